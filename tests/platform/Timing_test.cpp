@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "platform/Timing.h"
+
+namespace {
+
+int64_t s_fakeNow = 0;
+int64_t FakeClock() { return s_fakeNow; }
+
+TEST(Timing, ClockNeverGoesBackwards)
+{
+    int64_t last = Timing_GetTime();
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t now = Timing_GetTime();
+        ASSERT_GE(now, last);
+        last = now;
+    }
+}
+
+TEST(Timing, SleepWaitsAtLeastTheTimeAsked)
+{
+    const int64_t before = Timing_GetTime();
+    Timing_Sleep(2000);
+    EXPECT_GE(Timing_GetTime() - before, 2000);
+}
+
+TEST(Timing, NegativeSleepReturnsAtOnce)
+{
+    const int64_t before = Timing_GetTime();
+    Timing_Sleep(-5);
+    EXPECT_LT(Timing_GetTime() - before, 1'000'000);
+}
+
+TEST(Timing, ReplacedSourceDrivesTheClock)
+{
+    Timing_SetClockSource(&FakeClock);
+    s_fakeNow = 123456;
+    EXPECT_EQ(Timing_GetTime(), 123456);
+    s_fakeNow = 7;
+    EXPECT_EQ(Timing_GetTime(), 7);
+    Timing_SetClockSource(nullptr);
+    s_fakeNow = -1;
+    EXPECT_GE(Timing_GetTime(), 0) << "the real clock is back";
+}
+
+} // namespace
