@@ -28,9 +28,7 @@ public:
 
     virtual bool DeleteElement(int64_t index)
     {
-        if (!IsSlot(index)) return false;
-        m_items[index] = nullptr;
-        return true;
+        return ReleaseSlot(index, [](T) {});
     }
 
     void SetLength(int64_t n)
@@ -61,7 +59,16 @@ public:
     const T& operator[](int64_t index) const { return m_items[index]; }
 
 protected:
-    bool IsSlot(int64_t index) const { return m_items != nullptr && index >= 0 && index < m_length; }
+    // The variants' common step: false outside the slots, else release the
+    // element (which may be null) and clear its slot.
+    template <typename Release>
+    bool ReleaseSlot(int64_t index, Release release)
+    {
+        if (m_items == nullptr || index < 0 || index >= m_length) return false;
+        release(m_items[index]);
+        m_items[index] = nullptr;
+        return true;
+    }
 
     int64_t m_length = 0;
     T* m_items = nullptr;
@@ -74,10 +81,7 @@ public:
 
     bool DeleteElement(int64_t index) override
     {
-        if (!this->IsSlot(index)) return false;
-        delete this->m_items[index];
-        this->m_items[index] = nullptr;
-        return true;
+        return this->ReleaseSlot(index, [](T element) { delete element; });
     }
 };
 
@@ -88,9 +92,6 @@ public:
 
     bool DeleteElement(int64_t index) override
     {
-        if (!this->IsSlot(index)) return false;
-        MemoryManager_Free(this->m_items[index]);
-        this->m_items[index] = nullptr;
-        return true;
+        return this->ReleaseSlot(index, [](T element) { MemoryManager_Free(element); });
     }
 };

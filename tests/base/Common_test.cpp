@@ -55,27 +55,28 @@ TEST(Random, ProcessStartsAsIfSeededWithZero)
         testing::ExitedWithCode(0), "");
 }
 
-TEST(Random, SixteenBitSeedingTakesTheHighHalfOfEachStep)
+TEST(Random, SeedingsChainTheLinearCongruentialStep)
 {
-    RandomState s;
-    EXPECT_EQ(Random_SetSeed(0), 0u);
-    Random_SaveState(&s);
-    EXPECT_EQ(s.state[0], 38u);
-    EXPECT_EQ(s.state[1], 162u);
-    EXPECT_EQ(s.state[2], 567u);
-    for (uint32_t word : s.state) EXPECT_LT(word, 65536u);
-    EXPECT_EQ(s.index, 0u);
-    EXPECT_EQ(s.seed, 0u);
-}
-
-TEST(Random, MaskedSeedingKeeps31BitsOfEachStep)
-{
-    RandomState s;
-    EXPECT_EQ(Random_SetSeedMasked(0), 0u);
-    Random_SaveState(&s);
-    EXPECT_EQ(s.state[0], 0x269EC3u);
-    EXPECT_EQ(s.state[1], 0x1E278E7Au);
-    EXPECT_EQ(s.state[2], 0x52F65B55u);
+    struct Row {
+        uint32_t (*seeding)(uint32_t);
+        uint32_t limit; // every word is below it
+        uint32_t words[3];
+    };
+    // 16-bit seeding keeps the high half of each step, 31-bit seeding the
+    // step masked with 0x7FFFFFFF.
+    const Row rows[] = {
+        {Random_SetSeed, 65536u, {38u, 162u, 567u}},
+        {Random_SetSeedMasked, 0x80000000u, {0x269EC3u, 0x1E278E7Au, 0x52F65B55u}},
+    };
+    for (const Row& row : rows) {
+        RandomState s;
+        EXPECT_EQ(row.seeding(0), 0u);
+        Random_SaveState(&s);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(s.state[k], row.words[k]) << k;
+        for (uint32_t word : s.state) EXPECT_LT(word, row.limit);
+        EXPECT_EQ(s.index, 0u);
+        EXPECT_EQ(s.seed, 0u);
+    }
 }
 
 TEST(Random, TheTwoSeedingsDifferAndBothResetIndexAndRememberTheSeed)

@@ -7,26 +7,26 @@
 
 namespace {
 
-std::string Md5Hex(const Md5Context& context)
+// Digest bytes as hex text, in the case each test suite prints.
+std::string Hex(const uint8_t* bytes, size_t count, const char* format)
 {
     std::string hex;
     char digits[3];
-    for (uint8_t byte : context.digest) {
-        std::snprintf(digits, sizeof(digits), "%02x", byte);
+    for (size_t k = 0; k < count; ++k) {
+        std::snprintf(digits, sizeof(digits), format, bytes[k]);
         hex += digits;
     }
     return hex;
 }
 
+std::string Md5Hex(const Md5Context& context) { return Hex(context.digest, 16, "%02x"); }
+
+// H0 to H4 written big-endian.
 std::string Sha1Hex(const Sha1Context& context)
 {
-    std::string hex;
-    char digits[9];
-    for (uint32_t word : context.hash) {
-        std::snprintf(digits, sizeof(digits), "%08X", word);
-        hex += digits;
-    }
-    return hex;
+    uint8_t bytes[20];
+    for (int k = 0; k < 20; ++k) bytes[k] = uint8_t(context.hash[k / 4] >> (24 - 8 * (k % 4)));
+    return Hex(bytes, 20, "%02X");
 }
 
 std::string Md5Of(const std::string& message, size_t piece)
