@@ -29,24 +29,24 @@ std::string Sha1Hex(const Sha1Context& context)
     return Hex(bytes, 20, "%02X");
 }
 
-std::string Md5Of(const std::string& message, size_t piece)
+std::string Md5Of(const std::string& message, size_t chunk)
 {
     Md5Context context;
     Md5_Init(&context);
-    for (size_t at = 0; at < message.size(); at += piece) {
-        Md5_Update(&context, message.data() + at, uint32_t(std::min(piece, message.size() - at)));
+    for (size_t at = 0; at < message.size(); at += chunk) {
+        Md5_Update(&context, message.data() + at, uint32_t(std::min(chunk, message.size() - at)));
     }
     Md5_Final(&context);
     return Md5Hex(context);
 }
 
-std::string Sha1Of(const std::string& message, size_t piece, int repeat = 1)
+std::string Sha1Of(const std::string& message, size_t chunk, int repeat = 1)
 {
     Sha1Context context;
     Sha1_Init(&context);
     for (int r = 0; r < repeat; ++r) {
-        for (size_t at = 0; at < message.size(); at += piece) {
-            Sha1_Update(&context, message.data() + at, uint32_t(std::min(piece, message.size() - at)));
+        for (size_t at = 0; at < message.size(); at += chunk) {
+            Sha1_Update(&context, message.data() + at, uint32_t(std::min(chunk, message.size() - at)));
         }
     }
     EXPECT_EQ(Sha1_Final(&context), 1);
@@ -80,9 +80,9 @@ TEST(Md5, MatchesTheRfc1321TestSuiteInOneOrManyUpdates)
 TEST(Sha1, MatchesTheRfc3174TestSuiteInOneOrManyUpdates)
 {
     EXPECT_EQ(Sha1Of("", 1), "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
-    for (size_t piece : {size_t(1), size_t(13), size_t(100)}) {
-        EXPECT_EQ(Sha1Of("abc", piece), "A9993E364706816ABA3E25717850C26C9CD0D89D");
-        EXPECT_EQ(Sha1Of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", piece),
+    for (size_t chunk : {size_t(1), size_t(13), size_t(100)}) {
+        EXPECT_EQ(Sha1Of("abc", chunk), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+        EXPECT_EQ(Sha1Of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", chunk),
                   "84983E441C3BD26EBAAE4AA1F95129E5E54670F1");
     }
     EXPECT_EQ(Sha1Of(std::string(1000000, 'a'), 4096), "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F");
