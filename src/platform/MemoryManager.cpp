@@ -9,7 +9,9 @@
 #include "platform/Console.h"
 
 #if defined(QUARNEL_SANITIZE)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator queries (GCC ships no header for them).
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 constinit std::atomic<bool> g_MemoryPoolsEnabled{false};
@@ -50,7 +52,15 @@ struct HeapState {
 
 constinit HeapState s_heap;
 constinit std::mutex s_stripes[kStripeCount];
-constinit CChunkRegistry s_registry;
+// The process's registry is never destroyed: blocks are still freed while
+// the other static objects go away at exit.
+union RegistryHolder {
+    constexpr RegistryHolder() : registry() {}
+    ~RegistryHolder() {}
+    CChunkRegistry registry;
+};
+constinit RegistryHolder s_registryHolder;
+constinit CChunkRegistry& s_registry = s_registryHolder.registry;
 
 constinit CBucket<8, 131072, true> s_bucket8;
 constinit CBucket<16, 262144, true> s_bucket16;
@@ -367,6 +377,8 @@ void MemoryManager_MarkPoolCorruption()
     int32_t clean = 0;
     g_PoolCorruption.compare_exchange_strong(clean, 1);
 }
+
+CChunkRegistry::~CChunkRegistry() { std::free(m_entries); }
 
 bool CChunkRegistry::Register(const void* first, const void* last)
 {

@@ -226,7 +226,8 @@ extern CVMStackBucket g_VMStackBucket;
 
 // The chunk registry: {first byte, last byte} of every registered chunk,
 // sorted by first byte. Its array comes from the C heap directly, since the
-// manager asks it about every block it frees.
+// manager asks it about every block it frees. The process's own registry is
+// never destroyed; any other frees its array when it goes.
 class CChunkRegistry {
 public:
     struct Entry {
@@ -235,6 +236,9 @@ public:
     };
 
     constexpr CChunkRegistry() = default;
+    ~CChunkRegistry();
+    CChunkRegistry(const CChunkRegistry&) = delete;
+    CChunkRegistry& operator=(const CChunkRegistry&) = delete;
     // False when the array could not grow; the registry is then unchanged.
     bool Register(const void* first, const void* last);
     // The pool whose chunk holds p; null for a chunk's first byte (never a

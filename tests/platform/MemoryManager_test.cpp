@@ -20,7 +20,7 @@
 // Tests that read block layouts, pools or the replaced global operators do
 // not apply where every request goes straight to the C heap.
 #if defined(QUARNEL_SANITIZE)
-#define SKIP_WITHOUT_LAYOUTS() GTEST_SKIP() << "sanitizer build: every block is the C heap's own, no headers or pools"
+#define SKIP_WITHOUT_LAYOUTS() GTEST_SKIP() << "sanitizer build: every block is the C heap's own (no headers, pools or heap totals)"
 #else
 #define SKIP_WITHOUT_LAYOUTS() static_cast<void>(0)
 #endif
@@ -216,6 +216,7 @@ TEST_F(MemoryManagerTest, AlignedBlockThatMovedCarriesMarkersAndFreesItsWholeHea
 TEST_F(MemoryManagerTest, AlignedRequestServedByAPoolClassNeverMoves)
 {
     SKIP_WITHOUT_LAYOUTS();
+    MemoryManager_Free(Alloc(200)); // the class has a chunk from here on
     const MemoryCounters before = MemoryManager_GetCounters();
     void* p = AllocAligned(100, 64);
     ASSERT_NE(p, nullptr);
@@ -314,7 +315,9 @@ TEST_F(MemoryManagerTest, RequestsOf4GiBOrMoreFailLikeAnExhaustedHeap)
         char message[128];
         std::snprintf(message, sizeof message, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                       static_cast<unsigned long long>(size));
+#if !defined(QUARNEL_SANITIZE) // the sanitizer's heap keeps no totals
         EXPECT_THAT(capture.Output(), testing::StartsWith("Total memory used = "));
+#endif
         EXPECT_THAT(capture.Output(), testing::HasSubstr(message));
     }
 }
@@ -386,6 +389,7 @@ TEST_F(MemoryManagerTest, DumpStatsPrintsTheReportWithTheValuesItPassesToTheCall
 
 TEST_F(MemoryManagerTest, QuietDumpStatsOnlyCallsBack)
 {
+    SKIP_WITHOUT_LAYOUTS();
     Stats stats;
     ConsoleCapture capture;
     MemoryManager_DumpStats(&Collect, &stats, true);
@@ -527,41 +531,58 @@ TEST_F(MemoryManagerTest, FirstAllocationOfAClassMakesOneChunkAndHandsOutItsLast
     EXPECT_TRUE(AllBytes(block, 64, 0));
 }
 
+using SmallPool = CBucket<32, 1024, false>;
+
+// Unregistered chunks are plain blocks of the manager, so a pool that a test
+// is done with can hand them back.
+void ReleaseChunks(SmallPool& pool)
+{
+    for (void* chunk = pool.chunkList; chunk != nullptr;) {
+        void* older = *static_cast<void**>(chunk);
+        MemoryManager_Free(chunk);
+        chunk = older;
+    }
+}
+
 TEST(MemoryPool, UnregisteredPoolTakesBackOnlyItsOwnBlocks)
 {
-    using Pool = CBucket<32, 1024, false>;
-    auto* mine = new Pool;
-    auto* other = new Pool;
-    void* foreignBlock = other->Alloc(false);
-    void* ownBlock = mine->Alloc(false);
+    SmallPool mine;
+    SmallPool other;
+    void* foreignBlock = other.Alloc(false);
+    void* ownBlock = mine.Alloc(false);
     ASSERT_NE(foreignBlock, nullptr);
     ASSERT_NE(ownBlock, nullptr);
-    EXPECT_EQ(mine->freeCount.load(), Pool::kBlocksPerChunk - 1);
+    EXPECT_EQ(mine.freeCount.load(), SmallPool::kBlocksPerChunk - 1);
 
-    EXPECT_FALSE(mine->FreeBlock(foreignBlock));
-    EXPECT_EQ(mine->freeCount.load(), Pool::kBlocksPerChunk - 1);
-    EXPECT_NE(mine->freeList, foreignBlock);
+    EXPECT_FALSE(mine.FreeBlock(foreignBlock));
+    EXPECT_EQ(mine.freeCount.load(), SmallPool::kBlocksPerChunk - 1);
+    EXPECT_NE(mine.freeList, foreignBlock);
     EXPECT_EQ(MemoryManager_FindBucket(ownBlock), nullptr) << "unregistered chunks stay out of the registry";
 
-    EXPECT_TRUE(mine->FreeBlock(ownBlock));
-    EXPECT_TRUE(other->FreeBlock(foreignBlock));
-    EXPECT_EQ(mine->freeCount.load(), Pool::kBlocksPerChunk);
+    EXPECT_TRUE(mine.FreeBlock(ownBlock));
+    EXPECT_TRUE(other.FreeBlock(foreignBlock));
+    EXPECT_EQ(mine.freeCount.load(), SmallPool::kBlocksPerChunk);
 
     const int64_t checkedBefore = g_PoolBlocksChecked.load();
-    mine->Check();
-    EXPECT_EQ(g_PoolBlocksChecked.load() - checkedBefore, Pool::kBlocksPerChunk);
+    mine.Check();
+    EXPECT_EQ(g_PoolBlocksChecked.load() - checkedBefore, SmallPool::kBlocksPerChunk);
     EXPECT_EQ(g_PoolCorruption.load(), 0);
+    ReleaseChunks(mine);
+    ReleaseChunks(other);
 }
 
 TEST(MemoryPoolDeathTest, CheckStopsOnAFreeBlockOutsideEveryChunk)
 {
-    using Pool = CBucket<32, 1024, false>;
-    auto* pool = new Pool;
-    ASSERT_TRUE(pool->FreeBlock(pool->Alloc(false))); // makes a chunk
-    alignas(32) static unsigned char stray[32];
-    *reinterpret_cast<void**>(stray) = pool->freeList;
-    pool->freeList = stray;
-    EXPECT_DEATH(pool->Check(), "");
+    EXPECT_DEATH(
+        {
+            static SmallPool pool;
+            pool.FreeBlock(pool.Alloc(false)); // makes a chunk
+            alignas(32) static unsigned char stray[32];
+            *reinterpret_cast<void**>(stray) = pool.freeList;
+            pool.freeList = stray;
+            pool.Check();
+        },
+        "");
 }
 
 class TestOwner final : public CBucketBase {
@@ -579,7 +600,7 @@ TEST(ChunkRegistry, KeepsChunksSortedAndGrowsByHalfBeforeTheSixteenthEntry)
 {
     constexpr int kChunks = 16;
     alignas(16) static unsigned char memory[kChunks][64];
-    static CChunkRegistry registry;
+    CChunkRegistry registry;
     std::vector<TestOwner> owners;
     for (int i = 0; i < kChunks; ++i) owners.emplace_back(i);
     // Registered from the highest address down, so each entry goes in front.
