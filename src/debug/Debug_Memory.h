@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // used: heap bytes in use less the bytes free in the pools; free: those pool
-// bytes; peak: the memory manager's peak, first raised to used. Takes no lock
-// that is held while memory is allocated, so it is safe on the failure path
-// of an allocation made under a pool's lock.
+// bytes; peak: the memory manager's peak, first raised to used. Reads the
+// pools' counts without their locks and takes the heap lock only to raise the
+// peak, so it may run on the failure path of any allocation.
 void Debug_GetMemoryUsage(uint64_t& used, uint64_t& free, uint64_t& peak);

@@ -117,6 +117,7 @@ class CBucket final : public CBucketBase {
 public:
     static constexpr int32_t kBlocksPerChunk = kChunkBytes / kBlockSize - 1;
     static constexpr uint64_t kChunkAllocBytes = uint64_t(kChunkBytes) + kChunkLinkBytes + kBlockSize;
+    static_assert(kChunkAllocBytes > 512 && kChunkAllocBytes != 16384, "a chunk must be a header block");
 
     constexpr CBucket() = default;
 
@@ -197,7 +198,10 @@ private:
     bool AddChunk()
     {
         if constexpr (!kRegistered) MemoryManager_NoteChunkAlloc(kChunkAllocBytes);
-        auto* chunk = static_cast<unsigned char*>(MemoryManager_Alloc(kChunkAllocBytes, __FILE__, __LINE__, true));
+        // Unreported: the failure report prints and raises, and whatever it
+        // allocates may need this very pool. The request that wanted the
+        // block is reported once the lock is released.
+        auto* chunk = static_cast<unsigned char*>(MemoryManager_AllocRaw(kChunkAllocBytes, __FILE__, __LINE__, true));
         if (chunk == nullptr) return false;
         if constexpr (kRegistered) {
             // Registered first, so that a registry that cannot grow leaves
