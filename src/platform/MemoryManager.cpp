@@ -1,29 +1,305 @@
 #include "platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <new>
 
-// Pass-through form: every request goes straight to the C heap.
+#include "code/Code_Error.h"
+#include "debug/Debug_Memory.h"
+#include "platform/Console.h"
+
+#if defined(QUARNEL_SANITIZE)
+// The sanitizer runtime's allocator queries (GCC ships no header for them).
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
+
+constinit std::atomic<bool> g_MemoryPoolsEnabled{false};
+constinit std::atomic<int32_t> g_PoolCorruption{0};
+constinit std::atomic<int64_t> g_PoolBlocksChecked{0};
+constinit CValueCellBucket g_ValueCellBucket;
+constinit CVMStackBucket g_VMStackBucket;
+
+namespace {
+
+constexpr uint32_t kHeaderMagic1 = 0xDEADC0DE;
+constexpr uint32_t kHeaderMagic2 = 0xBAADB00B;
+constexpr uint32_t kAlignedMarker = 0x1234ABCD;
+constexpr uint32_t kMovedBit = 0x80000000;
+constexpr int kStripeCount = 32;
+constexpr int32_t kRegistryFirstCapacity = 16;
+constexpr uint64_t kLargestPoolClass = 512;
+constexpr uint64_t kPageClass = 16384;
+constexpr float kInvKiB = 1.0f / 1024.0f;
+
+struct BlockHeader {
+    uint64_t zero;
+    uint32_t size;
+    uint32_t magic1;
+    uint32_t magic2;
+    uint32_t zero2[2];
+    uint32_t unwritten;
+};
+static_assert(sizeof(BlockHeader) == 32);
+constexpr uint64_t kHeaderBytes = sizeof(BlockHeader);
+
+struct HeapState {
+    std::mutex lock;
+    uint64_t headerBlocks = 0;
+    uint64_t headerBytes = 0;
+    uint64_t peak = 0;
+};
+
+constinit HeapState s_heap;
+constinit std::mutex s_stripes[kStripeCount];
+// The process's registry is never destroyed: blocks are still freed while
+// the other static objects go away at exit.
+union RegistryHolder {
+    constexpr RegistryHolder() : registry() {}
+    ~RegistryHolder() {}
+    CChunkRegistry registry;
+};
+constinit RegistryHolder s_registryHolder;
+constinit CChunkRegistry& s_registry = s_registryHolder.registry;
+
+constinit CBucket<8, 131072, true> s_bucket8;
+constinit CBucket<16, 262144, true> s_bucket16;
+constinit CBucket<32, 262144, true> s_bucket32;
+constinit CBucket<64, 524288, true> s_bucket64;
+constinit CBucket<128, 524288, true> s_bucket128;
+constinit CBucket<256, 1048576, true> s_bucket256;
+constinit CBucket<512, 2097152, true> s_bucket512;
+constinit CBucket<16384, 262144, true> s_bucket16384;
+
+std::mutex& StripeOf(const void* p)
+{
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    return s_stripes[(((at >> 8) ^ at) * 7) & (kStripeCount - 1)];
+}
+
+[[noreturn]] void StopOnUnknownRealloc()
+{
+    g_DebugConsole.Output("Why are we reallocing a block that we didn't alloc?!\n");
+    __builtin_trap();
+}
+
+#if defined(QUARNEL_SANITIZE)
+
+// Every block is the C heap's own, so the sanitizers see each one.
+void* HeapAlloc(uint64_t size, bool clear)
+{
+    if (size > kMemoryLargestBlock) return nullptr;
+    return clear ? std::calloc(1, size) : std::malloc(size);
+}
+
+void* AlignedAlloc(uint64_t size, int alignment)
+{
+    void* p = nullptr;
+    if (size > kMemoryLargestBlock || posix_memalign(&p, std::max<size_t>(alignment, sizeof(void*)), size) != 0) return nullptr;
+    return p;
+}
+
+void ReleaseBlock(void* p) { std::free(p); }
+
+uint64_t UsableSize(const void* p)
+{
+    if (__sanitizer_get_ownership(p) == 0) StopOnUnknownRealloc();
+    return __sanitizer_get_allocated_size(p);
+}
+
+bool IsHeaderBlock(const void* p) { return __sanitizer_get_ownership(p) != 0; }
+
+#else
+
+uint32_t ReadWord(const void* p)
+{
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+void WriteWord(void* p, uint32_t word) { std::memcpy(p, &word, sizeof word); }
+
+// The header of a block that no pool owns, walking back over the distance an
+// aligned allocation moved it; null when the magic words are not there.
+const BlockHeader* LocateHeader(const void* p, uint32_t* moved)
+{
+    const auto* at = static_cast<const unsigned char*>(p);
+    const uint32_t distanceWord = ReadWord(at - 4);
+    uint32_t distance = 0;
+    if ((distanceWord & kMovedBit) != 0 && ReadWord(at - 8) == kAlignedMarker) distance = distanceWord & ~kMovedBit;
+    const auto* header = reinterpret_cast<const BlockHeader*>(at - distance - kHeaderBytes);
+    if (header->magic1 != kHeaderMagic1 || header->magic2 != kHeaderMagic2) return nullptr;
+    if (moved != nullptr) *moved = distance;
+    return header;
+}
+
+void* HeapAlloc(uint64_t size, bool clear)
+{
+    // Recorded sizes are 32 bits wide; this also keeps size + 32 from wrapping.
+    if (size > kMemoryLargestBlock) return nullptr;
+    BlockHeader* header;
+    {
+        std::lock_guard guard(s_heap.lock);
+        header = static_cast<BlockHeader*>(std::malloc(size + kHeaderBytes));
+        if (header == nullptr) return nullptr;
+        header->zero = 0;
+        header->size = static_cast<uint32_t>(size);
+        header->magic1 = kHeaderMagic1;
+        header->magic2 = kHeaderMagic2;
+        header->zero2[0] = header->zero2[1] = 0;
+        s_heap.headerBytes += size;
+        s_heap.peak = std::max(s_heap.peak, s_heap.headerBytes);
+        ++s_heap.headerBlocks;
+    }
+    void* data = header + 1;
+    if (clear) std::memset(data, 0, size);
+    return data;
+}
+
+void* PoolOrHeapAlloc(uint64_t size, bool clear)
+{
+    if (void* block = MemoryManager_PoolAlloc(size, clear)) return block;
+    return HeapAlloc(size, clear);
+}
+
+void* AlignedAlloc(uint64_t size, int alignment)
+{
+    if (size > kMemoryLargestBlock) return nullptr;
+    auto* raw = static_cast<unsigned char*>(PoolOrHeapAlloc(size + alignment - 1, false));
+    if (raw == nullptr) return nullptr;
+    const uintptr_t mask = ~uintptr_t(alignment - 1);
+    auto* result = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(raw) + alignment - 1) & mask);
+    if (result != raw) {
+        WriteWord(result - 8, kAlignedMarker);
+        WriteWord(result - 4, static_cast<uint32_t>(result - raw) | kMovedBit);
+    }
+    return result;
+}
+
+void ReleaseBlock(void* p)
+{
+    if (CBucketBase* bucket = s_registry.Find(p); bucket != nullptr && bucket->FreeBlock(p)) return;
+    std::lock_guard guard(s_heap.lock);
+    const BlockHeader* header = LocateHeader(p, nullptr);
+    if (header == nullptr) {
+        std::free(p); // foreign: the C heap's own block
+        return;
+    }
+    s_heap.headerBytes -= header->size;
+    --s_heap.headerBlocks;
+    std::free(const_cast<BlockHeader*>(header));
+}
+
+// What a reallocation may keep of the block: a pool block's whole class, a
+// header block's recorded size less the distance an alignment moved it.
+uint64_t UsableSize(const void* p)
+{
+    if (CBucketBase* bucket = s_registry.Find(p)) return static_cast<uint64_t>(bucket->BlockSize());
+    uint32_t moved = 0;
+    const BlockHeader* header = LocateHeader(p, &moved);
+    if (header == nullptr) StopOnUnknownRealloc();
+    return header->size - moved;
+}
+
+bool IsHeaderBlock(const void* p) { return s_registry.Find(p) == nullptr && LocateHeader(p, nullptr) != nullptr; }
+
+#endif
+
+struct MemoryUsage {
+    uint64_t used;
+    uint64_t free;
+    uint64_t peak;
+};
+
+MemoryUsage GetUsage()
+{
+    MemoryUsage usage;
+    Debug_GetMemoryUsage(usage.used, usage.free, usage.peak);
+    return usage;
+}
+
+// The value as a single-precision float scaled twice by 1/1024, as the
+// report has always shown it.
+double Megabytes(uint64_t value)
+{
+    float mb = static_cast<float>(value) * kInvKiB;
+    mb = mb * kInvKiB;
+    return mb;
+}
+
+void PrintUsage(const MemoryUsage& usage)
+{
+    if (usage.used != 0)
+        g_OutputConsole.Output("Total memory used = %lld (0x%08llx) bytes %.2fMB\n", static_cast<long long>(usage.used),
+                               static_cast<unsigned long long>(usage.used), Megabytes(usage.used));
+    if (usage.free != 0)
+        g_OutputConsole.Output("Free memory = %lld (0x%08llx) bytes %.2fMB\n", static_cast<long long>(usage.free),
+                               static_cast<unsigned long long>(usage.free), Megabytes(usage.free));
+    if (usage.peak != 0)
+        g_OutputConsole.Output("Peak memory used = %lld (0x%08llx) bytes %.2fMB\n", static_cast<long long>(usage.peak),
+                               static_cast<unsigned long long>(usage.peak), Megabytes(usage.peak));
+}
+
+template <class... Buckets>
+uint64_t FreeBytesOf(Buckets&... buckets)
+{
+    return (uint64_t(0) + ... + (uint64_t(buckets.freeCount.load(std::memory_order_relaxed)) * uint64_t(buckets.BlockSize())));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The manager
+
 void* MemoryManager_AllocRaw(uint64_t size, const char*, int, bool clear)
 {
-    return clear ? std::calloc(1, size) : std::malloc(size);
+#if defined(QUARNEL_SANITIZE)
+    return HeapAlloc(size, clear);
+#else
+    return PoolOrHeapAlloc(size, clear);
+#endif
 }
 
 void* MemoryManager_Alloc(uint64_t size, const char* file, int line, bool clear)
 {
     if (size == 0) return nullptr;
-    return MemoryManager_AllocRaw(size, file, line, clear);
+    if (void* p = MemoryManager_AllocRaw(size, file, line, clear)) return p;
+    PrintUsage(GetUsage());
+    RaiseScriptError("Memory allocation failed: Attempting to allocate %llu bytes\n", static_cast<unsigned long long>(size));
+    return nullptr;
 }
 
 void* MemoryManager_AllocAligned(uint64_t size, int alignment, const char*, int)
 {
     if (size == 0) return nullptr;
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    return AlignedAlloc(size, alignment);
 }
 
-void MemoryManager_Free(void* p, bool) { std::free(p); }
+void MemoryManager_Free(void* p, bool stripeHeld)
+{
+    if (p == nullptr) return;
+    std::unique_lock<std::mutex> stripe;
+    if (!stripeHeld) stripe = std::unique_lock(StripeOf(p));
+    ReleaseBlock(p);
+}
 
-void* MemoryManager_Realloc(void* p, uint64_t size, const char*, int, bool) { return std::realloc(p, size); }
+void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line, bool clear)
+{
+    if (p == nullptr) return MemoryManager_Alloc(size, file, line, clear);
+    const uint64_t oldSize = UsableSize(p);
+    if (size == oldSize) return p;
+    if (size == 0) {
+        MemoryManager_Free(p, true);
+        return nullptr;
+    }
+    auto* grown = static_cast<unsigned char*>(MemoryManager_Alloc(size, file, line, clear));
+    if (grown == nullptr) return nullptr; // the old block stays as it was
+    if (clear && size > oldSize) std::memset(grown + oldSize, 0, size - oldSize);
+    std::memcpy(grown, p, std::min(oldSize, size));
+    MemoryManager_Free(p, true);
+    return grown;
+}
 
 void* MemoryManager_ReallocSlot(void** slot, uint64_t size, const char* file, int line)
 {
@@ -31,14 +307,209 @@ void* MemoryManager_ReallocSlot(void** slot, uint64_t size, const char* file, in
     return *slot;
 }
 
-bool MemoryManager_IsValidBlock(const void*) { return false; }
-void MemoryManager_Init() {}
-void MemoryManager_DumpStats(MemoryStatsCallback, void*, bool) {}
+bool MemoryManager_IsValidBlock(const void* p) { return p != nullptr && IsHeaderBlock(p); }
+
+void MemoryManager_Init() { g_MemoryPoolsEnabled.store(true, std::memory_order_relaxed); }
+
+void MemoryManager_DumpStats(MemoryStatsCallback callback, void* userData, bool quiet)
+{
+    const MemoryUsage usage = GetUsage();
+    if (callback != nullptr) {
+        if (usage.used != 0) callback(userData, "totalUsed", usage.used);
+        if (usage.free != 0) callback(userData, "free", usage.free);
+        if (usage.peak != 0) callback(userData, "peakUsage", usage.peak);
+    }
+    if (!quiet) PrintUsage(usage);
+}
+
+MemoryCounters MemoryManager_GetCounters()
+{
+    std::lock_guard guard(s_heap.lock);
+    return {s_heap.headerBlocks, s_heap.headerBytes, s_heap.peak};
+}
+
+uint64_t MemoryManager_RaisePeak(uint64_t used)
+{
+    std::lock_guard guard(s_heap.lock);
+    s_heap.peak = std::max(s_heap.peak, used);
+    return s_heap.peak;
+}
 
 char* MemoryManager_StrDup(const char* text)
 {
-    size_t n = std::strlen(text) + 1;
+    const size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, true));
-    std::memcpy(copy, text, n);
+    if (copy != nullptr) std::memcpy(copy, text, n);
     return copy;
 }
+
+// ---------------------------------------------------------------------------
+// The pools
+
+void* MemoryManager_PoolAlloc(uint64_t size, bool clear)
+{
+    if (!g_MemoryPoolsEnabled.load(std::memory_order_relaxed)) return nullptr;
+    if (size == kPageClass) return s_bucket16384.Alloc(clear);
+    if (size == 0 || size > kLargestPoolClass) return nullptr;
+    if (size <= 8) return s_bucket8.Alloc(clear);
+    if (size <= 16) return s_bucket16.Alloc(clear);
+    if (size <= 32) return s_bucket32.Alloc(clear);
+    if (size <= 64) return s_bucket64.Alloc(clear);
+    if (size <= 128) return s_bucket128.Alloc(clear);
+    if (size <= 256) return s_bucket256.Alloc(clear);
+    return s_bucket512.Alloc(clear);
+}
+
+bool MemoryManager_RegisterChunk(const void* first, const void* last) { return s_registry.Register(first, last); }
+
+CBucketBase* MemoryManager_FindBucket(const void* p) { return s_registry.Find(p); }
+
+uint64_t MemoryManager_PoolFreeBytes()
+{
+    return FreeBytesOf(s_bucket8, s_bucket16, s_bucket32, s_bucket64, s_bucket128, s_bucket256, s_bucket512, s_bucket16384,
+                       g_VMStackBucket);
+}
+
+void MemoryManager_NoteChunkAlloc(uint64_t) {}
+
+void MemoryManager_MarkPoolCorruption()
+{
+    int32_t clean = 0;
+    g_PoolCorruption.compare_exchange_strong(clean, 1);
+}
+
+CChunkRegistry::~CChunkRegistry() { std::free(m_entries); }
+
+bool CChunkRegistry::Register(const void* first, const void* last)
+{
+    std::lock_guard guard(m_lock);
+    if (m_entries == nullptr) {
+        m_entries = static_cast<Entry*>(std::malloc(sizeof(Entry) * kRegistryFirstCapacity));
+        if (m_entries == nullptr) return false;
+        m_capacity = kRegistryFirstCapacity;
+    }
+    if (m_count + 1 >= m_capacity) {
+        const int32_t capacity = m_capacity * 3 / 2;
+        auto* entries = static_cast<Entry*>(std::realloc(m_entries, sizeof(Entry) * capacity));
+        if (entries == nullptr) return false;
+        m_entries = entries;
+        m_capacity = capacity;
+    }
+    const Entry entry{static_cast<const unsigned char*>(first), static_cast<const unsigned char*>(last)};
+    Entry* end = m_entries + m_count;
+    Entry* at = std::upper_bound(m_entries, end, entry, [](const Entry& a, const Entry& b) {
+        return reinterpret_cast<uintptr_t>(a.first) < reinterpret_cast<uintptr_t>(b.first);
+    });
+    std::memmove(at + 1, at, sizeof(Entry) * (end - at));
+    *at = entry;
+    ++m_count;
+    return true;
+}
+
+CBucketBase* CChunkRegistry::Find(const void* p)
+{
+    std::lock_guard guard(m_lock);
+    // The entries read as one sorted run first, last, first, last, ...: the
+    // first address not below p is a "last" exactly when p lies in a chunk.
+    const auto target = reinterpret_cast<uintptr_t>(p);
+    size_t low = 0;
+    size_t high = 2 * size_t(m_count);
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        const Entry& e = m_entries[mid / 2];
+        const auto address = reinterpret_cast<uintptr_t>((mid & 1) != 0 ? e.last : e.first);
+        if (address < target)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if ((low & 1) == 0) return nullptr;
+    return reinterpret_cast<CBucketBase* const*>(m_entries[low / 2].first)[1];
+}
+
+int32_t CChunkRegistry::Count()
+{
+    std::lock_guard guard(m_lock);
+    return m_count;
+}
+
+int32_t CChunkRegistry::Capacity()
+{
+    std::lock_guard guard(m_lock);
+    return m_capacity;
+}
+
+// ---------------------------------------------------------------------------
+// The global allocation operators: the standard containers allocate through
+// the manager too, and their memory comes zero-filled.
+
+#if !defined(QUARNEL_SANITIZE)
+
+namespace {
+
+void* NewBlock(std::size_t size)
+{
+    // A request for 0 bytes still needs an address of its own.
+    void* p = MemoryManager_Alloc(std::max<std::size_t>(size, 1), __FILE__, __LINE__, true);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+void* NewAlignedBlock(std::size_t size, std::align_val_t alignment)
+{
+    size = std::max<std::size_t>(size, 1);
+    void* p = MemoryManager_AllocAligned(size, static_cast<int>(alignment), __FILE__, __LINE__);
+    if (p == nullptr) throw std::bad_alloc();
+    std::memset(p, 0, size);
+    return p;
+}
+
+// The failure report may raise the script exception, which must not cross a
+// non-throwing operator.
+template <class Allocate>
+void* WithoutThrowing(Allocate allocate) noexcept
+{
+    try {
+        return allocate();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return NewBlock(size); }
+void* operator new[](std::size_t size) { return NewBlock(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return WithoutThrowing([&] { return NewBlock(size); });
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return WithoutThrowing([&] { return NewBlock(size); });
+}
+void* operator new(std::size_t size, std::align_val_t alignment) { return NewAlignedBlock(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return NewAlignedBlock(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return WithoutThrowing([&] { return NewAlignedBlock(size, alignment); });
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return WithoutThrowing([&] { return NewAlignedBlock(size, alignment); });
+}
+
+void operator delete(void* p) noexcept { MemoryManager_Free(p, false); }
+void operator delete[](void* p) noexcept { MemoryManager_Free(p, false); }
+void operator delete(void* p, std::size_t) noexcept { MemoryManager_Free(p, false); }
+void operator delete[](void* p, std::size_t) noexcept { MemoryManager_Free(p, false); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { MemoryManager_Free(p, false); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { MemoryManager_Free(p, false); }
+void operator delete(void* p, std::align_val_t) noexcept { MemoryManager_Free(p, false); }
+void operator delete[](void* p, std::align_val_t) noexcept { MemoryManager_Free(p, false); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { MemoryManager_Free(p, false); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { MemoryManager_Free(p, false); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { MemoryManager_Free(p, false); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { MemoryManager_Free(p, false); }
+
+#endif
