@@ -362,15 +362,17 @@ TEST_F(ZDecompress, FailedInflateReleasesEverything)
     const std::vector<uint8_t> compressed = Compress(Pattern(50000, true));
     const std::vector<uint8_t> truncated(compressed.begin(), compressed.end() - 100);
     WriteCompressed(source, truncated, int32_t(truncated.size()));
-    // A first run lets the captured console text grow to its size, so the
-    // second run measures the decompression alone.
-    source.Seek(0, 0);
-    ASSERT_EQ(ZDecompressStream(&source), nullptr);
+    // The test harness's console capture allocates as lines arrive: switch
+    // it off so that the totals measure the decompression alone.
+    Console_SetHook(nullptr, nullptr);
     const uint64_t before = TotalUsed();
-    if (before == 0) GTEST_SKIP() << "the memory manager reports no totals";
     source.Seek(0, 0);
-    EXPECT_EQ(ZDecompressStream(&source), nullptr);
-    EXPECT_EQ(TotalUsed(), before);
+    const bool failed = ZDecompressStream(&source) == nullptr;
+    const uint64_t after = TotalUsed();
+    ConsoleCapture_Install();
+    if (before == 0) GTEST_SKIP() << "the memory manager reports no totals";
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(after, before);
 }
 
 } // namespace
