@@ -1,0 +1,3 @@
+#include "script/Script_Class.h"
+
+CScript::~CScript() {}
