@@ -13,10 +13,6 @@ int32_t g_BuiltinFunctionCapacity = 0;
 namespace {
 
 constexpr int32_t kGrowth = 500;
-constexpr uint32_t kMainThreadMarker = 0x1337C0DE;
-
-thread_local uint32_t t_mainThreadMarker = 0;
-
 // Lives for the whole process; built on first use so registration from
 // static initialisers is safe.
 std::unordered_map<std::string, int32_t, NameHashFnv1a>& NameIndex()
@@ -82,7 +78,3 @@ bool Script_FindIdByName(const char* name, int32_t* id)
     }
     return false;
 }
-
-void Main_MarkMainThread() { t_mainThreadMarker = kMainThreadMarker; }
-
-bool Main_IsMainThread() { return t_mainThreadMarker == kMainThreadMarker; }

@@ -11,10 +11,7 @@
 #include <cstdint>
 #include <string>
 
-struct RValue;
-class CInstance;
-
-using BuiltinHandler = void (*)(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+#include "code/Code_Value.h"
 
 struct BuiltinFunctionEntry {
     const char* name; // constant text, not copied
@@ -55,8 +52,3 @@ struct NameHashFnv1a {
         return static_cast<size_t>(hash);
     }
 };
-
-// The main-thread marker: the start-up sets it on the thread that runs the
-// game; the error reporter raises the script exception only there.
-void Main_MarkMainThread();
-bool Main_IsMainThread();

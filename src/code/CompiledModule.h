@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-struct RValue;
-class CInstance;
+#include "code/Code_Value.h"
+
 struct StackTraceFrame;
 
 struct NameSlotRecord {
@@ -21,13 +21,12 @@ struct NameSlotRecord {
 // The two calling forms; an entry stores its function as CompiledCode and the
 // caller picks the form from the name (scripts and script-file bodies take
 // the script form).
-using CompiledScriptFn = RValue* (*)(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv);
 using CompiledEventFn = void (*)(CInstance* self, CInstance* other);
 using CompiledCode = void (*)();
 
-inline CompiledCode Compiled_FromScript(CompiledScriptFn fn) { return reinterpret_cast<CompiledCode>(fn); }
+inline CompiledCode Compiled_FromScript(CompiledScriptFunction fn) { return reinterpret_cast<CompiledCode>(fn); }
 inline CompiledCode Compiled_FromEvent(CompiledEventFn fn) { return reinterpret_cast<CompiledCode>(fn); }
-inline CompiledScriptFn Compiled_AsScript(CompiledCode code) { return reinterpret_cast<CompiledScriptFn>(code); }
+inline CompiledScriptFunction Compiled_AsScript(CompiledCode code) { return reinterpret_cast<CompiledScriptFunction>(code); }
 inline CompiledEventFn Compiled_AsEvent(CompiledCode code) { return reinterpret_cast<CompiledEventFn>(code); }
 
 struct CompiledFunctionEntry {

@@ -1,3 +1,5 @@
 #include "script/Script_Class.h"
 
-CScript::~CScript() {}
+#include "code/Code_Main.h"
+
+CScript::~CScript() { delete m_code; }

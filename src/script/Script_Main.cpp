@@ -11,6 +11,7 @@
 #include "code/CompiledModule.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "run/Run_Main.h"
 
 CScript** g_ScriptTable = nullptr;
 int32_t g_ScriptCount = 0;
@@ -167,4 +168,23 @@ void Script_ListIds(std::vector<int32_t>& ids)
 {
     for (int32_t i = 0; i < g_ScriptCount; ++i) ids.push_back(kScriptIdBase + i);
 }
-bool Script_Prepare() { return true; }
+bool Script_Prepare()
+{
+    for (int32_t i = 0; i < g_ScriptCount; ++i) {
+        CScript* script = g_ScriptTable[i];
+        if (script != nullptr) script->m_compiledEntry = CompiledModule_GetEntry(script->m_codeIndex);
+    }
+    // Script-file bodies run once, in GLOB order, until one ends the game.
+    for (int32_t codeIndex : s_globalScriptIndices) {
+        if (g_NewRoom == kNewRoomEndGame) break;
+        if (!CompiledModule_CheckCodeIndex(codeIndex)) return false;
+        CCode* code = new CCode(codeIndex, 0);
+        s_globalScripts.push_back(code);
+        RValue result;
+        Value_InitUnset(&result);
+        result.kind = VALUE_UNDEFINED;
+        Code_ExecuteChecked(nullptr, nullptr, code, result, 0);
+        Value_Free(&result);
+    }
+    return true;
+}
