@@ -310,6 +310,7 @@ TEST_F(MemoryManagerTest, RequestsOf4GiBOrMoreFailLikeAnExhaustedHeap)
     const uint64_t sizes[] = {1ull << 32, ~0ull - 15};
     for (uint64_t size : sizes) {
         SCOPED_TRACE(size);
+        g_ErrorQuitting = false; // each refusal is reported as if it came first
         ConsoleCapture capture;
         EXPECT_EQ(Alloc(size), nullptr);
         char message[128];
