@@ -1,12 +1,18 @@
 #include "code/Code_Error.h"
 
+#include <json-c/json.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "code/GC.h"
+#include "code/ObjectBase.h"
 #include "debug/Debug_Main.h"
 #include "io/IO_Main.h"
 #include "object/Object_EventNames.h"
@@ -14,9 +20,11 @@
 #include "object/TimeLine_Main.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
+#include "script/Script_Main.h"
 #include "run/Run_Main.h"
 #include "shader/Shader_Main.h"
 
+RValue g_UnhandledExceptionHandler = {{0}, 0, VALUE_UNDEFINED};
 bool g_ErrorReportActive = false;
 bool g_ErrorPending = false;
 bool g_ErrorQuitting = false;
@@ -66,23 +74,6 @@ void BuildHeader(char* out, const char* text, int32_t actionNumber)
     }
 }
 
-// One text per stack frame, innermost first.
-std::vector<std::string> StackFrameTexts()
-{
-    std::vector<std::string> texts;
-    for (const StackTraceFrame* frame = *g_StackTraceHeadAddress; frame != nullptr; frame = frame->next) {
-        const char* name = frame->functionName != nullptr ? frame->functionName : "";
-        if (frame->line < 0) {
-            texts.emplace_back(name);
-        } else {
-            char line[kErrorTextSize];
-            std::snprintf(line, sizeof line, "%s (line %d)", name, frame->line);
-            texts.emplace_back(line);
-        }
-    }
-    return texts;
-}
-
 void SetLastErrorText(const char* text)
 {
     MEM_FREE(s_lastErrorText);
@@ -112,6 +103,52 @@ std::string FormatForDialog(const char* text)
     return out;
 }
 
+// Names a built-in or an existing script (what a handler given by number may be).
+bool IsCallableId(int32_t id) { return (id >= 0 && id < g_BuiltinFunctionCount) || (id >= 100000 && Script_Exists(id)); }
+
+bool IsMethodValue(const RValue& v)
+{
+    return Value_Kind(&v) == VALUE_OBJECT && v.obj != nullptr && v.obj->m_kind == OBJECT_KIND_SCRIPTREF;
+}
+
+bool IsNumberLike(uint32_t kind)
+{
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF;
+}
+
+int32_t FunctionIdOf(const RValue& v) { return Value_Kind(&v) == VALUE_REF ? Value_RefIndex(&v) : static_cast<int32_t>(Value_ToReal(&v)); }
+
+bool IsCallable(const RValue& v) { return IsMethodValue(v) || (IsNumberLike(Value_Kind(&v)) && IsCallableId(FunctionIdOf(v))); }
+
+// The JSON of a value that is not a struct (strings, numbers, booleans,
+// undefined and null); structs and arrays print through the JSON built-ins.
+std::string ValueToJson(const RValue& v)
+{
+    json_object* json = nullptr;
+    switch (Value_Kind(&v)) {
+    case VALUE_STRING: json = json_object_new_string(Value_GetStringText(&v)); break;
+    case VALUE_BOOL: json = json_object_new_boolean(v.real != 0); break;
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64: json = json_object_new_double(Value_ToReal(&v)); break;
+    default: break;
+    }
+    std::string text = json != nullptr ? json_object_to_json_string_ext(json, JSON_C_TO_STRING_PRETTY) : "null";
+    json_object_put(json);
+    return text;
+}
+
+std::string ValueToText(const RValue& v)
+{
+    if (Value_Kind(&v) == VALUE_STRING) return Value_GetStringText(&v);
+    if (IsNumberLike(Value_Kind(&v))) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%.15g", Value_ToReal(&v));
+        return number;
+    }
+    return Value_KindName(&v);
+}
+
 } // namespace
 
 const char* Error_GetLastText() { return s_lastErrorText; }
@@ -133,8 +170,6 @@ void RaiseScriptError(const char* format, ...)
 void Error_Report(const char* text, bool fatal, bool noThrow)
 {
     const int32_t actionNumber = g_EventActionIndex + 1;
-    const std::vector<std::string> frames = StackFrameTexts();
-    (void)frames;
     (void)noThrow;
 
     std::vector<char> header(kHeaderSize);
@@ -201,4 +236,50 @@ int TErrStreamConsole::Output(const char* format, ...)
     std::memcpy(m_text + m_length, scratch, n + 1);
     m_length += n;
     return static_cast<int>(start);
+}
+
+void Exception_HandleUncaught(const RValue& value)
+{
+    int32_t exitCode = 1;
+    if (IsCallable(g_UnhandledExceptionHandler)) {
+        RValue result;
+        Value_InitReal(&result, 1);
+        RValue argument;
+        Value_CopyConstruct(&argument, &value);
+        RValue* argv[] = {&argument};
+        Method_CallValue(nullptr, nullptr, result, 1, g_UnhandledExceptionHandler, argv);
+        g_ErrorReportActive = true;
+        exitCode = static_cast<int32_t>(Value_ToReal(&result));
+        Value_Free(&argument);
+        Value_Free(&result);
+    } else if (g_JsonErrors) {
+        std::fprintf(stderr, "FATAL ERROR:\n%s\n", ValueToJson(value).c_str());
+    } else {
+        Error_Fatal((ValueToText(value) + "\n").c_str(), true);
+    }
+    g_ExitCode = exitCode;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(g_ExitCode);
+}
+
+void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue handler = {{0}, 0, VALUE_UNDEFINED};
+    if (argc > 0) handler = args[0];
+    const uint32_t kind = Value_Kind(&handler);
+    if (IsNumberLike(kind) && !IsCallableId(FunctionIdOf(handler))) {
+        RaiseScriptError("attempting to call invalid function with script index %d", FunctionIdOf(handler));
+        return;
+    }
+    if (kind != VALUE_UNDEFINED && !IsCallable(handler)) {
+        RaiseScriptError("argument needs to be callable");
+        return;
+    }
+    if (IsMethodValue(g_UnhandledExceptionHandler)) GC_ReleaseObject(g_UnhandledExceptionHandler.obj);
+    if (IsMethodValue(handler)) GC_AddToRootContainer(handler.obj);
+    // The previous handler's share moves into the result.
+    Value_Free(&result);
+    result = g_UnhandledExceptionHandler;
+    Value_CopyConstruct(&g_UnhandledExceptionHandler, &handler);
 }

@@ -17,11 +17,7 @@ class Binding : public testing::Test {
 protected:
     void SetUp() override
     {
-        TestModule_Reset();
-        g_ErrorQuitting = false;
-        g_NewRoom = kNewRoomNone;
-        g_NoErrors = true;
-        g_ExitCode = 0;
+        TestRun_Reset(true);
         Variable_BuiltIn_Add("argument");
         Variable_BuiltIn_Add("x");
         Function_Add("draw_sprite", F_Nothing, -1, false);
@@ -32,12 +28,7 @@ protected:
         module.AddFunction("qnl_Object_obj_player_Step_0", Compiled_FromEvent(Event_Nothing));
         module.AddFunction("camera_shake", Compiled_FromEvent(Event_Nothing));
     }
-    void TearDown() override
-    {
-        TestModule_Reset();
-        g_NoErrors = false;
-        g_ExitCode = 0;
-    }
+    void TearDown() override { TestRun_Reset(false); }
     TestModule module;
 };
 
@@ -85,9 +76,7 @@ TEST_F(Binding, TheModuleHandsOverItsStackTraceHead)
 
 TEST(BuiltinTable, AddsFindsAndReportsDoubleRegistration)
 {
-    TestModule_Reset();
-    g_ErrorQuitting = false;
-    g_NoErrors = true;
+    TestRun_Reset(true);
     for (int i = 0; i < 501; ++i) Function_Add(i == 0 ? "first" : "filler", F_Nothing, i == 0 ? 2 : -1, false);
     EXPECT_EQ(g_BuiltinFunctionCount, 501);
     EXPECT_EQ(g_BuiltinFunctionCapacity, 1000);
@@ -113,8 +102,7 @@ TEST(BuiltinTable, AddsFindsAndReportsDoubleRegistration)
     EXPECT_FALSE(Script_FindIdByName("missing", &id));
     EXPECT_TRUE(Script_FindIdByName("first", &id));
     EXPECT_EQ(id, 501);
-    TestModule_Reset();
-    g_NoErrors = false;
+    TestRun_Reset(false);
 }
 
 } // namespace

@@ -72,24 +72,14 @@ class Scripts : public testing::Test {
 protected:
     void SetUp() override
     {
-        TestModule_Reset();
+        TestRun_Reset(true);
         g_ran.clear();
-        g_NewRoom = kNewRoomNone;
-        g_ErrorQuitting = false;
-        g_NoErrors = true;
-        g_ExitCode = 0;
         module.AddFunction("qnl_Script_camera_shake", Compiled_FromScript(Script_Shake));
         module.AddFunction("qnl_GlobalScript_first", Compiled_FromScript(Global_First));
         module.AddFunction("qnl_GlobalScript_second", Compiled_FromScript(Global_Second));
         module.Load();
     }
-    void TearDown() override
-    {
-        TestModule_Reset();
-        g_NoErrors = false;
-        g_ExitCode = 0;
-        g_NewRoom = kNewRoomNone;
-    }
+    void TearDown() override { TestRun_Reset(false); }
     TestModule module;
 };
 
