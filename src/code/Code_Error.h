@@ -53,6 +53,12 @@ private:
     RValue m_value;
 };
 
+// The exception value of a runtime error: a struct of class "ZBQNLException"
+// with "message", "longMessage", "script", "line" and "stacktrace" (one text
+// per frame, innermost first).
+void Exception_Create(RValue* out, const char* message, const char* longMessage, const char* script, int32_t line,
+                      const char* const* frames, int32_t count);
+
 // The callable set by exception_unhandled_handler; undefined when none.
 extern RValue g_UnhandledExceptionHandler;
 

@@ -65,6 +65,7 @@ inline void TestRun_Reset(bool noErrors)
     TestModule_Reset();
     g_ErrorQuitting = false;
     g_ErrorReportActive = false;
+    g_ErrorOccurred = false;
     g_NoErrors = noErrors;
     g_ExitCode = 0;
     g_NewRoom = kNewRoomNone;
