@@ -1,22 +1,32 @@
 #include "code/Code_Error.h"
 
+#include <json-c/json.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "code/Code_Main.h"
+#include "code/GC.h"
+#include "code/Code_Prototypes.h"
+#include "code/Code_Variable.h"
+#include "code/ObjectBase.h"
+#include "code/ObjectKinds.h"
 #include "debug/Debug_Main.h"
 #include "io/IO_Main.h"
 #include "object/Object_EventNames.h"
 #include "object/Object_Main.h"
 #include "object/TimeLine_Main.h"
+#include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "shader/Shader_Main.h"
 
+RValue g_UnhandledExceptionHandler = {{0}, 0, VALUE_UNDEFINED};
 bool g_ErrorReportActive = false;
 bool g_ErrorPending = false;
 bool g_ErrorQuitting = false;
@@ -112,6 +122,89 @@ std::string FormatForDialog(const char* text)
     return out;
 }
 
+bool IsMethodValue(const RValue& v)
+{
+    return Value_Kind(&v) == VALUE_OBJECT && v.obj != nullptr && v.obj->m_kind == OBJECT_KIND_SCRIPTREF;
+}
+
+bool IsNumberLike(uint32_t kind)
+{
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF;
+}
+
+int32_t FunctionIdOf(const RValue& v) { return Value_Kind(&v) == VALUE_REF ? Value_RefIndex(&v) : static_cast<int32_t>(Value_ToReal(&v)); }
+
+constexpr const char* kExceptionMembers[] = {"message", "longMessage", "script", "line", "stacktrace"};
+
+bool IsExceptionStruct(const RValue& v)
+{
+    return Value_Kind(&v) == VALUE_OBJECT && v.obj != nullptr && v.obj->m_class != nullptr && std::strcmp(v.obj->m_class, "ZBQNLException") == 0;
+}
+
+json_object* ToJson(const RValue& v);
+
+// The exception struct's members in the order they were set.
+json_object* ExceptionToJson(ZBObjectBase* object)
+{
+    json_object* json = json_object_new_object();
+    for (const char* name : kExceptionMembers)
+        if (RValue* member = object->FindMember(name)) json_object_object_add(json, name, ToJson(*member));
+    return json;
+}
+
+// JSON of the values an uncaught exception holds: scalars, arrays and the
+// exception struct (other structs print through the JSON built-ins).
+json_object* ToJson(const RValue& v)
+{
+    switch (Value_Kind(&v)) {
+    case VALUE_STRING: return json_object_new_string(Value_GetStringText(&v));
+    case VALUE_BOOL: return json_object_new_boolean(v.real != 0);
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64: return json_object_new_double(Value_ToReal(&v));
+    case VALUE_ARRAY: {
+        json_object* array = json_object_new_array();
+        for (int32_t i = 0; v.arr != nullptr && i < v.arr->length; ++i) json_object_array_add(array, ToJson(v.arr->items[i]));
+        return array;
+    }
+    case VALUE_OBJECT: return IsExceptionStruct(v) ? ExceptionToJson(v.obj) : json_object_new_object();
+    default: return nullptr;
+    }
+}
+
+std::string ValueToJson(const RValue& v)
+{
+    json_object* json = ToJson(v);
+    std::string text = json != nullptr ? json_object_to_json_string_ext(json, JSON_C_TO_STRING_PRETTY) : "null";
+    json_object_put(json);
+    return text;
+}
+
+// The report of an uncaught exception struct: its long message between two
+// rules of '#', then its stack lines.
+std::string ExceptionReport(ZBObjectBase* object)
+{
+    const std::string rule = std::string(92, '#') + "\n";
+    std::string text = rule;
+    if (RValue* longMessage = object->FindMember("longMessage")) text += Value_GetStringText(longMessage);
+    text += rule;
+    RValue* stack = object->FindMember("stacktrace");
+    for (int32_t i = 0; stack != nullptr && Value_Kind(stack) == VALUE_ARRAY && i < stack->arr->length; ++i)
+        text += std::string(Value_GetStringText(&stack->arr->items[i])) + "\n";
+    return text;
+}
+
+std::string ValueToText(const RValue& v)
+{
+    if (Value_Kind(&v) == VALUE_STRING) return Value_GetStringText(&v);
+    if (IsNumberLike(Value_Kind(&v))) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%.15g", Value_ToReal(&v));
+        return number;
+    }
+    return Value_KindName(&v);
+}
+
 } // namespace
 
 const char* Error_GetLastText() { return s_lastErrorText; }
@@ -133,15 +226,24 @@ void RaiseScriptError(const char* format, ...)
 void Error_Report(const char* text, bool fatal, bool noThrow)
 {
     const int32_t actionNumber = g_EventActionIndex + 1;
-    const std::vector<std::string> frames = StackFrameTexts();
-    (void)frames;
-    (void)noThrow;
+    const StackTraceFrame* innermost = *g_StackTraceHeadAddress;
+    const char* script = innermost != nullptr && innermost->functionName != nullptr ? innermost->functionName : "unknown";
 
     std::vector<char> header(kHeaderSize);
     BuildHeader(header.data(), text, actionNumber);
     TErrStreamConsole report;
     report.Output("%s\n", header.data());
 
+    if (!noThrow && Variable_NamesExist() && Main_IsMainThread()) {
+        const std::vector<std::string> frames = StackFrameTexts();
+        std::vector<const char*> frameTexts;
+        for (const std::string& frame : frames) frameTexts.push_back(frame.c_str());
+        RValue exception;
+        // Compiled code carries no source line: the line reads 0.
+        Exception_Create(&exception, text != nullptr ? text : "", report.GetText(), script, 0, frameTexts.data(),
+                         static_cast<int32_t>(frameTexts.size()));
+        throw ZBQNLException(exception);
+    }
     Error_Fatal(report.GetText(), fatal);
 }
 
@@ -201,4 +303,88 @@ int TErrStreamConsole::Output(const char* format, ...)
     std::memcpy(m_text + m_length, scratch, n + 1);
     m_length += n;
     return static_cast<int>(start);
+}
+
+void Exception_HandleUncaught(const RValue& value)
+{
+    int32_t exitCode = 1;
+    if (Value_IsFunction(&g_UnhandledExceptionHandler)) {
+        RValue result;
+        Value_InitReal(&result, 1);
+        RValue argument;
+        Value_CopyConstruct(&argument, &value);
+        RValue* argv[] = {&argument};
+        Method_CallValue(nullptr, nullptr, result, 1, g_UnhandledExceptionHandler, argv);
+        g_ErrorReportActive = true;
+        exitCode = static_cast<int32_t>(Value_ToReal(&result));
+        Value_Free(&argument);
+        Value_Free(&result);
+    } else if (g_JsonErrors) {
+        std::fprintf(stderr, "FATAL ERROR:\n%s\n", ValueToJson(value).c_str());
+    } else {
+        const std::string text = IsExceptionStruct(value) ? ExceptionReport(value.obj) : ValueToText(value) + "\n";
+        Error_Fatal(text.c_str(), true);
+    }
+    g_ExitCode = exitCode;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(g_ExitCode);
+}
+
+void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue handler = {{0}, 0, VALUE_UNDEFINED};
+    if (argc > 0) handler = args[0];
+    const uint32_t kind = Value_Kind(&handler);
+    if (IsNumberLike(kind) && !Value_IsFunction(&handler)) {
+        RaiseScriptError("attempting to call invalid function with script index %d", FunctionIdOf(handler));
+        return;
+    }
+    if (kind != VALUE_UNDEFINED && !Value_IsFunction(&handler)) {
+        RaiseScriptError("argument needs to be callable");
+        return;
+    }
+    if (IsMethodValue(g_UnhandledExceptionHandler)) GC_ReleaseObject(g_UnhandledExceptionHandler.obj);
+    if (IsMethodValue(handler)) GC_AddToRootContainer(handler.obj);
+    // The previous handler's share moves into the result.
+    Value_Free(&result);
+    result = g_UnhandledExceptionHandler;
+    Value_CopyConstruct(&g_UnhandledExceptionHandler, &handler);
+}
+
+void Exception_Create(RValue* out, const char* message, const char* longMessage, const char* script, int32_t line,
+                      const char* const* frames, int32_t count)
+{
+    ZBObjectBase* prototype = ObjectBase_Allocate(1, static_cast<int32_t>(VALUE_UNSET), OBJECT_KIND_PROTOTYPE);
+    prototype->m_class = "[[ZBQNLException]]";
+    prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    Object_SetDefaultCallbacks(prototype);
+
+    ZBObjectBase* exception = ObjectBase_Allocate(8, static_cast<int32_t>(VALUE_UNSET), OBJECT_KIND_STRUCT);
+    RValue value;
+    Value_InitObject(&value, exception);
+    Struct_MakePlain(&value);
+    exception->m_class = "ZBQNLException";
+    exception->m_prototype = prototype;
+    GC_WriteBarrier(exception, prototype);
+
+    exception->SetMemberString("message", message, VALUE_FLAGS_ALL);
+    exception->SetMemberString("longMessage", longMessage, VALUE_FLAGS_ALL);
+    exception->SetMemberString("script", script, VALUE_FLAGS_ALL);
+    exception->SetMemberReal("line", line, VALUE_FLAGS_ALL);
+
+    // Filled from the last index down, so the array is sized once.
+    auto* holder = new GCArrayThing();
+    RefArray* frameArray = holder->m_array;
+    frameArray->holder = holder;
+    frameArray->items = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(count > 0 ? count : 1)));
+    frameArray->length = frameArray->capacity = count;
+    for (int32_t i = count - 1; i >= 0; --i) Value_InitStringCopy(&frameArray->items[i], frames[i]);
+    RValue stack;
+    stack.arr = frameArray;
+    stack.flags = 0;
+    stack.kind = VALUE_ARRAY;
+    exception->SetMemberValue("stacktrace", &stack, VALUE_FLAGS_ALL);
+
+    *out = value;
 }

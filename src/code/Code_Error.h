@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "code/Code_Value.h"
 #include "platform/Console.h"
 
 // Errors are suppressed while set: RaiseScriptError only sets g_ErrorPending
@@ -37,6 +38,37 @@ void Error_Report(const char* text, bool fatal, bool noThrow);
 void Error_Fatal(const char* text, bool fatal);
 // Shows the report in the "Code Error" dialog; true when "Abort" ended it.
 bool Error_ShowDialog(const char* text, bool canIgnore);
+
+// The script exception: unwinds compiled code to a script catch, the event
+// dispatcher or the frame loop. Holds a counted copy of the exception value.
+class ZBQNLException {
+public:
+    explicit ZBQNLException(const RValue& value) { Value_CopyConstruct(&m_value, &value); }
+    ZBQNLException(const ZBQNLException& other) { Value_CopyConstruct(&m_value, &other.m_value); }
+    ZBQNLException& operator=(const ZBQNLException&) = delete;
+    ~ZBQNLException() { Value_Free(&m_value); }
+    const RValue& Value() const { return m_value; }
+
+private:
+    RValue m_value;
+};
+
+// The exception value of a runtime error: a struct of class "ZBQNLException"
+// with "message", "longMessage", "script", "line" and "stacktrace" (one text
+// per frame, innermost first).
+void Exception_Create(RValue* out, const char* message, const char* longMessage, const char* script, int32_t line,
+                      const char* const* frames, int32_t count);
+
+// The callable set by exception_unhandled_handler; undefined when none.
+extern RValue g_UnhandledExceptionHandler;
+
+// An exception nobody caught: the game's handler decides the exit code, else
+// the error is printed (as JSON on the standard error with "-jsonErrors")
+// and the exit code is 1. Ends the process.
+[[noreturn]] void Exception_HandleUncaught(const RValue& value);
+// The built-in exception_unhandled_handler(handler): answers the previous
+// handler; undefined removes it.
+void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
 // A console that collects printf output in memory; reports are built in it.
 class TErrStreamConsole final : public tagIConsole {

@@ -26,7 +26,6 @@ bool g_CodeExecutionOff = false;
 namespace {
 
 constexpr int32_t kScriptIdBase = 100000;
-constexpr int32_t kExtensionIdBase = 500000;
 // Arguments of one call live on the caller's stack up to this many.
 constexpr int32_t kStackArgs = 16;
 
@@ -131,14 +130,6 @@ bool RunScript(int32_t scriptIndex, CInstance* self, CInstance* other, int32_t a
     return Code_Execute(self, other, script->m_code, result, 0);
 }
 
-bool IsValidFunctionId(int32_t id)
-{
-    if (id >= 0 && id < g_BuiltinFunctionCount) return true;
-    if (id >= kScriptIdBase && id < kExtensionIdBase) return Script_Exists(id);
-    // Extension functions (ids above 500000) join when extensions load.
-    return false;
-}
-
 } // namespace
 
 RValue* CallBuiltinByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** argv)
@@ -179,7 +170,7 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue& result, int3
     }
     if (kind == VALUE_REF || kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) {
         const int32_t id = kind == VALUE_REF ? Value_RefIndex(&callee) : static_cast<int32_t>(Value_ToReal(&callee));
-        if (!IsValidFunctionId(id)) {
+        if (!Value_IsFunction(&callee)) {
             RaiseScriptError("attempting to call invalid function with script index %d", id);
             RaiseScriptError("argument is not a method, unable to call");
             return &result;

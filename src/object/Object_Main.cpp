@@ -2,18 +2,16 @@
 
 #include <utility>
 
+#include "platform/NameList.h"
+
 int32_t g_EventType = 0;
 int32_t g_EventNumber = 0;
 int32_t g_EventObject = 0;
 
 namespace {
-std::vector<std::string> s_objectNames;
+CNameList s_objectNames;
 }
 
-const char* Object_GetName(int32_t index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= s_objectNames.size()) return "<undefined>";
-    return s_objectNames[static_cast<size_t>(index)].c_str();
-}
+const char* Object_GetName(int32_t index) { return s_objectNames.Get(index); }
 
-void Object_SetNames(std::vector<std::string> names) { s_objectNames = std::move(names); }
+void Object_SetNames(std::vector<std::string> names) { s_objectNames.Set(std::move(names)); }

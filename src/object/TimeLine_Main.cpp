@@ -2,14 +2,12 @@
 
 #include <utility>
 
+#include "platform/NameList.h"
+
 namespace {
-std::vector<std::string> s_timeLineNames;
+CNameList s_timeLineNames;
 }
 
-const char* TimeLine_GetName(int32_t index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= s_timeLineNames.size()) return "<undefined>";
-    return s_timeLineNames[static_cast<size_t>(index)].c_str();
-}
+const char* TimeLine_GetName(int32_t index) { return s_timeLineNames.Get(index); }
 
-void TimeLine_SetNames(std::vector<std::string> names) { s_timeLineNames = std::move(names); }
+void TimeLine_SetNames(std::vector<std::string> names) { s_timeLineNames.Set(std::move(names)); }

@@ -2,16 +2,14 @@
 
 #include <utility>
 
+#include "platform/NameList.h"
+
 int32_t g_RoomIndex = 0;
 
 namespace {
-std::vector<std::string> s_roomNames;
+CNameList s_roomNames;
 }
 
-const char* Room_GetName(int32_t index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= s_roomNames.size()) return "<undefined>";
-    return s_roomNames[static_cast<size_t>(index)].c_str();
-}
+const char* Room_GetName(int32_t index) { return s_roomNames.Get(index); }
 
-void Room_SetNames(std::vector<std::string> names) { s_roomNames = std::move(names); }
+void Room_SetNames(std::vector<std::string> names) { s_roomNames.Set(std::move(names)); }

@@ -5,6 +5,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
+#include "code/Code_Variable.h"
 #include "common/ConsoleCapture.h"
 #include "common/ScriptedErrorDialog.h"
 #include "object/Object_Main.h"
@@ -20,6 +21,8 @@ class ErrorReport : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Before the variable names exist errors are logged, never thrown.
+        Variable_FreeNames();
         g_ErrorReportActive = g_ErrorPending = g_ErrorQuitting = g_ErrorOccurred = false;
         g_ErrorsAlwaysFatal = false;
         g_NoErrors = true;

@@ -60,11 +60,8 @@ class Calls : public testing::Test {
 protected:
     void SetUp() override
     {
-        TestModule_Reset();
+        TestRun_Reset(true);
         g_calls.clear();
-        g_NewRoom = kNewRoomNone;
-        g_ErrorQuitting = false;
-        g_NoErrors = true;
         g_CodeExecutionOff = false;
         Function_Add("record", F_Record, 1, false);
         Function_Add("trace", F_Trace, 0, false);
@@ -73,11 +70,7 @@ protected:
         module.AddFunction("qnl_Script_outer", Compiled_FromScript(Script_CallsTrace));
         module.Load();
     }
-    void TearDown() override
-    {
-        TestModule_Reset();
-        g_NoErrors = false;
-    }
+    void TearDown() override { TestRun_Reset(false); }
     TestModule module;
 };
 

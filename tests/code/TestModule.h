@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/CompiledModule.h"
 #include "code/Code_Variable.h"
 #include "code/Code_Function.h"
 #include "script/Script_Main.h"
+#include "run/Run_Main.h"
 #include "variable/Variable_BuiltIn.h"
 
 struct TestModule {
@@ -54,6 +56,21 @@ struct TestModule {
 };
 
 // Tears every table down between tests.
+inline void TestModule_Reset();
+
+// A fresh run between tests: empty tables, no error state, no pending room
+// change; errors only logged while noErrors.
+inline void TestRun_Reset(bool noErrors)
+{
+    TestModule_Reset();
+    g_ErrorQuitting = false;
+    g_ErrorReportActive = false;
+    g_ErrorOccurred = false;
+    g_NoErrors = noErrors;
+    g_ExitCode = 0;
+    g_NewRoom = kNewRoomNone;
+}
+
 inline void TestModule_Reset()
 {
     Code_FreeTable();
