@@ -16,6 +16,7 @@
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
 #include "common/ConsoleCapture.h"
+#include "common/ScriptErrorCapture.h"
 #include "platform/HashMap.h"
 #include "platform/Main_Thread.h"
 #include "run/Run_Main.h"
@@ -562,9 +563,9 @@ TEST_F(ObjectTest, IndexingTheRefPropertyIsAnError)
     index.flags = 0;
     index.kind = VALUE_INT64;
     RValue result = ObjectValue(nullptr, VALUE_UNDEFINED);
-    ConsoleCapture capture;
-    WeakRef_RefGetter(result, reinterpret_cast<CInstance*>(weakRef), nullptr, 1, &index);
-    EXPECT_THAT(capture.Output(), HasSubstr("trying to index a property which is not an array"));
+    const std::string error = ScriptError_Capture(
+        [&] { WeakRef_RefGetter(result, reinterpret_cast<CInstance*>(weakRef), nullptr, 1, &index); });
+    EXPECT_THAT(error, HasSubstr("trying to index a property which is not an array"));
 }
 
 // ---- callable test -----------------------------------------------------------------------
