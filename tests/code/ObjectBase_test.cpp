@@ -546,11 +546,11 @@ TEST_F(ObjectTest, WeakRefErrors)
         {1, ObjectValue(nullptr, VALUE_STRING), "invalid argument passed to weak_ref_create"},
     };
     for (auto row : rows) {
-        ConsoleCapture capture;
         RValue result = ObjectValue(nullptr, VALUE_UNDEFINED);
         g_ErrorQuitting = false;
-        F_WeakRefCreate(result, nullptr, nullptr, row.argc, &row.arg);
-        EXPECT_THAT(capture.Output(), HasSubstr(row.message));
+        const std::string error =
+            ScriptError_Capture([&] { F_WeakRefCreate(result, nullptr, nullptr, row.argc, &row.arg); });
+        EXPECT_THAT(error, HasSubstr(row.message));
         EXPECT_EQ(result.kind, VALUE_UNDEFINED);
     }
 }
