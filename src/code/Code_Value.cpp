@@ -301,17 +301,6 @@ const char* Value_KindName(const RValue* v)
     }
 }
 
-double Value_ToReal(const RValue* v)
-{
-    switch (Value_Kind(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: return v->real;
-    case VALUE_INT32: return double(v->i32);
-    case VALUE_INT64: return double(v->i64);
-    default: return 0.0;
-    }
-}
-
 const char* RefType_GetName(int32_t code)
 {
     for (const RefTypeRow& row : kRefTypes)

@@ -157,10 +157,9 @@ double Value_GetReal(const RValue* v);
 const char* Value_GetStringText(const RValue* v);
 const char* Value_KindName(const RValue* v);
 
-// The conversion behind Value_GetReal for non-real kinds. This form reads
-// the numeric kinds; the conversion rules for strings and the rest belong to
-// the value conversions.
+// The value conversions (defined with the conversion rules).
 double Value_ToReal(const RValue* v);
+int32_t Value_ToInt32(const RValue* v);
 
 // Reference types of ref values: (type << 32) | index.
 inline constexpr int32_t REFTYPE_INSTANCE = 0x4000001;

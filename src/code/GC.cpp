@@ -54,6 +54,33 @@ void PointerSet_ShrinkIfSparse(PointerSet* set)
     if (capacity <= set->Capacity()) set->Rebuild(capacity);
 }
 
+// Marking state of the cycle in progress.
+struct GreyEntry {
+    void* pointer;
+    bool isValue;
+    bool forced;
+};
+struct GreyList {
+    GreyEntry* items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+GreyList g_GreyList;
+int32_t g_MarkFilterGeneration = GC_GENERATION_COUNT;
+bool g_ForceNextMark = false;
+int32_t g_MarkedCount = 0;
+
+void GreyList_Append(void* pointer, bool isValue, bool forced)
+{
+    GreyList& g = g_GreyList;
+    if (g.count == g.capacity) {
+        g.capacity = g.capacity == 0 ? 1 : g.capacity * 2;
+        g.items = static_cast<GreyEntry*>(
+            MemoryManager_Realloc(g.items, uint64_t(g.capacity) * sizeof(GreyEntry), __FILE__, __LINE__, false));
+    }
+    g.items[g.count++] = GreyEntry{pointer, isValue, forced};
+}
+
 std::recursive_mutex* g_MemoryManagerMutex = nullptr;
 std::once_flag g_MemoryManagerMutexOnce;
 
@@ -107,6 +134,71 @@ void GCGeneration_WidenRange(int32_t generation, int32_t slot)
     GenerationRange& range = g_GenerationRanges[generation];
     if (slot < range.lowestSlot) range.lowestSlot = slot;
     if (slot > range.highestSlot) range.highestSlot = slot;
+}
+
+void GC_PushGrey(ZBObjectBase* object, bool force, ZBObjectBase*)
+{
+    if (object == nullptr) return;
+    if ((object->m_flags & OBJECT_FLAG_GREY) != 0) return;
+    if (object->m_markStamp == g_GCCollectionCounter) return;
+    if (!force && object->m_generation > g_MarkFilterGeneration) return;
+    object->m_flags |= OBJECT_FLAG_GREY;
+    GreyList_Append(object, false, force);
+}
+
+void GC_MarkValue(const RValue* value, ZBObjectBase* container)
+{
+    const uint32_t kind = Value_Kind(value);
+    if (kind == VALUE_ARRAY && value->arr != nullptr)
+        GC_PushGrey(value->arr->holder, false, container);
+    else if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->obj != nullptr)
+        GC_PushGrey(value->obj, false, container);
+}
+
+void GC_MarkValueRoot(const RValue* value) { GC_MarkValue(value, nullptr); }
+
+bool GC_MarkObject(ZBObjectBase* object, uint32_t* bitmap, int32_t bitCount)
+{
+    const bool forced = g_ForceNextMark;
+    g_ForceNextMark = false;
+    if (!forced && object->m_generation > g_MarkFilterGeneration) return false;
+    if (object->m_markStamp == g_GCCollectionCounter) return false;
+    object->m_markStamp = g_GCCollectionCounter;
+    ++g_MarkedCount;
+    object->m_flags &= ~OBJECT_FLAG_DISPOSED;
+    if (object->m_kind == OBJECT_KIND_SCRIPTREF) {
+        CScriptRef* method = static_cast<CScriptRef*>(object);
+        GC_MarkValue(&method->m_scope, object);
+        GC_MarkValue(&method->m_boundSelf, object);
+        GC_PushGrey(method->m_staticObject, false, object);
+    }
+    if (object->m_slot >= 0 && object->m_slot < bitCount) bitmap[object->m_slot >> 5] |= 1u << (object->m_slot & 31);
+    GC_PushGrey(object->m_prototype, false, object);
+    if (object->m_members != nullptr) {
+        SlotMap::Element* entries = object->m_members->Entries();
+        for (int32_t i = 0; i < object->m_members->Capacity(); ++i)
+            if (entries[i].IsUsed()) GC_MarkValue(entries[i].value, object);
+    }
+    for (uint32_t i = 0; i < object->m_weakRefCount; ++i) GC_PushGrey(object->m_weakRefs[i], false, object);
+    return true;
+}
+
+void GC_FreeObject(ZBObjectBase* object, bool keepMap)
+{
+    if (object->m_kind == OBJECT_KIND_SCRIPTREF) {
+        ObjectRegistry_Remove(object);
+        object->ReleaseWeakRefs();
+        delete object;
+        return;
+    }
+    ObjectRegistry_Remove(object);
+    object->m_generation = 0;
+    object->m_class = nullptr;
+    object->m_prototype = nullptr;
+    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    const int32_t kind = object->m_kind;
+    object->Free(keepMap);
+    if (kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY) ObjectBase_PushPool(object);
 }
 
 void GC_AddToRootContainer(ZBObjectBase* object)

@@ -16,6 +16,7 @@
 
 class ZBObjectBase;
 class GCObjectContainer;
+struct RValue;
 
 // The collector exists. Off until the collection cycle is switched on by the
 // game loader.
@@ -43,6 +44,19 @@ ZBObjectBase* GC_TopRoot();
 int32_t GC_GetNewObjectGeneration();
 // Widens the registry slot range that a generation's objects occupy.
 void GCGeneration_WidenRange(int32_t generation, int32_t slot);
+
+// Marking: objects to mark are pushed grey; an object of a generation above
+// the mark filter is pushed only when forced.
+void GC_PushGrey(ZBObjectBase* object, bool force, ZBObjectBase* container);
+void GC_MarkValue(const RValue* value, ZBObjectBase* container);
+void GC_MarkValueRoot(const RValue* value);
+// The base object's Mark: stamps the object and pushes what it refers to.
+bool GC_MarkObject(ZBObjectBase* object, uint32_t* bitmap, int32_t bitCount);
+
+// Frees an object the collector found dead (or an interpreter locals
+// object): plain objects (kinds 0, 2, 4) go back to their pool, method
+// values are deleted at once, other kinds through their Free override.
+void GC_FreeObject(ZBObjectBase* object, bool keepMap);
 
 void GC_AddToRootContainer(ZBObjectBase* object);
 void GC_ReleaseObject(ZBObjectBase* object);

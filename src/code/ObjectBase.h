@@ -19,6 +19,10 @@
 #include "code/Code_Value.h"
 
 template <typename K, typename V, typename Traits> class CHashMap;
+
+// Set by the start-up when play starts, cleared at game end and restart;
+// dispose methods are only looked up while it is set.
+extern bool g_RunStarted;
 struct MemberMapTraits;
 class CWeakRef;
 
