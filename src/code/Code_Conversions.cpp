@@ -66,7 +66,7 @@ bool String_ToBool(const char* text, bool* out, bool raise)
     return raise ? RaiseUnlessParsed(ok, "unable to convert string \"%s\" to bool", text) : ok;
 }
 
-double Value_ConvertToReal(const RValue* v)
+double Value_ToReal(const RValue* v)
 {
     switch (Value_Kind(v)) {
     case VALUE_REAL:

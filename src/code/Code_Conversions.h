@@ -13,10 +13,7 @@
 #include "code/Code_NumberText.h"
 #include "code/Code_Value.h"
 
-// The whole conversion table of Value_ToReal, strings parsed. Value_ToReal
-// (declared with the values) must come to this: until the two are joined,
-// the values' form reads the numeric kinds only.
-double Value_ConvertToReal(const RValue* v);
+double Value_ToReal(const RValue* v);
 int32_t Value_ToInt32(const RValue* v);
 int64_t Value_ToInt64(const RValue* v);
 bool Value_ToBool(const RValue* v);

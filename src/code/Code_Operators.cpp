@@ -13,7 +13,7 @@ double g_MathEpsilon = MATH_EPSILON_DEFAULT;
 namespace {
 
 // num(b): the payload of a real, else the conversion to a number.
-double Num(const RValue* b) { return Value_Kind(b) == VALUE_REAL ? b->real : Value_ConvertToReal(b); }
+double Num(const RValue* b) { return Value_Kind(b) == VALUE_REAL ? b->real : Value_ToReal(b); }
 
 void SetInt32(RValue* a, uint32_t bits)
 {
@@ -53,7 +53,7 @@ void InitInt32Value(RValue* v, int32_t n)
 // A string operand replaced by the number it reads as.
 double StringToNumberInPlace(RValue* a)
 {
-    const double d = Value_ConvertToReal(a);
+    const double d = Value_ToReal(a);
     Value_AssignReal(a, d);
     return d;
 }
