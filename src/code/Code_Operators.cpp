@@ -85,7 +85,7 @@ bool DivisorIsZero(int64_t divisor)
 
 bool ModulusIsZero(double divisor)
 {
-    if (divisor != 0) return false; // a NaN divisor counts as 0
+    if (divisor != 0 && !std::isnan(divisor)) return false; // a NaN divisor counts as 0
     RaiseScriptError("unable to mod by 0");
     return true;
 }
