@@ -225,14 +225,14 @@ bool Arg_GetBool(const RValue* args, int32_t n)
 {
     const RValue* v = &args[n];
     switch (Value_Kind(v)) {
-    case VALUE_REAL: return v->real > 0.5;
     case VALUE_BOOL: return v->real != 0; // a NaN is true
+    case VALUE_REAL:
     case VALUE_INT32:
-    case VALUE_REF: return Low32(v) > 0;
-    case VALUE_INT64: return v->i64 > 0;
+    case VALUE_REF:
+    case VALUE_INT64:
     case VALUE_PTR:
-    case VALUE_OBJECT: return v->ptr != nullptr;
-    case VALUE_UNDEFINED: return false;
+    case VALUE_OBJECT:
+    case VALUE_UNDEFINED: return Value_ToBool(v);
     default: RaiseIncorrectType(args, n, "Boolean (ZBGB)"); return false;
     }
 }

@@ -323,24 +323,33 @@ void Array_StoreElement(RValue* array, const RValue* source, CInstance* self, in
     GC_PopRoot();
 }
 
+namespace {
+
+// The routine of a property object and the object it acts on; null, with the
+// message raised, when either is missing.
+ZBObjectBase* ResolveProperty(ZBObjectBase* property, int32_t routineSlot, const char* missingRoutine, CInstance* self, BuiltinHandler* routine)
+{
+    *routine = PropertyRoutine(property, routineSlot);
+    if (*routine == nullptr) {
+        RaiseScriptError("%s", missingRoutine);
+        return nullptr;
+    }
+    ZBObjectBase* target = PropertyTarget(property, self);
+    if (target == nullptr) RaiseScriptError("Dynamically bound property called with NULL self");
+    return target;
+}
+
+} // namespace
+
 void Value_Load(RValue* out, const RValue* source, CInstance* self, int32_t index)
 {
     if (!IsPropertyObject(source)) {
         Value_Assign(out, source);
         return;
     }
-    ZBObjectBase* property = source->obj;
-    const BuiltinHandler getter = PropertyRoutine(property, kPropertyGetter);
-    if (getter == nullptr) {
-        RaiseScriptError("Unable to get property");
-        return;
-    }
-    ZBObjectBase* target = PropertyTarget(property, self);
-    if (target == nullptr) {
-        RaiseScriptError("Dynamically bound property called with NULL self");
-        return;
-    }
-    if (target->m_kind == OBJECT_KIND_PROTOTYPE) return;
+    BuiltinHandler getter;
+    ZBObjectBase* target = ResolveProperty(source->obj, kPropertyGetter, "Unable to get property", self, &getter);
+    if (target == nullptr || target->m_kind == OBJECT_KIND_PROTOTYPE) return;
     RValue argument;
     InitInt64(&argument, index);
     CInstance* object = reinterpret_cast<CInstance*>(target);
@@ -355,17 +364,9 @@ void Value_Load(RValue* out, const RValue* source, CInstance* self, int32_t inde
 void Value_Store(RValue* slot, const RValue* source, CInstance* self, int32_t index)
 {
     if (IsPropertyObject(slot)) {
-        ZBObjectBase* property = slot->obj;
-        const BuiltinHandler setter = PropertyRoutine(property, kPropertySetter);
-        if (setter == nullptr) {
-            RaiseScriptError("Unable to set property");
-            return;
-        }
-        ZBObjectBase* target = PropertyTarget(property, self);
-        if (target == nullptr) {
-            RaiseScriptError("Dynamically bound property called with NULL self");
-            return;
-        }
+        BuiltinHandler setter;
+        ZBObjectBase* target = ResolveProperty(slot->obj, kPropertySetter, "Unable to set property", self, &setter);
+        if (target == nullptr) return;
         // The setter sees the value as its one argument; the index follows
         // it uncounted.
         RValue arguments[2];

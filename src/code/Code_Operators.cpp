@@ -434,82 +434,54 @@ RValue* Value_AddAssignInt(RValue* a, int32_t n)
     return a;
 }
 
-RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b)
+namespace {
+
+using CompoundOperator = RValue* (*)(RValue*, const RValue*);
+
+// dst = a copy of a, then the compound operator with b.
+RValue* CopyThen(RValue* dst, const RValue* a, const RValue& b, CompoundOperator op)
 {
     Value_CopyConstruct(dst, a);
-    return BuildResult(dst, [&] { Value_AddAssign(dst, b); });
+    return BuildResult(dst, [&] { op(dst, &b); });
 }
 
-RValue* Value_CopySub(RValue* dst, const RValue* a, const RValue* b)
+RValue Int32Value(int32_t n)
 {
-    Value_CopyConstruct(dst, a);
-    return BuildResult(dst, [&] { Value_SubAssign(dst, b); });
+    RValue v;
+    InitInt32Value(&v, n);
+    return v;
 }
 
-RValue* Value_CopyMul(RValue* dst, const RValue* a, const RValue* b)
+RValue RealValue(double d)
 {
-    Value_CopyConstruct(dst, a);
-    return BuildResult(dst, [&] { Value_MulAssign(dst, b); });
+    RValue v;
+    InitRealValue(&v, d);
+    return v;
 }
 
-RValue* Value_CopyDiv(RValue* dst, const RValue* a, const RValue* b)
-{
-    Value_CopyConstruct(dst, a);
-    return BuildResult(dst, [&] { Value_DivAssign(dst, b); });
-}
+} // namespace
 
-RValue* Value_CopyAddInt(RValue* dst, const RValue* a, int32_t n)
-{
-    RValue b;
-    InitInt32Value(&b, n);
-    return Value_CopyAdd(dst, a, &b);
-}
-
-RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n)
-{
-    RValue b;
-    InitInt32Value(&b, n);
-    return Value_CopySub(dst, a, &b);
-}
-
-RValue* Value_CopyMulInt(RValue* dst, const RValue* a, int32_t n)
-{
-    RValue b;
-    InitInt32Value(&b, n);
-    return Value_CopyMul(dst, a, &b);
-}
-
-RValue* Value_CopySubReal(RValue* dst, const RValue* a, double x)
-{
-    RValue b;
-    InitRealValue(&b, x);
-    return Value_CopySub(dst, a, &b);
-}
-
-RValue* Value_CopyMulReal(RValue* dst, const RValue* a, double x)
-{
-    RValue b;
-    InitRealValue(&b, x);
-    return Value_CopyMul(dst, a, &b);
-}
-
-RValue* Value_CopyDivReal(RValue* dst, const RValue* a, double x)
-{
-    RValue b;
-    InitRealValue(&b, x);
-    return Value_CopyDiv(dst, a, &b);
-}
+RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_AddAssign); }
+RValue* Value_CopySub(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_SubAssign); }
+RValue* Value_CopyMul(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_MulAssign); }
+RValue* Value_CopyDiv(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_DivAssign); }
+RValue* Value_CopyAddInt(RValue* dst, const RValue* a, int32_t n) { return CopyThen(dst, a, Int32Value(n), Value_AddAssign); }
+RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n) { return CopyThen(dst, a, Int32Value(n), Value_SubAssign); }
+RValue* Value_CopyMulInt(RValue* dst, const RValue* a, int32_t n) { return CopyThen(dst, a, Int32Value(n), Value_MulAssign); }
+RValue* Value_CopySubReal(RValue* dst, const RValue* a, double x) { return CopyThen(dst, a, RealValue(x), Value_SubAssign); }
+RValue* Value_CopyMulReal(RValue* dst, const RValue* a, double x) { return CopyThen(dst, a, RealValue(x), Value_MulAssign); }
+RValue* Value_CopyDivReal(RValue* dst, const RValue* a, double x) { return CopyThen(dst, a, RealValue(x), Value_DivAssign); }
 
 RValue* Value_RealDiv(RValue* dst, double x, const RValue* b)
 {
-    InitRealValue(dst, x);
-    return BuildResult(dst, [&] { Value_DivAssign(dst, b); });
+    const RValue a = RealValue(x);
+    return CopyThen(dst, &a, *b, Value_DivAssign);
 }
 
 RValue* Value_OneMinus(RValue* dst, const RValue* b)
 {
-    InitRealValue(dst, 1.0);
-    return BuildResult(dst, [&] { Value_SubAssign(dst, b); });
+    const RValue one = RealValue(1.0);
+    return CopyThen(dst, &one, *b, Value_SubAssign);
 }
 
 int32_t Value_Compare(const RValue* a, const RValue* b, double epsilon, bool ordering)
@@ -565,13 +537,6 @@ int32_t Value_Compare(const RValue* a, const RValue* b, double epsilon, bool ord
 }
 
 namespace {
-
-RValue RealValue(double d)
-{
-    RValue v;
-    InitRealValue(&v, d);
-    return v;
-}
 
 int32_t CompareOrdering(const RValue* a, const RValue* b) { return Value_Compare(a, b, g_MathEpsilon, true); }
 
