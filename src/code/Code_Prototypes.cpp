@@ -18,7 +18,17 @@ constexpr uint32_t kHiddenMemberFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRI
 ZBObjectBase* g_StructPrototype = nullptr;
 ZBObjectBase* g_MethodPrototype = nullptr;
 
-// A shared prototype: a new extensible struct of kind 29 without prototype.
+void Prototype_AddToString(ZBObjectBase* prototype, BuiltinHandler routine)
+{
+    CScriptRef* function = JS_CreateFunctionObject(routine, 0, false);
+    prototype->SetMemberObject("toString", function, kHiddenMemberFlags);
+    GC_AddToRootContainer(prototype);
+}
+
+ZBObjectBase* AsObject(CInstance* self) { return reinterpret_cast<ZBObjectBase*>(self); }
+
+} // namespace
+
 ZBObjectBase* Prototype_New(const char* className)
 {
     RValue made;
@@ -30,17 +40,6 @@ ZBObjectBase* Prototype_New(const char* className)
     prototype->m_getOwnProperty = Object_GetOwnPropertyDefault;
     return prototype;
 }
-
-void Prototype_AddToString(ZBObjectBase* prototype, BuiltinHandler routine)
-{
-    CScriptRef* function = JS_CreateFunctionObject(routine, 0, false);
-    prototype->SetMemberObject("toString", function, kHiddenMemberFlags);
-    GC_AddToRootContainer(prototype);
-}
-
-ZBObjectBase* AsObject(CInstance* self) { return reinterpret_cast<ZBObjectBase*>(self); }
-
-} // namespace
 
 void Value_NewStruct(RValue* out)
 {

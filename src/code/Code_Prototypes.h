@@ -17,6 +17,9 @@ extern int32_t g_StructMemberCapacity;
 
 // out = object value holding a new plain object (kind 0).
 void Value_NewStruct(RValue* out);
+// A new shared prototype: an extensible struct of kind 29 without prototype
+// and with the default own-property getter.
+ZBObjectBase* Prototype_New(const char* className);
 // The struct prototype (class "struct"), made on first use.
 ZBObjectBase* Struct_CreatePrototype();
 // The method prototype (class "[[Method]]"), made on first use.

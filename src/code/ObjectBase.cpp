@@ -512,14 +512,8 @@ void ZBObjectBase::BindNativeMethods(ZBObjectBase** prototypeCache, const char* 
     if (prototypeCache == nullptr) return;
     if (*prototypeCache == nullptr) {
         ZBObjectBase* structPrototype = Struct_CreatePrototype();
-        RValue made;
-        Value_NewStruct(&made);
-        ZBObjectBase* prototype = made.obj;
-        prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+        ZBObjectBase* prototype = Prototype_New(prototypeClassName);
         prototype->m_prototype = structPrototype;
-        prototype->m_class = prototypeClassName;
-        prototype->m_kind = OBJECT_KIND_PROTOTYPE;
-        prototype->m_getOwnProperty = Object_GetOwnPropertyDefault;
         for (int32_t i = 0; i < count; ++i) {
             RValue* cell = Object_GetOrAddSlot(prototype, Variable_FindOrAddSlot(properties[i].name));
             Object_ReleaseCellValue(cell);

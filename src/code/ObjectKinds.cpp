@@ -22,27 +22,25 @@ ZBObjectBase* PlainStruct_GetPrototype()
 {
     if (g_PlainStructPrototype != nullptr) return g_PlainStructPrototype;
     const int32_t toStringSlot = Variable_FindOrAddSlot("toString");
-    RValue made;
-    Value_NewStruct(&made);
-    ZBObjectBase* prototype = made.obj;
-    prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    prototype->m_prototype = nullptr;
-    prototype->m_class = "___struct___";
-    prototype->m_kind = OBJECT_KIND_PROTOTYPE;
+    ZBObjectBase* prototype = Prototype_New("___struct___");
     prototype->SetSlotObject(toStringSlot, JS_CreateFunctionObject(Struct_ToStringNative, 0, false),
                              VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
-    prototype->m_getOwnProperty = Object_GetOwnPropertyDefault;
     GC_AddToRootContainer(prototype);
     g_PlainStructPrototype = prototype;
     return prototype;
 }
 
-// Kinds that the collector deletes after their members are released.
+// Kinds that the collector deletes once their members are released.
+void Object_DeleteAfterMembers(ZBObjectBase* object, bool keepMap, GCReleaseBatch* batch)
+{
+    object->FreeMembers(keepMap, batch);
+    delete object;
+}
+
 void Object_FreeAndDelete(ZBObjectBase* object, bool keepMap)
 {
     object->ReleaseWeakRefs();
-    object->FreeMembers(keepMap, nullptr);
-    delete object;
+    Object_DeleteAfterMembers(object, keepMap, nullptr);
 }
 
 } // namespace
@@ -61,11 +59,7 @@ CScriptRef::CScriptRef(int32_t slotCount, int32_t defaultKind) : ZBObjectBase(sl
 
 void CScriptRef::Free(bool keepMap) { Object_FreeAndDelete(this, keepMap); }
 
-void CScriptRef::ThreadFree(bool keepMap, GCReleaseBatch* batch)
-{
-    FreeMembers(keepMap, batch);
-    delete this;
-}
+void CScriptRef::ThreadFree(bool keepMap, GCReleaseBatch* batch) { Object_DeleteAfterMembers(this, keepMap, batch); }
 
 // ---- GCArrayThing ---------------------------------------------------------------
 
@@ -96,17 +90,9 @@ bool GCArrayThing::Mark(uint32_t* bitmap, int32_t bitCount)
     return true;
 }
 
-void GCArrayThing::Free(bool keepMap)
-{
-    FreeMembers(keepMap, nullptr);
-    delete this;
-}
+void GCArrayThing::Free(bool keepMap) { Object_DeleteAfterMembers(this, keepMap, nullptr); }
 
-void GCArrayThing::ThreadFree(bool keepMap, GCReleaseBatch* batch)
-{
-    FreeMembers(keepMap, batch);
-    delete this;
-}
+void GCArrayThing::ThreadFree(bool keepMap, GCReleaseBatch* batch) { Object_DeleteAfterMembers(this, keepMap, batch); }
 
 // ---- CWeakRef -----------------------------------------------------------------------
 
@@ -123,11 +109,7 @@ CWeakRef::CWeakRef() : ZBObjectBase(0, int32_t(VALUE_UNSET))
 
 void CWeakRef::Free(bool keepMap) { Object_FreeAndDelete(this, keepMap); }
 
-void CWeakRef::ThreadFree(bool keepMap, GCReleaseBatch* batch)
-{
-    FreeMembers(keepMap, batch);
-    delete this;
-}
+void CWeakRef::ThreadFree(bool keepMap, GCReleaseBatch* batch) { Object_DeleteAfterMembers(this, keepMap, batch); }
 
 void CWeakRef::SetTarget(ZBObjectBase* target)
 {
@@ -167,17 +149,9 @@ bool GCObjectContainer::Mark(uint32_t* bitmap, int32_t bitCount)
     return true;
 }
 
-void GCObjectContainer::Free(bool keepMap)
-{
-    FreeMembers(keepMap, nullptr);
-    delete this;
-}
+void GCObjectContainer::Free(bool keepMap) { Object_DeleteAfterMembers(this, keepMap, nullptr); }
 
-void GCObjectContainer::ThreadFree(bool keepMap, GCReleaseBatch* batch)
-{
-    FreeMembers(keepMap, batch);
-    delete this;
-}
+void GCObjectContainer::ThreadFree(bool keepMap, GCReleaseBatch* batch) { Object_DeleteAfterMembers(this, keepMap, batch); }
 
 // ---- plain structs and weak references ----------------------------------------------------
 
