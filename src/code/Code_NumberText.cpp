@@ -12,13 +12,6 @@ bool g_StrictNumberParsing = true;
 
 namespace {
 
-// strtod in the "C" locale whatever the process locale is.
-double StrtodC(const char* text, char** end)
-{
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(text, end, cLocale);
-}
-
 int DigitValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -89,6 +82,12 @@ bool ParseInteger(const char* text, bool strict, int64_t* out)
 
 } // namespace
 
+double String_StrtodC(const char* text, char** end)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return strtod_l(text, end, cLocale);
+}
+
 bool String_ParseNumber(const char* text, double* out)
 {
     const char* end;
@@ -100,10 +99,10 @@ bool String_ParseNumber(const char* text, double* out)
         *out = double(value);
     } else {
         char* stop;
-        *out = StrtodC(text, &stop);
+        *out = String_StrtodC(text, &stop);
         ok = stop != text;
         if (!ok && std::strncmp(text, "ref ", 4) == 0) {
-            *out = StrtodC(text + 4, &stop);
+            *out = String_StrtodC(text + 4, &stop);
             ok = stop != text + 4;
         }
         end = stop;

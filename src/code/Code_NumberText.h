@@ -26,6 +26,9 @@ bool String_ParseInt32(const char* text, int32_t* out);
 // A number above 0.5 is true; else "true" or "false" in any letter case.
 bool String_ParseBool(const char* text, bool* out);
 
+// strtod in the "C" locale, whatever the process locale is.
+double String_StrtodC(const char* text, char** end);
+
 // The text form of a real: "NaN", "inf", "-inf", an integral value within
 // the int64 range without decimals, anything else with two decimals.
 // Writes a terminated text into out (at least kRealTextSize bytes) and

@@ -78,8 +78,7 @@ void Nursery_Reset()
         a.chunks = previous;
     }
     if (a.chunkSize != a.baseSize) {
-        void* grown = a.base != nullptr ? MEM_REALLOC(a.base, size_t(a.chunkSize)) : MEM_ALLOC(size_t(a.chunkSize));
-        a.base = static_cast<char*>(grown);
+        a.base = static_cast<char*>(MEM_REALLOC(a.base, size_t(a.chunkSize)));
         a.baseSize = a.chunkSize;
     }
     a.position = a.base;

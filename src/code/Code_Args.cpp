@@ -1,0 +1,394 @@
+#include "code/Code_Args.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "code/Code_Conversions.h"
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "code/Code_Nursery.h"
+#include "code/Code_ValueText.h"
+#include "code/ObjectKinds.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+
+bool g_ErrorOnWarning = false;
+
+namespace {
+
+constexpr size_t kWarningTextSize = 1024;
+
+const char* CurrentName() { return Builtin_GetName(g_CurrentBuiltin); }
+
+// "%s argument %d incorrect type (%s) expecting a <what>" for argument n.
+void RaiseIncorrectType(const RValue* args, int32_t n, const char* expecting)
+{
+    RaiseScriptError("%s argument %d incorrect type (%s) expecting a %s", CurrentName(), n + 1, Value_KindName(&args[n]), expecting);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+const char* StringText(const RValue* v) { return v->str != nullptr && v->str->text != nullptr ? v->str->text : ""; }
+
+// A string the number readers accept: its first character is a digit.
+bool StartsWithDigit(const RValue* v) { return Value_Kind(v) == VALUE_STRING && IsDigit(StringText(v)[0]); }
+
+// The white space that may follow a script number text: the ASCII blanks,
+// no-break space and line separator.
+const char* SkipWhiteSpace(const char* p)
+{
+    for (;;) {
+        if (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+            ++p;
+        } else if (static_cast<unsigned char>(p[0]) == 0xC2 && static_cast<unsigned char>(p[1]) == 0xA0) {
+            p += 2;
+        } else if (static_cast<unsigned char>(p[0]) == 0xE2 && static_cast<unsigned char>(p[1]) == 0x80 &&
+                   static_cast<unsigned char>(p[2]) == 0xA8) {
+            p += 3;
+        } else {
+            return p;
+        }
+    }
+}
+
+void InitReal(RValue* v, double d)
+{
+    v->real = d;
+    v->flags = 0;
+    v->kind = VALUE_REAL;
+}
+
+// The script-level number a text that starts with a digit (or a minus and a
+// digit) stands for: hexadecimal after "0x" (an int64 when it does not fit an
+// int32 or when asked for), else decimal; anything but white space after
+// the number makes it NaN.
+RValue ScriptNumberOfText(const char* text, bool preferInt64)
+{
+    RValue number;
+    const char* end;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[2]))) {
+            InitReal(&number, std::nan(""));
+            return number;
+        }
+        char* stop;
+        const uint64_t value = std::strtoull(text + 2, &stop, 16);
+        end = stop;
+        if (preferInt64 || value > uint64_t(INT32_MAX)) {
+            number.i64 = int64_t(value);
+            number.flags = 0;
+            number.kind = VALUE_INT64;
+        } else {
+            InitReal(&number, double(value));
+        }
+    } else {
+        char* stop;
+        InitReal(&number, String_StrtodC(text, &stop));
+        end = stop;
+    }
+    if (*SkipWhiteSpace(end) != '\0') InitReal(&number, std::nan(""));
+    return number;
+}
+
+// Reads args[n] as a number of type T through `read`, which answers false
+// for a refused kind; a digit-leading string is converted first and read
+// again. `acceptsString` says which strings the reader converts.
+template <typename T, typename Read>
+T ReadNumber(const RValue* args, int32_t n, bool acceptsString, bool preferInt64, const char* expecting, Read read)
+{
+    T result{};
+    if (read(&args[n], &result)) return result;
+    if (acceptsString) {
+        const RValue number = ScriptNumberOfText(StringText(&args[n]), preferInt64);
+        if (read(&number, &result)) return result;
+    }
+    RaiseIncorrectType(args, n, expecting);
+    return T{};
+}
+
+int32_t Low32(const RValue* v) { return int32_t(uint32_t(v->payload)); }
+
+bool InstanceId(const RValue* v, int32_t* id) { return Value_GetInstanceId(v, id); }
+
+bool IsInstance(const ZBObjectBase* object) { return object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE; }
+
+// Copies a text into the nursery.
+const char* NurseryCopy(const char* text, int32_t length)
+{
+    char* copy = static_cast<char*>(Nursery_Alloc(length + 1));
+    std::memcpy(copy, text, size_t(length) + 1);
+    return copy;
+}
+
+const char* RefTypeNameOf(int32_t refType) { return RefType_GetName(refType); }
+
+} // namespace
+
+const char* Builtin_GetName(const BuiltinFunctionEntry* entry)
+{
+    return entry != nullptr && entry->name != nullptr ? entry->name : "Unknown Function";
+}
+
+double Arg_GetReal(const RValue* args, int32_t n)
+{
+    return ReadNumber<double>(args, n, StartsWithDigit(&args[n]), false, "Number (ZBGR)", [](const RValue* v, double* out) {
+        switch (Value_Kind(v)) {
+        case VALUE_REAL:
+        case VALUE_BOOL: *out = v->real; return true;
+        case VALUE_INT32:
+        case VALUE_REF: *out = Low32(v); return true;
+        case VALUE_INT64: *out = double(v->i64); return true;
+        default: return false;
+        }
+    });
+}
+
+float Arg_GetFloat(const RValue* args, int32_t n)
+{
+    const RValue* v = &args[n];
+    const char* text = Value_Kind(v) == VALUE_STRING ? StringText(v) : "";
+    const bool acceptsString = IsDigit(text[0]) || (text[0] == '-' && IsDigit(text[1]) && std::strlen(text) >= 2);
+    return ReadNumber<float>(args, n, acceptsString, false, "Number (DIZI)", [](const RValue* v, float* out) {
+        int32_t id;
+        switch (Value_Kind(v)) {
+        case VALUE_REAL:
+        case VALUE_BOOL: *out = float(v->real); return true;
+        case VALUE_INT32:
+        case VALUE_REF: *out = float(Low32(v)); return true;
+        case VALUE_INT64: *out = float(v->i64); return true;
+        default:
+            if (!InstanceId(v, &id)) return false;
+            *out = float(id);
+            return true;
+        }
+    });
+}
+
+int32_t Arg_GetInt32(const RValue* args, int32_t n)
+{
+    return ReadNumber<int32_t>(args, n, StartsWithDigit(&args[n]), false, "Number (ZBGI32)", [](const RValue* v, int32_t* out) {
+        switch (Value_Kind(v)) {
+        case VALUE_REAL:
+        case VALUE_BOOL: *out = Real_TruncInt32(v->real); return true;
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_REF: *out = Low32(v); return true;
+        default: return InstanceId(v, out);
+        }
+    });
+}
+
+uint32_t Arg_GetUInt32(const RValue* args, int32_t n)
+{
+    return ReadNumber<uint32_t>(args, n, StartsWithDigit(&args[n]), false, "Number (ZBGU32)", [](const RValue* v, uint32_t* out) {
+        int32_t id;
+        switch (Value_Kind(v)) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            *out = v->real < 0 ? uint32_t(Real_TruncInt32(v->real)) : uint32_t(Real_TruncInt64(v->real));
+            return true;
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_REF: *out = uint32_t(v->payload); return true;
+        default:
+            if (!InstanceId(v, &id)) return false;
+            *out = uint32_t(id);
+            return true;
+        }
+    });
+}
+
+int64_t Arg_GetInt64(const RValue* args, int32_t n)
+{
+    return ReadNumber<int64_t>(args, n, StartsWithDigit(&args[n]), true, "Number", [](const RValue* v, int64_t* out) {
+        int32_t id;
+        switch (Value_Kind(v)) {
+        case VALUE_REAL:
+        case VALUE_BOOL: *out = Real_TruncInt64(v->real); return true;
+        case VALUE_INT32:
+        case VALUE_REF: *out = Low32(v); return true;
+        case VALUE_INT64: *out = v->i64; return true;
+        default:
+            if (!InstanceId(v, &id)) return false;
+            *out = id;
+            return true;
+        }
+    });
+}
+
+bool Arg_GetBool(const RValue* args, int32_t n)
+{
+    const RValue* v = &args[n];
+    switch (Value_Kind(v)) {
+    case VALUE_BOOL: return v->real != 0; // a NaN is true
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_REF:
+    case VALUE_INT64:
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+    case VALUE_UNDEFINED: return Value_ToBool(v);
+    default: RaiseIncorrectType(args, n, "Boolean (ZBGB)"); return false;
+    }
+}
+
+const char* Arg_GetString(const RValue* args, int32_t n)
+{
+    const RValue* v = &args[n];
+    switch (Value_Kind(v)) {
+    case VALUE_STRING: return StringText(v);
+    case VALUE_REAL:
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_UNDEFINED:
+    case VALUE_OBJECT:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_REF: {
+        int32_t capacity = 16;
+        char* buffer = String_AllocBuffer(capacity);
+        char* cursor = buffer;
+        *cursor = '\0';
+        Value_ToText(&cursor, &buffer, &capacity, v);
+        const char* text = NurseryCopy(buffer, int32_t(cursor - buffer));
+        MemoryManager_FreePtr(buffer);
+        return text;
+    }
+    default: RaiseIncorrectType(args, n, "String (ZBGS)"); return String_GetEmpty();
+    }
+}
+
+void* Arg_GetPointer(const RValue* args, int32_t n)
+{
+    if (Value_Kind(&args[n]) == VALUE_PTR) return args[n].ptr;
+    RaiseIncorrectType(args, n, "Pointer");
+    return nullptr;
+}
+
+int64_t Arg_GetPointerOrNumber(const RValue* args, int32_t n)
+{
+    const RValue* v = &args[n];
+    switch (Value_Kind(v)) {
+    case VALUE_REAL: return Real_TruncInt64(v->real);
+    case VALUE_PTR:
+    case VALUE_INT64: return v->i64;
+    case VALUE_INT32:
+    case VALUE_REF: return Low32(v);
+    default: RaiseIncorrectType(args, n, "Number or Pointer"); return -1;
+    }
+}
+
+ZBObjectBase* Arg_GetStruct(const RValue* args, int32_t n)
+{
+    const RValue* v = &args[n];
+    if (v->kind == VALUE_OBJECT && v->obj != nullptr) {
+        if (!IsInstance(v->obj)) return v->obj;
+        RaiseScriptError("%s argument %d cannot be an instance", CurrentName(), n + 1);
+        return nullptr;
+    }
+    RaiseScriptError("%s argument %d incorrect type (%s) needs to be a struct", CurrentName(), n + 1, Value_KindName(v));
+    return nullptr;
+}
+
+RefArray* Arg_GetArray(const RValue* args, int32_t n, bool mutableArray)
+{
+    const RValue* v = &args[n];
+    if (Value_Kind(v) != VALUE_ARRAY) {
+        RaiseScriptError("%s :: argument %d is not an array", CurrentName(), n);
+        return nullptr;
+    }
+    if (mutableArray && v->arr != nullptr && (v->arr->flags & REFARRAY_IMMUTABLE) != 0) {
+        RaiseScriptError("%s :: argument %d cannot be an immutable array", CurrentName(), n);
+        return nullptr;
+    }
+    return v->arr;
+}
+
+const RValue* Arg_GetMethod(const RValue* args, int32_t n, CInstance* self, CInstance* other)
+{
+    const RValue* v = &args[n];
+    const uint32_t kind = Value_Kind(v);
+    if (kind == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_SCRIPTREF) return v;
+    const bool namesFunction = Value_IsNumericKind(kind) || (kind == VALUE_REF && Value_RefType(v) == REFTYPE_SCRIPT);
+    const int32_t methodIndex = Function_Find("method");
+    if (namesFunction && methodIndex >= 0 && Value_IsFunction(v)) {
+        // method (undefined, index): an unbound method value of the function.
+        RValue methodArgs[2];
+        methodArgs[0].payload = 0;
+        methodArgs[0].flags = 0;
+        methodArgs[0].kind = VALUE_UNDEFINED;
+        InitReal(&methodArgs[1], double(kind == VALUE_REF ? Value_RefIndex(v) : Value_ToInt32(v)));
+        RValue* method = static_cast<RValue*>(Nursery_Alloc(int32_t(sizeof(RValue))));
+        method->payload = 0;
+        method->flags = 0;
+        method->kind = VALUE_UNDEFINED;
+        g_BuiltinFunctions[methodIndex].handler(*method, self, other, 2, methodArgs);
+        return method;
+    }
+    RaiseScriptError("%s :: argument %d is neither a method or a function", CurrentName(), n);
+    return nullptr;
+}
+
+int64_t Arg_GetRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent)
+{
+    const RValue* v = &args[n];
+    const uint32_t kind = Value_Kind(v);
+    if (kind == VALUE_REF) {
+        if (Value_RefType(v) == refType) return int64_t(v->payload);
+        if (!silent)
+            RaiseScriptError("%s argument %d incorrect type (%s) expecting a %s", CurrentName(), n + 1, RefTypeNameOf(Value_RefType(v)),
+                             RefTypeNameOf(refType));
+        return -1;
+    }
+    if (kind == VALUE_UNDEFINED || kind == VALUE_OBJECT) {
+        if (!silent) RaiseIncorrectType(args, n, RefTypeNameOf(refType));
+        return -1;
+    }
+    return Arg_GetInt32(args, n);
+}
+
+int32_t Arg_GetRef(const RValue* args, int32_t n, int32_t refType, int32_t max, void* const* table, bool noCheck, bool silent)
+{
+    const int32_t index = int32_t(uint32_t(Arg_GetRefIndex(args, n, refType, silent)));
+    if (!noCheck && (index < 0 || index >= max || (table != nullptr && table[index] == nullptr)))
+        RaiseScriptError("%s argument %d invalid reference to (%s) - requested %d max is %d", CurrentName(), n + 1, RefTypeNameOf(refType), index,
+                         max);
+    return index;
+}
+
+int32_t Arg_GetRefChecked(const RValue* args, int32_t n, int32_t refType, RefValidityCheck isValid, bool noCheck, bool silent)
+{
+    const int32_t index = int32_t(uint32_t(Arg_GetRefIndex(args, n, refType, silent)));
+    if (!noCheck && isValid != nullptr && !isValid(index))
+        RaiseScriptError("%s argument %d invalid reference to (%s) - requested %d", CurrentName(), n + 1, RefTypeNameOf(refType), index);
+    return index;
+}
+
+void Builtin_CheckInstanceContext(CInstance* self)
+{
+    if (!IsInstance(reinterpret_cast<const ZBObjectBase*>(self))) RaiseScriptError("%s() must be called in an instance context", CurrentName());
+}
+
+void RaiseScriptWarning(const char* format, ...)
+{
+    char text[kWarningTextSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (g_ErrorOnWarning) {
+        RaiseScriptErrorText(text);
+        return;
+    }
+    const StackTraceFrame* frame = *g_StackTraceHeadAddress;
+    g_OutputConsole.Output("Warning! - %s(%d) : %s\n", frame != nullptr ? frame->functionName : "<unknown>", frame != nullptr ? frame->line + 1 : 0,
+                           text);
+}
+
+void RaiseScriptErrorText(const char* text) { RaiseScriptError("%s", text); }

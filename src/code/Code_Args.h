@@ -1,0 +1,64 @@
+// The argument readers of script built-ins, and the script warning channel.
+//
+// Every reader takes the built-in's flat argument array and the 0-based
+// argument index n, accepts a fixed set of kinds and converts them; any other
+// kind raises a message naming the running built-in (g_CurrentBuiltin), the
+// argument and the typeof text of what was passed. Messages of the form
+// "%s argument %d" print n + 1; the "%s :: argument %d" messages of
+// Arg_GetArray and Arg_GetMethod print n. When the error reporter returns
+// (off the main thread), a reader returns its fallback and the built-in goes
+// on with it. Texts made from non-strings live in the nursery until the end
+// of the frame.
+#pragma once
+
+#include <cstdint>
+
+#include "code/Code_Value.h"
+
+struct BuiltinFunctionEntry;
+
+// Turns every warning into a runtime error (debug_event "ErrorOnWarning").
+extern bool g_ErrorOnWarning;
+
+// The entry's name, or "Unknown Function" without one.
+const char* Builtin_GetName(const BuiltinFunctionEntry* entry);
+
+double Arg_GetReal(const RValue* args, int32_t n);
+float Arg_GetFloat(const RValue* args, int32_t n);
+int32_t Arg_GetInt32(const RValue* args, int32_t n);
+uint32_t Arg_GetUInt32(const RValue* args, int32_t n);
+int64_t Arg_GetInt64(const RValue* args, int32_t n);
+bool Arg_GetBool(const RValue* args, int32_t n);
+// The text of a string, else the text form of the value (in the nursery).
+const char* Arg_GetString(const RValue* args, int32_t n);
+void* Arg_GetPointer(const RValue* args, int32_t n);
+// -1 for a refused kind.
+int64_t Arg_GetPointerOrNumber(const RValue* args, int32_t n);
+// A struct: an object value whose object is not an instance.
+ZBObjectBase* Arg_GetStruct(const RValue* args, int32_t n);
+// With `mutableArray`, an immutable array is refused.
+RefArray* Arg_GetArray(const RValue* args, int32_t n, bool mutableArray);
+// A method value, or a number or script reference naming a function, made
+// into a method value in the nursery. Null when refused.
+const RValue* Arg_GetMethod(const RValue* args, int32_t n, CInstance* self, CInstance* other);
+
+// The index an argument names as an engine object of `refType`: a ref of
+// that type gives its payload (index in the low 32 bits); a ref of another
+// type, undefined and objects give -1 (and an error unless silent); every
+// other kind is read as an int32, so a plain number is an index.
+int64_t Arg_GetRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent);
+// The index, checked against 0 <= index < max and, with a table, a non-null
+// slot unless noCheck.
+int32_t Arg_GetRef(const RValue* args, int32_t n, int32_t refType, int32_t max, void* const* table, bool noCheck, bool silent);
+using RefValidityCheck = bool (*)(int32_t index);
+// The index, checked by `isValid` unless noCheck or without a check.
+int32_t Arg_GetRefChecked(const RValue* args, int32_t n, int32_t refType, RefValidityCheck isValid, bool noCheck, bool silent);
+
+// "%s() must be called in an instance context" unless self is an instance.
+void Builtin_CheckInstanceContext(CInstance* self);
+
+// A printf-style warning: raised as an error with g_ErrorOnWarning, else
+// printed as "Warning! - %s(%d) : %s\n" with the innermost script frame.
+void RaiseScriptWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A runtime error whose text is used as it is, never as a format.
+void RaiseScriptErrorText(const char* text);

@@ -1,0 +1,65 @@
+// Arithmetic and comparison of script values whose kinds are known only at
+// run time: the routines compiled code calls for every compound assignment,
+// sum, difference, product, quotient and comparison of such values.
+//
+// The compound operators modify their first value in place and never the
+// second. An error goes through the runtime error reporter, which does not
+// return on the main thread: the operands stay as they were at that point.
+// Integer arithmetic wraps in two's complement.
+#pragma once
+
+#include <cstdint>
+
+#include "code/Code_Value.h"
+
+// The epsilon of every comparison; math_set_epsilon replaces it.
+extern double g_MathEpsilon;
+inline constexpr double MATH_EPSILON_DEFAULT = 0.00001;
+
+RValue* Value_AddAssign(RValue* a, const RValue* b);
+RValue* Value_SubAssign(RValue* a, const RValue* b);
+RValue* Value_MulAssign(RValue* a, const RValue* b);
+RValue* Value_DivAssign(RValue* a, const RValue* b);
+RValue* Value_ModAssign(RValue* a, const RValue* b);
+RValue* Value_Increment(RValue* a);
+RValue* Value_Decrement(RValue* a);
+RValue* Value_AddAssignReal(RValue* a, double x);
+RValue* Value_AddAssignInt(RValue* a, int32_t n);
+
+// Expression forms: dst is raw storage that receives the result.
+RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b);
+RValue* Value_CopySub(RValue* dst, const RValue* a, const RValue* b);
+RValue* Value_CopyMul(RValue* dst, const RValue* a, const RValue* b);
+RValue* Value_CopyDiv(RValue* dst, const RValue* a, const RValue* b);
+RValue* Value_CopyAddInt(RValue* dst, const RValue* a, int32_t n);
+RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n);
+RValue* Value_CopyMulInt(RValue* dst, const RValue* a, int32_t n);
+RValue* Value_CopySubReal(RValue* dst, const RValue* a, double x);
+RValue* Value_CopyMulReal(RValue* dst, const RValue* a, double x);
+RValue* Value_CopyDivReal(RValue* dst, const RValue* a, double x);
+RValue* Value_RealDiv(RValue* dst, double x, const RValue* b);
+RValue* Value_OneMinus(RValue* dst, const RValue* b);
+
+// -1 (a before b), 0 (equal), 1 (a after b, or not equal), -2 (unordered:
+// neither ordered nor equal). `ordering` selects the ordering mode, in which
+// pairs without an order raise errors.
+int32_t Value_Compare(const RValue* a, const RValue* b, double epsilon, bool ordering);
+
+bool Value_Equals(const RValue* a, const RValue* b);
+bool Value_NotEquals(const RValue* a, const RValue* b);
+bool Value_EqualsInt(const RValue* a, int32_t n);
+bool Value_NotEqualsInt(const RValue* a, int32_t n);
+bool Value_Less(const RValue* a, const RValue* b);
+bool Value_LessInt(const RValue* a, int32_t n);
+bool Value_LessHalf(const RValue* a);
+bool Value_LessEqual(const RValue* a, const RValue* b);
+bool Value_LessEqualZero(const RValue* a);
+bool Value_GreaterInt(const RValue* a, int32_t n);
+bool Value_GreaterReal(const RValue* a, double x);
+bool Value_GreaterEqual(const RValue* a, const RValue* b);
+bool Value_GreaterEqualInt(const RValue* a, int32_t n);
+
+// "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)".
+void Value_ReportTypeError(const char* op, const RValue* a, const RValue* b);
+// a becomes b's text repeated Value_ToInt32(a) times.
+void Value_RepeatString(RValue* a, const RValue* b);
