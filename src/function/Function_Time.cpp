@@ -293,7 +293,8 @@ bool TimeSource_Exists(int32_t id) { return TimeSource_Find(id) != nullptr; }
 
 double Time_BpmToSeconds(double x) { return x > 0 ? 60.0 / x : std::numeric_limits<double>::infinity(); }
 
-double Time_SecondsToBpm(double x) { return x > 0 ? 60.0 / x : std::numeric_limits<double>::infinity(); }
+// A beat of x seconds and a rate of x beats per minute convert alike.
+double Time_SecondsToBpm(double x) { return Time_BpmToSeconds(x); }
 
 // ---- Built-ins -------------------------------------------------------------------
 
@@ -422,14 +423,9 @@ void F_TimeSourceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue*
     Value_InitBool(&result, TimeSource_Exists(Arg_GetTimeSource(args, 0, true)));
 }
 
-void F_TimeSecondsToBpm(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+template <double (*Convert)(double)> void F_RealConversion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Value_InitReal(&result, Time_SecondsToBpm(Arg_GetReal(args, 0)));
-}
-
-void F_TimeBpmToSeconds(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    Value_InitReal(&result, Time_BpmToSeconds(Arg_GetReal(args, 0)));
+    Value_InitReal(&result, Convert(Arg_GetReal(args, 0)));
 }
 
 void F_CallLater(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -464,8 +460,8 @@ const struct {
     {"time_source_get_parent", F_HandleReading<TimeSource_GetParent>, 1},
     {"time_source_get_children", F_TimeSourceGetChildren, 1},
     {"time_source_exists", F_TimeSourceExists, 1},
-    {"time_seconds_to_bpm", F_TimeSecondsToBpm, 1},
-    {"time_bpm_to_seconds", F_TimeBpmToSeconds, 1},
+    {"time_seconds_to_bpm", F_RealConversion<Time_SecondsToBpm>, 1},
+    {"time_bpm_to_seconds", F_RealConversion<Time_BpmToSeconds>, 1},
     {"call_later", F_CallLater, kAnyCount},
     {"call_cancel", F_HandleAction<TimeSource_CancelCallLater>, 1},
 };
