@@ -1,19 +1,59 @@
 // Runtime errors. Every error of the system goes through RaiseScriptError.
 //
-// This is the part of the error path that exists before a game is loaded:
-// the report is logged as "ERROR!!! :: %s\n" on the output console. The
-// headers, the script exception and the dialog come with the error reporter.
+// Error_Report heads the message with where it happened (object and event,
+// time-line moment, room creation code or shader) and then either throws the
+// script exception (on the main thread once the variable names exist) or
+// takes the non-raising tail: the dialog unless "-headless" or "-noerrors",
+// the "ERROR!!! :: %s\n" log line, and for a fatal error the quit request
+// (next room -400). After a fatal error g_ErrorQuitting stays set and later
+// reports build their text but show and log nothing.
 #pragma once
 
 #include <cstdint>
 
-// Errors are suppressed while set: RaiseScriptError only sets g_ErrorPending.
+#include "platform/Console.h"
+
+// Errors are suppressed while set: RaiseScriptError only sets g_ErrorPending
+// and Error_Report does not log.
 extern bool g_ErrorReportActive;
-// A runtime error was raised while suppressed.
+// A runtime error was raised while suppressed; cleared before code runs.
 extern bool g_ErrorPending;
-// Set by every shown or logged error.
+// A fatal error is ending the game.
+extern bool g_ErrorQuitting;
+// Set by every shown or logged error (error_occurred).
 extern bool g_ErrorOccurred;
+// The options-chunk flag that makes every runtime error fatal.
+extern bool g_ErrorsAlwaysFatal;
+// The action of the event that runs; always 0, so reports read "action number 1".
+extern int32_t g_EventActionIndex;
+
+// The last shown or logged report (error_last); null before the first.
+const char* Error_GetLastText();
 
 // printf-style; formats into 1024 bytes (longer texts are cut).
 void RaiseScriptError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Error_Report(const char* text, bool fatal, bool noThrow);
+// The dialog-and-log tail of Error_Report, without header or exception.
+void Error_Fatal(const char* text, bool fatal);
+// Shows the report in the "Code Error" dialog; true when "Abort" ended it.
+bool Error_ShowDialog(const char* text, bool canIgnore);
+
+// A console that collects printf output in memory; reports are built in it.
+class TErrStreamConsole final : public tagIConsole {
+public:
+    TErrStreamConsole();
+    ~TErrStreamConsole() override;
+    TErrStreamConsole(const TErrStreamConsole&) = delete;
+    TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
+
+    bool Ready() override { return true; }
+    // Appends; answers the offset of the appended piece in the text.
+    __attribute__((format(printf, 2, 3))) int Output(const char* format, ...) override;
+    const char* GetText() const { return m_text; }
+    uint32_t Capacity() const { return m_capacity; }
+
+private:
+    uint32_t m_capacity;
+    uint32_t m_length;
+    char* m_text;
+};

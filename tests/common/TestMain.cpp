@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/ConsoleCapture.h"
+#include "platform/Main_Thread.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ class ConsoleLogPrinter : public testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    Main_SetMainThread();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ConsoleCapture_Install();
     testing::UnitTest::GetInstance()->listeners().Append(new ConsoleLogPrinter);

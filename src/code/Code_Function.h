@@ -1,0 +1,54 @@
+// The built-in function table: every script built-in, registered once at
+// start-up by name, handler and argument count.
+//
+// Invariant: an entry's index never changes once added (compiled code and the
+// data file bind built-ins by index), and the name index maps each name to
+// the entry last registered under it. The argument count is metadata only:
+// nothing compares it at call time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "code/Code_Value.h"
+
+struct BuiltinFunctionEntry {
+    const char* name; // constant text, not copied
+    BuiltinHandler handler;
+    int32_t argc; // -1 = any
+};
+
+extern BuiltinFunctionEntry* g_BuiltinFunctions;
+extern int32_t g_BuiltinFunctionCount;
+extern int32_t g_BuiltinFunctionCapacity;
+
+// Appends an entry; the fourth argument is not used. A second registration
+// of a name reports "Function_Add being called twice for the same function
+// name %s" and then maps the name to the new entry.
+void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, bool unused);
+// The entry's fields for 0 <= index < count; otherwise false and the outputs
+// unchanged.
+bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler, int32_t* argc);
+// The index of the built-in of that name, -1 when there is none.
+int32_t Function_Find(const char* name);
+// Empties the table (shutdown), so the next run registers every built-in afresh.
+void Function_Clear();
+
+// The callable id of a name: script index + 100000, else extension function
+// index + 500000, else the built-in's index; false and -1 for an empty or
+// unknown name.
+bool Script_FindIdByName(const char* name, int32_t* id);
+
+// The 64-bit FNV-1a hash over a name's bytes, for the engine's name maps.
+struct NameHashFnv1a {
+    size_t operator()(const std::string& text) const
+    {
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (unsigned char c : text) {
+            hash ^= c;
+            hash *= 0x100000001b3ull;
+        }
+        return static_cast<size_t>(hash);
+    }
+};

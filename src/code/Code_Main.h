@@ -1,0 +1,146 @@
+// Calls from compiled code: the stack-trace frames that name the script call
+// stack, and the calls into built-ins and scripts by index.
+//
+// Invariant: g_StackTraceHead is the innermost frame of the compiled
+// functions running now (null between top-level calls). Every compiled
+// function pushes its frame on entry and pops it on every exit, normal return
+// or unwinding, through StackFrameGuard, so after a script exception is
+// caught the head is the catching function's frame again.
+#pragma once
+
+#include <cstdint>
+
+#include "code/Code_Value.h"
+
+struct StackTraceFrame {
+    StackTraceFrame* next;    // the caller's frame; null at the bottom
+    const char* functionName; // borrowed static text
+    int32_t line;             // the statement running; -1 marks a built-in frame
+};
+
+extern StackTraceFrame* g_StackTraceHead;
+// Where readers find the head: the address the compiled module hands over.
+extern StackTraceFrame** g_StackTraceHeadAddress;
+
+inline void StackTrace_PushFrame(StackTraceFrame* frame, const char* name)
+{
+    frame->line = 0;
+    frame->next = *g_StackTraceHeadAddress;
+    frame->functionName = name;
+    *g_StackTraceHeadAddress = frame;
+}
+
+inline void StackTrace_PopFrame(StackTraceFrame* frame) { *g_StackTraceHeadAddress = frame->next; }
+
+// Pushes a frame for its scope and pops it however the scope is left.
+class StackFrameGuard {
+public:
+    StackFrameGuard(const char* name, int32_t line)
+    {
+        StackTrace_PushFrame(&m_frame, name);
+        m_frame.line = line;
+    }
+    ~StackFrameGuard() { StackTrace_PopFrame(&m_frame); }
+    StackFrameGuard(const StackFrameGuard&) = delete;
+    StackFrameGuard& operator=(const StackFrameGuard&) = delete;
+
+    // Before each statement: the statement's source line.
+    void Line(int32_t line) { m_frame.line = line; }
+
+private:
+    StackTraceFrame m_frame;
+};
+
+// ---- Calls into built-ins and scripts -------------------------------------
+
+struct BuiltinFunctionEntry;
+struct CompiledFunctionEntry;
+class ZBObjectBase;
+
+// The built-in being run (argument readers name it in their messages).
+extern BuiltinFunctionEntry* g_CurrentBuiltin;
+// The arguments of the script or built-in run through Script_PerformByIndex.
+extern RValue* g_CurrentArgs;
+extern int32_t g_CurrentArgCount;
+// Constructor entries that `new` has allowed; `new` saves it, sets 1 around
+// the constructor call and restores it.
+extern int32_t g_NewCallCounter;
+// The options-chunk flag: a method call passes the caller's self as other.
+extern bool g_MethodCallerAsOther;
+
+// Compiled code's call of a built-in, by the index resolved at load. Neither
+// the index nor the argument count is checked: both come from the binding.
+RValue* CallBuiltinByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** argv);
+// Runs a script (id >= 100000) or a built-in (0 <= id < count); false for
+// any other id or a missing script.
+bool Script_PerformByIndex(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue& result, RValue* args);
+// The same, with the arguments taken from an array record (null: none).
+bool Script_PerformWithArgArray(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue& result, RefArray* array);
+// Calls a method value, or a number or script reference naming a function.
+RValue* Method_CallValue(CInstance* self, CInstance* other, RValue& result, int32_t argc, const RValue& callee, RValue** argv);
+// The first call of every compiled constructor.
+void Constructor_Enter(ZBObjectBase* self, ZBObjectBase* staticObject);
+
+// ---- Code objects ---------------------------------------------------------
+
+// The kind a code object is created with (its creation type + 1).
+enum : int32_t {
+    CODE_KIND_RUN = 1,
+    CODE_KIND_RUN_ALT = 2,
+    CODE_KIND_CONSTANT = 3,
+};
+
+// A code entry of the data file, bound to the compiled function of the same
+// index (compiled-code mode) or to bytecode for the interpreter.
+class CCode {
+public:
+    CCode(int32_t index, uint32_t type);
+    virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    CCode* m_next = nullptr; // on the list of all code objects, newest first
+    int32_t m_kind;
+    int32_t m_valid = 1;
+    const char* m_source = "";
+    RValue m_constant;
+    void* m_bytecode = nullptr;    // the interpreter's buffer; null in compiled mode
+    void* m_debugBuffer = nullptr; // the interpreter's debug table
+    const char* m_codeText = "";
+    const char* m_name = nullptr;
+    int32_t m_codeIndex;
+    CompiledFunctionEntry* m_compiledEntry = nullptr;
+    bool m_detached = false;
+    int32_t m_scriptForm = 0; // 1: called in the script form
+    int32_t m_locals = 0;
+    int32_t m_args = 0;
+    int32_t m_flags = 0;
+    ZBObjectBase* m_staticObject = nullptr;
+};
+
+// The list of all code objects.
+extern CCode* g_CodeList;
+extern int32_t g_CodeListCount;
+
+// The code table of rooms and UI layers.
+struct CodeTable {
+    CCode** entries;
+    int32_t capacity;
+    int32_t count;
+};
+extern CodeTable g_CodeTable;
+
+// "-oldexec": code execution is switched off; every run reports success.
+extern bool g_CodeExecutionOff;
+
+// The code object's code index (bit 31 cleared).
+inline int32_t Code_GetIndex(const CCode* code) { return code->m_codeIndex; }
+// Appends a code object for the index (null for -1) and answers its table
+// index; -1, appending nothing, when the index names no compiled function.
+int32_t Code_Add(int32_t index, uint32_t type);
+CCode* Code_Get(int32_t tableIndex);
+// Empties the code table (its code objects belong to it).
+void Code_FreeTable();
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);
+bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);
+bool Code_ExecuteSafe(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);

@@ -1,0 +1,156 @@
+#include "code/Code_Prototypes.h"
+
+#include <cstdio>
+
+#include "code/Code_Error.h"
+#include "code/Code_VariableSlots.h"
+#include "code/GC.h"
+#include "code/ObjectKinds.h"
+
+int32_t g_StructMemberCapacity = 2;
+
+namespace {
+
+// Member flags of the prototypes' toString: writable and configurable, not
+// enumerable.
+constexpr uint32_t kHiddenMemberFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
+ZBObjectBase* g_StructPrototype = nullptr;
+ZBObjectBase* g_MethodPrototype = nullptr;
+
+// A shared prototype: a new extensible struct of kind 29 without prototype.
+ZBObjectBase* Prototype_New(const char* className)
+{
+    RValue made;
+    Value_NewStruct(&made);
+    ZBObjectBase* prototype = made.obj;
+    prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    prototype->m_class = className;
+    prototype->m_kind = OBJECT_KIND_PROTOTYPE;
+    prototype->m_getOwnProperty = Object_GetOwnPropertyDefault;
+    return prototype;
+}
+
+void Prototype_AddToString(ZBObjectBase* prototype, BuiltinHandler routine)
+{
+    CScriptRef* function = JS_CreateFunctionObject(routine, 0, false);
+    prototype->SetMemberObject("toString", function, kHiddenMemberFlags);
+    GC_AddToRootContainer(prototype);
+}
+
+ZBObjectBase* AsObject(CInstance* self) { return reinterpret_cast<ZBObjectBase*>(self); }
+
+} // namespace
+
+void Value_NewStruct(RValue* out)
+{
+    out->obj = ObjectBase_Allocate(g_StructMemberCapacity, int32_t(VALUE_UNSET), OBJECT_KIND_STRUCT);
+    out->flags = 0;
+    out->kind = VALUE_OBJECT;
+}
+
+ZBObjectBase* Struct_CreatePrototype()
+{
+    if (g_StructPrototype != nullptr) return g_StructPrototype;
+    Variable_FindOrAddSlot("toString");
+    Variable_FindOrAddSlot("length");
+    g_StructPrototype = Prototype_New("struct");
+    Prototype_AddToString(g_StructPrototype, Struct_ToStringNative);
+    return g_StructPrototype;
+}
+
+ZBObjectBase* Method_GetPrototype()
+{
+    if (g_MethodPrototype != nullptr) return g_MethodPrototype;
+    // Kept before its toString is made: that function object's own
+    // prototype is this one.
+    g_MethodPrototype = Prototype_New("[[Method]]");
+    Prototype_AddToString(g_MethodPrototype, Method_ToStringNative);
+    return g_MethodPrototype;
+}
+
+CScriptRef* JS_CreateFunctionObject(BuiltinHandler function, int32_t length, bool)
+{
+    CScriptRef* method = new CScriptRef(g_StructMemberCapacity, int32_t(VALUE_UNSET));
+    method->m_class = "Function";
+    method->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    Object_SetDefaultCallbacks(method);
+    method->m_nativeHandler = function;
+    method->SetMemberReal("length", double(length), 0);
+    return method;
+}
+
+ZBObjectBase* Property_Create(ZBObjectBase* store, BuiltinHandler getter, BuiltinHandler setter)
+{
+    ZBObjectBase* property = ObjectBase_Allocate(3, int32_t(VALUE_UNSET), OBJECT_KIND_PROPERTY);
+    property->m_class = "Property";
+    property->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    property->m_prototype = nullptr;
+    Object_SetDefaultCallbacks(property);
+    const void* routines[3] = {store, reinterpret_cast<const void*>(getter), reinterpret_cast<const void*>(setter)};
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        RValue* cell = Object_GetOrAddSlot(property, slot);
+        Value_FreeOwned(cell);
+        cell->payload = 0;
+        cell->ptr = const_cast<void*>(routines[slot]);
+        cell->flags = 0;
+        cell->kind = VALUE_PTR;
+    }
+    return property;
+}
+
+void Object_GetOwnPropertyDefault(ZBObjectBase* object, RValue* out, const char* name)
+{
+    Value_InitUnset(out);
+    out->flags = 0;
+    if (object->m_members == nullptr) return;
+    if (const RValue* member = object->FindSlot(Variable_FindOrAddSlot(name))) Value_CopyConstruct(out, member);
+}
+
+void Object_DeletePropertyDefault(ZBObjectBase* object, RValue* out, const char* name, bool strict)
+{
+    RValue* member = object->FindMember(name);
+    bool deleted = true;
+    if (member != nullptr && Value_Kind(member) != VALUE_UNSET) {
+        if ((member->flags & VALUE_FLAG_CONFIGURABLE) != 0) {
+            Value_Free(member);
+            member->payload = 0;
+            member->kind = VALUE_UNSET;
+        } else {
+            deleted = false;
+            if (strict) RaiseScriptError("Trying to delete a non-configurable variable in a strict mode script.");
+        }
+    }
+    Value_InitBool(out, deleted);
+    out->flags = 0;
+}
+
+void Object_SetDefaultCallbacks(ZBObjectBase* object)
+{
+    object->m_getOwnProperty = Object_GetOwnPropertyDefault;
+    object->m_deleteProperty = Object_DeletePropertyDefault;
+}
+
+void Method_ToStringNative(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    const ZBObjectBase* object = AsObject(self);
+    const char* name = nullptr;
+    if (object != nullptr && object->m_kind == OBJECT_KIND_SCRIPTREF) name = static_cast<const CScriptRef*>(object)->m_name;
+    if (name == nullptr) {
+        Value_SetStringCopy(&result, "function");
+        return;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "function %s", name);
+    Value_SetStringCopy(&result, text);
+}
+
+// The text form of structs comes with the property protocol's conversions;
+// until then the struct prototype's toString answers undefined.
+void Struct_ToStringNative(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Value_Free(&result);
+    result.payload = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+}

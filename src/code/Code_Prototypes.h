@@ -1,0 +1,37 @@
+// The shared prototypes, function objects and property objects that the
+// object kinds stand on, and the default named-property callbacks.
+//
+// Each shared prototype is made once, on first use, kept in the root
+// container and reused for the rest of the game.
+#pragma once
+
+#include <cstdint>
+
+#include "code/Code_Value.h"
+
+class ZBObjectBase;
+class CScriptRef;
+
+// The member capacity of new structs (from the variable chunk's header).
+extern int32_t g_StructMemberCapacity;
+
+// out = object value holding a new plain object (kind 0).
+void Value_NewStruct(RValue* out);
+// The struct prototype (class "struct"), made on first use.
+ZBObjectBase* Struct_CreatePrototype();
+// The method prototype (class "[[Method]]"), made on first use.
+ZBObjectBase* Method_GetPrototype();
+// A method object over a native routine: class "Function", member "length".
+CScriptRef* JS_CreateFunctionObject(BuiltinHandler function, int32_t length, bool constructible);
+// A property object (kind 4): slot 0 the store, 1 the getter, 2 the setter.
+ZBObjectBase* Property_Create(ZBObjectBase* store, BuiltinHandler getter, BuiltinHandler setter);
+
+// The default named-property callbacks.
+void Object_GetOwnPropertyDefault(ZBObjectBase* object, RValue* out, const char* name);
+void Object_DeletePropertyDefault(ZBObjectBase* object, RValue* out, const char* name, bool strict);
+void Object_SetDefaultCallbacks(ZBObjectBase* object);
+
+// The method prototype's toString: "function", then " " and the name.
+void Method_ToStringNative(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// The struct prototype's toString.
+void Struct_ToStringNative(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -1,0 +1,3 @@
+#include "debug/Debug_Main.h"
+
+bool Debug_IsConnected() { return false; }

@@ -1,0 +1,5 @@
+#include "extension/Extension_Main.h"
+
+// No extension package is loaded by this runtime yet, so no index names a
+// function.
+const char* Extension_GetFunctionName(int32_t) { return nullptr; }

@@ -1,0 +1,3 @@
+#include "io/IO_Main.h"
+
+void IO_ClearInput() {}

@@ -1,0 +1,10 @@
+#include "run/Run_Main.h"
+
+int32_t g_NewRoom = kNewRoomNone;
+int32_t g_ExitCode = 0;
+bool g_Headless = false;
+bool g_NoErrors = false;
+bool g_JsonErrors = false;
+bool g_QuitPosted = false;
+
+void Window_PostQuit() { g_QuitPosted = true; }

@@ -1,0 +1,28 @@
+// Run state that code execution and the error reporter read and set.
+//
+// Least form: the process-wide flags and codes, and the quit request as a
+// flag that the window's message loop will read.
+#pragma once
+
+#include <cstdint>
+
+// Next-room code: -1 no room change pending; a room index; -100 end of
+// game, -200 restart, -300 load a saved game, -400 quit.
+extern int32_t g_NewRoom;
+constexpr int32_t kNewRoomNone = -1;
+constexpr int32_t kNewRoomEndGame = -100;
+constexpr int32_t kNewRoomQuit = -400;
+
+// The exit code the process ends with.
+extern int32_t g_ExitCode;
+// "-headless": no frames, no dialogs, no automatic collections.
+extern bool g_Headless;
+// "-noerrors": no error dialog.
+extern bool g_NoErrors;
+// "-jsonErrors": an uncaught error is printed as JSON on the standard error.
+extern bool g_JsonErrors;
+
+// Asks the window's message loop to end the game.
+void Window_PostQuit();
+// A quit was posted and not yet taken by the message loop.
+extern bool g_QuitPosted;

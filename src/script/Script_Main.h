@@ -1,0 +1,39 @@
+// The script table: scripts by index in SCPT chunk order, script id = index
+// + 100000, and the script-file bodies of the GLOB chunk.
+//
+// Invariant: the names vector has one entry per table slot ("Missing Func"
+// for an empty one), and the lookups by function and by code index cache
+// their answers, misses included, so repeated queries never rescan.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "script/Script_Class.h"
+
+using CompiledCode = void (*)();
+
+extern CScript** g_ScriptTable;
+extern int32_t g_ScriptCount;
+
+void Script_Init();
+// The SCPT chunk (offsets count from the start of the data file). False when
+// a record names a code index outside the compiled functions (the load error
+// is reported).
+bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile);
+// Keeps the GLOB chunk's script-file bodies for Script_Prepare.
+void Script_SetGlobalScripts(const int32_t* codeIndices, int32_t count);
+// Binds every script to its compiled function and runs the script-file
+// bodies once, stopping when one ends the game.
+bool Script_Prepare();
+void Script_Free();
+
+CScript* Script_GetByIndex(int32_t index);
+bool Script_Exists(int32_t indexOrId);
+int32_t Script_Count();
+int32_t Script_FindByName(const char* name);
+int32_t Script_FindIndexByName(const char* name);
+const char* Script_GetName(int32_t indexOrId);
+CScript* Script_FindByFunction(CompiledCode fn);
+CScript* Script_FindByCodeIndex(int32_t codeIndex);
+void Script_ListIds(std::vector<int32_t>& ids);

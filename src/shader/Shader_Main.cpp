@@ -1,0 +1,3 @@
+#include "shader/Shader_Main.h"
+
+ShaderCompileContext g_ShaderCompileContext{nullptr, false};
