@@ -20,19 +20,18 @@ int32_t AlphabetValue(char c)
     return -1;
 }
 
-// Writes the decoded bytes that fit below the limit, counting every byte so
-// that the decoding goes on past the limit without writing.
+// Writes the decoded bytes that fit below the limit; the decoding goes on
+// past it, writing nothing more.
 class DecodeSink {
 public:
     DecodeSink(uint8_t* out, int32_t size, bool terminate)
         : m_out(out), m_limit(terminate ? size - 1 : size), m_size(size) {}
     void Put(uint8_t byte)
     {
-        if (m_position < m_limit) m_out[m_position] = byte;
-        ++m_position;
+        if (m_position < m_limit) m_out[m_position++] = byte;
     }
     // The zero byte goes at the write position whenever that lies inside
-    // the buffer, so a buffer one byte larger than the data ends in zero.
+    // the buffer, so a full or cut output still ends in zero.
     void Terminate()
     {
         if (m_position < m_size) m_out[m_position] = 0;

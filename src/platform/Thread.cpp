@@ -140,6 +140,13 @@ int32_t Thread_Sleep(Thread* thread, int64_t microseconds)
     // Undo what the caller still holds, so that the wait releases the lock.
     while (wake->lockDepth.load() > 1) Thread_Unlock(thread);
 
+    // A stop asked for before the wait ends the sleep at once: the request
+    // sets the flag before it wakes, so under the wake lock either the flag
+    // is seen here or the wake finds the body sleeping.
+    if (Thread_IsStopRequested(thread)) {
+        Thread_Unlock(thread);
+        return 0;
+    }
     bool woken = false;
     thread->sleeping.exchange(1);
     try {
@@ -165,9 +172,11 @@ int32_t Thread_Sleep(Thread* thread, int64_t microseconds)
 
 void Thread_RequestStop(Thread* thread)
 {
+    {
+        MutexGuard guard(thread->stopMutex);
+        thread->stopRequested = 1;
+    }
     Thread_Wake(thread);
-    MutexGuard guard(thread->stopMutex);
-    thread->stopRequested = 1;
 }
 
 bool Thread_IsStopRequested(Thread* thread)

@@ -11,10 +11,12 @@
 //     cleared by the Thread_Wake that ends the wait, under the wake lock; a
 //     wake while nobody sleeps does nothing;
 //   - Thread_Sleep returns with the wake lock not held, however deep the
-//     caller held it.
+//     caller held it, and returns at once once a stop was requested, so a
+//     stop can never be lost between the body's check and its wait.
 //
-// Stopping, the protocol every owner follows: Thread_RequestStop (wake, then
-// the stop flag), Thread_Join, then Thread_Free (close, stop mutex, object).
+// Stopping, the protocol every owner follows: Thread_RequestStop (the stop
+// flag, then the wake), Thread_Join, then Thread_Free (close, stop mutex,
+// object).
 #pragma once
 
 #include <atomic>
@@ -70,8 +72,8 @@ void Thread_Lock(Thread* thread);
 void Thread_Unlock(Thread* thread);
 void Thread_Wake(Thread* thread);
 // On the thread itself: waits until woken or for the time (negative: no
-// time-out; otherwise whole milliseconds, truncated). 0 woken, 1 timed out,
-// -1 failed.
+// time-out; otherwise whole milliseconds, truncated). 0 woken (or a stop is
+// requested), 1 timed out, -1 failed.
 int32_t Thread_Sleep(Thread* thread, int64_t microseconds);
 void Thread_RequestStop(Thread* thread);
 // What a stoppable body polls in its loop.
