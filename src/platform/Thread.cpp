@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -41,8 +42,12 @@ void ApplyPriority(int32_t priority)
     }
 }
 
-void ThreadEntry(Thread* thread, int32_t priority)
+using SystemThreadName = std::array<char, kSystemThreadNameLength + 1>;
+
+// Named and prioritised on the thread itself, before the body can look.
+void ThreadEntry(Thread* thread, SystemThreadName name, int32_t priority)
 {
+    if (name[0] != '\0') pthread_setname_np(pthread_self(), name.data());
     ApplyPriority(priority);
     thread->body(thread->passSelf != 0 ? static_cast<void*>(thread) : thread->argument);
     thread->running.store(0);
@@ -70,17 +75,14 @@ bool Thread_Start(Thread* thread, ThreadBody body, void* argument, const char* n
     thread->body = body;
     thread->running.store(1);
     thread->wake = CreateWakeRecord();
+    SystemThreadName shortName = {};
+    if (name != nullptr) std::strncpy(shortName.data(), name, kSystemThreadNameLength);
     try {
-        thread->handle = std::thread(ThreadEntry, thread, priority);
+        thread->handle = std::thread(ThreadEntry, thread, shortName, priority);
     } catch (const std::system_error& error) {
         thread->lastError = static_cast<uint32_t>(error.code().value());
         thread->running.store(0);
         return false;
-    }
-    if (name != nullptr && name[0] != '\0') {
-        char shortName[kSystemThreadNameLength + 1] = {};
-        std::strncpy(shortName, name, kSystemThreadNameLength);
-        pthread_setname_np(thread->handle.native_handle(), shortName);
     }
     return true;
 }
