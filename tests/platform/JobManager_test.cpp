@@ -14,20 +14,10 @@
 #include "common/ConsoleCapture.h"
 #include "platform/JobManager.h"
 #include "platform/Timing.h"
+#include "platform/WaitFor.h"
 #include "run/Run_Main.h"
 
 namespace {
-
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
 
 std::atomic<int64_t> s_fakeNow{0};
 int64_t FakeClock() { return s_fakeNow.load(); }
@@ -61,6 +51,17 @@ protected:
     }
     JobManager manager{};
 };
+
+// Jobs that note their argument, in the order they run.
+std::vector<intptr_t> s_order;
+void RecordOrder(void* argument) { s_order.push_back(reinterpret_cast<intptr_t>(argument)); }
+void* Tag(intptr_t i) { return reinterpret_cast<void*>(i); }
+std::vector<intptr_t> Sequence(intptr_t count)
+{
+    std::vector<intptr_t> numbers;
+    for (intptr_t i = 0; i < count; ++i) numbers.push_back(i);
+    return numbers;
+}
 
 struct Counter {
     std::atomic<int32_t> runs{0};
@@ -213,48 +214,34 @@ TEST_F(JobSystem, SubmittingWithAnUnknownTokenReportsAndStillQueues)
 
 TEST_F(JobSystem, RingGrowsAndKeepsOrder)
 {
-    static std::vector<intptr_t> s_order;
     s_order.clear();
-    for (intptr_t i = 0; i < 20; ++i) {
-        manager.Submit([](void* argument) { s_order.push_back(reinterpret_cast<intptr_t>(argument)); }, reinterpret_cast<void*>(i), -1,
-                       nullptr, 0, true);
-    }
+    for (intptr_t i = 0; i < 20; ++i) manager.Submit(RecordOrder, Tag(i), -1, nullptr, 0, true);
     JobWorker* queue = manager.mainThreadQueue;
     EXPECT_EQ(queue->capacity, 32); // 8 -> 16 at seven queued, -> 32 at fifteen
     EXPECT_EQ(queue->highestQueued, 20);
     manager.RunMainThreadJobs(1'000'000);
-    std::vector<intptr_t> expected;
-    for (intptr_t i = 0; i < 20; ++i) expected.push_back(i);
-    EXPECT_EQ(s_order, expected);
+    EXPECT_EQ(s_order, Sequence(20));
 }
 
 TEST_F(JobSystem, RingGrowthUnwrapsAWrappedQueue)
 {
-    static std::vector<intptr_t> s_order;
-    s_order.clear();
-    auto record = [](void* argument) { s_order.push_back(reinterpret_cast<intptr_t>(argument)); };
-    JobWorker* queue = manager.mainThreadQueue;
     // Move the head to slot 5, then fill past the end so the tail wraps.
-    for (intptr_t i = 0; i < 5; ++i) manager.Submit(record, reinterpret_cast<void*>(-1), -1, nullptr, 0, true);
+    for (intptr_t i = 0; i < 5; ++i) manager.Submit(RecordOrder, Tag(-1), -1, nullptr, 0, true);
     manager.RunMainThreadJobs(1'000'000);
     s_order.clear();
-    for (intptr_t i = 0; i < 10; ++i) manager.Submit(record, reinterpret_cast<void*>(i), -1, nullptr, 0, true);
-    EXPECT_EQ(queue->capacity, 16);
+    for (intptr_t i = 0; i < 10; ++i) manager.Submit(RecordOrder, Tag(i), -1, nullptr, 0, true);
+    EXPECT_EQ(manager.mainThreadQueue->capacity, 16);
     manager.RunMainThreadJobs(1'000'000);
-    std::vector<intptr_t> expected;
-    for (intptr_t i = 0; i < 10; ++i) expected.push_back(i);
-    EXPECT_EQ(s_order, expected);
+    EXPECT_EQ(s_order, Sequence(10));
 }
 
 TEST_F(JobSystem, SkippedDependentJobLetsTheNextRunFirst)
 {
-    static std::vector<intptr_t> s_order;
     s_order.clear();
-    auto record = [](void* argument) { s_order.push_back(reinterpret_cast<intptr_t>(argument)); };
     const int32_t token = manager.CreateTaskToken();
     const int32_t dependencies[] = {token};
-    manager.Submit(record, reinterpret_cast<void*>(0), -1, dependencies, 1, true);
-    manager.Submit(record, reinterpret_cast<void*>(1), -1, nullptr, 0, true);
+    manager.Submit(RecordOrder, Tag(0), -1, dependencies, 1, true);
+    manager.Submit(RecordOrder, Tag(1), -1, nullptr, 0, true);
     manager.RunMainThreadJobs(0);
     EXPECT_EQ(s_order, std::vector<intptr_t>{1});
     manager.ReleaseTaskToken(token);

@@ -12,21 +12,9 @@
 
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
+#include "platform/WaitFor.h"
 
 namespace {
-
-// Polls a condition for at most two seconds; threads in these tests answer
-// within microseconds, the bound only keeps a broken build from hanging.
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
 
 int CurrentNice()
 {
@@ -286,7 +274,8 @@ TEST(Mutex, InitStoresTheLock)
 TEST(SlimLock, ExcludesOtherThreadsAndNeedsNoCreation)
 {
     static SlimLock lock; // ready as a zero-initialised value
-    static int counter = 0;
+    static int counter;
+    counter = 0;
     std::thread threads[4];
     for (auto& t : threads) {
         t = std::thread([] {
