@@ -133,6 +133,7 @@ bool Variable_NamesExist() { return s_tables.loaded; }
 
 int32_t Variable_Instance_FindOrAdd(const char* name)
 {
+    if (name[0] == '\0') return -1;
     Tables_Ensure();
     const NameList& pre = s_tables.preRegistered;
     for (int32_t i = 0; i < pre.used; ++i)
@@ -144,6 +145,7 @@ int32_t Variable_Instance_FindOrAdd(const char* name)
 
 int32_t Variable_Global_FindOrAdd(const char* name)
 {
+    if (name[0] == '\0') return -1;
     Tables_Ensure();
     if (const int32_t builtin = Variable_BuiltIn_Find(name); builtin >= 0) return builtin;
     NameList& global = s_tables.global;
@@ -212,7 +214,7 @@ const char* Variable_GetName(int32_t id)
 
 void Variable_FreeNames()
 {
-    Tables_Release();
+    Tables_Rebuild(0, 0);
     s_tables.loaded = false;
 }
 

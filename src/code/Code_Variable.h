@@ -30,7 +30,7 @@ extern int32_t g_VariableMaxLocals;
 void Variable_InitNames(int32_t preRegisteredCount, int32_t instanceCount);
 // A load has reset the tables (and they were not freed since).
 bool Variable_NamesExist();
-// The load-time lookups.
+// The load-time lookups; an empty name names no variable (-1).
 int32_t Variable_Instance_FindOrAdd(const char* name);
 int32_t Variable_Global_FindOrAdd(const char* name);
 // The run-time add behind Variable_FindOrAddSlot: the next instance-list id,
