@@ -13,7 +13,6 @@ bool g_QuitPosted = false;
 void Window_PostQuit() { g_QuitPosted = true; }
 
 int32_t g_FormatVersion = 0;
-ZBObjectBase* g_GlobalObject = nullptr;
 
 void Run_ForgetInstance(CInstance* instance) { Instance_ForgetDeferred(instance); }
 
