@@ -29,7 +29,7 @@ TEST_F(VariableTargets, ReadsReachTheFirstActiveInstanceOfTheirTarget)
 {
     CInstance* base = Created(0);
     CInstance* child = Created(1);
-    const int32_t hp = Variable_FindOrAddSlot("hp");
+    const int32_t hp = Variable_FindOrAddSlot("hit_points");
     RValue five = Real(5.0), six = Real(6.0);
     Variable_SetOnObject(base, hp, ARRAY_INDEX_NONE, &five);
     Variable_SetOnObject(child, hp, ARRAY_INDEX_NONE, &six);
@@ -57,7 +57,7 @@ TEST_F(VariableTargets, ReadsReachTheFirstActiveInstanceOfTheirTarget)
 TEST_F(VariableTargets, CheckedReadErrors)
 {
     CInstance* base = Created(0);
-    const int32_t hp = Variable_FindOrAddSlot("hp");
+    const int32_t hp = Variable_FindOrAddSlot("hit_points");
     const int32_t pair = Variable_FindOrAddSlot("pair");
     RValue one = Real(1.0);
     Variable_SetOnObject(base, pair, 1, &one); // an array of two
@@ -80,7 +80,7 @@ TEST_F(VariableTargets, AMissingInstanceIdReadsAsUndefinedWithoutError)
 {
     CInstance* gone = Created(0);
     gone->m_Instflags |= INSTANCE_DESTROYED;
-    const int32_t hp = Variable_FindOrAddSlot("hp");
+    const int32_t hp = Variable_FindOrAddSlot("hit_points");
     for (int32_t target : {gone->i_id, 199999}) {
         RValue out = Real(123.0);
         out.kind = 0xABCDEF; // storage that was never a value
@@ -110,7 +110,7 @@ TEST_F(VariableTargets, AllWithoutARoomFailsQuietly)
 TEST_F(VariableTargets, ReadsByValue)
 {
     CInstance* base = Created(0);
-    const int32_t hp = Variable_FindOrAddSlot("hp");
+    const int32_t hp = Variable_FindOrAddSlot("hit_points");
     RValue two = Real(2.0);
     Variable_SetOnObject(base, hp, ARRAY_INDEX_NONE, &two);
 
@@ -141,7 +141,7 @@ TEST_F(VariableTargets, WritesReachEveryInstanceOfTheTarget)
     CInstance* base = Created(0);
     CInstance* child = Created(1);
     CInstance* other = Created(2);
-    const int32_t hp = Variable_FindOrAddSlot("hp");
+    const int32_t hp = Variable_FindOrAddSlot("hit_points");
     RValue nine = Real(9.0);
     EXPECT_TRUE(Variable_SetOnTarget(0, hp, ARRAY_INDEX_NONE, &nine));
     EXPECT_EQ(base->FindSlot(hp)->real, 9.0);
@@ -165,7 +165,7 @@ TEST_F(VariableTargets, WritesReachEveryInstanceOfTheTarget)
 
 TEST_F(VariableTargets, WriteErrors)
 {
-    const int32_t hp = Variable_FindOrAddSlot("hp");
+    const int32_t hp = Variable_FindOrAddSlot("hit_points");
     EXPECT_EQ(WriteError(TARGET_ALL, hp), "Unable to find any instance for object index '-3'");
     EXPECT_EQ(WriteError(2, hp), "Unable to find any instance for object index '2' name 'obj_other'");
     EXPECT_EQ(WriteError(60, hp), "Unable to find any instance for object index '60' name '(null)'");
@@ -180,12 +180,12 @@ TEST_F(VariableTargets, ManagedObjectsRefuseWritesWhileLockedAndReferencesToUnma
     CInstance* managed = Created(0);
     CInstance* unmanaged = Created(2);
     Object_Get(0)->m_flags |= OBJECTDEF_MANAGED;
-    const int32_t hp = Variable_FindOrAddSlot("hp");
+    const int32_t hp = Variable_FindOrAddSlot("hit_points");
     const int32_t target = Variable_FindOrAddSlot("target");
     g_RollbackSessionRunning = true;
 
     g_ManagedLockDepth = 1;
-    EXPECT_EQ(WriteError(managed->i_id, hp), "Writing to variable 'hp' in managed object 'obj_base' which is read-only. No error");
+    EXPECT_EQ(WriteError(managed->i_id, hp), "Writing to variable 'hit_points' in managed object 'obj_base' which is read-only. No error");
     EXPECT_EQ(managed->FindSlot(hp), nullptr);
     g_ManagedLockDepth = 0;
 

@@ -74,10 +74,10 @@ TEST_F(VariableNames, RunTimeNamesKeepTheirIdsThroughTheLoadResets)
     Variable_InitNames(3, 10);
     EXPECT_TRUE(Variable_NamesExist());
     EXPECT_EQ(Variable_FindSlot("made_before_load"), id);
-    const int32_t loaded = Variable_Instance_FindOrAdd("hp");
+    const int32_t loaded = Variable_Instance_FindOrAdd("load_hp");
     EXPECT_GT(loaded, id) << "the load's names come after the kept ones";
     Variable_InitNames(0, 0);
-    EXPECT_EQ(Variable_FindSlot("hp"), -1) << "the load's own names are reset";
+    EXPECT_EQ(Variable_FindSlot("load_hp"), -1) << "the load's own names are reset";
     ASSERT_NE(early.obj->FindMember("made_before_load"), nullptr);
     EXPECT_EQ(early.obj->FindMember("made_before_load")->real, 7.0);
 
@@ -113,13 +113,13 @@ TEST_F(VariableNames, LoadTimeLookups)
 TEST_F(VariableNames, DebuggerLookupByKind)
 {
     Variable_InitNames(0, 0);
-    const int32_t hp = Variable_Instance_FindOrAdd("hp");
+    const int32_t hp = Variable_Instance_FindOrAdd("load_hp");
     const struct {
         const char* name;
         int32_t kind;
         int32_t expected;
     } rows[] = {
-        {"x", 7, 0}, {"hp", 0, hp}, {"hp", 1, hp}, {"hp", 2, hp}, {"hp", 4, hp}, {"hp", 3, -1}, {"hp", 5, -1}, {"nothing_here", 0, -1},
+        {"x", 7, 0}, {"load_hp", 0, hp}, {"load_hp", 1, hp}, {"load_hp", 2, hp}, {"load_hp", 4, hp}, {"load_hp", 3, -1}, {"load_hp", 5, -1}, {"nothing_here", 0, -1},
     };
     for (const auto& row : rows) EXPECT_EQ(Variable_FindByKind(row.name, row.kind), row.expected) << row.name << " " << row.kind;
 }
@@ -165,21 +165,21 @@ TEST_F(BindingChunks, VariableReferencesTakeTheIdUnderTheirTopBits)
 {
     DataFile file;
     Bytecode code(file, file.Add("CODE"), true);
-    code.UseVariable("hp", 0x11111111, 0xA0000000);
+    code.UseVariable("load_hp", 0x11111111, 0xA0000000);
     code.UseVariable("x", 0x22222222, 0x50000000);
-    code.UseVariable("hp", 0x33333333, 0xF0000000);
-    code.UseVariable("hp", 0x44444444, 0x10000000);
+    code.UseVariable("load_hp", 0x33333333, 0xF0000000);
+    code.UseVariable("load_hp", 0x44444444, 0x10000000);
     code.WriteVariables(3, 9, 12);
     LoadedFile loaded = Build(file);
     const int32_t structCapacity = g_StructMemberCapacity;
 
     ConsoleCapture capture;
     ASSERT_TRUE(loaded.LoadVariables()) << capture.Output();
-    const int32_t hp = Variable_FindSlot("hp");
+    const int32_t hp = Variable_FindSlot("load_hp");
     ASSERT_GE(hp, kVariableIdBase);
-    EXPECT_EQ(loaded.CodeWord(code.ArgumentPosition("hp", 0)), 0xA0000000u | uint32_t(hp));
-    EXPECT_EQ(loaded.CodeWord(code.ArgumentPosition("hp", 1)), 0xF0000000u | uint32_t(hp));
-    EXPECT_EQ(loaded.CodeWord(code.ArgumentPosition("hp", 2)), 0x10000000u | uint32_t(hp));
+    EXPECT_EQ(loaded.CodeWord(code.ArgumentPosition("load_hp", 0)), 0xA0000000u | uint32_t(hp));
+    EXPECT_EQ(loaded.CodeWord(code.ArgumentPosition("load_hp", 1)), 0xF0000000u | uint32_t(hp));
+    EXPECT_EQ(loaded.CodeWord(code.ArgumentPosition("load_hp", 2)), 0x10000000u | uint32_t(hp));
     EXPECT_EQ(loaded.CodeWord(code.ArgumentPosition("x", 0)), 0x50000000u) << "x is built-in variable 0";
     EXPECT_EQ(loaded.CodeWord(0), 0x11111111u) << "instruction words stay";
     EXPECT_EQ(g_StructMemberCapacity, 9);
@@ -192,12 +192,12 @@ TEST_F(BindingChunks, AnInstanceCountOfZeroMeansTwoMembersAndAShortChunkResetsTh
     {
         DataFile file;
         Bytecode code(file, file.Add("CODE"), true);
-        code.UseVariable("hp", 0, 0);
+        code.UseVariable("load_hp", 0, 0);
         code.WriteVariables(0, 0, 0);
         LoadedFile loaded = Build(file);
         ASSERT_TRUE(loaded.LoadVariables());
         EXPECT_EQ(g_StructMemberCapacity, 2);
-        EXPECT_GE(Variable_FindSlot("hp"), kVariableIdBase);
+        EXPECT_GE(Variable_FindSlot("load_hp"), kVariableIdBase);
     }
     DataFile file;
     Bytecode code(file, file.Add("CODE"), true);
@@ -205,7 +205,7 @@ TEST_F(BindingChunks, AnInstanceCountOfZeroMeansTwoMembersAndAShortChunkResetsTh
     LoadedFile loaded = Build(file);
     ASSERT_TRUE(loaded.LoadVariables());
     EXPECT_TRUE(Variable_NamesExist());
-    EXPECT_EQ(Variable_FindSlot("hp"), -1);
+    EXPECT_EQ(Variable_FindSlot("load_hp"), -1);
     EXPECT_EQ(g_StructMemberCapacity, 2);
 }
 
@@ -298,9 +298,9 @@ TEST_F(BindingChunks, ReferenceChainsMayNotLeaveTheCode)
         int32_t distance;
         const char* message;
     } rows[] = {
-        {false, true, 64, "Error on load\nA reference to variable hp at offset "},
-        {false, true, -64, "Error on load\nA reference to variable hp at offset "},
-        {false, false, 4096, "Error on load\nA reference to variable hp at offset "},
+        {false, true, 64, "Error on load\nA reference to variable load_hp at offset "},
+        {false, true, -64, "Error on load\nA reference to variable load_hp at offset "},
+        {false, false, 4096, "Error on load\nA reference to variable load_hp at offset "},
         {true, true, 64, "Error on load\nA reference to function draw_sprite at offset "},
         {true, false, -4096, "Error on load\nA reference to function draw_sprite at offset "},
     };
@@ -310,7 +310,7 @@ TEST_F(BindingChunks, ReferenceChainsMayNotLeaveTheCode)
         g_ErrorQuitting = false;
         DataFile file;
         Bytecode code(file, file.Add("CODE"), row.newFormat);
-        const char* name = row.isFunction ? "draw_sprite" : "hp";
+        const char* name = row.isFunction ? "draw_sprite" : "load_hp";
         if (row.isFunction) code.UseFunction(name, kCallInstruction);
         else code.UseVariable(name, 0, 0);
         // Old variable chunks under 32 bytes bind nothing: two more records.
