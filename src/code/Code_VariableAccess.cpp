@@ -84,16 +84,6 @@ public:
     RootGuard& operator=(const RootGuard&) = delete;
 };
 
-void MakeEmptyArray(RValue* member, ZBObjectBase* container)
-{
-    Value_Free(member);
-    RefArray* record = Array_CreateEmpty();
-    member->arr = record;
-    member->flags = 0;
-    member->kind = VALUE_ARRAY;
-    GC_WriteBarrier(container, record->holder);
-}
-
 RValue* FindOwn(ZBObjectBase* object, int32_t slot)
 {
     RValue* member = object->m_members != nullptr ? object->FindSlot(slot) : nullptr;
@@ -119,7 +109,7 @@ bool Variable_GetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex
             return false;
         }
         member = Object_GetOrAddSlot(object, slot);
-        MakeEmptyArray(member, object);
+        Array_MakeEmptyValue(member, object);
     }
     return Array_GetElement(out, member, AsInstance(object), arrayIndex, forWrite, grow);
 }
@@ -129,7 +119,7 @@ bool Variable_GetGlobal(int32_t slot, int32_t arrayIndex, RValue* out, bool forW
     ZBObjectBase* global = g_GlobalObject;
     if (global == nullptr || global->m_numMembers == 0) return false;
     RValue* member = Object_GetOrAddSlot(global, slot);
-    if (forWrite && Value_Kind(member) != VALUE_ARRAY) MakeEmptyArray(member, global);
+    if (forWrite && Value_Kind(member) != VALUE_ARRAY) Array_MakeEmptyValue(member, global);
     bool result;
     {
         MemberOwnerGuard owner(global);
