@@ -266,6 +266,17 @@ void Error_Fatal(const char* text, bool fatal)
     }
 }
 
+void Error_FailLoad(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_Fatal(text, true);
+    g_ExitCode = 1;
+}
+
 bool Error_ShowDialog(const char* text, bool canIgnore)
 {
     const std::string shown = FormatForDialog(text != nullptr ? text : "");

@@ -1,7 +1,6 @@
 #include "code/CompiledModule.h"
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -27,17 +26,6 @@ int32_t ElapsedMs(Clock::time_point since)
 }
 
 // A load error ends the start: reported (dialog and log) and exit code 1.
-void __attribute__((format(printf, 1, 2))) FailLoad(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Fatal(text, true);
-    g_ExitCode = 1;
-}
-
 int32_t CountRecords(NameSlotRecord** records)
 {
     int32_t n = 0;
@@ -64,7 +52,7 @@ bool BindBuiltinRecords(CompiledModuleInfo* info)
         NameSlotRecord& record = **r;
         Script_FindIdByName(record.name, &record.id);
         if (record.id < 0 && ok) {
-            FailLoad("Error on load\nUnable to find function %s\n", record.name);
+            Error_FailLoad("Error on load\nUnable to find function %s\n", record.name);
             ok = false;
         }
     }
@@ -97,7 +85,7 @@ CompiledFunctionEntry* CompiledModule_GetEntry(int32_t codeIndex)
 bool CompiledModule_CheckCodeIndex(int32_t codeIndex)
 {
     if (g_CompiledModule == nullptr || CompiledModule_GetEntry(codeIndex) != nullptr) return true;
-    FailLoad("Error on load\nCode index %d is beyond the %d compiled functions\n",
+    Error_FailLoad("Error on load\nCode index %d is beyond the %d compiled functions\n",
              static_cast<int32_t>(static_cast<uint32_t>(codeIndex) & ~kConstructorBit), g_CompiledModule->functionCount);
     return false;
 }
