@@ -1,6 +1,5 @@
 #include "object/Object_Class.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -63,17 +62,6 @@ void ForEachEntry(Map& map, Fn fn)
 }
 
 bool IsCollisionKey(uint64_t key) { return EventKey_Type(key) == EVENT_COLLISION; }
-
-void __attribute__((format(printf, 1, 2))) FailObjectLoad(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Fatal(text, true);
-    g_ExitCode = 1;
-}
 
 // The physics block: present from format version 6, friction, awake and
 // kinematic from version 9. Answers where the event lists start.
@@ -186,7 +174,7 @@ bool LinkParents()
         CObject* parent = Object_Get(index);
         if (parent == nullptr) return;
         if (ChainReaches(parent, object)) {
-            FailObjectLoad("Error on load\nObject %s (%d) has parent %d, which descends from it: the parent chain is a cycle\n",
+            Error_FailLoad("Error on load\nObject %s (%d) has parent %d, which descends from it: the parent chain is a cycle\n",
                            object->m_name != nullptr ? object->m_name : "<unnamed>", object->m_index, index);
             object->m_parentIndex = -1;
             ok = false;
