@@ -6,5 +6,8 @@ bool g_Headless = false;
 bool g_NoErrors = false;
 bool g_JsonErrors = false;
 bool g_QuitPosted = false;
+bool g_Running = false;
+bool g_QuitRequested = false;
+bool g_PauseEventRegistered = false;
 
-void Window_PostQuit() { g_QuitPosted = true; }
+void Run_RegisterPauseEvent() { g_PauseEventRegistered = true; }

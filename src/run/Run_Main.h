@@ -22,7 +22,18 @@ extern bool g_NoErrors;
 // "-jsonErrors": an uncaught error is printed as JSON on the standard error.
 extern bool g_JsonErrors;
 
-// Asks the window's message loop to end the game.
+// Asks the window's message loop to end the game: posts the quit to the
+// window's message queue (defined with the window).
 void Window_PostQuit();
 // A quit was posted and not yet taken by the message loop.
 extern bool g_QuitPosted;
+// The message loop runs while g_Running is set; taking the quit clears it
+// and sets g_QuitRequested.
+extern bool g_Running;
+extern bool g_QuitRequested;
+
+// The window lost activation to another application: the frame body raises
+// the pause event. Least form: the request is kept as a flag until the
+// event layer takes it.
+void Run_RegisterPauseEvent();
+extern bool g_PauseEventRegistered;
