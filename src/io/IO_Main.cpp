@@ -364,9 +364,12 @@ void IO_RecordMouseUp(int32_t button, int32_t x, int32_t y)
         return;
     PendingInput& p = g_PendingInput;
     p.mouseButton = 0;
+    // Only a button that is down can be released: one that mouse_clear let
+    // go of reports no release when it comes up.
+    if (p.mouseDown[button - 1])
+        p.mouseReleased[button - 1] = 1;
     p.mouseDown[button - 1] = 0;
     p.mousePressed[button - 1] = 0;
-    p.mouseReleased[button - 1] = 1;
     if (button != 1)
         return;
     if (PointerSlot* slot = FindSystemMouseSlot(true)) {
