@@ -9,8 +9,8 @@ bool g_Headless = false;
 bool g_NoErrors = false;
 bool g_JsonErrors = false;
 bool g_QuitPosted = false;
-
-void Window_PostQuit() { g_QuitPosted = true; }
+bool g_Running = false;
+bool g_QuitRequested = false;
 
 int32_t g_FormatVersion = 0;
 

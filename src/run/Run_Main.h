@@ -22,7 +22,8 @@ extern bool g_NoErrors;
 // "-jsonErrors": an uncaught error is printed as JSON on the standard error.
 extern bool g_JsonErrors;
 
-// Asks the window's message loop to end the game.
+// Asks the window's message loop to end the game: posts the quit to the
+// window's message queue (defined with the window).
 void Window_PostQuit();
 // A quit was posted and not yet taken by the message loop.
 extern bool g_QuitPosted;
@@ -41,3 +42,8 @@ void Run_ForgetInstance(CInstance* instance);
 // Flushes deferred instance work after each step pass: activations, then
 // object changes.
 void UpdateActiveLists();
+
+// The message loop runs while g_Running is set; taking the quit clears it
+// and sets g_QuitRequested.
+extern bool g_Running;
+extern bool g_QuitRequested;

@@ -1,0 +1,582 @@
+#include "graphics/Graphics_Window.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "io/IO_Main.h"
+#include "linux/SharedMemory.h"
+#include "linux/window/PlatformWindow.h"
+#include "platform/Console.h"
+#include "platform/Main_Thread.h"
+#include "run/Run_FrameServices.h"
+#include "run/Run_Main.h"
+
+bool g_DebugActivation = false;
+
+namespace {
+
+constexpr const char* kRunnerBlockVariable = "QUARNEL_RUNNER_BLOCK_HANDLE";
+
+constexpr uint32_t kStyleOverlappedWindow = 0x00CF0000;
+constexpr uint32_t kStyleFixedFrame = 0x00CA0000; // caption, system menu, minimise box
+constexpr uint32_t kStylePopup = 0x80000000;
+constexpr uint32_t kStyleBorderless = 0x80080000; // popup with a system menu
+constexpr uint32_t kStyleThickFrame = 0x00040000;
+
+constexpr SharedRunnerBlock kInitialBlock = {
+    .clientWidth = 640,
+    .clientHeight = 480,
+    .windowWidth = 640,
+    .windowHeight = 480,
+    .windowX = 0,
+    .windowY = 0,
+    .savedWidth = -1,
+    .savedHeight = -1,
+    .creationStyle = 0,
+    .windowedStyle = 0,
+    .borderlessStyle = 0,
+    .framedStyle = 0,
+    .minWidth = -1,
+    .maxWidth = -1,
+    .minHeight = -1,
+    .maxHeight = -1,
+    .hasFocus = 1,
+    .fullScreen = 0,
+    .displayFullScreen = 0,
+    .borderlessFullScreen = 0,
+    .reserved0 = 0,
+    .windowHandle = 0,
+    .childThreadId = 0,
+    .reserved1 = 0,
+    .presentedFrames = 0,
+    .placement = {},
+};
+
+// The block until SharedRunnerBlock_Init maps a shared one, and whenever
+// sharing fails.
+SharedRunnerBlock s_localBlock = kInitialBlock;
+int s_blockHandle = -1; // the shared block's descriptor, -1 when not shared
+bool s_freshWindow = true;
+
+WindowHandle s_mainWindow = nullptr;
+uint32_t s_windowedStyle, s_framedStyle, s_borderlessStyle;
+int32_t s_savedWidth = -1, s_savedHeight = -1;
+int32_t s_currentWidth = 640, s_currentHeight = 480;
+int32_t s_captureCount = 0;
+
+// The message queue: a ring shared with other threads.
+struct QueuedMessage {
+    WindowHandle window;
+    uint32_t message;
+    uint64_t wparam;
+    int64_t lparam;
+};
+constexpr int kQueueCapacity = 1024;
+QueuedMessage s_queue[kQueueCapacity];
+int s_queueHead = 0, s_queueCount = 0;
+std::mutex s_queueMutex;
+
+bool TakeQueuedMessage(QueuedMessage* message)
+{
+    std::lock_guard<std::mutex> lock(s_queueMutex);
+    if (s_queueCount == 0)
+        return false;
+    *message = s_queue[s_queueHead];
+    s_queueHead = (s_queueHead + 1) % kQueueCapacity;
+    --s_queueCount;
+    return true;
+}
+
+void ActivationLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ActivationLine(const char* format, ...)
+{
+    if (!g_DebugActivation)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    g_DebugConsole.Output("%s", text);
+}
+
+int16_t LowWord(int64_t value) { return int16_t(value & 0xFFFF); }
+int16_t HighWord(int64_t value) { return int16_t((value >> 16) & 0xFFFF); }
+
+// What the system does with a message the window procedure passes on.
+int64_t DefaultProc(WindowHandle window, uint32_t message, uint64_t wparam, int64_t)
+{
+    constexpr uint64_t kKeyF4 = 0x73;
+    if (message == WindowMessage::SysKeyDown && wparam == kKeyF4)
+        Window_PostMessage(window, WindowMessage::Close, 0, 0);
+    return 0;
+}
+
+void RecordKey(uint32_t message, uint64_t wparam, int64_t lparam)
+{
+    bool down = message == WindowMessage::KeyDown || message == WindowMessage::SysKeyDown;
+    int32_t key = int32_t(wparam);
+    int32_t repeat = (lparam & kKeyRepeatBit) ? 1 : 0;
+    auto record = [&](int32_t code) {
+        if (down)
+            IO_RecordKeyDown(code, repeat);
+        else
+            IO_RecordKeyUp(code);
+    };
+    if (down && (key == 0xE5 || key == 0xF2))
+        return; // IME processing keys
+    bool rightHand = (lparam & kKeyExtendedBit) != 0;
+    record(key);
+    if (key == VK_CODE_MENU)
+        record(rightHand ? VK_CODE_RMENU : VK_CODE_LMENU);
+    else if (key == VK_CODE_CONTROL)
+        record(rightHand ? VK_CODE_RCONTROL : VK_CODE_LCONTROL);
+}
+
+int32_t ButtonOf(uint32_t message, uint64_t wparam)
+{
+    switch (message) {
+    case WindowMessage::LButtonDown:
+    case WindowMessage::LButtonUp: return 1;
+    case WindowMessage::RButtonDown:
+    case WindowMessage::RButtonUp: return 2;
+    case WindowMessage::MButtonDown:
+    case WindowMessage::MButtonUp: return 3;
+    default: return ((wparam >> 16) & 0xFFFF) == 1 ? 4 : 5;
+    }
+}
+
+void MouseButtonDown(uint32_t message, uint64_t wparam, int64_t lparam)
+{
+    if (++s_captureCount == 1)
+        PlatformWindow_CaptureMouse(true);
+    IO_RecordMouseDown(ButtonOf(message, wparam), int32_t(lparam & 0xFFFF), int32_t((lparam >> 16) & 0xFFFF));
+}
+
+void MouseButtonUp(uint32_t message, uint64_t wparam, int64_t lparam)
+{
+    if (s_captureCount > 0 && --s_captureCount == 0)
+        PlatformWindow_CaptureMouse(false);
+    IO_RecordMouseUp(ButtonOf(message, wparam), int32_t(lparam & 0xFFFF), int32_t((lparam >> 16) & 0xFFFF));
+}
+
+// Slots 0..9 drive mouse devices 0..9: their position and left button.
+void SetSlotDevice(int slot, int32_t x, int32_t y, bool down)
+{
+    if (slot >= kInputDeviceCount)
+        return;
+    g_InputState.deviceRawX[slot] = x;
+    g_InputState.deviceRawY[slot] = y;
+    g_PendingInput.deviceWord[slot] = down ? kDeviceWordDown : 0;
+}
+
+int FindPointerSlot(int32_t pointerId)
+{
+    for (int i = 0; i < kPointerSlotCount; ++i) {
+        if (g_PointerBlock[i].pointerId == pointerId)
+            return i;
+    }
+    return -1;
+}
+
+bool PointerMessage(uint32_t message, uint64_t wparam, int64_t lparam)
+{
+    int32_t pointerId = int32_t(wparam & 0xFFFF);
+    int32_t x = LowWord(lparam), y = HighWord(lparam);
+    int slot = -1;
+    if (message == WindowMessage::PointerDown) {
+        for (int i = 0; i < kPointerSlotCount && slot < 0; ++i) {
+            if (int32_t(g_PointerBlock[i].state) >= 0)
+                slot = i;
+        }
+    } else {
+        slot = FindPointerSlot(pointerId);
+    }
+    if (slot < 0)
+        return false;
+    PointerSlot& s = g_PointerBlock[slot];
+    s.x = x;
+    s.y = y;
+    switch (message) {
+    case WindowMessage::PointerDown:
+        s.pointerId = pointerId;
+        s.state = kPointerSlotDown;
+        SetSlotDevice(slot, x, y, true);
+        break;
+    case WindowMessage::PointerUpdate:
+        s.state = kPointerSlotMoved;
+        SetSlotDevice(slot, x, y, true);
+        break;
+    default:
+        SetSlotDevice(slot, x, y, false);
+        s.pointerId = -1;
+        s.state = 0;
+        break;
+    }
+    return true;
+}
+
+void LoseFocus()
+{
+    g_SharedRunnerBlock->hasFocus = 0;
+    ActivationLine("WM_KILLFOCUS setting focus to false\n");
+    for (PointerSlot& slot : g_PointerBlock) {
+        if (slot.state & 2) {
+            slot.state = 0;
+            slot.pointerId = -1;
+        }
+    }
+}
+
+void PrintGameEnd()
+{
+    g_OutputConsole.Output("###game_end###254\n");
+    Window_PostQuit();
+}
+
+// Answers true when the message was the quit, which ends the pump.
+bool Deliver(WindowHandle window, uint32_t message, uint64_t wparam, int64_t lparam)
+{
+    if (message == WindowMessage::Quit) {
+        g_QuitPosted = false;
+        g_Running = false;
+        g_QuitRequested = true;
+        return true;
+    }
+    if (window)
+        Window_Proc(window, message, wparam, lparam);
+    else
+        Window_HandleEvent(message, wparam, lparam);
+    return false;
+}
+
+bool DeliverQueue()
+{
+    QueuedMessage m;
+    while (TakeQueuedMessage(&m)) {
+        if (Deliver(m.window, m.message, m.wparam, m.lparam))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SharedRunnerBlock* g_SharedRunnerBlock = &s_localBlock;
+
+void SharedRunnerBlock_Init()
+{
+    if (const char* value = getenv(kRunnerBlockVariable)) {
+        char text[32];
+        snprintf(text, sizeof(text), "%s", value);
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long handle = strtoull(text, &end, 16);
+        uint32_t error = EBADF;
+        void* memory = nullptr;
+        if (end != text && *end == 0 && errno == 0 && handle <= 0x7FFFFFFF)
+            memory = SharedMemory_Map(int(handle), sizeof(SharedRunnerBlock), &error);
+        if (!memory) {
+            g_DebugConsole.Output("Unable to map inherited SharedRunnerBlock (error %u)!\n", error);
+            exit(1);
+        }
+        g_SharedRunnerBlock = static_cast<SharedRunnerBlock*>(memory);
+        s_blockHandle = int(handle);
+        s_freshWindow = false;
+        unsetenv(kRunnerBlockVariable);
+        return;
+    }
+    s_freshWindow = true;
+    uint32_t error = 0;
+    int handle = SharedMemory_Create(sizeof(SharedRunnerBlock), &error);
+    if (handle < 0) {
+        g_DebugConsole.Output("Unable to create file mapping for SharedRunnerBlock (error %u), game_change() will be unavailable\n", error);
+    } else if (void* memory = SharedMemory_Map(handle, sizeof(SharedRunnerBlock), &error)) {
+        g_SharedRunnerBlock = static_cast<SharedRunnerBlock*>(memory);
+        s_blockHandle = handle;
+        *g_SharedRunnerBlock = kInitialBlock;
+        return;
+    } else {
+        g_DebugConsole.Output("Unable to map SharedRunnerBlock (error %u), game_change() will be unavailable\n", error);
+        SharedMemory_Close(handle);
+    }
+    s_localBlock = kInitialBlock;
+    g_SharedRunnerBlock = &s_localBlock;
+}
+
+void SharedRunnerBlock_Free()
+{
+    if (s_blockHandle >= 0) {
+        SharedMemory_Unmap(g_SharedRunnerBlock, sizeof(SharedRunnerBlock));
+        SharedMemory_Close(s_blockHandle);
+    }
+    s_blockHandle = -1;
+    s_localBlock = kInitialBlock;
+    g_SharedRunnerBlock = &s_localBlock;
+}
+
+bool SharedRunnerBlock_IsShared() { return s_blockHandle >= 0; }
+
+void SharedRunnerBlock_Export()
+{
+    if (s_blockHandle < 0)
+        return;
+    char text[32];
+    snprintf(text, sizeof(text), "%llX", static_cast<unsigned long long>(s_blockHandle));
+    setenv(kRunnerBlockVariable, text, 1);
+}
+
+void SharedRunnerBlock_ClearEnvironment() { unsetenv(kRunnerBlockVariable); }
+
+void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, int32_t screenHeight, bool keepAspect)
+{
+    if (*width > screenWidth) {
+        if (keepAspect)
+            *height = int32_t(float(screenWidth) / float(*width) * float(*height));
+        *width = screenWidth;
+    }
+    if (*height > screenHeight) {
+        if (keepAspect)
+            *width = int32_t(float(screenHeight) / float(*height) * float(*width));
+        *height = screenHeight;
+    }
+}
+
+void Window_Create(int32_t width, int32_t height, const WindowSettings& settings)
+{
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    int32_t screenWidth, screenHeight;
+    PlatformWindow_GetScreenSize(&screenWidth, &screenHeight);
+    uint32_t creationStyle;
+    int32_t x, y;
+    if (s_freshWindow) {
+        int32_t gameWidth = width, gameHeight = height;
+        // SDL sizes the client area and the window manager puts its frame
+        // outside it, so no frame allowance comes off the screen height.
+        Window_FitToScreen(&width, &height, screenWidth, screenHeight, settings.keepAspect);
+        block.clientWidth = block.windowWidth = width;
+        block.clientHeight = block.windowHeight = height;
+        s_framedStyle = settings.allowResize ? kStyleOverlappedWindow : kStyleFixedFrame;
+        s_borderlessStyle = kStyleBorderless;
+        s_windowedStyle = settings.borderless ? s_borderlessStyle : s_framedStyle;
+        creationStyle = s_windowedStyle;
+        if (settings.startFullScreen) {
+            creationStyle = kStylePopup;
+            s_savedWidth = gameWidth;
+            s_savedHeight = gameHeight;
+        }
+        s_currentWidth = gameWidth;
+        s_currentHeight = gameHeight;
+        x = (screenWidth - width) / 2;
+        y = (screenHeight - height) / 2;
+        block.windowX = x;
+        block.windowY = y;
+    } else {
+        block.windowWidth = block.clientWidth;
+        block.windowHeight = block.clientHeight;
+        s_currentWidth = block.clientWidth;
+        s_currentHeight = block.clientHeight;
+        s_savedWidth = block.savedWidth;
+        s_savedHeight = block.savedHeight;
+        creationStyle = block.creationStyle;
+        s_windowedStyle = block.windowedStyle;
+        s_borderlessStyle = block.borderlessStyle;
+        s_framedStyle = block.framedStyle;
+        x = block.windowX;
+        y = block.windowY;
+    }
+    bool borderless = (creationStyle & kStylePopup) != 0;
+    bool resizable = (creationStyle & kStyleThickFrame) != 0;
+    WindowHandle window = PlatformWindow_Create(x, y, block.windowWidth, block.windowHeight, borderless, resizable);
+    if (!window) {
+        g_OutputConsole.Output("Failed to create mainwindow\n");
+        return;
+    }
+    if (s_freshWindow)
+        block.windowHandle = PlatformWindow_GetId(window);
+    s_mainWindow = window;
+    s_captureCount = 0;
+    IO_SetPlatform({PlatformInput_IsKeyPhysicallyDown, PlatformInput_GetCursorClientPosition, PlatformInput_GetClientSize,
+                    PlatformInput_MoveCursorTo});
+}
+
+void Window_Destroy(WindowHandle window)
+{
+    if (!window)
+        return;
+    PlatformWindow_Destroy(window);
+    if (window == s_mainWindow)
+        s_mainWindow = nullptr;
+}
+
+WindowHandle Window_GetMain() { return s_mainWindow; }
+
+bool Window_IsVisible() { return s_mainWindow && PlatformWindow_IsVisible(s_mainWindow); }
+
+void Window_Uncloak()
+{
+    if (s_mainWindow)
+        PlatformWindow_Show(s_mainWindow);
+}
+
+void Window_ShowAndRaise()
+{
+    if (!s_mainWindow)
+        return;
+    PlatformWindow_Show(s_mainWindow);
+    PlatformWindow_Raise(s_mainWindow);
+}
+
+int64_t Window_Proc(WindowHandle window, uint32_t message, uint64_t wparam, int64_t lparam)
+{
+    using namespace WindowMessage;
+    switch (message) {
+    case Activate:
+        Window_HandleEvent(message, wparam, lparam);
+        break;
+    case SetFocus:
+        g_SharedRunnerBlock->hasFocus = 1;
+        ActivationLine("WM_SETFOCUS setting focus to true\n");
+        break;
+    case KillFocus:
+        LoseFocus();
+        break;
+    case Close:
+        PrintGameEnd();
+        return 0;
+    case EraseBackground:
+        return 1;
+    case ActivateApp:
+        if (g_SharedRunnerBlock->hasFocus)
+            ActivationLine("WM_ACTIVATEAPP when we do already have focus, setting it to %d\n", wparam != 0);
+        else
+            ActivationLine("WM_ACTIVATEAPP when we don't have focus, setting it to %d\n", wparam != 0);
+        Window_HandleEvent(message, wparam, lparam);
+        g_SharedRunnerBlock->hasFocus = wparam != 0;
+        break;
+    case SysKeyDown:
+        if (wparam == 0x73)
+            break; // Alt+F4 closes the window
+        [[fallthrough]];
+    case KeyDown:
+    case KeyUp:
+    case SysKeyUp:
+        RecordKey(message, wparam, lparam);
+        return 0;
+    case Char:
+        Window_HandleEvent(message, wparam, lparam);
+        return 0;
+    case MenuChar:
+        return 0x10000; // close the menu without a beep
+    case MouseMove:
+        Window_HandleEvent(message, wparam, lparam);
+        break;
+    case LButtonDown:
+    case RButtonDown:
+    case MButtonDown:
+    case XButtonDown:
+        MouseButtonDown(message, wparam, lparam);
+        break;
+    case LButtonUp:
+    case RButtonUp:
+    case MButtonUp:
+    case XButtonUp:
+        MouseButtonUp(message, wparam, lparam);
+        break;
+    case MouseWheel:
+        if (HighWord(int64_t(wparam)) == 0)
+            return 1;
+        Window_HandleEvent(message, wparam, lparam);
+        return 0;
+    case PointerDown:
+    case PointerUpdate:
+    case PointerUp:
+        if (PointerMessage(message, wparam, lparam))
+            return 0;
+        break;
+    default: break;
+    }
+    return DefaultProc(window, message, wparam, lparam);
+}
+
+void Window_HandleEvent(uint32_t event, uint64_t wparam, int64_t lparam)
+{
+    using namespace WindowMessage;
+    switch (event) {
+    case Activate:
+        if ((wparam & 0xFFFF) == 0 && lparam == 0) {
+            ActivationLine("WM_ACTIVATE called with wParam %d raising pause event\n", int(wparam));
+            Run_RegisterPauseEvent();
+        } else {
+            ActivationLine("WM_ACTIVATE called with wParam %d being ignored\n", int(wparam));
+        }
+        break;
+    case Close: PrintGameEnd(); break;
+    case ActivateApp:
+        IO_ClearKeyboard();
+        IO_ClearMouseDevice(0);
+        break;
+    case Char: IO_RecordChar(uint32_t(wparam)); break;
+    case MouseMove:
+        g_PendingInput.mouseX = LowWord(lparam);
+        g_PendingInput.mouseY = HighWord(lparam);
+        break;
+    case MouseWheel: {
+        int16_t delta = HighWord(int64_t(wparam));
+        g_PendingInput.wheelDeltaX = 0;
+        g_PendingInput.wheelDeltaY = float(delta) / 120.0f;
+        if (delta > 0)
+            IO_RecordWheelUp();
+        else if (delta < 0)
+            IO_RecordWheelDown();
+        break;
+    }
+    case EventKeyDown: IO_RecordKeyDown(int32_t(wparam), int32_t(lparam & 1)); break;
+    case EventKeyUp: IO_RecordKeyUp(int32_t(wparam)); break;
+    case EventMouseDown: IO_RecordMouseDown(int32_t(wparam), int32_t(lparam & 0xFFFF), int32_t(lparam >> 16)); break;
+    case EventMouseUp: IO_RecordMouseUp(int32_t(wparam), int32_t(lparam & 0xFFFF), int32_t(lparam >> 16)); break;
+    default: break;
+    }
+}
+
+void Window_PostMessage(WindowHandle window, uint32_t message, uint64_t wparam, int64_t lparam)
+{
+    std::lock_guard<std::mutex> lock(s_queueMutex);
+    if (s_queueCount == kQueueCapacity) {
+        g_DebugConsole.Output("Window message queue full, message %u dropped\n", message);
+        return;
+    }
+    s_queue[(s_queueHead + s_queueCount) % kQueueCapacity] = {window, message, wparam, lparam};
+    ++s_queueCount;
+}
+
+void Window_PostQuit()
+{
+    g_QuitPosted = true;
+    Window_PostMessage(nullptr, WindowMessage::Quit, 0, 0);
+}
+
+int Window_PumpMessages()
+{
+    if (!Main_IsMainThread())
+        return 0;
+    if (DeliverQueue())
+        return 1;
+    PlatformMessage messages[kPlatformMessageMax];
+    int count;
+    while ((count = PlatformEvents_Next(messages, kPlatformMessageMax)) >= 0) {
+        for (int i = 0; i < count; ++i) {
+            const PlatformMessage& m = messages[i];
+            if (Deliver(m.window, m.message, m.wparam, m.lparam))
+                return 1;
+        }
+        // What the handlers posted (the close of Alt+F4, the quit of a
+        // close) is taken in the same pump, as the system's queue would.
+        if (DeliverQueue())
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,155 @@
+// The main window: its shared runner block, its creation, the window
+// procedure and the window event handler, and the message queue that the
+// message loop pumps.
+//
+// Window messages carry the numbers of the messages they stand for, in our
+// own constants (WindowMessage); the platform layer (src/linux/window) turns
+// SDL events into them, so everything from Window_Proc on is the same
+// whether a message came from SDL, from the queue or from a test.
+//
+// Invariants:
+//   - Only Window_Proc, Window_HandleEvent and the input recorders they call
+//     write input; they touch the pending input and the pointer slots, never
+//     the visible input state (IO_Poll publishes it once per frame).
+//   - A quit leaves the queue exactly once: the pump that takes it clears
+//     g_Running, sets g_QuitRequested and returns at once, leaving later
+//     messages for the next pump.
+// Everything but Window_PostMessage and Window_PostQuit runs on the main
+// thread.
+#pragma once
+
+#include <cstdint>
+
+struct PlatformWindow;
+using WindowHandle = PlatformWindow*;
+
+namespace WindowMessage {
+enum : uint32_t {
+    Activate = 0x0006,
+    SetFocus = 0x0007,
+    KillFocus = 0x0008,
+    Close = 0x0010,
+    Quit = 0x0012,
+    EraseBackground = 0x0014,
+    ActivateApp = 0x001C,
+    KeyDown = 0x0100,
+    KeyUp = 0x0101,
+    Char = 0x0102,
+    SysKeyDown = 0x0104,
+    SysKeyUp = 0x0105,
+    MenuChar = 0x0120,
+    MouseMove = 0x0200,
+    LButtonDown = 0x0201,
+    LButtonUp = 0x0202,
+    RButtonDown = 0x0204,
+    RButtonUp = 0x0205,
+    MButtonDown = 0x0207,
+    MButtonUp = 0x0208,
+    MouseWheel = 0x020A,
+    XButtonDown = 0x020B,
+    XButtonUp = 0x020C,
+    PointerUpdate = 0x0245,
+    PointerDown = 0x0246,
+    PointerUp = 0x0247,
+    // Thread messages of the event handler.
+    EventKeyDown = 1024,
+    EventKeyUp = 1025,
+    EventMouseDown = 1026,
+    EventMouseUp = 1027,
+    EventSize = 1028,
+};
+}
+
+// Message parameters, as the platform layer fills them:
+//   key messages: wparam the virtual-key code; lparam bit 24 the right-hand
+//     key of a pair, bit 30 an auto-repeat;
+//   mouse messages: lparam (y << 16) | (x & 0xFFFF) in client pixels; for X
+//     buttons the high word of wparam is 1 or 2;
+//   wheel: the high word of wparam the signed delta, 120 a notch;
+//   pointer messages: the low word of wparam the pointer id, lparam the
+//     client point as for mouse messages;
+//   activation: wparam 0 inactive, else active; lparam 0 when the
+//     activation went to another application.
+constexpr int64_t kKeyExtendedBit = 1 << 24;
+constexpr int64_t kKeyRepeatBit = 1 << 30;
+constexpr int32_t kWheelNotch = 120;
+inline int64_t Window_PackPoint(int32_t x, int32_t y) { return int64_t(uint32_t(y & 0xFFFF) << 16 | uint32_t(x & 0xFFFF)); }
+
+// The 136-byte block a runner shares with the runner that game_change starts,
+// so the next window opens where and how this one was. An inter-process
+// format: the offsets are fixed.
+struct SharedRunnerBlock {
+    int32_t clientWidth, clientHeight;
+    int32_t windowWidth, windowHeight;
+    int32_t windowX, windowY;
+    int32_t savedWidth, savedHeight;
+    uint32_t creationStyle, windowedStyle, borderlessStyle, framedStyle;
+    int32_t minWidth, maxWidth, minHeight, maxHeight;
+    uint8_t hasFocus;
+    uint8_t fullScreen;
+    uint8_t displayFullScreen;
+    uint8_t borderlessFullScreen;
+    int32_t reserved0;
+    uint64_t windowHandle;
+    int32_t childThreadId;
+    int32_t reserved1;
+    int32_t presentedFrames;
+    uint8_t placement[44];
+};
+static_assert(sizeof(SharedRunnerBlock) == 136);
+static_assert(__builtin_offsetof(SharedRunnerBlock, hasFocus) == 64);
+static_assert(__builtin_offsetof(SharedRunnerBlock, windowHandle) == 72);
+static_assert(__builtin_offsetof(SharedRunnerBlock, presentedFrames) == 88);
+
+// Never null: a process-local block of initial values until Init.
+extern SharedRunnerBlock* g_SharedRunnerBlock;
+
+// Maps the inherited block named by "QUARNEL_RUNNER_BLOCK_HANDLE", or makes a
+// new shared one; a block that cannot be shared is kept in the process.
+// An inherited handle that cannot be mapped ends the process with code 1.
+void SharedRunnerBlock_Init();
+// Unmaps the block; the process-local block of initial values takes its
+// place until the next Init.
+void SharedRunnerBlock_Free();
+bool SharedRunnerBlock_IsShared();
+// Puts the block's handle in the environment for a child runner.
+void SharedRunnerBlock_Export();
+void SharedRunnerBlock_ClearEnvironment();
+
+// What the window takes from the game's general settings.
+struct WindowSettings {
+    bool borderless;
+    bool allowResize;
+    bool keepAspect;
+    bool startFullScreen;
+};
+
+// Fits a requested client size to the screen: an overlong side is clipped
+// to the screen, and with keep-aspect the other side shrinks in proportion.
+void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, int32_t screenHeight, bool keepAspect);
+
+// Creates the main window hidden (cloaked) until Window_Uncloak; failures
+// are reported on the console and leave no main window.
+void Window_Create(int32_t width, int32_t height, const WindowSettings& settings);
+void Window_Destroy(WindowHandle window);
+WindowHandle Window_GetMain();
+// The window is shown and not minimised.
+bool Window_IsVisible();
+// Shows the window at the first present.
+void Window_Uncloak();
+void Window_ShowAndRaise();
+
+int64_t Window_Proc(WindowHandle window, uint32_t message, uint64_t wparam, int64_t lparam);
+void Window_HandleEvent(uint32_t event, uint64_t wparam, int64_t lparam);
+
+// The queue: a message for a window, or a thread message (no window) for
+// the event handler. Safe from any thread.
+void Window_PostMessage(WindowHandle window, uint32_t message, uint64_t wparam, int64_t lparam);
+// Handles every pending message (queue first, then the platform's events);
+// on the main thread only, elsewhere it returns 0 at once. Answers 1 when it
+// took the quit.
+int Window_PumpMessages();
+
+// "DebugActivation" of debug_event: the window's activation lines are
+// printed on the debug console while it is set.
+extern bool g_DebugActivation;

@@ -1,0 +1,48 @@
+// The one window of the program over SDL2, and the translation of SDL
+// events into window messages (the numbers of graphics/Graphics_Window.h).
+// The only place that calls SDL's video and event API.
+//
+// Keys arrive as Windows virtual-key codes: both Shift keys as the generic
+// Shift (0x10), Control and Alt as the generic code with the extended bit
+// set for the right-hand key. Touch contacts are pointer messages with small
+// non-zero pointer ids (0 is the system mouse), given out per SDL finger.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/Graphics_Window.h"
+
+struct PlatformMessage {
+    WindowHandle window; // null: a thread message
+    uint32_t message;
+    uint64_t wparam;
+    int64_t lparam;
+};
+// The most messages one SDL event turns into (a text input of 32 bytes).
+constexpr int kPlatformMessageMax = 40;
+
+// A hidden window with the client area at (x, y) of the given size; null
+// when SDL cannot make one (SDL's error is printed on the console).
+PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable);
+void PlatformWindow_Destroy(PlatformWindow* window);
+void PlatformWindow_Show(PlatformWindow* window);
+void PlatformWindow_Raise(PlatformWindow* window);
+bool PlatformWindow_IsVisible(PlatformWindow* window);
+uint64_t PlatformWindow_GetId(PlatformWindow* window);
+void PlatformWindow_GetClientSize(PlatformWindow* window, int32_t* width, int32_t* height);
+// The size of the desktop display the window opens on (640 x 480 without
+// video).
+void PlatformWindow_GetScreenSize(int32_t* width, int32_t* height);
+// Keeps mouse events coming while a button is held outside the window.
+void PlatformWindow_CaptureMouse(bool on);
+
+// Takes the next pending SDL event and writes the messages it stands for
+// into out; answers their count (0 for an event that means nothing here),
+// or -1 when no event is pending.
+int PlatformEvents_Next(PlatformMessage* out, int capacity);
+
+// The input poll's view of the keyboard and cursor (see InputPlatform).
+bool PlatformInput_IsKeyPhysicallyDown(int32_t key);
+bool PlatformInput_GetCursorClientPosition(int32_t* x, int32_t* y);
+void PlatformInput_GetClientSize(int32_t* width, int32_t* height);
+void PlatformInput_MoveCursorTo(int32_t x, int32_t y);
