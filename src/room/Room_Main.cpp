@@ -13,3 +13,7 @@ CNameList s_roomNames;
 const char* Room_GetName(int32_t index) { return s_roomNames.Get(index); }
 
 void Room_SetNames(std::vector<std::string> names) { s_roomNames.Set(std::move(names)); }
+
+CRoom* g_RunRoom = nullptr;
+CInstance* Layer_ScriptInstance = nullptr;
+CInstance* Camera_ScriptInstance = nullptr;
