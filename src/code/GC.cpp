@@ -58,27 +58,10 @@ RootStack g_GCRootStack;
 // serialised.
 std::mutex g_RootContainerLock;
 
-template <typename T> void Array_GrowByDoubling(T*& items, int32_t count, int32_t& capacity)
-{
-    if (count < capacity) return;
-    capacity = capacity == 0 ? 1 : capacity * 2;
-    items = static_cast<T*>(MemoryManager_Realloc(items, uint64_t(capacity) * sizeof(T), __FILE__, __LINE__, false));
-}
-
-int32_t NextPowerOfTwoAtLeast(int32_t n)
-{
-    int32_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
-
 // A container's set shrinks once it is less than a quarter full.
 void PointerSet_ShrinkIfSparse(PointerSet* set)
 {
-    if (set->Used() * 4 >= set->Capacity()) return;
-    int32_t capacity = NextPowerOfTwoAtLeast(int32_t(float(set->Used()) * 1.6666666f));
-    if (capacity < kMinimumContainerCapacity) capacity = kMinimumContainerCapacity;
-    if (capacity <= set->Capacity()) set->Rebuild(capacity);
+    if (set->Used() * 4 < set->Capacity()) PointerSet_Shrink(set, kMinimumContainerCapacity);
 }
 
 // ---- grey list ----------------------------------------------------------------
@@ -510,6 +493,20 @@ void Cycle_Finish(GCGeneration& gen)
 }
 
 } // namespace
+
+int32_t NextPowerOfTwoAtLeast(int32_t n)
+{
+    int32_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+void PointerSet_Shrink(PointerSet* set, int32_t minimumCapacity)
+{
+    const int32_t capacity =
+        NextPowerOfTwoAtLeast(std::max(minimumCapacity, int32_t(float(set->Used()) * 1.6666666f)));
+    if (capacity <= set->Capacity()) set->Rebuild(capacity);
+}
 
 // ---- generation records ----------------------------------------------------------------
 

@@ -5,7 +5,23 @@
 #include <cstdint>
 #include <mutex>
 
+#include "code/GC.h"
+#include "platform/MemoryManager.h"
+
 class ZBObjectBase;
+
+// The collector's lists grow by doubling from 1.
+template <typename T> void Array_GrowByDoubling(T*& items, int32_t count, int32_t& capacity)
+{
+    if (count < capacity) return;
+    capacity = capacity == 0 ? 1 : capacity * 2;
+    items = static_cast<T*>(MemoryManager_Realloc(items, uint64_t(capacity) * sizeof(T), __FILE__, __LINE__, false));
+}
+
+int32_t NextPowerOfTwoAtLeast(int32_t n);
+// Re-inserts a sparse set into max(minimum, count x 5/3) entries, rounded up
+// to a power of two, when that is not above its capacity.
+void PointerSet_Shrink(PointerSet* set, int32_t minimumCapacity);
 
 // Guards every remembered set and the deferred grey list.
 extern std::mutex g_GCRememberedSetLock;

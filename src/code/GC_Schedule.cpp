@@ -35,13 +35,6 @@ constexpr float kTimeRatioLimit = 2.0f;
 constexpr int32_t kRememberedSetMinimum = 16;
 constexpr int32_t kHighestPlannedGeneration = 3;
 
-int32_t NextPowerOfTwoAtLeast(int32_t n)
-{
-    int32_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
-
 // Sets emptied by collections keep their size; the young ones shrink back
 // before they are walked again.
 void ShrinkRememberedSets(int32_t g)
@@ -49,10 +42,8 @@ void ShrinkRememberedSets(int32_t g)
     std::lock_guard guard(g_GCRememberedSetLock);
     for (int32_t i = 0; i < g; ++i) {
         PointerSet* set = g_GCGenerations[i].rememberedSet;
-        if (set->Capacity() <= kRememberedSetMinimum || set->Used() * 16 >= set->Capacity()) continue;
-        const int32_t capacity =
-            NextPowerOfTwoAtLeast(std::max(kRememberedSetMinimum, int32_t(float(set->Used()) * 1.6666666f)));
-        if (capacity <= set->Capacity()) set->Rebuild(capacity);
+        if (set->Capacity() > kRememberedSetMinimum && set->Used() * 16 < set->Capacity())
+            PointerSet_Shrink(set, kRememberedSetMinimum);
     }
 }
 

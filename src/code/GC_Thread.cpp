@@ -127,11 +127,7 @@ bool GCThread_IsAvailable() { return g_ThreadRecord != nullptr; }
 void GCThread_AppendObject(ZBObjectBase* object)
 {
     ObjectList& list = g_ObjectList;
-    if (list.count == list.capacity) {
-        list.capacity = list.capacity == 0 ? 1 : list.capacity * 2;
-        list.items = static_cast<ZBObjectBase**>(
-            MemoryManager_Realloc(list.items, uint64_t(list.capacity) * sizeof(ZBObjectBase*), __FILE__, __LINE__, false));
-    }
+    Array_GrowByDoubling(list.items, list.count, list.capacity);
     list.items[list.count++] = object;
 }
 
@@ -199,13 +195,10 @@ void GC_ThreadFreeObject(ZBObjectBase* object, bool keepMap, GCReleaseBatch* bat
 
 void DecrefList_Push(GCReleaseBatch* batch, RValue* cell, uint8_t flag)
 {
-    if (batch->releaseCount == batch->releaseCapacity) {
-        batch->releaseCapacity = batch->releaseCapacity == 0 ? 1 : batch->releaseCapacity * 2;
-        batch->releaseCells = static_cast<RValue**>(MemoryManager_Realloc(
-            batch->releaseCells, uint64_t(batch->releaseCapacity) * sizeof(RValue*), __FILE__, __LINE__, false));
-        batch->releaseFlags = static_cast<uint8_t*>(
-            MemoryManager_Realloc(batch->releaseFlags, uint64_t(batch->releaseCapacity), __FILE__, __LINE__, false));
-    }
+    // The two arrays grow together.
+    int32_t flagCapacity = batch->releaseCapacity;
+    Array_GrowByDoubling(batch->releaseFlags, batch->releaseCount, flagCapacity);
+    Array_GrowByDoubling(batch->releaseCells, batch->releaseCount, batch->releaseCapacity);
     batch->releaseCells[batch->releaseCount] = cell;
     batch->releaseFlags[batch->releaseCount] = flag;
     ++batch->releaseCount;

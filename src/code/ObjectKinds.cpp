@@ -5,6 +5,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/Code_VariableSlots.h"
 #include "code/GC.h"
+#include "code/GC_Internal.h"
 #include "extension/Extension_Main.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
@@ -118,11 +119,7 @@ void GCArrayThing::ThreadFree(bool keepMap, GCReleaseBatch* batch)
         delete this;
         return;
     }
-    if (batch->arrayCount == batch->arrayCapacity) {
-        batch->arrayCapacity = batch->arrayCapacity == 0 ? 1 : batch->arrayCapacity * 2;
-        batch->arrays = static_cast<GCArrayThing**>(MemoryManager_Realloc(
-            batch->arrays, uint64_t(batch->arrayCapacity) * sizeof(GCArrayThing*), __FILE__, __LINE__, false));
-    }
+    Array_GrowByDoubling(batch->arrays, batch->arrayCount, batch->arrayCapacity);
     batch->arrays[batch->arrayCount++] = this;
 }
 

@@ -13,6 +13,7 @@
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
+#include "code/ValueTestKit.h"
 #include "platform/Timing.h"
 #include "run/Run_Main.h"
 
@@ -67,10 +68,7 @@ protected:
     }
     static void Drop(const std::string& name)
     {
-        RValue undefined;
-        undefined.payload = 0;
-        undefined.flags = 0;
-        undefined.kind = VALUE_UNDEFINED;
+        const RValue undefined = kit::Undefined();
         g_GlobalObject->SetMemberValue(name.c_str(), &undefined, VALUE_FLAGS_ALL);
     }
     // A weak reference to the object, itself kept alive, to see whether the

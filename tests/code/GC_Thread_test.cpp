@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "code/GCTestKit.h"
+#include "code/ValueTestKit.h"
 #include "common/ConsoleCapture.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
@@ -41,18 +42,7 @@ RValue ArrayOfStringAndNumber(const RValue* text)
     record->length = record->capacity = 2;
     Value_CopyConstruct(&record->items[0], text);
     Value_InitReal(&record->items[1], 1.0);
-    RValue v;
-    v.arr = record;
-    v.flags = 0;
-    v.kind = VALUE_ARRAY;
-    return v;
-}
-
-RValue StringValue(const char* text)
-{
-    RValue v;
-    Value_InitStringCopy(&v, text);
-    return v;
+    return kit::Make(VALUE_ARRAY, reinterpret_cast<uintptr_t>(record));
 }
 
 TEST_F(GCTest, TheThreadIsNamedGCThread)
@@ -90,7 +80,7 @@ TEST_F(GCTest, AWeakReferenceReadsUndefinedOnceItsTargetIsSwept)
 TEST_F(GCTest, TheThreadLeavesStringsToTheMainThreadAndInnerStructsAreSweptOnTheirOwn)
 {
     GC_StartThread();
-    RValue shared = StringValue("shared text");
+    RValue shared = kit::Str("shared text");
     ZBObjectBase* dead = NewStruct();
     dead->SetMemberValue("s", &shared, VALUE_FLAGS_ALL);
     dead->SetMemberReal("n", 5.0, VALUE_FLAGS_ALL);
@@ -113,7 +103,7 @@ TEST_F(GCTest, ADeadArrayOfStringsIsReleasedWithoutDiagnostics)
 {
     GC_StartThread();
     ConsoleCapture capture;
-    RValue shared = StringValue("element");
+    RValue shared = kit::Str("element");
     for (int round = 0; round < 3; ++round) {
         ZBObjectBase* holder = NewStruct();
         RValue array = ArrayOfStringAndNumber(&shared);
