@@ -9,6 +9,7 @@
 #include "code/GC.h"
 #include "code/GC_Internal.h"
 #include "code/ObjectKinds.h"
+#include "run/Run_Globals.h"
 #include "run/Run_Main.h"
 
 bool g_GCCollectionsEnabled = true;
@@ -191,8 +192,9 @@ int64_t GC_GetSliceBudget(int64_t sliceStart)
     int64_t budget = g_GCTargetFrameTime;
     if (budget >= 0) return budget;
     budget = -budget;
-    if (!g_GameTiming.framesPerSecondMode || g_GameTiming.framesPerSecond <= 0.0) return budget;
-    int64_t remaining = g_FrameStartTime + int64_t(1'000'000.0 / g_GameTiming.framesPerSecond) - sliceStart;
+    const double fps = g_GameTiming.framesPerSecond.load(std::memory_order_relaxed);
+    if (!g_GameTiming.framesPerSecondMode.load(std::memory_order_relaxed) || fps <= 0.0) return budget;
+    int64_t remaining = g_FrameStartTime + int64_t(1'000'000.0 / fps) - sliceStart;
     if (g_LastFrameWorkTime >= 0) {
         const int64_t afterSlice = g_LastFrameWorkTime - g_GCSliceDuration - g_GCSliceOffset;
         if (afterSlice > 0) remaining -= afterSlice;

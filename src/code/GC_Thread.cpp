@@ -16,6 +16,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "run/Run_Globals.h"
 #include "run/Run_Main.h"
 
 namespace {

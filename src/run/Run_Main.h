@@ -27,17 +27,6 @@ void Window_PostQuit();
 // A quit was posted and not yet taken by the message loop.
 extern bool g_QuitPosted;
 
-// The frame-timing record (least form): the game speed, in frames per
-// second or in microseconds per frame.
-struct GameTiming {
-    bool framesPerSecondMode;
-    double framesPerSecond;
-    int64_t microsecondsPerFrame;
-};
-extern GameTiming g_GameTiming;
-// The set rate in frames-per-second mode when positive, else 1,000,000 /
-// microseconds per frame, 30 when that is not positive.
-double Timing_GetFPS(const GameTiming& timing);
 // The current frame's start, and the previous frame's working time from its
 // start to the end of its frame work (-1 until the first frame); both in
 // microseconds of Timing_GetTime.

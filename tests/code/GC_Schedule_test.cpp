@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "code/GCTestKit.h"
+#include "run/Run_Globals.h"
 
 namespace {
+
+void SetGameSpeed(bool framesPerSecondMode, double framesPerSecond, int64_t microsecondsPerFrame)
+{
+    g_GameTiming.framesPerSecondMode = framesPerSecondMode;
+    g_GameTiming.framesPerSecond = framesPerSecond;
+    g_GameTiming.microsecondsPerFrame = microsecondsPerFrame;
+}
 
 TEST_F(GCTest, WithCollectionsDisabledOnlyARequestCollectsGenerationThreeAtTheNextFrame)
 {
@@ -77,7 +85,7 @@ TEST_F(GCTest, ATargetFrameTimeOfZeroStopsTheSliceAtItsFirstClockCheck)
 
 TEST_F(GCTest, NegativeTargetFrameTimeUsesTheRestOfTheFrameButNeverLessThanItsMagnitude)
 {
-    g_GameTiming = {true, 50.0, 0}; // 20,000 us frames
+    SetGameSpeed(true, 50.0, 0); // 20,000 us frames
     g_FrameStartTime = 1'000'000;
     g_GCSliceDuration = 300;
     g_GCSliceOffset = 4000;
@@ -100,10 +108,10 @@ TEST_F(GCTest, NegativeTargetFrameTimeUsesTheRestOfTheFrameButNeverLessThanItsMa
         g_LastFrameWorkTime = row.lastFrameWork;
         EXPECT_EQ(GC_GetSliceBudget(row.sliceStart), row.budget) << row.target << " " << row.lastFrameWork;
     }
-    g_GameTiming = {false, 0.0, 33'333};
+    SetGameSpeed(false, 0.0, 33'333);
     g_GCTargetFrameTime = -100;
     EXPECT_EQ(GC_GetSliceBudget(1'005'000), 100) << "only a game speed in frames per second adapts";
-    g_GameTiming = {true, 30.0, 0};
+    SetGameSpeed(true, 30.0, 0);
     g_FrameStartTime = 0;
     g_LastFrameWorkTime = -1;
 }
