@@ -153,3 +153,9 @@ void Struct_ToStringNative(RValue& result, CInstance*, CInstance*, int32_t, RVal
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
 }
+
+void Prototypes_Forget()
+{
+    g_StructPrototype = nullptr;
+    g_MethodPrototype = nullptr;
+}

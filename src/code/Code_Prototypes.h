@@ -38,3 +38,7 @@ void Object_SetDefaultCallbacks(ZBObjectBase* object);
 void Method_ToStringNative(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // The struct prototype's toString.
 void Struct_ToStringNative(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+// Game end and restart: forgets the struct and method prototypes, so the
+// next game makes them afresh.
+void Prototypes_Forget();

@@ -136,6 +136,13 @@ void RValuePool_Free(RValue* cell, GCReleaseBatch* batch)
     ++g_RValueFreeList.count;
 }
 
+void RValuePool_SpliceFree(RValue* head, RValue* tail, int64_t count)
+{
+    CellNext(tail) = g_RValueFreeList.head;
+    g_RValueFreeList.head = head;
+    g_RValueFreeList.count += count;
+}
+
 uint64_t RValuePool_FreeBytes()
 {
     SharedCellList& shared = SharedCells();
@@ -209,9 +216,12 @@ int32_t Registry_ScanFromHint(const ObjectRegistry& r)
 
 } // namespace
 
+std::mutex& ObjectRegistry_GetLock() { return g_ObjectRegistryLock; }
+
 int32_t ObjectRegistry_Add(ZBObjectBase* object)
 {
     Main_CheckThread(kRegisterOffThreadText);
+    GC_NoteAllocation();
     std::lock_guard guard(g_ObjectRegistryLock);
     ObjectRegistry& r = g_ObjectRegistry;
     if (r.liveCount == r.capacity) Registry_Grow(r);
@@ -271,6 +281,14 @@ void ObjectBase_PushPool(ZBObjectBase* object)
     object->m_poolPrev = nullptr;
     if (head != nullptr) head->m_poolPrev = object;
     head = object;
+}
+
+void ObjectBase_SplicePool(int32_t kind, ZBObjectBase* head, ZBObjectBase* tail)
+{
+    ZBObjectBase*& mainHead = g_ObjectPools[kind];
+    tail->m_poolNext = mainHead;
+    if (mainHead != nullptr) mainHead->m_poolPrev = tail;
+    mainHead = head;
 }
 
 void ObjectBase_FreePools()
@@ -590,8 +608,14 @@ void ZBObjectBase::FreeMembers(bool keepMap, GCReleaseBatch* batch)
         SlotMap::Element* entries = m_members->Entries();
         for (int32_t i = 0; i < m_members->Capacity(); ++i) {
             if (!entries[i].IsUsed()) continue;
-            Object_ReleaseCellValue(entries[i].value);
-            RValuePool_Free(entries[i].value, batch);
+            RValue* cell = entries[i].value;
+            const uint32_t kind = Value_Kind(cell);
+            if (batch != nullptr && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
+                DecrefList_Push(batch, cell, 1);
+                continue;
+            }
+            Object_ReleaseCellValue(cell);
+            RValuePool_Free(cell, batch);
         }
         // A kept map comes back empty; only small ones are worth keeping.
         if (keepMap && m_members->Capacity() <= 8) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "code/Code_Value.h"
 
@@ -80,11 +81,21 @@ using DeletePropertyCallback = void (*)(ZBObjectBase* object, RValue* out, const
 using DefineOwnPropertyCallback = int32_t (*)(ZBObjectBase* object, const char* name, RValue* value, bool throwOnReject);
 
 // A release batch of the collector thread: the member cells of the objects
-// it freed, handed back to the main thread's pool in one splice.
+// it freed, handed back to the main thread's pool in one splice; the strings
+// and arrays it may not release itself (their counts are the main thread's),
+// and the array holders whose element buffers those entries still point
+// into.
 struct GCReleaseBatch {
     RValue* cellHead;
     RValue* cellTail; // the first cell pushed
-    int32_t cellCount;
+    int64_t cellCount;
+    RValue** releaseCells;
+    uint8_t* releaseFlags; // 1: the cell returns to the value cell pool
+    int32_t releaseCount;
+    int32_t releaseCapacity;
+    GCArrayThing** arrays;
+    int32_t arrayCount;
+    int32_t arrayCapacity;
 };
 
 // One row of a native class's property table.
@@ -147,7 +158,8 @@ public:
     // replaced by the last entry).
     void RemoveWeakRef(CWeakRef* weakRef);
 
-    // Releases every member (the collector's free step).
+    // Releases every member (the collector's free step). With a batch (the
+    // collector thread) strings and arrays are queued for the main thread.
     void FreeMembers(bool keepMap, GCReleaseBatch* batch);
 
     SlotMap* m_members = nullptr;
@@ -188,11 +200,16 @@ ZBObjectBase* ObjectBase_Allocate(int32_t slotCount, int32_t defaultKind, int32_
 void ObjectBase_PushPool(ZBObjectBase* object);
 // Deletes every pooled object (game end).
 void ObjectBase_FreePools();
+// Puts a list linked through the pool-next links, head to tail, in front of
+// the kind's main-thread pool.
+void ObjectBase_SplicePool(int32_t kind, ZBObjectBase* head, ZBObjectBase* tail);
 
 // The value cell pool behind member cells.
 RValue* RValuePool_Alloc();
 void RValuePool_Free(RValue* cell, GCReleaseBatch* batch);
 uint64_t RValuePool_FreeBytes();
+// Puts a batch's cell list in front of the main-thread free list.
+void RValuePool_SpliceFree(RValue* head, RValue* tail, int64_t count);
 
 // The object registry: a slot for every live object.
 struct ObjectRegistry {
@@ -211,3 +228,6 @@ extern ObjectRegistry g_ObjectRegistry;
 int32_t ObjectRegistry_Add(ZBObjectBase* object);
 // Frees the object's slot; its registry index becomes -1.
 void ObjectRegistry_Remove(ZBObjectBase* object);
+// The lock of every registry update; the collector holds it while it scans
+// and compacts the slots.
+std::mutex& ObjectRegistry_GetLock();

@@ -5,6 +5,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/Code_VariableSlots.h"
 #include "code/GC.h"
+#include "code/GC_Internal.h"
 #include "extension/Extension_Main.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
@@ -18,7 +19,9 @@ constexpr int32_t kExtensionIdBase = 500000;
 
 ZBObjectBase* g_PlainStructPrototype = nullptr;
 
-ZBObjectBase* PlainStruct_GetPrototype()
+} // namespace
+
+ZBObjectBase* Struct_GetPlainPrototype()
 {
     if (g_PlainStructPrototype != nullptr) return g_PlainStructPrototype;
     const int32_t toStringSlot = Variable_FindOrAddSlot("toString");
@@ -29,6 +32,8 @@ ZBObjectBase* PlainStruct_GetPrototype()
     g_PlainStructPrototype = prototype;
     return prototype;
 }
+
+namespace {
 
 // Kinds that the collector deletes once their members are released.
 void Object_DeleteAfterMembers(ZBObjectBase* object, bool keepMap, GCReleaseBatch* batch)
@@ -71,6 +76,7 @@ GCArrayThing::GCArrayThing() : ZBObjectBase(0, int32_t(VALUE_UNSET))
 
 GCArrayThing::~GCArrayThing()
 {
+    if (m_array == nullptr) return;
     for (int32_t i = 0; i < m_array->length; ++i) {
         RValue* element = &m_array->items[i];
         if (Value_IsOwningKind(Value_Kind(element))) Value_FreeOwned(element);
@@ -92,7 +98,30 @@ bool GCArrayThing::Mark(uint32_t* bitmap, int32_t bitCount)
 
 void GCArrayThing::Free(bool keepMap) { Object_DeleteAfterMembers(this, keepMap, nullptr); }
 
-void GCArrayThing::ThreadFree(bool keepMap, GCReleaseBatch* batch) { Object_DeleteAfterMembers(this, keepMap, batch); }
+void GCArrayThing::ThreadFree(bool keepMap, GCReleaseBatch* batch)
+{
+    FreeMembers(keepMap, batch);
+    for (int32_t i = 0; i < m_array->length; ++i) {
+        RValue* element = &m_array->items[i];
+        const uint32_t kind = Value_Kind(element);
+        // The element lives in the buffer, which stays until the main thread
+        // has released what is queued: the holder is deleted a batch later.
+        if (batch != nullptr && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
+            DecrefList_Push(batch, element, 0);
+            continue;
+        }
+        if (Value_IsOwningKind(kind)) Value_FreeOwned(element);
+        element->payload = 0;
+        element->kind = VALUE_UNDEFINED;
+    }
+    m_array->length = 0;
+    if (batch == nullptr) {
+        delete this;
+        return;
+    }
+    Array_GrowByDoubling(batch->arrays, batch->arrayCount, batch->arrayCapacity);
+    batch->arrays[batch->arrayCount++] = this;
+}
 
 // ---- CWeakRef -----------------------------------------------------------------------
 
@@ -161,7 +190,7 @@ void Struct_MakePlain(RValue* value)
     object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     object->m_class = "Object";
     Object_SetDefaultCallbacks(object);
-    object->m_prototype = PlainStruct_GetPrototype();
+    object->m_prototype = Struct_GetPlainPrototype();
     GC_WriteBarrier(object, object->m_prototype);
 }
 
@@ -221,3 +250,5 @@ bool Value_IsFunction(const RValue* value)
            (id >= kScriptIdBase && Script_GetByIndex(id - kScriptIdBase) != nullptr) ||
            (id >= kExtensionIdBase + 1 && Extension_GetFunctionName(id - kExtensionIdBase) != nullptr);
 }
+
+void Struct_ForgetPrototype() { g_PlainStructPrototype = nullptr; }

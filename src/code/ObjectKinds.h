@@ -12,10 +12,9 @@
 
 #include <cstdint>
 
+#include "code/GC.h"
 #include "code/ObjectBase.h"
 
-template <typename K, typename V, typename Traits> class CHashMap;
-struct PtrMapTraits;
 struct CScript;
 
 // A method value. The call fields are filled by the method and function
@@ -61,8 +60,6 @@ public:
     ZBObjectBase* m_target = nullptr; // not traced
 };
 
-using PointerSet = CHashMap<const void*, ZBObjectBase*, PtrMapTraits>;
-
 // Keeps every object of its set alive.
 class GCObjectContainer : public ZBObjectBase {
 public:
@@ -91,3 +88,9 @@ inline int32_t RefArray_GetLength(const RefArray* record) { return record->lengt
 // True for a method value and for a number or script reference naming an
 // existing built-in, script or extension function.
 bool Value_IsFunction(const RValue* value);
+
+// The shared plain-struct prototype (class "___struct___"), made on first use.
+ZBObjectBase* Struct_GetPlainPrototype();
+// Game end: the plain-struct prototype is forgotten with the other globals
+// (the collection that follows frees it).
+void Struct_ForgetPrototype();

@@ -1,3 +1,5 @@
 #include "debug/Debug_Main.h"
 
 bool Debug_IsConnected() { return false; }
+
+CInstance* Debug_WatchInstance = nullptr;

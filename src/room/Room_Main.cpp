@@ -59,3 +59,6 @@ void Room_ActivationUpdate()
     }
     InstanceArray_Clear(g_PendingActivations);
 }
+
+CInstance* Layer_ScriptInstance = nullptr;
+CInstance* Camera_ScriptInstance = nullptr;

@@ -47,3 +47,8 @@ extern CRoom* g_RunRoom;
 // Moves each instance of the pending-activation set between the running
 // room's lists and its object lists, then empties the set.
 void Room_ActivationUpdate();
+
+// The scratch instances that run layer begin and end scripts and serve as
+// self for camera callbacks; kept outside the room lists, null until made.
+extern CInstance* Layer_ScriptInstance;
+extern CInstance* Camera_ScriptInstance;

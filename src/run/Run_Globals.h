@@ -10,12 +10,20 @@
 #include <atomic>
 #include <cstdint>
 
-// The frame-timing record: enabled, nothing accumulated.
+// The frame-timing record: enabled, nothing accumulated; the game speed, in
+// frames per second or in microseconds per frame (the collector thread reads
+// it for its pacing, hence atomics).
 struct GameTimingRecord {
     std::atomic<bool> enabled;
     std::atomic<int64_t> accumulator; // microseconds
+    std::atomic<bool> framesPerSecondMode;
+    std::atomic<double> framesPerSecond;
+    std::atomic<int64_t> microsecondsPerFrame;
 };
 extern GameTimingRecord g_GameTiming;
+// The set rate in frames-per-second mode when positive, else 1,000,000 /
+// microseconds per frame, 30 when that is not positive.
+double Timing_GetFPS(const GameTimingRecord& timing);
 
 // The name a high-score entry has until one is given.
 extern const char* const g_HighScoreDefaultName;

@@ -21,3 +21,6 @@ void UpdateActiveLists()
     if (g_PendingActivations.count > 0) Room_ActivationUpdate();
     Instance_FlushObjectChanges();
 }
+
+int64_t g_FrameStartTime = 0;
+int64_t g_LastFrameWorkTime = -1;

@@ -47,3 +47,9 @@ void UpdateActiveLists();
 // and sets g_QuitRequested.
 extern bool g_Running;
 extern bool g_QuitRequested;
+
+// The current frame's start, and the previous frame's working time from its
+// start to the end of its frame work (-1 until the first frame); both in
+// microseconds of Timing_GetTime.
+extern int64_t g_FrameStartTime;
+extern int64_t g_LastFrameWorkTime;

@@ -79,7 +79,7 @@ protected:
         g_Headless = false;
         g_ErrorQuitting = false;
         g_NewRoom = kNewRoomNone;
-        g_GCEnabled = false;
+        g_GCEnabled = true;
         GC_PopRoots(1 << 20);
     }
 };
@@ -689,6 +689,7 @@ TEST_F(ObjectTest, ConcurrentRegistrationsKeepTheRegistryWhole)
 
 TEST_F(ObjectTest, RootStackDoesNothingWhileTheCollectorIsOff)
 {
+    g_GCEnabled = false;
     ZBObjectBase* o = NewStruct();
     GC_PushRoot(o);
     EXPECT_EQ(GC_TopRoot(), nullptr);
@@ -707,6 +708,7 @@ TEST_F(ObjectTest, WriteBarrierOffTheMainThreadIsReportedOnlyWithTheCollectorOn)
 {
     ZBObjectBase* a = NewStruct();
     ZBObjectBase* b = NewStruct();
+    g_GCEnabled = false;
     ConsoleCapture capture;
     std::thread([&] { GC_WriteBarrier(a, b); }).join();
     EXPECT_EQ(capture.Output(), "");
@@ -718,6 +720,8 @@ TEST_F(ObjectTest, WriteBarrierOffTheMainThreadIsReportedOnlyWithTheCollectorOn)
 
 TEST_F(ObjectTest, RootContainerHoldsObjectsAndShrinksWhenSparse)
 {
+    GCObjectContainer* const globalContainer = g_RootContainer;
+    g_RootContainer = nullptr;
     ZBObjectBase* loose = NewStruct();
     GC_AddToRootContainer(loose); // no container yet: nothing to do
     GCObjectContainer* container = new GCObjectContainer;
@@ -735,7 +739,7 @@ TEST_F(ObjectTest, RootContainerHoldsObjectsAndShrinksWhenSparse)
     EXPECT_EQ(container->m_objects->Used(), 1);
     EXPECT_EQ(container->m_objects->Capacity(), 8);
     EXPECT_NE(container->m_objects->Find(held[11]), nullptr);
-    g_RootContainer = nullptr;
+    g_RootContainer = globalContainer;
     ObjectRegistry_Remove(container);
     delete container;
 }
