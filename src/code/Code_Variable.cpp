@@ -74,6 +74,16 @@ int32_t Variable_FindSlot(const char* name)
     return it != s_tables->map.end() ? it->second : -1;
 }
 
+const char* Variable_GetName(int32_t id)
+{
+    if (s_tables == nullptr || id < kVariableIdBase) return nullptr;
+    const size_t position = static_cast<size_t>(id - kVariableIdBase);
+    if (position < s_tables->instance.size() && !s_tables->instance[position].empty()) return s_tables->instance[position].c_str();
+    for (const auto& [name, slot] : s_tables->map)
+        if (slot == id) return name.c_str();
+    return nullptr;
+}
+
 void Variable_FreeNames()
 {
     delete s_tables;

@@ -21,5 +21,7 @@ void Variable_PlaceName(const char* name, int32_t id);
 void Variable_AddPreRegistered(const char* name);
 // The name map's id, -1 when absent.
 int32_t Variable_FindSlot(const char* name);
+// The name of a user slot id (100000 + k), null for an id never handed out.
+const char* Variable_GetName(int32_t id);
 // Drops the tables (shutdown; tests).
 void Variable_FreeNames();
