@@ -45,25 +45,6 @@ void SetKind(RValue& result, uint32_t kind)
     result.kind = kind;
 }
 
-CScriptRef* AsMethod(const RValue& v)
-{
-    if (Value_Kind(&v) != VALUE_OBJECT || v.obj == nullptr || v.obj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScriptRef*>(v.obj);
-}
-
-ZBObjectBase* BoundSelf(const CScriptRef* method)
-{
-    return Value_Kind(&method->m_boundSelf) == VALUE_OBJECT ? method->m_boundSelf.obj : nullptr;
-}
-
-class RootScope {
-public:
-    explicit RootScope(ZBObjectBase* object) { GC_PushRoot(object); }
-    ~RootScope() { GC_PopRoot(); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 // `new` allows one constructor entry for the life of the scope, and nested
 // `new`s get their own.
 class NewCallScope {
@@ -143,7 +124,7 @@ void F_NewObject(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     Value_Free(&result);
     Struct_New(&result);
     ZBObjectBase* object = result.obj;
-    RootScope root(object);
+    GCRootGuard root(object);
     for (int32_t i = 0; i + 1 < argc; i += 2) {
         RValue* member = Object_GetOrAddSlot(object, Variable_FindOrAddSlot(Value_GetStringText(&args[i])));
         Value_Assign(member, &args[i + 1]);
@@ -221,7 +202,7 @@ void F_NewQNLObject(RValue& result, CInstance* self, CInstance* other, int32_t a
         const int32_t id = Arg_GetInt32(args, 0);
         if (id >= kScriptIdBase && Script_Exists(id)) constructor = ConstructorOfScript(id, &made, self, other);
     }
-    CScriptRef* method = AsMethod(*constructor);
+    CScriptRef* method = Method_FromValue(*constructor);
     if (method == nullptr) {
         RaiseScriptError("Trying to construct something that isn't a function");
         return;
@@ -230,8 +211,8 @@ void F_NewQNLObject(RValue& result, CInstance* self, CInstance* other, int32_t a
 
     object->m_prototype = method->m_staticObject;
     GC_WriteBarrier(object, method->m_staticObject);
-    RootScope root(object);
-    ZBObjectBase* bound = BoundSelf(method);
+    GCRootGuard root(object);
+    ZBObjectBase* bound = Method_GetBoundSelf(method);
     CInstance* callOther = bound != nullptr ? AsInstance(bound) : self;
     if (method->m_script != nullptr) {
         object->m_class = method->m_script->m_name;
@@ -265,7 +246,7 @@ void F_NewQNLArray(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
     RValue array = NewArrayValue(Array_CreateEmpty());
     {
         NoOwnerScope owner;
-        RootScope root(AsObject(self));
+        GCRootGuard root(AsObject(self));
         // From the last to the first, so the record is sized once.
         for (int32_t i = argc - 1; i >= 0; --i) Array_StoreElement(&array, &args[i], self, i);
     }
@@ -279,7 +260,7 @@ void Array_CreateFromValues(RValue* out, CInstance* self, int32_t n, ...)
     RValue array = NewArrayValue(Array_CreateEmpty());
     {
         NoOwnerScope owner;
-        RootScope root(AsObject(self));
+        GCRootGuard root(AsObject(self));
         va_list values;
         va_start(values, n);
         for (int32_t i = 0; i < n; ++i) Array_StoreElement(&array, va_arg(values, RValue*), self, i);
@@ -291,8 +272,8 @@ void Array_CreateFromValues(RValue* out, CInstance* self, int32_t n, ...)
 void F_New(RValue& result, CInstance*, CInstance* other, int32_t argc, RValue* args)
 {
     if (argc >= 1) {
-        if (CScriptRef* function = AsMethod(args[0]); function != nullptr && function->m_constructor != nullptr) {
-            RootScope root(function);
+        if (CScriptRef* function = Method_FromValue(args[0]); function != nullptr && function->m_constructor != nullptr) {
+            GCRootGuard root(function);
             function->m_constructor(result, AsInstance(function), other, argc - 1, args + 1);
             return;
         }
@@ -300,7 +281,7 @@ void F_New(RValue& result, CInstance*, CInstance* other, int32_t argc, RValue* a
     const RValue none = {{0}, 0, VALUE_UNSET};
     const RValue& target = argc >= 1 ? args[0] : none;
     if (Value_Kind(&target) == VALUE_UNSET) JS_ThrowError("Trying to find a constructor which does not exist");
-    else if (AsMethod(target) != nullptr) RaiseScriptError("Trying to construct something that does not have a constructor");
+    else if (Method_FromValue(target) != nullptr) RaiseScriptError("Trying to construct something that does not have a constructor");
     else if (Value_Kind(&target) == VALUE_OBJECT && target.obj != nullptr) RaiseScriptError("Trying to construct something that isn't a function");
     else RaiseScriptError("Trying to construct something which isn't an object");
 }
@@ -320,7 +301,7 @@ void F_TypeOf(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     case VALUE_STRING: name = "string"; break;
     case VALUE_UNDEFINED:
     case VALUE_UNSET: name = "undefined"; break;
-    case VALUE_OBJECT: name = AsMethod(v) != nullptr ? "function" : "object"; break;
+    case VALUE_OBJECT: name = Method_FromValue(v) != nullptr ? "function" : "object"; break;
     case VALUE_NULL: name = "object"; break;
     case VALUE_BOOL: name = "boolean"; break;
     default: name = "[[unknown]]"; break;
@@ -349,7 +330,7 @@ void F_InstanceOf(RValue& result, CInstance*, CInstance* other, int32_t argc, RV
         return;
     }
     if (rhs.obj == nullptr) return;
-    CScriptRef* function = AsMethod(rhs);
+    CScriptRef* function = Method_FromValue(rhs);
     if (function == nullptr) {
         RaiseScriptError("Trying to find instances of something which isn't a function (2)");
         return;

@@ -159,27 +159,8 @@ private:
     int32_t m_count;
 };
 
-class RootScope {
-public:
-    explicit RootScope(ZBObjectBase* object) { GC_PushRoot(object); }
-    ~RootScope() { GC_PopRoot(); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 ZBObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<ZBObjectBase*>(instance); }
 CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
-
-CScriptRef* AsMethod(const RValue& v)
-{
-    if (Value_Kind(&v) != VALUE_OBJECT || v.obj == nullptr || v.obj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScriptRef*>(v.obj);
-}
-
-ZBObjectBase* BoundSelf(const CScriptRef* method)
-{
-    return Value_Kind(&method->m_boundSelf) == VALUE_OBJECT ? method->m_boundSelf.obj : nullptr;
-}
 
 using StaticObjectCache = CIntMap<ZBObjectBase*>;
 constexpr int32_t kStaticCacheCapacity = 8;
@@ -234,6 +215,21 @@ bool Script_PerformWithArgArray(int32_t id, CInstance* self, CInstance* other, i
     return Script_PerformByIndex(id, self, other, argc, result, array->items);
 }
 
+GCRootGuard::GCRootGuard(ZBObjectBase* object) { GC_PushRoot(object); }
+
+GCRootGuard::~GCRootGuard() { GC_PopRoot(); }
+
+CScriptRef* Method_FromValue(const RValue& value)
+{
+    if (Value_Kind(&value) != VALUE_OBJECT || value.obj == nullptr || value.obj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
+    return static_cast<CScriptRef*>(value.obj);
+}
+
+ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method)
+{
+    return Value_Kind(&method->m_boundSelf) == VALUE_OBJECT ? method->m_boundSelf.obj : nullptr;
+}
+
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue& result, int32_t argc, const RValue& callee, RValue** argv)
 {
     const uint32_t kind = Value_Kind(&callee);
@@ -254,13 +250,13 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue& result, int3
         Method_MakeFromId(&made, id, self, other);
         target = &made;
     }
-    CScriptRef* method = AsMethod(*target);
+    CScriptRef* method = Method_FromValue(*target);
     if (method == nullptr) {
         RaiseScriptError("argument is not a method, unable to call");
         return &result;
     }
     Value_SetUndefined(result);
-    if (ZBObjectBase* bound = BoundSelf(method)) {
+    if (ZBObjectBase* bound = Method_GetBoundSelf(method)) {
         // A function named by number keeps the caller's other.
         if (!fromId && g_MethodCallerAsOther) other = self;
         self = AsInstance(bound);
@@ -279,10 +275,10 @@ int32_t Method_CallFunctionObject(CInstance* self, CInstance* other, RValue& res
     if (method->m_script != nullptr) {
         Method_CallInterpreted(method, self, other, result, argc, args, true, CODE_FLAG_KEEP_LOCALS | CODE_FLAG_ARGUMENTS_OBJECT);
     } else if (method->m_nativeHandler != nullptr) {
-        RootScope root(AsObject(self));
+        GCRootGuard root(AsObject(self));
         method->m_nativeHandler(result, self, other, argc, args);
     } else if (method->m_compiledFunction != nullptr) {
-        RootScope root(AsObject(self));
+        GCRootGuard root(AsObject(self));
         ArgPointers pointers(args, argc);
         method->m_compiledFunction(self, other, result, argc, pointers.Get());
     }
@@ -291,17 +287,17 @@ int32_t Method_CallFunctionObject(CInstance* self, CInstance* other, RValue& res
 
 int32_t Method_CallIfMethod(CInstance* self, CInstance* other, RValue& result, const RValue& value, int32_t argc, RValue* args)
 {
-    CScriptRef* method = AsMethod(value);
+    CScriptRef* method = Method_FromValue(value);
     if (method == nullptr) return 1;
-    if (ZBObjectBase* bound = BoundSelf(method)) return Method_CallFunctionObject(AsInstance(bound), self, result, method, argc, args);
+    if (ZBObjectBase* bound = Method_GetBoundSelf(method)) return Method_CallFunctionObject(AsInstance(bound), self, result, method, argc, args);
     return Method_CallFunctionObject(self, other, result, method, argc, args);
 }
 
 int32_t Method_CallAsCallback(CInstance* self, RValue& result, const RValue& value, int32_t argc, RValue* args)
 {
-    CScriptRef* method = AsMethod(value);
+    CScriptRef* method = Method_FromValue(value);
     if (method == nullptr) return 1;
-    ZBObjectBase* bound = BoundSelf(method);
+    ZBObjectBase* bound = Method_GetBoundSelf(method);
     return Method_CallFunctionObject(bound != nullptr ? AsInstance(bound) : self, self, result, method, argc, args);
 }
 

@@ -80,6 +80,21 @@ bool Script_PerformWithArgArray(int32_t id, CInstance* self, CInstance* other, i
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue& result, int32_t argc, const RValue& callee, RValue** argv);
 class CScriptRef;
 
+// Keeps an object a collector root for the life of the scope, however the
+// scope is left.
+class GCRootGuard {
+public:
+    explicit GCRootGuard(ZBObjectBase* object);
+    ~GCRootGuard();
+    GCRootGuard(const GCRootGuard&) = delete;
+    GCRootGuard& operator=(const GCRootGuard&) = delete;
+};
+
+// The method object a value holds, null for any other value.
+CScriptRef* Method_FromValue(const RValue& value);
+// The object a method is bound to, null when unbound.
+ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method);
+
 // Calls a method object: its interpreted script, native handler, compiled
 // function or extension function. 2 when a script exception is being
 // delivered (g_ExceptionUnwinding), else 0.

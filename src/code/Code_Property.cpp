@@ -75,9 +75,9 @@ bool IsAccessorValue(const RValue* v)
 
 CScriptRef* AsMethod(const RValue* v)
 {
-    const uint32_t kind = Value_Kind(v);
-    if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || v->obj == nullptr || v->obj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScriptRef*>(v->obj);
+    // Accessor parts hold their methods as accessor values.
+    if (Value_Kind(v) != VALUE_ACCESSOR) return Method_FromValue(*v);
+    return v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_SCRIPTREF ? static_cast<CScriptRef*>(v->obj) : nullptr;
 }
 
 // The accessor's getter (slot 0) or setter (slot 1), null when the slot
@@ -142,21 +142,12 @@ void StoreMember(ZBObjectBase* object, int32_t slot, const RValue* value, uint32
     cell->flags = flags;
 }
 
-// Keeps an object a collector root for the life of the scope.
-class RootScope {
-public:
-    explicit RootScope(ZBObjectBase* object) { GC_PushRoot(object); }
-    ~RootScope() { GC_PopRoot(); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 using CppBuiltinRoutine = void (*)(ZBObjectBase* object, const RValue* value, RValue* out);
 
 // Calls a getter (argc 0) or setter (argc 1) of the receiver.
 void CallAccessorPart(ZBObjectBase* receiver, CScriptRef* method, RValue* out, int32_t argc, RValue* args)
 {
-    RootScope root(receiver);
+    GCRootGuard root(receiver);
     CInstance* self = reinterpret_cast<CInstance*>(receiver);
     if (method->m_script != nullptr) {
         Method_CallInterpreted(method, self, self, *out, argc, args, false, CODE_FLAG_KEEP_LOCALS);
@@ -539,7 +530,7 @@ void JS_CreateArgumentsObject(RValue* out, ZBObjectBase* callee, int32_t argc, c
     ZBObjectBase* arguments = out->obj;
     arguments->SetClassName("Arguments");
     arguments->m_getOwnProperty = Arguments_GetOwnProperty;
-    RootScope root(arguments);
+    GCRootGuard root(arguments);
     arguments->SetMemberReal("length", double(argc), VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
 
     int32_t capacity = argc;
@@ -598,7 +589,8 @@ bool TryPrimitiveMethod(ZBObjectBase* object, const char* name, RValue* out, int
     }
     CScriptRef* method = AsMethod(&property);
     if (method == nullptr) return false;
-    ZBObjectBase* self = Value_Kind(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.obj != nullptr ? method->m_boundSelf.obj : object;
+    ZBObjectBase* bound = Method_GetBoundSelf(method);
+    ZBObjectBase* self = bound != nullptr ? bound : object;
     RValue result;
     Value_InitUnset(&result);
     result.kind = VALUE_UNDEFINED;

@@ -12,17 +12,14 @@
 #include "code/ObjectBase.h"
 #include "common/ScriptErrorCapture.h"
 #include "TestModule.h"
+#include "ValueTestKit.h"
 
 using testing::HasSubstr;
 
 namespace {
 
-RValue Real(double d)
-{
-    RValue v;
-    Value_InitReal(&v, d);
-    return v;
-}
+using kit::Real;
+
 
 class Throw : public testing::Test {
 protected:

@@ -16,28 +16,18 @@
 #include "common/ScriptErrorCapture.h"
 #include "function/Function_Method.h"
 #include "TestModule.h"
+#include "ValueTestKit.h"
 
 using testing::HasSubstr;
 
 namespace {
 
+using kit::Real;
+using kit::Undefined;
+
 ZBObjectBase* AsObject(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
 CInstance* AsInstance(ZBObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
 
-RValue Real(double d)
-{
-    RValue v;
-    Value_InitReal(&v, d);
-    return v;
-}
-RValue Undefined() { return {{0}, 0, VALUE_UNDEFINED}; }
-RValue ObjectValue(ZBObjectBase* o)
-{
-    RValue v;
-    Value_InitObject(&v, o);
-    v.flags = 0;
-    return v;
-}
 RValue NewStruct()
 {
     RValue v;
@@ -346,7 +336,7 @@ TEST_F(Methods, NewErrors)
         RValue argument;
         const char* message;
     } cases[] = {
-        {ObjectValue(JS_CreateFunctionObject(nullptr, 0, false)), "Trying to construct something that does not have a constructor"},
+        {kit::Object(JS_CreateFunctionObject(nullptr, 0, false)), "Trying to construct something that does not have a constructor"},
         {NewStruct(), "Trying to construct something that isn't a function"},
         {Real(3), "Trying to construct something which isn't an object"},
     };
@@ -355,7 +345,7 @@ TEST_F(Methods, NewErrors)
 
 TEST_F(Methods, NewOfAConstructibleFunctionObjectCallsItsConstructor)
 {
-    RValue function = ObjectValue(JS_CreateFunctionObject(nullptr, 0, true));
+    RValue function = kit::Object(JS_CreateFunctionObject(nullptr, 0, true));
     RValue result = Undefined();
     F_New(result, nullptr, nullptr, 1, &function);
     ASSERT_EQ(Value_Kind(&result), VALUE_OBJECT);
@@ -406,7 +396,7 @@ TEST(Internals, TypeOfTexts)
         {text, "string"},
         {Undefined(), "undefined"},
         {{{0}, 0, VALUE_UNSET}, "undefined"},
-        {ObjectValue(JS_CreateFunctionObject(nullptr, 0, false)), "function"},
+        {kit::Object(JS_CreateFunctionObject(nullptr, 0, false)), "function"},
         {NewStruct(), "object"},
         {{{0}, 0, VALUE_NULL}, "object"},
         {{{0}, 0, VALUE_BOOL}, "boolean"},
@@ -448,7 +438,7 @@ TEST(Internals, NewPropertyKeepsTheGetterInSlotZeroAndTheSetterInSlotOne)
 {
     ZBObjectBase* setter = JS_CreateFunctionObject(nullptr, 1, false);
     ZBObjectBase* getter = JS_CreateFunctionObject(nullptr, 0, false);
-    RValue args[2] = {ObjectValue(setter), ObjectValue(getter)};
+    RValue args[2] = {kit::Object(setter), kit::Object(getter)};
     RValue result = Undefined();
     Function_AddInternals();
     g_BuiltinFunctions[Function_Find("@@NewProperty@@")].handler(result, nullptr, nullptr, 2, args);
@@ -509,7 +499,7 @@ TEST(Internals, ArrayLiteralsHoldTheirValuesInOrder)
 TEST(Internals, InstanceOfFollowsThePrototypeChain)
 {
     CScriptRef* function = JS_CreateFunctionObject(nullptr, 0, false);
-    RValue rhs = ObjectValue(function);
+    RValue rhs = kit::Object(function);
     RValue result = Undefined();
     RValue plain = NewStruct();
     RValue args[2] = {rhs, plain};
@@ -535,13 +525,13 @@ TEST(Internals, InstanceOfFollowsThePrototypeChain)
     } cases[] = {
         {Real(1), "Trying to look for instances of something which isn't an object"},
         {NewStruct(), "Trying to find instances of something which isn't a function (2)"},
-        {ObjectValue(new CScriptRef(2, int32_t(VALUE_UNSET))), "Trying to find instances of something which isn't a function (1)"},
+        {kit::Object(new CScriptRef(2, int32_t(VALUE_UNSET))), "Trying to find instances of something which isn't a function (1)"},
     };
     for (const auto& c : cases) {
         RValue a[2] = {c.rhs, plain};
         EXPECT_EQ(ScriptError_Capture([&] { F_InstanceOf(result, nullptr, nullptr, 2, a); }), c.message);
     }
-    RValue nullRhs[2] = {ObjectValue(nullptr), plain};
+    RValue nullRhs[2] = {kit::Object(nullptr), plain};
     F_InstanceOf(result, nullptr, nullptr, 2, nullRhs);
     EXPECT_EQ(result.real, 0);
 }

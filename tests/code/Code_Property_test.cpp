@@ -13,38 +13,16 @@
 #include "code/ObjectKinds.h"
 #include "common/ScriptErrorCapture.h"
 #include "TestModule.h"
+#include "ValueTestKit.h"
 
 using testing::HasSubstr;
 
 namespace {
 
-RValue Real(double d)
-{
-    RValue v;
-    Value_InitReal(&v, d);
-    return v;
-}
-RValue Str(const char* text)
-{
-    RValue v;
-    Value_InitStringCopy(&v, text);
-    return v;
-}
-RValue Make(uint32_t kind, uint64_t payload = 0)
-{
-    RValue v;
-    v.payload = payload;
-    v.flags = 0;
-    v.kind = kind;
-    return v;
-}
-RValue ObjectValue(ZBObjectBase* o)
-{
-    RValue v;
-    Value_InitObject(&v, o);
-    v.flags = 0;
-    return v;
-}
+using kit::Real;
+using kit::Make;
+using kit::Str;
+
 uint64_t Bits(double d)
 {
     RValue v;
@@ -165,7 +143,7 @@ TEST_F(Property, ToNumberOfOtherKinds)
 
 TEST_F(Property, StructWithoutValueOfIsNaNWithoutCallingToString)
 {
-    RValue s = ObjectValue(NewStruct());
+    RValue s = kit::Object(NewStruct());
     RValue out = Make(VALUE_UNDEFINED);
     EXPECT_EQ(JS_ToNumber(&out, &s, false), JS_STATUS_DONE);
     EXPECT_EQ(Value_Kind(&out), VALUE_REAL);
@@ -182,7 +160,7 @@ TEST_F(Property, StructValueOfGivesItsNumber)
 {
     ZBObjectBase* s = NewStruct();
     s->SetMemberObject("valueOf", JS_CreateFunctionObject(ValueOfEleven, 0, false), 7);
-    RValue v = ObjectValue(s);
+    RValue v = kit::Object(s);
     RValue out = Make(VALUE_UNDEFINED);
     JS_ToNumber(&out, &v, false);
     EXPECT_EQ(out.real, 11);
@@ -216,7 +194,7 @@ TEST_F(Property, ToStringOfOtherKinds)
     EXPECT_EQ(Text(Make(VALUE_BOOL, Bits(1))), "true");
     EXPECT_EQ(Text(Make(VALUE_BOOL, Bits(0))), "false");
     EXPECT_EQ(Text(Make(VALUE_ARRAY)), "[[unknown]]");
-    EXPECT_EQ(Text(ObjectValue(NewStruct())), "{  }");
+    EXPECT_EQ(Text(kit::Object(NewStruct())), "{  }");
 }
 
 TEST_F(Property, PrimitiveConversionOfUnknownKindsReports)
@@ -249,7 +227,7 @@ TEST_F(Property, StructHoldingItselfPrintsTheRecursionWarning)
     s->SetMemberReal("n", 2, 7);
     s->SetMemberObject("self", s, 7);
     EXPECT_EQ(StructText(s), "{ n : 2, self : \"Warning: recursive struct found\" }");
-    EXPECT_EQ(Text(ObjectValue(s)), "{ n : 2, self : \"Warning: recursive struct found\" }");
+    EXPECT_EQ(Text(kit::Object(s)), "{ n : 2, self : \"Warning: recursive struct found\" }");
 }
 
 TEST_F(Property, NestedStructsPrintThroughTheirToString)
@@ -362,20 +340,20 @@ TEST_F(Property, DefineChangingAnAccessorToDataNeedsConfigurable)
 {
     ZBObjectBase* s = NewStruct();
     ZBObjectBase* accessor = ObjectBase_Allocate(2, int32_t(VALUE_UNSET), OBJECT_KIND_ACCESSOR);
-    RValue fixedAccessor = WithFlags(ObjectValue(accessor), VALUE_FLAG_ENUMERABLE);
+    RValue fixedAccessor = WithFlags(kit::Object(accessor), VALUE_FLAG_ENUMERABLE);
     Object_DefineOwnPropertyDefault(s, "p", &fixedAccessor, false);
     RValue data = WithFlags(Real(1), VALUE_FLAG_ENUMERABLE);
     EXPECT_EQ(Object_DefineOwnPropertyDefault(s, "p", &data, false), 0);
 
-    RValue loose = WithFlags(ObjectValue(accessor), VALUE_FLAG_CONFIGURABLE);
+    RValue loose = WithFlags(kit::Object(accessor), VALUE_FLAG_CONFIGURABLE);
     Object_DefineOwnPropertyDefault(s, "q", &loose, false);
     RValue asData = WithFlags(Real(1), 7);
     EXPECT_EQ(Object_DefineOwnPropertyDefault(s, "q", &asData, false), 1);
     EXPECT_EQ(s->FindMember("q")->flags, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE) << "enumerable dropped: current lacked it";
 
-    RValue both = WithFlags(ObjectValue(accessor), VALUE_FLAG_CONFIGURABLE);
+    RValue both = WithFlags(kit::Object(accessor), VALUE_FLAG_CONFIGURABLE);
     Object_DefineOwnPropertyDefault(s, "r", &both, false);
-    RValue other = WithFlags(ObjectValue(ObjectBase_Allocate(2, int32_t(VALUE_UNSET), OBJECT_KIND_ACCESSOR)), VALUE_FLAG_CONFIGURABLE);
+    RValue other = WithFlags(kit::Object(ObjectBase_Allocate(2, int32_t(VALUE_UNSET), OBJECT_KIND_ACCESSOR)), VALUE_FLAG_CONFIGURABLE);
     EXPECT_EQ(ScriptError_Capture([&] { Object_DefineOwnPropertyDefault(s, "r", &other, false); }), "these are both accessors i guess??");
 }
 
@@ -448,7 +426,7 @@ TEST_F(Property, IndexedReadsOfArrayClassObjects)
     elements->SetSlotReal(0, 10, 7);
     elements->SetSlotReal(1, 11, 7);
     array->SetSlotObject(1, elements, 6);
-    RValue object = ObjectValue(array);
+    RValue object = kit::Object(array);
     RValue out;
     RValue truncated = Real(1.9);
     EXPECT_TRUE(JS_GetIndexed(&object, &truncated, &out));
@@ -459,7 +437,7 @@ TEST_F(Property, IndexedReadsOfArrayClassObjects)
 
     ZBObjectBase* plain = NewStruct();
     plain->SetMemberReal("k", 3, 7);
-    RValue plainValue = ObjectValue(plain);
+    RValue plainValue = kit::Object(plain);
     RValue key = Str("k");
     EXPECT_TRUE(JS_GetIndexed(&plainValue, &key, &out));
     EXPECT_EQ(out.real, 3);
