@@ -12,6 +12,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Nursery.h"
+#include "code/Code_Property.h"
 #include "code/Code_ValueText.h"
 #include "code/ObjectKinds.h"
 #include "platform/Console.h"
@@ -38,61 +39,11 @@ const char* StringText(const RValue* v) { return v->str != nullptr && v->str->te
 // A string the number readers accept: its first character is a digit.
 bool StartsWithDigit(const RValue* v) { return Value_Kind(v) == VALUE_STRING && IsDigit(StringText(v)[0]); }
 
-// The white space that may follow a script number text: the ASCII blanks,
-// no-break space and line separator.
-const char* SkipWhiteSpace(const char* p)
-{
-    for (;;) {
-        if (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
-            ++p;
-        } else if (static_cast<unsigned char>(p[0]) == 0xC2 && static_cast<unsigned char>(p[1]) == 0xA0) {
-            p += 2;
-        } else if (static_cast<unsigned char>(p[0]) == 0xE2 && static_cast<unsigned char>(p[1]) == 0x80 &&
-                   static_cast<unsigned char>(p[2]) == 0xA8) {
-            p += 3;
-        } else {
-            return p;
-        }
-    }
-}
-
 void InitReal(RValue* v, double d)
 {
     v->real = d;
     v->flags = 0;
     v->kind = VALUE_REAL;
-}
-
-// The script-level number a text that starts with a digit (or a minus and a
-// digit) stands for: hexadecimal after "0x" (an int64 when it does not fit an
-// int32 or when asked for), else decimal; anything but white space after
-// the number makes it NaN.
-RValue ScriptNumberOfText(const char* text, bool preferInt64)
-{
-    RValue number;
-    const char* end;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        if (!std::isxdigit(static_cast<unsigned char>(text[2]))) {
-            InitReal(&number, std::nan(""));
-            return number;
-        }
-        char* stop;
-        const uint64_t value = std::strtoull(text + 2, &stop, 16);
-        end = stop;
-        if (preferInt64 || value > uint64_t(INT32_MAX)) {
-            number.i64 = int64_t(value);
-            number.flags = 0;
-            number.kind = VALUE_INT64;
-        } else {
-            InitReal(&number, double(value));
-        }
-    } else {
-        char* stop;
-        InitReal(&number, String_StrtodC(text, &stop));
-        end = stop;
-    }
-    if (*SkipWhiteSpace(end) != '\0') InitReal(&number, std::nan(""));
-    return number;
 }
 
 // Reads args[n] as a number of type T through `read`, which answers false
@@ -104,7 +55,9 @@ T ReadNumber(const RValue* args, int32_t n, bool acceptsString, bool preferInt64
     T result{};
     if (read(&args[n], &result)) return result;
     if (acceptsString) {
-        const RValue number = ScriptNumberOfText(StringText(&args[n]), preferInt64);
+        RValue number;
+        InitReal(&number, 0);
+        JS_ToNumber(&number, &args[n], preferInt64);
         if (read(&number, &result)) return result;
     }
     RaiseIncorrectType(args, n, expecting);
@@ -316,19 +269,9 @@ const RValue* Arg_GetMethod(const RValue* args, int32_t n, CInstance* self, CIns
     const uint32_t kind = Value_Kind(v);
     if (kind == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_SCRIPTREF) return v;
     const bool namesFunction = Value_IsNumericKind(kind) || (kind == VALUE_REF && Value_RefType(v) == REFTYPE_SCRIPT);
-    const int32_t methodIndex = Function_Find("method");
-    if (namesFunction && methodIndex >= 0 && Value_IsFunction(v)) {
-        // method (undefined, index): an unbound method value of the function.
-        RValue methodArgs[2];
-        methodArgs[0].payload = 0;
-        methodArgs[0].flags = 0;
-        methodArgs[0].kind = VALUE_UNDEFINED;
-        InitReal(&methodArgs[1], double(kind == VALUE_REF ? Value_RefIndex(v) : Value_ToInt32(v)));
+    if (namesFunction && Value_IsFunction(v)) {
         RValue* method = static_cast<RValue*>(Nursery_Alloc(int32_t(sizeof(RValue))));
-        method->payload = 0;
-        method->flags = 0;
-        method->kind = VALUE_UNDEFINED;
-        g_BuiltinFunctions[methodIndex].handler(*method, self, other, 2, methodArgs);
+        Method_MakeFromId(method, Value_ToInt32(v), self, other);
         return method;
     }
     RaiseScriptError("%s :: argument %d is neither a method or a function", CurrentName(), n);

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "code/Code_Array.h"
+#include "code/Code_Exception.h"
 #include "code/Code_Main.h"
+#include "code/Code_Property.h"
 #include "code/GC.h"
 #include "code/Code_Prototypes.h"
 #include "code/Code_Variable.h"
@@ -132,7 +135,7 @@ bool IsNumberLike(uint32_t kind)
     return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF;
 }
 
-int32_t FunctionIdOf(const RValue& v) { return Value_Kind(&v) == VALUE_REF ? Value_RefIndex(&v) : static_cast<int32_t>(Value_ToReal(&v)); }
+int32_t FunctionIdOf(const RValue& v) { return Value_ToInt32(&v); }
 
 constexpr const char* kExceptionMembers[] = {"message", "longMessage", "script", "line", "stacktrace"};
 
@@ -194,15 +197,15 @@ std::string ExceptionReport(ZBObjectBase* object)
     return text;
 }
 
+// The JS-style text of a value; empty when it has none.
 std::string ValueToText(const RValue& v)
 {
-    if (Value_Kind(&v) == VALUE_STRING) return Value_GetStringText(&v);
-    if (IsNumberLike(Value_Kind(&v))) {
-        char number[64];
-        std::snprintf(number, sizeof number, "%.15g", Value_ToReal(&v));
-        return number;
-    }
-    return Value_KindName(&v);
+    RValue text;
+    Value_InitUnset(&text);
+    std::string out;
+    if (JS_ToString(&text, &v) == JS_STATUS_DONE && Value_Kind(&text) == VALUE_STRING) out = Value_GetStringText(&text);
+    Value_Free(&text);
+    return out;
 }
 
 } // namespace
@@ -309,12 +312,14 @@ void Exception_HandleUncaught(const RValue& value)
 {
     int32_t exitCode = 1;
     if (Value_IsFunction(&g_UnhandledExceptionHandler)) {
+        g_ExceptionPending = false;
+        CInstance* global = reinterpret_cast<CInstance*>(g_GlobalObject);
         RValue result;
         Value_InitReal(&result, 1);
         RValue argument;
         Value_CopyConstruct(&argument, &value);
         RValue* argv[] = {&argument};
-        Method_CallValue(nullptr, nullptr, result, 1, g_UnhandledExceptionHandler, argv);
+        Method_CallValue(global, global, result, 1, g_UnhandledExceptionHandler, argv);
         g_ErrorReportActive = true;
         exitCode = static_cast<int32_t>(Value_ToReal(&result));
         Value_Free(&argument);
@@ -331,14 +336,17 @@ void Exception_HandleUncaught(const RValue& value)
     std::exit(g_ExitCode);
 }
 
-void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     RValue handler = {{0}, 0, VALUE_UNDEFINED};
     if (argc > 0) handler = args[0];
     const uint32_t kind = Value_Kind(&handler);
-    if (IsNumberLike(kind) && !Value_IsFunction(&handler)) {
-        RaiseScriptError("attempting to call invalid function with script index %d", FunctionIdOf(handler));
-        return;
+    if (IsNumberLike(kind)) {
+        if (!Value_IsFunction(&handler)) {
+            RaiseScriptError("attempting to call invalid function with script index %d", FunctionIdOf(handler));
+            return;
+        }
+        Method_MakeFromId(&handler, Value_ToInt32(&handler), self, other);
     }
     if (kind != VALUE_UNDEFINED && !Value_IsFunction(&handler)) {
         RaiseScriptError("argument needs to be callable");
@@ -359,6 +367,8 @@ void Exception_Create(RValue* out, const char* message, const char* longMessage,
     prototype->m_class = "[[ZBQNLException]]";
     prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     Object_SetDefaultCallbacks(prototype);
+    prototype->SetMemberObject("toString", JS_CreateFunctionObject(Struct_ToStringNative, 0, false),
+                               VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
 
     ZBObjectBase* exception = ObjectBase_Allocate(8, static_cast<int32_t>(VALUE_UNSET), OBJECT_KIND_STRUCT);
     RValue value;

@@ -3,10 +3,16 @@
 #include <cstring>
 
 #include "code/Code_Error.h"
+#include "code/Code_Exception.h"
 #include "code/Code_Function.h"
+#include "code/Code_Interpreter.h"
+#include "code/Code_Property.h"
+#include "code/Code_Prototypes.h"
 #include "code/CompiledModule.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
+#include "function/Function_Method.h"
+#include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 #include "script/Script_Main.h"
 
@@ -17,6 +23,8 @@ RValue* g_CurrentArgs = nullptr;
 int32_t g_CurrentArgCount = 0;
 int32_t g_NewCallCounter = 0;
 bool g_MethodCallerAsOther = true;
+int32_t g_CodeMaxLocals = 0;
+const InterpreterHooks* g_InterpreterHooks = nullptr;
 
 CCode* g_CodeList = nullptr;
 int32_t g_CodeListCount = 0;
@@ -90,17 +98,23 @@ private:
     RValue** m_pointers;
 };
 
-// Bit copies of the values argv points to, as the flat array a built-in
-// handler takes; on the stack when small. The copies are borrowed.
+// Copies of the values argv points to, as the flat array a built-in
+// handler takes; on the stack when small. Bit copies are borrowed; counted
+// copies are released with the scope.
 class FlatArgs {
 public:
-    FlatArgs(RValue** argv, int32_t argc)
-        : m_args(argc <= kStackArgs ? m_local : static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(argc))))
+    FlatArgs(RValue** argv, int32_t argc, bool counted = false)
+        : m_count(counted ? argc : 0),
+          m_args(argc <= kStackArgs ? m_local : static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(argc))))
     {
-        for (int32_t i = 0; i < argc; ++i) std::memcpy(&m_args[i], argv[i], sizeof(RValue));
+        for (int32_t i = 0; i < argc; ++i) {
+            if (counted) Value_CopyConstruct(&m_args[i], argv[i]);
+            else std::memcpy(&m_args[i], argv[i], sizeof(RValue));
+        }
     }
     ~FlatArgs()
     {
+        for (int32_t i = 0; i < m_count; ++i) Value_Free(&m_args[i]);
         if (m_args != m_local) MEM_FREE(m_args);
     }
     FlatArgs(const FlatArgs&) = delete;
@@ -108,9 +122,49 @@ public:
     RValue* Get() { return m_args; }
 
 private:
+    int32_t m_count; // counted copies to release
     RValue m_local[kStackArgs];
     RValue* m_args;
 };
+
+// The arguments of an interpreted call, padded with undefined up to the
+// method's declared parameter count ("length") when that is larger.
+class PaddedArgs {
+public:
+    PaddedArgs(CScriptRef* method, RValue* args, int32_t argc, bool pad) : m_args(args), m_count(argc)
+    {
+        if (!pad) return;
+        const RValue* length = method->FindMember("length");
+        const int32_t declared = length != nullptr && Value_Kind(length) == VALUE_REAL ? static_cast<int32_t>(length->real) : 0;
+        if (declared <= argc) return;
+        m_padded = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(declared)));
+        std::memcpy(m_padded, args, sizeof(RValue) * static_cast<size_t>(argc));
+        for (int32_t i = argc; i < declared; ++i) {
+            m_padded[i].payload = 0;
+            m_padded[i].flags = 0;
+            m_padded[i].kind = VALUE_UNDEFINED;
+        }
+        m_args = m_padded;
+        m_count = declared;
+    }
+    ~PaddedArgs() { MEM_FREE(m_padded); }
+    PaddedArgs(const PaddedArgs&) = delete;
+    PaddedArgs& operator=(const PaddedArgs&) = delete;
+    RValue* Get() { return m_args; }
+    int32_t Count() const { return m_count; }
+
+private:
+    RValue* m_padded = nullptr;
+    RValue* m_args;
+    int32_t m_count;
+};
+
+ZBObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<ZBObjectBase*>(instance); }
+CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
+using StaticObjectCache = CIntMap<ZBObjectBase*>;
+constexpr int32_t kStaticCacheCapacity = 8;
+StaticObjectCache* s_staticObjects = nullptr;
 
 bool IsScriptFormName(const char* name)
 {
@@ -161,6 +215,21 @@ bool Script_PerformWithArgArray(int32_t id, CInstance* self, CInstance* other, i
     return Script_PerformByIndex(id, self, other, argc, result, array->items);
 }
 
+GCRootGuard::GCRootGuard(ZBObjectBase* object) { GC_PushRoot(object); }
+
+GCRootGuard::~GCRootGuard() { GC_PopRoot(); }
+
+CScriptRef* Method_FromValue(const RValue& value)
+{
+    if (Value_Kind(&value) != VALUE_OBJECT || value.obj == nullptr || value.obj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
+    return static_cast<CScriptRef*>(value.obj);
+}
+
+ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method)
+{
+    return Value_Kind(&method->m_boundSelf) == VALUE_OBJECT ? method->m_boundSelf.obj : nullptr;
+}
+
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue& result, int32_t argc, const RValue& callee, RValue** argv)
 {
     const uint32_t kind = Value_Kind(&callee);
@@ -168,37 +237,103 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue& result, int3
         RaiseScriptError("argument is not a method, unable to call");
         return &result;
     }
-    if (kind == VALUE_REF || kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) {
-        const int32_t id = kind == VALUE_REF ? Value_RefIndex(&callee) : static_cast<int32_t>(Value_ToReal(&callee));
+    const RValue* target = &callee;
+    RValue made;
+    const bool fromId = kind == VALUE_REF || kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+    if (fromId) {
+        const int32_t id = Value_ToInt32(&callee);
         if (!Value_IsFunction(&callee)) {
             RaiseScriptError("attempting to call invalid function with script index %d", id);
             RaiseScriptError("argument is not a method, unable to call");
             return &result;
         }
-        // A function named by number is called like its method value with
-        // no bound self: the caller's self and other stay.
-        FlatArgs args(argv, argc);
-        Value_SetUndefined(result);
-        Script_PerformByIndex(id, self, other, argc, result, args.Get());
-        return &result;
+        Method_MakeFromId(&made, id, self, other);
+        target = &made;
     }
-    if (kind != VALUE_OBJECT || callee.obj == nullptr || callee.obj->m_kind != OBJECT_KIND_SCRIPTREF) {
+    CScriptRef* method = Method_FromValue(*target);
+    if (method == nullptr) {
         RaiseScriptError("argument is not a method, unable to call");
         return &result;
     }
-    CScriptRef* method = static_cast<CScriptRef*>(callee.obj);
     Value_SetUndefined(result);
-    if (Value_Kind(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.obj != nullptr) {
-        if (g_MethodCallerAsOther) other = self;
-        self = reinterpret_cast<CInstance*>(method->m_boundSelf.obj);
+    if (ZBObjectBase* bound = Method_GetBoundSelf(method)) {
+        // A function named by number keeps the caller's other.
+        if (!fromId && g_MethodCallerAsOther) other = self;
+        self = AsInstance(bound);
     }
     if (method->m_compiledFunction != nullptr) {
         method->m_compiledFunction(self, other, result, argc, argv);
-    } else if (method->m_nativeHandler != nullptr) {
-        FlatArgs args(argv, argc);
-        method->m_nativeHandler(result, self, other, argc, args.Get());
+        return &result;
     }
+    FlatArgs args(argv, argc, true);
+    Method_CallFunctionObject(self, other, result, method, argc, args.Get());
     return &result;
+}
+
+int32_t Method_CallFunctionObject(CInstance* self, CInstance* other, RValue& result, CScriptRef* method, int32_t argc, RValue* args)
+{
+    if (method->m_script != nullptr) {
+        Method_CallInterpreted(method, self, other, result, argc, args, true, CODE_FLAG_KEEP_LOCALS | CODE_FLAG_ARGUMENTS_OBJECT);
+    } else if (method->m_nativeHandler != nullptr) {
+        GCRootGuard root(AsObject(self));
+        method->m_nativeHandler(result, self, other, argc, args);
+    } else if (method->m_compiledFunction != nullptr) {
+        GCRootGuard root(AsObject(self));
+        ArgPointers pointers(args, argc);
+        method->m_compiledFunction(self, other, result, argc, pointers.Get());
+    }
+    return g_ExceptionUnwinding ? 2 : 0;
+}
+
+int32_t Method_CallIfMethod(CInstance* self, CInstance* other, RValue& result, const RValue& value, int32_t argc, RValue* args)
+{
+    CScriptRef* method = Method_FromValue(value);
+    if (method == nullptr) return 1;
+    if (ZBObjectBase* bound = Method_GetBoundSelf(method)) return Method_CallFunctionObject(AsInstance(bound), self, result, method, argc, args);
+    return Method_CallFunctionObject(self, other, result, method, argc, args);
+}
+
+int32_t Method_CallAsCallback(CInstance* self, RValue& result, const RValue& value, int32_t argc, RValue* args)
+{
+    CScriptRef* method = Method_FromValue(value);
+    if (method == nullptr) return 1;
+    ZBObjectBase* bound = Method_GetBoundSelf(method);
+    return Method_CallFunctionObject(bound != nullptr ? AsInstance(bound) : self, self, result, method, argc, args);
+}
+
+void Method_CallInterpreted(CScriptRef* method, CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue* args,
+                            bool padToLength, int32_t keepLocalsFlags)
+{
+    CCode* code = method->m_script->m_code;
+    if (code == nullptr) return;
+    ZBObjectBase* locals = Locals_Create(g_CodeMaxLocals);
+    if (locals != nullptr && Value_Kind(&method->m_scope) == VALUE_OBJECT && method->m_scope.obj != nullptr) {
+        locals->m_prototype = method->m_scope.obj;
+        GC_WriteBarrier(locals, method->m_scope.obj);
+    }
+    PaddedArgs padded(method, args, argc, padToLength);
+    RValue arguments;
+    Value_InitUnset(&arguments);
+    if ((code->m_flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) JS_CreateArgumentsObject(&arguments, method, padded.Count(), padded.Get(), false);
+    ZBObjectBase* argumentsObject = Value_Kind(&arguments) == VALUE_OBJECT ? arguments.obj : nullptr;
+    if (g_InterpreterHooks != nullptr && g_InterpreterHooks->run != nullptr)
+        g_InterpreterHooks->run(code, self, other, result, locals, padded.Count(), padded.Get(), argumentsObject);
+    else
+        Code_Execute(self, other, code, result, 0);
+    if (locals != nullptr && (code->m_flags & keepLocalsFlags) == 0) GC_FreeObject(locals, false);
+}
+
+void Method_MakeFromId(RValue* out, int32_t id, CInstance* self, CInstance* other)
+{
+    RValue args[2];
+    args[0].payload = 0;
+    args[0].flags = 0;
+    args[0].kind = VALUE_UNDEFINED;
+    Value_InitReal(&args[1], double(id));
+    out->payload = 0;
+    out->flags = 0;
+    out->kind = VALUE_UNDEFINED;
+    F_Method(*out, self, other, 2, args);
 }
 
 void Constructor_Enter(ZBObjectBase* self, ZBObjectBase* staticObject)
@@ -206,6 +341,68 @@ void Constructor_Enter(ZBObjectBase* self, ZBObjectBase* staticObject)
     if (--g_NewCallCounter < 0) RaiseScriptError("calling a constructor directly - constructors should only be called using new\n");
     self->m_prototype = staticObject;
     GC_WriteBarrier(self, staticObject);
+}
+
+ZBObjectBase* Constructor_GetStaticObject(int32_t id)
+{
+    if (id < kScriptIdBase) return nullptr;
+    const int32_t index = id - kScriptIdBase;
+    StaticObjectCache*& cache = s_staticObjects;
+    if (cache == nullptr) cache = new StaticObjectCache(kStaticCacheCapacity);
+    if (StaticObjectCache::Element* hit = cache->Find(index)) return hit->value;
+    ZBObjectBase** owner = nullptr;
+    if (CScript* script = Script_GetByIndex(index)) {
+        owner = &script->m_staticObject;
+    } else {
+        for (CCode* code = g_CodeList; code != nullptr && owner == nullptr; code = code->m_next)
+            if (code->m_codeIndex == index) owner = &code->m_staticObject;
+    }
+    if (owner == nullptr) return nullptr;
+    if (*owner == nullptr) *owner = Method_NewStaticObject();
+    cache->Insert(index, *owner);
+    return *owner;
+}
+
+void Constructor_ClearStaticCache()
+{
+    delete s_staticObjects;
+    s_staticObjects = nullptr;
+}
+
+void Value_MakeMethod(RValue* out, CompiledScriptFunction fn, ZBObjectBase* bound)
+{
+    CScriptRef* method = new CScriptRef(g_StructMemberCapacity, int32_t(VALUE_UNSET));
+    Value_InitObject(out, method);
+    out->flags = 0;
+    if (bound != nullptr) {
+        Value_InitObject(&method->m_boundSelf, bound);
+        GC_WriteBarrier(method, bound);
+    }
+    method->m_compiledFunction = fn;
+    CScript* script = Script_FindByFunction(Compiled_FromScript(fn));
+    if (script == nullptr) return;
+    if ((uint32_t(script->m_codeIndex) & kCodeIndexConstructor) != 0) method->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
+    if (script->m_staticObject == nullptr) {
+        script->m_staticObject = Method_NewStaticObject();
+        script->m_staticObject->m_class = script->m_name;
+    }
+    method->m_staticObject = script->m_staticObject;
+    GC_WriteBarrier(method, script->m_staticObject);
+}
+
+void Value_NewScriptRef(RValue* out)
+{
+    Value_InitObject(out, new CScriptRef(g_StructMemberCapacity, int32_t(VALUE_UNSET)));
+    out->flags = 0;
+}
+
+ZBObjectBase* Locals_Create(int32_t n)
+{
+    if (n <= 0) return nullptr;
+    ZBObjectBase* locals = ObjectBase_Allocate(n, int32_t(VALUE_UNSET), OBJECT_KIND_STRUCT);
+    locals->m_class = "Locals";
+    locals->m_prototype = nullptr;
+    return locals;
 }
 
 CCode::CCode(int32_t index, uint32_t type) : m_kind(static_cast<int32_t>(type & 0xff) + 1), m_codeIndex(index & 0x7fffffff)

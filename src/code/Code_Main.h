@@ -78,8 +78,62 @@ bool Script_PerformByIndex(int32_t id, CInstance* self, CInstance* other, int32_
 bool Script_PerformWithArgArray(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue& result, RefArray* array);
 // Calls a method value, or a number or script reference naming a function.
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue& result, int32_t argc, const RValue& callee, RValue** argv);
+class CScriptRef;
+
+// Keeps an object a collector root for the life of the scope, however the
+// scope is left.
+class GCRootGuard {
+public:
+    explicit GCRootGuard(ZBObjectBase* object);
+    ~GCRootGuard();
+    GCRootGuard(const GCRootGuard&) = delete;
+    GCRootGuard& operator=(const GCRootGuard&) = delete;
+};
+
+// The method object a value holds, null for any other value.
+CScriptRef* Method_FromValue(const RValue& value);
+// The object a method is bound to, null when unbound.
+ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method);
+
+// Calls a method object: its interpreted script, native handler, compiled
+// function or extension function. 2 when a script exception is being
+// delivered (g_ExceptionUnwinding), else 0.
+int32_t Method_CallFunctionObject(CInstance* self, CInstance* other, RValue& result, CScriptRef* method, int32_t argc, RValue* args);
+// 1 when the value is not a method (nothing called), else the status of
+// Method_CallFunctionObject; a bound method runs with its object as self and
+// the given self as other.
+int32_t Method_CallIfMethod(CInstance* self, CInstance* other, RValue& result, const RValue& value, int32_t argc, RValue* args);
+// The same for built-ins that call back into script code: other is always
+// the given self.
+int32_t Method_CallAsCallback(CInstance* self, RValue& result, const RValue& value, int32_t argc, RValue* args);
+// Runs the interpreted script of a method: locals linked to the captured
+// scope, arguments padded to the declared "length" when padToLength, an
+// arguments object when the code asks for one; the locals object is released
+// at return unless the code's flags hold one of keepLocalsFlags.
+void Method_CallInterpreted(CScriptRef* method, CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue* args,
+                            bool padToLength, int32_t keepLocalsFlags);
+// out = the unbound method value of a function id, made by the built-in
+// `method`.
+void Method_MakeFromId(RValue* out, int32_t id, CInstance* self, CInstance* other);
+
 // The first call of every compiled constructor.
 void Constructor_Enter(ZBObjectBase* self, ZBObjectBase* staticObject);
+// The static object of a script function (id >= 100000), made on first use
+// and cached; null for other ids and missing scripts.
+ZBObjectBase* Constructor_GetStaticObject(int32_t id);
+// Forgets the cached static objects with the scripts they belong to.
+void Constructor_ClearStaticCache();
+
+// out = object value of a new method over a compiled function, bound to
+// the object when one is given; a constructor script's method is marked a
+// constructor and shares the script's static object.
+void Value_MakeMethod(RValue* out, CompiledScriptFunction fn, ZBObjectBase* bound);
+// out = object value holding a new empty method object.
+void Value_NewScriptRef(RValue* out);
+// A locals object of n slots (class "Locals"); null for n <= 0.
+ZBObjectBase* Locals_Create(int32_t n);
+// The data file's largest local count: the size of interpreted calls' locals.
+extern int32_t g_CodeMaxLocals;
 
 // ---- Code objects ---------------------------------------------------------
 
@@ -88,6 +142,13 @@ enum : int32_t {
     CODE_KIND_RUN = 1,
     CODE_KIND_RUN_ALT = 2,
     CODE_KIND_CONSTANT = 3,
+};
+
+// Bits 0..2 of a code object's flags.
+enum : int32_t {
+    CODE_FLAG_ARGUMENTS_OBJECT = 1, // calls through function objects build an arguments object
+    CODE_FLAG_KEEP_LOCALS = 2,      // calls through method values leave the locals to the collector
+    CODE_FLAG_NO_LOCALS = 4,        // bytecode calls make no locals object
 };
 
 // A code entry of the data file, bound to the compiled function of the same

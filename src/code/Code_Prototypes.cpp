@@ -27,6 +27,13 @@ void Prototype_AddToString(ZBObjectBase* prototype, BuiltinHandler routine)
 
 ZBObjectBase* AsObject(CInstance* self) { return reinterpret_cast<ZBObjectBase*>(self); }
 
+// The constructor callback of constructible function objects.
+void Struct_NewHandler(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Value_Free(&result);
+    Struct_New(&result);
+}
+
 } // namespace
 
 ZBObjectBase* Prototype_New(const char* className)
@@ -68,15 +75,48 @@ ZBObjectBase* Method_GetPrototype()
     return g_MethodPrototype;
 }
 
-CScriptRef* JS_CreateFunctionObject(BuiltinHandler function, int32_t length, bool)
+void Struct_New(RValue* out)
+{
+    ZBObjectBase* prototype = Struct_CreatePrototype();
+    Value_NewStruct(out);
+    ZBObjectBase* object = out->obj;
+    object->m_class = "struct";
+    object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    object->m_getOwnProperty = Object_GetOwnPropertyDefault;
+    object->m_prototype = prototype;
+    GC_WriteBarrier(object, prototype);
+}
+
+ZBObjectBase* Method_NewStaticObject()
+{
+    RValue made;
+    Struct_New(&made);
+    made.obj->m_class = "[[Method]]";
+    GC_AddToRootContainer(made.obj);
+    return made.obj;
+}
+
+CScriptRef* JS_CreateFunctionObject(BuiltinHandler function, int32_t length, bool constructible)
 {
     CScriptRef* method = new CScriptRef(g_StructMemberCapacity, int32_t(VALUE_UNSET));
     method->m_class = "Function";
     method->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     Object_SetDefaultCallbacks(method);
     method->m_nativeHandler = function;
-    method->SetMemberReal("length", double(length), 0);
+    method->m_instanceTest = Function_PrototypeChainTest;
+    if (constructible) method->m_constructor = Struct_NewHandler;
+    method->SetMemberReal("length", double(length), kHiddenMemberFlags);
     return method;
+}
+
+int32_t Function_PrototypeChainTest(CScriptRef* function, const RValue* value, CInstance*, int32_t)
+{
+    if (Value_Kind(value) != VALUE_OBJECT || value->obj == nullptr) return 0;
+    const RValue* prototype = function->FindSlot(0);
+    if (prototype == nullptr || Value_Kind(prototype) != VALUE_OBJECT || prototype->obj == nullptr) return 2;
+    for (const ZBObjectBase* o = value->obj->m_prototype; o != nullptr; o = o->m_prototype)
+        if (o == prototype->obj) return 1;
+    return 0;
 }
 
 ZBObjectBase* Property_Create(ZBObjectBase* store, BuiltinHandler getter, BuiltinHandler setter)
@@ -106,28 +146,11 @@ void Object_GetOwnPropertyDefault(ZBObjectBase* object, RValue* out, const char*
     if (const RValue* member = object->FindSlot(Variable_FindOrAddSlot(name))) Value_CopyConstruct(out, member);
 }
 
-void Object_DeletePropertyDefault(ZBObjectBase* object, RValue* out, const char* name, bool strict)
-{
-    RValue* member = object->FindMember(name);
-    bool deleted = true;
-    if (member != nullptr && Value_Kind(member) != VALUE_UNSET) {
-        if ((member->flags & VALUE_FLAG_CONFIGURABLE) != 0) {
-            Value_Free(member);
-            member->payload = 0;
-            member->kind = VALUE_UNSET;
-        } else {
-            deleted = false;
-            if (strict) RaiseScriptError("Trying to delete a non-configurable variable in a strict mode script.");
-        }
-    }
-    Value_InitBool(out, deleted);
-    out->flags = 0;
-}
-
 void Object_SetDefaultCallbacks(ZBObjectBase* object)
 {
     object->m_getOwnProperty = Object_GetOwnPropertyDefault;
     object->m_deleteProperty = Object_DeletePropertyDefault;
+    object->m_defineOwnProperty = Object_DefineOwnPropertyDefault;
 }
 
 void Method_ToStringNative(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
@@ -142,16 +165,6 @@ void Method_ToStringNative(RValue& result, CInstance* self, CInstance*, int32_t,
     char text[256];
     std::snprintf(text, sizeof text, "function %s", name);
     Value_SetStringCopy(&result, text);
-}
-
-// The text form of structs comes with the property protocol's conversions;
-// until then the struct prototype's toString answers undefined.
-void Struct_ToStringNative(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
-{
-    Value_Free(&result);
-    result.payload = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
 }
 
 void Prototypes_Forget()

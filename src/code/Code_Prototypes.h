@@ -17,6 +17,12 @@ extern int32_t g_StructMemberCapacity;
 
 // out = object value holding a new plain object (kind 0).
 void Value_NewStruct(RValue* out);
+// out = a new struct: class "struct", the struct prototype, extensible, the
+// default own-property getter.
+void Struct_New(RValue* out);
+// A new static object of a function (class "[[Method]]", the struct
+// prototype), kept in the root container.
+ZBObjectBase* Method_NewStaticObject();
 // A new shared prototype: an extensible struct of kind 29 without prototype
 // and with the default own-property getter.
 ZBObjectBase* Prototype_New(const char* className);
@@ -24,14 +30,21 @@ ZBObjectBase* Prototype_New(const char* className);
 ZBObjectBase* Struct_CreatePrototype();
 // The method prototype (class "[[Method]]"), made on first use.
 ZBObjectBase* Method_GetPrototype();
-// A method object over a native routine: class "Function", member "length".
+// A method object over a native routine: class "Function", member "length",
+// the prototype-chain instance test, and when constructible a constructor
+// callback that makes a new struct.
 CScriptRef* JS_CreateFunctionObject(BuiltinHandler function, int32_t length, bool constructible);
+// instanceof's default test: is the function's prototype member (slot 0)
+// on the value's prototype chain?
+int32_t Function_PrototypeChainTest(CScriptRef* function, const RValue* value, CInstance* other, int32_t argc);
 // A property object (kind 4): slot 0 the store, 1 the getter, 2 the setter.
 ZBObjectBase* Property_Create(ZBObjectBase* store, BuiltinHandler getter, BuiltinHandler setter);
 
 // The default named-property callbacks.
 void Object_GetOwnPropertyDefault(ZBObjectBase* object, RValue* out, const char* name);
 void Object_DeletePropertyDefault(ZBObjectBase* object, RValue* out, const char* name, bool strict);
+// 1 on success; a rejected change answers 2 with throwOnReject, else 0.
+int32_t Object_DefineOwnPropertyDefault(ZBObjectBase* object, const char* name, RValue* value, bool throwOnReject);
 void Object_SetDefaultCallbacks(ZBObjectBase* object);
 
 // The method prototype's toString: "function", then " " and the name.

@@ -68,6 +68,7 @@ inline constexpr int OBJECT_KIND_COUNT = 30;
 // Object flags.
 inline constexpr int32_t OBJECT_FLAG_EXTENSIBLE = 0x1;
 inline constexpr int32_t OBJECT_FLAG_DISPOSED = 0x2;
+inline constexpr int32_t OBJECT_FLAG_CONSTRUCTOR = 0x4; // method values only
 inline constexpr int32_t OBJECT_FLAG_CLASS_NAME_SET = 0x8;
 inline constexpr int32_t OBJECT_FLAG_GREY = 0x10;
 inline constexpr int32_t OBJECT_FLAG_REMEMBERED = 0x20;

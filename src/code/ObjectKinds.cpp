@@ -62,6 +62,15 @@ CScriptRef::CScriptRef(int32_t slotCount, int32_t defaultKind) : ZBObjectBase(sl
     RegisterAs(OBJECT_KIND_SCRIPTREF);
 }
 
+bool CScriptRef::Mark(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!ZBObjectBase::Mark(bitmap, bitCount)) return false;
+    GC_MarkValue(&m_scope, this);
+    GC_MarkValue(&m_boundSelf, this);
+    if (m_staticObject != nullptr) GC_PushGrey(m_staticObject, false, this);
+    return true;
+}
+
 void CScriptRef::Free(bool keepMap) { Object_FreeAndDelete(this, keepMap); }
 
 void CScriptRef::ThreadFree(bool keepMap, GCReleaseBatch* batch) { Object_DeleteAfterMembers(this, keepMap, batch); }

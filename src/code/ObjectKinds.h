@@ -17,12 +17,22 @@
 
 struct CScript;
 
+class CScriptRef;
+
+// instanceof's test of a function object: 0 no, 1 yes, 2 the function's
+// prototype member is not an object.
+using InstanceTestCallback = int32_t (*)(CScriptRef* function, const RValue* value, CInstance* other, int32_t argc);
+
 // A method value. The call fields are filled by the method and function
 // object code; the collector traces the scope and bound-self values and the
-// static object.
+// static object. At most one of script, native handler and compiled function
+// is set; a method with none of them and an extension index >= 0 names an
+// extension function. The object flag OBJECT_FLAG_CONSTRUCTOR marks a
+// constructor.
 class CScriptRef : public ZBObjectBase {
 public:
     CScriptRef(int32_t slotCount, int32_t defaultKind);
+    bool Mark(uint32_t* bitmap, int32_t bitCount) override;
     void Free(bool keepMap) override;
     void ThreadFree(bool keepMap, GCReleaseBatch* batch) override;
 
@@ -32,6 +42,9 @@ public:
     RValue m_scope;
     RValue m_boundSelf;
     ZBObjectBase* m_staticObject = nullptr;
+    InstanceTestCallback m_instanceTest = nullptr;
+    // "@@new@@" calls it in the built-in form with self = the function object.
+    BuiltinHandler m_constructor = nullptr;
     const char* m_name = nullptr;
     int32_t m_extensionIndex = -1;
 };

@@ -90,6 +90,8 @@ void Script_SetGlobalScripts(const int32_t* codeIndices, int32_t count)
 void Script_Free()
 {
     g_LoaderConsole.Output("Script_Free called with %d and global %d\n", g_ScriptCount, static_cast<int32_t>(s_globalScripts.size()));
+    // The cached static objects belong to these scripts.
+    Constructor_ClearStaticCache();
     for (int32_t i = 0; i < g_ScriptCount; ++i) delete g_ScriptTable[i];
     MEM_FREE(g_ScriptTable);
     g_ScriptTable = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "code/Code_Error.h"
+#include "code/ObjectKinds.h"
 #include "code/Code_Function.h"
 #include "common/ConsoleCapture.h"
 #include "code/ObjectBase.h"
@@ -125,8 +126,10 @@ TEST_F(UncaughtException, SettingAHandlerAnswersThePreviousOneAndUndefinedRemove
 
     RValue none = {{0}, 0, VALUE_UNDEFINED};
     F_ExceptionUnhandledHandler(previous, nullptr, nullptr, 1, &none);
-    EXPECT_EQ(Value_Kind(&previous), VALUE_REAL);
-    EXPECT_EQ(previous.real, Function_Find("on_error"));
+    // A function id is kept as the method value made from it.
+    ASSERT_EQ(Value_Kind(&previous), VALUE_OBJECT);
+    ASSERT_EQ(previous.obj->m_kind, OBJECT_KIND_SCRIPTREF);
+    EXPECT_EQ(static_cast<CScriptRef*>(previous.obj)->m_nativeHandler, g_BuiltinFunctions[Function_Find("on_error")].handler);
     EXPECT_EQ(Value_Kind(&g_UnhandledExceptionHandler), VALUE_UNDEFINED);
 }
 

@@ -38,6 +38,7 @@ inline RValue Int64(int64_t n) { return Make(VALUE_INT64, uint64_t(n)); }
 inline RValue Ref(int32_t type, int32_t index) { return Make(VALUE_REF, (uint64_t(uint32_t(type)) << 32) | uint32_t(index)); }
 inline RValue Ptr(void* p) { return Make(VALUE_PTR, reinterpret_cast<uintptr_t>(p)); }
 inline RValue Undefined() { return Make(VALUE_UNDEFINED); }
+inline RValue Object(ZBObjectBase* object) { return Make(VALUE_OBJECT, reinterpret_cast<uintptr_t>(object)); }
 inline RValue Unset() { return Make(VALUE_UNSET); }
 inline RValue Str(const char* text)
 {

@@ -9,6 +9,7 @@
 #include "datafile/DataFile.h"
 #include "run/Run_Main.h"
 #include "../code/TestModule.h"
+#include "common/ScriptChunk.h"
 
 TestModule* TestModule::s_current = nullptr;
 
@@ -35,38 +36,6 @@ RValue* Script_Shake(CInstance*, CInstance*, RValue& result, int32_t argc, RValu
     g_ran.push_back("shake " + std::to_string(argc));
     return &result;
 }
-
-// A data file whose SCPT chunk lists the scripts (null name = empty slot).
-struct ScriptChunk {
-    std::vector<uint8_t> bytes;
-    size_t body = 0;
-    uint32_t length = 0;
-
-    explicit ScriptChunk(const std::vector<std::pair<const char*, uint32_t>>& scripts)
-    {
-        datafile::DataFile file;
-        datafile::Chunk& chunk = file.Add("SCPT");
-        chunk.U32(static_cast<uint32_t>(scripts.size()));
-        std::vector<datafile::Label> labels;
-        for (const auto& [name, index] : scripts) {
-            if (name == nullptr) {
-                chunk.U32(0);
-                continue;
-            }
-            labels.push_back(file.NewLabel());
-            chunk.Offset(labels.back());
-        }
-        size_t next = 0;
-        for (const auto& [name, index] : scripts) {
-            if (name == nullptr) continue;
-            chunk.Mark(labels[next++]).String(name).U32(index);
-        }
-        bytes = file.Build();
-        body = 16; // "FORM", its length, the chunk tag and the chunk length
-        length = datafile::ReadU32(bytes, 12);
-    }
-    bool Load() { return Script_Load(bytes.data() + body, length, bytes.data()); }
-};
 
 class Scripts : public testing::Test {
 protected:
