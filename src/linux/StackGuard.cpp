@@ -12,7 +12,7 @@ namespace {
 // Faults this far around the lowest stack address count as an overflow: a
 // large frame can skip past the guard page before it touches memory.
 constexpr uintptr_t kGuardSlack = 256 * 1024;
-constexpr size_t kAltStackBytes = 64 * 1024;
+constexpr size_t kAltStackBytes = 256 * 1024;
 
 void (*s_onOverflow)() = nullptr;
 uintptr_t s_stackLow = 0;
