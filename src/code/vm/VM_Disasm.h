@@ -11,6 +11,9 @@
 struct tagIConsole;
 class VMBuffer;
 
+// The name of a variable id (the variable name tables answer it).
+const char* Variable_GetName(int32_t id);
+
 // One entry of a debug table.
 struct VMDebugEntry {
     int32_t codeOffset;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "code/Code_Array.h"
 #include "code/Code_Error.h"
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
@@ -371,3 +373,24 @@ void VM_ReportStackOverflow()
     std::fflush(stdout);
     _exit(1);
 }
+
+void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const int32_t maxDepth = argc > 0 ? Value_ToInt32(&args[0]) : 100;
+    int32_t count = 0;
+    for (const StackTraceFrame* frame = *g_StackTraceHeadAddress; frame != nullptr; frame = frame->next) ++count;
+    const int32_t shown = std::max(0, std::min(count, maxDepth));
+    Value_Free(&result);
+    SetUndefined(&result);
+    // The closing element stays real 0; made first, it sizes the array.
+    Value_AssignReal(Array_GetWritableElement(&result, shown), 0.0);
+    const StackTraceFrame* frame = *g_StackTraceHeadAddress;
+    for (int32_t i = 0; i < shown; ++i, frame = frame->next) {
+        char text[kFatalTextBytes];
+        if (frame->line < 0) std::snprintf(text, sizeof text, "%s", frame->functionName);
+        else std::snprintf(text, sizeof text, "%s:%d", frame->functionName, frame->line + 1);
+        Value_SetStringCopy(Array_GetWritableElement(&result, i), text);
+    }
+}
+
+void VM_AddBuiltins() { Function_Add("debug_get_callstack", F_DebugGetCallstack, 0, false); }

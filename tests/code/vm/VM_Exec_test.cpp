@@ -440,3 +440,34 @@ TEST_F(RunLoopTest, NativeStackOverflowReportsAndExitsWithCodeOne)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> ArrayTexts(const RValue& array)
+{
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < array.arr->length; ++i) {
+        const RValue& element = array.arr->items[i];
+        texts.push_back(Value_Kind(&element) == VALUE_STRING ? Value_GetStringText(&element) : "real " + std::to_string(element.real));
+    }
+    return texts;
+}
+
+TEST(DebugGetCallstack, ListsFramesInnermostFirstThenRealZero)
+{
+    StackFrameGuard outer("qnl_Script_outer", 4);
+    StackFrameGuard builtin("show_debug_message", -1);
+    StackFrameGuard inner("qnl_Script_inner", 9);
+    RValue result;
+    Value_InitReal(&result, 0);
+    RValue one;
+    Value_InitReal(&one, 1);
+    F_DebugGetCallstack(result, nullptr, nullptr, 1, &one);
+    ASSERT_EQ(Value_Kind(&result), VALUE_ARRAY);
+    EXPECT_EQ(ArrayTexts(result), (std::vector<std::string>{"qnl_Script_inner:10", "real 0.000000"}));
+    F_DebugGetCallstack(result, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(ArrayTexts(result), (std::vector<std::string>{"qnl_Script_inner:10", "show_debug_message", "qnl_Script_outer:5", "real 0.000000"}));
+    Value_Free(&result);
+}
+
+} // namespace
