@@ -51,18 +51,6 @@ void StampOwner(RefArray* record)
     if (record->owner == 0) record->owner = g_ArrayOwner;
 }
 
-// Releases v and makes it a new empty array stored into `container`.
-RefArray* MakeNewArray(RValue* v, ZBObjectBase* container)
-{
-    Value_Free(v);
-    RefArray* record = Array_CreateEmpty();
-    v->arr = record;
-    v->flags = 0;
-    v->kind = VALUE_ARRAY;
-    GC_WriteBarrier(container, record->holder);
-    return record;
-}
-
 // The clone step: v gets a private copy of its shared record.
 RefArray* MakePrivateCopy(RValue* v, ZBObjectBase* container)
 {
@@ -147,6 +135,17 @@ ZBObjectBase* CollectedObjectOf(const RValue* v)
 
 } // namespace
 
+RefArray* Array_MakeEmptyValue(RValue* v, ZBObjectBase* container)
+{
+    Value_Free(v);
+    RefArray* record = Array_CreateEmpty();
+    v->arr = record;
+    v->flags = 0;
+    v->kind = VALUE_ARRAY;
+    GC_WriteBarrier(container, record->holder);
+    return record;
+}
+
 RefArray* Array_CreateEmpty()
 {
     GCArrayThing* holder = new GCArrayThing();
@@ -179,7 +178,7 @@ RValue* Array_GetWritableElement(RValue* value, int32_t index)
 {
     RefArray* record;
     if (!IsArrayWithRecord(value)) {
-        record = MakeNewArray(value, BarrierContainer(GC_TopRoot()));
+        record = Array_MakeEmptyValue(value, BarrierContainer(GC_TopRoot()));
         record->owner = g_ArrayOwner;
     } else {
         record = value->arr;
@@ -247,7 +246,7 @@ bool Array_GetElement(RValue* out, RValue* v, CInstance* self, int32_t index, bo
             Value_Load(out, v, self, index);
             return true;
         }
-        MakeNewArray(v, BarrierContainer(g_CurrentMemberOwner));
+        Array_MakeEmptyValue(v, BarrierContainer(g_CurrentMemberOwner));
     }
     RefArray* record = v->arr;
     if (record != nullptr) StampOwner(record);
@@ -273,7 +272,7 @@ bool Array_GetElement(RValue* out, RValue* v, CInstance* self, int32_t index, bo
         g_ElementRefContainer = nullptr;
         return true;
     }
-    if (Value_Kind(element) != VALUE_ARRAY) MakeNewArray(element, record->holder);
+    if (Value_Kind(element) != VALUE_ARRAY) Array_MakeEmptyValue(element, record->holder);
     MakeElementReference(out, element, record->holder);
     return true;
 }
@@ -290,7 +289,7 @@ void Array_SetElement(RValue* target, const RValue* source, CInstance* self, int
         return;
     }
     if (!isArray || target->arr == nullptr) {
-        MakeNewArray(target, GC_TopRoot());
+        Array_MakeEmptyValue(target, GC_TopRoot());
     } else if (NeedsPrivateCopy(target->arr)) {
         MakePrivateCopy(target, BarrierContainer(GC_TopRoot()));
     }

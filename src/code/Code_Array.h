@@ -52,6 +52,9 @@ extern IndexErrorRecord g_IndexError;
 
 // A new empty record with its holder.
 RefArray* Array_CreateEmpty();
+// Releases v and makes it a new empty array stored into container (the
+// write barrier from container).
+RefArray* Array_MakeEmptyValue(RValue* v, ZBObjectBase* container);
 // Copies of source elements start .. start + count - 1 in a new record owned
 // by token; count 0x7FFFFFFF means the whole length. A null source gives null.
 RefArray* Array_CopyRange(RefArray* source, int64_t token, int32_t start, int32_t count);

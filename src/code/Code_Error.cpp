@@ -388,3 +388,14 @@ void Exception_Create(RValue* out, const char* message, const char* longMessage,
 
     *out = value;
 }
+
+void Error_FailLoad(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_Fatal(text, true);
+    g_ExitCode = 1;
+}

@@ -36,6 +36,9 @@ void RaiseScriptError(const char* format, ...) __attribute__((format(printf, 1, 
 void Error_Report(const char* text, bool fatal, bool noThrow);
 // The dialog-and-log tail of Error_Report, without header or exception.
 void Error_Fatal(const char* text, bool fatal);
+// A load error ends the start: the text reported (dialog and log) and exit
+// code 1. printf-style.
+void Error_FailLoad(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Shows the report in the "Code Error" dialog; true when "Abort" ended it.
 bool Error_ShowDialog(const char* text, bool canIgnore);
 

@@ -78,3 +78,5 @@ bool Script_FindIdByName(const char* name, int32_t* id)
     }
     return false;
 }
+
+void Function_FailUnknownOnLoad(const char* name) { Error_FailLoad("Error on load\nUnable to find function %s\n", name); }

@@ -40,6 +40,10 @@ void Function_Clear();
 // unknown name.
 bool Script_FindIdByName(const char* name, int32_t* id);
 
+// The load error of a function name that names no callable:
+// "Error on load\nUnable to find function %s\n", exit code 1.
+void Function_FailUnknownOnLoad(const char* name);
+
 // The 64-bit FNV-1a hash over a name's bytes, for the engine's name maps.
 struct NameHashFnv1a {
     size_t operator()(const std::string& text) const

@@ -7,9 +7,9 @@ int32_t Variable_FindOrAddSlot(const char* name)
 {
     const int32_t id = Variable_FindSlotOrBuiltin(name);
     if (id >= 0) return id;
-    // Objects made before the game data loads still need their names.
-    if (!Variable_NamesExist()) Variable_InitNames(0, 0);
-    return Variable_Instance_FindOrAdd(name);
+    // Kept at this id through the load-time resets: objects made before the
+    // game data loads hold members under it.
+    return Variable_AddSlotName(name);
 }
 
 int32_t Variable_FindSlotOrBuiltin(const char* name)

@@ -1,9 +1,6 @@
 #include "code/CompiledModule.h"
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
@@ -24,18 +21,6 @@ using Clock = std::chrono::steady_clock;
 int32_t ElapsedMs(Clock::time_point since)
 {
     return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
-
-// A load error ends the start: reported (dialog and log) and exit code 1.
-void __attribute__((format(printf, 1, 2))) FailLoad(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Fatal(text, true);
-    g_ExitCode = 1;
 }
 
 int32_t CountRecords(NameSlotRecord** records)
@@ -64,7 +49,7 @@ bool BindBuiltinRecords(CompiledModuleInfo* info)
         NameSlotRecord& record = **r;
         Script_FindIdByName(record.name, &record.id);
         if (record.id < 0 && ok) {
-            FailLoad("Error on load\nUnable to find function %s\n", record.name);
+            Function_FailUnknownOnLoad(record.name);
             ok = false;
         }
     }
@@ -97,7 +82,7 @@ CompiledFunctionEntry* CompiledModule_GetEntry(int32_t codeIndex)
 bool CompiledModule_CheckCodeIndex(int32_t codeIndex)
 {
     if (g_CompiledModule == nullptr || CompiledModule_GetEntry(codeIndex) != nullptr) return true;
-    FailLoad("Error on load\nCode index %d is beyond the %d compiled functions\n",
+    Error_FailLoad("Error on load\nCode index %d is beyond the %d compiled functions\n",
              static_cast<int32_t>(static_cast<uint32_t>(codeIndex) & ~kConstructorBit), g_CompiledModule->functionCount);
     return false;
 }

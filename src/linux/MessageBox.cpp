@@ -2,7 +2,20 @@
 
 #include <SDL.h>
 
-void MessageBox_Show(const char* caption, const char* text)
+#include "platform/Console.h"
+#include "run/Run_Main.h"
+
+namespace {
+
+void ShowSystemBox(const char* text)
 {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+    if (g_Headless || SDL_ShowSimpleMessageBox(0, "", text, nullptr) != 0) g_OutputConsole.Output("%s\n", text);
 }
+
+MessageBoxShower s_shower = ShowSystemBox;
+
+} // namespace
+
+void ShowMessageBox(const char* text) { s_shower(text); }
+
+void MessageBox_SetShower(MessageBoxShower shower) { s_shower = shower != nullptr ? shower : ShowSystemBox; }

@@ -1,6 +1,14 @@
-// A plain modal message box with one button.
+// The modal message box of the platform (the game's own messages, fatal
+// load errors, internal errors).
+//
+// Least form: one text, one box; the window front end gives it the game's
+// caption later.
 #pragma once
 
-// Shows the text under the caption; returns when the box is closed (at once
-// when no box can be shown).
-void MessageBox_Show(const char* caption, const char* text);
+using MessageBoxShower = void (*)(const char* text);
+
+// Shows a modal box with the text and returns when it is closed; logs the
+// text when no box can be shown (headless runs).
+void ShowMessageBox(const char* text);
+// Installs another shower (tests); null restores the system box.
+void MessageBox_SetShower(MessageBoxShower shower);

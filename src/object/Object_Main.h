@@ -1,21 +1,43 @@
-// Object definitions: the part the error reporter and the event names read.
+// Event dispatch: every event that runs game code goes through PerformEvent.
 //
-// Least form until the object table loads from the data file: a table of
-// object names by index, and the current event that dispatch keeps.
+// Invariants:
+//   - the current event (g_EventType, g_EventNumber, g_EventObject) names the
+//     innermost running event, and g_EventDepth counts the dispatches
+//     running now; both return to their values from before a dispatch
+//     however it ends, by return or by an exception passing through it;
+//   - at most kEventDepthLimit dispatches nest.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "object/Object_Class.h"
+
+class CInstance;
 
 // The event being run: type, number and the object index (for time-line
 // moments, type 100000 and the time line's index; -2 room creation code,
-// -1 shader compilation).
+// -1 shader compilation). For an inherited event the object is the ancestor
+// whose data made it.
 extern int32_t g_EventType;
 extern int32_t g_EventNumber;
 extern int32_t g_EventObject;
+// Dispatches running now.
+extern int32_t g_EventDepth;
+inline constexpr int32_t kEventDepthLimit = 32;
+// Event types that still run while a room change is pending: create,
+// destroy, alarm, other and pre-create.
+inline constexpr uint32_t kRoomChangeEventMask = 0x4087;
+// The argument_relative flag, cleared while an event runs.
+extern bool g_ArgumentRelative;
 
-// The object's name, "<undefined>" when there is no object there.
-const char* Object_GetName(int32_t index);
-// Replaces the table of object names (index = position).
-void Object_SetNames(std::vector<std::string> names);
+// False when no room runs or the room-change filter refuses the event; true
+// otherwise, also when there is no such object or event, or the depth limit
+// refused it.
+bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number, bool force);
+// The step passes' form: the instance's own object, the script exception
+// caught and handed to the uncaught-exception handler (false then).
+bool PerformEvent_Safe(CInstance* instance, CInstance* other, int32_t type, int32_t number);
+// Every active instance of the running room, each as self and other.
+void PerformEvent_All(int32_t type, int32_t number);
+// Without the instance check, the room check and the room-change filter.
+void PerformEvent_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number);

@@ -1,5 +1,8 @@
 #include "run/Run_Main.h"
 
+#include "object/Instance.h"
+#include "room/Room_Main.h"
+
 int32_t g_NewRoom = kNewRoomNone;
 int32_t g_ExitCode = 0;
 bool g_Headless = false;
@@ -8,3 +11,13 @@ bool g_JsonErrors = false;
 bool g_QuitPosted = false;
 
 void Window_PostQuit() { g_QuitPosted = true; }
+
+int32_t g_FormatVersion = 0;
+
+void Run_ForgetInstance(CInstance* instance) { Instance_ForgetDeferred(instance); }
+
+void UpdateActiveLists()
+{
+    if (g_PendingActivations.count > 0) Room_ActivationUpdate();
+    Instance_FlushObjectChanges();
+}

@@ -26,3 +26,18 @@ extern bool g_JsonErrors;
 void Window_PostQuit();
 // A quit was posted and not yet taken by the message loop.
 extern bool g_QuitPosted;
+
+class CInstance;
+class ZBObjectBase;
+
+// The data file's format version (the general chunk's version byte).
+extern int32_t g_FormatVersion;
+// The object that holds global variables; made by the loader.
+extern ZBObjectBase* g_GlobalObject;
+
+// Forgets an instance that is being freed in the step loop's pending sets
+// and deferred arrays.
+void Run_ForgetInstance(CInstance* instance);
+// Flushes deferred instance work after each step pass: activations, then
+// object changes.
+void UpdateActiveLists();

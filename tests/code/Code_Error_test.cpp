@@ -8,6 +8,7 @@
 #include "code/Code_Variable.h"
 #include "common/ConsoleCapture.h"
 #include "common/ScriptedErrorDialog.h"
+#include "common/ObjectFixture.h"
 #include "object/Object_Main.h"
 #include "object/TimeLine_Main.h"
 #include "room/Room_Main.h"
@@ -32,7 +33,7 @@ protected:
         g_EventType = 3;
         g_EventNumber = 0;
         g_EventObject = 0;
-        Object_SetNames({"obj_player", "obj_camera"});
+        ObjectTable_LoadNames({"obj_player", "obj_camera"});
     }
     void TearDown() override { g_NoErrors = false; }
 

@@ -7,6 +7,7 @@
 #include "code/Code_Function.h"
 #include "common/ConsoleCapture.h"
 #include "code/ObjectBase.h"
+#include "common/ObjectFixture.h"
 #include "object/Object_Main.h"
 #include "run/Run_Main.h"
 #include "TestModule.h"
@@ -35,7 +36,7 @@ void Event_PlayerStep(CInstance* self, CInstance* other)
 // Runs the player's step event during play and answers the exception.
 RValue RaiseInPlayerStep()
 {
-    Object_SetNames({"obj_player"});
+    ObjectTable_LoadNames({"obj_player"});
     g_EventType = 3;
     g_EventNumber = 0;
     g_EventObject = 0;

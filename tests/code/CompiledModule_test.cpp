@@ -12,14 +12,15 @@ namespace {
 
 void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 void Event_Nothing(CInstance*, CInstance*) {}
+bool ReadNothing(CInstance*, int32_t, RValue*) { return true; }
 
 class Binding : public testing::Test {
 protected:
     void SetUp() override
     {
         TestRun_Reset(true);
-        Variable_BuiltIn_Add("argument");
-        Variable_BuiltIn_Add("x");
+        Variable_BuiltIn_Add("argument", ReadNothing, nullptr);
+        Variable_BuiltIn_Add("x", ReadNothing, nullptr);
         Function_Add("draw_sprite", F_Nothing, -1, false);
         Function_Add("camera_shake", F_Nothing, 0, false);
         module.variables = {{"alpha_target", -1}, {"hp", -1}, {"x", -1}, {"undefined", -1}};
@@ -39,11 +40,13 @@ TEST_F(Binding, ResolvesVariablesBuiltinsAndFunctionRecords)
     ConsoleCapture capture;
     ASSERT_TRUE(CompiledModule_BindAfterChunks(info));
 
-    EXPECT_EQ(module.variables[0].id, 100000);
-    EXPECT_EQ(module.variables[1].id, 100001);
-    EXPECT_EQ(module.variables[2].id, 1); // the built-in variable x
-    EXPECT_EQ(module.variables[3].id, 100002); // a global name after the two placed ones
-    EXPECT_EQ(Variable_FindSlot("hp"), 100001);
+    // Names handed out at run time before the load keep the first ids.
+    const int32_t first = module.variables[0].id;
+    EXPECT_GE(first, 100000);
+    EXPECT_EQ(module.variables[1].id, first + 1);
+    EXPECT_EQ(module.variables[2].id, 1);         // the built-in variable x
+    EXPECT_EQ(module.variables[3].id, first + 2); // a global name after the two placed ones
+    EXPECT_EQ(Variable_FindSlot("hp"), first + 1);
     EXPECT_EQ(module.builtins[0].id, 1);
     EXPECT_EQ(module.builtins[1].id, 0);
     EXPECT_EQ(module.functionRecords[0].id, 100000); // matches nothing: keeps its preset

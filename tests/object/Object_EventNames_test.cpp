@@ -4,6 +4,7 @@
 
 #include "common/ScriptedErrorDialog.h"
 #include "object/Object_EventNames.h"
+#include "common/ObjectFixture.h"
 #include "object/Object_Main.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct EventNameRow {
 
 TEST(EventName, NamesEveryEventTypeAsReportsPrintIt)
 {
-    Object_SetNames({"obj_player", "obj_wall"});
+    ObjectTable_LoadNames({"obj_player", "obj_wall"});
     const EventNameRow rows[] = {
         {0, 0, "Create Event"},
         {1, 0, "Destroy Event"},
@@ -60,7 +61,7 @@ TEST(EventName, NamesEveryEventTypeAsReportsPrintIt)
 
 TEST(EventName, CollisionEventNamesTheOtherObject)
 {
-    Object_SetNames({"obj_player", "obj_wall"});
+    ObjectTable_LoadNames({"obj_player", "obj_wall"});
     EXPECT_NE(std::string(EventName_Get(4, 1)).find("obj_wall"), std::string::npos);
     EXPECT_NE(std::string(EventName_Get(4, 7)).find("<undefined>"), std::string::npos);
 }

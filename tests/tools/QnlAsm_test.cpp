@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "code/Code_Function.h"
+#include "code/Code_VariableSlots.h"
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
 #include "datafile/Code.h"
@@ -105,17 +106,6 @@ std::string Squeeze(const std::string& text)
     return out;
 }
 
-// A line's "$name$" as the listing names that variable's id.
-std::string WithListedNames(std::string text, const qnlasm::Names& names)
-{
-    const size_t open = text.find('$');
-    if (open == std::string::npos) return text;
-    const size_t close = text.find('$', open + 1);
-    const std::string name = text.substr(open + 1, close - open - 1);
-    if (name == "unknown") return text;
-    return text.substr(0, open + 1) + Variable_GetName(names.variables.at(name)) + text.substr(close);
-}
-
 class AssemblerTest : public testing::Test {
 protected:
     void SetUp() override
@@ -126,6 +116,8 @@ protected:
             m_builtin = Function_Find("asm_test_builtin");
         }
         m_names.functions["asm_test_builtin"] = m_builtin;
+        // The engine's name tables name the ids, as the data file's would.
+        for (const char* name : {"hp", "speed", "score", "x"}) m_names.variables[name] = Variable_FindOrAddSlot(name);
     }
     void TearDown() override
     {
@@ -168,7 +160,7 @@ TEST_F(AssemblerTest, EveryFormDisassemblesBackToItsSource)
         ASSERT_EQ(line.offset, offset) << line.listing;
         const std::string listed = ListingOf(program, offset);
         // "[offset] word : bytes" take the first 47 characters.
-        EXPECT_EQ(Squeeze(listed.substr(47)), Squeeze(WithListedNames(line.listing, m_names))) << listed;
+        EXPECT_EQ(Squeeze(listed.substr(47)), Squeeze(line.listing)) << listed;
         offset += VM_InstructionLength(VM_ReadWord(program.code.data() + offset));
     }
     EXPECT_EQ(offset, int32_t(program.code.size()));

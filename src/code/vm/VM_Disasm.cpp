@@ -7,6 +7,7 @@
 #include <string>
 
 #include "code/Code_Function.h"
+#include "code/Code_Variable.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Format.h"
 #include "platform/Console.h"
@@ -17,13 +18,6 @@ const uint8_t* const* g_StringTable = nullptr;
 int32_t g_StringTableCount = 0;
 const char* const* g_VMExpressionStrings = nullptr;
 int32_t g_VMExpressionStringCount = 0;
-
-// The variable name tables answer this; until they are linked in, ids have
-// no names. The name tables' own definition replaces this one.
-__attribute__((weak)) const char* Variable_GetName(int32_t id)
-{
-    return id < 100000 ? "<unknown built-in variable>" : "<unknown variable>";
-}
 
 namespace {
 
@@ -199,8 +193,12 @@ void AppendOperand(LineText& line, uint32_t word, int32_t offset, const uint8_t*
         case VM_TYPE_BOOL: line.Append("%s", ReadOperand<int32_t>(operand) == 1 ? "true" : "false"); break;
         case VM_TYPE_VARIABLE: {
             const uint32_t reference = ReadOperand<uint32_t>(operand);
-            if ((reference & VM_VARREF_IMMEDIATE) != 0) line.Append("$%s$", Variable_GetName(int32_t(reference & VM_VARREF_ID_MASK)));
-            else line.Append("$unknown$");
+            if ((reference & VM_VARREF_IMMEDIATE) != 0) {
+                const char* name = Variable_GetName(int32_t(reference & VM_VARREF_ID_MASK));
+                line.Append("$%s$", name != nullptr ? name : "<unknown variable>");
+            } else {
+                line.Append("$unknown$");
+            }
             break;
         }
         case VM_TYPE_STRING: AppendQuoted(line, VM_StringTableText(ReadOperand<int32_t>(operand))); break;

@@ -11,9 +11,6 @@
 struct tagIConsole;
 class VMBuffer;
 
-// The name of a variable id (the variable name tables answer it).
-const char* Variable_GetName(int32_t id);
-
 // One entry of a debug table.
 struct VMDebugEntry {
     int32_t codeOffset;

@@ -363,7 +363,7 @@ void VM_ReportStackOverflow()
     std::fflush(stdout);
     const char* name = g_VMContext != nullptr && g_VMContext->codeName != nullptr ? g_VMContext->codeName : "";
     if (!g_Headless) {
-        MessageBox_Show("Stack overflow...", name);
+        ShowMessageBox(name);
     } else {
         char text[kFatalTextBytes];
         std::snprintf(text, sizeof text, "Stack overflow detected - %s", name);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_VariableSlots.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Disasm.h"
 #include "platform/MemoryManager.h"
@@ -92,8 +94,14 @@ TEST(Disassembler, StringOperandsQuoteTheirText)
 
 TEST(Disassembler, NamedVariableReferencePrintsTheNameOfItsId)
 {
-    EXPECT_EQ(Listing({0xC0050000u, 0xA0000000u | 100003}),
-              std::string("[00000000] c0050000 : 000005c0a38601a0         push.v    $") + Variable_GetName(100003) + "$\n");
+    const uint32_t id = uint32_t(Variable_FindOrAddSlot("listing_hp"));
+    const uint32_t reference = 0xA0000000u | id;
+    char bytes[32];
+    std::snprintf(bytes, sizeof bytes, "000005c0%02x%02x%02x%02x", reference & 0xFF, (reference >> 8) & 0xFF, (reference >> 16) & 0xFF,
+                  reference >> 24);
+    EXPECT_EQ(Listing({0xC0050000u, reference}), std::string("[00000000] c0050000 : ") + bytes + "         push.v    $listing_hp$\n");
+    // Bit 30 adds 100000 to the target, not to the name's id.
+    EXPECT_NE(Listing({0xC0050000u, reference | 0x40000000u}).find("$listing_hp$"), std::string::npos);
 }
 
 TEST(Disassembler, WholeCodeIsOneLinePerInstruction)

@@ -1,0 +1,57 @@
+#include "collision/Collision_Main.h"
+
+#include "object/Object_Class.h"
+
+CInstanceLinkList g_BBoxDirtyList;
+CInstanceLinkList g_CollisionCandidates;
+bool g_CollisionTrackAll = false;
+
+namespace {
+// Lists are usable before Collision_Init: a zeroed head is made circular on first use.
+void EnsureInit(CInstanceLinkList& list)
+{
+    if (list.head.next == nullptr) list.Init();
+}
+} // namespace
+
+void CInstanceLinkList::PushFront(CInstanceLink* link)
+{
+    EnsureInit(*this);
+    if (link->list != nullptr) link->list->Remove(link);
+    link->previous = &head;
+    link->next = head.next;
+    head.next->previous = link;
+    head.next = link;
+    link->list = this;
+    ++count;
+}
+
+void CInstanceLinkList::Remove(CInstanceLink* link)
+{
+    if (link->list != this) return;
+    link->previous->next = link->next;
+    link->next->previous = link->previous;
+    link->Reset();
+    --count;
+}
+
+void Collision_Init()
+{
+    g_BBoxDirtyList.Init();
+    g_CollisionCandidates.Init();
+    g_CollisionTrackAll = false;
+}
+
+void CInstance::MarkBBoxDirty()
+{
+    if (m_object == nullptr) return;
+    const bool tracked = (m_object->m_flags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) != 0;
+    if (tracked || (m_Instflags & INSTANCE_SOLID) != 0) g_BBoxDirtyList.PushFront(&m_bboxDirtyLink);
+}
+
+void CInstance::RemoveFromCollision()
+{
+    m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+    if (m_bboxDirtyLink.list != nullptr) m_bboxDirtyLink.list->Remove(&m_bboxDirtyLink);
+    if (m_collisionLink.list != nullptr) m_collisionLink.list->Remove(&m_collisionLink);
+}

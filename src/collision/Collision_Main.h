@@ -1,0 +1,34 @@
+// Collision: the part the instances call when their boxes change.
+//
+// Least form until the collision trees exist: the list of instances whose
+// boxes changed and the collision-candidate list (CInstance::MarkBBoxDirty
+// and CInstance::RemoveFromCollision live in Collision_Main.cpp), and the
+// room-wide switch that tracks every object's instances.
+//
+// Invariant: a list is circular through its head; a link is on a list
+// exactly when its list pointer names it.
+#pragma once
+
+#include <cstdint>
+
+#include "object/Instance.h"
+
+struct CInstanceLinkList {
+    CInstanceLink head;
+    int32_t count;
+
+    void Init()
+    {
+        head.Reset();
+        count = 0;
+    }
+    void PushFront(CInstanceLink* link);
+    void Remove(CInstanceLink* link);
+};
+
+extern CInstanceLinkList g_BBoxDirtyList;
+extern CInstanceLinkList g_CollisionCandidates;
+// Once a query named all instances, every object's instances are tracked.
+extern bool g_CollisionTrackAll;
+
+void Collision_Init();

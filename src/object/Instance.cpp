@@ -1,0 +1,414 @@
+#include "object/Instance.h"
+
+#include <cmath>
+
+#include "code/Code_Error.h"
+#include "code/Code_Prototypes.h"
+#include "code/GC.h"
+#include "collision/Collision_Main.h"
+#include "object/Object_Class.h"
+#include "object/Object_Lists.h"
+#include "physics/Physics_Main.h"
+#include "platform/Hash.h"
+#include "platform/MemoryManager.h"
+#include "room/Room_Main.h"
+#include "run/Run_Main.h"
+#include "sequence/Sequence_Main.h"
+#include "sprite/Sprite_Main.h"
+
+CHash<CInstance>* g_InstanceIdMap = nullptr;
+InstanceArray g_PendingActivations = {nullptr, 0, 0};
+InstanceArray g_DeferredObjectChanges = {nullptr, 0, 0};
+bool g_ActiveListsChanged = false;
+bool g_ActiveListsChangedForDraw = false;
+
+namespace {
+
+constexpr int32_t kInstanceIdBuckets = 1024;
+
+ZBObjectBase* s_instancePrototype = nullptr;
+
+ZBObjectBase* Instance_GetPrototype()
+{
+    if (s_instancePrototype == nullptr) s_instancePrototype = Prototype_New("[[Instance]]");
+    return s_instancePrototype;
+}
+
+int32_t InstanceArray_Find(const InstanceArray& array, const CInstance* instance)
+{
+    for (int32_t i = 0; i < array.count; ++i) {
+        if (array.items[i] == instance) return i;
+    }
+    return -1;
+}
+
+// Appends unless present; the array doubles when full.
+void InstanceArray_AddOnce(InstanceArray& array, CInstance* instance)
+{
+    if (InstanceArray_Find(array, instance) >= 0) return;
+    if (array.count == array.capacity) {
+        array.capacity = array.capacity == 0 ? 16 : array.capacity * 2;
+        array.items = static_cast<CInstance**>(MEM_REALLOC(array.items, sizeof(CInstance*) * size_t(array.capacity)));
+    }
+    array.items[array.count++] = instance;
+}
+
+// Keeps the order of the others: the iterator reads these arrays in order.
+void InstanceArray_Remove(InstanceArray& array, const CInstance* instance)
+{
+    const int32_t at = InstanceArray_Find(array, instance);
+    if (at < 0) return;
+    for (int32_t i = at + 1; i < array.count; ++i) array.items[i - 1] = array.items[i];
+    --array.count;
+}
+
+float Clamp01(float value) { return value < 0 ? 0 : (value > 1 ? 1 : value); }
+
+} // namespace
+
+void InstanceArray_Clear(InstanceArray& array) { array.count = 0; }
+
+void InstanceIdMap_Insert(CInstance* instance)
+{
+    if (g_InstanceIdMap == nullptr) g_InstanceIdMap = new CHash<CInstance>(kInstanceIdBuckets);
+    g_InstanceIdMap->Insert(instance->i_id, instance);
+}
+
+void InstanceIdMap_Remove(CInstance* instance)
+{
+    if (g_InstanceIdMap != nullptr && g_InstanceIdMap->Find(instance->i_id) == instance)
+        g_InstanceIdMap->Delete(instance->i_id, HASH_OWNERSHIP_NONE);
+}
+
+CInstance* CInstance::FindById(int32_t id)
+{
+    if (id < 0 || g_InstanceIdMap == nullptr) return nullptr;
+    return g_InstanceIdMap->Find(id);
+}
+
+void CInstance::DetachFromRun(CInstance* instance)
+{
+    Run_ForgetInstance(instance);
+    instance->RemoveFromCollision();
+    instance->LeaveObjectLists();
+}
+
+// ---- construction and teardown ------------------------------------------------
+
+CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists)
+    : ZBObjectBase(0, int32_t(VALUE_UNSET)),
+      m_createPass(g_PassCounter),
+      i_id(id),
+      i_x(x),
+      i_y(y),
+      i_xstart(x),
+      i_ystart(y),
+      i_xprevious(x),
+      i_yprevious(y)
+{
+    for (int32_t& alarm : timer) alarm = -1;
+    m_collisionLink.Reset();
+    m_bboxDirtyLink.Reset();
+    m_iterLink.Reset();
+    SetObjectIndex(objectIndex, addToObjectLists);
+    // The object's assignment touched none of these but the depth, mask and
+    // sprite; the defaults are stated again so that they hold whatever it did.
+    i_x = i_xstart = i_xprevious = x;
+    i_y = i_ystart = i_yprevious = y;
+    i_id = id;
+    i_imageindex = 0;
+    i_imageWrapCarry = 0;
+    i_imagespeed = 1;
+    i_imagescalex = i_imagescaley = 1;
+    i_imageangle = 0;
+    i_imagealpha = 1;
+    i_imageblend = 0xFFFFFF;
+    i_direction = i_speed = i_friction = i_gravity = i_hspeed = i_vspeed = 0;
+    i_gravitydir = 270;
+    for (float& edge : i_bbox) edge = 0;
+    m_layerId = -1;
+    m_nMouseOver = 2;
+    m_pendingOldObject = nullptr;
+    RegisterAs(OBJECT_KIND_INSTANCE);
+    m_prototype = Instance_GetPrototype();
+}
+
+CInstance::~CInstance()
+{
+    Run_ForgetInstance(this);
+    ReleasePhysicsBody();
+    delete pPath;
+    pPath = nullptr;
+    RemoveFromCollision();
+    LeaveObjectLists();
+    m_sequenceOwner = nullptr;
+    ObjectRegistry_Remove(this);
+    RemoveFromCollision();
+}
+
+bool CInstance::Mark(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!ZBObjectBase::Mark(bitmap, bitCount)) return false;
+    GC_PushGrey(m_sequenceOwner, false, this);
+    return true;
+}
+
+void CInstance::Free(bool keepMap)
+{
+    ZBObjectBase::Free(keepMap);
+    delete this;
+}
+
+void CInstance::ThreadFree(bool keepMap, GCReleaseBatch* batch)
+{
+    ZBObjectBase::ThreadFree(keepMap, batch);
+    delete this;
+}
+
+void CInstance::ReleaseWeakRefs()
+{
+    DetachFromRun(this);
+    ReleasePhysicsBody();
+    ZBObjectBase::ReleaseWeakRefs();
+}
+
+// ---- object, sprite and mask --------------------------------------------------
+
+void CInstance::ReleasePhysicsBody()
+{
+    if (m_physicsObject == nullptr) return;
+    if (g_RunRoom != nullptr && g_RunRoom->m_physicsWorld != nullptr) g_RunRoom->m_physicsWorld->DestroyBody(m_physicsObject);
+    delete m_physicsObject;
+    m_physicsObject = nullptr;
+}
+
+// While an object change is pending the instance is still in the old
+// object's lists, not yet in the new one's.
+void CInstance::LeaveObjectLists()
+{
+    CObject* listed = (m_Instflags & INSTANCE_OBJECT_CHANGE_PENDING) != 0 ? m_pendingOldObject : m_object;
+    if (listed != nullptr) Object_RemoveInstance(listed, this);
+    m_pendingOldObject = nullptr;
+    m_object = nullptr;
+}
+
+void CInstance::SetBBoxDirty()
+{
+    m_Instflags |= INSTANCE_BBOX_DIRTY;
+    MarkBBoxDirty();
+}
+
+void CInstance::TakeObjectFlags()
+{
+    const uint32_t flags = m_object->m_flags;
+    if ((flags & OBJECTDEF_SOLID) != 0) {
+        m_Instflags |= INSTANCE_SOLID;
+        SetBBoxDirty();
+    } else {
+        m_Instflags &= ~INSTANCE_SOLID;
+        if (!g_CollisionTrackAll && (flags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) == 0) RemoveFromCollision();
+    }
+    m_Instflags = (flags & OBJECTDEF_VISIBLE) != 0 ? (m_Instflags | INSTANCE_VISIBLE) : (m_Instflags & ~INSTANCE_VISIBLE);
+    m_Instflags = (flags & OBJECTDEF_PERSISTENT) != 0 ? (m_Instflags | INSTANCE_PERSISTENT) : (m_Instflags & ~INSTANCE_PERSISTENT);
+}
+
+void CInstance::SetObjectIndex(int32_t index, bool addToObjectLists)
+{
+    i_objectindex = index;
+    LeaveObjectLists();
+    // Assigned at once: a change still waiting for the flush is void.
+    if ((m_Instflags & INSTANCE_OBJECT_CHANGE_PENDING) != 0) {
+        InstanceArray_Remove(g_DeferredObjectChanges, this);
+        m_Instflags &= ~INSTANCE_OBJECT_CHANGE_PENDING;
+    }
+    if (index == -1) i_objectindex = 0;
+    CObject* object = Object_Get(index);
+    if (object == nullptr) return;
+    m_object = object;
+    if (addToObjectLists) Object_AddInstance(object, this);
+    i_maskindex = object->m_maskIndex;
+    i_depth = float(object->m_depth);
+    TakeObjectFlags();
+    SetSprite(object->m_spriteIndex);
+    m_Instflags = (object->m_flags & OBJECTDEF_MANAGED) != 0 ? (m_Instflags | INSTANCE_MANAGED) : (m_Instflags & ~INSTANCE_MANAGED);
+    SetBBoxDirty();
+}
+
+void CInstance::ChangeObject(int32_t index)
+{
+    InstanceArray_AddOnce(g_DeferredObjectChanges, this);
+    m_Instflags |= INSTANCE_OBJECT_CHANGE_PENDING;
+    i_objectindex = index;
+    // A second change within the step keeps the first old object: the
+    // instance is still in that object's lists.
+    if (m_pendingOldObject == nullptr) m_pendingOldObject = m_object;
+    CObject* object = Object_Get(index);
+    if (object == nullptr) {
+        m_object = nullptr;
+        return;
+    }
+    m_object = object;
+    i_maskindex = object->m_maskIndex;
+    TakeObjectFlags();
+    SetSprite(object->m_spriteIndex);
+    ReleasePhysicsBody();
+    SetBBoxDirty();
+}
+
+void Instance_FlushObjectChanges()
+{
+    for (int32_t i = 0; i < g_DeferredObjectChanges.count; ++i) {
+        CInstance* instance = g_DeferredObjectChanges.items[i];
+        if (instance->m_pendingOldObject != nullptr) Object_RemoveInstance(instance->m_pendingOldObject, instance);
+        instance->m_pendingOldObject = nullptr;
+        if (instance->m_object != nullptr) Object_AddInstance(instance->m_object, instance);
+        instance->m_Instflags &= ~INSTANCE_OBJECT_CHANGE_PENDING;
+    }
+    InstanceArray_Clear(g_DeferredObjectChanges);
+}
+
+void Instance_ForgetDeferred(CInstance* instance)
+{
+    InstanceArray_Remove(g_PendingActivations, instance);
+    InstanceArray_Remove(g_DeferredObjectChanges, instance);
+}
+
+void CInstance::SetSprite(int32_t index)
+{
+    if (index == i_spriteindex) return;
+    i_lastImageNumber = -1;
+    i_spriteindex = index;
+    const CSprite* sprite = Sprite_Get(index);
+    const int32_t frames = sprite != nullptr ? sprite->m_numb : 0;
+    if (int32_t(i_imageindex) >= frames) {
+        float position;
+        if (sprite != nullptr && Sequence_FirstSpriteFrameKey(sprite->m_sequence, &position)) i_sequencePos = position;
+        i_imageindex = 0;
+    }
+    i_imageWrapCarry = 0;
+    SetBBoxDirty();
+}
+
+void CInstance::SetMaskIndex(int32_t index)
+{
+    if (index == i_maskindex) return;
+    m_Instflags |= INSTANCE_BBOX_DIRTY;
+    i_maskindex = index;
+    MarkBBoxDirty();
+}
+
+float CInstance::GetImageIndex()
+{
+    if (m_kind != OBJECT_KIND_INSTANCE) return 0;
+    return i_imageindex;
+}
+
+float CInstance::GetImageNumber()
+{
+    const CSprite* sprite = Sprite_Get(i_spriteindex);
+    return sprite != nullptr ? float(sprite->m_numb) : 0;
+}
+
+float CInstance::GetSkeletonFrame(bool consumeCarry)
+{
+    const CSprite* mask = Sprite_Get(i_maskindex);
+    if (mask != nullptr && mask->m_collisionKind == SPRITE_COLLISION_SKELETON) return 0;
+    float frame = i_imageindex;
+    if (consumeCarry) {
+        frame += i_imageWrapCarry;
+        i_imageWrapCarry = 0;
+    }
+    return frame;
+}
+
+// ---- drawing transform --------------------------------------------------------
+
+void CInstance::SetScaleOrAngle(float* field, float value)
+{
+    if (*field == value) return;
+    *field = value;
+    UpdateSimpleDrawFlag();
+    SetBBoxDirty();
+}
+
+void CInstance::SetImageAngle(float angle)
+{
+    if (angle == i_imageangle) return;
+    if (std::isnan(angle)) {
+        RaiseScriptError("Attempting to set image angle to NaN");
+        return;
+    }
+    SetScaleOrAngle(&i_imageangle, angle);
+}
+
+void CInstance::SetImageXScale(float scale) { SetScaleOrAngle(&i_imagescalex, scale); }
+
+void CInstance::SetImageYScale(float scale) { SetScaleOrAngle(&i_imagescaley, scale); }
+
+void CInstance::UpdateSimpleDrawFlag()
+{
+    const bool simple = i_imagescalex == 1 && i_imagescaley == 1 && i_imageangle == 0 && i_imageblend == 0xFFFFFF && i_imagealpha == 1;
+    m_Instflags = simple ? (m_Instflags | INSTANCE_SIMPLE_DRAW) : (m_Instflags & ~INSTANCE_SIMPLE_DRAW);
+}
+
+// ---- alarms -------------------------------------------------------------------
+
+int32_t CInstance::GetAlarm(int32_t index) const
+{
+    return uint32_t(index) < uint32_t(INSTANCE_ALARM_COUNT) ? timer[index] : -1;
+}
+
+void CInstance::SetAlarm(int32_t index, int32_t value)
+{
+    if (uint32_t(index) < uint32_t(INSTANCE_ALARM_COUNT)) timer[index] = value;
+}
+
+// ---- activation ---------------------------------------------------------------
+
+void CInstance::SetDeactivatedFlag(bool deactivated)
+{
+    const uint32_t before = m_Instflags;
+    m_Instflags = deactivated ? (m_Instflags | INSTANCE_DEACTIVATED) : (m_Instflags & ~INSTANCE_DEACTIVATED);
+    if (m_Instflags != before) g_ActiveListsChanged = g_ActiveListsChangedForDraw = true;
+}
+
+void CInstance::Deactivate()
+{
+    if ((m_Instflags & INSTANCE_ON_INACTIVE_LIST) == 0) InstanceArray_AddOnce(g_PendingActivations, this);
+    SetDeactivatedFlag(true);
+}
+
+void CInstance::Activate()
+{
+    if ((m_Instflags & INSTANCE_ON_INACTIVE_LIST) != 0) InstanceArray_AddOnce(g_PendingActivations, this);
+    if ((m_Instflags & INSTANCE_DEACTIVATED) != 0) MarkBBoxDirty();
+    SetDeactivatedFlag(false);
+}
+
+void CInstance::SetDeactivated(bool deactivated)
+{
+    if (!deactivated && (m_Instflags & INSTANCE_DEACTIVATED) != 0) MarkBBoxDirty();
+    SetDeactivatedFlag(deactivated);
+}
+
+// ---- path and time line -------------------------------------------------------
+
+SInstancePathTimeline* CInstance::Path()
+{
+    if (pPath == nullptr) pPath = new SInstancePathTimeline();
+    return pPath;
+}
+
+void CInstance::SetPathIndex(int32_t value) { Path()->i_pathindex = value; }
+void CInstance::SetPathPosition(float value) { Path()->i_pathposition = Clamp01(value); }
+void CInstance::SetPathPositionPrevious(float value) { Path()->i_pathpositionprevious = Clamp01(value); }
+void CInstance::SetPathSpeed(float value) { Path()->i_pathspeed = value; }
+void CInstance::SetPathScale(float value) { Path()->i_pathscale = value; }
+void CInstance::SetPathOrientation(float value) { Path()->i_pathorientation = value; }
+void CInstance::SetPathEndAction(int32_t value) { Path()->i_pathend = value; }
+void CInstance::SetPathXStart(float value) { Path()->i_pathxstart = value; }
+void CInstance::SetPathYStart(float value) { Path()->i_pathystart = value; }
+void CInstance::SetTimelineIndex(int32_t value) { Path()->i_timelineindex = value; }
+void CInstance::SetTimelinePrevPosition(float value) { Path()->i_timelineprevposition = value; }
+void CInstance::SetTimelinePosition(float value) { Path()->i_timelineposition = value; }
+void CInstance::SetTimelineSpeed(float value) { Path()->i_timelinespeed = value; }

@@ -1,0 +1,397 @@
+#include "object/Object_Class.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "code/Code_Error.h"
+#include "code/Code_Main.h"
+#include "code/CompiledModule.h"
+#include "platform/Console.h"
+#include "platform/Hash.h"
+#include "platform/MemoryManager.h"
+#include "platform/Timing.h"
+#include "run/Run_Main.h"
+
+bool g_ObjectsManaged = false;
+
+namespace {
+
+constexpr int32_t kObjectBuckets = 512;
+constexpr int32_t kMaxParentIndex = 99999;
+constexpr const char kInternalPrefix[] = "__ZBInternalObject__";
+constexpr size_t kInternalPrefixLength = sizeof kInternalPrefix - 1;
+
+CHash<CObject>* s_objects = nullptr;
+int32_t s_objectCount = 0;
+int32_t s_internalIndex = 0;
+
+int32_t ReadI32(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+uint32_t ReadU32(const uint8_t* p) { return uint32_t(ReadI32(p)); }
+
+float ReadF32(const uint8_t* p)
+{
+    float v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Every record in table (bucket) order.
+template <typename Fn>
+void ForEachObject(Fn fn)
+{
+    if (s_objects == nullptr) return;
+    for (int32_t b = 0; b < s_objects->BucketCount(); ++b) {
+        for (auto* node = s_objects->FirstNode(b); node != nullptr; node = node->next) fn(node->value);
+    }
+}
+
+template <typename Map, typename Fn>
+void ForEachEntry(Map& map, Fn fn)
+{
+    auto* entries = map.Entries();
+    for (int32_t i = 0; i < map.Capacity(); ++i) {
+        if (entries[i].IsUsed()) fn(entries[i].key, entries[i].value);
+    }
+}
+
+bool IsCollisionKey(uint64_t key) { return EventKey_Type(key) == EVENT_COLLISION; }
+
+void __attribute__((format(printf, 1, 2))) FailObjectLoad(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_Fatal(text, true);
+    g_ExitCode = 1;
+}
+
+// The physics block: present from format version 6, friction, awake and
+// kinematic from version 9. Answers where the event lists start.
+const uint8_t* ReadPhysics(CObject* object, const uint8_t* p)
+{
+    object->m_usesPhysics = ReadI32(p) != 0;
+    object->m_sensor = ReadI32(p + 4) != 0;
+    object->m_shape = ReadI32(p + 8);
+    object->m_density = ReadF32(p + 12);
+    object->m_restitution = ReadF32(p + 16);
+    object->m_group = ReadI32(p + 20);
+    object->m_linearDamping = ReadF32(p + 24);
+    object->m_angularDamping = ReadF32(p + 28);
+    object->m_vertexCount = ReadI32(p + 32);
+    p += 36;
+    if (g_FormatVersion >= 9) {
+        object->m_friction = ReadF32(p);
+        object->m_awake = ReadI32(p + 4) != 0;
+        object->m_kinematic = ReadI32(p + 8) != 0;
+        p += 12;
+    } else {
+        object->m_friction = 0.2f;
+        object->m_awake = true;
+        object->m_kinematic = false;
+    }
+    if (object->m_vertexCount > 0) {
+        const size_t bytes = size_t(object->m_vertexCount) * 2 * sizeof(float);
+        object->m_physicsVertices = static_cast<float*>(MEM_ALLOC(bytes));
+        std::memcpy(object->m_physicsVertices, p, bytes);
+        p += bytes;
+    }
+    return p;
+}
+
+// Only the first action of an entry is used; its code index sits at offset
+// 32 of the action record.
+bool ReadEvents(CObject* object, const uint8_t* p, const uint8_t* dataFile)
+{
+    bool ok = true;
+    const int32_t typeCount = ReadI32(p);
+    for (int32_t type = 0; type < typeCount; ++type) {
+        const uint8_t* list = dataFile + ReadU32(p + 4 + 4 * type);
+        const int32_t entryCount = ReadI32(list);
+        for (int32_t e = 0; e < entryCount; ++e) {
+            const uint8_t* entry = dataFile + ReadU32(list + 4 + 4 * e);
+            const int32_t number = ReadI32(entry);
+            const int32_t actionCount = ReadI32(entry + 4);
+            int32_t codeIndex = -1;
+            if (actionCount > 0) codeIndex = ReadI32(dataFile + ReadU32(entry + 8) + 32);
+            CCode* code = nullptr;
+            if (codeIndex != -1 && CompiledModule_IsActive()) {
+                if (CompiledModule_CheckCodeIndex(codeIndex)) code = new CCode(codeIndex, 0);
+                else ok = false;
+            }
+            const uint64_t key = Event_Key(type, number);
+            // A later entry with the same key wins; the earlier one is not
+            // shared yet, so it can go now.
+            if (auto* earlier = object->m_events.Find(key)) {
+                delete earlier->value->m_code;
+                delete earlier->value;
+            }
+            object->m_events.Insert(key, new CEvent(code, object->m_index));
+        }
+    }
+    return ok;
+}
+
+bool ReadObject(CObject* object, const uint8_t* record, const uint8_t* dataFile)
+{
+    const uint32_t nameOffset = ReadU32(record);
+    object->SetName(nameOffset != 0 ? reinterpret_cast<const char*>(dataFile + nameOffset) : nullptr);
+    int32_t sprite = ReadI32(record + 4);
+    // Bit 31 means nothing unless bits 28..30 say the value is a negative index.
+    if ((uint32_t(sprite) & 0x70000000u) == 0) sprite = int32_t(uint32_t(sprite) & 0x7FFFFFFFu);
+    object->m_spriteIndex = sprite;
+    const auto setFlag = [object](int32_t value, uint32_t flag) {
+        object->m_flags = value != 0 ? (object->m_flags | flag) : (object->m_flags & ~flag);
+    };
+    setFlag(ReadI32(record + 8), OBJECTDEF_VISIBLE);
+    setFlag(ReadI32(record + 12), OBJECTDEF_MANAGED);
+    setFlag(ReadI32(record + 16), OBJECTDEF_SOLID);
+    object->m_depth = ReadI32(record + 20);
+    setFlag(ReadI32(record + 24), OBJECTDEF_PERSISTENT);
+    object->m_parentIndex = ReadI32(record + 28);
+    object->m_maskIndex = ReadI32(record + 32);
+    if ((object->m_flags & OBJECTDEF_MANAGED) != 0) g_ObjectsManaged = true;
+    const uint8_t* p = record + 36;
+    if (g_FormatVersion >= 6) p = ReadPhysics(object, p);
+    return ReadEvents(object, p, dataFile);
+}
+
+// Whether the chain above `parent` reaches `object`; at most count steps,
+// since a chain of distinct objects is never longer.
+bool ChainReaches(const CObject* parent, const CObject* object)
+{
+    int32_t steps = 0;
+    for (const CObject* p = parent; p != nullptr && steps <= s_objectCount; p = p->m_parent, ++steps) {
+        if (p == object) return true;
+    }
+    return false;
+}
+
+// L1: parents, refusing a link that would close a cycle.
+bool LinkParents()
+{
+    bool ok = true;
+    ForEachObject([&ok](CObject* object) {
+        const int32_t index = object->m_parentIndex;
+        if (index < 0 || index > kMaxParentIndex) return;
+        CObject* parent = Object_Get(index);
+        if (parent == nullptr) return;
+        if (ChainReaches(parent, object)) {
+            FailObjectLoad("Error on load\nObject %s (%d) has parent %d, which descends from it: the parent chain is a cycle\n",
+                           object->m_name != nullptr ? object->m_name : "<unnamed>", object->m_index, index);
+            object->m_parentIndex = -1;
+            ok = false;
+            return;
+        }
+        object->m_parent = parent;
+        parent->m_children.Insert(object->m_index, object);
+    });
+    return ok;
+}
+
+} // namespace
+
+// ---- CObject ------------------------------------------------------------------
+
+CObject::CObject(int32_t index) : m_index(index) {}
+
+CObject::~CObject()
+{
+    MEM_FREE(m_name);
+    MEM_FREE(m_physicsVertices);
+}
+
+CEvent* CObject::GetEvent(int32_t type, int32_t number)
+{
+    auto* entry = m_events.Find(Event_Key(type, number));
+    return entry != nullptr ? entry->value : nullptr;
+}
+
+void CObject::SetName(const char* text)
+{
+    MEM_FREE(m_name);
+    m_name = text != nullptr && text[0] != '\0' ? MemoryManager_StrDup(text) : nullptr;
+}
+
+void CObject::TakeName(char* text)
+{
+    MEM_FREE(m_name);
+    m_name = text;
+}
+
+void CObject::MarkCollisionTree()
+{
+    if ((m_flags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) != 0) return;
+    m_flags |= OBJECTDEF_COLLISION_QUERIED;
+    ForEachEntry(m_children, [](int32_t, CObject* child) { child->MarkCollisionTree(); });
+}
+
+void CObject::InheritParentEvents()
+{
+    for (CObject* ancestor = m_parent; ancestor != nullptr; ancestor = ancestor->m_parent) {
+        ForEachEntry(ancestor->m_events, [this](uint64_t key, CEvent* event) {
+            if (m_events.Find(key) == nullptr) m_events.Insert(key, event);
+        });
+    }
+}
+
+void CObject::SpreadCollisionEvent(CEvent* event, CObject* other)
+{
+    ForEachEntry(other->m_children, [this, event](int32_t, CObject* child) {
+        const uint64_t key = Event_Key(EVENT_COLLISION, child->m_index);
+        if (m_events.Find(key) != nullptr) return;
+        m_events.Insert(key, event);
+        SpreadCollisionEvent(event, child);
+    });
+}
+
+void CObject::InheritCollisionEvents()
+{
+    if ((m_flags & OBJECTDEF_COLLISIONS_SPREAD) != 0) return;
+    if (m_parent != nullptr) m_parent->InheritCollisionEvents();
+
+    struct Gathered {
+        CEvent* event;
+        CObject* other;
+    };
+    static std::vector<Gathered> gathered = [] {
+        std::vector<Gathered> scratch;
+        scratch.reserve(256);
+        return scratch;
+    }();
+    gathered.clear();
+    ForEachEntry(m_events, [](uint64_t key, CEvent* event) {
+        if (!IsCollisionKey(key)) return;
+        CObject* other = Object_Get(EventKey_Number(key));
+        if (other != nullptr && other->m_children.Used() > 0) gathered.push_back({event, other});
+    });
+    for (const Gathered& g : gathered) SpreadCollisionEvent(g.event, g.other);
+
+    if (m_parent != nullptr) {
+        ForEachEntry(m_parent->m_events, [this](uint64_t key, CEvent* event) {
+            if (!IsCollisionKey(key) || !Object_Exists(EventKey_Number(key))) return;
+            if (m_events.Find(key) == nullptr) m_events.Insert(key, event);
+        });
+    }
+    m_flags |= OBJECTDEF_COLLISIONS_SPREAD;
+}
+
+// ---- the object table ---------------------------------------------------------
+
+void Object_Init()
+{
+    delete s_objects;
+    s_objects = new CHash<CObject>(kObjectBuckets);
+    s_objectCount = 0;
+}
+
+bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile)
+{
+    if (s_objects == nullptr) Object_Init();
+    uint32_t slots = length >= 4 ? ReadU32(chunk) : 0;
+    if (slots > (length - 4) / 4) slots = length >= 4 ? (length - 4) / 4 : 0;
+    s_objectCount = int32_t(slots);
+    bool ok = true;
+    for (uint32_t i = 0; i < slots; ++i) {
+        const uint32_t offset = ReadU32(chunk + 4 + 4 * i);
+        if (offset == 0) continue;
+        CObject* object = new CObject(int32_t(i));
+        if (!ReadObject(object, dataFile + offset, dataFile)) ok = false;
+        s_objects->Insert(int32_t(i), object);
+    }
+    if (!Object_LinkAll()) ok = false;
+
+    CObject* internal = new CObject(s_objectCount);
+    char name[sizeof kInternalPrefix + 12];
+    std::snprintf(name, sizeof name, "%s%d", kInternalPrefix, s_objectCount);
+    internal->SetName(name);
+    s_objects->Insert(s_objectCount, internal);
+    s_internalIndex = s_objectCount;
+    s_objectCount += 1;
+    return ok;
+}
+
+bool Object_LinkAll()
+{
+    const bool ok = LinkParents();
+    const int64_t start = Timing_GetTime();
+    ForEachObject([](CObject* object) { object->InheritParentEvents(); });
+    ForEachObject([](CObject* object) { object->InheritCollisionEvents(); });
+    g_OutputConsole.Output("Collision Event time(microsecs)=%ld\n", long(Timing_GetTime() - start));
+    return ok;
+}
+
+bool Object_Prepare() { return true; }
+
+void Object_Free()
+{
+    if (s_objects == nullptr) return;
+    // Inherited entries share their ancestor's CEvent, so each event (and
+    // its code) is deleted once, after every map has been seen.
+    std::unordered_set<CEvent*> events;
+    ForEachObject([&events](CObject* object) {
+        ForEachEntry(object->m_events, [&events](uint64_t, CEvent* event) { events.insert(event); });
+    });
+    for (CEvent* event : events) {
+        delete event->m_code;
+        delete event;
+    }
+    CObject* internal = s_objects->Find(s_internalIndex);
+    if (internal != nullptr) s_objects->Delete(s_internalIndex, HASH_OWNERSHIP_DELETE);
+    ForEachObject([](CObject* object) { delete object; });
+    delete s_objects;
+    s_objects = nullptr;
+    s_objectCount = 0;
+    s_internalIndex = 0;
+    g_ObjectsManaged = false;
+}
+
+CObject* Object_Get(int32_t index) { return s_objects != nullptr ? s_objects->Find(index) : nullptr; }
+
+bool Object_Exists(int32_t index) { return Object_Get(index) != nullptr; }
+
+int32_t Object_Count() { return s_objectCount; }
+
+int32_t Object_InternalIndex() { return s_internalIndex; }
+
+const char* Object_GetName(int32_t index)
+{
+    const CObject* object = Object_Get(index);
+    return object != nullptr ? object->m_name : "<undefined>";
+}
+
+int32_t Object_FindByName(const char* name)
+{
+    int32_t found = -1;
+    ForEachObject([&](CObject* object) {
+        if (found < 0 && object->m_name != nullptr && name != nullptr && std::strcmp(object->m_name, name) == 0) found = object->m_index;
+    });
+    return found;
+}
+
+void Object_ListIndices(std::vector<int32_t>& indices)
+{
+    ForEachObject([&indices](CObject* object) {
+        if (object->m_name != nullptr && std::strncmp(object->m_name, kInternalPrefix, kInternalPrefixLength) != 0)
+            indices.push_back(object->m_index);
+    });
+}
+
+bool Object_HasEvent(CObject* object, int32_t type, int32_t number) { return object->m_events.Find(Event_Key(type, number)) != nullptr; }
+
+bool Object_IsDescendantOf(CObject* object, int32_t index)
+{
+    for (const CObject* ancestor = object->m_parent; ancestor != nullptr; ancestor = ancestor->m_parent) {
+        if (ancestor->m_index == index) return true;
+    }
+    return false;
+}

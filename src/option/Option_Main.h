@@ -1,0 +1,91 @@
+// Start-up options: what the command line, the "Windows" section of
+// "options.ini" and the sleep margin settle before the game starts.
+//
+// The command line sets these once per run of the restart loop; the flags
+// marked "per run" are cleared before every parse, the others stay as an
+// earlier run left them. The "options.ini" reader never overrides a setting
+// that the command line gave explicitly.
+#pragma once
+
+#include <cstdint>
+
+enum class MonitorChoice : int32_t { Default, Span, Main, Number };
+
+struct OptionSettings {
+    // Per run.
+    bool newExecPath = true; // off with "-oldexec"
+    bool debug = false;
+    bool extensionCallsOff = false; // "-ext"
+    bool record = false;
+    bool playback = false;
+    bool noAudio = false;
+    bool inAWindow = false;
+    uint32_t debugOverlayFlags = 0;
+
+    // Kept from run to run.
+    bool trace = false;
+    bool vmTrace = false;
+    bool minidump = false;
+    bool fullMinidump = false;
+    bool outputDebugString = false;
+    bool steam = false;
+    bool networkDebug = false;
+    bool multiVB = false;
+    bool noVB = false;
+    bool manualVSync = false;
+    bool noDirectInput = false;
+    bool wallpaper = false;
+    bool priorityBoost = true; // off with "-normalprocesspriority"
+    bool sleepMarginGiven = false;
+    // Copies (memory manager); null when not given.
+    char* minidumpDir = nullptr;
+    char* exitFile = nullptr;
+    char* dir = nullptr;
+    char* zbdebugPath = nullptr;
+    char* recordFile = nullptr;
+    char* playbackFile = nullptr;
+    char* outputFile = nullptr;
+    char* debugOutputFile = nullptr;
+    char* profileDumpFile = nullptr;
+    int32_t profileDumpSetting = 0;
+    MonitorChoice monitor = MonitorChoice::Default;
+    int32_t monitorNumber = 0;
+
+    // From "options.ini"; nothing in the drawing reads them.
+    int32_t vertexBufferMethod = 0;
+    bool alternateSync = false;
+};
+
+extern OptionSettings g_Options;
+
+// The frame loop's sleep margin in milliseconds: how much of each wait is
+// spun rather than slept.
+extern int32_t g_SleepMargin;
+inline constexpr int32_t kDefaultSleepMargin = 10;
+
+// The debug overlay flags of "-debug", and what "-audiodebug" adds.
+inline constexpr uint32_t kDebugOverlayFlags = 0x40000002;
+inline constexpr uint32_t kAudioDebugOverlayFlags = 0x40000010;
+
+// A decimal integer: optional sign and the leading digits; 0 when there are
+// none.
+int32_t Option_ReadInteger(const char* text);
+
+// What the "Windows" section reader needs of the open "options.ini".
+class IOptionsIni {
+public:
+    virtual ~IOptionsIni() = default;
+    // Sections in ascending byte order of their names.
+    virtual int32_t SectionCount() const = 0;
+    virtual const char* SectionName(int32_t index) const = 0;
+    // The value text, or null when the key is missing.
+    virtual const char* FindKey(const char* section, const char* key) const = 0;
+};
+
+// Loads a native library before graphics start and calls its entry with
+// the argument text (the extension layer's pre-graphics hook).
+using PreGraphicsLoader = void (*)(const char* file, const char* entry, const char* argument);
+
+// The pre-graphics libraries of every section, then the "Windows" section's
+// keys the command line did not settle. A null loader loads nothing.
+void Option_ReadWindowsSection(const IOptionsIni& ini, PreGraphicsLoader loader);

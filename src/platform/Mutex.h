@@ -1,0 +1,48 @@
+// The engine's locks.
+//
+// `Mutex` is the named lock every list shared between threads is guarded by;
+// it is re-entrant for the thread that holds it, so a holder may call code
+// that takes it again. Its name is for the reader of the code only. Many
+// engine mutexes are created on first use and never destroyed.
+//
+// `SlimLock` is the lighter exclusive lock of the memory manager and the
+// value pools: not re-entrant, a plain value embedded in its owner that is
+// ready without a creation step (constant-initialised, so it may guard
+// state that static initialisers already touch).
+#pragma once
+
+#include <mutex>
+
+// One re-entrant lock. Made and freed by Mutex_Create / Mutex_Destroy only.
+struct Mutex {
+    std::recursive_mutex section;
+};
+
+// Makes the lock, stores it through `out` and returns it.
+Mutex* Mutex_Create(Mutex** out, const char* name);
+// The same without a result.
+void Mutex_Init(Mutex** out, const char* name);
+void Mutex_Destroy(Mutex* mutex);
+// Always true: the call waits until the lock is held.
+bool Mutex_Lock(Mutex* mutex);
+void Mutex_Unlock(Mutex* mutex);
+
+// Holds a Mutex for a scope, so every exit (an error raised as an exception
+// included) releases it.
+class MutexGuard {
+public:
+    explicit MutexGuard(Mutex* mutex) : m_mutex(mutex) { Mutex_Lock(m_mutex); }
+    ~MutexGuard() { Mutex_Unlock(m_mutex); }
+    MutexGuard(const MutexGuard&) = delete;
+    MutexGuard& operator=(const MutexGuard&) = delete;
+
+private:
+    Mutex* m_mutex;
+};
+
+struct SlimLock {
+    std::mutex lock;
+};
+
+void SlimLock_Lock(SlimLock* lock);
+void SlimLock_Unlock(SlimLock* lock);

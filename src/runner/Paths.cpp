@@ -1,0 +1,125 @@
+#include "runner/Paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+
+namespace {
+
+constexpr size_t kExecutablePathCapacity = 1024;
+
+char* s_executablePath = nullptr;
+char* s_gameFilePath = nullptr;
+char* s_bundleDirectory = nullptr;
+std::string s_gameName;
+std::string s_savePrePend;
+std::string s_refusedName; // reported once, not on every file access
+
+void ReplaceCopy(char*& slot, const char* text)
+{
+    MEM_FREE(slot);
+    slot = text != nullptr ? MemoryManager_StrDup(text) : nullptr;
+}
+
+// The XDG data folder without trailing "/"; empty when there is none.
+std::string UserDataFolder()
+{
+    std::string folder;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // The base directory rules ignore a relative XDG_DATA_HOME.
+    if (xdg != nullptr && xdg[0] == '/') {
+        folder = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0') {
+            const passwd* user = getpwuid(getuid());
+            home = user != nullptr ? user->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] == '\0') return {};
+        folder = std::string(home) + "/.local/share";
+    }
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// The data file's game name becomes one folder below the data folder; a
+// name that could reach any other folder is refused.
+bool IsSafeFolderName(const std::string& name)
+{
+    if (name == "." || name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name) {
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* Support_GetExecutablePath()
+{
+    if (s_executablePath == nullptr) {
+        char path[kExecutablePathCapacity] = {};
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n > 0) path[n] = '\0';
+        s_executablePath = MemoryManager_StrDup(path);
+    }
+    return s_executablePath;
+}
+
+void Runner_SetGameFilePath(const char* path) { ReplaceCopy(s_gameFilePath, path); }
+
+const char* Runner_GetGameFilePath() { return s_gameFilePath; }
+
+const char* File_GetBundleDirectory()
+{
+    if (s_bundleDirectory == nullptr) {
+        const std::string path = s_gameFilePath != nullptr ? s_gameFilePath : "";
+        size_t cut = path.rfind('/');
+        if (cut == std::string::npos) cut = path.rfind('\\');
+        const std::string folder = (cut == std::string::npos ? std::string() : path.substr(0, cut)) + "/";
+        s_bundleDirectory = MemoryManager_StrDup(folder.c_str());
+    }
+    return s_bundleDirectory;
+}
+
+void File_ReleaseBundleDirectory()
+{
+    ReplaceCopy(s_bundleDirectory, nullptr);
+    ReplaceCopy(s_gameFilePath, nullptr);
+}
+
+void File_SetGameName(const char* name) { s_gameName = name != nullptr ? name : ""; }
+
+const char* File_GetSavePrePend()
+{
+    if (!s_savePrePend.empty() || s_gameName.empty()) return s_savePrePend.c_str();
+    if (!IsSafeFolderName(s_gameName)) {
+        if (s_refusedName == s_gameName) return s_savePrePend.c_str();
+        s_refusedName = s_gameName;
+        g_DebugConsole.Output("SavePrePend: the game name \"%s\" is not a folder name; no save area\n", s_gameName.c_str());
+        return s_savePrePend.c_str();
+    }
+    const std::string folder = UserDataFolder();
+    if (folder.empty()) return s_savePrePend.c_str();
+    s_savePrePend = folder + "/" + s_gameName + "/";
+    g_LoaderConsole.Output("SavePrePend = %s\n", s_savePrePend.c_str());
+    return s_savePrePend.c_str();
+}
+
+void File_ResetSavePrePend()
+{
+    s_savePrePend.clear();
+    s_gameName.clear();
+}
+
+char* Platform_GetEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? MemoryManager_StrDup(value) : nullptr;
+}

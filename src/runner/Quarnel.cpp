@@ -1,0 +1,232 @@
+#include "runner/Quarnel.h"
+
+#include <cstring>
+
+#include "option/Option_Main.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "run/Run_Main.h"
+#include "runner/Paths.h"
+
+namespace {
+
+constexpr int32_t kVersion[4] = {2026, 0, 0, 23};
+
+char s_tokenBuffer[kTokenBufferSize];
+char* s_arguments[kMaxArguments];
+int32_t s_argumentCount = 0;
+bool s_argumentsDropped = false;
+
+void ClearArguments()
+{
+    for (int32_t i = 0; i < s_argumentCount; ++i) MEM_FREE(s_arguments[i]);
+    s_argumentCount = 0;
+    s_argumentsDropped = false;
+}
+
+void KeepArgument(const char* token)
+{
+    if (s_argumentCount < kMaxArguments) {
+        s_arguments[s_argumentCount++] = MemoryManager_StrDup(token);
+        return;
+    }
+    if (!s_argumentsDropped) {
+        g_OutputConsole.Output("Command line: more than %d arguments, the rest are not kept in the argument list\n", kMaxArguments);
+        s_argumentsDropped = true;
+    }
+}
+
+// Leaves the next token in the token buffer and returns the position after
+// it; at the end of the text, the position unchanged and no token.
+const char* NextToken(const char* position, bool* found)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(position);
+    while (*p != '\0' && *p < '!') ++p;
+    *found = *p != '\0';
+    if (!*found) return reinterpret_cast<const char*>(p);
+
+    int32_t length = 0;
+    bool quoted = false;
+    bool cut = false;
+    for (; *p != '\0' && (quoted || *p >= '!'); ++p) {
+        // A quote switches the quoted state and is not part of the token, so
+        // a quoted path with blanks arrives whole and without its quotes.
+        if (*p == '"') {
+            quoted = !quoted;
+        } else if (length < kMaxTokenLength) {
+            s_tokenBuffer[length++] = static_cast<char>(*p);
+        } else {
+            cut = true;
+        }
+    }
+    s_tokenBuffer[length] = '\0';
+    if (cut) g_OutputConsole.Output("Command line: an argument longer than %d bytes was cut to that length\n", kMaxTokenLength);
+    KeepArgument(s_tokenBuffer);
+    return reinterpret_cast<const char*>(p);
+}
+
+// Reads tokens for the options that take arguments.
+class TokenReader {
+public:
+    explicit TokenReader(const char* text) : m_position(text) {}
+    // The next token, or null at the end of the text.
+    const char* Next()
+    {
+        bool found;
+        m_position = NextToken(m_position, &found);
+        return found ? s_tokenBuffer : nullptr;
+    }
+    // An option's argument: the next token, empty at the end of the text.
+    const char* Argument()
+    {
+        const char* token = Next();
+        return token != nullptr ? token : "";
+    }
+
+private:
+    const char* m_position;
+};
+
+void SetCopy(char*& slot, const char* text)
+{
+    char* old = slot;
+    slot = MemoryManager_StrDup(text);
+    MEM_FREE(old);
+}
+
+void SetLogFile(ConsoleLog log, char*& slot, const char* path)
+{
+    // The console keeps the pointer: hand it the new copy before the old one goes.
+    char* old = slot;
+    slot = MemoryManager_StrDup(path);
+    Console_SetLogFile(log, slot);
+    MEM_FREE(old);
+}
+
+void SetMonitor(const char* choice)
+{
+    if (std::strcmp(choice, "span") == 0) {
+        g_Options.monitor = MonitorChoice::Span;
+    } else if (std::strcmp(choice, "main") == 0) {
+        g_Options.monitor = MonitorChoice::Main;
+    } else {
+        g_Options.monitor = MonitorChoice::Number;
+        g_Options.monitorNumber = Option_ReadInteger(choice);
+    }
+}
+
+struct OptionRow {
+    const char* name;
+    void (*apply)(TokenReader& reader);
+};
+
+OptionSettings& O() { return g_Options; }
+
+const OptionRow kOptionTable[] = {
+    {"-debug", [](TokenReader&) {
+         if (Runner_GetGameFilePath() != nullptr) return;
+         O().debug = true;
+         O().debugOverlayFlags = kDebugOverlayFlags;
+     }},
+    {"-trace", [](TokenReader&) { O().trace = true; }},
+    {"-vmtrace", [](TokenReader&) { O().vmTrace = true; }},
+    {"-ext", [](TokenReader&) { O().extensionCallsOff = true; }},
+    {"-noerrors", [](TokenReader&) { g_NoErrors = true; }},
+    {"-oldexec", [](TokenReader&) { O().newExecPath = false; }},
+    {"-noaudio", [](TokenReader&) { O().noAudio = true; }},
+    {"-inawindow", [](TokenReader&) { O().inAWindow = true; }},
+    {"-minidump", [](TokenReader&) { O().minidump = true; }},
+    {"-fullminidump", [](TokenReader&) {
+         O().minidump = true;
+         O().fullMinidump = true;
+     }},
+    {"-outputdebugstring", [](TokenReader&) {
+         O().outputDebugString = true;
+         Console_SetDebuggerMirror(true);
+     }},
+    {"-minidumpdir", [](TokenReader& r) { SetCopy(O().minidumpDir, r.Argument()); }},
+    {"-game", [](TokenReader& r) { Runner_SetGameFilePath(r.Argument()); }},
+    {"-exit", [](TokenReader& r) { SetCopy(O().exitFile, r.Argument()); }},
+    {"-dir", [](TokenReader& r) { SetCopy(O().dir, r.Argument()); }},
+    {"-zbdebugpath", [](TokenReader& r) { SetCopy(O().zbdebugPath, r.Argument()); }},
+    {"-record", [](TokenReader& r) {
+         O().record = true;
+         SetCopy(O().recordFile, r.Argument());
+     }},
+    {"-steam", [](TokenReader&) { O().steam = true; }},
+    {"-software", [](TokenReader&) {}},
+    {"-intel", [](TokenReader&) {}},
+    {"-audiodebug", [](TokenReader&) { O().debugOverlayFlags |= kAudioDebugOverlayFlags; }},
+    {"-networkdebug", [](TokenReader&) { O().networkDebug = true; }},
+    {"-vanillaGFX", [](TokenReader&) {}},
+    {"-playback", [](TokenReader& r) {
+         O().playback = true;
+         SetCopy(O().playbackFile, r.Argument());
+     }},
+    {"-output", [](TokenReader& r) { SetLogFile(ConsoleLog::Output, O().outputFile, r.Argument()); }},
+    {"-debugoutput", [](TokenReader& r) {
+         SetLogFile(ConsoleLog::Debug, O().debugOutputFile, r.Argument());
+         Console_EnableLoaderOutput(true);
+     }},
+    {"-headless", [](TokenReader&) {
+         g_Headless = true;
+         O().minidump = true;
+     }},
+    {"-profiledump", [](TokenReader& r) {
+         SetCopy(O().profileDumpFile, r.Argument());
+         O().profileDumpSetting = Option_ReadInteger(r.Argument());
+     }},
+    {"-sleepmargin", [](TokenReader& r) {
+         g_SleepMargin = Option_ReadInteger(r.Argument());
+         O().sleepMarginGiven = true;
+     }},
+    {"-multivb", [](TokenReader&) { O().multiVB = true; }},
+    {"-novb", [](TokenReader&) { O().noVB = true; }},
+    {"-compresstextures", [](TokenReader&) {}},
+    {"-manualvsync", [](TokenReader&) { O().manualVSync = true; }},
+    {"-nodirectinput", [](TokenReader&) { O().noDirectInput = true; }},
+    {"-runTest", [](TokenReader&) {}},
+    {"-wallpaper", [](TokenReader&) { O().wallpaper = true; }},
+    {"-jsonErrors", [](TokenReader&) { g_JsonErrors = true; }},
+    {"-monitor", [](TokenReader& r) { SetMonitor(r.Argument()); }},
+    {"-normalprocesspriority", [](TokenReader&) { O().priorityBoost = false; }},
+};
+
+const OptionRow* FindOption(const char* token)
+{
+    for (const OptionRow& row : kOptionTable) {
+        if (std::strcmp(row.name, token) == 0) return &row;
+    }
+    return nullptr;
+}
+
+void ResetPerRunSettings()
+{
+    g_Options.newExecPath = true;
+    g_Options.debug = false;
+    g_Options.extensionCallsOff = false;
+    g_Options.record = false;
+    g_Options.playback = false;
+    g_Options.noAudio = false;
+    g_Options.inAWindow = false;
+    g_Options.debugOverlayFlags = 0;
+}
+
+} // namespace
+
+void Run_ParseCommandLine(const char* commandLine)
+{
+    g_OutputConsole.Output("\n***************************************\n *     Quarnel v%d.%d.%d.%d    *\n***************************************\n",
+                           kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
+    ResetPerRunSettings();
+    ClearArguments();
+    if (commandLine == nullptr) return;
+    TokenReader reader(commandLine);
+    while (const char* token = reader.Next()) {
+        if (const OptionRow* option = FindOption(token)) option->apply(reader);
+    }
+}
+
+int32_t Param_GetCount() { return s_argumentCount; }
+
+const char* Param_GetString(int32_t n) { return n >= 0 && n < s_argumentCount ? s_arguments[n] : nullptr; }

@@ -1,0 +1,8 @@
+#include "sequence/Sequence_Main.h"
+
+bool Sequence_FirstSpriteFrameKey(const CSequence* sequence, float* position)
+{
+    if (sequence == nullptr || sequence->m_spriteFrameKeys.empty()) return false;
+    *position = sequence->m_spriteFrameKeys.front().position;
+    return true;
+}

@@ -1,0 +1,23 @@
+// Sequences: the part the instances read.
+//
+// Least form until sequences load from the data file: a sequence's
+// sprite-frames track (track type 13) as the positions of its keys.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+inline constexpr int32_t SEQUENCE_TRACK_SPRITE_FRAMES = 13;
+
+class CSequence {
+public:
+    struct FrameKey {
+        float position;
+        float length;
+    };
+    std::vector<FrameKey> m_spriteFrameKeys; // the sprite-frames track, in key order
+};
+
+// The position of the sprite-frames track's first key; false when the
+// sequence has no such track or the track has no keys.
+bool Sequence_FirstSpriteFrameKey(const CSequence* sequence, float* position);

@@ -1,0 +1,3 @@
+#include "sound/Audio_StaticState.h"
+
+constinit const char* const g_AudioGroupDefaultName = "<undefined>";
