@@ -11,6 +11,8 @@
 #include "code/CompiledModule.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
+#include "code/vm/VMBuffer.h"
+#include "code/vm/VM_Exec.h"
 #include "function/Function_Method.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
@@ -423,6 +425,7 @@ CCode::CCode(int32_t index, uint32_t type) : m_kind(static_cast<int32_t>(type & 
 CCode::~CCode()
 {
     Value_Free(&m_constant);
+    delete static_cast<VMBuffer*>(m_bytecode);
     if (m_detached) return;
     for (CCode** link = &g_CodeList; *link != nullptr; link = &(*link)->m_next) {
         if (*link == this) {
@@ -450,6 +453,23 @@ int32_t Code_Add(int32_t index, uint32_t type)
     return g_CodeTable.count++;
 }
 
+CCode* Code_CreateInterpreted(int32_t index, uint32_t type, const char* name, VMBuffer* buffer, int32_t startOffset,
+                              int32_t locals, int32_t argWord)
+{
+    CCode* code = new CCode(index, type);
+    code->m_compiledEntry = nullptr;
+    code->m_bytecode = buffer;
+    code->m_name = name;
+    code->m_scriptForm = startOffset;
+    code->m_locals = locals;
+    code->m_args = argWord & 0x1FFF;
+    code->m_flags = (argWord >> 13) & 7;
+    if (index < 0) code->m_flags |= static_cast<int32_t>(0x80000000u);
+    buffer->m_locals = locals;
+    buffer->m_argWord = argWord;
+    return code;
+}
+
 CCode* Code_Get(int32_t tableIndex)
 {
     if (tableIndex < 0 || tableIndex >= g_CodeTable.count) return nullptr;
@@ -473,6 +493,9 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue& result
         if (code->m_compiledEntry != nullptr) {
             if (code->m_scriptForm == 1) Compiled_AsScript(code->m_compiledEntry->code)(self, other, result, 0, nullptr);
             else Compiled_AsEvent(code->m_compiledEntry->code)(self, other);
+        } else if (code->m_bytecode != nullptr && static_cast<VMBuffer*>(code->m_bytecode)->m_size > 0) {
+            VM_RunCode(code, reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), &result, nullptr,
+                       g_CurrentArgCount, g_CurrentArgs);
         }
         break;
     case CODE_KIND_CONSTANT:

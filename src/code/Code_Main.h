@@ -56,6 +56,7 @@ private:
 struct BuiltinFunctionEntry;
 struct CompiledFunctionEntry;
 class ZBObjectBase;
+class VMBuffer;
 
 // The built-in being run (argument readers name it in their messages).
 extern BuiltinFunctionEntry* g_CurrentBuiltin;
@@ -202,6 +203,13 @@ int32_t Code_Add(int32_t index, uint32_t type);
 CCode* Code_Get(int32_t tableIndex);
 // Empties the code table (its code objects belong to it).
 void Code_FreeTable();
+// Interpreted mode: a code object over a bytecode buffer, which it then
+// owns. startOffset: where its runs begin in the buffer's words (several code
+// objects may share one block of words); argWord: the 13-bit declared
+// argument count and the three flag bits above it. Bit 31 of index marks a
+// constructor.
+CCode* Code_CreateInterpreted(int32_t index, uint32_t type, const char* name, VMBuffer* buffer, int32_t startOffset,
+                              int32_t locals, int32_t argWord);
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);
 bool Code_ExecuteSafe(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);

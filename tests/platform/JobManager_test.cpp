@@ -142,8 +142,13 @@ TEST_F(JobSystem, CompletionRunsAfterEveryJobOfItsTokenAndTheCreatorsRelease)
     manager.RunMainThreadJobs(0);
     EXPECT_FALSE(counter.completed.load());
 
+    // A worker counts its run before it lets go of the token: the token ends
+    // with the last of those releases, not with the creator's.
     manager.ReleaseTaskToken(token);
-    EXPECT_EQ(manager.tokens->Find(token), nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        MutexGuard guard(manager.lock);
+        return manager.tokens->Find(token) == nullptr;
+    }));
     manager.RunMainThreadJobs(1'000);
     EXPECT_TRUE(counter.completed.load());
     EXPECT_EQ(counter.seenByCompletion.load(), 5);

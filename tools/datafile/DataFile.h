@@ -79,6 +79,10 @@ public:
     Chunk& Add(std::string_view tag);
     Label NewLabel();
 
+    // The index of a text in the string area's list (the game's string
+    // table), adding it when new.
+    int StringIndex(std::string_view text) { return InternString(text); }
+
     // Where the string area goes; without a call it is appended as the last
     // chunk whenever some string was written.
     void PlaceStrings();

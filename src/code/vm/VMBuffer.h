@@ -1,0 +1,80 @@
+// The bytecode buffer of a code object and its prepared dispatch tables.
+//
+// Invariants:
+//   - a prepared buffer has a handler table of (instruction count + 1)
+//     entries, the last null, and an offset map of (size / 4 + 1) entries:
+//     the instruction number at an instruction's first word, -1 at an
+//     operand word, 0 at the entry for the code size;
+//   - buffers over the same code words share one set of tables, found
+//     through the prepared-buffer map keyed by the words' address. The set
+//     counts the buffers that use it and is freed with the last of them, so
+//     buffers may be released in any order;
+//   - tables hold handler pointers as chosen at preparation: every handler
+//     must be installed (g_VMHandlers) before the first buffer is prepared.
+#pragma once
+
+#include <cstdint>
+
+struct VMContext;
+
+// An opcode handler: (instruction word, stack pointer, address after the
+// word, context) -> the new stack pointer. Handlers may move pc and the next
+// handler index, and change self, other, the running code and the depth.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context);
+
+// The handlers preparation chooses from: one general handler per handler
+// number, and the specialised forms of four frequent instructions (null:
+// the general handler serves that form too).
+struct VMHandlerSet {
+    VMHandler general[32];
+    VMHandler popToLocal;     // pop.v.v to a local, with an operand
+    VMHandler convIntToValue; // conv.i.v
+    VMHandler callBuiltin;    // call.i of a built-in index
+    VMHandler callScript;     // call.i of a script id other than 499999
+};
+// Every general entry starts as a handler that stops the run with a fatal
+// error naming the word; the opcode handlers replace them at start-up.
+extern VMHandlerSet g_VMHandlers;
+
+// The tables over one block of code words, shared by every buffer over it.
+struct VMPreparedTables {
+    const uint8_t* words;
+    VMHandler* handlers;
+    int32_t* offsetMap;
+    int32_t instructionCount;
+    int32_t users; // buffers holding these tables
+};
+
+class VMBuffer {
+public:
+    // Over code words of `size` bytes; ownsWords: the buffer frees them (the
+    // words of a loaded data file belong to the file).
+    VMBuffer(uint8_t* words, int32_t size, bool ownsWords);
+    virtual ~VMBuffer();
+    VMBuffer(const VMBuffer&) = delete;
+    VMBuffer& operator=(const VMBuffer&) = delete;
+
+    // Makes sure the buffer has its tables; a no-op once prepared.
+    void Prepare();
+    // Gives up the tables (the destructor does it too).
+    void Release();
+
+    int32_t m_size;
+    int32_t m_locals = 0;
+    int32_t m_argWord = 0;
+    uint8_t* m_words;
+    VMHandler* m_handlers = nullptr;
+    int32_t* m_offsetMap = nullptr;
+    VMPreparedTables* m_tables = nullptr;
+
+private:
+    bool m_ownsWords;
+};
+
+// The handler preparation gives the instruction with this word (and, for
+// forms with an operand, the operand after it).
+VMHandler VM_ChooseHandler(uint32_t word, const uint8_t* operand);
+// The number of instructions in size bytes of code.
+int32_t VM_CountInstructions(const uint8_t* words, int32_t size);
+// Buffers over distinct code words that are prepared now (tests).
+int32_t VMBuffer_PreparedCount();

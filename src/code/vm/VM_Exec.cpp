@@ -1,0 +1,388 @@
+#include "code/vm/VM_Exec.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "code/Code_Array.h"
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "code/Code_Prototypes.h"
+#include "code/GC.h"
+#include "code/ObjectBase.h"
+#include "code/vm/VM_Disasm.h"
+#include "code/vm/VM_Format.h"
+#include "linux/MessageBox.h"
+#include "linux/StackGuard.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "run/Run_Main.h"
+
+VMContext* g_VMContext = nullptr;
+int64_t g_VMRunCount = 0;
+bool g_VMTraceCodeNames = false;
+bool g_VMDisassembleBeforeRun = false;
+bool g_VMErrorRaised = false;
+void (*g_VMPumpMessages)() = nullptr;
+
+namespace {
+
+constexpr size_t kFatalTextBytes = 1024;
+constexpr int32_t kValueBytes = int32_t(sizeof(RValue));
+
+const char* CodeName(const CCode* code) { return code->m_name != nullptr ? code->m_name : "<unknown>"; }
+
+uint8_t* BlockEnd(const VMContext* context) { return context->stackBlock + context->stackSize; }
+
+void SetUndefined(RValue* v)
+{
+    v->payload = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+}
+
+void ReleaseArguments(RValue* args, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        Value_Free(&args[i]);
+        SetUndefined(&args[i]);
+    }
+}
+
+void FreeOwnedLocals(ZBObjectBase* locals, int32_t borrowed)
+{
+    if (locals != nullptr && borrowed == 0) GC_FreeObject(locals, false);
+}
+
+// Points the context at a buffer's code and prepared tables.
+void EnterBuffer(VMContext* context, VMBuffer* buffer)
+{
+    buffer->Prepare();
+    context->buffer = buffer;
+    context->codeWords = buffer->m_words;
+    context->codeSize = buffer->m_size;
+    context->handlers = buffer->m_handlers;
+    context->offsetMap = buffer->m_offsetMap;
+    context->nextHandler = context->offsetMap[context->pc / 4];
+}
+
+void TakeCodeObject(VMContext* context, CCode* code)
+{
+    context->code = code;
+    context->codeName = CodeName(code);
+    context->debugTable = code->m_debugBuffer;
+    context->sourceText = code->m_codeText;
+}
+
+// What a run changes in process-wide state and puts back however it ends:
+// the frames still open (an exception passing through, or a fatal error
+// that only ended the code), the locals, the argument globals, the context
+// link and the stack block.
+class RunScope {
+public:
+    explicit RunScope(VMContext& context) : m_context(context), m_argCount(g_CurrentArgCount), m_args(g_CurrentArgs) {}
+    ~RunScope()
+    {
+        while (m_context.frame != nullptr && m_context.frame->savedBuffer != nullptr) VM_PopFrame(&m_context);
+        FreeOwnedLocals(m_context.locals, m_context.localsBorrowed);
+        g_CurrentArgCount = m_argCount;
+        g_CurrentArgs = m_args;
+        if (m_context.outer != nullptr) m_context.outer->inner = nullptr;
+        g_VMContext = m_context.outer;
+        VMStack_FreeChunk(m_context.stackBlock);
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    VMContext& m_context;
+    int32_t m_argCount;
+    RValue* m_args;
+};
+
+void OnStackOverflow() { VM_ReportStackOverflow(); }
+
+} // namespace
+
+int32_t VMStack_OffsetOf(const VMContext* context, const void* p) { return int32_t(BlockEnd(context) - static_cast<const uint8_t*>(p)); }
+
+uint8_t* VMStack_AtOffset(const VMContext* context, int32_t offset) { return BlockEnd(context) - offset; }
+
+uint8_t* VMStack_AllocChunk(CVMStackBucket* pool, bool clear)
+{
+    if (void* block = pool->Alloc(clear)) return static_cast<uint8_t*>(block);
+    return static_cast<uint8_t*>(MemoryManager_Alloc(VM_STACK_BLOCK_BYTES, __FILE__, __LINE__, clear));
+}
+
+void VMStack_FreeChunk(uint8_t* block)
+{
+    if (!g_VMStackBucket.FreeBlock(block)) MEM_FREE(block);
+}
+
+uint8_t* VMStack_Grow(uint8_t* sp, VMContext* context, int32_t bytes)
+{
+    uint8_t* oldBlock = context->stackBlock;
+    uint8_t* oldEnd = BlockEnd(context);
+    const int32_t newSize = context->stackSize + bytes;
+    auto* newBlock = static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t(newSize), __FILE__, __LINE__, false));
+    std::memcpy(newBlock + bytes, oldBlock, size_t(context->stackSize));
+    const ptrdiff_t move = (newBlock + newSize) - oldEnd;
+    auto rebase = [&](auto* p) {
+        const auto* at = reinterpret_cast<const uint8_t*>(p);
+        return at >= oldBlock && at <= oldEnd ? reinterpret_cast<decltype(p)>(reinterpret_cast<uint8_t*>(p) + move) : p;
+    };
+    sp = rebase(sp);
+    context->frame = rebase(context->frame);
+    context->arguments = rebase(context->arguments);
+    g_CurrentArgs = rebase(g_CurrentArgs);
+    context->stackBlock = newBlock;
+    context->stackSize = newSize;
+    VMStack_FreeChunk(oldBlock);
+    return sp;
+}
+
+void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* result, ZBObjectBase* locals, int32_t argc,
+                RValue* args)
+{
+    VM_InstallStackOverflowGuard();
+    auto* buffer = static_cast<VMBuffer*>(code->m_bytecode);
+    if (g_VMTraceCodeNames) g_DebugConsole.Output("script = %s\n", CodeName(code));
+    if (g_VMDisassembleBeforeRun) VM_DisassembleCode(CodeName(code), buffer, &g_DebugConsole);
+
+    VMContext context{};
+    context.outer = g_VMContext;
+    context.stackBlock = VMStack_AllocChunk(&g_VMStackBucket, false);
+    context.stackSize = VM_STACK_BLOCK_BYTES;
+    RunScope scope(context);
+
+    const int32_t n = std::max(code->m_args, argc);
+    const int32_t argBytes = kValueBytes * n;
+    if (BlockEnd(&context) - kValueBytes - argBytes < context.stackBlock + VM_STACK_HEADROOM)
+        VMStack_Grow(BlockEnd(&context), &context, argBytes - VM_STACK_BLOCK_BYTES + VM_STACK_HEADROOM);
+    auto* argArea = reinterpret_cast<RValue*>(BlockEnd(&context) - kValueBytes - argBytes);
+    if (argc > 0) std::memcpy(argArea, args, size_t(argc) * sizeof(RValue));
+    for (int32_t i = argc; i < n; ++i) SetUndefined(&argArea[i]);
+
+    g_CurrentArgCount = n;
+    g_CurrentArgs = argArea;
+    g_ArrayOwner = reinterpret_cast<int64_t>(self);
+
+    auto* header = reinterpret_cast<VMFrameHeader*>(reinterpret_cast<uint8_t*>(argArea) - VM_FRAME_BYTES);
+    std::memset(header, 0, VM_FRAME_BYTES);
+    header->marker = VM_FRAME_MARKER;
+    header->savedFrame = -1;
+    header->savedArgCount = n;
+    header->savedArgBase = VMStack_OffsetOf(&context, argArea);
+    context.frame = header;
+    context.arguments = argArea;
+    context.argCount = n;
+    context.self = self;
+    context.other = other;
+    TakeCodeObject(&context, code);
+
+    if (g_VMContext != nullptr) g_VMContext->inner = &context;
+    g_VMContext = &context;
+    context.pc = code->m_scriptForm;
+    EnterBuffer(&context, buffer);
+
+    if (locals != nullptr) {
+        context.locals = locals;
+        context.localsBorrowed = 1;
+    } else if (code->m_locals >= 1) {
+        context.locals = Locals_Create(code->m_locals);
+    }
+    VM_RunLoop(&context, result);
+}
+
+void VM_RunLoop(VMContext* context, RValue* result)
+{
+    ++g_VMRunCount;
+    uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
+    const int32_t argCount = g_CurrentArgCount;
+    context->nextHandler = context->offsetMap[context->pc / 4];
+    for (;;) {
+        while (context->pc < context->codeSize) {
+            if (sp < context->stackBlock + VM_STACK_HEADROOM) sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
+            const int32_t at = context->pc;
+            context->currentInstruction = at;
+            const uint32_t word = VM_ReadWord(context->codeWords + at);
+            context->pc = at + VM_InstructionLength(word);
+            const VMHandler handler = context->handlers[context->nextHandler++];
+            sp = handler(word, sp, context->codeWords + at + 4, context);
+        }
+        if (context->depth == 0) break;
+        // A called function that runs off its end returns real 0.
+        sp = VM_PopFrame(context) - kValueBytes;
+        Value_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+    }
+    g_CurrentArgCount = argCount;
+    if (result != nullptr && sp < reinterpret_cast<uint8_t*>(context->frame)) {
+        Value_Free(result);
+        std::memcpy(result, sp, sizeof(RValue));
+    }
+}
+
+uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc, ZBObjectBase* locals, bool noLocals)
+{
+    if (sp < context->stackBlock + VM_STACK_GROW_BYTES) sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
+    if (argc < code->m_args) {
+        const int32_t missing = code->m_args - argc;
+        uint8_t* moved = sp - kValueBytes * missing;
+        std::memmove(moved, sp, size_t(argc) * sizeof(RValue));
+        sp = moved;
+        for (int32_t i = argc; i < code->m_args; ++i) SetUndefined(reinterpret_cast<RValue*>(sp) + i);
+        argc = code->m_args;
+    }
+    auto* header = reinterpret_cast<VMFrameHeader*>(sp - VM_FRAME_BYTES);
+    header->marker = VM_FRAME_MARKER;
+    header->savedPc = context->pc;
+    header->savedArgCount = g_CurrentArgCount;
+    header->savedFrame = context->frame != nullptr ? VMStack_OffsetOf(context, context->frame) : -1;
+    header->savedLocalsBorrowed = context->localsBorrowed;
+    header->savedArgBase = VMStack_OffsetOf(context, context->arguments);
+    header->savedSelf = context->self;
+    header->savedOther = context->other;
+    header->savedCode = context->code;
+    header->savedBuffer = context->buffer;
+    header->savedDebugTable = context->debugTable;
+    header->savedSourceText = context->sourceText;
+    header->savedCodeName = context->codeName;
+    header->tryRecord = nullptr;
+    header->savedLocals = context->locals;
+    header->selfPrototype = context->self != nullptr ? context->self->m_prototype : nullptr;
+
+    context->pc = code->m_scriptForm;
+    TakeCodeObject(context, code);
+    EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode));
+    context->frame = header;
+    context->arguments = reinterpret_cast<RValue*>(sp);
+    context->argCount = argc;
+    g_CurrentArgCount = argc;
+    g_CurrentArgs = context->arguments;
+    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+
+    if (noLocals || locals != nullptr) {
+        context->locals = locals;
+        context->localsBorrowed = 1;
+    } else {
+        context->locals = code->m_locals >= 1 ? Locals_Create(code->m_locals) : nullptr;
+        context->localsBorrowed = 0;
+    }
+    ++context->depth;
+    return reinterpret_cast<uint8_t*>(header);
+}
+
+uint8_t* VM_PopFrame(VMContext* context)
+{
+    VMFrameHeader* header = context->frame;
+    if (header->marker != VM_FRAME_MARKER) __builtin_trap();
+    --context->depth;
+    uint8_t* above = reinterpret_cast<uint8_t*>(header) + VM_FRAME_BYTES;
+    if (header->savedBuffer == nullptr) return above;
+
+    const int32_t calleeArgCount = context->argCount;
+    context->self = header->savedSelf;
+    context->other = header->savedOther;
+    context->code = header->savedCode;
+    context->pc = header->savedPc;
+    context->debugTable = header->savedDebugTable;
+    context->sourceText = header->savedSourceText;
+    context->codeName = header->savedCodeName;
+    context->frame = header->savedFrame >= 0 ? reinterpret_cast<VMFrameHeader*>(VMStack_AtOffset(context, header->savedFrame)) : nullptr;
+
+    FreeOwnedLocals(context->locals, context->localsBorrowed);
+    context->locals = header->savedLocals;
+    context->localsBorrowed = header->savedLocalsBorrowed;
+
+    EnterBuffer(context, header->savedBuffer);
+    ReleaseArguments(reinterpret_cast<RValue*>(above), calleeArgCount);
+
+    context->arguments = reinterpret_cast<RValue*>(VMStack_AtOffset(context, header->savedArgBase));
+    g_CurrentArgs = context->arguments;
+    g_CurrentArgCount = header->savedArgCount;
+    context->argCount = header->savedArgCount;
+    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+    return above + kValueBytes * calleeArgCount;
+}
+
+void VM_RaiseFatal(VMContext* context, const char* format, ...)
+{
+    g_VMErrorRaised = true;
+    if (g_ErrorReportActive) {
+        if (context != nullptr) {
+            context->pc = context->codeSize;
+            context->depth = 0;
+        }
+        return;
+    }
+    char text[kFatalTextBytes];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_Report(text, true, false);
+    std::exit(-1);
+}
+
+void VM_RaiseReferenceError(const char* format, ...)
+{
+    char text[kFatalTextBytes];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    RValue error;
+    Value_NewStruct(&error);
+    error.obj->SetClassName("Error");
+    error.obj->SetMemberString("message", text, VALUE_FLAGS_ALL);
+    error.obj->SetMemberString("name", "ReferenceError", VALUE_FLAGS_ALL);
+    error.obj->SetMemberString("callstack", "", VALUE_FLAGS_ALL);
+    throw ZBQNLException(error);
+}
+
+void VM_InstallStackOverflowGuard() { StackGuard_Install(OnStackOverflow); }
+
+void VM_ReportStackOverflow()
+{
+    // Written with its terminating zero, as the report always was.
+    static const char kText[] = "Stack Overflow detected!!! exiting...";
+    (void)!::write(STDOUT_FILENO, kText, sizeof kText);
+    std::fflush(stdout);
+    const char* name = g_VMContext != nullptr && g_VMContext->codeName != nullptr ? g_VMContext->codeName : "";
+    if (!g_Headless) {
+        ShowMessageBox(name);
+    } else {
+        char text[kFatalTextBytes];
+        std::snprintf(text, sizeof text, "Stack overflow detected - %s", name);
+        // The process ends here: the report is logged, never thrown.
+        Error_Report(text, true, true);
+    }
+    std::fflush(stdout);
+    _exit(1);
+}
+
+void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const int32_t maxDepth = argc > 0 ? Value_ToInt32(&args[0]) : 100;
+    int32_t count = 0;
+    for (const StackTraceFrame* frame = *g_StackTraceHeadAddress; frame != nullptr; frame = frame->next) ++count;
+    const int32_t shown = std::max(0, std::min(count, maxDepth));
+    Value_Free(&result);
+    SetUndefined(&result);
+    // The closing element stays real 0; made first, it sizes the array.
+    Value_AssignReal(Array_GetWritableElement(&result, shown), 0.0);
+    const StackTraceFrame* frame = *g_StackTraceHeadAddress;
+    for (int32_t i = 0; i < shown; ++i, frame = frame->next) {
+        char text[kFatalTextBytes];
+        if (frame->line < 0) std::snprintf(text, sizeof text, "%s", frame->functionName);
+        else std::snprintf(text, sizeof text, "%s:%d", frame->functionName, frame->line + 1);
+        Value_SetStringCopy(Array_GetWritableElement(&result, i), text);
+    }
+}
+
+void VM_AddBuiltins() { Function_Add("debug_get_callstack", F_DebugGetCallstack, 0, false); }

@@ -1,0 +1,155 @@
+// The bytecode interpreter: run contexts, the value stack and its frames,
+// and the run loop.
+//
+// Invariants:
+//   - g_VMContext is the innermost run; each run's context links to the run
+//     that was current when it began (outer) and that run's context points
+//     back at it (inner) while it lasts;
+//   - the value stack of a run is one block that grows downwards from its
+//     end. Growing moves the block, so every position kept across
+//     instructions (saved frames, argument bases, try records) is a byte
+//     offset from the block's end; only the context's own pointers (stack
+//     pointer, frame, arguments) and g_CurrentArgs are rebased by the grow;
+//   - every bytecode call has a frame header (marker 0xAABBCCDD) below its
+//     arguments; the run's bottom frame has a null saved buffer. The depth is
+//     the number of frames above the bottom one;
+//   - however a run ends, normally or by an exception passing through it,
+//     its frames are popped (locals freed, argument slots released), the
+//     argument globals restored and the outer context made current again.
+#pragma once
+
+#include <cstdint>
+
+#include "code/Code_Value.h"
+#include "code/vm/VMBuffer.h"
+#include "platform/MemoryManager.h"
+
+class CCode;
+class ZBObjectBase;
+
+// Bytes of a frame header on the value stack; the callee's argument slots
+// (16 bytes each, argument 0 lowest) lie directly above it.
+inline constexpr int32_t VM_FRAME_BYTES = 120;
+inline constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
+inline constexpr int32_t VM_STACK_BLOCK_BYTES = 32768;
+// Head-room the loop keeps below the stack pointer before every instruction.
+inline constexpr int32_t VM_STACK_HEADROOM = 1024;
+inline constexpr int32_t VM_STACK_GROW_BYTES = 16384;
+
+struct VMFrameHeader {
+    uint32_t marker;
+    int32_t savedPc;
+    int32_t savedArgCount;
+    int32_t savedFrame;         // offset from the block's end, -1 for none
+    int32_t savedLocalsBorrowed;
+    int32_t savedArgBase;       // offset from the block's end
+    ZBObjectBase* savedSelf;
+    ZBObjectBase* savedOther;
+    CCode* savedCode;
+    VMBuffer* savedBuffer;      // null marks the run's bottom frame
+    const void* savedDebugTable;
+    const char* savedSourceText;
+    const char* savedCodeName;
+    void* tryRecord;            // this frame's try/catch record, null for none
+    ZBObjectBase* savedLocals;
+    ZBObjectBase* selfPrototype; // the callee's self's prototype at the call
+};
+static_assert(sizeof(VMFrameHeader) <= VM_FRAME_BYTES);
+
+// One run of the interpreter; lives exactly as long as the run.
+struct VMContext {
+    VMContext* inner;
+    VMContext* outer;
+    uint8_t* stackBlock;
+    int32_t localsBorrowed;
+    ZBObjectBase* locals;
+    ZBObjectBase* self;
+    ZBObjectBase* other;
+    CCode* code;
+    RValue* arguments;
+    int32_t argCount;
+    uint8_t* codeWords;
+    VMFrameHeader* frame;
+    VMBuffer* buffer;
+    const char* codeName;
+    const void* debugTable;
+    const char* sourceText;
+    int32_t stackSize;
+    int32_t pc;
+    int32_t nextHandler;
+    int32_t depth;
+    int32_t codeSize;
+    int32_t currentInstruction;
+    VMHandler* handlers;
+    int32_t* offsetMap;
+};
+
+// The innermost run, null while no bytecode runs.
+extern VMContext* g_VMContext;
+// Runs of the normal loop since start.
+extern int64_t g_VMRunCount;
+// "-trace" (and the options.ini key "Trace"): print each run's code name.
+extern bool g_VMTraceCodeNames;
+// Disassemble each buffer to the debug console before it runs.
+extern bool g_VMDisassembleBeforeRun;
+// Set by every VM_RaiseFatal.
+extern bool g_VMErrorRaised;
+// Called on every 4096th branch: pumps the window's messages. Null until the
+// window layer sets it.
+extern void (*g_VMPumpMessages)();
+
+// The byte position of p measured from the end of the context's stack block,
+// and back.
+int32_t VMStack_OffsetOf(const VMContext* context, const void* p);
+uint8_t* VMStack_AtOffset(const VMContext* context, int32_t offset);
+
+// A 32768-byte stack block from the interpreter's pool; zeroed when clear.
+uint8_t* VMStack_AllocChunk(CVMStackBucket* pool, bool clear);
+// Gives a block back: to the pool it came from, else to the memory manager.
+void VMStack_FreeChunk(uint8_t* block);
+// Makes `bytes` more room below the stack pointer: the block is replaced by
+// one that much larger, the contents kept at its upper end. Answers the
+// rebased stack pointer; the context's frame and arguments and g_CurrentArgs
+// follow the move.
+uint8_t* VMStack_Grow(uint8_t* sp, VMContext* context, int32_t bytes);
+
+// Runs a code object's bytecode. result (may be null) receives the 16-byte
+// value left on the stack; locals is an object to use as the locals (the
+// caller keeps it) or null.
+void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* result, ZBObjectBase* locals, int32_t argc,
+                RValue* args);
+// The normal loop over the context's code until the run ends.
+void VM_RunLoop(VMContext* context, RValue* result);
+
+// Enters a bytecode call of `code`: the argc arguments lie at sp (argument 0
+// lowest). Missing declared arguments are added as undefined, the frame
+// header is written below them and the context switches to the callee.
+// Answers the new stack pointer (the header). locals: an object the call
+// borrows, or null to make one when the code declares locals; noLocals: the
+// call gets none at all.
+uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc, ZBObjectBase* locals, bool noLocals);
+// Leaves the current bytecode call; answers the position just above the
+// callee's arguments, where the caller's result goes.
+uint8_t* VM_PopFrame(VMContext* context);
+
+// The interpreter's own error: reported as fatal; ends the run when an error
+// report is already being handled. printf-style, cut at 1024 bytes.
+void VM_RaiseFatal(VMContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A catchable error: an "Error" object named "ReferenceError" carrying the
+// message, raised as the script exception.
+[[noreturn]] void VM_RaiseReferenceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Guards the native stack of the main thread: a stack overflow while code
+// runs ends the process with the interpreter's stack-overflow report instead
+// of a plain crash. Idempotent.
+void VM_InstallStackOverflowGuard();
+// The report itself (the guard's signal handler calls it): writes
+// "Stack Overflow detected!!! exiting..." with its zero byte to standard
+// output, then shows the box or, headless, raises the runtime error naming
+// the running code; exits with code 1.
+[[noreturn]] void VM_ReportStackOverflow();
+
+// The built-in debug_get_callstack([maxDepth]).
+void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// Registers the interpreter's built-ins.
+void VM_AddBuiltins();

@@ -1,0 +1,30 @@
+// The CODE chunk: the bytecode of interpreted code objects.
+//
+// Layout: u32 entry count, one u32 file offset per entry, the bytecode
+// blocks (4-byte aligned), then the entries: u32 name offset, u32 bytecode
+// length, u16 locals count, u16 argument word (13-bit count, 3 flag bits),
+// i32 offset of the bytecode relative to that field, u32 start offset of the
+// entry within its block. Several entries may share one block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafile/DataFile.h"
+
+namespace datafile {
+
+struct CodeEntry {
+    std::string name;
+    int block;             // index into the blocks
+    uint16_t locals;
+    uint16_t argWord;
+    uint32_t startOffset;  // where this entry's runs begin in the block
+};
+
+// Adds the CODE chunk. String operands of the blocks index the file's string
+// table: assemble them with DataFile::StringIndex as the string pool.
+void WriteCodeChunk(DataFile& file, const std::vector<std::vector<uint8_t>>& blocks, const std::vector<CodeEntry>& entries);
+
+} // namespace datafile
