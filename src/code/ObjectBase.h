@@ -188,6 +188,10 @@ ZBObjectBase* ObjectBase_Allocate(int32_t slotCount, int32_t defaultKind, int32_
 void ObjectBase_PushPool(ZBObjectBase* object);
 // Deletes every pooled object (game end).
 void ObjectBase_FreePools();
+// The frame loop's idle work: deletes pooled objects list by list while the
+// budget (microseconds) lasts, the clock read every eighth deletion; answers
+// the microseconds of the budget left.
+int64_t ObjectBase_ReleasePooled(int64_t budget);
 
 // The value cell pool behind member cells.
 RValue* RValuePool_Alloc();
