@@ -59,6 +59,9 @@ inline constexpr uint32_t INSTANCE_INACTIVE_MASK = INSTANCE_DESTROYED | INSTANCE
 
 inline constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
+// The edges of i_bbox, in room coordinates.
+enum InstanceBoxEdge : int32_t { BBOX_LEFT = 0, BBOX_TOP = 1, BBOX_RIGHT = 2, BBOX_BOTTOM = 3 };
+
 // Path and time-line state, made by the first write of any field.
 struct SInstancePathTimeline {
     int32_t i_pathindex = -1;

@@ -22,8 +22,6 @@ constexpr float kPi = 3.1415927f;
 // The ellipse tests' rejection tolerance outside compatibility mode.
 constexpr float kEllipseTolerance = -0.00001f;
 
-enum BoxEdge { BOX_LEFT = 0, BOX_TOP = 1, BOX_RIGHT = 2, BOX_BOTTOM = 3 };
-
 float RoundEven(float value) { return std::rint(value); }
 
 float Tolerance() { return g_CollisionCompatMode ? 1.0f : 0.0f; }
@@ -56,10 +54,10 @@ Extents MaskExtents(const CInstance* instance, const CSprite* mask)
 
 void SetBox(CInstance* instance, float left, float top, float right, float bottom)
 {
-    instance->i_bbox[BOX_LEFT] = left;
-    instance->i_bbox[BOX_TOP] = top;
-    instance->i_bbox[BOX_RIGHT] = right;
-    instance->i_bbox[BOX_BOTTOM] = bottom;
+    instance->i_bbox[BBOX_LEFT] = left;
+    instance->i_bbox[BBOX_TOP] = top;
+    instance->i_bbox[BBOX_RIGHT] = right;
+    instance->i_bbox[BBOX_BOTTOM] = bottom;
 }
 
 void ComputeUnrotatedBox(CInstance* instance, const CSprite* mask)
@@ -246,16 +244,16 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
     instance->m_Instflags &= ~INSTANCE_BBOX_DIRTY;
 
     const float* b = instance->i_bbox;
-    if (!std::isfinite(b[BOX_LEFT]) || !std::isfinite(b[BOX_TOP]) || !std::isfinite(b[BOX_RIGHT]) || !std::isfinite(b[BOX_BOTTOM])) {
+    if (!std::isfinite(b[BBOX_LEFT]) || !std::isfinite(b[BBOX_TOP]) || !std::isfinite(b[BBOX_RIGHT]) || !std::isfinite(b[BBOX_BOTTOM])) {
         // The bad values stay: the report shows them, and the tree keeps the old box.
         if (instance->m_object != nullptr) {
             RaiseScriptError(
                 "Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f left %f right %f\n",
-                instance->i_id, instance->i_objectindex, TextOrEmpty(instance->m_object->m_name), b[BOX_TOP], b[BOX_BOTTOM],
-                b[BOX_LEFT], b[BOX_RIGHT]);
+                instance->i_id, instance->i_objectindex, TextOrEmpty(instance->m_object->m_name), b[BBOX_TOP], b[BBOX_BOTTOM],
+                b[BBOX_LEFT], b[BBOX_RIGHT]);
         } else {
             RaiseScriptError("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f left %f right %f\n",
-                             instance->i_id, instance->i_objectindex, b[BOX_TOP], b[BOX_BOTTOM], b[BOX_LEFT], b[BOX_RIGHT]);
+                             instance->i_id, instance->i_objectindex, b[BBOX_TOP], b[BBOX_BOTTOM], b[BBOX_LEFT], b[BBOX_RIGHT]);
         }
         return;
     }
@@ -303,7 +301,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
 {
     EnsureBoundingBox(true);
     const float t = Tolerance();
-    if (px >= i_bbox[BOX_RIGHT] + t || px < i_bbox[BOX_LEFT] || py >= i_bbox[BOX_BOTTOM] + t || py < i_bbox[BOX_TOP]) return false;
+    if (px >= i_bbox[BBOX_RIGHT] + t || px < i_bbox[BBOX_LEFT] || py >= i_bbox[BBOX_BOTTOM] + t || py < i_bbox[BBOX_TOP]) return false;
     if (IsGone(this)) return false;
     const CSprite* mask = GetMaskSprite();
     if (!HasFrames(mask)) return false;
@@ -322,7 +320,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     const float t = Tolerance();
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
     const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    if (minX >= i_bbox[BOX_RIGHT] + t || i_bbox[BOX_LEFT] > maxX || minY >= i_bbox[BOX_BOTTOM] + t || i_bbox[BOX_TOP] > maxY) return false;
+    if (minX >= i_bbox[BBOX_RIGHT] + t || i_bbox[BBOX_LEFT] > maxX || minY >= i_bbox[BBOX_BOTTOM] + t || i_bbox[BBOX_TOP] > maxY) return false;
     if (IsGone(this)) return false;
     const CSprite* mask = GetMaskSprite();
     if (!HasFrames(mask)) return false;
@@ -336,8 +334,8 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
                                          MaybeRound(x2), MaybeRound(y2));
     }
     if (g_CollisionCompatMode) return true;
-    return OverlapHoldsPixelCentre(std::max(minX, i_bbox[BOX_LEFT]), std::min(maxX, i_bbox[BOX_RIGHT])) &&
-           OverlapHoldsPixelCentre(std::max(minY, i_bbox[BOX_TOP]), std::min(maxY, i_bbox[BOX_BOTTOM]));
+    return OverlapHoldsPixelCentre(std::max(minX, i_bbox[BBOX_LEFT]), std::min(maxX, i_bbox[BBOX_RIGHT])) &&
+           OverlapHoldsPixelCentre(std::max(minY, i_bbox[BBOX_TOP]), std::min(maxY, i_bbox[BBOX_BOTTOM]));
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
@@ -346,7 +344,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     const float t = g_CollisionCompatMode ? 1.0f : kEllipseTolerance;
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
     const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    if (minX >= i_bbox[BOX_RIGHT] + t || i_bbox[BOX_LEFT] > maxX || minY >= i_bbox[BOX_BOTTOM] + t || i_bbox[BOX_TOP] > maxY) return false;
+    if (minX >= i_bbox[BBOX_RIGHT] + t || i_bbox[BBOX_LEFT] > maxX || minY >= i_bbox[BBOX_BOTTOM] + t || i_bbox[BBOX_TOP] > maxY) return false;
     if (IsGone(this)) return false;
     const CSprite* mask = GetMaskSprite();
     if (!HasFrames(mask)) return false;
@@ -356,14 +354,14 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     const float rx1 = MaybeRound(x1), ry1 = MaybeRound(y1), rx2 = MaybeRound(x2), ry2 = MaybeRound(y2);
     const float ex = (rx1 + rx2) / 2, ey = (ry1 + ry2) / 2;
     const float ax = std::fabs(rx2 - rx1) / 2, ay = std::fabs(ry2 - ry1) / 2;
-    const bool centreOutsideX = ex < i_bbox[BOX_LEFT] || ex > i_bbox[BOX_RIGHT];
-    const bool centreOutsideY = ey < i_bbox[BOX_TOP] || ey > i_bbox[BOX_BOTTOM];
+    const bool centreOutsideX = ex < i_bbox[BBOX_LEFT] || ex > i_bbox[BBOX_RIGHT];
+    const bool centreOutsideY = ey < i_bbox[BBOX_TOP] || ey > i_bbox[BBOX_BOTTOM];
     if (centreOutsideX && centreOutsideY) {
         // Only a corner of the box can reach into the ellipse.
-        const float corners[4][2] = {{i_bbox[BOX_LEFT], i_bbox[BOX_TOP]},
-                                     {i_bbox[BOX_LEFT], i_bbox[BOX_BOTTOM]},
-                                     {i_bbox[BOX_RIGHT], i_bbox[BOX_TOP]},
-                                     {i_bbox[BOX_RIGHT], i_bbox[BOX_BOTTOM]}};
+        const float corners[4][2] = {{i_bbox[BBOX_LEFT], i_bbox[BBOX_TOP]},
+                                     {i_bbox[BBOX_LEFT], i_bbox[BBOX_BOTTOM]},
+                                     {i_bbox[BBOX_RIGHT], i_bbox[BBOX_TOP]},
+                                     {i_bbox[BBOX_RIGHT], i_bbox[BBOX_BOTTOM]}};
         bool inside = false;
         for (const auto& corner : corners) {
             const float du = (corner[0] - ex) / ax;
@@ -390,7 +388,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise)
 {
     EnsureBoundingBox(true);
-    const float left = i_bbox[BOX_LEFT], top = i_bbox[BOX_TOP], right = i_bbox[BOX_RIGHT], bottom = i_bbox[BOX_BOTTOM];
+    const float left = i_bbox[BBOX_LEFT], top = i_bbox[BBOX_TOP], right = i_bbox[BBOX_RIGHT], bottom = i_bbox[BBOX_BOTTOM];
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
     const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
     if (g_CollisionCompatMode) {
@@ -443,8 +441,8 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool refreshBoxes)
     const float d = Tolerance();
     const float* a = self->i_bbox;
     const float* b = other->i_bbox;
-    if (b[BOX_LEFT] >= a[BOX_RIGHT] + d || a[BOX_LEFT] >= b[BOX_RIGHT] + d || b[BOX_TOP] >= a[BOX_BOTTOM] + d ||
-        a[BOX_TOP] >= b[BOX_BOTTOM] + d)
+    if (b[BBOX_LEFT] >= a[BBOX_RIGHT] + d || a[BBOX_LEFT] >= b[BBOX_RIGHT] + d || b[BBOX_TOP] >= a[BBOX_BOTTOM] + d ||
+        a[BBOX_TOP] >= b[BBOX_BOTTOM] + d)
         return false;
     const CSprite* selfMask = self->GetMaskSprite();
     const CSprite* otherMask = other->GetMaskSprite();
@@ -466,8 +464,8 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool refreshBoxes)
     if (g_CollisionCompatMode) return true;
     // The 0.49999 on the low side makes an overlap that ends exactly on a
     // pixel centre count once, not twice.
-    return std::floor(std::max(a[BOX_LEFT], b[BOX_LEFT]) + 0.49999f) != std::floor(std::min(a[BOX_RIGHT], b[BOX_RIGHT]) + 0.5f) &&
-           std::floor(std::max(a[BOX_TOP], b[BOX_TOP]) + 0.49999f) != std::floor(std::min(a[BOX_BOTTOM], b[BOX_BOTTOM]) + 0.5f);
+    return std::floor(std::max(a[BBOX_LEFT], b[BBOX_LEFT]) + 0.49999f) != std::floor(std::min(a[BBOX_RIGHT], b[BBOX_RIGHT]) + 0.5f) &&
+           std::floor(std::max(a[BBOX_TOP], b[BBOX_TOP]) + 0.49999f) != std::floor(std::min(a[BBOX_BOTTOM], b[BBOX_BOTTOM]) + 0.5f);
 }
 
 // ---- physics bodies -----------------------------------------------------------------------
