@@ -290,6 +290,29 @@ SpriteMaskPlacement Placement(const CInstance* instance, bool roundPosition)
 
 float MaybeRound(float value) { return g_CollisionCompatMode ? RoundEven(value) : value; }
 
+// The quick rejection of a rectangle-shaped query against the box, widened by t.
+bool RectangleMissesBox(const float* box, float x1, float y1, float x2, float y2, float t)
+{
+    return std::min(x1, x2) >= box[BBOX_RIGHT] + t || box[BBOX_LEFT] > std::max(x1, x2) || std::min(y1, y2) >= box[BBOX_BOTTOM] + t ||
+           box[BBOX_TOP] > std::max(y1, y2);
+}
+
+// The mask a shape test goes on with: none for an instance that is gone or
+// whose mask has no frames.
+const CSprite* TestableMask(const CInstance* instance)
+{
+    if (IsGone(instance)) return nullptr;
+    const CSprite* mask = instance->GetMaskSprite();
+    return HasFrames(mask) ? mask : nullptr;
+}
+
+RotatedBox TurnedBox(const CInstance* instance)
+{
+    RotatedBox box;
+    instance->BuildRotatedBox(box);
+    return box;
+}
+
 // Whether [max(lowA, lowB), min(highA, highB)] holds a pixel centre.
 bool OverlapHoldsPixelCentre(float low, float high) { return std::floor(low + 0.5f) != std::floor(high + 0.5f); }
 
@@ -302,14 +325,9 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
     EnsureBoundingBox(true);
     const float t = Tolerance();
     if (px >= i_bbox[BBOX_RIGHT] + t || px < i_bbox[BBOX_LEFT] || py >= i_bbox[BBOX_BOTTOM] + t || py < i_bbox[BBOX_TOP]) return false;
-    if (IsGone(this)) return false;
-    const CSprite* mask = GetMaskSprite();
-    if (!HasFrames(mask)) return false;
-    if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) {
-        RotatedBox box;
-        BuildRotatedBox(box);
-        return box.ContainsPoint(px, py);
-    }
+    const CSprite* mask = TestableMask(this);
+    if (mask == nullptr) return false;
+    if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) return TurnedBox(this).ContainsPoint(px, py);
     if (!precise || mask->m_collisionKind != SPRITE_COLLISION_PRECISE) return true;
     return Sprite_CollisionPoint(mask, int32_t(i_imageindex), Placement(this, g_CollisionCompatMode), MaybeRound(px), MaybeRound(py));
 }
@@ -317,37 +335,25 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise)
 {
     EnsureBoundingBox(true);
-    const float t = Tolerance();
-    const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
-    const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    if (minX >= i_bbox[BBOX_RIGHT] + t || i_bbox[BBOX_LEFT] > maxX || minY >= i_bbox[BBOX_BOTTOM] + t || i_bbox[BBOX_TOP] > maxY) return false;
-    if (IsGone(this)) return false;
-    const CSprite* mask = GetMaskSprite();
-    if (!HasFrames(mask)) return false;
-    if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) {
-        RotatedBox box;
-        BuildRotatedBox(box);
-        return box.IntersectsBox(RectangleBox(x1, y1, x2, y2));
-    }
+    if (RectangleMissesBox(i_bbox, x1, y1, x2, y2, Tolerance())) return false;
+    const CSprite* mask = TestableMask(this);
+    if (mask == nullptr) return false;
+    if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) return TurnedBox(this).IntersectsBox(RectangleBox(x1, y1, x2, y2));
     if (precise && (m_Instflags & INSTANCE_PRECISE) != 0) {
         return Sprite_CollisionRectangle(mask, int32_t(i_imageindex), Placement(this, g_CollisionCompatMode), MaybeRound(x1), MaybeRound(y1),
                                          MaybeRound(x2), MaybeRound(y2));
     }
     if (g_CollisionCompatMode) return true;
-    return OverlapHoldsPixelCentre(std::max(minX, i_bbox[BBOX_LEFT]), std::min(maxX, i_bbox[BBOX_RIGHT])) &&
-           OverlapHoldsPixelCentre(std::max(minY, i_bbox[BBOX_TOP]), std::min(maxY, i_bbox[BBOX_BOTTOM]));
+    return OverlapHoldsPixelCentre(std::max(std::min(x1, x2), i_bbox[BBOX_LEFT]), std::min(std::max(x1, x2), i_bbox[BBOX_RIGHT])) &&
+           OverlapHoldsPixelCentre(std::max(std::min(y1, y2), i_bbox[BBOX_TOP]), std::min(std::max(y1, y2), i_bbox[BBOX_BOTTOM]));
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
 {
     EnsureBoundingBox(true);
-    const float t = g_CollisionCompatMode ? 1.0f : kEllipseTolerance;
-    const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
-    const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    if (minX >= i_bbox[BBOX_RIGHT] + t || i_bbox[BBOX_LEFT] > maxX || minY >= i_bbox[BBOX_BOTTOM] + t || i_bbox[BBOX_TOP] > maxY) return false;
-    if (IsGone(this)) return false;
-    const CSprite* mask = GetMaskSprite();
-    if (!HasFrames(mask)) return false;
+    if (RectangleMissesBox(i_bbox, x1, y1, x2, y2, g_CollisionCompatMode ? 1.0f : kEllipseTolerance)) return false;
+    const CSprite* mask = TestableMask(this);
+    if (mask == nullptr) return false;
     // An ellipse one pixel thin is its rectangle.
     if (RoundEven(x1) == RoundEven(x2) || RoundEven(y1) == RoundEven(y2)) return CollisionRectangle(x1, y1, x2, y2, precise);
 
@@ -373,11 +379,8 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         }
         if (!inside) return false;
     }
-    if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) {
-        RotatedBox box;
-        BuildRotatedBox(box);
-        return box.IntersectsEllipse((x1 + x2) / 2, (y1 + y2) / 2, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2);
-    }
+    if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED)
+        return TurnedBox(this).IntersectsEllipse((x1 + x2) / 2, (y1 + y2) / 2, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2);
     if (precise && (m_Instflags & INSTANCE_PRECISE) != 0) {
         return Sprite_CollisionEllipse(mask, int32_t(i_imageindex), Placement(this, true), RoundEven(x1), RoundEven(y1), RoundEven(x2),
                                        RoundEven(y2));
@@ -397,9 +400,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
         return false;
     }
     if (top > maxY) return false;
-    if (IsGone(this)) return false;
-    const CSprite* mask = GetMaskSprite();
-    if (!HasFrames(mask)) return false;
+    const CSprite* mask = TestableMask(this);
+    if (mask == nullptr) return false;
 
     if (x1 > x2) {
         std::swap(x1, x2);
@@ -419,11 +421,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (cy1 < top && cy2 < top) return false;
     if (g_CollisionCompatMode ? (cy1 >= bottom + w && cy2 >= bottom + w) : (cy1 > bottom && cy2 > bottom)) return false;
 
-    if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) {
-        RotatedBox box;
-        BuildRotatedBox(box);
-        return box.IntersectsLine(cx1, cy1, cx2, cy2);
-    }
+    if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) return TurnedBox(this).IntersectsLine(cx1, cy1, cx2, cy2);
     if (precise && (m_Instflags & INSTANCE_PRECISE) != 0) {
         return Sprite_CollisionLine(mask, int32_t(i_imageindex), Placement(this, g_CollisionCompatMode), MaybeRound(cx1), MaybeRound(cy1),
                                     MaybeRound(cx2), MaybeRound(cy2));
@@ -451,12 +449,7 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool refreshBoxes)
     const bool eitherRotated = selfMask->m_collisionKind == SPRITE_COLLISION_ROTATED || otherMask->m_collisionKind == SPRITE_COLLISION_ROTATED;
     const bool eitherPrecise = selfMask->m_collisionKind == SPRITE_COLLISION_PRECISE || otherMask->m_collisionKind == SPRITE_COLLISION_PRECISE;
     const bool eitherTurned = self->i_imageangle != 0 || other->i_imageangle != 0;
-    if (eitherRotated || (eitherPrecise && eitherTurned)) {
-        RotatedBox selfBox, otherBox;
-        self->BuildRotatedBox(selfBox);
-        other->BuildRotatedBox(otherBox);
-        if (!selfBox.IntersectsBox(otherBox)) return false;
-    }
+    if ((eitherRotated || (eitherPrecise && eitherTurned)) && !TurnedBox(self).IntersectsBox(TurnedBox(other))) return false;
     if (eitherPrecise) {
         return Sprite_CollisionSprite(selfMask, int32_t(self->i_imageindex), Placement(self, g_CollisionCompatMode), otherMask,
                                       int32_t(other->i_imageindex), Placement(other, g_CollisionCompatMode));

@@ -25,6 +25,18 @@ protected:
         made.push_back(instance);
         return instance;
     }
+    // The instance's record written and read back into a fresh instance.
+    CInstance* ReadBack(CInstance* source, bool relink, uint32_t blankFlags = 0)
+    {
+        IBuffer buffer(0, BUFFER_GROW, 1);
+        source->WriteToBuffer(&buffer);
+        buffer.Seek(0, 0);
+        CInstance* back = Blank();
+        back->m_Instflags |= blankFlags;
+        back->ReadFromBuffer(&buffer, relink);
+        EXPECT_EQ(buffer.m_Position, buffer.m_UsedSize);
+        return back;
+    }
 };
 
 TEST_F(InstanceBufferRecord, FieldsAtTheirOffsetsWithoutAPathBlock)
@@ -86,13 +98,7 @@ TEST_F(InstanceBufferRecord, RoundTripWithMembersAndPath)
     const RValue real = {{.real = 2.5}, 0, VALUE_REAL};
     i->SetSlotValue(100003, &real, VALUE_FLAGS_ALL);
     i->SetSlotString(100004, "name", VALUE_FLAGS_ALL);
-    IBuffer buffer(0, BUFFER_GROW, 1);
-    i->WriteToBuffer(&buffer);
-
-    buffer.Seek(0, 0);
-    CInstance* back = Blank();
-    back->ReadFromBuffer(&buffer, true);
-    EXPECT_EQ(buffer.m_Position, buffer.m_UsedSize);
+    CInstance* back = ReadBack(i, true);
     EXPECT_EQ(back->i_id, i->i_id);
     EXPECT_EQ(back->m_object, i->m_object);
     EXPECT_EQ(back->i_speed, 3);
@@ -115,32 +121,16 @@ TEST_F(InstanceBufferRecord, ReadingKeepsTheLayerBitOfTheInstanceReadInto)
 {
     CInstance* i = Make(0, 1, 2);
     i->m_Instflags |= INSTANCE_ON_LAYER;
-    IBuffer buffer(0, BUFFER_GROW, 1);
-    i->WriteToBuffer(&buffer);
-    buffer.Seek(0, 0);
-    CInstance* back = Blank();
-    back->ReadFromBuffer(&buffer, false);
-    EXPECT_EQ(back->m_Instflags & INSTANCE_ON_LAYER, 0u);
-
+    EXPECT_EQ(ReadBack(i, false)->m_Instflags & INSTANCE_ON_LAYER, 0u);
     i->m_Instflags &= ~INSTANCE_ON_LAYER;
-    buffer.Seek(0, 0);
-    i->WriteToBuffer(&buffer);
-    buffer.Seek(0, 0);
-    CInstance* onLayer = Blank();
-    onLayer->m_Instflags |= INSTANCE_ON_LAYER;
-    onLayer->ReadFromBuffer(&buffer, false);
-    EXPECT_NE(onLayer->m_Instflags & INSTANCE_ON_LAYER, 0u);
+    EXPECT_NE(ReadBack(i, false, INSTANCE_ON_LAYER)->m_Instflags & INSTANCE_ON_LAYER, 0u);
 }
 
 TEST_F(InstanceBufferRecord, ADeactivatedRecordStaysOutOfTheObjectLists)
 {
     CInstance* i = Make(0, 1, 2);
     i->m_Instflags |= INSTANCE_DEACTIVATED;
-    IBuffer buffer(0, BUFFER_GROW, 1);
-    i->WriteToBuffer(&buffer);
-    buffer.Seek(0, 0);
-    CInstance* back = Blank();
-    back->ReadFromBuffer(&buffer, true);
+    CInstance* back = ReadBack(i, true);
     EXPECT_NE(back->m_Instflags & INSTANCE_DEACTIVATED, 0u);
     const auto listed = ListOf(i->m_object->m_instances);
     EXPECT_EQ(std::find(listed.begin(), listed.end(), back), listed.end());
