@@ -5,7 +5,6 @@
 CInstanceLinkList g_BBoxDirtyList;
 CInstanceLinkList g_CollisionCandidates;
 bool g_CollisionTrackAll = false;
-bool g_CollisionCompatMode = false;
 
 namespace {
 // Lists are usable before Collision_Init: a zeroed head is made circular on first use.
