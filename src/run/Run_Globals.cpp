@@ -11,4 +11,19 @@ double Timing_GetFPS(const GameTimingRecord& timing)
     return fps > 0.0 ? fps : 30.0;
 }
 
+void Timing_SetFPS(GameTimingRecord& timing, double fps)
+{
+    timing.framesPerSecondMode.store(true, std::memory_order_relaxed);
+    timing.framesPerSecond.store(fps, std::memory_order_relaxed);
+    timing.accumulator.store(0, std::memory_order_relaxed);
+}
+
+constinit GeneralInfoRecord g_GeneralInfo = {0, 0, nullptr, nullptr};
+
+const char* GeneralInfo_GetDisplayName()
+{
+    const char* name = g_GeneralInfo.displayName;
+    return name != nullptr && *name != 0 ? name : "Made with Quarnel";
+}
+
 constinit const char* const g_HighScoreDefaultName = "<nobody>";

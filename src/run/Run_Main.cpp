@@ -14,13 +14,21 @@ bool g_QuitRequested = false;
 
 int32_t g_FormatVersion = 0;
 
-void Run_ForgetInstance(CInstance* instance) { Instance_ForgetDeferred(instance); }
+void Run_ForgetInstance(CInstance* instance)
+{
+    Instance_ForgetDeferred(instance);
+    Room_ForgetDepthChange(instance);
+}
 
 void UpdateActiveLists()
 {
     if (g_PendingActivations.count > 0) Room_ActivationUpdate();
     Instance_FlushObjectChanges();
+    Room_FlushDepthChanges();
 }
 
 int64_t g_FrameStartTime = 0;
 int64_t g_LastFrameWorkTime = -1;
+
+int32_t g_FramesPerSecond = 0;
+int64_t g_StepDeltaTime = 0;

@@ -39,8 +39,8 @@ extern ZBObjectBase* g_GlobalObject;
 // Forgets an instance that is being freed in the step loop's pending sets
 // and deferred arrays.
 void Run_ForgetInstance(CInstance* instance);
-// Flushes deferred instance work after each step pass: activations, then
-// object changes.
+// Flushes deferred instance work after each step pass: activations, object
+// changes, then depth moves.
 void UpdateActiveLists();
 
 // The message loop runs while g_Running is set; taking the quit clears it
@@ -53,3 +53,9 @@ extern bool g_QuitRequested;
 // microseconds of Timing_GetTime.
 extern int64_t g_FrameStartTime;
 extern int64_t g_LastFrameWorkTime;
+
+// The frames the frame loop counted in the last second.
+extern int32_t g_FramesPerSecond;
+// The current step's interval in microseconds (what scripts read as the
+// delta time).
+extern int64_t g_StepDeltaTime;

@@ -20,6 +20,10 @@ inline constexpr int32_t SPRITE_KIND_SKELETON = 2;
 class CSprite {
 public:
     int32_t m_numb = 0; // frame count
+    int32_t m_width = 0; // pixels
+    int32_t m_height = 0;
+    int32_t m_xorigin = 0;
+    int32_t m_yorigin = 0;
     int32_t m_collisionKind = 0;
     int32_t m_kind = 0;
     CSequence* m_sequence = nullptr; // the sequence that drives a sequence-based sprite
