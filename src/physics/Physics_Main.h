@@ -1,27 +1,39 @@
 // Physics: the part the instances and the physics built-in variables use.
 //
-// Least form until the physics world runs over the physics kit: the body of
-// an instance as the plain fields the kit's body has, the instance's
-// physics record, and the world's scale and the contact it is reporting.
-// The setters do what the world does to a body (set, wake, make kinematic);
-// nothing is simulated.
+// Least form until the physics world runs over the physics kit: fixture
+// definitions in their table; the instance's physics record with what was
+// bound to it and, in place of the kit's body, the plain fields the kit's
+// body has; the world calls that bind a fixture and destroy a body; the
+// world's scale and the contact it is reporting. The body setters do what
+// the world does to a body (set, wake, make kinematic); nothing is
+// simulated.
 //
-// Units: positions in metres, angles in radians, velocities per second; the
-// world's scale is metres per pixel.
+// Units: body positions in metres, angles in radians, velocities per
+// second; the world's scale is metres per pixel.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CInstance;
+
+enum PhysicsShapeKind : int32_t {
+    PHYSICS_SHAPE_NONE = 0,
+    PHYSICS_SHAPE_CIRCLE = 1,
+    PHYSICS_SHAPE_POLYGON = 2,
+};
+
+inline constexpr int32_t PHYSICS_MAX_POLYGON_POINTS = 32;
+
+struct PhysicsPoint {
+    float x;
+    float y;
+};
 
 enum PhysicsBodyType : int32_t {
     PHYSICS_BODY_STATIC = 0,
     PHYSICS_BODY_KINEMATIC = 1,
     PHYSICS_BODY_DYNAMIC = 2,
-};
-
-struct PhysicsVec2 {
-    float x, y;
 };
 
 struct PhysicsBody {
@@ -30,11 +42,11 @@ struct PhysicsBody {
     bool bullet = false;
     bool fixedRotation = false;
     bool active = true;
-    PhysicsVec2 position = {0, 0}; // the transform's origin
+    PhysicsPoint position = {0, 0}; // the transform's origin
     float angle = 0;
-    PhysicsVec2 worldCenter = {0, 0};
-    PhysicsVec2 localCenter = {0, 0};
-    PhysicsVec2 linearVelocity = {0, 0};
+    PhysicsPoint worldCenter = {0, 0};
+    PhysicsPoint localCenter = {0, 0};
+    PhysicsPoint linearVelocity = {0, 0};
     float angularVelocity = 0;
     float linearDamping = 0;
     float angularDamping = 0;
@@ -46,6 +58,43 @@ struct PhysicsBody {
     void SetFixedRotation(bool value) { fixedRotation = value; }
 };
 
+// A fixture definition, entered in the fixture table by Create.
+class CPhysicsFixture {
+public:
+    static CPhysicsFixture* Create();
+    // Removes the fixture from the table and frees it; false for an unknown id.
+    static bool Delete(int32_t id);
+    static int32_t LiveCount();
+
+    void SetCircle(float radius);
+    void BeginPolygon();
+    // False past the polygon's point limit.
+    bool AddPoint(float x, float y);
+
+    int32_t m_id = -1;
+    PhysicsShapeKind m_shapeKind = PHYSICS_SHAPE_NONE;
+    float m_radius = 0;
+    std::vector<PhysicsPoint> m_points;
+    float m_linearDamping = 0;
+    float m_angularDamping = 0;
+    bool m_awake = true;
+    bool m_kinematic = false;
+    bool m_sensor = false;
+    float m_friction = 0.2f;
+    float m_restitution = 0;
+    float m_density = 0;
+    int16_t m_group = 0;
+    uint16_t m_category = 1;
+    uint16_t m_mask = 0xFFFF;
+};
+
+// A fixture as bound to a body, with the body offset it was bound at.
+struct PhysicsBoundFixture {
+    CPhysicsFixture definition;
+    float offsetX;
+    float offsetY;
+};
+
 class CPhysicsObject {
 public:
     virtual ~CPhysicsObject() = default;
@@ -55,6 +104,7 @@ public:
     void SetAngularVelocity(float degreesPerSecond);
     void SetLinearVelocity(float vx, float vy);
 
+    std::vector<PhysicsBoundFixture> m_fixtures;
     PhysicsBody m_body;
     float m_previousX = 0; // metres
     float m_previousY = 0;
@@ -62,9 +112,9 @@ public:
 
 // One manifold of a contact: its normal and its points (pixels).
 struct PhysicsManifold {
-    PhysicsVec2 normal;
+    PhysicsPoint normal;
     int32_t pointCount;
-    PhysicsVec2 points[2];
+    PhysicsPoint points[2];
 };
 
 // The contact being reported during a collision event; no instances when
@@ -78,11 +128,15 @@ struct PhysicsContact {
 
 class CPhysicsWorld {
 public:
+    // Makes the instance's body on its first bind and attaches a copy of
+    // the fixture; the fixture's id.
+    int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY, bool updateMass);
     // Destroys the body in the world; the record stays for its owner to free.
     void DestroyBody(CPhysicsObject* object);
-    int m_destroyedBodies = 0;
+
     float m_scale = 0.1f; // metres per pixel
     PhysicsContact m_contact;
+    int m_destroyedBodies = 0;
 };
 
 // The current contact of the running room's world: its point count for the

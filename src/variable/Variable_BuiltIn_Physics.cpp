@@ -90,7 +90,7 @@ bool ResultScaled(CInstance* self, RValue* out, float (*read)(const CPhysicsObje
 
 // Pixels per step: metres per second over the scale (in float), then over
 // the game speed (in double).
-bool ResultPerStep(CInstance* self, RValue* out, float PhysicsVec2::*axis)
+bool ResultPerStep(CInstance* self, RValue* out, float PhysicsPoint::*axis)
 {
     CPhysicsWorld* world;
     CPhysicsObject* object;
@@ -103,7 +103,7 @@ bool ResultPerStep(CInstance* self, RValue* out, float PhysicsVec2::*axis)
 // value is in pixels (per second, or per step with perStep).
 enum class BodyVector { Position, Velocity };
 
-bool SetBodyAxis(CInstance* self, const RValue* value, BodyVector vector, float PhysicsVec2::*axis, bool perStep)
+bool SetBodyAxis(CInstance* self, const RValue* value, BodyVector vector, float PhysicsPoint::*axis, bool perStep)
 {
     CPhysicsWorld* world = nullptr;
     CPhysicsObject* object = nullptr;
@@ -111,7 +111,7 @@ bool SetBodyAxis(CInstance* self, const RValue* value, BodyVector vector, float 
     if (RefuseWithoutWorld(self, &world, &object, &result)) return result;
     float metres = Variable_Float(value) * world->m_scale;
     if (perStep) metres = float(double(metres) * Timing_GetFPS(g_GameTiming));
-    PhysicsVec2 target = vector == BodyVector::Position ? object->m_body.position : object->m_body.linearVelocity;
+    PhysicsPoint target = vector == BodyVector::Position ? object->m_body.position : object->m_body.linearVelocity;
     target.*axis = metres;
     if (vector == BodyVector::Position)
         object->SetPosition(target.x, target.y);
@@ -175,7 +175,7 @@ bool GV_PhyPositionX(CInstance* self, int32_t, RValue* out)
 }
 bool SV_PhyPositionX(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Position, &PhysicsVec2::x, false);
+    return SetBodyAxis(self, value, BodyVector::Position, &PhysicsPoint::x, false);
 }
 bool GV_PhyPositionY(CInstance* self, int32_t, RValue* out)
 {
@@ -183,7 +183,7 @@ bool GV_PhyPositionY(CInstance* self, int32_t, RValue* out)
 }
 bool SV_PhyPositionY(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Position, &PhysicsVec2::y, false);
+    return SetBodyAxis(self, value, BodyVector::Position, &PhysicsPoint::y, false);
 }
 
 bool GV_PhyAngularVelocity(CInstance* self, int32_t, RValue* out)
@@ -205,7 +205,7 @@ bool GV_PhyLinearVelocityX(CInstance* self, int32_t, RValue* out)
 }
 bool SV_PhyLinearVelocityX(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsVec2::x, false);
+    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsPoint::x, false);
 }
 bool GV_PhyLinearVelocityY(CInstance* self, int32_t, RValue* out)
 {
@@ -213,17 +213,17 @@ bool GV_PhyLinearVelocityY(CInstance* self, int32_t, RValue* out)
 }
 bool SV_PhyLinearVelocityY(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsVec2::y, false);
+    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsPoint::y, false);
 }
-bool GV_PhySpeedX(CInstance* self, int32_t, RValue* out) { return ResultPerStep(self, out, &PhysicsVec2::x); }
+bool GV_PhySpeedX(CInstance* self, int32_t, RValue* out) { return ResultPerStep(self, out, &PhysicsPoint::x); }
 bool SV_PhySpeedX(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsVec2::x, true);
+    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsPoint::x, true);
 }
-bool GV_PhySpeedY(CInstance* self, int32_t, RValue* out) { return ResultPerStep(self, out, &PhysicsVec2::y); }
+bool GV_PhySpeedY(CInstance* self, int32_t, RValue* out) { return ResultPerStep(self, out, &PhysicsPoint::y); }
 bool SV_PhySpeedY(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsVec2::y, true);
+    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsPoint::y, true);
 }
 
 // ---- body settings ------------------------------------------------------------------------------
@@ -276,7 +276,7 @@ bool GV_PhyMass(CInstance* self, int32_t, RValue* out)
 bool GV_PhyInertia(CInstance* self, int32_t, RValue* out)
 {
     return ResultBody(self, out, [](const PhysicsBody& body) {
-        const PhysicsVec2 c = body.localCenter;
+        const PhysicsPoint c = body.localCenter;
         return body.inertia + body.mass * (c.x * c.x + c.y * c.y);
     });
 }
