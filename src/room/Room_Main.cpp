@@ -33,7 +33,7 @@ void Room_SetNextRoom(int32_t index, int32_t transition)
 {
     (void)transition; // transitions are switched off: the kind always goes back to 0
     if (g_NewRoom == kNewRoomEndGame || g_NewRoom == kNewRoomQuit) {
-        g_OutputConsole->Output("Unable to change room when exiting the game\n");
+        g_OutputConsole.Output("Unable to change room when exiting the game\n");
         return;
     }
     g_TransitionKind = 0;

@@ -145,7 +145,7 @@ const char* File_GetCacheDirectory()
     const std::string name = g_GeneralInfo.projectName != nullptr ? g_GeneralInfo.projectName : "";
     const std::string folder = std::string(File_GetTempDirectory()) + name + "/";
     if (name.empty() || !IsSafeFolderName(name) || (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) {
-        g_OutputConsole->Output("Unable to create cache directory %s\n", folder.c_str());
+        g_OutputConsole.Output("Unable to create cache directory %s\n", folder.c_str());
         return nullptr;
     }
     s_cacheDirectory = folder;

@@ -231,9 +231,9 @@ void Variable_BuiltIn_SetWorkingDirectory(const char* path)
     const std::string directory(path, size_t(separator - path) + 1);
     s_workingDirectory = MemoryManager_StrDup(directory.c_str());
     const std::string rule(kWorkingDirectoryRule, '#');
-    g_OutputConsole->Output("%s\n", rule.c_str());
-    g_OutputConsole->Output("####!!!!$$$$$$ pwd - %s\n", s_workingDirectory);
-    g_OutputConsole->Output("%s\n", rule.c_str());
+    g_OutputConsole.Output("%s\n", rule.c_str());
+    g_OutputConsole.Output("####!!!!$$$$$$ pwd - %s\n", s_workingDirectory);
+    g_OutputConsole.Output("%s\n", rule.c_str());
 }
 
 const char* Variable_BuiltIn_GetWorkingDirectory() { return s_workingDirectory; }
@@ -326,7 +326,7 @@ bool GV_TransitionKind(CInstance*, int32_t, RValue* out) { return Variable_Resul
 bool SV_TransitionKind(CInstance*, int32_t, RValue* value)
 {
     g_TransitionKind = Variable_Rounded(value);
-    g_OutputConsole->Output("BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
+    g_OutputConsole.Output("BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
     g_TransitionKind = 0;
     return true;
 }

@@ -90,6 +90,22 @@ bool SetPathInt(CInstance* self, void (CInstance::*setter)(int32_t), const RValu
     return true;
 }
 
+bool SetMotion(CInstance* self, void (CInstance::*setter)(float), const RValue* value)
+{
+    CInstance* instance = Variable_SelfInstance(self);
+    if (instance != nullptr) (instance->*setter)(Variable_Float(value));
+    return true;
+}
+
+// An out-of-date box is recomputed before its edge is read.
+bool GetBBoxEdge(CInstance* self, int32_t edge, RValue* out)
+{
+    CInstance* instance = Variable_SelfInstance(self);
+    if (instance == nullptr) return Variable_ResultUndefined(out);
+    if ((instance->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) Compute_BoundingBox(instance, true);
+    return Variable_ResultReal(out, double(instance->i_bbox[edge]));
+}
+
 // Alarms 0..11; any other index (ARRAY_INDEX_NONE too) is alarm 0.
 int32_t AlarmIndex(int32_t arrayIndex) { return uint32_t(arrayIndex) < uint32_t(INSTANCE_ALARM_COUNT) ? arrayIndex : 0; }
 
@@ -99,6 +115,21 @@ int32_t AlarmIndex(int32_t arrayIndex) { return uint32_t(arrayIndex) < uint32_t(
 
 bool GV_X(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &CInstance::i_x, out); }
 bool GV_Y(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &CInstance::i_y, out); }
+
+bool SV_X(CInstance* self, int32_t, RValue* value)
+{
+    CInstance* instance = Variable_SelfInstance(self);
+    if (instance != nullptr) instance->SetPosition(Variable_Float(value), instance->i_y);
+    return true;
+}
+
+bool SV_Y(CInstance* self, int32_t, RValue* value)
+{
+    CInstance* instance = Variable_SelfInstance(self);
+    if (instance != nullptr) instance->SetPosition(instance->i_x, Variable_Float(value));
+    return true;
+}
+
 bool GV_Xprevious(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &CInstance::i_xprevious, out); }
 bool SV_Xprevious(CInstance* self, int32_t, RValue* value) { return SetFloat(self, &CInstance::i_xprevious, value); }
 bool GV_Yprevious(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &CInstance::i_yprevious, out); }
@@ -111,6 +142,10 @@ bool GV_Hspeed(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &C
 bool GV_Vspeed(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &CInstance::i_vspeed, out); }
 bool GV_Direction(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &CInstance::i_direction, out); }
 bool GV_Speed(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &CInstance::i_speed, out); }
+bool SV_Hspeed(CInstance* self, int32_t, RValue* value) { return SetMotion(self, &CInstance::SetHSpeed, value); }
+bool SV_Vspeed(CInstance* self, int32_t, RValue* value) { return SetMotion(self, &CInstance::SetVSpeed, value); }
+bool SV_Direction(CInstance* self, int32_t, RValue* value) { return SetMotion(self, &CInstance::SetDirection, value); }
+bool SV_Speed(CInstance* self, int32_t, RValue* value) { return SetMotion(self, &CInstance::SetSpeed, value); }
 bool GV_Friction(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &CInstance::i_friction, out); }
 bool SV_Friction(CInstance* self, int32_t, RValue* value) { return SetFloat(self, &CInstance::i_friction, value); }
 bool GV_Gravity(CInstance* self, int32_t, RValue* out) { return GetFloat(self, &CInstance::i_gravity, out); }
@@ -204,6 +239,13 @@ bool SV_Depth(CInstance* self, int32_t, RValue* value)
     Room_QueueDepthChange(instance);
     return true;
 }
+
+// ---- bounding box ----------------------------------------------------------------------------
+
+bool GV_BboxLeft(CInstance* self, int32_t, RValue* out) { return GetBBoxEdge(self, 0, out); }
+bool GV_BboxTop(CInstance* self, int32_t, RValue* out) { return GetBBoxEdge(self, 1, out); }
+bool GV_BboxRight(CInstance* self, int32_t, RValue* out) { return GetBBoxEdge(self, 2, out); }
+bool GV_BboxBottom(CInstance* self, int32_t, RValue* out) { return GetBBoxEdge(self, 3, out); }
 
 // ---- sprite and image ---------------------------------------------------------------------
 
