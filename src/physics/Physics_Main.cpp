@@ -38,6 +38,15 @@ const PhysicsManifold* ManifoldOf(const PhysicsContact& contact, int32_t index, 
     return nullptr;
 }
 
+// The current contact's manifold that holds point index of the instance's
+// contact; null when there is none.
+const PhysicsManifold* ContactManifold(const CInstance* instance, int32_t index, const PhysicsContact** contact, int32_t* place)
+{
+    *contact = ContactOf(instance);
+    *place = 0;
+    return *contact != nullptr ? ManifoldOf(**contact, index, place) : nullptr;
+}
+
 } // namespace
 
 CPhysicsFixture* CPhysicsFixture::Create()
@@ -126,9 +135,9 @@ int32_t PhysicsWorld_GetContactPointCount(CInstance* instance)
 
 bool PhysicsWorld_GetContactPoint(CInstance* instance, int32_t index, float* x, float* y)
 {
-    const PhysicsContact* contact = ContactOf(instance);
-    int32_t place = 0;
-    const PhysicsManifold* manifold = contact != nullptr ? ManifoldOf(*contact, index, &place) : nullptr;
+    const PhysicsContact* contact;
+    int32_t place;
+    const PhysicsManifold* manifold = ContactManifold(instance, index, &contact, &place);
     if (manifold == nullptr) return false;
     *x = manifold->points[place].x;
     *y = manifold->points[place].y;
@@ -137,9 +146,9 @@ bool PhysicsWorld_GetContactPoint(CInstance* instance, int32_t index, float* x, 
 
 bool PhysicsWorld_GetContactNormal(CInstance* instance, int32_t index, float* x, float* y)
 {
-    const PhysicsContact* contact = ContactOf(instance);
-    int32_t place = 0;
-    const PhysicsManifold* manifold = contact != nullptr ? ManifoldOf(*contact, index, &place) : nullptr;
+    const PhysicsContact* contact;
+    int32_t place;
+    const PhysicsManifold* manifold = ContactManifold(instance, index, &contact, &place);
     if (manifold == nullptr) return false;
     const float sign = contact->instanceB == instance ? -1.0f : 1.0f;
     *x = sign * manifold->normal.x;

@@ -151,29 +151,21 @@ CViewRecord* ViewOf(int32_t arrayIndex)
     return &g_RunRoom->m_views[uint32_t(arrayIndex) < uint32_t(ROOM_VIEW_COUNT) ? arrayIndex : 0];
 }
 
-bool GetViewFloat(int32_t arrayIndex, float CViewRecord::*field, RValue* out)
+// A view field's write conversion: float(v) for the float fields, rounded(v)
+// for the integer ones.
+void StoreConverted(float* field, const RValue* value) { *field = Variable_Float(value); }
+void StoreConverted(int32_t* field, const RValue* value) { *field = Variable_Rounded(value); }
+
+template <typename T> bool GetView(int32_t arrayIndex, T CViewRecord::*field, RValue* out)
 {
     const CViewRecord* view = ViewOf(arrayIndex);
     return Variable_ResultReal(out, view != nullptr ? double(view->*field) : -1.0);
 }
 
-bool SetViewFloat(int32_t arrayIndex, float CViewRecord::*field, const RValue* value)
+template <typename T> bool SetView(int32_t arrayIndex, T CViewRecord::*field, const RValue* value)
 {
     CViewRecord* view = ViewOf(arrayIndex);
-    if (view != nullptr) view->*field = Variable_Float(value);
-    return true;
-}
-
-bool GetViewInt(int32_t arrayIndex, int32_t CViewRecord::*field, RValue* out)
-{
-    const CViewRecord* view = ViewOf(arrayIndex);
-    return Variable_ResultReal(out, view != nullptr ? double(view->*field) : -1.0);
-}
-
-bool SetViewInt(int32_t arrayIndex, int32_t CViewRecord::*field, const RValue* value)
-{
-    CViewRecord* view = ViewOf(arrayIndex);
-    if (view != nullptr) view->*field = Variable_Rounded(value);
+    if (view != nullptr) StoreConverted(&(view->*field), value);
     return true;
 }
 
@@ -417,34 +409,34 @@ bool SV_ViewVisible(CInstance*, int32_t i, RValue* value)
     return true;
 }
 
-bool GV_ViewXview(CInstance*, int32_t i, RValue* out) { return GetViewFloat(i, &CViewRecord::xview, out); }
-bool SV_ViewXview(CInstance*, int32_t i, RValue* value) { return SetViewFloat(i, &CViewRecord::xview, value); }
-bool GV_ViewYview(CInstance*, int32_t i, RValue* out) { return GetViewFloat(i, &CViewRecord::yview, out); }
-bool SV_ViewYview(CInstance*, int32_t i, RValue* value) { return SetViewFloat(i, &CViewRecord::yview, value); }
-bool GV_ViewWview(CInstance*, int32_t i, RValue* out) { return GetViewFloat(i, &CViewRecord::wview, out); }
-bool SV_ViewWview(CInstance*, int32_t i, RValue* value) { return SetViewFloat(i, &CViewRecord::wview, value); }
-bool GV_ViewHview(CInstance*, int32_t i, RValue* out) { return GetViewFloat(i, &CViewRecord::hview, out); }
-bool SV_ViewHview(CInstance*, int32_t i, RValue* value) { return SetViewFloat(i, &CViewRecord::hview, value); }
-bool GV_ViewXport(CInstance*, int32_t i, RValue* out) { return GetViewInt(i, &CViewRecord::xport, out); }
-bool SV_ViewXport(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::xport, value); }
-bool GV_ViewYport(CInstance*, int32_t i, RValue* out) { return GetViewInt(i, &CViewRecord::yport, out); }
-bool SV_ViewYport(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::yport, value); }
-bool GV_ViewWport(CInstance*, int32_t i, RValue* out) { return GetViewInt(i, &CViewRecord::wport, out); }
-bool SV_ViewWport(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::wport, value); }
-bool GV_ViewHport(CInstance*, int32_t i, RValue* out) { return GetViewInt(i, &CViewRecord::hport, out); }
-bool SV_ViewHport(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::hport, value); }
-bool GV_ViewAngle(CInstance*, int32_t i, RValue* out) { return GetViewFloat(i, &CViewRecord::angle, out); }
-bool SV_ViewAngle(CInstance*, int32_t i, RValue* value) { return SetViewFloat(i, &CViewRecord::angle, value); }
-bool GV_ViewHborder(CInstance*, int32_t i, RValue* out) { return GetViewInt(i, &CViewRecord::hborder, out); }
-bool SV_ViewHborder(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::hborder, value); }
-bool GV_ViewVborder(CInstance*, int32_t i, RValue* out) { return GetViewInt(i, &CViewRecord::vborder, out); }
-bool SV_ViewVborder(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::vborder, value); }
-bool GV_ViewHspeed(CInstance*, int32_t i, RValue* out) { return GetViewInt(i, &CViewRecord::hspeed, out); }
-bool SV_ViewHspeed(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::hspeed, value); }
-bool GV_ViewVspeed(CInstance*, int32_t i, RValue* out) { return GetViewInt(i, &CViewRecord::vspeed, out); }
-bool SV_ViewVspeed(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::vspeed, value); }
-bool GV_ViewObject(CInstance*, int32_t i, RValue* out) { return GetViewInt(i, &CViewRecord::object, out); }
-bool SV_ViewObject(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::object, value); }
+bool GV_ViewXview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::xview, out); }
+bool SV_ViewXview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::xview, value); }
+bool GV_ViewYview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::yview, out); }
+bool SV_ViewYview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::yview, value); }
+bool GV_ViewWview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::wview, out); }
+bool SV_ViewWview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::wview, value); }
+bool GV_ViewHview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::hview, out); }
+bool SV_ViewHview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::hview, value); }
+bool GV_ViewXport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::xport, out); }
+bool SV_ViewXport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::xport, value); }
+bool GV_ViewYport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::yport, out); }
+bool SV_ViewYport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::yport, value); }
+bool GV_ViewWport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::wport, out); }
+bool SV_ViewWport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::wport, value); }
+bool GV_ViewHport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::hport, out); }
+bool SV_ViewHport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::hport, value); }
+bool GV_ViewAngle(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::angle, out); }
+bool SV_ViewAngle(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::angle, value); }
+bool GV_ViewHborder(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::hborder, out); }
+bool SV_ViewHborder(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::hborder, value); }
+bool GV_ViewVborder(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::vborder, out); }
+bool SV_ViewVborder(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::vborder, value); }
+bool GV_ViewHspeed(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::hspeed, out); }
+bool SV_ViewHspeed(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::hspeed, value); }
+bool GV_ViewVspeed(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::vspeed, out); }
+bool SV_ViewVspeed(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::vspeed, value); }
+bool GV_ViewObject(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::object, out); }
+bool SV_ViewObject(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::object, value); }
 
 // Without a room: the reference to no surface, and writes change nothing.
 bool GV_ViewSurfaceId(CInstance*, int32_t i, RValue* out)
@@ -467,7 +459,7 @@ bool GV_ViewCamera(CInstance*, int32_t i, RValue* out)
     return Variable_ResultReal(out, view != nullptr ? double(view->cameraId) : 0.0);
 }
 
-bool SV_ViewCamera(CInstance*, int32_t i, RValue* value) { return SetViewInt(i, &CViewRecord::cameraId, value); }
+bool SV_ViewCamera(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::cameraId, value); }
 
 // ---- input ------------------------------------------------------------------------------------------------
 
