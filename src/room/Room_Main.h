@@ -1,19 +1,28 @@
-// Rooms: the part the error reporter, event dispatch and the instances read.
+// Rooms: the part the error reporter, event dispatch, the instances and the
+// built-in variables read.
 //
-// Least form until rooms load from the data file: a table of room names, the
-// index of the running room, and the running room with its active and
-// inactive instance lists.
+// Least form until rooms load from the data file: a table of room names (its
+// order is the room order), the index of the running room, and the running
+// room with its instance lists, caption, size, eight views, its layers and
+// the deferred depth moves of its instances.
 //
-// Invariant: an instance is on at most one of a room's two lists, linked
-// through its m_roomNext and m_roomPrev; it is on the inactive list exactly
-// when it carries INSTANCE_ON_INACTIVE_LIST.
+// Invariants:
+//   - an instance is on at most one of a room's two lists, linked through its
+//     m_roomNext and m_roomPrev; it is on the inactive list exactly when it
+//     carries INSTANCE_ON_INACTIVE_LIST;
+//   - an instance is on a layer exactly when it carries INSTANCE_ON_LAYER,
+//     and then m_layerId names that layer, whose m_elementCount counts the
+//     instances on it (the least form's layers hold instances only);
+//   - an instance is on the depth-changed list at most once.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CInstance;
+#include "object/Instance.h"
+#include "room/Layer_Record.h"
+
 class CPhysicsWorld;
 
 // The running room; also the room whose creation code runs (event type -2).
@@ -22,6 +31,15 @@ extern int32_t g_RoomIndex;
 // The room's name, "<undefined>" when out of range.
 const char* Room_GetName(int32_t index);
 void Room_SetNames(std::vector<std::string> names);
+// The room order: first and last room, -1 for both without rooms.
+int32_t Room_First();
+int32_t Room_Last();
+bool Room_Exists(int32_t index);
+// Requests a room change for the end of the frame. Refused with "Unable to
+// change room when exiting the game\n" while the game ends or quits; an
+// index naming no room raises "Unexisting room number: %d" and quits.
+// Otherwise the transition kind becomes 0 and the room is requested.
+void Room_SetNextRoom(int32_t index, int32_t transition);
 
 // A room's instance list, oldest first.
 struct CInstanceList {
@@ -33,12 +51,43 @@ struct CInstanceList {
     void Remove(CInstance* instance);
 };
 
+// One view of a room.
+struct CViewRecord {
+    bool visible;
+    float xview, yview, wview, hview; // in the room
+    int32_t xport, yport, wport, hport; // on the screen
+    float angle; // degrees
+    int32_t hborder, vborder; // following borders
+    int32_t hspeed, vspeed; // following speeds
+    int32_t object; // object to follow
+    int32_t surfaceId;
+    int32_t cameraId;
+};
+inline constexpr int32_t ROOM_VIEW_COUNT = 8;
+
 class CRoom {
 public:
+    CRoom();
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    // Replaces the caption by a copy of text; null or "" leaves none.
+    void SetCaption(const char* text);
+    // Takes the instance off its layer (nothing when it is on none).
+    void RemoveInstanceFromLayer(CInstance* instance);
+
+    char* m_caption = nullptr; // owned; null for none
+    int32_t m_width = 0;
+    int32_t m_height = 0;
     bool m_persistent = false;
+    bool m_viewsEnabled = false;
+    CViewRecord m_views[ROOM_VIEW_COUNT];
     CInstanceList m_Active;
     CInstanceList m_Deactive;
     CPhysicsWorld* m_physicsWorld = nullptr; // null without physics
+    CLayer* m_firstLayer = nullptr; // owned, linked through m_next
+    int32_t m_nextLayerId = 0;
 };
 
 // The running room; null between rooms.
@@ -47,6 +96,40 @@ extern CRoom* g_RunRoom;
 // Moves each instance of the pending-activation set between the running
 // room's lists and its object lists, then empties the set.
 void Room_ActivationUpdate();
+
+// ---- layers ----------------------------------------------------------------
+
+// A new layer of the room with the next id (dynamic: made for a depth).
+CLayer* Layer_Create(CRoom* room, int32_t depth, int32_t kind, bool dynamic);
+// The room's layer with that id; null for none (also for a null room).
+CLayer* Layer_Find(CRoom* room, int32_t id);
+// Puts the instance on the layer: its layer id and flag, the layer's depth,
+// and the UI-layer flags (any kind but a room layer; kind 4 also the second).
+void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance, int32_t order);
+// An instance on a layer whose depth differs from its truncated depth: a
+// dynamic layer within 20 of the new depth that holds only this instance
+// takes the new depth; otherwise the instance joins the dynamic layer of that
+// depth, made when none exists.
+void Layer_MoveInstanceToDepth(CRoom* room, CInstance* instance);
+
+// The UI-layer kinds.
+enum : int32_t {
+    LAYER_KIND_UI = 2,
+    LAYER_KIND_UI_SCREEN = 4,
+};
+
+// ---- deferred depth moves ----------------------------------------------------
+
+// Instances whose depth was written since the last flush, in order; room for
+// 32 at first, doubling when full.
+extern InstanceArray g_PendingDepthChanges;
+// Appends unless present.
+void Room_QueueDepthChange(CInstance* instance);
+// An instance that is released leaves the list.
+void Room_ForgetDepthChange(CInstance* instance);
+// The running room moves each listed instance to a layer of its depth; the
+// list is emptied.
+void Room_FlushDepthChanges();
 
 // The scratch instances that run layer begin and end scripts and serve as
 // self for camera callbacks; kept outside the room lists, null until made.

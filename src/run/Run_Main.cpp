@@ -24,12 +24,17 @@ bool g_QuitPosted = false;
 bool g_Running = false;
 bool g_QuitRequested = false;
 
-void Run_ForgetInstance(CInstance* instance) { Instance_ForgetDeferred(instance); }
+void Run_ForgetInstance(CInstance* instance)
+{
+    Instance_ForgetDeferred(instance);
+    Room_ForgetDepthChange(instance);
+}
 
 void UpdateActiveLists()
 {
     if (g_PendingActivations.count > 0) Room_ActivationUpdate();
     Instance_FlushObjectChanges();
+    Room_FlushDepthChanges();
 }
 
 int64_t g_FrameStartTime = 0;
@@ -194,3 +199,5 @@ int32_t Run_Frame()
         Exception_HandleUncaught(exception.Value());
     }
 }
+
+int64_t g_StepDeltaTime = 0;
