@@ -2,8 +2,9 @@
 //
 // Least form until the collision trees exist: the list of instances whose
 // boxes changed and the collision-candidate list (CInstance::MarkBBoxDirty
-// and CInstance::RemoveFromCollision live in Collision_Main.cpp), and the
-// room-wide switch that tracks every object's instances.
+// and CInstance::RemoveFromCollision live in Collision_Main.cpp), the
+// room-wide switch that tracks every object's instances, and the table of
+// object pairs that have collision events.
 //
 // Invariant: a list is circular through its head; a link is on a list
 // exactly when its list pointer names it.
@@ -32,3 +33,11 @@ extern CInstanceLinkList g_CollisionCandidates;
 extern bool g_CollisionTrackAll;
 
 void Collision_Init();
+
+// Builds the collision-pair table from the objects' collision events (after
+// inheritance and spreading), setting OBJECTDEF_COLLISION_PAIR on both
+// objects of every pair. Called at the end of ObjectLists_Build.
+void CreateColPairs();
+void ColPairs_Clear();
+// Object a has a collision event with object b.
+bool ColPairs_Contains(int32_t a, int32_t b);

@@ -146,6 +146,15 @@ public:
     void SetTimelinePosition(float value);
     void SetTimelineSpeed(float value);
 
+    // ---- motion (Instance_Motion.cpp) ----
+    void SetPosition(float x, float y);
+    void ApplyFrictionGravity();
+    // True when an end of the path was reached with a path speed not 0.
+    bool AdvancePath();
+
+    // ---- boxes and collision tests (Instance_Collision.cpp) ----
+    bool CollisionPoint(float x, float y, bool precise);
+
     bool IsActive() const { return (m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
 
     int64_t m_createPass;
@@ -211,6 +220,11 @@ private:
     void SetScaleOrAngle(float* field, float value);
     void SetDeactivatedFlag(bool deactivated);
 };
+
+// Recomputes the box from the mask, scale, angle and position; raises the
+// invalid-bound error for a NaN or infinite edge. With updateTree the
+// collision tree follows the new box.
+void Compute_BoundingBox(CInstance* instance, bool updateTree);
 
 // Instances by id; the room and the instance-creating code fill it.
 template <typename T> class CHash;

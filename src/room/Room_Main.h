@@ -1,8 +1,10 @@
 // Rooms: the part the error reporter, event dispatch and the instances read.
 //
 // Least form until rooms load from the data file: a table of room names, the
-// index of the running room, and the running room with its active and
-// inactive instance lists.
+// index of the running room, the running room with its active and inactive
+// instance lists, its size and eight views, and the cameras the views show
+// through (a camera here is its view rectangle and angle; the inverse
+// view-projection is built from them).
 //
 // Invariant: an instance is on at most one of a room's two lists, linked
 // through its m_roomNext and m_roomPrev; it is on the inactive list exactly
@@ -33,9 +35,27 @@ struct CInstanceList {
     void Remove(CInstance* instance);
 };
 
+// One view of a room.
+struct CViewRecord {
+    bool visible;
+    float xview, yview, wview, hview; // in the room
+    int32_t xport, yport, wport, hport; // on the screen
+    float angle; // degrees
+    int32_t hborder, vborder; // following borders
+    int32_t hspeed, vspeed; // following speeds
+    int32_t object; // object to follow
+    int32_t surfaceId;
+    int32_t cameraId;
+};
+inline constexpr int32_t ROOM_VIEW_COUNT = 8;
+
 class CRoom {
 public:
+    int32_t m_width = 0;
+    int32_t m_height = 0;
     bool m_persistent = false;
+    bool m_viewsEnabled = false;
+    CViewRecord m_views[ROOM_VIEW_COUNT] = {};
     CInstanceList m_Active;
     CInstanceList m_Deactive;
     CPhysicsWorld* m_physicsWorld = nullptr; // null without physics
@@ -52,3 +72,38 @@ void Room_ActivationUpdate();
 // self for camera callbacks; kept outside the room lists, null until made.
 extern CInstance* Layer_ScriptInstance;
 extern CInstance* Camera_ScriptInstance;
+
+// ---- cameras ---------------------------------------------------------------------
+
+class CCamera {
+public:
+    // The view rectangle in the room and its angle (degrees, counter-clockwise
+    // on screen); each change marks the matrices out of date.
+    void SetView(float x, float y, float width, float height, float angle);
+    bool IsDirty() const { return m_dirty; }
+    // Brings the matrices up to date.
+    void UpdateFollow();
+    // From the screen's view space -1..1 to room coordinates: (u, v) maps to
+    // (u m[0][0] + v m[1][0] + m[3][0], u m[0][1] + v m[1][1] + m[3][1]);
+    // v = 1 is the top of the view.
+    void GetInvViewProjMatrix(float out[4][4]) const;
+
+private:
+    float m_viewX = 0, m_viewY = 0, m_viewWidth = 0, m_viewHeight = 0, m_viewAngle = 0;
+    float m_invViewProj[4][4] = {};
+    bool m_dirty = true;
+};
+
+class CCameraManager {
+public:
+    ~CCameraManager();
+    // A new camera; answers its id.
+    int32_t CreateCamera();
+    // Null for -1 or an unknown id.
+    CCamera* GetCamera(int32_t id);
+    void DestroyAll();
+
+private:
+    std::vector<CCamera*> m_cameras;
+};
+extern CCameraManager g_CameraManager;

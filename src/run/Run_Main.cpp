@@ -24,3 +24,4 @@ void UpdateActiveLists()
 
 int64_t g_FrameStartTime = 0;
 int64_t g_LastFrameWorkTime = -1;
+int64_t g_StepDeltaTime = 0;

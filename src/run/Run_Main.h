@@ -53,3 +53,7 @@ extern bool g_QuitRequested;
 // microseconds of Timing_GetTime.
 extern int64_t g_FrameStartTime;
 extern int64_t g_LastFrameWorkTime;
+
+// The current step's interval in microseconds (what scripts read as the
+// delta time).
+extern int64_t g_StepDeltaTime;
