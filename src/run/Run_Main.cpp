@@ -194,4 +194,5 @@ int32_t Run_Frame()
         Exception_HandleUncaught(exception.Value());
     }
 }
+
 int64_t g_StepDeltaTime = 0;

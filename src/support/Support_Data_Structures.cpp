@@ -60,7 +60,7 @@ void DestroyDsMap(int32_t index, bool quiet)
 {
     CDsMap* map = DsMap_Get(index);
     if (map == nullptr) {
-        if (!quiet) g_OutputConsole->Output("DestroyDsMap Attempting to destroy map that has already been destroyed %d\n", index);
+        if (!quiet) g_OutputConsole.Output("DestroyDsMap Attempting to destroy map that has already been destroyed %d\n", index);
         return;
     }
     delete map;
