@@ -15,6 +15,9 @@
 #include "ObjectWorld.h"
 
 class StepWorld : public ObjectWorld {
+public:
+    static void Append(const std::string& line) { s_log.push_back(line); }
+
 protected:
     using Hook = std::function<void(CInstance*)>;
 
@@ -72,3 +75,6 @@ private:
 };
 
 using Log = std::vector<std::string>;
+
+// Adds a line to the log from outside an event (a built-in, say).
+inline void StepWorld_Log(const std::string& line) { StepWorld::Append(line); }
