@@ -42,4 +42,6 @@ void Http_Unlink(HTTP_REQ_CONTEXT* entry)
     }
 }
 
+// No request runs on a worker thread in this form, so none has ended and
+// none waits for one.
 void Http_ReapThreads() {}
