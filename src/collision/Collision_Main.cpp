@@ -1,10 +1,38 @@
 #include "collision/Collision_Main.h"
 
+#include <unordered_set>
+
 #include "object/Object_Class.h"
 
 CInstanceLinkList g_BBoxDirtyList;
 CInstanceLinkList g_CollisionCandidates;
 bool g_CollisionTrackAll = false;
+
+namespace {
+std::unordered_set<uint64_t> s_colPairs;
+uint64_t PairKey(int32_t a, int32_t b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
+} // namespace
+
+void CreateColPairs()
+{
+    ColPairs_Clear();
+    const int32_t count = Object_Count();
+    for (int32_t a = 0; a < count; ++a) {
+        CObject* object = Object_Get(a);
+        if (object == nullptr) continue;
+        for (int32_t b = 0; b < count; ++b) {
+            CObject* other = Object_Get(b);
+            if (other == nullptr || object->GetEvent(EVENT_COLLISION, b) == nullptr) continue;
+            s_colPairs.insert(PairKey(a, b));
+            object->m_flags |= OBJECTDEF_COLLISION_PAIR;
+            other->m_flags |= OBJECTDEF_COLLISION_PAIR;
+        }
+    }
+}
+
+void ColPairs_Clear() { s_colPairs.clear(); }
+
+bool ColPairs_Contains(int32_t a, int32_t b) { return s_colPairs.count(PairKey(a, b)) != 0; }
 
 namespace {
 // Lists are usable before Collision_Init: a zeroed head is made circular on first use.

@@ -5,7 +5,8 @@
 // CInstance::RemoveFromCollision and CInstance::UpdateCollisionTree live in
 // Collision_Main.cpp; without a tree, entering one only sets the instance's
 // in-tree flag), the room-wide switch that tracks every object's instances,
-// and the collision compatibility mode.
+// the collision compatibility mode, and the table of object pairs that have
+// collision events.
 //
 // Invariant: a list is circular through its head; a link is on a list
 // exactly when its list pointer names it.
@@ -38,3 +39,11 @@ extern bool g_CollisionTrackAll;
 extern bool g_CollisionCompatMode;
 
 void Collision_Init();
+
+// Builds the collision-pair table from the objects' collision events (after
+// inheritance and spreading), setting OBJECTDEF_COLLISION_PAIR on both
+// objects of every pair. Called at the end of ObjectLists_Build.
+void CreateColPairs();
+void ColPairs_Clear();
+// Object a has a collision event with object b.
+bool ColPairs_Contains(int32_t a, int32_t b);

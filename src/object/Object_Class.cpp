@@ -96,8 +96,6 @@ const uint8_t* ReadPhysics(CObject* object, const uint8_t* p)
     return p;
 }
 
-// Only the first action of an entry is used; its code index sits at offset
-// 32 of the action record.
 bool ReadEvents(CObject* object, const uint8_t* p, const uint8_t* dataFile)
 {
     bool ok = true;
@@ -108,14 +106,7 @@ bool ReadEvents(CObject* object, const uint8_t* p, const uint8_t* dataFile)
         for (int32_t e = 0; e < entryCount; ++e) {
             const uint8_t* entry = dataFile + ReadU32(list + 4 + 4 * e);
             const int32_t number = ReadI32(entry);
-            const int32_t actionCount = ReadI32(entry + 4);
-            int32_t codeIndex = -1;
-            if (actionCount > 0) codeIndex = ReadI32(dataFile + ReadU32(entry + 8) + 32);
-            CCode* code = nullptr;
-            if (codeIndex != -1 && CompiledModule_IsActive()) {
-                if (CompiledModule_CheckCodeIndex(codeIndex)) code = new CCode(codeIndex, 0);
-                else ok = false;
-            }
+            CCode* code = Object_ReadActionCode(entry + 4, dataFile, &ok);
             const uint64_t key = Event_Key(type, number);
             // A later entry with the same key wins; the earlier one is not
             // shared yet, so it can go now.
@@ -382,4 +373,16 @@ bool Object_IsDescendantOf(CObject* object, int32_t index)
         if (ancestor->m_index == index) return true;
     }
     return false;
+}
+
+// Only the first action is used; its code index sits at offset 32 of the
+// action record.
+CCode* Object_ReadActionCode(const uint8_t* actionList, const uint8_t* dataFile, bool* ok)
+{
+    if (ReadI32(actionList) <= 0) return nullptr;
+    const int32_t codeIndex = ReadI32(dataFile + ReadU32(actionList + 4) + 32);
+    if (codeIndex == -1 || !CompiledModule_IsActive()) return nullptr;
+    if (CompiledModule_CheckCodeIndex(codeIndex)) return new CCode(codeIndex, 0);
+    *ok = false;
+    return nullptr;
 }

@@ -154,5 +154,9 @@ const char* Object_GetName(int32_t index);
 int32_t Object_FindByName(const char* name);
 void Object_ListIndices(std::vector<int32_t>& indices);
 bool Object_HasEvent(CObject* object, int32_t type, int32_t number);
+// The code object of an action list (int32 count, then action record
+// offsets): null without actions or code; null, with *ok cleared and the
+// load error reported, for a code index outside the compiled functions.
+CCode* Object_ReadActionCode(const uint8_t* actionList, const uint8_t* dataFile, bool* ok);
 // Whether some ancestor (not the record itself) has the index.
 bool Object_IsDescendantOf(CObject* object, int32_t index);

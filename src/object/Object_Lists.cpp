@@ -1,7 +1,11 @@
 #include "object/Object_Lists.h"
 
+#include "collision/Collision_Main.h"
+#include "io/IO_EventPasses.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
+#include "object/Object_Main.h"
+#include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 
@@ -145,3 +149,170 @@ void WithIterator_Next(WithIterator* it)
     default: break;
     }
 }
+
+// ---- per-event object lists ------------------------------------------------
+
+EventObjectList g_EventObjectList[EVENT_LIST_TYPES][EVENT_LIST_NUMBERS];
+int32_t g_EventObjectCount[EVENT_LIST_TYPES][EVENT_LIST_NUMBERS];
+
+namespace {
+
+constexpr int32_t kListGrowth = 5;
+
+// The highest number with a list, per event type; -1: no lists (collisions
+// use the collision-pair table).
+constexpr int32_t kListBound[EVENT_LIST_TYPES] = {0, 0, 12, 16, -1, 128, 128, 128, 77, 128, 128, -1, -1, 128, 0};
+
+bool HasList(int32_t type, int32_t number)
+{
+    return type >= 0 && type < EVENT_LIST_TYPES && number >= 0 && number <= kListBound[type];
+}
+
+void ListAppend(int32_t type, int32_t number, int32_t objectIndex)
+{
+    EventObjectList& list = g_EventObjectList[type][number];
+    int32_t& count = g_EventObjectCount[type][number];
+    if (count >= list.capacity) {
+        list.capacity += kListGrowth;
+        list.objects = static_cast<int32_t*>(MEM_REALLOC(list.objects, sizeof(int32_t) * size_t(list.capacity)));
+    }
+    list.objects[count++] = objectIndex;
+}
+
+// An alarm counts down even without code, so the key alone is enough.
+bool ListsObject(CObject* object, int32_t type, int32_t number)
+{
+    CEvent* event = object->GetEvent(type, number);
+    return event != nullptr && (type == EVENT_ALARM || event->m_code != nullptr);
+}
+
+} // namespace
+
+void ObjectLists_Build()
+{
+    ObjectLists_Free();
+    for (int32_t index = 0; index < Object_Count(); ++index) {
+        CObject* object = Object_Get(index);
+        if (object == nullptr) continue;
+        for (int32_t type = 0; type < EVENT_LIST_TYPES; ++type) {
+            for (int32_t number = 0; number <= kListBound[type]; ++number) {
+                if (ListsObject(object, type, number)) ListAppend(type, number, index);
+            }
+        }
+    }
+    CreateColPairs();
+    ObjectLists_InstallInputDispatch();
+}
+
+void ObjectLists_Free()
+{
+    for (auto& row : g_EventObjectList) {
+        for (EventObjectList& list : row) {
+            MEM_FREE(list.objects);
+            list = {0, nullptr};
+        }
+    }
+    for (auto& row : g_EventObjectCount) {
+        for (int32_t& count : row) count = 0;
+    }
+    ColPairs_Clear();
+}
+
+int32_t ObjectLists_Count(int32_t type, int32_t number) { return HasList(type, number) ? g_EventObjectCount[type][number] : 0; }
+
+int64_t ObjectLists_BeginPass() { return g_PassCounter++; }
+
+void ObjectLists_Walk(int32_t type, int32_t number, int64_t stamp, uint32_t skipFlags, void (*visit)(CInstance*, void*), void* user)
+{
+    if (!HasList(type, number)) return;
+    const EventObjectList& list = g_EventObjectList[type][number];
+    for (int32_t k = 0; k < g_EventObjectCount[type][number]; ++k) {
+        CObject* object = Object_Get(list.objects[k]);
+        if (object == nullptr) continue;
+        for (auto* node = object->m_instances.First(); node != nullptr && node->value != nullptr;) {
+            CInstance* instance = node->value;
+            node = node->next;
+            if ((instance->m_Instflags & skipFlags) == 0 && instance->m_createPass <= stamp) visit(instance, user);
+        }
+    }
+}
+
+namespace {
+
+struct FireWalk {
+    int32_t type;
+    int32_t number;
+};
+
+void FireOn(CInstance* instance, void* user)
+{
+    const auto* walk = static_cast<const FireWalk*>(user);
+    PerformEvent_Safe(instance, instance, walk->type, walk->number);
+}
+
+} // namespace
+
+void ObjectLists_FirePass(int32_t type, int32_t number)
+{
+    FireWalk walk = {type, number};
+    ObjectLists_Walk(type, number, ObjectLists_BeginPass(), INSTANCE_INACTIVE_MASK, FireOn, &walk);
+}
+
+// ---- step and alarm passes ---------------------------------------------------
+
+void HandleStep(int32_t number) { ObjectLists_FirePass(EVENT_STEP, number); }
+
+namespace {
+
+void CountDownAlarm(CInstance* instance, void* user)
+{
+    const int32_t alarm = *static_cast<const int32_t*>(user);
+    if (instance->timer[alarm] >= 0) instance->timer[alarm] -= 1;
+    if (instance->timer[alarm] == 0) PerformEvent_Safe(instance, instance, EVENT_ALARM, alarm);
+}
+
+} // namespace
+
+void HandleAlarm()
+{
+    for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
+        ObjectLists_Walk(EVENT_ALARM, alarm, ObjectLists_BeginPass(), INSTANCE_INACTIVE_MASK, CountDownAlarm, &alarm);
+    }
+}
+
+// ---- the keyboard and mouse passes' dispatch -----------------------------------
+
+namespace {
+
+// The keyboard and mouse passes over the per-event lists: their walks follow
+// the common pass rule, and the enter/leave test's "tested in this pass" mark
+// is the instance's pass stamp.
+class CObjectInputDispatch final : public IInputEventDispatch {
+public:
+    int64_t BeginPass() override { return ObjectLists_BeginPass(); }
+    void ForEachInstance(int32_t type, int32_t number, int64_t pass, void (*visit)(CInstance*, void*), void* user) override
+    {
+        ObjectLists_Walk(type, number, pass, INSTANCE_INACTIVE_MASK, visit, user);
+    }
+    void PerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t number) override
+    {
+        PerformEvent_Safe(self, other, type, number);
+    }
+    // Instances on UI layers are under the window point, the others under
+    // the room point.
+    bool ContainsMousePoint(CInstance* instance, const InputMousePoint& point) override
+    {
+        if ((instance->m_Instflags & INSTANCE_UI_LAYER) != 0) return instance->CollisionPoint(point.windowX, point.windowY, true);
+        return instance->CollisionPoint(point.roomX, point.roomY, true);
+    }
+    int64_t GetPassStamp(CInstance* instance) override { return instance->m_createPass; }
+    void SetPassStamp(CInstance* instance, int64_t pass) override { instance->m_createPass = pass; }
+    int32_t GetMouseOver(CInstance* instance) override { return instance->m_nMouseOver; }
+    void SetMouseOver(CInstance* instance, int32_t state) override { instance->m_nMouseOver = int16_t(state); }
+};
+
+CObjectInputDispatch s_inputDispatch;
+
+} // namespace
+
+void ObjectLists_InstallInputDispatch() { InputPasses_SetDispatch(&s_inputDispatch); }

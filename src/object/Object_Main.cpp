@@ -19,25 +19,13 @@ namespace {
 // out neither leaks depth nor leaves a stale current event.
 class EventScope {
 public:
-    EventScope()
-        : m_type(g_EventType), m_number(g_EventNumber), m_object(g_EventObject)
-    {
-        ++g_EventDepth;
-    }
-    ~EventScope()
-    {
-        g_EventType = m_type;
-        g_EventNumber = m_number;
-        g_EventObject = m_object;
-        --g_EventDepth;
-    }
+    EventScope() { ++g_EventDepth; }
+    ~EventScope() { --g_EventDepth; }
     EventScope(const EventScope&) = delete;
     EventScope& operator=(const EventScope&) = delete;
 
 private:
-    int32_t m_type;
-    int32_t m_number;
-    int32_t m_object;
+    CurrentEventGuard m_saved;
 };
 
 // Steps 4 to 8 of a dispatch: find the event, guard the depth, run it.

@@ -30,6 +30,26 @@ inline constexpr uint32_t kRoomChangeEventMask = 0x4087;
 // The argument_relative flag, cleared while an event runs.
 extern bool g_ArgumentRelative;
 
+// Saves the current event (type, number, object) and puts it back however
+// the scope is left, by return or by an exception passing through.
+class CurrentEventGuard {
+public:
+    CurrentEventGuard() : m_type(g_EventType), m_number(g_EventNumber), m_object(g_EventObject) {}
+    ~CurrentEventGuard()
+    {
+        g_EventType = m_type;
+        g_EventNumber = m_number;
+        g_EventObject = m_object;
+    }
+    CurrentEventGuard(const CurrentEventGuard&) = delete;
+    CurrentEventGuard& operator=(const CurrentEventGuard&) = delete;
+
+private:
+    int32_t m_type;
+    int32_t m_number;
+    int32_t m_object;
+};
+
 // False when no room runs or the room-change filter refuses the event; true
 // otherwise, also when there is no such object or event, or the depth limit
 // refused it.

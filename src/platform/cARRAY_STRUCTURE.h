@@ -35,6 +35,12 @@ public:
         m_items[m_length++] = element;
     }
 
+    // Drops the elements from length on; the capacity stays.
+    void Truncate(int32_t length)
+    {
+        if (length >= 0 && length < m_length) m_length = length;
+    }
+
     int32_t Capacity() const { return m_capacity; }
     int32_t Length() const { return m_length; }
     T* Items() { return m_items; }

@@ -1,5 +1,6 @@
 #include "room/Room_Main.h"
 
+#include <cmath>
 #include <utility>
 
 #include "code/Code_Conversions.h"
@@ -224,3 +225,66 @@ void Room_ActivationUpdate()
 
 CInstance* Layer_ScriptInstance = nullptr;
 CInstance* Camera_ScriptInstance = nullptr;
+
+// ---- cameras ---------------------------------------------------------------------
+
+CCameraManager g_CameraManager;
+
+void CCamera::SetView(float x, float y, float width, float height, float angle)
+{
+    m_viewX = x;
+    m_viewY = y;
+    m_viewWidth = width;
+    m_viewHeight = height;
+    m_viewAngle = angle;
+    m_dirty = true;
+}
+
+void CCamera::UpdateFollow()
+{
+    // The view's half extents turned by the angle about the view's centre;
+    // room y grows downward, so v = 1 (the top) goes to smaller y.
+    const double r = double(m_viewAngle) * M_PI / 180.0;
+    const float c = float(std::cos(r));
+    const float s = float(std::sin(r));
+    const float hw = m_viewWidth / 2;
+    const float hh = m_viewHeight / 2;
+    for (auto& row : m_invViewProj) {
+        for (float& cell : row) cell = 0;
+    }
+    m_invViewProj[0][0] = hw * c;
+    m_invViewProj[0][1] = -hw * s;
+    m_invViewProj[1][0] = -hh * s;
+    m_invViewProj[1][1] = -hh * c;
+    m_invViewProj[2][2] = 1;
+    m_invViewProj[3][0] = m_viewX + hw;
+    m_invViewProj[3][1] = m_viewY + hh;
+    m_invViewProj[3][3] = 1;
+    m_dirty = false;
+}
+
+void CCamera::GetInvViewProjMatrix(float out[4][4]) const
+{
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) out[row][column] = m_invViewProj[row][column];
+    }
+}
+
+CCameraManager::~CCameraManager() { DestroyAll(); }
+
+int32_t CCameraManager::CreateCamera()
+{
+    m_cameras.push_back(new CCamera);
+    return int32_t(m_cameras.size()) - 1;
+}
+
+CCamera* CCameraManager::GetCamera(int32_t id)
+{
+    return id >= 0 && size_t(id) < m_cameras.size() ? m_cameras[size_t(id)] : nullptr;
+}
+
+void CCameraManager::DestroyAll()
+{
+    for (CCamera* camera : m_cameras) delete camera;
+    m_cameras.clear();
+}

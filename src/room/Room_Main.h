@@ -4,7 +4,9 @@
 // Least form until rooms load from the data file: a table of room names (its
 // order is the room order), the index of the running room, and the running
 // room with its instance lists, caption, size, eight views, its layers and
-// the deferred depth moves of its instances.
+// the deferred depth moves of its instances, and the cameras the views show
+// through (a camera here is its view rectangle and angle; the inverse
+// view-projection is built from them).
 //
 // Invariants:
 //   - an instance is on at most one of a room's two lists, linked through its
@@ -135,3 +137,38 @@ void Room_FlushDepthChanges();
 // self for camera callbacks; kept outside the room lists, null until made.
 extern CInstance* Layer_ScriptInstance;
 extern CInstance* Camera_ScriptInstance;
+
+// ---- cameras ---------------------------------------------------------------------
+
+class CCamera {
+public:
+    // The view rectangle in the room and its angle (degrees, counter-clockwise
+    // on screen); each change marks the matrices out of date.
+    void SetView(float x, float y, float width, float height, float angle);
+    bool IsDirty() const { return m_dirty; }
+    // Brings the matrices up to date.
+    void UpdateFollow();
+    // From the screen's view space -1..1 to room coordinates: (u, v) maps to
+    // (u m[0][0] + v m[1][0] + m[3][0], u m[0][1] + v m[1][1] + m[3][1]);
+    // v = 1 is the top of the view.
+    void GetInvViewProjMatrix(float out[4][4]) const;
+
+private:
+    float m_viewX = 0, m_viewY = 0, m_viewWidth = 0, m_viewHeight = 0, m_viewAngle = 0;
+    float m_invViewProj[4][4] = {};
+    bool m_dirty = true;
+};
+
+class CCameraManager {
+public:
+    ~CCameraManager();
+    // A new camera; answers its id.
+    int32_t CreateCamera();
+    // Null for -1 or an unknown id.
+    CCamera* GetCamera(int32_t id);
+    void DestroyAll();
+
+private:
+    std::vector<CCamera*> m_cameras;
+};
+extern CCameraManager g_CameraManager;

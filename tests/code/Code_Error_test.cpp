@@ -9,6 +9,7 @@
 #include "common/ConsoleCapture.h"
 #include "common/ScriptedErrorDialog.h"
 #include "common/ObjectFixture.h"
+#include "common/TimeLineFixture.h"
 #include "object/Object_Main.h"
 #include "object/TimeLine_Main.h"
 #include "room/Room_Main.h"
@@ -54,7 +55,7 @@ TEST_F(ErrorReport, StepEventHeaderNamesActionEventAndObject)
 
 TEST_F(ErrorReport, HeadersByKindOfCode)
 {
-    TimeLine_SetNames({"tl_intro", "tl_boss"});
+    TimeLineTable_LoadNames({"tl_intro", "tl_boss"});
     Room_SetNames({"rm_start", "rm_cave"});
     const struct {
         int32_t type, number, object, room;

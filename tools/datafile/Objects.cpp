@@ -34,14 +34,20 @@ void WriteEventLists(DataFile& file, Chunk& chunk, const std::vector<ObjectEvent
             chunk.Offset(entries.back());
         }
         for (size_t i = 0; i < ofType.size(); ++i) {
-            const Label action = file.NewLabel();
-            chunk.Mark(entries[i]).I32(ofType[i]->number).I32(1).Offset(action);
-            chunk.Mark(action).Zeros(kActionCodeOffset).I32(ofType[i]->codeIndex).Zeros(8);
+            chunk.Mark(entries[i]).I32(ofType[i]->number);
+            Actions_WriteList(file, chunk, ofType[i]->codeIndex);
         }
     }
 }
 
 } // namespace
+
+void Actions_WriteList(DataFile& file, Chunk& chunk, int32_t codeIndex)
+{
+    const Label action = file.NewLabel();
+    chunk.I32(1).Offset(action);
+    chunk.Mark(action).Zeros(kActionCodeOffset).I32(codeIndex).Zeros(8);
+}
 
 Chunk& Objects_AddChunk(DataFile& file, const std::vector<std::optional<ObjectRecord>>& objects, int32_t formatVersion)
 {

@@ -53,6 +53,10 @@ struct ObjectRecord {
     std::vector<ObjectEvent> events;
 };
 
+// An action list of one action (int32 count 1, then the action record's
+// offset), the action record after it with the code index at offset 32.
+void Actions_WriteList(DataFile& file, Chunk& chunk, int32_t codeIndex);
+
 // One slot per entry; an empty optional leaves the slot without a record.
 Chunk& Objects_AddChunk(DataFile& file, const std::vector<std::optional<ObjectRecord>>& objects, int32_t formatVersion);
 

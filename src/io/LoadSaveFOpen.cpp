@@ -1,0 +1,47 @@
+#include "io/LoadSaveFOpen.h"
+
+#include <cstring>
+
+#include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+
+HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
+Mutex* g_pHttpMutex = nullptr;
+
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t id, HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData)
+    : m_pUserData(userData), m_pURL(nullptr), m_pProcess(process), m_pCleanup(cleanup), m_id(id)
+{
+    if (url != nullptr) {
+        const size_t size = std::strlen(url) + 1;
+        m_pURL = static_cast<char*>(MEM_ALLOC(size));
+        std::memcpy(m_pURL, url, size);
+    }
+    if (g_pHttpMutex == nullptr) Mutex_Init(&g_pHttpMutex, "HttpMutex");
+    MutexGuard lock(g_pHttpMutex);
+    HTTP_REQ_CONTEXT** tail = &g_pHttpHead;
+    while (*tail != nullptr) tail = &(*tail)->m_pNext;
+    *tail = this;
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
+{
+    Http_Unlink(this);
+    MEM_FREE(m_pURL);
+}
+
+void Http_Unlink(HTTP_REQ_CONTEXT* entry)
+{
+    if (g_pHttpMutex == nullptr) return;
+    MutexGuard lock(g_pHttpMutex);
+    for (HTTP_REQ_CONTEXT** link = &g_pHttpHead; *link != nullptr; link = &(*link)->m_pNext) {
+        if (*link == entry) {
+            *link = entry->m_pNext;
+            entry->m_pNext = nullptr;
+            return;
+        }
+    }
+}
+
+// No request runs on a worker thread in this form, so none has ended and
+// none waits for one.
+void Http_ReapThreads() {}
