@@ -3,6 +3,9 @@
 #include <unordered_map>
 
 #include "code/Code_Error.h"
+#include "extension/Extension_Main.h"
+#include "function/Function_Time.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "script/Script_Main.h"
 
@@ -13,6 +16,10 @@ int32_t g_BuiltinFunctionCapacity = 0;
 namespace {
 
 constexpr int32_t kGrowth = 500;
+// Callable ids: a built-in's entry index, a script's index + 100000, an
+// extension function's index + 500000.
+constexpr int32_t kScriptIdBase = 100000;
+constexpr int32_t kExtensionFunctionIdBase = 500000;
 // Lives for the whole process; built on first use so registration from
 // static initialisers is safe.
 std::unordered_map<std::string, int32_t, NameHashFnv1a>& NameIndex()
@@ -32,8 +39,10 @@ void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, bool)
     }
     g_BuiltinFunctions[g_BuiltinFunctionCount++] = {name, handler, argc};
     auto& index = NameIndex();
-    if (index.contains(name)) RaiseScriptError("Function_Add being called twice for the same function name %s", name);
+    // The name moves to the new entry before the report, which may unwind.
+    const bool twice = index.contains(name);
     index[name] = g_BuiltinFunctionCount - 1;
+    if (twice) RaiseScriptError("Function_Add being called twice for the same function name %s", name);
 }
 
 bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler, int32_t* argc)
@@ -54,6 +63,11 @@ int32_t Function_Find(const char* name)
     return it != index.end() ? it->second : -1;
 }
 
+void Function_Replace(const char* name, BuiltinHandler handler)
+{
+    if (int32_t entry = Function_Find(name); entry >= 0) g_BuiltinFunctions[entry].handler = handler;
+}
+
 void Function_Clear()
 {
     MEM_FREE(g_BuiltinFunctions);
@@ -68,10 +82,13 @@ bool Script_FindIdByName(const char* name, int32_t* id)
     *id = -1;
     if (name == nullptr || *name == '\0') return false;
     if (int32_t script = Script_FindByName(name); script >= 0) {
-        *id = script + 100000;
+        *id = script + kScriptIdBase;
         return true;
     }
-    // Extension functions (500000 + index) join here when extensions load.
+    if (int32_t function = Extension_FindFunction(name); function >= 0) {
+        *id = function + kExtensionFunctionIdBase;
+        return true;
+    }
     if (int32_t builtin = Function_Find(name); builtin >= 0) {
         *id = builtin;
         return true;
@@ -80,3 +97,49 @@ bool Script_FindIdByName(const char* name, int32_t* id)
 }
 
 void Function_FailUnknownOnLoad(const char* name) { Error_FailLoad("Error on load\nUnable to find function %s\n", name); }
+
+namespace {
+
+// A family's registration routine; each family joins its group's row as it
+// is built, and a group whose families are not built yet only prints its line.
+using RegisterFamily = void (*)();
+
+struct BuiltinGroup {
+    const char* line;
+    RegisterFamily families[3];
+};
+
+const BuiltinGroup kBuiltinGroups[] = {
+    {"Game..", {}},
+    {"Math..", {}},
+    {"Graphic..", {}},
+    {"File..", {}},
+    {"Resource..", {}},
+    {"Interaction..", {}},
+    {"3D..", {}},
+    {"Particle..", {}},
+    {"Misc..", {}},
+    {"Time..", {Function_Time_Init}},
+    {"DS..", {}},
+    {"Sound..", {}},
+    {"Physics..", {}},
+    {"Gamepad..", {}},
+    {"Buffers..", {}},
+    {"Networking..", {}},
+    {"Shaders..", {}},
+    {"Zebbo..", {}},
+    {"Multiplayer..", {}},
+};
+
+} // namespace
+
+void Run_RegisterBuiltins()
+{
+    for (const BuiltinGroup& group : kBuiltinGroups) {
+        g_LoaderConsole.Output("%s", group.line);
+        for (RegisterFamily family : group.families) {
+            if (family != nullptr) family();
+        }
+    }
+    g_LoaderConsole.Output("Fini\n");
+}

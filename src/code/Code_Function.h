@@ -32,8 +32,15 @@ void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, bool u
 bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler, int32_t* argc);
 // The index of the built-in of that name, -1 when there is none.
 int32_t Function_Find(const char* name);
+// Gives the built-in of that name a new handler; nothing for an unknown name.
+void Function_Replace(const char* name, BuiltinHandler handler);
 // Empties the table (shutdown), so the next run registers every built-in afresh.
 void Function_Clear();
+
+// Registers every built-in family, group by group in the fixed order that
+// the data file's binding by index relies on; each group's line goes to the
+// start-up console first, and "Fini\n" ends the list.
+void Run_RegisterBuiltins();
 
 // The callable id of a name: script index + 100000, else extension function
 // index + 500000, else the built-in's index; false and -1 for an empty or

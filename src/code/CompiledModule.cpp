@@ -123,7 +123,7 @@ bool CompiledModule_BindAfterChunks(CompiledModuleInfo* info)
     BindFunctionRecords(info);
     const int32_t functionsMs = ElapsedMs(functionsStart);
 
-    g_DebugConsole.Output("ZBC lookup took %d (%d) (%d) (%d) ms with %d userfuncs %d patched funcs %d vars\n", ElapsedMs(start), variablesMs,
+    g_OutputConsole.Output("ZBC lookup took %d (%d) (%d) (%d) ms with %d userfuncs %d patched funcs %d vars\n", ElapsedMs(start), variablesMs,
                           builtinsMs, functionsMs, info->functionCount, CountRecords(info->builtinNames), CountRecords(info->variableNames));
     return true;
 }

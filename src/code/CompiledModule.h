@@ -49,6 +49,9 @@ struct CompiledModuleInfo {
 
 using CompiledModuleFillFn = bool (*)(CompiledModuleInfo* info);
 
+// The game's module (game/), linked only into the compiled-mode executable.
+bool Game_FillCompiledModule(CompiledModuleInfo* info);
+
 // The module bound for this run; null in interpreted mode.
 extern CompiledModuleInfo* g_CompiledModule;
 

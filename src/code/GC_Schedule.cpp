@@ -192,8 +192,8 @@ int64_t GC_GetSliceBudget(int64_t sliceStart)
     int64_t budget = g_GCTargetFrameTime;
     if (budget >= 0) return budget;
     budget = -budget;
-    const double fps = g_GameTiming.framesPerSecond.load(std::memory_order_relaxed);
-    if (!g_GameTiming.framesPerSecondMode.load(std::memory_order_relaxed) || fps <= 0.0) return budget;
+    const double fps = g_GameTiming.fps.load(std::memory_order_relaxed);
+    if (!g_GameTiming.enabled.load(std::memory_order_relaxed) || fps <= 0.0) return budget;
     int64_t remaining = g_FrameStartTime + int64_t(1'000'000.0 / fps) - sliceStart;
     if (g_LastFrameWorkTime >= 0) {
         const int64_t afterSlice = g_LastFrameWorkTime - g_GCSliceDuration - g_GCSliceOffset;

@@ -82,7 +82,7 @@ void Worker_FreeBatch()
 
 int64_t Worker_FrameMicroseconds()
 {
-    int32_t fps = int32_t(Timing_GetFPS(g_GameTiming));
+    int32_t fps = int32_t(Timing_GetFPS(&g_GameTiming));
     if (fps <= 1) fps = 1;
     return 1'000'000 / fps;
 }

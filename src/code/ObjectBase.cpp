@@ -1,5 +1,6 @@
 #include "code/ObjectBase.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -14,6 +15,7 @@
 #include "platform/HashMap.h"
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
+#include "platform/Timing.h"
 
 bool g_RunStarted = false;
 ObjectRegistry g_ObjectRegistry;
@@ -300,6 +302,24 @@ void ObjectBase_FreePools()
             head = next;
         }
     }
+}
+
+int64_t ObjectBase_ReleasePooled(int64_t budget)
+{
+    const int64_t start = Timing_GetTime();
+    int32_t deleted = 0;
+    for (ZBObjectBase*& head : g_ObjectPools) {
+        while (head != nullptr) {
+            ZBObjectBase* next = head->m_poolNext;
+            delete head;
+            head = next;
+            if (++deleted % 8 == 0 && Timing_GetTime() - start > budget) {
+                if (head != nullptr) head->m_poolPrev = nullptr;
+                return 0;
+            }
+        }
+    }
+    return std::max<int64_t>(0, budget - (Timing_GetTime() - start));
 }
 
 // ---- ZBObjectBase -------------------------------------------------------------

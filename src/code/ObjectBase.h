@@ -205,6 +205,11 @@ void ObjectBase_FreePools();
 // the kind's main-thread pool.
 void ObjectBase_SplicePool(int32_t kind, ZBObjectBase* head, ZBObjectBase* tail);
 
+// The frame loop's idle work: deletes pooled objects list by list while the
+// budget (microseconds) lasts, the clock read every eighth deletion; answers
+// the microseconds of the budget left.
+int64_t ObjectBase_ReleasePooled(int64_t budget);
+
 // The value cell pool behind member cells.
 RValue* RValuePool_Alloc();
 void RValuePool_Free(RValue* cell, GCReleaseBatch* batch);

@@ -3,3 +3,5 @@
 // No extension package is loaded by this runtime yet, so no index names a
 // function.
 const char* Extension_GetFunctionName(int32_t) { return nullptr; }
+
+int32_t Extension_FindFunction(const char*) { return -1; }

@@ -1,10 +1,97 @@
 #include "option/Option_Main.h"
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "code/Code_Error.h"
+#include "code/Code_Main.h"
+#include "code/Code_NumberText.h"
+#include "code/Code_Value.h"
+#include "platform/MemoryManager.h"
+#include "runner/Runner_Form.h"
 
 OptionSettings g_Options;
 int32_t g_SleepMargin = kDefaultSleepMargin;
+OptionChunkSettings g_OptionChunk;
+bool g_CollisionCompatMode = false;
+
+namespace {
+
+constexpr uint32_t kOptionChunkVersion = 2;
+constexpr uint32_t kConstantsAt = 64;
+
+uint32_t ChunkU32(const uint8_t* data, uint32_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, data + offset, 4);
+    return value;
+}
+
+const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// The flags other subsystems read as globals of their own.
+void ApplyOptionFlags(uint64_t flags)
+{
+    g_ArrayCopyOnWrite = (flags & kOptionArrayCopyOnWrite) != 0;
+    g_StrictNumberParsing = (flags & kOptionOldNumberConversion) == 0;
+    g_MethodCallerAsOther = (flags & kOptionOldMethodCall) == 0;
+    g_ErrorsAlwaysFatal = (flags & kOptionErrorsAbort) != 0;
+    g_CollisionCompatMode = (flags & kOptionCollisionCompat) != 0;
+}
+
+// First pass: the two constants the runtime consumes; answers how many are
+// left to keep.
+int32_t ReadConsumedConstants(const uint8_t* pairs, int32_t count)
+{
+    int32_t kept = count;
+    for (int32_t i = 0; i < count; ++i) {
+        const char* name = TextOrEmpty(Runner_GetString(ChunkU32(pairs, 8 * i)));
+        const char* value = TextOrEmpty(Runner_GetString(ChunkU32(pairs, 8 * i + 4)));
+        if (std::strcmp(name, "@@SleepMargin") == 0) {
+            g_SleepMargin = Option_ReadInteger(value);
+            --kept;
+        } else if (std::strcmp(name, "@@DrawColour") == 0) {
+            g_OptionChunk.drawColour = uint32_t(std::strtoul(value, nullptr, 0));
+            g_OptionChunk.drawColourSet = true;
+            --kept;
+        }
+    }
+    return kept;
+}
+
+bool ReadVersionConstant(const char* name, const char* value)
+{
+    static const char* const kVersionNames[4] = {"@@VersionMajor", "@@VersionMinor", "@@VersionBuild", "@@VersionRevision"};
+    for (int i = 0; i < 4; ++i) {
+        if (std::strcmp(name, kVersionNames[i]) != 0) continue;
+        g_OptionChunk.version[i] = Option_ReadInteger(value);
+        return true;
+    }
+    return false;
+}
+
+void ReadConstants(const uint8_t* pairs, int32_t count)
+{
+    const int32_t kept = ReadConsumedConstants(pairs, count);
+    Options_FreeChunk();
+    if (kept <= 0) return;
+    g_OptionChunk.constantNames = static_cast<char**>(MEM_ALLOC(sizeof(char*) * size_t(kept)));
+    g_OptionChunk.constantValues = static_cast<char**>(MEM_ALLOC(sizeof(char*) * size_t(kept)));
+    for (int32_t i = 0; i < count && g_OptionChunk.constantCount < kept; ++i) {
+        const char* name = TextOrEmpty(Runner_GetString(ChunkU32(pairs, 8 * i)));
+        const char* value = TextOrEmpty(Runner_GetString(ChunkU32(pairs, 8 * i + 4)));
+        if (std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0) continue;
+        if (ReadVersionConstant(name, value)) continue;
+        g_OptionChunk.constantNames[g_OptionChunk.constantCount] = MemoryManager_StrDup(name);
+        g_OptionChunk.constantValues[g_OptionChunk.constantCount] = MemoryManager_StrDup(value);
+        ++g_OptionChunk.constantCount;
+    }
+}
+
+} // namespace
 
 int32_t Option_ReadInteger(const char* text)
 {
@@ -46,4 +133,31 @@ void Option_ReadWindowsSection(const IOptionsIni& ini, PreGraphicsLoader loader)
             g_SleepMargin = value > 0 ? value : 0;
         }
     }
+}
+
+void Options_LoadChunk(const uint8_t* data, uint32_t length)
+{
+    if (length < kConstantsAt) return;
+    if (int32_t(ChunkU32(data, 0)) >= 0 || ChunkU32(data, 4) != kOptionChunkVersion) return;
+    uint64_t flags = uint64_t(ChunkU32(data, 8)) | uint64_t(ChunkU32(data, 12)) << 32;
+    if (g_Options.inAWindow) flags &= ~kOptionFullScreen;
+    if (g_Options.wallpaper) flags &= ~kOptionFileAccessOutside;
+    g_OptionChunk.flags = flags;
+    ApplyOptionFlags(flags);
+    g_OptionChunk.windowColour = (ChunkU32(data, 20) & 0xFFFFFF) | 0xFF000000u;
+    // Only the pairs that lie inside the chunk are read.
+    const uint32_t count = std::min(ChunkU32(data, 60), (length - kConstantsAt) / 8);
+    ReadConstants(data + kConstantsAt, int32_t(count));
+}
+
+void Options_FreeChunk()
+{
+    for (int32_t i = 0; i < g_OptionChunk.constantCount; ++i) {
+        MEM_FREE(g_OptionChunk.constantNames[i]);
+        MEM_FREE(g_OptionChunk.constantValues[i]);
+    }
+    MEM_FREE(g_OptionChunk.constantNames);
+    MEM_FREE(g_OptionChunk.constantValues);
+    g_OptionChunk.constantNames = g_OptionChunk.constantValues = nullptr;
+    g_OptionChunk.constantCount = 0;
 }

@@ -89,3 +89,47 @@ using PreGraphicsLoader = void (*)(const char* file, const char* entry, const ch
 // The pre-graphics libraries of every section, then the "Windows" section's
 // keys the command line did not settle. A null loader loads nothing.
 void Option_ReadWindowsSection(const IOptionsIni& ini, PreGraphicsLoader loader);
+
+// ---- the options chunk (OPTN) ----------------------------------------------------
+
+// Bits of the chunk's 64-bit option flags that the runtime reads.
+enum : uint64_t {
+    kOptionFullScreen = 1ull << 0, // also cleared by "-inawindow"
+    kOptionShowCursor = 1ull << 4,
+    kOptionAltEnterToggles = 1ull << 9,
+    kOptionFreezeOnLostFocus = 1ull << 15,
+    kOptionErrorsAbort = 1ull << 21,
+    kOptionCollisionCompat = 1ull << 27,
+    kOptionFileAccessOutside = 1ull << 28, // ignored in live-wallpaper mode
+    kOptionArrayCopyOnWrite = 1ull << 29,
+    kOptionOldJsonParser = 1ull << 30,
+    kOptionOldNumberConversion = 1ull << 31,
+    kOptionOldMethodCall = 1ull << 32,
+    kOptionOldAudioErrors = 1ull << 33,
+    kOptionInstanceChangeAllowed = 1ull << 34,
+    kOptionPrimitiveOffsetsOne = 1ull << 35,
+    kOptionDirectCursor = 1ull << 36,
+};
+
+struct OptionChunkSettings {
+    uint64_t flags;
+    uint32_t windowColour; // 0xAABBGGRR, alpha always 0xFF
+    uint32_t drawColour;   // "@@DrawColour"; what game preparation restores
+    bool drawColourSet;
+    int32_t version[4]; // major, minor, build, revision
+    // The option constants the runtime does not consume, in chunk order.
+    int32_t constantCount;
+    char** constantNames;
+    char** constantValues;
+};
+extern OptionChunkSettings g_OptionChunk;
+
+// Bit 27 of the option flags: the collision functions' compatibility mode.
+extern bool g_CollisionCompatMode;
+
+// Reads the options chunk (strings are offsets into the loaded data file).
+// A marker of 0 or more (the old format) or a version other than 2 leaves
+// it unread.
+void Options_LoadChunk(const uint8_t* data, uint32_t length);
+// Frees the kept constants (shutdown).
+void Options_FreeChunk();

@@ -18,6 +18,14 @@ int64_t MonotonicMicroseconds()
 
 std::atomic<int64_t> s_start{-1};
 std::atomic<TimingClockSource> s_source{nullptr};
+std::atomic<TimingSleepSink> s_sleepSink{nullptr};
+
+void SleepOnTimer(int64_t microseconds)
+{
+    timespec wait{static_cast<time_t>(microseconds / 1'000'000), static_cast<long>(microseconds % 1'000'000 * 1000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &wait, &wait) == EINTR) {
+    }
+}
 
 } // namespace
 
@@ -39,9 +47,24 @@ int64_t Timing_GetTime()
 void Timing_Sleep(int64_t microseconds)
 {
     microseconds = std::clamp<int64_t>(microseconds, 0, kMaxSleepMicroseconds);
-    timespec wait{static_cast<time_t>(microseconds / 1'000'000), static_cast<long>(microseconds % 1'000'000 * 1000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &wait, &wait) == EINTR) {
+    if (TimingSleepSink sink = s_sleepSink.load(std::memory_order_acquire)) return sink(microseconds, false);
+    SleepOnTimer(microseconds);
+}
+
+void Timing_Sleep(int64_t microseconds, bool precise, int32_t marginMilliseconds)
+{
+    if (!precise) return Timing_Sleep(microseconds);
+    if (microseconds <= 0) return;
+    microseconds = std::min(microseconds, kMaxSleepMicroseconds);
+    if (TimingSleepSink sink = s_sleepSink.load(std::memory_order_acquire)) return sink(microseconds, true);
+    const int64_t start = Timing_GetTime();
+    const int64_t end = start + microseconds;
+    const int64_t sleepMilliseconds = (microseconds - int64_t(marginMilliseconds) * 1000) / 1000;
+    if (sleepMilliseconds > 0) SleepOnTimer(sleepMilliseconds * 1000);
+    for (int64_t now = Timing_GetTime(); now < end && now >= start; now = Timing_GetTime()) {
     }
 }
 
 void Timing_SetClockSource(TimingClockSource source) { s_source.store(source, std::memory_order_release); }
+
+void Timing_SetSleepSink(TimingSleepSink sink) { s_sleepSink.store(sink, std::memory_order_release); }

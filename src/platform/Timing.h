@@ -12,7 +12,16 @@ int64_t Timing_GetTime();
 void Timing_StartClock();
 // Sleeps the calling thread; at most 3 s per call.
 void Timing_Sleep(int64_t microseconds);
+// The precise form sleeps all but the last marginMilliseconds of the wait
+// and spins the rest on the clock, so the caller wakes on time; it stops
+// spinning early when the clock goes back.
+void Timing_Sleep(int64_t microseconds, bool precise, int32_t marginMilliseconds);
 
 // A replacement time source returning microseconds; null restores the real one.
 using TimingClockSource = int64_t (*)();
 void Timing_SetClockSource(TimingClockSource source);
+// A replacement for the sleep, given the microseconds asked (already
+// clamped) and the precise flag; tests pair it with a replaced clock, which a
+// precise sleep would otherwise spin on forever. Null restores the real one.
+using TimingSleepSink = void (*)(int64_t microseconds, bool precise);
+void Timing_SetSleepSink(TimingSleepSink sink);

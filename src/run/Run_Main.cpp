@@ -2,6 +2,18 @@
 
 #include "object/Instance.h"
 #include "room/Room_Main.h"
+#include <algorithm>
+#include <cmath>
+
+#include "code/Code_Error.h"
+#include "code/Code_Nursery.h"
+#include "code/ObjectBase.h"
+#include "option/Option_Main.h"
+#include "platform/JobManager.h"
+#include "platform/Mutex.h"
+#include "platform/Timing.h"
+#include "run/Run_Globals.h"
+#include "run/TimeSource.h"
 
 int32_t g_NewRoom = kNewRoomNone;
 int32_t g_ExitCode = 0;
@@ -11,8 +23,6 @@ bool g_JsonErrors = false;
 bool g_QuitPosted = false;
 bool g_Running = false;
 bool g_QuitRequested = false;
-
-int32_t g_FormatVersion = 0;
 
 void Run_ForgetInstance(CInstance* instance) { Instance_ForgetDeferred(instance); }
 
@@ -24,3 +34,163 @@ void UpdateActiveLists()
 
 int64_t g_FrameStartTime = 0;
 int64_t g_LastFrameWorkTime = -1;
+bool g_WaitingForDebugger = false;
+
+int32_t g_TimingMethod = 1;
+bool g_FramePacing = true;
+bool g_VBlankTimingUnavailable = true;
+bool g_VSyncOn = false;
+float g_DisplayRefreshRate = 60.0f;
+int32_t g_SyncInterval = 0;
+bool g_FrameRateLimited = true;
+int32_t g_FrameTargetFPS = 60;
+int32_t g_FPS = 0;
+int64_t g_FrameNumber = 0;
+int64_t g_FrameInterval = 0;
+int64_t g_FrameTime = 0;
+Mutex* g_pBufferMutex = nullptr;
+
+namespace {
+
+constexpr int32_t kIdleFrameRate = 60;
+constexpr int64_t kMaxWait = 1'000'000;
+constexpr int32_t kMaxVBlankInterval = 5;
+
+RunFrameHooks s_hooks{};
+
+// The time sources keep the frame-top clock of their own.
+int64_t s_frameStart = 0; // when the previous frame's body began
+int64_t s_secondStart = 0;
+int32_t s_framesCounted = 0;
+int64_t s_lastMeasurement = -1;
+
+// A set speed below 1 would make the target 0 and the wait divide by it.
+int32_t FrameTarget(bool rateLimited)
+{
+    if (!rateLimited) return kIdleFrameRate;
+    return std::max(1, int32_t(Timing_GetFPS(&g_GameTiming)));
+}
+
+int32_t ReportedRate() { return std::max(1, int32_t(Timing_GetFPS(&g_GameTiming))); }
+
+// Nearest integer, an exact half going down.
+int32_t RoundHalfDown(float value) { return int32_t(std::ceil(value - 0.5f)); }
+
+int64_t ComputeWait(bool rateLimited, int32_t target, int64_t used)
+{
+    if (!rateLimited) return 0;
+    const float wait = std::max(0.0f, 1'000'000.0f / float(target) - float(used));
+    return std::min<int64_t>(int64_t(wait), kMaxWait);
+}
+
+// The present may wait for a few vertical blanks instead of the loop
+// sleeping; answers the wait left to the loop.
+int64_t LeaveWaitToVBlanks(bool rateLimited, int32_t target, int64_t wait)
+{
+    if ((g_TimingMethod != 1 && g_TimingMethod != 3) || g_VBlankTimingUnavailable) return wait;
+    g_SyncInterval = g_VSyncOn ? 1 : 0;
+    if (!rateLimited) return wait;
+    const int32_t blanks = RoundHalfDown(g_DisplayRefreshRate / float(target));
+    if (blanks >= kMaxVBlankInterval) return wait;
+    g_SyncInterval = std::max(g_SyncInterval, blanks);
+    return 0;
+}
+
+void SpendWait(int64_t wait)
+{
+    if (g_pJobManager != nullptr) wait = g_pJobManager->RunMainThreadJobs(wait);
+    if (wait > 0) wait = Run_ReleasePooledObjects(wait);
+    Timing_Sleep(wait, true, g_SleepMargin);
+}
+
+void CountFrame(int64_t now)
+{
+    s_secondStart = std::min(s_secondStart, now);
+    if (now / 1'000'000 > s_secondStart / 1'000'000) {
+        g_FPS = s_framesCounted;
+        s_framesCounted = 0;
+        s_secondStart = now;
+    }
+    ++s_framesCounted;
+    ++g_FrameNumber;
+}
+
+void MeasureFrameInterval(int32_t target)
+{
+    int64_t interval = s_hooks.presentInterval != nullptr ? s_hooks.presentInterval() : -1;
+    const int64_t now = Timing_GetTime();
+    if (interval < 0) {
+        const int64_t last = s_lastMeasurement >= 0 ? s_lastMeasurement : now - 1'000'000 / (target > 0 ? target : kIdleFrameRate);
+        interval = now - last;
+    }
+    g_FrameInterval = interval;
+    s_lastMeasurement = now;
+}
+
+// Steps 12 to 23 of a frame, under the frame lock; answers the frame's rate.
+int32_t RunLockedStages(int32_t target)
+{
+    MutexGuard lock(g_pBufferMutex);
+    if (s_hooks.audioTick != nullptr) s_hooks.audioTick();
+    if (g_WaitingForDebugger) {
+        if (s_hooks.debugPoll != nullptr) s_hooks.debugPoll();
+        return ReportedRate();
+    }
+    if (s_hooks.displayReset != nullptr) s_hooks.displayReset();
+    if (s_hooks.beginGraphicsFrame != nullptr) s_hooks.beginGraphicsFrame();
+    if (s_hooks.frameBody != nullptr) s_hooks.frameBody();
+    if (s_hooks.drawVirtualKeys != nullptr) s_hooks.drawVirtualKeys();
+    // A switch to a room index skips the present; the end, restart, load and
+    // quit codes still present.
+    const bool present = g_NewRoom < 0;
+    const int64_t end = s_hooks.endGraphicsFrame != nullptr ? s_hooks.endGraphicsFrame(present) : Timing_GetTime();
+    g_FrameTime = end - s_frameStart;
+    if (s_hooks.applyNewRoom != nullptr && !s_hooks.applyNewRoom()) return kIdleFrameRate;
+    if (s_hooks.debugPoll != nullptr) s_hooks.debugPoll();
+    MeasureFrameInterval(target);
+    return ReportedRate();
+}
+
+} // namespace
+
+void Run_SetFrameHooks(const RunFrameHooks& hooks) { s_hooks = hooks; }
+const RunFrameHooks& Run_GetFrameHooks() { return s_hooks; }
+
+int64_t Run_ReleasePooledObjects(int64_t budget) { return ObjectBase_ReleasePooled(budget); }
+
+void Run_ResetFrameCounters()
+{
+    const int64_t now = Timing_GetTime();
+    s_frameStart = s_secondStart = now;
+    g_FPS = s_framesCounted = 0;
+}
+
+int32_t Run_Frame()
+{
+    Nursery_Reset();
+    int64_t now = Timing_GetTime();
+    s_frameStart = std::min(s_frameStart, now);
+    Run_TimeSourceFrameStart();
+    Timing_Advance(&g_GameTiming);
+
+    const bool rateLimited = g_GameTiming.enabled.load();
+    const int32_t target = FrameTarget(rateLimited);
+    g_FrameRateLimited = rateLimited;
+    g_FrameTargetFPS = target;
+    int64_t wait = ComputeWait(rateLimited, target, now - s_frameStart);
+    if (g_FramePacing && g_TimingMethod != 2) {
+        wait = LeaveWaitToVBlanks(rateLimited, target, wait);
+        SpendWait(wait);
+    }
+    if (!g_Running) return kIdleFrameRate;
+
+    now = Timing_GetTime();
+    s_frameStart = now;
+    CountFrame(now);
+    if (g_pBufferMutex == nullptr) Mutex_Init(&g_pBufferMutex, "g_pBufferMutex");
+    try {
+        return RunLockedStages(target);
+    } catch (const ZBQNLException& exception) {
+        Exception_HandleUncaught(exception.Value());
+    }
+}

@@ -1,12 +1,26 @@
 #include "runner/Quarnel.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "code/Code_Variable.h"
+#include "code/GC.h"
+#include "function/Function_Time.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
+#include "platform/JobManager.h"
+#include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
+#include "platform/Timing.h"
+#include "run/Run_Globals.h"
 #include "run/Run_Main.h"
+#include "run/TimeSource.h"
 #include "runner/Paths.h"
+#include "runner/Runner_Form.h"
+#include "script/Script_Main.h"
 
 namespace {
 
@@ -230,3 +244,112 @@ void Run_ParseCommandLine(const char* commandLine)
 int32_t Param_GetCount() { return s_argumentCount; }
 
 const char* Param_GetString(int32_t n) { return n >= 0 && n < s_argumentCount ? s_arguments[n] : nullptr; }
+
+namespace {
+
+GraphicsInitFn s_graphicsInit = nullptr;
+
+// A failure that stops the turn before play reports it and ends the process
+// with exit code 1 after shutdown.
+bool FailStart()
+{
+    g_ExitCode = 1;
+    return false;
+}
+
+bool PrepareGame()
+{
+    g_OutputConsole.Output("Game_Prepare()\n");
+    Timing_SetFPS(&g_GameTiming, g_GeneralInfo.hasGameSpeed ? g_GeneralInfo.gameSpeed : 0.0);
+    g_OutputConsole.Output("Script_Prepare() \n");
+    if (!Script_Prepare()) {
+        Error_Fatal("Failed to compile the scripts.", false);
+        return false;
+    }
+    g_OutputConsole.Output("Finished PrepareGame() \n");
+    return true;
+}
+
+} // namespace
+
+void Run_SetGraphicsInit(GraphicsInitFn init) { s_graphicsInit = init; }
+
+bool Run_Init()
+{
+    Timing_StartClock();
+    g_Running = false;
+    g_QuitRequested = false;
+    g_QuitPosted = false;
+    g_WaitingForDebugger = false;
+    g_NewRoom = kNewRoomNone;
+    g_GameTiming.enabled.store(true);
+    Timing_Reset(&g_GameTiming);
+    TimeSource_InitRoots();
+    return true;
+}
+
+bool Run_StartGame()
+{
+    Main_SetMainThread();
+    g_LoaderConsole.Output("Create Error Form\n");
+    if (g_pJobManager == nullptr) {
+        g_pJobManager = new JobManager;
+        JobManager_Create(g_pJobManager);
+        JobManager_Init(g_pJobManager);
+    }
+    MemoryManager_CreateMutex();
+    RunnerLoadGame();
+    g_LoaderConsole.Output("Get Resolution\n");
+    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) return FailStart();
+    g_LoaderConsole.Output("Create Window\n");
+    g_LoaderConsole.Output("Init Graphics\n");
+    if (s_graphicsInit != nullptr && !s_graphicsInit()) return FailStart();
+    g_LoaderConsole.Output("IO Init\n");
+    g_LoaderConsole.Output("Process Messages\n");
+    g_LoaderConsole.Output("Start Frame\n");
+    g_LoaderConsole.Output("Part Create Textures\n");
+    g_LoaderConsole.Output("Debug Init Remote Interface\n");
+    g_LoaderConsole.Output("VM Init\n");
+    g_LoaderConsole.Output("Create Load Form\n");
+    g_LoaderConsole.Output("Do The Work\n");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (!LoadGameData(g_pGameFileBuffer, g_GameFileLength)) {
+        g_DebugConsole.Output("Failed to load the game\n");
+        return FailStart();
+    }
+    g_OutputConsole.Output("Variable_Global_Init()\n");
+    g_OutputConsole.Output("PrepareGame()\n");
+    if (!PrepareGame()) return FailStart();
+    g_LoaderConsole.Output("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+void Run_Start()
+{
+    if (!g_Running) {
+        g_Running = true;
+        if (g_NewRoom == kNewRoomEndGame || g_NewRoom == kNewRoomQuit) {
+            g_DebugConsole.Output("Game ended before loading first room\n");
+            g_Running = false;
+        }
+    }
+    g_WaitingForDebugger = false;
+    Run_ResetFrameCounters();
+    Run_TimeSourceResetFrameClock();
+    g_OutputConsole.Output("**********************************.\n");
+    g_OutputConsole.Output("Entering main loop.\n");
+    g_OutputConsole.Output("**********************************.\n");
+}
+
+void Run_GameEnd() { g_NewRoom = kNewRoomNone; }
+
+void Run_Shutdown()
+{
+    Function_Clear();
+    Script_Free();
+    Options_FreeChunk();
+    TimeSource_ShutdownRoots();
+    Runner_ReleaseGameData();
+    Variable_FreeNames();
+}

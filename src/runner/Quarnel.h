@@ -22,3 +22,30 @@ void Run_ParseCommandLine(const char* commandLine);
 int32_t Param_GetCount();
 // Token n; null when n is outside the list.
 const char* Param_GetString(int32_t n);
+
+// ---- the start-up and shutdown of one turn ------------------------------------
+//
+// Least form: the steps that running the frame loop needs (loading and
+// preparing the game, the built-ins, the time sources); the room start, the
+// window, graphics, audio and input join these sequences as they are built.
+
+// The runtime's initialisation before the window: clock, run state, time
+// sources, the game timer. False after an uncaught script exception.
+bool Run_Init();
+// The start-up sequence: load the game, the pre-pass, graphics, the chunk
+// loop, game preparation and the start of play. False, with exit code 1,
+// when the data does not load, the game cannot be prepared or graphics
+// cannot start; the turn then goes on to shutdown without running.
+bool Run_StartGame();
+// Starts play: sets the running flag and prints the main-loop banner.
+void Run_Start();
+// Ends a game that has ended itself (the message loop's running flag went
+// down); rooms join it as they are built.
+void Run_GameEnd();
+// Releases what the turn loaded, so that a relaunch starts afresh.
+void Run_Shutdown();
+
+// "Init Graphics": starts the graphics device for the main window; until the
+// graphics layer provides it, start-up runs without one. Tests replace it.
+using GraphicsInitFn = bool (*)();
+void Run_SetGraphicsInit(GraphicsInitFn init);

@@ -1,3 +1,5 @@
 #include "sound/Audio_StaticState.h"
 
 constinit const char* const g_AudioGroupDefaultName = "<undefined>";
+
+uint32_t g_AudioDebugFlags = 0;

@@ -52,7 +52,7 @@ TEST_F(Binding, ResolvesVariablesBuiltinsAndFunctionRecords)
     EXPECT_EQ(module.functionRecords[0].id, 100000); // matches nothing: keeps its preset
     EXPECT_EQ(module.functionRecords[1].id, 1);      // a built-in of that name
     const std::regex line("ZBC lookup took \\d+ \\(\\d+\\) \\(\\d+\\) \\(\\d+\\) ms with 2 userfuncs 2 patched funcs 4 vars\n");
-    EXPECT_TRUE(std::regex_match(capture.Debug(), line)) << capture.Debug();
+    EXPECT_TRUE(std::regex_match(capture.Output(), line)) << capture.Output();
 }
 
 TEST_F(Binding, AModuleCallingAnUnknownBuiltinIsRefused)

@@ -7,9 +7,9 @@ namespace {
 
 void SetGameSpeed(bool framesPerSecondMode, double framesPerSecond, int64_t microsecondsPerFrame)
 {
-    g_GameTiming.framesPerSecondMode = framesPerSecondMode;
-    g_GameTiming.framesPerSecond = framesPerSecond;
-    g_GameTiming.microsecondsPerFrame = microsecondsPerFrame;
+    g_GameTiming.enabled = framesPerSecondMode;
+    g_GameTiming.fps = framesPerSecond;
+    g_GameTiming.lastDelta = microsecondsPerFrame;
 }
 
 TEST_F(GCTest, WithCollectionsDisabledOnlyARequestCollectsGenerationThreeAtTheNextFrame)

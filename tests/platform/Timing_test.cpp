@@ -44,3 +44,27 @@ TEST(Timing, ReplacedSourceDrivesTheClock)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Timing, PreciseSleepEndsOnTime)
+{
+    const int64_t before = Timing_GetTime();
+    Timing_Sleep(3000, true, 1);
+    const int64_t slept = Timing_GetTime() - before;
+    EXPECT_GE(slept, 3000);
+}
+
+TEST(Timing, SleepsLongerThanThreeSecondsAreCut)
+{
+    int64_t asked = 0;
+    static int64_t* record = &asked;
+    Timing_SetSleepSink([](int64_t microseconds, bool) { *record = microseconds; });
+    Timing_Sleep(5'000'000);
+    EXPECT_EQ(asked, 3'000'000);
+    Timing_Sleep(5'000'000, true, 10);
+    EXPECT_EQ(asked, 3'000'000);
+    Timing_SetSleepSink(nullptr);
+}
+
+} // namespace

@@ -121,8 +121,8 @@ protected:
     }
     void TearDown() override
     {
-        g_StringTable = nullptr;
-        g_StringTableCount = 0;
+        g_VMStringTable = nullptr;
+        g_VMStringTableCount = 0;
         g_VMExpressionStrings = nullptr;
         g_VMExpressionStringCount = 0;
     }
@@ -131,8 +131,8 @@ protected:
     void UseStrings(const qnlasm::Program& program)
     {
         m_table = program.StringTable();
-        g_StringTable = m_table.data();
-        g_StringTableCount = int32_t(m_table.size());
+        g_VMStringTable = m_table.data();
+        g_VMStringTableCount = int32_t(m_table.size());
         for (const std::string& s : program.expressionStrings) m_expressions.push_back(s.c_str());
         g_VMExpressionStrings = m_expressions.data();
         g_VMExpressionStringCount = int32_t(m_expressions.size());

@@ -14,8 +14,8 @@
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 
-const uint8_t* const* g_StringTable = nullptr;
-int32_t g_StringTableCount = 0;
+const uint8_t* const* g_VMStringTable = nullptr;
+int32_t g_VMStringTableCount = 0;
 const char* const* g_VMExpressionStrings = nullptr;
 int32_t g_VMExpressionStringCount = 0;
 
@@ -246,8 +246,8 @@ const char* TextOfEntry(const uint8_t* entry)
 
 const char* VM_StringTableText(int32_t index)
 {
-    if (g_StringTable == nullptr || index < 0 || index >= g_StringTableCount) return nullptr;
-    return TextOfEntry(g_StringTable[index]);
+    if (g_VMStringTable == nullptr || index < 0 || index >= g_VMStringTableCount) return nullptr;
+    return TextOfEntry(g_VMStringTable[index]);
 }
 
 const char* VM_ExpressionStringText(int32_t index)

@@ -20,8 +20,8 @@ struct VMDebugEntry {
 // The string operands: the game's string table (each entry points at a u32
 // length followed by the text; entry 0 names no text) and the strings of the
 // debugger expression being evaluated. Set by their loaders.
-extern const uint8_t* const* g_StringTable;
-extern int32_t g_StringTableCount;
+extern const uint8_t* const* g_VMStringTable;
+extern int32_t g_VMStringTableCount;
 extern const char* const* g_VMExpressionStrings;
 extern int32_t g_VMExpressionStringCount;
 // The text of a string-table entry; null for an entry that names none or an

@@ -77,8 +77,8 @@ TEST(Disassembler, StringOperandsQuoteTheirText)
     const uint8_t hello[] = {5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 0};
     const uint8_t* table[] = {nullptr, hello};
     const char* expressionStrings[] = {"x y"};
-    g_StringTable = table;
-    g_StringTableCount = 2;
+    g_VMStringTable = table;
+    g_VMStringTableCount = 2;
     g_VMExpressionStrings = expressionStrings;
     g_VMExpressionStringCount = 1;
     EXPECT_EQ(Listing({0xC0060000u, 1}), "[00000000] c0060000 : 000006c001000000         push.s    \"hello\"\n");
@@ -86,8 +86,8 @@ TEST(Disassembler, StringOperandsQuoteTheirText)
     EXPECT_EQ(Listing({0xC0060000u, 9}), "[00000000] c0060000 : 000006c009000000         push.s    \"\"\n");
     // ".ds" counts as two characters when the mnemonic is padded.
     EXPECT_EQ(Listing({0xC0070000u, 0}), "[00000000] c0070000 : 000007c000000000         push.ds    \"x y\"\n");
-    g_StringTable = nullptr;
-    g_StringTableCount = 0;
+    g_VMStringTable = nullptr;
+    g_VMStringTableCount = 0;
     g_VMExpressionStrings = nullptr;
     g_VMExpressionStringCount = 0;
 }

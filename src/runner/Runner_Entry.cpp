@@ -1,0 +1,216 @@
+#include "runner/Runner_Entry.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "option/Option_Main.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "run/Run_Main.h"
+#include "runner/Paths.h"
+#include "runner/Quarnel.h"
+#include "runner/Runner_Form.h"
+
+namespace {
+
+constexpr size_t kRelaunchCommandLineSize = 4096;
+// The timer capabilities of this platform: sleeps are precise to well below
+// a millisecond, so any period from 1 ms up is honoured.
+constexpr int32_t kMinimumPeriod = 1;
+constexpr int32_t kMaximumPeriod = 1'000'000;
+constexpr int kHighNice = -10;
+constexpr int kAboveNormalNice = -5;
+constexpr int kHighestThreadNiceStep = 2;
+
+MessagePumpFn s_pump = &Runner_TakePostedQuit;
+volatile std::sig_atomic_t s_signalledQuit = 0;
+
+int32_t s_timerPeriod = -1;
+int32_t s_savedSleepMargin = 0;
+
+std::string s_commandLine;
+bool s_relaunch = false;
+
+void OnQuitSignal(int) { s_signalledQuit = 1; }
+
+// ---- "@" files ----------------------------------------------------------------
+
+bool IsMovable(const std::string& folder, const dirent* entry)
+{
+    if (entry->d_name[0] == '.') return false;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), W_OK) == 0;
+}
+
+void UnflattenFile(const std::string& folder, const std::string& name)
+{
+    std::string target;
+    bool nested = false;
+    for (char c : name) {
+        if (c != '@') {
+            target += c;
+            continue;
+        }
+        mkdir((folder + "/" + target).c_str(), 0777); // an existing folder is fine
+        target += '/';
+        nested = true;
+    }
+    if (nested) std::rename((folder + "/" + name).c_str(), (folder + "/" + target).c_str());
+}
+
+// ---- priorities -----------------------------------------------------------------
+
+bool SetNice(int who, int nice) { return setpriority(PRIO_PROCESS, who, nice) == 0; }
+
+// Best effort: an unprivileged process may only lower its priority, and
+// every failure is logged and ignored.
+void RaisePriorities()
+{
+    g_DebugConsole.Output("Attempting to use high process priority settings\n");
+    if (SetNice(getpid(), kHighNice)) {
+        g_DebugConsole.Output("Set process priority to HIGH_PRIORITY_CLASS\n");
+    } else {
+        g_DebugConsole.Output("!!! Couldn't set priority class of process to HIGH_PRIORITY_CLASS (error: 0x%08x), trying ABOVE_NORMAL_PRIORITY_CLASS\n",
+                              unsigned(errno));
+        if (SetNice(getpid(), kAboveNormalNice)) g_DebugConsole.Output("Set process priority to ABOVE_NORMAL_PRIORITY_CLASS\n");
+        else g_DebugConsole.Output("!!! Couldn't set priority class of process to ABOVE_NORMAL_PRIORITY_CLASS (error: 0x%08x)\n", unsigned(errno));
+    }
+    const int self = int(gettid());
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, self);
+    if (errno == 0 && SetNice(self, current - kHighestThreadNiceStep)) g_DebugConsole.Output("Set main thread priority to HIGHEST\n");
+    else g_DebugConsole.Output("!!! Couldn't set thread priority to HIGHEST (error: 0x%08x)\n", unsigned(errno));
+}
+
+// ---- one turn -------------------------------------------------------------------
+
+void FindDataFileBesideExecutable()
+{
+    std::string path = Support_GetExecutablePath();
+    const size_t cut = path.rfind('/');
+    path = (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) + "data.win";
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::fclose(file);
+        Runner_SetGameFilePath(path.c_str());
+    }
+}
+
+void MakeGameFilePathFull()
+{
+    const char* path = Runner_GetGameFilePath();
+    if (path == nullptr || path[0] == '/') return;
+    char* folder = getcwd(nullptr, 0);
+    if (folder == nullptr) return;
+    const std::string full = std::string(folder) + "/" + path;
+    std::free(folder);
+    Runner_SetGameFilePath(full.c_str());
+}
+
+void RunMessageLoop()
+{
+    while (g_Running) {
+        Run_Frame();
+        s_pump();
+    }
+}
+
+// `-game "FILE"` for the next turn, when this one was started with "-exit".
+void PrepareRelaunch()
+{
+    if (g_Options.exitFile == nullptr) return;
+    s_commandLine = std::string("-game \"") + g_Options.exitFile + "\"";
+    if (s_commandLine.size() >= kRelaunchCommandLineSize) s_commandLine.resize(kRelaunchCommandLineSize - 1);
+    s_relaunch = true;
+    MEM_FREE(g_Options.exitFile);
+    g_Options.exitFile = nullptr;
+    File_ResetSavePrePend();
+}
+
+void RunTurn()
+{
+    s_relaunch = false;
+    FindDataFileBesideExecutable();
+    Run_ParseCommandLine(s_commandLine.c_str());
+    MakeGameFilePathFull();
+    if (!Run_Init()) return;
+    Runner_SetTimerResolution(kMinimumPeriod);
+    if (g_Options.priorityBoost) RaisePriorities();
+    Run_StartGame();
+    if (!g_Headless) RunMessageLoop();
+    if (!g_Running) Run_GameEnd();
+    g_Running = false;
+    Window_PostQuit();
+    Run_Shutdown();
+    PrepareRelaunch();
+    File_ReleaseBundleDirectory();
+}
+
+} // namespace
+
+void Runner_UnflattenFiles(const char* folder)
+{
+    DIR* directory = opendir(folder);
+    if (directory == nullptr) return;
+    // Collected first: moving files while reading the folder may show them twice.
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(directory)) {
+        if (IsMovable(folder, entry) && std::string(entry->d_name).find('@') != std::string::npos) names.emplace_back(entry->d_name);
+    }
+    closedir(directory);
+    for (const std::string& name : names) UnflattenFile(folder, name);
+}
+
+void Runner_SetMessagePump(MessagePumpFn pump) { s_pump = pump != nullptr ? pump : &Runner_TakePostedQuit; }
+
+int Runner_TakePostedQuit()
+{
+    if (!g_QuitPosted && s_signalledQuit == 0) return 0;
+    g_QuitPosted = false;
+    s_signalledQuit = 0;
+    g_Running = false;
+    g_QuitRequested = true;
+    return 1;
+}
+
+void Runner_SetTimerResolution(int32_t milliseconds)
+{
+    if (s_timerPeriod >= 0) {
+        g_DebugConsole.Output("Unsetting previous scheduler resolution of %d\n", s_timerPeriod);
+        s_timerPeriod = -1;
+        g_SleepMargin = s_savedSleepMargin;
+    }
+    if (milliseconds <= 0) return;
+    const int32_t period = std::clamp(milliseconds, kMinimumPeriod, kMaximumPeriod);
+    s_timerPeriod = period;
+    g_DebugConsole.Output("Setting scheduler resolution to %d\n", period);
+    s_savedSleepMargin = g_SleepMargin;
+    g_SleepMargin = std::min(g_SleepMargin, period);
+}
+
+int32_t Runner_GetTimerResolution() { return s_timerPeriod; }
+
+int Runner_Main(const char* commandLine, CompiledModuleFillFn fill)
+{
+    g_ExitCode = 0;
+    s_commandLine = commandLine != nullptr ? commandLine : "";
+    std::signal(SIGINT, OnQuitSignal);
+    std::signal(SIGTERM, OnQuitSignal);
+    Runner_UnflattenFiles(".");
+    Runner_SetCompiledModuleFill(fill);
+    do {
+        RunTurn();
+    } while (s_relaunch);
+    Runner_SetTimerResolution(0);
+    return g_ExitCode;
+}

@@ -1,0 +1,610 @@
+#include "runner/Runner_Form.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "code/Code_Array.h"
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "code/Code_Prototypes.h"
+#include "code/Code_Value.h"
+#include "code/GC.h"
+#include "code/ObjectBase.h"
+#include "code/ObjectKinds.h"
+#include "option/Option_Main.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "platform/Timing.h"
+#include "run/Run_Globals.h"
+#include "run/Run_Main.h"
+#include "runner/Paths.h"
+#include "script/Script_Main.h"
+#include "sound/Audio_StaticState.h"
+#include "support/Support_IniFile.h"
+
+GeneralInfo g_GeneralInfo;
+int32_t g_FormatVersion = 0;
+uint8_t* g_pGameFileBuffer = nullptr;
+int64_t g_GameFileLength = 0;
+IniFile* g_pOptionsIni = nullptr;
+bool g_DebugFlag = false;
+int32_t g_OrientationFlags[4] = {};
+FormList g_StringTable;
+FormList g_GlobalInitList;
+FormList g_GameEndList;
+FormList g_FeatureList;
+const uint8_t* g_pTexturePageChunk = nullptr;
+const uint8_t* g_pVariableChunk = nullptr;
+uint32_t g_VariableChunkWords = 0;
+bool g_DataHasCode = false;
+
+namespace {
+
+constexpr uint32_t kAudioDebugFlags = 0x40000002;
+
+CompiledModuleFillFn s_moduleFill = nullptr;
+
+// The block whose offsets strings and chunks are read against.
+const uint8_t* s_base = nullptr;
+const uint8_t* s_end = nullptr;
+
+struct KeptChunk {
+    uint32_t tag;
+    const uint8_t* data;
+    uint32_t length;
+};
+std::vector<KeptChunk> s_keptChunks;
+
+// The ".zbdebug" file.
+struct DebugInfo {
+    uint8_t* block = nullptr;
+    int64_t size = 0;
+    uint32_t mapCount = 0;
+    const uint8_t* map = nullptr;
+    uint32_t recordCount = 0;
+    const uint8_t* recordOffsets = nullptr;
+    const uint8_t* scripts = nullptr;
+    const uint8_t* instances = nullptr;
+};
+DebugInfo s_debug;
+
+uint32_t ReadU32(const uint8_t* at)
+{
+    uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// A field of a chunk; 0 when the chunk is too short to hold it.
+uint32_t FieldU32(const uint8_t* chunk, uint32_t length, uint32_t offset)
+{
+    return offset + 4 <= length ? ReadU32(chunk + offset) : 0;
+}
+
+uint64_t FieldU64(const uint8_t* chunk, uint32_t length, uint32_t offset)
+{
+    return uint64_t(FieldU32(chunk, length, offset)) | uint64_t(FieldU32(chunk, length, offset + 4)) << 32;
+}
+
+std::string TagText(uint32_t tag)
+{
+    char text[5];
+    std::memcpy(text, &tag, 4);
+    text[4] = '\0';
+    return text;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The whole file in one writable block of the memory manager; null when it
+// cannot be read.
+uint8_t* ReadWholeFile(const std::string& path, int64_t* size)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    uint8_t* block = nullptr;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file);
+        if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+            block = static_cast<uint8_t*>(MEM_ALLOC(size_t(length) + 1));
+            if (std::fread(block, 1, size_t(length), file) == size_t(length)) {
+                *size = length;
+            } else {
+                MEM_FREE(block);
+                block = nullptr;
+            }
+        }
+    }
+    std::fclose(file);
+    return block;
+}
+
+// Walks the chunks of a container from offset 8; each visit gets the tag,
+// the data and the length. Stops, answering false, at a chunk that runs past
+// the end.
+template <typename Visit>
+bool WalkChunks(const uint8_t* block, int64_t size, Visit visit)
+{
+    int64_t at = 8;
+    while (at + 8 <= size) {
+        const uint32_t tag = ReadU32(block + at);
+        const uint32_t length = ReadU32(block + at + 4);
+        if (int64_t(length) > size - at - 8) {
+            g_DebugConsole.Output("Chunk %s:%u runs past the end of the file\n", TagText(tag).c_str(), length);
+            return false;
+        }
+        visit(tag, block + at + 8, length);
+        at += 8 + int64_t(length);
+    }
+    return true;
+}
+
+bool SizeMatches(const uint8_t* block, int64_t size) { return size >= 8 && int64_t(ReadU32(block + 4)) + 8 == size; }
+
+FormList ReadList(const uint8_t* data, uint32_t length)
+{
+    if (length < 4) return {0, nullptr};
+    return {std::min(ReadU32(data), (length - 4) / 4), data + 4};
+}
+
+// ---- options.ini and the debug information --------------------------------------
+
+// "True" counts as 1, a value longer than five characters as 0, anything
+// else as its integer value.
+int32_t ReadOrientation(const IniFile& ini, const char* key)
+{
+    const char* value = ini.FindKey("DEFAULT", key);
+    if (value == nullptr) return 0;
+    if (std::strcmp(value, "True") == 0) return 1;
+    if (std::strlen(value) > 5) return 0;
+    return Option_ReadInteger(value);
+}
+
+void ReadOptionsIni(const IniFile& ini)
+{
+    // No native library is loaded before graphics on this platform yet.
+    Option_ReadWindowsSection(ini, nullptr);
+    static const char* const kOrientationKeys[4] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait", "OrientPortraitFlipped"};
+    for (int i = 0; i < 4; ++i) g_OrientationFlags[i] = ReadOrientation(ini, kOrientationKeys[i]);
+    g_DebugFlag = ini.ReadInteger("DEFAULT", "Debug", 0) != 0;
+    if (g_DebugFlag) g_AudioDebugFlags = kAudioDebugFlags;
+    if (ini.FindKey("DEFAULT", "Trace") != nullptr) g_Options.trace = ini.ReadInteger("DEFAULT", "Trace", 0) != 0;
+}
+
+void OpenOptionsIni(const std::string& gameFile)
+{
+    size_t cut = gameFile.rfind('/');
+    if (cut == std::string::npos) cut = gameFile.rfind('\\');
+    if (cut == std::string::npos) return;
+    const std::string path = gameFile.substr(0, cut) + "/options.ini";
+    g_LoaderConsole.Output("Checking if INIFile exists at %s\n", path.c_str());
+    if (!FileExists(path)) return;
+    g_LoaderConsole.Output("INIFile %s Exists, loading....\n", path.c_str());
+    g_pOptionsIni = new IniFile;
+    g_pOptionsIni->Load(path.c_str());
+    ReadOptionsIni(*g_pOptionsIni);
+}
+
+void ReadDebugChunk(uint32_t tag, const uint8_t* data, uint32_t length)
+{
+    if (tag == Form_Tag("DBGI") && length >= 4) {
+        s_debug.mapCount = std::min(ReadU32(data), (length - 4) / 4);
+        s_debug.map = data + 4;
+        const uint32_t recordsAt = 4 + 4 * s_debug.mapCount;
+        if (recordsAt + 4 <= length) {
+            s_debug.recordCount = std::min(ReadU32(data + recordsAt), (length - recordsAt - 4) / 4);
+            s_debug.recordOffsets = data + recordsAt + 4;
+        }
+    } else if (tag == Form_Tag("SCPT") && length >= 4) {
+        s_debug.scripts = data + 4;
+    } else if (tag == Form_Tag("INST") && length >= 4) {
+        s_debug.instances = data;
+    }
+}
+
+void ReadDebugInformation(const std::string& gameFile)
+{
+    const size_t dot = gameFile.rfind('.');
+    const std::string path = (dot == std::string::npos ? gameFile : gameFile.substr(0, dot)) + ".zbdebug";
+    if (!FileExists(path)) return;
+    int64_t size = 0;
+    uint8_t* block = ReadWholeFile(path, &size);
+    if (block == nullptr) return;
+    if (!SizeMatches(block, size)) {
+        MEM_FREE(block);
+        return;
+    }
+    s_debug.block = block;
+    s_debug.size = size;
+    WalkChunks(block, size, [](uint32_t tag, const uint8_t* data, uint32_t length) {
+        g_LoaderConsole.Output("Process Chunk: %s   %d\n", TagText(tag).c_str(), int32_t(length));
+        if (length != 0) ReadDebugChunk(tag, data, length);
+    });
+}
+
+// ---- the general chunk ----------------------------------------------------------
+
+uint32_t RoomOrderOffset(int32_t version)
+{
+    if (version >= 14) return 128;
+    switch (version) {
+    case 13: return 124;
+    case 12: return 120;
+    case 11: return 112;
+    case 10: return 104;
+    case 8:
+    case 9: return 100;
+    default: return 44;
+    }
+}
+
+void ReadWindowSettings(const uint8_t* data, uint32_t length)
+{
+    if (g_GeneralInfo.bytecodeVersion < 8) return;
+    g_GeneralInfo.windowWidth = int32_t(FieldU32(data, length, 60));
+    g_GeneralInfo.windowHeight = int32_t(FieldU32(data, length, 64));
+    g_GeneralInfo.windowFlags = FieldU32(data, length, 68);
+    if (g_Options.inAWindow) g_GeneralInfo.windowFlags &= ~1u;
+}
+
+void ReadVersionByte(const uint8_t* data, uint32_t length)
+{
+    g_GeneralInfo.chunk = data;
+    g_GeneralInfo.length = length;
+    g_GeneralInfo.debugOff = length > 0 ? data[0] : 0;
+    g_GeneralInfo.bytecodeVersion = length > 1 ? data[1] : 0;
+    g_FormatVersion = g_GeneralInfo.bytecodeVersion;
+}
+
+// Before the window: what it and the save area need, then the built-ins.
+void PrePassGeneral(const uint8_t* data, uint32_t length)
+{
+    g_LoaderConsole.Output("Get Header Information\n");
+    ReadVersionByte(data, length);
+    GeneralInfo& info = g_GeneralInfo;
+    const char* config = Runner_GetString(FieldU32(data, length, 8));
+    info.configName = config != nullptr ? config : "Default";
+    info.gameName = Runner_GetString(FieldU32(data, length, 40));
+    File_SetGameName(info.gameName);
+    info.gameId = int32_t(FieldU32(data, length, 20));
+    info.infoFlags = FieldU32(data, length, 68);
+    info.roamingSaveArea = (info.infoFlags & 0x2000) != 0;
+    info.extensionFlag = (info.infoFlags & 0x10000) != 0;
+    info.displayName = kDefaultDisplayName;
+    if (info.bytecodeVersion >= 10) {
+        if (const char* name = Runner_GetString(FieldU32(data, length, 100))) info.displayName = name;
+    }
+    if (info.bytecodeVersion >= 11) info.targetFlags = FieldU64(data, length, 104);
+    info.functionUsageFlags = info.bytecodeVersion >= 12 ? FieldU64(data, length, 112) : ~uint64_t(0);
+    ReadWindowSettings(data, length);
+    info.newFormat = info.bytecodeVersion >= 15;
+    g_LoaderConsole.Output("InitQNLFunctions\n");
+    Run_RegisterBuiltins();
+}
+
+void LoopGeneral(const uint8_t* data, uint32_t length)
+{
+    ReadVersionByte(data, length);
+    GeneralInfo& info = g_GeneralInfo;
+    info.gameId = int32_t(FieldU32(data, length, 20));
+    if (length >= 40) std::memcpy(info.identifier, data + 24, 16);
+    info.lastObjectId = FieldU32(data, length, 12);
+    info.lastTileId = FieldU32(data, length, 16);
+    ReadWindowSettings(data, length);
+    const uint32_t orderAt = RoomOrderOffset(info.bytecodeVersion);
+    info.roomOrderCount = 0;
+    info.roomOrder = nullptr;
+    if (orderAt + 4 <= length) {
+        info.roomOrderCount = std::min(ReadU32(data + orderAt), (length - orderAt - 4) / 4);
+        info.roomOrder = data + orderAt + 4;
+    }
+    info.read = true;
+    info.hasGameSpeed = false;
+    if (info.bytecodeVersion >= 14) {
+        const uint32_t speedAt = 172 + 4 * info.roomOrderCount;
+        if (speedAt + 4 <= length) {
+            std::memcpy(&info.gameSpeed, data + speedAt, 4);
+            info.hasGameSpeed = true;
+            Timing_SetFPS(&g_GameTiming, info.gameSpeed);
+        }
+    }
+}
+
+// ---- the chunk loop's readers -------------------------------------------------
+
+uint8_t* s_loopFile = nullptr;
+int64_t s_loopSize = 0;
+
+using ChunkReader = bool (*)(uint8_t* data, uint32_t length);
+
+bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
+{
+    s_keptChunks.push_back({tag, data, length});
+    return true;
+}
+
+const uint32_t kKeptForReaders[] = {
+    Form_Tag("FUNC"), Form_Tag("BGND"), Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"), Form_Tag("EMBI"),
+    Form_Tag("PSEM"), Form_Tag("ROOM"), Form_Tag("TGIN"), Form_Tag("TMLN"), Form_Tag("SEQN"), Form_Tag("AUDO"),
+    Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("TXTR"), Form_Tag("FEDS"), Form_Tag("TAGS"),
+    Form_Tag("PSYS"), Form_Tag("OBJT"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
+};
+
+const uint32_t kTakenElsewhere[] = {
+    Form_Tag("STRG"), Form_Tag("VARI"), Form_Tag("DAFL"), Form_Tag("EXTN"),
+    Form_Tag("HELP"), Form_Tag("RASP"), Form_Tag("PSPS"), Form_Tag("STAT"),
+};
+
+struct ReaderRow {
+    uint32_t tag;
+    ChunkReader read;
+};
+
+const ReaderRow kReaders[] = {
+    // GEN7 and GENL pass the pre-pass as general chunks, so the loop reads
+    // them the same way rather than failing on them.
+    {Form_Tag("GEN8"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n), true; }},
+    {Form_Tag("GEN7"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n), true; }},
+    {Form_Tag("GENL"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n), true; }},
+    {Form_Tag("GLOB"), [](uint8_t* d, uint32_t n) {
+         g_GlobalInitList = ReadList(d, n);
+         std::vector<int32_t> indices(g_GlobalInitList.count);
+         if (!indices.empty()) std::memcpy(indices.data(), g_GlobalInitList.entries, indices.size() * 4);
+         Script_SetGlobalScripts(indices.data(), int32_t(indices.size()));
+         return true;
+     }},
+    {Form_Tag("QNEN"), [](uint8_t* d, uint32_t n) { return g_GameEndList = ReadList(d, n), true; }},
+    {Form_Tag("FEAT"), [](uint8_t* d, uint32_t n) { return g_FeatureList = ReadList(d, n), true; }},
+    {Form_Tag("TPAG"), [](uint8_t* d, uint32_t) { return g_pTexturePageChunk = d, true; }},
+    {Form_Tag("NINE"), [](uint8_t*, uint32_t) { return g_DebugConsole.Output("Nine-slice resource type not handled yet\n"), true; }},
+    {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n), true; }},
+    {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile); }},
+    {Form_Tag("CODE"), [](uint8_t* d, uint32_t n) {
+         if (!g_GeneralInfo.newFormat) Code_ConvertOldBytecode(d, n, s_loopFile, s_loopSize);
+         // The code objects are made from the kept chunk by the code loader.
+         return KeepForReader(Form_Tag("CODE"), d, n);
+     }},
+};
+
+// False for an unknown tag.
+bool DispatchChunk(uint32_t tag, uint8_t* data, uint32_t length, bool* readerOk)
+{
+    for (const ReaderRow& row : kReaders) {
+        if (row.tag == tag) return *readerOk = row.read(data, length), true;
+    }
+    if (std::find(std::begin(kTakenElsewhere), std::end(kTakenElsewhere), tag) != std::end(kTakenElsewhere)) return true;
+    if (std::find(std::begin(kKeptForReaders), std::end(kKeptForReaders), tag) != std::end(kKeptForReaders)) {
+        return KeepForReader(tag, data, length);
+    }
+    return false;
+}
+
+// The global object: a script object with room for every variable, on the
+// struct prototype, holding the root container.
+void CreateGlobalObject(int32_t slots)
+{
+    if (g_GlobalObject != nullptr) return;
+    g_GlobalObject = ObjectBase_Allocate(std::max(slots, 1), int32_t(VALUE_UNSET), OBJECT_KIND_STRUCT);
+    g_GlobalObject->m_prototype = Struct_CreatePrototype();
+    if (g_RootContainer == nullptr) g_RootContainer = new GCObjectContainer();
+    g_GlobalObject->SetMemberObject("@@ObjectContainer@@", g_RootContainer, 0);
+}
+
+// ---- old bytecode -------------------------------------------------------------
+
+// New opcode of each old one (index = old opcode).
+constexpr uint8_t kOpcodeRenumbering[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                            20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
+constexpr uint32_t kCompareOpcode = 0x15;
+constexpr uint32_t kOperandFlag = 0x40;
+// Operand bytes by the instruction's first type nibble.
+constexpr int32_t kOperandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+
+void ConvertInstructions(uint8_t* code, uint32_t length)
+{
+    for (uint32_t at = 0; at + 4 <= length;) {
+        uint32_t word = ReadU32(code + at);
+        const uint32_t top = word >> 24;
+        const uint32_t opcode = kOpcodeRenumbering[top & 0x1F];
+        word = (word & ~(0x1Fu << 24)) | opcode << 24;
+        if (opcode == kCompareOpcode) word = (word & ~0xFF00u) | ((top - 0x10) & 0xFF) << 8;
+        std::memcpy(code + at, &word, 4);
+        at += 4;
+        if ((top & kOperandFlag) != 0) at += uint32_t(kOperandSizes[(word >> 16) & 15]);
+    }
+}
+
+// The message box of the other platforms becomes a line on the release
+// console and the error stream.
+[[noreturn]] void ExitGameNotFound(const char* path)
+{
+    g_OutputConsole.Output("Unable to find game!!: %s\n", path);
+    std::fprintf(stderr, "Unable to find game!!: %s\n", path);
+    std::exit(1);
+}
+
+} // namespace
+
+void Code_ConvertOldBytecode(uint8_t* chunk, uint32_t length, uint8_t* file, int64_t fileSize)
+{
+    if (length < 4) return;
+    const uint32_t count = std::min(ReadU32(chunk), (length - 4) / 4);
+    std::set<uint32_t> converted; // entries may share their bytecode
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t entry = ReadU32(chunk + 4 + 4 * i);
+        if (int64_t(entry) + 8 > fileSize || !converted.insert(entry).second) continue;
+        const uint32_t codeLength = ReadU32(file + entry + 4);
+        if (int64_t(entry) + 8 + codeLength > fileSize) continue;
+        ConvertInstructions(file + entry + 8, codeLength);
+    }
+}
+
+void Runner_SetCompiledModuleFill(CompiledModuleFillFn fill) { s_moduleFill = fill; }
+
+const char* Runner_GetString(uint32_t offset)
+{
+    if (offset == 0 || s_base == nullptr || s_base + offset >= s_end) return nullptr;
+    const char* text = reinterpret_cast<const char*>(s_base + offset);
+    return std::memchr(text, 0, size_t(s_end - (s_base + offset))) != nullptr ? text : nullptr;
+}
+
+bool Runner_FindKeptChunk(uint32_t tag, const uint8_t** data, uint32_t* length)
+{
+    for (auto it = s_keptChunks.rbegin(); it != s_keptChunks.rend(); ++it) {
+        if (it->tag != tag) continue;
+        *data = it->data;
+        *length = it->length;
+        return true;
+    }
+    return false;
+}
+
+void RunnerLoadGame()
+{
+    const char* given = Runner_GetGameFilePath();
+    g_LoaderConsole.Output("RunnerLoadGame: %s\n", given != nullptr ? given : "");
+    CompiledModuleInfo* module = s_moduleFill != nullptr ? CompiledModule_Load(s_moduleFill) : nullptr;
+
+    std::string path;
+    if (module != nullptr && module->embeddedData != nullptr) {
+        path = Support_GetExecutablePath();
+    } else if (given != nullptr) {
+        path = given;
+        if (!FileExists(path)) {
+            path = std::string(File_GetSavePrePend()) + given;
+            g_LoaderConsole.Output("not in bundle\n");
+        }
+    } else {
+        // No open-game dialog on this platform: no file, no game.
+        ExitGameNotFound("");
+    }
+    g_LoaderConsole.Output("RunnerLoadGame() - %s\n", path.c_str());
+    Runner_SetGameFilePath(path.c_str());
+    g_LoaderConsole.Output("ZBK Game launching. Game file: %s\n", path.c_str());
+    OpenOptionsIni(path);
+    ReadDebugInformation(path);
+
+    const int64_t start = Timing_GetTime();
+    if (module != nullptr && module->embeddedData != nullptr) {
+        g_GameFileLength = module->embeddedSize;
+        g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(size_t(module->embeddedSize) + 1));
+        std::memcpy(g_pGameFileBuffer, module->embeddedData, size_t(module->embeddedSize));
+    } else {
+        g_pGameFileBuffer = ReadWholeFile(path, &g_GameFileLength);
+    }
+    if (g_pGameFileBuffer != nullptr) g_LoaderConsole.Output("Loaded File %s(%d)\n", path.c_str(), int32_t(g_GameFileLength));
+    else g_OutputConsole.Output("FAILED to load File %s\n", path.c_str());
+    g_OutputConsole.Output("Reading File %s took %d ms\n", path.c_str(), int32_t((Timing_GetTime() - start) / 1000));
+    if (g_pGameFileBuffer == nullptr) ExitGameNotFound(path.c_str());
+}
+
+bool Runner_PrePass(uint8_t* data, int64_t size)
+{
+    s_base = data;
+    s_end = data + size;
+    if (!SizeMatches(data, size)) {
+        RaiseScriptError("Error attempting to load wad file with unexpected size %d szFORM %d\n", int32_t(size),
+                         size >= 8 ? int32_t(ReadU32(data + 4)) : 0);
+        return false;
+    }
+    return WalkChunks(data, size, [](uint32_t tag, const uint8_t* chunk, uint32_t length) {
+        if (length == 0) return;
+        if (tag == Form_Tag("STRG")) {
+            g_LoaderConsole.Output("ID_STRG\n");
+            g_StringTable = ReadList(chunk, length);
+        } else if (tag == Form_Tag("CODE")) {
+            g_LoaderConsole.Output("Code_Load()\n");
+            g_DataHasCode = true;
+        } else if (tag == Form_Tag("VARI")) {
+            g_LoaderConsole.Output("VARI_Load()\n");
+            // Bound by the variable tables' reader, which keeps the slots.
+            g_pVariableChunk = chunk;
+            g_VariableChunkWords = length / 4;
+        } else if (tag == Form_Tag("GEN7") || tag == Form_Tag("GEN8") || tag == Form_Tag("GENL")) {
+            PrePassGeneral(chunk, length);
+        }
+        // EXTN: the extension packages are read by the extension layer.
+    });
+}
+
+bool LoadGameData(uint8_t* data, int64_t size)
+{
+    g_LoaderConsole.Output("LoadGameData()\n");
+    g_LoaderConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(data), uint32_t(size));
+    Script_Init();
+    s_keptChunks.clear();
+    int32_t variableSlots = 0;
+    if (g_CompiledModule != nullptr) {
+        CompiledModule_BindVariables(g_CompiledModule);
+        variableSlots = std::max(g_CompiledModule->variableCount, g_CompiledModule->variableCapacity);
+    }
+    CreateGlobalObject(variableSlots);
+    if (data == nullptr) return false;
+    if (!SizeMatches(data, size)) return true;
+
+    s_base = data;
+    s_end = data + size;
+    s_loopFile = data;
+    s_loopSize = size;
+    bool result = true;
+    const bool walked = WalkChunks(data, size, [&](uint32_t tag, const uint8_t* chunk, uint32_t length) {
+        g_LoaderConsole.Output("Process Chunk: %s   %u  (%4.2fMB)\n", TagText(tag).c_str(), length, double(length) / 1048576.0);
+        if (length == 0) return;
+        bool readerOk = true;
+        if (!DispatchChunk(tag, const_cast<uint8_t*>(chunk), length, &readerOk)) {
+            g_DebugConsole.Output("unknown Chunk %s:%d\n", TagText(tag).c_str(), int32_t(tag));
+            result = false;
+        }
+        if (!readerOk) result = false;
+    });
+    if (!walked) result = false;
+    if (g_CompiledModule != nullptr && !CompiledModule_BindAfterChunks(g_CompiledModule)) result = false;
+    return result;
+}
+
+void Runner_ReleaseGameData()
+{
+    MEM_FREE(g_pGameFileBuffer);
+    g_pGameFileBuffer = nullptr;
+    g_GameFileLength = 0;
+    MEM_FREE(s_debug.block);
+    s_debug = DebugInfo{};
+    delete g_pOptionsIni;
+    g_pOptionsIni = nullptr;
+    CompiledModule_Free();
+    s_keptChunks.clear();
+    s_base = s_end = nullptr;
+    s_loopFile = nullptr;
+    s_loopSize = 0;
+    g_GeneralInfo = GeneralInfo{};
+    g_FormatVersion = 0;
+    g_StringTable = g_GlobalInitList = g_GameEndList = g_FeatureList = FormList{};
+    g_pTexturePageChunk = nullptr;
+    g_pVariableChunk = nullptr;
+    g_VariableChunkWords = 0;
+    g_DataHasCode = false;
+}
+
+const uint8_t* Runner_GetDebugRecord(int32_t codeIndex)
+{
+    if (s_debug.map == nullptr || codeIndex < 0 || uint32_t(codeIndex) >= s_debug.mapCount) return nullptr;
+    const uint32_t record = ReadU32(s_debug.map + 4 * codeIndex);
+    if (s_debug.recordOffsets == nullptr || record >= s_debug.recordCount) return nullptr;
+    const uint32_t offset = ReadU32(s_debug.recordOffsets + 4 * record);
+    if (offset == 0 || int64_t(offset) >= s_debug.size) return nullptr;
+    return s_debug.block + offset;
+}
+
+const uint8_t* Runner_GetDebugScripts() { return s_debug.scripts; }
+const uint8_t* Runner_GetDebugInstances() { return s_debug.instances; }

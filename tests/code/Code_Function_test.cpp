@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code/Code_Function.h"
+#include "common/ConsoleCapture.h"
+#include "common/ScriptErrorCapture.h"
+#include "datafile/DataFile.h"
+#include "TestModule.h"
+
+namespace {
+
+void Handler(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+void Replacement(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+class BuiltinRegistration : public testing::Test {
+protected:
+    void SetUp() override { TestRun_Reset(true); }
+    void TearDown() override
+    {
+        Console_EnableLoaderOutput(false);
+        TestRun_Reset(false);
+    }
+};
+
+TEST_F(BuiltinRegistration, GroupsRegisterInTheirFixedOrder)
+{
+    Console_EnableLoaderOutput(true);
+    ConsoleCapture console;
+    Run_RegisterBuiltins();
+    EXPECT_EQ(console.Debug(), "Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound..Physics..Gamepad.."
+                               "Buffers..Networking..Shaders..Zebbo..Multiplayer..Fini\n");
+    // The time family is the first one built: its built-ins open the table.
+    ASSERT_GT(g_BuiltinFunctionCount, 0);
+    EXPECT_EQ(std::string(g_BuiltinFunctions[0].name).rfind("time_source", 0), 0u) << g_BuiltinFunctions[0].name;
+}
+
+TEST_F(BuiltinRegistration, ADuplicateIsReportedOnlyUntilTheTableIsCleared)
+{
+    Function_Add("draw_thing", &Handler, 1, false);
+    const std::string error = ScriptError_Capture([] { Function_Add("draw_thing", &Replacement, 2, false); });
+    EXPECT_NE(error.find("Function_Add being called twice for the same function name draw_thing"), std::string::npos) << error;
+    EXPECT_EQ(Function_Find("draw_thing"), 1);
+    EXPECT_EQ(g_BuiltinFunctionCount, 2);
+    // After the table is cleared (a relaunch) the name registers quietly.
+    Function_Clear();
+    EXPECT_EQ(ScriptError_Capture([] { Function_Add("draw_thing", &Handler, 1, false); }), "");
+}
+
+TEST_F(BuiltinRegistration, ReplaceChangesOnlyAKnownName)
+{
+    Function_Add("ds_grid_set", &Handler, 4, false);
+    Function_Replace("ds_grid_set", &Replacement);
+    Function_Replace("unknown", &Replacement);
+    EXPECT_EQ(g_BuiltinFunctions[0].handler, &Replacement);
+    EXPECT_EQ(g_BuiltinFunctionCount, 1);
+}
+
+TEST_F(BuiltinRegistration, AScriptOfABuiltinsNameResolvesToTheScript)
+{
+    Function_Add("camera_shake", &Handler, 1, false);
+    Function_Add("other", &Handler, 1, false);
+    datafile::DataFile file;
+    const datafile::Label a = file.NewLabel();
+    const datafile::Label b = file.NewLabel();
+    datafile::Chunk& chunk = file.Add("SCPT");
+    chunk.U32(2).Offset(a).Offset(b).Mark(a).String("first").U32(0).Mark(b).String("camera_shake").U32(1);
+    const std::vector<uint8_t> bytes = file.Build();
+    ASSERT_TRUE(Script_Load(bytes.data() + 16, datafile::ReadU32(bytes, 12), bytes.data()));
+
+    struct Row {
+        const char* name;
+        bool found;
+        int32_t id;
+    };
+    const Row rows[] = {{"camera_shake", true, 100001}, {"first", true, 100000}, {"other", true, 1}, {"nothing", false, -1}, {"", false, -1}};
+    for (const Row& row : rows) {
+        int32_t id = 0;
+        EXPECT_EQ(Script_FindIdByName(row.name, &id), row.found) << row.name;
+        EXPECT_EQ(id, row.id) << row.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// Data files on disk and runs of the built programs, for the runner's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafile/DataFile.h"
+#include "datafile/General.h"
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char name[] = "/tmp/quarnel-runner-XXXXXX";
+        m_path = mkdtemp(name);
+    }
+    ~TempFolder() { std::filesystem::remove_all(m_path); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(File(name), std::ios::binary) << text; }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(File(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string m_path;
+};
+
+// The smallest game the loader accepts: a general chunk and the options.
+inline void AddMinimalGame(datafile::DataFile& file, const datafile::GeneralChunk& general = {})
+{
+    datafile::WriteGeneralChunk(file, general);
+    datafile::WriteOptionChunk(file, {});
+}
+
+struct ProgramRun {
+    int exitCode;
+    std::string output; // standard output and error
+};
+
+// Runs the program with the arguments in the folder (as its working folder).
+inline ProgramRun RunProgram(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments)
+{
+    std::string command = "cd '" + folder + "' && '" + program + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    command += " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+inline ProgramRun RunWendrake(const TempFolder& folder, const std::vector<std::string>& arguments)
+{
+    return RunProgram(WENDRAKE_EXECUTABLE, folder.Path(), arguments);
+}
+
+// The lines of a text, each with its line end.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Whether the expected lines occur in this order (other lines may come between).
+inline testing::AssertionResult LinesInOrder(const std::string& text, const std::vector<std::string>& expected)
+{
+    const std::vector<std::string> lines = Lines(text);
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < lines.size() && lines[at] != want) ++at;
+        if (at == lines.size()) return testing::AssertionFailure() << "missing or out of order: \"" << want << "\" in\n" << text;
+        ++at;
+    }
+    return testing::AssertionSuccess();
+}
