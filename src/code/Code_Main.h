@@ -210,6 +210,9 @@ void Code_FreeTable();
 // constructor.
 CCode* Code_CreateInterpreted(int32_t index, uint32_t type, const char* name, VMBuffer* buffer, int32_t startOffset,
                               int32_t locals, int32_t argWord);
+// Gives a code object a bytecode buffer (which it then owns) with the CODE
+// entry's name, start offset, local count and argument word.
+void Code_AttachBytecode(CCode* code, VMBuffer* buffer, const char* name, int32_t startOffset, int32_t locals, int32_t argWord);
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);
 bool Code_ExecuteSafe(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);
