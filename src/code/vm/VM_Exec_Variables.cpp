@@ -184,7 +184,7 @@ ZBObjectBase* StackInstance(VMContext* context, const RValue* v, const VarAccess
 bool ReadLocal(VMContext* context, const VarAccess& access, RValue* out)
 {
     ZBObjectBase* locals = context->locals;
-    if (locals == nullptr || locals->m_members == nullptr) {
+    if (locals == nullptr) {
         g_IndexError.instanceMissing = true;
         return false;
     }
@@ -365,7 +365,7 @@ void PushBool16(uint8_t** sp, bool b)
 bool StoreLocal(VMContext* context, const VarAccess& access, Store& store, uint8_t** sp)
 {
     ZBObjectBase* locals = context->locals;
-    if (locals == nullptr || locals->m_members == nullptr) {
+    if (locals == nullptr) {
         if (store.deleteMode) PushBool16(sp, false);
         return true;
     }
@@ -731,7 +731,7 @@ uint8_t* VM_DoPopToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext
     VarAccess access;
     sp = DecodeAccess(word, VMStack_Read<uint32_t>(operand), sp, &access);
     RValue* value = VMStack_Value(sp);
-    if (ZBObjectBase* locals = context->locals; locals != nullptr && locals->m_members != nullptr) {
+    if (ZBObjectBase* locals = context->locals; locals != nullptr) {
         GCRootGuard root(locals);
         Array_SetElement(locals->GetOrAddSlot(access.id), value, AsInstance(context->self), access.index);
     }

@@ -160,8 +160,8 @@ private:
 
 // A table row: a program and the outcome it must have.
 struct ProgramCase {
-    const char* program;
-    const char* outcome;
+    std::string program;
+    std::string outcome;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const ProgramCase& c) { return out << c.program; }
