@@ -47,19 +47,6 @@ void Value_SetUndefined(RValue& v)
     v.kind = VALUE_UNDEFINED;
 }
 
-// Restores the current built-in however the call ends: an exception passing
-// through leaves the frames unwound, so the saved state must follow.
-class CurrentBuiltinScope {
-public:
-    explicit CurrentBuiltinScope(BuiltinFunctionEntry* entry) : m_saved(g_CurrentBuiltin) { g_CurrentBuiltin = entry; }
-    ~CurrentBuiltinScope() { g_CurrentBuiltin = m_saved; }
-    CurrentBuiltinScope(const CurrentBuiltinScope&) = delete;
-    CurrentBuiltinScope& operator=(const CurrentBuiltinScope&) = delete;
-
-private:
-    BuiltinFunctionEntry* m_saved;
-};
-
 class CurrentArgsScope {
 public:
     CurrentArgsScope(RValue* args, int32_t argc) : m_args(g_CurrentArgs), m_count(g_CurrentArgCount)

@@ -42,20 +42,6 @@ const char* CodeName(const CCode* code) { return code->m_name != nullptr ? code-
 
 uint8_t* BlockEnd(const VMContext* context) { return context->stackBlock + context->stackSize; }
 
-void SetUndefined(RValue* v)
-{
-    v->payload = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
-void ReleaseArguments(RValue* args, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        Value_Free(&args[i]);
-        SetUndefined(&args[i]);
-    }
-}
 
 // A frame's try records go with it.
 void FreeTryRecords(VMFrameHeader* header)
@@ -214,7 +200,7 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
         VMStack_Grow(BlockEnd(&context), &context, argBytes - VM_STACK_BLOCK_BYTES + VM_STACK_HEADROOM);
     auto* argArea = reinterpret_cast<RValue*>(BlockEnd(&context) - kValueBytes - argBytes);
     if (argc > 0) std::memcpy(argArea, args, size_t(argc) * sizeof(RValue));
-    for (int32_t i = argc; i < n; ++i) SetUndefined(&argArea[i]);
+    for (int32_t i = argc; i < n; ++i) VMStack_SetUndefined(&argArea[i]);
 
     g_CurrentArgCount = n;
     g_CurrentArgs = argArea;
@@ -327,7 +313,7 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
         uint8_t* moved = sp - kValueBytes * missing;
         std::memmove(moved, sp, size_t(argc) * sizeof(RValue));
         sp = moved;
-        for (int32_t i = argc; i < code->m_args; ++i) SetUndefined(reinterpret_cast<RValue*>(sp) + i);
+        for (int32_t i = argc; i < code->m_args; ++i) VMStack_SetUndefined(reinterpret_cast<RValue*>(sp) + i);
         argc = code->m_args;
     }
     auto* header = reinterpret_cast<VMFrameHeader*>(sp - VM_FRAME_BYTES);
@@ -393,7 +379,7 @@ uint8_t* VM_PopFrame(VMContext* context)
     context->localsBorrowed = header->savedLocalsBorrowed;
 
     EnterBuffer(context, header->savedBuffer);
-    ReleaseArguments(reinterpret_cast<RValue*>(above), calleeArgCount);
+    VMStack_ReleaseValues(reinterpret_cast<RValue*>(above), calleeArgCount);
 
     context->arguments = reinterpret_cast<RValue*>(VMStack_AtOffset(context, header->savedArgBase));
     g_CurrentArgs = context->arguments;
@@ -460,7 +446,7 @@ void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int32_t argc, R
     for (const StackTraceFrame* frame = *g_StackTraceHeadAddress; frame != nullptr; frame = frame->next) ++count;
     const int32_t shown = std::max(0, std::min(count, maxDepth));
     Value_Free(&result);
-    SetUndefined(&result);
+    VMStack_SetUndefined(&result);
     // The closing element stays real 0; made first, it sizes the array.
     Value_AssignReal(Array_GetWritableElement(&result, shown), 0.0);
     const StackTraceFrame* frame = *g_StackTraceHeadAddress;

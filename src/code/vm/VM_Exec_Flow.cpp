@@ -35,21 +35,6 @@ constexpr int32_t kWithMarkerList = -1;
 
 CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
-void SetUndefined(RValue* v)
-{
-    v->payload = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
-void ReleaseArguments(uint8_t* args, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i) {
-        RValue* v = VMStack_Value(args) + i;
-        Value_Free(v);
-        SetUndefined(v);
-    }
-}
 
 // Where a call's result goes: the deepest argument slot, or a new entry when
 // there were no arguments.
@@ -228,24 +213,6 @@ uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 
 namespace {
 
-// Restores the current built-in (whose name prefixes argument errors) and
-// the current context however a built-in call ends.
-class BuiltinScope {
-public:
-    BuiltinScope(BuiltinFunctionEntry* entry, VMContext* context) : m_saved(g_CurrentBuiltin), m_context(context) { g_CurrentBuiltin = entry; }
-    ~BuiltinScope()
-    {
-        g_CurrentBuiltin = m_saved;
-        g_VMContext = m_context;
-    }
-    BuiltinScope(const BuiltinScope&) = delete;
-    BuiltinScope& operator=(const BuiltinScope&) = delete;
-
-private:
-    BuiltinFunctionEntry* m_saved;
-    VMContext* m_context;
-};
-
 // After a built-in or native call: while an exception is being delivered
 // the stack is left to the run loop's hand-over; otherwise the arguments are
 // released and the result takes the deepest one's place.
@@ -255,7 +222,7 @@ uint8_t* FinishNativeCall(uint8_t* args, int32_t n, RValue& result)
         Value_Free(&result);
         return args;
     }
-    ReleaseArguments(args, n);
+    VMStack_ReleaseValues(VMStack_Value(args), n);
     uint8_t* at = ResultSlot(args, n);
     std::memcpy(at, &result, sizeof result);
     return at;
@@ -275,10 +242,10 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMContext* context)
     }
     BuiltinFunctionEntry* entry = &g_BuiltinFunctions[index];
     RValue result;
-    SetUndefined(&result);
+    VMStack_SetUndefined(&result);
     g_VMCallArguments = sp;
     {
-        BuiltinScope scope(entry, context);
+        CurrentBuiltinScope scope(entry);
         StackFrameGuard frame(entry->name, -1);
         entry->handler(result, AsInstance(context->self), AsInstance(context->other), n, VMStack_Value(sp));
     }
@@ -369,7 +336,7 @@ uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
         Value_Free(&callee);
         Value_Free(&selfValue);
         RValue none;
-        SetUndefined(&none);
+        VMStack_SetUndefined(&none);
         return FinishNativeCall(args, n, none);
     }
     ZBObjectBase* selected = SelectedSelf(selfValue, context);
@@ -385,9 +352,8 @@ uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
         return sp;
     }
     RValue result;
-    SetUndefined(&result);
+    VMStack_SetUndefined(&result);
     Method_CallFunctionObject(AsInstance(self), AsInstance(other), result, method, n, VMStack_Value(args));
-    g_VMContext = context;
     return FinishNativeCall(args, n, result);
 }
 
@@ -404,7 +370,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t n, uint8_t* sp, VMContext* conte
     CCode* code = script->m_code;
     if (code == nullptr || code->m_bytecode == nullptr) {
         RValue none;
-        SetUndefined(&none);
+        VMStack_SetUndefined(&none);
         return FinishNativeCall(sp, n, none);
     }
     if (g_VMTraceCodeNames) g_DebugConsole.Output("script call = %s\n", script->m_name != nullptr ? script->m_name : "");
@@ -448,7 +414,7 @@ namespace {
 RValue ReturnedValue(uint32_t type, const uint8_t* sp)
 {
     RValue v;
-    SetUndefined(&v);
+    VMStack_SetUndefined(&v);
     switch (type) {
     case VM_TYPE_VARIABLE: std::memcpy(&v, sp, sizeof v); break;
     case VM_TYPE_DOUBLE: Value_InitReal(&v, VMStack_Read<double>(sp)); break;
@@ -484,7 +450,7 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
         context->pc = context->codeSize;
         if (type == VM_TYPE_IMMEDIATE) {
             sp -= kValueBytes;
-            SetUndefined(VMStack_Value(sp));
+            VMStack_SetUndefined(VMStack_Value(sp));
         }
         return sp;
     }
@@ -498,6 +464,6 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, uint8_t*, VMContext* context)
         return sp;
     }
     RValue none;
-    SetUndefined(&none);
+    VMStack_SetUndefined(&none);
     return ReturnValue(context, none);
 }

@@ -36,12 +36,6 @@ constexpr int32_t kArrayIndexLimit = 32000;
 ZBObjectBase* s_savedArrayOwner = nullptr;
 ZBObjectBase* s_arrayOwner = nullptr;
 
-void SetUndefined(RValue* v)
-{
-    v->payload = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
 
 CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
@@ -216,7 +210,7 @@ bool ReadArgumentFamily(VMContext*, const VarAccess& access, RValue* out)
     }
     if (number < 0 || number >= g_CurrentArgCount) {
         Value_Free(out);
-        SetUndefined(out);
+        VMStack_SetUndefined(out);
         return true;
     }
     return ReadArgument(&g_CurrentArgs[number], index, out);
@@ -253,7 +247,7 @@ bool ReadContainerKey(VMContext* context, RValue* container, const RValue* key, 
     Value_InitUnset(&got);
     JS_GetIndexed(&holder, key, &got);
     Value_Free(out);
-    if (Value_Kind(&got) == VALUE_UNSET) SetUndefined(out);
+    if (Value_Kind(&got) == VALUE_UNSET) VMStack_SetUndefined(out);
     else *out = got;
     return true;
 }
@@ -274,7 +268,7 @@ bool ReadByTarget(VMContext* context, const VarAccess& access, RValue* instance,
     case VM_TARGET_STACK: {
         ZBObjectBase* object = StackInstance(context, instance, access);
         if (object == nullptr) {
-            SetUndefined(out);
+            VMStack_SetUndefined(out);
             return true;
         }
         return Variable_GetOnObject(object, access.id, access.index, out, false, false);
@@ -283,7 +277,7 @@ bool ReadByTarget(VMContext* context, const VarAccess& access, RValue* instance,
     case VM_TARGET_ARGUMENT: {
         const int32_t number = access.id & 0xFF;
         if ((access.id & 0xFF00) != 0 || number >= g_CurrentArgCount) {
-            SetUndefined(out);
+            VMStack_SetUndefined(out);
             return true;
         }
         return ReadArgument(&g_CurrentArgs[number], access.index, out);
@@ -564,7 +558,7 @@ bool TakeSource(uint32_t source, uint8_t** sp, Store* store, bool valueOnTop)
         return true;
     case VM_TYPE_DELETE:
         if (valueOnTop) return false;
-        SetUndefined(&v);
+        VMStack_SetUndefined(&v);
         store->deleteMode = true;
         return true;
     case VM_TYPE_UNSET:
@@ -668,30 +662,35 @@ uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* cont
     }
 }
 
-uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMContext* context)
+namespace {
+
+// push.l and push.g: a copy of the object's slot, never made; still unset
+// is the fatal error naming the variable and its id.
+uint8_t* PushSlot(uint8_t* sp, uint8_t* operand, VMContext* context, bool local)
 {
     const int32_t id = int32_t(VMStack_Read<uint32_t>(operand) & VM_VARREF_ID_MASK);
     sp -= kValueBytes;
     RValue* out = VMStack_Value(sp);
     Value_InitUnset(out);
-    if (context->locals != nullptr)
-        if (const RValue* slot = context->locals->FindSlot(id)) Value_CopyConstruct(out, slot);
-    if (Value_Kind(out) == VALUE_UNSET)
-        VM_RaiseFatal(context, "local variable %s(%d) not set before reading it.", Variable_GetName(id), id);
+    ZBObjectBase* object = local ? context->locals : g_GlobalObject;
+    if (object != nullptr)
+        if (const RValue* slot = object->FindSlot(id)) Value_CopyConstruct(out, slot);
+    if (Value_Kind(out) != VALUE_UNSET) return sp;
+    if (local) VM_RaiseFatal(context, "local variable %s(%d) not set before reading it.", Variable_GetName(id), id);
+    else VM_RaiseFatal(context, "global variable name '%s' index (%d) not set before reading it.", Variable_GetName(id), id);
     return sp;
+}
+
+} // namespace
+
+uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMContext* context)
+{
+    return PushSlot(sp, operand, context, true);
 }
 
 uint8_t* VM_DoPushGlobal(uint32_t, uint8_t* sp, uint8_t* operand, VMContext* context)
 {
-    const int32_t id = int32_t(VMStack_Read<uint32_t>(operand) & VM_VARREF_ID_MASK);
-    sp -= kValueBytes;
-    RValue* out = VMStack_Value(sp);
-    Value_InitUnset(out);
-    if (g_GlobalObject != nullptr)
-        if (const RValue* slot = g_GlobalObject->FindSlot(id)) Value_CopyConstruct(out, slot);
-    if (Value_Kind(out) == VALUE_UNSET)
-        VM_RaiseFatal(context, "global variable name '%s' index (%d) not set before reading it.", Variable_GetName(id), id);
-    return sp;
+    return PushSlot(sp, operand, context, false);
 }
 
 uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t* sp, uint8_t* operand, VMContext* context)
@@ -736,7 +735,7 @@ uint8_t* VM_DoPopToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext
         Array_SetElement(locals->GetOrAddSlot(access.id), value, AsInstance(context->self), access.index);
     }
     Value_Free(value);
-    SetUndefined(value);
+    VMStack_SetUndefined(value);
     return sp + kValueBytes;
 }
 
@@ -874,7 +873,7 @@ uint8_t* PopArrayElement(uint8_t* sp, VMContext* context)
         Array_SetElement(array, value, AsInstance(context->self), index);
     }
     Value_Free(value);
-    SetUndefined(value);
+    VMStack_SetUndefined(value);
     if (array == nullptr || g_IndexError.pending) RaiseScriptError("Variable Index [%d] out of range [%d]", index, g_IndexError.length);
     return sp + 2 * kValueBytes;
 }

@@ -43,6 +43,20 @@ inline int32_t VMStack_EntryBytes(uint32_t type)
     static constexpr int32_t kBytes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
     return kBytes[type & 15];
 }
+inline void VMStack_SetUndefined(RValue* v)
+{
+    v->payload = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+}
+// Releases n argument slots and leaves them undefined.
+inline void VMStack_ReleaseValues(RValue* values, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        Value_Free(&values[i]);
+        VMStack_SetUndefined(&values[i]);
+    }
+}
 // A new string record holding a copy of the text (count 1); null text gives
 // a null reference.
 RefString* VMStack_NewString(const char* text);

@@ -158,6 +158,22 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// try { body } catch (e) { return e }: a try record whose catch offset is
+// the final "ret.v", which returns the exception value on top.
+inline std::string TryCatch(const std::string& body)
+{
+    const std::string text = "push.i -1\nconv.i.v\npush.i CATCH\nconv.i.v\ncall.i @@try_hook@@ {imm=2}\npopz.v\n" + body +
+                             "push.d 1.000000\nconv.d.v\nret.v\nret.v\n";
+    qnlasm::Names names;
+    names.bindAtLoad = true;
+    std::string probe = text;
+    probe.replace(probe.find("CATCH"), 5, "0");
+    const int32_t catchAt = int32_t(qnlasm::Assemble(probe, names).code.size()) - 4;
+    std::string result = text;
+    result.replace(result.find("CATCH"), 5, std::to_string(catchAt));
+    return result;
+}
+
 // A table row: a program and the outcome it must have.
 struct ProgramCase {
     std::string program;

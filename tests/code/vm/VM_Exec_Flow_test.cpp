@@ -36,21 +36,6 @@ void F_TestNested(RValue& result, CInstance* self, CInstance* other, int32_t, RV
                0, nullptr);
 }
 
-// try { body } catch (e) { return e }, the catch offset filled in.
-std::string TryCatch(const std::string& body)
-{
-    const std::string text = "push.i -1\nconv.i.v\npush.i CATCH\nconv.i.v\ncall.i @@try_hook@@ {imm=2}\npopz.v\n" + body +
-                             "push.d 1.000000\nconv.d.v\nret.v\nret.v\n";
-    qnlasm::Names names;
-    names.bindAtLoad = true;
-    std::string probe = text;
-    probe.replace(probe.find("CATCH"), 5, "0");
-    const int32_t catchAt = int32_t(qnlasm::Assemble(probe, names).code.size()) - 4;
-    std::string result = text;
-    result.replace(result.find("CATCH"), 5, std::to_string(catchAt));
-    return result;
-}
-
 class FlowOpcodes : public VMProgramTest {
 protected:
     void SetUp() override

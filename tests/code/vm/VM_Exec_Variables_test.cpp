@@ -174,17 +174,7 @@ TEST_F(VariableOpcodes, ScriptMadePointersAreNotUsedAsObjects)
 
 TEST_F(VariableOpcodes, PopzOfAnUnsetValueIsACatchableReferenceError)
 {
-    // try { popz(unset) } catch (e) { return e }
-    const std::string body = "push.i -1\nconv.i.v\npush.i CATCH\nconv.i.v\ncall.i @@try_hook@@ {imm=2}\npopz.v\n"
-                             "call.i test_unset {imm=0}\npopz.v\npush.d 1.000000\nconv.d.v\nret.v\nret.v\n";
-    qnlasm::Names names;
-    names.bindAtLoad = true;
-    std::string text = body;
-    text.replace(text.find("CATCH"), 5, "0");
-    const int32_t catchAt = int32_t(qnlasm::Assemble(text, names).code.size()) - 4;
-    text = body;
-    text.replace(text.find("CATCH"), 5, std::to_string(catchAt));
-    Load({{"main", text}});
+    Load({{"main", TryCatch("call.i test_unset {imm=0}\npopz.v\n")}});
     RValue result = Run();
     ASSERT_EQ(Value_Kind(&result), VALUE_OBJECT);
     EXPECT_STREQ(Value_GetStringText(result.obj->FindMember("message")), "DoPopNull : Could not find variable");
