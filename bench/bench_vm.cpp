@@ -1,5 +1,6 @@
 // The interpreter's dispatch: the run loop's cost per instruction through the
-// prepared handler table, and the cost of a run (stack block, frame, context).
+// prepared handler table, and the cost of a run (stack block, frame, context);
+// then the real opcode handlers over a small arithmetic loop on a local.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +10,8 @@
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
+#include "code/vm/VM_Handlers.h"
+#include "qnlasm/QnlAsm.h"
 #include "platform/Main_Thread.h"
 
 namespace {
@@ -41,5 +44,31 @@ void BM_RunLoopPerInstruction(benchmark::State& state)
     delete code;
 }
 BENCHMARK(BM_RunLoopPerInstruction)->Arg(1)->Arg(4096);
+
+// sum = 0; for (n = rounds; n > 0; n--) sum = sum + 1.5; return sum
+// Thirteen instructions a round: a local read and write, a value add, an
+// integer compare and subtract, two branches.
+void BM_InterpretArithmeticLoop(benchmark::State& state)
+{
+    g_VMHandlers = VM_MakeHandlerSet();
+    const std::string text = "push.d 0.000000\nconv.d.v\npop.v.v $sum$ {imm=-7 noindex}\npush.i " + std::to_string(state.range(0)) +
+                             "\nloop: dup.i\npush.i 0\nset.i.i {cmp=gt}\nbf done\npush.l.v $sum$ {imm=-7}\npush.d 1.500000\nconv.d.v\n"
+                             "add.v.v\npop.v.v $sum$ {imm=-7 noindex}\npush.i 1\nsub.i.i\nb loop\ndone: popz.i\npush.l.v $sum$ {imm=-7}\nret.v\n";
+    qnlasm::Names names;
+    const qnlasm::Program program = qnlasm::Assemble(text, names);
+    auto* words = static_cast<uint8_t*>(MEM_ALLOC(program.code.size()));
+    std::memcpy(words, program.code.data(), program.code.size());
+    auto* buffer = new VMBuffer(words, int32_t(program.code.size()), true);
+    CCode* code = Code_CreateInterpreted(0, 0, "bench_loop", buffer, 0, 1, 0);
+    for (auto _ : state) {
+        RValue result;
+        Value_InitReal(&result, 0);
+        VM_RunCode(code, nullptr, nullptr, &result, nullptr, 0, nullptr);
+        benchmark::DoNotOptimize(result.real);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 13);
+    delete code;
+}
+BENCHMARK(BM_InterpretArithmeticLoop)->Arg(1000);
 
 } // namespace

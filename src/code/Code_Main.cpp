@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "code/Code_Chunk.h"
 #include "code/Code_Error.h"
 #include "code/Code_Exception.h"
 #include "code/Code_Function.h"
@@ -45,19 +46,6 @@ void Value_SetUndefined(RValue& v)
     v.payload = 0;
     v.kind = VALUE_UNDEFINED;
 }
-
-// Restores the current built-in however the call ends: an exception passing
-// through leaves the frames unwound, so the saved state must follow.
-class CurrentBuiltinScope {
-public:
-    explicit CurrentBuiltinScope(BuiltinFunctionEntry* entry) : m_saved(g_CurrentBuiltin) { g_CurrentBuiltin = entry; }
-    ~CurrentBuiltinScope() { g_CurrentBuiltin = m_saved; }
-    CurrentBuiltinScope(const CurrentBuiltinScope&) = delete;
-    CurrentBuiltinScope& operator=(const CurrentBuiltinScope&) = delete;
-
-private:
-    BuiltinFunctionEntry* m_saved;
-};
 
 class CurrentArgsScope {
 public:
@@ -417,6 +405,7 @@ CCode::CCode(int32_t index, uint32_t type) : m_kind(static_cast<int32_t>(type & 
     }
     m_codeText = m_source;
     m_flags = index < 0 ? static_cast<int32_t>(0x80000000u) : 0;
+    if (m_compiledEntry == nullptr) Code_BindInterpreted(this, m_codeIndex);
     m_next = g_CodeList;
     g_CodeList = this;
     ++g_CodeListCount;
@@ -446,27 +435,30 @@ int32_t Code_Add(int32_t index, uint32_t type)
         g_CodeTable.entries = static_cast<CCode**>(MEM_REALLOC(g_CodeTable.entries, sizeof(CCode*) * static_cast<size_t>(capacity)));
         g_CodeTable.capacity = capacity;
     }
-    // Without a compiled module there is no bytecode reader yet either, so
-    // such entries stay empty.
-    CCode* code = (index != -1 && CompiledModule_IsActive()) ? new CCode(index, type) : nullptr;
+    CCode* code = (index != -1 && (CompiledModule_IsActive() || Code_HasChunk())) ? new CCode(index, type) : nullptr;
     g_CodeTable.entries[g_CodeTable.count] = code;
     return g_CodeTable.count++;
 }
 
-CCode* Code_CreateInterpreted(int32_t index, uint32_t type, const char* name, VMBuffer* buffer, int32_t startOffset,
-                              int32_t locals, int32_t argWord)
+void Code_AttachBytecode(CCode* code, VMBuffer* buffer, const char* name, int32_t startOffset, int32_t locals, int32_t argWord)
 {
-    CCode* code = new CCode(index, type);
+    delete static_cast<VMBuffer*>(code->m_bytecode);
     code->m_compiledEntry = nullptr;
     code->m_bytecode = buffer;
     code->m_name = name;
     code->m_scriptForm = startOffset;
     code->m_locals = locals;
     code->m_args = argWord & 0x1FFF;
-    code->m_flags = (argWord >> 13) & 7;
-    if (index < 0) code->m_flags |= static_cast<int32_t>(0x80000000u);
+    code->m_flags = (code->m_flags & static_cast<int32_t>(0x80000000u)) | ((argWord >> 13) & 7);
     buffer->m_locals = locals;
     buffer->m_argWord = argWord;
+}
+
+CCode* Code_CreateInterpreted(int32_t index, uint32_t type, const char* name, VMBuffer* buffer, int32_t startOffset,
+                              int32_t locals, int32_t argWord)
+{
+    CCode* code = new CCode(index, type);
+    Code_AttachBytecode(code, buffer, name, startOffset, locals, argWord);
     return code;
 }
 

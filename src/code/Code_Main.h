@@ -69,6 +69,19 @@ extern int32_t g_NewCallCounter;
 // The options-chunk flag: a method call passes the caller's self as other.
 extern bool g_MethodCallerAsOther;
 
+// Restores the current built-in however the call ends: an exception passing
+// through leaves the frames unwound, so the saved state must follow.
+class CurrentBuiltinScope {
+public:
+    explicit CurrentBuiltinScope(BuiltinFunctionEntry* entry) : m_saved(g_CurrentBuiltin) { g_CurrentBuiltin = entry; }
+    ~CurrentBuiltinScope() { g_CurrentBuiltin = m_saved; }
+    CurrentBuiltinScope(const CurrentBuiltinScope&) = delete;
+    CurrentBuiltinScope& operator=(const CurrentBuiltinScope&) = delete;
+
+private:
+    BuiltinFunctionEntry* m_saved;
+};
+
 // Compiled code's call of a built-in, by the index resolved at load. Neither
 // the index nor the argument count is checked: both come from the binding.
 RValue* CallBuiltinByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** argv);
@@ -210,6 +223,9 @@ void Code_FreeTable();
 // constructor.
 CCode* Code_CreateInterpreted(int32_t index, uint32_t type, const char* name, VMBuffer* buffer, int32_t startOffset,
                               int32_t locals, int32_t argWord);
+// Gives a code object a bytecode buffer (which it then owns) with the CODE
+// entry's name, start offset, local count and argument word.
+void Code_AttachBytecode(CCode* code, VMBuffer* buffer, const char* name, int32_t startOffset, int32_t locals, int32_t argWord);
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);
 bool Code_ExecuteSafe(CInstance* self, CInstance* other, CCode* code, RValue& result, int32_t flag);

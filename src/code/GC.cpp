@@ -647,6 +647,8 @@ ZBObjectBase* GC_TopRoot()
     return s.count > 0 ? s.items[s.count - 1] : nullptr;
 }
 
+int32_t GC_RootDepth() { return g_GCRootStack.count; }
+
 int32_t GC_GetNewObjectGeneration() { return g_GCNewObjectGeneration; }
 
 void GC_AddToRootContainer(ZBObjectBase* object)

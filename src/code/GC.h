@@ -109,6 +109,8 @@ void GC_PushRoot(ZBObjectBase* object);
 void GC_PopRoots(int32_t n);
 void GC_PopRoot();
 ZBObjectBase* GC_TopRoot();
+// Entries on the root stack (the try records of the interpreter restore it).
+int32_t GC_RootDepth();
 
 int32_t GC_GetNewObjectGeneration();
 // Widens the registry slot range that a generation's objects occupy.

@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "code/Code_Array.h"
+#include "code/Code_Chunk.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Prototypes.h"
 #include "code/Code_Value.h"
+#include "code/Code_Variable.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
+#include "code/vm/VM_Exec.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -407,6 +410,21 @@ void CreateGlobalObject(int32_t slots)
     g_GlobalObject->SetMemberObject("@@ObjectContainer@@", g_RootContainer, 0);
 }
 
+// Interpreted mode: the variable and function chunks resolve the names that
+// the bytecode refers to and patch the ids into the code words.
+bool BindInterpretedNames(uint8_t* data, int64_t size)
+{
+    LoadedCode code{data, size_t(size), 0, 0};
+    Code_GetChunkRange(&code.codeBegin, &code.codeEnd);
+    g_VariableNewFormat = g_GeneralInfo.newFormat;
+    bool ok = true;
+    if (g_pVariableChunk != nullptr) ok = Variable_LoadChunk(g_pVariableChunk, g_VariableChunkWords * 4, code);
+    const uint8_t* functions = nullptr;
+    uint32_t functionsLength = 0;
+    if (ok && Runner_FindKeptChunk(Form_Tag("FUNC"), &functions, &functionsLength)) ok = Function_LoadChunk(functions, functionsLength, code);
+    return ok;
+}
+
 // ---- old bytecode -------------------------------------------------------------
 
 // New opcode of each old one (index = old opcode).
@@ -532,6 +550,9 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
         } else if (tag == Form_Tag("CODE")) {
             g_LoaderConsole.Output("Code_Load()\n");
             g_DataHasCode = true;
+            // Interpreted mode: the code objects that the script, object and
+            // room readers make take their bytecode from this chunk.
+            if (s_moduleFill == nullptr) Code_LoadChunk(chunk, length, s_base, size_t(s_end - s_base), g_GeneralInfo.newFormat);
         } else if (tag == Form_Tag("VARI")) {
             g_LoaderConsole.Output("VARI_Load()\n");
             // Bound by the variable tables' reader, which keeps the slots.
@@ -556,7 +577,9 @@ bool LoadGameData(uint8_t* data, int64_t size)
         variableSlots = std::max(g_CompiledModule->variableCount, g_CompiledModule->variableCapacity);
     }
     CreateGlobalObject(variableSlots);
+    g_VMTraceCodeNames = g_Options.trace;
     if (data == nullptr) return false;
+    if (Code_HasChunk()) Code_SetStringTable(data, size_t(size), g_StringTable.count, g_StringTable.entries);
     if (!SizeMatches(data, size)) return true;
 
     s_base = data;
@@ -576,6 +599,7 @@ bool LoadGameData(uint8_t* data, int64_t size)
     });
     if (!walked) result = false;
     if (g_CompiledModule != nullptr && !CompiledModule_BindAfterChunks(g_CompiledModule)) result = false;
+    if (g_CompiledModule == nullptr && Code_HasChunk() && !BindInterpretedNames(data, size)) result = false;
     return result;
 }
 
@@ -600,6 +624,7 @@ void Runner_ReleaseGameData()
     g_pVariableChunk = nullptr;
     g_VariableChunkWords = 0;
     g_DataHasCode = false;
+    Code_FreeChunk();
 }
 
 const uint8_t* Runner_GetDebugRecord(int32_t codeIndex)

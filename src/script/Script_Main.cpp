@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "code/Code_Chunk.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
@@ -72,6 +73,8 @@ bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile)
             script->m_name = reinterpret_cast<const char*>(dataFile + ReadU32(record));
             script->m_codeIndex = static_cast<int32_t>(ReadU32(record + 4));
             if (!CompiledModule_CheckCodeIndex(script->m_codeIndex)) ok = false;
+            // Interpreted mode: the script runs the bytecode of its code entry.
+            if (Code_HasChunk()) script->m_code = new CCode(script->m_codeIndex, 0);
             g_ScriptTable[i] = script;
             name = script->m_name;
         }

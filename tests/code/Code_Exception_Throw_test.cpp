@@ -30,13 +30,15 @@ protected:
         Function_AddInternals();
         g_ExceptionPending = false;
         g_ExceptionUnwinding = false;
+        m_hooks = g_InterpreterHooks;
     }
     void TearDown() override
     {
-        g_InterpreterHooks = nullptr;
+        g_InterpreterHooks = m_hooks;
         g_ExceptionPending = false;
         TestRun_Reset(false);
     }
+    const InterpreterHooks* m_hooks = nullptr;
     // Calls an internal built-in the way compiled code does.
     void Call(const char* name, std::vector<RValue> args, RValue* result = nullptr)
     {

@@ -4,7 +4,8 @@
 
 namespace datafile {
 
-void WriteCodeChunk(DataFile& file, const std::vector<std::vector<uint8_t>>& blocks, const std::vector<CodeEntry>& entries)
+Chunk& WriteCodeChunk(DataFile& file, const std::vector<std::vector<uint8_t>>& blocks, const std::vector<CodeEntry>& entries,
+                      std::vector<size_t>* blockPositions)
 {
     Chunk& chunk = file.Add("CODE");
     chunk.U32(static_cast<uint32_t>(entries.size()));
@@ -32,6 +33,24 @@ void WriteCodeChunk(DataFile& file, const std::vector<std::vector<uint8_t>>& blo
         chunk.I32(static_cast<int32_t>(static_cast<int64_t>(blockAt[entry.block]) - static_cast<int64_t>(fieldAt)));
         chunk.U32(entry.startOffset);
     }
+    if (blockPositions != nullptr) *blockPositions = blockAt;
+    return chunk;
+}
+
+void WriteBoundCode(DataFile& file, const std::vector<std::vector<uint8_t>>& blocks, const std::vector<CodeEntry>& entries,
+                    const std::vector<std::vector<CodeReference>>& references, uint32_t maxLocals)
+{
+    std::vector<size_t> blockAt;
+    Chunk& chunk = WriteCodeChunk(file, blocks, entries, &blockAt);
+    Bytecode bytecode(file, chunk, true);
+    for (size_t b = 0; b < references.size() && b < blocks.size(); ++b) {
+        for (const CodeReference& reference : references[b]) {
+            if (reference.isFunction) bytecode.AttachFunction(reference.name, blockAt[b] + reference.offset);
+            else bytecode.AttachVariable(reference.name, blockAt[b] + reference.offset);
+        }
+    }
+    bytecode.WriteVariables(0, 0, maxLocals);
+    bytecode.WriteFunctions();
 }
 
 } // namespace datafile

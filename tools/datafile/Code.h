@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datafile/DataFile.h"
+#include "datafile/Variables.h"
 
 namespace datafile {
 
@@ -23,8 +24,21 @@ struct CodeEntry {
     uint32_t startOffset;  // where this entry's runs begin in the block
 };
 
-// Adds the CODE chunk. String operands of the blocks index the file's string
+// A variable or function reference of a block: the instruction's offset in
+// the block (its argument word follows it).
+struct CodeReference {
+    uint32_t offset;
+    std::string name;
+    bool isFunction;
+};
+
+// Adds the CODE chunk; answers it, with each block's chunk-relative position. String operands of the blocks index the file's string
 // table: assemble them with DataFile::StringIndex as the string pool.
-void WriteCodeChunk(DataFile& file, const std::vector<std::vector<uint8_t>>& blocks, const std::vector<CodeEntry>& entries);
+Chunk& WriteCodeChunk(DataFile& file, const std::vector<std::vector<uint8_t>>& blocks, const std::vector<CodeEntry>& entries,
+                      std::vector<size_t>* blockPositions = nullptr);
+// The CODE chunk, then the VARI and FUNC chunks (new format) whose chains run
+// through the blocks' references, so that loading binds them.
+void WriteBoundCode(DataFile& file, const std::vector<std::vector<uint8_t>>& blocks, const std::vector<CodeEntry>& entries,
+                    const std::vector<std::vector<CodeReference>>& references, uint32_t maxLocals);
 
 } // namespace datafile

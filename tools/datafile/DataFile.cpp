@@ -105,6 +105,12 @@ Chunk& Chunk::Mark(Label label)
     return *this;
 }
 
+Chunk& Chunk::MarkAt(Label label, size_t position)
+{
+    m_file.BindLabel(label, *this, position);
+    return *this;
+}
+
 Chunk& Chunk::Offset(Label label)
 {
     m_file.AddFixup(*this, {m_data.size(), false, label});

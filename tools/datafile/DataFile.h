@@ -56,6 +56,8 @@ public:
 
     // Binds the label to the current position of this chunk.
     Chunk& Mark(Label label);
+    // Binds the label to a position already written.
+    Chunk& MarkAt(Label label, size_t position);
     // u32 absolute file offset of the label, resolved when the file is built.
     Chunk& Offset(Label label);
 

@@ -47,6 +47,23 @@ void Bytecode::UseFunction(std::string_view name, uint32_t instruction)
     chain.uses.push_back({reference, at});
 }
 
+void Bytecode::AttachVariable(std::string_view name, size_t instructionAt)
+{
+    const Label reference = m_file.NewLabel();
+    m_code.MarkAt(reference, instructionAt);
+    const uint32_t argument = ReadU32(m_code.Data(), instructionAt + 4);
+    m_code.PatchU32(instructionAt + 4, argument & 0xF8000000u);
+    ChainOf(name, false).uses.push_back({reference, instructionAt});
+}
+
+void Bytecode::AttachFunction(std::string_view name, size_t instructionAt)
+{
+    const Label reference = m_file.NewLabel();
+    m_code.MarkAt(reference, m_newFormat ? instructionAt + 4 : instructionAt);
+    m_code.PatchU32(instructionAt + 4, 0);
+    ChainOf(name, true).uses.push_back({reference, instructionAt});
+}
+
 void Bytecode::AddDanglingReference(std::string_view name, int32_t distance)
 {
     Chain& chain = const_cast<Chain&>(Find(name));

@@ -31,6 +31,10 @@ public:
     void UseVariable(std::string_view name, uint32_t instruction, uint32_t argumentTopBits = 0);
     // An instruction and its argument word calling (or pushing) a function.
     void UseFunction(std::string_view name, uint32_t instruction);
+    // The same for an instruction already in the chunk (at a chunk-relative
+    // position): its argument word's top bits are kept, the rest chained.
+    void AttachVariable(std::string_view name, size_t instructionAt);
+    void AttachFunction(std::string_view name, size_t instructionAt);
     // The chain of name claims one reference more, distance bytes after its
     // last one (for loader tests of chains that leave the code).
     void AddDanglingReference(std::string_view name, int32_t distance);

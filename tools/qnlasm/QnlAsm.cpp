@@ -1,5 +1,6 @@
 #include "qnlasm/QnlAsm.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -318,9 +319,11 @@ private:
             return;
         }
         case VM_TYPE_INT: {
-            int32_t value;
+            int32_t value = 0;
+            const bool named = !text.empty() && (std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_' || text[0] == '@');
+            if (named && form.opcode == VM_OP_CALL) m_program.references.push_back({m_writer.Offset(), text, true});
             if (auto function = m_names.functions.find(text); function != m_names.functions.end()) value = function->second;
-            else value = int32_t(ParseInteger(line.number, text));
+            else if (!(named && m_names.bindAtLoad)) value = int32_t(ParseInteger(line.number, text));
             m_writer.Word(word);
             m_writer.Raw(&value, 4);
             return;
@@ -365,6 +368,7 @@ private:
             reference |= uint32_t(line.notes.id.value_or(0)) & VM_VARREF_ID_MASK;
         } else {
             reference |= VM_VARREF_IMMEDIATE | (uint32_t(VariableId(name)) & VM_VARREF_ID_MASK);
+            m_program.references.push_back({m_writer.Offset(), name, false});
         }
         m_writer.Word(word);
         m_writer.Raw(&reference, 4);

@@ -47,6 +47,17 @@ struct Names {
     // Where ".s" texts go: answers the string-table index of a text. Empty:
     // the program's own string list.
     std::function<int32_t(const std::string&)> stringPool;
+    // Names are bound when a data file loads: a "call.i" of a name that is
+    // not in `functions` assembles (with id 0) and is left to the loader.
+    bool bindAtLoad = false;
+};
+
+// A variable or function named in the program, for the name-binding chunks:
+// the instruction's offset (the reference word follows it).
+struct Reference {
+    int32_t offset;
+    std::string name;
+    bool isFunction;
 };
 
 struct DebugEntry {
@@ -64,6 +75,7 @@ struct Program {
     std::vector<std::string> strings;           // ".s" texts by index (own list)
     std::vector<std::string> expressionStrings; // ".ds" texts by index
     std::vector<DebugEntry> debugTable;
+    std::vector<Reference> references; // in code order
     std::vector<Line> lines;
     // The debug table as the code object carries it: 8-byte entries.
     std::vector<uint8_t> DebugTableBytes() const;

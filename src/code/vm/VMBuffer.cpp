@@ -2,23 +2,11 @@
 
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
+#include "code/vm/VM_Handlers.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 
 namespace {
-
-uint8_t* UnhandledInstruction(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
-{
-    VM_RaiseFatal(context, "Unhandled instruction %08x", word);
-    return sp;
-}
-
-constexpr VMHandlerSet MakeDefaultHandlers()
-{
-    VMHandlerSet set{};
-    for (VMHandler& handler : set.general) handler = UnhandledInstruction;
-    return set;
-}
 
 // Keyed by the address of the code words: (low 32 bits + 1) masked to 31
 // bits. Code words are 4-byte aligned, so the hash is never 0.
@@ -66,7 +54,7 @@ void FreeTables(VMPreparedTables* tables)
 
 } // namespace
 
-VMHandlerSet g_VMHandlers = MakeDefaultHandlers();
+VMHandlerSet g_VMHandlers = VM_MakeHandlerSet();
 
 int32_t VM_CountInstructions(const uint8_t* words, int32_t size)
 {

@@ -32,8 +32,8 @@ struct VMHandlerSet {
     VMHandler callBuiltin;    // call.i of a built-in index
     VMHandler callScript;     // call.i of a script id other than 499999
 };
-// Every general entry starts as a handler that stops the run with a fatal
-// error naming the word; the opcode handlers replace them at start-up.
+// Starts as the interpreter's opcode handlers (VM_MakeHandlerSet); tests may
+// put stand-ins in before they prepare a buffer.
 extern VMHandlerSet g_VMHandlers;
 
 // The tables over one block of code words, shared by every buffer over it.

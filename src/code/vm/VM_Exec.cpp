@@ -10,13 +10,16 @@
 
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
+#include "code/Code_Exception.h"
 #include "code/Code_Function.h"
+#include "code/Code_Interpreter.h"
 #include "code/Code_Main.h"
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
+#include "code/vm/VM_Handlers.h"
 #include "linux/MessageBox.h"
 #include "linux/StackGuard.h"
 #include "platform/Console.h"
@@ -39,20 +42,49 @@ const char* CodeName(const CCode* code) { return code->m_name != nullptr ? code-
 
 uint8_t* BlockEnd(const VMContext* context) { return context->stackBlock + context->stackSize; }
 
-void SetUndefined(RValue* v)
+
+// A frame's try records go with it.
+void FreeTryRecords(VMFrameHeader* header)
 {
-    v->payload = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
+    auto* record = static_cast<TryRecord*>(header->tryRecord);
+    while (record != nullptr) {
+        TryRecord* outer = record->outer;
+        MEM_FREE(record);
+        record = outer;
+    }
+    header->tryRecord = nullptr;
 }
 
-void ReleaseArguments(RValue* args, int32_t count)
+bool HasHandler(const VMFrameHeader* header)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        Value_Free(&args[i]);
-        SetUndefined(&args[i]);
-    }
+    const auto* record = static_cast<const TryRecord*>(header->tryRecord);
+    return record != nullptr && (record->catchOffset != -1 || record->finallyOffset != -1);
 }
+
+VMFrameHeader* CallerFrame(const VMContext* context, const VMFrameHeader* header)
+{
+    return header->savedFrame >= 0 ? reinterpret_cast<VMFrameHeader*>(VMStack_AtOffset(context, header->savedFrame)) : nullptr;
+}
+
+// Whether some frame of some run has a try record with a handler.
+bool AnyHandler()
+{
+    for (const VMContext* c = g_VMContext; c != nullptr; c = c->outer)
+        for (const VMFrameHeader* h = c->frame; h != nullptr; h = CallerFrame(c, h))
+            if (HasHandler(h)) return true;
+    return false;
+}
+
+// Where the exception being delivered resumes: chosen by the handler search,
+// read by the loop of the catching run.
+struct CatchState {
+    VMContext* context;
+    int32_t stackOffset;
+    int32_t argCount;
+    int32_t argsOffset;
+    int32_t rootDepth;
+};
+CatchState s_catch = {nullptr, 0, 0, 0, 0};
 
 void FreeOwnedLocals(ZBObjectBase* locals, int32_t borrowed)
 {
@@ -89,6 +121,8 @@ public:
     ~RunScope()
     {
         while (m_context.frame != nullptr && m_context.frame->savedBuffer != nullptr) VM_PopFrame(&m_context);
+        if (m_context.frame != nullptr) FreeTryRecords(m_context.frame);
+        if (s_catch.context == &m_context) s_catch.context = nullptr;
         FreeOwnedLocals(m_context.locals, m_context.localsBorrowed);
         g_CurrentArgCount = m_argCount;
         g_CurrentArgs = m_args;
@@ -166,7 +200,7 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
         VMStack_Grow(BlockEnd(&context), &context, argBytes - VM_STACK_BLOCK_BYTES + VM_STACK_HEADROOM);
     auto* argArea = reinterpret_cast<RValue*>(BlockEnd(&context) - kValueBytes - argBytes);
     if (argc > 0) std::memcpy(argArea, args, size_t(argc) * sizeof(RValue));
-    for (int32_t i = argc; i < n; ++i) SetUndefined(&argArea[i]);
+    for (int32_t i = argc; i < n; ++i) VMStack_SetUndefined(&argArea[i]);
 
     g_CurrentArgCount = n;
     g_CurrentArgs = argArea;
@@ -199,29 +233,73 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
     VM_RunLoop(&context, result);
 }
 
+namespace {
+
+// Hands a script exception raised by native code inside a handler to the
+// try records of the bytecode frames; rethrown when none has a handler.
+void DeliverException(const ZBQNLException& exception)
+{
+    if (!AnyHandler()) throw;
+    Exception_Raise(exception.Value());
+}
+
+// The catching run resumes at its handler with the exception value on top.
+uint8_t* ResumeAtHandler(VMContext* context)
+{
+    uint8_t* sp = VMStack_AtOffset(context, s_catch.stackOffset) - kValueBytes;
+    Value_CopyConstruct(reinterpret_cast<RValue*>(sp), &g_PendingException);
+    g_ExceptionUnwinding = false;
+    g_CurrentArgCount = s_catch.argCount;
+    g_CurrentArgs = reinterpret_cast<RValue*>(VMStack_AtOffset(context, s_catch.argsOffset));
+    context->arguments = g_CurrentArgs;
+    context->argCount = s_catch.argCount;
+    GC_PopRoots(GC_RootDepth() - (s_catch.rootDepth + 1));
+    return sp;
+}
+
+} // namespace
+
 void VM_RunLoop(VMContext* context, RValue* result)
 {
     ++g_VMRunCount;
     uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
     const int32_t argCount = g_CurrentArgCount;
     context->nextHandler = context->offsetMap[context->pc / 4];
+    bool unwound = false;
     for (;;) {
         while (context->pc < context->codeSize) {
-            if (sp < context->stackBlock + VM_STACK_HEADROOM) sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
-            const int32_t at = context->pc;
-            context->currentInstruction = at;
-            const uint32_t word = VM_ReadWord(context->codeWords + at);
-            context->pc = at + VM_InstructionLength(word);
-            const VMHandler handler = context->handlers[context->nextHandler++];
-            sp = handler(word, sp, context->codeWords + at + 4, context);
+            try {
+                if (sp < context->stackBlock + VM_STACK_HEADROOM) sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
+                const int32_t at = context->pc;
+                context->currentInstruction = at;
+                const uint32_t word = VM_ReadWord(context->codeWords + at);
+                context->pc = at + VM_InstructionLength(word);
+                const VMHandler handler = context->handlers[context->nextHandler++];
+                sp = handler(word, sp, context->codeWords + at + 4, context);
+            } catch (const ZBQNLException& exception) {
+                DeliverException(exception);
+            }
+            if (g_ExceptionUnwinding) {
+                if (s_catch.context != context) {
+                    unwound = true;
+                    break;
+                }
+                sp = ResumeAtHandler(context);
+            }
         }
-        if (context->depth == 0) break;
+        if (unwound || context->depth == 0) break;
         // A called function that runs off its end returns real 0.
-        sp = VM_PopFrame(context) - kValueBytes;
-        Value_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+        try {
+            sp = VM_PopFrame(context) - kValueBytes;
+            Value_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+        } catch (const ZBQNLException& exception) {
+            DeliverException(exception);
+            if (g_ExceptionUnwinding && s_catch.context != context) break;
+            if (g_ExceptionUnwinding) sp = ResumeAtHandler(context);
+        }
     }
     g_CurrentArgCount = argCount;
-    if (result != nullptr && sp < reinterpret_cast<uint8_t*>(context->frame)) {
+    if (!unwound && result != nullptr && sp < reinterpret_cast<uint8_t*>(context->frame)) {
         Value_Free(result);
         std::memcpy(result, sp, sizeof(RValue));
     }
@@ -235,7 +313,7 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
         uint8_t* moved = sp - kValueBytes * missing;
         std::memmove(moved, sp, size_t(argc) * sizeof(RValue));
         sp = moved;
-        for (int32_t i = argc; i < code->m_args; ++i) SetUndefined(reinterpret_cast<RValue*>(sp) + i);
+        for (int32_t i = argc; i < code->m_args; ++i) VMStack_SetUndefined(reinterpret_cast<RValue*>(sp) + i);
         argc = code->m_args;
     }
     auto* header = reinterpret_cast<VMFrameHeader*>(sp - VM_FRAME_BYTES);
@@ -286,6 +364,7 @@ uint8_t* VM_PopFrame(VMContext* context)
     if (header->savedBuffer == nullptr) return above;
 
     const int32_t calleeArgCount = context->argCount;
+    FreeTryRecords(header);
     context->self = header->savedSelf;
     context->other = header->savedOther;
     context->code = header->savedCode;
@@ -300,7 +379,7 @@ uint8_t* VM_PopFrame(VMContext* context)
     context->localsBorrowed = header->savedLocalsBorrowed;
 
     EnterBuffer(context, header->savedBuffer);
-    ReleaseArguments(reinterpret_cast<RValue*>(above), calleeArgCount);
+    VMStack_ReleaseValues(reinterpret_cast<RValue*>(above), calleeArgCount);
 
     context->arguments = reinterpret_cast<RValue*>(VMStack_AtOffset(context, header->savedArgBase));
     g_CurrentArgs = context->arguments;
@@ -336,13 +415,7 @@ void VM_RaiseReferenceError(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    RValue error;
-    Value_NewStruct(&error);
-    error.obj->SetClassName("Error");
-    error.obj->SetMemberString("message", text, VALUE_FLAGS_ALL);
-    error.obj->SetMemberString("name", "ReferenceError", VALUE_FLAGS_ALL);
-    error.obj->SetMemberString("callstack", "", VALUE_FLAGS_ALL);
-    throw ZBQNLException(error);
+    JS_ThrowError(text);
 }
 
 void VM_InstallStackOverflowGuard() { StackGuard_Install(OnStackOverflow); }
@@ -373,7 +446,7 @@ void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int32_t argc, R
     for (const StackTraceFrame* frame = *g_StackTraceHeadAddress; frame != nullptr; frame = frame->next) ++count;
     const int32_t shown = std::max(0, std::min(count, maxDepth));
     Value_Free(&result);
-    SetUndefined(&result);
+    VMStack_SetUndefined(&result);
     // The closing element stays real 0; made first, it sizes the array.
     Value_AssignReal(Array_GetWritableElement(&result, shown), 0.0);
     const StackTraceFrame* frame = *g_StackTraceHeadAddress;
@@ -386,3 +459,68 @@ void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int32_t argc, R
 }
 
 void VM_AddBuiltins() { Function_Add("debug_get_callstack", F_DebugGetCallstack, 0, false); }
+
+// ---- what the runtime borrows from the interpreter ----------------------------
+
+namespace {
+
+void Hook_Run(CCode* code, CInstance* self, CInstance* other, RValue& result, ZBObjectBase* locals, int32_t argc, RValue* args,
+              ZBObjectBase*)
+{
+    VM_RunCode(code, reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), &result, locals, argc, args);
+}
+
+CCode* Hook_RunningCode() { return g_VMContext != nullptr ? g_VMContext->code : nullptr; }
+
+TryRecord** Hook_CurrentTryHead()
+{
+    if (g_VMContext == nullptr || g_VMContext->frame == nullptr) return nullptr;
+    return reinterpret_cast<TryRecord**>(&g_VMContext->frame->tryRecord);
+}
+
+// The region begins with the stack as it is once the hook's two arguments
+// are taken off.
+void Hook_FillTryRecord(TryRecord* record)
+{
+    VMContext* context = g_VMContext;
+    const uint8_t* hookArguments = g_VMCallArguments != nullptr ? g_VMCallArguments : reinterpret_cast<uint8_t*>(context->frame);
+    record->stackOffset = VMStack_OffsetOf(context, hookArguments + 2 * kValueBytes);
+    record->argCount = g_CurrentArgCount;
+    record->argsOffset = VMStack_OffsetOf(context, g_CurrentArgs);
+    record->rootDepth = GC_RootDepth() - 1;
+}
+
+void Hook_SetSelfOther(CInstance* self, CInstance* other)
+{
+    if (g_VMContext == nullptr) return;
+    g_VMContext->self = reinterpret_cast<ZBObjectBase*>(self);
+    g_VMContext->other = reinterpret_cast<ZBObjectBase*>(other);
+}
+
+// Pops frames outwards, across runs, to the innermost frame whose try record
+// has a catch (or else a finally) offset. Nothing is popped when no frame
+// has one: the exception then leaves the interpreter with every run intact.
+bool Hook_UnwindToHandler()
+{
+    if (!AnyHandler()) return false;
+    for (VMContext* c = g_VMContext; c != nullptr; c = c->outer) {
+        while (c->depth > 0 && !HasHandler(c->frame)) VM_PopFrame(c);
+        if (!HasHandler(c->frame)) continue;
+        const auto* record = static_cast<const TryRecord*>(c->frame->tryRecord);
+        const int32_t target = record->catchOffset != -1 ? record->catchOffset : record->finallyOffset;
+        c->pc = target;
+        c->nextHandler = c->offsetMap[target / 4];
+        s_catch = {c, record->stackOffset, record->argCount, record->argsOffset, record->rootDepth};
+        g_ExceptionUnwinding = true;
+        return true;
+    }
+    return false;
+}
+
+void Hook_ClearCatch() { s_catch.context = nullptr; }
+
+const InterpreterHooks kInterpreterHooks = {Hook_Run,          Hook_RunningCode,      Hook_CurrentTryHead, Hook_FillTryRecord,
+                                            Hook_SetSelfOther, Hook_UnwindToHandler, Hook_ClearCatch};
+[[maybe_unused]] const bool s_hooksInstalled = (g_InterpreterHooks = &kInterpreterHooks, true);
+
+} // namespace

@@ -136,8 +136,9 @@ uint8_t* VM_PopFrame(VMContext* context);
 // report is already being handled. printf-style, cut at 1024 bytes.
 void VM_RaiseFatal(VMContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // A catchable error: an "Error" object named "ReferenceError" carrying the
-// message, raised as the script exception.
-[[noreturn]] void VM_RaiseReferenceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// message, delivered to the innermost try record (returning then, with the
+// runs unwinding to it) or else raised as the script exception.
+void VM_RaiseReferenceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Guards the native stack of the main thread: a stack overflow while code
 // runs ends the process with the interpreter's stack-overflow report instead

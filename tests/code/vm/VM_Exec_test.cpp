@@ -173,6 +173,9 @@ protected:
         g_VMHandlers.general[30] = TestCheckArguments;
         g_VMHandlers.general[18] = TestSnapshot;
         g_VMHandlers.general[31] = TestBreak;
+        // Calls go to the stand-in too, not to the specialised call forms.
+        g_VMHandlers.callBuiltin = nullptr;
+        g_VMHandlers.callScript = nullptr;
         if (!Variable_NamesExist()) Variable_InitNames(0, 0);
         Value_InitStringCopy(&s_testString, "argument text");
         s_callsLeft = -1;
@@ -344,23 +347,13 @@ TEST_F(RunLoopTest, ErrorInsideNestedCallsPopsEveryFrameAndRestoresState)
 TEST_F(RunLoopTest, ErrorPathsRaiseTheirTexts)
 {
     EXPECT_EQ(ScriptError_Capture([&] { Run(Code("break -100\n")); }), "Test fatal 7");
-    EXPECT_EQ(ScriptError_Capture([&] { Run(Code("add.d.d\n")); }), "Unhandled instruction 0c000000");
     EXPECT_TRUE(g_VMErrorRaised);
 }
 
-TEST_F(RunLoopTest, ReferenceErrorIsACatchableErrorObject)
+TEST_F(RunLoopTest, ReferenceErrorWithoutATryRecordIsReportedByItsMessage)
 {
     CCode* code = Code("break -102\n");
-    try {
-        Run(code);
-        FAIL() << "no exception";
-    } catch (const ZBQNLException& e) {
-        ASSERT_EQ(Value_Kind(&e.Value()), VALUE_OBJECT);
-        ZBObjectBase* error = e.Value().obj;
-        EXPECT_STREQ(error->m_class, "Error");
-        EXPECT_STREQ(Value_GetStringText(error->FindMember("name")), "ReferenceError");
-        EXPECT_STREQ(Value_GetStringText(error->FindMember("message")), "Cannot find variable to delete");
-    }
+    EXPECT_EQ(ScriptError_Capture([&] { Run(code); }), "Unable to find a handler for exception Cannot find variable to delete\n\n");
     EXPECT_EQ(g_VMContext, nullptr);
 }
 

@@ -1,0 +1,141 @@
+#include "code/Code_Chunk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "code/Code_Error.h"
+#include "code/Code_Main.h"
+#include "code/vm/VMBuffer.h"
+#include "code/vm/VM_Disasm.h"
+#include "platform/MemoryManager.h"
+
+namespace {
+
+struct CodeChunk {
+    const uint8_t* file = nullptr;
+    const uint8_t* entries = nullptr; // count u32 file offsets
+    uint32_t count = 0;
+    size_t fileSize = 0;
+    bool newFormat = true;
+    size_t codeBegin = 0; // the span of the entries' bytecode
+    size_t codeEnd = 0;
+};
+CodeChunk s_chunk;
+const uint8_t** s_stringTable = nullptr;
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// One entry as the file gives it.
+struct CodeEntry {
+    const char* name;
+    const uint8_t* words;
+    uint32_t length;
+    uint16_t locals;
+    uint16_t argWord;
+    uint32_t startOffset;
+};
+
+// The entry at a file offset; false when it or its bytecode leaves the file.
+bool ReadEntry(const uint8_t* file, size_t fileSize, uint32_t offset, bool newFormat, CodeEntry* out)
+{
+    const size_t fixed = newFormat ? 20 : 12;
+    if (offset == 0 || offset > fileSize || fileSize - offset < fixed) return false;
+    const uint8_t* at = file + offset;
+    const uint32_t nameOffset = ReadU32(at);
+    out->name = nameOffset != 0 && nameOffset < fileSize ? reinterpret_cast<const char*>(file + nameOffset) : nullptr;
+    out->length = ReadU32(at + 4);
+    std::memcpy(&out->locals, at + 8, 2);
+    std::memcpy(&out->argWord, at + 10, 2);
+    int64_t wordsAt = int64_t(offset) + 12;
+    out->startOffset = 0;
+    if (newFormat) {
+        int32_t relative;
+        std::memcpy(&relative, at + 12, 4);
+        wordsAt = int64_t(offset) + 12 + relative;
+        out->startOffset = ReadU32(at + 16);
+    }
+    if (wordsAt < 0 || uint64_t(wordsAt) > fileSize || fileSize - size_t(wordsAt) < out->length || (out->length & 3) != 0) return false;
+    if (out->startOffset > out->length || (out->startOffset & 3) != 0) return false;
+    out->words = file + wordsAt;
+    return true;
+}
+
+bool EntryAt(int32_t index, CodeEntry* out)
+{
+    if (s_chunk.entries == nullptr || index < 0 || uint32_t(index) >= s_chunk.count) return false;
+    return ReadEntry(s_chunk.file, s_chunk.fileSize, ReadU32(s_chunk.entries + 4 * index), s_chunk.newFormat, out);
+}
+
+} // namespace
+
+bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* file, size_t fileSize, bool newFormat)
+{
+    Code_FreeChunk();
+    if (length < 4) return true;
+    const uint32_t count = std::min(ReadU32(chunk), (length - 4) / 4);
+    size_t begin = fileSize;
+    size_t end = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        CodeEntry entry;
+        const uint32_t offset = ReadU32(chunk + 4 + 4 * i);
+        if (!ReadEntry(file, fileSize, offset, newFormat, &entry)) {
+            Error_FailLoad("Error on load\nCode entry %u lies outside the data file\n", i);
+            return false;
+        }
+        begin = std::min(begin, size_t(entry.words - file));
+        end = std::max(end, size_t(entry.words - file) + entry.length);
+    }
+    s_chunk = {file, chunk + 4, count, fileSize, newFormat, count > 0 ? begin : 0, end};
+    return true;
+}
+
+bool Code_HasChunk() { return s_chunk.file != nullptr; }
+
+int32_t Code_ChunkEntryCount() { return int32_t(s_chunk.count); }
+
+bool Code_BindInterpreted(CCode* code, int32_t index)
+{
+    CodeEntry entry;
+    if (!EntryAt(index, &entry)) return false;
+    // The words belong to the data file; buffers over the same block share
+    // one set of prepared tables.
+    auto* buffer = new VMBuffer(const_cast<uint8_t*>(entry.words), int32_t(entry.length), false);
+    const int32_t locals = entry.locals;
+    const int32_t argWord = entry.argWord;
+    Code_AttachBytecode(code, buffer, entry.name, int32_t(entry.startOffset), locals, argWord);
+    return true;
+}
+
+void Code_GetChunkRange(size_t* begin, size_t* end)
+{
+    *begin = s_chunk.codeBegin;
+    *end = s_chunk.codeEnd;
+}
+
+void Code_SetStringTable(const uint8_t* file, size_t fileSize, uint32_t count, const uint8_t* offsets)
+{
+    MEM_FREE(s_stringTable);
+    s_stringTable = static_cast<const uint8_t**>(MEM_ALLOC(sizeof(const uint8_t*) * (count + 1)));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t offset = ReadU32(offsets + 4 * i);
+        const bool inside = offset != 0 && size_t(offset) + 4 < fileSize &&
+                            std::memchr(file + offset + 4, 0, fileSize - offset - 4) != nullptr;
+        s_stringTable[i] = inside ? file + offset : nullptr;
+    }
+    g_VMStringTable = s_stringTable;
+    g_VMStringTableCount = int32_t(count);
+}
+
+void Code_FreeChunk()
+{
+    s_chunk = CodeChunk{};
+    MEM_FREE(s_stringTable);
+    s_stringTable = nullptr;
+    g_VMStringTable = nullptr;
+    g_VMStringTableCount = 0;
+}

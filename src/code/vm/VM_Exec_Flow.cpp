@@ -1,0 +1,469 @@
+// Control-flow, with and call opcodes: branches, the with block
+// (pushenv/popenv), calls of built-ins, bytecode scripts and method values,
+// and leaving a function (ret, exit).
+//
+// With records on the value stack, 8-byte words from the top:
+//   single form {0, saved other, saved self}: the body runs once;
+//   list form {-1, cursor, list, saved other, saved self}: the list (from the
+//   memory manager) holds a null end marker in entry 0 and the instances
+//   still to run before the cursor.
+#include <cstring>
+
+#include "code/Code_Conversions.h"
+#include "code/Code_Error.h"
+#include "code/Code_Exception.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "code/Code_WithLoop.h"
+#include "code/GC.h"
+#include "code/ObjectBase.h"
+#include "code/ObjectKinds.h"
+#include "code/vm/VM_Exec.h"
+#include "code/vm/VM_Handlers.h"
+#include "object/Instance.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "script/Script_Class.h"
+#include "script/Script_Main.h"
+
+uint32_t g_VMBranchCount = 0;
+
+namespace {
+
+constexpr int32_t kValueBytes = 16;
+constexpr int32_t kWithMarkerList = -1;
+
+CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
+
+// Where a call's result goes: the deepest argument slot, or a new entry when
+// there were no arguments.
+uint8_t* ResultSlot(uint8_t* args, int32_t n) { return n > 0 ? args + kValueBytes * (n - 1) : args - kValueBytes; }
+
+void JumpTo(VMContext* context, int32_t target)
+{
+    context->pc = target;
+    context->nextHandler = context->offsetMap[target / 4];
+}
+
+void JumpBranch(VMContext* context, uint32_t word) { JumpTo(context, VM_BranchTarget(context->currentInstruction, word)); }
+
+void CountBranch()
+{
+    if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) g_VMPumpMessages();
+}
+
+} // namespace
+
+// ---- branches -----------------------------------------------------------------
+
+uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
+{
+    CountBranch();
+    JumpBranch(context, word);
+    return sp;
+}
+
+uint8_t* VM_DoBranchTrue(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
+{
+    CountBranch();
+    if (VMStack_Read<int32_t>(sp) != 0) JumpBranch(context, word);
+    return sp + 4;
+}
+
+uint8_t* VM_DoBranchFalse(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
+{
+    CountBranch();
+    if (VMStack_Read<int32_t>(sp) == 0) JumpBranch(context, word);
+    return sp + 4;
+}
+
+// ---- with ----------------------------------------------------------------------
+
+namespace {
+
+uint8_t* PushWord(uint8_t* sp, int64_t word) { return VMStack_Push<int64_t>(sp, word); }
+
+uint8_t* PushSingleRecord(uint8_t* sp, ZBObjectBase* savedSelf, ZBObjectBase* savedOther)
+{
+    sp = PushWord(sp, reinterpret_cast<int64_t>(savedSelf));
+    sp = PushWord(sp, reinterpret_cast<int64_t>(savedOther));
+    return PushWord(sp, 0);
+}
+
+uint8_t* SkipBlock(uint8_t* sp, uint32_t word, VMContext* context)
+{
+    sp = PushSingleRecord(sp, context->self, context->other);
+    JumpBranch(context, word);
+    return sp;
+}
+
+// Runs the block for the targets a with-loop record collected.
+uint8_t* EnterLoop(uint8_t* sp, uint32_t word, VMContext* context, WithLoopRecord& record, int32_t count, CInstance* self, CInstance* other)
+{
+    ZBObjectBase* savedSelf = reinterpret_cast<ZBObjectBase*>(record.savedSelf);
+    ZBObjectBase* savedOther = reinterpret_cast<ZBObjectBase*>(record.savedOther);
+    if (count <= 0) {
+        MEM_FREE(record.list);
+        return SkipBlock(sp, word, context);
+    }
+    context->self = reinterpret_cast<ZBObjectBase*>(self);
+    context->other = reinterpret_cast<ZBObjectBase*>(other);
+    if (record.list == nullptr || record.cursor == record.list + 1) {
+        MEM_FREE(record.list);
+        return PushSingleRecord(sp, savedSelf, savedOther);
+    }
+    sp = PushWord(sp, reinterpret_cast<int64_t>(savedSelf));
+    sp = PushWord(sp, reinterpret_cast<int64_t>(savedOther));
+    sp = PushWord(sp, reinterpret_cast<int64_t>(record.list));
+    sp = PushWord(sp, reinterpret_cast<int64_t>(record.cursor));
+    return PushWord(sp, kWithMarkerList);
+}
+
+uint8_t* WithTarget(uint8_t* sp, uint32_t word, VMContext* context, int32_t target)
+{
+    switch (target) {
+    case VM_TARGET_GLOBAL: VM_RaiseFatal(context, "Cannot use global in with statement"); return sp;
+    case VM_TARGET_LOCAL: VM_RaiseFatal(context, "Cannot use local in with statement"); return sp;
+    case VM_TARGET_NOONE: return SkipBlock(sp, word, context);
+    case VM_TARGET_BUILTIN: target = VM_TARGET_SELF; break;
+    default: break;
+    }
+    RValue value;
+    Value_InitReal(&value, double(target));
+    WithLoopRecord record;
+    CInstance* self = AsInstance(context->self);
+    CInstance* other = AsInstance(context->other);
+    const int32_t count = WithLoop_Begin(&record, &self, &other, &value);
+    return EnterLoop(sp, word, context, record, count, self, other);
+}
+
+uint8_t* WithObject(uint8_t* sp, VMContext* context, ZBObjectBase* object)
+{
+    sp = PushSingleRecord(sp, context->self, context->other);
+    context->other = context->self;
+    context->self = object;
+    return sp;
+}
+
+} // namespace
+
+uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
+{
+    if ((word & VM_PUSHENV_STRUCT) != 0) {
+        RValue value;
+        std::memcpy(&value, sp, sizeof value);
+        sp += kValueBytes;
+        if (Value_Kind(&value) != VALUE_OBJECT || value.obj == nullptr) {
+            Value_Free(&value);
+            VM_RaiseFatal(context, "FOo");
+            return sp;
+        }
+        return WithObject(sp, context, value.obj);
+    }
+    int32_t target = VMStack_Read<int32_t>(sp);
+    sp += 4;
+    if (target == VM_TARGET_STACK) {
+        RValue value;
+        std::memcpy(&value, sp, sizeof value);
+        sp += kValueBytes;
+        switch (Value_Kind(&value)) {
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+        case VALUE_STRING:
+        case VALUE_REF: target = Value_ToInt32(&value); break;
+        case VALUE_UNDEFINED: return SkipBlock(sp, word, context);
+        case VALUE_OBJECT: return WithObject(sp, context, value.obj);
+        default:
+            Value_Free(&value);
+            RaiseScriptError("invalid with reference");
+            return SkipBlock(sp, word, context);
+        }
+        Value_Free(&value);
+    }
+    return WithTarget(sp, word, context, target);
+}
+
+uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
+{
+    const int64_t top = VMStack_Read<int64_t>(sp);
+    if (top == kWithMarkerList) {
+        auto** cursor = VMStack_Read<CInstance**>(sp + 8);
+        auto** list = VMStack_Read<CInstance**>(sp + 16);
+        if (VM_TypeByte(word) != 0xF0 && cursor != list) {
+            CInstance* next = *--cursor;
+            if (next != nullptr) {
+                VMStack_Write(sp + 8, cursor);
+                context->self = next;
+                JumpBranch(context, word);
+                return sp;
+            }
+        }
+        MEM_FREE(list);
+        sp += 16;
+    }
+    context->other = VMStack_Read<ZBObjectBase*>(sp + 8);
+    context->self = VMStack_Read<ZBObjectBase*>(sp + 16);
+    return sp + 24;
+}
+
+// ---- calls ------------------------------------------------------------------------
+
+namespace {
+
+// After a built-in or native call: while an exception is being delivered
+// the stack is left to the run loop's hand-over; otherwise the arguments are
+// released and the result takes the deepest one's place.
+uint8_t* FinishNativeCall(uint8_t* args, int32_t n, RValue& result)
+{
+    if (g_ExceptionUnwinding) {
+        Value_Free(&result);
+        return args;
+    }
+    VMStack_ReleaseValues(VMStack_Value(args), n);
+    uint8_t* at = ResultSlot(args, n);
+    std::memcpy(at, &result, sizeof result);
+    return at;
+}
+
+bool IsKnownFunction(int32_t id)
+{
+    if (id >= 0 && id < g_BuiltinFunctionCount) return true;
+    return id >= VM_SCRIPT_ID_BASE && id < VM_EXTENSION_ID_BASE && Script_Exists(id);
+}
+
+uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMContext* context)
+{
+    if (index < 0 || index >= g_BuiltinFunctionCount) {
+        RaiseScriptError("attempting to call invalid function with script index %d", index);
+        return sp;
+    }
+    BuiltinFunctionEntry* entry = &g_BuiltinFunctions[index];
+    RValue result;
+    VMStack_SetUndefined(&result);
+    g_VMCallArguments = sp;
+    {
+        CurrentBuiltinScope scope(entry);
+        StackFrameGuard frame(entry->name, -1);
+        entry->handler(result, AsInstance(context->self), AsInstance(context->other), n, VMStack_Value(sp));
+    }
+    return FinishNativeCall(sp, n, result);
+}
+
+uint8_t* CallById(int32_t id, int32_t n, uint8_t* sp, VMContext* context)
+{
+    if (id < VM_SCRIPT_ID_BASE) return CallBuiltin(id, n, sp, context);
+    if (id == VM_SCRIPT_ID_ON_STACK) {
+        RValue callee;
+        std::memcpy(&callee, sp, sizeof callee);
+        const int32_t scriptId = Value_ToInt32(&callee);
+        Value_Free(&callee);
+        return VM_CallScript(Script_GetByIndex(scriptId - VM_SCRIPT_ID_BASE), n - 1, sp + kValueBytes, context, nullptr);
+    }
+    if (id <= VM_EXTENSION_ID_BASE) return VM_CallScript(Script_GetByIndex(id - VM_SCRIPT_ID_BASE), n, sp, context, nullptr);
+    // No extension functions are linked into this runtime.
+    RaiseScriptError("attempting to call invalid function with script index %d", id);
+    return sp;
+}
+
+// The object a callv self value selects.
+ZBObjectBase* SelectedSelf(const RValue& selfValue, VMContext* context)
+{
+    switch (Value_Kind(&selfValue)) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL: return context->self;
+    case VALUE_OBJECT: return selfValue.obj;
+    case VALUE_PTR: return VM_ObjectFromPointer(&selfValue);
+    case VALUE_REF: {
+        CInstance* instance = CInstance::FindById(Value_RefIndex(&selfValue));
+        return instance != nullptr ? instance : context->self;
+    }
+    default: return nullptr;
+    }
+}
+
+uint8_t* CallMethodScript(CScriptRef* method, int32_t n, uint8_t* args, VMContext* context, ZBObjectBase* self, ZBObjectBase* other)
+{
+    CCode* code = method->m_script->m_code;
+    ZBObjectBase* locals = nullptr;
+    const bool makesLocals = code != nullptr && (code->m_flags & CODE_FLAG_NO_LOCALS) == 0;
+    if (makesLocals) {
+        locals = Locals_Create(code->m_locals);
+        if (locals != nullptr && Value_Kind(&method->m_scope) == VALUE_OBJECT && method->m_scope.obj != nullptr) {
+            locals->m_prototype = method->m_scope.obj;
+            GC_WriteBarrier(locals, method->m_scope.obj);
+        }
+    }
+    uint8_t* sp = VM_CallScript(method->m_script, n, args, context, locals);
+    if (code == nullptr || code->m_bytecode == nullptr) return sp;
+    // The call owns the locals it was given here, unless the code keeps them
+    // for the collector.
+    if (locals != nullptr) context->localsBorrowed = (code->m_flags & CODE_FLAG_KEEP_LOCALS) != 0 ? 1 : 0;
+    context->self = self;
+    context->other = other;
+    g_ArrayOwner = reinterpret_cast<int64_t>(self);
+    return sp;
+}
+
+uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
+{
+    RValue callee;
+    RValue selfValue;
+    std::memcpy(&callee, sp, sizeof callee);
+    std::memcpy(&selfValue, sp + kValueBytes, sizeof selfValue);
+    uint8_t* args = sp + 2 * kValueBytes;
+    bool fromId = false;
+    const uint32_t kind = Value_Kind(&callee);
+    const bool isId = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+                      (kind == VALUE_REF && Value_RefType(&callee) == REFTYPE_SCRIPT);
+    if (isId) {
+        const int32_t id = kind == VALUE_REF ? VM_SCRIPT_ID_BASE + Value_RefIndex(&callee) : Value_ToInt32(&callee);
+        if (!IsKnownFunction(id)) {
+            RaiseScriptError("attempting to call invalid function with script index %d", id);
+            return sp;
+        }
+        Method_MakeFromId(&callee, id, AsInstance(context->self), AsInstance(context->other));
+        fromId = true;
+    }
+    CScriptRef* method = Method_FromValue(callee);
+    if (method == nullptr) {
+        if (kind == VALUE_UNSET) JS_ThrowError("Invalid callv target");
+        else if (!g_VMBadRefsIgnore) RaiseScriptError("Invalid callv target #2");
+        Value_Free(&callee);
+        Value_Free(&selfValue);
+        RValue none;
+        VMStack_SetUndefined(&none);
+        return FinishNativeCall(args, n, none);
+    }
+    ZBObjectBase* selected = SelectedSelf(selfValue, context);
+    ZBObjectBase* bound = Method_GetBoundSelf(method);
+    ZBObjectBase* self = bound != nullptr ? bound : selected;
+    ZBObjectBase* other = context->other;
+    if (!fromId && g_MethodCallerAsOther) other = bound != nullptr ? selected : context->self;
+    Value_Free(&callee);
+    Value_Free(&selfValue);
+    if (method->m_script != nullptr) return CallMethodScript(method, n, args, context, self, other);
+    if (method->m_nativeHandler == nullptr && method->m_compiledFunction == nullptr) {
+        RaiseScriptError("Invalid callv target #1");
+        return sp;
+    }
+    RValue result;
+    VMStack_SetUndefined(&result);
+    Method_CallFunctionObject(AsInstance(self), AsInstance(other), result, method, n, VMStack_Value(args));
+    return FinishNativeCall(args, n, result);
+}
+
+} // namespace
+
+uint8_t* g_VMCallArguments = nullptr;
+
+uint8_t* VM_CallScript(CScript* script, int32_t n, uint8_t* sp, VMContext* context, ZBObjectBase* locals)
+{
+    if (script == nullptr) {
+        VM_RaiseFatal(context, "call to non-existent script\n");
+        return sp;
+    }
+    CCode* code = script->m_code;
+    if (code == nullptr || code->m_bytecode == nullptr) {
+        RValue none;
+        VMStack_SetUndefined(&none);
+        return FinishNativeCall(sp, n, none);
+    }
+    if (g_VMTraceCodeNames) g_DebugConsole.Output("script call = %s\n", script->m_name != nullptr ? script->m_name : "");
+    if ((uint32_t(code->m_flags) & 0x80000000u) != 0) {
+        if (--g_NewCallCounter < 0) {
+            ++g_NewCallCounter;
+            RaiseScriptError("calling a constructor directly - constructors should only be called using new");
+            return sp;
+        }
+        ++g_NewCallCounter;
+    }
+    return VM_PushFrame(context, sp, code, n, locals, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
+}
+
+uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
+{
+    const int32_t n = VM_Immediate(word);
+    switch (VM_FirstType(word)) {
+    case VM_TYPE_INT: return CallById(VMStack_Read<int32_t>(operand), n, sp, context);
+    case VM_TYPE_VARIABLE: return CallValue(n, sp, context);
+    default: VM_RaiseFatal(context, "DoCall :: Execution Engine type error"); return sp;
+    }
+}
+
+uint8_t* VM_DoCallBuiltin(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
+{
+    return CallBuiltin(VMStack_Read<int32_t>(operand), VM_Immediate(word), sp, context);
+}
+
+uint8_t* VM_DoCallScript(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
+{
+    const int32_t id = VMStack_Read<int32_t>(operand);
+    return VM_CallScript(Script_GetByIndex(id - VM_SCRIPT_ID_BASE), VM_Immediate(word), sp, context, nullptr);
+}
+
+// ---- ret, exit ------------------------------------------------------------------
+
+namespace {
+
+// The returned entry as a value.
+RValue ReturnedValue(uint32_t type, const uint8_t* sp)
+{
+    RValue v;
+    VMStack_SetUndefined(&v);
+    switch (type) {
+    case VM_TYPE_VARIABLE: std::memcpy(&v, sp, sizeof v); break;
+    case VM_TYPE_DOUBLE: Value_InitReal(&v, VMStack_Read<double>(sp)); break;
+    case VM_TYPE_FLOAT: Value_InitReal(&v, VMStack_Read<float>(sp)); break;
+    case VM_TYPE_INT: Value_InitReal(&v, VMStack_Read<int32_t>(sp)); break;
+    case VM_TYPE_BOOL: Value_InitBool(&v, VMStack_Read<int32_t>(sp) != 0); break;
+    case VM_TYPE_LONG:
+        v.i64 = VMStack_Read<int64_t>(sp);
+        v.kind = VALUE_INT64;
+        break;
+    case VM_TYPE_STRING:
+        v.str = VMStack_Read<RefString*>(sp);
+        v.kind = VALUE_STRING;
+        break;
+    default: break;
+    }
+    return v;
+}
+
+uint8_t* ReturnValue(VMContext* context, const RValue& value)
+{
+    uint8_t* at = VM_PopFrame(context) - kValueBytes;
+    std::memcpy(at, &value, sizeof value);
+    return at;
+}
+
+} // namespace
+
+uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
+{
+    const uint32_t type = VM_FirstType(word);
+    if (context->depth == 0) {
+        context->pc = context->codeSize;
+        if (type == VM_TYPE_IMMEDIATE) {
+            sp -= kValueBytes;
+            VMStack_SetUndefined(VMStack_Value(sp));
+        }
+        return sp;
+    }
+    return ReturnValue(context, ReturnedValue(type, sp));
+}
+
+uint8_t* VM_DoExit(uint32_t, uint8_t* sp, uint8_t*, VMContext* context)
+{
+    if (context->depth == 0) {
+        context->pc = context->codeSize;
+        return sp;
+    }
+    RValue none;
+    VMStack_SetUndefined(&none);
+    return ReturnValue(context, none);
+}

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "VMProgram.h"
+#include "code/Code_Internals.h"
+#include "code/ObjectBase.h"
+#include "common/ConsoleCapture.h"
+#include "code/vm/VM_Handlers.h"
+#include "option/Option_Main.h"
+#include "platform/MemoryManager.h"
+#include "runner/Runner_Form.h"
+
+namespace {
+
+std::vector<std::pair<CInstance*, CInstance*>> s_calls;
+int32_t s_pumps = 0;
+
+void F_TestRecord(RValue& result, CInstance* self, CInstance* other, int32_t, RValue*)
+{
+    s_calls.push_back({self, other});
+    Value_InitReal(&result, double(s_calls.size()));
+}
+void F_TestSum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    double sum = 0;
+    for (int32_t i = 0; i < argc; ++i) sum += Value_ToReal(&args[i]);
+    Value_InitReal(&result, sum);
+}
+// Runs script 1 in a run of its own, as a built-in with a callback does.
+void F_TestNested(RValue& result, CInstance* self, CInstance* other, int32_t, RValue*)
+{
+    VM_RunCode(Script_GetByIndex(1)->m_code, reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), &result, nullptr,
+               0, nullptr);
+}
+
+class FlowOpcodes : public VMProgramTest {
+protected:
+    void SetUp() override
+    {
+        VMProgramTest::SetUp();
+        Function_AddInternals();
+        Function_Add("test_record", F_TestRecord, 0, false);
+        Function_Add("test_sum", F_TestSum, -1, false);
+        Function_Add("test_nested", F_TestNested, 0, false);
+        s_calls.clear();
+        s_pumps = 0;
+    }
+    void TearDown() override
+    {
+        g_VMPumpMessages = nullptr;
+        g_VMTraceCodeNames = false;
+        VMProgramTest::TearDown();
+    }
+};
+
+// with (object 0) { test_record() } then test_record() once more after it.
+const char* const kWithObject = "push.i 0\npushenv end\nbody: call.i test_record {imm=0}\npopz.v\nend: popenv body\n"
+                                "call.i test_record {imm=0}\nret.v\n";
+
+TEST_F(FlowOpcodes, WithRunsTheBodyOncePerInstanceWithTheOuterSelfAsOther)
+{
+    CInstance* a = Created(0);
+    CInstance* b = Created(0);
+    CInstance* c = Created(1); // obj_child derives from obj_base
+    CInstance* outer = Created(2);
+    EXPECT_EQ(Outcome(kWithObject, outer), "real 4");
+    ASSERT_EQ(s_calls.size(), 4u);
+    std::vector<CInstance*> selves;
+    for (size_t i = 0; i < 3; ++i) {
+        selves.push_back(s_calls[i].first);
+        EXPECT_EQ(s_calls[i].second, outer);
+    }
+    std::sort(selves.begin(), selves.end());
+    std::vector<CInstance*> expected = {a, b, c};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selves, expected);
+    EXPECT_EQ(s_calls[3].first, outer) << "self is restored after the block";
+}
+
+TEST_F(FlowOpcodes, WithOverNoInstancesRunsTheBodyZeroTimes)
+{
+    CInstance* outer = Created(2);
+    CInstance* outerOther = Created(2);
+    Load({{"main", kWithObject}});
+    Run(outer, outerOther);
+    ASSERT_EQ(s_calls.size(), 1u);
+    EXPECT_EQ(s_calls[0].first, outer);
+    EXPECT_EQ(s_calls[0].second, outerOther);
+}
+
+TEST_F(FlowOpcodes, LeavingAWithBlockEarlyFreesItsList)
+{
+    Created(0);
+    Created(0);
+    Created(0);
+    CInstance* outer = Created(2);
+    // The body leaves the block at once (popenv 0xF0), then falls into a
+    // plain exit.
+    Load({{"main", "push.i 0\npushenv end\nbody: call.i test_record {imm=0}\npopz.v\nout: popenv out {t2=15}\n"
+                   "call.i test_record {imm=0}\nret.v\nend: popenv body\nexit\n"}});
+    Run(outer); // the first run fills the pools it takes from
+    ASSERT_EQ(s_calls.size(), 2u);
+    s_calls.clear();
+    const uint64_t blocksBefore = MemoryManager_GetCounters().headerBlocks;
+    Run(outer);
+    EXPECT_EQ(MemoryManager_GetCounters().headerBlocks, blocksBefore);
+    ASSERT_EQ(s_calls.size(), 2u);
+    EXPECT_NE(s_calls[0].first, outer);
+    EXPECT_EQ(s_calls[1].first, outer);
+}
+
+TEST_F(FlowOpcodes, WithTargetsGlobalAndLocalAreRefused)
+{
+    EXPECT_EQ(Outcome("push.i -5\npushenv end\nend: popenv end\nexit\n"), "error: Cannot use global in with statement");
+    EXPECT_EQ(Outcome("push.i -7\npushenv end\nend: popenv end\nexit\n"), "error: Cannot use local in with statement");
+    CInstance* outer = Created(2);
+    // noone skips the block; a struct value runs it once for the struct.
+    EXPECT_EQ(Outcome("push.i -4\npushenv end\nbody: call.i test_record {imm=0}\npopz.v\nend: popenv body\n"
+                      "push.d 0.000000\nconv.d.v\nret.v\n",
+                      outer),
+              "real 0");
+    EXPECT_TRUE(s_calls.empty());
+}
+
+TEST_F(FlowOpcodes, BuiltinCallsReplaceTheirArgumentsByTheResult)
+{
+    const std::vector<ProgramCase> cases = {
+        // A sentinel below the call: three arguments become one result.
+        {"push.d 9.000000\nconv.d.v\npush.d 1.000000\nconv.d.v\npush.d 2.000000\nconv.d.v\npush.d 3.000000\nconv.d.v\n"
+         "call.i test_sum {imm=3}\npopz.v\nret.v\n",
+         "real 9"},
+        {"push.d 1.000000\nconv.d.v\npush.d 2.000000\nconv.d.v\npush.d 3.000000\nconv.d.v\ncall.i test_sum {imm=3}\nret.v\n", "real 6"},
+        {"push.d 9.000000\nconv.d.v\ncall.i test_sum {imm=0}\nret.v\n", "real 0"},
+        {"push.d 9.000000\nconv.d.v\ncall.i test_sum {imm=0}\npopz.v\nret.v\n", "real 9"},
+        {"call.i 99999 {imm=0}\nret.v\n", "error: attempting to call invalid function with script index 99999"},
+        {"push.d 1.000000\nconv.d.v\npush.s \"x\"\nconv.s.v\ncall.v {imm=0}\nret.v\n", "error: Invalid callv target #2"},
+    };
+    for (const ProgramCase& c : cases) EXPECT_EQ(Outcome(c.program), c.outcome) << c.program;
+}
+
+TEST_F(FlowOpcodes, ScriptCallsPadMissingArgumentsAndReturnThroughTheFrame)
+{
+    // main calls callee(7): callee declares three arguments and returns its
+    // third (undefined) and its first.
+    Load({{"main", "push.d 7.000000\nconv.d.v\ncall.i callee {imm=1}\npush.d 7.000000\nconv.d.v\ncall.i first {imm=1}\nadd.v.v\nret.v\n"},
+          {"callee", "push.i -13\npush.v $unknown$ {id=2 noindex}\nconv.v.b\nconv.b.v\nret.v\n", 3},
+          {"first", "push.i -13\npush.v $unknown$ {id=0 noindex}\nret.v\n", 3}});
+    g_CurrentArgs = nullptr;
+    g_CurrentArgCount = 0;
+    const RValue result = Run();
+    EXPECT_EQ(Describe(result), "real 7");
+}
+
+TEST_F(FlowOpcodes, ScriptIdOnTheStackAndMethodValues)
+{
+    // callv of a script id: a method of it is made and called.
+    Load({{"main", "push.d 5.000000\nconv.d.v\npush.d 0.000000\nconv.d.v\npush.d 100001.000000\nconv.d.v\ncall.v {imm=1}\nret.v\n"},
+          {"twice", "push.i -13\npush.v $unknown$ {id=0 noindex}\ndup.v\nadd.v.v\nret.v\n", 1}});
+    EXPECT_EQ(Describe(Run()), "real 10");
+    Load({{"main", "push.d 5.000000\nconv.d.v\npush.d 100001.000000\nconv.d.v\ncall.i 499999 {imm=2}\nret.v\n"},
+          {"twice", "push.i -13\npush.v $unknown$ {id=0 noindex}\ndup.v\nadd.v.v\nret.v\n", 1}});
+    EXPECT_EQ(Describe(Run()), "real 10");
+    Load({{"main", "push.d 1.000000\nconv.d.v\npush.d 123456.000000\nconv.d.v\ncall.v {imm=0}\nret.v\n"}});
+    EXPECT_EQ(ScriptError_Capture([&] { Run(); }), "attempting to call invalid function with script index 123456");
+}
+
+TEST_F(FlowOpcodes, ConstructorsCalledWithoutNewAreRefused)
+{
+    VMScript constructor{"make", "exit\n"};
+    constructor.constructor = true;
+    Load({{"main", "call.i make {imm=0}\nret.v\n"}, constructor});
+    EXPECT_EQ(ScriptError_Capture([&] { Run(); }), "calling a constructor directly - constructors should only be called using new");
+    g_NewCallCounter = 1;
+    EXPECT_EQ(ScriptError_Capture([&] { Run(); }), "");
+    EXPECT_EQ(g_NewCallCounter, 1);
+    g_NewCallCounter = 0;
+}
+
+TEST_F(FlowOpcodes, EveryFourThousandNinetySixthBranchPumpsMessages)
+{
+    g_VMPumpMessages = [] { ++s_pumps; };
+    g_VMBranchCount = 0;
+    // 3000 rounds of one bf and one b, then the leaving bf: 6001 branches.
+    Load({{"main", "push.i 3000\nloop: dup.i\npush.i 0\nset.i.i {cmp=gt}\nbf done\npush.i 1\nsub.i.i\nb loop\n"
+                   "done: conv.i.v\nret.v\n"}});
+    EXPECT_EQ(Describe(Run()), "real 0");
+    EXPECT_EQ(g_VMBranchCount, 6001u);
+    EXPECT_EQ(s_pumps, 1);
+}
+
+TEST_F(FlowOpcodes, ExceptionsInAnInnerRunResumeTheOuterRunAtItsCatch)
+{
+    Load({{"main", TryCatch("call.i test_nested {imm=0}\npopz.v\n")},
+          {"inner", "push.s \"thrown\"\nconv.s.v\ncall.i @@throw@@ {imm=1}\npopz.v\npush.d 2.000000\nconv.d.v\nret.v\n"}});
+    const RValue result = Run();
+    EXPECT_EQ(Describe(result), "string thrown");
+    EXPECT_EQ(g_VMContext, nullptr);
+    EXPECT_FALSE(g_ExceptionUnwinding);
+}
+
+TEST_F(FlowOpcodes, EngineErrorsInATryRegionReachTheCatch)
+{
+    Load({{"main", TryCatch("push.i 32000\nchkindex -1\npopz.i\n")}});
+    RValue result = Run();
+    ASSERT_EQ(Value_Kind(&result), VALUE_OBJECT);
+    EXPECT_STREQ(result.obj->m_class, "ZBQNLException");
+    EXPECT_STREQ(Value_GetStringText(result.obj->FindMember("message")), "Array index must be < 32000");
+}
+
+TEST_F(FlowOpcodes, ErrorsWithoutATryRegionLeaveTheInterpreter)
+{
+    Load({{"main", "call.i test_nested {imm=0}\nret.v\n"}, {"inner", "push.i 32000\nchkindex -1\nexit\n"}});
+    EXPECT_EQ(ScriptError_Capture([&] { Run(); }), "Array index must be < 32000");
+    EXPECT_EQ(g_VMContext, nullptr);
+}
+
+TEST_F(FlowOpcodes, DebugGetCallstackListsTheFramesInnermostFirst)
+{
+    Load({{"main", "push.d 1.000000\nconv.d.v\ncall.i debug_get_callstack {imm=1}\nret.v\n"}});
+    RValue result = Run();
+    ASSERT_EQ(Value_Kind(&result), VALUE_ARRAY);
+    ASSERT_EQ(result.arr->length, 2);
+    EXPECT_STREQ(Value_GetStringText(&result.arr->items[0]), "debug_get_callstack");
+    EXPECT_EQ(Value_Kind(&result.arr->items[1]), VALUE_REAL);
+    Value_Free(&result);
+    StackFrameGuard frame("qnl_Script_outer", 4);
+    Load({{"main", "push.d 5.000000\nconv.d.v\ncall.i debug_get_callstack {imm=1}\nret.v\n"}});
+    result = Run();
+    ASSERT_EQ(result.arr->length, 3);
+    EXPECT_STREQ(Value_GetStringText(&result.arr->items[1]), "qnl_Script_outer:5");
+    Value_Free(&result);
+}
+
+TEST_F(FlowOpcodes, TraceOptionPrintsRunsAndScriptCalls)
+{
+    Load({{"main", "call.i callee {imm=0}\nret.v\n"}, {"callee", "exit\n"}});
+    ConsoleCapture capture;
+    g_VMTraceCodeNames = true;
+    Run();
+    EXPECT_EQ(capture.Debug(), "script = main\nscript call = callee\n");
+}
+
+TEST_F(FlowOpcodes, TheLoaderTakesTheTraceOptionForTheInterpreter)
+{
+    g_Options.trace = true;
+    LoadGameData(nullptr, 0);
+    EXPECT_TRUE(g_VMTraceCodeNames);
+    g_Options.trace = false;
+    LoadGameData(nullptr, 0);
+    EXPECT_FALSE(g_VMTraceCodeNames);
+}
+
+} // namespace
