@@ -10,14 +10,9 @@
 
 #include <cstdint>
 
-class CInstance;
+#include "object/Object_Class.h"
 
-enum : int32_t {
-    EVENT_MOUSE = 6,
-    EVENT_KEYBOARD = 5,
-    EVENT_KEYPRESS = 9,
-    EVENT_KEYRELEASE = 10,
-};
+class CInstance;
 
 // Mouse event numbers.
 enum : int32_t {

@@ -146,6 +146,16 @@ public:
     void SetTimelinePosition(float value);
     void SetTimelineSpeed(float value);
 
+    // ---- motion (least form in Instance_Motion.cpp) ----
+    void SetPosition(float x, float y);
+    void ApplyFrictionGravity();
+    // True when an end of the path was reached with a path speed not 0.
+    bool AdvancePath();
+
+    // The step's advance of the sprite animation; the animation-end event
+    // fires on a wrap (Instance_Animation.cpp).
+    void AdvanceAnimation();
+
     bool IsActive() const { return (m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
 
     int64_t m_createPass;

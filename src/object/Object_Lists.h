@@ -58,3 +58,22 @@ WithIterator* WithIterator_Init(WithIterator* iterator, int32_t target, CInstanc
 // Null ends the walk.
 CInstance* WithIterator_Current(WithIterator* iterator);
 void WithIterator_Next(WithIterator* iterator);
+
+// ---- step passes ---------------------------------------------------------------
+//
+// Least form until the per-event object lists exist: each pass walks the
+// running room's active list; the passes without a least form (other
+// events, joysticks, the asynchronous pass) do nothing yet.
+
+// Builds the per-event object lists (start of play) and frees them.
+void ObjectLists_Build();
+void ObjectLists_Free();
+// Step events: 0 step, 1 begin step, 2 end step.
+void HandleStep(int32_t number);
+// Alarms 0..11: each running alarm counts down; one that reaches 0 fires.
+void HandleAlarm();
+void HandleOther();
+void Run_JoystickEvents();
+void Run_AsyncPass();
+// Collision events.
+void HandleCollision();

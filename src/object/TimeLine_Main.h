@@ -10,3 +10,7 @@
 // The time line's name, "<undefined>" for a missing time line.
 const char* TimeLine_GetName(int32_t index);
 void TimeLine_SetNames(std::vector<std::string> names);
+
+// The step's time-line pass. Least form: no time lines load yet, so there is
+// nothing to step.
+void Run_TimelineStep();

@@ -15,14 +15,18 @@
 #include "code/Code_Function.h"
 #include "code/Code_Prototypes.h"
 #include "code/Code_Value.h"
+#include "code/Code_Variable.h"
+#include "code/vm/VM_Disasm.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
+#include "object/Object_Class.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
+#include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "runner/Paths.h"
 #include "script/Script_Main.h"
@@ -326,6 +330,18 @@ void LoopGeneral(const uint8_t* data, uint32_t length)
 uint8_t* s_loopFile = nullptr;
 int64_t s_loopSize = 0;
 
+// The name-binding chunks patch references inside the code chunk only.
+LoadedCode LoadedCodeOf(uint8_t* file, int64_t size)
+{
+    LoadedCode code{file, size_t(size), 0, 0};
+    WalkChunks(file, size, [&](uint32_t tag, const uint8_t* chunk, uint32_t length) {
+        if (tag != Form_Tag("CODE")) return;
+        code.codeBegin = size_t(chunk - file);
+        code.codeEnd = code.codeBegin + length;
+    });
+    return code;
+}
+
 using ChunkReader = bool (*)(uint8_t* data, uint32_t length);
 
 bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
@@ -335,10 +351,10 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 }
 
 const uint32_t kKeptForReaders[] = {
-    Form_Tag("FUNC"), Form_Tag("BGND"), Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"), Form_Tag("EMBI"),
-    Form_Tag("PSEM"), Form_Tag("ROOM"), Form_Tag("TGIN"), Form_Tag("TMLN"), Form_Tag("SEQN"), Form_Tag("AUDO"),
+    Form_Tag("BGND"), Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"), Form_Tag("EMBI"),
+    Form_Tag("PSEM"), Form_Tag("TGIN"), Form_Tag("TMLN"), Form_Tag("SEQN"), Form_Tag("AUDO"),
     Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("TXTR"), Form_Tag("FEDS"), Form_Tag("TAGS"),
-    Form_Tag("PSYS"), Form_Tag("OBJT"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
+    Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
 };
 
 const uint32_t kTakenElsewhere[] = {
@@ -370,6 +386,9 @@ const ReaderRow kReaders[] = {
     {Form_Tag("NINE"), [](uint8_t*, uint32_t) { return g_DebugConsole.Output("Nine-slice resource type not handled yet\n"), true; }},
     {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n), true; }},
     {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile); }},
+    {Form_Tag("FUNC"), [](uint8_t* d, uint32_t n) { return Function_LoadChunk(d, n, LoadedCodeOf(s_loopFile, s_loopSize)); }},
+    {Form_Tag("OBJT"), [](uint8_t* d, uint32_t n) { return Object_Load(d, n, s_loopFile); }},
+    {Form_Tag("ROOM"), [](uint8_t* d, uint32_t n) { return Room_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("CODE"), [](uint8_t* d, uint32_t n) {
          if (!g_GeneralInfo.newFormat) Code_ConvertOldBytecode(d, n, s_loopFile, s_loopSize);
          // The code objects are made from the kept chunk by the code loader.
@@ -408,8 +427,6 @@ constexpr uint8_t kOpcodeRenumbering[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 
                                             20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
 constexpr uint32_t kCompareOpcode = 0x15;
 constexpr uint32_t kOperandFlag = 0x40;
-// Operand bytes by the instruction's first type nibble.
-constexpr int32_t kOperandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 void ConvertInstructions(uint8_t* code, uint32_t length)
 {
@@ -421,7 +438,7 @@ void ConvertInstructions(uint8_t* code, uint32_t length)
         if (opcode == kCompareOpcode) word = (word & ~0xFF00u) | ((top - 0x10) & 0xFF) << 8;
         std::memcpy(code + at, &word, 4);
         at += 4;
-        if ((top & kOperandFlag) != 0) at += uint32_t(kOperandSizes[(word >> 16) & 15]);
+        if ((top & kOperandFlag) != 0) at += uint32_t(VM_InstructionSize((word >> 16) & 15));
     }
 }
 
@@ -518,7 +535,8 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
                          size >= 8 ? int32_t(ReadU32(data + 4)) : 0);
         return false;
     }
-    return WalkChunks(data, size, [](uint32_t tag, const uint8_t* chunk, uint32_t length) {
+    bool bound = true;
+    const bool walked = WalkChunks(data, size, [&](uint32_t tag, const uint8_t* chunk, uint32_t length) {
         if (length == 0) return;
         if (tag == Form_Tag("STRG")) {
             g_LoaderConsole.Output("ID_STRG\n");
@@ -528,14 +546,16 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
             g_DataHasCode = true;
         } else if (tag == Form_Tag("VARI")) {
             g_LoaderConsole.Output("VARI_Load()\n");
-            // Bound by the variable tables' reader, which keeps the slots.
             g_pVariableChunk = chunk;
             g_VariableChunkWords = length / 4;
+            g_VariableNewFormat = g_GeneralInfo.newFormat;
+            if (!Variable_LoadChunk(chunk, length, LoadedCodeOf(data, size))) bound = false;
         } else if (tag == Form_Tag("GEN7") || tag == Form_Tag("GEN8") || tag == Form_Tag("GENL")) {
             PrePassGeneral(chunk, length);
         }
         // EXTN: the extension packages are read by the extension layer.
     });
+    return walked && bound;
 }
 
 bool LoadGameData(uint8_t* data, int64_t size)
@@ -543,6 +563,8 @@ bool LoadGameData(uint8_t* data, int64_t size)
     g_LoaderConsole.Output("LoadGameData()\n");
     g_LoaderConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(data), uint32_t(size));
     Script_Init();
+    Object_Init();
+    Room_FreeAll();
     s_keptChunks.clear();
     int32_t variableSlots = 0;
     if (g_CompiledModule != nullptr) {
