@@ -43,6 +43,12 @@ void Variable_SetGlobalFlags(const uint8_t* flags, int32_t count)
     s_globalFlagCount = count;
 }
 
+const uint8_t* Variable_GetGlobalFlags(int32_t* count)
+{
+    *count = s_globalFlagCount;
+    return s_globalFlags;
+}
+
 void Variable_FreeGlobalFlags()
 {
     MEM_FREE(s_globalFlags);

@@ -23,6 +23,8 @@ uint8_t Variable_IsGlobalId(int32_t slot);
 void Variable_ResetGlobalFlags();
 // Replaces the table by count bytes (a loaded saved state).
 void Variable_SetGlobalFlags(const uint8_t* flags, int32_t count);
+// The table and its length (a saved state writes it).
+const uint8_t* Variable_GetGlobalFlags(int32_t* count);
 void Variable_FreeGlobalFlags();
 
 // Reads answer true when a value was produced into out. forWrite: the caller

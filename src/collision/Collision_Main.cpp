@@ -55,3 +55,12 @@ void CInstance::RemoveFromCollision()
     if (m_bboxDirtyLink.list != nullptr) m_bboxDirtyLink.list->Remove(&m_bboxDirtyLink);
     if (m_collisionLink.list != nullptr) m_collisionLink.list->Remove(&m_collisionLink);
 }
+
+void CInstance::UpdateCollisionTree(const float*)
+{
+    if (m_object == nullptr) return;
+    if ((m_Instflags & INSTANCE_INACTIVE_MASK) != 0 && (m_Instflags & INSTANCE_IN_COLLISION_TREE) == 0) return;
+    if ((m_object->m_flags & OBJECTDEF_TREE_ALLOWED) == 0) return;
+    const bool tracked = (m_object->m_flags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) != 0;
+    if (tracked || g_CollisionTrackAll || (m_Instflags & INSTANCE_SOLID) != 0) m_Instflags |= INSTANCE_IN_COLLISION_TREE;
+}

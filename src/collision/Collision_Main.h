@@ -1,9 +1,11 @@
 // Collision: the part the instances call when their boxes change.
 //
 // Least form until the collision trees exist: the list of instances whose
-// boxes changed and the collision-candidate list (CInstance::MarkBBoxDirty
-// and CInstance::RemoveFromCollision live in Collision_Main.cpp), and the
-// room-wide switch that tracks every object's instances.
+// boxes changed and the collision-candidate list (CInstance::MarkBBoxDirty,
+// CInstance::RemoveFromCollision and CInstance::UpdateCollisionTree live in
+// Collision_Main.cpp; without a tree, entering one only sets the instance's
+// in-tree flag), the room-wide switch that tracks every object's instances,
+// and the collision compatibility mode.
 //
 // Invariant: a list is circular through its head; a link is on a list
 // exactly when its list pointer names it.
@@ -30,5 +32,9 @@ extern CInstanceLinkList g_BBoxDirtyList;
 extern CInstanceLinkList g_CollisionCandidates;
 // Once a query named all instances, every object's instances are tracked.
 extern bool g_CollisionTrackAll;
+
+// The game options' collision compatibility mode: boxes rounded to whole
+// pixels with right and bottom inclusive, overlap tests one pixel wider.
+extern bool g_CollisionCompatMode;
 
 void Collision_Init();

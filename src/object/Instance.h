@@ -22,6 +22,9 @@ class CObject;
 class CCode;
 class CPhysicsObject;
 class CSkeletonInstance;
+class CSprite;
+class CRoom;
+class IBuffer;
 
 // Flags of m_Instflags.
 inline constexpr uint32_t INSTANCE_DESTROYED = 0x1;
@@ -56,6 +59,9 @@ inline constexpr uint32_t INSTANCE_INACTIVE_MASK = INSTANCE_DESTROYED | INSTANCE
 
 inline constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
+// The edges of i_bbox, in room coordinates.
+enum InstanceBoxEdge : int32_t { BBOX_LEFT = 0, BBOX_TOP = 1, BBOX_RIGHT = 2, BBOX_BOTTOM = 3 };
+
 // Path and time-line state, made by the first write of any field.
 struct SInstancePathTimeline {
     int32_t i_pathindex = -1;
@@ -74,6 +80,23 @@ struct SInstancePathTimeline {
 };
 
 struct CInstanceLinkList;
+
+// An instance's mask box turned by its image angle: corners in the order
+// top-left, top-right, bottom-right, bottom-left of the unturned box. The
+// tests are separating-axis tests where touching projections overlap.
+struct RotatedBox {
+    struct Corner {
+        float x;
+        float y;
+    };
+    Corner corners[4];
+
+    bool IntersectsBox(const RotatedBox& other) const;
+    // Scales the box in place: the ellipse becomes a circle of radius |ry|.
+    bool IntersectsEllipse(float cx, float cy, float rx, float ry);
+    bool IntersectsLine(float x1, float y1, float x2, float y2) const;
+    bool ContainsPoint(float x, float y) const;
+};
 
 // Membership of one of the instance lists of the collision code; an unlinked
 // link points at itself and has no list.
@@ -146,11 +169,45 @@ public:
     void SetTimelinePosition(float value);
     void SetTimelineSpeed(float value);
 
-    // ---- motion (least form in Instance_Motion.cpp) ----
+    // ---- motion (Instance_Motion.cpp) ----
+    // Speed and direction and hspeed and vspeed describe one velocity; each
+    // setter brings the other pair in step, snapping values within 1e-4 of
+    // an integer, and marks the box.
+    void SyncFromHVSpeed();
+    void SyncFromSpeedDirection();
+    void SetSpeed(float value);
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
+    void SetDirection(float value);
     void SetPosition(float x, float y);
     void ApplyFrictionGravity();
+    void AddMotion(float direction, float speed);
+    void StartPath(int32_t pathIndex, float speed, float scale, float orientation, bool relative, int32_t endAction);
     // True when an end of the path was reached with a path speed not 0.
     bool AdvancePath();
+
+    // ---- boxes and collision tests (Instance_Collision.cpp) ----
+    // i_bbox is current when INSTANCE_BBOX_DIRTY is clear.
+    void EnsureBoundingBox(bool updateTree);
+    void BuildRotatedBox(RotatedBox& out) const;
+    // The sprite whose collision data the instance uses: the mask when set.
+    CSprite* GetMaskSprite() const;
+    bool CollisionPoint(float x, float y, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    // The ellipse inscribed in the rectangle.
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    // Moves the instance's entry in its collision tree (least form in src/collision).
+    void UpdateCollisionTree(const float* oldBox);
+    void BuildPhysicsFixture(CRoom* room);
+    // On entering a room: any old body goes, and a body is made when the
+    // object uses physics.
+    void RebuildPhysicsBody(CRoom* room);
+
+    // ---- the buffer record (Instance_Buffer.cpp) ----
+    void WriteToBuffer(IBuffer* buffer);
+    // Into an instance made at (0, 0) with id 0 and no object lists.
+    void ReadFromBuffer(IBuffer* buffer, bool relink);
 
     // The step's advance of the sprite animation; the animation-end event
     // fires on a wrap (Instance_Animation.cpp).
@@ -221,6 +278,13 @@ private:
     void SetScaleOrAngle(float* field, float value);
     void SetDeactivatedFlag(bool deactivated);
 };
+
+// Recomputes the box from the mask, scale, angle and position; raises the
+// invalid-bound error for a NaN or infinite edge. With updateTree the
+// collision tree follows the new box.
+void Compute_BoundingBox(CInstance* instance, bool updateTree);
+// Instance against instance; refreshBoxes recomputes out-of-date boxes first.
+bool Collision_Instance(CInstance* self, CInstance* other, bool refreshBoxes);
 
 // Instances by id; the room and the instance-creating code fill it.
 template <typename T> class CHash;
