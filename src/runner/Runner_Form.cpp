@@ -409,15 +409,11 @@ bool DispatchChunk(uint32_t tag, uint8_t* data, uint32_t length, bool* readerOk)
     return false;
 }
 
-// The global object: a script object with room for every variable, on the
-// struct prototype, holding the root container.
-void CreateGlobalObject(int32_t slots)
+// The global object and the root container, registered with the collector
+// as the roots of the full collection: a collection never frees them.
+void CreateGlobalObject()
 {
-    if (g_GlobalObject != nullptr) return;
-    g_GlobalObject = ObjectBase_Allocate(std::max(slots, 1), int32_t(VALUE_UNSET), OBJECT_KIND_STRUCT);
-    g_GlobalObject->m_prototype = Struct_CreatePrototype();
-    if (g_RootContainer == nullptr) g_RootContainer = new GCObjectContainer();
-    g_GlobalObject->SetMemberObject("@@ObjectContainer@@", g_RootContainer, 0);
+    if (g_GlobalObject == nullptr) GC_CreateGlobals();
 }
 
 // ---- old bytecode -------------------------------------------------------------
@@ -566,12 +562,8 @@ bool LoadGameData(uint8_t* data, int64_t size)
     Object_Init();
     Room_FreeAll();
     s_keptChunks.clear();
-    int32_t variableSlots = 0;
-    if (g_CompiledModule != nullptr) {
-        CompiledModule_BindVariables(g_CompiledModule);
-        variableSlots = std::max(g_CompiledModule->variableCount, g_CompiledModule->variableCapacity);
-    }
-    CreateGlobalObject(variableSlots);
+    if (g_CompiledModule != nullptr) CompiledModule_BindVariables(g_CompiledModule);
+    CreateGlobalObject();
     if (data == nullptr) return false;
     if (!SizeMatches(data, size)) return true;
 
