@@ -212,6 +212,12 @@ std::string ValueToText(const RValue& v)
 
 const char* Error_GetLastText() { return s_lastErrorText; }
 
+void Error_SetLastText(const char* text)
+{
+    MEM_FREE(s_lastErrorText);
+    s_lastErrorText = text != nullptr ? MemoryManager_StrDup(text) : nullptr;
+}
+
 void RaiseScriptError(const char* format, ...)
 {
     if (g_ErrorReportActive) {

@@ -30,6 +30,8 @@ extern int32_t g_EventActionIndex;
 
 // The last shown or logged report (error_last); null before the first.
 const char* Error_GetLastText();
+// Replaces it by a copy (error_last written by a script); null forgets it.
+void Error_SetLastText(const char* text);
 
 // printf-style; formats into 1024 bytes (longer texts are cut).
 void RaiseScriptError(const char* format, ...) __attribute__((format(printf, 1, 2)));

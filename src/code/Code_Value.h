@@ -166,6 +166,15 @@ inline constexpr int32_t REFTYPE_INSTANCE = 0x4000001;
 inline constexpr int32_t REFTYPE_SCRIPT = 0x1000005;
 inline constexpr int32_t REFTYPE_PARTICLE_SYSTEM_INSTANCE = 0x4000004;
 inline constexpr int32_t REFTYPE_ASSET = 0x1000000;
+// Asset types are REFTYPE_ASSET | the asset type.
+inline constexpr int32_t REFTYPE_OBJECT = 0x1000000;
+inline constexpr int32_t REFTYPE_SPRITE = 0x1000001;
+inline constexpr int32_t REFTYPE_ROOM = 0x1000003;
+inline constexpr int32_t REFTYPE_PATH = 0x1000004;
+inline constexpr int32_t REFTYPE_TIMELINE = 0x1000007;
+inline constexpr int32_t REFTYPE_DS_MAP = 0x2000002;
+inline constexpr int32_t REFTYPE_SURFACE = 0x8000004;
+inline constexpr int32_t REFTYPE_LAYER = 0x8000006;
 inline constexpr int REFTYPE_COUNT = 32;
 // "unknown" when no row has the code.
 const char* RefType_GetName(int32_t code);

@@ -3,3 +3,5 @@
 bool Debug_IsConnected() { return false; }
 
 CInstance* Debug_WatchInstance = nullptr;
+
+float g_FpsReal = 0;

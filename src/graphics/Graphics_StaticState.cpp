@@ -16,3 +16,7 @@ void Views_ResetAtStart()
     g_ViewCount = 0;
     g_FrameDrawFlags[0] = g_FrameDrawFlags[1] = true;
 }
+
+constinit int32_t g_ApplicationSurface = -1;
+constinit int32_t g_CurrentView = 0;
+constinit int32_t g_MultisampleLevels = 0;

@@ -40,3 +40,10 @@ extern int32_t g_ViewCount;
 extern bool g_FrameDrawFlags[2];
 
 void Views_ResetAtStart();
+
+// The application surface's id (-1 until the device makes it); the view
+// being drawn (0 at game start); the multisample levels the back buffer
+// supports, as bits 2, 4 and 8 (set at device start).
+extern int32_t g_ApplicationSurface;
+extern int32_t g_CurrentView;
+extern int32_t g_MultisampleLevels;

@@ -496,11 +496,12 @@ const char* IO_GetLastCharText()
     return s_lastCharText;
 }
 
-void IO_SetLastChar(int32_t byte)
+void IO_SetLastChar(int32_t byte) { IO_SetLastCharCode(int8_t(byte)); }
+
+void IO_SetLastCharCode(int32_t code)
 {
-    int32_t value = int8_t(byte);
-    g_InputState.lastChar = value;
-    g_PendingInput.lastChar = value;
+    g_InputState.lastChar = code;
+    g_PendingInput.lastChar = code;
 }
 
 const char* IO_GetKeyboardString()
@@ -540,6 +541,8 @@ void IO_SetMouseLastButton(int32_t button, int32_t device)
 
 int32_t IO_GetDeviceRawX(int32_t device) { return ValidDevice(device) ? g_InputState.deviceRawX[device] : 0; }
 int32_t IO_GetDeviceRawY(int32_t device) { return ValidDevice(device) ? g_InputState.deviceRawY[device] : 0; }
+int32_t IO_GetMouseRoomX(int32_t device) { return IO_GetDeviceRawX(device); }
+int32_t IO_GetMouseRoomY(int32_t device) { return IO_GetDeviceRawY(device); }
 
 VirtualKey* VirtualKey_FindFree()
 {

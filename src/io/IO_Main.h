@@ -182,6 +182,9 @@ int32_t IO_GetLastChar();
 const char* IO_GetLastCharText();
 // The first byte of a text, sign-extended; an empty text gives 0.
 void IO_SetLastChar(int32_t byte);
+// A whole character code (keyboard_lastchar keeps the first character of a
+// text, not its first byte).
+void IO_SetLastCharCode(int32_t code);
 // The typed text as UTF-8 (a static buffer, valid until the next call).
 const char* IO_GetKeyboardString();
 // At most 1,024 code points of the UTF-8 text are kept; null counts as "".
@@ -193,6 +196,10 @@ void IO_SetMouseLastButton(int32_t button, int32_t device);
 // The device's window client position; 0 outside 0..9.
 int32_t IO_GetDeviceRawX(int32_t device);
 int32_t IO_GetDeviceRawY(int32_t device);
+// The device's position in room coordinates. Least form: the window position
+// until the views map window points into the room.
+int32_t IO_GetMouseRoomX(int32_t device);
+int32_t IO_GetMouseRoomY(int32_t device);
 
 // Virtual keys: screen rectangles that act as keys or buttons when touched.
 VirtualKey* VirtualKey_FindFree();

@@ -6,6 +6,7 @@
 #include "run/Run_Main.h"
 
 int64_t g_PassCounter = 0;
+int32_t g_AsyncLoad = -1;
 
 void Object_AddInstance(CObject* object, CInstance* instance)
 {

@@ -18,6 +18,9 @@ class CInstance;
 // The step-pass counter: each pass takes its value as its stamp and
 // increments it; a pass skips instances whose stamp is later.
 extern int64_t g_PassCounter;
+// The ds_map id of the data map of the asynchronous event being delivered;
+// -1 outside such events. Least form: the asynchronous pass sets it.
+extern int32_t g_AsyncLoad;
 
 void Object_AddInstance(CObject* object, CInstance* instance);
 void Object_RemoveInstance(CObject* object, CInstance* instance);

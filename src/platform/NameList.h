@@ -15,6 +15,7 @@ public:
         return m_names[static_cast<size_t>(index)].c_str();
     }
     void Set(std::vector<std::string> names) { m_names = std::move(names); }
+    int32_t Count() const { return static_cast<int32_t>(m_names.size()); }
 
 private:
     std::vector<std::string> m_names;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/CompiledModule.h"
@@ -11,21 +12,28 @@
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "platform/NameList.h"
 #include "platform/cArray.h"
 #include "run/Run_Main.h"
 #include "runner/Runner_Form.h"
+#include "variable/Variable_BuiltIn.h"
 
 int32_t g_RoomIndex = 0;
 CRoom* g_RunRoom = nullptr;
 
 namespace {
-
 CNameList s_roomNames;
+}
+
+namespace {
+
 cOwningArrayDelete<CRoom*> s_rooms;
 
 constexpr uint32_t kRoomRecordSize = 60; // through the creation-order offset
 constexpr int32_t kCreationOrderVersion = 4;
+constexpr uint16_t kFlagViewsEnabled = 0x1;
 
 uint32_t ReadU32(const uint8_t* at)
 {
@@ -108,7 +116,156 @@ const char* Room_GetName(int32_t index) { return s_roomNames.Get(index); }
 
 void Room_SetNames(std::vector<std::string> names) { s_roomNames.Set(std::move(names)); }
 
-// ---- instance lists -------------------------------------------------------------
+
+void Room_SetNextRoom(int32_t index, int32_t transition)
+{
+    (void)transition; // transitions are switched off: the kind always goes back to 0
+    if (g_NewRoom == kNewRoomEndGame || g_NewRoom == kNewRoomQuit) {
+        g_OutputConsole.Output("Unable to change room when exiting the game\n");
+        return;
+    }
+    g_TransitionKind = 0;
+    if (!Room_Exists(index)) {
+        g_NewRoom = kNewRoomQuit;
+        RaiseScriptError("Unexisting room number: %d", index);
+        return;
+    }
+    g_NewRoom = index;
+}
+
+// ---- the room record -----------------------------------------------------------
+
+CRoom::CRoom()
+{
+    for (CViewRecord& view : m_views) view = CViewRecord{};
+}
+
+CRoom::~CRoom()
+{
+    MEM_FREE(m_caption);
+    for (CLayer* layer = m_firstLayer; layer != nullptr;) {
+        CLayer* next = layer->m_next;
+        MEM_FREE(layer);
+        layer = next;
+    }
+}
+
+void CRoom::SetCaption(const char* text)
+{
+    MEM_FREE(m_caption);
+    m_caption = text != nullptr && *text != 0 ? MemoryManager_StrDup(text) : nullptr;
+}
+
+void CRoom::RemoveInstanceFromLayer(CInstance* instance)
+{
+    if ((instance->m_Instflags & INSTANCE_ON_LAYER) == 0) return;
+    CLayer* layer = Layer_Find(this, instance->m_layerId);
+    if (layer != nullptr) --layer->m_elementCount;
+    instance->m_Instflags &= ~(INSTANCE_ON_LAYER | INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER);
+}
+
+// ---- layers ----------------------------------------------------------------------
+
+CLayer* Layer_Create(CRoom* room, int32_t depth, int32_t kind, bool dynamic)
+{
+    CLayer* layer = Layer_InitRecord(static_cast<CLayer*>(MEM_ALLOC(sizeof(CLayer))));
+    layer->m_id = room->m_nextLayerId++;
+    layer->m_depth = depth;
+    layer->m_kind = kind;
+    layer->m_dynamic = dynamic;
+    layer->m_next = room->m_firstLayer;
+    if (room->m_firstLayer != nullptr) room->m_firstLayer->m_prev = layer;
+    room->m_firstLayer = layer;
+    return layer;
+}
+
+CLayer* Layer_Find(CRoom* room, int32_t id)
+{
+    if (room == nullptr) return nullptr;
+    for (CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) {
+        if (layer->m_id == id) return layer;
+    }
+    return nullptr;
+}
+
+void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance, int32_t order)
+{
+    (void)order; // the least form keeps no element order
+    room->RemoveInstanceFromLayer(instance);
+    ++layer->m_elementCount;
+    instance->m_layerId = layer->m_id;
+    instance->i_depth = float(layer->m_depth);
+    instance->m_Instflags |= INSTANCE_ON_LAYER;
+    if (layer->m_kind != LAYER_KIND_ROOM) instance->m_Instflags |= INSTANCE_SECOND_TREE;
+    if (layer->m_kind == LAYER_KIND_UI_SCREEN) instance->m_Instflags |= INSTANCE_UI_LAYER;
+}
+
+namespace {
+
+constexpr int32_t kDynamicLayerReach = 20;
+
+CLayer* Layer_FindDynamic(CRoom* room, int32_t depth)
+{
+    for (CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) {
+        if (layer->m_dynamic && layer->m_depth == depth) return layer;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Layer_MoveInstanceToDepth(CRoom* room, CInstance* instance)
+{
+    if (room == nullptr || (instance->m_Instflags & INSTANCE_ON_LAYER) == 0) return;
+    CLayer* layer = Layer_Find(room, instance->m_layerId);
+    const int32_t depth = Real_TruncInt32(double(instance->i_depth));
+    if (layer == nullptr || layer->m_depth == depth) return;
+    const int32_t distance = layer->m_depth > depth ? layer->m_depth - depth : depth - layer->m_depth;
+    if (layer->m_dynamic && layer->m_elementCount == 1 && distance <= kDynamicLayerReach) {
+        layer->m_depth = depth;
+        return;
+    }
+    CLayer* target = Layer_FindDynamic(room, depth);
+    if (target == nullptr) target = Layer_Create(room, depth, LAYER_KIND_ROOM, true);
+    Layer_AddInstanceToLayer(room, target, instance, 0);
+}
+
+// ---- deferred depth moves ------------------------------------------------------------
+
+InstanceArray g_PendingDepthChanges = {nullptr, 0, 0};
+
+namespace {
+constexpr int32_t kDepthListInitialCapacity = 32;
+}
+
+void Room_QueueDepthChange(CInstance* instance)
+{
+    InstanceArray& list = g_PendingDepthChanges;
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list.items[i] == instance) return;
+    }
+    if (list.count == list.capacity) {
+        list.capacity = list.capacity == 0 ? kDepthListInitialCapacity : list.capacity * 2;
+        list.items = static_cast<CInstance**>(MEM_REALLOC(list.items, sizeof(CInstance*) * size_t(list.capacity)));
+    }
+    list.items[list.count++] = instance;
+}
+
+void Room_ForgetDepthChange(CInstance* instance)
+{
+    InstanceArray& list = g_PendingDepthChanges;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list.items[i] != instance) list.items[kept++] = list.items[i];
+    }
+    list.count = kept;
+}
+
+void Room_FlushDepthChanges()
+{
+    for (int32_t i = 0; i < g_PendingDepthChanges.count; ++i) Layer_MoveInstanceToDepth(g_RunRoom, g_PendingDepthChanges.items[i]);
+    InstanceArray_Clear(g_PendingDepthChanges);
+}
 
 void CInstanceList::Append(CInstance* instance)
 {
@@ -151,6 +308,8 @@ void CRoom::CopyFromAsset(const CRoom* asset)
 {
     if (asset == nullptr) return;
     m_name = asset->m_name;
+    SetCaption(asset->m_caption);
+    m_viewsEnabled = asset->m_viewsEnabled;
     m_width = asset->m_width;
     m_height = asset->m_height;
     m_speed = asset->m_speed;
@@ -201,6 +360,7 @@ void CRoom::Unlink(CInstance* instance)
 
 void CRoom::DeleteInstance(CInstance* instance, bool release)
 {
+    RemoveInstanceFromLayer(instance);
     Unlink(instance);
     CInstance::DetachFromRun(instance);
     if (release) GC_ReleaseObject(instance);
@@ -280,6 +440,7 @@ bool Room_LoadChunk(const uint8_t* chunk, uint32_t length, uint8_t* dataFile, in
         const char* name = Runner_GetString(ReadU32(record));
         room->m_name = name != nullptr ? name : "";
         names[i] = room->m_name;
+        room->SetCaption(Runner_GetString(ReadU32(record + 4)));
         room->m_width = int32_t(ReadU32(record + 8));
         room->m_height = int32_t(ReadU32(record + 12));
         room->m_speed = int32_t(ReadU32(record + 16));
@@ -292,6 +453,9 @@ bool Room_LoadChunk(const uint8_t* chunk, uint32_t length, uint8_t* dataFile, in
                 room->m_creationCode = Code_Get(code);
             }
         }
+        uint16_t flags;
+        std::memcpy(&flags, record + 36, 2);
+        room->m_viewsEnabled = (flags & kFlagViewsEnabled) != 0;
         int16_t version;
         std::memcpy(&version, record + 38, 2);
         if (!LoadInstances(room, room->m_recordTable, file, ReadU32(record + 48), index)) return false;
@@ -311,12 +475,38 @@ int32_t Room_Count() { return int32_t(s_rooms.Length()); }
 
 CRoom* Room_Get(int32_t index) { return index >= 0 && index < Room_Count() ? s_rooms[index] : nullptr; }
 
-bool Room_Exists(int32_t index) { return Room_Get(index) != nullptr; }
+bool Room_Exists(int32_t index)
+{
+    if (Room_Count() == 0) return index >= 0 && index < s_roomNames.Count();
+    return Room_Get(index) != nullptr;
+}
+
+namespace {
+
+// The play order of the general chunk; without one the names' order.
+bool PlayOrder(uint32_t* count, const uint8_t** order)
+{
+    *count = g_GeneralInfo.roomOrderCount;
+    *order = g_GeneralInfo.roomOrder;
+    return *count > 0 && *order != nullptr;
+}
+
+} // namespace
 
 int32_t Room_First()
 {
-    if (g_GeneralInfo.roomOrderCount == 0 || g_GeneralInfo.roomOrder == nullptr) return -1;
-    return int32_t(ReadU32(g_GeneralInfo.roomOrder));
+    uint32_t count;
+    const uint8_t* order;
+    if (!PlayOrder(&count, &order)) return s_roomNames.Count() > 0 ? 0 : -1;
+    return int32_t(ReadU32(order));
+}
+
+int32_t Room_Last()
+{
+    uint32_t count;
+    const uint8_t* order;
+    if (!PlayOrder(&count, &order)) return s_roomNames.Count() - 1;
+    return int32_t(ReadU32(order + 4 * (count - 1)));
 }
 
 bool Room_Prepare() { return true; }

@@ -25,12 +25,17 @@ bool g_QuitPosted = false;
 bool g_Running = false;
 bool g_QuitRequested = false;
 
-void Run_ForgetInstance(CInstance* instance) { Instance_ForgetDeferred(instance); }
+void Run_ForgetInstance(CInstance* instance)
+{
+    Instance_ForgetDeferred(instance);
+    Room_ForgetDepthChange(instance);
+}
 
 void UpdateActiveLists()
 {
     if (g_PendingActivations.count > 0) Room_ActivationUpdate();
     Instance_FlushObjectChanges();
+    Room_FlushDepthChanges();
     Audio_SubTick();
 }
 
@@ -196,3 +201,5 @@ int32_t Run_Frame()
         Exception_HandleUncaught(exception.Value());
     }
 }
+
+int64_t g_StepDeltaTime = 0;

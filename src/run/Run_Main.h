@@ -49,8 +49,8 @@ extern ZBObjectBase* g_GlobalObject;
 // Forgets an instance that is being freed in the step loop's pending sets
 // and deferred arrays.
 void Run_ForgetInstance(CInstance* instance);
-// Flushes deferred instance work after each step pass: activations, then
-// object changes.
+// Flushes deferred instance work after each step pass: activations, object
+// changes, then depth moves.
 void UpdateActiveLists();
 
 // The message loop runs while g_Running is set; taking the quit clears it
@@ -118,3 +118,7 @@ int32_t Run_Frame();
 int64_t Run_ReleasePooledObjects(int64_t budget);
 // The frame counters start again at now (start of play).
 void Run_ResetFrameCounters();
+
+// The current step's interval in microseconds (what scripts read as the
+// delta time).
+extern int64_t g_StepDeltaTime;

@@ -1,14 +1,18 @@
 #include "runner/Paths.h"
+#include "runner/Runner_Form.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "run/Run_Globals.h"
 
 namespace {
 
@@ -20,6 +24,8 @@ char* s_bundleDirectory = nullptr;
 std::string s_gameName;
 std::string s_savePrePend;
 std::string s_refusedName; // reported once, not on every file access
+std::string s_tempDirectory;
+std::string s_cacheDirectory;
 
 void ReplaceCopy(char*& slot, const char* text)
 {
@@ -122,4 +128,40 @@ char* Platform_GetEnv(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr ? MemoryManager_StrDup(value) : nullptr;
+}
+
+const char* File_GetTempDirectory()
+{
+    if (s_tempDirectory.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        s_tempDirectory = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+        if (s_tempDirectory.back() != '/') s_tempDirectory += '/';
+    }
+    return s_tempDirectory.c_str();
+}
+
+const char* File_GetCacheDirectory()
+{
+    if (!s_cacheDirectory.empty()) return s_cacheDirectory.c_str();
+    const std::string name = g_GeneralInfo.gameName != nullptr ? g_GeneralInfo.gameName : "";
+    const std::string folder = std::string(File_GetTempDirectory()) + name + "/";
+    if (name.empty() || !IsSafeFolderName(name) || (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) {
+        g_OutputConsole.Output("Unable to create cache directory %s\n", folder.c_str());
+        return nullptr;
+    }
+    s_cacheDirectory = folder;
+    return s_cacheDirectory.c_str();
+}
+
+void File_ResetCacheDirectory() { s_cacheDirectory.clear(); }
+
+char* Support_DirectoryOf(const char* path, bool keepSeparator)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    const char* last = slash;
+    if (backslash != nullptr && (last == nullptr || backslash > last)) last = backslash;
+    if (last == nullptr) return MemoryManager_StrDup("");
+    const std::string directory(path, size_t(last - path) + (keepSeparator ? 1 : 0));
+    return MemoryManager_StrDup(directory.c_str());
 }

@@ -34,6 +34,12 @@
 #include "support/Support_IniFile.h"
 
 GeneralInfo g_GeneralInfo;
+
+const char* GeneralInfo_GetDisplayName()
+{
+    const char* name = g_GeneralInfo.displayName;
+    return name != nullptr && *name != 0 ? name : kDefaultDisplayName;
+}
 int32_t g_FormatVersion = 0;
 uint8_t* g_pGameFileBuffer = nullptr;
 int64_t g_GameFileLength = 0;

@@ -62,6 +62,8 @@ struct GeneralInfo {
     float gameSpeed;
 };
 extern GeneralInfo g_GeneralInfo;
+// The display name, "Made with Quarnel" when the data gives none.
+const char* GeneralInfo_GetDisplayName();
 // The general chunk's bytecode version (the chunk's byte 1).
 extern int32_t g_FormatVersion;
 

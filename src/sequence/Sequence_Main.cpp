@@ -6,3 +6,5 @@ bool Sequence_FirstSpriteFrameKey(const CSequence* sequence, float* position)
     *position = sequence->m_spriteFrameKeys.front().position;
     return true;
 }
+
+int32_t g_EventData = -1;

@@ -1,7 +1,8 @@
 // Sequences: the part the instances read.
 //
 // Least form until sequences load from the data file: a sequence's
-// sprite-frames track (track type 13) as the positions of its keys.
+// sprite-frames track (track type 13) as the positions of its keys, and the
+// data map of the event a sequence delivers.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +22,7 @@ public:
 // The position of the sprite-frames track's first key; false when the
 // sequence has no such track or the track has no keys.
 bool Sequence_FirstSpriteFrameKey(const CSequence* sequence, float* position);
+
+// The id of the data map of the broadcast or moment event being delivered;
+// -1 otherwise.
+extern int32_t g_EventData;

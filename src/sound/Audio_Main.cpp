@@ -1,5 +1,25 @@
 #include "sound/Audio_Main.h"
 
+#include "code/Code_Prototypes.h"
+#include "code/GC.h"
+#include "code/ObjectBase.h"
+
+namespace {
+ZBObjectBase* s_mainBus = nullptr;
+}
+
+ZBObjectBase* Audio_GetMainBus()
+{
+    if (s_mainBus == nullptr) {
+        RValue bus;
+        Struct_New(&bus);
+        s_mainBus = bus.obj;
+        s_mainBus->m_class = "AudioBus";
+        GC_AddToRootContainer(s_mainBus);
+    }
+    return s_mainBus;
+}
+
 namespace {
 bool s_started = false;
 }

@@ -1,8 +1,16 @@
-// The audio engine's start, stop and per-frame calls.
+// Audio: its start, stop and per-frame calls, and the part the built-in
+// variables read.
 //
-// Least form until the audio engine exists: nothing plays, so the engine is
-// never available; Audio_Quit ends a started engine once.
+// Least form until the audio layer exists: nothing plays, so the engine is
+// never available, and Audio_Quit ends a started engine once. The main
+// audio bus is a struct of class "AudioBus" (the audio layer gives it its
+// own kind), made on first use and kept in the root container for the rest
+// of the game.
 #pragma once
+
+class ZBObjectBase;
+
+ZBObjectBase* Audio_GetMainBus();
 
 // Starts the audio engine (game preparation).
 void Audio_Init();

@@ -55,3 +55,65 @@ bool Variable_BuiltIn_Set(CInstance* self, int32_t index, int32_t arrayIndex, RV
 void Variable_BuiltIn_Clear();
 // Raises "unable to set built in variable %s\n" with the entry's name.
 void Variable_BuiltIn_ReportReadOnly(int32_t index);
+
+// ---- what the getters and setters share ---------------------------------
+
+// The conversions of an assigned value v:
+//   real: the payload of a real, else Value_ToReal (which raises its own
+//   errors); float: real narrowed to 32 bits (every float field is written
+//   so); rounded: real to int32, halves to even; float-rounded: float
+//   widened, then rounded; truncated: real to int32 toward zero.
+double Variable_Real(const RValue* v);
+float Variable_Float(const RValue* v);
+int32_t Variable_Rounded(const RValue* v);
+int32_t Variable_FloatRounded(const RValue* v);
+int32_t Variable_Truncated(const RValue* v);
+// Truth tests: float-rounded != 0 (-1 and 0.6 true, 0.4 false); rounded >= 1
+// (0.5 and -3 false, 1.5 true); real > 0.5.
+bool Variable_NonZero(const RValue* v);
+bool Variable_AtLeastOne(const RValue* v);
+bool Variable_AboveHalf(const RValue* v);
+
+// Getter results; each answers true (what a getter returns when done).
+bool Variable_ResultReal(RValue* out, double d);
+// (type << 32) | index as unsigned 32 bits; -1 is the type's nothing.
+bool Variable_ResultRef(RValue* out, int32_t refType, int32_t index);
+// Releases what out held first.
+bool Variable_ResultUndefined(RValue* out);
+bool Variable_ResultString(RValue* out, const char* text);
+
+// self when it is an instance; null for null and other script objects (the
+// instance group's getters then read undefined and its setters do nothing).
+CInstance* Variable_SelfInstance(CInstance* self);
+
+// ---- the game-wide state behind the global group ---------------------------
+
+extern int32_t g_Score;
+extern int32_t g_Lives;
+extern double g_Health;
+extern bool g_ShowScore;
+extern bool g_ShowLives;
+extern bool g_ShowHealth;
+// Set by every write of show_score; kept in the saved game state.
+extern bool g_ShowScoreAssigned;
+// Shared records, null for no caption.
+extern RefString* g_CaptionScore;
+extern RefString* g_CaptionLives;
+extern RefString* g_CaptionHealth;
+extern int32_t g_CursorSprite;
+extern int32_t g_TransitionKind;
+
+// The starting values: score 0, lives -1, health 100, the score shown and
+// lives and health hidden, show-score-assigned cleared, the health caption
+// "Health: " and no others, cursor sprite -1, view 0 current, transition
+// kind 0. The font texture page size keeps its value.
+void Game_ResetVariables();
+
+// Set once from the game data file's path (later calls change nothing): the
+// path up to and with its last slash, else its last backslash; empty without
+// one or with it first. Logs the directory between two lines of 73 "#".
+void Variable_BuiltIn_SetWorkingDirectory(const char* path);
+// Null until set.
+const char* Variable_BuiltIn_GetWorkingDirectory();
+// Forgets it (shutdown, with the table).
+void Variable_BuiltIn_FreeWorkingDirectory();
