@@ -13,6 +13,7 @@
 #include "platform/Main_Thread.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
+#include "runner/Runner_Form.h"
 
 namespace {
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libjson-c-dev libsdl2-dev
+  zlib1g-dev libjson-c-dev libsdl2-dev uuid-dev
   locales
 )
 

@@ -3,7 +3,11 @@
 #include <unordered_map>
 
 #include "code/Code_Error.h"
+#include "code/Code_Internals.h"
+#include "code/vm/VM_Exec.h"
 #include "extension/Extension_Main.h"
+#include "function/Function_GC.h"
+#include "function/Function_Method.h"
 #include "function/Function_Time.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -111,14 +115,14 @@ struct BuiltinGroup {
 
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
-    {"Math..", {}},
+    {"Math..", {Function_Method_Init}},
     {"Graphic..", {}},
     {"File..", {}},
     {"Resource..", {}},
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {}},
+    {"Misc..", {VM_AddBuiltins, Function_GC_Init}},
     {"Time..", {Function_Time_Init}},
     {"DS..", {}},
     {"Sound..", {}},
@@ -127,7 +131,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {}},
     {"Networking..", {}},
     {"Shaders..", {}},
-    {"Zebbo..", {}},
+    {"Zebbo..", {Function_AddInternals}},
     {"Multiplayer..", {}},
 };
 

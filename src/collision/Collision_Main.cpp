@@ -92,3 +92,7 @@ void CInstance::UpdateCollisionTree(const float*)
     const bool tracked = (m_object->m_flags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) != 0;
     if (tracked || g_CollisionTrackAll || (m_Instflags & INSTANCE_SOLID) != 0) m_Instflags |= INSTANCE_IN_COLLISION_TREE;
 }
+
+// The collision pass is the collision subsystem's; until it exists no
+// collision event fires.
+void HandleCollision() {}

@@ -209,6 +209,10 @@ public:
     // Into an instance made at (0, 0) with id 0 and no object lists.
     void ReadFromBuffer(IBuffer* buffer, bool relink);
 
+    // The step's advance of the sprite animation; the animation-end event
+    // fires on a wrap (Instance_Animation.cpp).
+    void AdvanceAnimation();
+
     bool IsActive() const { return (m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
 
     int64_t m_createPass;

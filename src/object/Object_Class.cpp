@@ -12,6 +12,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "run/Run_Main.h"
+#include "runner/Runner_Form.h"
 
 bool g_ObjectsManaged = false;
 

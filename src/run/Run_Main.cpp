@@ -14,6 +14,7 @@
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
 #include "run/TimeSource.h"
+#include "sound/Audio_Main.h"
 
 int32_t g_NewRoom = kNewRoomNone;
 int32_t g_ExitCode = 0;
@@ -35,6 +36,7 @@ void UpdateActiveLists()
     if (g_PendingActivations.count > 0) Room_ActivationUpdate();
     Instance_FlushObjectChanges();
     Room_FlushDepthChanges();
+    Audio_SubTick();
 }
 
 int64_t g_FrameStartTime = 0;

@@ -43,8 +43,6 @@ extern bool g_QuitPosted;
 class CInstance;
 class ZBObjectBase;
 
-// The data file's format version (the general chunk's version byte).
-extern int32_t g_FormatVersion;
 // The object that holds global variables; made by the loader.
 extern ZBObjectBase* g_GlobalObject;
 

@@ -5,10 +5,17 @@
 #include <ctime>
 
 #include "code/Code_Error.h"
+#include "code/Code_Main.h"
+#include "code/Code_VariableAccess.h"
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
 #include "code/GC.h"
 #include "function/Function_Time.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Window.h"
+#include "io/IO_Main.h"
+#include "object/Object_Class.h"
+#include "object/Object_Lists.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/JobManager.h"
@@ -16,10 +23,15 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
+#include "room/Room_Main.h"
 #include "run/Run_Main.h"
+#include "run/Run_Room.h"
+#include "run/Run_Step.h"
 #include "run/TimeSource.h"
 #include "runner/Paths.h"
+#include "runner/Runner_Entry.h"
 #include "runner/Runner_Form.h"
+#include "sound/Audio_Main.h"
 #include "script/Script_Main.h"
 
 namespace {
@@ -257,16 +269,91 @@ bool FailStart()
     return false;
 }
 
+bool Graphics_Init()
+{
+    g_LoaderConsole.Output("GR_D3D_Init()\n");
+    const bool started = s_graphicsInit != nullptr
+                             ? s_graphicsInit()
+                             : GR_D3D_Init(Window_GetMain(), g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, int32_t(g_GeneralInfo.windowFlags));
+    if (!started) return false;
+    g_LoaderConsole.Output("Tileset_InitTextures()\n");
+    g_LoaderConsole.Output("Sprite_InitTextures()\n");
+    return true;
+}
+
 bool PrepareGame()
 {
+    g_OutputConsole.Output("Audio_Init()\n");
+    Audio_Init();
     g_OutputConsole.Output("Game_Prepare()\n");
     Timing_SetFPS(&g_GameTiming, g_GeneralInfo.hasGameSpeed ? g_GeneralInfo.gameSpeed : 0.0);
+    g_DrawCounter = 0;
     g_OutputConsole.Output("Script_Prepare() \n");
     if (!Script_Prepare()) {
         Error_Fatal("Failed to compile the scripts.", false);
         return false;
     }
+    g_OutputConsole.Output("TimeLine_Prepare() \n");
+    g_OutputConsole.Output("Object_Prepare() \n");
+    Object_Prepare();
+    g_OutputConsole.Output("Room_Prepare() \n");
+    Room_Prepare();
     g_OutputConsole.Output("Finished PrepareGame() \n");
+    return true;
+}
+
+void BeginGraphicsFrame() { GR_D3D_BeginFrame(); }
+
+int64_t EndGraphicsFrame(bool present)
+{
+    GR_D3D_EndFrame(present && g_DrawEventsEnabled);
+    return g_GR_FrameEndTime;
+}
+
+const RunFrameHooks kEngineFrameHooks = {
+    &Audio_Tick, nullptr, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook, nullptr, nullptr,
+};
+
+// The window's messages, then what the process was sent (SIGINT, SIGTERM).
+int PumpWindowAndSignals() { return Window_PumpMessages() + Runner_TakePostedQuit(); }
+
+WindowSettings WindowSettingsOfGame()
+{
+    WindowSettings settings{};
+    settings.startFullScreen = (g_GeneralInfo.windowFlags & 1u) != 0;
+    return settings;
+}
+
+// The start-up sequence after the data file's settings are known; false
+// when the turn must go on to shutdown without playing.
+bool StartUpSequence()
+{
+    g_LoaderConsole.Output("Create Window\n");
+    Window_Create(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, WindowSettingsOfGame());
+    g_LoaderConsole.Output("Init Graphics\n");
+    if (!Graphics_Init()) return FailStart();
+    g_LoaderConsole.Output("IO Init\n");
+    IO_Init();
+    g_LoaderConsole.Output("Process Messages\n");
+    Window_PumpMessages();
+    g_LoaderConsole.Output("Start Frame\n");
+    GR_D3D_BeginFrame();
+    g_LoaderConsole.Output("Part Create Textures\n");
+    g_LoaderConsole.Output("Debug Init Remote Interface\n");
+    g_LoaderConsole.Output("VM Init\n");
+    g_LoaderConsole.Output("Create Load Form\n");
+    g_LoaderConsole.Output("Do The Work\n");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (!LoadGameData(g_pGameFileBuffer, g_GameFileLength)) {
+        g_DebugConsole.Output("Failed to load the game\n");
+        return FailStart();
+    }
+    g_OutputConsole.Output("Variable_Global_Init()\n");
+    Variable_ResetGlobalFlags();
+    g_OutputConsole.Output("PrepareGame()\n");
+    if (!PrepareGame()) return FailStart();
+    g_LoaderConsole.Output("Run_Start\n");
+    Run_Start();
     return true;
 }
 
@@ -277,14 +364,21 @@ void Run_SetGraphicsInit(GraphicsInitFn init) { s_graphicsInit = init; }
 bool Run_Init()
 {
     Timing_StartClock();
+    SharedRunnerBlock_Init();
     g_Running = false;
     g_QuitRequested = false;
     g_QuitPosted = false;
     g_WaitingForDebugger = false;
     g_NewRoom = kNewRoomNone;
+    g_DrawEventsEnabled = true;
     g_GameTiming.enabled.store(true);
     Timing_Reset(&g_GameTiming);
     TimeSource_InitRoots();
+    GC_Init();
+    // Tests that drive the loop themselves install their own stages first.
+    if (Run_GetFrameHooks().frameBody == nullptr) Run_SetFrameHooks(kEngineFrameHooks);
+    Runner_SetMessagePump(&PumpWindowAndSignals);
+    Window_PumpMessages();
     return true;
 }
 
@@ -301,27 +395,36 @@ bool Run_StartGame()
     RunnerLoadGame();
     g_LoaderConsole.Output("Get Resolution\n");
     if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) return FailStart();
-    g_LoaderConsole.Output("Create Window\n");
-    g_LoaderConsole.Output("Init Graphics\n");
-    if (s_graphicsInit != nullptr && !s_graphicsInit()) return FailStart();
-    g_LoaderConsole.Output("IO Init\n");
-    g_LoaderConsole.Output("Process Messages\n");
-    g_LoaderConsole.Output("Start Frame\n");
-    g_LoaderConsole.Output("Part Create Textures\n");
-    g_LoaderConsole.Output("Debug Init Remote Interface\n");
-    g_LoaderConsole.Output("VM Init\n");
-    g_LoaderConsole.Output("Create Load Form\n");
-    g_LoaderConsole.Output("Do The Work\n");
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    if (!LoadGameData(g_pGameFileBuffer, g_GameFileLength)) {
-        g_DebugConsole.Output("Failed to load the game\n");
-        return FailStart();
+    try {
+        return StartUpSequence();
+    } catch (const ZBQNLException& exception) {
+        Exception_HandleUncaught(exception.Value());
     }
-    g_OutputConsole.Output("Variable_Global_Init()\n");
-    g_OutputConsole.Output("PrepareGame()\n");
-    if (!PrepareGame()) return FailStart();
-    g_LoaderConsole.Output("Run_Start\n");
-    Run_Start();
+}
+
+bool Run_StartPlay(bool restarting)
+{
+    g_OutputConsole.Output("Done g_EffectsManager.Init()\n");
+    g_OutputConsole.Output("Done RenderStateManager\n");
+    ObjectLists_Build();
+    g_OutputConsole.Output("Done ObjectLists\n");
+    g_OutputConsole.Output("Done Extension_Initialize\n");
+    Run_ReleasePersistentInstances(restarting);
+    if (g_WaitingForDebugger) return true;
+    if (g_NewRoom == kNewRoomEndGame || g_NewRoom == kNewRoomQuit) {
+        g_DebugConsole.Output("Game ended before loading first room\n");
+        g_Running = false;
+        return true;
+    }
+    // Every other code (none, restart, a pending load or room index) starts
+    // the game in the first room of the play order.
+    const int32_t first = Room_First();
+    if (Room_Exists(first)) {
+        g_OutputConsole.Output("About to startroom\n");
+        Run_RoomStart(first, true);
+        if (g_NewRoom >= 0) Run_ApplyRoomChange();
+    }
+    MemoryManager_DumpStats(nullptr, nullptr, false);
     return true;
 }
 
@@ -329,27 +432,52 @@ void Run_Start()
 {
     if (!g_Running) {
         g_Running = true;
-        if (g_NewRoom == kNewRoomEndGame || g_NewRoom == kNewRoomQuit) {
-            g_DebugConsole.Output("Game ended before loading first room\n");
-            g_Running = false;
-        }
+        Run_StartPlay(false);
     }
     g_WaitingForDebugger = false;
     Run_ResetFrameCounters();
     Run_TimeSourceResetFrameClock();
+    Window_PumpMessages();
     g_OutputConsole.Output("**********************************.\n");
     g_OutputConsole.Output("Entering main loop.\n");
     g_OutputConsole.Output("**********************************.\n");
 }
 
-void Run_GameEnd() { g_NewRoom = kNewRoomNone; }
+void Run_GameEnd()
+{
+    try {
+        Run_RoomEnd(true);
+        Run_FreeRunningRooms();
+        Audio_SoundStopAll(true);
+        GC_RunCollection(4);
+    } catch (const ZBQNLException& exception) {
+        Exception_HandleUncaught(exception.Value());
+    }
+}
 
 void Run_Shutdown()
 {
+    IO_Shutdown();
     Function_Clear();
+    Run_FreeRunningRooms();
+    Run_ReleasePersistentInstances(false);
+    ObjectLists_Free();
+    Room_FreeAll();
     Script_Free();
-    Options_FreeChunk();
+    Code_FreeTable();
     TimeSource_ShutdownRoots();
     Runner_ReleaseGameData();
+    Options_FreeChunk();
+    Audio_Quit();
+    GR_D3D_Shutdown();
+    if (WindowHandle window = Window_GetMain()) Window_Destroy(window);
+    GC_ReleaseGlobals();
+    GC_Collect();
+    Object_Free();
+    GC_Collect();
+    GC_Reset();
+    // After the last collection: nothing is left for the thread to free.
+    GC_StopThread();
     Variable_FreeNames();
+    g_NewRoom = kNewRoomNone;
 }

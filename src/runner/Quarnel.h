@@ -25,24 +25,34 @@ const char* Param_GetString(int32_t n);
 
 // ---- the start-up and shutdown of one turn ------------------------------------
 //
-// Least form: the steps that running the frame loop needs (loading and
-// preparing the game, the built-ins, the time sources); the room start, the
-// window, graphics, audio and input join these sequences as they are built.
+// The steps of subsystems that are not built yet (splash, particles,
+// effects, extensions, sequences, the debugger link, the profiler) keep
+// their place and console lines and do nothing else.
 
-// The runtime's initialisation before the window: clock, run state, time
-// sources, the game timer. False after an uncaught script exception.
+// The runtime's initialisation before the window: clock, shared runner
+// block, run state, time sources, the collector's switches, the frame
+// stages (unless a test installed its own) and the message pump. False
+// after an uncaught script exception.
 bool Run_Init();
 // The start-up sequence: load the game, the pre-pass, graphics, the chunk
 // loop, game preparation and the start of play. False, with exit code 1,
 // when the data does not load, the game cannot be prepared or graphics
 // cannot start; the turn then goes on to shutdown without running.
 bool Run_StartGame();
-// Starts play: sets the running flag and prints the main-loop banner.
+// Starts play the first time (Run_StartPlay), resets the frame counters and
+// prints the main-loop banner.
 void Run_Start();
-// Ends a game that has ended itself (the message loop's running flag went
-// down); rooms join it as they are built.
+// The start of play: the per-event lists, the carried instances released,
+// then the first room of the play order entered with the game-start events
+// (and a room change asked for there applied at once). A next-room code of
+// -100 or -400 ends the game before the first room instead. True unless the
+// extensions failed.
+bool Run_StartPlay(bool restarting);
+// Ends the running room with the game-end events and deletes every running
+// room (after the message loop when the game ended itself, and on restart).
 void Run_GameEnd();
-// Releases what the turn loaded, so that a relaunch starts afresh.
+// Releases what the turn loaded, so that a relaunch starts afresh; the
+// collector's thread is stopped and joined after the last collection.
 void Run_Shutdown();
 
 // "Init Graphics": starts the graphics device for the main window; until the

@@ -19,6 +19,7 @@
 #include "run/Run_Main.h"
 #include "runner/Paths.h"
 #include "runner/Quarnel.h"
+#include "runner/Runner_Crash.h"
 #include "runner/Runner_Form.h"
 
 namespace {
@@ -143,6 +144,7 @@ void RunTurn()
     FindDataFileBesideExecutable();
     Run_ParseCommandLine(s_commandLine.c_str());
     MakeGameFilePathFull();
+    Crash_InstallWhenEnabled();
     if (!Run_Init()) return;
     Runner_SetTimerResolution(kMinimumPeriod);
     if (g_Options.priorityBoost) RaisePriorities();

@@ -20,12 +20,15 @@
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
+#include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
+#include "object/Object_Class.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
+#include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "runner/Paths.h"
 #include "script/Script_Main.h"
@@ -335,6 +338,18 @@ void LoopGeneral(const uint8_t* data, uint32_t length)
 uint8_t* s_loopFile = nullptr;
 int64_t s_loopSize = 0;
 
+// The name-binding chunks patch references inside the code chunk only.
+LoadedCode LoadedCodeOf(uint8_t* file, int64_t size)
+{
+    LoadedCode code{file, size_t(size), 0, 0};
+    WalkChunks(file, size, [&](uint32_t tag, const uint8_t* chunk, uint32_t length) {
+        if (tag != Form_Tag("CODE")) return;
+        code.codeBegin = size_t(chunk - file);
+        code.codeEnd = code.codeBegin + length;
+    });
+    return code;
+}
+
 using ChunkReader = bool (*)(uint8_t* data, uint32_t length);
 
 bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
@@ -344,10 +359,10 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 }
 
 const uint32_t kKeptForReaders[] = {
-    Form_Tag("FUNC"), Form_Tag("BGND"), Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"), Form_Tag("EMBI"),
-    Form_Tag("PSEM"), Form_Tag("ROOM"), Form_Tag("TGIN"), Form_Tag("TMLN"), Form_Tag("SEQN"), Form_Tag("AUDO"),
+    Form_Tag("BGND"), Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"), Form_Tag("EMBI"),
+    Form_Tag("PSEM"), Form_Tag("TGIN"), Form_Tag("TMLN"), Form_Tag("SEQN"), Form_Tag("AUDO"),
     Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("TXTR"), Form_Tag("FEDS"), Form_Tag("TAGS"),
-    Form_Tag("PSYS"), Form_Tag("OBJT"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
+    Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
 };
 
 const uint32_t kTakenElsewhere[] = {
@@ -379,6 +394,15 @@ const ReaderRow kReaders[] = {
     {Form_Tag("NINE"), [](uint8_t*, uint32_t) { return g_DebugConsole.Output("Nine-slice resource type not handled yet\n"), true; }},
     {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n), true; }},
     {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile); }},
+    // Interpreted mode binds the names once the whole code chunk is loaded
+    // (BindInterpretedNames); compiled mode binds them here.
+    {Form_Tag("FUNC"),
+     [](uint8_t* d, uint32_t n) {
+         if (s_moduleFill == nullptr) return KeepForReader(Form_Tag("FUNC"), d, n);
+         return Function_LoadChunk(d, n, LoadedCodeOf(s_loopFile, s_loopSize));
+     }},
+    {Form_Tag("OBJT"), [](uint8_t* d, uint32_t n) { return Object_Load(d, n, s_loopFile); }},
+    {Form_Tag("ROOM"), [](uint8_t* d, uint32_t n) { return Room_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("CODE"), [](uint8_t* d, uint32_t n) {
          if (!g_GeneralInfo.newFormat) Code_ConvertOldBytecode(d, n, s_loopFile, s_loopSize);
          // The code objects are made from the kept chunk by the code loader.
@@ -399,15 +423,11 @@ bool DispatchChunk(uint32_t tag, uint8_t* data, uint32_t length, bool* readerOk)
     return false;
 }
 
-// The global object: a script object with room for every variable, on the
-// struct prototype, holding the root container.
-void CreateGlobalObject(int32_t slots)
+// The global object and the root container, registered with the collector
+// as the roots of the full collection: a collection never frees them.
+void CreateGlobalObject()
 {
-    if (g_GlobalObject != nullptr) return;
-    g_GlobalObject = ObjectBase_Allocate(std::max(slots, 1), int32_t(VALUE_UNSET), OBJECT_KIND_STRUCT);
-    g_GlobalObject->m_prototype = Struct_CreatePrototype();
-    if (g_RootContainer == nullptr) g_RootContainer = new GCObjectContainer();
-    g_GlobalObject->SetMemberObject("@@ObjectContainer@@", g_RootContainer, 0);
+    if (g_GlobalObject == nullptr) GC_CreateGlobals();
 }
 
 // Interpreted mode: the variable and function chunks resolve the names that
@@ -432,8 +452,6 @@ constexpr uint8_t kOpcodeRenumbering[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 
                                             20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
 constexpr uint32_t kCompareOpcode = 0x15;
 constexpr uint32_t kOperandFlag = 0x40;
-// Operand bytes by the instruction's first type nibble.
-constexpr int32_t kOperandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 void ConvertInstructions(uint8_t* code, uint32_t length)
 {
@@ -445,7 +463,7 @@ void ConvertInstructions(uint8_t* code, uint32_t length)
         if (opcode == kCompareOpcode) word = (word & ~0xFF00u) | ((top - 0x10) & 0xFF) << 8;
         std::memcpy(code + at, &word, 4);
         at += 4;
-        if ((top & kOperandFlag) != 0) at += uint32_t(kOperandSizes[(word >> 16) & 15]);
+        if ((top & kOperandFlag) != 0) at += uint32_t(VM_InstructionSize((word >> 16) & 15));
     }
 }
 
@@ -542,7 +560,8 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
                          size >= 8 ? int32_t(ReadU32(data + 4)) : 0);
         return false;
     }
-    return WalkChunks(data, size, [](uint32_t tag, const uint8_t* chunk, uint32_t length) {
+    bool bound = true;
+    const bool walked = WalkChunks(data, size, [&](uint32_t tag, const uint8_t* chunk, uint32_t length) {
         if (length == 0) return;
         if (tag == Form_Tag("STRG")) {
             g_LoaderConsole.Output("ID_STRG\n");
@@ -555,14 +574,16 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
             if (s_moduleFill == nullptr) Code_LoadChunk(chunk, length, s_base, size_t(s_end - s_base), g_GeneralInfo.newFormat);
         } else if (tag == Form_Tag("VARI")) {
             g_LoaderConsole.Output("VARI_Load()\n");
-            // Bound by the variable tables' reader, which keeps the slots.
             g_pVariableChunk = chunk;
             g_VariableChunkWords = length / 4;
+            g_VariableNewFormat = g_GeneralInfo.newFormat;
+            if (s_moduleFill != nullptr && !Variable_LoadChunk(chunk, length, LoadedCodeOf(data, size))) bound = false;
         } else if (tag == Form_Tag("GEN7") || tag == Form_Tag("GEN8") || tag == Form_Tag("GENL")) {
             PrePassGeneral(chunk, length);
         }
         // EXTN: the extension packages are read by the extension layer.
     });
+    return walked && bound;
 }
 
 bool LoadGameData(uint8_t* data, int64_t size)
@@ -570,13 +591,11 @@ bool LoadGameData(uint8_t* data, int64_t size)
     g_LoaderConsole.Output("LoadGameData()\n");
     g_LoaderConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(data), uint32_t(size));
     Script_Init();
+    Object_Init();
+    Room_FreeAll();
     s_keptChunks.clear();
-    int32_t variableSlots = 0;
-    if (g_CompiledModule != nullptr) {
-        CompiledModule_BindVariables(g_CompiledModule);
-        variableSlots = std::max(g_CompiledModule->variableCount, g_CompiledModule->variableCapacity);
-    }
-    CreateGlobalObject(variableSlots);
+    if (g_CompiledModule != nullptr) CompiledModule_BindVariables(g_CompiledModule);
+    CreateGlobalObject();
     g_VMTraceCodeNames = g_Options.trace;
     if (data == nullptr) return false;
     if (Code_HasChunk()) Code_SetStringTable(data, size_t(size), g_StringTable.count, g_StringTable.entries);

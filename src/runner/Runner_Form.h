@@ -83,9 +83,10 @@ void Runner_SetCompiledModuleFill(CompiledModuleFillFn fill);
 // information. Ends the process with exit code 1 when there is no data.
 void RunnerLoadGame();
 // The pre-pass (start-up step "Get Resolution"): strings, the general chunk,
-// variables, extensions, and the registration of every built-in. False when
-// the size check fails (the runtime error is raised and the game must not
-// start).
+// variables (bound to the code chunk's references), extensions, and the
+// registration of every built-in. False when the size check fails (the
+// runtime error is raised) or a variable does not bind: the game must not
+// start.
 bool Runner_PrePass(uint8_t* data, int64_t size);
 // The chunk loop: false when the data is missing, a chunk's tag is unknown,
 // a chunk runs past the end, or a reader or the compiled module's binding

@@ -19,3 +19,21 @@ ZBObjectBase* Audio_GetMainBus()
     }
     return s_mainBus;
 }
+
+namespace {
+bool s_started = false;
+}
+
+void Audio_Init() { s_started = true; }
+
+void Audio_Quit() { s_started = false; }
+
+void Audio_Tick() {}
+
+void Audio_SubTick() {}
+
+void Audio_SoundStopAll(bool) {}
+
+bool Audio_IsAvailable() { return false; }
+
+bool Audio_IsStarted() { return s_started; }

@@ -27,6 +27,12 @@ struct SpriteRect {
     float bottom;
 };
 
+// How a sprite's playback speed counts.
+enum : int32_t {
+    SPRITE_SPEED_PER_SECOND = 0,
+    SPRITE_SPEED_PER_FRAME = 1,
+};
+
 class CSprite {
 public:
     // The collision box relative to the origin, scaled, and flipped so that
@@ -34,6 +40,8 @@ public:
     SpriteRect ComputeBoundingBox(float xscale, float yscale) const;
 
     int32_t m_numb = 0; // frame count
+    float m_playbackSpeed = 1;     // frames per game frame, or per second
+    int32_t m_playbackSpeedType = SPRITE_SPEED_PER_FRAME;
     int32_t m_collisionKind = 0;
     int32_t m_kind = 0;
     CSequence* m_sequence = nullptr; // the sequence that drives a sequence-based sprite

@@ -31,9 +31,14 @@ TEST_F(BuiltinRegistration, GroupsRegisterInTheirFixedOrder)
     Run_RegisterBuiltins();
     EXPECT_EQ(console.Debug(), "Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound..Physics..Gamepad.."
                                "Buffers..Networking..Shaders..Zebbo..Multiplayer..Fini\n");
-    // The time family is the first one built: its built-ins open the table.
+    // Entry indices follow the group order: "method" (Math) opens the table,
+    // the interpreter's and the collector's built-ins (Misc) come before the
+    // time family, and the internals (Zebbo) after it.
     ASSERT_GT(g_BuiltinFunctionCount, 0);
-    EXPECT_EQ(std::string(g_BuiltinFunctions[0].name).rfind("time_source", 0), 0u) << g_BuiltinFunctions[0].name;
+    EXPECT_STREQ(g_BuiltinFunctions[0].name, "method");
+    EXPECT_LT(Function_Find("debug_get_callstack"), Function_Find("gc_collect"));
+    EXPECT_LT(Function_Find("gc_get_target_frame_time"), Function_Find("time_source_create"));
+    EXPECT_LT(Function_Find("time_source_create"), Function_Find("@@NewQNLObject@@"));
 }
 
 TEST_F(BuiltinRegistration, ADuplicateIsReportedOnlyUntilTheTableIsCleared)

@@ -11,6 +11,7 @@
 #include "datafile/Objects.h"
 #include "object/Object_Class.h"
 #include "run/Run_Main.h"
+#include "runner/Runner_Form.h"
 
 using ObjectSlots = std::vector<std::optional<datafile::ObjectRecord>>;
 

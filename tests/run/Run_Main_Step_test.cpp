@@ -5,7 +5,7 @@
 #include "code/GC.h"
 #include "common/TimeLineFixture.h"
 #include "function/Function_Time.h"
-#include "run/Run_Main_Step.h"
+#include "run/Run_Step.h"
 #include "run/TimeSource.h"
 
 TestModule* TestModule::s_current = nullptr;

@@ -1,0 +1,141 @@
+#include "run/Run_Step.h"
+
+#include "code/GC.h"
+#include "graphics/Graphics_Window.h"
+#include "io/IO_EventPasses.h"
+#include "io/IO_Main.h"
+#include "object/Instance.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
+#include "option/Option_Main.h"
+#include "room/Room_Main.h"
+#include "run/Run_FrameServices.h"
+#include "run/Run_Globals.h"
+#include "run/Run_Main.h"
+#include "run/Run_Room.h"
+#include "run/TimeSource.h"
+#include "object/TimeLine_Main.h"
+
+int32_t g_DrawCounter = 0;
+bool g_DrawEventsEnabled = true;
+int64_t g_PathStepCounter = 0;
+
+namespace {
+
+FrameBodyHook s_frameBodyHook = nullptr;
+void* s_frameBodyArgument = nullptr;
+
+// Flushes after a pass; true when the step must end there.
+bool FlushEndsStep()
+{
+    UpdateActiveLists();
+    return g_NewRoom != kNewRoomNone;
+}
+
+struct StepNotes {
+    bool timelineRunning = false;
+    bool anyPath = false;
+};
+
+StepNotes StartInstances(CRoom* room)
+{
+    StepNotes notes;
+    for (CInstance* instance = room->m_Active.m_first; instance != nullptr;) {
+        CInstance* next = instance->m_roomNext;
+        instance->i_xprevious = instance->i_x;
+        instance->i_yprevious = instance->i_y;
+        if (instance->pPath != nullptr) {
+            instance->pPath->i_pathpositionprevious = instance->pPath->i_pathposition;
+            notes.anyPath |= instance->pPath->i_pathindex >= 0;
+        }
+        notes.timelineRunning |= (instance->m_Instflags & INSTANCE_TIMELINE_RUNNING) != 0;
+        instance->AdvanceAnimation();
+        instance = next;
+    }
+    return notes;
+}
+
+void MoveInstances(CRoom* room)
+{
+    const int64_t stamp = g_PathStepCounter++;
+    for (CInstance* instance = room->m_Active.m_first; instance != nullptr;) {
+        CInstance* next = instance->m_roomNext;
+        instance->ApplyFrictionGravity();
+        if (instance->AdvancePath() && instance->m_createPass <= stamp)
+            PerformEvent_Safe(instance, instance, EVENT_OTHER, kOtherEndOfPath);
+        instance->SetPosition(instance->i_x + instance->i_hspeed, instance->i_y + instance->i_vspeed);
+        instance = next;
+    }
+}
+
+bool FrozenWhileInactive()
+{
+    return (g_OptionChunk.flags & kOptionFreezeOnLostFocus) != 0 && !g_SharedRunnerBlock->hasFocus;
+}
+
+} // namespace
+
+void Run_SetFrameBodyHook(FrameBodyHook hook, void* argument)
+{
+    s_frameBodyHook = hook;
+    s_frameBodyArgument = argument;
+}
+
+void* Run_GetFrameContext() { return s_frameBodyArgument; }
+
+void Run_Step()
+{
+    CRoom* room = g_RunRoom;
+    if (room == nullptr) return;
+    const StepNotes notes = StartInstances(room);
+    HandleStep(1);
+    // The sockets' pass joins here with networking.
+    if (FlushEndsStep()) return;
+    if (notes.timelineRunning) {
+        Run_TimelineStep();
+        if (FlushEndsStep()) return;
+    }
+    // The step's interval is the game timer's last frame delta; scripts read
+    // it as delta_time and the step's time-source root advances by it.
+    g_StepDeltaTime = g_GameTiming.lastDelta.load();
+    Run_TimeSourceTick(g_StepDeltaTime);
+    if (FlushEndsStep()) return;
+    HandleAlarm();
+    if (FlushEndsStep()) return;
+    Run_KeyboardEvents();
+    if (FlushEndsStep()) return;
+    Run_JoystickEvents();
+    if (FlushEndsStep()) return;
+    HandleMouse();
+    if (FlushEndsStep()) return;
+    HandleStep(0);
+    if (FlushEndsStep()) return;
+    if (room->m_physicsWorld == nullptr) MoveInstances(room);
+    if (FlushEndsStep()) return;
+    HandleOther();
+    if (FlushEndsStep()) return;
+    Run_AsyncPass();
+    if (FlushEndsStep()) return;
+    if (room->m_physicsWorld == nullptr) {
+        HandleCollision();
+        if (FlushEndsStep()) return;
+    }
+    HandleStep(2);
+    if (FlushEndsStep()) return;
+}
+
+void Run_FrameBody()
+{
+    if (s_frameBodyHook != nullptr) return s_frameBodyHook(s_frameBodyArgument);
+    IO_Update();
+    Run_UpdatePauseEvent();
+    if (FrozenWhileInactive()) return;
+    Run_Step();
+    if (g_NewRoom != kNewRoomNone) return;
+    if (g_RunRoom != nullptr) g_RunRoom->RemoveMarkedInstances(RemoveMode::AfterPass);
+    // The room's drawing (when g_DrawEventsEnabled) joins here with the
+    // frame drawing, then the video frame.
+    UpdateActiveLists();
+    ++g_DrawCounter;
+    if (g_NewRoom == kNewRoomNone) GC_RunCollection(-1);
+}

@@ -1,0 +1,30 @@
+// The frame body and the game step.
+//
+// The step runs every event pass of the running room in a fixed order; after
+// each pass the deferred instance work is flushed (UpdateActiveLists), and
+// the step ends there when a room change is pending: the later passes of
+// that step do not run and the frame body then draws nothing.
+//
+// Main thread only, inside the frame lock.
+#pragma once
+
+#include <cstdint>
+
+// +1 per frame that got to its drawing stage; reset by game preparation.
+extern int32_t g_DrawCounter;
+// Drawing enabled (draw_enable_drawevent).
+extern bool g_DrawEventsEnabled;
+// Plain-motion passes so far; an instance made after a pass's value was
+// taken gets no end-of-path event in that pass.
+extern int64_t g_PathStepCounter;
+
+// The frame body: input, the step, drawing and the frame's collection. With
+// the rollback hook set, the hook runs instead.
+void Run_FrameBody();
+// The game step.
+void Run_Step();
+
+// The rollback driver's own frame: its hook and the record handed to it.
+using FrameBodyHook = void (*)(void* argument);
+void Run_SetFrameBodyHook(FrameBodyHook hook, void* argument);
+void* Run_GetFrameContext();

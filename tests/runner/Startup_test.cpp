@@ -1,0 +1,254 @@
+// The start-up sequence, rooms and the game step end to end: data files
+// written by tools/datafile run in the wendrake program built with the
+// fixture game's module (tools/fixturegame).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datafile/Objects.h"
+#include "datafile/Rooms.h"
+#include "fixturegame/FixtureGame.h"
+#include "runner/GameFixture.h"
+
+namespace {
+
+using namespace fixturegame;
+using datafile::DataFile;
+using datafile::ObjectEvent;
+using datafile::ObjectRecord;
+using datafile::RoomInstance;
+using datafile::RoomRecord;
+
+constexpr int32_t kFormatVersion = 17;
+
+struct FixtureGame {
+    std::vector<std::optional<ObjectRecord>> objects;
+    std::vector<std::optional<RoomRecord>> rooms;
+    std::vector<uint32_t> roomOrder;
+    std::vector<int32_t> globalScripts;
+};
+
+ObjectRecord Object(std::vector<ObjectEvent> events, bool persistent = false)
+{
+    ObjectRecord record;
+    record.name = "obj";
+    record.persistent = persistent;
+    record.events = std::move(events);
+    return record;
+}
+
+RoomInstance Placed(int32_t object, int32_t id)
+{
+    RoomInstance instance;
+    instance.objectIndex = object;
+    instance.id = id;
+    return instance;
+}
+
+RoomRecord Room(std::vector<RoomInstance> instances, bool persistent = false)
+{
+    RoomRecord room;
+    room.instances = std::move(instances);
+    room.persistent = persistent;
+    return room;
+}
+
+class Startup : public testing::Test {
+protected:
+    ProgramRun Run(const FixtureGame& game, std::vector<std::string> options)
+    {
+        DataFile file;
+        datafile::GeneralChunk general;
+        general.roomOrder = game.roomOrder;
+        if (general.roomOrder.empty()) {
+            for (uint32_t i = 0; i < game.rooms.size(); ++i) general.roomOrder.push_back(i);
+        }
+        datafile::WriteGeneralChunk(file, general);
+        datafile::WriteOptionChunk(file, {});
+        if (!game.globalScripts.empty()) {
+            datafile::Chunk& glob = file.Add("GLOB").U32(uint32_t(game.globalScripts.size()));
+            for (int32_t code : game.globalScripts) glob.I32(code);
+        }
+        datafile::Objects_AddChunk(file, game.objects, kFormatVersion);
+        datafile::Rooms_AddChunk(file, game.rooms);
+        file.WriteTo(folder.File("game.win"));
+        options.insert(options.begin(), {"-game", folder.File("game.win")});
+        return RunProgram(WENDRAKE_FIXTURE_EXECUTABLE, folder.Path(), options);
+    }
+    static size_t Count(const std::string& text, const std::string& line)
+    {
+        size_t n = 0;
+        for (const std::string& l : Lines(text)) n += l == line ? 1 : 0;
+        return n;
+    }
+    TempFolder folder;
+};
+
+// One room whose one instance ends the game in its first step.
+FixtureGame EndsInItsFirstStep()
+{
+    FixtureGame game;
+    game.objects = {Object({{3, 0, kEndGame}})};
+    game.rooms = {Room({Placed(0, 100001)})};
+    return game;
+}
+
+TEST_F(Startup, StepAndReleaseLinesComeInOrderAndTheBannerIsFramedByStars)
+{
+    const ProgramRun run = Run(EndsInItsFirstStep(), {"-debugoutput", "start.log", "-output", "release.log"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(folder.Read("start.log"),
+                             {"Create Error Form", "Get Resolution", "Create Window", "Init Graphics", "GR_D3D_Init()", "Tileset_InitTextures()",
+                              "Sprite_InitTextures()", "IO Init", "Process Messages", "Start Frame", "Part Create Textures",
+                              "Debug Init Remote Interface", "VM Init", "Create Load Form", "Do The Work", "Run_Start"}));
+    const std::string release = folder.Read("release.log");
+    EXPECT_TRUE(LinesInOrder(release, {"Variable_Global_Init()", "PrepareGame()", "Audio_Init()", "Game_Prepare()", "Script_Prepare() ",
+                                       "TimeLine_Prepare() ", "Object_Prepare() ", "Room_Prepare() ", "Finished PrepareGame() ",
+                                       "Done g_EffectsManager.Init()", "Done RenderStateManager", "Done ObjectLists",
+                                       "Done Extension_Initialize", "About to startroom"}));
+    EXPECT_NE(release.find("**********************************.\nEntering main loop.\n**********************************.\n"), std::string::npos)
+        << release;
+    EXPECT_EQ(folder.Read("start.log").find("Splash!"), std::string::npos) << "no splash in the data";
+}
+
+TEST_F(Startup, AGlobalScriptThatEndsTheGameEndsItBeforeTheFirstRoom)
+{
+    FixtureGame game = EndsInItsFirstStep();
+    game.objects = {Object({{0, 0, kLogEvent}})};
+    game.globalScripts = {kEndGame};
+    const ProgramRun run = Run(game, {});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Game ended before loading first room\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("About to startroom"), std::string::npos);
+    EXPECT_EQ(run.output.find("event 0,0"), std::string::npos) << "no room was entered";
+    EXPECT_NE(run.output.find("Entering main loop."), std::string::npos);
+}
+
+TEST_F(Startup, FirstRoomEventsComeInTheirOrder)
+{
+    FixtureGame game;
+    game.objects = {Object({{14, 0, kLogEvent}, {0, 0, kLogEvent}, {7, 2, kLogEvent}, {7, 4, kLogEvent}})};
+    RoomInstance placed = Placed(0, 100001);
+    placed.preCreationCode = kLogCode;
+    placed.creationCode = kLogCode;
+    RoomRecord room = Room({placed});
+    room.creationCode = kRoomCode;
+    game.rooms = {room};
+    const ProgramRun run = Run(game, {"-headless"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"About to startroom", "event 14,0 0 100001 room 0", "code 100001 room 0", "event 0,0 0 100001 room 0",
+                                          "code 100001 room 0", "event 7,2 0 100001 room 0", "room code 0", "event 7,4 0 100001 room 0",
+                                          "Entering main loop."}));
+    EXPECT_EQ(Count(run.output, "code 100001 room 0"), 2u);
+}
+
+TEST_F(Startup, ThreeRoomsRunInTurnAndTheGameEndsThroughTheEndCode)
+{
+    FixtureGame game;
+    // Object 0 moves on every third step; object 1 ends the game.
+    game.objects = {Object({{3, 0, kCountSteps}, {7, 4, kLogEvent}}), Object({{3, 0, kEndGame}, {7, 4, kLogEvent}})};
+    game.rooms = {Room({Placed(0, 100001)}), Room({Placed(0, 100002)}), Room({Placed(1, 100003)})};
+    const ProgramRun run = Run(game, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"event 7,4 0 100001 room 0", "step 1 of 100001 room 0", "step 3 of 100001 room 0",
+                                          "event 7,4 0 100002 room 1", "step 3 of 100002 room 1", "event 7,4 1 100003 room 2"}));
+    EXPECT_EQ(run.output.find("step 4 of 100001"), std::string::npos) << "room 0 ended with its third step";
+}
+
+TEST_F(Startup, PersistentInstancesTravelAndAPersistentRoomKeepsItsInstances)
+{
+    FixtureGame game;
+    game.objects = {
+        Object({{0, 0, kLogEvent}, {3, 0, kCountSteps}, {7, 4, kLogEvent}}), // counts to 3, then to 6 after coming back
+        Object({{3, 0, kFirstRoom}}),                                       // sends the game back to room 0
+        Object({{0, 0, kLogEvent}, {7, 4, kLogEvent}}, true),               // persistent
+    };
+    game.rooms = {Room({Placed(0, 100001), Placed(2, 100002)}, true), Room({Placed(1, 100003)})};
+    const ProgramRun run = Run(game, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"event 7,4 2 100002 room 0", "step 3 of 100001 room 0", "event 7,4 2 100002 room 1",
+                                          // carried in at the head of the active list, so first
+                                          "event 7,4 2 100002 room 0", "event 7,4 0 100001 room 0", "step 4 of 100001 room 0",
+                                          "step 6 of 100001 room 0"}));
+    EXPECT_EQ(Count(run.output, "event 0,0 0 100001 room 0"), 1u) << "entering a persistent room again creates nothing";
+    EXPECT_EQ(Count(run.output, "event 0,0 2 100002 room 0"), 1u);
+    EXPECT_EQ(Count(run.output, "event 7,4 0 100001 room 0"), 2u);
+}
+
+TEST_F(Startup, ARoomChangeInTheBeginStepStopsTheRestOfTheStep)
+{
+    FixtureGame game;
+    game.objects = {Object({{3, 1, kNextRoom}, {3, 0, kLogEvent}, {3, 2, kLogEvent}, {2, 0, kLogEvent}}),
+                    Object({{3, 0, kEndGame}, {7, 4, kLogEvent}})};
+    game.rooms = {Room({Placed(0, 100001)}), Room({Placed(1, 100002)})};
+    const ProgramRun run = Run(game, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("event 7,4 1 100002 room 1"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("event 3,0 0"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("event 3,2 0"), std::string::npos) << run.output;
+}
+
+TEST_F(Startup, RestartStartsPlayAgainAndQuitEndsTheGame)
+{
+    FixtureGame game;
+    game.objects = {Object({{0, 0, kLogEvent}, {3, 0, kRestartOnce}})};
+    game.rooms = {Room({Placed(0, 100001)})};
+    ProgramRun run = Run(game, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "event 0,0 0 100001 room 0"), 2u) << run.output;
+    EXPECT_EQ(Count(run.output, "Done ObjectLists"), 2u);
+
+    game.objects = {Object({{3, 0, kQuit}, {7, 3, kLogEvent}})};
+    run = Run(game, {});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("event 7,3 0 100001 room 0"), std::string::npos) << "the game-end event runs: " << run.output;
+}
+
+TEST_F(Startup, ANextRoomIndexWithoutARoomIsRefusedBeforeTheRoomEnds)
+{
+    FixtureGame game;
+    game.objects = {Object({{3, 0, kNextRoom}, {7, 5, kLogEvent}})};
+    game.rooms = {Room({Placed(0, 100001)})};
+    const ProgramRun run = Run(game, {});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Room index 1 does not exist"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("event 7,5 0 100001 room 0"), std::string::npos) << "the running room was ended: " << run.output;
+}
+
+TEST_F(Startup, ClosingTheWindowEndsTheRunNormally)
+{
+    FixtureGame game;
+    game.objects = {Object({{3, 0, kCloseWindow}, {7, 3, kLogEvent}})};
+    game.rooms = {Room({Placed(0, 100001)})};
+    const ProgramRun run = Run(game, {});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("###game_end###254\n"), std::string::npos) << run.output;
+}
+
+TEST_F(Startup, ACrashUnderHeadlessPrintsTheScriptStackWritesAReportAndExitsOne)
+{
+    for (const std::string suffix : {"", "/"}) {
+        FixtureGame game = EndsInItsFirstStep();
+        game.globalScripts = {kCrash};
+        const std::string dumps = folder.File("dumps");
+        std::filesystem::remove_all(dumps);
+        const ProgramRun run = Run(game, {"-headless", "-minidumpdir", dumps + suffix});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("\nException detected during headless!\nQNL stack frame is!\ngml_GlobalScript_fixture_crash:3\n"), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("Failing function is\ngml_GlobalScript_fixture_crash\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Minidump created.\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Exception happened code=0000000b address="), std::string::npos) << run.output;
+        std::vector<std::filesystem::path> reports;
+        for (const auto& entry : std::filesystem::directory_iterator(dumps)) reports.push_back(entry.path());
+        ASSERT_EQ(reports.size(), 1u) << "one report directly in the folder, given with suffix \"" << suffix << "\"";
+        EXPECT_EQ(reports[0].extension(), ".dmp");
+        EXPECT_EQ(reports[0].stem().string().size(), 36u) << "named by a UUID";
+        EXPECT_NE(folder.Read("dumps/" + reports[0].filename().string()).find("Signal 11"), std::string::npos);
+    }
+}
+
+} // namespace

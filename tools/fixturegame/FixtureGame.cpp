@@ -1,0 +1,93 @@
+#include "fixturegame/FixtureGame.h"
+
+#include <csignal>
+#include <map>
+
+#include "code/CompiledModule.h"
+#include "code/Code_Main.h"
+#include "graphics/Graphics_Window.h"
+#include "object/Instance.h"
+#include "object/Object_Main.h"
+#include "platform/Console.h"
+#include "room/Room_Main.h"
+#include "run/Run_Main.h"
+
+namespace {
+
+using namespace fixturegame;
+
+void LogEvent(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame("gml_Object_fixture_event", 0);
+    g_OutputConsole.Output("event %d,%d %d %d room %d\n", g_EventType, g_EventNumber, self->i_objectindex, self->i_id, g_RoomIndex);
+}
+
+void LogCode(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame("gml_RoomCC_fixture", 0);
+    g_OutputConsole.Output("code %d room %d\n", self->i_id, g_RoomIndex);
+}
+
+void NextRoom(CInstance*, CInstance*) { g_NewRoom = g_RoomIndex + 1; }
+
+void EndGame(CInstance*, CInstance*) { g_NewRoom = kNewRoomEndGame; }
+
+void Crash(CInstance*, CInstance*)
+{
+    StackFrameGuard frame("gml_GlobalScript_fixture_crash", 2);
+    std::raise(SIGSEGV);
+}
+
+void CloseWindow(CInstance*, CInstance*) { Window_PostMessage(Window_GetMain(), WindowMessage::Close, 0, 0); }
+
+void CountSteps(CInstance* self, CInstance*)
+{
+    // By id: the fixture module has no variables of its own.
+    static std::map<int32_t, int32_t> s_counts;
+    const int32_t count = ++s_counts[self->i_id];
+    g_OutputConsole.Output("step %d of %d room %d\n", count, self->i_id, g_RoomIndex);
+    if (count == 6) g_NewRoom = kNewRoomEndGame;
+    else if (count % 3 == 0) g_NewRoom = g_RoomIndex + 1;
+}
+
+void FirstRoom(CInstance*, CInstance*) { g_NewRoom = 0; }
+
+void RestartOnce(CInstance*, CInstance*)
+{
+    static bool s_restarted = false;
+    g_NewRoom = s_restarted ? kNewRoomEndGame : kNewRoomRestart;
+    s_restarted = true;
+}
+
+void Quit(CInstance*, CInstance*) { g_NewRoom = kNewRoomQuit; }
+
+void RoomCode(CInstance*, CInstance*) { g_OutputConsole.Output("room code %d\n", g_RoomIndex); }
+
+CompiledFunctionEntry s_functions[kCodeCount] = {
+    {"gml_Object_fixture_log_event", Compiled_FromEvent(LogEvent), nullptr},
+    {"gml_Object_fixture_log_code", Compiled_FromEvent(LogCode), nullptr},
+    {"gml_Object_fixture_next_room", Compiled_FromEvent(NextRoom), nullptr},
+    {"gml_Object_fixture_end_game", Compiled_FromEvent(EndGame), nullptr},
+    {"gml_Object_fixture_crash", Compiled_FromEvent(Crash), nullptr},
+    {"gml_Object_fixture_close_window", Compiled_FromEvent(CloseWindow), nullptr},
+    {"gml_Object_fixture_count_steps", Compiled_FromEvent(CountSteps), nullptr},
+    {"gml_RoomCC_fixture_room_code", Compiled_FromEvent(RoomCode), nullptr},
+    {"gml_Object_fixture_first_room", Compiled_FromEvent(FirstRoom), nullptr},
+    {"gml_Object_fixture_restart_once", Compiled_FromEvent(RestartOnce), nullptr},
+    {"gml_Object_fixture_quit", Compiled_FromEvent(Quit), nullptr},
+};
+NameSlotRecord* s_variableNames[] = {nullptr};
+NameSlotRecord* s_builtinNames[] = {nullptr};
+
+} // namespace
+
+bool Game_FillCompiledModule(CompiledModuleInfo* info)
+{
+    *info = CompiledModuleInfo{};
+    info->functionCount = kCodeCount;
+    info->functions = s_functions;
+    info->variableNames = s_variableNames;
+    info->builtinNames = s_builtinNames;
+    info->stackTraceHead = &g_StackTraceHead;
+    return true;
+}
