@@ -14,8 +14,10 @@
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Window.h"
 #include "io/IO_Main.h"
+#include "linux/gamepad/Gamepad.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
+#include "object/TimeLine_Main.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/JobManager.h"
@@ -210,7 +212,7 @@ const OptionRow kOptionTable[] = {
     {"-novb", [](TokenReader&) { O().noVB = true; }},
     {"-compresstextures", [](TokenReader&) {}},
     {"-manualvsync", [](TokenReader&) { O().manualVSync = true; }},
-    {"-nodirectinput", [](TokenReader&) { O().noDirectInput = true; }},
+    {"-nodirectinput", [](TokenReader&) { O().noDirectInput = g_NoDirectInput = true; }},
     {"-runTest", [](TokenReader&) {}},
     {"-wallpaper", [](TokenReader&) { O().wallpaper = true; }},
     {"-jsonErrors", [](TokenReader&) { g_JsonErrors = true; }},
@@ -294,8 +296,15 @@ bool PrepareGame()
         return false;
     }
     g_OutputConsole.Output("TimeLine_Prepare() \n");
+    if (!TimeLine_Prepare()) {
+        Error_Fatal("Failed to compile the actions in the time lines.", false);
+        return false;
+    }
     g_OutputConsole.Output("Object_Prepare() \n");
-    Object_Prepare();
+    if (!Object_Prepare()) {
+        Error_Fatal("Failed to compile the actions in the objects.", false);
+        return false;
+    }
     g_OutputConsole.Output("Room_Prepare() \n");
     Room_Prepare();
     g_OutputConsole.Output("Finished PrepareGame() \n");
@@ -462,6 +471,7 @@ void Run_Shutdown()
     Run_FreeRunningRooms();
     Run_ReleasePersistentInstances(false);
     ObjectLists_Free();
+    TimeLine_FreeAll();
     Room_FreeAll();
     Script_Free();
     Code_FreeTable();
@@ -478,6 +488,7 @@ void Run_Shutdown()
     GC_Reset();
     // After the last collection: nothing is left for the thread to free.
     GC_StopThread();
+    Gamepad_RawShutdown();
     Variable_FreeNames();
     g_NewRoom = kNewRoomNone;
 }

@@ -23,6 +23,7 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
 #include "object/Object_Class.h"
+#include "object/TimeLine_Main.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -360,7 +361,7 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 
 const uint32_t kKeptForReaders[] = {
     Form_Tag("BGND"), Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"), Form_Tag("EMBI"),
-    Form_Tag("PSEM"), Form_Tag("TGIN"), Form_Tag("TMLN"), Form_Tag("SEQN"), Form_Tag("AUDO"),
+    Form_Tag("PSEM"), Form_Tag("TGIN"), Form_Tag("SEQN"), Form_Tag("AUDO"),
     Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("TXTR"), Form_Tag("FEDS"), Form_Tag("TAGS"),
     Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
 };
@@ -394,6 +395,7 @@ const ReaderRow kReaders[] = {
     {Form_Tag("NINE"), [](uint8_t*, uint32_t) { return g_DebugConsole.Output("Nine-slice resource type not handled yet\n"), true; }},
     {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n), true; }},
     {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile); }},
+    {Form_Tag("TMLN"), [](uint8_t* d, uint32_t n) { return TimeLine_Load(d, n, s_loopFile); }},
     // Interpreted mode binds the names once the whole code chunk is loaded
     // (BindInterpretedNames); compiled mode binds them here.
     {Form_Tag("FUNC"),
@@ -592,6 +594,7 @@ bool LoadGameData(uint8_t* data, int64_t size)
     g_LoaderConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(data), uint32_t(size));
     Script_Init();
     Object_Init();
+    TimeLine_Init();
     Room_FreeAll();
     s_keptChunks.clear();
     if (g_CompiledModule != nullptr) CompiledModule_BindVariables(g_CompiledModule);
