@@ -288,7 +288,9 @@ bool Run_Init()
     return true;
 }
 
-bool Run_StartGame()
+namespace {
+
+bool StartGameSteps()
 {
     Main_SetMainThread();
     g_LoaderConsole.Output("Create Error Form\n");
@@ -323,6 +325,19 @@ bool Run_StartGame()
     g_LoaderConsole.Output("Run_Start\n");
     Run_Start();
     return true;
+}
+
+} // namespace
+
+// The global scripts run while the game is prepared, so a script exception
+// nobody caught can arrive here: it is reported like one from the frame loop.
+bool Run_StartGame()
+{
+    try {
+        return StartGameSteps();
+    } catch (const ZBQNLException& exception) {
+        Exception_HandleUncaught(exception.Value());
+    }
 }
 
 void Run_Start()
