@@ -18,6 +18,7 @@
 #include "code/Code_Variable.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
+#include "code/vm/VM_Exec.h"
 #include "debug/Debug_Main.h"
 #include "io/IO_Main.h"
 #include "object/Object_EventNames.h"
@@ -236,12 +237,17 @@ void Error_Report(const char* text, bool fatal, bool noThrow)
 {
     const int32_t actionNumber = g_EventActionIndex + 1;
     const StackTraceFrame* innermost = *g_StackTraceHeadAddress;
-    const char* script = innermost != nullptr && innermost->functionName != nullptr ? innermost->functionName : "unknown";
+    // Bytecode pushes no stack-trace frames: the running code names the script.
+    const VMContext* interpreted = g_VMContext;
+    const char* script = "unknown";
+    if (innermost != nullptr && innermost->functionName != nullptr) script = innermost->functionName;
+    else if (interpreted != nullptr && interpreted->codeName != nullptr) script = interpreted->codeName;
 
     std::vector<char> header(kHeaderSize);
     BuildHeader(header.data(), text, actionNumber);
     TErrStreamConsole report;
     report.Output("%s\n", header.data());
+    if (interpreted != nullptr && interpreted->debugTable == nullptr) report.Output("at %s\n", interpreted->codeName);
 
     if (!noThrow && Variable_NamesExist() && Main_IsMainThread()) {
         const std::vector<std::string> frames = StackFrameTexts();

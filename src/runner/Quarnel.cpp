@@ -391,7 +391,9 @@ bool Run_Init()
     return true;
 }
 
-bool Run_StartGame()
+namespace {
+
+bool StartGameSteps()
 {
     Main_SetMainThread();
     g_LoaderConsole.Output("Create Error Form\n");
@@ -435,6 +437,19 @@ bool Run_StartPlay(bool restarting)
     }
     MemoryManager_DumpStats(nullptr, nullptr, false);
     return true;
+}
+
+} // namespace
+
+// The global scripts run while the game is prepared, so a script exception
+// nobody caught can arrive here: it is reported like one from the frame loop.
+bool Run_StartGame()
+{
+    try {
+        return StartGameSteps();
+    } catch (const ZBQNLException& exception) {
+        Exception_HandleUncaught(exception.Value());
+    }
 }
 
 void Run_Start()

@@ -19,6 +19,7 @@
 #include "code/Code_Main.h"
 #include "code/Code_Variable.h"
 #include "code/vm/VM_Exec.h"
+#include "common/AssembledCode.h"
 #include "common/ScriptErrorCapture.h"
 #include "datafile/Code.h"
 #include "datafile/DataFile.h"
@@ -71,21 +72,13 @@ protected:
         for (size_t i = 0; i < scripts.size(); ++i)
             scpt.Mark(labels[i]).String(scripts[i].name).U32(uint32_t(i) | (scripts[i].constructor ? 0x80000000u : 0));
 
-        qnlasm::Names names;
-        names.bindAtLoad = true;
-        names.stringPool = [&file](const std::string& text) { return file.StringIndex(text); };
-        std::vector<std::vector<uint8_t>> blocks;
+        std::vector<std::string> texts;
         std::vector<datafile::CodeEntry> entries;
-        std::vector<std::vector<datafile::CodeReference>> references;
         for (size_t i = 0; i < scripts.size(); ++i) {
-            const qnlasm::Program program = qnlasm::Assemble(scripts[i].text, names);
-            blocks.push_back(program.code);
+            texts.push_back(scripts[i].text);
             entries.push_back({scripts[i].name, int(i), scripts[i].locals, uint16_t(scripts[i].args | scripts[i].flags << 13), 0});
-            std::vector<datafile::CodeReference> refs;
-            for (const qnlasm::Reference& r : program.references) refs.push_back({uint32_t(r.offset), r.name, r.isFunction});
-            references.push_back(refs);
         }
-        datafile::WriteBoundCode(file, blocks, entries, references, 8);
+        WriteAssembledCode(file, texts, entries, 8);
         m_bytes = file.Build();
 
         Script_Free();
