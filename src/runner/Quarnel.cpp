@@ -391,9 +391,7 @@ bool Run_Init()
     return true;
 }
 
-namespace {
-
-bool StartGameSteps()
+bool Run_StartGame()
 {
     Main_SetMainThread();
     g_LoaderConsole.Output("Create Error Form\n");
@@ -437,19 +435,6 @@ bool Run_StartPlay(bool restarting)
     }
     MemoryManager_DumpStats(nullptr, nullptr, false);
     return true;
-}
-
-} // namespace
-
-// The global scripts run while the game is prepared, so a script exception
-// nobody caught can arrive here: it is reported like one from the frame loop.
-bool Run_StartGame()
-{
-    try {
-        return StartGameSteps();
-    } catch (const ZBQNLException& exception) {
-        Exception_HandleUncaught(exception.Value());
-    }
 }
 
 void Run_Start()
