@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARNEL_BUILD_DIR:-$root/build}"
 
-bash "$root/scripts/build.sh" "$@"
+bash "$root/scripts/build.sh" -DQUARNEL_BENCHMARKS=ON "$@"
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
