@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -93,8 +95,11 @@ protected:
         module.AddFunction("qnl_Script_Point", Compiled_FromScript(Script_Point));
         module.AddFunction("qnl_Script_Line", Compiled_FromScript(Script_Line));
         module.Load();
-        ScriptChunk chunk({{"qnl_Script_record", 0}, {"qnl_Script_Point", 0x80000001u}, {"qnl_Script_Line", 0x80000002u}});
-        ASSERT_TRUE(chunk.Load());
+        // The script table keeps pointing into the chunk's data, as into a
+        // loaded data file: the chunk lives as long as the test.
+        scripts = std::make_unique<ScriptChunk>(
+            std::vector<std::pair<const char*, uint32_t>>{{"qnl_Script_record", 0}, {"qnl_Script_Point", 0x80000001u}, {"qnl_Script_Line", 0x80000002u}});
+        ASSERT_TRUE(scripts->Load());
         ASSERT_TRUE(Script_Prepare());
         Variable_InitNames(0, 0);
         RValue global = NewStruct();
@@ -107,6 +112,7 @@ protected:
         g_GlobalObject = nullptr;
         TestRun_Reset(false);
     }
+    std::unique_ptr<ScriptChunk> scripts;
     RValue MethodOf(int32_t id)
     {
         RValue m;

@@ -333,7 +333,12 @@ TEST_F(InstancePhysics, CircleShapeWithUnevenScaleIsAnError)
               "Image scale for physics object using circle collision should not vary across axes: obj_body\n");
     EXPECT_EQ(i->m_physicsObject, nullptr);
     EXPECT_EQ(CPhysicsFixture::LiveCount(), 0);
+}
 
+// Each test loads its object table once: instances belong to the table's
+// objects, so the table is never replaced under them.
+TEST_F(InstancePhysics, CircleShapeWithOnePointIsCorrupt)
+{
     LoadShape(0, {{8, 6}});
     CInstance* corrupt = Make(0, 10, 10);
     EXPECT_EQ(ScriptError_Capture([&] { corrupt->BuildPhysicsFixture(&room); }), "Corrupt shape data for obj_body\n");
@@ -354,7 +359,7 @@ TEST_F(InstancePhysics, MirroredPolygonsKeepTheirWinding)
     EXPECT_EQ(points[2].x, 0);
 }
 
-TEST_F(InstancePhysics, NoVerticesIsLoggedAndRebuildReplacesTheBody)
+TEST_F(InstancePhysics, NoVerticesIsLogged)
 {
     LoadShape(1, {});
     CInstance* i = Make(0, 10, 10);
@@ -362,7 +367,10 @@ TEST_F(InstancePhysics, NoVerticesIsLoggedAndRebuildReplacesTheBody)
     i->BuildPhysicsFixture(&room);
     EXPECT_EQ(capture.Output(), "Physics data with no vertices found, ignoring\n");
     EXPECT_EQ(i->m_physicsObject, nullptr);
+}
 
+TEST_F(InstancePhysics, RebuildReplacesTheBody)
+{
     LoadShape(2, {{0, 0}, {4, 0}, {4, 2}});
     CInstance* body = Make(0, 10, 10);
     body->BuildPhysicsFixture(&room);

@@ -35,6 +35,9 @@ namespace {
 //                 -103 nested run of the nested code, -104 native recursion,
 //                 -105 breaks the frame marker
 
+// What a run looked like at a snapshot instruction. The context lives on
+// the run's own stack, so what the tests check of it is copied here: the
+// pointer is only compared, never followed once the run has ended.
 struct Snapshot {
     VMContext* context;
     VMContext* outer;
@@ -44,6 +47,10 @@ struct Snapshot {
     RValue* currentArgs;
     std::vector<RValue> args;
     int32_t stackSize;
+    RValue* contextArguments;
+    uint8_t* frame;
+    uint8_t* stackBlock;
+    VMContext* inner;
 };
 
 std::vector<CCode*> s_codes;
@@ -113,8 +120,9 @@ uint8_t* TestCheckArguments(uint32_t, uint8_t* sp, uint8_t*, VMContext* context)
 
 uint8_t* TestSnapshot(uint32_t, uint8_t* sp, uint8_t*, VMContext* context)
 {
-    Snapshot s{context, context->outer, context->outer != nullptr ? context->outer->inner : nullptr, context->depth, g_CurrentArgCount,
-               g_CurrentArgs, {}, context->stackSize};
+    Snapshot s{context,          context->outer, context->outer != nullptr ? context->outer->inner : nullptr,
+               context->depth,   g_CurrentArgCount, g_CurrentArgs, {}, context->stackSize, context->arguments,
+               reinterpret_cast<uint8_t*>(context->frame), context->stackBlock, context->inner};
     for (int32_t i = 0; i < g_CurrentArgCount; ++i) s.args.push_back(g_CurrentArgs[i]);
     s_snapshots.push_back(s);
     return sp;
@@ -246,7 +254,7 @@ TEST_F(RunLoopTest, ReturnReplacesTheArgumentsAndRestoresTheCaller)
     ASSERT_EQ(s_snapshots.size(), 1u);
     EXPECT_EQ(s_snapshots[0].depth, 0);
     EXPECT_EQ(s_snapshots[0].argCount, 1); // the caller's own arguments again
-    EXPECT_EQ(s_snapshots[0].currentArgs, s_snapshots[0].context->arguments);
+    EXPECT_EQ(s_snapshots[0].currentArgs, s_snapshots[0].contextArguments);
 }
 
 TEST_F(RunLoopTest, MissingDeclaredArgumentsAreUndefined)
@@ -272,7 +280,7 @@ TEST_F(RunLoopTest, ManyArgumentSlotsGrowTheStackBeforeTheFirstInstruction)
     EXPECT_GT(s.stackSize, 16 * 8000);
     EXPECT_EQ(s.args[0].real, 3);
     EXPECT_EQ(Value_Kind(&s.args[7999]), VALUE_UNDEFINED);
-    EXPECT_GE(reinterpret_cast<uint8_t*>(s.context->frame), s.context->stackBlock);
+    EXPECT_GE(s.frame, s.stackBlock);
 }
 
 TEST_F(RunLoopTest, DeepRecursionKeepsFramesAndArgumentsAcrossStackGrowth)
@@ -303,9 +311,9 @@ TEST_F(RunLoopTest, NestedRunGetsItsOwnLinkedContext)
     const Snapshot& after = s_snapshots[1];
     EXPECT_EQ(inner.outer, after.context);
     EXPECT_EQ(inner.outerInner, inner.context);
-    EXPECT_NE(inner.context->stackBlock, after.context->stackBlock);
+    EXPECT_NE(inner.stackBlock, after.stackBlock);
     EXPECT_EQ(after.outer, nullptr);
-    EXPECT_EQ(after.context->inner, nullptr);
+    EXPECT_EQ(after.inner, nullptr);
     EXPECT_EQ(g_VMContext, nullptr);
 }
 
