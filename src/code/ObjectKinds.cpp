@@ -35,7 +35,8 @@ ZBObjectBase* Struct_GetPlainPrototype()
 
 namespace {
 
-// Kinds that the collector deletes once their members are released.
+} // namespace
+
 void Object_DeleteAfterMembers(ZBObjectBase* object, bool keepMap, GCReleaseBatch* batch)
 {
     object->FreeMembers(keepMap, batch);
@@ -47,8 +48,6 @@ void Object_FreeAndDelete(ZBObjectBase* object, bool keepMap)
     object->ReleaseWeakRefs();
     Object_DeleteAfterMembers(object, keepMap, nullptr);
 }
-
-} // namespace
 
 // ---- CScriptRef ---------------------------------------------------------------
 

@@ -15,7 +15,12 @@
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 
-struct CScript;
+class CScript;
+
+// The Free and ThreadFree of kinds that the collector deletes once their
+// members are released (on the main thread the weak references go first).
+void Object_DeleteAfterMembers(ZBObjectBase* object, bool keepMap, GCReleaseBatch* batch);
+void Object_FreeAndDelete(ZBObjectBase* object, bool keepMap);
 
 class CScriptRef;
 

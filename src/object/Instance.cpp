@@ -198,16 +198,22 @@ void CInstance::SetBBoxDirty()
     MarkBBoxDirty();
 }
 
+void CInstance::SetSolid(bool solid)
+{
+    if (solid) {
+        m_Instflags |= INSTANCE_SOLID;
+        SetBBoxDirty();
+        return;
+    }
+    m_Instflags &= ~INSTANCE_SOLID;
+    const uint32_t objectFlags = m_object != nullptr ? m_object->m_flags : 0;
+    if (!g_CollisionTrackAll && (objectFlags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) == 0) RemoveFromCollision();
+}
+
 void CInstance::TakeObjectFlags()
 {
     const uint32_t flags = m_object->m_flags;
-    if ((flags & OBJECTDEF_SOLID) != 0) {
-        m_Instflags |= INSTANCE_SOLID;
-        SetBBoxDirty();
-    } else {
-        m_Instflags &= ~INSTANCE_SOLID;
-        if (!g_CollisionTrackAll && (flags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) == 0) RemoveFromCollision();
-    }
+    SetSolid((flags & OBJECTDEF_SOLID) != 0);
     m_Instflags = (flags & OBJECTDEF_VISIBLE) != 0 ? (m_Instflags | INSTANCE_VISIBLE) : (m_Instflags & ~INSTANCE_VISIBLE);
     m_Instflags = (flags & OBJECTDEF_PERSISTENT) != 0 ? (m_Instflags | INSTANCE_PERSISTENT) : (m_Instflags & ~INSTANCE_PERSISTENT);
 }

@@ -140,6 +140,9 @@ public:
     float GetImageIndex();
     float GetImageNumber();
     float GetSkeletonFrame(bool consumeCarry);
+    // Solid instances join the collision structures; a non-solid one leaves
+    // them unless its object takes part in collision pairs or queries.
+    void SetSolid(bool solid);
     void SetImageAngle(float angle);
     void SetImageXScale(float scale);
     void SetImageYScale(float scale);

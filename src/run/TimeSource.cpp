@@ -490,17 +490,9 @@ bool TSCallback_GCProxy::Mark(uint32_t* bitmap, int32_t bitCount)
     return true;
 }
 
-void TSCallback_GCProxy::Free(bool keepMap)
-{
-    ReleaseWeakRefs();
-    ThreadFree(keepMap, nullptr);
-}
+void TSCallback_GCProxy::Free(bool keepMap) { Object_FreeAndDelete(this, keepMap); }
 
-void TSCallback_GCProxy::ThreadFree(bool keepMap, GCReleaseBatch* batch)
-{
-    FreeMembers(keepMap, batch);
-    delete this;
-}
+void TSCallback_GCProxy::ThreadFree(bool keepMap, GCReleaseBatch* batch) { Object_DeleteAfterMembers(this, keepMap, batch); }
 
 // ---- The step's pass -----------------------------------------------------------------
 

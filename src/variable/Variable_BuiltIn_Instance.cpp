@@ -194,16 +194,7 @@ bool GV_Solid(CInstance* self, int32_t, RValue* out) { return GetFlag(self, INST
 bool SV_Solid(CInstance* self, int32_t, RValue* value)
 {
     CInstance* instance = Variable_SelfInstance(self);
-    if (instance == nullptr) return true;
-    if (Variable_NonZero(value)) {
-        instance->m_Instflags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
-        instance->MarkBBoxDirty();
-        return true;
-    }
-    instance->m_Instflags &= ~INSTANCE_SOLID;
-    const uint32_t objectFlags = instance->m_object != nullptr ? instance->m_object->m_flags : 0;
-    if (!g_CollisionTrackAll && (objectFlags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) == 0)
-        instance->RemoveFromCollision();
+    if (instance != nullptr) instance->SetSolid(Variable_NonZero(value));
     return true;
 }
 
