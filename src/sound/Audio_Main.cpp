@@ -26,7 +26,15 @@ bool s_started = false;
 
 void Audio_Init() { s_started = true; }
 
-void Audio_Quit() { s_started = false; }
+// The main bus lives in the root container; quitting lets it go, so a
+// relaunched game makes a new one instead of reading the collected one.
+void Audio_Quit()
+{
+    s_started = false;
+    if (s_mainBus == nullptr) return;
+    GC_ReleaseObject(s_mainBus);
+    s_mainBus = nullptr;
+}
 
 void Audio_Tick() {}
 

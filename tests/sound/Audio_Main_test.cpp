@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "code/GCTestKit.h"
+#include "sound/Audio_Main.h"
+
+namespace {
+
+using AudioMainBus = GCTest;
+
+// The bus is kept for the engine, not by a script: quitting must let it go,
+// or a relaunched game would hand out the collected object.
+TEST_F(AudioMainBus, QuittingReleasesTheBusAndARelaunchMakesANewOne)
+{
+    ZBObjectBase* first = Audio_GetMainBus();
+    EXPECT_EQ(Audio_GetMainBus(), first) << "one bus while the audio runs";
+    CWeakRef* watch = Watch(first);
+    GC_Collect();
+    ASSERT_TRUE(IsAlive(watch)) << "the root container keeps it";
+
+    Audio_Quit();
+    GC_Collect();
+    EXPECT_FALSE(IsAlive(watch));
+
+    ZBObjectBase* second = Audio_GetMainBus();
+    CWeakRef* secondWatch = Watch(second);
+    GC_Collect();
+    EXPECT_TRUE(IsAlive(secondWatch));
+    EXPECT_STREQ(second->m_class, "AudioBus");
+    Audio_Quit();
+}
+
+} // namespace
