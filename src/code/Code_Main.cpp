@@ -425,6 +425,8 @@ CCode::~CCode()
     }
 }
 
+bool Code_CanMakeObjects() { return Code_HasChunk() || CompiledModule_IsActive(); }
+
 int32_t Code_Add(int32_t index, uint32_t type)
 {
     if (index != -1 && !CompiledModule_CheckCodeIndex(index)) return -1;
@@ -435,7 +437,7 @@ int32_t Code_Add(int32_t index, uint32_t type)
         g_CodeTable.entries = static_cast<CCode**>(MEM_REALLOC(g_CodeTable.entries, sizeof(CCode*) * static_cast<size_t>(capacity)));
         g_CodeTable.capacity = capacity;
     }
-    CCode* code = (index != -1 && (CompiledModule_IsActive() || Code_HasChunk())) ? new CCode(index, type) : nullptr;
+    CCode* code = (index != -1 && Code_CanMakeObjects()) ? new CCode(index, type) : nullptr;
     g_CodeTable.entries[g_CodeTable.count] = code;
     return g_CodeTable.count++;
 }

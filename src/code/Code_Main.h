@@ -210,6 +210,9 @@ extern bool g_CodeExecutionOff;
 
 // The code object's code index (bit 31 cleared).
 inline int32_t Code_GetIndex(const CCode* code) { return code->m_codeIndex; }
+// Whether code entries get code objects: the data file has a code chunk
+// (interpreted mode) or a compiled module is bound.
+bool Code_CanMakeObjects();
 // Appends a code object for the index (null for -1) and answers its table
 // index; -1, appending nothing, when the index names no compiled function.
 int32_t Code_Add(int32_t index, uint32_t type);

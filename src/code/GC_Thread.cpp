@@ -3,11 +3,8 @@
 // counters; everything the worker may not release itself (strings and
 // arrays, whose counts the main thread also changes) waits on the release
 // list for the main thread's drain.
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "code/Code_Array.h"
 #include "code/GC.h"
@@ -15,6 +12,7 @@
 #include "code/ObjectKinds.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/Thread.h"
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
 #include "run/Run_Main.h"
@@ -45,11 +43,7 @@ struct WorkerPool {
 };
 WorkerPool g_WorkerPools[OBJECT_KIND_COUNT];
 
-struct GCThreadRecord {
-    std::thread thread;
-    std::atomic<bool> stop{false};
-};
-GCThreadRecord* g_ThreadRecord = nullptr;
+Thread* g_ThreadRecord = nullptr;
 std::atomic<int64_t> g_ThreadPasses{0};
 
 bool IsPooledKind(int32_t kind)
@@ -87,12 +81,13 @@ int64_t Worker_FrameMicroseconds()
     return 1'000'000 / fps;
 }
 
-void GC_ThreadLoop(GCThreadRecord* record)
+int64_t GC_ThreadLoop(void* parameter)
 {
+    Thread* record = static_cast<Thread*>(parameter);
     int64_t previousPass = -1;
     double sleepEstimate = 0.0;
     bool firstPaced = true;
-    while (!record->stop.load(std::memory_order_acquire)) {
+    while (!Thread_IsStopRequested(record)) {
         g_ThreadPasses.fetch_add(1, std::memory_order_relaxed);
         const int64_t now = Timing_GetTime();
         const bool pending = GC_IsBatchPending();
@@ -117,6 +112,7 @@ void GC_ThreadLoop(GCThreadRecord* record)
         sleepEstimate = std::max(sleepEstimate, 0.0);
         Timing_Sleep(int64_t(sleepEstimate));
     }
+    return 0;
 }
 
 } // namespace
@@ -160,18 +156,22 @@ int64_t GC_GetThreadPassCount() { return g_ThreadPasses.load(std::memory_order_r
 void GC_StartThread()
 {
     if (g_ThreadRecord != nullptr) return;
-    g_ThreadRecord = new GCThreadRecord;
-    g_ThreadRecord->thread = std::thread(GC_ThreadLoop, g_ThreadRecord);
-    pthread_setname_np(g_ThreadRecord->thread.native_handle(), "GC Thread");
+    g_ThreadRecord = Thread_Create();
+    if (Thread_Start(g_ThreadRecord, GC_ThreadLoop, nullptr, "GC Thread", kThreadPriorityNormal)) return;
+    // Without the worker the sweep frees on the main thread, as it does
+    // whenever no thread runs.
+    g_OutputConsole.Output("GC Thread could not be started (error %u)\n", g_ThreadRecord->lastError);
+    Thread_Free(g_ThreadRecord);
+    g_ThreadRecord = nullptr;
 }
 
 void GC_StopThread()
 {
     if (g_ThreadRecord == nullptr) return;
     GCThread_WaitIdle();
-    g_ThreadRecord->stop.store(true, std::memory_order_release);
-    g_ThreadRecord->thread.join();
-    delete g_ThreadRecord;
+    Thread_RequestStop(g_ThreadRecord);
+    Thread_Join(g_ThreadRecord);
+    Thread_Free(g_ThreadRecord);
     g_ThreadRecord = nullptr;
     // The worker is gone: what it left for its next batch is released here.
     GC_ProcessDecrefList();

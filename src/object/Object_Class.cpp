@@ -382,7 +382,7 @@ CCode* Object_ReadActionCode(const uint8_t* actionList, const uint8_t* dataFile,
 {
     if (ReadI32(actionList) <= 0) return nullptr;
     const int32_t codeIndex = ReadI32(dataFile + ReadU32(actionList + 4) + 32);
-    if (codeIndex == -1 || !CompiledModule_IsActive()) return nullptr;
+    if (codeIndex == -1 || !Code_CanMakeObjects()) return nullptr;
     if (CompiledModule_CheckCodeIndex(codeIndex)) return new CCode(codeIndex, 0);
     *ok = false;
     return nullptr;

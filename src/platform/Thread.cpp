@@ -84,6 +84,9 @@ bool Thread_Start(Thread* thread, ThreadBody body, void* argument, const char* n
         thread->running.store(0);
         return false;
     }
+    // Named again by the starter, so that others see the name as soon as
+    // the start returns, whichever of the two threads runs first.
+    if (shortName[0] != '\0') pthread_setname_np(thread->handle.native_handle(), shortName.data());
     return true;
 }
 

@@ -1,9 +1,11 @@
 #include "runner/Quarnel.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "base/Checksum.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/Code_VariableAccess.h"
@@ -12,9 +14,11 @@
 #include "code/GC.h"
 #include "function/Function_Time.h"
 #include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Window.h"
 #include "io/IO_Main.h"
 #include "linux/gamepad/Gamepad.h"
+#include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
 #include "object/TimeLine_Main.h"
@@ -24,6 +28,7 @@
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "path/Path_Main.h"
 #include "run/Run_Globals.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
@@ -35,6 +40,7 @@
 #include "runner/Runner_Form.h"
 #include "sound/Audio_Main.h"
 #include "script/Script_Main.h"
+#include "variable/Variable_BuiltIn.h"
 
 namespace {
 
@@ -370,19 +376,53 @@ bool StartUpSequence()
 
 void Run_SetGraphicsInit(GraphicsInitFn init) { s_graphicsInit = init; }
 
-bool Run_Init()
+namespace {
+
+// Character handling in UTF-8 and number text in the C form, whatever the
+// user's locale; dates and times keep the user's own.
+void SetProcessLocale()
 {
-    Timing_StartClock();
-    SharedRunnerBlock_Init();
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_TIME, "");
+}
+
+// The step's deferred instance lists start every turn empty.
+void EmptyDeferredInstanceLists()
+{
+    InstanceArray_Clear(g_PendingActivations);
+    InstanceArray_Clear(g_DeferredObjectChanges);
+    InstanceArray_Clear(g_PendingDepthChanges);
+}
+
+void ResetRunState()
+{
     g_Running = false;
     g_QuitRequested = false;
     g_QuitPosted = false;
     g_WaitingForDebugger = false;
     g_NewRoom = kNewRoomNone;
     g_DrawEventsEnabled = true;
+    Game_ResetVariables();
+}
+
+} // namespace
+
+bool Run_Init()
+{
+    Timing_StartClock();
+    CRC32_InitTable();
+    MemoryManager_Init();
+    SharedRunnerBlock_Init();
+    SetProcessLocale();
+    Views_ResetAtStart();
     g_GameTiming.enabled.store(true);
     Timing_Reset(&g_GameTiming);
+    ResetRunState();
     TimeSource_InitRoots();
+    Variable_BuiltIn_Init();
+    Path_FreeAll();
+    EmptyDeferredInstanceLists();
     GC_Init();
     // Tests that drive the loop themselves install their own stages first.
     if (Run_GetFrameHooks().frameBody == nullptr) Run_SetFrameHooks(kEngineFrameHooks);
@@ -474,6 +514,7 @@ void Run_Shutdown()
     TimeLine_FreeAll();
     Room_FreeAll();
     Script_Free();
+    Variable_BuiltIn_Clear();
     Code_FreeTable();
     TimeSource_ShutdownRoots();
     Runner_ReleaseGameData();

@@ -551,6 +551,8 @@ void RunnerLoadGame()
     else g_OutputConsole.Output("FAILED to load File %s\n", path.c_str());
     g_OutputConsole.Output("Reading File %s took %d ms\n", path.c_str(), int32_t((Timing_GetTime() - start) / 1000));
     if (g_pGameFileBuffer == nullptr) ExitGameNotFound(path.c_str());
+    CreateGlobalObject();
+    if (g_GCEnabled) GC_StartThread();
 }
 
 bool Runner_PrePass(uint8_t* data, int64_t size)

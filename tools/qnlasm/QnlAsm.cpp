@@ -320,7 +320,7 @@ private:
         }
         case VM_TYPE_INT: {
             int32_t value = 0;
-            const bool named = !text.empty() && (std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_' || text[0] == '@');
+            const bool named = !text.empty() && (std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_' || text[0] == '@' || text[0] == '$');
             if (named && form.opcode == VM_OP_CALL) m_program.references.push_back({m_writer.Offset(), text, true});
             if (auto function = m_names.functions.find(text); function != m_names.functions.end()) value = function->second;
             else if (!(named && m_names.bindAtLoad)) value = int32_t(ParseInteger(line.number, text));
