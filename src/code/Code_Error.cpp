@@ -28,6 +28,7 @@
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
+#include "runner/Runner_Crash.h"
 #include "shader/Shader_Main.h"
 
 RValue g_UnhandledExceptionHandler = {{0}, 0, VALUE_UNDEFINED};
@@ -277,7 +278,7 @@ void Error_Fatal(const char* text, bool fatal)
     if (fatal) {
         g_ErrorQuitting = true;
         g_NewRoom = kNewRoomQuit;
-        Window_PostQuit();
+        Crash_FatalQuit();
     }
 }
 

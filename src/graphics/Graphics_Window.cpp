@@ -9,6 +9,7 @@
 #include "io/IO_Main.h"
 #include "linux/SharedMemory.h"
 #include "linux/window/PlatformWindow.h"
+#include "object/Object_Lists.h"
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
 #include "run/Run_FrameServices.h"
@@ -515,6 +516,7 @@ void Window_HandleEvent(uint32_t event, uint64_t wparam, int64_t lparam)
         }
         break;
     case Close: PrintGameEnd(); break;
+    case DeviceChange: Run_ProbeJoysticks(); break;
     case ActivateApp:
         IO_ClearKeyboard();
         IO_ClearMouseDevice(0);

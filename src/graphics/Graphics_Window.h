@@ -32,6 +32,8 @@ enum : uint32_t {
     Quit = 0x0012,
     EraseBackground = 0x0014,
     ActivateApp = 0x001C,
+    // A device arrived or left (joysticks): a thread message.
+    DeviceChange = 0x0219,
     KeyDown = 0x0100,
     KeyUp = 0x0101,
     Char = 0x0102,

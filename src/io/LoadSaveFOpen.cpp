@@ -45,3 +45,12 @@ void Http_Unlink(HTTP_REQ_CONTEXT* entry)
 // No request runs on a worker thread in this form, so none has ended and
 // none waits for one.
 void Http_ReapThreads() {}
+
+void Http_FreeAll()
+{
+    while (HTTP_REQ_CONTEXT* entry = g_pHttpHead) {
+        Http_Unlink(entry);
+        if (entry->m_pCleanup != nullptr) entry->m_pCleanup(entry);
+        delete entry;
+    }
+}

@@ -57,3 +57,6 @@ void Http_Unlink(HTTP_REQ_CONTEXT* entry);
 // Marks requests whose worker thread ended as complete and starts waiting
 // requests.
 void Http_ReapThreads();
+// Shutdown: every request still on the list is cleaned up and deleted
+// undelivered.
+void Http_FreeAll();

@@ -12,11 +12,13 @@
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
 #include "code/GC.h"
+#include "code/ObjectBase.h"
 #include "function/Function_Time.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Window.h"
 #include "io/IO_Main.h"
+#include "io/LoadSaveFOpen.h"
 #include "linux/gamepad/Gamepad.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
@@ -39,6 +41,7 @@
 #include "runner/Runner_Entry.h"
 #include "runner/Runner_Form.h"
 #include "sound/Audio_Main.h"
+#include "support/Support_Data_Structures.h"
 #include "script/Script_Main.h"
 #include "variable/Variable_BuiltIn.h"
 
@@ -325,6 +328,21 @@ int64_t EndGraphicsFrame(bool present)
     return g_GR_FrameEndTime;
 }
 
+constexpr int32_t kAsyncSystemEvent = 75;
+
+int32_t MakeAudioStatusMap(HTTP_REQ_CONTEXT*, void*, int32_t* map)
+{
+    *map = CreateDsMap(2, "event_type", 0.0, "audio_system_status", "status", 0.0, Audio_IsAvailable() ? "available" : "unavailable");
+    return kAsyncSystemEvent;
+}
+
+// Delivered by the first asynchronous pass, as a finished request.
+void PostAudioSystemStatus()
+{
+    auto* request = new HTTP_REQ_CONTEXT(nullptr, -1, &MakeAudioStatusMap, nullptr, nullptr);
+    request->m_state = HTTP_STATE_COMPLETE;
+}
+
 const RunFrameHooks kEngineFrameHooks = {
     &Audio_Tick, nullptr, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook, nullptr, nullptr,
 };
@@ -369,6 +387,7 @@ bool StartUpSequence()
     if (!PrepareGame()) return FailStart();
     g_LoaderConsole.Output("Run_Start\n");
     Run_Start();
+    PostAudioSystemStatus();
     return true;
 }
 
@@ -498,6 +517,7 @@ void Run_GameEnd()
         Run_RoomEnd(true);
         Run_FreeRunningRooms();
         Audio_SoundStopAll(true);
+        TimeSource_ClearCallLater();
         GC_RunCollection(4);
     } catch (const ZBQNLException& exception) {
         Exception_HandleUncaught(exception.Value());
@@ -519,6 +539,8 @@ void Run_Shutdown()
     TimeSource_ShutdownRoots();
     Runner_ReleaseGameData();
     Options_FreeChunk();
+    Http_FreeAll();
+    DsMap_FreeAll();
     Audio_Quit();
     GR_D3D_Shutdown();
     if (WindowHandle window = Window_GetMain()) Window_Destroy(window);
@@ -529,6 +551,7 @@ void Run_Shutdown()
     GC_Reset();
     // After the last collection: nothing is left for the thread to free.
     GC_StopThread();
+    ObjectBase_FreePools();
     Gamepad_RawShutdown();
     Variable_FreeNames();
     g_NewRoom = kNewRoomNone;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "io/IO_Main.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -121,6 +122,7 @@ void MakeGameFilePathFull()
 void RunMessageLoop()
 {
     while (g_Running) {
+        IO_CopyPointerBlock();
         Run_Frame();
         s_pump();
     }

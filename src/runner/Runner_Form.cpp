@@ -35,6 +35,7 @@
 #include "script/Script_Main.h"
 #include "sound/Audio_StaticState.h"
 #include "support/Support_IniFile.h"
+#include "variable/Variable_BuiltIn.h"
 
 GeneralInfo g_GeneralInfo;
 
@@ -535,6 +536,7 @@ void RunnerLoadGame()
     }
     g_LoaderConsole.Output("RunnerLoadGame() - %s\n", path.c_str());
     Runner_SetGameFilePath(path.c_str());
+    Variable_BuiltIn_SetWorkingDirectory(path.c_str());
     g_LoaderConsole.Output("ZBK Game launching. Game file: %s\n", path.c_str());
     OpenOptionsIni(path);
     ReadDebugInformation(path);

@@ -264,6 +264,8 @@ int Translate(const SDL_Event& e, MessageWriter& out)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(e.button, out); break;
     case SDL_MOUSEWHEEL: TranslateWheel(e.wheel, out); break;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED: out.Thread(WindowMessage::DeviceChange, 0, 0); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: TranslateFinger(e.tfinger, out); break;
