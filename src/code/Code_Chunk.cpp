@@ -8,6 +8,7 @@
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Disasm.h"
 #include "platform/MemoryManager.h"
+#include "runner/Runner_Form.h"
 
 namespace {
 
@@ -98,6 +99,22 @@ bool Code_HasChunk() { return s_chunk.file != nullptr; }
 
 int32_t Code_ChunkEntryCount() { return int32_t(s_chunk.count); }
 
+namespace {
+
+// From the ".zbdebug" file beside the game, when it has this index: the
+// source text and the table that maps code offsets to source positions.
+void AttachDebugInformation(CCode* code, int32_t index)
+{
+    if (const char* source = Runner_GetDebugSource(index)) code->m_source = code->m_codeText = source;
+    const uint8_t* words = nullptr;
+    uint32_t bytes = 0;
+    if (!Runner_GetDebugTable(index, &words, &bytes)) return;
+    delete static_cast<VMBuffer*>(code->m_debugBuffer);
+    code->m_debugBuffer = new VMBuffer(const_cast<uint8_t*>(words), int32_t(bytes), false);
+}
+
+} // namespace
+
 bool Code_BindInterpreted(CCode* code, int32_t index)
 {
     CodeEntry entry;
@@ -108,6 +125,7 @@ bool Code_BindInterpreted(CCode* code, int32_t index)
     const int32_t locals = entry.locals;
     const int32_t argWord = entry.argWord;
     Code_AttachBytecode(code, buffer, entry.name, int32_t(entry.startOffset), locals, argWord);
+    AttachDebugInformation(code, index);
     return true;
 }
 

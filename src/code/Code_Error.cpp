@@ -18,6 +18,7 @@
 #include "code/Code_Variable.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
+#include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
 #include "debug/Debug_Main.h"
 #include "io/IO_Main.h"
@@ -51,6 +52,37 @@ constexpr int32_t kEventTimeLineMoment = 100000;
 constexpr const char* kDialogRule = "___________________________________________";
 
 char* s_lastErrorText = nullptr;
+
+// Where the running bytecode stands in its source, when its code object
+// carries debug information.
+struct SourcePlace {
+    bool known = false;
+    int32_t line = 0;
+    std::string name;     // the "#line" name, else the code name
+    std::string lineText; // the source line itself
+};
+
+SourcePlace PlaceOf(const VMContext* context)
+{
+    SourcePlace place;
+    if (context == nullptr || context->debugTable == nullptr) return place;
+    const VMDebugEntry* entry = VMDebug_FindInfo(context->debugTable, context->currentInstruction);
+    char* lineName = nullptr;
+    place.known = true;
+    place.line = VMDebug_FindLine(entry, context->sourceText, &lineName);
+    place.name = lineName != nullptr ? lineName : (context->codeName != nullptr ? context->codeName : "");
+    MEM_FREE(lineName);
+    place.lineText = VMDebug_GetSourceLine(entry, context->sourceText);
+    return place;
+}
+
+// Object event code is named after its action: "qnl_Object..._<action>".
+int32_t ActionNumberOf(const SourcePlace& place, int32_t actionNumber)
+{
+    if (!place.known || place.name.compare(0, 10, "qnl_Object") != 0) return actionNumber;
+    const size_t digits = place.name.find_last_not_of("0123456789") + 1;
+    return digits < place.name.size() ? std::atoi(place.name.c_str() + digits) : actionNumber;
+}
 
 // Header and message by the kind of code that ran (g_EventType).
 void BuildHeader(char* out, const char* text, int32_t actionNumber)
@@ -236,19 +268,22 @@ void RaiseScriptError(const char* format, ...)
 
 void Error_Report(const char* text, bool fatal, bool noThrow)
 {
-    const int32_t actionNumber = g_EventActionIndex + 1;
+    const VMContext* interpreted = g_VMContext;
+    const SourcePlace place = PlaceOf(interpreted);
+    const int32_t actionNumber = ActionNumberOf(place, g_EventActionIndex + 1);
     const StackTraceFrame* innermost = *g_StackTraceHeadAddress;
     // Bytecode pushes no stack-trace frames: the running code names the script.
-    const VMContext* interpreted = g_VMContext;
     const char* script = "unknown";
     if (innermost != nullptr && innermost->functionName != nullptr) script = innermost->functionName;
+    else if (place.known) script = place.name.c_str();
     else if (interpreted != nullptr && interpreted->codeName != nullptr) script = interpreted->codeName;
 
     std::vector<char> header(kHeaderSize);
     BuildHeader(header.data(), text, actionNumber);
     TErrStreamConsole report;
     report.Output("%s\n", header.data());
-    if (interpreted != nullptr && interpreted->debugTable == nullptr) report.Output("at %s\n", interpreted->codeName);
+    if (place.known) report.Output(" at %s (line %d) - %s\n", script, place.line, place.lineText.c_str());
+    else if (interpreted != nullptr) report.Output("at %s\n", interpreted->codeName);
 
     if (!noThrow && Variable_NamesExist() && Main_IsMainThread()) {
         const std::vector<std::string> frames = StackFrameTexts();
@@ -256,7 +291,7 @@ void Error_Report(const char* text, bool fatal, bool noThrow)
         for (const std::string& frame : frames) frameTexts.push_back(frame.c_str());
         RValue exception;
         // Compiled code carries no source line: the line reads 0.
-        Exception_Create(&exception, text != nullptr ? text : "", report.GetText(), script, 0, frameTexts.data(),
+        Exception_Create(&exception, text != nullptr ? text : "", report.GetText(), script, place.known ? place.line : 0, frameTexts.data(),
                          static_cast<int32_t>(frameTexts.size()));
         throw ZBQNLException(exception);
     }

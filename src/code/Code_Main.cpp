@@ -415,6 +415,7 @@ CCode::~CCode()
 {
     Value_Free(&m_constant);
     delete static_cast<VMBuffer*>(m_bytecode);
+    delete static_cast<VMBuffer*>(m_debugBuffer);
     if (m_detached) return;
     for (CCode** link = &g_CodeList; *link != nullptr; link = &(*link)->m_next) {
         if (*link == this) {

@@ -80,6 +80,8 @@ void InstanceIdMap_Remove(CInstance* instance)
         g_InstanceIdMap->Delete(instance->i_id, HASH_OWNERSHIP_NONE);
 }
 
+int32_t Instance_IdOf(const ZBObjectBase* instance) { return static_cast<const CInstance*>(instance)->i_id; }
+
 CInstance* CInstance::FindById(int32_t id)
 {
     if (id < 0 || g_InstanceIdMap == nullptr) return nullptr;

@@ -294,6 +294,8 @@ template <typename T> class CHash;
 extern CHash<CInstance>* g_InstanceIdMap;
 void InstanceIdMap_Insert(CInstance* instance);
 void InstanceIdMap_Remove(CInstance* instance);
+// The id of an instance seen as a script object: the conversions' reader.
+int32_t Instance_IdOf(const ZBObjectBase* instance);
 
 // Deferred instance work, read by the target iterator and flushed after each
 // step pass: the pending-activation set and the deferred object-change list,

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "base/Checksum.h"
+#include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/Code_VariableAccess.h"
@@ -435,6 +436,7 @@ bool Run_Init()
     SharedRunnerBlock_Init();
     SetProcessLocale();
     Views_ResetAtStart();
+    Instance_SetIdReader(&Instance_IdOf);
     g_GameTiming.enabled.store(true);
     Timing_Reset(&g_GameTiming);
     ResetRunState();

@@ -84,6 +84,7 @@ struct DebugInfo {
     const uint8_t* map = nullptr;
     uint32_t recordCount = 0;
     const uint8_t* recordOffsets = nullptr;
+    uint32_t scriptCount = 0;
     const uint8_t* scripts = nullptr;
     const uint8_t* instances = nullptr;
 };
@@ -221,6 +222,7 @@ void ReadDebugChunk(uint32_t tag, const uint8_t* data, uint32_t length)
             s_debug.recordOffsets = data + recordsAt + 4;
         }
     } else if (tag == Form_Tag("SCPT") && length >= 4) {
+        s_debug.scriptCount = std::min(ReadU32(data), (length - 4) / 4);
         s_debug.scripts = data + 4;
     } else if (tag == Form_Tag("INST") && length >= 4) {
         s_debug.instances = data;
@@ -663,5 +665,27 @@ const uint8_t* Runner_GetDebugRecord(int32_t codeIndex)
     return s_debug.block + offset;
 }
 
-const uint8_t* Runner_GetDebugScripts() { return s_debug.scripts; }
+bool Runner_GetDebugTable(int32_t codeIndex, const uint8_t** words, uint32_t* bytes)
+{
+    const uint8_t* record = Runner_GetDebugRecord(codeIndex);
+    // The entries are read as 32-bit fields in place.
+    if (record == nullptr || (record - s_debug.block) % 4 != 0) return false;
+    const int64_t left = s_debug.size - (record - s_debug.block) - 4;
+    if (left < 0) return false;
+    const uint32_t count = ReadU32(record);
+    if (int64_t(count) * 4 > left) return false;
+    *words = record + 4;
+    *bytes = count * 4;
+    return true;
+}
+
+const char* Runner_GetDebugSource(int32_t codeIndex)
+{
+    if (s_debug.scripts == nullptr || codeIndex < 0 || uint32_t(codeIndex) >= s_debug.scriptCount) return nullptr;
+    const uint32_t offset = ReadU32(s_debug.scripts + 4 * codeIndex);
+    if (offset == 0 || int64_t(offset) >= s_debug.size) return nullptr;
+    const char* text = reinterpret_cast<const char*>(s_debug.block + offset);
+    return std::memchr(text, 0, size_t(s_debug.size - offset)) != nullptr ? text : nullptr;
+}
+
 const uint8_t* Runner_GetDebugInstances() { return s_debug.instances; }

@@ -126,6 +126,12 @@ void Code_ConvertOldBytecode(uint8_t* chunk, uint32_t length, uint8_t* file, int
 
 // The debug record of a code index, from the ".zbdebug" file; null for none.
 const uint8_t* Runner_GetDebugRecord(int32_t codeIndex);
-// The debug information's script list and instance records; null for none.
-const uint8_t* Runner_GetDebugScripts();
+// The debug table of a code index: its record is a u32 word count and the
+// words (8-byte entries of code offset and source position). False when
+// there is none or it runs past the debug file.
+bool Runner_GetDebugTable(int32_t codeIndex, const uint8_t** words, uint32_t* bytes);
+// The source text of a code index: the debug script list is a u32 count and
+// one u32 text offset per code index. Null for none.
+const char* Runner_GetDebugSource(int32_t codeIndex);
+// The debug information's instance records; null for none.
 const uint8_t* Runner_GetDebugInstances();
