@@ -462,6 +462,8 @@ bool Run_StartGame()
         JobManager_Init(g_pJobManager);
     }
     MemoryManager_CreateMutex();
+    // The pools come on again for each turn's load.
+    g_MemoryPoolsEnabled.store(true, std::memory_order_relaxed);
     RunnerLoadGame();
     g_LoaderConsole.Output("Get Resolution\n");
     if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) return FailStart();

@@ -141,6 +141,11 @@ private:
 
 void OnStackOverflow() { VM_ReportStackOverflow(); }
 
+// Calls between bytecode functions stay on the value stack, so unbounded
+// recursion never reaches the native guard: past this size the run stops
+// with the same report, instead of taking memory until the system refuses.
+constexpr int64_t kValueStackLimit = 16 * 1024 * 1024;
+
 } // namespace
 
 int32_t VMStack_OffsetOf(const VMContext* context, const void* p) { return int32_t(BlockEnd(context) - static_cast<const uint8_t*>(p)); }
@@ -160,8 +165,12 @@ void VMStack_FreeChunk(uint8_t* block)
 
 uint8_t* VMStack_Grow(uint8_t* sp, VMContext* context, int32_t bytes)
 {
+    // At least doubling: growing by the asked amount alone copies the whole
+    // stack again every few calls, which makes deep recursion quadratic.
+    bytes = std::max(bytes, context->stackSize);
     uint8_t* oldBlock = context->stackBlock;
     uint8_t* oldEnd = BlockEnd(context);
+    if (int64_t(context->stackSize) + bytes > kValueStackLimit) VM_ReportStackOverflow();
     const int32_t newSize = context->stackSize + bytes;
     auto* newBlock = static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t(newSize), __FILE__, __LINE__, false));
     std::memcpy(newBlock + bytes, oldBlock, size_t(context->stackSize));
