@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
+#include "datafile/Objects.h"
+#include "datafile/Rooms.h"
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempFolder {
@@ -49,17 +52,49 @@ inline void AddMinimalGame(datafile::DataFile& file, const datafile::GeneralChun
     datafile::WriteOptionChunk(file, {});
 }
 
+// The objects, rooms and global initialisation scripts of a test game.
+struct GameAssets {
+    std::vector<std::optional<datafile::ObjectRecord>> objects;
+    std::vector<std::optional<datafile::RoomRecord>> rooms;
+    std::vector<uint32_t> roomOrder; // empty: every room in turn
+    std::vector<int32_t> globalScripts;
+};
+
+// The general chunk with the game's room order.
+inline datafile::GeneralChunk GeneralOf(const GameAssets& game)
+{
+    datafile::GeneralChunk general;
+    general.roomOrder = game.roomOrder;
+    if (general.roomOrder.empty()) {
+        for (uint32_t i = 0; i < game.rooms.size(); ++i) general.roomOrder.push_back(i);
+    }
+    return general;
+}
+
+// The GLOB (when there are global scripts), OBJT and ROOM chunks.
+inline void AddGameAssets(datafile::DataFile& file, const GameAssets& game, int32_t objectFormatVersion)
+{
+    if (!game.globalScripts.empty()) {
+        datafile::Chunk& glob = file.Add("GLOB").U32(uint32_t(game.globalScripts.size()));
+        for (int32_t code : game.globalScripts) glob.I32(code);
+    }
+    datafile::Objects_AddChunk(file, game.objects, objectFormatVersion);
+    datafile::Rooms_AddChunk(file, game.rooms);
+}
+
 struct ProgramRun {
     int exitCode;
     std::string output; // standard output and error
 };
 
 // Runs the program with the arguments in the folder (as its working folder).
-inline ProgramRun RunProgram(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments)
+// errorFile: where the error stream goes; empty: into the output.
+inline ProgramRun RunProgram(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
+                             const std::string& errorFile = "")
 {
     std::string command = "cd '" + folder + "' && '" + program + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    command += " 2>&1";
+    command += errorFile.empty() ? " 2>&1" : " 2>'" + errorFile + "'";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];

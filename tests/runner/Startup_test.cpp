@@ -24,12 +24,7 @@ using datafile::RoomRecord;
 
 constexpr int32_t kFormatVersion = 17;
 
-struct FixtureGame {
-    std::vector<std::optional<ObjectRecord>> objects;
-    std::vector<std::optional<RoomRecord>> rooms;
-    std::vector<uint32_t> roomOrder;
-    std::vector<int32_t> globalScripts;
-};
+using FixtureGame = GameAssets;
 
 ObjectRecord Object(std::vector<ObjectEvent> events, bool persistent = false)
 {
@@ -61,19 +56,9 @@ protected:
     ProgramRun Run(const FixtureGame& game, std::vector<std::string> options)
     {
         DataFile file;
-        datafile::GeneralChunk general;
-        general.roomOrder = game.roomOrder;
-        if (general.roomOrder.empty()) {
-            for (uint32_t i = 0; i < game.rooms.size(); ++i) general.roomOrder.push_back(i);
-        }
-        datafile::WriteGeneralChunk(file, general);
+        datafile::WriteGeneralChunk(file, GeneralOf(game));
         datafile::WriteOptionChunk(file, {});
-        if (!game.globalScripts.empty()) {
-            datafile::Chunk& glob = file.Add("GLOB").U32(uint32_t(game.globalScripts.size()));
-            for (int32_t code : game.globalScripts) glob.I32(code);
-        }
-        datafile::Objects_AddChunk(file, game.objects, kFormatVersion);
-        datafile::Rooms_AddChunk(file, game.rooms);
+        AddGameAssets(file, game, kFormatVersion);
         file.WriteTo(folder.File("game.win"));
         options.insert(options.begin(), {"-game", folder.File("game.win")});
         return RunProgram(WENDRAKE_FIXTURE_EXECUTABLE, folder.Path(), options);

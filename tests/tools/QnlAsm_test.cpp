@@ -168,6 +168,12 @@ TEST_F(AssemblerTest, EveryFormDisassemblesBackToItsSource)
     EXPECT_EQ(program.strings, (std::vector<std::string>{"hello world", ""}));
 }
 
+TEST_F(AssemblerTest, TextsSpellLineEndsAndBackslashesWithABackslash)
+{
+    const qnlasm::Program program = qnlasm::Assemble("push.s \"a\\nb\"\npush.s \"c\\\\n\"\npush.s \"d\\e\"\nexit.d\n", m_names);
+    EXPECT_EQ(program.strings, (std::vector<std::string>{"a\nb", "c\\n", "d\\e"}));
+}
+
 TEST_F(AssemblerTest, LabelsBecomeBranchOffsets)
 {
     const qnlasm::Program program = qnlasm::Assemble("top:\n"

@@ -5,12 +5,16 @@
 
 #include "code/CompiledModule.h"
 #include "code/Code_Main.h"
+#include "code/Code_Operators.h"
+#include "code/Code_VariableAccess.h"
+#include "code/Code_WithLoop.h"
 #include "graphics/Graphics_Window.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
 #include "platform/Console.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
+#include "variable/Variable_BuiltIn.h"
 
 namespace {
 
@@ -63,21 +67,302 @@ void Quit(CInstance*, CInstance*) { g_NewRoom = kNewRoomQuit; }
 
 void RoomCode(CInstance*, CInstance*) { g_OutputConsole.Output("room code %d\n", g_RoomIndex); }
 
-CompiledFunctionEntry s_functions[kCodeCount] = {
-    {"gml_Object_fixture_log_event", Compiled_FromEvent(LogEvent), nullptr},
-    {"gml_Object_fixture_log_code", Compiled_FromEvent(LogCode), nullptr},
-    {"gml_Object_fixture_next_room", Compiled_FromEvent(NextRoom), nullptr},
-    {"gml_Object_fixture_end_game", Compiled_FromEvent(EndGame), nullptr},
-    {"gml_Object_fixture_crash", Compiled_FromEvent(Crash), nullptr},
-    {"gml_Object_fixture_close_window", Compiled_FromEvent(CloseWindow), nullptr},
-    {"gml_Object_fixture_count_steps", Compiled_FromEvent(CountSteps), nullptr},
-    {"gml_RoomCC_fixture_room_code", Compiled_FromEvent(RoomCode), nullptr},
-    {"gml_Object_fixture_first_room", Compiled_FromEvent(FirstRoom), nullptr},
-    {"gml_Object_fixture_restart_once", Compiled_FromEvent(RestartOnce), nullptr},
-    {"gml_Object_fixture_quit", Compiled_FromEvent(Quit), nullptr},
+// ---- the functions with bytecode twins --------------------------------------------
+//
+// Written the way compiled game code is: a stack-trace frame for each
+// function, variables by the slot ids the load resolved in the records below,
+// built-ins by index, scripts called directly.
+
+NameSlotRecord s_x = {"x", -1};
+NameSlotRecord s_y = {"y", -1};
+NameSlotRecord s_hspeed = {"hspeed", -1};
+NameSlotRecord s_speed = {"speed", -1};
+NameSlotRecord s_direction = {"direction", -1};
+NameSlotRecord s_alarm = {"alarm", -1};
+NameSlotRecord s_objectIndex = {"object_index", -1};
+NameSlotRecord s_id = {"id", -1};
+NameSlotRecord s_eventType = {"event_type", -1};
+NameSlotRecord s_eventNumber = {"event_number", -1};
+NameSlotRecord s_eventObject = {"event_object", -1};
+NameSlotRecord s_room = {"room", -1};
+NameSlotRecord s_roomSpeed = {"room_speed", -1};
+NameSlotRecord s_hp = {"hp", -1};
+NameSlotRecord s_seen = {"seen", -1};
+NameSlotRecord s_count = {"count", -1};
+NameSlotRecord s_print = {"$PRINT", 0};
+NameSlotRecord s_fail = {"$FAIL", 0};
+
+// A value owned by its scope.
+struct Local {
+    Local() { Value_InitUnset(&v); }
+    explicit Local(double d) { Value_InitReal(&v, d); }
+    explicit Local(const char* text) { Value_InitStringCopy(&v, text); }
+    ~Local() { Value_Free(&v); }
+    Local(const Local&) = delete;
+    Local& operator=(const Local&) = delete;
+    RValue v;
 };
-NameSlotRecord* s_variableNames[] = {nullptr};
-NameSlotRecord* s_builtinNames[] = {nullptr};
+
+void CallBuiltin(CInstance* self, const NameSlotRecord& builtin, RValue& argument)
+{
+    Local result;
+    RValue* argv[] = {&argument};
+    CallBuiltinByIndex(self, self, result.v, 1, builtin.id, argv);
+}
+
+void Print(CInstance* self, RValue& value) { CallBuiltin(self, s_print, value); }
+
+void PrintText(CInstance* self, const char* text)
+{
+    Local value(text);
+    Print(self, value.v);
+}
+
+void Fail(CInstance* self, const char* text)
+{
+    Local value(text);
+    CallBuiltin(self, s_fail, value.v);
+}
+
+// self.<variable>[index]
+void Read(CInstance* self, const NameSlotRecord& variable, RValue* out, int32_t index = ARRAY_INDEX_NONE)
+{
+    Variable_GetOnObject(self, variable.id, index, out, false, false);
+}
+
+void Write(CInstance* self, const NameSlotRecord& variable, double value, int32_t index = ARRAY_INDEX_NONE)
+{
+    Local v(value);
+    Variable_SetOnObject(self, variable.id, index, &v.v);
+}
+
+void PrintVariable(CInstance* self, const NameSlotRecord& variable, int32_t index = ARRAY_INDEX_NONE)
+{
+    Local value;
+    Read(self, variable, &value.v, index);
+    Print(self, value.v);
+}
+
+// A variable of the global group (event_type, room, ...).
+void PrintBuiltin(CInstance* self, const NameSlotRecord& variable)
+{
+    Local value;
+    Variable_BuiltIn_Get(self, variable.id, ARRAY_INDEX_NONE, &value.v);
+    Print(self, value.v);
+}
+
+void SetBuiltin(CInstance* self, const NameSlotRecord& variable, double value)
+{
+    Local v(value);
+    Variable_BuiltIn_Set(self, variable.id, ARRAY_INDEX_NONE, &v.v);
+}
+
+void PrintTargetVariable(CInstance* self, int32_t target, const NameSlotRecord& variable)
+{
+    Local value;
+    Variable_GetOnTarget(target, variable.id, ARRAY_INDEX_NONE, &value.v, false, false);
+    Print(self, value.v);
+}
+
+void PrintTrailLine(CInstance* self)
+{
+    PrintBuiltin(self, s_eventType);
+    PrintText(self, ",");
+    PrintBuiltin(self, s_eventNumber);
+    PrintText(self, " ");
+    PrintVariable(self, s_objectIndex);
+    PrintText(self, " ");
+    PrintVariable(self, s_id);
+    PrintText(self, " ");
+    PrintBuiltin(self, s_eventObject);
+    PrintText(self, "\n");
+}
+
+void TrailEvent(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kTrailEvent), 1);
+    PrintTrailLine(self);
+}
+
+void TrailCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kTrailCreate), 1);
+    PrintTrailLine(self);
+    frame.Line(2);
+    Write(self, s_alarm, 3, 0);
+    frame.Line(3);
+    PrintText(self, "alarm ");
+    PrintVariable(self, s_alarm, 0);
+    PrintText(self, "\n");
+}
+
+void TrailRoomChange(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kTrailRoomChange), 1);
+    PrintTrailLine(self);
+    frame.Line(2);
+    SetBuiltin(self, s_room, 1);
+}
+
+void TrailFail(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kTrailFail), 1);
+    PrintTrailLine(self);
+    frame.Line(2);
+    Fail(self, "stop");
+}
+
+void TrailOwn(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kTrailOwn), 1);
+    PrintText(self, "own ");
+    PrintTrailLine(self);
+}
+
+void MoverCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kMoverCreate), 1);
+    Write(self, s_speed, 3);
+    Write(self, s_direction, 180);
+    PrintText(self, "hspeed ");
+    PrintVariable(self, s_hspeed);
+    PrintText(self, "\n");
+    frame.Line(2);
+    Write(self, s_hspeed, 4);
+    PrintText(self, "speed ");
+    PrintVariable(self, s_speed);
+    PrintText(self, " direction ");
+    PrintVariable(self, s_direction);
+    PrintText(self, "\n");
+}
+
+void MoverStep(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kMoverStep), 1);
+    PrintText(self, "at ");
+    PrintVariable(self, s_x);
+    PrintText(self, " ");
+    PrintVariable(self, s_y);
+    PrintText(self, "\n");
+}
+
+RValue* SubtractScript(CInstance*, CInstance*, RValue& result, int32_t argc, RValue** argv)
+{
+    StackFrameGuard frame(CodeName(kSubtractScript), 1);
+    Local none;
+    Value_Free(&result);
+    Value_CopySub(&result, argc > 0 ? argv[0] : &none.v, argc > 1 ? argv[1] : &none.v);
+    return &result;
+}
+
+void Targets(CInstance* self, CInstance* other)
+{
+    StackFrameGuard frame(CodeName(kTargets), 1);
+    {
+        Local five(5);
+        Variable_SetGlobal(s_count.id, ARRAY_INDEX_NONE, &five.v);
+        Local seven(7);
+        Variable_SetOnTarget(1, s_hp.id, ARRAY_INDEX_NONE, &seven.v);
+    }
+    PrintText(self, "hp by id ");
+    PrintTargetVariable(self, 100002, s_hp);
+    PrintText(self, "\n");
+    frame.Line(2);
+    {
+        WithLoopRecord record;
+        Local target(1);
+        const int32_t count = WithLoop_Begin(&record, &self, &other, &target.v);
+        WithLoopGuard guard(&record, &self, &other);
+        if (count > 0) {
+            do {
+                Local hp, bonus, sum, id;
+                Read(self, s_hp, &hp.v);
+                Variable_GetGlobal(s_count.id, ARRAY_INDEX_NONE, &bonus.v, false, false);
+                Value_CopyAdd(&sum.v, &hp.v, &bonus.v);
+                Variable_SetOnObject(self, s_hp.id, ARRAY_INDEX_NONE, &sum.v);
+                Read(self, s_id, &id.v);
+                Variable_SetOnObject(other, s_seen.id, ARRAY_INDEX_NONE, &id.v);
+            } while (WithLoop_Next(&record, &self));
+        }
+    }
+    frame.Line(3);
+    PrintText(self, "seen ");
+    PrintVariable(self, s_seen);
+    PrintText(self, " hp ");
+    PrintTargetVariable(self, 100002, s_hp);
+    PrintText(self, "\n");
+    frame.Line(4);
+    SetBuiltin(self, s_roomSpeed, 30);
+    PrintText(self, "room_speed ");
+    PrintBuiltin(self, s_roomSpeed);
+    PrintText(self, " room ");
+    PrintBuiltin(self, s_room);
+    PrintText(self, "\n");
+    frame.Line(5);
+    Local a(10), b(3), difference;
+    RValue* argv[] = {&a.v, &b.v};
+    SubtractScript(self, other, difference.v, 2, argv);
+    PrintText(self, "subtract ");
+    Print(self, difference.v);
+    PrintText(self, "\n");
+}
+
+void FailCode(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kFail), 1);
+    Fail(self, "stop");
+}
+
+RValue* FailScript(CInstance* self, CInstance*, RValue& result, int32_t, RValue**)
+{
+    StackFrameGuard frame(CodeName(kFailScript), 1);
+    Fail(self, "stop in script");
+    return &result;
+}
+
+void CallFailingScript(CInstance* self, CInstance* other)
+{
+    StackFrameGuard frame(CodeName(kCallFailingScript), 2);
+    Local result;
+    FailScript(self, other, result.v, 0, nullptr);
+}
+
+void ZeroRoomSpeed(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kZeroRoomSpeed), 1);
+    SetBuiltin(self, s_roomSpeed, 0);
+}
+
+CompiledFunctionEntry s_functions[kCodeCount] = {
+    {CodeName(kLogEvent), Compiled_FromEvent(LogEvent), nullptr},
+    {CodeName(kLogCode), Compiled_FromEvent(LogCode), nullptr},
+    {CodeName(kNextRoom), Compiled_FromEvent(NextRoom), nullptr},
+    {CodeName(kEndGame), Compiled_FromEvent(EndGame), nullptr},
+    {CodeName(kCrash), Compiled_FromEvent(Crash), nullptr},
+    {CodeName(kCloseWindow), Compiled_FromEvent(CloseWindow), nullptr},
+    {CodeName(kCountSteps), Compiled_FromEvent(CountSteps), nullptr},
+    {CodeName(kRoomCode), Compiled_FromEvent(RoomCode), nullptr},
+    {CodeName(kFirstRoom), Compiled_FromEvent(FirstRoom), nullptr},
+    {CodeName(kRestartOnce), Compiled_FromEvent(RestartOnce), nullptr},
+    {CodeName(kQuit), Compiled_FromEvent(Quit), nullptr},
+    {CodeName(kTrailEvent), Compiled_FromEvent(TrailEvent), nullptr},
+    {CodeName(kTrailCreate), Compiled_FromEvent(TrailCreate), nullptr},
+    {CodeName(kTrailRoomChange), Compiled_FromEvent(TrailRoomChange), nullptr},
+    {CodeName(kTrailFail), Compiled_FromEvent(TrailFail), nullptr},
+    {CodeName(kTrailOwn), Compiled_FromEvent(TrailOwn), nullptr},
+    {CodeName(kMoverCreate), Compiled_FromEvent(MoverCreate), nullptr},
+    {CodeName(kMoverStep), Compiled_FromEvent(MoverStep), nullptr},
+    {CodeName(kTargets), Compiled_FromEvent(Targets), nullptr},
+    {CodeName(kSubtractScript), Compiled_FromScript(SubtractScript), nullptr},
+    {CodeName(kFail), Compiled_FromEvent(FailCode), nullptr},
+    {CodeName(kCallFailingScript), Compiled_FromEvent(CallFailingScript), nullptr},
+    {CodeName(kFailScript), Compiled_FromScript(FailScript), nullptr},
+    {CodeName(kZeroRoomSpeed), Compiled_FromEvent(ZeroRoomSpeed), nullptr},
+};
+NameSlotRecord* s_variableNames[] = {&s_x,         &s_y,          &s_hspeed,      &s_speed,       &s_direction, &s_alarm,
+                                     &s_objectIndex, &s_id,       &s_eventType,   &s_eventNumber, &s_eventObject, &s_room,
+                                     &s_roomSpeed, &s_hp,         &s_seen,        &s_count,       nullptr};
+NameSlotRecord* s_builtinNames[] = {&s_print, &s_fail, nullptr};
 
 } // namespace
 

@@ -104,6 +104,21 @@ int64_t ParseInteger(int line, const std::string& text)
     return value;
 }
 
+// A program is one instruction a line, so a line end inside a text is
+// written \n (and a backslash \\).
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+            out += text[++i] == 'n' ? '\n' : '\\';
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 int32_t ParseCompare(int line, const std::string& text)
 {
     static const char* const kNames[] = {"lt", "le", "eq", "ne", "ge", "gt"};
@@ -345,7 +360,7 @@ private:
         case VM_TYPE_STRING:
         case VM_TYPE_DEBUG_STRING: {
             if (text.size() < 2 || text.front() != '"' || text.back() != '"') Fail(line.number, "not a quoted text: " + text);
-            const std::string inner = text.substr(1, text.size() - 2);
+            const std::string inner = Unescape(text.substr(1, text.size() - 2));
             const int32_t index = form.first == VM_TYPE_STRING ? StringIndex(inner) : ExpressionIndex(inner);
             m_writer.Word(word);
             m_writer.Raw(&index, 4);

@@ -10,8 +10,9 @@
 //   - operand: as the listing prints it: numbers ("%d", "%f"), "true" and
 //     "false", "$name$" (a variable by name, immediate target) or
 //     "$unknown$" (target on the stack), "\"text\"" (a string-table entry, or
-//     a debugger-expression string for ".ds"), a built-in's name for
-//     "call.i"; branch targets as "0x%08x" or a label;
+//     a debugger-expression string for ".ds"; \n in it is a line end
+//     and \\ a backslash, both of which the listing prints as they are), a
+//     built-in's name for "call.i"; branch targets as "0x%08x" or a label;
 //   - annotations set what the listing does not show: imm=N (bits 0-15: the
 //     target, argument count, counts), t2=N (the second nibble of one-suffix
 //     forms), cmp=lt|le|eq|ne|ge|gt (bits 8-11), id=N (the variable id of a
