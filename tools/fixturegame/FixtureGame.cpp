@@ -5,6 +5,7 @@
 
 #include "code/CompiledModule.h"
 #include "code/Code_Main.h"
+#include "code/Code_Operators.h"
 #include "graphics/Graphics_Window.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
@@ -63,7 +64,66 @@ void Quit(CInstance*, CInstance*) { g_NewRoom = kNewRoomQuit; }
 
 void RoomCode(CInstance*, CInstance*) { g_OutputConsole.Output("room code %d\n", g_RoomIndex); }
 
+NameSlotRecord s_throw = {"@@throw@@", 0};
+
+// Compiled code writes an undefined value in place.
+RValue Undefined()
+{
+    RValue v{};
+    v.kind = VALUE_UNDEFINED;
+    return v;
+}
+
+// Written as the game's compiled scripts are: a stack-trace frame with the
+// statement's line, values through the value operators, script calls straight
+// to the native entry.
+RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
+{
+    StackFrameGuard frame("qnl_Script_fib", 0);
+    Value_Free(&result);
+    result = Undefined();
+    const RValue undefined = Undefined();
+    const RValue* n = argc > 0 ? argv[0] : &undefined;
+    frame.Line(1);
+    if (Value_LessInt(n, 2)) {
+        Value_Assign(&result, n);
+        return &result;
+    }
+    frame.Line(2);
+    RValue argument;
+    RValue* args[] = {&argument};
+    RValue left = Undefined();
+    RValue right = Undefined();
+    Value_CopySubInt(&argument, n, 1);
+    Fib(self, other, left, 1, args);
+    Value_Free(&argument);
+    Value_CopySubInt(&argument, n, 2);
+    Fib(self, other, right, 1, args);
+    Value_Free(&argument);
+    Value_Free(&result);
+    Value_CopyAdd(&result, &left, &right);
+    Value_Free(&left);
+    Value_Free(&right);
+    return &result;
+}
+
+RValue* ThrowFib(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**)
+{
+    StackFrameGuard frame("qnl_GlobalScript_fib", 0);
+    RValue argument;
+    Value_InitReal(&argument, 30);
+    RValue* args[] = {&argument};
+    RValue fib = Undefined();
+    Fib(self, other, fib, 1, args);
+    RValue* thrown[] = {&fib};
+    CallBuiltinByIndex(self, other, result, 1, s_throw.id, thrown);
+    Value_Free(&fib);
+    return &result;
+}
+
 CompiledFunctionEntry s_functions[kCodeCount] = {
+    {"qnl_GlobalScript_fib", Compiled_FromScript(ThrowFib), nullptr},
+    {"qnl_Script_fib", Compiled_FromScript(Fib), nullptr},
     {"gml_Object_fixture_log_event", Compiled_FromEvent(LogEvent), nullptr},
     {"gml_Object_fixture_log_code", Compiled_FromEvent(LogCode), nullptr},
     {"gml_Object_fixture_next_room", Compiled_FromEvent(NextRoom), nullptr},
@@ -77,7 +137,7 @@ CompiledFunctionEntry s_functions[kCodeCount] = {
     {"gml_Object_fixture_quit", Compiled_FromEvent(Quit), nullptr},
 };
 NameSlotRecord* s_variableNames[] = {nullptr};
-NameSlotRecord* s_builtinNames[] = {nullptr};
+NameSlotRecord* s_builtinNames[] = {&s_throw, nullptr};
 
 } // namespace
 
