@@ -113,6 +113,10 @@ constexpr VMHandlerSet VM_MakeHandlerSet()
                         VM_DoPopToLocal, VM_DoConvIntToValue, VM_DoCallBuiltin, VM_DoCallScript};
 }
 
+// The comparison of `set` between two numbers taken as reals (the left one
+// first), with the math epsilon; kind 1 to 6.
+bool VM_CompareReals(int32_t kind, double left, double right);
+
 // ---- calls -------------------------------------------------------------------
 
 // Enters a bytecode call of the script with the n arguments at sp; answers
