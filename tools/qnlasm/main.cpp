@@ -49,18 +49,6 @@ void WriteCodeWords(const char* input, const char* output, bool data)
     if (!out) throw std::runtime_error(std::string("cannot write ") + output);
 }
 
-void WriteScripts(datafile::DataFile& file, const std::vector<std::string>& names)
-{
-    datafile::Chunk& chunk = file.Add("SCPT");
-    chunk.U32(uint32_t(names.size()));
-    std::vector<datafile::Label> records;
-    for (size_t i = 0; i < names.size(); ++i) {
-        records.push_back(file.NewLabel());
-        chunk.Offset(records.back());
-    }
-    for (size_t i = 0; i < names.size(); ++i) chunk.Mark(records[i]).String(names[i]).U32(uint32_t(i));
-}
-
 void WriteGame(const char* output, const std::vector<const char*>& inputs)
 {
     datafile::DataFile file;
@@ -87,7 +75,7 @@ void WriteGame(const char* output, const std::vector<const char*>& inputs)
     }
     // Scripts come before the code: binding a call needs its script's name.
     if (!inputs.empty()) {
-        WriteScripts(file, scriptNames);
+        datafile::WriteScriptChunk(file, scriptNames);
         file.Add("GLOB").U32(1).U32(0);
         datafile::WriteBoundCode(file, blocks, entries, references, maxLocals);
     }

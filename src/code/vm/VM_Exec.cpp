@@ -94,7 +94,7 @@ void FreeOwnedLocals(ZBObjectBase* locals, int32_t borrowed)
 // Points the context at a buffer's code and prepared tables.
 void EnterBuffer(VMContext* context, VMBuffer* buffer)
 {
-    buffer->Prepare();
+    if (buffer->m_handlers == nullptr) buffer->Prepare();
     context->buffer = buffer;
     context->codeWords = buffer->m_words;
     context->codeSize = buffer->m_size;
@@ -597,7 +597,7 @@ uint8_t* VM_PopFrame(VMContext* context)
     if (header->savedBuffer == nullptr) return above;
 
     const int32_t calleeArgCount = context->argCount;
-    FreeTryRecords(header);
+    if (header->tryRecord != nullptr) FreeTryRecords(header);
     context->self = header->savedSelf;
     context->other = header->savedOther;
     context->code = header->savedCode;

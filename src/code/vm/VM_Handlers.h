@@ -53,7 +53,7 @@ inline void VMStack_SetUndefined(RValue* v)
 inline void VMStack_ReleaseValues(RValue* values, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
-        Value_Free(&values[i]);
+        if (Value_IsOwningKind(Value_Kind(&values[i]))) Value_Free(&values[i]);
         VMStack_SetUndefined(&values[i]);
     }
 }
