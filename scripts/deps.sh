@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjson-c-dev libsdl2-dev uuid-dev
   locales
+  lua5.4 time  # only bench/compare.sh: its yardstick and its peak-memory reader
 )
 
 sudo=""

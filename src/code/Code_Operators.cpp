@@ -461,12 +461,44 @@ RValue RealValue(double d)
 
 } // namespace
 
-RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_AddAssign); }
+namespace {
+
+// The real-with-real case of the additive forms, which compiled code does
+// most: what the copy and the compound operator would leave, without them.
+bool CopyRealSum(RValue* dst, const RValue* a, double b)
+{
+    if (Value_Kind(a) != VALUE_REAL) return false;
+    dst->kind = a->kind;
+    dst->flags = a->flags;
+    dst->real = a->real + b;
+    return true;
+}
+
+} // namespace
+
+RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b)
+{
+    if (Value_Kind(b) == VALUE_REAL && CopyRealSum(dst, a, b->real)) return dst;
+    return CopyThen(dst, a, *b, Value_AddAssign);
+}
 RValue* Value_CopySub(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_SubAssign); }
 RValue* Value_CopyMul(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_MulAssign); }
 RValue* Value_CopyDiv(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_DivAssign); }
-RValue* Value_CopyAddInt(RValue* dst, const RValue* a, int32_t n) { return CopyThen(dst, a, Int32Value(n), Value_AddAssign); }
-RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n) { return CopyThen(dst, a, Int32Value(n), Value_SubAssign); }
+RValue* Value_CopyAddInt(RValue* dst, const RValue* a, int32_t n)
+{
+    if (CopyRealSum(dst, a, double(n))) return dst;
+    return CopyThen(dst, a, Int32Value(n), Value_AddAssign);
+}
+RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n)
+{
+    if (Value_Kind(a) == VALUE_REAL) {
+        dst->kind = a->kind;
+        dst->flags = a->flags;
+        dst->real = a->real - double(n);
+        return dst;
+    }
+    return CopyThen(dst, a, Int32Value(n), Value_SubAssign);
+}
 RValue* Value_CopyMulInt(RValue* dst, const RValue* a, int32_t n) { return CopyThen(dst, a, Int32Value(n), Value_MulAssign); }
 RValue* Value_CopySubReal(RValue* dst, const RValue* a, double x) { return CopyThen(dst, a, RealValue(x), Value_SubAssign); }
 RValue* Value_CopyMulReal(RValue* dst, const RValue* a, double x) { return CopyThen(dst, a, RealValue(x), Value_MulAssign); }
@@ -484,9 +516,23 @@ RValue* Value_OneMinus(RValue* dst, const RValue* b)
     return CopyThen(dst, &one, *b, Value_SubAssign);
 }
 
+namespace {
+
+int32_t CompareReals(double x, double y, double epsilon)
+{
+    double d = x - y;
+    if (std::isnan(d) && std::isinf(x) && std::isinf(y)) d = 0;
+    if (std::isnan(d)) return -2;
+    return CompareDifference(d, epsilon);
+}
+
+} // namespace
+
 int32_t Value_Compare(const RValue* a, const RValue* b, double epsilon, bool ordering)
 {
     const uint32_t ka = Value_Kind(a), kb = Value_Kind(b);
+    // Two reals, the pair compiled code compares most, are step 7 alone.
+    if (ka == VALUE_REAL && kb == VALUE_REAL) return CompareReals(a->real, b->real, epsilon);
     const uint32_t pair = Bit(ka) | Bit(kb);
     const bool aUnset = ka == VALUE_UNSET, bUnset = kb == VALUE_UNSET;
     // 1: unset against the comparable kinds or unset. Bit() of unset is the
@@ -512,12 +558,7 @@ int32_t Value_Compare(const RValue* a, const RValue* b, double epsilon, bool ord
         }
     }
     // 7: real or bool against real or bool.
-    if (IsKind(ka, kRealBool) && IsKind(kb, kRealBool)) {
-        double d = a->real - b->real;
-        if (std::isnan(d) && std::isinf(a->real) && std::isinf(b->real)) d = 0;
-        if (std::isnan(d)) return -2;
-        return CompareDifference(d, epsilon);
-    }
+    if (IsKind(ka, kRealBool) && IsKind(kb, kRealBool)) return CompareReals(a->real, b->real, epsilon);
     // 8: real against int32 or ref, in single precision.
     if ((ka == VALUE_REAL && IsKind(kb, kInt32Ref)) || (kb == VALUE_REAL && IsKind(ka, kInt32Ref))) return CompareSingle(a, b, epsilon);
     // 9: real against int64.

@@ -220,7 +220,6 @@ void Value_AssignBool(RValue* v, bool b)
     Value_InitBool(v, b);
 }
 
-void Value_Free(RValue* v) { Value_ReleaseIfOwning(v); }
 
 void Value_FreeOwned(RValue* v)
 {

@@ -141,12 +141,16 @@ void Value_AssignIntAsReal(RValue* v, int32_t i);
 void Value_AssignFloat(RValue* v, float f);
 void Value_AssignBool(RValue* v, bool b);
 
-// The value destructor: releases owning kinds only. Kind, flags and (except
-// for strings) the payload are left as they were.
-void Value_Free(RValue* v);
 // Releases what the payload owns, by kind; also deletes the pointee of a
 // pointer value whose flags carry VALUE_FLAG_OWNED_POINTER.
 void Value_FreeOwned(RValue* v);
+// The value destructor: releases owning kinds only. Kind, flags and (except
+// for strings) the payload are left as they were. Inline: most values own
+// nothing, and compiled code frees every temporary.
+inline void Value_Free(RValue* v)
+{
+    if (Value_IsOwningKind(Value_Kind(v))) Value_FreeOwned(v);
+}
 // The share step of owning kinds: src's payload into dst, with a new reference.
 void Value_CopyPayloadRef(RValue* dst, const RValue* src);
 // Drops one share of a string record, freeing it with its last holder.

@@ -19,6 +19,7 @@
 
 bool g_RunStarted = false;
 ObjectRegistry g_ObjectRegistry;
+std::atomic<uint64_t> g_ObjectRegistrations{0};
 
 namespace {
 
@@ -233,6 +234,7 @@ int32_t ObjectRegistry_Add(ZBObjectBase* object)
     r.hint = slot;
     r.usedBits[slot >> 5] |= 1u << (slot & 31);
     ++r.liveCount;
+    g_ObjectRegistrations.fetch_add(1, std::memory_order_relaxed);
     return slot;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 
 #include "code/Code_Value.h"
@@ -232,6 +233,10 @@ extern ObjectRegistry g_ObjectRegistry;
 
 // Reports a registration off the main thread, then registers all the same.
 int32_t ObjectRegistry_Add(ZBObjectBase* object);
+// Registrations since start. An object's address may come back for a new
+// object only through a registration, so a cache that remembers an object
+// and one of its member cells stays right while this count stays the same.
+extern std::atomic<uint64_t> g_ObjectRegistrations;
 // Frees the object's slot; its registry index becomes -1.
 void ObjectRegistry_Remove(ZBObjectBase* object);
 // The lock of every registry update; the collector holds it while it scans

@@ -102,4 +102,75 @@ TEST(InterpretedProgram, GlobalScriptsRunTheirBytecodeAtStartUp)
     }
 }
 
+// The game's scripts: script i is code entry i, named after it, so that
+// scripts call each other by name; the first one is the global script.
+void WriteScriptedGame(const std::string& path, const std::vector<GlobalScript>& scripts, uint16_t locals)
+{
+    datafile::DataFile file;
+    AddMinimalGame(file);
+    std::vector<std::string> names;
+    std::vector<std::string> texts;
+    std::vector<datafile::CodeEntry> entries;
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        names.push_back(scripts[i].name);
+        texts.push_back(scripts[i].text);
+        entries.push_back({scripts[i].name, int(i), locals, 1, 0});
+    }
+    datafile::WriteScriptChunk(file, names);
+    file.Add("GLOB").U32(1).U32(0);
+    WriteAssembledCode(file, texts, entries, locals);
+    file.WriteTo(path);
+}
+
+// Throws fib(n) computed by the bytecode script qnl_Script_fib.
+GlobalScript ThrowFib(int n)
+{
+    return {"qnl_GlobalScript_fib", "push.i " + std::to_string(n) + "\nconv.i.v\ncall.i qnl_Script_fib {imm=1}\ncall.i @@throw@@ {imm=1}\n"
+                                                                     "popz.v\nexit.i\n"};
+}
+
+const std::string kArgument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
+const GlobalScript kFib = {"qnl_Script_fib", kArgument + "push.i 2\nset.i.v {cmp=lt}\nbf recurse\n" + kArgument + "ret.v\nrecurse: " +
+                                                 kArgument + "push.i 1\nsub.i.v\ncall.i qnl_Script_fib {imm=1}\n" + kArgument +
+                                                 "push.i 2\nsub.i.v\ncall.i qnl_Script_fib {imm=1}\nadd.v.v\nret.v\n"};
+
+// s = 0; i = 0; do { s = s + i; i = i + 1 } while (i < n); throw s
+GlobalScript ThrowSumBelow(int n)
+{
+    return {"qnl_GlobalScript_loop", "push.i 0\nconv.i.v\npop.v.v $s$ {imm=-7 noindex}\npush.i 0\nconv.i.v\npop.v.v $i$ {imm=-7 noindex}\n"
+                                     "loop: push.l.v $s$ {imm=-7}\npush.l.v $i$ {imm=-7}\nadd.v.v\npop.v.v $s$ {imm=-7 noindex}\n"
+                                     "push.l.v $i$ {imm=-7}\npush.i 1\nadd.i.v\npop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\n"
+                                     "push.d " + std::to_string(n) + ".0\nset.d.v {cmp=lt}\nbt loop\npush.l.v $s$ {imm=-7}\n"
+                                     "call.i @@throw@@ {imm=1}\npopz.v\nexit.i\n"};
+}
+
+// The report of a value thrown by the global script and never caught.
+std::string UncaughtReport(const std::string& script, const std::string& value)
+{
+    return "ERROR in action number 1\nof Create Event for object <undefined>:\nUnable to find a handler for exception " + value + "\n\nat " +
+           script + "\n";
+}
+
+TEST(InterpretedProgram, ScriptCallsLocalsAndArithmeticComputeTheirResults)
+{
+    struct Case {
+        const char* title;
+        std::vector<GlobalScript> scripts;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"recursive script calls", {ThrowFib(15), kFib}, UncaughtReport("qnl_GlobalScript_fib", "610")},
+        {"the base case returns its argument", {ThrowFib(1), kFib}, UncaughtReport("qnl_GlobalScript_fib", "1")},
+        {"a loop over two locals", {ThrowSumBelow(1000)}, UncaughtReport("qnl_GlobalScript_loop", "499500")},
+        {"the body runs once before the test", {ThrowSumBelow(0)}, UncaughtReport("qnl_GlobalScript_loop", "0")},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        WriteScriptedGame(folder.File("game.win"), c.scripts, 2);
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless"});
+        EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.report), std::string::npos) << c.title << "\n" << run.output;
+    }
+}
+
 } // namespace

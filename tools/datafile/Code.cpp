@@ -53,4 +53,16 @@ void WriteBoundCode(DataFile& file, const std::vector<std::vector<uint8_t>>& blo
     bytecode.WriteFunctions();
 }
 
+void WriteScriptChunk(DataFile& file, const std::vector<std::string>& names)
+{
+    Chunk& chunk = file.Add("SCPT");
+    chunk.U32(uint32_t(names.size()));
+    std::vector<Label> records;
+    for (size_t i = 0; i < names.size(); ++i) {
+        records.push_back(file.NewLabel());
+        chunk.Offset(records.back());
+    }
+    for (size_t i = 0; i < names.size(); ++i) chunk.Mark(records[i]).String(names[i]).U32(uint32_t(i));
+}
+
 } // namespace datafile

@@ -41,4 +41,7 @@ Chunk& WriteCodeChunk(DataFile& file, const std::vector<std::vector<uint8_t>>& b
 void WriteBoundCode(DataFile& file, const std::vector<std::vector<uint8_t>>& blocks, const std::vector<CodeEntry>& entries,
                     const std::vector<std::vector<CodeReference>>& references, uint32_t maxLocals);
 
+// The SCPT chunk: script i is named names[i] and runs code entry i.
+void WriteScriptChunk(DataFile& file, const std::vector<std::string>& names);
+
 } // namespace datafile

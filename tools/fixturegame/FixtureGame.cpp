@@ -333,7 +333,68 @@ void ZeroRoomSpeed(CInstance* self, CInstance*)
     SetBuiltin(self, s_roomSpeed, 0);
 }
 
+// ---- the fib of the benchmarks ----------------------------------------------------
+
+NameSlotRecord s_throw = {"@@throw@@", 0};
+
+// Compiled code writes an undefined value in place.
+RValue Undefined()
+{
+    RValue v{};
+    v.kind = VALUE_UNDEFINED;
+    return v;
+}
+
+// Written as the game's compiled scripts are: a stack-trace frame with the
+// statement's line, values through the value operators, script calls straight
+// to the native entry.
+RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
+{
+    StackFrameGuard frame(CodeName(kFib), 0);
+    Value_Free(&result);
+    result = Undefined();
+    const RValue undefined = Undefined();
+    const RValue* n = argc > 0 ? argv[0] : &undefined;
+    frame.Line(1);
+    if (Value_LessInt(n, 2)) {
+        Value_Assign(&result, n);
+        return &result;
+    }
+    frame.Line(2);
+    RValue argument;
+    RValue* args[] = {&argument};
+    RValue left = Undefined();
+    RValue right = Undefined();
+    Value_CopySubInt(&argument, n, 1);
+    Fib(self, other, left, 1, args);
+    Value_Free(&argument);
+    Value_CopySubInt(&argument, n, 2);
+    Fib(self, other, right, 1, args);
+    Value_Free(&argument);
+    Value_Free(&result);
+    Value_CopyAdd(&result, &left, &right);
+    Value_Free(&left);
+    Value_Free(&right);
+    return &result;
+}
+
+RValue* ThrowFib(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**)
+{
+    StackFrameGuard frame(CodeName(kThrowFib), 0);
+    RValue argument;
+    Value_InitReal(&argument, 30);
+    RValue* args[] = {&argument};
+    RValue fib = Undefined();
+    Fib(self, other, fib, 1, args);
+    RValue* thrown[] = {&fib};
+    CallBuiltinByIndex(self, other, result, 1, s_throw.id, thrown);
+    Value_Free(&fib);
+    return &result;
+}
+
 CompiledFunctionEntry s_functions[kCodeCount] = {
+    {CodeName(kThrowFib), Compiled_FromScript(ThrowFib), nullptr},
+    {CodeName(kFib), Compiled_FromScript(Fib), nullptr},
     {CodeName(kLogEvent), Compiled_FromEvent(LogEvent), nullptr},
     {CodeName(kLogCode), Compiled_FromEvent(LogCode), nullptr},
     {CodeName(kNextRoom), Compiled_FromEvent(NextRoom), nullptr},
@@ -362,7 +423,7 @@ CompiledFunctionEntry s_functions[kCodeCount] = {
 NameSlotRecord* s_variableNames[] = {&s_x,         &s_y,          &s_hspeed,      &s_speed,       &s_direction, &s_alarm,
                                      &s_objectIndex, &s_id,       &s_eventType,   &s_eventNumber, &s_eventObject, &s_room,
                                      &s_roomSpeed, &s_hp,         &s_seen,        &s_count,       nullptr};
-NameSlotRecord* s_builtinNames[] = {&s_print, &s_fail, nullptr};
+NameSlotRecord* s_builtinNames[] = {&s_print, &s_fail, &s_throw, nullptr};
 
 } // namespace
 

@@ -10,35 +10,39 @@ namespace fixturegame {
 
 // Code indices of the module's functions.
 enum Code : int32_t {
-    kLogEvent = 0,     // prints "event <type>,<number> <object> <id> room <room>"
-    kLogCode = 1,      // prints "code <id> room <room>" (creation codes)
-    kNextRoom = 2,     // next-room code: the running room's index + 1
-    kEndGame = 3,      // next-room code -100
-    kCrash = 4,        // a fatal signal
-    kCloseWindow = 5,  // posts the window's close message
-    kCountSteps = 6,   // counts its instance's calls: every third goes to the next room, the sixth ends the game
-    kRoomCode = 7,     // prints "room code <room>" (room creation code)
-    kFirstRoom = 8,    // next-room code 0
-    kRestartOnce = 9,  // next-room code -200 the first time, then -100
-    kQuit = 10,        // next-room code -400
+    // The fib of bench/programs at the code indices of bench's fib.win, so
+    // that the one data file runs as bytecode in quarnel and compiled here.
+    kThrowFib = 0,     // global script: throws qnl_Script_fib(30)
+    kFib = 1,          // qnl_Script_fib(n): n < 2 ? n : fib(n - 1) + fib(n - 2)
+    kLogEvent = 2,     // prints "event <type>,<number> <object> <id> room <room>"
+    kLogCode = 3,      // prints "code <id> room <room>" (creation codes)
+    kNextRoom = 4,     // next-room code: the running room's index + 1
+    kEndGame = 5,      // next-room code -100
+    kCrash = 6,        // a fatal signal
+    kCloseWindow = 7,  // posts the window's close message
+    kCountSteps = 8,   // counts its instance's calls: every third goes to the next room, the sixth ends the game
+    kRoomCode = 9,     // prints "room code <room>" (room creation code)
+    kFirstRoom = 10,    // next-room code 0
+    kRestartOnce = 11,  // next-room code -200 the first time, then -100
+    kQuit = 12,        // next-room code -400
     // From here on every function has a bytecode twin (FixtureBytecode.h)
     // that does the same through the interpreter, so one data file gives one
     // text in both modes. A trail line is "<event_type>,<event_number>
     // <object_index> <id> <event_object>".
-    kTrailEvent = 11,        // prints the trail line
-    kTrailCreate = 12,       // the trail line, then alarm[0] = 3 and prints "alarm <alarm[0]>"
-    kTrailRoomChange = 13,   // the trail line, then room = 1
-    kTrailFail = 14,         // the trail line, then the runtime error "stop"
-    kTrailOwn = 15,          // "own " and the trail line
-    kMoverCreate = 16,       // speed = 3, direction = 180, prints hspeed; hspeed = 4, prints speed and direction
-    kMoverStep = 17,         // prints "at <x> <y>"
-    kTargets = 18,           // variables by target, a with-block over object 1, room_speed, room and a script call
-    kSubtractScript = 19,    // script: argument0 - argument1
-    kFail = 20,              // the runtime error "stop"
-    kCallFailingScript = 21, // calls the script at kFailScript
-    kFailScript = 22,        // script: the runtime error "stop in script"
-    kZeroRoomSpeed = 23,     // room_speed = 0 (refused by the built-in variable)
-    kCodeCount = 24,
+    kTrailEvent = 13,        // prints the trail line
+    kTrailCreate = 14,       // the trail line, then alarm[0] = 3 and prints "alarm <alarm[0]>"
+    kTrailRoomChange = 15,   // the trail line, then room = 1
+    kTrailFail = 16,         // the trail line, then the runtime error "stop"
+    kTrailOwn = 17,          // "own " and the trail line
+    kMoverCreate = 18,       // speed = 3, direction = 180, prints hspeed; hspeed = 4, prints speed and direction
+    kMoverStep = 19,         // prints "at <x> <y>"
+    kTargets = 20,           // variables by target, a with-block over object 1, room_speed, room and a script call
+    kSubtractScript = 21,    // script: argument0 - argument1
+    kFail = 22,              // the runtime error "stop"
+    kCallFailingScript = 23, // calls the script at kFailScript
+    kFailScript = 24,        // script: the runtime error "stop in script"
+    kZeroRoomSpeed = 25,     // room_speed = 0 (refused by the built-in variable)
+    kCodeCount = 26,
 };
 
 // The function names, which are also the names of the bytecode twins' code
@@ -46,6 +50,8 @@ enum Code : int32_t {
 inline const char* CodeName(Code code)
 {
     static constexpr const char* kNames[kCodeCount] = {
+        "qnl_GlobalScript_fib",
+        "qnl_Script_fib",
         "gml_Object_fixture_log_event",
         "gml_Object_fixture_log_code",
         "gml_Object_fixture_next_room",

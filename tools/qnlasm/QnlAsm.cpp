@@ -214,7 +214,7 @@ public:
         int32_t offset = 0;
         for (const SourceLine& line : lines) {
             if (!line.label.empty()) m_labels[line.label] = offset;
-            if (!line.mnemonic.empty() && line.mnemonic != ".pos") offset += Length(line);
+            if (!line.mnemonic.empty() && line.mnemonic[0] != '.') offset += Length(line);
         }
         for (const SourceLine& line : lines) Emit(line);
         m_program.code = std::move(m_writer.Code());
@@ -245,6 +245,11 @@ private:
     {
         if (line.mnemonic == ".pos") {
             m_pendingPosition = int32_t(ParseInteger(line.number, line.operand));
+            return;
+        }
+        if (line.mnemonic == ".locals" || line.mnemonic == ".args") {
+            const auto count = uint16_t(ParseInteger(line.number, line.operand));
+            (line.mnemonic == ".locals" ? m_program.locals : m_program.arguments) = count;
             return;
         }
         if (line.mnemonic.empty()) return;

@@ -20,7 +20,8 @@
 //     (bit 30), create (bit 28); flag23 sets bit 23 of a branch word; op=0xNN
 //     forces the opcode byte;
 //   - ".pos N" maps the next instruction to source position N in the debug
-//     table.
+//     table; ".locals N" and ".args N" give the code entry's counts of
+//     locals and declared arguments (0 without them).
 // Every line of a program, with its annotations, comment and labels taken
 // away and label operands written as the listing writes targets, is the
 // listing's text for that instruction.
@@ -76,6 +77,8 @@ struct Program {
     std::vector<std::string> strings;           // ".s" texts by index (own list)
     std::vector<std::string> expressionStrings; // ".ds" texts by index
     std::vector<DebugEntry> debugTable;
+    uint16_t locals = 0;
+    uint16_t arguments = 0;
     std::vector<Reference> references; // in code order
     std::vector<Line> lines;
     // The debug table as the code object carries it: 8-byte entries.

@@ -34,14 +34,22 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     tables->users = 0;
     tables->handlers = static_cast<VMHandler*>(MEM_ALLOC(sizeof(VMHandler) * size_t(count + 1)));
     tables->offsetMap = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(wordCount + 1)));
+    tables->fast = static_cast<VMFastEntry*>(MEM_ALLOC(sizeof(VMFastEntry) * size_t(count + 1)));
     for (int32_t i = 0; i < wordCount; ++i) tables->offsetMap[i] = -1;
     int32_t n = 0;
+    int32_t caches = 0;
     for (int32_t offset = 0; offset < size; ++n) {
         const uint32_t word = VM_ReadWord(words + offset);
         tables->offsetMap[offset / 4] = n;
         tables->handlers[n] = VM_ChooseHandler(word, words + offset + 4);
+        const VMFastOp op = VM_ChooseFastOp(word, words + offset + 4, tables->handlers[n]);
+        const bool local = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL;
+        tables->fast[n] = {op, uint8_t(VM_InstructionLength(word)), local ? caches++ : -1};
         offset += VM_InstructionLength(word);
     }
+    tables->fast[n] = {VM_FAST_NONE, 0, -1};
+    // Cleared: a null locals object never matches.
+    tables->localCaches = static_cast<VMLocalCache*>(MEM_ALLOC(sizeof(VMLocalCache) * size_t(caches + 1)));
     return tables;
 }
 
@@ -49,6 +57,8 @@ void FreeTables(VMPreparedTables* tables)
 {
     MEM_FREE(tables->handlers);
     MEM_FREE(tables->offsetMap);
+    MEM_FREE(tables->fast);
+    MEM_FREE(tables->localCaches);
     MEM_FREE(tables);
 }
 
@@ -88,6 +98,36 @@ VMHandler VM_ChooseHandler(uint32_t word, const uint8_t* operand)
     return special != nullptr ? special : g_VMHandlers.general[index];
 }
 
+namespace {
+
+bool IsFastOperand(uint32_t type) { return type == VM_TYPE_DOUBLE || type == VM_TYPE_INT || type == VM_TYPE_VARIABLE; }
+
+bool IsFastPair(uint32_t word) { return IsFastOperand(VM_FirstType(word)) && IsFastOperand(VM_SecondType(word)); }
+
+} // namespace
+
+VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handler)
+{
+    const uint32_t reference = (word & VM_WORD_OPERAND) != 0 ? VM_ReadWord(operand) : 0;
+    const uint32_t flags = reference & ~VM_VARREF_ID_MASK;
+    if (handler == VM_DoPushImmediate) return VM_FAST_PUSH_IMMEDIATE;
+    if (handler == VM_DoPushLocal) return VM_FAST_PUSH_LOCAL;
+    if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH && VM_FirstType(word) <= VM_TYPE_BOOL) return VM_FAST_PUSH_CONSTANT;
+    if (handler == VM_DoPopToLocal && flags == (VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE)) return VM_FAST_POP_LOCAL;
+    if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH && VM_FirstType(word) == VM_TYPE_VARIABLE && flags == VM_VARREF_NO_INDEX &&
+        (reference & 0xFF00) == 0)
+        return VM_FAST_PUSH_ARGUMENT;
+    if (handler == VM_DoConvIntToValue) return VM_FAST_CONV_INT_VALUE;
+    if (handler == VM_DoAdd && IsFastPair(word)) return VM_FAST_ADD;
+    if (handler == VM_DoSub && IsFastPair(word)) return VM_FAST_SUB;
+    if (handler == VM_DoMul && IsFastPair(word)) return VM_FAST_MUL;
+    if (handler == VM_DoSet && IsFastPair(word) && VM_CompareKind(word) >= VM_CMP_LT && VM_CompareKind(word) <= VM_CMP_GT) return VM_FAST_SET;
+    if (handler == VM_DoBranch) return VM_FAST_BRANCH;
+    if (handler == VM_DoBranchTrue) return VM_FAST_BRANCH_TRUE;
+    if (handler == VM_DoBranchFalse) return VM_FAST_BRANCH_FALSE;
+    return VM_FAST_NONE;
+}
+
 int32_t VMBuffer_PreparedCount() { return PreparedBuffers().Used(); }
 
 VMBuffer::VMBuffer(uint8_t* words, int32_t size, bool ownsWords) : m_size(size), m_words(words), m_ownsWords(ownsWords) {}
@@ -113,6 +153,8 @@ void VMBuffer::Prepare()
     m_tables = tables;
     m_handlers = tables->handlers;
     m_offsetMap = tables->offsetMap;
+    m_fast = tables->fast;
+    m_localCaches = tables->localCaches;
 }
 
 void VMBuffer::Release()
@@ -125,4 +167,6 @@ void VMBuffer::Release()
     m_tables = nullptr;
     m_handlers = nullptr;
     m_offsetMap = nullptr;
+    m_fast = nullptr;
+    m_localCaches = nullptr;
 }

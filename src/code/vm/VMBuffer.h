@@ -16,6 +16,8 @@
 #include <cstdint>
 
 struct VMContext;
+struct RValue;
+class ZBObjectBase;
 
 // An opcode handler: (instruction word, stack pointer, address after the
 // word, context) -> the new stack pointer. Handlers may move pc and the next
@@ -36,11 +38,48 @@ struct VMHandlerSet {
 // put stand-ins in before they prepare a buffer.
 extern VMHandlerSet g_VMHandlers;
 
+// What the run loop does in place of calling an instruction's handler.
+// Each form covers only operands of the common kinds (numbers in values,
+// locals that exist); for anything else the loop calls the handler, which
+// does the same thing, so a form never changes what an instruction does.
+// A form is chosen only where the handler chosen is the interpreter's own.
+enum VMFastOp : uint8_t {
+    VM_FAST_NONE = 0,
+    VM_FAST_PUSH_IMMEDIATE, // push.i
+    VM_FAST_PUSH_CONSTANT,  // push of a .d, .f, .i, .l or .b operand
+    VM_FAST_PUSH_LOCAL,     // push.l of a local holding a number
+    VM_FAST_POP_LOCAL,      // pop.v.v of a number into an existing local, no index
+    VM_FAST_PUSH_ARGUMENT,  // push.v of an argument (target -13 on the stack), no index
+    VM_FAST_CONV_INT_VALUE, // conv.i.v
+    VM_FAST_ADD,            // add, sub, mul of reals and int32s (.d, .i, .v)
+    VM_FAST_SUB,
+    VM_FAST_MUL,
+    VM_FAST_SET,            // set of reals and int32s (.d, .i, .v)
+    VM_FAST_BRANCH,         // b, bt, bf
+    VM_FAST_BRANCH_TRUE,
+    VM_FAST_BRANCH_FALSE,
+};
+struct VMFastEntry {
+    VMFastOp op;
+    uint8_t length; // bytes of the instruction
+    int32_t cache;  // the local forms: their entry in the local-cell caches
+};
+// The member cell a local access found last: right while the locals object
+// is the same and no object has been registered since (only a registration
+// can bring a freed object's address back).
+struct VMLocalCache {
+    const ZBObjectBase* locals;
+    uint64_t registrations;
+    RValue* cell;
+};
+
 // The tables over one block of code words, shared by every buffer over it.
 struct VMPreparedTables {
     const uint8_t* words;
     VMHandler* handlers;
     int32_t* offsetMap;
+    VMFastEntry* fast;         // one per instruction
+    VMLocalCache* localCaches; // one per local access with a fast form
     int32_t instructionCount;
     int32_t users; // buffers holding these tables
 };
@@ -65,6 +104,8 @@ public:
     uint8_t* m_words;
     VMHandler* m_handlers = nullptr;
     int32_t* m_offsetMap = nullptr;
+    VMFastEntry* m_fast = nullptr;
+    VMLocalCache* m_localCaches = nullptr;
     VMPreparedTables* m_tables = nullptr;
 
 private:
@@ -74,6 +115,9 @@ private:
 // The handler preparation gives the instruction with this word (and, for
 // forms with an operand, the operand after it).
 VMHandler VM_ChooseHandler(uint32_t word, const uint8_t* operand);
+// The loop's own form for an instruction whose handler was chosen as given
+// (VM_FAST_NONE: the loop calls the handler).
+VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handler);
 // The number of instructions in size bytes of code.
 int32_t VM_CountInstructions(const uint8_t* words, int32_t size);
 // Buffers over distinct code words that are prepared now (tests).

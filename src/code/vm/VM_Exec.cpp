@@ -94,12 +94,14 @@ void FreeOwnedLocals(ZBObjectBase* locals, int32_t borrowed)
 // Points the context at a buffer's code and prepared tables.
 void EnterBuffer(VMContext* context, VMBuffer* buffer)
 {
-    buffer->Prepare();
+    if (buffer->m_handlers == nullptr) buffer->Prepare();
     context->buffer = buffer;
     context->codeWords = buffer->m_words;
     context->codeSize = buffer->m_size;
     context->handlers = buffer->m_handlers;
     context->offsetMap = buffer->m_offsetMap;
+    context->fast = buffer->m_fast;
+    context->localCaches = buffer->m_localCaches;
     context->nextHandler = context->offsetMap[context->pc / 4];
 }
 
@@ -268,6 +270,243 @@ uint8_t* ResumeAtHandler(VMContext* context)
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t kKindMask = VALUE_KIND_MASK;
+
+// Kinds a value entry copies as its 16 bytes alone: nothing to count, no
+// object behind it.
+bool IsPlainNumber(const RValue* v)
+{
+    const uint32_t kind = v->kind & kKindMask;
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+RValue* CachedLocal(VMLocalCache& cache, ZBObjectBase* locals, int32_t id)
+{
+    const uint64_t registrations = g_ObjectRegistrations.load(std::memory_order_relaxed);
+    if (cache.locals == locals && cache.registrations == registrations) return cache.cell;
+    RValue* cell = locals->FindSlot(id);
+    if (cell != nullptr) cache = {locals, registrations, cell};
+    return cell;
+}
+
+// An operand of the fast arithmetic and comparison forms: a real (reals and
+// bools in values, ".d") or an int32 (int32 values, ".i").
+struct FastNumber {
+    bool real;
+    double d;
+    int32_t i;
+    double AsReal() const { return real ? d : double(i); }
+};
+
+inline __attribute__((always_inline)) bool ReadFastNumber(uint32_t type, const uint8_t* at, FastNumber* n)
+{
+    switch (type) {
+    case VM_TYPE_DOUBLE: *n = {true, VMStack_Read<double>(at), 0}; return true;
+    case VM_TYPE_INT: *n = {false, 0, VMStack_Read<int32_t>(at)}; return true;
+    default: break;
+    }
+    const auto* v = reinterpret_cast<const RValue*>(at);
+    const uint32_t kind = v->kind & kKindMask;
+    if (kind == VALUE_REAL || kind == VALUE_BOOL) *n = {true, v->real, 0};
+    else if (kind == VALUE_INT32) *n = {false, 0, v->i32};
+    else return false;
+    return true;
+}
+
+int32_t ApplyInt32(VMFastOp op, int32_t a, int32_t b)
+{
+    const auto x = uint32_t(a);
+    const auto y = uint32_t(b);
+    return int32_t(op == VM_FAST_ADD ? x + y : op == VM_FAST_SUB ? x - y : x * y);
+}
+
+double ApplyReal(VMFastOp op, double a, double b) { return op == VM_FAST_ADD ? a + b : op == VM_FAST_SUB ? a - b : a * b; }
+
+// add, sub and mul as their handlers compute them for these operands; null
+// when an operand is of another kind.
+inline __attribute__((always_inline)) uint8_t* FastArithmetic(VMFastOp op, uint32_t word, uint8_t* sp)
+{
+    const uint32_t rightType = VM_FirstType(word);
+    const uint32_t leftType = VM_SecondType(word);
+    FastNumber right;
+    FastNumber left;
+    if (!ReadFastNumber(rightType, sp, &right) || !ReadFastNumber(leftType, sp + VMStack_EntryBytes(rightType), &left)) return nullptr;
+    sp += VMStack_EntryBytes(rightType) + VMStack_EntryBytes(leftType);
+    const bool real = left.real || right.real;
+    if (leftType != VM_TYPE_VARIABLE && rightType != VM_TYPE_VARIABLE) {
+        if (real) return VMStack_Push<double>(sp, ApplyReal(op, left.AsReal(), right.AsReal()));
+        return VMStack_Push<int32_t>(sp, ApplyInt32(op, left.i, right.i));
+    }
+    sp -= sizeof(RValue);
+    RValue* v = VMStack_Value(sp);
+    v->flags = 0;
+    if (real) {
+        v->real = ApplyReal(op, left.AsReal(), right.AsReal());
+        v->kind = VALUE_REAL;
+    } else {
+        v->i64 = 0;
+        v->i32 = ApplyInt32(op, left.i, right.i);
+        v->kind = VALUE_INT32;
+    }
+    return sp;
+}
+
+inline __attribute__((always_inline)) uint8_t* FastCompare(uint32_t word, uint8_t* sp)
+{
+    const uint32_t rightType = VM_FirstType(word);
+    const uint32_t leftType = VM_SecondType(word);
+    FastNumber right;
+    FastNumber left;
+    if (!ReadFastNumber(rightType, sp, &right) || !ReadFastNumber(leftType, sp + VMStack_EntryBytes(rightType), &left)) return nullptr;
+    const bool result = VM_CompareReals(VM_CompareKind(word), left.AsReal(), right.AsReal());
+    return VMStack_Push<int32_t>(sp + VMStack_EntryBytes(rightType) + VMStack_EntryBytes(leftType), result ? 1 : 0);
+}
+
+// The instructions of the running code until it ends or a script exception
+// is being delivered. pc, the handler index and the code's tables live in
+// locals; the context gets them back before every handler call and at the
+// end, so handlers, errors and the collector see what they always saw. *spOut
+// follows every handler call: when one throws it holds the stack as the
+// handler found it.
+void RunInstructions(VMContext* context, uint8_t** spOut)
+{
+    uint8_t* sp = *spOut;
+    int32_t pc;
+    int32_t index;
+    const uint8_t* words;
+    int32_t size;
+    VMHandler* handlers;
+    const int32_t* offsetMap;
+    const VMFastEntry* fast;
+    VMLocalCache* caches;
+    const uint8_t* headroom;
+    auto reload = [&] {
+        pc = context->pc;
+        index = context->nextHandler;
+        words = context->codeWords;
+        size = context->codeSize;
+        handlers = context->handlers;
+        offsetMap = context->offsetMap;
+        fast = context->fast;
+        caches = context->localCaches;
+        headroom = context->stackBlock + VM_STACK_HEADROOM;
+    };
+    auto save = [&](int32_t at) {
+        context->pc = pc;
+        context->nextHandler = index;
+        context->currentInstruction = at;
+        *spOut = sp;
+    };
+    auto branch = [&](int32_t at, uint32_t word) {
+        if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
+            save(at);
+            g_VMPumpMessages();
+        }
+        pc = VM_BranchTarget(at, word);
+        index = offsetMap[pc / 4];
+    };
+    reload();
+    while (pc < size) {
+        if (sp < headroom) {
+            save(pc);
+            sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
+            headroom = context->stackBlock + VM_STACK_HEADROOM;
+        }
+        const int32_t at = pc;
+        const uint32_t word = VM_ReadWord(words + at);
+        const uint8_t* operand = words + at + 4;
+        const VMFastEntry entry = fast[index++];
+        pc = at + entry.length;
+        switch (entry.op) {
+        case VM_FAST_PUSH_IMMEDIATE: sp = VMStack_Push<int32_t>(sp, VM_Immediate(word)); continue;
+        case VM_FAST_PUSH_CONSTANT: {
+            if (VMStack_EntryBytes(VM_FirstType(word)) == 8) sp = VMStack_Push<uint64_t>(sp, VM_ReadWord64(operand));
+            else sp = VMStack_Push<uint32_t>(sp, VM_ReadWord(operand));
+            continue;
+        }
+        case VM_FAST_PUSH_LOCAL:
+            if (ZBObjectBase* locals = context->locals) {
+                const RValue* cell = CachedLocal(caches[entry.cache], locals, int32_t(VM_ReadWord(operand) & VM_VARREF_ID_MASK));
+                if (cell != nullptr && IsPlainNumber(cell)) {
+                    sp -= sizeof(RValue);
+                    std::memcpy(sp, cell, sizeof(RValue));
+                    continue;
+                }
+            }
+            break;
+        case VM_FAST_POP_LOCAL:
+            if (ZBObjectBase* locals = context->locals; locals != nullptr && IsPlainNumber(VMStack_Value(sp))) {
+                RValue* cell = CachedLocal(caches[entry.cache], locals, int32_t(VM_ReadWord(operand) & VM_VARREF_ID_MASK));
+                // A missing cell is made by the handler.
+                const uint32_t kind = cell != nullptr ? cell->kind & kKindMask : VALUE_ARRAY;
+                if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET || (cell != nullptr && IsPlainNumber(cell))) {
+                    std::memcpy(cell, sp, sizeof(RValue));
+                    VMStack_SetUndefined(VMStack_Value(sp));
+                    sp += sizeof(RValue);
+                    continue;
+                }
+            }
+            break;
+        case VM_FAST_PUSH_ARGUMENT: {
+            const int32_t number = int32_t(VM_ReadWord(operand) & 0xFF);
+            if (VMStack_Read<int32_t>(sp) == VM_TARGET_ARGUMENT && number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) {
+                sp += 4 - int32_t(sizeof(RValue));
+                std::memcpy(sp, &g_CurrentArgs[number], sizeof(RValue));
+                continue;
+            }
+            break;
+        }
+        case VM_FAST_CONV_INT_VALUE: {
+            const int32_t n = VMStack_Read<int32_t>(sp);
+            sp -= 12;
+            VMStack_Value(sp)->real = double(n);
+            VMStack_Value(sp)->kind = VALUE_REAL;
+            continue;
+        }
+        case VM_FAST_ADD:
+        case VM_FAST_SUB:
+        case VM_FAST_MUL:
+            if (uint8_t* done = FastArithmetic(entry.op, word, sp)) {
+                sp = done;
+                continue;
+            }
+            break;
+        case VM_FAST_SET:
+            if (uint8_t* done = FastCompare(word, sp)) {
+                sp = done;
+                continue;
+            }
+            break;
+        case VM_FAST_BRANCH: branch(at, word); continue;
+        case VM_FAST_BRANCH_TRUE:
+        case VM_FAST_BRANCH_FALSE: {
+            const bool taken = (VMStack_Read<int32_t>(sp) != 0) == (entry.op == VM_FAST_BRANCH_TRUE);
+            sp += 4;
+            if (taken) {
+                branch(at, word);
+            } else if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
+                save(at);
+                g_VMPumpMessages();
+            }
+            continue;
+        }
+        case VM_FAST_NONE: break;
+        }
+        save(at);
+        sp = handlers[index - 1](word, sp, const_cast<uint8_t*>(operand), context);
+        *spOut = sp;
+        if (g_ExceptionUnwinding) return;
+        reload();
+    }
+    context->pc = pc;
+    context->nextHandler = index;
+    *spOut = sp;
+}
+
+} // namespace
+
 void VM_RunLoop(VMContext* context, RValue* result)
 {
     ++g_VMRunCount;
@@ -278,13 +517,7 @@ void VM_RunLoop(VMContext* context, RValue* result)
     for (;;) {
         while (context->pc < context->codeSize) {
             try {
-                if (sp < context->stackBlock + VM_STACK_HEADROOM) sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
-                const int32_t at = context->pc;
-                context->currentInstruction = at;
-                const uint32_t word = VM_ReadWord(context->codeWords + at);
-                context->pc = at + VM_InstructionLength(word);
-                const VMHandler handler = context->handlers[context->nextHandler++];
-                sp = handler(word, sp, context->codeWords + at + 4, context);
+                RunInstructions(context, &sp);
             } catch (const ZBQNLException& exception) {
                 DeliverException(exception);
             }
@@ -373,7 +606,7 @@ uint8_t* VM_PopFrame(VMContext* context)
     if (header->savedBuffer == nullptr) return above;
 
     const int32_t calleeArgCount = context->argCount;
-    FreeTryRecords(header);
+    if (header->tryRecord != nullptr) FreeTryRecords(header);
     context->self = header->savedSelf;
     context->other = header->savedOther;
     context->code = header->savedCode;

@@ -82,6 +82,8 @@ struct VMContext {
     int32_t currentInstruction;
     VMHandler* handlers;
     int32_t* offsetMap;
+    VMFastEntry* fast;
+    VMLocalCache* localCaches;
 };
 
 // The innermost run, null while no bytecode runs.

@@ -625,10 +625,7 @@ bool CompareNumbers(int32_t kind, const SetOperand& a, const SetOperand& b)
         const int64_t d = Sub64(a.l, b.l);
         return CompareDifference(kind, double(d));
     }
-    const double x = SetReal(a);
-    const double y = SetReal(b);
-    if (std::isinf(x) && std::isinf(y)) return FromOrder(kind, x == y ? 0 : x < y ? -1 : 1);
-    return CompareDifference(kind, x - y);
+    return VM_CompareReals(kind, SetReal(a), SetReal(b));
 }
 
 // A string against a number: parsed as the other side's kind; false in
@@ -701,6 +698,12 @@ bool CompareOperands(VMContext* context, int32_t kind, const SetOperand& a, cons
 }
 
 } // namespace
+
+bool VM_CompareReals(int32_t kind, double x, double y)
+{
+    if (std::isinf(x) && std::isinf(y)) return FromOrder(kind, x == y ? 0 : x < y ? -1 : 1);
+    return CompareDifference(kind, x - y);
+}
 
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {

@@ -167,3 +167,9 @@ inline uint32_t VM_ReadWord(const uint8_t* at)
     std::memcpy(&word, at, 4);
     return word;
 }
+inline uint64_t VM_ReadWord64(const uint8_t* at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}

@@ -53,7 +53,7 @@ inline void VMStack_SetUndefined(RValue* v)
 inline void VMStack_ReleaseValues(RValue* values, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
-        Value_Free(&values[i]);
+        if (Value_IsOwningKind(Value_Kind(&values[i]))) Value_Free(&values[i]);
         VMStack_SetUndefined(&values[i]);
     }
 }
@@ -112,6 +112,10 @@ constexpr VMHandlerSet VM_MakeHandlerSet()
                          VM_DoPopEnv, VM_DoRet, VM_DoExit, VM_DoPopz, VM_DoPopz},
                         VM_DoPopToLocal, VM_DoConvIntToValue, VM_DoCallBuiltin, VM_DoCallScript};
 }
+
+// The comparison of `set` between two numbers taken as reals (the left one
+// first), with the math epsilon; kind 1 to 6.
+bool VM_CompareReals(int32_t kind, double left, double right);
 
 // ---- calls -------------------------------------------------------------------
 

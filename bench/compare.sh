@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Times the interpreter beside Lua 5.4 and beside the compiled module:
+#
+#   bash bench/compare.sh [BUILD_DIR] [ROUNDS]     (defaults: build, 5)
+#
+# Each round runs every program once, one after the other (A B A B ...), so
+# that a machine loaded by other work slows both sides of a ratio alike; the
+# figures are medians over the rounds. Times are whole processes; "net"
+# takes away the start-up of an empty run of the same program, so the
+# ratios compare the scripts alone. Every run's output is checked for the
+# program's result, so a run that failed early is never timed as fast.
+set -euo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+rounds=${2:-5}
+games=$build/bench/games
+quarnel=$build/quarnel
+compiled=$build/tools/wendrake_fixture
+for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/empty.win"; do
+  [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
+done
+command -v lua5.4 >/dev/null || { echo "compare.sh: lua5.4 is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# name|expected output|command...
+programs=(
+  "start|Entering main loop.|$quarnel -headless -game $games/empty.win"
+  "start_without_gl|Entering main loop.|env SDL_VIDEODRIVER=dummy $quarnel -headless -game $games/empty.win"
+  "fib|832040|$quarnel -headless -game $games/fib.win"
+  "lua_start||lua5.4 -e ''"
+  "lua_fib|832040|lua5.4 $here/programs/fib.lua"
+  "loop|4.9999995e13|$quarnel -headless -game $games/loop.win"
+  "lua_loop|49999995000000|lua5.4 $here/programs/loop.lua"
+  "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
+  "compiled_fib|832040|$compiled -headless -game $games/fib.win"
+)
+
+# Runs one program in the scratch folder; appends "milliseconds KiB" to its
+# figures.
+run_once() {
+  local name=$1 expected=$2 command=$3
+  local begin end
+  begin=$(date +%s%N)
+  (cd "$scratch" && /usr/bin/time -f "%M" -o "$scratch/rss" $command >"$scratch/out" 2>&1) || true
+  end=$(date +%s%N)
+  if [ -n "$expected" ] && ! grep -qF "$expected" "$scratch/out"; then
+    echo "compare.sh: $name did not print $expected:" >&2
+    cat "$scratch/out" >&2
+    exit 1
+  fi
+  echo "$(( (end - begin) / 1000000 )) $(tail -n 1 "$scratch/rss")" >>"$scratch/$name.runs"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ms() { cut -d' ' -f1 "$scratch/$1.runs" | median; }
+kib() { cut -d' ' -f2 "$scratch/$1.runs" | median; }
+
+for ((r = 0; r < rounds; ++r)); do
+  for p in "${programs[@]}"; do
+    IFS='|' read -r name expected command <<<"$p"
+    run_once "$name" "$expected" "$command"
+  done
+done
+
+net() { local t=$(( $(ms "$1") - $(ms "$2") )); echo $(( t > 1 ? t : 1 )); }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+
+start=$(ms start)
+fib=$(net fib start)
+lua_fib=$(net lua_fib lua_start)
+loop=$(net loop start)
+lua_loop=$(net lua_loop lua_start)
+compiled_fib=$(net compiled_fib compiled_start)
+
+echo "medians of $rounds rounds, milliseconds"
+printf '%-34s %6s ms, peak %s KiB\n' "start-up of an empty game" "$start" "$(kib start)"
+printf '%-34s %6s ms, peak %s KiB\n' "  the same, compiled mode" "$(ms compiled_start)" "$(kib compiled_start)"
+printf '%-34s %6s ms, peak %s KiB (the OpenGL driver stack is the rest)\n' "  the same, no OpenGL window" "$(ms start_without_gl)" "$(kib start_without_gl)"
+printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "fib(30), bytecode, net" "$fib" "$lua_fib" "$(ratio "$fib" "$lua_fib")"
+printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "10,000,000-round loop, net" "$loop" "$lua_loop" "$(ratio "$loop" "$lua_loop")"
+printf '%-34s %6s ms   speed-up over bytecode %s (goal 10 at least)\n' "fib(30), compiled, net" "$compiled_fib" "$(ratio "$fib" "$compiled_fib")"

@@ -1,0 +1,185 @@
+// The run loop carries out common instruction forms itself instead of
+// calling their handlers. Each program here runs twice: with the
+// interpreter's own handlers (the loop's forms apply) and with stand-ins
+// that only forward to those handlers (the loop must call them, so no form
+// applies). Both runs must give the expected outcome.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "code/vm/VMBuffer.h"
+#include "code/vm/VM_Handlers.h"
+#include "VMProgram.h"
+
+namespace {
+
+const VMHandlerSet kOwnHandlers = VM_MakeHandlerSet();
+
+template <int N> uint8_t* ForwardGeneral(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
+{
+    return kOwnHandlers.general[N](word, sp, operand, context);
+}
+template <VMHandler VMHandlerSet::*Special> uint8_t* ForwardSpecial(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
+{
+    return (kOwnHandlers.*Special)(word, sp, operand, context);
+}
+
+template <size_t... N> VMHandlerSet MakeForwarders(std::index_sequence<N...>)
+{
+    return VMHandlerSet{{ForwardGeneral<int(N)>...},
+                        ForwardSpecial<&VMHandlerSet::popToLocal>,
+                        ForwardSpecial<&VMHandlerSet::convIntToValue>,
+                        ForwardSpecial<&VMHandlerSet::callBuiltin>,
+                        ForwardSpecial<&VMHandlerSet::callScript>};
+}
+
+const VMHandlerSet kForwarders = MakeForwarders(std::make_index_sequence<VM_HANDLER_COUNT>());
+
+struct LoopCase {
+    const char* title;
+    std::vector<VMScript> scripts; // script 0 runs
+    std::string outcome;           // as VMProgramTest::Describe, or "error: " and the text
+};
+
+class RunLoopForms : public VMProgramTest {
+protected:
+    void TearDown() override
+    {
+        g_VMHandlers = kOwnHandlers;
+        g_VMPumpMessages = nullptr;
+        VMProgramTest::TearDown();
+    }
+    std::string Outcome(const std::vector<VMScript>& scripts)
+    {
+        Load(scripts);
+        RValue result;
+        Value_InitUnset(&result);
+        const std::string error = ScriptError_Capture([&] { result = Run(); });
+        if (!error.empty()) return "error: " + error;
+        std::string described = Describe(result);
+        Value_Free(&result);
+        return described;
+    }
+    // The outcome with the loop's forms, then without them.
+    std::pair<std::string, std::string> BothWays(const std::vector<VMScript>& scripts)
+    {
+        g_VMHandlers = kOwnHandlers;
+        std::string fast = Outcome(scripts);
+        g_VMHandlers = kForwarders;
+        std::string handled = Outcome(scripts);
+        g_VMHandlers = kOwnHandlers;
+        return {fast, handled};
+    }
+};
+
+// s = 0; i = 0; do { s = s + i; i = i + 1 } while (i < 10); return s
+const std::string kLocalLoop = "push.i 0\nconv.i.v\npop.v.v $s$ {imm=-7 noindex}\npush.i 0\nconv.i.v\npop.v.v $i$ {imm=-7 noindex}\n"
+                               "loop: push.l.v $s$ {imm=-7}\npush.l.v $i$ {imm=-7}\nadd.v.v\npop.v.v $s$ {imm=-7 noindex}\n"
+                               "push.l.v $i$ {imm=-7}\npush.i 1\nadd.i.v\npop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\n"
+                               "push.d 10.000000\nset.d.v {cmp=lt}\nbt loop\npush.l.v $s$ {imm=-7}\nret.v\n";
+
+// fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), reading its argument.
+const std::string kArgument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
+const std::string kFib = kArgument + "push.i 2\nset.i.v {cmp=lt}\nbf recurse\n" + kArgument + "ret.v\nrecurse: " + kArgument +
+                         "push.i 1\nsub.i.v\ncall.i fib {imm=1}\n" + kArgument + "push.i 2\nsub.i.v\ncall.i fib {imm=1}\nadd.v.v\nret.v\n";
+
+std::string CallWith(const std::string& argument, const std::string& callee)
+{
+    return "push.d " + argument + "\nconv.d.v\ncall.i " + callee + " {imm=1}\nret.v\n";
+}
+
+TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
+{
+    const LoopCase cases[] = {
+        {"reals through locals, a comparison and a branch back", {{"main", kLocalLoop}}, "real 45"},
+        {"recursion reading its argument", {{"main", CallWith("10.000000", "fib")}, {"fib", kFib, 1}}, "real 55"},
+        {"raw int32 products wrap",
+         {{"main", "push.i 30000\npush.i 30000\nmul.i.i\npush.i 3\nmul.i.i\nconv.i.v\nret.v\n"}},
+         "real -1.59497e+09"},
+        {"raw int32 difference stays raw", {{"main", "push.i 5\npush.i 7\nsub.i.i\nconv.i.v\nret.v\n"}}, "real -2"},
+        {"a real beside an int32 gives a real", {{"main", "push.d 1.500000\npush.i 2\nadd.i.d\nconv.d.v\nret.v\n"}}, "real 3.5"},
+        {"equality within the math epsilon",
+         {{"main", "push.d 0.100000\npush.d 0.200000\nadd.d.d\npush.d 0.300000\nset.d.d {cmp=eq}\nconv.b.v\nret.v\n"}},
+         "bool 1"},
+        {"ordering outside the epsilon", {{"main", "push.d 1.000000\npush.d 1.000001\nset.d.d {cmp=lt}\nconv.b.v\nret.v\n"}}, "bool 0"},
+        {"two infinities are equal", {{"main", "push.d inf\npush.d inf\nset.d.d {cmp=eq}\nconv.b.v\nret.v\n"}}, "bool 1"},
+        {"a not-a-number is only unequal", {{"main", "push.d nan\npush.d 1.000000\nset.d.d {cmp=ne}\nconv.b.v\nret.v\n"}}, "bool 1"},
+        {"a string in a local goes to the handler",
+         {{"main", "push.s \"ab\"\nconv.s.v\npop.v.v $s$ {imm=-7 noindex}\npush.l.v $s$ {imm=-7}\npush.s \"cd\"\nconv.s.v\nadd.v.v\nret.v\n"}},
+         "string abcd"},
+        {"a number stored over a string releases it",
+         {{"main", "push.s \"x\"\nconv.s.v\npop.v.v $s$ {imm=-7 noindex}\npush.d 1.500000\nconv.d.v\npop.v.v $s$ {imm=-7 noindex}\n"
+                   "push.l.v $s$ {imm=-7}\nret.v\n"}},
+         "real 1.5"},
+        {"an argument beyond the count reads undefined",
+         {{"main", "call.i second {imm=0}\nret.v\n"}, {"second", "push.i -13\npush.v $unknown$ {id=1 noindex}\nret.v\n"}},
+         "undefined"},
+        {"an undefined operand is still refused",
+         {{"main", "call.i none {imm=0}\npush.i 1\nadd.i.v\nret.v\n"}, {"none", "exit\n"}},
+         "error: DoAdd :2: undefined value"},
+        {"a bool operand of add is still refused", {{"main", "push.b true\npush.i 1\nadd.i.b\nconv.i.v\nret.v\n"}},
+         "error: DoAdd :: Execution Error"},
+    };
+    for (const LoopCase& c : cases) {
+        const auto [fast, handled] = BothWays(c.scripts);
+        EXPECT_EQ(fast, c.outcome) << c.title;
+        EXPECT_EQ(handled, c.outcome) << c.title;
+    }
+}
+
+TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
+{
+    // f(a): if (a) x = 5 else y = 7; return x. The second call's locals
+    // object takes the first one's place, and its y the cell that x had;
+    // its own x was never set.
+    const std::string f = kArgument + "conv.v.b\nbf other\npush.d 5.000000\nconv.d.v\npop.v.v $x$ {imm=-7 noindex}\nb read\n"
+                                      "other: push.d 7.000000\nconv.d.v\npop.v.v $y$ {imm=-7 noindex}\n"
+                                      "read: push.l.v $x$ {imm=-7}\nret.v\n";
+    const std::vector<VMScript> scripts = {
+        {"main", "push.d 1.000000\nconv.d.v\ncall.i f {imm=1}\npopz.v\n" + CallWith("0.000000", "f")}, {"f", f, 1, 2}};
+    const auto [fast, handled] = BothWays(scripts);
+    EXPECT_TRUE(fast.starts_with("error: local variable x(") && fast.ends_with(") not set before reading it.")) << fast;
+    EXPECT_EQ(fast, handled);
+}
+
+TEST_F(RunLoopForms, EveryBranchCountsTowardsTheMessagePump)
+{
+    // 5000 rounds of a loop with one conditional branch each, taken or not.
+    static int s_pumps;
+    const std::string loop = "push.i 5000\nloop: push.i 1\nsub.i.i\ndup.i\npush.i 0\nset.i.i {cmp=gt}\nbt loop\nconv.i.v\nret.v\n";
+    for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
+        g_VMHandlers = *handlers;
+        s_pumps = 0;
+        g_VMPumpMessages = [] { ++s_pumps; };
+        g_VMBranchCount = 0;
+        EXPECT_EQ(Outcome({{"main", loop}}), "real 0");
+        EXPECT_EQ(g_VMBranchCount, 5000u);
+        EXPECT_EQ(s_pumps, 1);
+    }
+}
+
+TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
+{
+    const uint32_t pushImmediate = uint32_t(VM_OP_PUSHI) << 24 | VM_TYPE_IMMEDIATE << 16 | 7;
+    EXPECT_EQ(VM_ChooseFastOp(pushImmediate, nullptr, kOwnHandlers.general[VM_HandlerIndex(pushImmediate)]), VM_FAST_PUSH_IMMEDIATE);
+    EXPECT_EQ(VM_ChooseFastOp(pushImmediate, nullptr, kForwarders.general[VM_HandlerIndex(pushImmediate)]), VM_FAST_NONE);
+    // A store to a local with an index on the stack, or one that makes an
+    // array, stays with its handler.
+    const uint32_t pop = uint32_t(VM_OP_POP) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16 | uint16_t(VM_TARGET_LOCAL);
+    const uint32_t plain = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE | 100000;
+    const uint32_t indexed = VM_VARREF_IMMEDIATE | 100000;
+    const uint32_t creating = plain | VM_VARREF_CREATE;
+    EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&plain), kOwnHandlers.popToLocal), VM_FAST_POP_LOCAL);
+    EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&indexed), kOwnHandlers.popToLocal), VM_FAST_NONE);
+    EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&creating), kOwnHandlers.popToLocal), VM_FAST_NONE);
+    // set with a comparison kind outside 1 to 6, and add of strings.
+    const uint32_t set = uint32_t(VM_OP_SET) << 24 | VM_TYPE_DOUBLE << 20 | VM_TYPE_DOUBLE << 16;
+    EXPECT_EQ(VM_ChooseFastOp(set | 3 << 8, nullptr, kOwnHandlers.general[VM_HandlerIndex(set)]), VM_FAST_SET);
+    EXPECT_EQ(VM_ChooseFastOp(set | 9 << 8, nullptr, kOwnHandlers.general[VM_HandlerIndex(set)]), VM_FAST_NONE);
+    const uint32_t addStrings = uint32_t(VM_OP_ADD) << 24 | VM_TYPE_STRING << 20 | VM_TYPE_STRING << 16;
+    EXPECT_EQ(VM_ChooseFastOp(addStrings, nullptr, kOwnHandlers.general[VM_HandlerIndex(addStrings)]), VM_FAST_NONE);
+}
+
+} // namespace
