@@ -34,6 +34,7 @@
 #include "runner/Runner_Entry.h"
 #include "runner/Runner_Form.h"
 #include "sound/Audio_Main.h"
+#include "support/Support_Data_Structures.h"
 #include "script/Script_Main.h"
 
 namespace {
@@ -481,6 +482,7 @@ void Run_Shutdown()
     Audio_Quit();
     GR_D3D_Shutdown();
     if (WindowHandle window = Window_GetMain()) Window_Destroy(window);
+    Ds_DestroyAll();
     GC_ReleaseGlobals();
     GC_Collect();
     Object_Free();
