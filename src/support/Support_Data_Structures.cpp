@@ -73,7 +73,7 @@ int Ds_CompareSlots(const void* a, const void* b)
 
 // ---- proxy ---------------------------------------------------------------------
 
-DS_GCProxy::DS_GCProxy(int32_t containerKind, void* container)
+DS_GCProxy::DS_GCProxy(int32_t containerKind, CDS_Container* container)
     : ZBObjectBase(0, int32_t(VALUE_UNSET)), m_containerKind(containerKind), m_container(container)
 {
     RegisterAs(OBJECT_KIND_CONTAINER);

@@ -49,17 +49,22 @@ extern double g_DsPrecision;
 // Sets the precision to |x| and answers it.
 double Ds_SetPrecision(double x);
 
+class CDS_Container;
+
 // The collected stand-in of one container: a root from its creation until
 // the container detaches it.
 class DS_GCProxy : public ZBObjectBase {
 public:
-    DS_GCProxy(int32_t containerKind, void* container);
+    DS_GCProxy(int32_t containerKind, CDS_Container* container);
     bool Mark(uint32_t* bitmap, int32_t bitCount) override;
     void Free(bool keepMap) override;
     void ThreadFree(bool keepMap, GCReleaseBatch* batch) override;
 
     int32_t m_containerKind;
-    void* m_container;
+    // The container's base, cast down by kind: the kinds with a virtual
+    // destructor place their base after the table pointer, so a cast
+    // through void* would miss it by that pointer.
+    CDS_Container* m_container;
 };
 
 // What every container shares: its proxy and the store step through it.

@@ -288,9 +288,15 @@ template <typename StoreFn> bool ReadValues(DsTextReader& reader, int32_t n, int
 }
 
 // The end of a read: the fault for the caller, or none.
+// The fault outlives the reader: it is kept until the next refused text.
 bool Finish(DsTextReader& reader, bool ok, const char** fault)
 {
-    *fault = ok ? nullptr : reader.Fault();
+    static thread_local char s_fault[96];
+    *fault = nullptr;
+    if (!ok) {
+        std::snprintf(s_fault, sizeof s_fault, "%s", reader.Fault() != nullptr ? reader.Fault() : "the record is incomplete");
+        *fault = s_fault;
+    }
     return ok;
 }
 
