@@ -21,7 +21,9 @@ enum Code : int32_t {
     kFirstRoom = 8,    // next-room code 0
     kRestartOnce = 9,  // next-room code -200 the first time, then -100
     kQuit = 10,        // next-room code -400
-    kCodeCount = 11,
+    kDsBuild = 11,     // builds every data structure with the ds_* built-ins and prints what they answer
+    kDsKeepStep = 12,  // asks for a collection, prints the array kDsBuild left only in a list; the fifth ends the game
+    kCodeCount = 13,
 };
 
 } // namespace fixturegame
