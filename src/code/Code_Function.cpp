@@ -6,6 +6,7 @@
 #include "code/Code_Internals.h"
 #include "code/vm/VM_Exec.h"
 #include "extension/Extension_Main.h"
+#include "function/Function_Data_Structures.h"
 #include "function/Function_GC.h"
 #include "function/Function_Method.h"
 #include "function/Function_Time.h"
@@ -124,7 +125,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Particle..", {}},
     {"Misc..", {VM_AddBuiltins, Function_GC_Init}},
     {"Time..", {Function_Time_Init}},
-    {"DS..", {}},
+    {"DS..", {DataStructures_InitFunctions}},
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {}},

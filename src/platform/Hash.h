@@ -2,7 +2,8 @@
 // 32-bit int; used for instance ids, surfaces, ds_map data, physics fixtures
 // and vertex formats.
 //
-// Invariants: the bucket count is a power of two fixed at construction; the
+// Invariants: the bucket count is fixed at construction (a power of two
+// uses every bucket; ds_maps may ask for any count of at least 1); the
 // bucket of key k is k & mask; each bucket's first and last pointers bound a
 // list linked both ways, in insertion order. Keys are not unique: Insert
 // never looks for an existing key, and Find and Delete reach the oldest node.
@@ -38,7 +39,7 @@ public:
 
     explicit CHash(int32_t bucketCount)
     {
-        assert(bucketCount > 0 && (bucketCount & (bucketCount - 1)) == 0);
+        assert(bucketCount > 0);
         m_buckets = static_cast<Bucket*>(
             MemoryManager_Alloc(uint64_t(bucketCount) * sizeof(Bucket), __FILE__, __LINE__, true));
         m_mask = bucketCount - 1;
@@ -101,6 +102,20 @@ public:
     int32_t BucketCount() const { return m_mask + 1; }
     // The oldest node of a bucket; walk on through Node::next.
     Node* FirstNode(int32_t bucket) const { return m_buckets[bucket].first; }
+    // The newest node of a bucket; walk back through Node::previous.
+    Node* LastNode(int32_t bucket) const { return m_buckets[bucket].last; }
+
+    // Takes one node out of its bucket and frees it; its value stays with
+    // the caller. For keys that share a number, where Delete would reach
+    // the oldest.
+    void Unlink(Node* node)
+    {
+        Bucket& bucket = BucketOf(node->key);
+        (node->previous ? node->previous->next : bucket.first) = node->next;
+        (node->next ? node->next->previous : bucket.last) = node->previous;
+        MemoryManager_Free(node);
+        --m_count;
+    }
 
 private:
     Bucket& BucketOf(int32_t key) const { return m_buckets[uint32_t(key) & uint32_t(m_mask)]; }

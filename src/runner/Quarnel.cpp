@@ -544,10 +544,10 @@ void Run_Shutdown()
     Runner_ReleaseGameData();
     Options_FreeChunk();
     Http_FreeAll();
-    DsMap_FreeAll();
     Audio_Quit();
     GR_D3D_Shutdown();
     if (WindowHandle window = Window_GetMain()) Window_Destroy(window);
+    Ds_DestroyAll();
     GC_ReleaseGlobals();
     GC_Collect();
     Object_Free();

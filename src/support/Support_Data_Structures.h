@@ -1,42 +1,429 @@
-// Data structures: the part the engine's asynchronous events use.
+// The six script containers (list, map, grid, stack, queue, priority
+// queue), the collector proxy that keeps their values alive, the nested
+// marks, their text forms and the services other subsystems use.
 //
-// Least form until the data-structure subsystem exists: ds_maps made by the
-// engine for the events it delivers, with text or real values under text
-// keys. Indices are never reused while the table lives.
+// Invariants:
+//   - every value a container holds is owned by it and was put there by the
+//     store step (Ds_StoreValue): the container's proxy, made on its first
+//     collectable value, is the current collector root around the store, so
+//     arrays and objects pass the write barrier against it;
+//   - a container has at most one proxy; clearing or destroying the
+//     container detaches it (kind -1, released from the root container),
+//     and the collector frees it later;
+//   - storage slots outside the elements hold zero bytes (real 0) or
+//     undefined, never something the container owns;
+//   - only list elements and map values carry nested marks (bit 31 map,
+//     bit 30 list of the kind word). Clearing or destroying the holder
+//     destroys the structures they name, unless that structure's own clear
+//     or destroy is already under way (m_busy) or its table slot is already
+//     empty: a table slot is emptied before its structure is destroyed, so a
+//     ring of marks never reaches a structure twice.
+// Every equality and order test between values inside a container is
+// Value_Compare with the data-structure precision as epsilon.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "code/Code_Value.h"
+#include "code/ObjectBase.h"
+#include "platform/Hash.h"
 
-class CDsMap {
+class CStream;
+
+// Container kind codes (also the type argument of ds_exists).
+enum DsKind : int32_t {
+    DS_KIND_NONE = -1, // a detached proxy
+    DS_KIND_MAP = 1,
+    DS_KIND_LIST = 2,
+    DS_KIND_STACK = 3,
+    DS_KIND_QUEUE = 4,
+    DS_KIND_GRID = 5,
+    DS_KIND_PRIORITY = 6,
+};
+
+inline constexpr uint32_t DS_MARK_MAP = 0x80000000u;
+inline constexpr uint32_t DS_MARK_LIST = 0x40000000u;
+
+// The epsilon of container comparisons; 1e-8 at start.
+extern double g_DsPrecision;
+// Sets the precision to |x| and answers it.
+double Ds_SetPrecision(double x);
+
+class CDS_Container;
+
+// The collected stand-in of one container: a root from its creation until
+// the container detaches it.
+class DS_GCProxy : public ZBObjectBase {
 public:
-    CDsMap() = default;
-    ~CDsMap();
-    CDsMap(const CDsMap&) = delete;
-    CDsMap& operator=(const CDsMap&) = delete;
+    DS_GCProxy(int32_t containerKind, CDS_Container* container);
+    bool Mark(uint32_t* bitmap, int32_t bitCount) override;
+    void Free(bool keepMap) override;
+    void ThreadFree(bool keepMap, GCReleaseBatch* batch) override;
 
-    // Replaces the value under the key.
-    void Set(const char* key, const RValue& value);
-    // Null when the key is absent.
-    const RValue* Find(const char* key) const;
-    int32_t Size() const { return int32_t(m_entries.size()); }
+    int32_t m_containerKind;
+    // The container's base, cast down by kind: the kinds with a virtual
+    // destructor place their base after the table pointer, so a cast
+    // through void* would miss it by that pointer.
+    CDS_Container* m_container;
+};
+
+// What every container shares: its proxy and the store step through it.
+class CDS_Container {
+public:
+    explicit CDS_Container(int32_t kind) : m_kind(kind) {}
+    CDS_Container(const CDS_Container&) = delete;
+    CDS_Container& operator=(const CDS_Container&) = delete;
+
+    DS_GCProxy* Proxy() const { return m_proxy; }
+
+protected:
+    // Makes the proxy when `collectable` and there is none yet.
+    void EnsureProxy(bool collectable);
+    // The store step: the previous contents of slot released, a copy of the
+    // whole value (kind word with its marks) stored.
+    void Store(RValue* slot, const RValue* value);
+    // Proxy made when the source has one (copies).
+    void EnsureProxyLike(const CDS_Container& source);
+    void DetachProxy();
+    // The copy step of Assign: the first `used` slots of items released,
+    // the block resized to `slots` and every source slot stored into it.
+    void CopySlotBlock(RValue*& items, int32_t used, const RValue* from, int32_t slots);
+    // Takes over the other container's proxy (text reads build into a
+    // fresh container and this one adopts its storage).
+    void AdoptProxy(CDS_Container& other);
+    // Pushed as the collector root for the life of the scope when there is
+    // a proxy.
+    class RootScope {
+    public:
+        explicit RootScope(const CDS_Container& container);
+        ~RootScope();
+        RootScope(const RootScope&) = delete;
+        RootScope& operator=(const RootScope&) = delete;
+
+    private:
+        bool m_pushed;
+    };
+
+    DS_GCProxy* m_proxy = nullptr;
+    int32_t m_kind;
+};
+
+// ---- list -----------------------------------------------------------------------
+
+class CDS_List : public CDS_Container {
+public:
+    CDS_List() : CDS_Container(DS_KIND_LIST) {}
+    virtual ~CDS_List();
+
+    void Add(const RValue* value);
+    void Insert(int32_t index, const RValue* value);
+    void Delete(int32_t index);
+    // Raises "DS_LIST index is negative (%d)\n" for a negative index.
+    RValue* Set(int32_t index, const RValue* value, RValue* previous);
+    void Replace(int32_t index, const RValue* value);
+    int32_t FindIndex(const RValue* value) const;
+    RValue* ItemAt(int32_t index) const { return index >= 0 && index < m_count ? &m_items[index] : nullptr; }
+    int32_t Size() const { return m_count; }
+    int32_t Capacity() const { return m_capacity; }
+    bool Empty() const { return m_count == 0; }
+    void Clear();
+    void Assign(const CDS_List* source);
+    void Sort(bool ascending);
+    void Shuffle();
+    // The text form; null for an empty byte stream.
+    char* WriteText() const;
+    // False, with the list unchanged and the fault in *fault, for text that
+    // holds no whole list.
+    bool ReadText(const char* text, bool legacy, const char** fault);
+
+    uint32_t m_stamp = 0;
+    bool m_busy = false; // its clear or destroy is under way
 
 private:
-    std::vector<std::pair<std::string, RValue>> m_entries;
+    void Grow(int32_t slots);
+    void AdoptStorage(CDS_List& other);
+
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    RValue* m_items = nullptr;
+    friend class DS_GCProxy;
 };
+
+// ---- map ------------------------------------------------------------------------
+
+struct CDS_MapEntry {
+    RValue key;
+    RValue value;
+};
+
+// The key hash of maps, by the key's kind (CRC-32 based).
+uint32_t DsMap_HashKey(const RValue* key);
+
+class CDS_Map : public CDS_Container {
+public:
+    CDS_Map();
+    // A bucket count below 1 is raised to 1.
+    explicit CDS_Map(int32_t buckets);
+    ~CDS_Map();
+
+    CDS_MapEntry* Find(const RValue* key) const;
+    bool Exists(const RValue* key) const { return Find(key) != nullptr; }
+    bool Add(const RValue* key, const RValue* value);
+    bool AddKeyValue(const char* key, double real, const char* text);
+    bool Replace(const RValue* key, const RValue* value);
+    // Raises "Illegal key type for ds_map" for keys it cannot store.
+    void Set(const RValue* key, const RValue* value, RValue* previous);
+    void Delete(const RValue* key);
+    int32_t Size() const { return m_table != nullptr ? m_table->Count() : 0; }
+    bool Empty() const { return Size() == 0; }
+    int32_t BucketCount() const { return m_table != nullptr ? m_table->BucketCount() : 0; }
+    CDS_MapEntry* FindFirst() const;
+    CDS_MapEntry* FindLast() const;
+    CDS_MapEntry* FindNext(const RValue* key) const;
+    CDS_MapEntry* FindPrevious(const RValue* key) const;
+    void Clear();
+    void Destroy();
+    void Assign(const CDS_Map* source);
+    char* WriteText() const;
+    // False, with the map unchanged and the fault in *fault, for text that
+    // holds no whole map.
+    bool ReadText(const char* text, const char** fault);
+
+    // Walks every entry in iteration order.
+    template <typename Visit> void ForEach(Visit visit) const
+    {
+        if (m_table == nullptr) return;
+        for (int32_t b = 0; b < m_table->BucketCount(); ++b)
+            for (auto* node = m_table->FirstNode(b); node != nullptr; node = node->next) visit(node->value);
+    }
+
+    uint32_t m_stamp = 0;
+    bool m_busy = false;
+
+private:
+    using Table = CHash<CDS_MapEntry>;
+    Table::Node* FindNode(const RValue* key) const;
+    // Appends a new entry with copies of key and value, no duplicate test.
+    void AppendEntry(const RValue* key, const RValue* value);
+    void ReleaseEntries(bool nestedDestroy);
+    bool ReadColonForm(const char* text, const char** fault);
+    void AdoptStorage(CDS_Map& other);
+
+    Table* m_table = nullptr;
+};
+
+// ---- grid -----------------------------------------------------------------------
+
+enum DsCellAction : int32_t { DS_CELL_SET = 1, DS_CELL_ADD = 2, DS_CELL_MULTIPLY = 3 };
+
+// The cell counts a grid may have; larger sizes are refused by the callers.
+inline constexpr int64_t DS_GRID_MAX_CELLS = 0x7FFFFFFF / int64_t(sizeof(RValue));
+
+// While set, the minimum and maximum routines warn about mixed cells;
+// cleared by release mode.
+extern bool g_DsGridDebugChecks;
+
+void Ds_CellOp(int32_t action, RValue* cell, const RValue* value);
+
+class CDS_Grid : public CDS_Container {
+public:
+    CDS_Grid(int32_t width, int32_t height);
+    ~CDS_Grid();
+
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
+    // Null outside the grid.
+    RValue* Cell(int32_t x, int32_t y) const;
+    void StoreCell(int32_t x, int32_t y, const RValue* value) { Store(Cell(x, y), value); }
+    void SetSize(int32_t width, int32_t height);
+    void Destroy();
+    void Resize(int32_t width, int32_t height);
+    void Fill(const RValue* value);
+    void Assign(const CDS_Grid* source);
+    void ApplyAt(int32_t gridIndex, int32_t action, int32_t x, int32_t y, const RValue* value);
+    void ApplyRegion(int32_t action, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value);
+    void ApplyDisk(int32_t action, double xm, double ym, double r, const RValue* value);
+    void ApplyGridRegion(int32_t action, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xpos, int32_t ypos);
+    void GetMax(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+    void GetMin(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+    void GetSum(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+    void GetMean(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+    void GetDiskMax(RValue* out, double xm, double ym, double r) const;
+    void GetDiskMin(RValue* out, double xm, double ym, double r) const;
+    void GetDiskSum(RValue* out, double xm, double ym, double r) const;
+    void GetDiskMean(RValue* out, double xm, double ym, double r) const;
+    void ValueExists(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value) const;
+    void ValueX(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value) const;
+    void ValueY(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value) const;
+    void ValueDiskExists(RValue* out, double xm, double ym, double r, const RValue* value) const;
+    void ValueDiskX(RValue* out, double xm, double ym, double r, const RValue* value) const;
+    void ValueDiskY(RValue* out, double xm, double ym, double r, const RValue* value) const;
+    void SortColumn(int32_t column, int32_t direction);
+    void Shuffle();
+    char* WriteText() const;
+    bool ReadText(const char* text, bool legacy, const char** fault);
+
+    // Walks the cells of a region or a disk, column by column (x outer).
+    template <typename Visit> bool WalkRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Visit visit) const;
+    template <typename Visit> bool WalkDisk(double xm, double ym, double r, Visit visit) const;
+
+private:
+    void FindExtreme(RValue* out, bool maximum, const char* warning, bool disk, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double xm,
+                     double ym, double r) const;
+    void FindValue(RValue* out, int32_t what, bool disk, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double xm, double ym, double r,
+                   const RValue* value) const;
+    void AdoptStorage(CDS_Grid& other);
+
+    RValue* m_cells = nullptr;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    friend class DS_GCProxy;
+};
+
+// ---- stack, queue and priority queue ----------------------------------------------
+
+class CDS_Stack : public CDS_Container {
+public:
+    CDS_Stack() : CDS_Container(DS_KIND_STACK) {}
+    virtual ~CDS_Stack();
+
+    void Push(const RValue* value);
+    // The former top, now outside the stack: the caller takes its value.
+    RValue* Pop();
+    RValue* Top() const { return m_count > 0 ? &m_items[m_count - 1] : nullptr; }
+    int32_t Size() const { return m_count; }
+    int32_t Capacity() const { return m_capacity; }
+    bool Empty() const { return m_count == 0; }
+    void Clear();
+    void Assign(const CDS_Stack* source);
+    char* WriteText() const;
+    bool ReadText(const char* text, bool legacy, const char** fault);
+
+private:
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    RValue* m_items = nullptr;
+    friend class DS_GCProxy;
+};
+
+class CDS_Queue : public CDS_Container {
+public:
+    CDS_Queue() : CDS_Container(DS_KIND_QUEUE) {}
+    virtual ~CDS_Queue();
+
+    void Enqueue(const RValue* value);
+    // The former head's slot: the caller takes its value.
+    RValue* Dequeue();
+    RValue* Head() const { return m_head != m_end ? &m_items[m_head] : nullptr; }
+    RValue* Tail() const { return m_head != m_end ? &m_items[m_end - 1] : nullptr; }
+    int32_t Size() const { return m_end - m_head; }
+    bool Empty() const { return m_head == m_end; }
+    int32_t HeadIndex() const { return m_head; }
+    int32_t EndIndex() const { return m_end; }
+    void Clear();
+    void Assign(const CDS_Queue* source);
+    char* WriteText() const;
+    bool ReadText(const char* text, bool legacy, const char** fault);
+
+private:
+    int32_t m_end = 0;
+    int32_t m_head = 0;
+    int32_t m_capacity = 0;
+    RValue* m_items = nullptr;
+    friend class DS_GCProxy;
+};
+
+class CDS_Priority : public CDS_Container {
+public:
+    CDS_Priority() : CDS_Container(DS_KIND_PRIORITY) {}
+    virtual ~CDS_Priority();
+
+    void Add(const RValue* value, const RValue* priority);
+    void ChangePriority(const RValue* value, const RValue* priority);
+    void DeleteValue(const RValue* value);
+    void DeleteMax(RValue* out) { DeleteExtreme(out, true); }
+    void DeleteMin(RValue* out) { DeleteExtreme(out, false); }
+    RValue* FindMax() const;
+    RValue* FindMin() const;
+    RValue* FindPriority(const RValue* value) const;
+    int32_t Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    // Entry i's value and priority (tests and the collector's walk).
+    const RValue* ValueAt(int32_t i) const { return &m_values[i]; }
+    const RValue* PriorityAt(int32_t i) const { return &m_priorities[i]; }
+    void Clear();
+    void Assign(const CDS_Priority* source);
+    char* WriteText() const;
+    bool ReadText(const char* text, bool legacy, const char** fault);
+
+private:
+    int32_t Find(const RValue* value) const;
+    int32_t Extreme(bool maximum) const;
+    void DeleteExtreme(RValue* out, bool maximum);
+    void RemoveAt(int32_t i);
+    void Reserve(int32_t slots);
+
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    RValue* m_values = nullptr;
+    RValue* m_priorities = nullptr;
+    friend class DS_GCProxy;
+};
+
+// ---- value text -------------------------------------------------------------------
+
+// Value layouts of the readers: 0 current, 1 legacy, 2 and 3 the older ones.
+enum DsValueLayout : int32_t { DS_LAYOUT_CURRENT = 0, DS_LAYOUT_LEGACY = 1, DS_LAYOUT_V1 = 2, DS_LAYOUT_V2 = 3 };
+
+void Value_WriteToStream(CStream* stream, const RValue* value);
+// The bytes of a string field of the colon map form (two upper-case hex
+// digits each), as a new zero-terminated block; the cursor moves past the
+// field.
+char* Ds_HexStringField(const char** cursor);
+
+// ---- services for the engine --------------------------------------------------------
 
 // A new map of count entries, given as count triples (const char* key,
 // double real, const char* text or null): the key gets the text when there
-// is one, else the real. Answers the map's index.
+// is one, else the real; the first triple of a key wins. Answers the map's
+// index.
 int32_t CreateDsMap(int32_t count, ...);
 // Without a map there and with quiet off prints "DestroyDsMap Attempting to
 // destroy map that has already been destroyed %d\n".
 void DestroyDsMap(int32_t index, bool quiet);
 // Null when no map has the index.
-CDsMap* DsMap_Get(int32_t index);
-// Destroys every map (game end).
-void DsMap_FreeAll();
+CDS_Map* DsMap_Get(int32_t index);
+bool DsMap_AddRealChecked(int32_t index, const char* key, double value);
+bool DsMap_AddBoolChecked(int32_t index, const char* key, bool value);
+// False when the key exists or no map has the index.
+bool DsMap_AddString(int32_t index, const char* key, const char* value);
+bool DsMap_AddReal(int32_t index, const char* key, double value);
+bool DsMap_AddInt64(int32_t index, const char* key, int64_t value);
+void DsMap_AddValue(int32_t index, const char* key, const RValue* value);
+void DsMap_AddList(int32_t index, const char* key, int32_t list);
+void DsMap_Clear(int32_t index);
+int32_t DsList_Create();
+void DsList_AddMap(int32_t list, int32_t map);
+void DsList_AddInt64(int32_t list, int64_t value);
+void DsList_Clear(int32_t list);
+// Destroys every structure of every table (shutdown and game_change) and
+// forgets the asynchronous event map.
+void Ds_DestroyAll();
+
+// The nested destroy of one list element or map value.
+void Ds_DestroyNested(const RValue* value);
+// Destroys the map or list at the index and empties its slot (the slot
+// first, so a ring of marks finds it gone); false when there is none.
+bool DsMap_DestroyAt(int32_t index);
+bool DsList_DestroyAt(int32_t index);
+
+// Slot helpers shared by the container files.
+// Resizes a slot block; 0 slots frees it and answers null. New slots are
+// not cleared.
+RValue* Ds_ResizeSlots(RValue* items, int32_t slots);
+// Releases what the slot holds and leaves it undefined.
+void Ds_ReleaseSlot(RValue* slot);
+void Ds_ZeroSlots(RValue* items, int32_t from, int32_t to);
+// qsort's comparison of two slots in the current sort direction.
+int Ds_CompareSlots(const void* a, const void* b);
+extern int32_t g_DsSortDirection;

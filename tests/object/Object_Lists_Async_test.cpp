@@ -30,19 +30,22 @@ protected:
     void TearDown() override
     {
         while (g_pHttpHead != nullptr) delete g_pHttpHead;
-        DsMap_FreeAll();
-        g_AsyncLoad = -1;
+        Ds_DestroyAll();
         StepWorld::TearDown();
     }
 
     // The map's text for the keys, as "key=value" pairs.
     static std::string MapText(int32_t index, std::initializer_list<const char*> keys)
     {
-        const CDsMap* map = DsMap_Get(index);
+        const CDS_Map* map = DsMap_Get(index);
         if (map == nullptr) return "no map";
         std::string text;
         for (const char* key : keys) {
-            const RValue* value = map->Find(key);
+            RValue k;
+            Value_InitStringCopy(&k, key);
+            const CDS_MapEntry* entry = map->Find(&k);
+            Value_Free(&k);
+            const RValue* value = entry != nullptr ? &entry->value : nullptr;
             text += std::string(key) + "=";
             if (value == nullptr) text += "?";
             else if (Value_Kind(value) == VALUE_STRING) text += Value_GetStringText(value);
@@ -129,7 +132,7 @@ TEST_F(AsyncPass, AMapTheScriptDestroyedIsReported)
     (new HTTP_REQ_CONTEXT("u", 3, Process, Cleanup, nullptr))->m_state = HTTP_STATE_COMPLETE;
     ConsoleCapture capture;
     Run_AsyncPass();
-    EXPECT_EQ(capture.Output(), "DestroyDsMap Attempting to destroy map that has already been destroyed 0\n");
+    EXPECT_EQ(capture.Debug(), "DestroyDsMap Attempting to destroy map that has already been destroyed 0\n");
 }
 
 TEST_F(AsyncPass, InactiveAndWaitingRequestsAreSkippedAndPollsRun)

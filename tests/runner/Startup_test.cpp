@@ -203,6 +203,30 @@ TEST_F(Startup, ANextRoomIndexWithoutARoomIsRefusedBeforeTheRoomEnds)
     EXPECT_EQ(run.output.find("event 7,5 0 100001 room 0"), std::string::npos) << "the running room was ended: " << run.output;
 }
 
+TEST_F(Startup, ScriptsBuildEveryDataStructureAndAListKeepsAnArrayAcrossCollections)
+{
+    FixtureGame game;
+    game.objects = {Object({{0, 0, kDsBuild}, {3, 0, kDsKeepStep}})};
+    game.rooms = {Room({Placed(0, 100001)})};
+    const ProgramRun run = Run(game, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {
+                                             "2|3|10|1|0|1|",
+                                             // the list's text read into a new list and written again
+                                             "2F0100000300000000000000000000000000004000000000000000000000084001000000020000003130|",
+                                             // the map's: "l" -> list 0 as a reference (its mark is not
+                                             // written), then "a" -> 1, in bucket order
+                                             "930100000200000001000000010000006C0F00000000000000010000020100000001000000610000000000000000"
+                                             "0000F03F|",
+                                             "ds_list_read :: corrupt text: count 70000 exceeds the data",
+                                             "3|5B0200000200000001000000000000000000000000001440000000000000000000000000|2|a|a|b|",
+                                         }))
+        << run.output;
+    size_t kept = 0;
+    for (const std::string& line : Lines(run.output)) kept += line == "[ 7,8 ]|" ? 1 : 0;
+    EXPECT_EQ(kept, 5u) << "the array held only by a list outlives every step's collection:\n" << run.output;
+}
+
 TEST_F(Startup, ClosingTheWindowEndsTheRunNormally)
 {
     FixtureGame game;

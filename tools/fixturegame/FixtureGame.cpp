@@ -1,9 +1,15 @@
 #include "fixturegame/FixtureGame.h"
 
 #include <csignal>
+#include <initializer_list>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "code/CompiledModule.h"
+#include "code/Code_Args.h"
+#include "code/Code_Array.h"
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Operators.h"
 #include "code/Code_VariableAccess.h"
@@ -392,6 +398,109 @@ RValue* ThrowFib(CInstance* self, CInstance* other, RValue& result, int32_t, RVa
     return &result;
 }
 
+// ---- the data structures, through the built-ins by name ----------------------------
+
+// A built-in called by name, as compiled code calls it by its bound index;
+// the arguments are released.
+RValue Builtin(const char* name, std::vector<RValue> args = {})
+{
+    std::vector<RValue*> argv;
+    for (RValue& arg : args) argv.push_back(&arg);
+    RValue result;
+    CallBuiltinByIndex(nullptr, nullptr, result, int32_t(args.size()), Function_Find(name), argv.data());
+    for (RValue& arg : args) Value_Free(&arg);
+    return result;
+}
+
+RValue Real(double x)
+{
+    RValue v;
+    Value_InitReal(&v, x);
+    return v;
+}
+
+RValue Text(const char* text)
+{
+    RValue v;
+    Value_InitStringCopy(&v, text);
+    return v;
+}
+
+// Prints the value's text and a bar.
+void Print(RValue value)
+{
+    g_OutputConsole.Output("%s|", Arg_GetString(&value, 0));
+    Value_Free(&value);
+}
+
+RValue s_keep; // the list that alone holds an array
+
+void DsBuild(CInstance*, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kDsBuild), 0);
+    const RValue list = Builtin("ds_list_create");
+    Builtin("ds_list_add", {list, Real(3), Text("10"), Real(2)});
+    Builtin("ds_list_sort", {list, Real(1)});
+    for (int32_t i = 0; i < 3; ++i) Print(Builtin("ds_list_find_value", {list, Real(i)}));
+    const RValue map = Builtin("ds_map_create");
+    for (double value : {1.0, 2.0}) Print(Builtin("ds_map_add", {map, Text("a"), Real(value)}));
+    Builtin("ds_map_add_list", {map, Text("l"), list});
+    Print(Builtin("ds_map_is_list", {map, Text("l")}));
+    g_OutputConsole.Output("\n");
+    // Each kind's text, read into a new structure and written again.
+    const struct {
+        const char* create;
+        const char* write;
+        const char* read;
+        RValue from;
+    } kinds[] = {{"ds_list_create", "ds_list_write", "ds_list_read", list}, {"ds_map_create", "ds_map_write", "ds_map_read", map}};
+    for (const auto& kind : kinds) {
+        const RValue copy = Builtin(kind.create);
+        Builtin(kind.read, {copy, Builtin(kind.write, {kind.from})});
+        Print(Builtin(kind.write, {copy}));
+        g_OutputConsole.Output("\n");
+    }
+    // A corrupt text leaves the structure as it was.
+    const RValue copy = Builtin("ds_list_create");
+    Builtin("ds_list_read", {copy, Builtin("ds_list_write", {list})});
+    Builtin("ds_list_read", {copy, Text("2F01000070110100")});
+    Print(Builtin("ds_list_size", {copy}));
+    const RValue grid = Builtin("ds_grid_create", {Real(2), Real(1)});
+    Builtin("ds_grid_set", {grid, Real(0), Real(0), Real(5)});
+    Print(Builtin("ds_grid_write", {grid}));
+    const RValue stack = Builtin("ds_stack_create");
+    Builtin("ds_stack_push", {stack, Real(1), Real(2)});
+    Print(Builtin("ds_stack_pop", {stack}));
+    const RValue queue = Builtin("ds_queue_create");
+    Builtin("ds_queue_enqueue", {queue, Text("a"), Text("b")});
+    Print(Builtin("ds_queue_dequeue", {queue}));
+    const RValue priority = Builtin("ds_priority_create");
+    for (const char* value : {"a", "b"}) Builtin("ds_priority_add", {priority, Text(value), Real(5)});
+    Builtin("ds_priority_add", {priority, Text("c"), Real(1)});
+    for (int32_t i = 0; i < 2; ++i) Print(Builtin("ds_priority_delete_max", {priority}));
+    g_OutputConsole.Output("\n");
+    s_keep = Builtin("ds_list_create");
+    RValue array;
+    Value_InitUnset(&array);
+    array.kind = VALUE_UNDEFINED;
+    Array_MakeEmptyValue(&array, nullptr);
+    for (int32_t i = 0; i < 2; ++i) {
+        const RValue element = Real(7 + i);
+        Array_SetElement(&array, &element, nullptr, i);
+    }
+    Builtin("ds_list_add", {s_keep, array});
+}
+
+void DsKeepStep(CInstance*, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kDsKeepStep), 0);
+    static int32_t s_steps = 0;
+    Builtin("gc_collect");
+    Print(Builtin("ds_list_find_value", {s_keep, Real(0)}));
+    g_OutputConsole.Output("\n");
+    if (++s_steps == 5) g_NewRoom = kNewRoomEndGame;
+}
+
 CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kThrowFib), Compiled_FromScript(ThrowFib), nullptr},
     {CodeName(kFib), Compiled_FromScript(Fib), nullptr},
@@ -419,6 +528,8 @@ CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kCallFailingScript), Compiled_FromEvent(CallFailingScript), nullptr},
     {CodeName(kFailScript), Compiled_FromScript(FailScript), nullptr},
     {CodeName(kZeroRoomSpeed), Compiled_FromEvent(ZeroRoomSpeed), nullptr},
+    {CodeName(kDsBuild), Compiled_FromEvent(DsBuild), nullptr},
+    {CodeName(kDsKeepStep), Compiled_FromEvent(DsKeepStep), nullptr},
 };
 NameSlotRecord* s_variableNames[] = {&s_x,         &s_y,          &s_hspeed,      &s_speed,       &s_direction, &s_alarm,
                                      &s_objectIndex, &s_id,       &s_eventType,   &s_eventNumber, &s_eventObject, &s_room,

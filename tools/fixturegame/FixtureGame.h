@@ -42,7 +42,9 @@ enum Code : int32_t {
     kCallFailingScript = 23, // calls the script at kFailScript
     kFailScript = 24,        // script: the runtime error "stop in script"
     kZeroRoomSpeed = 25,     // room_speed = 0 (refused by the built-in variable)
-    kCodeCount = 26,
+    kDsBuild = 26,           // builds every data structure with the ds_* built-ins and prints what they answer
+    kDsKeepStep = 27,        // asks for a collection, prints the array kDsBuild left only in a list; the fifth ends the game
+    kCodeCount = 28,
 };
 
 // The function names, which are also the names of the bytecode twins' code
@@ -76,6 +78,8 @@ inline const char* CodeName(Code code)
         "qnl_Object_fixture_call_failing_script",
         "qnl_Script_fixture_fail",
         "qnl_Object_fixture_zero_room_speed",
+        "gml_Object_fixture_ds_build",
+        "gml_Object_fixture_ds_keep_step",
     };
     return kNames[code];
 }

@@ -1,0 +1,388 @@
+// The containers below the built-ins: growth, queue compaction, nested
+// marks and their rings, the collector proxy, the text forms and the
+// services other subsystems use.
+#include "object/Object_Lists.h"
+#include "platform/MemoryManager.h"
+#include "support/DsTestKit.h"
+
+namespace {
+
+using Args = std::vector<RValue>;
+
+TEST_F(DsTest, ListsGrowBySixteenThenByAnEighth)
+{
+    CDS_List list;
+    std::vector<int32_t> capacities;
+    for (int32_t i = 0; i < 200; ++i) {
+        const RValue v = Num(i);
+        list.Add(&v);
+        if (capacities.empty() || capacities.back() != list.Capacity()) capacities.push_back(list.Capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182, 204}));
+    CDS_Stack stack;
+    for (int32_t i = 0; i < 17; ++i) {
+        const RValue v = Num(i);
+        stack.Push(&v);
+    }
+    EXPECT_EQ(stack.Capacity(), 32);
+}
+
+TEST_F(DsTest, AQueueCompactsOnceItsHeadPassesSixteenAndHalfItsEnd)
+{
+    CDS_Queue queue;
+    for (int32_t i = 1; i <= 40; ++i) {
+        const RValue v = Num(i);
+        queue.Enqueue(&v);
+    }
+    for (int32_t i = 1; i <= 17; ++i) EXPECT_EQ(queue.Dequeue()->real, i);
+    EXPECT_EQ(queue.HeadIndex(), 17);
+    EXPECT_EQ(queue.EndIndex(), 40);
+    for (int32_t i = 18; i <= 20; ++i) queue.Dequeue();
+    const RValue* twentyFirst = queue.Dequeue();
+    EXPECT_EQ(queue.HeadIndex(), 0);
+    EXPECT_EQ(queue.EndIndex(), 19);
+    EXPECT_EQ(twentyFirst->real, 21) << "compaction leaves the returned slot alone";
+    EXPECT_EQ(queue.Head()->real, 22);
+    EXPECT_EQ(queue.Tail()->real, 40);
+}
+
+TEST_F(DsTest, DestroyingAHolderDestroysWhatItMarksAndRingsEndSafely)
+{
+    // A list element that marks map 3.
+    for (int32_t i = 0; i < 4; ++i) Create("ds_map_create");
+    const int32_t holder = Create("ds_list_create");
+    Call("ds_list_add", {List(holder), Num(3), Num(99)});
+    Call("ds_list_mark_as_map", {List(holder), Num(0)});
+    Call("ds_list_mark_as_list", {List(holder), Num(1)}); // names no list: ignored
+    Call("ds_list_destroy", {List(holder)});
+    EXPECT_EQ(g_DsMaps.At(3), nullptr);
+    EXPECT_NE(g_DsMaps.At(2), nullptr);
+
+    // A list that marks itself, and a map -> list -> map ring, cleared and
+    // destroyed: each structure goes once, none is used after it is freed.
+    const int32_t self = Create("ds_list_create");
+    Call("ds_list_add", {List(self), Num(self)});
+    Call("ds_list_mark_as_list", {List(self), Num(0)});
+    Call("ds_list_clear", {List(self)});
+    EXPECT_NE(g_DsLists.At(self), nullptr) << "a clear keeps the list it clears";
+    Call("ds_list_add", {List(self), Num(self)});
+    Call("ds_list_mark_as_list", {List(self), Num(0)});
+    Call("ds_list_destroy", {List(self)});
+    EXPECT_EQ(g_DsLists.At(self), nullptr);
+
+    const int32_t m = Create("ds_map_create");
+    const int32_t l = Create("ds_list_create");
+    Call("ds_map_add_list", {Map(m), Str("l"), List(l)});
+    Call("ds_list_add", {List(l), Num(m)});
+    Call("ds_list_mark_as_map", {List(l), Num(0)});
+    Call("ds_map_clear", {Map(m)});
+    EXPECT_NE(g_DsMaps.At(m), nullptr);
+    EXPECT_EQ(g_DsLists.At(l), nullptr);
+}
+
+TEST_F(DsTest, CopiesShareTheNestedMarksOfTheirSource)
+{
+    const int32_t inner = Create("ds_map_create");
+    const int32_t source = Create("ds_list_create");
+    const int32_t copy = Create("ds_list_create");
+    Call("ds_list_add", {List(source), Num(inner)});
+    Call("ds_list_mark_as_map", {List(source), Num(0)});
+    Call("ds_list_copy", {List(copy), List(source)});
+    EXPECT_EQ(Result("ds_list_is_map", {List(copy), Num(0)}), "true");
+    Call("ds_list_destroy", {List(copy)});
+    EXPECT_EQ(g_DsMaps.At(inner), nullptr);
+}
+
+// A new array whose only element is a new struct, watched: the struct
+// lives exactly as long as the array does.
+RValue ArrayHoldingAStruct(CWeakRef** watch)
+{
+    RValue array = kit::Undefined();
+    Array_MakeEmptyValue(&array, g_GlobalObject);
+    RValue member;
+    Value_NewStruct(&member);
+    *watch = DsTest::WatchObject(member.obj);
+    GC_PushRoot(array.arr->holder);
+    Array_SetElement(&array, &member, nullptr, 0);
+    GC_PopRoots(1);
+    return array;
+}
+
+TEST_F(DsTest, ContainersKeepArraysAliveThroughTheirProxyUntilCleared)
+{
+    const int32_t l = Create("ds_list_create");
+    CDS_List* list = g_DsLists.At(l);
+    Call("ds_list_add", {List(l), Num(1), Str("x")});
+    EXPECT_EQ(list->Proxy(), nullptr) << "numbers and strings make no proxy";
+
+    CWeakRef* watch = nullptr;
+    Call("ds_list_add", {List(l), ArrayHoldingAStruct(&watch)});
+    ASSERT_NE(list->Proxy(), nullptr);
+    GC_RunCollection(GC_OLDEST_GENERATION);
+    EXPECT_TRUE(IsAlive(watch)) << "held only by the list";
+    Call("ds_list_clear", {List(l)});
+    EXPECT_EQ(list->Proxy(), nullptr);
+    GC_RunCollection(GC_OLDEST_GENERATION);
+    GC_WaitForThread();
+    EXPECT_FALSE(IsAlive(watch)) << "the array went, and the struct only it held";
+
+    // Every kind marks what it holds.
+    const struct {
+        const char* create;
+        const char* add;
+        int32_t refType;
+        int32_t extra; // arguments before the array
+    } kinds[] = {
+        {"ds_map_create", "ds_map_add", REFTYPE_DS_MAP, 1},       {"ds_stack_create", "ds_stack_push", REFTYPE_DS_STACK, 0},
+        {"ds_queue_create", "ds_queue_enqueue", REFTYPE_DS_QUEUE, 0}, {"ds_priority_create", "ds_priority_add", REFTYPE_DS_PRIORITY, 0},
+        {"ds_grid_create", "ds_grid_set", REFTYPE_DS_GRID, 2},
+    };
+    for (const auto& kind : kinds) {
+        const RValue ref = kit::Ref(kind.refType, Create(kind.create, kind.refType == REFTYPE_DS_GRID ? Args{Num(2), Num(2)} : Args{}));
+        CWeakRef* kept = nullptr;
+        const RValue held = ArrayHoldingAStruct(&kept);
+        Args args = {ref};
+        for (int32_t i = 0; i < kind.extra; ++i) args.push_back(Num(1));
+        args.push_back(held);
+        if (kind.refType == REFTYPE_DS_PRIORITY) args.push_back(Num(1));
+        Call(kind.add, args);
+        GC_RunCollection(GC_OLDEST_GENERATION);
+        EXPECT_TRUE(IsAlive(kept)) << kind.create;
+    }
+}
+
+TEST_F(DsTest, MapKeysMatchByHashAndValue)
+{
+    CDS_Map map;
+    const RValue one = Num(1), truth = kit::Bool(true), textOne = Str("1"), near = Num(1.0000000001);
+    EXPECT_TRUE(map.Add(&one, &one));
+    EXPECT_FALSE(map.Add(&truth, &truth));
+    EXPECT_TRUE(map.Add(&textOne, &one));
+    EXPECT_TRUE(map.Add(&near, &near)) << "another double, another hash";
+    EXPECT_EQ(map.Find(&near)->value.real, 1.0000000001);
+    EXPECT_EQ(map.Size(), 3);
+    map.Delete(&textOne);
+    EXPECT_FALSE(map.Exists(&textOne));
+    RValue key = textOne;
+    Value_Free(&key);
+}
+
+TEST_F(DsTest, EveryKindWritesTextThatReadsBackToTheSameText)
+{
+    RValue nested = kit::Undefined();
+    Array_MakeEmptyValue(&nested, g_GlobalObject);
+    RValue inner = kit::Undefined();
+    Array_MakeEmptyValue(&inner, g_GlobalObject);
+    RValue two = Num(2), word = Str("wörd");
+    Array_SetElement(&inner, &word, nullptr, 0);
+    Array_SetElement(&nested, &two, nullptr, 0);
+    Array_SetElement(&nested, &inner, nullptr, 1);
+    const RValue values[] = {Num(1.5),       Str("ünï 文字"), nested, kit::Int64(INT64_MIN), kit::Int32(-7), kit::Undefined(),
+                             kit::Bool(true), List(3),         Str(""), kit::Ptr(reinterpret_cast<void*>(0x1234))};
+    const struct {
+        const char* create;
+        const char* add;
+        const char* write;
+        const char* read;
+        int32_t refType;
+    } kinds[] = {
+        {"ds_list_create", "ds_list_add", "ds_list_write", "ds_list_read", REFTYPE_DS_LIST},
+        {"ds_stack_create", "ds_stack_push", "ds_stack_write", "ds_stack_read", REFTYPE_DS_STACK},
+        {"ds_queue_create", "ds_queue_enqueue", "ds_queue_write", "ds_queue_read", REFTYPE_DS_QUEUE},
+        {"ds_map_create", "ds_map_add", "ds_map_write", "ds_map_read", REFTYPE_DS_MAP},
+        {"ds_priority_create", "ds_priority_add", "ds_priority_write", "ds_priority_read", REFTYPE_DS_PRIORITY},
+        {"ds_grid_create", "ds_grid_set", "ds_grid_write", "ds_grid_read", REFTYPE_DS_GRID},
+    };
+    for (const auto& kind : kinds) {
+        const bool grid = kind.refType == REFTYPE_DS_GRID;
+        const RValue first = kit::Ref(kind.refType, Create(kind.create, grid ? Args{Num(2), Num(5)} : Args{}));
+        for (int32_t i = 0; i < int32_t(std::size(values)); ++i) {
+            RValue value;
+            Value_CopyConstruct(&value, &values[i]);
+            if (kind.refType == REFTYPE_DS_MAP) Call(kind.add, {first, Num(i), value});
+            else if (kind.refType == REFTYPE_DS_PRIORITY) Call(kind.add, {first, value, Num(i)});
+            else if (grid) Call(kind.add, {first, Num(i % 2), Num(i / 2), value});
+            else Call(kind.add, {first, value});
+        }
+        RValue text = Call(kind.write, {first});
+        const RValue second = kit::Ref(kind.refType, Create(kind.create, grid ? Args{Num(1), Num(1)} : Args{}));
+        RValue copy;
+        Value_CopyConstruct(&copy, &text);
+        ConsoleCapture capture;
+        Call(kind.read, {second, copy});
+        EXPECT_EQ(capture.Output(), "") << kind.read;
+        EXPECT_EQ(Result(kind.write, {second}), Describe(text)) << kind.write;
+        Value_Free(&text);
+    }
+    for (RValue v : values) Value_Free(&v); // the nested array among them
+    Value_Free(&inner);
+    Value_Free(&word);
+}
+
+TEST_F(DsTest, TextFormsMatchTheirKnownBytes)
+{
+    const int32_t l = Create("ds_list_create");
+    EXPECT_EQ(Result("ds_list_write", {List(l)}), "\"2F01000000000000\"");
+    Call("ds_list_add", {List(l), Num(1), Str("ab")});
+    EXPECT_EQ(Result("ds_list_write", {List(l)}), "\"2F0100000200000000000000000000000000F03F01000000020000006162\"");
+    const int32_t g = Create("ds_grid_create", {Num(2), Num(1)});
+    Call("ds_grid_set", {Grid(g), Num(0), Num(0), Num(5)});
+    Call("ds_grid_set", {Grid(g), Num(1), Num(0), kit::Undefined()});
+    EXPECT_EQ(Result("ds_grid_write", {Grid(g)}), "\"5B020000020000000100000000000000000000000000144005000000\"");
+
+    // Marks are not written; a struct writes its kind alone and reads back
+    // undefined.
+    const int32_t marked = Create("ds_list_create");
+    Call("ds_list_add", {List(marked), Num(0)});
+    Call("ds_list_mark_as_map", {List(marked), Num(0)});
+    RValue text = Call("ds_list_write", {List(marked)});
+    const int32_t back = Create("ds_list_create");
+    Call("ds_list_read", {List(back), text});
+    EXPECT_EQ(Result("ds_list_is_map", {List(back), Num(0)}), "false");
+    ConsoleCapture capture;
+    Call("ds_list_read", {List(back), Str("2F010000010000000600000000")});
+    EXPECT_EQ(capture.Debug(), "Attempting to ReadValue for unsupported type 6\n");
+    EXPECT_EQ(Result("ds_list_find_value", {List(back), Num(0)}), "undefined");
+}
+
+TEST_F(DsTest, OlderTextsAndTheColonFormStillRead)
+{
+    const struct {
+        const char* create;
+        const char* read;
+        const char* find;
+        const char* text;
+        std::vector<const char*> legacy; // an extra read argument
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        // version 302: an array of n = 1 is one row whose count follows
+        {"ds_list_create", "ds_list_read", "ds_list_find_value", "2E0100000100000002000000010000000200000000000000000000000000F03F000000000000000000000040", {}, "0", "[1,2]"},
+        // version 301: arrays are always rows
+        {"ds_list_create", "ds_list_read", "ds_list_find_value", "2D0100000100000002000000010000000100000000000000000000000000F03F", {}, "0", "[[1]]"},
+        // the legacy layout: kind, double and string; the value is the string
+        {"ds_list_create", "ds_list_read", "ds_list_find_value", "2F01000001000000000000000000000000000000020000006869", {"1"}, "0", "\"hi\""},
+        {"ds_map_create", "ds_map_read", "ds_map_find_value", "1:6162:4004000000000000,2:3FF0000000000000:6162", {}, "\"ab\"", "2.5"},
+        {"ds_map_create", "ds_map_read", "ds_map_find_value", "1:6162:4004000000000000,2:3FF0000000000000:6162", {}, "1", "\"ab\""},
+        {"ds_map_create", "ds_map_read", "ds_map_find_value", "920100000100000001000000010000006B02000000010000000100000000000000000000000000F03F", {}, "\"k\"", "[1]"},
+        {"ds_list_create", "ds_list_read", "ds_list_find_value", "2f0100000100000000000000000000000000f03f", {}, "0", "1"},
+    };
+    for (const auto& c : cases) {
+        const int32_t refType = std::string(c.create) == "ds_map_create" ? REFTYPE_DS_MAP : REFTYPE_DS_LIST;
+        const RValue ref = kit::Ref(refType, Create(c.create));
+        Args args = {ref, Str(c.text)};
+        for (const char* extra : c.legacy) args.push_back(Num(std::stod(extra)));
+        ConsoleCapture capture;
+        Call(c.read, args);
+        EXPECT_EQ(capture.Output(), "") << c.text;
+        const RValue key = c.key[0] == '"' ? Str(std::string(c.key).substr(1, std::strlen(c.key) - 2).c_str()) : Num(std::stod(c.key));
+        EXPECT_EQ(Result(c.find, {ref, key}), c.expected) << c.text;
+    }
+}
+
+TEST_F(DsTest, CorruptTextIsRefusedWithAWarningAndTheStructureStaysAsItWas)
+{
+    const struct {
+        const char* read;
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {"ds_list_read", "30010000", "ds_list_read :: corrupt text: header 304 is not a ds_list text\n"},
+        {"ds_list_read", "", "ds_list_read :: corrupt text: the text ends inside the record\n"},
+        {"ds_list_read", "2F01000070110100", "ds_list_read :: corrupt text: count 70000 exceeds the data\n"},
+        {"ds_list_read", "2F010000FFFFFFFF", "ds_list_read :: corrupt text: count -1 is negative\n"},
+        {"ds_list_read", "2F01000001000000000000000000F03", "ds_list_read :: corrupt text: an odd digit ends the text\n"},
+        {"ds_list_read", "2F0100000100000000000000000000000000F0zz", "ds_list_read :: corrupt text: a non-hex character at offset 38\n"},
+        {"ds_list_read", "2F010000010000000100000009000000616263", "ds_list_read :: corrupt text: count 9 exceeds the data\n"},
+        {"ds_map_read", "94010000", "ds_map_read :: corrupt text: header 404 is not a ds_map text\n"},
+        {"ds_map_read", "93010000010000000000000000000000000000000000", "ds_map_read :: corrupt text: the text ends inside the record\n"},
+        {"ds_map_read", "0:3FX:1", "ds_map_read :: corrupt text: a field is not hexadecimal\n"},
+        {"ds_map_read", "0:3FF00000000000000:1", "ds_map_read :: corrupt text: a real field has more than 16 digits\n"},
+        {"ds_map_read", "0:3ff0000000000000:1", "ds_map_read :: corrupt text: a field is not hexadecimal\n"},
+        {"ds_grid_read", "5B020000FFFFFF7FFFFFFF7F", "ds_grid_read :: corrupt text: size (2147483647, 2147483647) exceeds the data\n"},
+        {"ds_queue_read", "CB000000050000000600000008000000", "ds_queue_read :: corrupt text: count 8 exceeds the data\n"},
+        {"ds_queue_read", "CB00000001000000020000000000000000", "ds_queue_read :: corrupt text: head 2 and end 1 do not fit 0 slots\n"},
+        {"ds_priority_read", "F701000002000000050000000000000000000000F03F", "ds_priority_read :: corrupt text: count 2 exceeds the data\n"},
+        {"ds_stack_read", "67000000", "ds_stack_read :: corrupt text: the text ends inside the record\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string kind = std::string(c.read).substr(0, std::string(c.read).size() - 5);
+        const bool grid = kind == "ds_grid";
+        const RValue ref = Call((kind + "_create").c_str(), grid ? Args{Num(1), Num(1)} : Args{});
+        const std::string add = kind == "ds_list"    ? "ds_list_add"
+                                : kind == "ds_map"   ? "ds_map_add"
+                                : kind == "ds_stack" ? "ds_stack_push"
+                                : kind == "ds_queue" ? "ds_queue_enqueue"
+                                : kind == "ds_grid"  ? "ds_grid_set"
+                                                     : "ds_priority_add";
+        if (grid) Call(add.c_str(), {ref, Num(0), Num(0), Str("kept")});
+        else if (kind == "ds_map") Call(add.c_str(), {ref, Str("k"), Str("kept")});
+        else Call(add.c_str(), {ref, Str("kept"), Num(1)});
+        RValue before = Call((kind + "_write").c_str(), {ref});
+        ConsoleCapture capture;
+        EXPECT_EQ(Error(c.read, {ref, Str(c.text)}), "") << c.text;
+        EXPECT_EQ(capture.Output(), c.warning) << c.text;
+        EXPECT_EQ(Result((kind + "_write").c_str(), {ref}), Describe(before)) << "unchanged after " << c.text;
+        Value_Free(&before);
+    }
+}
+
+TEST_F(DsTest, EngineServicesFillMapsAndListsByIndex)
+{
+    const int32_t index = CreateDsMap(3, "id", 1.0, nullptr, "id", 2.0, nullptr, "url", 0.0, "");
+    const CDS_Map* map = DsMap_Get(index);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Size(), 2);
+    EXPECT_EQ(Result("ds_map_find_value", {Map(index), Str("id")}), "1");
+    EXPECT_EQ(Result("ds_map_find_value", {Map(index), Str("url")}), "\"\"");
+    EXPECT_EQ(DsMap_Get(-1), nullptr);
+    EXPECT_EQ(DsMap_Get(g_DsMaps.capacity), nullptr);
+
+    const struct {
+        bool result;
+        bool expected;
+        const char* what;
+    } adds[] = {
+        {DsMap_AddReal(index, "r", 2.5), true, "a new key"},
+        {DsMap_AddReal(index, "r", 3.5), false, "an existing key"},
+        {DsMap_AddRealChecked(index, "r", 4.5), true, "checked: the map exists"},
+        {DsMap_AddString(index, "s", "t"), true, "a string"},
+        {DsMap_AddInt64(index, "i", 5), true, "an int64"},
+        {DsMap_AddBoolChecked(index, "b", true), true, "a bool"},
+        {DsMap_AddString(index + 50, "s", "t"), false, "no such map"},
+        {DsMap_AddReal(-1, "r", 1), false, "a negative index"},
+        {DsMap_AddInt64(index + 50, "i", 1), false, "no such map"},
+        {DsMap_AddRealChecked(index + 50, "r", 1), false, "checked: no such map"},
+    };
+    for (const auto& a : adds) EXPECT_EQ(a.result, a.expected) << a.what;
+    EXPECT_EQ(Result("ds_map_find_value", {Map(index), Str("r")}), "2.5");
+    EXPECT_EQ(Result("ds_map_find_value", {Map(index), Str("i")}), "i64 5");
+
+    const int32_t list = DsList_Create();
+    DsList_AddMap(list, index);
+    DsList_AddInt64(list, 7);
+    EXPECT_EQ(Result("ds_list_is_map", {List(list), Num(0)}), "true");
+    DsMap_AddList(CreateDsMap(0), "l", list);
+    EXPECT_EQ(Error("ds_map_add_list", {Map(index), Str("l"), List(list + 1)}).find("invalid reference to (ds_list)") != std::string::npos, true);
+
+    ConsoleCapture capture;
+    DestroyDsMap(index, false);
+    DestroyDsMap(index, false);
+    DestroyDsMap(index, true);
+    EXPECT_EQ(capture.Debug(), "DestroyDsMap Attempting to destroy map that has already been destroyed " + std::to_string(index) + "\n");
+
+    Create("ds_grid_create", {Num(2), Num(2)});
+    Create("ds_stack_create");
+    Create("ds_queue_create");
+    Create("ds_priority_create");
+    g_AsyncLoad = CreateDsMap(0);
+    Ds_DestroyAll();
+    int32_t last, count;
+    for (auto census : {DsList_CountLive, DsMap_CountLive, DsGrid_CountLive, DsStack_CountLive, DsQueue_CountLive, DsPriority_CountLive}) {
+        EXPECT_EQ(census(&last, &count), 0);
+        EXPECT_EQ(last, -1);
+    }
+    EXPECT_EQ(g_AsyncLoad, -1);
+}
+
+} // namespace
