@@ -11,7 +11,11 @@
 #include "code/Code_Variable.h"
 #include "code/GC.h"
 #include "function/Function_Time.h"
+#include "buffer/Buffer_Table.h"
+#include "buffer/Buffer_Vertex.h"
 #include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_VertexFormat.h"
+#include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
 #include "io/IO_Main.h"
 #include "linux/gamepad/Gamepad.h"
@@ -320,7 +324,8 @@ int64_t EndGraphicsFrame(bool present)
 }
 
 const RunFrameHooks kEngineFrameHooks = {
-    &Audio_Tick, nullptr, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook, nullptr, nullptr,
+    &Audio_Tick,       &GR_D3D_AdvanceDisplayReset, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook,
+    nullptr,          &GR_D3D_MeasureFrameInterval,
 };
 
 // The window's messages, then what the process was sent (SIGINT, SIGTERM).
@@ -479,6 +484,9 @@ void Run_Shutdown()
     Runner_ReleaseGameData();
     Options_FreeChunk();
     Audio_Quit();
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
+    Buffer_FreeAll();
     GR_D3D_Shutdown();
     if (WindowHandle window = Window_GetMain()) Window_Destroy(window);
     GC_ReleaseGlobals();
