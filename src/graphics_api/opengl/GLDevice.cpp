@@ -163,9 +163,10 @@ public:
         glGenSamplers(kStages, m_samplers);
         for (int32_t s = 0; s < kStages; ++s) glBindSampler(GLuint(s), m_samplers[s]);
         if (!BuildPrograms()) return Fail("OpenGL: the built-in shaders did not build\n");
-        // Clockwise on screen is front; under the upper-left origin GL sees
-        // the window's rows reversed, so its counter-clockwise is ours.
-        glFrontFace(GL_CCW);
+        // Clockwise on screen is front. Under the upper-left origin GL's
+        // facing follows the rows as drawn, so clockwise stays clockwise
+        // (settled by the cull-mode fixture).
+        glFrontFace(GL_CW);
         glEnable(GL_SCISSOR_TEST);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
