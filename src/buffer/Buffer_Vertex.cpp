@@ -29,6 +29,13 @@ void ResultReal(RValue& result, double value)
     Value_InitReal(&result, value);
 }
 
+void ResultUndefined(RValue& result)
+{
+    Value_Free(&result);
+    Value_InitUnset(&result);
+    result.kind = VALUE_UNDEFINED;
+}
+
 int32_t BufferIndex(const RValue* args, int32_t n) { return int32_t(Arg_GetRefIndex(args, n, REFTYPE_VERTEX_BUFFER, true)); }
 
 VertexBuffer* LiveUnfrozen(int32_t index)
@@ -396,9 +403,7 @@ bool OnElementBoundary(const VertexFormat* format, uint32_t position)
 
 void F_VertexUpdateBufferFromBuffer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    Value_Free(&result);
-    Value_InitUnset(&result);
-    result.kind = VALUE_UNDEFINED;
+    ResultUndefined(result);
     const char* p = "vertex_update_buffer_from_buffer: ";
     if (argc < 3 || argc > 5) return RaiseScriptError("%sIllegal argument count", p);
     VertexBuffer* vb = VertexBuffer_Get(BufferIndex(args, 0));
@@ -423,9 +428,7 @@ void F_VertexUpdateBufferFromBuffer(RValue& result, CInstance*, CInstance*, int3
 
 void F_VertexUpdateBufferFromVertex(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    Value_Free(&result);
-    Value_InitUnset(&result);
-    result.kind = VALUE_UNDEFINED;
+    ResultUndefined(result);
     const char* p = "vertex_update_buffer_from_vertex: ";
     if (argc < 3 || argc > 5) return RaiseScriptError("%sIllegal argument count", p);
     VertexBuffer* destination = VertexBuffer_Get(BufferIndex(args, 0));
