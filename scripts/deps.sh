@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjson-c-dev libsdl2-dev uuid-dev
+  libepoxy-dev libgl1-mesa-dri libegl1 libpng-dev
   locales
   lua5.4 time  # only bench/compare.sh: its yardstick and its peak-memory reader
 )

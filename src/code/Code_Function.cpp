@@ -1,5 +1,10 @@
 #include "code/Code_Function.h"
 
+#include "buffer/Buffer_Vertex.h"
+#include "function/Function_Game.h"
+#include "function/Function_Graphics.h"
+#include "graphics/Graphics_VertexFormat.h"
+
 #include <unordered_map>
 
 #include "code/Code_Error.h"
@@ -115,9 +120,9 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {}},
+    {"Game..", {Game_InitFunctions}},
     {"Math..", {Function_Method_Init}},
-    {"Graphic..", {}},
+    {"Graphic..", {Graphics_InitFunctions}},
     {"File..", {}},
     {"Resource..", {}},
     {"Interaction..", {}},
@@ -129,9 +134,9 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {}},
-    {"Buffers..", {}},
+    {"Buffers..", {VertexBuffer_InitFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {}},
+    {"Shaders..", {VertexFormat_InitFunctions}},
     {"Zebbo..", {Function_AddInternals}},
     {"Multiplayer..", {}},
 };

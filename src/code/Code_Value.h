@@ -177,6 +177,8 @@ inline constexpr int32_t REFTYPE_ROOM = 0x1000003;
 inline constexpr int32_t REFTYPE_PATH = 0x1000004;
 inline constexpr int32_t REFTYPE_TIMELINE = 0x1000007;
 inline constexpr int32_t REFTYPE_DS_MAP = 0x2000002;
+inline constexpr int32_t REFTYPE_VERTEX_BUFFER = 0x8000002;
+inline constexpr int32_t REFTYPE_VERTEX_FORMAT = 0x8000003;
 inline constexpr int32_t REFTYPE_SURFACE = 0x8000004;
 inline constexpr int32_t REFTYPE_LAYER = 0x8000006;
 inline constexpr int REFTYPE_COUNT = 32;
@@ -186,6 +188,14 @@ const char* RefType_GetName(int32_t code);
 int32_t RefType_FromName(const char* name);
 inline int32_t Value_RefType(const RValue* v) { return int32_t(v->payload >> 32); }
 inline int32_t Value_RefIndex(const RValue* v) { return int32_t(uint32_t(v->payload)); }
+// Releases v, then makes it the ref value (type, index).
+inline void Value_AssignRef(RValue* v, int32_t type, int32_t index)
+{
+    Value_Free(v);
+    v->payload = (uint64_t(uint32_t(type)) << 32) | uint32_t(index);
+    v->flags = 0;
+    v->kind = VALUE_REF;
+}
 
 // The argument array of a compiled script that reads its arguments as an
 // array: one block of count pointers followed by count values.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "code/Code_Chunk.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/CompiledModule.h"

@@ -1,7 +1,9 @@
 #include "run/Run_Step.h"
 
 #include "code/GC.h"
+#include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics/RenderStateManager.h"
 #include "io/IO_EventPasses.h"
 #include "io/IO_Main.h"
 #include "object/Instance.h"
@@ -127,14 +129,18 @@ void Run_Step()
 void Run_FrameBody()
 {
     if (s_frameBodyHook != nullptr) return s_frameBodyHook(s_frameBodyArgument);
+    g_RenderStateManager.FlushAll();
     IO_Update();
     Run_UpdatePauseEvent();
     if (FrozenWhileInactive()) return;
     Run_Step();
     if (g_NewRoom != kNewRoomNone) return;
     if (g_RunRoom != nullptr) g_RunRoom->RemoveMarkedInstances(RemoveMode::AfterPass);
-    // The room's drawing (when g_DrawEventsEnabled) joins here with the
-    // frame drawing, then the video frame.
+    if (g_DrawEventsEnabled) {
+        DrawRoom();
+        UpdateActiveLists();
+    }
+    // The video frame joins here.
     UpdateActiveLists();
     ++g_DrawCounter;
     if (g_NewRoom == kNewRoomNone) GC_RunCollection(-1);

@@ -15,8 +15,12 @@
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "function/Function_Time.h"
+#include "buffer/Buffer_Table.h"
+#include "buffer/Buffer_Vertex.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_VertexFormat.h"
+#include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
 #include "io/IO_Main.h"
 #include "io/LoadSaveFOpen.h"
@@ -345,7 +349,8 @@ void PostAudioSystemStatus()
 }
 
 const RunFrameHooks kEngineFrameHooks = {
-    &Audio_Tick, nullptr, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook, nullptr, nullptr,
+    &Audio_Tick,       &GR_D3D_AdvanceDisplayReset, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook,
+    nullptr,          &GR_D3D_MeasureFrameInterval,
 };
 
 // The window's messages, then what the process was sent (SIGINT, SIGTERM).
@@ -545,6 +550,9 @@ void Run_Shutdown()
     Options_FreeChunk();
     Http_FreeAll();
     Audio_Quit();
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
+    Buffer_FreeAll();
     GR_D3D_Shutdown();
     if (WindowHandle window = Window_GetMain()) Window_Destroy(window);
     Ds_DestroyAll();

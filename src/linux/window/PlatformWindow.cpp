@@ -285,6 +285,15 @@ PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32
         g_OutputConsole.Output("SDL video unavailable: %s\n", SDL_GetError());
         return nullptr;
     }
+    // Context attributes are read when the window picks its surface format.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     uint32_t flags = SDL_WINDOW_HIDDEN | (borderless ? SDL_WINDOW_BORDERLESS : 0) | (resizable ? SDL_WINDOW_RESIZABLE : 0);
     // The graphics device draws with OpenGL; a window without it still
     // carries input.
@@ -341,6 +350,42 @@ void PlatformWindow_GetScreenSize(int32_t* width, int32_t* height)
         *height = 480;
     }
 }
+
+bool PlatformWindow_IsMinimised(PlatformWindow* window) { return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0; }
+
+int32_t PlatformWindow_GetDisplayIndex(PlatformWindow* window) { return SDL_GetWindowDisplayIndex(window->sdl); }
+
+float PlatformWindow_GetRefreshRate(PlatformWindow* window)
+{
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window->sdl);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0f;
+    return float(mode.refresh_rate);
+}
+
+void* PlatformGL_CreateContext(PlatformWindow* window)
+{
+    if (!(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL)) {
+        g_OutputConsole.Output("SDL_GL_CreateContext: the window has no OpenGL surface\n");
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
+    if (!context) {
+        g_OutputConsole.Output("SDL_GL_CreateContext: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(window->sdl, context);
+    return context;
+}
+
+void PlatformGL_DeleteContext(void* context)
+{
+    if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+void PlatformGL_SwapWindow(PlatformWindow* window) { SDL_GL_SwapWindow(window->sdl); }
+
+bool PlatformGL_SetSwapInterval(int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
 void PlatformWindow_CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 

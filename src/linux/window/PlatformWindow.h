@@ -33,6 +33,20 @@ void PlatformWindow_GetClientSize(PlatformWindow* window, int32_t* width, int32_
 // The size of the desktop display the window opens on (640 x 480 without
 // video).
 void PlatformWindow_GetScreenSize(int32_t* width, int32_t* height);
+bool PlatformWindow_IsMinimised(PlatformWindow* window);
+// The display the window is on (-1 when SDL cannot tell).
+int32_t PlatformWindow_GetDisplayIndex(PlatformWindow* window);
+// The refresh rate of that display's current mode in hertz; 0 when unknown.
+float PlatformWindow_GetRefreshRate(PlatformWindow* window);
+
+// An OpenGL 3.3 core context on the window, made current; null (and SDL's
+// error on the console) when there is none.
+void* PlatformGL_CreateContext(PlatformWindow* window);
+void PlatformGL_DeleteContext(void* context);
+void PlatformGL_SwapWindow(PlatformWindow* window);
+// 1: wait for the vertical blank; 0: present at once. False when refused.
+bool PlatformGL_SetSwapInterval(int32_t interval);
+
 // Keeps mouse events coming while a button is held outside the window.
 void PlatformWindow_CaptureMouse(bool on);
 

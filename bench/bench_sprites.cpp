@@ -1,0 +1,68 @@
+// Rotated 16 x 16 textured quads from one page through the batcher, on the
+// offscreen driver (llvmpipe): one iteration is one frame, presented and
+// finished. The counter is the number of sprites that fit a 16.7 ms frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "linux/window/PlatformWindow.h"
+#include "run/Run_Main.h"
+
+namespace {
+
+struct Vertex24 {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+
+void BM_RotatedSprites(benchmark::State& state)
+{
+    const int sprites = int(state.range(0));
+    PlatformWindow* window = PlatformWindow_Create(0, 0, 640, 480, false, false);
+    if (window == nullptr || !GR_D3D_Init(window, 640, 480, 0)) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    g_TimingMethod = 0; // present without pacing
+    uint32_t pixels[16 * 16];
+    for (uint32_t& p : pixels) p = 0xFF80C0FFu;
+    GRTexture* page = TexturePage_Get(TexturePage_CreateFromPixels(pixels, sizeof(pixels), 16, 16, 6, 0));
+    const int perBatch = VertexBuilder_MaxBatchVertices() / 6;
+    float angle = 0.0f;
+    for (auto _ : state) {
+        GR_D3D_BeginFrame();
+        for (int done = 0; done < sprites;) {
+            const int n = std::min(perBatch, sprites - done);
+            auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, n * 6));
+            for (int i = 0; i < n; ++i, v += 6) {
+                const float cx = float((done + i) * 7 % 640);
+                const float cy = float((done + i) * 13 % 480);
+                const float c = 8.0f * std::cos(angle + float(i));
+                const float s = 8.0f * std::sin(angle + float(i));
+                const Vertex24 a{0, 0, 0xFFFFFFFF, cx - c + s, cy - s - c, 0};
+                const Vertex24 b{1, 0, 0xFFFFFFFF, cx + c + s, cy + s - c, 0};
+                const Vertex24 d{0, 1, 0xFFFFFFFF, cx - c - s, cy - s + c, 0};
+                const Vertex24 e{1, 1, 0xFFFFFFFF, cx + c - s, cy + s + c, 0};
+                v[0] = a, v[1] = b, v[2] = d, v[3] = b, v[4] = e, v[5] = d;
+            }
+            done += n;
+        }
+        GR_D3D_EndFrame(true);
+        g_pGraphicsDevice->Finish();
+        angle += 0.01f;
+    }
+    state.counters["sprites_per_16.7ms"] =
+        benchmark::Counter(double(sprites) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
+    GR_D3D_Shutdown();
+    PlatformWindow_Destroy(window);
+    g_TimingMethod = 1;
+}
+BENCHMARK(BM_RotatedSprites)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,4 @@
+// The drawing built-ins. Least form: screen_save.
+#pragma once
+
+void Graphics_InitFunctions();

@@ -1,0 +1,34 @@
+#include "graphics/Graphics_Draw.h"
+
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_StaticState.h"
+#include "object/Instance.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
+#include "option/Option_Main.h"
+
+namespace {
+
+constexpr int32_t kDrawEventType = 8;
+constexpr int32_t kDrawEvent = 0;
+constexpr uint32_t kNotDrawn = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_QUEUED;
+
+void DrawInstance(CInstance* instance, void*)
+{
+    if ((instance->m_Instflags & (kNotDrawn | INSTANCE_VISIBLE)) != INSTANCE_VISIBLE) return;
+    PerformEvent_Safe(instance, instance, kDrawEventType, kDrawEvent);
+}
+
+} // namespace
+
+void DrawRoom()
+{
+    const float width = float(g_BackBufferWidth);
+    const float height = float(g_BackBufferHeight);
+    GR_Viewport_Set(0, 0, g_BackBufferWidth, g_BackBufferHeight);
+    GR_SetView2D(0, 0, width, height, 0);
+    // The window colour word is 0xAABBGGRR, the clear's colour word too.
+    GR_D3D_Clear(g_OptionChunk.windowColour | 0xFF000000u, 1.0f, 0, 7);
+    ObjectLists_Walk(kDrawEventType, kDrawEvent, ObjectLists_BeginPass(), kNotDrawn, &DrawInstance, nullptr);
+}

@@ -1,0 +1,157 @@
+#include "graphics/Graphics_Matrix.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/StateManagerM.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+
+bool g_ViewProjectionChanged = false;
+
+namespace {
+
+GRMatrix s_store[MATRIX_STORE_COUNT] = {
+    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+};
+
+void Store(int32_t index, const float* m)
+{
+    std::memcpy(s_store[index].m, m, sizeof(GRMatrix));
+    if (index == MATRIX_VIEW || index == MATRIX_PROJECTION) g_ViewProjectionChanged = true;
+}
+
+void Recompute(bool worldView)
+{
+    if (worldView) Matrix_Multiply(&s_store[MATRIX_WORLD_VIEW], s_store[MATRIX_WORLD], s_store[MATRIX_VIEW]);
+    Matrix_Multiply(&s_store[MATRIX_WORLD_VIEW_PROJECTION], s_store[MATRIX_WORLD_VIEW], s_store[MATRIX_PROJECTION]);
+    StateManager_MarkDirty(STATE_DIRTY_MATRICES);
+}
+
+void Normalise(float v[3])
+{
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length == 0.0f) return;
+    for (int i = 0; i < 3; ++i) v[i] /= length;
+}
+
+void Cross(float out[3], const float a[3], const float b[3])
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+} // namespace
+
+void Matrix_Identity(GRMatrix* out)
+{
+    std::memset(out->m, 0, sizeof(out->m));
+    out->m[0] = out->m[5] = out->m[10] = out->m[15] = 1.0f;
+}
+
+void Matrix_Multiply(GRMatrix* out, const GRMatrix& a, const GRMatrix& b)
+{
+    GRMatrix r;
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a.m[row * 4 + k] * b.m[k * 4 + col];
+            r.m[row * 4 + col] = sum;
+        }
+    }
+    *out = r;
+}
+
+void Matrix_BuildLookAt(GRMatrix* out, const float from[3], const float to[3], const float up[3])
+{
+    float z[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    Normalise(z);
+    float x[3];
+    Cross(x, up, z);
+    Normalise(x);
+    float y[3];
+    Cross(y, z, x);
+    const float m[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, -Dot(x, from), -Dot(y, from), -Dot(z, from), 1};
+    std::memcpy(out->m, m, sizeof(m));
+}
+
+void Matrix_BuildOrtho(GRMatrix* out, float width, float height, float zNear, float zFar)
+{
+    Matrix_Identity(out);
+    out->m[0] = 2.0f / width;
+    out->m[5] = 2.0f / height;
+    out->m[10] = 1.0f / (zFar - zNear);
+    out->m[14] = zNear / (zNear - zFar);
+}
+
+bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in)
+{
+    // Gauss-Jordan elimination with partial pivoting on [in | I].
+    double a[4][8];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            a[r][c] = in.m[r * 4 + c];
+            a[r][c + 4] = r == c ? 1.0 : 0.0;
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r) {
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+        }
+        if (a[pivot][c] == 0.0) return false;
+        for (int k = 0; k < 8; ++k) std::swap(a[c][k], a[pivot][k]);
+        const double scale = a[c][c];
+        for (int k = 0; k < 8; ++k) a[c][k] /= scale;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c) continue;
+            const double f = a[r][c];
+            for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) out->m[r * 4 + c] = float(a[r][c + 4]);
+    }
+    return true;
+}
+
+void GR_Matrix_Get(int32_t index, float out[16])
+{
+    if (index >= 0 && index < MATRIX_STORE_COUNT) std::memcpy(out, s_store[index].m, sizeof(GRMatrix));
+}
+
+const GRMatrix* GR_Matrix_GetPointer(int32_t index) { return index >= 0 && index < MATRIX_STORE_COUNT ? &s_store[index] : nullptr; }
+
+void GR_Matrix_Set(int32_t index, const float m[16])
+{
+    if (g_pGraphicsDevice == nullptr || index < 0 || index > MATRIX_WORLD) return;
+    VertexBuilder_Flush();
+    Store(index, m);
+    Recompute(true);
+}
+
+void GR_Matrix_SetWorldViewProjection(const float* world, const float* view, const float* projection)
+{
+    if (g_pGraphicsDevice == nullptr) return;
+    VertexBuilder_Flush();
+    if (world != nullptr) Store(MATRIX_WORLD, world);
+    if (view != nullptr) Store(MATRIX_VIEW, view);
+    if (projection != nullptr) Store(MATRIX_PROJECTION, projection);
+    Recompute(world != nullptr || view != nullptr);
+}
+
+void GR_D3D_Clear(uint32_t colour, float depth, int32_t stencil, uint32_t flags)
+{
+    flags &= 7u;
+    if (g_pGraphicsDevice == nullptr || flags == 0) return;
+    // Pending vertices belong under the clear, not over it.
+    VertexBuilder_Flush();
+    const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f, float((colour >> 16) & 0xFF) / 255.0f,
+                           float(colour >> 24) / 255.0f};
+    g_pGraphicsDevice->Clear(flags, rgba, depth, uint8_t(stencil));
+}

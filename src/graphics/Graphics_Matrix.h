@@ -1,0 +1,44 @@
+// The matrix store: the view, projection and world matrices all drawing is
+// transformed with, and their products.
+//
+// Convention: 4 x 4 single precision, stored row by row, row vectors
+// (p' = p x M), left-handed, clip depth 0..1. Invariant: entries 3
+// (world x view) and 4 (world-view x projection) always equal the products
+// of the stored 0..2; every change draws the pending batch first, so that
+// batched vertices keep the matrices they were made for.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t MATRIX_VIEW = 0;
+inline constexpr int32_t MATRIX_PROJECTION = 1;
+inline constexpr int32_t MATRIX_WORLD = 2;
+inline constexpr int32_t MATRIX_WORLD_VIEW = 3;
+inline constexpr int32_t MATRIX_WORLD_VIEW_PROJECTION = 4;
+inline constexpr int32_t MATRIX_STORE_COUNT = 5;
+inline constexpr float kDegreesToRadians = 0.017453292f;
+
+struct GRMatrix {
+    float m[16];
+};
+
+void Matrix_Identity(GRMatrix* out);
+// out = a x b (out may be either operand).
+void Matrix_Multiply(GRMatrix* out, const GRMatrix& a, const GRMatrix& b);
+void Matrix_BuildLookAt(GRMatrix* out, const float from[3], const float to[3], const float up[3]);
+void Matrix_BuildOrtho(GRMatrix* out, float width, float height, float zNear, float zFar);
+// False (and out unchanged) for a singular matrix.
+bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in);
+
+void GR_Matrix_Get(int32_t index, float out[16]);
+const GRMatrix* GR_Matrix_GetPointer(int32_t index);
+// index 0..2; nothing without a device.
+void GR_Matrix_Set(int32_t index, const float m[16]);
+// Each may be null; nothing without a device.
+void GR_Matrix_SetWorldViewProjection(const float* world, const float* view, const float* projection);
+// Set when view or projection is written; the frustum code clears it.
+extern bool g_ViewProjectionChanged;
+
+// Clears the bound target: flags 1 colour, 2 depth, 4 stencil (higher bits
+// ignored); colour is the vertex colour word (red in the low byte).
+void GR_D3D_Clear(uint32_t colour, float depth, int32_t stencil, uint32_t flags);

@@ -1,0 +1,137 @@
+#include "graphics_api/CaptureDevice.h"
+
+#include <cstring>
+
+#include "graphics/Graphics_Matrix.h"
+
+namespace {
+
+GraphicsDeviceFactory s_factory = &GraphicsDevice_CreateGL;
+
+} // namespace
+
+IGraphicsDevice* g_pGraphicsDevice = nullptr;
+
+void GraphicsDevice_SetFactory(GraphicsDeviceFactory factory) { s_factory = factory != nullptr ? factory : &GraphicsDevice_CreateGL; }
+
+IGraphicsDevice* GraphicsDevice_Make() { return s_factory(); }
+
+IGraphicsDevice* GraphicsDevice_CreateCapture() { return new CCaptureDevice; }
+
+CCaptureDevice::~CCaptureDevice() { Release(); }
+
+bool CCaptureDevice::Create(PlatformWindow*) { return true; }
+
+void CCaptureDevice::Release()
+{
+    ClearEvents();
+    MEM_FREE(m_events);
+    m_events = nullptr;
+    m_capacity = 0;
+    for (int32_t i = 0; i < m_bufferCount; ++i) MEM_FREE(m_buffers[i].data);
+    MEM_FREE(m_buffers);
+    m_buffers = nullptr;
+    m_bufferCount = 0;
+}
+
+bool CCaptureDevice::SetSwapInterval(int32_t interval)
+{
+    m_swapInterval = interval;
+    return true;
+}
+
+uint32_t CCaptureDevice::CreateTexture(int32_t, int32_t, const void*, bool) { return ++m_textures; }
+
+CaptureEvent& CCaptureDevice::Append()
+{
+    if (m_count == m_capacity) {
+        m_capacity = m_capacity == 0 ? 64 : m_capacity * 2;
+        m_events = static_cast<CaptureEvent*>(MEM_REALLOC(m_events, sizeof(CaptureEvent) * size_t(m_capacity)));
+    }
+    CaptureEvent& e = m_events[m_count++];
+    std::memset(&e, 0, sizeof(e));
+    return e;
+}
+
+void CCaptureDevice::Clear(uint32_t flags, const float colour[4], float, uint8_t)
+{
+    CaptureEvent& e = Append();
+    e.isClear = true;
+    e.clear.flags = flags;
+    std::memcpy(e.clear.colour, colour, sizeof(e.clear.colour));
+    e.clear.target = m_target;
+}
+
+void CCaptureDevice::SetBlendState(const DeviceBlendState& state)
+{
+    m_blend = state;
+    ++m_stateCalls;
+}
+
+void CCaptureDevice::SetRasterizerState(const DeviceRasterizerState& state)
+{
+    m_rasterizer = state;
+    ++m_stateCalls;
+}
+
+uint32_t CCaptureDevice::CreateVertexBuffer(int32_t bytes, bool)
+{
+    m_buffers = static_cast<Buffer*>(MEM_REALLOC(m_buffers, sizeof(Buffer) * size_t(m_bufferCount + 1)));
+    m_buffers[m_bufferCount] = Buffer{static_cast<uint8_t*>(MEM_ALLOC(size_t(bytes > 0 ? bytes : 1))), bytes};
+    return uint32_t(++m_bufferCount);
+}
+
+void CCaptureDevice::DestroyVertexBuffer(uint32_t buffer)
+{
+    if (buffer == 0 || int32_t(buffer) > m_bufferCount) return;
+    MEM_FREE(m_buffers[buffer - 1].data);
+    m_buffers[buffer - 1] = Buffer{nullptr, 0};
+}
+
+void CCaptureDevice::WriteVertexBuffer(uint32_t buffer, int32_t offset, const void* data, int32_t bytes, bool discard)
+{
+    if (buffer == 0 || int32_t(buffer) > m_bufferCount) return;
+    Buffer& b = m_buffers[buffer - 1];
+    if (discard) ++m_discards;
+    if (b.data != nullptr && offset >= 0 && offset + bytes <= b.size) std::memcpy(b.data + offset, data, size_t(bytes));
+}
+
+void CCaptureDevice::Draw(const DeviceDrawCall& call)
+{
+    CaptureEvent& e = Append();
+    CaptureBatch& b = e.batch;
+    b.kind = call.kind;
+    b.texturePage = call.texturePage;
+    b.formatCode = call.formatCode;
+    b.pipeline = call.pipeline;
+    b.vertexCount = call.vertexCount;
+    b.bytes = call.vertexCount * call.stride;
+    b.vertices = static_cast<uint8_t*>(MEM_ALLOC(size_t(b.bytes > 0 ? b.bytes : 1)));
+    if (call.buffer != 0 && int32_t(call.buffer) <= m_bufferCount && m_buffers[call.buffer - 1].data != nullptr)
+        std::memcpy(b.vertices, m_buffers[call.buffer - 1].data + call.byteOffset, size_t(b.bytes));
+    b.target = m_target;
+    for (int32_t i = 0; i < MATRIX_STORE_COUNT; ++i) GR_Matrix_Get(i, b.matrices[i]);
+    b.blend = m_blend;
+    b.rasterizer = m_rasterizer;
+}
+
+int32_t CCaptureDevice::BatchCount() const
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < m_count; ++i) n += m_events[i].isClear ? 0 : 1;
+    return n;
+}
+
+const CaptureBatch& CCaptureDevice::Batch(int32_t n) const
+{
+    for (int32_t i = 0; i < m_count; ++i) {
+        if (!m_events[i].isClear && n-- == 0) return m_events[i].batch;
+    }
+    return m_events[m_count - 1].batch;
+}
+
+void CCaptureDevice::ClearEvents()
+{
+    for (int32_t i = 0; i < m_count; ++i) MEM_FREE(m_events[i].batch.vertices);
+    m_count = 0;
+}

@@ -1,0 +1,100 @@
+// The capture back end: no context and no pixels; every clear and every
+// batch is recorded (what was drawn, with which texture page, format,
+// vertices, target and matrices) so drawing can be checked exactly.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics_api/GraphicsDevice.h"
+
+struct CaptureClear {
+    uint32_t flags;
+    float colour[4];
+    uint32_t target;
+};
+
+struct CaptureBatch {
+    int32_t kind;
+    int32_t texturePage;
+    uint32_t formatCode;
+    int32_t pipeline;
+    int32_t vertexCount;
+    int32_t bytes;
+    uint8_t* vertices; // a copy (memory manager)
+    uint32_t target;
+    float matrices[5][16];
+    DeviceBlendState blend;
+    DeviceRasterizerState rasterizer;
+};
+
+struct CaptureEvent {
+    bool isClear;
+    CaptureClear clear;
+    CaptureBatch batch;
+};
+
+class CCaptureDevice final : public IGraphicsDevice {
+public:
+    ~CCaptureDevice() override;
+    bool Create(PlatformWindow* window) override;
+    void Release() override;
+    bool IsSoftware() override { return true; }
+    int32_t MaxTextureSize() override { return 16384; }
+    int32_t MaxSamples() override { return 0; }
+    bool SetSwapInterval(int32_t interval) override;
+    void Present() override { ++m_presents; }
+    void ShowWindow() override { ++m_shows; }
+    bool IsMinimised() override { return m_minimised; }
+    float RefreshRate() override { return m_refreshRate; }
+    int32_t DisplayIndex() override { return m_display; }
+    uint32_t CreateTexture(int32_t width, int32_t height, const void* pixels, bool renderTarget) override;
+    void DestroyTexture(uint32_t) override {}
+    void BindTexture(int32_t, uint32_t) override {}
+    void SetRenderTarget(uint32_t texture) override { m_target = texture; }
+    void SetViewport(int32_t, int32_t, int32_t, int32_t) override {}
+    void Clear(uint32_t flags, const float colour[4], float depth, uint8_t stencil) override;
+    bool ReadPixels(uint32_t, int32_t, int32_t, int32_t, int32_t, void*) override { return false; }
+    void SetBlendState(const DeviceBlendState& state) override;
+    void SetDepthStencilState(const DeviceDepthStencilState&) override { ++m_stateCalls; }
+    void SetRasterizerState(const DeviceRasterizerState& state) override;
+    void SetSamplerState(int32_t, const DeviceSamplerState&) override { ++m_stateCalls; }
+    void UploadConstants(int32_t, const void*, int32_t) override { ++m_stateCalls; }
+    uint32_t CreateVertexBuffer(int32_t bytes, bool dynamic) override;
+    void DestroyVertexBuffer(uint32_t buffer) override;
+    void WriteVertexBuffer(uint32_t buffer, int32_t offset, const void* data, int32_t bytes, bool discard) override;
+    void Draw(const DeviceDrawCall& call) override;
+    void Finish() override {}
+
+    int32_t EventCount() const { return m_count; }
+    const CaptureEvent& Event(int32_t i) const { return m_events[i]; }
+    // The batches only, in order.
+    int32_t BatchCount() const;
+    const CaptureBatch& Batch(int32_t n) const;
+    void ClearEvents();
+
+    int32_t m_presents = 0;
+    int32_t m_shows = 0;
+    int32_t m_swapInterval = -1;
+    int32_t m_stateCalls = 0; // every device state change and upload
+    int32_t m_discards = 0;   // ring writes that restarted a buffer
+    bool m_minimised = false;
+    float m_refreshRate = 60.0f;
+    int32_t m_display = 0;
+    DeviceBlendState m_blend{};
+    DeviceRasterizerState m_rasterizer{};
+
+private:
+    struct Buffer {
+        uint8_t* data;
+        int32_t size;
+    };
+    CaptureEvent& Append();
+
+    CaptureEvent* m_events = nullptr;
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    Buffer* m_buffers = nullptr;
+    int32_t m_bufferCount = 0;
+    uint32_t m_textures = 0;
+    uint32_t m_target = 0;
+};

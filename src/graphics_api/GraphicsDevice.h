@@ -1,0 +1,178 @@
+// The one interface through which the engine reaches a graphics device.
+//
+// Everything above it (display, present and pacing, the state objects, the
+// vertex batcher) speaks in the Direct3D 11 vocabulary of the engine's
+// records; a back end turns those codes into its own calls. Two back ends
+// exist: OpenGL (graphics_api/opengl, the only code that includes GL
+// headers) and capture, which needs no context, draws nothing and records
+// every clear and batch so that drawing can be checked without pixels.
+//
+// Handles are small non-zero numbers owned by the back end; 0 is "none"
+// (for render targets, 0 is the window's back buffer).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/MemoryManager.h"
+
+class PlatformWindow;
+
+// Device-side state codes (the values of the Direct3D 11 enumerations).
+enum DeviceBlend : int32_t {
+    DEVICE_BLEND_ZERO = 1,
+    DEVICE_BLEND_ONE = 2,
+    DEVICE_BLEND_SRC_COLOR = 3,
+    DEVICE_BLEND_INV_SRC_COLOR = 4,
+    DEVICE_BLEND_SRC_ALPHA = 5,
+    DEVICE_BLEND_INV_SRC_ALPHA = 6,
+    DEVICE_BLEND_DEST_ALPHA = 7,
+    DEVICE_BLEND_INV_DEST_ALPHA = 8,
+    DEVICE_BLEND_DEST_COLOR = 9,
+    DEVICE_BLEND_INV_DEST_COLOR = 10,
+    DEVICE_BLEND_SRC_ALPHA_SAT = 11,
+    DEVICE_BLEND_BLEND_FACTOR = 14,
+    DEVICE_BLEND_INV_BLEND_FACTOR = 15,
+};
+enum DeviceBlendOp : int32_t { DEVICE_OP_ADD = 1, DEVICE_OP_SUBTRACT = 2, DEVICE_OP_REV_SUBTRACT = 3, DEVICE_OP_MIN = 4, DEVICE_OP_MAX = 5 };
+// Comparisons 1 never .. 8 always and stencil ops 1 keep .. 8 decrement-wrap
+// share the engine's numbering.
+enum DeviceFill : int32_t { DEVICE_FILL_WIREFRAME = 2, DEVICE_FILL_SOLID = 3 };
+enum DeviceCull : int32_t { DEVICE_CULL_NONE = 1, DEVICE_CULL_FRONT = 2, DEVICE_CULL_BACK = 3 };
+enum DeviceAddress : int32_t { DEVICE_ADDRESS_WRAP = 1, DEVICE_ADDRESS_CLAMP = 3 };
+// Filter codes: bit 0x1 linear mip, 0x4 linear magnification, 0x10 linear
+// minification; 0x55 anisotropic.
+inline constexpr int32_t DEVICE_FILTER_ANISOTROPIC = 0x55;
+
+struct DeviceBlendState {
+    bool enable;
+    int32_t srcColour, dstColour, opColour;
+    int32_t srcAlpha, dstAlpha, opAlpha;
+    uint32_t writeMask; // bit 0 red .. bit 3 alpha
+};
+
+struct DeviceDepthStencilState {
+    bool depthEnable;
+    bool depthWrite;
+    int32_t depthFunc;
+    bool stencilEnable;
+    uint8_t readMask, writeMask;
+    int32_t failOp, depthFailOp, passOp, stencilFunc; // both faces
+    int32_t stencilRef;
+};
+
+struct DeviceRasterizerState {
+    int32_t fill;
+    int32_t cull; // front faces are the clockwise ones on screen
+};
+
+struct DeviceSamplerState {
+    int32_t filter;
+    int32_t addressU, addressV;
+    float minLod, maxLod, lodBias;
+    int32_t maxAnisotropy;
+};
+
+// The fixed-pipeline constant buffers of the built-in shaders.
+enum DeviceConstantSlot : int32_t {
+    DEVICE_CONSTANTS_MATRICES = 0,   // 192 bytes, vertex stage
+    DEVICE_CONSTANTS_VERTEX_FOG = 1, // 16 bytes, vertex stage
+    DEVICE_CONSTANTS_LIGHTS = 2,     // 528 bytes, vertex stage
+    DEVICE_CONSTANTS_PIXEL = 3,      // 32 bytes, pixel stage
+    DEVICE_CONSTANT_SLOTS = 4,
+};
+
+// The built-in shader pairs.
+enum DevicePipeline : int32_t {
+    DEVICE_PIPELINE_COLOUR = 0,
+    DEVICE_PIPELINE_TEXTURED = 1,
+    DEVICE_PIPELINE_NORMAL = 2,
+    DEVICE_PIPELINE_NORMAL_LIT = 3,
+};
+
+// Attribute locations of the built-in shaders.
+enum DeviceAttributeLocation : int32_t {
+    DEVICE_ATTRIBUTE_POSITION = 0,
+    DEVICE_ATTRIBUTE_COLOUR = 1,
+    DEVICE_ATTRIBUTE_NORMAL = 2,
+    DEVICE_ATTRIBUTE_TEXCOORD = 3,
+    DEVICE_ATTRIBUTE_COUNT = 4,
+};
+
+// One vertex element fed to an attribute: its element type (1..4 floats,
+// 5 colour bytes, 6 unsigned bytes) and byte offset; type 0 leaves the
+// attribute unfed.
+struct DeviceVertexAttribute {
+    int32_t type;
+    int32_t offset;
+};
+
+struct DeviceDrawCall {
+    int32_t kind; // 1 points .. 5 triangle strip; anything else draws points
+    int32_t vertexCount;
+    int32_t byteOffset;
+    uint32_t formatCode;
+    int32_t stride;
+    uint32_t buffer;
+    int32_t pipeline;
+    DeviceVertexAttribute attributes[DEVICE_ATTRIBUTE_COUNT];
+    int32_t texturePage; // of the bound batch texture, -1 none (recorded by capture)
+};
+
+// Clear flags: 1 colour, 2 depth, 4 stencil.
+class IGraphicsDevice {
+public:
+    virtual ~IGraphicsDevice() = default;
+    static void* operator new(size_t size) { return MemoryManager_Alloc(size, __FILE__, __LINE__, true); }
+    static void operator delete(void* p) { MemoryManager_Free(p, false); }
+    // The context on the window; false (with its message) when it cannot be had.
+    virtual bool Create(PlatformWindow* window) = 0;
+    virtual void Release() = 0;
+    virtual bool IsSoftware() = 0;
+    virtual int32_t MaxTextureSize() = 0;
+    virtual int32_t MaxSamples() = 0;
+
+    virtual bool SetSwapInterval(int32_t interval) = 0;
+    virtual void Present() = 0;
+    virtual void ShowWindow() = 0;
+    virtual bool IsMinimised() = 0;
+    // Hertz of the window's display mode, 0 when unknown.
+    virtual float RefreshRate() = 0;
+    virtual int32_t DisplayIndex() = 0;
+
+    // RGBA bytes, rows from the top (null: cleared); with a depth-stencil
+    // buffer when it is a render target.
+    virtual uint32_t CreateTexture(int32_t width, int32_t height, const void* pixels, bool renderTarget) = 0;
+    virtual void DestroyTexture(uint32_t texture) = 0;
+    virtual void BindTexture(int32_t stage, uint32_t texture) = 0;
+    virtual void SetRenderTarget(uint32_t texture) = 0;
+    // The viewport and the scissor rectangle, rows from the top.
+    virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    // Ignores the scissor and the write masks, as a Direct3D clear does.
+    virtual void Clear(uint32_t flags, const float colour[4], float depth, uint8_t stencil) = 0;
+    // RGBA bytes of a render-target texture (0: the back buffer), rows from the top.
+    virtual bool ReadPixels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height, void* out) = 0;
+
+    virtual void SetBlendState(const DeviceBlendState& state) = 0;
+    virtual void SetDepthStencilState(const DeviceDepthStencilState& state) = 0;
+    virtual void SetRasterizerState(const DeviceRasterizerState& state) = 0;
+    virtual void SetSamplerState(int32_t stage, const DeviceSamplerState& state) = 0;
+    virtual void UploadConstants(int32_t slot, const void* data, int32_t bytes) = 0;
+
+    virtual uint32_t CreateVertexBuffer(int32_t bytes, bool dynamic) = 0;
+    virtual void DestroyVertexBuffer(uint32_t buffer) = 0;
+    // discard: the earlier contents may go (the buffer is restarted).
+    virtual void WriteVertexBuffer(uint32_t buffer, int32_t offset, const void* data, int32_t bytes, bool discard) = 0;
+    virtual void Draw(const DeviceDrawCall& call) = 0;
+    // Waits until every command has run (benchmarks, read-backs).
+    virtual void Finish() = 0;
+};
+
+// The device in use; null before graphics start and after shutdown.
+extern IGraphicsDevice* g_pGraphicsDevice;
+// The back end graphics start makes (OpenGL unless a test chose another).
+using GraphicsDeviceFactory = IGraphicsDevice* (*)();
+void GraphicsDevice_SetFactory(GraphicsDeviceFactory factory);
+IGraphicsDevice* GraphicsDevice_Make();
+IGraphicsDevice* GraphicsDevice_CreateGL();
+IGraphicsDevice* GraphicsDevice_CreateCapture();

@@ -1,0 +1,464 @@
+#include "graphics_api/opengl/Graphics_DisplayM.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Window.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/StateManagerM.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "option/Option_Main.h"
+#include "platform/Console.h"
+#include "platform/Timing.h"
+#include "run/Run_Globals.h"
+#include "run/Run_Main.h"
+
+bool g_Sync = false;
+bool g_DeviceReady = false;
+bool g_VerboseDisplayLog = false;
+uint32_t g_ScreenFlags = 0;
+bool g_DisplayInterpolate = false;
+bool g_DisplayKeepAspect = false;
+int32_t g_SwapChainWidth = 0;
+int32_t g_SwapChainHeight = 0;
+int32_t g_SupportedSampleMask = 0;
+int32_t g_MultisampleLevel = 0;
+int32_t g_DisplayResetCountdown = 0;
+bool g_FirstFrameShowPending = false;
+bool g_AllowSoftVSync = true;
+float g_RefreshRate = 60.0f;
+float g_CompositionRate = 60.0f;
+int32_t g_PresentCount = 0;
+bool g_VBlankTimingFailed = false;
+int64_t g_PaceTime = 0;
+
+namespace {
+
+constexpr int64_t kUnset = -1;
+
+PlatformWindow* s_window = nullptr;
+bool s_swapChainExists = false;
+bool s_savedSync = false;
+uint32_t s_savedFlags = 0;
+bool s_legacy = false;
+int32_t s_outputDisplay = -1;
+bool s_forceRecreate = false;
+bool s_deviceFrameOpen = false;
+int32_t s_lastDisplay = -2; // -2: no present yet
+
+int64_t s_lastPace = kUnset;
+int64_t s_carried = 0;
+double s_fraction = 0.0;
+int32_t s_pacedFrames = 0;
+int32_t s_overrideCounter = 4094;
+int64_t s_lastVBlankTime = kUnset;
+
+void EngineSleepUntil(int64_t target)
+{
+    const int64_t now = Timing_GetTime();
+    if (target > now) Timing_Sleep(target - now, true, g_SleepMargin);
+}
+
+const PresentClock kEngineClock = {&Timing_GetTime, &EngineSleepUntil};
+const PresentClock* s_clock = &kEngineClock;
+
+template <typename... Args>
+void Verbose(const char* format, Args... args)
+{
+    if (g_VerboseDisplayLog) g_DebugConsole.Output(format, args...);
+}
+
+bool ExclusiveFullScreenWanted() { return false; }
+
+void ForgetSwapChain()
+{
+    s_swapChainExists = false;
+    s_outputDisplay = -1;
+    s_legacy = false;
+    s_savedSync = false;
+    s_savedFlags = 0;
+}
+
+float GameSpeed() { return float(Timing_GetFPS(&g_GameTiming)); }
+
+// Sleep pacing towards the game speed (method 1); answers whether the
+// frame was late.
+bool PaceBySleep()
+{
+    const int64_t previous = s_lastPace;
+    const int64_t now = s_clock->now();
+    if (s_lastPace == kUnset) s_lastPace = now;
+    float rate = GameSpeed();
+    if (std::fabs(rate - g_CompositionRate) < 1.0f) rate = g_CompositionRate;
+    const double frameTime = 1'000'000.0 / double(rate);
+    const int64_t integral = int64_t(frameTime);
+    const int64_t period = int64_t(1'000'000.0f / g_RefreshRate);
+    // The first frame has no previous time, so it is late by definition.
+    const int64_t target = previous + s_carried + integral;
+    bool late = false;
+    if (g_DisplayResetCountdown != 1) {
+        if (!g_FrameRateLimited) {
+            late = true;
+        } else {
+            if (now < target)
+                s_clock->sleepUntil(target);
+            else
+                late = true;
+            ++s_pacedFrames;
+        }
+    }
+    s_fraction += frameTime - double(integral);
+    if (s_fraction >= 1.0) {
+        s_fraction -= 1.0;
+        s_carried += 1;
+    }
+    const int64_t base = s_lastPace;
+    s_lastPace = s_clock->now();
+    if (previous != kUnset) s_carried = std::clamp<int64_t>(base + s_carried + integral - s_lastPace, -period, period);
+    return late;
+}
+
+// Waits for vertical blanks; the GL back end has no wait of its own, so the
+// first attempt turns vertical-blank timing off for good.
+void WaitForVBlanks(int32_t count)
+{
+    if (count <= 0) return;
+    g_DebugConsole.Output("Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
+    g_VBlankTimingFailed = true;
+    g_VBlankTimingUnavailable = true;
+}
+
+bool PaceByVBlank()
+{
+    const float period = 1'000'000.0f / g_RefreshRate;
+    const int64_t now = s_clock->now();
+    const int64_t previous = s_lastPace;
+    if (s_lastPace == kUnset) s_lastPace = now;
+    const int64_t frame = int64_t(1'000'000.0f / GameSpeed());
+    int64_t target = s_lastPace + s_carried + frame;
+    int64_t snapped = 0;
+    int64_t correction = 0;
+    if (g_SyncInterval > 0 && s_lastVBlankTime != kUnset) {
+        const int64_t d = target - s_lastVBlankTime;
+        const int64_t n = int64_t(float(d) / period);
+        snapped = int64_t(float(s_lastVBlankTime) + float(n) * period);
+        const int64_t remainder = int64_t(float(d) - float(n) * period);
+        correction = int64_t((period * 0.5f - float(remainder)) * 0.125f);
+        target += correction;
+    }
+    bool late = false;
+    if (g_DisplayResetCountdown == 1) {
+        late = false;
+    } else if (!g_FrameRateLimited) {
+        late = true;
+    } else {
+        const int64_t margin = int64_t(period * 0.1f);
+        int32_t count = int32_t(float(target - margin - now) / period);
+        if (count == 0 && snapped > 0 && now < snapped - margin) count = 1;
+        WaitForVBlanks(count);
+        if (s_clock->now() < target) {
+            s_clock->sleepUntil(target);
+        } else {
+            late = true;
+        }
+        ++s_pacedFrames;
+    }
+    const int64_t base = s_lastPace;
+    s_lastPace = s_clock->now();
+    if (previous != kUnset) s_carried = std::clamp<int64_t>(base + s_carried + correction + frame - s_lastPace, -frame, frame);
+    return late;
+}
+
+void Present(int32_t interval)
+{
+    g_pGraphicsDevice->SetSwapInterval(interval);
+    g_pGraphicsDevice->Present();
+}
+
+void GR_D3D_Present()
+{
+    g_PaceTime = 0;
+    if (g_DisplayResetCountdown == 1) return;
+    const int32_t method = g_TimingMethod;
+    if (method == 2) {
+        // The swap interval itself waits for the vertical blank.
+        Present(g_Sync ? 1 : 0);
+        return;
+    }
+    if ((method != 1 && method != 3) || g_VBlankTimingFailed) {
+        Present(g_Sync ? 1 : 0);
+        ++g_PresentCount;
+        return;
+    }
+    const int64_t start = s_clock->now();
+    const bool late = method == 1 ? PaceBySleep() : PaceByVBlank();
+    g_PaceTime = s_clock->now() - start;
+    int32_t interval = g_Sync ? 1 : 0;
+    if (late && (g_SyncInterval == 0 || (g_AllowSoftVSync && g_Sync))) {
+        interval = 0;
+        if (g_Sync && (++s_overrideCounter & 0xFFF) == 0xFFF)
+            g_DebugConsole.Output("Sync overridden g_SyncInterval %d overflow %d g_AllowSoftVSync %d g_Sync %d\n", g_SyncInterval, int(late),
+                                  int(g_AllowSoftVSync), int(g_Sync));
+    }
+    Present(interval);
+    ++g_PresentCount;
+}
+
+void CopyScreenToBackBuffer()
+{
+    g_pGraphicsDevice->SetRenderTarget(0);
+    float saved[3][16];
+    GR_Matrix_Get(MATRIX_WORLD, saved[0]);
+    GR_Matrix_Get(MATRIX_VIEW, saved[1]);
+    GR_Matrix_Get(MATRIX_PROJECTION, saved[2]);
+    GRMatrix identity;
+    Matrix_Identity(&identity);
+    GR_Matrix_SetWorldViewProjection(identity.m, identity.m, identity.m);
+    StateManager_SaveState();
+    StateManager_SetRenderState(RS_BLENDENABLE, 0);
+    StateManager_SetRenderState(RS_COLORWRITEENABLE, 15);
+    StateManager_SetRenderState(RS_ALPHATESTENABLE, 0);
+    StateManager_SetRenderState(RS_CULLMODE, 0);
+    StateManager_SetRenderState(RS_ZTESTENABLE, 0);
+    g_pGraphicsDevice->SetViewport(0, 0, g_SwapChainWidth, g_SwapChainHeight);
+    struct Vertex {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    const Vertex quad[4] = {{0, 1, 0xFFFFFFFF, -1, -1, 0}, {0, 0, 0xFFFFFFFF, -1, 1, 0}, {1, 1, 0xFFFFFFFF, 1, -1, 0}, {1, 0, 0xFFFFFFFF, 1, 1, 0}};
+    void* room = VertexBuilder_AllocVertices(5, g_ScreenTexture, VERTEX_FORMAT_TEXTURED, 4);
+    std::copy_n(reinterpret_cast<const uint8_t*>(quad), sizeof(quad), static_cast<uint8_t*>(room));
+    VertexBuilder_Flush();
+    // The screen texture becomes a target again: no stage may keep it.
+    GR_Texture_SetStage(0, nullptr);
+    GR_Matrix_SetWorldViewProjection(saved[0], saved[1], saved[2]);
+    StateManager_RestoreState();
+    StateManager_SetRenderState(RS_BLENDENABLE, 1);
+    g_pGraphicsDevice->SetViewport(0, 0, g_BackBufferWidth, g_BackBufferHeight);
+    GR_RenderTarget_SetScreen();
+}
+
+} // namespace
+
+bool GR_D3D_CreateDevice(PlatformWindow* window)
+{
+    g_DeviceLostReported = false;
+    if (g_pGraphicsDevice == nullptr) g_pGraphicsDevice = GraphicsDevice_Make();
+    if (!g_pGraphicsDevice->Create(window)) {
+        delete g_pGraphicsDevice;
+        g_pGraphicsDevice = nullptr;
+        return false;
+    }
+    g_DebugConsole.Output(g_pGraphicsDevice->IsSoftware() ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
+    return true;
+}
+
+bool GR_D3D_CreateDisplay(PlatformWindow* window, int32_t width, int32_t height, uint32_t flags)
+{
+    g_MultisampleLevel = 0;
+    g_Sync = (flags & SCREEN_FLAG_VSYNC) != 0;
+    if (!GR_D3D_CreateDevice(window)) return false;
+    CreateSwapChain(window, width, height, flags);
+    GR_D3D_CreateScreenTextures(g_BackBufferWidth, g_BackBufferHeight);
+    VertexBuilder_InitBuiltinShaders();
+    StateManager_MarkDirty(~0u);
+    g_DeviceReady = true;
+    g_DisplayInterpolate = (flags & SCREEN_FLAG_INTERPOLATE) != 0;
+    g_DisplayKeepAspect = (flags & SCREEN_FLAG_KEEP_ASPECT) != 0;
+    g_SupportedSampleMask = 0;
+    const int32_t samples = g_pGraphicsDevice->MaxSamples();
+    for (int32_t bit = 1; bit <= 4; ++bit) {
+        if ((1 << bit) <= samples) g_SupportedSampleMask |= 1 << bit;
+    }
+    g_MultisampleLevels = g_SupportedSampleMask;
+    GraphicsResetM();
+    return true;
+}
+
+void CreateSwapChain(PlatformWindow* window, int32_t width, int32_t height, uint32_t flags)
+{
+    s_window = window;
+    g_ScreenFlags = flags;
+    g_BackBufferWidth = g_SwapChainWidth = width;
+    g_BackBufferHeight = g_SwapChainHeight = height;
+    if (g_pGraphicsDevice->IsMinimised()) {
+        Verbose("Not recreating swapchain as current window is minimised\n");
+        return;
+    }
+    if (width < 1 || height < 1) {
+        g_DebugConsole.Output("Not recreating swapchain as requested dimensions (%d) by (%d) are invalid\n", width, height);
+        return;
+    }
+    if (s_swapChainExists) {
+        const bool recreate = GR_D3D_SwapChainNeedsRecreate(flags) || s_forceRecreate;
+        s_forceRecreate = false;
+        if (recreate) {
+            Verbose("Destroying swap chain for recreation\n");
+            ForgetSwapChain();
+        } else {
+            // The default framebuffer follows the window's size by itself.
+            Verbose("Resizing swap chain to %d by %d...\n", width, height);
+        }
+    }
+    if (!s_swapChainExists) {
+        if (flags & SCREEN_FLAG_LEGACY_SWAP_CHAIN)
+            g_DebugConsole.Output("DXGI_FEATURE_PRESENT_ALLOW_TEARING is not supported when using DXGI_SWAP_EFFECT_DISCARD - frame rate may be "
+                                  "capped to monitor refresh rate\n");
+        Verbose("Creating swap chain at %d by %d\n", width, height);
+        g_pGraphicsDevice->SetSwapInterval(g_Sync ? 1 : 0);
+        s_legacy = (flags & SCREEN_FLAG_LEGACY_SWAP_CHAIN) != 0;
+        s_outputDisplay = g_pGraphicsDevice->DisplayIndex();
+        s_swapChainExists = true;
+    }
+    s_savedSync = g_Sync;
+    s_savedFlags = flags;
+    Verbose("Setting viewport to %d by %d\n\n", width, height);
+    g_pGraphicsDevice->SetRenderTarget(0);
+    g_pGraphicsDevice->SetViewport(0, 0, width, height);
+    const float black[4] = {0, 0, 0, 1};
+    g_pGraphicsDevice->Clear(1, black, 1.0f, 0);
+    s_lastVBlankTime = kUnset;
+}
+
+bool GR_D3D_SwapChainNeedsRecreate(uint32_t flags)
+{
+    if (g_Sync != s_savedSync) {
+        g_DebugConsole.Output("VSync setting changed (was: %d, want: %d) - need to recreate swap chain\n", int(s_savedSync), int(g_Sync));
+        return true;
+    }
+    if (flags != s_savedFlags) {
+        g_DebugConsole.Output("Screen flags changed (was: 0x%08X, want: 0x%08X) - need to recreate swap chain\n", s_savedFlags, flags);
+        return true;
+    }
+    const bool needLegacy = ExclusiveFullScreenWanted() || (flags & SCREEN_FLAG_LEGACY_SWAP_CHAIN) != 0;
+    if (s_legacy != needLegacy) {
+        g_DebugConsole.Output("Swapchain API type changed (was legacy: %d, need legacy: %d) - need to recreate swap chain\n", int(s_legacy),
+                              int(needLegacy));
+        return true;
+    }
+    const int32_t display = g_pGraphicsDevice->DisplayIndex();
+    if (display < 0) {
+        g_DebugConsole.Output("Swap chain output not currently available (window spanning monitors?) - will recreate\n");
+        return true;
+    }
+    return display != s_outputDisplay;
+}
+
+void GR_D3D_ReleaseDisplay()
+{
+    GR_D3D_ReleaseScreenTextures();
+    VertexBuilder_ReleaseAll();
+    StateManager_Release();
+    ForgetSwapChain();
+    if (g_pGraphicsDevice != nullptr) {
+        GR_Texture_ReleaseDeviceTextures();
+        g_pGraphicsDevice->Release();
+        delete g_pGraphicsDevice;
+        g_pGraphicsDevice = nullptr;
+    }
+    g_DeviceReady = false;
+    s_deviceFrameOpen = false;
+}
+
+void GR_D3D_SetAntiAliasLevel(int32_t level) { g_MultisampleLevel = level != 0 && (level & g_SupportedSampleMask) != 0 ? level : 0; }
+
+void GR_D3D_SetVSync(bool on)
+{
+    g_Sync = on;
+    g_VSyncOn = on;
+}
+
+bool GR_D3D_ShadersSupported() { return true; }
+
+void GR_D3D_FinishDisplaySetup() {}
+
+void GR_D3D_Nop() {}
+
+void GraphicsResetM()
+{
+    if (g_pGraphicsDevice == nullptr) return;
+    CreateSwapChain(s_window, g_BackBufferWidth, g_BackBufferHeight, g_ScreenFlags);
+    g_FirstFrameShowPending = true;
+    g_VBlankTimingFailed = false;
+    g_VSyncOn = g_Sync;
+    // The present paces on GL (sleep pacing) until vertical-blank timing fails.
+    g_VBlankTimingUnavailable = false;
+}
+
+void GR_D3D_BeginDeviceFrame()
+{
+    if (s_deviceFrameOpen || g_pGraphicsDevice == nullptr) return;
+    VertexBuilder_BeginFrame();
+    for (int32_t stage = 0; stage < SAMPLER_STAGE_COUNT; ++stage) GR_Texture_SetStage(stage, nullptr);
+    GR_RenderTarget_SetScreen();
+    s_deviceFrameOpen = true;
+}
+
+void GR_D3D_EndDeviceFrame()
+{
+    if (!s_deviceFrameOpen) return;
+    if (g_pGraphicsDevice != nullptr) VertexBuilder_Flush();
+    s_deviceFrameOpen = false;
+}
+
+bool Flip()
+{
+    CopyScreenToBackBuffer();
+    GR_D3D_Present();
+    if (g_FirstFrameShowPending) {
+        const int times = (g_ScreenFlags & SCREEN_FLAG_SHOW_ONCE) ? 1 : 10;
+        for (int i = 0; i < times; ++i) {
+            g_pGraphicsDevice->ShowWindow();
+            Window_PumpMessages();
+        }
+        g_FirstFrameShowPending = false;
+    }
+    if (g_PresentCount == 1 && g_SharedRunnerBlock != nullptr) ++g_SharedRunnerBlock->presentedFrames;
+    if (const float rate = g_pGraphicsDevice->RefreshRate(); rate > 0.0f) {
+        g_RefreshRate = g_CompositionRate = rate;
+        g_DisplayRefreshRate = rate;
+    }
+    const int32_t display = g_pGraphicsDevice->DisplayIndex();
+    if (s_lastDisplay == -2) {
+        s_lastDisplay = display;
+    } else if (display != s_lastDisplay) {
+        s_lastDisplay = display;
+        g_VBlankTimingFailed = false;
+        g_DisplayResetCountdown = 1;
+        Verbose("Flip() calling to reset in response to monitor change detection\n");
+    }
+    return true;
+}
+
+bool GR_D3D_PaceFrame()
+{
+    if (g_TimingMethod == 2) return true;
+    if (g_TimingMethod == 3) return PaceByVBlank();
+    return PaceBySleep();
+}
+
+int64_t GR_D3D_MeasureFrameInterval()
+{
+    // No frame statistics on this back end: the loop measures with its clock.
+    return -1;
+}
+
+void GR_D3D_SetPresentClock(const PresentClock* clock) { s_clock = clock != nullptr ? clock : &kEngineClock; }
+
+int64_t GR_D3D_CarriedAdjustment() { return s_carried; }
+
+int64_t GR_D3D_LastPaceTime() { return s_lastPace; }
+
+void GR_D3D_ResetPacing()
+{
+    s_lastPace = kUnset;
+    s_carried = 0;
+    s_fraction = 0.0;
+    s_pacedFrames = 0;
+    s_overrideCounter = 4094;
+}

@@ -1,0 +1,74 @@
+// The display: the device and the window's swap chain (its default
+// framebuffer), presents with vertical sync, frame pacing and the window's
+// first show.
+//
+// Invariants: the saved vertical-sync and flag values describe the swap
+// chain in existence and are cleared with it, so the next update after a
+// destruction is a recreation; the carried pacing adjustment stays within
+// one refresh period (sleep pacing) or one frame (vertical-blank pacing).
+#pragma once
+
+#include <cstdint>
+
+class PlatformWindow;
+
+inline constexpr uint32_t SCREEN_FLAG_FULL_SCREEN = 1u << 0;
+inline constexpr uint32_t SCREEN_FLAG_VSYNC = 1u << 1;
+inline constexpr uint32_t SCREEN_FLAG_INTERPOLATE = 1u << 3;
+inline constexpr uint32_t SCREEN_FLAG_KEEP_ASPECT = 1u << 4;
+inline constexpr uint32_t SCREEN_FLAG_SHOW_ONCE = 1u << 14;
+inline constexpr uint32_t SCREEN_FLAG_LEGACY_SWAP_CHAIN = 1u << 18;
+
+extern bool g_Sync;
+extern bool g_DeviceReady;
+extern bool g_VerboseDisplayLog;
+extern uint32_t g_ScreenFlags;
+extern bool g_DisplayInterpolate;
+extern bool g_DisplayKeepAspect;
+extern int32_t g_SwapChainWidth;
+extern int32_t g_SwapChainHeight;
+extern int32_t g_SupportedSampleMask;
+extern int32_t g_MultisampleLevel;
+// 0 none, 1 reset before the next frame, larger values count down.
+extern int32_t g_DisplayResetCountdown;
+// Set by the start-up sequence and the display reset.
+extern bool g_FirstFrameShowPending;
+extern bool g_AllowSoftVSync;
+extern float g_RefreshRate;
+extern float g_CompositionRate;
+extern int32_t g_PresentCount;
+extern bool g_VBlankTimingFailed;
+extern int64_t g_PaceTime;
+
+bool GR_D3D_CreateDisplay(PlatformWindow* window, int32_t width, int32_t height, uint32_t flags);
+bool GR_D3D_CreateDevice(PlatformWindow* window);
+void CreateSwapChain(PlatformWindow* window, int32_t width, int32_t height, uint32_t flags);
+bool GR_D3D_SwapChainNeedsRecreate(uint32_t flags);
+void GR_D3D_ReleaseDisplay();
+void GR_D3D_SetAntiAliasLevel(int32_t level);
+void GR_D3D_SetVSync(bool on);
+bool GR_D3D_ShadersSupported();
+void GR_D3D_FinishDisplaySetup();
+void GR_D3D_Nop();
+// The display reset of the frame loop: window size and swap chain again.
+void GraphicsResetM();
+
+void GR_D3D_BeginDeviceFrame();
+void GR_D3D_EndDeviceFrame();
+bool Flip();
+bool GR_D3D_PaceFrame();
+int64_t GR_D3D_MeasureFrameInterval();
+
+// The pacing clock: microseconds now, and a precise sleep until a time.
+struct PresentClock {
+    int64_t (*now)();
+    void (*sleepUntil)(int64_t target);
+};
+// Tests pace against their own clock; null restores the engine clock.
+void GR_D3D_SetPresentClock(const PresentClock* clock);
+// The pacing state, for tests: the adjustment carried into the next frame
+// and the time of the last paced frame.
+int64_t GR_D3D_CarriedAdjustment();
+int64_t GR_D3D_LastPaceTime();
+// Forgets the pacing history (and the soft-sync log counter).
+void GR_D3D_ResetPacing();

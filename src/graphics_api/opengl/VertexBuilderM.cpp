@@ -1,0 +1,330 @@
+#include "graphics_api/opengl/VertexBuilderM.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_VertexFormat.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/StateManagerM.h"
+#include "linux/MessageBox.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+
+int32_t g_VertexBatchCount = 0;
+bool g_DeviceLostReported = false;
+
+namespace {
+
+constexpr int32_t kMaxBatchVertices = 0x4000;
+constexpr int32_t kMinRingBytes = 0x90000;
+constexpr uint32_t kDeviceRemoved = 0x887A0005u;
+
+struct Batch {
+    int32_t kind = -1;
+    GRTexture* texture = nullptr;
+    uint32_t formatCode = 0;
+    int32_t stride = 0;
+    int32_t count = 0;
+    bool pendingStrip = false;
+    uint8_t* storage = nullptr;
+    int32_t storageBytes = 0;
+    int32_t capacity = 0; // in vertices of the current stride
+};
+
+Batch s_batch;
+DynamicVertexBuffer* s_ringHead = nullptr;
+DynamicVertexBuffer* s_ringCurrent = nullptr;
+int32_t s_ringCount = 0;
+uint64_t s_frame = 0;
+uint8_t* s_fanScratch = nullptr;
+int32_t s_fanScratchBytes = 0;
+
+bool IsStripKind(int32_t kind) { return kind == 3 || kind == 5 || kind == 6; }
+
+DynamicVertexBuffer* NewRingRecord(int32_t bytes, int32_t stride)
+{
+    auto* record = static_cast<DynamicVertexBuffer*>(MEM_ALLOC(sizeof(DynamicVertexBuffer)));
+    const int32_t size = std::max(bytes, kMinRingBytes);
+    record->Create(s_batch.formatCode, size / stride, 2);
+    if (s_ringHead == nullptr) {
+        s_ringHead = record;
+    } else {
+        DynamicVertexBuffer* tail = s_ringHead;
+        while (tail->next != nullptr) tail = tail->next;
+        tail->next = record;
+    }
+    ++s_ringCount;
+    return record;
+}
+
+// The ring buffer the next bytes go into, its offset aligned to the stride.
+DynamicVertexBuffer* ChooseRingBuffer(int32_t bytes, int32_t stride)
+{
+    if (DynamicVertexBuffer* current = s_ringCurrent) {
+        current->offset = (current->offset + stride - 1) / stride * stride;
+        if (current->offset + bytes <= current->size) return current;
+        DynamicVertexBuffer* r = current;
+        for (int32_t steps = 0; steps < s_ringCount; ++steps) {
+            r = r->next != nullptr ? r->next : s_ringHead;
+            if (r->size >= bytes && r->lastUse + 1 <= s_frame) {
+                r->offset = 0;
+                return s_ringCurrent = r;
+            }
+        }
+    }
+    s_ringCurrent = NewRingRecord(bytes, stride);
+    s_ringCurrent->offset = 0;
+    return s_ringCurrent;
+}
+
+// The fan of n vertices as the triangles (0, i, i + 1).
+const uint8_t* FanAsTriangles(int32_t n, int32_t stride)
+{
+    const int32_t bytes = 3 * (n - 2) * stride;
+    if (bytes > s_fanScratchBytes) {
+        s_fanScratch = static_cast<uint8_t*>(MEM_REALLOC(s_fanScratch, size_t(bytes)));
+        s_fanScratchBytes = bytes;
+    }
+    uint8_t* out = s_fanScratch;
+    for (int32_t i = 1; i <= n - 2; ++i) {
+        std::memcpy(out, s_batch.storage, size_t(stride));
+        std::memcpy(out + stride, s_batch.storage + size_t(i) * stride, size_t(stride) * 2);
+        out += 3 * stride;
+    }
+    return s_fanScratch;
+}
+
+void BindBatchTexture(GRTexture* texture)
+{
+    // The base texture of the current shader's stage; 0 with no game shader.
+    GR_Texture_SetStage(0, texture);
+}
+
+void DrawOpenBatch()
+{
+    const bool fan = s_batch.kind == 6;
+    const int32_t kind = fan ? 4 : s_batch.kind;
+    const int32_t vertices = fan ? (s_batch.count >= 3 ? 3 * (s_batch.count - 2) : 0) : s_batch.count;
+    if (vertices > 0 && g_pGraphicsDevice != nullptr) {
+        const int32_t stride = s_batch.stride;
+        const int32_t bytes = vertices * stride;
+        DynamicVertexBuffer* ring = ChooseRingBuffer(bytes, stride);
+        ring->lastUse = s_frame;
+        const uint8_t* data = fan ? FanAsTriangles(s_batch.count, stride) : s_batch.storage;
+        g_pGraphicsDevice->WriteVertexBuffer(ring->buffer, ring->offset, data, bytes, ring->offset == 0);
+        BindBatchTexture(s_batch.texture);
+        GR_D3D_DrawBatch(kind, vertices, ring->offset, s_batch.formatCode, ring->buffer, s_batch.texture != nullptr ? s_batch.texture->pageIndex : -1);
+        ring->offset += bytes;
+        ++g_VertexBatchCount;
+    }
+    s_batch.count = 0;
+    s_batch.kind = -1;
+}
+
+// The pipeline and attribute feed of a draw; false when no layout fits.
+bool ChoosePipeline(uint32_t formatCode, DeviceDrawCall* call)
+{
+    for (DeviceVertexAttribute& a : call->attributes) a = {0, 0};
+    const bool lit = g_DrawState.lighting;
+    switch (formatCode) {
+    case VERTEX_FORMAT_COLOUR:
+        call->pipeline = DEVICE_PIPELINE_COLOUR;
+        call->attributes[DEVICE_ATTRIBUTE_POSITION] = {VERTEX_TYPE_FLOAT3, 0};
+        call->attributes[DEVICE_ATTRIBUTE_COLOUR] = {VERTEX_TYPE_COLOUR, 12};
+        return true;
+    case VERTEX_FORMAT_TEXTURED:
+        call->pipeline = DEVICE_PIPELINE_TEXTURED;
+        call->attributes[DEVICE_ATTRIBUTE_TEXCOORD] = {VERTEX_TYPE_FLOAT2, 0};
+        call->attributes[DEVICE_ATTRIBUTE_COLOUR] = {VERTEX_TYPE_COLOUR, 8};
+        call->attributes[DEVICE_ATTRIBUTE_POSITION] = {VERTEX_TYPE_FLOAT3, 12};
+        return true;
+    case VERTEX_FORMAT_NORMAL:
+        call->pipeline = lit ? DEVICE_PIPELINE_NORMAL_LIT : DEVICE_PIPELINE_NORMAL;
+        call->attributes[DEVICE_ATTRIBUTE_POSITION] = {VERTEX_TYPE_FLOAT3, 0};
+        call->attributes[DEVICE_ATTRIBUTE_NORMAL] = {VERTEX_TYPE_FLOAT3, 12};
+        call->attributes[DEVICE_ATTRIBUTE_COLOUR] = {VERTEX_TYPE_COLOUR, 24};
+        call->attributes[DEVICE_ATTRIBUTE_TEXCOORD] = {VERTEX_TYPE_FLOAT2, 28};
+        return true;
+    default: break;
+    }
+    const VertexFormat* format = VertexFormat_Get(int32_t(formatCode));
+    if (format == nullptr) return false;
+    // Each pair consumes its (usage, semantic index 0) list; a custom
+    // format whose mask names no pair draws with the colour pair.
+    struct Consumed {
+        int32_t usage;
+        int32_t location;
+    };
+    static constexpr Consumed kColour[] = {{1, DEVICE_ATTRIBUTE_POSITION}, {2, DEVICE_ATTRIBUTE_COLOUR}};
+    static constexpr Consumed kTextured[] = {{1, DEVICE_ATTRIBUTE_POSITION}, {2, DEVICE_ATTRIBUTE_COLOUR}, {4, DEVICE_ATTRIBUTE_TEXCOORD}};
+    static constexpr Consumed kNormal[] = {
+        {1, DEVICE_ATTRIBUTE_POSITION}, {3, DEVICE_ATTRIBUTE_NORMAL}, {2, DEVICE_ATTRIBUTE_COLOUR}, {4, DEVICE_ATTRIBUTE_TEXCOORD}};
+    const Consumed* list = kColour;
+    int32_t n = 2;
+    call->pipeline = DEVICE_PIPELINE_COLOUR;
+    if (format->usageMask == 22) {
+        list = kTextured, n = 3, call->pipeline = DEVICE_PIPELINE_TEXTURED;
+    } else if (format->usageMask == 30) {
+        list = kNormal, n = 4, call->pipeline = lit ? DEVICE_PIPELINE_NORMAL_LIT : DEVICE_PIPELINE_NORMAL;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const VertexInputElement* element = format->FindInput(list[i].usage, 0);
+        if (element == nullptr) return false;
+        call->attributes[list[i].location] = {element->type, element->offset};
+    }
+    return true;
+}
+
+} // namespace
+
+bool DynamicVertexBuffer::Create(uint32_t code, int32_t vertexCount, int32_t createFlags)
+{
+    next = nullptr;
+    formatCode = code;
+    stride = VertexBuilder_FormatStride(code);
+    flags = createFlags;
+    size = stride * vertexCount;
+    offset = 0;
+    lastUse = 0;
+    buffer = g_pGraphicsDevice != nullptr ? g_pGraphicsDevice->CreateVertexBuffer(size, (createFlags & 2) != 0) : 0;
+    if (buffer == 0) GR_D3D_CheckHResult(0x80004005u, "GR_D3D_Device->CreateBuffer", "graphics_api/opengl/VertexBuilderM", __LINE__);
+    return true;
+}
+
+void DynamicVertexBuffer::Upload(const void* data, int32_t bytes)
+{
+    if (buffer != 0 && g_pGraphicsDevice != nullptr) g_pGraphicsDevice->WriteVertexBuffer(buffer, 0, data, std::min(bytes, size), true);
+}
+
+void DynamicVertexBuffer::Release()
+{
+    if (buffer != 0 && g_pGraphicsDevice != nullptr) g_pGraphicsDevice->DestroyVertexBuffer(buffer);
+    buffer = 0;
+}
+
+int32_t VertexBuilder_FormatStride(uint32_t formatCode)
+{
+    if (formatCode == VERTEX_FORMAT_COLOUR || formatCode == VERTEX_FORMAT_TEXTURED || formatCode == VERTEX_FORMAT_NORMAL) return int32_t(formatCode);
+    if (const VertexFormat* format = VertexFormat_Get(int32_t(formatCode))) return format->stride > 0 ? format->stride : 1;
+    g_OutputConsole.Output("Invalid vertex format: 0x%x\n", formatCode);
+    return 1;
+}
+
+void* VertexBuilder_AllocVertices(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t count)
+{
+    Batch& b = s_batch;
+    const bool sameKey = texture == b.texture && kind == b.kind && formatCode == b.formatCode;
+    if (!(sameKey && g_RenderStateManager.DirtySummary() == 0 && !b.pendingStrip && b.count + count <= b.capacity)) {
+        const int32_t oldCount = b.count;
+        const bool overflowed = oldCount + count > b.capacity;
+        VertexBuilder_Flush();
+        b.kind = kind;
+        b.texture = texture;
+        b.formatCode = formatCode;
+        b.stride = VertexBuilder_FormatStride(formatCode);
+        b.pendingStrip = IsStripKind(kind);
+        int32_t keep = overflowed ? oldCount : 0;
+        if (keep + count > kMaxBatchVertices) keep = 0;
+        const int64_t needed = int64_t(keep + count) * b.stride;
+        if (needed > b.storageBytes) {
+            const int32_t bytes = int32_t(std::bit_ceil(uint64_t(needed)));
+            b.storage = static_cast<uint8_t*>(MEM_REALLOC(b.storage, size_t(bytes)));
+            b.storageBytes = bytes;
+        }
+        b.capacity = b.storageBytes / b.stride;
+    }
+    void* room = b.storage + size_t(b.count) * size_t(b.stride);
+    b.count += count;
+    return room;
+}
+
+void VertexBuilder_Flush()
+{
+    if (s_batch.kind >= 0) DrawOpenBatch();
+    g_RenderStateManager.Flush();
+}
+
+void VertexBuilder_ReleaseVertices(int32_t count) { s_batch.count = std::max(0, s_batch.count - count); }
+
+int32_t VertexBuilder_MaxBatchVertices() { return kMaxBatchVertices; }
+
+int32_t VertexBuilder_MaxDynamicBufferBytes() { return kMinRingBytes; }
+
+void VertexBuilder_BeginFrame()
+{
+    ++s_frame;
+    s_batch.kind = -1;
+    s_batch.count = 0;
+}
+
+void VertexBuilder_InitBuiltinShaders()
+{
+    // The built-in shaders and layouts belong to the device, which makes
+    // them with its context; what is ours to drop is the ring.
+    VertexBuilder_ReleaseAll();
+}
+
+void VertexBuilder_ReleaseAll()
+{
+    for (DynamicVertexBuffer* r = s_ringHead; r != nullptr;) {
+        DynamicVertexBuffer* next = r->next;
+        r->Release();
+        MEM_FREE(r);
+        r = next;
+    }
+    s_ringHead = s_ringCurrent = nullptr;
+    s_ringCount = 0;
+}
+
+void VertexBuilder_DrawStatic(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, GRTexture* texture,
+                              DynamicVertexBuffer* buffer)
+{
+    if (buffer == nullptr) return;
+    VertexBuilder_Flush();
+    BindBatchTexture(texture);
+    GR_D3D_DrawBatch(kind, vertexCount, byteOffset, formatCode, buffer->buffer, texture != nullptr ? texture->pageIndex : -1);
+    ++g_VertexBatchCount;
+}
+
+void GR_D3D_DrawBatch(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, uint32_t buffer, int32_t texturePage)
+{
+    DeviceDrawCall call{};
+    call.kind = kind;
+    call.vertexCount = vertexCount;
+    call.byteOffset = byteOffset;
+    call.formatCode = formatCode;
+    call.stride = VertexBuilder_FormatStride(formatCode);
+    call.buffer = buffer;
+    call.texturePage = texturePage;
+    if (!ChoosePipeline(formatCode, &call)) {
+        g_OutputConsole.Output("Draw failed due to invalid input layout\n");
+        return;
+    }
+    StateManager_Apply(true);
+    g_pGraphicsDevice->Draw(call);
+}
+
+void GR_D3D_CheckHResult(uint32_t code, const char* call, const char* sourcePath, int32_t line)
+{
+    if ((code & 0x80000000u) == 0 || g_DeviceLostReported) return;
+    const char* slash = std::strrchr(sourcePath, '/');
+    const char* file = slash != nullptr ? slash : sourcePath;
+    char text[1024];
+    int n = std::snprintf(text, sizeof text, "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s", code, call, line, file);
+    if (code == kDeviceRemoved) {
+        g_DeviceLostReported = true;
+        if (n > 0 && n < int(sizeof text)) std::snprintf(text + n, sizeof text - size_t(n), "\nDevice lost - reason: 0x%x\n", code);
+        // A device removed because it was removed has nothing to show.
+        g_DebugConsole.Output("%s", text);
+        return;
+    }
+    ShowMessageBox(text);
+}
+
+int32_t VertexBuilder_RingCount() { return s_ringCount; }
+
+int32_t VertexBuilder_StorageBytes() { return s_batch.storageBytes; }

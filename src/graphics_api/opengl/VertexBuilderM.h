@@ -1,0 +1,60 @@
+// The vertex batcher: nearly all drawing asks it for room for N vertices of
+// a key {primitive kind, texture, vertex format} and writes them in place.
+//
+// Invariants: requests with the batch's key append to one batch while no
+// render state is dirty and no strip or fan is pending; a flush draws the
+// batch through one ring buffer and always ends by applying the dirty render
+// states. The CPU storage only grows (powers of two), and a ring buffer is
+// restarted (discarded) only in a later frame than its last use, so the CPU
+// never waits for the GPU.
+#pragma once
+
+#include <cstdint>
+
+struct GRTexture;
+
+inline constexpr uint32_t VERTEX_FORMAT_COLOUR = 16;
+inline constexpr uint32_t VERTEX_FORMAT_TEXTURED = 24;
+inline constexpr uint32_t VERTEX_FORMAT_NORMAL = 36;
+
+// Device vertex buffers: the ring of the batcher and frozen vertex buffers.
+struct DynamicVertexBuffer {
+    bool Create(uint32_t formatCode, int32_t vertexCount, int32_t flags);
+    void Upload(const void* data, int32_t bytes);
+    void Release();
+
+    DynamicVertexBuffer* next;
+    int32_t flags; // 2: dynamic (CPU-writable)
+    uint32_t buffer;
+    uint32_t formatCode;
+    int32_t stride;
+    int32_t offset;
+    int32_t size;
+    uint64_t lastUse;
+};
+
+void* VertexBuilder_AllocVertices(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t count);
+void VertexBuilder_Flush();
+void VertexBuilder_ReleaseVertices(int32_t count);
+int32_t VertexBuilder_MaxBatchVertices();
+int32_t VertexBuilder_MaxDynamicBufferBytes();
+void VertexBuilder_BeginFrame();
+void VertexBuilder_InitBuiltinShaders();
+void VertexBuilder_ReleaseAll();
+void VertexBuilder_DrawStatic(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, GRTexture* texture,
+                              DynamicVertexBuffer* buffer);
+void GR_D3D_DrawBatch(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, uint32_t buffer, int32_t texturePage);
+// Bytes per vertex of a format code; a custom id naming no format logs
+// "Invalid vertex format: 0x%x\n" and counts as 1.
+int32_t VertexBuilder_FormatStride(uint32_t formatCode);
+// The engine-wide reporter of failed device calls: nothing for a success or
+// after the device was reported lost.
+void GR_D3D_CheckHResult(uint32_t code, const char* call, const char* sourcePath, int32_t line);
+// Cleared when a device is created.
+extern bool g_DeviceLostReported;
+
+// Batches drawn (the overlay's "vbatches"), the ring's record count and
+// the CPU storage capacity in vertices.
+extern int32_t g_VertexBatchCount;
+int32_t VertexBuilder_RingCount();
+int32_t VertexBuilder_StorageBytes();

@@ -1,0 +1,195 @@
+// Vertex formats and vertex buffers through their built-ins.
+#include <cstring>
+#include <string>
+
+#include "buffer/Buffer_Table.h"
+#include "buffer/Buffer_Vertex.h"
+#include "buffer/IBuffer.h"
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "run/Run_Main.h"
+#include "common/ConsoleCapture.h"
+#include "common/ScriptErrorCapture.h"
+#include "graphics/Graphics_VertexFormat.h"
+#include "graphics_api/GraphicsFixture.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+
+namespace {
+
+RValue Real(double d)
+{
+    RValue v;
+    v.flags = 0;
+    Value_InitReal(&v, d);
+    return v;
+}
+
+RValue Ref(int32_t type, int32_t index)
+{
+    RValue v;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    Value_AssignRef(&v, type, index);
+    return v;
+}
+
+class VertexBuilt : public CaptureGraphics {
+protected:
+    void SetUp() override
+    {
+        CaptureGraphics::SetUp();
+        VertexFormat_InitFunctions();
+        VertexBuffer_InitFunctions();
+    }
+    void TearDown() override
+    {
+        VertexBuffer_FreeAll();
+        VertexFormat_FreeAll();
+        Buffer_FreeAll();
+        Function_Clear();
+        CaptureGraphics::TearDown();
+    }
+    RValue Call(const char* name, std::initializer_list<RValue> arguments)
+    {
+        RValue args[8];
+        int32_t n = 0;
+        for (const RValue& a : arguments) args[n++] = a;
+        RValue result;
+        result.flags = 0;
+        Value_InitReal(&result, 0);
+        const BuiltinHandler handler = g_BuiltinFunctions[Function_Find(name)].handler;
+        handler(result, nullptr, nullptr, n, args);
+        return result;
+    }
+    // The message raised (errors are only logged here, so each call
+    // starts from a clean error state); empty when nothing was raised.
+    std::string Error(const char* name, std::initializer_list<RValue> arguments)
+    {
+        g_NoErrors = true;
+        g_ErrorQuitting = g_ErrorReportActive = g_ErrorOccurred = false;
+        const std::string report = ScriptError_Capture([&] { Call(name, arguments); });
+        g_NoErrors = false;
+        // The logged report frames the message with the event's header.
+        const size_t start = report.find(":\n");
+        if (start == std::string::npos) return report;
+        const std::string message = report.substr(start + 2);
+        return message.ends_with("\n\n") ? message.substr(0, message.size() - 2) : message;
+    }
+    // begin, the named adds, end: the format's id.
+    int32_t Format(std::initializer_list<const char*> adds)
+    {
+        Call("vertex_format_begin", {});
+        for (const char* add : adds) Call(add, {});
+        return Value_RefIndex(&*std::make_unique<RValue>(Call("vertex_format_end", {})));
+    }
+};
+
+TEST_F(VertexBuilt, ElementsPackInOrderWithTheirSemanticIndexes)
+{
+    const VertexFormat* f = VertexFormat_Get(Format({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord",
+                                                     "vertex_format_add_texcoord"}));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->stride, 28);
+    EXPECT_EQ(f->usageMask, 22u);
+    EXPECT_NE(uint32_t(f->id) & VERTEX_FORMAT_ID_BIT, 0u);
+    const int offsets[] = {0, 8, 12, 20};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(f->elements[i].offset, offsets[i]) << i;
+    EXPECT_EQ(f->inputElements[2].semanticIndex, 0);
+    EXPECT_EQ(f->inputElements[3].semanticIndex, 1);
+    Call("vertex_format_begin", {});
+    Call("vertex_format_add_texcoord", {});
+    Call("vertex_format_add_texcoord", {});
+    Call("vertex_format_add_custom", {Real(1), Real(5)});
+    const VertexFormat* custom = VertexFormat_Get(Value_RefIndex(&*std::make_unique<RValue>(Call("vertex_format_end", {}))));
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->elements[2].usage, 4) << "a usage 5 counts as a texcoord";
+    EXPECT_EQ(custom->inputElements[2].semanticIndex, 2);
+}
+
+TEST_F(VertexBuilt, FormatMisuseIsReported)
+{
+    EXPECT_EQ(Error("vertex_format_end", {}), "vertex_format_end(): Can't end format, you haven't started one yet.");
+    EXPECT_EQ(Error("vertex_format_add_custom", {Real(1), Real(1)}), "vertex_format_add_custom(): haven't started a new format.");
+    EXPECT_EQ(Error("vertex_format_add_position", {}), "vertex_format_add_position(): haven't started a new format.");
+    Call("vertex_format_begin", {});
+    EXPECT_EQ(Error("vertex_format_begin", {}), "vertex_format_begin(): Can't start a new format, still creating another one.");
+    for (int i = 0; i < 32; ++i) Call("vertex_format_add_colour", {});
+    EXPECT_EQ(Error("vertex_format_add_color", {}), "vertex_format_add_colour(): Too many elements");
+    EXPECT_EQ(Error("vertex_format_add_custom", {Real(1), Real(1)}), "vertex_format_add_custom(): Too many elements");
+    EXPECT_EQ(Error("vertex_format_add_custom", {Real(7), Real(1)}), "vertex_format_add_custom(): illegal types");
+}
+
+TEST_F(VertexBuilt, OutOfOrderFillingWarnsOnceAndStoresAtTheOffsets)
+{
+    const int32_t format = Format({"vertex_format_add_position", "vertex_format_add_colour"});
+    const RValue vb = Call("vertex_create_buffer_ext", {Real(10)});
+    EXPECT_EQ(Call("vertex_get_buffer_size", {vb}).real, 256.0);
+    Call("vertex_begin", {vb, Ref(REFTYPE_VERTEX_FORMAT, format)});
+    ConsoleCapture console;
+    Call("vertex_colour", {vb, Real(0x0000FF), Real(1)});
+    Call("vertex_position", {vb, Real(3), Real(4)});
+    EXPECT_EQ(console.Output(),
+              "warning - vertex_colour - vertex buffer is being filled out of order, should be filled in same order as format declaration\n");
+    const VertexBuffer* buffer = VertexBuffer_Get(Value_RefIndex(&vb));
+    float xy[2];
+    uint32_t colour;
+    std::memcpy(xy, buffer->data, 8);
+    std::memcpy(&colour, buffer->data + 8, 4);
+    EXPECT_EQ(xy[0], 3.0f);
+    EXPECT_EQ(xy[1], 4.0f);
+    EXPECT_EQ(colour, 0xFF0000FFu);
+    Call("vertex_position", {vb, Real(1), Real(1)});
+    EXPECT_EQ(Error("vertex_position", {vb, Real(1), Real(1)}), "VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
+    Call("vertex_colour", {vb, Real(0), Real(1)});
+    // 256 bytes hold 21 vertices of 12; the 22nd grows by half plus a stride.
+    for (int i = 2; i < 22; ++i) {
+        Call("vertex_position", {vb, Real(i), Real(i)});
+        Call("vertex_colour", {vb, Real(0), Real(1)});
+    }
+    EXPECT_EQ(Call("vertex_get_buffer_size", {vb}).real, 256.0 + 128.0 + 12.0);
+}
+
+TEST_F(VertexBuilt, SubmitChecksItsBuffer)
+{
+    const int32_t format = Format({"vertex_format_add_position", "vertex_format_add_colour"});
+    const RValue vb = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {vb, Ref(REFTYPE_VERTEX_FORMAT, format)});
+    EXPECT_EQ(Error("vertex_submit", {vb, Real(4), Real(-1)}), "vertex_submit: Must finish with vertex_end() before submitting.");
+    for (int i = 0; i < 3; ++i) {
+        Call("vertex_position", {vb, Real(i), Real(0)});
+        Call("vertex_colour", {vb, Real(0), Real(1)});
+    }
+    Call("vertex_end", {vb});
+    EXPECT_EQ(Error("vertex_submit", {vb, Real(4), Real(12345)}), "vertex_submit: trying to use a texture that does not exist");
+    EXPECT_EQ(Error("vertex_submit", {vb, Real(7), Real(-1)}), "vertex_submit: Primitive type error.");
+    EXPECT_EQ(Error("vertex_submit", {vb, Real(6), Real(-1)}), "");
+    Call("vertex_freeze", {vb});
+    EXPECT_EQ(Error("vertex_submit", {vb, Real(6), Real(-1)}), "vertex_submit: Primitive type error.");
+    VertexBuilder_Flush();
+    device->ClearEvents();
+    Call("vertex_submit", {vb, Real(4), Real(-1)});
+    EXPECT_EQ(device->BatchCount(), 1) << "a frozen buffer draws at once";
+}
+
+TEST_F(VertexBuilt, CopiesFromAByteBufferStayInsideIt)
+{
+    const int32_t format = Format({"vertex_format_add_position", "vertex_format_add_colour"});
+    const int32_t bytes = Buffer_Create(48, BUFFER_FIXED, 1);
+    const struct {
+        const char* title;
+        double offset;
+        double count;
+        std::string error;
+    } cases[] = {
+        {"the whole buffer", 0, 4, ""},
+        {"one vertex past the end", 0, 5, "vertex_create_buffer_from_buffer_ext: specified range is outside the buffer"},
+        {"an offset that runs over", 40, 1, "vertex_create_buffer_from_buffer_ext: specified range is outside the buffer"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Error("vertex_create_buffer_from_buffer_ext", {Real(bytes), Ref(REFTYPE_VERTEX_FORMAT, format), Real(c.offset), Real(c.count)}),
+                  c.error)
+            << c.title;
+    }
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// The batcher on the capture back end: what becomes one draw and what two,
+// fans, growth of the CPU storage and the ring, and the failure lines.
+#include <cstring>
+#include <vector>
+
+#include "common/ConsoleCapture.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "graphics_api/GraphicsFixture.h"
+
+namespace {
+
+struct Vertex16 {
+    float x, y, z;
+    uint32_t colour;
+};
+
+// Allocates n vertices of format 16 numbered by x.
+void Add(int kind, GRTexture* texture, int n, int first = 0)
+{
+    auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(kind, texture, VERTEX_FORMAT_COLOUR, n));
+    for (int i = 0; i < n; ++i) v[i] = {float(first + i), 0, 0, 0xFFFFFFFF};
+}
+
+std::vector<float> Xs(const CaptureBatch& batch)
+{
+    std::vector<float> xs;
+    for (int i = 0; i < batch.vertexCount; ++i) xs.push_back(reinterpret_cast<const Vertex16*>(batch.vertices)[i].x);
+    return xs;
+}
+
+using Batching = CaptureGraphics;
+
+TEST_F(Batching, KeysDecideWhatGoesOutTogether)
+{
+    GRTexture* a = TexturePage_Get(TexturePage_CreateFromPixels("\xff\xff\xff\xff", 4, 1, 1, 6, 0));
+    GRTexture* b = TexturePage_Get(TexturePage_CreateFromPixels("\xff\xff\xff\xff", 4, 1, 1, 6, 0));
+    const struct {
+        const char* title;
+        int firstKind;
+        GRTexture* secondTexture;
+        int secondKind;
+        int batches;
+    } cases[] = {
+        {"the same key twice", 4, a, 4, 1},
+        {"a new texture", 4, b, 4, 2},
+        {"two strips of one key", 5, a, 5, 2},
+        {"a list after a strip", 5, a, 4, 2},
+    };
+    // A warm store: room for 64 vertices, so only the key decides.
+    Add(4, nullptr, 64);
+    VertexBuilder_Flush();
+    for (const auto& c : cases) {
+        device->ClearEvents();
+        Add(c.firstKind, a, 3);
+        Add(c.secondKind, c.secondTexture, 3, 3);
+        VertexBuilder_Flush();
+        EXPECT_EQ(device->BatchCount(), c.batches) << c.title;
+    }
+}
+
+TEST_F(Batching, FansBecomeTriangleListsAndShortFansDrawNothing)
+{
+    Add(6, nullptr, 5);
+    VertexBuilder_Flush();
+    ASSERT_EQ(device->BatchCount(), 1);
+    EXPECT_EQ(device->Batch(0).kind, 4);
+    EXPECT_EQ(Xs(device->Batch(0)), (std::vector<float>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
+    device->ClearEvents();
+    Add(6, nullptr, 2);
+    VertexBuilder_Flush();
+    EXPECT_EQ(device->BatchCount(), 0);
+}
+
+TEST_F(Batching, AStateChangeDrawsTheEarlierBatchFirst)
+{
+    Add(4, nullptr, 3);
+    g_RenderStateManager.SetRenderState(RS_SRCBLEND, 2);
+    EXPECT_EQ(device->BatchCount(), 0);
+    Add(4, nullptr, 3, 3);
+    ASSERT_EQ(device->BatchCount(), 1) << "the first batch went out before the new state";
+    EXPECT_EQ(Xs(device->Batch(0)), (std::vector<float>{0, 1, 2}));
+    EXPECT_EQ(device->Batch(0).blend.srcColour, DEVICE_BLEND_SRC_ALPHA);
+    VertexBuilder_Flush();
+    ASSERT_EQ(device->BatchCount(), 2);
+    EXPECT_EQ(device->Batch(1).blend.srcColour, DEVICE_BLEND_ONE);
+}
+
+TEST_F(Batching, StorageLearnsOverflowsUpToTheBatchLimitAndTheRingMovesOn)
+{
+    // 1000 vertices then 200 more overflow a 16 KiB store (1024 vertices).
+    Add(4, nullptr, 1000);
+    Add(4, nullptr, 200);
+    EXPECT_EQ(VertexBuilder_StorageBytes(), 32768) << "next power of two of (1000 + 200) x 16";
+    // Together past 0x4000 vertices the old batch is not kept.
+    Add(4, nullptr, 0x3F00);
+    Add(4, nullptr, 0x200);
+    EXPECT_EQ(VertexBuilder_StorageBytes(), 262144) << "0x3F00 x 16 rounded up; 0x3F00 + 0x200 is not kept together";
+    VertexBuilder_Flush();
+    device->ClearEvents();
+    VertexBuilder_BeginFrame();
+    const int ringBefore = VertexBuilder_RingCount();
+    // 0x4000 vertices of 16 bytes fill 0x40000; three such batches pass 0x90000.
+    for (int i = 0; i < 3; ++i) {
+        Add(4, nullptr, 0x3FFF);
+        VertexBuilder_Flush();
+    }
+    EXPECT_EQ(VertexBuilder_RingCount(), ringBefore + 1) << "past 0x90000 bytes the next ring buffer is used";
+    EXPECT_EQ(device->BatchCount(), 3);
+    EXPECT_EQ(VertexBuilder_MaxBatchVertices(), 0x4000);
+    EXPECT_EQ(VertexBuilder_MaxDynamicBufferBytes(), 0x90000);
+}
+
+TEST_F(Batching, InvalidFormatAndLayoutAreReportedAndDrawNothing)
+{
+    ConsoleCapture console;
+    void* room = VertexBuilder_AllocVertices(4, nullptr, 0x1000777, 3);
+    std::memset(room, 0, 3);
+    VertexBuilder_Flush();
+    EXPECT_NE(console.Output().find("Invalid vertex format: 0x1000777\n"), std::string::npos) << console.Output();
+    EXPECT_NE(console.Output().find("Draw failed due to invalid input layout\n"), std::string::npos) << console.Output();
+    EXPECT_EQ(device->BatchCount(), 0);
+}
+
+} // namespace
