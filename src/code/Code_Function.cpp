@@ -7,7 +7,7 @@
 #include "code/vm/VM_Exec.h"
 #include "extension/Extension_Main.h"
 #include "function/Function_GC.h"
-#include "function/Function_Method.h"
+#include "function/Function_Math.h"
 #include "function/Function_Time.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -115,7 +115,7 @@ struct BuiltinGroup {
 
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {}},
-    {"Math..", {Function_Method_Init}},
+    {"Math..", {Math_InitFunctions}},
     {"Graphic..", {}},
     {"File..", {}},
     {"Resource..", {}},
