@@ -68,6 +68,16 @@ uint32_t Random_IntBelow(int32_t n)
     return Random_Next() % magnitude;
 }
 
+int64_t Random_Int64Mod(int64_t m)
+{
+    const uint64_t low = Random_Next();
+    const uint64_t high = Random_Next() & 0x7FFFFFFFu;
+    const uint64_t value = high << 32 | low;
+    const uint64_t magnitude = m < 0 ? 0 - uint64_t(m) : uint64_t(m);
+    const int64_t remainder = int64_t(value % magnitude);
+    return m < 0 ? -remainder : remainder;
+}
+
 double Random_Real(double x)
 {
     const double unit = double(Random_Next()) * 2.3283064365386963e-10;

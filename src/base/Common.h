@@ -25,6 +25,9 @@ uint32_t Random_GetSeed();
 uint32_t Random_Next();
 // 0 to |n| - 1; n must not be 0 (callers handle it).
 uint32_t Random_IntBelow(int32_t n);
+// Two draws as a 63-bit value, modulo |m| and with the sign of m; m must
+// not be 0 (callers step one away from zero first).
+int64_t Random_Int64Mod(int64_t m);
 // In [0, x) for positive x.
 double Random_Real(double x);
 void Random_SaveState(RandomState* record);

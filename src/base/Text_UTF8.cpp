@@ -1,46 +1,211 @@
 #include "base/Text_UTF8.h"
 
-int UTF8_Encode(uint32_t codePoint, char* out)
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "platform/MemoryManager.h"
+
+namespace {
+
+int LeadByteLength(unsigned char lead)
 {
-    if (codePoint > 0x10FFFF)
-        codePoint = 0xFFFD;
-    if (codePoint < 0x80) {
-        out[0] = char(codePoint);
+    if (lead < 0x80) return 1;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return (lead & 0x20) != 0 ? 3 : 2;
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The character's bytes up to its length or the terminator, whichever
+// comes first; answers how many were taken.
+int CharBytes(const unsigned char* p, uint32_t* codePoint)
+{
+    const int length = LeadByteLength(p[0]);
+    static constexpr unsigned char kLeadMask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    uint32_t value = p[0] & kLeadMask[length];
+    int taken = 1;
+    while (taken < length && p[taken] != 0) value = value << 6 | (p[taken++] & 0x3F);
+    *codePoint = value;
+    return taken;
+}
+
+uint32_t LowerCase(uint32_t codePoint) { return codePoint <= 0xFFFF ? uint32_t(std::towlower(wint_t(codePoint))) : codePoint; }
+
+} // namespace
+
+uint32_t UTF8_DecodeChar(const char** text)
+{
+    uint32_t codePoint;
+    *text += CharBytes(reinterpret_cast<const unsigned char*>(*text), &codePoint);
+    return codePoint;
+}
+
+uint32_t UTF8_PeekChar(const char* text)
+{
+    uint32_t codePoint;
+    CharBytes(reinterpret_cast<const unsigned char*>(text), &codePoint);
+    return codePoint;
+}
+
+int UTF8_EncodeToBuffer(char* out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out[0] = char(cp);
         return 1;
     }
-    if (codePoint < 0x800) {
-        out[0] = char(0xC0 | (codePoint >> 6));
-        out[1] = char(0x80 | (codePoint & 0x3F));
+    if (cp < 0x800) {
+        out[0] = char(0xC0 | ((cp >> 6) & 0x1F));
+        out[1] = char(0x80 | (cp & 0x3F));
         return 2;
     }
-    if (codePoint < 0x10000) {
-        out[0] = char(0xE0 | (codePoint >> 12));
-        out[1] = char(0x80 | ((codePoint >> 6) & 0x3F));
-        out[2] = char(0x80 | (codePoint & 0x3F));
+    if (cp < 0x10000) {
+        out[0] = char(0xE0 | ((cp >> 12) & 0x0F));
+        out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = char(0x80 | (cp & 0x3F));
         return 3;
     }
-    out[0] = char(0xF0 | (codePoint >> 18));
-    out[1] = char(0x80 | ((codePoint >> 12) & 0x3F));
-    out[2] = char(0x80 | ((codePoint >> 6) & 0x3F));
-    out[3] = char(0x80 | (codePoint & 0x3F));
+    out[0] = char(0xF0 | ((cp >> 18) & 0x07));
+    out[1] = char(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = char(0x80 | (cp & 0x3F));
     return 4;
 }
 
-uint32_t UTF8_Decode(const char** text)
+void UTF8_EncodeChar(UTF8Cursor* cursor, uint32_t codePoint) { cursor->position += UTF8_EncodeToBuffer(cursor->position, codePoint); }
+
+int32_t UTF8_Length(const char* text)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(*text);
-    uint32_t lead = p[0];
-    int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : 0;
-    if (lead >= 0xF5)
-        extra = 0;
-    uint32_t codePoint = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            *text += 1;
-            return lead;
-        }
-        codePoint = codePoint << 6 | (p[i] & 0x3F);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    int32_t bytes = 0;
+    int32_t continuations = 0;
+    // Byte by byte up to a word boundary, then a word at a time while the
+    // word holds no zero byte.
+    while ((reinterpret_cast<uintptr_t>(p) & 3) != 0) {
+        if (*p == 0) return bytes - continuations;
+        continuations += IsContinuation(*p) ? 1 : 0;
+        ++bytes;
+        ++p;
     }
-    *text += 1 + extra;
-    return codePoint;
+    for (;;) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        if (((w - 0x01010101u) & ~w & 0x80808080u) != 0) break;
+        continuations += int32_t((((~w >> 6) & (w >> 7) & 0x01010101u) * 0x01010101u) >> 24);
+        bytes += 4;
+        p += 4;
+    }
+    for (; *p != 0; ++p, ++bytes) continuations += IsContinuation(*p) ? 1 : 0;
+    return bytes - continuations;
+}
+
+const char* UTF8_FindLastOf(const char* text, char c1, char c2)
+{
+    const char* p = text + std::strlen(text);
+    while (p > text) {
+        --p;
+        while (p > text && IsContinuation(static_cast<unsigned char>(*p))) --p;
+        if (*p == c1 || *p == c2) return p;
+    }
+    return nullptr;
+}
+
+int32_t UTF8_CompareN(const char* a, const char* b, int32_t n)
+{
+    if (n < 1) n = 1;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t x = UTF8_DecodeChar(&a);
+        const uint32_t y = UTF8_DecodeChar(&b);
+        if (x != y) return int32_t(x - y);
+        if (x == 0) return 0;
+    }
+    return 0;
+}
+
+int32_t UTF8_CompareNoCase(const char* a, const char* b)
+{
+    for (;;) {
+        const uint32_t x = UTF8_DecodeChar(&a);
+        const uint32_t y = UTF8_DecodeChar(&b);
+        if (LowerCase(x) != LowerCase(y)) return int32_t(x - y);
+        if (x == 0) return 0;
+    }
+}
+
+bool UTF8_IsWhitespace(const char* text)
+{
+    const uint32_t c = UTF8_PeekChar(text);
+    if ((c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200D)) return true;
+    switch (c) {
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x180E:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x2060:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// "{0}", "{1}", ... made once and kept for the run (main thread only).
+const std::vector<std::string>& Placeholders(int32_t count)
+{
+    static std::vector<std::string> cache;
+    while (int32_t(cache.size()) < count) {
+        char text[16];
+        std::snprintf(text, sizeof text, "{%d}", int(cache.size()));
+        cache.emplace_back(text);
+    }
+    return cache;
+}
+
+char* CopyToBlock(const std::string& text)
+{
+    char* block = static_cast<char*>(MEM_ALLOC(text.size() + 1));
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    return block;
+}
+
+} // namespace
+
+char* String_ExpandPlaceholders(const char* format, const char* const* arguments, int32_t count, bool escapes)
+{
+    if (format == nullptr) return CopyToBlock("");
+    if (count <= 0) return CopyToBlock(format);
+    const std::vector<std::string>& placeholders = Placeholders(count);
+    std::string out;
+    out.reserve(128);
+    const char* p = format;
+    while (*p != 0) {
+        if (*p == '{' || *p == '}') {
+            bool replaced = false;
+            for (int32_t i = 0; i < count && !replaced; ++i) {
+                const std::string& placeholder = placeholders[size_t(i)];
+                if (std::strncmp(p, placeholder.c_str(), placeholder.size()) != 0) continue;
+                out += arguments[i] != nullptr ? arguments[i] : "";
+                p += placeholder.size();
+                replaced = true;
+            }
+            if (replaced) continue;
+            if (escapes && p[1] == p[0]) {
+                out += *p;
+                p += 2;
+                continue;
+            }
+        }
+        const char* start = p;
+        UTF8_DecodeChar(&p);
+        out.append(start, size_t(p - start));
+    }
+    return CopyToBlock(out);
 }

@@ -13,7 +13,7 @@
 #include "extension/Extension_Main.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_GC.h"
-#include "function/Function_Method.h"
+#include "function/Function_Math.h"
 #include "function/Function_Time.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -121,7 +121,7 @@ struct BuiltinGroup {
 
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
-    {"Math..", {Function_Method_Init}},
+    {"Math..", {Math_InitFunctions}},
     {"Graphic..", {Graphics_InitFunctions}},
     {"File..", {}},
     {"Resource..", {}},

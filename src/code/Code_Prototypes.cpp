@@ -6,6 +6,7 @@
 #include "code/Code_VariableSlots.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
+#include "function/Function_Method.h"
 
 int32_t g_StructMemberCapacity = 2;
 
@@ -169,6 +170,7 @@ void Method_ToStringNative(RValue& result, CInstance* self, CInstance*, int32_t,
 
 void Prototypes_Forget()
 {
+    Method_ForgetUnboundCache();
     g_StructPrototype = nullptr;
     g_MethodPrototype = nullptr;
 }

@@ -223,25 +223,6 @@ void WeakRef_RefGetter(RValue& result, CInstance* self, CInstance*, int32_t argc
     }
 }
 
-void F_WeakRefCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
-{
-    if (argc != 1) {
-        RaiseScriptError("incorrect number of arguments to weak_ref_create");
-        return;
-    }
-    ZBObjectBase* target = Value_Kind(&args[0]) == VALUE_OBJECT ? args[0].obj : nullptr;
-    if (target == nullptr) {
-        RaiseScriptError("invalid argument passed to weak_ref_create");
-        return;
-    }
-    CWeakRef* weakRef = new CWeakRef;
-    weakRef->SetTarget(target);
-    target->AddWeakRef(weakRef);
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitObject(&result, weakRef);
-}
-
 // ---- callable test ----------------------------------------------------------------------------
 
 bool Value_IsFunction(const RValue* value)

@@ -96,8 +96,6 @@ void Struct_MakePlain(RValue* value);
 
 // The "ref" property's getter: the target, or undefined once it is gone.
 void WeakRef_RefGetter(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-// The built-in weak_ref_create (one argument: the target).
-void F_WeakRefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
 // The collector's view of an array record.
 inline RValue* RefArray_GetItem(RefArray* record, int32_t i) { return &record->items[i]; }

@@ -1,16 +1,31 @@
-// The built-in `method`: a method value that binds a function to a context.
+// Methods and weak references: method, method_call, method_get_index,
+// method_get_self, weak_ref_create, weak_ref_alive, weak_ref_any_alive.
 //
-// Least form, as much as calls by function id need: the function is a method
-// value or a script, built-in or extension function id; the context is
-// undefined (an unbound method) or an object. The general built-ins replace
-// it with the full form (instance contexts, the cache of unbound methods).
+// `method` is the runtime's one way of turning a function id into a method
+// value: the interpreter's calls, Method_CallValue and Arg_GetMethod all
+// reach it through Method_MakeFromId.
+//
+// Invariant: an unbound method made from a function id is made once per id
+// and kept (a collector root, in the unbound-method cache) until the game's
+// globals are released, so asking again for the same id gives the same
+// object.
 #pragma once
 
 #include <cstdint>
 
 #include "code/Code_Value.h"
 
-// method(context, function) -> a new method value.
 void F_Method(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-// Registers "method".
-void Function_Method_Init();
+void F_MethodCall(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MethodGetIndex(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MethodGetSelf(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_WeakRefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_WeakRefAlive(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_WeakRefAnyAlive(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+// The function id of the method the value holds: 100000 + script index for
+// a script or compiled function, the built-in's index for a built-in (the
+// last registered of the names sharing its handler), else -1.
+int32_t Method_GetFunctionIndex(const RValue* value);
+// Forgets the unbound methods with the rest of the game's globals.
+void Method_ForgetUnboundCache();

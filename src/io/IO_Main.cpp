@@ -491,7 +491,7 @@ int32_t IO_GetLastChar() { return g_InputState.lastChar; }
 
 const char* IO_GetLastCharText()
 {
-    int n = UTF8_Encode(uint32_t(g_InputState.lastChar), s_lastCharText);
+    int n = UTF8_EncodeToBuffer(s_lastCharText, uint32_t(g_InputState.lastChar));
     s_lastCharText[n] = 0;
     return s_lastCharText;
 }
@@ -508,7 +508,7 @@ const char* IO_GetKeyboardString()
 {
     char* out = s_keyboardStringText;
     for (const uint32_t* c = g_InputState.keyboardString; *c; ++c)
-        out += UTF8_Encode(*c, out);
+        out += UTF8_EncodeToBuffer(out, *c);
     *out = 0;
     return s_keyboardStringText;
 }
@@ -519,7 +519,7 @@ void IO_SetKeyboardString(const char* text)
     int32_t length = 0;
     if (text) {
         while (*text && length < kKeyboardStringCapacity - 1)
-            s.keyboardString[length++] = UTF8_Decode(&text);
+            s.keyboardString[length++] = UTF8_DecodeChar(&text);
     }
     s.keyboardString[length] = 0;
     s.keyboardStringLength = length;

@@ -7,3 +7,4 @@ constinit MultiplayerSessionRecord g_MultiplayerSession = {
 constinit const char* const g_MultiplayerSessionStateNames[MULTIPLAYER_SESSION_STATE_COUNT] = {"DISCONNECTED", "INTERRUPTED", "RESUMED"};
 
 constinit const char* g_PlatformServiceHosts[MULTIPLAYER_HOST_ENVIRONMENTS][2] = {{"", ""}, {"", ""}, {"", ""}};
+constinit bool g_RandomSeedReadOnly = false;

@@ -33,3 +33,7 @@ extern const char* const g_MultiplayerSessionStateNames[MULTIPLAYER_SESSION_STAT
 // and test: configuration, empty unless set.
 inline constexpr int MULTIPLAYER_HOST_ENVIRONMENTS = 3;
 extern const char* g_PlatformServiceHosts[MULTIPLAYER_HOST_ENVIRONMENTS][2];
+
+// Set while a rollback session runs game code on its own random state; the
+// reseeding built-ins refuse to run then.
+extern bool g_RandomSeedReadOnly;

@@ -31,6 +31,12 @@ void SleepOnTimer(int64_t microseconds)
 
 void Timing_StartClock() { s_start.store(MonotonicMicroseconds()); }
 
+int64_t Timing_GetStartCounter()
+{
+    Timing_GetTime();
+    return s_start.load(std::memory_order_relaxed);
+}
+
 int64_t Timing_GetTime()
 {
     if (TimingClockSource source = s_source.load(std::memory_order_acquire)) return source();

@@ -10,6 +10,9 @@
 int64_t Timing_GetTime();
 // Restarts the clock at zero (part of the runtime's initialisation).
 void Timing_StartClock();
+// The monotonic counter (microseconds) at which the clock started; the
+// clock value plus it is the counter now.
+int64_t Timing_GetStartCounter();
 // Sleeps the calling thread; at most 3 s per call.
 void Timing_Sleep(int64_t microseconds);
 // The precise form sleeps all but the last marginMilliseconds of the wait

@@ -515,7 +515,7 @@ bool SV_KeyboardLastchar(CInstance*, int32_t, RValue* value)
 {
     const char* text = Value_Kind(value) == VALUE_STRING ? Value_GetStringText(value) : nullptr;
     if (text == nullptr || *text == 0) return true;
-    IO_SetLastCharCode(int32_t(UTF8_Decode(&text)));
+    IO_SetLastCharCode(int32_t(UTF8_DecodeChar(&text)));
     return true;
 }
 

@@ -32,12 +32,15 @@ TEST_F(BuiltinRegistration, GroupsRegisterInTheirFixedOrder)
     EXPECT_EQ(console.Debug(), "Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound..Physics..Gamepad.."
                                "Buffers..Networking..Shaders..Zebbo..Multiplayer..Fini\n");
     // Entry indices follow the group order: "game_end" (Game) opens the
-    // table, "method" (Math) comes next, the interpreter's and the collector's built-ins (Misc) come before the
+    // table, the type tests (Math) follow with the math family's 180 names,
+    // the interpreter's and the collector's built-ins (Misc) come before the
     // time family, and the internals (Zebbo) after it.
     ASSERT_GT(g_BuiltinFunctionCount, 0);
     EXPECT_STREQ(g_BuiltinFunctions[0].name, "game_end");
-    EXPECT_STREQ(g_BuiltinFunctions[1].name, "method");
-    EXPECT_LT(Function_Find("method"), Function_Find("screen_save"));
+    EXPECT_STREQ(g_BuiltinFunctions[1].name, "is_bool");
+    EXPECT_STREQ(g_BuiltinFunctions[2].name, "is_real");
+    EXPECT_EQ(Function_Find("weak_ref_any_alive"), 180);
+    EXPECT_LT(Function_Find("weak_ref_any_alive"), Function_Find("screen_save"));
     EXPECT_LT(Function_Find("vertex_buffer_exists"), Function_Find("vertex_format_begin"));
     EXPECT_LT(Function_Find("debug_get_callstack"), Function_Find("gc_collect"));
     EXPECT_LT(Function_Find("gc_get_target_frame_time"), Function_Find("time_source_create"));

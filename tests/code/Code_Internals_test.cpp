@@ -17,7 +17,7 @@
 #include "common/ConsoleCapture.h"
 #include "common/ScriptChunk.h"
 #include "common/ScriptErrorCapture.h"
-#include "function/Function_Method.h"
+#include "function/Function_Math.h"
 #include "TestModule.h"
 #include "ValueTestKit.h"
 
@@ -90,7 +90,7 @@ protected:
         g_seen.clear();
         g_NewCallCounter = 0;
         g_MethodCallerAsOther = true;
-        Function_Method_Init();
+        Math_InitFunctions();
         module.AddFunction("qnl_Script_record", Compiled_FromScript(Script_Record));
         module.AddFunction("qnl_Script_Point", Compiled_FromScript(Script_Point));
         module.AddFunction("qnl_Script_Line", Compiled_FromScript(Script_Line));

@@ -15,6 +15,7 @@
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
+#include "function/Function_Method.h"
 #include "common/ConsoleCapture.h"
 #include "common/ScriptErrorCapture.h"
 #include "platform/HashMap.h"
@@ -543,7 +544,8 @@ TEST_F(ObjectTest, WeakRefErrors)
     } rows[] = {
         {0, ObjectValue(nullptr, VALUE_UNDEFINED), "incorrect number of arguments to weak_ref_create"},
         {1, ObjectValue(nullptr, VALUE_REAL), "invalid argument passed to weak_ref_create"},
-        {1, ObjectValue(nullptr, VALUE_STRING), "invalid argument passed to weak_ref_create"},
+        // Other values name an instance; a string is not read as a number.
+        {1, ObjectValue(nullptr, VALUE_STRING), "argument 1 incorrect type (string) expecting a Number"},
     };
     for (auto row : rows) {
         RValue result = ObjectValue(nullptr, VALUE_UNDEFINED);

@@ -164,7 +164,7 @@ void TranslateText(const SDL_TextInputEvent& e, MessageWriter& out)
 {
     const char* text = e.text;
     while (*text)
-        out.Window(WindowMessage::Char, UTF8_Decode(&text), 1);
+        out.Window(WindowMessage::Char, UTF8_DecodeChar(&text), 1);
 }
 
 void TranslateButton(const SDL_MouseButtonEvent& e, MessageWriter& out)

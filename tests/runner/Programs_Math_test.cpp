@@ -1,0 +1,148 @@
+// The math, array and method built-ins end to end: bytecode global scripts
+// of a data file call them by name, gather the results in an array and
+// throw it uncaught; the program's error report shows the array.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/BytecodeGame.h"
+#include "runner/ScriptExpr.h"
+
+namespace {
+
+struct ProgramCase {
+    const char* title;
+    std::vector<Expr> values;
+    std::string message; // the report's message
+};
+
+std::string RunThrowing(const std::string& script)
+{
+    TempFolder folder;
+    WriteGame(folder.File("game.win"), {{"qnl_GlobalScript_check", script}});
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless", "-jsonErrors"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const size_t at = run.output.find("FATAL ERROR:\n");
+    EXPECT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("being called twice"), std::string::npos) << run.output;
+    return at == std::string::npos ? run.output : run.output.substr(at);
+}
+
+std::string Report(const std::string& members) { return "Unable to find a handler for exception { results : [ " + members + " ] }\n"; }
+
+// The message of the report after "FATAL ERROR:\n".
+std::string MessageOf(const std::string& report)
+{
+    const std::string key = "\"message\":\"";
+    const size_t at = report.find(key);
+    if (at == std::string::npos) return report;
+    const size_t end = report.find("\",\n", at);
+    std::string text = report.substr(at + key.size(), end - at - key.size());
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            plain += text[i + 1] == 'n' ? '\n' : text[i + 1];
+            ++i;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+Expr Method(const Expr& context, const Expr& function) { return Call("method", {context, function}); }
+Expr Global() { return Call("@@Global@@", {}); }
+Expr Length(const Expr& array) { return Call("array_length", {array}); }
+Expr Epsilon() { return Call("round", {Call("lerp", {Real(0), Real(1e11), Call("math_get_epsilon", {})})}); }
+Expr Distinct(const Expr& a, const Expr& b) { return Length(Call("array_unique", {Array({a, b})})); }
+
+// Built-in ids are their places in the table: the math family follows the
+// game group, which holds only game_end so far.
+constexpr int kFirstMath = 1;
+constexpr int kArrayLength = kFirstMath + 22;
+constexpr int kArrayCreate = kFirstMath + 36;
+constexpr int kMin = kFirstMath + 109;
+constexpr int kMax = kFirstMath + 110;
+
+TEST(MathProgram, BuiltinsComputeTheEnginesResults)
+{
+    const Expr numbers = Array({Int(10), Int(20), Int(30), Int(40)});
+    const ProgramCase cases[] = {
+        {"round to even",
+         {Call("round", {Real(0.5)}), Call("round", {Real(1.5)}), Call("round", {Real(2.5)}), Call("round", {Real(3.5)}), Call("round", {Real(-2.5)})},
+         Report("0,2,2,4,-2")},
+        // The epsilon is shown times 1e11: 1e-05 as 1000000, 1e-11 as 1.
+        {"sqrt within the epsilon, and math_set_epsilon",
+         {Call("sqrt", {Real(-0.000001)}), Call("math_set_epsilon", {Real(1)}), Epsilon(), Call("math_set_epsilon", {Real(-0.1)}), Epsilon(),
+          Call("math_set_epsilon", {Real(0)}), Epsilon()},
+         Report("0,undefined,1000000,undefined,1000000,undefined,1")},
+        {"geometry in single precision",
+         {Call("point_direction", {Real(0), Real(0), Real(0), Real(10)}), Call("lengthdir_x", {Real(10), Real(90)}),
+          Call("lengthdir_y", {Real(10), Real(90)}), Call("angle_difference", {Real(10), Real(350)}),
+          Call("angle_difference", {Real(180), Real(0)})},
+         Report("270,0,-10,20,-180")},
+        {"character codes",
+         {Call("ord", {Call("chr", {Int(0x1F600)})}), Call("ord", {Str("")}), Call("ord", {Call("ansi_char", {Int(321)})})},
+         Report("128512,0,65")},
+        {"unbound methods of one id are one object, bound ones are new each time",
+         {Distinct(Method(Undefined(), Int(kArrayLength)), Method(Undefined(), Int(kArrayLength))),
+          Distinct(Method(Global(), Int(kArrayLength)), Method(Global(), Int(kArrayLength)))},
+         Report("1,2")},
+        {"method_call walks its range backward: array_create(3, 2)",
+         {Call("method_call", {Method(Undefined(), Int(kArrayCreate)), Array({Int(1), Int(2), Int(3)}), Int(-1), Int(-2)})},
+         Report("[ 2,2,2 ]")},
+        {"weak references",
+         {Call("weak_ref_any_alive", {Array({Call("weak_ref_create", {Global()}), Int(5)})}),
+          Call("weak_ref_alive", {Call("weak_ref_create", {Global()})})},
+         Report("undefined,1")},
+        {"a backward walk passes each element with its index",
+         {Call("array_map", {numbers, Int(kMax), Int(-1), Int(-3)}), Call("array_map", {numbers, Int(kMin), Int(-1), Int(-3)})},
+         Report("[ 40,30,20 ],[ 3,2,1 ]")},
+        {"set functions",
+         {Call("array_intersection", {Array({Int(1), Int(2), Int(2), Int(3)}), Array({Int(2), Int(3), Int(4)}), Array({Int(3), Int(2)})}),
+          Call("array_union", {Array({Int(1), Int(2)}), Array({Int(2), Int(3)})})},
+         Report("[ 2,3 ],[ 1,2,3 ]")},
+    };
+    for (const ProgramCase& c : cases) EXPECT_EQ(MessageOf(RunThrowing(ThrowValues(c.values))), c.message) << c.title;
+}
+
+TEST(MathProgram, ErrorsStopTheScriptWithTheirMessages)
+{
+    const ProgramCase cases[] = {
+        {"sqrt of a negative number", {Call("sqrt", {Real(-0.001)})}, "Cannot apply sqrt to negative number."},
+        {"arccos out of range", {Call("arccos", {Real(1.1)})}, "Error in function arccos()."},
+        {"method with no such instance", {Method(Int(12345678), Int(kArrayLength))}, "Unable to find instance for id 12345678"},
+        {"array_get with a negative index", {Call("array_get", {Array({Int(1), Int(2), Int(3)}), Int(-1)})},
+         "array_get :: Index [2147483647] out of range [3]"},
+    };
+    for (const ProgramCase& c : cases) EXPECT_EQ(MessageOf(RunThrowing(ThrowValues(c.values))), c.message) << c.title;
+}
+
+TEST(MathProgram, ASeedReplaysItsDraws)
+{
+    const std::vector<Expr> draws = {Call("random", {Int(1000)}), Call("irandom", {Int(1000000)}), Call("choose", {Str("a"), Str("b"), Str("c"), Str("d"), Str("e")})};
+    std::vector<Expr> values = {Call("random_set_seed", {Int(77)}), Call("random_get_seed", {})};
+    values.insert(values.end(), draws.begin(), draws.end());
+    values.push_back(Call("random_set_seed", {Int(77)}));
+    values.insert(values.end(), draws.begin(), draws.end());
+    const std::string message = MessageOf(RunThrowing(ThrowValues(values)));
+    const std::string prefix = "Unable to find a handler for exception { results : [ undefined,77,";
+    ASSERT_TRUE(message.starts_with(prefix)) << message;
+    // Two runs of the same draws after the same seed: "d1,d2,d3,undefined,d1,d2,d3 ] }".
+    const std::string rest = message.substr(prefix.size());
+    const size_t middle = rest.find(",undefined,");
+    ASSERT_NE(middle, std::string::npos) << message;
+    EXPECT_EQ(rest.substr(0, middle) + " ] }\n", rest.substr(middle + 11)) << message;
+}
+
+TEST(MathProgram, DeletingFromAnEmptyArrayWarnsAndGoesOn)
+{
+    TempFolder folder;
+    WriteGame(folder.File("game.win"), {{"qnl_GlobalScript_check", ThrowValues({Call("array_delete", {Array({}), Int(0), Int(1)})})}});
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless", "-jsonErrors"});
+    EXPECT_NE(run.output.find(" : array_delete :: index is not within the array bounds.\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("{ results : [ undefined ] }"), std::string::npos) << run.output;
+}
+
+} // namespace
