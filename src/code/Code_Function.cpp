@@ -7,6 +7,7 @@
 #include "code/vm/VM_Exec.h"
 #include "extension/Extension_Main.h"
 #include "function/Function_GC.h"
+#include "function/Function_Game.h"
 #include "function/Function_Method.h"
 #include "function/Function_Time.h"
 #include "platform/Console.h"
@@ -114,7 +115,7 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {}},
+    {"Game..", {Game_InitFunctions}},
     {"Math..", {Function_Method_Init}},
     {"Graphic..", {}},
     {"File..", {}},

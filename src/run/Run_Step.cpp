@@ -1,5 +1,7 @@
 #include "run/Run_Step.h"
 
+#include "graphics/Graphics_Support.h"
+
 #include "code/GC.h"
 #include "graphics/Graphics_Window.h"
 #include "io/IO_EventPasses.h"
@@ -134,7 +136,8 @@ void Run_FrameBody()
     if (g_NewRoom != kNewRoomNone) return;
     if (g_RunRoom != nullptr) g_RunRoom->RemoveMarkedInstances(RemoveMode::AfterPass);
     // The room's drawing (when g_DrawEventsEnabled) joins here with the
-    // frame drawing, then the video frame.
+    // frame drawing, then the video frame; the cameras already follow.
+    if (g_DrawEventsEnabled) Camera_DrawViews();
     UpdateActiveLists();
     ++g_DrawCounter;
     if (g_NewRoom == kNewRoomNone) GC_RunCollection(-1);

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "background/Background_Main.h"
 #include "code/Code_Error.h"
+#include "function/Function_Camera.h"
+#include "graphics/Graphics_Support.h"
 #include "code/Code_Main.h"
 #include "code/Code_VariableAccess.h"
 #include "code/Code_Function.h"
@@ -279,6 +282,7 @@ bool Graphics_Init()
                              : GR_D3D_Init(Window_GetMain(), g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, int32_t(g_GeneralInfo.windowFlags));
     if (!started) return false;
     g_LoaderConsole.Output("Tileset_InitTextures()\n");
+    Tileset_InitTextures();
     g_LoaderConsole.Output("Sprite_InitTextures()\n");
     return true;
 }
@@ -383,6 +387,7 @@ bool Run_Init()
     g_GameTiming.enabled.store(true);
     Timing_Reset(&g_GameTiming);
     TimeSource_InitRoots();
+    Camera_InitFunctions();
     GC_Init();
     // Tests that drive the loop themselves install their own stages first.
     if (Run_GetFrameHooks().frameBody == nullptr) Run_SetFrameHooks(kEngineFrameHooks);
@@ -473,6 +478,8 @@ void Run_Shutdown()
     ObjectLists_Free();
     TimeLine_FreeAll();
     Room_FreeAll();
+    Background_Free();
+    g_CameraManager.Free();
     Script_Free();
     Code_FreeTable();
     TimeSource_ShutdownRoots();

@@ -31,11 +31,13 @@ TEST_F(BuiltinRegistration, GroupsRegisterInTheirFixedOrder)
     Run_RegisterBuiltins();
     EXPECT_EQ(console.Debug(), "Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound..Physics..Gamepad.."
                                "Buffers..Networking..Shaders..Zebbo..Multiplayer..Fini\n");
-    // Entry indices follow the group order: "method" (Math) opens the table,
-    // the interpreter's and the collector's built-ins (Misc) come before the
+    // Entry indices follow the group order: "game_end" (Game) opens the
+    // table, "method" (Math) follows, the interpreter's and the collector's built-ins (Misc) come before the
     // time family, and the internals (Zebbo) after it.
     ASSERT_GT(g_BuiltinFunctionCount, 0);
-    EXPECT_STREQ(g_BuiltinFunctions[0].name, "method");
+    EXPECT_STREQ(g_BuiltinFunctions[0].name, "game_end");
+    EXPECT_LT(Function_Find("game_end"), Function_Find("method"));
+    EXPECT_LT(Function_Find("method"), Function_Find("debug_get_callstack"));
     EXPECT_LT(Function_Find("debug_get_callstack"), Function_Find("gc_collect"));
     EXPECT_LT(Function_Find("gc_get_target_frame_time"), Function_Find("time_source_create"));
     EXPECT_LT(Function_Find("time_source_create"), Function_Find("@@NewQNLObject@@"));

@@ -95,7 +95,7 @@ TEST_F(RoomAssets, RecordsGiveNamesSettingsInstancesAndCreationOrder)
     EXPECT_FALSE(Room_Get(2)->HasCreationCode());
 
     CRoom running;
-    running.CopyFromAsset(room);
+    running.CopyFrom(room, false, false);
     ASSERT_EQ(running.m_instanceRecordCount, 1);
     const RoomInstanceRecord* record = running.m_instanceRecords[0];
     EXPECT_EQ(record->x, 16);

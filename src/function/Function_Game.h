@@ -1,0 +1,4 @@
+// The game-flow built-ins.
+#pragma once
+
+void Game_InitFunctions();
