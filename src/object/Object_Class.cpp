@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "code/Code_Chunk.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/CompiledModule.h"
@@ -382,7 +383,8 @@ CCode* Object_ReadActionCode(const uint8_t* actionList, const uint8_t* dataFile,
 {
     if (ReadI32(actionList) <= 0) return nullptr;
     const int32_t codeIndex = ReadI32(dataFile + ReadU32(actionList + 4) + 32);
-    if (codeIndex == -1 || !CompiledModule_IsActive()) return nullptr;
+    // Bytecode games run their events from the code chunk, as room code does.
+    if (codeIndex == -1 || !(CompiledModule_IsActive() || Code_HasChunk())) return nullptr;
     if (CompiledModule_CheckCodeIndex(codeIndex)) return new CCode(codeIndex, 0);
     *ok = false;
     return nullptr;

@@ -633,9 +633,20 @@ void CRoom::Clear()
 
 // ---- the room assets ----------------------------------------------------------------
 
+namespace {
+
+void FreeRooms()
+{
+    s_rooms.Clear();
+    s_roomNames.Set({});
+}
+
+} // namespace
+
 bool Room_LoadChunk(const uint8_t* chunk, uint32_t length, uint8_t* dataFile, int64_t fileSize)
 {
-    Room_FreeAll();
+    // The play order came with the general chunk: only the rooms go.
+    FreeRooms();
     if (length < 4) return true;
     const uint32_t count = std::min(ReadU32(chunk), (length - 4) / 4);
     const FileSpan file(dataFile, fileSize);
@@ -657,8 +668,7 @@ bool Room_LoadChunk(const uint8_t* chunk, uint32_t length, uint8_t* dataFile, in
 
 void Room_FreeAll()
 {
-    s_rooms.Clear();
-    s_roomNames.Set({});
+    FreeRooms();
     s_roomOrder.clear();
     g_FirstRoomStarted = false;
     g_GuiSize = GuiSizeSettings{};

@@ -7,6 +7,7 @@
 #include "background/Background_Main.h"
 #include "code/Code_Error.h"
 #include "function/Function_Camera.h"
+#include "variable/Variable_BuiltIn.h"
 #include "graphics/Graphics_Support.h"
 #include "code/Code_Main.h"
 #include "code/Code_VariableAccess.h"
@@ -387,6 +388,8 @@ bool Run_Init()
     g_GameTiming.enabled.store(true);
     Timing_Reset(&g_GameTiming);
     TimeSource_InitRoots();
+    Variable_BuiltIn_Clear();
+    Variable_BuiltIn_Init();
     Camera_InitFunctions();
     GC_Init();
     // Tests that drive the loop themselves install their own stages first.
@@ -497,5 +500,6 @@ void Run_Shutdown()
     GC_StopThread();
     Gamepad_RawShutdown();
     Variable_FreeNames();
+    Variable_BuiltIn_Clear();
     g_NewRoom = kNewRoomNone;
 }
