@@ -7,6 +7,8 @@
 
 #include "../code/TestModule.h"
 #include "common/ScriptErrorCapture.h"
+#include "background/Background_Main.h"
+#include "datafile/Backgrounds.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Rooms.h"
@@ -39,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        Background_Free();
         Room_FreeAll();
         Runner_ReleaseGameData();
         TestRun_Reset(false);
@@ -266,6 +269,60 @@ TEST_F(RoomAssets, RoomsMadeAtRunTimeTakeTheNextIndicesAndNames)
     EXPECT_FALSE(Room_Assign(1, 0));
     EXPECT_TRUE(Room_Assign(2, 0));
     EXPECT_STREQ(Room_GetName(2), "rm_Main");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomAssets, TileSetsOfBothVersionsLoadFromTheBackgroundChunk)
+{
+    datafile::TileSetRecord old;
+    old.name = "ts_old";
+    old.version = 1;
+    old.entrySize = std::make_pair(int16_t(64), int16_t(32));
+    datafile::TileSetRecord tiles;
+    tiles.name = "ts_Tiles";
+    tiles.tileWidth = 8;
+    tiles.columns = 4;
+    tiles.frameCount = 2;
+    tiles.tileCount = 2;
+    tiles.frameLength = 500000;
+    tiles.frameTable = {0, 0, 1, 2};
+    datafile::Backgrounds_AddChunk(file, {old, std::nullopt, tiles});
+    ASSERT_TRUE(Load());
+    const CBackground* first = Background_Get(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetWidth(), 64);
+    EXPECT_EQ(first->GetHeight(), 32);
+    EXPECT_EQ(first->m_tileWidth, 0) << "version 1 has no tile fields";
+    EXPECT_EQ(first->m_spriteIndex, -1);
+    EXPECT_EQ(first->GetTexture(), first->m_entry);
+    const CBackground* second = Background_Get(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_columns, 4);
+    EXPECT_EQ(second->m_frameLength, 500000);
+    EXPECT_EQ(second->m_frameTable[2 * 1 + 1], 2u) << "tile 1, frame 1";
+    EXPECT_EQ(second->GetTexture(), reinterpret_cast<const void*>(intptr_t(-1))) << "no entry: the page index";
+    EXPECT_EQ(Background_Find("ts_Tiles"), 2);
+    EXPECT_EQ(Background_Find("ts_tiles"), -1) << "exact names";
+    EXPECT_STREQ(Background_GetName(1), "<undefined>");
+    EXPECT_TRUE(Background_Delete(0));
+    EXPECT_EQ(Background_Get(0), nullptr);
+    EXPECT_STREQ(Background_GetName(0), "<undefined>");
+    EXPECT_FALSE(Background_Delete(0));
+}
+
+TEST_F(RoomAssets, ATileSetWhoseFrameTableRunsPastTheFileFailsTheLoad)
+{
+    datafile::TileSetRecord tiles;
+    tiles.tileCount = 1000;
+    tiles.frameCount = 1000;
+    datafile::Backgrounds_AddChunk(file, {tiles});
+    bool loaded = true;
+    const std::string error = ScriptError_Capture([&] { loaded = Load(); });
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(error.find("Tile set 0 lies outside the data file"), std::string::npos) << error;
 }
 
 } // namespace
