@@ -42,7 +42,6 @@ CBackground::~CBackground() { Clear(); }
 
 void CBackground::Clear()
 {
-    m_bitmap = nullptr; // no bitmaps are made yet: tile sets of the data have none
     m_width = m_height = 0;
     m_flag1 = m_flag2 = m_preload = false;
     m_spriteIndex = -1;
@@ -96,12 +95,6 @@ void CBackground::CreateTexture()
     ReleaseTexture();
     // Pages are made from bitmaps, which only tile sets made at run time have.
     m_page = -1;
-}
-
-void CBackground::BuildEntry()
-{
-    if (m_entry != nullptr && GameData_IsStaticPointer(m_entry)) return;
-    if (m_bitmap == nullptr) return;
 }
 
 void CBackground::ReleaseTexture() { m_page = -1; }
@@ -175,8 +168,9 @@ void Tileset_InitTextures()
 {
     for (CBackground* tileset : s_tilesets) {
         if (tileset == nullptr) continue;
+        // Every tile set comes from the data and keeps the entry it gave; an
+        // entry of its own is only built for a bitmap made at run time.
         tileset->CreateTexture();
-        tileset->BuildEntry();
     }
 }
 

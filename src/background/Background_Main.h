@@ -17,8 +17,6 @@ struct TexturePageEntry {
 };
 static_assert(sizeof(TexturePageEntry) == 22);
 
-class CBitmap32;
-
 class CBackground {
 public:
     CBackground() = default;
@@ -33,8 +31,9 @@ public:
     int32_t GetHeight() const { return m_height; }
     // The entry when there is one, else the page index in the same slot.
     const void* GetTexture() const;
+    // A page from the tile set's bitmap; -1 for tile sets of the data, which
+    // draw from their entry.
     void CreateTexture();
-    void BuildEntry();
     void ReleaseTexture();
 
     int32_t m_width = 0;
@@ -42,7 +41,6 @@ public:
     bool m_flag1 = false, m_flag2 = false; // kept, not used
     bool m_preload = false;
     int32_t m_page = -1;
-    CBitmap32* m_bitmap = nullptr; // owned
     const TexturePageEntry* m_entry = nullptr;
     bool m_ownsEntry = false;
     int32_t m_tileWidth = 0, m_tileHeight = 0;

@@ -132,12 +132,20 @@ void LoadPhysics(CRoom* room, const uint8_t* record)
     room->m_physicsWorld->SetGravity(float(room->m_gravityX), float(room->m_gravityY));
 }
 
+// A list that may be absent (offset 0: no entries); false after the load
+// error when it lies outside the file.
+bool OptionalList(const FileSpan& file, uint32_t offset, int32_t index, const char* what, uint32_t* count, const uint8_t** entries)
+{
+    *count = 0;
+    if (offset == 0) return true;
+    return file.List(offset, count, entries) || FailRecord(index, what);
+}
+
 bool LoadViews(CRoom* room, const FileSpan& file, uint32_t listOffset, int32_t index)
 {
     uint32_t count = 0;
     const uint8_t* entries = nullptr;
-    if (listOffset == 0) return true;
-    if (!file.List(listOffset, &count, &entries)) return FailRecord(index, "the view list");
+    if (!OptionalList(file, listOffset, index, "the view list", &count, &entries)) return false;
     for (uint32_t k = 0; k < count && k < uint32_t(ROOM_VIEW_COUNT); ++k) {
         const uint32_t at = ReadU32(entries + 4 * k);
         if (!file.Holds(at, kViewRecordSize)) return FailRecord(index, "a view record");
@@ -186,20 +194,18 @@ bool LoadInstances(CRoom* room, const FileSpan& file, uint32_t listOffset, int32
 
 bool LoadCreationOrder(CRoom* room, const FileSpan& file, uint32_t offset, int32_t index)
 {
-    if (offset == 0) return true;
     uint32_t count = 0;
     const uint8_t* ids = nullptr;
-    if (!file.List(offset, &count, &ids)) return FailRecord(index, "the creation order");
+    if (!OptionalList(file, offset, index, "the creation order", &count, &ids)) return false;
     for (uint32_t i = 0; i < count; ++i) room->AddCreationOrderId(int32_t(ReadU32(ids + 4 * i)), int32_t(count));
     return true;
 }
 
 bool LoadSequences(CRoom* room, const FileSpan& file, uint32_t offset, int32_t index)
 {
-    if (offset == 0) return true;
     uint32_t count = 0;
     const uint8_t* indices = nullptr;
-    if (!file.List(offset, &count, &indices)) return FailRecord(index, "the sequence list");
+    if (!OptionalList(file, offset, index, "the sequence list", &count, &indices)) return false;
     Sequence_LoadRoomSequences(room, indices, count);
     return true;
 }
