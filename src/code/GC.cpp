@@ -16,6 +16,7 @@
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "graphics/Graphics_Support.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 
@@ -230,7 +231,7 @@ void Cycle_RebuildRoots(GCGeneration& gen)
 {
     gen.ClearRoots();
     if (g_RunRoom != nullptr) {
-        for (CInstance* scratch : {Layer_ScriptInstance, Camera_ScriptInstance, Debug_WatchInstance})
+        for (CInstance* scratch : {g_LayerScriptInstance, g_CameraManager.ScriptInstance(), Debug_WatchInstance})
             gen.PushRoot(reinterpret_cast<ZBObjectBase*>(scratch), true);
     }
     for (int32_t i = 0; i < gen.rootCount; ++i) GreyList_PushForced(gen.roots[i]);

@@ -2,7 +2,9 @@
 
 #include <unordered_set>
 
+#include "object/Instance.h"
 #include "object/Object_Class.h"
+#include "object/Object_Main.h"
 
 CInstanceLinkList g_BBoxDirtyList;
 CInstanceLinkList g_CollisionCandidates;
@@ -96,3 +98,15 @@ void CInstance::UpdateCollisionTree(const float*)
 // The collision pass is the collision subsystem's; until it exists no
 // collision event fires.
 void HandleCollision() {}
+
+void Instance_Destroy(CInstance*, CInstance*, int32_t id, bool runEvents)
+{
+    CInstance* instance = CInstance::FindById(id);
+    if (instance == nullptr || (instance->m_Instflags & INSTANCE_DESTROYED) != 0) return;
+    if (runEvents) {
+        instance->m_Instflags |= INSTANCE_DESTROY_RUN;
+        PerformEvent_Safe(instance, instance, EVENT_DESTROY, 0);
+        PerformEvent_Safe(instance, instance, EVENT_CLEANUP, 0);
+    }
+    instance->m_Instflags |= INSTANCE_DESTROYED;
+}

@@ -47,3 +47,8 @@ void CreateColPairs();
 void ColPairs_Clear();
 // Object a has a collision event with object b.
 bool ColPairs_Contains(int32_t a, int32_t b);
+
+// Destroys the instance named by id: with runEvents its destroy and clean-up
+// events run first (self and other as given); it is then marked destroyed
+// for the room to remove. Nothing for an instance already destroyed.
+void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool runEvents);

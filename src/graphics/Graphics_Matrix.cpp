@@ -8,6 +8,7 @@
 #include "graphics_api/opengl/VertexBuilderM.h"
 
 bool g_ViewProjectionChanged = false;
+int32_t g_RenderTargetSurface = -1;
 
 namespace {
 
@@ -83,10 +84,23 @@ void Matrix_BuildLookAt(GRMatrix* out, const float from[3], const float to[3], c
 void Matrix_BuildOrtho(GRMatrix* out, float width, float height, float zNear, float zFar)
 {
     Matrix_Identity(out);
+    if (width == 0 || height == 0 || zNear == zFar) return;
     out->m[0] = 2.0f / width;
     out->m[5] = 2.0f / height;
     out->m[10] = 1.0f / (zFar - zNear);
     out->m[14] = zNear / (zNear - zFar);
+}
+
+void Matrix_BuildPerspective(GRMatrix* out, float width, float height, float zNear, float zFar)
+{
+    Matrix_Identity(out);
+    if (width == 0 || height == 0 || zNear == zFar) return;
+    out->m[0] = 2 * zNear / width;
+    out->m[5] = 2 * zNear / height;
+    out->m[10] = zFar / (zFar - zNear);
+    out->m[11] = 1;
+    out->m[14] = -zNear * zFar / (zFar - zNear);
+    out->m[15] = 0;
 }
 
 bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in)
@@ -137,8 +151,9 @@ void GR_Matrix_Set(int32_t index, const float m[16])
 
 void GR_Matrix_SetWorldViewProjection(const float* world, const float* view, const float* projection)
 {
-    if (g_pGraphicsDevice == nullptr) return;
-    VertexBuilder_Flush();
+    // Cameras set their matrices with or without a device; only a device
+    // has batched vertices that must keep the old ones.
+    if (g_pGraphicsDevice != nullptr) VertexBuilder_Flush();
     if (world != nullptr) Store(MATRIX_WORLD, world);
     if (view != nullptr) Store(MATRIX_VIEW, view);
     if (projection != nullptr) Store(MATRIX_PROJECTION, projection);

@@ -26,7 +26,11 @@ void Matrix_Identity(GRMatrix* out);
 // out = a x b (out may be either operand).
 void Matrix_Multiply(GRMatrix* out, const GRMatrix& a, const GRMatrix& b);
 void Matrix_BuildLookAt(GRMatrix* out, const float from[3], const float to[3], const float up[3]);
+// Orthographic: 2/w, 2/h, 1/(far - near), near/(near - far); the identity
+// when a size is 0 or near equals far.
 void Matrix_BuildOrtho(GRMatrix* out, float width, float height, float zNear, float zFar);
+// Perspective with w taken from z; the identity when degenerate.
+void Matrix_BuildPerspective(GRMatrix* out, float width, float height, float zNear, float zFar);
 // False (and out unchanged) for a singular matrix.
 bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in);
 
@@ -34,10 +38,14 @@ void GR_Matrix_Get(int32_t index, float out[16]);
 const GRMatrix* GR_Matrix_GetPointer(int32_t index);
 // index 0..2; nothing without a device.
 void GR_Matrix_Set(int32_t index, const float m[16]);
-// Each may be null; nothing without a device.
+// Each may be null (the stored one stays); the products are recomputed.
+// With a device the pending batch is drawn first.
 void GR_Matrix_SetWorldViewProjection(const float* world, const float* view, const float* projection);
 // Set when view or projection is written; the frustum code clears it.
 extern bool g_ViewProjectionChanged;
+// The surface id bound as the render target, -1 for the default target;
+// cameras flip y while drawing into a surface.
+extern int32_t g_RenderTargetSurface;
 
 // Clears the bound target: flags 1 colour, 2 depth, 4 stencil (higher bits
 // ignored); colour is the vertex colour word (red in the low byte).

@@ -12,6 +12,7 @@
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
+#include "graphics/Graphics_Support.h"
 #include "room/Room_Main.h"
 #include "sprite/Sprite_Main.h"
 
@@ -74,17 +75,23 @@ Box CurrentBox(CInstance* instance)
 
 bool ViewEnabled(const CRoom* room, int32_t k) { return room->m_viewsEnabled && room->m_views[k].visible; }
 
-Point Transform(const float m[4][4], float u, float v) { return {u * m[0][0] + v * m[1][0] + m[3][0], u * m[0][1] + v * m[1][1] + m[3][1]}; }
+// A point of clip space (u, v, depth 0) in the room: row vector times the
+// inverse view-projection, divided by w.
+Point Transform(const GRMatrix& m, float u, float v)
+{
+    const float w = u * m.m[3] + v * m.m[7] + m.m[15];
+    return {(u * m.m[0] + v * m.m[4] + m.m[12]) / w, (u * m.m[1] + v * m.m[5] + m.m[13]) / w};
+}
 
-ViewArea ComputeViewArea(const CViewRecord& view)
+ViewArea ComputeViewArea(const CView& view)
 {
     ViewArea area = {};
     area.orientation = 1;
     CCamera* camera = g_CameraManager.GetCamera(view.cameraId);
     if (camera == nullptr) return area;
-    if (camera->IsDirty()) camera->UpdateFollow();
-    float m[4][4];
-    camera->GetInvViewProjMatrix(m);
+    if (camera->IsDirty()) camera->Rebuild();
+    GRMatrix m;
+    camera->GetInvViewProjMatrix(&m);
     area.corner[0] = Transform(m, -1, 1);
     area.corner[1] = Transform(m, 1, 1);
     area.corner[2] = Transform(m, 1, -1);

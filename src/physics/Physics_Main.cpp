@@ -155,3 +155,10 @@ bool PhysicsWorld_GetContactNormal(CInstance* instance, int32_t index, float* x,
     *y = sign * manifold->normal.y;
     return true;
 }
+
+void CPhysicsWorld::SetGravity(float x, float y)
+{
+    m_gravityX = x;
+    m_gravityY = y;
+    // No body sleeps while nothing is simulated: there is nothing to wake.
+}

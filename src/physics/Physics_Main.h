@@ -128,6 +128,12 @@ struct PhysicsContact {
 
 class CPhysicsWorld {
 public:
+    CPhysicsWorld() = default;
+    // A room's world: metres per pixel and the updates per second.
+    CPhysicsWorld(float scale, int32_t updateSpeed) : m_scale(scale), m_updateSpeed(updateSpeed) {}
+    // Wakes the sleeping bodies when the gravity is not zero.
+    void SetGravity(float x, float y);
+
     // Makes the instance's body on its first bind and attaches a copy of
     // the fixture; the fixture's id.
     int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY, bool updateMass);
@@ -135,6 +141,8 @@ public:
     void DestroyBody(CPhysicsObject* object);
 
     float m_scale = 0.1f; // metres per pixel
+    int32_t m_updateSpeed = 30;
+    float m_gravityX = 0, m_gravityY = 0;
     PhysicsContact m_contact;
     int m_destroyedBodies = 0;
 };

@@ -59,6 +59,9 @@ CLayer* Layer_InitRecord(CLayer* layer)
     layer->m_xOffset = layer->m_yOffset = 0;
     layer->m_hSpeed = layer->m_vSpeed = 0;
     layer->m_visible = true;
+    layer->m_destroying = false;
+    for (int32_t& word : layer->m_savedViewport) word = 0;
+    for (float& word : layer->m_savedCameraView) word = 0;
     layer->m_dynamic = false;
     layer->m_depthResortFlag = false;
     layer->m_kind = LAYER_KIND_ROOM;

@@ -15,9 +15,11 @@
 
 #include "code/Code_Value.h"
 
-// Layer kinds.
+// Layer kinds: bit values, so drawing passes can select layers by mask.
 enum : int32_t {
     LAYER_KIND_ROOM = 1,
+    LAYER_KIND_UI = 2,        // drawn in the views in screen space
+    LAYER_KIND_UI_SCREEN = 4, // drawn in the GUI pass
 };
 
 // Parameter kinds of a layer effect and what their values are.
@@ -42,7 +44,7 @@ struct LayerEffectInfo {
     int32_t changed; // 1 once filled
 };
 
-class CLayerElementBase;
+struct CLayerElement;
 class ZBObjectBase;
 
 struct CLayer {
@@ -53,10 +55,13 @@ struct CLayer {
     float m_hSpeed;
     float m_vSpeed;
     bool m_visible;
+    bool m_destroying;     // set while CRoom::DestroyLayer empties it
+    int32_t m_savedViewport[4];
+    float m_savedCameraView[4];
     bool m_dynamic;        // made automatically for a depth
     bool m_depthResortFlag;
     int32_t m_kind;
-    const char* m_name;
+    const char* m_name; // owned unless it lies in the game data
     RValue m_beginScript;
     RValue m_endScript;
     bool m_effectFlags[2];
@@ -64,8 +69,8 @@ struct CLayer {
     LayerEffectInfo* m_effectInfo;
     int32_t m_shaderId;
     int32_t m_wordAfterShader;
-    CLayerElementBase* m_firstElement;
-    CLayerElementBase* m_lastElement;
+    CLayerElement* m_firstElement;
+    CLayerElement* m_lastElement;
     int32_t m_elementCount;
     int32_t m_wordAfterElementCount;
     CLayer* m_next;

@@ -20,6 +20,13 @@
 #include "run/Run_Main.h"
 #include "runner/Runner_Form.h"
 #include "variable/Variable_BuiltIn.h"
+#include "extension/Extension_GuiSize.h"
+#include "graphics/Graphics_Support.h"
+#include "physics/Physics_Main.h"
+#include "platform/Timing.h"
+#include "run/Run_Globals.h"
+#include "run/Run_Room.h"
+#include "sequence/Sequence_Main.h"
 
 int32_t g_RoomIndex = 0;
 CRoom* g_RunRoom = nullptr;
@@ -31,16 +38,46 @@ CNameList s_roomNames;
 namespace {
 
 cOwningArrayDelete<CRoom*> s_rooms;
+std::vector<int32_t> s_roomOrder;
 
-constexpr uint32_t kRoomRecordSize = 60; // through the creation-order offset
-constexpr int32_t kCreationOrderVersion = 4;
 constexpr uint16_t kFlagViewsEnabled = 0x1;
+constexpr uint16_t kFlagClearViewportBackground = 0x2;
+constexpr uint16_t kFlagKeepDisplayBuffer = 0x4;
+constexpr int16_t kLayersVersion = 2;
+constexpr int16_t kSequencesVersion = 3;
+constexpr int16_t kCreationOrderVersion = 4;
+constexpr int32_t kPhysicsFormatVersion = 6;
+constexpr uint32_t kViewRecordSize = 56;
+constexpr uint32_t kViewRecordWords = 14;
 
 uint32_t ReadU32(const uint8_t* at)
 {
     uint32_t value;
     std::memcpy(&value, at, 4);
     return value;
+}
+
+int16_t ReadI16(const uint8_t* at)
+{
+    int16_t value;
+    std::memcpy(&value, at, 2);
+    return value;
+}
+
+float ReadF32(const uint8_t* at)
+{
+    float value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// Bytes of a record that its version and the data format give it: through
+// the creation-order word, the physics words, the layer and sequence words.
+uint32_t RecordSizeOf(int16_t version)
+{
+    if (version >= kSequencesVersion) return 100;
+    if (version >= kLayersVersion) return 96;
+    return g_FormatVersion >= kPhysicsFormatVersion ? 92 : 60;
 }
 
 // Offsets from the start of the loaded file, checked against its end.
@@ -70,6 +107,9 @@ bool FailRecord(int32_t index, const char* what)
     return false;
 }
 
+// The count of a list, 0 for none or one outside the file.
+uint32_t ListCount(const FileSpan& file, uint32_t offset) { return file.Holds(offset, 4) ? ReadU32(file.At(offset)) : 0; }
+
 bool GameHasCode() { return g_DataHasCode || CompiledModule_IsActive(); }
 
 // A code entry of the data file becomes a slot of the room code table.
@@ -81,35 +121,98 @@ bool ToCodeSlot(int32_t* word)
     return true;
 }
 
-bool LoadInstances(CRoom* room, std::vector<const RoomInstanceRecord*>& table, const FileSpan& file, uint32_t listOffset, int32_t index)
+void LoadPhysics(CRoom* room, const uint8_t* record)
+{
+    room->m_physicsEnabled = ReadU32(record + 60) != 0;
+    room->m_gravityX = int32_t(ReadF32(record + 80));
+    room->m_gravityY = int32_t(ReadF32(record + 84));
+    room->m_pixelsToMetres = ReadF32(record + 88);
+    if (!room->m_physicsEnabled) return;
+    room->m_physicsWorld = new CPhysicsWorld(room->m_pixelsToMetres, int32_t(Timing_GetFPS(&g_GameTiming)));
+    room->m_physicsWorld->SetGravity(float(room->m_gravityX), float(room->m_gravityY));
+}
+
+// A list that may be absent (offset 0: no entries); false after the load
+// error when it lies outside the file.
+bool OptionalList(const FileSpan& file, uint32_t offset, int32_t index, const char* what, uint32_t* count, const uint8_t** entries)
+{
+    *count = 0;
+    if (offset == 0) return true;
+    return file.List(offset, count, entries) || FailRecord(index, what);
+}
+
+bool LoadViews(CRoom* room, const FileSpan& file, uint32_t listOffset, int32_t index)
+{
+    uint32_t count = 0;
+    const uint8_t* entries = nullptr;
+    if (!OptionalList(file, listOffset, index, "the view list", &count, &entries)) return false;
+    for (uint32_t k = 0; k < count && k < uint32_t(ROOM_VIEW_COUNT); ++k) {
+        const uint32_t at = ReadU32(entries + 4 * k);
+        if (!file.Holds(at, kViewRecordSize)) return FailRecord(index, "a view record");
+        int32_t words[kViewRecordWords];
+        std::memcpy(words, file.At(at), sizeof words);
+        CView& view = room->m_views[k];
+        view.visible = words[0] != 0;
+        view.xview = float(words[1]);
+        view.yview = float(words[2]);
+        view.wview = float(words[3]);
+        view.hview = float(words[4]);
+        view.xport = words[5];
+        view.yport = words[6];
+        view.wport = words[7];
+        view.hport = words[8];
+        view.hborder = words[9];
+        view.vborder = words[10];
+        view.hspeed = words[11];
+        view.vspeed = words[12];
+        view.object = words[13];
+        view.angle = 0;
+        view.cameraId = g_CameraManager.CreateCameraFromView(words)->m_id;
+    }
+    return true;
+}
+
+bool LoadInstances(CRoom* room, const FileSpan& file, uint32_t listOffset, int32_t index)
 {
     uint32_t count = 0;
     const uint8_t* entries = nullptr;
     if (!file.List(listOffset, &count, &entries)) return FailRecord(index, "the instance list");
-    table.reserve(count);
+    if (count == 0) return true;
+    auto** block = static_cast<RoomInstanceRecord**>(MEM_ALLOC(sizeof(RoomInstanceRecord*) * count));
+    room->m_instanceRecords = block;
+    room->m_recordBlockOwned = true;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = ReadU32(entries + 4 * i);
         if (!file.Holds(at, sizeof(RoomInstanceRecord))) return FailRecord(index, "an instance record");
         auto* record = reinterpret_cast<RoomInstanceRecord*>(file.At(at));
         if (!ToCodeSlot(&record->creationCode) || !ToCodeSlot(&record->preCreationCode)) return false;
-        table.push_back(record);
+        block[i] = record;
+        room->m_instanceRecordCount = int32_t(i + 1);
     }
-    room->m_instanceRecordCount = int32_t(count);
     return true;
 }
 
 bool LoadCreationOrder(CRoom* room, const FileSpan& file, uint32_t offset, int32_t index)
 {
-    if (offset == 0) return true;
     uint32_t count = 0;
     const uint8_t* ids = nullptr;
-    if (!file.List(offset, &count, &ids)) return FailRecord(index, "the creation order");
-    room->m_creationOrder.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) room->m_creationOrder.push_back(int32_t(ReadU32(ids + 4 * i)));
+    if (!OptionalList(file, offset, index, "the creation order", &count, &ids)) return false;
+    for (uint32_t i = 0; i < count; ++i) room->AddCreationOrderId(int32_t(ReadU32(ids + 4 * i)), int32_t(count));
+    return true;
+}
+
+bool LoadSequences(CRoom* room, const FileSpan& file, uint32_t offset, int32_t index)
+{
+    uint32_t count = 0;
+    const uint8_t* indices = nullptr;
+    if (!OptionalList(file, offset, index, "the sequence list", &count, &indices)) return false;
+    Sequence_LoadRoomSequences(room, indices, count);
     return true;
 }
 
 float AlphaOf(uint32_t colour) { return float(colour >> 24) / 255.0f; }
+
+constexpr size_t kBlankRecordSize = 108;
 
 } // namespace
 
@@ -138,17 +241,54 @@ void Room_SetNextRoom(int32_t index, int32_t transition)
 
 CRoom::CRoom()
 {
-    for (CViewRecord& view : m_views) view = CViewRecord{};
+    ResetViews();
+    for (CView& view : m_views) view.surfaceId = -1;
 }
 
 CRoom::~CRoom()
 {
     MEM_FREE(m_caption);
-    for (CLayer* layer = m_firstLayer; layer != nullptr;) {
-        CLayer* next = layer->m_next;
-        MEM_FREE(layer);
-        layer = next;
+    RemoveAllLayers();
+    FreeInstanceRecords();
+    delete m_physicsWorld;
+}
+
+void CRoom::ResetViews()
+{
+    for (CView& view : m_views) {
+        const int32_t surface = view.surfaceId;
+        view = CView{};
+        view.wview = view.wport = 640;
+        view.hview = view.hport = 480;
+        view.hborder = view.vborder = 32;
+        view.hspeed = view.vspeed = -1;
+        view.object = -1;
+        view.cameraId = -1;
+        view.surfaceId = surface;
     }
+}
+
+void CRoom::Reset()
+{
+    m_caption = nullptr; // forgotten, not freed: Clear frees what it owns first
+    m_speed = 30;
+    m_width = 640;
+    m_height = 480;
+    m_persistent = m_viewsEnabled = m_clearViewportBackground = m_clearDisplayBuffer = false;
+    ResetViews();
+    m_hasCodeMarker = false;
+    m_creationCode = nullptr;
+    m_physicsEnabled = false;
+    m_gravityX = m_gravityY = 0;
+    m_pixelsToMetres = 0;
+    m_record = nullptr;
+    m_instanceRecords = nullptr;
+    m_instanceRecordCount = 0;
+    while (m_Active.m_first != nullptr) DeleteInstance(m_Active.m_first, true);
+    while (m_Deactive.m_first != nullptr) DeleteInstance(m_Deactive.m_first, true);
+    m_creationOrder.clear();
+    RemoveAllLayers();
+    m_sequenceElementIds.clear();
 }
 
 void CRoom::SetCaption(const char* text)
@@ -157,78 +297,107 @@ void CRoom::SetCaption(const char* text)
     m_caption = text != nullptr && *text != 0 ? MemoryManager_StrDup(text) : nullptr;
 }
 
-void CRoom::RemoveInstanceFromLayer(CInstance* instance)
+void CRoom::AddCreationOrderId(int32_t id, int32_t capacityHint)
 {
-    if ((instance->m_Instflags & INSTANCE_ON_LAYER) == 0) return;
-    CLayer* layer = Layer_Find(this, instance->m_layerId);
-    if (layer != nullptr) --layer->m_elementCount;
-    instance->m_Instflags &= ~(INSTANCE_ON_LAYER | INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER);
+    constexpr int32_t kOrderGrowth = 256;
+    if (m_creationOrder.capacity() == 0) m_creationOrder.reserve(size_t(capacityHint > 0 ? capacityHint : kOrderGrowth));
+    else if (m_creationOrder.size() == m_creationOrder.capacity()) m_creationOrder.reserve(m_creationOrder.capacity() + kOrderGrowth);
+    m_creationOrder.push_back(id);
 }
 
-// ---- layers ----------------------------------------------------------------------
-
-CLayer* Layer_Create(CRoom* room, int32_t depth, int32_t kind, bool dynamic)
+void CRoom::MakeBlankRecord()
 {
-    CLayer* layer = Layer_InitRecord(static_cast<CLayer*>(MEM_ALLOC(sizeof(CLayer))));
-    layer->m_id = room->m_nextLayerId++;
-    layer->m_depth = depth;
-    layer->m_kind = kind;
-    layer->m_dynamic = dynamic;
-    layer->m_next = room->m_firstLayer;
-    if (room->m_firstLayer != nullptr) room->m_firstLayer->m_prev = layer;
-    room->m_firstLayer = layer;
-    return layer;
+    MEM_FREE(m_blankRecord);
+    m_blankRecord = static_cast<uint8_t*>(MEM_ALLOC(kBlankRecordSize));
+    std::memset(m_blankRecord, 0, kBlankRecordSize);
+    const uint32_t words[][2] = {{16, 30}, {48, 92}, {52, 100}};
+    for (const auto& word : words) std::memcpy(m_blankRecord + word[0], &word[1], 4);
+    m_record = m_blankRecord;
 }
 
-CLayer* Layer_Find(CRoom* room, int32_t id)
+void CRoom::FreeInstanceRecords()
 {
-    if (room == nullptr) return nullptr;
-    for (CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) {
-        if (layer->m_id == id) return layer;
-    }
-    return nullptr;
-}
-
-void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance, int32_t order)
-{
-    (void)order; // the least form keeps no element order
-    room->RemoveInstanceFromLayer(instance);
-    ++layer->m_elementCount;
-    instance->m_layerId = layer->m_id;
-    instance->i_depth = float(layer->m_depth);
-    instance->m_Instflags |= INSTANCE_ON_LAYER;
-    if (layer->m_kind != LAYER_KIND_ROOM) instance->m_Instflags |= INSTANCE_SECOND_TREE;
-    if (layer->m_kind == LAYER_KIND_UI_SCREEN) instance->m_Instflags |= INSTANCE_UI_LAYER;
+    // Records inside the data stay; a block of pointers (and, for copies
+    // that own their records, the records after them) goes.
+    if (m_recordBlockOwned) MEM_FREE(m_instanceRecords);
+    m_recordBlockOwned = false;
+    m_instanceRecords = nullptr;
+    m_instanceRecordCount = 0;
 }
 
 namespace {
 
-constexpr int32_t kDynamicLayerReach = 20;
-
-CLayer* Layer_FindDynamic(CRoom* room, int32_t depth)
+RoomInstanceRecord** NewRecordBlock(int32_t count)
 {
-    for (CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) {
-        if (layer->m_dynamic && layer->m_depth == depth) return layer;
-    }
-    return nullptr;
+    const size_t bytes = sizeof(RoomInstanceRecord*) * size_t(count) + sizeof(RoomInstanceRecord) * size_t(count);
+    auto** block = static_cast<RoomInstanceRecord**>(MEM_ALLOC(std::max<size_t>(bytes, 1)));
+    auto* records = reinterpret_cast<RoomInstanceRecord*>(block + count);
+    for (int32_t i = 0; i < count; ++i) block[i] = &records[i];
+    return block;
 }
 
 } // namespace
 
-void Layer_MoveInstanceToDepth(CRoom* room, CInstance* instance)
+int32_t CRoom::AddInstanceRecord(float x, float y, int32_t object)
 {
-    if (room == nullptr || (instance->m_Instflags & INSTANCE_ON_LAYER) == 0) return;
-    CLayer* layer = Layer_Find(room, instance->m_layerId);
-    const int32_t depth = Real_TruncInt32(double(instance->i_depth));
-    if (layer == nullptr || layer->m_depth == depth) return;
-    const int32_t distance = layer->m_depth > depth ? layer->m_depth - depth : depth - layer->m_depth;
-    if (layer->m_dynamic && layer->m_elementCount == 1 && distance <= kDynamicLayerReach) {
-        layer->m_depth = depth;
-        return;
+    const int32_t count = m_instanceRecordCount + 1;
+    RoomInstanceRecord** block = NewRecordBlock(count);
+    for (int32_t i = 0; i < m_instanceRecordCount; ++i) *block[i] = *m_instanceRecords[i];
+    RoomInstanceRecord& added = *block[count - 1];
+    added = RoomInstanceRecord{int32_t(x), int32_t(y), object, ++g_LastInstanceId, 0, 1, 1, 1, 0, 0xFFFFFFFF, 0, 0};
+    FreeInstanceRecords();
+    m_recordBlockOwned = true;
+    m_instanceRecords = block;
+    m_instanceRecordCount = count;
+    if (!g_FirstRoomStarted && Room_IsFirstRoom(this)) AddCreationOrderId(added.id, 0);
+    return added.id;
+}
+
+bool CRoom::LoadFromChunk(uint8_t* record, uint8_t* dataFile, int64_t fileSize, int32_t index)
+{
+    Reset();
+    const FileSpan file(dataFile, fileSize);
+    const int16_t version = ReadI16(record + 38);
+    const uint32_t recordSize = RecordSizeOf(version);
+    if (!file.Holds(uint32_t(record - dataFile), recordSize)) return FailRecord(index, "the room record");
+    m_record = record;
+    const char* name = Runner_GetString(ReadU32(record));
+    m_name = name != nullptr ? name : "";
+    SetCaption(Runner_GetString(ReadU32(record + 4)));
+    m_width = int32_t(ReadU32(record + 8));
+    m_height = int32_t(ReadU32(record + 12));
+    m_speed = int32_t(ReadU32(record + 16));
+    m_persistent = ReadU32(record + 20) != 0;
+    if (GameHasCode()) {
+        m_hasCodeMarker = true;
+        int32_t code = int32_t(ReadU32(record + 32));
+        if (code != -1) {
+            if (!ToCodeSlot(&code)) return false;
+            m_creationCode = Code_Get(code);
+        }
     }
-    CLayer* target = Layer_FindDynamic(room, depth);
-    if (target == nullptr) target = Layer_Create(room, depth, LAYER_KIND_ROOM, true);
-    Layer_AddInstanceToLayer(room, target, instance, 0);
+    const uint16_t flags = uint16_t(ReadI16(record + 36));
+    m_viewsEnabled = (flags & kFlagViewsEnabled) != 0;
+    m_clearViewportBackground = (flags & kFlagClearViewportBackground) != 0;
+    m_clearDisplayBuffer = (flags & kFlagKeepDisplayBuffer) == 0;
+    if (g_FormatVersion >= kPhysicsFormatVersion) LoadPhysics(this, record);
+    if (ListCount(file, ReadU32(record + 40)) != 0) {
+        RaiseScriptError("Background found");
+        return false;
+    }
+    if (!LoadViews(this, file, ReadU32(record + 44), index)) return false;
+    if (!LoadInstances(this, file, ReadU32(record + 48), index)) return false;
+    if (ListCount(file, ReadU32(record + 52)) != 0) {
+        RaiseScriptError("Room tiles found\n");
+        return false;
+    }
+    if (version >= kCreationOrderVersion && !LoadCreationOrder(this, file, ReadU32(record + 56), index)) return false;
+    if (version < kLayersVersion) return true;
+    const uint32_t layers = ReadU32(record + 92);
+    if (layers != 0 && !file.Holds(layers, 4)) return FailRecord(index, "the layer list");
+    Layer_LoadRoomLayers(this, layers != 0 ? file.At(layers) : nullptr);
+    if (version >= kSequencesVersion && !LoadSequences(this, file, ReadU32(record + 96), index)) return false;
+    return true;
 }
 
 // ---- deferred depth moves ------------------------------------------------------------
@@ -264,7 +433,7 @@ void Room_ForgetDepthChange(CInstance* instance)
 
 void Room_FlushDepthChanges()
 {
-    for (int32_t i = 0; i < g_PendingDepthChanges.count; ++i) Layer_MoveInstanceToDepth(g_RunRoom, g_PendingDepthChanges.items[i]);
+    for (int32_t i = 0; i < g_PendingDepthChanges.count; ++i) Layer_InstanceDepthChanged(g_RunRoom, g_PendingDepthChanges.items[i]);
     InstanceArray_Clear(g_PendingDepthChanges);
 }
 
@@ -302,33 +471,32 @@ bool CInstanceList::Contains(const CInstance* instance) const
     return false;
 }
 
-// ---- rooms ------------------------------------------------------------------------
+// ---- copies ------------------------------------------------------------------------
 
-
-void CRoom::CopyFromAsset(const CRoom* asset)
+void CRoom::CopyInstanceRecords(const CRoom* source)
 {
-    if (asset == nullptr) return;
-    m_name = asset->m_name;
-    SetCaption(asset->m_caption);
-    m_viewsEnabled = asset->m_viewsEnabled;
-    m_width = asset->m_width;
-    m_height = asset->m_height;
-    m_speed = asset->m_speed;
-    m_persistent = asset->m_persistent;
-    m_hasCodeMarker = asset->m_hasCodeMarker;
-    m_creationCode = asset->m_creationCode;
-    m_creationOrder = asset->m_creationOrder;
-    m_instanceRecords = asset->m_recordTable.data();
-    m_instanceRecordCount = int32_t(asset->m_recordTable.size());
+    if (!m_ownsInstanceRecords) {
+        m_record = source->m_record;
+        m_instanceRecords = source->m_instanceRecords;
+        m_instanceRecordCount = source->m_instanceRecordCount;
+        return;
+    }
+    MakeBlankRecord();
+    if (source->m_record != nullptr) std::memcpy(m_blankRecord + 16, source->m_record + 16, 4);
+    FreeInstanceRecords();
+    const int32_t count = source->m_instanceRecordCount;
+    m_instanceRecords = NewRecordBlock(count);
+    m_recordBlockOwned = true;
+    for (int32_t i = 0; i < count; ++i) *m_instanceRecords[i] = *source->m_instanceRecords[i];
+    m_instanceRecordCount = count;
 }
 
-void CRoom::CreateInstances(const CRoom* asset, const std::vector<int32_t>& skipIds)
+void CRoom::CreateRecordInstances()
 {
-    if (asset == nullptr) return;
     const bool orderGiven = !m_creationOrder.empty();
-    for (const RoomInstanceRecord* record : asset->m_recordTable) {
-        if (record->objectIndex < 0) continue;
-        if (std::find(skipIds.begin(), skipIds.end(), record->id) != skipIds.end()) continue;
+    for (int32_t i = 0; i < m_instanceRecordCount; ++i) {
+        const RoomInstanceRecord* record = m_instanceRecords[i];
+        if (record->objectIndex < 0 || Run_IsCarriedId(record->id)) continue;
         auto* instance = new CInstance(float(record->x), float(record->y), record->id, record->objectIndex, true);
         instance->m_creationCode = Code_Get(record->creationCode);
         instance->m_preCreationCode = Code_Get(record->preCreationCode);
@@ -339,9 +507,55 @@ void CRoom::CreateInstances(const CRoom* asset, const std::vector<int32_t>& skip
         instance->i_imageblend = record->colour & 0xFFFFFF;
         instance->i_imagealpha = AlphaOf(record->colour);
         instance->SetImageAngle(record->angle);
-        AddInstance(instance);
-        if (!orderGiven) m_creationOrder.push_back(record->id);
+        // The layer whose instance element names the id; an instance no
+        // element names goes to the layer of its depth.
+        CLayer* layer = Layer_Find(this, Layer_GetInstanceLayerId(this, record->id));
+        if (layer != nullptr) Layer_AddInstanceToLayer(this, layer, instance, 0);
+        GC_AddToRootContainer(instance);
+        m_Active.Append(instance);
+        InstanceIdMap_Insert(instance);
+        if (layer == nullptr) Layer_AddInstance(this, instance);
+        instance->MarkBBoxDirty();
+        if (!orderGiven) AddCreationOrderId(record->id, m_instanceRecordCount);
     }
+}
+
+void CRoom::CopyFrom(const CRoom* source, bool reset, bool createInstances)
+{
+    if (reset) Reset();
+    if (source == nullptr) return;
+    m_name = source->m_name;
+    SetCaption(source->m_caption);
+    m_width = source->m_width;
+    m_height = source->m_height;
+    m_speed = source->m_speed;
+    m_persistent = source->m_persistent;
+    m_hasCodeMarker = source->m_hasCodeMarker;
+    m_creationCode = source->m_creationCode;
+    m_physicsEnabled = source->m_physicsEnabled;
+    m_gravityX = source->m_gravityX;
+    m_gravityY = source->m_gravityY;
+    m_pixelsToMetres = source->m_pixelsToMetres;
+    m_viewsEnabled = source->m_viewsEnabled;
+    m_clearViewportBackground = source->m_clearViewportBackground;
+    m_clearDisplayBuffer = source->m_clearDisplayBuffer;
+    for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
+        const int32_t surface = m_views[k].surfaceId;
+        m_views[k] = source->m_views[k];
+        m_views[k].surfaceId = surface;
+        CCamera* clone = g_CameraManager.CloneCamera(source->m_views[k].cameraId);
+        m_views[k].cameraId = clone != nullptr ? clone->m_id : -1;
+    }
+    if (source->m_physicsWorld != nullptr) {
+        delete m_physicsWorld;
+        m_physicsWorld = new CPhysicsWorld(*source->m_physicsWorld);
+    }
+    CopyInstanceRecords(source);
+    if (!source->m_creationOrder.empty() && !g_FirstRoomStarted && Room_IsFirstRoom(source)) m_creationOrder = source->m_creationOrder;
+    if (createInstances && m_record != nullptr) CreateRecordInstances();
+    if (Room_IsFirstRoom(this)) g_FirstRoomStarted = true;
+    // Room assets hold no instances of their own here: nothing puts any
+    // into them, so there are none to copy.
 }
 
 void CRoom::AddInstance(CInstance* instance)
@@ -349,6 +563,7 @@ void CRoom::AddInstance(CInstance* instance)
     GC_AddToRootContainer(instance);
     m_Active.Append(instance);
     InstanceIdMap_Insert(instance);
+    Layer_AddInstance(this, instance);
     instance->MarkBBoxDirty();
 }
 
@@ -369,6 +584,7 @@ void CRoom::DeleteInstance(CInstance* instance, bool release)
 
 void CRoom::DetachInstance(CInstance* instance)
 {
+    if ((instance->m_Instflags & INSTANCE_SECOND_TREE) == 0) RemoveInstanceFromLayer(instance);
     Unlink(instance);
     Run_ForgetInstance(instance);
     instance->RemoveFromCollision();
@@ -417,14 +633,26 @@ void CRoom::Clear()
         while (pass.list->m_first != nullptr) DeleteInstance(pass.list->m_first, true);
     }
     m_creationOrder.clear();
+    RemoveAllLayers();
     g_RunRoom = running == this ? nullptr : running;
 }
 
 // ---- the room assets ----------------------------------------------------------------
 
+namespace {
+
+void FreeRooms()
+{
+    s_rooms.Clear();
+    s_roomNames.Set({});
+}
+
+} // namespace
+
 bool Room_LoadChunk(const uint8_t* chunk, uint32_t length, uint8_t* dataFile, int64_t fileSize)
 {
-    Room_FreeAll();
+    // The play order came with the general chunk: only the rooms go.
+    FreeRooms();
     if (length < 4) return true;
     const uint32_t count = std::min(ReadU32(chunk), (length - 4) / 4);
     const FileSpan file(dataFile, fileSize);
@@ -433,43 +661,23 @@ bool Room_LoadChunk(const uint8_t* chunk, uint32_t length, uint8_t* dataFile, in
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = ReadU32(chunk + 4 + 4 * i);
         if (at == 0) continue;
-        const int32_t index = int32_t(i);
-        if (!file.Holds(at, kRoomRecordSize)) return FailRecord(index, "the room record");
-        uint8_t* record = file.At(at);
+        if (!file.Holds(at, 40)) return FailRecord(int32_t(i), "the room record");
         auto* room = new CRoom;
         s_rooms[i] = room;
-        const char* name = Runner_GetString(ReadU32(record));
-        room->m_name = name != nullptr ? name : "";
+        if (!room->LoadFromChunk(file.At(at), dataFile, fileSize, int32_t(i))) return false;
         names[i] = room->m_name;
-        room->SetCaption(Runner_GetString(ReadU32(record + 4)));
-        room->m_width = int32_t(ReadU32(record + 8));
-        room->m_height = int32_t(ReadU32(record + 12));
-        room->m_speed = int32_t(ReadU32(record + 16));
-        room->m_persistent = ReadU32(record + 20) != 0;
-        if (GameHasCode()) {
-            room->m_hasCodeMarker = true;
-            int32_t code = int32_t(ReadU32(record + 32));
-            if (code != -1) {
-                if (!ToCodeSlot(&code)) return false;
-                room->m_creationCode = Code_Get(code);
-            }
-        }
-        uint16_t flags;
-        std::memcpy(&flags, record + 36, 2);
-        room->m_viewsEnabled = (flags & kFlagViewsEnabled) != 0;
-        int16_t version;
-        std::memcpy(&version, record + 38, 2);
-        if (!LoadInstances(room, room->m_recordTable, file, ReadU32(record + 48), index)) return false;
-        if (version >= kCreationOrderVersion && !LoadCreationOrder(room, file, ReadU32(record + 56), index)) return false;
     }
     s_roomNames.Set(std::move(names));
+    g_CameraManager.SetSearchStart(g_CameraManager.LastCreatedId());
     return true;
 }
 
 void Room_FreeAll()
 {
-    s_rooms.Clear();
-    s_roomNames.Set({});
+    FreeRooms();
+    s_roomOrder.clear();
+    g_FirstRoomStarted = false;
+    g_GuiSize = GuiSizeSettings{};
 }
 
 int32_t Room_Count() { return int32_t(s_rooms.Length()); }
@@ -482,33 +690,151 @@ bool Room_Exists(int32_t index)
     return Room_Get(index) != nullptr;
 }
 
+void Room_ListIndices(std::vector<int32_t>& out)
+{
+    for (int32_t i = 0; i < Room_Count(); ++i) {
+        if (Room_Get(i) != nullptr) out.push_back(i);
+    }
+}
+
+int32_t Room_FindByName(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (int32_t i = 0; i < Room_Count(); ++i) {
+        if (Room_Get(i) != nullptr && std::strcmp(Room_GetName(i), name) == 0) return i;
+    }
+    return -1;
+}
+
+bool Room_IsFirstRoom(const CRoom* room)
+{
+    const CRoom* first = Room_Get(Room_First());
+    return room != nullptr && first != nullptr && room->m_record == first->m_record;
+}
+
 namespace {
 
-// The play order of the general chunk; without one the names' order.
-bool PlayOrder(uint32_t* count, const uint8_t** order)
+// A new slot at the end of the table for the room, named after its index.
+int32_t AppendRoom(CRoom* room)
 {
-    *count = g_GeneralInfo.roomOrderCount;
-    *order = g_GeneralInfo.roomOrder;
-    return *count > 0 && *order != nullptr;
+    const int32_t index = Room_Count();
+    s_rooms.SetLength(int64_t(index) + 1);
+    s_rooms[index] = room;
+    room->m_name = "__newroom" + std::to_string(index);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < index; ++i) names.push_back(Room_GetName(i));
+    names.push_back(room->m_name);
+    s_roomNames.Set(std::move(names));
+    return index;
+}
+
+// Copies of a room asset keep their cameras at room end: the cameras belong
+// to the new asset, not to a running copy.
+void KeepViewCameras(CRoom* room)
+{
+    for (const CView& view : room->m_views) {
+        if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) camera->m_cloned = false;
+    }
 }
 
 } // namespace
 
+int32_t Room_Add()
+{
+    auto* room = new CRoom;
+    room->MakeBlankRecord();
+    return AppendRoom(room);
+}
+
+int32_t Room_Duplicate(int32_t index)
+{
+    const CRoom* source = Room_Get(index);
+    if (source == nullptr) return -1;
+    auto* room = new CRoom;
+    room->m_ownsInstanceRecords = true;
+    room->CopyFrom(source, false, false);
+    KeepViewCameras(room);
+    return AppendRoom(room);
+}
+
+bool Room_Assign(int32_t index, int32_t source)
+{
+    const CRoom* from = Room_Get(source);
+    if (Room_Get(index) == nullptr || from == nullptr) return false;
+    auto* room = new CRoom;
+    room->CopyFrom(from, false, true);
+    room->m_name = Room_GetName(index);
+    KeepViewCameras(room);
+    s_rooms.DeleteElement(index);
+    s_rooms[index] = room;
+    return true;
+}
+
+// ---- the play order -----------------------------------------------------------------
+
+uint32_t Room_PlayOrderOffset(int32_t version)
+{
+    if (version >= 14) return 128;
+    switch (version) {
+    case 13: return 124;
+    case 12: return 120;
+    case 11: return 112;
+    case 10: return 104;
+    case 8:
+    case 9: return 100;
+    default: return 44;
+    }
+}
+
+void Room_LoadOrder(const uint8_t* general, uint32_t length)
+{
+    s_roomOrder.clear();
+    const int32_t version = length > 1 ? general[1] : 0;
+    const uint32_t at = Room_PlayOrderOffset(version);
+    if (uint64_t(at) + 4 > length) return;
+    const uint32_t count = std::min(ReadU32(general + at), (length - at - 4) / 4);
+    for (uint32_t i = 0; i < count; ++i) s_roomOrder.push_back(int32_t(ReadU32(general + at + 4 + 4 * i)));
+}
+
 int32_t Room_First()
 {
-    uint32_t count;
-    const uint8_t* order;
-    if (!PlayOrder(&count, &order)) return s_roomNames.Count() > 0 ? 0 : -1;
-    return int32_t(ReadU32(order));
+    if (s_roomOrder.empty()) return s_roomNames.Count() > 0 ? 0 : -1;
+    return s_roomOrder.front();
 }
 
 int32_t Room_Last()
 {
-    uint32_t count;
-    const uint8_t* order;
-    if (!PlayOrder(&count, &order)) return s_roomNames.Count() - 1;
-    return int32_t(ReadU32(order + 4 * (count - 1)));
+    if (s_roomOrder.empty()) return s_roomNames.Count() - 1;
+    return s_roomOrder.back();
 }
+
+int32_t Room_Next(int32_t room)
+{
+    const int32_t count = int32_t(s_roomOrder.size());
+    if (count < 2 || room == s_roomOrder.back()) return -1;
+    for (int32_t i = count - 2; i >= 0; --i) {
+        if (s_roomOrder[size_t(i)] == room) return s_roomOrder[size_t(i) + 1];
+    }
+    return -1;
+}
+
+int32_t Room_Previous(int32_t room)
+{
+    const int32_t count = int32_t(s_roomOrder.size());
+    if (count < 2 || room == s_roomOrder.front()) return -1;
+    for (int32_t i = 1; i < count; ++i) {
+        if (s_roomOrder[size_t(i)] == room) return s_roomOrder[size_t(i) - 1];
+    }
+    return -1;
+}
+
+int32_t g_LastInstanceId = 0;
+int32_t g_LastTileId = 0;
+bool g_FirstRoomStarted = false;
+
+void Room_SetLastInstanceId(int32_t id) { g_LastInstanceId = id; }
+
+void Room_SetLastTileId(int32_t id) { g_LastTileId = id; }
 
 bool Room_Prepare() { return true; }
 
@@ -523,83 +849,21 @@ void Room_ActivationUpdate()
                 g_RunRoom->m_Active.Remove(instance);
                 g_RunRoom->m_Deactive.Append(instance);
             }
-            if (instance->m_object != nullptr) Object_RemoveInstance(instance->m_object, instance);
             instance->m_Instflags |= INSTANCE_ON_INACTIVE_LIST;
+            Layer_RelinkInstance(g_RunRoom, instance);
+            if (instance->m_object != nullptr) Object_RemoveInstance(instance->m_object, instance);
         } else {
             if (!onInactive) continue;
             if (g_RunRoom != nullptr) {
                 g_RunRoom->m_Deactive.Remove(instance);
                 g_RunRoom->m_Active.Append(instance);
             }
-            if (instance->m_object != nullptr) Object_AddInstance(instance->m_object, instance);
             instance->m_Instflags &= ~INSTANCE_ON_INACTIVE_LIST;
+            Layer_RelinkInstance(g_RunRoom, instance);
+            if (instance->m_object != nullptr) Object_AddInstance(instance->m_object, instance);
         }
     }
     InstanceArray_Clear(g_PendingActivations);
 }
 
-CInstance* Layer_ScriptInstance = nullptr;
-CInstance* Camera_ScriptInstance = nullptr;
-
-// ---- cameras ---------------------------------------------------------------------
-
-CCameraManager g_CameraManager;
-
-void CCamera::SetView(float x, float y, float width, float height, float angle)
-{
-    m_viewX = x;
-    m_viewY = y;
-    m_viewWidth = width;
-    m_viewHeight = height;
-    m_viewAngle = angle;
-    m_dirty = true;
-}
-
-void CCamera::UpdateFollow()
-{
-    // The view's half extents turned by the angle about the view's centre;
-    // room y grows downward, so v = 1 (the top) goes to smaller y.
-    const double r = double(m_viewAngle) * M_PI / 180.0;
-    const float c = float(std::cos(r));
-    const float s = float(std::sin(r));
-    const float hw = m_viewWidth / 2;
-    const float hh = m_viewHeight / 2;
-    for (auto& row : m_invViewProj) {
-        for (float& cell : row) cell = 0;
-    }
-    m_invViewProj[0][0] = hw * c;
-    m_invViewProj[0][1] = -hw * s;
-    m_invViewProj[1][0] = -hh * s;
-    m_invViewProj[1][1] = -hh * c;
-    m_invViewProj[2][2] = 1;
-    m_invViewProj[3][0] = m_viewX + hw;
-    m_invViewProj[3][1] = m_viewY + hh;
-    m_invViewProj[3][3] = 1;
-    m_dirty = false;
-}
-
-void CCamera::GetInvViewProjMatrix(float out[4][4]) const
-{
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) out[row][column] = m_invViewProj[row][column];
-    }
-}
-
-CCameraManager::~CCameraManager() { DestroyAll(); }
-
-int32_t CCameraManager::CreateCamera()
-{
-    m_cameras.push_back(new CCamera);
-    return int32_t(m_cameras.size()) - 1;
-}
-
-CCamera* CCameraManager::GetCamera(int32_t id)
-{
-    return id >= 0 && size_t(id) < m_cameras.size() ? m_cameras[size_t(id)] : nullptr;
-}
-
-void CCameraManager::DestroyAll()
-{
-    for (CCamera* camera : m_cameras) delete camera;
-    m_cameras.clear();
-}
+CInstance* g_LayerScriptInstance = nullptr;

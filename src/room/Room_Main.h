@@ -1,27 +1,21 @@
-// Rooms: the room assets of the ROOM chunk and the running rooms made from
-// them, with what the error reporter, event dispatch, the instances and the
-// built-in variables read.
+// Rooms: the room assets of the ROOM chunk, the room table and play order,
+// and the running rooms made from them, with what the error reporter, event
+// dispatch, the instances and the built-in variables read.
 //
-// Least form of the room subsystem: a room asset carries its name, caption,
-// size, speed, flags, persistence, creation code, instance records and
-// creation order (views, layers, tiles, physics and sequences are not read
-// yet); the running room holds its instance lists, caption, size, eight
-// views, its layers and the deferred depth moves of its instances. Without
-// a ROOM chunk, a table of names alone (Room_SetNames) stands for the rooms,
-// in room order.
-// The cameras the views show through are a view rectangle and angle (the
-// inverse view-projection is built from them).
+// A room record is read by its record version: 1 has views, instances and
+// the physics words (data format 6 and later); 2 adds the layer list, 3 the
+// sequences, 4 the creation order. Every view record gets a camera of its
+// own, so a loaded room holds eight camera ids. Without a ROOM chunk, a
+// table of names alone (Room_SetNames) stands for the rooms, in room order.
 //
 // Invariants:
-//   - an instance record is only ever read inside the loaded data block: a
-//     record or list whose offset runs past the end of the file fails the
-//     load; room assets live from the ROOM chunk's load to Room_FreeAll;
+//   - a record or list is only ever read inside the loaded data block: one
+//     whose offset runs past the end of the file fails the load; room assets
+//     live from the ROOM chunk's load to Room_FreeAll;
 //   - an instance is on at most one of a room's two lists, linked through its
 //     m_roomNext and m_roomPrev; it is on the inactive list exactly when it
 //     carries INSTANCE_ON_INACTIVE_LIST;
-//   - an instance is on a layer exactly when it carries INSTANCE_ON_LAYER,
-//     and then m_layerId names that layer, whose m_elementCount counts the
-//     instances on it (the least form's layers hold instances only);
+//   - the layer registry follows room/Room_Layers.h;
 //   - an instance is on the depth-changed list at most once.
 #pragma once
 
@@ -30,7 +24,9 @@
 #include <vector>
 
 #include "object/Instance.h"
+#include "platform/HashMap.h"
 #include "room/Layer_Record.h"
+#include "room/Room_Layers.h"
 
 class CCode;
 class CPhysicsWorld;
@@ -41,10 +37,39 @@ extern int32_t g_RoomIndex;
 // The room's name, "<undefined>" when out of range.
 const char* Room_GetName(int32_t index);
 void Room_SetNames(std::vector<std::string> names);
-// The room order (the general chunk's play order): first and last room, -1
+// The play order of the general chunk, read at the place its data format
+// version gives (count at 44 below 8 ... 128 from 14).
+void Room_LoadOrder(const uint8_t* general, uint32_t length);
+// Where the play order's count lies in the general chunk of that version.
+uint32_t Room_PlayOrderOffset(int32_t version);
+// First and last room of the play order (without one, of the names), -1
 // for both without rooms.
 int32_t Room_First();
 int32_t Room_Last();
+// The room after (before) the given one in the play order; -1 for the last
+// (first), for a room not in the order and for an order of fewer than two.
+int32_t Room_Next(int32_t room);
+int32_t Room_Previous(int32_t room);
+// The highest instance id handed out; new instances and records take the
+// next one. Set from the general chunk with the last tile id.
+extern int32_t g_LastInstanceId;
+extern int32_t g_LastTileId;
+void Room_SetLastInstanceId(int32_t id);
+void Room_SetLastTileId(int32_t id);
+// Set by the first copy of the first room of the play order.
+extern bool g_FirstRoomStarted;
+// Room slots that hold a room, in index order.
+void Room_ListIndices(std::vector<int32_t>& out);
+// The lowest index of a room with exactly that name; -1 for none.
+int32_t Room_FindByName(const char* name);
+// True when the room shares its record with the first room of the order.
+bool Room_IsFirstRoom(const CRoom* room);
+// A new blank room at the end of the table, named "__newroom%d".
+int32_t Room_Add();
+// A copy owning its instance records, at the end of the table; -1 for no room.
+int32_t Room_Duplicate(int32_t index);
+// Replaces the room at index by a copy of source; false when either is absent.
+bool Room_Assign(int32_t index, int32_t source);
 // A room asset at that index (or, without a ROOM chunk, a name there).
 bool Room_Exists(int32_t index);
 // Requests a room change for the end of the frame. Refused with "Unable to
@@ -89,7 +114,7 @@ enum class RemoveMode {
 };
 
 // One view of a room.
-struct CViewRecord {
+struct CView {
     bool visible;
     float xview, yview, wview, hview; // in the room
     int32_t xport, yport, wport, hport; // on the screen
@@ -102,6 +127,15 @@ struct CViewRecord {
 };
 inline constexpr int32_t ROOM_VIEW_COUNT = 8;
 
+// The room tables' own key hash.
+struct RoomIdMapTraits {
+    static uint32_t Hash(int32_t key) { return uint32_t(key) * 506952113u + 1u; }
+    static bool Equal(int32_t a, int32_t b) { return a == b; }
+    static constexpr bool kCompareHashOnly = false;
+    static constexpr bool kLongestProbeRule = true;
+};
+template <typename V> using CRoomIdMap = CHashMap<int32_t, V, RoomIdMapTraits>;
+
 class CRoom {
 public:
     CRoom();
@@ -113,20 +147,34 @@ public:
     void SetCaption(const char* text);
     // Takes the instance off its layer (nothing when it is on none).
     void RemoveInstanceFromLayer(CInstance* instance);
+    // Removes every element (destroying bound instances) and returns the
+    // layer to the pool.
+    void DestroyLayer(int32_t id);
+    // Every layer and element back to the pools; instances are left alone.
+    void RemoveAllLayers();
+    // False (element left linked) for a kind word that names no kind.
+    bool RemoveElement(CLayer* layer, CLayerElement* element, bool destroyInstance, bool leaveSet);
 
-    // Settings of the asset: copies name, caption, size, speed, flags,
-    // persistence and the creation code (shared), and takes over the
-    // asset's creation order when it has one. Instances are made by
-    // CreateInstances. The run clears a running room before it deletes it:
-    // the destructor leaves instances alone.
-    void CopyFromAsset(const CRoom* asset);
-    // Makes an instance for every record of the asset that names an object
-    // and whose id is not in skipIds; each joins the active list and the id
-    // map. Without a creation order of its own, the room's creation order
-    // becomes the ids in record order.
-    void CreateInstances(const CRoom* asset, const std::vector<int32_t>& skipIds);
+    // The defaults of a room: settings, views, creation order and layers.
+    void Reset();
+    // Reads a room record; false with the load error reported when a
+    // record or list lies outside the data.
+    bool LoadFromChunk(uint8_t* record, uint8_t* dataFile, int64_t fileSize, int32_t index);
+    // Copies a room: settings, views (each camera cloned), physics world,
+    // instance records or their copies, and the creation order of the first
+    // room before it first starts. With createInstances, an instance is made
+    // for every record that names an object and is not carried in from the
+    // room left (Run_IsCarriedId). The run clears a running room before it
+    // deletes it: the destructor leaves instances alone.
+    void CopyFrom(const CRoom* source, bool reset, bool createInstances);
+    // Gives the room its own blank record and empty instance list.
+    void MakeBlankRecord();
+    // A record of the object at (x, y) with the next instance id; its id.
+    int32_t AddInstanceRecord(float x, float y, int32_t object);
+    void FreeInstanceRecords();
+    void AddCreationOrderId(int32_t id, int32_t capacityHint);
     // The common linking steps of an instance made elsewhere: the root
-    // container, the end of the active list, the id map.
+    // container, the end of the active list, the id map, a layer.
     void AddInstance(CInstance* instance);
     // Takes an instance off its layer, out of whichever list holds it and
     // the id map, and out of the run; with release it is handed to the
@@ -145,6 +193,7 @@ public:
     void Clear();
 
     bool HasCreationCode() const { return m_hasCodeMarker && m_creationCode != nullptr; }
+    const RoomInstanceRecord* InstanceRecord(int32_t i) const { return m_instanceRecords[i]; }
 
     std::string m_name;
     int32_t m_speed = 30;
@@ -152,26 +201,47 @@ public:
     CCode* m_creationCode = nullptr; // shared: the room code table owns it
     // Instance ids in the order their creation events run.
     std::vector<int32_t> m_creationOrder;
-    const RoomInstanceRecord* const* m_instanceRecords = nullptr; // into the asset's own table
+    // One pointer per record: into the data for loaded rooms, into the
+    // owned block for copies that own their records.
+    RoomInstanceRecord** m_instanceRecords = nullptr;
     int32_t m_instanceRecordCount = 0;
+    bool m_ownsInstanceRecords = false; // set on copies made by Room_Duplicate
+    bool m_recordBlockOwned = false;    // the pointer block is the room's to free
+    const uint8_t* m_record = nullptr; // the room's record, or its own blank one
+    uint8_t* m_blankRecord = nullptr;  // owned
 
     char* m_caption = nullptr; // owned; null for none
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_persistent = false;
     bool m_viewsEnabled = false;
-    CViewRecord m_views[ROOM_VIEW_COUNT];
+    bool m_clearViewportBackground = false;
+    bool m_clearDisplayBuffer = false;
+    CView m_views[ROOM_VIEW_COUNT];
     CInstanceList m_Active;
     CInstanceList m_Deactive;
-    CPhysicsWorld* m_physicsWorld = nullptr; // null without physics
-    CLayer* m_firstLayer = nullptr; // owned, linked through m_next
-    int32_t m_nextLayerId = 0;
+    bool m_physicsEnabled = false;
+    int32_t m_gravityX = 0, m_gravityY = 0;
+    float m_pixelsToMetres = 0;
+    CPhysicsWorld* m_physicsWorld = nullptr; // owned; null without physics
+
+    // The layer registry (room/Room_Layers.h).
+    CLayer* m_firstLayer = nullptr;
+    CLayer* m_lastLayer = nullptr;
+    int32_t m_layerCount = 0;
+    CRoomIdMap<CLayer*> m_layerIds;
+    CRoomIdMap<CLayerElement*> m_elementIds;
+    CLayerElement* m_elementCache = nullptr;
+    CRoomIdMap<CLayerInstanceElement*> m_instanceElements;
+    std::vector<int32_t> m_sequenceElementIds;
+    std::vector<int32_t> m_fxLayerIds;
 
 private:
     // Out of its list and the id map.
     void Unlink(CInstance* instance);
-    friend bool Room_LoadChunk(const uint8_t* chunk, uint32_t length, uint8_t* dataFile, int64_t fileSize);
-    std::vector<const RoomInstanceRecord*> m_recordTable; // assets only
+    void CreateRecordInstances();
+    void CopyInstanceRecords(const CRoom* source);
+    void ResetViews();
 };
 
 // The running room; null between rooms.
@@ -196,27 +266,6 @@ bool Room_Prepare();
 // room's lists and its object lists, then empties the set.
 void Room_ActivationUpdate();
 
-// ---- layers ----------------------------------------------------------------
-
-// A new layer of the room with the next id (dynamic: made for a depth).
-CLayer* Layer_Create(CRoom* room, int32_t depth, int32_t kind, bool dynamic);
-// The room's layer with that id; null for none (also for a null room).
-CLayer* Layer_Find(CRoom* room, int32_t id);
-// Puts the instance on the layer: its layer id and flag, the layer's depth,
-// and the UI-layer flags (any kind but a room layer; kind 4 also the second).
-void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance, int32_t order);
-// An instance on a layer whose depth differs from its truncated depth: a
-// dynamic layer within 20 of the new depth that holds only this instance
-// takes the new depth; otherwise the instance joins the dynamic layer of that
-// depth, made when none exists.
-void Layer_MoveInstanceToDepth(CRoom* room, CInstance* instance);
-
-// The UI-layer kinds.
-enum : int32_t {
-    LAYER_KIND_UI = 2,
-    LAYER_KIND_UI_SCREEN = 4,
-};
-
 // ---- deferred depth moves ----------------------------------------------------
 
 // Instances whose depth was written since the last flush, in order; room for
@@ -226,46 +275,11 @@ extern InstanceArray g_PendingDepthChanges;
 void Room_QueueDepthChange(CInstance* instance);
 // An instance that is released leaves the list.
 void Room_ForgetDepthChange(CInstance* instance);
-// The running room moves each listed instance to a layer of its depth; the
-// list is emptied.
+// The running room moves each listed instance to a layer of its depth
+// (Layer_InstanceDepthChanged); the list is emptied.
 void Room_FlushDepthChanges();
 
-// The scratch instances that run layer begin and end scripts and serve as
-// self for camera callbacks; kept outside the room lists, null until made.
-extern CInstance* Layer_ScriptInstance;
-extern CInstance* Camera_ScriptInstance;
+// The scratch instance that runs layer begin and end scripts; kept outside
+// the room lists, null until made.
+extern CInstance* g_LayerScriptInstance;
 
-// ---- cameras ---------------------------------------------------------------------
-
-class CCamera {
-public:
-    // The view rectangle in the room and its angle (degrees, counter-clockwise
-    // on screen); each change marks the matrices out of date.
-    void SetView(float x, float y, float width, float height, float angle);
-    bool IsDirty() const { return m_dirty; }
-    // Brings the matrices up to date.
-    void UpdateFollow();
-    // From the screen's view space -1..1 to room coordinates: (u, v) maps to
-    // (u m[0][0] + v m[1][0] + m[3][0], u m[0][1] + v m[1][1] + m[3][1]);
-    // v = 1 is the top of the view.
-    void GetInvViewProjMatrix(float out[4][4]) const;
-
-private:
-    float m_viewX = 0, m_viewY = 0, m_viewWidth = 0, m_viewHeight = 0, m_viewAngle = 0;
-    float m_invViewProj[4][4] = {};
-    bool m_dirty = true;
-};
-
-class CCameraManager {
-public:
-    ~CCameraManager();
-    // A new camera; answers its id.
-    int32_t CreateCamera();
-    // Null for -1 or an unknown id.
-    CCamera* GetCamera(int32_t id);
-    void DestroyAll();
-
-private:
-    std::vector<CCamera*> m_cameras;
-};
-extern CCameraManager g_CameraManager;

@@ -36,6 +36,7 @@ void UpdateActiveLists()
     if (g_PendingActivations.count > 0) Room_ActivationUpdate();
     Instance_FlushObjectChanges();
     Room_FlushDepthChanges();
+    Layer_FlushPendingDestruction();
     Audio_SubTick();
 }
 

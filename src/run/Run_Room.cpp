@@ -19,6 +19,7 @@
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
+#include "graphics/Graphics_Support.h"
 
 bool g_RoomStarted = false;
 
@@ -136,20 +137,17 @@ void CarryPersistentInstancesIn(CRoom* room)
         if ((instance->m_Instflags & INSTANCE_SECOND_TREE) != 0 && deactivated) room->m_Deactive.Prepend(instance);
         else room->m_Active.Prepend(instance);
         Run_RegisterInstanceId(instance);
-        if ((instance->m_Instflags & INSTANCE_SECOND_TREE) == 0) instance->m_Instflags &= ~INSTANCE_ON_LAYER;
+        if ((instance->m_Instflags & INSTANCE_SECOND_TREE) == 0) {
+            instance->m_Instflags &= ~INSTANCE_ON_LAYER;
+            instance->m_layerId = -1;
+            Layer_AddInstance(room, instance);
+        }
         instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
         instance->m_Instflags |= INSTANCE_CARRIED_OVER;
     }
     s_carried.clear();
 }
 
-std::vector<int32_t> CarriedIds()
-{
-    std::vector<int32_t> ids;
-    ids.reserve(s_carried.size());
-    for (const CInstance* instance : s_carried) ids.push_back(instance->i_id);
-    return ids;
-}
 
 // The pre-creation and creation codes are skipped while a room change is
 // pending, unless the instance or the room outlives it.
@@ -197,10 +195,22 @@ void Refuse(int32_t index) { RaiseScriptError("Room index %d does not exist", in
 
 void Run_RegisterInstanceId(CInstance* instance) { InstanceIdMap_Insert(instance); }
 
+bool Run_IsCarriedId(int32_t id)
+{
+    return std::any_of(s_carried.begin(), s_carried.end(), [id](const CInstance* instance) { return instance->i_id == id; });
+}
+
+CRoom* Run_GetRunningRoom(int32_t index) { return index >= 0 && index < s_runningRooms.Length() ? s_runningRooms[index] : nullptr; }
+
 void Run_RoomEnd(bool gameEnd)
 {
     CRoom* room = g_RunRoom;
     if (room == nullptr) return;
+    // A persistent room keeps its view cameras for the next visit.
+    for (const CView& view : room->m_views) {
+        if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) camera->m_keep = room->m_persistent;
+    }
+    g_CameraManager.RoomEnd();
     FlushAndRemove(RemoveMode::RoomEnd);
     // A room change asked for by an end event waits until the events are over.
     const int32_t saved = g_NewRoom;
@@ -238,12 +248,12 @@ void Run_RoomStart(int32_t index, bool first)
         room = new CRoom;
         s_runningRooms[index] = room;
         g_RunRoom = room;
-        room->CopyFromAsset(asset);
-        room->CreateInstances(asset, CarriedIds());
+        room->CopyFrom(asset, false, true);
     } else {
         g_RunRoom = room;
         UnparkInstances(room);
     }
+    g_CameraManager.RoomStart();
     CarryPersistentInstancesIn(room);
     if (created) RunCreationEvents(room);
     FlushAndRemove(RemoveMode::AfterPass);

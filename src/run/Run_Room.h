@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class CInstance;
+class CRoom;
 
 // Numbers of the "other" events (type 7) the run performs.
 enum : int32_t {
@@ -44,6 +45,10 @@ bool Run_ApplyRoomChange();
 bool Run_ApplyRoomChangeHook();
 
 void Run_RegisterInstanceId(CInstance* instance);
+// An instance of that id waits in the carried list for the next room.
+bool Run_IsCarriedId(int32_t id);
+// The running copy in slot index (also a persistent room left), or null.
+CRoom* Run_GetRunningRoom(int32_t index);
 
 // Running rooms that exist (room_get_info's count).
 int32_t Run_RunningRoomCount();

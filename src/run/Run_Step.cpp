@@ -1,5 +1,7 @@
 #include "run/Run_Step.h"
 
+#include "graphics/Graphics_Support.h"
+
 #include "code/GC.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Window.h"
@@ -136,7 +138,9 @@ void Run_FrameBody()
     Run_Step();
     if (g_NewRoom != kNewRoomNone) return;
     if (g_RunRoom != nullptr) g_RunRoom->RemoveMarkedInstances(RemoveMode::AfterPass);
+    // The cameras follow and set their matrices before the room is drawn.
     if (g_DrawEventsEnabled) {
+        Camera_DrawViews();
         DrawRoom();
         UpdateActiveLists();
     }

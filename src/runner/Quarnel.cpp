@@ -7,7 +7,11 @@
 
 #include "base/Checksum.h"
 #include "code/Code_Conversions.h"
+#include "background/Background_Main.h"
 #include "code/Code_Error.h"
+#include "function/Function_Camera.h"
+#include "variable/Variable_BuiltIn.h"
+#include "graphics/Graphics_Support.h"
 #include "code/Code_Main.h"
 #include "code/Code_VariableAccess.h"
 #include "code/Code_Function.h"
@@ -293,6 +297,7 @@ bool Graphics_Init()
                              : GR_D3D_Init(Window_GetMain(), g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, int32_t(g_GeneralInfo.windowFlags));
     if (!started) return false;
     g_LoaderConsole.Output("Tileset_InitTextures()\n");
+    Tileset_InitTextures();
     g_LoaderConsole.Output("Sprite_InitTextures()\n");
     return true;
 }
@@ -449,6 +454,7 @@ bool Run_Init()
     Variable_BuiltIn_Init();
     Path_FreeAll();
     EmptyDeferredInstanceLists();
+    Camera_InitFunctions();
     GC_Init();
     // Tests that drive the loop themselves install their own stages first.
     if (Run_GetFrameHooks().frameBody == nullptr) Run_SetFrameHooks(kEngineFrameHooks);
@@ -542,6 +548,8 @@ void Run_Shutdown()
     ObjectLists_Free();
     TimeLine_FreeAll();
     Room_FreeAll();
+    Background_Free();
+    g_CameraManager.Free();
     Script_Free();
     Variable_BuiltIn_Clear();
     Code_FreeTable();
@@ -566,5 +574,6 @@ void Run_Shutdown()
     ObjectBase_FreePools();
     Gamepad_RawShutdown();
     Variable_FreeNames();
+    Variable_BuiltIn_Clear();
     g_NewRoom = kNewRoomNone;
 }

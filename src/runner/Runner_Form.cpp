@@ -22,6 +22,8 @@
 #include "code/ObjectKinds.h"
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
+#include "background/Background_Main.h"
+#include "graphics/Graphics_Support.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
 #include "option/Option_Main.h"
@@ -251,20 +253,6 @@ void ReadDebugInformation(const std::string& gameFile)
 
 // ---- the general chunk ----------------------------------------------------------
 
-uint32_t RoomOrderOffset(int32_t version)
-{
-    if (version >= 14) return 128;
-    switch (version) {
-    case 13: return 124;
-    case 12: return 120;
-    case 11: return 112;
-    case 10: return 104;
-    case 8:
-    case 9: return 100;
-    default: return 44;
-    }
-}
-
 void ReadWindowSettings(const uint8_t* data, uint32_t length)
 {
     if (g_GeneralInfo.bytecodeVersion < 8) return;
@@ -317,8 +305,11 @@ void LoopGeneral(const uint8_t* data, uint32_t length)
     if (length >= 40) std::memcpy(info.identifier, data + 24, 16);
     info.lastObjectId = FieldU32(data, length, 12);
     info.lastTileId = FieldU32(data, length, 16);
+    Room_SetLastInstanceId(int32_t(info.lastObjectId));
+    Room_SetLastTileId(int32_t(info.lastTileId));
+    Room_LoadOrder(data, length);
     ReadWindowSettings(data, length);
-    const uint32_t orderAt = RoomOrderOffset(info.bytecodeVersion);
+    const uint32_t orderAt = Room_PlayOrderOffset(info.bytecodeVersion);
     info.roomOrderCount = 0;
     info.roomOrder = nullptr;
     if (orderAt + 4 <= length) {
@@ -363,7 +354,7 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 }
 
 const uint32_t kKeptForReaders[] = {
-    Form_Tag("BGND"), Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"), Form_Tag("EMBI"),
+    Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"), Form_Tag("EMBI"),
     Form_Tag("PSEM"), Form_Tag("TGIN"), Form_Tag("SEQN"), Form_Tag("AUDO"),
     Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("TXTR"), Form_Tag("FEDS"), Form_Tag("TAGS"),
     Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
@@ -408,6 +399,7 @@ const ReaderRow kReaders[] = {
      }},
     {Form_Tag("OBJT"), [](uint8_t* d, uint32_t n) { return Object_Load(d, n, s_loopFile); }},
     {Form_Tag("ROOM"), [](uint8_t* d, uint32_t n) { return Room_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("BGND"), [](uint8_t* d, uint32_t n) { return Background_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("CODE"), [](uint8_t* d, uint32_t n) {
          if (!g_GeneralInfo.newFormat) Code_ConvertOldBytecode(d, n, s_loopFile, s_loopSize);
          // The code objects are made from the kept chunk by the code loader.
@@ -506,6 +498,12 @@ const char* Runner_GetString(uint32_t offset)
     return std::memchr(text, 0, size_t(s_end - (s_base + offset))) != nullptr ? text : nullptr;
 }
 
+bool GameData_IsStaticPointer(const void* p)
+{
+    const auto* at = static_cast<const uint8_t*>(p);
+    return g_pGameFileBuffer != nullptr && at >= g_pGameFileBuffer && at < g_pGameFileBuffer + g_GameFileLength;
+}
+
 bool Runner_FindKeptChunk(uint32_t tag, const uint8_t** data, uint32_t* length)
 {
     for (auto it = s_keptChunks.rbegin(); it != s_keptChunks.rend(); ++it) {
@@ -602,6 +600,8 @@ bool LoadGameData(uint8_t* data, int64_t size)
     Object_Init();
     TimeLine_Init();
     Room_FreeAll();
+    Background_Init();
+    g_CameraManager.Reset();
     s_keptChunks.clear();
     if (g_CompiledModule != nullptr) CompiledModule_BindVariables(g_CompiledModule);
     CreateGlobalObject();

@@ -99,6 +99,8 @@ void Runner_ReleaseGameData();
 // A string of the data file; null for offset 0 or an offset whose text does
 // not end inside the file.
 const char* Runner_GetString(uint32_t offset);
+// True for a pointer into the loaded game data (never freed by its holder).
+bool GameData_IsStaticPointer(const void* p);
 
 // A chunk kept for a reader that is not part of this build (the last one of
 // the tag); false when there is none.

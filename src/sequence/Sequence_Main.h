@@ -26,3 +26,10 @@ bool Sequence_FirstSpriteFrameKey(const CSequence* sequence, float* position);
 // The id of the data map of the broadcast or moment event being delivered;
 // -1 otherwise.
 extern int32_t g_EventData;
+
+class CRoom;
+// Makes the layer "Sequence" at depth 0 of a room that lists sequences and
+// raises the loaded layer id counter to it; an element per listed index
+// that names a sequence asset (none are loaded yet, so every index is
+// skipped).
+void Sequence_LoadRoomSequences(CRoom* room, const uint8_t* indices, uint32_t count);

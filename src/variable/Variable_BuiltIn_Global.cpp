@@ -146,7 +146,7 @@ bool SetRoomInt(int32_t CRoom::*field, const RValue* value)
 
 // Views 0..7; any other index (ARRAY_INDEX_NONE too) is view 0. Null
 // without a running room.
-CViewRecord* ViewOf(int32_t arrayIndex)
+CView* ViewOf(int32_t arrayIndex)
 {
     if (g_RunRoom == nullptr) return nullptr;
     return &g_RunRoom->m_views[uint32_t(arrayIndex) < uint32_t(ROOM_VIEW_COUNT) ? arrayIndex : 0];
@@ -157,15 +157,15 @@ CViewRecord* ViewOf(int32_t arrayIndex)
 void StoreConverted(float* field, const RValue* value) { *field = Variable_Float(value); }
 void StoreConverted(int32_t* field, const RValue* value) { *field = Variable_Rounded(value); }
 
-template <typename T> bool GetView(int32_t arrayIndex, T CViewRecord::*field, RValue* out)
+template <typename T> bool GetView(int32_t arrayIndex, T CView::*field, RValue* out)
 {
-    const CViewRecord* view = ViewOf(arrayIndex);
+    const CView* view = ViewOf(arrayIndex);
     return Variable_ResultReal(out, view != nullptr ? double(view->*field) : -1.0);
 }
 
-template <typename T> bool SetView(int32_t arrayIndex, T CViewRecord::*field, const RValue* value)
+template <typename T> bool SetView(int32_t arrayIndex, T CView::*field, const RValue* value)
 {
-    CViewRecord* view = ViewOf(arrayIndex);
+    CView* view = ViewOf(arrayIndex);
     if (view != nullptr) StoreConverted(&(view->*field), value);
     return true;
 }
@@ -399,68 +399,68 @@ bool GV_ViewCurrent(CInstance*, int32_t, RValue* out)
 
 bool GV_ViewVisible(CInstance*, int32_t i, RValue* out)
 {
-    const CViewRecord* view = ViewOf(i);
+    const CView* view = ViewOf(i);
     return Variable_ResultReal(out, view != nullptr ? (view->visible ? 1.0 : 0.0) : -1.0);
 }
 
 bool SV_ViewVisible(CInstance*, int32_t i, RValue* value)
 {
-    CViewRecord* view = ViewOf(i);
+    CView* view = ViewOf(i);
     if (view != nullptr) view->visible = Variable_AtLeastOne(value);
     return true;
 }
 
-bool GV_ViewXview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::xview, out); }
-bool SV_ViewXview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::xview, value); }
-bool GV_ViewYview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::yview, out); }
-bool SV_ViewYview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::yview, value); }
-bool GV_ViewWview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::wview, out); }
-bool SV_ViewWview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::wview, value); }
-bool GV_ViewHview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::hview, out); }
-bool SV_ViewHview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::hview, value); }
-bool GV_ViewXport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::xport, out); }
-bool SV_ViewXport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::xport, value); }
-bool GV_ViewYport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::yport, out); }
-bool SV_ViewYport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::yport, value); }
-bool GV_ViewWport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::wport, out); }
-bool SV_ViewWport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::wport, value); }
-bool GV_ViewHport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::hport, out); }
-bool SV_ViewHport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::hport, value); }
-bool GV_ViewAngle(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::angle, out); }
-bool SV_ViewAngle(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::angle, value); }
-bool GV_ViewHborder(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::hborder, out); }
-bool SV_ViewHborder(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::hborder, value); }
-bool GV_ViewVborder(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::vborder, out); }
-bool SV_ViewVborder(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::vborder, value); }
-bool GV_ViewHspeed(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::hspeed, out); }
-bool SV_ViewHspeed(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::hspeed, value); }
-bool GV_ViewVspeed(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::vspeed, out); }
-bool SV_ViewVspeed(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::vspeed, value); }
-bool GV_ViewObject(CInstance*, int32_t i, RValue* out) { return GetView(i, &CViewRecord::object, out); }
-bool SV_ViewObject(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::object, value); }
+bool GV_ViewXview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::xview, out); }
+bool SV_ViewXview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::xview, value); }
+bool GV_ViewYview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::yview, out); }
+bool SV_ViewYview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::yview, value); }
+bool GV_ViewWview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::wview, out); }
+bool SV_ViewWview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::wview, value); }
+bool GV_ViewHview(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::hview, out); }
+bool SV_ViewHview(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::hview, value); }
+bool GV_ViewXport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::xport, out); }
+bool SV_ViewXport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::xport, value); }
+bool GV_ViewYport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::yport, out); }
+bool SV_ViewYport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::yport, value); }
+bool GV_ViewWport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::wport, out); }
+bool SV_ViewWport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::wport, value); }
+bool GV_ViewHport(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::hport, out); }
+bool SV_ViewHport(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::hport, value); }
+bool GV_ViewAngle(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::angle, out); }
+bool SV_ViewAngle(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::angle, value); }
+bool GV_ViewHborder(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::hborder, out); }
+bool SV_ViewHborder(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::hborder, value); }
+bool GV_ViewVborder(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::vborder, out); }
+bool SV_ViewVborder(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::vborder, value); }
+bool GV_ViewHspeed(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::hspeed, out); }
+bool SV_ViewHspeed(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::hspeed, value); }
+bool GV_ViewVspeed(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::vspeed, out); }
+bool SV_ViewVspeed(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::vspeed, value); }
+bool GV_ViewObject(CInstance*, int32_t i, RValue* out) { return GetView(i, &CView::object, out); }
+bool SV_ViewObject(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::object, value); }
 
 // Without a room: the reference to no surface, and writes change nothing.
 bool GV_ViewSurfaceId(CInstance*, int32_t i, RValue* out)
 {
-    const CViewRecord* view = ViewOf(i);
+    const CView* view = ViewOf(i);
     return Variable_ResultRef(out, REFTYPE_SURFACE, view != nullptr ? view->surfaceId : -1);
 }
 
 bool SV_ViewSurfaceId(CInstance*, int32_t i, RValue* value)
 {
     const int32_t surface = Arg_GetRefChecked(value, 0, REFTYPE_SURFACE, nullptr, true, false);
-    CViewRecord* view = ViewOf(i);
+    CView* view = ViewOf(i);
     if (view != nullptr) view->surfaceId = surface;
     return true;
 }
 
 bool GV_ViewCamera(CInstance*, int32_t i, RValue* out)
 {
-    const CViewRecord* view = ViewOf(i);
+    const CView* view = ViewOf(i);
     return Variable_ResultReal(out, view != nullptr ? double(view->cameraId) : 0.0);
 }
 
-bool SV_ViewCamera(CInstance*, int32_t i, RValue* value) { return SetView(i, &CViewRecord::cameraId, value); }
+bool SV_ViewCamera(CInstance*, int32_t i, RValue* value) { return SetView(i, &CView::cameraId, value); }
 
 // ---- input ------------------------------------------------------------------------------------------------
 

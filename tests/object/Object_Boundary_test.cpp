@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/Graphics_Support.h"
 #include "room/Room_Main.h"
 #include "StepWorld.h"
 
@@ -24,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        g_CameraManager.DestroyAll();
+        g_CameraManager.Free();
         StepWorld::TearDown();
     }
     // An instance with a sprite, tested by this box.
@@ -54,9 +55,14 @@ protected:
     }
     int32_t Camera(float x, float y, float w, float h, float angle = 0)
     {
-        const int32_t id = g_CameraManager.CreateCamera();
-        g_CameraManager.GetCamera(id)->SetView(x, y, w, h, angle);
-        return id;
+        CCamera* camera = g_CameraManager.CreateCamera();
+        camera->m_viewX = x;
+        camera->m_viewY = y;
+        camera->m_viewWidth = w;
+        camera->m_viewHeight = h;
+        camera->m_angle = angle;
+        camera->m_dirty = true;
+        return camera->m_id;
     }
     Log Step()
     {

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "../code/TestModule.h"
 #include "common/ScriptErrorCapture.h"
+#include "background/Background_Main.h"
+#include "datafile/Backgrounds.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Rooms.h"
+#include "code/Code_Function.h"
 #include "platform/MemoryManager.h"
+#include "graphics/Graphics_Support.h"
 #include "room/Room_Main.h"
 #include "runner/Runner_Form.h"
 
@@ -36,13 +41,15 @@ protected:
     }
     void TearDown() override
     {
+        Background_Free();
         Room_FreeAll();
         Runner_ReleaseGameData();
         TestRun_Reset(false);
     }
-    bool Load()
+    bool Load() { return Load(file); }
+    bool Load(const DataFile& data)
     {
-        const std::vector<uint8_t> bytes = file.Build();
+        const std::vector<uint8_t> bytes = data.Build();
         g_GameFileLength = int64_t(bytes.size());
         g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(bytes.size()));
         std::memcpy(g_pGameFileBuffer, bytes.data(), bytes.size());
@@ -95,7 +102,7 @@ TEST_F(RoomAssets, RecordsGiveNamesSettingsInstancesAndCreationOrder)
     EXPECT_FALSE(Room_Get(2)->HasCreationCode());
 
     CRoom running;
-    running.CopyFromAsset(room);
+    running.CopyFrom(room, false, false);
     ASSERT_EQ(running.m_instanceRecordCount, 1);
     const RoomInstanceRecord* record = running.m_instanceRecords[0];
     EXPECT_EQ(record->x, 16);
@@ -124,6 +131,198 @@ TEST_F(RoomAssets, ACodeEntryBeyondTheCompiledFunctionsFailsTheLoad)
     const std::string error = ScriptError_Capture([&] { loaded = Load(); });
     EXPECT_FALSE(loaded);
     EXPECT_NE(error.find("Code index 9 is beyond the 2 compiled functions"), std::string::npos) << error;
+}
+
+} // namespace
+
+namespace {
+
+// A room of each record version with every optional list filled, so that
+// only the version decides what is read.
+datafile::RoomRecord FullRoom(int16_t version)
+{
+    datafile::RoomRecord room;
+    room.name = "rm_v" + std::to_string(version);
+    room.version = version;
+    room.layerList = true;
+    room.sequences = std::vector<int32_t>{0};
+    room.creationOrder = std::vector<int32_t>{100001};
+    return room;
+}
+
+TEST_F(RoomAssets, TheRecordVersionGatesLayersSequencesAndTheCreationOrder)
+{
+    const struct {
+        int16_t version;
+        bool sequenceLayer;
+        bool creationOrder;
+    } cases[] = {{1, false, false}, {2, false, false}, {3, true, false}, {4, true, true}};
+    std::vector<std::optional<datafile::RoomRecord>> rooms;
+    for (const auto& c : cases) rooms.push_back(FullRoom(c.version));
+    datafile::Rooms_AddChunk(file, rooms);
+    ASSERT_TRUE(Load());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        CRoom* room = Room_Get(int32_t(i));
+        EXPECT_EQ(Layer_FindByName(room, "Sequence") != nullptr, cases[i].sequenceLayer) << cases[i].version;
+        EXPECT_EQ(!room->m_creationOrder.empty(), cases[i].creationOrder) << cases[i].version;
+    }
+    EXPECT_GE(Layer_GetMaxLoadedId(), Layer_FindByName(Room_Get(2), "Sequence")->m_id) << "the loaded counter covers the layer";
+}
+
+TEST_F(RoomAssets, EveryViewRecordGetsACameraOfItsOwn)
+{
+    datafile::RoomRecord room;
+    room.views[2].visible = true;
+    room.views[2].x = 64;
+    room.views[2].width = 320;
+    room.views[2].speedH = 4;
+    room.views[2].object = 3;
+    datafile::Rooms_AddChunk(file, {room, room});
+    ASSERT_TRUE(Load());
+    std::vector<int32_t> ids;
+    for (int32_t r = 0; r < 2; ++r) {
+        for (const CView& view : Room_Get(r)->m_views) ids.push_back(view.cameraId);
+    }
+    std::vector<int32_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "eight distinct cameras a room";
+    EXPECT_EQ(g_CameraManager.GetCamera(g_DefaultCameraId), g_CameraManager.GetCamera(0)) << "the default camera comes first";
+    const CCamera* camera = g_CameraManager.GetCamera(Room_Get(0)->m_views[2].cameraId);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->m_viewX, 64);
+    EXPECT_EQ(camera->m_viewWidth, 320);
+    EXPECT_EQ(camera->m_speedX, 4);
+    EXPECT_EQ(camera->m_target, 3);
+    EXPECT_TRUE(Room_Get(0)->m_views[2].visible);
+    EXPECT_EQ(g_CameraManager.SearchStart(), ids.back()) << "script cameras are placed after the rooms'";
+}
+
+TEST_F(RoomAssets, PhysicsIsReadFromDataFormatSixWithTruncatedGravity)
+{
+    const struct {
+        uint8_t format;
+        bool world;
+    } cases[] = {{6, true}, {5, false}};
+    for (const auto& c : cases) {
+        DataFile data;
+        datafile::GeneralChunk general;
+        general.bytecodeVersion = c.format;
+        datafile::WriteGeneralChunk(data, general);
+        datafile::WriteOptionChunk(data, {});
+        datafile::RoomRecord room;
+        room.version = 1;
+        room.physics = {true, 9.8f, -3.5f, 0.05f};
+        datafile::Rooms_AddChunk(data, {room});
+        bool ok = false;
+        const std::string error = ScriptError_Capture([&] { ok = Load(data); });
+        ASSERT_TRUE(ok) << int(c.format) << error;
+        const CRoom* loaded = Room_Get(0);
+        EXPECT_EQ(loaded->m_physicsWorld != nullptr, c.world) << int(c.format);
+        EXPECT_EQ(loaded->m_gravityX, c.world ? 9 : 0) << int(c.format);
+        EXPECT_EQ(loaded->m_gravityY, c.world ? -3 : 0) << int(c.format);
+        Room_FreeAll();
+        Runner_ReleaseGameData();
+        Function_Clear(); // the next load registers the built-ins again
+    }
+}
+
+TEST_F(RoomAssets, ThePlayOrderIsReadWhereItsFormatPutsIt)
+{
+    for (uint8_t version : {7, 8, 9, 10, 11, 12, 13, 14, 17}) {
+        DataFile general;
+        datafile::GeneralChunk settings;
+        settings.bytecodeVersion = version;
+        settings.roomOrder = {3, 1, 2, 1};
+        datafile::Chunk& chunk = datafile::WriteGeneralChunk(general, settings);
+        Room_LoadOrder(chunk.Data().data(), uint32_t(chunk.Size()));
+        EXPECT_EQ(Room_First(), 3) << int(version);
+        EXPECT_EQ(Room_Last(), 1) << int(version);
+        EXPECT_EQ(Room_Next(1), -1) << "the last entry has no next";
+        EXPECT_EQ(Room_Next(3), 1);
+        EXPECT_EQ(Room_Previous(1), 3) << "the earlier occurrence wins";
+        EXPECT_EQ(Room_Previous(3), -1);
+        EXPECT_EQ(Room_Next(2), 1) << "the later occurrence wins";
+    }
+}
+
+TEST_F(RoomAssets, RoomsMadeAtRunTimeTakeTheNextIndicesAndNames)
+{
+    datafile::RoomRecord room;
+    room.name = "rm_Main";
+    datafile::Rooms_AddChunk(file, {room, std::nullopt, room});
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Room_FindByName("rm_Main"), 0);
+    EXPECT_EQ(Room_FindByName("rm_main"), -1) << "names are case-sensitive";
+    EXPECT_EQ(Room_Add(), 3);
+    EXPECT_EQ(Room_Add(), 4);
+    EXPECT_STREQ(Room_GetName(4), "__newroom4");
+    EXPECT_EQ(Room_Next(4), -1) << "not in the play order";
+    EXPECT_EQ(Room_Duplicate(1), -1) << "an empty slot";
+    const int32_t copy = Room_Duplicate(0);
+    ASSERT_EQ(copy, 5);
+    EXPECT_STREQ(Room_GetName(copy), "__newroom5");
+    for (const CView& view : Room_Get(copy)->m_views) {
+        const CCamera* camera = g_CameraManager.GetCamera(view.cameraId);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_FALSE(camera->m_cloned) << "an asset's cameras outlive room ends";
+    }
+    EXPECT_FALSE(Room_Assign(1, 0));
+    EXPECT_TRUE(Room_Assign(2, 0));
+    EXPECT_STREQ(Room_GetName(2), "rm_Main");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomAssets, TileSetsOfBothVersionsLoadFromTheBackgroundChunk)
+{
+    datafile::TileSetRecord old;
+    old.name = "ts_old";
+    old.version = 1;
+    old.entrySize = std::make_pair(int16_t(64), int16_t(32));
+    datafile::TileSetRecord tiles;
+    tiles.name = "ts_Tiles";
+    tiles.tileWidth = 8;
+    tiles.columns = 4;
+    tiles.frameCount = 2;
+    tiles.tileCount = 2;
+    tiles.frameLength = 500000;
+    tiles.frameTable = {0, 0, 1, 2};
+    datafile::Backgrounds_AddChunk(file, {old, std::nullopt, tiles});
+    ASSERT_TRUE(Load());
+    const CBackground* first = Background_Get(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetWidth(), 64);
+    EXPECT_EQ(first->GetHeight(), 32);
+    EXPECT_EQ(first->m_tileWidth, 0) << "version 1 has no tile fields";
+    EXPECT_EQ(first->m_spriteIndex, -1);
+    EXPECT_EQ(first->GetTexture(), first->m_entry);
+    const CBackground* second = Background_Get(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_columns, 4);
+    EXPECT_EQ(second->m_frameLength, 500000);
+    EXPECT_EQ(second->m_frameTable[2 * 1 + 1], 2u) << "tile 1, frame 1";
+    EXPECT_EQ(second->GetTexture(), reinterpret_cast<const void*>(intptr_t(-1))) << "no entry: the page index";
+    EXPECT_EQ(Background_Find("ts_Tiles"), 2);
+    EXPECT_EQ(Background_Find("ts_tiles"), -1) << "exact names";
+    EXPECT_STREQ(Background_GetName(1), "<undefined>");
+    EXPECT_TRUE(Background_Delete(0));
+    EXPECT_EQ(Background_Get(0), nullptr);
+    EXPECT_STREQ(Background_GetName(0), "<undefined>");
+    EXPECT_FALSE(Background_Delete(0));
+}
+
+TEST_F(RoomAssets, ATileSetWhoseFrameTableRunsPastTheFileFailsTheLoad)
+{
+    datafile::TileSetRecord tiles;
+    tiles.tileCount = 1000;
+    tiles.frameCount = 1000;
+    datafile::Backgrounds_AddChunk(file, {tiles});
+    bool loaded = true;
+    const std::string error = ScriptError_Capture([&] { loaded = Load(); });
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(error.find("Tile set 0 lies outside the data file"), std::string::npos) << error;
 }
 
 } // namespace

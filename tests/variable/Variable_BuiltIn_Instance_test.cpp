@@ -260,7 +260,7 @@ TEST_F(InstanceVariables, SpriteAndMaskTakeSpriteReferencesAndNoneMeansNoSprite)
 
 TEST_F(InstanceVariables, DepthWritesQueueOnceAndTheFlushMovesToADynamicLayer)
 {
-    CLayer* layer = Layer_Create(&room, 0, LAYER_KIND_ROOM, false);
+    CLayer* layer = Layer_Create(&room, 0, nullptr, LAYER_KIND_ROOM);
     Layer_AddInstanceToLayer(&room, layer, self, 0);
     EXPECT_TRUE(SetReal(self, "depth", 0));
     EXPECT_EQ(g_PendingDepthChanges.count, 0) << "the same depth queues nothing";
@@ -288,7 +288,7 @@ TEST_F(InstanceVariables, ReleasedInstancesLeaveTheDepthList)
 
 TEST_F(InstanceVariables, DepthOnAUiLayerIsRefused)
 {
-    CLayer* ui = Layer_Create(&room, -50, LAYER_KIND_UI, false);
+    CLayer* ui = Layer_Create(&room, -50, nullptr, LAYER_KIND_UI);
     Layer_AddInstanceToLayer(&room, ui, self, 0);
     bool done = true;
     EXPECT_THAT(Raised([&] { done = SetReal(self, "depth", 5); }), HasSubstr("Can't set depth on instance on ui layers"));
@@ -299,8 +299,8 @@ TEST_F(InstanceVariables, DepthOnAUiLayerIsRefused)
 
 TEST_F(InstanceVariables, LayerWritesMoveTheInstanceAndUnknownIdsLeaveItOnNone)
 {
-    CLayer* ground = Layer_Create(&room, 200, LAYER_KIND_ROOM, false);
-    CLayer* ui = Layer_Create(&room, -10, LAYER_KIND_UI_SCREEN, false);
+    CLayer* ground = Layer_Create(&room, 200, nullptr, LAYER_KIND_ROOM);
+    CLayer* ui = Layer_Create(&room, -10, nullptr, LAYER_KIND_UI_SCREEN);
     EXPECT_EQ(Get(self, "layer").payload, RefBits(REFTYPE_LAYER, -1));
 
     EXPECT_TRUE(Set(self, "layer", kit::Ref(REFTYPE_LAYER, ground->m_id)));

@@ -5,8 +5,27 @@ namespace datafile {
 namespace {
 
 constexpr size_t kUnreadAfterPersistent = 8;
-constexpr size_t kPhysics = 32; // offsets 60 to 92, physics off
-constexpr int32_t kViewCount = 8;
+constexpr size_t kUnreadPhysics = 16; // offsets 64 to 80
+
+void WriteView(Chunk& chunk, const RoomView& v)
+{
+    chunk.Bool32(v.visible).I32(v.x).I32(v.y).I32(v.width).I32(v.height).I32(v.portX).I32(v.portY).I32(v.portWidth).I32(v.portHeight);
+    chunk.I32(v.borderH).I32(v.borderV).I32(v.speedH).I32(v.speedV).I32(v.object);
+}
+
+// A list of count entries, each pointing at a 4-byte record of zeros.
+void WriteDummyList(DataFile& file, Chunk& chunk, Label list, uint32_t count)
+{
+    chunk.Mark(list).U32(count);
+    std::vector<Label> entries;
+    for (uint32_t i = 0; i < count; ++i) {
+        entries.push_back(file.NewLabel());
+        chunk.Offset(entries.back());
+    }
+    for (const Label entry : entries) chunk.Mark(entry).U32(0);
+}
+
+Chunk& OptionalOffset(Chunk& chunk, bool present, Label label) { return present ? chunk.Offset(label) : chunk.U32(0); }
 
 void WriteInstance(Chunk& chunk, const RoomInstance& i)
 {
@@ -19,21 +38,32 @@ void WriteRecord(DataFile& file, Chunk& chunk, const RoomRecord& room)
     const Label backgrounds = file.NewLabel(), views = file.NewLabel(), instances = file.NewLabel(), tiles = file.NewLabel();
     const Label order = file.NewLabel();
     chunk.String(room.name).NoString().I32(room.width).I32(room.height).I32(room.speed).Bool32(room.persistent);
-    chunk.Zeros(kUnreadAfterPersistent).I32(room.creationCode).U16(0).U16(static_cast<uint16_t>(room.version));
+    const Label layers = file.NewLabel(), sequences = file.NewLabel();
+    chunk.Zeros(kUnreadAfterPersistent).I32(room.creationCode).U16(room.flags).U16(static_cast<uint16_t>(room.version));
     chunk.Offset(backgrounds).Offset(views).Offset(instances).Offset(tiles);
-    if (room.creationOrder) chunk.Offset(order);
-    else chunk.U32(0);
-    chunk.Zeros(kPhysics).U32(0).U32(0); // no layers, no sequences
+    OptionalOffset(chunk, room.creationOrder.has_value(), order);
+    chunk.Bool32(room.physics.enabled).Zeros(kUnreadPhysics);
+    chunk.F32(room.physics.gravityX).F32(room.physics.gravityY).F32(room.physics.pixelsToMetres);
+    OptionalOffset(chunk, room.layerList, layers);
+    OptionalOffset(chunk, room.sequences.has_value(), sequences);
 
-    chunk.Mark(backgrounds).U32(0);
-    chunk.Mark(tiles).U32(0);
+    WriteDummyList(file, chunk, backgrounds, room.backgroundCount);
+    WriteDummyList(file, chunk, tiles, room.tileCount);
     std::vector<Label> viewRecords;
-    chunk.Mark(views).I32(kViewCount);
-    for (int32_t v = 0; v < kViewCount; ++v) {
+    chunk.Mark(views).U32(static_cast<uint32_t>(room.views.size()));
+    for (size_t v = 0; v < room.views.size(); ++v) {
         viewRecords.push_back(file.NewLabel());
         chunk.Offset(viewRecords.back());
     }
-    for (const Label view : viewRecords) chunk.Mark(view).Zeros(56);
+    for (size_t v = 0; v < room.views.size(); ++v) {
+        chunk.Mark(viewRecords[v]);
+        WriteView(chunk, room.views[v]);
+    }
+    if (room.layerList) chunk.Mark(layers).U32(0);
+    if (room.sequences) {
+        chunk.Mark(sequences).U32(static_cast<uint32_t>(room.sequences->size()));
+        for (int32_t index : *room.sequences) chunk.I32(index);
+    }
     std::vector<Label> records;
     chunk.Mark(instances).U32(static_cast<uint32_t>(room.instances.size()));
     for (size_t i = 0; i < room.instances.size(); ++i) {

@@ -1,0 +1,697 @@
+#include "room/Room_Layers.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "code/Code_Args.h"
+#include "code/Code_Conversions.h"
+#include "code/Code_Error.h"
+#include "code/GC.h"
+#include "collision/Collision_Main.h"
+#include "object/Instance.h"
+#include "platform/MemoryManager.h"
+#include "room/Room_Main.h"
+#include "run/Run_Room.h"
+#include "runner/Runner_Form.h"
+
+int32_t g_LayerTargetRoom = -1;
+
+namespace {
+
+// ---- pools ------------------------------------------------------------------------
+
+struct PoolRow {
+    size_t size;
+    int32_t initial;
+    void (*reset)(void* record);
+};
+
+template <typename T> void ResetAs(void* record) { new (record) T(); }
+
+void ResetLayer(void* record) { Layer_InitRecord(static_cast<CLayer*>(record)); }
+void ResetBlock(void* record) { std::memset(record, 0, sizeof(CLayerTileBlock)); }
+
+// Index 0 is the layer pool, 1..9 the element kinds, 10 the tile blocks.
+constexpr int32_t kLayerPool = 0;
+constexpr int32_t kBlockPool = ELEMENT_KIND_COUNT;
+const PoolRow kPools[ELEMENT_KIND_COUNT + 1] = {
+    {sizeof(CLayer), 32, ResetLayer},
+    {sizeof(CLayerBackgroundElement), 32, ResetAs<CLayerBackgroundElement>},
+    {sizeof(CLayerInstanceElement), 256, ResetAs<CLayerInstanceElement>},
+    {sizeof(CLayerOldTilemapElement), 32, ResetAs<CLayerOldTilemapElement>},
+    {sizeof(CLayerSpriteElement), 64, ResetAs<CLayerSpriteElement>},
+    {sizeof(CLayerTilemapElement), 32, ResetAs<CLayerTilemapElement>},
+    {sizeof(CLayerParticleElement), 32, ResetAs<CLayerParticleElement>},
+    {sizeof(CLayerTileElement), 1024, ResetAs<CLayerTileElement>},
+    {sizeof(CLayerSequenceElement), 32, ResetAs<CLayerSequenceElement>},
+    {sizeof(CLayerTextElement), 32, ResetAs<CLayerTextElement>},
+    {sizeof(CLayerTileBlock), 32, ResetBlock},
+};
+
+// A free list threads through the first word of each free record.
+struct Pool {
+    void* free = nullptr;
+    int32_t freeCount = 0;
+    int32_t growth = 0;
+};
+
+Pool s_pools[ELEMENT_KIND_COUNT + 1];
+bool s_poolsBuilt = false;
+
+void PoolPut(int32_t index, void* record)
+{
+    *static_cast<void**>(record) = s_pools[index].free;
+    s_pools[index].free = record;
+    ++s_pools[index].freeCount;
+}
+
+void PoolGrow(int32_t index, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) PoolPut(index, MEM_ALLOC(kPools[index].size));
+}
+
+void* PoolTake(int32_t index)
+{
+    Pool& pool = s_pools[index];
+    if (pool.growth == 0) pool.growth = kPools[index].initial;
+    if (pool.free == nullptr) {
+        PoolGrow(index, pool.growth);
+        pool.growth *= 2;
+    }
+    void* record = pool.free;
+    pool.free = *static_cast<void**>(record);
+    --pool.freeCount;
+    kPools[index].reset(record);
+    return record;
+}
+
+int32_t PoolOfKind(uint32_t kind) { return kind >= 1 && kind < ELEMENT_KIND_COUNT ? int32_t(kind) : -1; }
+
+// ---- ids ----------------------------------------------------------------------------
+
+int32_t s_lastLayerId = 0;      // the last made at run time
+int32_t s_maxLoadedLayerId = 0; // the highest read from the game data
+int32_t s_nextElementId = 0;
+
+int32_t NextLayerId()
+{
+    s_lastLayerId = std::max(s_lastLayerId, s_maxLoadedLayerId) + 1;
+    return s_lastLayerId;
+}
+
+// ---- pending destruction -----------------------------------------------------------
+
+std::vector<CLayerElement*> s_pendingDestruction;
+
+bool IsStaticText(const void* text) { return GameData_IsStaticPointer(text); }
+
+void FreeLayerName(CLayer* layer)
+{
+    if (layer->m_name != nullptr && !IsStaticText(layer->m_name)) MEM_FREE(const_cast<char*>(layer->m_name));
+    layer->m_name = nullptr;
+}
+
+bool IsInstanceElement(const CLayerElement* element) { return element->m_type == ELEMENT_INSTANCE; }
+
+CInstance* InstanceOf(const CLayerElement* element) { return static_cast<const CLayerInstanceElement*>(element)->m_instance; }
+
+bool IsInactiveInstanceElement(const CLayerElement* element)
+{
+    if (!IsInstanceElement(element)) return false;
+    const CInstance* instance = InstanceOf(element);
+    return instance != nullptr && (instance->m_Instflags & INSTANCE_ON_INACTIVE_LIST) != 0;
+}
+
+// ---- list plumbing -----------------------------------------------------------------
+
+void UnlinkLayer(CRoom* room, CLayer* layer)
+{
+    (layer->m_prev != nullptr ? layer->m_prev->m_next : room->m_firstLayer) = layer->m_next;
+    (layer->m_next != nullptr ? layer->m_next->m_prev : room->m_lastLayer) = layer->m_prev;
+    layer->m_next = layer->m_prev = nullptr;
+    --room->m_layerCount;
+}
+
+// Before `before` (null: at the end).
+void LinkLayerBefore(CRoom* room, CLayer* layer, CLayer* before)
+{
+    layer->m_next = before;
+    layer->m_prev = before != nullptr ? before->m_prev : room->m_lastLayer;
+    (layer->m_prev != nullptr ? layer->m_prev->m_next : room->m_firstLayer) = layer;
+    (before != nullptr ? before->m_prev : room->m_lastLayer) = layer;
+    ++room->m_layerCount;
+}
+
+void UnlinkElement(CLayer* layer, CLayerElement* element)
+{
+    (element->m_prev != nullptr ? element->m_prev->m_next : layer->m_firstElement) = element->m_next;
+    (element->m_next != nullptr ? element->m_next->m_prev : layer->m_lastElement) = element->m_prev;
+    element->m_next = element->m_prev = nullptr;
+    --layer->m_elementCount;
+}
+
+// After `after` (null: at the head).
+void LinkElementAfter(CLayer* layer, CLayerElement* element, CLayerElement* after)
+{
+    element->m_prev = after;
+    element->m_next = after != nullptr ? after->m_next : layer->m_firstElement;
+    (element->m_next != nullptr ? element->m_next->m_prev : layer->m_lastElement) = element;
+    (after != nullptr ? after->m_next : layer->m_firstElement) = element;
+    ++layer->m_elementCount;
+}
+
+void ClearLayerFlags(CInstance* instance)
+{
+    instance->m_Instflags &= ~(INSTANCE_ON_LAYER | INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER);
+    instance->m_layerId = -1;
+}
+
+// Clears a layer that has left its room and returns it to the pool.
+void ReleaseLayer(CLayer* layer)
+{
+    FreeLayerName(layer);
+    if (layer->m_effectInfo != nullptr) {
+        LayerEffectInfo_Free(layer->m_effectInfo);
+        MEM_FREE(layer->m_effectInfo);
+    }
+    if (layer->m_scriptProxy != nullptr) GC_ReleaseObject(layer->m_scriptProxy);
+    Value_Free(&layer->m_beginScript);
+    Value_Free(&layer->m_endScript);
+    Value_Free(&layer->m_effect);
+    Layer_InitRecord(layer);
+    PoolPut(kLayerPool, layer);
+}
+
+void ReturnElement(CLayerElement* element)
+{
+    const int32_t pool = PoolOfKind(element->m_type & ~ELEMENT_PENDING_DESTRUCTION);
+    MEM_FREE(element->m_clipRect);
+    kPools[pool].reset(element);
+    PoolPut(pool, element);
+}
+
+void LeavePendingSet(CLayerElement* element)
+{
+    for (size_t i = 0; i < s_pendingDestruction.size(); ++i) {
+        if (s_pendingDestruction[i] != element) continue;
+        s_pendingDestruction[i] = s_pendingDestruction.back();
+        s_pendingDestruction.pop_back();
+        break;
+    }
+    element->m_type &= ~ELEMENT_PENDING_DESTRUCTION;
+}
+
+void DestroyInstanceById(int32_t id) { Instance_Destroy(nullptr, nullptr, id, true); }
+
+void ForgetElement(CRoom* room, CLayerElement* element)
+{
+    room->m_elementIds.Remove(element->m_id);
+    if (room->m_elementCache == element) room->m_elementCache = nullptr;
+}
+
+// The payload's own part of a removal; false for a kind word that is no kind.
+bool ReleasePayload(CRoom* room, CLayerElement* element, bool destroyInstance)
+{
+    switch (element->m_type) {
+    case ELEMENT_BACKGROUND: {
+        auto* background = static_cast<CLayerBackgroundElement*>(element);
+        delete background->m_settings;
+        background->m_settings = nullptr;
+        return true;
+    }
+    case ELEMENT_INSTANCE: {
+        auto* holder = static_cast<CLayerInstanceElement*>(element);
+        room->m_instanceElements.Remove(holder->m_instId);
+        if (holder->m_instance != nullptr) ClearLayerFlags(holder->m_instance);
+        if (destroyInstance && holder->m_instId != kNoDestroyInstanceId) DestroyInstanceById(holder->m_instId);
+        return true;
+    }
+    case ELEMENT_OLD_TILEMAP: {
+        auto* tiles = static_cast<CLayerOldTilemapElement*>(element);
+        MEM_FREE(tiles->m_tileTable);
+        tiles->m_tileTable = nullptr;
+        Layer_FreeTileBlocks(tiles);
+        return true;
+    }
+    case ELEMENT_TILEMAP: {
+        auto* map = static_cast<CLayerTilemapElement*>(element);
+        MEM_FREE(map->m_cells);
+        map->m_cells = nullptr;
+        return true;
+    }
+    case ELEMENT_TEXT: {
+        auto* text = static_cast<CLayerTextElement*>(element);
+        if (text->m_text != nullptr && !IsStaticText(text->m_text)) MEM_FREE(const_cast<char*>(text->m_text));
+        text->m_text = nullptr;
+        return true;
+    }
+    case ELEMENT_SPRITE:
+    case ELEMENT_PARTICLE:
+    case ELEMENT_TILE:
+    case ELEMENT_SEQUENCE: return true;
+    default: return false;
+    }
+}
+
+void RemoveIfEmptyDynamic(CRoom* room, CLayer* layer)
+{
+    if (layer != nullptr && layer->m_dynamic && layer->m_elementCount == 0) room->DestroyLayer(layer->m_id);
+}
+
+// Walks the list from the front for the layer that takes an instance of
+// depth d: a dynamic layer of that depth; none when a deeper layer comes first.
+CLayer* DynamicLayerFor(CRoom* room, int32_t depth)
+{
+    for (CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) {
+        if (layer->m_depth > depth) break;
+        if (layer->m_depth == depth && layer->m_dynamic) return layer;
+    }
+    return nullptr;
+}
+
+// The instance element of a merged layer goes into the target in its run.
+void MergeInto(CRoom* room, CLayer* from, CLayer* into)
+{
+    CLayerElement* element = from->m_firstElement;
+    UnlinkElement(from, element);
+    CInstance* instance = IsInstanceElement(element) ? InstanceOf(element) : nullptr;
+    if (instance != nullptr) instance->m_layerId = into->m_id;
+    element->m_layer = into;
+    if (instance == nullptr || (instance->m_Instflags & INSTANCE_ON_INACTIVE_LIST) == 0) {
+        LinkElementAfter(into, element, nullptr);
+    } else {
+        CLayerElement* before = into->m_firstElement;
+        while (before != nullptr && !IsInactiveInstanceElement(before)) before = before->m_next;
+        LinkElementAfter(into, element, before != nullptr ? before->m_prev : into->m_lastElement);
+    }
+    UnlinkLayer(room, from);
+    room->m_layerIds.Remove(from->m_id);
+    ReleaseLayer(from);
+}
+
+} // namespace
+
+// ---- pools --------------------------------------------------------------------------
+
+void Layer_InitPools()
+{
+    if (s_poolsBuilt) return;
+    s_poolsBuilt = true;
+    for (int32_t index = 0; index <= kBlockPool; ++index) {
+        s_pools[index].growth = kPools[index].initial;
+        PoolGrow(index, kPools[index].initial);
+    }
+    g_TileMask = 0x7FFFFFFF;
+}
+
+int32_t Layer_PoolFreeCount(uint32_t kind)
+{
+    const int32_t pool = kind == 0 ? kLayerPool : PoolOfKind(kind);
+    return pool >= 0 ? s_pools[pool].freeCount : 0;
+}
+
+CLayerElement* Layer_NewElement(uint32_t kind)
+{
+    const int32_t pool = PoolOfKind(kind);
+    if (pool < 0) return nullptr;
+    auto* element = static_cast<CLayerElement*>(PoolTake(pool));
+    element->m_type = kind;
+    return element;
+}
+
+CLayerParticleElement* Layer_NewParticleElement() { return static_cast<CLayerParticleElement*>(Layer_NewElement(ELEMENT_PARTICLE)); }
+CLayerSequenceElement* Layer_NewSequenceElement() { return static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE)); }
+CLayerSpriteElement* Layer_NewSpriteElement() { return static_cast<CLayerSpriteElement*>(Layer_NewElement(ELEMENT_SPRITE)); }
+CLayerTextElement* Layer_NewTextElement() { return static_cast<CLayerTextElement*>(Layer_NewElement(ELEMENT_TEXT)); }
+CLayerTileBlock* Layer_NewTileBlock() { return static_cast<CLayerTileBlock*>(PoolTake(kBlockPool)); }
+
+void Layer_FreeTileBlock(CLayerTileBlock* block)
+{
+    ResetBlock(block);
+    PoolPut(kBlockPool, block);
+}
+
+// ---- lookups ----------------------------------------------------------------------
+
+CLayer* Layer_Find(CRoom* room, int32_t layerId)
+{
+    if (room == nullptr) return nullptr;
+    auto* found = room->m_layerIds.Find(layerId);
+    return found != nullptr ? found->value : nullptr;
+}
+
+CLayer* Layer_FindByName(CRoom* room, const char* name)
+{
+    if (room == nullptr || name == nullptr) return nullptr;
+    for (CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) {
+        if (layer->m_name != nullptr && strcasecmp(layer->m_name, name) == 0) return layer;
+    }
+    return nullptr;
+}
+
+CLayer* Layer_FindAtDepth(CRoom* room, int32_t depth, bool dynamicOnly)
+{
+    if (room == nullptr) return nullptr;
+    for (CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) {
+        if (layer->m_depth > depth) break;
+        if (layer->m_depth == depth && (!dynamicOnly || layer->m_dynamic)) return layer;
+    }
+    return nullptr;
+}
+
+CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLayer)
+{
+    if (room == nullptr) return nullptr;
+    CLayerElement* element = room->m_elementCache;
+    if (element == nullptr || element->m_id != elementId) {
+        auto* found = room->m_elementIds.Find(elementId);
+        element = found != nullptr ? found->value : nullptr;
+        if (element != nullptr) room->m_elementCache = element;
+    }
+    if (outLayer != nullptr) *outLayer = element != nullptr ? element->m_layer : nullptr;
+    return element;
+}
+
+int32_t Layer_GetInstanceLayerId(CRoom* room, int32_t instanceId)
+{
+    if (room == nullptr) return -1;
+    auto* found = room->m_instanceElements.Find(instanceId);
+    if (found == nullptr || found->value->m_layer == nullptr) return -1;
+    return found->value->m_layer->m_id;
+}
+
+CRoom* Layer_GetTargetRoom()
+{
+    if (g_LayerTargetRoom == -1) return g_RunRoom;
+    CRoom* running = Run_GetRunningRoom(g_LayerTargetRoom);
+    if (running != nullptr && running->m_persistent) return running;
+    CRoom* asset = Room_Get(g_LayerTargetRoom);
+    return asset != nullptr ? asset : g_RunRoom;
+}
+
+// ---- layers -----------------------------------------------------------------------
+
+void Layer_Insert(CRoom* room, CLayer* layer)
+{
+    CLayer* before = room->m_firstLayer;
+    if (layer->m_kind == LAYER_KIND_ROOM) {
+        while (before != nullptr && (before->m_kind != LAYER_KIND_ROOM || before->m_depth <= layer->m_depth)) before = before->m_next;
+    } else {
+        while (before != nullptr && before->m_kind != LAYER_KIND_ROOM && before->m_depth <= layer->m_depth) before = before->m_next;
+    }
+    LinkLayerBefore(room, layer, before);
+    room->m_layerIds.Insert(layer->m_id, layer);
+}
+
+CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind)
+{
+    auto* layer = static_cast<CLayer*>(PoolTake(kLayerPool));
+    layer->m_id = NextLayerId();
+    layer->m_depth = depth;
+    layer->m_kind = kind;
+    layer->m_dynamic = false;
+    layer->m_name = name != nullptr ? MemoryManager_StrDup(name) : nullptr;
+    if (room != nullptr) Layer_Insert(room, layer);
+    return layer;
+}
+
+CLayer* Layer_CreateDynamic(CRoom* room, int32_t depth)
+{
+    CLayer* layer = Layer_Create(room, depth, nullptr, LAYER_KIND_ROOM);
+    layer->m_dynamic = true;
+    return layer;
+}
+
+void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool mayMerge)
+{
+    if (room == nullptr || layer == nullptr || layer->m_depth == depth) return;
+    const bool forwards = depth < layer->m_depth;
+    layer->m_depth = depth;
+    const bool merge = mayMerge && layer->m_dynamic;
+    if (forwards) {
+        CLayer* at = layer->m_prev;
+        for (; at != nullptr && at->m_depth >= depth && at->m_kind == layer->m_kind; at = at->m_prev) {
+            if (merge && at->m_depth == depth && at->m_dynamic) return MergeInto(room, layer, at);
+        }
+        if (at == layer->m_prev) return;
+        UnlinkLayer(room, layer);
+        LinkLayerBefore(room, layer, at != nullptr ? at->m_next : room->m_firstLayer);
+        return;
+    }
+    CLayer* at = layer->m_next;
+    for (; at != nullptr && at->m_depth <= depth && at->m_kind == layer->m_kind; at = at->m_next) {
+        if (merge && at->m_depth == depth && at->m_dynamic) return MergeInto(room, layer, at);
+    }
+    if (at == layer->m_next) return;
+    UnlinkLayer(room, layer);
+    LinkLayerBefore(room, layer, at);
+}
+
+void Layer_SetMaxLoadedId(int32_t id) { s_maxLoadedLayerId = id; }
+
+int32_t Layer_GetMaxLoadedId() { return s_maxLoadedLayerId; }
+
+void CRoom::DestroyLayer(int32_t id)
+{
+    CLayer* layer = Layer_Find(this, id);
+    if (layer == nullptr || layer->m_destroying) return;
+    layer->m_destroying = true;
+    while (layer->m_firstElement != nullptr) {
+        CLayerElement* element = layer->m_firstElement;
+        if (!RemoveElement(layer, element, true, true)) UnlinkElement(layer, element);
+    }
+    UnlinkLayer(this, layer);
+    m_layerIds.Remove(id);
+    ReleaseLayer(layer);
+}
+
+void CRoom::RemoveAllLayers()
+{
+    while (m_firstLayer != nullptr) {
+        CLayer* layer = m_firstLayer;
+        while (layer->m_firstElement != nullptr) {
+            CLayerElement* element = layer->m_firstElement;
+            if (!RemoveElement(layer, element, false, true)) UnlinkElement(layer, element);
+        }
+        UnlinkLayer(this, layer);
+        ReleaseLayer(layer);
+    }
+    m_layerIds.Clear();
+    m_elementIds.Clear();
+    m_instanceElements.Clear();
+    m_elementCache = nullptr;
+}
+
+// ---- elements ----------------------------------------------------------------------
+
+void Layer_LinkElement(CRoom* room, CLayer* layer, CLayerElement* element, bool atTail)
+{
+    if (atTail) {
+        LinkElementAfter(layer, element, layer->m_lastElement);
+    } else if (layer->m_kind == LAYER_KIND_ROOM && IsInstanceElement(element)) {
+        LinkElementAfter(layer, element, nullptr);
+    } else if (layer->m_kind == LAYER_KIND_ROOM) {
+        CLayerElement* after = nullptr;
+        for (CLayerElement* at = layer->m_firstElement; at != nullptr && IsInstanceElement(at) && !IsInactiveInstanceElement(at); at = at->m_next)
+            after = at;
+        LinkElementAfter(layer, element, after);
+    } else {
+        CLayerElement* after = nullptr;
+        for (CLayerElement* at = layer->m_firstElement; at != nullptr && at->m_order >= element->m_order; at = at->m_next) after = at;
+        LinkElementAfter(layer, element, after);
+    }
+    element->m_layer = layer;
+    room->m_elementIds.Remove(element->m_id);
+    room->m_elementIds.Insert(element->m_id, element);
+    if (IsInstanceElement(element)) {
+        auto* holder = static_cast<CLayerInstanceElement*>(element);
+        room->m_instanceElements.Remove(holder->m_instId);
+        room->m_instanceElements.Insert(holder->m_instId, holder);
+    }
+}
+
+int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool start)
+{
+    if (room == nullptr || layer == nullptr || element == nullptr) return -1;
+    element->m_id = s_nextElementId++;
+    Layer_LinkElement(room, layer, element, false);
+    // Starting the runtime side of elements belongs to the layer runtime.
+    if (start) element->m_started = true;
+    return element->m_id;
+}
+
+int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool start, bool useDynamic)
+{
+    if (room == nullptr || element == nullptr) return -1;
+    CLayer* taken = nullptr;
+    for (CLayer* layer = room->m_firstLayer; layer != nullptr && layer->m_depth <= depth; layer = layer->m_next) {
+        if (layer->m_depth == depth && (!useDynamic || layer->m_dynamic)) {
+            taken = layer;
+            break;
+        }
+    }
+    if (taken == nullptr) {
+        if (!useDynamic) return -1;
+        taken = Layer_CreateDynamic(room, depth);
+    }
+    return Layer_AddElement(room, taken, element, start);
+}
+
+bool CRoom::RemoveElement(CLayer* layer, CLayerElement* element, bool destroyInstance, bool leaveSet)
+{
+    if (layer == nullptr || element == nullptr) return true;
+    if (leaveSet) LeavePendingSet(element);
+    ForgetElement(this, element);
+    element->m_started = false;
+    if (!ReleasePayload(this, element, destroyInstance)) {
+        RaiseScriptError("Trying to remove layer element of unknown type: %d\n", int32_t(element->m_type));
+        return false;
+    }
+    UnlinkElement(layer, element);
+    ReturnElement(element);
+    return true;
+}
+
+void Layer_RemoveElement(CRoom* room, int32_t elementId, bool freeEmptyDynamic, bool destroyInstance, bool leaveSet)
+{
+    CLayerElement* element = Layer_FindElement(room, elementId, nullptr);
+    if (element != nullptr) Layer_RemoveElementNow(room, element, freeEmptyDynamic, destroyInstance, leaveSet);
+}
+
+void Layer_RemoveElementNow(CRoom* room, CLayerElement* element, bool freeEmptyDynamic, bool destroyInstance, bool leaveSet)
+{
+    if (room == nullptr || element == nullptr) return;
+    CLayer* layer = element->m_layer;
+    room->RemoveElement(layer, element, destroyInstance, leaveSet);
+    if (freeEmptyDynamic) RemoveIfEmptyDynamic(room, layer);
+}
+
+// ---- instances ----------------------------------------------------------------------
+
+void Layer_AddInstance(CRoom* room, CInstance* instance)
+{
+    if (room == nullptr || instance == nullptr || (instance->m_Instflags & INSTANCE_ON_LAYER) != 0) return;
+    CLayer* layer = instance->m_layerId != -1 ? Layer_Find(room, instance->m_layerId) : nullptr;
+    if (layer == nullptr) {
+        const int32_t depth = Real_TruncInt32(double(instance->i_depth));
+        layer = DynamicLayerFor(room, depth);
+        if (layer == nullptr) layer = Layer_CreateDynamic(room, depth);
+    }
+    Layer_AddInstanceToLayer(room, layer, instance, 0);
+}
+
+void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance, int32_t order)
+{
+    if (room == nullptr || layer == nullptr || instance == nullptr || (instance->m_Instflags & INSTANCE_ON_LAYER) != 0) return;
+    auto* found = room->m_instanceElements.Find(instance->i_id);
+    CLayerInstanceElement* element = found != nullptr ? found->value : nullptr;
+    if (element != nullptr && element->m_instance != nullptr) {
+        RaiseScriptWarning("Attempting to add instance %d multiple times to a layer\n", instance->i_id);
+        return;
+    }
+    const bool reused = element != nullptr;
+    if (!reused) {
+        element = static_cast<CLayerInstanceElement*>(Layer_NewElement(ELEMENT_INSTANCE));
+        element->m_id = s_nextElementId++;
+        element->m_instId = instance->i_id;
+        element->m_order = order;
+    }
+    CLayer* home = reused && element->m_layer != nullptr ? element->m_layer : layer;
+    element->m_instance = instance;
+    instance->m_Instflags |= INSTANCE_ON_LAYER;
+    instance->m_layerId = home->m_id;
+    if (home->m_kind != LAYER_KIND_ROOM) instance->m_Instflags |= INSTANCE_SECOND_TREE;
+    else instance->m_Instflags &= ~INSTANCE_SECOND_TREE;
+    if (home->m_kind == LAYER_KIND_UI_SCREEN) instance->m_Instflags |= INSTANCE_UI_LAYER;
+    else instance->m_Instflags &= ~INSTANCE_UI_LAYER;
+    instance->i_depth = float(home->m_depth);
+    element->m_started = true;
+    if (!reused) {
+        Layer_LinkElement(room, layer, element, (instance->m_Instflags & INSTANCE_ON_INACTIVE_LIST) != 0);
+    } else if ((instance->m_Instflags & INSTANCE_DEACTIVATED) != 0 && home->m_kind == LAYER_KIND_ROOM && element->m_layer != nullptr) {
+        UnlinkElement(home, element);
+        LinkElementAfter(home, element, home->m_lastElement);
+    }
+}
+
+void CRoom::RemoveInstanceFromLayer(CInstance* instance)
+{
+    if ((instance->m_Instflags & INSTANCE_ON_LAYER) == 0) return;
+    CLayer* layer = Layer_Find(this, instance->m_layerId);
+    if (layer == nullptr) return ClearLayerFlags(instance);
+    auto* found = m_instanceElements.Find(instance->i_id);
+    CLayerInstanceElement* element = found != nullptr ? found->value : nullptr;
+    if (element == nullptr || element->m_layer == nullptr) return;
+    if (element->m_layer != layer) {
+        RaiseScriptWarning("Layer system integrity compromised, instance %d not on layer %d\n", instance->i_id, layer->m_id);
+        return;
+    }
+    if ((element->m_type & ELEMENT_PENDING_DESTRUCTION) != 0) LeavePendingSet(element);
+    ForgetElement(this, element);
+    m_instanceElements.Remove(instance->i_id);
+    UnlinkElement(layer, element);
+    ReturnElement(element);
+    ClearLayerFlags(instance);
+    RemoveIfEmptyDynamic(this, layer);
+}
+
+void Layer_RelinkInstance(CRoom* room, CInstance* instance)
+{
+    if (room == nullptr || (instance->m_Instflags & INSTANCE_ON_LAYER) == 0) return;
+    CLayer* layer = Layer_Find(room, instance->m_layerId);
+    if (layer == nullptr || layer->m_kind != LAYER_KIND_ROOM) return;
+    auto* found = room->m_instanceElements.Find(instance->i_id);
+    CLayerInstanceElement* element = found != nullptr ? found->value : nullptr;
+    if (element == nullptr || element->m_layer != layer) return;
+    UnlinkElement(layer, element);
+    if ((instance->m_Instflags & INSTANCE_DEACTIVATED) != 0) LinkElementAfter(layer, element, layer->m_lastElement);
+    else LinkElementAfter(layer, element, nullptr);
+}
+
+void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance)
+{
+    if (room == nullptr || (instance->m_Instflags & INSTANCE_ON_LAYER) == 0) return;
+    CLayer* layer = Layer_Find(room, instance->m_layerId);
+    if (layer == nullptr) return;
+    const int32_t depth = Real_TruncInt32(double(instance->i_depth));
+    if (layer->m_depth == depth) return;
+    constexpr float kLayerMoveReach = 20.0f;
+    if (std::fabs(instance->i_depth - float(layer->m_depth)) < kLayerMoveReach && layer->m_dynamic && layer->m_elementCount == 1) {
+        const CLayerElement* only = layer->m_firstElement;
+        if (IsInstanceElement(only) && InstanceOf(only) == instance) Layer_SetDepth(room, layer, depth, true);
+        return;
+    }
+    room->RemoveInstanceFromLayer(instance);
+    instance->m_layerId = -1;
+    if ((instance->m_Instflags & INSTANCE_ON_LAYER) != 0) return;
+    CLayer* target = DynamicLayerFor(room, depth);
+    if (target == nullptr) target = Layer_CreateDynamic(room, depth);
+    Layer_AddInstanceToLayer(room, target, instance, 0);
+}
+
+// ---- deferred destruction ------------------------------------------------------------
+
+void Layer_QueueElementDestruction(CLayerElement* element)
+{
+    if ((element->m_type & ELEMENT_PENDING_DESTRUCTION) != 0) return;
+    element->m_type |= ELEMENT_PENDING_DESTRUCTION;
+    s_pendingDestruction.push_back(element);
+}
+
+bool Layer_IsPendingDestruction(const CLayerElement* element) { return (element->m_type & ELEMENT_PENDING_DESTRUCTION) != 0; }
+
+void Layer_FlushPendingDestruction()
+{
+    std::vector<CLayerElement*> pending;
+    pending.swap(s_pendingDestruction);
+    for (CLayerElement* element : pending) {
+        element->m_type &= ~ELEMENT_PENDING_DESTRUCTION;
+        Layer_RemoveElementNow(g_RunRoom, element, true, false, false);
+    }
+}
+
+// ---- room data ----------------------------------------------------------------------
+
+void Layer_LoadRoomLayers(CRoom*, const uint8_t*) { Layer_InitPools(); }
