@@ -574,6 +574,5 @@ void Run_Shutdown()
     ObjectBase_FreePools();
     Gamepad_RawShutdown();
     Variable_FreeNames();
-    Variable_BuiltIn_Clear();
     g_NewRoom = kNewRoomNone;
 }
