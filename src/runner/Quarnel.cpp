@@ -26,6 +26,7 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics/RenderStateManager.h"
 #include "io/IO_Main.h"
 #include "io/LoadSaveFOpen.h"
 #include "linux/gamepad/Gamepad.h"
@@ -326,6 +327,7 @@ bool PrepareGame()
     }
     g_OutputConsole.Output("Room_Prepare() \n");
     Room_Prepare();
+    g_RenderStateManager.PushState();
     g_OutputConsole.Output("Finished PrepareGame() \n");
     return true;
 }
@@ -488,6 +490,9 @@ bool Run_StartGame()
 bool Run_StartPlay(bool restarting)
 {
     g_OutputConsole.Output("Done g_EffectsManager.Init()\n");
+    // Back to the state pushed at preparation, kept pushed for the game.
+    g_RenderStateManager.PopState(false);
+    g_RenderStateManager.PushState();
     g_OutputConsole.Output("Done RenderStateManager\n");
     ObjectLists_Build();
     g_OutputConsole.Output("Done ObjectLists\n");
@@ -532,6 +537,7 @@ void Run_GameEnd()
         Run_RoomEnd(true);
         Run_FreeRunningRooms();
         Audio_SoundStopAll(true);
+        g_RenderStateManager.SetDefaults();
         TimeSource_ClearCallLater();
         GC_RunCollection(4);
     } catch (const ZBQNLException& exception) {

@@ -185,6 +185,9 @@ TEST_F(Startup, RestartStartsPlayAgainAndQuitEndsTheGame)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Count(run.output, "event 0,0 0 100001 room 0"), 2u) << run.output;
     EXPECT_EQ(Count(run.output, "Done ObjectLists"), 2u);
+    // The start of play, also the restarted one, pops the GPU state that
+    // the preparation pushed.
+    EXPECT_EQ(run.output.find("Attempting to drop below bottom of GPU state stack"), std::string::npos) << run.output;
 
     game.objects = {Object({{3, 0, kQuit}, {7, 3, kLogEvent}})};
     run = Run(game, {});
