@@ -122,7 +122,7 @@ bool ReadEvents(CObject* object, const CDataSpan& file, uint32_t at)
     bool codeOk = true;
     uint32_t typeCount = 0;
     const uint8_t* lists = nullptr;
-    if (!file.List(at, 4, &typeCount, &lists)) return FailObject(object->m_index, "the event lists");
+    if (!file.List(at, 4, &typeCount, &lists)) return FailObject(object->m_index, "the event list table");
     for (uint32_t type = 0; type < typeCount; ++type) {
         uint32_t entryCount = 0;
         const uint8_t* entries = nullptr;
