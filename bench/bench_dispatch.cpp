@@ -51,7 +51,7 @@ void LoadObjects()
     const std::vector<uint8_t> bytes = file.Build();
     g_FormatVersion = 9;
     Object_Init();
-    Object_Load(bytes.data() + 16, datafile::ReadU32(bytes, 12), bytes.data());
+    Object_Load(bytes.data() + 16, datafile::ReadU32(bytes, 12), bytes.data(), int64_t(bytes.size()));
 }
 
 void BM_PerformEventOverInstances(benchmark::State& state)

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <vector>
+
+#include "base/DataSpan.h"
 
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Disasm.h"
+#include "code/vm/VM_Format.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
 
@@ -47,8 +52,7 @@ bool ReadEntry(const uint8_t* file, size_t fileSize, uint32_t offset, bool newFo
     const size_t fixed = newFormat ? 20 : 12;
     if (offset == 0 || offset > fileSize || fileSize - offset < fixed) return false;
     const uint8_t* at = file + offset;
-    const uint32_t nameOffset = ReadU32(at);
-    out->name = nameOffset != 0 && nameOffset < fileSize ? reinterpret_cast<const char*>(file + nameOffset) : nullptr;
+    if (!CDataSpan(file, int64_t(fileSize)).Text(ReadU32(at), &out->name)) return false;
     out->length = ReadU32(at + 4);
     std::memcpy(&out->locals, at + 8, 2);
     std::memcpy(&out->argWord, at + 10, 2);
@@ -63,6 +67,69 @@ bool ReadEntry(const uint8_t* file, size_t fileSize, uint32_t offset, bool newFo
     if (wordsAt < 0 || uint64_t(wordsAt) > fileSize || fileSize - size_t(wordsAt) < out->length || (out->length & 3) != 0) return false;
     if (out->startOffset > out->length || (out->startOffset & 3) != 0) return false;
     out->words = file + wordsAt;
+    return true;
+}
+
+// ---- the bytecode check --------------------------------------------------------
+//
+// The run loop trusts the code: it reads a word and its operand wherever pc
+// stands and jumps through the offset map without a bound. So every entry is
+// checked once, before any of it can run: each instruction (with its
+// operand) lies inside the entry, its opcode byte is one of the set, and
+// every branch lands on an instruction start inside the entry or on its end.
+
+bool IsKnownOpcode(uint8_t opcode)
+{
+    switch (opcode) {
+    case VM_OP_PUSH: case VM_OP_PUSHV: case VM_OP_PUSHLOC: case VM_OP_PUSHGLB: case VM_OP_PUSHBLTN: case VM_OP_PUSHI:
+    case VM_OP_POP: case VM_OP_POPV: case VM_OP_DUP: case VM_OP_CONV: case VM_OP_MUL: case VM_OP_DIV: case VM_OP_REM:
+    case VM_OP_MOD: case VM_OP_ADD: case VM_OP_SUB: case VM_OP_AND: case VM_OP_OR: case VM_OP_XOR: case VM_OP_NEG:
+    case VM_OP_NOT: case VM_OP_SHL: case VM_OP_SHR: case VM_OP_SET: case VM_OP_B: case VM_OP_BT: case VM_OP_BF:
+    case VM_OP_CALLV: case VM_OP_CALL: case VM_OP_PUSHENV: case VM_OP_POPENV: case VM_OP_RET: case VM_OP_EXIT:
+    case VM_OP_POPZ: case VM_OP_BREAK: return true;
+    default: return false;
+    }
+}
+
+// The early-leave form of popenv never jumps, so its offset means nothing;
+// break shares the branch bit but has none.
+bool Jumps(uint32_t word)
+{
+    switch (VM_OpcodeByte(word)) {
+    case VM_OP_B: case VM_OP_BT: case VM_OP_BF: case VM_OP_PUSHENV: return true;
+    case VM_OP_POPENV: return VM_TypeByte(word) != 0xF0;
+    default: return false;
+    }
+}
+
+bool FailBytecode(uint32_t index, const CodeEntry& entry, const char* what, int32_t offset)
+{
+    Error_FailLoad("Error on load\nCode entry %u (%s): %s at offset %d\n", index, entry.name != nullptr ? entry.name : "", what, offset);
+    return false;
+}
+
+bool CheckEntryBytecode(uint32_t index, const CodeEntry& entry)
+{
+    const int32_t size = int32_t(entry.length);
+    std::vector<bool> starts(size_t(size / 4) + 1, false);
+    for (int32_t at = 0; at < size;) {
+        const uint32_t word = VM_ReadWord(entry.words + at);
+        if (!IsKnownOpcode(VM_OpcodeByte(word))) return FailBytecode(index, entry, "an unknown opcode", at);
+        const int32_t length = VM_InstructionLength(word);
+        if (length > size - at) return FailBytecode(index, entry, "an instruction that runs past the end", at);
+        starts[size_t(at / 4)] = true;
+        at += length;
+    }
+    starts[size_t(size / 4)] = true;
+    if (!starts[entry.startOffset / 4]) return FailBytecode(index, entry, "a start that is not an instruction", int32_t(entry.startOffset));
+    for (int32_t at = 0; at < size;) {
+        const uint32_t word = VM_ReadWord(entry.words + at);
+        if (Jumps(word)) {
+            const int64_t target = int64_t(at) + 4 * int64_t(VM_BranchWords(word));
+            if (target < 0 || target > size || !starts[size_t(target / 4)]) return FailBytecode(index, entry, "a branch that lands outside an instruction", at);
+        }
+        at += VM_InstructionLength(word);
+    }
     return true;
 }
 
@@ -92,6 +159,18 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* file, 
         end = std::max(end, size_t(entry.words - file) + entry.length);
     }
     s_chunk = {file, chunk + 4, count, fileSize, newFormat, count > 0 ? begin : 0, end};
+    return true;
+}
+
+bool Code_CheckBytecode()
+{
+    std::set<const uint8_t*> checked; // entries may share their bytecode
+    for (uint32_t i = 0; i < s_chunk.count; ++i) {
+        CodeEntry entry;
+        if (!EntryAt(int32_t(i), &entry)) continue;
+        if (!checked.insert(entry.words).second && entry.startOffset == 0) continue;
+        if (!CheckEntryBytecode(i, entry)) return false;
+    }
     return true;
 }
 

@@ -21,6 +21,11 @@ class CCode;
 // u16 pair. False, with the load error reported, for an entry or bytecode
 // outside the file.
 bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* file, size_t fileSize, bool newFormat);
+// Checks the bytecode of every loaded entry once, before any of it runs (the
+// interpreter trusts it): instructions and operands inside the entry, known
+// opcodes, branches and the start offset on instruction starts. False, with
+// the load error naming the first entry that fails, otherwise true.
+bool Code_CheckBytecode();
 // A CODE chunk is loaded (interpreted mode).
 bool Code_HasChunk();
 int32_t Code_ChunkEntryCount();

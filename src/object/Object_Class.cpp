@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/DataSpan.h"
 #include "code/Code_Chunk.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
@@ -65,10 +66,23 @@ void ForEachEntry(Map& map, Fn fn)
 
 bool IsCollisionKey(uint64_t key) { return EventKey_Type(key) == EVENT_COLLISION; }
 
-// The physics block: present from format version 6, friction, awake and
-// kinematic from version 9. Answers where the event lists start.
-const uint8_t* ReadPhysics(CObject* object, const uint8_t* p)
+bool FailObject(int32_t index, const char* what)
 {
+    Error_FailLoad("Error on load\nObject %d: %s lies outside the data file\n", index, what);
+    return false;
+}
+
+constexpr uint32_t kObjectFieldsBytes = 36;
+constexpr uint32_t kPhysicsFieldsBytes = 36;
+constexpr uint32_t kPhysicsLaterFieldsBytes = 12; // friction, awake, kinematic
+
+// The physics block: present from format version 6, friction, awake and
+// kinematic from version 9. *at moves to where the event lists start.
+bool ReadPhysics(CObject* object, const CDataSpan& file, uint32_t* at)
+{
+    const bool later = g_FormatVersion >= 9;
+    if (!file.Holds(*at, kPhysicsFieldsBytes + (later ? kPhysicsLaterFieldsBytes : 0))) return FailObject(object->m_index, "the physics block");
+    const uint8_t* p = file.At(*at);
     object->m_usesPhysics = ReadI32(p) != 0;
     object->m_sensor = ReadI32(p + 4) != 0;
     object->m_shape = ReadI32(p + 8);
@@ -78,38 +92,53 @@ const uint8_t* ReadPhysics(CObject* object, const uint8_t* p)
     object->m_linearDamping = ReadF32(p + 24);
     object->m_angularDamping = ReadF32(p + 28);
     object->m_vertexCount = ReadI32(p + 32);
-    p += 36;
-    if (g_FormatVersion >= 9) {
-        object->m_friction = ReadF32(p);
-        object->m_awake = ReadI32(p + 4) != 0;
-        object->m_kinematic = ReadI32(p + 8) != 0;
-        p += 12;
+    *at += kPhysicsFieldsBytes;
+    if (later) {
+        object->m_friction = ReadF32(p + 36);
+        object->m_awake = ReadI32(p + 40) != 0;
+        object->m_kinematic = ReadI32(p + 44) != 0;
+        *at += kPhysicsLaterFieldsBytes;
     } else {
         object->m_friction = 0.2f;
         object->m_awake = true;
         object->m_kinematic = false;
     }
     if (object->m_vertexCount > 0) {
-        const size_t bytes = size_t(object->m_vertexCount) * 2 * sizeof(float);
-        object->m_physicsVertices = static_cast<float*>(MEM_ALLOC(bytes));
-        std::memcpy(object->m_physicsVertices, p, bytes);
-        p += bytes;
+        const uint64_t bytes = uint64_t(object->m_vertexCount) * 2 * sizeof(float);
+        if (!file.Holds(*at, bytes)) {
+            object->m_vertexCount = 0;
+            return FailObject(object->m_index, "the physics shape's vertices");
+        }
+        object->m_physicsVertices = static_cast<float*>(MEM_ALLOC(size_t(bytes)));
+        std::memcpy(object->m_physicsVertices, file.At(*at), size_t(bytes));
+        *at += uint32_t(bytes);
     }
-    return p;
+    return true;
 }
 
-bool ReadEvents(CObject* object, const uint8_t* p, const uint8_t* dataFile)
+// A refused code index leaves its event without code and the load failed;
+// the other events are still read. A bound that fails stops at once.
+bool ReadEvents(CObject* object, const CDataSpan& file, uint32_t at)
 {
-    bool ok = true;
-    const int32_t typeCount = ReadI32(p);
-    for (int32_t type = 0; type < typeCount; ++type) {
-        const uint8_t* list = dataFile + ReadU32(p + 4 + 4 * type);
-        const int32_t entryCount = ReadI32(list);
-        for (int32_t e = 0; e < entryCount; ++e) {
-            const uint8_t* entry = dataFile + ReadU32(list + 4 + 4 * e);
-            const int32_t number = ReadI32(entry);
-            CCode* code = Object_ReadActionCode(entry + 4, dataFile, &ok);
-            const uint64_t key = Event_Key(type, number);
+    bool codeOk = true;
+    uint32_t typeCount = 0;
+    const uint8_t* lists = nullptr;
+    if (!file.List(at, 4, &typeCount, &lists)) return FailObject(object->m_index, "the event list table");
+    for (uint32_t type = 0; type < typeCount; ++type) {
+        uint32_t entryCount = 0;
+        const uint8_t* entries = nullptr;
+        if (!file.List(ReadU32(lists + 4 * type), 4, &entryCount, &entries)) return FailObject(object->m_index, "an event list");
+        for (uint32_t e = 0; e < entryCount; ++e) {
+            const uint32_t entry = ReadU32(entries + 4 * e);
+            if (!file.Holds(entry, 4)) return FailObject(object->m_index, "an event entry");
+            const int32_t number = ReadI32(file.At(entry));
+            CCode* code = nullptr;
+            const char* outside = nullptr;
+            if (!Object_ReadActionCode(file, entry + 4, &code, &outside)) {
+                if (outside != nullptr) return FailObject(object->m_index, outside);
+                codeOk = false;
+            }
+            const uint64_t key = Event_Key(int32_t(type), number);
             // A later entry with the same key wins; the earlier one is not
             // shared yet, so it can go now.
             if (auto* earlier = object->m_events.Find(key)) {
@@ -119,13 +148,16 @@ bool ReadEvents(CObject* object, const uint8_t* p, const uint8_t* dataFile)
             object->m_events.Insert(key, new CEvent(code, object->m_index));
         }
     }
-    return ok;
+    return codeOk;
 }
 
-bool ReadObject(CObject* object, const uint8_t* record, const uint8_t* dataFile)
+bool ReadObject(CObject* object, const CDataSpan& file, uint32_t at)
 {
-    const uint32_t nameOffset = ReadU32(record);
-    object->SetName(nameOffset != 0 ? reinterpret_cast<const char*>(dataFile + nameOffset) : nullptr);
+    if (!file.Holds(at, kObjectFieldsBytes)) return FailObject(object->m_index, "the object record");
+    const uint8_t* record = file.At(at);
+    const char* name = nullptr;
+    if (!file.Text(ReadU32(record), &name)) return FailObject(object->m_index, "the name");
+    object->SetName(name);
     int32_t sprite = ReadI32(record + 4);
     // Bit 31 means nothing unless bits 28..30 say the value is a negative index.
     if ((uint32_t(sprite) & 0x70000000u) == 0) sprite = int32_t(uint32_t(sprite) & 0x7FFFFFFFu);
@@ -141,9 +173,9 @@ bool ReadObject(CObject* object, const uint8_t* record, const uint8_t* dataFile)
     object->m_parentIndex = ReadI32(record + 28);
     object->m_maskIndex = ReadI32(record + 32);
     if ((object->m_flags & OBJECTDEF_MANAGED) != 0) g_ObjectsManaged = true;
-    const uint8_t* p = record + 36;
-    if (g_FormatVersion >= 6) p = ReadPhysics(object, p);
-    return ReadEvents(object, p, dataFile);
+    at += kObjectFieldsBytes;
+    if (g_FormatVersion >= 6 && !ReadPhysics(object, file, &at)) return false;
+    return ReadEvents(object, file, at);
 }
 
 // Whether the chain above `parent` reaches `object`; at most count steps,
@@ -275,19 +307,23 @@ void Object_Init()
     s_objectCount = 0;
 }
 
-bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile)
+bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize)
 {
     if (s_objects == nullptr) Object_Init();
-    uint32_t slots = length >= 4 ? ReadU32(chunk) : 0;
-    if (slots > (length - 4) / 4) slots = length >= 4 ? (length - 4) / 4 : 0;
+    const uint32_t slots = length >= 4 ? ReadU32(chunk) : 0;
+    if (slots > (length - 4) / 4) {
+        Error_FailLoad("Error on load\nOBJT: %u objects do not fit the chunk of %u bytes\n", slots, length);
+        return false;
+    }
+    const CDataSpan file(dataFile, fileSize);
     s_objectCount = int32_t(slots);
     bool ok = true;
     for (uint32_t i = 0; i < slots; ++i) {
         const uint32_t offset = ReadU32(chunk + 4 + 4 * i);
         if (offset == 0) continue;
         CObject* object = new CObject(int32_t(i));
-        if (!ReadObject(object, dataFile + offset, dataFile)) ok = false;
         s_objects->Insert(int32_t(i), object);
+        if (!ReadObject(object, file, offset)) ok = false;
     }
     if (!Object_LinkAll()) ok = false;
 
@@ -379,12 +415,20 @@ bool Object_IsDescendantOf(CObject* object, int32_t index)
 
 // Only the first action is used; its code index sits at offset 32 of the
 // action record.
-CCode* Object_ReadActionCode(const uint8_t* actionList, const uint8_t* dataFile, bool* ok)
+bool Object_ReadActionCode(const CDataSpan& file, uint32_t listOffset, CCode** code, const char** outside)
 {
-    if (ReadI32(actionList) <= 0) return nullptr;
-    const int32_t codeIndex = ReadI32(dataFile + ReadU32(actionList + 4) + 32);
-    if (codeIndex == -1 || !Code_CanMakeObjects()) return nullptr;
-    if (CompiledModule_CheckCodeIndex(codeIndex)) return new CCode(codeIndex, 0);
-    *ok = false;
-    return nullptr;
+    constexpr uint32_t kCodeIndexAt = 32;
+    *code = nullptr;
+    uint32_t count = 0;
+    const uint8_t* actions = nullptr;
+    if (!file.Holds(listOffset, 4)) return *outside = "an action list", false;
+    if (ReadI32(file.At(listOffset)) <= 0) return true;
+    if (!file.List(listOffset, 4, &count, &actions)) return *outside = "an action list", false;
+    const uint32_t action = ReadU32(actions);
+    if (!file.Holds(action, kCodeIndexAt + 4)) return *outside = "an action record", false;
+    const int32_t codeIndex = ReadI32(file.At(action + kCodeIndexAt));
+    if (codeIndex == -1 || !Code_CanMakeObjects()) return true;
+    if (!CompiledModule_CheckCodeIndex(codeIndex)) return false;
+    *code = new CCode(codeIndex, 0);
+    return true;
 }

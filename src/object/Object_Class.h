@@ -20,6 +20,7 @@
 #include "platform/SLinkedList.h"
 
 class CCode;
+class CDataSpan;
 class CInstance;
 
 // Event types (the type's position in the OBJT record's event lists).
@@ -134,10 +135,11 @@ public:
 extern bool g_ObjectsManaged;
 
 void Object_Init();
-// Reads the OBJT chunk (offsets count from the first byte of the data file).
-// False, with the load error reported, when an event names a code index
-// outside the compiled functions or a parent chain closes a cycle.
-bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile);
+// Reads the OBJT chunk (offsets count from the first byte of the data file
+// of fileSize bytes). False, with the load error reported, when a count,
+// offset or text lies outside the chunk or the file, an event names a code
+// index outside the compiled functions or a parent chain closes a cycle.
+bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize);
 // Links parents and inherits events (run by Object_Load); false when a
 // parent cycle was cut.
 bool Object_LinkAll();
@@ -154,9 +156,11 @@ const char* Object_GetName(int32_t index);
 int32_t Object_FindByName(const char* name);
 void Object_ListIndices(std::vector<int32_t>& indices);
 bool Object_HasEvent(CObject* object, int32_t type, int32_t number);
-// The code object of an action list (int32 count, then action record
-// offsets): null without actions or code; null, with *ok cleared and the
-// load error reported, for a code index outside the compiled functions.
-CCode* Object_ReadActionCode(const uint8_t* actionList, const uint8_t* dataFile, bool* ok);
+// The code object of the action list at a file offset (int32 count, then
+// action record offsets) into *code: null without actions or code. False
+// when the load must fail: *outside then names what lies outside the file
+// (for the caller to report), or stays as it was when a code index outside
+// the compiled functions was refused (already reported).
+bool Object_ReadActionCode(const CDataSpan& file, uint32_t listOffset, CCode** code, const char** outside);
 // Whether some ancestor (not the record itself) has the index.
 bool Object_IsDescendantOf(CObject* object, int32_t index);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/DataSpan.h"
+#include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/Code_Value.h"
 #include "object/Instance.h"
@@ -23,6 +25,12 @@ int32_t ReadI32(const uint8_t* p)
     return v;
 }
 uint32_t ReadU32(const uint8_t* p) { return uint32_t(ReadI32(p)); }
+
+bool FailTimeLine(int32_t index, const char* what)
+{
+    Error_FailLoad("Error on load\nTime line %d: %s lies outside the data file\n", index, what);
+    return false;
+}
 
 CEvent* ScriptEntry(int32_t script) { return reinterpret_cast<CEvent*>(uintptr_t(uint32_t(script)) * 2 + 1); }
 
@@ -97,18 +105,27 @@ void CTimeLine::RemoveMoment(int32_t position)
     m_events.SetLength(m_events.Length() - 1);
 }
 
-bool CTimeLine::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile)
+bool CTimeLine::LoadFromChunk(const CDataSpan& file, uint32_t record, int32_t index)
 {
     Clear();
-    bool ok = true;
-    const int32_t count = ReadI32(record + 4);
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* pair = record + 8 + 8 * i;
-        CCode* code = Object_ReadActionCode(dataFile + ReadU32(pair + 4), dataFile, &ok);
+    uint32_t count = 0;
+    const uint8_t* pairs = nullptr;
+    if (!file.List(record + 4, 8, &count, &pairs)) return FailTimeLine(index, "the moment list");
+    // A refused code index leaves its moment without code and the load
+    // failed; a bound that fails stops at once.
+    bool codeOk = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* pair = pairs + 8 * i;
+        CCode* code = nullptr;
+        const char* outside = nullptr;
+        if (!Object_ReadActionCode(file, ReadU32(pair + 4), &code, &outside)) {
+            if (outside != nullptr) return FailTimeLine(index, outside);
+            codeOk = false;
+        }
         // The owner field of a moment's event is not used.
-        InsertMoment(i, ReadI32(pair), new CEvent(code, -1));
+        InsertMoment(int32_t(i), ReadI32(pair), new CEvent(code, -1));
     }
-    return ok;
+    return codeOk;
 }
 
 int32_t CTimeLine::GetMomentTime(int32_t index) const
@@ -182,22 +199,28 @@ void TimeLine_Init()
     s_names = new std::vector<TimeLineName>;
 }
 
-bool TimeLine_Load(const uint8_t* chunk, uint32_t /*length*/, const uint8_t* dataFile)
+bool TimeLine_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize)
 {
     if (s_timeLines == nullptr) TimeLine_Init();
+    const uint32_t count = length >= 4 ? ReadU32(chunk) : 0;
+    if (count > (length - 4) / 4) {
+        Error_FailLoad("Error on load\nTMLN: %u time lines do not fit the chunk of %u bytes\n", count, length);
+        return false;
+    }
+    const CDataSpan file(dataFile, fileSize);
     bool ok = true;
-    const int32_t count = ReadI32(chunk);
-    s_timeLines->SetLength(count);
+    s_timeLines->SetLength(int32_t(count));
     s_names->assign(size_t(count), TimeLineName{nullptr, false});
-    for (int32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = ReadU32(chunk + 4 + 4 * i);
         if (offset == 0) continue;
-        const uint8_t* record = dataFile + offset;
+        const char* name = nullptr;
+        if (!file.Holds(offset, 8)) return FailTimeLine(int32_t(i), "the time line record");
+        if (!file.Text(file.U32(offset), &name)) return FailTimeLine(int32_t(i), "the name");
         auto* timeLine = new CTimeLine;
-        if (!timeLine->LoadFromChunk(record, dataFile)) ok = false;
-        (*s_timeLines)[i] = timeLine;
-        const uint32_t nameOffset = ReadU32(record);
-        (*s_names)[size_t(i)].text = nameOffset != 0 ? reinterpret_cast<char*>(const_cast<uint8_t*>(dataFile + nameOffset)) : nullptr;
+        (*s_timeLines)[int32_t(i)] = timeLine;
+        (*s_names)[size_t(i)].text = const_cast<char*>(name);
+        if (!timeLine->LoadFromChunk(file, offset, int32_t(i))) ok = false;
     }
     return ok;
 }

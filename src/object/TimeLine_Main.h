@@ -19,6 +19,7 @@
 #include "platform/cARRAY_STRUCTURE.h"
 #include "platform/cArray.h"
 
+class CDataSpan;
 class CEvent;
 class CInstance;
 
@@ -35,9 +36,11 @@ public:
 
     // Deletes every event moment; script moments are only dropped.
     void Clear();
-    // Replaces the moments by those of a TMLN record; false, with the load
-    // error reported, for a code index outside the compiled functions.
-    bool LoadFromChunk(const uint8_t* record, const uint8_t* dataFile);
+    // Replaces the moments by those of the TMLN record at a file offset
+    // (the record's name and count were checked); false, with the load error
+    // reported, for a moment outside the file or a code index outside the
+    // compiled functions.
+    bool LoadFromChunk(const CDataSpan& file, uint32_t record, int32_t index);
 
     int32_t GetMomentCount() const { return int32_t(m_events.Length()); }
     // 0 out of range.
@@ -76,10 +79,11 @@ private:
 
 // Deletes any existing table and makes empty ones; before the chunk loop.
 void TimeLine_Init();
-// Reads the TMLN chunk (offsets count from the first byte of the data
-// file). False, with the load error reported, when a moment names a code
-// index outside the compiled functions.
-bool TimeLine_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile);
+// Reads the TMLN chunk (offsets count from the first byte of the data file
+// of fileSize bytes). False, with the load error reported, when a count,
+// offset or text lies outside the chunk or the file, or a moment names a
+// code index outside the compiled functions.
+bool TimeLine_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize);
 // Publishes each moment as the current event while checking it; the
 // last one stays current. Always true.
 bool TimeLine_Prepare();

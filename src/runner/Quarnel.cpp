@@ -390,14 +390,7 @@ bool StartUpSequence()
     g_LoaderConsole.Output("Create Load Form\n");
     g_LoaderConsole.Output("Do The Work\n");
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    if (!LoadGameData(g_pGameFileBuffer, g_GameFileLength)) {
-        g_DebugConsole.Output("Failed to load the game\n");
-        return FailStart();
-    }
-    g_OutputConsole.Output("Variable_Global_Init()\n");
-    Variable_ResetGlobalFlags();
-    g_OutputConsole.Output("PrepareGame()\n");
-    if (!PrepareGame()) return FailStart();
+    if (!Run_LoadAndPrepareGame()) return FailStart();
     g_LoaderConsole.Output("Run_Start\n");
     Run_Start();
     PostAudioSystemStatus();
@@ -405,6 +398,18 @@ bool StartUpSequence()
 }
 
 } // namespace
+
+bool Run_LoadAndPrepareGame()
+{
+    if (!LoadGameData(g_pGameFileBuffer, g_GameFileLength)) {
+        g_DebugConsole.Output("Failed to load the game\n");
+        return false;
+    }
+    g_OutputConsole.Output("Variable_Global_Init()\n");
+    Variable_ResetGlobalFlags();
+    g_OutputConsole.Output("PrepareGame()\n");
+    return PrepareGame();
+}
 
 void Run_SetGraphicsInit(GraphicsInitFn init) { s_graphicsInit = init; }
 

@@ -39,6 +39,11 @@ bool Run_Init();
 // when the data does not load, the game cannot be prepared or graphics
 // cannot start; the turn then goes on to shutdown without running.
 bool Run_StartGame();
+// "Do The Work" without the window: the chunk loop over the loaded data
+// (with the binding of names and the bytecode check), the global variables'
+// flags and the game's preparation. False when the data does not load or
+// the game cannot be prepared (the error is reported).
+bool Run_LoadAndPrepareGame();
 // Starts play the first time (Run_StartPlay), resets the frame counters and
 // prints the main-loop banner.
 void Run_Start();

@@ -388,8 +388,8 @@ const ReaderRow kReaders[] = {
     {Form_Tag("TPAG"), [](uint8_t* d, uint32_t) { return g_pTexturePageChunk = d, true; }},
     {Form_Tag("NINE"), [](uint8_t*, uint32_t) { return g_DebugConsole.Output("Nine-slice resource type not handled yet\n"), true; }},
     {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n), true; }},
-    {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile); }},
-    {Form_Tag("TMLN"), [](uint8_t* d, uint32_t n) { return TimeLine_Load(d, n, s_loopFile); }},
+    {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("TMLN"), [](uint8_t* d, uint32_t n) { return TimeLine_Load(d, n, s_loopFile, s_loopSize); }},
     // Interpreted mode binds the names once the whole code chunk is loaded
     // (BindInterpretedNames); compiled mode binds them here.
     {Form_Tag("FUNC"),
@@ -397,7 +397,7 @@ const ReaderRow kReaders[] = {
          if (s_moduleFill == nullptr) return KeepForReader(Form_Tag("FUNC"), d, n);
          return Function_LoadChunk(d, n, LoadedCodeOf(s_loopFile, s_loopSize));
      }},
-    {Form_Tag("OBJT"), [](uint8_t* d, uint32_t n) { return Object_Load(d, n, s_loopFile); }},
+    {Form_Tag("OBJT"), [](uint8_t* d, uint32_t n) { return Object_Load(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("ROOM"), [](uint8_t* d, uint32_t n) { return Room_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("BGND"), [](uint8_t* d, uint32_t n) { return Background_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("CODE"), [](uint8_t* d, uint32_t n) {
@@ -449,6 +449,7 @@ constexpr uint8_t kOpcodeRenumbering[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 
                                             20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
 constexpr uint32_t kCompareOpcode = 0x15;
 constexpr uint32_t kOperandFlag = 0x40;
+constexpr int64_t kOldEntryBytes = 12;
 
 void ConvertInstructions(uint8_t* code, uint32_t length)
 {
@@ -482,10 +483,12 @@ void Code_ConvertOldBytecode(uint8_t* chunk, uint32_t length, uint8_t* file, int
     std::set<uint32_t> converted; // entries may share their bytecode
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = ReadU32(chunk + 4 + 4 * i);
-        if (int64_t(entry) + 8 > fileSize || !converted.insert(entry).second) continue;
+        // The words follow the name, the length and the u16 pair of locals
+        // and arguments: the same words the interpreter runs.
+        if (int64_t(entry) + kOldEntryBytes > fileSize || !converted.insert(entry).second) continue;
         const uint32_t codeLength = ReadU32(file + entry + 4);
-        if (int64_t(entry) + 8 + codeLength > fileSize) continue;
-        ConvertInstructions(file + entry + 8, codeLength);
+        if (int64_t(entry) + kOldEntryBytes + codeLength > fileSize) continue;
+        ConvertInstructions(file + entry + kOldEntryBytes, codeLength);
     }
 }
 
@@ -628,6 +631,8 @@ bool LoadGameData(uint8_t* data, int64_t size)
     if (!walked) result = false;
     if (g_CompiledModule != nullptr && !CompiledModule_BindAfterChunks(g_CompiledModule)) result = false;
     if (g_CompiledModule == nullptr && Code_HasChunk() && !BindInterpretedNames(data, size)) result = false;
+    // After the binding: the name patches write into the code words too.
+    if (result && Code_HasChunk() && !Code_CheckBytecode()) result = false;
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/DataSpan.h"
 #include "code/Code_Chunk.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
@@ -55,11 +56,15 @@ void Script_Init()
     g_LoaderConsole.Output("Script_Init called with Script_Main_number %d\n", g_ScriptCount);
 }
 
-bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile)
+bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize)
 {
     if (length < 4) return true;
-    uint32_t count = ReadU32(chunk);
-    if (count > (length - 4) / 4) count = (length - 4) / 4;
+    const uint32_t count = ReadU32(chunk);
+    if (count > (length - 4) / 4) {
+        Error_FailLoad("Error on load\nSCPT: %u scripts do not fit the chunk of %u bytes\n", count, length);
+        return false;
+    }
+    const CDataSpan file(dataFile, fileSize);
     g_ScriptTable = static_cast<CScript**>(MEM_ALLOC(sizeof(CScript*) * (count > 0 ? count : 1)));
     g_ScriptCount = s_scriptCountCopy = static_cast<int32_t>(count);
 
@@ -68,10 +73,14 @@ bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile)
         const uint32_t offset = ReadU32(chunk + 4 + 4 * i);
         const char* name = "Missing Func";
         if (offset != 0) {
-            const uint8_t* record = dataFile + offset;
+            const char* scriptName = nullptr;
+            if (!file.Holds(offset, 8) || !file.Text(file.U32(offset), &scriptName) || scriptName == nullptr) {
+                Error_FailLoad("Error on load\nScript %u: the script record lies outside the data file\n", i);
+                return false;
+            }
             CScript* script = new CScript();
-            script->m_name = reinterpret_cast<const char*>(dataFile + ReadU32(record));
-            script->m_codeIndex = static_cast<int32_t>(ReadU32(record + 4));
+            script->m_name = scriptName;
+            script->m_codeIndex = static_cast<int32_t>(file.U32(offset + 4));
             if (!CompiledModule_CheckCodeIndex(script->m_codeIndex)) ok = false;
             // Interpreted mode: the script runs the bytecode of its code entry.
             if (Code_HasChunk()) script->m_code = new CCode(script->m_codeIndex, 0);

@@ -17,10 +17,11 @@ extern CScript** g_ScriptTable;
 extern int32_t g_ScriptCount;
 
 void Script_Init();
-// The SCPT chunk (offsets count from the start of the data file). False when
-// a record names a code index outside the compiled functions (the load error
-// is reported).
-bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile);
+// The SCPT chunk (offsets count from the start of the data file of fileSize
+// bytes). False, with the load error reported, when the count does not fit
+// the chunk, a record or its name lies outside the file, or a record names a
+// code index outside the compiled functions.
+bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize);
 // Keeps the GLOB chunk's script-file bodies for Script_Prepare.
 void Script_SetGlobalScripts(const int32_t* codeIndices, int32_t count);
 // Binds every script to its compiled function and runs the script-file

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "TestModule.h"
@@ -67,6 +68,67 @@ TEST_F(CodeChunk, EntriesOutsideTheFileFailTheLoad)
     std::memcpy(bytes.data() + span.offset + 4, &outside, 4);
     EXPECT_EQ(ScriptError_Capture([&] { EXPECT_FALSE(Load()); }), "Error on load\nCode entry 0 lies outside the data file\n\n");
     EXPECT_FALSE(Code_HasChunk());
+}
+
+// Bytecode the run loop could not run safely is refused at load, naming the
+// entry, what is wrong and where; sound code of the same shapes passes.
+struct BytecodeRow {
+    const char* title;
+    std::vector<uint32_t> words;
+    uint32_t start;
+    const char* error; // null: the code passes
+};
+
+std::vector<uint8_t> BytesOf(const std::vector<uint32_t>& words)
+{
+    std::vector<uint8_t> bytes(words.size() * 4);
+    if (!words.empty()) std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+constexpr uint32_t kExit = 0x9D000000u;       // exit.i
+constexpr uint32_t kPushIntOperand = 0xC0020000u; // push.i with a 4-byte operand
+
+TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
+{
+    const BytecodeRow rows[] = {
+        {"unknown opcode", {kExit, 0x01000000u}, 0, "an unknown opcode at offset 4"},
+        {"operand past the end", {kExit, kPushIntOperand}, 0, "an instruction that runs past the end at offset 4"},
+        {"8-byte operand past the end", {0xC0000000u, 0}, 0, "an instruction that runs past the end at offset 0"},
+        {"branch past the end", {0xB6000003u, kExit}, 0, "a branch that lands outside an instruction at offset 0"},
+        {"branch before the start", {0xB67FFFFFu, kExit}, 0, "a branch that lands outside an instruction at offset 0"},
+        {"branch into an operand", {kPushIntOperand, 7, 0xB87FFFFFu, kExit}, 0, "a branch that lands outside an instruction at offset 8"},
+        {"with-block end outside", {0xBA000010u, kExit}, 0, "a branch that lands outside an instruction at offset 0"},
+        {"start inside an operand", {kPushIntOperand, 7, kExit}, 4, "a start that is not an instruction at offset 4"},
+        {"branch to the end", {0xB6000002u, kExit}, 0, nullptr},
+        {"branch back to the first instruction", {kExit, 0xB67FFFFFu}, 0, nullptr},
+        {"early popenv never jumps", {0xBBF00000u | 0x3456u, kExit}, 0, nullptr},
+        {"break has the branch bit and no target", {0xFFFF0000u, kExit}, 0, nullptr},
+        {"start at the end", {kExit}, 4, nullptr},
+    };
+    for (const BytecodeRow& row : rows) {
+        datafile::DataFile file;
+        datafile::WriteCodeChunk(file, {BytesOf(row.words)}, {{"scr_bad", 0, 0, 0, row.start}});
+        bytes = file.Build();
+        span = datafile::FindChunk(bytes, "CODE");
+        ASSERT_TRUE(Load()) << row.title;
+        const std::string report = ScriptError_Capture([&] { EXPECT_EQ(Code_CheckBytecode(), row.error == nullptr) << row.title; });
+        const std::string expected = row.error != nullptr ? std::string("Error on load\nCode entry 0 (scr_bad): ") + row.error + "\n\n" : "";
+        EXPECT_EQ(report, expected) << row.title;
+        TestRun_Reset(true);
+    }
+}
+
+TEST_F(CodeChunk, AnEntryNameThatDoesNotEndInsideTheFileFailsTheLoad)
+{
+    Build();
+    // The first entry's name now points at the file's last byte, which is not 0.
+    bytes.back() = 'x';
+    const uint32_t last = uint32_t(bytes.size() - 1);
+    uint32_t entry;
+    std::memcpy(&entry, bytes.data() + span.offset + 4, 4);
+    std::memcpy(bytes.data() + entry, &last, 4);
+    EXPECT_EQ(ScriptError_Capture([&] { EXPECT_FALSE(Load()); }), "Error on load\nCode entry 0 lies outside the data file\n\n");
 }
 
 } // namespace

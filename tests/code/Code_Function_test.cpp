@@ -78,7 +78,7 @@ TEST_F(BuiltinRegistration, AScriptOfABuiltinsNameResolvesToTheScript)
     datafile::Chunk& chunk = file.Add("SCPT");
     chunk.U32(2).Offset(a).Offset(b).Mark(a).String("first").U32(0).Mark(b).String("camera_shake").U32(1);
     const std::vector<uint8_t> bytes = file.Build();
-    ASSERT_TRUE(Script_Load(bytes.data() + 16, datafile::ReadU32(bytes, 12), bytes.data()));
+    ASSERT_TRUE(Script_Load(bytes.data() + 16, datafile::ReadU32(bytes, 12), bytes.data(), int64_t(bytes.size())));
 
     struct Row {
         const char* name;

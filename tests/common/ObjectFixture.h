@@ -26,7 +26,7 @@ inline bool ObjectTable_Load(const ObjectSlots& objects, int32_t formatVersion =
     Object_Free();
     Object_Init();
     g_FormatVersion = formatVersion;
-    return Object_Load(bytes.data() + body, datafile::ReadU32(bytes, 12), bytes.data());
+    return Object_Load(bytes.data() + body, datafile::ReadU32(bytes, 12), bytes.data(), int64_t(bytes.size()));
 }
 
 // Objects with these names and no events, indices in order.

@@ -37,6 +37,6 @@ struct ScriptChunk {
         body = 16; // "FORM", its length, the chunk tag and the chunk length
         length = datafile::ReadU32(bytes, 12);
     }
-    bool Load() { return Script_Load(bytes.data() + body, length, bytes.data()); }
+    bool Load() { return Script_Load(bytes.data() + body, length, bytes.data(), int64_t(bytes.size())); }
 };
 

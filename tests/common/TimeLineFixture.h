@@ -25,7 +25,7 @@ inline bool TimeLineTable_Load(const TimeLineSlots& timeLines)
     // "FORM", its length, then the TMLN chunk's tag and length.
     const size_t body = 16;
     TimeLine_Init();
-    return TimeLine_Load(bytes.data() + body, datafile::ReadU32(bytes, 12), bytes.data());
+    return TimeLine_Load(bytes.data() + body, datafile::ReadU32(bytes, 12), bytes.data(), int64_t(bytes.size()));
 }
 
 // Time lines with these names and no moments, indices in order.

@@ -216,6 +216,7 @@ std::vector<uint8_t> ConvertOldCode(int version, const std::vector<uint32_t>& wo
     const datafile::Label entry = file.NewLabel();
     datafile::Chunk& code = file.Add("CODE");
     code.U32(1).Offset(entry).Mark(entry).String("gml_Object_obj_a_Create_0").U32(uint32_t(words.size() * 4));
+    if (version < 15) code.U16(0).U16(0); // locals and arguments
     for (uint32_t word : words) code.U32(word);
     return file.Build();
 }
@@ -223,13 +224,14 @@ std::vector<uint8_t> ConvertOldCode(int version, const std::vector<uint32_t>& wo
 TEST_F(GameData, CodeOlderThanBytecode15IsRenumbered)
 {
     // {old word, new word}: push with an int operand (skipped), a compare
-    // (kind from the old opcode), a plain opcode and the last one.
-    const uint32_t pushInt = 0x40u << 24 | 0x02u << 16;  // old 0x00 + operand flag, type 2 (4 bytes)
+    // (kind from the old opcode), a plain opcode and the last one (with its
+    // form bits, so that the renumbered code passes the load's bytecode check).
+    const uint32_t pushInt = 0xC0u << 24 | 0x02u << 16;  // old 0x00 + form bits and operand flag, type 2 (4 bytes)
     const uint32_t compareLe = 0x13u << 24 | 0x0022u << 16;
     const uint32_t add = 0x04u << 24;
-    const uint32_t last = 0x1Fu << 24;
+    const uint32_t last = 0xFFu << 24 | 0x0Fu << 16;
     const std::vector<uint32_t> old = {pushInt | 0x01, 0x12345678, compareLe, add, last};
-    const std::vector<uint32_t> expected = {pushInt | 0x01, 0x12345678, 0x15u << 24 | 0x0022u << 16 | 0x03u << 8, 0x08u << 24, 0x1Fu << 24};
+    const std::vector<uint32_t> expected = {pushInt | 0x01, 0x12345678, 0x15u << 24 | 0x0022u << 16 | 0x03u << 8, 0x08u << 24, last};
 
     const std::vector<uint8_t> bytes = ConvertOldCode(14, old);
     Place(bytes);
@@ -242,7 +244,7 @@ TEST_F(GameData, CodeOlderThanBytecode15IsRenumbered)
     std::memcpy(&entry, code + 4, 4);
     for (size_t i = 0; i < expected.size(); ++i) {
         uint32_t word;
-        std::memcpy(&word, g_pGameFileBuffer + entry + 8 + 4 * i, 4);
+        std::memcpy(&word, g_pGameFileBuffer + entry + 12 + 4 * i, 4);
         EXPECT_EQ(word, expected[i]) << i;
     }
 }

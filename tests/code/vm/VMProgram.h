@@ -85,7 +85,7 @@ protected:
         const auto code = datafile::FindChunk(m_bytes, "CODE");
         ASSERT_TRUE(Code_LoadChunk(m_bytes.data() + code.offset, uint32_t(code.length), m_bytes.data(), m_bytes.size(), true));
         const auto script = datafile::FindChunk(m_bytes, "SCPT");
-        ASSERT_TRUE(Script_Load(m_bytes.data() + script.offset, uint32_t(script.length), m_bytes.data()));
+        ASSERT_TRUE(Script_Load(m_bytes.data() + script.offset, uint32_t(script.length), m_bytes.data(), int64_t(m_bytes.size())));
         LoadedCode loaded{m_bytes.data(), m_bytes.size(), 0, 0};
         Code_GetChunkRange(&loaded.codeBegin, &loaded.codeEnd);
         g_VariableNewFormat = true;

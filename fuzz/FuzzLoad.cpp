@@ -1,0 +1,51 @@
+#include "FuzzLoad.h"
+
+#include <cstring>
+
+#include "code/Code_Error.h"
+#include "code/vm/VM_Exec.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "run/Run_Main.h"
+#include "runner/Quarnel.h"
+#include "runner/Runner_Form.h"
+
+namespace {
+
+// Code that loops stops after this many pumps of the run loop (one every
+// 4096 branches), as an uncaught error the load path already handles.
+constexpr int kPumpBudget = 16;
+int s_pumps = 0;
+
+void SpendBudget()
+{
+    if (++s_pumps > kPumpBudget) RaiseScriptError("fuzz: instruction budget spent");
+}
+
+} // namespace
+
+void Fuzz_Init()
+{
+    Console_SetStdoutEnabled(false);
+    g_Headless = true;
+    g_NoErrors = true;
+}
+
+void Fuzz_LoadImage(const uint8_t* data, size_t size)
+{
+    Run_Init();
+    g_VMPumpMessages = &SpendBudget;
+    s_pumps = 0;
+    g_ErrorQuitting = false;
+    g_ExitCode = 0;
+    // The loader patches the image in place, as it does the file it read.
+    g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(size + 1));
+    if (size > 0) std::memcpy(g_pGameFileBuffer, data, size);
+    g_GameFileLength = int64_t(size);
+    try {
+        if (Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) Run_LoadAndPrepareGame();
+    } catch (const ZBQNLException&) {
+        // An uncaught script error ends the start like any failed load.
+    }
+    Run_Shutdown();
+}

@@ -1,0 +1,100 @@
+#include "FuzzSeeds.h"
+
+#include <fstream>
+
+#include "datafile/Code.h"
+#include "datafile/DataFile.h"
+#include "datafile/General.h"
+#include "datafile/Objects.h"
+#include "datafile/Rooms.h"
+#include "datafile/TimeLines.h"
+#include "qnlasm/QnlAsm.h"
+
+namespace {
+
+void AddMinimalGame(datafile::DataFile& file, uint32_t rooms)
+{
+    datafile::GeneralChunk general;
+    for (uint32_t i = 0; i < rooms; ++i) general.roomOrder.push_back(i);
+    datafile::WriteGeneralChunk(file, general);
+    datafile::WriteOptionChunk(file, {});
+}
+
+// Assembled texts as bound code: block i is entry i, named names[i].
+void AddCode(datafile::DataFile& file, const std::vector<std::string>& texts, const std::vector<std::string>& names)
+{
+    qnlasm::Names binding;
+    binding.bindAtLoad = true;
+    binding.stringPool = [&file](const std::string& text) { return file.StringIndex(text); };
+    std::vector<std::vector<uint8_t>> blocks;
+    std::vector<std::vector<datafile::CodeReference>> references;
+    std::vector<datafile::CodeEntry> entries;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const qnlasm::Program program = qnlasm::Assemble(texts[i], binding);
+        blocks.push_back(program.code);
+        std::vector<datafile::CodeReference>& refs = references.emplace_back();
+        for (const qnlasm::Reference& r : program.references) refs.push_back({uint32_t(r.offset), r.name, r.isFunction});
+        entries.push_back({names[i], int(i), 1, 0, 0});
+    }
+    datafile::WriteBoundCode(file, blocks, entries, references, 1);
+}
+
+// Objects with events, a time line, a room with instances, scripts and a
+// global script: every reader of the load path has something to read.
+std::vector<uint8_t> FullGame()
+{
+    datafile::DataFile file;
+    AddMinimalGame(file, 1);
+    AddCode(file,
+            {"push.i 6\npush.i 7\nmul.i.i\nconv.i.v\npop.v.v $answer$ {imm=-5 noindex}\nexit.i\n",
+             "push.s \"hello\"\npopz.v\nexit.i\n", "push.i 1\nconv.i.v\nret.v\n"},
+            {"qnl_GlobalScript_go", "qnl_Object_obj_a_Create_0", "qnl_Script_scr_one"});
+    file.Add("GLOB").U32(1).U32(0);
+    datafile::Chunk& scripts = file.Add("SCPT");
+    const datafile::Label record = file.NewLabel();
+    scripts.U32(1).Offset(record).Mark(record).String("scr_one").U32(2);
+    datafile::ObjectRecord a;
+    a.name = "obj_a";
+    a.events = {{0, 0, 1}, {3, 0, -1}};
+    datafile::ObjectRecord b;
+    b.name = "obj_b";
+    b.parent = 0;
+    datafile::Objects_AddChunk(file, {a, b}, 9);
+    datafile::TimeLines_AddChunk(file, {datafile::TimeLineRecord{"tl_a", {{0, 1}, {5, -1}}}});
+    datafile::RoomRecord room;
+    room.instances = {{}, {.x = 10, .objectIndex = 1, .id = 100002}};
+    room.creationOrder = std::vector<int32_t>{100001, 100002};
+    datafile::Rooms_AddChunk(file, {room});
+    return file.Build();
+}
+
+std::vector<uint8_t> MinimalGame()
+{
+    datafile::DataFile file;
+    AddMinimalGame(file, 0);
+    return file.Build();
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+} // namespace
+
+std::vector<uint8_t> FuzzSeeds_GameWithGlobalScript(const std::vector<uint8_t>& words)
+{
+    datafile::DataFile file;
+    AddMinimalGame(file, 0);
+    datafile::WriteCodeChunk(file, {words}, {{"qnl_GlobalScript_fuzz", 0, 4, 2, 0}});
+    file.Add("GLOB").U32(1).U32(0);
+    file.StringIndex("fuzz string");
+    return file.Build();
+}
+
+bool FuzzSeeds_Write(const std::string& folder)
+{
+    return WriteFile(folder + "/minimal.win", MinimalGame()) && WriteFile(folder + "/full.win", FullGame());
+}

@@ -1,0 +1,14 @@
+// Fuzz target: any bytes as a whole game data file.
+#include "FuzzLoad.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Fuzz_Init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Fuzz_LoadImage(data, size);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) into build-fuzz/ (or $QUARNEL_FUZZ_BUILD_DIR)
+# and runs each for a bounded time: fuzz.sh [SECONDS per target, default 60].
+# A finding (crash, sanitizer report, leak, time-out) fails the script and
+# leaves its input as build-fuzz/finding-<target>-*.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QUARNEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${1:-60}"
+
+bash "$root/scripts/deps.sh"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DQUARNEL_FUZZ=ON -DQUARNEL_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_load fuzz_bytecode fuzz_seeds
+
+corpus="$build/corpus"
+mkdir -p "$corpus/load" "$corpus/bytecode"
+"$build/fuzz/fuzz_seeds" "$corpus/load"
+
+export SDL_VIDEODRIVER=offscreen
+export SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+for target in load bytecode; do
+  echo "fuzz_$target: ${seconds}s"
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$build/finding-$target-" "$corpus/$target"
+done
