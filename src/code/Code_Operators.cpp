@@ -476,7 +476,7 @@ bool CopyRealSum(RValue* dst, const RValue* a, double b)
 
 } // namespace
 
-RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b)
+RValue* Value_CopyAddGeneral(RValue* dst, const RValue* a, const RValue* b)
 {
     if (Value_Kind(b) == VALUE_REAL && CopyRealSum(dst, a, b->real)) return dst;
     return CopyThen(dst, a, *b, Value_AddAssign);
@@ -489,16 +489,7 @@ RValue* Value_CopyAddInt(RValue* dst, const RValue* a, int32_t n)
     if (CopyRealSum(dst, a, double(n))) return dst;
     return CopyThen(dst, a, Int32Value(n), Value_AddAssign);
 }
-RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n)
-{
-    if (Value_Kind(a) == VALUE_REAL) {
-        dst->kind = a->kind;
-        dst->flags = a->flags;
-        dst->real = a->real - double(n);
-        return dst;
-    }
-    return CopyThen(dst, a, Int32Value(n), Value_SubAssign);
-}
+RValue* Value_CopySubIntGeneral(RValue* dst, const RValue* a, int32_t n) { return CopyThen(dst, a, Int32Value(n), Value_SubAssign); }
 RValue* Value_CopyMulInt(RValue* dst, const RValue* a, int32_t n) { return CopyThen(dst, a, Int32Value(n), Value_MulAssign); }
 RValue* Value_CopySubReal(RValue* dst, const RValue* a, double x) { return CopyThen(dst, a, RealValue(x), Value_SubAssign); }
 RValue* Value_CopyMulReal(RValue* dst, const RValue* a, double x) { return CopyThen(dst, a, RealValue(x), Value_MulAssign); }
@@ -602,7 +593,7 @@ bool Value_NotEquals(const RValue* a, const RValue* b) { return Value_Compare(a,
 bool Value_EqualsInt(const RValue* a, int32_t n) { return CompareEquality(a, n) == 0; }
 bool Value_NotEqualsInt(const RValue* a, int32_t n) { return CompareEquality(a, n) != 0; }
 bool Value_Less(const RValue* a, const RValue* b) { return Below(CompareOrdering(a, b), 0); }
-bool Value_LessInt(const RValue* a, int32_t n) { return Below(CompareOrdering(a, n), 0); }
+bool Value_LessIntGeneral(const RValue* a, int32_t n) { return Below(CompareOrdering(a, n), 0); }
 bool Value_LessHalf(const RValue* a) { return Below(CompareOrdering(a, 0.5), 0); }
 bool Value_LessEqual(const RValue* a, const RValue* b) { return Below(CompareOrdering(a, b), 1); }
 bool Value_LessEqualZero(const RValue* a) { return Below(CompareOrdering(a, 0.0), 1); }

@@ -8,6 +8,7 @@
 // Integer arithmetic wraps in two's complement.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "code/Code_Value.h"
@@ -27,12 +28,10 @@ RValue* Value_AddAssignReal(RValue* a, double x);
 RValue* Value_AddAssignInt(RValue* a, int32_t n);
 
 // Expression forms: dst is raw storage that receives the result.
-RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b);
 RValue* Value_CopySub(RValue* dst, const RValue* a, const RValue* b);
 RValue* Value_CopyMul(RValue* dst, const RValue* a, const RValue* b);
 RValue* Value_CopyDiv(RValue* dst, const RValue* a, const RValue* b);
 RValue* Value_CopyAddInt(RValue* dst, const RValue* a, int32_t n);
-RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n);
 RValue* Value_CopyMulInt(RValue* dst, const RValue* a, int32_t n);
 RValue* Value_CopySubReal(RValue* dst, const RValue* a, double x);
 RValue* Value_CopyMulReal(RValue* dst, const RValue* a, double x);
@@ -50,7 +49,6 @@ bool Value_NotEquals(const RValue* a, const RValue* b);
 bool Value_EqualsInt(const RValue* a, int32_t n);
 bool Value_NotEqualsInt(const RValue* a, int32_t n);
 bool Value_Less(const RValue* a, const RValue* b);
-bool Value_LessInt(const RValue* a, int32_t n);
 bool Value_LessHalf(const RValue* a);
 bool Value_LessEqual(const RValue* a, const RValue* b);
 bool Value_LessEqualZero(const RValue* a);
@@ -63,3 +61,39 @@ bool Value_GreaterEqualInt(const RValue* a, int32_t n);
 void Value_ReportTypeError(const char* op, const RValue* a, const RValue* b);
 // a becomes b's text repeated Value_ToInt32(a) times.
 void Value_RepeatString(RValue* a, const RValue* b);
+
+// ---- the real cases inline ---------------------------------------------------
+// Reals are what compiled code computes with most: these forms give what
+// the general routines give for them without a call; every other kind goes
+// to the general routine.
+
+RValue* Value_CopyAddGeneral(RValue* dst, const RValue* a, const RValue* b);
+RValue* Value_CopySubIntGeneral(RValue* dst, const RValue* a, int32_t n);
+bool Value_LessIntGeneral(const RValue* a, int32_t n);
+
+inline RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b)
+{
+    if (Value_Kind(a) != VALUE_REAL || Value_Kind(b) != VALUE_REAL) return Value_CopyAddGeneral(dst, a, b);
+    dst->kind = a->kind;
+    dst->flags = a->flags;
+    dst->real = a->real + b->real;
+    return dst;
+}
+
+inline RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n)
+{
+    if (Value_Kind(a) != VALUE_REAL) return Value_CopySubIntGeneral(dst, a, n);
+    dst->kind = a->kind;
+    dst->flags = a->flags;
+    dst->real = a->real - double(n);
+    return dst;
+}
+
+// A real is less when the difference is beyond the epsilon and negative; a
+// difference that is not a number is unordered, so never less.
+inline bool Value_LessInt(const RValue* a, int32_t n)
+{
+    if (Value_Kind(a) != VALUE_REAL) return Value_LessIntGeneral(a, n);
+    const double d = a->real - double(n);
+    return !(g_MathEpsilon >= std::fabs(d)) && d < 0;
+}

@@ -183,7 +183,7 @@ void Value_InitStringCopy(RValue* v, const char* text)
     v->kind = VALUE_STRING;
 }
 
-RValue* Value_Assign(RValue* dst, const RValue* src)
+RValue* Value_AssignGeneral(RValue* dst, const RValue* src)
 {
     if (dst == src) return dst;
     const RValue copy = *src;

@@ -135,7 +135,14 @@ void Value_SetStringCopy(RValue* v, const char* text);
 void Value_InitStringCopy(RValue* v, const char* text);
 
 // Assignment over a live value.
-RValue* Value_Assign(RValue* dst, const RValue* src);
+RValue* Value_AssignGeneral(RValue* dst, const RValue* src);
+// A number over a value that owns nothing is its 16 bytes alone, inline.
+inline RValue* Value_Assign(RValue* dst, const RValue* src)
+{
+    if (!Value_IsNumericKind(Value_Kind(src)) || Value_IsOwningKind(Value_Kind(dst))) return Value_AssignGeneral(dst, src);
+    *dst = *src;
+    return dst;
+}
 void Value_AssignReal(RValue* v, double d);
 void Value_AssignIntAsReal(RValue* v, int32_t i);
 void Value_AssignFloat(RValue* v, float f);

@@ -353,19 +353,15 @@ RValue Undefined()
 
 // Written as the game's compiled scripts are: a stack-trace frame with the
 // statement's line, values through the value operators, script calls straight
-// to the native entry.
+// to the native entry. A difference is always a number, so its temporary
+// owns nothing and is written over without a release; what a call returns
+// may own something and is released.
 RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
 {
-    StackFrameGuard frame(CodeName(kFib), 0);
-    Value_Free(&result);
-    result = Undefined();
-    const RValue undefined = Undefined();
-    const RValue* n = argc > 0 ? argv[0] : &undefined;
-    frame.Line(1);
-    if (Value_LessInt(n, 2)) {
-        Value_Assign(&result, n);
-        return &result;
-    }
+    static const RValue s_undefined = Undefined();
+    StackFrameGuard frame(CodeName(kFib), 1);
+    const RValue* n = argc > 0 ? argv[0] : &s_undefined;
+    if (Value_LessInt(n, 2)) return Value_Assign(&result, n);
     frame.Line(2);
     RValue argument;
     RValue* args[] = {&argument};
@@ -373,10 +369,8 @@ RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RVa
     RValue right = Undefined();
     Value_CopySubInt(&argument, n, 1);
     Fib(self, other, left, 1, args);
-    Value_Free(&argument);
     Value_CopySubInt(&argument, n, 2);
     Fib(self, other, right, 1, args);
-    Value_Free(&argument);
     Value_Free(&result);
     Value_CopyAdd(&result, &left, &right);
     Value_Free(&left);

@@ -1,5 +1,7 @@
 #include "code/vm/VMBuffer.h"
 
+#include <cstring>
+
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
@@ -24,6 +26,20 @@ PreparedMap& PreparedBuffers()
     return map;
 }
 
+// Branch forms jump by instruction number: a target that is no
+// instruction's start (nor the end of the code) is left to the handler.
+void ResolveBranches(VMFastEntry* fast, int32_t count, const int32_t* offsetMap, int32_t size)
+{
+    for (int32_t n = 0; n < count; ++n) {
+        VMFastEntry& entry = fast[n];
+        if (entry.single != VM_FAST_BRANCH && entry.single != VM_FAST_BRANCH_TRUE && entry.single != VM_FAST_BRANCH_FALSE) continue;
+        const int32_t target = entry.at + 4 * VM_BranchWords(entry.aux);
+        if (target == size) entry.aux = count;
+        else if (target >= 0 && target < size && offsetMap[target / 4] >= 0) entry.aux = offsetMap[target / 4];
+        else entry.op = entry.single = VM_FAST_NONE;
+    }
+}
+
 VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
 {
     auto* tables = static_cast<VMPreparedTables*>(MEM_ALLOC(sizeof(VMPreparedTables)));
@@ -44,10 +60,14 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
         tables->handlers[n] = VM_ChooseHandler(word, words + offset + 4);
         const VMFastOp op = VM_ChooseFastOp(word, words + offset + 4, tables->handlers[n]);
         const bool local = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL;
-        tables->fast[n] = {op, uint8_t(VM_InstructionLength(word)), local ? caches++ : -1};
+        // Until the branches are resolved, aux holds a branch's word.
+        tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, local ? caches++ : -1, int32_t(word)};
         offset += VM_InstructionLength(word);
     }
-    tables->fast[n] = {VM_FAST_NONE, 0, -1};
+    tables->fast[n] = {VM_FAST_END, VM_FAST_END, 0, size, -1, 0};
+    ResolveBranches(tables->fast, count, tables->offsetMap, size);
+    tables->operations = static_cast<VMOperation*>(MEM_ALLOC(sizeof(VMOperation) * size_t(count + 1)));
+    VM_ChooseGroups(tables->fast, count, words, tables->operations);
     // Cleared: a null locals object never matches.
     tables->localCaches = static_cast<VMLocalCache*>(MEM_ALLOC(sizeof(VMLocalCache) * size_t(caches + 1)));
     return tables;
@@ -59,6 +79,7 @@ void FreeTables(VMPreparedTables* tables)
     MEM_FREE(tables->offsetMap);
     MEM_FREE(tables->fast);
     MEM_FREE(tables->localCaches);
+    MEM_FREE(tables->operations);
     MEM_FREE(tables);
 }
 
@@ -125,7 +146,117 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (handler == VM_DoBranch) return VM_FAST_BRANCH;
     if (handler == VM_DoBranchTrue) return VM_FAST_BRANCH_TRUE;
     if (handler == VM_DoBranchFalse) return VM_FAST_BRANCH_FALSE;
+    if (handler == VM_DoCallScript) return VM_FAST_CALL_SCRIPT;
+    if (handler == VM_DoRet && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_RET_VALUE;
     return VM_FAST_NONE;
+}
+
+namespace {
+
+// Whether the instruction pushes an int32 constant (push.i, or push of an
+// .i operand), and which.
+bool ReadIntPush(const VMFastEntry& entry, const uint8_t* words, int32_t* value)
+{
+    const uint32_t word = VM_ReadWord(words + entry.at);
+    if (entry.single == VM_FAST_PUSH_IMMEDIATE) *value = VM_Immediate(word);
+    else if (entry.single == VM_FAST_PUSH_CONSTANT && VM_FirstType(word) == VM_TYPE_INT) *value = int32_t(VM_ReadWord(words + entry.at + 4));
+    else return false;
+    return true;
+}
+
+// push.i -13, then push.v of an argument: the argument's number, else -1.
+int32_t ReadArgumentPush(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words)
+{
+    int32_t target = 0;
+    if (n + 1 >= count || fast[n + 1].single != VM_FAST_PUSH_ARGUMENT || !ReadIntPush(fast[n], words, &target) ||
+        target != VM_TARGET_ARGUMENT)
+        return -1;
+    return int32_t(VM_ReadWord(words + fast[n + 1].at + 4) & 0xFF);
+}
+
+// The operand that the pushes at fast[n] give, and how many instructions
+// they are; 0 when they are no such pushes. *type: the stack entry's type.
+int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, VMOperand* operand, uint32_t* type)
+{
+    if (n >= count) return 0;
+    const VMFastEntry& entry = fast[n];
+    *operand = {VM_SOURCE_INT, 0, -1, 0, 0.0};
+    if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
+        *operand = {VM_SOURCE_ARGUMENT, argument, -1, 0, 0.0};
+        *type = VM_TYPE_VARIABLE;
+        return 2;
+    }
+    if (ReadIntPush(entry, words, &operand->integer)) {
+        *type = VM_TYPE_INT;
+        return 1;
+    }
+    const uint32_t word = VM_ReadWord(words + entry.at);
+    const uint8_t* after = words + entry.at + 4;
+    if (entry.single == VM_FAST_PUSH_LOCAL) {
+        *operand = {VM_SOURCE_LOCAL, int32_t(VM_ReadWord(after) & VM_VARREF_ID_MASK), entry.cache, 0, 0.0};
+        *type = VM_TYPE_VARIABLE;
+        return 1;
+    }
+    if (entry.single == VM_FAST_PUSH_CONSTANT && VM_FirstType(word) == VM_TYPE_DOUBLE) {
+        operand->source = VM_SOURCE_REAL;
+        const uint64_t bits = VM_ReadWord64(after);
+        std::memcpy(&operand->real, &bits, sizeof bits);
+        *type = VM_TYPE_DOUBLE;
+        return 1;
+    }
+    return 0;
+}
+
+bool IsOperator(VMFastOp op) { return op == VM_FAST_ADD || op == VM_FAST_SUB || op == VM_FAST_MUL || op == VM_FAST_SET; }
+
+// Two pushes and the operator that takes them, at fast[n]; the store or
+// branch after it joins the group.
+bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, VMOperation* operation)
+{
+    uint32_t leftType = 0;
+    uint32_t rightType = 0;
+    const int32_t leftCount = ReadOperandSource(fast, n, count, words, &operation->left, &leftType);
+    if (leftCount == 0) return false;
+    const int32_t rightCount = ReadOperandSource(fast, n + leftCount, count, words, &operation->right, &rightType);
+    if (rightCount == 0) return false;
+    const int32_t at = n + leftCount + rightCount;
+    if (at >= count || !IsOperator(fast[at].single)) return false;
+    const uint32_t word = VM_ReadWord(words + fast[at].at);
+    if (VM_SecondType(word) != leftType || VM_FirstType(word) != rightType) return false;
+    operation->op = fast[at].single;
+    operation->word = word;
+    operation->place = VM_RESULT_STACK;
+    operation->count = at + 1 - n;
+    const VMFastOp next = at + 1 < count ? fast[at + 1].single : VM_FAST_NONE;
+    const bool valueResult = leftType == VM_TYPE_VARIABLE || rightType == VM_TYPE_VARIABLE;
+    if (operation->op != VM_FAST_SET && valueResult && next == VM_FAST_POP_LOCAL) {
+        operation->place = VM_RESULT_LOCAL;
+        operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
+        operation->storeCache = fast[at + 1].cache;
+        ++operation->count;
+    } else if (operation->op == VM_FAST_SET && (next == VM_FAST_BRANCH_TRUE || next == VM_FAST_BRANCH_FALSE)) {
+        operation->place = next == VM_FAST_BRANCH_TRUE ? VM_RESULT_BRANCH_TRUE : VM_RESULT_BRANCH_FALSE;
+        operation->branchIndex = at + 1;
+        ++operation->count;
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, VMOperation* operations)
+{
+    int32_t used = 0;
+    for (int32_t n = 0; n < count; ++n) {
+        if (ReadOperation(fast, n, count, words, &operations[used])) {
+            fast[n].op = VM_FAST_OPERATION;
+            fast[n].aux = used++;
+        } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
+            fast[n].op = VM_FAST_PUSH_ARGUMENT_PAIR;
+            fast[n].aux = argument;
+        }
+    }
+    return used;
 }
 
 int32_t VMBuffer_PreparedCount() { return PreparedBuffers().Used(); }
@@ -155,6 +286,7 @@ void VMBuffer::Prepare()
     m_offsetMap = tables->offsetMap;
     m_fast = tables->fast;
     m_localCaches = tables->localCaches;
+    m_operations = tables->operations;
 }
 
 void VMBuffer::Release()
@@ -169,4 +301,5 @@ void VMBuffer::Release()
     m_offsetMap = nullptr;
     m_fast = nullptr;
     m_localCaches = nullptr;
+    m_operations = nullptr;
 }

@@ -58,11 +58,58 @@ enum VMFastOp : uint8_t {
     VM_FAST_BRANCH,         // b, bt, bf
     VM_FAST_BRANCH_TRUE,
     VM_FAST_BRANCH_FALSE,
+    VM_FAST_CALL_SCRIPT,    // call.i of a bytecode script that is no constructor
+    VM_FAST_RET_VALUE,      // ret.v inside a call
+    // Forms over a run of instructions, chosen by VM_ChooseGroups. The loop
+    // runs the whole run at once when every operand is of the common kinds,
+    // else the first instruction's own form and goes on one by one.
+    VM_FAST_PUSH_ARGUMENT_PAIR, // push.i -13, then push.v of an argument
+    VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
+    VM_FAST_END,                // the end of the code
+    VM_FAST_OP_COUNT
 };
 struct VMFastEntry {
-    VMFastOp op;
-    uint8_t length; // bytes of the instruction
-    int32_t cache;  // the local forms: their entry in the local-cell caches
+    VMFastOp op;     // what the loop runs here
+    VMFastOp single; // the instruction's own form (op, unless a group starts here)
+    uint8_t length;  // bytes of the instruction
+    int32_t at;      // its code offset
+    int32_t cache;   // the local forms: their entry in the local-cell caches
+    // Branches: the target's instruction number; a pair: the argument's
+    // number; an operation: its entry in the operation table.
+    int32_t aux;
+};
+
+// An operand of a grouped operation, with the stack entry it would have had.
+enum VMOperandSource : uint8_t {
+    VM_SOURCE_LOCAL,    // push.l.v of a local (id, cache)
+    VM_SOURCE_ARGUMENT, // push.i -13, push.v of argument number id
+    VM_SOURCE_INT,      // push.i or push of an .i operand
+    VM_SOURCE_REAL,     // push of a .d operand
+};
+struct VMOperand {
+    VMOperandSource source;
+    int32_t id;
+    int32_t cache;
+    int32_t integer;
+    double real;
+};
+// Where a grouped operation's result goes.
+enum VMResultPlace : uint8_t {
+    VM_RESULT_STACK,        // pushed, as the operator pushes it
+    VM_RESULT_LOCAL,        // then pop.v.v to a local (the store's id, cache)
+    VM_RESULT_BRANCH_TRUE,  // a comparison, then bt
+    VM_RESULT_BRANCH_FALSE, // a comparison, then bf
+};
+struct VMOperation {
+    VMOperand left;
+    VMOperand right;
+    VMFastOp op;          // VM_FAST_ADD, _SUB, _MUL or _SET
+    VMResultPlace place;
+    uint32_t word;        // the operator's word
+    int32_t count;        // instructions the group covers
+    int32_t storeId;      // VM_RESULT_LOCAL
+    int32_t storeCache;
+    int32_t branchIndex;  // the branches: the branch's instruction number
 };
 // The member cell a local access found last: right while the locals object
 // is the same and no object has been registered since (only a registration
@@ -78,8 +125,9 @@ struct VMPreparedTables {
     const uint8_t* words;
     VMHandler* handlers;
     int32_t* offsetMap;
-    VMFastEntry* fast;         // one per instruction
+    VMFastEntry* fast;         // one per instruction, then VM_FAST_END
     VMLocalCache* localCaches; // one per local access with a fast form
+    VMOperation* operations;   // one per VM_FAST_OPERATION group
     int32_t instructionCount;
     int32_t users; // buffers holding these tables
 };
@@ -106,6 +154,7 @@ public:
     int32_t* m_offsetMap = nullptr;
     VMFastEntry* m_fast = nullptr;
     VMLocalCache* m_localCaches = nullptr;
+    VMOperation* m_operations = nullptr;
     VMPreparedTables* m_tables = nullptr;
 
 private:
@@ -118,6 +167,10 @@ VMHandler VM_ChooseHandler(uint32_t word, const uint8_t* operand);
 // The loop's own form for an instruction whose handler was chosen as given
 // (VM_FAST_NONE: the loop calls the handler).
 VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handler);
+// Turns runs of instructions whose forms the loop can carry out together
+// into groups: fast[n] of the instructions' forms, their code words.
+// Answers the number of operation records written to operations (at most n).
+int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t n, const uint8_t* words, VMOperation* operations);
 // The number of instructions in size bytes of code.
 int32_t VM_CountInstructions(const uint8_t* words, int32_t size);
 // Buffers over distinct code words that are prepared now (tests).

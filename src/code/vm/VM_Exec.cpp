@@ -25,6 +25,8 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "run/Run_Main.h"
+#include "script/Script_Class.h"
+#include "script/Script_Main.h"
 
 VMContext* g_VMContext = nullptr;
 int64_t g_VMRunCount = 0;
@@ -102,6 +104,7 @@ void EnterBuffer(VMContext* context, VMBuffer* buffer)
     context->offsetMap = buffer->m_offsetMap;
     context->fast = buffer->m_fast;
     context->localCaches = buffer->m_localCaches;
+    context->operations = buffer->m_operations;
     context->nextHandler = context->offsetMap[context->pc / 4];
 }
 
@@ -300,19 +303,39 @@ struct FastNumber {
     double AsReal() const { return real ? d : double(i); }
 };
 
-inline __attribute__((always_inline)) bool ReadFastNumber(uint32_t type, const uint8_t* at, FastNumber* n)
+inline __attribute__((always_inline)) bool ReadFastValue(const RValue* v, FastNumber* n)
 {
-    switch (type) {
-    case VM_TYPE_DOUBLE: *n = {true, VMStack_Read<double>(at), 0}; return true;
-    case VM_TYPE_INT: *n = {false, 0, VMStack_Read<int32_t>(at)}; return true;
-    default: break;
-    }
-    const auto* v = reinterpret_cast<const RValue*>(at);
     const uint32_t kind = v->kind & kKindMask;
     if (kind == VALUE_REAL || kind == VALUE_BOOL) *n = {true, v->real, 0};
     else if (kind == VALUE_INT32) *n = {false, 0, v->i32};
     else return false;
     return true;
+}
+
+inline __attribute__((always_inline)) bool ReadFastNumber(uint32_t type, const uint8_t* at, FastNumber* n)
+{
+    switch (type) {
+    case VM_TYPE_DOUBLE: *n = {true, VMStack_Read<double>(at), 0}; return true;
+    case VM_TYPE_INT: *n = {false, 0, VMStack_Read<int32_t>(at)}; return true;
+    default: return ReadFastValue(reinterpret_cast<const RValue*>(at), n);
+    }
+}
+
+// What the pushes of a grouped operand would have pushed, when that is a
+// number the fast forms take.
+inline __attribute__((always_inline)) bool ReadOperand(const VMOperand& operand, ZBObjectBase* locals, VMLocalCache* caches, FastNumber* n)
+{
+    switch (operand.source) {
+    case VM_SOURCE_LOCAL: {
+        if (locals == nullptr) return false;
+        const RValue* cell = CachedLocal(caches[operand.cache], locals, operand.id);
+        return cell != nullptr && ReadFastValue(cell, n);
+    }
+    case VM_SOURCE_ARGUMENT: return operand.id < g_CurrentArgCount && ReadFastValue(&g_CurrentArgs[operand.id], n);
+    case VM_SOURCE_INT: *n = {false, 0, operand.integer}; return true;
+    case VM_SOURCE_REAL: *n = {true, operand.real, 0}; return true;
+    }
+    return false;
 }
 
 int32_t ApplyInt32(VMFastOp op, int32_t a, int32_t b)
@@ -324,18 +347,13 @@ int32_t ApplyInt32(VMFastOp op, int32_t a, int32_t b)
 
 double ApplyReal(VMFastOp op, double a, double b) { return op == VM_FAST_ADD ? a + b : op == VM_FAST_SUB ? a - b : a * b; }
 
-// add, sub and mul as their handlers compute them for these operands; null
-// when an operand is of another kind.
-inline __attribute__((always_inline)) uint8_t* FastArithmetic(VMFastOp op, uint32_t word, uint8_t* sp)
+// add, sub and mul as their handlers compute them for these operands, the
+// result pushed as a value when an operand was one, else as a raw entry.
+inline __attribute__((always_inline)) uint8_t* PushArithmetic(VMFastOp op, const FastNumber& left, const FastNumber& right, bool value,
+                                                              uint8_t* sp)
 {
-    const uint32_t rightType = VM_FirstType(word);
-    const uint32_t leftType = VM_SecondType(word);
-    FastNumber right;
-    FastNumber left;
-    if (!ReadFastNumber(rightType, sp, &right) || !ReadFastNumber(leftType, sp + VMStack_EntryBytes(rightType), &left)) return nullptr;
-    sp += VMStack_EntryBytes(rightType) + VMStack_EntryBytes(leftType);
     const bool real = left.real || right.real;
-    if (leftType != VM_TYPE_VARIABLE && rightType != VM_TYPE_VARIABLE) {
+    if (!value) {
         if (real) return VMStack_Push<double>(sp, ApplyReal(op, left.AsReal(), right.AsReal()));
         return VMStack_Push<int32_t>(sp, ApplyInt32(op, left.i, right.i));
     }
@@ -353,201 +371,53 @@ inline __attribute__((always_inline)) uint8_t* FastArithmetic(VMFastOp op, uint3
     return sp;
 }
 
-inline __attribute__((always_inline)) uint8_t* FastCompare(uint32_t word, uint8_t* sp)
+// The stack operands of add, sub, mul and set; false when one is of another
+// kind. *after: the stack without them.
+inline __attribute__((always_inline)) bool ReadStackOperands(uint32_t word, uint8_t* sp, FastNumber* left, FastNumber* right,
+                                                             uint8_t** after)
 {
     const uint32_t rightType = VM_FirstType(word);
     const uint32_t leftType = VM_SecondType(word);
-    FastNumber right;
-    FastNumber left;
-    if (!ReadFastNumber(rightType, sp, &right) || !ReadFastNumber(leftType, sp + VMStack_EntryBytes(rightType), &left)) return nullptr;
-    const bool result = VM_CompareReals(VM_CompareKind(word), left.AsReal(), right.AsReal());
-    return VMStack_Push<int32_t>(sp + VMStack_EntryBytes(rightType) + VMStack_EntryBytes(leftType), result ? 1 : 0);
+    if (!ReadFastNumber(rightType, sp, right) || !ReadFastNumber(leftType, sp + VMStack_EntryBytes(rightType), left)) return false;
+    *after = sp + VMStack_EntryBytes(rightType) + VMStack_EntryBytes(leftType);
+    return true;
 }
 
-// The instructions of the running code until it ends or a script exception
-// is being delivered. pc, the handler index and the code's tables live in
-// locals; the context gets them back before every handler call and at the
-// end, so handlers, errors and the collector see what they always saw. *spOut
-// follows every handler call: when one throws it holds the stack as the
-// handler found it.
-void RunInstructions(VMContext* context, uint8_t** spOut)
+bool HasValueOperand(uint32_t word) { return VM_FirstType(word) == VM_TYPE_VARIABLE || VM_SecondType(word) == VM_TYPE_VARIABLE; }
+
+// What the operator of the word (add, sub, mul or set) pushes for these
+// operands.
+inline __attribute__((always_inline)) uint8_t* PushOperatorResult(VMFastOp op, uint32_t word, const FastNumber& left, const FastNumber& right,
+                                                                  uint8_t* sp)
 {
-    uint8_t* sp = *spOut;
-    int32_t pc;
-    int32_t index;
-    const uint8_t* words;
-    int32_t size;
-    VMHandler* handlers;
-    const int32_t* offsetMap;
-    const VMFastEntry* fast;
-    VMLocalCache* caches;
-    const uint8_t* headroom;
-    auto reload = [&] {
-        pc = context->pc;
-        index = context->nextHandler;
-        words = context->codeWords;
-        size = context->codeSize;
-        handlers = context->handlers;
-        offsetMap = context->offsetMap;
-        fast = context->fast;
-        caches = context->localCaches;
-        headroom = context->stackBlock + VM_STACK_HEADROOM;
-    };
-    auto save = [&](int32_t at) {
-        context->pc = pc;
-        context->nextHandler = index;
-        context->currentInstruction = at;
-        *spOut = sp;
-    };
-    auto branch = [&](int32_t at, uint32_t word) {
-        if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
-            save(at);
-            g_VMPumpMessages();
-        }
-        pc = VM_BranchTarget(at, word);
-        index = offsetMap[pc / 4];
-    };
-    reload();
-    while (pc < size) {
-        if (sp < headroom) {
-            save(pc);
-            sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
-            headroom = context->stackBlock + VM_STACK_HEADROOM;
-        }
-        const int32_t at = pc;
-        const uint32_t word = VM_ReadWord(words + at);
-        const uint8_t* operand = words + at + 4;
-        const VMFastEntry entry = fast[index++];
-        pc = at + entry.length;
-        switch (entry.op) {
-        case VM_FAST_PUSH_IMMEDIATE: sp = VMStack_Push<int32_t>(sp, VM_Immediate(word)); continue;
-        case VM_FAST_PUSH_CONSTANT: {
-            if (VMStack_EntryBytes(VM_FirstType(word)) == 8) sp = VMStack_Push<uint64_t>(sp, VM_ReadWord64(operand));
-            else sp = VMStack_Push<uint32_t>(sp, VM_ReadWord(operand));
-            continue;
-        }
-        case VM_FAST_PUSH_LOCAL:
-            if (ZBObjectBase* locals = context->locals) {
-                const RValue* cell = CachedLocal(caches[entry.cache], locals, int32_t(VM_ReadWord(operand) & VM_VARREF_ID_MASK));
-                if (cell != nullptr && IsPlainNumber(cell)) {
-                    sp -= sizeof(RValue);
-                    std::memcpy(sp, cell, sizeof(RValue));
-                    continue;
-                }
-            }
-            break;
-        case VM_FAST_POP_LOCAL:
-            if (ZBObjectBase* locals = context->locals; locals != nullptr && IsPlainNumber(VMStack_Value(sp))) {
-                RValue* cell = CachedLocal(caches[entry.cache], locals, int32_t(VM_ReadWord(operand) & VM_VARREF_ID_MASK));
-                // A missing cell is made by the handler.
-                const uint32_t kind = cell != nullptr ? cell->kind & kKindMask : VALUE_ARRAY;
-                if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET || (cell != nullptr && IsPlainNumber(cell))) {
-                    std::memcpy(cell, sp, sizeof(RValue));
-                    VMStack_SetUndefined(VMStack_Value(sp));
-                    sp += sizeof(RValue);
-                    continue;
-                }
-            }
-            break;
-        case VM_FAST_PUSH_ARGUMENT: {
-            const int32_t number = int32_t(VM_ReadWord(operand) & 0xFF);
-            if (VMStack_Read<int32_t>(sp) == VM_TARGET_ARGUMENT && number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) {
-                sp += 4 - int32_t(sizeof(RValue));
-                std::memcpy(sp, &g_CurrentArgs[number], sizeof(RValue));
-                continue;
-            }
-            break;
-        }
-        case VM_FAST_CONV_INT_VALUE: {
-            const int32_t n = VMStack_Read<int32_t>(sp);
-            sp -= 12;
-            VMStack_Value(sp)->real = double(n);
-            VMStack_Value(sp)->kind = VALUE_REAL;
-            continue;
-        }
-        case VM_FAST_ADD:
-        case VM_FAST_SUB:
-        case VM_FAST_MUL:
-            if (uint8_t* done = FastArithmetic(entry.op, word, sp)) {
-                sp = done;
-                continue;
-            }
-            break;
-        case VM_FAST_SET:
-            if (uint8_t* done = FastCompare(word, sp)) {
-                sp = done;
-                continue;
-            }
-            break;
-        case VM_FAST_BRANCH: branch(at, word); continue;
-        case VM_FAST_BRANCH_TRUE:
-        case VM_FAST_BRANCH_FALSE: {
-            const bool taken = (VMStack_Read<int32_t>(sp) != 0) == (entry.op == VM_FAST_BRANCH_TRUE);
-            sp += 4;
-            if (taken) {
-                branch(at, word);
-            } else if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
-                save(at);
-                g_VMPumpMessages();
-            }
-            continue;
-        }
-        case VM_FAST_NONE: break;
-        }
-        save(at);
-        sp = handlers[index - 1](word, sp, const_cast<uint8_t*>(operand), context);
-        *spOut = sp;
-        if (g_ExceptionUnwinding) return;
-        reload();
-    }
-    context->pc = pc;
-    context->nextHandler = index;
-    *spOut = sp;
+    if (op == VM_FAST_SET) return VMStack_Push<int32_t>(sp, VM_CompareReals(VM_CompareKind(word), left.AsReal(), right.AsReal()) ? 1 : 0);
+    return PushArithmetic(op, left, right, HasValueOperand(word), sp);
 }
 
-} // namespace
-
-void VM_RunLoop(VMContext* context, RValue* result)
+// The cell a store of a number into a local may overwrite as plain bits:
+// one that holds nothing or a number. Null when the handler must store.
+inline __attribute__((always_inline)) RValue* PlainLocalCell(ZBObjectBase* locals, VMLocalCache& cache, int32_t id)
 {
-    ++g_VMRunCount;
-    uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
-    const int32_t argCount = g_CurrentArgCount;
-    context->nextHandler = context->offsetMap[context->pc / 4];
-    bool unwound = false;
-    for (;;) {
-        while (context->pc < context->codeSize) {
-            try {
-                RunInstructions(context, &sp);
-            } catch (const ZBQNLException& exception) {
-                DeliverException(exception);
-            }
-            if (g_ExceptionUnwinding) {
-                if (s_catch.context != context) {
-                    unwound = true;
-                    break;
-                }
-                sp = ResumeAtHandler(context);
-            }
-        }
-        if (unwound || context->depth == 0) break;
-        // A called function that runs off its end returns real 0.
-        try {
-            sp = VM_PopFrame(context) - kValueBytes;
-            Value_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
-        } catch (const ZBQNLException& exception) {
-            DeliverException(exception);
-            if (g_ExceptionUnwinding && s_catch.context != context) break;
-            if (g_ExceptionUnwinding) sp = ResumeAtHandler(context);
-        }
-    }
-    g_CurrentArgCount = argCount;
-    if (!unwound && result != nullptr && sp < reinterpret_cast<uint8_t*>(context->frame)) {
-        Value_Free(result);
-        std::memcpy(result, sp, sizeof(RValue));
-    }
+    if (locals == nullptr) return nullptr;
+    RValue* cell = CachedLocal(cache, locals, id);
+    if (cell == nullptr) return nullptr;
+    const uint32_t kind = cell->kind & kKindMask;
+    return kind == VALUE_UNDEFINED || kind == VALUE_UNSET || IsPlainNumber(cell) ? cell : nullptr;
 }
 
-uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc, ZBObjectBase* locals, bool noLocals)
+// A script call the loop can enter itself: one VM_CallScript would take
+// straight to its frame push (no trace line, no constructor count).
+inline __attribute__((always_inline)) CCode* PlainScriptCode(int32_t id)
+{
+    const CScript* script = Script_GetByIndex(id - VM_SCRIPT_ID_BASE);
+    CCode* code = script != nullptr ? script->m_code : nullptr;
+    if (code == nullptr || code->m_bytecode == nullptr || g_VMTraceCodeNames || (uint32_t(code->m_flags) & 0x80000000u) != 0) return nullptr;
+    return code;
+}
+
+// The call entry and exit of VM_PushFrame and VM_PopFrame, which the loop
+// also makes itself for the calls and returns it carries out.
+inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc, ZBObjectBase* locals, bool noLocals)
 {
     if (sp < context->stackBlock + VM_STACK_GROW_BYTES) sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
     if (argc < code->m_args) {
@@ -597,7 +467,7 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
     return reinterpret_cast<uint8_t*>(header);
 }
 
-uint8_t* VM_PopFrame(VMContext* context)
+inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 {
     VMFrameHeader* header = context->frame;
     if (header->marker != VM_FRAME_MARKER) __builtin_trap();
@@ -630,6 +500,286 @@ uint8_t* VM_PopFrame(VMContext* context)
     g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
     return above + kValueBytes * calleeArgCount;
 }
+
+// The instructions of the running code until it ends or a script exception
+// is being delivered. Dispatch is threaded through the prepared forms: each
+// form ends by jumping straight to the next one's code. The instruction
+// number and the code's tables live in locals; pc is the running entry's
+// offset and length, given back to the context before every handler call
+// and at the end, so handlers, errors and the collector see what they
+// always saw. *spOut follows every handler call: when one throws it holds
+// the stack as the handler found it.
+void RunInstructions(VMContext* context, uint8_t** spOut)
+{
+    static void* const kForms[VM_FAST_OP_COUNT] = {
+        &&none,       &&push_immediate, &&push_constant, &&push_local,    &&pop_local,      &&push_argument,
+        &&conv_int,   &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
+        &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&argument_pair,  &&operation,
+        &&end,
+    };
+    uint8_t* sp = *spOut;
+    int32_t index;
+    const uint8_t* words;
+    VMHandler* handlers;
+    const VMFastEntry* fast;
+    VMLocalCache* caches;
+    const VMOperation* operations;
+    const uint8_t* headroom;
+    const VMFastEntry* entry;
+    auto reload = [&] {
+        index = context->nextHandler;
+        words = context->codeWords;
+        handlers = context->handlers;
+        fast = context->fast;
+        caches = context->localCaches;
+        operations = context->operations;
+        headroom = context->stackBlock + VM_STACK_HEADROOM;
+    };
+    // The context as the handler of the running entry finds it.
+    auto save = [&] {
+        context->pc = entry->at + entry->length;
+        context->nextHandler = index + 1;
+        context->currentInstruction = entry->at;
+        *spOut = sp;
+    };
+    // Every branch counts, taken or not; the message pump sees the context
+    // as the branch's handler would.
+    auto countBranch = [&] {
+        if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
+            save();
+            g_VMPumpMessages();
+        }
+    };
+#define VM_NEXT()                                                                                                                         \
+    do {                                                                                                                                  \
+        entry = &fast[index];                                                                                                             \
+        if (sp < headroom) goto grow;                                                                                                     \
+        goto* kForms[entry->op];                                                                                                          \
+    } while (0)
+#define VM_SINGLE() goto* kForms[entry->single]
+#define VM_WORD() VM_ReadWord(words + entry->at)
+#define VM_OPERAND() (words + entry->at + 4)
+
+    if (context->pc >= context->codeSize) return;
+    reload();
+    VM_NEXT();
+
+grow:
+    save();
+    sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
+    headroom = context->stackBlock + VM_STACK_HEADROOM;
+    goto* kForms[entry->op];
+
+push_immediate:
+    sp = VMStack_Push<int32_t>(sp, VM_Immediate(VM_WORD()));
+    ++index;
+    VM_NEXT();
+
+push_constant:
+    if (VMStack_EntryBytes(VM_FirstType(VM_WORD())) == 8) sp = VMStack_Push<uint64_t>(sp, VM_ReadWord64(VM_OPERAND()));
+    else sp = VMStack_Push<uint32_t>(sp, VM_ReadWord(VM_OPERAND()));
+    ++index;
+    VM_NEXT();
+
+push_local:
+    if (ZBObjectBase* locals = context->locals) {
+        const RValue* cell = CachedLocal(caches[entry->cache], locals, int32_t(VM_ReadWord(VM_OPERAND()) & VM_VARREF_ID_MASK));
+        if (cell != nullptr && IsPlainNumber(cell)) {
+            sp -= sizeof(RValue);
+            std::memcpy(sp, cell, sizeof(RValue));
+            ++index;
+            VM_NEXT();
+        }
+    }
+    goto none;
+
+pop_local:
+    if (IsPlainNumber(VMStack_Value(sp))) {
+        // A missing cell is made by the handler.
+        if (RValue* cell = PlainLocalCell(context->locals, caches[entry->cache], int32_t(VM_ReadWord(VM_OPERAND()) & VM_VARREF_ID_MASK))) {
+            std::memcpy(cell, sp, sizeof(RValue));
+            sp += sizeof(RValue);
+            ++index;
+            VM_NEXT();
+        }
+    }
+    goto none;
+
+push_argument: {
+    const int32_t number = int32_t(VM_ReadWord(VM_OPERAND()) & 0xFF);
+    if (VMStack_Read<int32_t>(sp) == VM_TARGET_ARGUMENT && number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) {
+        sp += 4 - int32_t(sizeof(RValue));
+        std::memcpy(sp, &g_CurrentArgs[number], sizeof(RValue));
+        ++index;
+        VM_NEXT();
+    }
+    goto none;
+}
+
+argument_pair: {
+    const int32_t number = entry->aux;
+    if (number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) {
+        sp -= sizeof(RValue);
+        std::memcpy(sp, &g_CurrentArgs[number], sizeof(RValue));
+        index += 2;
+        VM_NEXT();
+    }
+    VM_SINGLE();
+}
+
+conv_int: {
+    const int32_t n = VMStack_Read<int32_t>(sp);
+    sp -= 12;
+    VMStack_Value(sp)->real = double(n);
+    VMStack_Value(sp)->kind = VALUE_REAL;
+    ++index;
+    VM_NEXT();
+}
+
+stack_operator: {
+    const uint32_t word = VM_WORD();
+    FastNumber left;
+    FastNumber right;
+    uint8_t* after;
+    if (!ReadStackOperands(word, sp, &left, &right, &after)) goto none;
+    sp = PushOperatorResult(entry->op, word, left, right, after);
+    ++index;
+    VM_NEXT();
+}
+
+branch:
+    countBranch();
+    index = entry->aux;
+    VM_NEXT();
+
+branch_if: {
+    const bool taken = (VMStack_Read<int32_t>(sp) != 0) == (entry->op == VM_FAST_BRANCH_TRUE);
+    sp += 4;
+    countBranch();
+    index = taken ? entry->aux : index + 1;
+    VM_NEXT();
+}
+
+operation: {
+    const VMOperation& operation = operations[entry->aux];
+    ZBObjectBase* locals = context->locals;
+    FastNumber left;
+    FastNumber right;
+    if (!ReadOperand(operation.left, locals, caches, &left) || !ReadOperand(operation.right, locals, caches, &right)) VM_SINGLE();
+    switch (operation.place) {
+    case VM_RESULT_STACK:
+        sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
+        index += operation.count;
+        VM_NEXT();
+    case VM_RESULT_LOCAL: {
+        RValue* cell = PlainLocalCell(locals, caches[operation.storeCache], operation.storeId);
+        if (cell == nullptr) VM_SINGLE();
+        // The result is made where the operator would push it, then stored.
+        PushArithmetic(operation.op, left, right, true, sp);
+        std::memcpy(cell, sp - sizeof(RValue), sizeof(RValue));
+        index += operation.count;
+        VM_NEXT();
+    }
+    case VM_RESULT_BRANCH_TRUE:
+    case VM_RESULT_BRANCH_FALSE: {
+        const bool result = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
+        entry = &fast[operation.branchIndex];
+        index = operation.branchIndex;
+        countBranch();
+        index = result == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
+        VM_NEXT();
+    }
+    }
+    VM_SINGLE();
+}
+
+call_script:
+    if (CCode* code = PlainScriptCode(VMStack_Read<int32_t>(VM_OPERAND()))) {
+        save();
+        sp = PushFrame(context, sp, code, VM_Immediate(VM_WORD()), nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
+        goto resume;
+    }
+    goto none;
+
+ret_value:
+    if (context->depth > 0) {
+        RValue returned;
+        std::memcpy(&returned, sp, sizeof returned);
+        save();
+        sp = PopFrame(context) - sizeof(RValue);
+        std::memcpy(sp, &returned, sizeof returned);
+        goto resume;
+    }
+    goto none;
+
+none:
+    save();
+    sp = handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
+resume:
+    *spOut = sp;
+    if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;
+    reload();
+    VM_NEXT();
+
+end:
+    context->pc = context->codeSize;
+    context->nextHandler = index;
+    *spOut = sp;
+#undef VM_NEXT
+#undef VM_SINGLE
+#undef VM_WORD
+#undef VM_OPERAND
+}
+
+} // namespace
+
+
+void VM_RunLoop(VMContext* context, RValue* result)
+{
+    ++g_VMRunCount;
+    uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
+    const int32_t argCount = g_CurrentArgCount;
+    context->nextHandler = context->offsetMap[context->pc / 4];
+    bool unwound = false;
+    for (;;) {
+        while (context->pc < context->codeSize) {
+            try {
+                RunInstructions(context, &sp);
+            } catch (const ZBQNLException& exception) {
+                DeliverException(exception);
+            }
+            if (g_ExceptionUnwinding) {
+                if (s_catch.context != context) {
+                    unwound = true;
+                    break;
+                }
+                sp = ResumeAtHandler(context);
+            }
+        }
+        if (unwound || context->depth == 0) break;
+        // A called function that runs off its end returns real 0.
+        try {
+            sp = VM_PopFrame(context) - kValueBytes;
+            Value_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+        } catch (const ZBQNLException& exception) {
+            DeliverException(exception);
+            if (g_ExceptionUnwinding && s_catch.context != context) break;
+            if (g_ExceptionUnwinding) sp = ResumeAtHandler(context);
+        }
+    }
+    g_CurrentArgCount = argCount;
+    if (!unwound && result != nullptr && sp < reinterpret_cast<uint8_t*>(context->frame)) {
+        Value_Free(result);
+        std::memcpy(result, sp, sizeof(RValue));
+    }
+}
+
+uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc, ZBObjectBase* locals, bool noLocals)
+{
+    return PushFrame(context, sp, code, argc, locals, noLocals);
+}
+
+uint8_t* VM_PopFrame(VMContext* context) { return PopFrame(context); }
 
 void VM_RaiseFatal(VMContext* context, const char* format, ...)
 {

@@ -84,6 +84,7 @@ struct VMContext {
     int32_t* offsetMap;
     VMFastEntry* fast;
     VMLocalCache* localCaches;
+    VMOperation* operations;
 };
 
 // The innermost run, null while no bytecode runs.

@@ -587,34 +587,6 @@ bool IsOrdering(int32_t kind) { return kind != VM_CMP_EQ && kind != VM_CMP_NE; }
 
 // The comparison of a known order: c < 0, 0 or > 0; unordered: only "not
 // equal" holds.
-bool FromOrder(int32_t kind, int32_t c)
-{
-    switch (kind) {
-    case VM_CMP_LT: return c < 0;
-    case VM_CMP_LE: return c <= 0;
-    case VM_CMP_EQ: return c == 0;
-    case VM_CMP_NE: return c != 0;
-    case VM_CMP_GE: return c >= 0;
-    case VM_CMP_GT: return c > 0;
-    default: return false;
-    }
-}
-
-bool CompareDifference(int32_t kind, double d)
-{
-    const double e = g_MathEpsilon;
-    if (std::isnan(d)) return kind == VM_CMP_NE;
-    switch (kind) {
-    case VM_CMP_LT: return d < -e;
-    case VM_CMP_LE: return d <= e;
-    case VM_CMP_EQ: return d >= -e && d <= e;
-    case VM_CMP_NE: return d < -e || d > e;
-    case VM_CMP_GE: return d >= -e;
-    case VM_CMP_GT: return d > e;
-    default: return false;
-    }
-}
-
 bool IsNumeric(SetCls c) { return c == SetCls::Number || c == SetCls::Int32 || c == SetCls::Int64 || c == SetCls::Bool; }
 
 double SetReal(const SetOperand& o) { return o.cls == SetCls::Number ? o.r : double(o.l); }
@@ -623,7 +595,7 @@ bool CompareNumbers(int32_t kind, const SetOperand& a, const SetOperand& b)
 {
     if (a.cls != SetCls::Number && b.cls != SetCls::Number) {
         const int64_t d = Sub64(a.l, b.l);
-        return CompareDifference(kind, double(d));
+        return VM_CompareDifference(kind, double(d));
     }
     return VM_CompareReals(kind, SetReal(a), SetReal(b));
 }
@@ -661,7 +633,7 @@ bool CompareOperands(VMContext* context, int32_t kind, const SetOperand& a, cons
             const bool equal = a.s == b.s || std::strcmp(x, y) == 0;
             *result = kind == VM_CMP_EQ ? equal : !equal;
         } else {
-            *result = FromOrder(kind, std::strcmp(x, y));
+            *result = VM_CompareOrder(kind, std::strcmp(x, y));
         }
         return true;
     }
@@ -686,11 +658,11 @@ bool CompareOperands(VMContext* context, int32_t kind, const SetOperand& a, cons
     if (a.cls == SetCls::PointerLike && b.cls == SetCls::PointerLike) {
         const int64_t x = int64_t(a.payload);
         const int64_t y = int64_t(b.payload);
-        *result = FromOrder(kind, x == y ? 0 : x < y ? -1 : 1);
+        *result = VM_CompareOrder(kind, x == y ? 0 : x < y ? -1 : 1);
         return true;
     }
     if (a.cls == SetCls::Undefined && b.cls == SetCls::Undefined) {
-        *result = FromOrder(kind, a.payload == b.payload ? 0 : 2) && (kind != VM_CMP_LT && kind != VM_CMP_GT);
+        *result = VM_CompareOrder(kind, a.payload == b.payload ? 0 : 2) && (kind != VM_CMP_LT && kind != VM_CMP_GT);
         return true;
     }
     *result = kind == VM_CMP_NE;
@@ -698,12 +670,6 @@ bool CompareOperands(VMContext* context, int32_t kind, const SetOperand& a, cons
 }
 
 } // namespace
-
-bool VM_CompareReals(int32_t kind, double x, double y)
-{
-    if (std::isinf(x) && std::isinf(y)) return FromOrder(kind, x == y ? 0 : x < y ? -1 : 1);
-    return CompareDifference(kind, x - y);
-}
 
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {

@@ -9,9 +9,11 @@
 // stack releases what it owned on every path that ends the instruction.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "code/Code_Operators.h"
 #include "code/Code_Value.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Format.h"
@@ -113,9 +115,44 @@ constexpr VMHandlerSet VM_MakeHandlerSet()
                         VM_DoPopToLocal, VM_DoConvIntToValue, VM_DoCallBuiltin, VM_DoCallScript};
 }
 
+// The comparison of `set` from an order (-1, 0, 1); kind 1 to 6.
+inline bool VM_CompareOrder(int32_t kind, int32_t c)
+{
+    switch (kind) {
+    case VM_CMP_LT: return c < 0;
+    case VM_CMP_LE: return c <= 0;
+    case VM_CMP_EQ: return c == 0;
+    case VM_CMP_NE: return c != 0;
+    case VM_CMP_GE: return c >= 0;
+    case VM_CMP_GT: return c > 0;
+    default: return false;
+    }
+}
+
+// The comparison of `set` from a difference left - right, with the math
+// epsilon; not a number is only unequal.
+inline bool VM_CompareDifference(int32_t kind, double d)
+{
+    const double e = g_MathEpsilon;
+    if (std::isnan(d)) return kind == VM_CMP_NE;
+    switch (kind) {
+    case VM_CMP_LT: return d < -e;
+    case VM_CMP_LE: return d <= e;
+    case VM_CMP_EQ: return d >= -e && d <= e;
+    case VM_CMP_NE: return d < -e || d > e;
+    case VM_CMP_GE: return d >= -e;
+    case VM_CMP_GT: return d > e;
+    default: return false;
+    }
+}
+
 // The comparison of `set` between two numbers taken as reals (the left one
-// first), with the math epsilon; kind 1 to 6.
-bool VM_CompareReals(int32_t kind, double left, double right);
+// first); two infinities compare by their order.
+inline bool VM_CompareReals(int32_t kind, double x, double y)
+{
+    if (std::isinf(x) && std::isinf(y)) return VM_CompareOrder(kind, x == y ? 0 : x < y ? -1 : 1);
+    return VM_CompareDifference(kind, x - y);
+}
 
 // ---- calls -------------------------------------------------------------------
 

@@ -121,6 +121,45 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
          "error: DoAdd :2: undefined value"},
         {"a bool operand of add is still refused", {{"main", "push.b true\npush.i 1\nadd.i.b\nconv.i.v\nret.v\n"}},
          "error: DoAdd :: Execution Error"},
+        // Pushes with their operator and store or branch, run as one step
+        // only while every operand is a number.
+        {"a string local before a grouped sum goes to the handlers",
+         {{"main", "push.s \"ab\"\nconv.s.v\npop.v.v $s$ {imm=-7 noindex}\npush.l.v $s$ {imm=-7}\npush.i 1\nadd.i.v\nret.v\n"}},
+         "error: DoAdd :: Execution Error"},
+        {"a grouped sum stored over a string releases it",
+         {{"main", "push.s \"x\"\nconv.s.v\npop.v.v $s$ {imm=-7 noindex}\npush.d 2.500000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\n"
+                   "push.l.v $i$ {imm=-7}\npush.i 1\nadd.i.v\npop.v.v $s$ {imm=-7 noindex}\npush.l.v $s$ {imm=-7}\nret.v\n"}},
+         "real 3.5"},
+        {"a grouped sum into a local not made yet makes it",
+         {{"main", "push.d 2.500000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\npush.l.v $i$ {imm=-7}\nmul.v.v\n"
+                   "pop.v.v $t$ {imm=-7 noindex}\npush.l.v $t$ {imm=-7}\nret.v\n"}},
+         "real 6.25"},
+        {"a string argument compared for equality branches as unequal",
+         {{"main", "push.s \"abc\"\nconv.s.v\ncall.i f {imm=1}\nret.v\n"},
+          {"f", kArgument + "push.i 2\nset.i.v {cmp=eq}\nbf no\npush.d 1.000000\nconv.d.v\nret.v\nno: push.d 0.000000\nconv.d.v\nret.v\n", 1}},
+         "real 0"},
+        {"a string argument compared for order still raises",
+         {{"main", "push.s \"abc\"\nconv.s.v\ncall.i fib {imm=1}\nret.v\n"}, {"fib", kFib, 1}},
+         "error: unable to convert string \"abc\" to int64"},
+        {"a branch group to the end of a call returns real 0",
+         {{"main", "call.i f {imm=0}\nret.v\n"},
+          {"f", "push.d 1.000000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\npush.i 2\nset.i.v {cmp=lt}\nbt done\n"
+                "push.d 9.000000\nconv.d.v\nret.v\ndone:\n"}},
+         "real 0"},
+        // Script calls and returns the loop enters itself, beside the ones
+        // it leaves to the handler.
+        {"a call with fewer arguments than declared fills undefined",
+         {{"main", "call.i f {imm=0}\nret.v\n"}, {"f", "push.i -13\npush.v $unknown$ {id=1 noindex}\nret.v\n", 2}},
+         "undefined"},
+        {"a called function that runs off its end returns real 0",
+         {{"main", "call.i f {imm=0}\nret.v\n"}, {"f", "push.i 1\npopz.i\n"}},
+         "real 0"},
+        {"a constructor called directly is refused",
+         {{"main", "call.i make {imm=0}\nret.v\n"}, {"make", "exit\n", 0, 4, 0, true}},
+         "error: calling a constructor directly - constructors should only be called using new"},
+        {"a call as the last instruction of its caller returns to its end",
+         {{"main", "push.d 4.000000\nconv.d.v\ncall.i fib {imm=1}\n"}, {"fib", kFib, 1}},
+         "real 3"},
     };
     for (const LoopCase& c : cases) {
         const auto [fast, handled] = BothWays(c.scripts);
@@ -158,6 +197,73 @@ TEST_F(RunLoopForms, EveryBranchCountsTowardsTheMessagePump)
         EXPECT_EQ(g_VMBranchCount, 5000u);
         EXPECT_EQ(s_pumps, 1);
     }
+}
+
+TEST_F(RunLoopForms, TheMessagePumpSeesAGroupedBranchAsItsHandlerWould)
+{
+    // i = 0; do i = i + 1 while (i < 5000): the comparison and its branch run
+    // as one step. The pump must see the branch as the running instruction.
+    static int s_pumps;
+    static int32_t s_instruction;
+    static int32_t s_pc;
+    const std::string loop = "push.d 0.000000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\nloop: push.l.v $i$ {imm=-7}\npush.i 1\nadd.i.v\n"
+                             "pop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\npush.d 5000.000000\nset.d.v {cmp=lt}\nbt loop\n"
+                             "push.l.v $i$ {imm=-7}\nret.v\n";
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
+        g_VMHandlers = *handlers;
+        s_pumps = 0;
+        g_VMPumpMessages = [] {
+            ++s_pumps;
+            s_instruction = g_VMContext->currentInstruction;
+            s_pc = g_VMContext->pc;
+        };
+        g_VMBranchCount = 0;
+        EXPECT_EQ(Outcome({{"main", loop}}), "real 5000");
+        EXPECT_EQ(g_VMBranchCount, 5000u);
+        EXPECT_EQ(s_pumps, 1);
+        seen.emplace_back(s_instruction, s_pc);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0].second, seen[0].first + 4);
+}
+
+TEST(RunLoopFormChoice, PushesWithTheirOperatorAndStoreOrBranchBecomeOneGroup)
+{
+    // push.l, push.i, add.i.v, pop.v.v; then push.l, push.d, set.d.v, bt.
+    auto word = [](uint32_t op, uint32_t second, uint32_t first, int32_t low) {
+        return op << 24 | second << 20 | first << 16 | uint16_t(low);
+    };
+    const uint32_t local = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE | 100000;
+    std::vector<uint32_t> code = {word(VM_OP_PUSHLOC, 0, VM_TYPE_VARIABLE, VM_TARGET_LOCAL), local,
+                                  word(VM_OP_PUSHI, 0, VM_TYPE_IMMEDIATE, 1),
+                                  word(VM_OP_ADD, VM_TYPE_VARIABLE, VM_TYPE_INT, 0),
+                                  word(VM_OP_POP, VM_TYPE_VARIABLE, VM_TYPE_VARIABLE, VM_TARGET_LOCAL), local,
+                                  word(VM_OP_PUSHLOC, 0, VM_TYPE_VARIABLE, VM_TARGET_LOCAL), local,
+                                  word(VM_OP_PUSH, 0, VM_TYPE_DOUBLE, 0), 0, 0x40240000u,
+                                  word(VM_OP_SET, VM_TYPE_VARIABLE, VM_TYPE_DOUBLE, VM_CMP_LT << 8),
+                                  word(VM_OP_BT, 0, 0, 0) | (uint32_t(-12) & VM_BRANCH_OFFSET_MASK)};
+    VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
+    buffer.Prepare();
+    ASSERT_EQ(buffer.m_fast[0].op, VM_FAST_OPERATION);
+    EXPECT_EQ(buffer.m_fast[0].single, VM_FAST_PUSH_LOCAL);
+    const VMOperation& sum = buffer.m_operations[buffer.m_fast[0].aux];
+    EXPECT_EQ(sum.place, VM_RESULT_LOCAL);
+    EXPECT_EQ(sum.count, 4);
+    EXPECT_EQ(sum.right.source, VM_SOURCE_INT);
+    EXPECT_EQ(sum.right.integer, 1);
+    ASSERT_EQ(buffer.m_fast[4].op, VM_FAST_OPERATION);
+    const VMOperation& test = buffer.m_operations[buffer.m_fast[4].aux];
+    EXPECT_EQ(test.place, VM_RESULT_BRANCH_TRUE);
+    EXPECT_EQ(test.right.source, VM_SOURCE_REAL);
+    EXPECT_EQ(test.right.real, 10.0);
+    // The branch goes back to instruction 0; the end entry closes the table.
+    EXPECT_EQ(buffer.m_fast[7].aux, 0);
+    EXPECT_EQ(buffer.m_fast[8].op, VM_FAST_END);
+    // Inside the groups each instruction keeps its own form for entry by a
+    // branch or when an operand is of another kind.
+    EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_POP_LOCAL);
+    buffer.Release();
 }
 
 TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
