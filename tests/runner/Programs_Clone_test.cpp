@@ -1,6 +1,7 @@
-// Copies of values and instances end to end, in the interpreted program: a
-// persistent instance carried back into a persistent room that still holds
-// an instance of its id hands that instance its state and variables.
+// Copies of values and instances end to end, in the interpreted program:
+// variable_clone called by name from bytecode, and a persistent instance
+// carried back into a persistent room that still holds an instance of its
+// id, which hands that instance its state and variables.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -16,6 +17,15 @@ namespace {
 constexpr int32_t kFormatVersion = 17;
 
 Expr Self(const std::string& name) { return {"push.v $" + name + "$ {imm=-1 noindex}\n"}; }
+Expr GlobalVar(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}\n"}; }
+Expr Member(const Expr& object, const std::string& name) { return {object.code + "push.v $" + name + "$ {imm=-9 noindex}\n"}; }
+Expr NewStruct() { return Call("@@NewQNLObject@@", {}); }
+Expr Clone(const Expr& value) { return Call("variable_clone", {value}); }
+std::string SetGlobal(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
+std::string SetMember(const Expr& object, const std::string& name, const Expr& value)
+{
+    return object.code + value.code + "pop.v.v $" + name + "$ {imm=-9 noindex}\n";
+}
 Expr This() { return Call("@@This@@", {}); }
 std::string SetSelf(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-1 noindex}\n"; }
 std::string GoTo(int room) { return "push.i " + std::to_string(room) + "\nconv.i.v\npop.v.v $room$ {imm=-6 noindex}\nexit.i\n"; }
@@ -107,6 +117,62 @@ RoomGame CarriedBackGame()
     away.instances = {Placed(1, 100001, 7)};
     game.rooms = {home, away};
     return game;
+}
+
+// The message of an uncaught global object with these members shown.
+std::string Thrown(const std::string& members) { return "Unable to find a handler for exception { " + members + " }\n"; }
+
+struct CloneCase {
+    const char* title;
+    std::string setUp; // global-script code run before the values
+    std::vector<Expr> values;
+    std::string message;
+};
+
+TEST(CloneProgram, VariableCloneCopiesValueGraphs)
+{
+    const Expr s = GlobalVar("s"), c = GlobalVar("c"), a = GlobalVar("a"), b = GlobalVar("b");
+    const CloneCase cases[] = {
+        {"a self-referencing struct copies into one that refers to itself",
+         SetGlobal("s", NewStruct()) + SetMember(s, "me", s) + SetGlobal("c", Clone(s)),
+         {Distinct(Member(c, "me"), c), Distinct(c, s), Distinct(Member(s, "me"), s)},
+         Thrown(R"(s : { me : "Warning: recursive struct found" }, c : { me : "Warning: recursive struct found" }, results : [ 1,2,1 ])")},
+        {"a method bound to the copied struct is bound to the copy",
+         SetGlobal("s", NewStruct()) + SetMember(s, "m", Method(s, Int(kArrayLength))) + SetGlobal("c", Clone(s)),
+         {Distinct(Call("method_get_self", {Member(c, "m")}), c), Distinct(Call("method_get_self", {Member(s, "m")}), s)},
+         Thrown("s : { m : function array_length }, c : { m : function array_length }, results : [ 1,1 ]")},
+        {"depth 0 copies the array and shares what it holds",
+         SetGlobal("a", Array({Array({Int(1)}), NewStruct()})) + SetGlobal("b", Call("variable_clone", {a, Int(0)})),
+         {Distinct(a, b), Distinct(Call("array_get", {a, Int(0)}), Call("array_get", {b, Int(0)})),
+          Distinct(Call("array_get", {a, Int(1)}), Call("array_get", {b, Int(1)}))},
+         Thrown("a : [ [ 1 ],{  } ], b : [ [ 1 ],{  } ], results : [ 2,1,1 ]")},
+        {"plain values come back equal", "", {Clone(Int(5)), Clone(Str("text")), Clone(Undefined())}, Report(R"(5,"text",undefined)")},
+    };
+    for (const CloneCase& c : cases) EXPECT_EQ(MessageOf(RunThrowing(c.setUp + ThrowValues(c.values))), c.message) << c.title;
+}
+
+TEST(CloneProgram, CloningAnInstanceGivesTheInstanceWithTheShallowCopyLine)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    datafile::RoomRecord room;
+    room.instances = {Placed(0, 100001, 0)};
+    AddMinimalGame(file, GeneralOf({{}, {room}, {}, {}}));
+    WriteAssembledCode(file, {SetGlobal("results", Array({Distinct(Clone(This()), This())})) + Call("@@throw@@", {Global()}).code + "popz.v\nexit.i\n"},
+                       {{"qnl_Code_0", 0, 1, 0, 0}}, 1);
+    datafile::ObjectRecord object;
+    object.name = "obj_cloned";
+    object.events = {{0, 0, 0}};
+    datafile::Objects_AddChunk(file, {object}, kFormatVersion);
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless", "-jsonErrors"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("variable_clone(): Trying to clone unsupported object type - object will only be shallow copied\n"), std::string::npos)
+        << run.output;
+    const size_t at = run.output.find("FATAL ERROR:\n");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(MessageOf(run.output.substr(at)), Report("1"));
 }
 
 TEST(CloneProgram, AnInstanceOfACarriedIdTakesOverTheCarriedState)
