@@ -7,6 +7,7 @@
 #include "code/Code_Array.h"
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Operators.h"
 #include "code/Code_Prototypes.h"
@@ -328,3 +329,6 @@ void Instance_CloneVariables(CInstance* destination, const CInstance* source, in
     Value_InitObject(&instance, destination);
     Fixup_Scriptrefs(&instance, depth, &scope.visited, &scope.fixed);
 }
+
+// Until the miscellaneous group lands with variable_clone's row.
+void Clone_InitFunctions() { Function_Add("variable_clone", F_VariableClone, -1, false); }
