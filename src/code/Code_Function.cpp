@@ -11,6 +11,7 @@
 #include "code/Code_Internals.h"
 #include "code/vm/VM_Exec.h"
 #include "extension/Extension_Main.h"
+#include "function/Function_Clone.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_GC.h"
 #include "function/Function_Math.h"
@@ -128,7 +129,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {VM_AddBuiltins, Function_GC_Init}},
+    {"Misc..", {VM_AddBuiltins, Function_GC_Init, Clone_InitFunctions}},
     {"Time..", {Function_Time_Init}},
     {"DS..", {DataStructures_InitFunctions}},
     {"Sound..", {}},

@@ -6,10 +6,12 @@
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "collision/Collision_Main.h"
+#include "function/Function_Clone.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
 #include "physics/Physics_Main.h"
 #include "platform/Hash.h"
+#include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
@@ -397,6 +399,90 @@ void CInstance::SetDeactivated(bool deactivated)
 {
     if (!deactivated && (m_Instflags & INSTANCE_DEACTIVATED) != 0) MarkBBoxDirty();
     SetDeactivatedFlag(deactivated);
+}
+
+// ---- copying ------------------------------------------------------------------
+
+void CInstance::DeleteMembers()
+{
+    if (m_members == nullptr) return;
+    for (int32_t i = 0; i < m_members->Capacity(); ++i) {
+        SlotMap::Element& entry = m_members->Entries()[i];
+        if (!entry.IsUsed()) continue;
+        Value_Free(entry.value);
+        Value_InitUnset(entry.value);
+    }
+}
+
+void CInstance::CopyPathTimeline(const SInstancePathTimeline& source)
+{
+    SetPathIndex(source.i_pathindex);
+    SetPathPosition(source.i_pathposition);
+    SetPathSpeed(source.i_pathspeed);
+    SetPathScale(source.i_pathscale);
+    SetPathOrientation(source.i_pathorientation);
+    SetPathEndAction(source.i_pathend);
+    SetPathXStart(source.i_pathxstart);
+    SetPathYStart(source.i_pathystart);
+    pPath->i_pathpositionprevious = source.i_pathpositionprevious;
+    SetTimelineIndex(source.i_timelineindex);
+    SetTimelinePrevPosition(source.i_timelineprevposition);
+    SetTimelinePosition(source.i_timelineposition);
+    SetTimelineSpeed(source.i_timelinespeed);
+}
+
+void CInstance::CopyFrom(const CInstance* source, bool addToObjectLists)
+{
+    // Whatever object change was waiting is void: the object is the source's.
+    if ((m_Instflags & INSTANCE_OBJECT_CHANGE_PENDING) != 0) InstanceArray_Remove(g_DeferredObjectChanges, this);
+    LeaveObjectLists();
+    i_lastImageNumber = -1;
+    i_id = source->i_id;
+    i_spriteindex = source->i_spriteindex;
+    i_sequencePos = source->i_sequencePos;
+    i_lastSequencePos = source->i_lastSequencePos;
+    i_sequenceDir = source->i_sequenceDir;
+    i_imageindex = source->i_imageindex;
+    i_imagespeed = source->i_imagespeed;
+    i_imageWrapCarry = source->i_imageWrapCarry;
+    i_imagescalex = source->i_imagescalex;
+    i_imagescaley = source->i_imagescaley;
+    i_imageangle = source->i_imageangle;
+    i_imagealpha = source->i_imagealpha;
+    i_imageblend = source->i_imageblend;
+    i_maskindex = source->i_maskindex;
+    i_depth = source->i_depth;
+    i_x = source->i_x;
+    i_y = source->i_y;
+    i_xstart = source->i_xstart;
+    i_ystart = source->i_ystart;
+    i_xprevious = source->i_xprevious;
+    i_yprevious = source->i_yprevious;
+    i_direction = source->i_direction;
+    i_speed = source->i_speed;
+    i_friction = source->i_friction;
+    i_gravitydir = source->i_gravitydir;
+    i_gravity = source->i_gravity;
+    i_hspeed = source->i_hspeed;
+    i_vspeed = source->i_vspeed;
+    if ((source->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) SetBBoxDirty();
+    else m_Instflags &= ~INSTANCE_BBOX_DIRTY;
+    for (int32_t edge = 0; edge < 4; ++edge) i_bbox[edge] = source->i_bbox[edge];
+    i_objectindex = source->i_objectindex;
+    m_object = source->m_object;
+    if (addToObjectLists && m_object != nullptr) Object_AddInstance(m_object, this);
+    for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) timer[i] = source->timer[i];
+    if (source->m_members != nullptr) {
+        DeleteMembers();
+        Instance_CloneVariables(this, source, 1, RValuePool_Alloc);
+    }
+    // The whole word but the pending object change: this instance is on no
+    // deferred list, and its object lists were settled above.
+    m_Instflags = source->m_Instflags & ~INSTANCE_OBJECT_CHANGE_PENDING;
+    if (source->pPath != nullptr) CopyPathTimeline(*source->pPath);
+    m_creationCode = source->m_creationCode;
+    m_preCreationCode = source->m_preCreationCode;
+    m_layerId = source->m_layerId;
 }
 
 // ---- path and time line -------------------------------------------------------

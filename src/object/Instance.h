@@ -152,6 +152,12 @@ public:
     void Activate();
     void Deactivate();
     void SetDeactivated(bool deactivated);
+    // Takes over source's state: its id, drawing, motion, box, object,
+    // alarms, flags, path and time line, codes and layer, and a copy of its
+    // variables at depth 1 (methods bound to source are bound to this
+    // instance). Callers that keep their own id save and restore i_id
+    // around it.
+    void CopyFrom(const CInstance* source, bool addToObjectLists);
 
     // The collision code's side (least form in src/collision).
     void MarkBBoxDirty();
@@ -280,6 +286,10 @@ private:
     void SetBBoxDirty();
     void SetScaleOrAngle(float* field, float value);
     void SetDeactivatedFlag(bool deactivated);
+    void CopyPathTimeline(const SInstancePathTimeline& source);
+    // Every own member deleted; the cells stay, unset, so that their
+    // addresses stay valid.
+    void DeleteMembers();
 };
 
 // Recomputes the box from the mask, scale, angle and position; raises the

@@ -125,25 +125,58 @@ void UnparkInstances(CRoom* room)
         instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
 }
 
+// Cleared on an instance that takes over a carried one: the layer it is
+// put on, the collision trees, the UI layer are this room's own.
+constexpr uint32_t kTakeOverCleared = INSTANCE_ON_LAYER | INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER;
+
+CInstance* FindActiveById(const CRoom* room, int32_t id)
+{
+    for (CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        if (instance->i_id == id) return instance;
+    }
+    return nullptr;
+}
+
+// A persistent room entered again may still hold an instance with the
+// carried one's id: that instance takes over the carried one's state, and
+// the carried one, now in no list, is handed to the collector.
+void TakeOverCarried(CRoom* room, CInstance* existing, CInstance* carried)
+{
+    existing->i_depth = carried->i_depth;
+    room->RemoveInstanceFromLayer(existing);
+    existing->CopyFrom(carried, (carried->m_Instflags & INSTANCE_DEACTIVATED) == 0);
+    existing->m_layerId = -1;
+    existing->m_Instflags = (existing->m_Instflags & ~kTakeOverCleared) | INSTANCE_CARRIED_OVER;
+    Layer_AddInstance(room, existing);
+    existing->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+    GC_ReleaseObject(carried);
+}
+
+void CarryInstanceIn(CRoom* room, CInstance* instance)
+{
+    CObject* object = instance->m_object != nullptr ? instance->m_object : Object_Get(instance->i_objectindex);
+    instance->m_object = object;
+    const bool deactivated = (instance->m_Instflags & INSTANCE_DEACTIVATED) != 0;
+    if (!deactivated && object != nullptr) Object_AddInstance(object, instance);
+    instance->m_Instflags |= INSTANCE_BBOX_DIRTY;
+    instance->MarkBBoxDirty();
+    if ((instance->m_Instflags & INSTANCE_SECOND_TREE) != 0 && deactivated) room->m_Deactive.Prepend(instance);
+    else room->m_Active.Prepend(instance);
+    Run_RegisterInstanceId(instance);
+    if ((instance->m_Instflags & INSTANCE_SECOND_TREE) == 0) {
+        instance->m_Instflags &= ~INSTANCE_ON_LAYER;
+        instance->m_layerId = -1;
+        Layer_AddInstance(room, instance);
+    }
+    instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+    instance->m_Instflags |= INSTANCE_CARRIED_OVER;
+}
+
 void CarryPersistentInstancesIn(CRoom* room)
 {
     for (CInstance* instance : s_carried) {
-        CObject* object = instance->m_object != nullptr ? instance->m_object : Object_Get(instance->i_objectindex);
-        instance->m_object = object;
-        const bool deactivated = (instance->m_Instflags & INSTANCE_DEACTIVATED) != 0;
-        if (!deactivated && object != nullptr) Object_AddInstance(object, instance);
-        instance->m_Instflags |= INSTANCE_BBOX_DIRTY;
-        instance->MarkBBoxDirty();
-        if ((instance->m_Instflags & INSTANCE_SECOND_TREE) != 0 && deactivated) room->m_Deactive.Prepend(instance);
-        else room->m_Active.Prepend(instance);
-        Run_RegisterInstanceId(instance);
-        if ((instance->m_Instflags & INSTANCE_SECOND_TREE) == 0) {
-            instance->m_Instflags &= ~INSTANCE_ON_LAYER;
-            instance->m_layerId = -1;
-            Layer_AddInstance(room, instance);
-        }
-        instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
-        instance->m_Instflags |= INSTANCE_CARRIED_OVER;
+        if (CInstance* existing = FindActiveById(room, instance->i_id)) TakeOverCarried(room, existing, instance);
+        else CarryInstanceIn(room, instance);
     }
     s_carried.clear();
 }

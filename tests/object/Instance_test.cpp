@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "../code/TestModule.h"
 #include "common/ScriptErrorCapture.h"
@@ -294,6 +296,110 @@ TEST_F(InstanceRecord, TeardownLeavesTheObjectListsAndTheDeferredWork)
     EXPECT_EQ(g_PendingActivations.count, 0);
     EXPECT_EQ(ListOf(Object_Get(2)->m_instances), std::vector<CInstance*>{b}) << "left the old object's lists, where it was";
     EXPECT_EQ(ListOf(Object_Get(1)->m_instancesRecursive), std::vector<CInstance*>{b});
+}
+
+// The source is an obj_wall instance with every copied field away from its
+// default; the destination an obj_ghost instance that had variables of its own.
+TEST_F(InstanceRecord, CopyFromTakesOverTheSourcesStateInPlaceOfItsOwn)
+{
+    CInstance* source = Make(0, 3, 4);
+    CInstance* copy = Make(1, 50, 60);
+    source->i_imageindex = 1.5f;
+    source->i_imagespeed = 0.25f;
+    source->i_imagealpha = 0.5f;
+    source->i_imageblend = 0x123456;
+    source->i_sequencePos = 7;
+    source->i_sequenceDir = -1;
+    source->SetImageAngle(30);
+    source->i_direction = 45;
+    source->i_speed = 2;
+    source->i_gravitydir = 90;
+    source->i_vspeed = -1;
+    source->i_xstart = 11;
+    source->i_bbox[BBOX_RIGHT] = 19;
+    source->SetAlarm(3, 12);
+    source->SetPathIndex(2);
+    source->SetPathPosition(0.5f);
+    source->SetPathPositionPrevious(0.25f);
+    source->SetPathEndAction(3);
+    source->SetTimelineIndex(4);
+    source->SetTimelineSpeed(2);
+    source->m_layerId = 8;
+    source->m_creationCode = reinterpret_cast<CCode*>(0x10);
+    const RValue hp = {{.real = 9}, 0, VALUE_REAL};
+    source->SetMemberValue("hp", &hp, VALUE_FLAGS_ALL);
+    const RValue old = {{.real = 1}, 0, VALUE_REAL};
+    copy->SetMemberValue("old", &old, VALUE_FLAGS_ALL);
+    const RValue* oldCell = copy->FindMember("old");
+    source->m_Instflags |= INSTANCE_TIMELINE_RUNNING;
+    source->m_Instflags &= ~INSTANCE_BBOX_DIRTY;
+
+    copy->CopyFrom(source, true);
+
+    EXPECT_EQ(copy->i_id, source->i_id);
+    EXPECT_EQ(copy->m_Instflags, source->m_Instflags) << "the whole flags word";
+    EXPECT_EQ(copy->i_objectindex, 0);
+    EXPECT_EQ(copy->m_object, Object_Get(0));
+    EXPECT_EQ(ListOf(Object_Get(0)->m_instances), (std::vector<CInstance*>{source, copy}));
+    EXPECT_EQ(Object_Get(1)->m_instances.Count(), 0) << "the old object's lists are left";
+    const struct {
+        const char* field;
+        float value;
+        float expected;
+    } floats[] = {
+        {"x", copy->i_x, 3}, {"y", copy->i_y, 4}, {"xstart", copy->i_xstart, 11}, {"imageindex", copy->i_imageindex, 1.5f},
+        {"imagespeed", copy->i_imagespeed, 0.25f}, {"alpha", copy->i_imagealpha, 0.5f}, {"angle", copy->i_imageangle, 30},
+        {"sequencePos", copy->i_sequencePos, 7}, {"sequenceDir", copy->i_sequenceDir, -1}, {"direction", copy->i_direction, 45},
+        {"speed", copy->i_speed, 2}, {"gravitydir", copy->i_gravitydir, 90}, {"vspeed", copy->i_vspeed, -1},
+        {"depth", copy->i_depth, -7}, {"bbox right", copy->i_bbox[BBOX_RIGHT], 19}, {"lastImageNumber", copy->i_lastImageNumber, -1},
+    };
+    for (const auto& row : floats) EXPECT_EQ(row.value, row.expected) << row.field;
+    EXPECT_EQ(copy->i_imageblend, 0x123456u);
+    EXPECT_EQ(copy->i_spriteindex, 2);
+    EXPECT_EQ(copy->i_maskindex, 1);
+    EXPECT_EQ(copy->GetAlarm(3), 12);
+    EXPECT_EQ(copy->GetAlarm(0), -1);
+    ASSERT_NE(copy->pPath, nullptr);
+    EXPECT_NE(copy->pPath, source->pPath) << "a record of its own";
+    EXPECT_EQ(copy->pPath->i_pathindex, 2);
+    EXPECT_EQ(copy->pPath->i_pathposition, 0.5f);
+    EXPECT_EQ(copy->pPath->i_pathpositionprevious, 0.25f);
+    EXPECT_EQ(copy->pPath->i_pathend, 3);
+    EXPECT_EQ(copy->pPath->i_timelineindex, 4);
+    EXPECT_EQ(copy->pPath->i_timelinespeed, 2);
+    EXPECT_EQ(copy->m_layerId, 8);
+    EXPECT_EQ(copy->m_creationCode, source->m_creationCode);
+    ASSERT_NE(copy->FindMember("hp"), nullptr);
+    EXPECT_EQ(Value_GetReal(copy->FindMember("hp")), 9);
+    EXPECT_EQ(copy->FindMember("old"), oldCell) << "an own variable is deleted, its cell kept";
+    EXPECT_EQ(Value_Kind(oldCell), VALUE_UNSET);
+    source->m_creationCode = copy->m_creationCode = nullptr;
+}
+
+TEST_F(InstanceRecord, CopyFromSettlesTheBoxFlagAndAnyPendingObjectChange)
+{
+    const struct {
+        const char* title;
+        bool sourceDirty;
+        bool addToObjectLists;
+    } rows[] = {{"dirty box, into the lists", true, true}, {"current box, outside the lists", false, false}};
+    for (const auto& row : rows) {
+        CInstance* source = Make(2);
+        CInstance* copy = Make(0);
+        copy->ChangeObject(1);
+        source->m_Instflags = row.sourceDirty ? (source->m_Instflags | INSTANCE_BBOX_DIRTY) : (source->m_Instflags & ~INSTANCE_BBOX_DIRTY);
+        source->m_Instflags |= INSTANCE_OBJECT_CHANGE_PENDING;
+        copy->CopyFrom(source, row.addToObjectLists);
+        EXPECT_EQ((copy->m_Instflags & INSTANCE_BBOX_DIRTY) != 0, row.sourceDirty) << row.title;
+        EXPECT_EQ(copy->m_Instflags & INSTANCE_OBJECT_CHANGE_PENDING, 0u) << row.title << ": its own lists are settled";
+        EXPECT_EQ(g_DeferredObjectChanges.count, 0) << row.title;
+        EXPECT_EQ(copy->m_pendingOldObject, nullptr) << row.title;
+        const std::vector<CInstance*> listed = ListOf(Object_Get(2)->m_instances);
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), copy) != listed.end(), row.addToObjectLists) << row.title;
+        EXPECT_EQ(Object_Get(0)->m_instances.Count(), 0) << row.title << ": it left the lists it was in";
+        EXPECT_EQ(Object_Get(1)->m_instances.Count(), 0) << row.title;
+        source->m_Instflags &= ~INSTANCE_OBJECT_CHANGE_PENDING;
+    }
 }
 
 } // namespace
