@@ -13,6 +13,7 @@
 #include "extension/Extension_Main.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_GC.h"
+#include "function/Function_GPU.h"
 #include "function/Function_Math.h"
 #include "function/Function_Time.h"
 #include "platform/Console.h"
@@ -126,7 +127,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"File..", {}},
     {"Resource..", {}},
     {"Interaction..", {}},
-    {"3D..", {}},
+    {"3D..", {GPU_InitFunctions}},
     {"Particle..", {}},
     {"Misc..", {VM_AddBuiltins, Function_GC_Init}},
     {"Time..", {Function_Time_Init}},

@@ -31,6 +31,15 @@ void Matrix_BuildLookAt(GRMatrix* out, const float from[3], const float to[3], c
 void Matrix_BuildOrtho(GRMatrix* out, float width, float height, float zNear, float zFar);
 // Perspective with w taken from z; the identity when degenerate.
 void Matrix_BuildPerspective(GRMatrix* out, float width, float height, float zNear, float zFar);
+// Perspective from a vertical field of view in radians; the identity when
+// degenerate.
+void Matrix_BuildPerspectiveFov(GRMatrix* out, float fovRadians, float aspect, float zNear, float zFar);
+void Matrix_BuildRotationZ(GRMatrix* out, float degrees);
+// Six normalised planes (a, b, c, d) of a view-projection matrix: left,
+// right, top, bottom, near, far.
+void Matrix_ExtractFrustumPlanes(float planes[6][4], const GRMatrix& m);
+// The planes of view x projection, recomputed when they changed.
+const float (*GR_GetFrustumPlanes())[4];
 // False (and out unchanged) for a singular matrix.
 bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in);
 
