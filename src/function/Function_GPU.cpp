@@ -180,7 +180,14 @@ QN_BUILTIN(F_SetBlendMode)
 {
     SetReal(result, -1);
     if (argc != 1) return RaiseScriptErrorText("gpu_set_blendmode() - should be passed a single parameter");
-    RSM().SetBlendMode(Arg_GetInt32(args, 0));
+    // Source, destination and equation, the same for colour and alpha, by
+    // mode (0 and any other value: normal).
+    static const int32_t kModes[6][3] = {{5, 6, 0}, {5, 2, 0}, {5, 4, 0}, {1, 4, 0}, {2, 2, 3}, {5, 2, 2}};
+    const int32_t mode = Arg_GetInt32(args, 0);
+    const int32_t* m = kModes[mode >= 0 && mode <= 5 ? mode : 0];
+    SetBlendFactors(m[0], m[1], m[0], m[1], 0);
+    RSM().SetRenderState(36, m[2]);
+    RSM().SetRenderState(37, m[2]);
 }
 
 QN_BUILTIN(F_GetBlendMode)

@@ -251,7 +251,12 @@ void ClearByQuad(GRTexture* const* targets, int32_t targetCount, uint32_t colour
         StateManager_SetRenderState(28, 3);
         StateManager_SetRenderState(30, stencil);
     }
-    if (targetCount > 1) GR_RenderTarget_Push();
+    if (targetCount > 1) {
+        // Each target is drawn alone in slot 0: the others leave the set,
+        // so no texture is bound twice.
+        GR_RenderTarget_Push();
+        for (int32_t slot = 1; slot < RENDER_TARGET_SLOTS; ++slot) GR_RenderTarget_Set(slot, nullptr, nullptr);
+    }
     struct Vertex {
         float x, y, z;
         uint32_t colour;

@@ -87,10 +87,9 @@ bool TextureGroup_Load(const uint8_t* data, uint32_t length)
         g.pages = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(g.pageCount > 0 ? g.pageCount : 1)));
         if (g.pageCount > 0) std::memcpy(g.pages, pages, sizeof(int32_t) * size_t(g.pageCount));
         g.valid = 1;
-        ++s_used;
     }
-    // The data file's groups hold ids 0..count-1.
-    for (int32_t i = 0; i < s_capacity; ++i) s_freeIds[i] = i;
+    // The data file's groups are not counted as used: the free-id list
+    // starts at their ids, which TextureGroup_Add finds taken.
     return true;
 }
 

@@ -4,7 +4,6 @@
 // driver and without -headless. The saved picture is compared with one
 // worked out by hand.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/PngImage.h"
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
 #include "runner/GameFixture.h"
@@ -77,24 +77,6 @@ void WriteGame(const std::string& path, bool endTheBuffer)
     room.instances = {placed};
     datafile::Rooms_AddChunk(file, {room});
     file.WriteTo(path);
-}
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-bool ReadPng(const std::string& path, Image* image)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-    png.format = PNG_FORMAT_RGBA;
-    image->width = int(png.width);
-    image->height = int(png.height);
-    image->rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, image->rgba.data(), 0, nullptr) != 0;
 }
 
 // Pixel centres strictly inside: the diagonal 3x + 4y = 96 never passes
