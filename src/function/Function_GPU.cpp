@@ -29,13 +29,6 @@ using Args = RValue*;
 
 constexpr int32_t kStages = SAMPLER_STAGE_COUNT;
 
-void SetReal(RValue& result, double value)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitReal(&result, value);
-}
-
 double Unsigned(int32_t bits) { return double(uint32_t(bits)); }
 double Float(int32_t bits) { return double(std::bit_cast<float>(bits)); }
 int32_t Bits(float value) { return std::bit_cast<int32_t>(value); }
@@ -71,17 +64,17 @@ bool ReadValues(int32_t argc, Args args, int32_t n, bool exactArray, const char*
 
 void SetState(RValue& result, int32_t argc, Args args, int32_t state, bool asBool, const char* message)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 1) return RaiseScriptErrorText(message);
     RSM().SetRenderState(state, asBool ? (Arg_GetBool(args, 0) ? 1 : 0) : Arg_GetInt32(args, 0));
 }
 
 void GetState(RValue& result, int32_t argc, int32_t state, bool asFlag, const char* message)
 {
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
     if (argc != 0) return RaiseScriptErrorText(message);
     const int32_t value = RSM().GetRenderState(state);
-    SetReal(result, asFlag ? (value != 0 ? 1 : 0) : Unsigned(value));
+    Result_SetReal(result, asFlag ? (value != 0 ? 1 : 0) : Unsigned(value));
 }
 
 #define QN_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
@@ -124,7 +117,7 @@ QN_GET_STATE(F_GetBlendModeDestAlpha, 35, false, "gpu_get_blendmode_destalpha() 
 // A comparison or stencil operation of 1..8.
 void SetRangedState(RValue& result, int32_t argc, Args args, int32_t state, const char* countMessage, const char* rangeMessage)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 1) return RaiseScriptErrorText(countMessage);
     const int32_t value = Arg_GetInt32(args, 0);
     if (value < 1 || value > 8) return RaiseScriptErrorText(rangeMessage);
@@ -178,7 +171,7 @@ void GiveStates(RValue& result, const int32_t* states, int32_t count, double (*c
 
 QN_BUILTIN(F_SetBlendMode)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 1) return RaiseScriptErrorText("gpu_set_blendmode() - should be passed a single parameter");
     // Source, destination and equation, the same for colour and alpha, by
     // mode (0 and any other value: normal).
@@ -193,7 +186,7 @@ QN_BUILTIN(F_SetBlendMode)
 QN_BUILTIN(F_GetBlendMode)
 {
     (void)args;
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
     if (argc != 0) return RaiseScriptErrorText("gpu_get_blendmode() - shouldn't take any arguments");
     const int32_t src = RSM().GetRenderState(6);
     const int32_t dest = RSM().GetRenderState(7);
@@ -204,12 +197,12 @@ QN_BUILTIN(F_GetBlendMode)
         else if (src == 5 && dest == 4) mode = 2;
         else if (src == 1 && dest == 4) mode = 3;
     }
-    SetReal(result, mode);
+    Result_SetReal(result, mode);
 }
 
 QN_BUILTIN(F_SetBlendModeExt)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     const RValue* v = nullptr;
     if (!ReadValues(argc, args, 2, false, "gpu_set_blendmode_ext() - should be passed two parameters",
                     "gpu_set_blendmode_ext() - invalid array (must be 2 values)", &v))
@@ -221,7 +214,7 @@ QN_BUILTIN(F_SetBlendModeExt)
 
 QN_BUILTIN(F_SetBlendModeExtSepAlpha)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     const RValue* v = nullptr;
     if (!ReadValues(argc, args, 4, true, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
                     "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", &v))
@@ -232,7 +225,7 @@ QN_BUILTIN(F_SetBlendModeExtSepAlpha)
 QN_BUILTIN(F_GetBlendModeExt)
 {
     (void)args;
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
     if (argc != 0) return RaiseScriptErrorText("gpu_get_blendmode_ext() - shouldn't take any arguments");
     static const int32_t kStates[] = {6, 7};
     GiveStates(result, kStates, 2, &Unsigned);
@@ -241,7 +234,7 @@ QN_BUILTIN(F_GetBlendModeExt)
 QN_BUILTIN(F_GetBlendModeExtSepAlpha)
 {
     (void)args;
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
     if (argc != 0) return RaiseScriptErrorText("gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments");
     static const int32_t kStates[] = {6, 7, 34, 35};
     GiveStates(result, kStates, 4, &Unsigned);
@@ -249,7 +242,7 @@ QN_BUILTIN(F_GetBlendModeExtSepAlpha)
 
 QN_BUILTIN(F_SetBlendEquation)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 1) return RaiseScriptErrorText("gpu_set_blendequation() - should be passed a single parameter");
     const int32_t state = EquationToState(Arg_GetInt32(args, 0));
     RSM().SetRenderState(36, state);
@@ -259,7 +252,7 @@ QN_BUILTIN(F_SetBlendEquation)
 
 QN_BUILTIN(F_SetBlendEquationSepAlpha)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 2) return RaiseScriptErrorText("gpu_set_blendequation() - should be passed two parameters");
     RSM().SetRenderState(36, EquationToState(Arg_GetInt32(args, 0)));
     RSM().SetRenderState(37, EquationToState(Arg_GetInt32(args, 1)));
@@ -271,15 +264,15 @@ double ScriptEquation(int32_t state) { return EquationToScript(state); }
 QN_BUILTIN(F_GetBlendEquation)
 {
     (void)args;
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
     if (argc != 0) return RaiseScriptErrorText("gpu_get_blendequation() - shouldn't take any arguments");
-    SetReal(result, EquationToScript(RSM().GetRenderState(36)));
+    Result_SetReal(result, EquationToScript(RSM().GetRenderState(36)));
 }
 
 QN_BUILTIN(F_GetBlendEquationSepAlpha)
 {
     (void)args;
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
     if (argc != 0) return RaiseScriptErrorText("gpu_get_blendequation_sepalpha() - shouldn't take any arguments");
     static const int32_t kStates[] = {36, 37};
     GiveStates(result, kStates, 2, &ScriptEquation);
@@ -287,7 +280,7 @@ QN_BUILTIN(F_GetBlendEquationSepAlpha)
 
 QN_BUILTIN(F_SetColourWriteEnable)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     const RValue* v = nullptr;
     if (!ReadValues(argc, args, 4, true, "gpu_set_colourwriteenable() - should be passed four parameters",
                     "gpu_set_colourwriteenable() - invalid array (must be 4 values)", &v))
@@ -300,7 +293,7 @@ QN_BUILTIN(F_SetColourWriteEnable)
 QN_BUILTIN(F_GetColourWriteEnable)
 {
     (void)args;
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
     if (argc != 0) return RaiseScriptErrorText("gpu_get_colorwriteenable_r() - shouldn't take any arguments");
     const int32_t mask = RSM().GetRenderState(24);
     const double values[4] = {double(mask & 1), double((mask >> 1) & 1), double((mask >> 2) & 1), double((mask >> 3) & 1)};
@@ -309,7 +302,7 @@ QN_BUILTIN(F_GetColourWriteEnable)
 
 QN_BUILTIN(F_SetFog)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     const RValue* v = nullptr;
     if (!ReadValues(argc, args, 4, true, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
                     "gpu_set_fog() - invalid array (must be 4 values)", &v))
@@ -373,7 +366,7 @@ struct SamplerBuiltin {
 
 void SetSamplerAll(RValue& result, int32_t argc, Args args, const SamplerBuiltin& b)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 1) return RaiseScriptErrorText(b.message);
     const int32_t value = SamplerArg(args, 0, b.kind);
     if (b.state == 8 && (value < 1 || value > 16)) {
@@ -385,7 +378,7 @@ void SetSamplerAll(RValue& result, int32_t argc, Args args, const SamplerBuiltin
 
 void SetSamplerOne(RValue& result, int32_t argc, Args args, const SamplerBuiltin& b)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 2) return RaiseScriptErrorText(b.message);
     const int32_t stage = Arg_GetInt32(args, 0);
     const int32_t value = SamplerArg(args, 1, b.kind);
@@ -398,10 +391,10 @@ void SetSamplerOne(RValue& result, int32_t argc, Args args, const SamplerBuiltin
 
 void GetSampler(RValue& result, int32_t argc, Args args, const SamplerBuiltin& b, int32_t expectedArgs)
 {
-    SetReal(result, b.initial);
+    Result_SetReal(result, b.initial);
     if (argc != expectedArgs) return RaiseScriptErrorText(b.message);
     const int32_t stage = expectedArgs == 0 ? 0 : Arg_GetInt32(args, 0);
-    if (stage >= 0 && stage < kStages) SetReal(result, SamplerResult(RSM().GetSamplerState(stage, b.state), b.kind));
+    if (stage >= 0 && stage < kStages) Result_SetReal(result, SamplerResult(RSM().GetSamplerState(stage, b.state), b.kind));
 }
 
 #define QN_SAMPLER(setAll, setOne, getAll, getOne, state, kind, initial, setMsg, setExtMsg, getMsg, getExtMsg)              \
@@ -444,7 +437,7 @@ QN_SAMPLER(F_SetTexMipEnable, F_SetTexMipEnableExt, F_GetTexMipEnable, F_GetTexM
 
 QN_BUILTIN(F_SetDepth)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 1) return RaiseScriptErrorText("gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)");
     g_DrawDepth = Arg_GetReal(args, 0);
 }
@@ -452,14 +445,14 @@ QN_BUILTIN(F_SetDepth)
 QN_BUILTIN(F_GetDepth)
 {
     (void)args;
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
     if (argc != 0) return RaiseScriptErrorText("gpu_get_depth() - shouldn't take any arguments");
-    SetReal(result, g_DrawDepth);
+    Result_SetReal(result, g_DrawDepth);
 }
 
 QN_BUILTIN(F_SetSpriteCull)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 1) return RaiseScriptErrorText("gpu_set_sprite_cull() - should be given a single parameter");
     g_SpriteCullDisabled = !Arg_GetBool(args, 0);
 }
@@ -467,9 +460,9 @@ QN_BUILTIN(F_SetSpriteCull)
 QN_BUILTIN(F_GetSpriteCull)
 {
     (void)args;
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
     if (argc != 0) return RaiseScriptErrorText("gpu_get_sprite_cull() - shouldn't take any arguments");
-    SetReal(result, g_SpriteCullDisabled ? 0 : 1);
+    Result_SetReal(result, g_SpriteCullDisabled ? 0 : 1);
 }
 
 // Fewer than four numbers, or a struct without all of x, y, w and h,
@@ -556,7 +549,7 @@ QN_BUILTIN(F_GetState)
             map->AddKeyValue(key, StoredValue(RSM().GetSamplerState(stage, k.state), k.isFloat), nullptr);
         }
     }
-    SetReal(result, index);
+    Result_SetReal(result, index);
 }
 
 void SetStateFromKey(const char* key, const RValue* value)
@@ -576,7 +569,7 @@ void SetStateFromKey(const char* key, const RValue* value)
 
 QN_BUILTIN(F_SetState)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (argc != 1) return RaiseScriptErrorText("gpu_set_state() - wrong number of arguments - should take ds_map");
     DsLock lock;
     CDS_Map* map = DsMap_Get(Arg_GetInt32(args, 0));
@@ -592,7 +585,7 @@ QN_BUILTIN(F_DrawFlush)
 {
     (void)argc, (void)args;
     VertexBuilder_Flush();
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
 }
 
 QN_BUILTIN(F_DrawTextureFlush)
@@ -600,7 +593,7 @@ QN_BUILTIN(F_DrawTextureFlush)
     (void)argc, (void)args;
     VertexBuilder_Flush();
     GR_Texture_ReleaseAllDevice(false);
-    SetReal(result, 0);
+    Result_SetReal(result, 0);
 }
 
 #undef QN_SAMPLER

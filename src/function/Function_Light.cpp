@@ -23,13 +23,6 @@ struct ScriptLights {
 };
 ScriptLights s_lights{};
 
-void SetReal(RValue& result, double value)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitReal(&result, value);
-}
-
 // Refuses indices outside 0..7: a negative one would write outside the
 // tables.
 bool LightIndex(const RValue* args, int32_t* index)
@@ -86,7 +79,7 @@ void F_DrawLightDefineAmbient(RValue&, CInstance*, CInstance*, int32_t, RValue* 
     Light_SetAmbient(s_lights.ambient);
 }
 
-void F_DrawLightGetAmbient(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, double(uint32_t(s_lights.ambient))); }
+void F_DrawLightGetAmbient(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, double(uint32_t(s_lights.ambient))); }
 
 void F_DrawLightGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -107,4 +100,4 @@ void F_DrawSetLighting(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     g_RenderStateManager.SetLighting(g_ScriptLightingEnabled);
 }
 
-void F_DrawGetLighting(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, g_ScriptLightingEnabled ? 1 : 0); }
+void F_DrawGetLighting(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, g_ScriptLightingEnabled ? 1 : 0); }

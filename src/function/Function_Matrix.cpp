@@ -16,13 +16,6 @@ constexpr int32_t kElements = 16;
 GRMatrix s_stack[MATRIX_STACK_ENTRIES];
 int32_t s_top = 0;
 
-void SetReal(RValue& result, double value)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitReal(&result, value);
-}
-
 void SetUndefined(RValue& result)
 {
     Value_Free(&result);
@@ -87,8 +80,6 @@ void MatrixStack_Reset()
     s_top = 0;
     Matrix_Identity(&s_stack[0]);
 }
-
-int32_t MatrixStack_Top() { return s_top; }
 
 void F_MatrixGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -269,4 +260,4 @@ void F_MatrixStackClear(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Mat
 
 void F_MatrixStackTop(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GiveMatrix(result, s_stack[s_top], 0, args, 0, "matrix_stack_top"); }
 
-void F_MatrixStackIsEmpty(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, s_top == 0 ? 1 : 0); }
+void F_MatrixStackIsEmpty(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, s_top == 0 ? 1 : 0); }

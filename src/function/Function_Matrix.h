@@ -15,7 +15,6 @@ inline constexpr int32_t MATRIX_STACK_ENTRIES = 51;
 
 // Top 0 and entry 0 the identity.
 void MatrixStack_Reset();
-int32_t MatrixStack_Top();
 // The back end of matrix_set.
 void Matrix_SetFromScript(int32_t type, const RValue* matrix);
 

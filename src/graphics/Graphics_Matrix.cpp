@@ -197,6 +197,13 @@ void GR_Matrix_Get(int32_t index, float out[16])
     if (index >= 0 && index < MATRIX_STORE_COUNT) std::memcpy(out, s_store[index].m, sizeof(GRMatrix));
 }
 
+void GR_Matrix_SaveTransforms(GRSavedTransforms* out)
+{
+    GR_Matrix_Get(MATRIX_WORLD, out->world);
+    GR_Matrix_Get(MATRIX_VIEW, out->view);
+    GR_Matrix_Get(MATRIX_PROJECTION, out->projection);
+}
+
 const GRMatrix* GR_Matrix_GetPointer(int32_t index) { return index >= 0 && index < MATRIX_STORE_COUNT ? &s_store[index] : nullptr; }
 
 void GR_Matrix_Set(int32_t index, const float m[16])
@@ -224,10 +231,8 @@ namespace {
 // with states that overwrite whatever is there.
 void ClearByQuad(GRTexture* const* targets, int32_t targetCount, uint32_t colour, float depth, int32_t stencil, uint32_t flags)
 {
-    float saved[3][16];
-    GR_Matrix_Get(MATRIX_WORLD, saved[0]);
-    GR_Matrix_Get(MATRIX_VIEW, saved[1]);
-    GR_Matrix_Get(MATRIX_PROJECTION, saved[2]);
+    GRSavedTransforms saved;
+    GR_Matrix_SaveTransforms(&saved);
     GRMatrix identity;
     Matrix_Identity(&identity);
     for (int32_t index : {MATRIX_WORLD, MATRIX_VIEW, MATRIX_PROJECTION}) GR_Matrix_Set(index, identity.m);
@@ -268,9 +273,9 @@ void ClearByQuad(GRTexture* const* targets, int32_t targetCount, uint32_t colour
         VertexBuilder_Flush();
     }
     if (targetCount > 1) GR_RenderTarget_Pop();
-    GR_Matrix_Set(MATRIX_WORLD, saved[0]);
-    GR_Matrix_Set(MATRIX_VIEW, saved[1]);
-    GR_Matrix_Set(MATRIX_PROJECTION, saved[2]);
+    GR_Matrix_Set(MATRIX_WORLD, saved.world);
+    GR_Matrix_Set(MATRIX_VIEW, saved.view);
+    GR_Matrix_Set(MATRIX_PROJECTION, saved.projection);
     StateManager_RestoreState();
 }
 

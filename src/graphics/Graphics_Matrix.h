@@ -44,6 +44,13 @@ const float (*GR_GetFrustumPlanes())[4];
 bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in);
 
 void GR_Matrix_Get(int32_t index, float out[16]);
+// The world, view and projection matrices, kept to be put back.
+struct GRSavedTransforms {
+    float world[16];
+    float view[16];
+    float projection[16];
+};
+void GR_Matrix_SaveTransforms(GRSavedTransforms* out);
 const GRMatrix* GR_Matrix_GetPointer(int32_t index);
 // index 0..2; nothing without a device.
 void GR_Matrix_Set(int32_t index, const float m[16]);

@@ -281,8 +281,6 @@ void TexturePage_FreeAll()
     s_entries = nullptr;
 }
 
-int32_t TexturePage_Capacity() { return s_pageCount; }
-
 int32_t TexturePage_Count() { return s_pageCount; }
 
 bool Texture_Load(uint8_t* data, uint32_t length)

@@ -64,7 +64,6 @@ bool TexturePage_FormatSupport(int32_t format);
 void TexturePage_UpdateGroupState(int32_t page);
 void TexturePage_ClearTable();
 void TexturePage_FreeAll();
-int32_t TexturePage_Capacity();
 int32_t TexturePage_Count();
 // Installs a loaded texture into its page (the load manager's last step).
 void TexturePage_Install(int32_t page, GRTexture* texture);

@@ -215,8 +215,6 @@ bool TextureGroup_Delete(int32_t group)
     return true;
 }
 
-int32_t TextureGroup_Capacity() { return s_capacity; }
-
 void TextureGroup_FreeAll()
 {
     for (int32_t g = 0; g < s_capacity; ++g) {

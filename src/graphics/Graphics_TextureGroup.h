@@ -48,7 +48,6 @@ int32_t TextureGroup_GetStatus(int32_t group);
 // A free slot for a run-time group: its id, or -1.
 TextureGroup* TextureGroup_Add(int32_t* id);
 bool TextureGroup_Delete(int32_t group);
-int32_t TextureGroup_Capacity();
 void TextureGroup_FreeAll();
 
 struct EmbeddedImage {

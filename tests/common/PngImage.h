@@ -4,7 +4,10 @@
 
 #include <png.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,19 @@ struct Image {
         return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     }
 };
+
+// Pixels that differ from expected(x, y); the first five are reported.
+inline int Image_CountWrong(const Image& image, const std::function<uint32_t(int, int)>& expected)
+{
+    int wrong = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t got = image.At(x, y);
+            if (got != expected(x, y) && wrong++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got;
+        }
+    }
+    return wrong;
+}
 
 // A width x height image of one 0xAABBGGRR colour per pixel.
 inline std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint32_t>& pixels)

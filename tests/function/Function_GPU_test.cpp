@@ -11,6 +11,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "common/BuiltinCall.h"
 #include "common/ConsoleCapture.h"
 #include "common/ScriptErrorCapture.h"
 #include "function/Function_GPU.h"
@@ -26,13 +27,7 @@
 
 namespace {
 
-RValue Num(double d)
-{
-    RValue v;
-    v.flags = 0;
-    Value_InitReal(&v, d);
-    return v;
-}
+RValue Num(double d) { return RealValue(d); }
 
 RValue Array(const std::vector<double>& values)
 {
@@ -71,23 +66,8 @@ protected:
         g_NoErrors = false;
         g_ErrorQuitting = false;
     }
-    RValue Call(const char* name, std::vector<RValue> args)
-    {
-        std::vector<RValue*> argv;
-        for (RValue& a : args) argv.push_back(&a);
-        RValue result;
-        result.flags = 0;
-        Value_InitUnset(&result);
-        const int32_t index = Function_Find(name);
-        EXPECT_GE(index, 0) << name;
-        CallBuiltinByIndex(nullptr, nullptr, result, int32_t(args.size()), index, argv.data());
-        return result;
-    }
-    std::string Error(const char* name, std::vector<RValue> args)
-    {
-        g_ErrorQuitting = false;
-        return ScriptError_Capture([&] { Call(name, args); });
-    }
+    RValue Call(const char* name, std::vector<RValue> args) { return Builtin_Call(name, std::move(args)); }
+    std::string Error(const char* name, std::vector<RValue> args) { return Builtin_CallError(name, std::move(args)); }
 };
 
 TEST_F(GPUBuiltins, TheFamilyIsRegisteredInItsOrder)
@@ -153,7 +133,7 @@ TEST_F(GPUBuiltins, MatrixMisuseRaisesItsMessage)
         const std::string error = Error(c.name, c.args);
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     }
-    EXPECT_EQ(MatrixStack_Top(), 0) << "a refused push changes nothing";
+    EXPECT_EQ(Call("matrix_stack_is_empty", {}).real, 1) << "a refused push changes nothing";
     Value_Free(&shortArray);
 }
 
@@ -180,7 +160,8 @@ TEST_F(GPUBuiltins, TheStackHoldsFiftyPushesAndPoppingTheBaseResetsIt)
 {
     for (int i = 0; i < 50; ++i) ASSERT_EQ(Error("matrix_stack_push", {}), "") << i;
     EXPECT_NE(Error("matrix_stack_push", {}).find("matrix_stack_push() - stack is full"), std::string::npos);
-    EXPECT_EQ(MatrixStack_Top(), 50);
+    for (int i = 0; i < 50; ++i) Call("matrix_stack_pop", {});
+    EXPECT_EQ(Call("matrix_stack_is_empty", {}).real, 1) << "the refused push added no entry";
     Call("matrix_stack_clear", {});
     std::vector<double> scaled = Identity();
     scaled[0] = 3;

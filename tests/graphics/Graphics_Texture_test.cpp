@@ -16,6 +16,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics/TextureLoadManager.h"
+#include "graphics/TextureData.h"
 #include "graphics_api/CaptureDevice.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "platform/MemoryManager.h"
@@ -49,27 +50,14 @@ protected:
     }
     void TearDown() override
     {
-        g_TextureLoadManager.Reset();
-        g_TextureLoadManager.m_automatic = true;
-        g_TextureLoadManager.m_asynchronous = true;
-        g_TextureLoadManager.m_defaultSprite = -1;
         g_SpriteTable = SpriteTable{nullptr, 0};
-        TexturePage_FreeAll();
-        TextureGroup_FreeAll();
-        EmbeddedImage_FreeAll();
+        TextureData_Free();
         GR_D3D_Shutdown();
         GraphicsDevice_SetFactory(nullptr);
         Runner_ReleaseGameData();
         TestRun_Reset(false);
     }
-    bool Load()
-    {
-        const std::vector<uint8_t> bytes = Data().Build();
-        g_GameFileLength = int64_t(bytes.size());
-        g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(bytes.size()));
-        std::memcpy(g_pGameFileBuffer, bytes.data(), bytes.size());
-        return Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) && LoadGameData(g_pGameFileBuffer, g_GameFileLength);
-    }
+    bool Load() { return TextureData_Load(Data()); }
     // The entry the TPAG chunk's i-th offset names, inside the loaded data.
     const TexturePageEntry* Entry(int i)
     {

@@ -23,6 +23,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics/TextureLoadManager.h"
+#include "graphics/TextureData.h"
 #include "graphics_api/CaptureDevice.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
@@ -79,11 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        g_TextureLoadManager.Reset();
-        g_TextureLoadManager.m_asynchronous = true;
-        TexturePage_FreeAll();
-        TextureGroup_FreeAll();
-        EmbeddedImage_FreeAll();
+        TextureData_Free();
         GR_D3D_Shutdown();
         GraphicsDevice_SetFactory(nullptr);
         Runner_ReleaseGameData();
@@ -108,11 +105,7 @@ protected:
         datafile::TextureGroups_AddChunk(file, {defaults, level});
         datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(2, 2, 0xFFFF0000u), 2, 2, 0}, {0, 0, {}, 4, 4, 0}});
         datafile::EmbeddedImages_AddChunk(file, {{"fallbacktexture", 0}}, entries);
-        const std::vector<uint8_t> bytes = file.Build();
-        g_GameFileLength = int64_t(bytes.size());
-        g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(bytes.size()));
-        std::memcpy(g_pGameFileBuffer, bytes.data(), bytes.size());
-        return Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) && LoadGameData(g_pGameFileBuffer, g_GameFileLength);
+        return TextureData_Load(file);
     }
     void WriteBundlePage(uint32_t colour) { WriteFile(m_folder + "/level_0.png", EncodeFlatPng(4, 4, colour)); }
     void WriteSavePage(uint32_t colour) { WriteFile(m_folder + "/save/TestGame/level_0.png", EncodeFlatPng(4, 4, colour)); }

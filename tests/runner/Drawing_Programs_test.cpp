@@ -63,19 +63,7 @@ void WriteGame(const std::string& path, bool endTheBuffer)
     general.windowHeight = kHeight;
     general.roomOrder = {0};
     AddMinimalGame(file, general);
-    WriteAssembledCode(file, {CreateCode(endTheBuffer), kDrawCode, kStepCode},
-                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Draw_0", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 0}, {8, 0, 1}, {3, 0, 2}};
-    datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    room.width = kWidth;
-    room.height = kHeight;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
+    AddOneObjectRoom(file, {CreateCode(endTheBuffer), kDrawCode, kStepCode}, kWidth, kHeight);
     file.WriteTo(path);
 }
 
@@ -109,15 +97,7 @@ TEST_F(DrawingProgram, TwoTrianglesOfAVertexBufferAreSavedPixelForPixel)
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
-    int wrong = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const uint8_t* p = &image.rgba[size_t(y * kWidth + x) * 4];
-            const uint32_t got = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-            if (got != ExpectedPixel(x, y) && wrong++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Image_CountWrong(image, &ExpectedPixel), 0);
 }
 
 TEST_F(DrawingProgram, SubmittingBeforeTheBufferEndsIsAnUncaughtError)

@@ -218,10 +218,8 @@ void BindBackBuffer()
 void CopyScreenToBackBuffer()
 {
     BindBackBuffer();
-    float saved[3][16];
-    GR_Matrix_Get(MATRIX_WORLD, saved[0]);
-    GR_Matrix_Get(MATRIX_VIEW, saved[1]);
-    GR_Matrix_Get(MATRIX_PROJECTION, saved[2]);
+    GRSavedTransforms saved;
+    GR_Matrix_SaveTransforms(&saved);
     GRMatrix identity;
     Matrix_Identity(&identity);
     GR_Matrix_SetWorldViewProjection(identity.m, identity.m, identity.m);
@@ -243,7 +241,7 @@ void CopyScreenToBackBuffer()
     VertexBuilder_Flush();
     // The screen texture becomes a target again: no stage may keep it.
     GR_Texture_SetStage(0, nullptr);
-    GR_Matrix_SetWorldViewProjection(saved[0], saved[1], saved[2]);
+    GR_Matrix_SetWorldViewProjection(saved.world, saved.view, saved.projection);
     StateManager_RestoreState();
     StateManager_SetRenderState(RS_BLENDENABLE, 1);
     g_pGraphicsDevice->SetViewport(0, 0, g_BackBufferWidth, g_BackBufferHeight);

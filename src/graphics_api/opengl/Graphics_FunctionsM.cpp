@@ -154,10 +154,8 @@ void GR_D3D_GetScissor(int32_t out[4]) { std::copy_n(s_scissor, 4, out); }
 void GR_Texture_CopyRegion(GRTexture* destination, int32_t x, int32_t y, GRTexture* source, int32_t left, int32_t top, int32_t width, int32_t height)
 {
     VertexBuilder_Flush();
-    float saved[3][16];
-    GR_Matrix_Get(MATRIX_VIEW, saved[0]);
-    GR_Matrix_Get(MATRIX_PROJECTION, saved[1]);
-    GR_Matrix_Get(MATRIX_WORLD, saved[2]);
+    GRSavedTransforms saved;
+    GR_Matrix_SaveTransforms(&saved);
     GR_SetView2D(0, 0, float(destination->width), float(destination->height), 0);
     struct Vertex {
         float u, v;
@@ -177,7 +175,7 @@ void GR_Texture_CopyRegion(GRTexture* destination, int32_t x, int32_t y, GRTextu
     void* room = VertexBuilder_AllocVertices(4, source, VERTEX_FORMAT_TEXTURED, 6);
     std::memcpy(room, quad, sizeof(quad));
     VertexBuilder_Flush();
-    GR_Matrix_SetWorldViewProjection(saved[2], saved[0], saved[1]);
+    GR_Matrix_SetWorldViewProjection(saved.world, saved.view, saved.projection);
     GR_D3D_SetViewport(s_viewport[0], s_viewport[1], s_viewport[2], s_viewport[3]);
 }
 
