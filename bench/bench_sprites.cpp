@@ -32,7 +32,7 @@ void BM_RotatedSprites(benchmark::State& state)
     g_TimingMethod = 0; // present without pacing
     uint32_t pixels[16 * 16];
     for (uint32_t& p : pixels) p = 0xFF80C0FFu;
-    GRTexture* page = TexturePage_Get(TexturePage_CreateFromPixels(pixels, sizeof(pixels), 16, 16, 6, 0));
+    GRTexture* page = TexturePage_GetTexture(TexturePage_CreateFromPixels(16, 16, pixels, sizeof(pixels), 6, 0));
     const int perBatch = VertexBuilder_MaxBatchVertices() / 6;
     float angle = 0.0f;
     for (auto _ : state) {

@@ -9,13 +9,7 @@
 
 #include <cstdint>
 
-struct TexturePageEntry {
-    int16_t sourceX, sourceY, sourceWidth, sourceHeight;
-    int16_t targetX, targetY, targetWidth, targetHeight;
-    int16_t boundingWidth, boundingHeight;
-    int16_t page;
-};
-static_assert(sizeof(TexturePageEntry) == 22);
+#include "graphics/Graphics_Texture.h"
 
 class CBackground {
 public:

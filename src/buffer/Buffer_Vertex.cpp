@@ -562,6 +562,8 @@ void VertexBuffer_Submit(int32_t index, int32_t kind, int64_t texture, int32_t f
     if (vertices <= 0) return;
     GRTexture* grTexture = nullptr;
     if (!GR_Texture_FromValue(texture, &grTexture)) return RaiseScriptError("vertex_submit: trying to use a texture that does not exist");
+    // A page with neither its own texture nor a fallback draws nothing.
+    if (grTexture == nullptr && texture != -1) return;
     const VertexFormat* format = VertexFormat_Get(vb->contentFormatId);
     if (vb->frozen) {
         if (kind == 6 || vb->deviceBuffer == nullptr) return;

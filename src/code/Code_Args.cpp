@@ -335,3 +335,10 @@ void RaiseScriptWarning(const char* format, ...)
 }
 
 void RaiseScriptErrorText(const char* text) { RaiseScriptError("%s", text); }
+
+void Result_SetReal(RValue& result, double value)
+{
+    Value_Free(&result);
+    result.flags = 0;
+    Value_InitReal(&result, value);
+}

@@ -57,6 +57,9 @@ int32_t Arg_GetRefChecked(const RValue* args, int32_t n, int32_t refType, RefVal
 // "%s() must be called in an instance context" unless self is an instance.
 void Builtin_CheckInstanceContext(CInstance* self);
 
+// result (released first) = the real.
+void Result_SetReal(RValue& result, double value);
+
 // A printf-style warning: raised as an error with g_ErrorOnWarning, else
 // printed as "Warning! - %s(%d) : %s\n" with the innermost script frame.
 void RaiseScriptWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -158,6 +158,30 @@ RefArray* Array_CreateEmpty()
     return record;
 }
 
+void Array_CreateFromReals(RValue* out, const double* values, int32_t count)
+{
+    RefArray* record = Array_CreateEmpty();
+    record->items = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * size_t(count > 0 ? count : 1)));
+    record->length = record->capacity = count;
+    for (int32_t k = 0; k < count; ++k) {
+        record->items[k].flags = 0;
+        Value_InitReal(&record->items[k], values[k]);
+    }
+    Value_Free(out);
+    out->arr = record;
+    out->flags = 0;
+    out->kind = VALUE_ARRAY;
+}
+
+void Array_OverwriteReals(RefArray* array, const double* values, int32_t count)
+{
+    for (int32_t k = 0; k < count && k < array->length; ++k) {
+        Value_Free(&array->items[k]);
+        array->items[k].flags = 0;
+        Value_InitReal(&array->items[k], values[k]);
+    }
+}
+
 RefArray* Array_CopyRange(RefArray* source, int64_t token, int32_t start, int32_t count)
 {
     if (source == nullptr) return nullptr;

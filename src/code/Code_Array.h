@@ -52,6 +52,10 @@ extern IndexErrorRecord g_IndexError;
 
 // A new empty record with its holder.
 RefArray* Array_CreateEmpty();
+// out (released first) = a new array of count reals.
+void Array_CreateFromReals(RValue* out, const double* values, int32_t count);
+// Overwrites the first count elements of an array with reals.
+void Array_OverwriteReals(RefArray* array, const double* values, int32_t count);
 // Releases v and makes it a new empty array stored into container (the
 // write barrier from container).
 RefArray* Array_MakeEmptyValue(RValue* v, ZBObjectBase* container);

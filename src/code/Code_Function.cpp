@@ -14,6 +14,7 @@
 #include "function/Function_Clone.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_GC.h"
+#include "function/Function_GPU.h"
 #include "function/Function_Math.h"
 #include "function/Function_Time.h"
 #include "platform/Console.h"
@@ -127,7 +128,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"File..", {}},
     {"Resource..", {}},
     {"Interaction..", {}},
-    {"3D..", {}},
+    {"3D..", {GPU_InitFunctions}},
     {"Particle..", {}},
     {"Misc..", {VM_AddBuiltins, Function_GC_Init, Clone_InitFunctions}},
     {"Time..", {Function_Time_Init}},

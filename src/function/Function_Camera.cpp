@@ -150,17 +150,9 @@ bool ReadMatrix(const RValue* args, const char* name, GRMatrix* out)
 
 void SetArrayOfMatrix(RValue& result, const GRMatrix& m)
 {
-    RefArray* record = Array_CreateEmpty();
-    record->items = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * kMatrixElements));
-    record->length = record->capacity = kMatrixElements;
-    for (int32_t k = 0; k < kMatrixElements; ++k) {
-        record->items[k].flags = 0;
-        Value_InitReal(&record->items[k], m.m[k]);
-    }
-    Value_Free(&result);
-    result.arr = record;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
+    double values[kMatrixElements];
+    for (int32_t k = 0; k < kMatrixElements; ++k) values[k] = m.m[k];
+    Array_CreateFromReals(&result, values, kMatrixElements);
 }
 
 template <void (CCamera::*Set)(const GRMatrix&)> void F_CameraSetMatrix(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)

@@ -4,6 +4,7 @@
 #include "code/Code_Function.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "platform/MemoryManager.h"
 #include "platform/TBitmap.h"
 
@@ -14,10 +15,9 @@ namespace {
 void F_ScreenSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* name = Arg_GetString(args, 0);
-    if (g_ScreenTexture == nullptr) return;
-    const int32_t width = g_ScreenTexture->width;
-    const int32_t height = g_ScreenTexture->height;
-    uint8_t* pixels = GR_Screen_ReadRect(0, 0, width, height);
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t* pixels = GR_Screen_ReadRect(0, 0, &width, &height, nullptr);
     if (pixels == nullptr) return;
     for (int64_t i = 0; i < int64_t(width) * height; ++i) pixels[i * 4 + 3] = 255;
     write_png_file(name, pixels, width, height);

@@ -10,6 +10,7 @@
 #include "buffer/Buffer_Vertex.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
@@ -27,7 +28,6 @@ namespace {
 
 int32_t s_screenWidth = 0;
 int32_t s_screenHeight = 0;
-int32_t s_viewport[4] = {0, 0, 0, 0};
 
 void LimitToDisplay(int32_t* width, int32_t* height)
 {
@@ -50,7 +50,8 @@ bool GR_D3D_Init(PlatformWindow* window, int32_t width, int32_t height, int32_t 
     GRMatrix identity;
     Matrix_Identity(&identity);
     GR_Matrix_Set(MATRIX_WORLD, identity.m);
-    TexturePage_ResetTable();
+    TexturePage_ClearTable();
+    GR_RenderTarget_Reset();
     g_WhiteTexturePage = -1;
     g_RenderStateManager.SetDefaults();
     StateManager_ResetDefaults();
@@ -66,8 +67,8 @@ bool GR_D3D_Init(PlatformWindow* window, int32_t width, int32_t height, int32_t 
     GR_D3D_FinishDisplaySetup();
     if (g_WhiteTexturePage < 0) {
         const uint32_t white = 0xFFFFFFFFu;
-        g_WhiteTexturePage = TexturePage_CreateFromPixels(&white, 4, 1, 1, 6, 0);
-        TexturePage_Get(g_WhiteTexturePage);
+        g_WhiteTexturePage = TexturePage_CreateFromPixels(1, 1, &white, 4, SURFACE_RGBA8, 0);
+        TexturePage_Get(g_WhiteTexturePage, false, true, true, false);
     }
     return true;
 }
@@ -102,6 +103,7 @@ void GR_D3D_Shutdown()
 {
     TexturePage_Release(g_WhiteTexturePage);
     g_WhiteTexturePage = -1;
+    GR_RenderTarget_Reset();
     VertexBuffer_ReleaseDeviceBuffers();
     VertexBuilder_ReleaseAll();
     GR_D3D_ReleaseDisplay();
@@ -143,8 +145,7 @@ void GR_Viewport_Set(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (g_pGraphicsDevice == nullptr) return;
     VertexBuilder_Flush();
-    s_viewport[0] = x, s_viewport[1] = y, s_viewport[2] = width, s_viewport[3] = height;
-    g_pGraphicsDevice->SetViewport(x, y, width, height);
+    GR_D3D_SetViewport(x, y, width, height);
 }
 
 void GR_SetView2D(float x, float y, float width, float height, float angle)

@@ -1,9 +1,13 @@
 #include "graphics/Graphics_Matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 
@@ -103,6 +107,60 @@ void Matrix_BuildPerspective(GRMatrix* out, float width, float height, float zNe
     out->m[15] = 0;
 }
 
+void Matrix_BuildPerspectiveFov(GRMatrix* out, float fovRadians, float aspect, float zNear, float zFar)
+{
+    Matrix_Identity(out);
+    if (fovRadians == 0 || aspect == 0 || zNear == zFar) return;
+    const float yScale = 1.0f / std::tan(fovRadians / 2);
+    std::memset(out->m, 0, sizeof(out->m));
+    out->m[0] = yScale / aspect;
+    out->m[5] = yScale;
+    out->m[10] = zFar / (zFar - zNear);
+    out->m[11] = 1;
+    out->m[14] = -zNear * zFar / (zFar - zNear);
+}
+
+void Matrix_BuildRotationZ(GRMatrix* out, float degrees)
+{
+    const float a = degrees * kDegreesToRadians;
+    std::memset(out->m, 0, sizeof(out->m));
+    out->m[0] = std::cos(a);
+    out->m[1] = -std::sin(a);
+    out->m[4] = std::sin(a);
+    out->m[5] = std::cos(a);
+    out->m[10] = out->m[15] = 1;
+}
+
+void Matrix_ExtractFrustumPlanes(float planes[6][4], const GRMatrix& m)
+{
+    auto column = [&](int j, int k) { return m.m[k * 4 + j]; };
+    for (int k = 0; k < 4; ++k) {
+        planes[0][k] = column(3, k) + column(0, k);
+        planes[1][k] = column(3, k) - column(0, k);
+        planes[2][k] = column(3, k) - column(1, k);
+        planes[3][k] = column(3, k) + column(1, k);
+        planes[4][k] = column(2, k);
+        planes[5][k] = column(3, k) - column(2, k);
+    }
+    for (int p = 0; p < 6; ++p) {
+        const float length = std::sqrt(planes[p][0] * planes[p][0] + planes[p][1] * planes[p][1] + planes[p][2] * planes[p][2]);
+        if (length == 0.0f) continue;
+        for (int k = 0; k < 4; ++k) planes[p][k] /= length;
+    }
+}
+
+const float (*GR_GetFrustumPlanes())[4]
+{
+    static float planes[6][4];
+    if (g_ViewProjectionChanged) {
+        GRMatrix viewProjection;
+        Matrix_Multiply(&viewProjection, s_store[MATRIX_VIEW], s_store[MATRIX_PROJECTION]);
+        Matrix_ExtractFrustumPlanes(planes, viewProjection);
+        g_ViewProjectionChanged = false;
+    }
+    return planes;
+}
+
 bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in)
 {
     // Gauss-Jordan elimination with partial pivoting on [in | I].
@@ -139,6 +197,13 @@ void GR_Matrix_Get(int32_t index, float out[16])
     if (index >= 0 && index < MATRIX_STORE_COUNT) std::memcpy(out, s_store[index].m, sizeof(GRMatrix));
 }
 
+void GR_Matrix_SaveTransforms(GRSavedTransforms* out)
+{
+    GR_Matrix_Get(MATRIX_WORLD, out->world);
+    GR_Matrix_Get(MATRIX_VIEW, out->view);
+    GR_Matrix_Get(MATRIX_PROJECTION, out->projection);
+}
+
 const GRMatrix* GR_Matrix_GetPointer(int32_t index) { return index >= 0 && index < MATRIX_STORE_COUNT ? &s_store[index] : nullptr; }
 
 void GR_Matrix_Set(int32_t index, const float m[16])
@@ -160,13 +225,89 @@ void GR_Matrix_SetWorldViewProjection(const float* world, const float* view, con
     Recompute(world != nullptr || view != nullptr);
 }
 
+namespace {
+
+// The quad clear: one strip over the viewport per colour target, drawn
+// with states that overwrite whatever is there.
+void ClearByQuad(GRTexture* const* targets, int32_t targetCount, uint32_t colour, float depth, int32_t stencil, uint32_t flags)
+{
+    GRSavedTransforms saved;
+    GR_Matrix_SaveTransforms(&saved);
+    GRMatrix identity;
+    Matrix_Identity(&identity);
+    for (int32_t index : {MATRIX_WORLD, MATRIX_VIEW, MATRIX_PROJECTION}) GR_Matrix_Set(index, identity.m);
+    StateManager_SaveState();
+    StateManager_SetRenderState(RS_CULLMODE, 0);
+    StateManager_SetRenderState(RS_ALPHATESTENABLE, 0);
+    StateManager_SetRenderState(RS_BLENDENABLE, 0);
+    StateManager_SetRenderState(RS_COLORWRITEENABLE, (flags & 1) != 0 ? 15 : 0);
+    const bool depthFlag = (flags & 2) != 0;
+    StateManager_SetRenderState(RS_ZTESTENABLE, depthFlag ? 1 : 0);
+    if (depthFlag) {
+        StateManager_SetRenderState(RS_ZFUNC, 8);
+        StateManager_SetRenderState(RS_ZWRITEENABLE, 1);
+    }
+    const bool stencilFlag = (flags & 4) != 0;
+    StateManager_SetRenderState(RS_STENCILENABLE, stencilFlag ? 1 : 0);
+    if (stencilFlag) {
+        StateManager_SetRenderState(29, 8);
+        StateManager_SetRenderState(31, 0xFF);
+        StateManager_SetRenderState(32, 0xFF);
+        StateManager_SetRenderState(28, 3);
+        StateManager_SetRenderState(30, stencil);
+    }
+    if (targetCount > 1) {
+        // Each target is drawn alone in slot 0: the others leave the set,
+        // so no texture is bound twice.
+        GR_RenderTarget_Push();
+        for (int32_t slot = 1; slot < RENDER_TARGET_SLOTS; ++slot) GR_RenderTarget_Set(slot, nullptr, nullptr);
+    }
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+    };
+    const Vertex quad[4] = {{-1, -1, depth, colour}, {-1, 1, depth, colour}, {1, -1, depth, colour}, {1, 1, depth, colour}};
+    for (int32_t t = 0; t < std::max(targetCount, 1); ++t) {
+        if (targetCount > 1) GR_RenderTarget_Set(0, targets[t], targets[t]);
+        std::memcpy(VertexBuilder_AllocVertices(5, nullptr, VERTEX_FORMAT_COLOUR, 4), quad, sizeof(quad));
+        VertexBuilder_Flush();
+    }
+    if (targetCount > 1) GR_RenderTarget_Pop();
+    GR_Matrix_Set(MATRIX_WORLD, saved.world);
+    GR_Matrix_Set(MATRIX_VIEW, saved.view);
+    GR_Matrix_Set(MATRIX_PROJECTION, saved.projection);
+    StateManager_RestoreState();
+}
+
+} // namespace
+
 void GR_D3D_Clear(uint32_t colour, float depth, int32_t stencil, uint32_t flags)
 {
     flags &= 7u;
     if (g_pGraphicsDevice == nullptr || flags == 0) return;
-    // Pending vertices belong under the clear, not over it.
+    // Pending vertices belong under the clear, not over it; the render
+    // states they wait for are handed over before the clear's own.
     VertexBuilder_Flush();
-    const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f, float((colour >> 16) & 0xFF) / 255.0f,
-                           float(colour >> 24) / 255.0f};
-    g_pGraphicsDevice->Clear(flags, rgba, depth, uint8_t(stencil));
+    const GRRenderTargetSet& top = GR_RenderTarget_Top();
+    GRTexture* targets[RENDER_TARGET_SLOTS];
+    int32_t count = 0;
+    int32_t width = g_ScreenTexture != nullptr ? g_ScreenTexture->width : 0;
+    int32_t height = g_ScreenTexture != nullptr ? g_ScreenTexture->height : 0;
+    for (GRTexture* t : top.colour) {
+        if (t == nullptr || !GR_Texture_Prepare(t, false, -1, nullptr, 0, 0)) continue;
+        if (count == 0) width = t->width, height = t->height;
+        targets[count++] = t;
+    }
+    int32_t viewport[4];
+    GR_D3D_GetViewport(viewport);
+    if (viewport[0] == 0 && viewport[1] == 0 && viewport[2] == width && viewport[3] == height) {
+        StateManager_SaveState();
+        StateManager_SetRenderState(RS_COLORWRITEENABLE, 15);
+        const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f, float((colour >> 16) & 0xFF) / 255.0f,
+                               float(colour >> 24) / 255.0f};
+        g_pGraphicsDevice->Clear(flags, rgba, depth, uint8_t(stencil));
+        StateManager_RestoreState();
+        return;
+    }
+    ClearByQuad(targets, count, colour, depth, stencil, flags);
 }

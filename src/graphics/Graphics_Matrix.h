@@ -31,10 +31,26 @@ void Matrix_BuildLookAt(GRMatrix* out, const float from[3], const float to[3], c
 void Matrix_BuildOrtho(GRMatrix* out, float width, float height, float zNear, float zFar);
 // Perspective with w taken from z; the identity when degenerate.
 void Matrix_BuildPerspective(GRMatrix* out, float width, float height, float zNear, float zFar);
+// Perspective from a vertical field of view in radians; the identity when
+// degenerate.
+void Matrix_BuildPerspectiveFov(GRMatrix* out, float fovRadians, float aspect, float zNear, float zFar);
+void Matrix_BuildRotationZ(GRMatrix* out, float degrees);
+// Six normalised planes (a, b, c, d) of a view-projection matrix: left,
+// right, top, bottom, near, far.
+void Matrix_ExtractFrustumPlanes(float planes[6][4], const GRMatrix& m);
+// The planes of view x projection, recomputed when they changed.
+const float (*GR_GetFrustumPlanes())[4];
 // False (and out unchanged) for a singular matrix.
 bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in);
 
 void GR_Matrix_Get(int32_t index, float out[16]);
+// The world, view and projection matrices, kept to be put back.
+struct GRSavedTransforms {
+    float world[16];
+    float view[16];
+    float projection[16];
+};
+void GR_Matrix_SaveTransforms(GRSavedTransforms* out);
 const GRMatrix* GR_Matrix_GetPointer(int32_t index);
 // index 0..2; nothing without a device.
 void GR_Matrix_Set(int32_t index, const float m[16]);

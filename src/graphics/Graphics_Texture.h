@@ -1,64 +1,87 @@
-// Textures, texture pages and the screen's render targets.
+// The texture page table: every texture the engine draws with is a page
+// index or the address of a TexturePageEntry (the placement of one image on
+// a page), resolved at draw time by TexturePage_Get, which makes the page
+// resident on demand and lends it a fallback texture while it is not.
 //
-// Least form until the texture subsystem arrives: RGBA8 textures kept as
-// CPU pixels with a lazily made device texture, a table of texture pages
-// made from pixels, the screen texture every frame draws into (target 0)
-// and the 1 x 1 white texture that untextured drawing samples.
-//
-// A texture value (what scripts pass where a texture is taken) is -1 for
-// none or a texture page index; anything else names no texture.
+// Invariants: records are allocated one by one and never move, so a
+// TexturePage* stays valid for the life of the table; a slot is free
+// exactly when its inUse is 0. A borrowed texture belongs to another page
+// and is never freed through the borrower. A number at or above the table
+// capacity is a texture only when it is the address of a known entry (one
+// of the TPAG entries or one the engine made); any other number names no
+// texture, so a script can never make the engine read an arbitrary address.
 #pragma once
 
 #include <cstdint>
 
-struct GRTexture {
-    int32_t width;
-    int32_t height;
+#include "graphics_api/opengl/TexturesM.h"
+
+class CBitmap32;
+
+struct TexturePage {
+    GRTexture* texture;
+    uint16_t width;
+    uint16_t height;
+    float texelWidth;
+    float texelHeight;
+    uint16_t textureWidth;
+    uint16_t textureHeight;
     int32_t mipCount;
-    int32_t pageIndex; // -1: not a page's texture
-    uint32_t flags;
-    uint32_t device;   // device texture handle, 0 until made
-    uint8_t* pixels;   // RGBA rows from the top; null for a render target
-    bool renderTarget;
-    GRTexture* next;   // the list of all textures
+    int32_t dataIndex; // TXTR entry; -1 made at run time; -2 a run-time group's
+    int32_t groupSlot;
+    int32_t group;
+    int32_t loadFailed;
+    uint8_t inUse;
+    uint8_t borrowed;
+    uint8_t internalGroup;
 };
 
-// The record's empty state (page -1, no device objects), linked at the head
-// of the list of all textures.
-GRTexture* GR_Texture_Init(GRTexture* texture, int32_t width, int32_t height, int32_t mipCount);
-// A texture of the pixels (copied; null: cleared), or a render target.
-GRTexture* GR_Texture_Create(int32_t width, int32_t height, const void* pixels, bool renderTarget);
-void GR_Texture_Free(GRTexture* texture);
-// The device texture, made on first use; 0 without a device.
-uint32_t GR_Texture_Prepare(GRTexture* texture);
-// Drops every device texture (device reset and release); pixels stay.
-void GR_Texture_ReleaseDeviceTextures();
-// Binds a texture to a pixel-shader stage (null shows the white texture)
-// and records it with the render state manager.
-void GR_Texture_SetStage(int32_t stage, GRTexture* texture);
-// The device texture bound to each stage on the device, 0 for none.
-uint32_t GR_Texture_BoundOnDevice(int32_t stage);
+// The TPAG item, used in place inside the game data (22 bytes).
+#pragma pack(push, 1)
+struct TexturePageEntry {
+    int16_t sourceX, sourceY, sourceWidth, sourceHeight;
+    int16_t targetX, targetY, targetWidth, targetHeight;
+    int16_t boundingWidth, boundingHeight;
+    int16_t page;
+};
+#pragma pack(pop)
+static_assert(sizeof(TexturePageEntry) == 22);
 
-// The screen texture (the window's client size) and the white texture;
-// made at display creation and after a reset.
-extern GRTexture* g_ScreenTexture;
-extern GRTexture* g_WhiteTexture;
-void GR_D3D_CreateScreenTextures(int32_t width, int32_t height);
-void GR_D3D_ReleaseScreenTextures();
-// Binds the screen texture as render target 0 with its depth buffer.
-void GR_RenderTarget_SetScreen();
-// RGBA bytes of a rectangle of the frame drawn so far, rows from the top
-// (memory manager; the caller frees them); null when the rectangle lies
-// outside the screen texture or there is no device.
-uint8_t* GR_Screen_ReadRect(int32_t x, int32_t y, int32_t width, int32_t height);
-
-// Texture pages. Format 6 (rgba8unorm) pixels of width x height x 4 bytes.
-int32_t TexturePage_CreateFromPixels(const void* pixels, int32_t bytes, int32_t width, int32_t height, int32_t format, uint32_t flags);
-GRTexture* TexturePage_Get(int32_t page);
+int32_t TexturePage_Alloc();
+int32_t TexturePage_CreateFromImage(uint8_t* data, int32_t size, bool scalable);
+int32_t TexturePage_CreateFromPixels(int32_t width, int32_t height, const void* data, int32_t size, int32_t format, int32_t flags);
+int32_t TexturePage_CreateFromAlpha(int32_t width, int32_t height, const uint8_t* alpha);
+int32_t TexturePage_CreateRenderTarget(int32_t width, int32_t height, bool renderTarget, bool secondFlag, int32_t format);
+int32_t TexturePage_CreateFromFileData(uint8_t* data, int32_t size);
+bool TexturePage_EnsureResident(int32_t page, bool metadataOnly, bool force, bool synchronous, bool viaGroup);
+TexturePage* TexturePage_Get(int32_t page, bool metadataOnly, bool force, bool synchronous, bool viaGroup);
+TexturePage* TexturePage_GetRecord(int32_t page);
+GRTexture* TexturePage_GetTexture(int32_t page);
 void TexturePage_Release(int32_t page);
-// Empties the page table (graphics start).
-void TexturePage_ResetTable();
-int32_t TexturePage_Capacity();
-// The texture a texture value names; false when it names none (-1 gives
-// true and null).
+void TexturePage_Prefetch(int32_t page);
+void TexturePage_SetPriority(int32_t page, int32_t priority);
+bool TexturePage_FormatSupport(int32_t format);
+void TexturePage_UpdateGroupState(int32_t page);
+void TexturePage_ClearTable();
+void TexturePage_FreeAll();
+int32_t TexturePage_Count();
+// Installs a loaded texture into its page (the load manager's last step).
+void TexturePage_Install(int32_t page, GRTexture* texture);
+
+// The TXTR reader and the fallback of the embedded images.
+bool Texture_Load(uint8_t* data, uint32_t length);
+void Texture_CreateFallback();
+// The page index of each TXTR entry, kept for the life of the game.
+int32_t Texture_RemapCount();
+int32_t Texture_Remap(int32_t txtrIndex);
+double Texture_GetUVWidth(int64_t value);
+double Texture_GetUVHeight(int64_t value);
+
+// Texture values. An entry the engine makes at run time is made known here.
+void TexturePage_RegisterEntry(const TexturePageEntry* entry);
+void TexturePage_ForgetEntry(const TexturePageEntry* entry);
+// The page a value names: -1 for none, -2 for a value that names nothing.
+int32_t TexturePage_PageOfValue(int64_t value);
+// The resident texture a value names, resolved as a draw does; false when
+// the value names no texture (-1 gives true and null).
 bool GR_Texture_FromValue(int64_t value, GRTexture** texture);

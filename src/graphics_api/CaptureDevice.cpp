@@ -40,7 +40,6 @@ bool CCaptureDevice::SetSwapInterval(int32_t interval)
     return true;
 }
 
-uint32_t CCaptureDevice::CreateTexture(int32_t, int32_t, const void*, bool) { return ++m_textures; }
 
 CaptureEvent& CCaptureDevice::Append()
 {

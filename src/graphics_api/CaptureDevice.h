@@ -47,13 +47,22 @@ public:
     bool IsMinimised() override { return m_minimised; }
     float RefreshRate() override { return m_refreshRate; }
     int32_t DisplayIndex() override { return m_display; }
-    uint32_t CreateTexture(int32_t width, int32_t height, const void* pixels, bool renderTarget) override;
+    uint32_t CreateTexture(const DeviceTextureDesc&) override { return ++m_textures; }
     void DestroyTexture(uint32_t) override {}
+    void UpdateTexture(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const void*, int32_t) override { ++m_uploads; }
     void BindTexture(int32_t, uint32_t) override {}
-    void SetRenderTarget(uint32_t texture) override { m_target = texture; }
-    void SetViewport(int32_t, int32_t, int32_t, int32_t) override {}
+    void SetRenderTargets(const uint32_t colour[4], uint32_t) override { m_target = colour[0]; }
+    void ResolveTexture(uint32_t) override {}
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override { SetScissor(x, y, width, height); }
+    void SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) override
+    {
+        m_scissor[0] = x, m_scissor[1] = y, m_scissor[2] = width, m_scissor[3] = height;
+    }
     void Clear(uint32_t flags, const float colour[4], float depth, uint8_t stencil) override;
-    bool ReadPixels(uint32_t, int32_t, int32_t, int32_t, int32_t, void*) override { return false; }
+    bool ReadTexture(uint32_t, int32_t, int32_t, int32_t, int32_t, void*) override { return false; }
+    bool ReadDepth(uint32_t, float*) override { return false; }
+    bool WriteDepth(uint32_t, const float*) override { return false; }
+    bool SupportsFormat(int32_t format) override { return format >= 1 && format <= 16 && format != 7; }
     void SetBlendState(const DeviceBlendState& state) override;
     void SetDepthStencilState(const DeviceDepthStencilState&) override { ++m_stateCalls; }
     void SetRasterizerState(const DeviceRasterizerState& state) override;
@@ -80,6 +89,8 @@ public:
     bool m_minimised = false;
     float m_refreshRate = 60.0f;
     int32_t m_display = 0;
+    int32_t m_uploads = 0;
+    int32_t m_scissor[4] = {};
     DeviceBlendState m_blend{};
     DeviceRasterizerState m_rasterizer{};
 

@@ -119,6 +119,21 @@ struct DeviceDrawCall {
     int32_t texturePage; // of the bound batch texture, -1 none (recorded by capture)
 };
 
+// Texture usage: a render target, a depth-stencil texture, a render
+// target with a depth-stencil buffer of its own (the screen texture).
+inline constexpr uint32_t DEVICE_TEXTURE_RENDER_TARGET = 0x1;
+inline constexpr uint32_t DEVICE_TEXTURE_DEPTH = 0x2;
+inline constexpr uint32_t DEVICE_TEXTURE_OWN_DEPTH = 0x4;
+
+struct DeviceTextureDesc {
+    int32_t width;
+    int32_t height;
+    int32_t format;    // surface format code
+    int32_t mipLevels; // at least 1
+    int32_t samples;   // 0 or 1: not multisampled
+    uint32_t usage;
+};
+
 // Clear flags: 1 colour, 2 depth, 4 stencil.
 class IGraphicsDevice {
 public:
@@ -140,18 +155,37 @@ public:
     virtual float RefreshRate() = 0;
     virtual int32_t DisplayIndex() = 0;
 
-    // RGBA bytes, rows from the top (null: cleared); with a depth-stencil
-    // buffer when it is a render target.
-    virtual uint32_t CreateTexture(int32_t width, int32_t height, const void* pixels, bool renderTarget) = 0;
+    // A texture of one of the engine's surface formats (codes 1..16), its
+    // levels undefined until written; 0 when it cannot be made.
+    virtual uint32_t CreateTexture(const DeviceTextureDesc& desc) = 0;
     virtual void DestroyTexture(uint32_t texture) = 0;
+    // One box of one level, in the texture's format; rowPitch bytes apart
+    // (for block-compressed formats: one row of 4 x 4 blocks).
+    virtual void UpdateTexture(uint32_t texture, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height, const void* data,
+                               int32_t rowPitch) = 0;
     virtual void BindTexture(int32_t stage, uint32_t texture) = 0;
-    virtual void SetRenderTarget(uint32_t texture) = 0;
-    // The viewport and the scissor rectangle, rows from the top.
+    // Binds up to four colour targets and a depth target (a colour target
+    // with its own depth buffer lends it; any other colour texture binds no
+    // depth). All zero: the window's back buffer.
+    virtual void SetRenderTargets(const uint32_t colour[4], uint32_t depth) = 0;
+    // Copies a multisampled target into its sampled texture.
+    virtual void ResolveTexture(uint32_t texture) = 0;
+    // The viewport (which also sets the scissor) and the scissor alone, rows
+    // from the top.
     virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     // Ignores the scissor and the write masks, as a Direct3D clear does.
     virtual void Clear(uint32_t flags, const float colour[4], float depth, uint8_t stencil) = 0;
-    // RGBA bytes of a render-target texture (0: the back buffer), rows from the top.
-    virtual bool ReadPixels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height, void* out) = 0;
+    // Texels of a box of a texture (0: the back buffer, RGBA bytes), in its
+    // format, rows from the top, packed.
+    virtual bool ReadTexture(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height, void* out) = 0;
+    // Depth values 0..1 of every texel of a depth texture; writing keeps the
+    // stencil.
+    virtual bool ReadDepth(uint32_t texture, float* out) = 0;
+    virtual bool WriteDepth(uint32_t texture, const float* values) = 0;
+    // Whether textures of the format can be made, sampled, drawn into and
+    // blended.
+    virtual bool SupportsFormat(int32_t format) = 0;
 
     virtual void SetBlendState(const DeviceBlendState& state) = 0;
     virtual void SetDepthStencilState(const DeviceDepthStencilState& state) = 0;

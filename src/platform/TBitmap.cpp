@@ -10,7 +10,7 @@
 #include "buffer/IBuffer.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Paths.h"
+#include "io/LoadSave.h"
 
 namespace {
 
@@ -26,14 +26,6 @@ void WriteToBuffer(png_structp png, png_bytep data, png_size_t length)
 }
 
 void FlushNothing(png_structp) {}
-
-// A name in the save area; empty when it would lead out of it.
-std::string SavePath(const char* fileName)
-{
-    const std::string name = fileName;
-    if (name.empty() || name.find("..") != std::string::npos) return std::string();
-    return std::string(File_GetSavePrePend()) + name;
-}
 
 // The libpng steps; each failure reports its message and answers false.
 bool WritePng(png_structp png, png_infop info, FILE* file, IBuffer* buffer, const uint8_t* pixels, int32_t width, int32_t height)
@@ -79,7 +71,7 @@ bool write_png_file(const char* fileName, const void* pixels, int32_t width, int
 {
     FILE* file = nullptr;
     if (fileName != nullptr) {
-        const std::string path = SavePath(fileName);
+        const std::string path = LoadSave_SavePath(fileName);
         if (path.empty()) return false;
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);

@@ -4,6 +4,7 @@
 
 #include "code/GC.h"
 #include "graphics/Graphics_Draw.h"
+#include "graphics/TextureLoadManager.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/RenderStateManager.h"
 #include "io/IO_EventPasses.h"
@@ -137,6 +138,9 @@ void Run_FrameBody()
     if (FrozenWhileInactive()) return;
     Run_Step();
     if (g_NewRoom != kNewRoomNone) return;
+    // Draw: the texture loads advance first, so pages that finished loading
+    // draw this frame.
+    g_TextureLoadManager.Update();
     if (g_RunRoom != nullptr) g_RunRoom->RemoveMarkedInstances(RemoveMode::AfterPass);
     // The cameras follow and set their matrices before the room is drawn.
     if (g_DrawEventsEnabled) {

@@ -1,5 +1,9 @@
 #include "runner/Quarnel.h"
 
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureGroup.h"
+#include "graphics/TextureLoadManager.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -479,6 +483,7 @@ bool Run_StartGame()
         JobManager_Create(g_pJobManager);
         JobManager_Init(g_pJobManager);
     }
+    g_TextureLoadManager.Init();
     MemoryManager_CreateMutex();
     // The pools come on again for each turn's load.
     g_MemoryPoolsEnabled.store(true, std::memory_order_relaxed);
@@ -560,6 +565,10 @@ void Run_Shutdown()
     TimeLine_FreeAll();
     Room_FreeAll();
     Background_Free();
+    g_TextureLoadManager.Reset();
+    TexturePage_FreeAll();
+    TextureGroup_FreeAll();
+    EmbeddedImage_FreeAll();
     g_CameraManager.Free();
     Script_Free();
     Variable_BuiltIn_Clear();

@@ -24,6 +24,8 @@
 #include "code/vm/VM_Exec.h"
 #include "background/Background_Main.h"
 #include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureGroup.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
 #include "option/Option_Main.h"
@@ -354,9 +356,9 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 }
 
 const uint32_t kKeptForReaders[] = {
-    Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"), Form_Tag("EMBI"),
-    Form_Tag("PSEM"), Form_Tag("TGIN"), Form_Tag("SEQN"), Form_Tag("AUDO"),
-    Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("TXTR"), Form_Tag("FEDS"), Form_Tag("TAGS"),
+    Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"),
+    Form_Tag("PSEM"), Form_Tag("SEQN"), Form_Tag("AUDO"),
+    Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("FEDS"), Form_Tag("TAGS"),
     Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
 };
 
@@ -386,6 +388,9 @@ const ReaderRow kReaders[] = {
     {Form_Tag("QNEN"), [](uint8_t* d, uint32_t n) { return g_GameEndList = ReadList(d, n), true; }},
     {Form_Tag("FEAT"), [](uint8_t* d, uint32_t n) { return g_FeatureList = ReadList(d, n), true; }},
     {Form_Tag("TPAG"), [](uint8_t* d, uint32_t) { return g_pTexturePageChunk = d, true; }},
+    {Form_Tag("TXTR"), [](uint8_t* d, uint32_t n) { return Texture_Load(d, n); }},
+    {Form_Tag("TGIN"), [](uint8_t* d, uint32_t n) { return TextureGroup_Load(d, n); }},
+    {Form_Tag("EMBI"), [](uint8_t* d, uint32_t n) { return EmbeddedImage_Load(d, n); }},
     {Form_Tag("NINE"), [](uint8_t*, uint32_t) { return g_DebugConsole.Output("Nine-slice resource type not handled yet\n"), true; }},
     {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n), true; }},
     {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile, s_loopSize); }},
@@ -629,6 +634,7 @@ bool LoadGameData(uint8_t* data, int64_t size)
         if (!readerOk) result = false;
     });
     if (!walked) result = false;
+    Texture_CreateFallback();
     if (g_CompiledModule != nullptr && !CompiledModule_BindAfterChunks(g_CompiledModule)) result = false;
     if (g_CompiledModule == nullptr && Code_HasChunk() && !BindInterpretedNames(data, size)) result = false;
     // After the binding: the name patches write into the code words too.

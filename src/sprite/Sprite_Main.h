@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CSequence;
+struct TexturePageEntry;
 
 // The sprite's collision kind (values other than these: a plain box).
 enum : int32_t {
@@ -51,6 +52,12 @@ public:
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_nineSliceEnabled = false;
+    // The frames' placements on texture pages, or, for sprites without
+    // entries, their page indices.
+    const TexturePageEntry* const* m_frameEntries = nullptr;
+    int32_t m_frameEntryCount = 0;
+    const int32_t* m_framePages = nullptr;
+    int32_t m_framePageCount = 0;
 };
 
 // The placement of an instance's mask for the precise tests: its box,

@@ -8,6 +8,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "common/BuiltinCall.h"
 #include "common/ScriptErrorCapture.h"
 #include "function/Function_Camera.h"
 #include "graphics/Graphics_Support.h"
@@ -16,13 +17,7 @@
 
 namespace {
 
-RValue Num(double d)
-{
-    RValue v;
-    v.flags = 0;
-    Value_InitReal(&v, d);
-    return v;
-}
+RValue Num(double d) { return RealValue(d); }
 
 int32_t s_probeEventObject = -2;
 const CInstance* s_probeSelf = nullptr;
@@ -52,24 +47,10 @@ protected:
         g_ErrorQuitting = false;
         ObjectWorld::TearDown();
     }
-    RValue Call(const char* name, std::vector<RValue> args)
-    {
-        std::vector<RValue*> argv;
-        for (RValue& a : args) argv.push_back(&a);
-        RValue result;
-        result.flags = 0;
-        Value_InitUnset(&result);
-        const int32_t index = Function_Find(name);
-        EXPECT_GE(index, 0) << name;
-        CallBuiltinByIndex(nullptr, nullptr, result, int32_t(args.size()), index, argv.data());
-        return result;
-    }
+    RValue Call(const char* name, std::vector<RValue> args) { return Builtin_Call(name, std::move(args)); }
     std::string Error(const char* name, std::vector<RValue> args, RValue* result = nullptr)
     {
-        RValue out;
-        std::string error = ScriptError_Capture([&] { out = Call(name, args); });
-        if (result != nullptr) *result = out;
-        return error;
+        return Builtin_CallError(name, std::move(args), result);
     }
     int32_t NewView(double x, double y, double w, double h)
     {

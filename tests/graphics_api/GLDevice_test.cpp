@@ -7,6 +7,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/MemoryManager.h"
@@ -38,7 +39,9 @@ protected:
     uint32_t Pixel(int x, int y)
     {
         VertexBuilder_Flush();
-        uint8_t* p = GR_Screen_ReadRect(x, y, 1, 1);
+        int32_t width = 1;
+        int32_t height = 1;
+        uint8_t* p = GR_Screen_ReadRect(x, y, &width, &height, nullptr);
         EXPECT_NE(p, nullptr);
         const uint32_t rgba = p != nullptr ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
         MEM_FREE(p);

@@ -34,8 +34,8 @@ using Batching = CaptureGraphics;
 
 TEST_F(Batching, KeysDecideWhatGoesOutTogether)
 {
-    GRTexture* a = TexturePage_Get(TexturePage_CreateFromPixels("\xff\xff\xff\xff", 4, 1, 1, 6, 0));
-    GRTexture* b = TexturePage_Get(TexturePage_CreateFromPixels("\xff\xff\xff\xff", 4, 1, 1, 6, 0));
+    GRTexture* a = TexturePage_GetTexture(TexturePage_CreateFromPixels(1, 1, "\xff\xff\xff\xff", 4, 6, 0));
+    GRTexture* b = TexturePage_GetTexture(TexturePage_CreateFromPixels(1, 1, "\xff\xff\xff\xff", 4, 6, 0));
     const struct {
         const char* title;
         int firstKind;

@@ -4,7 +4,6 @@
 // driver and without -headless. The saved picture is compared with one
 // worked out by hand.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/PngImage.h"
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
 #include "runner/GameFixture.h"
@@ -63,38 +63,8 @@ void WriteGame(const std::string& path, bool endTheBuffer)
     general.windowHeight = kHeight;
     general.roomOrder = {0};
     AddMinimalGame(file, general);
-    WriteAssembledCode(file, {CreateCode(endTheBuffer), kDrawCode, kStepCode},
-                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Draw_0", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 0}, {8, 0, 1}, {3, 0, 2}};
-    datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    room.width = kWidth;
-    room.height = kHeight;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
+    AddOneObjectRoom(file, {CreateCode(endTheBuffer), kDrawCode, kStepCode}, kWidth, kHeight);
     file.WriteTo(path);
-}
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-bool ReadPng(const std::string& path, Image* image)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-    png.format = PNG_FORMAT_RGBA;
-    image->width = int(png.width);
-    image->height = int(png.height);
-    image->rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, image->rgba.data(), 0, nullptr) != 0;
 }
 
 // Pixel centres strictly inside: the diagonal 3x + 4y = 96 never passes
@@ -127,15 +97,7 @@ TEST_F(DrawingProgram, TwoTrianglesOfAVertexBufferAreSavedPixelForPixel)
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
-    int wrong = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const uint8_t* p = &image.rgba[size_t(y * kWidth + x) * 4];
-            const uint32_t got = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-            if (got != ExpectedPixel(x, y) && wrong++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Image_CountWrong(image, &ExpectedPixel), 0);
 }
 
 TEST_F(DrawingProgram, SubmittingBeforeTheBufferEndsIsAnUncaughtError)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/AssembledCode.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
@@ -50,6 +51,25 @@ inline void AddMinimalGame(datafile::DataFile& file, const datafile::GeneralChun
 {
     datafile::WriteGeneralChunk(file, general);
     datafile::WriteOptionChunk(file, {});
+}
+
+// One room of width x height holding one instance of "obj", whose Create,
+// Draw and Step events run the three assembled texts.
+inline void AddOneObjectRoom(datafile::DataFile& file, const std::vector<std::string>& createDrawStep, int32_t width, int32_t height)
+{
+    WriteAssembledCode(file, createDrawStep,
+                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Draw_0", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, 0}, {8, 0, 1}, {3, 0, 2}};
+    datafile::Objects_AddChunk(file, {object}, 17);
+    datafile::RoomRecord room;
+    room.width = width;
+    room.height = height;
+    datafile::RoomInstance placed;
+    placed.objectIndex = 0;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
 }
 
 // The objects, rooms and global initialisation scripts of a test game.
@@ -129,3 +149,4 @@ inline testing::AssertionResult LinesInOrder(const std::string& text, const std:
     }
     return testing::AssertionSuccess();
 }
+

@@ -4,6 +4,7 @@
 // GL's own lower-left origin, which shows the screen copy upright.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -127,11 +128,47 @@ GLenum Topology(int32_t kind)
     }
 }
 
+// The engine's surface formats as GL formats: sized internal format, the
+// client format and type of their texels, bytes per texel (per 4 x 4 block
+// when compressed). RGBA4 keeps the Direct3D B4G4R4A4 bit order.
+struct GLFormat {
+    GLenum internal;
+    GLenum format;
+    GLenum type;
+    int32_t bytes;
+    bool compressed;
+};
+
+bool FormatOf(int32_t code, GLFormat* out)
+{
+    switch (code) {
+    case 1:
+    case 2: *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 8, true}; return true;
+    case 3:
+    case 4: *out = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 16, true}; return true;
+    case 5: *out = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 16, true}; return true;
+    case 6: *out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false}; return true;
+    case 7:
+    case 8: *out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, false}; return true;
+    case 9: *out = {GL_R16F, GL_RED, GL_HALF_FLOAT, 2, false}; return true;
+    case 10: *out = {GL_R32F, GL_RED, GL_FLOAT, 4, false}; return true;
+    case 11: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2, false}; return true;
+    case 12: *out = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false}; return true;
+    case 13: *out = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, false}; return true;
+    case 14: *out = {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8, false}; return true;
+    case 15: *out = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false}; return true;
+    case 16: *out = {GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, 16, true}; return true;
+    default: return false;
+    }
+}
+
+bool IsDepthFormat(int32_t code) { return code == 7 || code == 8; }
+
 struct TextureRecord {
     GLuint texture;
-    GLuint depth;
-    GLuint framebuffer;
-    int32_t width, height;
+    GLuint multisample; // renderbuffer drawn into when multisampled
+    GLuint depth;       // own depth-stencil renderbuffer
+    int32_t width, height, format, levels;
 };
 
 class CGLDevice final : public IGraphicsDevice {
@@ -182,6 +219,9 @@ public:
             DestroyVertexBuffer(uint32_t(h));
         }
         for (GLuint program : m_programs) glDeleteProgram(program);
+        glDeleteFramebuffers(1, &m_setFramebuffer);
+        glDeleteFramebuffers(1, &m_readFramebuffer);
+        m_setFramebuffer = m_readFramebuffer = 0;
         glDeleteSamplers(kStages, m_samplers);
         glDeleteBuffers(DEVICE_CONSTANT_SLOTS, m_constants);
         glDeleteVertexArrays(1, &m_vao);
@@ -204,25 +244,39 @@ public:
     float RefreshRate() override { return PlatformWindow_GetRefreshRate(m_window); }
     int32_t DisplayIndex() override { return PlatformWindow_GetDisplayIndex(m_window); }
 
-    uint32_t CreateTexture(int32_t width, int32_t height, const void* pixels, bool renderTarget) override
+    uint32_t CreateTexture(const DeviceTextureDesc& desc) override
     {
+        GLFormat f;
+        if (!FormatOf(desc.format, &f) || !SupportsFormat(desc.format)) return 0;
         const uint32_t handle = FreeHandle(m_textureRecords);
         if (handle == 0) return 0;
         TextureRecord& r = m_textureRecords[handle];
-        r = TextureRecord{0, 0, 0, width, height};
+        r = TextureRecord{0, 0, 0, desc.width, desc.height, desc.format, desc.mipLevels > 0 ? desc.mipLevels : 1};
         glGenTextures(1, &r.texture);
         glBindTexture(GL_TEXTURE_2D, r.texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        if (renderTarget) {
+        // A texture without mips sampled with a mip filter is incomplete in
+        // GL (it reads black); Direct3D samples its one level.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, r.levels - 1);
+        for (int32_t level = 0; level < r.levels; ++level) {
+            const int32_t w = std::max(1, desc.width >> level);
+            const int32_t h = std::max(1, desc.height >> level);
+            if (f.compressed)
+                glCompressedTexImage2D(GL_TEXTURE_2D, level, f.internal, w, h, 0, ((w + 3) / 4) * ((h + 3) / 4) * f.bytes, nullptr);
+            else
+                glTexImage2D(GL_TEXTURE_2D, level, GLint(f.internal), w, h, 0, f.format, f.type, nullptr);
+        }
+        if (desc.samples > 1 && !IsDepthFormat(desc.format)) {
+            glGenRenderbuffers(1, &r.multisample);
+            glBindRenderbuffer(GL_RENDERBUFFER, r.multisample);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, f.internal, desc.width, desc.height);
+        }
+        if ((desc.usage & DEVICE_TEXTURE_OWN_DEPTH) != 0) {
             glGenRenderbuffers(1, &r.depth);
             glBindRenderbuffer(GL_RENDERBUFFER, r.depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-            glGenFramebuffers(1, &r.framebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, r.framebuffer);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.texture, 0);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, r.depth);
-            glBindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer());
+            if (r.multisample != 0)
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, GL_DEPTH24_STENCIL8, desc.width, desc.height);
+            else
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
         }
         glBindTexture(GL_TEXTURE_2D, m_boundTextures[0]);
         CheckError("GR_D3D_Device->CreateTexture2D");
@@ -231,40 +285,117 @@ public:
 
     void DestroyTexture(uint32_t texture) override
     {
-        if (texture == 0 || texture >= uint32_t(kMaxHandles) || m_textureRecords[texture].texture == 0) return;
-        TextureRecord& r = m_textureRecords[texture];
-        if (m_target == texture) SetRenderTarget(0);
-        for (GLuint& bound : m_boundTextures) {
-            if (bound == r.texture) bound = 0;
+        TextureRecord* r = Record(texture);
+        if (r == nullptr) return;
+        for (uint32_t& target : m_targets) {
+            if (target == texture) target = 0;
         }
-        glDeleteFramebuffers(1, &r.framebuffer);
-        glDeleteRenderbuffers(1, &r.depth);
-        glDeleteTextures(1, &r.texture);
-        r = TextureRecord{};
+        if (m_depthTarget == texture) m_depthTarget = 0;
+        SetRenderTargets(m_targets, m_depthTarget);
+        for (GLuint& bound : m_boundTextures) {
+            if (bound == r->texture) bound = 0;
+        }
+        glDeleteRenderbuffers(1, &r->multisample);
+        glDeleteRenderbuffers(1, &r->depth);
+        glDeleteTextures(1, &r->texture);
+        *r = TextureRecord{};
+    }
+
+    void UpdateTexture(uint32_t texture, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height, const void* data,
+                       int32_t rowPitch) override
+    {
+        TextureRecord* r = Record(texture);
+        GLFormat f;
+        if (r == nullptr || !FormatOf(r->format, &f) || width <= 0 || height <= 0) return;
+        glBindTexture(GL_TEXTURE_2D, r->texture);
+        if (f.compressed) {
+            glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.internal, rowPitch * ((height + 3) / 4), data);
+        } else {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / f.bytes);
+            glTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.format, f.type, data);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
+        glBindTexture(GL_TEXTURE_2D, m_boundTextures[0]);
+        CheckError("GR_D3D_Context->UpdateSubresource");
     }
 
     void BindTexture(int32_t stage, uint32_t texture) override
     {
-        const GLuint name = texture < uint32_t(kMaxHandles) ? m_textureRecords[texture].texture : 0;
+        const TextureRecord* r = Record(texture);
+        const GLuint name = r != nullptr ? r->texture : 0;
         m_boundTextures[stage] = name;
         glActiveTexture(GL_TEXTURE0 + GLenum(stage));
         glBindTexture(GL_TEXTURE_2D, name);
         glActiveTexture(GL_TEXTURE0);
     }
 
-    void SetRenderTarget(uint32_t texture) override
+    void SetRenderTargets(const uint32_t colour[4], uint32_t depth) override
     {
-        m_target = texture < uint32_t(kMaxHandles) && m_textureRecords[texture].framebuffer != 0 ? texture : 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer());
-        glClipControl(m_target == 0 ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        m_depthTarget = Record(depth) != nullptr ? depth : 0;
+        m_onWindow = m_depthTarget == 0;
+        for (int32_t slot = 0; slot < 4; ++slot) {
+            m_targets[slot] = Record(colour[slot]) != nullptr ? colour[slot] : 0;
+            m_onWindow = m_onWindow && m_targets[slot] == 0;
+        }
+        if (m_onWindow) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+            return;
+        }
+        if (m_setFramebuffer == 0) glGenFramebuffers(1, &m_setFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_setFramebuffer);
+        GLenum buffers[4];
+        for (int32_t slot = 0; slot < 4; ++slot) {
+            const TextureRecord* r = Record(m_targets[slot]);
+            const GLenum attachment = GL_COLOR_ATTACHMENT0 + GLenum(slot);
+            buffers[slot] = r != nullptr ? attachment : GL_NONE;
+            if (r != nullptr && r->multisample != 0) {
+                glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, r->multisample);
+            } else {
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, r != nullptr ? r->texture : 0, 0);
+            }
+        }
+        glDrawBuffers(4, buffers);
+        const TextureRecord* d = Record(m_depthTarget);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        if (d != nullptr && IsDepthFormat(d->format))
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, d->texture, 0);
+        else if (d != nullptr && d->depth != 0)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d->depth);
+        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        CheckError("GR_D3D_Context->OMSetRenderTargets");
+    }
+
+    void ResolveTexture(uint32_t texture) override
+    {
+        const TextureRecord* r = Record(texture);
+        if (r == nullptr || r->multisample == 0) return;
+        GLuint framebuffers[2];
+        glGenFramebuffers(2, framebuffers);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, r->multisample);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r->texture, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, r->width, r->height, 0, 0, r->width, r->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glEnable(GL_SCISSOR_TEST);
+        glDeleteFramebuffers(2, framebuffers);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
+        CheckError("GR_D3D_Context->ResolveSubresource");
     }
 
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override
     {
-        // Rows from the top: the window's framebuffer counts from the bottom.
-        const int32_t glY = m_target == 0 ? WindowHeight() - y - height : y;
-        glViewport(x, glY, width, height);
-        glScissor(x, glY, width, height);
+        glViewport(x, TargetY(y, height), width, height);
+        SetScissor(x, y, width, height);
+    }
+
+    void SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) override
+    {
+        glScissor(x, TargetY(y, height), std::max(0, width), std::max(0, height));
     }
 
     void Clear(uint32_t flags, const float colour[4], float depth, uint8_t stencil) override
@@ -282,14 +413,71 @@ public:
         ApplyDepthStencilMasks();
     }
 
-    bool ReadPixels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height, void* out) override
+    bool ReadTexture(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height, void* out) override
     {
-        const GLuint framebuffer = texture != 0 && texture < uint32_t(kMaxHandles) ? m_textureRecords[texture].framebuffer : 0;
-        if (texture != 0 && framebuffer == 0) return false;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, CurrentFramebuffer());
-        return glGetError() == GL_NO_ERROR;
+        if (texture == 0) {
+            // The window counts its rows from the bottom.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            auto* rows = static_cast<uint8_t*>(out);
+            for (int32_t row = 0; row < height; ++row)
+                glReadPixels(x, TargetYOfWindow(y + row, 1), width, 1, GL_RGBA, GL_UNSIGNED_BYTE, rows + size_t(row) * size_t(width) * 4);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
+            return glGetError() == GL_NO_ERROR;
+        }
+        const TextureRecord* r = Record(texture);
+        GLFormat f;
+        if (r == nullptr || !FormatOf(r->format, &f) || f.compressed || IsDepthFormat(r->format)) return false;
+        return ReadAttached(r, GL_COLOR_ATTACHMENT0, x, y, width, height, f.format, f.type, out);
+    }
+
+    bool ReadDepth(uint32_t texture, float* out) override
+    {
+        const TextureRecord* r = Record(texture);
+        if (r == nullptr || !IsDepthFormat(r->format)) return false;
+        const size_t count = size_t(r->width) * size_t(r->height);
+        auto* texels = static_cast<uint32_t*>(MEM_ALLOC(count * 4));
+        const bool ok = ReadAttached(r, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0, r->width, r->height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, texels);
+        // GL keeps depth in the high 24 bits (Direct3D in the low).
+        for (size_t i = 0; ok && i < count; ++i) out[i] = float(texels[i] >> 8) / 16777215.0f;
+        MEM_FREE(texels);
+        return ok;
+    }
+
+    bool WriteDepth(uint32_t texture, const float* values) override
+    {
+        const TextureRecord* r = Record(texture);
+        if (r == nullptr || !IsDepthFormat(r->format)) return false;
+        const size_t count = size_t(r->width) * size_t(r->height);
+        auto* texels = static_cast<uint32_t*>(MEM_ALLOC(count * 4));
+        bool ok = ReadAttached(r, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0, r->width, r->height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, texels);
+        if (ok) {
+            for (size_t i = 0; i < count; ++i) {
+                const float v = std::clamp(values[i], 0.0f, 1.0f);
+                texels[i] = uint32_t(v * 16777215.0f) << 8 | (texels[i] & 0xFFu);
+            }
+            glBindTexture(GL_TEXTURE_2D, r->texture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r->width, r->height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, texels);
+            glBindTexture(GL_TEXTURE_2D, m_boundTextures[0]);
+            ok = glGetError() == GL_NO_ERROR;
+        }
+        MEM_FREE(texels);
+        return ok;
+    }
+
+    bool SupportsFormat(int32_t format) override
+    {
+        switch (format) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5: return epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+        case 16: return epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_compression_bptc");
+        default: {
+            GLFormat f;
+            return FormatOf(format, &f);
+        }
+        }
     }
 
     void SetBlendState(const DeviceBlendState& s) override
@@ -435,7 +623,28 @@ private:
         return 0;
     }
 
-    GLuint CurrentFramebuffer() const { return m_target != 0 ? m_textureRecords[m_target].framebuffer : 0; }
+    TextureRecord* Record(uint32_t texture)
+    {
+        if (texture == 0 || texture >= uint32_t(kMaxHandles) || m_textureRecords[texture].texture == 0) return nullptr;
+        return &m_textureRecords[texture];
+    }
+
+    // Rows from the top: only the window's framebuffer counts from the bottom.
+    int32_t TargetY(int32_t y, int32_t height) { return m_onWindow ? TargetYOfWindow(y, height) : y; }
+    int32_t TargetYOfWindow(int32_t y, int32_t height) { return WindowHeight() - y - height; }
+
+    bool ReadAttached(const TextureRecord* r, GLenum attachment, int32_t x, int32_t y, int32_t width, int32_t height, GLenum format, GLenum type,
+                      void* out)
+    {
+        if (m_readFramebuffer == 0) glGenFramebuffers(1, &m_readFramebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, attachment, GL_TEXTURE_2D, r->texture, 0);
+        if (attachment == GL_COLOR_ATTACHMENT0) glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(x, y, width, height, format, type, out);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
+        return glGetError() == GL_NO_ERROR;
+    }
 
     int32_t WindowHeight()
     {
@@ -532,7 +741,11 @@ private:
     GLuint m_samplers[kStages] = {};
     GLuint m_programs[4] = {};
     GLuint m_boundTextures[kStages] = {};
-    uint32_t m_target = 0;
+    uint32_t m_targets[4] = {};
+    uint32_t m_depthTarget = 0;
+    bool m_onWindow = true;
+    GLuint m_setFramebuffer = 0;
+    GLuint m_readFramebuffer = 0;
     DeviceBlendState m_blend{false, 2, 1, 1, 2, 1, 1, 15};
     DeviceDepthStencilState m_depthStencil{false, true, 4, false, 0xFF, 0xFF, 1, 1, 1, 8, 0};
     TextureRecord m_textureRecords[kMaxHandles] = {};

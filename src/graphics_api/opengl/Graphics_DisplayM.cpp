@@ -9,6 +9,7 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "option/Option_Main.h"
@@ -208,13 +209,17 @@ void GR_D3D_Present()
     ++g_PresentCount;
 }
 
+void BindBackBuffer()
+{
+    const uint32_t none[4] = {0, 0, 0, 0};
+    g_pGraphicsDevice->SetRenderTargets(none, 0);
+}
+
 void CopyScreenToBackBuffer()
 {
-    g_pGraphicsDevice->SetRenderTarget(0);
-    float saved[3][16];
-    GR_Matrix_Get(MATRIX_WORLD, saved[0]);
-    GR_Matrix_Get(MATRIX_VIEW, saved[1]);
-    GR_Matrix_Get(MATRIX_PROJECTION, saved[2]);
+    BindBackBuffer();
+    GRSavedTransforms saved;
+    GR_Matrix_SaveTransforms(&saved);
     GRMatrix identity;
     Matrix_Identity(&identity);
     GR_Matrix_SetWorldViewProjection(identity.m, identity.m, identity.m);
@@ -236,7 +241,7 @@ void CopyScreenToBackBuffer()
     VertexBuilder_Flush();
     // The screen texture becomes a target again: no stage may keep it.
     GR_Texture_SetStage(0, nullptr);
-    GR_Matrix_SetWorldViewProjection(saved[0], saved[1], saved[2]);
+    GR_Matrix_SetWorldViewProjection(saved.world, saved.view, saved.projection);
     StateManager_RestoreState();
     StateManager_SetRenderState(RS_BLENDENABLE, 1);
     g_pGraphicsDevice->SetViewport(0, 0, g_BackBufferWidth, g_BackBufferHeight);
@@ -264,7 +269,7 @@ bool GR_D3D_CreateDisplay(PlatformWindow* window, int32_t width, int32_t height,
     g_Sync = (flags & SCREEN_FLAG_VSYNC) != 0;
     if (!GR_D3D_CreateDevice(window)) return false;
     CreateSwapChain(window, width, height, flags);
-    GR_D3D_CreateScreenTextures(g_BackBufferWidth, g_BackBufferHeight);
+    GR_Texture_RecreateBuiltins();
     VertexBuilder_InitBuiltinShaders();
     StateManager_MarkDirty(~0u);
     g_DeviceReady = true;
@@ -318,7 +323,7 @@ void CreateSwapChain(PlatformWindow* window, int32_t width, int32_t height, uint
     s_savedSync = g_Sync;
     s_savedFlags = flags;
     Verbose("Setting viewport to %d by %d\n\n", width, height);
-    g_pGraphicsDevice->SetRenderTarget(0);
+    BindBackBuffer();
     g_pGraphicsDevice->SetViewport(0, 0, width, height);
     const float black[4] = {0, 0, 0, 1};
     g_pGraphicsDevice->Clear(1, black, 1.0f, 0);
@@ -351,12 +356,12 @@ bool GR_D3D_SwapChainNeedsRecreate(uint32_t flags)
 
 void GR_D3D_ReleaseDisplay()
 {
-    GR_D3D_ReleaseScreenTextures();
+    GR_Texture_ReleaseBuiltins();
     VertexBuilder_ReleaseAll();
     StateManager_Release();
     ForgetSwapChain();
     if (g_pGraphicsDevice != nullptr) {
-        GR_Texture_ReleaseDeviceTextures();
+        GR_Texture_ReleaseAllDevice(true);
         g_pGraphicsDevice->Release();
         delete g_pGraphicsDevice;
         g_pGraphicsDevice = nullptr;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "graphics/Graphics_Light.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsDevice.h"
@@ -67,12 +68,16 @@ void UploadVertexFog()
 
 void UploadLights()
 {
-    // No light is enabled until the lights arrive: every entry is the
-    // neutral one.
+    // A light that is off, or of the other kind, adds nothing: black.
+    const DeviceLights& l = g_DeviceLights;
     LightConstants c{};
-    for (int i = 0; i < 8; ++i) {
+    std::memcpy(c.ambient, l.ambient, sizeof(c.ambient));
+    for (int i = 0; i < LIGHT_COUNT; ++i) {
+        LightEntry entry{{l.vector[i][0], l.vector[i][1], l.vector[i][2]}, l.range[i], {0, 0, 0, 0}};
+        if (l.enabled[i]) std::memcpy(entry.colour, l.colour[i], sizeof(entry.colour));
         c.directional[i] = LightEntry{{0, 1, 0}, 1.0f, {0, 0, 0, 0}};
         c.point[i] = c.directional[i];
+        (l.type[i] == 0 ? c.directional[i] : c.point[i]) = entry;
     }
     g_pGraphicsDevice->UploadConstants(DEVICE_CONSTANTS_LIGHTS, &c, sizeof(c));
 }

@@ -117,7 +117,7 @@ void DrawOpenBatch()
         const uint8_t* data = fan ? FanAsTriangles(s_batch.count, stride) : s_batch.storage;
         g_pGraphicsDevice->WriteVertexBuffer(ring->buffer, ring->offset, data, bytes, ring->offset == 0);
         BindBatchTexture(s_batch.texture);
-        GR_D3D_DrawBatch(kind, vertices, ring->offset, s_batch.formatCode, ring->buffer, s_batch.texture != nullptr ? s_batch.texture->pageIndex : -1);
+        GR_D3D_DrawBatch(kind, vertices, ring->offset, s_batch.formatCode, ring->buffer, s_batch.texture != nullptr ? s_batch.texture->page : -1);
         ring->offset += bytes;
         ++g_VertexBatchCount;
     }
@@ -248,6 +248,13 @@ void VertexBuilder_Flush()
     g_RenderStateManager.Flush();
 }
 
+void VertexBuilder_ForgetTexture(const GRTexture* texture)
+{
+    if (texture == nullptr || s_batch.texture != texture) return;
+    if (s_batch.kind >= 0) DrawOpenBatch();
+    s_batch.texture = nullptr;
+}
+
 void VertexBuilder_ReleaseVertices(int32_t count) { s_batch.count = std::max(0, s_batch.count - count); }
 
 int32_t VertexBuilder_MaxBatchVertices() { return kMaxBatchVertices; }
@@ -286,7 +293,7 @@ void VertexBuilder_DrawStatic(int32_t kind, int32_t vertexCount, int32_t byteOff
     if (buffer == nullptr) return;
     VertexBuilder_Flush();
     BindBatchTexture(texture);
-    GR_D3D_DrawBatch(kind, vertexCount, byteOffset, formatCode, buffer->buffer, texture != nullptr ? texture->pageIndex : -1);
+    GR_D3D_DrawBatch(kind, vertexCount, byteOffset, formatCode, buffer->buffer, texture != nullptr ? texture->page : -1);
     ++g_VertexBatchCount;
 }
 

@@ -35,6 +35,8 @@ struct DynamicVertexBuffer {
 
 void* VertexBuilder_AllocVertices(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t count);
 void VertexBuilder_Flush();
+// A texture about to go: batched vertices that use it are drawn first.
+void VertexBuilder_ForgetTexture(const GRTexture* texture);
 void VertexBuilder_ReleaseVertices(int32_t count);
 int32_t VertexBuilder_MaxBatchVertices();
 int32_t VertexBuilder_MaxDynamicBufferBytes();
