@@ -74,7 +74,8 @@ WithIterator* WithIterator_Init(WithIterator* it, int32_t target, CInstance* sel
     switch (target) {
     case TARGET_SELF: it->single = self; return it;
     case TARGET_OTHER: it->single = other; return it;
-    case TARGET_GLOBAL: it->single = static_cast<CInstance*>(g_GlobalObject); return it;
+    // The global object stands in the instance slot without being one.
+    case TARGET_GLOBAL: it->single = reinterpret_cast<CInstance*>(g_GlobalObject); return it;
     case TARGET_ALL:
         if (g_RunRoom != nullptr) {
             it->mode = WITH_MODE_ROOM_ACTIVE;

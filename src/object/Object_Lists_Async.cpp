@@ -62,7 +62,8 @@ void RunQueuedCalls()
         QueuedScriptCall* call = s_queueHead;
         s_queueHead = call->next;
         if (s_queueHead == nullptr) s_queueTail = nullptr;
-        auto* global = static_cast<CInstance*>(g_GlobalObject);
+        // The global object travels in the self slot; it is never used as an instance.
+        auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
         RValue result;
         Value_InitUnset(&result);
         RValue* argv[1] = {&call->argument};

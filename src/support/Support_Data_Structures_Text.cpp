@@ -491,7 +491,8 @@ bool CDS_Grid::ReadText(const char* text, bool legacy, const char** fault)
     const int32_t layout = LayoutOf(version, legacy);
     if (w < 0 || h < 0) return Finish(reader, reader.Refuse("size (%d, %d) is negative", w, h), fault);
     const int64_t cells = int64_t(w) * h;
-    if (cells * reader.MinValueBytes(layout) > reader.Left() || cells > DS_GRID_MAX_CELLS)
+    // The cap first: past it the byte count would overflow.
+    if (cells > DS_GRID_MAX_CELLS || cells * reader.MinValueBytes(layout) > reader.Left())
         return Finish(reader, reader.Refuse("size (%d, %d) exceeds the data", w, h), fault);
     CDS_Grid fresh(w, h);
     const bool ok = ReadValues(reader, int32_t(cells), layout, [&fresh, h](int32_t i, const RValue* v) { fresh.StoreCell(i / h, i % h, v); });

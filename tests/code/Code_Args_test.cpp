@@ -47,7 +47,7 @@ struct NumberCase {
 
 TEST_F(ArgReaders, NumberReadersAcceptTheirKinds)
 {
-    const NumberCase cases[] = {
+    NumberCase cases[] = {
         {Real(3.9), 3.9}, {Real(-3.9), -3.9}, {Bool(true), 1}, {Int32(-4), -4}, {Ref(0x8000001, 6), 6}, {Int64(1LL << 40), double(1LL << 40)},
         {Str("42"), 42},  {Str("0x1F"), 31},  {Str("7 "), 7},
     };
@@ -56,15 +56,18 @@ TEST_F(ArgReaders, NumberReadersAcceptTheirKinds)
         EXPECT_EQ(Arg_GetFloat(&c.v, 0), float(c.expected));
         EXPECT_EQ(Arg_GetInt64(&c.v, 0), int64_t(c.expected));
     }
-    const RValue r = Real(3.9), n = Real(-3.9), s = Str("42"), wide = Int64((1LL << 32) + 9), negative = Real(-1);
+    RValue r = Real(3.9), n = Real(-3.9), s = Str("42"), wide = Int64((1LL << 32) + 9), negative = Real(-1);
     EXPECT_EQ(Arg_GetInt32(&r, 0), 3);
     EXPECT_EQ(Arg_GetInt32(&n, 0), -3);
     EXPECT_EQ(Arg_GetInt32(&s, 0), 42);
     EXPECT_EQ(Arg_GetInt32(&wide, 0), 9);
     EXPECT_EQ(Arg_GetUInt32(&negative, 0), 0xFFFFFFFFu);
     EXPECT_EQ(Arg_GetUInt32(&r, 0), 3u);
-    const RValue minus = Str("-2");
+    RValue minus = Str("-2");
     EXPECT_EQ(Arg_GetFloat(&minus, 0), -2.0f) << "only the float reader takes a leading minus";
+    for (NumberCase& c : cases) Value_Free(&c.v);
+    Value_Free(&s);
+    Value_Free(&minus);
 }
 
 struct RefusedCase {
@@ -74,7 +77,7 @@ struct RefusedCase {
 
 TEST_F(ArgReaders, NumberReadersRefuseOtherKindsNamingArgumentNPlusOne)
 {
-    const RefusedCase cases[] = {{Str("x42"), "string"}, {Str(" 4"), "string"}, {Str("-4"), "string"}, {Undefined(), "undefined"},
+    RefusedCase cases[] = {{Str("x42"), "string"}, {Str(" 4"), "string"}, {Str("-4"), "string"}, {Undefined(), "undefined"},
                                  {Make(VALUE_NULL), "null"}};
     for (const RefusedCase& c : cases) {
         RValue args[3] = {Real(0), Real(0), c.v};
@@ -91,8 +94,10 @@ TEST_F(ArgReaders, NumberReadersRefuseOtherKindsNamingArgumentNPlusOne)
                         HasSubstr("foo argument 3 incorrect type (" + type + ") expecting a Number (DIZI)"));
         }
     }
-    const RValue x42 = Str("x42");
+    RValue x42 = Str("x42");
     EXPECT_THAT(RaisedError([&] { Arg_GetInt32(&x42, 0); }), HasSubstr("foo argument 1 incorrect type (string) expecting a Number (ZBGI32)"));
+    for (RefusedCase& c : cases) Value_Free(&c.v);
+    Value_Free(&x42);
 }
 
 TEST_F(ArgReaders, BoolReader)
@@ -104,7 +109,7 @@ TEST_F(ArgReaders, BoolReader)
     } cases[] = {{Real(0.5), false}, {Real(0.51), true}, {Bool(true), true}, {Int32(1), true},   {Int64(0), false},
                  {Ptr(&x), true},    {Ptr(nullptr), false}, {Undefined(), false}, {Ref(0x8000001, 1), true}};
     for (const auto& c : cases) EXPECT_EQ(Arg_GetBool(&c.v, 0), c.b);
-    const RValue t = Str("true");
+    Owned t(Str("true"));
     EXPECT_THAT(RaisedError([&] { EXPECT_FALSE(Arg_GetBool(&t, 0)); }),
                 HasSubstr("foo argument 1 incorrect type (string) expecting a Boolean (ZBGB)"));
 }
@@ -114,7 +119,7 @@ TEST_F(ArgReaders, StringReaderPrintsNonStrings)
     RValue array = Undefined();
     Value_AssignReal(Array_GetWritableElement(&array, 0), 1);
     Value_AssignReal(Array_GetWritableElement(&array, 1), 2);
-    const struct {
+    struct {
         RValue v;
         const char* text;
     } cases[] = {{Str("abc"), "abc"}, {Make(VALUE_STRING), ""}, {Real(3.5), "3.50"}, {array, "[ 1,2 ]"}, {Undefined(), "undefined"},
@@ -124,12 +129,14 @@ TEST_F(ArgReaders, StringReaderPrintsNonStrings)
     EXPECT_THAT(RaisedError([&] { EXPECT_STREQ(Arg_GetString(&null, 0), ""); }),
                 HasSubstr("foo argument 1 incorrect type (null) expecting a String (ZBGS)"));
     Value_Free(&array);
+    Value_Free(&cases[0].v);
 }
 
 TEST_F(ArgReaders, PointerReaders)
 {
     int x;
-    const RValue p = Ptr(&x), r = Real(-2.5), i = Int32(-3), s = Str("a");
+    const RValue p = Ptr(&x), r = Real(-2.5), i = Int32(-3);
+    Owned s(Str("a"));
     EXPECT_EQ(Arg_GetPointer(&p, 0), &x);
     EXPECT_THAT(RaisedError([&] { EXPECT_EQ(Arg_GetPointer(&r, 0), nullptr); }),
                 HasSubstr("foo argument 1 incorrect type (number) expecting a Pointer"));
@@ -168,7 +175,7 @@ TEST_F(ArgReaders, ArrayAndMethodMessagesNumberFromZero)
     EXPECT_EQ(Arg_GetArray(&a, 0, false), a.arr);
     EXPECT_THAT(RaisedError([&] { EXPECT_EQ(Arg_GetArray(&a, 0, true), nullptr); }),
                 HasSubstr("foo :: argument 0 cannot be an immutable array"));
-    const RValue s = Str("f");
+    Owned s(Str("f"));
     EXPECT_THAT(RaisedError([&] { EXPECT_EQ(Arg_GetMethod(&s, 0, nullptr, nullptr), nullptr); }),
                 HasSubstr("foo :: argument 0 is neither a method or a function"));
     RValue method;

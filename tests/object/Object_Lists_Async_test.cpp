@@ -175,7 +175,7 @@ std::vector<std::string> g_calls;
 
 void F_Queued(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
-    std::string text = self == static_cast<CInstance*>(g_GlobalObject) ? "global" : "other";
+    std::string text = self == reinterpret_cast<CInstance*>(g_GlobalObject) ? "global" : "other";
     for (int32_t i = 0; i < argc; ++i) {
         const RValue* value = &args[i];
         if (Value_Kind(value) == VALUE_OBJECT) {

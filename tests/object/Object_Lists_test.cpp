@@ -74,7 +74,7 @@ TEST_F(InstanceLists, SingleTargetsWalkOneInstance)
     } rows[] = {
         {TARGET_SELF, {a}},
         {TARGET_OTHER, {b}},
-        {TARGET_GLOBAL, {static_cast<CInstance*>(global)}},
+        {TARGET_GLOBAL, {reinterpret_cast<CInstance*>(global)}},
         {b->i_id, {b}},
         {b->i_id + 50, {}},
         {TARGET_NOONE, {}},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "code/Code_Error.h"
+#include "platform/MemoryManager.h"
 #include "common/ConsoleCapture.h"
 #include "platform/JobManager.h"
 #include "platform/Timing.h"
@@ -44,12 +45,37 @@ protected:
             Thread_Join(worker->thread);
             Thread_Free(worker->thread);
         }
+        FreeManager();
         Timing_SetClockSource(nullptr);
         g_NoErrors = false;
         g_ErrorQuitting = false;
         g_NewRoom = kNewRoomNone;
     }
     JobManager manager{};
+
+private:
+    // The program keeps its manager for its whole run; each test frees its
+    // own, with whatever jobs it left queued.
+    static void FreeWorker(JobWorker* worker)
+    {
+        for (int32_t i = worker->head; i != worker->tail; i = (i + 1) % worker->capacity) {
+            MEM_FREE(worker->ring[i]->dependencies);
+            MEM_FREE(worker->ring[i]);
+        }
+        MEM_FREE(worker->ring);
+        Mutex_Destroy(worker->lock);
+        worker->~JobWorker();
+        MEM_FREE(worker);
+    }
+    void FreeManager()
+    {
+        for (int32_t i = 0; i < manager.workerCount; ++i) FreeWorker(manager.workers[i]);
+        MEM_FREE(manager.workers);
+        FreeWorker(manager.mainThreadQueue);
+        manager.tokens->~TaskTokenMap();
+        MEM_FREE(manager.tokens);
+        Mutex_Destroy(manager.lock);
+    }
 };
 
 // Jobs that note their argument, in the order they run.

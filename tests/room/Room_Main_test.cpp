@@ -302,7 +302,9 @@ TEST_F(RoomAssets, TileSetsOfBothVersionsLoadFromTheBackgroundChunk)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->m_columns, 4);
     EXPECT_EQ(second->m_frameLength, 500000);
-    EXPECT_EQ(second->m_frameTable[2 * 1 + 1], 2u) << "tile 1, frame 1";
+    uint32_t frame = 0; // the table lies in the data at whatever offset the record has
+    std::memcpy(&frame, second->m_frameTable + 2 * 1 + 1, sizeof frame);
+    EXPECT_EQ(frame, 2u) << "tile 1, frame 1";
     EXPECT_EQ(second->GetTexture(), reinterpret_cast<const void*>(intptr_t(-1))) << "no entry: the page index";
     EXPECT_EQ(Background_Find("ts_Tiles"), 2);
     EXPECT_EQ(Background_Find("ts_tiles"), -1) << "exact names";

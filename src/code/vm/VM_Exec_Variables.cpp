@@ -670,12 +670,14 @@ uint8_t* PushSlot(uint8_t* sp, uint8_t* operand, VMContext* context, bool local)
 {
     const int32_t id = int32_t(VMStack_Read<uint32_t>(operand) & VM_VARREF_ID_MASK);
     sp -= kValueBytes;
-    RValue* out = VMStack_Value(sp);
-    Value_InitUnset(out);
+    // The entry may sit at a 4-byte offset: the copy is made aside and moved in.
+    RValue out;
+    Value_InitUnset(&out);
     ZBObjectBase* object = local ? context->locals : g_GlobalObject;
     if (object != nullptr)
-        if (const RValue* slot = object->FindSlot(id)) Value_CopyConstruct(out, slot);
-    if (Value_Kind(out) != VALUE_UNSET) return sp;
+        if (const RValue* slot = object->FindSlot(id)) Value_CopyConstruct(&out, slot);
+    VMStack_Write(sp, out);
+    if (Value_Kind(&out) != VALUE_UNSET) return sp;
     if (local) VM_RaiseFatal(context, "local variable %s(%d) not set before reading it.", Variable_GetName(id), id);
     else VM_RaiseFatal(context, "global variable name '%s' index (%d) not set before reading it.", Variable_GetName(id), id);
     return sp;
@@ -697,15 +699,18 @@ uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t* sp, uint8_t* operand, VMContext* co
 {
     const int32_t id = int32_t(VMStack_Read<uint32_t>(operand) & VM_VARREF_ID_MASK);
     sp -= kValueBytes;
-    RValue* out = VMStack_Value(sp);
-    std::memset(out, 0, sizeof *out);
+    RValue out;
+    std::memset(&out, 0, sizeof out);
+    VMStack_Write(sp, out);
     if (id >= g_BuiltinVariableCount) {
         VM_RaiseFatal(context, "DoPushBuiltin :: variable index is out of range %d max is %d", id, g_BuiltinVariableCount);
         return sp;
     }
     ZBObjectBase* self = context->self;
     CInstance* instance = self != nullptr && self->m_kind == OBJECT_KIND_INSTANCE ? AsInstance(self) : nullptr;
-    if (g_BuiltinVariables[id].getter != nullptr) g_BuiltinVariables[id].getter(instance, ARRAY_INDEX_NONE, out);
+    // The getter fills an aligned value; the entry may sit at a 4-byte offset.
+    if (g_BuiltinVariables[id].getter != nullptr) g_BuiltinVariables[id].getter(instance, ARRAY_INDEX_NONE, &out);
+    VMStack_Write(sp, out);
     return sp;
 }
 
