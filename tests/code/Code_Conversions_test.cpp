@@ -226,6 +226,8 @@ TEST(TextBuffer, GrowsToTwiceItsCapacityOrTheNeededSize)
 struct RealCase {
     RValue v;
     double expected;
+    // A row owns the value it was made with.
+    ~RealCase() { Value_Free(&v); }
 };
 
 TEST_F(ConversionTest, ToRealTable)
@@ -243,7 +245,8 @@ struct ConversionError {
     const char* int32;
     const char* int64;
     const char* boolean;
-    const char* pointer;
+    const char* pointer;    // A row owns the value it was made with.
+    ~ConversionError() { Value_Free(&v); }
 };
 
 TEST_F(ConversionTest, RefusedKindsAndTheirMessages)
@@ -279,12 +282,12 @@ TEST_F(ConversionTest, RefusedKindsAndTheirMessages)
 
 TEST_F(ConversionTest, LenientParsingTakesTheLeadingNumber)
 {
-    const RValue s = Str("12abc");
+    const Owned s(Str("12abc"));
     g_StrictNumberParsing = false;
     EXPECT_EQ(RaisedError([&] { EXPECT_EQ(Value_ToReal(&s), 12); }), "");
     EXPECT_EQ(RaisedError([&] { EXPECT_EQ(Value_ToInt64(&s), 12); }), "");
     EXPECT_THAT(RaisedError([&] { Value_ToInt32(&s); }), HasSubstr("unable to convert string \"12abc\" to integer"));
-    const RValue r = Str("ref 7");
+    const Owned r(Str("ref 7"));
     EXPECT_EQ(Value_ToReal(&r), 7);
 }
 
@@ -308,13 +311,15 @@ TEST_F(ConversionTest, IntegerConversions)
 TEST_F(ConversionTest, BoolAndPointerConversions)
 {
     int x;
-    const struct {
+    const struct Row {
         RValue v;
         bool b;
+        ~Row() { Value_Free(&v); }
     } bools[] = {{Real(0.5), false}, {Real(0.6), true}, {Int32(-1), false}, {Int64(2), true}, {Ptr(&x), true}, {Ptr(nullptr), false},
                  {Undefined(), false}, {Str("TRUE"), true}, {Str("0.6"), true}, {Make(VALUE_STRING), false}};
     for (const auto& c : bools) EXPECT_EQ(Value_ToBool(&c.v), c.b);
-    const RValue hex = Str("ff"), real = Real(12.7), i = Int32(-1);
+    const Owned hex(Str("ff"));
+    const RValue real = Real(12.7), i = Int32(-1);
     EXPECT_EQ(Value_ToPointer(&hex), 255);
     EXPECT_EQ(Value_ToPointer(&real), 12);
     EXPECT_EQ(Value_ToPointer(&i), -1);
@@ -340,7 +345,8 @@ TEST_F(ConversionTest, InstancesConvertToTheirId)
 
 TEST_F(ConversionTest, HashKeys)
 {
-    const RValue s = Str("abc"), undef = Undefined(), i = Int32(-5), r = Real(7.9), none = Make(VALUE_STRING), unset = Unset();
+    const Owned s(Str("abc"));
+    const RValue undef = Undefined(), i = Int32(-5), r = Real(7.9), none = Make(VALUE_STRING), unset = Unset();
     EXPECT_EQ(Arg_GetHash(&s), int64_t(0xCADBBE3Du));
     EXPECT_EQ(Value_Hash32(&s), 0xCADBBE3Du);
     EXPECT_EQ(Arg_GetHash(&undef), 1);

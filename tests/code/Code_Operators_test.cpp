@@ -49,6 +49,12 @@ struct ArithmeticCase {
     Op op;
     RValue b;
     std::string expected;
+    // A row owns the values it was made with.
+    ~ArithmeticCase()
+    {
+        Value_Free(&a);
+        Value_Free(&b);
+    }
 };
 
 TEST(ValueOperators, KindPairTable)
@@ -104,6 +110,12 @@ struct ErrorCase {
     Op op;
     RValue b;
     const char* message;
+    // A row owns the values it was made with.
+    ~ErrorCase()
+    {
+        Value_Free(&a);
+        Value_Free(&b);
+    }
 };
 
 TEST(ValueOperators, ErrorTable)
@@ -207,6 +219,12 @@ struct CompareCase {
     bool ordering;
     int32_t expected;
     const char* why;
+    // A row owns the values it was made with.
+    ~CompareCase()
+    {
+        Value_Free(&a);
+        Value_Free(&b);
+    }
 };
 
 TEST(ValueCompare, KindPairTable)
@@ -287,10 +305,15 @@ TEST(ValueCompare, ArraysCompareByIdentity)
 
 TEST(ValueCompare, OrderingErrors)
 {
-    struct {
+    struct Row {
         RValue a, b;
         bool ordering;
         const char* message;
+        ~Row()
+        {
+            Value_Free(&a);
+            Value_Free(&b);
+        }
     } cases[] = {
         {Unset(), Real(1), false, "Cannot compare unset variables"},
         {Int32(1), Unset(), true, "Cannot compare unset variables"},

@@ -57,10 +57,11 @@ class ValueStream : public VariableWorld {};
 
 TEST_F(ValueStream, EachKindIsItsWordAndItsPayload)
 {
-    const struct {
+    const struct Row {
         const char* what;
         RValue value;
         Bytes bytes;
+        ~Row() { Value_Free(&value); }
     } rows[] = {
         {"undefined", kit::Undefined(), U32(5)},
         {"int32", kit::Int32(7), Cat({U32(7), U32(7)})},
@@ -206,7 +207,7 @@ protected:
         const uint8_t flags[] = {0, 1, 0};
         Variable_SetGlobalFlags(flags, 3);
         SetGlobal(100000, kit::Real(4));
-        SetGlobal(100001, kit::Str("kept"));
+        SetGlobal(100001, kit::Owned(kit::Str("kept")).v);
     }
     void TearDown() override
     {

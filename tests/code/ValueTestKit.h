@@ -55,6 +55,7 @@ struct Owned {
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
     RValue* operator&() { return &v; }
+    const RValue* operator&() const { return &v; }
 };
 
 // Runs fn and answers the report of the first runtime error it raised ("" for
