@@ -12,8 +12,9 @@
 #include "code/vm/VM_Exec.h"
 #include "extension/Extension_Main.h"
 #include "function/Function_Data_Structures.h"
-#include "function/Function_GC.h"
 #include "function/Function_Math.h"
+#include "function/Function_Misc.h"
+#include "function/Function_Resource.h"
 #include "function/Function_Time.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -124,11 +125,11 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Math..", {Math_InitFunctions}},
     {"Graphic..", {Graphics_InitFunctions}},
     {"File..", {}},
-    {"Resource..", {}},
+    {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {VM_AddBuiltins, Function_GC_Init}},
+    {"Misc..", {Misc_InitFunctions}},
     {"Time..", {Function_Time_Init}},
     {"DS..", {DataStructures_InitFunctions}},
     {"Sound..", {}},

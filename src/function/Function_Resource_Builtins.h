@@ -1,0 +1,15 @@
+// The handlers of the resource group's families, registered by
+// Resource_InitFunctions.
+#pragma once
+
+#include <cstdint>
+
+#include "code/Code_Value.h"
+
+#define RESOURCE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+// Script execution.
+RESOURCE_BUILTIN(F_ScriptExecute);
+RESOURCE_BUILTIN(F_ScriptExecuteExt);
+RESOURCE_BUILTIN(F_ScriptExists);
+RESOURCE_BUILTIN(F_ScriptGetName);
+#undef RESOURCE_BUILTIN
