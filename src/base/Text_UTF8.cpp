@@ -212,8 +212,11 @@ char* String_ExpandPlaceholders(const char* format, const char* const* arguments
                 replaced = true;
             }
             if (replaced) continue;
-            if (escapes && p[1] == p[0]) {
-                out += *p;
+            // A doubled brace is one unit: with escapes it gives one brace,
+            // without them it stays as it is, and its inner brace never
+            // starts a placeholder.
+            if (p[1] == p[0]) {
+                out.append(p, escapes ? 1 : 2);
                 p += 2;
                 continue;
             }

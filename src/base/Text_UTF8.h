@@ -45,6 +45,7 @@ bool UTF8_IsWhitespace(const char* text);
 
 // The engine's text of format with {0} .. {N-1} replaced by the argument
 // texts everywhere; higher numbers and malformed braces stay. With escapes
-// "{{" and "}}" give one brace. An argument's own text is never rescanned.
+// "{{" and "}}" give one brace; without them they stay as they are. An
+// argument's own text is never rescanned.
 // The result is a new block from the memory manager (never null).
 char* String_ExpandPlaceholders(const char* format, const char* const* arguments, int32_t count, bool escapes);

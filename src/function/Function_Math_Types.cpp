@@ -182,13 +182,15 @@ void F_InstanceOfValue(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     const RValue& v = args[0];
     if (Value_Kind(&v) != VALUE_OBJECT || v.obj == nullptr) return;
     const ZBObjectBase* object = v.obj;
+    // The global object is named whatever prototype it was given.
+    if (object == g_GlobalObject) return Value_SetStringCopy(&result, "global");
     if (object->m_kind != OBJECT_KIND_STRUCT) {
         if (object->m_kind == OBJECT_KIND_INSTANCE) return Value_SetStringCopy(&result, "instance");
         if (const char* name = ObjectKindName(object)) Value_SetStringCopy(&result, name);
         return;
     }
     const char* name = object->m_prototype != nullptr ? object->m_prototype->m_class : object->m_class;
-    if (name == nullptr) return Value_SetStringCopy(&result, object == g_GlobalObject ? "global" : "<unknown>");
+    if (name == nullptr) return Value_SetStringCopy(&result, "<unknown>");
     name = WithoutScriptPrefix(name);
     Value_SetStringCopy(&result, std::strncmp(name, "___struct___", 12) == 0 ? "struct" : name);
 }
