@@ -82,6 +82,11 @@ inline std::string RunThrowing(const std::string& script) { return ReportOf(RunT
 
 // The message of a report that threw the global object with its "results".
 inline std::string Report(const std::string& members) { return "Unable to find a handler for exception { results : [ " + members + " ] }\n"; }
+// The same when the script kept further globals (shown after the results).
+inline std::string Report(const std::string& members, const std::string& globals)
+{
+    return "Unable to find a handler for exception { results : [ " + members + " ], " + globals + " }\n";
+}
 
 // The message of the report after "FATAL ERROR:\n", unescaped.
 inline std::string MessageOf(const std::string& report)
