@@ -311,14 +311,14 @@ const BuiltinRow kResourceBuiltins[] = {
     {"layer_clear_fx", kTodo, 1},
     {"layer_enable_fx", kTodo, 2},
     {"layer_fx_is_enabled", kTodo, 1},
-    {"asset_add_tags", kTodo, 2},
-    {"asset_remove_tags", kTodo, 2},
-    {"asset_clear_tags", kTodo, 1},
-    {"asset_get_tags", kTodo, 1},
-    {"asset_has_tags", kTodo, 2},
-    {"asset_has_any_tag", kTodo, 2},
-    {"tag_get_assets", kTodo, 1},
-    {"tag_get_asset_ids", kTodo, 2},
+    {"asset_add_tags", F_AssetAddTags, 2},
+    {"asset_remove_tags", F_AssetRemoveTags, 2},
+    {"asset_clear_tags", F_AssetClearTags, 1},
+    {"asset_get_tags", F_AssetGetTags, 1},
+    {"asset_has_tags", F_AssetHasTags, 2},
+    {"asset_has_any_tag", F_AssetHasAnyTag, 2},
+    {"tag_get_assets", F_TagGetAssets, 1},
+    {"tag_get_asset_ids", F_TagGetAssetIds, 2},
 };
 
 } // namespace
