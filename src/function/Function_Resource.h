@@ -46,3 +46,9 @@ void Asset_RefFromName(const char* name, RValue* out);
 void Asset_InstallNameLookup();
 
 void Resource_InitFunctions();
+
+class CRoom;
+// room_get_info's struct of a room, with the built-in's optional
+// arguments (views, instances, layers, layer elements, tile data) read from
+// args[1 ..].
+void Room_FillInfo(RValue& result, const CRoom* room, int32_t argc, const RValue* args);

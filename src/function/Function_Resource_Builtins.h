@@ -12,6 +12,24 @@ RESOURCE_BUILTIN(F_ScriptExecute);
 RESOURCE_BUILTIN(F_ScriptExecuteExt);
 RESOURCE_BUILTIN(F_ScriptExists);
 RESOURCE_BUILTIN(F_ScriptGetName);
+// Rooms.
+RESOURCE_BUILTIN(F_RoomExists);
+RESOURCE_BUILTIN(F_RoomGetName);
+RESOURCE_BUILTIN(F_RoomGetInfo);
+RESOURCE_BUILTIN(F_RoomSetWidth);
+RESOURCE_BUILTIN(F_RoomSetHeight);
+RESOURCE_BUILTIN(F_RoomSetPersistent);
+RESOURCE_BUILTIN(F_RoomSetViewEnabled);
+RESOURCE_BUILTIN(F_RoomSetBackgroundColour);
+RESOURCE_BUILTIN(F_RoomSetViewport);
+RESOURCE_BUILTIN(F_RoomGetViewport);
+RESOURCE_BUILTIN(F_RoomGetCamera);
+RESOURCE_BUILTIN(F_RoomSetCamera);
+RESOURCE_BUILTIN(F_RoomAdd);
+RESOURCE_BUILTIN(F_RoomDuplicate);
+RESOURCE_BUILTIN(F_RoomAssign);
+RESOURCE_BUILTIN(F_RoomInstanceAdd);
+RESOURCE_BUILTIN(F_RoomInstanceClear);
 // Asset tags.
 RESOURCE_BUILTIN(F_AssetAddTags);
 RESOURCE_BUILTIN(F_AssetRemoveTags);

@@ -24,7 +24,7 @@ Expr Recall(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}
 Expr Index(const std::string& name) { return Call("asset_get_index", {Str(name)}); }
 Expr NewStruct() { return Call("@@NewQNLObject@@", {}); }
 
-// Objects "thing" and "other", a room "rm_a", and the scripts "thing",
+// Objects "thing" and "other", a room "rm_a" and an empty room slot, and the scripts "thing",
 // "abs" (a built-in's name too) and "nothing", which returns nothing.
 ThrowingGame AssetGame(const std::vector<Expr>& values)
 {
@@ -34,7 +34,7 @@ ThrowingGame AssetGame(const std::vector<Expr>& values)
     game.objects = {"thing", "other"};
     datafile::RoomRecord room;
     room.name = "rm_a";
-    game.rooms = {room};
+    game.rooms = {room, std::nullopt};
     return game;
 }
 
@@ -136,6 +136,34 @@ TEST(AssetsProgram, VariableErrors)
         {"foreach over a number", {Call("struct_foreach", {Int(5), Index("abs")})}, "struct_foreach :: argument 0 should be of type struct"},
     };
     ExpectMessages(cases, std::size(cases));
+}
+
+TEST(AssetsProgram, RoomAssetsAreReadAndChanged)
+{
+    const Expr info = Call("room_get_info", {Int(0)});
+    auto has = [](const Expr& of, const char* key) { return Call("variable_struct_exists", {of, Str(key)}); };
+    const ProgramCase cases[] = {
+        {"existence and names", {Call("room_exists", {Int(0)}), Call("room_exists", {Int(1)}), Call("room_exists", {Int(5)}),
+                                 Call("room_get_name", {Int(0)}), Call("room_get_name", {Int(9)})},
+         Report("1,0,0,\"rm_a\",\"<undefined>\"")},
+        {"the keys of room_get_info",
+         {has(info, "views"), has(info, "layers"), has(info, "instances"), has(Call("room_get_info", {Int(0), Bool(false)}), "views"),
+          has(Call("room_get_info", {Int(0), Undefined()}), "views"), Call("array_length", {Call("variable_struct_get", {info, Str("views")})}),
+          Call("room_get_info", {Int(1)})},
+         Report("1,1,1,0,1,8,undefined")},
+        {"changes reach the asset",
+         {Call("room_set_width", {Int(0), Int(777)}), Call("variable_struct_get", {info, Str("width")}),
+          Call("room_instance_add", {Int(0), Real(10.5), Real(20.7), Int(1)}), Call("array_length", {Call("variable_struct_get", {info, Str("instances")})}),
+          Call("room_instance_add", {Int(1), Int(0), Int(0), Int(1)}), Call("room_get_viewport", {Int(0), Int(8)}),
+          Call("room_set_background_colour", {Int(1), Int(2), Int(3)}), Call("room_add", {}), Call("room_add", {})},
+         Report("undefined,777,ref instance 100001,1,ref instance -1,[ 0,0,0,0,0 ],0,ref room __newroom2,ref room __newroom3")},
+    };
+    ExpectMessages(cases, std::size(cases));
+    const ProgramCase errors[] = {
+        {"assigning from an empty slot", {Call("room_assign", {Int(0), Int(1)})}, "Error assigning a room."},
+        {"a room outside the table", {Call("room_get_info", {Int(9)})}, "room_get_info argument 1 invalid reference to (room) - requested 9 max is 2"},
+    };
+    ExpectMessages(errors, std::size(errors));
 }
 
 Expr Date(int y, int m, int d, int h = 0, int min = 0, int s = 0)
