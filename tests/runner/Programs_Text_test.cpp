@@ -140,6 +140,9 @@ TEST(TextProgram, DebugMessagesPrintOnTheConsole)
         Call("show_debug_message", {Array({Int(1), Str("s")})}),
         Call("show_debug_message_ext", {Str("ext {1}{0}"), Array({Str("p"), Str("q")})}),
         Call("show_debug_message", {long3000}),
+        // Backward from the last character: "c", then "b" (each printed by
+        // show_debug_message, its position filling no placeholder).
+        Call("string_foreach", {Str("abc<"), Call("asset_get_index", {Str("show_debug_message")}), Int(-2), Int(-2)}),
         Call("show_debug_overlay", {Bool(true), Bool(false), Int(10), Int(-1)}),
         Call("is_debug_overlay_open", {}),
         Call("show_debug_log", {Bool(false)}),
@@ -148,7 +151,7 @@ TEST(TextProgram, DebugMessagesPrintOnTheConsole)
         Call("variable_struct_names_count", {Call("debug_event", {Str("NoSuchWord")})}),
     };
     const ProgramRun run = RunThrowingGame({ThrowValues(prints), {}, {}, {}, {}});
-    const std::vector<std::string> lines = {"a1bx\n", "lone {0}\n", "[ 1,\"s\" ]\n", "ext qp\n", std::string(3000, 'x') + "\n"};
+    const std::vector<std::string> lines = {"a1bx\n", "lone {0}\n", "[ 1,\"s\" ]\n", "ext qp\n", std::string(3000, 'x') + "\n", "c\n", "b\n"};
     size_t at = 0;
     for (const std::string& line : lines) {
         const size_t found = run.output.find(line, at);
@@ -157,7 +160,7 @@ TEST(TextProgram, DebugMessagesPrintOnTheConsole)
         at = found + line.size();
     }
     // Twelve tables of three counts and eight plain counts (no room runs).
-    EXPECT_EQ(MessageOf(ReportOf(run)), Report("undefined,undefined,undefined,undefined,undefined,undefined,1,undefined,0,44,0"));
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("undefined,undefined,undefined,undefined,undefined,undefined,undefined,1,undefined,0,44,0"));
     EXPECT_EQ(run.output.find("Resource Counts"), std::string::npos);
 }
 
