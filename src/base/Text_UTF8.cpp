@@ -32,9 +32,24 @@ int CharBytes(const unsigned char* p, uint32_t* codePoint)
     return taken;
 }
 
-uint32_t LowerCase(uint32_t codePoint) { return codePoint <= 0xFFFF ? uint32_t(std::towlower(wint_t(codePoint))) : codePoint; }
-
 } // namespace
+
+uint32_t UTF8_ToLower(uint32_t codePoint)
+{
+    return codePoint <= 0xFFFF && std::iswupper(wint_t(codePoint)) ? uint32_t(std::towlower(wint_t(codePoint))) : codePoint;
+}
+
+uint32_t UTF8_ToUpper(uint32_t codePoint)
+{
+    return codePoint <= 0xFFFF && std::iswlower(wint_t(codePoint)) ? uint32_t(std::towupper(wint_t(codePoint))) : codePoint;
+}
+
+const char* UTF8_Next(const char* text)
+{
+    if (*text == '\0') return text;
+    uint32_t ignored;
+    return text + CharBytes(reinterpret_cast<const unsigned char*>(text), &ignored);
+}
 
 uint32_t UTF8_DecodeChar(const char** text)
 {
@@ -129,7 +144,7 @@ int32_t UTF8_CompareNoCase(const char* a, const char* b)
     for (;;) {
         const uint32_t x = UTF8_DecodeChar(&a);
         const uint32_t y = UTF8_DecodeChar(&b);
-        if (LowerCase(x) != LowerCase(y)) return int32_t(x - y);
+        if (UTF8_ToLower(x) != UTF8_ToLower(y)) return int32_t(x - y);
         if (x == 0) return 0;
     }
 }
@@ -197,8 +212,11 @@ char* String_ExpandPlaceholders(const char* format, const char* const* arguments
                 replaced = true;
             }
             if (replaced) continue;
-            if (escapes && p[1] == p[0]) {
-                out += *p;
+            // A doubled brace is one unit: with escapes it gives one brace,
+            // without them it stays as it is, and its inner brace never
+            // starts a placeholder.
+            if (p[1] == p[0]) {
+                out.append(p, escapes ? 1 : 2);
                 p += 2;
                 continue;
             }

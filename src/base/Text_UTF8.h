@@ -21,6 +21,13 @@ struct UTF8Cursor {
 // byte when it is the terminator).
 uint32_t UTF8_DecodeChar(const char** text);
 uint32_t UTF8_PeekChar(const char* text);
+// The start of the next character; never past the terminator (the
+// terminator itself stays where it is).
+const char* UTF8_Next(const char* text);
+// Code points up to U+FFFF mapped through the wide-character case tables of
+// the start-up locale; others unchanged.
+uint32_t UTF8_ToLower(uint32_t codePoint);
+uint32_t UTF8_ToUpper(uint32_t codePoint);
 // 1 to 4 bytes; code point 0 writes one zero byte. Nothing is refused: bits
 // above bit 20 are dropped.
 void UTF8_EncodeChar(UTF8Cursor* cursor, uint32_t codePoint);
@@ -38,6 +45,7 @@ bool UTF8_IsWhitespace(const char* text);
 
 // The engine's text of format with {0} .. {N-1} replaced by the argument
 // texts everywhere; higher numbers and malformed braces stay. With escapes
-// "{{" and "}}" give one brace. An argument's own text is never rescanned.
+// "{{" and "}}" give one brace; without them they stay as they are. An
+// argument's own text is never rescanned.
 // The result is a new block from the memory manager (never null).
 char* String_ExpandPlaceholders(const char* format, const char* const* arguments, int32_t count, bool escapes);

@@ -13,9 +13,10 @@
 #include "extension/Extension_Main.h"
 #include "function/Function_Clone.h"
 #include "function/Function_Data_Structures.h"
-#include "function/Function_GC.h"
 #include "function/Function_GPU.h"
 #include "function/Function_Math.h"
+#include "function/Function_Misc.h"
+#include "function/Function_Resource.h"
 #include "function/Function_Time.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -126,11 +127,11 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Math..", {Math_InitFunctions}},
     {"Graphic..", {Graphics_InitFunctions}},
     {"File..", {}},
-    {"Resource..", {}},
+    {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {}},
     {"3D..", {GPU_InitFunctions}},
     {"Particle..", {}},
-    {"Misc..", {VM_AddBuiltins, Function_GC_Init, Clone_InitFunctions}},
+    {"Misc..", {Misc_InitFunctions}},
     {"Time..", {Function_Time_Init}},
     {"DS..", {DataStructures_InitFunctions}},
     {"Sound..", {}},

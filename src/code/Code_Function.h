@@ -37,6 +37,18 @@ void Function_Replace(const char* name, BuiltinHandler handler);
 // Empties the table (shutdown), so the next run registers every built-in afresh.
 void Function_Clear();
 
+// One row of a family's registration table.
+struct BuiltinRow {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc; // -1 = any
+};
+// Registers a family's rows in their order.
+template <size_t N> void Function_AddRows(const BuiltinRow (&rows)[N])
+{
+    for (const BuiltinRow& row : rows) Function_Add(row.name, row.handler, row.argc, false);
+}
+
 // Registers every built-in family, group by group in the fixed order that
 // the data file's binding by index relies on; each group's line goes to the
 // start-up console first, and "Fini\n" ends the list.

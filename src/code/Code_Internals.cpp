@@ -45,19 +45,6 @@ void SetKind(RValue& result, uint32_t kind)
     result.kind = kind;
 }
 
-// `new` allows one constructor entry for the life of the scope, and nested
-// `new`s get their own.
-class NewCallScope {
-public:
-    NewCallScope() : m_saved(g_NewCallCounter) { g_NewCallCounter = 1; }
-    ~NewCallScope() { g_NewCallCounter = m_saved; }
-    NewCallScope(const NewCallScope&) = delete;
-    NewCallScope& operator=(const NewCallScope&) = delete;
-
-private:
-    int32_t m_saved;
-};
-
 // The array record's owner token is none while a literal fills it.
 class NoOwnerScope {
 public:

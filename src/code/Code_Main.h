@@ -66,6 +66,19 @@ extern int32_t g_CurrentArgCount;
 // Constructor entries that `new` has allowed; `new` saves it, sets 1 around
 // the constructor call and restores it.
 extern int32_t g_NewCallCounter;
+
+// Allows one constructor entry for the life of the scope (a `new`, or a
+// function run by id); nested scopes get their own.
+class NewCallScope {
+public:
+    NewCallScope() : m_saved(g_NewCallCounter) { g_NewCallCounter = 1; }
+    ~NewCallScope() { g_NewCallCounter = m_saved; }
+    NewCallScope(const NewCallScope&) = delete;
+    NewCallScope& operator=(const NewCallScope&) = delete;
+
+private:
+    int32_t m_saved;
+};
 // The options-chunk flag: a method call passes the caller's self as other.
 extern bool g_MethodCallerAsOther;
 

@@ -183,6 +183,14 @@ void Value_InitStringCopy(RValue* v, const char* text)
     v->kind = VALUE_STRING;
 }
 
+void Value_SetStringOwned(RValue* v, char* text, uint32_t length)
+{
+    Value_Free(v);
+    v->str = new RefString{text, 1, length};
+    v->flags = 0;
+    v->kind = VALUE_STRING;
+}
+
 RValue* Value_AssignGeneral(RValue* dst, const RValue* src)
 {
     if (dst == src) return dst;

@@ -133,6 +133,9 @@ void Value_SetStaticString(RValue* v, const char* text);
 void Value_SetStringCopy(RValue* v, const char* text);
 // The same into raw storage (nothing released, flags 0).
 void Value_InitStringCopy(RValue* v, const char* text);
+// Releases v first; the string takes over `text`, a zero-terminated block of
+// the memory manager holding `length` bytes before the terminator.
+void Value_SetStringOwned(RValue* v, char* text, uint32_t length);
 
 // Assignment over a live value.
 RValue* Value_AssignGeneral(RValue* dst, const RValue* src);

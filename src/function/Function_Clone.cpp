@@ -330,5 +330,3 @@ void Instance_CloneVariables(CInstance* destination, const CInstance* source, in
     Fixup_Scriptrefs(&instance, depth, &scope.visited, &scope.fixed);
 }
 
-// Until the miscellaneous group lands with variable_clone's row.
-void Clone_InitFunctions() { Function_Add("variable_clone", F_VariableClone, -1, false); }

@@ -27,8 +27,6 @@ class CInstance;
 
 // variable_clone (value, [depth]).
 void F_VariableClone(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-// Registers variable_clone until the miscellaneous group does.
-void Clone_InitFunctions();
 
 // A pointer map from each copied source (array holder or object) to its copy.
 using PtrSet = CPtrMap<const void*, void*>;

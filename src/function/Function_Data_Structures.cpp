@@ -143,6 +143,18 @@ const DsTableBase* TableOfType(int32_t type, int32_t* refType)
 
 bool IsLive(const DsTableBase& table, int32_t index) { return index >= 0 && index < table.count && table.entries[index] != nullptr; }
 
+} // namespace
+
+bool Ds_Exists(int32_t kind, int32_t index)
+{
+    DsLock lock;
+    int32_t refType = 0;
+    const DsTableBase* table = TableOfType(kind, &refType);
+    return table != nullptr && IsLive(*table, index);
+}
+
+namespace {
+
 DS_BUILTIN(F_DsSetPrecision) { Ds_SetPrecision(Arg_GetReal(args, 0)); }
 
 DS_BUILTIN(F_DsExists)

@@ -65,6 +65,8 @@ int32_t DsMap_AllocIndex();
 CDS_List* DsList_Get(int32_t index);
 // The number of non-null entries; lastLive the highest such index or -1,
 // count the table's count.
+// Whether the table of a ds_exists kind code holds a structure at index.
+bool Ds_Exists(int32_t kind, int32_t index);
 int32_t DsList_CountLive(int32_t* lastLive, int32_t* count);
 int32_t DsMap_CountLive(int32_t* lastLive, int32_t* count);
 int32_t DsGrid_CountLive(int32_t* lastLive, int32_t* count);

@@ -1,15 +1,287 @@
+// Dates: days since 1899-12-30 as reals, always derived from seconds since
+// 1970 UTC; the time-zone setting only chooses how seconds are broken down
+// into calendar fields and rebuilt from them.
+//
+// glibc breaks down and rebuilds times before 1970, but the engine's dates
+// refuse them: a negative time is a failed breakdown and a failed rebuild
+// (-1), so scripts see the same failures on every platform.
 #include "function/Function_Date.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+#include "code/Code_Args.h"
+#include "code/Code_Error.h"
+
 namespace {
+
 DateClockSource s_clock = nullptr;
+bool s_utc = false;
+
+constexpr double kEpochDays = 25569;
+constexpr double kDaySeconds = 86400;
+
+std::time_t Now() { return s_clock != nullptr ? s_clock() : std::time(nullptr); }
+
+bool Breakdown(std::time_t t, std::tm* parts)
+{
+    if (t < 0) return false;
+    return (s_utc ? gmtime_r(&t, parts) : localtime_r(&t, parts)) != nullptr;
 }
+
+std::time_t Rebuild(std::tm* parts)
+{
+    parts->tm_isdst = -1;
+    const std::time_t t = s_utc ? timegm(parts) : std::mktime(parts);
+    return t < 0 ? -1 : t;
+}
+
+double DateFromSeconds(std::time_t t) { return (double(t) + 0.5) / kDaySeconds + kEpochDays; }
+
+std::time_t SecondsFromDate(double date) { return std::time_t(int64_t((date - kEpochDays) * kDaySeconds)); }
+
+bool BreakdownArg(const RValue* args, int32_t n, std::tm* parts) { return Breakdown(SecondsFromDate(Arg_GetReal(args, n)), parts); }
+
+bool IsLeap(int32_t year) { return year % 4 == 0 && (year % 400 == 0 || year % 100 != 0); }
+
+int32_t DaysInMonth(int32_t year, int32_t month)
+{
+    static constexpr int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+
+int64_t SecondsIntoYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+{
+    if (year < 0) return 0;
+    int64_t days = 0;
+    for (int32_t m = 1; m < month && m <= 12; ++m) days += DaysInMonth(year, m);
+    return int64_t(hour) * 3600 + int64_t(day) * 86400 + days * 86400 + int64_t(minute) * 60 + second - 86400;
+}
+
+int64_t SecondsIntoYear(const std::tm& parts, int32_t dayShift)
+{
+    return SecondsIntoYear(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday + dayShift, parts.tm_hour, parts.tm_min, parts.tm_sec);
+}
+
+void SetReal(RValue& result, double d) { Value_AssignReal(&result, d); }
+
+int32_t Compare(double a, double b) { return a == b ? 0 : a > b ? 1 : -1; }
+
+// The date of the breakdown changed by `change`, or the fallback.
+template <typename Change> void ChangeDate(RValue& result, const RValue* args, Change change)
+{
+    std::tm parts{};
+    if (!BreakdownArg(args, 0, &parts)) return SetReal(result, -1);
+    change(parts);
+    const std::time_t t = Rebuild(&parts);
+    SetReal(result, t < 0 ? -1 : DateFromSeconds(t));
+}
+
+template <int std::tm::*Field, int32_t Scale> void IncField(RValue& result, const RValue* args)
+{
+    const int32_t n = Arg_GetInt32(args, 1);
+    ChangeDate(result, args, [n](std::tm& parts) { parts.*Field += n * Scale; });
+}
+
+// A field of the breakdown plus `offset`, or -1.
+template <int std::tm::*Field, int32_t Offset> void GetField(RValue& result, const RValue* args)
+{
+    std::tm parts{};
+    SetReal(result, BreakdownArg(args, 0, &parts) ? parts.*Field + Offset : -1);
+}
+
+template <int64_t Unit, int32_t DayShift> void OfYear(RValue& result, const RValue* args)
+{
+    std::tm parts{};
+    SetReal(result, BreakdownArg(args, 0, &parts) ? double(SecondsIntoYear(parts, DayShift) / Unit) : 0);
+}
+
+template <double Factor> void Span(RValue& result, const RValue* args)
+{
+    SetReal(result, std::fabs(Arg_GetReal(args, 0) - Arg_GetReal(args, 1)) * Factor);
+}
+
+// A breakdown formatted with a wide conversion, as multibyte text.
+std::string WideFormat(const std::tm& parts, const wchar_t* conversion)
+{
+    wchar_t wide[1024];
+    if (std::wcsftime(wide, 1024, conversion, &parts) == 0) return "";
+    char text[1024];
+    const size_t n = std::wcstombs(text, wide, sizeof text - 1);
+    if (n == size_t(-1)) return "";
+    text[n] = '\0';
+    return text;
+}
+
+std::string DateText(const std::tm& parts, char which)
+{
+    if (which == 'x') {
+        char text[1024];
+        return std::strftime(text, sizeof text, "%x", &parts) != 0 ? text : "";
+    }
+    return WideFormat(parts, which == 'c' ? L"%c" : L"%X");
+}
+
+template <char Which> void DateString(RValue& result, const RValue* args)
+{
+    std::tm parts{};
+    Value_SetStringCopy(&result, BreakdownArg(args, 0, &parts) ? DateText(parts, Which).c_str() : "invalid time");
+}
+
+} // namespace
 
 std::tm Date_CurrentTm()
 {
-    const std::time_t now = s_clock != nullptr ? s_clock() : std::time(nullptr);
     std::tm parts{};
-    localtime_r(&now, &parts);
+    const std::time_t now = Now();
+    if (s_utc) gmtime_r(&now, &parts);
+    else localtime_r(&now, &parts);
     return parts;
 }
 
 void Date_SetClockSource(DateClockSource source) { s_clock = source; }
+
+void F_DateCurrentDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, DateFromSeconds(Now())); }
+
+void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    std::tm parts{};
+    parts.tm_year = std::max(0, Arg_GetInt32(args, 0) - 1900);
+    parts.tm_mon = Arg_GetInt32(args, 1) - 1;
+    parts.tm_mday = Arg_GetInt32(args, 2);
+    parts.tm_hour = Arg_GetInt32(args, 3);
+    parts.tm_min = Arg_GetInt32(args, 4);
+    parts.tm_sec = Arg_GetInt32(args, 5);
+    const std::time_t t = Rebuild(&parts);
+    if (t == -1) {
+        RaiseScriptError("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
+        return;
+    }
+    SetReal(result, DateFromSeconds(t));
+}
+
+void F_DateValidDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t year = Arg_GetInt32(args, 0);
+    const int32_t month = Arg_GetInt32(args, 1);
+    const int32_t day = Arg_GetInt32(args, 2);
+    const int32_t hour = Arg_GetInt32(args, 3);
+    const int32_t minute = Arg_GetInt32(args, 4);
+    const int32_t second = Arg_GetInt32(args, 5);
+    const bool valid = year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) && hour >= 0 && hour <= 23 &&
+                       minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+    SetReal(result, valid ? 1 : 0);
+}
+
+void F_DateIncYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { IncField<&std::tm::tm_year, 1>(result, args); }
+void F_DateIncMonth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { IncField<&std::tm::tm_mon, 1>(result, args); }
+void F_DateIncWeek(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { IncField<&std::tm::tm_mday, 7>(result, args); }
+void F_DateIncDay(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { IncField<&std::tm::tm_mday, 1>(result, args); }
+void F_DateIncHour(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { IncField<&std::tm::tm_hour, 1>(result, args); }
+void F_DateIncMinute(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { IncField<&std::tm::tm_min, 1>(result, args); }
+void F_DateIncSecond(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { IncField<&std::tm::tm_sec, 1>(result, args); }
+
+void F_DateGetYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetField<&std::tm::tm_year, 1900>(result, args); }
+void F_DateGetMonth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetField<&std::tm::tm_mon, 1>(result, args); }
+void F_DateGetDay(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetField<&std::tm::tm_mday, 0>(result, args); }
+void F_DateGetHour(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetField<&std::tm::tm_hour, 0>(result, args); }
+void F_DateGetMinute(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetField<&std::tm::tm_min, 0>(result, args); }
+void F_DateGetSecond(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetField<&std::tm::tm_sec, 0>(result, args); }
+void F_DateGetWeekday(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetField<&std::tm::tm_wday, 0>(result, args); }
+
+void F_DateGetWeek(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    std::tm parts{};
+    SetReal(result, BreakdownArg(args, 0, &parts) ? double(SecondsIntoYear(parts, 1) / 86400 / 7) : -1);
+}
+
+void F_DateGetDayOfYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { OfYear<86400, 1>(result, args); }
+void F_DateGetHourOfYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { OfYear<3600, 0>(result, args); }
+void F_DateGetMinuteOfYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { OfYear<60, 0>(result, args); }
+void F_DateGetSecondOfYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { OfYear<1, 0>(result, args); }
+
+void F_DateYearSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<0.0027378507871321013>(result, args); }
+void F_DateMonthSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<0.03285420944558522>(result, args); }
+void F_DateWeekSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<1.0 / 7.0>(result, args); }
+void F_DateDaySpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<1.0>(result, args); }
+void F_DateHourSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<24.0>(result, args); }
+void F_DateMinuteSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<1440.0>(result, args); }
+void F_DateSecondSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<86400.0>(result, args); }
+
+void F_DateCompareDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SetReal(result, Compare(Arg_GetReal(args, 0), Arg_GetReal(args, 1)));
+}
+
+void F_DateCompareDate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SetReal(result, Compare(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
+}
+
+// A date whose breakdown fails compares equal: no error, as the getters.
+void F_DateCompareTime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    std::tm a{};
+    std::tm b{};
+    if (!BreakdownArg(args, 0, &a) || !BreakdownArg(args, 1, &b)) return SetReal(result, 0);
+    auto secondsOfDay = [](const std::tm& t) { return t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec; };
+    SetReal(result, Compare(secondsOfDay(a), secondsOfDay(b)));
+}
+
+void F_DateDateOf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ChangeDate(result, args, [](std::tm& parts) { parts.tm_hour = parts.tm_min = parts.tm_sec = 0; });
+}
+
+void F_DateTimeOf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    std::tm parts{};
+    if (!BreakdownArg(args, 0, &parts)) return SetReal(result, -1);
+    parts.tm_year = 70;
+    parts.tm_mon = 0;
+    parts.tm_mday = 1;
+    parts.tm_wday = 4;
+    parts.tm_yday = 0;
+    SetReal(result, DateFromSeconds(Rebuild(&parts)));
+}
+
+void F_DateDatetimeString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DateString<'c'>(result, args); }
+void F_DateDateString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DateString<'x'>(result, args); }
+void F_DateTimeString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DateString<'X'>(result, args); }
+
+void F_DateDaysInMonth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    std::tm parts{};
+    SetReal(result, BreakdownArg(args, 0, &parts) ? DaysInMonth(parts.tm_year + 1900, parts.tm_mon + 1) : 0);
+}
+
+void F_DateDaysInYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    std::tm parts{};
+    SetReal(result, BreakdownArg(args, 0, &parts) && IsLeap(parts.tm_year + 1900) ? 366 : 365);
+}
+
+void F_DateLeapYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    std::tm parts{};
+    SetReal(result, BreakdownArg(args, 0, &parts) && IsLeap(parts.tm_year + 1900) ? 1 : 0);
+}
+
+void F_DateIsToday(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    std::tm date{};
+    std::tm today{};
+    if (!BreakdownArg(args, 0, &date) || !Breakdown(Now(), &today)) return SetReal(result, 0);
+    SetReal(result, date.tm_year == today.tm_year && date.tm_mon == today.tm_mon && date.tm_yday == today.tm_yday ? 1 : 0);
+}
+
+void F_DateSetTimezone(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    s_utc = Arg_GetInt32(args, 0) != 0;
+    SetReal(result, 0);
+}
+
+void F_DateGetTimezone(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, s_utc ? 1 : 0); }

@@ -2,7 +2,6 @@
 
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
-#include "code/Code_Function.h"
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
@@ -34,12 +33,7 @@ void F_GCCollect(RValue&, CInstance*, CInstance*, int32_t, RValue*) { GC_Request
 
 void F_GCEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { g_GCCollectionsEnabled = Arg_GetBool(args, 0); }
 
-void F_GCIsEnabled(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitBool(&result, g_GCCollectionsEnabled);
-}
+void F_GCIsEnabled(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_AssignReal(&result, g_GCCollectionsEnabled ? 1 : 0); }
 
 void F_GCTargetFrameTime(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { g_GCTargetFrameTime = Arg_GetInt64(args, 0); }
 
@@ -74,21 +68,4 @@ void F_GCGetStats(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     RValue counts = Array_FromCounts(stats.objectsInGeneration, GC_GENERATION_COUNT);
     out->SetMemberValue("num_objects_in_generation", &counts, VALUE_FLAGS_ALL);
     Value_Free(&counts);
-}
-
-void Function_GC_Init()
-{
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kBuiltins[] = {
-        {"gc_collect", F_GCCollect, 0},
-        {"gc_enable", F_GCEnable, 1},
-        {"gc_is_enabled", F_GCIsEnabled, 0},
-        {"gc_target_frame_time", F_GCTargetFrameTime, 1},
-        {"gc_get_target_frame_time", F_GCGetTargetFrameTime, 0},
-        {"gc_get_stats", F_GCGetStats, 0},
-    };
-    for (const auto& row : kBuiltins) Function_Add(row.name, row.handler, row.argc, false);
 }

@@ -1,5 +1,6 @@
 // The collector built-ins: gc_collect, gc_enable, gc_is_enabled,
-// gc_target_frame_time, gc_get_target_frame_time, gc_get_stats.
+// gc_target_frame_time, gc_get_target_frame_time, gc_get_stats (registered
+// by Misc_InitFunctions).
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,3 @@ void F_GCTargetFrameTime(RValue& result, CInstance* self, CInstance* other, int3
 void F_GCGetTargetFrameTime(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_GCGetStats(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
-// Registers the collector built-ins (the start-up's registration sequence).
-void Function_GC_Init();

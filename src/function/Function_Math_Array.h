@@ -68,6 +68,22 @@ ARRAY_BUILTIN(F_ArrayIntersection);
 // left undefined; growth past the capacity reallocates to exactly n with the
 // new storage reading as the real 0. The capacity never shrinks.
 bool Array_Resize(RefArray* array, int32_t n);
+// The range convention shared by the walking array and string built-ins:
+// a 0-based offset (negative counts from the end) and a length that walks
+// backward when negative, over n items.
+struct ItemRange {
+    int32_t start = 0;
+    int32_t count = 0;
+    int32_t step = 1;
+
+    int32_t At(int32_t k) const { return start + k * step; }
+    // The lowest position the range covers.
+    int32_t Lowest() const { return step > 0 ? start : start - count + 1; }
+};
+inline bool Range_OffsetInBounds(double offset, int32_t n) { return offset >= -n && offset <= n - 1; }
+// The items of an offset already tested against the bounds, for n > 0: the
+// offset clamped into 0 .. n - 1, then at most the items left that way.
+ItemRange Range_Choose(double offset, double length, int32_t n);
 // result = a new empty array owned by g_ArrayOwner.
 RefArray* Array_NewResult(RValue& result);
 // A temporary value released however the scope is left (a called script

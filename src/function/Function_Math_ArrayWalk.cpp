@@ -22,15 +22,8 @@
 
 namespace {
 
-struct Walk {
-    int32_t start = 0;
-    int32_t count = 0;
-    int32_t step = 1;
+struct Walk : ItemRange {
     bool warned = false;
-
-    int32_t At(int32_t k) const { return start + k * step; }
-    // The lowest position the walk covers.
-    int32_t Lowest() const { return step > 0 ? start : start - count + 1; }
 };
 
 // The walk over n elements from the arguments at the two positions; a
@@ -41,16 +34,13 @@ Walk ParseWalk(const RValue* args, int32_t argc, int32_t offsetAt, int32_t lengt
     Walk walk;
     const double offset = argc > offsetAt ? Arg_GetReal(args, offsetAt) : 0;
     const double length = argc > lengthAt ? Arg_GetReal(args, lengthAt) : n;
-    if (offset != 0 && !(offset >= -n && offset <= n - 1)) {
+    if (offset != 0 && !Range_OffsetInBounds(offset, n)) {
         walk.warned = true;
         if (bounds != nullptr) RaiseScriptWarning("%s", bounds);
         return walk;
     }
     if (n == 0) return walk;
-    walk.start = int32_t(offset >= 0 ? std::fmin(offset, double(n - 1)) : std::fmax(offset + n, 0.0));
-    walk.step = length >= 0 ? 1 : -1;
-    const double available = length >= 0 ? n - walk.start : walk.start + 1;
-    walk.count = int32_t(std::fmin(std::fabs(length), available));
+    static_cast<ItemRange&>(walk) = Range_Choose(offset, length, n);
     return walk;
 }
 
@@ -171,6 +161,16 @@ void Shuffle(RValue* items, int32_t count)
 }
 
 } // namespace
+
+ItemRange Range_Choose(double offset, double length, int32_t n)
+{
+    ItemRange range;
+    range.start = int32_t(offset >= 0 ? std::fmin(offset, double(n - 1)) : std::fmax(offset + n, 0.0));
+    range.step = length >= 0 ? 1 : -1;
+    const double available = length >= 0 ? n - range.start : range.start + 1;
+    range.count = int32_t(std::fmin(std::fabs(length), available));
+    return range;
+}
 
 WALK_BUILTIN(F_ArrayAll)
 {

@@ -35,9 +35,11 @@
 #include "run/Run_Globals.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
+#include "language/Language_Manager.h"
 #include "runner/Paths.h"
 #include "script/Script_Main.h"
 #include "sound/Audio_StaticState.h"
+#include "tags/TagManager.h"
 #include "support/Support_IniFile.h"
 #include "variable/Variable_BuiltIn.h"
 
@@ -356,9 +358,9 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 }
 
 const uint32_t kKeptForReaders[] = {
-    Form_Tag("SOND"), Form_Tag("LANG"), Form_Tag("PATH"),
+    Form_Tag("SOND"), Form_Tag("PATH"),
     Form_Tag("PSEM"), Form_Tag("SEQN"), Form_Tag("AUDO"),
-    Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("FEDS"), Form_Tag("TAGS"),
+    Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("FEDS"),
     Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
 };
 
@@ -405,6 +407,8 @@ const ReaderRow kReaders[] = {
     {Form_Tag("OBJT"), [](uint8_t* d, uint32_t n) { return Object_Load(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("ROOM"), [](uint8_t* d, uint32_t n) { return Room_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("BGND"), [](uint8_t* d, uint32_t n) { return Background_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("TAGS"), [](uint8_t* d, uint32_t n) { return Tags_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("LANG"), [](uint8_t* d, uint32_t n) { return Language_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("CODE"), [](uint8_t* d, uint32_t n) {
          if (!g_GeneralInfo.newFormat) Code_ConvertOldBytecode(d, n, s_loopFile, s_loopSize);
          // The code objects are made from the kept chunk by the code loader.
@@ -606,6 +610,7 @@ bool LoadGameData(uint8_t* data, int64_t size)
     g_LoaderConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(data), uint32_t(size));
     Script_Init();
     Object_Init();
+    Tags_Init();
     TimeLine_Init();
     Room_FreeAll();
     Background_Init();

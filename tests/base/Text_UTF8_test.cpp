@@ -86,6 +86,10 @@ TEST(TextUTF8, PlaceholdersAreReplacedEverywhereAndNeverRescanned)
     EXPECT_EQ(Expand("{0}-{1}-{0}", {"x", "y"}, true), "x-y-x");
     EXPECT_EQ(Expand("{{{0}}}", {"x"}, true), "{x}");
     EXPECT_EQ(Expand("{{{0}}}", {"x"}, false), "{{x}}");
+    // Without escapes a doubled brace is kept whole: its inner brace starts
+    // no placeholder.
+    EXPECT_EQ(Expand("{{0}}", {"1"}, false), "{{0}}");
+    EXPECT_EQ(Expand("{{0}}", {"1"}, true), "{0}");
     EXPECT_EQ(Expand("{0}{2}", {"{1}", "y"}, true), "{1}{2}");
     EXPECT_EQ(Expand("keep {0}", {}, true), "keep {0}");
     std::vector<std::string> many;

@@ -5,6 +5,7 @@
 #include "code/Code_Function.h"
 #include "code/GCTestKit.h"
 #include "function/Function_GC.h"
+#include "function/Function_Misc.h"
 
 namespace {
 
@@ -86,16 +87,16 @@ TEST_F(GCTest, TargetFrameTimeRoundTripsAsAnInt64)
     EXPECT_EQ(read.i64, -2500);
 }
 
-TEST(FunctionGC, RegistersEveryCollectorBuiltIn)
+TEST(FunctionGC, TheMiscGroupRegistersEveryCollectorBuiltIn)
 {
     Function_Clear();
-    Function_GC_Init();
+    Misc_InitFunctions();
     const struct {
         const char* name;
         int32_t argc;
     } rows[] = {{"gc_collect", 0},           {"gc_enable", 1},
                 {"gc_is_enabled", 0},        {"gc_target_frame_time", 1},
-                {"gc_get_target_frame_time", 0}, {"gc_get_stats", 0}};
+                {"gc_get_target_frame_time", 1}, {"gc_get_stats", 0}};
     for (const auto& row : rows) {
         const int32_t index = Function_Find(row.name);
         ASSERT_GE(index, 0) << row.name;

@@ -179,7 +179,7 @@ TEST(CloneProgram, AnInstanceOfACarriedIdTakesOverTheCarriedState)
 {
     // One keeper, no obj_plain: x, object index and id are the keeper's, the
     // list came along, and the method is bound to the instance that took over.
-    EXPECT_EQ(MessageOf(RunToFatalError(CarriedBackGame())), Report("7,ref object 1,ref instance 100001,[ 1,2 ],99"));
+    EXPECT_EQ(MessageOf(RunToFatalError(CarriedBackGame())), Report("7,ref object obj_keeper,ref instance 100001,[ 1,2 ],99"));
 }
 
 } // namespace

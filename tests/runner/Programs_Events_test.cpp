@@ -112,18 +112,18 @@ protected:
     TempFolder folder;
 };
 
-// Asset references print their index: the asset tables, which give them
-// their names, come with the general built-ins.
+// Instance references print their id, asset references their asset's name.
 std::string Ref(const std::string& type, int32_t index) { return "ref " + type + " " + std::to_string(index); }
+std::string Ref(const std::string& type, const std::string& name) { return "ref " + type + " " + name; }
 
 // The trail line of an event: event_type,event_number object_index id
 // event_object.
-std::string Trail(int32_t type, int32_t number, int32_t object, int32_t id, int32_t owner)
+std::string Trail(int32_t type, int32_t number, const std::string& object, int32_t id, const std::string& owner)
 {
     return std::to_string(type) + "," + std::to_string(number) + " " + Ref("object", object) + " " + Ref("instance", id) + " " +
            Ref("object", owner);
 }
-std::string Trail(int32_t type, int32_t number, int32_t object, int32_t id) { return Trail(type, number, object, id, object); }
+std::string Trail(int32_t type, int32_t number, const std::string& object, int32_t id) { return Trail(type, number, object, id, object); }
 
 // The console lines the code printed: those after the room's start-up line,
 // without the engine's own lines.
@@ -202,14 +202,14 @@ TEST_F(ProgramsEvents, EventsOfEveryStepPassRunInTheirOrderAcrossFrames)
                     Object("obj_stop", {{3, 1, kTrailFail}, {3, 0, kTrailEvent}})};
     game.rooms = {Room("rm_trail", {Placed(0, 100001)}), Room("rm_stop", {Placed(1, 100002)})};
     const std::vector<std::string> trail = {
-        Trail(14, 0, 0, 100001), Trail(0, 0, 0, 100001), "alarm 3", Trail(7, 2, 0, 100001), Trail(7, 4, 0, 100001),
+        Trail(14, 0, "obj_trail", 100001), Trail(0, 0, "obj_trail", 100001), "alarm 3", Trail(7, 2, "obj_trail", 100001), Trail(7, 4, "obj_trail", 100001),
         // frames 1 and 2
-        Trail(3, 1, 0, 100001), Trail(3, 0, 0, 100001), Trail(3, 2, 0, 100001),
-        Trail(3, 1, 0, 100001), Trail(3, 0, 0, 100001), Trail(3, 2, 0, 100001),
+        Trail(3, 1, "obj_trail", 100001), Trail(3, 0, "obj_trail", 100001), Trail(3, 2, "obj_trail", 100001),
+        Trail(3, 1, "obj_trail", 100001), Trail(3, 0, "obj_trail", 100001), Trail(3, 2, "obj_trail", 100001),
         // frame 3: the alarm's room change ends the step after the alarms
-        Trail(3, 1, 0, 100001), Trail(2, 0, 0, 100001), Trail(7, 5, 0, 100001),
+        Trail(3, 1, "obj_trail", 100001), Trail(2, 0, "obj_trail", 100001), Trail(7, 5, "obj_trail", 100001),
         // room 1, frame 1
-        Trail(3, 1, 1, 100002),
+        Trail(3, 1, "obj_stop", 100002),
     };
     const Report stop = Stopped(EventHeader(" Step Event1", "obj_stop", "stop"), kTrailFail, 2);
     for (const Mode& mode : kModes) {
@@ -232,9 +232,9 @@ TEST_F(ProgramsEvents, AChildRunsTheEventOfItsNearestAncestorAndAHeadlessRunNeve
     for (const Mode& mode : kModes) {
         const Outcome run = Play(mode, game, false);
         EXPECT_EQ(run.exitCode, 0) << mode.name << "\n" << run.console << run.errors;
-        EXPECT_EQ(Printed(run.console), (std::vector<std::string>{Trail(0, 0, 0, 100001), Trail(0, 0, 1, 100002, 0), Trail(0, 0, 2, 100003, 0),
-                                                                  Trail(7, 4, 0, 100001), "own " + Trail(7, 4, 1, 100002),
-                                                                  "own " + Trail(7, 4, 2, 100003, 1)}))
+        EXPECT_EQ(Printed(run.console), (std::vector<std::string>{Trail(0, 0, "obj_base", 100001), Trail(0, 0, "obj_mid", 100002, "obj_base"), Trail(0, 0, "obj_leaf", 100003, "obj_base"),
+                                                                  Trail(7, 4, "obj_base", 100001), "own " + Trail(7, 4, "obj_mid", 100002),
+                                                                  "own " + Trail(7, 4, "obj_leaf", 100003, "obj_mid")}))
             << mode.name << "\n" << run.console;
         EXPECT_EQ(run.errors, "") << mode.name;
     }
@@ -252,7 +252,7 @@ TEST_F(ProgramsEvents, SpeedAndDirectionMoveTheInstanceOutOfTheRoom)
         // The room is 640 wide: at 644 the instance has left it, and its
         // outside-room event comes before the boundary event.
         EXPECT_EQ(Printed(run.console), (std::vector<std::string>{"hspeed -3", "speed 4 direction 0", "at 632 16", "at 636 16", "at 640 16",
-                                                                  Trail(7, 0, 0, 100001), Trail(7, 1, 0, 100001)}))
+                                                                  Trail(7, 0, "obj_mover", 100001), Trail(7, 1, "obj_mover", 100001)}))
             << mode.name << "\n" << run.console;
         EXPECT_EQ(run.errors, FatalError(mode, stop)) << mode.name;
     }
@@ -269,7 +269,7 @@ TEST_F(ProgramsEvents, VariablesByTargetWithBlocksGlobalsAndScripts)
         // hp: 7 through the object, read back through the instance id; the
         // with-block adds global.count to it and tells its other who it was.
         EXPECT_EQ(Printed(run.console), (std::vector<std::string>{"hp by id 7", "seen " + Ref("instance", 100002) + " hp 12",
-                                                                  "room_speed 30 room " + Ref("room", 0), "subtract 7"}))
+                                                                  "room_speed 30 room " + Ref("room", "rm_targets"), "subtract 7"}))
             << mode.name << "\n" << run.console;
         EXPECT_EQ(run.errors, "") << mode.name;
     }

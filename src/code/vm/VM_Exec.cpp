@@ -850,7 +850,6 @@ void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int32_t argc, R
     }
 }
 
-void VM_AddBuiltins() { Function_Add("debug_get_callstack", F_DebugGetCallstack, 0, false); }
 
 // ---- what the runtime borrows from the interpreter ----------------------------
 

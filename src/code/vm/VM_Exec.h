@@ -155,5 +155,3 @@ void VM_InstallStackOverflowGuard();
 
 // The built-in debug_get_callstack([maxDepth]).
 void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-// Registers the interpreter's built-ins.
-void VM_AddBuiltins();

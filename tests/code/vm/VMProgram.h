@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         VariableWorld::SetUp();
-        VM_AddBuiltins();
+        Function_Add("debug_get_callstack", F_DebugGetCallstack, 0, false);
         g_ExceptionPending = false;
         g_ExceptionUnwinding = false;
     }

@@ -1,0 +1,371 @@
+// Asset types and the lookups across every asset table, the asset
+// built-ins, and the registration of the resource group.
+#include "function/Function_Resource.h"
+
+#include <cstring>
+#include <vector>
+
+#include "background/Background_Main.h"
+#include "code/Code_Args.h"
+#include "code/Code_AssetNames.h"
+#include "code/Code_Array.h"
+#include "code/Code_Function.h"
+#include "function/Function_Math.h"
+#include "function/Function_Math_Array.h"
+#include "function/Function_Resource_Builtins.h"
+#include "object/Object_Class.h"
+#include "object/TimeLine_Main.h"
+#include "room/Room_Main.h"
+#include "script/Script_Main.h"
+
+namespace {
+
+constexpr int32_t kScriptIdBase = 100000;
+
+struct NamedTable {
+    int32_t type;
+    int32_t (*find)(const char* name);
+};
+
+int32_t FindObject(const char* name) { return Object_FindByName(name); }
+int32_t FindTileSet(const char* name) { return Background_Find(name); }
+int32_t FindTimeLine(const char* name) { return TimeLine_FindByName(name); }
+int32_t FindScript(const char* name) { return Script_FindIndexByName(name); }
+// Internal built-ins ("@@...") are never assets.
+int32_t FindBuiltin(const char* name) { return std::strncmp(name, "@@", 2) == 0 ? -1 : Function_Find(name); }
+int32_t FindRoom(const char* name) { return Room_FindByName(name); }
+
+// The search order; sprites, sounds, paths, fonts, shaders, sequences,
+// curves and particle systems have no named tables yet and find nothing.
+const NamedTable kSearchOrder[] = {
+    {ASSET_OBJECT, FindObject}, {ASSET_TILESET, FindTileSet}, {ASSET_TIMELINE, FindTimeLine},
+    {ASSET_SCRIPT, FindScript}, {ASSET_SCRIPT, FindBuiltin},  {ASSET_ROOM, FindRoom},
+};
+
+const char* ScriptOrBuiltinName(int32_t index)
+{
+    if (index >= kScriptIdBase) return Script_Exists(index) ? Script_GetName(index) : nullptr;
+    return index < g_BuiltinFunctionCount ? g_BuiltinFunctions[index].name : nullptr;
+}
+
+const char* NameOf(int32_t index, int32_t type)
+{
+    if (index < 0) return nullptr;
+    switch (type) {
+    case ASSET_OBJECT: return Object_Exists(index) ? Object_GetName(index) : nullptr;
+    case ASSET_ROOM: return Room_Exists(index) ? Room_GetName(index) : nullptr;
+    case ASSET_SCRIPT: return ScriptOrBuiltinName(index);
+    case ASSET_TIMELINE: return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
+    case ASSET_TILESET: return Background_Exists(index) ? Background_GetName(index) : nullptr;
+    default: return nullptr;
+    }
+}
+
+void SetReal(RValue& result, double d)
+{
+    Value_Free(&result);
+    result.flags = 0;
+    Value_InitReal(&result, d);
+}
+
+bool IsAssetRef(const RValue* v) { return Value_Kind(v) == VALUE_REF && (Value_RefType(v) & REFTYPE_ASSET) != 0; }
+
+void ListIds(int32_t type, std::vector<int32_t>& ids)
+{
+    switch (type) {
+    case ASSET_OBJECT: Object_ListIndices(ids); break;
+    case ASSET_ROOM: Room_ListIndices(ids); break;
+    case ASSET_SCRIPT: Script_ListIds(ids); break;
+    case ASSET_TIMELINE: TimeLine_ListIndices(ids); break;
+    case ASSET_TILESET:
+        for (int32_t i = 0; i < Background_Count(); ++i) {
+            if (Background_Exists(i)) ids.push_back(i);
+        }
+        break;
+    default: break;
+    }
+}
+
+void F_AssetGetIndex(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SetReal(result, -1);
+    if (Value_Kind(&args[0]) == VALUE_REF) {
+        if (IsAssetRef(&args[0])) SetReal(result, Value_RefIndex(&args[0]));
+        return;
+    }
+    Asset_RefFromName(Arg_GetString(args, 0), &result);
+}
+
+void F_AssetGetType(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SetReal(result, -1);
+    if (Value_Kind(&args[0]) == VALUE_REF) {
+        if (IsAssetRef(&args[0])) SetReal(result, Value_RefType(&args[0]) & 0xFF);
+        return;
+    }
+    int32_t type = -1;
+    Asset_FindByName(Arg_GetString(args, 0), &type);
+    SetReal(result, type);
+}
+
+void F_AssetGetIds(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t type = Arg_GetInt32(args, 0);
+    std::vector<int32_t> ids;
+    ListIds(type, ids);
+    Array_NewResult(result);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        RValue ref;
+        ref.kind = VALUE_UNDEFINED;
+        Value_AssignRef(&ref, REFTYPE_ASSET | type, ids[i]);
+        Array_StoreElement(&result, &ref, nullptr, int32_t(i));
+    }
+}
+
+// The group's built-ins in their fixed order (their indexes are the ids
+// scripts see). Families not built yet raise "<name>: not implemented".
+constexpr BuiltinHandler kTodo = F_NotImplemented;
+const BuiltinRow kResourceBuiltins[] = {
+    {"sprite_exists", kTodo, 1},
+    {"sprite_get_name", kTodo, 1},
+    {"sprite_get_number", kTodo, 1},
+    {"sprite_get_width", kTodo, 1},
+    {"sprite_get_height", kTodo, 1},
+    {"sprite_get_xoffset", kTodo, 1},
+    {"sprite_get_yoffset", kTodo, 1},
+    {"sprite_get_bbox_mode", kTodo, 1},
+    {"sprite_get_bbox_left", kTodo, 1},
+    {"sprite_get_bbox_right", kTodo, 1},
+    {"sprite_get_bbox_top", kTodo, 1},
+    {"sprite_get_bbox_bottom", kTodo, 1},
+    {"sprite_get_speed", kTodo, 1},
+    {"sprite_get_speed_type", kTodo, 1},
+    {"sprite_get_tpe", kTodo, 2},
+    {"font_set_cache_size", kTodo, 2},
+    {"sprite_get_nineslice", kTodo, 1},
+    {"sprite_nineslice_create", kTodo, 0},
+    {"sprite_add", kTodo, 6},
+    {"sprite_add_ext", kTodo, 5},
+    {"sprite_replace", kTodo, 7},
+    {"sprite_create_from_surface", kTodo, 9},
+    {"sprite_add_from_surface", kTodo, 8},
+    {"sprite_duplicate", kTodo, 1},
+    {"sprite_assign", kTodo, 2},
+    {"sprite_merge", kTodo, 2},
+    {"sprite_delete", kTodo, 1},
+    {"sprite_set_alpha_from_sprite", kTodo, 2},
+    {"sprite_save", kTodo, 3},
+    {"sprite_save_strip", kTodo, 2},
+    {"sprite_set_offset", kTodo, 3},
+    {"sprite_set_bbox_mode", kTodo, 2},
+    {"sprite_set_bbox", kTodo, 5},
+    {"sprite_collision_mask", kTodo, 9},
+    {"sprite_set_speed", kTodo, 3},
+    {"sprite_set_nineslice", kTodo, 2},
+    {"sprite_prefetch", kTodo, 1},
+    {"sprite_flush", kTodo, 1},
+    {"sprite_prefetch_multi", kTodo, 1},
+    {"sprite_flush_multi", kTodo, 1},
+    {"sprite_set_cache_size", kTodo, 2},
+    {"sprite_set_cache_size_ext", kTodo, 3},
+    {"texture_is_ready", kTodo, 1},
+    {"texture_prefetch", kTodo, 1},
+    {"texture_flush", kTodo, 1},
+    {"texturegroup_exists", kTodo, 1},
+    {"texturegroup_get_names", kTodo, 0},
+    {"texturegroup_get_textures", kTodo, 1},
+    {"texturegroup_get_sprites", kTodo, 1},
+    {"texturegroup_get_fonts", kTodo, 1},
+    {"texturegroup_get_tilesets", kTodo, 1},
+    {"texturegroup_get_status", kTodo, 1},
+    {"texturegroup_load", kTodo, -1},
+    {"texturegroup_unload", kTodo, 1},
+    {"texturegroup_set_mode", kTodo, -1},
+    {"texture_debug_messages", kTodo, 1},
+    {"font_add", kTodo, 6},
+    {"font_add_sprite", kTodo, 4},
+    {"font_add_sprite_ext", kTodo, 4},
+    {"font_replace_sprite", kTodo, 5},
+    {"font_replace_sprite_ext", kTodo, 5},
+    {"font_delete", kTodo, 1},
+    {"font_exists", kTodo, 1},
+    {"font_get_name", kTodo, 1},
+    {"font_get_fontname", kTodo, 1},
+    {"font_get_size", kTodo, 1},
+    {"font_get_bold", kTodo, 1},
+    {"font_get_italic", kTodo, 1},
+    {"font_get_first", kTodo, 1},
+    {"font_get_last", kTodo, 1},
+    {"font_add_enable_aa", kTodo, 1},
+    {"font_add_get_enable_aa", kTodo, 0},
+    {"script_execute", F_ScriptExecute, -1},
+    {"script_execute_ext", F_ScriptExecuteExt, -1},
+    {"script_exists", F_ScriptExists, 1},
+    {"script_get_name", F_ScriptGetName, 1},
+    {"path_add", kTodo, 0},
+    {"path_exists", kTodo, 1},
+    {"path_get_name", kTodo, 1},
+    {"path_get_length", kTodo, 1},
+    {"path_get_kind", kTodo, 1},
+    {"path_get_closed", kTodo, 1},
+    {"path_get_precision", kTodo, 1},
+    {"path_get_number", kTodo, 1},
+    {"path_get_point_x", kTodo, 2},
+    {"path_get_point_y", kTodo, 2},
+    {"path_get_point_speed", kTodo, 2},
+    {"path_get_x", kTodo, 2},
+    {"path_get_y", kTodo, 2},
+    {"path_get_speed", kTodo, 2},
+    {"path_set_kind", kTodo, 2},
+    {"path_set_closed", kTodo, 2},
+    {"path_set_precision", kTodo, 2},
+    {"path_add_point", kTodo, 4},
+    {"path_insert_point", kTodo, 5},
+    {"path_change_point", kTodo, 5},
+    {"path_delete_point", kTodo, 2},
+    {"path_clear_points", kTodo, 1},
+    {"path_reverse", kTodo, 1},
+    {"path_mirror", kTodo, 1},
+    {"path_flip", kTodo, 1},
+    {"path_rotate", kTodo, 2},
+    {"path_rescale", kTodo, 3},
+    {"path_shift", kTodo, 3},
+    {"path_duplicate", kTodo, 1},
+    {"path_assign", kTodo, 2},
+    {"path_append", kTodo, 2},
+    {"path_delete", kTodo, 1},
+    {"timeline_add", kTodo, 0},
+    {"timeline_exists", kTodo, 1},
+    {"timeline_get_name", kTodo, 1},
+    {"timeline_size", kTodo, 1},
+    {"timeline_max_moment", kTodo, 1},
+    {"timeline_moment_add_script", kTodo, 3},
+    {"timeline_moment_clear", kTodo, 2},
+    {"timeline_clear", kTodo, 1},
+    {"timeline_delete", kTodo, 1},
+    {"object_exists", kTodo, 1},
+    {"object_get_name", kTodo, 1},
+    {"object_get_sprite", kTodo, 1},
+    {"object_get_mask", kTodo, 1},
+    {"object_get_parent", kTodo, 1},
+    {"object_get_solid", kTodo, 1},
+    {"object_get_visible", kTodo, 1},
+    {"object_get_persistent", kTodo, 1},
+    {"object_get_physics", kTodo, 1},
+    {"object_is_ancestor", kTodo, 2},
+    {"object_set_sprite", kTodo, 2},
+    {"object_set_mask", kTodo, 2},
+    {"object_set_solid", kTodo, 2},
+    {"object_set_visible", kTodo, 2},
+    {"object_set_persistent", kTodo, 2},
+    {"room_exists", F_RoomExists, 1},
+    {"room_get_name", F_RoomGetName, 1},
+    {"room_get_info", F_RoomGetInfo, 1},
+    {"room_set_width", F_RoomSetWidth, 2},
+    {"room_set_height", F_RoomSetHeight, 2},
+    {"room_set_persistent", F_RoomSetPersistent, 2},
+    {"room_set_background_color", F_RoomSetBackgroundColour, 3},
+    {"room_set_background_colour", F_RoomSetBackgroundColour, 3},
+    {"room_set_viewport", F_RoomSetViewport, 7},
+    {"room_get_viewport", F_RoomGetViewport, 2},
+    {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
+    {"room_add", F_RoomAdd, 0},
+    {"room_duplicate", F_RoomDuplicate, 1},
+    {"room_assign", F_RoomAssign, 2},
+    {"room_instance_add", F_RoomInstanceAdd, 4},
+    {"room_instance_clear", F_RoomInstanceClear, 1},
+    {"room_get_camera", F_RoomGetCamera, 2},
+    {"room_set_camera", F_RoomSetCamera, 3},
+    {"asset_get_index", F_AssetGetIndex, 1},
+    {"asset_get_type", F_AssetGetType, 1},
+    {"asset_get_ids", F_AssetGetIds, 1},
+    {"animcurve_create", kTodo, 0},
+    {"animcurve_destroy", kTodo, 1},
+    {"animcurve_exists", kTodo, 1},
+    {"animcurve_get", kTodo, 1},
+    {"sequence_create", kTodo, 0},
+    {"sequence_destroy", kTodo, 1},
+    {"sequence_exists", kTodo, 1},
+    {"sequence_get", kTodo, 1},
+    {"animcurve_get_channel", kTodo, 2},
+    {"animcurve_get_channel_index", kTodo, 2},
+    {"animcurve_channel_evaluate", kTodo, 2},
+    {"animcurve_channel_new", kTodo, 0},
+    {"animcurve_point_new", kTodo, 0},
+    {"sequence_get_objects", kTodo, 1},
+    {"sequence_instance_override_object", kTodo, 3},
+    {"sequence_keyframe_new", kTodo, 1},
+    {"sequence_keyframedata_new", kTodo, 1},
+    {"sequence_track_new", kTodo, 1},
+    {"fx_create", kTodo, 1},
+    {"fx_get_name", kTodo, 1},
+    {"fx_get_parameter_names", kTodo, 1},
+    {"fx_get_parameter", kTodo, 2},
+    {"fx_get_parameters", kTodo, 1},
+    {"fx_get_single_layer", kTodo, 1},
+    {"fx_set_parameter", kTodo, -1},
+    {"fx_set_parameters", kTodo, 2},
+    {"fx_set_single_layer", kTodo, 2},
+    {"layer_set_fx", kTodo, 2},
+    {"layer_get_fx", kTodo, 1},
+    {"layer_clear_fx", kTodo, 1},
+    {"layer_enable_fx", kTodo, 2},
+    {"layer_fx_is_enabled", kTodo, 1},
+    {"asset_add_tags", F_AssetAddTags, 2},
+    {"asset_remove_tags", F_AssetRemoveTags, 2},
+    {"asset_clear_tags", F_AssetClearTags, 1},
+    {"asset_get_tags", F_AssetGetTags, 1},
+    {"asset_has_tags", F_AssetHasTags, 2},
+    {"asset_has_any_tag", F_AssetHasAnyTag, 2},
+    {"tag_get_assets", F_TagGetAssets, 1},
+    {"tag_get_asset_ids", F_TagGetAssetIds, 2},
+};
+
+} // namespace
+
+int32_t Asset_FindByName(const char* name, int32_t* type)
+{
+    if (name == nullptr) return -1;
+    for (const NamedTable& table : kSearchOrder) {
+        if (int32_t index = table.find(name); index >= 0) {
+            *type = table.type;
+            return index;
+        }
+    }
+    return -1;
+}
+
+const char* Asset_TypeName(int32_t type)
+{
+    static const char* const kNames[] = {"object", "sprite",   "sound",    "room",            "path",            "script",  "font",
+                                         "timeline", "shader", "sequence", "animation curve", "particle system", "unknown", "tile set"};
+    return type >= 0 && type < int32_t(sizeof kNames / sizeof kNames[0]) ? kNames[type] : "unknown";
+}
+
+int32_t Asset_TypeFromRef(const RValue* value, int32_t* type)
+{
+    if (Value_Kind(value) != VALUE_REF) return -1;
+    const int32_t refType = Value_RefType(value);
+    if (refType < REFTYPE_ASSET || refType > (REFTYPE_ASSET | ASSET_TILESET)) return -1;
+    *type = refType & 0xFF;
+    return Value_RefIndex(value);
+}
+
+void Asset_RefFromName(const char* name, RValue* out)
+{
+    int32_t type = -1;
+    const int32_t index = Asset_FindByName(name, &type);
+    if (index < 0) {
+        Value_AssignReal(out, -1);
+        return;
+    }
+    Value_AssignRef(out, REFTYPE_ASSET | type, index);
+}
+
+void Asset_InstallNameLookup() { Asset_SetNameLookup(NameOf); }
+
+void Resource_InitFunctions()
+{
+    Asset_InstallNameLookup();
+    Function_AddRows(kResourceBuiltins);
+}

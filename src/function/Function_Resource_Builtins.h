@@ -1,0 +1,42 @@
+// The handlers of the resource group's families, registered by
+// Resource_InitFunctions.
+#pragma once
+
+#include <cstdint>
+
+#include "code/Code_Value.h"
+
+#define RESOURCE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+// Script execution.
+RESOURCE_BUILTIN(F_ScriptExecute);
+RESOURCE_BUILTIN(F_ScriptExecuteExt);
+RESOURCE_BUILTIN(F_ScriptExists);
+RESOURCE_BUILTIN(F_ScriptGetName);
+// Rooms.
+RESOURCE_BUILTIN(F_RoomExists);
+RESOURCE_BUILTIN(F_RoomGetName);
+RESOURCE_BUILTIN(F_RoomGetInfo);
+RESOURCE_BUILTIN(F_RoomSetWidth);
+RESOURCE_BUILTIN(F_RoomSetHeight);
+RESOURCE_BUILTIN(F_RoomSetPersistent);
+RESOURCE_BUILTIN(F_RoomSetViewEnabled);
+RESOURCE_BUILTIN(F_RoomSetBackgroundColour);
+RESOURCE_BUILTIN(F_RoomSetViewport);
+RESOURCE_BUILTIN(F_RoomGetViewport);
+RESOURCE_BUILTIN(F_RoomGetCamera);
+RESOURCE_BUILTIN(F_RoomSetCamera);
+RESOURCE_BUILTIN(F_RoomAdd);
+RESOURCE_BUILTIN(F_RoomDuplicate);
+RESOURCE_BUILTIN(F_RoomAssign);
+RESOURCE_BUILTIN(F_RoomInstanceAdd);
+RESOURCE_BUILTIN(F_RoomInstanceClear);
+// Asset tags.
+RESOURCE_BUILTIN(F_AssetAddTags);
+RESOURCE_BUILTIN(F_AssetRemoveTags);
+RESOURCE_BUILTIN(F_AssetClearTags);
+RESOURCE_BUILTIN(F_AssetGetTags);
+RESOURCE_BUILTIN(F_AssetHasTags);
+RESOURCE_BUILTIN(F_AssetHasAnyTag);
+RESOURCE_BUILTIN(F_TagGetAssets);
+RESOURCE_BUILTIN(F_TagGetAssetIds);
+#undef RESOURCE_BUILTIN

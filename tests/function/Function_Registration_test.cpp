@@ -1,0 +1,90 @@
+// The misc and resource groups register their built-ins in the fixed order
+// that gives scripts their ids: a missing, doubled or moved row shifts
+// every id after it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "common/ScriptErrorCapture.h"
+#include "function/Function_Misc.h"
+#include "function/Function_Resource.h"
+
+namespace {
+
+struct Landmark {
+    int32_t offset; // from the group's first entry
+    const char* name;
+    int32_t argc;
+};
+
+void ExpectGroup(void (*init)(), int32_t count, const Landmark* landmarks, size_t n)
+{
+    Function_Clear();
+    init();
+    EXPECT_EQ(g_BuiltinFunctionCount, count);
+    for (size_t i = 0; i < n; ++i) {
+        const char* name = nullptr;
+        BuiltinHandler handler = nullptr;
+        int32_t argc = 0;
+        ASSERT_TRUE(Function_GetInfo(landmarks[i].offset, &name, &handler, &argc)) << landmarks[i].name;
+        EXPECT_STREQ(name, landmarks[i].name) << landmarks[i].offset;
+        EXPECT_EQ(argc, landmarks[i].argc) << landmarks[i].name;
+        EXPECT_NE(handler, nullptr) << landmarks[i].name;
+    }
+    Function_Clear();
+}
+
+TEST(Registration, TheMiscGroupPutsTheFlexPanelsFirstThenItsOwnNames)
+{
+    const Landmark landmarks[] = {
+        {0, "flexpanel_create_node", -1},        {19, "flexpanel_get_rounding_scale", 0},
+        {44, "flexpanel_node_style_get_height", 1}, {57, "flexpanel_node_style_set_position", 4},
+        {69, "flexpanel_node_style_set_height", 3}, {70, "event_inherited", 0},
+        {81, "show_debug_message", -1},          {87, "debug_get_callstack", 0},
+        {94, "variable_global_exists", 1},       {110, "variable_clone", -1},
+        {124, "static_set", 2},                  {125, "gc_collect", 0},
+        {130, "gc_get_target_frame_time", 1},    {134, "date_current_datetime", 0},
+        {176, "date_get_timezone", 0},           {177, "game_set_speed", 2},
+        {184, "extension_get_option_value", 2},
+    };
+    ExpectGroup(Misc_InitFunctions, 70 + 115, landmarks, std::size(landmarks));
+}
+
+TEST(Registration, TheResourceGroupRegistersItsFamiliesInOrder)
+{
+    const Landmark landmarks[] = {
+        {0, "sprite_exists", 1},        {14, "sprite_get_tpe", 2},       {15, "font_set_cache_size", 2},
+        {16, "sprite_get_nineslice", 1}, {41, "sprite_set_cache_size_ext", 3}, {42, "texture_is_ready", 1},
+        {55, "texture_debug_messages", 1}, {72, "script_execute", -1},   {75, "script_get_name", 1},
+        {76, "path_add", 0},            {108, "timeline_add", 0},        {117, "object_exists", 1},
+        {132, "room_exists", 1},        {150, "asset_get_index", 1},     {153, "animcurve_create", 0},
+        {157, "sequence_create", 0},    {166, "sequence_get_objects", 1}, {170, "sequence_track_new", 1},
+        {171, "fx_create", 1},          {180, "layer_set_fx", 2},       {185, "asset_add_tags", 2},      {192, "tag_get_asset_ids", 2},
+    };
+    ExpectGroup(Resource_InitFunctions, 193, landmarks, std::size(landmarks));
+}
+
+TEST(Registration, RowsOfFamiliesNotBuiltRaiseTheirName)
+{
+    Function_Clear();
+    Misc_InitFunctions();
+    for (const char* name : {"event_inherited", "flexpanel_create_node"}) {
+        const int32_t index = Function_Find(name);
+        ASSERT_GE(index, 0) << name;
+        const std::string message = ScriptError_Capture([index] {
+            RValue result{};
+            result.kind = VALUE_UNDEFINED;
+            g_CurrentBuiltin = &g_BuiltinFunctions[index];
+            g_BuiltinFunctions[index].handler(result, nullptr, nullptr, 0, nullptr);
+        });
+        g_CurrentBuiltin = nullptr;
+        g_ErrorQuitting = false; // each report is shown as if it came first
+        EXPECT_NE(message.find(std::string(name) + ": not implemented"), std::string::npos) << message;
+    }
+    Function_Clear();
+}
+
+} // namespace
