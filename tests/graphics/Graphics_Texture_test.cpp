@@ -201,6 +201,23 @@ TEST_F(TextureData, ExplicitModeBorrowsTheDefaultSpriteThenTheFallbackThenNothin
     }
 }
 
+TEST_F(TextureData, ReleasingALenderTakesItsTextureFromTheBorrowers)
+{
+    PageEntryRecord fallbackEntry;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(Data(), {fallbackEntry});
+    datafile::TexturePages_AddChunk(Data(), {{0, 0, EncodeFlatPng(2, 2, 0xFF0000FF), 2, 2, 0}, {0, 0, {}, 16, 16, 0}});
+    datafile::EmbeddedImages_AddChunk(Data(), {{"fallbacktexture", 0}}, entries);
+    ASSERT_TRUE(Load());
+    g_TextureLoadManager.m_automatic = false;
+    const TexturePage* borrower = TexturePage_Get(2, false, false, false, true);
+    ASSERT_NE(borrower, nullptr);
+    ASSERT_TRUE(borrower->borrowed);
+    TexturePage_Release(1);
+    EXPECT_EQ(TexturePage_GetRecord(1)->texture, nullptr);
+    EXPECT_EQ(borrower->texture, nullptr);
+    EXPECT_FALSE(borrower->borrowed);
+}
+
 TEST_F(TextureData, TwoDrawsOfADynamicGroupsPageInOneFrameQueueOneGroupRequest)
 {
     datafile::TextureGroupRecord group;
