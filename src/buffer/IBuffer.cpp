@@ -105,6 +105,12 @@ int32_t IBuffer::WriteImage(const void* image, uint32_t length)
     return BUFFER_OK;
 }
 
+int32_t IBuffer::WriteBlock(const void* data, int32_t elementSize, int32_t count)
+{
+    if (elementSize <= 0 || count <= 0) return BUFFER_OK;
+    return WriteImage(data, uint32_t(int64_t(elementSize) * count));
+}
+
 int32_t IBuffer::Write(int32_t type, RValue* value)
 {
     if (!AlignPosition()) return BUFFER_NO_ROOM;

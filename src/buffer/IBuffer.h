@@ -53,6 +53,8 @@ public:
 
     // A null text is written as the one-byte text 0x04.
     int32_t WriteString(const char* text);
+    // elementSize x count raw bytes at the position, which moves past them.
+    int32_t WriteBlock(const void* data, int32_t elementSize, int32_t count);
     // A copy owned by the caller (memory manager), or null when the read fails.
     char* ReadString();
     int32_t ReadInt32();

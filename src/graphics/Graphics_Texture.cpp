@@ -87,11 +87,27 @@ bool Borrow(TexturePage* p, int32_t lender, bool metadataOnly, bool force, bool 
     return true;
 }
 
+// A page's own texture goes: pages that borrowed it lose it too, so none
+// keeps a freed texture.
+void DeleteOwnTexture(TexturePage* p)
+{
+    if (p->texture == nullptr || p->borrowed) return;
+    for (int32_t i = 0; i < s_pageCount; ++i) {
+        TexturePage* other = s_pages[i];
+        if (other != nullptr && other->borrowed && other->texture == p->texture) {
+            other->texture = nullptr;
+            other->borrowed = 0;
+        }
+    }
+    GR_Texture_Delete(p->texture);
+    p->texture = nullptr;
+}
+
 void FreeRecord(int32_t page)
 {
     TexturePage* p = s_pages[page];
     if (p == nullptr) return;
-    if (p->texture != nullptr && !p->borrowed) GR_Texture_Delete(p->texture);
+    DeleteOwnTexture(p);
     MEM_FREE(p);
     s_pages[page] = nullptr;
 }
@@ -226,7 +242,7 @@ void TexturePage_Release(int32_t page)
 {
     TexturePage* p = Record(page);
     if (p == nullptr) return;
-    if (p->texture != nullptr && !p->borrowed) GR_Texture_Delete(p->texture);
+    DeleteOwnTexture(p);
     p->texture = nullptr;
     p->borrowed = 0;
     if (TextureGroup* group = TextureGroup_Get(p->group)) group->loaded = 0;

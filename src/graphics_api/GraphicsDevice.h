@@ -176,8 +176,8 @@ public:
     virtual void SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     // Ignores the scissor and the write masks, as a Direct3D clear does.
     virtual void Clear(uint32_t flags, const float colour[4], float depth, uint8_t stencil) = 0;
-    // Texels of a box of a texture (0: the back buffer, RGBA bytes), in its
-    // format, rows from the top, packed.
+    // Texels of a box of a texture in its format, rows from the top, packed;
+    // false for block-compressed and depth textures.
     virtual bool ReadTexture(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height, void* out) = 0;
     // Depth values 0..1 of every texel of a depth texture; writing keeps the
     // stencil.

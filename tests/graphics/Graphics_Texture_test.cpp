@@ -9,6 +9,7 @@
 #include "../code/TestModule.h"
 #include "common/ConsoleCapture.h"
 #include "common/PngImage.h"
+#include "common/ScriptErrorCapture.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Textures.h"
@@ -200,6 +201,23 @@ TEST_F(TextureData, ExplicitModeBorrowsTheDefaultSpriteThenTheFallbackThenNothin
     }
 }
 
+TEST_F(TextureData, ReleasingALenderTakesItsTextureFromTheBorrowers)
+{
+    PageEntryRecord fallbackEntry;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(Data(), {fallbackEntry});
+    datafile::TexturePages_AddChunk(Data(), {{0, 0, EncodeFlatPng(2, 2, 0xFF0000FF), 2, 2, 0}, {0, 0, {}, 16, 16, 0}});
+    datafile::EmbeddedImages_AddChunk(Data(), {{"fallbacktexture", 0}}, entries);
+    ASSERT_TRUE(Load());
+    g_TextureLoadManager.m_automatic = false;
+    const TexturePage* borrower = TexturePage_Get(2, false, false, false, true);
+    ASSERT_NE(borrower, nullptr);
+    ASSERT_TRUE(borrower->borrowed);
+    TexturePage_Release(1);
+    EXPECT_EQ(TexturePage_GetRecord(1)->texture, nullptr);
+    EXPECT_EQ(borrower->texture, nullptr);
+    EXPECT_FALSE(borrower->borrowed);
+}
+
 TEST_F(TextureData, TwoDrawsOfADynamicGroupsPageInOneFrameQueueOneGroupRequest)
 {
     datafile::TextureGroupRecord group;
@@ -322,6 +340,52 @@ protected:
         GraphicsDevice_SetFactory(nullptr);
     }
 };
+
+TEST_F(CaptureTextures, PagesFromPixelsKeepTheirLogicalSizeAndReuseFreedSlots)
+{
+    // Wider than the device's 16384 texels: the texture is clamped, the
+    // page keeps 20000 and the used fraction says so.
+    std::vector<uint32_t> wide(20000, 0xFFFFFFFFu);
+    const int32_t page = TexturePage_CreateFromPixels(20000, 1, wide.data(), int32_t(wide.size() * 4), 6, 0);
+    const TexturePage* p = TexturePage_GetRecord(page);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 20000);
+    EXPECT_EQ(p->textureWidth, 16384);
+    EXPECT_DOUBLE_EQ(Texture_GetUVWidth(page), double(20000) * double(1.0f / 16384));
+    // A size that is not w x h x 4 is an encoded image.
+    const std::vector<uint8_t> png = EncodeFlatPng(3, 5, 0xFF0000FFu);
+    const int32_t decoded = TexturePage_CreateFromPixels(3, 5, png.data(), int32_t(png.size()), 6, 0);
+    ASSERT_NE(TexturePage_GetRecord(decoded), nullptr);
+    ASSERT_NE(TexturePage_GetRecord(decoded)->texture, nullptr);
+    EXPECT_NE(TexturePage_GetRecord(decoded)->texture->imageData, nullptr);
+    EXPECT_EQ(TexturePage_GetRecord(decoded)->textureHeight, 5);
+    TexturePage_Release(page);
+    EXPECT_EQ(TexturePage_GetRecord(page), nullptr) << "a run-time page frees its slot";
+    uint32_t one = 0;
+    EXPECT_EQ(TexturePage_CreateFromPixels(1, 1, &one, 4, 6, 0), page) << "the lowest free slot is reused";
+}
+
+TEST_F(CaptureTextures, ATextureThatIsStillATargetIsNotFreed)
+{
+    GRTexture* surface = GR_Texture_Create(8, 8, 0, TEXTURE_CREATE_RENDER_TARGET, 6);
+    GR_RenderTarget_Push();
+    GR_RenderTarget_Set(0, surface, nullptr);
+    const std::string error = ScriptError_Capture([&] { GR_Texture_Delete(surface); });
+    EXPECT_NE(error.find("Cannot free this surface - call surface_reset_target before calling surface_free"), std::string::npos) << error;
+    EXPECT_EQ(GR_RenderTarget_Top().colour[0], surface) << "nothing changed";
+    GR_RenderTarget_Pop();
+    GR_RenderTarget_Set(0, nullptr, nullptr);
+    GR_Texture_Delete(surface);
+}
+
+TEST(FormatSupport, WithoutADeviceOnlyTheUncompressedFloatAndByteFormats)
+{
+    const struct {
+        int32_t format;
+        bool supported;
+    } cases[] = {{6, true}, {9, true}, {10, true}, {11, false}, {12, true}, {13, true}, {14, true}, {15, true}, {5, false}, {16, false}};
+    for (const auto& c : cases) EXPECT_EQ(GR_D3D_CheckFormatSupport(c.format), c.supported) << c.format;
+}
 
 TEST_F(CaptureTextures, MipLevelsFollowTheModeAndTheSuppliedCount)
 {

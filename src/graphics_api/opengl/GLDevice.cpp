@@ -287,11 +287,13 @@ public:
     {
         TextureRecord* r = Record(texture);
         if (r == nullptr) return;
+        bool wasTarget = m_depthTarget == texture;
         for (uint32_t& target : m_targets) {
+            wasTarget = wasTarget || target == texture;
             if (target == texture) target = 0;
         }
         if (m_depthTarget == texture) m_depthTarget = 0;
-        SetRenderTargets(m_targets, m_depthTarget);
+        if (wasTarget) SetRenderTargets(m_targets, m_depthTarget);
         for (GLuint& bound : m_boundTextures) {
             if (bound == r->texture) bound = 0;
         }
@@ -415,15 +417,6 @@ public:
 
     bool ReadTexture(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height, void* out) override
     {
-        if (texture == 0) {
-            // The window counts its rows from the bottom.
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-            auto* rows = static_cast<uint8_t*>(out);
-            for (int32_t row = 0; row < height; ++row)
-                glReadPixels(x, TargetYOfWindow(y + row, 1), width, 1, GL_RGBA, GL_UNSIGNED_BYTE, rows + size_t(row) * size_t(width) * 4);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
-            return glGetError() == GL_NO_ERROR;
-        }
         const TextureRecord* r = Record(texture);
         GLFormat f;
         if (r == nullptr || !FormatOf(r->format, &f) || f.compressed || IsDepthFormat(r->format)) return false;
@@ -630,8 +623,7 @@ private:
     }
 
     // Rows from the top: only the window's framebuffer counts from the bottom.
-    int32_t TargetY(int32_t y, int32_t height) { return m_onWindow ? TargetYOfWindow(y, height) : y; }
-    int32_t TargetYOfWindow(int32_t y, int32_t height) { return WindowHeight() - y - height; }
+    int32_t TargetY(int32_t y, int32_t height) { return m_onWindow ? WindowHeight() - y - height : y; }
 
     bool ReadAttached(const TextureRecord* r, GLenum attachment, int32_t x, int32_t y, int32_t width, int32_t height, GLenum format, GLenum type,
                       void* out)

@@ -558,8 +558,6 @@ void GR_Texture_SetMaxSize()
         s_maxSize = 2048;
 }
 
-int32_t GR_Texture_MaxSize() { return s_maxSize; }
-
 bool GR_D3D_CheckFormatSupport(int32_t format)
 {
     if (g_pGraphicsDevice == nullptr || !g_DeviceReady) {

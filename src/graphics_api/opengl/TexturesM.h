@@ -104,7 +104,6 @@ void GR_Texture_ReleaseBuiltins();
 void GR_Texture_RecreateBuiltins();
 void GR_Texture_RecreateScreen();
 void GR_Texture_SetMaxSize();
-int32_t GR_Texture_MaxSize();
 bool GR_D3D_CheckFormatSupport(int32_t format);
 // Whether the texture is the depth entry, or one of the colour targets,
 // of the top render-target set (the set stack decides).
