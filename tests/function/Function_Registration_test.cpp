@@ -71,7 +71,7 @@ TEST(Registration, RowsOfFamiliesNotBuiltRaiseTheirName)
 {
     Function_Clear();
     Misc_InitFunctions();
-    for (const char* name : {"event_inherited", "gif_open", "flexpanel_create_node"}) {
+    for (const char* name : {"variable_clone", "event_inherited", "flexpanel_create_node"}) {
         const int32_t index = Function_Find(name);
         ASSERT_GE(index, 0) << name;
         const std::string message = ScriptError_Capture([index] {
