@@ -176,17 +176,17 @@ void Value_SetStringCopy(RValue* v, const char* text)
     Value_InitStringCopy(v, text);
 }
 
-void Value_SetStringOwned(RValue* v, char* text, uint32_t length)
+void Value_InitStringCopy(RValue* v, const char* text)
 {
-    Value_Free(v);
-    v->str = new RefString{text, 1, length};
+    v->str = RefString_NewCopy(text);
     v->flags = 0;
     v->kind = VALUE_STRING;
 }
 
-void Value_InitStringCopy(RValue* v, const char* text)
+void Value_SetStringOwned(RValue* v, char* text, uint32_t length)
 {
-    v->str = RefString_NewCopy(text);
+    Value_Free(v);
+    v->str = new RefString{text, 1, length};
     v->flags = 0;
     v->kind = VALUE_STRING;
 }
