@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/ThrowingProgram.h"
+#include "runner/ThrowingGame.h"
 
 namespace {
 
@@ -16,7 +16,17 @@ struct ProgramCase {
     std::string message; // the report's message
 };
 
+Expr Method(const Expr& context, const Expr& function) { return Call("method", {context, function}); }
+Expr Global() { return Call("@@Global@@", {}); }
+Expr Length(const Expr& array) { return Call("array_length", {array}); }
 Expr Epsilon() { return Call("round", {Call("lerp", {Real(0), Real(1e11), Call("math_get_epsilon", {})})}); }
+Expr Distinct(const Expr& a, const Expr& b) { return Length(Call("array_unique", {Array({a, b})})); }
+
+// Built-in ids are their places in the table: the 48 camera and view
+// built-ins come first (registered before the data loads), then the game
+// group (game_end so far), then the math family.
+constexpr int kFirstMath = 48 + 1;
+constexpr int kArrayLength = kFirstMath + 22;
 constexpr int kArrayCreate = kFirstMath + 36;
 constexpr int kMin = kFirstMath + 109;
 constexpr int kMax = kFirstMath + 110;

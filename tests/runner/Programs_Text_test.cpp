@@ -26,6 +26,7 @@ Expr Concat(const std::vector<Expr>& parts) { return Call("string_concat", parts
 Expr Chr(int code) { return Call("chr", {Int(code)}); }
 Expr Ord(const Expr& text) { return Call("ord", {text}); }
 Expr Bytes(const Expr& text) { return Call("string_byte_length", {text}); }
+Expr Global() { return Call("@@Global@@", {}); }
 
 TEST(TextProgram, ConversionSearchAndEditing)
 {

@@ -1,6 +1,6 @@
-// The throwing runs of ThrowingProgram.h on games that hold more than their
-// global script (script assets, objects, rooms, further chunks), with
-// options or an environment for the program.
+// Interpreted games whose global script throws the values it computed: the
+// uncaught error's report (after "FATAL ERROR:\n", exit code 1) shows them.
+// The game may carry script assets, objects, rooms and further chunks.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,8 @@
 
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
-#include "runner/ThrowingProgram.h"
+#include "runner/BytecodeGame.h"
+#include "runner/ScriptExpr.h"
 
 struct ThrowingGame {
     std::string global;                // the global script's code
@@ -77,8 +78,32 @@ inline std::string ReportOf(const ProgramRun& run)
     return at == std::string::npos ? run.output : run.output.substr(at);
 }
 
-// Report() when the script kept further globals (shown after the results).
+inline std::string RunThrowing(const std::string& script) { return ReportOf(RunThrowingGame({script, {}, {}, {}, {}})); }
+
+// The message of a report that threw the global object with its "results".
+inline std::string Report(const std::string& members) { return "Unable to find a handler for exception { results : [ " + members + " ] }\n"; }
+// The same when the script kept further globals (shown after the results).
 inline std::string Report(const std::string& members, const std::string& globals)
 {
     return "Unable to find a handler for exception { results : [ " + members + " ], " + globals + " }\n";
+}
+
+// The message of the report after "FATAL ERROR:\n", unescaped.
+inline std::string MessageOf(const std::string& report)
+{
+    const std::string key = "\"message\":\"";
+    const size_t at = report.find(key);
+    if (at == std::string::npos) return report;
+    const size_t end = report.find("\",\n", at);
+    std::string text = report.substr(at + key.size(), end - at - key.size());
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            plain += text[i + 1] == 'n' ? '\n' : text[i + 1];
+            ++i;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
 }
