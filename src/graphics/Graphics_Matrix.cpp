@@ -309,5 +309,9 @@ void GR_D3D_Clear(uint32_t colour, float depth, int32_t stencil, uint32_t flags)
         StateManager_RestoreState();
         return;
     }
+    // A quad through an empty viewport touches no pixel (graphics start
+    // clears before any viewport is set); skipping it also spares the
+    // software rasteriser compiling shaders for a draw that shows nothing.
+    if (viewport[2] <= 0 || viewport[3] <= 0) return;
     ClearByQuad(targets, count, colour, depth, stencil, flags);
 }
