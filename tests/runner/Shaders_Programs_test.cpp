@@ -31,11 +31,11 @@ const std::string kPixelText = "#version 330 core\n"
                                "out vec4 o_Colour;\n"
                                "void main() { o_Colour = u_Colour; }\n";
 
-shaderblob::Pair LinkedPair()
+shaderblob::Pair LinkedPair(const std::string& vertexText = kVertexText, const std::string& pixelText = kPixelText)
 {
     shaderblob::Pair pair;
     std::string error;
-    EXPECT_TRUE(shaderblob::Blob_FromGLSL(kVertexText, kPixelText, &pair, &error)) << error;
+    EXPECT_TRUE(shaderblob::Blob_FromGLSL(vertexText, pixelText, &pair, &error)) << error;
     return pair;
 }
 
@@ -86,6 +86,30 @@ TEST_F(ShadersProgram, AQuadDrawnUnderAGameShaderTakesTheColourTheScriptSets)
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
     EXPECT_EQ(Image_CountWrong(image, &ExpectedPixel), 0);
+}
+
+// The shader also reads texture coordinates, which the buffer's format
+// lacks: the layout cannot be made, the line comes once for the format, and
+// the draws are skipped on every frame.
+TEST_F(ShadersProgram, AFormatThatCannotFeedTheShaderIsReportedOnceAndNotDrawn)
+{
+    const std::string vertexText = "#version 330 core\n"
+                                   "layout(location = 0) in vec3 in_Position;\n"
+                                   "layout(location = 1) in vec2 in_TextureCoord;\n"
+                                   "layout(std140) uniform VertexConstants { mat4 qn_Matrices[5]; };\n"
+                                   "out vec2 v_uv;\n"
+                                   "void main() { v_uv = in_TextureCoord; gl_Position = vec4(in_Position, 1.0) * qn_Matrices[4]; }\n";
+    const std::string pixelText = "#version 330 core\nin vec2 v_uv;\nout vec4 o_Colour;\nvoid main() { o_Colour = vec4(v_uv, 1.0, 1.0); }\n";
+    const shaderblob::Pair pair = LinkedPair(vertexText, pixelText);
+    const ProgramRun run = Run({{false, "sh_uv", 1, pair.vertex, pair.pixel, {"in_Position", "in_TextureCoord"}}}, {"-debugoutput"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string line = "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n";
+    const size_t first = run.output.find(line);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(line, first + 1), std::string::npos) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int, int) { return 0xFF000000u; }), 0);
 }
 
 TEST_F(ShadersProgram, HeadlessRunsNoFrameAndSavesNothing)
