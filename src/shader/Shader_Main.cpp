@@ -443,9 +443,8 @@ void F_ShaderSet_Direct(int32_t index)
     } else if (index < 0 || index >= s_count) {
         RaiseScriptErrorText("Illegal shader handle");
         return;
-    } else if (s_table[index] != nullptr && s_table[index] != g_pRequestedShader) {
-        g_pRequestedShader = s_table[index];
-        g_ShaderDirty = g_pRequestedShader != g_pAppliedShader;
+    } else if (s_table[index] != nullptr) {
+        Shader_SetPending(s_table[index]);
     }
     if (g_ShaderDirty) Shader_Apply();
 }

@@ -58,6 +58,16 @@ private:
     size_t m_size;
 };
 
+// Semantic codes are the vertex usage codes: 1 POSITION .. 12 FOG; every
+// other name, "DEPTH" included, is TEXCOORD.
+int32_t SemanticCode(const char* name)
+{
+    for (int32_t code = 1; name != nullptr && code <= 12; ++code) {
+        if (strcasecmp(name, kSemanticNames[code]) == 0) return code;
+    }
+    return 4;
+}
+
 template <typename Record> Record* AllocRecords(int32_t count)
 {
     return count > 0 ? static_cast<Record*>(MEM_ALLOC(sizeof(Record) * size_t(count))) : nullptr;
@@ -220,7 +230,7 @@ void BuildSignature(NativeShader* pair)
     pair->signatureCount = vertex->signatureCount;
     pair->signature = AllocRecords<ShaderSignatureElement>(pair->signatureCount);
     for (int32_t i = 0; i < vertex->signatureCount; ++i) {
-        pair->signature[i] = {NativeShader_SemanticCode(vertex->signature[i].name), vertex->signature[i].semanticIndex};
+        pair->signature[i] = {SemanticCode(vertex->signature[i].name), vertex->signature[i].semanticIndex};
     }
 }
 
@@ -348,16 +358,6 @@ void SetTransposedMatrices(const ShaderUniform& u, const uint8_t* data, int32_t 
 
 } // namespace
 
-int32_t NativeShader_SemanticCode(const char* name)
-{
-    for (int32_t code = 1; name != nullptr && code <= 12; ++code) {
-        if (strcasecmp(name, kSemanticNames[code]) == 0) return code;
-    }
-    return 4;
-}
-
-const char* NativeShader_SemanticName(int32_t code) { return code >= 0 && code <= 13 ? kSemanticNames[code] : kSemanticNames[0]; }
-
 ShaderBlob* NativeShader_ReadBlob(const uint8_t* data, size_t available)
 {
     const BlobReader reader(data, available);
@@ -446,8 +446,6 @@ int32_t NativeShader_Create(const ShaderBlob* vertex, const ShaderBlob* pixel)
 }
 
 NativeShader* NativeShader_Get(int32_t index) { return index >= 0 && index < s_count ? s_list[index] : nullptr; }
-
-int32_t NativeShader_Count() { return s_count; }
 
 void NativeShader_SetConstant(NativeShader* pair, int32_t kind, int32_t index, const void* data, int32_t bytes)
 {

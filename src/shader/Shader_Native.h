@@ -118,11 +118,6 @@ struct NativeShader {
     uint32_t program;
 };
 
-// Semantic codes: 1 POSITION, 2 COLOR, 3 NORMAL, 4 TEXCOORD, ... 12 FOG;
-// every other name is TEXCOORD.
-int32_t NativeShader_SemanticCode(const char* name);
-const char* NativeShader_SemanticName(int32_t code);
-
 // Decodes a blob of `available` bytes; null when a count, offset or name
 // does not fit inside them (the blob is then refused as incompatible).
 ShaderBlob* NativeShader_ReadBlob(const uint8_t* blob, size_t available);
@@ -130,7 +125,6 @@ void NativeShader_FreeBlob(ShaderBlob* blob);
 // >= 0 the native index; -1 the vertex program refused, -2 the pixel one.
 int32_t NativeShader_Create(const ShaderBlob* vertex, const ShaderBlob* pixel);
 NativeShader* NativeShader_Get(int32_t index);
-int32_t NativeShader_Count();
 void NativeShader_SetConstant(NativeShader* pair, int32_t kind, int32_t uniform, const void* data, int32_t bytes);
 void NativeShader_ApplyConstantBuffers(NativeShader* pair);
 const ShaderInputLayout* NativeShader_GetLayoutForFormat(NativeShader* pair, int32_t format);
