@@ -10,6 +10,7 @@
 
 #include "buffer/Buffer_Table.h"
 #include "buffer/IBuffer.h"
+#include "datafile/Shaders.h"
 #include "code/Code_Function.h"
 #include "common/BuiltinCall.h"
 #include "common/ConsoleCapture.h"
@@ -250,6 +251,32 @@ TEST_F(Shaders, BlobsWhoseTablesDoNotFitAreRefusedAsIncompatible)
     }
 }
 
+TEST_F(Shaders, UniformValuesSurviveADeviceResetAndAreUploadedAgain)
+{
+    Tables vertex;
+    vertex.buffers = {{"B", 0, 16}};
+    vertex.variables = {{"a", 0, 0, 16, 3, 4, 1, 0}, {"b", 0, 8, 8, 3, 2, 1, 0}};
+    auto s = MakeShader(vertex, {});
+    NativeShader* pair = Apply(*s);
+    ASSERT_NE(pair, nullptr);
+    const double values[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(Shader_SetUniformF(0, 4, values));
+    NativeShader_ApplyConstantBuffers(pair);
+    EXPECT_FALSE(pair->buffers[0].dirty);
+    NativeShader_ReleaseAll();
+    EXPECT_EQ(pair->program, 0u);
+    EXPECT_EQ(pair->uniformCount, 0);
+    NativeShader_RecreateAll();
+    EXPECT_NE(pair->program, 0u);
+    ASSERT_EQ(pair->uniformCount, 2);
+    EXPECT_EQ(Shader_GetUniformLocation(&s->record, "b"), 1);
+    EXPECT_TRUE(pair->buffers[0].dirty);
+    EXPECT_EQ(Floats(pair, 0, 4), (std::vector<float>{1, 2, 3, 4}));
+    const int32_t before = device->m_constantUploads;
+    NativeShader_ApplyConstantBuffers(pair);
+    EXPECT_EQ(device->m_constantUploads, before + 1);
+}
+
 class ShaderBuiltins : public Shaders {
 protected:
     void SetUp() override
@@ -300,6 +327,75 @@ TEST_F(ShaderBuiltins, AFloatBufferWriteMustStayInsideTheBuffer)
     }
     EXPECT_EQ(Floats(pair, 0, 4), (std::vector<float>{1, 2, 3, 4}));
     EXPECT_NE(error(buffer + 7, 0, 1).find("Illegal Buffer Index " + std::to_string(buffer + 7)), std::string::npos);
+}
+
+double Real(RValue v) { return Value_GetReal(&v); }
+
+// The table of a data file with two shaders: 0 usable, 1 without blobs.
+class ShaderTable : public ShaderBuiltins {
+protected:
+    void SetUp() override
+    {
+        ShaderBuiltins::SetUp();
+        Tables vertex;
+        vertex.buffers = {{"B", 0, 16}};
+        vertex.variables = {{"a", 0, 0, 16, 3, 4, 1, 0}};
+        datafile::DataFile file;
+        datafile::Shaders_AddChunk(file, {{false, "sh_one", 1, shaderblob::Blob_Build(vertex, kProgram), shaderblob::Blob_Build({}, kProgram), {}},
+                                          {false, "sh_none", 1, {}, {}, {}}});
+        bytes = file.Build();
+        const size_t chunk = FindChunk("SHDR");
+        ASSERT_NE(chunk, 0u);
+        ConsoleCapture console;
+        ASSERT_TRUE(Shader_Load(bytes.data() + chunk + 8, ReadU32At(bytes, chunk + 4), bytes.data(), int64_t(bytes.size())));
+        loadDebug = console.Debug();
+    }
+    void TearDown() override
+    {
+        Shader_FreeAll();
+        ShaderBuiltins::TearDown();
+    }
+    size_t FindChunk(const char* tag) const
+    {
+        for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + ReadU32At(bytes, at + 4)) {
+            if (std::memcmp(bytes.data() + at, tag, 4) == 0) return at;
+        }
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    std::string loadDebug;
+};
+
+TEST_F(ShaderTable, ARecordWithoutBlobsIsKeptAsAnInvalidShader)
+{
+    EXPECT_EQ(loadDebug, "Invalid shader (is it marked as incompatible type for this target?) \"sh_none\":\n");
+    EXPECT_EQ(Shader_FindByName("sh_none"), 1);
+    EXPECT_EQ(Real(Builtin_Call("shader_is_compiled", {RealValue(0)})), 1);
+    EXPECT_EQ(Real(Builtin_Call("shader_is_compiled", {RealValue(1)})), 0);
+    EXPECT_STREQ(Shader_Get(1)->errorText, "Invalid shader");
+}
+
+TEST_F(ShaderTable, RequestsApplyOnlyWhatChanges)
+{
+    // Nothing requested: -1 changes nothing and applies nothing.
+    EXPECT_EQ(Builtin_CallError("shader_set", {RealValue(-1)}), "");
+    EXPECT_FALSE(g_ShaderDirty);
+    EXPECT_EQ(g_pAppliedShader, nullptr);
+    EXPECT_EQ(Real(Builtin_Call("shader_current", {})), -1);
+    // A request becomes current before it is applied.
+    Shader_SetPending(Shader_Get(0));
+    RValue current = Builtin_Call("shader_current", {});
+    EXPECT_EQ(current.kind, VALUE_REF);
+    EXPECT_EQ(Value_RefType(&current), REFTYPE_SHADER);
+    EXPECT_EQ(Value_RefIndex(&current), 0);
+    EXPECT_TRUE(g_ShaderDirty);
+    // Asking again for the applied shader clears the request's flag.
+    Shader_SetPending(nullptr);
+    EXPECT_FALSE(g_ShaderDirty);
+    EXPECT_EQ(Builtin_CallError("shader_set", {RealValue(0)}), "");
+    EXPECT_EQ(g_pAppliedShader, Shader_Get(0));
+    EXPECT_NE(Builtin_CallError("shader_set", {RealValue(2)}).find("Illegal shader handle"), std::string::npos);
+    EXPECT_EQ(g_pAppliedShader, Shader_Get(0));
 }
 
 } // namespace
