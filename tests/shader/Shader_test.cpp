@@ -40,11 +40,11 @@ struct TestShader {
     Shader record{};
 };
 
-std::unique_ptr<TestShader> MakeShader(const Tables& vertex, const Tables& pixel, int32_t kind = 1, const std::string& vertexProgram = kProgram)
+std::unique_ptr<TestShader> MakeShaderFromBlobs(std::vector<uint8_t> vertex, std::vector<uint8_t> pixel, int32_t kind = 1)
 {
     auto s = std::make_unique<TestShader>();
-    s->vertex = shaderblob::Blob_Build(vertex, vertexProgram);
-    s->pixel = shaderblob::Blob_Build(pixel, kProgram);
+    s->vertex = std::move(vertex);
+    s->pixel = std::move(pixel);
     s->record.name = "sh_test";
     s->record.kind = kind;
     s->record.vertexBlob = s->vertex.data();
@@ -54,6 +54,11 @@ std::unique_ptr<TestShader> MakeShader(const Tables& vertex, const Tables& pixel
     s->record.nativeIndex = -1;
     Shader_Init(&s->record);
     return s;
+}
+
+std::unique_ptr<TestShader> MakeShader(const Tables& vertex, const Tables& pixel, int32_t kind = 1)
+{
+    return MakeShaderFromBlobs(shaderblob::Blob_Build(vertex, kProgram), shaderblob::Blob_Build(pixel, kProgram), kind);
 }
 
 class Shaders : public CaptureGraphics {
@@ -234,20 +239,12 @@ TEST_F(Shaders, BlobsWhoseTablesDoNotFitAreRefusedAsIncompatible)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NativeShader_ReadBlob(c.blob.data(), c.blob.size()), nullptr);
-        TestShader s;
-        s.vertex = c.blob;
-        s.pixel = shaderblob::Blob_Build({}, kProgram);
-        s.record = {};
-        s.record.name = "sh_damaged";
-        s.record.vertexBlob = s.vertex.data();
-        s.record.pixelBlob = s.pixel.data();
-        s.record.vertexAvailable = s.vertex.size();
-        s.record.pixelAvailable = s.pixel.size();
-        EXPECT_FALSE(Shader_Init(&s.record));
-        ASSERT_NE(s.record.errorText, nullptr);
-        EXPECT_STREQ(s.record.errorText, "Vertex shader not compatible with this device");
-        EXPECT_EQ(s.record.nativeIndex, -1);
-        MemoryManager_Free(s.record.errorText, false);
+        auto s = MakeShaderFromBlobs(c.blob, shaderblob::Blob_Build({}, kProgram));
+        ASSERT_NE(s->record.errorText, nullptr);
+        EXPECT_STREQ(s->record.errorText, "Vertex shader not compatible with this device");
+        EXPECT_EQ(s->record.errorStage, 0);
+        EXPECT_EQ(s->record.nativeIndex, -1);
+        MemoryManager_Free(s->record.errorText, false);
     }
 }
 
