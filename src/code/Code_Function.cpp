@@ -4,6 +4,7 @@
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
 #include "graphics/Graphics_VertexFormat.h"
+#include "shader/Shader_Main.h"
 
 #include <unordered_map>
 
@@ -139,7 +140,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Gamepad..", {}},
     {"Buffers..", {VertexBuffer_InitFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {VertexFormat_InitFunctions}},
+    {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
     {"Zebbo..", {Function_AddInternals}},
     {"Multiplayer..", {}},
 };

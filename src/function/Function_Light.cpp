@@ -35,6 +35,20 @@ bool LightIndex(const RValue* args, int32_t* index)
 
 } // namespace
 
+void Light_GetShaderArrays(float direction[][4], float posRange[][4], float colour[][4], int32_t* ambient)
+{
+    for (int32_t i = 0; i < LIGHT_COUNT; ++i) {
+        for (int32_t c = 0; c < 4; ++c) {
+            direction[i][c] = s_lights.vector[i][c];
+            posRange[i][c] = s_lights.position[i][c];
+            colour[i][c] = s_lights.colour[i][c];
+        }
+        direction[i][3] *= s_lights.enabled[i];
+        posRange[i][3] *= s_lights.enabled[i];
+    }
+    *ambient = s_lights.ambient;
+}
+
 void F_DrawLightDefineDirection(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     int32_t i = 0;

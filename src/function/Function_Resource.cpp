@@ -17,6 +17,7 @@
 #include "object/TimeLine_Main.h"
 #include "room/Room_Main.h"
 #include "script/Script_Main.h"
+#include "shader/Shader_Main.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ const char* NameOf(int32_t index, int32_t type)
     case ASSET_SCRIPT: return ScriptOrBuiltinName(index);
     case ASSET_TIMELINE: return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
     case ASSET_TILESET: return Background_Exists(index) ? Background_GetName(index) : nullptr;
+    case ASSET_SHADER: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
     default: return nullptr;
     }
 }
@@ -82,6 +84,7 @@ void ListIds(int32_t type, std::vector<int32_t>& ids)
             if (Background_Exists(i)) ids.push_back(i);
         }
         break;
+    case ASSET_SHADER: Shader_CollectIds(ids); break;
     default: break;
     }
 }

@@ -103,6 +103,7 @@ void CCaptureDevice::Draw(const DeviceDrawCall& call)
     b.texturePage = call.texturePage;
     b.formatCode = call.formatCode;
     b.pipeline = call.pipeline;
+    b.program = call.program;
     b.vertexCount = call.vertexCount;
     b.bytes = call.vertexCount * call.stride;
     b.vertices = static_cast<uint8_t*>(MEM_ALLOC(size_t(b.bytes > 0 ? b.bytes : 1)));
@@ -133,4 +134,10 @@ void CCaptureDevice::ClearEvents()
 {
     for (int32_t i = 0; i < m_count; ++i) MEM_FREE(m_events[i].batch.vertices);
     m_count = 0;
+}
+
+uint32_t CCaptureDevice::CreateShader(int32_t, const void* code, int32_t bytes)
+{
+    if (code == nullptr || bytes < 8 || std::memcmp(code, "#version", 8) != 0) return 0;
+    return ++m_shaders;
 }

@@ -18,6 +18,7 @@ struct CaptureBatch {
     int32_t texturePage;
     uint32_t formatCode;
     int32_t pipeline;
+    uint32_t program;
     int32_t vertexCount;
     int32_t bytes;
     uint8_t* vertices; // a copy (memory manager)
@@ -73,6 +74,20 @@ public:
     void WriteVertexBuffer(uint32_t buffer, int32_t offset, const void* data, int32_t bytes, bool discard) override;
     void Draw(const DeviceDrawCall& call) override;
     void Finish() override {}
+    // Programs are accepted by their "#version" line alone and read no
+    // input; constant buffers keep their last upload.
+    uint32_t CreateShader(int32_t stage, const void* code, int32_t bytes) override;
+    void DestroyShader(uint32_t) override {}
+    uint32_t LinkProgram(uint32_t vertex, uint32_t pixel, const DeviceProgramBinding*, int32_t, const DeviceProgramBinding*, int32_t) override
+    {
+        return vertex != 0 && pixel != 0 ? ++m_programs : 0;
+    }
+    void DestroyProgram(uint32_t) override {}
+    uint32_t ProgramInputMask(uint32_t) override { return 0; }
+    uint32_t CreateConstantBuffer(int32_t) override { return ++m_constantBuffers; }
+    void DestroyConstantBuffer(uint32_t) override {}
+    void UpdateConstantBuffer(uint32_t, const void*, int32_t) override { ++m_constantUploads; }
+    void BindConstantBuffer(int32_t, uint32_t) override { ++m_stateCalls; }
 
     int32_t EventCount() const { return m_count; }
     const CaptureEvent& Event(int32_t i) const { return m_events[i]; }
@@ -90,6 +105,7 @@ public:
     float m_refreshRate = 60.0f;
     int32_t m_display = 0;
     int32_t m_uploads = 0;
+    int32_t m_constantUploads = 0;
     int32_t m_scissor[4] = {};
     DeviceBlendState m_blend{};
     DeviceRasterizerState m_rasterizer{};
@@ -107,5 +123,8 @@ private:
     Buffer* m_buffers = nullptr;
     int32_t m_bufferCount = 0;
     uint32_t m_textures = 0;
+    uint32_t m_shaders = 0;
+    uint32_t m_programs = 0;
+    uint32_t m_constantBuffers = 0;
     uint32_t m_target = 0;
 };

@@ -98,6 +98,8 @@ enum DeviceAttributeLocation : int32_t {
     DEVICE_ATTRIBUTE_TEXCOORD = 3,
     DEVICE_ATTRIBUTE_COUNT = 4,
 };
+// A game shader reads its inputs at locations 0.. in signature order.
+inline constexpr int32_t DEVICE_MAX_ATTRIBUTES = 16;
 
 // One vertex element fed to an attribute: its element type (1..4 floats,
 // 5 colour bytes, 6 unsigned bytes) and byte offset; type 0 leaves the
@@ -115,7 +117,8 @@ struct DeviceDrawCall {
     int32_t stride;
     uint32_t buffer;
     int32_t pipeline;
-    DeviceVertexAttribute attributes[DEVICE_ATTRIBUTE_COUNT];
+    uint32_t program; // a game shader's program; 0 draws with the pipeline
+    DeviceVertexAttribute attributes[DEVICE_MAX_ATTRIBUTES];
     int32_t texturePage; // of the bound batch texture, -1 none (recorded by capture)
 };
 
@@ -133,6 +136,17 @@ struct DeviceTextureDesc {
     int32_t samples;   // 0 or 1: not multisampled
     uint32_t usage;
 };
+
+// A name of a linked program and the binding (uniform block) or texture
+// unit (sampler) it takes.
+struct DeviceProgramBinding {
+    const char* name;
+    int32_t slot;
+};
+
+// Bindings of game shaders' constant buffers: a vertex program's slot s at
+// s, a pixel program's at 16 + s.
+inline constexpr int32_t DEVICE_PIXEL_BINDING_BASE = 16;
 
 // Clear flags: 1 colour, 2 depth, 4 stencil.
 class IGraphicsDevice {
@@ -198,6 +212,22 @@ public:
     // discard: the earlier contents may go (the buffer is restarted).
     virtual void WriteVertexBuffer(uint32_t buffer, int32_t offset, const void* data, int32_t bytes, bool discard) = 0;
     virtual void Draw(const DeviceDrawCall& call) = 0;
+
+    // Game shaders. A program text is accepted only as GLSL source (first
+    // line "#version") that compiles for its stage (0 vertex, 1 pixel); 0
+    // when refused. Linking binds the named uniform blocks and samplers; 0
+    // when the two do not link.
+    virtual uint32_t CreateShader(int32_t stage, const void* code, int32_t bytes) = 0;
+    virtual void DestroyShader(uint32_t shader) = 0;
+    virtual uint32_t LinkProgram(uint32_t vertex, uint32_t pixel, const DeviceProgramBinding* blocks, int32_t blockCount,
+                                 const DeviceProgramBinding* samplers, int32_t samplerCount) = 0;
+    virtual void DestroyProgram(uint32_t program) = 0;
+    // Bit i set when the program reads an input at location i.
+    virtual uint32_t ProgramInputMask(uint32_t program) = 0;
+    virtual uint32_t CreateConstantBuffer(int32_t bytes) = 0;
+    virtual void DestroyConstantBuffer(uint32_t buffer) = 0;
+    virtual void UpdateConstantBuffer(uint32_t buffer, const void* data, int32_t bytes) = 0;
+    virtual void BindConstantBuffer(int32_t binding, uint32_t buffer) = 0;
     // Waits until every command has run (benchmarks, read-backs).
     virtual void Finish() = 0;
 };

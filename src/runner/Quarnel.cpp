@@ -47,6 +47,7 @@
 #include "path/Path_Main.h"
 #include "run/Run_Globals.h"
 #include "room/Room_Main.h"
+#include "shader/Shader_Main.h"
 #include "run/Run_Main.h"
 #include "run/Run_Room.h"
 #include "run/Run_Step.h"
@@ -580,6 +581,7 @@ void Run_Shutdown()
     Audio_Quit();
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
+    Shader_FreeAll();
     Buffer_FreeAll();
     GR_D3D_Shutdown();
     if (WindowHandle window = Window_GetMain()) Window_Destroy(window);

@@ -34,6 +34,7 @@
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
 #include "room/Room_Main.h"
+#include "shader/Shader_Main.h"
 #include "run/Run_Main.h"
 #include "language/Language_Manager.h"
 #include "runner/Paths.h"
@@ -360,7 +361,7 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 const uint32_t kKeptForReaders[] = {
     Form_Tag("SOND"), Form_Tag("PATH"),
     Form_Tag("PSEM"), Form_Tag("SEQN"), Form_Tag("AUDO"),
-    Form_Tag("AGRP"), Form_Tag("SHDR"), Form_Tag("UILR"), Form_Tag("FEDS"),
+    Form_Tag("AGRP"), Form_Tag("UILR"), Form_Tag("FEDS"),
     Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
 };
 
@@ -406,6 +407,7 @@ const ReaderRow kReaders[] = {
      }},
     {Form_Tag("OBJT"), [](uint8_t* d, uint32_t n) { return Object_Load(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("ROOM"), [](uint8_t* d, uint32_t n) { return Room_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("SHDR"), [](uint8_t* d, uint32_t n) { return Shader_Load(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("BGND"), [](uint8_t* d, uint32_t n) { return Background_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("TAGS"), [](uint8_t* d, uint32_t n) { return Tags_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("LANG"), [](uint8_t* d, uint32_t n) { return Language_LoadChunk(d, n, s_loopFile, s_loopSize); }},

@@ -15,45 +15,16 @@
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
 #include "runner/GameFixture.h"
+#include "runner/VertexBufferProgram.h"
 
 namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-std::string Int(int v) { return "push.i " + std::to_string(v) + "\nconv.i.v\n"; }
-const std::string kBuffer = "push.g.v $vb$ {imm=-5}\n";
-std::string Call(const std::string& name, int argc) { return "call.i " + name + " {imm=" + std::to_string(argc) + "}\npopz.v\n"; }
+using namespace vbprogram;
 
-// Arguments go on the stack last first.
-std::string Vertex(int x, int y, int colour)
-{
-    return Int(y) + Int(x) + kBuffer + Call("vertex_position", 2 + 1) + "push.d 1.000000\nconv.d.v\n" + Int(colour) + kBuffer +
-           Call("vertex_colour", 3);
-}
-
-// Create: a (position, colour) format and a buffer of two flat triangles
-// over the rectangle (0, 0)..(32, 24): red above its diagonal, green below.
-std::string CreateCode(bool endTheBuffer)
-{
-    std::string code = Call("vertex_format_begin", 0) + Call("vertex_format_add_position", 0) + Call("vertex_format_add_colour", 0) +
-                       "call.i vertex_format_end {imm=0}\npop.v.v $fmt$ {imm=-5 noindex}\n" +
-                       "call.i vertex_create_buffer {imm=0}\npop.v.v $vb$ {imm=-5 noindex}\n" + Int(0) +
-                       "pop.v.v $n$ {imm=-5 noindex}\npush.g.v $fmt$ {imm=-5}\n" + kBuffer + Call("vertex_begin", 2);
-    code += Vertex(0, 0, 0x0000FF) + Vertex(32, 0, 0x0000FF) + Vertex(0, 24, 0x0000FF);
-    code += Vertex(32, 0, 0x00FF00) + Vertex(32, 24, 0x00FF00) + Vertex(0, 24, 0x00FF00);
-    if (endTheBuffer) code += kBuffer + Call("vertex_end", 1);
-    return code + "exit.i\n";
-}
-
-const std::string kDrawCode = Int(-1) + Int(4) + kBuffer + Call("vertex_submit", 3) + "exit.i\n";
-
-const std::string kStepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
-                              "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf notthree\n"
-                              "push.s \"shot.png\"\nconv.s.v\ncall.i screen_save {imm=1}\npopz.v\n"
-                              "notthree: push.g.v $n$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nbf done\n"
-                              "call.i game_end {imm=0}\npopz.v\n"
-                              "done: exit.i\n";
+const std::string kDrawCode = kSubmit + "exit.i\n";
 
 void WriteGame(const std::string& path, bool endTheBuffer)
 {
@@ -63,7 +34,7 @@ void WriteGame(const std::string& path, bool endTheBuffer)
     general.windowHeight = kHeight;
     general.roomOrder = {0};
     AddMinimalGame(file, general);
-    AddOneObjectRoom(file, {CreateCode(endTheBuffer), kDrawCode, kStepCode}, kWidth, kHeight);
+    AddOneObjectRoom(file, {CreateCode(endTheBuffer), kDrawCode, StepCode(3, 5)}, kWidth, kHeight);
     file.WriteTo(path);
 }
 

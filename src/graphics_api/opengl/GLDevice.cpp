@@ -217,6 +217,9 @@ public:
         for (int32_t h = 1; h < kMaxHandles; ++h) {
             DestroyTexture(uint32_t(h));
             DestroyVertexBuffer(uint32_t(h));
+            DestroyProgram(uint32_t(h));
+            DestroyShader(uint32_t(h));
+            DestroyConstantBuffer(uint32_t(h));
         }
         for (GLuint program : m_programs) glDeleteProgram(program);
         glDeleteFramebuffers(1, &m_setFramebuffer);
@@ -577,7 +580,7 @@ public:
     {
         if (call.buffer == 0 || call.buffer >= uint32_t(kMaxHandles) || m_buffers[call.buffer] == 0) return;
         glBindBuffer(GL_ARRAY_BUFFER, m_buffers[call.buffer]);
-        for (int32_t location = 0; location < DEVICE_ATTRIBUTE_COUNT; ++location) {
+        for (int32_t location = 0; location < DEVICE_MAX_ATTRIBUTES; ++location) {
             const DeviceVertexAttribute& a = call.attributes[location];
             if (a.type == 0) {
                 glDisableVertexAttribArray(GLuint(location));
@@ -593,13 +596,157 @@ public:
         // Unfed inputs read (0, 0, 0, 1), as a missing Direct3D element does.
         if (call.attributes[DEVICE_ATTRIBUTE_NORMAL].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_NORMAL, 0, 0, 0, 1);
         if (call.attributes[DEVICE_ATTRIBUTE_TEXCOORD].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_TEXCOORD, 0, 0, 0, 1);
-        glUseProgram(m_programs[call.pipeline]);
+        UseProgram(call);
         glDrawArrays(Topology(call.kind), 0, call.vertexCount);
+    }
+
+    uint32_t CreateShader(int32_t stage, const void* code, int32_t bytes) override
+    {
+        if (code == nullptr || bytes < 8 || std::memcmp(code, "#version", 8) != 0) return 0;
+        const uint32_t handle = FreeSlot(m_shaders);
+        if (handle == 0) return 0;
+        const char* text = static_cast<const char*>(code);
+        const GLint length = bytes;
+        const GLuint shader = glCreateShader(stage == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        glShaderSource(shader, 1, &text, &length);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            glDeleteShader(shader);
+            return 0;
+        }
+        m_shaders[handle] = shader;
+        return handle;
+    }
+
+    void DestroyShader(uint32_t shader) override
+    {
+        if (shader == 0 || shader >= uint32_t(kMaxHandles) || m_shaders[shader] == 0) return;
+        glDeleteShader(m_shaders[shader]);
+        m_shaders[shader] = 0;
+    }
+
+    uint32_t LinkProgram(uint32_t vertex, uint32_t pixel, const DeviceProgramBinding* blocks, int32_t blockCount,
+                         const DeviceProgramBinding* samplers, int32_t samplerCount) override
+    {
+        if (vertex == 0 || vertex >= uint32_t(kMaxHandles) || pixel == 0 || pixel >= uint32_t(kMaxHandles)) return 0;
+        if (m_shaders[vertex] == 0 || m_shaders[pixel] == 0) return 0;
+        const uint32_t handle = FreeSlot(m_gamePrograms);
+        if (handle == 0) return 0;
+        const GLuint program = glCreateProgram();
+        glAttachShader(program, m_shaders[vertex]);
+        glAttachShader(program, m_shaders[pixel]);
+        glLinkProgram(program);
+        glDetachShader(program, m_shaders[vertex]);
+        glDetachShader(program, m_shaders[pixel]);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(program);
+            return 0;
+        }
+        for (int32_t i = 0; i < blockCount; ++i) {
+            const GLuint index = glGetUniformBlockIndex(program, blocks[i].name);
+            if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, GLuint(blocks[i].slot));
+        }
+        glUseProgram(program);
+        for (int32_t i = 0; i < samplerCount; ++i) {
+            const GLint location = glGetUniformLocation(program, samplers[i].name);
+            if (location >= 0) glUniform1i(location, samplers[i].slot);
+        }
+        m_gamePrograms[handle] = program;
+        m_programInputs[handle] = ActiveInputs(program);
+        return handle;
+    }
+
+    void DestroyProgram(uint32_t program) override
+    {
+        if (program == 0 || program >= uint32_t(kMaxHandles) || m_gamePrograms[program] == 0) return;
+        glDeleteProgram(m_gamePrograms[program]);
+        m_gamePrograms[program] = 0;
+        m_programInputs[program] = 0;
+    }
+
+    uint32_t ProgramInputMask(uint32_t program) override
+    {
+        return program != 0 && program < uint32_t(kMaxHandles) ? m_programInputs[program] : 0;
+    }
+
+    uint32_t CreateConstantBuffer(int32_t bytes) override
+    {
+        const uint32_t handle = FreeSlot(m_uniformBuffers);
+        if (handle == 0 || bytes <= 0) return 0;
+        glGenBuffers(1, &m_uniformBuffers[handle]);
+        glBindBuffer(GL_UNIFORM_BUFFER, m_uniformBuffers[handle]);
+        glBufferData(GL_UNIFORM_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        m_uniformBufferSizes[handle] = bytes;
+        return handle;
+    }
+
+    void DestroyConstantBuffer(uint32_t buffer) override
+    {
+        if (buffer == 0 || buffer >= uint32_t(kMaxHandles) || m_uniformBuffers[buffer] == 0) return;
+        glDeleteBuffers(1, &m_uniformBuffers[buffer]);
+        m_uniformBuffers[buffer] = 0;
+    }
+
+    void UpdateConstantBuffer(uint32_t buffer, const void* data, int32_t bytes) override
+    {
+        if (buffer == 0 || buffer >= uint32_t(kMaxHandles) || m_uniformBuffers[buffer] == 0) return;
+        glBindBuffer(GL_UNIFORM_BUFFER, m_uniformBuffers[buffer]);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, std::min(bytes, m_uniformBufferSizes[buffer]), data);
+    }
+
+    void BindConstantBuffer(int32_t binding, uint32_t buffer) override
+    {
+        if (buffer == 0 || buffer >= uint32_t(kMaxHandles) || m_uniformBuffers[buffer] == 0) return;
+        glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(binding), m_uniformBuffers[buffer]);
+        // A game shader's vertex buffers share bindings with the built-in
+        // constants, which must be bound again before the next built-in draw.
+        if (binding < DEVICE_CONSTANT_SLOTS) m_builtinBindingsLost = true;
     }
 
     void Finish() override { glFinish(); }
 
 private:
+    template <size_t N> uint32_t FreeSlot(const GLuint (&table)[N])
+    {
+        for (uint32_t h = 1; h < uint32_t(N); ++h) {
+            if (table[h] == 0) return h;
+        }
+        return 0;
+    }
+
+    static uint32_t ActiveInputs(GLuint program)
+    {
+        GLint count = 0;
+        glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+        uint32_t mask = 0;
+        for (GLint i = 0; i < count; ++i) {
+            char name[256];
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveAttrib(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
+            const GLint location = glGetAttribLocation(program, name);
+            if (location >= 0 && location < DEVICE_MAX_ATTRIBUTES) mask |= 1u << location;
+        }
+        return mask;
+    }
+
+    void UseProgram(const DeviceDrawCall& call)
+    {
+        if (call.program != 0 && call.program < uint32_t(kMaxHandles) && m_gamePrograms[call.program] != 0) {
+            glUseProgram(m_gamePrograms[call.program]);
+            return;
+        }
+        if (m_builtinBindingsLost) {
+            for (int32_t slot = 0; slot < DEVICE_CONSTANT_SLOTS; ++slot) glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_constants[slot]);
+            m_builtinBindingsLost = false;
+        }
+        glUseProgram(m_programs[call.pipeline]);
+    }
+
     bool Fail(const char* message)
     {
         g_OutputConsole.Output("%s", message);
@@ -742,6 +889,12 @@ private:
     DeviceDepthStencilState m_depthStencil{false, true, 4, false, 0xFF, 0xFF, 1, 1, 1, 8, 0};
     TextureRecord m_textureRecords[kMaxHandles] = {};
     GLuint m_buffers[kMaxHandles] = {};
+    GLuint m_shaders[kMaxHandles] = {};
+    GLuint m_gamePrograms[kMaxHandles] = {};
+    uint32_t m_programInputs[kMaxHandles] = {};
+    GLuint m_uniformBuffers[kMaxHandles] = {};
+    int32_t m_uniformBufferSizes[kMaxHandles] = {};
+    bool m_builtinBindingsLost = false;
     int32_t m_bufferSizes[kMaxHandles] = {};
     bool m_bufferDynamic[kMaxHandles] = {};
 };

@@ -17,6 +17,7 @@
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
 #include "run/Run_Main.h"
+#include "shader/Shader_Native.h"
 
 bool g_Sync = false;
 bool g_DeviceReady = false;
@@ -271,6 +272,7 @@ bool GR_D3D_CreateDisplay(PlatformWindow* window, int32_t width, int32_t height,
     CreateSwapChain(window, width, height, flags);
     GR_Texture_RecreateBuiltins();
     VertexBuilder_InitBuiltinShaders();
+    NativeShader_RecreateAll();
     StateManager_MarkDirty(~0u);
     g_DeviceReady = true;
     g_DisplayInterpolate = (flags & SCREEN_FLAG_INTERPOLATE) != 0;
@@ -358,6 +360,7 @@ void GR_D3D_ReleaseDisplay()
 {
     GR_Texture_ReleaseBuiltins();
     VertexBuilder_ReleaseAll();
+    NativeShader_ReleaseAll();
     StateManager_Release();
     ForgetSwapChain();
     if (g_pGraphicsDevice != nullptr) {

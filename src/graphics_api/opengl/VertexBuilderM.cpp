@@ -13,6 +13,8 @@
 #include "linux/MessageBox.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "shader/Shader_Main.h"
+#include "shader/Shader_Native.h"
 
 int32_t g_VertexBatchCount = 0;
 bool g_DeviceLostReported = false;
@@ -100,8 +102,9 @@ const uint8_t* FanAsTriangles(int32_t n, int32_t stride)
 
 void BindBatchTexture(GRTexture* texture)
 {
-    // The base texture of the current shader's stage; 0 with no game shader.
-    GR_Texture_SetStage(0, texture);
+    // The base texture of the current shader's stage; 0 with no game
+    // shader, and none for a game shader without a base-texture sampler.
+    GR_Texture_SetStage(g_ShaderBaseTextureStage, texture);
 }
 
 void DrawOpenBatch()
@@ -307,11 +310,19 @@ void GR_D3D_DrawBatch(int32_t kind, int32_t vertexCount, int32_t byteOffset, uin
     call.stride = VertexBuilder_FormatStride(formatCode);
     call.buffer = buffer;
     call.texturePage = texturePage;
-    if (!ChoosePipeline(formatCode, &call)) {
+    NativeShader* pair = g_pAppliedShader != nullptr ? NativeShader_Get(g_pAppliedShader->nativeIndex) : nullptr;
+    if (pair != nullptr) {
+        // A format the game shader's inputs cannot be fed from is skipped.
+        const ShaderInputLayout* layout = NativeShader_GetLayoutForFormat(pair, int32_t(formatCode));
+        if (layout == nullptr) return;
+        std::copy(std::begin(layout->attributes), std::end(layout->attributes), call.attributes);
+        call.program = pair->program;
+    } else if (!ChoosePipeline(formatCode, &call)) {
         g_OutputConsole.Output("Draw failed due to invalid input layout\n");
         return;
     }
     StateManager_Apply(true);
+    if (pair != nullptr) NativeShader_ApplyConstantBuffers(pair);
     g_pGraphicsDevice->Draw(call);
 }
 

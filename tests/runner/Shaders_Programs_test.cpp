@@ -1,0 +1,160 @@
+// Game shaders end to end: `quarnel` runs a data file whose SHDR chunk
+// holds blobs from the blob writer; the object draws its vertex buffer
+// under a game shader whose colour uniform the script sets, and the saved
+// screen is compared with the picture worked out by hand. Refused programs
+// end the game with the fatal shader error when the shader is set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/PngImage.h"
+#include "datafile/Shaders.h"
+#include "runner/GameFixture.h"
+#include "runner/VertexBufferProgram.h"
+#include "shaderblob/ShaderBlob.h"
+
+namespace {
+
+using namespace vbprogram;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+const std::string kVertexText = "#version 330 core\n"
+                                "layout(location = 0) in vec3 in_Position;\n"
+                                "layout(std140) uniform VertexConstants { mat4 qn_Matrices[5]; };\n"
+                                "void main() { gl_Position = vec4(in_Position, 1.0) * qn_Matrices[4]; }\n";
+const std::string kPixelText = "#version 330 core\n"
+                               "layout(std140) uniform PixelConstants { vec4 u_Colour; };\n"
+                               "out vec4 o_Colour;\n"
+                               "void main() { o_Colour = u_Colour; }\n";
+
+shaderblob::Pair LinkedPair(const std::string& vertexText = kVertexText, const std::string& pixelText = kPixelText)
+{
+    shaderblob::Pair pair;
+    std::string error;
+    EXPECT_TRUE(shaderblob::Blob_FromGLSL(vertexText, pixelText, &pair, &error)) << error;
+    return pair;
+}
+
+// Draw: the buffer under shader 0 with u_Colour = blue, then the built-in
+// shaders again.
+const std::string kShadedDraw = Int(0) + Call("shader_set", 1) + Text("u_Colour") + Int(0) +
+                                "call.i shader_get_uniform {imm=2}\npop.v.v $u$ {imm=-5 noindex}\n" + Real(1) + Real(1) + Real(0) +
+                                Real(0) + "push.g.v $u$ {imm=-5}\n" + Call("shader_set_uniform_f", 5) + kSubmit +
+                                Call("shader_reset", 0) + "exit.i\n";
+
+void WriteGame(const std::string& path, const std::vector<datafile::ShaderRecord>& shaders)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.windowWidth = kWidth;
+    general.windowHeight = kHeight;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    datafile::Shaders_AddChunk(file, shaders);
+    AddOneObjectRoom(file, {CreateCode(true), kShadedDraw, StepCode(3, 5)}, kWidth, kHeight);
+    file.WriteTo(path);
+}
+
+class ShadersProgram : public testing::Test {
+protected:
+    ProgramRun Run(const std::vector<datafile::ShaderRecord>& shaders, std::vector<std::string> extra = {})
+    {
+        WriteGame(folder.File("game.win"), shaders);
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        std::vector<std::string> arguments = {"-game", folder.File("game.win"), "-jsonErrors"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), arguments);
+    }
+    TempFolder folder;
+};
+
+// The whole rectangle takes the uniform's colour; the vertex colours are
+// not read by the shader.
+uint32_t ExpectedPixel(int x, int y) { return x < 32 && y < 24 ? 0xFFFF0000u : 0xFF000000u; }
+
+TEST_F(ShadersProgram, AQuadDrawnUnderAGameShaderTakesTheColourTheScriptSets)
+{
+    const shaderblob::Pair pair = LinkedPair();
+    const ProgramRun run = Run({{false, "sh_colour", 1, pair.vertex, pair.pixel, {"in_Position"}}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    EXPECT_EQ(Image_CountWrong(image, &ExpectedPixel), 0);
+}
+
+// The shader also reads texture coordinates, which the buffer's format
+// lacks: the layout cannot be made, the line comes once for the format, and
+// the draws are skipped on every frame.
+TEST_F(ShadersProgram, AFormatThatCannotFeedTheShaderIsReportedOnceAndNotDrawn)
+{
+    const std::string vertexText = "#version 330 core\n"
+                                   "layout(location = 0) in vec3 in_Position;\n"
+                                   "layout(location = 1) in vec2 in_TextureCoord;\n"
+                                   "layout(std140) uniform VertexConstants { mat4 qn_Matrices[5]; };\n"
+                                   "out vec2 v_uv;\n"
+                                   "void main() { v_uv = in_TextureCoord; gl_Position = vec4(in_Position, 1.0) * qn_Matrices[4]; }\n";
+    const std::string pixelText = "#version 330 core\nin vec2 v_uv;\nout vec4 o_Colour;\nvoid main() { o_Colour = vec4(v_uv, 1.0, 1.0); }\n";
+    const shaderblob::Pair pair = LinkedPair(vertexText, pixelText);
+    const ProgramRun run = Run({{false, "sh_uv", 1, pair.vertex, pair.pixel, {"in_Position", "in_TextureCoord"}}}, {"-debugoutput"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string line = "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n";
+    const size_t first = run.output.find(line);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(line, first + 1), std::string::npos) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int, int) { return 0xFF000000u; }), 0);
+}
+
+TEST_F(ShadersProgram, HeadlessRunsNoFrameAndSavesNothing)
+{
+    const shaderblob::Pair pair = LinkedPair();
+    const ProgramRun run = Run({{false, "sh_colour", 1, pair.vertex, pair.pixel, {"in_Position"}}}, {"-headless"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    EXPECT_FALSE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+}
+
+TEST_F(ShadersProgram, ARefusedProgramIsTheFatalShaderErrorWhenTheShaderIsSet)
+{
+    const shaderblob::Pair good = LinkedPair();
+    const std::vector<uint8_t> dxbc = shaderblob::Blob_Build({}, "DXBC\x01\x02\x03\x04");
+    const std::vector<uint8_t> brokenVertex = shaderblob::Blob_Build({}, "#version 330 core\nvoid main() { gl_Position = oops; }\n");
+    const std::vector<uint8_t> brokenPixel = shaderblob::Blob_Build({}, "#version 330 core\nout vec4 c;\nvoid main() { c = oops; }\n");
+    const struct {
+        const char* name;
+        std::vector<uint8_t> vertex, pixel;
+        const char* header;
+        const char* message;
+    } kCases[] = {
+        {"bytecode vertex", dxbc, good.pixel, "FATAL ERROR in Vertex Shader compilation", "Vertex shader not compatible with this device"},
+        {"uncompiled vertex", brokenVertex, good.pixel, "FATAL ERROR in Vertex Shader compilation",
+         "Vertex shader not compatible with this device"},
+        {"uncompiled pixel", good.vertex, brokenPixel, "FATAL ERROR in Fragment Shader compilation",
+         "Pixel shader not compatible with this device"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = Run({{false, "sh_bad", 1, c.vertex, c.pixel, {"in_Position"}}});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("\"message\":\"") + c.message + "\""), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(std::string(c.header) + "\\n\\nShaderName: sh_bad\\n\\n\\n" + c.message), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(ShadersProgram, ARecordWithoutBlobsIsAnInvalidShader)
+{
+    const ProgramRun run = Run({{false, "sh_none", 1, {}, {}, {}}}, {"-debugoutput"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Invalid shader (is it marked as incompatible type for this target?) \"sh_none\":\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\"message\":\"Invalid shader\""), std::string::npos) << run.output;
+}
+
+} // namespace
