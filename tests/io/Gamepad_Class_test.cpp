@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/ConsoleCapture.h"
 #include "io/Gamepad_Class.h"
+#include "io/LoadSaveFOpen.h"
 #include "platform/MemoryManager.h"
+#include "support/Support_Data_Structures.h"
 
 namespace {
 
@@ -239,6 +242,50 @@ TEST(GamepadMappings, IdentityTextAndDatabasePrecedence)
     EXPECT_STREQ(Gamepad_FindMapping(identity)->name, "File");
     pad.SetMappingByGuid(identity);
     EXPECT_STREQ(pad.GetMapping()->name, "File");
+}
+
+} // namespace
+
+namespace {
+
+// The "event_type" and "pad_index" of every event waiting on the
+// asynchronous list, as "type index" texts; the list is emptied.
+std::vector<std::string> TakeConnectionEvents()
+{
+    std::vector<std::string> events;
+    while (HTTP_REQ_CONTEXT* request = g_pHttpHead) {
+        int32_t map = -1;
+        EXPECT_EQ(request->m_pProcess(request, request->m_pUserData, &map), 75);
+        const CDS_Map* entries = DsMap_Get(map);
+        RValue type, pad;
+        Value_InitStringCopy(&type, "event_type");
+        Value_InitStringCopy(&pad, "pad_index");
+        events.push_back(std::string(Value_GetStringText(&entries->Find(&type)->value)) + " " +
+                         std::to_string(int(Value_GetReal(&entries->Find(&pad)->value))));
+        Value_Free(&type);
+        Value_Free(&pad);
+        DestroyDsMap(map, true);
+        Http_Unlink(request);
+        if (request->m_pCleanup != nullptr) request->m_pCleanup(request);
+        delete request;
+    }
+    return events;
+}
+
+TEST(GamepadEvents, OnlyChangesOfTheConnectedFlagPostEvents)
+{
+    TakeConnectionEvents(); // what earlier pads posted
+    Gamepad_SetCount(3);
+    Gamepad pad(1, 1);
+    Gamepad_SetSlot(2, &pad);
+    pad.SetConnected(true);
+    pad.SetConnected(true);
+    pad.SetConnected(false);
+    pad.SetConnected(false);
+    Gamepad_SetSlot(2, nullptr);
+    pad.SetConnected(true); // no longer in a slot
+    EXPECT_EQ(TakeConnectionEvents(), (std::vector<std::string>{"gamepad discovered 2", "gamepad lost 2", "gamepad discovered -1"}));
+    Gamepad_SetCount(0);
 }
 
 } // namespace
