@@ -161,7 +161,8 @@ void Gamepad_AddMapping(GamepadMapping* mapping);
 GamepadMapping* Gamepad_FindMapping(const uint8_t identity[16]);
 // The database's mappings, newest first.
 const GamepadMapping* Gamepad_FirstMapping();
-// Fills the database from its three sources (table, file, environment).
+// Fills the database from its three sources (table, file, environment),
+// once per process.
 void Gamepad_LoadMappingDatabase();
 // The target number of a key, or -1.
 int32_t Gamepad_FindTarget(const char* key, size_t length);

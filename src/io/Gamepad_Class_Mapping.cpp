@@ -273,6 +273,11 @@ const GamepadMapping* Gamepad_FirstMapping() { return s_database; }
 
 void Gamepad_LoadMappingDatabase()
 {
+    // Built-ins are registered again on every turn of the restart loop; the
+    // database, which is never emptied, takes its sources only once.
+    static bool s_loaded = false;
+    if (s_loaded) return;
+    s_loaded = true;
     Gamepad_ParseMappingTable(kBuiltinMappings);
     Gamepad_LoadMappingFile("gamecontrollerdb.txt");
     if (char* config = Platform_GetEnv("SDL_GAMECONTROLLERCONFIG")) {

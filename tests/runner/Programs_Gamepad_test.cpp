@@ -52,4 +52,21 @@ TEST(GamepadProgram, GetOptionFailsWithItsLineAndReturnsUndefined)
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("undefined,\"\""));
 }
 
+TEST(GamepadProgram, EnvironmentBeatsTheFileWhichBeatsTheTable)
+{
+    TempFolder folder;
+    WriteThrowingGame(folder.File("game.win"), {Print(Call("gamepad_get_hardware_mappings", {})) + "exit.i\n", {}, {}, {}, {}});
+    folder.Write("gamecontrollerdb.txt", "# pads of the test\n030000006d040000d2ca000000000000,File Pad,a:b1\n");
+    const ProgramRun run = RunProgram("env", folder.Path(),
+                                      {"SDL_GAMECONTROLLERCONFIG=030000006d040000d2ca000000000000,Env Pad,a:b2", QUARNEL_EXECUTABLE, "-game",
+                                       folder.File("game.win"), "-headless"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"030000006d040000d2ca000000000000,Env Pad,platform:Windows,a:b2,",
+                                          "030000006d040000d2ca000000000000,File Pad,platform:Windows,a:b1,",
+                                          "xinput,XInput Controller,platform:Windows,a:b0,b:b1,x:b2,y:b3,leftshoulder:b4,rightshoulder:b5,"
+                                          "lefttrigger:a2,righttrigger:a5,guide:b10,start:b7,leftstick:b8,rightstick:b9,dpup:h0.1,dpdown:h0.4,"
+                                          "dpleft:h0.8,dpright:h0.2,leftx:a0,lefty:a1,rightx:a3,righty:a4,back:b6,"}))
+        << run.output;
+}
+
 } // namespace
