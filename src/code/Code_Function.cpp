@@ -12,6 +12,7 @@
 #include "code/Code_Internals.h"
 #include "code/vm/VM_Exec.h"
 #include "extension/Extension_Main.h"
+#include "io/Gamepad_Class.h"
 #include "function/Function_Clone.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_GPU.h"
@@ -137,7 +138,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"DS..", {DataStructures_InitFunctions}},
     {"Sound..", {}},
     {"Physics..", {}},
-    {"Gamepad..", {}},
+    {"Gamepad..", {Gamepad_InitFunctions}},
     {"Buffers..", {VertexBuffer_InitFunctions}},
     {"Networking..", {}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},

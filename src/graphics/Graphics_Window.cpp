@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "io/Gamepad_Class.h"
 #include "io/IO_Main.h"
 #include "linux/SharedMemory.h"
 #include "linux/window/PlatformWindow.h"
@@ -348,6 +349,7 @@ void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, in
 
 void Window_Create(int32_t width, int32_t height, const WindowSettings& settings)
 {
+    DInput_CreatePadObjects();
     SharedRunnerBlock& block = *g_SharedRunnerBlock;
     int32_t screenWidth, screenHeight;
     PlatformWindow_GetScreenSize(&screenWidth, &screenHeight);
@@ -516,7 +518,11 @@ void Window_HandleEvent(uint32_t event, uint64_t wparam, int64_t lparam)
         }
         break;
     case Close: PrintGameEnd(); break;
-    case DeviceChange: Run_ProbeJoysticks(); break;
+    case DeviceChange:
+        Run_ProbeJoysticks();
+        XInput_Rescan();
+        DInput_Rescan();
+        break;
     case ActivateApp:
         IO_ClearKeyboard();
         IO_ClearMouseDevice(0);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/Text_UTF8.h"
+#include "io/Gamepad_Class.h"
 #include "platform/MemoryManager.h"
 
 PointerSlot g_PointerBlock[kPointerSlotCount];
@@ -277,6 +278,7 @@ void IO_Init()
 
 void IO_Shutdown()
 {
+    Gamepad_Shutdown();
     InputState& s = g_InputState;
     if (s.virtualKeys)
         MEM_FREE(s.virtualKeys);
@@ -289,6 +291,7 @@ void IO_Update()
     ClearVisibleEdges();
     IO_Poll();
     UpdateMouseLock();
+    Gamepad_Update();
     VirtualKey_Update();
 }
 

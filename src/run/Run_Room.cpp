@@ -9,6 +9,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "io/Gamepad_Class.h"
 #include "io/IO_Main.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
@@ -320,6 +321,7 @@ bool Run_ApplyRoomChange()
         return false;
     case kNewRoomRestart:
         Run_GameEnd();
+        Gamepad_PostDiscoveredEvents();
         Run_StartPlay(true);
         return false;
     default: break;

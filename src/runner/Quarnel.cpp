@@ -31,6 +31,7 @@
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/RenderStateManager.h"
+#include "io/Gamepad_Class.h"
 #include "io/IO_Main.h"
 #include "io/LoadSaveFOpen.h"
 #include "linux/gamepad/Gamepad.h"
@@ -312,6 +313,7 @@ bool PrepareGame()
 {
     g_OutputConsole.Output("Audio_Init()\n");
     Audio_Init();
+    XInput_Load();
     g_OutputConsole.Output("Game_Prepare()\n");
     Timing_SetFPS(&g_GameTiming, g_GeneralInfo.hasGameSpeed ? g_GeneralInfo.gameSpeed : 0.0);
     g_DrawCounter = 0;

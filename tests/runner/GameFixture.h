@@ -128,6 +128,20 @@ inline ProgramRun RunWendrake(const TempFolder& folder, const std::vector<std::s
     return RunProgram(WENDRAKE_EXECUTABLE, folder.Path(), arguments);
 }
 
+// The text without the save-area lines that the gamepad mapping file's
+// look-up prints in the middle of the built-in group line.
+inline std::string WithoutSavePrefixLine(std::string text)
+{
+    for (size_t at = text.find("SavePrePend = "); at != std::string::npos; at = text.find("SavePrePend = ", at)) {
+        if (at > 0 && text[at - 1] != '\n') {
+            text.erase(at, text.find('\n', at) + 1 - at);
+        } else {
+            ++at;
+        }
+    }
+    return text;
+}
+
 // The lines of a text, each with its line end.
 inline std::vector<std::string> Lines(const std::string& text)
 {

@@ -130,7 +130,8 @@ std::string Trail(int32_t type, int32_t number, const std::string& object, int32
 std::vector<std::string> Printed(const std::string& console)
 {
     const std::string kEngine[] = {"Total memory used", "Free memory",         "Peak memory used",
-                                   "*****",             "Entering main loop.", "Unsetting previous scheduler resolution"};
+                                   "*****",             "Entering main loop.", "Unsetting previous scheduler resolution",
+                                   "Attempting to set gamepadcount"};
     std::vector<std::string> lines;
     bool started = false;
     for (const std::string& line : Lines(console)) {

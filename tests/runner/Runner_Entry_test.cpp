@@ -42,7 +42,7 @@ TEST_F(Programs, StartUpAndReleaseConsoleLinesComeInOrder)
     const std::string game = WriteGame("game.win");
     const ProgramRun run = RunWendrake(folder, {"-game", game, "-headless", "-debugoutput", "start.log", "-output", "release.log"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LinesInOrder(folder.Read("start.log"),
+    EXPECT_TRUE(LinesInOrder(WithoutSavePrefixLine(folder.Read("start.log")),
                              {"RunnerLoadGame: " + game, "RunnerLoadGame() - " + game, "ZBK Game launching. Game file: " + game,
                               "Checking if INIFile exists at " + folder.File("options.ini"), "Loaded File " + game + "(" +
                                   std::to_string(std::filesystem::file_size(game)) + ")",
@@ -122,7 +122,7 @@ TEST_F(Programs, ExitRelaunchesWithTheNamedGame)
     const std::string next = WriteGame("second.win", second);
     const ProgramRun run = RunWendrake(folder, {"-game", first, "-exit", next, "-headless", "-debugoutput", "start.log"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LinesInOrder(folder.Read("start.log"), {"RunnerLoadGame() - " + first, kGroupLines, "RunnerLoadGame() - " + next, kGroupLines}));
+    EXPECT_TRUE(LinesInOrder(WithoutSavePrefixLine(folder.Read("start.log")), {"RunnerLoadGame() - " + first, kGroupLines, "RunnerLoadGame() - " + next, kGroupLines}));
     // The second turn parses its own command line, so the banner shows twice.
     EXPECT_TRUE(LinesInOrder(run.output, {kBanner[1], "Entering main loop.", kBanner[1], "Entering main loop."}));
 }

@@ -117,7 +117,7 @@ TEST_F(GameData, ChunkLoopLogsEveryChunkWithItsSize)
     file.Add("FEAT").U32(1).String("feature");
     ConsoleCapture console;
     ASSERT_TRUE(Load(file));
-    EXPECT_TRUE(LinesInOrder(console.Debug(), {"Get Header Information", "InitQNLFunctions",
+    EXPECT_TRUE(LinesInOrder(WithoutSavePrefixLine(console.Debug()), {"Get Header Information", "InitQNLFunctions",
                                                "Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound.."
                                                "Physics..Gamepad..Buffers..Networking..Shaders..Zebbo..Multiplayer..Fini",
                                                "LoadGameData()", "Process Chunk: OPTN   64  (0.00MB)",
