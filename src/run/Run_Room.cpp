@@ -9,6 +9,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "collision/Collision_Main.h"
 #include "io/IO_Main.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
@@ -17,6 +18,7 @@
 #include "platform/Console.h"
 #include "platform/cArray.h"
 #include "room/Room_Main.h"
+#include "run/Run_Command.h"
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
 #include "graphics/Graphics_Support.h"
@@ -264,6 +266,8 @@ void Run_RoomEnd(bool gameEnd)
         room->Clear();
         s_runningRooms.DeleteElement(g_RoomIndex);
     }
+    Collision_ResetTrees();
+    Instance_MarkSpaceListsStale();
     g_RunRoom = nullptr;
 }
 
@@ -288,6 +292,7 @@ void Run_RoomStart(int32_t index, bool first)
     }
     g_CameraManager.RoomStart();
     CarryPersistentInstancesIn(room);
+    Collision_RebuildTrees(true);
     if (created) RunCreationEvents(room);
     FlushAndRemove(RemoveMode::AfterPass);
     if (first) {
