@@ -3,7 +3,9 @@
 
 #include "collision/Collision_Main.h"
 #include "object/StepWorld.h"
+#include "code/Code_Value.h"
 #include "common/ConsoleCapture.h"
+#include "function/Function_Game.h"
 #include "run/Run_Command.h"
 
 TestModule* TestModule::s_current = nullptr;
@@ -192,6 +194,20 @@ TEST_F(CollisionWorld, MassDeletionRebuildsTheTreesWithTheSurvivors)
     std::erase_if(made, [&](CInstance* instance) { return instance != survivor; });
     room.RemoveMarkedInstances(RemoveMode::AfterPass);
     EXPECT_EQ(InTree(0), (std::vector<intptr_t>{survivor->i_id}));
+}
+
+TEST_F(CollisionWorld, TheDirectDestroyWithAnInstanceStructRunsItsEventsOnce)
+{
+    Play({WithEvents("a", {{EVENT_DESTROY, 0}})});
+    CInstance* a = Make(0, 0, 0);
+    RValue target;
+    Value_InitObject(&target, a);
+    RValue* args[1] = {&target};
+    F_InstanceDestroy_Direct(nullptr, nullptr, 1, args);
+    EXPECT_EQ(Take(), (Log{"a#0 1,0"}));
+    EXPECT_NE(a->m_Instflags & INSTANCE_DESTROYED, 0u);
+    F_InstanceDestroy_Direct(nullptr, nullptr, 1, args);
+    EXPECT_EQ(Take(), Log{}) << "a second destroy runs nothing";
 }
 
 } // namespace
