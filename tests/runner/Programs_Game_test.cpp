@@ -89,3 +89,23 @@ TEST(GameProgram, GameEndRunsTheEndCodeOnceAndRefusesLaterRoomChanges)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GameProgram, GameChangeStartsAChildOnAnotherDataFileWithoutAShell)
+{
+    TempFolder folder;
+    ThrowingGame child;
+    child.global = Call("show_debug_message", {Str("child ran")}).code + "popz.v\nexit.i\n";
+    WriteThrowingGame(folder.File("child.win"), child);
+    // The text would run a command through a shell; here it is one argument.
+    folder.Write("marker", "");
+    ThrowingGame parent;
+    parent.global = Call("game_change", {Str(""), Str("-game child.win -headless x;rm${IFS}marker")}).code + "popz.v\nexit.i\n";
+    WriteThrowingGame(folder.File("parent.win"), parent);
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("parent.win"), "-headless"});
+    EXPECT_NE(run.output.find("child ran"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("marker")));
+}
+
+} // namespace
