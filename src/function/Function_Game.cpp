@@ -98,6 +98,19 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc,
     SetInstanceRef(result, made);
 }
 
+void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (g_RunRoom == nullptr) {
+        Value_AssignReal(&result, -1);
+        return;
+    }
+    if (!IsInstance(self)) {
+        RaiseScriptError("instance_copy : source is not an instance");
+        return;
+    }
+    SetInstanceRef(result, Command_CopyInstance(self, Arg_GetBool(args, 0)));
+}
+
 void F_InstanceChange(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     if ((g_OptionChunk.flags & kOptionInstanceChangeAllowed) == 0) {
@@ -354,7 +367,7 @@ void Game_InitFunctions()
         {"instance_place_list", F_NotImplemented<"instance_place_list">, 5},
         {"instance_create_depth", F_InstanceCreateDepth, -1},
         {"instance_create_layer", F_InstanceCreateLayer, -1},
-        {"instance_copy", F_NotImplemented<"instance_copy">, 1},
+        {"instance_copy", F_InstanceCopy, 1},
         {"instance_change", F_InstanceChange, 2},
         {"instance_destroy", F_InstanceDestroy, -1},
         {"position_empty", F_NotImplemented<"position_empty">, 2},

@@ -177,6 +177,23 @@ CInstance* Command_CreateInstanceOnNamedLayer(int32_t object, float x, float y, 
     return CreateOnLayer(layer, object, x, y, sequence, vars);
 }
 
+CInstance* Command_CopyInstance(CInstance* source, bool performEvents)
+{
+    auto* copy = new CInstance(source->i_x, source->i_y, ++g_LastInstanceId, source->i_objectindex, false);
+    const int32_t id = copy->i_id;
+    copy->CopyFrom(source, true);
+    copy->i_id = id;
+    copy->m_Instflags &= ~(INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE);
+    copy->m_layerId = -1;
+    g_RunRoom->AddInstance(copy);
+    if (performEvents) {
+        PerformEvent_Safe(copy, copy, EVENT_PRECREATE, 0);
+        copy->m_Instflags |= INSTANCE_CREATED;
+        PerformEvent_Safe(copy, copy, EVENT_CREATE, 0);
+    }
+    return copy;
+}
+
 void Instance_ApplyVarStruct(CInstance* instance, ZBObjectBase* vars)
 {
     if (vars == nullptr || vars->m_members == nullptr) return;

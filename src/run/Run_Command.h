@@ -40,6 +40,8 @@ CInstance* Command_CreateInstance(int32_t object, float x, float y, int32_t dept
 CInstance* Command_CreateInstanceOnLayer(int32_t object, float x, float y, int32_t layerId, ZBObjectBase* sequence, ZBObjectBase* vars);
 CInstance* Command_CreateInstanceOnNamedLayer(int32_t object, float x, float y, const char* layerName, ZBObjectBase* sequence,
                                               ZBObjectBase* vars);
+// A copy of source in the running room with its own new id.
+CInstance* Command_CopyInstance(CInstance* source, bool performEvents);
 void Instance_ApplyVarStruct(CInstance* instance, ZBObjectBase* vars);
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool runEvents, bool immediate = false);
 void Instance_DestroyWithEvents(CInstance* instance);
