@@ -10,17 +10,10 @@ bool g_Profiling = false;
 bool g_DebuggerRestartPending = false;
 bool g_DebugEventListEnabled = false;
 
-namespace {
-int32_t s_profilerDepth = 0;
-int32_t s_debugEventCount = 0;
-} // namespace
+// The profiler is never started here: g_Profiling stays off and callers
+// only push and pop while it is on, so there is nothing to record.
+void Profiler_PushMarker(const char*) {}
+void Profiler_PopMarker() {}
 
-// Without a profiler the markers only keep their nesting.
-void Profiler_PushMarker(const char*) { ++s_profilerDepth; }
-void Profiler_PopMarker() { --s_profilerDepth; }
-
-// Without a link nothing reads the list; the count keeps it honest.
-void Debug_AddEvent(int32_t, const char*)
-{
-    if (g_DebugEventListEnabled) ++s_debugEventCount;
-}
+// Without a debugger link there is no event list to add to.
+void Debug_AddEvent(int32_t, const char*) {}

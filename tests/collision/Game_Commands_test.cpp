@@ -6,6 +6,7 @@
 #include "code/Code_Value.h"
 #include "function/Function_Game.h"
 #include "object/StepWorld.h"
+#include "option/Option_Main.h"
 #include "run/Run_Command.h"
 
 namespace {
@@ -96,6 +97,23 @@ TEST_F(GameCommands, NearestAndFurthestTakeTheOlderOfEqualDistances)
     EXPECT_EQ(Value_RefIndex(&furthest), far->i_id);
     const RValue none = Call("instance_nearest", older, {Real(0), Real(0), Real(older->i_id)});
     EXPECT_EQ(Value_RefIndex(&none), -4) << "an id names no candidates";
+}
+
+TEST_F(GameCommands, InstanceChangeWhenPermittedRunsTheOldEndAndTheNewStart)
+{
+    Play({WithEvents("a", {{EVENT_DESTROY, 0}}), WithEvents("b", {{EVENT_PRECREATE, 0}, {EVENT_CREATE, 0}})});
+    CInstance* a = Make(0, 3, 4);
+    const uint64_t saved = g_OptionChunk.flags;
+    g_OptionChunk.flags |= kOptionInstanceChangeAllowed;
+    Call("instance_change", a, {Real(1), Real(1)});
+    EXPECT_EQ(Take(), (Log{"a#0 1,0", "b#0 14,0", "b#0 0,0"}));
+    EXPECT_EQ(a->i_objectindex, 1);
+    EXPECT_EQ(a->i_x, 3) << "the position stays";
+    Call("instance_change", a, {Real(0), Real(0)});
+    EXPECT_EQ(Take(), Log{}) << "without events none runs";
+    EXPECT_EQ(a->i_objectindex, 0);
+    g_OptionChunk.flags = saved;
+    Instance_FlushObjectChanges();
 }
 
 } // namespace

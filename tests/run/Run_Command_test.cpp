@@ -2,6 +2,7 @@
 // Windows command-line rules; no shell ever reads it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,18 @@ TEST(ChangeGameArguments, SplitByTheWindowsCommandLineRules)
         {"$(rm -rf x);echo", {"$(rm", "-rf", "x);echo"}},
     };
     for (const auto& row : rows) EXPECT_EQ(Split(row.text), row.arguments) << row.text;
+}
+
+TEST(PlatformSleep, WaitsAtMostThreeSeconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Platform_Sleep(5000 * 1000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_LT(seconds, 4.5);
+    const auto again = std::chrono::steady_clock::now();
+    Platform_Sleep(-5);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), 0.1) << "nothing for a negative wait";
 }
 
 } // namespace
