@@ -116,4 +116,23 @@ TEST_F(GameCommands, InstanceChangeWhenPermittedRunsTheOldEndAndTheNewStart)
     Instance_FlushObjectChanges();
 }
 
+TEST_F(GameCommands, TheSpaceListIsBuiltOnceUntilAnInstanceChanges)
+{
+    Play({Named("a")});
+    Make(0);
+    CInstance* ui = Make(0);
+    ui->m_Instflags |= INSTANCE_UI_LAYER;
+    Instance_MarkSpaceListsStale();
+    const int64_t before = Instance_SpaceListBuilds();
+    EXPECT_EQ(Instance_GetSpaceList(0).count, 1);
+    EXPECT_EQ(Instance_GetSpaceList(0).count, 1);
+    EXPECT_EQ(Instance_SpaceListBuilds(), before + 1) << "the second call walks nothing";
+    EXPECT_EQ(Instance_GetSpaceList(3).count, 2) << "space 3 holds every space";
+    ui->Deactivate();
+    EXPECT_EQ(Instance_GetSpaceList(3).count, 1) << "a deactivation makes the list stale";
+    EXPECT_EQ(Instance_GetDeactivatedSpaceList(3, nullptr).count, 1);
+    EXPECT_FALSE(Instance_AnyLive(nullptr, nullptr, ui->i_id)) << "only deactivated instances: none live";
+    InstanceArray_Clear(g_PendingActivations);
+}
+
 } // namespace
