@@ -1,53 +1,69 @@
 #include "collision/Collision_Main.h"
 
-#include <unordered_set>
+#include <algorithm>
 
+#include "debug/Debug_Main.h"
+#include "multiplayer/Multiplayer_StaticState.h"
+#include "code/vm/VM_Exec.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
+#include "platform/Console.h"
+#include "platform/Timing.h"
+#include "room/Room_Main.h"
+#include "runner/Runner_Form.h"
+#include "sprite/Sprite_Main.h"
 
+CInstanceRTree* g_InstanceRTrees[COLLISION_SPACE_COUNT] = {nullptr, nullptr, nullptr};
 CInstanceLinkList g_BBoxDirtyList;
 CInstanceLinkList g_CollisionCandidates;
-bool g_CollisionTrackAll = false;
+bool g_CollisionAllQueried = false;
+uint32_t g_CollisionSkipFlags = COLLISION_SKIP_FLAGS_DEFAULT;
+int32_t g_CollisionPassStamp = 0;
 
 namespace {
-std::unordered_set<uint64_t> s_colPairs;
-uint64_t PairKey(int32_t a, int32_t b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
-} // namespace
 
-void CreateColPairs()
-{
-    ColPairs_Clear();
-    const int32_t count = Object_Count();
-    for (int32_t a = 0; a < count; ++a) {
-        CObject* object = Object_Get(a);
-        if (object == nullptr) continue;
-        for (int32_t b = 0; b < count; ++b) {
-            CObject* other = Object_Get(b);
-            if (other == nullptr || object->GetEvent(EVENT_COLLISION, b) == nullptr) continue;
-            s_colPairs.insert(PairKey(a, b));
-            object->m_flags |= OBJECTDEF_COLLISION_PAIR;
-            other->m_flags |= OBJECTDEF_COLLISION_PAIR;
-        }
-    }
-}
+constexpr uint32_t kObjectTracked = OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED;
 
-void ColPairs_Clear() { s_colPairs.clear(); }
-
-bool ColPairs_Contains(int32_t a, int32_t b) { return s_colPairs.count(PairKey(a, b)) != 0; }
-
-namespace {
 // Lists are usable before Collision_Init: a zeroed head is made circular on first use.
 void EnsureInit(CInstanceLinkList& list)
 {
     if (list.head.next == nullptr) list.Init();
 }
+
+bool IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
+
+CInstanceRTree::Rect Normalised(const float* box)
+{
+    return {{std::min(box[BBOX_LEFT], box[BBOX_RIGHT]), std::min(box[BBOX_TOP], box[BBOX_BOTTOM])},
+            {std::max(box[BBOX_LEFT], box[BBOX_RIGHT]), std::max(box[BBOX_TOP], box[BBOX_BOTTOM])}};
+}
+
+// The entry by the given box, else by a search of the whole tree.
+void RemoveEntry(CInstanceRTree* tree, CInstance* instance, const float* box)
+{
+    if (tree->Remove(Normalised(box), instance)) tree->Remove(CInstanceRTree::CoverRect(tree->Root()), instance);
+}
+
+CInstanceRTree* NewTree() { return new CInstanceRTree(COLLISION_TREE_NODES_PER_BLOCK); }
+
+// Walks a list from the front, unlinking each visited instance first.
+template <typename Visit> void DrainList(CInstanceLinkList& list, CInstanceLink CInstance::* member, Visit visit)
+{
+    EnsureInit(list);
+    while (list.head.next != &list.head) {
+        CInstanceLink* link = list.head.next;
+        list.Remove(link);
+        visit(Collision_InstanceOfLink(link, member));
+    }
+}
+
 } // namespace
 
 void CInstanceLinkList::PushFront(CInstanceLink* link)
 {
     EnsureInit(*this);
-    if (link->list != nullptr) link->list->Remove(link);
+    if (link->list == this) Remove(link);
     link->previous = &head;
     link->next = head.next;
     head.next->previous = link;
@@ -65,48 +81,170 @@ void CInstanceLinkList::Remove(CInstanceLink* link)
     --count;
 }
 
+void CInstanceLinkList::Clear()
+{
+    EnsureInit(*this);
+    while (head.next != &head) Remove(head.next);
+}
+
 void Collision_Init()
 {
     g_BBoxDirtyList.Init();
     g_CollisionCandidates.Init();
-    g_CollisionTrackAll = false;
+    g_CollisionAllQueried = false;
 }
+
+// ---- spaces and trees ---------------------------------------------------------------
+
+int32_t Collision_SpaceOfInstance(const CInstance* instance)
+{
+    if ((instance->m_Instflags & INSTANCE_UI_LAYER) != 0) return 2;
+    if ((instance->m_Instflags & INSTANCE_SECOND_TREE) != 0) return 1;
+    return 0;
+}
+
+int32_t Collision_SpaceOf(const ZBObjectBase* self)
+{
+    if (self != nullptr && self->m_kind == OBJECT_KIND_INSTANCE) return Collision_SpaceOfInstance(static_cast<const CInstance*>(self));
+    if (g_VMContext != nullptr && g_VMContext->self != nullptr && g_VMContext->self->m_kind == OBJECT_KIND_INSTANCE)
+        return Collision_SpaceOfInstance(static_cast<const CInstance*>(g_VMContext->self));
+    return 0;
+}
+
+bool Collision_InSpace(const CInstance* instance, int32_t space)
+{
+    return space == COLLISION_ALL_SPACES || Collision_SpaceOf(instance) == space;
+}
+
+CInstanceRTree* Collision_GetTree(int32_t space)
+{
+    if (g_InstanceRTrees[space] == nullptr) g_InstanceRTrees[space] = NewTree();
+    return g_InstanceRTrees[space];
+}
+
+bool Collision_IsTracked(const CInstance* instance)
+{
+    if (instance->m_object == nullptr) return false;
+    if (g_CollisionAllQueried && (instance->m_object->m_flags & OBJECTDEF_TREE_ALLOWED) != 0) return true;
+    return (instance->m_object->m_flags & kObjectTracked) != 0 || (instance->m_Instflags & INSTANCE_SOLID) != 0;
+}
+
+// ---- the instance side ----------------------------------------------------------------
 
 void CInstance::MarkBBoxDirty()
 {
     if (m_object == nullptr) return;
-    const bool tracked = (m_object->m_flags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) != 0;
-    if (tracked || (m_Instflags & INSTANCE_SOLID) != 0) g_BBoxDirtyList.PushFront(&m_bboxDirtyLink);
+    if ((m_object->m_flags & kObjectTracked) == 0 && (m_Instflags & INSTANCE_SOLID) == 0) return;
+    g_BBoxDirtyList.PushFront(&m_bboxDirtyLink);
+    QueueCollisionCheck();
+}
+
+void CInstance::QueueCollisionCheck()
+{
+    if (m_object != nullptr && (m_object->m_flags & OBJECTDEF_COLLISION_PAIR) != 0) g_CollisionCandidates.PushFront(&m_collisionLink);
+}
+
+void CInstance::RefreshCollision()
+{
+    Compute_BoundingBox(this, true);
+    QueueCollisionCheck();
+}
+
+void CInstance::UpdateCollisionTree(const float* oldBox)
+{
+    const bool wasInTree = (m_Instflags & INSTANCE_IN_COLLISION_TREE) != 0;
+    if ((!wasInTree && !IsLive(this)) || m_object == nullptr) return;
+    const int32_t space = Collision_SpaceOfInstance(this);
+    CInstanceRTree* tree = Collision_GetTree(space);
+    if (tree->m_busy) return;
+    if ((m_object->m_flags & OBJECTDEF_TREE_ALLOWED) == 0) return;
+    if (!Collision_IsTracked(this)) return;
+    if ((m_Instflags & INSTANCE_MANAGED) != 0 && g_RollbackSessionActive) return;
+    if (wasInTree) {
+        // The entry lives where it was put: a layer move may have changed the space since.
+        CInstanceRTree* holder = Collision_GetTree(m_treeSpace);
+        if (holder->m_busy) return;
+        RemoveEntry(holder, this, oldBox);
+    }
+    const CInstanceRTree::Rect rect = Normalised(i_bbox);
+    tree->Insert(rect.min, rect.max, this);
+    m_treeSpace = space;
+    m_Instflags |= INSTANCE_IN_COLLISION_TREE;
 }
 
 void CInstance::RemoveFromCollision()
 {
-    m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
-    if (m_bboxDirtyLink.list != nullptr) m_bboxDirtyLink.list->Remove(&m_bboxDirtyLink);
-    if (m_collisionLink.list != nullptr) m_collisionLink.list->Remove(&m_collisionLink);
-}
-
-void CInstance::UpdateCollisionTree(const float*)
-{
-    if (m_object == nullptr) return;
-    if ((m_Instflags & INSTANCE_INACTIVE_MASK) != 0 && (m_Instflags & INSTANCE_IN_COLLISION_TREE) == 0) return;
-    if ((m_object->m_flags & OBJECTDEF_TREE_ALLOWED) == 0) return;
-    const bool tracked = (m_object->m_flags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) != 0;
-    if (tracked || g_CollisionTrackAll || (m_Instflags & INSTANCE_SOLID) != 0) m_Instflags |= INSTANCE_IN_COLLISION_TREE;
-}
-
-// The collision pass is the collision subsystem's; until it exists no
-// collision event fires.
-void HandleCollision() {}
-
-void Instance_Destroy(CInstance*, CInstance*, int32_t id, bool runEvents)
-{
-    CInstance* instance = CInstance::FindById(id);
-    if (instance == nullptr || (instance->m_Instflags & INSTANCE_DESTROYED) != 0) return;
-    if (runEvents) {
-        instance->m_Instflags |= INSTANCE_DESTROY_RUN;
-        PerformEvent_Safe(instance, instance, EVENT_DESTROY, 0);
-        PerformEvent_Safe(instance, instance, EVENT_CLEANUP, 0);
+    if ((m_Instflags & INSTANCE_IN_COLLISION_TREE) != 0) {
+        RemoveEntry(Collision_GetTree(m_treeSpace), this, i_bbox);
+        m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
     }
-    instance->m_Instflags |= INSTANCE_DESTROYED;
+    g_BBoxDirtyList.Remove(&m_bboxDirtyLink);
+    g_CollisionCandidates.Remove(&m_collisionLink);
+}
+
+// ---- rebuilding ----------------------------------------------------------------------
+
+void Collision_FlushDirtyBoxes()
+{
+    DrainList(g_BBoxDirtyList, &CInstance::m_bboxDirtyLink, [](CInstance* instance) {
+        if (IsLive(instance)) Compute_BoundingBox(instance, true);
+    });
+}
+
+void Collision_DestroyTrees()
+{
+    for (CInstanceRTree*& tree : g_InstanceRTrees) {
+        delete tree;
+        tree = nullptr;
+    }
+}
+
+void Collision_RebuildTrees(bool clearQueried)
+{
+    for (CInstanceRTree*& tree : g_InstanceRTrees) {
+        delete tree;
+        tree = NewTree();
+    }
+    CRoom* room = g_RunRoom;
+    if (room == nullptr) return;
+    if (clearQueried) {
+        for (int32_t i = 0; i < Object_Count(); ++i) {
+            if (CObject* object = Object_Get(i)) object->m_flags &= ~OBJECTDEF_COLLISION_QUERIED;
+        }
+    }
+    for (CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        instance->m_Instflags = (instance->m_Instflags & ~INSTANCE_IN_COLLISION_TREE) | INSTANCE_BBOX_DIRTY;
+        CObject* object = instance->m_object;
+        if (object == nullptr) continue;
+        if ((object->m_flags & kObjectTracked) != 0 || (instance->m_Instflags & INSTANCE_SOLID) != 0) {
+            g_BBoxDirtyList.PushFront(&instance->m_bboxDirtyLink);
+            instance->QueueCollisionCheck();
+        }
+        if ((instance->m_Instflags & g_CollisionSkipFlags) == 0 && (object->m_flags & OBJECTDEF_TREE_ALLOWED) != 0)
+            Compute_BoundingBox(instance, true);
+    }
+    for (CInstance* instance = room->m_Deactive.m_first; instance != nullptr; instance = instance->m_roomNext)
+        instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+}
+
+void Collision_ResetTrees()
+{
+    for (CInstanceRTree*& tree : g_InstanceRTrees) {
+        delete tree;
+        tree = NewTree();
+    }
+    g_BBoxDirtyList.Clear();
+    g_CollisionCandidates.Clear();
+}
+
+void Collision_ExcludeManagedInstances()
+{
+    g_CollisionSkipFlags |= INSTANCE_MANAGED;
+    Collision_RebuildTrees(true);
+}
+
+void Collision_IncludeManagedInstances()
+{
+    g_CollisionSkipFlags &= ~INSTANCE_MANAGED;
+    Collision_RebuildTrees(true);
 }

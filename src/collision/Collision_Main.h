@@ -1,19 +1,25 @@
-// Collision: the part the instances call when their boxes change.
+// Collision: the instance R-trees of the three layer spaces, the work lists
+// that keep them in step with the instances' boxes, and the per-step
+// collision pass.
 //
-// Least form until the collision trees exist: the list of instances whose
-// boxes changed and the collision-candidate list (CInstance::MarkBBoxDirty,
-// CInstance::RemoveFromCollision and CInstance::UpdateCollisionTree live in
-// Collision_Main.cpp; without a tree, entering one only sets the instance's
-// in-tree flag), the room-wide switch that tracks every object's instances,
-// the collision compatibility mode, and the table of object pairs that have
-// collision events.
-//
-// Invariant: a list is circular through its head; a link is on a list
-// exactly when its list pointer names it.
+// Invariants:
+//   - only tracked instances have tree entries: an instance whose object has
+//     the collides or queried flag, a solid instance, or (once a query named
+//     every instance) any instance whose object has collision enabled;
+//   - an instance carries INSTANCE_IN_COLLISION_TREE exactly while the tree
+//     of space m_treeSpace holds its entry; removal looks there, not in the
+//     tree of its current space, so an instance moved to a layer of another
+//     space leaves no entry behind;
+//   - a tree may hold a stale box for an instance: every user re-tests the
+//     exact shapes after the search;
+//   - a list is circular through its head; a link is on a list exactly when
+//     its list pointer names it. Pushing to a list first takes the instance
+//     off it, so an instance is on each list at most once.
 #pragma once
 
 #include <cstdint>
 
+#include "collision/Collision_RTree.h"
 #include "object/Instance.h"
 
 struct CInstanceLinkList {
@@ -27,28 +33,78 @@ struct CInstanceLinkList {
     }
     void PushFront(CInstanceLink* link);
     void Remove(CInstanceLink* link);
+    // Unlinks every element.
+    void Clear();
 };
 
+// The instance that owns a link of the given member.
+inline CInstance* Collision_InstanceOfLink(CInstanceLink* link, CInstanceLink CInstance::* member)
+{
+    alignas(CInstance) static unsigned char probe[sizeof(CInstance)];
+    const auto* base = reinterpret_cast<CInstance*>(probe);
+    const auto offset = reinterpret_cast<const unsigned char*>(&(base->*member)) - probe;
+    return reinterpret_cast<CInstance*>(reinterpret_cast<unsigned char*>(link) - offset);
+}
+
+inline constexpr int32_t COLLISION_SPACE_COUNT = 3;
+inline constexpr int32_t COLLISION_ALL_SPACES = 3;
+inline constexpr int32_t COLLISION_TREE_NODES_PER_BLOCK = 1024;
+
+extern CInstanceRTree* g_InstanceRTrees[COLLISION_SPACE_COUNT];
 extern CInstanceLinkList g_BBoxDirtyList;
 extern CInstanceLinkList g_CollisionCandidates;
 // Once a query named all instances, every object's instances are tracked.
-extern bool g_CollisionTrackAll;
+extern bool g_CollisionAllQueried;
+// Instances with any of these flags are not entered by the rebuild and by
+// query preparation; a rollback session adds INSTANCE_MANAGED.
+extern uint32_t g_CollisionSkipFlags;
+inline constexpr uint32_t COLLISION_SKIP_FLAGS_DEFAULT = 0x108003;
 
 // The game options' collision compatibility mode: boxes rounded to whole
 // pixels with right and bottom inclusive, overlap tests one pixel wider.
 extern bool g_CollisionCompatMode;
 
+// The pass stamp, incremented at the end of every pass.
+extern int32_t g_CollisionPassStamp;
+
 void Collision_Init();
 
-// Builds the collision-pair table from the objects' collision events (after
-// inheritance and spreading), setting OBJECTDEF_COLLISION_PAIR on both
-// objects of every pair. Called at the end of ObjectLists_Build.
-void CreateColPairs();
-void ColPairs_Clear();
-// Object a has a collision event with object b.
-bool ColPairs_Contains(int32_t a, int32_t b);
+// 0 room layers or none, 1 another non-room layer, 2 a layer of kind 4.
+int32_t Collision_SpaceOfInstance(const CInstance* instance);
+// The space of self when it is an instance, else of the innermost running
+// bytecode's self when that is one, else 0.
+int32_t Collision_SpaceOf(const ZBObjectBase* self);
+bool Collision_InSpace(const CInstance* instance, int32_t space);
+CInstanceRTree* Collision_GetTree(int32_t space);
+// Whether the instance's object or its solidity make it take part.
+bool Collision_IsTracked(const CInstance* instance);
 
-// Destroys the instance named by id: with runEvents its destroy and clean-up
-// events run first (self and other as given); it is then marked destroyed
-// for the room to remove. Nothing for an instance already destroyed.
-void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool runEvents);
+void Collision_FlushDirtyBoxes();
+void Collision_RebuildTrees(bool clearQueried);
+void Collision_DestroyTrees();
+void Collision_ResetTrees();
+// The names other subsystems know the reset by.
+inline void Collision_Clear() { Collision_ResetTrees(); }
+inline void Collision_DropTrees() { Collision_DestroyTrees(); }
+void Collision_ExcludeManagedInstances();
+void Collision_IncludeManagedInstances();
+
+// Sets the collides flag of every object with a collision event and of each
+// event's target, and fills the pair set when a rollback session or physics
+// may need it; prints the "CreateColPairs took ..." line.
+void CreateColPairs();
+// Empties the pair set (ObjectLists_Free), so a restart builds it afresh.
+void ColPairs_Clear();
+// The pair set holds the objects' key.
+bool ColPairs_Contains(int32_t a, int32_t b);
+int32_t ColPairs_Count();
+
+struct CollisionPair {
+    CInstance* a;
+    CInstance* b;
+};
+// The collision pass of a game step.
+void HandleCollision();
+void Collision_HandlePair(const CollisionPair& pair);
+// The pairs the last pass recorded.
+int32_t Collision_PairCount();

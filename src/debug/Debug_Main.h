@@ -1,6 +1,8 @@
 // The remote debugger link: the part the error reporter asks.
 #pragma once
 
+#include <cstdint>
+
 // A debugger client is connected. The link is never started, so never.
 bool Debug_IsConnected();
 
@@ -11,3 +13,16 @@ extern CInstance* Debug_WatchInstance;
 // 1000000 / the microseconds of the last frame's work, stored at the end of
 // every frame (fps_real). Least form: the overlay's frame timing sets it.
 extern float g_FpsReal;
+
+// The profiler's markers around engine work; nothing is recorded while
+// g_Profiling is off (the profiler is never started here, so always).
+extern bool g_Profiling;
+void Profiler_PushMarker(const char* name);
+void Profiler_PopMarker();
+
+// A restart asked for through the debugger link is pending (never, without a link).
+extern bool g_DebuggerRestartPending;
+// The debugger's event list; switched off unless a link asks for it.
+extern bool g_DebugEventListEnabled;
+// Adds a line of the given kind to the debugger's event list.
+void Debug_AddEvent(int32_t kind, const char* text);

@@ -1,7 +1,14 @@
-// The game-flow built-ins. Least form: game_end.
+// The game built-ins: instance commands, activation, room and game flow,
+// with the collision, motion and planning rows that later families fill.
 #pragma once
 
-// Ends the game: runs the game-end code list once, then asks for the end
-// of the game (next-room code -100).
-void Command_GameEnd();
+#include <cstdint>
+
+class CInstance;
+struct RValue;
+
+// game_end for compiled code: the first argument, when given, is the exit code.
+void F_GameEnd_Direct(int32_t argc, RValue** args);
+// instance_destroy for compiled code: no argument destroys self with events.
+void F_InstanceDestroy_Direct(CInstance* self, CInstance* other, int32_t argc, RValue** args);
 void Game_InitFunctions();

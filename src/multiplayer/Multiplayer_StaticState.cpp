@@ -8,3 +8,4 @@ constinit const char* const g_MultiplayerSessionStateNames[MULTIPLAYER_SESSION_S
 
 constinit const char* g_PlatformServiceHosts[MULTIPLAYER_HOST_ENVIRONMENTS][2] = {{"", ""}, {"", ""}, {"", ""}};
 constinit bool g_RandomSeedReadOnly = false;
+constinit bool g_RollbackSessionActive = false;

@@ -37,3 +37,6 @@ extern const char* g_PlatformServiceHosts[MULTIPLAYER_HOST_ENVIRONMENTS][2];
 // Set while a rollback session runs game code on its own random state; the
 // reseeding built-ins refuse to run then.
 extern bool g_RandomSeedReadOnly;
+
+// True while a rollback session runs (never started here, so false).
+extern bool g_RollbackSessionActive;

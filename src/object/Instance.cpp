@@ -1,4 +1,5 @@
 #include "object/Instance.h"
+#include "run/Run_Command.h"
 
 #include <cmath>
 
@@ -211,7 +212,7 @@ void CInstance::SetSolid(bool solid)
     }
     m_Instflags &= ~INSTANCE_SOLID;
     const uint32_t objectFlags = m_object != nullptr ? m_object->m_flags : 0;
-    if (!g_CollisionTrackAll && (objectFlags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) == 0) RemoveFromCollision();
+    if (!g_CollisionAllQueried && (objectFlags & (OBJECTDEF_COLLISION_PAIR | OBJECTDEF_COLLISION_QUERIED)) == 0) RemoveFromCollision();
 }
 
 void CInstance::TakeObjectFlags()
@@ -379,7 +380,9 @@ void CInstance::SetDeactivatedFlag(bool deactivated)
 {
     const uint32_t before = m_Instflags;
     m_Instflags = deactivated ? (m_Instflags | INSTANCE_DEACTIVATED) : (m_Instflags & ~INSTANCE_DEACTIVATED);
-    if (m_Instflags != before) g_ActiveListsChanged = g_ActiveListsChangedForDraw = true;
+    if (m_Instflags == before) return;
+    g_ActiveListsChanged = g_ActiveListsChangedForDraw = true;
+    Instance_MarkSpaceListsStale();
 }
 
 void CInstance::Deactivate()

@@ -159,8 +159,11 @@ public:
     // around it.
     void CopyFrom(const CInstance* source, bool addToObjectLists);
 
-    // The collision code's side (least form in src/collision).
+    // The collision code's side (src/collision).
     void MarkBBoxDirty();
+    void QueueCollisionCheck();
+    // Recomputes the box with the tree following and queues a check.
+    void RefreshCollision();
     void RemoveFromCollision();
 
     // Path and time-line setters: each makes the record first when absent.
@@ -206,7 +209,7 @@ public:
     // The ellipse inscribed in the rectangle.
     bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
-    // Moves the instance's entry in its collision tree (least form in src/collision).
+    // Moves the instance's entry in its collision tree (src/collision).
     void UpdateCollisionTree(const float* oldBox);
     void BuildPhysicsFixture(CRoom* room);
     // On entering a room: any old body goes, and a body is made when the
@@ -276,6 +279,8 @@ public:
     float i_depth = 0;
     float i_lastImageNumber = -1;
     int32_t m_collisionStamp = -1;
+    // The layer space whose tree holds the entry while INSTANCE_IN_COLLISION_TREE is set.
+    int32_t m_treeSpace = 0;
 
 private:
     SInstancePathTimeline* Path();

@@ -131,7 +131,3 @@ void Run_PerformAsyncEvent(int32_t number);
 // argument (the number 0 without text); the text is released with free().
 // Main thread only.
 void Run_QueueScriptCall(const RValue& method, char* jsonText);
-
-// Collision events between instances (the collision pass's own subsystem
-// replaces this least form, which fires nothing).
-void HandleCollision();

@@ -13,6 +13,7 @@
 #include "object/Instance.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
+#include "run/Run_Command.h"
 #include "run/Run_Room.h"
 #include "runner/Runner_Form.h"
 

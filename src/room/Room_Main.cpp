@@ -1,5 +1,7 @@
 #include "room/Room_Main.h"
 
+#include "collision/Collision_Main.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -289,6 +291,8 @@ void CRoom::Reset()
     m_creationOrder.clear();
     RemoveAllLayers();
     m_sequenceElementIds.clear();
+    Collision_RebuildTrees(true);
+    g_CollisionAllQueried = false;
 }
 
 void CRoom::SetCaption(const char* text)
@@ -593,11 +597,22 @@ void CRoom::DetachInstance(CInstance* instance)
 
 void CRoom::RemoveMarkedInstances(RemoveMode)
 {
+    int32_t marked = 0;
+    for (CInstance* instance = m_Active.m_first; instance != nullptr; instance = instance->m_roomNext)
+        marked += (instance->m_Instflags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
+    // Beyond this many, one rebuild costs less than removing each entry.
+    constexpr int32_t kRebuildBeyond = 250;
+    const bool rebuild = marked > kRebuildBeyond && g_RunRoom == this;
+    if (rebuild) Collision_DestroyTrees();
     for (CInstance* instance = m_Active.m_first; instance != nullptr;) {
         CInstance* next = instance->m_roomNext;
-        if ((instance->m_Instflags & INSTANCE_DESTROYED) != 0) DeleteInstance(instance, true);
+        if ((instance->m_Instflags & INSTANCE_DESTROYED) != 0) {
+            if (rebuild) instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+            DeleteInstance(instance, true);
+        }
         instance = next;
     }
+    if (rebuild) Collision_RebuildTrees(false);
 }
 
 void CRoom::CleanUpPersistent()

@@ -9,6 +9,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "collision/Collision_Main.h"
 #include "io/Gamepad_Class.h"
 #include "io/IO_Main.h"
 #include "object/Instance.h"
@@ -18,6 +19,7 @@
 #include "platform/Console.h"
 #include "platform/cArray.h"
 #include "room/Room_Main.h"
+#include "run/Run_Command.h"
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
 #include "graphics/Graphics_Support.h"
@@ -265,6 +267,8 @@ void Run_RoomEnd(bool gameEnd)
         room->Clear();
         s_runningRooms.DeleteElement(g_RoomIndex);
     }
+    Collision_ResetTrees();
+    Instance_MarkSpaceListsStale();
     g_RunRoom = nullptr;
 }
 
@@ -289,6 +293,7 @@ void Run_RoomStart(int32_t index, bool first)
     }
     g_CameraManager.RoomStart();
     CarryPersistentInstancesIn(room);
+    Collision_RebuildTrees(true);
     if (created) RunCreationEvents(room);
     FlushAndRemove(RemoveMode::AfterPass);
     if (first) {

@@ -2,6 +2,7 @@
 
 #include "graphics/Graphics_Support.h"
 
+#include "collision/Collision_Main.h"
 #include "code/GC.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/TextureLoadManager.h"

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "base/Checksum.h"
+#include "collision/Collision_Main.h"
 #include "code/Code_Conversions.h"
 #include "background/Background_Main.h"
 #include "code/Code_Error.h"
@@ -587,6 +588,8 @@ void Run_Shutdown()
     Buffer_FreeAll();
     GR_D3D_Shutdown();
     if (WindowHandle window = Window_GetMain()) Window_Destroy(window);
+    // The instances left their lists as the rooms went; nothing needs new trees.
+    Collision_DestroyTrees();
     Ds_DestroyAll();
     GC_ReleaseGlobals();
     GC_Collect();

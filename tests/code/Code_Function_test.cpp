@@ -31,15 +31,18 @@ TEST_F(BuiltinRegistration, GroupsRegisterInTheirFixedOrder)
     Run_RegisterBuiltins();
     EXPECT_EQ(console.Debug(), "Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound..Physics..Gamepad.."
                                "Buffers..Networking..Shaders..Zebbo..Multiplayer..Fini\n");
-    // Entry indices follow the group order: "game_end" (Game) opens the
-    // table, the type tests (Math) follow with the math family's 180 names,
+    // Entry indices follow the group order: the game family's 100 names open
+    // the table, "move_random" first and "rectangle_in_circle" last, the type
+    // tests (Math) follow with the math family's 180 names,
     // the interpreter's and the collector's built-ins (Misc) come before the
     // time family, and the internals (Zebbo) after it.
     ASSERT_GT(g_BuiltinFunctionCount, 0);
-    EXPECT_STREQ(g_BuiltinFunctions[0].name, "game_end");
-    EXPECT_STREQ(g_BuiltinFunctions[1].name, "is_bool");
-    EXPECT_STREQ(g_BuiltinFunctions[2].name, "is_real");
-    EXPECT_EQ(Function_Find("weak_ref_any_alive"), 180);
+    EXPECT_STREQ(g_BuiltinFunctions[0].name, "move_random");
+    EXPECT_STREQ(g_BuiltinFunctions[84].name, "game_end");
+    EXPECT_STREQ(g_BuiltinFunctions[99].name, "rectangle_in_circle");
+    EXPECT_STREQ(g_BuiltinFunctions[100].name, "is_bool");
+    EXPECT_STREQ(g_BuiltinFunctions[101].name, "is_real");
+    EXPECT_EQ(Function_Find("weak_ref_any_alive"), 279);
     EXPECT_LT(Function_Find("weak_ref_any_alive"), Function_Find("screen_save"));
     EXPECT_LT(Function_Find("vertex_buffer_exists"), Function_Find("vertex_format_begin"));
     EXPECT_LT(Function_Find("debug_get_callstack"), Function_Find("gc_collect"));

@@ -5,6 +5,7 @@
 #include "collision/Collision_Main.h"
 #include "io/IO_EventPasses.h"
 #include "io/IO_Main.h"
+#include "runner/Runner_Form.h"
 #include "StepWorld.h"
 
 namespace {
@@ -48,19 +49,27 @@ TEST_F(EventLists, HoldObjectsWhoseInheritedEventsHaveCodeInObjectOrderWithinEac
     for (const auto& row : rows) EXPECT_EQ(ListedObjects(row.type, row.number), row.objects) << row.type << "," << row.number;
 }
 
-TEST_F(EventLists, CollisionEventsMakePairsAndFlagBothObjects)
+TEST_F(EventLists, CollisionEventsFlagBothObjectsAndFillThePairSetOnlyWhenNeeded)
 {
-    datafile::ObjectRecord player = WithEvents("obj_player", {{EVENT_COLLISION, 1}});
-    Play({player, Named("obj_wall"), Named("obj_cloud")});
-    EXPECT_TRUE(ColPairs_Contains(0, 1));
-    EXPECT_FALSE(ColPairs_Contains(1, 0));
-    EXPECT_EQ(ObjectLists_Count(EVENT_COLLISION, 1), 0) << "collisions have no per-event list";
-    EXPECT_NE(Object_Get(0)->m_flags & OBJECTDEF_COLLISION_PAIR, 0u);
-    EXPECT_NE(Object_Get(1)->m_flags & OBJECTDEF_COLLISION_PAIR, 0u);
-    EXPECT_EQ(Object_Get(2)->m_flags & OBJECTDEF_COLLISION_PAIR, 0u);
-    ObjectLists_Free();
-    EXPECT_FALSE(ColPairs_Contains(0, 1));
-    EXPECT_EQ(ObjectLists_Count(EVENT_STEP, 0), 0);
+    // Bit 57 of the feature word asks for the pair set; without it (and
+    // without managed or physics objects) only the flags are set.
+    for (const bool needed : {false, true}) {
+        g_GeneralInfo.functionUsageFlags = needed ? uint64_t(1) << 57 : 0;
+        datafile::ObjectRecord player = WithEvents("obj_player", {{EVENT_COLLISION, 1}});
+        Play({player, Named("obj_wall"), Named("obj_cloud")});
+        EXPECT_EQ(ColPairs_Contains(0, 1), needed);
+        EXPECT_EQ(ColPairs_Contains(1, 0), needed) << "a key names the unordered pair";
+        EXPECT_EQ(ColPairs_Count(), needed ? 1 : 0);
+        EXPECT_EQ(ObjectLists_Count(EVENT_COLLISION, 1), 0) << "collisions have no per-event list";
+        EXPECT_NE(Object_Get(0)->m_flags & OBJECTDEF_COLLISION_PAIR, 0u);
+        EXPECT_NE(Object_Get(1)->m_flags & OBJECTDEF_COLLISION_PAIR, 0u);
+        EXPECT_EQ(Object_Get(2)->m_flags & OBJECTDEF_COLLISION_PAIR, 0u);
+        ObjectLists_Free();
+        EXPECT_EQ(ColPairs_Count(), 0) << "a restart builds the set afresh";
+        EXPECT_EQ(ObjectLists_Count(EVENT_STEP, 0), 0);
+        Object_Free();
+    }
+    g_GeneralInfo.functionUsageFlags = 0;
 }
 
 class StepPasses : public StepWorld {};

@@ -17,11 +17,9 @@ namespace {
 constexpr int32_t kFormatVersion = 17;
 
 Expr Self(const std::string& name) { return {"push.v $" + name + "$ {imm=-1 noindex}\n"}; }
-Expr GlobalVar(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}\n"}; }
 Expr Member(const Expr& object, const std::string& name) { return {object.code + "push.v $" + name + "$ {imm=-9 noindex}\n"}; }
 Expr NewStruct() { return Call("@@NewQNLObject@@", {}); }
 Expr Clone(const Expr& value) { return Call("variable_clone", {value}); }
-std::string SetGlobal(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
 std::string SetMember(const Expr& object, const std::string& name, const Expr& value)
 {
     return object.code + value.code + "pop.v.v $" + name + "$ {imm=-9 noindex}\n";

@@ -29,6 +29,9 @@ inline Expr Call(const std::string& name, const std::vector<Expr>& args)
     return e;
 }
 inline Expr Array(const std::vector<Expr>& items) { return Call("@@NewQNLArray@@", items); }
+// A global variable, and the code that stores a value in one.
+inline Expr GlobalVar(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}\n"}; }
+inline std::string SetGlobal(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
 // array_first of an empty array: undefined.
 inline Expr Undefined() { return Call("array_first", {Array({})}); }
 

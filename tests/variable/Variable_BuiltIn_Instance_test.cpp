@@ -89,12 +89,12 @@ TEST_F(InstanceVariables, SolidMarksTheBoxAndUnsolidLeavesTheTreesUnlessTracked)
     EXPECT_TRUE(SetReal(self, "solid", 1));
     EXPECT_NE(self->m_Instflags & INSTANCE_BBOX_DIRTY, 0u);
 
-    g_CollisionTrackAll = true;
+    g_CollisionAllQueried = true;
     self->m_Instflags |= INSTANCE_IN_COLLISION_TREE;
     EXPECT_TRUE(SetReal(self, "solid", 0));
     EXPECT_NE(self->m_Instflags & INSTANCE_IN_COLLISION_TREE, 0u) << "every object is tracked";
 
-    g_CollisionTrackAll = false;
+    g_CollisionAllQueried = false;
     EXPECT_TRUE(SetReal(self, "solid", 0));
     EXPECT_EQ(self->m_Instflags & INSTANCE_IN_COLLISION_TREE, 0u) << "untracked and not solid: out of the trees";
 }

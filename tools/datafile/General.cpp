@@ -42,4 +42,11 @@ Chunk& WriteOptionChunk(DataFile& file, const OptionChunk& options)
     return chunk;
 }
 
+Chunk& WriteGameEndChunk(DataFile& file, const std::vector<int32_t>& codeEntries)
+{
+    Chunk& chunk = file.Add("QNEN").U32(uint32_t(codeEntries.size()));
+    for (int32_t entry : codeEntries) chunk.I32(entry);
+    return chunk;
+}
+
 } // namespace datafile

@@ -50,5 +50,8 @@ struct OptionChunk {
 };
 
 Chunk& WriteOptionChunk(DataFile& file, const OptionChunk& options);
+// The game-end chunk (QNEN): u32 count, then the code-entry index of each
+// piece of game-end code in run order.
+Chunk& WriteGameEndChunk(DataFile& file, const std::vector<int32_t>& codeEntries);
 
 } // namespace datafile
