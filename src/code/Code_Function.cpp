@@ -1,5 +1,6 @@
 #include "code/Code_Function.h"
 
+#include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
@@ -137,7 +138,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {}},
-    {"Buffers..", {VertexBuffer_InitFunctions}},
+    {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
     {"Networking..", {}},
     {"Shaders..", {VertexFormat_InitFunctions}},
     {"Zebbo..", {Function_AddInternals}},
