@@ -14,6 +14,7 @@
 #include "extension/Extension_Main.h"
 #include "function/Function_Clone.h"
 #include "function/Function_Data_Structures.h"
+#include "function/Function_File.h"
 #include "function/Function_GPU.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc.h"
@@ -127,7 +128,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
     {"Math..", {Math_InitFunctions}},
     {"Graphic..", {Graphics_InitFunctions}},
-    {"File..", {}},
+    {"File..", {File_InitFunctions}},
     {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {}},
     {"3D..", {GPU_InitFunctions}},
