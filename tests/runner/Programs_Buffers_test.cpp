@@ -200,3 +200,74 @@ TEST_F(ProgramsBuffers, DeletingABufferInUseIsAnUncaughtError)
 }
 
 } // namespace
+
+namespace {
+
+// Three generations whose step events print their letter and inherit. The
+// child then runs the grandparent's step through event_perform_object, or
+// its own user event 0, which throws, through event_perform: the throw is
+// handed to the uncaught handling and the game ends there.
+void WriteEventGame(const std::string& path, bool throughObject)
+{
+    const std::string kThrow = Call("@@throw@@", {Str("boom")}).code + "popz.v\nexit.i\n";
+    const std::string inherit = Do(Call("event_inherited", {}));
+    const std::string perform = throughObject ? Do(Call("event_perform_object", {Int(0), Int(3), Int(0)}))
+                                              : Do(Call("event_perform", {Int(7), Int(10)}));
+    const std::vector<std::string> texts = {
+        Print("step", {Str("a")}) + "exit.i\n",
+        Print("step", {Str("b")}) + inherit + "exit.i\n",
+        Print("step", {Str("c")}) + inherit + perform + Print("alarm", {Call("alarm_get", {Int(12)})}) +
+            Do(Call("alarm_set", {Int(0), Real(2.9)})) + Print("alarm", {Call("alarm_get", {Int(0)})}) + Do(Call("game_end", {})) +
+            "exit.i\n",
+        kThrow,
+    };
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, texts,
+                       {{"qnl_Object_a_Step_0", 0, 0, 0, 0}, {"qnl_Object_b_Step_0", 1, 0, 0, 0}, {"qnl_Object_c_Step_0", 2, 0, 0, 0},
+                        {"qnl_Object_c_Other_10", 3, 0, 0, 0}},
+                       1);
+    datafile::ObjectRecord a, b, c;
+    a.name = "a";
+    a.events = {{3, 0, 0}};
+    b.name = "b";
+    b.parent = 0;
+    b.events = {{3, 0, 1}};
+    c.name = "c";
+    c.parent = 1;
+    c.events = {{3, 0, 2}, {7, 10, 3}};
+    datafile::Objects_AddChunk(file, {a, b, c}, 17);
+    datafile::RoomRecord room;
+    datafile::RoomInstance placed;
+    placed.objectIndex = 2;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(path);
+}
+
+TEST_F(ProgramsBuffers, InheritedEventsClimbAndPerformedThrowsReachTheirCatchers)
+{
+    struct Case {
+        bool throughObject;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {true, 0, {"step c", "step b", "step a", "step a", "alarm -1", "alarm 2"}},
+        {false, 1, {"step c", "step b", "step a"}},
+    };
+    for (const Case& c : cases) {
+        WriteEventGame(folder.File("game/game.win"), c.throughObject);
+        const ProgramRun run = Run(true);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, c.lines)) << run.output;
+        if (!c.throughObject) {
+            EXPECT_EQ(run.output.find("alarm"), std::string::npos) << run.output;
+            EXPECT_NE(folder.Read("errors.txt").find("Unable to find a handler for exception boom"), std::string::npos) << folder.Read("errors.txt");
+        }
+    }
+}
+
+} // namespace
