@@ -247,7 +247,7 @@ void WriteEventGame(const std::string& path, bool throughObject)
     file.WriteTo(path);
 }
 
-TEST_F(ProgramsBuffers, InheritedEventsClimbAndPerformedThrowsReachTheirCatchers)
+TEST_F(ProgramsBuffers, InheritedEventsClimbAndAPerformedEventsThrowIsUncaught)
 {
     struct Case {
         bool throughObject;
