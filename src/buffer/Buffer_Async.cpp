@@ -171,29 +171,38 @@ AsyncSaveLoadEntry* NewEntry(int32_t index, const char* name, void* entryData)
     return entry;
 }
 
-IBuffer* QueuedBuffer(int32_t index)
+// A group holds saves or loads, never both; null after raising.
+IBuffer* QueuedBuffer(int32_t index, bool joinGroup, const AsyncSaveLoadEntry* otherKind)
 {
+    if (joinGroup && otherKind != nullptr) {
+        RaiseScriptError("mixing async save and loads in the same group");
+        return nullptr;
+    }
     IBuffer* buffer = Buffer_Get(index);
     if (buffer == nullptr) RaiseScriptError("Illegal Buffer Index %d", index);
     return buffer;
+}
+
+// Into the open group (-1), or a request of its own at once.
+int32_t Submit(bool isSave, AsyncSaveLoadEntry* entry, bool joinGroup, const char* groupName, HttpProcessCallback completion)
+{
+    if (joinGroup && Buffer_IsGroupOpen()) {
+        Append(isSave ? &s_groupSaves : &s_groupLoads, entry);
+        return -1;
+    }
+    return Buffer_CreateAsyncRequest(isSave, entry, groupName != nullptr ? groupName : "default", false, completion, false);
 }
 
 } // namespace
 
 bool Buffer_IsGroupOpen() { return s_groupName != nullptr; }
 
-void* Buffer_AsyncEntryData(HTTP_REQ_CONTEXT* context) { return context->m_pUserData; }
-
 bool Buffer_AsyncSucceeded(HTTP_REQ_CONTEXT* context) { return static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(context)->m_Status == 1; }
 
 int32_t Buffer_AsyncSave(int32_t index, const char* name, int32_t offset, int32_t size, HttpProcessCallback completion, void* entryData,
                          bool joinGroup, const char* groupName)
 {
-    if (joinGroup && s_groupLoads != nullptr) {
-        RaiseScriptError("mixing async save and loads in the same group");
-        return -1;
-    }
-    IBuffer* buffer = QueuedBuffer(index);
+    IBuffer* buffer = QueuedBuffer(index, joinGroup, s_groupLoads);
     if (buffer == nullptr) return -1;
     const int64_t used = buffer->m_UsedSize;
     const int64_t start = std::clamp<int64_t>(offset, 0, used);
@@ -203,31 +212,19 @@ int32_t Buffer_AsyncSave(int32_t index, const char* name, int32_t offset, int32_
     entry->offset = int32_t(start);
     entry->data = static_cast<uint8_t*>(MEM_ALLOC(size_t(count) + 1));
     std::memcpy(entry->data, buffer->m_pAlignedData + start, size_t(count));
-    if (joinGroup && Buffer_IsGroupOpen()) {
-        Append(&s_groupSaves, entry);
-        return -1;
-    }
-    return Buffer_CreateAsyncRequest(true, entry, groupName != nullptr ? groupName : "default", false, completion, false);
+    return Submit(true, entry, joinGroup, groupName, completion);
 }
 
 int32_t Buffer_AsyncLoad(int32_t index, const char* name, int32_t offset, int32_t size, HttpProcessCallback completion, void* entryData,
                          bool joinGroup, const char* groupName)
 {
-    if (joinGroup && s_groupSaves != nullptr) {
-        RaiseScriptError("mixing async save and loads in the same group");
-        return -1;
-    }
-    IBuffer* buffer = QueuedBuffer(index);
+    IBuffer* buffer = QueuedBuffer(index, joinGroup, s_groupSaves);
     if (buffer == nullptr) return -1;
     ++buffer->m_InUse;
     AsyncSaveLoadEntry* entry = NewEntry(index, name, entryData);
     entry->size = size;
     entry->offset = offset;
-    if (joinGroup && Buffer_IsGroupOpen()) {
-        Append(&s_groupLoads, entry);
-        return -1;
-    }
-    return Buffer_CreateAsyncRequest(false, entry, groupName != nullptr ? groupName : "default", false, completion, false);
+    return Submit(false, entry, joinGroup, groupName, completion);
 }
 
 void Buffer_AsyncReset()

@@ -23,8 +23,7 @@ int32_t Buffer_AsyncSave(int32_t index, const char* name, int32_t offset, int32_
 int32_t Buffer_AsyncLoad(int32_t index, const char* name, int32_t offset, int32_t size, HttpProcessCallback completion, void* entryData,
                          bool joinGroup, const char* groupName);
 bool Buffer_IsGroupOpen();
-// The first entry's data and whether every file of the request succeeded.
-void* Buffer_AsyncEntryData(HTTP_REQ_CONTEXT* context);
+// Whether every file of the request succeeded.
 bool Buffer_AsyncSucceeded(HTTP_REQ_CONTEXT* context);
 // Shutdown: the open group is dropped.
 void Buffer_AsyncReset();

@@ -402,16 +402,10 @@ int32_t IBuffer::WriteBlock(const void* data, int32_t elementSize, int32_t count
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (m_Type == BUFFER_WRAP) {
         if (m_Size == 0) return 0;
-        m_Position %= m_Size;
-        for (int64_t done = 0; done < n;) {
-            const int64_t piece = std::min<int64_t>(n - done, m_Size - m_Position);
+        return WrappedPieces(n, [&](int64_t done, int64_t piece) {
             std::memcpy(m_pAlignedData + m_Position, bytes + done, size_t(piece));
-            done += piece;
-            m_Position += uint32_t(piece);
-            RaiseUsedSize(m_Position);
-            if (m_Position >= m_Size) m_Position = 0;
-        }
-        return int32_t(n);
+            RaiseUsedSize(m_Position + uint64_t(piece));
+        });
     }
     int64_t length = n;
     const uint64_t end = uint64_t(m_Position) + uint64_t(n);
@@ -432,17 +426,8 @@ int32_t IBuffer::ReadBlock(void* dest, int32_t elementSize, int32_t count)
     const int64_t n = int64_t(elementSize) * count;
     if (n <= 0 || m_Size == 0) return 0;
     auto* bytes = static_cast<uint8_t*>(dest);
-    if (m_Type == BUFFER_WRAP) {
-        m_Position %= m_Size;
-        for (int64_t done = 0; done < n;) {
-            const int64_t piece = std::min<int64_t>(n - done, m_Size - m_Position);
-            std::memcpy(bytes + done, m_pAlignedData + m_Position, size_t(piece));
-            done += piece;
-            m_Position += uint32_t(piece);
-            if (m_Position >= m_Size) m_Position = 0;
-        }
-        return int32_t(n);
-    }
+    if (m_Type == BUFFER_WRAP)
+        return WrappedPieces(n, [&](int64_t done, int64_t piece) { std::memcpy(bytes + done, m_pAlignedData + m_Position, size_t(piece)); });
     if (m_Position >= m_Size) return 0;
     const int64_t length = std::min<int64_t>(n, m_Size - m_Position);
     std::memcpy(bytes, m_pAlignedData + m_Position, size_t(length));

@@ -114,6 +114,21 @@ private:
     // has no room there.
     bool AlignPosition();
     void WrapPosition();
+    // A wrap buffer's block copy: n bytes from the position (reduced into
+    // the buffer) in pieces that stop at the end; `move(done, piece)` copies
+    // one piece at the position, which then advances and wraps to 0.
+    template <typename Move> int32_t WrappedPieces(int64_t n, Move move)
+    {
+        m_Position %= m_Size;
+        for (int64_t done = 0; done < n;) {
+            const int64_t piece = n - done < int64_t(m_Size - m_Position) ? n - done : int64_t(m_Size - m_Position);
+            move(done, piece);
+            done += piece;
+            m_Position += uint32_t(piece);
+            if (m_Position >= m_Size) m_Position = 0;
+        }
+        return int32_t(n);
+    }
     int32_t WriteImage(const uint8_t* image, uint32_t length);
 };
 

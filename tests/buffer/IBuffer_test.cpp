@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "buffer/IBuffer.h"
@@ -146,6 +147,25 @@ TEST(BinaryBuffer, ShrinkingPastThePositionResetsIt)
     EXPECT_EQ(buffer.m_Position, 0u);
     EXPECT_EQ(buffer.m_UsedSize, 6u);
     EXPECT_EQ(buffer.m_pAlignedData[5], 5);
+}
+
+TEST(BinaryBuffer, BlockCopiesWrapOrClip)
+{
+    IBuffer ring(4, BUFFER_WRAP, 1);
+    ring.Seek(0, 3);
+    EXPECT_EQ(ring.WriteBlock("xyz", 1, 3), 3);
+    EXPECT_EQ(Bytes(ring), (std::vector<uint8_t>{'y', 'z', 0, 'x'}));
+    EXPECT_EQ(ring.m_Position, 2u);
+    EXPECT_EQ(ring.m_UsedSize, 4u);
+    char back[3] = {};
+    ring.Seek(0, 3);
+    EXPECT_EQ(ring.ReadBlock(back, 1, 3), 3);
+    EXPECT_EQ(std::string(back, 3), "xyz");
+
+    IBuffer fixed(4, BUFFER_FIXED, 1);
+    fixed.Seek(0, 2);
+    EXPECT_EQ(fixed.WriteBlock("xyz", 1, 3), 2);
+    EXPECT_EQ(fixed.ReadBlock(back, 1, 3), 0);
 }
 
 TEST(BufferBulk, FillPadsToTheAlignment)
