@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,19 @@ std::string Print(const std::string& label, const std::vector<Expr>& values)
 
 constexpr int kU8 = 1, kU64 = 12, kText = 13;
 
+// The objects and one room holding one instance of `placedObject`; then the file is written.
+void WriteObjectsAndRoom(datafile::DataFile& file, const std::vector<std::optional<datafile::ObjectRecord>>& objects, int32_t placedObject,
+                         const std::string& path)
+{
+    datafile::Objects_AddChunk(file, objects, 17);
+    datafile::RoomRecord room;
+    datafile::RoomInstance placed;
+    placed.objectIndex = placedObject;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(path);
+}
+
 // The data file: one instance whose Create event runs `create`, whose
 // asynchronous event 72 prints "ev <tag> <status>", and whose Step event
 // runs `step` and ends the game in the fourth frame.
@@ -50,13 +64,7 @@ void WriteBufferGame(const std::string& path, const std::string& create, const s
     datafile::ObjectRecord object;
     object.name = "obj";
     object.events = {{0, 0, 0}, {7, 72, 1}, {3, 0, 2}};
-    datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
-    file.WriteTo(path);
+    WriteObjectsAndRoom(file, {object}, 0, path);
 }
 
 // An archive holding a safe entry and one that climbs out of its folder.
@@ -238,13 +246,7 @@ void WriteEventGame(const std::string& path, bool throughObject)
     c.name = "c";
     c.parent = 1;
     c.events = {{3, 0, 2}, {7, 10, 3}};
-    datafile::Objects_AddChunk(file, {a, b, c}, 17);
-    datafile::RoomRecord room;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 2;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
-    file.WriteTo(path);
+    WriteObjectsAndRoom(file, {a, b, c}, 2, path);
 }
 
 TEST_F(ProgramsBuffers, InheritedEventsClimbAndAPerformedEventsThrowIsUncaught)
