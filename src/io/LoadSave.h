@@ -56,3 +56,30 @@ void File_CreatePathDirectories(const char* path);
 // The completion gets the data or null, its length and the user value.
 using LoadSaveReadCompletion = void (*)(uint8_t* data, int32_t length, int32_t user);
 bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCompletion completion, int32_t user);
+
+// An in-memory file: the whole file in a grow buffer whose position is the
+// file position and whose used size is the file length; written back to
+// the save area on close when it was opened for writing.
+class IBuffer;
+struct LoadSaveFile {
+    IBuffer* buffer;
+    bool textMode;
+    char* path; // to write back to, or null
+    int32_t writeBack;
+};
+// Null when the mode has no read or write letter, or a read finds no file.
+LoadSaveFile* LoadSave_fopen(const char* path, const char* mode);
+// True when a write-back happened and succeeded; the file is freed always.
+bool LoadSave_fclose(LoadSaveFile* file);
+// 0xFF at the end, where the position still moves on by one.
+int32_t LoadSave_fgetc(LoadSaveFile* file);
+int32_t LoadSave_fread(void* dest, int32_t elementSize, int32_t count, LoadSaveFile* file);
+int32_t LoadSave_fwrite(const void* src, int32_t elementSize, int32_t count, LoadSaveFile* file);
+// Every LF not after a CR becomes CR LF; the bytes written.
+int32_t LoadSave_fputs(LoadSaveFile* file, const char* text);
+// The characters consumed (spaces skipped first, then a strtod number).
+int32_t LoadSave_fscanReal(LoadSaveFile* file, double* out);
+int32_t LoadSave_fseek(LoadSaveFile* file, int32_t offset, int32_t origin);
+int32_t LoadSave_ftell(const LoadSaveFile* file);
+bool LoadSave_feof(const LoadSaveFile* file);
+bool LoadSave_AtLineEnd(const LoadSaveFile* file);

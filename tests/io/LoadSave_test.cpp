@@ -147,4 +147,41 @@ TEST_F(SaveAreaTest, WholeFilesWriteIntoNewFoldersAndReadBack)
     EXPECT_FALSE(LoadSave_SaveFileExists("slot1/a.bin"));
 }
 
+TEST_F(SaveAreaTest, InMemoryFilesConvertLineEndsAndWriteBackToTheSaveArea)
+{
+    fs::current_path(m_root + "/outside");
+    std::ofstream(m_root + "/game/notes.txt", std::ios::binary) << "\xEF\xBB\xBFhi";
+    LoadSaveFile* text = LoadSave_fopen("notes.txt", "rt");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(LoadSave_fgetc(text), 'h');
+    LoadSave_fclose(text);
+    LoadSaveFile* binary = LoadSave_fopen("notes.txt", "rb");
+    EXPECT_EQ(LoadSave_fgetc(binary), 0xEF);
+    LoadSave_fseek(binary, 0, 2);
+    EXPECT_EQ(LoadSave_fgetc(binary), 0xFF);
+    EXPECT_EQ(LoadSave_ftell(binary), 6);
+    EXPECT_TRUE(LoadSave_feof(binary));
+    EXPECT_FALSE(LoadSave_fclose(binary));
+
+    // Opened "rw" from the bundle, the changed copy lands in the save area.
+    LoadSaveFile* both = LoadSave_fopen("notes.txt", "rw");
+    LoadSave_fseek(both, 0, 2);
+    EXPECT_EQ(LoadSave_fputs(both, "x\ny\r\nz\n"), 9);
+    EXPECT_TRUE(LoadSave_fclose(both));
+    std::ifstream saved(Prefix() + "notes.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "\xEF\xBB\xBFhix\r\ny\r\nz\r\n");
+    std::ifstream bundle(m_root + "/game/notes.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bundle), {}), "\xEF\xBB\xBFhi");
+
+    EXPECT_EQ(LoadSave_fopen("missing.txt", "r"), nullptr);
+    LoadSaveFile* numbers = LoadSave_fopen("n.txt", "w");
+    LoadSave_fputs(numbers, "  12 apples");
+    LoadSave_fseek(numbers, 0, 0);
+    double value = 0;
+    EXPECT_EQ(LoadSave_fscanReal(numbers, &value), 2);
+    EXPECT_EQ(value, 12);
+    EXPECT_FALSE(LoadSave_AtLineEnd(numbers));
+    LoadSave_fclose(numbers);
+}
+
 } // namespace
