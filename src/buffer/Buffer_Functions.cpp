@@ -4,11 +4,13 @@
 
 #include "buffer/Buffer_Async.h"
 #include "buffer/Buffer_Table.h"
+#include "buffer/Buffer_Vertex.h"
 #include "buffer/IBuffer.h"
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "function/Function_Math.h"
+#include "graphics/Graphics_VertexFormat.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
@@ -344,6 +346,111 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int32_t, RValue*
     ResultFromBlock(result, buffer, block, length);
 }
 
+
+// The vertex-buffer side of a transfer, checked in the order of the messages.
+struct VertexSource {
+    const VertexBuffer* vb;
+    int32_t vertexSize;
+    int32_t start;
+    int32_t count;
+};
+
+struct VertexMessages {
+    const char* missing;
+    const char* frozen;
+    const char* empty;
+};
+
+// The whole buffer's vertices; false after raising.
+bool CheckVertexBuffer(const RValue* args, const VertexMessages& text, VertexSource* source)
+{
+    source->vb = VertexBuffer_Get(int32_t(Arg_GetRefIndex(args, 0, REFTYPE_VERTEX_BUFFER, true)));
+    if (source->vb == nullptr) return RaiseScriptError("%s", text.missing), false;
+    if (source->vb->frozen) return RaiseScriptError("%s", text.frozen), false;
+    if (source->vb->vertexCount <= 0 || source->vb->contentFormatId < 0) return RaiseScriptError("%s", text.empty), false;
+    source->start = 0;
+    source->count = source->vb->vertexCount;
+    const VertexFormat* format = VertexFormat_Get(source->vb->contentFormatId);
+    source->vertexSize = format != nullptr ? format->stride : 0;
+    return true;
+}
+
+// The start vertex and count of the _ext and copy forms, clipped; false after raising.
+bool CheckVertexRange(const char* prefix, int32_t start, int32_t count, VertexSource* source)
+{
+    if (count <= 0) return RaiseScriptError("%sSpecified number of verts invalid.", prefix), false;
+    if (start < 0 || start >= source->vb->vertexCount) return RaiseScriptError("%sSpecified start vertex out of range.", prefix), false;
+    source->start = start;
+    source->count = std::min(count, source->vb->vertexCount - start);
+    if (source->vertexSize == 0) return RaiseScriptError("%svertex format is invalid.", prefix), false;
+    return true;
+}
+
+void ResultFromVertices(RValue& result, const VertexSource& source, int32_t type, int32_t alignment)
+{
+    const int32_t bytes = source.vertexSize * source.count;
+    const int32_t index = Buffer_Create(bytes, type, alignment);
+    if (index < 0) return;
+    ResultBuffer(result, index);
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) return RaiseScriptError("buffer_create_from_vertex_buffer: Error occurred created buffer");
+    Buffer_CopyFromMemory(buffer, source.vb->data + int64_t(source.start) * source.vertexSize, bytes, 0, -1, 0, false, false, false);
+}
+
+bool AlignmentInRange(int32_t alignment) { return alignment >= 1 && alignment <= 1024; }
+
+void F_BufferCreateFromVertexBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ResultNoBuffer(result);
+    VertexSource source;
+    if (!CheckVertexBuffer(args,
+                           {"buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.",
+                            "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.",
+                            "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
+                           &source))
+        return;
+    const int32_t alignment = Arg_GetInt32(args, 2);
+    if (!AlignmentInRange(alignment)) return RaiseScriptError("buffer_create_from_vertex_buffer: Illegal alignment size");
+    // A format id that names no format is refused as an empty buffer.
+    if (source.vertexSize == 0) return RaiseScriptError("buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.");
+    ResultFromVertices(result, source, Arg_GetInt32(args, 1), alignment);
+}
+
+void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ResultNoBuffer(result);
+    constexpr const char* kPrefix = "buffer_create_from_vertex_buffer_ext: ";
+    VertexSource source;
+    if (!CheckVertexBuffer(args,
+                           {"buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.",
+                            "buffer_create_from_vertex_buffer_ext: Can't create buffer from frozen vertex buffer.",
+                            "buffer_create_from_vertex_buffer_ext: Can't create buffer from empty vertex buffer."},
+                           &source))
+        return;
+    const int32_t alignment = Arg_GetInt32(args, 2);
+    if (!AlignmentInRange(alignment)) return RaiseScriptError("buffer_create_from_vertex_buffer_ext: Illegal alignment size");
+    if (!CheckVertexRange(kPrefix, Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), &source)) return;
+    ResultFromVertices(result, source, Arg_GetInt32(args, 1), alignment);
+}
+
+void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    constexpr const char* kPrefix = "buffer_copy_from_vertex_buffer: ";
+    VertexSource source;
+    if (!CheckVertexBuffer(args,
+                           {"buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index",
+                            "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer.",
+                            "buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer."},
+                           &source))
+        return;
+    if (!CheckVertexRange(kPrefix, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &source)) return;
+    IBuffer* dest = Buffer_Get(BufferIndexArg(args, 3));
+    if (dest == nullptr) return RaiseScriptError("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
+    Buffer_CopyFromMemory(dest, source.vb->data, source.vertexSize * source.vb->vertexCount, source.start * source.vertexSize,
+                          source.count * source.vertexSize, Arg_GetInt32(args, 4), dest->m_Type == BUFFER_GROW || dest->m_Size == 0,
+                          dest->m_Type == BUFFER_WRAP, false);
+}
+
 const BuiltinRow kBufferBuiltins[] = {
     {"buffer_create", F_BufferCreate, 3},
     {"buffer_delete", F_BufferDelete, 1},
@@ -385,9 +492,9 @@ const BuiltinRow kBufferBuiltins[] = {
     {"buffer_set_surface_depth", kTodo, 3},
     {"buffer_get_used_size", F_BufferGetUsedSize, 1},
     {"buffer_set_used_size", F_BufferSetUsedSize, 2},
-    {"buffer_create_from_vertex_buffer", kTodo, 3},
-    {"buffer_create_from_vertex_buffer_ext", kTodo, 5},
-    {"buffer_copy_from_vertex_buffer", kTodo, 5},
+    {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},
+    {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5},
+    {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5},
     {"buffer_compress", F_BufferCompress, 3},
     {"buffer_decompress", F_BufferDecompress, 1},
 };
