@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libjson-c-dev libsdl2-dev uuid-dev
+  zlib1g-dev libzip-dev libjson-c-dev libsdl2-dev uuid-dev
   libepoxy-dev libgl1-mesa-dri libegl1 libpng-dev
   locales
   clang libfuzzer-14-dev libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh)

@@ -1,41 +1,157 @@
 #include "buffer/Buffer_Table.h"
 
+#include <cstring>
+
 #include "buffer/IBuffer.h"
+#include "code/Code_Error.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+
+IBuffer** g_BufferTable = nullptr;
+int32_t g_BufferTableSize = 0;
+Mutex* g_pBufferAllocMutex = nullptr;
 
 namespace {
 
-IBuffer** s_buffers = nullptr;
-int32_t s_count = 0;
+// The reserved marker: a slot that a buffer is being made for.
+IBuffer* const kReserved = reinterpret_cast<IBuffer*>(uintptr_t(1));
+
+Mutex* AllocLock()
+{
+    if (g_pBufferAllocMutex == nullptr) Mutex_Init(&g_pBufferAllocMutex, "Buffer_Alloc");
+    return g_pBufferAllocMutex;
+}
+
+void Store(int32_t index, IBuffer* buffer)
+{
+    MutexGuard lock(AllocLock());
+    g_BufferTable[index] = buffer;
+}
 
 } // namespace
 
-int32_t Buffer_Create(uint32_t size, int32_t type, uint32_t alignment)
+int32_t Buffer_AllocIndex()
 {
-    int32_t index = 0;
-    while (index < s_count && s_buffers[index] != nullptr) ++index;
-    if (index == s_count) {
-        const int32_t count = s_count == 0 ? 32 : s_count * 2;
-        s_buffers = static_cast<IBuffer**>(MEM_REALLOC(s_buffers, sizeof(IBuffer*) * size_t(count)));
-        s_count = count;
+    MutexGuard lock(AllocLock());
+    for (int32_t i = 0; i < g_BufferTableSize; ++i) {
+        if (g_BufferTable[i] == nullptr) {
+            g_BufferTable[i] = kReserved;
+            return i;
+        }
     }
-    s_buffers[index] = new IBuffer(size, type, alignment);
+    const int32_t index = g_BufferTableSize;
+    const int32_t size = index == 0 ? 32 : index * 2;
+    g_BufferTable = static_cast<IBuffer**>(MEM_REALLOC(g_BufferTable, sizeof(IBuffer*) * size_t(size)));
+    std::memset(g_BufferTable + index, 0, sizeof(IBuffer*) * size_t(size - index));
+    g_BufferTableSize = size;
+    g_BufferTable[index] = kReserved;
     return index;
 }
 
-IBuffer* Buffer_Get(int32_t index) { return index >= 0 && index < s_count ? s_buffers[index] : nullptr; }
+int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
+{
+    const int32_t index = Buffer_AllocIndex();
+    IBuffer* buffer = nullptr;
+    if (type == BUFFER_FAST)
+        buffer = new Buffer_Fast(uint32_t(size), uint32_t(alignment));
+    else if (type >= BUFFER_FIXED && type <= BUFFER_VBUFFER)
+        buffer = new IBuffer(uint32_t(size), type, uint32_t(alignment));
+    Store(index, buffer);
+    if (buffer == nullptr) {
+        RaiseScriptError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
+        return -1;
+    }
+    return index;
+}
+
+int32_t Buffer_CreateFromMemory(void* data, int32_t size, bool ownsData, int32_t type, int32_t alignment)
+{
+    IBuffer* buffer;
+    if (type == BUFFER_FAST) {
+        buffer = new Buffer_Fast(uint32_t(size), uint32_t(alignment));
+        buffer->WriteBytes(BUFFER_U8, data, size);
+        if (ownsData) MemoryManager_Free(data);
+    } else {
+        buffer = new IBuffer(data, size, type, uint32_t(alignment), ownsData);
+    }
+    buffer->m_UsedSize = buffer->m_Size;
+    return Buffer_AddToTable(buffer);
+}
+
+int32_t Buffer_AddToTable(IBuffer* buffer)
+{
+    const int32_t index = Buffer_AllocIndex();
+    Store(index, buffer);
+    return index;
+}
+
+IBuffer* Buffer_Get(int32_t index)
+{
+    if (index < 0 || index >= g_BufferTableSize) return nullptr;
+    IBuffer* buffer = g_BufferTable[index];
+    return buffer == kReserved ? nullptr : buffer;
+}
 
 void Buffer_Free(int32_t index)
 {
-    if (Buffer_Get(index) == nullptr) return;
-    delete s_buffers[index];
-    s_buffers[index] = nullptr;
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) return;
+    Store(index, nullptr);
+    delete buffer;
 }
 
 void Buffer_FreeAll()
 {
-    for (int32_t i = 0; i < s_count; ++i) Buffer_Free(i);
-    MEM_FREE(s_buffers);
-    s_buffers = nullptr;
-    s_count = 0;
+    for (int32_t i = 0; i < g_BufferTableSize; ++i) Buffer_Free(i);
+    MEM_FREE(g_BufferTable);
+    g_BufferTable = nullptr;
+    g_BufferTableSize = 0;
+}
+
+int32_t Buffer_CountLive(int32_t* lastIndex, int32_t* tableSize)
+{
+    int32_t count = 0;
+    *lastIndex = -1;
+    for (int32_t i = 0; i < g_BufferTableSize; ++i) {
+        if (Buffer_Get(i) == nullptr) continue;
+        ++count;
+        *lastIndex = i;
+    }
+    *tableSize = g_BufferTableSize;
+    return count;
+}
+
+int32_t Buffer_WriteBytes(int32_t index, const void* data, int32_t size)
+{
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) {
+        RaiseScriptError("Illegal Buffer Index %d", index);
+        return -1;
+    }
+    return buffer->WriteBytes(BUFFER_U8, data, size);
+}
+
+int32_t Buffer_Write(int32_t index, int32_t type, RValue* value)
+{
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) {
+        RaiseScriptError("Illegal Buffer Index %d", index);
+        return -1;
+    }
+    return buffer->Write(type, value);
+}
+
+void Buffer_DecrementInUse(int32_t index)
+{
+    if (index < 0 || index >= g_BufferTableSize) {
+        g_DummyConsole.Output("Attempting to dec buffer ref count on buffer with invalid index %d\n", index);
+        return;
+    }
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) {
+        g_DummyConsole.Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
+        return;
+    }
+    if (--buffer->m_InUse < 0) g_DummyConsole.Output("Decrementing buffer ref count to less than zero\n");
 }

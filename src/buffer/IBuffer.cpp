@@ -1,6 +1,7 @@
 #include "buffer/IBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "code/Code_Args.h"
@@ -10,7 +11,7 @@
 namespace {
 
 constexpr uint32_t kMaxAlignment = 1024;
-constexpr uint32_t kMaxSize = 0x7FFFFFFF;
+constexpr uint64_t kMaxSize = 0x7FFFFFFF;
 
 uint32_t RoundAlignment(uint32_t requested)
 {
@@ -19,17 +20,8 @@ uint32_t RoundAlignment(uint32_t requested)
     return alignment;
 }
 
-uint32_t ByteSize(int32_t type)
-{
-    switch (type) {
-    case BUFFER_U32:
-    case BUFFER_S32:
-    case BUFFER_F32: return 4;
-    case BUFFER_F64:
-    case BUFFER_U64: return 8;
-    default: return 0;
-    }
-}
+bool IsDataType(int32_t type) { return type >= BUFFER_U8 && type <= BUFFER_TEXT; }
+bool IsStringType(int32_t type) { return type == BUFFER_STRING || type == BUFFER_TEXT; }
 
 // Little-endian on the machines we build for: the image is the bytes in memory.
 template <typename T> void Store(uint8_t* image, T value) { std::memcpy(image, &value, sizeof(T)); }
@@ -40,7 +32,143 @@ template <typename T> T Load(const uint8_t* bytes)
     return value;
 }
 
+// The bytes a value is stored as; strings point at their text.
+struct ValueImage {
+    uint8_t bytes[8];
+    const uint8_t* data = bytes;
+    uint32_t length = 0;
+};
+
+bool MakeImage(int32_t type, RValue* value, ValueImage* image)
+{
+    image->length = uint32_t(Buffer_DataTypeSize(type));
+    uint8_t* out = image->bytes;
+    switch (type) {
+    case BUFFER_U8:
+    case BUFFER_S8: out[0] = uint8_t(Arg_GetInt32(value, 0)); break;
+    case BUFFER_U16: Store(out, uint16_t(Arg_GetUInt32(value, 0))); break;
+    case BUFFER_S16: Store(out, uint16_t(Arg_GetInt32(value, 0))); break;
+    case BUFFER_U32: Store(out, Arg_GetUInt32(value, 0)); break;
+    case BUFFER_S32: Store(out, Arg_GetInt32(value, 0)); break;
+    case BUFFER_F16: Store(out, Half_FromDouble(Arg_GetReal(value, 0))); break;
+    case BUFFER_F32: Store(out, Arg_GetFloat(value, 0)); break;
+    case BUFFER_F64: Store(out, Arg_GetReal(value, 0)); break;
+    case BUFFER_BOOL: out[0] = Arg_GetBool(value, 0) ? 1 : 0; break;
+    case BUFFER_U64: Store(out, uint64_t(Value_ToInt64(value))); break;
+    case BUFFER_STRING:
+    case BUFFER_TEXT: {
+        const char* text = Arg_GetString(value, 0);
+        if (text == nullptr) return false;
+        image->data = reinterpret_cast<const uint8_t*>(text);
+        image->length = uint32_t(std::strlen(text)) + (type == BUFFER_STRING ? 1 : 0);
+        break;
+    }
+    default: return false;
+    }
+    return true;
+}
+
+void SetInt32(RValue* out, int32_t value)
+{
+    out->kind = VALUE_INT32;
+    out->payload = 0;
+    out->i32 = value;
+}
+
+void SetInt64(RValue* out, int64_t value)
+{
+    out->kind = VALUE_INT64;
+    out->i64 = value;
+}
+
+// out is a real 0 on entry.
+void Decode(int32_t type, const uint8_t* bytes, RValue* out)
+{
+    switch (type) {
+    case BUFFER_U8: SetInt32(out, bytes[0]); break;
+    case BUFFER_S8: SetInt32(out, int8_t(bytes[0])); break;
+    case BUFFER_U16: SetInt32(out, Load<uint16_t>(bytes)); break;
+    case BUFFER_S16: SetInt32(out, Load<int16_t>(bytes)); break;
+    case BUFFER_U32: SetInt64(out, Load<uint32_t>(bytes)); break;
+    case BUFFER_S32: SetInt32(out, Load<int32_t>(bytes)); break;
+    case BUFFER_F16: out->real = double(Half_ToFloat(Load<uint16_t>(bytes))); break;
+    case BUFFER_F32: out->real = double(Load<float>(bytes)); break;
+    case BUFFER_F64: out->real = Load<double>(bytes); break;
+    case BUFFER_BOOL: SetInt32(out, bytes[0] != 0 ? 1 : 0); break;
+    case BUFFER_U64: SetInt64(out, int64_t(Load<uint64_t>(bytes))); break;
+    default: break;
+    }
+}
+
+// The bytes from `start` to the first zero or `end`, as a new string in out.
+uint32_t DecodeString(const uint8_t* start, uint32_t available, RValue* out)
+{
+    const void* zero = std::memchr(start, 0, available);
+    const uint32_t length = zero != nullptr ? uint32_t(static_cast<const uint8_t*>(zero) - start) : available;
+    char* text = static_cast<char*>(MEM_ALLOC(uint64_t(length) + 1));
+    std::memcpy(text, start, length);
+    text[length] = '\0';
+    Value_Free(out);
+    Value_InitStringCopy(out, text);
+    MemoryManager_Free(text);
+    return length;
+}
+
+uint8_t* AlignedIn(uint8_t* block, int32_t alignment)
+{
+    const uintptr_t mask = uintptr_t(alignment) - 1;
+    return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block) + mask) & ~mask);
+}
+
 } // namespace
+
+int32_t Buffer_DataTypeSize(int32_t type)
+{
+    switch (type) {
+    case BUFFER_U8:
+    case BUFFER_S8:
+    case BUFFER_BOOL: return 1;
+    case BUFFER_U16:
+    case BUFFER_S16:
+    case BUFFER_F16: return 2;
+    case BUFFER_U32:
+    case BUFFER_S32:
+    case BUFFER_F32: return 4;
+    case BUFFER_F64:
+    case BUFFER_U64: return 8;
+    default: return 0;
+    }
+}
+
+uint16_t Half_FromDouble(double value)
+{
+    const float single = float(value);
+    uint32_t bits;
+    std::memcpy(&bits, &single, 4);
+    const uint16_t sign = uint16_t((bits >> 16) & 0x8000);
+    const float magnitude = std::fabs(single);
+    if (std::isnan(single)) return uint16_t(sign | 0x7E00);
+    if (magnitude >= 65520.0f) return uint16_t(sign | 0x7C00);
+    if (magnitude < 0x1p-24f) return sign;
+    // Subnormal halves are truncated, not rounded.
+    if (magnitude < 0x1p-14f) return uint16_t(sign | uint16_t(magnitude * 0x1p24f));
+    const int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127 + 15;
+    const uint32_t mantissa = bits & 0x7FFFFF;
+    uint32_t half = (uint32_t(exponent) << 10) | (mantissa >> 13);
+    // Ties away from zero; a carry out of the mantissa raises the exponent.
+    if ((mantissa & 0x1FFF) >= 0x1000) ++half;
+    return uint16_t(sign | half);
+}
+
+float Half_ToFloat(uint16_t half)
+{
+    const float sign = (half & 0x8000) != 0 ? -1.0f : 1.0f;
+    const int32_t exponent = (half >> 10) & 0x1F;
+    const int32_t mantissa = half & 0x3FF;
+    if (exponent == 0) return sign * std::ldexp(float(mantissa), -24);
+    if (exponent == 31) return mantissa == 0 ? sign * INFINITY : NAN;
+    return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
+}
 
 IBuffer::IBuffer(uint32_t size, int32_t type, uint32_t alignment) : m_Alignment(int32_t(RoundAlignment(alignment))), m_Type(type)
 {
@@ -50,22 +178,49 @@ IBuffer::IBuffer(uint32_t size, int32_t type, uint32_t alignment) : m_Alignment(
     m_pData = static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t(size) + uint64_t(m_Alignment), __FILE__, __LINE__, true));
     if (m_pData == nullptr) return;
     m_AllocSize = int32_t(size + uint32_t(m_Alignment));
-    const uintptr_t mask = uintptr_t(m_Alignment) - 1;
-    m_pAlignedData = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_pData) + mask) & ~mask);
+    m_pAlignedData = AlignedIn(m_pData, m_Alignment);
     m_Size = size;
+}
+
+IBuffer::IBuffer(void* data, int32_t size, int32_t type, uint32_t alignment, bool owns)
+    : m_pData(static_cast<uint8_t*>(data)), m_AllocSize(std::max(size, 0)), m_pAlignedData(static_cast<uint8_t*>(data)),
+      m_Size(uint32_t(std::max(size, 0))), m_Alignment(int32_t(RoundAlignment(alignment))), m_Type(type), m_OwnsData(owns ? 1 : 0)
+{
+    Value_InitUnset(&m_Scratch);
+    m_Scratch.kind = VALUE_UNDEFINED;
+}
+
+IBuffer::IBuffer()
+{
+    Value_InitUnset(&m_Scratch);
+    m_Scratch.kind = VALUE_UNDEFINED;
 }
 
 IBuffer::~IBuffer()
 {
     Value_Free(&m_Scratch);
-    MemoryManager_Free(m_pData);
+    if (m_OwnsData != 0) MemoryManager_Free(m_pData);
+}
+
+void IBuffer::RaiseUsedSize(uint64_t end) { m_UsedSize = uint32_t(std::min<uint64_t>(std::max<uint64_t>(m_UsedSize, end), m_Size)); }
+
+void IBuffer::WrapPosition()
+{
+    while (m_Position >= m_Size) {
+        m_Position -= m_Size;
+        m_WrapPhase = int32_t((uint32_t(m_WrapPhase) + m_Size) % uint32_t(m_Alignment));
+    }
 }
 
 bool IBuffer::AlignPosition()
 {
-    const uint32_t a = uint32_t(m_Alignment);
-    m_Position = ((m_Position + uint32_t(m_WrapPhase) + a - 1) & ~(a - 1)) - uint32_t(m_WrapPhase);
-    return m_Position < m_Size || m_Type == BUFFER_GROW;
+    const uint64_t a = uint64_t(m_Alignment);
+    const uint64_t p = ((uint64_t(m_Position) + uint64_t(m_WrapPhase) + a - 1) & ~(a - 1)) - uint64_t(m_WrapPhase);
+    m_Position = uint32_t(std::min<uint64_t>(p, 0xFFFFFFFFu));
+    if (m_Position < m_Size || m_Type == BUFFER_GROW) return true;
+    if (m_Type != BUFFER_WRAP || m_Size == 0) return false;
+    WrapPosition();
+    return true;
 }
 
 void IBuffer::Resize(int32_t newSize)
@@ -73,10 +228,10 @@ void IBuffer::Resize(int32_t newSize)
     if (newSize < 0) return;
     uint8_t* block = static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t(newSize) + uint64_t(m_Alignment), __FILE__, __LINE__, true));
     if (block == nullptr) return;
-    const uintptr_t mask = uintptr_t(m_Alignment) - 1;
-    uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block) + mask) & ~mask);
+    uint8_t* aligned = AlignedIn(block, m_Alignment);
     if (m_pAlignedData != nullptr) std::memcpy(aligned, m_pAlignedData, std::min<uint32_t>(uint32_t(newSize), m_Size));
-    MemoryManager_Free(m_pData);
+    if (m_OwnsData != 0) MemoryManager_Free(m_pData);
+    m_OwnsData = 1;
     m_pData = block;
     m_pAlignedData = aligned;
     m_AllocSize = newSize + m_Alignment;
@@ -85,50 +240,57 @@ void IBuffer::Resize(int32_t newSize)
         m_Position = 0;
         m_WrapPhase = 0;
     }
-    m_UsedSize = std::min(std::max(m_UsedSize, m_Position), m_Size);
+    RaiseUsedSize(m_Position);
 }
 
-int32_t IBuffer::WriteImage(const void* image, uint32_t length)
+int32_t IBuffer::WriteImage(const uint8_t* image, uint32_t length)
 {
-    if (uint64_t(m_Position) + length > m_Size) {
+    const uint64_t needed = uint64_t(m_Position) + length;
+    if (needed > m_Size && m_Type != BUFFER_WRAP) {
         if (m_Type != BUFFER_GROW) return BUFFER_NO_ROOM;
-        const uint64_t needed = uint64_t(m_Position) + length;
         if (needed > kMaxSize) return BUFFER_BAD_TYPE;
         uint64_t size = m_Size == 0 ? 4 : m_Size;
         while (size < needed) size *= 2;
-        Resize(int32_t(std::min<uint64_t>(size, kMaxSize)));
+        Resize(int32_t(std::min(size, kMaxSize)));
         if (m_Size < needed) return BUFFER_NO_ROOM;
     }
-    std::memcpy(m_pAlignedData + m_Position, image, length);
-    m_Position += length;
-    m_UsedSize = std::min(std::max(m_UsedSize, m_Position), m_Size);
+    if (m_Type != BUFFER_WRAP) {
+        std::memcpy(m_pAlignedData + m_Position, image, length);
+        m_Position += length;
+        RaiseUsedSize(m_Position);
+        return BUFFER_OK;
+    }
+    if (m_Size == 0) return BUFFER_NO_ROOM;
+    for (uint32_t i = 0; i < length; ++i) {
+        m_pAlignedData[m_Position++] = image[i];
+        RaiseUsedSize(m_Position);
+        if (m_Position >= m_Size) WrapPosition();
+    }
     return BUFFER_OK;
-}
-
-int32_t IBuffer::WriteBlock(const void* data, int32_t elementSize, int32_t count)
-{
-    if (elementSize <= 0 || count <= 0) return BUFFER_OK;
-    return WriteImage(data, uint32_t(int64_t(elementSize) * count));
 }
 
 int32_t IBuffer::Write(int32_t type, RValue* value)
 {
     if (!AlignPosition()) return BUFFER_NO_ROOM;
-    uint8_t image[8];
-    switch (type) {
-    case BUFFER_U32: Store(image, Arg_GetUInt32(value, 0)); break;
-    case BUFFER_S32: Store(image, Arg_GetInt32(value, 0)); break;
-    case BUFFER_F32: Store(image, Arg_GetFloat(value, 0)); break;
-    case BUFFER_F64: Store(image, Arg_GetReal(value, 0)); break;
-    case BUFFER_U64: Store(image, uint64_t(Value_ToInt64(value))); break;
-    case BUFFER_STRING: {
-        const char* text = Arg_GetString(value, 0);
-        if (text == nullptr) return BUFFER_BAD_TYPE;
-        return WriteImage(text, uint32_t(std::strlen(text)) + 1);
+    ValueImage image;
+    if (!MakeImage(type, value, &image)) return BUFFER_BAD_TYPE;
+    return WriteImage(image.data, image.length);
+}
+
+int32_t IBuffer::WriteBytes(int32_t type, const void* data, int32_t size)
+{
+    if (type != BUFFER_U8) return BUFFER_UNSUPPORTED;
+    if (size <= 0) return BUFFER_OK;
+    const uint64_t end = uint64_t(m_Position) + uint64_t(size);
+    if (end > m_Size) {
+        if (m_Type != BUFFER_GROW || end > kMaxSize) return BUFFER_NO_ROOM;
+        Resize(int32_t(std::min(std::max<uint64_t>(uint64_t(m_Size) * 2, end), kMaxSize)));
+        if (end > m_Size) return BUFFER_NO_ROOM;
     }
-    default: return BUFFER_BAD_TYPE;
-    }
-    return WriteImage(image, ByteSize(type));
+    std::memcpy(m_pAlignedData + m_Position, data, size_t(size));
+    m_Position = uint32_t(end);
+    RaiseUsedSize(end);
+    return BUFFER_OK;
 }
 
 int32_t IBuffer::Read(int32_t type, RValue* out)
@@ -140,44 +302,62 @@ int32_t IBuffer::Read(int32_t type, RValue* out)
         out->real = -3;
         return BUFFER_BAD_TYPE;
     }
-    if (type == BUFFER_STRING) {
-        const uint8_t* start = m_pAlignedData + m_Position;
-        const void* zero = std::memchr(start, 0, m_Size - m_Position);
-        const uint32_t length = zero != nullptr ? uint32_t(static_cast<const uint8_t*>(zero) - start) : m_Size - m_Position;
-        char* text = static_cast<char*>(MEM_ALLOC(uint64_t(length) + 1));
-        std::memcpy(text, start, length);
-        Value_InitStringCopy(out, text);
-        MemoryManager_Free(text);
-        m_Position += length + 1;
+    if (IsStringType(type)) {
+        m_Position += DecodeString(m_pAlignedData + m_Position, m_Size - m_Position, out) + 1;
         return BUFFER_OK;
     }
-    const uint32_t size = ByteSize(type);
+    const uint32_t size = uint32_t(Buffer_DataTypeSize(type));
     if (size == 0) return BUFFER_BAD_TYPE;
-    if (uint64_t(m_Position) + size > m_Size) {
-        out->real = -3;
-        return BUFFER_BAD_TYPE;
+    uint8_t bytes[8];
+    if (m_Type == BUFFER_WRAP) {
+        for (uint32_t i = 0; i < size; ++i) {
+            bytes[i] = m_pAlignedData[m_Position++];
+            if (m_Position >= m_Size) WrapPosition();
+        }
+    } else {
+        if (uint64_t(m_Position) + size > m_Size) {
+            out->real = -3;
+            return BUFFER_BAD_TYPE;
+        }
+        std::memcpy(bytes, m_pAlignedData + m_Position, size);
+        m_Position += size;
     }
-    const uint8_t* bytes = m_pAlignedData + m_Position;
-    m_Position += size;
-    switch (type) {
-    case BUFFER_U32:
-        out->kind = VALUE_INT64;
-        out->i64 = int64_t(Load<uint32_t>(bytes));
-        break;
-    case BUFFER_S32:
-        out->kind = VALUE_INT32;
-        out->payload = 0;
-        out->i32 = Load<int32_t>(bytes);
-        break;
-    case BUFFER_F32: out->real = double(Load<float>(bytes)); break;
-    case BUFFER_F64: out->real = Load<double>(bytes); break;
-    case BUFFER_U64:
-        out->kind = VALUE_INT64;
-        out->i64 = int64_t(Load<uint64_t>(bytes));
-        break;
-    default: break;
-    }
+    Decode(type, bytes, out);
     return BUFFER_OK;
+}
+
+void IBuffer::Peek(int32_t offset, int32_t type, RValue* out)
+{
+    if (offset < 0 || m_Size == 0) return;
+    uint32_t at = uint32_t(offset);
+    if (m_Type == BUFFER_WRAP) at %= m_Size;
+    if (IsStringType(type)) {
+        if (at < m_Size) DecodeString(m_pAlignedData + at, m_Size - at, out);
+        return;
+    }
+    const uint32_t size = uint32_t(Buffer_DataTypeSize(type));
+    if (m_Type != BUFFER_WRAP && uint64_t(at) + size > m_Size) return;
+    uint8_t bytes[8];
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = m_pAlignedData[(at + i) % m_Size];
+    Value_Free(out);
+    Value_InitReal(out, 0);
+    Decode(type, bytes, out);
+}
+
+void IBuffer::Poke(int32_t offset, int32_t type, RValue* value)
+{
+    if (offset < 0 || !IsDataType(type) || m_Size == 0) return;
+    ValueImage image;
+    if (!MakeImage(type, value, &image)) return;
+    uint32_t at = uint32_t(offset);
+    if (m_Type == BUFFER_WRAP) {
+        at %= m_Size;
+        for (uint32_t i = 0; i < image.length; ++i) m_pAlignedData[(at + i) % m_Size] = image.data[i];
+    } else {
+        if (uint64_t(at) + image.length > m_Size) return;
+        std::memcpy(m_pAlignedData + at, image.data, image.length);
+    }
+    RaiseUsedSize(uint64_t(at) + image.length);
 }
 
 int32_t IBuffer::Seek(int32_t base, int32_t offset)
@@ -188,8 +368,19 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset)
         m_WrapPhase = 0;
         break;
     case 1: {
-        const int64_t position = int64_t(m_Position) + offset;
-        m_Position = uint32_t(std::max<int64_t>(position, 0));
+        int64_t position = int64_t(m_Position) + offset;
+        if (m_Type == BUFFER_WRAP && m_Size > 0) {
+            const int64_t a = m_Alignment;
+            const int64_t step = int64_t(m_Size) % a;
+            while (position < 0) {
+                position += m_Size;
+                m_WrapPhase = int32_t((a + m_WrapPhase - step) % a);
+            }
+            m_Position = uint32_t(position);
+            WrapPosition();
+        } else {
+            m_Position = uint32_t(std::clamp<int64_t>(position, 0, 0xFFFFFFFF));
+        }
         break;
     }
     case 2:
@@ -199,6 +390,49 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset)
     default: break;
     }
     return int32_t(m_Position);
+}
+
+int32_t IBuffer::WriteBlock(const void* data, int32_t elementSize, int32_t count)
+{
+    const int64_t n = int64_t(elementSize) * count;
+    if (n <= 0) {
+        RaiseUsedSize(m_Position);
+        return 0;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (m_Type == BUFFER_WRAP) {
+        if (m_Size == 0) return 0;
+        return WrappedPieces(n, [&](int64_t done, int64_t piece) {
+            std::memcpy(m_pAlignedData + m_Position, bytes + done, size_t(piece));
+            RaiseUsedSize(m_Position + uint64_t(piece));
+        });
+    }
+    int64_t length = n;
+    const uint64_t end = uint64_t(m_Position) + uint64_t(n);
+    if (m_Type == BUFFER_GROW && end > m_Size) {
+        if (end > kMaxSize) return 0;
+        Resize(int32_t(end));
+    }
+    if (m_Position >= m_Size) return 0;
+    length = std::min<int64_t>(length, m_Size - m_Position);
+    std::memcpy(m_pAlignedData + m_Position, bytes, size_t(length));
+    m_Position += uint32_t(length);
+    RaiseUsedSize(m_Position);
+    return int32_t(length);
+}
+
+int32_t IBuffer::ReadBlock(void* dest, int32_t elementSize, int32_t count)
+{
+    const int64_t n = int64_t(elementSize) * count;
+    if (n <= 0 || m_Size == 0) return 0;
+    auto* bytes = static_cast<uint8_t*>(dest);
+    if (m_Type == BUFFER_WRAP)
+        return WrappedPieces(n, [&](int64_t done, int64_t piece) { std::memcpy(bytes + done, m_pAlignedData + m_Position, size_t(piece)); });
+    if (m_Position >= m_Size) return 0;
+    const int64_t length = std::min<int64_t>(n, m_Size - m_Position);
+    std::memcpy(bytes, m_pAlignedData + m_Position, size_t(length));
+    m_Position += uint32_t(length);
+    return int32_t(length);
 }
 
 int32_t IBuffer::WriteString(const char* text)
@@ -224,6 +458,38 @@ char* IBuffer::ReadString()
     return copy;
 }
 
+int32_t Buffer_Fast::Write(int32_t type, RValue* value)
+{
+    if (type != BUFFER_U8) return BUFFER_UNSUPPORTED;
+    if (m_Position >= m_Size) return BUFFER_NO_ROOM;
+    if (m_Position >= m_UsedSize) m_UsedSize = m_Position + 1;
+    m_pAlignedData[m_Position++] = uint8_t(Arg_GetInt32(value, 0));
+    return BUFFER_OK;
+}
+
+int32_t Buffer_Fast::Read(int32_t type, RValue* out)
+{
+    Value_Free(out);
+    Value_InitReal(out, 0);
+    if (type != BUFFER_U8) return BUFFER_UNSUPPORTED;
+    if (m_Position >= m_Size) return BUFFER_NO_ROOM;
+    out->real = m_pAlignedData[m_Position++];
+    return BUFFER_OK;
+}
+
+void Buffer_Fast::Peek(int32_t offset, int32_t type, RValue* out)
+{
+    Value_Free(out);
+    Value_InitReal(out, 0);
+    if (type == BUFFER_U8 && offset >= 0 && uint32_t(offset) < m_Size) out->real = m_pAlignedData[offset];
+}
+
+void Buffer_Fast::Poke(int32_t offset, int32_t type, RValue* value)
+{
+    if (type != BUFFER_U8 || offset < 0 || uint32_t(offset) >= m_Size) return;
+    m_UsedSize = std::max(m_UsedSize, uint32_t(offset) + 1);
+    m_pAlignedData[offset] = uint8_t(Arg_GetInt32(value, 0));
+}
 
 namespace {
 

@@ -1,13 +1,16 @@
 // IBuffer: a binary buffer with one read/write position, typed reads and
-// writes with alignment, little-endian.
+// writes with alignment, little-endian, and whole-range operations (files,
+// base64, digests, zlib, copies). IBuffer itself is the standard buffer of
+// the fixed, growing, wrapping and vertex types; Buffer_Fast handles single
+// bytes only.
 //
-// Least form until the buffer subsystem lands: fixed and growing buffers and
-// the data types that values and instance records are stored with (u32,
-// s32, f32, f64, string, u64). Other types answer -1.
-//
-// Invariants: 0 <= used size <= size; the aligned data holds size bytes
-// and a byte beyond the used size was never written (it reads as 0);
-// the position may lie beyond the size after a string read at the end.
+// Invariants: 0 <= used size <= size; the aligned data holds size bytes;
+// alignment is a power of two in 1..1024 and never changes, nor does the
+// type. The position may lie beyond the size after a seek or a string read
+// at the end. The wrap phase is where byte 0 sits in the endless stream a
+// wrap buffer repeats, modulo the alignment, so aligned positions stay
+// aligned across a wrap. A buffer whose in-use count is above 0 is held by
+// engine work and must not be deleted by scripts.
 #pragma once
 
 #include <cstdint>
@@ -17,44 +20,75 @@
 enum BufferType : int32_t {
     BUFFER_FIXED = 0,
     BUFFER_GROW = 1,
+    BUFFER_WRAP = 2,
+    BUFFER_FAST = 3,
+    BUFFER_VBUFFER = 4,
 };
 
 enum BufferDataType : int32_t {
+    BUFFER_U8 = 1,
+    BUFFER_S8 = 2,
+    BUFFER_U16 = 3,
+    BUFFER_S16 = 4,
     BUFFER_U32 = 5,
     BUFFER_S32 = 6,
+    BUFFER_F16 = 7,
     BUFFER_F32 = 8,
     BUFFER_F64 = 9,
+    BUFFER_BOOL = 10,
     BUFFER_STRING = 11,
     BUFFER_U64 = 12,
+    BUFFER_TEXT = 13,
 };
 
 // Return codes of the typed operations.
 inline constexpr int32_t BUFFER_OK = 0;
 inline constexpr int32_t BUFFER_BAD_TYPE = -1;
 inline constexpr int32_t BUFFER_NO_ROOM = -2;
+inline constexpr int32_t BUFFER_UNSUPPORTED = -4;
 
 class IBuffer {
 public:
     // The alignment becomes the smallest power of two not below it, at most 1024.
     IBuffer(uint32_t size, int32_t type, uint32_t alignment);
+    // Over given memory, not copied; freed with the buffer when owned.
+    IBuffer(void* data, int32_t size, int32_t type, uint32_t alignment, bool owns);
+    // Size 0, grow, alignment 1, no data: filled by a load or a decode.
+    IBuffer();
     virtual ~IBuffer();
     IBuffer(const IBuffer&) = delete;
     IBuffer& operator=(const IBuffer&) = delete;
 
     // The value is converted by the argument readers (their errors raised).
     virtual int32_t Write(int32_t type, RValue* value);
-    // out is a live value: released, then given the value read (int32 for
-    // s32, int64 for u32 and u64, real for f32 and f64, string). Outside the
+    virtual int32_t WriteBytes(int32_t type, const void* data, int32_t size);
+    // out is a live value: released, then given the value read. Outside the
     // buffer it becomes the real -3 and the answer is -1.
     virtual int32_t Read(int32_t type, RValue* out);
     // base 0 start, 1 relative, 2 from the end; the new position.
     virtual int32_t Seek(int32_t base, int32_t offset);
-    void Resize(int32_t newSize);
+    virtual void Peek(int32_t offset, int32_t type, RValue* out);
+    virtual void Poke(int32_t offset, int32_t type, RValue* value);
+    virtual bool Save(const char* name, int32_t offset, int32_t size);
+    virtual bool Load(const char* name, int32_t srcOffset, int32_t size, int32_t destOffset);
+    virtual void Base64Encode(RValue* out, int32_t offset, int32_t size);
+    virtual bool Base64Decode(const char* text, int32_t destOffset, int32_t size);
+    virtual void MD5(RValue* out, int32_t offset, int32_t size);
+    virtual void SHA1(RValue* out, int32_t offset, int32_t size);
+    virtual void CRC32(RValue* out, int32_t offset, int32_t size);
+    virtual void Resize(int32_t newSize);
+    virtual void CopyTo(int32_t srcOffset, int32_t size, IBuffer* dest, int32_t destOffset, bool skipIfEmpty);
+    virtual void Fill(int32_t offset, int32_t size, int32_t type, RValue* value, int32_t valueLength, bool zeroPad);
+    // A new block of the memory manager for the caller, or null.
+    virtual uint8_t* Compress(int32_t offset, int32_t size, int32_t* outSize);
+    virtual uint8_t* Decompress(int32_t* outSize);
 
     // A null text is written as the one-byte text 0x04.
     int32_t WriteString(const char* text);
-    // elementSize x count raw bytes at the position, which moves past them.
+    // elementSize x count raw bytes at the position, which moves past them;
+    // the bytes written.
     int32_t WriteBlock(const void* data, int32_t elementSize, int32_t count);
+    int32_t ReadBlock(void* dest, int32_t elementSize, int32_t count);
     // A copy owned by the caller (memory manager), or null when the read fails.
     char* ReadString();
     int32_t ReadInt32();
@@ -69,12 +103,54 @@ public:
     uint32_t m_UsedSize = 0;
     int32_t m_WrapPhase = 0;
     RValue m_Scratch;
+    int32_t m_OwnsData = 1;
+    int32_t m_InUse = 0;
+
+protected:
+    void RaiseUsedSize(uint64_t end);
 
 private:
-    // Aligns the position; false when a non-growing buffer has no room there.
+    // Aligns the position; false when a non-growing, non-wrapping buffer
+    // has no room there.
     bool AlignPosition();
-    int32_t WriteImage(const void* image, uint32_t length);
+    void WrapPosition();
+    // A wrap buffer's block copy: n bytes from the position (reduced into
+    // the buffer) in pieces that stop at the end; `move(done, piece)` copies
+    // one piece at the position, which then advances and wraps to 0.
+    template <typename Move> int32_t WrappedPieces(int64_t n, Move move)
+    {
+        m_Position %= m_Size;
+        for (int64_t done = 0; done < n;) {
+            const int64_t piece = n - done < int64_t(m_Size - m_Position) ? n - done : int64_t(m_Size - m_Position);
+            move(done, piece);
+            done += piece;
+            m_Position += uint32_t(piece);
+            if (m_Position >= m_Size) m_Position = 0;
+        }
+        return int32_t(n);
+    }
+    int32_t WriteImage(const uint8_t* image, uint32_t length);
 };
+
+class Buffer_Fast final : public IBuffer {
+public:
+    Buffer_Fast(uint32_t size, uint32_t alignment) : IBuffer(size, BUFFER_FAST, alignment) {}
+    int32_t Write(int32_t type, RValue* value) override;
+    int32_t Read(int32_t type, RValue* out) override;
+    void Peek(int32_t offset, int32_t type, RValue* out) override;
+    void Poke(int32_t offset, int32_t type, RValue* value) override;
+};
+
+// The byte size of a data type; 0 for strings, texts and unknown codes.
+int32_t Buffer_DataTypeSize(int32_t type);
+uint16_t Half_FromDouble(double value);
+float Half_ToFloat(uint16_t half);
+
+// The end offset in dest after the last byte written, or -1.
+int32_t Buffer_CopyFromMemory(IBuffer* dest, const void* src, int32_t srcSize, int32_t srcOffset, int32_t size, int32_t destOffset,
+                              bool grow, bool destWrap, bool srcWrap);
+int32_t Buffer_CopyMemoryWrapped(void* dest, int32_t destSize, const void* src, int32_t srcSize, int32_t srcOffset, int32_t size,
+                                 int32_t destOffset, bool destWrap, bool srcWrap);
 
 // Engine code's typed items, through a local value; the answer of Write.
 int32_t Buffer_WriteS32(IBuffer* buffer, int32_t value);

@@ -1,5 +1,6 @@
 #include "code/Code_Function.h"
 
+#include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
@@ -15,6 +16,7 @@
 #include "io/Gamepad_Class.h"
 #include "function/Function_Clone.h"
 #include "function/Function_Data_Structures.h"
+#include "function/Function_File.h"
 #include "function/Function_GPU.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc.h"
@@ -128,7 +130,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
     {"Math..", {Math_InitFunctions}},
     {"Graphic..", {Graphics_InitFunctions}},
-    {"File..", {}},
+    {"File..", {File_InitFunctions}},
     {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {}},
     {"3D..", {GPU_InitFunctions}},
@@ -139,7 +141,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {Gamepad_InitFunctions}},
-    {"Buffers..", {VertexBuffer_InitFunctions}},
+    {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
     {"Networking..", {}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
     {"Zebbo..", {Function_AddInternals}},

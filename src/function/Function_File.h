@@ -1,7 +1,7 @@
 // The file and JSON built-ins' engine side.
 //
-// Least form until the file built-ins exist: the JSON text parser that the
-// engine uses to turn a text into a script value.
+// The JSON text parser that the engine uses to turn a text into a script
+// value, and the file group's registration.
 #pragma once
 
 struct RValue;
@@ -11,3 +11,6 @@ struct RValue;
 // arrays and objects as structs. False, with out undefined, when the text is
 // not JSON.
 bool Json_ParseText(RValue* out, const char* text);
+
+// Registers the file, INI, JSON, HTTP, ZIP and CSV built-ins in their order.
+void File_InitFunctions();

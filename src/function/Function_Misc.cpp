@@ -7,6 +7,7 @@
 #include "function/Function_GC.h"
 #include "function/Function_Math.h"
 #include "function/Function_Date.h"
+#include "function/Function_Event.h"
 #include "function/Function_Misc_Debug.h"
 #include "function/Function_Misc_Variable.h"
 #include "function/Function_Clone.h"
@@ -17,11 +18,11 @@ namespace {
 // Families not built yet raise "<name>: not implemented".
 constexpr BuiltinHandler kTodo = F_NotImplemented;
 const BuiltinRow kMiscBuiltins[] = {
-    {"event_inherited", kTodo, 0},
-    {"event_perform", kTodo, 2},
-    {"event_perform_async", kTodo, 2},
-    {"event_user", kTodo, 1},
-    {"event_perform_object", kTodo, 3},
+    {"event_inherited", F_EventInherited, 0},
+    {"event_perform", F_EventPerform, 2},
+    {"event_perform_async", F_EventPerformAsync, 2},
+    {"event_user", F_EventUser, 1},
+    {"event_perform_object", F_EventPerformObject, 3},
     {"external_define", kTodo, -1},
     {"external_call", kTodo, -1},
     {"external_free", kTodo, 1},
@@ -39,8 +40,8 @@ const BuiltinRow kMiscBuiltins[] = {
     {"gif_save", kTodo, 2},
     {"gif_save_buffer", kTodo, 1},
     {"gif_open", kTodo, -1},
-    {"alarm_set", kTodo, 2},
-    {"alarm_get", kTodo, 1},
+    {"alarm_set", F_AlarmSet, 2},
+    {"alarm_get", F_AlarmGet, 1},
     {"variable_global_exists", F_VariableGlobalExists, 1},
     {"variable_global_get", F_VariableGlobalGet, 1},
     {"variable_global_set", F_VariableGlobalSet, 2},

@@ -1,37 +1,94 @@
 #include "io/LoadSave.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "base/Text_UTF8.h"
+#include "code/Code_Array.h"
+#include "option/Option_Main.h"
+#include "platform/Console.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "runner/Paths.h"
 
+AllowedPath* g_AllowedReadPaths = nullptr;
+AllowedPath* g_AllowedWritePaths = nullptr;
+
 namespace {
 
-bool Refused(const char* name)
+constexpr int32_t kPathBuffer = 2048;
+
+bool SandboxDisabled() { return !g_WallpaperMode && (g_OptionChunk.flags & kOptionFileAccessOutside) != 0; }
+
+std::string CurrentDirectory()
 {
-    return name == nullptr || name[0] == '\0' || name[0] == '/' || std::strstr(name, "..") != nullptr;
+    char text[PATH_MAX];
+    return getcwd(text, sizeof text) != nullptr ? std::string(text) : std::string();
 }
 
-uint8_t* ReadWhole(const std::string& path, int32_t* size)
+// The path with every existing leading part replaced by its real path, so
+// symbolic links are seen for where they lead.
+std::string RealPathOf(const std::string& path)
 {
-    *size = 0;
-    if (path.empty()) return nullptr;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return nullptr;
+    std::string head = path;
+    std::string tail;
+    while (!head.empty()) {
+        if (char* real = realpath(head.c_str(), nullptr)) {
+            std::string result = std::string(real) + tail;
+            std::free(real);
+            return result;
+        }
+        const size_t cut = head.find_last_of('/');
+        if (cut == std::string::npos) break;
+        tail = head.substr(cut) + tail;
+        head.erase(cut);
+    }
+    return path;
+}
+
+bool Deliver(char* dest, int32_t size, const std::string& path)
+{
+    if (int64_t(path.size()) >= size) {
+        dest[0] = '\0';
+        return false;
+    }
+    std::memcpy(dest, path.c_str(), path.size() + 1);
+    return true;
+}
+
+int32_t Refuse(char* dest, const std::string& combined)
+{
+    dest[0] = '\0';
+    g_OutputConsole.Output("Error! not allowing file operation with filename '%s'.\n", combined.c_str());
+    return -1;
+}
+
+// Reads through a descriptor so the last part is never a followed link.
+uint8_t* ReadDescriptor(int fd, int32_t* size)
+{
     struct stat info{};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 0x7FFFFFF0) {
-        std::fclose(file);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 0x7FFFFFFF) {
+        close(fd);
         return nullptr;
     }
     auto* data = static_cast<uint8_t*>(MEM_ALLOC(size_t(info.st_size) + 1));
-    const size_t read = std::fread(data, 1, size_t(info.st_size), file);
-    std::fclose(file);
-    data[read] = 0;
-    *size = int32_t(read);
+    size_t done = 0;
+    while (done < size_t(info.st_size)) {
+        const ssize_t got = read(fd, data + done, size_t(info.st_size) - done);
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    close(fd);
+    data[done] = 0;
+    if (size != nullptr) *size = int32_t(done);
     return data;
 }
 
@@ -45,7 +102,7 @@ void RunReadJob(void* argument)
 {
     auto* job = static_cast<ReadJob*>(argument);
     int32_t size = 0;
-    uint8_t* data = ReadWhole(job->path, &size);
+    uint8_t* data = LoadSave_ReadWholeFile(job->path, &size);
     job->completion(data, size, job->user);
     MEM_FREE(job->path);
     MEM_FREE(job);
@@ -53,37 +110,217 @@ void RunReadJob(void* argument)
 
 } // namespace
 
+std::string Path_Normalise(const char* name, const std::string& base)
+{
+    std::string text = name;
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    if (text.empty() || text[0] != '/') text = base + "/" + text;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts) result += "/" + part;
+    if (result.empty()) result = "/";
+    // A name that ends in a separator names a folder; keep the mark.
+    if (text.back() == '/' && result.back() != '/') result += '/';
+    return result;
+}
+
+bool Path_IsInside(const std::string& path, const std::string& folder)
+{
+    if (folder.empty()) return false;
+    const int32_t count = UTF8_Length(folder.c_str());
+    if (path.size() < folder.size() || UTF8_CompareN(folder.c_str(), path.c_str(), count) != 0) return false;
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+const char* LoadSave_AddAllowedPath(AllowedPath** list, const char* path, bool isDirectory)
+{
+    auto* node = static_cast<AllowedPath*>(MEM_ALLOC(sizeof(AllowedPath)));
+    node->text = MemoryManager_StrDup(path);
+    node->isDirectory = isDirectory;
+    node->next = *list;
+    *list = node;
+    return node->text;
+}
+
+bool LoadSave_IsPathInAllowedDirs(const AllowedPath* list, const char* path)
+{
+    for (; list != nullptr; list = list->next) {
+        if (list->isDirectory && Path_IsInside(path, Path_Normalise(list->text, "/"))) return true;
+    }
+    return false;
+}
+
+bool LoadSave_IsPathAllowed(const AllowedPath* list, const char* path)
+{
+    if (LoadSave_IsPathInAllowedDirs(list, path)) return true;
+    for (; list != nullptr; list = list->next) {
+        if (!list->isDirectory && UTF8_CompareNoCase(Path_Normalise(list->text, "/").c_str(), path) == 0) return true;
+    }
+    return false;
+}
+
+int32_t LoadSave_BundlePath(char* dest, int32_t size, const char* name)
+{
+    dest[0] = '\0';
+    if (name == nullptr) return -1;
+    const std::string cwd = CurrentDirectory();
+    const std::string full = Path_Normalise(name, cwd);
+    const std::string bundle = File_GetBundleDirectory();
+    std::string path;
+    // The bundle test comes first: a game started from inside its own
+    // folder would otherwise have bundle paths re-rooted onto themselves.
+    if (Path_IsInside(full, bundle)) {
+        path = full;
+    } else if (Path_IsInside(full, cwd)) {
+        path = bundle + full.substr(cwd.size() + (cwd.back() == '/' ? 0 : 1));
+    } else if (SandboxDisabled() || LoadSave_IsPathAllowed(g_AllowedReadPaths, full.c_str())) {
+        path = full;
+    } else {
+        return 0;
+    }
+    return Deliver(dest, size, path) ? 0 : -1;
+}
+
+int32_t LoadSave_SavePath(char* dest, int32_t size, const char* name)
+{
+    dest[0] = '\0';
+    if (name == nullptr || name[0] == '\0') return -1;
+    const std::string prefix = File_GetSavePrePend();
+    if (prefix.empty()) {
+        g_OutputConsole.Output("Error! no save area (the game has no name) for filename '%s'.\n", name);
+        return -1;
+    }
+    const std::string cwd = CurrentDirectory();
+    const std::string combined = Path_Normalise(name, prefix);
+    const bool allowed = LoadSave_IsPathAllowed(g_AllowedWritePaths, combined.c_str());
+    std::string path;
+    const std::string bundle = File_GetBundleDirectory();
+    // The prefix test comes first: started from $HOME, a save path lies
+    // inside the cwd too and would be given the prefix twice.
+    if (!SandboxDisabled()) {
+        if (Path_IsInside(combined, prefix)) {
+            path = combined;
+        } else if (Path_IsInside(combined, cwd)) {
+            path = prefix + combined.substr(std::min(combined.size(), cwd.size() + (cwd.back() == '/' ? 0 : 1)));
+        } else if (Path_IsInside(combined, bundle)) {
+            path = prefix + combined.substr(bundle.size());
+        }
+    }
+    if (!path.empty()) {
+        // The save area may hold a link planted to lead out of it.
+        if (!Path_IsInside(RealPathOf(path), RealPathOf(prefix))) return Refuse(dest, combined);
+        if (allowed) g_OutputConsole.Output("Warning! Save location - redirected to: '%s'\n", path.c_str());
+    } else if (SandboxDisabled() || allowed) {
+        path = combined;
+    } else {
+        return Refuse(dest, combined);
+    }
+    return Deliver(dest, size, path) ? 0 : -1;
+}
+
 std::string LoadSave_SavePath(const char* name)
 {
-    const char* prefix = File_GetSavePrePend();
-    if (Refused(name)) return std::string();
-    return std::string(prefix) + name;
+    char path[kPathBuffer];
+    LoadSave_SavePath(path, kPathBuffer, name);
+    return path;
 }
 
 std::string LoadSave_BundlePath(const char* name)
 {
-    if (Refused(name)) return std::string();
-    return std::string(File_GetBundleDirectory()) + name;
+    char path[kPathBuffer];
+    LoadSave_BundlePath(path, kPathBuffer, name);
+    return path;
 }
 
-bool LoadSave_SaveFileExists(const char* name)
+bool LoadSave_FileExists(const char* path)
+{
+    struct stat info{};
+    return path != nullptr && path[0] != '\0' && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool LoadSave_BundleFileExists(const char* name) { return LoadSave_FileExists(LoadSave_BundlePath(name).c_str()); }
+bool LoadSave_SaveFileExists(const char* name) { return LoadSave_FileExists(LoadSave_SavePath(name).c_str()); }
+
+uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size)
+{
+    if (size != nullptr) *size = 0;
+    if (path == nullptr || path[0] == '\0') return nullptr;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? nullptr : ReadDescriptor(fd, size);
+}
+
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size)
+{
+    if (size != nullptr) *size = 0;
+    const std::string path = LoadSave_SavePath(name);
+    if (path.empty()) return nullptr;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return fd < 0 ? nullptr : ReadDescriptor(fd, size);
+}
+
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size) { return LoadSave_ReadWholeFile(LoadSave_BundlePath(name).c_str(), size); }
+
+void File_CreatePathDirectories(const char* path)
+{
+    const char* cut = UTF8_FindLastOf(path, '/', '\\');
+    if (cut == nullptr || cut == path) return;
+    std::string folder(path, size_t(cut - path));
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/') continue;
+        const std::string part = folder.substr(0, at);
+        struct stat info{};
+        if (stat(part.c_str(), &info) == 0) continue;
+        if (mkdir(part.c_str(), 0755) != 0) {
+            g_OutputConsole.Output("Error creating directory %s (error code %u)\n", part.c_str(), unsigned(errno));
+            return;
+        }
+    }
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size)
 {
     const std::string path = LoadSave_SavePath(name);
-    struct stat info{};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (path.empty() || size < 0) return false;
+    File_CreatePathDirectories(path.c_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    int64_t done = 0;
+    while (done < size) {
+        const ssize_t put = write(fd, bytes + done, size_t(size - done));
+        if (put <= 0) break;
+        done += put;
+    }
+    return close(fd) == 0 && done == size;
 }
 
-uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size) { return ReadWhole(LoadSave_SavePath(name), size); }
-
-uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size) { return ReadWhole(LoadSave_BundlePath(name), size); }
+bool LoadSave_DeleteSaveFile(const char* name)
+{
+    const std::string path = LoadSave_SavePath(name);
+    return !path.empty() && unlink(path.c_str()) == 0;
+}
 
 bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCompletion completion, int32_t user)
 {
+    if (name == nullptr || completion == nullptr) return false;
     const std::string path = LoadSave_BundlePath(name);
     if (g_pJobManager == nullptr || path.empty()) return false;
     auto* job = static_cast<ReadJob*>(MEM_ALLOC(sizeof(ReadJob)));
-    job->path = static_cast<char*>(MEM_ALLOC(path.size() + 1));
-    std::memcpy(job->path, path.c_str(), path.size() + 1);
+    job->path = MemoryManager_StrDup(path.c_str());
     job->completion = completion;
     job->user = user;
     if (g_pJobManager->Submit(&RunReadJob, job, -1, nullptr, 0, false) < 0) {

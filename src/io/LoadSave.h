@@ -1,21 +1,85 @@
-// Whole-file reads from the save area and the game bundle, at once or on a
-// job worker.
+// Every file name a script or the engine gives resolves into one of two
+// areas: the bundle (the game data file's folder, read from) and the save
+// area (the per-user folder named after the game, written to).
 //
-// Invariant: a name never leads out of its area ("..", absolute paths and
-// empty names are refused); data is handed over in a new zero-terminated
+// Invariant (sandbox on): a resolved path lies inside the bundle, the save
+// area or an allow-list entry, judged on the lexically normalised path, with
+// folder prefixes matched only up to a separator; a save-area path never
+// passes a symbolic link that leads out of the save area. A refused name
+// resolves to "". Whole-file data is handed over in a new zero-terminated
 // block of the memory manager that the receiver frees.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The full path of a name in the save area or the bundle; empty when
-// refused.
+// Lexical path forms ("\" read as "/"): "." and ".." collapsed, doubled
+// separators removed; relative names joined to `base` first.
+std::string Path_Normalise(const char* name, const std::string& base);
+// True when `path` is `folder` or lies below it (a separator after the
+// folder's text, or the folder text ending in one). An empty folder
+// contains nothing.
+bool Path_IsInside(const std::string& path, const std::string& folder);
+
+struct AllowedPath {
+    AllowedPath* next;
+    char* text;
+    bool isDirectory;
+};
+extern AllowedPath* g_AllowedReadPaths;
+extern AllowedPath* g_AllowedWritePaths;
+// Pushes a copy at the head and answers the copy.
+const char* LoadSave_AddAllowedPath(AllowedPath** list, const char* path, bool isDirectory);
+bool LoadSave_IsPathInAllowedDirs(const AllowedPath* list, const char* path);
+bool LoadSave_IsPathAllowed(const AllowedPath* list, const char* path);
+
+// 0 and the full path in dest; -1 and "" when the name is null, or (save
+// area) empty or refused, or when the path does not fit in `size`. A bundle
+// name refused by the sandbox gives 0 and "".
+int32_t LoadSave_BundlePath(char* dest, int32_t size, const char* name);
+int32_t LoadSave_SavePath(char* dest, int32_t size, const char* name);
+// The same as strings for engine callers; "" when refused.
 std::string LoadSave_SavePath(const char* name);
 std::string LoadSave_BundlePath(const char* name);
+
+bool LoadSave_FileExists(const char* path);
+bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
+// Null when the file cannot be read or is longer than 0x7FFFFFFF bytes.
+uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
+// Creates the missing folders; false when the file cannot be written.
+bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size);
+bool LoadSave_DeleteSaveFile(const char* name);
+void File_CreatePathDirectories(const char* path);
 // The completion gets the data or null, its length and the user value.
 using LoadSaveReadCompletion = void (*)(uint8_t* data, int32_t length, int32_t user);
 bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCompletion completion, int32_t user);
+
+// An in-memory file: the whole file in a grow buffer whose position is the
+// file position and whose used size is the file length; written back to
+// the save area on close when it was opened for writing.
+class IBuffer;
+struct LoadSaveFile {
+    IBuffer* buffer;
+    bool textMode;
+    char* path; // to write back to, or null
+    int32_t writeBack;
+};
+// Null when the mode has no read or write letter, or a read finds no file.
+LoadSaveFile* LoadSave_fopen(const char* path, const char* mode);
+// True when a write-back happened and succeeded; the file is freed always.
+bool LoadSave_fclose(LoadSaveFile* file);
+// 0xFF at the end, where the position still moves on by one.
+int32_t LoadSave_fgetc(LoadSaveFile* file);
+int32_t LoadSave_fread(void* dest, int32_t elementSize, int32_t count, LoadSaveFile* file);
+int32_t LoadSave_fwrite(const void* src, int32_t elementSize, int32_t count, LoadSaveFile* file);
+// Every LF not after a CR becomes CR LF; the bytes written.
+int32_t LoadSave_fputs(LoadSaveFile* file, const char* text);
+// The characters consumed (spaces skipped first, then a strtod number).
+int32_t LoadSave_fscanReal(LoadSaveFile* file, double* out);
+int32_t LoadSave_fseek(LoadSaveFile* file, int32_t offset, int32_t origin);
+int32_t LoadSave_ftell(const LoadSaveFile* file);
+bool LoadSave_feof(const LoadSaveFile* file);
+bool LoadSave_AtLineEnd(const LoadSaveFile* file);

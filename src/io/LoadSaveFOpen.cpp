@@ -2,11 +2,51 @@
 
 #include <cstring>
 
+#include "buffer/Buffer_Table.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 
 HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
 Mutex* g_pHttpMutex = nullptr;
+
+namespace {
+
+int32_t s_nextRequestId = 0;
+
+struct AsyncEventRecord {
+    int32_t map;
+    int32_t eventNumber;
+    int32_t buffer;
+};
+
+int32_t Async_EventProcess(HTTP_REQ_CONTEXT*, void* userData, int32_t* map)
+{
+    const auto* record = static_cast<AsyncEventRecord*>(userData);
+    *map = record->map;
+    return record->eventNumber;
+}
+
+void Async_EventCleanup(HTTP_REQ_CONTEXT* context)
+{
+    auto* record = static_cast<AsyncEventRecord*>(context->m_pUserData);
+    if (record->buffer >= 0) Buffer_Free(record->buffer);
+    MEM_FREE(record);
+}
+
+HTTP_REQ_CONTEXT* PostEvent(int32_t map, int32_t buffer, int32_t eventNumber)
+{
+    auto* record = static_cast<AsyncEventRecord*>(MEM_ALLOC(sizeof(AsyncEventRecord)));
+    *record = {map, eventNumber, buffer};
+    auto* context = new HTTP_REQ_CONTEXT(nullptr, -1, &Async_EventProcess, &Async_EventCleanup, record);
+    context->m_state = HTTP_STATE_COMPLETE;
+    return context;
+}
+
+} // namespace
+
+HTTP_REQ_CONTEXT* Async_CreateEventWithDSMap(int32_t map, int32_t eventNumber) { return PostEvent(map, -1, eventNumber); }
+
+void Async_CreateEventWithDSMapAndBuffer(int32_t map, int32_t buffer, int32_t eventNumber) { PostEvent(map, buffer, eventNumber); }
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t id, HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData)
     : m_pUserData(userData), m_pURL(nullptr), m_pProcess(process), m_pCleanup(cleanup), m_id(id)
@@ -18,6 +58,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t id, HttpProcessCallb
     }
     if (g_pHttpMutex == nullptr) Mutex_Init(&g_pHttpMutex, "HttpMutex");
     MutexGuard lock(g_pHttpMutex);
+    if (m_id < 0) m_id = s_nextRequestId++;
     HTTP_REQ_CONTEXT** tail = &g_pHttpHead;
     while (*tail != nullptr) tail = &(*tail)->m_pNext;
     *tail = this;

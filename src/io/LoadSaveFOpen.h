@@ -30,7 +30,8 @@ using HttpPollCallback = void (*)(HTTP_REQ_CONTEXT* entry);
 
 class HTTP_REQ_CONTEXT {
 public:
-    // Linked at the tail of the list, active, state new; url is copied.
+    // Linked at the tail of the list, active, state new; url is copied. A
+    // negative id takes the next one of the counter every request shares.
     HTTP_REQ_CONTEXT(const char* url, int32_t id, HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData);
     virtual ~HTTP_REQ_CONTEXT();
     HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
@@ -51,6 +52,12 @@ public:
 
 extern HTTP_REQ_CONTEXT* g_pHttpHead;
 extern Mutex* g_pHttpMutex;
+
+// Posts a ready-made map as asynchronous event `eventNumber`, delivered by
+// the next pass; the pass destroys the map afterwards (and frees the buffer
+// of the second form).
+HTTP_REQ_CONTEXT* Async_CreateEventWithDSMap(int32_t map, int32_t eventNumber);
+void Async_CreateEventWithDSMapAndBuffer(int32_t map, int32_t buffer, int32_t eventNumber);
 
 // Takes the entry off the list (not deleting it).
 void Http_Unlink(HTTP_REQ_CONTEXT* entry);

@@ -76,10 +76,14 @@ void RunQueuedCalls()
 }
 
 // async_load holds the map while its event runs; a map the script already
-// destroyed is reported.
-void DestroyAsyncMap()
+// destroyed is reported. A slot the event emptied and then filled with a
+// new map of its own keeps that map: only the delivered one is destroyed.
+void DestroyAsyncMap(const CDS_Map* delivered)
 {
-    if (g_AsyncLoad >= 0) DestroyDsMap(g_AsyncLoad, false);
+    if (g_AsyncLoad >= 0) {
+        const CDS_Map* now = DsMap_Get(g_AsyncLoad);
+        if (now == delivered || now == nullptr) DestroyDsMap(g_AsyncLoad, false);
+    }
     g_AsyncLoad = -1;
 }
 
@@ -88,8 +92,9 @@ void DeliverProgress(HTTP_REQ_CONTEXT* entry)
     g_AsyncLoad = CreateDsMap(5, "id", double(entry->m_id), nullptr, "status", 1.0, nullptr, "url", 0.0,
                               entry->m_pURL != nullptr ? entry->m_pURL : "", "contentLength", double(entry->m_contentLength),
                               nullptr, "sizeDownloaded", double(entry->m_bytesReceived), nullptr);
+    const CDS_Map* delivered = DsMap_Get(g_AsyncLoad);
     Run_PerformAsyncEvent(kAsyncProgress);
-    DestroyAsyncMap();
+    DestroyAsyncMap(delivered);
 }
 
 void DeliverCompletion(HTTP_REQ_CONTEXT* entry)
@@ -98,8 +103,9 @@ void DeliverCompletion(HTTP_REQ_CONTEXT* entry)
     g_AsyncLoad = -1;
     if (entry->m_pProcess != nullptr) {
         const int32_t number = entry->m_pProcess(entry, entry->m_pUserData, &g_AsyncLoad);
+        const CDS_Map* delivered = g_AsyncLoad >= 0 ? DsMap_Get(g_AsyncLoad) : nullptr;
         if (number >= kFirstAsyncEvent) Run_PerformAsyncEvent(number);
-        DestroyAsyncMap();
+        DestroyAsyncMap(delivered);
     }
     g_AsyncLoad = -1;
     if (entry->m_pCleanup != nullptr) entry->m_pCleanup(entry);

@@ -62,6 +62,8 @@ void Emit(ConsoleLog log, const char* text)
 tagIConsole& g_OutputConsole = s_outputConsole;
 tagIConsole& g_DebugConsole = s_debugConsole;
 tagIConsole& g_LoaderConsole = s_loaderConsole;
+constinit DummyConsole s_dummyConsole;
+tagIConsole& g_DummyConsole = s_dummyConsole;
 
 int TConsole::OutputV(const char* format, va_list args)
 {

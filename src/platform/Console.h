@@ -54,6 +54,8 @@ public:
 extern tagIConsole& g_OutputConsole;
 extern tagIConsole& g_DebugConsole;
 extern tagIConsole& g_LoaderConsole;
+// Drops its lines (buffers, saved games, asynchronous groups).
+extern tagIConsole& g_DummyConsole;
 
 // Log files named on the command line ("-output", "-debugoutput"); null for
 // none. The text is kept by the caller for the life of the process.

@@ -76,7 +76,7 @@ void FillHeader(uint8_t* block, int32_t width, int32_t height, int32_t bitCount)
 void WriteToBuffer(png_structp png, png_bytep data, png_size_t length)
 {
     auto* buffer = static_cast<IBuffer*>(png_get_io_ptr(png));
-    if (buffer->WriteBlock(data, 1, int32_t(length)) != BUFFER_OK) png_error(png, "buffer full");
+    if (buffer->WriteBlock(data, 1, int32_t(length)) != int32_t(length)) png_error(png, "buffer full");
 }
 
 void FlushNothing(png_structp) {}

@@ -1,4 +1,6 @@
 #include "runner/Paths.h"
+
+#include "io/LoadSave.h"
 #include "runner/Runner_Form.h"
 
 #include <pwd.h>
@@ -150,6 +152,10 @@ const char* File_GetCacheDirectory()
         return nullptr;
     }
     s_cacheDirectory = folder;
+    // Scripts may read and write their own cache folder through the sandbox.
+    for (AllowedPath** list : {&g_AllowedReadPaths, &g_AllowedWritePaths}) {
+        if (!LoadSave_IsPathInAllowedDirs(*list, folder.c_str())) LoadSave_AddAllowedPath(list, folder.c_str(), true);
+    }
     return s_cacheDirectory.c_str();
 }
 

@@ -24,6 +24,7 @@
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "function/Function_Time.h"
+#include "buffer/Buffer_Async.h"
 #include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
 #include "graphics/Graphics_Frame.h"
@@ -581,6 +582,7 @@ void Run_Shutdown()
     Runner_ReleaseGameData();
     Options_FreeChunk();
     Http_FreeAll();
+    Buffer_AsyncReset();
     Audio_Quit();
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();

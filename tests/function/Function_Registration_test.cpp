@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "buffer/Buffer_Table.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
@@ -67,11 +68,21 @@ TEST(Registration, TheResourceGroupRegistersItsFamiliesInOrder)
     ExpectGroup(Resource_InitFunctions, 193, landmarks, std::size(landmarks));
 }
 
+TEST(Registration, TheBufferGroupRegistersItsFortyFiveNamesInOrder)
+{
+    const Landmark landmarks[] = {
+        {0, "buffer_create", 3},          {12, "buffer_save_async", 4}, {16, "buffer_async_group_option", 2},
+        {18, "buffer_copy_stride", 8},    {33, "buffer_get_address", 1}, {34, "buffer_get_surface", 3},
+        {42, "buffer_copy_from_vertex_buffer", 5}, {44, "buffer_decompress", 1},
+    };
+    ExpectGroup(Buffer_InitFunctions, 45, landmarks, std::size(landmarks));
+}
+
 TEST(Registration, RowsOfFamiliesNotBuiltRaiseTheirName)
 {
     Function_Clear();
     Misc_InitFunctions();
-    for (const char* name : {"event_inherited", "flexpanel_create_node"}) {
+    for (const char* name : {"game_set_speed", "flexpanel_create_node"}) {
         const int32_t index = Function_Find(name);
         ASSERT_GE(index, 0) << name;
         const std::string message = ScriptError_Capture([index] {

@@ -192,4 +192,34 @@ TEST_F(VertexBuilt, CopiesFromAByteBufferStayInsideIt)
     }
 }
 
+TEST_F(VertexBuilt, VerticesCopyIntoByteBuffersUntilFrozen)
+{
+    Buffer_InitFunctions();
+    const int32_t format = Format({"vertex_format_add_position", "vertex_format_add_colour"});
+    const RValue vb = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {vb, Ref(REFTYPE_VERTEX_FORMAT, format)});
+    for (int i = 0; i < 10; ++i) {
+        Call("vertex_position", {vb, Real(i), Real(-i)});
+        Call("vertex_colour", {vb, Real(0x00FF00), Real(1)});
+    }
+    Call("vertex_end", {vb});
+    const VertexBuffer* vertices = VertexBuffer_Get(Value_RefIndex(&vb));
+    // Start 5 and count 100 of ten vertices: the last five, 12 bytes each.
+    const RValue copy = Call("buffer_create_from_vertex_buffer_ext", {vb, Real(BUFFER_GROW), Real(1), Real(5), Real(100)});
+    const IBuffer* bytes = Buffer_Get(Value_RefIndex(&copy));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes->m_Size, 60u);
+    EXPECT_EQ(bytes->m_UsedSize, 60u);
+    EXPECT_EQ(std::memcmp(bytes->m_pAlignedData, vertices->data + 60, 60), 0);
+    EXPECT_EQ(Error("buffer_create_from_vertex_buffer_ext", {vb, Real(BUFFER_GROW), Real(1), Real(10), Real(1)}),
+              "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.");
+    const RValue whole = Call("buffer_create_from_vertex_buffer", {vb, Real(BUFFER_FIXED), Real(4)});
+    EXPECT_EQ(Buffer_Get(Value_RefIndex(&whole))->m_Size, 120u);
+    Call("vertex_freeze", {vb});
+    EXPECT_EQ(Error("buffer_create_from_vertex_buffer", {vb, Real(BUFFER_GROW), Real(1)}),
+              "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.");
+    EXPECT_EQ(Error("buffer_copy_from_vertex_buffer", {vb, Real(0), Real(1), copy, Real(0)}),
+              "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer.");
+}
+
 } // namespace

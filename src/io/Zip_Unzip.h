@@ -1,0 +1,13 @@
+// Unpacking ZIP archives into the save area, refusing entries whose names
+// would lead out of the destination folder.
+#pragma once
+
+#include <cstdint>
+
+// The number of entries in the archive (refused ones included), 0 when it
+// cannot be opened. `archive` and `folder` are resolved full paths.
+int32_t Zip_Unzip(const char* archive, const char* folder);
+// Loads the archive (a script name) in the background and unpacks it in
+// the asynchronous pass; event 72 reports "id" and "status". -1 on refusal.
+int32_t Zip_UnzipAsync(const char* archiveName, const char* folder);
+bool Unzip_IsInsideFolder(const char* folder, const char* fullPath);

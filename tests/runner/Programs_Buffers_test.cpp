@@ -1,0 +1,275 @@
+// Buffers, the save area and background work end to end through the built
+// `quarnel`: bytecode events make buffers, save them in a group, post
+// events, build and unpack ZIP archives, and print what they see; the
+// asynchronous events arrive in later frames. The save area is a temporary
+// XDG_DATA_HOME, the game started from a folder outside both areas.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/AssembledCode.h"
+#include "runner/GameFixture.h"
+#include "runner/ScriptExpr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Expr Global(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}\n"}; }
+Expr AsyncLoad() { return {"push.v $async_load$ {imm=-6 noindex}\n"}; }
+std::string Store(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
+std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
+// Prints the label, a space, each value space-separated and a line end.
+std::string Print(const std::string& label, const std::vector<Expr>& values)
+{
+    std::string code = Do(Call("$PRINT", {Str(label)}));
+    for (const Expr& value : values) code += Do(Call("$PRINT", {Str(" ")})) + Do(Call("$PRINT", {value}));
+    return code + Do(Call("$PRINT", {Str("\\n")}));
+}
+
+constexpr int kU8 = 1, kU64 = 12, kText = 13;
+
+// The objects and one room holding one instance of `placedObject`; then the file is written.
+void WriteObjectsAndRoom(datafile::DataFile& file, const std::vector<std::optional<datafile::ObjectRecord>>& objects, int32_t placedObject,
+                         const std::string& path)
+{
+    datafile::Objects_AddChunk(file, objects, 17);
+    datafile::RoomRecord room;
+    datafile::RoomInstance placed;
+    placed.objectIndex = placedObject;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(path);
+}
+
+// The data file: one instance whose Create event runs `create`, whose
+// asynchronous event 72 prints "ev <tag> <status>", and whose Step event
+// runs `step` and ends the game in the fourth frame.
+void WriteBufferGame(const std::string& path, const std::string& create, const std::string& step)
+{
+    const std::string async = Print("ev", {Call("ds_map_find_value", {AsyncLoad(), Str("tag")}), Call("ds_map_find_value", {AsyncLoad(), Str("status")})}) +
+                              "exit.i\n";
+    const std::string stepCode = std::string("push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\npush.g.v $frames$ {imm=-5}\npush.i 4\n") +
+                                 "set.i.v {cmp=eq}\nbf done\n" + step + Do(Call("game_end", {})) + "done: exit.i\n";
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {create + Store("frames", Int(0)) + "exit.i\n", async, stepCode},
+                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Other_72", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, 0}, {7, 72, 1}, {3, 0, 2}};
+    WriteObjectsAndRoom(file, {object}, 0, path);
+}
+
+// An archive holding a safe entry and one that climbs out of its folder.
+void WriteEvilZip(const std::string& path)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    static const char kSafe[] = "safe";
+    static const char kEvil[] = "evil";
+    zip_file_add(archive, "inner/ok.txt", zip_source_buffer(archive, kSafe, 4, 0), 0);
+    zip_file_add(archive, "../escape.txt", zip_source_buffer(archive, kEvil, 4, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+std::vector<std::string> ZipNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) names.push_back(zip_get_name(archive, zip_uint64_t(i), 0));
+    zip_discard(archive);
+    return names;
+}
+
+class ProgramsBuffers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(folder.File("game"));
+        fs::create_directories(folder.File("cwd"));
+        fs::create_directories(folder.File("data"));
+    }
+    ProgramRun Run(bool frames)
+    {
+        std::vector<std::string> arguments = {"XDG_DATA_HOME=" + folder.File("data"), "timeout", "20", QUARNEL_EXECUTABLE, "-game",
+                                              folder.File("game/game.win"), "-noaudio", "-jsonErrors"};
+        if (!frames) arguments.push_back("-headless");
+        return RunProgram("env", folder.File("cwd"), arguments, folder.File("errors.txt"));
+    }
+    std::string SaveArea() const { return folder.File("data/TestGame/"); }
+    TempFolder folder;
+};
+
+TEST_F(ProgramsBuffers, BuffersGroupsEventsAndArchivesWorkTogether)
+{
+    const Expr b = Global("b"), c = Global("c"), z = Global("z"), first = Global("first"), second = Global("second");
+    const std::string create =
+        // A grow buffer of size 0 is 4 bytes after a u8, 16 after a seek to 5 and an 8-byte write.
+        Store("b", Call("buffer_create", {Int(0), Int(1), Int(1)})) + Do(Call("buffer_write", {b, Int(kU8), Int(7)})) +
+        Print("size", {Call("buffer_get_size", {b})}) + Do(Call("buffer_seek", {b, Int(0), Int(5)})) +
+        Do(Call("buffer_write", {b, Int(kU64), Int(1)})) + Print("size", {Call("buffer_get_size", {b})}) +
+        // Digests of "abc" and of an empty range.
+        Store("c", Call("buffer_create", {Int(3), Int(0), Int(1)})) + Do(Call("buffer_write", {c, Int(kText), Str("abc")})) +
+        Print("crc", {Call("buffer_crc32", {c, Int(0), Int(3)})}) + Print("md5", {Call("buffer_md5", {c, Int(0), Int(0)})}) +
+        // Compression round trip of b's 13 used bytes; "abc" is no zlib stream.
+        Print("unpacked", {Call("buffer_get_size", {Call("buffer_decompress", {Call("buffer_compress", {b, Int(0), Int(-1)})})})}) +
+        Print("bad", {Call("buffer_exists", {Call("buffer_decompress", {c})})}) +
+        // Two saves in group "slot1": -1 each, one id for the group.
+        Do(Call("buffer_async_group_begin", {Str("slot1")})) + Print("queued", {Call("buffer_save_async", {b, Str("a.bin"), Int(0), Int(-1)})}) +
+        Print("queued", {Call("buffer_save_async", {c, Str("b.bin"), Int(0), Int(-1)})}) +
+        Print("group", {Call("is_real", {Call("buffer_async_group_end", {})})}) +
+        // Two posted events with maps of their own.
+        Store("first", Call("ds_map_create", {})) + Do(Call("ds_map_add", {first, Str("tag"), Str("first")})) +
+        Store("second", Call("ds_map_create", {})) + Do(Call("ds_map_add", {second, Str("tag"), Str("second")})) +
+        Do(Call("event_perform_async", {Int(72), first})) + Do(Call("event_perform_async", {Int(72), second})) +
+        // An archive of the two saved files, and one whose source is missing.
+        Store("z", Call("zip_create", {})) + Do(Call("zip_add_file", {z, Str("x/a.bin"), Str("slot1/a.bin")})) +
+        Do(Call("zip_add_file", {z, Str("b.bin"), Str("slot1/b.bin")})) + Print("zip", {Call("is_real", {Call("zip_save", {z, Str("out.zip")})})}) +
+        // The bundle's archive unpacks into the save area, skipping the climbing entry.
+        Store("entries", Call("zip_unzip", {Str("evil.zip"), Str("unz")})) + Print("unzip", {Global("entries")});
+    const std::string step = Print("maps", {Call("ds_exists", {first, Int(1)}), Call("ds_exists", {second, Int(1)})}) +
+                             Store("bad", Call("zip_create", {})) + Do(Call("zip_add_file", {Global("bad"), Str("n"), Str("nope.bin")}));
+    WriteBufferGame(folder.File("game/game.win"), create, step);
+    WriteEvilZip(folder.File("game/evil.zip"));
+    const ProgramRun run = Run(true);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"size 4", "size 16", "crc 3403398717", "md5 d41d8cd98f00b204e9800998ecf8427e", "unpacked 13",
+                                          "bad 0", "queued -1", "queued -1", "group 1", "zip 1",
+                                          "UNZIP: Suspicious zip entry file will be ignored: " + SaveArea() + "unz/../escape.txt", "unzip 2",
+                                          "ev undefined 1", "ev first undefined", "ev second undefined", "ev undefined 0", "maps 0 0"}))
+        << run.output;
+    EXPECT_EQ(fs::file_size(SaveArea() + "slot1/a.bin"), 13u);
+    EXPECT_EQ(fs::file_size(SaveArea() + "slot1/b.bin"), 3u);
+    EXPECT_EQ(folder.Read("data/TestGame/unz/inner/ok.txt"), "safe");
+    EXPECT_EQ(ZipNames(SaveArea() + "out.zip"), (std::vector<std::string>{"x/a.bin", "b.bin"}));
+    EXPECT_FALSE(fs::exists(folder.File("data/TestGame/escape.txt")));
+    EXPECT_FALSE(fs::exists(folder.File("data/escape.txt")));
+}
+
+TEST_F(ProgramsBuffers, AnArchiveWithAMissingSourceReportsFailureAndWritesNothing)
+{
+    const Expr z = Global("z");
+    const std::string create = Store("z", Call("zip_create", {Int(12)})) + Do(Call("zip_add_file", {z, Str("n"), Str("nope.bin")})) +
+                               Print("zip", {Call("is_real", {Call("zip_save", {z, Str("bad.zip")})})}) +
+                               Print("empty", {Call("zip_save", {Call("zip_create", {}), Str("none.zip")})});
+    WriteBufferGame(folder.File("game/game.win"), create, "");
+    const ProgramRun run = Run(true);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"zip_create() - compression level must be between 0 and 9 but specified value was 12 - reverting to default",
+                                          "zip 1", "empty -1", "ev undefined -1"}))
+        << run.output;
+    EXPECT_FALSE(fs::exists(SaveArea() + "bad.zip"));
+    EXPECT_FALSE(fs::exists(SaveArea() + "none.zip"));
+}
+
+TEST_F(ProgramsBuffers, NamesLeadingOutOfTheAreasAreRefusedAndWriteNothing)
+{
+    fs::create_directories(SaveArea());
+    fs::create_directory_symlink(folder.File("cwd"), SaveArea() + "planted");
+    const Expr b = Global("b");
+    // The cwd's own files move into the save area; this one lies in neither.
+    const std::string outside = folder.File("elsewhere/abs.txt");
+    const std::string create = Store("b", Call("buffer_create", {Int(4), Int(0), Int(1)})) + Do(Call("buffer_save", {b, Str("../../up.txt")})) +
+                               Do(Call("buffer_save", {b, Str(outside)})) + Do(Call("buffer_save", {b, Str("planted/link.txt")})) +
+                               Do(Call("buffer_save", {b, Str("inside.txt")})) + "exit.i\n";
+    WriteBufferGame(folder.File("game/game.win"), create, "");
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"Error! not allowing file operation with filename '" + folder.File("up.txt") + "'.",
+                                          "Error! not allowing file operation with filename '" + outside + "'.",
+                                          "Error! not allowing file operation with filename '" + SaveArea() + "planted/link.txt'."}))
+        << run.output;
+    EXPECT_TRUE(fs::exists(SaveArea() + "inside.txt"));
+    EXPECT_FALSE(fs::exists(folder.File("up.txt")));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::exists(folder.File("cwd/link.txt")));
+}
+
+TEST_F(ProgramsBuffers, DeletingABufferInUseIsAnUncaughtError)
+{
+    const Expr b = Global("b");
+    const std::string create = Store("b", Call("buffer_create", {Int(4), Int(1), Int(1)})) +
+                               Do(Call("buffer_load_async", {b, Str("missing.bin"), Int(0), Int(-1)})) + Do(Call("buffer_delete", {b}));
+    WriteBufferGame(folder.File("game/game.win"), create, "");
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string errors = folder.Read("errors.txt");
+    EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"Cannot delete buffer, it's in use by 1 others\""), std::string::npos) << errors;
+}
+
+} // namespace
+
+namespace {
+
+// Three generations whose step events print their letter and inherit. The
+// child then runs the grandparent's step through event_perform_object, or
+// its own user event 0, which throws, through event_perform: the throw is
+// handed to the uncaught handling and the game ends there.
+void WriteEventGame(const std::string& path, bool throughObject)
+{
+    const std::string kThrow = Call("@@throw@@", {Str("boom")}).code + "popz.v\nexit.i\n";
+    const std::string inherit = Do(Call("event_inherited", {}));
+    const std::string perform = throughObject ? Do(Call("event_perform_object", {Int(0), Int(3), Int(0)}))
+                                              : Do(Call("event_perform", {Int(7), Int(10)}));
+    const std::vector<std::string> texts = {
+        Print("step", {Str("a")}) + "exit.i\n",
+        Print("step", {Str("b")}) + inherit + "exit.i\n",
+        Print("step", {Str("c")}) + inherit + perform + Print("alarm", {Call("alarm_get", {Int(12)})}) +
+            Do(Call("alarm_set", {Int(0), Real(2.9)})) + Print("alarm", {Call("alarm_get", {Int(0)})}) + Do(Call("game_end", {})) +
+            "exit.i\n",
+        kThrow,
+    };
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, texts,
+                       {{"qnl_Object_a_Step_0", 0, 0, 0, 0}, {"qnl_Object_b_Step_0", 1, 0, 0, 0}, {"qnl_Object_c_Step_0", 2, 0, 0, 0},
+                        {"qnl_Object_c_Other_10", 3, 0, 0, 0}},
+                       1);
+    datafile::ObjectRecord a, b, c;
+    a.name = "a";
+    a.events = {{3, 0, 0}};
+    b.name = "b";
+    b.parent = 0;
+    b.events = {{3, 0, 1}};
+    c.name = "c";
+    c.parent = 1;
+    c.events = {{3, 0, 2}, {7, 10, 3}};
+    WriteObjectsAndRoom(file, {a, b, c}, 2, path);
+}
+
+TEST_F(ProgramsBuffers, InheritedEventsClimbAndAPerformedEventsThrowIsUncaught)
+{
+    struct Case {
+        bool throughObject;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {true, 0, {"step c", "step b", "step a", "step a", "alarm -1", "alarm 2"}},
+        {false, 1, {"step c", "step b", "step a"}},
+    };
+    for (const Case& c : cases) {
+        WriteEventGame(folder.File("game/game.win"), c.throughObject);
+        const ProgramRun run = Run(true);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, c.lines)) << run.output;
+        if (!c.throughObject) {
+            EXPECT_EQ(run.output.find("alarm"), std::string::npos) << run.output;
+            EXPECT_NE(folder.Read("errors.txt").find("Unable to find a handler for exception boom"), std::string::npos) << folder.Read("errors.txt");
+        }
+    }
+}
+
+} // namespace
