@@ -99,12 +99,6 @@ bool Sphere_IsVisible(const float* point, float radius, bool worldMatrix)
 
 CSprite::~CSprite() { Clear(); }
 
-void CSprite::ReleaseTextures()
-{
-    // Sprites made at run time own pages; none of that exists yet, so a
-    // sprite's pages all come from the data file and stay.
-}
-
 void CSprite::FreeMasks()
 {
     if (m_masksBuilt) {
@@ -124,7 +118,6 @@ void CSprite::Clear()
     MemoryManager_Free(m_bitmaps);
     m_bitmaps = nullptr;
     m_bitmapCount = 0;
-    ReleaseTextures();
     m_ownsEntries = false;
     m_frameEntries = nullptr;
     m_frameEntryCount = 0;
@@ -308,12 +301,9 @@ void Sprite_InitTextures()
         if (sprite != nullptr && sprite->m_bitmapCount > 0) sprite->BuildMasks();
 }
 
-void Sprite_Free()
-{
-    for (CSprite* sprite : s_sprites)
-        if (sprite != nullptr) sprite->ReleaseTextures();
-    Sprite_Init();
-}
+// Only sprites made at run time own texture pages, and none are made yet:
+// freeing the table is all there is.
+void Sprite_Free() { Sprite_Init(); }
 
 CSprite* Sprite_Get(int32_t index)
 {

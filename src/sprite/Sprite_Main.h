@@ -47,7 +47,6 @@ public:
     void Clear();
     // chunkEnd bounds the stored masks, which carry no length of their own.
     void LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd);
-    void ReleaseTextures();
     void FreeMasks();
     void BuildMasks();
     // The stored mask of a frame, or null.
