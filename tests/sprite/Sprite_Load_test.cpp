@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datafile/Sprites.h"
+#include "graphics/Graphics_Bitmap32.h"
 #include "datafile/Textures.h"
 #include "sprite/Sprite_Main.h"
 
@@ -146,6 +147,41 @@ TEST_F(SpriteLoad, FrameSelectionFloorsThenWraps)
     EXPECT_EQ(Sprite_WrapFrame(-4, 3), 2);
     EXPECT_EQ(Math_FModPositive(-0.5f, 4), 3.5f);
     EXPECT_EQ(Math_FModPositive(5, 0), 5);
+}
+
+} // namespace
+
+namespace {
+
+// A run-time sprite of one opaque 4 x 1 frame with the given manual box.
+void MakeOneFrame(CSprite& sprite, SpriteRect box)
+{
+    sprite.m_numb = 1;
+    sprite.m_collisionKind = SPRITE_COLLISION_PRECISE;
+    sprite.m_bbox = box;
+    sprite.m_bitmaps = static_cast<CBitmap32**>(MEM_ALLOC(sizeof(CBitmap32*)));
+    sprite.m_bitmaps[0] = new CBitmap32(4, 1, 0xFFFFFF);
+    sprite.m_bitmapCount = 1;
+}
+
+TEST(SpriteMasks, PixelsLeftOfTheBitmapCountAsClear)
+{
+    CSprite sprite;
+    MakeOneFrame(sprite, {-2, 0, 5, 0});
+    sprite.BuildMasks();
+    ASSERT_TRUE(sprite.m_masksBuilt);
+    ASSERT_EQ(sprite.MaskRowBytes(), 1);
+    // x = -2 and -1 lie before the pixels; x = 0..3 are solid; 4 and 5 too far.
+    EXPECT_EQ(sprite.m_masks[0][0], 0x3C);
+}
+
+TEST(SpriteMasks, ABoxStandingUpsideDownBuildsNoMask)
+{
+    CSprite sprite;
+    MakeOneFrame(sprite, {0, 3, 3, 0});
+    sprite.BuildMasks();
+    EXPECT_FALSE(sprite.m_masksBuilt);
+    EXPECT_EQ(sprite.m_masks, nullptr);
 }
 
 } // namespace
