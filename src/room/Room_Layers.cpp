@@ -405,6 +405,8 @@ void Layer_Insert(CRoom* room, CLayer* layer)
     room->m_layerIds.Insert(layer->m_id, layer);
 }
 
+CLayer* Layer_NewLayer() { return static_cast<CLayer*>(PoolTake(kLayerPool)); }
+
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind)
 {
     auto* layer = static_cast<CLayer*>(PoolTake(kLayerPool));
@@ -692,6 +694,4 @@ void Layer_FlushPendingDestruction()
     }
 }
 
-// ---- room data ----------------------------------------------------------------------
 
-void Layer_LoadRoomLayers(CRoom*, const uint8_t*) { Layer_InitPools(); }
