@@ -357,7 +357,7 @@ TEST_F(RoomAssets, LayerRecordsBuildTheAssetsLayersAndElements)
     // Parameters without an effect name are skipped unread.
     instances.params = {{0, "a", "1"}, {0, "b", "2"}, {0, "c", "3"}};
     instances.instances = {100001, 100002};
-    datafile::LayerRecord assets = LayerOf("Assets", 40, 3, 50);
+    datafile::LayerRecord assets = LayerOf("Assets", 1000000, 3, 50);
     for (int32_t s : {1, 2, 3}) {
         datafile::LayerSprite sprite;
         sprite.sprite = s;
@@ -406,7 +406,7 @@ TEST_F(RoomAssets, LayerRecordsBuildTheAssetsLayersAndElements)
     ASSERT_NE(tilemap, nullptr);
     EXPECT_EQ(tilemap->m_cells, nullptr) << "the cells stay packed in the data";
     EXPECT_TRUE(GameData_IsStaticPointer(tilemap->m_packedCells));
-    EXPECT_EQ(Layer_GetMaxLoadedId(), 40);
+    EXPECT_EQ(Layer_GetMaxLoadedId(), 1000000) << "the loaded-id counter only rises";
 }
 
 TEST_F(RoomAssets, EffectParametersFoldByRunsOfOneName)
