@@ -407,3 +407,133 @@ void Layer_LoadRoomLayers(CRoom* room, const uint8_t* layerList, const uint8_t* 
         if (at != 0) ReadLayer(room, data, at);
     }
 }
+
+namespace {
+
+// A pool record of the same kind holding the source's values, unlinked,
+// unstarted and keeping the source's id.
+template <typename T> T* CopyRecord(const CLayerElement* source)
+{
+    auto* copy = static_cast<T*>(Layer_NewElement(source->m_type));
+    *copy = *static_cast<const T*>(source);
+    copy->m_layer = nullptr;
+    copy->m_next = copy->m_prev = nullptr;
+    copy->m_started = false;
+    copy->m_clipRect = nullptr;
+    return copy;
+}
+
+CLayerElement* CopyBackground(const CLayerElement* source)
+{
+    const auto* from = static_cast<const CLayerBackgroundElement*>(source);
+    if (from->m_settings == nullptr) return nullptr;
+    auto* copy = CopyRecord<CLayerBackgroundElement>(source);
+    copy->m_settings = new CLayerBackgroundSettings(*from->m_settings);
+    return copy;
+}
+
+CLayerElement* CopySprite(const CLayerElement* source)
+{
+    const auto* from = static_cast<const CLayerSpriteElement*>(source);
+    CLayerSpriteElement* copy = Layer_NewSpriteElement();
+    copy->m_id = from->m_id;
+    copy->m_name = from->m_name;
+    copy->m_spriteIndex = from->m_spriteIndex;
+    copy->m_imageIndex = from->m_imageIndex;
+    copy->m_sequenceHead = from->m_imageIndex;
+    copy->m_imageSpeed = from->m_imageSpeed;
+    copy->m_speedType = from->m_speedType;
+    copy->m_xscale = from->m_xscale;
+    copy->m_yscale = from->m_yscale;
+    copy->m_angle = from->m_angle;
+    copy->m_blend = from->m_blend;
+    copy->m_alpha = from->m_alpha;
+    copy->m_x = from->m_x;
+    copy->m_y = from->m_y;
+    return copy;
+}
+
+// The running copy always gets plain cells of its own, unpacked afresh from
+// the data at every entry; its collision overrides start over.
+CLayerElement* CopyTilemap(const CLayerElement* source)
+{
+    const auto* from = static_cast<const CLayerTilemapElement*>(source);
+    auto* copy = CopyRecord<CLayerTilemapElement>(source);
+    copy->m_collisionSprite = -1;
+    copy->m_dataMask = 0x7FFFFFFF;
+    const int32_t count = from->m_width * from->m_height;
+    copy->m_cells = static_cast<uint32_t*>(MEM_ALLOC(sizeof(uint32_t) * size_t(count > 0 ? count : 1)));
+    copy->m_packedCells = nullptr;
+    copy->m_packedBytes = 0;
+    if (from->m_cells != nullptr) std::memcpy(copy->m_cells, from->m_cells, sizeof(uint32_t) * size_t(count > 0 ? count : 0));
+    else if (from->m_packedCells != nullptr) Tilemap_UnpackCells(from->m_packedCells, from->m_packedBytes, copy->m_cells, count);
+    return copy;
+}
+
+CLayerElement* CopyText(const CLayerElement* source)
+{
+    const auto* from = static_cast<const CLayerTextElement*>(source);
+    auto* copy = CopyRecord<CLayerTextElement>(source);
+    if (from->m_text != nullptr && !GameData_IsStaticPointer(from->m_text)) copy->m_text = MemoryManager_StrDup(from->m_text);
+    return copy;
+}
+
+CLayerElement* CopyElement(const CLayerElement* source)
+{
+    switch (source->m_type) {
+    case ELEMENT_BACKGROUND: return CopyBackground(source);
+    case ELEMENT_INSTANCE: {
+        auto* copy = CopyRecord<CLayerInstanceElement>(source);
+        copy->m_instance = nullptr;
+        return copy;
+    }
+    case ELEMENT_SPRITE: return CopySprite(source);
+    case ELEMENT_TILEMAP: return CopyTilemap(source);
+    case ELEMENT_PARTICLE: return CopyRecord<CLayerParticleElement>(source);
+    case ELEMENT_TILE: return CopyRecord<CLayerTileElement>(source);
+    case ELEMENT_SEQUENCE: return CopyRecord<CLayerSequenceElement>(source);
+    case ELEMENT_TEXT: return CopyText(source);
+    default: return nullptr; // old-style tile lists come from no room data
+    }
+}
+
+CLayer* CopyLayer(const CLayer* source)
+{
+    CLayer* layer = Layer_NewLayer();
+    layer->m_id = source->m_id;
+    layer->m_depth = source->m_depth;
+    layer->m_kind = source->m_kind;
+    layer->m_xOffset = source->m_xOffset;
+    layer->m_yOffset = source->m_yOffset;
+    layer->m_hSpeed = source->m_hSpeed;
+    layer->m_vSpeed = source->m_vSpeed;
+    layer->m_visible = source->m_visible;
+    layer->m_effectFlags[0] = source->m_effectFlags[0];
+    layer->m_effectFlags[1] = source->m_effectFlags[1];
+    layer->m_shaderId = source->m_shaderId;
+    if (source->m_effectInfo != nullptr) {
+        layer->m_effectInfo = static_cast<LayerEffectInfo*>(MEM_ALLOC(sizeof(LayerEffectInfo)));
+        LayerEffectInfo_Copy(layer->m_effectInfo, source->m_effectInfo);
+    }
+    const bool shared = source->m_name == nullptr || GameData_IsStaticPointer(source->m_name);
+    layer->m_name = shared ? source->m_name : MemoryManager_StrDup(source->m_name);
+    return layer;
+}
+
+} // namespace
+
+void Room_CopyLayers(CRoom* destination, const CRoom* source)
+{
+    if (destination == nullptr || source == nullptr) return;
+    destination->RemoveAllLayers();
+    for (const CLayer* from = source->m_firstLayer; from != nullptr; from = from->m_next) {
+        CLayer* layer = CopyLayer(from);
+        // Appending keeps the source's order; linking each element reverses
+        // the load's reversal, so elements stand in the room data's order.
+        Layer_Append(destination, layer);
+        for (const CLayerElement* e = from->m_firstElement; e != nullptr; e = e->m_next) {
+            CLayerElement* copy = CopyElement(e);
+            if (copy != nullptr) Layer_LinkElement(destination, layer, copy, false);
+        }
+    }
+}

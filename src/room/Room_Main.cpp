@@ -551,6 +551,7 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool createInstances)
         delete m_physicsWorld;
         m_physicsWorld = new CPhysicsWorld(*source->m_physicsWorld);
     }
+    Room_CopyLayers(this, source);
     CopyInstanceRecords(source);
     if (!source->m_creationOrder.empty() && !g_FirstRoomStarted && Room_IsFirstRoom(source)) m_creationOrder = source->m_creationOrder;
     if (createInstances && m_record != nullptr) CreateRecordInstances();

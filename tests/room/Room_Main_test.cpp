@@ -445,3 +445,52 @@ TEST_F(RoomAssets, EffectParametersFoldByRunsOfOneName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RoomAssets, ARunningCopyHasTheLayersInDataOrderWithCellsOfItsOwn)
+{
+    datafile::RoomRecord room;
+    room.layerList = true;
+    datafile::LayerRecord assets = LayerOf("Assets", 10, 3, 50);
+    for (int32_t s : {1, 2, 3}) {
+        datafile::LayerSprite sprite;
+        sprite.sprite = s;
+        sprite.imageIndex = float(s);
+        assets.sprites.push_back(sprite);
+    }
+    datafile::LayerRecord map = LayerOf("Map", 11, 4, 60);
+    map.tileset = 0;
+    map.tilemapWidth = 3;
+    map.tilemapHeight = 1;
+    map.packedCells = {0x82, 0x05, 0x00, 0x00, 0x10};
+    room.layers = {assets, map};
+    datafile::Rooms_AddChunk(file, {room});
+    ASSERT_TRUE(Load());
+    CRoom* asset = Room_Get(0);
+    Layer_FindByName(asset, "Assets")->m_dynamic = true;
+    for (int visit = 0; visit < 2; ++visit) {
+        auto* running = new CRoom;
+        running->CopyFrom(asset, false, false);
+        const CLayer* copied = Layer_FindByName(running, "Assets");
+        ASSERT_NE(copied, nullptr);
+        EXPECT_FALSE(copied->m_dynamic);
+        EXPECT_EQ(SpriteOrder(copied), (std::vector<int32_t>{1, 2, 3}));
+        const auto* sprite = static_cast<const CLayerSpriteElement*>(copied->m_firstElement);
+        EXPECT_EQ(sprite->m_sequenceHead, 1.0f);
+        auto* tilemap = static_cast<CLayerTilemapElement*>(Layer_FindByName(running, "Map")->m_firstElement);
+        ASSERT_NE(tilemap->m_cells, nullptr);
+        EXPECT_FALSE(GameData_IsStaticPointer(tilemap->m_cells));
+        EXPECT_EQ(tilemap->m_cells[0], 0x10000005u);
+        EXPECT_EQ(tilemap->m_cells[2], 0x10000005u);
+        EXPECT_EQ(tilemap->m_dataMask, 0x7FFFFFFFu);
+        // A change to the copy never reaches the next visit.
+        tilemap->m_cells[0] = 0;
+        tilemap->m_dataMask = 0;
+        running->Clear();
+        delete running;
+    }
+    EXPECT_EQ(static_cast<const CLayerTilemapElement*>(Layer_FindByName(asset, "Map")->m_firstElement)->m_cells, nullptr);
+}
+
+} // namespace
