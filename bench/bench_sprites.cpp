@@ -5,13 +5,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
+#include "object/Instance.h"
 #include "run/Run_Main.h"
+#include "sprite/Sprite_Main.h"
 
 namespace {
 
@@ -64,5 +67,57 @@ void BM_RotatedSprites(benchmark::State& state)
     g_TimingMethod = 1;
 }
 BENCHMARK(BM_RotatedSprites)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// The default draw of instances: each instance turned by its own angle goes
+// through CSprite::DrawInstance (frame choice, view test, GR_TPE_DrawExt)
+// into the batcher. The counter is the instances that fit a 16.7 ms frame.
+void BM_DefaultDrawRotatedInstances(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    PlatformWindow* window = PlatformWindow_Create(0, 0, 640, 480, false, false);
+    if (window == nullptr || !GR_D3D_Init(window, 640, 480, 0)) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    g_TimingMethod = 0;
+    uint32_t pixels[16 * 16];
+    for (uint32_t& p : pixels) p = 0xFF80C0FFu;
+    TexturePageEntry entry = {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(TexturePage_CreateFromPixels(16, 16, pixels, sizeof(pixels), 6, 0))};
+    const TexturePageEntry* frames[1] = {&entry};
+    CSprite sprite;
+    sprite.m_name = "bench";
+    sprite.m_numb = 1;
+    sprite.m_width = sprite.m_height = 16;
+    sprite.m_xorigin = sprite.m_yorigin = 8;
+    sprite.m_boundingRadius = 12;
+    sprite.m_frameEntries = frames;
+    sprite.m_frameEntryCount = 1;
+    std::vector<CInstance*> instances;
+    for (int i = 0; i < count; ++i) {
+        auto* instance = new CInstance(float(i * 7 % 640), float(i * 13 % 480), i + 1, 0, false);
+        instance->i_imageangle = float(i % 360);
+        instances.push_back(instance);
+    }
+    GR_SetView2D(0, 0, 640, 480, 0);
+    for (auto _ : state) {
+        GR_D3D_BeginFrame();
+        for (CInstance* instance : instances) sprite.DrawInstance(instance);
+        GR_D3D_EndFrame(true);
+        g_pGraphicsDevice->Finish();
+        for (CInstance* instance : instances) instance->i_imageangle += 1.0f;
+    }
+    state.counters["instances_per_16.7ms"] =
+        benchmark::Counter(double(count) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
+    sprite.m_frameEntries = nullptr;
+    for (CInstance* instance : instances) delete instance;
+    GR_D3D_Shutdown();
+    PlatformWindow_Destroy(window);
+    g_TimingMethod = 1;
+}
+BENCHMARK(BM_DefaultDrawRotatedInstances)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

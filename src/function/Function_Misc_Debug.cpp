@@ -111,12 +111,7 @@ int32_t NoTable(int32_t* lastLive, int32_t* size)
 
 int32_t VertexBufferCounts(int32_t* lastLive, int32_t* size) { return VertexBuffer_GetCounts(lastLive, size); }
 
-int32_t LiveSprites()
-{
-    int32_t n = 0;
-    for (int32_t i = 0; i < g_SpriteTable.count; ++i) n += g_SpriteTable.items[i] != nullptr ? 1 : 0;
-    return n;
-}
+int32_t LiveSprites() { return Sprite_CountExisting(); }
 
 int32_t LiveRooms()
 {

@@ -7,6 +7,11 @@
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "option/Option_Main.h"
+#include "function/Function_GPU.h"
+#include "graphics/Graphics_DrawState.h"
+#include "object/Object_Class.h"
+#include "room/Room_Main.h"
+#include "sprite/Sprite_Main.h"
 
 namespace {
 
@@ -20,6 +25,21 @@ void DrawInstance(CInstance* instance, void*)
     PerformEvent_Safe(instance, instance, kDrawEventType, kDrawEvent);
 }
 
+// Instances whose object has no Draw event show their sprite.
+void DrawInstancesByDefault()
+{
+    if (g_RunRoom == nullptr) return;
+    for (CInstance* instance = g_RunRoom->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        if ((instance->m_Instflags & (kNotDrawn | INSTANCE_VISIBLE)) != INSTANCE_VISIBLE) continue;
+        if (Object_HasEvent(Object_Get(instance->i_objectindex), kDrawEventType, kDrawEvent)) continue;
+        CSprite* sprite = Sprite_Get(instance->i_spriteindex);
+        if (sprite == nullptr) continue;
+        g_DrawDepth = instance->i_depth;
+        if ((instance->m_Instflags & INSTANCE_SIMPLE_DRAW) != 0) sprite->DrawInstanceSimple(instance);
+        else sprite->DrawInstance(instance);
+    }
+}
+
 } // namespace
 
 void DrawRoom()
@@ -30,5 +50,6 @@ void DrawRoom()
     GR_SetView2D(0, 0, width, height, 0);
     // The window colour word is 0xAABBGGRR, the clear's colour word too.
     GR_D3D_Clear(g_OptionChunk.windowColour | 0xFF000000u, 1.0f, 0, 7);
+    DrawInstancesByDefault();
     ObjectLists_Walk(kDrawEventType, kDrawEvent, ObjectLists_BeginPass(), kNotDrawn, &DrawInstance, nullptr);
 }

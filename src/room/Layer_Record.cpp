@@ -94,6 +94,7 @@ LayerEffectInfo* LayerEffectInfo_Copy(LayerEffectInfo* destination, const LayerE
         for (int32_t i = 0; i < source->parameterCount; ++i) CopyParameter(&destination->parameters[i], &source->parameters[i]);
     }
     destination->changed = source->changed;
+    destination->singleLayerOnly = source->singleLayerOnly;
     return destination;
 }
 

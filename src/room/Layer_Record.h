@@ -42,6 +42,7 @@ struct LayerEffectInfo {
     int32_t parameterCount;
     LayerEffectParameter* parameters;
     int32_t changed; // 1 once filled
+    int32_t singleLayerOnly; // 0 for the info of an effect layer (type 6)
 };
 
 struct CLayerElement;

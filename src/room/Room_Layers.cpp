@@ -406,6 +406,14 @@ void Layer_Insert(CRoom* room, CLayer* layer)
     room->m_layerIds.Insert(layer->m_id, layer);
 }
 
+void Layer_Append(CRoom* room, CLayer* layer)
+{
+    LinkLayerBefore(room, layer, nullptr);
+    room->m_layerIds.Insert(layer->m_id, layer);
+}
+
+CLayer* Layer_NewLayer() { return static_cast<CLayer*>(PoolTake(kLayerPool)); }
+
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind)
 {
     auto* layer = static_cast<CLayer*>(PoolTake(kLayerPool));
@@ -693,6 +701,4 @@ void Layer_FlushPendingDestruction()
     }
 }
 
-// ---- room data ----------------------------------------------------------------------
 
-void Layer_LoadRoomLayers(CRoom*, const uint8_t*) { Layer_InitPools(); }

@@ -224,6 +224,11 @@ extern int32_t g_LayerTargetRoom;
 
 // ---- layers --------------------------------------------------------------------
 
+// A layer from the pool, in the pool's reset state, with no id and no room.
+CLayer* Layer_NewLayer();
+// At the end of the room's list, whatever its depth (copies keep their
+// source's order).
+void Layer_Append(CRoom* room, CLayer* layer);
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind);
 CLayer* Layer_CreateDynamic(CRoom* room, int32_t depth);
 // Puts a layer into the room's list by the layer order, and its id table.
@@ -259,9 +264,12 @@ bool Layer_IsPendingDestruction(const CLayerElement* element);
 
 // ---- room data ------------------------------------------------------------------
 
-// The layer list of a room record: builds the pools on first use; the
-// records themselves are read by the layer loader.
-void Layer_LoadRoomLayers(CRoom* room, const uint8_t* layerList);
+// Builds a room asset's layers and elements from its layer list in the
+// game data (texts and packed cells stay in the data; nothing is started).
+void Layer_LoadRoomLayers(CRoom* room, const uint8_t* layerList, const uint8_t* dataFile, int64_t fileSize);
+// Replaces the destination's layers by copies of the source's (a running
+// room's from its asset); the copies are not dynamic and not started.
+void Room_CopyLayers(CRoom* destination, const CRoom* source);
 
 // ---- tile maps ------------------------------------------------------------------
 

@@ -88,6 +88,7 @@ public:
     FileSpan(uint8_t* file, int64_t size) : m_file(file), m_size(size) {}
     bool Holds(uint32_t offset, uint64_t bytes) const { return offset != 0 && int64_t(offset) + int64_t(bytes) <= m_size; }
     uint8_t* At(uint32_t offset) const { return m_file + offset; }
+    int64_t Size() const { return m_size; }
     // A list: u32 count and count u32 offsets; false when it does not fit.
     bool List(uint32_t offset, uint32_t* count, const uint8_t** entries) const
     {
@@ -399,7 +400,7 @@ bool CRoom::LoadFromChunk(uint8_t* record, uint8_t* dataFile, int64_t fileSize, 
     if (version < kLayersVersion) return true;
     const uint32_t layers = ReadU32(record + 92);
     if (layers != 0 && !file.Holds(layers, 4)) return FailRecord(index, "the layer list");
-    Layer_LoadRoomLayers(this, layers != 0 ? file.At(layers) : nullptr);
+    Layer_LoadRoomLayers(this, layers != 0 ? file.At(layers) : nullptr, file.At(0), file.Size());
     if (version >= kSequencesVersion && !LoadSequences(this, file, ReadU32(record + 96), index)) return false;
     return true;
 }
@@ -554,6 +555,7 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool createInstances)
         delete m_physicsWorld;
         m_physicsWorld = new CPhysicsWorld(*source->m_physicsWorld);
     }
+    Room_CopyLayers(this, source);
     CopyInstanceRecords(source);
     if (!source->m_creationOrder.empty() && !g_FirstRoomStarted && Room_IsFirstRoom(source)) m_creationOrder = source->m_creationOrder;
     if (createInstances && m_record != nullptr) CreateRecordInstances();

@@ -13,6 +13,7 @@
 #include "collision/Collision_Main.h"
 #include "code/Code_Conversions.h"
 #include "background/Background_Main.h"
+#include "sprite/Sprite_Main.h"
 #include "code/Code_Error.h"
 #include "function/Function_Camera.h"
 #include "variable/Variable_BuiltIn.h"
@@ -308,6 +309,7 @@ bool Graphics_Init()
     g_LoaderConsole.Output("Tileset_InitTextures()\n");
     Tileset_InitTextures();
     g_LoaderConsole.Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
     return true;
 }
 
@@ -570,6 +572,7 @@ void Run_Shutdown()
     TimeLine_FreeAll();
     Room_FreeAll();
     Background_Free();
+    Sprite_Free();
     g_TextureLoadManager.Reset();
     TexturePage_FreeAll();
     TextureGroup_FreeAll();

@@ -23,6 +23,7 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
 #include "background/Background_Main.h"
+#include "sprite/Sprite_Main.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
@@ -362,7 +363,7 @@ const uint32_t kKeptForReaders[] = {
     Form_Tag("SOND"), Form_Tag("PATH"),
     Form_Tag("PSEM"), Form_Tag("SEQN"), Form_Tag("AUDO"),
     Form_Tag("AGRP"), Form_Tag("UILR"), Form_Tag("FEDS"),
-    Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("SPRT"), Form_Tag("ACRV"),
+    Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("ACRV"),
 };
 
 const uint32_t kTakenElsewhere[] = {
@@ -409,6 +410,7 @@ const ReaderRow kReaders[] = {
     {Form_Tag("ROOM"), [](uint8_t* d, uint32_t n) { return Room_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("SHDR"), [](uint8_t* d, uint32_t n) { return Shader_Load(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("BGND"), [](uint8_t* d, uint32_t n) { return Background_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("SPRT"), [](uint8_t* d, uint32_t n) { return Sprite_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("TAGS"), [](uint8_t* d, uint32_t n) { return Tags_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("LANG"), [](uint8_t* d, uint32_t n) { return Language_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("CODE"), [](uint8_t* d, uint32_t n) {
@@ -616,6 +618,7 @@ bool LoadGameData(uint8_t* data, int64_t size)
     TimeLine_Init();
     Room_FreeAll();
     Background_Init();
+    Sprite_Init();
     g_CameraManager.Reset();
     s_keptChunks.clear();
     if (g_CompiledModule != nullptr) CompiledModule_BindVariables(g_CompiledModule);

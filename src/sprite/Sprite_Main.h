@@ -1,14 +1,16 @@
-// Sprites: the part the instances read.
+// Sprites: the sprite table, the records of the SPRT chunk and their draws.
 //
-// Least form until sprites load from the data file: the sprite table, the
-// few fields of a sprite that instances read, and the precise collision
-// tests. A least-form sprite carries no per-pixel mask: its mask is solid
-// over the whole collision box, so a precise test that passed the box tests
-// answers true.
+// Invariants: a sprite read from the data keeps its name, frame entries and
+// stored masks inside the loaded data (never freed, never copied); only
+// what a sprite allocated itself (m_ownsEntries, its bitmaps and own pages)
+// is released by CSprite::Clear. The precise tests still treat a mask as
+// solid over the collision box.
 #pragma once
 
 #include <cstdint>
 
+class CBitmap32;
+class CInstance;
 class CSequence;
 struct TexturePageEntry;
 
@@ -36,6 +38,31 @@ enum : int32_t {
 
 class CSprite {
 public:
+    CSprite() = default;
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+    virtual ~CSprite();
+
+    // Releases what the sprite owns and resets it.
+    void Clear();
+    // chunkEnd bounds the stored masks, which carry no length of their own.
+    void LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd);
+    void FreeMasks();
+    void BuildMasks();
+    // The stored mask of a frame, or null.
+    const uint8_t* GetStoredMask(int32_t frame) const;
+    int32_t MaskRowBytes() const;
+    int32_t MaskRows() const;
+
+    void Draw(float subImage, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    void DrawSimple(float subImage, float x, float y);
+    void DrawInstance(CInstance* instance);
+    void DrawInstanceSimple(CInstance* instance);
+    void DrawPart(float subImage, float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                  uint32_t colour, float alpha);
+    void DrawTiled(float subImage, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft, float regionTop,
+                   float regionWidth, float regionHeight, uint32_t colour, float alpha);
+
     // The collision box relative to the origin, scaled, and flipped so that
     // left <= right and top <= bottom for negative scales.
     SpriteRect ComputeBoundingBox(float xscale, float yscale) const;
@@ -58,7 +85,35 @@ public:
     int32_t m_frameEntryCount = 0;
     const int32_t* m_framePages = nullptr;
     int32_t m_framePageCount = 0;
+
+    const char* m_name = nullptr; // shared with the sprite table
+    int32_t m_index = 0;
+    int32_t m_bboxMode = 0;
+    int32_t m_boundingRadius = 0;
+    bool m_transparent = true;
+    bool m_smooth = false;
+    bool m_preload = true;
+    bool m_fromData = false;
+    bool m_ownsEntries = false;
+    bool m_separateMasks = true;
+    bool m_masksBuilt = false;
+    const uint8_t* m_storedMasks = nullptr;
+    int32_t m_storedMaskCount = 0;
+    // Run-time masks, one per frame, each MaskRows() x MaskRowBytes().
+    uint8_t** m_masks = nullptr;
+    int32_t m_maskCount = 0;
+    CBitmap32** m_bitmaps = nullptr;
+    int32_t m_bitmapCount = 0;
 };
+
+// Frame selection: floor, then wrapped into the frame count (-1 the last).
+int32_t Sprite_WrapFrame(int32_t frame, int32_t count);
+// Float a wrapped into [0, b).
+float Math_FModPositive(float a, float b);
+// The view test of sprite draws: false when the sphere lies behind one of
+// the six frustum planes. With the world flag the point and radius are
+// taken through the world matrix; with no point the origin is tested.
+bool Sphere_IsVisible(const float* point, float radius, bool worldMatrix);
 
 // The placement of an instance's mask for the precise tests: its box,
 // position, scale and angle.
@@ -90,3 +145,17 @@ extern SpriteTable g_SpriteTable;
 bool Sprite_Exists(int32_t index);
 // Null out of range or for a deleted sprite.
 CSprite* Sprite_Get(int32_t index);
+// The start of loading: every sprite and name goes.
+void Sprite_Init();
+bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize);
+// Graphics start: sprites made at run time get their pages (data sprites
+// draw from their entries).
+void Sprite_InitTextures();
+void Sprite_Free();
+int32_t Sprite_Find(const char* name);
+// "<undefined>" out of range or for an empty index.
+const char* Sprite_GetName(int32_t index);
+int32_t Sprite_CountExisting();
+// Skeleton sprites that failed to load, and the last failure's text.
+int32_t Sprite_SkeletonErrorCount();
+const char* Sprite_SkeletonLastError();

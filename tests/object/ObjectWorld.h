@@ -46,7 +46,7 @@ protected:
     // Sprites with these frame counts, indices in order.
     void SetSprites(std::vector<int32_t> frameCounts)
     {
-        sprites.assign(frameCounts.size(), CSprite());
+        sprites = std::vector<CSprite>(frameCounts.size());
         spritePointers.clear();
         for (size_t i = 0; i < frameCounts.size(); ++i) {
             sprites[i].m_numb = frameCounts[i];

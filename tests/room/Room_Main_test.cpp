@@ -328,3 +328,169 @@ TEST_F(RoomAssets, ATileSetWhoseFrameTableRunsPastTheFileFailsTheLoad)
 }
 
 } // namespace
+
+namespace {
+
+datafile::LayerRecord LayerOf(const char* name, int32_t id, int32_t type, int32_t depth)
+{
+    datafile::LayerRecord layer;
+    layer.name = name;
+    layer.id = id;
+    layer.type = type;
+    layer.depth = depth;
+    return layer;
+}
+
+std::vector<int32_t> SpriteOrder(const CLayer* layer)
+{
+    std::vector<int32_t> order;
+    for (const CLayerElement* e = layer->m_firstElement; e != nullptr; e = e->m_next)
+        if (e->m_type == ELEMENT_SPRITE) order.push_back(static_cast<const CLayerSpriteElement*>(e)->m_spriteIndex);
+    return order;
+}
+
+TEST_F(RoomAssets, LayerRecordsBuildTheAssetsLayersAndElements)
+{
+    datafile::RoomRecord room;
+    room.layerList = true;
+    datafile::LayerRecord instances = LayerOf("Instances", 7, 2, 100);
+    // Parameters without an effect name are skipped unread.
+    instances.params = {{0, "a", "1"}, {0, "b", "2"}, {0, "c", "3"}};
+    instances.instances = {100001, 100002};
+    datafile::LayerRecord assets = LayerOf("Assets", 1000000, 3, 50);
+    for (int32_t s : {1, 2, 3}) {
+        datafile::LayerSprite sprite;
+        sprite.sprite = s;
+        assets.sprites.push_back(sprite);
+    }
+    datafile::LayerTile tile;
+    tile.x = 5;
+    tile.colour = 0x80FFFFFF;
+    assets.tiles = {tile};
+    datafile::LayerRecord background = LayerOf("Background", 3, 1, 200);
+    background.background.sprite = 4;
+    background.background.htiled = true;
+    background.background.imageSpeed = 0.5f;
+    background.background.speedType = 1;
+    background.background.colour = 0xFF00FF00;
+    datafile::LayerRecord noMap = LayerOf("NoMap", 4, 4, 300);
+    datafile::LayerRecord map = LayerOf("Map", 5, 4, 310);
+    map.tileset = 0;
+    map.tilemapWidth = 2;
+    map.tilemapHeight = 1;
+    map.packedCells = {0x81, 1, 0, 0, 0};
+    room.layers = {instances, assets, background, noMap, map};
+    datafile::Rooms_AddChunk(file, {room});
+    ASSERT_TRUE(Load());
+    CRoom* asset = Room_Get(0);
+    ASSERT_NE(asset, nullptr);
+    const CLayer* layer = Layer_FindByName(asset, "Instances");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->m_elementCount, 2);
+    EXPECT_EQ(layer->m_effectInfo, nullptr);
+    const CLayer* assetLayer = Layer_FindByName(asset, "Assets");
+    ASSERT_NE(assetLayer, nullptr);
+    // Linking reverses each run of a layer's list; copying turns it back.
+    EXPECT_EQ(SpriteOrder(assetLayer), (std::vector<int32_t>{3, 2, 1}));
+    const CLayer* back = Layer_FindByName(asset, "Background");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->m_elementCount, 1);
+    const auto* settings = static_cast<const CLayerBackgroundElement*>(back->m_firstElement)->m_settings;
+    EXPECT_EQ(settings->sprite_index, 4);
+    EXPECT_TRUE(settings->htiled);
+    EXPECT_EQ(settings->image_speed, 0.5f);
+    EXPECT_EQ(settings->blendColour, 0x00FF00u);
+    EXPECT_EQ(settings->blendAlpha, 1.0f);
+    EXPECT_EQ(Layer_FindByName(asset, "NoMap")->m_elementCount, 0);
+    const auto* tilemap = static_cast<const CLayerTilemapElement*>(Layer_FindByName(asset, "Map")->m_firstElement);
+    ASSERT_NE(tilemap, nullptr);
+    EXPECT_EQ(tilemap->m_cells, nullptr) << "the cells stay packed in the data";
+    EXPECT_TRUE(GameData_IsStaticPointer(tilemap->m_packedCells));
+    EXPECT_EQ(Layer_GetMaxLoadedId(), 1000000) << "the loaded-id counter only rises";
+}
+
+TEST_F(RoomAssets, EffectParametersFoldByRunsOfOneName)
+{
+    datafile::RoomRecord room;
+    room.layerList = true;
+    datafile::LayerRecord fx = LayerOf("Fx", 1, 6, 0);
+    fx.effectType = "_filter_tint";
+    fx.params = {{1, "g_Tint", "#FF0000FF"}, {1, "g_Tint", "#00FF0080"}, {2, "g_Tex", "tex.png"},
+                 {0, "g_Amount", "0.25"}, {2, "g_Name", "hello"}, {0, "g_Amount", "2"}};
+    room.layers = {fx};
+    datafile::Rooms_AddChunk(file, {room});
+    ASSERT_TRUE(Load());
+    const LayerEffectInfo* info = Layer_FindByName(Room_Get(0), "Fx")->m_effectInfo;
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->effectType, "_filter_tint");
+    EXPECT_EQ(info->singleLayerOnly, 0) << "an effect layer's info";
+    // The image value is left out; the amount comes back after another name
+    // and so starts an entry of its own.
+    ASSERT_EQ(info->parameterCount, 4);
+    const LayerEffectParameter& tint = info->parameters[0];
+    EXPECT_STREQ(tint.name, "g_Tint");
+    EXPECT_EQ(tint.kind, LAYER_EFFECT_PARAM_FLOAT);
+    ASSERT_EQ(tint.valueCount, 8);
+    const auto* v = static_cast<const float*>(tint.values);
+    EXPECT_EQ(v[0], 255 / 255.0f); // bytes from the least significant
+    EXPECT_EQ(v[3], 255 / 255.0f);
+    EXPECT_EQ(v[4], 128 / 255.0f);
+    EXPECT_EQ(v[5], 0.0f);
+    EXPECT_EQ(v[6], 255 / 255.0f);
+    EXPECT_EQ(info->parameters[1].valueCount, 1);
+    EXPECT_EQ(static_cast<const float*>(info->parameters[1].values)[0], 0.25f);
+    EXPECT_EQ(info->parameters[2].kind, LAYER_EFFECT_PARAM_STRINGS);
+    EXPECT_STREQ(static_cast<char* const*>(info->parameters[2].values)[0], "hello");
+    EXPECT_STREQ(info->parameters[3].name, "g_Amount");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomAssets, ARunningCopyHasTheLayersInDataOrderWithCellsOfItsOwn)
+{
+    datafile::RoomRecord room;
+    room.layerList = true;
+    datafile::LayerRecord assets = LayerOf("Assets", 10, 3, 50);
+    for (int32_t s : {1, 2, 3}) {
+        datafile::LayerSprite sprite;
+        sprite.sprite = s;
+        sprite.imageIndex = float(s);
+        assets.sprites.push_back(sprite);
+    }
+    datafile::LayerRecord map = LayerOf("Map", 11, 4, 60);
+    map.tileset = 0;
+    map.tilemapWidth = 3;
+    map.tilemapHeight = 1;
+    map.packedCells = {0x82, 0x05, 0x00, 0x00, 0x10};
+    room.layers = {assets, map};
+    datafile::Rooms_AddChunk(file, {room});
+    ASSERT_TRUE(Load());
+    CRoom* asset = Room_Get(0);
+    Layer_FindByName(asset, "Assets")->m_dynamic = true;
+    for (int visit = 0; visit < 2; ++visit) {
+        auto* running = new CRoom;
+        running->CopyFrom(asset, false, false);
+        const CLayer* copied = Layer_FindByName(running, "Assets");
+        ASSERT_NE(copied, nullptr);
+        EXPECT_FALSE(copied->m_dynamic);
+        EXPECT_EQ(SpriteOrder(copied), (std::vector<int32_t>{1, 2, 3}));
+        const auto* sprite = static_cast<const CLayerSpriteElement*>(copied->m_firstElement);
+        EXPECT_EQ(sprite->m_sequenceHead, 1.0f);
+        auto* tilemap = static_cast<CLayerTilemapElement*>(Layer_FindByName(running, "Map")->m_firstElement);
+        ASSERT_NE(tilemap->m_cells, nullptr);
+        EXPECT_FALSE(GameData_IsStaticPointer(tilemap->m_cells));
+        EXPECT_EQ(tilemap->m_cells[0], 0x10000005u);
+        EXPECT_EQ(tilemap->m_cells[2], 0x10000005u);
+        EXPECT_EQ(tilemap->m_dataMask, 0x7FFFFFFFu);
+        // A change to the copy never reaches the next visit.
+        tilemap->m_cells[0] = 0;
+        tilemap->m_dataMask = 0;
+        running->Clear();
+        delete running;
+    }
+    EXPECT_EQ(static_cast<const CLayerTilemapElement*>(Layer_FindByName(asset, "Map")->m_firstElement)->m_cells, nullptr);
+}
+
+} // namespace

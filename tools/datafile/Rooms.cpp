@@ -59,7 +59,10 @@ void WriteRecord(DataFile& file, Chunk& chunk, const RoomRecord& room)
         chunk.Mark(viewRecords[v]);
         WriteView(chunk, room.views[v]);
     }
-    if (room.layerList) chunk.Mark(layers).U32(0);
+    if (room.layerList) {
+        chunk.Mark(layers);
+        RoomLayers_Write(file, chunk, room.layers);
+    }
     if (room.sequences) {
         chunk.Mark(sequences).U32(static_cast<uint32_t>(room.sequences->size()));
         for (int32_t index : *room.sequences) chunk.I32(index);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "datafile/DataFile.h"
+#include "datafile/RoomLayers.h"
 
 namespace datafile {
 
@@ -64,8 +65,9 @@ struct RoomRecord {
     // None gives a 0 offset.
     std::optional<std::vector<int32_t>> creationOrder;
     RoomPhysics physics;
-    // An empty layer list when set; none gives a 0 offset.
+    // The layer list (of `layers`) when set; none gives a 0 offset.
     bool layerList = false;
+    std::vector<LayerRecord> layers;
     std::optional<std::vector<int32_t>> sequences;
     // Entries of the lists that must stay empty (each a bare 4-byte record).
     uint32_t backgroundCount = 0;

@@ -1,0 +1,144 @@
+// The draws of a sprite: each picks its frame, tests the view where it does
+// and hands the frame to the texture-page quads. Failures are debug-console
+// lines; drawing goes on with the next call.
+#include <cmath>
+
+#include "function/Function_GPU.h"
+#include "graphics/Graphics_DrawState.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureDraw.h"
+#include "object/Instance.h"
+#include "platform/Console.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+constexpr float kDegToRad = 3.1415927f / 180.0f;
+
+// The numbered messages of each draw: entry failed, page failed.
+struct DrawErrors {
+    const char* entry;
+    const char* page;
+};
+constexpr DrawErrors kDrawErrors = {"Error attempting to draw sprite %s\n", "Error attempting to draw sprite %s\n"};
+constexpr DrawErrors kInstanceErrors = {"Error attempting to draw sprite (3) %s\n", "Error attempting to draw sprite (4) %s\n"};
+constexpr DrawErrors kSimpleErrors = {"Error attempting to draw sprite (7) %s\n", "Error attempting to draw sprite (6) %s\n"};
+constexpr DrawErrors kInstanceSimpleErrors = {"Error attempting to draw sprite (9) %s\n", "Error attempting to draw sprite (8) %s\n"};
+constexpr DrawErrors kPartErrors = {"Error attempting to draw sprite (12) %s\n", "Error attempting to draw sprite (13) %s\n"};
+constexpr DrawErrors kTiledErrors = {"Error attempting to draw sprite (16) %s\n", "Error attempting to draw sprite (17) %s\n"};
+
+int32_t FrameOf(float subImage, int32_t count) { return Sprite_WrapFrame(int32_t(std::floor(subImage)), count); }
+
+// Skeleton sprites are never culled: their bounds come from the pose.
+bool Culled(const CSprite* sprite, float x, float y, float radius)
+{
+    if (g_SpriteCullDisabled || sprite->m_kind == SPRITE_KIND_SKELETON) return false;
+    const float centre[3] = {x, y, float(g_DrawDepth)};
+    return !Sphere_IsVisible(centre, radius, true);
+}
+
+bool SequenceHidesNegative(const CSprite* sprite, float subImage) { return sprite->m_sequence != nullptr && subImage < 0; }
+
+// Runs the bitmap draw of a frame, through its entry when the sprite has
+// entries, else through its page; prints the method's message on failure.
+template <typename EntryDraw, typename PageDraw>
+void DrawBitmapFrame(const CSprite* sprite, int32_t frame, const DrawErrors& errors, EntryDraw entryDraw, PageDraw pageDraw)
+{
+    if (sprite->m_frameEntries != nullptr) {
+        TexturePageEntry* entry = frame < sprite->m_frameEntryCount ? const_cast<TexturePageEntry*>(sprite->m_frameEntries[frame]) : nullptr;
+        if (entry == nullptr) {
+            g_DebugConsole.Output("Error: Texture page for %s is not loaded\n", sprite->m_name);
+            return;
+        }
+        if (!entryDraw(entry)) g_DebugConsole.Output(errors.entry, sprite->m_name);
+        return;
+    }
+    const int32_t page = sprite->m_framePages != nullptr && frame < sprite->m_framePageCount ? sprite->m_framePages[frame] : -1;
+    if (!pageDraw(page)) g_DebugConsole.Output(errors.page, sprite->m_name);
+}
+
+// Kinds with their own drawing (shape, skeleton, vector sprites) have no
+// data to draw from yet: they draw nothing, as missing data does.
+bool IsBitmapKind(const CSprite* sprite) { return sprite->m_kind != 1 && sprite->m_kind != SPRITE_KIND_SKELETON && sprite->m_kind != 3; }
+
+} // namespace
+
+void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
+{
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage)) return;
+    const int32_t frame = FrameOf(subImage, m_numb);
+    const float radius = std::fmax(std::fabs(float(m_boundingRadius) * xscale), std::fabs(float(m_boundingRadius) * yscale));
+    if (Culled(this, x, y, radius) || !IsBitmapKind(this)) return;
+    const float radians = angle * kDegToRad;
+    const float ox = float(m_xorigin), oy = float(m_yorigin);
+    DrawBitmapFrame(
+        this, frame, kDrawErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, ox, oy, x, y, xscale, yscale, radians, colour, alpha); },
+        [&](int32_t p) { return GR_TexturePage_DrawExt(p, ox, oy, x, y, xscale, yscale, radians, colour, alpha); });
+}
+
+void CSprite::DrawInstance(CInstance* instance)
+{
+    if (m_numb < 1) return;
+    const int32_t frame = FrameOf(instance->GetImageIndex(), m_numb);
+    const float x = instance->i_x, y = instance->i_y;
+    const float xscale = instance->i_imagescalex, yscale = instance->i_imagescaley;
+    const float radius = std::fmax(std::fabs(float(m_boundingRadius) * xscale), std::fabs(float(m_boundingRadius) * yscale));
+    if (Culled(this, x, y, radius) || !IsBitmapKind(this)) return;
+    const float radians = instance->i_imageangle * kDegToRad;
+    const uint32_t colour = instance->i_imageblend;
+    const float alpha = instance->i_imagealpha;
+    const float ox = float(m_xorigin), oy = float(m_yorigin);
+    DrawBitmapFrame(
+        this, frame, kInstanceErrors,
+        [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, ox, oy, x, y, xscale, yscale, radians, colour, alpha); },
+        [&](int32_t p) { return GR_TexturePage_DrawExt(p, ox, oy, x, y, xscale, yscale, radians, colour, alpha); });
+}
+
+void CSprite::DrawSimple(float subImage, float x, float y)
+{
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage)) return;
+    const int32_t frame = FrameOf(subImage, m_numb);
+    if (Culled(this, x, y, float(m_boundingRadius)) || !IsBitmapKind(this)) return;
+    const float left = x - float(m_xorigin), top = y - float(m_yorigin);
+    DrawBitmapFrame(
+        this, frame, kSimpleErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawSimple(e, left, top); },
+        [&](int32_t p) { return GR_TexturePage_DrawSimple(p, left, top); });
+}
+
+void CSprite::DrawInstanceSimple(CInstance* instance)
+{
+    const float x = instance->i_x, y = instance->i_y;
+    // The identity transform: the image index is truncated, not floored.
+    if (Culled(this, x, y, float(m_boundingRadius)) || m_numb < 1 || !IsBitmapKind(this)) return;
+    const int32_t frame = Sprite_WrapFrame(int32_t(instance->GetImageIndex()), m_numb);
+    const float left = x - float(m_xorigin), top = y - float(m_yorigin);
+    DrawBitmapFrame(
+        this, frame, kInstanceSimpleErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawSimple(e, left, top); },
+        [&](int32_t p) { return GR_TexturePage_DrawSimple(p, left, top); });
+}
+
+void CSprite::DrawPart(float subImage, float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                       uint32_t colour, float alpha)
+{
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || m_kind != 0) return;
+    const int32_t frame = FrameOf(subImage, m_numb);
+    DrawBitmapFrame(
+        this, frame, kPartErrors,
+        [&](TexturePageEntry* e) { return GR_TPE_DrawPart(e, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha); },
+        [&](int32_t p) { return GR_TexturePage_DrawPart(p, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha); });
+}
+
+void CSprite::DrawTiled(float subImage, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft,
+                        float regionTop, float regionWidth, float regionHeight, uint32_t colour, float alpha)
+{
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || !IsBitmapKind(this)) return;
+    const int32_t frame = FrameOf(subImage, m_numb);
+    const float ox = float(m_xorigin), oy = float(m_yorigin);
+    DrawBitmapFrame(
+        this, frame, kTiledErrors,
+        [&](TexturePageEntry* e) { return GR_TPE_DrawTiled(e, ox, oy, x, y, xscale, yscale, tileH, tileV, colour, alpha); },
+        [&](int32_t p) {
+            return GR_TexturePage_DrawTiled(p, ox, oy, x, y, xscale, yscale, tileH, tileV, regionLeft, regionTop, regionWidth, regionHeight,
+                                            colour, alpha);
+        });
+}

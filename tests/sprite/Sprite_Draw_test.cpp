@@ -1,0 +1,169 @@
+// Sprite draws on the capture back end: the frame each sub-image picks, the
+// quad of GR_TPE_DrawExt (corners, order, turn, depth, colour), culling and
+// the numbered messages of the failing paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "common/ConsoleCapture.h"
+#include "function/Function_GPU.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics_api/GraphicsFixture.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "object/Instance.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+struct Vertex24 {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+
+class SpriteDraw : public CaptureGraphics {
+protected:
+    void SetUp() override
+    {
+        CaptureGraphics::SetUp();
+        std::vector<uint32_t> pixels(16 * 4, 0xFFFFFFFFu);
+        const int32_t page = TexturePage_CreateFromPixels(16, 4, pixels.data(), int32_t(pixels.size() * 4), 6, 0);
+        // Three 4 x 4 frames side by side on a 16 x 4 page.
+        for (int16_t i = 0; i < 3; ++i) {
+            entries[i] = {int16_t(4 * i), 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(page)};
+            frames[i] = &entries[i];
+        }
+        sprite.m_name = "spr";
+        sprite.m_numb = 3;
+        sprite.m_width = sprite.m_height = 4;
+        sprite.m_xorigin = sprite.m_yorigin = 2;
+        sprite.m_boundingRadius = 3;
+        sprite.m_frameEntries = frames;
+        sprite.m_frameEntryCount = 3;
+        GR_SetView2D(0, 0, 64, 48, 0);
+        g_DrawDepth = 0;
+    }
+    void TearDown() override
+    {
+        sprite.m_frameEntries = nullptr;
+        sprite.m_sequence = nullptr;
+        g_DrawDepth = 0;
+        CaptureGraphics::TearDown();
+    }
+    // The vertices drawn since the last call.
+    std::vector<Vertex24> Drawn()
+    {
+        VertexBuilder_Flush();
+        std::vector<Vertex24> out;
+        for (int32_t b = 0; b < device->BatchCount(); ++b) {
+            const CaptureBatch& batch = device->Batch(b);
+            const auto* v = reinterpret_cast<const Vertex24*>(batch.vertices);
+            out.insert(out.end(), v, v + batch.vertexCount);
+        }
+        device->ClearEvents();
+        return out;
+    }
+    // Which frame the first drawn vertex shows (its u over the frame width).
+    int FrameDrawn()
+    {
+        const std::vector<Vertex24> v = Drawn();
+        return v.empty() ? -1 : int(std::lround(v[0].u * 16.0f / 4.0f));
+    }
+
+    TexturePageEntry entries[3];
+    const TexturePageEntry* frames[3];
+    CSprite sprite;
+};
+
+TEST_F(SpriteDraw, TheQuadRunsTopLeftTopRightBottomRightBottomLeftAtTheDrawDepth)
+{
+    g_DrawDepth = 5;
+    sprite.Draw(0, 10, 20, 1, 1, 0, 0x00FF00, 0.5f);
+    const std::vector<Vertex24> v = Drawn();
+    ASSERT_EQ(v.size(), 6u);
+    const float corners[6][2] = {{8, 18}, {12, 18}, {12, 22}, {12, 22}, {8, 22}, {8, 18}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(v[i].x, corners[i][0]) << i;
+        EXPECT_EQ(v[i].y, corners[i][1]) << i;
+        EXPECT_EQ(v[i].z, 5.0f) << i;
+        EXPECT_EQ(v[i].colour, 0x7F00FF00u) << i; // alpha byte 127, truncated
+    }
+}
+
+TEST_F(SpriteDraw, ATurnUsesTheSinglePrecisionRadiansAboutThePosition)
+{
+    sprite.Draw(0, 10, 20, 2, 1, 30, 0xFFFFFF, 1);
+    const std::vector<Vertex24> v = Drawn();
+    ASSERT_EQ(v.size(), 6u);
+    const float a = 30.0f * 3.1415927f / 180.0f;
+    // The top-left corner before the turn: (-2 x 2, -2).
+    const float px = -4, py = -2;
+    EXPECT_FLOAT_EQ(v[0].x, 10 + px * std::cos(a) + py * std::sin(a));
+    EXPECT_FLOAT_EQ(v[0].y, 20 - px * std::sin(a) + py * std::cos(a));
+}
+
+TEST_F(SpriteDraw, SubImagesAreFlooredThenWrapped)
+{
+    const struct {
+        float subImage;
+        int frame;
+    } cases[] = {{0, 0}, {2.7f, 2}, {-1, 2}, {-0.5f, 2}, {4, 1}, {-4, 2}};
+    for (const auto& c : cases) {
+        sprite.Draw(c.subImage, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+        EXPECT_EQ(FrameDrawn(), c.frame) << c.subImage;
+    }
+}
+
+TEST_F(SpriteDraw, WithASequenceANegativeSubImageDrawsNothingButInstancesStillWrap)
+{
+    int marker = 0;
+    sprite.m_sequence = reinterpret_cast<CSequence*>(&marker);
+    sprite.Draw(-1, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(FrameDrawn(), -1);
+    CInstance instance(10, 10, 1, 0, false);
+    instance.i_imageindex = -1;
+    sprite.DrawInstance(&instance);
+    EXPECT_EQ(FrameDrawn(), 2);
+    // The plain instance draw truncates: -0.5 is frame 0.
+    instance.i_imageindex = -0.5f;
+    sprite.DrawInstanceSimple(&instance);
+    EXPECT_EQ(FrameDrawn(), 0);
+}
+
+TEST_F(SpriteDraw, ASpriteOutsideTheViewIsCulledSilentlyUnlessCullingIsOff)
+{
+    ConsoleCapture console;
+    sprite.Draw(0, 200, 200, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_TRUE(Drawn().empty());
+    g_SpriteCullDisabled = true;
+    sprite.Draw(0, 200, 200, 1, 1, 0, 0xFFFFFF, 1);
+    g_SpriteCullDisabled = false;
+    EXPECT_EQ(Drawn().size(), 6u);
+    EXPECT_EQ(console.Debug(), "");
+}
+
+TEST_F(SpriteDraw, FailingPathsPrintTheirNumberedMessages)
+{
+    ConsoleCapture console;
+    frames[1] = nullptr;
+    sprite.Draw(1, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(console.Debug(), "Error: Texture page for spr is not loaded\n");
+    console.Clear();
+    entries[0].page = 999; // no such page
+    sprite.DrawTiled(0, 0, 0, 1, 1, true, true, 0, 0, 64, 48, 0xFFFFFF, 1);
+    CInstance instance(10, 10, 2, 0, false);
+    sprite.DrawInstance(&instance);
+    EXPECT_EQ(console.Debug(), "Error attempting to draw sprite (16) spr\nError attempting to draw sprite (3) spr\n");
+    console.Clear();
+    const int32_t pages[1] = {-1};
+    sprite.m_frameEntries = nullptr;
+    sprite.m_framePages = pages;
+    sprite.m_framePageCount = 1;
+    sprite.DrawTiled(0, 0, 0, 1, 1, true, true, 0, 0, 64, 48, 0xFFFFFF, 1);
+    EXPECT_EQ(console.Debug(), "Error attempting to draw sprite (17) spr\n");
+    EXPECT_TRUE(Drawn().empty());
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// The SPRT reader on chunks written by tools/datafile: both layouts, the
+// kind data offsets of every version, stored masks and the bounding radius.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "datafile/Sprites.h"
+#include "graphics/Graphics_Bitmap32.h"
+#include "datafile/Textures.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+class SpriteLoad : public testing::Test {
+protected:
+    void TearDown() override { Sprite_Init(); }
+
+    // Builds the file and hands its SPRT chunk to the reader.
+    void Load(const std::vector<std::optional<datafile::SpriteRecord>>& sprites, size_t entryCount = 4)
+    {
+        datafile::DataFile file;
+        const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, std::vector<datafile::PageEntryRecord>(entryCount));
+        datafile::Sprites_AddChunk(file, sprites, entries);
+        m_bytes = file.Build();
+        for (size_t at = 8; at + 8 <= m_bytes.size();) {
+            const uint32_t length = datafile::ReadU32(m_bytes, at + 4);
+            if (std::memcmp(m_bytes.data() + at, "SPRT", 4) == 0) {
+                ASSERT_TRUE(Sprite_LoadChunk(m_bytes.data() + at + 8, length, m_bytes.data(), int64_t(m_bytes.size())));
+                return;
+            }
+            at += 8 + length;
+        }
+        FAIL() << "no SPRT chunk";
+    }
+    const TexturePageEntry* FrameAddress(int frame) const { return Sprite_Get(0)->m_frameEntries[frame]; }
+
+    std::vector<uint8_t> m_bytes;
+};
+
+datafile::SpriteRecord ThreeFrames()
+{
+    datafile::SpriteRecord s;
+    s.frames = {0, 1, 2};
+    return s;
+}
+
+TEST_F(SpriteLoad, EveryLayoutFindsItsFrameEntries)
+{
+    struct Case {
+        const char* what;
+        bool countAt60;
+        int32_t version;
+    };
+    const Case cases[] = {{"plain, count in the head", false, 0}, {"plain, count at 60", true, 0}, {"version 1, data at 76", false, 1},
+                          {"version 2, data at 80", false, 2}, {"version 3, data at 84", false, 3}};
+    for (const Case& c : cases) {
+        datafile::SpriteRecord s = ThreeFrames();
+        s.plainCountAt60 = c.countAt60;
+        s.version = c.version;
+        s.playbackSpeed = 12;
+        Load({s});
+        const CSprite* sprite = Sprite_Get(0);
+        ASSERT_NE(sprite, nullptr) << c.what;
+        EXPECT_EQ(sprite->m_numb, 3) << c.what;
+        // Entries are 22 bytes apart in the TPAG chunk.
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(FrameAddress(2)) - reinterpret_cast<const uint8_t*>(FrameAddress(0)), 44) << c.what;
+        EXPECT_EQ(sprite->m_playbackSpeed, c.version > 0 ? 12.0f : 30.0f) << c.what;
+    }
+}
+
+TEST_F(SpriteLoad, StoredMasksCoverTheBoxRowByRow)
+{
+    datafile::SpriteRecord s = ThreeFrames();
+    s.width = 16;
+    s.height = 4;
+    s.bboxLeft = 0;
+    s.bboxRight = 9;
+    s.bboxTop = 0;
+    s.bboxBottom = 2;
+    s.maskCount = 3;
+    s.maskBytes.resize(18);
+    Load({s});
+    const CSprite* sprite = Sprite_Get(0);
+    EXPECT_EQ(sprite->MaskRows(), 3);
+    EXPECT_EQ(sprite->MaskRowBytes(), 2);
+    EXPECT_TRUE(sprite->m_separateMasks);
+    EXPECT_EQ(sprite->GetStoredMask(1) - sprite->GetStoredMask(0), 6);
+    EXPECT_EQ(sprite->GetStoredMask(4), sprite->GetStoredMask(1));
+    EXPECT_EQ(sprite->GetStoredMask(-1), sprite->GetStoredMask(2));
+}
+
+TEST_F(SpriteLoad, OneStoredMaskServesEveryFrame)
+{
+    datafile::SpriteRecord s = ThreeFrames();
+    s.maskCount = 1;
+    s.maskBytes = {0x80};
+    Load({s});
+    const CSprite* sprite = Sprite_Get(0);
+    EXPECT_FALSE(sprite->m_separateMasks);
+    EXPECT_EQ(sprite->GetStoredMask(2), sprite->GetStoredMask(0));
+}
+
+TEST_F(SpriteLoad, MasksThatDoNotFitTheChunkAreNotKept)
+{
+    datafile::SpriteRecord s = ThreeFrames();
+    s.bboxRight = 63;
+    s.bboxBottom = 63;
+    s.maskCount = 1000; // 512 bytes each, none written
+    Load({s});
+    EXPECT_EQ(Sprite_Get(0)->GetStoredMask(0), nullptr);
+    EXPECT_EQ(Sprite_Get(0)->m_storedMaskCount, 0);
+}
+
+TEST_F(SpriteLoad, BoundingRadiusIsTheFarthestCornerRoundedUp)
+{
+    struct Case {
+        int32_t width, height, originX, originY, radius;
+    };
+    const Case cases[] = {{16, 16, 8, 8, 12}, {16, 16, 0, 0, 23}, {10, 4, 10, 4, 11}};
+    for (const Case& c : cases) {
+        datafile::SpriteRecord s = ThreeFrames();
+        s.width = c.width;
+        s.height = c.height;
+        s.originX = c.originX;
+        s.originY = c.originY;
+        Load({s});
+        EXPECT_EQ(Sprite_Get(0)->m_boundingRadius, c.radius) << c.width << "x" << c.height << " at " << c.originX << "," << c.originY;
+    }
+}
+
+TEST_F(SpriteLoad, EmptyIndicesStayEmptyAndUndefined)
+{
+    Load({std::nullopt, ThreeFrames()});
+    EXPECT_EQ(Sprite_Get(0), nullptr);
+    EXPECT_STREQ(Sprite_GetName(0), "<undefined>");
+    EXPECT_STREQ(Sprite_GetName(7), "<undefined>");
+    EXPECT_EQ(Sprite_CountExisting(), 1);
+    EXPECT_EQ(Sprite_Get(1)->m_index, 1);
+}
+
+TEST_F(SpriteLoad, FrameSelectionFloorsThenWraps)
+{
+    EXPECT_EQ(Sprite_WrapFrame(-1, 3), 2);
+    EXPECT_EQ(Sprite_WrapFrame(7, 3), 1);
+    EXPECT_EQ(Sprite_WrapFrame(-4, 3), 2);
+    EXPECT_EQ(Math_FModPositive(-0.5f, 4), 3.5f);
+    EXPECT_EQ(Math_FModPositive(5, 0), 5);
+}
+
+} // namespace
+
+namespace {
+
+// A run-time sprite of one opaque 4 x 1 frame with the given manual box.
+void MakeOneFrame(CSprite& sprite, SpriteRect box)
+{
+    sprite.m_numb = 1;
+    sprite.m_collisionKind = SPRITE_COLLISION_PRECISE;
+    sprite.m_bbox = box;
+    sprite.m_bitmaps = static_cast<CBitmap32**>(MEM_ALLOC(sizeof(CBitmap32*)));
+    sprite.m_bitmaps[0] = new CBitmap32(4, 1, 0xFFFFFF);
+    sprite.m_bitmapCount = 1;
+}
+
+TEST(SpriteMasks, PixelsLeftOfTheBitmapCountAsClear)
+{
+    CSprite sprite;
+    MakeOneFrame(sprite, {-2, 0, 5, 0});
+    sprite.BuildMasks();
+    ASSERT_TRUE(sprite.m_masksBuilt);
+    ASSERT_EQ(sprite.MaskRowBytes(), 1);
+    // x = -2 and -1 lie before the pixels; x = 0..3 are solid; 4 and 5 too far.
+    EXPECT_EQ(sprite.m_masks[0][0], 0x3C);
+}
+
+TEST(SpriteMasks, ABoxStandingUpsideDownBuildsNoMask)
+{
+    CSprite sprite;
+    MakeOneFrame(sprite, {0, 3, 3, 0});
+    sprite.BuildMasks();
+    EXPECT_FALSE(sprite.m_masksBuilt);
+    EXPECT_EQ(sprite.m_masks, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "datafile/RoomLayers.h"
+
+namespace datafile {
+
+namespace {
+
+void WriteBackground(Chunk& chunk, const LayerBackground& b)
+{
+    chunk.Bool32(b.visible).Bool32(false).I32(b.sprite).Bool32(b.htiled).Bool32(b.vtiled).Bool32(b.stretch).U32(b.colour);
+    chunk.F32(b.imageIndex).F32(b.imageSpeed).I32(b.speedType);
+}
+
+// The five asset lists of a type-3 layer; the records follow their lists.
+void WriteAssets(DataFile& file, Chunk& chunk, const LayerRecord& layer)
+{
+    const Label tiles = file.NewLabel(), sprites = file.NewLabel();
+    chunk.Offset(tiles).Offset(sprites).U32(0).U32(0).U32(0);
+    std::vector<Label> records;
+    chunk.Mark(tiles).U32(static_cast<uint32_t>(layer.tiles.size()));
+    for (size_t i = 0; i < layer.tiles.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
+    for (size_t i = 0; i < layer.tiles.size(); ++i) {
+        const LayerTile& t = layer.tiles[i];
+        chunk.Mark(records[i]).I32(t.x).I32(t.y).I32(t.sprite).I32(t.left).I32(t.top).I32(t.width).I32(t.height).U32(0).U32(0);
+        chunk.F32(t.xscale).F32(t.yscale).U32(t.colour);
+    }
+    records.clear();
+    chunk.Mark(sprites).U32(static_cast<uint32_t>(layer.sprites.size()));
+    for (size_t i = 0; i < layer.sprites.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
+    for (size_t i = 0; i < layer.sprites.size(); ++i) {
+        const LayerSprite& s = layer.sprites[i];
+        chunk.Mark(records[i]).String(s.name).I32(s.sprite).I32(s.x).I32(s.y).F32(s.xscale).F32(s.yscale).U32(s.colour);
+        chunk.F32(s.imageSpeed).I32(s.speedType).F32(s.imageIndex).F32(s.angle);
+    }
+}
+
+void WriteLayer(DataFile& file, Chunk& chunk, const LayerRecord& layer)
+{
+    chunk.String(layer.name).I32(layer.id).I32(layer.type).I32(layer.depth).F32(layer.x).F32(layer.y).F32(layer.hspeed).F32(layer.vspeed);
+    chunk.Bool32(layer.visible).Bool32(layer.effectEnabled);
+    if (layer.effectType.empty()) chunk.NoString();
+    else chunk.String(layer.effectType);
+    chunk.U32(static_cast<uint32_t>(layer.params.size()));
+    for (const LayerEffectParam& p : layer.params) chunk.I32(p.type).String(p.name).String(p.value);
+    switch (layer.type) {
+    case 1: WriteBackground(chunk, layer.background); break;
+    case 2:
+        chunk.I32(static_cast<int32_t>(layer.instances.size()));
+        for (int32_t id : layer.instances) chunk.I32(id);
+        break;
+    case 3: WriteAssets(file, chunk, layer); break;
+    case 4:
+        chunk.I32(layer.tileset).I32(layer.tilemapWidth).I32(layer.tilemapHeight);
+        chunk.Bytes(layer.packedCells.data(), layer.packedCells.size());
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void RoomLayers_Write(DataFile& file, Chunk& chunk, const std::vector<LayerRecord>& layers)
+{
+    chunk.U32(static_cast<uint32_t>(layers.size()));
+    std::vector<Label> records;
+    for (size_t i = 0; i < layers.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
+    for (size_t i = 0; i < layers.size(); ++i) {
+        chunk.Mark(records[i]);
+        WriteLayer(file, chunk, layers[i]);
+    }
+}
+
+} // namespace datafile

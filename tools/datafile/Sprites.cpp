@@ -1,0 +1,60 @@
+#include "datafile/Sprites.h"
+
+namespace datafile {
+
+namespace {
+
+void WriteFrames(Chunk& chunk, const SpriteRecord& s, const std::vector<Label>& entries, bool withCount)
+{
+    if (withCount) chunk.U32(static_cast<uint32_t>(s.frames.size()));
+    for (int frame : s.frames) {
+        if (frame >= 0) chunk.Offset(entries.at(static_cast<size_t>(frame)));
+        else chunk.U32(0);
+    }
+}
+
+void WriteRecord(Chunk& chunk, const SpriteRecord& s, const std::vector<Label>& entries)
+{
+    chunk.String(s.name).I32(s.width).I32(s.height).I32(s.bboxLeft).I32(s.bboxRight).I32(s.bboxBottom).I32(s.bboxTop);
+    chunk.Bool32(s.transparent).Bool32(s.smooth).Bool32(s.preload).I32(s.bboxMode).I32(s.collisionKind).I32(s.originX).I32(s.originY);
+    bool withCount = true;
+    if (s.version > 0) {
+        chunk.I32(-1).I32(s.version).I32(s.kind).F32(s.playbackSpeed).I32(s.playbackSpeedType);
+        if (s.version >= 2) chunk.U32(0); // no sequence
+        if (s.version >= 3) chunk.U32(0); // no nine-slice
+    } else if (s.plainCountAt60) {
+        chunk.I32(0);
+    } else {
+        chunk.I32(static_cast<int32_t>(s.frames.size()));
+        withCount = false;
+    }
+    WriteFrames(chunk, s, entries, withCount);
+    if (s.kind == 2) {
+        chunk.U32(0).U32(0).U32(0).U32(0); // format, a word, no texts
+        return;
+    }
+    chunk.U32(s.maskCount);
+    chunk.Bytes(s.maskBytes.data(), s.maskBytes.size());
+}
+
+} // namespace
+
+Chunk& Sprites_AddChunk(DataFile& file, const std::vector<std::optional<SpriteRecord>>& sprites, const std::vector<Label>& entries)
+{
+    Chunk& chunk = file.Add("SPRT");
+    chunk.U32(static_cast<uint32_t>(sprites.size()));
+    std::vector<Label> records;
+    for (const auto& s : sprites) {
+        records.push_back(s ? file.NewLabel() : -1);
+        if (s) chunk.Offset(records.back());
+        else chunk.U32(0);
+    }
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        if (!sprites[i]) continue;
+        chunk.Mark(records[i]);
+        WriteRecord(chunk, *sprites[i], entries);
+    }
+    return chunk;
+}
+
+} // namespace datafile
