@@ -3,6 +3,8 @@
 #include "buffer/Buffer_Vertex.h"
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
+#include "function/Function_Interaction.h"
+#include "function/Function_Platform.h"
 #include "graphics/Graphics_VertexFormat.h"
 
 #include <unordered_map>
@@ -128,7 +130,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Graphic..", {Graphics_InitFunctions}},
     {"File..", {}},
     {"Resource..", {Resource_InitFunctions}},
-    {"Interaction..", {}},
+    {"Interaction..", {Interaction_InitFunctions}},
     {"3D..", {GPU_InitFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_InitFunctions}},
@@ -140,7 +142,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {VertexBuffer_InitFunctions}},
     {"Networking..", {}},
     {"Shaders..", {VertexFormat_InitFunctions}},
-    {"Zebbo..", {Function_AddInternals}},
+    {"Zebbo..", {Function_AddInternals, Platform_InitFunctions}},
     {"Multiplayer..", {}},
 };
 

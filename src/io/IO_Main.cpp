@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "base/Text_UTF8.h"
+#include "io/IO_InputRecorder.h"
+#include "io/IO_Record.h"
 #include "platform/MemoryManager.h"
 
 PointerSlot g_PointerBlock[kPointerSlotCount];
@@ -273,6 +275,7 @@ void IO_Init()
     s.virtualKeyCount = kVirtualKeyCount;
     for (int i = 0; i < kVirtualKeyCount; ++i)
         s.virtualKeys[i].index = int16_t(i);
+    IO_OpenRecordFile();
 }
 
 void IO_Shutdown()
@@ -282,14 +285,22 @@ void IO_Shutdown()
         MEM_FREE(s.virtualKeys);
     s.virtualKeys = nullptr;
     s.virtualKeyCount = 0;
+    IO_CloseRecordFile();
+    InputRecorder_Reset();
 }
 
 void IO_Update()
 {
     ClearVisibleEdges();
+    if (IO_PlayingRecordFile()) {
+        IO_ReadRecordFrame();
+        return;
+    }
     IO_Poll();
     UpdateMouseLock();
     VirtualKey_Update();
+    InputRecorder_Update();
+    IO_WriteRecordFrame();
 }
 
 void IO_RecordKeyDown(int32_t key, int32_t repeat)
@@ -464,6 +475,8 @@ bool IO_WheelUp(int32_t device) { return ValidDevice(device) && g_InputState.whe
 bool IO_WheelDown(int32_t device) { return ValidDevice(device) && g_InputState.wheelDown[device]; }
 float IO_GetWheelDeltaX(int32_t device) { return ValidDevice(device) ? g_InputState.wheelDeltaX[device] : 0.0f; }
 float IO_GetWheelDeltaY(int32_t device) { return ValidDevice(device) ? g_InputState.wheelDeltaY[device] : 0.0f; }
+
+bool IO_KeyPhysicallyDown(int32_t key) { return s_platform.isKeyPhysicallyDown(key); }
 
 int32_t IO_GetKeyMap(int32_t key) { return ValidKey(key) ? g_InputState.keyMap[key] : key; }
 void IO_SetKeyMap(int32_t key, int32_t code)

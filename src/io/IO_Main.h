@@ -166,6 +166,8 @@ bool IO_WheelUp(int32_t device);
 bool IO_WheelDown(int32_t device);
 float IO_GetWheelDeltaX(int32_t device);
 float IO_GetWheelDeltaY(int32_t device);
+// The keyboard itself, past the key map and the input state.
+bool IO_KeyPhysicallyDown(int32_t key);
 int32_t IO_GetKeyMap(int32_t key);
 void IO_SetKeyMap(int32_t key, int32_t code);
 
