@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
 
@@ -52,34 +54,44 @@ TEST(InteractionProgram, ShowErrorRaisesItsTextWhateverTheAbortFlag)
     }
 }
 
-// The step code: count the frame in n, press and release keys on the
-// schedule, print [n, A down, A pressed, A released, B down] and end the
-// game at the last frame.
+// The step code: count the frame in n, run each action at its frame, print
+// [n, A down, A pressed, A released, B down] and end the game at the last
+// frame.
+struct Action {
+    int frame;
+    Expr call;
+};
 struct Schedule {
-    int pressA, releaseA, pressB; // frames; 0: never
+    std::vector<Action> actions;
     int lastFrame;
 };
 
-std::string AtFrame(int frame, const std::string& code, const std::string& label)
-{
-    if (frame == 0) return "";
-    return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + code + label + ": ";
-}
+Action Press(int frame, int key) { return {frame, Call("keyboard_key_press", {Int(key)})}; }
+Action Release(int frame, int key) { return {frame, Call("keyboard_key_release", {Int(key)})}; }
 
 std::string Statement(const Expr& e) { return e.code + "popz.v\n"; }
+
+std::string AtFrame(int frame, const std::string& code, const std::string& label)
+{
+    return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + code + label + ": ";
+}
 
 std::string StepCode(const Schedule& s)
 {
     const Expr n{"push.g.v $n$ {imm=-5}\n"};
     std::string code = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
-    code += AtFrame(s.pressA, Statement(Call("keyboard_key_press", {Int(kKeyA)})), "pa");
-    code += AtFrame(s.releaseA, Statement(Call("keyboard_key_release", {Int(kKeyA)})), "ra");
-    code += AtFrame(s.pressB, Statement(Call("keyboard_key_press", {Int(kKeyB)})), "pb");
+    for (size_t i = 0; i < s.actions.size(); ++i) code += AtFrame(s.actions[i].frame, Statement(s.actions[i].call), "a" + std::to_string(i));
     code += Statement(Call("show_debug_message", {Array({n, Call("keyboard_check", {Int(kKeyA)}), Call("keyboard_check_pressed", {Int(kKeyA)}),
                                                           Call("keyboard_check_released", {Int(kKeyA)}), Call("keyboard_check", {Int(kKeyB)})})}));
     code += AtFrame(s.lastFrame, Statement(Call("game_end", {})), "end");
     return code + "exit.i\n";
 }
+
+// The asynchronous event prints the frame and the event's "event_type".
+const std::string kAsyncCode =
+    Statement(Call("show_debug_message", {Array({Expr{"push.g.v $n$ {imm=-5}\n"},
+                                                  Call("ds_map_find_value", {Expr{"push.v $async_load$ {imm=-6 noindex}\n"}, Str("event_type")})})})) +
+    "exit.i\n";
 
 class RecordFileProgram : public testing::Test {
 protected:
@@ -91,19 +103,33 @@ protected:
         general.windowHeight = 24;
         general.roomOrder = {0};
         AddMinimalGame(file, general);
-        AddOneObjectRoom(file, {"push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n", "exit.i\n", StepCode(schedule)}, 32, 24);
+        WriteAssembledCode(file, {"push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n", StepCode(schedule), kAsyncCode},
+                           {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_obj_Other_75", 2, 0, 0, 0}},
+                           1);
+        datafile::ObjectRecord object;
+        object.name = "obj";
+        object.events = {{0, 0, 0}, {3, 0, 1}, {7, 75, 2}};
+        datafile::Objects_AddChunk(file, {object}, 17);
+        datafile::RoomRecord room;
+        room.width = 32;
+        room.height = 24;
+        datafile::RoomInstance placed;
+        placed.objectIndex = 0;
+        room.instances = {placed};
+        datafile::Rooms_AddChunk(file, {room});
         file.WriteTo(folder.File("game.win"));
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         std::vector<std::string> arguments = {"20", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return RunProgram("timeout", folder.Path(), arguments);
     }
-    // The lines the step printed.
+    // The lines the game printed, without the audio system's own
+    // asynchronous event (of the same number) at the start.
     static std::vector<std::string> Frames(const std::string& output)
     {
         std::vector<std::string> frames;
         for (const std::string& line : Lines(output)) {
-            if (line.starts_with("[ ")) frames.push_back(line);
+            if (line.starts_with("[ ") && line.find("audio_system_status") == std::string::npos) frames.push_back(line);
         }
         return frames;
     }
@@ -112,7 +138,7 @@ protected:
 
 TEST_F(RecordFileProgram, APlaybackShowsTheRecordedKeysAndNoLiveInputEvenAfterItsEnd)
 {
-    const ProgramRun recorded = Run({2, 4, 0, 6}, {"-record", "input.rec"});
+    const ProgramRun recorded = Run({{Press(2, kKeyA), Release(4, kKeyA)}, 6}, {"-record", "input.rec"});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
     const std::vector<std::string> expected = {"[ 1,0,0,0,0 ]", "[ 2,0,0,0,0 ]", "[ 3,1,1,0,0 ]",
                                                "[ 4,1,0,0,0 ]", "[ 5,0,0,1,0 ]", "[ 6,0,0,0,0 ]"};
@@ -120,7 +146,7 @@ TEST_F(RecordFileProgram, APlaybackShowsTheRecordedKeysAndNoLiveInputEvenAfterIt
     EXPECT_EQ(std::filesystem::file_size(folder.File("input.rec")), uintmax_t(6 * kRecordFrameBytes));
 
     // The game now presses B on its own, and only after the recording ends.
-    const ProgramRun replayed = Run({0, 0, 7, 9}, {"-playback", "input.rec"});
+    const ProgramRun replayed = Run({{Press(7, kKeyB)}, 9}, {"-playback", "input.rec"});
     ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
     std::vector<std::string> replayedExpected = expected;
     for (const char* line : {"[ 7,0,0,0,0 ]", "[ 8,0,0,0,0 ]", "[ 9,0,0,0,0 ]"}) replayedExpected.push_back(line);
@@ -129,16 +155,58 @@ TEST_F(RecordFileProgram, APlaybackShowsTheRecordedKeysAndNoLiveInputEvenAfterIt
 
 TEST_F(RecordFileProgram, WithoutPlaybackTheGamesOwnPressesReachIt)
 {
-    const ProgramRun run = Run({0, 0, 1, 2}, {});
+    const ProgramRun run = Run({{Press(1, kKeyB)}, 2}, {});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Frames(run.output), (std::vector<std::string>{"[ 1,0,0,0,0 ]", "[ 2,0,0,0,1 ]"})) << run.output;
 }
 
 TEST_F(RecordFileProgram, AHeadlessRunRecordsNoFrame)
 {
-    const ProgramRun run = Run({0, 0, 0, 1}, {"-headless", "-record", "input.rec"});
+    const ProgramRun run = Run({{}, 1}, {"-headless", "-record", "input.rec"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(std::filesystem::file_size(folder.File("input.rec")), uintmax_t(0));
+}
+
+// The recorder of the debug_input_* calls: recorded frames replay exactly,
+// then the end is announced once and live input is back.
+TEST_F(RecordFileProgram, TheInputRecorderReplaysItsFramesThenAnnouncesTheEndOnce)
+{
+    const Expr record = Call("debug_input_record", {Int(4)});
+    const Expr save = Call("debug_input_save", {Str("run.rec")});
+    const ProgramRun recorded = Run({{{1, record}, Press(2, kKeyA), Release(4, kKeyA), {6, save}}, 6}, {});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const std::vector<std::string> expected = {"[ 1,0,0,0,0 ]", "[ 2,0,0,0,0 ]", "[ 3,1,1,0,0 ]",
+                                               "[ 4,1,0,0,0 ]", "[ 5,0,0,1,0 ]", "[ 6,0,0,0,0 ]"};
+    ASSERT_EQ(Frames(recorded.output), expected) << recorded.output;
+
+    const ProgramRun replayed = Run({{{1, Call("debug_input_playback", {Str("run.rec")})}, Press(8, kKeyB)}, 10}, {});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
+    EXPECT_NE(replayed.output.find("Found input playback of 5 frames \n"), std::string::npos) << replayed.output;
+    std::vector<std::string> replayedExpected = expected;
+    for (const char* line : {"[ 7,0,0,0,0 ]", "[ 7,\"debug_input_playback_stopped\" ]", "[ 8,0,0,0,0 ]", "[ 9,0,0,0,1 ]", "[ 10,0,0,0,1 ]"})
+        replayedExpected.push_back(line);
+    EXPECT_EQ(Frames(replayed.output), replayedExpected) << replayed.output;
+    const std::string ending = "Ending playback as we have reached the end of the buffer ";
+    const size_t at = replayed.output.find(ending);
+    EXPECT_NE(at, std::string::npos) << replayed.output;
+    EXPECT_EQ(replayed.output.find(ending, at + 1), std::string::npos) << replayed.output;
+}
+
+// A recording of another version is not played: no input of it reaches the
+// game, and every frame says there is nothing to play.
+TEST_F(RecordFileProgram, ARecordingOfAnotherVersionIsRefused)
+{
+    const int32_t header[] = {20834, 0, 0};
+    uLongf length = compressBound(sizeof(header));
+    std::string packed(length, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(header), sizeof(header), 6), Z_OK);
+    packed.resize(length);
+    std::filesystem::create_directories(folder.File("save/TestGame"));
+    folder.Write("save/TestGame/old.rec", packed);
+    const ProgramRun run = Run({{{1, Call("debug_input_playback", {Str("old.rec")})}, Press(1, kKeyA)}, 3}, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"Version mismatch in input playback 20834 to 20833 ", "[ 1,0,0,0,0 ]",
+                                          "Unable to find PlayBuffer, can't playback frame", "[ 2,1,1,0,0 ]"}));
 }
 
 } // namespace
