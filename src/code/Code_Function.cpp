@@ -3,6 +3,7 @@
 #include "buffer/Buffer_Vertex.h"
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
+#include "function/Function_File.h"
 #include "function/Function_Interaction.h"
 #include "function/Function_Platform.h"
 #include "graphics/Graphics_VertexFormat.h"
@@ -128,7 +129,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
     {"Math..", {Math_InitFunctions}},
     {"Graphic..", {Graphics_InitFunctions}},
-    {"File..", {}},
+    {"File..", {File_InitFunctions}},
     {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {Interaction_InitFunctions}},
     {"3D..", {GPU_InitFunctions}},

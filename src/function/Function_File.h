@@ -11,3 +11,6 @@ struct RValue;
 // arrays and objects as structs. False, with out undefined, when the text is
 // not JSON.
 bool Json_ParseText(RValue* out, const char* text);
+
+// The "File.." group's registration (file search, folders, file-name parts).
+void File_InitFunctions();

@@ -55,6 +55,7 @@
 #include "runner/Runner_Entry.h"
 #include "runner/Runner_Form.h"
 #include "sound/Audio_Main.h"
+#include "support/Support_FileM.h"
 #include "support/Support_Data_Structures.h"
 #include "script/Script_Main.h"
 #include "variable/Variable_BuiltIn.h"
@@ -455,6 +456,7 @@ bool Run_Init()
     CRC32_InitTable();
     MemoryManager_Init();
     SharedRunnerBlock_Init();
+    File_CreateTempDirectory();
     SetProcessLocale();
     Views_ResetAtStart();
     Instance_SetIdReader(&Instance_IdOf);
@@ -571,6 +573,7 @@ void Run_Shutdown()
     EmbeddedImage_FreeAll();
     g_CameraManager.Free();
     Script_Free();
+    File_DeleteTempDirectory();
     Variable_BuiltIn_Clear();
     Code_FreeTable();
     TimeSource_ShutdownRoots();

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/MemoryManager.h"
+
 bool PlatformInput_GetNumLock() { return (SDL_GetModState() & KMOD_NUM) != 0; }
 
 void PlatformInput_SetNumLock(bool on)
@@ -22,4 +24,26 @@ void PlatformInput_SetCompositionPosition(int32_t x, int32_t y)
 {
     SDL_Rect rect = {x, y, 0, 0};
     SDL_SetTextInputRect(&rect);
+}
+
+namespace {
+
+// Stays up for the process once started here.
+bool ClipboardReady() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+
+} // namespace
+
+bool PlatformClipboard_HasText() { return ClipboardReady() && SDL_HasClipboardText() == SDL_TRUE; }
+
+char* PlatformClipboard_GetText()
+{
+    char* text = ClipboardReady() ? SDL_GetClipboardText() : nullptr;
+    char* copy = MemoryManager_StrDup(text != nullptr ? text : "");
+    SDL_free(text);
+    return copy;
+}
+
+void PlatformClipboard_SetText(const char* text)
+{
+    if (ClipboardReady()) SDL_SetClipboardText(text);
 }

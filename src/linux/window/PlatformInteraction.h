@@ -13,3 +13,12 @@ void PlatformInput_SetNumLock(bool on);
 void PlatformInput_AttachTextInput(bool attach);
 // Places the composition window at the client point (x, y).
 void PlatformInput_SetCompositionPosition(int32_t x, int32_t y);
+
+// The desktop clipboard's text. The clipboard needs SDL's video subsystem,
+// which these start when the window has not (headless runs); false or an
+// empty text when it cannot be had.
+bool PlatformClipboard_HasText();
+// A new copy (memory manager); "" when there is no text.
+char* PlatformClipboard_GetText();
+// An empty text empties the clipboard.
+void PlatformClipboard_SetText(const char* text);
