@@ -1,7 +1,11 @@
 #include "function/Function_Interaction.h"
 
+#include <cstdlib>
+
 #include "code/Code_Args.h"
 #include "code/Code_Function.h"
+#include "debug/InputQuery.h"
+#include "platform/MemoryManager.h"
 #include "function/Function_Math.h"
 #include "graphics/Graphics_Window.h"
 #include "io/IO_Main.h"
@@ -72,6 +76,55 @@ void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     ShowMessageBox(Arg_GetString(args, 0));
     // Keys held when the box opened would otherwise stay down.
     IO_Clear();
+}
+
+// The caption every dialog shows.
+const char* const kDialogCaption = "Made with Quarnel";
+
+void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, Question_Modal(kDialogCaption, Arg_GetString(args, 0)) ? 1.0 : 0.0);
+    IO_Clear();
+}
+
+// A cancelled dialog leaves get_integer at the default result and gives
+// get_string "".
+template <bool kNumber> void F_GetModal(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* prompt = Arg_GetString(args, 0);
+    const char* defaultText = Arg_GetString(args, 1);
+    char* answer = nullptr;
+    const bool answered = InputQuery_Modal(kDialogCaption, prompt, defaultText, &answer);
+    if (kNumber && answered)
+        Result_SetReal(result, std::atof(answer));
+    else if (!kNumber)
+        Value_SetStringCopy(&result, answered ? answer : "");
+    MEM_FREE(answer);
+    IO_Clear();
+}
+
+void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, Message_Async(kDialogCaption, Arg_GetString(args, 0)));
+    IO_Clear();
+}
+
+void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, Question_Async(kDialogCaption, Arg_GetString(args, 0)));
+    IO_Clear();
+}
+
+void F_GetAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* prompt = Arg_GetString(args, 0);
+    Result_SetReal(result, InputQuery_Async(kDialogCaption, prompt, Arg_GetString(args, 1)));
+}
+
+void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* user = Arg_GetString(args, 0);
+    Result_SetReal(result, Login_Async(user, Arg_GetString(args, 1)));
 }
 
 void F_ShowError(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -192,9 +245,9 @@ constexpr BuiltinHandler kTodo = F_NotImplemented;
 
 const BuiltinRow kInteractionBuiltins[] = {
     {"show_message", F_ShowMessage, 1},
-    {"show_question", kTodo, 1},
-    {"show_message_async", kTodo, 1},
-    {"show_question_async", kTodo, 1},
+    {"show_question", F_ShowQuestion, 1},
+    {"show_message_async", F_ShowMessageAsync, 1},
+    {"show_question_async", F_ShowQuestionAsync, 1},
     {"show_error", F_ShowError, 2},
     {"show_info", F_ShowInfo, 0},
     {"load_info", F_LoadInfo, 1},
@@ -203,11 +256,11 @@ const BuiltinRow kInteractionBuiltins[] = {
     {"highscore_value", kTodo, 1},
     {"highscore_name", kTodo, 1},
     {"draw_highscore", kTodo, 4},
-    {"get_integer", kTodo, 2},
-    {"get_integer_async", kTodo, 2},
-    {"get_string", kTodo, 2},
-    {"get_string_async", kTodo, 2},
-    {"get_login_async", kTodo, 2},
+    {"get_integer", F_GetModal<true>, 2},
+    {"get_integer_async", F_GetAsync, 2},
+    {"get_string", F_GetModal<false>, 2},
+    {"get_string_async", F_GetAsync, 2},
+    {"get_login_async", F_GetLoginAsync, 2},
     {"get_open_filename", kTodo, 2},
     {"get_save_filename", kTodo, 2},
     {"get_open_filename_ext", kTodo, 4},

@@ -4,6 +4,7 @@
 // video driver when frames must run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,6 +55,22 @@ TEST(InteractionProgram, ShowErrorRaisesItsTextWhateverTheAbortFlag)
     }
 }
 
+TEST(InteractionProgram, ModalDialogsTakeTheirAnswersAtOnceOrCancelWithoutAnyone)
+{
+    TempFolder answers;
+    answers.Write("answers.txt", "ok:hello\ncancel\nok:7.25\nok:\n");
+    const std::vector<Expr> values = {Call("get_string", {Str("name?"), Str("x")}), Call("get_string", {Str("name?"), Str("x")}),
+                                      Call("get_integer", {Str("count?"), Int(4)}), Call("show_question", {Str("sure?")}),
+                                      Call("show_question", {Str("and now?")})};
+    const ThrowingGame game = {ThrowValues(values), {}, {}, {}, {}};
+    const ProgramRun scripted = RunThrowingGame(game, {}, "QUARNEL_DIALOG_ANSWERS=" + answers.File("answers.txt"));
+    EXPECT_EQ(MessageOf(ReportOf(scripted)), Report(R"("hello","",7.25,1,0)")) << scripted.output;
+
+    const ProgramRun alone = RunThrowingGame({ThrowValues({Call("get_string", {Str("name?"), Str("x")})}), {}, {}, {}, {}});
+    EXPECT_EQ(MessageOf(ReportOf(alone)), Report(R"("")")) << alone.output;
+    EXPECT_NE(alone.output.find("Dialog cancelled: no dialog can be shown here\n"), std::string::npos) << alone.output;
+}
+
 // The step code: count the frame in n, run each action at its frame, print
 // [n, A down, A pressed, A released, B down] and end the game at the last
 // frame.
@@ -95,6 +112,13 @@ const std::string kAsyncCode =
 
 class RecordFileProgram : public testing::Test {
 protected:
+    // The instance's Create code, its asynchronous event and its code, and
+    // an environment entry for the program (VAR=value) can be changed.
+    std::string create = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n";
+    int asyncEvent = 75;
+    std::string asyncCode = kAsyncCode;
+    std::string environment;
+
     ProgramRun Run(const Schedule& schedule, const std::vector<std::string>& options)
     {
         datafile::DataFile file;
@@ -103,12 +127,12 @@ protected:
         general.windowHeight = 24;
         general.roomOrder = {0};
         AddMinimalGame(file, general);
-        WriteAssembledCode(file, {"push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n", StepCode(schedule), kAsyncCode},
-                           {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_obj_Other_75", 2, 0, 0, 0}},
+        WriteAssembledCode(file, {create, StepCode(schedule), asyncCode},
+                           {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_obj_Other_" + std::to_string(asyncEvent), 2, 0, 0, 0}},
                            1);
         datafile::ObjectRecord object;
         object.name = "obj";
-        object.events = {{0, 0, 0}, {3, 0, 1}, {7, 75, 2}};
+        object.events = {{0, 0, 0}, {3, 0, 1}, {7, asyncEvent, 2}};
         datafile::Objects_AddChunk(file, {object}, 17);
         datafile::RoomRecord room;
         room.width = 32;
@@ -119,7 +143,8 @@ protected:
         datafile::Rooms_AddChunk(file, {room});
         file.WriteTo(folder.File("game.win"));
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
-        std::vector<std::string> arguments = {"20", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"};
+        std::vector<std::string> arguments = {"20", "env", environment.empty() ? "QUARNEL_TEST=1" : environment, QUARNEL_EXECUTABLE,
+                                              "-game",    folder.File("game.win"), "-jsonErrors"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return RunProgram("timeout", folder.Path(), arguments);
     }
@@ -207,6 +232,46 @@ TEST_F(RecordFileProgram, ARecordingOfAnotherVersionIsRefused)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"Version mismatch in input playback 20834 to 20833 ", "[ 1,0,0,0,0 ]",
                                           "Unable to find PlayBuffer, can't playback frame", "[ 2,1,1,0,0 ]"}));
+}
+
+// The dialog event prints the frame and the map's fields (undefined where
+// the kind has none).
+std::string DialogEventCode()
+{
+    std::vector<Expr> fields = {Expr{"push.g.v $n$ {imm=-5}\n"}};
+    for (const char* key : {"id", "status", "result", "value", "username", "password"})
+        fields.push_back(Call("ds_map_find_value", {Expr{"push.v $async_load$ {imm=-6 noindex}\n"}, Str(key)}));
+    return Statement(Call("show_debug_message", {Array(fields)})) + "exit.i\n";
+}
+
+// Asynchronous dialogs open one at a time, the game stepping on beside
+// them, and answer in opening order through the scripted stand-in.
+TEST_F(RecordFileProgram, AsynchronousDialogsAnswerInOrderWithTheirOwnMaps)
+{
+    folder.Write("answers.txt", "ok:\nok:\nok:12.5\ncancel\nok:ab#secret\nok:#x\n");
+    environment = "QUARNEL_DIALOG_ANSWERS=" + folder.File("answers.txt");
+    asyncEvent = 63;
+    asyncCode = DialogEventCode();
+    create = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + Statement(Call("show_message_async", {Str("first")})) +
+             Statement(Call("show_message_async", {Str("second")})) + Statement(Call("get_integer_async", {Str("how many?"), Int(3)})) +
+             Statement(Call("get_integer_async", {Str("again?"), Int(3)})) + Statement(Call("get_login_async", {Str("ab"), Str("")})) +
+             Statement(Call("get_login_async", {Str(""), Str("")})) + "exit.i\n";
+    const ProgramRun run = Run({{}, 30}, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> events;
+    std::vector<int> frames;
+    for (const std::string& line : Frames(run.output)) {
+        if (std::count(line.begin(), line.end(), ',') != 6) continue; // the step's own lines
+        const size_t comma = line.find(',');
+        frames.push_back(std::stoi(line.substr(2, comma - 2)));
+        events.push_back(line.substr(comma + 1));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"0,1,undefined,undefined,undefined,undefined ]", "1,1,undefined,undefined,undefined,undefined ]",
+                                                R"(2,1,"12.5",12.50,undefined,undefined ])", R"(3,0,"",0,undefined,undefined ])",
+                                                R"(4,3,undefined,undefined,"ab","secret" ])", R"(5,0,undefined,undefined,"","x" ])"}))
+        << run.output;
+    ASSERT_EQ(frames.size(), 6u);
+    for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]) << "a dialog opens once the one before it is answered";
 }
 
 } // namespace

@@ -22,3 +22,7 @@ bool PlatformClipboard_HasText();
 char* PlatformClipboard_GetText();
 // An empty text empties the clipboard.
 void PlatformClipboard_SetText(const char* text);
+
+// A system box with the text: OK alone, or Yes and No for a question.
+// 1 for OK or Yes, 0 for No or a closed box, -1 when no box can be shown.
+int PlatformDialog_Ask(const char* caption, const char* text, bool question);
