@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "base/Text_UTF8.h"
+#include "graphics/Graphics_WindowViews.h"
 #include "io/IO_InputRecorder.h"
 #include "io/IO_Record.h"
 #include "platform/MemoryManager.h"
+#include "room/Room_Main.h"
 
 PointerSlot g_PointerBlock[kPointerSlotCount];
 InputState g_InputState;
@@ -554,8 +556,30 @@ void IO_SetMouseLastButton(int32_t button, int32_t device)
 
 int32_t IO_GetDeviceRawX(int32_t device) { return ValidDevice(device) ? g_InputState.deviceRawX[device] : 0; }
 int32_t IO_GetDeviceRawY(int32_t device) { return ValidDevice(device) ? g_InputState.deviceRawY[device] : 0; }
-int32_t IO_GetMouseRoomX(int32_t device) { return IO_GetDeviceRawX(device); }
-int32_t IO_GetMouseRoomY(int32_t device) { return IO_GetDeviceRawY(device); }
+namespace {
+
+// Without a running room the window position; else through the views.
+void MouseRoomPosition(int32_t device, int32_t* x, int32_t* y)
+{
+    *x = IO_GetDeviceRawX(device);
+    *y = IO_GetDeviceRawY(device);
+    if (ValidDevice(device) && g_RunRoom != nullptr) Window_ToRoomPosition(*x, *y, true, x, y);
+}
+
+} // namespace
+
+int32_t IO_GetMouseRoomX(int32_t device)
+{
+    int32_t x, y;
+    MouseRoomPosition(device, &x, &y);
+    return x;
+}
+int32_t IO_GetMouseRoomY(int32_t device)
+{
+    int32_t x, y;
+    MouseRoomPosition(device, &x, &y);
+    return y;
+}
 
 VirtualKey* VirtualKey_FindFree()
 {
