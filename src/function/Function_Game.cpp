@@ -1,4 +1,5 @@
 #include "function/Function_Game.h"
+#include "function/Function_Platform.h"
 
 #include <cstring>
 
@@ -62,6 +63,7 @@ void Game_InitFunctions()
         int32_t argc;
     } kBuiltins[] = {
         {"game_end", F_GameEnd, -1},
+        {"game_change", F_GameChange, 2},
     };
     for (const auto& row : kBuiltins) Function_Add(row.name, row.handler, row.argc, false);
 }

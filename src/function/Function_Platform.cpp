@@ -67,4 +67,10 @@ void F_ClipboardSetText(RValue& result, CInstance*, CInstance*, int32_t, RValue*
     PlatformClipboard_SetText(Arg_GetString(args, 0));
 }
 
+void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* workingDirectory = Arg_GetString(args, 0);
+    Runner_StartChild("", Arg_GetString(args, 1), workingDirectory);
+}
+
 void Platform_InitFunctions() { Function_AddRows(kPlatformBuiltins); }

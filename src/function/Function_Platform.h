@@ -13,3 +13,5 @@ class CInstance;
 void F_ClipboardHasText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_ClipboardGetText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_ClipboardSetText(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// game_change (working directory, parameters), registered with the game group.
+void F_GameChange(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "graphics/Graphics_Support.h"
+#include "graphics_api/opengl/Graphics_DisplayM.h"
+#include "linux/window/PlatformWindow.h"
 #include "room/Room_Main.h"
 
 namespace {
@@ -48,6 +50,18 @@ bool IsWindowView(int32_t n)
 } // namespace
 
 WindowMappingInputs& Window_MappingInputs() { return s_inputs; }
+
+void Window_RefreshMappingInputs()
+{
+    s_inputs.backBufferWidth = g_SwapChainWidth;
+    s_inputs.backBufferHeight = g_SwapChainHeight;
+    PlatformInput_GetClientSize(&s_inputs.clientWidth, &s_inputs.clientHeight);
+    s_inputs.keepAspect = g_DisplayKeepAspect;
+    if (!s_inputs.surfaceEnabled) {
+        s_inputs.surfaceWidth = g_SwapChainWidth;
+        s_inputs.surfaceHeight = g_SwapChainHeight;
+    }
+}
 
 void ViewPort_Set(int32_t index, float portX, float portY, float portWidth, float portHeight, int32_t viewX, int32_t viewY, int32_t viewWidth,
                   int32_t viewHeight, float angle, int32_t surfaceId, int32_t cameraId)

@@ -30,9 +30,11 @@ struct WindowMappingInputs {
     bool keepAspect;
     float scaleX, scaleY;
 };
-// The view setup keeps these current; until it runs, the surface is the
-// window's size and the scale 1.
+// The view setup keeps the surface and scale current; until it does, the
+// surface is the back buffer's size and the scale 1.
 WindowMappingInputs& Window_MappingInputs();
+// Takes the back-buffer and client sizes and the aspect flag of this frame.
+void Window_RefreshMappingInputs();
 
 void ViewPort_Set(int32_t index, float portX, float portY, float portWidth, float portHeight, int32_t viewX, int32_t viewY, int32_t viewWidth,
                   int32_t viewHeight, float angle, int32_t surfaceId, int32_t cameraId);

@@ -294,6 +294,7 @@ void IO_Shutdown()
 void IO_Update()
 {
     ClearVisibleEdges();
+    Window_RefreshMappingInputs();
     if (IO_PlayingRecordFile()) {
         IO_ReadRecordFrame();
         return;

@@ -1,5 +1,8 @@
 #include "runner/Quarnel.h"
 
+#include <string>
+#include <vector>
+
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics/TextureLoadManager.h"
@@ -90,7 +93,7 @@ void KeepArgument(const char* token)
 
 // Leaves the next token in the token buffer and returns the position after
 // it; at the end of the text, the position unchanged and no token.
-const char* NextToken(const char* position, bool* found)
+const char* ScanToken(const char* position, bool* found)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(position);
     while (*p != '\0' && *p < '!') ++p;
@@ -113,8 +116,15 @@ const char* NextToken(const char* position, bool* found)
     }
     s_tokenBuffer[length] = '\0';
     if (cut) g_OutputConsole.Output("Command line: an argument longer than %d bytes was cut to that length\n", kMaxTokenLength);
-    KeepArgument(s_tokenBuffer);
     return reinterpret_cast<const char*>(p);
+}
+
+// The next token, kept in the argument list.
+const char* NextToken(const char* position, bool* found)
+{
+    position = ScanToken(position, found);
+    if (*found) KeepArgument(s_tokenBuffer);
+    return position;
 }
 
 // Reads tokens for the options that take arguments.
@@ -265,6 +275,14 @@ void ResetPerRunSettings()
 }
 
 } // namespace
+
+std::vector<std::string> Run_SplitCommandLine(const char* text)
+{
+    std::vector<std::string> tokens;
+    bool found = true;
+    for (const char* p = text != nullptr ? text : ""; (p = ScanToken(p, &found)), found;) tokens.emplace_back(s_tokenBuffer);
+    return tokens;
+}
 
 void Run_ParseCommandLine(const char* commandLine)
 {

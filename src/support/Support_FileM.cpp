@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Graphics_Window.h"
+#include "linux/window/PlatformWindow.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "runner/Paths.h"
+#include "runner/Quarnel.h"
 #include "runner/Runner_Form.h"
+#include "sound/Audio_Main.h"
 
 extern char** environ;
 
@@ -101,7 +107,76 @@ const char* LocalePart(bool region, char (&out)[16])
     return out;
 }
 
+// How long a parent waits for its child's first frame.
+constexpr auto kChildStartTimeOut = std::chrono::seconds(30);
+
+std::string JoinFolder(const std::string& base, const char* sub)
+{
+    if (sub == nullptr || *sub == '\0') return base;
+    if (!base.empty() && base.back() != '/' && sub[0] != '/') return base + "/" + sub;
+    return base + sub;
+}
+
+void HandOverWindow()
+{
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    PlatformInput_GetClientSize(&block.clientWidth, &block.clientHeight);
+    SharedRunnerBlock_Export();
+}
+
+// The child has presented once the block's counter moved; false when it
+// ended first or the time ran out.
+bool WaitForFirstFrame(pid_t child, int32_t presentedBefore)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kChildStartTimeOut;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (g_SharedRunnerBlock->presentedFrames != presentedBefore) return true;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 } // namespace
+
+void Runner_StartChild(const char* executable, const char* arguments, const char* workingDirectory)
+{
+    if (executable == nullptr) return;
+    const std::string program = *executable != '\0' ? executable : Support_GetExecutablePath();
+    char current[4096];
+    const std::string folder = JoinFolder(getcwd(current, sizeof(current)) != nullptr ? current : ".", workingDirectory);
+    g_DebugConsole.Output("Setting workingdir to %s\n", folder.c_str());
+
+    // The arguments are split as a command line is, and never given to a shell.
+    std::vector<std::string> tokens = Run_SplitCommandLine(arguments);
+    tokens.insert(tokens.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& token : tokens) argv.push_back(token.data());
+    argv.push_back(nullptr);
+
+    HandOverWindow();
+    const int32_t presentedBefore = g_SharedRunnerBlock->presentedFrames;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t child = 0;
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        g_DebugConsole.Output("CreateProcess() failed with error code: 0x%x\n", unsigned(error));
+        SharedRunnerBlock_ClearEnvironment();
+        return;
+    }
+    Audio_Quit();
+    const bool started = WaitForFirstFrame(child, presentedBefore);
+    if (!started) g_DebugConsole.Output("game_change(): the new game did not start\n");
+    // The child owns the window and the game from here: end at once,
+    // without this runner's shutdown.
+    File_DeleteTempDirectory();
+    std::fflush(nullptr);
+    std::_Exit(started ? 0 : 1);
+}
 
 void File_CreateTempDirectory()
 {

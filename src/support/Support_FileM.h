@@ -44,3 +44,12 @@ int32_t OpenURL(const char* url);
 // The user locale's language and region codes ("en", "GB"); "" when unset.
 const char* OS_GetLanguage();
 const char* OS_GetRegion();
+
+// game_change: starts the executable (empty: this program) with the
+// arguments in the working folder (the current folder joined with
+// `workingDirectory`), hands the window over through the shared runner
+// block and, once the child has presented its first frame, ends this
+// process with code 0; a child that dies first, or does not present in
+// time, ends it with code 1. A child that cannot be started leaves the
+// game running.
+void Runner_StartChild(const char* executable, const char* arguments, const char* workingDirectory);

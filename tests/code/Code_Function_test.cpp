@@ -31,20 +31,27 @@ TEST_F(BuiltinRegistration, GroupsRegisterInTheirFixedOrder)
     Run_RegisterBuiltins();
     EXPECT_EQ(console.Debug(), "Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound..Physics..Gamepad.."
                                "Buffers..Networking..Shaders..Zebbo..Multiplayer..Fini\n");
-    // Entry indices follow the group order: "game_end" (Game) opens the
-    // table, the type tests (Math) follow with the math family's 180 names,
+    // Entry indices follow the group order: "game_end" and "game_change"
+    // (Game) open the table, the type tests (Math) follow with the math
+    // family's 180 names, the file and interaction groups come between the
+    // drawing and the "3D.." group,
     // the interpreter's and the collector's built-ins (Misc) come before the
     // time family, and the internals (Zebbo) after it.
     ASSERT_GT(g_BuiltinFunctionCount, 0);
     EXPECT_STREQ(g_BuiltinFunctions[0].name, "game_end");
-    EXPECT_STREQ(g_BuiltinFunctions[1].name, "is_bool");
-    EXPECT_STREQ(g_BuiltinFunctions[2].name, "is_real");
-    EXPECT_EQ(Function_Find("weak_ref_any_alive"), 180);
+    EXPECT_STREQ(g_BuiltinFunctions[1].name, "game_change");
+    EXPECT_STREQ(g_BuiltinFunctions[2].name, "is_bool");
+    EXPECT_STREQ(g_BuiltinFunctions[3].name, "is_real");
+    EXPECT_EQ(Function_Find("weak_ref_any_alive"), 181);
+    EXPECT_LT(Function_Find("screen_save"), Function_Find("file_find_first"));
+    EXPECT_LT(Function_Find("file_find_first"), Function_Find("keyboard_check"));
+    EXPECT_LT(Function_Find("keyboard_check"), Function_Find("matrix_get"));
     EXPECT_LT(Function_Find("weak_ref_any_alive"), Function_Find("screen_save"));
     EXPECT_LT(Function_Find("vertex_buffer_exists"), Function_Find("vertex_format_begin"));
     EXPECT_LT(Function_Find("debug_get_callstack"), Function_Find("gc_collect"));
     EXPECT_LT(Function_Find("gc_get_target_frame_time"), Function_Find("time_source_create"));
     EXPECT_LT(Function_Find("time_source_create"), Function_Find("@@NewQNLObject@@"));
+    EXPECT_LT(Function_Find("@@NewQNLObject@@"), Function_Find("device_mouse_x"));
 }
 
 TEST_F(BuiltinRegistration, ADuplicateIsReportedOnlyUntilTheTableIsCleared)

@@ -78,3 +78,46 @@ TEST(HostFiles, ARunHasItsOwnTemporaryFolderUntilItEnds)
 }
 
 } // namespace
+
+namespace {
+
+// game_change: the parent's global script starts the second game; the
+// parent ends once the child shows its first frame.
+class GameChangeProgram : public testing::Test {
+protected:
+    ProgramRun Run(const std::string& parameters)
+    {
+        datafile::DataFile child;
+        datafile::GeneralChunk general;
+        general.windowWidth = 32;
+        general.windowHeight = 24;
+        general.roomOrder = {0};
+        AddMinimalGame(child, general);
+        const std::string step = Call("show_debug_message", {Str("the second game steps")}).code + "popz.v\n" +
+                                 Call("game_end", {}).code + "popz.v\nexit.i\n";
+        AddOneObjectRoom(child, {"exit.i\n", "exit.i\n", step}, 32, 24);
+        child.WriteTo(folder.File("second.win"));
+        const std::string change = Call("game_change", {Str(""), Str(parameters)}).code + "popz.v\n";
+        WriteThrowingGame(folder.File("first.win"), {ThrowValues({Str("still the first game")}).insert(0, change), {}, {}, {}, {}});
+        return RunProgram("timeout", folder.Path(), {"20", QUARNEL_EXECUTABLE, "-game", folder.File("first.win"), "-headless"});
+    }
+    TempFolder folder;
+};
+
+TEST_F(GameChangeProgram, TheSecondGameRunsAndTheFirstEndsWithCodeZero)
+{
+    const ProgramRun run = Run("-game \"" + folder.File("second.win") + "\"");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("the second game steps\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("still the first game"), std::string::npos) << run.output;
+}
+
+TEST_F(GameChangeProgram, AChildThatCannotStartItsGameEndsTheFirstWithAnError)
+{
+    const ProgramRun run = Run("-game \"" + folder.File("missing.win") + "\"");
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.exitCode, 124) << "ended before the time-out: " << run.output;
+    EXPECT_EQ(run.output.find("still the first game"), std::string::npos) << run.output;
+}
+
+} // namespace

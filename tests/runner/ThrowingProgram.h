@@ -18,6 +18,6 @@ inline Expr Distinct(const Expr& a, const Expr& b) { return Length(Call("array_u
 
 // Built-in ids are their places in the table: the 48 camera and view
 // built-ins come first (registered before the data loads), then the game
-// group (game_end so far), then the math family.
-inline constexpr int kFirstMath = 48 + 1;
+// group (game_end and game_change so far), then the math family.
+inline constexpr int kFirstMath = 48 + 2;
 inline constexpr int kArrayLength = kFirstMath + 22;
