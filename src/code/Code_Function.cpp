@@ -6,6 +6,7 @@
 #include "function/Function_File.h"
 #include "function/Function_Interaction.h"
 #include "function/Function_Platform.h"
+#include "function/Function_Window.h"
 #include "graphics/Graphics_VertexFormat.h"
 
 #include <unordered_map>
@@ -128,7 +129,7 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
     {"Math..", {Math_InitFunctions}},
-    {"Graphic..", {Graphics_InitFunctions}},
+    {"Graphic..", {Graphics_InitFunctions, Window_InitFunctions}},
     {"File..", {File_InitFunctions}},
     {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {Interaction_InitFunctions}},

@@ -8,6 +8,7 @@
 #include "platform/MemoryManager.h"
 #include "function/Function_Math.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics/Graphics_WindowServices.h"
 #include "io/IO_Main.h"
 #include "linux/MessageBox.h"
 #include "linux/window/PlatformInteraction.h"
@@ -78,12 +79,13 @@ void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     IO_Clear();
 }
 
-// The caption every dialog shows.
-const char* const kDialogCaption = "Made with Quarnel";
+// The window's caption is the caption of every dialog; until the window
+// gives it the game's name it is the engine's own.
+const char* const kDefaultCaption = "Made with Quarnel";
 
 void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Result_SetReal(result, Question_Modal(kDialogCaption, Arg_GetString(args, 0)) ? 1.0 : 0.0);
+    Result_SetReal(result, Question_Modal(Window_GetCaption(), Arg_GetString(args, 0)) ? 1.0 : 0.0);
     IO_Clear();
 }
 
@@ -94,7 +96,7 @@ template <bool kNumber> void F_GetModal(RValue& result, CInstance*, CInstance*, 
     const char* prompt = Arg_GetString(args, 0);
     const char* defaultText = Arg_GetString(args, 1);
     char* answer = nullptr;
-    const bool answered = InputQuery_Modal(kDialogCaption, prompt, defaultText, &answer);
+    const bool answered = InputQuery_Modal(Window_GetCaption(), prompt, defaultText, &answer);
     if (kNumber && answered)
         Result_SetReal(result, std::atof(answer));
     else if (!kNumber)
@@ -105,20 +107,20 @@ template <bool kNumber> void F_GetModal(RValue& result, CInstance*, CInstance*, 
 
 void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Result_SetReal(result, Message_Async(kDialogCaption, Arg_GetString(args, 0)));
+    Result_SetReal(result, Message_Async(Window_GetCaption(), Arg_GetString(args, 0)));
     IO_Clear();
 }
 
 void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Result_SetReal(result, Question_Async(kDialogCaption, Arg_GetString(args, 0)));
+    Result_SetReal(result, Question_Async(Window_GetCaption(), Arg_GetString(args, 0)));
     IO_Clear();
 }
 
 void F_GetAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* prompt = Arg_GetString(args, 0);
-    Result_SetReal(result, InputQuery_Async(kDialogCaption, prompt, Arg_GetString(args, 1)));
+    Result_SetReal(result, InputQuery_Async(Window_GetCaption(), prompt, Arg_GetString(args, 1)));
 }
 
 void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -304,4 +306,8 @@ bool Interaction_MouseCheck(ButtonTable table, int32_t button, int32_t device)
     return table(button, device);
 }
 
-void Interaction_InitFunctions() { Function_AddRows(kInteractionBuiltins); }
+void Interaction_InitFunctions()
+{
+    Window_SetCaption(kDefaultCaption);
+    Function_AddRows(kInteractionBuiltins);
+}

@@ -65,16 +65,19 @@ TEST(HostFiles, TheSearchListsFilesOnlyForMaskZeroAndFoldersTooFor0x10)
     EXPECT_EQ(MessageOf(ReportOf(run)), Report(R"([ "","","one.d","two.d" ],[ "","levels.d","one.d","two.d" ])", R"(f : [ "","levels.d","one.d","two.d" ])"));
 }
 
+// In a temp folder of its own, so that no other run can take the name.
 TEST(HostFiles, ARunHasItsOwnTemporaryFolderUntilItEnds)
 {
-    const ProgramRun run = RunThrowingGame({ThrowValues({Expr{"push.v $temp_directory$ {imm=-6 noindex}\n"}}), {}, {}, {}, {}});
+    TempFolder temp;
+    const ProgramRun run =
+        RunThrowingGame({ThrowValues({Expr{"push.v $temp_directory$ {imm=-6 noindex}\n"}}), {}, {}, {}, {}}, {}, "TMPDIR=" + temp.Path());
     const std::string message = MessageOf(ReportOf(run));
     const std::string prefix = Report("").substr(0, Report("").find("[ ") + 2) + "\"";
     ASSERT_TRUE(message.starts_with(prefix)) << message;
     const std::string folder = message.substr(prefix.size(), message.find("\" ]") - prefix.size());
-    EXPECT_TRUE(folder.starts_with("/tmp/Quarnel.") || std::getenv("TMPDIR") != nullptr) << folder;
+    EXPECT_TRUE(folder.starts_with(temp.Path() + "/Quarnel.")) << folder;
     EXPECT_EQ(folder.back(), '/') << folder;
-    EXPECT_FALSE(std::filesystem::exists(folder)) << "deleted at shutdown: " << folder;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "deleted at the end of the run: " << folder;
 }
 
 } // namespace

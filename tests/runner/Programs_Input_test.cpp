@@ -47,6 +47,25 @@ TEST(InteractionProgram, KeyAndButtonChecksReadTheirTablesAndGiveZeroOutsideThem
     EXPECT_NE(run.output.find("load_info(str) not supported\n"), std::string::npos) << run.output;
 }
 
+TEST(WindowProgram, CaptionColourAndCursorKeepWhatTheScriptGave)
+{
+    const std::vector<Expr> values = {
+        Call("window_get_caption", {}),
+        Call("window_set_caption", {Str("Level 1")}),
+        Call("window_get_caption", {}),
+        Call("window_set_colour", {Int(0x123456)}),
+        Call("window_get_colour", {}),
+        Call("window_set_cursor", {Int(-20)}), // no cursor of its own: only stored
+        Call("window_get_cursor", {}),
+        Call("window_set_cursor", {Int(5)}),
+        Call("window_get_cursor", {}),
+        Call("window_view_mouse_get_x", {Int(40)}), // no such view port
+    };
+    const ProgramRun run = RunThrowingGame({ThrowValues(values), {}, {}, {}, {}});
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report(R"("Made with Quarnel",undefined,"Level 1",undefined,1193046,undefined,-20,undefined,5,0)"))
+        << run.output;
+}
+
 TEST(InteractionProgram, ShowErrorRaisesItsTextWhateverTheAbortFlag)
 {
     for (bool abort : {false, true}) {

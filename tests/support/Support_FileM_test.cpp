@@ -102,9 +102,9 @@ TEST_F(HostFolders, TheTemporaryFolderTakesTheNextFreeNumberAndGoesAtShutdown)
     const std::string base = std::string(File_GetSystemTempDirectory()) + "Quarnel.";
     const long long now = static_cast<long long>(std::time(nullptr));
     std::vector<std::string> taken;
+    // Only the folders made here are removed again: another run may own one.
     for (long long n = now; n < now + 4; ++n) {
-        taken.push_back(base + std::to_string(n));
-        std::filesystem::create_directories(taken.back());
+        if (std::filesystem::create_directory(base + std::to_string(n))) taken.push_back(base + std::to_string(n));
     }
     File_CreateTempDirectory();
     const std::string folder = File_GetTempDirectory() != nullptr ? File_GetTempDirectory() : "";
