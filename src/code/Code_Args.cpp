@@ -342,3 +342,10 @@ void Result_SetReal(RValue& result, double value)
     result.flags = 0;
     Value_InitReal(&result, value);
 }
+
+void Result_SetBool(RValue& result, bool value)
+{
+    Value_Free(&result);
+    result.flags = 0;
+    Value_InitBool(&result, value);
+}

@@ -59,6 +59,8 @@ void Builtin_CheckInstanceContext(CInstance* self);
 
 // result (released first) = the real.
 void Result_SetReal(RValue& result, double value);
+// result (released first) = the bool.
+void Result_SetBool(RValue& result, bool value);
 
 // A printf-style warning: raised as an error with g_ErrorOnWarning, else
 // printed as "Warning! - %s(%d) : %s\n" with the innermost script frame.

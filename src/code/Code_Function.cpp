@@ -4,6 +4,10 @@
 #include "buffer/Buffer_Vertex.h"
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
+#include "function/Function_File.h"
+#include "function/Function_Interaction.h"
+#include "function/Function_Platform.h"
+#include "function/Function_Window.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "shader/Shader_Main.h"
 
@@ -129,10 +133,10 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
     {"Math..", {Math_InitFunctions}},
-    {"Graphic..", {Graphics_InitFunctions}},
+    {"Graphic..", {Graphics_InitFunctions, Window_InitFunctions}},
     {"File..", {File_InitFunctions}},
     {"Resource..", {Resource_InitFunctions}},
-    {"Interaction..", {}},
+    {"Interaction..", {Interaction_InitFunctions}},
     {"3D..", {GPU_InitFunctions}},
     {"Particle..", {}},
     {"Misc..", {Misc_InitFunctions}},
@@ -144,7 +148,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
     {"Networking..", {}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
-    {"Zebbo..", {Function_AddInternals}},
+    {"Zebbo..", {Function_AddInternals, Platform_InitFunctions}},
     {"Multiplayer..", {}},
 };
 

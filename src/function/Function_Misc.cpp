@@ -11,6 +11,7 @@
 #include "function/Function_Misc_Debug.h"
 #include "function/Function_Misc_Variable.h"
 #include "function/Function_Clone.h"
+#include "function/Function_Platform.h"
 #include "uilayer/FlexPanel_Functions.h"
 
 namespace {
@@ -79,9 +80,9 @@ const BuiltinRow kMiscBuiltins[] = {
     {"gc_get_stats", F_GCGetStats, 0},
     {"gc_target_frame_time", F_GCTargetFrameTime, 1},
     {"gc_get_target_frame_time", F_GCGetTargetFrameTime, 1},
-    {"clipboard_has_text", kTodo, 0},
-    {"clipboard_set_text", kTodo, 1},
-    {"clipboard_get_text", kTodo, 0},
+    {"clipboard_has_text", F_ClipboardHasText, 0},
+    {"clipboard_set_text", F_ClipboardSetText, 1},
+    {"clipboard_get_text", F_ClipboardGetText, 0},
     {"date_current_datetime", F_DateCurrentDatetime, 0},
     {"date_create_datetime", F_DateCreateDatetime, 6},
     {"date_valid_datetime", F_DateValidDatetime, 6},

@@ -3,8 +3,12 @@
 #include <cstring>
 
 #include "base/Text_UTF8.h"
+#include "graphics/Graphics_WindowViews.h"
 #include "io/Gamepad_Class.h"
+#include "io/IO_InputRecorder.h"
+#include "io/IO_Record.h"
 #include "platform/MemoryManager.h"
+#include "room/Room_Main.h"
 
 PointerSlot g_PointerBlock[kPointerSlotCount];
 InputState g_InputState;
@@ -274,6 +278,7 @@ void IO_Init()
     s.virtualKeyCount = kVirtualKeyCount;
     for (int i = 0; i < kVirtualKeyCount; ++i)
         s.virtualKeys[i].index = int16_t(i);
+    IO_OpenRecordFile();
 }
 
 void IO_Shutdown()
@@ -284,15 +289,24 @@ void IO_Shutdown()
         MEM_FREE(s.virtualKeys);
     s.virtualKeys = nullptr;
     s.virtualKeyCount = 0;
+    IO_CloseRecordFile();
+    InputRecorder_Reset();
 }
 
 void IO_Update()
 {
     ClearVisibleEdges();
+    Window_RefreshMappingInputs();
+    if (IO_PlayingRecordFile()) {
+        IO_ReadRecordFrame();
+        return;
+    }
     IO_Poll();
     UpdateMouseLock();
     Gamepad_Update();
     VirtualKey_Update();
+    InputRecorder_Update();
+    IO_WriteRecordFrame();
 }
 
 void IO_RecordKeyDown(int32_t key, int32_t repeat)
@@ -468,6 +482,8 @@ bool IO_WheelDown(int32_t device) { return ValidDevice(device) && g_InputState.w
 float IO_GetWheelDeltaX(int32_t device) { return ValidDevice(device) ? g_InputState.wheelDeltaX[device] : 0.0f; }
 float IO_GetWheelDeltaY(int32_t device) { return ValidDevice(device) ? g_InputState.wheelDeltaY[device] : 0.0f; }
 
+bool IO_KeyPhysicallyDown(int32_t key) { return s_platform.isKeyPhysicallyDown(key); }
+
 int32_t IO_GetKeyMap(int32_t key) { return ValidKey(key) ? g_InputState.keyMap[key] : key; }
 void IO_SetKeyMap(int32_t key, int32_t code)
 {
@@ -544,8 +560,30 @@ void IO_SetMouseLastButton(int32_t button, int32_t device)
 
 int32_t IO_GetDeviceRawX(int32_t device) { return ValidDevice(device) ? g_InputState.deviceRawX[device] : 0; }
 int32_t IO_GetDeviceRawY(int32_t device) { return ValidDevice(device) ? g_InputState.deviceRawY[device] : 0; }
-int32_t IO_GetMouseRoomX(int32_t device) { return IO_GetDeviceRawX(device); }
-int32_t IO_GetMouseRoomY(int32_t device) { return IO_GetDeviceRawY(device); }
+namespace {
+
+// Without a running room the window position; else through the views.
+void MouseRoomPosition(int32_t device, int32_t* x, int32_t* y)
+{
+    *x = IO_GetDeviceRawX(device);
+    *y = IO_GetDeviceRawY(device);
+    if (ValidDevice(device) && g_RunRoom != nullptr) Window_ToRoomPosition(*x, *y, true, x, y);
+}
+
+} // namespace
+
+int32_t IO_GetMouseRoomX(int32_t device)
+{
+    int32_t x, y;
+    MouseRoomPosition(device, &x, &y);
+    return x;
+}
+int32_t IO_GetMouseRoomY(int32_t device)
+{
+    int32_t x, y;
+    MouseRoomPosition(device, &x, &y);
+    return y;
+}
 
 VirtualKey* VirtualKey_FindFree()
 {

@@ -166,6 +166,8 @@ bool IO_WheelUp(int32_t device);
 bool IO_WheelDown(int32_t device);
 float IO_GetWheelDeltaX(int32_t device);
 float IO_GetWheelDeltaY(int32_t device);
+// The keyboard itself, past the key map and the input state.
+bool IO_KeyPhysicallyDown(int32_t key);
 int32_t IO_GetKeyMap(int32_t key);
 void IO_SetKeyMap(int32_t key, int32_t code);
 
@@ -196,8 +198,8 @@ void IO_SetMouseLastButton(int32_t button, int32_t device);
 // The device's window client position; 0 outside 0..9.
 int32_t IO_GetDeviceRawX(int32_t device);
 int32_t IO_GetDeviceRawY(int32_t device);
-// The device's position in room coordinates. Least form: the window position
-// until the views map window points into the room.
+// The device's position in room coordinates: the window position without a
+// running room, else mapped through the letterbox and the window views.
 int32_t IO_GetMouseRoomX(int32_t device);
 int32_t IO_GetMouseRoomY(int32_t device);
 

@@ -1,8 +1,6 @@
 // Instance commands and room and game flow.
 #include "run/Run_Command.h"
 
-#include <spawn.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cfloat>
@@ -28,8 +26,8 @@
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "runner/Runner_Form.h"
+#include "support/Support_FileM.h"
 
-extern char** environ;
 
 namespace {
 
@@ -319,9 +317,10 @@ void Command_GameRestart()
     if (g_DebugEventListEnabled) Debug_AddEvent(2, "Game restarted");
 }
 
-void Run_SplitCommandLine(const char* text, void (*add)(const char* argument, void* user), void* user)
+std::vector<std::string> Run_SplitCommandLine(const char* text)
 {
-    const char* p = text;
+    std::vector<std::string> arguments;
+    const char* p = text != nullptr ? text : "";
     while (*p != 0) {
         while (*p == ' ' || *p == '\t') ++p;
         if (*p == 0) break;
@@ -351,35 +350,12 @@ void Run_SplitCommandLine(const char* text, void (*add)(const char* argument, vo
                 argument += *p;
             }
         }
-        add(argument.c_str(), user);
+        arguments.push_back(std::move(argument));
     }
+    return arguments;
 }
 
-void Run_ChangeGame(const char* folder, const char* parameters)
-{
-    std::vector<std::string> arguments = {"/proc/self/exe"};
-    Run_SplitCommandLine(parameters != nullptr ? parameters : "",
-                         [](const char* argument, void* user) { static_cast<std::vector<std::string>*>(user)->emplace_back(argument); },
-                         &arguments);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    char cwd[4096];
-    const std::string directory = std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + (folder != nullptr ? folder : "");
-    SharedRunnerBlock_Export();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int error = posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    pid_t child = 0;
-    if (error == 0) error = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    SharedRunnerBlock_ClearEnvironment();
-    if (error != 0) {
-        g_OutputConsole.Output("CreateProcess() failed with error code: 0x%x\n", unsigned(error));
-        return;
-    }
-    g_NewRoom = kNewRoomQuit;
-}
+void Run_ChangeGame(const char* folder, const char* parameters) { Runner_StartChild("", parameters != nullptr ? parameters : "", folder != nullptr ? folder : ""); }
 
 void Platform_Sleep(int64_t microseconds)
 {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CInstance;
 class CObject;
@@ -72,7 +74,8 @@ void Command_GameRestart();
 // ends this process; with the console line when it cannot be started.
 void Run_ChangeGame(const char* folder, const char* parameters);
 // The parameter text split by the Windows command-line rules.
-void Run_SplitCommandLine(const char* text, void (*add)(const char* argument, void* user), void* user);
+std::vector<std::string> Run_SplitCommandLine(const char* text);
+
 // Waits on the monotonic clock, at most 3 s; nothing for 0 or less.
 void Platform_Sleep(int64_t microseconds);
 float Room_ClampCoordinate(float value);

@@ -26,7 +26,7 @@ char* s_bundleDirectory = nullptr;
 std::string s_gameName;
 std::string s_savePrePend;
 std::string s_refusedName; // reported once, not on every file access
-std::string s_tempDirectory;
+std::string s_systemTempDirectory;
 std::string s_cacheDirectory;
 
 void ReplaceCopy(char*& slot, const char* text)
@@ -132,21 +132,23 @@ char* Platform_GetEnv(const char* name)
     return value != nullptr ? MemoryManager_StrDup(value) : nullptr;
 }
 
-const char* File_GetTempDirectory()
+bool File_IsSafeFolderName(const char* name) { return name != nullptr && IsSafeFolderName(name); }
+
+const char* File_GetSystemTempDirectory()
 {
-    if (s_tempDirectory.empty()) {
+    if (s_systemTempDirectory.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        s_tempDirectory = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-        if (s_tempDirectory.back() != '/') s_tempDirectory += '/';
+        s_systemTempDirectory = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+        if (s_systemTempDirectory.back() != '/') s_systemTempDirectory += '/';
     }
-    return s_tempDirectory.c_str();
+    return s_systemTempDirectory.c_str();
 }
 
 const char* File_GetCacheDirectory()
 {
     if (!s_cacheDirectory.empty()) return s_cacheDirectory.c_str();
     const std::string name = g_GeneralInfo.gameName != nullptr ? g_GeneralInfo.gameName : "";
-    const std::string folder = std::string(File_GetTempDirectory()) + name + "/";
+    const std::string folder = std::string(File_GetSystemTempDirectory()) + name + "/";
     if (name.empty() || !IsSafeFolderName(name) || (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) {
         g_OutputConsole.Output("Unable to create cache directory %s\n", folder.c_str());
         return nullptr;

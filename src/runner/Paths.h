@@ -31,7 +31,12 @@ const char* File_GetSavePrePend();
 void File_ResetSavePrePend();
 
 // The system temp folder ($TMPDIR when absolute, else /tmp) with "/".
+const char* File_GetSystemTempDirectory();
+// This run's temporary folder (made at start-up), with "/"; null before.
 const char* File_GetTempDirectory();
+// Whether a name stays inside the folder it names (no separators, "..",
+// control characters).
+bool File_IsSafeFolderName(const char* name);
 // The folder named after the project inside the temp folder, with "/", made
 // on first use; null (and a console line beginning "Unable to create cache
 // directory") when it cannot be made or the name would lead out of it.

@@ -1,5 +1,8 @@
 #include "runner/Quarnel.h"
 
+#include <string>
+#include <vector>
+
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics/TextureLoadManager.h"
@@ -60,6 +63,7 @@
 #include "runner/Runner_Entry.h"
 #include "runner/Runner_Form.h"
 #include "sound/Audio_Main.h"
+#include "support/Support_FileM.h"
 #include "support/Support_Data_Structures.h"
 #include "script/Script_Main.h"
 #include "variable/Variable_BuiltIn.h"
@@ -94,7 +98,7 @@ void KeepArgument(const char* token)
 
 // Leaves the next token in the token buffer and returns the position after
 // it; at the end of the text, the position unchanged and no token.
-const char* NextToken(const char* position, bool* found)
+const char* ScanToken(const char* position, bool* found)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(position);
     while (*p != '\0' && *p < '!') ++p;
@@ -117,8 +121,15 @@ const char* NextToken(const char* position, bool* found)
     }
     s_tokenBuffer[length] = '\0';
     if (cut) g_OutputConsole.Output("Command line: an argument longer than %d bytes was cut to that length\n", kMaxTokenLength);
-    KeepArgument(s_tokenBuffer);
     return reinterpret_cast<const char*>(p);
+}
+
+// The next token, kept in the argument list.
+const char* NextToken(const char* position, bool* found)
+{
+    position = ScanToken(position, found);
+    if (*found) KeepArgument(s_tokenBuffer);
+    return position;
 }
 
 // Reads tokens for the options that take arguments.
@@ -462,6 +473,7 @@ bool Run_Init()
     CRC32_InitTable();
     MemoryManager_Init();
     SharedRunnerBlock_Init();
+    File_CreateTempDirectory();
     SetProcessLocale();
     Views_ResetAtStart();
     Instance_SetIdReader(&Instance_IdOf);
@@ -579,6 +591,7 @@ void Run_Shutdown()
     EmbeddedImage_FreeAll();
     g_CameraManager.Free();
     Script_Free();
+    File_DeleteTempDirectory();
     Variable_BuiltIn_Clear();
     Code_FreeTable();
     TimeSource_ShutdownRoots();

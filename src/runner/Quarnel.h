@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 inline constexpr int32_t kTokenBufferSize = 4096;
 inline constexpr int32_t kMaxTokenLength = kTokenBufferSize - 1;
@@ -17,6 +19,7 @@ inline constexpr int32_t kMaxArguments = 100;
 // at the end of the line). Other tokens, the program path first, are only
 // kept in the argument list.
 void Run_ParseCommandLine(const char* commandLine);
+
 
 // The argument list the script parameter built-ins read.
 int32_t Param_GetCount();

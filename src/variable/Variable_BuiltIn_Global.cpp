@@ -25,6 +25,7 @@
 #include "run/Run_Globals.h"
 #include "run/Run_Main.h"
 #include "runner/Paths.h"
+#include "support/Support_FileM.h"
 #include "runner/Runner_Form.h"
 #include "sequence/Sequence_Main.h"
 #include "sound/Audio_Main.h"

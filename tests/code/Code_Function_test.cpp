@@ -43,11 +43,15 @@ TEST_F(BuiltinRegistration, GroupsRegisterInTheirFixedOrder)
     EXPECT_STREQ(g_BuiltinFunctions[100].name, "is_bool");
     EXPECT_STREQ(g_BuiltinFunctions[101].name, "is_real");
     EXPECT_EQ(Function_Find("weak_ref_any_alive"), 279);
+    EXPECT_LT(Function_Find("screen_save"), Function_Find("file_find_first"));
+    EXPECT_LT(Function_Find("file_find_first"), Function_Find("keyboard_check"));
+    EXPECT_LT(Function_Find("keyboard_check"), Function_Find("matrix_get"));
     EXPECT_LT(Function_Find("weak_ref_any_alive"), Function_Find("screen_save"));
     EXPECT_LT(Function_Find("vertex_buffer_exists"), Function_Find("vertex_format_begin"));
     EXPECT_LT(Function_Find("debug_get_callstack"), Function_Find("gc_collect"));
     EXPECT_LT(Function_Find("gc_get_target_frame_time"), Function_Find("time_source_create"));
     EXPECT_LT(Function_Find("time_source_create"), Function_Find("@@NewQNLObject@@"));
+    EXPECT_LT(Function_Find("@@NewQNLObject@@"), Function_Find("device_mouse_x"));
 }
 
 TEST_F(BuiltinRegistration, ADuplicateIsReportedOnlyUntilTheTableIsCleared)

@@ -10,12 +10,7 @@
 
 namespace {
 
-std::vector<std::string> Split(const char* text)
-{
-    std::vector<std::string> out;
-    Run_SplitCommandLine(text, [](const char* argument, void* user) { static_cast<std::vector<std::string>*>(user)->emplace_back(argument); }, &out);
-    return out;
-}
+std::vector<std::string> Split(const char* text) { return Run_SplitCommandLine(text); }
 
 TEST(ChangeGameArguments, SplitByTheWindowsCommandLineRules)
 {

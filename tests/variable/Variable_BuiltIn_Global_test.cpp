@@ -20,6 +20,7 @@
 #include "run/Run_Globals.h"
 #include "runner/Runner_Form.h"
 #include "runner/Paths.h"
+#include "support/Support_FileM.h"
 #include "sound/Audio_Main.h"
 
 TestModule* TestModule::s_current = nullptr;
@@ -598,9 +599,11 @@ TEST_F(GlobalVariables, DirectoryTextsEndWithASeparator)
     const std::string save = File_GetSavePrePend();
     EXPECT_EQ(Text(nullptr, "game_save_id"), save.empty() || save.back() == '/' ? save : save + "/");
 
+    File_CreateTempDirectory();
     const std::string temp = Text(nullptr, "temp_directory");
     ASSERT_FALSE(temp.empty());
     EXPECT_EQ(temp.back(), '/');
+    File_DeleteTempDirectory();
 
     const GeneralInfo saved = g_GeneralInfo;
     File_ResetCacheDirectory();
@@ -609,7 +612,7 @@ TEST_F(GlobalVariables, DirectoryTextsEndWithASeparator)
     EXPECT_EQ(Get(nullptr, "cache_directory").kind, VALUE_UNDEFINED) << "a name that leaves the temp folder";
     EXPECT_THAT(console.Output(), HasSubstr("Unable to create cache directory"));
     g_GeneralInfo.gameName = "quarnel_builtin_test";
-    EXPECT_EQ(Text(nullptr, "cache_directory"), temp + "quarnel_builtin_test/");
+    EXPECT_EQ(Text(nullptr, "cache_directory"), std::string(File_GetSystemTempDirectory()) + "quarnel_builtin_test/");
     g_GeneralInfo = saved;
     File_ResetCacheDirectory();
 }

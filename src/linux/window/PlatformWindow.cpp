@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "base/Text_UTF8.h"
@@ -421,4 +422,57 @@ void PlatformInput_MoveCursorTo(int32_t x, int32_t y)
 {
     if (s_window)
         SDL_WarpMouseInWindow(s_window->sdl, x, y);
+}
+
+void PlatformWindow_SetTitle(const char* title)
+{
+    if (s_window)
+        SDL_SetWindowTitle(s_window->sdl, title);
+}
+
+void PlatformWindow_GetClientPosition(int32_t* x, int32_t* y)
+{
+    *x = *y = 0;
+    if (s_window)
+        SDL_GetWindowPosition(s_window->sdl, x, y);
+}
+
+void PlatformWindow_SetCursor(PlatformCursor cursor)
+{
+    static const SDL_SystemCursor kSystem[] = {
+        SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,     SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
+        SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_HAND,
+        SDL_SYSTEM_CURSOR_NO,     SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_SIZEALL,
+    };
+    static SDL_Cursor* s_cursors[std::size(kSystem)] = {};
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    if (cursor == kPlatformCursorNone || cursor < 0 || size_t(cursor) >= std::size(kSystem)) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    // Cursors live for the process: SDL keeps the current one in use.
+    if (!s_cursors[cursor])
+        s_cursors[cursor] = SDL_CreateSystemCursor(kSystem[cursor]);
+    if (s_cursors[cursor])
+        SDL_SetCursor(s_cursors[cursor]);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+int32_t PlatformDisplay_GetBounds(int32_t (*rects)[4], int32_t capacity)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return 0;
+    int32_t count = 0;
+    for (int i = 0; i < SDL_GetNumVideoDisplays() && count < capacity; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) != 0)
+            continue;
+        rects[count][0] = r.x;
+        rects[count][1] = r.y;
+        rects[count][2] = r.x + r.w;
+        rects[count][3] = r.y + r.h;
+        ++count;
+    }
+    return count;
 }

@@ -60,3 +60,29 @@ bool PlatformInput_IsKeyPhysicallyDown(int32_t key);
 bool PlatformInput_GetCursorClientPosition(int32_t* x, int32_t* y);
 void PlatformInput_GetClientSize(int32_t* width, int32_t* height);
 void PlatformInput_MoveCursorTo(int32_t x, int32_t y);
+
+// Window services of the window built-ins. Without a window they do
+// nothing and the queries answer 0.
+void PlatformWindow_SetTitle(const char* title);
+void PlatformWindow_GetClientPosition(int32_t* x, int32_t* y);
+// The system cursor of a kind (PlatformCursor), or none for kPlatformCursorNone.
+enum PlatformCursor : int32_t {
+    kPlatformCursorNone = -1,
+    kPlatformCursorArrow,
+    kPlatformCursorCross,
+    kPlatformCursorIBeam,
+    kPlatformCursorSizeNESW,
+    kPlatformCursorSizeNS,
+    kPlatformCursorSizeNWSE,
+    kPlatformCursorSizeWE,
+    kPlatformCursorUpArrow,
+    kPlatformCursorWait,
+    kPlatformCursorHand,
+    kPlatformCursorNo,
+    kPlatformCursorAppStarting,
+    kPlatformCursorSizeAll,
+};
+void PlatformWindow_SetCursor(PlatformCursor cursor);
+// The desktop rectangles of the displays (left, top, right, bottom), at
+// most `capacity`; answers their count.
+int32_t PlatformDisplay_GetBounds(int32_t (*rects)[4], int32_t capacity);

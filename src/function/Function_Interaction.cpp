@@ -1,0 +1,313 @@
+#include "function/Function_Interaction.h"
+
+#include <cstdlib>
+
+#include "code/Code_Args.h"
+#include "code/Code_Function.h"
+#include "debug/InputQuery.h"
+#include "platform/MemoryManager.h"
+#include "function/Function_Math.h"
+#include "graphics/Graphics_Window.h"
+#include "graphics/Graphics_WindowServices.h"
+#include "io/IO_Main.h"
+#include "linux/MessageBox.h"
+#include "linux/window/PlatformInteraction.h"
+#include "platform/Console.h"
+
+namespace {
+
+using KeyTable = bool (*)(int32_t key);
+using ButtonTable = bool (*)(int32_t button, int32_t device);
+
+constexpr int32_t kLastKeyCode = 255;
+constexpr int32_t kLastSyntheticKey = 254;
+
+// The on-screen keyboard is shown at start; hiding it keeps the detached
+// text input to attach again.
+bool s_virtualKeyboardShown = true;
+bool s_textInputSaved = false;
+// Set by device_mouse_dbclick_enable; nothing reads it on this platform.
+bool s_doubleClickEnabled = true;
+
+bool AnyKeyIn(KeyTable table)
+{
+    for (int32_t key = 0; key <= kLastKeyCode; ++key) {
+        if (table(key)) return true;
+    }
+    return false;
+}
+
+// Key 0 is "no key", 1 "any key"; codes past 255 or below 0 read as 0.
+bool KeyCheck(KeyTable table, int32_t key)
+{
+    if (key == 0) return !AnyKeyIn(table);
+    if (key == 1) return AnyKeyIn(table);
+    return key >= 2 && key <= kLastKeyCode && table(key);
+}
+
+template <KeyTable kTable> void F_KeyboardCheck(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, KeyCheck(kTable, Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_KeyboardCheckDirect(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t key = Arg_GetInt32(args, 0);
+    bool down = false;
+    if (key == 1) {
+        for (int32_t code = 8; code <= kLastSyntheticKey && !down; ++code) down = IO_KeyPhysicallyDown(code);
+    } else {
+        down = IO_KeyPhysicallyDown(key);
+    }
+    Result_SetReal(result, down ? 1.0 : 0.0);
+}
+
+template <ButtonTable kTable> void F_MouseCheck(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, Interaction_MouseCheck(kTable, Arg_GetInt32(args, 0), 0) ? 1.0 : 0.0);
+}
+
+template <bool (*kWheel)(int32_t device)> void F_MouseWheel(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Result_SetReal(result, kWheel(0) ? 1.0 : 0.0);
+}
+
+void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ShowMessageBox(Arg_GetString(args, 0));
+    // Keys held when the box opened would otherwise stay down.
+    IO_Clear();
+}
+
+// The window's caption is the caption of every dialog; until the window
+// gives it the game's name it is the engine's own.
+const char* const kDefaultCaption = "Made with Quarnel";
+
+void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, Question_Modal(Window_GetCaption(), Arg_GetString(args, 0)) ? 1.0 : 0.0);
+    IO_Clear();
+}
+
+// A cancelled dialog leaves get_integer at the default result and gives
+// get_string "".
+template <bool kNumber> void F_GetModal(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* prompt = Arg_GetString(args, 0);
+    const char* defaultText = Arg_GetString(args, 1);
+    char* answer = nullptr;
+    const bool answered = InputQuery_Modal(Window_GetCaption(), prompt, defaultText, &answer);
+    if (kNumber && answered)
+        Result_SetReal(result, std::atof(answer));
+    else if (!kNumber)
+        Value_SetStringCopy(&result, answered ? answer : "");
+    MEM_FREE(answer);
+    IO_Clear();
+}
+
+void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, Message_Async(Window_GetCaption(), Arg_GetString(args, 0)));
+    IO_Clear();
+}
+
+void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, Question_Async(Window_GetCaption(), Arg_GetString(args, 0)));
+    IO_Clear();
+}
+
+void F_GetAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* prompt = Arg_GetString(args, 0);
+    Result_SetReal(result, InputQuery_Async(Window_GetCaption(), prompt, Arg_GetString(args, 1)));
+}
+
+void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* user = Arg_GetString(args, 0);
+    Result_SetReal(result, Login_Async(user, Arg_GetString(args, 1)));
+}
+
+void F_ShowError(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* text = Arg_GetString(args, 0);
+    // The abort flag is read for its kind check only: the error is raised either way.
+    Arg_GetBool(args, 1);
+    RaiseScriptErrorText(text);
+}
+
+void F_ShowInfo(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    g_DebugConsole.Output("show_info(str) not supported\n");
+    IO_Clear();
+}
+
+void F_LoadInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    g_DebugConsole.Output("load_info(str) not supported\n");
+    Result_SetReal(result, 0.0);
+}
+
+void F_KeyboardGetNumlock(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Result_SetReal(result, PlatformInput_GetNumLock() ? 1.0 : 0.0);
+}
+
+void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const bool on = Arg_GetBool(args, 0);
+    if (PlatformInput_GetNumLock() != on) PlatformInput_SetNumLock(on);
+}
+
+bool SyntheticKey(int32_t key) { return key >= 1 && key <= kLastSyntheticKey; }
+
+// A synthetic key takes the path of a real one: into the pending input,
+// seen by the game at the next poll.
+void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t key = Arg_GetInt32(args, 0);
+    if (SyntheticKey(key)) IO_RecordKeyDown(key, 0);
+}
+
+void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t key = Arg_GetInt32(args, 0);
+    if (SyntheticKey(key)) IO_RecordKeyUp(key);
+}
+
+void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { IO_SetKeyMap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+
+void F_KeyboardGetMap(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetReal(result, IO_GetKeyMap(Arg_GetInt32(args, 0))); }
+
+void F_KeyboardUnsetMap(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    for (int32_t key = 0; key <= kLastKeyCode; ++key) IO_SetKeyMap(key, key);
+}
+
+void F_KeyboardVirtualShow(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (s_textInputSaved) PlatformInput_AttachTextInput(true);
+    s_virtualKeyboardShown = true;
+}
+
+void F_KeyboardVirtualHide(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    PlatformInput_AttachTextInput(false);
+    s_textInputSaved = true;
+    s_virtualKeyboardShown = false;
+}
+
+void F_KeyboardVirtualStatus(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, s_virtualKeyboardShown); }
+
+void F_KeyboardVirtualHeight(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, 0.0); }
+
+void F_KeyboardVirtualSetPosition(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t x = Arg_GetInt32(args, 0);
+    const int32_t y = Arg_GetInt32(args, 1);
+    if (s_textInputSaved) PlatformInput_SetCompositionPosition(x, y);
+}
+
+// The clear calls take the messages already waiting first, so that a key
+// released before the call is not reported after it.
+void F_KeyboardClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t key = Arg_GetInt32(args, 0);
+    Window_PumpMessages();
+    IO_ClearKey(key);
+}
+
+void F_MouseClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t button = Arg_GetInt32(args, 0);
+    Window_PumpMessages();
+    if (button != -1) {
+        IO_ClearMouseButton(button, 0);
+        return;
+    }
+    for (int32_t b = 1; b <= kInputButtonCount; ++b) IO_ClearMouseButton(b, 0);
+}
+
+void F_IoClear(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Window_PumpMessages();
+    IO_Clear();
+}
+
+void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc > 0) s_doubleClickEnabled = Arg_GetBool(args, 0);
+}
+
+void F_BrowserInputCapture(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+// Families not built yet raise "<name>: not implemented".
+constexpr BuiltinHandler kTodo = F_NotImplemented;
+
+const BuiltinRow kInteractionBuiltins[] = {
+    {"show_message", F_ShowMessage, 1},
+    {"show_question", F_ShowQuestion, 1},
+    {"show_message_async", F_ShowMessageAsync, 1},
+    {"show_question_async", F_ShowQuestionAsync, 1},
+    {"show_error", F_ShowError, 2},
+    {"show_info", F_ShowInfo, 0},
+    {"load_info", F_LoadInfo, 1},
+    {"highscore_clear", kTodo, 0},
+    {"highscore_add", kTodo, 2},
+    {"highscore_value", kTodo, 1},
+    {"highscore_name", kTodo, 1},
+    {"draw_highscore", kTodo, 4},
+    {"get_integer", F_GetModal<true>, 2},
+    {"get_integer_async", F_GetAsync, 2},
+    {"get_string", F_GetModal<false>, 2},
+    {"get_string_async", F_GetAsync, 2},
+    {"get_login_async", F_GetLoginAsync, 2},
+    {"get_open_filename", kTodo, 2},
+    {"get_save_filename", kTodo, 2},
+    {"get_open_filename_ext", kTodo, 4},
+    {"get_save_filename_ext", kTodo, 4},
+    {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
+    {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
+    {"keyboard_key_press", F_KeyboardKeyPress, 1},
+    {"keyboard_key_release", F_KeyboardKeyRelease, 1},
+    {"keyboard_set_map", F_KeyboardSetMap, 2},
+    {"keyboard_get_map", F_KeyboardGetMap, 1},
+    {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
+    {"keyboard_check", F_KeyboardCheck<IO_KeyDown>, 1},
+    {"keyboard_check_pressed", F_KeyboardCheck<IO_KeyPressed>, 1},
+    {"keyboard_check_released", F_KeyboardCheck<IO_KeyReleased>, 1},
+    {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
+    {"mouse_check_button", F_MouseCheck<IO_MouseButtonDown>, 1},
+    {"mouse_check_button_pressed", F_MouseCheck<IO_MouseButtonPressed>, 1},
+    {"mouse_check_button_released", F_MouseCheck<IO_MouseButtonReleased>, 1},
+    {"mouse_wheel_up", F_MouseWheel<IO_WheelUp>, 0},
+    {"mouse_wheel_down", F_MouseWheel<IO_WheelDown>, 0},
+    {"keyboard_virtual_show", F_KeyboardVirtualShow, 4},
+    {"keyboard_virtual_hide", F_KeyboardVirtualHide, 0},
+    {"keyboard_virtual_status", F_KeyboardVirtualStatus, 0},
+    {"keyboard_virtual_height", F_KeyboardVirtualHeight, 0},
+    {"keyboard_virtual_set_position", F_KeyboardVirtualSetPosition, 2},
+    {"keyboard_clear", F_KeyboardClear, 1},
+    {"mouse_clear", F_MouseClear, 1},
+    {"io_clear", F_IoClear, 0},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0},
+    {"browser_input_capture", F_BrowserInputCapture, 1},
+};
+
+} // namespace
+
+bool Interaction_MouseCheck(ButtonTable table, int32_t button, int32_t device)
+{
+    bool any = false;
+    for (int32_t b = 1; b <= kInputButtonCount; ++b) any = any || table(b, device);
+    if (button == 0) return !any;
+    if (button == -1) return any;
+    return table(button, device);
+}
+
+void Interaction_InitFunctions()
+{
+    Window_SetCaption(kDefaultCaption);
+    Function_AddRows(kInteractionBuiltins);
+}

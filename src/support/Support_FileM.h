@@ -1,0 +1,55 @@
+// Host services of the file, system and URL built-ins: the per-run
+// temporary folder, file search over the save area and the bundle, folder
+// creation, file-name parts, the URL opener and the locale.
+//
+// Invariant: the temporary folder, once made, is this run's own (a fresh
+// name each run) and is deleted with its contents at shutdown.
+#pragma once
+
+#include <cstdint>
+
+// Start-up: "<temp>/<project>.<seconds>/", the number raised until the
+// folder is new. A project name that is not a plain folder name counts as
+// none ("Quarnel").
+void File_CreateTempDirectory();
+void File_DeleteTempDirectory();
+
+// Folder creation with its parents; false (and a console line) on failure.
+bool File_CreateDirectory(const char* path);
+bool File_DirectoryExists(const char* path);
+// From the last "." (included); "" without one.
+const char* File_GetExtension(const char* name);
+// After the last "/" or "\"; the whole name without one.
+const char* File_GetName(const char* name);
+
+// Attribute bits of the search and of file_attributes.
+constexpr uint32_t kFileReadOnly = 0x1;
+constexpr uint32_t kFileHidden = 0x2;
+constexpr uint32_t kFileDirectory = 0x10;
+constexpr uint32_t kFileArchive = 0x20;
+
+// Fills the find list with the names matching the save-area pattern, then
+// the bundle pattern; each name once, never "." or "..".
+void File_FindFirst(const char* savePattern, const char* bundlePattern, uint32_t mask);
+// The next name of the list, or null at its end.
+const char* File_FindNext();
+void File_FindClose();
+
+// The URL with "\" made "/" and runs of slashes made one, except the two
+// after the scheme's colon. A new copy (memory manager).
+char* OpenURL_Clean(const char* url);
+// Opens the cleaned URL with the desktop's opener; 0 on success, 1 on failure.
+int32_t OpenURL(const char* url);
+
+// The user locale's language and region codes ("en", "GB"); "" when unset.
+const char* OS_GetLanguage();
+const char* OS_GetRegion();
+
+// game_change: starts the executable (empty: this program) with the
+// arguments in the working folder (the current folder joined with
+// `workingDirectory`), hands the window over through the shared runner
+// block and, once the child has presented its first frame, ends this
+// process with code 0; a child that dies first, or does not present in
+// time, ends it with code 1. A child that cannot be started leaves the
+// game running.
+void Runner_StartChild(const char* executable, const char* arguments, const char* workingDirectory);

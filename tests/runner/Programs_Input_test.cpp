@@ -1,0 +1,296 @@
+// The interaction built-ins and the raw input record file end to end:
+// `quarnel` runs data files whose code checks keys and buttons, presses keys
+// on its own schedule and prints what it sees each frame, with the offscreen
+// video driver when frames must run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "runner/GameFixture.h"
+#include "runner/ThrowingProgram.h"
+
+namespace {
+
+constexpr int kKeyA = 65;
+constexpr int kKeyB = 66;
+constexpr int kRecordFrameBytes = 5138;
+
+TEST(InteractionProgram, KeyAndButtonChecksReadTheirTablesAndGiveZeroOutsideThem)
+{
+    const std::vector<Expr> values = {
+        Call("keyboard_check", {Int(256)}),
+        Call("keyboard_check", {Int(-5)}),
+        Call("keyboard_check", {Int(0)}),          // no key is down
+        Call("keyboard_check_pressed", {Int(1)}),  // nor any key pressed
+        Call("mouse_check_button", {Int(0)}),      // no button held
+        Call("mouse_check_button", {Int(-1)}),
+        Call("mouse_check_button_released", {Int(6)}),
+        Call("device_mouse_check_button", {Int(12), Int(1)}),
+        // A synthetic press goes through the pending input: seen at the next frame.
+        Call("keyboard_key_press", {Int(kKeyA)}),
+        Call("keyboard_check", {Int(kKeyA)}),
+        Call("keyboard_set_map", {Int(kKeyA), Int(kKeyB)}),
+        Call("keyboard_get_map", {Int(kKeyA)}),
+        Call("keyboard_unset_map", {}),
+        Call("keyboard_get_map", {Int(kKeyA)}),
+        Call("keyboard_virtual_status", {}),
+        Call("load_info", {Str("x")}),
+    };
+    const ProgramRun run = RunThrowingGame({ThrowValues(values), {}, {}, {}, {}});
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("0,0,1,0,1,0,0,0,undefined,0,undefined,66,undefined,65,1,0")) << run.output;
+    EXPECT_NE(run.output.find("load_info(str) not supported\n"), std::string::npos) << run.output;
+}
+
+TEST(WindowProgram, CaptionColourAndCursorKeepWhatTheScriptGave)
+{
+    const std::vector<Expr> values = {
+        Call("window_get_caption", {}),
+        Call("window_set_caption", {Str("Level 1")}),
+        Call("window_get_caption", {}),
+        Call("window_set_colour", {Int(0x123456)}),
+        Call("window_get_colour", {}),
+        Call("window_set_cursor", {Int(-20)}), // no cursor of its own: only stored
+        Call("window_get_cursor", {}),
+        Call("window_set_cursor", {Int(5)}),
+        Call("window_get_cursor", {}),
+        Call("window_view_mouse_get_x", {Int(40)}), // no such view port
+    };
+    const ProgramRun run = RunThrowingGame({ThrowValues(values), {}, {}, {}, {}});
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report(R"("Made with Quarnel",undefined,"Level 1",undefined,1193046,undefined,-20,undefined,5,0)"))
+        << run.output;
+}
+
+TEST(InteractionProgram, ShowErrorRaisesItsTextWhateverTheAbortFlag)
+{
+    for (bool abort : {false, true}) {
+        const Expr call = Call("show_error", {Str("no way on"), Bool(abort)});
+        EXPECT_EQ(MessageOf(RunThrowing(call.code + "popz.v\nexit.i\n")), "no way on") << abort;
+    }
+}
+
+TEST(InteractionProgram, ModalDialogsTakeTheirAnswersAtOnceOrCancelWithoutAnyone)
+{
+    TempFolder answers;
+    answers.Write("answers.txt", "ok:hello\ncancel\nok:7.25\nok:\n");
+    const std::vector<Expr> values = {Call("get_string", {Str("name?"), Str("x")}), Call("get_string", {Str("name?"), Str("x")}),
+                                      Call("get_integer", {Str("count?"), Int(4)}), Call("show_question", {Str("sure?")}),
+                                      Call("show_question", {Str("and now?")})};
+    const ThrowingGame game = {ThrowValues(values), {}, {}, {}, {}};
+    const ProgramRun scripted = RunThrowingGame(game, {}, "QUARNEL_DIALOG_ANSWERS=" + answers.File("answers.txt"));
+    EXPECT_EQ(MessageOf(ReportOf(scripted)), Report(R"("hello","",7.25,1,0)")) << scripted.output;
+
+    const ProgramRun alone = RunThrowingGame({ThrowValues({Call("get_string", {Str("name?"), Str("x")})}), {}, {}, {}, {}});
+    EXPECT_EQ(MessageOf(ReportOf(alone)), Report(R"("")")) << alone.output;
+    EXPECT_NE(alone.output.find("Dialog cancelled: no dialog can be shown here\n"), std::string::npos) << alone.output;
+}
+
+// The step code: count the frame in n, run each action at its frame, print
+// [n, A down, A pressed, A released, B down] and end the game at the last
+// frame.
+struct Action {
+    int frame;
+    Expr call;
+};
+struct Schedule {
+    std::vector<Action> actions;
+    int lastFrame;
+};
+
+Action Press(int frame, int key) { return {frame, Call("keyboard_key_press", {Int(key)})}; }
+Action Release(int frame, int key) { return {frame, Call("keyboard_key_release", {Int(key)})}; }
+
+std::string Statement(const Expr& e) { return e.code + "popz.v\n"; }
+
+std::string AtFrame(int frame, const std::string& code, const std::string& label)
+{
+    return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + code + label + ": ";
+}
+
+std::string StepCode(const Schedule& s)
+{
+    const Expr n{"push.g.v $n$ {imm=-5}\n"};
+    std::string code = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
+    for (size_t i = 0; i < s.actions.size(); ++i) code += AtFrame(s.actions[i].frame, Statement(s.actions[i].call), "a" + std::to_string(i));
+    code += Statement(Call("show_debug_message", {Array({n, Call("keyboard_check", {Int(kKeyA)}), Call("keyboard_check_pressed", {Int(kKeyA)}),
+                                                          Call("keyboard_check_released", {Int(kKeyA)}), Call("keyboard_check", {Int(kKeyB)})})}));
+    code += AtFrame(s.lastFrame, Statement(Call("game_end", {})), "end");
+    return code + "exit.i\n";
+}
+
+// The asynchronous event prints the frame and the event's "event_type".
+const std::string kAsyncCode =
+    Statement(Call("show_debug_message", {Array({Expr{"push.g.v $n$ {imm=-5}\n"},
+                                                  Call("ds_map_find_value", {Expr{"push.v $async_load$ {imm=-6 noindex}\n"}, Str("event_type")})})})) +
+    "exit.i\n";
+
+class RecordFileProgram : public testing::Test {
+protected:
+    // The instance's Create code, its asynchronous event and its code, and
+    // an environment entry for the program (VAR=value) can be changed.
+    std::string create = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n";
+    int asyncEvent = 75;
+    std::string asyncCode = kAsyncCode;
+    std::string environment;
+
+    ProgramRun Run(const Schedule& schedule, const std::vector<std::string>& options)
+    {
+        datafile::DataFile file;
+        datafile::GeneralChunk general;
+        general.windowWidth = 32;
+        general.windowHeight = 24;
+        general.roomOrder = {0};
+        AddMinimalGame(file, general);
+        WriteAssembledCode(file, {create, StepCode(schedule), asyncCode},
+                           {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_obj_Other_" + std::to_string(asyncEvent), 2, 0, 0, 0}},
+                           1);
+        datafile::ObjectRecord object;
+        object.name = "obj";
+        object.events = {{0, 0, 0}, {3, 0, 1}, {7, asyncEvent, 2}};
+        datafile::Objects_AddChunk(file, {object}, 17);
+        datafile::RoomRecord room;
+        room.width = 32;
+        room.height = 24;
+        datafile::RoomInstance placed;
+        placed.objectIndex = 0;
+        room.instances = {placed};
+        datafile::Rooms_AddChunk(file, {room});
+        file.WriteTo(folder.File("game.win"));
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        std::vector<std::string> arguments = {"20", "env", environment.empty() ? "QUARNEL_TEST=1" : environment, QUARNEL_EXECUTABLE,
+                                              "-game",    folder.File("game.win"), "-jsonErrors"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return RunProgram("timeout", folder.Path(), arguments);
+    }
+    // The lines the game printed, without the audio system's own
+    // asynchronous event (of the same number) at the start.
+    static std::vector<std::string> Frames(const std::string& output)
+    {
+        std::vector<std::string> frames;
+        for (const std::string& line : Lines(output)) {
+            if (line.starts_with("[ ") && line.find("audio_system_status") == std::string::npos) frames.push_back(line);
+        }
+        return frames;
+    }
+    TempFolder folder;
+};
+
+TEST_F(RecordFileProgram, APlaybackShowsTheRecordedKeysAndNoLiveInputEvenAfterItsEnd)
+{
+    const ProgramRun recorded = Run({{Press(2, kKeyA), Release(4, kKeyA)}, 6}, {"-record", "input.rec"});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const std::vector<std::string> expected = {"[ 1,0,0,0,0 ]", "[ 2,0,0,0,0 ]", "[ 3,1,1,0,0 ]",
+                                               "[ 4,1,0,0,0 ]", "[ 5,0,0,1,0 ]", "[ 6,0,0,0,0 ]"};
+    EXPECT_EQ(Frames(recorded.output), expected) << recorded.output;
+    EXPECT_EQ(std::filesystem::file_size(folder.File("input.rec")), uintmax_t(6 * kRecordFrameBytes));
+
+    // The game now presses B on its own, and only after the recording ends.
+    const ProgramRun replayed = Run({{Press(7, kKeyB)}, 9}, {"-playback", "input.rec"});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
+    std::vector<std::string> replayedExpected = expected;
+    for (const char* line : {"[ 7,0,0,0,0 ]", "[ 8,0,0,0,0 ]", "[ 9,0,0,0,0 ]"}) replayedExpected.push_back(line);
+    EXPECT_EQ(Frames(replayed.output), replayedExpected) << replayed.output;
+}
+
+TEST_F(RecordFileProgram, WithoutPlaybackTheGamesOwnPressesReachIt)
+{
+    const ProgramRun run = Run({{Press(1, kKeyB)}, 2}, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Frames(run.output), (std::vector<std::string>{"[ 1,0,0,0,0 ]", "[ 2,0,0,0,1 ]"})) << run.output;
+}
+
+TEST_F(RecordFileProgram, AHeadlessRunRecordsNoFrame)
+{
+    const ProgramRun run = Run({{}, 1}, {"-headless", "-record", "input.rec"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(std::filesystem::file_size(folder.File("input.rec")), uintmax_t(0));
+}
+
+// The recorder of the debug_input_* calls: recorded frames replay exactly,
+// then the end is announced once and live input is back.
+TEST_F(RecordFileProgram, TheInputRecorderReplaysItsFramesThenAnnouncesTheEndOnce)
+{
+    const Expr record = Call("debug_input_record", {Int(4)});
+    const Expr save = Call("debug_input_save", {Str("run.rec")});
+    const ProgramRun recorded = Run({{{1, record}, Press(2, kKeyA), Release(4, kKeyA), {6, save}}, 6}, {});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const std::vector<std::string> expected = {"[ 1,0,0,0,0 ]", "[ 2,0,0,0,0 ]", "[ 3,1,1,0,0 ]",
+                                               "[ 4,1,0,0,0 ]", "[ 5,0,0,1,0 ]", "[ 6,0,0,0,0 ]"};
+    ASSERT_EQ(Frames(recorded.output), expected) << recorded.output;
+
+    const ProgramRun replayed = Run({{{1, Call("debug_input_playback", {Str("run.rec")})}, Press(8, kKeyB)}, 10}, {});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
+    EXPECT_NE(replayed.output.find("Found input playback of 5 frames \n"), std::string::npos) << replayed.output;
+    std::vector<std::string> replayedExpected = expected;
+    for (const char* line : {"[ 7,0,0,0,0 ]", "[ 7,\"debug_input_playback_stopped\" ]", "[ 8,0,0,0,0 ]", "[ 9,0,0,0,1 ]", "[ 10,0,0,0,1 ]"})
+        replayedExpected.push_back(line);
+    EXPECT_EQ(Frames(replayed.output), replayedExpected) << replayed.output;
+    const std::string ending = "Ending playback as we have reached the end of the buffer ";
+    const size_t at = replayed.output.find(ending);
+    EXPECT_NE(at, std::string::npos) << replayed.output;
+    EXPECT_EQ(replayed.output.find(ending, at + 1), std::string::npos) << replayed.output;
+}
+
+// A recording of another version is not played: no input of it reaches the
+// game, and every frame says there is nothing to play.
+TEST_F(RecordFileProgram, ARecordingOfAnotherVersionIsRefused)
+{
+    const int32_t header[] = {20834, 0, 0};
+    uLongf length = compressBound(sizeof(header));
+    std::string packed(length, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(header), sizeof(header), 6), Z_OK);
+    packed.resize(length);
+    std::filesystem::create_directories(folder.File("save/TestGame"));
+    folder.Write("save/TestGame/old.rec", packed);
+    const ProgramRun run = Run({{{1, Call("debug_input_playback", {Str("old.rec")})}, Press(1, kKeyA)}, 3}, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"Version mismatch in input playback 20834 to 20833 ", "[ 1,0,0,0,0 ]",
+                                          "Unable to find PlayBuffer, can't playback frame", "[ 2,1,1,0,0 ]"}));
+}
+
+// The dialog event prints the frame and the map's fields (undefined where
+// the kind has none).
+std::string DialogEventCode()
+{
+    std::vector<Expr> fields = {Expr{"push.g.v $n$ {imm=-5}\n"}};
+    for (const char* key : {"id", "status", "result", "value", "username", "password"})
+        fields.push_back(Call("ds_map_find_value", {Expr{"push.v $async_load$ {imm=-6 noindex}\n"}, Str(key)}));
+    return Statement(Call("show_debug_message", {Array(fields)})) + "exit.i\n";
+}
+
+// Asynchronous dialogs open one at a time, the game stepping on beside
+// them, and answer in opening order through the scripted stand-in.
+TEST_F(RecordFileProgram, AsynchronousDialogsAnswerInOrderWithTheirOwnMaps)
+{
+    folder.Write("answers.txt", "ok:\nok:\nok:12.5\ncancel\nok:ab#secret\nok:#x\n");
+    environment = "QUARNEL_DIALOG_ANSWERS=" + folder.File("answers.txt");
+    asyncEvent = 63;
+    asyncCode = DialogEventCode();
+    create = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + Statement(Call("show_message_async", {Str("first")})) +
+             Statement(Call("show_message_async", {Str("second")})) + Statement(Call("get_integer_async", {Str("how many?"), Int(3)})) +
+             Statement(Call("get_integer_async", {Str("again?"), Int(3)})) + Statement(Call("get_login_async", {Str("ab"), Str("")})) +
+             Statement(Call("get_login_async", {Str(""), Str("")})) + "exit.i\n";
+    const ProgramRun run = Run({{}, 30}, {});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> events;
+    std::vector<int> frames;
+    for (const std::string& line : Frames(run.output)) {
+        if (std::count(line.begin(), line.end(), ',') != 6) continue; // the step's own lines
+        const size_t comma = line.find(',');
+        frames.push_back(std::stoi(line.substr(2, comma - 2)));
+        events.push_back(line.substr(comma + 1));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"0,1,undefined,undefined,undefined,undefined ]", "1,1,undefined,undefined,undefined,undefined ]",
+                                                R"(2,1,"12.5",12.50,undefined,undefined ])", R"(3,0,"",0,undefined,undefined ])",
+                                                R"(4,3,undefined,undefined,"ab","secret" ])", R"(5,0,undefined,undefined,"","x" ])"}))
+        << run.output;
+    ASSERT_EQ(frames.size(), 6u);
+    for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]) << "a dialog opens once the one before it is answered";
+}
+
+} // namespace
