@@ -211,20 +211,41 @@ TEST_F(ProgramsBuffers, DeletingABufferInUseIsAnUncaughtError)
 
 namespace {
 
+enum class Perform { GrandparentStep, OwnThrowingEvent, ObjectsThrowingEventInATry };
+
+// before, then try { body } catch { print "caught" }: the try record's
+// catch offset, counted from the start of the code, is where the handler
+// pops the thrown value.
+std::string CaughtAround(const std::string& before, const std::string& body)
+{
+    const std::string head = before + "push.i -1\nconv.i.v\npush.i CATCH\nconv.i.v\ncall.i @@try_hook@@ {imm=2}\npopz.v\n" + body + "b caught_end\n";
+    std::string probe = head;
+    probe.replace(probe.find("CATCH"), 5, "0");
+    qnlasm::Names names;
+    names.bindAtLoad = true;
+    const int32_t catchAt = int32_t(qnlasm::Assemble(probe + "caught_end: exit.i\n", names).code.size()) - 4;
+    std::string text = head + "popz.v\n" + Print("caught", {}) + "caught_end: ";
+    text.replace(text.find("CATCH"), 5, std::to_string(catchAt));
+    return text;
+}
+
 // Three generations whose step events print their letter and inherit. The
-// child then runs the grandparent's step through event_perform_object, or
+// child then runs the grandparent's step through event_perform_object; or
 // its own user event 0, which throws, through event_perform: the throw is
-// handed to the uncaught handling and the game ends there.
-void WriteEventGame(const std::string& path, bool throughObject)
+// handed to the uncaught handling and the game ends there; or that event
+// through event_perform_object inside a try, whose catch takes the throw.
+void WriteEventGame(const std::string& path, Perform how)
 {
     const std::string kThrow = Call("@@throw@@", {Str("boom")}).code + "popz.v\nexit.i\n";
     const std::string inherit = Do(Call("event_inherited", {}));
-    const std::string perform = throughObject ? Do(Call("event_perform_object", {Int(0), Int(3), Int(0)}))
-                                              : Do(Call("event_perform", {Int(7), Int(10)}));
+    const std::string before = Print("step", {Str("c")}) + inherit;
+    const std::string stepThenPerform = how == Perform::GrandparentStep    ? before + Do(Call("event_perform_object", {Int(0), Int(3), Int(0)}))
+                                        : how == Perform::OwnThrowingEvent ? before + Do(Call("event_perform", {Int(7), Int(10)}))
+                                                                           : CaughtAround(before, Do(Call("event_perform_object", {Int(2), Int(7), Int(10)})));
     const std::vector<std::string> texts = {
         Print("step", {Str("a")}) + "exit.i\n",
         Print("step", {Str("b")}) + inherit + "exit.i\n",
-        Print("step", {Str("c")}) + inherit + perform + Print("alarm", {Call("alarm_get", {Int(12)})}) +
+        stepThenPerform + Print("alarm", {Call("alarm_get", {Int(12)})}) +
             Do(Call("alarm_set", {Int(0), Real(2.9)})) + Print("alarm", {Call("alarm_get", {Int(0)})}) + Do(Call("game_end", {})) +
             "exit.i\n",
         kThrow,
@@ -249,23 +270,24 @@ void WriteEventGame(const std::string& path, bool throughObject)
     WriteObjectsAndRoom(file, {a, b, c}, 2, path);
 }
 
-TEST_F(ProgramsBuffers, InheritedEventsClimbAndAPerformedEventsThrowIsUncaught)
+TEST_F(ProgramsBuffers, InheritedEventsClimbAndAPerformedEventsThrowReachesOnlyAnObjectPerformsTry)
 {
     struct Case {
-        bool throughObject;
+        Perform how;
         int exitCode;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {true, 0, {"step c", "step b", "step a", "step a", "alarm -1", "alarm 2"}},
-        {false, 1, {"step c", "step b", "step a"}},
+        {Perform::GrandparentStep, 0, {"step c", "step b", "step a", "step a", "alarm -1", "alarm 2"}},
+        {Perform::OwnThrowingEvent, 1, {"step c", "step b", "step a"}},
+        {Perform::ObjectsThrowingEventInATry, 0, {"step c", "step b", "step a", "caught", "alarm -1", "alarm 2"}},
     };
     for (const Case& c : cases) {
-        WriteEventGame(folder.File("game/game.win"), c.throughObject);
+        WriteEventGame(folder.File("game/game.win"), c.how);
         const ProgramRun run = Run(true);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, c.lines)) << run.output;
-        if (!c.throughObject) {
+        if (c.how == Perform::OwnThrowingEvent) {
             EXPECT_EQ(run.output.find("alarm"), std::string::npos) << run.output;
             EXPECT_NE(folder.Read("errors.txt").find("Unable to find a handler for exception boom"), std::string::npos) << folder.Read("errors.txt");
         }
