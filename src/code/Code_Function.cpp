@@ -3,6 +3,7 @@
 #include "buffer/Buffer_Vertex.h"
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
+#include "function/Function_Graphics_Surface.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "shader/Shader_Main.h"
 
@@ -126,7 +127,7 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
     {"Math..", {Math_InitFunctions}},
-    {"Graphic..", {Graphics_InitFunctions}},
+    {"Graphic..", {Graphics_InitFunctions, GraphicsSurface_InitFunctions}},
     {"File..", {}},
     {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {}},
