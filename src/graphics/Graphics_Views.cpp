@@ -1,11 +1,14 @@
 #include "graphics/Graphics_Views.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "code/Code_Operators.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Window.h"
+#include "room/Room_Main.h"
 #include "run/Run_Main.h"
 
 namespace {
@@ -25,6 +28,8 @@ constexpr std::array<CameraCacheEntry, CAMERA_CACHE_SIZE> EmptyCache()
 }
 
 std::array<CameraCacheEntry, CAMERA_CACHE_SIZE> s_cache = EmptyCache();
+
+constexpr int32_t kMinimumPortSpan = 8;
 
 int32_t s_pendingWidth = -1;
 int32_t s_pendingHeight = -1;
@@ -103,6 +108,28 @@ void ApplicationSurface_RequestResize(int32_t width, int32_t height)
     s_pendingWidth = width;
     s_pendingHeight = height;
     s_resizePending = true;
+}
+
+void ApplicationSurface_ResizeForRoom()
+{
+    const CRoom* room = g_RunRoom;
+    if (room == nullptr) return;
+    int32_t width = room->m_width;
+    int32_t height = room->m_height;
+    if (room->m_viewsEnabled) {
+        width = height = kMinimumPortSpan;
+        for (const CView& view : room->m_views) {
+            if (!view.visible) continue;
+            width = std::max(width, view.xport + view.wport);
+            height = std::max(height, view.yport + view.hport);
+        }
+    }
+    width = std::min(width, g_SharedRunnerBlock->clientWidth);
+    height = std::min(height, g_SharedRunnerBlock->clientHeight);
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    Window_GetCurrentSize(&windowWidth, &windowHeight);
+    if (width != windowWidth || height != windowHeight) GR_SetScreenSize(width, height);
 }
 
 void Render_SetCameraRect(float x, float y, float width, float height, float angle, CCamera* camera)

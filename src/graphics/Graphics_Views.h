@@ -13,6 +13,11 @@ inline constexpr int32_t CAMERA_CACHE_SIZE = 16;
 // draws.
 void ApplicationSurface_RequestResize(int32_t width, int32_t height);
 
+// Room-start screen sizing: the graphics screen takes the size the views'
+// ports span (at least 8 x 8), or the room's without views, within the
+// window's client area.
+void ApplicationSurface_ResizeForRoom();
+
 // Nothing without a camera. The angle is in degrees.
 void Render_SetCameraRect(float x, float y, float width, float height, float angle, CCamera* camera);
 // Sets up the default camera for the rectangle and makes it active;

@@ -20,6 +20,7 @@
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
 #include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Views.h"
 
 bool g_RoomStarted = false;
 
@@ -287,6 +288,7 @@ void Run_RoomStart(int32_t index, bool first)
         UnparkInstances(room);
     }
     g_CameraManager.RoomStart();
+    ApplicationSurface_ResizeForRoom();
     CarryPersistentInstancesIn(room);
     if (created) RunCreationEvents(room);
     FlushAndRemove(RemoveMode::AfterPass);
