@@ -53,6 +53,39 @@ TEST(SurfacesProgram, ASurfaceSetTwiceIsDrawnIntoAndNeedsTwoResets)
         << run.output;
 }
 
+// Float formats read back as arrays of four reals; surface_getpixel keeps
+// the first three.
+TEST(SurfacesProgram, FloatSurfacesReadBackAsArrays)
+{
+    TempFolder folder;
+    std::string draw;
+    for (int format : {14, 15}) {
+        draw += Store("s", Call("surface_create", {Int(32), Int(24), Int(format)})) + SetTarget(kSurface) + vbprogram::kSubmit + ResetTarget() +
+                Show(Call("surface_getpixel_ext", {kSurface, Int(1), Int(1)})) + Show(Call("surface_getpixel", {kSurface, Int(30), Int(22)}));
+    }
+    const ProgramRun run = RunDraw(folder, draw + ResetTarget());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("[ 1,0,0,1 ]\n[ 0,1,0 ]\n[ 1,0,0,1 ]\n[ 0,1,0 ]\n"), std::string::npos) << run.output;
+}
+
+// A copy places the source rectangle 1:1 and clips it to the destination.
+TEST(SurfacesProgram, CopiesCarryTheSourcePixels)
+{
+    TempFolder folder;
+    const std::string draw = Store("s", Call("surface_create", {Int(32), Int(24)})) + SetTarget(kSurface) + vbprogram::kSubmit + ResetTarget() +
+                             Store("t", Call("surface_create", {Int(8), Int(8)})) +
+                             Do(Call("surface_copy_part", {kOther, Int(0), Int(0), kSurface, Int(28), Int(20), Int(4), Int(4)})) +
+                             Do(Call("surface_copy", {kOther, Int(4), Int(4), kSurface})) +
+                             Show(Call("surface_getpixel_ext", {kOther, Int(1), Int(1)})) +
+                             Show(Call("surface_getpixel_ext", {kOther, Int(5), Int(5)})) +
+                             Show(Call("surface_getpixel_ext", {kOther, Int(7), Int(0)})) + ResetTarget();
+    const ProgramRun run = RunDraw(folder, draw);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    // Green from the bottom right corner, red from the top left, and the
+    // part neither copy reached still transparent black.
+    EXPECT_NE(run.output.find("\n4278255360\n4278190335\n0\n"), std::string::npos) << run.output;
+}
+
 TEST(SurfacesProgram, MisusingTheTargetStackEndsTheGameWithItsError)
 {
     std::string eighteenSets;
@@ -74,6 +107,7 @@ TEST(SurfacesProgram, MisusingTheTargetStackEndsTheGameWithItsError)
          "Trying to set a surface target that does not exist."},
         {"a set left at the end of the frame", twoSurfaces + SetTarget(kSurface),
          "Unbalanced surface stack. You MUST use surface_reset_target() for each set. {1}\\n"},
+        {"a depth format", Do(Call("surface_create", {Int(8), Int(8), Int(7)})), "Surface can't be created with format 7\\n"},
         {"a surface of no size", Do(Call("surface_create", {Int(0), Int(10)})),
          "Can't create a surface with either a width or height with a value less than or equal to zero"},
     };
