@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Views.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics_api/GraphicsFixture.h"
 #include "room/Room_Main.h"
+#include "run/Run_Main.h"
 
 namespace {
 
@@ -70,6 +72,53 @@ TEST_F(RoomSizing, TheScreenTakesThePortsSpanOrTheRoomSize)
         EXPECT_EQ(height, c.height);
         g_RunRoom = nullptr;
     }
+}
+
+
+// A rectangle within the math epsilon of a cached one takes the cached
+// state, so the camera's x shows whether the cache answered.
+class CameraCache : public CaptureGraphics {
+protected:
+    void SetUp() override
+    {
+        CaptureGraphics::SetUp();
+        camera = g_CameraManager.CreateCamera();
+    }
+    void TearDown() override
+    {
+        g_CameraManager.DestroyCamera(camera->m_id);
+        g_FrameNumber = 0;
+        CaptureGraphics::TearDown();
+    }
+    // Distinct rectangles that fill every entry at this frame.
+    void Fill(int64_t frame, int32_t count, float width)
+    {
+        g_FrameNumber = frame;
+        for (int32_t i = 0; i < count; ++i) Render_SetCameraRect(float(i), 100, width, 48, 0, camera);
+    }
+    bool Cached()
+    {
+        Render_SetCameraRect(kNear, 0, 64, 48, 0, camera);
+        return camera->m_viewX == 0.0f;
+    }
+    static constexpr float kNear = 0.000001f;
+    CCamera* camera = nullptr;
+};
+
+TEST_F(CameraCache, ANearRectangleReusesTheEntryUntilItIsTheLeastRecentlyUsed)
+{
+    Fill(1000, CAMERA_CACHE_SIZE, 10);
+    g_FrameNumber = 1001;
+    Render_SetCameraRect(0, 0, 64, 48, 0, camera);
+    EXPECT_TRUE(Cached());
+    EXPECT_EQ(camera->m_viewWidth, 64.0f);
+    // Used again at a later frame, it outlives the entries of the fill.
+    Fill(1002, CAMERA_CACHE_SIZE - 1, 20);
+    EXPECT_TRUE(Cached());
+    // Now every entry was last used at frame 1002 and it holds the first
+    // one: the first new rectangle of a later frame takes its place.
+    Fill(1003, 1, 30);
+    EXPECT_FALSE(Cached());
 }
 
 } // namespace
