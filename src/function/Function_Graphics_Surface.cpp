@@ -115,7 +115,7 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         return Result_SetReal(result, 1);
     }
     if (!Surface_Exists(id)) return RaiseScriptErrorText("Surface does not exist");
-    if (Surface_Resize(id, width, height)) Result_SetReal(result, 1);
+    Result_SetReal(result, Surface_Resize(id, width, height) ? 1 : 0);
 }
 
 void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetReal(result, Surface_Exists(SurfaceArg(args, 0)) ? 1 : 0); }
@@ -165,16 +165,16 @@ void F_SurfaceSetTargetExt(RValue& result, CInstance*, CInstance*, int32_t, RVal
 
 void F_SurfaceResetTarget(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, Surface_ResetTarget() ? 1 : 0); }
 
-void F_SurfaceGetTarget(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_AssignRef(&result, REFTYPE_SURFACE, Surface_GetTarget()); }
+void F_SurfaceGetTarget(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, Surface_GetTarget()); }
 
 void F_SurfaceGetTargetExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Value_AssignRef(&result, REFTYPE_SURFACE, Surface_GetTargetExt(Arg_GetInt32(args, 0)));
+    Result_SetReal(result, Surface_GetTargetExt(Arg_GetInt32(args, 0)));
 }
 
 void F_SurfaceGetTargetDepth(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Value_AssignRef(&result, REFTYPE_SURFACE, Surface_GetTargetDepth());
+    Result_SetReal(result, Surface_GetTargetDepth());
 }
 
 // The source rectangle (left, top, width, height) drawn 1:1 at (x, y) of

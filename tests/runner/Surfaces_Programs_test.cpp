@@ -40,14 +40,15 @@ TEST(SurfacesProgram, ASurfaceSetTwiceIsDrawnIntoAndNeedsTwoResets)
     const std::string draw =
         Store("s", Call("surface_create", {Int(32), Int(24)})) + SetTarget(kSurface) + SetTarget(kSurface) +
         Show(Call("surface_getpixel_ext", {kSurface, Int(0), Int(0)})) + vbprogram::kSubmit + ResetTarget() +
-        Show(Call("surface_get_target", {})) + ResetTarget() + Show(Call("surface_get_target", {})) +
+        Show(Call("surface_get_target", {})) + Show(Call("surface_get_target_ext", {Int(0)})) +
+        Show(Call("surface_get_target_ext", {Int(4)})) + ResetTarget() + Show(Call("surface_get_target", {})) +
         Show(Call("surface_getpixel_ext", {kSurface, Int(1), Int(1)})) + Show(Call("surface_getpixel", {kSurface, Int(30), Int(22)})) +
         ResetTarget();
     const ProgramRun run = RunDraw(folder, draw);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     // Transparent black before anything is drawn; the red triangle at the
     // top left, the green one at the bottom right (without its alpha).
-    EXPECT_NE(run.output.find("loop.\n**********************************.\n0\nref surface 0\nref surface -1\n4278190335\n65280\n"), std::string::npos)
+    EXPECT_NE(run.output.find("loop.\n**********************************.\n0\n0\n0\n-1\n-1\n4278190335\n65280\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find(MessageField("Unbalanced surface stack. you are trying to pop a surface that has not been set.")), std::string::npos)
         << run.output;
