@@ -5,6 +5,7 @@
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
 #include "function/Function_File.h"
+#include "function/Function_Graphics_Surface.h"
 #include "function/Function_Interaction.h"
 #include "function/Function_Platform.h"
 #include "function/Function_Window.h"
@@ -133,7 +134,7 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
     {"Math..", {Math_InitFunctions}},
-    {"Graphic..", {Graphics_InitFunctions, Window_InitFunctions}},
+    {"Graphic..", {Graphics_InitFunctions, GraphicsSurface_InitFunctions, Window_InitFunctions}},
     {"File..", {File_InitFunctions}},
     {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {Interaction_InitFunctions}},

@@ -1,8 +1,10 @@
 #include "graphics/Graphics_Draw.h"
 
+#include "code/Code_Error.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Surface.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
@@ -52,4 +54,6 @@ void DrawRoom()
     GR_D3D_Clear(g_OptionChunk.windowColour | 0xFF000000u, 1.0f, 0, 7);
     DrawInstancesByDefault();
     ObjectLists_Walk(kDrawEventType, kDrawEvent, ObjectLists_BeginPass(), kNotDrawn, &DrawInstance, nullptr);
+    // Every set of the frame must have been reset by now.
+    if (Surface_StackDepth() != 0) RaiseScriptError("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {%d}\n", Surface_StackDepth());
 }

@@ -5,6 +5,7 @@
 
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "buffer/Buffer_Vertex.h"
@@ -101,6 +102,7 @@ bool GR_D3D_EndFrame(bool drawn)
 
 void GR_D3D_Shutdown()
 {
+    Surface_FreeAll();
     TexturePage_Release(g_WhiteTexturePage);
     g_WhiteTexturePage = -1;
     GR_RenderTarget_Reset();

@@ -17,6 +17,6 @@ void Views_ResetAtStart()
     g_FrameDrawFlags[0] = g_FrameDrawFlags[1] = true;
 }
 
-constinit int32_t g_ApplicationSurface = -1;
+constinit int32_t g_ApplicationSurface = int32_t(0xFEEEDEADu);
 constinit int32_t g_CurrentView = 0;
 constinit int32_t g_MultisampleLevels = 0;

@@ -41,7 +41,7 @@ extern bool g_FrameDrawFlags[2];
 
 void Views_ResetAtStart();
 
-// The application surface's id (-1 until the device makes it); the view
+// The application surface's id (0xFEEEDEAD while there is none); the view
 // being drawn (0 at game start); the multisample levels the back buffer
 // supports, as bits 2, 4 and 8 (set at device start).
 extern int32_t g_ApplicationSurface;

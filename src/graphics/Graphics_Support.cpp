@@ -1,6 +1,7 @@
 #include "graphics/Graphics_Support.h"
 
 #include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Surface.h"
 
 #include <algorithm>
 #include <array>
@@ -434,6 +435,7 @@ void CCameraManager::DestroyCamera(int32_t id)
     CCamera* camera = m_cameras[slot];
     if (m_active == camera) m_active = nullptr;
     if (m_fallback == camera) m_fallback = nullptr;
+    Surface_StackForgetCamera(id);
     FreeCamera(slot);
     if (m_lastFound == slot) m_lastFound = -1;
     RefreshViewCameras();

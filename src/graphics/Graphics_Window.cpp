@@ -406,6 +406,12 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
                     PlatformInput_MoveCursorTo});
 }
 
+void Window_GetCurrentSize(int32_t* width, int32_t* height)
+{
+    *width = s_currentWidth;
+    *height = s_currentHeight;
+}
+
 void Window_Destroy(WindowHandle window)
 {
     if (!window)

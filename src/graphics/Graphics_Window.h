@@ -133,6 +133,9 @@ void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, in
 // Creates the main window hidden (cloaked) until Window_Uncloak; failures
 // are reported on the console and leave no main window.
 void Window_Create(int32_t width, int32_t height, const WindowSettings& settings);
+// The window size the game last asked for (the room-start sizing compares
+// with it).
+void Window_GetCurrentSize(int32_t* width, int32_t* height);
 void Window_Destroy(WindowHandle window);
 WindowHandle Window_GetMain();
 // The window is shown and not minimised.

@@ -23,6 +23,7 @@
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
 #include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Views.h"
 
 bool g_RoomStarted = false;
 
@@ -292,6 +293,7 @@ void Run_RoomStart(int32_t index, bool first)
         UnparkInstances(room);
     }
     g_CameraManager.RoomStart();
+    ApplicationSurface_ResizeForRoom();
     CarryPersistentInstancesIn(room);
     Collision_RebuildTrees(true);
     if (created) RunCreationEvents(room);

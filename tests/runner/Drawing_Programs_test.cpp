@@ -19,24 +19,12 @@
 
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-
 using namespace vbprogram;
 
-const std::string kDrawCode = kSubmit + "exit.i\n";
+constexpr int kWidth = kWindowWidth;
+constexpr int kHeight = kWindowHeight;
 
-void WriteGame(const std::string& path, bool endTheBuffer)
-{
-    datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.windowWidth = kWidth;
-    general.windowHeight = kHeight;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
-    AddOneObjectRoom(file, {CreateCode(endTheBuffer), kDrawCode, StepCode(3, 5)}, kWidth, kHeight);
-    file.WriteTo(path);
-}
+const std::string kDrawCode = kSubmit + "exit.i\n";
 
 // Pixel centres strictly inside: the diagonal 3x + 4y = 96 never passes
 // through a centre, so each pixel of the rectangle belongs to one triangle.
@@ -52,7 +40,7 @@ class DrawingProgram : public testing::Test {
 protected:
     ProgramRun Run(bool endTheBuffer)
     {
-        WriteGame(folder.File("game.win"), endTheBuffer);
+        WriteGame(folder.File("game.win"), {CreateCode(endTheBuffer), kDrawCode, StepCode(3, 5)});
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
     }

@@ -19,8 +19,8 @@ namespace {
 
 using namespace vbprogram;
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kWidth = kWindowWidth;
+constexpr int kHeight = kWindowHeight;
 
 const std::string kVertexText = "#version 330 core\n"
                                 "layout(location = 0) in vec3 in_Position;\n"
@@ -46,24 +46,12 @@ const std::string kShadedDraw = Int(0) + Call("shader_set", 1) + Text("u_Colour"
                                 Real(0) + "push.g.v $u$ {imm=-5}\n" + Call("shader_set_uniform_f", 5) + kSubmit +
                                 Call("shader_reset", 0) + "exit.i\n";
 
-void WriteGame(const std::string& path, const std::vector<datafile::ShaderRecord>& shaders)
-{
-    datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.windowWidth = kWidth;
-    general.windowHeight = kHeight;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
-    datafile::Shaders_AddChunk(file, shaders);
-    AddOneObjectRoom(file, {CreateCode(true), kShadedDraw, StepCode(3, 5)}, kWidth, kHeight);
-    file.WriteTo(path);
-}
-
 class ShadersProgram : public testing::Test {
 protected:
     ProgramRun Run(const std::vector<datafile::ShaderRecord>& shaders, std::vector<std::string> extra = {})
     {
-        WriteGame(folder.File("game.win"), shaders);
+        WriteGame(folder.File("game.win"), {CreateCode(true), kShadedDraw, StepCode(3, 5)},
+                  [&](datafile::DataFile& file) { datafile::Shaders_AddChunk(file, shaders); });
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         std::vector<std::string> arguments = {"-game", folder.File("game.win"), "-jsonErrors"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());

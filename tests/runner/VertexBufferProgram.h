@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "runner/GameFixture.h"
 
 namespace vbprogram {
 
@@ -49,6 +53,25 @@ inline std::string StepCode(int shot, int end)
            "\nset.i.v {cmp=eq}\nbf done\n"
            "call.i game_end {imm=0}\npopz.v\n"
            "done: exit.i\n";
+}
+
+inline constexpr int kWindowWidth = 64;
+inline constexpr int kWindowHeight = 48;
+
+// A 64 x 48 window and one room of that size with the object; `addChunks`
+// adds the caller's own chunks before the code.
+inline void WriteGame(const std::string& path, const std::vector<std::string>& createDrawStep,
+                      const std::function<void(datafile::DataFile&)>& addChunks = {})
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.windowWidth = kWindowWidth;
+    general.windowHeight = kWindowHeight;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    if (addChunks) addChunks(file);
+    AddOneObjectRoom(file, createDrawStep, kWindowWidth, kWindowHeight);
+    file.WriteTo(path);
 }
 
 } // namespace vbprogram

@@ -240,6 +240,7 @@ bool GR_Texture_WriteDepth(const float* values, GRTexture* depth)
     if (depth == nullptr || depth->sampleCount > 1) return false;
     VertexBuilder_Flush();
     if (!GR_Texture_Prepare(depth, true, -1, nullptr, 0, 0)) return false;
+    depth->flags &= ~TEXTURE_CLEAR_ON_FIRST_USE;
     return g_pGraphicsDevice->WriteDepth(depth->device->texture, values);
 }
 
@@ -249,6 +250,7 @@ void GR_Texture_WriteRect(const void* pixels, GRTexture* texture, int32_t x, int
     int32_t box[4];
     if (texture == nullptr || pixels == nullptr || !Clip(texture, x, y, width, height, box)) return;
     if (!GR_Texture_Prepare(texture, false, -1, nullptr, 0, 0)) return;
+    texture->flags &= ~TEXTURE_CLEAR_ON_FIRST_USE;
     const int32_t bpp = Surface_FormatPixelSize(texture->format);
     // The source keeps its own pitch; the device takes the visible box.
     const auto* first = static_cast<const uint8_t*>(pixels) + (size_t(box[1] - y) * size_t(width) + size_t(box[0] - x)) * size_t(bpp);

@@ -199,6 +199,7 @@ GRTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipCount, in
     }
     if ((creationFlags & TEXTURE_CREATE_MIPS) != 0) texture->flags |= TEXTURE_DATA_MIPS;
     if ((creationFlags & TEXTURE_CREATE_KEEP) != 0) texture->flags |= TEXTURE_KEEP_ON_FLUSH;
+    if (target) texture->flags |= TEXTURE_CLEAR_ON_FIRST_USE;
     return texture;
 }
 

@@ -20,6 +20,9 @@ inline constexpr uint32_t TEXTURE_DEVICE_MADE = 0x80;
 inline constexpr uint32_t TEXTURE_KEEP_ON_FLUSH = 0x100;
 inline constexpr uint32_t TEXTURE_DEPTH = 0x200;
 inline constexpr uint32_t TEXTURE_MIP_CHAIN = 0x400;
+// A render target not drawn into yet: cleared when first bound, so that it
+// never shows what the device left in new memory. Uploads clear it.
+inline constexpr uint32_t TEXTURE_CLEAR_ON_FIRST_USE = 0x800;
 
 // Creation flags of GR_Texture_Create.
 inline constexpr int32_t TEXTURE_CREATE_RENDER_TARGET = 0x2;

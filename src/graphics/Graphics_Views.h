@@ -1,0 +1,25 @@
+// The cameras set up for a rectangle: orthographic cameras take their state
+// from a small cache of recent rectangles, so a room drawn with the same
+// rectangle every frame builds its matrices once.
+#pragma once
+
+#include <cstdint>
+
+class CCamera;
+
+inline constexpr int32_t CAMERA_CACHE_SIZE = 16;
+
+// surface_resize of the application surface: applied when the next frame
+// draws.
+void ApplicationSurface_RequestResize(int32_t width, int32_t height);
+
+// Room-start screen sizing: the graphics screen takes the size the views'
+// ports span (at least 8 x 8), or the room's without views, within the
+// window's client area.
+void ApplicationSurface_ResizeForRoom();
+
+// Nothing without a camera. The angle is in degrees.
+void Render_SetCameraRect(float x, float y, float width, float height, float angle, CCamera* camera);
+// Sets up the default camera for the rectangle and makes it active;
+// returns the camera that was active before.
+CCamera* Render_SetupDefaultCamera(float x, float y, float width, float height, float angle);
