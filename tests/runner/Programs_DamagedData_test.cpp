@@ -85,6 +85,14 @@ const DamageCase kCases[] = {
          PutU32(b, words, 0xB6000400u);
      },
      "Code entry 0 (qnl_Object_obj_a_Create_0): a branch that lands outside an instruction at offset 0"},
+    {"bytecode taking a value off an empty stack",
+     // A rem as the first instruction: once the interpreter's fatal path.
+     [](std::vector<uint8_t>& b) {
+         const uint32_t entry = FirstRecord(b, "CODE");
+         const uint32_t words = entry + 12 + U32At(b, entry + 12);
+         PutU32(b, words, 0x0A000A00u);
+     },
+     "Code entry 0 (qnl_Object_obj_a_Create_0): an instruction that takes more than the stack holds at offset 0"},
 };
 
 TEST(DamagedDataFile, EachDamageFailsTheLoadWithItsReportAndExitCodeOne)
