@@ -22,6 +22,13 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) { return datafile::
 // and u32 record offsets.
 uint32_t FirstRecord(const std::vector<uint8_t>& bytes, const char* tag) { return U32At(bytes, datafile::FindChunk(bytes, tag).offset + 4); }
 
+// Overwrites the first instruction word of the first code entry.
+void PutFirstCodeWord(std::vector<uint8_t>& bytes, uint32_t word)
+{
+    const uint32_t entry = FirstRecord(bytes, "CODE");
+    PutU32(bytes, entry + 12 + U32At(bytes, entry + 12), word);
+}
+
 // A sound game with one object (two events), one time line and a script;
 // each case damages one field of it.
 std::vector<uint8_t> SoundGame()
@@ -72,26 +79,14 @@ const DamageCase kCases[] = {
      [](std::vector<uint8_t>& b) { PutU32(b, datafile::FindChunk(b, "SCPT").offset + 4, kFarAway); },
      "Script 0: the script record lies outside the data file"},
     {"bytecode with an unknown opcode",
-     [](std::vector<uint8_t>& b) {
-         const uint32_t entry = FirstRecord(b, "CODE");
-         const uint32_t words = entry + 12 + U32At(b, entry + 12);
-         PutU32(b, words, 0x01000000u);
-     },
+     [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0x01000000u); },
      "Code entry 0 (qnl_Object_obj_a_Create_0): an unknown opcode at offset 0"},
     {"bytecode branching out of its entry",
-     [](std::vector<uint8_t>& b) {
-         const uint32_t entry = FirstRecord(b, "CODE");
-         const uint32_t words = entry + 12 + U32At(b, entry + 12);
-         PutU32(b, words, 0xB6000400u);
-     },
+     [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0xB6000400u); },
      "Code entry 0 (qnl_Object_obj_a_Create_0): a branch that lands outside an instruction at offset 0"},
     {"bytecode taking a value off an empty stack",
      // A rem as the first instruction: once the interpreter's fatal path.
-     [](std::vector<uint8_t>& b) {
-         const uint32_t entry = FirstRecord(b, "CODE");
-         const uint32_t words = entry + 12 + U32At(b, entry + 12);
-         PutU32(b, words, 0x0A000A00u);
-     },
+     [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0x0A000A00u); },
      "Code entry 0 (qnl_Object_obj_a_Create_0): an instruction that takes more than the stack holds at offset 0"},
 };
 
