@@ -222,7 +222,8 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* file, 
 {
     Code_FreeChunk();
     if (length < 4) return true;
-    const uint32_t count = std::min(ReadU32(chunk), (length - 4) / 4);
+    const uint32_t count = ReadU32(chunk);
+    if (count > (length - 4) / 4) return Runner_FailChunkCount("CODE", count, "entries", length);
     size_t begin = fileSize;
     size_t end = 0;
     for (uint32_t i = 0; i < count; ++i) {

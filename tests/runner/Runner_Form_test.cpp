@@ -206,7 +206,8 @@ TEST_F(GameData, OlderAndNewerGeneralChunkTagsLoadLikeGen8)
     }
 }
 
-// One code entry in the old format: name, length, the instruction words.
+// One code entry: name, length, locals and arguments, (bytecode 15 and
+// later) the relative offset and start of the words, then the words.
 std::vector<uint8_t> ConvertOldCode(int version, const std::vector<uint32_t>& words)
 {
     DataFile file;
@@ -216,7 +217,8 @@ std::vector<uint8_t> ConvertOldCode(int version, const std::vector<uint32_t>& wo
     const datafile::Label entry = file.NewLabel();
     datafile::Chunk& code = file.Add("CODE");
     code.U32(1).Offset(entry).Mark(entry).String("gml_Object_obj_a_Create_0").U32(uint32_t(words.size() * 4));
-    if (version < 15) code.U16(0).U16(0); // locals and arguments
+    code.U16(0).U16(0); // locals and arguments
+    if (version >= 15) code.U32(8).U32(0); // the words right after the entry, run from their start
     for (uint32_t word : words) code.U32(word);
     return file.Build();
 }
@@ -253,7 +255,8 @@ TEST_F(GameData, CodeOlderThanBytecode15IsRenumbered)
 
 TEST_F(GameData, CodeOfBytecode15IsLeftAsItIs)
 {
-    const std::vector<uint32_t> words = {0x13u << 24, 0x04u << 24};
+    // push.i 7, push.i 8, add.i.i, exit.i: the add and the exit would change if renumbered.
+    const std::vector<uint32_t> words = {0xC0020000u, 7, 0xC0020000u, 8, 0x0C220000u, 0x9D000000u};
     const std::vector<uint8_t> bytes = ConvertOldCode(15, words);
     Place(bytes);
     ASSERT_TRUE(PrePass());
