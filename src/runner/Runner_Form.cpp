@@ -697,6 +697,7 @@ void Runner_ReleaseGameData()
     MEM_FREE(s_debug.block);
     s_debug = DebugInfo{};
     s_debugDamage.clear();
+    VMDebug_FreeLineTables();
     delete g_pOptionsIni;
     g_pOptionsIni = nullptr;
     CompiledModule_Free();
