@@ -9,6 +9,7 @@
 #include "platform/Console.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
+#include "runner/Runner_Form.h"
 #include "variable/Variable_BuiltIn.h"
 
 bool g_VariableNewFormat = true;
@@ -320,6 +321,11 @@ bool Variable_LoadChunk(const uint8_t* chunk, uint32_t length, const LoadedCode&
                 return false;
         return true;
     }
+    // Both header counts size tables, so neither may say more than the
+    // records there are.
+    const uint32_t records = (length - 12) / 20;
+    for (const uint32_t count : {ReadU32(chunk), ReadU32(chunk + 4)})
+        if (count > records) return Runner_FailChunkCount("VARI", count, "variables", length);
     const uint32_t instanceCount = ReadU32(chunk + 4);
     g_StructMemberCapacity = instanceCount != 0 ? int32_t(instanceCount) : 2;
     g_VariableMaxLocals = int32_t(ReadU32(chunk + 8));
@@ -340,7 +346,8 @@ bool Function_LoadChunk(const uint8_t* chunk, uint32_t length, const LoadedCode&
     if (g_VariableNewFormat) {
         if (length < 4) return true;
         at = 4;
-        records = ReadU32(chunk) < (length - 4) / 12 ? ReadU32(chunk) : (length - 4) / 12;
+        records = ReadU32(chunk);
+        if (records > (length - 4) / 12) return Runner_FailChunkCount("FUNC", ReadU32(chunk), "functions", length);
     }
     const ChainForm& form = g_VariableNewFormat ? kFunctionChainNew : kFunctionChainOld;
     for (uint64_t r = 0; r < records; ++r, at += 12) {

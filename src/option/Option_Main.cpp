@@ -135,19 +135,20 @@ void Option_ReadWindowsSection(const IOptionsIni& ini, PreGraphicsLoader loader)
     }
 }
 
-void Options_LoadChunk(const uint8_t* data, uint32_t length)
+bool Options_LoadChunk(const uint8_t* data, uint32_t length)
 {
-    if (length < kConstantsAt) return;
-    if (int32_t(ChunkU32(data, 0)) >= 0 || ChunkU32(data, 4) != kOptionChunkVersion) return;
+    if (length < kConstantsAt) return true;
+    if (int32_t(ChunkU32(data, 0)) >= 0 || ChunkU32(data, 4) != kOptionChunkVersion) return true;
+    const uint32_t count = ChunkU32(data, 60);
+    if (count > (length - kConstantsAt) / 8) return Runner_FailChunkCount("OPTN", count, "constants", length);
     uint64_t flags = uint64_t(ChunkU32(data, 8)) | uint64_t(ChunkU32(data, 12)) << 32;
     if (g_Options.inAWindow) flags &= ~kOptionFullScreen;
     if (g_Options.wallpaper) flags &= ~kOptionFileAccessOutside;
     g_OptionChunk.flags = flags;
     ApplyOptionFlags(flags);
     g_OptionChunk.windowColour = (ChunkU32(data, 20) & 0xFFFFFF) | 0xFF000000u;
-    // Only the pairs that lie inside the chunk are read.
-    const uint32_t count = std::min(ChunkU32(data, 60), (length - kConstantsAt) / 8);
     ReadConstants(data + kConstantsAt, int32_t(count));
+    return true;
 }
 
 void Options_FreeChunk()

@@ -129,7 +129,8 @@ extern bool g_CollisionCompatMode;
 
 // Reads the options chunk (strings are offsets into the loaded data file).
 // A marker of 0 or more (the old format) or a version other than 2 leaves
-// it unread.
-void Options_LoadChunk(const uint8_t* data, uint32_t length);
+// it unread. False, with the load error, when the constant count says more
+// than the chunk holds.
+bool Options_LoadChunk(const uint8_t* data, uint32_t length);
 // Frees the kept constants (shutdown).
 void Options_FreeChunk();

@@ -97,6 +97,9 @@ struct DebugInfo {
     const uint8_t* instances = nullptr;
 };
 DebugInfo s_debug;
+// Why the ".zbdebug" file beside the game was refused (empty: it was not):
+// it is read before the data file, so the load fails once that starts.
+std::string s_debugDamage;
 
 uint32_t ReadU32(const uint8_t* at)
 {
@@ -175,10 +178,16 @@ bool WalkChunks(const uint8_t* block, int64_t size, Visit visit)
 
 bool SizeMatches(const uint8_t* block, int64_t size) { return size >= 8 && int64_t(ReadU32(block + 4)) + 8 == size; }
 
-FormList ReadList(const uint8_t* data, uint32_t length)
+// A list of u32 count then count u32 entries filling (part of) a chunk;
+// false, with the load error naming the chunk, for more than it holds.
+bool ReadList(const char* tag, const uint8_t* data, uint32_t length, FormList* list)
 {
-    if (length < 4) return {0, nullptr};
-    return {std::min(ReadU32(data), (length - 4) / 4), data + 4};
+    *list = {0, nullptr};
+    if (length < 4) return true;
+    const uint32_t count = ReadU32(data);
+    if (count > (length - 4) / 4) return Runner_FailChunkCount(tag, count, "entries", length);
+    *list = {count, data + 4};
+    return true;
 }
 
 // ---- options.ini and the debug information --------------------------------------
@@ -219,22 +228,33 @@ void OpenOptionsIni(const std::string& gameFile)
     ReadOptionsIni(*g_pOptionsIni);
 }
 
-void ReadDebugChunk(uint32_t tag, const uint8_t* data, uint32_t length)
+// A u32 count then count u32 entries from `at` in a debug chunk; false,
+// with the damage noted, for more than the chunk holds.
+bool ReadDebugList(const char* tag, const uint8_t* data, uint32_t length, uint32_t at, uint32_t* count, const uint8_t** entries)
+{
+    *count = ReadU32(data + at);
+    if (*count > (length - at - 4) / 4) {
+        s_debugDamage = ".zbdebug " + std::string(tag) + ": " + std::to_string(*count) + " entries do not fit the chunk of " +
+                        std::to_string(length) + " bytes";
+        *count = 0;
+        return false;
+    }
+    *entries = data + at + 4;
+    return true;
+}
+
+bool ReadDebugChunk(uint32_t tag, const uint8_t* data, uint32_t length)
 {
     if (tag == Form_Tag("DBGI") && length >= 4) {
-        s_debug.mapCount = std::min(ReadU32(data), (length - 4) / 4);
-        s_debug.map = data + 4;
+        if (!ReadDebugList("DBGI", data, length, 0, &s_debug.mapCount, &s_debug.map)) return false;
         const uint32_t recordsAt = 4 + 4 * s_debug.mapCount;
-        if (recordsAt + 4 <= length) {
-            s_debug.recordCount = std::min(ReadU32(data + recordsAt), (length - recordsAt - 4) / 4);
-            s_debug.recordOffsets = data + recordsAt + 4;
-        }
+        if (recordsAt + 4 <= length) return ReadDebugList("DBGI", data, length, recordsAt, &s_debug.recordCount, &s_debug.recordOffsets);
     } else if (tag == Form_Tag("SCPT") && length >= 4) {
-        s_debug.scriptCount = std::min(ReadU32(data), (length - 4) / 4);
-        s_debug.scripts = data + 4;
+        return ReadDebugList("SCPT", data, length, 0, &s_debug.scriptCount, &s_debug.scripts);
     } else if (tag == Form_Tag("INST") && length >= 4) {
         s_debug.instances = data;
     }
+    return true;
 }
 
 void ReadDebugInformation(const std::string& gameFile)
@@ -251,10 +271,17 @@ void ReadDebugInformation(const std::string& gameFile)
     }
     s_debug.block = block;
     s_debug.size = size;
-    WalkChunks(block, size, [](uint32_t tag, const uint8_t* data, uint32_t length) {
+    bool sound = true;
+    const bool walked = WalkChunks(block, size, [&](uint32_t tag, const uint8_t* data, uint32_t length) {
         g_LoaderConsole.Output("Process Chunk: %s   %d\n", TagText(tag).c_str(), int32_t(length));
-        if (length != 0) ReadDebugChunk(tag, data, length);
+        if (sound && length != 0) sound = ReadDebugChunk(tag, data, length);
     });
+    if (!walked) s_debugDamage = ".zbdebug: a chunk runs past the end of the file";
+    if (!s_debugDamage.empty()) {
+        // Nothing of a damaged file is kept, so no line lookup reads it.
+        MEM_FREE(s_debug.block);
+        s_debug = DebugInfo{};
+    }
 }
 
 // ---- the general chunk ----------------------------------------------------------
@@ -303,8 +330,12 @@ void PrePassGeneral(const uint8_t* data, uint32_t length)
     Run_RegisterBuiltins();
 }
 
-void LoopGeneral(const uint8_t* data, uint32_t length)
+bool LoopGeneral(const uint8_t* data, uint32_t length)
 {
+    // The room order is checked before anything of the chunk is taken.
+    const uint32_t orderAt = Room_PlayOrderOffset(length > 1 ? data[1] : 0);
+    if (uint64_t(orderAt) + 4 <= length && ReadU32(data + orderAt) > (length - orderAt - 4) / 4)
+        return Runner_FailChunkCount("GEN8", ReadU32(data + orderAt), "rooms of the room order", length);
     ReadVersionByte(data, length);
     GeneralInfo& info = g_GeneralInfo;
     info.gameId = int32_t(FieldU32(data, length, 20));
@@ -315,11 +346,10 @@ void LoopGeneral(const uint8_t* data, uint32_t length)
     Room_SetLastTileId(int32_t(info.lastTileId));
     Room_LoadOrder(data, length);
     ReadWindowSettings(data, length);
-    const uint32_t orderAt = Room_PlayOrderOffset(info.bytecodeVersion);
     info.roomOrderCount = 0;
     info.roomOrder = nullptr;
-    if (orderAt + 4 <= length) {
-        info.roomOrderCount = std::min(ReadU32(data + orderAt), (length - orderAt - 4) / 4);
+    if (uint64_t(orderAt) + 4 <= length) {
+        info.roomOrderCount = ReadU32(data + orderAt);
         info.roomOrder = data + orderAt + 4;
     }
     info.read = true;
@@ -332,6 +362,7 @@ void LoopGeneral(const uint8_t* data, uint32_t length)
             Timing_SetFPS(&g_GameTiming, info.gameSpeed);
         }
     }
+    return true;
 }
 
 // ---- the chunk loop's readers -------------------------------------------------
@@ -379,24 +410,24 @@ struct ReaderRow {
 const ReaderRow kReaders[] = {
     // GEN7 and GENL pass the pre-pass as general chunks, so the loop reads
     // them the same way rather than failing on them.
-    {Form_Tag("GEN8"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n), true; }},
-    {Form_Tag("GEN7"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n), true; }},
-    {Form_Tag("GENL"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n), true; }},
+    {Form_Tag("GEN8"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n); }},
+    {Form_Tag("GEN7"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n); }},
+    {Form_Tag("GENL"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n); }},
     {Form_Tag("GLOB"), [](uint8_t* d, uint32_t n) {
-         g_GlobalInitList = ReadList(d, n);
+         if (!ReadList("GLOB", d, n, &g_GlobalInitList)) return false;
          std::vector<int32_t> indices(g_GlobalInitList.count);
          if (!indices.empty()) std::memcpy(indices.data(), g_GlobalInitList.entries, indices.size() * 4);
          Script_SetGlobalScripts(indices.data(), int32_t(indices.size()));
          return true;
      }},
-    {Form_Tag("QNEN"), [](uint8_t* d, uint32_t n) { return g_GameEndList = ReadList(d, n), true; }},
-    {Form_Tag("FEAT"), [](uint8_t* d, uint32_t n) { return g_FeatureList = ReadList(d, n), true; }},
+    {Form_Tag("QNEN"), [](uint8_t* d, uint32_t n) { return ReadList("QNEN", d, n, &g_GameEndList); }},
+    {Form_Tag("FEAT"), [](uint8_t* d, uint32_t n) { return ReadList("FEAT", d, n, &g_FeatureList); }},
     {Form_Tag("TPAG"), [](uint8_t* d, uint32_t) { return g_pTexturePageChunk = d, true; }},
     {Form_Tag("TXTR"), [](uint8_t* d, uint32_t n) { return Texture_Load(d, n); }},
     {Form_Tag("TGIN"), [](uint8_t* d, uint32_t n) { return TextureGroup_Load(d, n); }},
     {Form_Tag("EMBI"), [](uint8_t* d, uint32_t n) { return EmbeddedImage_Load(d, n); }},
     {Form_Tag("NINE"), [](uint8_t*, uint32_t) { return g_DebugConsole.Output("Nine-slice resource type not handled yet\n"), true; }},
-    {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n), true; }},
+    {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n); }},
     {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("TMLN"), [](uint8_t* d, uint32_t n) { return TimeLine_Load(d, n, s_loopFile, s_loopSize); }},
     // Interpreted mode binds the names once the whole code chunk is loaded
@@ -505,6 +536,12 @@ void Code_ConvertOldBytecode(uint8_t* chunk, uint32_t length, uint8_t* file, int
     }
 }
 
+bool Runner_FailChunkCount(const char* tag, uint32_t count, const char* what, uint32_t length)
+{
+    Error_FailLoad("Error on load\n%s: %u %s do not fit the chunk of %u bytes\n", tag, count, what, length);
+    return false;
+}
+
 void Runner_SetCompiledModuleFill(CompiledModuleFillFn fill) { s_moduleFill = fill; }
 
 const char* Runner_GetString(uint32_t offset)
@@ -582,18 +619,23 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
                          size >= 8 ? int32_t(ReadU32(data + 4)) : 0);
         return false;
     }
+    if (!s_debugDamage.empty()) {
+        Error_FailLoad("Error on load\n%s\n", s_debugDamage.c_str());
+        return false;
+    }
     bool bound = true;
     const bool walked = WalkChunks(data, size, [&](uint32_t tag, const uint8_t* chunk, uint32_t length) {
         if (length == 0) return;
         if (tag == Form_Tag("STRG")) {
             g_LoaderConsole.Output("ID_STRG\n");
-            g_StringTable = ReadList(chunk, length);
+            if (!ReadList("STRG", chunk, length, &g_StringTable)) bound = false;
         } else if (tag == Form_Tag("CODE")) {
             g_LoaderConsole.Output("Code_Load()\n");
             g_DataHasCode = true;
             // Interpreted mode: the code objects that the script, object and
             // room readers make take their bytecode from this chunk.
-            if (s_moduleFill == nullptr) Code_LoadChunk(chunk, length, s_base, size_t(s_end - s_base), g_GeneralInfo.newFormat);
+            if (s_moduleFill == nullptr && !Code_LoadChunk(chunk, length, s_base, size_t(s_end - s_base), g_GeneralInfo.newFormat))
+                bound = false;
         } else if (tag == Form_Tag("VARI")) {
             g_LoaderConsole.Output("VARI_Load()\n");
             g_pVariableChunk = chunk;
@@ -659,6 +701,8 @@ void Runner_ReleaseGameData()
     g_GameFileLength = 0;
     MEM_FREE(s_debug.block);
     s_debug = DebugInfo{};
+    s_debugDamage.clear();
+    VMDebug_FreeLineTables();
     delete g_pOptionsIni;
     g_pOptionsIni = nullptr;
     CompiledModule_Free();

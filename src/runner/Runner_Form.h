@@ -99,6 +99,10 @@ void Runner_ReleaseGameData();
 // A string of the data file; null for offset 0 or an offset whose text does
 // not end inside the file.
 const char* Runner_GetString(uint32_t offset);
+// The load error of a chunk whose count says more than its bytes hold
+// ("Error on load\n<tag>: <count> <what> do not fit the chunk of <length>
+// bytes\n"); always false.
+bool Runner_FailChunkCount(const char* tag, uint32_t count, const char* what, uint32_t length);
 // True for a pointer into the loaded game data (never freed by its holder).
 bool GameData_IsStaticPointer(const void* p);
 

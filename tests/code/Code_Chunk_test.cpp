@@ -105,6 +105,17 @@ TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
         {"early popenv never jumps", {0xBBF00000u | 0x3456u, kExit}, 0, nullptr},
         {"break has the branch bit and no target", {0xFFFF0000u, kExit}, 0, nullptr},
         {"start at the end", {kExit}, 4, nullptr},
+        {"rem on an empty stack", {0x0A000A00u, kExit}, 0, "an instruction that takes more than the stack holds at offset 0"},
+        {"add.i.i with one int pushed", {kPushIntOperand, 7, 0x0C220000u, kExit}, 0,
+         "an instruction that takes more than the stack holds at offset 8"},
+        {"add.i.i with two ints pushed", {kPushIntOperand, 7, kPushIntOperand, 8, 0x0C220000u, kExit}, 0, nullptr},
+        {"bt reached with nothing pushed along the branch", {kPushIntOperand, 1, 0xB7000003u, kPushIntOperand, 2, 0xB7000000u, kExit}, 0,
+         "an instruction that takes more than the stack holds at offset 20"},
+        {"popz.v of a 4-byte int", {kPushIntOperand, 7, 0x9E050000u, kExit}, 0,
+         "an instruction that takes more than the stack holds at offset 8"},
+        {"call.i takes its arguments", {0xD9020002u, 0, kExit}, 0, "an instruction that takes more than the stack holds at offset 0"},
+        {"a with-block stops the walk", {0xBA000002u, 0x0A000000u, 0xBB000000u | 0x7FFFFFu, kExit}, 0, nullptr},
+        {"code after exit is not walked", {kExit, 0x0A000000u}, 0, nullptr},
     };
     for (const BytecodeRow& row : rows) {
         datafile::DataFile file;

@@ -169,7 +169,9 @@ TEST_F(BindingChunks, VariableReferencesTakeTheIdUnderTheirTopBits)
     code.UseVariable("x", 0x22222222, 0x50000000);
     code.UseVariable("load_hp", 0x33333333, 0xF0000000);
     code.UseVariable("load_hp", 0x44444444, 0x10000000);
-    code.WriteVariables(3, 9, 12);
+    code.UseVariable("load_mp", 0x55555555, 0x10000000);
+    // The header counts may not say more than the three records.
+    code.WriteVariables(3, 3, 12);
     LoadedFile loaded = Build(file);
     const int32_t structCapacity = g_StructMemberCapacity;
 
@@ -182,7 +184,7 @@ TEST_F(BindingChunks, VariableReferencesTakeTheIdUnderTheirTopBits)
     EXPECT_EQ(loaded.CodeWord(code.ArgumentPosition("load_hp", 2)), 0x10000000u | uint32_t(hp));
     EXPECT_EQ(loaded.CodeWord(code.ArgumentPosition("x", 0)), 0x50000000u) << "x is built-in variable 0";
     EXPECT_EQ(loaded.CodeWord(0), 0x11111111u) << "instruction words stay";
-    EXPECT_EQ(g_StructMemberCapacity, 9);
+    EXPECT_EQ(g_StructMemberCapacity, 3);
     EXPECT_EQ(g_VariableMaxLocals, 12);
     g_StructMemberCapacity = structCapacity;
 }

@@ -22,6 +22,13 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) { return datafile::
 // and u32 record offsets.
 uint32_t FirstRecord(const std::vector<uint8_t>& bytes, const char* tag) { return U32At(bytes, datafile::FindChunk(bytes, tag).offset + 4); }
 
+// Overwrites the first instruction word of the first code entry.
+void PutFirstCodeWord(std::vector<uint8_t>& bytes, uint32_t word)
+{
+    const uint32_t entry = FirstRecord(bytes, "CODE");
+    PutU32(bytes, entry + 12 + U32At(bytes, entry + 12), word);
+}
+
 // A sound game with one object (two events), one time line and a script;
 // each case damages one field of it.
 std::vector<uint8_t> SoundGame()
@@ -37,7 +44,21 @@ std::vector<uint8_t> SoundGame()
     object.events = {{0, 0, 0}, {3, 0, -1}};
     datafile::Objects_AddChunk(file, {object}, 17);
     datafile::TimeLines_AddChunk(file, {datafile::TimeLineRecord{"tl_a", {{0, 0}}}});
+    for (const char* list : {"GLOB", "QNEN", "FEAT"}) file.Add(list).U32(0);
     return file.Build();
+}
+
+// The report of a chunk whose count says more than it holds.
+std::string CountReport(const std::vector<uint8_t>& bytes, const char* tag, uint32_t count, const char* what)
+{
+    return std::string(tag) + ": " + std::to_string(count) + " " + what + " do not fit the chunk of " +
+           std::to_string(datafile::FindChunk(bytes, tag).length) + " bytes";
+}
+
+ProgramRun RunGame(const TempFolder& folder, const std::vector<uint8_t>& bytes)
+{
+    folder.Write("game.win", std::string(bytes.begin(), bytes.end()));
+    return RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-headless"});
 }
 
 struct DamageCase {
@@ -72,19 +93,15 @@ const DamageCase kCases[] = {
      [](std::vector<uint8_t>& b) { PutU32(b, datafile::FindChunk(b, "SCPT").offset + 4, kFarAway); },
      "Script 0: the script record lies outside the data file"},
     {"bytecode with an unknown opcode",
-     [](std::vector<uint8_t>& b) {
-         const uint32_t entry = FirstRecord(b, "CODE");
-         const uint32_t words = entry + 12 + U32At(b, entry + 12);
-         PutU32(b, words, 0x01000000u);
-     },
+     [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0x01000000u); },
      "Code entry 0 (qnl_Object_obj_a_Create_0): an unknown opcode at offset 0"},
     {"bytecode branching out of its entry",
-     [](std::vector<uint8_t>& b) {
-         const uint32_t entry = FirstRecord(b, "CODE");
-         const uint32_t words = entry + 12 + U32At(b, entry + 12);
-         PutU32(b, words, 0xB6000400u);
-     },
+     [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0xB6000400u); },
      "Code entry 0 (qnl_Object_obj_a_Create_0): a branch that lands outside an instruction at offset 0"},
+    {"bytecode taking a value off an empty stack",
+     // A rem as the first instruction: once the interpreter's fatal path.
+     [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0x0A000A00u); },
+     "Code entry 0 (qnl_Object_obj_a_Create_0): an instruction that takes more than the stack holds at offset 0"},
 };
 
 TEST(DamagedDataFile, EachDamageFailsTheLoadWithItsReportAndExitCodeOne)
@@ -93,19 +110,74 @@ TEST(DamagedDataFile, EachDamageFailsTheLoadWithItsReportAndExitCodeOne)
         TempFolder folder;
         std::vector<uint8_t> bytes = SoundGame();
         row.damage(bytes);
-        folder.Write("game.win", std::string(bytes.begin(), bytes.end()));
-        const ProgramRun run = RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-headless"});
+        const ProgramRun run = RunGame(folder, bytes);
         EXPECT_EQ(run.exitCode, 1) << row.title << "\n" << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", row.report})) << row.title;
+    }
+}
+
+// A count the file gives that says more than its chunk holds is refused
+// rather than cut to what fits.
+TEST(DamagedDataFile, ACountBeyondItsChunkFailsTheLoad)
+{
+    struct CountCase {
+        const char* tag;
+        uint32_t countAt; // inside the chunk
+        const char* what;
+    };
+    const CountCase cases[] = {
+        {"GEN8", 128, "rooms of the room order"}, {"OPTN", 60, "constants"}, {"STRG", 0, "entries"},
+        {"GLOB", 0, "entries"}, {"QNEN", 0, "entries"}, {"FEAT", 0, "entries"}, {"CODE", 0, "entries"},
+        {"VARI", 0, "variables"}, {"VARI", 4, "variables"}, {"FUNC", 0, "functions"},
+    };
+    constexpr uint32_t kCount = 100000;
+    for (const CountCase& c : cases) {
+        TempFolder folder;
+        std::vector<uint8_t> bytes = SoundGame();
+        PutU32(bytes, datafile::FindChunk(bytes, c.tag).offset + c.countAt, kCount);
+        const ProgramRun run = RunGame(folder, bytes);
+        EXPECT_EQ(run.exitCode, 1) << c.tag << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", CountReport(bytes, c.tag, kCount, c.what)})) << c.tag << "\n"
+                                                                                                                      << run.output;
+    }
+}
+
+// The debug information beside the game is input too: a damaged one fails
+// the load before the game runs, rather than being read past its end.
+TEST(DamagedDataFile, ADamagedDebugFileFailsTheLoad)
+{
+    struct DebugCase {
+        const char* title;
+        std::vector<uint8_t> file;
+        const char* report;
+    };
+    datafile::DataFile map;
+    map.Add("DBGI").U32(1000);
+    datafile::DataFile sources;
+    sources.Add("SCPT").U32(2).U32(0);
+    std::vector<uint8_t> cut = sources.Build();
+    // One more chunk header whose length runs on; the container's size still matches.
+    cut.resize(cut.size() + 8);
+    PutU32(cut, cut.size() - 4, 1000);
+    PutU32(cut, 4, uint32_t(cut.size()) - 8);
+    const DebugCase cases[] = {
+        {"code map count", map.Build(), ".zbdebug DBGI: 1000 entries do not fit the chunk of 4 bytes"},
+        {"source count", sources.Build(), ".zbdebug SCPT: 2 entries do not fit the chunk of 8 bytes"},
+        {"chunk past the end", cut, ".zbdebug: a chunk runs past the end of the file"},
+    };
+    for (const DebugCase& c : cases) {
+        TempFolder folder;
+        folder.Write("game.zbdebug", std::string(c.file.begin(), c.file.end()));
+        const ProgramRun run = RunGame(folder, SoundGame());
+        EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", c.report})) << c.title << "\n" << run.output;
     }
 }
 
 TEST(DamagedDataFile, TheSoundGameLoads)
 {
     TempFolder folder;
-    const std::vector<uint8_t> bytes = SoundGame();
-    folder.Write("game.win", std::string(bytes.begin(), bytes.end()));
-    const ProgramRun run = RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-headless"});
+    const ProgramRun run = RunGame(folder, SoundGame());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << run.output;
 }

@@ -206,7 +206,8 @@ TEST_F(GameData, OlderAndNewerGeneralChunkTagsLoadLikeGen8)
     }
 }
 
-// One code entry in the old format: name, length, the instruction words.
+// One code entry: name, length, locals and arguments, (bytecode 15 and
+// later) the relative offset and start of the words, then the words.
 std::vector<uint8_t> ConvertOldCode(int version, const std::vector<uint32_t>& words)
 {
     DataFile file;
@@ -216,7 +217,8 @@ std::vector<uint8_t> ConvertOldCode(int version, const std::vector<uint32_t>& wo
     const datafile::Label entry = file.NewLabel();
     datafile::Chunk& code = file.Add("CODE");
     code.U32(1).Offset(entry).Mark(entry).String("gml_Object_obj_a_Create_0").U32(uint32_t(words.size() * 4));
-    if (version < 15) code.U16(0).U16(0); // locals and arguments
+    code.U16(0).U16(0); // locals and arguments
+    if (version >= 15) code.U32(8).U32(0); // the words right after the entry, run from their start
     for (uint32_t word : words) code.U32(word);
     return file.Build();
 }
@@ -228,10 +230,12 @@ TEST_F(GameData, CodeOlderThanBytecode15IsRenumbered)
     // form bits, so that the renumbered code passes the load's bytecode check).
     const uint32_t pushInt = 0xC0u << 24 | 0x02u << 16;  // old 0x00 + form bits and operand flag, type 2 (4 bytes)
     const uint32_t compareLe = 0x13u << 24 | 0x0022u << 16;
-    const uint32_t add = 0x04u << 24;
+    // The pushes keep the stack deep enough for the compare and the add.
+    const uint32_t add = 0x04u << 24 | 0x0022u << 16;
     const uint32_t last = 0xFFu << 24 | 0x0Fu << 16;
-    const std::vector<uint32_t> old = {pushInt | 0x01, 0x12345678, compareLe, add, last};
-    const std::vector<uint32_t> expected = {pushInt | 0x01, 0x12345678, 0x15u << 24 | 0x0022u << 16 | 0x03u << 8, 0x08u << 24, last};
+    const std::vector<uint32_t> old = {pushInt | 0x01, 0x12345678, pushInt | 0x01, 7, compareLe, pushInt | 0x01, 9, add, last};
+    const std::vector<uint32_t> expected = {pushInt | 0x01, 0x12345678, pushInt | 0x01, 7, 0x15u << 24 | 0x0022u << 16 | 0x03u << 8,
+                                            pushInt | 0x01, 9, 0x08u << 24 | 0x0022u << 16, last};
 
     const std::vector<uint8_t> bytes = ConvertOldCode(14, old);
     Place(bytes);
@@ -251,7 +255,8 @@ TEST_F(GameData, CodeOlderThanBytecode15IsRenumbered)
 
 TEST_F(GameData, CodeOfBytecode15IsLeftAsItIs)
 {
-    const std::vector<uint32_t> words = {0x13u << 24, 0x04u << 24};
+    // push.i 7, push.i 8, add.i.i, exit.i: the add and the exit would change if renumbered.
+    const std::vector<uint32_t> words = {0xC0020000u, 7, 0xC0020000u, 8, 0x0C220000u, 0x9D000000u};
     const std::vector<uint8_t> bytes = ConvertOldCode(15, words);
     Place(bytes);
     ASSERT_TRUE(PrePass());

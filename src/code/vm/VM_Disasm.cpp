@@ -115,6 +115,22 @@ const LineTable* LineTableOf(const char* text)
     return table;
 }
 
+} // namespace
+
+void VMDebug_FreeLineTables()
+{
+    LineTableMap& map = LineTables();
+    for (int32_t k = 0; k < map.Capacity(); ++k) {
+        LineTableMap::Element& e = map.Entries()[k];
+        if (!e.IsUsed()) continue;
+        MEM_FREE(e.value->records);
+        MEM_FREE(e.value);
+    }
+    map.Clear();
+}
+
+namespace {
+
 // The record holding a character position, null outside every line.
 const LineRecord* FindLineRecord(const LineTable* table, int32_t position)
 {

@@ -42,6 +42,9 @@ int32_t VMDebug_FindLine(const VMDebugEntry* entry, const char* sourceText, char
 // The text of the line holding the entry's position, at most 255 bytes, in a
 // buffer reused by the next call; "<unknown source line>" for no entry.
 const char* VMDebug_GetSourceLine(const VMDebugEntry* entry, const char* sourceText);
+// Frees the line tables kept per source text. They are keyed by the text's
+// address, so they go when the texts do (the game data is released).
+void VMDebug_FreeLineTables();
 
 // One listing line per instruction from offset 0 to the code size.
 void VM_DisassembleCode(const char* codeName, const VMBuffer* buffer, tagIConsole* console);
