@@ -20,6 +20,7 @@
 #include "function/Function_Misc.h"
 #include "function/Function_Resource.h"
 #include "function/Function_Time.h"
+#include "function/Zebbo_Functions.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "script/Script_Main.h"
@@ -142,7 +143,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {VertexBuffer_InitFunctions}},
     {"Networking..", {}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
-    {"Zebbo..", {Function_AddInternals}},
+    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals}},
     {"Multiplayer..", {}},
 };
 
