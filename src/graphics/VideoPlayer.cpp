@@ -346,8 +346,9 @@ void VideoPlayer_SetVolume(double volume)
     ApplyGain(volume);
 }
 
-// The clock and frame end time stay: the next frames read catch up to the
-// clock from the new place.
+// The reader lands on the key frame at or before the place; the clock and
+// the frame end time move to the place itself, so the frames before it are
+// read as late and skipped, and the frame shown is the one due there.
 void VideoPlayer_SeekTo(double milliseconds)
 {
     if (s_player == nullptr) return;
@@ -355,8 +356,11 @@ void VideoPlayer_SeekTo(double milliseconds)
         g_OutputConsole.Output("Error seeking video (No capability)\n");
         return;
     }
-    const int32_t code = VideoDecoder_SeekTo(s_player->reader, int64_t(milliseconds * 10000.0));
-    if (code < 0) Fail("Error seeking video", code);
+    const int64_t time = int64_t(milliseconds * 10000.0);
+    const int32_t code = VideoDecoder_SeekTo(s_player->reader, time);
+    if (code < 0) return Fail("Error seeking video", code);
+    s_player->clock = time;
+    s_player->frameEndTime = time;
 }
 
 void VideoPlayer_RequestClose()

@@ -37,6 +37,8 @@ bool Drain(Writer& w, AVCodecContext* context, AVStream* stream)
         const int result = avcodec_receive_packet(context, w.packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
         if (result < 0) return false;
+        // Each video frame lasts one tick, so the file's duration counts the last one.
+        if (w.packet->duration == 0 && context->codec_type == AVMEDIA_TYPE_VIDEO) w.packet->duration = 1;
         av_packet_rescale_ts(w.packet, context->time_base, stream->time_base);
         w.packet->stream_index = stream->index;
         if (av_interleaved_write_frame(w.format, w.packet) < 0) return false;
