@@ -312,8 +312,6 @@ int32_t VideoPlayer_GetStatus()
     }
 }
 
-bool VideoPlayer_Exists() { return s_player != nullptr; }
-
 int32_t VideoPlayer_IsClosed() { return s_player == nullptr || s_player->status.load() == VIDEO_STATUS_CLOSED ? -1 : 0; }
 
 int32_t VideoPlayer_GetWidth() { return s_player == nullptr ? 0 : s_player->frameWidth; }

@@ -25,7 +25,6 @@ int32_t VideoPlayer_ReadFrame(uint32_t* pixels, int32_t width, int32_t height);
 
 // The status as scripts see it: 1 preparing, 2 playing, 3 paused, else 0.
 int32_t VideoPlayer_GetStatus();
-bool VideoPlayer_Exists();
 // -1 without a player or when it is closed, else 0.
 int32_t VideoPlayer_IsClosed();
 int32_t VideoPlayer_GetWidth();
