@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
 #include "buffer/Buffer_Table.h"
@@ -49,9 +50,19 @@ void MakeVideoSurface(int32_t width, int32_t height)
     s_video.height = height;
 }
 
+// The page's own copy takes the frame; a texture already on the device is
+// updated in place, one not made yet is made from that copy when drawn.
 void CopyBufferToSurface()
 {
-    GR_Texture_Upload(TexturePage_GetTexture(s_video.page), Buffer_Get(s_video.buffer)->m_pAlignedData, s_video.width, s_video.height);
+    GRTexture* texture = TexturePage_GetTexture(s_video.page);
+    if (texture == nullptr || texture->pixels == nullptr) return;
+    // The copy's rows are the texture's width apart, which may be wider than the frame.
+    const uint8_t* frame = Buffer_Get(s_video.buffer)->m_pAlignedData;
+    const size_t row = size_t(s_video.width) * 4;
+    for (int32_t y = 0; y < s_video.height && y < texture->height; ++y) {
+        std::memcpy(texture->pixels + size_t(y) * size_t(texture->width) * 4, frame + size_t(y) * row, row);
+    }
+    GR_Texture_UploadRect(texture, 0, 0, s_video.width, s_video.height);
 }
 
 // The surface is made at 1 x 1 first and at the frame's size once the player

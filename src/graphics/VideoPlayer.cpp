@@ -286,7 +286,10 @@ void VideoPlayer_Update()
 {
     VideoPlayer* p = s_player;
     if (p == nullptr) return;
-    if (p->volume != p->appliedVolume) ApplyGain(p->volume);
+    if (p->volume != p->appliedVolume) {
+        ApplyGain(p->volume);
+        p->appliedVolume = p->volume;
+    }
     if (p->status.load() == VIDEO_STATUS_PLAYING && p->firstSample) p->clock += g_FrameInterval * 10;
     int32_t expected = VIDEO_STATUS_CLOSING;
     if (p->status.compare_exchange_strong(expected, VIDEO_STATUS_CLOSED)) {
