@@ -77,13 +77,7 @@ void WriteVideoGame(const std::string& path, bool loop)
     object.name = "obj";
     object.events = {{0, 0, 0}, {8, 0, 1}, {3, 0, 2}, {7, 70, 3}};
     datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    room.width = kWidth;
-    room.height = kHeight;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
+    AddOneInstanceRoom(file, kWidth, kHeight);
     file.WriteTo(path);
 }
 
