@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libzip-dev libjson-c-dev libsdl2-dev uuid-dev
   libepoxy-dev libgl1-mesa-dri libegl1 libpng-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev  # video playback
   locales
   clang libfuzzer-14-dev libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh)
   lua5.4 time  # only bench/compare.sh: its yardstick and its peak-memory reader

@@ -7,7 +7,6 @@
 #include "function/Function_File.h"
 #include "function/Function_Graphics_Surface.h"
 #include "function/Function_Interaction.h"
-#include "function/Function_Platform.h"
 #include "function/Function_Window.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "shader/Shader_Main.h"
@@ -27,6 +26,7 @@
 #include "function/Function_Misc.h"
 #include "function/Function_Resource.h"
 #include "function/Function_Time.h"
+#include "function/Zebbo_Functions.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "script/Script_Main.h"
@@ -149,7 +149,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
     {"Networking..", {}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
-    {"Zebbo..", {Function_AddInternals, Platform_InitFunctions}},
+    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals}},
     {"Multiplayer..", {}},
 };
 

@@ -1,8 +1,5 @@
-// The engine and platform built-ins registered with the "Zebbo.." group:
-// the per-device mouse calls and the input recorder's calls.
+// The clipboard built-ins over the platform layer.
 #pragma once
-
-void Platform_InitFunctions();
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include "code/GC.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/TextureLoadManager.h"
+#include "graphics/VideoPlayer.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/RenderStateManager.h"
 #include "io/IO_EventPasses.h"
@@ -149,7 +150,7 @@ void Run_FrameBody()
         DrawRoom();
         UpdateActiveLists();
     }
-    // The video frame joins here.
+    VideoPlayer_Update();
     UpdateActiveLists();
     ++g_DrawCounter;
     if (g_NewRoom == kNewRoomNone) GC_RunCollection(-1);

@@ -37,6 +37,7 @@
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/RenderStateManager.h"
+#include "function/Zebbo_Functions.h"
 #include "io/Gamepad_Class.h"
 #include "io/IO_Main.h"
 #include "io/LoadSaveFOpen.h"
@@ -584,6 +585,8 @@ void Run_Shutdown()
     TimeLine_FreeAll();
     Room_FreeAll();
     Background_Free();
+    // The video frame lives on a texture page and in a buffer.
+    Platform_FreeVideo();
     Sprite_Free();
     g_TextureLoadManager.Reset();
     TexturePage_FreeAll();

@@ -45,3 +45,20 @@ void Audio_SoundStopAll(bool) {}
 bool Audio_IsAvailable() { return false; }
 
 bool Audio_IsStarted() { return s_started; }
+
+// No queue can be made while the engine is unavailable, which it always is yet.
+int32_t Audio_QueueCreate(int32_t, int32_t, int32_t, int32_t) { return -1; }
+
+void Audio_QueueBuffer(int32_t, int32_t, int32_t, int32_t) {}
+
+int32_t Audio_QueueGetBufferCount(int32_t) { return 0; }
+
+void Audio_QueueFree(int32_t) {}
+
+int32_t Audio_SoundPlay(int32_t, double, double) { return -1; }
+
+bool Audio_SoundIsPlaying(int32_t) { return false; }
+
+void Audio_SoundStop(int32_t) {}
+
+void Audio_SoundSetGain(int32_t, float, int32_t) {}

@@ -35,7 +35,8 @@ TEST_F(BuiltinRegistration, GroupsRegisterInTheirFixedOrder)
     // the table, "move_random" first and "rectangle_in_circle" last, the type
     // tests (Math) follow with the math family's 180 names,
     // the interpreter's and the collector's built-ins (Misc) come before the
-    // time family, and the internals (Zebbo) after it.
+    // time family, and the engine and platform built-ins (Zebbo) after it,
+    // their own rows before the internals.
     ASSERT_GT(g_BuiltinFunctionCount, 0);
     EXPECT_STREQ(g_BuiltinFunctions[0].name, "move_random");
     EXPECT_STREQ(g_BuiltinFunctions[84].name, "game_end");
@@ -51,7 +52,7 @@ TEST_F(BuiltinRegistration, GroupsRegisterInTheirFixedOrder)
     EXPECT_LT(Function_Find("debug_get_callstack"), Function_Find("gc_collect"));
     EXPECT_LT(Function_Find("gc_get_target_frame_time"), Function_Find("time_source_create"));
     EXPECT_LT(Function_Find("time_source_create"), Function_Find("@@NewQNLObject@@"));
-    EXPECT_LT(Function_Find("@@NewQNLObject@@"), Function_Find("device_mouse_x"));
+    EXPECT_LT(Function_Find("device_mouse_x"), Function_Find("@@NewQNLObject@@"));
 }
 
 TEST_F(BuiltinRegistration, ADuplicateIsReportedOnlyUntilTheTableIsCleared)

@@ -53,6 +53,18 @@ inline void AddMinimalGame(datafile::DataFile& file, const datafile::GeneralChun
     datafile::WriteOptionChunk(file, {});
 }
 
+// The ROOM chunk: one room of width x height holding one instance of object 0.
+inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t height)
+{
+    datafile::RoomRecord room;
+    room.width = width;
+    room.height = height;
+    datafile::RoomInstance placed;
+    placed.objectIndex = 0;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+}
+
 // One room of width x height holding one instance of "obj", whose Create,
 // Draw and Step events run the three assembled texts.
 inline void AddOneObjectRoom(datafile::DataFile& file, const std::vector<std::string>& createDrawStep, int32_t width, int32_t height)
@@ -63,13 +75,7 @@ inline void AddOneObjectRoom(datafile::DataFile& file, const std::vector<std::st
     object.name = "obj";
     object.events = {{0, 0, 0}, {8, 0, 1}, {3, 0, 2}};
     datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    room.width = width;
-    room.height = height;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
+    AddOneInstanceRoom(file, width, height);
 }
 
 // The objects, rooms and global initialisation scripts of a test game.

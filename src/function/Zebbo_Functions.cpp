@@ -1,0 +1,201 @@
+#include "function/Zebbo_Functions.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "buffer/Buffer_Table.h"
+#include "buffer/IBuffer.h"
+#include "code/Code_Args.h"
+#include "code/Code_Array.h"
+#include "code/Code_Function.h"
+#include "code/Code_Value.h"
+#include "function/Function_Interaction.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/VideoPlayer.h"
+#include "io/IO_InputRecorder.h"
+#include "io/IO_Main.h"
+#include "io/LoadSave.h"
+#include "platform/Console.h"
+#include "support/Support_FileM.h"
+
+namespace {
+
+// ---- mouse devices, input recording, host queries -----------------------------
+
+using ButtonTable = bool (*)(int32_t button, int32_t device);
+
+template <ButtonTable kTable> void F_DeviceMouseCheck(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t device = Arg_GetInt32(args, 0);
+    Result_SetReal(result, Interaction_MouseCheck(kTable, Arg_GetInt32(args, 1), device) ? 1.0 : 0.0);
+}
+
+template <int32_t (*kRoomPosition)(int32_t device)> void F_DeviceMousePosition(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, kRoomPosition(Arg_GetInt32(args, 0)));
+}
+
+void F_DebugInputRecord(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { InputRecorder_Record(Arg_GetInt32(args, 0)); }
+void F_DebugInputSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { InputRecorder_Save(Arg_GetString(args, 0)); }
+void F_DebugInputPlayback(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { InputRecorder_Playback(Arg_GetString(args, 0)); }
+
+void F_UrlOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetReal(result, OpenURL(Arg_GetString(args, 0))); }
+void F_OsGetLanguage(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_SetStringCopy(&result, OS_GetLanguage()); }
+void F_OsGetRegion(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_SetStringCopy(&result, OS_GetRegion()); }
+
+// ---- video -------------------------------------------------------------------
+
+// The frame the scripts draw. Until surfaces exist it is a texture page of
+// the frame's size, named by the surface reference video_draw gives.
+struct VideoSurface {
+    int32_t page = -1;
+    int32_t buffer = -1;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+VideoSurface s_video;
+
+constexpr int32_t kBufferFixed = 0;
+
+void FreeVideoSurface()
+{
+    if (s_video.page >= 0) TexturePage_Release(s_video.page);
+    if (s_video.buffer >= 0) Buffer_Free(s_video.buffer);
+    s_video = VideoSurface{};
+}
+
+void MakeVideoSurface(int32_t width, int32_t height)
+{
+    FreeVideoSurface();
+    const int32_t bytes = width * height * 4;
+    s_video.buffer = Buffer_Create(uint32_t(bytes), kBufferFixed, 1);
+    s_video.page = TexturePage_CreateFromPixels(width, height, Buffer_Get(s_video.buffer)->m_pAlignedData, bytes, SURFACE_RGBA8, 0);
+    s_video.width = width;
+    s_video.height = height;
+}
+
+// The page's own copy takes the frame; a texture already on the device is
+// updated in place, one not made yet is made from that copy when drawn.
+void CopyBufferToSurface()
+{
+    GRTexture* texture = TexturePage_GetTexture(s_video.page);
+    if (texture == nullptr || texture->pixels == nullptr) return;
+    // The copy's rows are the texture's width apart, which may be wider than the frame.
+    const uint8_t* frame = Buffer_Get(s_video.buffer)->m_pAlignedData;
+    const size_t row = size_t(s_video.width) * 4;
+    for (int32_t y = 0; y < s_video.height && y < texture->height; ++y) {
+        std::memcpy(texture->pixels + size_t(y) * size_t(texture->width) * 4, frame + size_t(y) * row, row);
+    }
+    GR_Texture_UploadRect(texture, 0, 0, s_video.width, s_video.height);
+}
+
+// The surface is made at 1 x 1 first and at the frame's size once the player
+// knows it.
+void EnsureVideoSurface()
+{
+    if (s_video.page < 0) MakeVideoSurface(1, 1);
+    const int32_t width = VideoPlayer_GetWidth();
+    const int32_t height = VideoPlayer_GetHeight();
+    if (width > 0 && height > 0 && (width != s_video.width || height != s_video.height)) MakeVideoSurface(width, height);
+}
+
+void SetDrawResult(RValue& result, double error, int32_t surface)
+{
+    const double zeros[3] = {error, 0, 0};
+    Array_CreateFromReals(&result, zeros, 3);
+    Value_AssignRef(&result.arr->items[1], REFTYPE_SURFACE, surface);
+    Value_AssignRef(&result.arr->items[2], REFTYPE_SURFACE, -1);
+}
+
+void F_VideoDraw(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    const double error = VideoPlayer_IsClosed() == 0 ? 0 : -1;
+    if (VideoPlayer_GetStatus() == 3) return SetDrawResult(result, error, s_video.page);
+    if (VideoPlayer_IsClosed() != 0) {
+        FreeVideoSurface();
+        return SetDrawResult(result, error, -1);
+    }
+    EnsureVideoSurface();
+    auto* pixels = reinterpret_cast<uint32_t*>(Buffer_Get(s_video.buffer)->m_pAlignedData);
+    const int32_t read = VideoPlayer_ReadFrame(pixels, s_video.width, s_video.height);
+    if (read == 0) return SetDrawResult(result, -1, -1);
+    if (read == 1) CopyBufferToSurface();
+    SetDrawResult(result, error, s_video.page);
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat info{};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void F_VideoOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* name = Arg_GetString(args, 0);
+    std::string path = LoadSave_BundlePath(name);
+    if (!IsFile(path)) path = LoadSave_SavePath(name);
+    if (!IsFile(path)) {
+        g_OutputConsole.Output("Unable to find file in bundle or save area, passing to video open as-is (%s)\n", name);
+        path = name;
+    }
+    VideoPlayer_Open(path.c_str());
+    Value_AssignReal(&result, 0);
+}
+
+template <void (*Action)()> void F_VideoAction(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Action();
+    Value_AssignReal(&result, 0);
+}
+
+template <void (*Setter)(double)> void F_VideoSet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Setter(Arg_GetReal(args, 0));
+    Value_AssignReal(&result, 0);
+}
+
+template <typename T, T (*Getter)()> void F_VideoGet(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Value_AssignReal(&result, double(Getter()));
+}
+
+const BuiltinRow kPlatformBuiltins[] = {
+    {"url_open", F_UrlOpen, 1},
+    {"os_get_language", F_OsGetLanguage, 0},
+    {"os_get_region", F_OsGetRegion, 0},
+    {"debug_input_record", F_DebugInputRecord, 1},
+    {"debug_input_save", F_DebugInputSave, 1},
+    {"debug_input_playback", F_DebugInputPlayback, 1},
+    {"device_mouse_check_button", F_DeviceMouseCheck<IO_MouseButtonDown>, 2},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheck<IO_MouseButtonPressed>, 2},
+    {"device_mouse_check_button_released", F_DeviceMouseCheck<IO_MouseButtonReleased>, 2},
+    {"device_mouse_x", F_DeviceMousePosition<IO_GetMouseRoomX>, 1},
+    {"device_mouse_y", F_DeviceMousePosition<IO_GetMouseRoomY>, 1},
+    {"video_open", F_VideoOpen, 1},
+    {"video_close", F_VideoAction<VideoPlayer_RequestClose>, 0},
+    {"video_draw", F_VideoDraw, 0},
+    {"video_pause", F_VideoAction<VideoPlayer_Pause>, 0},
+    {"video_resume", F_VideoAction<VideoPlayer_Resume>, 0},
+    {"video_enable_loop", F_VideoSet<VideoPlayer_SetLoop>, 1},
+    {"video_is_looping", F_VideoGet<int32_t, VideoPlayer_IsLooping>, 0},
+    {"video_seek_to", F_VideoSet<VideoPlayer_SeekTo>, 1},
+    {"video_set_volume", F_VideoSet<VideoPlayer_SetVolume>, 1},
+    {"video_get_volume", F_VideoGet<double, VideoPlayer_GetVolume>, 0},
+    {"video_get_duration", F_VideoGet<double, VideoPlayer_GetDuration>, 0},
+    {"video_get_position", F_VideoGet<double, VideoPlayer_GetPosition>, 0},
+    {"video_get_status", F_VideoGet<int32_t, VideoPlayer_GetStatus>, 0},
+    {"video_get_format", F_VideoGet<int32_t, VideoPlayer_GetFormat>, 0},
+};
+
+} // namespace
+
+void Platform_InitFunctions() { Function_AddRows(kPlatformBuiltins); }
+
+void Platform_FreeVideo()
+{
+    FreeVideoSurface();
+    VideoPlayer_Free();
+}

@@ -1,0 +1,138 @@
+// Videos end to end: `quarnel` runs a game that opens a video the test
+// wrote into the game's folder, pulls its frames every step and prints the
+// video events it receives; the end event ends the game.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/AssembledCode.h"
+#include "common/PngImage.h"
+#include "datafile/Objects.h"
+#include "datafile/Rooms.h"
+#include "runner/GameFixture.h"
+#include "runner/ScriptExpr.h"
+#include "runner/ThrowingGame.h"
+#include "videofile/VideoFile.h"
+
+namespace {
+
+std::string Statement(const Expr& e) { return e.code + "popz.v\n"; }
+std::string Print(const Expr& e) { return Statement(Call("show_debug_message", {e})); }
+
+const Expr kAsyncLoad{"push.v $async_load$ {imm=-6 noindex}\n"};
+const Expr kEventType = Call("ds_map_find_value", {kAsyncLoad, Str("type")});
+
+// Asynchronous event 70: print the event's type; "video_end" ends the game.
+const std::string kVideoEvent = Print(kEventType) + kEventType.code + Str("video_end").code +
+                                "set.v.v {cmp=eq}\nbf done\n" + Statement(Call("game_end", {})) + "done: exit.i\n";
+
+constexpr int kWidth = 32, kHeight = 16;
+const Expr kBuffer = GlobalVar("vb");
+
+std::string Vertex(int x, int y, int u, int v)
+{
+    return Statement(Call("vertex_position", {kBuffer, Int(x), Int(y)})) + Statement(Call("vertex_colour", {kBuffer, Int(0xFFFFFF), Int(1)})) +
+           Statement(Call("vertex_texcoord", {kBuffer, Int(u), Int(v)}));
+}
+
+// Create: open the clip and build two white triangles over the room, with
+// the frame's texture coordinates.
+std::string CreateCode(bool loop)
+{
+    std::string code = Statement(Call("video_open", {Str("clip.mkv")}));
+    if (loop) code += Statement(Call("video_enable_loop", {Int(1)}));
+    code += Statement(Call("vertex_format_begin", {})) + Statement(Call("vertex_format_add_position", {})) +
+            Statement(Call("vertex_format_add_colour", {})) + Statement(Call("vertex_format_add_texcoord", {})) +
+            SetGlobal("fmt", Call("vertex_format_end", {})) + SetGlobal("vb", Call("vertex_create_buffer", {})) + SetGlobal("n", Int(0)) +
+            Statement(Call("vertex_begin", {kBuffer, GlobalVar("fmt")}));
+    code += Vertex(0, 0, 0, 0) + Vertex(kWidth, 0, 1, 0) + Vertex(0, kHeight, 0, 1);
+    code += Vertex(kWidth, 0, 1, 0) + Vertex(kWidth, kHeight, 1, 1) + Vertex(0, kHeight, 0, 1);
+    return code + Statement(Call("vertex_end", {kBuffer})) + "exit.i\n";
+}
+
+// Draw: the current frame through the surface reference video_draw gives.
+const std::string kDraw = Statement(Call("vertex_submit", {kBuffer, Int(4), Call("array_get", {Call("video_draw", {}), Int(1)})})) + "exit.i\n";
+
+// Step: "shot.png" at the third frame.
+const std::string kStep = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
+                          "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf done\n" +
+                          Statement(Call("screen_save", {Str("shot.png")})) + "done: exit.i\n";
+
+void WriteVideoGame(const std::string& path, bool loop)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.windowWidth = kWidth;
+    general.windowHeight = kHeight;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {CreateCode(loop), kDraw, kStep, kVideoEvent},
+                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
+                        {"qnl_Object_obj_Draw_0", 1, 0, 0, 0},
+                        {"qnl_Object_obj_Step_0", 2, 0, 0, 0},
+                        {"qnl_Object_obj_Other_70", 3, 0, 0, 0}},
+                       1);
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, 0}, {8, 0, 1}, {3, 0, 2}, {7, 70, 3}};
+    datafile::Objects_AddChunk(file, {object}, 17);
+    AddOneInstanceRoom(file, kWidth, kHeight);
+    file.WriteTo(path);
+}
+
+class VideoProgram : public testing::Test {
+protected:
+    // Frames run in the offscreen window; the time-out bounds a game that
+    // never receives its end event.
+    ProgramRun Run(bool loop, double audioSeconds, const char* seconds)
+    {
+        VideoFileSpec spec;
+        // Red throughout, so the frame on screen at the shot is known.
+        spec.colours = {0xFF0000, 0xFF0000, 0xFF0000};
+        spec.audioSeconds = audioSeconds;
+        EXPECT_TRUE(VideoFile_Write(folder.File("clip.mkv"), spec));
+        WriteVideoGame(folder.File("game.win"), loop);
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        return RunProgram("timeout", folder.Path(), {seconds, QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+    }
+    TempFolder folder;
+};
+
+TEST_F(VideoProgram, AVideoPlaysToItsEndWithAStartAndAnEndEvent)
+{
+    for (const double audioSeconds : {0.0, 0.3}) {
+        const ProgramRun run = Run(false, audioSeconds, "10");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"video_start", "video_end", "###game_end###0"})) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
+        EXPECT_EQ(Image_CountWrong(image, [](int, int) { return 0xFF0000FFu; }), 0) << "the frame is opaque red";
+    }
+}
+
+TEST_F(VideoProgram, ALoopingVideoNeverEnds)
+{
+    // The clip lasts 0.3 s: two seconds see it start again several times.
+    const ProgramRun run = Run(true, 0, "2");
+    EXPECT_EQ(run.exitCode, 124) << "still playing when the time-out stopped it\n" << run.output;
+    EXPECT_NE(run.output.find("video_start\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("video_end\n"), std::string::npos) << run.output;
+}
+
+TEST(VideoBuiltins, AFileInNeitherAreaIsPassedOnAsNamed)
+{
+    const ProgramRun run = RunThrowingGame({Statement(Call("video_open", {Str("nothing.mkv")})) +
+                                                ThrowValues({Call("video_get_status", {}), Call("video_get_volume", {}), Call("video_is_looping", {})}),
+                                            {}, {}, {}, {}});
+    EXPECT_NE(run.output.find("Unable to find file in bundle or save area, passing to video open as-is (nothing.mkv)\n"
+                              "Failed to create media source resolver for file. Error: FFFFFFFE.\n"
+                              "Failed to get file video source. Error: FFFFFFFE.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("0,1,0"));
+}
+
+} // namespace
