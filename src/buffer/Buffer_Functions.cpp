@@ -10,6 +10,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "function/Function_Math.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -17,8 +18,6 @@
 #include "run/Run_Main.h"
 
 namespace {
-
-constexpr BuiltinHandler kTodo = F_NotImplemented;
 
 void ResultNoBuffer(RValue& result) { Value_AssignRef(&result, REFTYPE_BUFFER, -1); }
 void ResultBuffer(RValue& result, int32_t index) { Value_AssignRef(&result, REFTYPE_BUFFER, index); }
@@ -451,6 +450,59 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int32_t, RVal
                           dest->m_Type == BUFFER_WRAP, false);
 }
 
+// The buffer and the surface of a transfer; raises for either missing.
+IBuffer* SurfaceTransferArgs(const RValue* args, int32_t* surface)
+{
+    IBuffer* buffer = BufferArg(args, 0);
+    if (buffer == nullptr) return nullptr;
+    *surface = Arg_GetRefChecked(args, 1, REFTYPE_SURFACE, nullptr, true, false);
+    if (Surface_Exists(*surface)) return buffer;
+    RaiseScriptError("surface does not exist %d", *surface);
+    return nullptr;
+}
+
+// The buffer of a read-back, positioned at the offset; null when an
+// argument was refused. A negative offset is refused rather than clamped,
+// as the uploads refuse it.
+IBuffer* SurfaceReadArgs(const RValue* args, int32_t* surface)
+{
+    IBuffer* buffer = SurfaceTransferArgs(args, surface);
+    const int32_t offset = Arg_GetInt32(args, 2);
+    if (buffer == nullptr || offset < 0) return nullptr;
+    buffer->Seek(0, offset);
+    return buffer;
+}
+
+void F_BufferGetSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    int32_t surface = -1;
+    IBuffer* buffer = SurfaceReadArgs(args, &surface);
+    if (buffer != nullptr) buffer->GetSurface(surface);
+}
+
+void F_BufferGetSurfaceDepth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ResultBool(result, false);
+    int32_t surface = -1;
+    IBuffer* buffer = SurfaceReadArgs(args, &surface);
+    if (buffer != nullptr) ResultBool(result, buffer->GetSurfaceDepth(surface));
+}
+
+void F_BufferSetSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    int32_t surface = -1;
+    IBuffer* buffer = SurfaceTransferArgs(args, &surface);
+    if (buffer != nullptr) buffer->SetSurface(surface, Arg_GetInt32(args, 2));
+}
+
+void F_BufferSetSurfaceDepth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ResultBool(result, false);
+    int32_t surface = -1;
+    IBuffer* buffer = SurfaceTransferArgs(args, &surface);
+    if (buffer != nullptr) ResultBool(result, buffer->SetSurfaceDepth(surface, Arg_GetInt32(args, 2)));
+}
+
 const BuiltinRow kBufferBuiltins[] = {
     {"buffer_create", F_BufferCreate, 3},
     {"buffer_delete", F_BufferDelete, 1},
@@ -486,10 +538,10 @@ const BuiltinRow kBufferBuiltins[] = {
     {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
     {"buffer_sizeof", F_BufferSizeof, 1},
     {"buffer_get_address", F_BufferGetAddress, 1},
-    {"buffer_get_surface", kTodo, 3},
-    {"buffer_get_surface_depth", kTodo, 3},
-    {"buffer_set_surface", kTodo, 3},
-    {"buffer_set_surface_depth", kTodo, 3},
+    {"buffer_get_surface", F_BufferGetSurface, 3},
+    {"buffer_get_surface_depth", F_BufferGetSurfaceDepth, 3},
+    {"buffer_set_surface", F_BufferSetSurface, 3},
+    {"buffer_set_surface_depth", F_BufferSetSurfaceDepth, 3},
     {"buffer_get_used_size", F_BufferGetUsedSize, 1},
     {"buffer_set_used_size", F_BufferSetUsedSize, 2},
     {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},

@@ -82,6 +82,13 @@ public:
     // A new block of the memory manager for the caller, or null.
     virtual uint8_t* Compress(int32_t offset, int32_t size, int32_t* outSize);
     virtual uint8_t* Decompress(int32_t* outSize);
+    // Surface pixels, rows top-first without padding. The reads append at
+    // the position, whole rows while they fit; the uploads take the whole
+    // surface from the offset or change nothing.
+    virtual void GetSurface(int32_t surface);
+    virtual bool GetSurfaceDepth(int32_t surface);
+    virtual void SetSurface(int32_t surface, int32_t offset);
+    virtual bool SetSurfaceDepth(int32_t surface, int32_t offset);
 
     // A null text is written as the one-byte text 0x04.
     int32_t WriteString(const char* text);

@@ -207,6 +207,26 @@ TEST_F(ProgramsBuffers, DeletingABufferInUseIsAnUncaughtError)
     EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"Cannot delete buffer, it's in use by 1 others\""), std::string::npos) << errors;
 }
 
+// A missing file loads as -1, no buffer made; a group of loads that
+// mixes a bundle file with save-area files is refused whole.
+TEST_F(ProgramsBuffers, AGroupMixingBundleAndSavedLoadsIsAnUncaughtError)
+{
+    folder.Write("game/bundled.bin", "bundle");
+    const Expr b = Global("b"), c = Global("c");
+    const std::string create =
+        Print("load", {Call("buffer_load", {Str("none.bin")})}) + Store("b", Call("buffer_create", {Int(4), Int(1), Int(1)})) +
+        Print("first", {b}) + Store("c", Call("buffer_create", {Int(4), Int(1), Int(1)})) +
+        Do(Call("buffer_async_group_begin", {Str("slot2")})) + Do(Call("buffer_load_async", {b, Str("bundled.bin"), Int(0), Int(-1)})) +
+        Do(Call("buffer_load_async", {c, Str("saved.bin"), Int(0), Int(-1)})) + Do(Call("buffer_async_group_end", {}));
+    WriteBufferGame(folder.File("game/game.win"), create, "");
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("load -1\nfirst ref buffer 0\n"), std::string::npos) << run.output;
+    const std::string errors = folder.Read("errors.txt");
+    EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"Do not mix buffer loads from bundle and savedata in one group.\""), std::string::npos)
+        << errors;
+}
+
 } // namespace
 
 namespace {
