@@ -78,6 +78,20 @@ protected:
     static void Down(int32_t contact, int32_t x, int32_t y) { Send(WindowMessage::PointerDown, uint64_t(contact), Window_PackPoint(x, y)); }
     static void Move(int32_t contact, int32_t x, int32_t y) { Send(WindowMessage::PointerUpdate, uint64_t(contact), Window_PackPoint(x, y)); }
     static void Up(int32_t contact, int32_t x, int32_t y) { Send(WindowMessage::PointerUp, uint64_t(contact), Window_PackPoint(x, y)); }
+    // A tap at (100, 100), then 32 ms later one at (x, y), then quiet.
+    void TwoTaps(int32_t x, int32_t y)
+    {
+        Down(5, 100, 100);
+        Step(16);
+        Up(5, 100, 100);
+        Step(16);
+        Step(16);
+        Down(6, x, y);
+        Step(16);
+        Up(6, x, y);
+        Step(16);
+        Idle(12);
+    }
     void Idle(int32_t frames)
     {
         for (int32_t i = 0; i < frames; ++i) Step(16);
@@ -102,47 +116,20 @@ TEST_F(Gestures, QuickTapGivesOneTapCountedOne)
 
 TEST_F(Gestures, TwoQuickTapsCountOneTwoAndMakeOneDoubleTap)
 {
-    Down(5, 100, 100);
-    Step(16);
-    Up(5, 100, 100);
-    Step(16);
-    Step(16);
-    Down(6, 102, 101);
-    Step(16);
-    Up(6, 102, 101);
-    Step(16);
-    Idle(12);
+    TwoTaps(102, 101);
     EXPECT_EQ(log.events, (Events{"tap tapcount=1", "tap tapcount=2", "double tap"}));
 }
 
 TEST_F(Gestures, WithTapCountOffTwoTapsGiveOnlyTheDoubleTap)
 {
     Gesture_Settings().tapCount = false;
-    Down(5, 100, 100);
-    Step(16);
-    Up(5, 100, 100);
-    Step(16);
-    Step(16);
-    Down(6, 102, 101);
-    Step(16);
-    Up(6, 102, 101);
-    Step(16);
-    Idle(12);
+    TwoTaps(102, 101);
     EXPECT_EQ(log.events, (Events{"double tap"}));
 }
 
 TEST_F(Gestures, SecondTapFarAwayIsNoDoubleTap)
 {
-    Down(5, 100, 100);
-    Step(16);
-    Up(5, 100, 100);
-    Step(16);
-    Step(16);
-    Down(6, 300, 300); // 2.8 inches away
-    Step(16);
-    Up(6, 300, 300);
-    Step(16);
-    Idle(12);
+    TwoTaps(300, 300); // 2.8 inches away
     EXPECT_EQ(log.events, (Events{"tap tapcount=1", "tap tapcount=1"}));
 }
 
