@@ -1,6 +1,7 @@
 #include "io/IO_Gesture.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <new>
 
 #include "graphics/Graphics_WindowViews.h"
@@ -499,9 +500,10 @@ public:
     }
 };
 
-class CGesturePinch final : public CGesture {
+// Two touches followed together; a missing history counts as ended.
+class CTwoFingerGesture : public CGesture {
 public:
-    CGesturePinch(int32_t touch1, int32_t touch2, int64_t now) : CGesture(TYPE_PINCH), touch1(touch1), touch2(touch2) { Start(now); }
+    CTwoFingerGesture(int32_t type, int32_t touch1, int32_t touch2, int64_t now) : CGesture(type), touch1(touch1), touch2(touch2) { Start(now); }
 
     bool HoldsDevice(int32_t device) const override
     {
@@ -512,26 +514,80 @@ public:
     bool HoldsTouch(int32_t touchId) const override { return touchId == touch1 || touchId == touch2; }
     int32_t FingerCount() const override { return 2; }
 
-    void Process(int64_t) override
+protected:
+    // Takes both touches' latest positions; true when either has ended.
+    bool ReadTouches(bool* moved)
     {
         const TouchHistory* a = FindTouch(touch1);
         const TouchHistory* b = FindTouch(touch2);
         if (a) { x1 = float(a->Latest().rawX); y1 = float(a->Latest().rawY); }
         if (b) { x2 = float(b->Latest().rawX); y2 = float(b->Latest().rawY); }
-        bool ended = !a || !b || a->ended || b->ended;
+        *moved = a && b && (a->Moved() || b->Moved());
+        return !a || !b || a->ended || b->ended;
+    }
+
+    struct Centre {
+        const char* name;
+        float x, y;
+    };
+    struct Change {
+        const char* relativeKey;
+        double relative;
+        const char* absoluteKey;
+        double absolute;
+    };
+    int32_t MakeTwoFingerMap(const Centre& c, const Change& change) const
+    {
+        const char* centre = c.name;
+        float cx = c.x, cy = c.y;
+        int32_t map = CreateDsMap(0);
+        DsMap_AddReal(map, "gesture", id);
+        const TouchHistory* a = FindTouch(touch1);
+        const TouchHistory* b = FindTouch(touch2);
+        DsMap_AddReal(map, "touch1", a ? a->device : -1);
+        DsMap_AddReal(map, "touch2", b ? b->device : -1);
+        AddPoint(map, "pos%s1", "rawpos%s1", "guipos%s1", viewIndex, x1, y1);
+        AddPoint(map, "pos%s2", "rawpos%s2", "guipos%s2", viewIndex, x2, y2);
+        char room[32], raw[32], gui[32];
+        snprintf(room, sizeof(room), "%s%%s", centre);
+        snprintf(raw, sizeof(raw), "raw%s%%s", centre);
+        snprintf(gui, sizeof(gui), "gui%s%%s", centre);
+        AddPoint(map, room, raw, gui, viewIndex, cx, cy);
+        DsMap_AddReal(map, change.relativeKey, change.relative);
+        DsMap_AddReal(map, change.absoluteKey, change.absolute);
+        return map;
+    }
+
+    void CollectAt(float x, float y, std::initializer_list<int32_t> kinds)
+    {
+        for (int32_t kind : kinds) CollectUnder(instances, kind, x, y);
+        viewIndex = Window_ViewIndexAt(int32_t(x), int32_t(y));
+    }
+
+    int32_t touch1, touch2;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int32_t viewIndex = -1;
+};
+
+class CGesturePinch final : public CTwoFingerGesture {
+public:
+    CGesturePinch(int32_t touch1, int32_t touch2, int64_t now) : CTwoFingerGesture(TYPE_PINCH, touch1, touch2, now) {}
+
+    void Process(int64_t) override
+    {
+        bool moved;
+        bool ended = ReadTouches(&moved);
         if (state == STATE_STARTED) {
             midX = (x1 + x2) / 2;
             midY = (y1 + y2) / 2;
-            for (int32_t kind : {GESTURE_PINCH_IN, GESTURE_PINCH_OUT, GESTURE_PINCH_START, GESTURE_PINCH_END})
-                CollectUnder(instances, kind, midX, midY);
+            CollectAt(midX, midY, {GESTURE_PINCH_IN, GESTURE_PINCH_OUT, GESTURE_PINCH_START, GESTURE_PINCH_END});
             startDistance = lastDistance = Inches(x2 - x1, y2 - y1);
-            viewIndex = Window_ViewIndexAt(int32_t(midX), int32_t(midY));
             Queue(GESTURE_PINCH_START, MakeEventMap(1.0, 1.0), instances);
             state = STATE_RUNNING;
         } else if (ended) {
             Queue(GESTURE_PINCH_END, MakeEventMap(1.0, 1.0), instances);
             state = STATE_FINISHED;
-        } else if (a->Moved() || b->Moved()) {
+        } else if (moved) {
             Scale();
         }
     }
@@ -550,25 +606,64 @@ private:
 
     int32_t MakeEventMap(double relative, double absolute) const
     {
-        int32_t map = CreateDsMap(0);
-        DsMap_AddReal(map, "gesture", id);
-        const TouchHistory* a = FindTouch(touch1);
-        const TouchHistory* b = FindTouch(touch2);
-        DsMap_AddReal(map, "touch1", a ? a->device : -1);
-        DsMap_AddReal(map, "touch2", b ? b->device : -1);
-        AddPoint(map, "pos%s1", "rawpos%s1", "guipos%s1", viewIndex, x1, y1);
-        AddPoint(map, "pos%s2", "rawpos%s2", "guipos%s2", viewIndex, x2, y2);
-        AddPoint(map, "midpoint%s", "rawmidpoint%s", "guimidpoint%s", viewIndex, midX, midY);
-        DsMap_AddReal(map, "relativescale", relative);
-        DsMap_AddReal(map, "absolutescale", absolute);
-        return map;
+        return MakeTwoFingerMap({"midpoint", midX, midY}, {"relativescale", relative, "absolutescale", absolute});
     }
 
-    int32_t touch1, touch2;
-    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     float midX = 0, midY = 0;
     float startDistance = 0, lastDistance = 0;
-    int32_t viewIndex = -1;
+};
+
+constexpr float kTwoPi = 6.2831853f;
+constexpr float kPi = 3.1415927f;
+
+// The angle of the vector from touch 1 to touch 2 (inches), measured from
+// the y axis; false for coincident touches.
+bool TouchAngle(float dx, float dy, float* angle)
+{
+    float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0)) return false;
+    float a = std::acos(dy / length);
+    *angle = dx < 0 ? kTwoPi - a : a;
+    return true;
+}
+
+class CGestureRotate final : public CTwoFingerGesture {
+public:
+    CGestureRotate(int32_t touch1, int32_t touch2, int64_t now) : CTwoFingerGesture(TYPE_ROTATE, touch1, touch2, now) {}
+
+    void Process(int64_t) override
+    {
+        bool moved;
+        bool ended = ReadTouches(&moved);
+        float a = 0;
+        bool hasAngle = TouchAngle((x2 - x1) / s_dpiX, (y2 - y1) / s_dpiY, &a);
+        if (state == STATE_STARTED) {
+            pivotX = (x1 + x2) / 2;
+            pivotY = (y1 + y2) / 2;
+            CollectAt(pivotX, pivotY, {GESTURE_ROTATING, GESTURE_ROTATE_START, GESTURE_ROTATE_END});
+            if (hasAngle) startAngle = lastAngle = a;
+            Queue(GESTURE_ROTATE_START, MakeEventMap(0, 0), instances);
+            state = STATE_RUNNING;
+        } else if (ended) {
+            Queue(GESTURE_ROTATE_END, MakeEventMap(0, total * kRadToDeg), instances);
+            state = STATE_FINISHED;
+        } else if (hasAngle && a != lastAngle) {
+            float change = a - lastAngle;
+            if (change > kPi) change -= kTwoPi;
+            total += change;
+            lastAngle = a;
+            Queue(GESTURE_ROTATING, MakeEventMap(change * kRadToDeg, total * kRadToDeg), instances);
+        }
+    }
+
+private:
+    int32_t MakeEventMap(double relative, double absolute) const
+    {
+        return MakeTwoFingerMap({"pivot", pivotX, pivotY}, {"relativeangle", relative, "absoluteangle", absolute});
+    }
+
+    float pivotX = 0, pivotY = 0;
+    float startAngle = 0, lastAngle = 0, total = 0;
 };
 
 CGesture* s_recognisers[kMaxRecognisers];
@@ -593,19 +688,19 @@ bool DeviceHeld(int32_t device)
 
 // ---- pinch detection -------------------------------------------------------------
 
-bool PairTaken(const TouchHistory& a, const TouchHistory& b)
+bool PairTaken(const TouchHistory& a, const TouchHistory& b, int32_t type)
 {
     for (int32_t i = 0; i < s_recogniserCount; ++i) {
         const CGesture* g = s_recognisers[i];
         if (g->FingerCount() != 2) continue;
         bool holdsA = g->HoldsTouch(a.id), holdsB = g->HoldsTouch(b.id);
         if (holdsA != holdsB) return true;
-        if (holdsA && holdsB && g->type == TYPE_PINCH) return true;
+        if (holdsA && holdsB && g->type == type) return true;
     }
     return false;
 }
 
-bool IsPinch(const TouchHistory& a, const TouchHistory& b)
+bool IsPinch(const TouchHistory& a, const TouchHistory& b, int64_t)
 {
     float m1x = a.Latest().x - a.first.x, m1y = a.Latest().y - a.first.y;
     float m2x = b.Latest().x - b.first.x, m2y = b.Latest().y - b.first.y;
@@ -630,14 +725,51 @@ bool IsPinch(const TouchHistory& a, const TouchHistory& b)
     return moved2 && along(s2);
 }
 
-void DetectPinches(int64_t now)
+// The rotation of the pair over the last rotate time, walking both sample
+// rings back in time order; a reversal of direction ends the walk early and
+// makes no rotation.
+bool IsRotation(const TouchHistory& a, const TouchHistory& b, int64_t now)
+{
+    auto at = [](const TouchHistory& t, int32_t i) -> const TouchSample& { return t.ring[(t.tail + i) % kSampleCount]; };
+    int32_t ia = a.count - 1, ib = b.count - 1;
+    int64_t horizon = now - s_settings.rotateTime;
+    float previous = 0, sum = 0;
+    bool known = TouchAngle(at(b, ib).x - at(a, ia).x, at(b, ib).y - at(a, ia).y, &previous);
+    bool reachedOld = false;
+    while (ia >= 0 && ib >= 0) {
+        int64_t ta = at(a, ia).time, tb = at(b, ib).time;
+        if (ta <= horizon && tb <= horizon) {
+            reachedOld = true;
+            break;
+        }
+        if (ta >= tb) --ia;
+        if (tb >= ta) --ib;
+        if (ia < 0 || ib < 0) break;
+        float angle;
+        if (!TouchAngle(at(b, ib).x - at(a, ia).x, at(b, ib).y - at(a, ia).y, &angle)) continue;
+        if (known) {
+            float change = previous - angle;
+            if (change > kPi) change -= kTwoPi;
+            float next = sum + change;
+            if ((sum > 0 && next <= 0) || (sum < 0 && next >= 0)) break; // turned back
+            sum = next;
+        }
+        previous = angle;
+        known = true;
+    }
+    return reachedOld && std::fabs(sum) > s_settings.rotateAngle / kRadToDeg;
+}
+
+// Starts a two-finger recogniser of type T for every pair of live touches
+// that no recogniser of its type holds and that `found` accepts.
+template <class T> void DetectPairs(int32_t type, bool (*found)(const TouchHistory&, const TouchHistory&, int64_t), int64_t now)
 {
     for (int32_t i = 0; i < s_touchCount; ++i) {
         for (int32_t j = i + 1; j < s_touchCount; ++j) {
             const TouchHistory& a = s_touches[i];
             const TouchHistory& b = s_touches[j];
-            if (a.ended || b.ended || PairTaken(a, b) || !IsPinch(a, b)) continue;
-            AddRecogniser(NewGesture<CGesturePinch>(a.id, b.id, now));
+            if (a.ended || b.ended || PairTaken(a, b, type) || !found(a, b, now)) continue;
+            AddRecogniser(NewGesture<T>(a.id, b.id, now));
         }
     }
 }
@@ -724,7 +856,8 @@ void Gesture_Pass()
         if (DeviceDown(device) && !DeviceHeld(device))
             AddRecogniser(NewGesture<CGestureUnknown>(device, IO_GetDeviceRawX(device), IO_GetDeviceRawY(device), now));
     }
-    DetectPinches(now);
+    DetectPairs<CGesturePinch>(TYPE_PINCH, IsPinch, now);
+    DetectPairs<CGestureRotate>(TYPE_ROTATE, IsRotation, now);
 }
 
 void Gesture_Shutdown()

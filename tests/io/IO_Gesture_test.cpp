@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -180,6 +181,57 @@ TEST_F(Gestures, TouchesMovingApartPinchOut)
     // Each contact also ends as a tap of its own: a pinch does not take over
     // the single-finger recognisers already following its touches.
     EXPECT_EQ(log.events, (Events{"pinch start", "pinch out grows=1", "pinch out grows=1", "pinch end", "tap tapcount=1", "tap tapcount=1"}));
+}
+
+class Rotations : public Gestures {
+protected:
+    // Two contacts 100 px apart turned about their midpoint, one 16 ms frame
+    // per entry of `turns` (degrees), then lifted.
+    void Turn(const std::vector<double>& turns)
+    {
+        double angle = 0;
+        Down(5, 150, 200);
+        Down(6, 250, 200);
+        Step(16);
+        for (double degrees : turns) {
+            angle += degrees * 3.14159265 / 180;
+            int32_t dx = int32_t(std::lround(50 * std::cos(angle))), dy = int32_t(std::lround(50 * std::sin(angle)));
+            Move(5, 200 - dx, 200 - dy);
+            Move(6, 200 + dx, 200 + dy);
+            Step(16);
+        }
+        Up(5, 0, 0);
+        Up(6, 0, 0);
+        Step(16);
+        Step(16);
+    }
+    // The rotate events alone (each contact also gives its own drag).
+    Events RotateEvents() const
+    {
+        Events out;
+        for (const std::string& e : log.events) {
+            if (e.starts_with("rota")) out.push_back(e);
+        }
+        return out;
+    }
+};
+
+TEST_F(Rotations, ASteadyTurnOverTheRotateTimeRotates)
+{
+    Turn(std::vector<double>(16, 3.0));
+    Events events = RotateEvents();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front(), "rotate start");
+    EXPECT_EQ(events[1], "rotating");
+    EXPECT_EQ(events.back(), "rotate end");
+}
+
+TEST_F(Rotations, ATurnThatReversesWithinTheRotateTimeDoesNotRotate)
+{
+    std::vector<double> turns;
+    for (int32_t i = 0; i < 8; ++i) turns.insert(turns.end(), {4.0, 4.0, -4.0, -4.0});
+    Turn(turns);
+    EXPECT_EQ(RotateEvents(), Events{});
 }
 
 TEST_F(Gestures, WithoutGestureObjectsNoRecogniserIsMade)
