@@ -6,6 +6,7 @@
 #include "code/Code_Function.h"
 #include "debug/InputQuery.h"
 #include "platform/MemoryManager.h"
+#include "function/Function_Gesture.h"
 #include "function/Function_Math.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Graphics_WindowServices.h"
@@ -310,4 +311,5 @@ void Interaction_InitFunctions()
 {
     Window_SetCaption(kDefaultCaption);
     Function_AddRows(kInteractionBuiltins);
+    Gesture_InitFunctions();
 }

@@ -1,6 +1,7 @@
 #include "io/IO_EventPasses.h"
 
 #include "graphics/Graphics_Window.h"
+#include "io/IO_Gesture.h"
 #include "io/IO_Main.h"
 
 namespace {
@@ -90,6 +91,7 @@ void EnterAndLeave(const InputMousePoint& point)
 } // namespace
 
 void InputPasses_SetDispatch(IInputEventDispatch* dispatch) { s_dispatch = dispatch; }
+IInputEventDispatch* InputPasses_GetDispatch() { return s_dispatch; }
 void InputPasses_SetEnvironment(const InputPassEnvironment& environment) { s_environment = environment; }
 
 void Run_KeyboardEvents()
@@ -122,6 +124,7 @@ void Run_KeyboardEvents()
 
 void HandleMouse()
 {
+    Gesture_Pass();
     if (!s_environment.windowVisible() || s_environment.overlayWantsMouse() || !s_dispatch)
         return;
     InputMousePoint point;

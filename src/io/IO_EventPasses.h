@@ -59,6 +59,12 @@ public:
     virtual void SetPassStamp(CInstance* instance, int64_t pass) = 0;
     virtual int32_t GetMouseOver(CInstance* instance) = 0;
     virtual void SetMouseOver(CInstance* instance, int32_t state) = 0;
+    // What the gesture pass asks: how many objects have the event, an
+    // instance's id, and the instance of an id when it still exists, is
+    // active, was made before the pass and its object has the event.
+    virtual int32_t CountObjects(int32_t type, int32_t number) = 0;
+    virtual int32_t InstanceId(CInstance* instance) = 0;
+    virtual CInstance* FindEligible(int32_t id, int64_t pass, int32_t type, int32_t number) = 0;
 };
 
 // What the mouse pass reads of its neighbours: whether the window is
@@ -73,6 +79,7 @@ struct InputPassEnvironment {
 
 void InputPasses_SetDispatch(IInputEventDispatch* dispatch);
 void InputPasses_SetEnvironment(const InputPassEnvironment& environment);
+IInputEventDispatch* InputPasses_GetDispatch();
 
 // Keyboard events: after the alarms in the game step.
 void Run_KeyboardEvents();

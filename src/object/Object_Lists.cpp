@@ -310,6 +310,14 @@ public:
     void SetPassStamp(CInstance* instance, int64_t pass) override { instance->m_createPass = pass; }
     int32_t GetMouseOver(CInstance* instance) override { return instance->m_nMouseOver; }
     void SetMouseOver(CInstance* instance, int32_t state) override { instance->m_nMouseOver = int16_t(state); }
+    int32_t CountObjects(int32_t type, int32_t number) override { return ObjectLists_Count(type, number); }
+    int32_t InstanceId(CInstance* instance) override { return instance->i_id; }
+    CInstance* FindEligible(int32_t id, int64_t pass, int32_t type, int32_t number) override
+    {
+        CInstance* instance = CInstance::FindById(id);
+        if (!instance || !instance->IsActive() || instance->m_createPass > pass) return nullptr;
+        return Object_HasEvent(instance->m_object, type, number) ? instance : nullptr;
+    }
 };
 
 CObjectInputDispatch s_inputDispatch;

@@ -39,9 +39,11 @@
 #include "graphics/RenderStateManager.h"
 #include "function/Zebbo_Functions.h"
 #include "io/Gamepad_Class.h"
+#include "io/IO_Gesture.h"
 #include "io/IO_Main.h"
 #include "io/LoadSaveFOpen.h"
 #include "linux/gamepad/Gamepad.h"
+#include "linux/window/PlatformInteraction.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
@@ -403,6 +405,9 @@ bool StartUpSequence()
     if (!Graphics_Init()) return FailStart();
     g_LoaderConsole.Output("IO Init\n");
     IO_Init();
+    float dpiX, dpiY;
+    PlatformDisplay_GetDpi(&dpiX, &dpiY);
+    Gesture_SetDpi(dpiX, dpiY);
     g_LoaderConsole.Output("Process Messages\n");
     Window_PumpMessages();
     g_LoaderConsole.Output("Start Frame\n");
@@ -578,6 +583,7 @@ void Run_GameEnd()
 void Run_Shutdown()
 {
     IO_Shutdown();
+    Gesture_Shutdown();
     Function_Clear();
     Run_FreeRunningRooms();
     Run_ReleasePersistentInstances(false);

@@ -47,6 +47,30 @@ TEST(InteractionProgram, KeyAndButtonChecksReadTheirTablesAndGiveZeroOutsideThem
     EXPECT_NE(run.output.find("load_info(str) not supported\n"), std::string::npos) << run.output;
 }
 
+// Times are set in seconds and kept in microseconds.
+TEST(InteractionProgram, GestureSettingsStartAtTheirDefaultsAndKeepWhatTheScriptSets)
+{
+    const std::vector<Expr> values = {
+        Call("gesture_get_drag_time", {}),
+        Call("gesture_get_drag_distance", {}),
+        Call("gesture_get_flick_speed", {}),
+        Call("gesture_get_double_tap_time", {}),
+        Call("gesture_get_pinch_angle_away", {}),
+        Call("gesture_get_rotate_angle", {}),
+        Call("gesture_get_tap_count", {}),
+        Call("gesture_drag_time", {Real(0.25)}),
+        Call("gesture_get_drag_time", {}),
+        Call("gesture_double_tap_time", {Real(0.000016)}),
+        Distinct(Call("gesture_get_double_tap_time", {}), Real(0.000016)),
+        Call("gesture_flick_speed", {Real(3.5)}),
+        Call("gesture_get_flick_speed", {}),
+        Call("gesture_tap_count", {Int(0)}),
+        Call("gesture_get_tap_count", {}),
+    };
+    const ProgramRun run = RunThrowingGame({ThrowValues(values), {}, {}, {}, {}});
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("0.16,0.10,2,0.10,45,5,1,undefined,0.25,undefined,1,undefined,3.50,undefined,0")) << run.output;
+}
+
 TEST(WindowProgram, CaptionColourAndCursorKeepWhatTheScriptGave)
 {
     const std::vector<Expr> values = {

@@ -62,3 +62,11 @@ int PlatformDialog_Ask(const char* caption, const char* text, bool question)
     if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
     return pressed == 1 ? 1 : 0;
 }
+
+void PlatformDisplay_GetDpi(float* dpiX, float* dpiY)
+{
+    float h = 0.0f, v = 0.0f;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayDPI(0, nullptr, &h, &v) != 0 || h <= 0.0f || v <= 0.0f) h = v = 96.0f;
+    *dpiX = h;
+    *dpiY = v;
+}

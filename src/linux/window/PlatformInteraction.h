@@ -26,3 +26,6 @@ void PlatformClipboard_SetText(const char* text);
 // A system box with the text: OK alone, or Yes and No for a question.
 // 1 for OK or Yes, 0 for No or a closed box, -1 when no box can be shown.
 int PlatformDialog_Ask(const char* caption, const char* text, bool question);
+
+// The main display's dots per inch; 96 on each axis when SDL cannot tell.
+void PlatformDisplay_GetDpi(float* dpiX, float* dpiY);
