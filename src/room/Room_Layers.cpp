@@ -16,6 +16,9 @@
 #include "run/Run_Command.h"
 #include "run/Run_Room.h"
 #include "runner/Runner_Form.h"
+#include "background/Background_Main.h"
+#include "run/Run_Globals.h"
+#include "sprite/Sprite_Main.h"
 
 int32_t g_LayerTargetRoom = -1;
 
@@ -161,6 +164,18 @@ void LinkElementAfter(CLayer* layer, CLayerElement* element, CLayerElement* afte
     (element->m_next != nullptr ? element->m_next->m_prev : layer->m_lastElement) = element;
     (after != nullptr ? after->m_next : layer->m_firstElement) = element;
     ++layer->m_elementCount;
+}
+
+// On the layer, in the second tree off room layers, a UI instance on a
+// screen-space layer.
+void SetLayerFlags(CInstance* instance, const CLayer* layer)
+{
+    instance->m_Instflags |= INSTANCE_ON_LAYER;
+    instance->m_layerId = layer->m_id;
+    if (layer->m_kind != LAYER_KIND_ROOM) instance->m_Instflags |= INSTANCE_SECOND_TREE;
+    else instance->m_Instflags &= ~INSTANCE_SECOND_TREE;
+    if (layer->m_kind == LAYER_KIND_UI_SCREEN) instance->m_Instflags |= INSTANCE_UI_LAYER;
+    else instance->m_Instflags &= ~INSTANCE_UI_LAYER;
 }
 
 void ClearLayerFlags(CInstance* instance)
@@ -526,8 +541,7 @@ int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
     if (room == nullptr || layer == nullptr || element == nullptr) return -1;
     element->m_id = s_nextElementId++;
     Layer_LinkElement(room, layer, element, false);
-    // Starting the runtime side of elements belongs to the layer runtime.
-    if (start) element->m_started = true;
+    if (start) Layer_StartElement(room, layer, element);
     return element->m_id;
 }
 
@@ -609,12 +623,7 @@ void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance, i
     }
     CLayer* home = reused && element->m_layer != nullptr ? element->m_layer : layer;
     element->m_instance = instance;
-    instance->m_Instflags |= INSTANCE_ON_LAYER;
-    instance->m_layerId = home->m_id;
-    if (home->m_kind != LAYER_KIND_ROOM) instance->m_Instflags |= INSTANCE_SECOND_TREE;
-    else instance->m_Instflags &= ~INSTANCE_SECOND_TREE;
-    if (home->m_kind == LAYER_KIND_UI_SCREEN) instance->m_Instflags |= INSTANCE_UI_LAYER;
-    else instance->m_Instflags &= ~INSTANCE_UI_LAYER;
+    SetLayerFlags(instance, home);
     instance->i_depth = float(home->m_depth);
     element->m_started = true;
     if (!reused) {
@@ -702,3 +711,234 @@ void Layer_FlushPendingDestruction()
 }
 
 
+
+// ---- the runtime side of elements ------------------------------------------------------
+
+namespace {
+
+// Layers carried between rooms: UI layers at room end, and whatever a room
+// releases that is not a room layer. Taken last in, first out.
+std::vector<CLayer*> s_pendingLayers;
+
+// An instance already on a layer leaves the element that held it: the
+// element being bound takes its place in the instance table.
+void TakeInstanceFromOldElement(CRoom* room, CInstance* instance, CLayerInstanceElement* element)
+{
+    if ((instance->m_Instflags & INSTANCE_ON_LAYER) == 0) return;
+    CLayer* layer = Layer_Find(room, instance->m_layerId);
+    CLayerElement* old = layer != nullptr ? layer->m_firstElement : nullptr;
+    while (old != nullptr && !(IsInstanceElement(old) && old != element && InstanceOf(old) == instance)) old = old->m_next;
+    if (old != nullptr) {
+        if ((old->m_type & ELEMENT_PENDING_DESTRUCTION) != 0) LeavePendingSet(old);
+        ForgetElement(room, old);
+        UnlinkElement(layer, old);
+        ReturnElement(old);
+    }
+    room->m_instanceElements.Remove(instance->i_id);
+    room->m_instanceElements.Insert(instance->i_id, element);
+}
+
+void BindInstanceElement(CRoom* room, CLayer* layer, CLayerInstanceElement* element)
+{
+    CInstance* instance = element->m_instId >= 0 ? CInstance::FindById(element->m_instId) : nullptr;
+    if (instance == nullptr) return;
+    TakeInstanceFromOldElement(room, instance, element);
+    SetLayerFlags(instance, layer);
+    element->m_instance = instance;
+    element->m_started = true;
+}
+
+// Element image indices wrap once per step, not by a remainder.
+float WrapOnce(float index, float frames)
+{
+    if (index >= frames) return index - frames;
+    if (index < 0) return index + frames;
+    return index;
+}
+
+void AnimateBackground(CLayerBackgroundElement* element, double fps)
+{
+    CLayerBackgroundSettings* settings = element->m_settings;
+    if (settings == nullptr) return;
+    if (settings->speed_type == SPRITE_SPEED_PER_FRAME) settings->image_index += settings->image_speed;
+    else if (fps != 0) settings->image_index += float(settings->image_speed / fps);
+    settings->image_index = WrapOnce(settings->image_index, float(Sprite_GetLoopFrameCount(settings->sprite_index)));
+}
+
+void AnimateSprite(CLayerSpriteElement* element, double fps)
+{
+    const CSprite* sprite = Sprite_Get(element->m_spriteIndex);
+    if (sprite == nullptr || fps == 0) return;
+    const double per = sprite->m_playbackSpeedType == SPRITE_SPEED_PER_FRAME ? 1.0 : fps;
+    element->m_imageIndex += float(sprite->m_playbackSpeed / per * element->m_imageSpeed);
+    element->m_imageIndex = WrapOnce(element->m_imageIndex, float(Sprite_GetLoopFrameCount(element->m_spriteIndex)));
+}
+
+// A tile set without animation frames, or with a frame length or a game
+// speed of 0, has no rate to advance by: the map keeps its frame.
+void AnimateTilemap(CLayerTilemapElement* element, double fps)
+{
+    const CBackground* tileset = Background_Get(element->m_tilesetIndex);
+    if (tileset == nullptr || tileset->m_frameCount <= 0 || tileset->m_frameLength <= 0 || fps == 0) return;
+    const double frame = element->m_frame + 1000000.0 / double(tileset->m_frameLength) / fps;
+    element->m_frame = float(std::fmod(frame, double(tileset->m_frameCount)));
+}
+
+void AnimateLayer(CLayer* layer, double fps)
+{
+    layer->m_xOffset += layer->m_hSpeed;
+    layer->m_yOffset += layer->m_vSpeed;
+    for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        switch (element->m_type) {
+        case ELEMENT_BACKGROUND: AnimateBackground(static_cast<CLayerBackgroundElement*>(element), fps); break;
+        case ELEMENT_SPRITE: AnimateSprite(static_cast<CLayerSpriteElement*>(element), fps); break;
+        case ELEMENT_TILEMAP: AnimateTilemap(static_cast<CLayerTilemapElement*>(element), fps); break;
+        case ELEMENT_INSTANCE: {
+            // Deactivated instances stand at the end of a room layer.
+            const CInstance* instance = InstanceOf(element);
+            if (layer->m_kind == LAYER_KIND_ROOM && instance != nullptr && (instance->m_Instflags & INSTANCE_DEACTIVATED) != 0) return;
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void PlaceUnlayeredInstances(CRoom* room, const CInstanceList& list)
+{
+    for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        if ((instance->m_Instflags & INSTANCE_ON_LAYER) == 0) Layer_AddInstance(room, instance);
+    }
+}
+
+void DropUnboundInstanceElements(CRoom* room, CLayer* layer)
+{
+    for (CLayerElement* element = layer->m_firstElement; element != nullptr;) {
+        CLayerElement* next = element->m_next;
+        if (IsInstanceElement(element) && InstanceOf(element) == nullptr) Layer_RemoveElementNow(room, element, false, false, true);
+        element = next;
+    }
+}
+
+void MoveDeactivatedToEnd(CLayer* layer)
+{
+    CLayerElement* element = layer->m_lastElement;
+    CLayerElement* stop = nullptr; // the first element moved: the walk ends there
+    while (element != nullptr && element != stop) {
+        CLayerElement* previous = element->m_prev;
+        const CInstance* instance = IsInstanceElement(element) ? InstanceOf(element) : nullptr;
+        if (instance != nullptr && (instance->m_Instflags & INSTANCE_DEACTIVATED) != 0 && element != layer->m_lastElement) {
+            UnlinkElement(layer, element);
+            LinkElementAfter(layer, element, layer->m_lastElement);
+            if (stop == nullptr) stop = element;
+        }
+        element = previous;
+    }
+}
+
+void RegisterElements(CRoom* room, CLayer* layer)
+{
+    for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        room->m_elementIds.Insert(element->m_id, element);
+        if (IsInstanceElement(element)) {
+            auto* holder = static_cast<CLayerInstanceElement*>(element);
+            room->m_instanceElements.Remove(holder->m_instId);
+            room->m_instanceElements.Insert(holder->m_instId, holder);
+        } else if (element->m_type == ELEMENT_SEQUENCE) {
+            room->m_sequenceElementIds.push_back(element->m_id);
+        }
+    }
+}
+
+} // namespace
+
+void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElement* element)
+{
+    if (room == nullptr || layer == nullptr || element == nullptr || element->m_started) return;
+    if (element->m_type < ELEMENT_BACKGROUND || element->m_type > ELEMENT_TEXT) return;
+    switch (element->m_type) {
+    case ELEMENT_INSTANCE: BindInstanceElement(room, layer, static_cast<CLayerInstanceElement*>(element)); break;
+    case ELEMENT_OLD_TILEMAP: Layer_BuildTileBlocks(room, layer, static_cast<CLayerOldTilemapElement*>(element)); break;
+    // Particle systems and sequences have no runtime yet: their elements
+    // start with nothing running.
+    default: break;
+    }
+    element->m_started = true;
+}
+
+void Layer_StopElement(CRoom*, CLayerElement* element)
+{
+    if (element == nullptr || !element->m_started) return;
+    if (element->m_type == ELEMENT_INSTANCE) {
+        auto* holder = static_cast<CLayerInstanceElement*>(element);
+        if (CInstance* instance = CInstance::FindById(holder->m_instId)) ClearLayerFlags(instance);
+        holder->m_instance = nullptr;
+    } else if (element->m_type == ELEMENT_OLD_TILEMAP) {
+        Layer_FreeTileBlocks(static_cast<CLayerOldTilemapElement*>(element));
+    }
+    element->m_started = false;
+}
+
+void CRoom::StartLayers()
+{
+    for (CLayer* layer = m_firstLayer; layer != nullptr; layer = layer->m_next) {
+        for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next)
+            Layer_StartElement(this, layer, element);
+    }
+    PlaceUnlayeredInstances(this, m_Active);
+    PlaceUnlayeredInstances(this, m_Deactive);
+    for (CLayer* layer = m_firstLayer; layer != nullptr;) {
+        CLayer* next = layer->m_next;
+        DropUnboundInstanceElements(this, layer);
+        if (layer->m_kind == LAYER_KIND_ROOM) MoveDeactivatedToEnd(layer);
+        layer = next;
+    }
+}
+
+void CRoom::StopLayers()
+{
+    for (CLayer* layer = m_firstLayer; layer != nullptr; layer = layer->m_next) {
+        if (layer->m_kind != LAYER_KIND_ROOM) continue;
+        for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) Layer_StopElement(this, element);
+    }
+    Layer_ReleaseScriptInstance();
+}
+
+void Layer_ReleaseScriptInstance()
+{
+    if (g_LayerScriptInstance == nullptr) return;
+    // With the collector on it frees the instance once nothing holds it.
+    if (!g_GCEnabled) delete g_LayerScriptInstance;
+    g_LayerScriptInstance = nullptr;
+}
+
+void Room_DetachUILayers(CRoom* room)
+{
+    for (CLayer* layer = room->m_firstLayer; layer != nullptr;) {
+        CLayer* next = layer->m_next;
+        if (layer->m_kind != LAYER_KIND_ROOM) {
+            UnlinkLayer(room, layer);
+            room->m_layerIds.Remove(layer->m_id);
+            s_pendingLayers.push_back(layer);
+        }
+        layer = next;
+    }
+}
+
+void Layer_AttachPendingLayers(CRoom* room)
+{
+    while (!s_pendingLayers.empty()) {
+        CLayer* layer = s_pendingLayers.back();
+        s_pendingLayers.pop_back();
+        Layer_Insert(room, layer);
+        RegisterElements(room, layer);
+    }
+}
+
+int32_t Layer_PendingLayerCount() { return int32_t(s_pendingLayers.size()); }
+
+void CRoom::UpdateLayerElements()
+{
+    const double fps = Timing_GetFPS(&g_GameTiming);
+    for (CLayer* layer = m_firstLayer; layer != nullptr; layer = layer->m_next) AnimateLayer(layer, fps);
+}

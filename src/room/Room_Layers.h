@@ -252,6 +252,23 @@ void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance, i
 void Layer_RelinkInstance(CRoom* room, CInstance* instance);
 void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance);
 
+// ---- the runtime side ---------------------------------------------------------
+
+// Starts an element once: binds an instance element to its instance, builds
+// an old-style tile list's blocks.
+void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElement* element);
+// Undoes Layer_StartElement; nothing for an element not started.
+void Layer_StopElement(CRoom* room, CLayerElement* element);
+// Moves every layer whose kind is not 1 out of the room onto the pending
+// list, elements and all (room end).
+void Room_DetachUILayers(CRoom* room);
+// Puts every pending layer into the room, last detached first (room start).
+void Layer_AttachPendingLayers(CRoom* room);
+int32_t Layer_PendingLayerCount();
+// Forgets the instance layer scripts run on (deleted unless the collector
+// is on to free it).
+void Layer_ReleaseScriptInstance();
+
 // ---- deferred destruction -----------------------------------------------------
 
 // Marks an element of the running room and queues it; the queue is emptied

@@ -152,6 +152,13 @@ public:
     void DestroyLayer(int32_t id);
     // Every layer and element back to the pools; instances are left alone.
     void RemoveAllLayers();
+    // Room start: starts every element, puts every instance on a layer and
+    // drops instance elements left without an instance.
+    void StartLayers();
+    // Room end: stops the elements of the room layers.
+    void StopLayers();
+    // Once a step: layer scrolling and element animation.
+    void UpdateLayerElements();
     // False (element left linked) for a kind word that names no kind.
     bool RemoveElement(CLayer* layer, CLayerElement* element, bool destroyInstance, bool leaveSet);
 

@@ -18,6 +18,7 @@
 #include "object/Object_Main.h"
 #include "platform/Console.h"
 #include "platform/cArray.h"
+#include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 #include "run/Run_Command.h"
 #include "run/Run_Main.h"
@@ -263,8 +264,11 @@ void Run_RoomEnd(bool gameEnd)
     VirtualKey_ClearAll();
     CollectPersistentInstances(room);
     if (room->m_persistent) {
+        Room_DetachUILayers(room);
         ParkInstances(room);
+        room->StopLayers();
     } else {
+        room->StopLayers();
         room->Clear();
         s_runningRooms.DeleteElement(g_RoomIndex);
     }
@@ -292,10 +296,12 @@ void Run_RoomStart(int32_t index, bool first)
         g_RunRoom = room;
         UnparkInstances(room);
     }
+    Collision_RebuildTrees(true);
     g_CameraManager.RoomStart();
     ApplicationSurface_ResizeForRoom();
+    Layer_AttachPendingLayers(room);
     CarryPersistentInstancesIn(room);
-    Collision_RebuildTrees(true);
+    room->StartLayers();
     if (created) RunCreationEvents(room);
     FlushAndRemove(RemoveMode::AfterPass);
     if (first) {

@@ -95,6 +95,7 @@ void Run_Step()
     CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     const StepNotes notes = StartInstances(room);
+    room->UpdateLayerElements();
     HandleStep(1);
     // The sockets' pass joins here with networking.
     if (FlushEndsStep()) return;

@@ -357,3 +357,12 @@ bool Sprite_CollisionSprite(const CSprite*, int32_t, const SpriteMaskPlacement&,
 {
     return true;
 }
+
+int32_t Sprite_GetLoopFrameCount(int32_t spriteIndex)
+{
+    const CSprite* sprite = Sprite_Get(spriteIndex);
+    if (sprite == nullptr) return 0;
+    // Without the skeleton kit no skeleton sprite has skeleton data.
+    if (sprite->m_kind == SPRITE_KIND_SKELETON) return 1;
+    return sprite->m_numb;
+}

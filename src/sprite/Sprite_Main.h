@@ -158,4 +158,8 @@ const char* Sprite_GetName(int32_t index);
 int32_t Sprite_CountExisting();
 // Skeleton sprites that failed to load, and the last failure's text.
 int32_t Sprite_SkeletonErrorCount();
+// The frames room-element image indices wrap over: 0 for no sprite, 1 for a
+// skeleton sprite (no skeleton data without the skeleton kit), else the
+// frame count.
+int32_t Sprite_GetLoopFrameCount(int32_t spriteIndex);
 const char* Sprite_SkeletonLastError();

@@ -15,7 +15,9 @@
 #include "code/Code_Function.h"
 #include "platform/MemoryManager.h"
 #include "graphics/Graphics_Support.h"
+#include "room/Room_Layers.h"
 #include "room/Room_Main.h"
+#include "run/Run_Globals.h"
 #include "runner/Runner_Form.h"
 
 TestModule* TestModule::s_current = nullptr;
@@ -494,3 +496,55 @@ TEST_F(RoomAssets, ARunningCopyHasTheLayersInDataOrderWithCellsOfItsOwn)
 }
 
 } // namespace
+
+// Tile maps advance 1000000 / frame length / fps frames a step, wrapped by
+// the tile set's frame count; a tile set without a rate leaves the frame.
+TEST_F(RoomAssets, TileMapsAnimateOnlyWithARate)
+{
+    const struct {
+        const char* title;
+        int32_t frameCount;
+        int64_t frameLength;
+        float expected; // the frame after 45 steps at 30 fps
+    } cases[] = {
+        {"a quarter second a frame", 4, 250000, 2.0f}, // 45 / 30 * 4 = 6 frames, wrapped by 4
+        {"half a second a frame", 4, 500000, 3.0f},
+        {"a frame length of 0", 2, 0, 0.0f},
+        {"a negative frame length", 2, -250000, 0.0f},
+    };
+    std::vector<std::optional<datafile::TileSetRecord>> tilesets;
+    for (const auto& c : cases) {
+        datafile::TileSetRecord tiles;
+        tiles.name = c.title;
+        tiles.tileWidth = 8;
+        tiles.columns = 1;
+        tiles.frameCount = c.frameCount;
+        tiles.tileCount = 1;
+        tiles.frameLength = c.frameLength;
+        tiles.frameTable = std::vector<uint32_t>(size_t(c.frameCount), 0);
+        tilesets.push_back(tiles);
+    }
+    datafile::Backgrounds_AddChunk(file, tilesets);
+    ASSERT_TRUE(Load());
+    const double savedFps = g_GameTiming.fps.load();
+    const bool savedEnabled = g_GameTiming.enabled.load();
+    g_GameTiming.fps = 30.0;
+    g_GameTiming.enabled = true;
+    Layer_InitPools();
+    CRoom room;
+    CLayer* layer = Layer_Create(&room, 0, "maps", LAYER_KIND_ROOM);
+    layer->m_hSpeed = 2;
+    std::vector<CLayerTilemapElement*> maps;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto* map = static_cast<CLayerTilemapElement*>(Layer_NewElement(ELEMENT_TILEMAP));
+        map->m_tilesetIndex = int32_t(i);
+        Layer_AddElement(&room, layer, map, true);
+        maps.push_back(map);
+    }
+    for (int step = 0; step < 45; ++step) room.UpdateLayerElements();
+    g_GameTiming.fps = savedFps;
+    g_GameTiming.enabled = savedEnabled;
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_NEAR(maps[i]->m_frame, cases[i].expected, 1e-3) << cases[i].title;
+    EXPECT_EQ(layer->m_xOffset, 90.0f) << "the layer scrolls by its speed each step";
+    room.RemoveAllLayers();
+}

@@ -163,6 +163,37 @@ TEST_F(Startup, PersistentInstancesTravelAndAPersistentRoomKeepsItsInstances)
     EXPECT_EQ(Count(run.output, "event 7,4 0 100001 room 0"), 2u);
 }
 
+// A room change asked for by a create event stops the pre-creation and
+// creation codes of the instances after it; in a persistent room they run.
+// (The events of a plain room's later instances are held back by the event
+// filter of a pending room change.)
+TEST_F(Startup, ARoomChangeInACreateEventStopsTheLaterCreationCodes)
+{
+    const struct {
+        const char* title;
+        bool persistentRoom;
+        size_t codes; // "code 100002 room 0" lines
+    } cases[] = {
+        {"a plain room", false, 0},
+        {"a persistent room", true, 2},
+    };
+    for (const auto& c : cases) {
+        FixtureGame game;
+        game.objects = {Object({{0, 0, kNextRoom}}), Object({{14, 0, kLogEvent}, {0, 0, kLogEvent}}), Object({{3, 0, kEndGame}})};
+        RoomInstance later = Placed(1, 100002);
+        later.preCreationCode = kLogCode;
+        later.creationCode = kLogCode;
+        game.rooms = {Room({Placed(0, 100001), later}, c.persistentRoom), Room({Placed(2, 100003)})};
+        const ProgramRun run = Run(game, {});
+        ASSERT_EQ(run.exitCode, 0) << c.title << "\n" << run.output;
+        EXPECT_EQ(Count(run.output, "code 100002 room 0"), c.codes) << c.title << "\n" << run.output;
+        if (c.persistentRoom) {
+            EXPECT_TRUE(LinesInOrder(run.output, {"event 14,0 1 100002 room 0", "code 100002 room 0", "event 0,0 1 100002 room 0", "code 100002 room 0"}))
+                << run.output;
+        }
+    }
+}
+
 TEST_F(Startup, ARoomChangeInTheBeginStepStopsTheRestOfTheStep)
 {
     FixtureGame game;

@@ -1,0 +1,124 @@
+// The runtime side of layers at room start and end: instance elements bound
+// to their instances, instances put on layers, UI layers carried from room
+// to room.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "object/ObjectWorld.h"
+#include "room/Room_Layers.h"
+
+namespace {
+
+class LayerRuntime : public ObjectWorld {
+protected:
+    void TearDown() override
+    {
+        room.RemoveAllLayers();
+        other.RemoveAllLayers();
+        ObjectWorld::TearDown();
+    }
+    // An instance element naming an id, as room data places it.
+    CLayerInstanceElement* Placement(CLayer* layer, int32_t id)
+    {
+        auto* element = static_cast<CLayerInstanceElement*>(Layer_NewElement(ELEMENT_INSTANCE));
+        element->m_instId = id;
+        Layer_AddElement(&room, layer, element, false);
+        return element;
+    }
+    std::vector<int32_t> Order(const CRoom& r) const
+    {
+        std::vector<int32_t> ids;
+        for (const CLayer* layer = r.m_firstLayer; layer != nullptr; layer = layer->m_next) ids.push_back(layer->m_id);
+        return ids;
+    }
+    CRoom other;
+};
+
+TEST_F(LayerRuntime, RoomStartBindsPlacementsDropsOrphansAndPlacesTheRest)
+{
+    CLayer* placed = Layer_Create(&room, 10, "placed", LAYER_KIND_ROOM);
+    CInstance* bound = Make(-1);
+    CInstance* loose = Make(-1);
+    loose->i_depth = 42.7f;
+    CLayerInstanceElement* element = Placement(placed, bound->i_id);
+    const int32_t orphan = Placement(placed, 999999)->m_id;
+    room.StartLayers();
+    EXPECT_TRUE(element->m_started);
+    EXPECT_EQ(element->m_instance, bound);
+    EXPECT_EQ(bound->m_layerId, placed->m_id);
+    EXPECT_NE(bound->m_Instflags & INSTANCE_ON_LAYER, 0u);
+    EXPECT_EQ(Layer_FindElement(&room, orphan, nullptr), nullptr) << "a placed id without an instance loses its element";
+    EXPECT_EQ(placed->m_elementCount, 1);
+    CLayer* dynamic = Layer_Find(&room, loose->m_layerId);
+    ASSERT_NE(dynamic, nullptr) << "an instance no layer names goes to the dynamic layer of its depth";
+    EXPECT_TRUE(dynamic->m_dynamic);
+    EXPECT_EQ(dynamic->m_depth, 42);
+
+    room.StopLayers();
+    EXPECT_FALSE(element->m_started);
+    EXPECT_EQ(element->m_instance, nullptr);
+    EXPECT_EQ(bound->m_Instflags & INSTANCE_ON_LAYER, 0u);
+    EXPECT_EQ(bound->m_layerId, -1);
+    Layer_StopElement(&room, element);
+    EXPECT_FALSE(element->m_started) << "stopping an unstarted element does nothing";
+    room.StartLayers();
+    EXPECT_EQ(element->m_instance, bound) << "the next start binds it again";
+}
+
+TEST_F(LayerRuntime, AUiLayerBindsItsInstanceAsUiAndTheStartRunsOnce)
+{
+    CLayer* ui = Layer_Create(&room, 0, "hud", LAYER_KIND_UI_SCREEN);
+    CInstance* instance = Make(-1);
+    CLayerInstanceElement* element = Placement(ui, instance->i_id);
+    Layer_StartElement(&room, ui, element);
+    EXPECT_EQ(instance->m_Instflags & (INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER), INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER);
+    element->m_instance = nullptr;
+    Layer_StartElement(&room, ui, element);
+    EXPECT_EQ(element->m_instance, nullptr) << "a started element is not started again";
+}
+
+TEST_F(LayerRuntime, UiLayersMoveBetweenRoomsAndEqualDepthsSwapAtEachChange)
+{
+    CLayer* first = Layer_Create(&room, 5, "first", LAYER_KIND_UI);
+    CLayer* second = Layer_Create(&room, 5, "second", LAYER_KIND_UI);
+    CLayer* kept = Layer_Create(&room, 5, "room", LAYER_KIND_ROOM);
+    CInstance* instance = Make(-1);
+    CLayerInstanceElement* element = Placement(second, instance->i_id);
+    room.StartLayers();
+    ASSERT_EQ(Order(room), (std::vector<int32_t>{first->m_id, second->m_id, kept->m_id}));
+
+    Room_DetachUILayers(&room);
+    room.StopLayers();
+    EXPECT_EQ(Order(room), (std::vector<int32_t>{kept->m_id}));
+    EXPECT_EQ(Layer_Find(&room, first->m_id), nullptr);
+    EXPECT_EQ(Layer_PendingLayerCount(), 2);
+    EXPECT_EQ(element->m_instance, instance) << "UI layer elements are not stopped";
+
+    Layer_AttachPendingLayers(&other);
+    EXPECT_EQ(Layer_PendingLayerCount(), 0);
+    EXPECT_EQ(Order(other), (std::vector<int32_t>{second->m_id, first->m_id}));
+    EXPECT_EQ(Layer_FindElement(&other, element->m_id, nullptr), element);
+    EXPECT_EQ(Layer_GetInstanceLayerId(&other, instance->i_id), second->m_id);
+
+    Room_DetachUILayers(&other);
+    Layer_AttachPendingLayers(&room);
+    EXPECT_EQ(Order(room), (std::vector<int32_t>{first->m_id, second->m_id, kept->m_id}));
+}
+
+TEST_F(LayerRuntime, BindingAnInstanceAlreadyOnALayerTakesItFromTheOldElement)
+{
+    CLayer* from = Layer_Create(&room, 1, "from", LAYER_KIND_ROOM);
+    CLayer* to = Layer_Create(&room, 2, "to", LAYER_KIND_ROOM);
+    CInstance* instance = Make(-1);
+    Layer_AddInstanceToLayer(&room, from, instance, 0);
+    const int32_t oldId = from->m_firstElement->m_id;
+    CLayerInstanceElement* element = Placement(to, instance->i_id);
+    Layer_StartElement(&room, to, element);
+    EXPECT_EQ(from->m_elementCount, 0);
+    EXPECT_EQ(Layer_FindElement(&room, oldId, nullptr), nullptr);
+    EXPECT_EQ(instance->m_layerId, to->m_id);
+    EXPECT_EQ(Layer_GetInstanceLayerId(&room, instance->i_id), to->m_id);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// Room layers while the room runs, end to end: `quarnel` runs a data file
+// whose room has a background layer animated at half a frame a step over a
+// four-frame sprite; the controller prints the running room's element index
+// at room start and after each step, as room_get_info reads it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "common/AssembledCode.h"
+#include "common/PngImage.h"
+#include "datafile/Objects.h"
+#include "datafile/Rooms.h"
+#include "datafile/Sprites.h"
+#include "datafile/Textures.h"
+#include "runner/GameFixture.h"
+#include "runner/ScriptExpr.h"
+
+namespace {
+
+// The image index of the first element of the running room's first layer.
+Expr BackgroundIndex()
+{
+    const Expr info = Call("room_get_info", {Int(0), Bool(true), Bool(true), Bool(true), Bool(true), Bool(true), Bool(true)});
+    const Expr layer = Call("array_get", {Call("variable_struct_get", {info, Str("layers")}), Int(0)});
+    const Expr element = Call("array_get", {Call("variable_struct_get", {layer, Str("elements")}), Int(0)});
+    return Call("variable_struct_get", {element, Str("image_index")});
+}
+
+std::string PrintIndex() { return Call("show_debug_message", {BackgroundIndex()}).code + "popz.v\n"; }
+
+void WriteGame(const std::string& path, float imageSpeed, int32_t speedType)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    std::vector<datafile::PageEntryRecord> frames(4);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        frames[i].sourceX = int16_t(i);
+        frames[i].boundingWidth = frames[i].boundingHeight = 1;
+    }
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, frames);
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 1, 0xFF0000FFu), 4, 1, 0}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_four";
+    sprite.frames = {0, 1, 2, 3};
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    const std::string roomStart = SetGlobal("n", Int(0)) + PrintIndex() + "exit.i\n";
+    const std::string step = SetGlobal("n", Call("real", {Expr{GlobalVar("n").code + "push.i 1\nadd.i.v\n"}})) + PrintIndex() +
+                             GlobalVar("n").code + "push.i 8\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
+    WriteAssembledCode(file, {roomStart, step}, {{"qnl_Object_ctl_Other_4", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    controller.events = {{7, 4, 0}, {3, 0, 1}};
+    datafile::Objects_AddChunk(file, {controller}, 17);
+    datafile::RoomRecord room;
+    room.layerList = true;
+    datafile::LayerRecord background;
+    background.name = "Background";
+    background.type = 1;
+    background.depth = -100; // before the controller's dynamic layer
+    background.background.sprite = 0;
+    background.background.imageSpeed = imageSpeed;
+    background.background.speedType = speedType;
+    room.layers = {background};
+    datafile::RoomInstance placed;
+    placed.objectIndex = 0;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(path);
+}
+
+TEST(LayersProgram, ABackgroundElementAnimatesEachStepAndWrapsOverItsFrames)
+{
+    const struct {
+        const char* title;
+        float imageSpeed;
+        int32_t speedType;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"half a frame per game frame", 0.5f, 1, {"0", "0.50", "1", "1.50", "2", "2.50", "3", "3.50", "0"}},
+        {"backwards wraps to the end", -1.0f, 1, {"0", "3", "2", "1", "0", "3", "2", "1", "0"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteGame(folder.File("game.win"), c.imageSpeed, c.speedType);
+        // Frames run under SDL's offscreen window; the time-out bounds a run
+        // that never ends.
+        const ProgramRun run = RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win")});
+        EXPECT_EQ(run.exitCode, 0) << c.title << "\n" << run.output;
+        std::vector<std::string> printed;
+        bool started = false;
+        for (const std::string& line : Lines(run.output)) {
+            if (line == "About to startroom") started = true;
+            else if (started && !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) != 0)) printed.push_back(line);
+        }
+        EXPECT_EQ(printed, c.lines) << c.title << "\n" << run.output;
+    }
+}
+
+} // namespace
