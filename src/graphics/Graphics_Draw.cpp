@@ -51,9 +51,6 @@ struct Rect {
     float left, top, right, bottom;
 };
 
-bool s_drawingGui = false;
-
-CInstance* s_drawingInstance = nullptr;
 
 bool Drawable(const CInstance* instance) { return (instance->m_Instflags & kDrawnMask) == INSTANCE_VISIBLE; }
 
@@ -71,10 +68,7 @@ void ClearToWindowColour() { GR_D3D_Clear(g_OptionChunk.windowColour | kWindowCo
 
 void RunEvent(CInstance* instance, int32_t number)
 {
-    CInstance* previous = s_drawingInstance;
-    s_drawingInstance = instance;
     PerformEvent_Safe(instance, instance, kDrawEventType, number);
-    s_drawingInstance = previous;
 }
 
 void SetLayerShader(const CLayer* layer)
@@ -253,7 +247,6 @@ void ApplyGuiSpace()
 
 void DrawGuiPass()
 {
-    s_drawingGui = true;
     ApplyGuiSpace();
     const Rect gui{g_VisibleArea.left, g_VisibleArea.top, g_VisibleArea.right, g_VisibleArea.bottom};
     const struct {
@@ -266,7 +259,6 @@ void DrawGuiPass()
         else Render_PerformDrawEvent(gui.left, gui.top, gui.right, gui.bottom, kDrawEventType, pass.number, pass.mask);
         UpdateActiveLists();
     }
-    s_drawingGui = false;
 }
 
 void DrawCursor()
@@ -285,10 +277,6 @@ void DrawCursor()
 }
 
 } // namespace
-
-bool Render_IsDrawingGui() { return s_drawingGui; }
-
-CInstance* Render_DrawingInstance() { return s_drawingInstance; }
 
 void Render_DrawLayers(float left, float top, float right, float bottom, int32_t mask)
 {

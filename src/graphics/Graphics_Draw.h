@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-class CInstance;
-
 struct Rect2 {
     float left, top, right, bottom;
 };
@@ -26,7 +24,3 @@ void Render_PerformDrawEvent(float left, float top, float right, float bottom, i
 // colour just before the first instance runs the event. True when it
 // cleared.
 bool Render_PerformPreDrawEvent(float left, float top, float right, float bottom, int32_t type, int32_t number, bool clear);
-// True during the GUI pass.
-bool Render_IsDrawingGui();
-// The instance whose Draw event runs from a layer walk; null otherwise.
-CInstance* Render_DrawingInstance();

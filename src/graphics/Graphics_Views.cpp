@@ -39,9 +39,6 @@ std::array<CameraCacheEntry, CAMERA_CACHE_SIZE> s_cache = EmptyCache();
 
 constexpr int32_t kMinimumPortSpan = 8;
 
-bool s_enabledLastFrame = true;
-int32_t s_reenableWidth = -1;
-int32_t s_reenableHeight = -1;
 
 int32_t s_pendingWidth = -1;
 int32_t s_pendingHeight = -1;
@@ -182,10 +179,6 @@ void CreateApplicationSurface()
 
 void KeepEnabledSurface()
 {
-    if (!s_enabledLastFrame && s_reenableWidth > 0) {
-        g_ApplicationSurfaceWidth = s_reenableWidth;
-        g_ApplicationSurfaceHeight = s_reenableHeight;
-    }
     if (!Surface_Exists(g_ApplicationSurface)) CreateApplicationSurface();
     if (s_resizePending) {
         s_resizePending = false;
@@ -230,20 +223,10 @@ void FollowViewCameras(const CRoom* room)
 
 } // namespace
 
-void ApplicationSurface_Enable(bool enable)
-{
-    if (g_ApplicationSurfaceEnabled) {
-        s_reenableWidth = g_ApplicationSurfaceWidth;
-        s_reenableHeight = g_ApplicationSurfaceHeight;
-    }
-    g_ApplicationSurfaceEnabled = enable;
-}
-
 void ApplicationSurface_Upkeep()
 {
     if (g_ApplicationSurfaceEnabled) KeepEnabledSurface();
     else DropDisabledSurface();
-    s_enabledLastFrame = g_ApplicationSurfaceEnabled;
     GR_Viewport_Set(0, 0, g_BackBufferWidth, g_BackBufferHeight);
     Render_SetupDefaultCamera(0, 0, float(g_BackBufferWidth), float(g_BackBufferHeight), 0);
     g_PortScaleX = g_PortScaleY = 1.0f;

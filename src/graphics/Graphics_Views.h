@@ -37,8 +37,6 @@ extern float g_PortScaleY;
 // while enabled (a pending resize applied), is freed while disabled; the
 // viewport and default camera cover the back buffer; the port scale is 1.
 void ApplicationSurface_Upkeep();
-// Remembers the size to restore when the surface is enabled again.
-void ApplicationSurface_Enable(bool enable);
 // Draws the surface into the window rectangle, keeping its aspect ratio by
 // centring when asked; with resetStates the blending, depth and shader
 // state are off for the copy and restored after it.
