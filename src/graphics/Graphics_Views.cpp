@@ -6,6 +6,14 @@
 
 #include "code/Code_Operators.h"
 #include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_TextureDraw.h"
+#include "graphics/Graphics_WindowViews.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/opengl/TexturesM.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "shader/Shader_Main.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Window.h"
 #include "room/Room_Main.h"
@@ -30,6 +38,7 @@ constexpr std::array<CameraCacheEntry, CAMERA_CACHE_SIZE> EmptyCache()
 std::array<CameraCacheEntry, CAMERA_CACHE_SIZE> s_cache = EmptyCache();
 
 constexpr int32_t kMinimumPortSpan = 8;
+
 
 int32_t s_pendingWidth = -1;
 int32_t s_pendingHeight = -1;
@@ -149,4 +158,142 @@ CCamera* Render_SetupDefaultCamera(float x, float y, float width, float height, 
     Render_SetCameraRect(x, y, width, height, angle, camera);
     g_CameraManager.SetActive(camera->m_id);
     return previous;
+}
+
+bool g_ApplicationSurfaceEnabled = true;
+bool g_ApplicationSurfaceDrawEnabled = true;
+float g_PortScaleX = 1.0f;
+float g_PortScaleY = 1.0f;
+
+namespace {
+
+void CreateApplicationSurface()
+{
+    // No size yet (first frame, or after a game end or restart): the game's
+    // window size.
+    if (g_ApplicationSurfaceWidth < 0 || g_ApplicationSurfaceHeight < 0) Window_GetCurrentSize(&g_ApplicationSurfaceWidth, &g_ApplicationSurfaceHeight);
+    g_ApplicationSurface = Surface_Create(g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight, -1, SURFACE_RGBA8);
+    if (g_ApplicationSurface < 0) g_ApplicationSurface = APPLICATION_SURFACE_NONE;
+    Window_SetCurrentSize(g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight);
+}
+
+void KeepEnabledSurface()
+{
+    if (!Surface_Exists(g_ApplicationSurface)) CreateApplicationSurface();
+    if (s_resizePending) {
+        s_resizePending = false;
+        if (Surface_Resize(g_ApplicationSurface, s_pendingWidth, s_pendingHeight)) {
+            g_ApplicationSurfaceWidth = s_pendingWidth;
+            g_ApplicationSurfaceHeight = s_pendingHeight;
+        }
+    }
+}
+
+void DropDisabledSurface()
+{
+    g_ApplicationSurfaceWidth = g_BackBufferWidth;
+    g_ApplicationSurfaceHeight = g_BackBufferHeight;
+    if (Surface_Exists(g_ApplicationSurface)) {
+        Surface_Free(g_ApplicationSurface, true);
+        g_ApplicationSurface = APPLICATION_SURFACE_NONE;
+    }
+}
+
+void PublishMappingInputs()
+{
+    WindowMappingInputs& inputs = Window_MappingInputs();
+    inputs.surfaceEnabled = g_ApplicationSurfaceEnabled;
+    inputs.surfaceWidth = g_ApplicationSurfaceWidth;
+    inputs.surfaceHeight = g_ApplicationSurfaceHeight;
+    inputs.scaleX = g_PortScaleX;
+    inputs.scaleY = g_PortScaleY;
+}
+
+void FollowViewCameras(const CRoom* room)
+{
+    for (int32_t i = 0; i < ROOM_VIEW_COUNT; ++i) {
+        const CView& view = room->m_views[i];
+        CCamera* camera = view.visible ? g_CameraManager.GetCamera(view.cameraId) : nullptr;
+        if (camera == nullptr) continue;
+        g_CurrentView = i;
+        camera->UpdateFollow();
+    }
+    g_CurrentView = 0;
+}
+
+} // namespace
+
+void ApplicationSurface_Upkeep()
+{
+    if (g_ApplicationSurfaceEnabled) KeepEnabledSurface();
+    else DropDisabledSurface();
+    GR_Viewport_Set(0, 0, g_BackBufferWidth, g_BackBufferHeight);
+    Render_SetupDefaultCamera(0, 0, float(g_BackBufferWidth), float(g_BackBufferHeight), 0);
+    g_PortScaleX = g_PortScaleY = 1.0f;
+    PublishMappingInputs();
+}
+
+void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect, bool resetStates)
+{
+    VertexBuilder_Flush();
+    const int32_t page = Surface_GetTexturePage(id);
+    if (page < 0) return;
+    const float sw = float(Surface_GetWidth(id));
+    const float sh = float(Surface_GetHeight(id));
+    if (resetStates) {
+        g_RenderStateManager.PushState();
+        for (int32_t state : {RS_CULLMODE, RS_ZTESTENABLE, RS_LIGHTING, RS_FOGENABLE, RS_BLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE})
+            g_RenderStateManager.SetRenderState(state, 0);
+    }
+    Shader* shader = g_pRequestedShader;
+    if (resetStates) Shader_SetPending(nullptr);
+    float w = float(width);
+    float h = float(height);
+    float left = 0;
+    float top = 0;
+    if (keepAspect) {
+        const float required = w / (sw / sh);
+        if (h > required) {
+            const float newHeight = sh / sw * w;
+            top = (h - newHeight) * 0.5f;
+            h = newHeight;
+        } else if (required > h) {
+            const float newWidth = sw / sh * h;
+            left = (w - newWidth) * 0.5f;
+            w = newWidth;
+        }
+    }
+    // A render target's rows run bottom-up in its texture: the copy turns
+    // it the right way up.
+    GR_TexturePage_DrawExt(page, 0, 0, float(x) + left, float(y) + top + h, w / sw, -h / sh, 0, 0xFFFFFF, 1.0f);
+    VertexBuilder_Flush();
+    if (resetStates) {
+        g_RenderStateManager.PopState(false);
+        g_RenderStateManager.FlushAll();
+        Shader_SetPending(shader);
+    }
+}
+
+void Render_UpdateViews()
+{
+    const CRoom* room = g_RunRoom;
+    if (room == nullptr) return;
+    if (room->m_viewsEnabled) FollowViewCameras(room);
+    float left = 999999, top = 999999, right = -999999, bottom = -999999;
+    for (int32_t i = 0; i < ROOM_VIEW_COUNT; ++i) {
+        ViewPort_Clear(i);
+        const CView& view = room->m_views[i];
+        if (!room->m_viewsEnabled || !view.visible) continue;
+        ViewPort_Set(i, float(view.xport), float(view.yport), float(view.wport), float(view.hport), int32_t(view.xview), int32_t(view.yview),
+                     int32_t(view.wview), int32_t(view.hview), view.angle, view.surfaceId, view.cameraId);
+        left = std::min(left, float(view.xport));
+        top = std::min(top, float(view.yport));
+        right = std::max(right, float(view.xport + view.wport));
+        bottom = std::max(bottom, float(view.yport + view.hport));
+    }
+    if (room->m_viewsEnabled) {
+        g_PortScaleX = float(g_ApplicationSurfaceWidth) / (right - left);
+        g_PortScaleY = float(g_ApplicationSurfaceHeight) / (bottom - top);
+    }
+    PublishMappingInputs();
 }

@@ -23,3 +23,23 @@ void Render_SetCameraRect(float x, float y, float width, float height, float ang
 // Sets up the default camera for the rectangle and makes it active;
 // returns the camera that was active before.
 CCamera* Render_SetupDefaultCamera(float x, float y, float width, float height, float angle);
+
+// Application-surface switches: application_surface_enable and
+// application_surface_draw_enable.
+extern bool g_ApplicationSurfaceEnabled;
+extern bool g_ApplicationSurfaceDrawEnabled;
+
+// Application-surface units per view-port unit.
+extern float g_PortScaleX;
+extern float g_PortScaleY;
+
+// Start of each frame's drawing: the application surface exists at its size
+// while enabled (a pending resize applied), is freed while disabled; the
+// viewport and default camera cover the back buffer; the port scale is 1.
+void ApplicationSurface_Upkeep();
+// Draws the surface into the window rectangle, keeping its aspect ratio by
+// centring when asked; with resetStates the blending, depth and shader
+// state are off for the copy and restored after it.
+void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect, bool resetStates);
+// Camera follow, the window-to-room view-port table and the port scale.
+void Render_UpdateViews();

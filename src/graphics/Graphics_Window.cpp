@@ -412,6 +412,12 @@ void Window_GetCurrentSize(int32_t* width, int32_t* height)
     *height = s_currentHeight;
 }
 
+void Window_SetCurrentSize(int32_t width, int32_t height)
+{
+    s_currentWidth = width;
+    s_currentHeight = height;
+}
+
 void Window_Destroy(WindowHandle window)
 {
     if (!window)

@@ -136,6 +136,7 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
 // The window size the game last asked for (the room-start sizing compares
 // with it).
 void Window_GetCurrentSize(int32_t* width, int32_t* height);
+void Window_SetCurrentSize(int32_t width, int32_t height);
 void Window_Destroy(WindowHandle window);
 WindowHandle Window_GetMain();
 // The window is shown and not minimised.

@@ -20,6 +20,9 @@
 #include "datafile/General.h"
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
+#include "datafile/Sprites.h"
+#include "datafile/Textures.h"
+#include "common/PngImage.h"
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempFolder {
@@ -63,6 +66,28 @@ inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t 
     placed.objectIndex = 0;
     room.instances = {placed};
     datafile::Rooms_AddChunk(file, {room});
+}
+
+// Sprite 0, "spr_block": one 4 x 4 frame of a flat colour on an embedded
+// page; kind 0 is a bitmap sprite.
+inline void AddBlockSprite(datafile::DataFile& file, uint32_t colour, int32_t kind = 0)
+{
+    datafile::PageEntryRecord frame;
+    frame.sourceWidth = frame.sourceHeight = 4;
+    frame.targetWidth = frame.targetHeight = 4;
+    frame.boundingWidth = frame.boundingHeight = 4;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 4, colour), 4, 4, 0}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_block";
+    sprite.width = sprite.height = 4;
+    sprite.bboxRight = sprite.bboxBottom = 3;
+    sprite.frames = {0};
+    if (kind != 0) {
+        sprite.version = 1;
+        sprite.kind = kind;
+    }
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
 }
 
 // One room of width x height holding one instance of "obj", whose Create,

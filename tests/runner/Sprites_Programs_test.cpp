@@ -51,22 +51,7 @@ void WriteGame(const std::string& path, int32_t spriteKind)
     general.windowHeight = kHeight;
     general.roomOrder = {0};
     AddMinimalGame(file, general);
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = 4;
-    frame.targetWidth = frame.targetHeight = 4;
-    frame.boundingWidth = frame.boundingHeight = 4;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 4, kRed), 4, 4, 0}});
-    datafile::SpriteRecord sprite;
-    sprite.name = "spr_block";
-    sprite.width = sprite.height = 4;
-    sprite.bboxRight = sprite.bboxBottom = 3;
-    sprite.frames = {0};
-    if (spriteKind != 0) {
-        sprite.version = 1;
-        sprite.kind = spriteKind;
-    }
-    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    AddBlockSprite(file, kRed, spriteKind);
     const std::string createCode = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n";
     WriteAssembledCode(file, {createCode, kStepCode}, {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
     datafile::ObjectRecord block;

@@ -65,8 +65,11 @@ TEST(SurfacesProgram, ASurfaceSetTwiceIsDrawnIntoAndNeedsTwoResets)
     const ProgramRun run = RunDraw(folder, draw);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     // Transparent black before anything is drawn; the red triangle at the
-    // top left, the green one at the bottom right (without its alpha).
-    EXPECT_NE(run.output.find("loop.\n**********************************.\n0\n0\n0\n-1\n-1\n4278190335\n65280\n"), std::string::npos)
+    // top left, the green one at the bottom right (without its alpha). The
+    // application surface (id 0) is the target beneath the Draw event's own
+    // sets, so the script's surface is 1 and the extra reset pops the
+    // application surface, leaving the frame's own reset unbalanced.
+    EXPECT_NE(run.output.find("loop.\n**********************************.\n0\n1\n1\n-1\n0\n4278190335\n65280\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find(MessageField("Unbalanced surface stack. you are trying to pop a surface that has not been set.")), std::string::npos)
         << run.output;
