@@ -241,13 +241,14 @@ TEST(SurfacesProgram, BufferDepthTransfersAnswerWhetherTheyHappened)
 TEST(SurfacesProgram, BufferSurfaceTransfersRefuseAMissingBufferOrSurface)
 {
     const std::string made = Store("s", Call("surface_create", {Int(16), Int(8)})) + Store("b", Call("buffer_create", {Int(0), Int(kGrow), Int(1)}));
+    // The application surface holds id 0, so the script's surface is 1.
     const ErrorCase kCases[] = {
         {"no such buffer", made + Do(Call("buffer_get_surface", {Int(99), kSurface, Int(0)})), "Illegal Buffer Index 99"},
         {"a deleted buffer", made + Do(Call("buffer_delete", {kBuffer})) + Do(Call("buffer_set_surface", {kBuffer, kSurface, Int(0)})),
          "Illegal Buffer Index 0"},
         {"no such surface", made + Do(Call("buffer_get_surface_depth", {kBuffer, Int(77), Int(0)})), "surface does not exist 77"},
         {"a freed surface", made + Do(Call("surface_free", {kSurface})) + Do(Call("buffer_set_surface_depth", {kBuffer, kSurface, Int(0)})),
-         "surface does not exist 0"},
+         "surface does not exist 1"},
     };
     ExpectEachEndsTheGameWith(kCases);
 }
