@@ -69,18 +69,8 @@ template <typename T> void Delete(T* p)
     MEM_FREE(p);
 }
 
-int32_t MakeVideoEventMap(HTTP_REQ_CONTEXT*, void* data, int32_t* map)
-{
-    *map = CreateDsMap(1, "type", 0.0, static_cast<const char*>(data), nullptr);
-    return kAsyncVideoEvent;
-}
-
-// Delivered by the next asynchronous pass; the text is a constant.
-void QueueVideoEvent(const char* type)
-{
-    auto* request = new HTTP_REQ_CONTEXT(nullptr, -1, &MakeVideoEventMap, nullptr, const_cast<char*>(type));
-    request->m_state = HTTP_STATE_COMPLETE;
-}
+// Delivered by the next asynchronous pass.
+void QueueVideoEvent(const char* type) { Async_CreateEventWithDSMap(CreateDsMap(1, "type", 0.0, type, nullptr), kAsyncVideoEvent); }
 
 void CreateAudioStream()
 {
