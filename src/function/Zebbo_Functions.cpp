@@ -12,6 +12,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Value.h"
 #include "function/Function_Interaction.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/VideoPlayer.h"
 #include "io/IO_InputRecorder.h"
@@ -47,10 +48,10 @@ void F_OsGetRegion(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { V
 
 // ---- video -------------------------------------------------------------------
 
-// The frame the scripts draw. Until surfaces exist it is a texture page of
-// the frame's size, named by the surface reference video_draw gives.
+// The frame the scripts draw: a surface without depth of the frame's size,
+// filled from a buffer that the player writes each frame.
 struct VideoSurface {
-    int32_t page = -1;
+    int32_t surface = -1;
     int32_t buffer = -1;
     int32_t width = 0;
     int32_t height = 0;
@@ -62,7 +63,7 @@ constexpr int32_t kBufferFixed = 0;
 
 void FreeVideoSurface()
 {
-    if (s_video.page >= 0) TexturePage_Release(s_video.page);
+    if (s_video.surface >= 0 && Surface_Exists(s_video.surface)) Surface_Free(s_video.surface, true);
     if (s_video.buffer >= 0) Buffer_Free(s_video.buffer);
     s_video = VideoSurface{};
 }
@@ -70,33 +71,25 @@ void FreeVideoSurface()
 void MakeVideoSurface(int32_t width, int32_t height)
 {
     FreeVideoSurface();
-    const int32_t bytes = width * height * 4;
-    s_video.buffer = Buffer_Create(uint32_t(bytes), kBufferFixed, 1);
-    s_video.page = TexturePage_CreateFromPixels(width, height, Buffer_Get(s_video.buffer)->m_pAlignedData, bytes, SURFACE_RGBA8, 0);
+    s_video.buffer = Buffer_Create(uint32_t(width * height * 4), kBufferFixed, 1);
+    const bool depth = g_SurfaceDepthEnabled;
+    g_SurfaceDepthEnabled = false;
+    s_video.surface = Surface_Create(width, height, -1, SURFACE_RGBA8);
+    g_SurfaceDepthEnabled = depth;
     s_video.width = width;
     s_video.height = height;
 }
 
-// The page's own copy takes the frame; a texture already on the device is
-// updated in place, one not made yet is made from that copy when drawn.
 void CopyBufferToSurface()
 {
-    GRTexture* texture = TexturePage_GetTexture(s_video.page);
-    if (texture == nullptr || texture->pixels == nullptr) return;
-    // The copy's rows are the texture's width apart, which may be wider than the frame.
-    const uint8_t* frame = Buffer_Get(s_video.buffer)->m_pAlignedData;
-    const size_t row = size_t(s_video.width) * 4;
-    for (int32_t y = 0; y < s_video.height && y < texture->height; ++y) {
-        std::memcpy(texture->pixels + size_t(y) * size_t(texture->width) * 4, frame + size_t(y) * row, row);
-    }
-    GR_Texture_UploadRect(texture, 0, 0, s_video.width, s_video.height);
+    if (Surface_Exists(s_video.surface)) Buffer_Get(s_video.buffer)->SetSurface(s_video.surface, 0);
 }
 
 // The surface is made at 1 x 1 first and at the frame's size once the player
 // knows it.
 void EnsureVideoSurface()
 {
-    if (s_video.page < 0) MakeVideoSurface(1, 1);
+    if (s_video.surface < 0 || !Surface_Exists(s_video.surface)) MakeVideoSurface(1, 1);
     const int32_t width = VideoPlayer_GetWidth();
     const int32_t height = VideoPlayer_GetHeight();
     if (width > 0 && height > 0 && (width != s_video.width || height != s_video.height)) MakeVideoSurface(width, height);
@@ -113,7 +106,7 @@ void SetDrawResult(RValue& result, double error, int32_t surface)
 void F_VideoDraw(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     const double error = VideoPlayer_IsClosed() == 0 ? 0 : -1;
-    if (VideoPlayer_GetStatus() == 3) return SetDrawResult(result, error, s_video.page);
+    if (VideoPlayer_GetStatus() == 3) return SetDrawResult(result, error, s_video.surface);
     if (VideoPlayer_IsClosed() != 0) {
         FreeVideoSurface();
         return SetDrawResult(result, error, -1);
@@ -123,7 +116,7 @@ void F_VideoDraw(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     const int32_t read = VideoPlayer_ReadFrame(pixels, s_video.width, s_video.height);
     if (read == 0) return SetDrawResult(result, -1, -1);
     if (read == 1) CopyBufferToSurface();
-    SetDrawResult(result, error, s_video.page);
+    SetDrawResult(result, error, s_video.surface);
 }
 
 bool IsFile(const std::string& path)

@@ -51,8 +51,9 @@ std::string CreateCode(bool loop)
     return code + Statement(Call("vertex_end", {kBuffer})) + "exit.i\n";
 }
 
-// Draw: the current frame through the surface reference video_draw gives.
-const std::string kDraw = Statement(Call("vertex_submit", {kBuffer, Int(4), Call("array_get", {Call("video_draw", {}), Int(1)})})) + "exit.i\n";
+// Draw: the current frame through the texture of the surface video_draw gives.
+const std::string kDraw =
+    Statement(Call("vertex_submit", {kBuffer, Int(4), Call("surface_get_texture", {Call("array_get", {Call("video_draw", {}), Int(1)})})})) + "exit.i\n";
 
 // Step: "shot.png" at the third frame.
 const std::string kStep = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
