@@ -23,13 +23,13 @@ std::string WriteClip()
 {
     char name[] = "/tmp/quarnel-bench-video-XXXXXX";
     const std::string path = std::string(mkdtemp(name)) + "/clip.mkv";
-    VideoFileSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.framesPerSecond = 60;
-    spec.codec = VideoCodec::MPEG4;
-    for (uint32_t i = 0; i < 120; ++i) spec.colours.push_back((i * 0x020301u) & 0xFFFFFFu);
-    return VideoFile_Write(path, spec) ? path : std::string();
+    VideoClip clip;
+    clip.width = kWidth;
+    clip.height = kHeight;
+    clip.framesPerSecond = 60;
+    clip.codec = VideoCodec::MPEG4;
+    for (uint32_t i = 0; i < 120; ++i) clip.colours.push_back((i * 0x020301u) & 0xFFFFFFu);
+    return VideoFile_Write(path, clip) ? path : std::string();
 }
 
 void BM_VideoDecodeAndConvert720p(benchmark::State& state)

@@ -296,7 +296,8 @@ uint8_t* IBuffer::Compress(int32_t offset, int32_t size, int32_t* outSize)
 {
     const Range range = UsedRange(this, offset, size);
     if (range.size == 0) return nullptr;
-    // The spec'd room, widened to zlib's own bound so incompressible input fits.
+    // The engine's usual room (size + 1% + 12), widened to zlib's own bound so
+    // incompressible input fits.
     uLongf room = std::max<uLong>(range.size + range.size / 100 + 12, compressBound(range.size));
     auto* block = static_cast<uint8_t*>(MEM_ALLOC(room));
     if (compress2(block, &room, m_pAlignedData + range.offset, range.size, Z_DEFAULT_COMPRESSION) != Z_OK) {

@@ -60,12 +60,12 @@ protected:
 
     std::string Write(const std::vector<uint32_t>& colours, double audioSeconds = 0, VideoCodec codec = VideoCodec::FFV1)
     {
-        VideoFileSpec spec;
-        spec.colours = colours;
-        spec.audioSeconds = audioSeconds;
-        spec.codec = codec;
+        VideoClip clip;
+        clip.colours = colours;
+        clip.audioSeconds = audioSeconds;
+        clip.codec = codec;
         const std::string path = m_folder + "/clip" + std::to_string(m_count++) + ".mkv";
-        EXPECT_TRUE(VideoFile_Write(path, spec));
+        EXPECT_TRUE(VideoFile_Write(path, clip));
         return path;
     }
 

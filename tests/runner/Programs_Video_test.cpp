@@ -88,11 +88,11 @@ protected:
     // never receives its end event.
     ProgramRun Run(bool loop, double audioSeconds, const char* seconds)
     {
-        VideoFileSpec spec;
+        VideoClip clip;
         // Red throughout, so the frame on screen at the shot is known.
-        spec.colours = {0xFF0000, 0xFF0000, 0xFF0000};
-        spec.audioSeconds = audioSeconds;
-        EXPECT_TRUE(VideoFile_Write(folder.File("clip.mkv"), spec));
+        clip.colours = {0xFF0000, 0xFF0000, 0xFF0000};
+        clip.audioSeconds = audioSeconds;
+        EXPECT_TRUE(VideoFile_Write(folder.File("clip.mkv"), clip));
         WriteVideoGame(folder.File("game.win"), loop);
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         return RunProgram("timeout", folder.Path(), {seconds, QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});

@@ -50,19 +50,19 @@ bool Encode(Writer& w, AVCodecContext* context, AVStream* stream, AVFrame* frame
     return avcodec_send_frame(context, frame) >= 0 && Drain(w, context, stream);
 }
 
-AVCodecContext* OpenVideo(Writer& w, const VideoFileSpec& spec)
+AVCodecContext* OpenVideo(Writer& w, const VideoClip& clip)
 {
-    const AVCodec* codec = avcodec_find_encoder(spec.codec == VideoCodec::FFV1 ? AV_CODEC_ID_FFV1 : AV_CODEC_ID_MPEG4);
+    const AVCodec* codec = avcodec_find_encoder(clip.codec == VideoCodec::FFV1 ? AV_CODEC_ID_FFV1 : AV_CODEC_ID_MPEG4);
     if (codec == nullptr) return nullptr;
     AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = spec.width;
-    c->height = spec.height;
-    c->time_base = {1, spec.framesPerSecond};
-    c->framerate = {spec.framesPerSecond, 1};
-    c->pix_fmt = spec.codec == VideoCodec::FFV1 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P;
-    c->gop_size = spec.framesPerSecond;
+    c->width = clip.width;
+    c->height = clip.height;
+    c->time_base = {1, clip.framesPerSecond};
+    c->framerate = {clip.framesPerSecond, 1};
+    c->pix_fmt = clip.codec == VideoCodec::FFV1 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P;
+    c->gop_size = clip.framesPerSecond;
     c->thread_count = 1;
-    if (spec.codec == VideoCodec::MPEG4) c->bit_rate = int64_t(spec.width) * spec.height * spec.framesPerSecond / 4;
+    if (clip.codec == VideoCodec::MPEG4) c->bit_rate = int64_t(clip.width) * clip.height * clip.framesPerSecond / 4;
     if (w.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(c, codec, nullptr) < 0) avcodec_free_context(&c);
     return c;
@@ -90,26 +90,26 @@ AVStream* AddStream(Writer& w, AVCodecContext* context)
 }
 
 // Fills the frame with one colour through a BGRA picture.
-bool FillVideoFrame(Writer& w, const VideoFileSpec& spec, uint32_t colour, int64_t index)
+bool FillVideoFrame(Writer& w, const VideoClip& clip, uint32_t colour, int64_t index)
 {
     AVFrame* f = w.frame;
     av_frame_unref(f);
     f->format = w.video->pix_fmt;
-    f->width = spec.width;
-    f->height = spec.height;
+    f->width = clip.width;
+    f->height = clip.height;
     if (av_frame_get_buffer(f, 0) < 0) return false;
-    std::vector<uint8_t> bgra(size_t(spec.width) * size_t(spec.height) * 4);
+    std::vector<uint8_t> bgra(size_t(clip.width) * size_t(clip.height) * 4);
     for (size_t i = 0; i < bgra.size(); i += 4) {
         bgra[i] = uint8_t(colour);
         bgra[i + 1] = uint8_t(colour >> 8);
         bgra[i + 2] = uint8_t(colour >> 16);
         bgra[i + 3] = 255;
     }
-    SwsContext* sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGRA, spec.width, spec.height, w.video->pix_fmt, SWS_POINT,
+    SwsContext* sws = sws_getContext(clip.width, clip.height, AV_PIX_FMT_BGRA, clip.width, clip.height, w.video->pix_fmt, SWS_POINT,
                                      nullptr, nullptr, nullptr);
     const uint8_t* planes[1] = {bgra.data()};
-    const int lines[1] = {spec.width * 4};
-    sws_scale(sws, planes, lines, 0, spec.height, f->data, f->linesize);
+    const int lines[1] = {clip.width * 4};
+    sws_scale(sws, planes, lines, 0, clip.height, f->data, f->linesize);
     sws_freeContext(sws);
     f->pts = index;
     return true;
@@ -137,24 +137,24 @@ bool WriteAudio(Writer& w, double seconds)
 
 } // namespace
 
-bool VideoFile_Write(const std::string& path, const VideoFileSpec& spec)
+bool VideoFile_Write(const std::string& path, const VideoClip& clip)
 {
     Writer w;
     if (avformat_alloc_output_context2(&w.format, nullptr, "matroska", path.c_str()) < 0) return false;
-    w.video = OpenVideo(w, spec);
+    w.video = OpenVideo(w, clip);
     if (w.video == nullptr) return false;
     w.videoStream = AddStream(w, w.video);
-    if (spec.audioSeconds > 0) {
+    if (clip.audioSeconds > 0) {
         w.audio = OpenAudio(w);
         if (w.audio == nullptr) return false;
         w.audioStream = AddStream(w, w.audio);
     }
     if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
     if (avformat_write_header(w.format, nullptr) < 0) return false;
-    for (size_t i = 0; i < spec.colours.size(); ++i) {
-        if (!FillVideoFrame(w, spec, spec.colours[i], int64_t(i)) || !Encode(w, w.video, w.videoStream, w.frame)) return false;
+    for (size_t i = 0; i < clip.colours.size(); ++i) {
+        if (!FillVideoFrame(w, clip, clip.colours[i], int64_t(i)) || !Encode(w, w.video, w.videoStream, w.frame)) return false;
     }
     if (!Encode(w, w.video, w.videoStream, nullptr)) return false;
-    if (w.audio != nullptr && !WriteAudio(w, spec.audioSeconds)) return false;
+    if (w.audio != nullptr && !WriteAudio(w, clip.audioSeconds)) return false;
     return av_write_trailer(w.format) >= 0;
 }

@@ -8,7 +8,7 @@
 
 enum class VideoCodec { FFV1, MPEG4 };
 
-struct VideoFileSpec {
+struct VideoClip {
     int32_t width = 32;
     int32_t height = 16;
     int32_t framesPerSecond = 10;
@@ -20,4 +20,4 @@ struct VideoFileSpec {
 };
 
 // False when the file could not be written.
-bool VideoFile_Write(const std::string& path, const VideoFileSpec& spec);
+bool VideoFile_Write(const std::string& path, const VideoClip& clip);
