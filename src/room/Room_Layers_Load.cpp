@@ -220,12 +220,10 @@ PlacedAsset ReadPlaced(const LayerData& data, const uint8_t* r)
     return a;
 }
 
-void ReadSprite(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* r)
+// What sprite and sequence elements share of a placed asset.
+template <typename Element> void SetPlacement(Element* element, const PlacedAsset& a)
 {
-    const PlacedAsset a = ReadPlaced(data, r);
-    CLayerSpriteElement* element = Layer_NewSpriteElement();
     element->m_name = a.name;
-    element->m_spriteIndex = a.index;
     element->m_x = a.x;
     element->m_y = a.y;
     element->m_xscale = a.xscale;
@@ -234,9 +232,17 @@ void ReadSprite(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t
     element->m_alpha = a.alpha;
     element->m_imageSpeed = a.speed;
     element->m_speedType = a.speedType;
+    element->m_angle = a.angle;
+}
+
+void ReadSprite(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* r)
+{
+    const PlacedAsset a = ReadPlaced(data, r);
+    CLayerSpriteElement* element = Layer_NewSpriteElement();
+    SetPlacement(element, a);
+    element->m_spriteIndex = a.index;
     element->m_imageIndex = a.position;
     element->m_sequenceHead = a.position;
-    element->m_angle = a.angle;
     AddElement(room, layer, element);
 }
 
@@ -244,18 +250,9 @@ void ReadSequence(CRoom* room, CLayer* layer, const LayerData& data, const uint8
 {
     const PlacedAsset a = ReadPlaced(data, r);
     CLayerSequenceElement* element = Layer_NewSequenceElement();
-    element->m_name = a.name;
+    SetPlacement(element, a);
     element->m_seqId = a.index;
-    element->m_x = a.x;
-    element->m_y = a.y;
-    element->m_xscale = a.xscale;
-    element->m_yscale = a.yscale;
-    element->m_blend = a.blend;
-    element->m_alpha = a.alpha;
-    element->m_imageSpeed = a.speed;
-    element->m_speedType = a.speedType;
     element->m_headPosition = a.position;
-    element->m_angle = a.angle;
     AddElement(room, layer, element);
 }
 

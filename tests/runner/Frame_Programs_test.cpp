@@ -23,13 +23,6 @@ constexpr int kHeight = 48;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFF0000FFu;
 
-const std::string kStepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
-                              "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf notthree\n"
-                              "push.s \"shot.png\"\nconv.s.v\ncall.i screen_save {imm=1}\npopz.v\n"
-                              "notthree: push.g.v $n$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nbf done\n"
-                              "call.i game_end {imm=0}\npopz.v\n"
-                              "done: exit.i\n";
-
 std::string PrintCode(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\ncall.i show_debug_message {imm=1}\npopz.v\nexit.i\n"; }
 
 struct DrawEvent {
@@ -72,7 +65,7 @@ void WriteGame(const std::string& path)
     general.roomOrder = {0};
     AddMinimalGame(file, general);
     AddBlockSprite(file, kRed);
-    std::vector<std::string> code = {"push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n", kStepCode};
+    std::vector<std::string> code = {"push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n", kShotAtThreeEndAtFiveStep};
     std::vector<datafile::CodeEntry> names = {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}};
     datafile::ObjectRecord logger;
     logger.name = "obj_log";

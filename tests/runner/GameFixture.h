@@ -68,6 +68,16 @@ inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t 
     datafile::Rooms_AddChunk(file, {room});
 }
 
+// A controller's step: counts frames in the global n (its create sets 0),
+// saves the screen as "shot.png" at frame 3 and ends the game at frame 5.
+inline const std::string kShotAtThreeEndAtFiveStep =
+    "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
+    "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf notthree\n"
+    "push.s \"shot.png\"\nconv.s.v\ncall.i screen_save {imm=1}\npopz.v\n"
+    "notthree: push.g.v $n$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nbf done\n"
+    "call.i game_end {imm=0}\npopz.v\n"
+    "done: exit.i\n";
+
 // Sprite 0, "spr_block": one 4 x 4 frame of a flat colour on an embedded
 // page; kind 0 is a bitmap sprite.
 inline void AddBlockSprite(datafile::DataFile& file, uint32_t colour, int32_t kind = 0)

@@ -24,13 +24,6 @@ constexpr int kHeight = 48;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFF0000FFu;
 
-const std::string kStepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
-                              "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf notthree\n"
-                              "push.s \"shot.png\"\nconv.s.v\ncall.i screen_save {imm=1}\npopz.v\n"
-                              "notthree: push.g.v $n$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nbf done\n"
-                              "call.i game_end {imm=0}\npopz.v\n"
-                              "done: exit.i\n";
-
 datafile::RoomInstance Placed(int32_t object, int32_t id, int32_t x, int32_t y, float xscale, float angle)
 {
     datafile::RoomInstance placed;
@@ -53,7 +46,7 @@ void WriteGame(const std::string& path, int32_t spriteKind)
     AddMinimalGame(file, general);
     AddBlockSprite(file, kRed, spriteKind);
     const std::string createCode = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n";
-    WriteAssembledCode(file, {createCode, kStepCode}, {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
+    WriteAssembledCode(file, {createCode, kShotAtThreeEndAtFiveStep}, {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
     datafile::ObjectRecord block;
     block.name = "obj_block";
     block.sprite = 0;
