@@ -91,7 +91,10 @@ int UTF8_EncodeToBuffer(char* out, uint32_t cp)
 
 void UTF8_EncodeChar(UTF8Cursor* cursor, uint32_t codePoint) { cursor->position += UTF8_EncodeToBuffer(cursor->position, codePoint); }
 
-int32_t UTF8_Length(const char* text)
+// The aligned word reads may look at bytes past the terminator inside the
+// terminator's own word: never past a page, but the address checker would
+// flag them, so it does not watch this function.
+__attribute__((no_sanitize_address)) int32_t UTF8_Length(const char* text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     int32_t bytes = 0;

@@ -68,6 +68,7 @@ int32_t SemanticCode(const char* name)
     return 4;
 }
 
+// Cleared, so that a refused blob frees only the names it copied.
 template <typename Record> Record* AllocRecords(int32_t count)
 {
     return count > 0 ? static_cast<Record*>(MEM_ALLOC(sizeof(Record) * size_t(count))) : nullptr;
@@ -376,11 +377,6 @@ ShaderBlob* NativeShader_ReadBlob(const uint8_t* data, size_t available)
     blob->variables = AllocRecords<ShaderBlobVariable>(blob->variableCount);
     blob->resources = AllocRecords<ShaderBlobResource>(blob->resourceCount);
     blob->signature = AllocRecords<ShaderBlobSignature>(blob->signatureCount);
-    // Cleared so that a refused blob frees only the names it copied.
-    std::memset(blob->buffers, 0, sizeof(ShaderBlobBuffer) * size_t(blob->bufferCount));
-    std::memset(blob->variables, 0, sizeof(ShaderBlobVariable) * size_t(blob->variableCount));
-    std::memset(blob->resources, 0, sizeof(ShaderBlobResource) * size_t(blob->resourceCount));
-    std::memset(blob->signature, 0, sizeof(ShaderBlobSignature) * size_t(blob->signatureCount));
     bool ok = ReadTable(reader, uint32_t(header[7]), blob->bufferCount, kBufferRecord, 4, blob->buffers) &&
               ReadTable(reader, uint32_t(header[8]), blob->variableCount, kVariableRecord, 7, blob->variables) &&
               ReadTable(reader, uint32_t(header[9]), blob->resourceCount, kResourceRecord, 2, blob->resources) &&

@@ -27,6 +27,8 @@ protected:
 
     void TearDown() override
     {
+        // Layer elements point at the instances, so they go first.
+        room.RemoveAllLayers();
         for (CInstance* instance : made) {
             if (instance->m_roomNext != nullptr || instance->m_roomPrev != nullptr || room.m_Active.m_first == instance ||
                 room.m_Deactive.m_first == instance) {
