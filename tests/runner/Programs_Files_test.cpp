@@ -95,6 +95,20 @@ TEST_F(ProgramsFiles, ABundleFileWrittenInPlaceLeavesTheBundleAndGoesToTheSaveAr
     EXPECT_EQ(Saved("data.bin"), "CB");
 }
 
+TEST_F(ProgramsFiles, AppendingStartsFromTheBundleCopyAndRewritingFromEmpty)
+{
+    game.Write("log.txt", "one\n");
+    data.Write("TestGame/old.bin", "0123");
+    const std::string setUp = SetGlobal("f", Call("file_text_open_append", {Str("log.txt")})) + Do(Call("file_text_write_string", {f, Str("two")})) +
+                              SetGlobal("g", Call("file_bin_open", {Str("old.bin"), Int(2)})) + Do(Call("file_bin_rewrite", {g})) +
+                              Do(Call("file_bin_write_byte", {g, Int(0x39)}));
+    EXPECT_EQ(Thrown(setUp, {Call("file_bin_size", {g}), Call("file_bin_close", {g}), Call("file_text_close", {f})}),
+              ReportAfter("f : 1, g : 1", "1,1,1"));
+    EXPECT_EQ(Saved("log.txt"), "one\ntwo");
+    EXPECT_EQ(game.Read("log.txt"), "one\n");
+    EXPECT_EQ(Saved("old.bin"), "9");
+}
+
 TEST_F(ProgramsFiles, MisusedSlotsAndDocumentsRaiseTheirErrors)
 {
     struct Case {
