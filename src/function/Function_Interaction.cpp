@@ -281,7 +281,7 @@ void F_HighscoreName(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     LoadHighScoresOnce();
     const char* name = nullptr;
     HighScore_GetName(&name, Arg_GetInt32(args, 0) - 1);
-    Value_SetStringCopy(&result, name);
+    Value_SetStringCopy(&result, name != nullptr ? name : "");
 }
 
 void F_DrawHighscore(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

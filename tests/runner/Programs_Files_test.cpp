@@ -269,4 +269,57 @@ TEST_F(ProgramsFiles, HighScoresAreKeptAcrossRuns)
     EXPECT_EQ(Saved("hiscore.dat"), file);
 }
 
+// A "hiscore.dat" of the given entries (name, score).
+std::string ScoreFile(const std::vector<std::pair<std::string, int32_t>>& entries, const std::string& magic = "HISC")
+{
+    auto s32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    std::string body;
+    for (const auto& [name, score] : entries) {
+        body += s32(int32_t(name.size())) + name + std::string((4 - name.size() % 4) % 4, '\xF0') + s32(score);
+    }
+    return magic + s32(int32_t(8 + body.size())) + body;
+}
+
+TEST_F(ProgramsFiles, AStoredScoreTableLoadsUntilItsFirstBadEntry)
+{
+    struct Case {
+        const char* title;
+        std::string file;
+        const char* places; // value and name of places 1 to 3
+    };
+    const std::string tooLong = ScoreFile({{"ann", 9}, {std::string(300, 'y'), 8}, {"cat", 7}});
+    const Case cases[] = {
+        {"whole", ScoreFile({{"ann", 9}, {"", 8}, {"cat", 7}}), R"(9,"ann",8,"",7,"cat")"},
+        {"a name over 256 bytes stops it there", tooLong, R"(9,"ann",0,"<nobody>",0,"<nobody>")"},
+        {"a foreign magic", ScoreFile({{"ann", 9}}, "HIGH"), R"(0,"<nobody>",0,"<nobody>",0,"<nobody>")"},
+        {"shorter than its length field", ScoreFile({{"ann", 9}}).substr(0, 12), R"(0,"<nobody>",0,"<nobody>",0,"<nobody>")"},
+    };
+    for (const Case& c : cases) {
+        data.Write("TestGame/hiscore.dat", c.file);
+        std::vector<Expr> values;
+        for (int place = 1; place <= 3; ++place) {
+            values.push_back(Call("highscore_value", {Int(place)}));
+            values.push_back(Call("highscore_name", {Int(place)}));
+        }
+        EXPECT_EQ(Thrown("", values), Report(c.places)) << c.title;
+    }
+    // An entry without a name keeps its score when the table is written again.
+    data.Write("TestGame/hiscore.dat", ScoreFile({{"ann", 9}, {"", 8}}));
+    const ProgramRun run = Run(Do(Call("highscore_add", {Str("bob"), Int(1)})) + Do(Call("game_end", {})) + "exit.i\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string firstThree = ScoreFile({{"ann", 9}, {"", 8}, {"bob", 1}}).substr(8);
+    EXPECT_EQ(Saved("hiscore.dat").substr(8, firstThree.size()), firstThree);
+}
+
+TEST_F(ProgramsFiles, FilesLeftOpenAreWrittenWhenTheGameEnds)
+{
+    const std::string code = SetGlobal("f", Call("file_text_open_write", {Str("left.txt")})) + Do(Call("file_text_write_string", {f, Str("text")})) +
+                             SetGlobal("g", Call("file_bin_open", {Str("left.bin"), Int(1)})) + Do(Call("file_bin_write_byte", {g, Int(0x41)})) +
+                             Do(Call("game_end", {})) + "exit.i\n";
+    const ProgramRun run = Run(code);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Saved("left.txt"), "text");
+    EXPECT_EQ(Saved("left.bin"), "A");
+}
+
 } // namespace
