@@ -226,6 +226,20 @@ TEST_F(ProgramsFiles, AnIniDocumentIsWrittenBackAndReopened)
     EXPECT_EQ(Saved("cfg.ini"), "[a]\r\nx=\"1\"\r\n[b]\r\n[c]\r\nr=\"0.500000\"\r\n");
 }
 
+TEST_F(ProgramsFiles, ABundleDocumentIsReadThereAndWrittenToTheSaveArea)
+{
+    game.Write("defaults.ini", "[video]\nscale=2\n");
+    game.Write("both.txt", "bundle");
+    data.Write("TestGame/both.txt", "save");
+    const std::string code = Do(Call("ini_open", {Str("defaults.ini")})) + Do(Call("ini_write_real", {Str("video"), Str("scale"), Int(3)}));
+    // A name in both areas is found once.
+    EXPECT_EQ(Thrown(code, {Call("ini_read_real", {Str("video"), Str("scale"), Int(0)}), Call("string_length", {Call("ini_close", {})}),
+                            Call("file_find_first", {Str("both.*"), Int(0)}), Call("file_find_next", {})}),
+              Report("3,27,\"both.txt\",\"\""));
+    EXPECT_EQ(game.Read("defaults.ini"), "[video]\nscale=2\n");
+    EXPECT_EQ(Saved("defaults.ini"), "[video]\r\nscale=\"3.000000\"\r\n");
+}
+
 TEST_F(ProgramsFiles, CsvFilesLoadIntoGridsOfStrings)
 {
     game.Write("t.csv", "p,q\r\nr,\"s,t\"\r\nu\r\n");
