@@ -54,7 +54,8 @@ const Expr h = GlobalVar("h");
 
 TEST_F(ProgramsFiles, TextFilesWriteLineEndsAsCrLfAndReadBackByValueAndLine)
 {
-    game.Write("apples.txt", "12 apples\r\nabc");
+    // A byte-order mark opens the bundle file, and is no text.
+    game.Write("apples.txt", "\xEF\xBB\xBF" "12 apples\r\nabc");
     const std::string setUp = SetGlobal("f", Call("file_text_open_write", {Str("notes/a.txt")})) +
                               Do(Call("file_text_write_string", {f, Str("12 apples")})) + Do(Call("file_text_writeln", {f})) +
                               Do(Call("file_text_write_real", {f, Real(0.5)})) + Do(Call("file_text_write_string", {f, Str("a\\nb")})) +
@@ -231,13 +232,17 @@ TEST_F(ProgramsFiles, ABundleDocumentIsReadThereAndWrittenToTheSaveArea)
     game.Write("defaults.ini", "[video]\nscale=2\n");
     game.Write("both.txt", "bundle");
     data.Write("TestGame/both.txt", "save");
-    const std::string code = Do(Call("ini_open", {Str("defaults.ini")})) + Do(Call("ini_write_real", {Str("video"), Str("scale"), Int(3)}));
+    const std::string code = Do(Call("ini_open", {Str("defaults.ini")})) + Do(Call("ini_write_real", {Str("video"), Str("scale"), Int(3)})) +
+                             // A document whose file is nowhere starts empty; replaced, it is written.
+                             Do(Call("ini_close", {})) + Do(Call("ini_open", {Str("new.ini")})) + Do(Call("ini_write_string", {Str("s"), Str("k"), Str("v")})) +
+                             Do(Call("ini_open", {Str("defaults.ini")}));
     // A name in both areas is found once.
     EXPECT_EQ(Thrown(code, {Call("ini_read_real", {Str("video"), Str("scale"), Int(0)}), Call("string_length", {Call("ini_close", {})}),
                             Call("file_find_first", {Str("both.*"), Int(0)}), Call("file_find_next", {})}),
               Report("3,27,\"both.txt\",\"\""));
     EXPECT_EQ(game.Read("defaults.ini"), "[video]\nscale=2\n");
     EXPECT_EQ(Saved("defaults.ini"), "[video]\r\nscale=\"3.000000\"\r\n");
+    EXPECT_EQ(Saved("new.ini"), "[s]\r\nk=\"v\"\r\n");
 }
 
 TEST_F(ProgramsFiles, CsvFilesLoadIntoGridsOfStrings)
