@@ -1,7 +1,8 @@
-// The file and JSON built-ins' engine side.
+// The file group: files by slot, files and folders of the save area and the
+// bundle, INI documents, CSV tables, JSON, HTTP and ZIP archives.
 //
 // The JSON text parser that the engine uses to turn a text into a script
-// value, and the file group's registration.
+// value, the handlers of the family files, and the group's registration.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,9 @@ FILE_BUILTIN(F_ParameterCount);
 FILE_BUILTIN(F_ParameterString);
 FILE_BUILTIN(F_EnvironmentGetVariable);
 
-// The one INI document scripts work on.
+// The one INI document scripts work on (null when none is open).
+class IniFile;
+extern IniFile* g_IniFile;
 FILE_BUILTIN(F_IniOpen);
 FILE_BUILTIN(F_IniOpenFromString);
 FILE_BUILTIN(F_IniClose);
