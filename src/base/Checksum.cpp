@@ -42,14 +42,14 @@ uint32_t CRC32_String(const char* text)
     return Crc32_Update(0xFFFFFFFFu, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
-uint32_t Support_MurmurHash3String(const char* text)
+uint32_t Support_MurmurHash3(const void* data, int32_t size, uint32_t seed)
 {
     const uint32_t c1 = 0xCC9E2D51u;
     const uint32_t c2 = 0x1B873593u;
-    const size_t length = std::strlen(text);
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+    const size_t length = size > 0 ? size_t(size) : 0;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const size_t blocks = length / 4;
-    uint32_t h = 0;
+    uint32_t h = seed;
 
     for (size_t b = 0; b < blocks; ++b) {
         uint32_t k;
@@ -83,5 +83,7 @@ uint32_t Support_MurmurHash3String(const char* text)
     h ^= h >> 16;
     return h;
 }
+
+uint32_t Support_MurmurHash3String(const char* text) { return Support_MurmurHash3(text, int32_t(std::strlen(text)), 0); }
 
 bool Support_StrEqual(const char* a, const char* b) { return std::strcmp(a, b) == 0; }

@@ -15,6 +15,8 @@ uint32_t CRC32_Buffer(const void* data, int32_t length);
 // Over the bytes before the terminator; null and "" give 0xFFFFFFFF.
 uint32_t CRC32_String(const char* text);
 
-// MurmurHash3 x86 32-bit of the text's bytes, seed 0: the name maps' hash.
+// MurmurHash3 x86 32-bit of `size` bytes with the seed.
+uint32_t Support_MurmurHash3(const void* data, int32_t size, uint32_t seed);
+// The same of the text's bytes, seed 0: the name maps' hash.
 uint32_t Support_MurmurHash3String(const char* text);
 bool Support_StrEqual(const char* a, const char* b);

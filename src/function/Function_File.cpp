@@ -4,14 +4,18 @@
 
 #include <string_view>
 
+#include "code/Code_Args.h"
 #include "code/Code_Array.h"
+#include "code/Code_Error.h"
 #include "code/Code_Prototypes.h"
 #include "code/Code_Value.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/Code_Function.h"
+#include "function/Function_Data_Structures.h"
 #include "function/Function_Math.h"
 #include "function/Function_Zip.h"
+#include "support/Support_Various.h"
 
 namespace {
 
@@ -81,62 +85,74 @@ bool Json_ParseText(RValue* out, const char* text)
 
 namespace {
 
+// A non-string argument leaves the result the grid reference -1.
+void F_LoadCsv(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Ds_MakeRef(&result, REFTYPE_DS_GRID, -1);
+    if (args[0].kind != VALUE_STRING) {
+        RaiseScriptError("load_csv - parameter should be a filename");
+        return;
+    }
+    DsLock lock;
+    Ds_MakeRef(&result, REFTYPE_DS_GRID, Csv_Load(Arg_GetString(args, 0)));
+}
+
 // The file group also registers the INI, JSON, HTTP, ZIP and CSV built-ins;
 // families not built yet raise "<name>: not implemented".
 constexpr BuiltinHandler kTodo = F_NotImplemented;
 const BuiltinRow kFileBuiltins[] = {
-    {"file_bin_open", kTodo, 2},
-    {"file_bin_close", kTodo, 1},
-    {"file_bin_rewrite", kTodo, 1},
-    {"file_bin_position", kTodo, 1},
-    {"file_bin_size", kTodo, 1},
-    {"file_bin_seek", kTodo, 2},
-    {"file_bin_read_byte", kTodo, 1},
-    {"file_bin_write_byte", kTodo, 2},
-    {"file_text_open_read", kTodo, 1},
-    {"file_text_open_write", kTodo, 1},
-    {"file_text_open_append", kTodo, 1},
-    {"file_text_open_from_string", kTodo, 1},
-    {"file_text_close", kTodo, 1},
-    {"file_text_read_string", kTodo, 1},
-    {"file_text_read_real", kTodo, 1},
-    {"file_text_readln", kTodo, 1},
-    {"file_text_eof", kTodo, 1},
-    {"file_text_eoln", kTodo, 1},
-    {"file_text_write_string", kTodo, 2},
-    {"file_text_write_real", kTodo, 2},
-    {"file_text_writeln", kTodo, 1},
-    {"file_exists", kTodo, 1},
-    {"file_delete", kTodo, 1},
-    {"file_rename", kTodo, 2},
-    {"file_copy", kTodo, 2},
-    {"file_attributes", kTodo, 2},
+    {"file_bin_open", F_FileBinOpen, 2},
+    {"file_bin_close", F_FileBinClose, 1},
+    {"file_bin_rewrite", F_FileBinRewrite, 1},
+    {"file_bin_position", F_FileBinPosition, 1},
+    {"file_bin_size", F_FileBinSize, 1},
+    {"file_bin_seek", F_FileBinSeek, 2},
+    {"file_bin_read_byte", F_FileBinReadByte, 1},
+    {"file_bin_write_byte", F_FileBinWriteByte, 2},
+    {"file_text_open_read", F_FileTextOpenRead, 1},
+    {"file_text_open_write", F_FileTextOpenWrite, 1},
+    {"file_text_open_append", F_FileTextOpenAppend, 1},
+    {"file_text_open_from_string", F_FileTextOpenFromString, 1},
+    {"file_text_close", F_FileTextClose, 1},
+    {"file_text_read_string", F_FileTextReadString, 1},
+    {"file_text_read_real", F_FileTextReadReal, 1},
+    {"file_text_readln", F_FileTextReadln, 1},
+    {"file_text_eof", F_FileTextEof, 1},
+    {"file_text_eoln", F_FileTextEoln, 1},
+    {"file_text_write_string", F_FileTextWriteString, 2},
+    {"file_text_write_real", F_FileTextWriteReal, 2},
+    {"file_text_writeln", F_FileTextWriteln, 1},
+    {"file_exists", F_FileExists, 1},
+    {"file_delete", F_FileDelete, 1},
+    {"file_rename", F_FileRename, 2},
+    {"file_copy", F_FileCopy, 2},
+    {"file_attributes", F_FileAttributes, 2},
     {"directory_exists", F_DirectoryExists, 1},
     {"directory_create", F_DirectoryCreate, 1},
-    {"directory_destroy", kTodo, 1},
+    {"directory_destroy", F_DirectoryDestroy, 1},
     {"file_find_first", F_FileFindFirst, 2},
     {"file_find_next", F_FileFindNext, 0},
     {"file_find_close", F_FileFindClose, 0},
     {"filename_name", F_FilenameName, 1},
-    {"filename_path", kTodo, 1},
-    {"filename_dir", kTodo, 1},
-    {"filename_drive", kTodo, 1},
+    {"filename_path", F_FilenamePath, 1},
+    {"filename_dir", F_FilenameDir, 1},
+    {"filename_drive", F_FilenameDrive, 1},
     {"filename_ext", F_FilenameExt, 1},
-    {"filename_change_ext", kTodo, 2},
-    {"parameter_count", kTodo, 0},
-    {"parameter_string", kTodo, 1},
-    {"environment_get_variable", kTodo, 1},
-    {"ini_open", kTodo, 1},
-    {"ini_open_from_string", kTodo, 1},
-    {"ini_close", kTodo, 0},
-    {"ini_read_string", kTodo, 3},
-    {"ini_read_real", kTodo, 3},
-    {"ini_write_string", kTodo, 3},
-    {"ini_write_real", kTodo, 3},
-    {"ini_key_exists", kTodo, 2},
-    {"ini_section_exists", kTodo, 1},
-    {"ini_key_delete", kTodo, 2},
-    {"ini_section_delete", kTodo, 1},
+    {"filename_change_ext", F_FilenameChangeExt, 2},
+    {"parameter_count", F_ParameterCount, 0},
+    {"parameter_string", F_ParameterString, 1},
+    {"environment_get_variable", F_EnvironmentGetVariable, 1},
+    {"ini_open", F_IniOpen, 1},
+    {"ini_open_from_string", F_IniOpenFromString, 1},
+    {"ini_close", F_IniClose, 0},
+    {"ini_read_string", F_IniReadString, 3},
+    {"ini_read_real", F_IniReadReal, 3},
+    {"ini_write_string", F_IniWriteString, 3},
+    {"ini_write_real", F_IniWriteReal, 3},
+    {"ini_key_exists", F_IniKeyExists, 2},
+    {"ini_section_exists", F_IniSectionExists, 1},
+    {"ini_key_delete", F_IniKeyDelete, 2},
+    {"ini_section_delete", F_IniSectionDelete, 1},
     {"json_encode", kTodo, -1},
     {"json_decode", kTodo, 1},
     {"json_stringify", kTodo, -1},
@@ -154,9 +170,13 @@ const BuiltinRow kFileBuiltins[] = {
     {"zip_save", F_ZipSave, 2},
     {"zip_unzip", F_ZipUnzip, 2},
     {"zip_unzip_async", F_ZipUnzipAsync, 2},
-    {"load_csv", kTodo, 1},
+    {"load_csv", F_LoadCsv, 1},
 };
 
 } // namespace
 
-void File_InitFunctions() { Function_AddRows(kFileBuiltins); }
+void File_InitFunctions()
+{
+    File_ResetSlots();
+    Function_AddRows(kFileBuiltins);
+}

@@ -1,5 +1,6 @@
 #include "function/Function_Interaction.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "code/Code_Args.h"
@@ -8,12 +9,14 @@
 #include "platform/MemoryManager.h"
 #include "function/Function_Gesture.h"
 #include "function/Function_Math.h"
+#include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Graphics_WindowServices.h"
 #include "io/IO_Main.h"
 #include "linux/MessageBox.h"
 #include "linux/window/PlatformInteraction.h"
 #include "platform/Console.h"
+#include "run/Run_Score.h"
 
 namespace {
 
@@ -243,6 +246,62 @@ void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int32_t argc, R
 
 void F_BrowserInputCapture(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
+// The table is read from "hiscore.dat" by the first high-score call;
+// highscore_clear counts as that read.
+bool s_highScoresLoaded = false;
+
+void LoadHighScoresOnce()
+{
+    if (s_highScoresLoaded) return;
+    s_highScoresLoaded = true;
+    HighScore_Load();
+}
+
+void F_HighscoreClear(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    s_highScoresLoaded = true;
+    HighScore_Clear();
+}
+
+void F_HighscoreAdd(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    LoadHighScoresOnce();
+    HighScore_Add(Arg_GetString(args, 0), Arg_GetInt32(args, 1));
+}
+
+// Scripts number the places 1 to 10.
+void F_HighscoreValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    LoadHighScoresOnce();
+    Result_SetReal(result, HighScore_GetScore(Arg_GetInt32(args, 0) - 1));
+}
+
+void F_HighscoreName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    LoadHighScoresOnce();
+    const char* name = nullptr;
+    HighScore_GetName(&name, Arg_GetInt32(args, 0) - 1);
+    Value_SetStringCopy(&result, name != nullptr ? name : "");
+}
+
+void F_DrawHighscore(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    LoadHighScoresOnce();
+    const int32_t x1 = Arg_GetInt32(args, 0);
+    const int32_t y1 = Arg_GetInt32(args, 1);
+    const int32_t x2 = Arg_GetInt32(args, 2);
+    const int32_t step = (Arg_GetInt32(args, 3) - y1) / kHighScoreCount;
+    for (int32_t i = 0; i < kHighScoreCount; ++i) {
+        const float y = float(y1 + i * step);
+        const char* name = nullptr;
+        HighScore_GetName(&name, i);
+        GR_Text_Draw(float(x1), y, name != nullptr ? name : "", -1, -1);
+        char score[16];
+        std::snprintf(score, sizeof score, "%d", HighScore_GetScore(i));
+        GR_Text_Draw(float(x2 - GR_Text_Width(score, -1, -1, 0)), y, score, -1, -1);
+    }
+}
+
 // Families not built yet raise "<name>: not implemented".
 constexpr BuiltinHandler kTodo = F_NotImplemented;
 
@@ -254,11 +313,11 @@ const BuiltinRow kInteractionBuiltins[] = {
     {"show_error", F_ShowError, 2},
     {"show_info", F_ShowInfo, 0},
     {"load_info", F_LoadInfo, 1},
-    {"highscore_clear", kTodo, 0},
-    {"highscore_add", kTodo, 2},
-    {"highscore_value", kTodo, 1},
-    {"highscore_name", kTodo, 1},
-    {"draw_highscore", kTodo, 4},
+    {"highscore_clear", F_HighscoreClear, 0},
+    {"highscore_add", F_HighscoreAdd, 2},
+    {"highscore_value", F_HighscoreValue, 1},
+    {"highscore_name", F_HighscoreName, 1},
+    {"draw_highscore", F_DrawHighscore, 4},
     {"get_integer", F_GetModal<true>, 2},
     {"get_integer_async", F_GetAsync, 2},
     {"get_string", F_GetModal<false>, 2},

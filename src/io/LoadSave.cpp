@@ -92,6 +92,41 @@ uint8_t* ReadDescriptor(int fd, int32_t* size)
     return data;
 }
 
+bool WriteAll(int fd, const uint8_t* bytes, int64_t size)
+{
+    int64_t done = 0;
+    while (done < size) {
+        const ssize_t put = write(fd, bytes + done, size_t(size - done));
+        if (put <= 0) return false;
+        done += put;
+    }
+    return true;
+}
+
+// The bytes go to a new file beside the target, reach the disk, and only
+// then take the target's name: a crash or a full disk mid-write leaves the
+// previous file whole. A link planted at the target is refused.
+bool WriteReplacing(const std::string& path, const uint8_t* bytes, int64_t size)
+{
+    struct stat target{};
+    if (lstat(path.c_str(), &target) == 0 && S_ISLNK(target.st_mode)) return false;
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes, size) && fsync(fd) == 0;
+    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
+    }
+    return true;
+}
+
 struct ReadJob {
     char* path;
     LoadSaveReadCompletion completion;
@@ -296,16 +331,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size)
     const std::string path = LoadSave_SavePath(name);
     if (path.empty() || size < 0) return false;
     File_CreatePathDirectories(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    int64_t done = 0;
-    while (done < size) {
-        const ssize_t put = write(fd, bytes + done, size_t(size - done));
-        if (put <= 0) break;
-        done += put;
-    }
-    return close(fd) == 0 && done == size;
+    return WriteReplacing(path, static_cast<const uint8_t*>(data), size);
 }
 
 bool LoadSave_DeleteSaveFile(const char* name)

@@ -49,7 +49,9 @@ bool LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
-// Creates the missing folders; false when the file cannot be written.
+// Creates the missing folders; false when the file cannot be written. The
+// one writer of every save-area file: the old file stays whole until the
+// new one is complete on disk.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size);
 bool LoadSave_DeleteSaveFile(const char* name);
 void File_CreatePathDirectories(const char* path);
@@ -69,6 +71,8 @@ struct LoadSaveFile {
 };
 // Null when the mode has no read or write letter, or a read finds no file.
 LoadSaveFile* LoadSave_fopen(const char* path, const char* mode);
+// A read-only file over a copy of the bytes: no path, never written back.
+LoadSaveFile* LoadSave_fopenMemory(const void* data, int32_t length);
 // True when a write-back happened and succeeded; the file is freed always.
 bool LoadSave_fclose(LoadSaveFile* file);
 // 0xFF at the end, where the position still moves on by one.

@@ -42,13 +42,10 @@ LoadSaveFile* LoadSave_fopen(const char* path, const char* mode)
     if (read || append) {
         int32_t length = 0;
         if (uint8_t* data = ReadForOpen(path, &length)) {
-            auto* buffer = new IBuffer(uint32_t(length), BUFFER_GROW, 1);
-            std::memcpy(buffer->m_pAlignedData, data, size_t(length));
-            buffer->m_UsedSize = uint32_t(length);
-            MemoryManager_Free(data);
+            file = LoadSave_fopenMemory(data, length);
             // Text mode skips a UTF-8 byte-order mark.
-            if (text && length > 2 && std::memcmp(buffer->m_pAlignedData, "\xEF\xBB\xBF", 3) == 0) buffer->m_Position = 3;
-            file = NewFile(buffer);
+            if (text && length > 2 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) file->buffer->m_Position = 3;
+            MemoryManager_Free(data);
         }
     }
     if (write) {
@@ -59,6 +56,14 @@ LoadSaveFile* LoadSave_fopen(const char* path, const char* mode)
     }
     if (file != nullptr) file->textMode = text;
     return file;
+}
+
+LoadSaveFile* LoadSave_fopenMemory(const void* data, int32_t length)
+{
+    auto* buffer = new IBuffer(uint32_t(std::max(length, 0)), BUFFER_GROW, 1);
+    if (length > 0) std::memcpy(buffer->m_pAlignedData, data, size_t(length));
+    buffer->m_UsedSize = uint32_t(std::max(length, 0));
+    return NewFile(buffer);
 }
 
 bool LoadSave_fclose(LoadSaveFile* file)

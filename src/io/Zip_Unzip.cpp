@@ -1,5 +1,9 @@
 #include "io/Zip_Unzip.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstring>
@@ -15,6 +19,38 @@
 #include "support/Support_Data_Structures.h"
 
 namespace {
+
+// Removes everything inside the open folder `fd` (which it closes). Links
+// are removed as links; the walk never leaves the tree through one.
+bool RemoveContents(int fd)
+{
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return false;
+    }
+    bool removed = true;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        struct stat info{};
+        if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            removed = false;
+            break;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            // A folder without write permission is the read-only case: its
+            // entries could not go otherwise.
+            if ((info.st_mode & S_IWUSR) == 0) fchmodat(fd, entry->d_name, info.st_mode | S_IRWXU, 0);
+            const int child = openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            removed = child >= 0 && RemoveContents(child) && unlinkat(fd, entry->d_name, AT_REMOVEDIR) == 0;
+        } else {
+            removed = unlinkat(fd, entry->d_name, 0) == 0;
+        }
+        if (!removed) break;
+    }
+    closedir(dir);
+    return removed;
+}
 
 bool StartsClimb(const char* text) { return text[0] == '.' && text[1] == '.' && (text[2] == '/' || text[2] == '\\'); }
 
@@ -137,4 +173,15 @@ int32_t Zip_UnzipAsync(const char* archiveName, const char* folder)
     auto* job = static_cast<UnzipJob*>(MEM_ALLOC(sizeof(UnzipJob)));
     *job = {MemoryManager_StrDup(archiveName), MemoryManager_StrDup(folder), Buffer_Create(0, BUFFER_GROW, 1)};
     return Buffer_AsyncLoad(job->buffer, archiveName, 0, -1, &Unzip_LoadDone, job, false, "");
+}
+
+int32_t Folder_RemoveTree(const char* path)
+{
+    if (path == nullptr || path[0] == '\0') return 0;
+    // A trailing separator would make the open follow a final link.
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    return RemoveContents(fd) && rmdir(folder.c_str()) == 0 ? 1 : 0;
 }

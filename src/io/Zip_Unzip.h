@@ -1,5 +1,5 @@
 // Unpacking ZIP archives into the save area, refusing entries whose names
-// would lead out of the destination folder.
+// would lead out of the destination folder, and removing folder trees.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +11,8 @@ int32_t Zip_Unzip(const char* archive, const char* folder);
 // the asynchronous pass; event 72 reports "id" and "status". -1 on refusal.
 int32_t Zip_UnzipAsync(const char* archiveName, const char* folder);
 bool Unzip_IsInsideFolder(const char* folder, const char* fullPath);
+// Deletes the folder with everything in it, read-only entries included;
+// non-zero on success. Stops at the first entry that cannot be removed.
+// A link inside is removed itself, never followed; a folder that is itself
+// a link is refused.
+int32_t Folder_RemoveTree(const char* path);

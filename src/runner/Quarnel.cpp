@@ -19,6 +19,7 @@
 #include "sprite/Sprite_Main.h"
 #include "code/Code_Error.h"
 #include "function/Function_Camera.h"
+#include "function/Function_File.h"
 #include "variable/Variable_BuiltIn.h"
 #include "graphics/Graphics_Support.h"
 #include "code/Code_Main.h"
@@ -60,6 +61,7 @@
 #include "shader/Shader_Main.h"
 #include "run/Run_Main.h"
 #include "run/Run_Room.h"
+#include "run/Run_Score.h"
 #include "run/Run_Step.h"
 #include "run/TimeSource.h"
 #include "runner/Paths.h"
@@ -489,6 +491,7 @@ bool Run_Init()
     TimeSource_InitRoots();
     Variable_BuiltIn_Init();
     Path_FreeAll();
+    HighScore_Reset();
     EmptyDeferredInstanceLists();
     Camera_InitFunctions();
     GC_Init();
@@ -570,6 +573,7 @@ void Run_GameEnd()
 {
     try {
         Run_RoomEnd(true);
+        File_CloseAllBinaryFiles();
         Run_FreeRunningRooms();
         Audio_SoundStopAll(true);
         g_RenderStateManager.SetDefaults();
@@ -584,6 +588,7 @@ void Run_Shutdown()
 {
     IO_Shutdown();
     Gesture_Shutdown();
+    HighScore_Save();
     Function_Clear();
     Run_FreeRunningRooms();
     Run_ReleasePersistentInstances(false);
@@ -602,6 +607,7 @@ void Run_Shutdown()
     Script_Free();
     File_DeleteTempDirectory();
     Variable_BuiltIn_Clear();
+    TextFile_CloseAll();
     Code_FreeTable();
     TimeSource_ShutdownRoots();
     Runner_ReleaseGameData();

@@ -23,6 +23,8 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
 #include "background/Background_Main.h"
+#include "base/IniFile.h"
+#include "io/LoadSave.h"
 #include "sprite/Sprite_Main.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Texture.h"
@@ -42,7 +44,6 @@
 #include "script/Script_Main.h"
 #include "sound/Audio_StaticState.h"
 #include "tags/TagManager.h"
-#include "support/Support_IniFile.h"
 #include "variable/Variable_BuiltIn.h"
 
 GeneralInfo g_GeneralInfo;
@@ -192,9 +193,29 @@ bool ReadList(const char* tag, const uint8_t* data, uint32_t length, FormList* l
 
 // ---- options.ini and the debug information --------------------------------------
 
+// What the "Windows" section reader sees of the options document.
+class OptionsIniView final : public IOptionsIni {
+public:
+    explicit OptionsIniView(const IniFile& ini) : m_ini(ini) {}
+    int32_t SectionCount() const override { return int32_t(m_ini.Sections().size()); }
+    const char* SectionName(int32_t index) const override
+    {
+        if (index < 0 || index >= SectionCount()) return nullptr;
+        return std::next(m_ini.Sections().begin(), index)->first.c_str();
+    }
+    const char* FindKey(const char* section, const char* key) const override
+    {
+        const IniKeyValue* found = m_ini.FindKey(section, key);
+        return found != nullptr ? found->value.c_str() : nullptr;
+    }
+
+private:
+    const IniFile& m_ini;
+};
+
 // "True" counts as 1, a value longer than five characters as 0, anything
 // else as its integer value.
-int32_t ReadOrientation(const IniFile& ini, const char* key)
+int32_t ReadOrientation(const IOptionsIni& ini, const char* key)
 {
     const char* value = ini.FindKey("DEFAULT", key);
     if (value == nullptr) return 0;
@@ -203,15 +224,17 @@ int32_t ReadOrientation(const IniFile& ini, const char* key)
     return Option_ReadInteger(value);
 }
 
-void ReadOptionsIni(const IniFile& ini)
+void ReadOptionsIni(const IniFile& file)
 {
+    const OptionsIniView ini(file);
     // No native library is loaded before graphics on this platform yet.
     Option_ReadWindowsSection(ini, nullptr);
     static const char* const kOrientationKeys[4] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait", "OrientPortraitFlipped"};
     for (int i = 0; i < 4; ++i) g_OrientationFlags[i] = ReadOrientation(ini, kOrientationKeys[i]);
-    g_DebugFlag = ini.ReadInteger("DEFAULT", "Debug", 0) != 0;
+    const char* debug = ini.FindKey("DEFAULT", "Debug");
+    g_DebugFlag = debug != nullptr && Option_ReadInteger(debug) != 0;
     if (g_DebugFlag) g_AudioDebugFlags = kAudioDebugFlags;
-    if (ini.FindKey("DEFAULT", "Trace") != nullptr) g_Options.trace = ini.ReadInteger("DEFAULT", "Trace", 0) != 0;
+    if (const char* trace = ini.FindKey("DEFAULT", "Trace")) g_Options.trace = Option_ReadInteger(trace) != 0;
 }
 
 void OpenOptionsIni(const std::string& gameFile)
@@ -223,8 +246,12 @@ void OpenOptionsIni(const std::string& gameFile)
     g_LoaderConsole.Output("Checking if INIFile exists at %s\n", path.c_str());
     if (!FileExists(path)) return;
     g_LoaderConsole.Output("INIFile %s Exists, loading....\n", path.c_str());
-    g_pOptionsIni = new IniFile;
-    g_pOptionsIni->Load(path.c_str());
+    // Read beside the game file; a document without a name is never written.
+    g_pOptionsIni = new IniFile(nullptr);
+    int32_t size = 0;
+    uint8_t* text = LoadSave_ReadWholeFile(path.c_str(), &size);
+    g_pOptionsIni->ParseText(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    MemoryManager_Free(text);
     ReadOptionsIni(*g_pOptionsIni);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "graphics/Graphics_Window.h"
+#include "io/Zip_Unzip.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -228,6 +230,29 @@ bool File_CreateDirectory(const char* path)
         return false;
     }
     return true;
+}
+
+void File_DeleteDirectory(const char* path)
+{
+    if (path != nullptr && Folder_RemoveTree(path) == 0) g_DebugConsole.Output("Unable to delete directory %s (%u)\n", path, unsigned(errno));
+}
+
+int32_t File_Rename(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : -1; }
+
+char* File_GetDrive(const char* name)
+{
+    const bool drive = std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+    return MemoryManager_StrDup(drive ? std::string(name, 2).c_str() : "");
+}
+
+uint32_t File_GetAttributes(const char* savePath, const char* bundlePath)
+{
+    for (const char* path : {savePath, bundlePath}) {
+        struct stat info{};
+        if (path == nullptr || path[0] == '\0' || stat(path, &info) != 0) continue;
+        return AttributesOf(path, info, File_GetName(path)) & 0x37;
+    }
+    return 0;
 }
 
 const char* File_GetExtension(const char* name)

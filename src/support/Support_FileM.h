@@ -17,6 +17,12 @@ void File_DeleteTempDirectory();
 // Folder creation with its parents; false (and a console line) on failure.
 bool File_CreateDirectory(const char* path);
 bool File_DirectoryExists(const char* path);
+// null: nothing; else the folder goes with everything in it.
+void File_DeleteDirectory(const char* path);
+// 0 on success.
+int32_t File_Rename(const char* from, const char* to);
+// A drive letter and its colon at the start, else "" (a new copy).
+char* File_GetDrive(const char* name);
 // From the last "." (included); "" without one.
 const char* File_GetExtension(const char* name);
 // After the last "/" or "\"; the whole name without one.
@@ -27,6 +33,10 @@ constexpr uint32_t kFileReadOnly = 0x1;
 constexpr uint32_t kFileHidden = 0x2;
 constexpr uint32_t kFileDirectory = 0x10;
 constexpr uint32_t kFileArchive = 0x20;
+
+// The bits of the save-area entry when it exists, else of the bundle entry
+// (full paths); 0 when neither exists. Only 0x37 bits are ever set.
+uint32_t File_GetAttributes(const char* savePath, const char* bundlePath);
 
 // Fills the find list with the names matching the save-area pattern, then
 // the bundle pattern; each name once, never "." or "..".

@@ -44,6 +44,21 @@ TEST(MurmurHash3, MatchesThePublishedX86With32BitSeedZero)
     }
 }
 
+TEST(MurmurHash3, TheSeedStartsTheHash)
+{
+    struct Row {
+        const char* bytes;
+        int32_t size;
+        uint32_t seed;
+        uint32_t hash;
+    };
+    const Row rows[] = {
+        {"", 0, 1, 0x514E28B7u},          {"", 0, 0xFFFFFFFFu, 0x81F16F39u},          {"\0\0\0\0", 4, 0, 0x2362F9DEu},
+        {"aaaa", 4, 0x9747B28Cu, 0x5A97808Au}, {"Hello, world!", 13, 0x9747B28Cu, 0x24884CBAu},
+    };
+    for (const Row& row : rows) EXPECT_EQ(Support_MurmurHash3(row.bytes, row.size, row.seed), row.hash) << row.bytes << " " << row.seed;
+}
+
 TEST(MurmurHash3, EveryTailLengthChangesTheHash)
 {
     EXPECT_NE(Support_MurmurHash3String("abcd"), Support_MurmurHash3String("abcde"));

@@ -1,11 +1,15 @@
 // The save area, the bundle area and the sandbox between them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "io/LoadSave.h"
@@ -145,6 +149,33 @@ TEST_F(SaveAreaTest, WholeFilesWriteIntoNewFoldersAndReadBack)
     MemoryManager_Free(data);
     EXPECT_TRUE(LoadSave_DeleteSaveFile("slot1/a.bin"));
     EXPECT_FALSE(LoadSave_SaveFileExists("slot1/a.bin"));
+}
+
+// A write that fails part way (here at a file-size limit, as a full disk
+// would) leaves the old file whole and nothing beside it.
+TEST_F(SaveAreaTest, AWriteCutShortLeavesThePreviousFileWhole)
+{
+    fs::current_path(m_root + "/outside");
+    ASSERT_TRUE(LoadSave_WriteSaveFile("save.dat", "old", 3));
+    const std::string large(8192, 'n');
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(LoadSave_WriteSaveFile("save.dat", large.data(), int64_t(large.size())) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut write is reported as failed";
+    std::ifstream in(Prefix() + "save.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Prefix())) ++entries;
+    EXPECT_EQ(entries, 1);
+    ASSERT_TRUE(LoadSave_WriteSaveFile("save.dat", large.data(), int64_t(large.size())));
+    EXPECT_EQ(fs::file_size(Prefix() + "save.dat"), large.size());
 }
 
 TEST_F(SaveAreaTest, InMemoryFilesConvertLineEndsAndWriteBackToTheSaveArea)
