@@ -302,7 +302,7 @@ void CObject::InheritCollisionEvents()
 
 void Object_Init()
 {
-    delete s_objects;
+    Object_Free();
     s_objects = new CHash<CObject>(kObjectBuckets);
     s_objectCount = 0;
 }

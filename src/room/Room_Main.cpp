@@ -175,21 +175,31 @@ bool LoadViews(CRoom* room, const FileSpan& file, uint32_t listOffset, int32_t i
     return true;
 }
 
+RoomInstanceRecord** NewRecordBlock(int32_t count)
+{
+    const size_t bytes = sizeof(RoomInstanceRecord*) * size_t(count) + sizeof(RoomInstanceRecord) * size_t(count);
+    auto** block = static_cast<RoomInstanceRecord**>(MEM_ALLOC(std::max<size_t>(bytes, 1)));
+    auto* records = reinterpret_cast<RoomInstanceRecord*>(block + count);
+    for (int32_t i = 0; i < count; ++i) block[i] = &records[i];
+    return block;
+}
+
 bool LoadInstances(CRoom* room, const FileSpan& file, uint32_t listOffset, int32_t index)
 {
     uint32_t count = 0;
     const uint8_t* entries = nullptr;
     if (!file.List(listOffset, &count, &entries)) return FailRecord(index, "the instance list");
     if (count == 0) return true;
-    auto** block = static_cast<RoomInstanceRecord**>(MEM_ALLOC(sizeof(RoomInstanceRecord*) * count));
+    // Copied out of the data: a record may stand at any byte offset there.
+    RoomInstanceRecord** block = NewRecordBlock(int32_t(count));
     room->m_instanceRecords = block;
     room->m_recordBlockOwned = true;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = ReadU32(entries + 4 * i);
         if (!file.Holds(at, sizeof(RoomInstanceRecord))) return FailRecord(index, "an instance record");
-        auto* record = reinterpret_cast<RoomInstanceRecord*>(file.At(at));
+        RoomInstanceRecord* record = block[i];
+        std::memcpy(record, file.At(at), sizeof(RoomInstanceRecord));
         if (!ToCodeSlot(&record->creationCode) || !ToCodeSlot(&record->preCreationCode)) return false;
-        block[i] = record;
         room->m_instanceRecordCount = int32_t(i + 1);
     }
     return true;
@@ -322,26 +332,14 @@ void CRoom::MakeBlankRecord()
 
 void CRoom::FreeInstanceRecords()
 {
-    // Records inside the data stay; a block of pointers (and, for copies
-    // that own their records, the records after them) goes.
+    // An owned block holds its pointers and the records after them; an
+    // unowned one belongs to the room it was shared from.
     if (m_recordBlockOwned) MEM_FREE(m_instanceRecords);
     m_recordBlockOwned = false;
     m_instanceRecords = nullptr;
     m_instanceRecordCount = 0;
 }
 
-namespace {
-
-RoomInstanceRecord** NewRecordBlock(int32_t count)
-{
-    const size_t bytes = sizeof(RoomInstanceRecord*) * size_t(count) + sizeof(RoomInstanceRecord) * size_t(count);
-    auto** block = static_cast<RoomInstanceRecord**>(MEM_ALLOC(std::max<size_t>(bytes, 1)));
-    auto* records = reinterpret_cast<RoomInstanceRecord*>(block + count);
-    for (int32_t i = 0; i < count; ++i) block[i] = &records[i];
-    return block;
-}
-
-} // namespace
 
 int32_t CRoom::AddInstanceRecord(float x, float y, int32_t object)
 {
