@@ -488,7 +488,7 @@ bool Run_Init()
     ResetRunState();
     TimeSource_InitRoots();
     Variable_BuiltIn_Init();
-    Path_FreeAll();
+    Path_ResetTable();
     EmptyDeferredInstanceLists();
     Camera_InitFunctions();
     GC_Init();
@@ -591,6 +591,7 @@ void Run_Shutdown()
     TimeLine_FreeAll();
     Room_FreeAll();
     Background_Free();
+    Path_FreeAll();
     // The video frame lives on a texture page and in a buffer.
     Platform_FreeVideo();
     Sprite_Free();

@@ -1,0 +1,55 @@
+// The handlers of the game built-ins that live beside Function_Game.cpp:
+// the collision queries and moves (Function_Game_Collision.cpp) and the
+// motion built-ins (Function_Game_Motion.cpp). Game_InitFunctions registers
+// them in its table.
+#pragma once
+
+#include <cstdint>
+
+#include "code/Code_Value.h"
+
+class CInstance;
+
+void F_CollisionPoint(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CollisionPointList(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CollisionRectangle(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CollisionRectangleList(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CollisionLine(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CollisionLineList(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CollisionCircle(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CollisionCircleList(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CollisionEllipse(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CollisionEllipseList(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_InstancePosition(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_InstancePositionList(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_InstancePlace(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_InstancePlaceList(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PlaceFree(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PlaceEmpty(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PositionEmpty(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PlaceSnapped(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_DistanceToPoint(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PointInCircle(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PointInRectangle(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PointInTriangle(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_RectangleInRectangle(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_RectangleInCircle(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_RectangleInTriangle(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveContactAll(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveContactSolid(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveOutsideAll(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveOutsideSolid(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveBounceAll(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveBounceSolid(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MotionSet(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MotionAdd(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveTowardsPoint(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveSnap(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveWrap(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MoveRandom(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PathStart(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PathEnd(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
