@@ -47,7 +47,7 @@ struct Candidates {
     {
         if (target == kTargetAll) return true;
         if (target >= kFirstInstanceId) return c->i_id == target;
-        return c->m_object != nullptr && Object_IsDescendantOf(c->m_object, target);
+        return c->m_object != nullptr && (c->m_object->m_index == target || Object_IsDescendantOf(c->m_object, target));
     }
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -188,12 +189,16 @@ TEST(MotionProgram, TheMoverLandsOnTheTileFloorAndStopsAtTheWall)
     // The follower starts on the path's first point (an absolute path) and
     // moves 2 px a step along it after each step event (the step that ends
     // the game may or may not print).
-    std::vector<std::string> followed = StepLines(run.output, true);
+    // Positions along the path accumulate in single precision, so they are
+    // compared to within a thousandth.
+    const std::vector<std::string> followed = StepLines(run.output, true);
     ASSERT_GE(followed.size(), 12u) << run.output;
-    followed.resize(12);
-    std::vector<std::string> expectedPath;
-    for (int n = 0; n < 12; ++n) expectedPath.push_back("p " + std::to_string(10 + 2 * n) + " 20");
-    EXPECT_EQ(followed, expectedPath) << run.output;
+    for (size_t n = 0; n < 12; ++n) {
+        double x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(followed[n].c_str(), "p %lf %lf", &x, &y), 2) << followed[n];
+        EXPECT_NEAR(x, 10 + 2.0 * double(n), 1e-3) << followed[n];
+        EXPECT_EQ(y, 20) << followed[n];
+    }
 }
 
 } // namespace
