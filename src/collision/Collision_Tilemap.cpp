@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <utility>
 
 #include "background/Background_Main.h"
 #include "code/Code_Error.h"
+#include "collision/Collision_Main.h"
 #include "object/Instance.h"
 #include "room/Room_Layers.h"
 #include "run/Run_Command.h"
@@ -140,30 +140,6 @@ bool CollideBox(int32_t elementId, float x1, float y1, float x2, float y2, Colli
     });
 }
 
-// Position and box of an instance, put back exactly when the scope ends.
-class SavedPlacement {
-public:
-    explicit SavedPlacement(CInstance* instance) : m_instance(instance), m_x(instance->i_x), m_y(instance->i_y)
-    {
-        std::copy(instance->i_bbox, instance->i_bbox + 4, m_box);
-        m_dirty = instance->m_Instflags & INSTANCE_BBOX_DIRTY;
-    }
-    ~SavedPlacement()
-    {
-        m_instance->SetPosition(m_x, m_y);
-        std::copy(m_box, m_box + 4, m_instance->i_bbox);
-        m_instance->m_Instflags = (m_instance->m_Instflags & ~INSTANCE_BBOX_DIRTY) | m_dirty;
-    }
-    SavedPlacement(const SavedPlacement&) = delete;
-    SavedPlacement& operator=(const SavedPlacement&) = delete;
-
-private:
-    CInstance* m_instance;
-    float m_x, m_y;
-    float m_box[4];
-    uint32_t m_dirty;
-};
-
 // The plain overlap of a box span and a cell span, as whole pixels.
 bool SpansShareAPixel(float boxLow, float boxHigh, float cellLow, float cellHigh)
 {
@@ -224,17 +200,14 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t eleme
 
 bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int32_t elementId, CollisionHitList* list, bool precise)
 {
-    instance->EnsureBoundingBox(true);
-    std::optional<SavedPlacement> saved(std::in_place, instance);
-    instance->SetPosition(x, y);
-    if ((instance->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) Compute_BoundingBox(instance, false);
+    CPlacementScope placed(instance, x, y);
     const CSprite* own = instance->GetMaskSprite();
     if (own == nullptr || own->m_numb == 0) return false;
     MapContext c;
     const Prepared prepared = Prepare(elementId, &c);
     if (prepared == Prepared::Failed) {
         // The error unwinds: the instance goes back before it is raised.
-        saved.reset();
+        placed.Restore();
         RaiseScriptError("Tilemap_InstancePlace() - could not find tileset for this map");
         return false;
     }

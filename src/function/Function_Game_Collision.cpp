@@ -17,6 +17,7 @@
 #include "function/Function_Game_Handlers.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
+#include "option/Option_Main.h"
 #include "run/Run_Command.h"
 #include "support/Support_Data_Structures.h"
 
@@ -92,10 +93,9 @@ void FillList(RValue& result, const RValue* target, const RValue* args, int32_t 
 }
 
 template <typename Tile, typename Core>
-void QueryBuiltin(RValue& result, int32_t argc, RValue* args, int32_t targetArg, int32_t listArg, float cx, float cy, const char* error,
+void QueryBuiltin(RValue& result, RValue* args, int32_t targetArg, int32_t listArg, float cx, float cy, const char* error,
                   const char* listError, Tile tile, Core core)
 {
-    (void)argc;
     if (listArg < 0) {
         SetPayload(result, WalkTargetValue(&args[targetArg], error, tile, core, nullptr));
         return;
@@ -116,25 +116,25 @@ ShapeArgs ReadBox(CInstance* self, const RValue* args)
             Arg_GetBool(args, 6) && IsInstance(self)};
 }
 
-void CollisionPoint(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
+void CollisionPoint(RValue& result, CInstance* self, RValue* args, bool listForm)
 {
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     const bool precise = Arg_GetBool(args, 3), notSelf = Arg_GetBool(args, 4) && IsInstance(self);
     CInstance* me = SelfInstance(self);
     QueryBuiltin(
-        result, argc, args, 2, listForm ? 5 : -1, x, y, "collision_point being called with handle that isn't a tilemap, instance or object %d\n",
+        result, args, 2, listForm ? 5 : -1, x, y, "collision_point being called with handle that isn't a tilemap, instance or object %d\n",
         "collision_point_list being called with handle that isn't a tilemap, instance or object %d\n",
         [&](int32_t map, CollisionHitList* list) { return Tilemap_PointPlace(x, y, map, list); },
         [&](int32_t target, CollisionHitList* list) { return Command_CollisionPoint(me, x, y, target, precise, notSelf, list); });
 }
 
-void CollisionRectangle(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
+void CollisionRectangle(RValue& result, CInstance* self, RValue* args, bool listForm)
 {
     const ShapeArgs a = ReadBox(self, args);
     CInstance* me = SelfInstance(self);
     const int32_t space = Collision_SpaceOf(self);
     QueryBuiltin(
-        result, argc, args, 4, listForm ? 7 : -1, (a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2,
+        result, args, 4, listForm ? 7 : -1, (a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2,
         "collision_rectangle being called with handle that isn't a tilemap, instance or object %d\n",
         "collision_rectangle_list being called with handle that isn't a tilemap, instance or object %d\n",
         [&](int32_t map, CollisionHitList* list) { return Tilemap_CollisionRect(a.x1, a.y1, a.x2, a.y2, map, list, a.precise); },
@@ -143,13 +143,13 @@ void CollisionRectangle(RValue& result, CInstance* self, int32_t argc, RValue* a
         });
 }
 
-void CollisionLine(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
+void CollisionLine(RValue& result, CInstance* self, RValue* args, bool listForm)
 {
     const ShapeArgs a = ReadBox(self, args);
     CInstance* me = SelfInstance(self);
     const int32_t space = Collision_SpaceOf(self);
     QueryBuiltin(
-        result, argc, args, 4, listForm ? 7 : -1, a.x1, a.y1, "collision_line being called with handle that isn't a tilemap, instance or object %d\n",
+        result, args, 4, listForm ? 7 : -1, a.x1, a.y1, "collision_line being called with handle that isn't a tilemap, instance or object %d\n",
         "collision_line_list being called with handle that isn't a tilemap, instance or object %d\n",
         [&](int32_t map, CollisionHitList* list) { return Tilemap_CollisionLine(a.x1, a.y1, a.x2, a.y2, map, list, a.precise); },
         [&](int32_t target, CollisionHitList* list) {
@@ -184,12 +184,12 @@ void CollisionEllipse(RValue& result, CInstance* self, RValue* args, bool listFo
     CollisionEllipseBox(result, self, args, 4, ReadBox(self, args), listForm);
 }
 
-void InstancePosition(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
+void InstancePosition(RValue& result, CInstance* self, RValue* args, bool listForm)
 {
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     const int32_t space = Collision_SpaceOf(self);
     QueryBuiltin(
-        result, argc, args, 2, listForm ? 3 : -1, x, y, "instance_position being called with handle that isn't a tilemap, instance or object %d\n",
+        result, args, 2, listForm ? 3 : -1, x, y, "instance_position being called with handle that isn't a tilemap, instance or object %d\n",
         "instance_position_list being called with handle that isn't a tilemap, instance or object %d\n",
         [&](int32_t map, CollisionHitList* list) { return Tilemap_PointPlace(x, y, map, list); },
         [&](int32_t target, CollisionHitList* list) { return Command_InstancePosition(x, y, space, target, list); });
@@ -205,17 +205,17 @@ int64_t PlaceTarget(CInstance* self, float x, float y, const RValue* target, Col
 
 } // namespace
 
-void F_CollisionPoint(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionPoint(r, self, argc, args, false); }
+void F_CollisionPoint(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionPoint(r, self, args, false); }
 
-void F_CollisionPointList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionPoint(r, self, argc, args, true); }
+void F_CollisionPointList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionPoint(r, self, args, true); }
 
-void F_CollisionRectangle(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionRectangle(r, self, argc, args, false); }
+void F_CollisionRectangle(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionRectangle(r, self, args, false); }
 
-void F_CollisionRectangleList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionRectangle(r, self, argc, args, true); }
+void F_CollisionRectangleList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionRectangle(r, self, args, true); }
 
-void F_CollisionLine(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionLine(r, self, argc, args, false); }
+void F_CollisionLine(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionLine(r, self, args, false); }
 
-void F_CollisionLineList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionLine(r, self, argc, args, true); }
+void F_CollisionLineList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionLine(r, self, args, true); }
 
 void F_CollisionCircle(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionCircle(r, self, args, false); }
 
@@ -225,9 +225,9 @@ void F_CollisionEllipse(RValue& r, CInstance* self, CInstance*, int32_t, RValue*
 
 void F_CollisionEllipseList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionEllipse(r, self, args, true); }
 
-void F_InstancePosition(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { InstancePosition(r, self, argc, args, false); }
+void F_InstancePosition(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { InstancePosition(r, self, args, false); }
 
-void F_InstancePositionList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { InstancePosition(r, self, argc, args, true); }
+void F_InstancePositionList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { InstancePosition(r, self, args, true); }
 
 namespace {
 
@@ -302,6 +302,17 @@ void F_PositionEmpty(RValue& result, CInstance* self, CInstance*, int32_t, RValu
 {
     const bool occupied = Command_PositionOccupied(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Collision_SpaceOf(self), kTargetAll);
     Value_AssignReal(&result, occupied ? 0 : 1);
+}
+
+void F_PositionDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Command_DestroyPosition(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)); }
+
+void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if ((g_OptionChunk.flags & kOptionInstanceChangeAllowed) == 0) {
+        RaiseScriptError("Calling position_change when it is marked as deprecated");
+        return;
+    }
+    Command_ChangePosition(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetInt32(args, 2), Arg_GetBool(args, 3));
 }
 
 namespace {

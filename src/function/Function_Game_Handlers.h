@@ -29,6 +29,8 @@ void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_
 void F_PlaceFree(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_PlaceEmpty(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_PositionEmpty(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PositionDestroy(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_PositionChange(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_PlaceSnapped(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DistanceToPoint(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

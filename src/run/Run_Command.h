@@ -130,6 +130,10 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target);
 void Command_MoveContact(CInstance* self, float direction, float maxDistance, bool all);
 void Command_MoveOutside(CInstance* self, float direction, float maxDistance, bool all);
 void Command_MoveBounce(CInstance* self, bool advanced, bool all);
+// Every active instance whose mask holds the point is destroyed with its
+// events, or changed into the object.
+void Command_DestroyPosition(float x, float y);
+void Command_ChangePosition(float x, float y, int32_t object, bool performEvents);
 // The gap between the two boxes; 1000000 for no instance, the same one or
 // one that is not live.
 float Instance_BoxDistance(CInstance* instance, CInstance* other);

@@ -173,32 +173,6 @@ int32_t PrepareAll()
 
 int32_t RootLevel(int32_t space) { return Collision_GetTree(space)->Root()->m_level; }
 
-// Self moved to a position for the length of a test, its box current there
-// (the tree untouched); the destructor puts position and box back exactly.
-class PlacedAt {
-public:
-    PlacedAt(CInstance* self, float x, float y) : m_self(self), m_x(self->i_x), m_y(self->i_y)
-    {
-        self->EnsureBoundingBox(true);
-        std::copy(self->i_bbox, self->i_bbox + 4, m_box);
-        self->SetPosition(x, y);
-        if ((self->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) Compute_BoundingBox(self, false);
-    }
-    ~PlacedAt()
-    {
-        m_self->SetPosition(m_x, m_y);
-        std::copy(m_box, m_box + 4, m_self->i_bbox);
-        m_self->m_Instflags &= ~INSTANCE_BBOX_DIRTY;
-    }
-    PlacedAt(const PlacedAt&) = delete;
-    PlacedAt& operator=(const PlacedAt&) = delete;
-
-private:
-    CInstance* m_self;
-    float m_x, m_y;
-    float m_box[4];
-};
-
 // The search of self's space with self's (moved) box.
 template <typename Test> CInstance* SearchAroundSelf(CInstance* self, int32_t target, Test test, CollisionHitList* list)
 {
@@ -377,7 +351,7 @@ CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t targ
     const int32_t form = Collision_PrepareTarget(target, &object);
     if (form == COLLISION_TARGET_NOTHING) return nullptr;
     if (form == COLLISION_TARGET_TREE) Collision_FlushDirtyBoxes();
-    const PlacedAt placed(self, x, y);
+    const CPlacementScope placed(self, x, y);
     if (form == COLLISION_TARGET_TREE) {
         return SearchAroundSelf(self, target, [self](CInstance* c) { return Collision_Instance(c, self, false); }, list);
     }
@@ -403,12 +377,12 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
     if (!Command_CheckSelfInstance(self)) return false;
     auto solidHit = [self](CInstance* c) { return (c->m_Instflags & INSTANCE_SOLID) != 0 && Collision_Instance(c, self, g_RollbackSessionActive); };
     if (g_RollbackSessionActive) {
-        const PlacedAt placed(self, x, y);
+        const CPlacementScope placed(self, x, y);
         const Candidates who = {self, kTargetAll, true, Collision_SpaceOfInstance(self)};
         return WalkTarget(who, solidHit, nullptr) == nullptr;
     }
     Collision_FlushDirtyBoxes();
-    const PlacedAt placed(self, x, y);
+    const CPlacementScope placed(self, x, y);
     return SearchAroundSelf(self, kTargetAll, solidHit, nullptr) == nullptr;
 }
 
@@ -420,10 +394,10 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
     if (form == COLLISION_TARGET_NOTHING) return true;
     if (form == COLLISION_TARGET_TREE) {
         Collision_FlushDirtyBoxes();
-        const PlacedAt placed(self, x, y);
+        const CPlacementScope placed(self, x, y);
         return SearchAroundSelf(self, target, [self](CInstance* c) { return Collision_Instance(c, self, false); }, nullptr) == nullptr;
     }
-    const PlacedAt placed(self, x, y);
+    const CPlacementScope placed(self, x, y);
     const Candidates who = {self, target, true, Collision_SpaceOfInstance(self)};
     return WalkTarget(who, [self](CInstance* c) { return Collision_Instance(c, self, true); }, nullptr) == nullptr;
 }
@@ -532,4 +506,32 @@ float Instance_BoxDistance(CInstance* instance, CInstance* other)
     const float gx = BoxGap(a[BBOX_LEFT], a[BBOX_RIGHT], b[BBOX_LEFT], b[BBOX_RIGHT]);
     const float gy = BoxGap(a[BBOX_TOP], a[BBOX_BOTTOM], b[BBOX_TOP], b[BBOX_BOTTOM]);
     return std::sqrt(gx * gx + gy * gy);
+}
+
+// ---- point commands ---------------------------------------------------------------------
+
+namespace {
+
+// Every active instance whose mask holds the point, oldest first; the next
+// one is taken before each visit, so a visit may change or destroy it.
+template <typename Visit> void ForEachAtPoint(float x, float y, Visit visit)
+{
+    if (g_RunRoom == nullptr) return;
+    for (CInstance* c = g_RunRoom->m_Active.m_first; c != nullptr;) {
+        CInstance* next = c->m_roomNext;
+        if (IsLive(c) && c->CollisionPoint(x, y, true)) visit(c);
+        c = next;
+    }
+}
+
+} // namespace
+
+void Command_DestroyPosition(float x, float y)
+{
+    ForEachAtPoint(x, y, [](CInstance* c) { Instance_DestroyWithEvents(c); });
+}
+
+void Command_ChangePosition(float x, float y, int32_t object, bool performEvents)
+{
+    ForEachAtPoint(x, y, [object, performEvents](CInstance* c) { Instance_ChangeObject(c, object, performEvents); });
 }

@@ -439,27 +439,36 @@ template <typename Hit> bool SampleCentres(const TileQuad& room, float x1, float
 
 } // namespace
 
-bool Sprite_TileMaskRect(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
-                         float x2, float y2)
+namespace {
+
+// Samples whose source point lies in the half-open source bounds and whose
+// tile-set mask bit is set; `admits` filters the room samples first.
+template <typename Admits>
+bool MaskSamplesHit(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1, float x2,
+                    float y2, Admits admits)
 {
     const QuadMap map(room, source);
     return SampleCentres(room, x1, y1, x2, y2, [&](float px, float py) {
+        if (!admits(px, py)) return false;
         float sx, sy;
         map.Map(px, py, &sx, &sy);
         return map.InsideHalfOpen(sx, sy) && tileSprite->TestMaskPoint(sx, sy, mask, 1, 1, false);
     });
 }
 
+} // namespace
+
+bool Sprite_TileMaskRect(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
+                         float x2, float y2)
+{
+    return MaskSamplesHit(tileSprite, mask, room, source, x1, y1, x2, y2, [](float, float) { return true; });
+}
+
 bool Sprite_TileMaskEllipse(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
                             float x2, float y2)
 {
-    const QuadMap map(room, source);
-    return SampleCentres(room, x1, y1, x2, y2, [&](float px, float py) {
-        if (!InsideEllipse(px, py, x1, y1, x2, y2)) return false;
-        float sx, sy;
-        map.Map(px, py, &sx, &sy);
-        return map.InsideHalfOpen(sx, sy) && tileSprite->TestMaskPoint(sx, sy, mask, 1, 1, false);
-    });
+    return MaskSamplesHit(tileSprite, mask, room, source, x1, y1, x2, y2,
+                          [&](float px, float py) { return InsideEllipse(px, py, x1, y1, x2, y2); });
 }
 
 // The per-pixel line walk is the mask developer's; until then the tile's

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "background/Background_Main.h"
@@ -15,6 +16,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Value.h"
 #include "collision/Collision_Tilemap.h"
+#include "common/BuiltinCall.h"
 #include "common/ScriptErrorCapture.h"
 #include "datafile/Backgrounds.h"
 #include "function/Function_Game.h"
@@ -73,13 +75,6 @@ protected:
         return instance;
     }
 
-    static RValue Real(double value)
-    {
-        RValue v;
-        Value_InitUnset(&v);
-        Value_AssignReal(&v, value);
-        return v;
-    }
     static RValue Ref(int32_t type, int32_t index)
     {
         RValue v;
@@ -87,17 +82,8 @@ protected:
         Value_AssignRef(&v, type, index);
         return v;
     }
-    static RValue Call(const char* name, CInstance* self, std::vector<RValue> args)
-    {
-        BuiltinHandler handler = nullptr;
-        const char* found = nullptr;
-        int32_t argc = 0;
-        EXPECT_TRUE(Function_GetInfo(Function_Find(name), &found, &handler, &argc)) << name;
-        RValue result;
-        Value_InitUnset(&result);
-        handler(result, self, self, int32_t(args.size()), args.data());
-        return result;
-    }
+    static RValue Real(double value) { return RealValue(value); }
+    static RValue Call(const char* name, CInstance* self, std::vector<RValue> args) { return Builtin_CallAs(name, self, std::move(args)); }
     // The message of the error the code raises, from a clean error state.
     static std::string ErrorOf(const std::function<void()>& code)
     {
