@@ -202,6 +202,24 @@ TEST_F(Queries, OrderedResultsPutTheNearestFirst)
     EXPECT_EQ(Value_RefType(unordered.ItemAt(0)), REFTYPE_INSTANCE);
 }
 
+TEST_F(Queries, OrderedResultsPlaceATileMapByItsElementsPosition)
+{
+    CLayerTilemapElement* map = TileMap(2, 2, 100, 0);
+    CInstance* box = Box(kWall, 10, 0);
+    CollisionHitList hits;
+    hits.hits = {{nullptr, map->m_id}, {box, -1}};
+    const struct {
+        float cx;
+        int32_t firstType;
+    } cases[] = {{0, REFTYPE_INSTANCE}, {95, REFTYPE_TILEMAP}};
+    for (const auto& c : cases) {
+        CDS_List list;
+        Collision_FillResultList(hits, &list, c.cx, 0, true);
+        ASSERT_EQ(list.Size(), 2);
+        EXPECT_EQ(Value_RefType(list.ItemAt(0)), c.firstType) << c.cx;
+    }
+}
+
 // ---- placement ---------------------------------------------------------------------------
 
 TEST_F(Queries, EveryPlaceTestLeavesSelfsPositionAndBoxBitIdentical)
