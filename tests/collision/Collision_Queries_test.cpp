@@ -526,6 +526,33 @@ TEST_F(Queries, BouncesTurnAtAWallOnTheRight)
     EXPECT_FLOAT_EQ(self->i_direction, 30);
 }
 
+TEST_F(Queries, AnAdvancedBounceOnAFloorMirrorsTheDirection)
+{
+    // Standing on a solid floor: every probe below the horizon is blocked,
+    // so the first free ones are 180 (clockwise from 300) and 360.
+    CInstance* floor = Box(kWall, -200, 16, true);
+    floor->SetImageXScale(30);
+    Compute_BoundingBox(floor, true);
+    CInstance* self = Box(kMover, 0, 0);
+    self->SetDirection(300);
+    self->SetSpeed(4);
+    Command_MoveBounce(self, true, false);
+    EXPECT_FLOAT_EQ(self->i_direction, 60);
+}
+
+TEST_F(Queries, SnapsAndDistancesOfSelf)
+{
+    CInstance* self = Box(kMover, 5, 31.9995f);
+    EXPECT_EQ(Call("place_snapped", self, {Real(0), Real(16)}).real, 1) << "x is not tested with a snap of 0";
+    EXPECT_EQ(Call("place_snapped", self, {Real(16), Real(16)}).real, 0);
+    EXPECT_EQ(Call("distance_to_object", self, {Real(kWall)}).real, 1000000) << "no live instance";
+    Box(kWall, 30, 31.9995f);
+    EXPECT_FLOAT_EQ(float(Call("distance_to_object", self, {Real(kWall)}).real), 9);
+    EXPECT_FLOAT_EQ(float(Call("distance_to_point", self, {Real(0), Real(31.9995)}).real), 5);
+    const std::string error = ErrorOf([] { Call("place_snapped", nullptr, {Real(16), Real(16)}); });
+    EXPECT_NE(error.find("place_snapped() can only be called from an instance"), std::string::npos) << error;
+}
+
 TEST_F(Queries, MotionBuiltinsSetTheInstancesFields)
 {
     CInstance* self = Box(kMover, 24, 5);
