@@ -77,19 +77,25 @@ int64_t WalkTargetValue(const RValue* target, const char* error, Tile tile, Core
     return one(target);
 }
 
-// A list form: the ds_list first (a missing one stops the built-in), then
-// every hit gathered, copied and counted.
+// Every hit gathered, copied into the ds_list and counted.
+template <typename Tile, typename Core>
+void FillInto(RValue* result, const RValue* target, CDS_List* destination, bool ordered, float cx, float cy, const char* error, Tile tile,
+              Core core)
+{
+    CollisionHitList hits;
+    WalkTargetValue(target, error, tile, core, &hits);
+    Collision_FillResultList(hits, destination, cx, cy, ordered);
+    Value_AssignReal(result, double(hits.hits.size()));
+}
+
+// A list form: the ds_list first (a missing one stops the built-in).
 template <typename Tile, typename Core>
 void FillList(RValue& result, const RValue* target, const RValue* args, int32_t listArg, int32_t orderedArg, float cx, float cy,
               const char* error, Tile tile, Core core)
 {
     CDS_List* destination = DsList_Get(Arg_GetInt32(args, listArg));
     if (destination == nullptr) return;
-    const bool ordered = Arg_GetBool(args, orderedArg);
-    CollisionHitList hits;
-    WalkTargetValue(target, error, tile, core, &hits);
-    Collision_FillResultList(hits, destination, cx, cy, ordered);
-    Value_AssignReal(&result, double(hits.hits.size()));
+    FillInto(&result, target, destination, Arg_GetBool(args, orderedArg), cx, cy, error, tile, core);
 }
 
 template <typename Tile, typename Core>
@@ -157,19 +163,53 @@ void CollisionLine(RValue& result, CInstance* self, RValue* args, bool listForm)
         });
 }
 
+
+// The ellipse inscribed in the box against a target value.
+auto EllipseTile(float x1, float y1, float x2, float y2, bool precise)
+{
+    return [=](int32_t map, CollisionHitList* list) { return Tilemap_CollisionEllipse(x1, y1, x2, y2, map, list, precise); };
+}
+auto EllipseCore(CInstance* self, float x1, float y1, float x2, float y2, bool precise, bool notSelf)
+{
+    return [=](int32_t target, CollisionHitList* list) { return Command_CollisionEllipse(self, x1, y1, x2, y2, target, precise, notSelf, list); };
+}
+
+} // namespace
+
+void Collision_TestTargetShape(CInstance* self, float x1, float y1, float x2, float y2, const RValue* target, bool precise, bool notSelf,
+                               RValue* result)
+{
+    SetPayload(*result, WalkTargetValue(target, kCollisionTestError, EllipseTile(x1, y1, x2, y2, precise),
+                                        EllipseCore(SelfInstance(self), x1, y1, x2, y2, precise, notSelf), nullptr));
+}
+
+void Collision_TestTargetShapeList(CInstance* self, float x1, float y1, float x2, float y2, const RValue* target, bool precise, bool notSelf,
+                                   CDS_List* destination, bool ordered, RValue* result)
+{
+    FillInto(result, target, destination, ordered, (x1 + x2) / 2, (y1 + y2) / 2, kCollisionTestError, EllipseTile(x1, y1, x2, y2, precise),
+             EllipseCore(SelfInstance(self), x1, y1, x2, y2, precise, notSelf));
+}
+
+int64_t Collision_PlaceTarget(CInstance* self, float x, float y, const RValue* target)
+{
+    return WalkTargetValue(
+        target, kCollisionTestError, [&](int32_t map, CollisionHitList* hits) { return Tilemap_InstancePlace(self, x, y, map, hits, true); },
+        [&](int32_t t, CollisionHitList* hits) { return Command_InstancePlace(self, x, y, t, hits); }, nullptr);
+}
+
+namespace {
+
 // collision_circle and collision_ellipse: the ellipse inscribed in the box.
 void CollisionEllipseBox(RValue& result, CInstance* self, const RValue* args, int32_t targetArg, const ShapeArgs& a, bool listForm)
 {
-    CInstance* me = SelfInstance(self);
-    auto tile = [&](int32_t map, CollisionHitList* list) { return Tilemap_CollisionEllipse(a.x1, a.y1, a.x2, a.y2, map, list, a.precise); };
-    auto core = [&](int32_t target, CollisionHitList* list) {
-        return Command_CollisionEllipse(me, a.x1, a.y1, a.x2, a.y2, target, a.precise, a.notSelf, list);
-    };
     if (!listForm) {
-        SetPayload(result, WalkTargetValue(&args[targetArg], kCollisionTestError, tile, core, nullptr));
+        Collision_TestTargetShape(self, a.x1, a.y1, a.x2, a.y2, &args[targetArg], a.precise, a.notSelf, &result);
         return;
     }
-    FillList(result, &args[targetArg], args, targetArg + 3, targetArg + 4, (a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2, kCollisionTestError, tile, core);
+    CDS_List* destination = DsList_Get(Arg_GetInt32(args, targetArg + 3));
+    if (destination == nullptr) return;
+    Collision_TestTargetShapeList(self, a.x1, a.y1, a.x2, a.y2, &args[targetArg], a.precise, a.notSelf, destination,
+                                  Arg_GetBool(args, targetArg + 4), &result);
 }
 
 void CollisionCircle(RValue& result, CInstance* self, RValue* args, bool listForm)
@@ -195,13 +235,6 @@ void InstancePosition(RValue& result, CInstance* self, RValue* args, bool listFo
         [&](int32_t target, CollisionHitList* list) { return Command_InstancePosition(x, y, space, target, list); });
 }
 
-// The first thing self would meet at (x, y): the payload of its ref, or -1.
-int64_t PlaceTarget(CInstance* self, float x, float y, const RValue* target, CollisionHitList* list)
-{
-    return WalkTargetValue(
-        target, kCollisionTestError, [&](int32_t map, CollisionHitList* hits) { return Tilemap_InstancePlace(self, x, y, map, hits, true); },
-        [&](int32_t t, CollisionHitList* hits) { return Command_InstancePlace(self, x, y, t, hits); }, list);
-}
 
 } // namespace
 
@@ -237,7 +270,7 @@ namespace {
 
 void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    SetPayload(result, PlaceTarget(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &args[2], nullptr));
+    SetPayload(result, Collision_PlaceTarget(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &args[2]));
 }
 
 void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -269,7 +302,7 @@ bool IsNumber(const RValue* v)
 void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     if (IsNumber(&args[2])) Value_AssignReal(&args[2], ResolveSelfOther(Arg_GetInt32(args, 2), self, other));
-    Value_AssignReal(&result, PlaceTarget(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &args[2], nullptr) != kNoHit ? 1 : 0);
+    Value_AssignReal(&result, Collision_PlaceTarget(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &args[2]) != kNoHit ? 1 : 0);
 }
 
 void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
@@ -294,7 +327,7 @@ void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int32_t, RValue* a
 void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
-    const bool empty = argc < 3 ? Command_PlaceEmpty(self, x, y, kTargetAll) : PlaceTarget(self, x, y, &args[2], nullptr) == kNoHit;
+    const bool empty = argc < 3 ? Command_PlaceEmpty(self, x, y, kTargetAll) : Collision_PlaceTarget(self, x, y, &args[2]) == kNoHit;
     Value_AssignReal(&result, empty ? 1 : 0);
 }
 
@@ -507,7 +540,7 @@ struct MoveAndCollide {
     // The hit at (x, y), appended when new; false when the place is free.
     bool Blocked(float x, float y)
     {
-        const int64_t hit = PlaceTarget(self, x, y, target, nullptr);
+        const int64_t hit = Collision_PlaceTarget(self, x, y, target);
         if (hit == kNoHit) return false;
         if (std::find(seen.begin(), seen.end(), hit) == seen.end()) {
             seen.push_back(hit);

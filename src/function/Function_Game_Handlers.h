@@ -8,7 +8,21 @@
 
 #include "code/Code_Value.h"
 
+class CDS_List;
 class CInstance;
+
+// The circle and ellipse queries over a target value (a number, an
+// instance or object ref, a tile-map ref, or an array of them): the first
+// hit as a ref (noone when none), or every hit into the ds_list with the
+// count as the result.
+void Collision_TestTargetShape(CInstance* self, float x1, float y1, float x2, float y2, const RValue* target, bool precise, bool notSelf,
+                               RValue* result);
+void Collision_TestTargetShapeList(CInstance* self, float x1, float y1, float x2, float y2, const RValue* target, bool precise, bool notSelf,
+                                   CDS_List* destination, bool ordered, RValue* result);
+// The payload of the ref of the first thing self would meet at (x, y): an
+// instance or a tile map; -1 for nothing.
+int64_t Collision_PlaceTarget(CInstance* self, float x, float y, const RValue* target);
+
 
 void F_CollisionPoint(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_CollisionPointList(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
