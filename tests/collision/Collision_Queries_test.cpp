@@ -20,6 +20,7 @@
 #include "common/ScriptErrorCapture.h"
 #include "datafile/Backgrounds.h"
 #include "function/Function_Game.h"
+#include "function/Function_Game_Handlers.h"
 #include "object/ObjectWorld.h"
 #include "path/Path_Class.h"
 #include "path/Path_Main.h"
@@ -432,6 +433,15 @@ TEST_F(Queries, CollisionPointOverAnArrayReturnsTheTileMapWithoutTestingTheObjec
     EXPECT_EQ(Value_RefIndex(&hit), map->m_id);
     const RValue wallOnly = Call("collision_point", self, {Real(4), Real(4), wall, Real(0), Real(0)});
     EXPECT_EQ(Value_RefType(&wallOnly), REFTYPE_INSTANCE);
+    // The circle goes through the same walk: the tile map first, in array order.
+    const RValue circle = Call("collision_circle", self, {Real(8), Real(8), Real(4), targets, Real(0), Real(0)});
+    EXPECT_EQ(Value_RefType(&circle), REFTYPE_TILEMAP);
+    CDS_List list;
+    RValue count;
+    Value_InitUnset(&count);
+    Collision_TestTargetShapeList(self, 4, 4, 12, 12, &targets, false, true, &list, true, &count);
+    EXPECT_EQ(count.real, 2);
+    EXPECT_EQ(list.Size(), 2);
 }
 
 // ---- moves ----------------------------------------------------------------------------------
