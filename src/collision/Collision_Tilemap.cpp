@@ -41,6 +41,8 @@ Prepared Prepare(int32_t elementId, MapContext* c)
     if (c->tileset == nullptr) return Prepared::Failed;
     c->sprite = Sprite_Get(c->map->m_collisionSprite != -1 ? c->map->m_collisionSprite : c->tileset->m_spriteIndex);
     if (c->sprite == nullptr || c->sprite->m_numb == 0) return Prepared::Miss;
+    // A tile set of the data with no tile size has no cells to divide into.
+    if (c->tileset->m_tileWidth <= 0 || c->tileset->m_tileHeight <= 0) return Prepared::Miss;
     const int32_t pitch = c->tileset->m_tileWidth + c->tileset->m_separatorH;
     c->tilesPerRow = pitch > 0 ? uint32_t(c->sprite->m_width) / uint32_t(pitch) : 0;
     c->mask = c->sprite->GetMaskData(0);
