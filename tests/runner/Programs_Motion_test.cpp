@@ -100,7 +100,7 @@ void WriteGame(const std::string& path)
                    Call("place_meeting", {Add(SelfVar("x"), Int(1)), SelfVar("y"), Int(1)}),
                    Call("collision_rectangle_list", {SelfVar("x"), SelfVar("y"), Add(SelfVar("x"), Int(22)), Add(SelfVar("y"), Int(17)), targets,
                                                      Bool(false), Bool(true), GlobalVar("list"), Bool(true)})}) +
-        GlobalVar("step").code + "push.i 13\nset.i.v {cmp=eq}\nbf done\n" + Discard(Call("game_end", {})) + "done: exit.i\n";
+        PrintLine({Str("first"), Call("ds_list_find_value", {GlobalVar("list"), Int(0)})}) + GlobalVar("step").code + "push.i 13\nset.i.v {cmp=eq}\nbf done\n" + Discard(Call("game_end", {})) + "done: exit.i\n";
     const std::string followerCreate = Discard(Call("path_start", {Int(0), Int(2), Int(0), Bool(true)})) + "exit.i\n";
     const std::string followerStep = PrintLine({Str("p"), SelfVar("x"), SelfVar("y")}) + "exit.i\n";
     WriteAssembledCode(file, {create, step, followerCreate, followerStep},
@@ -155,14 +155,13 @@ void WriteGame(const std::string& path)
     file.WriteTo(path);
 }
 
-// The lines of the mover (six numbers) or of the follower ("p ...").
-std::vector<std::string> StepLines(const std::string& output, bool follower)
+// The lines of the mover (six numbers), or those that begin with a prefix.
+std::vector<std::string> StepLines(const std::string& output, const std::string& prefix = "")
 {
     std::vector<std::string> lines;
     for (const std::string& line : Lines(output)) {
-        const bool isFollower = line.rfind("p ", 0) == 0;
         const bool isMover = !line.empty() && line[0] >= '1' && line[0] <= '9' && std::count(line.begin(), line.end(), ' ') == 5;
-        if (follower ? isFollower : isMover) lines.push_back(line);
+        if (prefix.empty() ? isMover : line.rfind(prefix, 0) == 0) lines.push_back(line);
     }
     return lines;
 }
@@ -185,13 +184,21 @@ TEST(MotionProgram, TheMoverLandsOnTheTileFloorAndStopsAtTheWall)
     WriteGame(folder.File("game.win"));
     const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(StepLines(run.output, false), expected) << run.output;
+    EXPECT_EQ(StepLines(run.output), expected) << run.output;
+    // The ordered list holds the nearer first: the wall once the rectangle
+    // reaches it, the tile map before, nothing while falling free.
+    const std::vector<std::string> firsts = StepLines(run.output, "first ");
+    ASSERT_EQ(firsts.size(), expected.size()) << run.output;
+    for (size_t n = 0; n < firsts.size(); ++n) {
+        const char* want = n < 6 ? "first undefined" : (n < 10 ? "first ref tilemap" : "first ref instance 100002");
+        EXPECT_EQ(firsts[n].rfind(want, 0), 0u) << n << ": " << firsts[n];
+    }
     // The follower starts on the path's first point (an absolute path) and
     // moves 2 px a step along it after each step event (the step that ends
     // the game may or may not print).
     // Positions along the path accumulate in single precision, so they are
     // compared to within a thousandth.
-    const std::vector<std::string> followed = StepLines(run.output, true);
+    const std::vector<std::string> followed = StepLines(run.output, "p ");
     ASSERT_GE(followed.size(), 12u) << run.output;
     for (size_t n = 0; n < 12; ++n) {
         double x = 0, y = 0;
