@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchObjects.h"
 #include "collision/Collision_Main.h"
 #include "datafile/Objects.h"
 #include "object/Instance.h"
@@ -22,21 +23,13 @@ namespace {
 
 const bool g_MainThreadMarked = (Main_SetMainThread(), true);
 
-// One object with an empty collision event with itself, loaded from an OBJT chunk.
+// One object with an empty collision event with itself.
 std::vector<uint8_t> LoadCollidingObject()
 {
     datafile::ObjectRecord record;
     record.name = "obj";
     record.events = {{EVENT_COLLISION, 0, -1}};
-    datafile::DataFile file;
-    datafile::Objects_AddChunk(file, {record}, 9);
-    std::vector<uint8_t> bytes = file.Build();
-    Object_Free();
-    Object_Init();
-    g_FormatVersion = 9;
-    Object_Load(bytes.data() + 16, datafile::ReadU32(bytes, 12), bytes.data(), int64_t(bytes.size()));
-    ObjectLists_Build();
-    return bytes;
+    return Bench_LoadObjects({record});
 }
 
 // 10,000 instances of 16 x 16 boxes on a grid 20 px apart, each overlapping

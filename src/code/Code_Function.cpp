@@ -20,6 +20,7 @@
 #include "function/Function_Data_Structures.h"
 #include "function/Function_File.h"
 #include "function/Function_GPU.h"
+#include "function/Function_Layer.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc.h"
 #include "function/Function_Resource.h"
@@ -147,7 +148,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
     {"Networking..", {}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
-    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals}},
+    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals, Layer_InitFunctions}},
     {"Multiplayer..", {}},
 };
 

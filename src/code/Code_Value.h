@@ -185,6 +185,7 @@ inline constexpr int32_t REFTYPE_OBJECT = 0x1000000;
 inline constexpr int32_t REFTYPE_SPRITE = 0x1000001;
 inline constexpr int32_t REFTYPE_ROOM = 0x1000003;
 inline constexpr int32_t REFTYPE_PATH = 0x1000004;
+inline constexpr int32_t REFTYPE_TILEMAP = 0x100000C;
 inline constexpr int32_t REFTYPE_TIMELINE = 0x1000007;
 inline constexpr int32_t REFTYPE_DS_MAP = 0x2000002;
 inline constexpr int32_t REFTYPE_VERTEX_BUFFER = 0x8000002;

@@ -248,3 +248,20 @@ void Collision_IncludeManagedInstances()
     g_CollisionSkipFlags &= ~INSTANCE_MANAGED;
     Collision_RebuildTrees(true);
 }
+
+CPlacementScope::CPlacementScope(CInstance* instance, float x, float y) : m_instance(instance), m_x(instance->i_x), m_y(instance->i_y)
+{
+    instance->EnsureBoundingBox(true);
+    std::copy(instance->i_bbox, instance->i_bbox + 4, m_box);
+    instance->SetPosition(x, y);
+    if ((instance->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) Compute_BoundingBox(instance, false);
+}
+
+void CPlacementScope::Restore()
+{
+    if (m_restored) return;
+    m_restored = true;
+    m_instance->SetPosition(m_x, m_y);
+    std::copy(m_box, m_box + 4, m_instance->i_bbox);
+    m_instance->m_Instflags &= ~INSTANCE_BBOX_DIRTY;
+}

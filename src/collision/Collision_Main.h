@@ -108,3 +108,21 @@ void HandleCollision();
 void Collision_HandlePair(const CollisionPair& pair);
 // The pairs the last pass recorded.
 int32_t Collision_PairCount();
+
+// An instance moved to (x, y) for the length of a test, its box brought up
+// to date there without touching the tree; Restore (or the end of the
+// scope) puts position and box back exactly as they were.
+class CPlacementScope {
+public:
+    CPlacementScope(CInstance* instance, float x, float y);
+    ~CPlacementScope() { Restore(); }
+    CPlacementScope(const CPlacementScope&) = delete;
+    CPlacementScope& operator=(const CPlacementScope&) = delete;
+    void Restore();
+
+private:
+    CInstance* m_instance;
+    float m_x, m_y;
+    float m_box[4];
+    bool m_restored = false;
+};

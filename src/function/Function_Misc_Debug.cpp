@@ -25,6 +25,7 @@
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
+#include "path/Path_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
@@ -162,7 +163,7 @@ void ResourceCounts(const EventRequest& request)
     } plain[] = {
         {"surfaceCount", "Surfaces: %d\n", Zero},          {"partEmitterCount", "Particle Emitters: %d\n", Zero},
         {"timeSourceCount", "Time Sources: %d\n", TimeSource_Count}, {"spriteCount", "Sprites: %d\n", LiveSprites},
-        {"pathCount", "Paths: %d\n", Zero},                {"fontCount", "Fonts: %d\n", Zero},
+        {"pathCount", "Paths: %d\n", Path_CountLive},         {"fontCount", "Fonts: %d\n", Zero},
         {"roomCount", "Rooms: %d\n", LiveRooms},           {"timelineCount", "Timelines: %d\n", TimeLine_CountExisting},
     };
     for (const auto& row : plain) {

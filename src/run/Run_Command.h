@@ -16,6 +16,7 @@
 class CInstance;
 class CObject;
 class ZBObjectBase;
+class CDS_List;
 
 // ---- instance lists by layer space ----------------------------------------------
 
@@ -79,3 +80,66 @@ std::vector<std::string> Run_SplitCommandLine(const char* text);
 // Waits on the monotonic clock, at most 3 s; nothing for 0 or less.
 void Platform_Sleep(int64_t microseconds);
 float Room_ClampCoordinate(float value);
+
+// ---- collision queries and placement (Run_Command_Collision.cpp) ------------------------
+//
+// Targets: -3 all, an object index (with its descendants) or an instance id;
+// the handlers resolve self and other. A query either searches the R-tree of
+// a layer space or walks instance lists (Collision_PrepareTarget decides);
+// with a hit list every hit is appended and the command answers null,
+// without one the first hit is the answer. Queries are not re-entrant: a
+// shape test must not start another query.
+
+// One hit of a list query: an instance, or a tile map by its element id.
+struct CollisionHit {
+    CInstance* instance; // null for a tile map
+    int32_t tilemap;
+};
+struct CollisionHitList {
+    std::vector<CollisionHit> hits;
+};
+
+inline constexpr int32_t COLLISION_TARGET_NOTHING = -1;
+inline constexpr int32_t COLLISION_TARGET_TREE = 1;
+inline constexpr int32_t COLLISION_TARGET_WALK = 2;
+// Enters the target's instances into the trees on first use.
+int32_t Collision_PrepareTarget(int32_t target, CObject** outObject);
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notSelf, CollisionHitList* list);
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t space, int32_t target, bool precise,
+                                      bool notSelf, CollisionHitList* list);
+CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, bool precise, bool notSelf,
+                                    CollisionHitList* list);
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t space, int32_t target, bool precise,
+                                 bool notSelf, CollisionHitList* list);
+// The line from (x, y) over (dx >= 0, dy) against a box reaching one unit
+// beyond its maximum x and y.
+bool Collision_LineHitsBox(float x, float y, float dx, float dy, const float min[2], const float max[2]);
+// Appends the hits to the ds_list as refs, ordered by squared distance from
+// (cx, cy) when asked.
+void Collision_FillResultList(const CollisionHitList& hits, CDS_List* destination, float cx, float cy, bool ordered);
+
+// Each test moves self to (x, y) for its duration and puts position and
+// box back exactly; each raises "current self is not an instance" for a
+// self that is not one.
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CollisionHitList* list);
+bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y);
+CInstance* Command_InstancePosition(float x, float y, int32_t space, int32_t target, CollisionHitList* list);
+bool Command_PositionOccupied(float x, float y, int32_t space, int32_t target);
+bool Command_PlaceFree(CInstance* self, float x, float y);
+bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target);
+void Command_MoveContact(CInstance* self, float direction, float maxDistance, bool all);
+void Command_MoveOutside(CInstance* self, float direction, float maxDistance, bool all);
+void Command_MoveBounce(CInstance* self, bool advanced, bool all);
+// Every active instance whose mask holds the point is destroyed with its
+// events, or changed into the object.
+void Command_DestroyPosition(float x, float y);
+void Command_ChangePosition(float x, float y, int32_t object, bool performEvents);
+// The gap between the two boxes; 1000000 for no instance, the same one or
+// one that is not live.
+float Instance_BoxDistance(CInstance* instance, CInstance* other);
+
+// ---- motion (Run_Command_Motion.cpp) --------------------------------------------------
+
+bool Command_CheckSelfInstance(const ZBObjectBase* self);
+void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
+void Command_MoveSnap(CInstance* self, int32_t hsnap, int32_t vsnap);

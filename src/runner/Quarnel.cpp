@@ -490,7 +490,7 @@ bool Run_Init()
     ResetRunState();
     TimeSource_InitRoots();
     Variable_BuiltIn_Init();
-    Path_FreeAll();
+    Path_ResetTable();
     HighScore_Reset();
     EmptyDeferredInstanceLists();
     Camera_InitFunctions();
@@ -596,6 +596,7 @@ void Run_Shutdown()
     TimeLine_FreeAll();
     Room_FreeAll();
     Background_Free();
+    Path_FreeAll();
     // The video frame lives on a texture page and in a buffer.
     Platform_FreeVideo();
     Sprite_Free();

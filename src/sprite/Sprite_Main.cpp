@@ -366,3 +366,152 @@ int32_t Sprite_GetLoopFrameCount(int32_t spriteIndex)
     if (sprite->m_kind == SPRITE_KIND_SKELETON) return 1;
     return sprite->m_numb;
 }
+
+// ---- tiles of tile maps ----------------------------------------------------------------
+
+const uint8_t* CSprite::GetMaskData(int32_t frame) const
+{
+    if (m_masksBuilt && m_masks != nullptr && m_maskCount > 0) return m_masks[m_separateMasks ? Sprite_WrapFrame(frame, m_maskCount) : 0];
+    return GetStoredMask(frame);
+}
+
+bool CSprite::TestMaskPoint(float lx, float ly, const uint8_t* mask, float, float, bool floorFirst) const
+{
+    if (mask == nullptr) return true;
+    if (floorFirst) {
+        lx = std::floor(lx);
+        ly = std::floor(ly);
+    }
+    const int32_t x = int32_t(lx), y = int32_t(ly);
+    if (float(x) < m_bbox.left || float(x) > m_bbox.right || float(y) < m_bbox.top || float(y) > m_bbox.bottom) return false;
+    const int32_t column = x - int32_t(m_bbox.left);
+    const size_t at = size_t(column >> 3) + size_t(y - int32_t(m_bbox.top)) * size_t(MaskRowBytes());
+    return (mask[at] & (0x80u >> (column & 7))) != 0;
+}
+
+// Per-pixel placement against a tile is the mask developer's; until then
+// the instance's box decides, as for a sprite without mask bytes.
+bool CSprite::PreciseTile(int32_t, const SpriteMaskPlacement&, const TileQuad&, const TileQuad&, const uint8_t*, const CSprite*) const { return true; }
+
+namespace {
+
+// The affine map from a room point of the tile's square into the image.
+struct QuadMap {
+    const TileQuad& room;
+    const TileQuad& source;
+    float minX, minY, maxX, maxY; // source bounds over corners 0, 1, 2
+
+    QuadMap(const TileQuad& r, const TileQuad& s) : room(r), source(s)
+    {
+        minX = std::min({s.p[0].x, s.p[1].x, s.p[2].x});
+        maxX = std::max({s.p[0].x, s.p[1].x, s.p[2].x});
+        minY = std::min({s.p[0].y, s.p[1].y, s.p[2].y});
+        maxY = std::max({s.p[0].y, s.p[1].y, s.p[2].y});
+    }
+    void Map(float px, float py, float* sx, float* sy) const
+    {
+        const float u = (px - room.p[0].x) / (room.p[1].x - room.p[0].x);
+        const float v = (py - room.p[0].y) / (room.p[3].y - room.p[0].y);
+        *sx = source.p[0].x + u * (source.p[1].x - source.p[0].x) + v * (source.p[3].x - source.p[0].x);
+        *sy = source.p[0].y + u * (source.p[1].y - source.p[0].y) + v * (source.p[3].y - source.p[0].y);
+    }
+    bool InsideHalfOpen(float sx, float sy) const { return sx >= minX && sx < maxX && sy >= minY && sy < maxY; }
+};
+
+bool InsideEllipse(float px, float py, float x1, float y1, float x2, float y2)
+{
+    const float ex = (px - (x1 + x2) / 2) / ((x2 - x1) / 2);
+    const float ey = (py - (y1 + y2) / 2) / ((y2 - y1) / 2);
+    return ex * ex + ey * ey <= 1;
+}
+
+// Pixel centres of the rectangle's part of the tile's square, columns outer.
+template <typename Hit> bool SampleCentres(const TileQuad& room, float x1, float y1, float x2, float y2, Hit hit)
+{
+    const float right = std::ceil(std::min(x2, room.p[2].x)), bottom = std::ceil(std::min(y2, room.p[2].y));
+    for (float px = std::floor(std::max(x1, room.p[0].x)) + 0.5f; px < right; px += 1) {
+        for (float py = std::floor(std::max(y1, room.p[0].y)) + 0.5f; py < bottom; py += 1) {
+            if (hit(px, py)) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// Samples whose source point lies in the half-open source bounds and whose
+// tile-set mask bit is set; `admits` filters the room samples first.
+template <typename Admits>
+bool MaskSamplesHit(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1, float x2,
+                    float y2, Admits admits)
+{
+    const QuadMap map(room, source);
+    return SampleCentres(room, x1, y1, x2, y2, [&](float px, float py) {
+        if (!admits(px, py)) return false;
+        float sx, sy;
+        map.Map(px, py, &sx, &sy);
+        return map.InsideHalfOpen(sx, sy) && tileSprite->TestMaskPoint(sx, sy, mask, 1, 1, false);
+    });
+}
+
+} // namespace
+
+bool Sprite_TileMaskRect(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
+                         float x2, float y2)
+{
+    return MaskSamplesHit(tileSprite, mask, room, source, x1, y1, x2, y2, [](float, float) { return true; });
+}
+
+bool Sprite_TileMaskEllipse(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
+                            float x2, float y2)
+{
+    return MaskSamplesHit(tileSprite, mask, room, source, x1, y1, x2, y2,
+                          [&](float px, float py) { return InsideEllipse(px, py, x1, y1, x2, y2); });
+}
+
+// The per-pixel line walk is the mask developer's; until then the tile's
+// square decides.
+bool Sprite_TileMaskLine(const CSprite*, const uint8_t*, const TileQuad& room, const TileQuad&, float x1, float y1, float x2, float y2)
+{
+    return Sprite_TileBoxLine(room, x1, y1, x2, y2);
+}
+
+bool Sprite_TileBoxEllipse(const TileQuad& room, float x1, float y1, float x2, float y2)
+{
+    const float right = std::ceil(std::min(x2, room.p[2].x)), bottom = std::ceil(std::min(y2, room.p[2].y));
+    // The starts are truncated toward zero: a negative one moves a pixel on.
+    for (int32_t px = int32_t(std::floor(std::max(x1, room.p[0].x)) + 0.5f); float(px) <= right; ++px) {
+        for (int32_t py = int32_t(std::floor(std::max(y1, room.p[0].y)) + 0.5f); float(py) <= bottom; ++py) {
+            if (InsideEllipse(float(px), float(py), x1, y1, x2, y2)) return true;
+        }
+    }
+    return false;
+}
+
+bool Sprite_TileBoxLine(const TileQuad& room, float x1, float y1, float x2, float y2)
+{
+    const float left = room.p[0].x, right = room.p[1].x, top = room.p[0].y, bottom = room.p[2].y;
+    if (x1 == x2 && y1 == y2) return left <= x1 && x1 < right && top <= y1 && y1 < bottom;
+    if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
+        const int32_t first = int32_t(std::max(left, x1)), last = int32_t(std::min(right, x2));
+        const float slope = (y2 - y1) / (x2 - x1);
+        float y = (float(first) - x1) / (x2 - x1) * (y2 - y1) + y1;
+        for (int32_t i = first; i <= last; ++i, y += slope) {
+            if (left <= float(i) && float(i) <= right && top <= y && y <= bottom) return true;
+        }
+        return false;
+    }
+    if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int32_t first = int32_t(std::max(top, y1)), last = int32_t(std::min(bottom, y2));
+    const float slope = (x2 - x1) / (y2 - y1);
+    float x = (float(first) - y1) / (y2 - y1) * (x2 - x1) + x1;
+    for (int32_t j = first; j <= last; ++j, x += slope) {
+        if (top <= float(j) && float(j) <= bottom && left <= x && x <= right) return true;
+    }
+    return false;
+}

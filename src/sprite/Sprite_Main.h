@@ -36,6 +36,9 @@ enum : int32_t {
     SPRITE_SPEED_PER_FRAME = 1,
 };
 
+struct SpriteMaskPlacement;
+struct TileQuad;
+
 class CSprite {
 public:
     CSprite() = default;
@@ -51,6 +54,15 @@ public:
     void BuildMasks();
     // The stored mask of a frame, or null.
     const uint8_t* GetStoredMask(int32_t frame) const;
+    // The mask a frame uses: the run-time masks before the stored ones;
+    // null when there is none (solid everywhere).
+    const uint8_t* GetMaskData(int32_t frame) const;
+    // The mask bit at an image point, inside the inclusive box only; true
+    // without mask bytes.
+    bool TestMaskPoint(float lx, float ly, const uint8_t* mask, float xscale, float yscale, bool floorFirst) const;
+    // This sprite's frame, placed as given, against a tile of a tile map.
+    bool PreciseTile(int32_t frame, const SpriteMaskPlacement& at, const TileQuad& room, const TileQuad& source, const uint8_t* tileMask,
+                     const CSprite* tileSprite) const;
     int32_t MaskRowBytes() const;
     int32_t MaskRows() const;
 
@@ -134,6 +146,27 @@ bool Sprite_CollisionEllipse(const CSprite* sprite, int32_t frame, const SpriteM
 bool Sprite_CollisionLine(const CSprite* sprite, int32_t frame, const SpriteMaskPlacement& at, float x1, float y1, float x2, float y2);
 bool Sprite_CollisionSprite(const CSprite* sprite, int32_t frame, const SpriteMaskPlacement& at, const CSprite* other,
                             int32_t otherFrame, const SpriteMaskPlacement& otherAt);
+
+// A tile's four corners, top-left, top-right, bottom-right, bottom-left: in
+// room coordinates, or mapped into the tile set's image.
+struct TileQuad {
+    struct Corner {
+        float x;
+        float y;
+    } p[4];
+};
+
+// Tests of one tile of a tile map. The mask forms map room samples into the
+// tile set's image through the two quads and read the tile set's mask; the
+// box forms test the tile's square alone. Lines come with x1 <= x2.
+bool Sprite_TileMaskRect(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
+                         float x2, float y2);
+bool Sprite_TileMaskEllipse(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
+                            float x2, float y2);
+bool Sprite_TileMaskLine(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
+                         float x2, float y2);
+bool Sprite_TileBoxEllipse(const TileQuad& room, float x1, float y1, float x2, float y2);
+bool Sprite_TileBoxLine(const TileQuad& room, float x1, float y1, float x2, float y2);
 
 // Slots may be null (deleted sprites).
 struct SpriteTable {

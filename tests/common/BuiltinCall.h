@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code/Code_Error.h"
@@ -19,8 +20,8 @@ inline RValue RealValue(double d)
     return v;
 }
 
-// The built-in's result (the args are the script's argument values).
-inline RValue Builtin_Call(const char* name, std::vector<RValue> args)
+// The built-in's result when called with self (and other) as given.
+inline RValue Builtin_CallAs(const char* name, CInstance* self, std::vector<RValue> args)
 {
     std::vector<RValue*> argv;
     for (RValue& a : args) argv.push_back(&a);
@@ -29,9 +30,12 @@ inline RValue Builtin_Call(const char* name, std::vector<RValue> args)
     Value_InitUnset(&result);
     const int32_t index = Function_Find(name);
     EXPECT_GE(index, 0) << name;
-    CallBuiltinByIndex(nullptr, nullptr, result, int32_t(args.size()), index, argv.data());
+    CallBuiltinByIndex(self, self, result, int32_t(args.size()), index, argv.data());
     return result;
 }
+
+// The built-in's result (the args are the script's argument values).
+inline RValue Builtin_Call(const char* name, std::vector<RValue> args) { return Builtin_CallAs(name, nullptr, std::move(args)); }
 
 // The text of the runtime error the call raises, "" for none.
 inline std::string Builtin_CallError(const char* name, std::vector<RValue> args, RValue* result = nullptr)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "datafile/Paths.h"
 #include "datafile/TimeLines.h"
 #include "datafile/Variables.h"
 #include "runner/GameFixture.h"
@@ -45,6 +46,7 @@ std::vector<uint8_t> SoundGame()
     datafile::Objects_AddChunk(file, {object}, 17);
     datafile::TimeLines_AddChunk(file, {datafile::TimeLineRecord{"tl_a", {{0, 0}}}});
     for (const char* list : {"GLOB", "QNEN", "FEAT"}) file.Add(list).U32(0);
+    datafile::Paths_AddChunk(file, {datafile::PathRecord{"path_a", 0, false, 4, {{0, 0, 100}, {10, 0, 100}}}});
     return file.Build();
 }
 
@@ -92,6 +94,15 @@ const DamageCase kCases[] = {
     {"script record outside the file",
      [](std::vector<uint8_t>& b) { PutU32(b, datafile::FindChunk(b, "SCPT").offset + 4, kFarAway); },
      "Script 0: the script record lies outside the data file"},
+    {"path record outside the file",
+     [](std::vector<uint8_t>& b) { PutU32(b, datafile::FindChunk(b, "PATH").offset + 4, kFarAway); },
+     "Path 0: the path record lies outside the data file"},
+    {"path points beyond the file",
+     [](std::vector<uint8_t>& b) { PutU32(b, FirstRecord(b, "PATH") + 16, kFarAway); },
+     "Path 0: the point list lies outside the data file"},
+    {"path name outside the file",
+     [](std::vector<uint8_t>& b) { PutU32(b, FirstRecord(b, "PATH"), kFarAway); },
+     "Path 0: the name lies outside the data file"},
     {"bytecode with an unknown opcode",
      [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0x01000000u); },
      "Code entry 0 (qnl_Object_obj_a_Create_0): an unknown opcode at offset 0"},
@@ -128,7 +139,7 @@ TEST(DamagedDataFile, ACountBeyondItsChunkFailsTheLoad)
     const CountCase cases[] = {
         {"GEN8", 128, "rooms of the room order"}, {"OPTN", 60, "constants"}, {"STRG", 0, "entries"},
         {"GLOB", 0, "entries"}, {"QNEN", 0, "entries"}, {"FEAT", 0, "entries"}, {"CODE", 0, "entries"},
-        {"VARI", 0, "variables"}, {"VARI", 4, "variables"}, {"FUNC", 0, "functions"},
+        {"VARI", 0, "variables"}, {"VARI", 4, "variables"}, {"FUNC", 0, "functions"}, {"PATH", 0, "paths"},
     };
     constexpr uint32_t kCount = 100000;
     for (const CountCase& c : cases) {
