@@ -15,6 +15,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
+#include "sprite/Sprite_NineSlice.h"
 
 SpriteTable g_SpriteTable = {nullptr, 0};
 
@@ -55,8 +56,6 @@ void ReportSkeletonFailure(const char* name)
     s_skeletonLastError = line;
     ++s_skeletonErrors;
 }
-
-float CornerDistance(float dx, float dy) { return std::ceil(std::sqrt(dx * dx + dy * dy)); }
 
 } // namespace
 
@@ -131,6 +130,8 @@ void CSprite::Clear()
     m_bboxMode = 0;
     m_collisionKind = SPRITE_COLLISION_PRECISE;
     FreeMasks();
+    // Without the collector the object goes; with it, the proxy lets it go.
+    SetNineSlice(nullptr);
     m_storedMasks = nullptr;
     m_storedMaskCount = 0;
     m_name = nullptr;
@@ -163,24 +164,9 @@ void CSprite::BuildMasks()
     const int32_t count = std::min(m_numb, m_bitmapCount);
     m_masks = static_cast<uint8_t**>(MEM_ALLOC(sizeof(uint8_t*) * size_t(count)));
     m_maskCount = count;
-    const int64_t left = int64_t(m_bbox.left);
-    const int64_t top = int64_t(m_bbox.top);
     for (int32_t f = 0; f < count; ++f) {
-        uint8_t* mask = static_cast<uint8_t*>(MEM_ALLOC(size_t(rows) * size_t(rowBytes)));
-        m_masks[f] = mask;
-        const CBitmap32* bitmap = m_bitmaps[f];
-        const int64_t width = bitmap->GetWidth();
-        const int64_t pixels = width * bitmap->GetHeight();
-        for (int32_t r = 0; r < rows; ++r) {
-            for (int32_t k = 0; k < rowBytes; ++k) {
-                uint8_t byte = 0;
-                for (int32_t b = 7; b >= 0; --b) {
-                    const int64_t at = (left + 8 * k + (7 - b)) + (r + top) * width;
-                    if (at >= 0 && at < pixels && (bitmap->Pixels()[at] >> 24) > 0) byte |= uint8_t(1u << b);
-                }
-                mask[size_t(r) * size_t(rowBytes) + size_t(k)] = byte;
-            }
-        }
+        m_masks[f] = static_cast<uint8_t*>(MEM_ALLOC(size_t(rows) * size_t(rowBytes)));
+        BuildFrameMask(m_masks[f], m_bitmaps[f], SPRITE_SHAPE_PRECISE, 0, nullptr);
     }
     m_masksBuilt = true;
 }
@@ -207,8 +193,10 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
     m_playbackSpeedType = SPRITE_SPEED_PER_SECOND;
     const uint8_t* kindData = record + kPlainHeadSize;
     int32_t count = frames;
+    uint32_t nineSliceAt = 0;
     if (frames == kVersionedFrameCount) {
         const int32_t version = Read<int32_t>(record + 60);
+        if (version >= 3) nineSliceAt = Read<uint32_t>(record + 80);
         m_kind = Read<int32_t>(record + 64);
         m_playbackSpeed = Read<float>(record + 68);
         m_playbackSpeedType = Read<int32_t>(record + 72);
@@ -244,14 +232,31 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
             m_storedMasks = masks;
             m_storedMaskCount = maskCount;
         }
-        const float ox = float(m_xorigin), oy = float(m_yorigin), w = float(m_width), h = float(m_height);
-        m_boundingRadius = int32_t(std::max({CornerDistance(ox, oy), CornerDistance(w - ox, oy), CornerDistance(ox, h - oy),
-                                             CornerDistance(w - ox, h - oy)}));
+        CalcBoundingRadius();
     } else if (m_kind == SPRITE_KIND_SKELETON) {
         m_numb = kSkeletonFrameCount;
         // No skeleton kit yet: every skeleton takes the failure path.
         ReportSkeletonFailure(Runner_GetString(Read<uint32_t>(record)));
     }
+    if (nineSliceAt != 0) LoadNineSlice(dataFile + nineSliceAt, chunkEnd, Runner_GetString(Read<uint32_t>(record)));
+}
+
+void CSprite::LoadNineSlice(const uint8_t* at, const uint8_t* chunkEnd, const char* name)
+{
+    constexpr int32_t kNineSliceBytes = 40;
+    if (at + kNineSliceBytes > chunkEnd) {
+        g_DebugConsole.Output("Sprite %s: nine-slice settings lie outside the chunk; ignored\n", name != nullptr ? name : "");
+        return;
+    }
+    auto* n = new CNineSliceData;
+    n->m_left = Read<int32_t>(at);
+    n->m_top = Read<int32_t>(at + 4);
+    n->m_right = Read<int32_t>(at + 8);
+    n->m_bottom = Read<int32_t>(at + 12);
+    n->m_enabled = Read<uint32_t>(at + 16) != 0;
+    // Stored as they stand: drawing and hit tests read unknown modes as stretch.
+    for (int32_t i = 0; i < NINESLICE_REGION_COUNT; ++i) n->m_tileModes[i] = Read<int32_t>(at + 20 + 4 * i);
+    SetNineSlice(n);
 }
 
 void Sprite_Init()
@@ -336,27 +341,6 @@ int32_t Sprite_CountExisting()
 int32_t Sprite_SkeletonErrorCount() { return s_skeletonErrors; }
 
 const char* Sprite_SkeletonLastError() { return s_skeletonLastError.c_str(); }
-
-SpriteRect CSprite::ComputeBoundingBox(float xscale, float yscale) const
-{
-    float left = (m_bbox.left - float(m_xorigin)) * xscale;
-    float right = (m_bbox.right + 1 - float(m_xorigin)) * xscale;
-    float top = (m_bbox.top - float(m_yorigin)) * yscale;
-    float bottom = (m_bbox.bottom + 1 - float(m_yorigin)) * yscale;
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    return {left, top, right, bottom};
-}
-
-// A solid mask: whatever reached the per-pixel stage overlaps it.
-bool Sprite_CollisionPoint(const CSprite*, int32_t, const SpriteMaskPlacement&, float, float) { return true; }
-bool Sprite_CollisionRectangle(const CSprite*, int32_t, const SpriteMaskPlacement&, float, float, float, float) { return true; }
-bool Sprite_CollisionEllipse(const CSprite*, int32_t, const SpriteMaskPlacement&, float, float, float, float) { return true; }
-bool Sprite_CollisionLine(const CSprite*, int32_t, const SpriteMaskPlacement&, float, float, float, float) { return true; }
-bool Sprite_CollisionSprite(const CSprite*, int32_t, const SpriteMaskPlacement&, const CSprite*, int32_t, const SpriteMaskPlacement&)
-{
-    return true;
-}
 
 int32_t Sprite_GetLoopFrameCount(int32_t spriteIndex)
 {
