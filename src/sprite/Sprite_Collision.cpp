@@ -47,6 +47,28 @@ struct Placement {
         }
     }
 
+    // Place, split at the column: the same operations in the same order,
+    // with what depends on px alone worked out once per column.
+    struct Column {
+        float dx, dxCos, dxSin;
+    };
+    Column ColumnAt(float px) const
+    {
+        const float dx = px - x;
+        return {dx, dx * cs, dx * sn};
+    }
+    void PlaceInColumn(const Column& c, float py, float& lx, float& ly) const
+    {
+        const float dy = py - y;
+        if (rotates) {
+            lx = (c.dxCos + dy * sn) * invXScale + ox;
+            ly = (dy * cs - c.dxSin) * invYScale + oy;
+        } else {
+            lx = c.dx * invXScale + ox;
+            ly = dy * invYScale + oy;
+        }
+    }
+
     void Place(float px, float py, float& lx, float& ly) const
     {
         const float dx = px - x;
@@ -83,16 +105,47 @@ struct LocalBounds {
     bool Holds(float lx, float ly) const { return HoldsX(lx) && ly >= top && ly < bottom; }
 };
 
-// One side of an instance test: a sprite frame placed, with its mask.
-struct PlacedFrame {
+// TestMaskPoint without floor for one sprite's frame, the box and stride
+// taken once: the instance tests read a bit per sample.
+struct MaskReader {
     const CSprite* sprite;
     const uint8_t* mask;
+    float xscale, yscale;
+    bool nineSlice;
+    int32_t left, top, stride;
+
+    MaskReader(const CSprite* s, int32_t frame, float xs, float ys)
+        : sprite(s), mask(s->GetMaskData(frame)), xscale(xs), yscale(ys), nineSlice(s->NineSliceEnabled()), left(int32_t(s->m_bbox.left)),
+          top(int32_t(s->m_bbox.top)), stride(s->MaskRowBytes())
+    {
+    }
+
+    bool Solid(float lx, float ly) const
+    {
+        if (!(lx > -kFarAway && lx < kFarAway && ly > -kFarAway && ly < kFarAway)) return false;
+        return SolidNear(lx, ly);
+    }
+    // For a point already known to lie near the box.
+    bool SolidNear(float lx, float ly) const
+    {
+        if (mask == nullptr) return true;
+        if (nineSlice) return sprite->TestMaskPoint(lx, ly, mask, xscale, yscale, false);
+        const int32_t x = int32_t(lx), y = int32_t(ly);
+        const SpriteRect& box = sprite->m_bbox;
+        if (float(x) < box.left || float(x) > box.right || float(y) < box.top || float(y) > box.bottom) return false;
+        const int32_t dx = x - left;
+        return (mask[(dx >> 3) + (y - top) * stride] & (0x80 >> (dx & 7))) != 0;
+    }
+};
+
+// One side of an instance test: a sprite frame placed, with its mask.
+struct PlacedFrame {
+    MaskReader reader;
     Placement at;
     LocalBounds bounds;
-    float xscale, yscale;
 
     PlacedFrame(const CSprite* s, int32_t frame, float x, float y, float xs, float ys, float angle, bool rotate)
-        : sprite(s), mask(s->GetMaskData(frame)), at(s, x, y, xs, ys, angle, rotate), bounds(s), xscale(xs), yscale(ys)
+        : reader(s, frame, xs, ys), at(s, x, y, xs, ys, angle, rotate), bounds(s)
     {
     }
 
@@ -100,7 +153,40 @@ struct PlacedFrame {
     {
         float lx, ly;
         at.Place(px, py, lx, ly);
-        return bounds.Holds(lx, ly) && sprite->TestMaskPoint(lx, ly, mask, xscale, yscale, false);
+        return bounds.Holds(lx, ly) && reader.SolidNear(lx, ly);
+    }
+    bool HitsInColumn(const Placement::Column& column, float py) const
+    {
+        float lx, ly;
+        at.PlaceInColumn(column, py, lx, ly);
+        return bounds.Holds(lx, ly) && reader.SolidNear(lx, ly);
+    }
+
+    // Narrows the rows [first, end) of a column, row k at firstY + k, to
+    // those whose placement may fall inside the bounds. The placement is
+    // linear down a column; the half-pixel margin covers its rounding, so
+    // every row dropped lies outside and every row kept is still tested.
+    void NarrowRows(float px, float firstY, int32_t& first, int32_t& end) const
+    {
+        float lx0, ly0, lx1, ly1;
+        at.Place(px, firstY, lx0, ly0);
+        at.Place(px, firstY + 1, lx1, ly1);
+        double lo = first, hi = end;
+        const auto clip = [&](double v0, double slope, double low, double high) {
+            constexpr double kMargin = 0.5;
+            if (std::fabs(slope) < 1e-9) {
+                if (v0 < low - kMargin || v0 > high + kMargin) hi = lo;
+                return;
+            }
+            double ka = (low - kMargin - v0) / slope, kb = (high + kMargin - v0) / slope;
+            if (ka > kb) std::swap(ka, kb);
+            lo = std::max(lo, std::floor(ka));
+            hi = std::min(hi, std::ceil(kb) + 1);
+        };
+        clip(lx0, double(lx1) - lx0, bounds.left, bounds.right);
+        clip(ly0, double(ly1) - ly0, bounds.top, bounds.bottom);
+        first = int32_t(lo);
+        end = std::max(first, int32_t(hi));
     }
 };
 
@@ -514,15 +600,16 @@ bool CSprite::PreciseCollision(int32_t frame1, const float* box1, float x1, floa
     const PlacedFrame b(sprite2, frame2, x2, y2, xscale2, yscale2, angle2, std::fabs(angle2) > Epsilon());
     const CentreRange columns(std::max(box1[0], box2[0]), std::min(box1[2], box2[2]));
     const CentreRange rows(std::max(box1[1], box2[1]), std::min(box1[3], box2[3]));
+    const int32_t rowCount = rows.end > rows.first ? int32_t(std::ceil(rows.end - rows.first)) : 0;
     for (float px = columns.first; px < columns.end; px += 1) {
-        if (!a.at.rotates) {
-            // Unrotated, a column's local x does not change down the rows.
-            float lx, ly;
-            a.at.Place(px, rows.first, lx, ly);
-            if (!a.bounds.HoldsX(lx)) continue;
+        int32_t first = 0, end = rowCount;
+        a.NarrowRows(px, rows.first, first, end);
+        b.NarrowRows(px, rows.first, first, end);
+        const Placement::Column columnA = a.at.ColumnAt(px), columnB = b.at.ColumnAt(px);
+        for (int32_t k = first; k < end; ++k) {
+            const float py = rows.first + float(k);
+            if (a.HitsInColumn(columnA, py) && b.HitsInColumn(columnB, py)) return true;
         }
-        for (float py = rows.first; py < rows.end; py += 1)
-            if (a.Hits(px, py) && b.Hits(px, py)) return true;
     }
     return false;
 }
@@ -534,33 +621,32 @@ bool CSprite::PreciseCollisionCompat(int32_t frame1, const float* box1, float x1
     if (sprite2 == nullptr || m_numb <= 0 || sprite2->m_numb <= 0 || AnyZero(xscale1, yscale1, xscale2, yscale2)) return false;
     const int32_t i0 = Whole(std::max(box1[0], box2[0])), i1 = Whole(std::min(box1[2], box2[2]));
     const int32_t j0 = Whole(std::max(box1[1], box2[1])), j1 = Whole(std::min(box1[3], box2[3]));
-    const uint8_t* mask1 = GetMaskData(frame1);
-    const uint8_t* mask2 = sprite2->GetMaskData(frame2);
     const float eps = Epsilon();
     if (IsUnit(xscale1) && IsUnit(yscale1) && IsUnit(xscale2) && IsUnit(yscale2) && std::fabs(angle1) <= eps && std::fabs(angle2) <= eps) {
         const int32_t dx1 = m_xorigin - int32_t(std::rint(x1)), dy1 = m_yorigin - int32_t(std::rint(y1));
         const int32_t dx2 = sprite2->m_xorigin - int32_t(std::rint(x2)), dy2 = sprite2->m_yorigin - int32_t(std::rint(y2));
+        const MaskReader unit1(this, frame1, 1, 1), unit2(sprite2, frame2, 1, 1);
         for (int32_t i = i0; i <= i1; ++i)
             for (int32_t j = j0; j <= j1; ++j)
-                if (TestMaskPoint(float(dx1 + i), float(dy1 + j), mask1, 1, 1, false) &&
-                    sprite2->TestMaskPoint(float(dx2 + i), float(dy2 + j), mask2, 1, 1, false))
-                    return true;
+                if (unit1.Solid(float(dx1 + i), float(dy1 + j)) && unit2.Solid(float(dx2 + i), float(dy2 + j))) return true;
         return false;
     }
     // A mirrored sprite is sampled one pixel over, where its pixels land.
     const bool rotate = std::fabs(angle1) > eps || std::fabs(angle2) > eps;
     const Placement a(this, xscale1 < 0 ? x1 - 1 : x1, yscale1 < 0 ? y1 - 1 : y1, xscale1, yscale1, angle1, rotate);
     const Placement b(sprite2, xscale2 < 0 ? x2 - 1 : x2, yscale2 < 0 ? y2 - 1 : y2, xscale2, yscale2, angle2, rotate);
-    const auto hits = [rotate](const CSprite* s, const Placement& at, const uint8_t* mask, float xs, float ys, float px, float py) {
+    const MaskReader mask1(this, frame1, xscale1, yscale1), mask2(sprite2, frame2, xscale2, yscale2);
+    const auto hits = [rotate](const MaskReader& reader, const Placement& at, const Placement::Column& column, float py) {
         float lx, ly;
-        at.Place(px, py, lx, ly);
-        if (rotate && !(lx >= 0 && lx < float(s->m_width) && ly >= 0 && ly < float(s->m_height))) return false;
-        return s->TestMaskPoint(lx, ly, mask, xs, ys, false);
+        at.PlaceInColumn(column, py, lx, ly);
+        if (rotate && !(lx >= 0 && lx < float(reader.sprite->m_width) && ly >= 0 && ly < float(reader.sprite->m_height))) return false;
+        return reader.Solid(lx, ly);
     };
-    for (int32_t i = i0; i <= i1; ++i)
+    for (int32_t i = i0; i <= i1; ++i) {
+        const Placement::Column columnA = a.ColumnAt(float(i)), columnB = b.ColumnAt(float(i));
         for (int32_t j = j0; j <= j1; ++j)
-            if (hits(this, a, mask1, xscale1, yscale1, float(i), float(j)) && hits(sprite2, b, mask2, xscale2, yscale2, float(i), float(j)))
-                return true;
+            if (hits(mask1, a, columnA, float(j)) && hits(mask2, b, columnB, float(j))) return true;
+    }
     return false;
 }
 
@@ -585,7 +671,7 @@ bool CSprite::PreciseRect(int32_t frame, const float* box, float x, float y, flo
 {
     if (m_numb <= 0) return false;
     const PlacedFrame at(this, frame, x, y, xscale, yscale, angle, std::fabs(angle) > Epsilon());
-    if (at.mask == nullptr) return true;
+    if (at.reader.mask == nullptr) return true;
     const CentreRange columns(std::max(box[0], rect.left), std::min(box[2], rect.right));
     const CentreRange rows(std::max(box[1], rect.top), std::min(box[3], rect.bottom));
     for (float px = columns.first; px < columns.end; px += 1) {
