@@ -378,7 +378,8 @@ void CSprite::CalcBoundingBox()
         m_bbox = {0, 0, 0, 0};
         return;
     }
-    if (m_kind != 0 || m_bboxMode != SPRITE_BBOX_AUTOMATIC || m_bitmapCount == 0) return;
+    // A sprite without transparency keeps the full image in every mode.
+    if (m_kind != 0 || !m_transparent || m_bboxMode != SPRITE_BBOX_AUTOMATIC || m_bitmapCount == 0) return;
     SpriteRect box = {float(m_width - 1), float(m_height - 1), 0, 0};
     for (int32_t i = 0; i < m_bitmapCount; ++i) {
         float r[4];

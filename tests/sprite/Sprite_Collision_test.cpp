@@ -299,6 +299,44 @@ TEST_F(MaskBuilder, SpritesFromTheGameDataAndOtherKindsAreLeftAlone)
     ExpectBox(sprite.m_bbox, 0, 0, 3, 3);
 }
 
+TEST_F(MaskBuilder, TheBoxFromTheFramesFollowsTheModeAndTheRadiusTheOrigin)
+{
+    // A second frame with a pixel at (3, 0): the automatic box spans both.
+    sprite.m_bitmaps = static_cast<CBitmap32**>(MEM_REALLOC(sprite.m_bitmaps, 2 * sizeof(CBitmap32*)));
+    sprite.m_bitmaps[1] = new CBitmap32(4, 4, 0);
+    sprite.m_bitmapCount = 2;
+    sprite.m_numb = 2;
+    uint32_t* pixels = sprite.m_bitmaps[1]->GetBits()->pixels;
+    for (int32_t i = 0; i < 16; ++i) pixels[i] = 0;
+    pixels[3] = 0xFF000000u;
+    sprite.m_xorigin = 1;
+    sprite.m_yorigin = 1;
+    const struct {
+        const char* what;
+        int32_t mode;
+        bool transparent;
+        int32_t frames;
+        SpriteRect box;
+    } rows[] = {
+        {"automatic: the opaque pixels of every frame", SPRITE_BBOX_AUTOMATIC, true, 2, {1, 0, 3, 2}},
+        {"full image", SPRITE_BBOX_FULL_IMAGE, true, 2, {0, 0, 3, 3}},
+        {"not transparent: the full image", SPRITE_BBOX_AUTOMATIC, false, 2, {0, 0, 3, 3}},
+        {"manual: unchanged", SPRITE_BBOX_MANUAL, true, 2, {7, 7, 7, 7}},
+        {"no frames", SPRITE_BBOX_AUTOMATIC, true, 0, {0, 0, 0, 0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        sprite.m_bbox = {7, 7, 7, 7};
+        sprite.m_bboxMode = row.mode;
+        sprite.m_transparent = row.transparent;
+        sprite.m_numb = row.frames;
+        sprite.CalcBoundingBox();
+        ExpectBox(sprite.m_bbox, row.box.left, row.box.top, row.box.right, row.box.bottom);
+        // The far corner (4, 4) lies sqrt(18) from the origin (1, 1).
+        EXPECT_EQ(sprite.m_boundingRadius, 5);
+    }
+}
+
 // ---- nine-slice hit tests ----
 
 TEST_F(PreciseTest, NineSliceRegionsHitAsTheyAreDrawn)
@@ -334,3 +372,67 @@ TEST_F(PreciseTest, NineSliceRegionsHitAsTheyAreDrawn)
 }
 
 } // namespace
+
+// ---- tiles ----
+
+// A 16 x 16 tile at (16, 16) in the room, from the top-left 16 x 16 of a
+// tile set whose mask is solid in columns 0..7 only.
+class TileTest : public testing::Test {
+protected:
+    TileTest() : tiles(16, 16, 0, 0, {[](int x, int) { return x < 8; }}) {}
+    const uint8_t* Mask() const { return tiles.sprite.GetMaskData(0); }
+    MaskedSprite tiles;
+    const TileQuad room = {{{16, 16}, {32, 16}, {32, 32}, {16, 32}}};
+    const TileQuad plain = {{{0, 0}, {16, 0}, {16, 16}, {0, 16}}};
+    const TileQuad mirrored = {{{16, 0}, {0, 0}, {0, 16}, {16, 16}}};
+};
+
+TEST_F(TileTest, ShapesMeetTheTileWhereItsMaskIsSolid)
+{
+    const struct {
+        const char* what;
+        bool mirror;
+        std::function<bool(const CSprite*, const uint8_t*, const TileQuad&, const TileQuad&)> test;
+        bool hit;
+    } rows[] = {
+        {"rectangle over the solid half", false, [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskRect(s, m, q, t, 16, 16, 23, 32); }, true},
+        {"rectangle over the empty half", false, [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskRect(s, m, q, t, 24, 16, 32, 32); }, false},
+        {"mirrored tile: the empty half is on the left", true,
+         [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskRect(s, m, q, t, 16, 16, 23, 32); }, false},
+        {"mirrored tile: the solid half is on the right", true,
+         [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskRect(s, m, q, t, 24, 16, 32, 32); }, true},
+        {"ellipse over the solid half", false, [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskEllipse(s, m, q, t, 16, 16, 24, 32); }, true},
+        {"ellipse over the empty half", false, [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskEllipse(s, m, q, t, 26, 16, 32, 32); }, false},
+        {"line reaching the solid half", false, [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskLine(s, m, q, t, 18, 20, 31, 20); }, true},
+        {"line over the empty half", false, [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskLine(s, m, q, t, 24, 20, 31, 20); }, false},
+        {"steep line in the solid half", false, [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskLine(s, m, q, t, 18, 30, 19, 17); }, true},
+        {"point in the solid half", false, [](auto s, auto m, auto& q, auto& t) { return Sprite_TileMaskLine(s, m, q, t, 20, 20, 20, 20); }, true},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.test(&tiles.sprite, Mask(), room, row.mirror ? mirrored : plain), row.hit) << row.what;
+}
+
+TEST_F(TileTest, ShapesMeetTheTilesSquareWithoutAMask)
+{
+    EXPECT_FALSE(Sprite_TileBoxEllipse(room, 0, 0, 10, 10));
+    EXPECT_TRUE(Sprite_TileBoxEllipse(room, 10, 10, 20, 20));
+    EXPECT_FALSE(Sprite_TileBoxLine(room, 0, 0, 10, 10));
+    EXPECT_TRUE(Sprite_TileBoxLine(room, 0, 20, 40, 20));
+    EXPECT_TRUE(Sprite_TileBoxLine(room, 20, 0, 21, 40));
+    EXPECT_TRUE(Sprite_TileBoxLine(room, 20, 20, 20, 20));
+    // The square is half-open for a point.
+    EXPECT_FALSE(Sprite_TileBoxLine(room, 32, 20, 32, 20));
+}
+
+TEST_F(TileTest, AnInstanceMeetsTheTileWhereBothAreSolid)
+{
+    // An 8 x 8 solid sprite placed at x 20 covers tile-set columns 4..11.
+    CSprite solid;
+    solid.m_numb = 1;
+    solid.m_width = solid.m_height = 8;
+    solid.m_bbox = {0, 0, 7, 7};
+    const float over[4] = {20, 20, 28, 28}, beside[4] = {25, 20, 33, 28};
+    EXPECT_TRUE(solid.PreciseTile(0, over, 20, 20, 1, 1, 0, room, plain, Mask(), &tiles.sprite));
+    EXPECT_FALSE(solid.PreciseTile(0, beside, 25, 20, 1, 1, 0, room, plain, Mask(), &tiles.sprite));
+    // Without a tile-set mask the tile is solid.
+    EXPECT_TRUE(solid.PreciseTile(0, beside, 25, 20, 1, 1, 0, room, plain, nullptr, &tiles.sprite));
+}

@@ -57,18 +57,7 @@ protected:
         sprite.m_frameEntries = nullptr;
         CaptureGraphics::TearDown();
     }
-    std::vector<Vertex24> Drawn()
-    {
-        VertexBuilder_Flush();
-        std::vector<Vertex24> out;
-        for (int32_t b = 0; b < device->BatchCount(); ++b) {
-            const CaptureBatch& batch = device->Batch(b);
-            const auto* v = reinterpret_cast<const Vertex24*>(batch.vertices);
-            out.insert(out.end(), v, v + batch.vertexCount);
-        }
-        device->ClearEvents();
-        return out;
-    }
+    std::vector<Vertex24> Drawn() { return TakeDrawnVertices<Vertex24>(); }
     static std::set<float> Xs(const std::vector<Vertex24>& v)
     {
         std::set<float> xs;
