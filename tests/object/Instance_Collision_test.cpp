@@ -7,6 +7,7 @@
 #include "common/ConsoleCapture.h"
 #include "common/ScriptErrorCapture.h"
 #include "physics/Physics_Main.h"
+#include "sprite/CollectorGlobals.h"
 #include "sprite/Sprite_NineSlice.h"
 
 namespace {
@@ -46,6 +47,7 @@ TEST_F(InstanceBox, BoxOfTheCollisionRectangleAtTheOrigin)
 
 TEST_F(InstanceBox, NineSliceBoxesAreNeverRoundedAndCompatibilityKeepsEdgesInclusive)
 {
+    Test_EnsureCollectorGlobals();
     auto* settings = new CNineSliceData;
     settings->m_enabled = true;
     sprites[0].m_width = sprites[0].m_height = 16;

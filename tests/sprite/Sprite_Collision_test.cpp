@@ -12,6 +12,8 @@
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 
+#include "sprite/CollectorGlobals.h"
+
 namespace {
 
 using Solid = std::function<bool(int x, int y)>;
@@ -344,6 +346,7 @@ TEST_F(PreciseTest, NineSliceRegionsHitAsTheyAreDrawn)
     // A solid 12 x 12 frame with borders of 4, drawn three times as wide:
     // the centre spans drawn x 4..32, one image centre (4 pixels) per 4
     // drawn pixels when repeated.
+    Test_EnsureCollectorGlobals();
     MaskedSprite s(12, 12, 0, 0, {Everywhere()});
     auto* settings = new CNineSliceData;
     settings->m_left = settings->m_top = settings->m_right = settings->m_bottom = 4;

@@ -13,6 +13,8 @@
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 
+#include "sprite/CollectorGlobals.h"
+
 namespace {
 
 class SpriteLoad : public testing::Test {
@@ -195,6 +197,7 @@ TEST_F(SpriteLoad, NineSliceSettingsOfTheRecordAreTakenAsTheyStand)
     datafile::SpriteRecord s = ThreeFrames();
     s.version = 3;
     s.nineSlice = datafile::NineSliceRecord{1, 2, 3, 4, true, {0, 1, 2, 3, 9}};
+    Test_EnsureCollectorGlobals();
     Load({s});
     const CNineSliceData* n = Sprite_Get(0)->m_nineSlice;
     ASSERT_NE(n, nullptr);
@@ -211,6 +214,7 @@ TEST_F(SpriteLoad, NineSliceSettingsOfTheRecordAreTakenAsTheyStand)
 
 TEST_F(SpriteLoad, NineSliceSettingsPastTheChunkAreIgnoredWithANote)
 {
+    Test_EnsureCollectorGlobals();
     const uint8_t bytes[40] = {};
     ConsoleCapture console;
     CSprite sprite;

@@ -21,6 +21,8 @@
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 
+#include "sprite/CollectorGlobals.h"
+
 namespace {
 
 struct Vertex24 {
@@ -46,6 +48,7 @@ protected:
         sprite.m_height = height;
         sprite.m_frameEntries = frames;
         sprite.m_frameEntryCount = 1;
+        Test_EnsureCollectorGlobals();
         settings = new CNineSliceData;
         settings->m_left = settings->m_top = settings->m_right = settings->m_bottom = 4;
         settings->m_enabled = true;
@@ -226,7 +229,11 @@ TEST_F(NineSliceDraw, SpritesOfOtherKindsOrWithoutFramesDrawNothing)
 
 class NineSliceProperties : public testing::Test {
 protected:
-    void SetUp() override { settings = new CNineSliceData; }
+    void SetUp() override
+    {
+        Test_EnsureCollectorGlobals();
+        settings = new CNineSliceData;
+    }
     RValue* Property(const char* name) { return settings->m_prototype->FindMember(name); }
     RValue Get(const char* name, int32_t index = ARRAY_INDEX_NONE)
     {
