@@ -3,6 +3,7 @@
 // lines; drawing goes on with the next call.
 #include <cmath>
 
+#include "code/Code_Error.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Texture.h"
@@ -11,7 +12,6 @@
 #include "platform/Console.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_NineSlice.h"
-#include "code/Code_Error.h"
 
 namespace {
 
