@@ -80,7 +80,7 @@ void AddHalfSolidSprite(datafile::DataFile& file)
 }
 
 // Objects: 0 still, 1 walker, 2 controller (ends the game after 5 steps).
-void WriteCollisionGame(const std::string& path, const std::string& controllerCreate)
+void WriteCollisionGame(const std::string& path, const std::string& controllerCreate, const std::string& walkerCreate)
 {
     datafile::DataFile file;
     datafile::GeneralChunk general;
@@ -96,19 +96,21 @@ void WriteCollisionGame(const std::string& path, const std::string& controllerCr
         SetGlobal("steps", Int(0)) + controllerCreate + "exit.i\n",                           // 2 controller create
         SetGlobal("steps", Plus(GlobalVar("steps"), 1)) + GlobalVar("steps").code +            // 3 controller end step
             "push.i 5\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n",
+        walkerCreate + "exit.i\n", // 4 walker create
     };
     WriteAssembledCode(file, codes,
                        {{"qnl_Object_walker_Step_0", 0, 0, 0, 0},
                         {"qnl_Object_walker_Collision_still", 1, 0, 0, 0},
                         {"qnl_Object_ctl_Create_0", 2, 0, 0, 0},
-                        {"qnl_Object_ctl_Step_2", 3, 0, 0, 0}},
+                        {"qnl_Object_ctl_Step_2", 3, 0, 0, 0},
+                        {"qnl_Object_walker_Create_0", 4, 0, 0, 0}},
                        1);
     datafile::ObjectRecord still, walker, controller;
     still.name = "still";
     still.sprite = 0;
     walker.name = "walker";
     walker.sprite = 0;
-    walker.events = {{3, 0, 0}, {4, 0, 1}};
+    walker.events = {{0, 0, 4}, {3, 0, 0}, {4, 0, 1}};
     controller.name = "ctl";
     controller.events = {{0, 0, 2}, {3, 2, 3}};
     datafile::Objects_AddChunk(file, {still, walker, controller}, 17);
@@ -130,23 +132,28 @@ std::vector<std::string> HitLines(const std::string& output)
 
 TEST_F(MaskProgram, OverlappingBoxesCollideOnlyWhereTheMasksMeet)
 {
-    // The walker is at 34 - 2 (steps + 1) when the collision pass runs:
-    // its solid half first meets the still one's at x 26.
-    WriteCollisionGame(folder.File("game.win"), "");
-    const ProgramRun run = Run();
-    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_EQ(HitLines(run.output), (std::vector<std::string>{"hit 3 26", "hit 4 24"})) << run.output;
-}
-
-TEST_F(MaskProgram, RectangleMasksFromSpriteCollisionMaskCollideOverTheWholeBox)
-{
-    // sprite_collision_mask(spr_half, separate, manual box 0..15, rectangle, tolerance 0).
+    // The walker is at its start - 2 (steps + 1) when the collision pass
+    // runs; the still instance's solid half ends at x 28. Reals print with
+    // two decimals.
+    const std::string halfPixelBack = SetSelf("x", {Self("x").code + "push.d 0.5\nsub.d.v\n"});
     const std::string rectangles =
         Do(Call("sprite_collision_mask", {Int(0), Bool(false), Int(2), Int(0), Int(0), Int(15), Int(15), Int(1), Int(0)}));
-    WriteCollisionGame(folder.File("game.win"), rectangles);
-    const ProgramRun run = Run();
-    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_EQ(HitLines(run.output), (std::vector<std::string>{"hit 0 32", "hit 1 30", "hit 2 28", "hit 3 26", "hit 4 24"})) << run.output;
+    const struct {
+        const char* what;
+        std::string controllerCreate, walkerCreate;
+        std::vector<std::string> hits;
+    } rows[] = {
+        {"whole pixels: from x 26, where the solid halves meet", "", "", {"hit 3 26", "hit 4 24"}},
+        {"half a pixel over: the shared pixel centre at 27.5 is solid in both", "", halfPixelBack, {"hit 2 27.50", "hit 3 25.50", "hit 4 23.50"}},
+        {"rectangle masks from sprite_collision_mask: wherever the boxes overlap", rectangles, "",
+         {"hit 0 32", "hit 1 30", "hit 2 28", "hit 3 26", "hit 4 24"}},
+    };
+    for (const auto& row : rows) {
+        WriteCollisionGame(folder.File("game.win"), row.controllerCreate, row.walkerCreate);
+        const ProgramRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << row.what << run.output << folder.Read("errors.txt");
+        EXPECT_EQ(HitLines(run.output), row.hits) << row.what << run.output;
+    }
 }
 
 // ---- nine-slices ----
