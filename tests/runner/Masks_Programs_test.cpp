@@ -36,18 +36,6 @@ std::string SetMember(const Expr& object, const std::string& name, const Expr& v
     return object.code + value.code + "pop.v.v $" + name + "$ {imm=-9 noindex}\n";
 }
 
-datafile::RoomInstance Placed(int32_t object, int32_t id, int32_t x, int32_t y = 0, float xscale = 1, float yscale = 1)
-{
-    datafile::RoomInstance placed;
-    placed.objectIndex = object;
-    placed.id = id;
-    placed.x = x;
-    placed.y = y;
-    placed.xscale = xscale;
-    placed.yscale = yscale;
-    return placed;
-}
-
 class MaskProgram : public testing::Test {
 protected:
     ProgramRun Run()
@@ -117,7 +105,7 @@ void WriteCollisionGame(const std::string& path, const std::string& controllerCr
     datafile::RoomRecord room;
     room.width = 64;
     room.height = 32;
-    room.instances = {Placed(0, 100001, 20), Placed(1, 100002, 34), Placed(2, 100003, 0)};
+    room.instances = {PlacedInstance(0, 100001, 20), PlacedInstance(1, 100002, 34), PlacedInstance(2, 100003, 0)};
     datafile::Rooms_AddChunk(file, {room});
     file.WriteTo(path);
 }
@@ -237,7 +225,7 @@ void WriteNineSliceGame(const std::string& path)
     datafile::RoomRecord room;
     room.width = kScreenWidth;
     room.height = kScreenHeight;
-    room.instances = {Placed(0, 100001, 8, 8, 3, 2), Placed(0, 100002, 92, 8, -3, 2), Placed(1, 100003, 0, 0)};
+    room.instances = {PlacedInstance(0, 100001, 8, 8, 3, 2), PlacedInstance(0, 100002, 92, 8, -3, 2), PlacedInstance(1, 100003, 0, 0)};
     datafile::Rooms_AddChunk(file, {room});
     file.WriteTo(path);
 }
@@ -269,7 +257,7 @@ TEST_F(MaskProgram, ATileModeArrayOfThreeIsAnUncaughtError)
     controller.events = {{0, 0, 0}};
     datafile::Objects_AddChunk(file, {controller}, 17);
     datafile::RoomRecord room;
-    room.instances = {Placed(0, 100001, 0)};
+    room.instances = {PlacedInstance(0, 100001, 0)};
     datafile::Rooms_AddChunk(file, {room});
     file.WriteTo(folder.File("game.win"));
     const ProgramRun run = Run();
