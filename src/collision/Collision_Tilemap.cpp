@@ -221,13 +221,13 @@ bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int32_t elemen
     const int32_t firstRow = std::max(int32_t((std::max(box[BBOX_TOP], c.oy) - c.oy) / c.tileHeight), 0);
     const int32_t lastRow = std::min(int32_t((std::min(box[BBOX_BOTTOM], mapBottom) - c.oy) / c.tileHeight), c.map->m_height - 1);
     const bool masked = precise && (c.sprite->m_collisionKind == SPRITE_COLLISION_PRECISE || own->m_collisionKind == SPRITE_COLLISION_PRECISE);
-    const SpriteMaskPlacement at = {box, instance->i_x, instance->i_y, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle};
     for (int32_t column = firstColumn; column <= lastColumn; ++column) {
         for (int32_t row = firstRow; row <= lastRow; ++row) {
             uint32_t word, tile;
             if (!SolidCell(c, column, row, &word, &tile)) continue;
             const TileQuad screen = ScreenQuad(c, column, row);
-            const bool hit = masked ? own->PreciseTile(int32_t(instance->i_imageindex), at, screen, SourceQuad(c, tile, word), c.mask, c.sprite)
+            const bool hit = masked ? own->PreciseTile(int32_t(instance->i_imageindex), box, instance->i_x, instance->i_y, instance->i_imagescalex,
+                                                     instance->i_imagescaley, instance->i_imageangle, screen, SourceQuad(c, tile, word), c.mask, c.sprite)
                                     : SpansShareAPixel(box[BBOX_LEFT], box[BBOX_RIGHT], screen.p[0].x, screen.p[0].x + c.tileWidth) &&
                                           SpansShareAPixel(box[BBOX_TOP], box[BBOX_BOTTOM], screen.p[0].y, screen.p[0].y + c.tileHeight);
             if (hit) return Hit(elementId, list);

@@ -39,4 +39,9 @@ RESOURCE_BUILTIN(F_AssetHasTags);
 RESOURCE_BUILTIN(F_AssetHasAnyTag);
 RESOURCE_BUILTIN(F_TagGetAssets);
 RESOURCE_BUILTIN(F_TagGetAssetIds);
+// Sprite masks and nine-slice settings.
+RESOURCE_BUILTIN(F_SpriteCollisionMask);
+RESOURCE_BUILTIN(F_SpriteNineSliceCreate);
+RESOURCE_BUILTIN(F_SpriteGetNineSlice);
+RESOURCE_BUILTIN(F_SpriteSetNineSlice);
 #undef RESOURCE_BUILTIN

@@ -41,7 +41,7 @@ Extents MaskExtents(const CInstance* instance, const CSprite* mask)
 {
     const float xs = instance->i_imagescalex;
     const float ys = instance->i_imagescaley;
-    if (mask->m_nineSliceEnabled) {
+    if (mask->NineSliceEnabled()) {
         const SpriteRect q = mask->ComputeBoundingBox(xs, ys);
         return {q.left, q.right, q.top, q.bottom};
     }
@@ -64,7 +64,7 @@ void ComputeUnrotatedBox(CInstance* instance, const CSprite* mask)
 {
     const float x = instance->i_x;
     const float y = instance->i_y;
-    if (mask->m_nineSliceEnabled) {
+    if (mask->NineSliceEnabled()) {
         const SpriteRect q = mask->ComputeBoundingBox(instance->i_imagescalex, instance->i_imagescaley);
         SetBox(instance, x + q.left, y + q.top, x + q.right, y + q.bottom);
         return;
@@ -94,7 +94,7 @@ void ComputeUnrotatedBox(CInstance* instance, const CSprite* mask)
 void ComputeRotatedBox(CInstance* instance, const CSprite* mask)
 {
     Extents e = MaskExtents(instance, mask);
-    if (mask->m_nineSliceEnabled && g_CollisionCompatMode) {
+    if (mask->NineSliceEnabled() && g_CollisionCompatMode) {
         e.x1 += 1;
         e.y1 += 1;
     }
@@ -281,13 +281,6 @@ void CInstance::BuildRotatedBox(RotatedBox& out) const
 
 namespace {
 
-SpriteMaskPlacement Placement(const CInstance* instance, bool roundPosition)
-{
-    const float x = roundPosition ? RoundEven(instance->i_x) : instance->i_x;
-    const float y = roundPosition ? RoundEven(instance->i_y) : instance->i_y;
-    return {instance->i_bbox, x, y, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle};
-}
-
 float MaybeRound(float value) { return g_CollisionCompatMode ? RoundEven(value) : value; }
 
 // The quick rejection of a rectangle-shaped query against the box, widened by t.
@@ -329,7 +322,12 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
     if (mask == nullptr) return false;
     if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) return TurnedBox(this).ContainsPoint(px, py);
     if (!precise || mask->m_collisionKind != SPRITE_COLLISION_PRECISE) return true;
-    return Sprite_CollisionPoint(mask, int32_t(i_imageindex), Placement(this, g_CollisionCompatMode), MaybeRound(px), MaybeRound(py));
+    const int32_t frame = int32_t(i_imageindex);
+    if (g_CollisionCompatMode) {
+        return mask->PrecisePointCompat(frame, RoundEven(i_x), RoundEven(i_y), i_imagescalex, i_imagescaley, i_imageangle, RoundEven(px),
+                                        RoundEven(py));
+    }
+    return mask->PrecisePoint(frame, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, px, py);
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise)
@@ -340,8 +338,13 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     if (mask == nullptr) return false;
     if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) return TurnedBox(this).IntersectsBox(RectangleBox(x1, y1, x2, y2));
     if (precise && (m_Instflags & INSTANCE_PRECISE) != 0) {
-        return Sprite_CollisionRectangle(mask, int32_t(i_imageindex), Placement(this, g_CollisionCompatMode), MaybeRound(x1), MaybeRound(y1),
-                                         MaybeRound(x2), MaybeRound(y2));
+        const SpriteRect rect = {MaybeRound(std::min(x1, x2)), MaybeRound(std::min(y1, y2)), MaybeRound(std::max(x1, x2)),
+                                 MaybeRound(std::max(y1, y2))};
+        if (g_CollisionCompatMode) {
+            return mask->PreciseRectCompat(int32_t(i_imageindex), i_bbox, RoundEven(i_x), RoundEven(i_y), i_imagescalex, i_imagescaley,
+                                           i_imageangle, rect);
+        }
+        return mask->PreciseRect(int32_t(i_imageindex), i_bbox, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, rect);
     }
     if (g_CollisionCompatMode) return true;
     return OverlapHoldsPixelCentre(std::max(std::min(x1, x2), i_bbox[BBOX_LEFT]), std::min(std::max(x1, x2), i_bbox[BBOX_RIGHT])) &&
@@ -382,8 +385,10 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED)
         return TurnedBox(this).IntersectsEllipse((x1 + x2) / 2, (y1 + y2) / 2, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2);
     if (precise && (m_Instflags & INSTANCE_PRECISE) != 0) {
-        return Sprite_CollisionEllipse(mask, int32_t(i_imageindex), Placement(this, true), RoundEven(x1), RoundEven(y1), RoundEven(x2),
-                                       RoundEven(y2));
+        const SpriteRect ellipse = {RoundEven(std::min(x1, x2)), RoundEven(std::min(y1, y2)), RoundEven(std::max(x1, x2)),
+                                    RoundEven(std::max(y1, y2))};
+        return mask->PreciseEllipse(int32_t(i_imageindex), i_bbox, RoundEven(i_x), RoundEven(i_y), i_imagescalex, i_imagescaley,
+                                    i_imageangle, ellipse);
     }
     return true;
 }
@@ -423,8 +428,11 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 
     if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) return TurnedBox(this).IntersectsLine(cx1, cy1, cx2, cy2);
     if (precise && (m_Instflags & INSTANCE_PRECISE) != 0) {
-        return Sprite_CollisionLine(mask, int32_t(i_imageindex), Placement(this, g_CollisionCompatMode), MaybeRound(cx1), MaybeRound(cy1),
-                                    MaybeRound(cx2), MaybeRound(cy2));
+        if (g_CollisionCompatMode) {
+            return mask->PreciseLineCompat(int32_t(i_imageindex), i_bbox, RoundEven(i_x), RoundEven(i_y), i_imagescalex, i_imagescaley,
+                                           i_imageangle, RoundEven(cx1), RoundEven(cy1), RoundEven(cx2), RoundEven(cy2));
+        }
+        return mask->PreciseLine(int32_t(i_imageindex), i_bbox, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, cx1, cy1, cx2, cy2);
     }
     return true;
 }
@@ -451,8 +459,10 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool refreshBoxes)
     const bool eitherTurned = self->i_imageangle != 0 || other->i_imageangle != 0;
     if ((eitherRotated || (eitherPrecise && eitherTurned)) && !TurnedBox(self).IntersectsBox(TurnedBox(other))) return false;
     if (eitherPrecise) {
-        return Sprite_CollisionSprite(selfMask, int32_t(self->i_imageindex), Placement(self, g_CollisionCompatMode), otherMask,
-                                      int32_t(other->i_imageindex), Placement(other, g_CollisionCompatMode));
+        const auto test = g_CollisionCompatMode ? &CSprite::PreciseCollisionCompat : &CSprite::PreciseCollision;
+        return (selfMask->*test)(int32_t(self->i_imageindex), self->i_bbox, self->i_x, self->i_y, self->i_imagescalex, self->i_imagescaley,
+                                 self->i_imageangle, otherMask, int32_t(other->i_imageindex), other->i_bbox, other->i_x, other->i_y,
+                                 other->i_imagescalex, other->i_imagescaley, other->i_imageangle);
     }
     if (g_CollisionCompatMode) return true;
     // The 0.49999 on the low side makes an overlap that ends exactly on a

@@ -882,3 +882,17 @@ void Room_ActivationUpdate()
 }
 
 CInstance* g_LayerScriptInstance = nullptr;
+
+void Room_InvalidateSpriteMasks(int32_t spriteIndex)
+{
+    CRoom* room = g_RunRoom;
+    if (room == nullptr) return;
+    for (CInstanceList* list : {&room->m_Active, &room->m_Deactive}) {
+        for (CInstance* instance = list->m_first; instance != nullptr; instance = instance->m_roomNext) {
+            const int32_t mask = instance->i_maskindex >= 0 ? instance->i_maskindex : instance->i_spriteindex;
+            if (mask != spriteIndex) continue;
+            instance->m_Instflags |= INSTANCE_BBOX_DIRTY;
+            instance->MarkBBoxDirty();
+        }
+    }
+}

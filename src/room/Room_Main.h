@@ -254,6 +254,10 @@ private:
 // The running room; null between rooms.
 extern CRoom* g_RunRoom;
 
+// A sprite's frames or masks changed: the instances of the running room
+// whose collision mask it is get their boxes recomputed.
+void Room_InvalidateSpriteMasks(int32_t spriteIndex);
+
 // ---- the room assets ---------------------------------------------------------
 
 // The ROOM chunk: u32 count and one offset per room record (0: an empty

@@ -3,6 +3,7 @@
 // lines; drawing goes on with the next call.
 #include <cmath>
 
+#include "code/Code_Error.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Texture.h"
@@ -10,6 +11,7 @@
 #include "object/Instance.h"
 #include "platform/Console.h"
 #include "sprite/Sprite_Main.h"
+#include "sprite/Sprite_NineSlice.h"
 
 namespace {
 
@@ -61,6 +63,14 @@ void DrawBitmapFrame(const CSprite* sprite, int32_t frame, const DrawErrors& err
 // data to draw from yet: they draw nothing, as missing data does.
 bool IsBitmapKind(const CSprite* sprite) { return sprite->m_kind != 1 && sprite->m_kind != SPRITE_KIND_SKELETON && sprite->m_kind != 3; }
 
+// The draws that place a frame by parts cannot cut it into slices.
+bool RefusesNineSlice(const CSprite* sprite)
+{
+    if (!sprite->NineSliceEnabled()) return false;
+    RaiseScriptError("This function can't be used to draw sprites that have nine-slice drawing enabled");
+    return true;
+}
+
 } // namespace
 
 void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
@@ -69,6 +79,10 @@ void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale,
     const int32_t frame = FrameOf(subImage, m_numb);
     const float radius = std::fmax(std::fabs(float(m_boundingRadius) * xscale), std::fabs(float(m_boundingRadius) * yscale));
     if (Culled(this, x, y, radius) || !IsBitmapKind(this)) return;
+    if (NineSliceEnabled()) {
+        m_nineSlice->Draw(x, y, float(m_width) * xscale, float(m_height) * yscale, angle, colour, alpha, frame, this, false);
+        return;
+    }
     const float radians = angle * kDegToRad;
     const float ox = float(m_xorigin), oy = float(m_yorigin);
     DrawBitmapFrame(
@@ -84,9 +98,13 @@ void CSprite::DrawInstance(CInstance* instance)
     const float xscale = instance->i_imagescalex, yscale = instance->i_imagescaley;
     const float radius = std::fmax(std::fabs(float(m_boundingRadius) * xscale), std::fabs(float(m_boundingRadius) * yscale));
     if (Culled(this, x, y, radius) || !IsBitmapKind(this)) return;
-    const float radians = instance->i_imageangle * kDegToRad;
     const uint32_t colour = instance->i_imageblend;
     const float alpha = instance->i_imagealpha;
+    if (NineSliceEnabled()) {
+        m_nineSlice->Draw(x, y, float(m_width) * xscale, float(m_height) * yscale, instance->i_imageangle, colour, alpha, frame, this, false);
+        return;
+    }
+    const float radians = instance->i_imageangle * kDegToRad;
     const float ox = float(m_xorigin), oy = float(m_yorigin);
     DrawBitmapFrame(
         this, frame, kInstanceErrors,
@@ -99,6 +117,10 @@ void CSprite::DrawSimple(float subImage, float x, float y)
     if (m_numb < 1 || SequenceHidesNegative(this, subImage)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
     if (Culled(this, x, y, float(m_boundingRadius)) || !IsBitmapKind(this)) return;
+    if (NineSliceEnabled()) {
+        m_nineSlice->Draw(x, y, float(m_width), float(m_height), 0, 0xFFFFFF, 1, frame, this, false);
+        return;
+    }
     const float left = x - float(m_xorigin), top = y - float(m_yorigin);
     DrawBitmapFrame(
         this, frame, kSimpleErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawSimple(e, left, top); },
@@ -111,6 +133,10 @@ void CSprite::DrawInstanceSimple(CInstance* instance)
     // The identity transform: the image index is truncated, not floored.
     if (Culled(this, x, y, float(m_boundingRadius)) || m_numb < 1 || !IsBitmapKind(this)) return;
     const int32_t frame = Sprite_WrapFrame(int32_t(instance->GetImageIndex()), m_numb);
+    if (NineSliceEnabled()) {
+        m_nineSlice->Draw(x, y, float(m_width), float(m_height), 0, 0xFFFFFF, 1, frame, this, false);
+        return;
+    }
     const float left = x - float(m_xorigin), top = y - float(m_yorigin);
     DrawBitmapFrame(
         this, frame, kInstanceSimpleErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawSimple(e, left, top); },
@@ -120,7 +146,7 @@ void CSprite::DrawInstanceSimple(CInstance* instance)
 void CSprite::DrawPart(float subImage, float left, float top, float width, float height, float x, float y, float xscale, float yscale,
                        uint32_t colour, float alpha)
 {
-    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || m_kind != 0) return;
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || m_kind != 0 || RefusesNineSlice(this)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
     DrawBitmapFrame(
         this, frame, kPartErrors,
@@ -131,7 +157,7 @@ void CSprite::DrawPart(float subImage, float left, float top, float width, float
 void CSprite::DrawTiled(float subImage, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft,
                         float regionTop, float regionWidth, float regionHeight, uint32_t colour, float alpha)
 {
-    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || !IsBitmapKind(this)) return;
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || !IsBitmapKind(this) || RefusesNineSlice(this)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
     const float ox = float(m_xorigin), oy = float(m_yorigin);
     DrawBitmapFrame(

@@ -15,6 +15,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
+#include "sprite/Sprite_NineSlice.h"
 
 SpriteTable g_SpriteTable = {nullptr, 0};
 
@@ -55,8 +56,6 @@ void ReportSkeletonFailure(const char* name)
     s_skeletonLastError = line;
     ++s_skeletonErrors;
 }
-
-float CornerDistance(float dx, float dy) { return std::ceil(std::sqrt(dx * dx + dy * dy)); }
 
 } // namespace
 
@@ -131,6 +130,8 @@ void CSprite::Clear()
     m_bboxMode = 0;
     m_collisionKind = SPRITE_COLLISION_PRECISE;
     FreeMasks();
+    // Without the collector the object goes; with it, the proxy lets it go.
+    SetNineSlice(nullptr);
     m_storedMasks = nullptr;
     m_storedMaskCount = 0;
     m_name = nullptr;
@@ -163,24 +164,9 @@ void CSprite::BuildMasks()
     const int32_t count = std::min(m_numb, m_bitmapCount);
     m_masks = static_cast<uint8_t**>(MEM_ALLOC(sizeof(uint8_t*) * size_t(count)));
     m_maskCount = count;
-    const int64_t left = int64_t(m_bbox.left);
-    const int64_t top = int64_t(m_bbox.top);
     for (int32_t f = 0; f < count; ++f) {
-        uint8_t* mask = static_cast<uint8_t*>(MEM_ALLOC(size_t(rows) * size_t(rowBytes)));
-        m_masks[f] = mask;
-        const CBitmap32* bitmap = m_bitmaps[f];
-        const int64_t width = bitmap->GetWidth();
-        const int64_t pixels = width * bitmap->GetHeight();
-        for (int32_t r = 0; r < rows; ++r) {
-            for (int32_t k = 0; k < rowBytes; ++k) {
-                uint8_t byte = 0;
-                for (int32_t b = 7; b >= 0; --b) {
-                    const int64_t at = (left + 8 * k + (7 - b)) + (r + top) * width;
-                    if (at >= 0 && at < pixels && (bitmap->Pixels()[at] >> 24) > 0) byte |= uint8_t(1u << b);
-                }
-                mask[size_t(r) * size_t(rowBytes) + size_t(k)] = byte;
-            }
-        }
+        m_masks[f] = static_cast<uint8_t*>(MEM_ALLOC(size_t(rows) * size_t(rowBytes)));
+        BuildFrameMask(m_masks[f], m_bitmaps[f], SPRITE_SHAPE_PRECISE, 0, nullptr);
     }
     m_masksBuilt = true;
 }
@@ -207,8 +193,10 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
     m_playbackSpeedType = SPRITE_SPEED_PER_SECOND;
     const uint8_t* kindData = record + kPlainHeadSize;
     int32_t count = frames;
+    uint32_t nineSliceAt = 0;
     if (frames == kVersionedFrameCount) {
         const int32_t version = Read<int32_t>(record + 60);
+        if (version >= 3) nineSliceAt = Read<uint32_t>(record + 80);
         m_kind = Read<int32_t>(record + 64);
         m_playbackSpeed = Read<float>(record + 68);
         m_playbackSpeedType = Read<int32_t>(record + 72);
@@ -244,14 +232,31 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
             m_storedMasks = masks;
             m_storedMaskCount = maskCount;
         }
-        const float ox = float(m_xorigin), oy = float(m_yorigin), w = float(m_width), h = float(m_height);
-        m_boundingRadius = int32_t(std::max({CornerDistance(ox, oy), CornerDistance(w - ox, oy), CornerDistance(ox, h - oy),
-                                             CornerDistance(w - ox, h - oy)}));
+        CalcBoundingRadius();
     } else if (m_kind == SPRITE_KIND_SKELETON) {
         m_numb = kSkeletonFrameCount;
         // No skeleton kit yet: every skeleton takes the failure path.
         ReportSkeletonFailure(Runner_GetString(Read<uint32_t>(record)));
     }
+    if (nineSliceAt != 0) LoadNineSlice(dataFile + nineSliceAt, chunkEnd, Runner_GetString(Read<uint32_t>(record)));
+}
+
+void CSprite::LoadNineSlice(const uint8_t* at, const uint8_t* chunkEnd, const char* name)
+{
+    constexpr int32_t kNineSliceBytes = 40;
+    if (at + kNineSliceBytes > chunkEnd) {
+        g_DebugConsole.Output("Sprite %s: nine-slice settings lie outside the chunk; ignored\n", name != nullptr ? name : "");
+        return;
+    }
+    auto* n = new CNineSliceData;
+    n->m_left = Read<int32_t>(at);
+    n->m_top = Read<int32_t>(at + 4);
+    n->m_right = Read<int32_t>(at + 8);
+    n->m_bottom = Read<int32_t>(at + 12);
+    n->m_enabled = Read<uint32_t>(at + 16) != 0;
+    // Stored as they stand: drawing and hit tests read unknown modes as stretch.
+    for (int32_t i = 0; i < NINESLICE_REGION_COUNT; ++i) n->m_tileModes[i] = Read<int32_t>(at + 20 + 4 * i);
+    SetNineSlice(n);
 }
 
 void Sprite_Init()
@@ -337,27 +342,6 @@ int32_t Sprite_SkeletonErrorCount() { return s_skeletonErrors; }
 
 const char* Sprite_SkeletonLastError() { return s_skeletonLastError.c_str(); }
 
-SpriteRect CSprite::ComputeBoundingBox(float xscale, float yscale) const
-{
-    float left = (m_bbox.left - float(m_xorigin)) * xscale;
-    float right = (m_bbox.right + 1 - float(m_xorigin)) * xscale;
-    float top = (m_bbox.top - float(m_yorigin)) * yscale;
-    float bottom = (m_bbox.bottom + 1 - float(m_yorigin)) * yscale;
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    return {left, top, right, bottom};
-}
-
-// A solid mask: whatever reached the per-pixel stage overlaps it.
-bool Sprite_CollisionPoint(const CSprite*, int32_t, const SpriteMaskPlacement&, float, float) { return true; }
-bool Sprite_CollisionRectangle(const CSprite*, int32_t, const SpriteMaskPlacement&, float, float, float, float) { return true; }
-bool Sprite_CollisionEllipse(const CSprite*, int32_t, const SpriteMaskPlacement&, float, float, float, float) { return true; }
-bool Sprite_CollisionLine(const CSprite*, int32_t, const SpriteMaskPlacement&, float, float, float, float) { return true; }
-bool Sprite_CollisionSprite(const CSprite*, int32_t, const SpriteMaskPlacement&, const CSprite*, int32_t, const SpriteMaskPlacement&)
-{
-    return true;
-}
-
 int32_t Sprite_GetLoopFrameCount(int32_t spriteIndex)
 {
     const CSprite* sprite = Sprite_Get(spriteIndex);
@@ -367,151 +351,3 @@ int32_t Sprite_GetLoopFrameCount(int32_t spriteIndex)
     return sprite->m_numb;
 }
 
-// ---- tiles of tile maps ----------------------------------------------------------------
-
-const uint8_t* CSprite::GetMaskData(int32_t frame) const
-{
-    if (m_masksBuilt && m_masks != nullptr && m_maskCount > 0) return m_masks[m_separateMasks ? Sprite_WrapFrame(frame, m_maskCount) : 0];
-    return GetStoredMask(frame);
-}
-
-bool CSprite::TestMaskPoint(float lx, float ly, const uint8_t* mask, float, float, bool floorFirst) const
-{
-    if (mask == nullptr) return true;
-    if (floorFirst) {
-        lx = std::floor(lx);
-        ly = std::floor(ly);
-    }
-    const int32_t x = int32_t(lx), y = int32_t(ly);
-    if (float(x) < m_bbox.left || float(x) > m_bbox.right || float(y) < m_bbox.top || float(y) > m_bbox.bottom) return false;
-    const int32_t column = x - int32_t(m_bbox.left);
-    const size_t at = size_t(column >> 3) + size_t(y - int32_t(m_bbox.top)) * size_t(MaskRowBytes());
-    return (mask[at] & (0x80u >> (column & 7))) != 0;
-}
-
-// Per-pixel placement against a tile is the mask developer's; until then
-// the instance's box decides, as for a sprite without mask bytes.
-bool CSprite::PreciseTile(int32_t, const SpriteMaskPlacement&, const TileQuad&, const TileQuad&, const uint8_t*, const CSprite*) const { return true; }
-
-namespace {
-
-// The affine map from a room point of the tile's square into the image.
-struct QuadMap {
-    const TileQuad& room;
-    const TileQuad& source;
-    float minX, minY, maxX, maxY; // source bounds over corners 0, 1, 2
-
-    QuadMap(const TileQuad& r, const TileQuad& s) : room(r), source(s)
-    {
-        minX = std::min({s.p[0].x, s.p[1].x, s.p[2].x});
-        maxX = std::max({s.p[0].x, s.p[1].x, s.p[2].x});
-        minY = std::min({s.p[0].y, s.p[1].y, s.p[2].y});
-        maxY = std::max({s.p[0].y, s.p[1].y, s.p[2].y});
-    }
-    void Map(float px, float py, float* sx, float* sy) const
-    {
-        const float u = (px - room.p[0].x) / (room.p[1].x - room.p[0].x);
-        const float v = (py - room.p[0].y) / (room.p[3].y - room.p[0].y);
-        *sx = source.p[0].x + u * (source.p[1].x - source.p[0].x) + v * (source.p[3].x - source.p[0].x);
-        *sy = source.p[0].y + u * (source.p[1].y - source.p[0].y) + v * (source.p[3].y - source.p[0].y);
-    }
-    bool InsideHalfOpen(float sx, float sy) const { return sx >= minX && sx < maxX && sy >= minY && sy < maxY; }
-};
-
-bool InsideEllipse(float px, float py, float x1, float y1, float x2, float y2)
-{
-    const float ex = (px - (x1 + x2) / 2) / ((x2 - x1) / 2);
-    const float ey = (py - (y1 + y2) / 2) / ((y2 - y1) / 2);
-    return ex * ex + ey * ey <= 1;
-}
-
-// Pixel centres of the rectangle's part of the tile's square, columns outer.
-template <typename Hit> bool SampleCentres(const TileQuad& room, float x1, float y1, float x2, float y2, Hit hit)
-{
-    const float right = std::ceil(std::min(x2, room.p[2].x)), bottom = std::ceil(std::min(y2, room.p[2].y));
-    for (float px = std::floor(std::max(x1, room.p[0].x)) + 0.5f; px < right; px += 1) {
-        for (float py = std::floor(std::max(y1, room.p[0].y)) + 0.5f; py < bottom; py += 1) {
-            if (hit(px, py)) return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-namespace {
-
-// Samples whose source point lies in the half-open source bounds and whose
-// tile-set mask bit is set; `admits` filters the room samples first.
-template <typename Admits>
-bool MaskSamplesHit(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1, float x2,
-                    float y2, Admits admits)
-{
-    const QuadMap map(room, source);
-    return SampleCentres(room, x1, y1, x2, y2, [&](float px, float py) {
-        if (!admits(px, py)) return false;
-        float sx, sy;
-        map.Map(px, py, &sx, &sy);
-        return map.InsideHalfOpen(sx, sy) && tileSprite->TestMaskPoint(sx, sy, mask, 1, 1, false);
-    });
-}
-
-} // namespace
-
-bool Sprite_TileMaskRect(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
-                         float x2, float y2)
-{
-    return MaskSamplesHit(tileSprite, mask, room, source, x1, y1, x2, y2, [](float, float) { return true; });
-}
-
-bool Sprite_TileMaskEllipse(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
-                            float x2, float y2)
-{
-    return MaskSamplesHit(tileSprite, mask, room, source, x1, y1, x2, y2,
-                          [&](float px, float py) { return InsideEllipse(px, py, x1, y1, x2, y2); });
-}
-
-// The per-pixel line walk is the mask developer's; until then the tile's
-// square decides.
-bool Sprite_TileMaskLine(const CSprite*, const uint8_t*, const TileQuad& room, const TileQuad&, float x1, float y1, float x2, float y2)
-{
-    return Sprite_TileBoxLine(room, x1, y1, x2, y2);
-}
-
-bool Sprite_TileBoxEllipse(const TileQuad& room, float x1, float y1, float x2, float y2)
-{
-    const float right = std::ceil(std::min(x2, room.p[2].x)), bottom = std::ceil(std::min(y2, room.p[2].y));
-    // The starts are truncated toward zero: a negative one moves a pixel on.
-    for (int32_t px = int32_t(std::floor(std::max(x1, room.p[0].x)) + 0.5f); float(px) <= right; ++px) {
-        for (int32_t py = int32_t(std::floor(std::max(y1, room.p[0].y)) + 0.5f); float(py) <= bottom; ++py) {
-            if (InsideEllipse(float(px), float(py), x1, y1, x2, y2)) return true;
-        }
-    }
-    return false;
-}
-
-bool Sprite_TileBoxLine(const TileQuad& room, float x1, float y1, float x2, float y2)
-{
-    const float left = room.p[0].x, right = room.p[1].x, top = room.p[0].y, bottom = room.p[2].y;
-    if (x1 == x2 && y1 == y2) return left <= x1 && x1 < right && top <= y1 && y1 < bottom;
-    if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
-        const int32_t first = int32_t(std::max(left, x1)), last = int32_t(std::min(right, x2));
-        const float slope = (y2 - y1) / (x2 - x1);
-        float y = (float(first) - x1) / (x2 - x1) * (y2 - y1) + y1;
-        for (int32_t i = first; i <= last; ++i, y += slope) {
-            if (left <= float(i) && float(i) <= right && top <= y && y <= bottom) return true;
-        }
-        return false;
-    }
-    if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    const int32_t first = int32_t(std::max(top, y1)), last = int32_t(std::min(bottom, y2));
-    const float slope = (x2 - x1) / (y2 - y1);
-    float x = (float(first) - y1) / (y2 - y1) * (x2 - x1) + x1;
-    for (int32_t j = first; j <= last; ++j, x += slope) {
-        if (top <= float(j) && float(j) <= bottom && left <= x && x <= right) return true;
-    }
-    return false;
-}

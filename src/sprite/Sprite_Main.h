@@ -3,15 +3,21 @@
 // Invariants: a sprite read from the data keeps its name, frame entries and
 // stored masks inside the loaded data (never freed, never copied); only
 // what a sprite allocated itself (m_ownsEntries, its bitmaps and own pages)
-// is released by CSprite::Clear. The precise tests still treat a mask as
-// solid over the collision box.
+// is released by CSprite::Clear.
+//
+// A mask covers the collision box only: MaskRows() rows of MaskRowBytes()
+// bytes, the most significant bit the leftmost pixel, one mask after the
+// other. Run-time masks, while they exist, hide the stored ones. A frame
+// without mask bytes is solid over its box.
 #pragma once
 
 #include <cstdint>
 
 class CBitmap32;
 class CInstance;
+class CNineSliceData;
 class CSequence;
+class ZBObjectBase;
 struct TexturePageEntry;
 
 // The sprite's collision kind (values other than these: a plain box).
@@ -30,14 +36,34 @@ struct SpriteRect {
     float bottom;
 };
 
+// One tile's four corners, top-left, top-right, bottom-right, bottom-left:
+// its square in the room, or the same corners in the tile set's image.
+struct TileQuad {
+    struct Point {
+        float x;
+        float y;
+    } p[4];
+};
+
+// The shapes sprite_collision_mask builds masks of.
+enum : int32_t {
+    SPRITE_SHAPE_PRECISE = 0,
+    SPRITE_SHAPE_RECTANGLE = 1,
+    SPRITE_SHAPE_ELLIPSE = 2,
+    SPRITE_SHAPE_DIAMOND = 3,
+};
+// Bounding-box modes.
+enum : int32_t {
+    SPRITE_BBOX_AUTOMATIC = 0,
+    SPRITE_BBOX_FULL_IMAGE = 1,
+    SPRITE_BBOX_MANUAL = 2,
+};
+
 // How a sprite's playback speed counts.
 enum : int32_t {
     SPRITE_SPEED_PER_SECOND = 0,
     SPRITE_SPEED_PER_FRAME = 1,
 };
-
-struct SpriteMaskPlacement;
-struct TileQuad;
 
 class CSprite {
 public:
@@ -52,17 +78,10 @@ public:
     void LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd);
     void FreeMasks();
     void BuildMasks();
+    // The ten values of the nine-slice settings of a record.
+    void LoadNineSlice(const uint8_t* at, const uint8_t* chunkEnd, const char* name);
     // The stored mask of a frame, or null.
     const uint8_t* GetStoredMask(int32_t frame) const;
-    // The mask a frame uses: the run-time masks before the stored ones;
-    // null when there is none (solid everywhere).
-    const uint8_t* GetMaskData(int32_t frame) const;
-    // The mask bit at an image point, inside the inclusive box only; true
-    // without mask bytes.
-    bool TestMaskPoint(float lx, float ly, const uint8_t* mask, float xscale, float yscale, bool floorFirst) const;
-    // This sprite's frame, placed as given, against a tile of a tile map.
-    bool PreciseTile(int32_t frame, const SpriteMaskPlacement& at, const TileQuad& room, const TileQuad& source, const uint8_t* tileMask,
-                     const CSprite* tileSprite) const;
     int32_t MaskRowBytes() const;
     int32_t MaskRows() const;
 
@@ -75,9 +94,47 @@ public:
     void DrawTiled(float subImage, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft, float regionTop,
                    float regionWidth, float regionHeight, uint32_t colour, float alpha);
 
-    // The collision box relative to the origin, scaled, and flipped so that
-    // left <= right and top <= bottom for negative scales.
+    // The collision box relative to the instance position of an unrotated
+    // instance, scaled, ordered for negative scales, through the nine-slice
+    // layout when that is on; right and bottom inclusive in compatibility mode.
     SpriteRect ComputeBoundingBox(float xscale, float yscale) const;
+
+    // ---- masks and precise tests (Sprite_Collision.cpp) ----
+    void CalcBoundingBox();
+    void CalcBoundingRadius();
+    // tolerance is the alpha byte shifted left by 24.
+    void BuildCollisionMasks(bool separate, int32_t bboxMode, SpriteRect manual, int32_t shape, uint32_t tolerance);
+    // The mask bytes of a frame, or null (solid).
+    const uint8_t* GetMaskData(int32_t frame) const;
+    bool TestMaskPoint(float lx, float ly, const uint8_t* mask, float xscale, float yscale, bool floorFirst) const;
+    bool NineSliceEnabled() const;
+    // One frame's mask for the current box: from the image (precise, alpha
+    // above the tolerance) or a shape; OR-ed with unionWith when given.
+    void BuildFrameMask(uint8_t* mask, const CBitmap32* image, int32_t shape, uint32_t tolerance, const uint8_t* unionWith) const;
+    void SetNineSlice(CNineSliceData* nineSlice);
+
+    // box: the instance's bounding box, left, top, right, bottom.
+    bool PreciseCollision(int32_t frame1, const float* box1, float x1, float y1, float xscale1, float yscale1, float angle1,
+                          const CSprite* sprite2, int32_t frame2, const float* box2, float x2, float y2, float xscale2, float yscale2,
+                          float angle2) const;
+    bool PreciseCollisionCompat(int32_t frame1, const float* box1, float x1, float y1, float xscale1, float yscale1, float angle1,
+                                const CSprite* sprite2, int32_t frame2, const float* box2, float x2, float y2, float xscale2,
+                                float yscale2, float angle2) const;
+    bool PrecisePoint(int32_t frame, float x, float y, float xscale, float yscale, float angle, float px, float py) const;
+    bool PrecisePointCompat(int32_t frame, float x, float y, float xscale, float yscale, float angle, float px, float py) const;
+    bool PreciseRect(int32_t frame, const float* box, float x, float y, float xscale, float yscale, float angle, SpriteRect rect) const;
+    bool PreciseRectCompat(int32_t frame, const float* box, float x, float y, float xscale, float yscale, float angle, SpriteRect rect) const;
+    bool PreciseLine(int32_t frame, const float* box, float x, float y, float xscale, float yscale, float angle, float x1, float y1, float x2,
+                     float y2) const;
+    // x1 <= x2, whole numbers.
+    bool PreciseLineCompat(int32_t frame, const float* box, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
+                           float x2, float y2) const;
+    // Whole numbers for the position and the ellipse's box; both modes.
+    bool PreciseEllipse(int32_t frame, const float* box, float x, float y, float xscale, float yscale, float angle, SpriteRect ellipse) const;
+    // This sprite placed at an instance against one tile; tileMask is the
+    // tile set's mask (null: solid), tileSprite the sprite of its image.
+    bool PreciseTile(int32_t frame, const float* box, float x, float y, float xscale, float yscale, float angle, const TileQuad& room,
+                     const TileQuad& source, const uint8_t* tileMask, const CSprite* tileSprite) const;
 
     int32_t m_numb = 0; // frame count
     float m_playbackSpeed = 1;     // frames per game frame, or per second
@@ -90,7 +147,9 @@ public:
     int32_t m_yorigin = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;
-    bool m_nineSliceEnabled = false;
+    CNineSliceData* m_nineSlice = nullptr;
+    // Keeps m_nineSlice alive for the collector while the sprite holds it.
+    ZBObjectBase* m_gcProxy = nullptr;
     // The frames' placements on texture pages, or, for sprites without
     // entries, their page indices.
     const TexturePageEntry* const* m_frameEntries = nullptr;
@@ -127,42 +186,19 @@ float Math_FModPositive(float a, float b);
 // taken through the world matrix; with no point the origin is tested.
 bool Sphere_IsVisible(const float* point, float radius, bool worldMatrix);
 
-// The placement of an instance's mask for the precise tests: its box,
-// position, scale and angle.
-struct SpriteMaskPlacement {
-    const float* bbox; // left, top, right, bottom in room coordinates
-    float x;
-    float y;
-    float xscale;
-    float yscale;
-    float angle;
-};
+// The floor and ceiling of sample bounds: exact for |v| < 32768, and the
+// same on every path that samples. Far values are held where the casts
+// stay defined (every mask misses there anyway).
+inline float Sprite_HoldSample(float v) { return v > -1e9f ? (v < 1e9f ? v : 1e9f) : -1e9f; }
+inline int32_t Sprite_FloorSample(float v) { return int32_t(Sprite_HoldSample(v) + 32768.0f) - 32768; }
+inline int32_t Sprite_CeilSample(float v) { return 32768 - int32_t(32768.0f - Sprite_HoldSample(v)); }
 
-// Per-pixel tests of a sprite's frame placed as given. The compatibility
-// mode passes the coordinates rounded.
-bool Sprite_CollisionPoint(const CSprite* sprite, int32_t frame, const SpriteMaskPlacement& at, float px, float py);
-bool Sprite_CollisionRectangle(const CSprite* sprite, int32_t frame, const SpriteMaskPlacement& at, float x1, float y1, float x2, float y2);
-bool Sprite_CollisionEllipse(const CSprite* sprite, int32_t frame, const SpriteMaskPlacement& at, float x1, float y1, float x2, float y2);
-bool Sprite_CollisionLine(const CSprite* sprite, int32_t frame, const SpriteMaskPlacement& at, float x1, float y1, float x2, float y2);
-bool Sprite_CollisionSprite(const CSprite* sprite, int32_t frame, const SpriteMaskPlacement& at, const CSprite* other,
-                            int32_t otherFrame, const SpriteMaskPlacement& otherAt);
-
-// A tile's four corners, top-left, top-right, bottom-right, bottom-left: in
-// room coordinates, or mapped into the tile set's image.
-struct TileQuad {
-    struct Corner {
-        float x;
-        float y;
-    } p[4];
-};
-
-// Tests of one tile of a tile map. The mask forms map room samples into the
-// tile set's image through the two quads and read the tile set's mask; the
-// box forms test the tile's square alone. Lines come with x1 <= x2.
+// The tile tests of tile-map collisions: a rectangle, an ellipse (by its
+// box) or a line (x1 <= x2) against one tile's mask, or against its square.
 bool Sprite_TileMaskRect(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
                          float x2, float y2);
-bool Sprite_TileMaskEllipse(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
-                            float x2, float y2);
+bool Sprite_TileMaskEllipse(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1,
+                            float y1, float x2, float y2);
 bool Sprite_TileMaskLine(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
                          float x2, float y2);
 bool Sprite_TileBoxEllipse(const TileQuad& room, float x1, float y1, float x2, float y2);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "graphics/Graphics_Frame.h"
 #include "graphics_api/CaptureDevice.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
 
 class CaptureGraphics : public testing::Test {
 protected:
@@ -21,6 +24,19 @@ protected:
     {
         GR_D3D_Shutdown();
         GraphicsDevice_SetFactory(nullptr);
+    }
+    // The vertices of every batch drawn since the last call, as Vertex.
+    template <typename Vertex> std::vector<Vertex> TakeDrawnVertices()
+    {
+        VertexBuilder_Flush();
+        std::vector<Vertex> out;
+        for (int32_t b = 0; b < device->BatchCount(); ++b) {
+            const CaptureBatch& batch = device->Batch(b);
+            const auto* v = reinterpret_cast<const Vertex*>(batch.vertices);
+            out.insert(out.end(), v, v + batch.vertexCount);
+        }
+        device->ClearEvents();
+        return out;
     }
     CCaptureDevice* device = nullptr;
 };

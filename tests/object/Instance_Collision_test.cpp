@@ -7,6 +7,8 @@
 #include "common/ConsoleCapture.h"
 #include "common/ScriptErrorCapture.h"
 #include "physics/Physics_Main.h"
+#include "sprite/CollectorGlobals.h"
+#include "sprite/Sprite_NineSlice.h"
 
 namespace {
 
@@ -43,16 +45,21 @@ TEST_F(InstanceBox, BoxOfTheCollisionRectangleAtTheOrigin)
     }
 }
 
-TEST_F(InstanceBox, NineSliceBoxesAreNeverRounded)
+TEST_F(InstanceBox, NineSliceBoxesAreNeverRoundedAndCompatibilityKeepsEdgesInclusive)
 {
-    sprites[0].m_nineSliceEnabled = true;
+    Test_EnsureCollectorGlobals();
+    auto* settings = new CNineSliceData;
+    settings->m_enabled = true;
+    sprites[0].m_width = sprites[0].m_height = 16;
+    sprites[0].SetNineSlice(settings);
     for (bool compat : {false, true}) {
         g_CollisionCompatMode = compat;
         CInstance* i = Make(0, 100.25f, 50);
         i->SetImageXScale(2);
         Compute_BoundingBox(i, false);
-        ExpectBox(i, 84.25f, 42, 116.25f, 58);
+        ExpectBox(i, 84.25f, 42, compat ? 115.25f : 116.25f, compat ? 57 : 58);
     }
+    sprites[0].SetNineSlice(nullptr);
 }
 
 TEST_F(InstanceBox, WithoutAMaskSpriteTheBoxIsThePosition)

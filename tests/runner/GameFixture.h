@@ -57,6 +57,19 @@ inline void AddMinimalGame(datafile::DataFile& file, const datafile::GeneralChun
 }
 
 // The ROOM chunk: one room of width x height holding one instance of object 0.
+// A room's placement of the object at (x, y), scaled.
+inline datafile::RoomInstance PlacedInstance(int32_t object, int32_t id, int32_t x, int32_t y = 0, float xscale = 1, float yscale = 1)
+{
+    datafile::RoomInstance placed;
+    placed.objectIndex = object;
+    placed.id = id;
+    placed.x = x;
+    placed.y = y;
+    placed.xscale = xscale;
+    placed.yscale = yscale;
+    return placed;
+}
+
 inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t height)
 {
     datafile::RoomRecord room;

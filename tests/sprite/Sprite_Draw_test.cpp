@@ -53,18 +53,7 @@ protected:
         CaptureGraphics::TearDown();
     }
     // The vertices drawn since the last call.
-    std::vector<Vertex24> Drawn()
-    {
-        VertexBuilder_Flush();
-        std::vector<Vertex24> out;
-        for (int32_t b = 0; b < device->BatchCount(); ++b) {
-            const CaptureBatch& batch = device->Batch(b);
-            const auto* v = reinterpret_cast<const Vertex24*>(batch.vertices);
-            out.insert(out.end(), v, v + batch.vertexCount);
-        }
-        device->ClearEvents();
-        return out;
-    }
+    std::vector<Vertex24> Drawn() { return TakeDrawnVertices<Vertex24>(); }
     // Which frame the first drawn vertex shows (its u over the frame width).
     int FrameDrawn()
     {

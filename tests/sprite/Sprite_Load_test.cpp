@@ -6,10 +6,14 @@
 #include <optional>
 #include <vector>
 
+#include "common/ConsoleCapture.h"
 #include "datafile/Sprites.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "datafile/Textures.h"
 #include "sprite/Sprite_Main.h"
+#include "sprite/Sprite_NineSlice.h"
+
+#include "sprite/CollectorGlobals.h"
 
 namespace {
 
@@ -182,6 +186,43 @@ TEST(SpriteMasks, ABoxStandingUpsideDownBuildsNoMask)
     sprite.BuildMasks();
     EXPECT_FALSE(sprite.m_masksBuilt);
     EXPECT_EQ(sprite.m_masks, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SpriteLoad, NineSliceSettingsOfTheRecordAreTakenAsTheyStand)
+{
+    datafile::SpriteRecord s = ThreeFrames();
+    s.version = 3;
+    s.nineSlice = datafile::NineSliceRecord{1, 2, 3, 4, true, {0, 1, 2, 3, 9}};
+    Test_EnsureCollectorGlobals();
+    Load({s});
+    const CNineSliceData* n = Sprite_Get(0)->m_nineSlice;
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->m_left, 1);
+    EXPECT_EQ(n->m_top, 2);
+    EXPECT_EQ(n->m_right, 3);
+    EXPECT_EQ(n->m_bottom, 4);
+    EXPECT_TRUE(n->m_enabled);
+    EXPECT_EQ(n->m_tileModes[4], 9);
+    EXPECT_EQ(n->TileMode(4), NINESLICE_STRETCH);
+    EXPECT_TRUE(n->m_cache.stale);
+    EXPECT_TRUE(Sprite_Get(0)->NineSliceEnabled());
+}
+
+TEST_F(SpriteLoad, NineSliceSettingsPastTheChunkAreIgnoredWithANote)
+{
+    Test_EnsureCollectorGlobals();
+    const uint8_t bytes[40] = {};
+    ConsoleCapture console;
+    CSprite sprite;
+    sprite.LoadNineSlice(bytes, bytes + 39, "spr_cut");
+    EXPECT_EQ(sprite.m_nineSlice, nullptr);
+    EXPECT_EQ(console.Debug(), "Sprite spr_cut: nine-slice settings lie outside the chunk; ignored\n");
+    sprite.LoadNineSlice(bytes, bytes + 40, "spr_whole");
+    EXPECT_NE(sprite.m_nineSlice, nullptr);
 }
 
 } // namespace

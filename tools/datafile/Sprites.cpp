@@ -13,15 +13,19 @@ void WriteFrames(Chunk& chunk, const SpriteRecord& s, const std::vector<Label>& 
     }
 }
 
-void WriteRecord(Chunk& chunk, const SpriteRecord& s, const std::vector<Label>& entries)
+void WriteRecord(DataFile& file, Chunk& chunk, const SpriteRecord& s, const std::vector<Label>& entries)
 {
+    const Label nineSlice = s.nineSlice ? file.NewLabel() : -1;
     chunk.String(s.name).I32(s.width).I32(s.height).I32(s.bboxLeft).I32(s.bboxRight).I32(s.bboxBottom).I32(s.bboxTop);
     chunk.Bool32(s.transparent).Bool32(s.smooth).Bool32(s.preload).I32(s.bboxMode).I32(s.collisionKind).I32(s.originX).I32(s.originY);
     bool withCount = true;
     if (s.version > 0) {
         chunk.I32(-1).I32(s.version).I32(s.kind).F32(s.playbackSpeed).I32(s.playbackSpeedType);
         if (s.version >= 2) chunk.U32(0); // no sequence
-        if (s.version >= 3) chunk.U32(0); // no nine-slice
+        if (s.version >= 3) {
+            if (s.nineSlice) chunk.Offset(nineSlice);
+            else chunk.U32(0);
+        }
     } else if (s.plainCountAt60) {
         chunk.I32(0);
     } else {
@@ -35,6 +39,11 @@ void WriteRecord(Chunk& chunk, const SpriteRecord& s, const std::vector<Label>& 
     }
     chunk.U32(s.maskCount);
     chunk.Bytes(s.maskBytes.data(), s.maskBytes.size());
+    if (!s.nineSlice) return;
+    const NineSliceRecord& n = *s.nineSlice;
+    chunk.Mark(nineSlice);
+    chunk.I32(n.left).I32(n.top).I32(n.right).I32(n.bottom).Bool32(n.enabled);
+    for (int32_t mode : n.tileModes) chunk.I32(mode);
 }
 
 } // namespace
@@ -52,7 +61,7 @@ Chunk& Sprites_AddChunk(DataFile& file, const std::vector<std::optional<SpriteRe
     for (size_t i = 0; i < sprites.size(); ++i) {
         if (!sprites[i]) continue;
         chunk.Mark(records[i]);
-        WriteRecord(chunk, *sprites[i], entries);
+        WriteRecord(file, chunk, *sprites[i], entries);
     }
     return chunk;
 }

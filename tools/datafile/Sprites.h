@@ -4,6 +4,8 @@
 // count F (plain layout; 0 puts the real count at 60) or -1 and the version,
 // kind, playback speed and type, sequence (V >= 2) and nine-slice (V >= 3)
 // offsets. Kind 0 data: [count,] frame entry offsets, mask count, masks.
+// Nine-slice settings (V >= 3) follow the record: left, top, right, bottom,
+// enabled and the five tile modes, ten 32-bit values.
 // Kind 2 data: page count, page entries, format, a word, two text lengths.
 #pragma once
 
@@ -15,6 +17,12 @@
 #include "datafile/DataFile.h"
 
 namespace datafile {
+
+struct NineSliceRecord {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = true;
+    int32_t tileModes[5] = {0, 0, 0, 0, 0}; // left, top, right, bottom, centre
+};
 
 struct SpriteRecord {
     std::string name = "spr";
@@ -33,6 +41,7 @@ struct SpriteRecord {
     std::vector<int> frames; // indices into the TPAG entry labels; -1 none
     uint32_t maskCount = 0;
     std::vector<uint8_t> maskBytes; // written after the mask count
+    std::optional<NineSliceRecord> nineSlice; // needs version >= 3
 };
 
 Chunk& Sprites_AddChunk(DataFile& file, const std::vector<std::optional<SpriteRecord>>& sprites, const std::vector<Label>& entries);
