@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#include "function/Function_GPU.h"
+#include "graphics/Graphics_DrawState.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Shapes.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+
 int32_t CPath::AddPoint(float x, float y, float speed)
 {
     m_points.push_back({x, y, speed});
@@ -74,4 +81,28 @@ float CPath::GetY(float t) const
     float x, y, speed;
     GetPosition(t, &x, &y, &speed);
     return y;
+}
+
+void CPath::Draw(float x, float y, bool absolute) const
+{
+    float dx = x;
+    float dy = y;
+    if (!absolute) {
+        float startX, startY, speed;
+        GetPosition(0, &startX, &startY, &speed);
+        dx = x - startX;
+        dy = y - startY;
+    }
+    // Halves round to even: a length of 10 gives 2 points.
+    const int32_t n = int32_t(std::nearbyint(m_length * 0.25f));
+    if (n <= 0) return;
+    const int32_t count = m_closed ? n + 1 : n;
+    auto* v = static_cast<Vertex16*>(
+        VertexBuilder_AllocVertices(PRIMITIVE_LINE_STRIP, TexturePage_GetTexture(g_WhiteTexturePage), VERTEX_FORMAT_COLOUR, count));
+    if (v == nullptr) return;
+    for (int32_t i = 0; i < count; ++i) {
+        float px, py, speed;
+        GetPosition(float(i) / float(count), &px, &py, &speed);
+        v[i] = {px + dx, py + dy, float(g_DrawDepth), g_DrawColour};
+    }
 }

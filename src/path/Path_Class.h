@@ -27,6 +27,10 @@ public:
     void GetPosition(float t, float* x, float* y, float* speed) const;
     float GetX(float t) const;
     float GetY(float t) const;
+    // One line strip in the draw colour through points a quarter of a
+    // pixel of length apart, at (x, y) itself when absolute, else moved so
+    // that its start lies at (x, y).
+    void Draw(float x, float y, bool absolute) const;
 
 private:
     struct ComputedPoint {

@@ -31,6 +31,7 @@
 #include "buffer/Buffer_Async.h"
 #include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
+#include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_VertexFormat.h"
@@ -352,6 +353,7 @@ bool PrepareGame()
     }
     g_OutputConsole.Output("Room_Prepare() \n");
     Room_Prepare();
+    Draw_ApplyDefaultColour();
     g_RenderStateManager.PushState();
     g_OutputConsole.Output("Finished PrepareGame() \n");
     return true;
@@ -489,6 +491,7 @@ bool Run_Init()
     TimeSource_InitRoots();
     Variable_BuiltIn_Init();
     Path_FreeAll();
+    Draw_InitCircleTables();
     EmptyDeferredInstanceLists();
     Camera_InitFunctions();
     GC_Init();
