@@ -51,15 +51,17 @@ const std::string kStepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v
                               "done: exit.i\n";
 
 // One object with Create, Draw, Draw GUI End and Step in a 64 x 48 room.
-void WriteGame(const std::string& path, const std::string& createCode)
+void WriteGame(const std::string& path, const std::string& createCode, const std::string& drawCode = kDrawCode,
+               const datafile::OptionChunk& options = {})
 {
     datafile::DataFile file;
     datafile::GeneralChunk general;
     general.windowWidth = kWidth;
     general.windowHeight = kHeight;
     general.roomOrder = {0};
-    AddMinimalGame(file, general);
-    WriteAssembledCode(file, {createCode, kDrawCode, kGuiEndCode, kStepCode},
+    datafile::WriteGeneralChunk(file, general);
+    datafile::WriteOptionChunk(file, options);
+    WriteAssembledCode(file, {createCode, drawCode, kGuiEndCode, kStepCode},
                        {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
                         {"qnl_Object_obj_Draw_0", 1, 0, 0, 0},
                         {"qnl_Object_obj_Draw_75", 2, 0, 0, 0},
@@ -123,6 +125,29 @@ TEST_F(ShapesProgram, TheShapesOfTheDrawEventAreSavedPixelForPixel)
     EXPECT_EQ(wrong, 0);
 }
 
+// With the options' primitive-offset flag a filled rectangle reaches one
+// pixel further right and down; without it, it covers what it spans.
+TEST_F(ShapesProgram, ThePrimitiveOffsetFlagGrowsRectanglesByOnePixel)
+{
+    const std::string draw = Do(Call("draw_clear", {Int(0)})) + Do(Call("draw_set_colour", {Int(0x0000FF)})) +
+                             Do(Call("draw_rectangle", {Real(10), Real(10), Real(20), Real(20), Bool(false)})) + "exit.i\n";
+    const struct {
+        uint64_t flags;
+        int end;
+    } cases[] = {{0, 20}, {1ull << 35, 21}};
+    for (const auto& c : cases) {
+        datafile::OptionChunk options;
+        options.flags = c.flags;
+        WriteGame(folder.File("game.win"), kCountFromZero + "exit.i\n", draw, options);
+        const ProgramRun run = Run({});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+        const int end = c.end;
+        EXPECT_EQ(Image_CountWrong(image, [end](int x, int y) { return In(x, y, 10, 10, end, end) ? kRed : kBlack; }), 0) << c.flags;
+    }
+}
+
 // Each create code raises one error of a shape built-in, uncaught.
 TEST_F(ShapesProgram, ShapeErrorsAreReportedWordForWord)
 {
@@ -162,6 +187,24 @@ TEST_F(ShapesProgram, DrawStateReadsBackAsTheRulesSay)
     const ProgramRun run = Run({"-headless"});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("[ 0.50,60,8421504,256,170,1193046 ]"), std::string::npos) << run.output;
+}
+
+// The draw colour is white once the built-ins are registered, unless the
+// options' "@@DrawColour" names another, which game preparation applies.
+TEST_F(ShapesProgram, TheOptionsDrawColourIsTheColourAtTheStart)
+{
+    const struct {
+        std::vector<std::pair<std::string, std::string>> constants;
+        const char* reading;
+    } cases[] = {{{}, "[ 16777215 ]"}, {{{"@@DrawColour", "4278190335"}}, "[ 255 ]"}};
+    for (const auto& c : cases) {
+        datafile::OptionChunk options;
+        options.constants = c.constants;
+        WriteGame(folder.File("game.win"), ThrowValues({Call("draw_get_colour", {})}), kDrawCode, options);
+        const ProgramRun run = Run({"-headless"});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.reading), std::string::npos) << run.output;
+    }
 }
 
 } // namespace
