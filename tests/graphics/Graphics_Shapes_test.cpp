@@ -15,6 +15,8 @@
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Shapes.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsFixture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 
@@ -337,6 +339,48 @@ TEST_F(Shapes, APrimitiveTakesOnlyTexturesTheRuntimeKnows)
         EXPECT_EQ(g_PrimitiveEntry, nullptr);
         EXPECT_EQ(g_PrimitiveTexture, -1);
     }
+}
+
+TEST_F(Shapes, AKnownTextureHandleMapsCoordinatesOntoItsPage)
+{
+    const std::vector<uint32_t> pixels(8 * 4, 0xFFFFFFFFu);
+    const int32_t page = TexturePage_CreateFromPixels(8, 4, pixels.data(), int32_t(pixels.size() * 4), SURFACE_RGBA8, 0);
+    ASSERT_GE(page, 0);
+    TexturePageEntry entry{};
+    entry.sourceX = 2;
+    entry.sourceY = 1;
+    entry.targetWidth = 4;
+    entry.targetHeight = 2;
+    entry.page = int16_t(page);
+    TexturePage_RegisterEntry(&entry);
+    const int64_t handle = int64_t(reinterpret_cast<uintptr_t>(&entry));
+    Draw_PrimitiveBegin(PRIMITIVE_TRIANGLE_LIST, handle);
+    EXPECT_EQ(g_PrimitiveEntry, &entry);
+    EXPECT_EQ(g_PrimitiveTexture, page);
+    Draw_VertexTexture(0, 0, 1, 1);
+    EXPECT_FLOAT_EQ(g_PrimitiveVertices[0].u, (4.0f + 2.0f) / 8.0f);
+    EXPECT_FLOAT_EQ(g_PrimitiveVertices[0].v, (2.0f + 1.0f) / 4.0f);
+    // The page index itself is a texture too, and texture arguments name
+    // the handle's page.
+    Draw_PrimitiveBegin(PRIMITIVE_TRIANGLE_LIST, page);
+    EXPECT_EQ(g_PrimitiveTexture, page);
+    EXPECT_EQ(g_PrimitiveEntry, nullptr);
+    const struct {
+        int64_t value;
+        int32_t index;
+    } args[] = {{handle, page}, {page, page}, {-1, -1}, {0, 0}, {int64_t(0x7FFF12345678), -1}};
+    for (const auto& a : args) {
+        RValue value;
+        Value_InitReal(&value, 0);
+        value.kind = VALUE_INT64;
+        value.i64 = a.value;
+        EXPECT_EQ(Resource_IndexFromArg(&value), a.index) << a.value;
+    }
+    EXPECT_EQ(Resource_IndexFromArg(nullptr), -1);
+    TexturePage_ForgetEntry(&entry);
+    // A forgotten handle is just a number again.
+    EXPECT_NE(ScriptError_Capture([&] { Draw_PrimitiveBegin(PRIMITIVE_TRIANGLE_LIST, handle); }).find("Illegal texture supplied."), std::string::npos);
+    TestRun_Reset(true);
 }
 
 TEST_F(Shapes, ClearsFlushFirstAndClearOnlyWhatIsAsked)
