@@ -51,6 +51,16 @@ Vertex24 V24(Point p, uint32_t word) { return {0, 0, word, p.x, p.y, Depth()}; }
 // further, so that the pixel it ends on is covered.
 float NudgeWhole(float edge, float offset) { return std::floor(edge) == edge ? edge + offset * 0.01f : edge; }
 
+struct Edges {
+    float left, top, right, bottom;
+};
+
+// The corners ordered, the right and bottom edges nudged when whole.
+Edges OrderedEdges(float x1, float y1, float x2, float y2)
+{
+    return {std::min(x1, x2), std::min(y1, y2), NudgeWhole(std::max(x1, x2), g_PrimitiveOffset.x), NudgeWhole(std::max(y1, y2), g_PrimitiveOffset.y)};
+}
+
 void EmitLine(Point a, Point b, uint32_t wordA, uint32_t wordB)
 {
     if (a.x == b.x && a.y == b.y) return;
@@ -182,14 +192,9 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline)
 void Draw_RectangleColour(float x1, float y1, float x2, float y2, int32_t c1, int32_t c2, int32_t c3, int32_t c4, bool outline)
 {
     // Only the second corner is offset: the rectangle grows by the offset.
-    x2 += g_PrimitiveOffset.x;
-    y2 += g_PrimitiveOffset.y;
-    const float left = std::min(x1, x2);
-    const float top = std::min(y1, y2);
-    const float right = NudgeWhole(std::max(x1, x2), g_PrimitiveOffset.x);
-    const float bottom = NudgeWhole(std::max(y1, y2), g_PrimitiveOffset.y);
-    const Vertex24 corners[4] = {V24({left, top}, WithDrawAlpha(c1)), V24({right, top}, WithDrawAlpha(c2)), V24({right, bottom}, WithDrawAlpha(c3)),
-                                 V24({left, bottom}, WithDrawAlpha(c4))};
+    const Edges e = OrderedEdges(x1, y1, x2 + g_PrimitiveOffset.x, y2 + g_PrimitiveOffset.y);
+    const Vertex24 corners[4] = {V24({e.left, e.top}, WithDrawAlpha(c1)), V24({e.right, e.top}, WithDrawAlpha(c2)),
+                                 V24({e.right, e.bottom}, WithDrawAlpha(c3)), V24({e.left, e.bottom}, WithDrawAlpha(c4))};
     if (!outline) {
         Vertex24* v = Alloc<Vertex24>(PRIMITIVE_TRIANGLE_LIST, VERTEX_FORMAT_TEXTURED, 6);
         if (v == nullptr) return;
@@ -209,18 +214,20 @@ void Draw_RectangleColour(float x1, float y1, float x2, float y2, int32_t c1, in
 
 void Draw_RoundRect(float x1, float y1, float x2, float y2, float xsize, float ysize, bool outline)
 {
-    Draw_RoundRectCore(x1, y1, x2, y2, xsize, ysize, g_DrawColour, g_DrawColour, outline);
+    const Edges e = OrderedEdges(x1, y1, x2, y2);
+    Draw_RoundRectCore(e.left, e.top, e.right, e.bottom, xsize, ysize, g_DrawColour, g_DrawColour, outline);
 }
 
 void Draw_RoundRectColour(float x1, float y1, float x2, float y2, float xsize, float ysize, int32_t centre, int32_t rim, bool outline)
 {
-    Draw_RoundRectCore(x1, y1, x2, y2, xsize, ysize, WithDrawAlpha(centre), WithDrawAlpha(rim), outline);
+    const Edges e = OrderedEdges(x1, y1, x2, y2);
+    Draw_RoundRectCore(e.left, e.top, e.right, e.bottom, xsize, ysize, WithDrawAlpha(centre), WithDrawAlpha(rim), outline);
 }
 
 void Draw_RoundRectCore(float x1, float y1, float x2, float y2, float xsize, float ysize, uint32_t centreWord, uint32_t rimWord, bool outline)
 {
-    const Point topLeft = Offset(std::min(x1, x2), std::min(y1, y2));
-    const Point bottomRight = Offset(NudgeWhole(std::max(x1, x2), g_PrimitiveOffset.x), NudgeWhole(std::max(y1, y2), g_PrimitiveOffset.y));
+    const Point topLeft = Offset(x1, y1);
+    const Point bottomRight = Offset(x2, y2);
     const float w = std::fabs(bottomRight.x - topLeft.x);
     const float h = std::fabs(bottomRight.y - topLeft.y);
     const float sx = std::min(w, xsize);
