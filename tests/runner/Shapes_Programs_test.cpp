@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/AssembledCode.h"
 #include "common/PngImage.h"
-#include "datafile/Objects.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
@@ -61,17 +59,7 @@ void WriteGame(const std::string& path, const std::string& createCode, const std
     general.roomOrder = {0};
     datafile::WriteGeneralChunk(file, general);
     datafile::WriteOptionChunk(file, options);
-    WriteAssembledCode(file, {createCode, drawCode, kGuiEndCode, kStepCode},
-                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
-                        {"qnl_Object_obj_Draw_0", 1, 0, 0, 0},
-                        {"qnl_Object_obj_Draw_75", 2, 0, 0, 0},
-                        {"qnl_Object_obj_Step_0", 3, 0, 0, 0}},
-                       1);
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 0}, {8, 0, 1}, {8, 75, 2}, {3, 0, 3}};
-    datafile::Objects_AddChunk(file, {object}, 17);
-    AddOneInstanceRoom(file, kWidth, kHeight);
+    AddEventObjectRoom(file, {{0, 0, createCode}, {8, 0, drawCode}, {8, 75, kGuiEndCode}, {3, 0, kStepCode}}, kWidth, kHeight);
     file.WriteTo(path);
 }
 
