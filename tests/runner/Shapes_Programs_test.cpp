@@ -195,4 +195,19 @@ TEST_F(ShapesProgram, TheOptionsDrawColourIsTheColourAtTheStart)
     }
 }
 
+// A restart puts back the default colour at full alpha; the globals
+// outlive it, so the second start sees that it is the second. The restart
+// is taken at the end of the first step, so frames must run.
+TEST_F(ShapesProgram, ARestartPutsTheDrawColourAndAlphaBack)
+{
+    const std::string create = "push.s \"restarted\"\nconv.s.v\ncall.i variable_global_exists {imm=1}\nconv.v.b\nbt second\n" +
+                               SetGlobal("restarted", Int(1)) + kCountFromZero + Do(Call("draw_set_alpha", {Real(0.5)})) +
+                               Do(Call("draw_set_colour", {Int(0x00FF00)})) + Do(Call("game_restart", {})) + "exit.i\n" +
+                               "second: " + ThrowValues({Call("draw_get_alpha", {}), Call("draw_get_colour", {})});
+    WriteGame(folder.File("game.win"), create);
+    const ProgramRun run = Run({});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("[ 1,16777215 ]"), std::string::npos) << run.output;
+}
+
 } // namespace
