@@ -19,6 +19,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsFixture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
+#include "path/Path_Class.h"
 
 namespace {
 
@@ -381,6 +382,43 @@ TEST_F(Shapes, AKnownTextureHandleMapsCoordinatesOntoItsPage)
     // A forgotten handle is just a number again.
     EXPECT_NE(ScriptError_Capture([&] { Draw_PrimitiveBegin(PRIMITIVE_TRIANGLE_LIST, handle); }).find("Illegal texture supplied."), std::string::npos);
     TestRun_Reset(true);
+}
+
+TEST_F(Shapes, APathDrawsOneStripPointPerFourPixelsOfLength)
+{
+    const struct {
+        float length;
+        bool closed;
+        bool absolute;
+        XY at;
+        std::vector<XY> points;
+    } cases[] = {
+        // From (20, 10): 10 x 0.25 = 2.5 rounds to the even 2, so t = 0
+        // and 0.5, moved so that the start lies at (100, 50).
+        {10, false, false, {100, 50}, {{100, 50}, {105, 50}}},
+        // Absolute (as draw_path asks it, at 0, 0): the path's own place.
+        {10, false, true, {0, 0}, {{20, 10}, {25, 10}}},
+        {1, false, false, {100, 50}, {}},
+        // Closed, the way back counts: length 20, 5 points and the closing one.
+        {10, true, false, {100, 50}, {{100, 50}, {100 + 20.0f / 6, 50}, {100 + 40.0f / 6, 50}, {110, 50}, {100 + 40.0f / 6, 50}, {100 + 20.0f / 6, 50}}},
+    };
+    for (const auto& c : cases) {
+        CPath path;
+        path.SetClosed(c.closed);
+        path.AddPoint(20, 10, 100);
+        path.AddPoint(20 + c.length, 10, 100);
+        path.Draw(c.at.x, c.at.y, c.absolute);
+        const std::vector<CaptureBatch> batches = Batches();
+        if (c.points.empty()) {
+            EXPECT_TRUE(batches.empty()) << c.length;
+            continue;
+        }
+        ASSERT_EQ(batches.size(), 1u);
+        EXPECT_EQ(batches[0].kind, PRIMITIVE_LINE_STRIP);
+        std::vector<XY> got;
+        for (const Vertex16& v : Vertices<Vertex16>(batches[0])) got.push_back({v.x, v.y});
+        ExpectPositions(got, c.points);
+    }
 }
 
 TEST_F(Shapes, ClearsFlushFirstAndClearOnlyWhatIsAsked)
