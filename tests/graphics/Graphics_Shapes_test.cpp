@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "base/Colour.h"
+#include "code/Code_Function.h"
 #include "code/TestModule.h"
+#include "code/ValueTestKit.h"
 #include "common/ScriptErrorCapture.h"
 #include "function/Function_GPU.h"
+#include "function/Function_Graphics.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Surface.h"
@@ -419,6 +422,82 @@ TEST_F(Shapes, APathDrawsOneStripPointPerFourPixelsOfLength)
         for (const Vertex16& v : Vertices<Vertex16>(batches[0])) got.push_back({v.x, v.y});
         ExpectPositions(got, c.points);
     }
+}
+
+// The built-ins' own argument rules, called through the registered table.
+class ShapeBuiltins : public Shapes {
+protected:
+    void SetUp() override
+    {
+        Shapes::SetUp();
+        Function_Clear();
+        Graphics_InitFunctions();
+    }
+    void TearDown() override
+    {
+        Function_Clear();
+        Shapes::TearDown();
+    }
+    static void Run(const char* name, std::vector<RValue> args)
+    {
+        RValue result = kit::Real(0);
+        g_BuiltinFunctions[Function_Find(name)].handler(result, nullptr, nullptr, int32_t(args.size()), args.data());
+    }
+};
+
+TEST_F(ShapeBuiltins, OutlinesReadAsNumbersAreOnAboveZero)
+{
+    const struct {
+        const char* name;
+        double outline;
+        int32_t kind;
+    } cases[] = {
+        {"draw_roundrect_ext", 0.5, PRIMITIVE_LINE_STRIP}, {"draw_roundrect_ext", -1, PRIMITIVE_TRIANGLE_LIST},
+        {"draw_roundrect_ext", 0, PRIMITIVE_TRIANGLE_LIST}, {"draw_triangle", 1, PRIMITIVE_LINE_STRIP},
+        {"draw_triangle", 0, PRIMITIVE_TRIANGLE_LIST},
+    };
+    for (const auto& c : cases) {
+        Run(c.name, {kit::Real(0), kit::Real(0), kit::Real(100), kit::Real(50), kit::Real(20), kit::Real(20), kit::Real(c.outline)});
+        const std::vector<CaptureBatch> batches = Batches();
+        ASSERT_EQ(batches.size(), 1u) << c.name;
+        EXPECT_EQ(batches[0].kind, c.kind) << c.name << " " << c.outline;
+    }
+}
+
+TEST_F(ShapeBuiltins, ClearExtClearsOnlyThePartsGiven)
+{
+    const struct {
+        std::vector<RValue> args;
+        int32_t clears;
+        uint32_t flags;
+    } cases[] = {
+        {{kit::Undefined(), kit::Undefined(), kit::Real(1)}, 1, 2},
+        {{kit::Real(0xFF), kit::Real(1)}, 1, 1},
+        {{kit::Real(0xFF), kit::Real(1), kit::Real(1), kit::Real(0)}, 1, 7},
+        {{}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Run("draw_clear_ext", c.args);
+        VertexBuilder_Flush();
+        int32_t clears = 0;
+        for (int32_t i = 0; i < device->EventCount(); ++i) {
+            if (!device->Event(i).isClear) continue;
+            ++clears;
+            EXPECT_EQ(device->Event(i).clear.flags, c.flags) << c.args.size();
+        }
+        EXPECT_EQ(clears, c.clears) << c.args.size();
+        device->ClearEvents();
+    }
+}
+
+TEST_F(ShapeBuiltins, AHealthBarsMiddleColourIsTheMergeOfItsEnds)
+{
+    Draw_SetPrimitiveOffset(false);
+    Run("draw_healthbar", {kit::Real(0), kit::Real(0), kit::Real(100), kit::Real(10), kit::Real(50), kit::Real(0), kit::Real(0x0000FF),
+                           kit::Real(0x00FF00), kit::Real(0), kit::Real(0), kit::Real(0)});
+    const std::vector<CaptureBatch> batches = Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(Vertices<Vertex24>(batches[0])[0].colour, 0xFF008080u);
 }
 
 TEST_F(Shapes, ClearsFlushFirstAndClearOnlyWhatIsAsked)
