@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "code/Code_Args.h"
 #include "base/Colour.h"
+#include "code/Code_Args.h"
 #include "code/Code_Function.h"
 #include "function/Function_Graphics_Surface.h"
 #include "function/Function_Math.h"
@@ -14,9 +14,9 @@
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
-#include "platform/MemoryManager.h"
 #include "path/Path_Class.h"
 #include "path/Path_Main.h"
+#include "platform/MemoryManager.h"
 #include "platform/TBitmap.h"
 #include "run/Run_Step.h"
 
