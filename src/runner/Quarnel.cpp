@@ -491,10 +491,10 @@ bool Run_Init()
     TimeSource_InitRoots();
     Variable_BuiltIn_Init();
     Path_FreeAll();
-    Draw_InitCircleTables();
     EmptyDeferredInstanceLists();
     Camera_InitFunctions();
     GC_Init();
+    Draw_InitCircleTables();
     // Tests that drive the loop themselves install their own stages first.
     if (Run_GetFrameHooks().frameBody == nullptr) Run_SetFrameHooks(kEngineFrameHooks);
     Runner_SetMessagePump(&PumpWindowAndSignals);
