@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,86 @@ TEST_F(ShapesProgram, ARestartPutsTheDrawColourAndAlphaBack)
     const ProgramRun run = Run({});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("[ 1,16777215 ]"), std::string::npos) << run.output;
+}
+
+// Every drawing built-in name, as scripts call them.
+const char* const kGraphicsNames[] = {
+    "display_get_width", "display_get_height", "display_get_frequency", "display_get_orientation", "display_reset", "display_mouse_get_x",
+    "display_mouse_get_y", "display_mouse_set", "draw_enable_drawevent", "display_set_windows_alternate_sync", "display_set_ui_visibility",
+    "display_set_timing_method", "display_get_timing_method", "display_set_sleep_margin", "display_get_sleep_margin", "window_set_visible",
+    "window_get_visible", "window_set_fullscreen", "window_get_fullscreen", "window_set_showicons", "window_get_showicons",
+    "window_set_stayontop", "window_get_stayontop", "window_set_sizeable", "window_get_sizeable", "window_set_showborder",
+    "window_get_showborder", "window_set_caption", "window_get_caption", "window_set_cursor", "window_get_cursor", "window_set_color",
+    "window_set_colour", "window_get_color", "window_get_colour", "window_enable_borderless_fullscreen", "window_get_borderless_fullscreen",
+    "window_set_min_width", "window_set_max_width", "window_set_min_height", "window_set_max_height", "window_set_position",
+    "window_set_size", "window_set_rectangle", "window_center", "window_default", "window_get_x", "window_get_y", "window_get_width",
+    "window_get_height", "window_get_visible_rects", "window_minimise", "window_minimize", "window_restore", "window_mouse_get_x",
+    "window_mouse_get_y", "window_mouse_set", "window_mouse_set_locked", "window_mouse_get_locked", "window_mouse_get_delta_x",
+    "window_mouse_get_delta_y", "window_view_mouse_get_x", "window_view_mouse_get_y", "window_view_mouse_set", "window_views_mouse_get_x",
+    "window_views_mouse_get_y", "window_views_mouse_set", "screen_save", "screen_save_part", "draw_getpixel", "draw_getpixel_ext",
+    "draw_set_color", "draw_set_colour", "draw_set_alpha", "draw_get_color", "draw_get_colour", "draw_get_alpha", "make_color_rgb",
+    "make_colour_rgb", "make_color_hsv", "make_colour_hsv", "color_get_red", "colour_get_red", "color_get_green", "colour_get_green",
+    "color_get_blue", "colour_get_blue", "color_get_hue", "colour_get_hue", "color_get_saturation", "colour_get_saturation",
+    "color_get_value", "colour_get_value", "merge_color", "merge_colour", "draw_clear", "draw_clear_alpha", "draw_clear_depth",
+    "draw_clear_stencil", "draw_clear_ext", "draw_point", "draw_line", "draw_line_width", "draw_rectangle", "draw_roundrect",
+    "draw_roundrect_ext", "draw_triangle", "draw_circle", "draw_ellipse", "draw_arrow", "draw_button", "draw_healthbar", "draw_path",
+    "draw_point_color", "draw_point_colour", "draw_line_color", "draw_line_colour", "draw_line_width_color", "draw_line_width_colour",
+    "draw_rectangle_color", "draw_rectangle_colour", "draw_roundrect_color", "draw_roundrect_colour", "draw_roundrect_color_ext",
+    "draw_roundrect_colour_ext", "draw_triangle_color", "draw_triangle_colour", "draw_circle_color", "draw_circle_colour",
+    "draw_ellipse_color", "draw_ellipse_colour", "draw_get_circle_precision", "draw_set_circle_precision", "draw_primitive_begin",
+    "draw_primitive_begin_texture", "draw_primitive_end", "draw_vertex", "draw_vertex_color", "draw_vertex_colour", "draw_vertex_texture",
+    "draw_vertex_texture_color", "draw_vertex_texture_colour", "sprite_get_uvs", "font_get_uvs", "font_get_info", "font_cache_glyph",
+    "sprite_get_texture", "sprite_get_info", "sprite_get_convex_hull", "font_get_texture", "font_enable_sdf", "font_get_sdf_enabled",
+    "font_sdf_spread", "font_get_sdf_spread", "font_enable_effects", "texture_get_width", "texture_get_height", "texture_preload",
+    "texture_set_priority", "texture_global_scale", "texture_get_uvs", "texturegroup_add", "texturegroup_delete", "draw_get_font",
+    "draw_set_font", "draw_get_halign", "draw_set_halign", "draw_get_valign", "draw_set_valign", "string_width", "string_height",
+    "string_width_ext", "string_height_ext", "draw_text", "draw_text_ext", "draw_text_transformed", "draw_text_ext_transformed",
+    "draw_text_color", "draw_text_colour", "draw_text_transformed_color", "draw_text_transformed_colour", "draw_text_ext_color",
+    "draw_text_ext_colour", "draw_text_ext_transformed_color", "draw_text_ext_transformed_colour", "draw_self", "draw_sprite",
+    "draw_sprite_ext", "draw_sprite_pos", "draw_sprite_stretched", "draw_sprite_stretched_ext", "draw_sprite_part", "draw_sprite_part_ext",
+    "draw_sprite_general", "draw_sprite_tiled", "draw_sprite_tiled_ext", "shader_enable_corner_id", "surface_create", "surface_create_ext",
+    "surface_format_is_supported", "surface_get_format", "surface_resize", "surface_free", "surface_exists", "surface_get_width",
+    "surface_get_height", "surface_get_texture", "surface_get_texture_depth", "surface_get_target", "surface_get_target_depth",
+    "surface_set_target", "surface_get_target_ext", "surface_set_target_ext", "surface_reset_target", "surface_depth_disable",
+    "surface_get_depth_disable", "surface_has_depth", "draw_surface", "draw_surface_ext", "draw_surface_stretched",
+    "draw_surface_stretched_ext", "draw_surface_part", "draw_surface_part_ext", "draw_surface_general", "draw_surface_tiled",
+    "draw_surface_tiled_ext", "surface_save", "surface_save_part", "surface_getpixel", "surface_getpixel_ext", "surface_copy",
+    "surface_copy_part", "skeleton_animation_set", "skeleton_animation_get", "skeleton_animation_mix", "skeleton_animation_set_ext",
+    "skeleton_animation_get_ext", "skeleton_animation_get_duration", "skeleton_animation_get_frames", "skeleton_animation_clear",
+    "skeleton_skin_set", "skeleton_skin_get", "skeleton_skin_create", "skeleton_attachment_set", "skeleton_attachment_get",
+    "skeleton_attachment_create", "skeleton_attachment_create_colour", "skeleton_attachment_create_color", "skeleton_attachment_replace",
+    "skeleton_attachment_replace_colour", "skeleton_attachment_replace_color", "skeleton_attachment_destroy", "skeleton_attachment_exists",
+    "skeleton_collision_draw_set", "skeleton_bone_data_get", "skeleton_bone_data_set", "skeleton_bone_state_get", "skeleton_bone_state_set",
+    "draw_skeleton", "draw_skeleton_time", "draw_skeleton_instance", "draw_skeleton_collision", "draw_enable_skeleton_blendmodes",
+    "draw_get_enable_skeleton_blendmodes", "draw_enable_skeleton_blend_override", "draw_get_enable_skeleton_blend_override",
+    "skeleton_animation_list", "skeleton_skin_list", "skeleton_bone_list", "skeleton_slot_list", "skeleton_slot_data",
+    "skeleton_slot_data_instance", "skeleton_slot_colour_set", "skeleton_slot_color_set", "skeleton_slot_colour_get",
+    "skeleton_slot_color_get", "skeleton_slot_alpha_get", "skeleton_animation_get_frame", "skeleton_animation_set_frame",
+    "skeleton_animation_is_looping", "skeleton_animation_is_finished", "skeleton_animation_get_position", "skeleton_animation_set_position",
+    "skeleton_animation_get_event_frames", "skeleton_get_minmax", "skeleton_get_num_bounds", "skeleton_get_bounds", "skeleton_find_slot",
+    "draw_enable_swf_aa", "draw_set_swf_aa_level", "draw_get_swf_aa_level", "draw_enable_svg_aa", "draw_set_svg_aa_level",
+    "draw_get_svg_aa_level", "vector_sprite_cache_limit", "vector_sprite_cache_prune_fraction", "vector_sprite_cache_prune_age",
+    "vector_sprite_cache_get_limit", "vector_sprite_cache_get_prune_fraction", "vector_sprite_cache_get_prune_age",
+    "vector_sprite_cache_get_used", "vector_sprite_cache_get_max_used", "vector_sprite_cache_get_oldest_entry_age", "ref_create",
+    "dbg_view", "dbg_section", "dbg_slider", "dbg_drop_down", "dbg_watch", "dbg_same_line", "dbg_button", "dbg_text_input", "dbg_checkbox",
+    "dbg_colour", "dbg_color", "dbg_text", "dbg_text_separator", "dbg_sprite", "dbg_view_delete", "dbg_view_exists", "dbg_section_delete",
+    "dbg_section_exists", "dbg_slider_int", "dbg_add_font_glyphs", "dbg_sprite_button", "dbg_set_view", "dbg_set_section",
+    "dbg_control_delete", "dbg_control_exists", "dbg_get_gamepad_input", "is_mouse_over_debug_overlay", "is_keyboard_used_debug_overlay",
+};
+
+// A data file that binds every drawing name at load (behind a branch, so
+// none runs) starts and ends cleanly: each resolves, none was added twice.
+TEST_F(ShapesProgram, EveryDrawingNameResolvesAtLoad)
+{
+    static_assert(std::size(kGraphicsNames) == 332);
+    std::string create = "b bound\n";
+    for (const char* name : kGraphicsNames) create += std::string("call.i ") + name + " {imm=0}\npopz.v\n";
+    create += "bound: " + kCountFromZero + Do(Call("game_end", {})) + "exit.i\n";
+    WriteGame(folder.File("game.win"), create);
+    const ProgramRun run = Run({"-headless"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Unable to find function"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Function_Add being called twice"), std::string::npos) << run.output;
 }
 
 } // namespace
