@@ -412,6 +412,12 @@ TEST_F(ArrayTest, PushingGrowsByExactlyOneAndSharesAString)
     EXPECT_EQ(a.v.arr->capacity, 2);
     EXPECT_EQ(At(a.v, 1), 4);
     EXPECT_EQ(a.v.arr->items[0].str, s.v.str);
+    // An array is shared, counted under copy-on-write.
+    Owned inner(ArrayOf({7}));
+    const int32_t before = inner.v.arr->refCount;
+    Array_PushValue(&a.v, &inner.v);
+    EXPECT_EQ(a.v.arr->items[2].arr, inner.v.arr);
+    EXPECT_EQ(inner.v.arr->refCount, before + 1);
 }
 
 TEST_F(ArrayTest, PushingOntoSomethingThatIsNoArrayDoesNothing)
