@@ -211,6 +211,19 @@ TEST_F(ShapesProgram, ARestartPutsTheDrawColourAndAlphaBack)
     EXPECT_NE(run.output.find("[ 1,16777215 ]"), std::string::npos) << run.output;
 }
 
+// Without frames there is no device to draw on: shapes, primitives and
+// clears made in Create go nowhere, and the game still ends cleanly.
+TEST_F(ShapesProgram, DrawingWithoutADeviceDoesNothing)
+{
+    const std::string create = kCountFromZero + Do(Call("draw_rectangle", {Real(0), Real(0), Real(8), Real(8), Bool(true)})) +
+                               Do(Call("draw_circle", {Real(4), Real(4), Real(3), Bool(false)})) + Do(Call("draw_primitive_begin", {Int(3)})) +
+                               Vertex(0, 0, 0) + Vertex(4, 4, 0) + Do(Call("draw_primitive_end", {})) + Do(Call("draw_clear", {Int(0)})) +
+                               Do(Call("game_end", {})) + "exit.i\n";
+    WriteGame(folder.File("game.win"), create);
+    const ProgramRun run = Run({"-headless"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
 // Every drawing built-in name, as scripts call them.
 const char* const kGraphicsNames[] = {
     "display_get_width", "display_get_height", "display_get_frequency", "display_get_orientation", "display_reset", "display_mouse_get_x",
