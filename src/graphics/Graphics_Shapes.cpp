@@ -104,23 +104,22 @@ void EmitTriangle(const Point p[3], const uint32_t words[3], bool outline)
 }
 
 // A fan of triangles as a list: (centre, rim k, rim k + 1) for each k.
-template <typename V> void EmitFan(V (*make)(Point, uint32_t), uint32_t format, Point centre, const Point* rim, int32_t count,
-                                   uint32_t centreWord, uint32_t rimWord)
+void EmitFan(Point centre, const Point* rim, int32_t count, uint32_t centreWord, uint32_t rimWord)
 {
-    V* v = Alloc<V>(PRIMITIVE_TRIANGLE_LIST, format, 3 * (count - 1));
+    Vertex24* v = Alloc<Vertex24>(PRIMITIVE_TRIANGLE_LIST, VERTEX_FORMAT_TEXTURED, 3 * (count - 1));
     if (v == nullptr) return;
     for (int32_t k = 0; k + 1 < count; ++k) {
-        *v++ = make(centre, centreWord);
-        *v++ = make(rim[k], rimWord);
-        *v++ = make(rim[k + 1], rimWord);
+        *v++ = V24(centre, centreWord);
+        *v++ = V24(rim[k], rimWord);
+        *v++ = V24(rim[k + 1], rimWord);
     }
 }
 
-template <typename V> void EmitStrip(V (*make)(Point, uint32_t), uint32_t format, const Point* points, int32_t count, uint32_t word)
+void EmitStrip(const Point* points, int32_t count, uint32_t word)
 {
-    V* v = Alloc<V>(PRIMITIVE_LINE_STRIP, format, count);
+    Vertex24* v = Alloc<Vertex24>(PRIMITIVE_LINE_STRIP, VERTEX_FORMAT_TEXTURED, count);
     if (v == nullptr) return;
-    for (int32_t k = 0; k < count; ++k) v[k] = make(points[k], word);
+    for (int32_t k = 0; k < count; ++k) v[k] = V24(points[k], word);
 }
 
 void CollectVertex(float x, float y, uint32_t word, float u, float v)
@@ -246,8 +245,8 @@ void Draw_RoundRectCore(float x1, float y1, float x2, float y2, float xsize, flo
             rim[count++] = {corners[quarter].x + sx / 2.0f * g_CircleCos[i], corners[quarter].y + sy / 2.0f * g_CircleSin[i]};
     }
     rim[count++] = rim[0];
-    if (outline) return EmitStrip<Vertex24>(V24, VERTEX_FORMAT_TEXTURED, rim, count, rimWord);
-    EmitFan<Vertex24>(V24, VERTEX_FORMAT_TEXTURED, centre, rim, count, centreWord, rimWord);
+    if (outline) return EmitStrip(rim, count, rimWord);
+    EmitFan(centre, rim, count, centreWord, rimWord);
 }
 
 void Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline)
@@ -286,10 +285,24 @@ void Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centreW
     const float ry = std::fabs(a.y - b.y) / 2.0f;
     const Point centre = {(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f};
     const int32_t n = g_CirclePrecision;
-    Point rim[kCircleTableSize];
-    for (int32_t i = 0; i <= n; ++i) rim[i] = {centre.x + rx * g_CircleCos[i], centre.y + ry * g_CircleSin[i]};
-    if (outline) return EmitStrip<Vertex16>(V16, VERTEX_FORMAT_COLOUR, rim, n + 1, rimWord);
-    EmitFan<Vertex16>(V16, VERTEX_FORMAT_COLOUR, centre, rim, n + 1, centreWord, rimWord);
+    auto rim = [&](int32_t i) { return V16({centre.x + rx * g_CircleCos[i], centre.y + ry * g_CircleSin[i]}, rimWord); };
+    // Straight into the batch's memory: no list of rim points in between.
+    if (outline) {
+        Vertex16* v = Alloc<Vertex16>(PRIMITIVE_LINE_STRIP, VERTEX_FORMAT_COLOUR, n + 1);
+        if (v == nullptr) return;
+        for (int32_t i = 0; i <= n; ++i) v[i] = rim(i);
+        return;
+    }
+    Vertex16* v = Alloc<Vertex16>(PRIMITIVE_TRIANGLE_LIST, VERTEX_FORMAT_COLOUR, 3 * n);
+    if (v == nullptr) return;
+    const Vertex16 middle = V16(centre, centreWord);
+    Vertex16 previous = rim(0);
+    for (int32_t i = 0; i < n; ++i) {
+        *v++ = middle;
+        *v++ = previous;
+        previous = rim(i + 1);
+        *v++ = previous;
+    }
 }
 
 void Draw_Button(float x1, float y1, float x2, float y2, bool up)
