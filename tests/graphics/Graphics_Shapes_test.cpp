@@ -261,6 +261,17 @@ TEST_F(Shapes, CircleAndRoundRectangleCountsFollowThePrecision)
         EXPECT_EQ(batches[i].formatCode, expected[i].format) << i;
         EXPECT_EQ(batches[i].vertexCount, expected[i].count) << i;
     }
+    // A diamond: (centre, rim i, rim i + 1), the last closing on the first.
+    const std::vector<Vertex16> fan = Vertices<Vertex16>(batches[0]);
+    const XY diamond[5] = {{16, 11}, {11, 16}, {6, 11}, {11, 6}, {16, 11}};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(fan[size_t(3 * i)].x, 11);
+        EXPECT_FLOAT_EQ(fan[size_t(3 * i)].y, 11);
+        EXPECT_NEAR(fan[size_t(3 * i + 1)].x, diamond[i].x, 1e-5);
+        EXPECT_NEAR(fan[size_t(3 * i + 1)].y, diamond[i].y, 1e-5);
+        EXPECT_NEAR(fan[size_t(3 * i + 2)].x, diamond[i + 1].x, 1e-5);
+        EXPECT_NEAR(fan[size_t(3 * i + 2)].y, diamond[i + 1].y, 1e-5);
+    }
     // The circle's rim starts on +x of the offset centre, then turns down.
     const std::vector<Vertex16> rim = Vertices<Vertex16>(batches[2]);
     EXPECT_FLOAT_EQ(rim[0].x, 16);
