@@ -25,6 +25,15 @@ inline uint32_t Colour_GetRed(uint32_t colour) { return colour & 0xFF; }
 inline uint32_t Colour_GetGreen(uint32_t colour) { return (colour >> 8) & 0xFF; }
 inline uint32_t Colour_GetBlue(uint32_t colour) { return (colour >> 16) & 0xFF; }
 
+// A vertex colour word is alpha << 24 | colour.
+// The alpha byte of a 0..1 alpha: trunc(clamp(a, 0, 1) x 255); NaN gives 0.
+uint32_t Colour_AlphaToByte(float alpha);
+inline uint32_t Colour_MakeRGBA(uint32_t colour, uint32_t alphaByte) { return alphaByte << 24 | (colour & 0xFFFFFF); }
+// Components are not masked, so 256 for red carries into green (the sum
+// wraps as a signed 32-bit integer).
+inline int32_t Colour_MakeRGB(int32_t r, int32_t g, int32_t b) { return int32_t(uint32_t(b) * 65536u + uint32_t(g) * 256u + uint32_t(r)); }
+inline uint32_t Colour_MakeRGB8(int32_t r, int32_t g, int32_t b) { return (uint32_t(b) & 0xFF) << 16 | (uint32_t(g) & 0xFF) << 8 | (uint32_t(r) & 0xFF); }
+
 HSV Colour_ToHSV(uint32_t colour);
 // Each part clamped to [0, 255].
 HSV HSV_Set(float hue, float saturation, float value);

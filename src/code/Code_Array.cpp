@@ -158,19 +158,68 @@ RefArray* Array_CreateEmpty()
     return record;
 }
 
-void Array_CreateFromReals(RValue* out, const double* values, int32_t count)
+namespace {
+
+// A new record sized for count elements; fill(k, element) makes each one
+// in place, then out (released first) takes the array.
+template <typename Fill> void CreateFilled(RValue* out, int32_t count, Fill fill)
 {
     RefArray* record = Array_CreateEmpty();
     record->items = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * size_t(count > 0 ? count : 1)));
     record->length = record->capacity = count;
     for (int32_t k = 0; k < count; ++k) {
         record->items[k].flags = 0;
-        Value_InitReal(&record->items[k], values[k]);
+        fill(k, &record->items[k]);
     }
     Value_Free(out);
     out->arr = record;
     out->flags = 0;
     out->kind = VALUE_ARRAY;
+}
+
+} // namespace
+
+void Array_CreateFromReals(RValue* out, const double* values, int32_t count)
+{
+    CreateFilled(out, count, [values](int32_t k, RValue* element) { Value_InitReal(element, values[k]); });
+}
+
+void Array_CreateFromPairs(RValue* out, const ArrayPair* pairs, int32_t count)
+{
+    CreateFilled(out, count, [pairs](int32_t k, RValue* element) {
+        if (pairs[k].text != nullptr) Value_InitStringCopy(element, pairs[k].text);
+        else Value_InitReal(element, pairs[k].real);
+    });
+}
+
+void Array_PushValue(RValue* array, const RValue* value)
+{
+    if (array == nullptr || value == nullptr || Value_Kind(array) != VALUE_ARRAY) return;
+    Array_PushValueRaw(array->arr, value);
+}
+
+void Array_PushValueRaw(RefArray* array, const RValue* value)
+{
+    if (array == nullptr || value == nullptr) return;
+    const int32_t length = array->length + 1;
+    if (array->capacity < length) {
+        array->items = static_cast<RValue*>(MEM_REALLOC(array->items, sizeof(RValue) * size_t(length)));
+        array->capacity = length;
+    }
+    array->length = length;
+    RValue* last = &array->items[length - 1];
+    Value_FreeOwned(last);
+    Value_InitUnset(last);
+    // The copy's write barrier is taken against the array's holder.
+    GC_PushRoot(array->holder);
+    Value_CopyConstruct(last, value);
+    GC_PopRoot();
+}
+
+int32_t Array_GetLength(const RValue* value)
+{
+    if (value == nullptr || Value_Kind(value) != VALUE_ARRAY || value->arr == nullptr) return -1;
+    return value->arr->length;
 }
 
 void Array_OverwriteReals(RefArray* array, const double* values, int32_t count)

@@ -54,6 +54,21 @@ extern IndexErrorRecord g_IndexError;
 RefArray* Array_CreateEmpty();
 // out (released first) = a new array of count reals.
 void Array_CreateFromReals(RValue* out, const double* values, int32_t count);
+// A pair of Array_CreateFromPairs: the text when not null, else the real.
+struct ArrayPair {
+    double real;
+    const char* text;
+};
+// out (released first) = a new array whose element i is a copy of pair i's
+// text, or its real when it has none.
+void Array_CreateFromPairs(RValue* out, const ArrayPair* pairs, int32_t count);
+// Appends a copy of value (shared as a value copy shares it) to the array
+// an array value holds; nothing when either is null or the first holds no
+// array. The capacity grows to exactly the new length.
+void Array_PushValue(RValue* array, const RValue* value);
+void Array_PushValueRaw(RefArray* array, const RValue* value);
+// The length of the array a value holds; -1 for any other value.
+int32_t Array_GetLength(const RValue* value);
 // Overwrites the first count elements of an array with reals.
 void Array_OverwriteReals(RefArray* array, const double* values, int32_t count);
 // Releases v and makes it a new empty array stored into container (the

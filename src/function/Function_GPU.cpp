@@ -13,6 +13,7 @@
 #include "function/Function_Data_Structures.h"
 #include "function/Function_Light.h"
 #include "function/Function_Matrix.h"
+#include "graphics/Graphics_DrawState.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/TexturesM.h"
@@ -741,4 +742,6 @@ void GPU_InitFunctions()
     static_assert(sizeof(kBuiltins) / sizeof(kBuiltins[0]) == 127);
     for (const auto& row : kBuiltins) Function_Add(row.name, row.handler, row.argc, false);
     MatrixStack_Reset();
+    // The draw colour is opaque black until the GPU family is in place.
+    g_DrawColour = 0xFFFFFFFFu;
 }

@@ -1,16 +1,24 @@
 #include "function/Function_Graphics.h"
 
+#include <algorithm>
+
+#include "base/Colour.h"
 #include "code/Code_Args.h"
 #include "code/Code_Function.h"
 #include "function/Function_Graphics_Surface.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc_Debug.h"
 #include "function/Function_Window.h"
+#include "graphics/Graphics_DrawState.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "path/Path_Class.h"
+#include "path/Path_Main.h"
 #include "platform/MemoryManager.h"
 #include "platform/TBitmap.h"
+#include "run/Run_Step.h"
 
 namespace {
 
@@ -30,6 +38,177 @@ void F_ScreenSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     for (int64_t i = 0; i < int64_t(width) * height; ++i) pixels[i * 4 + 3] = 255;
     write_png_file(name, pixels, width, height);
     MEM_FREE(pixels);
+}
+
+// ---- Draw state and colours ----
+
+void F_DrawSetColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Draw_SetColour(Arg_GetInt32(args, 0)); }
+void F_DrawGetColour(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, double(g_DrawColour & 0xFFFFFF)); }
+void F_DrawSetAlpha(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Draw_SetAlpha(Arg_GetFloat(args, 0)); }
+void F_DrawGetAlpha(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, Draw_GetAlpha()); }
+void F_DrawSetCirclePrecision(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Draw_SetCirclePrecision(Arg_GetInt32(args, 0)); }
+void F_DrawGetCirclePrecision(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, Draw_GetCirclePrecision()); }
+
+void F_MakeColourRgb(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, Colour_MakeRGB(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+}
+
+void F_MakeColourHsv(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, HSV_ToColour(HSV_Set(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2))));
+}
+
+void F_MergeColour(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, Colour_Merge(Arg_GetUInt32(args, 0), Arg_GetUInt32(args, 1), Arg_GetFloat(args, 2)));
+}
+
+using ColourPart = double (*)(uint32_t colour);
+template <ColourPart kPart> void F_ColourGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, kPart(Arg_GetUInt32(args, 0)));
+}
+double Red(uint32_t colour) { return Colour_GetRed(colour); }
+double Green(uint32_t colour) { return Colour_GetGreen(colour); }
+double Blue(uint32_t colour) { return Colour_GetBlue(colour); }
+double Hue(uint32_t colour) { return Colour_ToHSV(colour).hue; }
+double Saturation(uint32_t colour) { return Colour_ToHSV(colour).saturation; }
+double Value(uint32_t colour) { return Colour_ToHSV(colour).value; }
+
+// Switches and levels of the draw state, set and read by one template each.
+template <bool* kSwitch> void F_SetSwitch(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { *kSwitch = Arg_GetBool(args, 0); }
+template <bool* kSwitch> void F_GetSwitch(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, *kSwitch); }
+template <float* kLevel> void F_SetLevel(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    *kLevel = std::clamp(Arg_GetFloat(args, 0), 0.0f, 1.0f);
+}
+template <float* kLevel> void F_GetLevel(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, *kLevel); }
+
+// ---- Shapes ----
+
+float F(const RValue* args, int32_t n) { return Arg_GetFloat(args, n); }
+int32_t I(const RValue* args, int32_t n) { return Arg_GetInt32(args, n); }
+bool B(const RValue* args, int32_t n) { return Arg_GetBool(args, n); }
+// A few shapes read their outline flag as a number: true above 0.
+bool Positive(const RValue* args, int32_t n) { return Arg_GetFloat(args, n) > 0.0f; }
+
+constexpr float kRoundCorner = 10.0f;
+
+void F_DrawPoint(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_PointCurrent(F(a, 0), F(a, 1)); }
+void F_DrawPointColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_Point(F(a, 0), F(a, 1), I(a, 2)); }
+void F_DrawLine(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_Line(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+void F_DrawLineColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_LineColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), I(a, 4), I(a, 5));
+}
+void F_DrawLineWidth(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_LineWidth(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+void F_DrawLineWidthColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_LineWidthColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), I(a, 5), I(a, 6));
+}
+void F_DrawRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_Rectangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4)); }
+void F_DrawRectangleColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_RectangleColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), I(a, 4), I(a, 5), I(a, 6), I(a, 7), B(a, 8));
+}
+void F_DrawRoundrect(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), kRoundCorner, kRoundCorner, B(a, 4));
+}
+void F_DrawRoundrectColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_RoundRectColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), kRoundCorner, kRoundCorner, I(a, 4), I(a, 5), B(a, 6));
+}
+void F_DrawRoundrectExt(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Positive(a, 6));
+}
+void F_DrawRoundrectColourExt(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_RoundRectColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), I(a, 6), I(a, 7), B(a, 8));
+}
+void F_DrawTriangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_Triangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Positive(a, 6));
+}
+void F_DrawTriangleColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_TriangleColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), I(a, 6), I(a, 7), I(a, 8), B(a, 9));
+}
+void F_DrawCircle(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_Circle(F(a, 0), F(a, 1), F(a, 2), B(a, 3)); }
+void F_DrawCircleColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_CircleColour(F(a, 0), F(a, 1), F(a, 2), I(a, 3), I(a, 4), B(a, 5));
+}
+void F_DrawEllipse(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_Ellipse(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4)); }
+void F_DrawEllipseColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_EllipseColourAlpha(F(a, 0), F(a, 1), F(a, 2), F(a, 3), I(a, 4), I(a, 5), B(a, 6));
+}
+void F_DrawArrow(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_Arrow(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+void F_DrawButton(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_Button(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4)); }
+
+void F_DrawHealthbar(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    const int32_t min = I(a, 6);
+    const int32_t max = I(a, 7);
+    const int32_t mid = int32_t(Colour_Merge(uint32_t(min), uint32_t(max), 0.5f));
+    Draw_Healthbar(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), I(a, 5), min, mid, max, I(a, 8), B(a, 9), B(a, 10));
+}
+
+void F_DrawPath(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    const CPath* path = Path_Get(I(a, 0));
+    if (path == nullptr) return RaiseScriptErrorText("Trying to drawn non-existing path.");
+    if (B(a, 3)) return path->Draw(0, 0, true);
+    path->Draw(F(a, 1), F(a, 2), false);
+}
+
+// ---- Script-built primitives ----
+
+void F_DrawPrimitiveBegin(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_PrimitiveBegin(I(a, 0), -1); }
+void F_DrawPrimitiveBeginTexture(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_PrimitiveBegin(I(a, 0), Arg_GetPointerOrNumber(a, 1));
+}
+void F_DrawPrimitiveEnd(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Draw_PrimitiveEnd(); }
+void F_DrawVertex(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_Vertex(F(a, 0), F(a, 1)); }
+void F_DrawVertexColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_VertexColour(F(a, 0), F(a, 1), I(a, 2), F(a, 3)); }
+void F_DrawVertexTexture(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+void F_DrawVertexTextureColour(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    Draw_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), I(a, 4), F(a, 5));
+}
+
+// ---- Clears ----
+
+void F_DrawClear(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_Clear(Colour_MakeRGBA(uint32_t(I(a, 0)), 0xFF)); }
+void F_DrawClearAlpha(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { Draw_ClearAlpha(I(a, 0), F(a, 1)); }
+
+void F_DrawClearDepth(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a)
+{
+    if (argc != 1) return RaiseScriptErrorText("draw_clear_depth() - should be passed a single parameter");
+    Draw_ClearDepth(F(a, 0));
+}
+
+void F_DrawClearStencil(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a)
+{
+    if (argc != 1) return RaiseScriptErrorText("draw_clear_stencil() - should be passed a single parameter");
+    Draw_ClearStencil(I(a, 0));
+}
+
+void F_DrawClearExt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a)
+{
+    auto present = [&](int32_t k) { return k < argc && Value_Kind(&a[k]) != VALUE_UNDEFINED; };
+    const bool hasColour = present(0);
+    const bool hasAlpha = present(1);
+    if (hasColour && !hasAlpha) return RaiseScriptErrorText("draw_clear_ext() - argument alpha must be specified if argument col is not undefined");
+    if (hasAlpha && !hasColour) return RaiseScriptErrorText("draw_clear_ext() - argument col must be specified if argument alpha is not undefined");
+    const uint32_t word = hasColour ? Colour_MakeRGBA(uint32_t(I(a, 0)), Colour_AlphaToByte(F(a, 1))) : 0;
+    const bool hasDepth = present(2);
+    const bool hasStencil = present(3);
+    Draw_ClearExt(hasColour, word, hasDepth, hasDepth ? F(a, 2) : 0.0f, hasStencil, hasStencil ? I(a, 3) : 0);
 }
 
 // Arguments are ignored.
@@ -57,7 +236,7 @@ void Graphics_InitFunctions()
         {"display_mouse_get_y", kTodo, 0},
         {"display_mouse_set", kTodo, 2},
         // Draw events.
-        {"draw_enable_drawevent", kTodo, 1},
+        {"draw_enable_drawevent", F_SetSwitch<&g_DrawEventsEnabled>, 1},
         // Display timing and the window.
         {"display_set_windows_alternate_sync", kTodo, 1},
         {"display_set_ui_visibility", kTodo, 1},
@@ -124,80 +303,80 @@ void Graphics_InitFunctions()
         {"draw_getpixel", kTodo, 2},
         {"draw_getpixel_ext", kTodo, 2},
         // Draw colour, alpha and colour arithmetic.
-        {"draw_set_color", kTodo, 1},
-        {"draw_set_colour", kTodo, 1},
-        {"draw_set_alpha", kTodo, 1},
-        {"draw_get_color", kTodo, 0},
-        {"draw_get_colour", kTodo, 0},
-        {"draw_get_alpha", kTodo, 0},
-        {"make_color_rgb", kTodo, 3},
-        {"make_colour_rgb", kTodo, 3},
-        {"make_color_hsv", kTodo, 3},
-        {"make_colour_hsv", kTodo, 3},
-        {"color_get_red", kTodo, 1},
-        {"colour_get_red", kTodo, 1},
-        {"color_get_green", kTodo, 1},
-        {"colour_get_green", kTodo, 1},
-        {"color_get_blue", kTodo, 1},
-        {"colour_get_blue", kTodo, 1},
-        {"color_get_hue", kTodo, 1},
-        {"colour_get_hue", kTodo, 1},
-        {"color_get_saturation", kTodo, 1},
-        {"colour_get_saturation", kTodo, 1},
-        {"color_get_value", kTodo, 1},
-        {"colour_get_value", kTodo, 1},
-        {"merge_color", kTodo, 3},
-        {"merge_colour", kTodo, 3},
+        {"draw_set_color", F_DrawSetColour, 1},
+        {"draw_set_colour", F_DrawSetColour, 1},
+        {"draw_set_alpha", F_DrawSetAlpha, 1},
+        {"draw_get_color", F_DrawGetColour, 0},
+        {"draw_get_colour", F_DrawGetColour, 0},
+        {"draw_get_alpha", F_DrawGetAlpha, 0},
+        {"make_color_rgb", F_MakeColourRgb, 3},
+        {"make_colour_rgb", F_MakeColourRgb, 3},
+        {"make_color_hsv", F_MakeColourHsv, 3},
+        {"make_colour_hsv", F_MakeColourHsv, 3},
+        {"color_get_red", F_ColourGet<Red>, 1},
+        {"colour_get_red", F_ColourGet<Red>, 1},
+        {"color_get_green", F_ColourGet<Green>, 1},
+        {"colour_get_green", F_ColourGet<Green>, 1},
+        {"color_get_blue", F_ColourGet<Blue>, 1},
+        {"colour_get_blue", F_ColourGet<Blue>, 1},
+        {"color_get_hue", F_ColourGet<Hue>, 1},
+        {"colour_get_hue", F_ColourGet<Hue>, 1},
+        {"color_get_saturation", F_ColourGet<Saturation>, 1},
+        {"colour_get_saturation", F_ColourGet<Saturation>, 1},
+        {"color_get_value", F_ColourGet<Value>, 1},
+        {"colour_get_value", F_ColourGet<Value>, 1},
+        {"merge_color", F_MergeColour, 3},
+        {"merge_colour", F_MergeColour, 3},
         // Shapes and clears.
-        {"draw_clear", kTodo, 1},
-        {"draw_clear_alpha", kTodo, 2},
-        {"draw_clear_depth", kTodo, 1},
-        {"draw_clear_stencil", kTodo, 1},
-        {"draw_clear_ext", kTodo, -1},
-        {"draw_point", kTodo, 2},
-        {"draw_line", kTodo, 4},
-        {"draw_line_width", kTodo, 5},
-        {"draw_rectangle", kTodo, 5},
-        {"draw_roundrect", kTodo, 5},
-        {"draw_roundrect_ext", kTodo, 7},
-        {"draw_triangle", kTodo, 7},
-        {"draw_circle", kTodo, 4},
-        {"draw_ellipse", kTodo, 5},
-        {"draw_arrow", kTodo, 5},
-        {"draw_button", kTodo, 5},
-        {"draw_healthbar", kTodo, 11},
-        {"draw_path", kTodo, 4},
-        {"draw_point_color", kTodo, 3},
-        {"draw_point_colour", kTodo, 3},
-        {"draw_line_color", kTodo, 6},
-        {"draw_line_colour", kTodo, 6},
-        {"draw_line_width_color", kTodo, 7},
-        {"draw_line_width_colour", kTodo, 7},
-        {"draw_rectangle_color", kTodo, 9},
-        {"draw_rectangle_colour", kTodo, 9},
-        {"draw_roundrect_color", kTodo, 7},
-        {"draw_roundrect_colour", kTodo, 7},
-        {"draw_roundrect_color_ext", kTodo, 9},
-        {"draw_roundrect_colour_ext", kTodo, 9},
-        {"draw_triangle_color", kTodo, 10},
-        {"draw_triangle_colour", kTodo, 10},
-        {"draw_circle_color", kTodo, 6},
-        {"draw_circle_colour", kTodo, 6},
-        {"draw_ellipse_color", kTodo, 7},
-        {"draw_ellipse_colour", kTodo, 7},
+        {"draw_clear", F_DrawClear, 1},
+        {"draw_clear_alpha", F_DrawClearAlpha, 2},
+        {"draw_clear_depth", F_DrawClearDepth, 1},
+        {"draw_clear_stencil", F_DrawClearStencil, 1},
+        {"draw_clear_ext", F_DrawClearExt, -1},
+        {"draw_point", F_DrawPoint, 2},
+        {"draw_line", F_DrawLine, 4},
+        {"draw_line_width", F_DrawLineWidth, 5},
+        {"draw_rectangle", F_DrawRectangle, 5},
+        {"draw_roundrect", F_DrawRoundrect, 5},
+        {"draw_roundrect_ext", F_DrawRoundrectExt, 7},
+        {"draw_triangle", F_DrawTriangle, 7},
+        {"draw_circle", F_DrawCircle, 4},
+        {"draw_ellipse", F_DrawEllipse, 5},
+        {"draw_arrow", F_DrawArrow, 5},
+        {"draw_button", F_DrawButton, 5},
+        {"draw_healthbar", F_DrawHealthbar, 11},
+        {"draw_path", F_DrawPath, 4},
+        {"draw_point_color", F_DrawPointColour, 3},
+        {"draw_point_colour", F_DrawPointColour, 3},
+        {"draw_line_color", F_DrawLineColour, 6},
+        {"draw_line_colour", F_DrawLineColour, 6},
+        {"draw_line_width_color", F_DrawLineWidthColour, 7},
+        {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+        {"draw_rectangle_color", F_DrawRectangleColour, 9},
+        {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+        {"draw_roundrect_color", F_DrawRoundrectColour, 7},
+        {"draw_roundrect_colour", F_DrawRoundrectColour, 7},
+        {"draw_roundrect_color_ext", F_DrawRoundrectColourExt, 9},
+        {"draw_roundrect_colour_ext", F_DrawRoundrectColourExt, 9},
+        {"draw_triangle_color", F_DrawTriangleColour, 10},
+        {"draw_triangle_colour", F_DrawTriangleColour, 10},
+        {"draw_circle_color", F_DrawCircleColour, 6},
+        {"draw_circle_colour", F_DrawCircleColour, 6},
+        {"draw_ellipse_color", F_DrawEllipseColour, 7},
+        {"draw_ellipse_colour", F_DrawEllipseColour, 7},
         // Circle precision.
-        {"draw_get_circle_precision", kTodo, 0},
-        {"draw_set_circle_precision", kTodo, 1},
+        {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0},
+        {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
         // Script-built primitives.
-        {"draw_primitive_begin", kTodo, 1},
-        {"draw_primitive_begin_texture", kTodo, 2},
-        {"draw_primitive_end", kTodo, 0},
-        {"draw_vertex", kTodo, 2},
-        {"draw_vertex_color", kTodo, 4},
-        {"draw_vertex_colour", kTodo, 4},
-        {"draw_vertex_texture", kTodo, 4},
-        {"draw_vertex_texture_color", kTodo, 6},
-        {"draw_vertex_texture_colour", kTodo, 6},
+        {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+        {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+        {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+        {"draw_vertex", F_DrawVertex, 2},
+        {"draw_vertex_color", F_DrawVertexColour, 4},
+        {"draw_vertex_colour", F_DrawVertexColour, 4},
+        {"draw_vertex_texture", F_DrawVertexTexture, 4},
+        {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+        {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
         // Sprite UVs.
         {"sprite_get_uvs", kTodo, 2},
         // Font glyphs.
@@ -260,7 +439,7 @@ void Graphics_InitFunctions()
         {"draw_sprite_tiled", kTodo, 4},
         {"draw_sprite_tiled_ext", kTodo, 8},
         // Corner ids.
-        {"shader_enable_corner_id", kTodo, 1},
+        {"shader_enable_corner_id", F_SetSwitch<&g_CornerIdEnabled>, 1},
         // Surfaces.
         {"surface_create", F_SurfaceCreate, -1},
         {"surface_create_ext", F_SurfaceCreateExt, 3},
@@ -331,10 +510,10 @@ void Graphics_InitFunctions()
         {"draw_skeleton_instance", kTodo, 11},
         {"draw_skeleton_collision", kTodo, 9},
         // Skeleton blending.
-        {"draw_enable_skeleton_blendmodes", kTodo, 1},
-        {"draw_get_enable_skeleton_blendmodes", kTodo, 0},
-        {"draw_enable_skeleton_blend_override", kTodo, 1},
-        {"draw_get_enable_skeleton_blend_override", kTodo, 0},
+        {"draw_enable_skeleton_blendmodes", F_SetSwitch<&g_SkeletonBlendModes>, 1},
+        {"draw_get_enable_skeleton_blendmodes", F_GetSwitch<&g_SkeletonBlendModes>, 0},
+        {"draw_enable_skeleton_blend_override", F_SetSwitch<&g_SkeletonBlendOverride>, 1},
+        {"draw_get_enable_skeleton_blend_override", F_GetSwitch<&g_SkeletonBlendOverride>, 0},
         // Skeleton lists, slots, frames and bounds.
         {"skeleton_animation_list", kTodo, 2},
         {"skeleton_skin_list", kTodo, 2},
@@ -359,12 +538,12 @@ void Graphics_InitFunctions()
         {"skeleton_get_bounds", kTodo, 1},
         {"skeleton_find_slot", kTodo, 3},
         // Vector-sprite anti-aliasing.
-        {"draw_enable_swf_aa", kTodo, 1},
-        {"draw_set_swf_aa_level", kTodo, 1},
-        {"draw_get_swf_aa_level", kTodo, 0},
-        {"draw_enable_svg_aa", kTodo, 1},
-        {"draw_set_svg_aa_level", kTodo, 1},
-        {"draw_get_svg_aa_level", kTodo, 0},
+        {"draw_enable_swf_aa", F_SetSwitch<&g_SwfAAEnabled>, 1},
+        {"draw_set_swf_aa_level", F_SetLevel<&g_SwfAALevel>, 1},
+        {"draw_get_swf_aa_level", F_GetLevel<&g_SwfAALevel>, 0},
+        {"draw_enable_svg_aa", F_SetSwitch<&g_SvgAAEnabled>, 1},
+        {"draw_set_svg_aa_level", F_SetLevel<&g_SvgAALevel>, 1},
+        {"draw_get_svg_aa_level", F_GetLevel<&g_SvgAALevel>, 0},
         // Vector-sprite cache.
         {"vector_sprite_cache_limit", kTodo, 1},
         {"vector_sprite_cache_prune_fraction", kTodo, 1},

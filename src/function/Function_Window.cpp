@@ -2,7 +2,6 @@
 
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
-#include "code/Code_Function.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Graphics_WindowServices.h"
 #include "graphics/Graphics_WindowViews.h"

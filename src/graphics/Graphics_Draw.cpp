@@ -7,6 +7,7 @@
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Surface.h"
@@ -64,7 +65,7 @@ bool TakesPart(const CLayer* layer, int32_t mask) { return layer->m_visible && (
 void SetVisible(const Rect& r) { g_VisibleArea = GRVisibleArea{r.left, r.top, r.right, r.bottom}; }
 
 // The window colour word is 0xAABBGGRR, the clear's colour word too.
-void ClearToWindowColour() { GR_D3D_Clear(g_OptionChunk.windowColour | kWindowColourAlpha, 1.0f, 0, 1); }
+void ClearToWindowColour() { Draw_Clear(g_OptionChunk.windowColour | kWindowColourAlpha); }
 
 void RunEvent(CInstance* instance, int32_t number)
 {

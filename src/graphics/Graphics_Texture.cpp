@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "code/Code_Args.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics/TextureLoadManager.h"
 #include "platform/Console.h"
@@ -363,9 +364,24 @@ int32_t TexturePage_PageOfValue(int64_t value)
 {
     if (value == -1) return -1;
     if (value >= 0 && value < s_pageCount) return int32_t(value);
+    const TexturePageEntry* entry = TexturePage_EntryOfValue(value);
+    return entry != nullptr ? entry->page : -2;
+}
+
+const TexturePageEntry* TexturePage_EntryOfValue(int64_t value)
+{
+    if (value < s_pageCount) return nullptr;
     const void* address = reinterpret_cast<const void*>(uintptr_t(value));
-    if (value < 0 || Entries().Find(address) == nullptr) return -2;
-    return static_cast<const TexturePageEntry*>(address)->page;
+    return Entries().Find(address) != nullptr ? static_cast<const TexturePageEntry*>(address) : nullptr;
+}
+
+int32_t Resource_IndexFromArg(const RValue* args)
+{
+    if (args == nullptr) return -1;
+    const int64_t value = Arg_GetPointerOrNumber(args, 0);
+    if (value == 0 || value == -1 || value < s_pageCount) return int32_t(value);
+    const TexturePageEntry* entry = TexturePage_EntryOfValue(value);
+    return entry != nullptr ? entry->page : -1;
 }
 
 namespace {

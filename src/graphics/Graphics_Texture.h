@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "code/Code_Value.h"
 #include "graphics_api/opengl/TexturesM.h"
 
 class CBitmap32;
@@ -82,6 +83,13 @@ void TexturePage_RegisterEntry(const TexturePageEntry* entry);
 void TexturePage_ForgetEntry(const TexturePageEntry* entry);
 // The page a value names: -1 for none, -2 for a value that names nothing.
 int32_t TexturePage_PageOfValue(int64_t value);
+// The entry a texture handle names: null for a page index or a number the
+// runtime never gave out.
+const TexturePageEntry* TexturePage_EntryOfValue(int64_t value);
+// The page index of a texture argument: -1 without arguments; a handle's
+// page; a number at or above the page count that is no handle gives -1;
+// any other value unchanged.
+int32_t Resource_IndexFromArg(const RValue* args);
 // The resident texture a value names, resolved as a draw does; false when
 // the value names no texture (-1 gives true and null).
 bool GR_Texture_FromValue(int64_t value, GRTexture** texture);

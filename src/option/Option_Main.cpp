@@ -10,6 +10,7 @@
 #include "code/Code_Main.h"
 #include "code/Code_NumberText.h"
 #include "code/Code_Value.h"
+#include "graphics/Graphics_DrawState.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
 
@@ -40,6 +41,7 @@ void ApplyOptionFlags(uint64_t flags)
     g_MethodCallerAsOther = (flags & kOptionOldMethodCall) == 0;
     g_ErrorsAlwaysFatal = (flags & kOptionErrorsAbort) != 0;
     g_CollisionCompatMode = (flags & kOptionCollisionCompat) != 0;
+    Draw_SetPrimitiveOffset((flags & kOptionPrimitiveOffsetsOne) != 0);
 }
 
 // First pass: the two constants the runtime consumes; answers how many are
@@ -56,6 +58,7 @@ int32_t ReadConsumedConstants(const uint8_t* pairs, int32_t count)
         } else if (std::strcmp(name, "@@DrawColour") == 0) {
             g_OptionChunk.drawColour = uint32_t(std::strtoul(value, nullptr, 0));
             g_OptionChunk.drawColourSet = true;
+            Draw_SetDefaultColour(g_OptionChunk.drawColour);
             --kept;
         }
     }

@@ -307,10 +307,11 @@ void CPath::Draw(float x, float y, bool absolute) const
     }
     // Halves go to even: a length of 10 draws 2 vertices, not 3.
     const int32_t n = int32_t(std::rint(m_length * kDrawSpacing));
-    if (n == 0) return;
+    if (n <= 0) return;
     const int32_t count = m_closed ? n + 1 : n;
     auto* vertices = static_cast<ColourVertex*>(
         VertexBuilder_AllocVertices(kLineStrip, TexturePage_GetTexture(g_WhiteTexturePage), VERTEX_FORMAT_COLOUR, count));
+    if (vertices == nullptr) return;
     for (int32_t i = 0; i < count; ++i) {
         float px, py, speed;
         GetPosition(float(i) / float(count), &px, &py, &speed);

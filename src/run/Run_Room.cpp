@@ -23,6 +23,7 @@
 #include "run/Run_Command.h"
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
+#include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Views.h"
 
@@ -334,6 +335,7 @@ bool Run_ApplyRoomChange()
         return false;
     case kNewRoomRestart:
         Run_GameEnd();
+        Draw_ResetColourState();
         Gamepad_PostDiscoveredEvents();
         Run_StartPlay(true);
         return false;

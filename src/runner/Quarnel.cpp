@@ -32,6 +32,7 @@
 #include "buffer/Buffer_Async.h"
 #include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
+#include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_VertexFormat.h"
@@ -354,6 +355,7 @@ bool PrepareGame()
     }
     g_OutputConsole.Output("Room_Prepare() \n");
     Room_Prepare();
+    Draw_ApplyDefaultColour();
     g_RenderStateManager.PushState();
     g_OutputConsole.Output("Finished PrepareGame() \n");
     return true;
@@ -495,6 +497,7 @@ bool Run_Init()
     EmptyDeferredInstanceLists();
     Camera_InitFunctions();
     GC_Init();
+    Draw_InitCircleTables();
     // Tests that drive the loop themselves install their own stages first.
     if (Run_GetFrameHooks().frameBody == nullptr) Run_SetFrameHooks(kEngineFrameHooks);
     Runner_SetMessagePump(&PumpWindowAndSignals);

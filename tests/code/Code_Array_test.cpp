@@ -393,3 +393,54 @@ TEST_F(ArrayTest, PropertyObjectMessages)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ArrayTest, PushingGrowsByExactlyOneAndSharesAString)
+{
+    Owned a(Undefined());
+    Array_CreateFromReals(&a.v, nullptr, 0);
+    ASSERT_EQ(Array_GetLength(&a.v), 0);
+    EXPECT_EQ(a.v.arr->capacity, 0);
+    Owned s(Str("kept"));
+    Array_PushValue(&a.v, &s.v);
+    EXPECT_EQ(a.v.arr->length, 1);
+    EXPECT_EQ(a.v.arr->capacity, 1);
+    EXPECT_EQ(s.v.str->refCount, 2);
+    const RValue real = Real(4);
+    Array_PushValue(&a.v, &real);
+    EXPECT_EQ(a.v.arr->capacity, 2);
+    EXPECT_EQ(At(a.v, 1), 4);
+    EXPECT_EQ(a.v.arr->items[0].str, s.v.str);
+    // An array is shared, counted under copy-on-write.
+    Owned inner(ArrayOf({7}));
+    const int32_t before = inner.v.arr->refCount;
+    Array_PushValue(&a.v, &inner.v);
+    EXPECT_EQ(a.v.arr->items[2].arr, inner.v.arr);
+    EXPECT_EQ(inner.v.arr->refCount, before + 1);
+}
+
+TEST_F(ArrayTest, PushingOntoSomethingThatIsNoArrayDoesNothing)
+{
+    RValue notArray = Real(3);
+    const RValue value = Real(1);
+    Array_PushValue(&notArray, &value);
+    Array_PushValue(nullptr, &value);
+    EXPECT_EQ(Value_Kind(&notArray), VALUE_REAL);
+    EXPECT_EQ(Array_GetLength(&notArray), -1);
+    const RValue undefined = Undefined();
+    EXPECT_EQ(Array_GetLength(&undefined), -1);
+}
+
+TEST_F(ArrayTest, PairsMakeTextsWhereTheyHaveOneAndRealsElsewhere)
+{
+    Owned a(Undefined());
+    const ArrayPair pairs[] = {{1.5, nullptr}, {0, "name"}};
+    Array_CreateFromPairs(&a.v, pairs, 2);
+    ASSERT_EQ(Array_GetLength(&a.v), 2);
+    EXPECT_EQ(At(a.v, 0), 1.5);
+    ASSERT_EQ(Value_Kind(&a.v.arr->items[1]), VALUE_STRING);
+    EXPECT_STREQ(a.v.arr->items[1].str->text, "name");
+}
+
+} // namespace

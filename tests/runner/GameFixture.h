@@ -126,6 +126,33 @@ inline void AddOneObjectRoom(datafile::DataFile& file, const std::vector<std::st
     AddOneInstanceRoom(file, width, height);
 }
 
+// One event of "obj": its type, number and assembled text.
+struct ObjectEventCode {
+    int32_t type;
+    int32_t number;
+    std::string code;
+};
+
+// One room of width x height holding one instance of "obj", whose events
+// run the assembled texts (code entries named as the compiler names them).
+inline void AddEventObjectRoom(datafile::DataFile& file, const std::vector<ObjectEventCode>& events, int32_t width, int32_t height)
+{
+    static const char* const kKinds[] = {"Create", "Destroy", "Alarm", "Step", "Collision", "Keyboard", "Mouse", "Other", "Draw"};
+    std::vector<std::string> texts;
+    std::vector<datafile::CodeEntry> entries;
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    for (const ObjectEventCode& e : events) {
+        const int32_t block = int32_t(texts.size());
+        texts.push_back(e.code);
+        entries.push_back({std::string("qnl_Object_obj_") + kKinds[e.type] + "_" + std::to_string(e.number), block, 0, 0, 0});
+        object.events.push_back({e.type, e.number, block});
+    }
+    WriteAssembledCode(file, texts, entries, 1);
+    datafile::Objects_AddChunk(file, {object}, 17);
+    AddOneInstanceRoom(file, width, height);
+}
+
 // The objects, rooms and global initialisation scripts of a test game.
 struct GameAssets {
     std::vector<std::optional<datafile::ObjectRecord>> objects;
