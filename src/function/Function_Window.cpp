@@ -6,6 +6,9 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics/Graphics_WindowServices.h"
 #include "graphics/Graphics_WindowViews.h"
+#include "graphics_api/opengl/Graphics_DisplayM.h"
+#include "option/Option_Main.h"
+#include "run/Run_Main.h"
 #include "io/IO_Main.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/MemoryManager.h"
@@ -85,6 +88,53 @@ void F_WindowGetVisibleRects(RValue& result, CInstance*, CInstance*, int32_t, RV
     MEM_FREE(values);
 }
 
+double DisplayWidth() { return GR_D3D_GetDisplayWidth(); }
+double DisplayHeight() { return GR_D3D_GetDisplayHeight(); }
+double DisplayFrequency()
+{
+    WindowHandle window = Window_GetMain();
+    return window != nullptr ? PlatformWindow_GetRefreshRate(window) : 0;
+}
+double DisplayMouseX() { return GR_D3D_GetMouseScreenX(); }
+double DisplayMouseY() { return GR_D3D_GetMouseScreenY(); }
+double TimingMethod() { return g_TimingMethod; }
+double SleepMargin() { return g_SleepMargin; }
+double ShowBorder() { return Window_GetShowBorder() ? 1 : 0; }
+
+// The level counts only when every bit of it is a level the device has.
+void F_DisplayReset(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t level = Arg_GetInt32(args, 0) & 0xFF;
+    g_MultisampleLevel = level != 0 && (level & ~g_SupportedSampleMask) == 0 ? level : 0;
+    GR_D3D_SetVSync(Arg_GetBool(args, 1));
+    g_DisplayResetCountdown = 1;
+}
+
+void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { GR_D3D_SetMouseScreenPos(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+
+void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t method = Arg_GetInt32(args, 0);
+    if (method < 0 || method > 3) return;
+    g_TimingMethod = method;
+    g_FrameRateLimited = method != 2;
+}
+
+void F_DisplaySetSleepMargin(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { g_SleepMargin = Arg_GetInt32(args, 0); }
+
+void F_WindowCenter(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Window_Center(); }
+void F_WindowSetFullscreen(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetFullscreen(Arg_GetBool(args, 0)); }
+void F_WindowSetShowBorder(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetShowBorder(Arg_GetBool(args, 0)); }
+void F_WindowMinimise(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Window_Minimise(); }
+void F_WindowRestore(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Window_Restore(); }
+void F_WindowSetPosition(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetPosition(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+void F_WindowSetSize(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetSize(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+void F_WindowSetRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Window_SetRectangle(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+}
+void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMousePosition(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+
 void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 double Zero() { return 0; }
 double One() { return 1; }
@@ -131,6 +181,31 @@ const BuiltinRow kWindowBuiltins[] = {
     {"window_set_stayontop", F_Nothing, 1},
     {"window_set_visible", F_Nothing, 1},
     {"window_get_visible", F_Read<One>, 0},
+    {"window_center", F_WindowCenter, 0},
+    {"window_set_fullscreen", F_WindowSetFullscreen, 1},
+    {"window_get_showborder", F_Read<ShowBorder>, 0},
+    {"window_set_showborder", F_WindowSetShowBorder, 1},
+    {"window_minimise", F_WindowMinimise, 0},
+    {"window_minimize", F_WindowMinimise, 0},
+    {"window_restore", F_WindowRestore, 0},
+    {"window_set_position", F_WindowSetPosition, 2},
+    {"window_set_size", F_WindowSetSize, 2},
+    {"window_set_rectangle", F_WindowSetRectangle, 4},
+    {"window_mouse_set", F_WindowMouseSet, 2},
+    {"display_get_width", F_Read<DisplayWidth>, 0},
+    {"display_get_height", F_Read<DisplayHeight>, 0},
+    {"display_get_frequency", F_Read<DisplayFrequency>, 0},
+    {"display_get_orientation", F_Read<Zero>, 0},
+    {"display_reset", F_DisplayReset, 2},
+    {"display_mouse_get_x", F_Read<DisplayMouseX>, 0},
+    {"display_mouse_get_y", F_Read<DisplayMouseY>, 0},
+    {"display_mouse_set", F_DisplayMouseSet, 2},
+    {"display_set_timing_method", F_DisplaySetTimingMethod, 1},
+    {"display_get_timing_method", F_Read<TimingMethod>, 0},
+    {"display_set_sleep_margin", F_DisplaySetSleepMargin, 1},
+    {"display_get_sleep_margin", F_Read<SleepMargin>, 0},
+    {"display_set_ui_visibility", F_Read<Zero>, 1},
+    {"display_set_windows_alternate_sync", F_Read<Zero>, 1},
 };
 
 } // namespace

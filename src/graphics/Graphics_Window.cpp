@@ -418,6 +418,22 @@ void Window_SetCurrentSize(int32_t width, int32_t height)
     s_currentHeight = height;
 }
 
+void Window_GetSavedSize(int32_t* width, int32_t* height)
+{
+    *width = s_savedWidth;
+    *height = s_savedHeight;
+}
+
+void Window_SetSavedSize(int32_t width, int32_t height)
+{
+    s_savedWidth = width;
+    s_savedHeight = height;
+}
+
+bool Window_IsFramed() { return s_windowedStyle == s_framedStyle; }
+
+void Window_SetFramed(bool framed) { s_windowedStyle = framed ? s_framedStyle : s_borderlessStyle; }
+
 void Window_Destroy(WindowHandle window)
 {
     if (!window)

@@ -137,6 +137,14 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
 // with it).
 void Window_GetCurrentSize(int32_t* width, int32_t* height);
 void Window_SetCurrentSize(int32_t width, int32_t height);
+// The windowed size a game started full screen returns to when it leaves
+// full screen (-1, -1 when there is none, or once it has been used).
+void Window_GetSavedSize(int32_t* width, int32_t* height);
+void Window_SetSavedSize(int32_t width, int32_t height);
+// Whether the windowed style is the framed one (else borderless); the
+// style the window takes whenever it is not full screen.
+bool Window_IsFramed();
+void Window_SetFramed(bool framed);
 void Window_Destroy(WindowHandle window);
 WindowHandle Window_GetMain();
 // The window is shown and not minimised.
