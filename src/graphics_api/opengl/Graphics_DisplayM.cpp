@@ -459,9 +459,12 @@ void PlaceFullScreenWindow(bool stayingExclusive)
     CreateSwapChain(s_window, g_BackBufferWidth, g_BackBufferHeight, g_ScreenFlags);
 }
 
+// A reset that nobody asked to move or size the window leaves it where and
+// as it is.
 void PlaceWindowedWindow(bool sameSize)
 {
     SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    const bool placementAsked = HasPendingSize() || g_PendingWindowX != -1 || g_RecentreWindow || !sameSize;
     if (HasPendingSize()) Window_SetCurrentSize(g_PendingWindowWidth, g_PendingWindowHeight);
     if (!sameSize) {
         Window_GetCurrentSize(&block.clientWidth, &block.clientHeight);
@@ -470,6 +473,7 @@ void PlaceWindowedWindow(bool sameSize)
         Verbose("GraphicsResetM(3) setting width to %d height to %d\n", g_BackBufferWidth, g_BackBufferHeight);
     }
     CreateSwapChain(s_window, g_BackBufferWidth, g_BackBufferHeight, g_ScreenFlags);
+    if (!placementAsked) return Window_KeepOnMonitor();
     int32_t x, y;
     const char* line = "GraphicsResetM setting windowrect to %d %d %d %d pos to %d %d\n";
     if (g_RecentreWindow) {
