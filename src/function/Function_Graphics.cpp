@@ -5,6 +5,11 @@
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "function/Function_Graphics_Sprite.h"
+#include "function/Function_Graphics_Surface.h"
+#include "function/Function_Math.h"
+#include "function/Function_Misc_Debug.h"
+#include "function/Function_Window.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
@@ -16,6 +21,10 @@
 #include "platform/TBitmap.h"
 
 namespace {
+
+// Rows whose family is not built yet raise "<name>: not implemented", so
+// the table's order (and with it every built-in index) is fixed already.
+constexpr BuiltinHandler kTodo = F_NotImplemented;
 
 // A rectangle of the frame drawn so far, saved fully opaque: the screen
 // keeps no alpha worth saving.
@@ -32,8 +41,6 @@ void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t width, int32
     write_png_file(name, pixels, width, height);
     MEM_FREE(pixels);
 }
-
-} // namespace
 
 // The game image: the letterboxed rectangle of the application surface in
 // the client area.
@@ -67,15 +74,380 @@ void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     SaveScreenRect(name, x, y, width, height, "screen_save_part() trying to save screen from surface with unsupported format %s");
 }
 
+// Arguments are ignored.
+void F_IsMouseOverDebugOverlay(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, DebugOverlay_WantsMouse()); }
+
+void F_IsKeyboardUsedDebugOverlay(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Result_SetBool(result, DebugOverlay_WantsKeyboard());
+}
+
+} // namespace
+
+// The rows' order fixes the index of every built-in registered after them,
+// which the data file and compiled code bind by.
 void Graphics_InitFunctions()
 {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kBuiltins[] = {
+    static const BuiltinRow kBuiltins[] = {
+        // Displays.
+        {"display_get_width", F_DisplayGetWidth, 0},
+        {"display_get_height", F_DisplayGetHeight, 0},
+        {"display_get_frequency", F_DisplayGetFrequency, 0},
+        {"display_get_orientation", F_DisplayGetOrientation, 0},
+        {"display_reset", F_DisplayReset, 2},
+        {"display_mouse_get_x", F_DisplayMouseGetX, 0},
+        {"display_mouse_get_y", F_DisplayMouseGetY, 0},
+        {"display_mouse_set", F_DisplayMouseSet, 2},
+        // Draw events.
+        {"draw_enable_drawevent", kTodo, 1},
+        // Display timing and the window.
+        {"display_set_windows_alternate_sync", F_DisplaySetWindowsAlternateSync, 1},
+        {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1},
+        {"display_set_timing_method", F_DisplaySetTimingMethod, 1},
+        {"display_get_timing_method", F_DisplayGetTimingMethod, 0},
+        {"display_set_sleep_margin", F_DisplaySetSleepMargin, 1},
+        {"display_get_sleep_margin", F_DisplayGetSleepMargin, 0},
+        {"window_set_visible", F_WindowSetVisible, 1},
+        {"window_get_visible", F_WindowGetVisible, 0},
+        {"window_set_fullscreen", F_WindowSetFullscreen, 1},
+        {"window_get_fullscreen", F_WindowGetFullscreen, 0},
+        {"window_set_showicons", F_WindowSetShowicons, 1},
+        {"window_get_showicons", F_WindowGetShowicons, 0},
+        {"window_set_stayontop", F_WindowSetStayontop, 1},
+        {"window_get_stayontop", F_WindowGetStayontop, 0},
+        {"window_set_sizeable", F_WindowSetSizeable, 1},
+        {"window_get_sizeable", F_WindowGetSizeable, 0},
+        {"window_set_showborder", F_WindowSetShowBorder, 1},
+        {"window_get_showborder", F_WindowGetShowBorder, 0},
+        {"window_set_caption", F_WindowSetCaption, 1},
+        {"window_get_caption", F_WindowGetCaption, 0},
+        {"window_set_cursor", F_WindowSetCursor, 1},
+        {"window_get_cursor", F_WindowGetCursor, 0},
+        {"window_set_color", F_WindowSetColour, 1},
+        {"window_set_colour", F_WindowSetColour, 1},
+        {"window_get_color", F_WindowGetColour, 0},
+        {"window_get_colour", F_WindowGetColour, 0},
+        {"window_enable_borderless_fullscreen", F_WindowEnableBorderless, 1},
+        {"window_get_borderless_fullscreen", F_WindowGetBorderlessFullscreen, 0},
+        {"window_set_min_width", F_WindowSetMinWidth, 1},
+        {"window_set_max_width", F_WindowSetMaxWidth, 1},
+        {"window_set_min_height", F_WindowSetMinHeight, 1},
+        {"window_set_max_height", F_WindowSetMaxHeight, 1},
+        {"window_set_position", F_WindowSetPosition, 2},
+        {"window_set_size", F_WindowSetSize, 2},
+        {"window_set_rectangle", F_WindowSetRectangle, 4},
+        {"window_center", F_WindowCenter, 0},
+        {"window_default", F_WindowDefault, 0},
+        {"window_get_x", F_WindowGetX, 0},
+        {"window_get_y", F_WindowGetY, 0},
+        {"window_get_width", F_WindowGetWidth, 0},
+        {"window_get_height", F_WindowGetHeight, 0},
+        {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
+        {"window_minimise", F_WindowMinimise, 0},
+        {"window_minimize", F_WindowMinimise, 0},
+        {"window_restore", F_WindowRestore, 0},
+        {"window_mouse_get_x", F_WindowMouseGetX, 0},
+        {"window_mouse_get_y", F_WindowMouseGetY, 0},
+        {"window_mouse_set", F_WindowMouseSet, 2},
+        {"window_mouse_set_locked", F_WindowMouseSetLocked, 1},
+        {"window_mouse_get_locked", F_WindowMouseGetLocked, 0},
+        {"window_mouse_get_delta_x", F_WindowMouseGetDeltaX, 0},
+        {"window_mouse_get_delta_y", F_WindowMouseGetDeltaY, 0},
+        {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
+        {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
+        {"window_view_mouse_set", F_WindowViewMouseSet, 3},
+        {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
+        {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
+        {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
+        // Screen capture.
         {"screen_save", F_ScreenSave, 1},
         {"screen_save_part", F_ScreenSavePart, 5},
+        // Pixel reads of the current target.
+        {"draw_getpixel", F_DrawGetPixel, 2},
+        {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+        // Draw colour, alpha and colour arithmetic.
+        {"draw_set_color", kTodo, 1},
+        {"draw_set_colour", kTodo, 1},
+        {"draw_set_alpha", kTodo, 1},
+        {"draw_get_color", kTodo, 0},
+        {"draw_get_colour", kTodo, 0},
+        {"draw_get_alpha", kTodo, 0},
+        {"make_color_rgb", kTodo, 3},
+        {"make_colour_rgb", kTodo, 3},
+        {"make_color_hsv", kTodo, 3},
+        {"make_colour_hsv", kTodo, 3},
+        {"color_get_red", kTodo, 1},
+        {"colour_get_red", kTodo, 1},
+        {"color_get_green", kTodo, 1},
+        {"colour_get_green", kTodo, 1},
+        {"color_get_blue", kTodo, 1},
+        {"colour_get_blue", kTodo, 1},
+        {"color_get_hue", kTodo, 1},
+        {"colour_get_hue", kTodo, 1},
+        {"color_get_saturation", kTodo, 1},
+        {"colour_get_saturation", kTodo, 1},
+        {"color_get_value", kTodo, 1},
+        {"colour_get_value", kTodo, 1},
+        {"merge_color", kTodo, 3},
+        {"merge_colour", kTodo, 3},
+        // Shapes and clears.
+        {"draw_clear", kTodo, 1},
+        {"draw_clear_alpha", kTodo, 2},
+        {"draw_clear_depth", kTodo, 1},
+        {"draw_clear_stencil", kTodo, 1},
+        {"draw_clear_ext", kTodo, -1},
+        {"draw_point", kTodo, 2},
+        {"draw_line", kTodo, 4},
+        {"draw_line_width", kTodo, 5},
+        {"draw_rectangle", kTodo, 5},
+        {"draw_roundrect", kTodo, 5},
+        {"draw_roundrect_ext", kTodo, 7},
+        {"draw_triangle", kTodo, 7},
+        {"draw_circle", kTodo, 4},
+        {"draw_ellipse", kTodo, 5},
+        {"draw_arrow", kTodo, 5},
+        {"draw_button", kTodo, 5},
+        {"draw_healthbar", kTodo, 11},
+        {"draw_path", kTodo, 4},
+        {"draw_point_color", kTodo, 3},
+        {"draw_point_colour", kTodo, 3},
+        {"draw_line_color", kTodo, 6},
+        {"draw_line_colour", kTodo, 6},
+        {"draw_line_width_color", kTodo, 7},
+        {"draw_line_width_colour", kTodo, 7},
+        {"draw_rectangle_color", kTodo, 9},
+        {"draw_rectangle_colour", kTodo, 9},
+        {"draw_roundrect_color", kTodo, 7},
+        {"draw_roundrect_colour", kTodo, 7},
+        {"draw_roundrect_color_ext", kTodo, 9},
+        {"draw_roundrect_colour_ext", kTodo, 9},
+        {"draw_triangle_color", kTodo, 10},
+        {"draw_triangle_colour", kTodo, 10},
+        {"draw_circle_color", kTodo, 6},
+        {"draw_circle_colour", kTodo, 6},
+        {"draw_ellipse_color", kTodo, 7},
+        {"draw_ellipse_colour", kTodo, 7},
+        // Circle precision.
+        {"draw_get_circle_precision", kTodo, 0},
+        {"draw_set_circle_precision", kTodo, 1},
+        // Script-built primitives.
+        {"draw_primitive_begin", kTodo, 1},
+        {"draw_primitive_begin_texture", kTodo, 2},
+        {"draw_primitive_end", kTodo, 0},
+        {"draw_vertex", kTodo, 2},
+        {"draw_vertex_color", kTodo, 4},
+        {"draw_vertex_colour", kTodo, 4},
+        {"draw_vertex_texture", kTodo, 4},
+        {"draw_vertex_texture_color", kTodo, 6},
+        {"draw_vertex_texture_colour", kTodo, 6},
+        // Sprite UVs.
+        {"sprite_get_uvs", kTodo, 2},
+        // Font glyphs.
+        {"font_get_uvs", kTodo, 2},
+        {"font_get_info", kTodo, 1},
+        {"font_cache_glyph", kTodo, 2},
+        // Sprite textures and convex hulls.
+        {"sprite_get_texture", kTodo, 2},
+        {"sprite_get_info", kTodo, 1},
+        {"sprite_get_convex_hull", kTodo, -1},
+        // Font textures and distance fields.
+        {"font_get_texture", kTodo, 1},
+        {"font_enable_sdf", kTodo, 2},
+        {"font_get_sdf_enabled", kTodo, 1},
+        {"font_sdf_spread", kTodo, 2},
+        {"font_get_sdf_spread", kTodo, 1},
+        {"font_enable_effects", kTodo, 2},
+        // Textures and texture groups.
+        {"texture_get_width", kTodo, 1},
+        {"texture_get_height", kTodo, 1},
+        {"texture_preload", kTodo, 1},
+        {"texture_set_priority", kTodo, 2},
+        {"texture_global_scale", kTodo, 1},
+        {"texture_get_uvs", kTodo, 1},
+        {"texturegroup_add", kTodo, 3},
+        {"texturegroup_delete", kTodo, 1},
+        // Text.
+        {"draw_get_font", kTodo, 0},
+        {"draw_set_font", kTodo, 1},
+        {"draw_get_halign", kTodo, 0},
+        {"draw_set_halign", kTodo, 1},
+        {"draw_get_valign", kTodo, 0},
+        {"draw_set_valign", kTodo, 1},
+        {"string_width", kTodo, 1},
+        {"string_height", kTodo, 1},
+        {"string_width_ext", kTodo, 3},
+        {"string_height_ext", kTodo, 3},
+        {"draw_text", kTodo, 3},
+        {"draw_text_ext", kTodo, 5},
+        {"draw_text_transformed", kTodo, 6},
+        {"draw_text_ext_transformed", kTodo, 8},
+        {"draw_text_color", kTodo, 8},
+        {"draw_text_colour", kTodo, 8},
+        {"draw_text_transformed_color", kTodo, 11},
+        {"draw_text_transformed_colour", kTodo, 11},
+        {"draw_text_ext_color", kTodo, 10},
+        {"draw_text_ext_colour", kTodo, 10},
+        {"draw_text_ext_transformed_color", kTodo, 13},
+        {"draw_text_ext_transformed_colour", kTodo, 13},
+        // Sprites.
+        {"draw_self", F_DrawSelf, 0},
+        {"draw_sprite", F_DrawSprite, 4},
+        {"draw_sprite_ext", F_DrawSpriteExt, 9},
+        {"draw_sprite_pos", F_DrawSpritePos, 11},
+        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+        {"draw_sprite_part", F_DrawSpritePart, 8},
+        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+        // Corner ids.
+        {"shader_enable_corner_id", kTodo, 1},
+        // Surfaces.
+        {"surface_create", F_SurfaceCreate, -1},
+        {"surface_create_ext", F_SurfaceCreateExt, 3},
+        {"surface_format_is_supported", F_SurfaceFormatIsSupported, 1},
+        {"surface_get_format", F_SurfaceGetFormat, 1},
+        {"surface_resize", F_SurfaceResize, 3},
+        {"surface_free", F_SurfaceFree, 1},
+        {"surface_exists", F_SurfaceExists, 1},
+        {"surface_get_width", F_SurfaceGetWidth, 1},
+        {"surface_get_height", F_SurfaceGetHeight, 1},
+        {"surface_get_texture", F_SurfaceGetTexture, 1},
+        {"surface_get_texture_depth", F_SurfaceGetTextureDepth, 1},
+        {"surface_get_target", F_SurfaceGetTarget, 0},
+        {"surface_get_target_depth", F_SurfaceGetTargetDepth, 0},
+        {"surface_set_target", F_SurfaceSetTarget, -1},
+        {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
+        {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+        {"surface_reset_target", F_SurfaceResetTarget, 0},
+        {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+        {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
+        {"surface_has_depth", F_SurfaceHasDepth, 1},
+        {"draw_surface", F_DrawSurface, 3},
+        {"draw_surface_ext", F_DrawSurfaceExt, 8},
+        {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+        {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+        {"draw_surface_part", F_DrawSurfacePart, 7},
+        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+        {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+        {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+        {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+        // Surface capture.
+        {"surface_save", F_SurfaceSave, 2},
+        {"surface_save_part", F_SurfaceSavePart, 6},
+        // Surface pixels and copies.
+        {"surface_getpixel", F_SurfaceGetPixel, 3},
+        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+        {"surface_copy", F_SurfaceCopy, 4},
+        {"surface_copy_part", F_SurfaceCopyPart, 8},
+        // Skeleton animations, skins, attachments and bones.
+        {"skeleton_animation_set", kTodo, 1},
+        {"skeleton_animation_get", kTodo, 0},
+        {"skeleton_animation_mix", kTodo, 3},
+        {"skeleton_animation_set_ext", kTodo, 2},
+        {"skeleton_animation_get_ext", kTodo, 1},
+        {"skeleton_animation_get_duration", kTodo, 1},
+        {"skeleton_animation_get_frames", kTodo, 1},
+        {"skeleton_animation_clear", kTodo, 1},
+        {"skeleton_skin_set", kTodo, 2},
+        {"skeleton_skin_get", kTodo, 2},
+        {"skeleton_skin_create", kTodo, 2},
+        {"skeleton_attachment_set", kTodo, 2},
+        {"skeleton_attachment_get", kTodo, 2},
+        {"skeleton_attachment_create", kTodo, 8},
+        {"skeleton_attachment_create_colour", kTodo, 10},
+        {"skeleton_attachment_create_color", kTodo, 10},
+        {"skeleton_attachment_replace", kTodo, 8},
+        {"skeleton_attachment_replace_colour", kTodo, 10},
+        {"skeleton_attachment_replace_color", kTodo, 10},
+        {"skeleton_attachment_destroy", kTodo, 1},
+        {"skeleton_attachment_exists", kTodo, 1},
+        {"skeleton_collision_draw_set", kTodo, 1},
+        {"skeleton_bone_data_get", kTodo, 2},
+        {"skeleton_bone_data_set", kTodo, 2},
+        {"skeleton_bone_state_get", kTodo, 2},
+        {"skeleton_bone_state_set", kTodo, 2},
+        {"draw_skeleton", kTodo, 11},
+        {"draw_skeleton_time", kTodo, 11},
+        {"draw_skeleton_instance", kTodo, 11},
+        {"draw_skeleton_collision", kTodo, 9},
+        // Skeleton blending.
+        {"draw_enable_skeleton_blendmodes", kTodo, 1},
+        {"draw_get_enable_skeleton_blendmodes", kTodo, 0},
+        {"draw_enable_skeleton_blend_override", kTodo, 1},
+        {"draw_get_enable_skeleton_blend_override", kTodo, 0},
+        // Skeleton lists, slots, frames and bounds.
+        {"skeleton_animation_list", kTodo, 2},
+        {"skeleton_skin_list", kTodo, 2},
+        {"skeleton_bone_list", kTodo, 2},
+        {"skeleton_slot_list", kTodo, 2},
+        {"skeleton_slot_data", kTodo, 2},
+        {"skeleton_slot_data_instance", kTodo, 1},
+        {"skeleton_slot_colour_set", kTodo, 3},
+        {"skeleton_slot_color_set", kTodo, 3},
+        {"skeleton_slot_colour_get", kTodo, 1},
+        {"skeleton_slot_color_get", kTodo, 1},
+        {"skeleton_slot_alpha_get", kTodo, 1},
+        {"skeleton_animation_get_frame", kTodo, 1},
+        {"skeleton_animation_set_frame", kTodo, 2},
+        {"skeleton_animation_is_looping", kTodo, 1},
+        {"skeleton_animation_is_finished", kTodo, 1},
+        {"skeleton_animation_get_position", kTodo, 1},
+        {"skeleton_animation_set_position", kTodo, 2},
+        {"skeleton_animation_get_event_frames", kTodo, 2},
+        {"skeleton_get_minmax", kTodo, 0},
+        {"skeleton_get_num_bounds", kTodo, 0},
+        {"skeleton_get_bounds", kTodo, 1},
+        {"skeleton_find_slot", kTodo, 3},
+        // Vector-sprite anti-aliasing.
+        {"draw_enable_swf_aa", kTodo, 1},
+        {"draw_set_swf_aa_level", kTodo, 1},
+        {"draw_get_swf_aa_level", kTodo, 0},
+        {"draw_enable_svg_aa", kTodo, 1},
+        {"draw_set_svg_aa_level", kTodo, 1},
+        {"draw_get_svg_aa_level", kTodo, 0},
+        // Vector-sprite cache.
+        {"vector_sprite_cache_limit", kTodo, 1},
+        {"vector_sprite_cache_prune_fraction", kTodo, 1},
+        {"vector_sprite_cache_prune_age", kTodo, 1},
+        {"vector_sprite_cache_get_limit", kTodo, 0},
+        {"vector_sprite_cache_get_prune_fraction", kTodo, 0},
+        {"vector_sprite_cache_get_prune_age", kTodo, 0},
+        {"vector_sprite_cache_get_used", kTodo, 0},
+        {"vector_sprite_cache_get_max_used", kTodo, 0},
+        {"vector_sprite_cache_get_oldest_entry_age", kTodo, 0},
+        // Debug-overlay controls.
+        {"ref_create", kTodo, -1},
+        {"dbg_view", kTodo, -1},
+        {"dbg_section", kTodo, -1},
+        {"dbg_slider", kTodo, -1},
+        {"dbg_drop_down", kTodo, -1},
+        {"dbg_watch", kTodo, -1},
+        {"dbg_same_line", kTodo, 0},
+        {"dbg_button", kTodo, -1},
+        {"dbg_text_input", kTodo, -1},
+        {"dbg_checkbox", kTodo, -1},
+        {"dbg_colour", kTodo, -1},
+        {"dbg_color", kTodo, -1},
+        {"dbg_text", kTodo, 1},
+        {"dbg_text_separator", kTodo, -1},
+        {"dbg_sprite", kTodo, -1},
+        {"dbg_view_delete", kTodo, 1},
+        {"dbg_view_exists", kTodo, 1},
+        {"dbg_section_delete", kTodo, 1},
+        {"dbg_section_exists", kTodo, 1},
+        {"dbg_slider_int", kTodo, -1},
+        {"dbg_add_font_glyphs", kTodo, -1},
+        {"dbg_sprite_button", kTodo, -1},
+        {"dbg_set_view", kTodo, 1},
+        {"dbg_set_section", kTodo, 1},
+        {"dbg_control_delete", kTodo, 1},
+        {"dbg_control_exists", kTodo, 1},
+        {"dbg_get_gamepad_input", kTodo, 0},
+        // Debug-overlay focus.
+        {"is_mouse_over_debug_overlay", F_IsMouseOverDebugOverlay, -1},
+        {"is_keyboard_used_debug_overlay", F_IsKeyboardUsedDebugOverlay, -1},
     };
-    for (const auto& row : kBuiltins) Function_Add(row.name, row.handler, row.argc, false);
+    Function_AddRows(kBuiltins);
 }

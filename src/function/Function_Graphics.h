@@ -1,13 +1,5 @@
-// The drawing built-ins. Least form: screen capture.
+// The drawing built-ins: every row of the drawing family, registered in
+// one table after "Graphic..".
 #pragma once
 
-#include <cstdint>
-
-#include "code/Code_Value.h"
-
-class CInstance;
-
 void Graphics_InitFunctions();
-
-void F_ScreenSave(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void F_ScreenSavePart(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -2,7 +2,6 @@
 
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
-#include "code/Code_Function.h"
 #include "code/ObjectBase.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Surface.h"
@@ -246,21 +245,3 @@ void F_SpriteGetTexture_Direct(RValue& result, int32_t index, float subImage)
 }
 
 bool F_SurfaceSetTarget_Direct(int32_t id, int32_t depthId) { return Surface_SetTarget(0, id, depthId == -1 ? id : depthId); }
-
-void GraphicsSprite_InitFunctions()
-{
-    static const BuiltinRow kBuiltins[] = {
-        {"draw_self", F_DrawSelf, 0},
-        {"draw_sprite", F_DrawSprite, 4},
-        {"draw_sprite_pos", F_DrawSpritePos, 11},
-        {"draw_sprite_ext", F_DrawSpriteExt, 9},
-        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
-        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
-        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
-        {"draw_sprite_part", F_DrawSpritePart, 8},
-        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
-        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-    };
-    Function_AddRows(kBuiltins);
-}

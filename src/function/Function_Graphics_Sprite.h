@@ -1,5 +1,6 @@
-// The sprite drawing built-ins and the direct forms compiled game code
-// calls with plain numbers.
+// The sprite drawing built-ins, which the drawing family's table
+// (Graphics_InitFunctions) registers at their places, and the direct forms
+// compiled game code calls with plain numbers.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,3 @@ void F_DrawSpriteExt_Direct(CInstance* self, int32_t index, float subImage, floa
 void F_SpriteGetTexture_Direct(RValue& result, int32_t index, float subImage);
 // A depth id of -1 takes the colour surface's own depth.
 bool F_SurfaceSetTarget_Direct(int32_t id, int32_t depthId);
-
-// Until the graphics registration table takes these rows.
-void GraphicsSprite_InitFunctions();

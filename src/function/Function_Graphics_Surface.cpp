@@ -94,7 +94,6 @@ bool Surface_PixelToValue(const uint8_t* pixel, int32_t format, RValue* out)
     return true;
 }
 
-namespace {
 
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -198,6 +197,8 @@ void F_SurfaceGetTargetDepth(RValue& result, CInstance*, CInstance*, int32_t, RV
     Result_SetReal(result, Surface_GetTargetDepth());
 }
 
+namespace {
+
 // The source rectangle (left, top, width, height) drawn 1:1 at (x, y) of
 // the destination, without blending or depth test.
 void CopyIntoSurface(int32_t destination, int32_t x, int32_t y, int32_t source, const int32_t rect[4])
@@ -213,6 +214,8 @@ void CopyIntoSurface(int32_t destination, int32_t x, int32_t y, int32_t source, 
     Surface_ResetTarget();
 }
 
+} // namespace
+
 void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t source = SurfaceArg(args, 3);
@@ -225,6 +228,8 @@ void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const int32_t rect[4] = {Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetInt32(args, 6), Arg_GetInt32(args, 7)};
     CopyIntoSurface(SurfaceArg(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), SurfaceArg(args, 3), rect);
 }
+
+namespace {
 
 // The pixel value at (x, y); false when the surface is missing or its
 // format has none.
@@ -256,12 +261,16 @@ void DropAlpha(RValue& result)
     Result_SetReal(result, double(int64_t(result.real) & 0xFFFFFF));
 }
 
+} // namespace
+
 void F_SurfaceGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetSurfacePixel(result, args); }
 
 void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (GetSurfacePixel(result, args)) DropAlpha(result);
 }
+
+namespace {
 
 // The pixel of the frame drawn so far under a room position: what the
 // current target holds (the screen texture when none is bound).
@@ -279,6 +288,8 @@ void GetDrawnPixel(RValue& result, RValue* args)
     MEM_FREE(pixel);
 }
 
+} // namespace
+
 void F_DrawGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetDrawnPixel(result, args); }
 
 void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -286,6 +297,8 @@ void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     GetDrawnPixel(result, args);
     DropAlpha(result);
 }
+
+namespace {
 
 // Every surface draw reports a missing surface and draws nothing.
 bool DrawableSurface(int32_t id)
@@ -301,6 +314,8 @@ void DrawTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_
     Surface_DrawTiledExt(id, x, y, xscale, yscale, true, true, 0, 0, float(g_RunRoom->m_width), float(g_RunRoom->m_height), colour, alpha);
 }
 
+} // namespace
+
 void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DrawTiled(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), 1, 1, kWhite, Draw_GetAlpha());
@@ -311,6 +326,8 @@ void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
     DrawTiled(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
               Arg_GetUInt32(args, 5), Arg_GetFloat(args, 6));
 }
+
+namespace {
 
 // The PNG of a surface rectangle, into the save area or a buffer; only
 // rgba8unorm surfaces have a PNG form.
@@ -339,6 +356,7 @@ void SaveSurface(RValue* args, bool part, const char* formatMessage)
 }
 
 } // namespace
+
 
 void F_DrawSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -396,48 +414,4 @@ void F_SurfaceSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Sav
 void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     SaveSurface(args, true, "F_SurfaceSavePart: surface format is %s but must be %s");
-}
-
-void GraphicsSurface_InitFunctions()
-{
-    static const BuiltinRow kBuiltins[] = {
-        {"surface_create", F_SurfaceCreate, -1},
-        {"surface_create_ext", F_SurfaceCreateExt, 3},
-        {"surface_free", F_SurfaceFree, 1},
-        {"surface_resize", F_SurfaceResize, 3},
-        {"surface_exists", F_SurfaceExists, 1},
-        {"surface_format_is_supported", F_SurfaceFormatIsSupported, 1},
-        {"surface_get_format", F_SurfaceGetFormat, 1},
-        {"surface_get_width", F_SurfaceGetWidth, 1},
-        {"surface_get_height", F_SurfaceGetHeight, 1},
-        {"surface_get_texture", F_SurfaceGetTexture, 1},
-        {"surface_get_texture_depth", F_SurfaceGetTextureDepth, 1},
-        {"surface_has_depth", F_SurfaceHasDepth, 1},
-        {"surface_depth_disable", F_SurfaceDepthDisable, 1},
-        {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
-        {"surface_set_target", F_SurfaceSetTarget, -1},
-        {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
-        {"surface_reset_target", F_SurfaceResetTarget, 0},
-        {"surface_get_target", F_SurfaceGetTarget, 0},
-        {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
-        {"surface_get_target_depth", F_SurfaceGetTargetDepth, 0},
-        {"surface_copy", F_SurfaceCopy, 4},
-        {"surface_copy_part", F_SurfaceCopyPart, 8},
-        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
-        {"surface_getpixel", F_SurfaceGetPixel, 3},
-        {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
-        {"draw_getpixel", F_DrawGetPixel, 2},
-        {"draw_surface", F_DrawSurface, 3},
-        {"draw_surface_ext", F_DrawSurfaceExt, 8},
-        {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
-        {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
-        {"draw_surface_part", F_DrawSurfacePart, 7},
-        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
-        {"draw_surface_general", F_DrawSurfaceGeneral, 15},
-        {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
-        {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
-        {"surface_save", F_SurfaceSave, 2},
-        {"surface_save_part", F_SurfaceSavePart, 6},
-    };
-    Function_AddRows(kBuiltins);
 }

@@ -15,6 +15,7 @@
 #include "common/BuiltinCall.h"
 #include "common/ScriptErrorCapture.h"
 #include "debug/Debug_Main.h"
+#include "function/Function_Graphics.h"
 #include "function/Function_Graphics_Sprite.h"
 #include "function/Function_Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
@@ -94,8 +95,7 @@ protected:
     static void Register()
     {
         Function_Clear();
-        GraphicsSprite_InitFunctions();
-        GraphicsSurface_InitFunctions();
+        Graphics_InitFunctions();
     }
     // The run's reset after an error empties the built-in table too.
     std::string RaisedBy(const std::function<void()>& code)
