@@ -565,8 +565,6 @@ void GR_D3D_GetMonitorSize(int32_t* width, int32_t* height)
 
 int32_t GR_D3D_GetDisplayWidth() { return g_DisplayWidth; }
 int32_t GR_D3D_GetDisplayHeight() { return g_DisplayHeight; }
-int32_t GR_D3D_GetClientWidth() { return g_SharedRunnerBlock->clientWidth; }
-int32_t GR_D3D_GetClientHeight() { return g_SharedRunnerBlock->clientHeight; }
 
 int32_t GR_D3D_GetMouseScreenX()
 {

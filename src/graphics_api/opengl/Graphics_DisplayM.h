@@ -75,9 +75,6 @@ void GR_D3D_GetMonitorRect(int32_t rect[4]);
 void GR_D3D_GetMonitorSize(int32_t* width, int32_t* height);
 int32_t GR_D3D_GetDisplayWidth();
 int32_t GR_D3D_GetDisplayHeight();
-// The shared block's client size: the largest the screen may be.
-int32_t GR_D3D_GetClientWidth();
-int32_t GR_D3D_GetClientHeight();
 // The system cursor in desktop pixels; the move happens only while the
 // window has focus.
 int32_t GR_D3D_GetMouseScreenX();
