@@ -15,6 +15,7 @@
 #include "debug/Debug_Main.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Views.h"
+#include "graphics/Graphics_WindowViews.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "platform/MemoryManager.h"
@@ -272,13 +273,14 @@ void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 namespace {
 
-// The pixel of the frame drawn so far under a room position: what the
-// current target holds (the screen texture when none is bound).
+// The pixel of the frame drawn so far under a room position (through the
+// camera of the view being drawn): what the current target holds, the
+// screen texture when none is bound.
 void GetDrawnPixel(RValue& result, RValue* args)
 {
     Result_SetReal(result, 0);
-    const int32_t x = int32_t(std::lround(Arg_GetFloat(args, 0)));
-    const int32_t y = int32_t(std::lround(Arg_GetFloat(args, 1)));
+    int32_t x, y;
+    View_RoomToWindow(g_CurrentView, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &x, &y);
     GRTexture* target = GR_RenderTarget_Top().colour[0];
     int32_t width = 1, height = 1, format = SURFACE_RGBA8;
     uint8_t* pixel = target != nullptr ? GR_Texture_ReadRect(target, x, y, 1, 1) : GR_Screen_ReadRect(x, y, &width, &height, &format);
