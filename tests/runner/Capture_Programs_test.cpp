@@ -87,11 +87,7 @@ uint32_t Expected(int x, int y)
 ProgramRun RunIn(const TempFolder& folder, const std::string& create, const std::string& draw, const std::string& atThree)
 {
     datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.windowWidth = kWidth;
-    general.windowHeight = kHeight;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
+    AddOneRoomGame(file, kWidth, kHeight);
     AddBlockSprite(file, kRed);
     AddOneObjectRoom(file, {create + "exit.i\n", draw, StepCode(atThree)}, kWidth, kHeight);
     file.WriteTo(folder.File("game.win"));

@@ -59,11 +59,7 @@ datafile::RoomView HalfView(int32_t portX)
 void WriteGame(const std::string& path)
 {
     datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.windowWidth = kWidth;
-    general.windowHeight = kHeight;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
+    AddOneRoomGame(file, kWidth, kHeight);
     AddBlockSprite(file, kRed);
     std::vector<std::string> code = {"push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n", kShotAtThreeEndAtFiveStep};
     std::vector<datafile::CodeEntry> names = {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}};

@@ -56,6 +56,16 @@ inline void AddMinimalGame(datafile::DataFile& file, const datafile::GeneralChun
     datafile::WriteOptionChunk(file, {});
 }
 
+// A one-room game (room 0) whose window opens at width x height.
+inline void AddOneRoomGame(datafile::DataFile& file, int32_t width, int32_t height)
+{
+    datafile::GeneralChunk general;
+    general.windowWidth = width;
+    general.windowHeight = height;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+}
+
 // The ROOM chunk: one room of width x height holding one instance of object 0.
 inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t height)
 {
