@@ -170,3 +170,22 @@ TEST(CaptureProgramErrors, MisusedDrawsEndTheGameWithTheirMessage)
 }
 
 } // namespace
+
+namespace {
+
+// The same values thrown uncaught at frame 3 and reported with -jsonErrors:
+// a drawn red pixel without its alpha and with it, and the window's
+// colour, size, border and mode.
+TEST_F(CaptureProgram, ReadBacksThrownUncaughtShowTheirValues)
+{
+    const std::string create = kCreateSurfaces + Do(Call("window_set_colour", {Int(0x123456)}));
+    const std::string atThree = ThrowValues({Call("draw_getpixel", {Int(9), Int(9)}), Call("draw_getpixel_ext", {Int(9), Int(9)}),
+                                             Call("window_get_colour", {}), Call("window_get_width", {}), Call("window_get_height", {}),
+                                             Call("window_get_showborder", {}), Call("window_get_fullscreen", {}),
+                                             Call("display_get_orientation", {})});
+    const ProgramRun run = Run(create, kDrawEverything, atThree);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("results : [ 255,4278190335,1193046,64,48,1,0,0 ]"), std::string::npos) << run.output;
+}
+
+} // namespace
