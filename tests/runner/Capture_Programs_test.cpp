@@ -65,6 +65,10 @@ const std::string kCaptureAtThree = Do(Call("screen_save", {Str("shot.png")})) +
                                     Do(Call("screen_save_part", {Str("part.png"), Int(-10), Int(-10), Int(50), Int(50)})) +
                                     Do(Call("screen_save_part", {Str("none.png"), Int(kWidth + 5), Int(0), Int(10), Int(10)})) +
                                     Do(Call("surface_save", {kHalf, Str("half.png")})) +
+                                    Do(Call("surface_save_part", {kHalf, Str("corner.png"), Int(2), Int(2), Int(4), Int(4)})) +
+                                    SetGlobal("b", Call("buffer_create", {Int(0), Int(1), Int(1)})) +
+                                    Do(Call("surface_save", {kHalf, GlobalVar("b")})) +
+                                    Show(Call("buffer_peek", {GlobalVar("b"), Int(1), Int(1)})) +
                                     Show(Call("surface_getpixel_ext", {kHalf, Int(1), Int(1)})) + Show(Call("draw_getpixel", {Int(9), Int(9)}));
 
 bool Inside(int x, int y, int left, int top, int right, int bottom) { return x >= left && x < right && y >= top && y < bottom; }
@@ -126,7 +130,16 @@ TEST_F(CaptureProgram, SpriteAndSurfaceFormsDrawWhereTheirArgumentsSay)
     const uint32_t stored = half.At(1, 1);
     EXPECT_GT(stored >> 24, 0u);
     EXPECT_LT(stored >> 24, 255u);
-    EXPECT_NE(run.output.find("\n" + std::to_string(stored) + "\n255\n"), std::string::npos) << run.output;
+    // The part reaching past the surface keeps its size, transparent black
+    // outside; into a buffer the same image goes as PNG bytes ("\x89PNG").
+    Image corner;
+    ASSERT_TRUE(ReadPng(Saved("corner.png"), &corner)) << run.output;
+    ASSERT_EQ(corner.width, 4);
+    ASSERT_EQ(corner.height, 4);
+    EXPECT_EQ(corner.At(1, 1), stored);
+    EXPECT_EQ(corner.At(2, 2), 0u);
+    EXPECT_EQ(corner.At(3, 0), 0u);
+    EXPECT_NE(run.output.find("\n80\n" + std::to_string(stored) + "\n255\n"), std::string::npos) << run.output;
 }
 
 TEST_F(CaptureProgram, AWindowSizedAtCreateIsCapturedAtThatSize)
