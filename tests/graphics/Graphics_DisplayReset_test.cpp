@@ -86,6 +86,67 @@ TEST_F(DisplayReset, ASizeSetInExclusiveFullScreenWaitsUntilItIsLeft)
     EXPECT_EQ(g_BackBufferHeight, height);
 }
 
+TEST_F(DisplayReset, AGameThatEntersFullScreenTakesTheMonitorAndComesBackToItsSize)
+{
+    const int32_t width = g_BackBufferWidth, height = g_BackBufferHeight;
+    Window_SetFullscreen(true);
+    EXPECT_EQ(g_SharedRunnerBlock->fullScreen, 1);
+    EXPECT_EQ(g_DisplayResetCountdown, 1);
+    GR_D3D_AdvanceDisplayReset();
+    int32_t monitorWidth, monitorHeight;
+    GR_D3D_GetMonitorSize(&monitorWidth, &monitorHeight);
+    EXPECT_EQ(g_BackBufferWidth, monitorWidth);
+    EXPECT_EQ(g_BackBufferHeight, monitorHeight);
+    EXPECT_EQ(GR_D3D_GetDisplayWidth(), monitorWidth);
+    EXPECT_EQ(g_SharedRunnerBlock->displayFullScreen, 1);
+    Window_SetFullscreen(false);
+    GR_D3D_AdvanceDisplayReset();
+    EXPECT_EQ(g_BackBufferWidth, width);
+    EXPECT_EQ(g_BackBufferHeight, height);
+    EXPECT_EQ(g_SharedRunnerBlock->displayFullScreen, 0);
+}
+
+// While a reset is pending a move waits for it, and a centring asks it to
+// centre again; the reset forgets both.
+TEST_F(DisplayReset, PlacementsDuringAPendingResetAreLeftToIt)
+{
+    Window_SetPosition(30, 40);
+    EXPECT_EQ(g_PendingWindowX, -1);
+    g_DisplayResetCountdown = 1;
+    Window_SetPosition(30, 40);
+    EXPECT_EQ(g_PendingWindowX, 30);
+    EXPECT_EQ(g_PendingWindowY, 40);
+    Window_Center();
+    EXPECT_TRUE(g_RecentreWindow);
+    GR_D3D_AdvanceDisplayReset();
+    EXPECT_EQ(g_PendingWindowX, -1);
+    EXPECT_FALSE(g_RecentreWindow);
+    // Full screen places nothing.
+    g_SharedRunnerBlock->fullScreen = 1;
+    g_DisplayResetCountdown = 1;
+    Window_SetPosition(5, 5);
+    Window_Center();
+    EXPECT_EQ(g_PendingWindowX, -1);
+    EXPECT_FALSE(g_RecentreWindow);
+}
+
+// Counting down, each frame gives the window the pending size; the last
+// step runs the reset.
+TEST_F(DisplayReset, ACountdownAppliesThePendingSizeUntilTheResetRuns)
+{
+    g_PendingWindowWidth = 90;
+    g_PendingWindowHeight = 70;
+    g_DisplayResetCountdown = 3;
+    GR_D3D_AdvanceDisplayReset();
+    EXPECT_EQ(g_DisplayResetCountdown, 2);
+    EXPECT_EQ(g_PendingWindowWidth, 90);
+    GR_D3D_AdvanceDisplayReset();
+    GR_D3D_AdvanceDisplayReset();
+    EXPECT_EQ(g_DisplayResetCountdown, 0);
+    EXPECT_EQ(g_BackBufferWidth, 90);
+    EXPECT_EQ(g_PendingWindowWidth, -1);
+}
+
 TEST_F(DisplayReset, DisplayBuiltinsKeepOnlyWhatTheyAccept)
 {
     Graphics_InitFunctions();
