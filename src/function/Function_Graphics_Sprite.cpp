@@ -60,10 +60,9 @@ CSprite* CheckedSprite(const RValue* args, const KindMessages& messages)
 
 CSprite* PlainSprite(const RValue* args) { return CheckedSprite(args, {nullptr, nullptr}); }
 
-// The tiled forms repeat over the whole room; without one they do nothing.
+// The tiled forms repeat over the whole room.
 void DrawTiled(CSprite* sprite, float subImage, float x, float y, float xscale, float yscale, uint32_t colour, float alpha)
 {
-    if (g_RunRoom == nullptr) return;
     sprite->DrawTiled(subImage, x, y, xscale, yscale, true, true, 0, 0, float(g_RunRoom->m_width), float(g_RunRoom->m_height), colour, alpha);
 }
 
@@ -121,8 +120,10 @@ void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int32_t, RVa
                           Arg_GetUInt32(args, 6), Arg_GetFloat(args, 7));
 }
 
+// Without a room the tiled forms do nothing at all, not even a report.
 void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
+    if (g_RunRoom == nullptr) return;
     const float subImage = SubImageArg(self, args);
     CSprite* sprite = CheckedSprite(args, {nullptr, "draw_sprite_tiled: not supported for skeleton based sprites"});
     if (sprite == nullptr) return;
@@ -131,6 +132,7 @@ void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int32_t, RValue* ar
 
 void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
+    if (g_RunRoom == nullptr) return;
     const float subImage = SubImageArg(self, args);
     CSprite* sprite = CheckedSprite(args, {nullptr, "draw_sprite_tiled_ext: not supported for skeleton based sprites"});
     if (sprite == nullptr) return;

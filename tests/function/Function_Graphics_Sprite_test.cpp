@@ -23,6 +23,7 @@
 #include "graphics_api/GraphicsFixture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "object/Instance.h"
+#include "room/Room_Main.h"
 #include "sprite/Sprite_Main.h"
 
 namespace {
@@ -180,7 +181,6 @@ TEST_F(SpriteBuiltins, KindChecksReportEachBuiltinsOwnMessage)
     const std::vector<double> general = {0, 0, 0, 0, 2, 2, 0, 0, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1};
     const std::vector<double> pos = {0, 0, 0, 0, 4, 0, 4, 4, 0, 4, 1};
     const std::vector<double> stretched = {0, 0, 0, 0, 8, 8};
-    const std::vector<double> tiled = {0, 0, 0, 0};
     const struct {
         int32_t kind;
         const char* name;
@@ -194,7 +194,6 @@ TEST_F(SpriteBuiltins, KindChecksReportEachBuiltinsOwnMessage)
         {3, "draw_sprite_pos", pos, "draw_sprite_pos: not supported for vector sprites"},
         {2, "draw_sprite_pos", pos, "draw_sprite_pos: not supported for skeleton based sprites"},
         {2, "draw_sprite_stretched", stretched, "draw_sprite_stretched: not supported for skeleton based sprites"},
-        {2, "draw_sprite_tiled", tiled, "draw_sprite_tiled: not supported for skeleton based sprites"},
         {3, "draw_sprite_stretched", stretched, ""},
         {0, "draw_sprite_part", part, ""},
     };
@@ -209,11 +208,33 @@ TEST_F(SpriteBuiltins, KindChecksReportEachBuiltinsOwnMessage)
     }
 }
 
-// Without a room there is nothing to tile over: nothing drawn, nothing said.
+// Without a room there is nothing to tile over: nothing drawn, nothing
+// said, not even for a sprite the tiled forms refuse.
 TEST_F(SpriteBuiltins, TiledFormsDoNothingWithoutARoom)
 {
-    EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled", Reals({0, 0, 0, 0})); }), "");
+    for (int32_t kind : {0, 2}) {
+        m_sprite.m_kind = kind;
+        EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled", Reals({0, 0, 0, 0})); }), "") << kind;
+        EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled_ext", Reals({0, 0, 0, 0, 1, 1, 0xFFFFFF, 1})); }), "") << kind;
+    }
     EXPECT_EQ(Batches(), 0);
+}
+
+// In a room a skeleton sprite is refused, a bitmap one repeats over it.
+TEST_F(SpriteBuiltins, TiledFormsInARoomCheckTheKindAndDraw)
+{
+    CRoom room;
+    room.m_width = 16;
+    room.m_height = 8;
+    CRoom* saved = g_RunRoom;
+    g_RunRoom = &room;
+    m_sprite.m_kind = 2;
+    EXPECT_THAT(RaisedBy([] { Builtin_Call("draw_sprite_tiled_ext", Reals({0, 0, 0, 0, 1, 1, 0xFFFFFF, 1})); }),
+                HasSubstr(":\ndraw_sprite_tiled_ext: not supported for skeleton based sprites\n"));
+    m_sprite.m_kind = 0;
+    EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled", Reals({0, 0, 0, 0})); }), "");
+    EXPECT_GT(Batches(), 0);
+    g_RunRoom = saved;
 }
 
 TEST_F(SpriteBuiltins, FourColourDrawsRoundTheEntrysAlphaAndTruncateThePages)
