@@ -12,6 +12,7 @@
 
 #include "common/AssembledCode.h"
 #include "common/PngImage.h"
+#include "fixturegame/FixtureGame.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
@@ -199,6 +200,85 @@ TEST_F(CaptureProgram, ReadBacksThrownUncaughtShowTheirValues)
     const ProgramRun run = Run(create, kDrawEverything, atThree);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("results : [ 255,4278190335,1193046,64,48,1,0,0 ]"), std::string::npos) << run.output;
+}
+
+} // namespace
+
+namespace {
+
+using fixturegame::kDirectDraws;
+using fixturegame::kDirectFromGlobal;
+using fixturegame::kShotStep;
+
+datafile::RoomInstance PlacedAt(int32_t object, int32_t id, int32_t x, int32_t y)
+{
+    datafile::RoomInstance placed;
+    placed.objectIndex = object;
+    placed.id = id;
+    placed.x = x;
+    placed.y = y;
+    return placed;
+}
+
+// The compiled module's Draw event draws through the direct forms; the
+// same sprite as above.
+ProgramRun RunCompiled(const TempFolder& folder, const GameAssets& game)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    AddBlockSprite(file, kRed);
+    AddGameAssets(file, game, 17);
+    file.WriteTo(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    return RunProgram(WENDRAKE_FIXTURE_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
+}
+
+GameAssets DirectDrawGame()
+{
+    GameAssets game;
+    datafile::ObjectRecord block;
+    block.name = "obj_block";
+    block.sprite = 0;
+    block.events = {{8, 0, kDirectDraws}};
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    controller.events = {{3, 0, kShotStep}};
+    game.objects = {block, controller};
+    datafile::RoomRecord room;
+    room.width = kWidth;
+    room.height = kHeight;
+    room.instances = {PlacedAt(0, 100001, 8, 8), PlacedAt(1, 100002, 0, 0)};
+    game.rooms = {room};
+    return game;
+}
+
+// draw_self at (8, 8); draw_sprite's -1 is the instance's frame, at
+// (16, 8); draw_sprite_ext doubled across at (24, 8).
+uint32_t ExpectedDirect(int x, int y)
+{
+    const bool red = Inside(x, y, 8, 8, 12, 12) || Inside(x, y, 16, 8, 20, 12) || Inside(x, y, 24, 8, 32, 12);
+    return red ? kRed : kBlack;
+}
+
+TEST(CaptureCompiled, CompiledCodeDrawsThroughTheDirectForms)
+{
+    TempFolder folder;
+    const ProgramRun run = RunCompiled(folder, DirectDrawGame());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image shot;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &shot)) << run.output;
+    ASSERT_EQ(shot.width, kWidth);
+    EXPECT_EQ(Image_CountWrong(shot, &ExpectedDirect), 0);
+}
+
+TEST(CaptureCompiled, ADirectFormOutsideAnInstanceRefusesANegativeSubImage)
+{
+    TempFolder folder;
+    GameAssets game = DirectDrawGame();
+    game.globalScripts = {kDirectFromGlobal};
+    const ProgramRun run = RunCompiled(folder, game);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("draw_sprite() can only be called with a negative index from an instance\\n"), std::string::npos) << run.output;
 }
 
 } // namespace
