@@ -1,7 +1,8 @@
 // The sprite drawing built-ins and their direct forms on the capture back
 // end: which frame a negative sub-image draws, the kind checks and their
-// messages, draw_self's one-time frame carry, and the four-colour draws'
-// alpha bytes and rotation threshold.
+// messages, draw_self's one-time frame carry, the texture and target direct
+// forms, the four-colour draws' alpha bytes and rotation threshold, and the
+// debugger's surface lines.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "function/Function_Graphics.h"
 #include "function/Function_Graphics_Sprite.h"
 #include "function/Function_Graphics_Surface.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics_api/GraphicsFixture.h"
@@ -153,6 +155,39 @@ TEST_F(SpriteBuiltins, TheDirectFormsRefuseANegativeSubImageOutsideAnInstance)
     m_instance->i_imageindex = 1;
     F_DrawSprite_Direct(m_instance, 0, -1, 0, 0);
     EXPECT_EQ(DrawnFrame(), 1);
+}
+
+TEST_F(SpriteBuiltins, TheTextureDirectFormGivesTheFramesPlacement)
+{
+    RValue result = RealValue(0);
+    F_SpriteGetTexture_Direct(result, 0, 3);
+    ASSERT_EQ(Value_Kind(&result), VALUE_PTR);
+    EXPECT_EQ(result.ptr, &m_entries[1]);
+    const struct {
+        int32_t kind;
+        int32_t sprite;
+        const char* message;
+    } kCases[] = {
+        {3, 0, "sprite_get_texture: not supported for vector sprites"},
+        {2, 0, "sprite_get_texture: not supported for skeleton based sprites"},
+        {0, 4, "Trying to get texture from non-existing sprite."},
+    };
+    for (const auto& c : kCases) {
+        m_sprite.m_kind = c.kind;
+        EXPECT_THAT(RaisedBy([&] { F_SpriteGetTexture_Direct(result, c.sprite, 0); }), HasSubstr(std::string(":\n") + c.message + "\n"));
+    }
+}
+
+// A depth id of -1 is the surface's own depth.
+TEST_F(SpriteBuiltins, TheTargetDirectFormBindsTheSurfacesOwnDepth)
+{
+    const int32_t id = Surface_Create(8, 8, -1, 6);
+    ASSERT_TRUE(F_SurfaceSetTarget_Direct(id, -1));
+    EXPECT_EQ(Surface_GetTarget(), id);
+    EXPECT_EQ(Surface_GetTargetDepth(), id);
+    EXPECT_TRUE(Surface_ResetTarget());
+    EXPECT_FALSE(RaisedBy([&] { EXPECT_FALSE(F_SurfaceSetTarget_Direct(id + 100, -1)); }).empty());
+    Surface_Free(id, true);
 }
 
 TEST_F(SpriteBuiltins, DrawSelfDrawsTheWrapCarryOnce)
