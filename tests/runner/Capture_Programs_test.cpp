@@ -30,12 +30,13 @@ const Expr kSprite = Int(0);
 std::string Do(const Expr& e) { return e.code + "popz.v\n"; }
 std::string Show(const Expr& e) { return Do(Call("show_debug_message", {e})); }
 
-// The Step event: the frame count in $n$; at frame 3 the extra code, at
-// frame 5 game_end.
-std::string StepCode(const std::string& atThree)
+// The Step event: the frame count in $n$; at frames 3 and 4 the extra
+// code, at frame 5 game_end.
+std::string StepCode(const std::string& atThree, const std::string& atFour = "")
 {
     return std::string("push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n") + "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf notthree\n" + atThree +
-           "notthree: push.g.v $n$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
+           "notthree: push.g.v $n$ {imm=-5}\npush.i 4\nset.i.v {cmp=eq}\nbf notfour\n" + atFour +
+           "notfour: push.g.v $n$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
 }
 
 // $s$: 8 x 8 filled with the sprite stretched; $t$: 4 x 4 holding the
@@ -89,12 +90,13 @@ uint32_t Expected(int x, int y)
     return red ? kRed : kBlack;
 }
 
-ProgramRun RunIn(const TempFolder& folder, const std::string& create, const std::string& draw, const std::string& atThree)
+ProgramRun RunIn(const TempFolder& folder, const std::string& create, const std::string& draw, const std::string& atThree,
+                 const std::string& atFour = "")
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
     AddBlockSprite(file, kRed);
-    AddOneObjectRoom(file, {create + "exit.i\n", draw, StepCode(atThree)}, kWidth, kHeight);
+    AddOneObjectRoom(file, {create + "exit.i\n", draw, StepCode(atThree, atFour)}, kWidth, kHeight);
     file.WriteTo(folder.File("game.win"));
     setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
     return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
@@ -102,7 +104,10 @@ ProgramRun RunIn(const TempFolder& folder, const std::string& create, const std:
 
 class CaptureProgram : public testing::Test {
 protected:
-    ProgramRun Run(const std::string& create, const std::string& draw, const std::string& atThree) { return RunIn(folder, create, draw, atThree); }
+    ProgramRun Run(const std::string& create, const std::string& draw, const std::string& atThree, const std::string& atFour = "")
+    {
+        return RunIn(folder, create, draw, atThree, atFour);
+    }
     std::string Saved(const std::string& name) const { return folder.File("save/TestGame/" + name); }
     TempFolder folder;
 };
@@ -279,6 +284,33 @@ TEST(CaptureCompiled, ADirectFormOutsideAnInstanceRefusesANegativeSubImage)
     const ProgramRun run = RunCompiled(folder, game);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("draw_sprite() can only be called with a negative index from an instance\\n"), std::string::npos) << run.output;
+}
+
+} // namespace
+
+namespace {
+
+// Full screen takes the display's size at the next reset, which the
+// screenshot and the window report; leaving it gives the window its size
+// back.
+TEST_F(CaptureProgram, FullScreenTakesTheDisplaysSizeAndLeavingItGivesTheWindowsBack)
+{
+    const std::string create = kCreateSurfaces + Do(Call("window_set_fullscreen", {Bool(true)}));
+    const std::string atThree = Do(Call("screen_save", {Str("shot.png")})) + Show(Call("window_get_fullscreen", {})) +
+                                Show(Call("display_get_width", {})) + Show(Call("display_get_height", {})) +
+                                Show(Call("window_get_width", {})) + Show(Call("window_get_height", {})) +
+                                Do(Call("window_set_fullscreen", {Bool(false)}));
+    const std::string atFour = Do(Call("screen_save", {Str("back.png")})) + Show(Call("window_get_fullscreen", {})) +
+                               Show(Call("window_get_width", {})) + Show(Call("window_get_height", {}));
+    const ProgramRun run = Run(create, "exit.i\n", atThree, atFour);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image shot, back;
+    ASSERT_TRUE(ReadPng(Saved("shot.png"), &shot)) << run.output;
+    ASSERT_TRUE(ReadPng(Saved("back.png"), &back)) << run.output;
+    const std::string size = std::to_string(shot.width) + "\n" + std::to_string(shot.height) + "\n";
+    EXPECT_NE(run.output.find("\n1\n" + size + size + "0\n64\n48\n"), std::string::npos) << size << run.output;
+    EXPECT_EQ(back.width, kWidth);
+    EXPECT_EQ(back.height, kHeight);
 }
 
 } // namespace

@@ -439,6 +439,10 @@ void EnterFullScreen()
     GR_D3D_GetMonitorSize(&width, &height);
     g_BackBufferWidth = block.clientWidth = width;
     g_BackBufferHeight = block.clientHeight = height;
+    // The client area covers the monitor, as the full-screen swap chain's
+    // output does; a video driver that does not size the window itself
+    // (the offscreen one) gets the size here.
+    PlatformWindow_SetClientSize(width, height);
     Verbose("GraphicsResetM setting width to %d height to %d\n", g_BackBufferWidth, g_BackBufferHeight);
     g_DisplayWidth = g_BackBufferWidth;
     g_DisplayHeight = g_BackBufferHeight;
