@@ -215,16 +215,6 @@ using fixturegame::kDirectDraws;
 using fixturegame::kDirectFromGlobal;
 using fixturegame::kShotStep;
 
-datafile::RoomInstance PlacedAt(int32_t object, int32_t id, int32_t x, int32_t y)
-{
-    datafile::RoomInstance placed;
-    placed.objectIndex = object;
-    placed.id = id;
-    placed.x = x;
-    placed.y = y;
-    return placed;
-}
-
 // The compiled module's Draw event draws through the direct forms; the
 // same sprite as above.
 ProgramRun RunCompiled(const TempFolder& folder, const GameAssets& game)
@@ -252,7 +242,7 @@ GameAssets DirectDrawGame()
     datafile::RoomRecord room;
     room.width = kWidth;
     room.height = kHeight;
-    room.instances = {PlacedAt(0, 100001, 8, 8), PlacedAt(1, 100002, 0, 0)};
+    room.instances = {PlacedInstance(0, 100001, 8, 8), PlacedInstance(1, 100002, 0, 0)};
     game.rooms = {room};
     return game;
 }

@@ -66,6 +66,17 @@ inline void AddOneRoomGame(datafile::DataFile& file, int32_t width, int32_t heig
     AddMinimalGame(file, general);
 }
 
+// An instance of the object with the id at (x, y).
+inline datafile::RoomInstance PlacedInstance(int32_t object, int32_t id, int32_t x, int32_t y)
+{
+    datafile::RoomInstance placed;
+    placed.objectIndex = object;
+    placed.id = id;
+    placed.x = x;
+    placed.y = y;
+    return placed;
+}
+
 // The ROOM chunk: one room of width x height holding one instance of object 0.
 inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t height)
 {
