@@ -322,6 +322,8 @@ void SharedRunnerBlock_Free()
 
 bool SharedRunnerBlock_IsShared() { return s_blockHandle >= 0; }
 
+bool SharedRunnerBlock_IsOwned() { return s_freshWindow; }
+
 void SharedRunnerBlock_Export()
 {
     if (s_blockHandle < 0)

@@ -114,6 +114,9 @@ void SharedRunnerBlock_Init();
 // place until the next Init.
 void SharedRunnerBlock_Free();
 bool SharedRunnerBlock_IsShared();
+// This process made the block (it was not inherited from a parent runner),
+// so its own settings decide how the display starts.
+bool SharedRunnerBlock_IsOwned();
 // Puts the block's handle in the environment for a child runner.
 void SharedRunnerBlock_Export();
 void SharedRunnerBlock_ClearEnvironment();

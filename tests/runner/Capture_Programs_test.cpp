@@ -91,10 +91,15 @@ uint32_t Expected(int x, int y)
 }
 
 ProgramRun RunIn(const TempFolder& folder, const std::string& create, const std::string& draw, const std::string& atThree,
-                 const std::string& atFour = "")
+                 const std::string& atFour = "", uint32_t windowFlags = 0)
 {
     datafile::DataFile file;
-    AddOneRoomGame(file, kWidth, kHeight);
+    datafile::GeneralChunk general;
+    general.windowWidth = kWidth;
+    general.windowHeight = kHeight;
+    general.windowFlags = windowFlags;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
     AddBlockSprite(file, kRed);
     AddOneObjectRoom(file, {create + "exit.i\n", draw, StepCode(atThree, atFour)}, kWidth, kHeight);
     file.WriteTo(folder.File("game.win"));
@@ -104,9 +109,10 @@ ProgramRun RunIn(const TempFolder& folder, const std::string& create, const std:
 
 class CaptureProgram : public testing::Test {
 protected:
-    ProgramRun Run(const std::string& create, const std::string& draw, const std::string& atThree, const std::string& atFour = "")
+    ProgramRun Run(const std::string& create, const std::string& draw, const std::string& atThree, const std::string& atFour = "",
+                   uint32_t windowFlags = 0)
     {
-        return RunIn(folder, create, draw, atThree, atFour);
+        return RunIn(folder, create, draw, atThree, atFour, windowFlags);
     }
     std::string Saved(const std::string& name) const { return folder.File("save/TestGame/" + name); }
     TempFolder folder;
@@ -280,27 +286,44 @@ TEST(CaptureCompiled, ADirectFormOutsideAnInstanceRefusesANegativeSubImage)
 
 namespace {
 
-// Full screen takes the display's size at the next reset, which the
-// screenshot and the window report; leaving it gives the window its size
-// back.
-TEST_F(CaptureProgram, FullScreenTakesTheDisplaysSizeAndLeavingItGivesTheWindowsBack)
+void ExpectFullScreenThenWindowed(const TempFolder& folder, const std::string& create, uint32_t windowFlags)
 {
-    const std::string create = kCreateSurfaces + Do(Call("window_set_fullscreen", {Bool(true)}));
     const std::string atThree = Do(Call("screen_save", {Str("shot.png")})) + Show(Call("window_get_fullscreen", {})) +
                                 Show(Call("display_get_width", {})) + Show(Call("display_get_height", {})) +
                                 Show(Call("window_get_width", {})) + Show(Call("window_get_height", {})) +
                                 Do(Call("window_set_fullscreen", {Bool(false)}));
     const std::string atFour = Do(Call("screen_save", {Str("back.png")})) + Show(Call("window_get_fullscreen", {})) +
                                Show(Call("window_get_width", {})) + Show(Call("window_get_height", {}));
-    const ProgramRun run = Run(create, "exit.i\n", atThree, atFour);
+    const ProgramRun run = RunIn(folder, create, "exit.i\n", atThree, atFour, windowFlags);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     Image shot, back;
-    ASSERT_TRUE(ReadPng(Saved("shot.png"), &shot)) << run.output;
-    ASSERT_TRUE(ReadPng(Saved("back.png"), &back)) << run.output;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &shot)) << run.output;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/back.png"), &back)) << run.output;
     const std::string size = std::to_string(shot.width) + "\n" + std::to_string(shot.height) + "\n";
     EXPECT_NE(run.output.find("\n1\n" + size + size + "0\n64\n48\n"), std::string::npos) << size << run.output;
     EXPECT_EQ(back.width, kWidth);
     EXPECT_EQ(back.height, kHeight);
+}
+
+// Full screen takes the display's size at the next reset, which the
+// screenshot and the window report; leaving it gives the window its size
+// back.
+TEST(CaptureFullScreen, TakesTheDisplaysSizeAndLeavingItGivesTheWindowsBack)
+{
+    // Switched on by the game, or asked for by its settings (window flag 1).
+    const struct {
+        const char* name;
+        std::string create;
+        uint32_t windowFlags;
+    } kStarts[] = {
+        {"window_set_fullscreen", kCreateSurfaces + Do(Call("window_set_fullscreen", {Bool(true)})), 0},
+        {"started full screen", kCreateSurfaces, 1},
+    };
+    for (const auto& start : kStarts) {
+        SCOPED_TRACE(start.name);
+        TempFolder caseFolder;
+        ExpectFullScreenThenWindowed(caseFolder, start.create, start.windowFlags);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "code/Code_Array.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
@@ -261,6 +262,29 @@ void CopyScreenToBackBuffer()
     GR_RenderTarget_SetScreen();
 }
 
+// A runner that owns the shared block starts full screen when its settings
+// say so; one started by game_change keeps its parent's mode. The size it
+// asked for is the windowed size it returns to.
+void StartFullScreenIfWanted(uint32_t flags, int32_t* width, int32_t* height)
+{
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    const bool owner = SharedRunnerBlock_IsOwned();
+    const bool wanted = owner ? (flags & SCREEN_FLAG_FULL_SCREEN) != 0 : block.fullScreen != 0;
+    if (!wanted || g_WallpaperMode) {
+        block.fullScreen = block.displayFullScreen = 0;
+        return;
+    }
+    const bool borderless = block.borderlessFullScreen != 0;
+    block.fullScreen = 1;
+    block.displayFullScreen = borderless ? 0 : 1;
+    if (owner) Window_SetSavedSize(*width, *height);
+    GR_D3D_GetMonitorSize(width, height);
+    block.clientWidth = *width;
+    block.clientHeight = *height;
+    PlatformWindow_SetFullScreenMode(borderless ? 2 : 1);
+    PlatformWindow_SetClientSize(*width, *height);
+}
+
 } // namespace
 
 bool GR_D3D_CreateDevice(PlatformWindow* window)
@@ -282,6 +306,7 @@ bool GR_D3D_CreateDisplay(PlatformWindow* window, int32_t width, int32_t height,
     g_Sync = (flags & SCREEN_FLAG_VSYNC) != 0;
     if (!GR_D3D_CreateDevice(window)) return false;
     PlatformWindow_GetScreenSize(&g_DisplayWidth, &g_DisplayHeight);
+    StartFullScreenIfWanted(flags, &width, &height);
     CreateSwapChain(window, width, height, flags);
     GR_Texture_RecreateBuiltins();
     VertexBuilder_InitBuiltinShaders();
