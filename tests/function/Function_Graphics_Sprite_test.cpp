@@ -272,6 +272,27 @@ TEST_F(SpriteBuiltins, TiledFormsInARoomCheckTheKindAndDraw)
     g_RunRoom = saved;
 }
 
+// An 8 x 8 surface tiled from (0, 0) over a 16 x 8 room: two tiles; none
+// without a room.
+TEST_F(SpriteBuiltins, SurfaceTilesCoverTheRoom)
+{
+    const RValue id = Builtin_Call("surface_create", Reals({8, 8}));
+    device->ClearEvents();
+    EXPECT_EQ(RaisedBy([&] { Builtin_Call("draw_surface_tiled", {id, RealValue(0), RealValue(0)}); }), "");
+    EXPECT_EQ(Batches(), 0);
+    CRoom room;
+    room.m_width = 16;
+    room.m_height = 8;
+    CRoom* saved = g_RunRoom;
+    g_RunRoom = &room;
+    Builtin_Call("draw_surface_tiled", {id, RealValue(0), RealValue(0)});
+    g_RunRoom = saved;
+    int32_t vertices = 0;
+    for (int32_t i = 0; i < Batches(); ++i) vertices += device->Batch(i).vertexCount;
+    EXPECT_EQ(vertices, 12);
+    Builtin_Call("surface_free", {id});
+}
+
 TEST_F(SpriteBuiltins, FourColourDrawsRoundTheEntrysAlphaAndTruncateThePages)
 {
     const uint32_t white[4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};

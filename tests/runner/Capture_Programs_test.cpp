@@ -61,7 +61,10 @@ const std::string kDrawEverything =
     Do(Call("draw_sprite_pos", {kSprite, Int(0), Int(56), Int(8), Int(62), Int(8), Int(62), Int(14), Int(56), Int(14), Int(1)})) +
     Do(Call("draw_surface", {kSurface, Int(8), Int(24)})) + Do(Call("draw_surface_stretched", {kSurface, Int(20), Int(24), Int(4), Int(4)})) +
     Do(Call("draw_surface_part", {kSurface, Int(0), Int(0), Int(2), Int(2), Int(30), Int(24)})) +
-    Do(Call("draw_surface_ext", {kSurface, Int(36), Int(24), Real(0.5), Real(0.5), Int(0), Int(0xFFFFFF), Int(1)})) + "exit.i\n";
+    Do(Call("draw_surface_ext", {kSurface, Int(36), Int(24), Real(0.5), Real(0.5), Int(0), Int(0xFFFFFF), Int(1)})) +
+    Do(Call("draw_surface_general", {kSurface, Int(2), Int(2), Int(3), Int(2), Int(44), Int(24), Int(2), Int(1), Int(0), Int(0xFFFFFF),
+                                     Int(0xFFFFFF), Int(0xFFFFFF), Int(0xFFFFFF), Int(1)})) +
+    "exit.i\n";
 
 const std::string kCaptureAtThree = Do(Call("screen_save", {Str("shot.png")})) +
                                     Do(Call("screen_save_part", {Str("part.png"), Int(-10), Int(-10), Int(50), Int(50)})) +
@@ -86,7 +89,8 @@ uint32_t Expected(int x, int y)
                      Inside(x, y, 8, 24, 16, 32) || // draw_surface
                      Inside(x, y, 20, 24, 24, 28) || // stretched to 4 x 4
                      Inside(x, y, 30, 24, 32, 26) || // the 2 x 2 part
-                     Inside(x, y, 36, 24, 40, 28);  // scaled by a half
+                     Inside(x, y, 36, 24, 40, 28) || // scaled by a half
+                     Inside(x, y, 44, 24, 50, 26);  // the general 3 x 2 part, doubled across
     return red ? kRed : kBlack;
 }
 
