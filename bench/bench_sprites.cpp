@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "code/Code_Args.h"
+#include "function/Function_Graphics_Sprite.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsDevice.h"
@@ -72,37 +74,66 @@ BENCHMARK(BM_RotatedSprites)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 
 namespace {
 
+// A 16 x 16 sprite of one frame on its own page, origin at its centre, on
+// the offscreen driver's device; ok is false when there is no context.
+class SpriteScene {
+public:
+    explicit SpriteScene(benchmark::State& state)
+    {
+        m_window = PlatformWindow_Create(0, 0, 640, 480, false, false);
+        if (m_window == nullptr || !GR_D3D_Init(m_window, 640, 480, 0)) {
+            state.SkipWithError("no OpenGL context");
+            return;
+        }
+        ok = true;
+        g_TimingMethod = 0; // present without pacing
+        uint32_t pixels[16 * 16];
+        for (uint32_t& p : pixels) p = 0xFF80C0FFu;
+        m_entry = {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(TexturePage_CreateFromPixels(16, 16, pixels, sizeof(pixels), 6, 0))};
+        m_frames[0] = &m_entry;
+        sprite.m_name = "bench";
+        sprite.m_numb = 1;
+        sprite.m_width = sprite.m_height = 16;
+        sprite.m_xorigin = sprite.m_yorigin = 8;
+        sprite.m_boundingRadius = 12;
+        sprite.m_frameEntries = m_frames;
+        sprite.m_frameEntryCount = 1;
+        GR_SetView2D(0, 0, 640, 480, 0);
+    }
+    ~SpriteScene()
+    {
+        sprite.m_frameEntries = nullptr;
+        if (ok) GR_D3D_Shutdown();
+        PlatformWindow_Destroy(m_window);
+        g_TimingMethod = 1;
+    }
+    SpriteScene(const SpriteScene&) = delete;
+    SpriteScene& operator=(const SpriteScene&) = delete;
+
+    bool ok = false;
+    CSprite sprite;
+
+private:
+    PlatformWindow* m_window = nullptr;
+    TexturePageEntry m_entry{};
+    const TexturePageEntry* m_frames[1] = {};
+};
+
 // The default draw of instances: each instance turned by its own angle goes
 // through CSprite::DrawInstance (frame choice, view test, GR_TPE_DrawExt)
 // into the batcher. The counter is the instances that fit a 16.7 ms frame.
 void BM_DefaultDrawRotatedInstances(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    PlatformWindow* window = PlatformWindow_Create(0, 0, 640, 480, false, false);
-    if (window == nullptr || !GR_D3D_Init(window, 640, 480, 0)) {
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    g_TimingMethod = 0;
-    uint32_t pixels[16 * 16];
-    for (uint32_t& p : pixels) p = 0xFF80C0FFu;
-    TexturePageEntry entry = {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(TexturePage_CreateFromPixels(16, 16, pixels, sizeof(pixels), 6, 0))};
-    const TexturePageEntry* frames[1] = {&entry};
-    CSprite sprite;
-    sprite.m_name = "bench";
-    sprite.m_numb = 1;
-    sprite.m_width = sprite.m_height = 16;
-    sprite.m_xorigin = sprite.m_yorigin = 8;
-    sprite.m_boundingRadius = 12;
-    sprite.m_frameEntries = frames;
-    sprite.m_frameEntryCount = 1;
+    SpriteScene scene(state);
+    if (!scene.ok) return;
+    CSprite& sprite = scene.sprite;
     std::vector<CInstance*> instances;
     for (int i = 0; i < count; ++i) {
         auto* instance = new CInstance(float(i * 7 % 640), float(i * 13 % 480), i + 1, 0, false);
         instance->i_imageangle = float(i % 360);
         instances.push_back(instance);
     }
-    GR_SetView2D(0, 0, 640, 480, 0);
     for (auto _ : state) {
         GR_D3D_BeginFrame();
         for (CInstance* instance : instances) sprite.DrawInstance(instance);
@@ -112,12 +143,42 @@ void BM_DefaultDrawRotatedInstances(benchmark::State& state)
     }
     state.counters["instances_per_16.7ms"] =
         benchmark::Counter(double(count) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
-    sprite.m_frameEntries = nullptr;
     for (CInstance* instance : instances) delete instance;
-    GR_D3D_Shutdown();
-    PlatformWindow_Destroy(window);
-    g_TimingMethod = 1;
 }
 BENCHMARK(BM_DefaultDrawRotatedInstances)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rotated 16 x 16 sprites drawn the way scripts draw them: every sprite is
+// one call of draw_sprite_ext's handler with nine argument values (sprite
+// reference check, argument reads, the drawing-instance mark, CSprite::Draw).
+// The counter is the calls that fit a 16.7 ms frame.
+void BM_DrawSpriteExtHandler(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    SpriteScene scene(state);
+    if (!scene.ok) return;
+    CSprite* table = &scene.sprite;
+    g_SpriteTable = {&table, 1};
+    RValue args[9];
+    const double fixed[9] = {0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1};
+    for (int i = 0; i < 9; ++i) Result_SetReal(args[i], fixed[i]);
+    RValue result;
+    Result_SetReal(result, 0);
+    float turn = 0;
+    for (auto _ : state) {
+        GR_D3D_BeginFrame();
+        for (int i = 0; i < count; ++i) {
+            args[2].real = double(i * 7 % 640);
+            args[3].real = double(i * 13 % 480);
+            args[6].real = double(float(i % 360) + turn);
+            F_DrawSpriteExt(result, nullptr, nullptr, 9, args);
+        }
+        GR_D3D_EndFrame(true);
+        g_pGraphicsDevice->Finish();
+        turn += 1.0f;
+    }
+    state.counters["sprites_per_16.7ms"] = benchmark::Counter(double(count) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
+    g_SpriteTable = {nullptr, 0};
+}
+BENCHMARK(BM_DrawSpriteExtHandler)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -24,5 +24,11 @@ void Profiler_PopMarker();
 extern bool g_DebuggerRestartPending;
 // The debugger's event list; switched off unless a link asks for it.
 extern bool g_DebugEventListEnabled;
-// Adds a line of the given kind to the debugger's event list.
-void Debug_AddEvent(int32_t kind, const char* text);
+// Adds a line of the given kind (4 surfaces, 2 game restarts, loads and
+// saves) to the debugger's event list while it is switched on; the newest
+// 256 lines are kept.
+void Debug_AddEvent(int32_t kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int32_t Debug_GetEventCount();
+// The line at index (0 the oldest kept) and its kind; null out of range.
+const char* Debug_GetEvent(int32_t index, int32_t* kind);
+void Debug_ClearEvents();

@@ -4,7 +4,9 @@
 
 #include "base/Colour.h"
 #include "code/Code_Args.h"
+#include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "function/Function_Graphics_Sprite.h"
 #include "function/Function_Graphics_Surface.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc_Debug.h"
@@ -12,10 +14,14 @@
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_WindowViews.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "path/Path_Class.h"
 #include "path/Path_Main.h"
+#include "graphics_api/opengl/TexturesM.h"
+#include "linux/window/PlatformWindow.h"
 #include "platform/MemoryManager.h"
 #include "platform/TBitmap.h"
 #include "run/Run_Step.h"
@@ -26,15 +32,17 @@ namespace {
 // the table's order (and with it every built-in index) is fixed already.
 constexpr BuiltinHandler kTodo = F_NotImplemented;
 
-// The frame drawn so far, saved fully opaque. Without the application
-// surface the game image is the whole screen texture.
-void F_ScreenSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+// A rectangle of the frame drawn so far, saved fully opaque: the screen
+// keeps no alpha worth saving.
+void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t width, int32_t height, const char* formatMessage)
 {
-    const char* name = Arg_GetString(args, 0);
-    int32_t width = 0;
-    int32_t height = 0;
-    uint8_t* pixels = GR_Screen_ReadRect(0, 0, &width, &height, nullptr);
+    int32_t format = SURFACE_RGBA8;
+    uint8_t* pixels = GR_Screen_ReadRect(x, y, &width, &height, &format);
     if (pixels == nullptr) return;
+    if (format != SURFACE_RGBA8) {
+        MEM_FREE(pixels);
+        return RaiseScriptError(formatMessage, Surface_FormatName(format));
+    }
     for (int64_t i = 0; i < int64_t(width) * height; ++i) pixels[i * 4 + 3] = 255;
     write_png_file(name, pixels, width, height);
     MEM_FREE(pixels);
@@ -211,6 +219,38 @@ void F_DrawClearExt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a)
     Draw_ClearExt(hasColour, word, hasDepth, hasDepth ? F(a, 2) : 0.0f, hasStencil, hasStencil ? I(a, 3) : 0);
 }
 
+// The game image: the letterboxed rectangle of the application surface in
+// the client area.
+void F_ScreenSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* name = Arg_GetString(args, 0);
+    int32_t left, top, right, bottom;
+    Window_GetLetterboxRect(&left, &top, &right, &bottom);
+    if (right <= left || bottom <= top) return;
+    SaveScreenRect(name, left, top, right - left, bottom - top, "screen_save() trying to save screen from surface with unsupported format %s");
+}
+
+void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* name = Arg_GetString(args, 0);
+    int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
+    int32_t width = Arg_GetInt32(args, 3), height = Arg_GetInt32(args, 4);
+    if (x < 0) {
+        width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        height += y;
+        y = 0;
+    }
+    int32_t clientWidth, clientHeight;
+    PlatformInput_GetClientSize(&clientWidth, &clientHeight);
+    width = std::min(width, clientWidth - x);
+    height = std::min(height, clientHeight - y);
+    if (width <= 0 || height <= 0) return;
+    SaveScreenRect(name, x, y, width, height, "screen_save_part() trying to save screen from surface with unsupported format %s");
+}
+
 // Arguments are ignored.
 void F_IsMouseOverDebugOverlay(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, DebugOverlay_WantsMouse()); }
 
@@ -227,26 +267,26 @@ void Graphics_InitFunctions()
 {
     static const BuiltinRow kBuiltins[] = {
         // Displays.
-        {"display_get_width", kTodo, 0},
-        {"display_get_height", kTodo, 0},
-        {"display_get_frequency", kTodo, 0},
-        {"display_get_orientation", kTodo, 0},
-        {"display_reset", kTodo, 2},
-        {"display_mouse_get_x", kTodo, 0},
-        {"display_mouse_get_y", kTodo, 0},
-        {"display_mouse_set", kTodo, 2},
+        {"display_get_width", F_DisplayGetWidth, 0},
+        {"display_get_height", F_DisplayGetHeight, 0},
+        {"display_get_frequency", F_DisplayGetFrequency, 0},
+        {"display_get_orientation", F_DisplayGetOrientation, 0},
+        {"display_reset", F_DisplayReset, 2},
+        {"display_mouse_get_x", F_DisplayMouseGetX, 0},
+        {"display_mouse_get_y", F_DisplayMouseGetY, 0},
+        {"display_mouse_set", F_DisplayMouseSet, 2},
         // Draw events.
         {"draw_enable_drawevent", F_SetSwitch<&g_DrawEventsEnabled>, 1},
         // Display timing and the window.
-        {"display_set_windows_alternate_sync", kTodo, 1},
-        {"display_set_ui_visibility", kTodo, 1},
-        {"display_set_timing_method", kTodo, 1},
-        {"display_get_timing_method", kTodo, 0},
-        {"display_set_sleep_margin", kTodo, 1},
-        {"display_get_sleep_margin", kTodo, 0},
+        {"display_set_windows_alternate_sync", F_DisplaySetWindowsAlternateSync, 1},
+        {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1},
+        {"display_set_timing_method", F_DisplaySetTimingMethod, 1},
+        {"display_get_timing_method", F_DisplayGetTimingMethod, 0},
+        {"display_set_sleep_margin", F_DisplaySetSleepMargin, 1},
+        {"display_get_sleep_margin", F_DisplayGetSleepMargin, 0},
         {"window_set_visible", F_WindowSetVisible, 1},
         {"window_get_visible", F_WindowGetVisible, 0},
-        {"window_set_fullscreen", kTodo, 1},
+        {"window_set_fullscreen", F_WindowSetFullscreen, 1},
         {"window_get_fullscreen", F_WindowGetFullscreen, 0},
         {"window_set_showicons", F_WindowSetShowicons, 1},
         {"window_get_showicons", F_WindowGetShowicons, 0},
@@ -254,8 +294,8 @@ void Graphics_InitFunctions()
         {"window_get_stayontop", F_WindowGetStayontop, 0},
         {"window_set_sizeable", F_WindowSetSizeable, 1},
         {"window_get_sizeable", F_WindowGetSizeable, 0},
-        {"window_set_showborder", kTodo, 1},
-        {"window_get_showborder", kTodo, 0},
+        {"window_set_showborder", F_WindowSetShowBorder, 1},
+        {"window_get_showborder", F_WindowGetShowBorder, 0},
         {"window_set_caption", F_WindowSetCaption, 1},
         {"window_get_caption", F_WindowGetCaption, 0},
         {"window_set_cursor", F_WindowSetCursor, 1},
@@ -270,22 +310,22 @@ void Graphics_InitFunctions()
         {"window_set_max_width", F_WindowSetMaxWidth, 1},
         {"window_set_min_height", F_WindowSetMinHeight, 1},
         {"window_set_max_height", F_WindowSetMaxHeight, 1},
-        {"window_set_position", kTodo, 2},
-        {"window_set_size", kTodo, 2},
-        {"window_set_rectangle", kTodo, 4},
-        {"window_center", kTodo, 0},
+        {"window_set_position", F_WindowSetPosition, 2},
+        {"window_set_size", F_WindowSetSize, 2},
+        {"window_set_rectangle", F_WindowSetRectangle, 4},
+        {"window_center", F_WindowCenter, 0},
         {"window_default", F_WindowDefault, 0},
         {"window_get_x", F_WindowGetX, 0},
         {"window_get_y", F_WindowGetY, 0},
         {"window_get_width", F_WindowGetWidth, 0},
         {"window_get_height", F_WindowGetHeight, 0},
         {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
-        {"window_minimise", kTodo, 0},
-        {"window_minimize", kTodo, 0},
-        {"window_restore", kTodo, 0},
+        {"window_minimise", F_WindowMinimise, 0},
+        {"window_minimize", F_WindowMinimise, 0},
+        {"window_restore", F_WindowRestore, 0},
         {"window_mouse_get_x", F_WindowMouseGetX, 0},
         {"window_mouse_get_y", F_WindowMouseGetY, 0},
-        {"window_mouse_set", kTodo, 2},
+        {"window_mouse_set", F_WindowMouseSet, 2},
         {"window_mouse_set_locked", F_WindowMouseSetLocked, 1},
         {"window_mouse_get_locked", F_WindowMouseGetLocked, 0},
         {"window_mouse_get_delta_x", F_WindowMouseGetDeltaX, 0},
@@ -298,10 +338,10 @@ void Graphics_InitFunctions()
         {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
         // Screen capture.
         {"screen_save", F_ScreenSave, 1},
-        {"screen_save_part", kTodo, 5},
+        {"screen_save_part", F_ScreenSavePart, 5},
         // Pixel reads of the current target.
-        {"draw_getpixel", kTodo, 2},
-        {"draw_getpixel_ext", kTodo, 2},
+        {"draw_getpixel", F_DrawGetPixel, 2},
+        {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
         // Draw colour, alpha and colour arithmetic.
         {"draw_set_color", F_DrawSetColour, 1},
         {"draw_set_colour", F_DrawSetColour, 1},
@@ -427,17 +467,17 @@ void Graphics_InitFunctions()
         {"draw_text_ext_transformed_color", kTodo, 13},
         {"draw_text_ext_transformed_colour", kTodo, 13},
         // Sprites.
-        {"draw_self", kTodo, 0},
-        {"draw_sprite", kTodo, 4},
-        {"draw_sprite_ext", kTodo, 9},
-        {"draw_sprite_pos", kTodo, 11},
-        {"draw_sprite_stretched", kTodo, 6},
-        {"draw_sprite_stretched_ext", kTodo, 8},
-        {"draw_sprite_part", kTodo, 8},
-        {"draw_sprite_part_ext", kTodo, 12},
-        {"draw_sprite_general", kTodo, 16},
-        {"draw_sprite_tiled", kTodo, 4},
-        {"draw_sprite_tiled_ext", kTodo, 8},
+        {"draw_self", F_DrawSelf, 0},
+        {"draw_sprite", F_DrawSprite, 4},
+        {"draw_sprite_ext", F_DrawSpriteExt, 9},
+        {"draw_sprite_pos", F_DrawSpritePos, 11},
+        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+        {"draw_sprite_part", F_DrawSpritePart, 8},
+        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
         // Corner ids.
         {"shader_enable_corner_id", F_SetSwitch<&g_CornerIdEnabled>, 1},
         // Surfaces.
@@ -461,18 +501,18 @@ void Graphics_InitFunctions()
         {"surface_depth_disable", F_SurfaceDepthDisable, 1},
         {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
         {"surface_has_depth", F_SurfaceHasDepth, 1},
-        {"draw_surface", kTodo, 3},
-        {"draw_surface_ext", kTodo, 8},
-        {"draw_surface_stretched", kTodo, 5},
-        {"draw_surface_stretched_ext", kTodo, 7},
-        {"draw_surface_part", kTodo, 7},
-        {"draw_surface_part_ext", kTodo, 11},
-        {"draw_surface_general", kTodo, 15},
-        {"draw_surface_tiled", kTodo, 3},
-        {"draw_surface_tiled_ext", kTodo, 7},
+        {"draw_surface", F_DrawSurface, 3},
+        {"draw_surface_ext", F_DrawSurfaceExt, 8},
+        {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+        {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+        {"draw_surface_part", F_DrawSurfacePart, 7},
+        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+        {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+        {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+        {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
         // Surface capture.
-        {"surface_save", kTodo, 2},
-        {"surface_save_part", kTodo, 6},
+        {"surface_save", F_SurfaceSave, 2},
+        {"surface_save_part", F_SurfaceSavePart, 6},
         // Surface pixels and copies.
         {"surface_getpixel", F_SurfaceGetPixel, 3},
         {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},

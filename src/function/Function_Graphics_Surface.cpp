@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "buffer/Buffer_Table.h"
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
@@ -11,15 +12,27 @@
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
+#include "debug/Debug_Main.h"
+#include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Views.h"
+#include "graphics/Graphics_WindowViews.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "platform/MemoryManager.h"
+#include "platform/TBitmap.h"
+#include "room/Room_Main.h"
+#include "runner/Runner_Form.h"
 
 namespace {
 
 constexpr int32_t kMaxSurfaceSize = 8192;
 constexpr const char* kMissingSurface = "Trying to use non-existing surface.";
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int32_t kSurfaceEventKind = 4;
+
+// The data file's first header byte keeps surface lines out of the
+// debugger's event list.
+bool SurfaceEventsWanted() { return g_GeneralInfo.debugOff == 0; }
 
 // Any id is taken: each built-in asks the table itself.
 int32_t SurfaceArg(const RValue* args, int32_t n) { return Arg_GetRefChecked(args, n, REFTYPE_SURFACE, nullptr, true, false); }
@@ -51,6 +64,8 @@ T Read(const uint8_t* pixel, int32_t index)
     return value;
 }
 
+} // namespace
+
 // False for a format that has no pixel value; the result stays 0.
 bool Surface_PixelToValue(const uint8_t* pixel, int32_t format, RValue* out)
 {
@@ -80,7 +95,6 @@ bool Surface_PixelToValue(const uint8_t* pixel, int32_t format, RValue* out)
     return true;
 }
 
-} // namespace
 
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -91,7 +105,9 @@ void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     const int32_t format = argc > 2 ? Arg_GetInt32(args, 2) : SURFACE_RGBA8;
     if (!Surface_IsValidFormat(format)) return RaiseScriptError("Surface can't be created with format %d\n", format);
     if (!TexturePage_FormatSupport(format)) return RaiseScriptError("Platform doesn't support surface created with format %d\n", format);
-    Value_AssignRef(&result, REFTYPE_SURFACE, Surface_Create(width, height, -1, format));
+    const int32_t id = Surface_Create(width, height, -1, format);
+    Value_AssignRef(&result, REFTYPE_SURFACE, id);
+    if (SurfaceEventsWanted()) Debug_AddEvent(kSurfaceEventKind, "Create %ix%i surface (id %i)", width, height, id);
 }
 
 void F_SurfaceCreateExt(RValue&, CInstance*, CInstance*, int32_t, RValue*) { RaiseScriptErrorText("surface_create_ext() not supported"); }
@@ -104,6 +120,7 @@ void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (Surface_IsTargetInUse(id))
         return RaiseScriptErrorText("Surface in use via surface_set_target(). It can not be freed until it has been removed from the surface stack.");
     Surface_Free(id, false);
+    if (SurfaceEventsWanted()) Debug_AddEvent(kSurfaceEventKind, "Free surface (id %i)", id);
 }
 
 void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -117,7 +134,9 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         return Result_SetReal(result, 1);
     }
     if (!Surface_Exists(id)) return RaiseScriptErrorText("Surface does not exist");
-    Result_SetReal(result, Surface_Resize(id, width, height) ? 1 : 0);
+    if (!Surface_Resize(id, width, height)) return Result_SetReal(result, 0);
+    Result_SetReal(result, 1);
+    if (SurfaceEventsWanted()) Debug_AddEvent(kSurfaceEventKind, "Resize surface to %ix%i (id %i)", width, height, id);
 }
 
 void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetReal(result, Surface_Exists(SurfaceArg(args, 0)) ? 1 : 0); }
@@ -232,13 +251,10 @@ bool GetSurfacePixel(RValue& result, RValue* args)
     return converted;
 }
 
-} // namespace
-
-void F_SurfaceGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetSurfacePixel(result, args); }
-
-void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+// The getpixel forms without _ext: a colour loses its alpha, an array its
+// fourth element.
+void DropAlpha(RValue& result)
 {
-    if (!GetSurfacePixel(result, args)) return;
     if (Value_Kind(&result) == VALUE_ARRAY) {
         Array_Resize(result.arr, 3);
         return;
@@ -246,3 +262,158 @@ void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     Result_SetReal(result, double(int64_t(result.real) & 0xFFFFFF));
 }
 
+} // namespace
+
+void F_SurfaceGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetSurfacePixel(result, args); }
+
+void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (GetSurfacePixel(result, args)) DropAlpha(result);
+}
+
+namespace {
+
+// The pixel of the frame drawn so far under a room position (through the
+// camera of the view being drawn): what the current target holds, the
+// screen texture when none is bound.
+void GetDrawnPixel(RValue& result, RValue* args)
+{
+    Result_SetReal(result, 0);
+    int32_t x, y;
+    View_RoomToWindow(g_CurrentView, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &x, &y);
+    GRTexture* target = GR_RenderTarget_Top().colour[0];
+    int32_t width = 1, height = 1, format = SURFACE_RGBA8;
+    uint8_t* pixel = target != nullptr ? GR_Texture_ReadRect(target, x, y, 1, 1) : GR_Screen_ReadRect(x, y, &width, &height, &format);
+    if (pixel == nullptr) return;
+    if (target != nullptr) format = target->format;
+    Surface_PixelToValue(pixel, format, &result);
+    MEM_FREE(pixel);
+}
+
+} // namespace
+
+void F_DrawGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetDrawnPixel(result, args); }
+
+void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    GetDrawnPixel(result, args);
+    DropAlpha(result);
+}
+
+namespace {
+
+// Every surface draw reports a missing surface and draws nothing.
+bool DrawableSurface(int32_t id)
+{
+    if (Surface_Exists(id)) return true;
+    RaiseScriptErrorText(kMissingSurface);
+    return false;
+}
+
+void DrawTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_t colour, float alpha)
+{
+    if (g_RunRoom == nullptr || !DrawableSurface(id)) return;
+    Surface_DrawTiledExt(id, x, y, xscale, yscale, true, true, 0, 0, float(g_RunRoom->m_width), float(g_RunRoom->m_height), colour, alpha);
+}
+
+} // namespace
+
+void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DrawTiled(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), 1, 1, kWhite, Draw_GetAlpha());
+}
+
+void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DrawTiled(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
+              Arg_GetUInt32(args, 5), Arg_GetFloat(args, 6));
+}
+
+namespace {
+
+// The PNG of a surface rectangle, into the save area or a buffer; only
+// rgba8unorm surfaces have a PNG form.
+void SaveSurface(RValue* args, bool part, const char* formatMessage)
+{
+    const int32_t id = SurfaceArg(args, 0);
+    const char* fileName = nullptr;
+    IBuffer* buffer = nullptr;
+    if (Value_Kind(&args[1]) == VALUE_STRING) {
+        fileName = Arg_GetString(args, 1);
+    } else {
+        buffer = Buffer_Get(Arg_GetRef(args, 1, REFTYPE_BUFFER, g_BufferTableSize, reinterpret_cast<void* const*>(g_BufferTable), false, false));
+    }
+    int32_t rect[4] = {0, 0, Surface_GetWidth(id), Surface_GetHeight(id)};
+    if (part) {
+        for (int32_t i = 0; i < 4; ++i) rect[i] = Arg_GetInt32(args, 2 + i);
+    }
+    if (!Surface_Exists(id)) return RaiseScriptErrorText(kMissingSurface);
+    GRTexture* texture = TexturePage_GetTexture(Surface_GetTexturePage(id));
+    if (texture->format != SURFACE_RGBA8)
+        return RaiseScriptError(formatMessage, Surface_FormatName(texture->format), Surface_FormatName(SURFACE_RGBA8));
+    uint8_t* pixels = GR_Texture_ReadRect(texture, rect[0], rect[1], rect[2], rect[3]);
+    if (pixels == nullptr) return;
+    write_png_file(fileName, pixels, rect[2], rect[3], buffer);
+    MEM_FREE(pixels);
+}
+
+} // namespace
+
+
+void F_DrawSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SurfaceArg(args, 0);
+    if (DrawableSurface(id)) Surface_Draw(id, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+}
+
+void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SurfaceArg(args, 0);
+    if (!DrawableSurface(id)) return;
+    Surface_DrawExt(id, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                    Arg_GetUInt32(args, 6), Arg_GetFloat(args, 7));
+}
+
+void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SurfaceArg(args, 0);
+    if (!DrawableSurface(id)) return;
+    Surface_DrawStretchedExt(id, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), kWhite, Draw_GetAlpha());
+}
+
+void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SurfaceArg(args, 0);
+    if (!DrawableSurface(id)) return;
+    Surface_DrawStretchedExt(id, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetUInt32(args, 5),
+                             Arg_GetFloat(args, 6));
+}
+
+void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Surface_DrawPartExt(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
+                        Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), 1, 1, kWhite, Draw_GetAlpha());
+}
+
+void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Surface_DrawPartExt(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
+                        Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9),
+                        Arg_GetFloat(args, 10));
+}
+
+void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = SurfaceArg(args, 0);
+    if (!DrawableSurface(id)) return;
+    const uint32_t corners[4] = {Arg_GetUInt32(args, 10), Arg_GetUInt32(args, 11), Arg_GetUInt32(args, 12), Arg_GetUInt32(args, 13)};
+    Surface_DrawGeneral(id, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                        Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetFloat(args, 9), corners, Arg_GetFloat(args, 14));
+}
+
+void F_SurfaceSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SaveSurface(args, false, "F_SurfaceSave: surface format is %s but must be %s"); }
+
+void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SaveSurface(args, true, "F_SurfaceSavePart: surface format is %s but must be %s");
+}

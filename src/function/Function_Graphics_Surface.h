@@ -1,12 +1,17 @@
 #pragma once
 
-// The surface built-ins of the drawing family: creation, targets, copies
-// and pixel reads; the family's table (Graphics_InitFunctions) registers
+// The surface built-ins of the drawing family: creation, targets, copies,
+// pixel reads, drawing and saving; the family's table (Graphics_InitFunctions) registers
 // them at their places among its rows.
 
 #include <cstdint>
 
 #include "code/Code_Value.h"
+
+// One pixel's bytes in a surface format as a script value: a colour word
+// for the packed formats, an array of 4 reals for the float ones. False
+// for a format without one (the value is left as it was).
+bool Surface_PixelToValue(const uint8_t* pixel, int32_t format, RValue* out);
 
 #define SURFACE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 SURFACE_BUILTIN(F_SurfaceCreate);
@@ -33,4 +38,17 @@ SURFACE_BUILTIN(F_SurfaceCopy);
 SURFACE_BUILTIN(F_SurfaceCopyPart);
 SURFACE_BUILTIN(F_SurfaceGetPixelExt);
 SURFACE_BUILTIN(F_SurfaceGetPixel);
+SURFACE_BUILTIN(F_DrawGetPixelExt);
+SURFACE_BUILTIN(F_DrawGetPixel);
+SURFACE_BUILTIN(F_DrawSurface);
+SURFACE_BUILTIN(F_DrawSurfaceExt);
+SURFACE_BUILTIN(F_DrawSurfaceStretched);
+SURFACE_BUILTIN(F_DrawSurfaceStretchedExt);
+SURFACE_BUILTIN(F_DrawSurfacePart);
+SURFACE_BUILTIN(F_DrawSurfacePartExt);
+SURFACE_BUILTIN(F_DrawSurfaceGeneral);
+SURFACE_BUILTIN(F_DrawSurfaceTiled);
+SURFACE_BUILTIN(F_DrawSurfaceTiledExt);
+SURFACE_BUILTIN(F_SurfaceSave);
+SURFACE_BUILTIN(F_SurfaceSavePart);
 #undef SURFACE_BUILTIN

@@ -5,6 +5,9 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics/Graphics_WindowServices.h"
 #include "graphics/Graphics_WindowViews.h"
+#include "graphics_api/opengl/Graphics_DisplayM.h"
+#include "option/Option_Main.h"
+#include "run/Run_Main.h"
 #include "io/IO_Main.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/MemoryManager.h"
@@ -68,7 +71,64 @@ void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 double Zero() { return 0; }
 double One() { return 1; }
 
+double DisplayWidth() { return GR_D3D_GetDisplayWidth(); }
+double DisplayHeight() { return GR_D3D_GetDisplayHeight(); }
+// 0 when there is no window to ask or its display's mode is unknown.
+double DisplayFrequency()
+{
+    WindowHandle window = Window_GetMain();
+    return window != nullptr ? PlatformWindow_GetRefreshRate(window) : 0;
+}
+double DisplayMouseX() { return GR_D3D_GetMouseScreenX(); }
+double DisplayMouseY() { return GR_D3D_GetMouseScreenY(); }
+double TimingMethod() { return g_TimingMethod; }
+double SleepMargin() { return g_SleepMargin; }
+double ShowBorder() { return Window_GetShowBorder() ? 1 : 0; }
+
 } // namespace
+
+// The level counts only when every bit of it is a level the device has.
+void F_DisplayReset(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t level = Arg_GetInt32(args, 0) & 0xFF;
+    g_MultisampleLevel = level != 0 && (level & ~g_SupportedSampleMask) == 0 ? level : 0;
+    GR_D3D_SetVSync(Arg_GetBool(args, 1));
+    g_DisplayResetCountdown = 1;
+}
+
+void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { GR_D3D_SetMouseScreenPos(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+
+// Any other number leaves the method and the rate limit as they are.
+void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t method = Arg_GetInt32(args, 0);
+    if (method < 0 || method > 3) return;
+    g_TimingMethod = method;
+    g_FrameRateLimited = method != 2;
+}
+
+void F_DisplaySetSleepMargin(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { g_SleepMargin = Arg_GetInt32(args, 0); }
+
+void F_WindowCenter(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Window_Center(); }
+
+void F_WindowSetFullscreen(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetFullscreen(Arg_GetBool(args, 0)); }
+
+void F_WindowSetShowBorder(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetShowBorder(Arg_GetBool(args, 0)); }
+
+void F_WindowMinimise(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Window_Minimise(); }
+
+void F_WindowRestore(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Window_Restore(); }
+
+void F_WindowSetPosition(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetPosition(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+
+void F_WindowSetSize(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetSize(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+
+void F_WindowSetRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Window_SetRectangle(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+}
+
+void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMousePosition(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
 
 void F_WindowSetCaption(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetCaption(Arg_GetString(args, 0)); }
 
@@ -127,3 +187,14 @@ const BuiltinHandler F_WindowSetSizeable = F_Nothing;
 const BuiltinHandler F_WindowSetStayontop = F_Nothing;
 const BuiltinHandler F_WindowSetVisible = F_Nothing;
 const BuiltinHandler F_WindowGetVisible = F_Read<One>;
+const BuiltinHandler F_WindowGetShowBorder = F_Read<ShowBorder>;
+const BuiltinHandler F_DisplayGetWidth = F_Read<DisplayWidth>;
+const BuiltinHandler F_DisplayGetHeight = F_Read<DisplayHeight>;
+const BuiltinHandler F_DisplayGetFrequency = F_Read<DisplayFrequency>;
+const BuiltinHandler F_DisplayGetOrientation = F_Read<Zero>;
+const BuiltinHandler F_DisplayMouseGetX = F_Read<DisplayMouseX>;
+const BuiltinHandler F_DisplayMouseGetY = F_Read<DisplayMouseY>;
+const BuiltinHandler F_DisplayGetTimingMethod = F_Read<TimingMethod>;
+const BuiltinHandler F_DisplayGetSleepMargin = F_Read<SleepMargin>;
+const BuiltinHandler F_DisplaySetUiVisibility = F_Read<Zero>;
+const BuiltinHandler F_DisplaySetWindowsAlternateSync = F_Read<Zero>;

@@ -16,6 +16,19 @@ WINDOW_BUILTIN(F_WindowMouseSetLocked);
 WINDOW_BUILTIN(F_WindowMouseGetLocked);
 WINDOW_BUILTIN(F_WindowEnableBorderless);
 WINDOW_BUILTIN(F_WindowGetVisibleRects);
+WINDOW_BUILTIN(F_DisplayReset);
+WINDOW_BUILTIN(F_DisplayMouseSet);
+WINDOW_BUILTIN(F_DisplaySetTimingMethod);
+WINDOW_BUILTIN(F_DisplaySetSleepMargin);
+WINDOW_BUILTIN(F_WindowCenter);
+WINDOW_BUILTIN(F_WindowSetFullscreen);
+WINDOW_BUILTIN(F_WindowSetShowBorder);
+WINDOW_BUILTIN(F_WindowMinimise);
+WINDOW_BUILTIN(F_WindowRestore);
+WINDOW_BUILTIN(F_WindowSetPosition);
+WINDOW_BUILTIN(F_WindowSetSize);
+WINDOW_BUILTIN(F_WindowSetRectangle);
+WINDOW_BUILTIN(F_WindowMouseSet);
 #undef WINDOW_BUILTIN
 
 // Readings and no-ops, each an instance of one shared template.
@@ -50,3 +63,14 @@ extern const BuiltinHandler F_WindowSetSizeable;
 extern const BuiltinHandler F_WindowSetStayontop;
 extern const BuiltinHandler F_WindowSetVisible;
 extern const BuiltinHandler F_WindowGetVisible;
+extern const BuiltinHandler F_WindowGetShowBorder;
+extern const BuiltinHandler F_DisplayGetWidth;
+extern const BuiltinHandler F_DisplayGetHeight;
+extern const BuiltinHandler F_DisplayGetFrequency;
+extern const BuiltinHandler F_DisplayGetOrientation;
+extern const BuiltinHandler F_DisplayMouseGetX;
+extern const BuiltinHandler F_DisplayMouseGetY;
+extern const BuiltinHandler F_DisplayGetTimingMethod;
+extern const BuiltinHandler F_DisplayGetSleepMargin;
+extern const BuiltinHandler F_DisplaySetUiVisibility;
+extern const BuiltinHandler F_DisplaySetWindowsAlternateSync;

@@ -121,9 +121,16 @@ bool GR_D3D_ResetDisplay()
 
 void GR_D3D_AdvanceDisplayReset()
 {
-    if (g_DisplayResetCountdown <= 0) return;
-    if (g_DisplayResetCountdown-- == 1) GR_D3D_ResetDisplay();
+    if (g_DisplayResetCountdown > 1) {
+        --g_DisplayResetCountdown;
+        GR_ApplyPendingWindowSize();
+    } else if (g_DisplayResetCountdown == 1) {
+        GR_D3D_ResetDisplay();
+        g_DisplayResetCountdown = 0;
+    }
 }
+
+void GR_ApplyPendingWindowSize() { GR_D3D_ApplyPendingWindowSize(); }
 
 void GR_SetScreenSize(int32_t width, int32_t height)
 {

@@ -15,6 +15,7 @@ bool GR_D3D_BeginFrame();
 bool GR_D3D_EndFrame(bool drawn);
 void GR_D3D_Shutdown();
 bool GR_D3D_ResetDisplay();
+void GR_ApplyPendingWindowSize();
 // The frame loop's display-reset step: a countdown of 1 resets now,
 // larger values count down.
 void GR_D3D_AdvanceDisplayReset();

@@ -10,6 +10,7 @@
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_Views.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
@@ -427,3 +428,63 @@ void Surface_StackForgetCamera(int32_t cameraId)
 }
 
 int32_t Surface_StackDepth() { return s_stackDepth; }
+
+namespace {
+
+// The colour page of a drawable surface, -1 for a missing one.
+int32_t DrawablePage(int32_t id)
+{
+    const Surface* surface = Table().Find(id);
+    return surface != nullptr ? surface->colourPage : -1;
+}
+
+} // namespace
+
+void Surface_Draw(int32_t id, float x, float y)
+{
+    const int32_t page = DrawablePage(id);
+    if (page >= 0) GR_TexturePage_DrawSimple(page, x, y);
+}
+
+void Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
+{
+    const int32_t page = DrawablePage(id);
+    if (page >= 0) GR_TexturePage_DrawExt(page, 0, 0, x, y, xscale, yscale, angle * kDegreesToRadians, colour, alpha);
+}
+
+void Surface_DrawStretchedExt(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha)
+{
+    const int32_t page = DrawablePage(id);
+    const int32_t surfaceWidth = Surface_GetWidth(id);
+    const int32_t surfaceHeight = Surface_GetHeight(id);
+    if (page < 0 || width <= 0 || height <= 0 || surfaceWidth <= 0 || surfaceHeight <= 0) return;
+    GR_TexturePage_DrawExt(page, 0, 0, x, y, width / float(surfaceWidth), height / float(surfaceHeight), 0, colour, alpha);
+}
+
+bool Surface_DrawPartExt(int32_t id, float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                         uint32_t colour, float alpha)
+{
+    const int32_t page = DrawablePage(id);
+    if (page < 0) {
+        RaiseScriptErrorText("Trying to use non-existing surface.");
+        return false;
+    }
+    GR_TexturePage_DrawPart(page, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
+    return true;
+}
+
+void Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                         float angle, const uint32_t corners[4], float alpha)
+{
+    const int32_t page = DrawablePage(id);
+    if (page >= 0)
+        GR_TexturePage_DrawGeneral(page, left, top, width, height, x, y, xscale, yscale, angle * kDegreesToRadians, corners, alpha);
+}
+
+void Surface_DrawTiledExt(int32_t id, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft, float regionTop,
+                          float regionWidth, float regionHeight, uint32_t colour, float alpha)
+{
+    const int32_t page = DrawablePage(id);
+    if (page >= 0)
+        GR_TexturePage_DrawTiled(page, 0, 0, x, y, xscale, yscale, tileH, tileV, regionLeft, regionTop, regionWidth, regionHeight, colour, alpha);
+}

@@ -58,3 +58,16 @@ bool Surface_IsTargetInUse(int32_t id);
 void Surface_StackForgetCamera(int32_t cameraId);
 // The number of entries on the target stack (0: empty).
 int32_t Surface_StackDepth();
+
+// The surface's colour page drawn as a sprite would be; a missing surface
+// draws nothing (the part form reports it and answers false). Angles in
+// degrees; corners top-left, top-right, bottom-right, bottom-left.
+void Surface_Draw(int32_t id, float x, float y);
+void Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+void Surface_DrawStretchedExt(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha);
+bool Surface_DrawPartExt(int32_t id, float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                         uint32_t colour, float alpha);
+void Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                         float angle, const uint32_t corners[4], float alpha);
+void Surface_DrawTiledExt(int32_t id, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft, float regionTop,
+                          float regionWidth, float regionHeight, uint32_t colour, float alpha);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/Colour.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int32_t kTriangleList = 4;
 constexpr float kUnrotated = 0.001f;
+// The four-colour routines turn by smaller angles than the others.
+constexpr float kGeneralUnrotated = 0.0001f;
 constexpr float kSmallestTileScale = 0.0001f;
 
 struct Vertex24 {
@@ -47,14 +50,14 @@ void WidenEmptyTarget(TexturePageEntry* entry)
 
 // One quad of local corners left/top/right/bottom about (x, y), turned by angle.
 void EmitQuad(const TexturePage* page, float x, float y, float left, float top, float right, float bottom, float angle, const QuadUV& uv,
-              const uint32_t colours[4])
+              const uint32_t colours[4], float unrotatedBelow = kUnrotated)
 {
     auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kTriangleList, page->texture, VERTEX_FORMAT_TEXTURED, 6));
     if (v == nullptr) return;
     const float local[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     const float uvs[4][2] = {{uv.u0, uv.v0}, {uv.u1, uv.v0}, {uv.u1, uv.v1}, {uv.u0, uv.v1}};
     Vertex24 corners[4];
-    const bool turned = std::fabs(angle) >= kUnrotated;
+    const bool turned = std::fabs(angle) >= unrotatedBelow;
     const float c = turned ? std::cos(angle) : 1.0f;
     const float s = turned ? std::sin(angle) : 0.0f;
     for (int32_t i = 0; i < 4; ++i) {
@@ -80,6 +83,48 @@ void EmitScaled(const TexturePage* page, float x, float y, float left, float top
 
 float PageWidth(const TexturePage* page) { return page->width != 0 && page->height != 0 ? float(page->width) : 8.0f; }
 float PageHeight(const TexturePage* page) { return page->width != 0 && page->height != 0 ? float(page->height) : 8.0f; }
+
+// The part is given in untrimmed pixels: what lies in the trimmed-away
+// margin moves the position instead. False when nothing of it remains.
+bool ClipPartToTrimmed(const TexturePageEntry* entry, float angle, float xscale, float yscale, float* left, float* top, float* width,
+                       float* height, float* x, float* y)
+{
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    if (*left < entry->targetX) {
+        const float d = float(entry->targetX) - *left;
+        *width -= d;
+        *left = 0;
+        *x += d * c * xscale;
+        *y -= d * s * yscale;
+    } else {
+        *left -= float(entry->targetX);
+    }
+    if (*top < entry->targetY) {
+        const float d = float(entry->targetY) - *top;
+        *height -= d;
+        *top = 0;
+        *x += d * s * xscale;
+        *y += d * c * yscale;
+    } else {
+        *top -= float(entry->targetY);
+    }
+    if (*width > float(entry->targetWidth) - *left) *width = float(entry->targetWidth) - *left;
+    if (*height > float(entry->targetHeight) - *top) *height = float(entry->targetHeight) - *top;
+    return *width > 0 && *height > 0;
+}
+
+// The given corner colours with the alpha byte on top of each.
+void GeneralColours(const uint32_t corners[4], uint32_t alphaByte, uint32_t out[4])
+{
+    for (int32_t i = 0; i < 4; ++i) out[i] = alphaByte << 24 | (corners[i] & 0xFFFFFFu);
+}
+
+uint32_t NearestAlphaByte(float alpha)
+{
+    const float scaled = std::nearbyint(alpha * 255.0f);
+    return scaled < 0 ? 0u : scaled > 255 ? 255u : uint32_t(scaled);
+}
 
 } // namespace
 
@@ -126,31 +171,7 @@ bool GR_TPE_DrawPart(TexturePageEntry* entry, float left, float top, float width
 {
     TexturePage* page = PageOfEntry(entry);
     if (page == nullptr) return false;
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    // The part is given in untrimmed pixels: what lies in the trimmed-away
-    // margin moves the position instead.
-    if (left < entry->targetX) {
-        const float d = float(entry->targetX) - left;
-        width -= d;
-        left = 0;
-        x += d * c * xscale;
-        y -= d * s * yscale;
-    } else {
-        left -= float(entry->targetX);
-    }
-    if (top < entry->targetY) {
-        const float d = float(entry->targetY) - top;
-        height -= d;
-        top = 0;
-        x += d * s * xscale;
-        y += d * c * yscale;
-    } else {
-        top -= float(entry->targetY);
-    }
-    if (width > float(entry->targetWidth) - left) width = float(entry->targetWidth) - left;
-    if (height > float(entry->targetHeight) - top) height = float(entry->targetHeight) - top;
-    if (width <= 0 || height <= 0) return true;
+    if (!ClipPartToTrimmed(entry, angle, xscale, yscale, &left, &top, &width, &height, &x, &y)) return true;
     const float sx = entry->targetWidth != 0 ? float(entry->sourceWidth) / float(entry->targetWidth) : 1.0f;
     const float sy = entry->targetHeight != 0 ? float(entry->sourceHeight) / float(entry->targetHeight) : 1.0f;
     const float u0 = float(entry->sourceX) + left * sx;
@@ -239,6 +260,51 @@ bool GR_TexturePage_DrawTiled(int32_t pageIndex, float xorigin, float yorigin, f
             if (!tileV || float(cy + th) >= regionTop + regionHeight) break;
         }
         if (!tileH || float(cx + tw) >= regionLeft + regionWidth) break;
+    }
+    return true;
+}
+
+bool GR_TexturePage_DrawGeneral(int32_t pageIndex, float left, float top, float width, float height, float x, float y, float xscale,
+                                float yscale, float angle, const uint32_t corners[4], float alpha)
+{
+    TexturePage* page = PageOf(pageIndex);
+    if (page == nullptr) return false;
+    const QuadUV uv = {left / PageWidth(page), top / PageHeight(page), (left + width) / PageWidth(page), (top + height) / PageHeight(page)};
+    uint32_t colours[4];
+    GeneralColours(corners, Colour_AlphaToByte(alpha), colours);
+    EmitQuad(page, x, y, 0, 0, width * xscale, height * yscale, angle, uv, colours, kGeneralUnrotated);
+    return true;
+}
+
+bool GR_TPE_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height, float x, float y, float xscale,
+                        float yscale, float angle, const uint32_t corners[4], float alpha)
+{
+    TexturePage* page = PageOfEntry(entry);
+    if (page == nullptr) return false;
+    if (!ClipPartToTrimmed(entry, angle, xscale, yscale, &left, &top, &width, &height, &x, &y)) return true;
+    const float u0 = float(entry->sourceX) + left;
+    const float v0 = float(entry->sourceY) + top;
+    const QuadUV uv = {u0 * page->texelWidth, v0 * page->texelHeight, (u0 + width) * page->texelWidth, (v0 + height) * page->texelHeight};
+    uint32_t colours[4];
+    GeneralColours(corners, NearestAlphaByte(alpha), colours);
+    EmitQuad(page, x, y, 0, 0, width * xscale, height * yscale, angle, uv, colours, kGeneralUnrotated);
+    return true;
+}
+
+bool GR_TPE_DrawCorners(TexturePageEntry* entry, const float corners[8], uint32_t colour, float alpha)
+{
+    TexturePage* page = PageOfEntry(entry);
+    if (page == nullptr) return false;
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kTriangleList, page->texture, VERTEX_FORMAT_TEXTURED, 6));
+    if (v == nullptr) return true;
+    const QuadUV uv = EntryUV(page, entry);
+    const float uvs[4][2] = {{uv.u0, uv.v0}, {uv.u1, uv.v0}, {uv.u1, uv.v1}, {uv.u0, uv.v1}};
+    uint32_t colours[4];
+    Draw_GetCornerColours(colour, alpha, colours);
+    static constexpr int32_t kOrder[6] = {0, 1, 2, 2, 3, 0};
+    for (int32_t i = 0; i < 6; ++i) {
+        const int32_t k = kOrder[i];
+        v[i] = {uvs[k][0], uvs[k][1], colours[k], corners[2 * k], corners[2 * k + 1], float(g_DrawDepth)};
     }
     return true;
 }

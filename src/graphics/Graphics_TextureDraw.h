@@ -29,3 +29,14 @@ bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xorigin, float yorigin, flo
 bool GR_TexturePage_DrawTiled(int32_t page, float xorigin, float yorigin, float x, float y, float xscale, float yscale, bool tileH,
                               bool tileV, float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
                               float alpha);
+// As the part draws with four corner colours (top-left, top-right,
+// bottom-right, bottom-left) whose top byte the alpha replaces: truncated
+// for a page, rounded for an entry. The entry form reads the source region
+// unscaled.
+bool GR_TexturePage_DrawGeneral(int32_t page, float left, float top, float width, float height, float x, float y, float xscale,
+                                float yscale, float angle, const uint32_t corners[4], float alpha);
+bool GR_TPE_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height, float x, float y, float xscale,
+                        float yscale, float angle, const uint32_t corners[4], float alpha);
+// The entry's image on four free corners (x, y pairs: top-left, top-right,
+// bottom-right, bottom-left).
+bool GR_TPE_DrawCorners(TexturePageEntry* entry, const float corners[8], uint32_t colour, float alpha);

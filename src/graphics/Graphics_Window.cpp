@@ -322,6 +322,8 @@ void SharedRunnerBlock_Free()
 
 bool SharedRunnerBlock_IsShared() { return s_blockHandle >= 0; }
 
+bool SharedRunnerBlock_IsOwned() { return s_freshWindow; }
+
 void SharedRunnerBlock_Export()
 {
     if (s_blockHandle < 0)
@@ -417,6 +419,22 @@ void Window_SetCurrentSize(int32_t width, int32_t height)
     s_currentWidth = width;
     s_currentHeight = height;
 }
+
+void Window_GetSavedSize(int32_t* width, int32_t* height)
+{
+    *width = s_savedWidth;
+    *height = s_savedHeight;
+}
+
+void Window_SetSavedSize(int32_t width, int32_t height)
+{
+    s_savedWidth = width;
+    s_savedHeight = height;
+}
+
+bool Window_IsFramed() { return s_windowedStyle == s_framedStyle; }
+
+void Window_SetFramed(bool framed) { s_windowedStyle = framed ? s_framedStyle : s_borderlessStyle; }
 
 void Window_Destroy(WindowHandle window)
 {

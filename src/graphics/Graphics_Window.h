@@ -114,6 +114,9 @@ void SharedRunnerBlock_Init();
 // place until the next Init.
 void SharedRunnerBlock_Free();
 bool SharedRunnerBlock_IsShared();
+// This process made the block (it was not inherited from a parent runner),
+// so its own settings decide how the display starts.
+bool SharedRunnerBlock_IsOwned();
 // Puts the block's handle in the environment for a child runner.
 void SharedRunnerBlock_Export();
 void SharedRunnerBlock_ClearEnvironment();
@@ -137,6 +140,14 @@ void Window_Create(int32_t width, int32_t height, const WindowSettings& settings
 // with it).
 void Window_GetCurrentSize(int32_t* width, int32_t* height);
 void Window_SetCurrentSize(int32_t width, int32_t height);
+// The windowed size a game started full screen returns to when it leaves
+// full screen (-1, -1 when there is none, or once it has been used).
+void Window_GetSavedSize(int32_t* width, int32_t* height);
+void Window_SetSavedSize(int32_t width, int32_t height);
+// Whether the windowed style is the framed one (else borderless); the
+// style the window takes whenever it is not full screen.
+bool Window_IsFramed();
+void Window_SetFramed(bool framed);
 void Window_Destroy(WindowHandle window);
 WindowHandle Window_GetMain();
 // The window is shown and not minimised.

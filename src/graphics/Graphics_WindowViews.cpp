@@ -127,6 +127,22 @@ void View_WindowToRoom(int32_t view, int32_t x, int32_t y, bool withCamera, int3
     *outY = int32_t(py);
 }
 
+void View_RoomToWindow(int32_t view, float roomX, float roomY, int32_t* outX, int32_t* outY)
+{
+    *outX = int32_t(std::nearbyint(roomX));
+    *outY = int32_t(std::nearbyint(roomY));
+    const ViewPortEntry* e = ViewPort_Get(view);
+    if (e == nullptr || !e->active || e->viewWidth == 0 || e->viewHeight == 0) return;
+    const CCamera* camera = g_CameraManager.GetCamera(e->cameraId);
+    if (camera == nullptr) return;
+    const float* m = camera->m_viewProj.m;
+    const float w = m[3] * roomX + m[7] * roomY + m[15];
+    const float cx = (m[0] * roomX + m[4] * roomY + m[12]) / w;
+    const float cy = (m[1] * roomX + m[5] * roomY + m[13]) / w;
+    *outX = int32_t(std::trunc((cx * 0.5f + 0.5f) * e->portWidth + e->portX));
+    *outY = int32_t(std::trunc((cy * 0.5f + 0.5f) * e->portHeight + e->portY));
+}
+
 void Window_ToRoomPosition(int32_t x, int32_t y, bool withCamera, int32_t* outX, int32_t* outY)
 {
     int32_t ox, oy;

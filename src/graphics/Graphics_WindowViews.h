@@ -47,6 +47,9 @@ void Window_GetLetterboxRect(int32_t* left, int32_t* top, int32_t* right, int32_
 // The window point through view n: port-relative, or room coordinates
 // through the view's camera.
 void View_WindowToRoom(int32_t view, int32_t x, int32_t y, bool withCamera, int32_t* outX, int32_t* outY);
+// A room point as an application-surface pixel through view n's camera;
+// the point rounded when the view is not in use or has no camera.
+void View_RoomToWindow(int32_t view, float roomX, float roomY, int32_t* outX, int32_t* outY);
 // The window point in the running room: through the highest-numbered window
 // view whose port holds it, else the lowest window view; without views
 // scaled to the room; without a room the letterboxed window point.

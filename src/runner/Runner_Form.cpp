@@ -1,3 +1,4 @@
+#include "debug/Debug_Main.h"
 #include "runner/Runner_Form.h"
 
 #include <sys/stat.h>
@@ -732,6 +733,7 @@ void Runner_ReleaseGameData()
     s_debug = DebugInfo{};
     s_debugDamage.clear();
     VMDebug_FreeLineTables();
+    Debug_ClearEvents();
     delete g_pOptionsIni;
     g_pOptionsIni = nullptr;
     CompiledModule_Free();

@@ -168,3 +168,45 @@ void CSprite::DrawTiled(float subImage, float x, float y, float xscale, float ys
                                             colour, alpha);
         });
 }
+
+// The frame's untrimmed box drawn from (x, y) to (x + width, y + height):
+// the origin plays no part in a stretched draw.
+void CSprite::DrawStretched(float subImage, float x, float y, float width, float height, uint32_t colour, float alpha)
+{
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || !IsBitmapKind(this) || m_width <= 0 || m_height <= 0) return;
+    const int32_t frame = FrameOf(subImage, m_numb);
+    const float xscale = width / float(m_width), yscale = height / float(m_height);
+    DrawBitmapFrame(
+        this, frame, kDrawErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, 0, 0, x, y, xscale, yscale, 0, colour, alpha); },
+        [&](int32_t p) { return GR_TexturePage_DrawExt(p, 0, 0, x, y, xscale, yscale, 0, colour, alpha); });
+}
+
+void CSprite::DrawGeneral(float subImage, float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                          float angle, const uint32_t corners[4], float alpha)
+{
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || m_kind != 0) return;
+    const int32_t frame = FrameOf(subImage, m_numb);
+    const float radians = angle * kDegToRad;
+    DrawBitmapFrame(
+        this, frame, kPartErrors,
+        [&](TexturePageEntry* e) { return GR_TPE_DrawGeneral(e, left, top, width, height, x, y, xscale, yscale, radians, corners, alpha); },
+        [&](int32_t p) { return GR_TexturePage_DrawGeneral(p, left, top, width, height, x, y, xscale, yscale, radians, corners, alpha); });
+}
+
+// Sprites drawn from whole pages have no placed frame to map onto free
+// corners; they report as a failed draw.
+void CSprite::DrawPos(float subImage, const float corners[8], uint32_t colour, float alpha)
+{
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || m_kind != 0) return;
+    const int32_t frame = FrameOf(subImage, m_numb);
+    DrawBitmapFrame(
+        this, frame, kDrawErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawCorners(e, corners, colour, alpha); },
+        [&](int32_t) { return false; });
+}
+
+const TexturePageEntry* CSprite::GetTexture(int32_t frame) const
+{
+    if (m_numb < 1 || m_kind == 1 || m_kind == 3 || m_frameEntries == nullptr) return nullptr;
+    const int32_t wrapped = ((frame % m_numb) + m_numb) % m_numb;
+    return wrapped < m_frameEntryCount ? m_frameEntries[wrapped] : nullptr;
+}

@@ -93,6 +93,16 @@ public:
                   uint32_t colour, float alpha);
     void DrawTiled(float subImage, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft, float regionTop,
                    float regionWidth, float regionHeight, uint32_t colour, float alpha);
+    void DrawStretched(float subImage, float x, float y, float width, float height, uint32_t colour, float alpha);
+    // Angle in degrees; corner colours top-left, top-right, bottom-right,
+    // bottom-left.
+    void DrawGeneral(float subImage, float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                     float angle, const uint32_t corners[4], float alpha);
+    // The placed frame (frame wrapped into the count) of a sprite drawn from
+    // entries; null for other sprites and kinds.
+    const TexturePageEntry* GetTexture(int32_t frame) const;
+    // Corners as x, y pairs: top-left, top-right, bottom-right, bottom-left.
+    void DrawPos(float subImage, const float corners[8], uint32_t colour, float alpha);
 
     // The collision box relative to the instance position of an unrotated
     // instance, scaled, ordered for negative scales, through the nine-slice

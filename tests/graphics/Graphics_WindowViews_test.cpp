@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_WindowViews.h"
 #include "room/Room_Main.h"
 
@@ -100,6 +101,40 @@ TEST_F(WindowViews, AMinimisedWindowLeavesTheOutputsUnchanged)
     EXPECT_EQ(Map(10, 10), (std::array<int32_t, 2>{-99, -99}));
     room.m_views[0].visible = false;
     EXPECT_EQ(Map(10, 10), (std::array<int32_t, 2>{-99, -99})) << "and without views";
+}
+
+} // namespace
+
+namespace {
+
+// A 2D camera over (100, 50, 200 x 100) drawn into the port (10, 20, 400 x
+// 200): room points land scaled by 2 from the port's corner.
+TEST(RoomToWindow, APointGoesThroughTheViewsCameraOntoItsPortElseIsRounded)
+{
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->m_viewX = 100;
+    camera->m_viewY = 50;
+    camera->m_viewWidth = 200;
+    camera->m_viewHeight = 100;
+    camera->Build2D(200, 100);
+    ViewPort_Set(0, 10, 20, 400, 200, 100, 50, 200, 100, 0, -1, camera->m_id);
+    const struct {
+        int32_t view;
+        float x, y;
+        std::array<int32_t, 2> expected;
+    } cases[] = {
+        {0, 100, 50, {10, 20}},
+        {0, 150, 75, {110, 70}},
+        {1, 150.6f, 75.4f, {151, 75}}, // view 1 is not in use
+        {40, 2.5f, 3.5f, {2, 4}},      // nearest, ties to even
+    };
+    for (const auto& c : cases) {
+        std::array<int32_t, 2> out;
+        View_RoomToWindow(c.view, c.x, c.y, &out[0], &out[1]);
+        EXPECT_EQ(out, c.expected) << c.view << ": " << c.x << ", " << c.y;
+    }
+    ViewPort_Clear(0);
+    g_CameraManager.DestroyCamera(camera->m_id);
 }
 
 } // namespace

@@ -32,16 +32,6 @@ struct DrawEvent {
 const DrawEvent kDrawEvents[] = {{76, "pre draw"}, {72, "draw begin"}, {0, "draw"},     {73, "draw end"},
                                  {77, "post draw"}, {74, "gui begin"}, {64, "draw gui"}, {75, "gui end"}};
 
-datafile::RoomInstance Placed(int32_t object, int32_t id, int32_t x, int32_t y)
-{
-    datafile::RoomInstance placed;
-    placed.objectIndex = object;
-    placed.id = id;
-    placed.x = x;
-    placed.y = y;
-    return placed;
-}
-
 // Both views show the room's (0, 0)..(32, 48) at scale 1, one in each half
 // of the window.
 datafile::RoomView HalfView(int32_t portX)
@@ -59,11 +49,7 @@ datafile::RoomView HalfView(int32_t portX)
 void WriteGame(const std::string& path)
 {
     datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.windowWidth = kWidth;
-    general.windowHeight = kHeight;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
+    AddOneRoomGame(file, kWidth, kHeight);
     AddBlockSprite(file, kRed);
     std::vector<std::string> code = {"push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n", kShotAtThreeEndAtFiveStep};
     std::vector<datafile::CodeEntry> names = {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}};
@@ -89,7 +75,7 @@ void WriteGame(const std::string& path)
     room.flags = 1; // views enabled
     room.views[0] = HalfView(0);
     room.views[1] = HalfView(kWidth / 2);
-    room.instances = {Placed(0, 100001, 8, 8), Placed(1, 100002, 0, 0), Placed(2, 100003, 0, 0)};
+    room.instances = {PlacedInstance(0, 100001, 8, 8), PlacedInstance(1, 100002, 0, 0), PlacedInstance(2, 100003, 0, 0)};
     datafile::Rooms_AddChunk(file, {room});
     file.WriteTo(path);
 }

@@ -56,8 +56,17 @@ inline void AddMinimalGame(datafile::DataFile& file, const datafile::GeneralChun
     datafile::WriteOptionChunk(file, {});
 }
 
-// The ROOM chunk: one room of width x height holding one instance of object 0.
-// A room's placement of the object at (x, y), scaled.
+// A one-room game (room 0) whose window opens at width x height.
+inline void AddOneRoomGame(datafile::DataFile& file, int32_t width, int32_t height)
+{
+    datafile::GeneralChunk general;
+    general.windowWidth = width;
+    general.windowHeight = height;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+}
+
+// A room's placement of the object with the id at (x, y), scaled.
 inline datafile::RoomInstance PlacedInstance(int32_t object, int32_t id, int32_t x, int32_t y = 0, float xscale = 1, float yscale = 1)
 {
     datafile::RoomInstance placed;
@@ -70,6 +79,7 @@ inline datafile::RoomInstance PlacedInstance(int32_t object, int32_t id, int32_t
     return placed;
 }
 
+// The ROOM chunk: one room of width x height holding one instance of object 0.
 inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t height)
 {
     datafile::RoomRecord room;

@@ -63,11 +63,7 @@ const std::string kStep = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$
 void WriteVideoGame(const std::string& path, bool loop)
 {
     datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.windowWidth = kWidth;
-    general.windowHeight = kHeight;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
+    AddOneRoomGame(file, kWidth, kHeight);
     WriteAssembledCode(file, {CreateCode(loop), kDraw, kStep, kVideoEvent},
                        {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
                         {"qnl_Object_obj_Draw_0", 1, 0, 0, 0},

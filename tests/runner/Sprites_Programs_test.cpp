@@ -39,11 +39,7 @@ datafile::RoomInstance Placed(int32_t object, int32_t id, int32_t x, int32_t y, 
 void WriteGame(const std::string& path, int32_t spriteKind)
 {
     datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.windowWidth = kWidth;
-    general.windowHeight = kHeight;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
+    AddOneRoomGame(file, kWidth, kHeight);
     AddBlockSprite(file, kRed, spriteKind);
     const std::string createCode = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\nexit.i\n";
     WriteAssembledCode(file, {createCode, kShotAtThreeEndAtFiveStep}, {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);

@@ -14,6 +14,7 @@
 #include "code/Code_Operators.h"
 #include "code/Code_VariableAccess.h"
 #include "code/Code_WithLoop.h"
+#include "function/Function_Graphics_Sprite.h"
 #include "graphics/Graphics_Window.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
@@ -495,6 +496,34 @@ void DsKeepStep(CInstance*, CInstance*)
     if (++s_steps == 5) g_NewRoom = kNewRoomEndGame;
 }
 
+// ---- the sprite direct forms ------------------------------------------------------
+
+void DirectDraws(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kDirectDraws), 1);
+    F_DrawSelf_Direct(self);
+    frame.Line(2);
+    F_DrawSprite_Direct(self, self->i_spriteindex, -1, self->i_x + 8, self->i_y);
+    frame.Line(3);
+    F_DrawSpriteExt_Direct(self, self->i_spriteindex, 0, self->i_x + 16, self->i_y, 2, 1, 0, 0xFFFFFFFFu, 1);
+}
+
+void ShotStep(CInstance*, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kShotStep), 1);
+    static int32_t s_steps = 0;
+    ++s_steps;
+    if (s_steps == 3) Builtin("screen_save", {Text("shot.png")});
+    if (s_steps == 5) g_NewRoom = kNewRoomEndGame;
+}
+
+RValue* DirectFromGlobal(CInstance* self, CInstance*, RValue& result, int32_t, RValue**)
+{
+    StackFrameGuard frame(CodeName(kDirectFromGlobal), 1);
+    F_DrawSprite_Direct(self, 0, -1, 0, 0);
+    return &result;
+}
+
 CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kThrowFib), Compiled_FromScript(ThrowFib), nullptr},
     {CodeName(kFib), Compiled_FromScript(Fib), nullptr},
@@ -524,6 +553,9 @@ CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kZeroRoomSpeed), Compiled_FromEvent(ZeroRoomSpeed), nullptr},
     {CodeName(kDsBuild), Compiled_FromEvent(DsBuild), nullptr},
     {CodeName(kDsKeepStep), Compiled_FromEvent(DsKeepStep), nullptr},
+    {CodeName(kDirectDraws), Compiled_FromEvent(DirectDraws), nullptr},
+    {CodeName(kShotStep), Compiled_FromEvent(ShotStep), nullptr},
+    {CodeName(kDirectFromGlobal), Compiled_FromScript(DirectFromGlobal), nullptr},
 };
 NameSlotRecord* s_variableNames[] = {&s_x,         &s_y,          &s_hspeed,      &s_speed,       &s_direction, &s_alarm,
                                      &s_objectIndex, &s_id,       &s_eventType,   &s_eventNumber, &s_eventObject, &s_room,

@@ -44,7 +44,11 @@ enum Code : int32_t {
     kZeroRoomSpeed = 25,     // room_speed = 0 (refused by the built-in variable)
     kDsBuild = 26,           // builds every data structure with the ds_* built-ins and prints what they answer
     kDsKeepStep = 27,        // asks for a collection, prints the array kDsBuild left only in a list; the fifth ends the game
-    kCodeCount = 28,
+    // The sprite direct forms as the game's compiled scripts call them.
+    kDirectDraws = 28,     // draw_self, draw_sprite(sprite_index, -1, x + 8, y), draw_sprite_ext(sprite_index, 0, x + 16, y, 2, 1, 0, c_white, 1)
+    kShotStep = 29,        // saves the screen as "shot.png" at its third call and ends the game at its fifth
+    kDirectFromGlobal = 30, // global script: draw_sprite(0, -1, 0, 0), refused outside an instance
+    kCodeCount = 31,
 };
 
 // The function names, which are also the names of the bytecode twins' code
@@ -80,6 +84,9 @@ inline const char* CodeName(Code code)
         "qnl_Object_fixture_zero_room_speed",
         "gml_Object_fixture_ds_build",
         "gml_Object_fixture_ds_keep_step",
+        "gml_Object_fixture_direct_draws",
+        "gml_Object_fixture_shot_step",
+        "gml_GlobalScript_fixture_direct_from_global",
     };
     return kNames[code];
 }

@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "code/Code_Array.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics/Graphics_WindowServices.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/StateManagerM.h"
+#include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
+#include "linux/window/PlatformWindow.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
@@ -37,6 +42,14 @@ float g_CompositionRate = 60.0f;
 int32_t g_PresentCount = 0;
 bool g_VBlankTimingFailed = false;
 int64_t g_PaceTime = 0;
+int32_t g_PendingWindowWidth = -1;
+int32_t g_PendingWindowHeight = -1;
+bool g_UserSizeRequest = false;
+int32_t g_PendingWindowX = -1;
+int32_t g_PendingWindowY = -1;
+bool g_RecentreWindow = false;
+int32_t g_DisplayWidth = 640;
+int32_t g_DisplayHeight = 480;
 
 namespace {
 
@@ -249,6 +262,29 @@ void CopyScreenToBackBuffer()
     GR_RenderTarget_SetScreen();
 }
 
+// A runner that owns the shared block starts full screen when its settings
+// say so; one started by game_change keeps its parent's mode. The size it
+// asked for is the windowed size it returns to.
+void StartFullScreenIfWanted(uint32_t flags, int32_t* width, int32_t* height)
+{
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    const bool owner = SharedRunnerBlock_IsOwned();
+    const bool wanted = owner ? (flags & SCREEN_FLAG_FULL_SCREEN) != 0 : block.fullScreen != 0;
+    if (!wanted || g_WallpaperMode) {
+        block.fullScreen = block.displayFullScreen = 0;
+        return;
+    }
+    const bool borderless = block.borderlessFullScreen != 0;
+    block.fullScreen = 1;
+    block.displayFullScreen = borderless ? 0 : 1;
+    if (owner) Window_SetSavedSize(*width, *height);
+    GR_D3D_GetMonitorSize(width, height);
+    block.clientWidth = *width;
+    block.clientHeight = *height;
+    PlatformWindow_SetFullScreenMode(borderless ? 2 : 1);
+    PlatformWindow_SetClientSize(*width, *height);
+}
+
 } // namespace
 
 bool GR_D3D_CreateDevice(PlatformWindow* window)
@@ -269,6 +305,8 @@ bool GR_D3D_CreateDisplay(PlatformWindow* window, int32_t width, int32_t height,
     g_MultisampleLevel = 0;
     g_Sync = (flags & SCREEN_FLAG_VSYNC) != 0;
     if (!GR_D3D_CreateDevice(window)) return false;
+    PlatformWindow_GetScreenSize(&g_DisplayWidth, &g_DisplayHeight);
+    StartFullScreenIfWanted(flags, &width, &height);
     CreateSwapChain(window, width, height, flags);
     GR_Texture_RecreateBuiltins();
     VertexBuilder_InitBuiltinShaders();
@@ -387,15 +425,193 @@ void GR_D3D_FinishDisplaySetup() {}
 
 void GR_D3D_Nop() {}
 
+namespace {
+
+bool HasPendingSize() { return g_PendingWindowWidth != -1 && g_PendingWindowHeight != -1; }
+
+// A rectangle of the back-buffer size centred on the monitor.
+void CentreOnMonitor(int32_t* x, int32_t* y)
+{
+    int32_t monitor[4];
+    GR_D3D_GetMonitorRect(monitor);
+    *x = monitor[0] + (monitor[2] - monitor[0] - g_BackBufferWidth + 1) / 2;
+    *y = monitor[1] + (monitor[3] - monitor[1] - g_BackBufferHeight + 1) / 2;
+}
+
+// Leaving a full screen the game started in: back to the size it asked
+// for at start, once. Answers whether the display was exclusive.
+bool LeaveStartingFullScreen()
+{
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    int32_t savedWidth, savedHeight;
+    Window_GetSavedSize(&savedWidth, &savedHeight);
+    if (block.fullScreen || savedWidth == -1 || savedHeight == -1) return block.displayFullScreen != 0;
+    if (!HasPendingSize()) {
+        g_PendingWindowWidth = savedWidth;
+        g_PendingWindowHeight = savedHeight;
+    }
+    Window_SetSavedSize(-1, -1);
+    return true;
+}
+
+void EnterFullScreen()
+{
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    const bool borderless = block.borderlessFullScreen != 0;
+    PlatformWindow_SetFullScreenMode(borderless ? 2 : 1);
+    block.displayFullScreen = borderless ? 0 : 1;
+    int32_t width, height;
+    GR_D3D_GetMonitorSize(&width, &height);
+    g_BackBufferWidth = block.clientWidth = width;
+    g_BackBufferHeight = block.clientHeight = height;
+    // The client area covers the monitor, as the full-screen swap chain's
+    // output does; a video driver that does not size the window itself
+    // (the offscreen one) gets the size here.
+    PlatformWindow_SetClientSize(width, height);
+    Verbose("GraphicsResetM setting width to %d height to %d\n", g_BackBufferWidth, g_BackBufferHeight);
+    g_DisplayWidth = g_BackBufferWidth;
+    g_DisplayHeight = g_BackBufferHeight;
+    if (borderless) g_RecentreWindow = true;
+}
+
+void PlaceFullScreenWindow(bool stayingExclusive)
+{
+    if (HasPendingSize() && !stayingExclusive) Window_SetCurrentSize(g_PendingWindowWidth, g_PendingWindowHeight);
+    if (g_RecentreWindow) {
+        g_DebugConsole.Output("Resizing fullscreen window...\n");
+        int32_t x, y;
+        CentreOnMonitor(&x, &y);
+        PlatformWindow_SetClientPosition(x, y);
+        PlatformWindow_SetClientSize(g_BackBufferWidth, g_BackBufferHeight);
+        Verbose("GraphicsResetM3 setting windowrect to %d %d %d %d pos to %d %d\n", x, y, x + g_BackBufferWidth, y + g_BackBufferHeight, x, y);
+    }
+    CreateSwapChain(s_window, g_BackBufferWidth, g_BackBufferHeight, g_ScreenFlags);
+}
+
+// A reset that nobody asked to move or size the window leaves it where and
+// as it is.
+void PlaceWindowedWindow(bool sameSize)
+{
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    const bool placementAsked = HasPendingSize() || g_PendingWindowX != -1 || g_RecentreWindow || !sameSize;
+    if (HasPendingSize()) Window_SetCurrentSize(g_PendingWindowWidth, g_PendingWindowHeight);
+    if (!sameSize) {
+        Window_GetCurrentSize(&block.clientWidth, &block.clientHeight);
+        g_BackBufferWidth = block.clientWidth;
+        g_BackBufferHeight = block.clientHeight;
+        Verbose("GraphicsResetM(3) setting width to %d height to %d\n", g_BackBufferWidth, g_BackBufferHeight);
+    }
+    CreateSwapChain(s_window, g_BackBufferWidth, g_BackBufferHeight, g_ScreenFlags);
+    if (!placementAsked) return Window_KeepOnMonitor();
+    int32_t x, y;
+    const char* line = "GraphicsResetM setting windowrect to %d %d %d %d pos to %d %d\n";
+    if (g_RecentreWindow) {
+        g_DebugConsole.Output("Resizing window...\n");
+        CentreOnMonitor(&x, &y);
+        line = "GraphicsResetM2 setting windowrect to %d %d %d %d pos to %d %d\n";
+    } else {
+        PlatformWindow_GetClientPosition(&x, &y);
+    }
+    if (g_PendingWindowX != -1) {
+        x = g_PendingWindowX;
+        y = g_PendingWindowY;
+    }
+    const int32_t width = g_RecentreWindow ? g_BackBufferWidth : block.clientWidth;
+    const int32_t height = g_RecentreWindow ? g_BackBufferHeight : block.clientHeight;
+    PlatformWindow_SetClientSize(width, height);
+    PlatformWindow_SetClientPosition(x, y);
+    Verbose(line, x, y, x + width, y + height, x, y);
+    Window_KeepOnMonitor();
+}
+
+} // namespace
+
 void GraphicsResetM()
 {
     if (g_pGraphicsDevice == nullptr) return;
-    CreateSwapChain(s_window, g_BackBufferWidth, g_BackBufferHeight, g_ScreenFlags);
-    g_FirstFrameShowPending = true;
+    SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    Verbose("GraphicsResetM called with %d %d\n", g_PendingWindowWidth, g_PendingWindowHeight);
     g_VBlankTimingFailed = false;
+    const bool wasExclusive = LeaveStartingFullScreen();
+    const bool fullScreen = block.fullScreen != 0;
+    const bool stayingExclusive = fullScreen && wasExclusive;
+    const bool usePending = HasPendingSize() && !stayingExclusive;
+    const int32_t targetWidth = usePending ? g_PendingWindowWidth : g_BackBufferWidth;
+    const int32_t targetHeight = usePending ? g_PendingWindowHeight : g_BackBufferHeight;
+    const bool sameSize = (targetWidth == g_BackBufferWidth && targetHeight == g_BackBufferHeight) || stayingExclusive;
+    if (!fullScreen) {
+        if (wasExclusive) PlatformWindow_SetFullScreenMode(0);
+        PlatformWindow_SetBordered(Window_IsFramed());
+        block.displayFullScreen = 0;
+        if (!HasPendingSize() && !sameSize) Window_GetCurrentSize(&block.clientWidth, &block.clientHeight);
+    } else if (!stayingExclusive) {
+        EnterFullScreen();
+    }
+    if (usePending && !fullScreen) {
+        g_BackBufferWidth = g_PendingWindowWidth;
+        g_BackBufferHeight = g_PendingWindowHeight;
+        Verbose("GraphicsResetM(2) setting width to %d height to %d\n", g_BackBufferWidth, g_BackBufferHeight);
+    }
+    if (fullScreen)
+        PlaceFullScreenWindow(stayingExclusive);
+    else
+        PlaceWindowedWindow(sameSize);
+    GR_Texture_RecreateScreen();
+    GR_SetScreenSize(g_BackBufferWidth, g_BackBufferHeight);
+    GR_D3D_Clear(0, 1.0f, 0, 7);
+    g_PendingWindowX = g_PendingWindowY = -1;
+    g_RecentreWindow = false;
+    g_PendingWindowWidth = g_PendingWindowHeight = -1;
+    g_UserSizeRequest = false;
+    g_FirstFrameShowPending = true;
     g_VSyncOn = g_Sync;
     // The present paces on GL (sleep pacing) until vertical-blank timing fails.
     g_VBlankTimingUnavailable = false;
+}
+
+void GR_D3D_ApplyPendingWindowSize()
+{
+    const SharedRunnerBlock& block = *g_SharedRunnerBlock;
+    if (block.fullScreen || block.displayFullScreen || !HasPendingSize() || Window_GetMain() == nullptr) return;
+    PlatformWindow_SetClientSize(g_PendingWindowWidth, g_PendingWindowHeight);
+    GR_SetScreenSize(g_PendingWindowWidth, g_PendingWindowHeight);
+}
+
+void GR_D3D_GetMonitorRect(int32_t rect[4])
+{
+    if (PlatformWindow_GetMonitorRect(rect)) return;
+    rect[0] = rect[1] = 0;
+    PlatformWindow_GetScreenSize(&rect[2], &rect[3]);
+}
+
+void GR_D3D_GetMonitorSize(int32_t* width, int32_t* height)
+{
+    int32_t rect[4];
+    GR_D3D_GetMonitorRect(rect);
+    *width = rect[2] - rect[0];
+    *height = rect[3] - rect[1];
+}
+
+int32_t GR_D3D_GetDisplayWidth() { return g_DisplayWidth; }
+int32_t GR_D3D_GetDisplayHeight() { return g_DisplayHeight; }
+
+int32_t GR_D3D_GetMouseScreenX()
+{
+    int32_t x, y;
+    PlatformDisplay_GetMousePosition(&x, &y);
+    return x;
+}
+
+int32_t GR_D3D_GetMouseScreenY()
+{
+    int32_t x, y;
+    PlatformDisplay_GetMousePosition(&x, &y);
+    return y;
+}
+
+void GR_D3D_SetMouseScreenPos(int32_t x, int32_t y)
+{
+    if (g_SharedRunnerBlock->hasFocus) PlatformDisplay_SetMousePosition(x, y);
 }
 
 void GR_D3D_BeginDeviceFrame()

@@ -50,8 +50,36 @@ void GR_D3D_SetVSync(bool on);
 bool GR_D3D_ShadersSupported();
 void GR_D3D_FinishDisplaySetup();
 void GR_D3D_Nop();
-// The display reset of the frame loop: window size and swap chain again.
+// The requests a display reset consumes: the pending client size (-1, -1
+// none) and whether a script asked for it, the pending position (-1 none)
+// and the re-centre flag.
+extern int32_t g_PendingWindowWidth;
+extern int32_t g_PendingWindowHeight;
+extern bool g_UserSizeRequest;
+extern int32_t g_PendingWindowX;
+extern int32_t g_PendingWindowY;
+extern bool g_RecentreWindow;
+// The display size as last measured (640 x 480 until then).
+extern int32_t g_DisplayWidth;
+extern int32_t g_DisplayHeight;
+
+// The display reset of the frame loop: styles, back-buffer size, swap
+// chain, window placement and screen texture from the pending requests,
+// which it consumes.
 void GraphicsResetM();
+// While the reset counts down: the window takes the pending size at once.
+void GR_D3D_ApplyPendingWindowSize();
+// The monitor the window is on (left, top, right, bottom), else the
+// primary screen from (0, 0).
+void GR_D3D_GetMonitorRect(int32_t rect[4]);
+void GR_D3D_GetMonitorSize(int32_t* width, int32_t* height);
+int32_t GR_D3D_GetDisplayWidth();
+int32_t GR_D3D_GetDisplayHeight();
+// The system cursor in desktop pixels; the move happens only while the
+// window has focus.
+int32_t GR_D3D_GetMouseScreenX();
+int32_t GR_D3D_GetMouseScreenY();
+void GR_D3D_SetMouseScreenPos(int32_t x, int32_t y);
 
 void GR_D3D_BeginDeviceFrame();
 void GR_D3D_EndDeviceFrame();

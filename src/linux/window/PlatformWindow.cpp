@@ -476,3 +476,58 @@ int32_t PlatformDisplay_GetBounds(int32_t (*rects)[4], int32_t capacity)
     }
     return count;
 }
+
+void PlatformWindow_SetClientPosition(int32_t x, int32_t y)
+{
+    if (s_window) SDL_SetWindowPosition(s_window->sdl, x, y);
+}
+
+void PlatformWindow_SetClientSize(int32_t width, int32_t height)
+{
+    if (s_window) SDL_SetWindowSize(s_window->sdl, width, height);
+}
+
+void PlatformWindow_SetBordered(bool bordered)
+{
+    if (s_window) SDL_SetWindowBordered(s_window->sdl, bordered ? SDL_TRUE : SDL_FALSE);
+}
+
+void PlatformWindow_SetFullScreenMode(int32_t mode)
+{
+    static const uint32_t kFlags[] = {0, SDL_WINDOW_FULLSCREEN, SDL_WINDOW_FULLSCREEN_DESKTOP};
+    if (s_window && mode >= 0 && mode < int32_t(std::size(kFlags))) SDL_SetWindowFullscreen(s_window->sdl, kFlags[mode]);
+}
+
+void PlatformWindow_Minimise()
+{
+    if (s_window) SDL_MinimizeWindow(s_window->sdl);
+}
+
+void PlatformWindow_Restore()
+{
+    if (s_window) SDL_RestoreWindow(s_window->sdl);
+}
+
+bool PlatformWindow_GetMonitorRect(int32_t rect[4])
+{
+    if (!s_window) return false;
+    const int display = SDL_GetWindowDisplayIndex(s_window->sdl);
+    SDL_Rect r;
+    if (display < 0 || SDL_GetDisplayBounds(display, &r) != 0) return false;
+    rect[0] = r.x;
+    rect[1] = r.y;
+    rect[2] = r.x + r.w;
+    rect[3] = r.y + r.h;
+    return true;
+}
+
+void PlatformDisplay_GetMousePosition(int32_t* x, int32_t* y)
+{
+    *x = *y = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(x, y);
+}
+
+void PlatformDisplay_SetMousePosition(int32_t x, int32_t y)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
+}

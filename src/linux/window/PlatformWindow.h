@@ -86,3 +86,20 @@ void PlatformWindow_SetCursor(PlatformCursor cursor);
 // The desktop rectangles of the displays (left, top, right, bottom), at
 // most `capacity`; answers their count.
 int32_t PlatformDisplay_GetBounds(int32_t (*rects)[4], int32_t capacity);
+
+// Placement of the main window, by its client area (the window manager's
+// frame lies outside it, so no frame arithmetic is needed). Without a
+// window they do nothing.
+void PlatformWindow_SetClientPosition(int32_t x, int32_t y);
+void PlatformWindow_SetClientSize(int32_t width, int32_t height);
+void PlatformWindow_SetBordered(bool bordered);
+// 0 windowed, 1 exclusive full screen, 2 full screen on the desktop.
+void PlatformWindow_SetFullScreenMode(int32_t mode);
+void PlatformWindow_Minimise();
+void PlatformWindow_Restore();
+// The desktop rectangle (left, top, right, bottom) of the display the
+// window is on; false when SDL cannot tell.
+bool PlatformWindow_GetMonitorRect(int32_t rect[4]);
+// The system cursor in desktop coordinates.
+void PlatformDisplay_GetMousePosition(int32_t* x, int32_t* y);
+void PlatformDisplay_SetMousePosition(int32_t x, int32_t y);
