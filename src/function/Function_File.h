@@ -1,19 +1,13 @@
-// The file and JSON built-ins' engine side.
+// The file built-ins' engine side.
 //
-// The JSON text parser that the engine uses to turn a text into a script
-// value, and the file group's registration.
+// The file group's search, folder and file-name built-ins and its
+// registration.
 #pragma once
 
 #include <cstdint>
 
 class CInstance;
 struct RValue;
-
-// Parses the whole text as JSON into out (raw storage): numbers as reals,
-// texts as strings, true and false as bools, null as undefined, arrays as
-// arrays and objects as structs. False, with out undefined, when the text is
-// not JSON.
-bool Json_ParseText(RValue* out, const char* text);
 
 // The file search, folder and file-name built-ins.
 void F_FileFindFirst(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

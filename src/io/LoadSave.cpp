@@ -296,8 +296,18 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size)
     const std::string path = LoadSave_SavePath(name);
     if (path.empty() || size < 0) return false;
     File_CreatePathDirectories(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    return LoadSave_WriteFile(path.c_str(), data, size);
+}
+
+// A crash or a full disk must never cost the previous file: the bytes go to
+// a temporary beside it, reach the disk, and only then replace it.
+bool LoadSave_WriteFile(const char* path, const void* data, int64_t size)
+{
+    if (path == nullptr || path[0] == '\0' || size < 0) return false;
+    std::string temporary = std::string(path) + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    fchmod(fd, 0644);
     const auto* bytes = static_cast<const uint8_t*>(data);
     int64_t done = 0;
     while (done < size) {
@@ -305,7 +315,12 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size)
         if (put <= 0) break;
         done += put;
     }
-    return close(fd) == 0 && done == size;
+    const bool written = done == size && fsync(fd) == 0;
+    if (close(fd) != 0 || !written || rename(temporary.c_str(), path) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name)
