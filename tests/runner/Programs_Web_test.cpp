@@ -8,15 +8,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/LoopbackHttpServer.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
@@ -26,6 +29,7 @@ namespace fs = std::filesystem;
 
 Expr Global(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}\n"}; }
 Expr AsyncLoad() { return {"push.v $async_load$ {imm=-6 noindex}\n"}; }
+Expr Field(const std::string& key) { return Call("ds_map_find_value", {AsyncLoad(), Str(key)}); }
 std::string Store(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
 std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
 // Prints the label, a space, each value space-separated and a line end.
@@ -69,6 +73,13 @@ void WriteWebGame(const std::string& path, const WebGame& game)
     datafile::Rooms_AddChunk(file, {room});
     file.WriteTo(path);
 }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class ProgramsWeb : public testing::Test {
 protected:
@@ -166,6 +177,156 @@ TEST_F(ProgramsWeb, JsonMisuseIsAnUncaughtError)
         const std::string errors = folder.Read("errors.txt");
         EXPECT_NE(errors.find(std::string("FATAL ERROR:\n{\n  \"message\":\"") + c.message + "\""), std::string::npos) << c.title << "\n" << errors;
     }
+}
+
+// ---- machine-bound map files ---------------------------------------------------
+
+constexpr int kFixedBuffer = 0, kGrowBuffer = 1;
+
+TEST_F(ProgramsWeb, SecureMapsLoadOnlyUntouchedOnTheMachineThatSavedThem)
+{
+    const Expr m = Global("m"), l = Global("l"), r = Global("r"), g = Global("g");
+    WebGame save;
+    save.create = Store("m", Call("ds_map_create", {})) + Do(Call("ds_map_add", {m, Str("a"), Int(1)})) +
+                  Do(Call("ds_map_add", {m, Str("s"), Str("text")})) + Store("l", Call("ds_list_create", {})) +
+                  Do(Call("ds_list_add", {l, Int(5)})) + Do(Call("ds_map_add_list", {m, Str("l"), l})) +
+                  Do(Call("ds_map_secure_save", {m, Str("secure.dat")})) + Do(Call("ds_map_secure_save", {m, Str("touched.dat")})) +
+                  Do(Call("ds_map_secure_save", {Call("ds_map_create", {}), Str("empty.dat")})) +
+                  Store("r", Call("ds_map_secure_load", {Str("secure.dat")})) +
+                  Print("loaded", {Call("ds_map_find_value", {r, Str("a")}), Call("ds_map_find_value", {r, Str("s")}),
+                                   Call("ds_map_is_list", {r, Str("l")}),
+                                   Call("ds_list_find_value", {Call("ds_map_find_value", {r, Str("l")}), Int(0)})}) +
+                  // The buffer forms: a fixed buffer too small for the text, then a grow buffer read back from 0.
+                  Print("fixed", {Call("ds_map_secure_save_buffer", {m, Call("buffer_create", {Int(8), Int(kFixedBuffer), Int(1)})})}) +
+                  Store("g", Call("buffer_create", {Int(0), Int(kGrowBuffer), Int(1)})) +
+                  Print("grow", {Call("ds_map_secure_save_buffer", {m, g})}) + Do(Call("buffer_seek", {g, Int(0), Int(0)})) +
+                  Print("buffer", {Call("ds_map_find_value", {Call("ds_map_secure_load_buffer", {g}), Str("s")})});
+    ProgramRun run = Run(save, false);
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"loaded 1 text 1 5", "fixed -2", "grow 0", "buffer text"})) << run.output;
+
+    // Token, then base64 of "{ }" and its zero byte.
+    const std::string empty = ReadFile(SaveArea() + "empty.dat");
+    ASSERT_EQ(empty.size(), 88u) << empty;
+    EXPECT_EQ(empty.substr(0, 80).find_first_not_of("0123456789abcdef"), std::string::npos) << empty;
+    EXPECT_EQ(empty.substr(80), "eyB9AA==");
+    const std::string secure = ReadFile(SaveArea() + "secure.dat");
+    EXPECT_EQ(secure.substr(0, 80), empty.substr(0, 80));
+
+    // One changed token character, or a file shorter than the token, loads as -1.
+    std::string touched = ReadFile(SaveArea() + "touched.dat");
+    touched[79] = touched[79] == '0' ? '1' : '0';
+    WriteFile(SaveArea() + "touched.dat", touched);
+    WriteFile(SaveArea() + "short.dat", secure.substr(0, 79));
+    WebGame load;
+    load.create = Print("again", {Call("ds_map_find_value", {Call("ds_map_secure_load", {Str("secure.dat")}), Str("a")})}) +
+                  Print("refused", {Call("ds_map_secure_load", {Str("touched.dat")}), Call("ds_map_secure_load", {Str("short.dat")}),
+                                    Call("ds_map_secure_load", {Str("missing.dat")})}) +
+                  // A name the sandbox refuses opens nothing.
+                  Store("o", Call("ds_map_secure_load", {Str("../outside.dat")})) + Print("outside", {Global("o")});
+    WriteFile(folder.File("data/outside.dat"), secure);
+    run = Run(load, false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"again 1", "refused ref ds_map -1 ref ds_map -1 ref ds_map -1", "outside ref ds_map -1"})) << run.output;
+}
+
+// ---- HTTP ----------------------------------------------------------------------------
+
+// The test server's answers by path: a fixed body with repeated headers,
+// a body in slow chunks, an echo of the request, and a body cut short.
+void AnswerByPath(const HttpTestRequest& request, int socket)
+{
+    using Server = LoopbackHttpServer;
+    if (request.path == "/fixed") {
+        Server::Send(socket, Server::Response("hello", "Set-Cookie: a=1\r\nSet-Cookie: b=2\r\nX-Test: yes\r\n"));
+    } else if (request.path == "/slow") {
+        Server::Send(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+        for (int i = 0; i < 4; ++i) {
+            Server::Send(socket, "3e8\r\n" + std::string(1000, 'x') + "\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        Server::Send(socket, "0\r\n\r\n");
+    } else if (request.path == "/echo") {
+        Server::Send(socket, Server::Response(request.method + " " + std::to_string(request.body.size()) + " " + request.body));
+    } else if (request.path == "/cut") {
+        Server::Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0123456789");
+    } else {
+        Server::Send(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    }
+}
+
+// The values of the "progress" lines of one URL, in order.
+std::vector<int> ProgressOf(const std::string& output, const std::string& url)
+{
+    std::vector<int> sizes;
+    for (const std::string& line : Lines(output)) {
+        const std::string prefix = "progress " + url + " ";
+        if (line.rfind(prefix, 0) == 0) sizes.push_back(std::atoi(line.c_str() + prefix.size()));
+    }
+    return sizes;
+}
+
+TEST_F(ProgramsWeb, HttpRequestsEndAsAsynchronousEvents)
+{
+    LoopbackHttpServer server(&AnswerByPath);
+    const std::string base = server.Base();
+    const Expr h = Global("h"), b = Global("b"), e = Global("e");
+    WebGame game;
+    game.create =
+        Print("refused", {Call("http_get", {Str("ftp://127.0.0.1/")}), Call("http_get", {Str("HTTP://127.0.0.1/")})}) +
+        Do(Call("http_set_connect_timeout", {Int(0)})) + Print("timeout", {Call("http_get_connect_timeout", {})}) +
+        Do(Call("http_set_connect_timeout", {Int(10000000)})) + Print("timeout", {Call("http_get_connect_timeout", {})}) +
+        Do(Call("http_set_connect_timeout", {Int(5000)})) + Do(Call("http_get", {Str(base + "/fixed")})) +
+        Do(Call("http_get_file", {Str(base + "/fixed"), Str("down/page.txt")})) +
+        Do(Call("http_get_file", {Str(base + "/cut"), Str("cut.txt")})) +
+        Do(Call("http_post_string", {Str(base + "/echo"), Str("a=1&b=2")})) +
+        // A script's Content-Length may only shorten the body.
+        Store("h", Call("ds_map_create", {})) + Do(Call("ds_map_add", {h, Str("content-length"), Str("5")})) +
+        Store("b", Call("buffer_create", {Int(0), Int(kGrowBuffer), Int(1)})) + Do(Call("buffer_write", {b, Int(13), Str("0123456789")})) +
+        Do(Call("http_request", {Str(base + "/echo"), Str("PUT"), h, b})) +
+        // An empty buffer receives the body.
+        Store("e", Call("buffer_create", {Int(0), Int(kGrowBuffer), Int(1)})) +
+        Do(Call("http_request", {Str(base + "/fixed"), Str("GET"), Call("ds_map_create", {}), e})) +
+        Do(Call("http_get", {Str(base + "/slow")})) + Store("finals", Int(0));
+    const Expr headers = Field("response_headers");
+    game.http = Field("status").code + "push.i 1\nset.i.v {cmp=eq}\nbf final\n" +
+                Print("progress", {Field("url"), Field("sizeDownloaded")}) + "exit.i\nfinal: " +
+                Print("ev", {Field("url"), Field("status"), Field("http_status"), Call("string_length", {Field("result")}),
+                             Call("string_copy", {Field("result"), Int(1), Int(40)}), Call("ds_map_find_value", {headers, Str("Set-Cookie")})}) +
+                "push.g.v $finals$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $finals$ {imm=-5 noindex}\n";
+    game.step = "push.g.v $finals$ {imm=-5}\npush.i 7\nset.i.v {cmp=eq}\nbf going\n" +
+                Print("received", {Call("buffer_peek", {e, Int(0), Int(11)})}) + Do(Call("game_end", {})) + "going: ";
+    game.endFrame = 600;
+    const ProgramRun run = Run(game);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    const std::string page = SaveArea() + "down/page.txt";
+    const std::vector<std::string> expected = {
+        "refused -1 -1",
+        "timeout 1",
+        "timeout 600000",
+    };
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+    const std::vector<std::string> finals = {
+        "ev " + base + "/fixed 0 200 5 hello a=1",
+        "ev " + base + "/fixed 0 200 " + std::to_string(page.size()) + " " + page.substr(0, 40) + " a=1",
+        "ev " + base + "/cut -1 200 " + std::to_string((SaveArea() + "cut.txt").size()) + " " + (SaveArea() + "cut.txt").substr(0, 40) + " undefined",
+        "ev " + base + "/echo 0 200 14 POST 7 a=1&b=2 undefined",
+        "ev " + base + "/echo 0 200 11 PUT 5 01234 undefined",
+        // The body landed in the buffer at its position; "result" is the new position.
+        "ev " + base + "/fixed 0 200 1 5 a=1",
+        "ev " + base + "/slow 0 200 4000 " + std::string(40, 'x') + " undefined",
+        "received hello",
+    };
+    for (const std::string& line : finals) EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << line << "\n" << run.output;
+    EXPECT_EQ(ReadFile(page), "hello");
+    // A download cut short is no file, and its error is printed.
+    EXPECT_FALSE(fs::exists(SaveArea() + "cut.txt"));
+    EXPECT_NE(run.output.find("HttpError:InternetReadFile: "), std::string::npos) << run.output;
+    // The slow body showed its progress while it came.
+    const std::vector<int> progress = ProgressOf(run.output, base + "/slow");
+    ASSERT_FALSE(progress.empty()) << run.output;
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LT(progress.front(), progress.back()) << run.output;
 }
 
 } // namespace
