@@ -54,7 +54,10 @@ void WriteWebGame(const std::string& path, const WebGame& game)
     datafile::ObjectRecord object;
     object.name = "obj";
     object.events = {{0, 0, 0}, {7, 62, 1}, {3, 0, 2}};
-    datafile::Objects_AddChunk(file, {object}, 17);
+    // Object 1, "thing", has no events.
+    datafile::ObjectRecord thing;
+    thing.name = "thing";
+    datafile::Objects_AddChunk(file, {object, thing}, 17);
     datafile::RoomRecord room;
     datafile::RoomInstance placed;
     placed.objectIndex = 0;
@@ -217,6 +220,57 @@ TEST_F(ProgramsWeb, SecureMapsLoadOnlyUntouchedOnTheMachineThatSavedThem)
     run = Run(load, false);
     EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_TRUE(LinesInOrder(run.output, {"again 1", "refused ref ds_map -1 ref ds_map -1 ref ds_map -1", "outside ref ds_map -1"})) << run.output;
+}
+
+// ---- saved games ---------------------------------------------------------------------
+
+Expr BuiltIn(const std::string& name) { return {"push.v $" + name + "$ {imm=-6 noindex}\n"}; }
+std::string SetBuiltIn(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-6 noindex}\n"; }
+Expr Self(const std::string& name) { return {"push.v $" + name + "$ {imm=-1 noindex}\n"}; }
+std::string SetSelf(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-1 noindex}\n"; }
+// The code runs in the step of frame n only.
+std::string OnFrame(int n, const std::string& code)
+{
+    const std::string skip = "notframe" + std::to_string(n);
+    return "push.g.v $frames$ {imm=-5}\npush.i " + std::to_string(n) + "\nset.i.v {cmp=eq}\nbf " + skip + "\n" + code + skip + ": ";
+}
+const Expr kThing = Int(1);
+
+TEST_F(ProgramsWeb, ASavedGameComesBackAtTheNextFrame)
+{
+    WebGame save;
+    // The globals a snapshot holds exist from the start in every run; a
+    // second run of the same game loads the file before its first step.
+    save.create = Store("keep", Int(0)) + Store("bad", Int(0)) + Do(Call("game_load", {Str("save.dat")}));
+    // Frame 1: the state is set and saved, then changed, and the load queued.
+    save.step = OnFrame(1, SetBuiltIn("score", Int(7)) + SetBuiltIn("lives", Int(3)) + SetBuiltIn("health", Int(55)) +
+                               SetBuiltIn("caption_score", Str("Pts:")) + Store("keep", Int(42)) + SetSelf("mine", Int(5)) +
+                               Do(Call("instance_create_depth", {Int(30), Int(40), Int(0), kThing})) + Do(Call("game_save", {Str("save.dat")})) +
+                               SetBuiltIn("score", Int(1)) + SetBuiltIn("lives", Int(0)) + SetBuiltIn("caption_score", Str("changed")) +
+                               Store("keep", Int(0)) + SetSelf("mine", Int(0)) + Do(Call("instance_create_depth", {Int(0), Int(0), Int(0), kThing})) +
+                               Print("before", {BuiltIn("score"), Call("instance_number", {kThing})}) +
+                               Do(Call("game_load", {Str("save.dat")}))) +
+                // Frame 2: restored before the step ran. A snapshot whose magic is not 854 restores nothing.
+                OnFrame(2, Print("restored", {BuiltIn("score"), BuiltIn("lives"), BuiltIn("health"), BuiltIn("caption_score"), Global("keep"),
+                                              Self("mine"), Call("instance_number", {kThing})}) +
+                               Store("bad", Call("buffer_create", {Int(16), Int(kGrowBuffer), Int(1)})) +
+                               Do(Call("buffer_write", {Global("bad"), Int(6), Int(853)})) + SetBuiltIn("score", Int(9)) +
+                               Do(Call("game_load_buffer", {Global("bad")})));
+    save.last = Print("after", {BuiltIn("score")});
+    save.endFrame = 3;
+    ProgramRun run = Run(save);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"before 1 2", "restored 7 3 55 Pts: 42 5 1", "after 9"})) << run.output;
+    const std::string snapshot = ReadFile(SaveArea() + "save.dat");
+    ASSERT_GE(snapshot.size(), 4u);
+    EXPECT_EQ(snapshot.substr(0, 4), std::string("\x56\x03\0\0", 4));
+
+    // A second run restores the file before its first step: with the
+    // frame counter at 1 again, the first frame's code is skipped.
+    run = Run(save);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"restored 7 3 55 Pts: 42 5 1", "after 9"})) << run.output;
+    EXPECT_EQ(run.output.find("before"), std::string::npos) << run.output;
 }
 
 // ---- HTTP ----------------------------------------------------------------------------
