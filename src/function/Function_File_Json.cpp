@@ -494,8 +494,6 @@ bool Json_ParseText(RValue* out, const char* text)
     return true;
 }
 
-const char* Json_LastError() { return g_JsonLastError; }
-
 int32_t DsMap_FromJson(json_object* json)
 {
     DsLock lock;

@@ -27,9 +27,8 @@ json_object* Json_EncodeValue(const char* key, const RValue* value);
 void Json_DecodeObject(RValue* out, const char* key, json_object* json);
 // Parses the whole text into raw storage. A null text gives true and
 // undefined; a text that is not JSON gives false with out undefined and the
-// reason kept for Json_LastError. Raises nothing.
+// reason kept as the last parse error. Raises nothing.
 bool Json_ParseText(RValue* out, const char* text);
-const char* Json_LastError();
 
 // A new ds_map filled from a JSON object; its index.
 int32_t DsMap_FromJson(json_object* json);

@@ -304,6 +304,9 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size)
 bool LoadSave_WriteFile(const char* path, const void* data, int64_t size)
 {
     if (path == nullptr || path[0] == '\0' || size < 0) return false;
+    // A link planted as the file itself is refused, not replaced.
+    struct stat link;
+    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) return false;
     std::string temporary = std::string(path) + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;

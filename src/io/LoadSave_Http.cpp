@@ -403,5 +403,3 @@ void HttpThread_StopAll()
     for (int32_t i = 0; i < g_HttpThreadCount; ++i) g_HttpThreads[i].context->m_abort = true;
     while (g_HttpThreadCount > 0) RemoveThreadAt(g_HttpThreadCount - 1);
 }
-
-int32_t HttpThread_Count() { return g_HttpThreadCount; }

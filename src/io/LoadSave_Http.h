@@ -97,5 +97,3 @@ char* Http_BuildHeaders(int32_t map, int64_t* bodyLength, bool* hasCookie);
 void HttpThread_Reap();
 // Shutdown: asks every running request to stop and joins its thread.
 void HttpThread_StopAll();
-// Requests whose thread is running.
-int32_t HttpThread_Count();

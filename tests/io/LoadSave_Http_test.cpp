@@ -94,9 +94,9 @@ TEST_F(HttpThreads, TheNinthRequestWaitsForAReapedThread)
     }
     for (HTTP_REQ_CONTEXT* entry = g_pHttpHead; entry != nullptr; entry = entry->m_pNext) requests.push_back(entry);
     ASSERT_EQ(requests.size(), 9u);
-    EXPECT_EQ(HttpThread_Count(), 8);
     EXPECT_EQ(requests[8]->m_state, HTTP_STATE_WAITING_GET);
     m_transport.WaitForRequests(8);
+    EXPECT_EQ(m_transport.Urls().size(), 8u);
 
     // One ends: the reaper completes it and starts the waiting one.
     m_transport.Release(1);
@@ -105,7 +105,6 @@ TEST_F(HttpThreads, TheNinthRequestWaitsForAReapedThread)
     EXPECT_TRUE(static_cast<HTTP_REQ_CONTEXT_WIN32*>(ended)->m_complete);
     EXPECT_EQ(static_cast<HTTP_REQ_CONTEXT_WIN32*>(ended)->m_bytesReceived, 3);
     m_transport.WaitForRequests(9);
-    EXPECT_EQ(HttpThread_Count(), 8);
     EXPECT_EQ(m_transport.Urls().back(), "http://host/8");
     EXPECT_NE(requests[8]->m_state, HTTP_STATE_WAITING_GET);
 }

@@ -249,7 +249,9 @@ TEST_F(ProgramsWeb, ASavedGameComesBackAtTheNextFrame)
                                SetBuiltIn("score", Int(1)) + SetBuiltIn("lives", Int(0)) + SetBuiltIn("caption_score", Str("changed")) +
                                Store("keep", Int(0)) + SetSelf("mine", Int(0)) + Do(Call("instance_create_depth", {Int(0), Int(0), Int(0), kThing})) +
                                Print("before", {BuiltIn("score"), Call("instance_number", {kThing})}) +
-                               Do(Call("game_load", {Str("save.dat")}))) +
+                               // Of two loads in one step the first is restored.
+                               Do(Call("game_save", {Str("other.dat")})) + Do(Call("game_load", {Str("save.dat")})) +
+                               Do(Call("game_load", {Str("other.dat")}))) +
                 // Frame 2: restored before the step ran. A snapshot whose magic is not 854 restores nothing.
                 OnFrame(2, Print("restored", {BuiltIn("score"), BuiltIn("lives"), BuiltIn("health"), BuiltIn("caption_score"), Global("keep"),
                                               Self("mine"), Call("instance_number", {kThing})}) +
