@@ -4,16 +4,14 @@
 // loopback interface, and their events arrive in later frames. The save
 // area is a temporary XDG_DATA_HOME.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +271,64 @@ TEST_F(ProgramsWeb, ASavedGameComesBackAtTheNextFrame)
     EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_TRUE(LinesInOrder(run.output, {"restored 7 3 55 Pts: 42 5 1", "after 9"})) << run.output;
     EXPECT_EQ(run.output.find("before"), std::string::npos) << run.output;
+}
+
+// ---- whole-file writes -----------------------------------------------------------------
+
+// Starts the game in the background with its output thrown away.
+pid_t StartGame(const std::string& cwd, const std::string& dataHome, const std::string& game)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execl(QUARNEL_EXECUTABLE, QUARNEL_EXECUTABLE, "-game", game.c_str(), "-noaudio", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// True while a write of the file is under way: a temporary of its name lies
+// beside it, or the file itself has neither its old size nor its new one.
+bool WriteUnderWay(const std::string& folder, const std::string& name, uintmax_t oldSize, uintmax_t newSize)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string().rfind(name + ".", 0) == 0) return true;
+    const uintmax_t size = fs::file_size(folder + name, error);
+    return !error && size != oldSize && size != newSize;
+}
+
+TEST_F(ProgramsWeb, AProcessKilledWhileSavingLeavesTheOldOrTheNewFileWhole)
+{
+    constexpr int kSize = 32 << 20;
+    const Expr b = Global("b");
+    WebGame game;
+    game.create = Store("b", Call("buffer_create", {Int(kSize), Int(kFixedBuffer), Int(1)})) +
+                  Do(Call("buffer_fill", {b, Int(0), Int(1), Int(7), Int(kSize)}));
+    game.step = Do(Call("buffer_save", {b, Str("big.bin")}));
+    game.endFrame = 600;
+    WriteWebGame(folder.File("game/game.win"), game);
+    fs::create_directories(SaveArea());
+    const std::string old = "the old save";
+    WriteFile(SaveArea() + "big.bin", old);
+
+    const pid_t pid = StartGame(folder.File("cwd"), folder.File("data"), folder.File("game/game.win"));
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!WriteUnderWay(SaveArea(), "big.bin", old.size(), kSize) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    const std::string kept = ReadFile(SaveArea() + "big.bin");
+    if (kept != old) {
+        ASSERT_EQ(kept.size(), size_t(kSize));
+        EXPECT_EQ(kept.find_first_not_of('\x07'), std::string::npos);
+    }
 }
 
 // ---- HTTP ----------------------------------------------------------------------------
