@@ -105,9 +105,14 @@ void ApplyFilter(const RValue* filter, const char* key, RValue* value)
     RValue result;
     Value_InitUnset(&result);
     result.kind = VALUE_UNDEFINED;
-    Method_CallAsCallback(s_filterSelf, result, *filter, 2, args);
+    const bool called = Method_CallAsCallback(s_filterSelf, result, *filter, 2, args) == 0;
     Value_Free(&args[0]);
     Value_Free(&args[1]);
+    // A callable that could not be called leaves the value as it was.
+    if (!called) {
+        Value_Free(&result);
+        return;
+    }
     Value_Free(value);
     *value = result;
 }

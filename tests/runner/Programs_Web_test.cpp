@@ -124,7 +124,12 @@ TEST_F(ProgramsWeb, JsonTextsRoundTripWithTheirMarkers)
         Print("j11", {Call("ds_map_find_value", {Call("json_decode", {Str("hello")}), Str("default")}),
                       Call("ds_map_find_value", {Call("json_decode", {Str("null")}), Str("default")})}) +
         Print("j12", {Call("json_encode", {Call("json_decode", {Str(R"({"a":[1,{"b":true}]})")})})}) +
-        Print("j13", {Call("json_encode", {Int(999)})});
+        Print("j13", {Call("json_encode", {Int(999)})}) +
+        // A filter's answer replaces the value: json_stringify filters the
+        // outermost value first, json_parse the children before their container.
+        Store("filter", Call("method", {Undefined(), Call("asset_get_index", {Str("is_string")})})) +
+        Print("j14", {Call("json_stringify", {Array({Int(1)}), Bool(false), Global("filter")}),
+                      Call("typeof", {Call("json_parse", {Str("[1,2]"), Global("filter")})})});
     const ProgramRun run = Run(game, false);
     EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     const std::vector<std::string> expected = {
@@ -141,6 +146,7 @@ TEST_F(ProgramsWeb, JsonTextsRoundTripWithTheirMarkers)
                                              "j11 hello null",
                                              R"(j12 {"a":[1.0,{"b":1.0}]})",
                                              "j13 ",
+                                             "j14 true bool",
     };
     EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }
