@@ -133,12 +133,15 @@ bool Camera_LoadState(IBuffer* buffer)
     return true;
 }
 
+bool Room_CheckSavable(const CRoom* room)
+{
+    if (room->m_physicsWorld == nullptr) return true;
+    RaiseScriptError("ERROR: game_save unavailable for rooms using physics");
+    return false;
+}
+
 void Room_SaveState(CRoom* room, IBuffer* buffer)
 {
-    if (room->m_physicsWorld != nullptr) {
-        RaiseScriptError("ERROR: game_save unavailable for rooms using physics");
-        return;
-    }
     buffer->WriteString(room->m_caption != nullptr ? room->m_caption : "");
     for (int32_t value : {room->m_width, room->m_height, room->m_speed, int32_t(room->m_persistent)}) Buffer_WriteS32(buffer, value);
     buffer->WriteString(room->HasCreationCode() ? room->m_name.c_str() : "");

@@ -26,8 +26,10 @@ void Camera_SaveState(IBuffer* buffer);
 // (manager untouched) when the table does not fit the bytes left.
 bool Camera_LoadState(IBuffer* buffer);
 
-// Raises "ERROR: game_save unavailable for rooms using physics" for a room
-// with a physics world.
+// False, with "ERROR: game_save unavailable for rooms using physics"
+// raised, for a room with a physics world. Savers ask it of every room
+// before they write anything, so a refused save leaves no half snapshot.
+bool Room_CheckSavable(const CRoom* room);
 void Room_SaveState(CRoom* room, IBuffer* buffer);
 // Fills a new room, whose layers are already in place, from the record:
 // its instances are made outside every list of the run (not in the id map,

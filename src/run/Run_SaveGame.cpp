@@ -169,6 +169,15 @@ bool Restore(IBuffer* buffer, bool fromScript)
     return IO_LoadState(buffer);
 }
 
+bool RoomsCanBeSaved()
+{
+    for (int32_t i = 0; i < Run_RunningRoomSlots(); ++i) {
+        const CRoom* room = Run_GetRunningRoom(i);
+        if (room != nullptr && !Room_CheckSavable(room)) return false;
+    }
+    return true;
+}
+
 void WriteSnapshot(IBuffer* buffer)
 {
     SaveGame_WriteHeader(buffer);
@@ -231,6 +240,7 @@ void SaveGame_WriteHeader(IBuffer* buffer)
 
 void SaveGame_SaveFile(const char* name)
 {
+    if (!RoomsCanBeSaved()) return;
     const int32_t index = Buffer_Create(kSaveBufferSize, BUFFER_GROW, 1);
     IBuffer* buffer = Buffer_Get(index);
     if (buffer == nullptr) return;
@@ -242,7 +252,7 @@ void SaveGame_SaveFile(const char* name)
 bool SaveGame_SaveBuffer(int32_t bufferIndex)
 {
     IBuffer* buffer = Buffer_Get(bufferIndex);
-    if (buffer == nullptr) return false;
+    if (buffer == nullptr || !RoomsCanBeSaved()) return false;
     WriteSnapshot(buffer);
     return true;
 }
