@@ -245,7 +245,8 @@ TEST_F(ProgramsWeb, ASavedGameComesBackAtTheNextFrame)
     WebGame save;
     // The globals a snapshot holds exist from the start in every run; a
     // second run of the same game loads the file before its first step.
-    save.create = Store("keep", Int(0)) + Store("bad", Int(0)) + Do(Call("game_load", {Str("save.dat")}));
+    save.create = Store("keep", Int(0)) + Store("bad", Int(0)) + Store("whole", Int(0)) +
+                  Do(Call("game_load", {Str("save.dat")}));
     // Frame 1: the state is set and saved, then changed, and the load queued.
     save.step = OnFrame(1, SetBuiltIn("score", Int(7)) + SetBuiltIn("lives", Int(3)) + SetBuiltIn("health", Int(55)) +
                                SetBuiltIn("caption_score", Str("Pts:")) + Store("keep", Int(42)) + SetSelf("mine", Int(5)) +
@@ -262,11 +263,18 @@ TEST_F(ProgramsWeb, ASavedGameComesBackAtTheNextFrame)
                                Store("bad", Call("buffer_create", {Int(16), Int(kGrowBuffer), Int(1)})) +
                                Do(Call("buffer_write", {Global("bad"), Int(6), Int(853)})) + SetBuiltIn("score", Int(9)) +
                                Do(Call("game_load_buffer", {Global("bad")})));
-    save.last = Print("after", {BuiltIn("score")});
-    save.endFrame = 3;
+    // Frame 3: a snapshot whose running room is not among its rooms is
+    // refused before anything changes.
+    const Expr whole = Global("whole");
+    save.step += OnFrame(3, Print("after", {BuiltIn("score")}) + Store("whole", Call("buffer_create", {Int(0), Int(kGrowBuffer), Int(1)})) +
+                                Do(Call("game_save_buffer", {whole})) + SetBuiltIn("score", Int(11)) +
+                                Do(Call("instance_create_depth", {Int(0), Int(0), Int(0), kThing})) +
+                                Do(Call("buffer_poke", {whole, Int(8), Int(6), Int(5)})) + Do(Call("game_load_buffer", {whole})));
+    save.last = Print("refused", {BuiltIn("score"), Call("instance_number", {kThing})});
+    save.endFrame = 4;
     ProgramRun run = Run(save);
     EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_TRUE(LinesInOrder(run.output, {"before 1 2", "restored 7 3 55 Pts: 42 5 1", "after 9"})) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"before 1 2", "restored 7 3 55 Pts: 42 5 1", "after 9", "refused 11 2"})) << run.output;
     const std::string snapshot = ReadFile(SaveArea() + "save.dat");
     ASSERT_GE(snapshot.size(), 4u);
     EXPECT_EQ(snapshot.substr(0, 4), std::string("\x56\x03\0\0", 4));
@@ -275,7 +283,7 @@ TEST_F(ProgramsWeb, ASavedGameComesBackAtTheNextFrame)
     // frame counter at 1 again, the first frame's code is skipped.
     run = Run(save);
     EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_TRUE(LinesInOrder(run.output, {"restored 7 3 55 Pts: 42 5 1", "after 9"})) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"restored 7 3 55 Pts: 42 5 1", "after 9", "refused 11 2"})) << run.output;
     EXPECT_EQ(run.output.find("before"), std::string::npos) << run.output;
 }
 
