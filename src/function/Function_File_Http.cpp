@@ -9,10 +9,10 @@
 #include "buffer/Buffer_Table.h"
 #include "buffer/IBuffer.h"
 #include "code/Code_Args.h"
-#include "code/Code_Array.h"
 #include "code/Code_Error.h"
 #include "function/Function_Data_Structures.h"
 #include "io/LoadSave_Http.h"
+#include "option/Option_Main.h"
 #include "platform/MemoryManager.h"
 
 namespace {
@@ -24,7 +24,7 @@ constexpr int32_t kMaxConnectTimeout = 600000;
 bool HttpAllowed(const char* name)
 {
     g_HttpUsed = true;
-    if (!g_WallpaperMode) return true;
+    if (!g_Options.wallpaper) return true;
     RaiseScriptError("Error :: %s invalid in a Live Wallpaper\n", name);
     return false;
 }

@@ -79,12 +79,13 @@ protected:
         fs::create_directories(folder.File("cwd"));
         fs::create_directories(folder.File("data"));
     }
-    ProgramRun Run(const WebGame& game, bool frames = true)
+    ProgramRun Run(const WebGame& game, bool frames = true, const std::vector<std::string>& extra = {})
     {
         WriteWebGame(folder.File("game/game.win"), game);
         std::vector<std::string> arguments = {"XDG_DATA_HOME=" + folder.File("data"), "timeout", "30", QUARNEL_EXECUTABLE, "-game",
                                               folder.File("game/game.win"), "-noaudio", "-jsonErrors"};
         if (!frames) arguments.push_back("-headless");
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunProgram("env", folder.File("cwd"), arguments, folder.File("errors.txt"));
     }
     std::string SaveArea() const { return folder.File("data/TestGame/"); }
@@ -129,7 +130,9 @@ TEST_F(ProgramsWeb, JsonTextsRoundTripWithTheirMarkers)
         // outermost value first, json_parse the children before their container.
         Store("filter", Call("method", {Undefined(), Call("asset_get_index", {Str("is_string")})})) +
         Print("j14", {Call("json_stringify", {Array({Int(1)}), Bool(false), Global("filter")}),
-                      Call("typeof", {Call("json_parse", {Str("[1,2]"), Global("filter")})})});
+                      Call("typeof", {Call("json_parse", {Str("[1,2]"), Global("filter")})})}) +
+        // json-c's pretty layout.
+        Print("j15", {Call("json_stringify", {Parse(R"({"a":[1,"b"]})"), Bool(true)})});
     const ProgramRun run = Run(game, false);
     EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     const std::vector<std::string> expected = {
@@ -147,6 +150,12 @@ TEST_F(ProgramsWeb, JsonTextsRoundTripWithTheirMarkers)
                                              R"(j12 {"a":[1.0,{"b":1.0}]})",
                                              "j13 ",
                                              "j14 true bool",
+                                             "j15 {",
+                                             R"(  "a":[)",
+                                             "    1.0,",
+                                             R"(    "b")",
+                                             "  ]",
+                                             "}",
     };
     EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }
@@ -173,6 +182,21 @@ TEST_F(ProgramsWeb, JsonMisuseIsAnUncaughtError)
         const std::string errors = folder.Read("errors.txt");
         EXPECT_NE(errors.find(std::string("FATAL ERROR:\n{\n  \"message\":\"") + c.message + "\""), std::string::npos) << c.title << "\n" << errors;
     }
+}
+
+TEST_F(ProgramsWeb, HttpIsRefusedInALiveWallpaper)
+{
+    WebGame game;
+    game.create = Do(Call("http_get", {Str("http://127.0.0.1/")})) + Print("after", {});
+    const ProgramRun run = Run(game, false, {"-wallpaper"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output.find("after"), std::string::npos) << run.output;
+    const std::string errors = folder.Read("errors.txt");
+    EXPECT_NE(errors.find(R"(FATAL ERROR:
+{
+  "message":"Error :: http_get invalid in a Live Wallpaper\n")"),
+              std::string::npos)
+        << errors;
 }
 
 // ---- machine-bound map files ---------------------------------------------------
