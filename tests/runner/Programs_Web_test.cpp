@@ -31,6 +31,7 @@ Expr Field(const std::string& key) { return Call("ds_map_find_value", {AsyncLoad
 // Step. The step counts frames in "frames" and, at frame endFrame, runs
 // `last` and ends the game.
 struct WebGame {
+    uint64_t optionFlags = 0;
     std::string create;
     std::string http;
     std::string step;
@@ -46,7 +47,10 @@ void WriteWebGame(const std::string& path, const WebGame& game)
     datafile::DataFile file;
     datafile::GeneralChunk general;
     general.roomOrder = {0};
-    AddMinimalGame(file, general);
+    datafile::WriteGeneralChunk(file, general);
+    datafile::OptionChunk options;
+    options.flags = game.optionFlags;
+    datafile::WriteOptionChunk(file, options);
     WriteAssembledCode(file, {Store("frames", Int(0)) + game.create + "exit.i\n", game.http + "exit.i\n", stepCode},
                        {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Other_62", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
     datafile::ObjectRecord object;
@@ -197,6 +201,16 @@ TEST_F(ProgramsWeb, HttpIsRefusedInALiveWallpaper)
   "message":"Error :: http_get invalid in a Live Wallpaper\n")"),
               std::string::npos)
         << errors;
+}
+
+TEST_F(ProgramsWeb, TheOldParserOptionAllowsTextAfterTheValue)
+{
+    WebGame game;
+    game.optionFlags = 1ull << 30;
+    game.create = Print("lenient", {Call("json_stringify", {Parse("{} x")})});
+    const ProgramRun run = Run(game, false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"lenient {}"})) << run.output;
 }
 
 // ---- machine-bound map files ---------------------------------------------------
