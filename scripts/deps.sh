@@ -11,6 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev  # video playback
   locales
   clang libfuzzer-14-dev libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh)
+  libcurl4-openssl-dev  # HTTP requests (TLS through OpenSSL)
   lua5.4 time  # only bench/compare.sh: its yardstick and its peak-memory reader
 )
 

@@ -21,6 +21,7 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
 #include "debug/Debug_Main.h"
+#include "function/Function_File_Json.h"
 #include "io/IO_Main.h"
 #include "object/Object_EventNames.h"
 #include "object/Object_Main.h"
@@ -178,35 +179,15 @@ bool IsExceptionStruct(const RValue& v)
     return Value_Kind(&v) == VALUE_OBJECT && v.obj != nullptr && v.obj->m_class != nullptr && std::strcmp(v.obj->m_class, "ZBQNLException") == 0;
 }
 
-json_object* ToJson(const RValue& v);
-
-// The exception struct's members in the order they were set.
-json_object* ExceptionToJson(ZBObjectBase* object)
-{
-    json_object* json = json_object_new_object();
-    for (const char* name : kExceptionMembers)
-        if (RValue* member = object->FindMember(name)) json_object_object_add(json, name, ToJson(*member));
-    return json;
-}
-
-// JSON of the values an uncaught exception holds: scalars, arrays and the
-// exception struct (other structs print through the JSON built-ins).
+// The exception struct's members in the order they were set; each value,
+// and every other thrown value, as json_stringify writes it.
 json_object* ToJson(const RValue& v)
 {
-    switch (Value_Kind(&v)) {
-    case VALUE_STRING: return json_object_new_string(Value_GetStringText(&v));
-    case VALUE_BOOL: return json_object_new_boolean(v.real != 0);
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64: return json_object_new_double(Value_ToReal(&v));
-    case VALUE_ARRAY: {
-        json_object* array = json_object_new_array();
-        for (int32_t i = 0; v.arr != nullptr && i < v.arr->length; ++i) json_object_array_add(array, ToJson(v.arr->items[i]));
-        return array;
-    }
-    case VALUE_OBJECT: return IsExceptionStruct(v) ? ExceptionToJson(v.obj) : json_object_new_object();
-    default: return nullptr;
-    }
+    if (!IsExceptionStruct(v)) return Json_EncodeValue(nullptr, &v);
+    json_object* json = json_object_new_object();
+    for (const char* name : kExceptionMembers)
+        if (RValue* member = v.obj->FindMember(name)) json_object_object_add(json, name, Json_EncodeValue(name, member));
+    return json;
 }
 
 std::string ValueToJson(const RValue& v)

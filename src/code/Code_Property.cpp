@@ -288,37 +288,6 @@ bool IsPropertyObject(const RValue* v)
     return Value_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_PROPERTY;
 }
 
-// ---- JSON ------------------------------------------------------------------
-
-json_object* ValueToJson(const RValue* v);
-
-json_object* RealToJson(double d)
-{
-    if (std::isnan(d)) return json_object_new_string("@@nan$$");
-    if (std::isinf(d)) return json_object_new_string(d > 0 ? "@@infinity$$" : "@@-infinity$$");
-    return json_object_new_double(d);
-}
-
-json_object* ValueToJson(const RValue* v)
-{
-    switch (Value_Kind(v)) {
-    case VALUE_REAL: return RealToJson(v->real);
-    case VALUE_INT32:
-    case VALUE_INT64: return json_object_new_int64(Value_Kind(v) == VALUE_INT32 ? v->i32 : v->i64);
-    case VALUE_BOOL: return json_object_new_boolean(v->real != 0);
-    case VALUE_STRING: return json_object_new_string(Value_GetStringText(v));
-    case VALUE_ARRAY: {
-        json_object* array = json_object_new_array();
-        for (int32_t i = 0; v->arr != nullptr && i < v->arr->length; ++i) json_object_array_add(array, ValueToJson(&v->arr->items[i]));
-        return array;
-    }
-    case VALUE_OBJECT:
-        if (v->obj == nullptr || JS_IsCallable(v)) return nullptr;
-        return Struct_ToJsonObject(v->obj);
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 // ---- property lookup -------------------------------------------------------
@@ -773,7 +742,7 @@ void Struct_ToStringNative(RValue& result, CInstance* self, CInstance*, int32_t,
     TextBuilder_Free(&text);
 }
 
-json_object* Struct_ToJsonObject(ZBObjectBase* object)
+json_object* Struct_ToJsonObject(ZBObjectBase* object, JsonMemberEncoder encode)
 {
     json_object* json = json_object_new_object();
     const bool ownOnly = object->m_kind == OBJECT_KIND_STRUCT || object->m_kind == OBJECT_KIND_INSTANCE;
@@ -788,7 +757,7 @@ json_object* Struct_ToJsonObject(ZBObjectBase* object)
             } else {
                 Value_CopyConstruct(&copy, member);
             }
-            json_object_object_add(json, name, ValueToJson(&copy));
+            json_object_object_add(json, name, encode(name, &copy));
             Value_Free(&copy);
         });
     }

@@ -62,8 +62,10 @@ bool JS_IsCallable(const RValue* value);
 // the digits or four or more places before them. Answers the length.
 int32_t JS_NumberToText(double value, char* out, int32_t size);
 
-// The walk behind struct JSON: a json-c object of the set members.
-json_object* Struct_ToJsonObject(ZBObjectBase* object);
+// The walk behind struct JSON: a json-c object of the set members, each
+// value turned into JSON by `encode` with the member's name.
+using JsonMemberEncoder = json_object* (*)(const char* name, const RValue* value);
+json_object* Struct_ToJsonObject(ZBObjectBase* object, JsonMemberEncoder encode);
 
 // Array-class objects and arguments objects keep their elements in the
 // element object at member slot 1.

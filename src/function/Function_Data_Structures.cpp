@@ -1,6 +1,7 @@
 // The data-structure tables and lock, ds_exists and ds_set_precision, the
 // list and map built-ins, and the registration of every ds_* built-in.
 #include "function/Function_Data_Structures.h"
+#include "function/Function_Data_Structures_Secure.h"
 
 #include <iterator>
 
@@ -626,10 +627,10 @@ const DsBuiltinRow kMapBuiltins[] = {
     {"ds_map_values_to_array", F_DsMapValuesToArray, -1},
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
-    {"ds_map_secure_save", F_DsNotImplemented, 2},
-    {"ds_map_secure_save_buffer", F_DsNotImplemented, 2},
-    {"ds_map_secure_load", F_DsNotImplemented, 1},
-    {"ds_map_secure_load_buffer", F_DsNotImplemented, 1},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
 };
 
 } // namespace

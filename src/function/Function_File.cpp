@@ -1,9 +1,5 @@
 #include "function/Function_File.h"
 
-#include <json-c/json.h>
-
-#include <string_view>
-
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
@@ -13,75 +9,11 @@
 #include "code/ObjectBase.h"
 #include "code/Code_Function.h"
 #include "function/Function_Data_Structures.h"
+#include "function/Function_File_Http.h"
+#include "function/Function_File_Json.h"
 #include "function/Function_Math.h"
 #include "function/Function_Zip.h"
 #include "support/Support_Various.h"
-
-namespace {
-
-void InitUndefined(RValue* out)
-{
-    Value_InitUnset(out);
-    out->kind = VALUE_UNDEFINED;
-}
-
-void FromJson(RValue* out, json_object* json);
-
-void ArrayFromJson(RValue* out, json_object* json)
-{
-    Value_InitUnset(out);
-    Array_MakeEmptyValue(out, GC_TopRoot());
-    const size_t length = json_object_array_length(json);
-    for (size_t i = 0; i < length; ++i) {
-        RValue element;
-        FromJson(&element, json_object_array_get_idx(json, i));
-        Array_SetElement(out, &element, nullptr, int32_t(i));
-        Value_Free(&element);
-    }
-}
-
-void StructFromJson(RValue* out, json_object* json)
-{
-    Value_NewStruct(out);
-    // Members copied in are stored into this struct.
-    GC_PushRoot(out->obj);
-    json_object_object_foreach(json, key, member)
-    {
-        RValue value;
-        FromJson(&value, member);
-        out->obj->SetMemberValue(key, &value, VALUE_FLAGS_ALL);
-        Value_Free(&value);
-    }
-    GC_PopRoot();
-}
-
-void FromJson(RValue* out, json_object* json)
-{
-    switch (json_object_get_type(json)) {
-    case json_type_boolean: Value_InitBool(out, json_object_get_boolean(json) != 0); return;
-    case json_type_double:
-    case json_type_int: Value_InitReal(out, json_object_get_double(json)); return;
-    case json_type_string: Value_InitStringCopy(out, json_object_get_string(json)); return;
-    case json_type_array: ArrayFromJson(out, json); return;
-    case json_type_object: StructFromJson(out, json); return;
-    case json_type_null: break;
-    }
-    InitUndefined(out);
-}
-
-} // namespace
-
-bool Json_ParseText(RValue* out, const char* text)
-{
-    json_object* json = json_tokener_parse(text);
-    if (json == nullptr && (text == nullptr || std::string_view(text) != "null")) {
-        InitUndefined(out);
-        return false;
-    }
-    FromJson(out, json);
-    json_object_put(json);
-    return true;
-}
 
 namespace {
 
@@ -97,9 +29,7 @@ void F_LoadCsv(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     Ds_MakeRef(&result, REFTYPE_DS_GRID, Csv_Load(Arg_GetString(args, 0)));
 }
 
-// The file group also registers the INI, JSON, HTTP, ZIP and CSV built-ins;
-// families not built yet raise "<name>: not implemented".
-constexpr BuiltinHandler kTodo = F_NotImplemented;
+// The file group also registers the INI, JSON, HTTP, ZIP and CSV built-ins.
 const BuiltinRow kFileBuiltins[] = {
     {"file_bin_open", F_FileBinOpen, 2},
     {"file_bin_close", F_FileBinClose, 1},
@@ -153,18 +83,18 @@ const BuiltinRow kFileBuiltins[] = {
     {"ini_section_exists", F_IniSectionExists, 1},
     {"ini_key_delete", F_IniKeyDelete, 2},
     {"ini_section_delete", F_IniSectionDelete, 1},
-    {"json_encode", kTodo, -1},
-    {"json_decode", kTodo, 1},
-    {"json_stringify", kTodo, -1},
-    {"json_parse", kTodo, 1},
-    {"http_get", kTodo, 1},
-    {"http_get_file", kTodo, 2},
-    {"http_post_string", kTodo, 2},
-    {"http_request", kTodo, 4},
-    {"http_get_connect_timeout", kTodo, 0},
-    {"http_set_connect_timeout", kTodo, 1},
-    {"http_get_request_crossorigin", kTodo, 0},
-    {"http_set_request_crossorigin", kTodo, 1},
+    {"json_encode", F_JsonEncode, -1},
+    {"json_decode", F_JsonDecode, 1},
+    {"json_stringify", F_JsonStringify, -1},
+    {"json_parse", F_JsonParse, 1},
+    {"http_get", F_HttpGet, 1},
+    {"http_get_file", F_HttpGetFile, 2},
+    {"http_post_string", F_HttpPostString, 2},
+    {"http_request", F_HttpRequest, 4},
+    {"http_get_connect_timeout", F_HttpGetConnectTimeout, 0},
+    {"http_set_connect_timeout", F_HttpSetConnectTimeout, 1},
+    {"http_get_request_crossorigin", F_HttpGetRequestCrossOrigin, 0},
+    {"http_set_request_crossorigin", F_HttpSetRequestCrossOrigin, 1},
     {"zip_create", F_ZipCreate, -1},
     {"zip_add_file", F_ZipAddFile, 3},
     {"zip_save", F_ZipSave, 2},

@@ -1,20 +1,13 @@
 // The file group: files by slot, files and folders of the save area and the
 // bundle, INI documents, CSV tables, JSON, HTTP and ZIP archives.
 //
-// The JSON text parser that the engine uses to turn a text into a script
-// value, the handlers of the family files, and the group's registration.
+// The handlers of the family files and the group's registration.
 #pragma once
 
 #include <cstdint>
 
 class CInstance;
 struct RValue;
-
-// Parses the whole text as JSON into out (raw storage): numbers as reals,
-// texts as strings, true and false as bools, null as undefined, arrays as
-// arrays and objects as structs. False, with out undefined, when the text is
-// not JSON.
-bool Json_ParseText(RValue* out, const char* text);
 
 // The handlers of the family files, registered by File_InitFunctions.
 #define FILE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)

@@ -17,6 +17,8 @@
 #include "room/Room_Main.h"
 #include "run/Run_Command.h"
 #include "run/Run_Main.h"
+#include "run/Run_SaveGame.h"
+#include "buffer/Buffer_Table.h"
 #include "runner/Runner_Entry.h"
 
 namespace {
@@ -260,6 +262,13 @@ void F_GameEnd(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 void F_GameRestart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_GameRestart(); }
 
+// The saved-game built-ins leave their results undefined.
+void F_GameSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SaveGame_SaveFile(Arg_GetString(args, 0)); }
+void F_GameLoad(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SaveGame_QueueLoad(Arg_GetString(args, 0)); }
+int32_t BufferArgument(RValue* args) { return Arg_GetRefChecked(args, 0, REFTYPE_BUFFER, nullptr, true, false); }
+void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SaveGame_SaveBuffer(BufferArgument(args)); }
+void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SaveGame_QueueLoadBuffer(BufferArgument(args)); }
+
 void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (g_Options.wallpaper) {
@@ -390,10 +399,10 @@ void Game_InitFunctions()
         {"room_restart", F_RoomRestart, 0},
         {"game_end", F_GameEnd, -1},
         {"game_restart", F_GameRestart, 0},
-        {"game_load", F_NotImplemented<"game_load">, 1},
-        {"game_save", F_NotImplemented<"game_save">, 1},
-        {"game_save_buffer", F_NotImplemented<"game_save_buffer">, 1},
-        {"game_load_buffer", F_NotImplemented<"game_load_buffer">, 1},
+        {"game_load", F_GameLoad, 1},
+        {"game_save", F_GameSave, 1},
+        {"game_save_buffer", F_GameSaveBuffer, 1},
+        {"game_load_buffer", F_GameLoadBuffer, 1},
         {"game_change", F_GameChange, 2},
         {"sleep", F_Sleep, 1},
         {"scheduler_resolution_set", F_SchedulerResolutionSet, 1},

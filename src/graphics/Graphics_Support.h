@@ -125,6 +125,8 @@ public:
     void Free();
 
     CCamera* GetViewCamera(int32_t slot) const { return slot >= 0 && slot < kViewSlots ? m_viewCameras[slot] : nullptr; }
+    // The camera in table slot `slot`, or null (the saved-game writer walks the table).
+    CCamera* CameraAt(int32_t slot) const { return slot >= 0 && slot < m_capacity ? m_cameras[slot] : nullptr; }
     CInstance* ScriptInstance() const { return m_scriptInstance; }
     int32_t Capacity() const { return m_capacity; }
     int32_t SearchStart() const { return m_searchStart; }

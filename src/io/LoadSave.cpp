@@ -331,6 +331,12 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size)
     const std::string path = LoadSave_SavePath(name);
     if (path.empty() || size < 0) return false;
     File_CreatePathDirectories(path.c_str());
+    return LoadSave_WriteFile(path.c_str(), data, size);
+}
+
+bool LoadSave_WriteFile(const char* path, const void* data, int64_t size)
+{
+    if (path == nullptr || path[0] == '\0' || size < 0) return false;
     return WriteReplacing(path, static_cast<const uint8_t*>(data), size);
 }
 

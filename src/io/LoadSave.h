@@ -53,6 +53,10 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
 // one writer of every save-area file: the old file stays whole until the
 // new one is complete on disk.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size);
+// The one writer of whole files at a resolved path: a temporary in the
+// same folder, flushed to disk, then renamed over the file, so the old file
+// stays whole until the new one is. False (old file kept) on any failure.
+bool LoadSave_WriteFile(const char* path, const void* data, int64_t size);
 bool LoadSave_DeleteSaveFile(const char* name);
 void File_CreatePathDirectories(const char* path);
 // The completion gets the data or null, its length and the user value.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "buffer/Buffer_Table.h"
+#include "io/LoadSave_Http.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 
@@ -83,12 +84,10 @@ void Http_Unlink(HTTP_REQ_CONTEXT* entry)
     }
 }
 
-// No request runs on a worker thread in this form, so none has ended and
-// none waits for one.
-void Http_ReapThreads() {}
-
 void Http_FreeAll()
 {
+    // No request thread may outlive the context it writes into.
+    HttpThread_StopAll();
     while (HTTP_REQ_CONTEXT* entry = g_pHttpHead) {
         Http_Unlink(entry);
         if (entry->m_pCleanup != nullptr) entry->m_pCleanup(entry);

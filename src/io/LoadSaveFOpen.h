@@ -1,14 +1,13 @@
 // The request list of the HTTP and file requests that finish in the
 // asynchronous pass.
 //
-// Least form until the HTTP subsystem exists: the request record, the list
-// and its lock. No request runs on a worker thread yet, so reaping finds
-// none ended.
-//
-// Invariant: the list and every entry's state are read and changed only
-// under "HttpMutex" (g_pHttpMutex, made on first use).
+// Invariants: the list is read and changed only under "HttpMutex"
+// (g_pHttpMutex, made on first use). A request thread writes its own
+// entry's state and counters, which are atomic, and nothing else of the
+// list; the pass reads the rest of an entry only once it is complete.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct Mutex;
@@ -16,9 +15,14 @@ struct Mutex;
 // Request states.
 enum : int32_t {
     HTTP_STATE_NEW = 1,
-    HTTP_STATE_IN_PROGRESS = 3,
+    HTTP_STATE_IN_PROGRESS = 3, // the response body is being read
+    HTTP_STATE_OPENED = 5,      // the request is open
+    HTTP_STATE_OPENED_POST = 6,
     HTTP_STATE_COMPLETE = 7,
     HTTP_STATE_WAITING_FIRST = 8, // 8 to 10: waiting for a worker thread
+    HTTP_STATE_WAITING_POST = 8,
+    HTTP_STATE_WAITING_GET = 9,
+    HTTP_STATE_WAITING_REQUEST = 10,
     HTTP_STATE_WAITING_LAST = 10,
 };
 
@@ -44,10 +48,10 @@ public:
     HttpCleanupCallback m_pCleanup;
     HttpPollCallback m_pPoll = nullptr;
     bool m_active = true;
-    int32_t m_state = HTTP_STATE_NEW;
+    std::atomic<int32_t> m_state = HTTP_STATE_NEW;
     int32_t m_id;
-    int32_t m_bytesReceived = 0;
-    int32_t m_contentLength = -1; // -1 unknown
+    std::atomic<int32_t> m_bytesReceived = 0;
+    std::atomic<int32_t> m_contentLength = -1; // -1 unknown
 };
 
 extern HTTP_REQ_CONTEXT* g_pHttpHead;
@@ -61,9 +65,6 @@ void Async_CreateEventWithDSMapAndBuffer(int32_t map, int32_t buffer, int32_t ev
 
 // Takes the entry off the list (not deleting it).
 void Http_Unlink(HTTP_REQ_CONTEXT* entry);
-// Marks requests whose worker thread ended as complete and starts waiting
-// requests.
-void Http_ReapThreads();
 // Shutdown: every request still on the list is cleaned up and deleted
 // undelivered.
 void Http_FreeAll();

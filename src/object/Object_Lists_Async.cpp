@@ -8,8 +8,8 @@
 #include "code/Code_Value.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
-#include "function/Function_File.h"
-#include "io/LoadSaveFOpen.h"
+#include "function/Function_File_Json.h"
+#include "io/LoadSave_Http.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
@@ -143,7 +143,7 @@ void PerformAsyncOn(CInstance* instance, void* user)
 
 void Run_AsyncPass()
 {
-    Http_ReapThreads();
+    HttpThread_Reap();
     if (g_pHttpMutex == nullptr) Mutex_Init(&g_pHttpMutex, "HttpMutex");
     MutexGuard lock(g_pHttpMutex);
     RunQueuedCalls();

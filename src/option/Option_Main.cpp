@@ -10,6 +10,7 @@
 #include "code/Code_Main.h"
 #include "code/Code_NumberText.h"
 #include "code/Code_Value.h"
+#include "function/Function_File_Json.h"
 #include "graphics/Graphics_DrawState.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
@@ -42,6 +43,7 @@ void ApplyOptionFlags(uint64_t flags)
     g_ErrorsAlwaysFatal = (flags & kOptionErrorsAbort) != 0;
     g_CollisionCompatMode = (flags & kOptionCollisionCompat) != 0;
     Draw_SetPrimitiveOffset((flags & kOptionPrimitiveOffsetsOne) != 0);
+    g_JsonStrict = (flags & kOptionOldJsonParser) == 0;
 }
 
 // First pass: the two constants the runtime consumes; answers how many are
@@ -129,6 +131,10 @@ void Option_ReadWindowsSection(const IOptionsIni& ini, PreGraphicsLoader loader)
     }
     if (!g_Options.manualVSync) {
         if (const char* sync = ini.FindKey("Windows", "AlternateSyncMethod")) g_Options.alternateSync = Option_ReadInteger(sync) != 0;
+    }
+    if (const char* key = ini.FindKey("Windows", "SecureMapKey")) {
+        MEM_FREE(g_Options.secureMapKey);
+        g_Options.secureMapKey = MemoryManager_StrDup(key);
     }
     if (!g_Options.sleepMarginGiven) {
         if (const char* margin = ini.FindKey("Windows", "SleepMargin")) {

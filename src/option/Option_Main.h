@@ -54,6 +54,9 @@ struct OptionSettings {
     // From "options.ini"; nothing in the drawing reads them.
     int32_t vertexBufferMethod = 0;
     bool alternateSync = false;
+    // "SecureMapKey": the value mixed into the machine token of secure
+    // ds_map files (a copy; null for the built-in default).
+    char* secureMapKey = nullptr;
 };
 
 extern OptionSettings g_Options;

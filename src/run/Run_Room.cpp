@@ -329,7 +329,8 @@ bool Run_ApplyRoomChange()
     case kNewRoomEndGame:
     case kNewRoomQuit: g_Running = false; return true;
     case kNewRoomLoadGame:
-        // No saved games yet: the request is taken and the input cleared.
+        // Saved games load through the frame body's queue: the code is
+        // taken and the input cleared.
         g_NewRoom = kNewRoomNone;
         IO_Clear();
         return false;
@@ -368,6 +369,34 @@ void Run_FreeRunningRooms()
     }
     s_runningRooms.Clear();
     g_RunRoom = nullptr;
+}
+
+int32_t Run_RunningRoomSlots() { return int32_t(s_runningRooms.Length()); }
+
+void Run_InstallRestoredRooms(CRoom** rooms, int32_t count, int32_t runningIndex)
+{
+    for (int64_t i = 0; i < s_runningRooms.Length(); ++i) {
+        CRoom* room = s_runningRooms[i];
+        if (room == nullptr) continue;
+        for (CView& view : room->m_views) view.object = -1;
+    }
+    Run_FreeRunningRooms();
+    s_runningRooms.SetLength(count);
+    for (int32_t i = 0; i < count; ++i) s_runningRooms[i] = rooms[i];
+    g_RoomIndex = runningIndex;
+    CRoom* room = s_runningRooms[runningIndex];
+    g_RunRoom = room;
+    ApplicationSurface_ResizeForRoom();
+    Layer_AttachPendingLayers(room);
+    for (CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        if (CInstance::FindById(instance->i_id) == instance) continue;
+        if (instance->m_object != nullptr) Object_AddInstance(instance->m_object, instance);
+        Run_RegisterInstanceId(instance);
+        instance->RefreshCollision();
+    }
+    // Puts every instance on its layer, as a room start does.
+    room->StartLayers();
+    Collision_RebuildTrees(true);
 }
 
 void Run_ReleasePersistentInstances(bool)

@@ -54,6 +54,13 @@ CRoom* Run_GetRunningRoom(int32_t index);
 int32_t Run_RunningRoomCount();
 // Deletes every running room; there is no running room afterwards.
 void Run_FreeRunningRooms();
+// Slots of the running-room list (rooms or empty).
+int32_t Run_RunningRoomSlots();
+// A saved game's restore: the running rooms are cleared and replaced by
+// `rooms` (taken over; null slots stay empty) and slot `runningIndex`,
+// which holds a room, runs. Its active instances enter the id map, their
+// objects' lists, the collision data and their layers.
+void Run_InstallRestoredRooms(CRoom** rooms, int32_t count, int32_t runningIndex);
 // Start of play: releases the carried instances (only those marked for it
 // when restarting) and empties the list.
 void Run_ReleasePersistentInstances(bool restarting);

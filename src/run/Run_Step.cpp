@@ -1,4 +1,5 @@
 #include "run/Run_Step.h"
+#include "run/Run_SaveGame.h"
 
 #include "graphics/Graphics_Support.h"
 
@@ -136,6 +137,7 @@ void Run_FrameBody()
 {
     if (s_frameBodyHook != nullptr) return s_frameBodyHook(s_frameBodyArgument);
     g_RenderStateManager.FlushAll();
+    SaveGame_ProcessQueuedLoad();
     IO_Update();
     Run_UpdatePauseEvent();
     if (FrozenWhileInactive()) return;

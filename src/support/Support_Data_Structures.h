@@ -29,6 +29,7 @@
 #include "platform/Hash.h"
 
 class CStream;
+struct json_object;
 
 // Container kind codes (also the type argument of ds_exists).
 enum DsKind : int32_t {
@@ -188,6 +189,9 @@ public:
     // False, with the map unchanged and the fault in *fault, for text that
     // holds no whole map.
     bool ReadText(const char* text, const char** fault);
+    // A new json-c object of the entries in bucket order; keys that are no
+    // strings as their value text (function/Function_File_Json.cpp).
+    json_object* ToJson() const;
 
     // Walks every entry in iteration order.
     template <typename Visit> void ForEach(Visit visit) const

@@ -13,23 +13,11 @@
 
 #include "common/AssembledCode.h"
 #include "runner/GameFixture.h"
-#include "runner/ScriptExpr.h"
+#include "runner/ScriptPrint.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-Expr Global(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}\n"}; }
-Expr AsyncLoad() { return {"push.v $async_load$ {imm=-6 noindex}\n"}; }
-std::string Store(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
-std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
-// Prints the label, a space, each value space-separated and a line end.
-std::string Print(const std::string& label, const std::vector<Expr>& values)
-{
-    std::string code = Do(Call("$PRINT", {Str(label)}));
-    for (const Expr& value : values) code += Do(Call("$PRINT", {Str(" ")})) + Do(Call("$PRINT", {value}));
-    return code + Do(Call("$PRINT", {Str("\\n")}));
-}
 
 constexpr int kU8 = 1, kU64 = 12, kText = 13;
 
