@@ -25,6 +25,7 @@
 
 class CInstance;
 class CRoom;
+class IBuffer;
 
 enum : uint32_t {
     ELEMENT_BACKGROUND = 1,
@@ -287,6 +288,10 @@ void Layer_LoadRoomLayers(CRoom* room, const uint8_t* layerList, const uint8_t* 
 // Replaces the destination's layers by copies of the source's (a running
 // room's from its asset); the copies are not dynamic and not started.
 void Room_CopyLayers(CRoom* destination, const CRoom* source);
+// One layer record of a saved game, with its background, tile-map, sprite
+// and tile elements, put into the room (nothing is started). False when
+// the record does not fit the bytes left.
+bool Room_LoadSavedLayer(CRoom* room, IBuffer* buffer);
 
 // ---- tile maps ------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "buffer/IBuffer.h"
 #include "code/Code_Args.h"
 #include "code/Code_Value.h"
 #include "platform/Console.h"
@@ -533,4 +534,156 @@ void Room_CopyLayers(CRoom* destination, const CRoom* source)
             if (copy != nullptr) Layer_LinkElement(destination, layer, copy, false);
         }
     }
+}
+
+namespace {
+
+bool ReadFlag(IBuffer* buffer) { return buffer->ReadInt32() != 0; }
+
+void InitNumber(RValue* value, int32_t number)
+{
+    Value_Free(value);
+    Value_InitRealFromInt(value, number);
+}
+
+// The layer's effect comes back as a 32-bit integer value.
+void InitInt32(RValue* value, int32_t number)
+{
+    Value_Free(value);
+    Value_InitUnset(value);
+    value->kind = VALUE_INT32;
+    value->i32 = number;
+}
+
+CLayerElement* ReadBackground(IBuffer* buffer)
+{
+    auto* element = static_cast<CLayerBackgroundElement*>(Layer_NewElement(ELEMENT_BACKGROUND));
+    auto* b = new CLayerBackgroundSettings;
+    b->visible = ReadFlag(buffer);
+    b->reserved = ReadFlag(buffer);
+    b->sprite_index = buffer->ReadInt32();
+    b->htiled = ReadFlag(buffer);
+    b->vtiled = ReadFlag(buffer);
+    b->xscale = Buffer_ReadF32(buffer);
+    b->yscale = Buffer_ReadF32(buffer);
+    b->stretch = ReadFlag(buffer);
+    b->blendColour = uint32_t(buffer->ReadInt32());
+    b->blendAlpha = Buffer_ReadF32(buffer);
+    b->image_index = Buffer_ReadF32(buffer);
+    b->image_speed = Buffer_ReadF32(buffer);
+    b->speed_type = buffer->ReadInt32();
+    element->m_settings = b;
+    return element;
+}
+
+// Null when the cells the record gives do not fit the bytes left.
+CLayerElement* ReadTilemap(IBuffer* buffer)
+{
+    const int32_t tileset = buffer->ReadInt32();
+    char* name = buffer->ReadString();
+    const float x = Buffer_ReadF32(buffer), y = Buffer_ReadF32(buffer);
+    const int32_t width = buffer->ReadInt32(), height = buffer->ReadInt32();
+    const float frame = Buffer_ReadF32(buffer);
+    const uint64_t count = width >= 0 && height >= 0 ? uint64_t(width) * uint64_t(height) : UINT64_MAX;
+    if (name == nullptr || count == UINT64_MAX || (count + 1) * 4 > Buffer_BytesLeft(buffer)) {
+        MEM_FREE(name);
+        return nullptr;
+    }
+    auto* map = static_cast<CLayerTilemapElement*>(Layer_NewElement(ELEMENT_TILEMAP));
+    map->m_tilesetIndex = tileset;
+    map->m_name = name;
+    map->m_x = x;
+    map->m_y = y;
+    map->m_width = width;
+    map->m_height = height;
+    map->m_frame = frame;
+    map->m_cells = static_cast<uint32_t*>(MEM_ALLOC(sizeof(uint32_t) * size_t(count > 0 ? count : 1)));
+    for (uint64_t i = 0; i < count; ++i) map->m_cells[i] = Buffer_ReadU32(buffer);
+    map->m_dataMask = Buffer_ReadU32(buffer);
+    return map;
+}
+
+CLayerElement* ReadSprite(IBuffer* buffer)
+{
+    CLayerSpriteElement* sprite = Layer_NewSpriteElement();
+    sprite->m_spriteIndex = buffer->ReadInt32();
+    sprite->m_imageSpeed = Buffer_ReadF32(buffer);
+    sprite->m_speedType = buffer->ReadInt32();
+    sprite->m_xscale = Buffer_ReadF32(buffer);
+    sprite->m_yscale = Buffer_ReadF32(buffer);
+    sprite->m_angle = Buffer_ReadF32(buffer);
+    sprite->m_blend = Buffer_ReadU32(buffer);
+    sprite->m_alpha = Buffer_ReadF32(buffer);
+    sprite->m_x = Buffer_ReadF32(buffer);
+    sprite->m_y = Buffer_ReadF32(buffer);
+    return sprite;
+}
+
+CLayerElement* ReadTile(IBuffer* buffer)
+{
+    auto* tile = static_cast<CLayerTileElement*>(Layer_NewElement(ELEMENT_TILE));
+    tile->m_tileVisible = ReadFlag(buffer);
+    tile->m_spriteIndex = buffer->ReadInt32();
+    tile->m_x = Buffer_ReadF32(buffer);
+    tile->m_y = Buffer_ReadF32(buffer);
+    tile->m_width = buffer->ReadInt32();
+    tile->m_height = buffer->ReadInt32();
+    tile->m_xscale = Buffer_ReadF32(buffer);
+    tile->m_yscale = Buffer_ReadF32(buffer);
+    tile->m_angle = Buffer_ReadF32(buffer);
+    tile->m_blend = Buffer_ReadU32(buffer);
+    tile->m_alpha = Buffer_ReadF32(buffer);
+    tile->m_xo = buffer->ReadInt32();
+    tile->m_yo = buffer->ReadInt32();
+    return tile;
+}
+
+struct SavedElementKind {
+    uint32_t minBytes; // the fewest bytes one record takes
+    CLayerElement* (*read)(IBuffer*);
+};
+
+// In the order the records stand in the stream.
+constexpr SavedElementKind kSavedElementKinds[] = {
+    {13 * 4, ReadBackground},
+    {1 + 6 * 4 + 4, ReadTilemap},
+    {10 * 4, ReadSprite},
+    {13 * 4, ReadTile},
+};
+
+// Each element takes the next element id and is linked in order.
+bool ReadSavedElements(CRoom* room, CLayer* layer, IBuffer* buffer, const SavedElementKind& kind)
+{
+    const int32_t count = buffer->ReadInt32();
+    if (count < 0 || uint64_t(count) * kind.minBytes > Buffer_BytesLeft(buffer)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        CLayerElement* element = kind.read(buffer);
+        if (element == nullptr) return false;
+        Layer_AddElement(room, layer, element, false);
+    }
+    return true;
+}
+
+} // namespace
+
+bool Room_LoadSavedLayer(CRoom* room, IBuffer* buffer)
+{
+    CLayer* layer = Layer_NewLayer();
+    layer->m_id = buffer->ReadInt32();
+    layer->m_name = buffer->ReadString();
+    layer->m_depth = buffer->ReadInt32();
+    layer->m_xOffset = Buffer_ReadF32(buffer);
+    layer->m_yOffset = Buffer_ReadF32(buffer);
+    layer->m_hSpeed = Buffer_ReadF32(buffer);
+    layer->m_vSpeed = Buffer_ReadF32(buffer);
+    layer->m_visible = ReadFlag(buffer);
+    layer->m_dynamic = ReadFlag(buffer);
+    InitNumber(&layer->m_beginScript, buffer->ReadInt32());
+    InitNumber(&layer->m_endScript, buffer->ReadInt32());
+    InitInt32(&layer->m_effect, buffer->ReadInt32());
+    layer->m_shaderId = buffer->ReadInt32();
+    Layer_Insert(room, layer);
+    for (const SavedElementKind& kind : kSavedElementKinds)
+        if (!ReadSavedElements(room, layer, buffer, kind)) return false;
+    return true;
 }

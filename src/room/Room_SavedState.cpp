@@ -1,5 +1,6 @@
 #include "room/Room_SavedState.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "buffer/IBuffer.h"
@@ -8,6 +9,7 @@
 #include "graphics/Graphics_Support.h"
 #include "object/Instance.h"
 #include "platform/MemoryManager.h"
+#include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 
 namespace {
@@ -16,6 +18,9 @@ namespace {
 constexpr uint64_t kCameraRecordBytes = 4 + 6 * 64 + 9 * 4 + 6 * 4;
 constexpr uint64_t kMinInstanceBytes = 100;
 constexpr int32_t kCameraScriptMethod = -1;
+// Id, an empty name, depth, four offsets and speeds, six flags and numbers
+// and four empty element lists.
+constexpr uint64_t kMinLayerBytes = 4 + 1 + 4 + 16 + 24 + 16;
 
 constexpr GRMatrix CCamera::*kMatrices[] = {&CCamera::m_proj,    &CCamera::m_view,    &CCamera::m_viewProj,
                                                   &CCamera::m_invProj, &CCamera::m_invView, &CCamera::m_invViewProj};
@@ -77,6 +82,102 @@ void ReadView(CView& view, IBuffer* buffer)
     view.angle = Buffer_ReadF32(buffer);
     for (int32_t* value : {&view.hborder, &view.vborder, &view.hspeed, &view.vspeed, &view.object, &view.surfaceId, &view.cameraId})
         *value = buffer->ReadInt32();
+}
+
+// A script or effect as the number the stream keeps: -1 for an object (a
+// method or struct cannot be written), else its integer.
+int32_t StoredNumber(const RValue& value) { return Value_Kind(&value) == VALUE_OBJECT ? -1 : Value_ToInt32(&value); }
+
+int32_t EffectNumber(const RValue& effect)
+{
+    const uint32_t kind = Value_Kind(&effect);
+    return kind == VALUE_UNDEFINED || kind == VALUE_OBJECT ? -1 : Value_ToInt32(&effect);
+}
+
+void WriteBackground(const CLayerElement* element, IBuffer* buffer)
+{
+    static const CLayerBackgroundSettings kNone;
+    const CLayerBackgroundSettings* b = static_cast<const CLayerBackgroundElement*>(element)->m_settings;
+    if (b == nullptr) b = &kNone;
+    for (int32_t value : {int32_t(b->visible), int32_t(b->reserved), b->sprite_index, int32_t(b->htiled), int32_t(b->vtiled)})
+        Buffer_WriteS32(buffer, value);
+    Buffer_WriteF32(buffer, b->xscale);
+    Buffer_WriteF32(buffer, b->yscale);
+    Buffer_WriteS32(buffer, b->stretch ? 1 : 0);
+    Buffer_WriteS32(buffer, int32_t(b->blendColour));
+    for (float value : {b->blendAlpha, b->image_index, b->image_speed}) Buffer_WriteF32(buffer, value);
+    Buffer_WriteS32(buffer, b->speed_type);
+}
+
+void WriteTilemap(const CLayerElement* element, IBuffer* buffer)
+{
+    auto* map = const_cast<CLayerTilemapElement*>(static_cast<const CLayerTilemapElement*>(element));
+    Buffer_WriteS32(buffer, map->m_tilesetIndex);
+    buffer->WriteString(map->m_name != nullptr ? map->m_name : "");
+    Buffer_WriteF32(buffer, map->m_x);
+    Buffer_WriteF32(buffer, map->m_y);
+    Buffer_WriteS32(buffer, map->m_width);
+    Buffer_WriteS32(buffer, map->m_height);
+    Buffer_WriteF32(buffer, map->m_frame);
+    const int64_t count = int64_t(std::max(map->m_width, 0)) * std::max(map->m_height, 0);
+    Tilemap_EnsureUnpacked(map);
+    for (int64_t i = 0; i < count; ++i) Buffer_WriteU32(buffer, map->m_cells != nullptr ? map->m_cells[i] : 0);
+    Buffer_WriteU32(buffer, map->m_dataMask);
+}
+
+void WriteSprite(const CLayerElement* element, IBuffer* buffer)
+{
+    const auto* sprite = static_cast<const CLayerSpriteElement*>(element);
+    Buffer_WriteS32(buffer, sprite->m_spriteIndex);
+    Buffer_WriteF32(buffer, sprite->m_imageSpeed);
+    Buffer_WriteS32(buffer, sprite->m_speedType);
+    for (float value : {sprite->m_xscale, sprite->m_yscale, sprite->m_angle}) Buffer_WriteF32(buffer, value);
+    Buffer_WriteU32(buffer, sprite->m_blend);
+    for (float value : {sprite->m_alpha, sprite->m_x, sprite->m_y}) Buffer_WriteF32(buffer, value);
+}
+
+void WriteTile(const CLayerElement* element, IBuffer* buffer)
+{
+    const auto* tile = static_cast<const CLayerTileElement*>(element);
+    Buffer_WriteS32(buffer, tile->m_tileVisible ? 1 : 0);
+    Buffer_WriteS32(buffer, tile->m_spriteIndex);
+    Buffer_WriteF32(buffer, tile->m_x);
+    Buffer_WriteF32(buffer, tile->m_y);
+    Buffer_WriteS32(buffer, tile->m_width);
+    Buffer_WriteS32(buffer, tile->m_height);
+    for (float value : {tile->m_xscale, tile->m_yscale, tile->m_angle}) Buffer_WriteF32(buffer, value);
+    Buffer_WriteU32(buffer, tile->m_blend);
+    Buffer_WriteF32(buffer, tile->m_alpha);
+    Buffer_WriteS32(buffer, tile->m_xo);
+    Buffer_WriteS32(buffer, tile->m_yo);
+}
+
+// One kind of a layer's elements: their count, then each in list order.
+void WriteElementsOfKind(const CLayer* layer, uint32_t kind, void (*write)(const CLayerElement*, IBuffer*), IBuffer* buffer)
+{
+    int32_t count = 0;
+    for (const CLayerElement* e = layer->m_firstElement; e != nullptr; e = e->m_next) count += (e->m_type & 0xFFFF) == kind ? 1 : 0;
+    Buffer_WriteS32(buffer, count);
+    for (const CLayerElement* e = layer->m_firstElement; e != nullptr; e = e->m_next)
+        if ((e->m_type & 0xFFFF) == kind) write(e, buffer);
+}
+
+void WriteLayer(const CLayer* layer, IBuffer* buffer)
+{
+    Buffer_WriteS32(buffer, layer->m_id);
+    buffer->WriteString(layer->m_name != nullptr ? layer->m_name : "");
+    Buffer_WriteS32(buffer, layer->m_depth);
+    for (float value : {layer->m_xOffset, layer->m_yOffset, layer->m_hSpeed, layer->m_vSpeed}) Buffer_WriteF32(buffer, value);
+    Buffer_WriteS32(buffer, layer->m_visible ? 1 : 0);
+    Buffer_WriteS32(buffer, layer->m_dynamic ? 1 : 0);
+    Buffer_WriteS32(buffer, StoredNumber(layer->m_beginScript));
+    Buffer_WriteS32(buffer, StoredNumber(layer->m_endScript));
+    Buffer_WriteS32(buffer, EffectNumber(layer->m_effect));
+    Buffer_WriteS32(buffer, layer->m_shaderId);
+    WriteElementsOfKind(layer, ELEMENT_BACKGROUND, WriteBackground, buffer);
+    WriteElementsOfKind(layer, ELEMENT_TILEMAP, WriteTilemap, buffer);
+    WriteElementsOfKind(layer, ELEMENT_SPRITE, WriteSprite, buffer);
+    WriteElementsOfKind(layer, ELEMENT_TILE, WriteTile, buffer);
 }
 
 void WriteInstances(const CInstanceList& list, IBuffer* buffer)
@@ -147,7 +248,10 @@ void Room_SaveState(CRoom* room, IBuffer* buffer)
     buffer->WriteString(room->HasCreationCode() ? room->m_name.c_str() : "");
     Buffer_WriteS32(buffer, room->m_viewsEnabled ? 1 : 0);
     for (const CView& view : room->m_views) WriteView(view, buffer);
-    Buffer_WriteS32(buffer, 0);
+    int32_t layers = 0;
+    for (const CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) ++layers;
+    Buffer_WriteS32(buffer, layers);
+    for (const CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) WriteLayer(layer, buffer);
     WriteInstances(room->m_Active, buffer);
     WriteInstances(room->m_Deactive, buffer);
 }
@@ -168,7 +272,10 @@ bool Room_LoadState(CRoom* room, IBuffer* buffer, bool)
     room->m_viewsEnabled = buffer->ReadInt32() != 0;
     if (!Fits(buffer, ROOM_VIEW_COUNT, 15 * 4)) return false;
     for (CView& view : room->m_views) ReadView(view, buffer);
-    // Layer records are not read yet: the room keeps its asset's layers.
-    if (buffer->ReadInt32() != 0) return false;
+    const int32_t layers = buffer->ReadInt32();
+    if (!Fits(buffer, layers, kMinLayerBytes)) return false;
+    room->RemoveAllLayers();
+    for (int32_t i = 0; i < layers; ++i)
+        if (!Room_LoadSavedLayer(room, buffer)) return false;
     return ReadInstances(room->m_Active, buffer, false) && ReadInstances(room->m_Deactive, buffer, true);
 }

@@ -120,8 +120,7 @@ void DeleteRooms(std::vector<CRoom*>& rooms)
     rooms.clear();
 }
 
-// Section 4 and the room records into new rooms, each with the layers of
-// its room asset; false (nothing made) when a count, a flag or the running
+// Section 4 and the room records into new rooms; false (nothing made) when a count, a flag or the running
 // room does not fit.
 bool ReadRooms(IBuffer* buffer, int32_t runningIndex, std::vector<CRoom*>& rooms, int32_t* lastInstanceId, int32_t* lastTileId)
 {
@@ -138,7 +137,6 @@ bool ReadRooms(IBuffer* buffer, int32_t runningIndex, std::vector<CRoom*>& rooms
         if (!sound) break;
         auto* room = new CRoom;
         rooms[size_t(i)] = room;
-        if (const CRoom* asset = Room_Get(i)) Room_CopyLayers(room, asset);
         sound = Room_LoadState(room, buffer, i == runningIndex);
     }
     if (sound && rooms[size_t(runningIndex)] != nullptr) return true;
