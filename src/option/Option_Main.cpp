@@ -8,6 +8,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
+#include "font/Font_Main.h"
 #include "code/Code_NumberText.h"
 #include "code/Code_Value.h"
 #include "platform/MemoryManager.h"
@@ -126,6 +127,9 @@ void Option_ReadWindowsSection(const IOptionsIni& ini, PreGraphicsLoader loader)
     }
     if (!g_Options.manualVSync) {
         if (const char* sync = ini.FindKey("Windows", "AlternateSyncMethod")) g_Options.alternateSync = Option_ReadInteger(sync) != 0;
+    }
+    if (!g_Options.fontsDirGiven) {
+        if (const char* folder = ini.FindKey("Windows", "FontsDirectory")) Font_SetSystemFolder(folder);
     }
     if (!g_Options.sleepMarginGiven) {
         if (const char* margin = ini.FindKey("Windows", "SleepMargin")) {
