@@ -67,6 +67,14 @@ struct DataExtent {
 };
 DataExtent s_extent{nullptr, 0};
 
+// A text of the data at an offset, or "" when none ends inside the file.
+const char* TextAt(uint32_t offset)
+{
+    if (offset == 0 || int64_t(offset) >= s_extent.size) return "";
+    const char* text = reinterpret_cast<const char*>(s_extent.base + offset);
+    return std::memchr(text, 0, size_t(s_extent.size - offset)) != nullptr ? text : "";
+}
+
 bool FailOutside(const char* what, uint32_t offset)
 {
     Error_FailLoad("Error on load\nFONT: %s at %u lies outside the file\n", what, offset);
@@ -369,8 +377,7 @@ bool CFontQN::LoadFromChunk(const uint8_t* record)
         const uint32_t at = Read<uint32_t>(record + glyphListAt + 4 * uint32_t(g));
         m_glyphs[g] = at != 0 ? reinterpret_cast<FontGlyph*>(const_cast<uint8_t*>(s_extent.base) + at) : nullptr;
     }
-    const char* family = Runner_GetString(Read<uint32_t>(record + 4));
-    m_name = MemoryManager_StrDup(family != nullptr ? family : "");
+    m_name = MemoryManager_StrDup(TextAt(Read<uint32_t>(record + 4)));
     if (!modern || (m_lineHeight == 0 && m_glyphCount > 0)) SetLineHeightFromGlyphs();
     return true;
 }
@@ -527,9 +534,8 @@ bool Font_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* dataFi
         if (!RecordFits(at)) return false;
         auto* font = new CFontQN;
         font->LoadFromChunk(dataFile + at);
-        const char* name = Runner_GetString(Read<uint32_t>(dataFile + at));
         s_table.fonts[i] = s_table.loaded[i] = font;
-        NameSlot(int32_t(i), MemoryManager_StrDup(name != nullptr ? name : ""));
+        NameSlot(int32_t(i), MemoryManager_StrDup(TextAt(Read<uint32_t>(dataFile + at))));
     }
     return true;
 }
@@ -620,7 +626,9 @@ bool Font_Delete(int32_t index)
     return true;
 }
 
+// A data-file font destroyed by a replacement or a delete is gone: the
+// slot then keeps what it holds.
 void Font_Restore(int32_t index)
 {
-    if (index >= 0 && index < s_table.loadedCount) s_table.fonts[index] = s_table.loaded[index];
+    if (index >= 0 && index < s_table.loadedCount && s_table.loaded[index] != nullptr) s_table.fonts[index] = s_table.loaded[index];
 }

@@ -1,5 +1,6 @@
 #include "graphics/Graphics_Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -331,8 +332,10 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
     const int32_t sep = SeparationOf(font, separation);
     const int32_t count = split.lines.count;
     const int32_t h = font->GetLineHeight();
-    if (s_text.valign == 1) y -= float(h / 2 + ((count - 1) * sep) / 2);
-    else if (s_text.valign == 2) y -= float(h + (count - 1) * sep);
+    // In 64 bits: draw_text_ext takes any separation.
+    const int64_t spread = int64_t(count - 1) * sep;
+    if (s_text.valign == 1) y -= float(h / 2 + spread / 2);
+    else if (s_text.valign == 2) y -= float(h + spread);
     const uint32_t colour = Draw_GetColour();
     const float alpha = Draw_GetAlpha();
     RunPasses(font, nullptr, [&](float dx, float dy) {
@@ -344,7 +347,7 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
                 const int32_t lineWidth = font->GetStringWidth(line->text, 0);
                 lx -= float(s_text.halign == 1 ? lineWidth / 2 : lineWidth);
             }
-            font->DrawLine(lx + dx, y + float(j * sep) + dy, line->text, colour, alpha);
+            font->DrawLine(lx + dx, y + float(j) * float(sep) + dy, line->text, colour, alpha);
         }
     });
 }
@@ -358,8 +361,9 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
     if (font == nullptr || split.lines.count == 0) return;
     const int32_t sep = SeparationOf(font, separation);
     const int32_t count = split.lines.count;
-    if (s_text.valign == 1) y -= float((sep * count) / 2);
-    else if (s_text.valign == 2) y -= float(sep * count);
+    const int64_t spread = int64_t(sep) * count;
+    if (s_text.valign == 1) y -= float(spread / 2);
+    else if (s_text.valign == 2) y -= float(spread);
     RunPasses(font, nullptr, [&](float dx, float dy) {
         int32_t j = 0;
         for (const TStringLine* line = split.lines.first; line != nullptr; line = line->next, ++j) {
@@ -369,7 +373,7 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
                 const int32_t lineWidth = font->GetStringWidth(line->text, 0);
                 lx -= float(s_text.halign == 1 ? lineWidth / 2 : lineWidth);
             }
-            font->DrawLineColour(lx + dx, y + float(j * sep) + dy, line->text, c1, c2, c3, c4, alpha);
+            font->DrawLineColour(lx + dx, y + float(j) * float(sep) + dy, line->text, c1, c2, c3, c4, alpha);
         }
     });
 }
@@ -458,7 +462,10 @@ int32_t GR_Text_Height(const char* text, int32_t separation, int32_t width)
     SplitText split(text, width);
     if (split.lines.count == 0) return 0;
     CFontQN* font = GR_Text_ActiveFont();
-    return font->GetLineHeight() + SeparationOf(font, separation) * (split.lines.count - 1);
+    // A huge separation (string_height_ext takes any number) stops at the
+    // largest height rather than wrapping round.
+    const int64_t height = int64_t(font->GetLineHeight()) + int64_t(SeparationOf(font, separation)) * (split.lines.count - 1);
+    return int32_t(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX));
 }
 
 // ---- glyph lines ------------------------------------------------------------------------

@@ -1,0 +1,224 @@
+// Text on the capture back end: line splitting and wrapping, the vertical
+// alignment of the draw forms (read from the glyph quads), text items with
+// justification, paragraphs and cut words, and when the SDF shadow pass runs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ConsoleCapture.h"
+#include "common/FontChunk.h"
+#include "graphics/Graphics_Text.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics_api/GraphicsFixture.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "shader/Shader_Main.h"
+
+namespace {
+
+// 'a' 10 wide, the space 5, 'W' 150; every glyph 4 x 21 on the page.
+datafile::FontRecord TextFont()
+{
+    datafile::FontRecord f;
+    f.entry = 0;
+    f.glyphs = {Glyph(' ', 0, 21, 5), Glyph('W', 4, 21, 150), Glyph('a', 4, 21, 10), Glyph('b', 4, 21, 10)};
+    return f;
+}
+
+std::string Utf8(const uint32_t* text)
+{
+    std::string s;
+    for (; *text != 0; ++text) s += char(*text);
+    return s;
+}
+
+class TextLayout : public CaptureGraphics {
+protected:
+    void SetUp() override
+    {
+        CaptureGraphics::SetUp();
+        ASSERT_TRUE(loader.Load({TextFont()}));
+        // The glyph image is a page of its own.
+        loader.Entry()->page = int16_t(TexturePage_CreateRenderTarget(16, 8, false, false, SURFACE_RGBA8));
+        GR_Text_Reset();
+        GR_Text_SetFont(0);
+    }
+    void TearDown() override
+    {
+        GR_Text_Shutdown();
+        CaptureGraphics::TearDown();
+    }
+    std::vector<std::string> Split(const std::string& text, int32_t width)
+    {
+        TStringList lines;
+        GR_Text_SplitLines(text.c_str(), width, &lines);
+        std::vector<std::string> out;
+        for (const TStringLine* line = lines.first; line != nullptr; line = line->next) out.push_back(Utf8(line->text));
+        TStringList_Clear(&lines);
+        return out;
+    }
+    // The top of the first glyph quad drawn since the last clear.
+    float FirstQuadTop()
+    {
+        VertexBuilder_Flush();
+        if (device->BatchCount() == 0) return -1e9f;
+        float y;
+        std::memcpy(&y, device->Batch(0).vertices + 16, 4); // u, v, colour, x, then y
+        return y;
+    }
+    FontChunkLoader loader;
+};
+
+TEST_F(TextLayout, LineBreaksPairAndNeverEndInAnEmptyLine)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a\r\nb", {"a", "b"}},          {"a\n\rb", {"a", "b"}},          {"a\n\nb", {"a", "", "b"}},
+        {"a\n", {"a"}},                  {"", {}},                        {"\na", {"", "a"}},
+        {"a\r\n\nb", {"a", "", "b"}},    {"a\r\n\r\nb", {"a", "", "b"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Split(c.text, -1), c.lines) << "unwrapped: " << c.text;
+        EXPECT_EQ(Split(c.text, 1000), c.lines) << "wrapped: " << c.text;
+    }
+}
+
+TEST_F(TextLayout, WrappingBreaksAtSpacesAndKeepsAnOverlongWordWhole)
+{
+    EXPECT_EQ(Split("aaaa aaaaaaa", 60), (std::vector<std::string>{"aaaa", "aaaaaaa"}));
+    EXPECT_EQ(Split("aa aaaaaaaaaaaaaaa aa", 100), (std::vector<std::string>{"aa", "aaaaaaaaaaaaaaa", "aa"}));
+    EXPECT_EQ(Split("aa   bb", 30), (std::vector<std::string>{"aa", "bb"}));
+}
+
+TEST_F(TextLayout, AWidthTooSmallForOneCharacterWarnsAndDrawsNothing)
+{
+    ConsoleCapture console;
+    EXPECT_TRUE(Split("ab", 0).empty());
+    EXPECT_EQ(console.Output(), "string \"ab\" with width 0 - unable to fit\ncallstack - \n");
+    GR_Text_Draw(10, 10, "ab", -1, 0);
+    EXPECT_EQ(FirstQuadTop(), -1e9f);
+}
+
+TEST_F(TextLayout, MiddleAlignmentOfThreeLinesMovesEachFormItsOwnWay)
+{
+    GR_Text_SetVAlign(1);
+    // Line height 21, separation 25: 10 + 25 up; the colour form (25 x 3) / 2.
+    GR_Text_Draw(0, 100, "a\na\na", 25, -1);
+    EXPECT_FLOAT_EQ(FirstQuadTop(), 100 - 35 - 1 - 0.5f);
+    device->ClearEvents();
+    GR_Text_DrawColour(0, 100, "a\na\na", 25, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+    EXPECT_FLOAT_EQ(FirstQuadTop(), 100 - 37 - 1);
+    device->ClearEvents();
+    GR_Text_SetVAlign(2);
+    GR_Text_Draw(0, 100, "a\na\na", 25, -1);
+    EXPECT_FLOAT_EQ(FirstQuadTop(), 100 - (21 + 50) - 1 - 0.5f);
+    GR_Text_SetVAlign(7);
+    EXPECT_EQ(GR_Text_GetVAlign(), 0);
+}
+
+TEST_F(TextLayout, MeasuresFollowTheLinesAndTheSeparation)
+{
+    EXPECT_EQ(GR_Text_Width("ab\naaa", -1, -1), 30);
+    EXPECT_EQ(GR_Text_Height("ab\naaa", -1, -1), 42);
+    // A separation too large to add up stops at the largest height.
+    EXPECT_EQ(GR_Text_Height("ab\naaa\na", 2147483647, -1), 2147483647);
+    EXPECT_EQ(GR_Text_Height("ab", 2147483647, -1), 21);
+    EXPECT_EQ(GR_Text_Height("", -1, -1), 0);
+    EXPECT_EQ(GR_Text_Width(nullptr, -1, -1), 0);
+}
+
+struct ItemLine {
+    std::string text;
+    float x, y, gap;
+    bool paragraphEnd;
+};
+
+std::vector<ItemLine> Layout(const std::string& text, float frameWidth, int32_t alignment, bool wrap, int32_t breakMode,
+                             const TextItemSpacing& spacing, float* width, float* height)
+{
+    TStringList lines;
+    GR_Text_LayoutItem(text.c_str(), &lines, frameWidth, 200, alignment, wrap, breakMode, spacing, width, height);
+    std::vector<ItemLine> out;
+    for (const TStringLine* l = lines.first; l != nullptr; l = l->next) out.push_back({Utf8(l->text), l->xOffset, l->yOffset, l->wordGap, l->paragraphEnd != 0});
+    TStringList_Clear(&lines);
+    return out;
+}
+
+TEST_F(TextLayout, JustifiedItemsSpreadOnlyInnerLinesOfSeveralWords)
+{
+    float width = 0, height = 0;
+    // Frame 50: "aa aa" (45) fits and "aaaa" does not join it.
+    const std::vector<ItemLine> lines = Layout("aa aa aaaa\naa aa", 50, 3, true, 0, {0, 0, 0}, &width, &height);
+    ASSERT_EQ(lines.size(), 3u);
+    const struct {
+        const char* text;
+        bool paragraphEnd;
+        float gap;
+    } expected[] = {{"aa aa", false, 5}, {"aaaa", true, 0}, {"aa aa", true, 0}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i].text, expected[i].text) << i;
+        EXPECT_EQ(lines[i].paragraphEnd, expected[i].paragraphEnd) << i;
+        EXPECT_FLOAT_EQ(lines[i].gap, expected[i].gap) << i;
+    }
+    // Right alignment moves each line by what the frame leaves.
+    const std::vector<ItemLine> right = Layout("aa aa aaaa", 50, 2, true, 0, {0, 0, 0}, &width, &height);
+    ASSERT_EQ(right.size(), 2u);
+    EXPECT_FLOAT_EQ(right[0].x, 5);
+    EXPECT_FLOAT_EQ(right[1].x, 10);
+}
+
+TEST_F(TextLayout, ParagraphSpacingOnlyWhereLinesWrap)
+{
+    float width = 0, height = 0;
+    const std::vector<ItemLine> flat = Layout("ab\naaa", 1000, 0, false, 0, {0, 3, 100}, &width, &height);
+    ASSERT_EQ(flat.size(), 2u);
+    EXPECT_FLOAT_EQ(flat[1].y, 24);
+    EXPECT_FALSE(flat[0].paragraphEnd);
+    EXPECT_TRUE(flat[1].paragraphEnd);
+    EXPECT_FLOAT_EQ(width, 30);
+    EXPECT_FLOAT_EQ(height, 45);
+    const std::vector<ItemLine> wrapped = Layout("ab\naaa", 1000, 0, true, 0, {0, 3, 100}, &width, &height);
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_FLOAT_EQ(wrapped[1].y, 124);
+    EXPECT_FLOAT_EQ(height, 145);
+}
+
+TEST_F(TextLayout, BreakModeOneCutsAWordIntoPiecesThatFit)
+{
+    float width = 0, height = 0;
+    const std::vector<ItemLine> cut = Layout("aa aaaaa", 25, 0, true, 1, {0, 0, 0}, &width, &height);
+    ASSERT_EQ(cut.size(), 4u);
+    EXPECT_EQ(cut[0].text, "aa");
+    EXPECT_EQ(cut[1].text, "aa");
+    EXPECT_EQ(cut[2].text, "aa");
+    EXPECT_EQ(cut[3].text, "a");
+    // A character wider than the frame still makes a piece of its own.
+    const std::vector<ItemLine> wide = Layout("WW", 100, 0, true, 1, {0, 0, 0}, &width, &height);
+    ASSERT_EQ(wide.size(), 2u);
+    EXPECT_EQ(wide[0].text, "W");
+    EXPECT_EQ(wide[1].text, "W");
+    const std::vector<ItemLine> whole = Layout("WW", 100, 0, true, 0, {0, 0, 0}, &width, &height);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].text, "WW");
+}
+
+TEST_F(TextLayout, AScriptShaderTurnsTheShadowPassOff)
+{
+    CFontQN* font = Font_Get(0);
+    font->m_sdf = true;
+    font->m_effectsEnabled = true;
+    font->m_effects.dropShadowEnable = 1;
+    EXPECT_TRUE(Font_NeedsShadowPass(font, nullptr));
+    Shader script{};
+    Shader_SetPending(&script);
+    EXPECT_FALSE(Font_NeedsShadowPass(font, nullptr));
+    g_pRequestedShader = nullptr;
+    font->m_effects.dropShadowEnable = 0;
+    EXPECT_FALSE(Font_NeedsShadowPass(font, nullptr));
+}
+
+} // namespace
