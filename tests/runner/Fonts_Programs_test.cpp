@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/PngImage.h"
 #include "datafile/Fonts.h"
+#include "datafile/SdfShaders.h"
+#include "datafile/Shaders.h"
 #include "datafile/Textures.h"
+#include "shaderblob/ShaderBlob.h"
 #include "runner/GameFixture.h"
 #include "runner/VertexBufferProgram.h"
 
@@ -87,9 +91,10 @@ uint32_t DataFontPixel(int x, int y)
 
 class FontsProgram : public testing::Test {
 protected:
-    ProgramRun Run()
+    ProgramRun Run(const std::string& create = kCreate, const std::string& draw = kDraw,
+                   const std::function<void(datafile::DataFile&)>& addChunks = AddBlockFont)
     {
-        WriteGame(folder.File("game.win"), {kCreate, kDraw, StepCode(3, 5)}, AddBlockFont);
+        WriteGame(folder.File("game.win"), {create, draw, StepCode(3, 5)}, addChunks);
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio", "-fontsdir", kFontsFolder});
     }
@@ -117,6 +122,58 @@ TEST_F(FontsProgram, DataBuiltinAndTrueTypeTextIsDrawnWhereTheFontsPlaceIt)
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(builtinInk, 10);
     EXPECT_GT(trueTypeInk, 20);
+}
+
+// The three SDF shaders linked into blobs and written to SHDR.
+void AddSdfShaders(datafile::DataFile& file)
+{
+    std::vector<datafile::ShaderRecord> shaders;
+    for (const datafile::SdfShaderText& text : datafile::SdfShaders_Texts()) {
+        shaderblob::Pair pair;
+        std::string error;
+        EXPECT_TRUE(shaderblob::Blob_FromGLSL(text.vertex, text.pixel, &pair, &error)) << text.name << ": " << error;
+        shaders.push_back({false, text.name, 1, pair.vertex, pair.pixel, {"in_Position", "in_Colour", "in_TextureCoord"}});
+    }
+    datafile::Shaders_AddChunk(file, shaders);
+}
+
+std::string SetMember(const std::string& member, const std::string& value)
+{
+    return value + Text(member) + "push.g.v $fx$ {imm=-5}\n" + Call("struct_set", 3);
+}
+
+// Create: DejaVu Sans at 32 points as a distance field, with a blue outline
+// 3 pixels out and a white core.
+const std::string kSdfCreate = Int(0) + "pop.v.v $n$ {imm=-5 noindex}\n" + Int(127) + Int(32) + Int(0) + Int(0) + Real(32) +
+                               Text("DejaVuSans.ttf") + "call.i font_add {imm=6}\npop.v.v $tt$ {imm=-5 noindex}\n" + Real(1) +
+                               "push.g.v $tt$ {imm=-5}\n" + Call("font_enable_sdf", 2) +
+                               "call.i @@NewQNLObject@@ {imm=0}\npop.v.v $fx$ {imm=-5 noindex}\n" + SetMember("outlineEnable", Real(1)) +
+                               SetMember("outlineDistance", Real(3)) + SetMember("outlineColour", Int(0xFF0000)) +
+                               "push.g.v $fx$ {imm=-5}\n" + Real(1) + "push.g.v $tt$ {imm=-5}\n" + Call("font_enable_effects", 3) + "exit.i\n";
+
+const std::string kSdfDraw = "push.g.v $tt$ {imm=-5}\n" + Call("draw_set_font", 1) + DrawText(8, 0, "H") + "exit.i\n";
+
+TEST_F(FontsProgram, DistanceFieldTextDrawsItsOutlineAroundAWhiteCore)
+{
+    const ProgramRun run = Run(kSdfCreate, kSdfDraw, AddSdfShaders);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    int white = 0, blue = 0, outside = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = image.At(x, y);
+            const int r = int(p & 0xFF), g = int(p >> 8 & 0xFF), b = int(p >> 16 & 0xFF);
+            // The "H" of 32 points (43 pixels a line) stays within its
+            // advance and the line, outline included.
+            if (!Inside(x, y, 4, 0, 44, 48)) outside += p != kBlack;
+            white += r > 230 && g > 230 && b > 230;
+            blue += b > 200 && r < 60 && g < 60;
+        }
+    }
+    EXPECT_GT(white, 40);
+    EXPECT_GT(blue, 40);
+    EXPECT_EQ(outside, 0);
 }
 
 } // namespace
