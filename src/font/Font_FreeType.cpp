@@ -39,7 +39,7 @@ constinit int32_t g_FontRendererSpread = 8;
 namespace {
 
 FT_Library s_library = nullptr;
-std::string s_systemFolder = "/usr/share/fonts/truetype/";
+std::string s_systemFolder = kDefaultFontsFolder;
 constexpr uint32_t kClearTexel = 0x00FFFFFFu;
 constexpr size_t kPathBound = 2048;
 
@@ -155,8 +155,6 @@ float Clamp(float v, float lo, float hi)
 }
 
 } // namespace
-
-const char* Font_SystemFolder() { return s_systemFolder.c_str(); }
 
 void Font_SetSystemFolder(const char* folder)
 {

@@ -221,8 +221,9 @@ extern bool g_FontAddAntiAlias;
 // The glyph cache texture size of TrueType fonts ("font_texture_page_size").
 extern int32_t g_FontTexturePageSize;
 // Where TrueType fonts not in the save area or bundle are looked for (a
-// setting: "-fontsdir" or options.ini's FontsDirectory).
-const char* Font_SystemFolder();
+// setting: "-fontsdir" or options.ini's FontsDirectory); a separator is
+// added when the folder does not end in one.
+inline constexpr const char* kDefaultFontsFolder = "/usr/share/fonts/truetype/";
 void Font_SetSystemFolder(const char* folder);
 
 // The font table.

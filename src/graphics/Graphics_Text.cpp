@@ -490,6 +490,55 @@ void CFontQN::DrawSpriteLine(float x, float y, const uint32_t* text, float xscal
     }
 }
 
+namespace {
+
+// The pen's walk over a line shared by the glyph drawers: each character's
+// glyph (rasterised when cached), kerning after the previous character,
+// then the advance along (stepX, stepY) per pixel of shift. A missing glyph
+// is visited as null and breaks the kerning chain.
+template <typename Visit> void WalkGlyphs(CFontQN* font, const uint32_t* text, float stepX, float stepY, float& x, float& y, Visit visit)
+{
+    int32_t previous = -1;
+    for (const uint32_t* p = text; *p != 0; ++p) {
+        const FontGlyph* g = font->FindGlyph(*p, true);
+        if (g == nullptr) {
+            previous = -1;
+            visit(nullptr, *p);
+            continue;
+        }
+        if (previous >= 0 && g->kerningCount > 0) {
+            const float kern = float(g->KerningAfter(previous));
+            x += kern * stepX;
+            y += kern * stepY;
+        }
+        visit(g, *p);
+        x += float(g->shift) * stepX;
+        y += float(g->shift) * stepY;
+        previous = int32_t(*p);
+    }
+}
+
+bool HasArea(const FontGlyph* g) { return g != nullptr && g->w * g->h > 0; }
+
+// A turned glyph quad: P is the top-left corner, ax and ay the scaled
+// baseline and down axes; the inset moves the top corners up-left and the
+// bottom ones down-right.
+Quad TurnedQuad(float px, float py, float ax, float ay, float bx, float by, float w, float h, float k)
+{
+    Quad q;
+    q.x[0] = px - k;
+    q.y[0] = py - k;
+    q.x[1] = px + w * ax - k;
+    q.y[1] = py + w * ay - k;
+    q.x[2] = px + w * ax + h * bx + k;
+    q.y[2] = py + w * ay + h * by + k;
+    q.x[3] = px + h * bx + k;
+    q.y[3] = py + h * by + k;
+    return q;
+}
+
+} // namespace
+
 void CFontQN::DrawLine(float x, float y, const uint32_t* text, uint32_t colour, float alpha)
 {
     if (m_sprite >= 0) {
@@ -498,28 +547,18 @@ void CFontQN::DrawLine(float x, float y, const uint32_t* text, uint32_t colour, 
     }
     y -= float(m_ascenderOffset) * m_scaleY;
     const TexturePage* page = GlyphPage(this);
+    if (page == nullptr) return;
     uint32_t colours[4];
     SolidColours(colour, alpha, colours);
     const float s = SpreadOf(this), k = InsetOf(this);
-    int32_t previous = -1;
-    for (const uint32_t* p = text; *p != 0; ++p) {
-        const FontGlyph* g = FindGlyph(*p, true);
-        if (g == nullptr) {
-            previous = -1;
-            continue;
-        }
-        if (previous >= 0 && g->kerningCount > 0) x += float(g->KerningAfter(previous)) * m_scaleX;
-        if (g->w * g->h > 0 && page != nullptr) {
-            const float left = x + (float(g->offset) - s) * m_scaleX - 1 - k;
-            const float top = y + (float(g->yoffset) - s) * m_scaleY - 1 - k;
-            float uv[4];
-            GlyphUV(this, page, g, k, uv);
-            EmitQuad(page, AxisQuad(left, top, left + 2 * k + float(g->w + 2) * m_scaleX, top + 2 * k + float(g->h + 2) * m_scaleY), uv,
-                     colours);
-        }
-        x += float(g->shift) * m_scaleX;
-        previous = int32_t(*p);
-    }
+    WalkGlyphs(this, text, m_scaleX, 0, x, y, [&](const FontGlyph* g, uint32_t) {
+        if (!HasArea(g)) return;
+        const float left = x + (float(g->offset) - s) * m_scaleX - 1 - k;
+        const float top = y + (float(g->yoffset) - s) * m_scaleY - 1 - k;
+        float uv[4];
+        GlyphUV(this, page, g, k, uv);
+        EmitQuad(page, AxisQuad(left, top, left + 2 * k + float(g->w + 2) * m_scaleX, top + 2 * k + float(g->h + 2) * m_scaleY), uv, colours);
+    });
 }
 
 void CFontQN::DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
@@ -544,19 +583,14 @@ void CFontQN::DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1
     }
     y -= float(m_ascenderOffset) * m_scaleY;
     const TexturePage* page = GlyphPage(this);
+    if (page == nullptr) return;
     const float s = SpreadOf(this);
     // Without an entry the page form draws at scale 1.
     const float sx = m_entry != nullptr ? m_scaleX : 1.0f, sy = m_entry != nullptr ? m_scaleY : 1.0f;
-    int32_t previous = -1;
-    for (const uint32_t* p = text; *p != 0; ++p) {
-        const FontGlyph* g = FindGlyph(*p, true);
-        if (g == nullptr) {
-            previous = -1;
-            continue;
-        }
-        if (previous >= 0 && g->kerningCount > 0) x += float(g->KerningAfter(previous)) * m_scaleX;
+    WalkGlyphs(this, text, m_scaleX, 0, x, y, [&](const FontGlyph* g, uint32_t) {
+        if (g == nullptr) return;
         const float advance = float(g->shift) * m_scaleX;
-        if (g->w * g->h > 0 && page != nullptr) {
+        if (HasArea(g)) {
             uint32_t colours[4];
             GradientColours(S, advance, W, c1, c2, c3, c4, alpha, colours);
             const float left = x + float(g->offset) - s - 1, top = y + float(g->yoffset) - s - 1;
@@ -564,10 +598,8 @@ void CFontQN::DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1
             GlyphUV(this, page, g, 0, uv);
             EmitQuad(page, AxisQuad(left, top, left + float(g->w + 2) * sx, top + float(g->h + 2) * sy), uv, colours);
         }
-        x += advance;
         S += advance;
-        previous = int32_t(*p);
-    }
+    });
 }
 
 void CFontQN::DrawLineSpaced(float x, float y, const uint32_t* text, uint32_t colour, float alpha, float spacing, float gap,
@@ -582,52 +614,24 @@ void CFontQN::DrawLineSpaced(float x, float y, const uint32_t* text, uint32_t co
         return;
     }
     const TexturePage* page = GlyphPage(this);
+    if (page == nullptr) return;
     uint32_t colours[4];
     SolidColours(colour, alpha, colours);
     const float s = SpreadOf(this), k = InsetOf(this);
-    int32_t previous = -1;
-    for (const uint32_t* p = text; *p != 0; ++p) {
-        const FontGlyph* g = FindGlyph(*p, true);
-        if (g != nullptr) {
-            if (previous >= 0 && g->kerningCount > 0) x += float(g->KerningAfter(previous)) * m_scaleX;
-            if (g->w * g->h > 0 && page != nullptr) {
-                const float left = x + (float(g->offset) - s) * m_scaleX - 1 - k;
-                const float quadTop = y - 1 - s + float(g->yoffset) - k;
-                float uv[4];
-                GlyphUV(this, page, g, k, uv);
-                EmitQuad(page, AxisQuad(left, quadTop, left + 2 * k + float(g->w + 2) * m_scaleX, quadTop + 2 * k + float(g->h + 2) * m_scaleY),
-                         uv, colours);
-            }
-            x += float(g->shift) * m_scaleX;
-            previous = int32_t(*p);
-        } else {
-            previous = -1;
+    // The spacing moves the pen after every character, found or not; the
+    // walk's own advance follows a found glyph's visit, so it is added here.
+    WalkGlyphs(this, text, m_scaleX, 0, x, y, [&](const FontGlyph* g, uint32_t c) {
+        if (HasArea(g)) {
+            const float left = x + (float(g->offset) - s) * m_scaleX - 1 - k;
+            const float quadTop = y - 1 - s + float(g->yoffset) - k;
+            float uv[4];
+            GlyphUV(this, page, g, k, uv);
+            EmitQuad(page, AxisQuad(left, quadTop, left + 2 * k + float(g->w + 2) * m_scaleX, quadTop + 2 * k + float(g->h + 2) * m_scaleY),
+                     uv, colours);
         }
-        x += spacing;
-        if (*p == kSpace) x += gap;
-    }
+        x += spacing + (c == kSpace ? gap : 0);
+    });
 }
-
-namespace {
-
-// A turned glyph quad: P is the top-left corner, ax and ay the scaled
-// baseline and down axes; the inset moves the top corners up-left and the
-// bottom ones down-right.
-Quad TurnedQuad(float px, float py, float ax, float ay, float bx, float by, float w, float h, float k)
-{
-    Quad q;
-    q.x[0] = px - k;
-    q.y[0] = py - k;
-    q.x[1] = px + w * ax - k;
-    q.y[1] = py + w * ay - k;
-    q.x[2] = px + w * ax + h * bx + k;
-    q.y[2] = py + w * ay + h * by + k;
-    q.x[3] = px + h * bx + k;
-    q.y[3] = py + h * by + k;
-    return q;
-}
-
-} // namespace
 
 void CFontQN::DrawLineTransformed(float x, float y, const uint32_t* text, float xs, float ys, float angle, uint32_t colour, float alpha)
 {
@@ -636,6 +640,7 @@ void CFontQN::DrawLineTransformed(float x, float y, const uint32_t* text, float 
         return;
     }
     const TexturePage* page = GlyphPage(this);
+    if (page == nullptr) return;
     uint32_t colours[4];
     SolidColours(colour, alpha, colours);
     const float s = SpreadOf(this), k = InsetOf(this);
@@ -645,35 +650,18 @@ void CFontQN::DrawLineTransformed(float x, float y, const uint32_t* text, float 
     x -= float(m_ascenderOffset) * sn * ys;
     y -= float(m_ascenderOffset) * cs * ys;
     const float ax = cs * xs, ay = -sn * xs, bx = sn * ys, by = cs * ys;
-    int32_t previous = -1;
-    for (const uint32_t* p = text; *p != 0; ++p) {
-        const FontGlyph* g = FindGlyph(*p, true);
-        if (g == nullptr) {
-            previous = -1;
-            continue;
+    WalkGlyphs(this, text, ax, ay, x, y, [&](const FontGlyph* g, uint32_t) {
+        if (!HasArea(g)) return;
+        float uv[4];
+        GlyphUV(this, page, g, k, uv);
+        const float u = float(g->offset) - s - 1, v = float(g->yoffset) - s - 1;
+        if (!turned) {
+            const float left = x + u * xs - k, quadTop = y + v * ys - k;
+            EmitQuad(page, AxisQuad(left, quadTop, left + 2 * k + float(g->w + 2) * xs, quadTop + 2 * k + float(g->h + 2) * ys), uv, colours);
+            return;
         }
-        if (previous >= 0 && g->kerningCount > 0) {
-            const float kern = float(g->KerningAfter(previous));
-            x += kern * ax;
-            y += kern * ay;
-        }
-        if (g->w * g->h > 0 && page != nullptr) {
-            float uv[4];
-            GlyphUV(this, page, g, k, uv);
-            Quad q;
-            if (!turned) {
-                const float left = x + (float(g->offset) - 1 - s) * xs - k, top = y + (float(g->yoffset) - s - 1) * ys - k;
-                q = AxisQuad(left, top, left + 2 * k + float(g->w + 2) * xs, top + 2 * k + float(g->h + 2) * ys);
-            } else {
-                const float u = float(g->offset) - s - 1, v = float(g->yoffset) - s - 1;
-                q = TurnedQuad(x + u * ax + v * bx, y + u * ay + v * by, ax, ay, bx, by, float(g->w + 2), float(g->h + 2), k);
-            }
-            EmitQuad(page, q, uv, colours);
-        }
-        x += float(g->shift) * ax;
-        y += float(g->shift) * ay;
-        previous = int32_t(*p);
-    }
+        EmitQuad(page, TurnedQuad(x + u * ax + v * bx, y + u * ay + v * by, ax, ay, bx, by, float(g->w + 2), float(g->h + 2), k), uv, colours);
+    });
 }
 
 void CFontQN::DrawLineTransformedColour(float x, float y, const uint32_t* text, float xs, float ys, float angle, uint32_t c1, uint32_t c2,
@@ -684,6 +672,7 @@ void CFontQN::DrawLineTransformedColour(float x, float y, const uint32_t* text, 
         return;
     }
     const TexturePage* page = GlyphPage(this);
+    if (page == nullptr) return;
     const float W = float(GetStringWidth(text, 0));
     const float s = SpreadOf(this);
     const float a = angle * kDegToRad;
@@ -692,20 +681,10 @@ void CFontQN::DrawLineTransformedColour(float x, float y, const uint32_t* text, 
     y -= float(m_ascenderOffset) * cs * ys;
     const float ax = cs * xs, ay = -sn * xs, bx = sn * ys, by = cs * ys;
     float S = 0;
-    int32_t previous = -1;
-    for (const uint32_t* p = text; *p != 0; ++p) {
-        const FontGlyph* g = FindGlyph(*p, true);
-        if (g == nullptr) {
-            previous = -1;
-            continue;
-        }
-        if (previous >= 0 && g->kerningCount > 0) {
-            const float kern = float(g->KerningAfter(previous));
-            x += kern * ax;
-            y += kern * ay;
-        }
+    WalkGlyphs(this, text, ax, ay, x, y, [&](const FontGlyph* g, uint32_t) {
+        if (g == nullptr) return;
         const float advance = float(g->shift) * m_scaleX;
-        if (g->w * g->h > 0 && page != nullptr) {
+        if (HasArea(g)) {
             uint32_t colours[4];
             GradientColours(S, advance, W, c1, c2, c3, c4, alpha, colours);
             float uv[4];
@@ -714,11 +693,8 @@ void CFontQN::DrawLineTransformedColour(float x, float y, const uint32_t* text, 
             EmitQuad(page, TurnedQuad(x + u * ax + v * bx, y + u * ay + v * by, ax, ay, bx, by, float(g->w + 2), float(g->h + 2), 0), uv,
                      colours);
         }
-        x += float(g->shift) * ax;
-        y += float(g->shift) * ay;
         S += advance;
-        previous = int32_t(*p);
-    }
+    });
 }
 
 // ---- text items ---------------------------------------------------------------------

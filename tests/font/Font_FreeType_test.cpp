@@ -27,13 +27,12 @@ protected:
     {
         CaptureGraphics::SetUp();
         Font_Init();
-        m_folder = Font_SystemFolder();
         Font_SetSystemFolder(kDejaVu);
     }
     void TearDown() override
     {
         Font_FreeAll();
-        Font_SetSystemFolder(m_folder.c_str());
+        Font_SetSystemFolder(kDefaultFontsFolder);
         g_FontTexturePageSize = 1024;
         CaptureGraphics::TearDown();
     }
@@ -45,7 +44,6 @@ protected:
         VertexBuilder_Flush();
         return device->BatchCount();
     }
-    std::string m_folder;
 };
 
 TEST_F(TrueTypeFonts, FilesAreFoundWithOrWithoutTheirExtension)
