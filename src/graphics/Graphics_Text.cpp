@@ -323,21 +323,20 @@ void GR_Text_SplitLines(const char* text, int32_t width, TStringList* lines)
 
 // ---- the simple draws -----------------------------------------------------------------
 
-void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width)
+namespace {
+
+// The untransformed forms: the vertical alignment moves the start by what
+// `lift` answers for (line height, separation, count); each non-empty line
+// goes to drawOne at its aligned pen position.
+template <typename Lift, typename DrawOne>
+void DrawAlignedLines(float x, float y, const char* text, int32_t separation, int32_t width, Lift lift, DrawOne drawOne)
 {
     if (text == nullptr) return;
     SplitText split(text, width);
     CFontQN* font = GR_Text_ActiveFont();
     if (font == nullptr || split.lines.count == 0) return;
     const int32_t sep = SeparationOf(font, separation);
-    const int32_t count = split.lines.count;
-    const int32_t h = font->GetLineHeight();
-    // In 64 bits: draw_text_ext takes any separation.
-    const int64_t spread = int64_t(count - 1) * sep;
-    if (s_text.valign == 1) y -= float(h / 2 + spread / 2);
-    else if (s_text.valign == 2) y -= float(h + spread);
-    const uint32_t colour = Draw_GetColour();
-    const float alpha = Draw_GetAlpha();
+    if (s_text.valign != 0) y -= float(lift(int64_t(font->GetLineHeight()), int64_t(sep), int64_t(split.lines.count), s_text.valign == 1));
     RunPasses(font, nullptr, [&](float dx, float dy) {
         int32_t j = 0;
         for (const TStringLine* line = split.lines.first; line != nullptr; line = line->next, ++j) {
@@ -347,35 +346,30 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
                 const int32_t lineWidth = font->GetStringWidth(line->text, 0);
                 lx -= float(s_text.halign == 1 ? lineWidth / 2 : lineWidth);
             }
-            font->DrawLine(lx + dx, y + float(j) * float(sep) + dy, line->text, colour, alpha);
+            drawOne(font, lx + dx, y + float(j) * float(sep) + dy, line->text);
         }
     });
+}
+
+} // namespace
+
+// In 64 bits: draw_text_ext takes any separation.
+void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width)
+{
+    const uint32_t colour = Draw_GetColour();
+    const float alpha = Draw_GetAlpha();
+    DrawAlignedLines(
+        x, y, text, separation, width,
+        [](int64_t h, int64_t sep, int64_t count, bool middle) { return middle ? h / 2 + (count - 1) * sep / 2 : h + (count - 1) * sep; },
+        [&](CFontQN* font, float lx, float ly, const uint32_t* line) { font->DrawLine(lx, ly, line, colour, alpha); });
 }
 
 void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t c1, uint32_t c2, uint32_t c3,
                         uint32_t c4, float alpha)
 {
-    if (text == nullptr) return;
-    SplitText split(text, width);
-    CFontQN* font = GR_Text_ActiveFont();
-    if (font == nullptr || split.lines.count == 0) return;
-    const int32_t sep = SeparationOf(font, separation);
-    const int32_t count = split.lines.count;
-    const int64_t spread = int64_t(sep) * count;
-    if (s_text.valign == 1) y -= float(spread / 2);
-    else if (s_text.valign == 2) y -= float(spread);
-    RunPasses(font, nullptr, [&](float dx, float dy) {
-        int32_t j = 0;
-        for (const TStringLine* line = split.lines.first; line != nullptr; line = line->next, ++j) {
-            if (line->text[0] == 0) continue;
-            float lx = x;
-            if (s_text.halign != 0) {
-                const int32_t lineWidth = font->GetStringWidth(line->text, 0);
-                lx -= float(s_text.halign == 1 ? lineWidth / 2 : lineWidth);
-            }
-            font->DrawLineColour(lx + dx, y + float(j) * float(sep) + dy, line->text, c1, c2, c3, c4, alpha);
-        }
-    });
+    DrawAlignedLines(
+        x, y, text, separation, width, [](int64_t, int64_t sep, int64_t count, bool middle) { return middle ? sep * count / 2 : sep * count; },
+        [&](CFontQN* font, float lx, float ly, const uint32_t* line) { font->DrawLineColour(lx, ly, line, c1, c2, c3, c4, alpha); });
 }
 
 namespace {
