@@ -5,9 +5,7 @@
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
 #include "function/Function_File.h"
-#include "function/Function_Graphics_Surface.h"
 #include "function/Function_Interaction.h"
-#include "function/Function_Window.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "shader/Shader_Main.h"
 
@@ -134,7 +132,7 @@ struct BuiltinGroup {
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
     {"Math..", {Math_InitFunctions}},
-    {"Graphic..", {Graphics_InitFunctions, GraphicsSurface_InitFunctions, Window_InitFunctions}},
+    {"Graphic..", {Graphics_InitFunctions}},
     {"File..", {File_InitFunctions}},
     {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {Interaction_InitFunctions}},
