@@ -5,10 +5,7 @@
 #include "function/Function_Game.h"
 #include "function/Function_Graphics.h"
 #include "function/Function_File.h"
-#include "function/Function_Graphics_Surface.h"
-#include "function/Function_Graphics_Text.h"
 #include "function/Function_Interaction.h"
-#include "function/Function_Window.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "shader/Shader_Main.h"
 
@@ -129,13 +126,13 @@ using RegisterFamily = void (*)();
 
 struct BuiltinGroup {
     const char* line;
-    RegisterFamily families[4];
+    RegisterFamily families[3];
 };
 
 const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {Game_InitFunctions}},
     {"Math..", {Math_InitFunctions}},
-    {"Graphic..", {Graphics_InitFunctions, GraphicsText_InitFunctions, GraphicsSurface_InitFunctions, Window_InitFunctions}},
+    {"Graphic..", {Graphics_InitFunctions}},
     {"File..", {File_InitFunctions}},
     {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {Interaction_InitFunctions}},

@@ -18,6 +18,8 @@
 #include "platform/MemoryManager.h"
 
 template <typename DATATYPE, typename ELEMTYPE, typename ELEMTYPEREAL, int MAXNODES, int MINNODES> class RTree {
+    static_assert(MAXNODES <= 32, "a node's overlap mask is 32 bits");
+
 public:
     struct Rect {
         ELEMTYPE min[2];
@@ -332,11 +334,27 @@ private:
         return false;
     }
 
-    // False when the callback stopped the search.
+    // The overlapping branches as a bit mask, worked out without a branch a
+    // test: which boxes a query meets is random, so short-circuit tests cost
+    // a mispredicted jump each and those dominated the search.
+    static uint32_t OverlapMask(const Node* node, const Rect& rect)
+    {
+        uint32_t mask = 0;
+        for (int32_t i = 0; i < node->m_count; ++i) {
+            const Rect& b = node->m_branch[i].rect;
+            const bool miss = (rect.min[0] > b.max[0]) | (b.min[0] > rect.max[0]) | (rect.min[1] > b.max[1]) |
+                              (b.min[1] > rect.max[1]);
+            mask |= uint32_t(!miss) << i;
+        }
+        return mask;
+    }
+
+    // False when the callback stopped the search. Set bits are taken lowest
+    // first, so branches are still searched in index order.
     static bool SearchRec(Node* node, const Rect& rect, int32_t* found, Callback callback, void* context)
     {
-        for (int32_t i = 0; i < node->m_count; ++i) {
-            if (!Overlap(rect, node->m_branch[i].rect)) continue;
+        for (uint32_t mask = OverlapMask(node, rect); mask != 0; mask &= mask - 1) {
+            const int32_t i = __builtin_ctz(mask);
             if (node->IsLeaf()) {
                 ++*found;
                 if (!callback(node->m_branch[i].data, context)) return false;

@@ -1,4 +1,5 @@
-// The drawing built-ins. Least form: screen_save.
+// The drawing built-ins: every row of the drawing family, registered in
+// one table after "Graphic..".
 #pragma once
 
 void Graphics_InitFunctions();

@@ -80,6 +80,8 @@ bool Surface_PixelToValue(const uint8_t* pixel, int32_t format, RValue* out)
     return true;
 }
 
+} // namespace
+
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     const int32_t width = Arg_GetInt32(args, 0);
@@ -177,6 +179,8 @@ void F_SurfaceGetTargetDepth(RValue& result, CInstance*, CInstance*, int32_t, RV
     Result_SetReal(result, Surface_GetTargetDepth());
 }
 
+namespace {
+
 // The source rectangle (left, top, width, height) drawn 1:1 at (x, y) of
 // the destination, without blending or depth test.
 void CopyIntoSurface(int32_t destination, int32_t x, int32_t y, int32_t source, const int32_t rect[4])
@@ -192,6 +196,8 @@ void CopyIntoSurface(int32_t destination, int32_t x, int32_t y, int32_t source, 
     Surface_ResetTarget();
 }
 
+} // namespace
+
 void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t source = SurfaceArg(args, 3);
@@ -204,6 +210,8 @@ void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const int32_t rect[4] = {Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetInt32(args, 6), Arg_GetInt32(args, 7)};
     CopyIntoSurface(SurfaceArg(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), SurfaceArg(args, 3), rect);
 }
+
+namespace {
 
 // The pixel value at (x, y); false when the surface is missing or its
 // format has none.
@@ -224,6 +232,8 @@ bool GetSurfacePixel(RValue& result, RValue* args)
     return converted;
 }
 
+} // namespace
+
 void F_SurfaceGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { GetSurfacePixel(result, args); }
 
 void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -236,35 +246,3 @@ void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     Result_SetReal(result, double(int64_t(result.real) & 0xFFFFFF));
 }
 
-} // namespace
-
-void GraphicsSurface_InitFunctions()
-{
-    static const BuiltinRow kBuiltins[] = {
-        {"surface_create", F_SurfaceCreate, -1},
-        {"surface_create_ext", F_SurfaceCreateExt, 3},
-        {"surface_free", F_SurfaceFree, 1},
-        {"surface_resize", F_SurfaceResize, 3},
-        {"surface_exists", F_SurfaceExists, 1},
-        {"surface_format_is_supported", F_SurfaceFormatIsSupported, 1},
-        {"surface_get_format", F_SurfaceGetFormat, 1},
-        {"surface_get_width", F_SurfaceGetWidth, 1},
-        {"surface_get_height", F_SurfaceGetHeight, 1},
-        {"surface_get_texture", F_SurfaceGetTexture, 1},
-        {"surface_get_texture_depth", F_SurfaceGetTextureDepth, 1},
-        {"surface_has_depth", F_SurfaceHasDepth, 1},
-        {"surface_depth_disable", F_SurfaceDepthDisable, 1},
-        {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
-        {"surface_set_target", F_SurfaceSetTarget, -1},
-        {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
-        {"surface_reset_target", F_SurfaceResetTarget, 0},
-        {"surface_get_target", F_SurfaceGetTarget, 0},
-        {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
-        {"surface_get_target_depth", F_SurfaceGetTargetDepth, 0},
-        {"surface_copy", F_SurfaceCopy, 4},
-        {"surface_copy_part", F_SurfaceCopyPart, 8},
-        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
-        {"surface_getpixel", F_SurfaceGetPixel, 3},
-    };
-    Function_AddRows(kBuiltins);
-}

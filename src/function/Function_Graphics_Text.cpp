@@ -6,7 +6,6 @@
 #include "base/Text_UTF8.h"
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
-#include "code/Code_Function.h"
 #include "code/Code_Prototypes.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
@@ -347,46 +346,4 @@ void F_FontEnableEffects(RValue&, CInstance*, CInstance*, int32_t argc, RValue* 
     }
     font->m_effectsEnabled = Arg_GetBool(args, 1);
     if (argc > 2 && Value_Kind(&args[2]) == VALUE_OBJECT) font->SetEffects(args[2].obj);
-}
-
-void GraphicsText_InitFunctions()
-{
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kBuiltins[] = {
-        {"draw_text", F_DrawText, 3},
-        {"draw_text_ext", F_DrawTextExt, 5},
-        {"draw_text_colour", F_DrawTextColour, 8},
-        {"draw_text_color", F_DrawTextColour, 8},
-        {"draw_text_ext_colour", F_DrawTextExtColour, 10},
-        {"draw_text_ext_color", F_DrawTextExtColour, 10},
-        {"draw_text_transformed", F_DrawTextTransformed, 6},
-        {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
-        {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
-        {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
-        {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
-        {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
-        {"string_width", F_StringWidth, 1},
-        {"string_height", F_StringHeight, 1},
-        {"string_width_ext", F_StringWidthExt, 3},
-        {"string_height_ext", F_StringHeightExt, 3},
-        {"draw_set_font", F_DrawSetFont, 1},
-        {"draw_get_font", F_DrawGetFont, 0},
-        {"draw_set_halign", F_DrawSetHalign, 1},
-        {"draw_get_halign", F_DrawGetHalign, 0},
-        {"draw_set_valign", F_DrawSetValign, 1},
-        {"draw_get_valign", F_DrawGetValign, 0},
-        {"font_get_texture", F_FontGetTexture, 1},
-        {"font_get_uvs", F_FontGetUVs, 2},
-        {"font_cache_glyph", F_FontCacheGlyph, 2},
-        {"font_get_info", F_FontGetInfo, 1},
-        {"font_get_sdf_enabled", F_FontGetSDFEnabled, 1},
-        {"font_get_sdf_spread", F_FontGetSDFSpread, 1},
-        {"font_enable_sdf", F_FontEnableSDF, 2},
-        {"font_sdf_spread", F_FontSDFSpread, 2},
-        {"font_enable_effects", F_FontEnableEffects, -1},
-    };
-    for (const auto& row : kBuiltins) Function_Add(row.name, row.handler, row.argc, false);
 }

@@ -1,6 +1,6 @@
 // The text and font built-ins of the graphics group: drawing and measuring
 // text, the text state, and the font queries (texture, glyphs, SDF,
-// effects). The graphics registration table points its text rows here.
+// effects). The graphics group's registration table points its rows here.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,3 @@ TEXT_BUILTIN(F_FontEnableEffects);
 void F_DrawSetFont_Direct(int32_t font);
 void F_DrawSetHalign_Direct(int32_t value);
 void F_DrawSetValign_Direct(int32_t value);
-
-// Registers the rows above until the graphics group's table holds them.
-void GraphicsText_InitFunctions();

@@ -365,4 +365,8 @@ void F_ShowDebugLog(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     else g_DebugOverlay.flags &= ~(kOverlayOpen | kOverlayLog);
 }
 
+bool DebugOverlay_WantsMouse() { return (g_DebugOverlay.flags & kOverlayOpen) != 0 && g_DebugOverlay.mouseOver; }
+
+bool DebugOverlay_WantsKeyboard() { return (g_DebugOverlay.flags & kOverlayOpen) != 0 && g_DebugOverlay.keyboardWanted; }
+
 void F_IsDebugOverlayOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetBool(result, (g_DebugOverlay.flags & kOverlayOpen) != 0); }

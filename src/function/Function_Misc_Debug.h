@@ -16,8 +16,16 @@ struct DebugOverlayState {
     float opacity = 0.8f;
     bool gamepadInput = true;
     int32_t gamepadIndex = -1;
+    // Written by the overlay's windows as they are laid out each frame.
+    bool mouseOver = false;
+    bool keyboardWanted = false;
 };
 extern DebugOverlayState g_DebugOverlay;
+
+// The overlay is open and has the mouse over one of its windows,
+// respectively wants the keyboard.
+bool DebugOverlay_WantsMouse();
+bool DebugOverlay_WantsKeyboard();
 
 // Switches of debug_event that the error dialog and the present path read.
 struct DebugSwitches {

@@ -51,17 +51,6 @@ double MouseDeltaY() { return g_InputState.mouseDeltaY; }
 double ViewsMouseX() { return IO_GetMouseRoomX(0); }
 double ViewsMouseY() { return IO_GetMouseRoomY(0); }
 
-void F_WindowSetCaption(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetCaption(Arg_GetString(args, 0)); }
-void F_WindowGetCaption(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_SetStringCopy(&result, Window_GetCaption()); }
-void F_WindowSetColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetColour(Arg_GetUInt32(args, 0)); }
-void F_WindowSetCursor(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetCursor(Arg_GetInt32(args, 0)); }
-void F_WindowMouseSetLocked(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMouseLocked(Arg_GetBool(args, 0)); }
-void F_WindowMouseGetLocked(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, g_InputState.mouseLocked); }
-void F_WindowEnableBorderless(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    g_SharedRunnerBlock->borderlessFullScreen = Arg_GetBool(args, 0) ? 1 : 0;
-}
-
 // Values of 0 or below mean no limit; the window procedure enforces them.
 template <int32_t SharedRunnerBlock::*kLimit> void F_WindowSetLimit(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -76,6 +65,29 @@ template <bool kX> void F_WindowViewMouse(RValue& result, CInstance*, CInstance*
     Result_SetReal(result, kX ? x : y);
 }
 
+void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+double Zero() { return 0; }
+double One() { return 1; }
+
+} // namespace
+
+void F_WindowSetCaption(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetCaption(Arg_GetString(args, 0)); }
+
+void F_WindowGetCaption(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_SetStringCopy(&result, Window_GetCaption()); }
+
+void F_WindowSetColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetColour(Arg_GetUInt32(args, 0)); }
+
+void F_WindowSetCursor(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetCursor(Arg_GetInt32(args, 0)); }
+
+void F_WindowMouseSetLocked(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMouseLocked(Arg_GetBool(args, 0)); }
+
+void F_WindowMouseGetLocked(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, g_InputState.mouseLocked); }
+
+void F_WindowEnableBorderless(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_SharedRunnerBlock->borderlessFullScreen = Arg_GetBool(args, 0) ? 1 : 0;
+}
+
 void F_WindowGetVisibleRects(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     int32_t count = 0;
@@ -85,54 +97,34 @@ void F_WindowGetVisibleRects(RValue& result, CInstance*, CInstance*, int32_t, RV
     MEM_FREE(values);
 }
 
-void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
-double Zero() { return 0; }
-double One() { return 1; }
-
-const BuiltinRow kWindowBuiltins[] = {
-    {"window_get_fullscreen", F_Read<FullScreen>, 0},
-    {"window_enable_borderless_fullscreen", F_WindowEnableBorderless, 1},
-    {"window_get_borderless_fullscreen", F_Read<BorderlessFullScreen>, 0},
-    {"window_get_width", F_Read<ClientWidth>, 0},
-    {"window_get_height", F_Read<ClientHeight>, 0},
-    {"window_get_x", F_Read<ClientX>, 0},
-    {"window_get_y", F_Read<ClientY>, 0},
-    {"window_set_min_width", F_WindowSetLimit<&SharedRunnerBlock::minWidth>, 1},
-    {"window_set_max_width", F_WindowSetLimit<&SharedRunnerBlock::maxWidth>, 1},
-    {"window_set_min_height", F_WindowSetLimit<&SharedRunnerBlock::minHeight>, 1},
-    {"window_set_max_height", F_WindowSetLimit<&SharedRunnerBlock::maxHeight>, 1},
-    {"window_set_caption", F_WindowSetCaption, 1},
-    {"window_get_caption", F_WindowGetCaption, 0},
-    {"window_set_colour", F_WindowSetColour, 1},
-    {"window_set_color", F_WindowSetColour, 1},
-    {"window_get_colour", F_Read<Colour>, 0},
-    {"window_get_color", F_Read<Colour>, 0},
-    {"window_set_cursor", F_WindowSetCursor, 1},
-    {"window_get_cursor", F_Read<Cursor>, 0},
-    {"window_mouse_set_locked", F_WindowMouseSetLocked, 1},
-    {"window_mouse_get_locked", F_WindowMouseGetLocked, 0},
-    {"window_mouse_get_delta_x", F_Read<MouseDeltaX>, 0},
-    {"window_mouse_get_delta_y", F_Read<MouseDeltaY>, 0},
-    {"window_mouse_get_x", F_Read<MouseX>, 0},
-    {"window_mouse_get_y", F_Read<MouseY>, 0},
-    {"window_view_mouse_get_x", F_WindowViewMouse<true>, 1},
-    {"window_view_mouse_get_y", F_WindowViewMouse<false>, 1},
-    {"window_views_mouse_get_x", F_Read<ViewsMouseX>, 0},
-    {"window_views_mouse_get_y", F_Read<ViewsMouseY>, 0},
-    {"window_view_mouse_set", F_Nothing, 3},
-    {"window_views_mouse_set", F_Nothing, 2},
-    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
-    {"window_default", F_Nothing, 0},
-    {"window_get_showicons", F_Read<Zero>, 0},
-    {"window_get_sizeable", F_Read<Zero>, 0},
-    {"window_get_stayontop", F_Read<Zero>, 0},
-    {"window_set_showicons", F_Nothing, 1},
-    {"window_set_sizeable", F_Nothing, 1},
-    {"window_set_stayontop", F_Nothing, 1},
-    {"window_set_visible", F_Nothing, 1},
-    {"window_get_visible", F_Read<One>, 0},
-};
-
-} // namespace
-
-void Window_InitFunctions() { Function_AddRows(kWindowBuiltins); }
+const BuiltinHandler F_WindowGetFullscreen = F_Read<FullScreen>;
+const BuiltinHandler F_WindowGetBorderlessFullscreen = F_Read<BorderlessFullScreen>;
+const BuiltinHandler F_WindowGetWidth = F_Read<ClientWidth>;
+const BuiltinHandler F_WindowGetHeight = F_Read<ClientHeight>;
+const BuiltinHandler F_WindowGetX = F_Read<ClientX>;
+const BuiltinHandler F_WindowGetY = F_Read<ClientY>;
+const BuiltinHandler F_WindowSetMinWidth = F_WindowSetLimit<&SharedRunnerBlock::minWidth>;
+const BuiltinHandler F_WindowSetMaxWidth = F_WindowSetLimit<&SharedRunnerBlock::maxWidth>;
+const BuiltinHandler F_WindowSetMinHeight = F_WindowSetLimit<&SharedRunnerBlock::minHeight>;
+const BuiltinHandler F_WindowSetMaxHeight = F_WindowSetLimit<&SharedRunnerBlock::maxHeight>;
+const BuiltinHandler F_WindowGetColour = F_Read<Colour>;
+const BuiltinHandler F_WindowGetCursor = F_Read<Cursor>;
+const BuiltinHandler F_WindowMouseGetDeltaX = F_Read<MouseDeltaX>;
+const BuiltinHandler F_WindowMouseGetDeltaY = F_Read<MouseDeltaY>;
+const BuiltinHandler F_WindowMouseGetX = F_Read<MouseX>;
+const BuiltinHandler F_WindowMouseGetY = F_Read<MouseY>;
+const BuiltinHandler F_WindowViewMouseGetX = F_WindowViewMouse<true>;
+const BuiltinHandler F_WindowViewMouseGetY = F_WindowViewMouse<false>;
+const BuiltinHandler F_WindowViewsMouseGetX = F_Read<ViewsMouseX>;
+const BuiltinHandler F_WindowViewsMouseGetY = F_Read<ViewsMouseY>;
+const BuiltinHandler F_WindowViewMouseSet = F_Nothing;
+const BuiltinHandler F_WindowViewsMouseSet = F_Nothing;
+const BuiltinHandler F_WindowDefault = F_Nothing;
+const BuiltinHandler F_WindowGetShowicons = F_Read<Zero>;
+const BuiltinHandler F_WindowGetSizeable = F_Read<Zero>;
+const BuiltinHandler F_WindowGetStayontop = F_Read<Zero>;
+const BuiltinHandler F_WindowSetShowicons = F_Nothing;
+const BuiltinHandler F_WindowSetSizeable = F_Nothing;
+const BuiltinHandler F_WindowSetStayontop = F_Nothing;
+const BuiltinHandler F_WindowSetVisible = F_Nothing;
+const BuiltinHandler F_WindowGetVisible = F_Read<One>;

@@ -1,4 +1,4 @@
-// The misc and resource groups register their built-ins in the fixed order
+// The graphics, misc and resource groups register their built-ins in the fixed order
 // that gives scripts their ids: a missing, doubled or moved row shifts
 // every id after it.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "common/ScriptErrorCapture.h"
+#include "function/Function_Graphics.h"
 #include "function/Function_Misc.h"
 #include "function/Function_Resource.h"
 
@@ -35,6 +36,48 @@ void ExpectGroup(void (*init)(), int32_t count, const Landmark* landmarks, size_
         EXPECT_EQ(argc, landmarks[i].argc) << landmarks[i].name;
         EXPECT_NE(handler, nullptr) << landmarks[i].name;
     }
+    Function_Clear();
+}
+
+TEST(Registration, TheGraphicsGroupRegistersItsRowsInOrder)
+{
+    // The first row of each run of related built-ins, and the last row.
+    const Landmark landmarks[] = {
+        {0, "display_get_width", 0},          {8, "draw_enable_drawevent", 1},       {9, "display_set_windows_alternate_sync", 1},
+        {67, "screen_save", 1},               {69, "draw_getpixel", 2},              {71, "draw_set_color", 1},
+        {95, "draw_clear", 1},                {131, "draw_get_circle_precision", 0}, {133, "draw_primitive_begin", 1},
+        {142, "sprite_get_uvs", 2},           {143, "font_get_uvs", 2},              {146, "sprite_get_texture", 2},
+        {149, "font_get_texture", 1},         {155, "texture_get_width", 1},         {163, "draw_get_font", 0},
+        {185, "draw_self", 0},                {196, "shader_enable_corner_id", 1},   {197, "surface_create", -1},
+        {226, "surface_save", 2},             {228, "surface_getpixel", 3},          {232, "skeleton_animation_set", 1},
+        {262, "draw_enable_skeleton_blendmodes", 1}, {266, "skeleton_animation_list", 2}, {288, "draw_enable_swf_aa", 1},
+        {294, "vector_sprite_cache_limit", 1}, {303, "ref_create", -1},              {330, "is_mouse_over_debug_overlay", -1},
+        {331, "is_keyboard_used_debug_overlay", -1},
+    };
+    ExpectGroup(Graphics_InitFunctions, 332, landmarks, std::size(landmarks));
+}
+
+TEST(Registration, TheGraphicsGroupAddsEachNameOnceAndPairsShareAHandler)
+{
+    Function_Clear();
+    const std::string errors = ScriptError_Capture([] { Graphics_InitFunctions(); });
+    EXPECT_EQ(errors.find("Function_Add being called twice"), std::string::npos) << errors;
+    const char* const pairs[][2] = {
+        {"draw_set_colour", "draw_set_color"},         {"merge_colour", "merge_color"},
+        {"draw_rectangle_colour", "draw_rectangle_color"}, {"draw_vertex_texture_colour", "draw_vertex_texture_color"},
+        {"window_set_colour", "window_set_color"},     {"window_minimise", "window_minimize"},
+        {"dbg_colour", "dbg_color"},
+    };
+    for (const auto& pair : pairs) {
+        const int32_t a = Function_Find(pair[0]);
+        const int32_t b = Function_Find(pair[1]);
+        ASSERT_GE(a, 0) << pair[0];
+        ASSERT_GE(b, 0) << pair[1];
+        EXPECT_EQ(g_BuiltinFunctions[a].handler, g_BuiltinFunctions[b].handler) << pair[0];
+        EXPECT_EQ(g_BuiltinFunctions[a].argc, g_BuiltinFunctions[b].argc) << pair[0];
+    }
+    // One handler reads the track when given one, so the counts differ.
+    EXPECT_EQ(g_BuiltinFunctions[Function_Find("skeleton_animation_get")].handler, g_BuiltinFunctions[Function_Find("skeleton_animation_get_ext")].handler);
     Function_Clear();
 }
 
