@@ -9,6 +9,9 @@
 
 #include "common/FontChunk.h"
 #include "datafile/Sprites.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics_api/GraphicsFixture.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
 #include "font/Font_Main.h"
 #include "sprite/Sprite_Main.h"
 
@@ -156,33 +159,37 @@ TEST(FontGlyphs, WidthsAddKerningAndSpacingWithTruncation)
     }
 }
 
-// A sprite of three frames 3, 5 and 4 wide (targets at x = 1) on a page.
+// Sprite 0: three frames 3, 5 and 4 wide (targets at x = 1), 9 high; the
+// bytes hold the file the sprite reads in place.
+void LoadGlyphSprite(std::vector<uint8_t>& bytes)
+{
+    datafile::DataFile file;
+    std::vector<datafile::PageEntryRecord> frames(3);
+    const int16_t widths[3] = {3, 5, 4};
+    for (int i = 0; i < 3; ++i) {
+        frames[size_t(i)].targetX = 1;
+        frames[size_t(i)].targetWidth = frames[size_t(i)].sourceWidth = widths[i];
+        frames[size_t(i)].targetHeight = frames[size_t(i)].sourceHeight = 9;
+    }
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, frames);
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_glyphs";
+    sprite.width = 8;
+    sprite.height = 9;
+    sprite.frames = {0, 1, 2};
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    bytes = file.Build();
+    for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + datafile::ReadU32(bytes, at + 4)) {
+        if (std::memcmp(bytes.data() + at, "SPRT", 4) == 0) {
+            ASSERT_TRUE(Sprite_LoadChunk(bytes.data() + at + 8, datafile::ReadU32(bytes, at + 4), bytes.data(), int64_t(bytes.size())));
+        }
+    }
+    ASSERT_TRUE(Sprite_Exists(0));
+}
+
 class SpriteFonts : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        datafile::DataFile file;
-        std::vector<datafile::PageEntryRecord> frames(3);
-        const int16_t widths[3] = {3, 5, 4};
-        for (int i = 0; i < 3; ++i) {
-            frames[size_t(i)].targetX = 1;
-            frames[size_t(i)].targetWidth = widths[i];
-        }
-        const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, frames);
-        datafile::SpriteRecord sprite;
-        sprite.name = "spr_glyphs";
-        sprite.width = 8;
-        sprite.height = 9;
-        sprite.frames = {0, 1, 2};
-        datafile::Sprites_AddChunk(file, {sprite}, entries);
-        m_bytes = file.Build();
-        for (size_t at = 8; at + 8 <= m_bytes.size(); at += 8 + datafile::ReadU32(m_bytes, at + 4)) {
-            if (std::memcmp(m_bytes.data() + at, "SPRT", 4) == 0) {
-                ASSERT_TRUE(Sprite_LoadChunk(m_bytes.data() + at + 8, datafile::ReadU32(m_bytes, at + 4), m_bytes.data(), int64_t(m_bytes.size())));
-            }
-        }
-        ASSERT_TRUE(Sprite_Exists(0));
-    }
+    void SetUp() override { LoadGlyphSprite(m_bytes); }
     void TearDown() override
     {
         Font_FreeAll();
@@ -190,6 +197,45 @@ protected:
     }
     std::vector<uint8_t> m_bytes;
 };
+
+// Sprite fonts draw each glyph as its sprite frame; spaces only advance.
+class SpriteFontDrawing : public CaptureGraphics {
+protected:
+    void SetUp() override
+    {
+        CaptureGraphics::SetUp();
+        LoadGlyphSprite(m_bytes);
+        const int32_t page = TexturePage_CreateRenderTarget(16, 16, false, false, SURFACE_RGBA8);
+        const CSprite* sprite = Sprite_Get(0);
+        for (int32_t i = 0; i < sprite->m_frameEntryCount; ++i) const_cast<TexturePageEntry*>(sprite->m_frameEntries[i])->page = int16_t(page);
+    }
+    void TearDown() override
+    {
+        Font_FreeAll();
+        Sprite_Init();
+        CaptureGraphics::TearDown();
+    }
+    std::vector<uint8_t> m_bytes;
+};
+
+TEST_F(SpriteFontDrawing, GlyphsAreTheirFramesAtThePen)
+{
+    CFontQN* font = Font_Get(Font_AddSpriteExt(0, "CAB", true, 1));
+    ASSERT_NE(font, nullptr);
+    const uint32_t text[] = {'A', ' ', 'B', 0};
+    font->DrawLine(10, 20, text, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    ASSERT_EQ(device->BatchCount(), 1);
+    ASSERT_EQ(device->Batch(0).vertexCount, 12);
+    // A (frame 1, 6 wide with the separation) at the pen; the space adds the
+    // widest shift (6); B's frame starts 12 further on. Offsets undo the
+    // frames' trimmed left edge.
+    float left[2];
+    std::memcpy(&left[0], device->Batch(0).vertices + 12, 4);
+    std::memcpy(&left[1], device->Batch(0).vertices + 6 * 24 + 12, 4);
+    EXPECT_FLOAT_EQ(left[0], 10);
+    EXPECT_FLOAT_EQ(left[1], 22);
+}
 
 TEST_F(SpriteFonts, AStringWithoutASpaceGetsOneAsWideAsTheWidestGlyph)
 {

@@ -105,11 +105,31 @@ TEST(FontBuiltinsProgram, TrueTypeFontsAddedAtRunTime)
     });
     const ProgramRun run = RunFonts(code);
     // FreeType's own default spread is 8.
+    // Deleted by the end, the first font prints by its index.
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("ref font 1,ref font -1,0,\"__newfont1\",\"DejaVuSans\",12,32,1,undefined,8,undefined,"
                                                "2,undefined,1,undefined,1,0,undefined,1,1,0"));
     EXPECT_NE(run.output.find("font_sdf_spread() - specified spread value 33 out of range (must be between 2 and 32)\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("FreeType :: unable to find font file NoSuchFace\n"), std::string::npos) << run.output;
+}
+
+// The fonts folder from options.ini, and the command line over it.
+TEST(FontBuiltinsProgram, TheFontsFolderIsASetting)
+{
+    ThrowingGame game;
+    game.global = ThrowValues({Call("font_add", {Str("DejaVuSans"), Int(12), Int(0), Int(0), Int(32), Int(127)})});
+    const struct {
+        std::vector<std::string> options;
+        const char* results;
+    } cases[] = {{{}, "ref font __newfont0"}, {{"-fontsdir", "/nowhere"}, "ref font -1"}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteThrowingGame(folder.File("game.win"), game);
+        folder.Write("options.ini", "[Windows]\nFontsDirectory=/usr/share/fonts/truetype/dejavu\n");
+        std::vector<std::string> arguments = {"-game", folder.File("game.win"), "-headless", "-jsonErrors"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(MessageOf(ReportOf(RunProgram(QUARNEL_EXECUTABLE, folder.Path(), arguments))), Report(c.results)) << c.results;
+    }
 }
 
 TEST(FontBuiltinsProgram, FailuresRaiseTheirOwnMessages)
