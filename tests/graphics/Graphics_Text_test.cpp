@@ -120,6 +120,36 @@ TEST_F(TextLayout, MiddleAlignmentOfThreeLinesMovesEachFormItsOwnWay)
     EXPECT_EQ(GR_Text_GetVAlign(), 0);
 }
 
+TEST_F(TextLayout, TurnedTextRunsAlongItsRotatedBaseline)
+{
+    struct Case {
+        int32_t halign;
+        float expected[4][2]; // top-left, top-right, bottom-right, bottom-left
+    };
+    // At 90 degrees the baseline runs up the screen and "down" is to the
+    // right; the quad is the glyph widened by one pixel and the inset.
+    // Right alignment starts the line its width (10) further down.
+    const Case cases[] = {
+        {0, {{98.5f, 100.5f}, {98.5f, 94.5f}, {122.5f, 95.5f}, {122.5f, 101.5f}}},
+        {2, {{98.5f, 110.5f}, {98.5f, 104.5f}, {122.5f, 105.5f}, {122.5f, 111.5f}}},
+    };
+    for (const Case& c : cases) {
+        device->ClearEvents();
+        GR_Text_SetHAlign(c.halign);
+        GR_Text_DrawTransformed(100, 100, "a", -1, -1, 1, 1, 90);
+        VertexBuilder_Flush();
+        ASSERT_EQ(device->BatchCount(), 1);
+        // Vertices 0, 1, 2 and 4 are the corners in order.
+        const int32_t vertexOfCorner[4] = {0, 1, 2, 4};
+        for (int32_t corner = 0; corner < 4; ++corner) {
+            float xy[2];
+            std::memcpy(xy, device->Batch(0).vertices + vertexOfCorner[corner] * 24 + 12, 8);
+            EXPECT_NEAR(xy[0], c.expected[corner][0], 1e-4) << c.halign << " corner " << corner;
+            EXPECT_NEAR(xy[1], c.expected[corner][1], 1e-4) << c.halign << " corner " << corner;
+        }
+    }
+}
+
 TEST_F(TextLayout, MeasuresFollowTheLinesAndTheSeparation)
 {
     EXPECT_EQ(GR_Text_Width("ab\naaa", -1, -1), 30);
