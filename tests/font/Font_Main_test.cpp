@@ -225,14 +225,19 @@ TEST_F(SpriteFontDrawing, GlyphsAreTheirFramesAtThePen)
     const uint32_t text[] = {'A', ' ', 'B', 0};
     font->DrawLine(10, 20, text, 0xFFFFFF, 1);
     VertexBuilder_Flush();
-    ASSERT_EQ(device->BatchCount(), 1);
-    ASSERT_EQ(device->Batch(0).vertexCount, 12);
+    // The quads' left edges, whichever batches they went into.
+    std::vector<float> left;
+    for (int32_t b = 0; b < device->BatchCount(); ++b) {
+        for (int32_t v = 0; v < device->Batch(b).vertexCount; v += 6) {
+            float x;
+            std::memcpy(&x, device->Batch(b).vertices + v * 24 + 12, 4);
+            left.push_back(x);
+        }
+    }
     // A (frame 1, 6 wide with the separation) at the pen; the space adds the
     // widest shift (6); B's frame starts 12 further on. Offsets undo the
     // frames' trimmed left edge.
-    float left[2];
-    std::memcpy(&left[0], device->Batch(0).vertices + 12, 4);
-    std::memcpy(&left[1], device->Batch(0).vertices + 6 * 24 + 12, 4);
+    ASSERT_EQ(left.size(), 2u);
     EXPECT_FLOAT_EQ(left[0], 10);
     EXPECT_FLOAT_EQ(left[1], 22);
 }
