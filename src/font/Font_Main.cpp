@@ -88,12 +88,15 @@ bool GlyphFits(uint32_t offset)
     return pairs >= 0 && s_extent.Holds(offset, int64_t(sizeof(FontGlyph)) + int64_t(pairs) * 4);
 }
 
-// The glyphs a record names must lie in the file with all their pairs.
+// The glyph image and the glyphs a record names must lie in the file,
+// the glyphs with all their pairs.
 bool RecordFits(uint32_t offset)
 {
     const bool modern = g_FormatVersion >= 17;
     const int64_t head = modern ? 60 : 44;
     if (!s_extent.Holds(offset, head)) return FailOutside("a font record", offset);
+    const uint32_t entry = Read<uint32_t>(s_extent.base + offset + 28);
+    if (entry != 0 && !s_extent.Holds(entry, sizeof(TexturePageEntry))) return FailOutside("a font's glyph image", entry);
     const uint32_t glyphs = Read<uint32_t>(s_extent.base + offset + (modern ? 56 : 40));
     if (!s_extent.Holds(offset, head + int64_t(glyphs) * 4)) return FailOutside("a font record's glyph list", offset);
     for (uint32_t g = 0; g < glyphs; ++g) {

@@ -96,20 +96,27 @@ TEST(FontChunk, EmptySlotsAndNames)
     EXPECT_EQ(Font_FindByName("<undefined>"), -1);
 }
 
-TEST(FontChunk, AGlyphOutsideTheFileFailsTheLoad)
+TEST(FontChunk, OffsetsOutsideTheFileFailTheLoad)
 {
-    FontChunkLoader loader;
-    ASSERT_TRUE(loader.Load({ThreeGlyphs()}));
-    std::vector<uint8_t>& bytes = loader.Bytes();
-    // The FONT chunk's first record: its glyph list starts at 60.
-    size_t font = 8;
-    while (std::memcmp(bytes.data() + font, "FONT", 4) != 0) font += 8 + datafile::ReadU32(bytes, font + 4);
-    const uint32_t record = datafile::ReadU32(bytes, font + 12);
-    const uint32_t outside = uint32_t(bytes.size()) - 4;
-    std::memcpy(bytes.data() + record + 60, &outside, 4);
-    g_FormatVersion = 17;
-    EXPECT_FALSE(Font_LoadChunk(bytes.data() + font + 8, datafile::ReadU32(bytes, font + 4), bytes.data(), int64_t(bytes.size())));
-    g_FormatVersion = 0;
+    // Where in the record an offset is bent to point past the file.
+    const struct {
+        const char* what;
+        uint32_t field;
+    } cases[] = {{"the first glyph", 60}, {"the glyph image", 28}};
+    for (const auto& c : cases) {
+        FontChunkLoader loader;
+        ASSERT_TRUE(loader.Load({ThreeGlyphs()}));
+        std::vector<uint8_t>& bytes = loader.Bytes();
+        size_t font = 8;
+        while (std::memcmp(bytes.data() + font, "FONT", 4) != 0) font += 8 + datafile::ReadU32(bytes, font + 4);
+        const uint32_t record = datafile::ReadU32(bytes, font + 12);
+        const uint32_t outside = uint32_t(bytes.size()) - 4;
+        std::memcpy(bytes.data() + record + c.field, &outside, 4);
+        g_FormatVersion = 17;
+        EXPECT_FALSE(Font_LoadChunk(bytes.data() + font + 8, datafile::ReadU32(bytes, font + 4), bytes.data(), int64_t(bytes.size())))
+            << c.what;
+        g_FormatVersion = 0;
+    }
 }
 
 TEST(FontGlyphs, MissingCharactersFallBackToTheBoxGlyphOnce)
