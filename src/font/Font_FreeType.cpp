@@ -262,7 +262,11 @@ void CFontQN::LoadFreeType()
     }
     // From here the face belongs to the cache record, which Clear closes.
     m_cache.face = face;
-    if ((error = FT_Set_Char_Size(face, 0, FT_F26Dot6(m_size * 64.0f), 96, 96)) != 0) {
+    // A size that has no 26.6 form (negative, not a number, too large) asks
+    // for 0 points, FreeType's smallest face, rather than an undefined
+    // conversion.
+    const float points = m_size > 0 && m_size < 33554431.0f ? m_size : 0.0f;
+    if ((error = FT_Set_Char_Size(face, 0, FT_F26Dot6(points * 64.0f), 96, 96)) != 0) {
         PrintError("Unable to set font pixel size", error);
         m_valid = false;
         return;
