@@ -58,6 +58,15 @@ protected:
         TStringList_Clear(&lines);
         return out;
     }
+    // Every vertex drawn since the last clear, whichever batch it went into.
+    std::vector<uint8_t> AllVertices()
+    {
+        VertexBuilder_Flush();
+        std::vector<uint8_t> all;
+        for (int32_t b = 0; b < device->BatchCount(); ++b)
+            all.insert(all.end(), device->Batch(b).vertices, device->Batch(b).vertices + device->Batch(b).vertexCount * 24);
+        return all;
+    }
     // The top of the first glyph quad drawn since the last clear.
     float FirstQuadTop()
     {
@@ -137,16 +146,37 @@ TEST_F(TextLayout, TurnedTextRunsAlongItsRotatedBaseline)
         device->ClearEvents();
         GR_Text_SetHAlign(c.halign);
         GR_Text_DrawTransformed(100, 100, "a", -1, -1, 1, 1, 90);
-        VertexBuilder_Flush();
-        ASSERT_EQ(device->BatchCount(), 1);
+        const std::vector<uint8_t> vertices = AllVertices();
+        ASSERT_EQ(vertices.size(), 6u * 24);
         // Vertices 0, 1, 2 and 4 are the corners in order.
         const int32_t vertexOfCorner[4] = {0, 1, 2, 4};
         for (int32_t corner = 0; corner < 4; ++corner) {
             float xy[2];
-            std::memcpy(xy, device->Batch(0).vertices + vertexOfCorner[corner] * 24 + 12, 8);
+            std::memcpy(xy, vertices.data() + vertexOfCorner[corner] * 24 + 12, 8);
             EXPECT_NEAR(xy[0], c.expected[corner][0], 1e-4) << c.halign << " corner " << corner;
             EXPECT_NEAR(xy[1], c.expected[corner][1], 1e-4) << c.halign << " corner " << corner;
         }
+    }
+}
+
+TEST_F(TextLayout, GradientsRunAcrossTheWholeLine)
+{
+    // "ab" is 20 wide: a spans 0..10 of it, b 10..20; top edges go from c1
+    // to c2, bottom edges from c4 to c3.
+    GR_Text_DrawColour(0, 0, "ab", -1, -1, 0x0000FF, 0xFF0000, 0x00FF00, 0x00FF00, 0.5f);
+    const std::vector<uint8_t> vertices = AllVertices();
+    ASSERT_EQ(vertices.size(), 12u * 24);
+    const uint32_t half = 0x7F000000u; // alpha 0.5 as a byte
+    const uint32_t midway = half | 0x800080u; // red and blue merged half way, ties to even
+    const struct {
+        int32_t vertex;
+        uint32_t colour;
+    } expected[] = {{0, half | 0x0000FF}, {1, midway}, {2, half | 0x00FF00}, {4, half | 0x00FF00},
+                    {6, midway},          {7, half | 0xFF0000}};
+    for (const auto& e : expected) {
+        uint32_t colour;
+        std::memcpy(&colour, vertices.data() + e.vertex * 24 + 8, 4);
+        EXPECT_EQ(colour, e.colour) << "vertex " << e.vertex;
     }
 }
 
