@@ -13,7 +13,12 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsFixture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
+#include "datafile/SdfShaders.h"
+#include "datafile/Shaders.h"
+#include "graphics/RenderStateManager.h"
 #include "shader/Shader_Main.h"
+#include "shader/Shader_Native.h"
+#include "shaderblob/ShaderBlob.h"
 
 namespace {
 
@@ -279,6 +284,115 @@ TEST_F(TextLayout, AScriptShaderTurnsTheShadowPassOff)
     g_pRequestedShader = nullptr;
     font->m_effects.dropShadowEnable = 0;
     EXPECT_FALSE(Font_NeedsShadowPass(font, nullptr));
+}
+
+// The three SDF shaders from a SHDR chunk whose pixel blobs declare the
+// uniforms the engine sets, each a float vector in one constant buffer.
+class SdfPasses : public TextLayout {
+protected:
+    void SetUp() override
+    {
+        TextLayout::SetUp();
+        const std::vector<std::vector<std::pair<const char*, int32_t>>> uniforms = {
+            {{"qn_SDF_Dist_UV", 2}},
+            {{"qn_SDF_Dist_UV", 2}, {"qn_SDF_DrawGlow", 1}, {"qn_SDF_Glow_MinMax", 2}, {"qn_SDF_Glow_Col", 4}, {"qn_SDF_DrawOutline", 1},
+             {"qn_SDF_Outline_Thresh", 1}, {"qn_SDF_Outline_Col", 4}, {"qn_SDF_Core_Thresh", 1}, {"qn_SDF_Core_Col", 4}},
+            {{"qn_SDF_Blur_MinMax", 2}, {"qn_SDF_Blur_Col", 4}},
+        };
+        std::vector<datafile::ShaderRecord> records;
+        const std::vector<datafile::SdfShaderText> texts = datafile::SdfShaders_Texts();
+        for (size_t mode = 0; mode < 3; ++mode) {
+            shaderblob::Tables pixel;
+            pixel.buffers = {{"PixelConstants", 0, int32_t(uniforms[mode].size()) * 16}};
+            int32_t at = 0;
+            for (const auto& [name, columns] : uniforms[mode]) {
+                pixel.variables.push_back({name, 0, at, columns * 4, 3, columns, 1, 0});
+                at += 16;
+            }
+            pixel.resources = {{"qn_BaseTexture", 0}};
+            records.push_back({false, texts[mode].name, 1, shaderblob::Blob_Build({}, "#version 330 core\n"),
+                               shaderblob::Blob_Build(pixel, "#version 330 core\n"), {}});
+        }
+        datafile::DataFile file;
+        datafile::Shaders_AddChunk(file, records);
+        m_shaders = file.Build();
+        for (size_t at = 8; at + 8 <= m_shaders.size(); at += 8 + datafile::ReadU32(m_shaders, at + 4)) {
+            if (std::memcmp(m_shaders.data() + at, "SHDR", 4) == 0) {
+                ASSERT_TRUE(Shader_Load(m_shaders.data() + at + 8, datafile::ReadU32(m_shaders, at + 4), m_shaders.data(),
+                                        int64_t(m_shaders.size())));
+            }
+        }
+        Font_InitSDFShaders();
+        font = Font_Get(0);
+        font->m_sdf = true;
+        font->m_sdfSpread = 8;
+        font->m_effectsEnabled = true;
+        font->m_effects.outlineEnable = 1;
+        font->m_effects.dropShadowSoftness = 4;
+        g_RenderStateManager.SetSamplerState(0, 0, 0);
+        g_RenderStateManager.SetSamplerState(0, 1, 0);
+    }
+    void TearDown() override
+    {
+        Font_EndSDF();
+        g_pAppliedShader = g_pRequestedShader = nullptr;
+        Shader_FreeAll();
+        TextLayout::TearDown();
+    }
+    std::vector<float> Uniform(const char* name, int32_t count)
+    {
+        const NativeShader* pair = NativeShader_Get(g_pAppliedShader->nativeIndex);
+        const int32_t at = Shader_GetUniformLocation(g_pAppliedShader, name);
+        if (pair == nullptr || at < 0) return {};
+        std::vector<float> out(static_cast<size_t>(count));
+        std::memcpy(out.data(), pair->uniforms[at].data, size_t(count) * 4);
+        return out;
+    }
+    CFontQN* font = nullptr;
+    std::vector<uint8_t> m_shaders;
+};
+
+TEST_F(SdfPasses, EachPassSetsItsShaderThresholdsAndLinearFiltering)
+{
+    // Spread 8 on the 16 x 8 page: threshold(d) = 1 - (d / 16 + 0.5).
+    Font_BeginSDF(font, false, nullptr);
+    ASSERT_NE(g_pAppliedShader, nullptr);
+    EXPECT_STREQ(g_pAppliedShader->name, "__zb_sdf_effect_shader");
+    EXPECT_EQ(Uniform("qn_SDF_Dist_UV", 2), (std::vector<float>{16 * 0.4f / 8, 8 * 0.4f / 8}));
+    EXPECT_EQ(Uniform("qn_SDF_DrawOutline", 1), (std::vector<float>{1}));
+    EXPECT_EQ(Uniform("qn_SDF_Outline_Thresh", 1), (std::vector<float>{0.4375f}));
+    EXPECT_EQ(Uniform("qn_SDF_Core_Thresh", 1), (std::vector<float>{0.5f}));
+    EXPECT_EQ(Uniform("qn_SDF_Glow_MinMax", 2), (std::vector<float>{0.001f, 0.5f})); // glow end 32 is clamped
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 0), 1);
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 1), 1);
+    Font_EndSDF();
+    EXPECT_EQ(g_pAppliedShader, nullptr);
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 0), 0);
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 1), 0);
+
+    // The shadow pass blurs by half the softness; its upper edge is not clamped.
+    font->m_effects.dropShadowEnable = 1;
+    Font_BeginSDF(font, true, nullptr);
+    ASSERT_NE(g_pAppliedShader, nullptr);
+    EXPECT_STREQ(g_pAppliedShader->name, "__zb_sdf_blur_shader");
+    EXPECT_EQ(Uniform("qn_SDF_Blur_MinMax", 2), (std::vector<float>{0.375f, 0.625f}));
+    EXPECT_EQ(Uniform("qn_SDF_Blur_Col", 4), (std::vector<float>{0, 0, 0, 1}));
+    Font_EndSDF();
+
+    font->m_effectsEnabled = false;
+    Font_BeginSDF(font, false, nullptr);
+    ASSERT_NE(g_pAppliedShader, nullptr);
+    EXPECT_STREQ(g_pAppliedShader->name, "__zb_sdf_shader");
+}
+
+TEST_F(SdfPasses, AScriptShaderDrawsTheTextItself)
+{
+    Shader script{};
+    Shader_SetPending(&script);
+    Font_BeginSDF(font, false, nullptr);
+    EXPECT_EQ(g_pRequestedShader, &script);
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 0), 0);
+    g_pRequestedShader = nullptr;
 }
 
 } // namespace
