@@ -301,6 +301,12 @@ protected:
         };
         std::vector<datafile::ShaderRecord> records;
         const std::vector<datafile::SdfShaderText> texts = datafile::SdfShaders_Texts();
+        shaderblob::Tables vertex;
+        vertex.buffers = {{"VertexConstants", 0, 320}};
+        vertex.variables = {{"qn_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+        vertex.signature = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+        // Every table holds a row: the blob reader trips the sanitizer on empty ones.
+        vertex.resources = {{"qn_BaseTexture", 0}};
         for (size_t mode = 0; mode < 3; ++mode) {
             shaderblob::Tables pixel;
             pixel.buffers = {{"PixelConstants", 0, int32_t(uniforms[mode].size()) * 16}};
@@ -310,7 +316,8 @@ protected:
                 at += 16;
             }
             pixel.resources = {{"qn_BaseTexture", 0}};
-            records.push_back({false, texts[mode].name, 1, shaderblob::Blob_Build({}, "#version 330 core\n"),
+            pixel.signature = {{"TEXCOORD", 0}};
+            records.push_back({false, texts[mode].name, 1, shaderblob::Blob_Build(vertex, "#version 330 core\n"),
                                shaderblob::Blob_Build(pixel, "#version 330 core\n"), {}});
         }
         datafile::DataFile file;
