@@ -53,7 +53,9 @@ Chunk& Fonts_AddChunk(DataFile& file, const std::vector<std::optional<FontRecord
         chunk.Mark(records[i]);
         WriteRecord(file, chunk, *fonts[i], entries, formatVersion);
     }
-    return chunk;
+    // Glyph records are 18 bytes and their pairs 4: the chunks after this one
+    // stay on 4-byte boundaries.
+    return chunk.Align(4);
 }
 
 } // namespace datafile
