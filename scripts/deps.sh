@@ -13,6 +13,8 @@ packages=(
   clang libfuzzer-14-dev libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh)
   libcurl4-openssl-dev  # HTTP requests (TLS through OpenSSL)
   lua5.4 time  # only bench/compare.sh: its yardstick and its peak-memory reader
+  libfreetype-dev  # TrueType fonts added at run time, and the built-in font's generator
+  fonts-dejavu-core  # the built-in font's glyphs (DejaVu Sans Mono Bold) and the TrueType tests
 )
 
 sudo=""

@@ -8,6 +8,7 @@
 #include "code/Code_Function.h"
 #include "function/Function_Graphics_Sprite.h"
 #include "function/Function_Graphics_Surface.h"
+#include "function/Function_Graphics_Text.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc_Debug.h"
 #include "function/Function_Window.h"
@@ -420,20 +421,20 @@ void Graphics_InitFunctions()
         // Sprite UVs.
         {"sprite_get_uvs", kTodo, 2},
         // Font glyphs.
-        {"font_get_uvs", kTodo, 2},
-        {"font_get_info", kTodo, 1},
-        {"font_cache_glyph", kTodo, 2},
+        {"font_get_uvs", F_FontGetUVs, 2},
+        {"font_get_info", F_FontGetInfo, 1},
+        {"font_cache_glyph", F_FontCacheGlyph, 2},
         // Sprite textures and convex hulls.
         {"sprite_get_texture", kTodo, 2},
         {"sprite_get_info", kTodo, 1},
         {"sprite_get_convex_hull", kTodo, -1},
         // Font textures and distance fields.
-        {"font_get_texture", kTodo, 1},
-        {"font_enable_sdf", kTodo, 2},
-        {"font_get_sdf_enabled", kTodo, 1},
-        {"font_sdf_spread", kTodo, 2},
-        {"font_get_sdf_spread", kTodo, 1},
-        {"font_enable_effects", kTodo, 2},
+        {"font_get_texture", F_FontGetTexture, 1},
+        {"font_enable_sdf", F_FontEnableSDF, 2},
+        {"font_get_sdf_enabled", F_FontGetSDFEnabled, 1},
+        {"font_sdf_spread", F_FontSDFSpread, 2},
+        {"font_get_sdf_spread", F_FontGetSDFSpread, 1},
+        {"font_enable_effects", F_FontEnableEffects, 2},
         // Textures and texture groups.
         {"texture_get_width", kTodo, 1},
         {"texture_get_height", kTodo, 1},
@@ -444,28 +445,28 @@ void Graphics_InitFunctions()
         {"texturegroup_add", kTodo, 3},
         {"texturegroup_delete", kTodo, 1},
         // Text.
-        {"draw_get_font", kTodo, 0},
-        {"draw_set_font", kTodo, 1},
-        {"draw_get_halign", kTodo, 0},
-        {"draw_set_halign", kTodo, 1},
-        {"draw_get_valign", kTodo, 0},
-        {"draw_set_valign", kTodo, 1},
-        {"string_width", kTodo, 1},
-        {"string_height", kTodo, 1},
-        {"string_width_ext", kTodo, 3},
-        {"string_height_ext", kTodo, 3},
-        {"draw_text", kTodo, 3},
-        {"draw_text_ext", kTodo, 5},
-        {"draw_text_transformed", kTodo, 6},
-        {"draw_text_ext_transformed", kTodo, 8},
-        {"draw_text_color", kTodo, 8},
-        {"draw_text_colour", kTodo, 8},
-        {"draw_text_transformed_color", kTodo, 11},
-        {"draw_text_transformed_colour", kTodo, 11},
-        {"draw_text_ext_color", kTodo, 10},
-        {"draw_text_ext_colour", kTodo, 10},
-        {"draw_text_ext_transformed_color", kTodo, 13},
-        {"draw_text_ext_transformed_colour", kTodo, 13},
+        {"draw_get_font", F_DrawGetFont, 0},
+        {"draw_set_font", F_DrawSetFont, 1},
+        {"draw_get_halign", F_DrawGetHalign, 0},
+        {"draw_set_halign", F_DrawSetHalign, 1},
+        {"draw_get_valign", F_DrawGetValign, 0},
+        {"draw_set_valign", F_DrawSetValign, 1},
+        {"string_width", F_StringWidth, 1},
+        {"string_height", F_StringHeight, 1},
+        {"string_width_ext", F_StringWidthExt, 3},
+        {"string_height_ext", F_StringHeightExt, 3},
+        {"draw_text", F_DrawText, 3},
+        {"draw_text_ext", F_DrawTextExt, 5},
+        {"draw_text_transformed", F_DrawTextTransformed, 6},
+        {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+        {"draw_text_color", F_DrawTextColour, 8},
+        {"draw_text_colour", F_DrawTextColour, 8},
+        {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+        {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+        {"draw_text_ext_color", F_DrawTextExtColour, 10},
+        {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+        {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+        {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
         // Sprites.
         {"draw_self", F_DrawSelf, 0},
         {"draw_sprite", F_DrawSprite, 4},

@@ -10,6 +10,7 @@
 #include "code/Code_AssetNames.h"
 #include "code/Code_Array.h"
 #include "code/Code_Function.h"
+#include "font/Font_Main.h"
 #include "function/Function_Math.h"
 #include "function/Function_Math_Array.h"
 #include "function/Function_Resource_Builtins.h"
@@ -35,11 +36,12 @@ int32_t FindScript(const char* name) { return Script_FindIndexByName(name); }
 // Internal built-ins ("@@...") are never assets.
 int32_t FindBuiltin(const char* name) { return std::strncmp(name, "@@", 2) == 0 ? -1 : Function_Find(name); }
 int32_t FindRoom(const char* name) { return Room_FindByName(name); }
+int32_t FindFont(const char* name) { return Font_FindByName(name); }
 
-// The search order; sprites, sounds, paths, fonts, shaders, sequences,
+// The search order; sprites, sounds, paths, shaders, sequences,
 // curves and particle systems have no named tables yet and find nothing.
 const NamedTable kSearchOrder[] = {
-    {ASSET_OBJECT, FindObject}, {ASSET_TILESET, FindTileSet}, {ASSET_TIMELINE, FindTimeLine},
+    {ASSET_OBJECT, FindObject}, {ASSET_TILESET, FindTileSet}, {ASSET_FONT, FindFont}, {ASSET_TIMELINE, FindTimeLine},
     {ASSET_SCRIPT, FindScript}, {ASSET_SCRIPT, FindBuiltin},  {ASSET_ROOM, FindRoom},
 };
 
@@ -59,6 +61,7 @@ const char* NameOf(int32_t index, int32_t type)
     case ASSET_TIMELINE: return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
     case ASSET_TILESET: return Background_Exists(index) ? Background_GetName(index) : nullptr;
     case ASSET_SHADER: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
+    case ASSET_FONT: return Font_Exists(index) ? Font_GetName(index) : nullptr;
     default: return nullptr;
     }
 }
@@ -85,6 +88,7 @@ void ListIds(int32_t type, std::vector<int32_t>& ids)
         }
         break;
     case ASSET_SHADER: Shader_CollectIds(ids); break;
+    case ASSET_FONT: Font_ListIds(ids); break;
     default: break;
     }
 }
@@ -144,7 +148,7 @@ const BuiltinRow kResourceBuiltins[] = {
     {"sprite_get_speed", kTodo, 1},
     {"sprite_get_speed_type", kTodo, 1},
     {"sprite_get_tpe", kTodo, 2},
-    {"font_set_cache_size", kTodo, 2},
+    {"font_set_cache_size", F_FontSetCacheSize, 2},
     {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
     {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
     {"sprite_add", kTodo, 6},
@@ -185,22 +189,22 @@ const BuiltinRow kResourceBuiltins[] = {
     {"texturegroup_unload", kTodo, 1},
     {"texturegroup_set_mode", kTodo, -1},
     {"texture_debug_messages", kTodo, 1},
-    {"font_add", kTodo, 6},
-    {"font_add_sprite", kTodo, 4},
-    {"font_add_sprite_ext", kTodo, 4},
-    {"font_replace_sprite", kTodo, 5},
-    {"font_replace_sprite_ext", kTodo, 5},
-    {"font_delete", kTodo, 1},
-    {"font_exists", kTodo, 1},
-    {"font_get_name", kTodo, 1},
-    {"font_get_fontname", kTodo, 1},
-    {"font_get_size", kTodo, 1},
-    {"font_get_bold", kTodo, 1},
-    {"font_get_italic", kTodo, 1},
-    {"font_get_first", kTodo, 1},
-    {"font_get_last", kTodo, 1},
-    {"font_add_enable_aa", kTodo, 1},
-    {"font_add_get_enable_aa", kTodo, 0},
+    {"font_add", F_FontAdd, 6},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
+    {"font_exists", F_FontExists, 1},
+    {"font_get_name", F_FontGetName, 1},
+    {"font_get_fontname", F_FontGetFontname, 1},
+    {"font_get_size", F_FontGetSize, 1},
+    {"font_get_bold", F_FontGetBold, 1},
+    {"font_get_italic", F_FontGetItalic, 1},
+    {"font_get_first", F_FontGetFirst, 1},
+    {"font_get_last", F_FontGetLast, 1},
+    {"font_add_enable_aa", F_FontAddEnableAA, 1},
+    {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
     {"script_execute", F_ScriptExecute, -1},
     {"script_execute_ext", F_ScriptExecuteExt, -1},
     {"script_exists", F_ScriptExists, 1},

@@ -8,6 +8,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
+#include "font/Font_Main.h"
 #include "code/Code_NumberText.h"
 #include "code/Code_Value.h"
 #include "function/Function_File_Json.h"
@@ -135,6 +136,9 @@ void Option_ReadWindowsSection(const IOptionsIni& ini, PreGraphicsLoader loader)
     if (const char* key = ini.FindKey("Windows", "SecureMapKey")) {
         MEM_FREE(g_Options.secureMapKey);
         g_Options.secureMapKey = MemoryManager_StrDup(key);
+    }
+    if (!g_Options.fontsDirGiven) {
+        if (const char* folder = ini.FindKey("Windows", "FontsDirectory")) Font_SetSystemFolder(folder);
     }
     if (!g_Options.sleepMarginGiven) {
         if (const char* margin = ini.FindKey("Windows", "SleepMargin")) {

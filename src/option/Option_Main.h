@@ -37,6 +37,7 @@ struct OptionSettings {
     bool wallpaper = false;
     bool priorityBoost = true; // off with "-normalprocesspriority"
     bool sleepMarginGiven = false;
+    bool fontsDirGiven = false; // "-fontsdir" settles the fonts folder over options.ini
     // Copies (memory manager); null when not given.
     char* minidumpDir = nullptr;
     char* exitFile = nullptr;

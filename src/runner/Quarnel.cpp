@@ -35,6 +35,8 @@
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Text.h"
+#include "font/Font_Main.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
@@ -261,6 +263,10 @@ const OptionRow kOptionTable[] = {
     {"-runTest", [](TokenReader&) {}},
     {"-wallpaper", [](TokenReader&) { O().wallpaper = true; }},
     {"-jsonErrors", [](TokenReader&) { g_JsonErrors = true; }},
+    {"-fontsdir", [](TokenReader& r) {
+         Font_SetSystemFolder(r.Argument());
+         O().fontsDirGiven = true;
+     }},
     {"-monitor", [](TokenReader& r) { SetMonitor(r.Argument()); }},
     {"-normalprocesspriority", [](TokenReader&) { O().priorityBoost = false; }},
 };
@@ -537,6 +543,7 @@ bool Run_StartPlay(bool restarting)
     g_OutputConsole.Output("Done RenderStateManager\n");
     ObjectLists_Build();
     g_OutputConsole.Output("Done ObjectLists\n");
+    GR_Text_Reset();
     g_OutputConsole.Output("Done Extension_Initialize\n");
     Run_ReleasePersistentInstances(restarting);
     if (g_WaitingForDebugger) return true;
@@ -602,6 +609,8 @@ void Run_Shutdown()
     Path_FreeAll();
     // The video frame lives on a texture page and in a buffer.
     Platform_FreeVideo();
+    GR_Text_Shutdown();
+    Font_FreeAll();
     Sprite_Free();
     g_TextureLoadManager.Reset();
     TexturePage_FreeAll();

@@ -26,6 +26,8 @@
 #include "background/Background_Main.h"
 #include "base/IniFile.h"
 #include "io/LoadSave.h"
+#include "font/Font_Main.h"
+#include "graphics/Graphics_Text.h"
 #include "sprite/Sprite_Main.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Texture.h"
@@ -423,7 +425,7 @@ const uint32_t kKeptForReaders[] = {
     Form_Tag("SOND"),
     Form_Tag("PSEM"), Form_Tag("SEQN"), Form_Tag("AUDO"),
     Form_Tag("AGRP"), Form_Tag("UILR"), Form_Tag("FEDS"),
-    Form_Tag("PSYS"), Form_Tag("FONT"), Form_Tag("ACRV"),
+    Form_Tag("PSYS"), Form_Tag("ACRV"),
 };
 
 const uint32_t kTakenElsewhere[] = {
@@ -472,6 +474,7 @@ const ReaderRow kReaders[] = {
     {Form_Tag("BGND"), [](uint8_t* d, uint32_t n) { return Background_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("PATH"), [](uint8_t* d, uint32_t n) { return Path_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("SPRT"), [](uint8_t* d, uint32_t n) { return Sprite_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("FONT"), [](uint8_t* d, uint32_t n) { return Font_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("TAGS"), [](uint8_t* d, uint32_t n) { return Tags_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("LANG"), [](uint8_t* d, uint32_t n) { return Language_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("CODE"), [](uint8_t* d, uint32_t n) {
@@ -691,6 +694,7 @@ bool LoadGameData(uint8_t* data, int64_t size)
     Room_FreeAll();
     Background_Init();
     Sprite_Init();
+    Font_Init();
     g_CameraManager.Reset();
     s_keptChunks.clear();
     if (g_CompiledModule != nullptr) CompiledModule_BindVariables(g_CompiledModule);
@@ -717,6 +721,7 @@ bool LoadGameData(uint8_t* data, int64_t size)
     });
     if (!walked) result = false;
     Texture_CreateFallback();
+    Font_InitSDFShaders();
     if (g_CompiledModule != nullptr && !CompiledModule_BindAfterChunks(g_CompiledModule)) result = false;
     if (g_CompiledModule == nullptr && Code_HasChunk() && !BindInterpretedNames(data, size)) result = false;
     // After the binding: the name patches write into the code words too.

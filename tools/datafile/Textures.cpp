@@ -28,6 +28,8 @@ std::vector<Label> PageEntries_AddChunk(DataFile& file, const std::vector<PageEn
                           e.boundingWidth, e.boundingHeight, e.page})
             chunk.U16(static_cast<uint16_t>(v));
     }
+    // Entries are 22 bytes: the chunks after this one stay on 4-byte boundaries.
+    chunk.Align(4);
     return labels;
 }
 
