@@ -482,4 +482,51 @@ TEST_F(ProgramsWeb, HttpRequestsEndAsAsynchronousEvents)
     EXPECT_LT(progress.front(), progress.back()) << run.output;
 }
 
+// ---- the whole file side in one game ----------------------------------------------------
+
+// One run uses every part of the file side together: a text file, an INI
+// document, a CSV table from the bundle, JSON, a machine-bound map, a high
+// score, a saved game and an HTTP request whose event ends the game; a
+// second run of the same game restores the saved score before its step.
+TEST_F(ProgramsWeb, FilesSettingsTablesJsonMapsScoresSavesAndRequestsWorkInOneGame)
+{
+    LoopbackHttpServer server(&AnswerByPath);
+    WriteFile(folder.File("game/t.csv"), "p,q\r\nr,\"s,t\"\r\nu\r\n");
+    const Expr f = Global("f"), m = Global("m"), g = Global("g");
+    WebGame game;
+    game.create =
+        Store("f", Call("file_text_open_write", {Str("notes.txt")})) + Do(Call("file_text_write_string", {f, Str("12 apples")})) +
+        Do(Call("file_text_writeln", {f})) + Do(Call("file_text_close", {f})) + Store("f", Call("file_text_open_read", {Str("notes.txt")})) +
+        Print("file", {Call("file_text_read_real", {f}), Call("file_text_eoln", {f})}) + Do(Call("file_text_close", {f})) +
+        Do(Call("ini_open", {Str("cfg.ini")})) + Do(Call("ini_write_real", {Str("video"), Str("scale"), Int(3)})) + Do(Call("ini_close", {})) +
+        Do(Call("ini_open", {Str("cfg.ini")})) + Print("ini", {Call("ini_read_real", {Str("video"), Str("scale"), Int(1)})}) +
+        Do(Call("ini_close", {})) + Store("g", Call("load_csv", {Str("t.csv")})) +
+        Print("csv", {Call("ds_grid_width", {g}), Call("ds_grid_height", {g}), Call("ds_grid_get", {g, Int(1), Int(1)})}) +
+        Print("json", {Call("json_stringify", {Call("json_parse", {Str(R"({"a":[1,2]})")})})}) + Store("m", Call("ds_map_create", {})) +
+        Do(Call("ds_map_add", {m, Str("k"), Str("v")})) + Do(Call("ds_map_secure_save", {m, Str("map.dat")})) +
+        Print("secure", {Call("ds_map_find_value", {Call("ds_map_secure_load", {Str("map.dat")}), Str("k")})}) +
+        Do(Call("highscore_add", {Str("ann"), Int(10)})) + Store("got", Int(0)) + Do(Call("game_load", {Str("save.dat")}));
+    game.step = OnFrame(1, SetBuiltIn("score", Int(77)) + Do(Call("game_save", {Str("save.dat")})) +
+                               Do(Call("http_get", {Str(server.Base() + "/fixed")}))) +
+                OnFrame(2, Print("score", {BuiltIn("score")}));
+    game.http = Field("status").code + "push.i 0\nset.i.v {cmp=eq}\nbf wait\n" +
+                Print("http", {Field("status"), Field("http_status"), Field("result")}) + Do(Call("game_end", {})) + "wait: ";
+    game.endFrame = 600;
+    ProgramRun run = Run(game);
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"file 12 0", "ini 3", "csv 2 3 s,t", "json {\"a\":[1.0,2.0]}", "secure v", "http 0 200 hello"}))
+        << run.output;
+    EXPECT_EQ(ReadFile(SaveArea() + "notes.txt"), "12 apples\r\n");
+    EXPECT_EQ(ReadFile(SaveArea() + "cfg.ini"), "[video]\r\nscale=\"3.000000\"\r\n");
+    for (const char* name : {"save.dat", "hiscore.dat", "map.dat"}) EXPECT_TRUE(fs::exists(SaveArea() + name)) << name;
+
+    // The second run loads the snapshot before its first step, so its first
+    // frame's code is skipped and the saved score is there at frame 2.
+    game.http = "";
+    game.endFrame = 3;
+    run = Run(game);
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"score 77"})) << run.output;
+}
+
 } // namespace
