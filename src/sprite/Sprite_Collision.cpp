@@ -640,8 +640,9 @@ bool CSprite::PreciseCollisionCompat(int32_t frame1, const float* box1, float x1
     const auto hits = [rotate](const MaskReader& reader, const Placement& at, const Placement::Column& column, float py) {
         float lx, ly;
         at.PlaceInColumn(column, py, lx, ly);
-        if (rotate && !(lx >= 0 && lx < float(reader.sprite->m_width) && ly >= 0 && ly < float(reader.sprite->m_height))) return false;
-        return reader.Solid(lx, ly);
+        if (!rotate) return reader.Solid(lx, ly);
+        // Inside the image is near enough for the mask read as it stands.
+        return lx >= 0 && lx < float(reader.sprite->m_width) && ly >= 0 && ly < float(reader.sprite->m_height) && reader.SolidNear(lx, ly);
     };
     for (int32_t i = i0; i <= i1; ++i) {
         const Placement::Column columnA = a.ColumnAt(float(i)), columnB = b.ColumnAt(float(i));
