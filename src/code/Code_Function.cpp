@@ -27,6 +27,7 @@
 #include "function/Zebbo_Functions.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "room/Room_Layers_Functions.h"
 #include "script/Script_Main.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
@@ -147,7 +148,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
     {"Networking..", {}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
-    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals}},
+    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals, Layer_InitFunctions}},
     {"Multiplayer..", {}},
 };
 

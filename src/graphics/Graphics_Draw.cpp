@@ -20,6 +20,7 @@
 #include "object/Object_Main.h"
 #include "option/Option_Main.h"
 #include "room/Room_Layers.h"
+#include "room/Room_Layers_Functions.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "shader/Shader_Main.h"
@@ -58,6 +59,9 @@ bool HasEvent(const CInstance* instance, int32_t number)
 {
     return Object_HasEvent(Object_Get(instance->i_objectindex), kDrawEventType, number);
 }
+
+// layer_force_draw_depth puts every layer at one depth.
+double LayerDrawDepth(const CLayer* layer) { return g_LayerForceDrawDepth ? double(g_LayerForcedDepth) : double(layer->m_depth); }
 
 bool TakesPart(const CLayer* layer, int32_t mask) { return layer->m_visible && (layer->m_kind & mask) != 0; }
 
@@ -99,6 +103,14 @@ uint32_t ElementKind(const CLayerElement* element) { return element->m_type & ~u
 // active instances first, so a deactivated one means none follow.
 bool DrawElement(const CLayer* layer, CLayerElement* element)
 {
+    if (element->m_type == ELEMENT_BACKGROUND) {
+        Render_DrawBackgroundElement(layer, static_cast<CLayerBackgroundElement*>(element));
+        return true;
+    }
+    if (element->m_type == ELEMENT_TILEMAP) {
+        Render_DrawTilemap(layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
+        return true;
+    }
     if (ElementKind(element) != ELEMENT_INSTANCE) return true; // the other kinds come with the element drawing
     CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
     if (instance == nullptr) return true;
@@ -137,7 +149,7 @@ bool WalkDrawEvent(const Rect& rect, int32_t number, int32_t mask, bool setDepth
     for (CLayer* layer = g_RunRoom->m_firstLayer; layer != nullptr; layer = layer->m_next) {
         if (!TakesPart(layer, mask)) continue;
         SetLayerShader(layer);
-        if (setDepth) g_DrawDepth = double(layer->m_depth);
+        if (setDepth) g_DrawDepth = LayerDrawDepth(layer);
         RunEventOnLayer(layer, number, &cleared, clearFirst);
         ResetLayerShader(layer);
     }
@@ -284,7 +296,7 @@ void Render_DrawLayers(float left, float top, float right, float bottom, int32_t
     SetVisible(Rect{left, top, right, bottom});
     for (CLayer* layer = g_RunRoom->m_firstLayer; layer != nullptr; layer = layer->m_next) {
         if (!TakesPart(layer, mask)) continue;
-        g_DrawDepth = double(layer->m_depth);
+        g_DrawDepth = LayerDrawDepth(layer);
         SetLayerShader(layer);
         for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
             if (element->m_visible && !DrawElement(layer, element)) break;
