@@ -63,6 +63,23 @@ bool HasEvent(const CInstance* instance, int32_t number)
 // layer_force_draw_depth puts every layer at one depth.
 double LayerDrawDepth(const CLayer* layer) { return g_LayerForceDrawDepth ? double(g_LayerForcedDepth) : double(layer->m_depth); }
 
+// Layers back to front: the room's list runs in ascending depth, so it is
+// walked from its end, a run of layers of one depth and kind at a time, each
+// run in the list's order. The next run is found before drawing, as drawing
+// may run scripts.
+template <typename Visit> void ForEachLayerBackToFront(CRoom* room, Visit visit)
+{
+    CLayer* runEnd = room->m_lastLayer;
+    while (runEnd != nullptr) {
+        CLayer* runStart = runEnd;
+        while (runStart->m_prev != nullptr && runStart->m_prev->m_depth == runEnd->m_depth && runStart->m_prev->m_kind == runEnd->m_kind)
+            runStart = runStart->m_prev;
+        CLayer* before = runStart->m_prev;
+        for (CLayer* layer = runStart; layer != nullptr; layer = layer == runEnd ? nullptr : layer->m_next) visit(layer);
+        runEnd = before;
+    }
+}
+
 bool TakesPart(const CLayer* layer, int32_t mask) { return layer->m_visible && (layer->m_kind & mask) != 0; }
 
 void SetVisible(const Rect& r) { g_VisibleArea = GRVisibleArea{r.left, r.top, r.right, r.bottom}; }
@@ -146,13 +163,13 @@ bool WalkDrawEvent(const Rect& rect, int32_t number, int32_t mask, bool setDepth
     SetVisible(rect);
     bool cleared = false;
     if (g_RunRoom == nullptr) return false;
-    for (CLayer* layer = g_RunRoom->m_firstLayer; layer != nullptr; layer = layer->m_next) {
-        if (!TakesPart(layer, mask)) continue;
+    ForEachLayerBackToFront(g_RunRoom, [&](const CLayer* layer) {
+        if (!TakesPart(layer, mask)) return;
         SetLayerShader(layer);
         if (setDepth) g_DrawDepth = LayerDrawDepth(layer);
         RunEventOnLayer(layer, number, &cleared, clearFirst);
         ResetLayerShader(layer);
-    }
+    });
     return cleared;
 }
 
@@ -294,15 +311,15 @@ void Render_DrawLayers(float left, float top, float right, float bottom, int32_t
 {
     if (g_RunRoom == nullptr) return;
     SetVisible(Rect{left, top, right, bottom});
-    for (CLayer* layer = g_RunRoom->m_firstLayer; layer != nullptr; layer = layer->m_next) {
-        if (!TakesPart(layer, mask)) continue;
+    ForEachLayerBackToFront(g_RunRoom, [mask](CLayer* layer) {
+        if (!TakesPart(layer, mask)) return;
         g_DrawDepth = LayerDrawDepth(layer);
         SetLayerShader(layer);
         for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
             if (element->m_visible && !DrawElement(layer, element)) break;
         }
         ResetLayerShader(layer);
-    }
+    });
     VertexBuilder_Flush();
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "datafile/Backgrounds.h"
+#include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
 
 namespace {
@@ -24,18 +26,25 @@ datafile::LayerRecord InstanceLayer(const char* name, int32_t id, int32_t depth,
     return layer;
 }
 
-datafile::RoomRecord LayeredRoom()
+// "Sky", id 40 at depth 100: a background of sprite 0.
+datafile::LayerRecord SkyLayer(bool tiled)
 {
-    datafile::RoomRecord room;
-    room.creationCode = 0;
-    room.layerList = true;
     datafile::LayerRecord sky;
     sky.name = "Sky";
     sky.id = 40;
     sky.type = 1;
     sky.depth = 100;
     sky.background.sprite = 0;
-    room.layers = {InstanceLayer("Front", 38, -50, 100002), InstanceLayer("Instances", 39, 0, 100001), sky};
+    sky.background.htiled = sky.background.vtiled = tiled;
+    return sky;
+}
+
+datafile::RoomRecord LayeredRoom()
+{
+    datafile::RoomRecord room;
+    room.creationCode = 0;
+    room.layerList = true;
+    room.layers = {InstanceLayer("Front", 38, -50, 100002), InstanceLayer("Instances", 39, 0, 100001), SkyLayer(false)};
     datafile::RoomInstance controller;
     controller.objectIndex = 0;
     controller.id = 100001;
@@ -278,6 +287,130 @@ TEST(LayerBuiltinsProgram, DestroyingALayerDestroysItsInstances)
                                           Call("layer_destroy_instances", {Str("Instances")}), Call("layer_exists", {Str("Instances")}),
                                           Exists(100001), Call("layer_get_all_elements", {Str("Instances")})});
     EXPECT_EQ(MessageOf(ReportOf(RunInLayeredRoom(code))), Report("-1,0,0,-1,1,0,[  ]"));
+}
+
+} // namespace
+
+// ---- frames ------------------------------------------------------------------------
+//
+// A room of 16 x 8 pixels whose background layer "Sky" tiles a red 4 x 4
+// sprite over it, and a controller whose Draw event draws tile 1 of a tile
+// set mirrored at (8, 0). The tile set's page is 8 x 4: tile 0 is the red
+// square, tile 1 two green columns then two blue ones.
+
+namespace {
+
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 8;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+
+void AddRedSpriteAndTileSet(datafile::DataFile& file)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) pixels.push_back(x < 4 ? kRed : (x < 6 ? kGreen : kBlue));
+    }
+    datafile::PageEntryRecord frame;
+    frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = 4;
+    frame.boundingWidth = frame.boundingHeight = 4;
+    datafile::PageEntryRecord page;
+    page.sourceWidth = page.targetWidth = page.boundingWidth = 8;
+    page.sourceHeight = page.targetHeight = page.boundingHeight = 4;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame, page});
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodePng(8, 4, pixels), 8, 4, 0}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_red";
+    sprite.width = sprite.height = 4;
+    sprite.bboxRight = sprite.bboxBottom = 3;
+    sprite.frames = {0};
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    datafile::TileSetRecord tiles;
+    tiles.pageEntry = entries[1];
+    tiles.tileWidth = tiles.tileHeight = 4;
+    tiles.columns = 2;
+    tiles.tileCount = 2;
+    tiles.frameTable = {0, 1};
+    datafile::Backgrounds_AddChunk(file, {tiles});
+}
+
+// The controller's Create event runs `create`, its Draw event `draw`; the
+// step saves "shot.png" at frame 3 and ends the game at frame 5.
+ProgramRun RunFrames(const TempFolder& folder, const std::string& create, const std::string& draw)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.windowWidth = kFrameWidth;
+    general.windowHeight = kFrameHeight;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    AddRedSpriteAndTileSet(file);
+    WriteAssembledCode(file, {SetGlobal("n", Int(0)) + create + "exit.i\n", kShotAtThreeEndAtFiveStep, draw + "exit.i\n"},
+                       {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}, {"qnl_Object_ctl_Draw_0", 2, 0, 0, 0}}, 1);
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    controller.events = {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}};
+    datafile::Objects_AddChunk(file, {controller}, 17);
+    datafile::RoomRecord room;
+    room.width = kFrameWidth;
+    room.height = kFrameHeight;
+    room.layerList = true;
+    room.layers = {InstanceLayer("Instances", 39, 0, 100001), SkyLayer(true)};
+    datafile::RoomInstance placed;
+    placed.objectIndex = 0;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    return RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+}
+
+const std::string kDrawMirroredTile = Do(Call("draw_tile", {Int(0), Int(0x10000001), Int(0), Int(8), Int(0)}));
+
+TEST(LayerBuiltinsFrames, ABackgroundCoversTheRoomUntilItsLayerIsHidden)
+{
+    const struct {
+        const char* title;
+        std::string create;
+        uint32_t background;
+    } cases[] = {
+        {"shown", "", kRed},
+        {"hidden", Do(Call("layer_set_visible", {Str("Sky"), Bool(false)})), kBlack},
+        {"its element hidden", Do(Call("layer_background_visible", {Call("layer_background_get_id", {Str("Sky")}), Bool(false)})), kBlack},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempFolder folder;
+        const ProgramRun run = RunFrames(folder, c.create, kDrawMirroredTile);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+        ASSERT_EQ(image.width, kFrameWidth);
+        ASSERT_EQ(image.height, kFrameHeight);
+        // The mirrored tile shows its blue columns first.
+        EXPECT_EQ(Image_CountWrong(image,
+                                   [&](int x, int y) {
+                                       if (y >= 4 || x < 8 || x >= 12) return c.background;
+                                       return x < 10 ? kBlue : kGreen;
+                                   }),
+                  0);
+    }
+}
+
+TEST(LayerBuiltinsFrames, ATileOutsideItsSetWarnsAndDrawsNothing)
+{
+    TempFolder folder;
+    const std::string draw = Do(Call("draw_tile", {Int(0), Int(5), Int(0), Int(0), Int(0)})) +
+                             Do(Call("draw_tile", {Int(3), Int(1), Int(0), Int(0), Int(0)}));
+    const ProgramRun run = RunFrames(folder, Do(Call("layer_set_visible", {Str("Sky"), Bool(false)})), draw);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"Warning! - draw_tile(0) : draw_tile() - tile index outside tile set count", "",
+                                          "Warning! - draw_tile(0) : draw_tile() - couldn't find specified tilemap", ""}));
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int, int) { return kBlack; }), 0);
 }
 
 } // namespace
