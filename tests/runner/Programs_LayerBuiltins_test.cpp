@@ -211,15 +211,37 @@ TEST(LayerBuiltinsProgram, TheTargetRoomRedirectsTheLayerBuiltins)
     game.scripts = {{"qnl_Script_room_code",
                      ThrowValues({Call("layer_set_target_room", {Int(1)}), Call("layer_get_target_room", {}),
                                   Call("layer_create", {Int(5), Str("there")}), Call("layer_get_id", {Str("there")}),
-                                  Call("layer_get_id", {Str("Sky")}), Call("layer_reset_target_room", {}),
-                                  Call("layer_get_id", {Str("there")}), Call("layer_get_id", {Str("Sky")})})}};
+                                  Call("layer_get_id", {Str("Sky")}), Call("layer_add_instance", {Str("there"), Int(100002)}),
+                                  Call("layer_get_all_elements", {Str("there")}), Call("layer_has_instance", {Str("there"), Int(1)}),
+                                  Call("layer_reset_target_room", {}), Call("layer_get_id", {Str("there")}),
+                                  Call("layer_get_id", {Str("Sky")}), Call("layer_has_instance", {Str("Front"), Int(100002)})})}};
     game.objects = {"ctl", "blob"};
     datafile::RoomRecord other;
     other.name = "other";
     game.rooms = {LayeredRoom(), other};
     game.addChunks = AddFourFrameSprite;
+    // In a room that is not running an instance is an id on its layer: the
+    // element is listed, but no instance of the object is on the layer, and
+    // the running room's instance stays where it was.
     EXPECT_EQ(MessageOf(ReportOf(RunThrowingGame(game))),
-              Report("undefined,1,ref layer 41,ref layer 41,ref layer -1,undefined,ref layer -1,ref layer 40"));
+              Report("undefined,1,ref layer 41,ref layer 41,ref layer -1,-1,[ 3 ],0,undefined,ref layer -1,ref layer 40,1"));
+}
+
+TEST(LayerBuiltinsProgram, PositionsShadersAndScriptsAreStoredAndReadBack)
+{
+    const std::string code = ThrowValues({Call("layer_x", {Str("Front"), Int(5)}), Call("layer_get_x", {Str("Front")}),
+                                          Call("layer_vspeed", {Str("Front"), Real(2.5)}), Call("layer_get_vspeed", {Str("Front")}),
+                                          Call("layer_get_y", {Str("Front")}), Call("layer_shader", {Str("Front"), Int(2)}),
+                                          Call("layer_get_shader", {Str("Front")}), Call("layer_get_shader", {Str("nope")}),
+                                          Call("layer_get_script_begin", {Str("Front")}),
+                                          Call("layer_script_begin", {Str("Front"), Method(Undefined(), Int(0))}),
+                                          Call("gc_collect", {}), Call("is_method", {Call("layer_get_script_begin", {Str("Front")})}),
+                                          Call("layer_script_end", {Str("Front"), Int(0)}), Call("layer_get_script_end", {Str("Front")}),
+                                          Call("layer_get_script_end", {Str("nope")})});
+    // A method stored as a layer script outlives a collection with nothing
+    // else holding it.
+    EXPECT_EQ(MessageOf(ReportOf(RunInLayeredRoom(code))),
+              Report("-1,5,-1,2.50,0,-1,ref shader 2,ref shader -1,-1,-1,undefined,1,-1,0,ref script -1"));
 }
 
 TEST(LayerBuiltinsProgram, WithoutARoomLookUpsFindNothingSilently)
