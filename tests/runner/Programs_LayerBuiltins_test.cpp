@@ -39,7 +39,8 @@ datafile::LayerRecord SkyLayer(bool tiled)
     return sky;
 }
 
-datafile::RoomRecord LayeredRoom()
+// With more blobs, ids 100003 on, all on "Front".
+datafile::RoomRecord LayeredRoom(int32_t blobs = 1)
 {
     datafile::RoomRecord room;
     room.creationCode = 0;
@@ -48,21 +49,25 @@ datafile::RoomRecord LayeredRoom()
     datafile::RoomInstance controller;
     controller.objectIndex = 0;
     controller.id = 100001;
-    datafile::RoomInstance blob;
-    blob.objectIndex = 1;
-    blob.id = 100002;
-    room.instances = {controller, blob};
+    room.instances = {controller};
+    for (int32_t i = 0; i < blobs; ++i) {
+        datafile::RoomInstance blob;
+        blob.objectIndex = 1;
+        blob.id = 100002 + i;
+        room.instances.push_back(blob);
+        if (i > 0) room.layers[0].instances.push_back(blob.id);
+    }
     return room;
 }
 
 // The room's creation code runs `code`; the run is headless.
-ProgramRun RunInLayeredRoom(const std::string& code)
+ProgramRun RunInLayeredRoom(const std::string& code, int32_t blobs = 1)
 {
     ThrowingGame game;
     game.global = "exit.i\n";
     game.scripts = {{"qnl_Script_room_code", code}};
     game.objects = {"ctl", "blob"};
-    game.rooms = {LayeredRoom()};
+    game.rooms = {LayeredRoom(blobs)};
     game.addChunks = AddFourFrameSprite;
     return RunThrowingGame(game);
 }
@@ -146,6 +151,27 @@ TEST(LayerBuiltinsProgram, HidingAUILayerDeactivatesItsInstances)
                                           Call("layer_set_visible", {hud, Bool(true)}),
                                           Exists(100002)});
     EXPECT_EQ(MessageOf(ReportOf(RunInLayeredRoom(code))), ReportAfter("hud : ref layer 41", "1,-1,0,-1,1"));
+}
+
+Expr InstanceOfElement(int index)
+{
+    return Call("layer_instance_get_instance", {Call("array_get", {Call("layer_get_all_elements", {Str("Front")}), Int(index)})});
+}
+
+TEST(LayerBuiltinsProgram, LayerActivationStopsAtTheFirstInstanceAlreadyThere)
+{
+    auto exists = [](int index) { return Call("instance_exists", {InstanceOfElement(index)}); };
+    const std::string code =
+        Do(Call("instance_deactivate_object", {InstanceOfElement(1)})) +
+        ThrowValues({InstanceOfElement(0), InstanceOfElement(1), InstanceOfElement(2), Call("instance_deactivate_layer", {Str("Front")}),
+                     exists(0), exists(1), exists(2), Call("instance_activate_layer", {Str("Front")}), exists(0), exists(1), exists(2),
+                     Call("instance_destroy", {InstanceOfElement(2)}), Call("array_length", {Call("layer_get_all_elements", {Str("Front")})})});
+    // The running room's layer holds the instances in the record's order.
+    // With the middle one deactivated, deactivating the layer stops there and leaves
+    // the last active; activating from the end stops at once on it. A
+    // destroyed instance is no longer listed.
+    EXPECT_EQ(MessageOf(ReportOf(RunInLayeredRoom(code, 3))),
+              Report("ref instance 100002,ref instance 100003,ref instance 100004,0,0,0,1,0,0,0,1,undefined,2"));
 }
 
 TEST(LayerBuiltinsProgram, ElementsAreListedAskedAndMoved)
@@ -401,6 +427,7 @@ TEST(LayerBuiltinsFrames, ABackgroundCoversTheRoomUntilItsLayerIsHidden)
         {"shown", "", kRed},
         {"hidden", Do(Call("layer_set_visible", {Str("Sky"), Bool(false)})), kBlack},
         {"its element hidden", Do(Call("layer_background_visible", {Call("layer_background_get_id", {Str("Sky")}), Bool(false)})), kBlack},
+        {"its element destroyed", Do(Call("layer_background_destroy", {Call("layer_background_get_id", {Str("Sky")})})), kBlack},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
