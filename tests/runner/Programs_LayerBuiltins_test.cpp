@@ -99,16 +99,21 @@ TEST(LayerBuiltinsProgram, LayersAreCreatedNamedAndFound)
                                           Call("layer_get_type", {Call("layer_create", {Int(0), Str("hud_gui_layer")})}),
                                           Call("layer_get_type", {Call("layer_create", {Int(0), Str("gui_gui_layer")})}),
                                           Call("layer_get_type", {Str("Front")}),
-                                          Call("layer_get_all", {})});
+                                          Call("layer_get_all", {}),
+                                          Call("instance_exists", {Call("instance_create_depth", {Int(0), Int(0), Int(100), Int(1)})}),
+                                          Call("layer_get_id_at_depth", {Int(100)}),
+                                          Call("array_length", {Call("layer_get_all", {})})});
     // The highest id loaded is 40, so the first layer made is 41 ("_layer_29"
     // in hexadecimal); layers of one depth come in the order they were made.
     // The UI layers (43, 44) made by name stand where room layers of their
-    // depth would.
+    // depth would. The dynamic layer made for an instance at depth 100 is
+    // left out of both lists.
     EXPECT_EQ(MessageOf(ReportOf(RunInLayeredRoom(code))),
               ReportAfter("made : ref layer 41",
                           "\"_layer_29\",ref layer 42,\"_layer_2a\",ref layer 40,ref layer -1,1,0,100,[ ref layer 40,ref layer 41,ref layer 42 ],"
                           "[ ref layer -1 ],2,4,1,"
-                          "[ ref layer 38,ref layer 39,ref layer 43,ref layer 44,ref layer 40,ref layer 41,ref layer 42 ]"));
+                          "[ ref layer 38,ref layer 39,ref layer 43,ref layer 44,ref layer 40,ref layer 41,ref layer 42 ],"
+                          "1,[ ref layer 40,ref layer 41,ref layer 42 ],7"));
 }
 
 TEST(LayerBuiltinsProgram, InstancesMoveBetweenLayersAndTakeTheirDepths)
