@@ -2,21 +2,26 @@
 // tiles.
 //
 // Least form: tiles are drawn one by one through the part draw of their tile
-// set (the slow path, without culling), and a background whose sprite is
-// missing draws nothing; the batched tile path and the flat-colour
-// background come with the rest of the element drawing.
+// set (the slow path, without culling), and the flat colour of a background
+// without a sprite is drawn untextured also while a shader is set; the
+// batched tile path comes with the rest of the element drawing.
 //
 // A tile is drawn only when its index lies below its tile set's tile count
 // and the tile set has an animation frame table: words from room data or
 // scripts are never used to index past the table.
 #include "graphics/Graphics_Draw.h"
 
+#include <cstring>
+
 #include "background/Background_Main.h"
 #include "code/Code_Error.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_TextureDraw.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 #include "sprite/Sprite_Main.h"
@@ -80,6 +85,32 @@ private:
     double m_saved;
 };
 
+constexpr int32_t kTriangleStrip = 5;
+
+// A background without a sprite fills the whole viewport with its colour,
+// whatever the view: one strip in clip space.
+void FillViewport(uint32_t colour, float alpha)
+{
+    GRSavedTransforms saved;
+    GR_Matrix_SaveTransforms(&saved);
+    GRMatrix identity;
+    Matrix_Identity(&identity);
+    GR_Matrix_SetWorldViewProjection(identity.m, identity.m, identity.m);
+    g_RenderStateManager.PushState();
+    g_RenderStateManager.SetRenderState(RS_CULLMODE, 0);
+    g_RenderStateManager.SetRenderState(RS_FOGENABLE, 0);
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+    };
+    const uint32_t word = Draw_AlphaByte(alpha) << 24 | (colour & 0xFFFFFF);
+    const Vertex strip[4] = {{-1, -1, 1, word}, {-1, 1, 1, word}, {1, -1, 1, word}, {1, 1, 1, word}};
+    if (void* vertices = VertexBuilder_AllocVertices(kTriangleStrip, nullptr, VERTEX_FORMAT_COLOUR, 4)) std::memcpy(vertices, strip, sizeof strip);
+    VertexBuilder_Flush();
+    GR_Matrix_SetWorldViewProjection(saved.world, saved.view, saved.projection);
+    g_RenderStateManager.PopState(false);
+}
+
 } // namespace
 
 void Render_DrawBackgroundElement(const CLayer* layer, const CLayerBackgroundElement* element)
@@ -87,7 +118,7 @@ void Render_DrawBackgroundElement(const CLayer* layer, const CLayerBackgroundEle
     const CLayerBackgroundSettings* settings = element->m_settings;
     if (settings == nullptr || !settings->visible) return;
     CSprite* sprite = Sprite_Get(settings->sprite_index);
-    if (sprite == nullptr) return;
+    if (sprite == nullptr) return FillViewport(settings->blendColour, settings->blendAlpha);
     if (sprite->m_nineSliceEnabled) return RaiseScriptError("Background can't draw sprites that have nine-slice drawing enabled\n");
     float xscale = settings->xscale;
     float yscale = settings->yscale;

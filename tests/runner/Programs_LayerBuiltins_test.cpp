@@ -422,7 +422,7 @@ ProgramRun RunFrames(const TempFolder& folder, const std::string& create, const 
 
 const std::string kDrawMirroredTile = Do(Call("draw_tile", {Int(0), Int(0x10000001), Int(0), Int(8), Int(0)}));
 
-TEST(LayerBuiltinsFrames, ABackgroundCoversTheRoomUntilItsLayerIsHidden)
+TEST(LayerBuiltinsFrames, ABackgroundCoversTheRoomUntilItIsHidden)
 {
     const struct {
         const char* title;
@@ -433,6 +433,10 @@ TEST(LayerBuiltinsFrames, ABackgroundCoversTheRoomUntilItsLayerIsHidden)
         {"hidden", Do(Call("layer_set_visible", {Str("Sky"), Bool(false)})), kBlack},
         {"its element hidden", Do(Call("layer_background_visible", {Call("layer_background_get_id", {Str("Sky")}), Bool(false)})), kBlack},
         {"its element destroyed", Do(Call("layer_background_destroy", {Call("layer_background_get_id", {Str("Sky")})})), kBlack},
+        {"a flat colour without its sprite",
+         SetGlobal("bg", Call("layer_background_get_id", {Str("Sky")})) + Do(Call("layer_background_sprite", {GlobalVar("bg"), Int(99)})) +
+             Do(Call("layer_background_blend", {GlobalVar("bg"), Int(0x00FF00)})),
+         kGreen},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
