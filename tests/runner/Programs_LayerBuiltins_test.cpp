@@ -327,6 +327,7 @@ TEST(LayerBuiltinsProgram, MisuseEndsTheGameWithItsMessage)
         {Call("layer_background_create", {Str("nope"), Int(0)}), "layer_background_create() - could not find specified layer in current room"},
         {Call("layer_background_change", {Int(1)}), "layer_background_sprite() - wrong number of arguments"},
         {Call("layer_background_get_alpha", {}), "layer_background_get_alpha() - wrong number of arguments"},
+        {Call("layer_get_x", {Undefined()}), "layer_get_x argument 1 incorrect type (undefined) expecting a layer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
