@@ -145,6 +145,29 @@ TEST(LayerBuiltinsProgram, InstancesMoveBetweenLayersAndTakeTheirDepths)
               Report("1,-1,0,1,0,-1,30,30,30,1,0,-1,-50,0,0,0,1,-1,0,1"));
 }
 
+TEST(LayerBuiltinsProgram, AnObjectIsOnALayerThroughItsChildren)
+{
+    ThrowingGame game;
+    game.global = "exit.i\n";
+    game.scripts = {{"qnl_Script_room_code", ThrowValues({Call("layer_has_instance", {Str("Front"), Int(1)}),
+                                                          Call("layer_has_instance", {Str("Front"), Int(2)}),
+                                                          Call("layer_has_instance", {Str("Front"), Int(0)}),
+                                                          Call("layer_has_instance", {Str("Instances"), Int(1)})})}};
+    // The blob on "Front" is an instance of "child", whose parent is "blob".
+    game.rooms = {LayeredRoom()};
+    game.rooms[0]->instances[1].objectIndex = 2;
+    game.addChunks = [](datafile::DataFile& file) {
+        AddFourFrameSprite(file);
+        std::vector<std::optional<datafile::ObjectRecord>> objects(3, datafile::ObjectRecord{});
+        objects[0]->name = "ctl";
+        objects[1]->name = "blob";
+        objects[2]->name = "child";
+        objects[2]->parent = 1;
+        datafile::Objects_AddChunk(file, objects, 17);
+    };
+    EXPECT_EQ(MessageOf(ReportOf(RunThrowingGame(game))), Report("1,1,0,0"));
+}
+
 TEST(LayerBuiltinsProgram, HidingAUILayerDeactivatesItsInstances)
 {
     const Expr hud = GlobalVar("hud");
