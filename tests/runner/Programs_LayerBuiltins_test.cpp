@@ -409,13 +409,16 @@ void AddRedSpriteAndTileSet(datafile::DataFile& file)
     tiles.tileWidth = tiles.tileHeight = 4;
     tiles.columns = 2;
     tiles.tileCount = 2;
-    tiles.frameTable = {0, 1};
+    // Entries past the tile count would name tile 1: a tile index the set
+    // does not have must never reach them.
+    tiles.frameTable = {0, 1, 1, 1, 1, 1};
     datafile::Backgrounds_AddChunk(file, {tiles});
 }
 
 // The controller's Create event runs `create`, its Draw event `draw`; the
 // step saves "shot.png" at frame 3 and ends the game at frame 5.
-ProgramRun RunFrames(const TempFolder& folder, const std::string& create, const std::string& draw)
+ProgramRun RunFrames(const TempFolder& folder, const std::string& create, const std::string& draw,
+                     const std::vector<datafile::LayerRecord>& more = {})
 {
     datafile::DataFile file;
     datafile::GeneralChunk general;
@@ -435,6 +438,7 @@ ProgramRun RunFrames(const TempFolder& folder, const std::string& create, const 
     room.height = kFrameHeight;
     room.layerList = true;
     room.layers = {InstanceLayer("Instances", 39, 0, 100001), SkyLayer(true)};
+    room.layers.insert(room.layers.end(), more.begin(), more.end());
     datafile::RoomInstance placed;
     placed.objectIndex = 0;
     room.instances = {placed};
@@ -479,6 +483,36 @@ TEST(LayerBuiltinsFrames, ABackgroundCoversTheRoomUntilItIsHidden)
                                    }),
                   0);
     }
+}
+
+// "Map" (depth 50) holds a 3 x 1 tile map: tile 1, tile 1 mirrored, and
+// tile 5, which the two-tile set does not have.
+datafile::LayerRecord MapLayer()
+{
+    datafile::LayerRecord map;
+    map.name = "Map";
+    map.id = 41;
+    map.type = 4;
+    map.depth = 50;
+    map.tileset = 0;
+    map.tilemapWidth = 3;
+    map.tilemapHeight = 1;
+    map.packedCells = {0x03, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x10, 0x05, 0x00, 0x00, 0x00};
+    return map;
+}
+
+TEST(LayerBuiltinsFrames, ATileMapDrawsOnItsLayerAndWhereDrawTilemapPutsIt)
+{
+    TempFolder folder;
+    const Expr map = Call("array_get", {Call("layer_get_all_elements", {Str("Map")}), Int(0)});
+    const ProgramRun run = RunFrames(folder, "", Do(Call("draw_tilemap", {map, Int(0), Int(4)})), {MapLayer()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    // Over the red sky: the map at the layer's place and once more below it;
+    // its third cell draws nothing.
+    const uint32_t kRow[8] = {kGreen, kGreen, kBlue, kBlue, kBlue, kBlue, kGreen, kGreen};
+    EXPECT_EQ(Image_CountWrong(image, [&](int x, int) { return x < 8 ? kRow[x] : kRed; }), 0);
 }
 
 TEST(LayerBuiltinsFrames, ATileOutsideItsSetWarnsAndDrawsNothing)
