@@ -775,12 +775,17 @@ const BuiltinRow kLayerBuiltins[] = {
     {"layer_background_get_alpha", F_LayerBackgroundGet<kBgAlpha>, 1},
     {"layer_background_get_index", F_LayerBackgroundGet<kBgIndex>, 1},
     {"layer_background_get_speed", F_LayerBackgroundGet<kBgSpeed>, 1},
+    // The sprite element family's rows come here.
     {"instance_activate_layer", F_InstanceActivationLayer<true>, 1},
     {"instance_deactivate_layer", F_InstanceActivationLayer<false>, 1},
+    // The layer_tilemap_ rows, then the tile-map rows around these two.
     {"draw_tilemap", F_DrawTilemap, 3},
     {"draw_tile", F_DrawTile, 5},
+    // The tile-word and tile element rows come here.
     {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1},
+    // The sequence element rows come here.
     {"sequence_instance_exists", F_SequenceInstanceExists, 1},
+    // The particle and text element rows end the table.
 };
 
 } // namespace
