@@ -291,11 +291,13 @@ TEST(LayerBuiltinsProgram, PositionsShadersAndScriptsAreStoredAndReadBack)
                                           Call("layer_script_begin", {Str("Front"), Method(Undefined(), Int(0))}),
                                           Call("gc_collect", {}), Call("is_method", {Call("layer_get_script_begin", {Str("Front")})}),
                                           Call("layer_script_end", {Str("Front"), Int(0)}), Call("layer_get_script_end", {Str("Front")}),
-                                          Call("layer_get_script_end", {Str("nope")})});
-    // A method stored as a layer script outlives a collection with nothing
-    // else holding it.
+                                          Call("layer_get_script_end", {Str("nope")}), Call("layer_destroy", {Str("Front")}),
+                                          Call("gc_collect", {}), Call("layer_exists", {Str("Front")})});
+    // A method stored as a layer script reads back as a method, also after a
+    // collection has walked the layer's handle; destroying the layer then
+    // releases the handle.
     EXPECT_EQ(MessageOf(ReportOf(RunInLayeredRoom(code))),
-              Report("-1,5,-1,2.50,0,-1,ref shader 2,ref shader -1,-1,-1,undefined,1,-1,0,ref script -1"));
+              Report("-1,5,-1,2.50,0,-1,ref shader 2,ref shader -1,-1,-1,undefined,1,-1,0,ref script -1,-1,undefined,0"));
 }
 
 TEST(LayerBuiltinsProgram, WithoutARoomLookUpsFindNothingSilently)
