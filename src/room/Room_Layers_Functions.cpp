@@ -163,7 +163,8 @@ void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     if (visible == layer->m_visible) return;
     layer->m_visible = visible;
     // Room layers only change the flag; the instances of a UI layer are
-    // active exactly while it shows.
+    // active exactly while it shows. (A UI layer shown again is also laid
+    // out anew by its UI-layer record, which the UI-layer subsystem brings.)
     if (layer->m_kind == LAYER_KIND_ROOM) return;
     for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
         CInstance* instance = InstanceOfElement(element);
