@@ -20,7 +20,6 @@
 #include "function/Function_Data_Structures.h"
 #include "function/Function_File.h"
 #include "function/Function_GPU.h"
-#include "function/Function_Layer.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc.h"
 #include "function/Function_Resource.h"
@@ -28,6 +27,7 @@
 #include "function/Zebbo_Functions.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "room/Room_Layers_Functions.h"
 #include "script/Script_Main.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;

@@ -215,6 +215,19 @@ CScriptRef* Method_FromValue(const RValue& value)
     return static_cast<CScriptRef*>(value.obj);
 }
 
+bool Method_IsScriptValue(const RValue& value)
+{
+    switch (Value_Kind(&value)) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL: return true;
+    case VALUE_OBJECT: return Method_FromValue(value) != nullptr;
+    case VALUE_REF: return Value_RefType(&value) == REFTYPE_SCRIPT;
+    default: return false;
+    }
+}
+
 ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method)
 {
     return Value_Kind(&method->m_boundSelf) == VALUE_OBJECT ? method->m_boundSelf.obj : nullptr;

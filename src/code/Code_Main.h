@@ -119,6 +119,9 @@ public:
 
 // The method object a value holds, null for any other value.
 CScriptRef* Method_FromValue(const RValue& value);
+// Whether a value may name a script for a callback slot: a number (a script
+// index), a method object or a script reference.
+bool Method_IsScriptValue(const RValue& value);
 // The object a method is bound to, null when unbound.
 ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method);
 

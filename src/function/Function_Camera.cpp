@@ -183,20 +183,6 @@ void F_CameraGetProjMat(RValue& result, CInstance*, CInstance*, int32_t argc, RV
 
 // ---- scripts -------------------------------------------------------------------------
 
-// Numbers, method objects and script references name scripts.
-bool IsScriptValue(const RValue& value)
-{
-    switch (Value_Kind(&value)) {
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_BOOL: return true;
-    case VALUE_OBJECT: return Method_FromValue(value) != nullptr;
-    case VALUE_REF: return Value_RefType(&value) == REFTYPE_SCRIPT;
-    default: return false;
-    }
-}
-
 struct ScriptSlot {
     const char* setter;
     const char* getter;
@@ -213,7 +199,7 @@ template <int Slot> void F_CameraSetScript(RValue& result, CInstance*, CInstance
     const ScriptSlot& slot = kScriptSlots[Slot];
     CCamera* camera = CameraArgument(result, slot.setter, argc, 2, args);
     if (camera == nullptr) return;
-    if (!IsScriptValue(args[1])) return RaiseScriptError("%s :: invalid script reference", slot.setter);
+    if (!Method_IsScriptValue(args[1])) return RaiseScriptError("%s :: invalid script reference", slot.setter);
     camera->SetScript(&(camera->*slot.field), args[1]);
 }
 

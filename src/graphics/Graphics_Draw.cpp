@@ -21,6 +21,7 @@
 #include "object/Object_Main.h"
 #include "option/Option_Main.h"
 #include "room/Room_Layers.h"
+#include "room/Room_Layers_Functions.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "shader/Shader_Main.h"
@@ -58,6 +59,26 @@ bool Drawable(const CInstance* instance) { return (instance->m_Instflags & kDraw
 bool HasEvent(const CInstance* instance, int32_t number)
 {
     return Object_HasEvent(Object_Get(instance->i_objectindex), kDrawEventType, number);
+}
+
+// layer_force_draw_depth puts every layer at one depth.
+double LayerDrawDepth(const CLayer* layer) { return g_LayerForceDrawDepth ? double(g_LayerForcedDepth) : double(layer->m_depth); }
+
+// Layers back to front: the room's list runs in ascending depth, so it is
+// walked from its end, a run of layers of one depth and kind at a time, each
+// run in the list's order. The next run is found before drawing, as drawing
+// may run scripts.
+template <typename Visit> void ForEachLayerBackToFront(CRoom* room, Visit visit)
+{
+    CLayer* runEnd = room->m_lastLayer;
+    while (runEnd != nullptr) {
+        CLayer* runStart = runEnd;
+        while (runStart->m_prev != nullptr && runStart->m_prev->m_depth == runEnd->m_depth && runStart->m_prev->m_kind == runEnd->m_kind)
+            runStart = runStart->m_prev;
+        CLayer* before = runStart->m_prev;
+        for (CLayer* layer = runStart; layer != nullptr; layer = layer == runEnd ? nullptr : layer->m_next) visit(layer);
+        runEnd = before;
+    }
 }
 
 bool TakesPart(const CLayer* layer, int32_t mask) { return layer->m_visible && (layer->m_kind & mask) != 0; }
@@ -100,6 +121,14 @@ uint32_t ElementKind(const CLayerElement* element) { return element->m_type & ~u
 // active instances first, so a deactivated one means none follow.
 bool DrawElement(const CLayer* layer, CLayerElement* element)
 {
+    if (element->m_type == ELEMENT_BACKGROUND) {
+        Render_DrawBackgroundElement(layer, static_cast<CLayerBackgroundElement*>(element));
+        return true;
+    }
+    if (element->m_type == ELEMENT_TILEMAP) {
+        Render_DrawTilemap(layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
+        return true;
+    }
     if (ElementKind(element) != ELEMENT_INSTANCE) return true; // the other kinds come with the element drawing
     CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
     if (instance == nullptr) return true;
@@ -135,13 +164,13 @@ bool WalkDrawEvent(const Rect& rect, int32_t number, int32_t mask, bool setDepth
     SetVisible(rect);
     bool cleared = false;
     if (g_RunRoom == nullptr) return false;
-    for (CLayer* layer = g_RunRoom->m_firstLayer; layer != nullptr; layer = layer->m_next) {
-        if (!TakesPart(layer, mask)) continue;
+    ForEachLayerBackToFront(g_RunRoom, [&](const CLayer* layer) {
+        if (!TakesPart(layer, mask)) return;
         SetLayerShader(layer);
-        if (setDepth) g_DrawDepth = double(layer->m_depth);
+        if (setDepth) g_DrawDepth = LayerDrawDepth(layer);
         RunEventOnLayer(layer, number, &cleared, clearFirst);
         ResetLayerShader(layer);
-    }
+    });
     return cleared;
 }
 
@@ -283,15 +312,15 @@ void Render_DrawLayers(float left, float top, float right, float bottom, int32_t
 {
     if (g_RunRoom == nullptr) return;
     SetVisible(Rect{left, top, right, bottom});
-    for (CLayer* layer = g_RunRoom->m_firstLayer; layer != nullptr; layer = layer->m_next) {
-        if (!TakesPart(layer, mask)) continue;
-        g_DrawDepth = double(layer->m_depth);
+    ForEachLayerBackToFront(g_RunRoom, [mask](CLayer* layer) {
+        if (!TakesPart(layer, mask)) return;
+        g_DrawDepth = LayerDrawDepth(layer);
         SetLayerShader(layer);
         for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
             if (element->m_visible && !DrawElement(layer, element)) break;
         }
         ResetLayerShader(layer);
-    }
+    });
     VertexBuilder_Flush();
 }
 

@@ -10,6 +10,11 @@
 
 #include <cstdint>
 
+class CBackground;
+struct CLayer;
+struct CLayerBackgroundElement;
+struct CLayerTilemapElement;
+
 struct Rect2 {
     float left, top, right, bottom;
 };
@@ -24,3 +29,13 @@ void Render_PerformDrawEvent(float left, float top, float right, float bottom, i
 // colour just before the first instance runs the event. True when it
 // cleared.
 bool Render_PerformPreDrawEvent(float left, float top, float right, float bottom, int32_t type, int32_t number, bool clear);
+
+// Layer elements (Graphics_Draw_Elements.cpp). A background covers the
+// visible area from the layer's corner.
+void Render_DrawBackgroundElement(const CLayer* layer, const CLayerBackgroundElement* element);
+// With a layer the map sits at the layer's offset plus its own position, at
+// the current drawing depth; without one at (x, y) and depth.
+void Render_DrawTilemap(const CLayer* layer, CLayerTilemapElement* map, float x, float y, float depth);
+// One tile in the current draw colour and alpha; the word is masked with the
+// global tile mask.
+void Render_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, float x, float y, float depth);

@@ -8,7 +8,9 @@
 #include "code/Code_Args.h"
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
+#include "code/Code_Main.h"
 #include "code/GC.h"
+#include "code/ObjectKinds.h"
 #include "collision/Collision_Main.h"
 #include "object/Instance.h"
 #include "platform/MemoryManager.h"
@@ -192,7 +194,10 @@ void ReleaseLayer(CLayer* layer)
         LayerEffectInfo_Free(layer->m_effectInfo);
         MEM_FREE(layer->m_effectInfo);
     }
-    if (layer->m_scriptProxy != nullptr) GC_ReleaseObject(layer->m_scriptProxy);
+    if (layer->m_scriptProxy != nullptr) {
+        static_cast<Layer_GCProxy*>(layer->m_scriptProxy)->m_layer = nullptr;
+        GC_ReleaseObject(layer->m_scriptProxy);
+    }
     Value_Free(&layer->m_beginScript);
     Value_Free(&layer->m_endScript);
     Value_Free(&layer->m_effect);
@@ -448,6 +453,8 @@ CLayer* Layer_CreateDynamic(CRoom* room, int32_t depth)
     return layer;
 }
 
+void Layer_ReleaseUnlinked(CLayer* layer) { ReleaseLayer(layer); }
+
 void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool mayMerge)
 {
     if (room == nullptr || layer == nullptr || layer->m_depth == depth) return;
@@ -474,6 +481,57 @@ void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool mayMerge)
 }
 
 void Layer_SetMaxLoadedId(int32_t id) { s_maxLoadedLayerId = id; }
+
+// ---- layer scripts ---------------------------------------------------------------
+
+Layer_GCProxy::Layer_GCProxy(CLayer* layer) : ZBObjectBase(0, int32_t(VALUE_UNSET)), m_layer(layer)
+{
+    RegisterAs(OBJECT_KIND_CONTAINER);
+}
+
+bool Layer_GCProxy::Mark(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!ZBObjectBase::Mark(bitmap, bitCount)) return false;
+    if (m_layer != nullptr) {
+        for (const RValue* value : {&m_layer->m_beginScript, &m_layer->m_endScript, &m_layer->m_effect}) GC_MarkValue(value, this);
+    }
+    return true;
+}
+
+void Layer_GCProxy::Free(bool keepMap) { Object_FreeAndDelete(this, keepMap); }
+
+void Layer_GCProxy::ThreadFree(bool keepMap, GCReleaseBatch* batch) { Object_DeleteAfterMembers(this, keepMap, batch); }
+
+namespace {
+
+void StoreLayerScript(CLayer* layer, RValue* slot, const RValue& value)
+{
+    if (Value_Kind(&value) == VALUE_OBJECT && layer->m_scriptProxy == nullptr) {
+        layer->m_scriptProxy = new Layer_GCProxy(layer);
+        GC_AddToRootContainer(layer->m_scriptProxy);
+    }
+    ZBObjectBase* proxy = layer->m_scriptProxy;
+    if (proxy != nullptr) GC_PushRoot(proxy);
+    Value_Free(slot);
+    Value_CopyConstruct(slot, &value);
+    if (proxy != nullptr) {
+        if (Value_Kind(&value) == VALUE_OBJECT) GC_WriteBarrier(proxy, value.obj);
+        GC_PopRoot();
+    }
+}
+
+bool NamesScript(const RValue& value)
+{
+    if (Value_Kind(&value) == VALUE_OBJECT) return Method_FromValue(value) != nullptr;
+    return Value_ToInt32(&value) >= 0;
+}
+
+} // namespace
+
+void Layer_SetScriptBegin(CLayer* layer, const RValue& value) { StoreLayerScript(layer, &layer->m_beginScript, value); }
+void Layer_SetScriptEnd(CLayer* layer, const RValue& value) { StoreLayerScript(layer, &layer->m_endScript, value); }
+bool Layer_HasScriptBegin(const CLayer* layer) { return NamesScript(layer->m_beginScript); }
+bool Layer_HasScriptEnd(const CLayer* layer) { return NamesScript(layer->m_endScript); }
 
 int32_t Layer_GetMaxLoadedId() { return s_maxLoadedLayerId; }
 
@@ -591,7 +649,39 @@ void Layer_RemoveElementNow(CRoom* room, CLayerElement* element, bool freeEmptyD
     if (freeEmptyDynamic) RemoveIfEmptyDynamic(room, layer);
 }
 
+void Layer_MoveElement(CRoom* room, CLayerElement* element, CLayer* target)
+{
+    CLayer* from = element->m_layer;
+    if (room == nullptr || target == nullptr || from == target) return;
+    if (from != nullptr) UnlinkElement(from, element);
+    CInstance* instance = IsInstanceElement(element) ? InstanceOf(element) : nullptr;
+    if (instance != nullptr) SetLayerFlags(instance, target);
+    Layer_LinkElement(room, target, element, false);
+    if (instance != nullptr) Layer_RelinkInstance(room, instance);
+}
+
 // ---- instances ----------------------------------------------------------------------
+
+void Layer_AddInstanceIdToLayer(CRoom* room, CLayer* layer, int32_t instanceId)
+{
+    if (room == nullptr || layer == nullptr) return;
+    auto* found = room->m_instanceElements.Find(instanceId);
+    CLayerInstanceElement* old = found != nullptr ? found->value : nullptr;
+    CLayer* home = old != nullptr ? old->m_layer : nullptr;
+    if (home != nullptr && Layer_Find(room, home->m_id) == home) {
+        ForgetElement(room, old);
+        room->m_instanceElements.Remove(instanceId);
+        UnlinkElement(home, old);
+        ReturnElement(old);
+        RemoveIfEmptyDynamic(room, home);
+    } else if (home != nullptr) {
+        RaiseScriptWarning("Layer system integrity compromised, instance %d not on layer %d\n", instanceId, home->m_id);
+    }
+    auto* element = static_cast<CLayerInstanceElement*>(Layer_NewElement(ELEMENT_INSTANCE));
+    element->m_id = s_nextElementId++;
+    element->m_instId = instanceId;
+    Layer_LinkElement(room, layer, element, false);
+}
 
 void Layer_AddInstance(CRoom* room, CInstance* instance)
 {

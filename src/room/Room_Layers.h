@@ -21,11 +21,25 @@
 
 #include <cstdint>
 
+#include "code/ObjectBase.h"
 #include "room/Layer_Record.h"
 
 class CInstance;
 class CRoom;
 class IBuffer;
+
+// The collector's handle of one layer: made the first time an object value
+// is stored in the layer's scripts, it marks the three values while the
+// layer lives; the layer's release clears m_layer and hands it back.
+class Layer_GCProxy : public ZBObjectBase {
+public:
+    explicit Layer_GCProxy(CLayer* layer);
+    bool Mark(uint32_t* bitmap, int32_t bitCount) override;
+    void Free(bool keepMap) override;
+    void ThreadFree(bool keepMap, GCReleaseBatch* batch) override;
+
+    CLayer* m_layer;
+};
 
 enum : uint32_t {
     ELEMENT_BACKGROUND = 1,
@@ -232,11 +246,20 @@ CLayer* Layer_NewLayer();
 void Layer_Append(CRoom* room, CLayer* layer);
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind);
 CLayer* Layer_CreateDynamic(CRoom* room, int32_t depth);
+// Back to the pool: a layer that was never linked into a room.
+void Layer_ReleaseUnlinked(CLayer* layer);
 // Puts a layer into the room's list by the layer order, and its id table.
 void Layer_Insert(CRoom* room, CLayer* layer);
 void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool mayMerge);
 void Layer_SetMaxLoadedId(int32_t id);
 int32_t Layer_GetMaxLoadedId();
+// A counted copy of the value as the layer's begin or end script; an object
+// value gives the layer its collector handle.
+void Layer_SetScriptBegin(CLayer* layer, const RValue& value);
+void Layer_SetScriptEnd(CLayer* layer, const RValue& value);
+// A method object, or a value naming a script index of 0 or more.
+bool Layer_HasScriptBegin(const CLayer* layer);
+bool Layer_HasScriptEnd(const CLayer* layer);
 
 // ---- elements ------------------------------------------------------------------
 
@@ -245,11 +268,19 @@ int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
 int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool start, bool useDynamic);
 void Layer_RemoveElement(CRoom* room, int32_t elementId, bool freeEmptyDynamic, bool destroyInstance, bool leaveSet);
 void Layer_RemoveElementNow(CRoom* room, CLayerElement* element, bool freeEmptyDynamic, bool destroyInstance, bool leaveSet);
+// Moves a linked element to another layer of its room (ordered link); the
+// old layer stays even when dynamic and empty. A bound instance takes the
+// target's id and kind flags, and its element the run of its activation.
+void Layer_MoveElement(CRoom* room, CLayerElement* element, CLayer* target);
 
 // ---- instances -----------------------------------------------------------------
 
 void Layer_AddInstance(CRoom* room, CInstance* instance);
 void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance, int32_t order);
+// A room that is not running holds instances as ids: the element of that id
+// leaves its layer (a dynamic layer left empty goes) and a new one is linked
+// into the given layer.
+void Layer_AddInstanceIdToLayer(CRoom* room, CLayer* layer, int32_t instanceId);
 void Layer_RelinkInstance(CRoom* room, CInstance* instance);
 void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance);
 

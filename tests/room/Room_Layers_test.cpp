@@ -262,3 +262,51 @@ TEST(Tilemap, TheEffectiveWordAppliesBothMasks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Layers, AMovedInstanceElementTakesTheTargetsKindFlagsAndRun)
+{
+    const struct {
+        int32_t kind;
+        uint32_t flags; // of INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER
+    } cases[] = {
+        {LAYER_KIND_ROOM, 0},
+        {LAYER_KIND_UI, INSTANCE_SECOND_TREE},
+        {LAYER_KIND_UI_SCREEN, INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CLayer* from = Layer_Create(&room, 0, "from", LAYER_KIND_ROOM);
+        CLayer* to = Layer_Create(&room, 5, "to", c.kind);
+        CInstance* instance = Make(-1);
+        instance->m_Instflags |= INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER;
+        Layer_AddInstanceToLayer(&room, from, instance, 0);
+        CLayerElement* element = from->m_firstElement;
+        Layer_MoveElement(&room, element, to);
+        EXPECT_EQ(instance->m_layerId, to->m_id);
+        EXPECT_EQ(instance->m_Instflags & (INSTANCE_ON_LAYER | INSTANCE_SECOND_TREE | INSTANCE_UI_LAYER), INSTANCE_ON_LAYER | c.flags);
+        EXPECT_EQ(Elements(to), (std::vector<const CLayerElement*>{element}));
+        EXPECT_EQ(element->m_layer, to);
+        EXPECT_EQ(from->m_elementCount, 0) << "the emptied layer stays";
+        EXPECT_EQ(Layer_Find(&room, from->m_id), from);
+        room.DestroyLayer(to->m_id);
+        room.DestroyLayer(from->m_id);
+    }
+}
+
+TEST_F(Layers, AnInstanceIdChangesLayerInARoomThatIsNotRunning)
+{
+    CLayer* dynamic = Layer_CreateDynamic(&room, 3);
+    CLayer* target = Layer_Create(&room, 0, "target", LAYER_KIND_ROOM);
+    const int32_t dynamicId = dynamic->m_id;
+    Layer_AddInstanceIdToLayer(&room, dynamic, 100123);
+    ASSERT_EQ(Layer_GetInstanceLayerId(&room, 100123), dynamicId);
+    Layer_AddInstanceIdToLayer(&room, target, 100123);
+    EXPECT_EQ(Layer_GetInstanceLayerId(&room, 100123), target->m_id);
+    EXPECT_EQ(Layer_Find(&room, dynamicId), nullptr) << "a dynamic layer left empty goes";
+    ASSERT_EQ(target->m_elementCount, 1);
+    EXPECT_EQ(static_cast<const CLayerInstanceElement*>(target->m_firstElement)->m_instance, nullptr) << "ids only";
+}
+
+} // namespace

@@ -123,6 +123,22 @@ inline void AddBlockSprite(datafile::DataFile& file, uint32_t colour, int32_t ki
     datafile::Sprites_AddChunk(file, {sprite}, entries);
 }
 
+// Sprite 0, "spr_four": four 1 x 1 frames side by side on one embedded page.
+inline void AddFourFrameSprite(datafile::DataFile& file)
+{
+    std::vector<datafile::PageEntryRecord> frames(4);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        frames[i].sourceX = int16_t(i);
+        frames[i].boundingWidth = frames[i].boundingHeight = 1;
+    }
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, frames);
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 1, 0xFF0000FFu), 4, 1, 0}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_four";
+    sprite.frames = {0, 1, 2, 3};
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
+}
+
 // One room of width x height holding one instance of "obj", whose Create,
 // Draw and Step events run the three assembled texts.
 inline void AddOneObjectRoom(datafile::DataFile& file, const std::vector<std::string>& createDrawStep, int32_t width, int32_t height)

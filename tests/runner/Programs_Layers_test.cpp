@@ -36,17 +36,7 @@ void WriteGame(const std::string& path, float imageSpeed, int32_t speedType)
     datafile::GeneralChunk general;
     general.roomOrder = {0};
     AddMinimalGame(file, general);
-    std::vector<datafile::PageEntryRecord> frames(4);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        frames[i].sourceX = int16_t(i);
-        frames[i].boundingWidth = frames[i].boundingHeight = 1;
-    }
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, frames);
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 1, 0xFF0000FFu), 4, 1, 0}});
-    datafile::SpriteRecord sprite;
-    sprite.name = "spr_four";
-    sprite.frames = {0, 1, 2, 3};
-    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    AddFourFrameSprite(file);
     const std::string roomStart = SetGlobal("n", Int(0)) + PrintIndex() + "exit.i\n";
     const std::string step = SetGlobal("n", Call("real", {Expr{GlobalVar("n").code + "push.i 1\nadd.i.v\n"}})) + PrintIndex() +
                              GlobalVar("n").code + "push.i 8\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";

@@ -8,7 +8,8 @@ void WriteRecord(DataFile& file, Chunk& chunk, const TileSetRecord& t)
 {
     const Label entry = file.NewLabel();
     chunk.String(t.name).Bool32(t.flag1).Bool32(t.flag2).Bool32(t.preload);
-    if (t.entrySize) chunk.Offset(entry);
+    if (t.pageEntry >= 0) chunk.Offset(t.pageEntry);
+    else if (t.entrySize) chunk.Offset(entry);
     else chunk.U32(0);
     chunk.I32(t.version);
     if (t.version >= 2) {
@@ -16,7 +17,7 @@ void WriteRecord(DataFile& file, Chunk& chunk, const TileSetRecord& t)
         chunk.I32(t.columns).I32(t.frameCount).I32(t.tileCount).I32(t.spriteIndex).I64(t.frameLength);
         for (uint32_t id : t.frameTable) chunk.U32(id);
     }
-    if (t.entrySize) {
+    if (t.entrySize && t.pageEntry < 0) {
         chunk.Mark(entry);
         for (int i = 0; i < 8; ++i) chunk.U16(0);
         chunk.U16(static_cast<uint16_t>(t.entrySize->first)).U16(static_cast<uint16_t>(t.entrySize->second)).U16(0);

@@ -22,6 +22,9 @@ struct TileSetRecord {
     bool flag1 = false, flag2 = false, preload = false;
     // Bounding width and height of its texture entry; none writes offset 0.
     std::optional<std::pair<int16_t, int16_t>> entrySize;
+    // A TPAG entry's label, written in place of an entry of the record's own
+    // (as data files place tile sets on texture pages); -1 for none.
+    Label pageEntry = -1;
     int32_t version = 2;
     int32_t tileWidth = 16, tileHeight = 16;
     int32_t separatorH = 0, separatorV = 0;

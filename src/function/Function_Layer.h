@@ -1,4 +1,0 @@
-// The layer, tile-map and tile built-ins (group "Zebbo..").
-#pragma once
-
-void Layer_InitFunctions();

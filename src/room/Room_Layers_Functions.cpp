@@ -1,0 +1,821 @@
+// Each handler presets its result, checks its own argument count (the
+// registered count is never compared by the caller), resolves the target
+// room and only then its layer and element arguments. What is not found is
+// silent, a warning or a runtime error, fixed per built-in; a warning's text
+// keeps its trailing newline.
+#include "room/Room_Layers_Functions.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "background/Background_Main.h"
+#include "code/Code_Args.h"
+#include "code/Code_Array.h"
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "function/Function_GPU.h"
+#include "function/Function_Math_Array.h"
+#include "graphics/Graphics_Draw.h"
+#include "object/Instance.h"
+#include "object/Object_Class.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "room/Room_Layers.h"
+#include "room/Room_Main.h"
+#include "run/Run_Command.h"
+#include "sprite/Sprite_Main.h"
+#include "uilayer/UILayer_Main.h"
+
+bool g_LayerForceDrawDepth = false;
+float g_LayerForcedDepth = 0;
+
+namespace {
+
+constexpr int32_t kRefShader = 0x1000008;
+constexpr int32_t kRefFlexPanel = 0x8000007;
+// The instance reference of no instance.
+constexpr int32_t kNoInstance = -4;
+// Arguments from here up name instances, below it objects.
+constexpr int32_t kFirstInstanceId = 100000;
+// "_layer_" and eight hexadecimal digits.
+constexpr size_t kLayerNameSize = 16;
+
+// ---- the common steps ----------------------------------------------------------
+
+bool CountIs(int32_t argc, int32_t expected, const char* name, const char* what = "wrong number of arguments")
+{
+    if (argc == expected) return true;
+    RaiseScriptError("%s() - %s", name, what);
+    return false;
+}
+
+// A string names a layer (case-insensitive, first in list order); any other
+// value is read as a layer reference or id, without a range check.
+CLayer* LayerArgument(CRoom* room, const RValue* args, int32_t n)
+{
+    if (room == nullptr) return nullptr;
+    if (Value_Kind(&args[n]) == VALUE_STRING) return Layer_FindByName(room, Value_GetStringText(&args[n]));
+    return Layer_Find(room, int32_t(Arg_GetRefIndex(args, n, REFTYPE_LAYER, false)));
+}
+
+// The layer of argument 0 in the target room after the preset and the count
+// check; null when the handler has nothing more to do.
+CLayer* LayerOnly(RValue& result, double preset, const char* name, int32_t argc, int32_t expected, const RValue* args,
+                  const char* what = "wrong number of arguments")
+{
+    Result_SetReal(result, preset);
+    if (!CountIs(argc, expected, name, what)) return nullptr;
+    return LayerArgument(Layer_GetTargetRoom(), args, 0);
+}
+
+void SetLayerRef(RValue& result, const CLayer* layer) { Value_AssignRef(&result, REFTYPE_LAYER, layer != nullptr ? layer->m_id : -1); }
+
+void PushLayerRef(RValue& result, RefArray* array, const CLayer* layer)
+{
+    RValue ref;
+    Value_InitUnset(&ref);
+    SetLayerRef(ref, layer);
+    Array_SetElement(&result, &ref, nullptr, array->length);
+}
+
+CInstance* InstanceOfElement(CLayerElement* element)
+{
+    return element->m_type == ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(element)->m_instance : nullptr;
+}
+
+// ---- layers -----------------------------------------------------------------------
+
+void F_LayerGetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Value_AssignRef(&result, REFTYPE_LAYER, -1);
+    // The room comes before the count: with no room a wrong count is silent.
+    CRoom* room = Layer_GetTargetRoom();
+    if (room == nullptr) return;
+    if (!CountIs(argc, 1, "layer_get_id", "takes a single argument")) return;
+    // A number is looked for as its printed name, never as an id.
+    CLayer* layer = Layer_FindByName(room, Arg_GetString(args, 0));
+    if (layer != nullptr) SetLayerRef(result, layer);
+}
+
+void F_LayerGetIdAtDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (!CountIs(argc, 1, "layer_get_id_at_depth", "takes a single argument")) return;
+    const int32_t depth = Arg_GetInt32(args, 0);
+    RefArray* array = Array_NewResult(result);
+    CRoom* room = Layer_GetTargetRoom();
+    for (CLayer* layer = room != nullptr ? room->m_firstLayer : nullptr; layer != nullptr; layer = layer->m_next) {
+        if (!layer->m_dynamic && layer->m_depth == depth) PushLayerRef(result, array, layer);
+    }
+    if (array->length == 0) PushLayerRef(result, array, nullptr);
+}
+
+void F_LayerGetDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const CLayer* layer = LayerOnly(result, -1, "layer_get_depth", argc, 1, args);
+    if (layer == nullptr) {
+        if (argc == 1) RaiseScriptWarning("layer_get_depth() - layer not found in current room\n");
+        return;
+    }
+    Result_SetReal(result, layer->m_depth);
+}
+
+void F_LayerCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Value_AssignRef(&result, REFTYPE_LAYER, -1);
+    if (argc < 1) return RaiseScriptError("layer_create() - must have at least 1 argument");
+    const int32_t depth = Arg_GetInt32(args, 0);
+    const char* name = argc > 1 ? Arg_GetString(args, 1) : nullptr;
+    CRoom* room = Layer_GetTargetRoom();
+    // Placed as a room layer of its depth; the name may make it a UI layer
+    // afterwards without moving it.
+    CLayer* layer = Layer_Create(room, depth, name, LAYER_KIND_ROOM);
+    if (name != nullptr && std::strstr(name, "gui_gui_layer") != nullptr) layer->m_kind = LAYER_KIND_UI_SCREEN;
+    else if (name != nullptr && std::strstr(name, "gui_layer") != nullptr) layer->m_kind = LAYER_KIND_UI;
+    if (name == nullptr) {
+        char text[kLayerNameSize];
+        std::snprintf(text, sizeof text, "%s_%x", "_layer", uint32_t(layer->m_id));
+        layer->m_name = MemoryManager_StrDup(text);
+    }
+    SetLayerRef(result, layer);
+    // Without a room nothing would ever hold the layer: it goes back to the
+    // pool, its id spent.
+    if (room == nullptr) Layer_ReleaseUnlinked(layer);
+}
+
+void F_LayerDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const CLayer* layer = LayerOnly(result, -1, "layer_destroy", argc, 1, args);
+    if (layer == nullptr) {
+        if (argc == 1) RaiseScriptWarning("layer_destroy() - layer not found in current room\n");
+        return;
+    }
+    Layer_GetTargetRoom()->DestroyLayer(layer->m_id);
+}
+
+void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    CLayer* layer = LayerOnly(result, -1, "layer_set_visible", argc, 2, args);
+    if (layer == nullptr) {
+        if (argc == 2) RaiseScriptWarning("layer_set_visible() - could not find specified layer in current room\n");
+        return;
+    }
+    const bool visible = Arg_GetBool(args, 1);
+    if (visible == layer->m_visible) return;
+    layer->m_visible = visible;
+    // Room layers only change the flag; the instances of a UI layer are
+    // active exactly while it shows. (A UI layer shown again is also laid
+    // out anew by its UI-layer record, which the UI-layer subsystem brings.)
+    if (layer->m_kind == LAYER_KIND_ROOM) return;
+    for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        CInstance* instance = InstanceOfElement(element);
+        if (instance == nullptr) continue;
+        if (visible) instance->Activate();
+        else instance->Deactivate();
+    }
+}
+
+void F_LayerGetVisible(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const CLayer* layer = LayerOnly(result, 0, "layer_get_visible", argc, 1, args);
+    if (layer == nullptr) {
+        if (argc == 1) RaiseScriptWarning("layer_get_visible() - could not find specified layer in current room\n");
+        return;
+    }
+    Result_SetReal(result, layer->m_visible ? 1 : 0);
+}
+
+void F_LayerExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (LayerOnly(result, 0, "layer_exists", argc, 1, args) != nullptr) Result_SetReal(result, 1);
+}
+
+// The position and scroll speed of a layer: a UI layer keeps its position
+// in its UI-layer record (none: nothing is stored and 0 is read).
+struct LayerField {
+    const char* setter;
+    const char* getter;
+    float CLayer::*field;
+    float CUILayer::*uiField; // null: the layer's own field on every kind
+};
+const LayerField kLayerFields[] = {
+    {"layer_x", "layer_get_x", &CLayer::m_xOffset, &CUILayer::m_offsetX},
+    {"layer_y", "layer_get_y", &CLayer::m_yOffset, &CUILayer::m_offsetY},
+    {"layer_hspeed", "layer_get_hspeed", &CLayer::m_hSpeed, nullptr},
+    {"layer_vspeed", "layer_get_vspeed", &CLayer::m_vSpeed, nullptr},
+};
+
+float* LayerFieldOf(CLayer* layer, const LayerField& row)
+{
+    if (row.uiField == nullptr || layer->m_kind == LAYER_KIND_ROOM) return &(layer->*row.field);
+    CUILayer* ui = UILayer_FindForLayer(layer);
+    return ui != nullptr ? &(ui->*row.uiField) : nullptr;
+}
+
+template <int Row> void F_LayerSetField(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const LayerField& row = kLayerFields[Row];
+    CLayer* layer = LayerOnly(result, -1, row.setter, argc, 2, args);
+    if (layer == nullptr) return;
+    if (float* field = LayerFieldOf(layer, row)) *field = Arg_GetFloat(args, 1);
+}
+
+template <int Row> void F_LayerGetField(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const LayerField& row = kLayerFields[Row];
+    CLayer* layer = LayerOnly(result, 0, row.getter, argc, 1, args);
+    if (layer == nullptr) return;
+    if (const float* field = LayerFieldOf(layer, row)) Result_SetReal(result, *field);
+}
+
+void F_LayerGetFlexpanelNode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (!CountIs(argc, 1, "layer_get_flexpanel_node")) return;
+    // UI layers by their own names, whatever room is targeted.
+    const CUILayer* ui = UILayer_FindByName(Arg_GetString(args, 0));
+    if (ui != nullptr) Value_AssignRef(&result, kRefFlexPanel, ui->m_flexRoot);
+}
+
+struct ScriptSlot {
+    const char* setter;
+    void (*store)(CLayer*, const RValue&);
+    bool (*has)(const CLayer*);
+};
+const ScriptSlot kScriptSlots[] = {
+    {"layer_script_begin", Layer_SetScriptBegin, Layer_HasScriptBegin},
+    {"layer_script_end", Layer_SetScriptEnd, Layer_HasScriptEnd},
+};
+
+template <int Slot> void F_LayerScript(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const ScriptSlot& slot = kScriptSlots[Slot];
+    CLayer* layer = LayerOnly(result, -1, slot.setter, argc, 2, args);
+    if (layer == nullptr) return;
+    if (!Method_IsScriptValue(args[1])) return RaiseScriptError("%s :: invalid script reference", slot.setter);
+    slot.store(layer, args[1]);
+    // Layer scripts run on a scratch instance of the internal object, kept
+    // outside the instance lists.
+    if (slot.has(layer) && g_LayerScriptInstance == nullptr) g_LayerScriptInstance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
+}
+
+void F_LayerShader(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    CLayer* layer = LayerOnly(result, -1, "layer_shader", argc, 2, args);
+    if (layer != nullptr) layer->m_shaderId = Arg_GetInt32(args, 1);
+}
+
+template <int Slot> void F_LayerGetScript(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    static const char* const kNames[] = {"layer_get_script_begin", "layer_get_script_end"};
+    Value_AssignRef(&result, REFTYPE_SCRIPT, -1);
+    if (!CountIs(argc, 1, kNames[Slot])) return;
+    const CLayer* layer = LayerArgument(Layer_GetTargetRoom(), args, 0);
+    if (layer == nullptr) return;
+    Value_Free(&result);
+    Value_CopyConstruct(&result, Slot == 0 ? &layer->m_beginScript : &layer->m_endScript);
+}
+
+void F_LayerGetShader(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Value_AssignRef(&result, kRefShader, -1);
+    if (!CountIs(argc, 1, "layer_get_shader")) return;
+    const CLayer* layer = LayerArgument(Layer_GetTargetRoom(), args, 0);
+    if (layer != nullptr) Value_AssignRef(&result, kRefShader, layer->m_shaderId);
+}
+
+// The target-room trio checks no count; a call without the argument is
+// left alone rather than read past the arguments.
+void F_LayerSetTargetRoom(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc >= 1) g_LayerTargetRoom = Arg_GetInt32(args, 0);
+}
+
+void F_LayerGetTargetRoom(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, g_LayerTargetRoom); }
+
+void F_LayerResetTargetRoom(RValue&, CInstance*, CInstance*, int32_t, RValue*) { g_LayerTargetRoom = -1; }
+
+void F_LayerGetAll(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 0, "layer_get_all", "doesn't take any arguments")) return;
+    CRoom* room = Layer_GetTargetRoom();
+    if (room == nullptr) return;
+    RefArray* array = Array_NewResult(result);
+    for (CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) {
+        if (!layer->m_dynamic) PushLayerRef(result, array, layer);
+    }
+}
+
+void F_LayerGetName(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const CLayer* layer = LayerOnly(result, -1, "layer_get_name", argc, 1, args, "takes a layer name or ID");
+    if (layer == nullptr) {
+        if (argc == 1 && Layer_GetTargetRoom() != nullptr) RaiseScriptWarning("layer_get_name() - can't find specified layer\n");
+        return;
+    }
+    Value_SetStringCopy(&result, layer->m_name != nullptr ? layer->m_name : "");
+}
+
+void F_LayerDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    CLayer* layer = LayerOnly(result, -1, "layer_depth", argc, 2, args, "wrong number of parameters");
+    CRoom* room = Layer_GetTargetRoom();
+    if (layer == nullptr) {
+        if (argc == 2 && room != nullptr) RaiseScriptWarning("layer_depth() - can't find specified layer\n");
+        return;
+    }
+    const int32_t depth = Arg_GetInt32(args, 1);
+    if (layer->m_kind != LAYER_KIND_ROOM) return RaiseScriptError("Can't set depth on a UI layer");
+    if (depth == layer->m_depth) return;
+    Layer_SetDepth(room, layer, depth, false);
+    // The instances follow at once; their layers are checked after the pass.
+    for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        CInstance* instance = InstanceOfElement(element);
+        if (instance == nullptr) continue;
+        instance->i_depth = float(depth);
+        Room_QueueDepthChange(instance);
+    }
+}
+
+// No count is checked; without an argument nothing is read.
+void F_LayerGetType(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    const CLayer* layer = argc >= 1 ? LayerArgument(Layer_GetTargetRoom(), args, 0) : nullptr;
+    if (layer != nullptr) Result_SetReal(result, layer->m_kind);
+}
+
+// ---- elements and instances ----------------------------------------------------
+
+void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    CLayer* layer = LayerOnly(result, -1, "layer_destroy_instances", argc, 1, args, "takes one argument");
+    CRoom* room = Layer_GetTargetRoom();
+    if (layer == nullptr) {
+        if (argc == 1 && room != nullptr) RaiseScriptWarning("layer_destroy_instances() - can't find specified layer\n");
+        return;
+    }
+    // The walk resumes after the removed element's predecessor, which the
+    // removal leaves linked; the emptied layer stays even when dynamic.
+    CLayerElement* element = layer->m_firstElement;
+    while (element != nullptr) {
+        if (element->m_type != ELEMENT_INSTANCE) {
+            element = element->m_next;
+            continue;
+        }
+        CLayerElement* previous = element->m_prev;
+        Layer_RemoveElement(room, element->m_id, false, true, true);
+        element = previous != nullptr ? previous->m_next : layer->m_firstElement;
+    }
+}
+
+void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    CLayer* layer = LayerOnly(result, -1, "layer_add_instance", argc, 2, args);
+    if (layer == nullptr) return RaiseScriptError("layer_add_instance() - could not find specified layer in current room");
+    CRoom* room = Layer_GetTargetRoom();
+    const int32_t id = Arg_GetInt32(args, 1);
+    // A room that is not running holds its instances as ids only.
+    if (room != g_RunRoom) return Layer_AddInstanceIdToLayer(room, layer, id);
+    CInstance* instance = CInstance::FindById(id);
+    if (instance == nullptr) return RaiseScriptError("layer_add_instance() - could not find specified instance");
+    room->RemoveInstanceFromLayer(instance);
+    Layer_AddInstanceToLayer(room, layer, instance, 0);
+}
+
+bool InstanceIsOf(const CInstance* instance, int32_t objectIndex)
+{
+    if (instance->i_objectindex == objectIndex) return true;
+    CObject* object = Object_Get(instance->i_objectindex);
+    return object != nullptr && Object_IsDescendantOf(object, objectIndex);
+}
+
+void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetBool(result, false);
+    if (!CountIs(argc, 2, "layer_has_instance")) return;
+    CLayer* layer = LayerArgument(Layer_GetTargetRoom(), args, 0);
+    if (layer == nullptr) return RaiseScriptWarning("layer_has_instance() - could not find specified layer in current room\n");
+    const int32_t value = Arg_GetInt32(args, 1);
+    if (value >= kFirstInstanceId) {
+        const CInstance* instance = CInstance::FindById(value);
+        if (instance == nullptr) return RaiseScriptWarning("layer_has_instance() - could not find specified instance\n");
+        Result_SetBool(result, (instance->m_Instflags & INSTANCE_ON_LAYER) != 0 && instance->m_layerId == layer->m_id);
+        return;
+    }
+    // Destroyed and deactivated instances count as well.
+    for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        const CInstance* instance = InstanceOfElement(element);
+        if (instance != nullptr && InstanceIsOf(instance, value)) return Result_SetBool(result, true);
+    }
+}
+
+void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    CLayer* layer = LayerOnly(result, -1, "layer_get_all_elements", argc, 1, args, "takes one argument");
+    if (layer == nullptr) {
+        if (argc == 1 && Layer_GetTargetRoom() != nullptr) RaiseScriptWarning("layer_get_all_elements() - can't find specified layer\n");
+        return;
+    }
+    RefArray* array = Array_NewResult(result);
+    for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        const CInstance* instance = InstanceOfElement(element);
+        if (instance != nullptr && (instance->m_Instflags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_QUEUED)) != 0) continue;
+        if (element->m_type == ELEMENT_TILEMAP) Tilemap_EnsureUnpacked(static_cast<CLayerTilemapElement*>(element));
+        RValue id;
+        Value_InitReal(&id, element->m_id);
+        id.flags = 0;
+        Array_SetElement(&result, &id, nullptr, array->length);
+    }
+}
+
+// The element of argument 0 in the target room, with the two warnings of
+// the element queries; null when the handler has nothing more to do.
+CLayerElement* QueriedElement(RValue& result, const char* name, int32_t argc, const RValue* args, const char* what)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 1, name, what)) return nullptr;
+    CRoom* room = Layer_GetTargetRoom();
+    if (room == nullptr) {
+        RaiseScriptWarning("%s() - room is invalid\n", name);
+        return nullptr;
+    }
+    CLayerElement* element = Layer_FindElement(room, Arg_GetInt32(args, 0), nullptr);
+    if (element == nullptr) RaiseScriptWarning("%s() - can't find specified element\n", name);
+    return element;
+}
+
+void F_LayerGetElementLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const CLayerElement* element = QueriedElement(result, "layer_get_element_layer", argc, args, "takes a single parameter");
+    if (element == nullptr) return;
+    if (element->m_layer == nullptr) return RaiseScriptWarning("layer_get_element_layer() - element is not on a valid layer\n");
+    Result_SetReal(result, element->m_layer->m_id);
+}
+
+void F_LayerGetElementType(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    // The whole kind word: an element waiting for its destruction adds 65536.
+    const CLayerElement* element = QueriedElement(result, "layer_get_element_type", argc, args, "takes a single parameter");
+    if (element != nullptr) Result_SetReal(result, element->m_type);
+}
+
+void F_LayerElementMove(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 2, "layer_element_move", "takes two parameters")) return;
+    CRoom* room = Layer_GetTargetRoom();
+    if (room == nullptr) return RaiseScriptWarning("layer_element_move() - room is invalid\n");
+    CLayerElement* element = Layer_FindElement(room, Arg_GetInt32(args, 0), nullptr);
+    if (element == nullptr) return RaiseScriptWarning("layer_element_move() - can't find specified element\n");
+    CLayer* target = LayerArgument(room, args, 1);
+    if (target == nullptr) return RaiseScriptWarning("layer_element_move() - can't find target layer\n");
+    Layer_MoveElement(room, element, target);
+}
+
+void F_LayerForceDrawDepth(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (!CountIs(argc, 2, "layer_force_draw_depth", "takes two parameters")) return;
+    g_LayerForceDrawDepth = Arg_GetBool(args, 0);
+    g_LayerForcedDepth = Room_ClampCoordinate(float(Arg_GetInt32(args, 1)));
+}
+
+void F_LayerIsDrawDepthForced(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, g_LayerForceDrawDepth ? 1 : 0); }
+
+void F_LayerGetForcedDepth(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, g_LayerForcedDepth); }
+
+// Activation walks from the end and deactivation from the front, each
+// stopping at the first instance already in the state it would give: the
+// runs of a room layer keep the deactivated instances at the end.
+template <bool Activate> void F_InstanceActivationLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    CLayer* layer = LayerOnly(result, 0, Activate ? "instance_activate_layer" : "instance_deactivate_layer", argc, 1, args);
+    if (layer == nullptr) return;
+    for (CLayerElement* element = Activate ? layer->m_lastElement : layer->m_firstElement; element != nullptr;
+         element = Activate ? element->m_prev : element->m_next) {
+        CInstance* instance = InstanceOfElement(element);
+        if (instance == nullptr) continue;
+        const bool deactivated = (instance->m_Instflags & INSTANCE_DEACTIVATED) != 0;
+        if (deactivated != Activate) break;
+        if (Activate) instance->Activate();
+        else instance->Deactivate();
+    }
+}
+
+float ClampedDepth(double depth) { return g_LayerForceDrawDepth ? g_LayerForcedDepth : Room_ClampCoordinate(float(depth)); }
+
+void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 3, "draw_tilemap")) return;
+    CRoom* room = Layer_GetTargetRoom();
+    CLayerElement* element = room != nullptr ? Layer_FindElement(room, Arg_GetInt32(args, 0), nullptr) : nullptr;
+    if (element == nullptr || element->m_type != ELEMENT_TILEMAP) return RaiseScriptWarning("draw_tilemap() - couldn't find specified tilemap\n");
+    auto* map = static_cast<CLayerTilemapElement*>(element);
+    if (map->m_cells == nullptr && map->m_packedCells == nullptr) return RaiseScriptError("draw_tilemap() - tilemap element corrupted");
+    const float x = Arg_GetFloat(args, 1);
+    const float y = Arg_GetFloat(args, 2);
+    // At the drawing depth, not the calling instance's.
+    Render_DrawTilemap(nullptr, map, x, y, ClampedDepth(g_DrawDepth));
+}
+
+void F_DrawTile(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 5, "draw_tile")) return;
+    const CBackground* tileset = Background_Get(Arg_GetInt32(args, 0));
+    if (tileset == nullptr) return RaiseScriptWarning("draw_tile() - couldn't find specified tilemap\n");
+    const uint32_t word = uint32_t(Arg_GetInt32(args, 1));
+    if (int64_t(word & TILE_INDEX_MASK) >= int64_t(tileset->m_tileCount)) return RaiseScriptWarning("draw_tile() - tile index outside tile set count\n");
+    const int32_t frame = Arg_GetInt32(args, 2);
+    const float x = Arg_GetFloat(args, 3);
+    const float y = Arg_GetFloat(args, 4);
+    // The calling instance's depth; outside an instance the drawing depth.
+    const bool instance = self != nullptr && reinterpret_cast<const ZBObjectBase*>(self)->m_kind == OBJECT_KIND_INSTANCE;
+    Render_DrawTile(tileset, word, frame, x, y, ClampedDepth(instance ? double(self->i_depth) : g_DrawDepth));
+}
+
+void F_LayerInstanceGetInstance(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Value_AssignRef(&result, REFTYPE_INSTANCE, kNoInstance);
+    if (!CountIs(argc, 1, "layer_instance_get_instance")) return;
+    CRoom* room = Layer_GetTargetRoom();
+    const CLayerElement* element = room != nullptr ? Layer_FindElement(room, Arg_GetInt32(args, 0), nullptr) : nullptr;
+    if (element != nullptr && element->m_type == ELEMENT_INSTANCE)
+        Value_AssignRef(&result, REFTYPE_INSTANCE, static_cast<const CLayerInstanceElement*>(element)->m_instId);
+}
+
+void F_SequenceInstanceExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetBool(result, false);
+    if (!CountIs(argc, 1, "sequence_instance_exists")) return;
+    // The sequence asset an element plays, not its running instance's id.
+    const int32_t sequence = Arg_GetInt32(args, 0);
+    CRoom* room = Layer_GetTargetRoom();
+    if (room == nullptr) return;
+    for (int32_t id : room->m_sequenceElementIds) {
+        const CLayerElement* element = Layer_FindElement(room, id, nullptr);
+        // Element ids are never reused, so a listed id names a sequence
+        // element, waiting for its destruction or not.
+        if (element == nullptr || (element->m_type & ~uint32_t(ELEMENT_PENDING_DESTRUCTION)) != ELEMENT_SEQUENCE) continue;
+        if (static_cast<const CLayerSequenceElement*>(element)->m_seqId == sequence) return Result_SetBool(result, true);
+    }
+}
+
+// ---- background elements ------------------------------------------------------
+
+void F_LayerBackgroundGetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const CLayer* layer = LayerOnly(result, -1, "layer_background_get_id", argc, 1, args);
+    if (layer == nullptr) return;
+    // The first element named as the layer ends the search by name; without
+    // a background there, the last background of the layer.
+    if (layer->m_name != nullptr) {
+        for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+            if (element->m_name == nullptr || strcasecmp(element->m_name, layer->m_name) != 0) continue;
+            if (element->m_type == ELEMENT_BACKGROUND) return Result_SetReal(result, element->m_id);
+            break;
+        }
+    }
+    for (const CLayerElement* element = layer->m_lastElement; element != nullptr; element = element->m_prev) {
+        if (element->m_type == ELEMENT_BACKGROUND) return Result_SetReal(result, element->m_id);
+    }
+}
+
+void F_LayerBackgroundExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const CLayer* layer = LayerOnly(result, 0, "layer_background_exists", argc, 2, args);
+    if (layer == nullptr) return;
+    const int32_t id = Arg_GetInt32(args, 1);
+    for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        if (element->m_id == id) return Result_SetReal(result, element->m_type == ELEMENT_BACKGROUND ? 1 : 0);
+    }
+}
+
+void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    CLayer* layer = LayerOnly(result, -1, "layer_background_create", argc, 2, args);
+    if (layer == nullptr) return RaiseScriptError("layer_background_create() - could not find specified layer in current room");
+    auto* element = static_cast<CLayerBackgroundElement*>(Layer_NewElement(ELEMENT_BACKGROUND));
+    auto* settings = new CLayerBackgroundSettings();
+    settings->sprite_index = Arg_GetInt32(args, 1);
+    settings->blendColour = 0xFFFFFFFF;
+    settings->image_speed = 1.0f;
+    element->m_settings = settings;
+    CRoom* room = Layer_GetTargetRoom();
+    Result_SetReal(result, Layer_AddElement(room, layer, element, room == g_RunRoom));
+}
+
+void F_LayerBackgroundDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 1, "layer_background_destroy")) return;
+    const int32_t id = Arg_GetInt32(args, 0);
+    CRoom* room = Layer_GetTargetRoom();
+    // Any kind of element goes. In the running room it waits for the end of
+    // the pass, so that the lists the step walks stay as they are.
+    if (room != g_RunRoom) return Layer_RemoveElement(room, id, true, false, true);
+    if (CLayerElement* element = Layer_FindElement(room, id, nullptr)) Layer_QueueElementDestruction(element);
+}
+
+// The settings of the background element of argument 0; null for no room,
+// no element, another kind (a queued element too) or no settings.
+CLayerBackgroundSettings* BackgroundArgument(const RValue* args)
+{
+    const int32_t id = Arg_GetInt32(args, 0);
+    CRoom* room = Layer_GetTargetRoom();
+    CLayerElement* element = room != nullptr ? Layer_FindElement(room, id, nullptr) : nullptr;
+    if (element == nullptr || element->m_type != ELEMENT_BACKGROUND) return nullptr;
+    return static_cast<CLayerBackgroundElement*>(element)->m_settings;
+}
+
+enum class BackgroundValue { Flag, Number, Colour, Index, Sprite };
+
+using Settings = CLayerBackgroundSettings;
+struct BackgroundField {
+    const char* setter;
+    const char* getter;
+    BackgroundValue kind;
+    bool Settings::*flag;
+    float Settings::*number;
+    double getterDefault;
+};
+enum : int {
+    kBgVisible,
+    kBgHTiled,
+    kBgVTiled,
+    kBgXScale,
+    kBgYScale,
+    kBgStretch,
+    kBgBlend,
+    kBgAlpha,
+    kBgIndex,
+    kBgSpeed,
+    kBgSprite,
+};
+const BackgroundField kBackgroundFields[] = {
+    {"layer_background_visible", "layer_background_get_visible", BackgroundValue::Flag, &Settings::visible, nullptr, 1},
+    {"layer_background_htiled", "layer_background_get_htiled", BackgroundValue::Flag, &Settings::htiled, nullptr, 0},
+    {"layer_background_vtiled", "layer_background_get_vtiled", BackgroundValue::Flag, &Settings::vtiled, nullptr, 0},
+    {"layer_background_xscale", "layer_background_get_xscale", BackgroundValue::Number, nullptr, &Settings::xscale, 1},
+    {"layer_background_yscale", "layer_background_get_yscale", BackgroundValue::Number, nullptr, &Settings::yscale, 1},
+    {"layer_background_stretch", "layer_background_get_stretch", BackgroundValue::Flag, &Settings::stretch, nullptr, 0},
+    {"layer_background_blend", "layer_background_get_blend", BackgroundValue::Colour, nullptr, nullptr, 0},
+    {"layer_background_alpha", "layer_background_get_alpha", BackgroundValue::Number, nullptr, &Settings::blendAlpha, 0},
+    {"layer_background_index", "layer_background_get_index", BackgroundValue::Index, nullptr, &Settings::image_index, -1},
+    {"layer_background_speed", "layer_background_get_speed", BackgroundValue::Number, nullptr, &Settings::image_speed, 0},
+    {"layer_background_sprite", "layer_background_get_sprite", BackgroundValue::Sprite, nullptr, nullptr, -1},
+};
+
+// The value argument is read only once the element is found, so a missing
+// element never raises its type error.
+template <int Row> void F_LayerBackgroundSet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const BackgroundField& row = kBackgroundFields[Row];
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 2, row.setter)) return;
+    Settings* settings = BackgroundArgument(args);
+    if (settings == nullptr) return;
+    switch (row.kind) {
+    case BackgroundValue::Flag: settings->*row.flag = Arg_GetBool(args, 1); break;
+    case BackgroundValue::Number: settings->*row.number = Arg_GetFloat(args, 1); break;
+    case BackgroundValue::Colour: settings->blendColour = uint32_t(Arg_GetInt64(args, 1)); break;
+    case BackgroundValue::Index:
+        settings->image_index = Math_FModPositive(Arg_GetFloat(args, 1), float(Sprite_GetLoopFrameCount(settings->sprite_index)));
+        break;
+    case BackgroundValue::Sprite: settings->sprite_index = Arg_GetRef(args, 1, REFTYPE_SPRITE, 0, nullptr, true, false); break;
+    }
+}
+
+template <int Row> void F_LayerBackgroundGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const BackgroundField& row = kBackgroundFields[Row];
+    const bool sprite = row.kind == BackgroundValue::Sprite;
+    if (sprite) Value_AssignRef(&result, REFTYPE_SPRITE, -1);
+    else Result_SetReal(result, -1);
+    if (!CountIs(argc, 1, row.getter)) return;
+    if (!sprite) Result_SetReal(result, row.getterDefault);
+    const Settings* settings = BackgroundArgument(args);
+    if (settings == nullptr) return;
+    switch (row.kind) {
+    case BackgroundValue::Flag: return Result_SetReal(result, settings->*row.flag ? 1 : 0);
+    case BackgroundValue::Number:
+    case BackgroundValue::Index: return Result_SetReal(result, settings->*row.number);
+    case BackgroundValue::Colour: return Result_SetReal(result, settings->blendColour);
+    case BackgroundValue::Sprite: return Value_AssignRef(&result, REFTYPE_SPRITE, settings->sprite_index);
+    }
+}
+
+// ---- tile maps -------------------------------------------------------------------------
+
+// Only the lookup collision queries need so far; the tile-map family
+// completes its rows around it.
+constexpr int32_t kNoTilemap = -1;
+
+const CLayerElement* FirstTilemap(const CLayer* layer)
+{
+    for (const CLayerElement* e = layer->m_firstElement; e != nullptr; e = e->m_next) {
+        if (e->m_type == ELEMENT_TILEMAP) return e;
+    }
+    return nullptr;
+}
+
+void F_LayerTilemapGetId(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const CLayer* layer = Layer_FindByName(Layer_GetTargetRoom(), Arg_GetString(args, 0));
+    const CLayerElement* map = layer != nullptr ? FirstTilemap(layer) : nullptr;
+    if (map == nullptr) g_OutputConsole.Output("layer_tilemap_get_id() - specified tilemap not found\n");
+    Value_AssignRef(&result, REFTYPE_TILEMAP, map != nullptr ? map->m_id : kNoTilemap);
+}
+
+// ---- registration -----------------------------------------------------------------
+
+const BuiltinRow kLayerBuiltins[] = {
+    {"layer_get_id", F_LayerGetId, 1},
+    {"layer_get_id_at_depth", F_LayerGetIdAtDepth, 1},
+    {"layer_get_depth", F_LayerGetDepth, 1},
+    {"layer_create", F_LayerCreate, 2},
+    {"layer_destroy", F_LayerDestroy, 1},
+    {"layer_set_visible", F_LayerSetVisible, 2},
+    {"layer_get_visible", F_LayerGetVisible, 1},
+    {"layer_exists", F_LayerExists, 1},
+    {"layer_x", F_LayerSetField<0>, 2},
+    {"layer_y", F_LayerSetField<1>, 2},
+    {"layer_get_x", F_LayerGetField<0>, 1},
+    {"layer_get_y", F_LayerGetField<1>, 1},
+    {"layer_hspeed", F_LayerSetField<2>, 2},
+    {"layer_vspeed", F_LayerSetField<3>, 2},
+    {"layer_get_hspeed", F_LayerGetField<2>, 1},
+    {"layer_get_vspeed", F_LayerGetField<3>, 1},
+    {"layer_get_flexpanel_node", F_LayerGetFlexpanelNode, 1},
+    {"layer_script_begin", F_LayerScript<0>, 2},
+    {"layer_script_end", F_LayerScript<1>, 2},
+    {"layer_shader", F_LayerShader, 2},
+    {"layer_get_script_begin", F_LayerGetScript<0>, 1},
+    {"layer_get_script_end", F_LayerGetScript<1>, 1},
+    {"layer_get_shader", F_LayerGetShader, 1},
+    {"layer_set_target_room", F_LayerSetTargetRoom, 1},
+    {"layer_get_target_room", F_LayerGetTargetRoom, 0},
+    {"layer_reset_target_room", F_LayerResetTargetRoom, 0},
+    {"layer_get_all", F_LayerGetAll, 0},
+    {"layer_get_name", F_LayerGetName, 1},
+    {"layer_depth", F_LayerDepth, 2},
+    {"layer_destroy_instances", F_LayerDestroyInstances, 1},
+    {"layer_add_instance", F_LayerAddInstance, 2},
+    {"layer_has_instance", F_LayerHasInstance, 2},
+    {"layer_get_all_elements", F_LayerGetAllElements, 1},
+    {"layer_get_element_layer", F_LayerGetElementLayer, 1},
+    {"layer_get_element_type", F_LayerGetElementType, 1},
+    {"layer_element_move", F_LayerElementMove, 2},
+    {"layer_force_draw_depth", F_LayerForceDrawDepth, 2},
+    {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0},
+    {"layer_get_forced_depth", F_LayerGetForcedDepth, 0},
+    {"layer_get_type", F_LayerGetType, 1},
+    {"layer_background_get_id", F_LayerBackgroundGetId, 1},
+    {"layer_background_exists", F_LayerBackgroundExists, 2},
+    {"layer_background_create", F_LayerBackgroundCreate, 2},
+    {"layer_background_destroy", F_LayerBackgroundDestroy, 1},
+    {"layer_background_visible", F_LayerBackgroundSet<kBgVisible>, 2},
+    {"layer_background_htiled", F_LayerBackgroundSet<kBgHTiled>, 2},
+    {"layer_background_vtiled", F_LayerBackgroundSet<kBgVTiled>, 2},
+    {"layer_background_xscale", F_LayerBackgroundSet<kBgXScale>, 2},
+    {"layer_background_yscale", F_LayerBackgroundSet<kBgYScale>, 2},
+    {"layer_background_stretch", F_LayerBackgroundSet<kBgStretch>, 2},
+    {"layer_background_blend", F_LayerBackgroundSet<kBgBlend>, 2},
+    {"layer_background_alpha", F_LayerBackgroundSet<kBgAlpha>, 2},
+    {"layer_background_index", F_LayerBackgroundSet<kBgIndex>, 2},
+    {"layer_background_speed", F_LayerBackgroundSet<kBgSpeed>, 2},
+    {"layer_background_sprite", F_LayerBackgroundSet<kBgSprite>, 2},
+    // One handler for both names; its messages name layer_background_sprite.
+    {"layer_background_change", F_LayerBackgroundSet<kBgSprite>, 2},
+    {"layer_background_get_visible", F_LayerBackgroundGet<kBgVisible>, 1},
+    {"layer_background_get_sprite", F_LayerBackgroundGet<kBgSprite>, 1},
+    {"layer_background_get_htiled", F_LayerBackgroundGet<kBgHTiled>, 1},
+    {"layer_background_get_vtiled", F_LayerBackgroundGet<kBgVTiled>, 1},
+    {"layer_background_get_xscale", F_LayerBackgroundGet<kBgXScale>, 1},
+    {"layer_background_get_yscale", F_LayerBackgroundGet<kBgYScale>, 1},
+    {"layer_background_get_stretch", F_LayerBackgroundGet<kBgStretch>, 1},
+    {"layer_background_get_blend", F_LayerBackgroundGet<kBgBlend>, 1},
+    {"layer_background_get_alpha", F_LayerBackgroundGet<kBgAlpha>, 1},
+    {"layer_background_get_index", F_LayerBackgroundGet<kBgIndex>, 1},
+    {"layer_background_get_speed", F_LayerBackgroundGet<kBgSpeed>, 1},
+    // The sprite element family's rows come here.
+    {"instance_activate_layer", F_InstanceActivationLayer<true>, 1},
+    {"instance_deactivate_layer", F_InstanceActivationLayer<false>, 1},
+    // The other layer_tilemap_ rows, then the tile-map rows around these two.
+    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
+    {"draw_tilemap", F_DrawTilemap, 3},
+    {"draw_tile", F_DrawTile, 5},
+    // The tile-word and tile element rows come here.
+    {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1},
+    // The sequence element rows come here.
+    {"sequence_instance_exists", F_SequenceInstanceExists, 1},
+    // The particle and text element rows end the table.
+};
+
+} // namespace
+
+void Layer_InitFunctions()
+{
+    for (const BuiltinRow& row : kLayerBuiltins) Function_Add(row.name, row.handler, row.argc, true);
+}
