@@ -13,6 +13,7 @@
 #include "code/ObjectKinds.h"
 #include "collision/Collision_Main.h"
 #include "object/Instance.h"
+#include "object/Object_Class.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
 #include "run/Run_Command.h"
@@ -992,6 +993,13 @@ void CRoom::StopLayers()
         for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) Layer_StopElement(this, element);
     }
     Layer_ReleaseScriptInstance();
+}
+
+void Layer_EnsureScriptInstance()
+{
+    // Layer scripts run on a scratch instance of the internal object, kept
+    // outside the instance lists.
+    if (g_LayerScriptInstance == nullptr) g_LayerScriptInstance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
 }
 
 void Layer_ReleaseScriptInstance()

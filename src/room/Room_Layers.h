@@ -300,6 +300,8 @@ int32_t Layer_PendingLayerCount();
 // Forgets the instance layer scripts run on (deleted unless the collector
 // is on to free it).
 void Layer_ReleaseScriptInstance();
+// Makes the instance layer scripts run on when there is none yet.
+void Layer_EnsureScriptInstance();
 
 // ---- deferred destruction -----------------------------------------------------
 

@@ -253,9 +253,7 @@ template <int Slot> void F_LayerScript(RValue& result, CInstance*, CInstance*, i
     if (layer == nullptr) return;
     if (!Method_IsScriptValue(args[1])) return RaiseScriptError("%s :: invalid script reference", slot.setter);
     slot.store(layer, args[1]);
-    // Layer scripts run on a scratch instance of the internal object, kept
-    // outside the instance lists.
-    if (slot.has(layer) && g_LayerScriptInstance == nullptr) g_LayerScriptInstance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
+    if (slot.has(layer)) Layer_EnsureScriptInstance();
 }
 
 void F_LayerShader(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)

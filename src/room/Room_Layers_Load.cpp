@@ -540,12 +540,6 @@ namespace {
 
 bool ReadFlag(IBuffer* buffer) { return buffer->ReadInt32() != 0; }
 
-void InitNumber(RValue* value, int32_t number)
-{
-    Value_Free(value);
-    Value_InitRealFromInt(value, number);
-}
-
 // The layer's effect comes back as a 32-bit integer value.
 void InitInt32(RValue* value, int32_t number)
 {
@@ -678,8 +672,12 @@ bool Room_LoadSavedLayer(CRoom* room, IBuffer* buffer)
     layer->m_vSpeed = Buffer_ReadF32(buffer);
     layer->m_visible = ReadFlag(buffer);
     layer->m_dynamic = ReadFlag(buffer);
-    InitNumber(&layer->m_beginScript, buffer->ReadInt32());
-    InitNumber(&layer->m_endScript, buffer->ReadInt32());
+    RValue script;
+    for (void (*store)(CLayer*, const RValue&) : {Layer_SetScriptBegin, Layer_SetScriptEnd}) {
+        Value_InitRealFromInt(&script, buffer->ReadInt32());
+        store(layer, script);
+    }
+    if (Layer_HasScriptBegin(layer) || Layer_HasScriptEnd(layer)) Layer_EnsureScriptInstance();
     InitInt32(&layer->m_effect, buffer->ReadInt32());
     layer->m_shaderId = buffer->ReadInt32();
     Layer_Insert(room, layer);
