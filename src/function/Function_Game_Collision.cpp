@@ -546,7 +546,7 @@ struct MoveAndCollide {
             seen.push_back(hit);
             RValue value;
             SetPayload(value, hit);
-            Array_SetElement(result, &value, self, int32_t(seen.size()) - 1);
+            Array_PushValue(result, &value);
         }
         return true;
     }
