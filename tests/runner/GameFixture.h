@@ -258,6 +258,19 @@ inline std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// The lines of a text that begin with one of the prefixes, in order.
+inline std::vector<std::string> LinesStartingWith(const std::string& text, const std::vector<std::string>& prefixes)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(text))
+        for (const std::string& prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0) {
+                found.push_back(line);
+                break;
+            }
+    return found;
+}
+
 // Whether the expected lines occur in this order (other lines may come between).
 inline testing::AssertionResult LinesInOrder(const std::string& text, const std::vector<std::string>& expected)
 {

@@ -110,13 +110,7 @@ void WriteCollisionGame(const std::string& path, const std::string& controllerCr
     file.WriteTo(path);
 }
 
-std::vector<std::string> HitLines(const std::string& output)
-{
-    std::vector<std::string> hits;
-    for (const std::string& line : Lines(output))
-        if (line.rfind("hit ", 0) == 0) hits.push_back(line);
-    return hits;
-}
+std::vector<std::string> HitLines(const std::string& output) { return LinesStartingWith(output, {"hit "}); }
 
 TEST_F(MaskProgram, OverlappingBoxesCollideOnlyWhereTheMasksMeet)
 {

@@ -32,15 +32,6 @@ std::string PrintHit(const std::string& label)
            Do(Call("$PRINT", {Self("x")})) + Do(Call("$PRINT", {Str("\\n")}));
 }
 
-datafile::RoomInstance Placed(int32_t object, int32_t id, int32_t x)
-{
-    datafile::RoomInstance placed;
-    placed.objectIndex = object;
-    placed.id = id;
-    placed.x = x;
-    return placed;
-}
-
 // Objects: 0 walker (right), 1 wall (left, solid), 2 controller.
 void WriteGame(const std::string& path, bool wallSolid)
 {
@@ -94,24 +85,12 @@ void WriteGame(const std::string& path, bool wallSolid)
     datafile::RoomRecord room;
     room.width = 64;
     room.height = 32;
-    room.instances = {Placed(0, 100001, 0), Placed(1, 100002, 24), Placed(2, 100003, 0)};
+    room.instances = {PlacedInstance(0, 100001, 0), PlacedInstance(1, 100002, 24), PlacedInstance(2, 100003, 0)};
     datafile::Rooms_AddChunk(file, {room});
     file.WriteTo(path);
 }
 
-std::vector<std::string> HitLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < output.size()) {
-        const size_t end = output.find('\n', at);
-        const std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line.rfind("walker ", 0) == 0 || line.rfind("wall ", 0) == 0) lines.push_back(line);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return lines;
-}
+std::vector<std::string> HitLines(const std::string& output) { return LinesStartingWith(output, {"walker ", "wall "}); }
 
 TEST(CollisionProgram, OverlappingInstancesGetTheirEventsEveryStepAndASolidOneSendsBothBack)
 {

@@ -26,12 +26,7 @@ constexpr uint32_t kRed = 0xFF0000FFu;
 
 datafile::RoomInstance Placed(int32_t object, int32_t id, int32_t x, int32_t y, float xscale, float angle)
 {
-    datafile::RoomInstance placed;
-    placed.objectIndex = object;
-    placed.id = id;
-    placed.x = x;
-    placed.y = y;
-    placed.xscale = xscale;
+    datafile::RoomInstance placed = PlacedInstance(object, id, x, y, xscale);
     placed.angle = angle;
     return placed;
 }
