@@ -2,19 +2,21 @@
 // tiles.
 //
 // Least form: tiles are drawn one by one through the part draw of their tile
-// set (the slow path, without culling), and the flat colour of a background
-// without a sprite is drawn untextured also while a shader is set; the
-// batched tile path comes with the rest of the element drawing.
+// set (the slow path, without culling), the flat colour of a background
+// without a sprite is drawn untextured also while a shader is set, and a
+// nine-slice sprite as a background is drawn as a plain one; the batched
+// tile path and the nine-slice refusal come with the rest of the element
+// drawing.
 //
 // A tile is drawn only when its index lies below its tile set's tile count
 // and the tile set has an animation frame table: words from room data or
 // scripts are never used to index past the table.
 #include "graphics/Graphics_Draw.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "background/Background_Main.h"
-#include "code/Code_Error.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
@@ -103,7 +105,8 @@ void FillViewport(uint32_t colour, float alpha)
         float x, y, z;
         uint32_t colour;
     };
-    const uint32_t word = Draw_AlphaByte(alpha) << 24 | (colour & 0xFFFFFF);
+    const uint32_t alphaByte = uint32_t(std::clamp(int32_t(alpha * 255.0f), 0, 255));
+    const uint32_t word = alphaByte << 24 | (colour & 0xFFFFFF);
     const Vertex strip[4] = {{-1, -1, 1, word}, {-1, 1, 1, word}, {1, -1, 1, word}, {1, 1, 1, word}};
     if (void* vertices = VertexBuilder_AllocVertices(kTriangleStrip, nullptr, VERTEX_FORMAT_COLOUR, 4)) std::memcpy(vertices, strip, sizeof strip);
     VertexBuilder_Flush();
@@ -119,7 +122,6 @@ void Render_DrawBackgroundElement(const CLayer* layer, const CLayerBackgroundEle
     if (settings == nullptr || !settings->visible) return;
     CSprite* sprite = Sprite_Get(settings->sprite_index);
     if (sprite == nullptr) return FillViewport(settings->blendColour, settings->blendAlpha);
-    if (sprite->m_nineSliceEnabled) return RaiseScriptError("Background can't draw sprites that have nine-slice drawing enabled\n");
     float xscale = settings->xscale;
     float yscale = settings->yscale;
     if (settings->stretch && g_RunRoom != nullptr && sprite->m_width > 0 && sprite->m_height > 0) {
@@ -165,5 +167,5 @@ void Render_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, f
     if (tileset == nullptr || !HasTexture(tileset)) return;
     const DepthScope scope(depth);
     word &= g_TileMask;
-    DrawShownTile(tileset, ShownTile(tileset, word, frame), word, x, y, g_DrawColour & 0xFFFFFF, g_DrawAlpha);
+    DrawShownTile(tileset, ShownTile(tileset, word, frame), word, x, y, Draw_GetColour() & 0xFFFFFF, Draw_GetAlpha());
 }
