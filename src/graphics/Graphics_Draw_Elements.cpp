@@ -2,15 +2,18 @@
 // tiles.
 //
 // Least form: tiles are drawn one by one through the part draw of their tile
-// set (the slow path, without culling), and the flat colour of a background
-// without a sprite is drawn untextured also while a shader is set; the
-// batched tile path comes with the rest of the element drawing.
+// set (the slow path, without culling), the flat colour of a background
+// without a sprite is drawn untextured also while a shader is set, and a
+// nine-slice sprite as a background is drawn as a plain one; the batched
+// tile path and the nine-slice refusal come with the rest of the element
+// drawing.
 //
 // A tile is drawn only when its index lies below its tile set's tile count
 // and the tile set has an animation frame table: words from room data or
 // scripts are never used to index past the table.
 #include "graphics/Graphics_Draw.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "background/Background_Main.h"
@@ -166,5 +169,5 @@ void Render_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, f
     if (tileset == nullptr || !HasTexture(tileset)) return;
     const DepthScope scope(depth);
     word &= g_TileMask;
-    DrawShownTile(tileset, ShownTile(tileset, word, frame), word, x, y, g_DrawColour & 0xFFFFFF, g_DrawAlpha);
+    DrawShownTile(tileset, ShownTile(tileset, word, frame), word, x, y, Draw_GetColour() & 0xFFFFFF, Draw_GetAlpha());
 }
