@@ -13,7 +13,6 @@
 // scripts are never used to index past the table.
 #include "graphics/Graphics_Draw.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "background/Background_Main.h"
