@@ -492,7 +492,7 @@ void CCameraManager::Reset()
     m_lastFound = -1;
     m_lastCreated = -1;
     m_searchStart = 0;
-    g_DefaultCameraId = CreateCamera()->m_id;
+    g_DefaultCameraId = -1;
 }
 
 // ---- drawing ------------------------------------------------------------------------

@@ -150,6 +150,8 @@ void Render_SetCameraRect(float x, float y, float width, float height, float ang
         SetPerspectiveRect(x, y, width, height, angle, camera);
 }
 
+void Render_InitDefaultCamera() { g_DefaultCameraId = g_CameraManager.CreateCamera()->m_id; }
+
 CCamera* Render_SetupDefaultCamera(float x, float y, float width, float height, float angle)
 {
     CCamera* previous = g_CameraManager.GetActive();

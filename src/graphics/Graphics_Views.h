@@ -23,6 +23,8 @@ void Render_SetCameraRect(float x, float y, float width, float height, float ang
 // Sets up the default camera for the rectangle and makes it active;
 // returns the camera that was active before.
 CCamera* Render_SetupDefaultCamera(float x, float y, float width, float height, float angle);
+// Makes the default camera at game load and records its id.
+void Render_InitDefaultCamera();
 
 // Application-surface switches: application_surface_enable and
 // application_surface_draw_enable.

@@ -32,6 +32,7 @@
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
+#include "graphics/Graphics_Views.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
 #include "option/Option_Main.h"
@@ -696,6 +697,7 @@ bool LoadGameData(uint8_t* data, int64_t size)
     Sprite_Init();
     Font_Init();
     g_CameraManager.Reset();
+    Render_InitDefaultCamera();
     s_keptChunks.clear();
     if (g_CompiledModule != nullptr) CompiledModule_BindVariables(g_CompiledModule);
     CreateGlobalObject();

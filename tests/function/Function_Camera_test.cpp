@@ -12,6 +12,7 @@
 #include "common/ScriptErrorCapture.h"
 #include "function/Function_Camera.h"
 #include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Views.h"
 #include "object/Object_Main.h"
 #include "object/ObjectWorld.h"
 
@@ -38,6 +39,7 @@ protected:
         Camera_InitFunctions();
         Function_Add("test_camera_probe", F_Probe, 0, true);
         g_CameraManager.Reset();
+        Render_InitDefaultCamera();
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Views.h"
 #include "object/ObjectWorld.h"
 
 namespace {
@@ -14,6 +15,7 @@ protected:
         ObjectWorld::SetUp();
         ASSERT_TRUE(ObjectTable_Load({Named("obj_target")}));
         g_CameraManager.Reset();
+        Render_InitDefaultCamera();
     }
     void TearDown() override
     {
