@@ -303,7 +303,11 @@ void DrawCursor()
     view.m[14] = 16000.0f;
     Matrix_BuildOrtho(&projection, float(g_BackBufferWidth), -float(g_BackBufferHeight), 1.0f, 32000.0f);
     GR_Matrix_SetWorldViewProjection(nullptr, view.m, projection.m);
+    // The cursor is drawn wherever the mouse is, whatever the view shows.
+    const bool cullWasDisabled = g_SpriteCullDisabled;
+    g_SpriteCullDisabled = true;
     sprite->Draw(0, float(IO_GetDeviceRawX(0)), float(IO_GetDeviceRawY(0)), 1, 1, 0, 0xFFFFFF, 1.0f);
+    g_SpriteCullDisabled = cullWasDisabled;
 }
 
 } // namespace
