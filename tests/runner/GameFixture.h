@@ -101,26 +101,33 @@ inline const std::string kShotAtThreeEndAtFiveStep =
     "call.i game_end {imm=0}\npopz.v\n"
     "done: exit.i\n";
 
+// The sprite as one side x side frame of one colour on an embedded page,
+// its box the whole frame.
+inline void AddSquareSprite(datafile::DataFile& file, datafile::SpriteRecord sprite, int32_t side, uint32_t colour)
+{
+    datafile::PageEntryRecord frame;
+    frame.sourceWidth = frame.sourceHeight = int16_t(side);
+    frame.targetWidth = frame.targetHeight = int16_t(side);
+    frame.boundingWidth = frame.boundingHeight = int16_t(side);
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(side, side, colour), side, side, 0}});
+    sprite.width = sprite.height = side;
+    sprite.bboxRight = sprite.bboxBottom = side - 1;
+    sprite.frames = {0};
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
+}
+
 // Sprite 0, "spr_block": one 4 x 4 frame of a flat colour on an embedded
 // page; kind 0 is a bitmap sprite.
 inline void AddBlockSprite(datafile::DataFile& file, uint32_t colour, int32_t kind = 0)
 {
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = 4;
-    frame.targetWidth = frame.targetHeight = 4;
-    frame.boundingWidth = frame.boundingHeight = 4;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 4, colour), 4, 4, 0}});
     datafile::SpriteRecord sprite;
     sprite.name = "spr_block";
-    sprite.width = sprite.height = 4;
-    sprite.bboxRight = sprite.bboxBottom = 3;
-    sprite.frames = {0};
     if (kind != 0) {
         sprite.version = 1;
         sprite.kind = kind;
     }
-    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    AddSquareSprite(file, sprite, 4, colour);
 }
 
 // Sprite 0, "spr_four": four 1 x 1 frames side by side on one embedded page.

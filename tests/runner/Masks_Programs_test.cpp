@@ -51,20 +51,11 @@ protected:
 
 void AddHalfSolidSprite(datafile::DataFile& file)
 {
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = 16;
-    frame.targetWidth = frame.targetHeight = 16;
-    frame.boundingWidth = frame.boundingHeight = 16;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(16, 16, 0xFF0000FFu), 16, 16, 0}});
     datafile::SpriteRecord sprite;
     sprite.name = "spr_half";
-    sprite.width = sprite.height = 16;
-    sprite.bboxRight = sprite.bboxBottom = 15;
-    sprite.frames = {0};
     sprite.maskCount = 1;
     for (int row = 0; row < 16; ++row) sprite.maskBytes.insert(sprite.maskBytes.end(), {0xFF, 0x00});
-    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    AddSquareSprite(file, sprite, 16, 0xFF0000FFu);
 }
 
 // Objects: 0 still, 1 walker, 2 controller (ends the game after 5 steps).

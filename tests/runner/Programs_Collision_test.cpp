@@ -41,18 +41,9 @@ void WriteGame(const std::string& path, bool wallSolid)
     general.windowHeight = 32;
     general.roomOrder = {0};
     AddMinimalGame(file, general);
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = 16;
-    frame.targetWidth = frame.targetHeight = 16;
-    frame.boundingWidth = frame.boundingHeight = 16;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(16, 16, 0xFF0000FFu), 16, 16, 0}});
     datafile::SpriteRecord sprite;
     sprite.name = "spr_box";
-    sprite.width = sprite.height = 16;
-    sprite.bboxRight = sprite.bboxBottom = 15;
-    sprite.frames = {0};
-    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    AddSquareSprite(file, sprite, 16, 0xFF0000FFu);
 
     const std::vector<std::string> codes = {
         SetSelf("x", Plus(Self("x"), 4)) + "exit.i\n",                // 0 walker step
