@@ -622,21 +622,33 @@ void CRoom::RemoveCarriedInstance(CInstance* instance)
 
 void CRoom::RemoveMarkedInstances(RemoveMode)
 {
-    int32_t marked = 0;
-    for (CInstance* instance = m_Active.m_first; instance != nullptr; instance = instance->m_roomNext)
-        marked += (instance->m_Instflags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
+    const auto countMarked = [](const CInstanceList& list) {
+        int32_t n = 0;
+        for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext)
+            n += (instance->m_Instflags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
+        return n;
+    };
+    const int32_t activeMarked = countMarked(m_Active);
+    // A deactivated instance destroyed before it left the active list stays
+    // marked on the inactive list; it goes the same way.
+    const int32_t marked = activeMarked + countMarked(m_Deactive);
+    if (marked == 0) return;
     // Beyond this many, one rebuild costs less than removing each entry.
     constexpr int32_t kRebuildBeyond = 250;
     const bool rebuild = marked > kRebuildBeyond && g_RunRoom == this;
     if (rebuild) Collision_DestroyTrees();
-    for (CInstance* instance = m_Active.m_first; instance != nullptr;) {
-        CInstance* next = instance->m_roomNext;
-        if ((instance->m_Instflags & INSTANCE_DESTROYED) != 0) {
-            if (rebuild) instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
-            DeleteInstance(instance, true);
+    const auto removeMarked = [this, rebuild](CInstanceList& list) {
+        for (CInstance* instance = list.m_first; instance != nullptr;) {
+            CInstance* next = instance->m_roomNext;
+            if ((instance->m_Instflags & INSTANCE_DESTROYED) != 0) {
+                if (rebuild) instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+                DeleteInstance(instance, true);
+            }
+            instance = next;
         }
-        instance = next;
-    }
+    };
+    removeMarked(m_Active);
+    if (marked > activeMarked) removeMarked(m_Deactive);
     if (rebuild) Collision_RebuildTrees(false);
 }
 

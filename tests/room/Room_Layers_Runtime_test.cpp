@@ -173,6 +173,29 @@ TEST_F(RoomActivation, APersistentRoomParksItsLiveInstancesAndTakesThemBackOnRee
     for (CInstance* instance : {parked, persistent}) EXPECT_EQ(instance->m_Instflags & INSTANCE_IN_COLLISION_TREE, 0u);
 }
 
+TEST_F(RoomActivation, MarkedInstancesLeaveBothListsAndTheIdTable)
+{
+    CInstance* kept = Make(-1);
+    CInstance* gone = Make(-1);
+    CInstance* goneInactive = Make(-1);
+    CInstance* keptInactive = Make(-1);
+    for (CInstance* inactive : {goneInactive, keptInactive}) {
+        room.m_Active.Remove(inactive);
+        room.m_Deactive.Append(inactive);
+        inactive->m_Instflags |= INSTANCE_ON_INACTIVE_LIST | INSTANCE_DEACTIVATED;
+    }
+    for (CInstance* instance : {gone, goneInactive}) instance->m_Instflags |= INSTANCE_DESTROYED;
+    // The collector is off here: the removed instances stay alive for the
+    // fixture to free, out of every list.
+    const int32_t goneId = gone->i_id;
+    const int32_t goneInactiveId = goneInactive->i_id;
+    room.RemoveMarkedInstances(RemoveMode::AfterPass);
+    EXPECT_EQ(Members(room.m_Active), (std::vector<CInstance*>{kept}));
+    EXPECT_EQ(Members(room.m_Deactive), (std::vector<CInstance*>{keptInactive}));
+    EXPECT_NE(CInstance::FindById(goneId), gone);
+    EXPECT_NE(CInstance::FindById(goneInactiveId), goneInactive);
+}
+
 TEST_F(RoomActivation, CarriedInstancesLeaveTheRoomWithTheirFlagsAsTheyStand)
 {
     CInstance* plain = Make(-1);
