@@ -4,11 +4,7 @@
 #include <vector>
 
 #include "code/Code_Error.h"
-#include "code/Code_Main.h"
-#include "code/Code_Value.h"
-#include "code/Code_Prototypes.h"
 #include "code/GC.h"
-#include "code/ObjectBase.h"
 #include "collision/Collision_Main.h"
 #include "io/Gamepad_Class.h"
 #include "io/IO_Main.h"
