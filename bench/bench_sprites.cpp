@@ -7,14 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchObjects.h"
 #include "code/Code_Args.h"
 #include "function/Function_Graphics_Sprite.h"
+#include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
 #include "object/Instance.h"
+#include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "sprite/Sprite_Main.h"
 
@@ -180,5 +183,47 @@ void BM_DrawSpriteExtHandler(benchmark::State& state)
     g_SpriteTable = {nullptr, 0};
 }
 BENCHMARK(BM_DrawSpriteExtHandler)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same instances as the program draws a room: each on the room's layer
+// of its depth, the layer walk picking the default draw for an object with a
+// sprite and no Draw event. The counter is the instances that fit a 16.7 ms
+// frame.
+void BM_LayerWalkDefaultDraw(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    SpriteScene scene(state);
+    if (!scene.ok) return;
+    datafile::ObjectRecord arrow;
+    arrow.name = "obj_arrow";
+    arrow.sprite = 0;
+    const std::vector<uint8_t> objects = Bench_LoadObjects({arrow});
+    CSprite* table = &scene.sprite;
+    g_SpriteTable = {&table, 1};
+    Layer_InitPools();
+    CRoom room;
+    g_RunRoom = &room;
+    std::vector<CInstance*> instances;
+    for (int i = 0; i < count; ++i) {
+        auto* instance = new CInstance(float(i * 7 % 640), float(i * 13 % 480), i + 1, 0, false);
+        instance->SetSprite(0);
+        instance->SetImageAngle(float(i % 360));
+        Layer_AddInstance(&room, instance);
+        instances.push_back(instance);
+    }
+    for (auto _ : state) {
+        GR_D3D_BeginFrame();
+        Render_DrawLayers(0, 0, 640, 480, LAYER_KIND_ROOM);
+        GR_D3D_EndFrame(true);
+        g_pGraphicsDevice->Finish();
+    }
+    state.counters["instances_per_16.7ms"] =
+        benchmark::Counter(double(count) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
+    room.RemoveAllLayers();
+    g_RunRoom = nullptr;
+    for (CInstance* instance : instances) delete instance;
+    g_SpriteTable = {nullptr, 0};
+    Object_Free();
+}
+BENCHMARK(BM_LayerWalkDefaultDraw)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

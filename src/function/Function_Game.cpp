@@ -10,6 +10,7 @@
 #include "code/ObjectBase.h"
 #include "collision/Collision_Main.h"
 #include "function/Function_Game_Handlers.h"
+#include "function/Function_Resource_Builtins.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "option/Option_Main.h"
@@ -332,7 +333,7 @@ void Game_InitFunctions()
         {"motion_add", F_MotionAdd, 2},
         {"distance_to_point", F_DistanceToPoint, 2},
         {"distance_to_object", F_DistanceToObject, 1},
-        {"sphere_is_visible", F_NotImplemented<"sphere_is_visible">, 4},
+        {"sphere_is_visible", F_SphereIsVisible, 4},
         {"path_start", F_PathStart, 4},
         {"path_end", F_PathEnd, 0},
         {"mp_linear_step", F_NotImplemented<"mp_linear_step">, 4},

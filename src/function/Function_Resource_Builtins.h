@@ -41,6 +41,9 @@ RESOURCE_BUILTIN(F_TagGetAssets);
 RESOURCE_BUILTIN(F_TagGetAssetIds);
 // Sprite masks and nine-slice settings.
 RESOURCE_BUILTIN(F_SpriteCollisionMask);
+// The frustum test of the game table: true unless the sphere (x, y, z,
+// radius) lies wholly outside one of the view's six planes.
+RESOURCE_BUILTIN(F_SphereIsVisible);
 RESOURCE_BUILTIN(F_SpriteNineSliceCreate);
 RESOURCE_BUILTIN(F_SpriteGetNineSlice);
 RESOURCE_BUILTIN(F_SpriteSetNineSlice);

@@ -38,6 +38,12 @@ int32_t CollisionKindOf(int32_t maskKind, bool skeleton)
 
 } // namespace
 
+void F_SphereIsVisible(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const float point[3] = {Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2)};
+    Value_AssignBool(&result, Sphere_IsVisible(point, Arg_GetFloat(args, 3), false));
+}
+
 void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     CSprite* sprite = SpriteArg(args, 0);

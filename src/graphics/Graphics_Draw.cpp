@@ -319,11 +319,13 @@ void Render_DrawLayers(float left, float top, float right, float bottom, int32_t
     ForEachLayerBackToFront(g_RunRoom, [mask](CLayer* layer) {
         if (!TakesPart(layer, mask)) return;
         g_DrawDepth = LayerDrawDepth(layer);
+        Layer_BeginScreenSpace(layer);
         SetLayerShader(layer);
         for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
             if (element->m_visible && !DrawElement(layer, element)) break;
         }
         ResetLayerShader(layer);
+        Layer_EndScreenSpace(layer);
     });
     VertexBuilder_Flush();
 }

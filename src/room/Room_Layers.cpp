@@ -21,7 +21,13 @@
 #include "runner/Runner_Form.h"
 #include "background/Background_Main.h"
 #include "run/Run_Globals.h"
+#include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Views.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 
 int32_t g_LayerTargetRoom = -1;
 
@@ -856,9 +862,31 @@ void AnimateBackground(CLayerBackgroundElement* element, double fps)
     settings->image_index = WrapOnce(settings->image_index, float(Sprite_GetLoopFrameCount(settings->sprite_index)));
 }
 
+// A sprite made from a sequence moves the element's head through the
+// sequence; its first track, when it holds sprite frames, names the frame.
+void AnimateSequenceSprite(CLayerSpriteElement* element, const CSprite* sprite, double fps)
+{
+    const CSequence* sequence = sprite->m_sequence;
+    const double per = sprite->m_playbackSpeedType == SPRITE_SPEED_PER_FRAME ? 1.0 : fps;
+    // At game speed 0 a per-second speed has no step to divide into.
+    if (per == 0) return;
+    element->m_sequenceHead += float(sprite->m_playbackSpeed / per * element->m_sequenceDirection * element->m_imageSpeed);
+    bool finished = false;
+    bool wrapped = false;
+    sequence->WrapHeadPosition(&element->m_sequenceHead, &element->m_sequenceDirection, &finished, &wrapped);
+    if (!sequence->m_firstTrackIsSpriteFrames) return;
+    const auto& keys = sequence->m_spriteFrameKeys;
+    // A head exactly at the end belongs to the last key.
+    const CSequence::FrameKey* key = !keys.empty() && element->m_sequenceHead >= sequence->m_length
+                                         ? &keys.back()
+                                         : sequence->FindSpriteFrameKey(element->m_sequenceHead);
+    element->m_imageIndex = key != nullptr ? float(key->imageIndex) : -1.0f;
+}
+
 void AnimateSprite(CLayerSpriteElement* element, double fps)
 {
     const CSprite* sprite = Sprite_Get(element->m_spriteIndex);
+    if (sprite != nullptr && sprite->m_sequence != nullptr) return AnimateSequenceSprite(element, sprite, fps);
     if (sprite == nullptr || fps == 0) return;
     const double per = sprite->m_playbackSpeedType == SPRITE_SPEED_PER_FRAME ? 1.0 : fps;
     element->m_imageIndex += float(sprite->m_playbackSpeed / per * element->m_imageSpeed);
@@ -1031,6 +1059,43 @@ void Layer_AttachPendingLayers(CRoom* room)
         Layer_Insert(room, layer);
         RegisterElements(room, layer);
     }
+}
+
+// Kind-2 layers draw in screen space: the viewport is the view's port and
+// the camera looks at (0, 0) with the camera's own size, whatever it scrolled
+// to; both are put back once the layer is drawn.
+void Layer_BeginScreenSpace(CLayer* layer)
+{
+    if (layer == nullptr || layer->m_kind != LAYER_KIND_UI) return;
+    GR_D3D_GetViewport(layer->m_savedViewport);
+    CCamera* camera = g_CameraManager.GetActive();
+    if (camera != nullptr) {
+        camera->RunBeginScript();
+        camera->ApplyMatrices();
+        layer->m_savedCameraView[0] = camera->m_viewX;
+        layer->m_savedCameraView[1] = camera->m_viewY;
+        layer->m_savedCameraView[2] = camera->m_viewWidth;
+        layer->m_savedCameraView[3] = camera->m_viewHeight;
+    }
+    if (g_RunRoom == nullptr || !g_RunRoom->m_viewsEnabled || g_CurrentView < 0 || g_CurrentView >= ROOM_VIEW_COUNT) return;
+    const CView& view = g_RunRoom->m_views[g_CurrentView];
+    GR_Viewport_Set(int32_t(float(view.xport) * g_PortScaleX), int32_t(float(view.yport) * g_PortScaleY), int32_t(float(view.wport) * g_PortScaleX),
+                    int32_t(float(view.hport) * g_PortScaleY));
+    if (camera != nullptr) GR_SetView2D(0, 0, layer->m_savedCameraView[2], layer->m_savedCameraView[3], 0);
+}
+
+void Layer_EndScreenSpace(CLayer* layer)
+{
+    if (layer == nullptr || layer->m_kind != LAYER_KIND_UI) return;
+    if (g_RunRoom != nullptr && g_RunRoom->m_viewsEnabled) {
+        const int32_t* saved = layer->m_savedViewport;
+        GR_Viewport_Set(saved[0], saved[1], saved[2], saved[3]);
+    }
+    CCamera* camera = g_CameraManager.GetActive();
+    if (camera == nullptr) return;
+    camera->RunEndScript();
+    const float* view = layer->m_savedCameraView;
+    GR_SetView2D(view[0], view[1], float(int32_t(view[2])), float(int32_t(view[3])), 0);
 }
 
 int32_t Layer_PendingLayerCount() { return int32_t(s_pendingLayers.size()); }

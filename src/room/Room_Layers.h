@@ -297,6 +297,10 @@ void Room_DetachUILayers(CRoom* room);
 // Puts every pending layer into the room, last detached first (room start).
 void Layer_AttachPendingLayers(CRoom* room);
 int32_t Layer_PendingLayerCount();
+// Around the drawing of each layer; they act on kind-2 layers only, which
+// draw in the view's port with the camera at the origin.
+void Layer_BeginScreenSpace(CLayer* layer);
+void Layer_EndScreenSpace(CLayer* layer);
 // Forgets the instance layer scripts run on (deleted unless the collector
 // is on to free it).
 void Layer_ReleaseScriptInstance();

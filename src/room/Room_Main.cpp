@@ -12,6 +12,9 @@
 #include "code/Code_Main.h"
 #include "code/CompiledModule.h"
 #include "code/GC.h"
+#include "code/Code_Prototypes.h"
+#include "code/Code_Value.h"
+#include "code/ObjectBase.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
@@ -571,6 +574,28 @@ void CRoom::AddInstance(CInstance* instance)
     instance->MarkBBoxDirty();
 }
 
+CInstance* CRoom::CreateInstanceAtDepth(float x, float y, int32_t depth, int32_t object)
+{
+    auto* instance = new CInstance(x, y, ++g_LastInstanceId, object, true);
+    instance->i_depth = float(depth);
+    AddInstance(instance);
+    instance->RefreshCollision();
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t object)
+{
+    if (layer == nullptr) return nullptr;
+    auto* instance = new CInstance(x, y, ++g_LastInstanceId, object, true);
+    instance->i_depth = float(layer->m_depth);
+    Layer_AddInstanceToLayer(this, layer, instance, 0);
+    GC_AddToRootContainer(instance);
+    m_Active.Append(instance);
+    InstanceIdMap_Insert(instance);
+    instance->RefreshCollision();
+    return instance;
+}
+
 void CRoom::Unlink(CInstance* instance)
 {
     CInstanceList& list = (instance->m_Instflags & INSTANCE_ON_INACTIVE_LIST) != 0 ? m_Deactive : m_Active;
@@ -586,7 +611,7 @@ void CRoom::DeleteInstance(CInstance* instance, bool release)
     if (release) GC_ReleaseObject(instance);
 }
 
-void CRoom::DetachInstance(CInstance* instance)
+void CRoom::RemoveCarriedInstance(CInstance* instance)
 {
     if ((instance->m_Instflags & INSTANCE_SECOND_TREE) == 0) RemoveInstanceFromLayer(instance);
     Unlink(instance);
@@ -597,30 +622,179 @@ void CRoom::DetachInstance(CInstance* instance)
 
 void CRoom::RemoveMarkedInstances(RemoveMode)
 {
-    int32_t marked = 0;
-    for (CInstance* instance = m_Active.m_first; instance != nullptr; instance = instance->m_roomNext)
-        marked += (instance->m_Instflags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
+    const auto countMarked = [](const CInstanceList& list) {
+        int32_t n = 0;
+        for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext)
+            n += (instance->m_Instflags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
+        return n;
+    };
+    const int32_t activeMarked = countMarked(m_Active);
+    // A deactivated instance destroyed before it left the active list stays
+    // marked on the inactive list; it goes the same way.
+    const int32_t marked = activeMarked + countMarked(m_Deactive);
+    if (marked == 0) return;
     // Beyond this many, one rebuild costs less than removing each entry.
     constexpr int32_t kRebuildBeyond = 250;
     const bool rebuild = marked > kRebuildBeyond && g_RunRoom == this;
     if (rebuild) Collision_DestroyTrees();
-    for (CInstance* instance = m_Active.m_first; instance != nullptr;) {
-        CInstance* next = instance->m_roomNext;
-        if ((instance->m_Instflags & INSTANCE_DESTROYED) != 0) {
-            if (rebuild) instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
-            DeleteInstance(instance, true);
+    const auto removeMarked = [this, rebuild](CInstanceList& list) {
+        for (CInstance* instance = list.m_first; instance != nullptr;) {
+            CInstance* next = instance->m_roomNext;
+            if ((instance->m_Instflags & INSTANCE_DESTROYED) != 0) {
+                if (rebuild) instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+                DeleteInstance(instance, true);
+            }
+            instance = next;
         }
-        instance = next;
-    }
+    };
+    removeMarked(m_Active);
+    if (marked > activeMarked) removeMarked(m_Deactive);
     if (rebuild) Collision_RebuildTrees(false);
 }
 
-void CRoom::CleanUpPersistent()
+void CRoom::CleanUpPersistentInstances()
 {
     for (CInstance* instance = m_Active.m_first; instance != nullptr;) {
         CInstance* next = instance->m_roomNext;
         if ((instance->m_Instflags & INSTANCE_PERSISTENT) != 0) PerformEvent_Safe(instance, instance, EVENT_CLEANUP, 0);
         instance = next;
+    }
+}
+
+void CRoom::UpdateActivation()
+{
+    for (CInstance* instance = m_Deactive.m_first; instance != nullptr;) {
+        CInstance* next = instance->m_roomNext;
+        if ((instance->m_Instflags & INSTANCE_DEACTIVATED) == 0) {
+            m_Deactive.Remove(instance);
+            m_Active.Append(instance);
+            instance->m_Instflags &= ~INSTANCE_ON_INACTIVE_LIST;
+            if (instance->m_object != nullptr) Object_AddInstance(instance->m_object, instance);
+            Layer_RelinkInstance(this, instance);
+        }
+        instance = next;
+    }
+    // The instances just moved are active: the walk passes them by.
+    for (CInstance* instance = m_Active.m_first; instance != nullptr;) {
+        CInstance* next = instance->m_roomNext;
+        if ((instance->m_Instflags & INSTANCE_DEACTIVATED) != 0) {
+            m_Active.Remove(instance);
+            m_Deactive.Append(instance);
+            instance->m_Instflags |= INSTANCE_ON_INACTIVE_LIST;
+            if (instance->m_object != nullptr) Object_RemoveInstance(instance->m_object, instance);
+            Layer_RelinkInstance(this, instance);
+        }
+        instance = next;
+    }
+}
+
+// ---- entering and leaving the running room -----------------------------------------
+
+namespace {
+
+// Flags that keep an instance of a persistent room from being parked out of
+// its object's lists: destroyed, deactivated, persistent, queued for
+// destruction, on a UI layer.
+constexpr uint32_t kNotParked = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT | INSTANCE_DESTROY_QUEUED | INSTANCE_SECOND_TREE;
+// What keeps a persistent instance from being carried.
+constexpr uint32_t kNotCarried = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_QUEUED;
+constexpr uint32_t kNoCreationEvents = INSTANCE_DESTROYED | INSTANCE_DESTROY_QUEUED;
+
+// Runs code as an event would: an uncaught script exception goes to the
+// handler.
+void RunCode(CInstance* self, CCode* code, int32_t object, int32_t type, int32_t number)
+{
+    const CurrentEventGuard guard;
+    g_EventObject = object;
+    g_EventType = type;
+    g_EventNumber = number;
+    RValue result;
+    Value_InitUnset(&result);
+    try {
+        Code_ExecuteChecked(self, self, code, result, 0);
+    } catch (const ZBQNLException& exception) {
+        Exception_HandleUncaught(exception.Value());
+    }
+    Value_Free(&result);
+}
+
+// The pre-creation and creation codes are skipped while a room change is
+// pending, unless the instance or the room outlives it.
+bool CodesAllowed(const CInstance* instance, const CRoom* room)
+{
+    if (g_NewRoom == kNewRoomNone) return true;
+    return (instance->m_Instflags & (INSTANCE_PERSISTENT | INSTANCE_SECOND_TREE)) != 0 || room->m_persistent;
+}
+
+} // namespace
+
+void CRoom::ReenterInstances()
+{
+    for (CInstance* instance = m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        // The persistent and UI-layer instances were never parked.
+        if ((instance->m_Instflags & kNotParked) == 0 && instance->m_object != nullptr) Object_AddInstance(instance->m_object, instance);
+        InstanceIdMap_Insert(instance);
+        instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+        instance->MarkBBoxDirty();
+    }
+    for (CInstance* instance = m_Deactive.m_first; instance != nullptr; instance = instance->m_roomNext)
+        instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+}
+
+void CRoom::PerformCreationEvents()
+{
+    const std::vector<int32_t> order = std::move(m_creationOrder);
+    m_creationOrder.clear();
+    for (int32_t id : order) {
+        CInstance* instance = CInstance::FindById(id);
+        if (instance == nullptr) continue;
+        if ((instance->m_Instflags & INSTANCE_CARRIED_OVER) != 0) {
+            instance->m_Instflags &= ~INSTANCE_CARRIED_OVER;
+            continue;
+        }
+        if ((instance->m_Instflags & kNoCreationEvents) != 0) continue;
+        PerformEvent_Safe(instance, instance, EVENT_PRECREATE, 0);
+        if (instance->m_preCreationCode != nullptr && CodesAllowed(instance, this))
+            RunCode(instance, instance->m_preCreationCode, instance->i_objectindex, EVENT_PRECREATE, 0);
+        instance->m_Instflags |= INSTANCE_CREATED;
+        PerformEvent_Safe(instance, instance, EVENT_CREATE, 0);
+        if (instance->m_creationCode != nullptr && g_RunRoom == this && CodesAllowed(instance, this))
+            RunCode(instance, instance->m_creationCode, g_EventObject, g_EventType, g_EventNumber);
+    }
+}
+
+void CRoom::RunCreationCode()
+{
+    if (!HasCreationCode()) return;
+    const int32_t slots = std::max(g_StructMemberCapacity, 1);
+    ZBObjectBase* self = ObjectBase_Allocate(slots, int32_t(VALUE_UNSET), OBJECT_KIND_STRUCT);
+    GC_PushRoot(self);
+    RunCode(reinterpret_cast<CInstance*>(self), m_creationCode, -1, -2, -1);
+    GC_PopRoot();
+}
+
+void CRoom::CollectCarriedInstances(std::vector<CInstance*>& carried)
+{
+    const size_t first = carried.size();
+    for (CInstance* instance = m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        const uint32_t flags = instance->m_Instflags;
+        if ((flags & INSTANCE_SECOND_TREE) != 0 || ((flags & INSTANCE_PERSISTENT) != 0 && (flags & kNotCarried) == 0))
+            carried.push_back(instance);
+    }
+    for (CInstance* instance = m_Deactive.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        if ((instance->m_Instflags & INSTANCE_SECOND_TREE) != 0) carried.push_back(instance);
+    }
+    // Carried instances leave the room whether it is persistent or not: a
+    // room that is not persistent is cleared next and would destroy them.
+    for (size_t i = first; i < carried.size(); ++i) RemoveCarriedInstance(carried[i]);
+}
+
+void CRoom::ParkInstances()
+{
+    for (CInstance* instance = m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        if ((instance->m_Instflags & kNotParked) != 0) continue;
+        if (instance->m_object != nullptr) Object_RemoveInstance(instance->m_object, instance);
+        InstanceIdMap_Remove(instance);
     }
 }
 

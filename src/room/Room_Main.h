@@ -180,6 +180,11 @@ public:
     int32_t AddInstanceRecord(float x, float y, int32_t object);
     void FreeInstanceRecords();
     void AddCreationOrderId(int32_t id, int32_t capacityHint);
+    // A new instance of the object with the next instance id, at that
+    // depth, linked into the room and placed on a layer of its depth.
+    CInstance* CreateInstanceAtDepth(float x, float y, int32_t depth, int32_t object);
+    // As CreateInstanceAtDepth, on that layer at its depth; null without one.
+    CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t object);
     // The common linking steps of an instance made elsewhere: the root
     // container, the end of the active list, the id map, a layer.
     void AddInstance(CInstance* instance);
@@ -187,13 +192,37 @@ public:
     // the id map, and out of the run; with release it is handed to the
     // collector.
     void DeleteInstance(CInstance* instance, bool release);
-    // Takes an instance out of the room without destroying it; its object
-    // link stays (carried and persistent instances).
-    void DetachInstance(CInstance* instance);
+    // Takes a carried instance out of the room without destroying it: off
+    // its layer unless it is on a UI layer, out of its list, the id map and
+    // its object's lists; it lives on in the carried list.
+    void RemoveCarriedInstance(CInstance* instance);
     // Destroys the instances marked destroyed (flag 1).
     void RemoveMarkedInstances(RemoveMode mode);
     // The clean-up event on each persistent instance of the active list.
-    void CleanUpPersistent();
+    void CleanUpPersistentInstances();
+    // Moves the instances whose deactivated flag changed between the two
+    // lists: the reactivated ones to the end of the active list first, then
+    // the deactivated ones to the end of the inactive list.
+    void UpdateActivation();
+
+    // ---- entering and leaving the running room ----
+    // A persistent room entered again: its active instances come back to
+    // their objects' lists and the id map, and every instance leaves the
+    // collision tree until the trees are rebuilt.
+    void ReenterInstances();
+    // The creation events of a new copy, in creation order; the order is
+    // emptied.
+    void PerformCreationEvents();
+    // The room's creation code, on a plain script object of its own, as
+    // event (-1, -2, -1); nothing unless the room has both marker and code.
+    void RunCreationCode();
+    // Room end: the instances that move to the next room (on a UI layer, or
+    // persistent and still alive) are appended to carried and taken out of
+    // the room.
+    void CollectCarriedInstances(std::vector<CInstance*>& carried);
+    // A persistent room left: its live instances leave their objects' lists
+    // and the id map but stay in the room for the next visit.
+    void ParkInstances();
     // The clean-up event on each instance that is not destroyed, persistent
     // or on a UI layer (deactivated ones only on the inactive list), then
     // deletes every instance of both lists.

@@ -35,12 +35,6 @@ bool IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANC
 
 // The room's side of a new instance: id, position, depth, the lists, the
 // id table, a layer, a box.
-CInstance* NewInstance(int32_t object, float x, float y)
-{
-    auto* instance = new CInstance(x, y, ++g_LastInstanceId, object, true);
-    return instance;
-}
-
 void MarkSequenceOwned(CInstance* instance, ZBObjectBase* sequence)
 {
     if (sequence == nullptr) return;
@@ -64,14 +58,7 @@ bool ObjectMissing(int32_t object)
 
 CInstance* CreateOnLayer(CLayer* layer, int32_t object, float x, float y, ZBObjectBase* sequence, ZBObjectBase* vars)
 {
-    CRoom* room = g_RunRoom;
-    CInstance* instance = NewInstance(object, x, y);
-    instance->i_depth = float(layer->m_depth);
-    Layer_AddInstanceToLayer(room, layer, instance, 0);
-    GC_AddToRootContainer(instance);
-    room->m_Active.Append(instance);
-    InstanceIdMap_Insert(instance);
-    instance->RefreshCollision();
+    CInstance* instance = g_RunRoom->CreateInstanceOnLayer(x, y, layer, object);
     MarkSequenceOwned(instance, sequence);
     if (PerformEvent_Safe(instance, instance, EVENT_PRECREATE, 0)) RunCreation(instance, vars);
     return instance;
@@ -142,10 +129,7 @@ CInstance* Command_CreateInstance(int32_t object, float x, float y, int32_t dept
 {
     CRoom* room = g_RunRoom;
     if (room == nullptr || ObjectMissing(object)) return nullptr;
-    CInstance* instance = NewInstance(object, x, y);
-    instance->i_depth = float(depth);
-    room->AddInstance(instance);
-    instance->RefreshCollision();
+    CInstance* instance = room->CreateInstanceAtDepth(x, y, depth, object);
     MarkSequenceOwned(instance, sequence);
     PerformEvent_Safe(instance, instance, EVENT_PRECREATE, 0);
     RunCreation(instance, vars);

@@ -4,11 +4,7 @@
 #include <vector>
 
 #include "code/Code_Error.h"
-#include "code/Code_Main.h"
-#include "code/Code_Value.h"
-#include "code/Code_Prototypes.h"
 #include "code/GC.h"
-#include "code/ObjectBase.h"
 #include "collision/Collision_Main.h"
 #include "io/Gamepad_Class.h"
 #include "io/IO_Main.h"
@@ -34,102 +30,13 @@ namespace {
 cOwningArrayDelete<CRoom*> s_runningRooms;
 std::vector<CInstance*> s_carried;
 
-// Flags that keep an instance of a persistent room from being parked out of
-// its object's lists: destroyed, deactivated, persistent, queued for
-// destruction, on a UI layer.
-constexpr uint32_t kNotParked = 0x2100043;
-// What keeps a persistent instance from being carried: destroyed,
-// deactivated, queued for destruction.
-constexpr uint32_t kNotCarried = 0x100003;
-constexpr uint32_t kNoCreationEvents = INSTANCE_DESTROYED | INSTANCE_DESTROY_QUEUED;
-
 void FlushAndRemove(RemoveMode mode)
 {
     UpdateActiveLists();
     if (g_RunRoom != nullptr) g_RunRoom->RemoveMarkedInstances(mode);
 }
 
-// The current event, restored however the code ends.
-class CurrentEventScope {
-public:
-    CurrentEventScope(int32_t object, int32_t type, int32_t number)
-        : m_object(g_EventObject), m_type(g_EventType), m_number(g_EventNumber)
-    {
-        g_EventObject = object;
-        g_EventType = type;
-        g_EventNumber = number;
-    }
-    ~CurrentEventScope()
-    {
-        g_EventObject = m_object;
-        g_EventType = m_type;
-        g_EventNumber = m_number;
-    }
-    CurrentEventScope(const CurrentEventScope&) = delete;
-    CurrentEventScope& operator=(const CurrentEventScope&) = delete;
-
-private:
-    int32_t m_object, m_type, m_number;
-};
-
-// Runs code as an event would: an uncaught script exception goes to the
-// handler.
-void RunCode(CInstance* self, CCode* code, int32_t object, int32_t type, int32_t number)
-{
-    CurrentEventScope scope(object, type, number);
-    RValue result;
-    Value_InitUnset(&result);
-    try {
-        Code_ExecuteChecked(self, self, code, result, 0);
-    } catch (const ZBQNLException& exception) {
-        Exception_HandleUncaught(exception.Value());
-    }
-    Value_Free(&result);
-}
-
-// ---- room end ----------------------------------------------------------------------
-
-void CollectPersistentInstances(CRoom* room)
-{
-    s_carried.clear();
-    s_carried.reserve(10);
-    for (CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
-        const uint32_t flags = instance->m_Instflags;
-        if ((flags & INSTANCE_SECOND_TREE) != 0 || ((flags & INSTANCE_PERSISTENT) != 0 && (flags & kNotCarried) == 0))
-            s_carried.push_back(instance);
-    }
-    for (CInstance* instance = room->m_Deactive.m_first; instance != nullptr; instance = instance->m_roomNext) {
-        if ((instance->m_Instflags & INSTANCE_SECOND_TREE) != 0) s_carried.push_back(instance);
-    }
-    // Carried instances leave the room in either case: a room that is not
-    // persistent is deleted next and must not take them with it.
-    for (CInstance* instance : s_carried) room->DetachInstance(instance);
-    FlushAndRemove(RemoveMode::RoomEnd);
-}
-
-void ParkInstances(CRoom* room)
-{
-    for (CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
-        if ((instance->m_Instflags & kNotParked) != 0) continue;
-        if (instance->m_object != nullptr) Object_RemoveInstance(instance->m_object, instance);
-        InstanceIdMap_Remove(instance);
-    }
-}
-
 // ---- room start ------------------------------------------------------------------
-
-void UnparkInstances(CRoom* room)
-{
-    for (CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
-        // The persistent and UI-layer instances were never parked.
-        if ((instance->m_Instflags & kNotParked) == 0 && instance->m_object != nullptr) Object_AddInstance(instance->m_object, instance);
-        Run_RegisterInstanceId(instance);
-        instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
-        instance->MarkBBoxDirty();
-    }
-    for (CInstance* instance = room->m_Deactive.m_first; instance != nullptr; instance = instance->m_roomNext)
-        instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
-}
 
 // Cleared on an instance that takes over a carried one: the layer it is
 // put on, the collision trees, the UI layer are this room's own.
@@ -188,46 +95,6 @@ void CarryPersistentInstancesIn(CRoom* room)
 }
 
 
-// The pre-creation and creation codes are skipped while a room change is
-// pending, unless the instance or the room outlives it.
-bool CodesAllowed(const CInstance* instance, const CRoom* room)
-{
-    if (g_NewRoom == kNewRoomNone) return true;
-    return (instance->m_Instflags & (INSTANCE_PERSISTENT | INSTANCE_SECOND_TREE)) != 0 || room->m_persistent;
-}
-
-void RunCreationEvents(CRoom* room)
-{
-    const std::vector<int32_t> order = std::move(room->m_creationOrder);
-    room->m_creationOrder.clear();
-    for (int32_t id : order) {
-        CInstance* instance = CInstance::FindById(id);
-        if (instance == nullptr) continue;
-        if ((instance->m_Instflags & INSTANCE_CARRIED_OVER) != 0) {
-            instance->m_Instflags &= ~INSTANCE_CARRIED_OVER;
-            continue;
-        }
-        if ((instance->m_Instflags & kNoCreationEvents) != 0) continue;
-        PerformEvent_Safe(instance, instance, EVENT_PRECREATE, 0);
-        if (instance->m_preCreationCode != nullptr && CodesAllowed(instance, room))
-            RunCode(instance, instance->m_preCreationCode, instance->i_objectindex, EVENT_PRECREATE, 0);
-        instance->m_Instflags |= INSTANCE_CREATED;
-        PerformEvent_Safe(instance, instance, EVENT_CREATE, 0);
-        if (instance->m_creationCode != nullptr && g_RunRoom == room && CodesAllowed(instance, room))
-            RunCode(instance, instance->m_creationCode, g_EventObject, g_EventType, g_EventNumber);
-    }
-}
-
-// The room's creation code runs on a plain script object of its own.
-void RunRoomCreationCode(CRoom* room)
-{
-    const int32_t slots = std::max(g_StructMemberCapacity, 1);
-    ZBObjectBase* self = ObjectBase_Allocate(slots, int32_t(VALUE_UNSET), OBJECT_KIND_STRUCT);
-    GC_PushRoot(self);
-    RunCode(reinterpret_cast<CInstance*>(self), room->m_creationCode, -1, -2, -1);
-    GC_PopRoot();
-}
-
 void Refuse(int32_t index) { RaiseScriptError("Room index %d does not exist", index); }
 
 } // namespace
@@ -258,15 +125,18 @@ void Run_RoomEnd(bool gameEnd)
     FlushAndRemove(RemoveMode::RoomEnd);
     if (gameEnd) {
         PerformEvent_All(EVENT_OTHER, kOtherGameEnd);
-        room->CleanUpPersistent();
+        room->CleanUpPersistentInstances();
         FlushAndRemove(RemoveMode::RoomEnd);
     }
     g_NewRoom = saved;
     VirtualKey_ClearAll();
-    CollectPersistentInstances(room);
+    room->UpdateActivation();
+    s_carried.clear();
+    room->CollectCarriedInstances(s_carried);
+    FlushAndRemove(RemoveMode::RoomEnd);
     if (room->m_persistent) {
         Room_DetachUILayers(room);
-        ParkInstances(room);
+        room->ParkInstances();
         room->StopLayers();
     } else {
         room->StopLayers();
@@ -295,7 +165,7 @@ void Run_RoomStart(int32_t index, bool first)
         room->CopyFrom(asset, false, true);
     } else {
         g_RunRoom = room;
-        UnparkInstances(room);
+        room->ReenterInstances();
     }
     Collision_RebuildTrees(true);
     g_CameraManager.RoomStart();
@@ -303,13 +173,13 @@ void Run_RoomStart(int32_t index, bool first)
     Layer_AttachPendingLayers(room);
     CarryPersistentInstancesIn(room);
     room->StartLayers();
-    if (created) RunCreationEvents(room);
+    if (created) room->PerformCreationEvents();
     FlushAndRemove(RemoveMode::AfterPass);
     if (first) {
         PerformEvent_All(EVENT_OTHER, kOtherGameStart);
         FlushAndRemove(RemoveMode::AfterPass);
     }
-    if (created && room->HasCreationCode() && g_RunRoom == room) RunRoomCreationCode(room);
+    if (created && g_RunRoom == room) room->RunCreationCode();
     PerformEvent_All(EVENT_OTHER, kOtherRoomStart);
     FlushAndRemove(RemoveMode::AfterPass);
     g_RoomStarted = true;

@@ -61,7 +61,7 @@ void DrawBitmapFrame(const CSprite* sprite, int32_t frame, const DrawErrors& err
 
 // Kinds with their own drawing (shape, skeleton, vector sprites) have no
 // data to draw from yet: they draw nothing, as missing data does.
-bool IsBitmapKind(const CSprite* sprite) { return sprite->m_kind != 1 && sprite->m_kind != SPRITE_KIND_SKELETON && sprite->m_kind != 3; }
+bool IsBitmapKind(const CSprite* sprite) { return sprite->m_kind != SPRITE_KIND_SHAPE && sprite->m_kind != SPRITE_KIND_SKELETON && sprite->m_kind != SPRITE_KIND_VECTOR; }
 
 // The draws that place a frame by parts cannot cut it into slices.
 bool RefusesNineSlice(const CSprite* sprite)

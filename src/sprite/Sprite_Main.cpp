@@ -15,6 +15,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
+#include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 
 SpriteTable g_SpriteTable = {nullptr, 0};
@@ -132,6 +133,10 @@ void CSprite::Clear()
     FreeMasks();
     // Without the collector the object goes; with it, the proxy lets it go.
     SetNineSlice(nullptr);
+    delete m_sequence;
+    m_sequence = nullptr;
+    m_shapeData = nullptr;
+    m_shapeDataVersion = 0;
     m_storedMasks = nullptr;
     m_storedMaskCount = 0;
     m_name = nullptr;
@@ -171,7 +176,7 @@ void CSprite::BuildMasks()
     m_masksBuilt = true;
 }
 
-void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd)
+void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd)
 {
     Clear();
     m_width = Read<int32_t>(record + 4);
@@ -194,8 +199,10 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
     const uint8_t* kindData = record + kPlainHeadSize;
     int32_t count = frames;
     uint32_t nineSliceAt = 0;
+    uint32_t sequenceAt = 0;
     if (frames == kVersionedFrameCount) {
         const int32_t version = Read<int32_t>(record + 60);
+        if (version >= 2) sequenceAt = Read<uint32_t>(record + 76);
         if (version >= 3) nineSliceAt = Read<uint32_t>(record + 80);
         m_kind = Read<int32_t>(record + 64);
         m_playbackSpeed = Read<float>(record + 68);
@@ -233,12 +240,53 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
             m_storedMaskCount = maskCount;
         }
         CalcBoundingRadius();
+    } else if (m_kind == SPRITE_KIND_SHAPE || m_kind == SPRITE_KIND_VECTOR) {
+        // The kind data has no count of its own: the version word is read
+        // where the count of kind 0 stands.
+        LoadShapeData(kindData - 4, dataFile, chunkEnd, m_kind == SPRITE_KIND_SHAPE ? 8 : 1);
     } else if (m_kind == SPRITE_KIND_SKELETON) {
         m_numb = kSkeletonFrameCount;
         // No skeleton kit yet: every skeleton takes the failure path.
         ReportSkeletonFailure(Runner_GetString(Read<uint32_t>(record)));
     }
+    if (sequenceAt != 0) LoadSequence(dataFile + sequenceAt, dataFile, fileEnd, Runner_GetString(Read<uint32_t>(record)));
     if (nineSliceAt != 0) LoadNineSlice(dataFile + nineSliceAt, chunkEnd, Runner_GetString(Read<uint32_t>(record)));
+}
+
+void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries)
+{
+    if (at + 4 > chunkEnd) return;
+    m_shapeDataVersion = Read<int32_t>(at);
+    at += 4;
+    if (m_shapeDataVersion >= firstVersionWithEntries) {
+        const int32_t count = at + 4 <= chunkEnd ? Read<int32_t>(at) : -1;
+        // Entries that do not fit the chunk would be read past it.
+        if (count < 0 || int64_t(count) * 4 > chunkEnd - (at + 4)) return;
+        at += 4;
+        auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(count, 1))));
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t entry = Read<uint32_t>(at + 4 * i);
+            entries[i] = entry != 0 ? reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(dataFile) + entry) : nullptr;
+        }
+        m_frameEntries = entries;
+        m_frameEntryCount = count;
+        at += 4 * size_t(count);
+    }
+    m_shapeData = at;
+}
+
+void CSprite::LoadSequence(const uint8_t* at, const uint8_t* dataFile, const uint8_t* fileEnd, const char* name)
+{
+    auto* sequence = new CSequence;
+    // A word the sprite does not read comes before the record.
+    if (at + 4 > fileEnd || !Sequence_LoadRecord(sequence, at + 4, dataFile, fileEnd)) {
+        g_DebugConsole.Output("Sprite %s: its sequence runs past the end of the file; ignored\n", name != nullptr ? name : "");
+        delete sequence;
+        return;
+    }
+    m_sequence = sequence;
+    m_xorigin = int32_t(sequence->m_xorigin);
+    m_yorigin = int32_t(sequence->m_yorigin);
 }
 
 void CSprite::LoadNineSlice(const uint8_t* at, const uint8_t* chunkEnd, const char* name)
@@ -272,7 +320,7 @@ void Sprite_Init()
     PublishTable();
 }
 
-bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t)
+bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize)
 {
     Sprite_Init();
     if (length < 4) return true;
@@ -288,7 +336,7 @@ bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* data
         s_names[i] = MemoryManager_StrDup(name != nullptr ? name : "");
         s_nameMap.emplace(s_names[i], int32_t(i));
         auto* sprite = new CSprite;
-        sprite->LoadFromChunk(record, dataFile, chunkEnd);
+        sprite->LoadFromChunk(record, dataFile, chunkEnd, dataFile + fileSize);
         sprite->m_index = int32_t(i);
         sprite->m_name = s_names[i];
         s_sprites[i] = sprite;

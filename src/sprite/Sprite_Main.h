@@ -27,7 +27,9 @@ enum : int32_t {
     SPRITE_COLLISION_SKELETON = 3,
 };
 // The sprite kind of a skeleton sprite.
+inline constexpr int32_t SPRITE_KIND_SHAPE = 1;
 inline constexpr int32_t SPRITE_KIND_SKELETON = 2;
+inline constexpr int32_t SPRITE_KIND_VECTOR = 3;
 
 struct SpriteRect {
     float left;
@@ -74,12 +76,18 @@ public:
 
     // Releases what the sprite owns and resets it.
     void Clear();
-    // chunkEnd bounds the stored masks, which carry no length of their own.
-    void LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd);
+    // chunkEnd bounds the stored masks, which carry no length of their own;
+    // fileEnd the embedded sequence, which may lie anywhere in the file.
+    void LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd);
     void FreeMasks();
     void BuildMasks();
     // The ten values of the nine-slice settings of a record.
     void LoadNineSlice(const uint8_t* at, const uint8_t* chunkEnd, const char* name);
+    // The embedded sequence of a record, owned; the sprite takes its origin.
+    // Kinds 1 and 3: the version word, the frame entries when that version
+    // stores them (from 8 for shapes, from 1 for vectors), then the data.
+    void LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries);
+    void LoadSequence(const uint8_t* at, const uint8_t* dataFile, const uint8_t* fileEnd, const char* name);
     // The stored mask of a frame, or null.
     const uint8_t* GetStoredMask(int32_t frame) const;
     int32_t MaskRowBytes() const;
@@ -151,7 +159,11 @@ public:
     int32_t m_playbackSpeedType = SPRITE_SPEED_PER_FRAME;
     int32_t m_collisionKind = 0;
     int32_t m_kind = 0;
-    CSequence* m_sequence = nullptr; // the sequence that drives a sequence-based sprite
+    CSequence* m_sequence = nullptr; // the sequence that drives a sequence-based sprite; owned
+    // Kinds 1 and 3: the shape or vector data as the data file holds it,
+    // with the version it was written in, for the shape readers.
+    const uint8_t* m_shapeData = nullptr;
+    int32_t m_shapeDataVersion = 0;
     SpriteRect m_bbox = {0, 0, 0, 0}; // collision box in sprite pixels, right and bottom inclusive
     int32_t m_xorigin = 0;
     int32_t m_yorigin = 0;

@@ -120,9 +120,9 @@ TEST_F(InstanceRecord, SetSpriteKeepsTheFrameUnlessTheNewSpriteIsShorter)
 
 TEST_F(InstanceRecord, ShorterSequenceSpriteRestartsAtItsFirstFrameKey)
 {
-    CSequence sequence;
-    sequence.m_spriteFrameKeys = {{2.5f, 1}, {6, 1}};
-    sprites[1].m_sequence = &sequence;
+    auto* sequence = new CSequence; // the sprite owns it
+    sequence->m_spriteFrameKeys = {{2.5f, 1}, {6, 1}};
+    sprites[1].m_sequence = sequence;
     CInstance* i = Make(0);
     i->i_imageindex = 5;
     i->SetSprite(1);

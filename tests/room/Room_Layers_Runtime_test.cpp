@@ -7,6 +7,7 @@
 
 #include "object/ObjectWorld.h"
 #include "room/Room_Layers.h"
+#include "sequence/Sequence_Main.h"
 
 namespace {
 
@@ -119,6 +120,127 @@ TEST_F(LayerRuntime, BindingAnInstanceAlreadyOnALayerTakesItFromTheOldElement)
     EXPECT_EQ(Layer_FindElement(&room, oldId, nullptr), nullptr);
     EXPECT_EQ(instance->m_layerId, to->m_id);
     EXPECT_EQ(Layer_GetInstanceLayerId(&room, instance->i_id), to->m_id);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<CInstance*> Members(const CInstanceList& list)
+{
+    std::vector<CInstance*> out;
+    for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext) out.push_back(instance);
+    return out;
+}
+
+using RoomActivation = ObjectWorld;
+
+TEST_F(RoomActivation, ReactivatedInstancesJoinTheActiveEndBeforeDeactivatedOnesLeaveIt)
+{
+    CInstance* a = Make(-1);
+    CInstance* b = Make(-1);
+    CInstance* c = Make(-1);
+    CInstance* back = Make(-1);
+    CInstance* stays = Make(-1);
+    for (CInstance* inactive : {back, stays}) {
+        room.m_Active.Remove(inactive);
+        room.m_Deactive.Append(inactive);
+        inactive->m_Instflags |= INSTANCE_ON_INACTIVE_LIST | INSTANCE_DEACTIVATED;
+    }
+    back->m_Instflags &= ~INSTANCE_DEACTIVATED;
+    b->m_Instflags |= INSTANCE_DEACTIVATED;
+    room.UpdateActivation();
+    EXPECT_EQ(Members(room.m_Active), (std::vector<CInstance*>{a, c, back}));
+    EXPECT_EQ(Members(room.m_Deactive), (std::vector<CInstance*>{stays, b}));
+    EXPECT_EQ(room.m_Active.m_count, 3);
+    EXPECT_EQ(room.m_Deactive.m_count, 2);
+    EXPECT_NE(b->m_Instflags & INSTANCE_ON_INACTIVE_LIST, 0u);
+    EXPECT_EQ(back->m_Instflags & INSTANCE_ON_INACTIVE_LIST, 0u);
+}
+
+TEST_F(RoomActivation, APersistentRoomParksItsLiveInstancesAndTakesThemBackOnReentry)
+{
+    CInstance* parked = Make(-1);
+    CInstance* persistent = Make(-1);
+    persistent->m_Instflags |= INSTANCE_PERSISTENT | INSTANCE_IN_COLLISION_TREE;
+    parked->m_Instflags |= INSTANCE_IN_COLLISION_TREE;
+    room.ParkInstances();
+    EXPECT_NE(CInstance::FindById(parked->i_id), parked);
+    EXPECT_EQ(CInstance::FindById(persistent->i_id), persistent) << "a persistent instance is never parked";
+    EXPECT_EQ(Members(room.m_Active), (std::vector<CInstance*>{parked, persistent})) << "parked instances stay in the room";
+    room.ReenterInstances();
+    EXPECT_EQ(CInstance::FindById(parked->i_id), parked);
+    for (CInstance* instance : {parked, persistent}) EXPECT_EQ(instance->m_Instflags & INSTANCE_IN_COLLISION_TREE, 0u);
+}
+
+TEST_F(RoomActivation, MarkedInstancesLeaveBothListsAndTheIdTable)
+{
+    CInstance* kept = Make(-1);
+    CInstance* gone = Make(-1);
+    CInstance* goneInactive = Make(-1);
+    CInstance* keptInactive = Make(-1);
+    for (CInstance* inactive : {goneInactive, keptInactive}) {
+        room.m_Active.Remove(inactive);
+        room.m_Deactive.Append(inactive);
+        inactive->m_Instflags |= INSTANCE_ON_INACTIVE_LIST | INSTANCE_DEACTIVATED;
+    }
+    for (CInstance* instance : {gone, goneInactive}) instance->m_Instflags |= INSTANCE_DESTROYED;
+    // The collector is off here: the removed instances stay alive for the
+    // fixture to free, out of every list.
+    const int32_t goneId = gone->i_id;
+    const int32_t goneInactiveId = goneInactive->i_id;
+    room.RemoveMarkedInstances(RemoveMode::AfterPass);
+    EXPECT_EQ(Members(room.m_Active), (std::vector<CInstance*>{kept}));
+    EXPECT_EQ(Members(room.m_Deactive), (std::vector<CInstance*>{keptInactive}));
+    EXPECT_NE(CInstance::FindById(goneId), gone);
+    EXPECT_NE(CInstance::FindById(goneInactiveId), goneInactive);
+}
+
+TEST_F(RoomActivation, CarriedInstancesLeaveTheRoomWithTheirFlagsAsTheyStand)
+{
+    CInstance* plain = Make(-1);
+    CInstance* persistent = Make(-1);
+    CInstance* persistentDead = Make(-1);
+    CInstance* onUi = Make(-1);
+    persistent->m_Instflags |= INSTANCE_PERSISTENT;
+    persistentDead->m_Instflags |= INSTANCE_PERSISTENT | INSTANCE_DESTROYED;
+    onUi->m_Instflags |= INSTANCE_SECOND_TREE | INSTANCE_DESTROY_QUEUED;
+    std::vector<CInstance*> carried;
+    room.CollectCarriedInstances(carried);
+    EXPECT_EQ(carried, (std::vector<CInstance*>{persistent, onUi})) << "a UI-layer instance goes along whatever its state";
+    EXPECT_EQ(Members(room.m_Active), (std::vector<CInstance*>{plain, persistentDead}));
+    EXPECT_NE(CInstance::FindById(persistent->i_id), persistent) << "a carried instance leaves the id table";
+}
+
+} // namespace
+
+namespace {
+
+using SequenceSpriteElement = ObjectWorld;
+
+TEST_F(SequenceSpriteElement, TheHeadMovesThroughTheSequenceAndItsKeyNamesTheFrame)
+{
+    SetSprites({3});
+    CSprite& sprite = sprites[0];
+    sprite.m_playbackSpeed = 1;
+    sprite.m_playbackSpeedType = SPRITE_SPEED_PER_FRAME;
+    auto* sequence = new CSequence; // the sprite owns it
+    sequence->m_loopMode = SEQUENCE_PLAY_LOOP;
+    sequence->m_length = 4;
+    sequence->m_firstTrackIsSpriteFrames = true;
+    sequence->m_spriteFrameKeys = {{0, 2, false, 2}, {2, 1, false, 0}};
+    sprite.m_sequence = sequence;
+    CLayer* layer = Layer_Create(&room, 0, "graphics", LAYER_KIND_ROOM);
+    auto* element = static_cast<CLayerSpriteElement*>(Layer_NewElement(ELEMENT_SPRITE));
+    element->m_spriteIndex = 0;
+    Layer_AddElement(&room, layer, element, true);
+    // Heads 1, 2, 3 (no key holds it), then 4 wraps to 0.
+    const float kFrames[] = {2, 0, -1, 2};
+    for (float frame : kFrames) {
+        room.UpdateLayerElements();
+        EXPECT_EQ(element->m_imageIndex, frame) << element->m_sequenceHead;
+    }
+    EXPECT_EQ(element->m_sequenceHead, 0.0f);
 }
 
 } // namespace

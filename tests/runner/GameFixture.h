@@ -130,8 +130,9 @@ inline void AddBlockSprite(datafile::DataFile& file, uint32_t colour, int32_t ki
     AddSquareSprite(file, sprite, 4, colour);
 }
 
-// Sprite 0, "spr_four": four 1 x 1 frames side by side on one embedded page.
-inline void AddFourFrameSprite(datafile::DataFile& file)
+// Sprite 0, "spr_four": four 1 x 1 frames side by side on one embedded page;
+// the record's other fields from sprite.
+inline void AddFourFrameSpriteFrom(datafile::DataFile& file, datafile::SpriteRecord sprite)
 {
     std::vector<datafile::PageEntryRecord> frames(4);
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -140,11 +141,12 @@ inline void AddFourFrameSprite(datafile::DataFile& file)
     }
     const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, frames);
     datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 1, 0xFF0000FFu), 4, 1, 0}});
-    datafile::SpriteRecord sprite;
     sprite.name = "spr_four";
     sprite.frames = {0, 1, 2, 3};
     datafile::Sprites_AddChunk(file, {sprite}, entries);
 }
+
+inline void AddFourFrameSprite(datafile::DataFile& file) { AddFourFrameSpriteFrom(file, {}); }
 
 // One room of width x height holding one instance of "obj", whose Create,
 // Draw and Step events run the three assembled texts.

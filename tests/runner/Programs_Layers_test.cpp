@@ -30,13 +30,26 @@ Expr BackgroundIndex()
 
 std::string PrintIndex() { return Call("show_debug_message", {BackgroundIndex()}).code + "popz.v\n"; }
 
-void WriteGame(const std::string& path, float imageSpeed, int32_t speedType)
+// A background of the four-frame sprite at that speed.
+datafile::LayerRecord BackgroundLayer(float imageSpeed, int32_t speedType)
+{
+    datafile::LayerRecord background;
+    background.name = "Background";
+    background.type = 1;
+    background.depth = -100; // before the controller's dynamic layer
+    background.background.sprite = 0;
+    background.background.imageSpeed = imageSpeed;
+    background.background.speedType = speedType;
+    return background;
+}
+
+void WriteGame(const std::string& path, const datafile::LayerRecord& layer, const datafile::SpriteRecord& sprite = {})
 {
     datafile::DataFile file;
     datafile::GeneralChunk general;
     general.roomOrder = {0};
     AddMinimalGame(file, general);
-    AddFourFrameSprite(file);
+    AddFourFrameSpriteFrom(file, sprite);
     const std::string roomStart = SetGlobal("n", Int(0)) + PrintIndex() + "exit.i\n";
     const std::string step = SetGlobal("n", Call("real", {Expr{GlobalVar("n").code + "push.i 1\nadd.i.v\n"}})) + PrintIndex() +
                              GlobalVar("n").code + "push.i 8\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
@@ -47,19 +60,29 @@ void WriteGame(const std::string& path, float imageSpeed, int32_t speedType)
     datafile::Objects_AddChunk(file, {controller}, 17);
     datafile::RoomRecord room;
     room.layerList = true;
-    datafile::LayerRecord background;
-    background.name = "Background";
-    background.type = 1;
-    background.depth = -100; // before the controller's dynamic layer
-    background.background.sprite = 0;
-    background.background.imageSpeed = imageSpeed;
-    background.background.speedType = speedType;
-    room.layers = {background};
+    room.layers = {layer};
     datafile::RoomInstance placed;
     placed.objectIndex = 0;
     room.instances = {placed};
     datafile::Rooms_AddChunk(file, {room});
     file.WriteTo(path);
+}
+
+// Runs the game and gives the indices printed once the room started.
+std::vector<std::string> RunAndReadIndices(const TempFolder& folder, std::string* output)
+{
+    // Frames run under SDL's offscreen window; the time-out bounds a run
+    // that never ends.
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win")});
+    *output = run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> printed;
+    bool started = false;
+    for (const std::string& line : Lines(run.output)) {
+        if (line == "About to startroom") started = true;
+        else if (started && !line.empty() && (line[0] == '-' || std::isdigit(static_cast<unsigned char>(line[0])) != 0)) printed.push_back(line);
+    }
+    return printed;
 }
 
 TEST(LayersProgram, ABackgroundElementAnimatesEachStepAndWrapsOverItsFrames)
@@ -75,19 +98,35 @@ TEST(LayersProgram, ABackgroundElementAnimatesEachStepAndWrapsOverItsFrames)
     };
     for (const auto& c : cases) {
         TempFolder folder;
-        WriteGame(folder.File("game.win"), c.imageSpeed, c.speedType);
-        // Frames run under SDL's offscreen window; the time-out bounds a run
-        // that never ends.
-        const ProgramRun run = RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win")});
-        EXPECT_EQ(run.exitCode, 0) << c.title << "\n" << run.output;
-        std::vector<std::string> printed;
-        bool started = false;
-        for (const std::string& line : Lines(run.output)) {
-            if (line == "About to startroom") started = true;
-            else if (started && !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) != 0)) printed.push_back(line);
-        }
-        EXPECT_EQ(printed, c.lines) << c.title << "\n" << run.output;
+        WriteGame(folder.File("game.win"), BackgroundLayer(c.imageSpeed, c.speedType));
+        std::string output;
+        EXPECT_EQ(RunAndReadIndices(folder, &output), c.lines) << c.title << "\n" << output;
     }
+}
+
+// The sprite embeds a looping sequence of four frames, played a frame a
+// game frame, whose first track shows frame 2 over [0, 2) and frame 0 over
+// [2, 3): its sprite element follows the head, showing -1 where no key is.
+TEST(LayersProgram, ASpriteElementOfASequenceSpriteShowsTheKeyUnderItsHead)
+{
+    datafile::SpriteRecord sprite;
+    sprite.version = 2;
+    sprite.playbackSpeed = 1;
+    sprite.playbackSpeedType = 1;
+    datafile::SequenceRecord sequence;
+    sequence.length = 4;
+    sequence.tracks = {{"QNSpriteFramesTrack", false, {{0, 2, false, 2}, {2, 1, false, 0}}}};
+    sprite.sequence = sequence;
+    datafile::LayerRecord layer;
+    layer.name = "Graphics";
+    layer.type = 3;
+    layer.depth = -100;
+    layer.sprites = {datafile::LayerSprite{}};
+    TempFolder folder;
+    WriteGame(folder.File("game.win"), layer, sprite);
+    std::string output;
+    // Heads 0 (as copied), 1, 2, 3, 0 (wrapped), 1, 2, 3, 0.
+    EXPECT_EQ(RunAndReadIndices(folder, &output), (std::vector<std::string>{"0", "2", "0", "-1", "2", "2", "0", "-1", "2"})) << output;
 }
 
 } // namespace

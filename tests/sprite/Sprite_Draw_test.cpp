@@ -9,6 +9,7 @@
 
 #include "common/ConsoleCapture.h"
 #include "function/Function_GPU.h"
+#include "function/Function_Resource_Builtins.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsFixture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -153,6 +154,33 @@ TEST_F(SpriteDraw, FailingPathsPrintTheirNumberedMessages)
     sprite.DrawTiled(0, 0, 0, 1, 1, true, true, 0, 0, 64, 48, 0xFFFFFF, 1);
     EXPECT_EQ(console.Debug(), "Error attempting to draw sprite (17) spr\n");
     EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(SpriteDraw, SphereIsVisibleTellsWhetherASphereReachesIntoTheView)
+{
+    const struct {
+        double x, y, radius;
+        bool visible;
+    } kCases[] = {
+        {10, 10, 1, true},   // inside the 64 x 48 view
+        {100, 10, 1, false}, // right of it
+        {70, 10, 8, true},   // centre outside, the radius reaches in
+        {70, 10, 5, false},  // and here it does not
+        {10, -6, 5, false},  // above
+        {-3, 50, 4, true},   // past a corner, within reach of both edges
+    };
+    for (const auto& c : kCases) {
+        RValue args[4];
+        Value_InitReal(&args[0], c.x);
+        Value_InitReal(&args[1], c.y);
+        Value_InitReal(&args[2], 0);
+        Value_InitReal(&args[3], c.radius);
+        RValue result;
+        Value_InitReal(&result, -1);
+        F_SphereIsVisible(result, nullptr, nullptr, 4, args);
+        EXPECT_EQ(result.kind, VALUE_BOOL) << c.x << ", " << c.y;
+        EXPECT_EQ(result.real != 0, c.visible) << c.x << ", " << c.y << " r " << c.radius;
+    }
 }
 
 } // namespace

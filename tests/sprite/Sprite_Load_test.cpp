@@ -10,6 +10,7 @@
 #include "datafile/Sprites.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "datafile/Textures.h"
+#include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 
@@ -223,6 +224,74 @@ TEST_F(SpriteLoad, NineSliceSettingsPastTheChunkAreIgnoredWithANote)
     EXPECT_EQ(console.Debug(), "Sprite spr_cut: nine-slice settings lie outside the chunk; ignored\n");
     sprite.LoadNineSlice(bytes, bytes + 40, "spr_whole");
     EXPECT_NE(sprite.m_nineSlice, nullptr);
+}
+
+TEST_F(SpriteLoad, AnEmbeddedSequenceGivesItsOriginAndTheKeysOfItsFirstTrack)
+{
+    datafile::SpriteRecord s = ThreeFrames();
+    s.version = 2;
+    s.originX = 1;
+    datafile::SequenceRecord sequence;
+    sequence.playbackMode = 2;
+    sequence.length = 6;
+    sequence.originX = 3;
+    sequence.originY = 5;
+    // Stored first, read last: a parameter track whose key embeds a curve,
+    // which the reader must step over to reach the frames.
+    datafile::SequenceTrackRecord real{"QNRealTrack", true, {{0, 1, false, 7, 2}}};
+    datafile::SequenceTrackRecord frames{"QNSpriteFramesTrack", false, {{0, 2, false, 2}, {2, 1, true, 0}}};
+    sequence.tracks = {frames, real};
+    s.sequence = sequence;
+    Load({s});
+    const CSprite* sprite = Sprite_Get(0);
+    ASSERT_NE(sprite->m_sequence, nullptr);
+    EXPECT_EQ(sprite->m_xorigin, 3) << "the sequence's origin replaces the record's";
+    EXPECT_EQ(sprite->m_yorigin, 5);
+    EXPECT_EQ(sprite->m_numb, 3);
+    EXPECT_EQ(sprite->m_sequence->m_loopMode, SEQUENCE_PLAY_PINGPONG);
+    EXPECT_EQ(sprite->m_sequence->m_length, 6.0f);
+    EXPECT_FALSE(sprite->m_sequence->m_firstTrackIsSpriteFrames) << "the parameter track, stored last, comes first";
+
+    sequence.tracks = {real, frames};
+    s.sequence = sequence;
+    Load({s});
+    const CSequence* read = Sprite_Get(0)->m_sequence;
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->m_firstTrackIsSpriteFrames);
+    ASSERT_EQ(read->m_spriteFrameKeys.size(), 2u);
+    EXPECT_EQ(read->m_spriteFrameKeys[0].imageIndex, 2);
+    EXPECT_EQ(read->m_spriteFrameKeys[1].position, 2.0f);
+    EXPECT_TRUE(read->m_spriteFrameKeys[1].stretch);
+}
+
+TEST_F(SpriteLoad, ShapeAndVectorKindsKeepTheirEntriesAndDataWhereTheyLie)
+{
+    const struct {
+        int32_t kind, dataVersion;
+        int32_t entries; // kept frame entries
+    } kCases[] = {{1, 7, 0}, {1, 8, 3}, {3, 0, 0}, {3, 1, 3}};
+    for (const auto& c : kCases) {
+        datafile::SpriteRecord s = ThreeFrames();
+        s.version = 1;
+        s.kind = c.kind;
+        s.shapeVersion = c.dataVersion;
+        s.shapeBytes = {0xAB, 0xCD, 0xEF, 0x01};
+        Load({s});
+        const CSprite* sprite = Sprite_Get(0);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", data version " << c.dataVersion);
+        EXPECT_EQ(sprite->m_kind, c.kind);
+        EXPECT_EQ(sprite->m_shapeDataVersion, c.dataVersion);
+        ASSERT_EQ(sprite->m_frameEntryCount, c.entries);
+        if (c.entries > 0) {
+            // Entries 0, 1, 2 of the page-entry chunk, one after the other.
+            const auto* first = reinterpret_cast<const uint8_t*>(FrameAddress(0));
+            EXPECT_GT(first, m_bytes.data());
+            EXPECT_EQ(reinterpret_cast<const uint8_t*>(FrameAddress(2)) - first, 2 * 22);
+        }
+        ASSERT_NE(sprite->m_shapeData, nullptr);
+        EXPECT_EQ(sprite->m_shapeData[0], 0xAB) << "the data follows the version word and the entries";
+        EXPECT_EQ(sprite->m_numb, 0) << "no frames until the shapes are read";
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // Nine-slice settings (V >= 3) follow the record: left, top, right, bottom,
 // enabled and the five tile modes, ten 32-bit values.
 // Kind 2 data: page count, page entries, format, a word, two text lengths.
+// Kind 1 and 3 data: a version word, [count, frame entries,] shape bytes.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,32 @@
 #include "datafile/DataFile.h"
 
 namespace datafile {
+
+// A sprite's embedded sequence (V >= 2), written after the record: a
+// skipped word, then the sequence record with no message events, the tracks
+// in stored order (no tags, own curves or sub-tracks), no event functions
+// and no moments. Each key has one channel (0): a one-word value, or for a
+// parameter track a value with an embedded curve of that many points (-1:
+// none).
+struct SequenceKeyRecord {
+    float frame = 0, length = 1;
+    bool stretch = false;
+    int32_t value = 0;
+    int32_t curvePoints = -1;
+};
+struct SequenceTrackRecord {
+    std::string model = "QNSpriteFramesTrack"; // as stored, prefix included
+    bool parameter = false;
+    std::vector<SequenceKeyRecord> keys;
+};
+struct SequenceRecord {
+    int32_t playbackMode = 1;
+    float playbackSpeed = 1;
+    int32_t playbackSpeedType = 1;
+    float length = 0;
+    int32_t originX = 0, originY = 0;
+    std::vector<SequenceTrackRecord> tracks;
+};
 
 struct NineSliceRecord {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -42,6 +69,11 @@ struct SpriteRecord {
     uint32_t maskCount = 0;
     std::vector<uint8_t> maskBytes; // written after the mask count
     std::optional<NineSliceRecord> nineSlice; // needs version >= 3
+    std::optional<SequenceRecord> sequence;   // needs version >= 2
+    // Kinds 1 and 3: the data's version word, then (shapes from 8, vectors
+    // from 1) the frame entries with their count, then these bytes.
+    int32_t shapeVersion = 0;
+    std::vector<uint8_t> shapeBytes;
 };
 
 Chunk& Sprites_AddChunk(DataFile& file, const std::vector<std::optional<SpriteRecord>>& sprites, const std::vector<Label>& entries);
