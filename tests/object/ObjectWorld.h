@@ -29,6 +29,11 @@ protected:
     {
         // Layer elements point at the instances, so they go first.
         room.RemoveAllLayers();
+        // An instance that took over another's id (CopyFrom) is still
+        // listed under the id it was made with.
+        for (const auto& [id, instance] : madeIds) {
+            if (g_InstanceIdMap != nullptr && g_InstanceIdMap->Find(id) == instance) g_InstanceIdMap->Delete(id, HASH_OWNERSHIP_NONE);
+        }
         for (CInstance* instance : made) {
             if (instance->m_roomNext != nullptr || instance->m_roomPrev != nullptr || room.m_Active.m_first == instance ||
                 room.m_Deactive.m_first == instance) {
@@ -64,6 +69,7 @@ protected:
         InstanceIdMap_Insert(instance);
         room.m_Active.Append(instance);
         made.push_back(instance);
+        madeIds.emplace_back(instance->i_id, instance);
         return instance;
     }
 
@@ -77,6 +83,7 @@ protected:
 
     CRoom room;
     std::vector<CInstance*> made;
+    std::vector<std::pair<int32_t, CInstance*>> madeIds;
     std::vector<CSprite> sprites;
     std::vector<CSprite*> spritePointers;
     int32_t nextId = 100000;
