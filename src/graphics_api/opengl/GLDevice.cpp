@@ -69,11 +69,23 @@ void main()
 )";
 const char* kPixelColourBody = "    vec4 c = v_Colour;\n";
 const char* kPixelTexturedBody = "    vec4 c = v_Colour * texture(simpleTexture, v_TextureCoord);\n";
-const char* kPixelTail = R"(    if (alphatestenable != 0 && c.a <= alpharef) discard;
-    if (pixelfogenable != 0) c.rgb = mix(c.rgb, vec3(fogr, fogg, fogb), v_Fog);
-    o_Colour = c;
-}
-)";
+const char* kPixelAlphaTest = "    if (alphatestenable != 0 && c.a <= alpharef) discard;\n";
+const char* kPixelFog = "    if (pixelfogenable != 0) c.rgb = mix(c.rgb, vec3(fogr, fogg, fogb), v_Fog);\n";
+const char* kPixelEnd = "    o_Colour = c;\n}\n";
+
+// The pixel stage's switches, as the last pixel-constant upload set them.
+// Each built-in pipeline has a program for every set of switches, leaving
+// out the code of those that are off: llvmpipe shades every pixel through
+// the whole program, branches included, so a sprite drawn without fog or
+// alpha test costs less. Only the program with all switches is linked at
+// start; the others the first time they are drawn with.
+constexpr int32_t kSwitchFog = 1;
+constexpr int32_t kSwitchAlphaTest = 2;
+constexpr int32_t kSwitchSets = 4;
+constexpr int32_t kAllSwitches = kSwitchFog | kSwitchAlphaTest;
+// Where the switches lie in the pixel block (see its layout above).
+constexpr int32_t kFogSwitchOffset = 0;
+constexpr int32_t kAlphaTestSwitchOffset = 16;
 
 const char* kBlockNames[DEVICE_CONSTANT_SLOTS] = {"ModelViewProjectionConstantBuffer", "MaterialConstantBuffer", "LightingConstantBuffer",
                                                   "PixelMaterialConstantBuffer"};
@@ -221,7 +233,12 @@ public:
             DestroyShader(uint32_t(h));
             DestroyConstantBuffer(uint32_t(h));
         }
-        for (GLuint program : m_programs) glDeleteProgram(program);
+        for (auto& variants : m_programs) {
+            for (GLuint& program : variants) {
+                glDeleteProgram(program);
+                program = 0;
+            }
+        }
         glDeleteFramebuffers(1, &m_setFramebuffer);
         glDeleteFramebuffers(1, &m_readFramebuffer);
         m_setFramebuffer = m_readFramebuffer = 0;
@@ -541,6 +558,15 @@ public:
     {
         glBindBuffer(GL_UNIFORM_BUFFER, m_constants[slot]);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, data);
+        if (slot == DEVICE_CONSTANTS_PIXEL && bytes >= kAlphaTestSwitchOffset + 4) m_pixelSwitches = PixelSwitches(data);
+    }
+
+    static int32_t PixelSwitches(const void* block)
+    {
+        int32_t fog = 0, alphaTest = 0;
+        std::memcpy(&fog, static_cast<const char*>(block) + kFogSwitchOffset, sizeof fog);
+        std::memcpy(&alphaTest, static_cast<const char*>(block) + kAlphaTestSwitchOffset, sizeof alphaTest);
+        return (fog != 0 ? kSwitchFog : 0) | (alphaTest != 0 ? kSwitchAlphaTest : 0);
     }
 
     uint32_t CreateVertexBuffer(int32_t bytes, bool dynamic) override
@@ -744,7 +770,20 @@ private:
             for (int32_t slot = 0; slot < DEVICE_CONSTANT_SLOTS; ++slot) glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_constants[slot]);
             m_builtinBindingsLost = false;
         }
-        glUseProgram(m_programs[call.pipeline]);
+        glUseProgram(BuiltinProgram(call.pipeline, m_pixelSwitches));
+    }
+
+    GLuint BuiltinProgram(int32_t pipeline, int32_t switches)
+    {
+        GLuint& program = m_programs[pipeline][switches];
+        // A variant that does not link draws with the whole program, which
+        // reads the switches from the block instead; it is tried once.
+        const uint32_t bit = 1u << (pipeline * kSwitchSets + switches);
+        if (program == 0 && (m_unlinkedVariants & bit) == 0) {
+            program = LinkPipeline(pipeline, switches);
+            if (program == 0) m_unlinkedVariants |= bit;
+        }
+        return program != 0 ? program : m_programs[pipeline][kAllSwitches];
     }
 
     bool Fail(const char* message)
@@ -826,12 +865,13 @@ private:
         return shader;
     }
 
-    GLuint Link(const char* vertexTail, const char* pixelBody)
+    GLuint Link(const char* vertexTail, const char* pixelBody, int32_t switches)
     {
         const char* vs[] = {kVertexShaderHead, vertexTail};
-        const char* ps[] = {kPixelShaderHead, pixelBody, kPixelTail};
+        const char* ps[] = {kPixelShaderHead, pixelBody, (switches & kSwitchAlphaTest) != 0 ? kPixelAlphaTest : "",
+                            (switches & kSwitchFog) != 0 ? kPixelFog : "", kPixelEnd};
         GLuint v = Compile(GL_VERTEX_SHADER, vs, 2);
-        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, 3);
+        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, 5);
         GLuint program = glCreateProgram();
         glAttachShader(program, v);
         glAttachShader(program, p);
@@ -856,14 +896,21 @@ private:
         return program;
     }
 
+    GLuint LinkPipeline(int32_t pipeline, int32_t switches)
+    {
+        switch (pipeline) {
+        case DEVICE_PIPELINE_COLOUR: return Link(kVertexColourTail, kPixelColourBody, switches);
+        case DEVICE_PIPELINE_NORMAL_LIT: return Link(kVertexLitTail, kPixelTexturedBody, switches);
+        default: return Link(kVertexColourTail, kPixelTexturedBody, switches);
+        }
+    }
+
     bool BuildPrograms()
     {
-        m_programs[DEVICE_PIPELINE_COLOUR] = Link(kVertexColourTail, kPixelColourBody);
-        m_programs[DEVICE_PIPELINE_TEXTURED] = Link(kVertexColourTail, kPixelTexturedBody);
-        m_programs[DEVICE_PIPELINE_NORMAL] = Link(kVertexColourTail, kPixelTexturedBody);
-        m_programs[DEVICE_PIPELINE_NORMAL_LIT] = Link(kVertexLitTail, kPixelTexturedBody);
-        for (GLuint program : m_programs) {
-            if (program == 0) return false;
+        m_unlinkedVariants = 0;
+        for (int32_t pipeline = 0; pipeline < kPipelines; ++pipeline) {
+            m_programs[pipeline][kAllSwitches] = LinkPipeline(pipeline, kAllSwitches);
+            if (m_programs[pipeline][kAllSwitches] == 0) return false;
         }
         return true;
     }
@@ -878,7 +925,10 @@ private:
     GLuint m_vao = 0;
     GLuint m_constants[DEVICE_CONSTANT_SLOTS] = {};
     GLuint m_samplers[kStages] = {};
-    GLuint m_programs[4] = {};
+    static constexpr int32_t kPipelines = 4;
+    GLuint m_programs[kPipelines][kSwitchSets] = {};
+    int32_t m_pixelSwitches = kAllSwitches;
+    uint32_t m_unlinkedVariants = 0; // a bit per pipeline and switch set
     GLuint m_boundTextures[kStages] = {};
     uint32_t m_targets[4] = {};
     uint32_t m_depthTarget = 0;
