@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code/Code_Function.h"
+#include "graphics/Graphics_Support.h"
 #include "code/Code_Value.h"
 #include "object/ObjectWorld.h"
 #include "room/Room_Layers.h"
@@ -28,6 +29,7 @@ protected:
     void TearDown() override
     {
         g_UILayers.Clear();
+        g_CameraManager.Free();
         Function_Clear();
         ObjectWorld::TearDown();
     }
@@ -53,6 +55,7 @@ protected:
         handler(result, nullptr, nullptr, 2, args);
         Value_Free(&args[0]);
     }
+    static std::vector<float> Rect(const UILayerRect& r) { return {r.left, r.top, r.right, r.bottom}; }
     static std::vector<float> Slot(const CUILayer* ui)
     {
         return {ui->m_layoutRect.left, ui->m_layoutRect.top, ui->m_layoutRect.right, ui->m_layoutRect.bottom, float(ui->m_layoutMode)};
@@ -68,6 +71,29 @@ TEST_F(UILayerRecords, AViewLayerShownAgainIsLaidOutOverTheRoomWithoutViews)
     SetVisible("hud", true);
     EXPECT_TRUE(ui->m_laidOut);
     EXPECT_EQ(Slot(ui), (std::vector<float>{0, 0, 64, 32, LAYER_KIND_UI}));
+}
+
+// The first visible view decides, its camera over its port; without views
+// the room does.
+TEST_F(UILayerRecords, TheViewRectIsTheFirstVisibleViewsCameraOrPort)
+{
+    EXPECT_EQ(Rect(UILayer_GetViewRect()), (std::vector<float>{0, 0, 64, 32})) << "views off";
+    room.m_viewsEnabled = true;
+    EXPECT_EQ(Rect(UILayer_GetViewRect()), (std::vector<float>{0, 0, 64, 32})) << "no view visible";
+    room.m_views[2] = CView{};
+    room.m_views[2].visible = true;
+    room.m_views[2].wport = 100;
+    room.m_views[2].hport = 50;
+    room.m_views[2].surfaceId = -1;
+    room.m_views[2].cameraId = -1;
+    room.m_views[5] = room.m_views[2];
+    room.m_views[5].wport = 7;
+    EXPECT_EQ(Rect(UILayer_GetViewRect()), (std::vector<float>{0, 0, 100, 50})) << "the port of view 2";
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->m_viewWidth = 320;
+    camera->m_viewHeight = 180;
+    room.m_views[2].cameraId = camera->m_id;
+    EXPECT_EQ(Rect(UILayer_GetViewRect()), (std::vector<float>{0, 0, 320, 180})) << "its camera";
 }
 
 TEST_F(UILayerRecords, AScreenLayerShownAgainIsLaidOutForTheGuiAndOnlyItsOwnRecordIs)
