@@ -41,20 +41,24 @@ protected:
         g_UILayers[at]->m_roomLayer = roomLayer;
         return g_UILayers[at];
     }
-    static void SetVisible(const char* layer, bool visible)
+    // The built-in on the layer of that name, with a number if given; its
+    // result as a real.
+    static double Call(const char* name, const char* layer, std::vector<double> numbers = {})
     {
         BuiltinHandler handler = nullptr;
         const char* found = nullptr;
         int32_t argc = 0;
-        ASSERT_TRUE(Function_GetInfo(Function_Find("layer_set_visible"), &found, &handler, &argc));
-        RValue args[2];
+        EXPECT_TRUE(Function_GetInfo(Function_Find(name), &found, &handler, &argc)) << name;
+        std::vector<RValue> args(1 + numbers.size());
         Value_InitStringCopy(&args[0], layer);
-        Value_InitReal(&args[1], visible ? 1 : 0);
+        for (size_t i = 0; i < numbers.size(); ++i) Value_InitReal(&args[i + 1], numbers[i]);
         RValue result;
         Value_InitUnset(&result);
-        handler(result, nullptr, nullptr, 2, args);
+        handler(result, nullptr, nullptr, int32_t(args.size()), args.data());
         Value_Free(&args[0]);
+        return result.kind == VALUE_REAL ? result.real : -999;
     }
+    static void SetVisible(const char* layer, bool visible) { Call("layer_set_visible", layer, {visible ? 1.0 : 0.0}); }
     static std::vector<float> Rect(const UILayerRect& r) { return {r.left, r.top, r.right, r.bottom}; }
     static std::vector<float> Slot(const CUILayer* ui)
     {
@@ -117,6 +121,25 @@ TEST_F(UILayerRecords, ARoomLayerShownAgainLaysNothingOut)
     SetVisible("world", true);
     EXPECT_FALSE(ui->m_laidOut);
     EXPECT_TRUE(layer->m_visible);
+}
+
+// A UI layer's position lives in its record; a room layer keeps its own.
+TEST_F(UILayerRecords, AUILayersPositionIsItsRecordsOffset)
+{
+    CLayer* hud = Layer_Create(&room, 0, "hud", LAYER_KIND_UI);
+    CLayer* world = Layer_Create(&room, 0, "world", LAYER_KIND_ROOM);
+    CUILayer* ui = Record("hud", hud);
+    Record("world", world);
+    Call("layer_x", "hud", {12});
+    Call("layer_y", "hud", {-3});
+    Call("layer_x", "world", {5});
+    EXPECT_EQ(ui->m_offsetX, 12);
+    EXPECT_EQ(ui->m_offsetY, -3);
+    EXPECT_EQ(hud->m_xOffset, 0) << "the UI layer's own offset stays";
+    EXPECT_EQ(Call("layer_get_x", "hud"), 12);
+    EXPECT_EQ(Call("layer_get_y", "hud"), -3);
+    EXPECT_EQ(world->m_xOffset, 5);
+    EXPECT_EQ(Call("layer_get_x", "world"), 5);
 }
 
 TEST_F(UILayerRecords, ALayoutIsRefusedWhileHiddenOnceLaidOutAndForAnotherKind)
