@@ -211,6 +211,7 @@ public:
         }
         glGenSamplers(kStages, m_samplers);
         for (int32_t s = 0; s < kStages; ++s) glBindSampler(GLuint(s), m_samplers[s]);
+        for (MinFilter& filter : m_minFilters) filter = MinFilter{};
         if (!BuildPrograms()) return Fail("OpenGL: the built-in shaders did not build\n");
         // Clockwise on screen is front. Under the upper-left origin GL's
         // facing follows the rows as drawn, so clockwise stays clockwise
@@ -346,6 +347,11 @@ public:
         const TextureRecord* r = Record(texture);
         const GLuint name = r != nullptr ? r->texture : 0;
         m_boundTextures[stage] = name;
+        const bool oneLevel = r == nullptr || r->levels <= 1;
+        if (oneLevel != m_minFilters[stage].boundOneLevel) {
+            m_minFilters[stage].boundOneLevel = oneLevel;
+            ApplyMinFilter(stage);
+        }
         glActiveTexture(GL_TEXTURE0 + GLenum(stage));
         glBindTexture(GL_TEXTURE_2D, name);
         glActiveTexture(GL_TEXTURE0);
@@ -542,9 +548,11 @@ public:
         const bool linearMin = anisotropic || (s.filter & 0x10) != 0;
         const bool linearMip = anisotropic || (s.filter & 0x1) != 0;
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
-        const GLenum minFilter = linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                           : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+        MinFilter& min = m_minFilters[stage];
+        min.mipmapped = GLint(linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                        : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
+        min.oneLevel = anisotropic ? min.mipmapped : GLint(linearMin ? GL_LINEAR : GL_NEAREST);
+        ApplyMinFilter(stage);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, s.addressU == DEVICE_ADDRESS_WRAP ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, s.addressV == DEVICE_ADDRESS_WRAP ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
@@ -552,6 +560,15 @@ public:
         glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, s.maxLod);
         glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, s.lodBias);
         if (m_anisotropic) glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropic ? float(s.maxAnisotropy) : 1.0f);
+    }
+
+    // A texture of one level samples the same through a mip filter and
+    // through its plain form, but llvmpipe works out a level of detail per
+    // pixel for the mip filter: such textures draw with the plain one.
+    void ApplyMinFilter(int32_t stage)
+    {
+        const MinFilter& min = m_minFilters[stage];
+        glSamplerParameteri(m_samplers[stage], GL_TEXTURE_MIN_FILTER, min.boundOneLevel ? min.oneLevel : min.mipmapped);
     }
 
     void UploadConstants(int32_t slot, const void* data, int32_t bytes) override
@@ -925,6 +942,14 @@ private:
     GLuint m_vao = 0;
     GLuint m_constants[DEVICE_CONSTANT_SLOTS] = {};
     GLuint m_samplers[kStages] = {};
+    // A stage's minification filter as its sampler state sets it, in its
+    // mip form and its one-level form, and which the bound texture takes.
+    struct MinFilter {
+        GLint mipmapped = GL_NEAREST_MIPMAP_LINEAR; // GL's initial filter
+        GLint oneLevel = GL_NEAREST;
+        bool boundOneLevel = false;
+    };
+    MinFilter m_minFilters[kStages];
     static constexpr int32_t kPipelines = 4;
     GLuint m_programs[kPipelines][kSwitchSets] = {};
     int32_t m_pixelSwitches = kAllSwitches;
