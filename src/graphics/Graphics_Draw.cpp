@@ -258,18 +258,8 @@ void DrawWholeRoom(const CRoom* room)
 // The GUI pass maps the GUI rectangle onto the letterboxed window area.
 void ApplyGuiSpace()
 {
-    const float width = float(g_BackBufferWidth);
-    const float height = float(g_BackBufferHeight);
-    int32_t guiWidth = g_ApplicationSurfaceEnabled ? g_ApplicationSurfaceWidth : g_BackBufferWidth;
-    int32_t guiHeight = g_ApplicationSurfaceEnabled ? g_ApplicationSurfaceHeight : g_BackBufferHeight;
-    int32_t left, top, right, bottom;
-    Window_GetLetterboxRect(&left, &top, &right, &bottom);
-    const float scaleX = float(right - left) / float(guiWidth);
-    const float scaleY = float(bottom - top) / float(guiHeight);
-    const float offsetX = -(float(right - left) * 0.5f);
-    const float offsetY = -(float(bottom - top) * 0.5f);
-    const Rect gui{std::floor((-width * 0.5f - offsetX) / scaleX), std::floor((-height * 0.5f - offsetY) / scaleY),
-                   std::ceil((width * 0.5f - offsetX) / scaleX), std::ceil((height * 0.5f - offsetY) / scaleY)};
+    const Rect2 range = Render_GetVisibleRange();
+    const Rect gui{range.left, range.top, range.right, range.bottom};
     GR_Viewport_Set(0, 0, g_BackBufferWidth, g_BackBufferHeight);
     GR_SetView2D(gui.left, gui.top, gui.right - gui.left, gui.bottom - gui.top, 0);
     SetVisible(gui);
@@ -311,6 +301,22 @@ void DrawCursor()
 }
 
 } // namespace
+
+Rect2 Render_GetVisibleRange()
+{
+    const float width = float(g_BackBufferWidth);
+    const float height = float(g_BackBufferHeight);
+    int32_t guiWidth = g_ApplicationSurfaceEnabled ? g_ApplicationSurfaceWidth : g_BackBufferWidth;
+    int32_t guiHeight = g_ApplicationSurfaceEnabled ? g_ApplicationSurfaceHeight : g_BackBufferHeight;
+    int32_t left, top, right, bottom;
+    Window_GetLetterboxRect(&left, &top, &right, &bottom);
+    const float scaleX = float(right - left) / float(guiWidth);
+    const float scaleY = float(bottom - top) / float(guiHeight);
+    const float offsetX = -(float(right - left) * 0.5f);
+    const float offsetY = -(float(bottom - top) * 0.5f);
+    return {std::floor((-width * 0.5f - offsetX) / scaleX), std::floor((-height * 0.5f - offsetY) / scaleY),
+            std::ceil((width * 0.5f - offsetX) / scaleX), std::ceil((height * 0.5f - offsetY) / scaleY)};
+}
 
 void Render_DrawLayers(float left, float top, float right, float bottom, int32_t mask)
 {

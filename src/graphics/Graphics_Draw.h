@@ -20,6 +20,8 @@ struct Rect2 {
 };
 
 void DrawRoom();
+// The rectangle of GUI space that the window covers (without view data).
+Rect2 Render_GetVisibleRange();
 // One view: Draw Begin, the layers' elements, Draw End.
 void DrawTheRoom(Rect2 rect, float width, float height);
 // The elements of every visible layer whose kind shares a bit with mask.

@@ -153,6 +153,20 @@ void F_LayerDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
     Layer_GetTargetRoom()->DestroyLayer(layer->m_id);
 }
 
+// A UI layer shown again is laid out at once: a screen layer over the GUI
+// area the window shows, the others over the view UI layers fill.
+void LayOutShownUILayer(const CLayer* layer)
+{
+    CUILayer* ui = layer->m_name != nullptr ? UILayer_FindByName(layer->m_name) : nullptr;
+    if (ui == nullptr) return;
+    if (layer->m_kind == LAYER_KIND_UI_SCREEN) {
+        const Rect2 gui = Render_GetVisibleRange();
+        ui->Layout({gui.left, gui.top, gui.right, gui.bottom}, LAYER_KIND_UI_SCREEN);
+        return;
+    }
+    ui->Layout(UILayer_GetViewRect(), LAYER_KIND_UI);
+}
+
 void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     CLayer* layer = LayerOnly(result, -1, "layer_set_visible", argc, 2, args);
@@ -164,9 +178,9 @@ void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     if (visible == layer->m_visible) return;
     layer->m_visible = visible;
     // Room layers only change the flag; the instances of a UI layer are
-    // active exactly while it shows. (A UI layer shown again is also laid
-    // out anew by its UI-layer record, which the UI-layer subsystem brings.)
+    // active exactly while it shows.
     if (layer->m_kind == LAYER_KIND_ROOM) return;
+    if (visible) LayOutShownUILayer(layer);
     for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
         CInstance* instance = InstanceOfElement(element);
         if (instance == nullptr) continue;

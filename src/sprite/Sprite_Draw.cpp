@@ -173,8 +173,16 @@ void CSprite::DrawTiled(float subImage, float x, float y, float xscale, float ys
 // the origin plays no part in a stretched draw.
 void CSprite::DrawStretched(float subImage, float x, float y, float width, float height, uint32_t colour, float alpha)
 {
-    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || !IsBitmapKind(this) || m_width <= 0 || m_height <= 0) return;
+    if (m_numb < 1 || width <= 0 || height <= 0 || m_width <= 0 || m_height <= 0 || SequenceHidesNegative(this, subImage) ||
+        !IsBitmapKind(this))
+        return;
     const int32_t frame = FrameOf(subImage, m_numb);
+    // The slices fill the target from its top-left corner, as a plain
+    // stretched frame would: the origin plays no part.
+    if (NineSliceEnabled()) {
+        m_nineSlice->Draw(x, y, width, height, 0, colour, alpha, frame, this, true);
+        return;
+    }
     const float xscale = width / float(m_width), yscale = height / float(m_height);
     DrawBitmapFrame(
         this, frame, kDrawErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, 0, 0, x, y, xscale, yscale, 0, colour, alpha); },

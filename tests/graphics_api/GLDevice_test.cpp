@@ -2,6 +2,8 @@
 // the winding, blend and read-back conventions.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
@@ -95,6 +97,43 @@ TEST_F(GLDevice, BlendFactorsTranslateAsTheEngineNumbersThem)
         const uint32_t got = Pixel(4, 4);
         EXPECT_EQ(got >> 24, c.want >> 24) << c.title;
         EXPECT_EQ(got & 0xFFFFFFu, c.want & 0xFFFFFFu) << c.title;
+    }
+}
+
+// Each draw of one frame sees the alpha test and fog switches set before it,
+// in every order they can be turned on and off in.
+TEST_F(GLDevice, AlphaTestAndFogApplyToTheDrawsMadeWhileTheyAreOn)
+{
+    constexpr uint32_t kClear = 0xFF00FF00u;
+    constexpr uint32_t kRed = 0xFF0000FFu;
+    constexpr uint32_t kFaintRed = 0x400000FFu;
+    constexpr uint32_t kFogBlue = 0xFFFF0000u;
+    // Fog from far behind the view to just past it: whatever is drawn is
+    // wholly fogged.
+    g_RenderStateManager.SetRenderState(RS_FOGCOLOR, 0xFF0000);
+    g_RenderStateManager.SetRenderState(RS_FOGSTART, std::bit_cast<int32_t>(-1000.0f));
+    g_RenderStateManager.SetRenderState(RS_FOGEND, std::bit_cast<int32_t>(-999.0f));
+    g_RenderStateManager.SetRenderState(RS_ALPHAREF, 0x80);
+    const struct {
+        const char* title;
+        bool alphaTest, fog;
+        uint32_t colour, want;
+    } cases[] = {
+        {"neither", false, false, kRed, kRed},
+        {"the alpha test drops a faint pixel", true, false, kFaintRed, kClear},
+        {"and keeps an opaque one", true, false, kRed, kRed},
+        {"fog", false, true, kRed, kFogBlue},
+        {"both", true, true, kRed, kFogBlue},
+        {"both, faint", true, true, kFaintRed, kClear},
+        {"neither again", false, false, kRed, kRed},
+    };
+    for (const auto& c : cases) {
+        GR_D3D_Clear(kClear, 1.0f, 0, 7);
+        g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, c.alphaTest ? 1 : 0);
+        g_RenderStateManager.SetRenderState(RS_FOGENABLE, c.fog ? 1 : 0);
+        g_RenderStateManager.SetRenderState(RS_BLENDENABLE, 0);
+        ClockwiseTriangle(c.colour);
+        EXPECT_EQ(Pixel(4, 4), c.want) << c.title;
     }
 }
 

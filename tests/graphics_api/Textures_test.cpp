@@ -2,6 +2,7 @@
 // (offscreen driver), and the matrix store on the capture back end.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -164,6 +165,52 @@ TEST_F(GLTextures, TwoColourTargetsAreBothClearedInsideAPartialViewport)
     GR_RenderTarget_Pop();
     GR_Texture_Delete(a);
     GR_Texture_Delete(b);
+}
+
+// Minified by two, a texture with mip levels shows its second level (the
+// average of its red and green checks); one without shows its only level,
+// through the same sampler stage and point filters. The stage's mip mode
+// decides whether the texture drawn has levels.
+TEST_F(GLTextures, OnlyTexturesWithMipLevelsSampleThemWhenMinified)
+{
+    std::vector<uint32_t> checks(4 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) checks[size_t(y * 4 + x)] = (x + y) % 2 == 0 ? 0xFF0000FFu : 0xFF00FF00u;
+    GRTexture* mipped = GR_Texture_CreateFromPixels(checks.data(), int32_t(checks.size() * 4), 4, 4, nullptr, 6, 0);
+    GRTexture* flat = GR_Texture_CreateFromPixels(checks.data(), int32_t(checks.size() * 4), 4, 4, nullptr, 6, 0);
+    for (const int32_t state : {0, 1, 4}) g_RenderStateManager.SetSamplerState(0, state, 0);
+    g_RenderStateManager.SetSamplerState(0, 6, std::bit_cast<int32_t>(1000.0f));
+    g_RenderStateManager.SetRenderState(RS_BLENDENABLE, 0);
+    struct Vertex24 {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    const struct {
+        GRTexture* texture;
+        int32_t mipMode;
+        bool mixed;
+    } draws[] = {{mipped, 1, true}, {flat, 0, false}, {mipped, 1, true}};
+    for (const auto& draw : draws) {
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        g_RenderStateManager.SetSamplerState(0, 9, draw.mipMode);
+        auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, draw.texture, VERTEX_FORMAT_TEXTURED, 6));
+        const Vertex24 tl{0, 0, 0xFFFFFFFFu, 0, 0, 0}, tr{1, 0, 0xFFFFFFFFu, 2, 0, 0};
+        const Vertex24 bl{0, 1, 0xFFFFFFFFu, 0, 2, 0}, br{1, 1, 0xFFFFFFFFu, 2, 2, 0};
+        v[0] = tl, v[1] = tr, v[2] = bl, v[3] = tr, v[4] = br, v[5] = bl;
+        VertexBuilder_Flush();
+        ASSERT_EQ(draw.texture->device->mipLevels > 1, draw.mixed);
+        const uint32_t pixel = ScreenPixel(0, 0);
+        const uint32_t red = pixel & 0xFF, green = (pixel >> 8) & 0xFF;
+        if (draw.mixed) {
+            EXPECT_TRUE(red > 0x60 && red < 0xA0 && green > 0x60 && green < 0xA0) << std::hex << pixel;
+        } else {
+            EXPECT_TRUE((red == 0xFF && green == 0) || (red == 0 && green == 0xFF)) << std::hex << pixel;
+        }
+    }
+    g_RenderStateManager.SetSamplerState(0, 9, 0);
+    GR_Texture_Delete(mipped);
+    GR_Texture_Delete(flat);
 }
 
 TEST_F(GLTextures, SettingTheViewportAlsoSetsTheScissor)

@@ -286,6 +286,21 @@ TEST(CaptureCompiled, ADirectFormOutsideAnInstanceRefusesANegativeSubImage)
     EXPECT_NE(run.output.find("draw_sprite() can only be called with a negative index from an instance\\n"), std::string::npos) << run.output;
 }
 
+// The text, target and texture direct forms as compiled Draw code calls
+// them: what they set reads back through the built-ins, and a missing
+// sprite's texture ends the game with its message.
+TEST(CaptureCompiled, TheStateDirectFormsSetWhatTheBuiltinsReadBack)
+{
+    TempFolder folder;
+    GameAssets game = DirectDrawGame();
+    game.objects[0]->events = {{8, 0, fixturegame::kDirectState}};
+    const ProgramRun run = RunCompiled(folder, game);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("\n2|1|ref font -1|1|1|ref surface 1|ptr|\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"message\":\"Trying to get texture from non-existing sprite.\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("gml_Object_fixture_direct_state"), std::string::npos) << run.output;
+}
+
 } // namespace
 
 namespace {

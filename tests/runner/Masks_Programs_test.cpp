@@ -23,6 +23,7 @@
 #include "datafile/Sprites.h"
 #include "datafile/Textures.h"
 #include "runner/GameFixture.h"
+#include "runner/NineSlicePanel.h"
 #include "runner/ScriptExpr.h"
 
 namespace {
@@ -134,37 +135,10 @@ TEST_F(MaskProgram, OverlappingBoxesCollideOnlyWhereTheMasksMeet)
 constexpr int kScreenWidth = 96;
 constexpr int kScreenHeight = 40;
 constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kYellow = 0xFF00FFFFu;
-constexpr uint32_t kBlue = 0xFFFF0000u;
-
-// The 12 x 12 frame: red corners, green left, top and bottom edges, a
-// yellow right edge (so that mirroring shows), a blue centre.
-uint32_t FramePixel(int x, int y)
-{
-    const bool left = x < 4, right = x >= 8, top = y < 4, bottom = y >= 8;
-    if ((left || right) && (top || bottom)) return kRed;
-    if (right) return kYellow;
-    if (left || top || bottom) return kGreen;
-    return kBlue;
-}
-
-std::vector<uint32_t> FramePixels()
-{
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 12; ++x) pixels.push_back(FramePixel(x, y));
-    return pixels;
-}
+using nineslicepanel::FramePixels;
 
 // The frame drawn 36 x 24 with unscaled borders, at drawn (u, v).
-uint32_t SlicedPixel(int u, int v)
-{
-    const int x = u < 4 ? u : u >= 32 ? u - 24 : 4 + (u - 4) / 7;
-    const int y = v < 4 ? v : v >= 20 ? v - 12 : 4 + (v - 4) / 4;
-    return FramePixel(x, y);
-}
+uint32_t SlicedPixel(int u, int v) { return nineslicepanel::StretchedPixel(u, v, 36, 24); }
 
 // The plain panel at (8, 8) and the mirrored one whose origin, its top-left
 // corner, is at (92, 8): it covers 56..92 with its image's left at 92.

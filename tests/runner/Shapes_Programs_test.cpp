@@ -1,7 +1,7 @@
 // Shapes end to end: `quarnel` runs a data file whose object draws filled
-// rectangles, a point, a line, a script-built primitive and a half-alpha
-// rectangle in its Draw event and saves the screen in Draw GUI End; the
-// step after ends the game. The picture is compared pixel for pixel with
+// rectangles, a point, a line, a script-built primitive, a half-alpha
+// rectangle, a path and a sprite in its Draw event and saves the screen and
+// a part of it in Draw GUI End; the step after ends the game. The picture is compared pixel for pixel with
 // one worked out from the shapes' coverage. Errors of the shape built-ins
 // come out of a headless run as the uncaught report.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/PngImage.h"
+#include "datafile/Paths.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
@@ -39,9 +40,13 @@ const std::string kDrawCode =
     Vertex(44, 2, 0x00FFFF) + Vertex(60, 2, 0x00FFFF) + Vertex(60, 10, 0x00FFFF) + Vertex(60, 10, 0x00FFFF) + Vertex(44, 10, 0x00FFFF) +
     Vertex(44, 2, 0x00FFFF) + Do(Call("draw_primitive_end", {})) + Do(Call("draw_set_colour", {Int(0xFFFFFF)})) +
     Do(Call("draw_set_alpha", {Real(0.5)})) + Do(Call("draw_rectangle", {Real(2), Real(20), Real(18), Real(30), Bool(false)})) +
-    Do(Call("draw_set_alpha", {Real(1)})) + "exit.i\n";
+    Do(Call("draw_set_alpha", {Real(1)})) + Do(Call("draw_set_colour", {Int(0x00FF00)})) +
+    Do(Call("draw_path", {Int(0), Real(30.5), Real(40.5), Bool(false)})) + Do(Call("draw_sprite", {Int(0), Int(0), Int(30), Int(20)})) +
+    "exit.i\n";
 
-const std::string kGuiEndCode = Do(Call("screen_save", {Str("shot.png")})) + "exit.i\n";
+// The part from (-10, -10) is the 40 x 40 square at the origin.
+const std::string kGuiEndCode = Do(Call("screen_save", {Str("shot.png")})) +
+                                Do(Call("screen_save_part", {Str("part.png"), Int(-10), Int(-10), Int(50), Int(50)})) + "exit.i\n";
 
 // Counts steps in $n$; the third ends the game, after two drawn frames.
 const std::string kStepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
@@ -49,7 +54,9 @@ const std::string kStepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v
                               "call.i game_end {imm=0}\npopz.v\n"
                               "done: exit.i\n";
 
-// One object with Create, Draw, Draw GUI End and Step in a 64 x 48 room.
+// Path 0 runs 24 pixels to the right of its start; sprite 0 is a 4 x 4 red
+// block. One object with Create, Draw, Draw GUI End and Step in a 64 x 48
+// room.
 void WriteGame(const std::string& path, const std::string& createCode, const std::string& drawCode = kDrawCode,
                const datafile::OptionChunk& options = {})
 {
@@ -60,6 +67,10 @@ void WriteGame(const std::string& path, const std::string& createCode, const std
     general.roomOrder = {0};
     datafile::WriteGeneralChunk(file, general);
     datafile::WriteOptionChunk(file, options);
+    AddBlockSprite(file, kRed);
+    datafile::PathRecord straight;
+    straight.points = {{0, 0}, {24, 0}};
+    datafile::Paths_AddChunk(file, {straight});
     AddEventObjectRoom(file, {{0, 0, createCode}, {8, 0, drawCode}, {8, 75, kGuiEndCode}, {3, 0, kStepCode}}, kWidth, kHeight);
     file.WriteTo(path);
 }
@@ -78,6 +89,13 @@ uint32_t Expected(int x, int y)
     if (In(x, y, 44, 2, 60, 10)) return kYellow;
     // White at alpha byte 127 over black.
     if (In(x, y, 2, 20, 18, 30)) return 0xFF7F7F7Fu;
+    // The path's six vertices are a quarter of its length apart from
+    // (30.5, 40.5), the last at 50.5: the strip stops a step short of the
+    // path's end. Its end pixels may go either way.
+    if (y == 40 && (x == 30 || x == 50)) return 0;
+    if (y == 40 && x > 30 && x < 50) return kGreen;
+    // The sprite, point-sampled at its place.
+    if (In(x, y, 30, 20, 34, 24)) return kRed;
     return kBlack;
 }
 
@@ -112,6 +130,19 @@ TEST_F(ShapesProgram, TheShapesOfTheDrawEventAreSavedPixelForPixel)
         }
     }
     EXPECT_EQ(wrong, 0);
+    // The part reads the same pixels, opaque.
+    Image part;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/part.png"), &part)) << run.output;
+    ASSERT_EQ(part.width, 40);
+    ASSERT_EQ(part.height, 40);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            if (Expected(x, y) != 0) {
+                EXPECT_EQ(part.At(x, y), image.At(x, y)) << x << ", " << y;
+            }
+            EXPECT_EQ(part.At(x, y) >> 24, 0xFFu) << x << ", " << y;
+        }
+    }
 }
 
 // With the options' primitive-offset flag a filled rectangle reaches one

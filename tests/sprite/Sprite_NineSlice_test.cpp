@@ -114,6 +114,22 @@ TEST_F(NineSliceDraw, AllStretchedIsNineQuadsWhoseCornersKeepTheirSize)
     for (size_t t = 0; t < v.size(); t += 3) EXPECT_GT(Winding(&v[t]), -1e-3f) << t;
 }
 
+// The stretched draw slices too, from the target's top-left corner whatever
+// the origin; an empty target draws nothing.
+TEST_F(NineSliceDraw, AStretchedDrawSlicesTheTargetFromItsCorner)
+{
+    Make(12, 12);
+    sprite.m_xorigin = sprite.m_yorigin = 6;
+    sprite.DrawStretched(0, 8, 8, 36, 16, 0xFFFFFF, 1);
+    const std::vector<Vertex24> v = Drawn();
+    ASSERT_EQ(v.size(), 54u);
+    EXPECT_EQ(Xs(v), (std::set<float>{8, 12, 40, 44}));
+    for (const float width : {0.f, -36.f}) {
+        sprite.DrawStretched(0, 8, 8, width, 16, 0xFFFFFF, 1);
+        EXPECT_TRUE(Drawn().empty()) << width;
+    }
+}
+
 TEST_F(NineSliceDraw, NarrowTargetsCutTheBordersAndLeaveNoCentre)
 {
     Make(12, 12);

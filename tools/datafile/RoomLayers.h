@@ -65,6 +65,17 @@ struct LayerRecord {
     std::vector<uint8_t> packedCells;
 };
 
+// A layer of the type with its name, id and depth, the rest as above.
+inline LayerRecord LayerOf(const char* name, int32_t id, int32_t type, int32_t depth)
+{
+    LayerRecord layer;
+    layer.name = name;
+    layer.id = id;
+    layer.type = type;
+    layer.depth = depth;
+    return layer;
+}
+
 // Writes the list at the current position of the chunk.
 void RoomLayers_Write(DataFile& file, Chunk& chunk, const std::vector<LayerRecord>& layers);
 

@@ -15,6 +15,7 @@
 #include "code/Code_VariableAccess.h"
 #include "code/Code_WithLoop.h"
 #include "function/Function_Graphics_Sprite.h"
+#include "function/Function_Graphics_Text.h"
 #include "graphics/Graphics_Window.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
@@ -524,6 +525,30 @@ RValue* DirectFromGlobal(CInstance* self, CInstance*, RValue& result, int32_t, R
     return &result;
 }
 
+void DirectState(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kDirectState), 1);
+    F_DrawSetHalign_Direct(2);
+    F_DrawSetValign_Direct(1);
+    F_DrawSetFont_Direct(-1);
+    Print(Builtin("draw_get_halign"));
+    Print(Builtin("draw_get_valign"));
+    Print(Builtin("draw_get_font"));
+    frame.Line(2);
+    const RValue surface = Builtin("surface_create", {Real(8), Real(8)});
+    Print(Real(F_SurfaceSetTarget_Direct(Arg_GetInt32(&surface, 0), -1) ? 1 : 0));
+    Print(Builtin("surface_get_target"));
+    Print(surface);
+    Builtin("surface_reset_target");
+    frame.Line(3);
+    RValue texture = Real(0);
+    F_SpriteGetTexture_Direct(texture, self->i_spriteindex, 0);
+    Print(Builtin("typeof", {texture}));
+    g_OutputConsole.Output("\n");
+    frame.Line(4);
+    F_SpriteGetTexture_Direct(texture, 99, 0);
+}
+
 CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kThrowFib), Compiled_FromScript(ThrowFib), nullptr},
     {CodeName(kFib), Compiled_FromScript(Fib), nullptr},
@@ -556,6 +581,7 @@ CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kDirectDraws), Compiled_FromEvent(DirectDraws), nullptr},
     {CodeName(kShotStep), Compiled_FromEvent(ShotStep), nullptr},
     {CodeName(kDirectFromGlobal), Compiled_FromScript(DirectFromGlobal), nullptr},
+    {CodeName(kDirectState), Compiled_FromEvent(DirectState), nullptr},
 };
 NameSlotRecord* s_variableNames[] = {&s_x,         &s_y,          &s_hspeed,      &s_speed,       &s_direction, &s_alarm,
                                      &s_objectIndex, &s_id,       &s_eventType,   &s_eventNumber, &s_eventObject, &s_room,

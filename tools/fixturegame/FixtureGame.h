@@ -48,7 +48,11 @@ enum Code : int32_t {
     kDirectDraws = 28,     // draw_self, draw_sprite(sprite_index, -1, x + 8, y), draw_sprite_ext(sprite_index, 0, x + 16, y, 2, 1, 0, c_white, 1)
     kShotStep = 29,        // saves the screen as "shot.png" at its third call and ends the game at its fifth
     kDirectFromGlobal = 30, // global script: draw_sprite(0, -1, 0, 0), refused outside an instance
-    kCodeCount = 31,
+    // The text, target and texture direct forms, at the first Draw: prints
+    // the alignments and font they set, the target they set and the kind of
+    // its sprite's texture, then asks for the texture of sprite 99 (an error).
+    kDirectState = 31,
+    kCodeCount = 32,
 };
 
 // The function names, which are also the names of the bytecode twins' code
@@ -87,6 +91,7 @@ inline const char* CodeName(Code code)
         "gml_Object_fixture_direct_draws",
         "gml_Object_fixture_shot_step",
         "gml_GlobalScript_fixture_direct_from_global",
+        "gml_Object_fixture_direct_state",
     };
     return kNames[code];
 }

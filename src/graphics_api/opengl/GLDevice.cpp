@@ -69,11 +69,23 @@ void main()
 )";
 const char* kPixelColourBody = "    vec4 c = v_Colour;\n";
 const char* kPixelTexturedBody = "    vec4 c = v_Colour * texture(simpleTexture, v_TextureCoord);\n";
-const char* kPixelTail = R"(    if (alphatestenable != 0 && c.a <= alpharef) discard;
-    if (pixelfogenable != 0) c.rgb = mix(c.rgb, vec3(fogr, fogg, fogb), v_Fog);
-    o_Colour = c;
-}
-)";
+const char* kPixelAlphaTest = "    if (alphatestenable != 0 && c.a <= alpharef) discard;\n";
+const char* kPixelFog = "    if (pixelfogenable != 0) c.rgb = mix(c.rgb, vec3(fogr, fogg, fogb), v_Fog);\n";
+const char* kPixelEnd = "    o_Colour = c;\n}\n";
+
+// The pixel stage's switches, as the last pixel-constant upload set them.
+// Each built-in pipeline has a program for every set of switches, leaving
+// out the code of those that are off: llvmpipe shades every pixel through
+// the whole program, branches included, so a sprite drawn without fog or
+// alpha test costs less. Only the program with all switches is linked at
+// start; the others the first time they are drawn with.
+constexpr int32_t kSwitchFog = 1;
+constexpr int32_t kSwitchAlphaTest = 2;
+constexpr int32_t kSwitchSets = 4;
+constexpr int32_t kAllSwitches = kSwitchFog | kSwitchAlphaTest;
+// Where the switches lie in the pixel block (see its layout above).
+constexpr int32_t kFogSwitchOffset = 0;
+constexpr int32_t kAlphaTestSwitchOffset = 16;
 
 const char* kBlockNames[DEVICE_CONSTANT_SLOTS] = {"ModelViewProjectionConstantBuffer", "MaterialConstantBuffer", "LightingConstantBuffer",
                                                   "PixelMaterialConstantBuffer"};
@@ -199,6 +211,7 @@ public:
         }
         glGenSamplers(kStages, m_samplers);
         for (int32_t s = 0; s < kStages; ++s) glBindSampler(GLuint(s), m_samplers[s]);
+        for (MinFilter& filter : m_minFilters) filter = MinFilter{};
         if (!BuildPrograms()) return Fail("OpenGL: the built-in shaders did not build\n");
         // Clockwise on screen is front. Under the upper-left origin GL's
         // facing follows the rows as drawn, so clockwise stays clockwise
@@ -221,7 +234,12 @@ public:
             DestroyShader(uint32_t(h));
             DestroyConstantBuffer(uint32_t(h));
         }
-        for (GLuint program : m_programs) glDeleteProgram(program);
+        for (auto& variants : m_programs) {
+            for (GLuint& program : variants) {
+                glDeleteProgram(program);
+                program = 0;
+            }
+        }
         glDeleteFramebuffers(1, &m_setFramebuffer);
         glDeleteFramebuffers(1, &m_readFramebuffer);
         m_setFramebuffer = m_readFramebuffer = 0;
@@ -329,6 +347,11 @@ public:
         const TextureRecord* r = Record(texture);
         const GLuint name = r != nullptr ? r->texture : 0;
         m_boundTextures[stage] = name;
+        const bool oneLevel = r == nullptr || r->levels <= 1;
+        if (oneLevel != m_minFilters[stage].boundOneLevel) {
+            m_minFilters[stage].boundOneLevel = oneLevel;
+            ApplyMinFilter(stage);
+        }
         glActiveTexture(GL_TEXTURE0 + GLenum(stage));
         glBindTexture(GL_TEXTURE_2D, name);
         glActiveTexture(GL_TEXTURE0);
@@ -525,9 +548,11 @@ public:
         const bool linearMin = anisotropic || (s.filter & 0x10) != 0;
         const bool linearMip = anisotropic || (s.filter & 0x1) != 0;
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
-        const GLenum minFilter = linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                           : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+        MinFilter& min = m_minFilters[stage];
+        min.mipmapped = GLint(linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                        : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
+        min.oneLevel = anisotropic ? min.mipmapped : GLint(linearMin ? GL_LINEAR : GL_NEAREST);
+        ApplyMinFilter(stage);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, s.addressU == DEVICE_ADDRESS_WRAP ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, s.addressV == DEVICE_ADDRESS_WRAP ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
@@ -537,10 +562,28 @@ public:
         if (m_anisotropic) glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropic ? float(s.maxAnisotropy) : 1.0f);
     }
 
+    // A texture of one level samples the same through a mip filter and
+    // through its plain form, but llvmpipe works out a level of detail per
+    // pixel for the mip filter: such textures draw with the plain one.
+    void ApplyMinFilter(int32_t stage)
+    {
+        const MinFilter& min = m_minFilters[stage];
+        glSamplerParameteri(m_samplers[stage], GL_TEXTURE_MIN_FILTER, min.boundOneLevel ? min.oneLevel : min.mipmapped);
+    }
+
     void UploadConstants(int32_t slot, const void* data, int32_t bytes) override
     {
         glBindBuffer(GL_UNIFORM_BUFFER, m_constants[slot]);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, data);
+        if (slot == DEVICE_CONSTANTS_PIXEL && bytes >= kAlphaTestSwitchOffset + 4) m_pixelSwitches = PixelSwitches(data);
+    }
+
+    static int32_t PixelSwitches(const void* block)
+    {
+        int32_t fog = 0, alphaTest = 0;
+        std::memcpy(&fog, static_cast<const char*>(block) + kFogSwitchOffset, sizeof fog);
+        std::memcpy(&alphaTest, static_cast<const char*>(block) + kAlphaTestSwitchOffset, sizeof alphaTest);
+        return (fog != 0 ? kSwitchFog : 0) | (alphaTest != 0 ? kSwitchAlphaTest : 0);
     }
 
     uint32_t CreateVertexBuffer(int32_t bytes, bool dynamic) override
@@ -744,7 +787,20 @@ private:
             for (int32_t slot = 0; slot < DEVICE_CONSTANT_SLOTS; ++slot) glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_constants[slot]);
             m_builtinBindingsLost = false;
         }
-        glUseProgram(m_programs[call.pipeline]);
+        glUseProgram(BuiltinProgram(call.pipeline, m_pixelSwitches));
+    }
+
+    GLuint BuiltinProgram(int32_t pipeline, int32_t switches)
+    {
+        GLuint& program = m_programs[pipeline][switches];
+        // A variant that does not link draws with the whole program, which
+        // reads the switches from the block instead; it is tried once.
+        const uint32_t bit = 1u << (pipeline * kSwitchSets + switches);
+        if (program == 0 && (m_unlinkedVariants & bit) == 0) {
+            program = LinkPipeline(pipeline, switches);
+            if (program == 0) m_unlinkedVariants |= bit;
+        }
+        return program != 0 ? program : m_programs[pipeline][kAllSwitches];
     }
 
     bool Fail(const char* message)
@@ -826,12 +882,13 @@ private:
         return shader;
     }
 
-    GLuint Link(const char* vertexTail, const char* pixelBody)
+    GLuint Link(const char* vertexTail, const char* pixelBody, int32_t switches)
     {
         const char* vs[] = {kVertexShaderHead, vertexTail};
-        const char* ps[] = {kPixelShaderHead, pixelBody, kPixelTail};
+        const char* ps[] = {kPixelShaderHead, pixelBody, (switches & kSwitchAlphaTest) != 0 ? kPixelAlphaTest : "",
+                            (switches & kSwitchFog) != 0 ? kPixelFog : "", kPixelEnd};
         GLuint v = Compile(GL_VERTEX_SHADER, vs, 2);
-        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, 3);
+        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, 5);
         GLuint program = glCreateProgram();
         glAttachShader(program, v);
         glAttachShader(program, p);
@@ -856,14 +913,21 @@ private:
         return program;
     }
 
+    GLuint LinkPipeline(int32_t pipeline, int32_t switches)
+    {
+        switch (pipeline) {
+        case DEVICE_PIPELINE_COLOUR: return Link(kVertexColourTail, kPixelColourBody, switches);
+        case DEVICE_PIPELINE_NORMAL_LIT: return Link(kVertexLitTail, kPixelTexturedBody, switches);
+        default: return Link(kVertexColourTail, kPixelTexturedBody, switches);
+        }
+    }
+
     bool BuildPrograms()
     {
-        m_programs[DEVICE_PIPELINE_COLOUR] = Link(kVertexColourTail, kPixelColourBody);
-        m_programs[DEVICE_PIPELINE_TEXTURED] = Link(kVertexColourTail, kPixelTexturedBody);
-        m_programs[DEVICE_PIPELINE_NORMAL] = Link(kVertexColourTail, kPixelTexturedBody);
-        m_programs[DEVICE_PIPELINE_NORMAL_LIT] = Link(kVertexLitTail, kPixelTexturedBody);
-        for (GLuint program : m_programs) {
-            if (program == 0) return false;
+        m_unlinkedVariants = 0;
+        for (int32_t pipeline = 0; pipeline < kPipelines; ++pipeline) {
+            m_programs[pipeline][kAllSwitches] = LinkPipeline(pipeline, kAllSwitches);
+            if (m_programs[pipeline][kAllSwitches] == 0) return false;
         }
         return true;
     }
@@ -878,7 +942,18 @@ private:
     GLuint m_vao = 0;
     GLuint m_constants[DEVICE_CONSTANT_SLOTS] = {};
     GLuint m_samplers[kStages] = {};
-    GLuint m_programs[4] = {};
+    // A stage's minification filter as its sampler state sets it, in its
+    // mip form and its one-level form, and which the bound texture takes.
+    struct MinFilter {
+        GLint mipmapped = GL_NEAREST_MIPMAP_LINEAR; // GL's initial filter
+        GLint oneLevel = GL_NEAREST;
+        bool boundOneLevel = false;
+    };
+    MinFilter m_minFilters[kStages];
+    static constexpr int32_t kPipelines = 4;
+    GLuint m_programs[kPipelines][kSwitchSets] = {};
+    int32_t m_pixelSwitches = kAllSwitches;
+    uint32_t m_unlinkedVariants = 0; // a bit per pipeline and switch set
     GLuint m_boundTextures[kStages] = {};
     uint32_t m_targets[4] = {};
     uint32_t m_depthTarget = 0;
