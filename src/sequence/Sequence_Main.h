@@ -17,6 +17,18 @@ public:
         float length;
     };
     std::vector<FrameKey> m_spriteFrameKeys; // the sprite-frames track, in key order
+
+    // What drawing reads: the origin the sequence is drawn about, its
+    // length in frames, playback speed and mode, and its tracks.
+    float m_xorigin = 0, m_yorigin = 0;
+    float m_length = 0;
+    float m_playbackSpeed = 60;
+    int32_t m_playbackSpeedType = 0; // SEQUENCE_SPEED_PER_SECOND or _PER_FRAME
+    int32_t m_playbackMode = 0;      // SEQUENCE_PLAY_ONCE, _LOOP or _PINGPONG
+    class CSequenceTrack* m_firstTrack = nullptr;
+
+    // Wraps or clamps the head over the length by the playback mode.
+    void WrapHeadPosition(float* head, float* direction, bool* finished, bool* wrapped) const;
 };
 
 // The position of the sprite-frames track's first key; false when the

@@ -1,0 +1,342 @@
+// Layer elements and sequence tracks on the capture back end: which tile
+// cells a tile map hands to the batch, when text is clipped and what the
+// clip leaves behind, where aligned text and sequence elements are placed,
+// and which tracks of a sequence draw with which evaluation node.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "background/Background_Main.h"
+#include "code/TestModule.h"
+#include "datafile/Backgrounds.h"
+#include "datafile/DataFile.h"
+#include "function/Function_GPU.h"
+#include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Shapes.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/GraphicsFixture.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "room/Room_Layers.h"
+#include "sequence/Sequence_Main.h"
+#include "sequence/Sequence_Tracks.h"
+
+namespace {
+
+constexpr int32_t kTile = 16;
+
+class ElementDrawing : public CaptureGraphics {
+protected:
+    void SetUp() override
+    {
+        TestRun_Reset(true);
+        CaptureGraphics::SetUp();
+        Layer_InitPools();
+        g_SpriteCullDisabled = false;
+        g_DrawDepth = 0;
+    }
+    void TearDown() override
+    {
+        g_SequenceManager.Clear();
+        g_SpriteCullDisabled = false;
+        // The built-in font's glyph pages belong to this device.
+        GR_Text_Shutdown();
+        CaptureGraphics::TearDown();
+        TestRun_Reset(false);
+    }
+
+    // Tile set 0: four 16 x 16 tiles in two columns on a page of its own;
+    // the frame table shows tile 3 as nothing.
+    void LoadTileSet()
+    {
+        datafile::TileSetRecord record;
+        record.tileWidth = record.tileHeight = kTile;
+        record.columns = 2;
+        record.tileCount = 4;
+        record.frameTable = {0, 1, 2, 0};
+        datafile::DataFile file;
+        datafile::Backgrounds_AddChunk(file, {record});
+        m_tileData = file.Build();
+        ASSERT_TRUE(Background_LoadChunk(m_tileData.data() + 16, datafile::ReadU32(m_tileData, 12), m_tileData.data(),
+                                         int64_t(m_tileData.size())));
+        std::vector<uint32_t> pixels(32 * 32, 0xFFFFFFFFu);
+        CBackground* tileset = Background_Get(0);
+        tileset->m_page = TexturePage_CreateFromPixels(32, 32, pixels.data(), int32_t(pixels.size() * 4), 6, 0);
+        tileset->m_width = tileset->m_height = 32;
+    }
+    CLayerTilemapElement* NewMap(int32_t width, int32_t height, uint32_t word)
+    {
+        auto* map = static_cast<CLayerTilemapElement*>(Layer_NewElement(ELEMENT_TILEMAP));
+        map->m_tilesetIndex = 0;
+        Tilemap_Resize(map, width, height);
+        for (int32_t i = 0; i < width * height; ++i) map->m_cells[i] = word;
+        return map;
+    }
+    // Batches drawn since the last call, flushed.
+    std::vector<CaptureBatch> Batches()
+    {
+        VertexBuilder_Flush();
+        std::vector<CaptureBatch> out;
+        for (int32_t i = 0; i < device->BatchCount(); ++i) {
+            CaptureBatch batch = device->Batch(i);
+            batch.vertices = nullptr; // the device frees its copies on clearing
+            out.push_back(batch);
+        }
+        device->ClearEvents();
+        return out;
+    }
+    int32_t VertexCount()
+    {
+        int32_t n = 0;
+        for (const CaptureBatch& batch : Batches()) n += batch.vertexCount;
+        return n;
+    }
+    std::vector<uint8_t> m_tileData;
+};
+
+TEST_F(ElementDrawing, ATileMapHandsTheBatchOnlyTheCellsOverTheVisibleAreaWhileCulling)
+{
+    LoadTileSet();
+    const struct {
+        const char* title;
+        bool cullOff;
+        GRVisibleArea area;
+        int32_t width, height;
+        int32_t tiles;
+    } cases[] = {
+        {"culled to rows and columns 2..5", false, {40, 40, 80, 80}, 10, 10, 16},
+        {"culling off draws every cell", true, {40, 40, 80, 80}, 10, 10, 100},
+        {"an area past the map draws nothing", false, {200, 200, 300, 300}, 10, 10, 0},
+        // More cells than one block of batch vertices: what the last block
+        // did not fill is given back, not drawn.
+        {"several blocks", true, {0, 0, 0, 0}, 60, 50, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        g_SpriteCullDisabled = c.cullOff;
+        g_VisibleArea = c.area;
+        CLayerTilemapElement* map = NewMap(c.width, c.height, 1);
+        Render_DrawTilemap(nullptr, map, 0, 0, 0);
+        EXPECT_EQ(VertexCount(), c.tiles * 6);
+    }
+}
+
+TEST_F(ElementDrawing, EmptyMaskedUnknownAndFrameTableZeroTilesDrawNothing)
+{
+    LoadTileSet();
+    g_SpriteCullDisabled = true;
+    const struct {
+        const char* title;
+        uint32_t word;
+        uint32_t dataMask;
+        int32_t vertices;
+    } cases[] = {
+        {"tile 1", 1, 0x7FFFFFFF, 6},
+        {"index 0", 0x10000000, 0x7FFFFFFF, 0},
+        {"an index the map's mask clears", 1, 0x7FFFFFFE, 0},
+        {"an index past the tile count", 4, 0x7FFFFFFF, 0},
+        {"a frame-table entry of 0", 3, 0x7FFFFFFF, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CLayerTilemapElement* map = NewMap(1, 1, c.word);
+        map->m_dataMask = c.dataMask;
+        Render_DrawTilemap(nullptr, map, 0, 0, 0);
+        EXPECT_EQ(VertexCount(), c.vertices);
+    }
+}
+
+// ---- text ----------------------------------------------------------------------
+
+// The nine render states a clip uses.
+const int32_t kClipStates[] = {30, RS_STENCILENABLE, 29, 28, RS_COLORWRITEENABLE, RS_ZWRITEENABLE, RS_ALPHATESTENABLE, RS_ALPHAREF, 11};
+
+std::vector<int32_t> ClipStates()
+{
+    std::vector<int32_t> values;
+    for (int32_t state : kClipStates) values.push_back(g_RenderStateManager.GetRenderState(state));
+    return values;
+}
+
+// Strips of the 16-byte format are the clip's frame; the text is textured.
+int32_t FrameStrips(const std::vector<CaptureBatch>& batches)
+{
+    int32_t n = 0;
+    for (const CaptureBatch& batch : batches) n += batch.kind == 5 && batch.formatCode == VERTEX_FORMAT_COLOUR ? 1 : 0;
+    return n;
+}
+
+TEST_F(ElementDrawing, TextIsClippedOnlyWhenItPassesItsFrameByMoreThanTwoPixels)
+{
+    const char* text = "WWW WWW";
+    float width = 0, height = 0;
+    GR_Text_MeasureItem(text, -1, TextItemSpacing{0, 0, 0}, &width, &height);
+    ASSERT_GT(width, 4);
+    const struct {
+        const char* title;
+        float frameWidth, frameHeight;
+        int32_t strips;
+    } cases[] = {
+        {"no frame", -1, -1, 0},
+        {"2 pixels narrower and lower", width - 2, height - 2, 0},
+        {"3 pixels narrower", width - 3, height, 2},
+        {"3 pixels lower", width, height - 3, 2},
+    };
+    // Alpha testing on before the clip stays on with its own reference.
+    g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_ALPHAREF, 7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::vector<int32_t> before = ClipStates();
+        TextDrawValues values;
+        values.frameWidth = c.frameWidth;
+        values.frameHeight = c.frameHeight;
+        Render_DrawText(text, values);
+        const std::vector<CaptureBatch> batches = Batches();
+        EXPECT_EQ(FrameStrips(batches), c.strips);
+        EXPECT_GT(int32_t(batches.size()), c.strips) << "the text itself is drawn";
+        EXPECT_EQ(ClipStates(), before) << "every clip state is put back";
+    }
+}
+
+TEST_F(ElementDrawing, ATextElementsOriginPlacesItsBoxAroundItsPosition)
+{
+    const struct {
+        int32_t origin;
+        float x, y;
+    } cases[] = {{0, 100, 50}, {4, 90, 45}, {8, 80, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin);
+        auto* element = static_cast<CLayerTextElement*>(Layer_NewElement(ELEMENT_TEXT));
+        element->m_text = "A";
+        element->m_x = 100;
+        element->m_y = 50;
+        element->m_frameWidth = 20;
+        element->m_frameHeight = 10;
+        element->m_origin = c.origin;
+        Render_DrawTextElement(Rect2{0, 0, 200, 200}, nullptr, element);
+        const std::vector<CaptureBatch> batches = Batches();
+        ASSERT_FALSE(batches.empty());
+        EXPECT_FLOAT_EQ(batches.back().matrices[2][12], c.x);
+        EXPECT_FLOAT_EQ(batches.back().matrices[2][13], c.y);
+        element->m_text = nullptr;
+    }
+    float world[16];
+    GR_Matrix_Get(MATRIX_WORLD, world);
+    EXPECT_EQ(world[12], 0) << "the world matrix is put back";
+}
+
+// ---- sequences ---------------------------------------------------------------------
+
+// A sequence of text tracks, each key showing "A" over the whole length;
+// a track is drawn at its node's translation.
+class SequenceDrawing : public ElementDrawing {
+protected:
+    CSequenceTrack* AddTrack(CSequenceTrack** link, int32_t type, uint32_t tags)
+    {
+        CSequenceTrack& track = m_tracks[m_trackCount++];
+        track.m_type = type;
+        track.m_tags = tags;
+        track.m_owner = &m_sequence;
+        CSequenceKey& key = m_keys[m_trackCount - 1];
+        key.start = 0;
+        key.length = 10;
+        key.text.text = "A";
+        track.m_keys = &key;
+        track.m_keyCount = 1;
+        *link = &track;
+        return &track;
+    }
+    CSequenceEvalNode* Node(int32_t index, float x)
+    {
+        m_nodes[index].transform[12] = x;
+        return &m_nodes[index];
+    }
+    // The x translation of each text drawn, in order.
+    std::vector<float> DrawnAt(float head)
+    {
+        auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+        Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, &m_nodes[0], head, head, 1, m_sequence.m_firstTrack, &m_sequence);
+        std::vector<float> out;
+        for (const CaptureBatch& batch : Batches()) out.push_back(batch.matrices[2][12]);
+        return out;
+    }
+    void SetUp() override
+    {
+        ElementDrawing::SetUp();
+        m_sequence.m_length = 10;
+    }
+    CSequence m_sequence;
+    CSequenceTrack m_tracks[8];
+    CSequenceKey m_keys[8];
+    CSequenceEvalNode m_nodes[8];
+    int32_t m_trackCount = 0;
+    CLayer m_layer{};
+};
+
+TEST_F(SequenceDrawing, AnInvisibleTrackKeepsItsNodeAndADisabledOneHasNone)
+{
+    CSequenceTrack* hidden = AddTrack(&m_sequence.m_firstTrack, TRACK_TEXT, TRACK_TAG_INVISIBLE);
+    CSequenceTrack* disabled = AddTrack(&hidden->m_next, TRACK_GROUP, TRACK_TAG_DISABLED);
+    AddTrack(&disabled->m_firstSubTrack, TRACK_TEXT, 0);
+    CSequenceTrack* value = AddTrack(&disabled->m_next, TRACK_REAL, 0);
+    AddTrack(&value->m_next, TRACK_TEXT, 0);
+    Node(0, 10)->next = Node(1, 20);
+    // The shown track takes the second node: the invisible one kept the
+    // first, the disabled and the value track take none, and the disabled
+    // track's sub-track draws nothing.
+    EXPECT_EQ(DrawnAt(5), std::vector<float>{20});
+}
+
+TEST_F(SequenceDrawing, TheLastKeyIsDrawnAtTheSequencesLastFrame)
+{
+    AddTrack(&m_sequence.m_firstTrack, TRACK_TEXT, 0);
+    Node(0, 10);
+    EXPECT_EQ(DrawnAt(10).size(), 1u) << "the head on the last frame";
+    m_sequence.m_length = 20;
+    EXPECT_TRUE(DrawnAt(10).empty()) << "past the key, before the end";
+    EXPECT_EQ(DrawnAt(9.5f).size(), 1u);
+}
+
+TEST_F(SequenceDrawing, AClipMaskWithoutItsMaskOrSubjectDrawsNothingAndLeavesTheStencilAlone)
+{
+    CSequenceTrack* clip = AddTrack(&m_sequence.m_firstTrack, TRACK_CLIP_MASK, 0);
+    AddTrack(&clip->m_firstSubTrack, TRACK_CLIP_MASK_SUBJECT, 0);
+    Node(0, 10)->firstChild = Node(1, 20);
+    const std::vector<int32_t> before = ClipStates();
+    const int32_t depth = g_RenderStateManager.StackDepth();
+    EXPECT_TRUE(DrawnAt(5).empty());
+    EXPECT_EQ(ClipStates(), before);
+    EXPECT_EQ(g_RenderStateManager.StackDepth(), depth);
+    EXPECT_EQ(SequenceEvalStack_Depth(), 0);
+}
+
+TEST_F(SequenceDrawing, ASequenceElementIsDrawnAtItsPositionLessTheSequencesOrigin)
+{
+    AddTrack(&m_sequence.m_firstTrack, TRACK_TEXT, 0);
+    m_sequence.m_xorigin = 5;
+    g_SequenceManager.SetSequence(3, &m_sequence);
+    CSequenceInstance instance;
+    instance.m_id = 7;
+    instance.m_sequenceIndex = 3;
+    instance.m_headPosition = 2;
+    instance.m_firstNode = Node(0, 0);
+    g_SequenceManager.AddInstance(&instance);
+    auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+    element->m_instanceId = 7;
+    element->m_x = 30;
+    Render_DrawSequenceElement(Rect2{0, 0, 200, 200}, &m_layer, element);
+    const std::vector<CaptureBatch> batches = Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_FLOAT_EQ(batches[0].matrices[2][12], 25);
+    element->m_instanceId = 8;
+    Render_DrawSequenceElement(Rect2{0, 0, 200, 200}, &m_layer, element);
+    EXPECT_TRUE(Batches().empty()) << "an element without its instance draws nothing";
+    EXPECT_EQ(SequenceEvalStack_Depth(), 0);
+}
+
+} // namespace
