@@ -407,6 +407,9 @@ void SetAlphaTestOn()
 // the clip's level, and nothing reaches the colour or depth.
 void BeginTextClip(float frameWidth, float frameHeight)
 {
+    // A flush applies the current states to the whole batch: what was
+    // batched before the clip must not take the clip's states.
+    VertexBuilder_Flush();
     if (s_clipDepth == 0) {
         for (int32_t i = 0; i < kClipStateCount; ++i) s_clipBase.values[i] = g_RenderStateManager.GetRenderState(kClipStates[i]);
         SetClipState(kStencilEnable, 1);
@@ -434,6 +437,7 @@ void BeginTextClip(float frameWidth, float frameHeight)
 // Wipes the frame from the stencil and puts back what the clip changed.
 void EndTextClip(float frameWidth, float frameHeight)
 {
+    VertexBuilder_Flush();
     SetAlphaTestOn();
     SetClipState(kStencilPass, kStencilZero);
     SetClipState(kStencilFunc, kCompareEqual);

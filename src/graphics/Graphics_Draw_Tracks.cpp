@@ -291,6 +291,9 @@ void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement
     const ClipMaskParts parts = FindClipMaskParts(track, node);
     // Both passes need both parts: without one the stencil is left alone.
     if (parts.mask == nullptr || parts.subject == nullptr) return;
+    // Each pass's states must reach only its own vertices: a flush applies
+    // the current states to the whole batch.
+    VertexBuilder_Flush();
     if (s_clipMaskDepth == 0) g_RenderStateManager.PushState();
     AlphaTestOn();
     SetState(kStateStencilEnable, 1);
@@ -302,6 +305,7 @@ void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement
     ++s_clipMaskDepth;
     DrawPartTracks(visible, layer, element, parts.mask, parts.maskNode, head, previousHead, direction, sequence);
     --s_clipMaskDepth;
+    VertexBuilder_Flush();
     if (s_clipMaskDepth == 0) {
         for (int32_t state : {kStateColourWrite, kStateZWrite, kStateAlphaTest, kStateAlphaRef, kStateAlphaFunc})
             SetState(state, g_RenderStateManager.PeekPrevState(state));
@@ -309,6 +313,7 @@ void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement
     SetState(kStateStencilRef, s_clipMaskDepth + 1);
     SetState(kStateStencilPass, kStencilKeep);
     DrawPartTracks(visible, layer, element, parts.subject, parts.subjectNode, head, previousHead, direction, sequence);
+    VertexBuilder_Flush();
     SetState(kStateStencilPass, kStencilDecrement);
     SetState(kStateColourWrite, 0);
     SetState(kStateZWrite, 0);

@@ -1,0 +1,154 @@
+// Stencil clipping on the offscreen driver: a clip mask's subject shows
+// only where its mask drew, and the stencil is as it was afterwards (pixels
+// read back).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "function/Function_GPU.h"
+#include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Shapes.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "linux/window/PlatformWindow.h"
+#include "platform/MemoryManager.h"
+#include "room/Room_Layers.h"
+#include "sequence/Sequence_Main.h"
+#include "sequence/Sequence_Tracks.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+constexpr int kSize = 32;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+
+// A one-colour square sprite on a page of its own.
+struct SquareSprite {
+    SquareSprite(int32_t side, uint32_t colour)
+    {
+        std::vector<uint32_t> pixels(size_t(side * side), colour);
+        entry = {0, 0, int16_t(side), int16_t(side), 0, 0, int16_t(side), int16_t(side), int16_t(side), int16_t(side),
+                 int16_t(TexturePage_CreateFromPixels(side, side, pixels.data(), int32_t(pixels.size() * 4), 6, 0))};
+        frames[0] = &entry;
+        sprite.m_name = "square";
+        sprite.m_numb = 1;
+        sprite.m_width = sprite.m_height = side;
+        sprite.m_boundingRadius = side;
+        sprite.m_frameEntries = frames;
+        sprite.m_frameEntryCount = 1;
+    }
+    ~SquareSprite() { sprite.m_frameEntries = nullptr; }
+    SquareSprite(const SquareSprite&) = delete;
+    SquareSprite& operator=(const SquareSprite&) = delete;
+    TexturePageEntry entry{};
+    const TexturePageEntry* frames[1] = {};
+    CSprite sprite;
+};
+
+class StencilClips : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = PlatformWindow_Create(0, 0, kSize, kSize, false, false);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(GR_D3D_Init(window, kSize, kSize, 0));
+        GR_D3D_BeginFrame();
+        GR_SetView2D(0, 0, kSize, kSize, 0);
+        GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+        g_SpriteCullDisabled = true;
+        Layer_InitPools();
+    }
+    void TearDown() override
+    {
+        g_SpriteTable = saved;
+        g_SpriteCullDisabled = false;
+        GR_Text_Shutdown();
+        GR_D3D_Shutdown();
+        PlatformWindow_Destroy(window);
+    }
+    uint32_t Pixel(int x, int y)
+    {
+        VertexBuilder_Flush();
+        int32_t width = 1;
+        int32_t height = 1;
+        uint8_t* p = GR_Screen_ReadRect(x, y, &width, &height, nullptr);
+        EXPECT_NE(p, nullptr);
+        const uint32_t rgba = p != nullptr ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
+        MEM_FREE(p);
+        return rgba;
+    }
+    // Blue wherever the stencil is still 0.
+    void FillWhereStencilIsZero()
+    {
+        g_RenderStateManager.PushState();
+        g_RenderStateManager.SetRenderState(RS_STENCILENABLE, 1);
+        g_RenderStateManager.SetRenderState(29, 3); // equal
+        g_RenderStateManager.SetRenderState(30, 0);
+        g_RenderStateManager.SetRenderState(28, 1); // keep
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(5, nullptr, VERTEX_FORMAT_COLOUR, 4));
+        const float s = float(kSize);
+        v[0] = {0, 0, 0, kBlue};
+        v[1] = {s, 0, 0, kBlue};
+        v[2] = {0, s, 0, kBlue};
+        v[3] = {s, s, 0, kBlue};
+        VertexBuilder_Flush();
+        g_RenderStateManager.PopState(false);
+    }
+    PlatformWindow* window = nullptr;
+    SpriteTable saved = g_SpriteTable;
+};
+
+TEST_F(StencilClips, AClipMasksSubjectShowsOnlyWhereItsMaskDrew)
+{
+    SquareSprite mask(8, 0xFFFFFFFFu);
+    SquareSprite subject(16, kRed);
+    CSprite* table[2] = {&mask.sprite, &subject.sprite};
+    g_SpriteTable = {table, 2};
+    CSequence sequence;
+    sequence.m_length = 10;
+    CSequenceKey keys[2];
+    keys[0].value = 0;
+    keys[0].length = 10;
+    keys[1] = keys[0];
+    keys[1].value = 1;
+    CSequenceTrack clip, maskPart, subjectPart, maskGraphic, subjectGraphic;
+    for (CSequenceTrack* t : {&clip, &maskPart, &subjectPart, &maskGraphic, &subjectGraphic}) t->m_owner = &sequence;
+    clip.m_type = TRACK_CLIP_MASK;
+    clip.m_firstSubTrack = &maskPart;
+    maskPart.m_type = TRACK_CLIP_MASK_MASK;
+    maskPart.m_next = &subjectPart;
+    maskPart.m_firstSubTrack = &maskGraphic;
+    subjectPart.m_type = TRACK_CLIP_MASK_SUBJECT;
+    subjectPart.m_firstSubTrack = &subjectGraphic;
+    maskGraphic.m_type = subjectGraphic.m_type = TRACK_GRAPHIC;
+    maskGraphic.m_keys = &keys[0];
+    subjectGraphic.m_keys = &keys[1];
+    maskGraphic.m_keyCount = subjectGraphic.m_keyCount = 1;
+    sequence.m_firstTrack = &clip;
+    CSequenceEvalNode clipNode, maskNode, subjectNode, maskGraphicNode, subjectGraphicNode;
+    clipNode.firstChild = &maskNode;
+    maskNode.next = &subjectNode;
+    maskNode.firstChild = &maskGraphicNode;
+    subjectNode.firstChild = &subjectGraphicNode;
+    CLayer layer{};
+    auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+    const int32_t depth = g_RenderStateManager.StackDepth();
+
+    Render_DrawSequenceTracks(Rect2{0, 0, kSize, kSize}, &layer, element, &clipNode, 5, 5, 1, &clip, &sequence);
+    EXPECT_EQ(Pixel(4, 4), kRed) << "the subject where the mask drew; the mask itself is not seen";
+    EXPECT_EQ(Pixel(12, 12), kBlack) << "no subject outside the mask";
+    EXPECT_EQ(g_RenderStateManager.StackDepth(), depth);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_STENCILENABLE), 0);
+    FillWhereStencilIsZero();
+    EXPECT_EQ(Pixel(4, 4), kBlue) << "the undo pass took the mask out of the stencil";
+    EXPECT_EQ(Pixel(12, 12), kBlue);
+}
+
+} // namespace
