@@ -13,6 +13,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/ScreenPixel.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
@@ -73,17 +74,7 @@ protected:
         GR_D3D_Shutdown();
         PlatformWindow_Destroy(window);
     }
-    uint32_t Pixel(int x, int y)
-    {
-        VertexBuilder_Flush();
-        int32_t width = 1;
-        int32_t height = 1;
-        uint8_t* p = GR_Screen_ReadRect(x, y, &width, &height, nullptr);
-        EXPECT_NE(p, nullptr);
-        const uint32_t rgba = p != nullptr ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
-        MEM_FREE(p);
-        return rgba;
-    }
+    uint32_t Pixel(int x, int y) { return Screen_Pixel(x, y); }
     // Blue wherever the stencil is still 0.
     void FillWhereStencilIsZero()
     {
