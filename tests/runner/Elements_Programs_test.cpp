@@ -13,6 +13,7 @@
 #include "datafile/RoomLayers.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
+#include "runner/ScriptPrint.h"
 
 namespace {
 
@@ -157,12 +158,13 @@ datafile::LayerRecord SpriteLayer()
     return assets;
 }
 
-ProgramRun RunRoom(const TempFolder& folder, const std::vector<datafile::LayerRecord>& layers, bool trimmedTiles = false)
+ProgramRun RunRoom(const TempFolder& folder, const std::vector<datafile::LayerRecord>& layers, bool trimmedTiles = false,
+                   const std::string& create = "")
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
     AddPagesSpritesAndTiles(file, trimmedTiles);
-    WriteAssembledCode(file, {SetGlobal("n", Int(0)) + "exit.i\n", kShotAtThreeEndAtFiveStep},
+    WriteAssembledCode(file, {SetGlobal("n", Int(0)) + create + "exit.i\n", kShotAtThreeEndAtFiveStep},
                        {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
     datafile::ObjectRecord controller;
     controller.name = "ctl";
@@ -222,6 +224,42 @@ TEST(ElementsProgram, SpriteElementsDrawScaledTurnedBlendedAndAnimated)
                                    return kSky;
                                }),
               0);
+}
+
+// Scripts make, edit, query and destroy sprite elements; the one made is
+// drawn where and as it was set. A destroyed element and one of another
+// kind read as the getters' second defaults.
+TEST(ElementsProgram, SpriteElementsMadeByScriptsAnswerAndDrawAsSet)
+{
+    const Expr made = GlobalVar("s");
+    const Expr gone = GlobalVar("t");
+    const Expr background = Call("layer_background_get_id", {Str("Sky")});
+    const std::string create =
+        SetGlobal("s", Call("layer_sprite_create", {Str("Assets"), Int(4), Int(2), Int(0)})) +
+        Do(Call("layer_sprite_xscale", {made, Int(2)})) + Do(Call("layer_sprite_blend", {made, Int(0x00FF00)})) +
+        SetGlobal("t", Call("layer_sprite_create", {Str("Assets"), Int(0), Int(12), Int(0)})) + Do(Call("layer_sprite_destroy", {gone})) +
+        Print("made", {Call("layer_sprite_get_xscale", {made}), Call("layer_sprite_get_blend", {made}), Call("layer_sprite_get_x", {made}),
+                       Call("layer_sprite_exists", {Str("Assets"), made}), Call("layer_sprite_exists", {Str("Sky"), made})}) +
+        Print("new", {Call("layer_sprite_get_blend", {gone}), Call("layer_sprite_exists", {Str("Assets"), gone}),
+                      Call("layer_sprite_get_x", {gone})}) +
+        Print("not a sprite", {Call("layer_sprite_get_x", {background}), Call("layer_sprite_get_index", {background}),
+                               Call("layer_sprite_get_xscale", {background})});
+    TempFolder folder;
+    const ProgramRun run = RunRoom(folder, {Layer("Assets", 42, 3, 20), SkyLayer()}, false, create);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"made 2 65280 4 1 0", "new 0 0 0", "not a sprite 0 -1 1"}));
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return In(x, y, 4, 2, 12, 6) ? kGreen : kSky; }), 0);
+}
+
+TEST(ElementsProgram, ASpriteElementOnAMissingLayerIsAnError)
+{
+    TempFolder folder;
+    const ProgramRun run =
+        RunRoom(folder, {SkyLayer()}, false, Do(Call("layer_sprite_create", {Str("Nowhere"), Int(0), Int(0), Int(0)})));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.output.find("layer_sprite_create() - could not find specified layer in current room"), std::string::npos) << run.output;
 }
 
 } // namespace
