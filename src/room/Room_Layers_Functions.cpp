@@ -565,6 +565,15 @@ void F_SequenceInstanceExists(RValue& result, CInstance*, CInstance*, int32_t ar
 
 // ---- background elements ------------------------------------------------------
 
+// Whether the layer's first element with the id has exactly that kind word.
+bool HoldsElementOfKind(const CLayer* layer, int32_t id, uint32_t kind)
+{
+    for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        if (element->m_id == id) return element->m_type == kind;
+    }
+    return false;
+}
+
 void F_LayerBackgroundGetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     const CLayer* layer = LayerOnly(result, -1, "layer_background_get_id", argc, 1, args);
@@ -587,10 +596,7 @@ void F_LayerBackgroundExists(RValue& result, CInstance*, CInstance*, int32_t arg
 {
     const CLayer* layer = LayerOnly(result, 0, "layer_background_exists", argc, 2, args);
     if (layer == nullptr) return;
-    const int32_t id = Arg_GetInt32(args, 1);
-    for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
-        if (element->m_id == id) return Result_SetReal(result, element->m_type == ELEMENT_BACKGROUND ? 1 : 0);
-    }
+    Result_SetReal(result, HoldsElementOfKind(layer, Arg_GetInt32(args, 1), ELEMENT_BACKGROUND) ? 1 : 0);
 }
 
 void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -742,10 +748,7 @@ void F_LayerSpriteExists(RValue& result, CInstance*, CInstance*, int32_t argc, R
 {
     const CLayer* layer = LayerOnly(result, 0, "layer_sprite_exists", argc, 2, args);
     if (layer == nullptr) return;
-    const int32_t id = Arg_GetInt32(args, 1);
-    for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
-        if (element->m_id == id) return Result_SetReal(result, element->m_type == ELEMENT_SPRITE ? 1 : 0);
-    }
+    Result_SetReal(result, HoldsElementOfKind(layer, Arg_GetInt32(args, 1), ELEMENT_SPRITE) ? 1 : 0);
 }
 
 void F_LayerSpriteCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)

@@ -13,7 +13,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
-#include "graphics_api/ScreenPixel.h"
+#include "graphics_api/OffscreenGraphics.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kSize = 32;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFF0000FFu;
 constexpr uint32_t kBlue = 0xFFFF0000u;
@@ -53,14 +52,11 @@ struct SquareSprite {
     CSprite sprite;
 };
 
-class StencilClips : public testing::Test {
+class StencilClips : public OffscreenGraphics {
 protected:
     void SetUp() override
     {
-        window = PlatformWindow_Create(0, 0, kSize, kSize, false, false);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(GR_D3D_Init(window, kSize, kSize, 0));
-        GR_D3D_BeginFrame();
+        OffscreenGraphics::SetUp();
         GR_SetView2D(0, 0, kSize, kSize, 0);
         GR_D3D_Clear(kBlack, 1.0f, 0, 7);
         g_SpriteCullDisabled = true;
@@ -70,11 +66,8 @@ protected:
     {
         g_SpriteTable = saved;
         g_SpriteCullDisabled = false;
-        GR_Text_Shutdown();
-        GR_D3D_Shutdown();
-        PlatformWindow_Destroy(window);
+        OffscreenGraphics::TearDown();
     }
-    uint32_t Pixel(int x, int y) { return Screen_Pixel(x, y); }
     // Blue wherever the stencil is still 0.
     void FillWhereStencilIsZero()
     {
@@ -92,7 +85,6 @@ protected:
         VertexBuilder_Flush();
         g_RenderStateManager.PopState(false);
     }
-    PlatformWindow* window = nullptr;
     SpriteTable saved = g_SpriteTable;
 };
 

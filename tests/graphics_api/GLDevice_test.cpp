@@ -7,7 +7,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
-#include "graphics_api/ScreenPixel.h"
+#include "graphics_api/OffscreenGraphics.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
@@ -15,28 +15,13 @@
 
 namespace {
 
-constexpr int kSize = 32;
-
 struct Vertex16 {
     float x, y, z;
     uint32_t colour;
 };
 
-class GLDevice : public testing::Test {
+class GLDevice : public OffscreenGraphics {
 protected:
-    void SetUp() override
-    {
-        window = PlatformWindow_Create(0, 0, kSize, kSize, false, false);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(GR_D3D_Init(window, kSize, kSize, 0));
-        GR_D3D_BeginFrame();
-    }
-    void TearDown() override
-    {
-        GR_D3D_Shutdown();
-        PlatformWindow_Destroy(window);
-    }
-    uint32_t Pixel(int x, int y) { return Screen_Pixel(x, y); }
     // A triangle over the upper-left half, clockwise on screen (y down).
     void ClockwiseTriangle(uint32_t colour)
     {
@@ -45,7 +30,6 @@ protected:
         v[1] = {float(kSize), 0, 0, colour};
         v[2] = {0, float(kSize), 0, colour};
     }
-    PlatformWindow* window = nullptr;
 };
 
 TEST_F(GLDevice, CullModeOneRemovesAClockwiseTriangleAndTwoKeepsIt)
