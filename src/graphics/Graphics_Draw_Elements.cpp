@@ -14,7 +14,8 @@
 //
 // Text that overflows its frame is clipped with the stencil: the frame is
 // written into the stencil, the text drawn where it is set, the frame wiped
-// again; the nine render states the clip touches are put back when it ends.
+// again (also where glyphs raised it further); the nine render states the
+// clip touches are put back when it ends.
 #include "graphics/Graphics_Draw.h"
 
 #include <algorithm>
@@ -440,7 +441,10 @@ void EndTextClip(float frameWidth, float frameHeight)
     VertexBuilder_Flush();
     SetAlphaTestOn();
     SetClipState(kStencilPass, kStencilZero);
-    SetClipState(kStencilFunc, kCompareEqual);
+    // The text pass raised the stencil past the clip's level wherever a
+    // glyph drew; at the outermost clip every value at or above it is the
+    // clip's own and goes, so the next stencil user finds zeroes.
+    SetClipState(kStencilFunc, s_clipDepth == 1 ? kCompareLessEqual : kCompareEqual);
     SetClipState(kColourWrite, 0);
     SetClipState(kDepthWrite, 0);
     DrawClipFrame(frameWidth, frameHeight);

@@ -1,6 +1,6 @@
 // Stencil clipping on the offscreen driver: a clip mask's subject shows
-// only where its mask drew, and the stencil is as it was afterwards (pixels
-// read back).
+// only where its mask drew, a text shows only inside its frame, and both
+// leave the stencil as they found it (pixels read back).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -66,6 +66,8 @@ protected:
     {
         g_SpriteTable = saved;
         g_SpriteCullDisabled = false;
+        // The built-in font's glyph pages belong to this device.
+        GR_Text_Shutdown();
         OffscreenGraphics::TearDown();
     }
     // Blue wherever the stencil is still 0.
@@ -132,6 +134,28 @@ TEST_F(StencilClips, AClipMasksSubjectShowsOnlyWhereItsMaskDrew)
     FillWhereStencilIsZero();
     EXPECT_EQ(Pixel(4, 4), kBlue) << "the undo pass took the mask out of the stencil";
     EXPECT_EQ(Pixel(12, 12), kBlue);
+}
+
+TEST_F(StencilClips, TextPastItsFrameShowsOnlyInsideItAndTheStencilIsWipedAfter)
+{
+    TextDrawValues values;
+    values.frameWidth = 20;
+    values.frameHeight = 40;
+    // The text is far wider than its frame: glyphs show inside the frame
+    // (one pixel past its size is still inside) and none right of it.
+    Render_DrawText("WWWWWWWW", values);
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) (x <= 21 ? inside : outside) += Pixel(x, y) != kBlack ? 1 : 0;
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    FillWhereStencilIsZero();
+    int left = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) left += Pixel(x, y) != kBlue ? 1 : 0;
+    EXPECT_EQ(left, 0) << "pixels whose stencil the clip left set";
 }
 
 } // namespace
