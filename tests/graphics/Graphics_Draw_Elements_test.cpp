@@ -19,6 +19,7 @@
 #include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
+#include "graphics/SquareSprite.h"
 #include "graphics_api/GraphicsFixture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "room/Room_Layers.h"
@@ -147,6 +148,56 @@ TEST_F(ElementDrawing, EmptyMaskedUnknownAndFrameTableZeroTilesDrawNothing)
         map->m_dataMask = c.dataMask;
         Render_DrawTilemap(nullptr, map, 0, 0, 0);
         EXPECT_EQ(VertexCount(), c.vertices);
+    }
+}
+
+// Tiles of an old-style tile list and single tile elements draw a part of
+// their sprite where they touch the visible rectangle, at the layer's
+// offset, and not at all when hidden.
+TEST_F(ElementDrawing, OldStyleAndSingleTilesDrawWhenShownAndTouchingTheView)
+{
+    SquareSprite square(16, 0xFFFFFFFFu);
+    CSprite* table[1] = {&square.sprite};
+    const SpriteTableScope scope(table, 1);
+    CLayer layer{};
+    layer.m_xOffset = 100;
+    const Rect2 visible{0, 0, 64, 48};
+    const struct {
+        const char* title;
+        float x, y;
+        bool shown;
+        int32_t sprite;
+        int32_t vertices;
+    } cases[] = {
+        {"inside", 10, 10, true, 0, 6},
+        {"touching the right edge", 64, 10, true, 0, 6},
+        {"past the right edge", 65, 10, true, 0, 0},
+        {"hidden", 10, 10, false, 0, 0},
+        {"without its sprite", 10, 10, true, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto* list = static_cast<CLayerOldTilemapElement*>(Layer_NewElement(ELEMENT_OLD_TILEMAP));
+        CLayerTileBlock* block = Layer_NewTileBlock();
+        block->tiles[0] = CLayerTileEntry{c.x, c.y, c.sprite, 4, 4, 8, 8, 1, 1, 0xFFFFFFFF, 1, c.shown};
+        block->count = 1;
+        list->m_firstBlock = list->m_lastBlock = block;
+        Render_DrawElementOfKind(visible, &layer, list);
+        const std::vector<Vertex24> listed = TakeDrawnVertices<Vertex24>();
+        ASSERT_EQ(int32_t(listed.size()), c.vertices);
+        if (!listed.empty()) {
+            EXPECT_FLOAT_EQ(listed[0].x, 100 + c.x) << "at the layer's offset";
+        }
+        auto* tile = static_cast<CLayerTileElement*>(Layer_NewElement(ELEMENT_TILE));
+        tile->m_tileVisible = c.shown;
+        tile->m_spriteIndex = c.sprite;
+        tile->m_x = c.x;
+        tile->m_y = c.y;
+        tile->m_width = tile->m_height = 8;
+        Render_DrawElementOfKind(visible, &layer, tile);
+        EXPECT_EQ(int32_t(TakeDrawnVertices<Vertex24>().size()), c.vertices);
+        list->m_firstBlock = list->m_lastBlock = nullptr;
+        Layer_FreeTileBlock(block);
     }
 }
 

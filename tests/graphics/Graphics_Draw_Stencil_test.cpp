@@ -22,35 +22,13 @@
 #include "sequence/Sequence_Main.h"
 #include "sequence/Sequence_Tracks.h"
 #include "sprite/Sprite_Main.h"
+#include "graphics/SquareSprite.h"
 
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFF0000FFu;
 constexpr uint32_t kBlue = 0xFFFF0000u;
-
-// A one-colour square sprite on a page of its own.
-struct SquareSprite {
-    SquareSprite(int32_t side, uint32_t colour)
-    {
-        std::vector<uint32_t> pixels(size_t(side * side), colour);
-        entry = {0, 0, int16_t(side), int16_t(side), 0, 0, int16_t(side), int16_t(side), int16_t(side), int16_t(side),
-                 int16_t(TexturePage_CreateFromPixels(side, side, pixels.data(), int32_t(pixels.size() * 4), 6, 0))};
-        frames[0] = &entry;
-        sprite.m_name = "square";
-        sprite.m_numb = 1;
-        sprite.m_width = sprite.m_height = side;
-        sprite.m_boundingRadius = side;
-        sprite.m_frameEntries = frames;
-        sprite.m_frameEntryCount = 1;
-    }
-    ~SquareSprite() { sprite.m_frameEntries = nullptr; }
-    SquareSprite(const SquareSprite&) = delete;
-    SquareSprite& operator=(const SquareSprite&) = delete;
-    TexturePageEntry entry{};
-    const TexturePageEntry* frames[1] = {};
-    CSprite sprite;
-};
 
 class StencilClips : public OffscreenGraphics {
 protected:
@@ -64,7 +42,6 @@ protected:
     }
     void TearDown() override
     {
-        g_SpriteTable = saved;
         g_SpriteCullDisabled = false;
         // The built-in font's glyph pages belong to this device.
         GR_Text_Shutdown();
@@ -87,7 +64,6 @@ protected:
         VertexBuilder_Flush();
         g_RenderStateManager.PopState(false);
     }
-    SpriteTable saved = g_SpriteTable;
 };
 
 TEST_F(StencilClips, AClipMasksSubjectShowsOnlyWhereItsMaskDrew)
@@ -95,7 +71,7 @@ TEST_F(StencilClips, AClipMasksSubjectShowsOnlyWhereItsMaskDrew)
     SquareSprite mask(8, 0xFFFFFFFFu);
     SquareSprite subject(16, kRed);
     CSprite* table[2] = {&mask.sprite, &subject.sprite};
-    g_SpriteTable = {table, 2};
+    const SpriteTableScope scope(table, 2);
     CSequence sequence;
     sequence.m_length = 10;
     CSequenceKey keys[2];
