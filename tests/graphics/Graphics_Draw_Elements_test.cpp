@@ -353,6 +353,55 @@ TEST_F(SequenceDrawing, TheLastKeyIsDrawnAtTheSequencesLastFrame)
     EXPECT_EQ(DrawnAt(9.5f).size(), 1u);
 }
 
+// The frame a graphic key shows: the sprite's frames advance with the
+// head's distance into the key, wrap (back from the last for a negative
+// speed), and the node's overrides replace the index or scale the speed.
+TEST_F(SequenceDrawing, AGraphicKeyShowsTheFrameItsHeadHasReached)
+{
+    FourFrameSprite four;
+    SquareSprite one(2, 0xFFFFFFFFu);
+    CSprite* table[2] = {&four.sprite, &one.sprite};
+    const SpriteTableScope scope(table, 2);
+    g_SpriteCullDisabled = true;
+    CSequenceTrack* track = AddTrack(&m_sequence.m_firstTrack, TRACK_GRAPHIC, 0);
+    m_keys[0].start = 1;
+    m_keys[0].length = 9;
+    m_sequence.m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+    m_sequence.m_playbackSpeed = 1;
+    const struct {
+        const char* title;
+        int32_t sprite;
+        float speed;
+        uint32_t flags;
+        float overrideValue;
+        float head;
+        int32_t frame;
+    } cases[] = {
+        {"two frames into the key", 0, 1, 0, 0, 3.5f, 2},
+        {"at the key's start", 0, 1, 0, 0, 1, 0},
+        {"past the last frame wraps", 0, 1, 0, 0, 6, 1},
+        {"a negative speed counts back from the last", 0, -1, 0, 0, 2, 3},
+        {"the index override, clamped", 0, 1, EVAL_IMAGE_INDEX_OVERRIDE, 7, 3, 3},
+        {"the speed override scales the speed", 0, 1, EVAL_IMAGE_SPEED_OVERRIDE, 0.5f, 5, 2},
+        {"a one-frame sprite", 1, 1, 0, 0, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        m_keys[0].value = c.sprite;
+        four.sprite.m_playbackSpeed = c.speed;
+        m_nodes[0] = CSequenceEvalNode{};
+        m_nodes[0].flags = c.flags;
+        m_nodes[0].imageIndex = m_nodes[0].imageSpeed = c.overrideValue;
+        auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+        Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, &m_nodes[0], c.head, c.head, 1, track, &m_sequence);
+        const std::vector<Vertex24> drawn = TakeDrawnVertices<Vertex24>();
+        ASSERT_EQ(drawn.size(), 6u);
+        if (c.sprite == 0) {
+            EXPECT_FLOAT_EQ(drawn[0].u * 4, float(c.frame));
+        }
+    }
+}
+
 TEST_F(SequenceDrawing, AClipMaskWithoutItsMaskOrSubjectDrawsNothingAndLeavesTheStencilAlone)
 {
     CSequenceTrack* clip = AddTrack(&m_sequence.m_firstTrack, TRACK_CLIP_MASK, 0);

@@ -31,6 +31,34 @@ struct SquareSprite {
     CSprite sprite;
 };
 
+// Four 1 x 1 frames side by side on one 4 x 1 page: frame i's texels start
+// at u = i / 4.
+struct FourFrameSprite {
+    FourFrameSprite()
+    {
+        const uint32_t pixels[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        const int16_t page = int16_t(TexturePage_CreateFromPixels(4, 1, pixels, sizeof pixels, 6, 0));
+        for (int16_t i = 0; i < 4; ++i) {
+            entries[i] = {i, 0, 1, 1, 0, 0, 1, 1, 1, 1, page};
+            frames[i] = &entries[i];
+        }
+        sprite.m_name = "four";
+        sprite.m_numb = 4;
+        sprite.m_width = sprite.m_height = 1;
+        sprite.m_boundingRadius = 1;
+        sprite.m_frameEntries = frames;
+        sprite.m_frameEntryCount = 4;
+        sprite.m_playbackSpeed = 1;
+        sprite.m_playbackSpeedType = SPRITE_SPEED_PER_FRAME;
+    }
+    ~FourFrameSprite() { sprite.m_frameEntries = nullptr; }
+    FourFrameSprite(const FourFrameSprite&) = delete;
+    FourFrameSprite& operator=(const FourFrameSprite&) = delete;
+    TexturePageEntry entries[4]{};
+    const TexturePageEntry* frames[4] = {};
+    CSprite sprite;
+};
+
 // The sprites as the sprite table, the old table put back afterwards.
 class SpriteTableScope {
 public:
