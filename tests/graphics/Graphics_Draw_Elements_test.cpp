@@ -402,6 +402,47 @@ TEST_F(SequenceDrawing, AGraphicKeyShowsTheFrameItsHeadHasReached)
     }
 }
 
+// A nested sequence draws its own tracks with its own head; a stretched key
+// lasts until the end of the outer sequence.
+TEST_F(SequenceDrawing, ANestedSequencesStretchedKeyLastsUntilTheOuterEnd)
+{
+    CSequence nested;
+    nested.m_length = 10;
+    nested.m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+    nested.m_playbackSpeed = 1;
+    CSequenceTrack text;
+    CSequenceKey textKey;
+    textKey.length = 10;
+    textKey.text.text = "A";
+    text.m_type = TRACK_TEXT;
+    text.m_keys = &textKey;
+    text.m_keyCount = 1;
+    text.m_owner = &nested;
+    nested.m_firstTrack = &text;
+    g_SequenceManager.SetSequence(5, &nested);
+    m_sequence.m_length = 20;
+    m_sequence.m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+    m_sequence.m_playbackSpeed = 1;
+    AddTrack(&m_sequence.m_firstTrack, TRACK_SEQUENCE, 0);
+    m_keys[0].value = 5;
+    Node(0, 0)->firstChild = Node(1, 30);
+    const struct {
+        bool stretch;
+        float head;
+        size_t draws;
+    } cases[] = {{false, 5, 1}, {false, 15, 0}, {true, 15, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stretched " << c.stretch << " head " << c.head);
+        m_keys[0].stretch = c.stretch;
+        const std::vector<float> drawn = DrawnAt(c.head);
+        ASSERT_EQ(drawn.size(), c.draws);
+        if (!drawn.empty()) {
+            EXPECT_FLOAT_EQ(drawn[0], 30) << "with the nested track's node";
+        }
+    }
+    EXPECT_EQ(SequenceEvalStack_Depth(), 0);
+}
+
 TEST_F(SequenceDrawing, AClipMaskWithoutItsMaskOrSubjectDrawsNothingAndLeavesTheStencilAlone)
 {
     CSequenceTrack* clip = AddTrack(&m_sequence.m_firstTrack, TRACK_CLIP_MASK, 0);
