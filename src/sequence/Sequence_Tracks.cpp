@@ -112,8 +112,6 @@ void SequenceEvalStack_Pop()
     if (s_evalDepth > 0) --s_evalDepth;
 }
 
-int32_t SequenceEvalStack_Depth() { return s_evalDepth + s_evalOverflow; }
-
 uint64_t SequenceEvalStack_KeyPath()
 {
     // FNV-1a over the entries' items and channels.

@@ -111,7 +111,6 @@ struct SequenceEvalEntry {
 
 void SequenceEvalStack_Push(const SequenceEvalEntry& entry);
 void SequenceEvalStack_Pop();
-int32_t SequenceEvalStack_Depth();
 // The key path of the stack as it stands: the items of its entries in
 // order, folded into one number that names what an instance created.
 uint64_t SequenceEvalStack_KeyPath();

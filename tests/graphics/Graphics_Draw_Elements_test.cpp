@@ -283,6 +283,9 @@ TEST_F(ElementDrawing, ATextElementsOriginPlacesItsBoxAroundItsPosition)
 
 // ---- sequences ---------------------------------------------------------------------
 
+// The key path of the empty evaluation stack.
+const uint64_t kEmptyKeyPath = SequenceEvalStack_KeyPath();
+
 // A sequence of text tracks, each key showing "A" over the whole length;
 // a track is drawn at its node's translation.
 class SequenceDrawing : public ElementDrawing {
@@ -440,7 +443,7 @@ TEST_F(SequenceDrawing, ANestedSequencesStretchedKeyLastsUntilTheOuterEnd)
             EXPECT_FLOAT_EQ(drawn[0], 30) << "with the nested track's node";
         }
     }
-    EXPECT_EQ(SequenceEvalStack_Depth(), 0);
+    EXPECT_EQ(SequenceEvalStack_KeyPath(), kEmptyKeyPath) << "every push was popped";
 }
 
 TEST_F(SequenceDrawing, AClipMaskWithoutItsMaskOrSubjectDrawsNothingAndLeavesTheStencilAlone)
@@ -453,7 +456,7 @@ TEST_F(SequenceDrawing, AClipMaskWithoutItsMaskOrSubjectDrawsNothingAndLeavesThe
     EXPECT_TRUE(DrawnAt(5).empty());
     EXPECT_EQ(ClipStates(), before);
     EXPECT_EQ(g_RenderStateManager.StackDepth(), depth);
-    EXPECT_EQ(SequenceEvalStack_Depth(), 0);
+    EXPECT_EQ(SequenceEvalStack_KeyPath(), kEmptyKeyPath) << "every push was popped";
 }
 
 TEST_F(SequenceDrawing, ASequenceElementIsDrawnAtItsPositionLessTheSequencesOrigin)
@@ -477,7 +480,7 @@ TEST_F(SequenceDrawing, ASequenceElementIsDrawnAtItsPositionLessTheSequencesOrig
     element->m_instanceId = 8;
     Render_DrawSequenceElement(Rect2{0, 0, 200, 200}, &m_layer, element);
     EXPECT_TRUE(Batches().empty()) << "an element without its instance draws nothing";
-    EXPECT_EQ(SequenceEvalStack_Depth(), 0);
+    EXPECT_EQ(SequenceEvalStack_KeyPath(), kEmptyKeyPath) << "every push was popped";
 }
 
 } // namespace
