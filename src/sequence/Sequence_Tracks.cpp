@@ -58,11 +58,18 @@ void CSequence::WrapHeadPosition(float* head, float* direction, bool* finished, 
         return;
     }
     if (m_playbackMode == SEQUENCE_PLAY_PINGPONG) {
-        while (*head > length || *head < 0) {
-            *head = *head > length ? 2 * length - *head : -*head;
+        if (*head >= 0 && *head <= length) return;
+        // The head runs a triangle wave of period twice the length: on its
+        // falling half the head moves against the way it was going.
+        const float period = 2 * length;
+        float at = std::fmod(*head, period);
+        if (at < 0) at += period;
+        if (at > length) {
+            at = period - at;
             *direction = -*direction;
-            *wrapped = true;
         }
+        *head = at;
+        *wrapped = true;
         return;
     }
     if (*head > length) {
