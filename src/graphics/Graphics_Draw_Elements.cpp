@@ -362,9 +362,8 @@ void DrawParticleElement(const CLayerParticleElement* element)
 // ---- text -----------------------------------------------------------------------
 
 // Render states a text clip changes, in the order they are recorded.
-constexpr int32_t kClipStates[] = {30 /* stencilref */,       RS_STENCILENABLE, 29 /* stencilfunc */, 28 /* stencilpass */,
-                                   RS_COLORWRITEENABLE,       RS_ZWRITEENABLE,  RS_ALPHATESTENABLE, RS_ALPHAREF,
-                                   11 /* alphatestfunc */};
+constexpr int32_t kClipStates[] = {RS_STENCILREF,   RS_STENCILENABLE,   RS_STENCILFUNC, RS_STENCILPASS, RS_COLORWRITEENABLE,
+                                   RS_ZWRITEENABLE, RS_ALPHATESTENABLE, RS_ALPHAREF,    RS_ALPHAFUNC};
 constexpr int32_t kClipStateCount = int32_t(std::size(kClipStates));
 enum ClipState : int32_t { kStencilRef, kStencilEnable, kStencilFunc, kStencilPass, kColourWrite, kDepthWrite, kAlphaTest, kAlphaRef, kAlphaFunc };
 

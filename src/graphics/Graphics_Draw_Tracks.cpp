@@ -31,17 +31,6 @@ int32_t s_clipMaskDepth = 0;
 constexpr uint32_t kInstanceOfSequence = 0x1000000;
 constexpr uint32_t kDrawnMask = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE | INSTANCE_DESTROY_QUEUED;
 
-enum : int32_t {
-    kStateZWrite = 4,
-    kStateAlphaTest = 5,
-    kStateAlphaRef = 10,
-    kStateAlphaFunc = 11,
-    kStateColourWrite = 24,
-    kStateStencilEnable = 25,
-    kStateStencilPass = 28,
-    kStateStencilFunc = 29,
-    kStateStencilRef = 30,
-};
 enum : int32_t { kCompareEqual = 3, kCompareGreater = 5 };
 enum : int32_t { kStencilKeep = 1, kStencilIncrement = 7, kStencilDecrement = 8 };
 
@@ -280,9 +269,9 @@ void DrawPartTracks(Rect2 visible, const CLayer* layer, CLayerSequenceElement* e
 
 void AlphaTestOn()
 {
-    SetState(kStateAlphaTest, 1);
-    SetState(kStateAlphaRef, 0);
-    SetState(kStateAlphaFunc, kCompareGreater);
+    SetState(RS_ALPHATESTENABLE, 1);
+    SetState(RS_ALPHAREF, 0);
+    SetState(RS_ALPHAFUNC, kCompareGreater);
 }
 
 void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceTrack* track,
@@ -296,27 +285,27 @@ void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement
     VertexBuilder_Flush();
     if (s_clipMaskDepth == 0) g_RenderStateManager.PushState();
     AlphaTestOn();
-    SetState(kStateStencilEnable, 1);
-    SetState(kStateStencilFunc, kCompareEqual);
-    SetState(kStateColourWrite, 0);
-    SetState(kStateZWrite, 0);
-    SetState(kStateStencilRef, s_clipMaskDepth);
-    SetState(kStateStencilPass, kStencilIncrement);
+    SetState(RS_STENCILENABLE, 1);
+    SetState(RS_STENCILFUNC, kCompareEqual);
+    SetState(RS_COLORWRITEENABLE, 0);
+    SetState(RS_ZWRITEENABLE, 0);
+    SetState(RS_STENCILREF, s_clipMaskDepth);
+    SetState(RS_STENCILPASS, kStencilIncrement);
     ++s_clipMaskDepth;
     DrawPartTracks(visible, layer, element, parts.mask, parts.maskNode, head, previousHead, direction, sequence);
     --s_clipMaskDepth;
     VertexBuilder_Flush();
     if (s_clipMaskDepth == 0) {
-        for (int32_t state : {kStateColourWrite, kStateZWrite, kStateAlphaTest, kStateAlphaRef, kStateAlphaFunc})
+        for (int32_t state : {RS_COLORWRITEENABLE, RS_ZWRITEENABLE, RS_ALPHATESTENABLE, RS_ALPHAREF, RS_ALPHAFUNC})
             SetState(state, g_RenderStateManager.PeekPrevState(state));
     }
-    SetState(kStateStencilRef, s_clipMaskDepth + 1);
-    SetState(kStateStencilPass, kStencilKeep);
+    SetState(RS_STENCILREF, s_clipMaskDepth + 1);
+    SetState(RS_STENCILPASS, kStencilKeep);
     DrawPartTracks(visible, layer, element, parts.subject, parts.subjectNode, head, previousHead, direction, sequence);
     VertexBuilder_Flush();
-    SetState(kStateStencilPass, kStencilDecrement);
-    SetState(kStateColourWrite, 0);
-    SetState(kStateZWrite, 0);
+    SetState(RS_STENCILPASS, kStencilDecrement);
+    SetState(RS_COLORWRITEENABLE, 0);
+    SetState(RS_ZWRITEENABLE, 0);
     AlphaTestOn();
     ++s_clipMaskDepth;
     DrawPartTracks(visible, layer, element, parts.mask, parts.maskNode, head, previousHead, direction, sequence);

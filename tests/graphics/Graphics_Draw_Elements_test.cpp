@@ -204,7 +204,8 @@ TEST_F(ElementDrawing, OldStyleAndSingleTilesDrawWhenShownAndTouchingTheView)
 // ---- text ----------------------------------------------------------------------
 
 // The nine render states a clip uses.
-const int32_t kClipStates[] = {30, RS_STENCILENABLE, 29, 28, RS_COLORWRITEENABLE, RS_ZWRITEENABLE, RS_ALPHATESTENABLE, RS_ALPHAREF, 11};
+const int32_t kClipStates[] = {RS_STENCILREF,   RS_STENCILENABLE,   RS_STENCILFUNC, RS_STENCILPASS, RS_COLORWRITEENABLE,
+                               RS_ZWRITEENABLE, RS_ALPHATESTENABLE, RS_ALPHAREF,    RS_ALPHAFUNC};
 
 std::vector<int32_t> ClipStates()
 {

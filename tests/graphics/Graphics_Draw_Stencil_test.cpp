@@ -52,9 +52,9 @@ protected:
     {
         g_RenderStateManager.PushState();
         g_RenderStateManager.SetRenderState(RS_STENCILENABLE, 1);
-        g_RenderStateManager.SetRenderState(29, 3); // equal
-        g_RenderStateManager.SetRenderState(30, 0);
-        g_RenderStateManager.SetRenderState(28, 1); // keep
+        g_RenderStateManager.SetRenderState(RS_STENCILFUNC, 3); // equal
+        g_RenderStateManager.SetRenderState(RS_STENCILREF, 0);
+        g_RenderStateManager.SetRenderState(RS_STENCILPASS, 1); // keep
         auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(5, nullptr, VERTEX_FORMAT_COLOUR, 4));
         const float s = float(kSize);
         v[0] = {0, 0, 0, kBlue};
