@@ -11,9 +11,11 @@
 #include "common/PngImage.h"
 #include "datafile/Backgrounds.h"
 #include "datafile/RoomLayers.h"
+#include "datafile/Shaders.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 #include "runner/ScriptPrint.h"
+#include "shaderblob/ShaderBlob.h"
 
 namespace {
 
@@ -159,11 +161,12 @@ datafile::LayerRecord SpriteLayer()
 }
 
 ProgramRun RunRoom(const TempFolder& folder, const std::vector<datafile::LayerRecord>& layers, bool trimmedTiles = false,
-                   const std::string& create = "")
+                   const std::string& create = "", const std::vector<datafile::ShaderRecord>& shaders = {})
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
     AddPagesSpritesAndTiles(file, trimmedTiles);
+    if (!shaders.empty()) datafile::Shaders_AddChunk(file, shaders);
     WriteAssembledCode(file, {SetGlobal("n", Int(0)) + create + "exit.i\n", kShotAtThreeEndAtFiveStep},
                        {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
     datafile::ObjectRecord controller;
@@ -251,6 +254,34 @@ TEST(ElementsProgram, SpriteElementsMadeByScriptsAnswerAndDrawAsSet)
     Image image;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
     EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return In(x, y, 4, 2, 12, 6) ? kGreen : kSky; }), 0);
+}
+
+// Under a layer shader the flat colour goes through the shader as a
+// textured strip on the white page: a shader that multiplies its texture by
+// the vertex colour shows the background's colour over the whole view.
+TEST(ElementsProgram, ABackgroundColourUnderALayerShaderIsDrawnThroughIt)
+{
+    const std::string vertexText = "#version 330 core\n"
+                                   "layout(location = 0) in vec3 in_Position;\n"
+                                   "layout(location = 1) in vec4 in_Colour;\n"
+                                   "layout(location = 2) in vec2 in_TextureCoord;\n"
+                                   "layout(std140) uniform VertexConstants { mat4 qn_Matrices[5]; };\n"
+                                   "out vec4 v_colour;\nout vec2 v_uv;\n"
+                                   "void main() { v_colour = in_Colour; v_uv = in_TextureCoord;"
+                                   " gl_Position = vec4(in_Position, 1.0) * qn_Matrices[4]; }\n";
+    const std::string pixelText = "#version 330 core\nuniform sampler2D qn_BaseTexture;\nin vec4 v_colour;\nin vec2 v_uv;\n"
+                                  "out vec4 o_Colour;\nvoid main() { o_Colour = texture(qn_BaseTexture, v_uv) * v_colour; }\n";
+    shaderblob::Pair pair;
+    std::string error;
+    ASSERT_TRUE(shaderblob::Blob_FromGLSL(vertexText, pixelText, &pair, &error)) << error;
+    const datafile::ShaderRecord shader{false, "sh_tinted", 1, pair.vertex, pair.pixel, {"in_Position", "in_Colour", "in_TextureCoord"}};
+    TempFolder folder;
+    const ProgramRun run = RunRoom(folder, {SkyLayer()}, false, Do(Call("layer_shader", {Str("Sky"), Int(0)})), {shader});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Could not generate input layout"), std::string::npos) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int, int) { return kSky; }), 0);
 }
 
 TEST(ElementsProgram, ASpriteElementOnAMissingLayerIsAnError)
