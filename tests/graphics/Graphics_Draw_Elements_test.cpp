@@ -201,6 +201,35 @@ TEST_F(ElementDrawing, OldStyleAndSingleTilesDrawWhenShownAndTouchingTheView)
     }
 }
 
+// A sprite element draws once at its position plus the layer's offset,
+// scaled and turned; tiled, it repeats along its row over the view.
+TEST_F(ElementDrawing, ASpriteElementDrawsOnceOrRepeatsAlongItsRowWhenTiled)
+{
+    SquareSprite square(16, 0xFFFFFFFFu);
+    CSprite* table[1] = {&square.sprite};
+    const SpriteTableScope scope(table, 1);
+    g_VisibleArea = GRVisibleArea{0, 0, 64, 48};
+    CLayer layer{};
+    layer.m_xOffset = 3;
+    auto* element = static_cast<CLayerSpriteElement*>(Layer_NewElement(ELEMENT_SPRITE));
+    element->m_spriteIndex = 0;
+    element->m_x = 5;
+    element->m_y = 8;
+    element->m_xscale = 2;
+    Render_DrawElementOfKind(Rect2{0, 0, 64, 48}, &layer, element);
+    std::vector<Vertex24> drawn = TakeDrawnVertices<Vertex24>();
+    ASSERT_EQ(drawn.size(), 6u);
+    EXPECT_FLOAT_EQ(drawn[0].x, 8);
+    EXPECT_FLOAT_EQ(drawn[0].y, 8);
+    EXPECT_FLOAT_EQ(drawn[1].x, 8 + 32) << "twice as wide";
+    element->m_tileH = true;
+    element->m_xscale = 1;
+    Render_DrawElementOfKind(Rect2{0, 0, 64, 48}, &layer, element);
+    drawn = TakeDrawnVertices<Vertex24>();
+    ASSERT_GE(drawn.size(), 4u * 6u) << "the row of the view is covered";
+    for (const Vertex24& v : drawn) EXPECT_TRUE(v.y == 8 || v.y == 24) << v.y;
+}
+
 // ---- text ----------------------------------------------------------------------
 
 // The nine render states a clip uses.
