@@ -180,12 +180,6 @@ void CSequenceManager::AddInstance(CSequenceInstance* instance)
     m_instances[m_instances.Length() - 1] = instance;
 }
 
-void CSequenceManager::RemoveInstance(CSequenceInstance* instance)
-{
-    for (int64_t i = 0; i < m_instances.Length(); ++i)
-        if (m_instances[i] == instance) m_instances[i] = nullptr;
-}
-
 void CSequenceManager::Clear()
 {
     m_sequences.Clear();

@@ -148,11 +148,10 @@ public:
     CSequenceInstance* UpdateInstanceForDraw(const CLayerSequenceElement* element);
     CSequenceInstance* GetInstance(int32_t id);
     CSequence* GetSequence(int32_t index);
-    // Hands a sequence or an instance to the manager (the manager does not
-    // own them); -1 or null takes it away again.
+    // Hands a sequence or an instance to the manager, which does not own
+    // them; the sequence system fills it as it loads and plays sequences.
     void SetSequence(int32_t index, CSequence* sequence);
     void AddInstance(CSequenceInstance* instance);
-    void RemoveInstance(CSequenceInstance* instance);
     void Clear();
 
 private:
