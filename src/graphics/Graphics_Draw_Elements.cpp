@@ -600,10 +600,9 @@ void Render_DrawSequenceElement(Rect2 visible, const CLayer* layer, CLayerSequen
     const bool transformed = element->m_x != 0 || element->m_y != 0 || element->m_angle != 0 || element->m_xscale != 1 || element->m_yscale != 1;
     const CWorldMatrixScope world;
     if (transformed) Render_PrependWorld(PlacementMatrix(element->m_xscale, element->m_yscale, element->m_angle, element->m_x, element->m_y).m);
-    SequenceEvalStack_Push(SequenceEvalEntry{SequenceEvalEntry::Sequence, sequence, -1});
+    const CSequenceEvalScope scope(SequenceEvalEntry{SequenceEvalEntry::Sequence, sequence, -1});
     Render_DrawSequence(visible, layer, element, instance->m_firstNode, instance->m_headPosition, instance->m_lastHeadPosition,
                         instance->m_headDirection, sequence, false);
-    SequenceEvalStack_Pop();
 }
 
 void Render_DrawSequence(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceEvalNode* node, float head,

@@ -36,15 +36,6 @@ enum : int32_t { kStencilKeep = 1, kStencilIncrement = 7, kStencilDecrement = 8 
 
 void SetState(int32_t state, int32_t value) { g_RenderStateManager.SetRenderState(state, value); }
 
-// An entry of the evaluation stack for the duration of one scope.
-class EvalScope {
-public:
-    explicit EvalScope(const SequenceEvalEntry& entry) { SequenceEvalStack_Push(entry); }
-    ~EvalScope() { SequenceEvalStack_Pop(); }
-    EvalScope(const EvalScope&) = delete;
-    EvalScope& operator=(const EvalScope&) = delete;
-};
-
 SequenceEvalEntry TrackEntry(const CSequenceTrack* track) { return {SequenceEvalEntry::Track, track, -1}; }
 SequenceEvalEntry KeyEntry(const CSequenceKey* key) { return {SequenceEvalEntry::Key, key, -1}; }
 SequenceEvalEntry ChannelEntry(const CSequenceKey* key) { return {SequenceEvalEntry::Channel, key, key->channel}; }
@@ -161,12 +152,12 @@ void DrawInstanceTrack(const CLayerSequenceElement* element, const CSequenceTrac
     const CSequenceKey* key = track->ActiveKey(head);
     CSequenceInstance* instance = g_SequenceManager.GetInstance(element->m_instanceId);
     if (key == nullptr || instance == nullptr) return;
-    const EvalScope keyScope(KeyEntry(key));
+    const CSequenceEvalScope keyScope(KeyEntry(key));
     const CWorldMatrixScope world;
     GRMatrix identity;
     Matrix_Identity(&identity);
     GR_Matrix_Set(MATRIX_WORLD, identity.m);
-    const EvalScope channelScope(ChannelEntry(key));
+    const CSequenceEvalScope channelScope(ChannelEntry(key));
     CInstance* created = CInstance::FindById(instance->FindInstance(SequenceEvalStack_KeyPath()));
     if (created == nullptr || (created->m_Instflags & kInstanceOfSequence) == 0) return;
     if ((created->m_Instflags & kDrawnMask) != INSTANCE_VISIBLE) return;
@@ -209,9 +200,9 @@ void DrawSequenceTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement
     const CSequenceKey* key = track->ActiveKey(whole);
     CSequence* nested = key != nullptr ? g_SequenceManager.GetSequence(key->value) : nullptr;
     if (nested == nullptr) return;
-    const EvalScope keyScope(KeyEntry(key));
-    const EvalScope channelScope(ChannelEntry(key));
-    const EvalScope sequenceScope(SequenceEvalEntry{SequenceEvalEntry::Sequence, nested, -1});
+    const CSequenceEvalScope keyScope(KeyEntry(key));
+    const CSequenceEvalScope channelScope(ChannelEntry(key));
+    const CSequenceEvalScope sequenceScope(SequenceEvalEntry{SequenceEvalEntry::Sequence, nested, -1});
     const int32_t index = KeyIndex(track, key);
     float length = key->length;
     if (key->stretch) length = index + 1 < track->m_keyCount ? track->m_keys[index + 1].start - key->start : drawn->m_length - key->start;
@@ -262,7 +253,7 @@ ClipMaskParts FindClipMaskParts(const CSequenceTrack* track, CSequenceEvalNode* 
 void DrawPartTracks(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceTrack* part, CSequenceEvalNode* node,
                     float head, float previousHead, float direction, CSequence* sequence)
 {
-    const EvalScope scope(TrackEntry(part));
+    const CSequenceEvalScope scope(TrackEntry(part));
     Render_DrawSequenceTracks(visible, layer, element, node != nullptr ? node->firstChild : nullptr, head, previousHead, direction,
                               part->m_firstSubTrack, sequence);
 }
@@ -274,6 +265,36 @@ void AlphaTestOn()
     SetState(RS_ALPHAFUNC, kCompareGreater);
 }
 
+// One level of clip-mask nesting for the length of a pass.
+class ClipLevel {
+public:
+    ClipLevel() { ++s_clipMaskDepth; }
+    ~ClipLevel() { --s_clipMaskDepth; }
+    ClipLevel(const ClipLevel&) = delete;
+    ClipLevel& operator=(const ClipLevel&) = delete;
+};
+
+// The render state the outermost clip mask pushes, popped when it ends
+// (also when drawing is left by an exception).
+class OutermostClipState {
+public:
+    OutermostClipState() : m_outermost(s_clipMaskDepth == 0)
+    {
+        if (m_outermost) g_RenderStateManager.PushState();
+    }
+    ~OutermostClipState()
+    {
+        if (!m_outermost) return;
+        VertexBuilder_Flush();
+        g_RenderStateManager.PopState(false);
+    }
+    OutermostClipState(const OutermostClipState&) = delete;
+    OutermostClipState& operator=(const OutermostClipState&) = delete;
+
+private:
+    bool m_outermost;
+};
+
 void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceTrack* track,
                        CSequenceEvalNode* node, float head, float previousHead, float direction, CSequence* sequence)
 {
@@ -283,7 +304,7 @@ void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement
     // Each pass's states must reach only its own vertices: a flush applies
     // the current states to the whole batch.
     VertexBuilder_Flush();
-    if (s_clipMaskDepth == 0) g_RenderStateManager.PushState();
+    const OutermostClipState outermost;
     AlphaTestOn();
     SetState(RS_STENCILENABLE, 1);
     SetState(RS_STENCILFUNC, kCompareEqual);
@@ -291,9 +312,10 @@ void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement
     SetState(RS_ZWRITEENABLE, 0);
     SetState(RS_STENCILREF, s_clipMaskDepth);
     SetState(RS_STENCILPASS, kStencilIncrement);
-    ++s_clipMaskDepth;
-    DrawPartTracks(visible, layer, element, parts.mask, parts.maskNode, head, previousHead, direction, sequence);
-    --s_clipMaskDepth;
+    {
+        const ClipLevel level;
+        DrawPartTracks(visible, layer, element, parts.mask, parts.maskNode, head, previousHead, direction, sequence);
+    }
     VertexBuilder_Flush();
     if (s_clipMaskDepth == 0) {
         for (int32_t state : {RS_COLORWRITEENABLE, RS_ZWRITEENABLE, RS_ALPHATESTENABLE, RS_ALPHAREF, RS_ALPHAFUNC})
@@ -307,13 +329,8 @@ void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement
     SetState(RS_COLORWRITEENABLE, 0);
     SetState(RS_ZWRITEENABLE, 0);
     AlphaTestOn();
-    ++s_clipMaskDepth;
+    const ClipLevel level;
     DrawPartTracks(visible, layer, element, parts.mask, parts.maskNode, head, previousHead, direction, sequence);
-    --s_clipMaskDepth;
-    if (s_clipMaskDepth == 0) {
-        VertexBuilder_Flush();
-        g_RenderStateManager.PopState(false);
-    }
 }
 
 } // namespace
@@ -331,7 +348,7 @@ void Render_DrawSequenceTracks(Rect2 visible, const CLayer* layer, CLayerSequenc
             continue;
         }
         {
-            const EvalScope scope(TrackEntry(track));
+            const CSequenceEvalScope scope(TrackEntry(track));
             const bool drawnByParent = track->m_type == TRACK_CLIP_MASK_MASK || track->m_type == TRACK_CLIP_MASK_SUBJECT;
             if (!drawnByParent && node != nullptr) {
                 const CWorldMatrixScope world;

@@ -111,6 +111,15 @@ struct SequenceEvalEntry {
 
 void SequenceEvalStack_Push(const SequenceEvalEntry& entry);
 void SequenceEvalStack_Pop();
+// An entry pushed for the length of a scope, popped also when drawing is
+// left by an exception.
+class CSequenceEvalScope {
+public:
+    explicit CSequenceEvalScope(const SequenceEvalEntry& entry) { SequenceEvalStack_Push(entry); }
+    ~CSequenceEvalScope() { SequenceEvalStack_Pop(); }
+    CSequenceEvalScope(const CSequenceEvalScope&) = delete;
+    CSequenceEvalScope& operator=(const CSequenceEvalScope&) = delete;
+};
 // The key path of the stack as it stands: the items of its entries in
 // order, folded into one number that names what an instance created.
 uint64_t SequenceEvalStack_KeyPath();
