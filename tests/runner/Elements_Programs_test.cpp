@@ -1,6 +1,7 @@
 // Layer elements end to end: `quarnel` runs a room whose layers hold a
-// background colour, a tile map of mirrored, flipped and turned tiles, and
-// sprite elements (scaled, turned, blended, animated); a controller saves
+// background colour, a tile map of mirrored, flipped and turned tiles,
+// sprite elements (scaled, turned, blended, animated) and a tile of the room
+// data; a controller saves
 // the screen at its third step and ends the game, and the picture is
 // compared pixel for pixel with one worked out from the elements.
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ datafile::LayerSprite SpriteElement(int32_t sprite, int32_t x, int32_t y)
     return element;
 }
 
-// Below the tiles: the white square scaled to 8 x 4 and blended red; the
+// The white square scaled to 8 x 4 and blended red; the
 // white square turned a quarter (counter-clockwise about its origin, so it
 // covers the 4 x 4 above its position); the two-frame sprite animating half
 // a frame a step.
@@ -157,6 +158,16 @@ datafile::LayerRecord SpriteLayer()
     datafile::LayerSprite animated = SpriteElement(1, 16, 8);
     animated.imageSpeed = 0.5f;
     assets.sprites = {scaled, turned, animated};
+    // A tile of the room data: the 2 x 2 lower-right part of the white square
+    // blended green, doubled, at (20, 0).
+    datafile::LayerTile tile;
+    tile.x = 20;
+    tile.sprite = 0;
+    tile.left = tile.top = 2;
+    tile.width = tile.height = 2;
+    tile.xscale = tile.yscale = 2;
+    tile.colour = 0xFF00FF00u;
+    assets.tiles = {tile};
     return assets;
 }
 
@@ -210,7 +221,7 @@ TEST(ElementsProgram, ABackgroundColourAndMirroredFlippedAndTurnedTilesAreSavedP
     }
 }
 
-TEST(ElementsProgram, SpriteElementsDrawScaledTurnedBlendedAndAnimated)
+TEST(ElementsProgram, SpriteAndTileElementsDrawScaledTurnedBlendedAndAnimated)
 {
     TempFolder folder;
     const ProgramRun run = RunRoom(folder, {SpriteLayer(), SkyLayer()});
@@ -224,6 +235,7 @@ TEST(ElementsProgram, SpriteElementsDrawScaledTurnedBlendedAndAnimated)
                                    if (In(x, y, 0, 6, 8, 10)) return kRed;
                                    if (In(x, y, 10, 10, 14, 14)) return kWhite;
                                    if (In(x, y, 16, 8, 20, 12)) return kGreen;
+                                   if (In(x, y, 20, 0, 24, 4)) return kGreen;
                                    return kSky;
                                }),
               0);
