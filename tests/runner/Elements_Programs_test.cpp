@@ -1,9 +1,9 @@
 // Layer elements end to end: `quarnel` runs a room whose layers hold a
 // background colour, a tile map of mirrored, flipped and turned tiles,
 // sprite elements (scaled, turned, blended, animated) and a tile of the room
-// data; a controller saves
-// the screen at its third step and ends the game, and the picture is
-// compared pixel for pixel with one worked out from the elements.
+// data; a controller saves the screen at its third step and ends the game,
+// and the picture is compared pixel for pixel with one worked out from the
+// elements.
 #include <gtest/gtest.h>
 
 #include <string>
