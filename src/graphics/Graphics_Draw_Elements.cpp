@@ -662,8 +662,10 @@ void Render_DrawText(const char* text, const TextDrawValues& values)
     GR_Text_LayoutItem(text, &scope.lines, framed ? float(int32_t(boxWidth)) : boxWidth, framed ? float(int32_t(boxHeight)) : boxHeight, values.alignment, values.wrap && framed,
                        values.wrapMode, values.spacing, &width, &height);
     const bool clip = framed && (width > values.frameWidth + kClipSlack || height > values.frameHeight + kClipSlack);
-    if (!clip) return GR_Text_DrawItem(0, 0, &scope.lines, values.spacing.character, nullptr, true);
+    // Framed text hangs from the frame's top by the font's ascender; text
+    // without a frame starts at the pen like drawn text.
+    if (!clip) return GR_Text_DrawItem(0, 0, &scope.lines, values.spacing.character, nullptr, framed);
     const TextClip clipScope(values.frameWidth, values.frameHeight);
-    GR_Text_DrawItem(0, 0, &scope.lines, values.spacing.character, nullptr, true);
+    GR_Text_DrawItem(0, 0, &scope.lines, values.spacing.character, nullptr, framed);
 }
 
