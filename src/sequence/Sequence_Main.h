@@ -10,6 +10,8 @@
 
 inline constexpr int32_t SEQUENCE_TRACK_SPRITE_FRAMES = 13;
 
+class CSequenceTrack;
+
 class CSequence {
 public:
     struct FrameKey {
@@ -25,7 +27,7 @@ public:
     float m_playbackSpeed = 60;
     int32_t m_playbackSpeedType = 0; // SEQUENCE_SPEED_PER_SECOND or _PER_FRAME
     int32_t m_playbackMode = 0;      // SEQUENCE_PLAY_ONCE, _LOOP or _PINGPONG
-    class CSequenceTrack* m_firstTrack = nullptr;
+    CSequenceTrack* m_firstTrack = nullptr;
 
     // Wraps or clamps the head over the length by the playback mode.
     void WrapHeadPosition(float* head, float* direction, bool* finished, bool* wrapped) const;
