@@ -10,6 +10,12 @@
 
 inline constexpr int32_t SEQUENCE_TRACK_SPRITE_FRAMES = 13;
 
+enum : int32_t {
+    SEQUENCE_PLAY_ONCE = 0,
+    SEQUENCE_PLAY_LOOP = 1,
+    SEQUENCE_PLAY_PINGPONG = 2,
+};
+
 class CSequenceTrack;
 
 class CSequence {
@@ -18,19 +24,19 @@ public:
         float position;
         float length;
     };
-    std::vector<FrameKey> m_spriteFrameKeys; // the sprite-frames track, in key order
-
-    // What drawing reads: the origin the sequence is drawn about, its
-    // length in frames, playback speed and mode, and its tracks.
-    float m_xorigin = 0, m_yorigin = 0;
-    float m_length = 0;
-    float m_playbackSpeed = 60;
-    int32_t m_playbackSpeedType = 0; // SEQUENCE_SPEED_PER_SECOND or _PER_FRAME
-    int32_t m_playbackMode = 0;      // SEQUENCE_PLAY_ONCE, _LOOP or _PINGPONG
-    CSequenceTrack* m_firstTrack = nullptr;
-
-    // Wraps or clamps the head over the length by the playback mode.
+    // Applies the playback mode to a head that passed an end: a loop wraps
+    // it by the length, ping-pong turns it back and flips the direction,
+    // once holds it at the end and marks the sequence finished.
     void WrapHeadPosition(float* head, float* direction, bool* finished, bool* wrapped) const;
+
+    int32_t m_loopMode = SEQUENCE_PLAY_ONCE;
+    float m_playbackSpeed = 0;
+    int32_t m_playbackSpeedType = 0; // SEQUENCE_SPEED_PER_SECOND or _PER_FRAME
+    float m_length = 0;
+    float m_xorigin = 0, m_yorigin = 0;
+    std::vector<FrameKey> m_spriteFrameKeys; // the sprite-frames track, in key order
+    // The tracks drawing walks.
+    CSequenceTrack* m_firstTrack = nullptr;
 };
 
 // The position of the sprite-frames track's first key; false when the

@@ -1,7 +1,6 @@
 #include "sequence/Sequence_Tracks.h"
 
 #include <cfloat>
-#include <cmath>
 
 #include "room/Room_Layers.h"
 #include "sequence/Sequence_Main.h"
@@ -38,47 +37,6 @@ const CSequenceKey* CSequenceTrack::ActiveKey(float head) const
     const float end = m_keys[middle].start + KeyLength(middle);
     if (last && head == end && end == GetSequenceLength()) return &m_keys[middle];
     return nullptr;
-}
-
-// ---- the head ----------------------------------------------------------------------
-
-void CSequence::WrapHeadPosition(float* head, float* direction, bool* finished, bool* wrapped) const
-{
-    *finished = false;
-    *wrapped = false;
-    const float length = m_length;
-    if (length <= 0) {
-        *head = 0;
-        return;
-    }
-    if (m_playbackMode == SEQUENCE_PLAY_LOOP) {
-        if (*head >= 0 && *head < length) return;
-        *head = std::fmod(std::fmod(*head, length) + length, length);
-        *wrapped = true;
-        return;
-    }
-    if (m_playbackMode == SEQUENCE_PLAY_PINGPONG) {
-        if (*head >= 0 && *head <= length) return;
-        // The head runs a triangle wave of period twice the length: on its
-        // falling half the head moves against the way it was going.
-        const float period = 2 * length;
-        float at = std::fmod(*head, period);
-        if (at < 0) at += period;
-        if (at > length) {
-            at = period - at;
-            *direction = -*direction;
-        }
-        *head = at;
-        *wrapped = true;
-        return;
-    }
-    if (*head > length) {
-        *head = length;
-        *finished = true;
-    } else if (*head < 0) {
-        *head = 0;
-        *finished = true;
-    }
 }
 
 // ---- the evaluation stack -------------------------------------------------------

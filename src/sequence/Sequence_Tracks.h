@@ -83,7 +83,6 @@ public:
 };
 
 enum : int32_t { SEQUENCE_SPEED_PER_SECOND = 0, SEQUENCE_SPEED_PER_FRAME = 1 };
-enum : int32_t { SEQUENCE_PLAY_ONCE = 0, SEQUENCE_PLAY_LOOP = 1, SEQUENCE_PLAY_PINGPONG = 2 };
 
 // Flags of an evaluation node.
 enum : uint32_t { EVAL_IMAGE_SPEED_OVERRIDE = 1u << 2, EVAL_IMAGE_INDEX_OVERRIDE = 1u << 3, EVAL_FRAME_SIZE = 1u << 4 };
