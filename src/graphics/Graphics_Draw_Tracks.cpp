@@ -10,6 +10,7 @@
 #include "graphics/Graphics_Draw.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "graphics/Graphics_Matrix.h"
@@ -91,9 +92,11 @@ int32_t GraphicFrame(const CSprite* sprite, const CSequenceTrack* track, const C
         float direction = 1;
         bool finished = false, wrapped = false;
         own->WrapHeadPosition(&position, &direction, &finished, &wrapped);
-        for (size_t i = 0; i < own->m_spriteFrameKeys.size(); ++i) {
-            const CSequence::FrameKey& frame = own->m_spriteFrameKeys[i];
-            if (position >= frame.position && position < frame.position + frame.length) return int32_t(i);
+        const auto& keys = own->m_spriteFrameKeys;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            float end = keys[i].position + keys[i].length;
+            if (keys[i].stretch) end = i + 1 < keys.size() ? keys[i + 1].position : FLT_MAX;
+            if (position >= keys[i].position && position < end) return keys[i].imageIndex;
         }
         return -1;
     }

@@ -23,6 +23,8 @@ public:
     struct FrameKey {
         float position;
         float length;
+        bool stretch = false;
+        int32_t imageIndex = -1; // the first channel's image index
     };
     // Applies the playback mode to a head that passed an end: a loop wraps
     // it by the length, ping-pong turns it back and flips the direction,

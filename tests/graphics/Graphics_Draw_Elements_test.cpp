@@ -435,6 +435,39 @@ TEST_F(SequenceDrawing, AGraphicKeyShowsTheFrameItsHeadHasReached)
     }
 }
 
+// A sprite whose frames its own sequence times shows the image of the
+// sprite-frames key its wrapped position lies in.
+TEST_F(SequenceDrawing, ASpriteTimedByItsOwnSequenceShowsTheImageOfItsKey)
+{
+    FourFrameSprite four;
+    CSprite* table[1] = {&four.sprite};
+    const SpriteTableScope scope(table, 1);
+    g_SpriteCullDisabled = true;
+    CSequence own;
+    own.m_length = 4;
+    own.m_loopMode = SEQUENCE_PLAY_LOOP;
+    own.m_playbackSpeed = 1;
+    own.m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+    for (int32_t i = 0; i < 4; ++i) own.m_spriteFrameKeys.push_back({float(i), 1, false, 3 - i});
+    four.sprite.m_sequence = &own;
+    CSequenceTrack* track = AddTrack(&m_sequence.m_firstTrack, TRACK_GRAPHIC, 0);
+    m_keys[0].value = 0;
+    m_sequence.m_playbackSpeed = 1;
+    const struct {
+        float head;
+        int32_t frame;
+    } cases[] = {{0, 3}, {2.5f, 1}, {5, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+        Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, &m_nodes[0], c.head, c.head, 1, track, &m_sequence);
+        const std::vector<Vertex24> drawn = TakeDrawnVertices<Vertex24>();
+        ASSERT_EQ(drawn.size(), 6u);
+        EXPECT_FLOAT_EQ(drawn[0].u * 4, float(c.frame));
+    }
+    four.sprite.m_sequence = nullptr;
+}
+
 // A nested sequence draws its own tracks with its own head; a stretched key
 // lasts until the end of the outer sequence.
 TEST_F(SequenceDrawing, ANestedSequencesStretchedKeyLastsUntilTheOuterEnd)
