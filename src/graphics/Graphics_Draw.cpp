@@ -121,15 +121,11 @@ uint32_t ElementKind(const CLayerElement* element) { return element->m_type & ~u
 // active instances first, so a deactivated one means none follow.
 bool DrawElement(const CLayer* layer, CLayerElement* element)
 {
-    if (element->m_type == ELEMENT_BACKGROUND) {
-        Render_DrawBackgroundElement(layer, static_cast<CLayerBackgroundElement*>(element));
+    if (ElementKind(element) != ELEMENT_INSTANCE) {
+        const GRVisibleArea& area = g_VisibleArea;
+        Render_DrawElementOfKind(Rect2{area.left, area.top, area.right, area.bottom}, layer, element);
         return true;
     }
-    if (element->m_type == ELEMENT_TILEMAP) {
-        Render_DrawTilemap(layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
-        return true;
-    }
-    if (ElementKind(element) != ELEMENT_INSTANCE) return true; // the other kinds come with the element drawing
     CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
     if (instance == nullptr) return true;
     if (layer->m_kind == LAYER_KIND_ROOM && (instance->m_Instflags & INSTANCE_DEACTIVATED) != 0) return false;
@@ -317,6 +313,8 @@ Rect2 Render_GetVisibleRange()
     return {std::floor((-width * 0.5f - offsetX) / scaleX), std::floor((-height * 0.5f - offsetY) / scaleY),
             std::ceil((width * 0.5f - offsetX) / scaleX), std::ceil((height * 0.5f - offsetY) / scaleY)};
 }
+
+void Render_DrawLayerInstance(CInstance* instance) { DrawInstanceElement(instance); }
 
 void Render_DrawLayers(float left, float top, float right, float bottom, int32_t mask)
 {

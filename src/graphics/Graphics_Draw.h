@@ -10,10 +10,18 @@
 
 #include <cstdint>
 
+#include "graphics/Graphics_Text.h"
+
 class CBackground;
+class CSequence;
+class CSequenceTrack;
 struct CLayer;
 struct CLayerBackgroundElement;
+struct CLayerElement;
+struct CLayerSequenceElement;
+struct CLayerTextElement;
 struct CLayerTilemapElement;
+struct CSequenceEvalNode;
 
 struct Rect2 {
     float left, top, right, bottom;
@@ -32,6 +40,10 @@ void Render_PerformDrawEvent(float left, float top, float right, float bottom, i
 // cleared.
 bool Render_PerformPreDrawEvent(float left, float top, float right, float bottom, int32_t type, int32_t number, bool clear);
 
+class CInstance;
+// An instance as a layer draws it: its Draw event, else its sprite.
+void Render_DrawLayerInstance(CInstance* instance);
+
 // Layer elements (Graphics_Draw_Elements.cpp). A background covers the
 // visible area from the layer's corner.
 void Render_DrawBackgroundElement(const CLayer* layer, const CLayerBackgroundElement* element);
@@ -41,3 +53,45 @@ void Render_DrawTilemap(const CLayer* layer, CLayerTilemapElement* map, float x,
 // One tile in the current draw colour and alpha; the word is masked with the
 // global tile mask.
 void Render_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, float x, float y, float depth);
+// An element of any kind but instance, by its kind word (an element waiting
+// for its destruction draws nothing).
+void Render_DrawElementOfKind(Rect2 visible, const CLayer* layer, CLayerElement* element);
+void Render_DrawSequenceElement(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element);
+// Nested sequences are drawn without their origin's translation.
+void Render_DrawSequence(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceEvalNode* node, float head,
+                         float previousHead, float direction, CSequence* sequence, bool nested);
+void Render_DrawTextElement(Rect2 visible, const CLayer* layer, CLayerTextElement* element);
+
+// What a text is drawn with. A frame has both sizes at 0 or more; text that
+// passes it by more than 2 pixels is clipped to it.
+struct TextDrawValues {
+    int32_t font = -1;
+    uint32_t colour = 0xFFFFFF;
+    float alpha = 1;
+    float frameWidth = -1, frameHeight = -1;
+    int32_t alignment = 0;
+    bool wrap = false;
+    int32_t wrapMode = 0;
+    TextItemSpacing spacing{0, 0, 0};
+};
+// At (0, 0) of the world matrix; the draw state's font, colour and alpha
+// are put back afterwards.
+void Render_DrawText(const char* text, const TextDrawValues& values);
+
+// The world matrix, put back when the scope ends.
+class CWorldMatrixScope {
+public:
+    CWorldMatrixScope();
+    ~CWorldMatrixScope();
+    CWorldMatrixScope(const CWorldMatrixScope&) = delete;
+    CWorldMatrixScope& operator=(const CWorldMatrixScope&) = delete;
+
+private:
+    float m_saved[16];
+};
+// world = transform x world (row by row, as the matrix store keeps them).
+void Render_PrependWorld(const float transform[16]);
+
+// Sequence tracks (Graphics_Draw_Tracks.cpp).
+void Render_DrawSequenceTracks(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceEvalNode* node, float head,
+                               float previousHead, float direction, CSequenceTrack* track, CSequence* sequence);

@@ -10,6 +10,7 @@
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
+#include "shader/Shader_Main.h"
 
 bool g_ViewProjectionChanged = false;
 int32_t g_RenderTargetSurface = -1;
@@ -32,6 +33,10 @@ void Recompute(bool worldView)
 {
     if (worldView) Matrix_Multiply(&s_store[MATRIX_WORLD_VIEW], s_store[MATRIX_WORLD], s_store[MATRIX_VIEW]);
     Matrix_Multiply(&s_store[MATRIX_WORLD_VIEW_PROJECTION], s_store[MATRIX_WORLD_VIEW], s_store[MATRIX_PROJECTION]);
+    // A game shader reads the matrices from its own uniform, written at its
+    // apply: every later change must reach it too.
+    if (g_pAppliedShader != nullptr)
+        Shader_SetUniformMatrix(g_pAppliedShader->engineUniforms[SHADER_MATRICES], MATRIX_STORE_COUNT, s_store[0].m);
     StateManager_MarkDirty(STATE_DIRTY_MATRICES);
 }
 

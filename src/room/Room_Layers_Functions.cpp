@@ -5,6 +5,8 @@
 // keeps its trailing newline.
 #include "room/Room_Layers_Functions.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +26,7 @@
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 #include "run/Run_Command.h"
+#include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "uilayer/UILayer_Main.h"
 
@@ -576,6 +579,15 @@ void F_SequenceInstanceExists(RValue& result, CInstance*, CInstance*, int32_t ar
 
 // ---- background elements ------------------------------------------------------
 
+// Whether the layer's first element with the id has exactly that kind word.
+bool HoldsElementOfKind(const CLayer* layer, int32_t id, uint32_t kind)
+{
+    for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        if (element->m_id == id) return element->m_type == kind;
+    }
+    return false;
+}
+
 void F_LayerBackgroundGetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     const CLayer* layer = LayerOnly(result, -1, "layer_background_get_id", argc, 1, args);
@@ -598,10 +610,7 @@ void F_LayerBackgroundExists(RValue& result, CInstance*, CInstance*, int32_t arg
 {
     const CLayer* layer = LayerOnly(result, 0, "layer_background_exists", argc, 2, args);
     if (layer == nullptr) return;
-    const int32_t id = Arg_GetInt32(args, 1);
-    for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
-        if (element->m_id == id) return Result_SetReal(result, element->m_type == ELEMENT_BACKGROUND ? 1 : 0);
-    }
+    Result_SetReal(result, HoldsElementOfKind(layer, Arg_GetInt32(args, 1), ELEMENT_BACKGROUND) ? 1 : 0);
 }
 
 void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -618,16 +627,22 @@ void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int32_t arg
     Result_SetReal(result, Layer_AddElement(room, layer, element, room == g_RunRoom));
 }
 
+// The element of argument 0, whatever its kind. In the running room it
+// waits for the end of the pass, so that the lists the step walks stay as
+// they are.
+void DestroyElementArgument(const RValue* args)
+{
+    const int32_t id = Arg_GetInt32(args, 0);
+    CRoom* room = Layer_GetTargetRoom();
+    if (room != g_RunRoom) return Layer_RemoveElement(room, id, true, false, true);
+    if (CLayerElement* element = Layer_FindElement(room, id, nullptr)) Layer_QueueElementDestruction(element);
+}
+
 void F_LayerBackgroundDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     Result_SetReal(result, -1);
     if (!CountIs(argc, 1, "layer_background_destroy")) return;
-    const int32_t id = Arg_GetInt32(args, 0);
-    CRoom* room = Layer_GetTargetRoom();
-    // Any kind of element goes. In the running room it waits for the end of
-    // the pass, so that the lists the step walks stay as they are.
-    if (room != g_RunRoom) return Layer_RemoveElement(room, id, true, false, true);
-    if (CLayerElement* element = Layer_FindElement(room, id, nullptr)) Layer_QueueElementDestruction(element);
+    DestroyElementArgument(args);
 }
 
 // The settings of the background element of argument 0; null for no room,
@@ -716,6 +731,152 @@ template <int Row> void F_LayerBackgroundGet(RValue& result, CInstance*, CInstan
     case BackgroundValue::Colour: return Result_SetReal(result, settings->blendColour);
     case BackgroundValue::Sprite: return Value_AssignRef(&result, REFTYPE_SPRITE, settings->sprite_index);
     }
+}
+
+// ---- sprite elements ---------------------------------------------------------------
+
+// The sprite element of argument 0 in the target room; null for no room, no
+// element or another kind (an element waiting for its destruction too).
+CLayerSpriteElement* SpriteElementArgument(const RValue* args)
+{
+    const int32_t id = Arg_GetInt32(args, 0);
+    CRoom* room = Layer_GetTargetRoom();
+    CLayerElement* element = room != nullptr ? Layer_FindElement(room, id, nullptr) : nullptr;
+    return element != nullptr && element->m_type == ELEMENT_SPRITE ? static_cast<CLayerSpriteElement*>(element) : nullptr;
+}
+
+void F_LayerSpriteGetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const CLayer* layer = LayerOnly(result, -1, "layer_sprite_get_id", argc, 2, args);
+    if (layer == nullptr) return;
+    const char* name = Arg_GetString(args, 1);
+    // The first element of the name ends the search, whatever its kind.
+    for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        if (element->m_name == nullptr || name == nullptr || strcasecmp(element->m_name, name) != 0) continue;
+        if (element->m_type == ELEMENT_SPRITE) Result_SetReal(result, element->m_id);
+        return;
+    }
+}
+
+void F_LayerSpriteExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const CLayer* layer = LayerOnly(result, 0, "layer_sprite_exists", argc, 2, args);
+    if (layer == nullptr) return;
+    Result_SetReal(result, HoldsElementOfKind(layer, Arg_GetInt32(args, 1), ELEMENT_SPRITE) ? 1 : 0);
+}
+
+void F_LayerSpriteCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    CLayer* layer = LayerOnly(result, -1, "layer_sprite_create", argc, 4, args);
+    if (layer == nullptr) {
+        if (argc == 4) RaiseScriptError("layer_sprite_create() - could not find specified layer in current room\n");
+        return;
+    }
+    CLayerSpriteElement* element = Layer_NewSpriteElement();
+    element->m_spriteIndex = Arg_GetInt32(args, 3);
+    element->m_x = Arg_GetFloat(args, 1);
+    element->m_y = Arg_GetFloat(args, 2);
+    CRoom* room = Layer_GetTargetRoom();
+    Result_SetReal(result, Layer_AddElement(room, layer, element, room == g_RunRoom));
+}
+
+void F_LayerSpriteDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 1, "layer_sprite_destroy")) return;
+    DestroyElementArgument(args);
+}
+
+// A sprite whose frames a sequence times: the image index is wrapped over
+// the sequence's length and the sequence head follows it into the key of
+// that frame (no key past the track's last is read).
+void SetSequencedImageIndex(CLayerSpriteElement* element, float index)
+{
+    const CSprite* sprite = Sprite_Get(element->m_spriteIndex);
+    const CSequence* sequence = sprite != nullptr ? sprite->m_sequence : nullptr;
+    const float length = sequence != nullptr ? sequence->m_length : 0;
+    if (sequence == nullptr || sequence->m_spriteFrameKeys.empty() || length <= 0) {
+        element->m_imageIndex = index;
+        return;
+    }
+    if (!(index >= 0 && index < length)) index = std::fmod(std::fmod(index, length) + length, length);
+    const size_t key = std::min(size_t(index), sequence->m_spriteFrameKeys.size() - 1);
+    const CSequence::FrameKey& frame = sequence->m_spriteFrameKeys[key];
+    element->m_sequenceHead = frame.position + (index - float(int32_t(index))) * frame.length;
+    element->m_imageIndex = index;
+}
+
+struct SpriteNumberField {
+    const char* setter;
+    const char* getter;
+    float CLayerSpriteElement::*field;
+    double setterDefault;
+    double getterDefault; // once the count is right; NaN: none
+};
+enum : int { kSprIndex, kSprSpeed, kSprXScale, kSprYScale, kSprAngle, kSprAlpha, kSprX, kSprY };
+const SpriteNumberField kSpriteNumbers[] = {
+    {"layer_sprite_index", "layer_sprite_get_index", &CLayerSpriteElement::m_imageIndex, 0, std::nan("")},
+    {"layer_sprite_speed", "layer_sprite_get_speed", &CLayerSpriteElement::m_imageSpeed, -1, 0},
+    {"layer_sprite_xscale", "layer_sprite_get_xscale", &CLayerSpriteElement::m_xscale, -1, 1},
+    {"layer_sprite_yscale", "layer_sprite_get_yscale", &CLayerSpriteElement::m_yscale, -1, 1},
+    {"layer_sprite_angle", "layer_sprite_get_angle", &CLayerSpriteElement::m_angle, -1, 0},
+    {"layer_sprite_alpha", "layer_sprite_get_alpha", &CLayerSpriteElement::m_alpha, -1, 0},
+    {"layer_sprite_x", "layer_sprite_get_x", &CLayerSpriteElement::m_x, 0, 0},
+    {"layer_sprite_y", "layer_sprite_get_y", &CLayerSpriteElement::m_y, 0, 0},
+};
+
+// The position setters check no count: with fewer than two arguments they
+// do nothing, and a third is ignored.
+template <int Row> void F_LayerSpriteSetNumber(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const SpriteNumberField& row = kSpriteNumbers[Row];
+    Result_SetReal(result, row.setterDefault);
+    const bool position = Row == kSprX || Row == kSprY;
+    if (position ? argc < 2 : !CountIs(argc, 2, row.setter)) return;
+    CLayerSpriteElement* element = SpriteElementArgument(args);
+    if (element == nullptr) return;
+    const float value = Arg_GetFloat(args, 1);
+    if (Row == kSprIndex) return SetSequencedImageIndex(element, value);
+    element->*row.field = value;
+}
+
+template <int Row> void F_LayerSpriteGetNumber(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const SpriteNumberField& row = kSpriteNumbers[Row];
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 1, row.getter)) return;
+    if (!std::isnan(row.getterDefault)) Result_SetReal(result, row.getterDefault);
+    const CLayerSpriteElement* element = SpriteElementArgument(args);
+    if (element != nullptr) Result_SetReal(result, element->*row.field);
+}
+
+void F_LayerSpriteChange(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 2, "layer_sprite_change")) return;
+    if (CLayerSpriteElement* element = SpriteElementArgument(args)) element->m_spriteIndex = Arg_GetInt32(args, 1);
+}
+
+void F_LayerSpriteBlend(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 2, "layer_sprite_blend")) return;
+    if (CLayerSpriteElement* element = SpriteElementArgument(args)) element->m_blend = uint32_t(Arg_GetInt64(args, 1));
+}
+
+void F_LayerSpriteGetSprite(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 1, "layer_sprite_get_sprite")) return;
+    if (const CLayerSpriteElement* element = SpriteElementArgument(args)) Result_SetReal(result, element->m_spriteIndex);
+}
+
+void F_LayerSpriteGetBlend(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 1, "layer_sprite_get_blend")) return;
+    Result_SetReal(result, 0);
+    if (const CLayerSpriteElement* element = SpriteElementArgument(args)) Result_SetReal(result, double(element->m_blend));
 }
 
 // ---- tile maps -------------------------------------------------------------------------
@@ -811,7 +972,30 @@ const BuiltinRow kLayerBuiltins[] = {
     {"layer_background_get_alpha", F_LayerBackgroundGet<kBgAlpha>, 1},
     {"layer_background_get_index", F_LayerBackgroundGet<kBgIndex>, 1},
     {"layer_background_get_speed", F_LayerBackgroundGet<kBgSpeed>, 1},
-    // The sprite element family's rows come here.
+    {"layer_sprite_get_id", F_LayerSpriteGetId, 2},
+    {"layer_sprite_exists", F_LayerSpriteExists, 2},
+    {"layer_sprite_create", F_LayerSpriteCreate, 4},
+    {"layer_sprite_destroy", F_LayerSpriteDestroy, 1},
+    {"layer_sprite_change", F_LayerSpriteChange, 2},
+    {"layer_sprite_index", F_LayerSpriteSetNumber<kSprIndex>, 2},
+    {"layer_sprite_speed", F_LayerSpriteSetNumber<kSprSpeed>, 2},
+    {"layer_sprite_xscale", F_LayerSpriteSetNumber<kSprXScale>, 2},
+    {"layer_sprite_yscale", F_LayerSpriteSetNumber<kSprYScale>, 2},
+    {"layer_sprite_angle", F_LayerSpriteSetNumber<kSprAngle>, 2},
+    {"layer_sprite_blend", F_LayerSpriteBlend, 2},
+    {"layer_sprite_alpha", F_LayerSpriteSetNumber<kSprAlpha>, 2},
+    {"layer_sprite_x", F_LayerSpriteSetNumber<kSprX>, 2},
+    {"layer_sprite_y", F_LayerSpriteSetNumber<kSprY>, 2},
+    {"layer_sprite_get_sprite", F_LayerSpriteGetSprite, 1},
+    {"layer_sprite_get_index", F_LayerSpriteGetNumber<kSprIndex>, 1},
+    {"layer_sprite_get_speed", F_LayerSpriteGetNumber<kSprSpeed>, 1},
+    {"layer_sprite_get_xscale", F_LayerSpriteGetNumber<kSprXScale>, 1},
+    {"layer_sprite_get_yscale", F_LayerSpriteGetNumber<kSprYScale>, 1},
+    {"layer_sprite_get_angle", F_LayerSpriteGetNumber<kSprAngle>, 1},
+    {"layer_sprite_get_blend", F_LayerSpriteGetBlend, 1},
+    {"layer_sprite_get_alpha", F_LayerSpriteGetNumber<kSprAlpha>, 1},
+    {"layer_sprite_get_x", F_LayerSpriteGetNumber<kSprX>, 1},
+    {"layer_sprite_get_y", F_LayerSpriteGetNumber<kSprY>, 1},
     {"instance_activate_layer", F_InstanceActivationLayer<true>, 1},
     {"instance_deactivate_layer", F_InstanceActivationLayer<false>, 1},
     // The other layer_tilemap_ rows, then the tile-map rows around these two.

@@ -15,6 +15,47 @@ bool Sequence_FirstSpriteFrameKey(const CSequence* sequence, float* position)
     return true;
 }
 
+void CSequence::WrapHeadPosition(float* head, float* direction, bool* finished, bool* wrapped) const
+{
+    const float length = m_length;
+    *finished = false;
+    if (length <= 0) {
+        *head = 0;
+        return;
+    }
+    switch (m_loopMode) {
+    case SEQUENCE_PLAY_ONCE:
+        // Only an end reached in the way the head runs finishes the play.
+        if (*head <= 0) {
+            *head = 0;
+            if (*direction < 0) *finished = *wrapped = true;
+        } else if (*head >= length) {
+            *head = length;
+            if (*direction > 0) *finished = *wrapped = true;
+        }
+        break;
+    case SEQUENCE_PLAY_LOOP:
+        if (*head < 0 || *head >= length) {
+            *head = std::fmod(std::fmod(*head, length) + length, length);
+            *wrapped = true;
+        }
+        break;
+    case SEQUENCE_PLAY_PINGPONG:
+        if (*head < 0 || *head >= length) {
+            // A head before the start is mirrored onto it; then every pass
+            // over the length turns it, so an odd pass runs backwards.
+            const float period = 2 * length;
+            const float at = std::fmod(std::fabs(*head), period);
+            const bool odd = at >= length;
+            *head = odd ? period - at : at;
+            *direction = odd ? -1.0f : 1.0f;
+            *wrapped = true;
+        }
+        break;
+    default: break;
+    }
+}
+
 int32_t g_EventData = -1;
 
 void Sequence_LoadRoomSequences(CRoom* room, const uint8_t*, uint32_t count)
@@ -34,40 +75,6 @@ const CSequence::FrameKey* CSequence::FindSpriteFrameKey(float position) const
     float end = key.position + key.length;
     if (key.stretch) end = after != keys.end() ? after->position : std::numeric_limits<float>::max();
     return position < end ? &key : nullptr;
-}
-
-void CSequence::WrapHeadPosition(float* head, float* direction, bool* finished, bool* wrapped) const
-{
-    const float length = m_length;
-    *finished = false;
-    switch (m_loopMode) {
-    case SEQUENCE_PLAY_ONCE:
-        if (*head <= 0) {
-            *head = 0;
-            if (*direction < 0) *finished = *wrapped = true;
-        } else if (*head >= length) {
-            *head = length;
-            if (*direction > 0) *finished = *wrapped = true;
-        }
-        break;
-    case SEQUENCE_PLAY_LOOP:
-        if (*head < 0 || *head >= length) {
-            *wrapped = true;
-            *head = Math_FModPositive(*head, length);
-        }
-        break;
-    case SEQUENCE_PLAY_PINGPONG:
-        if (*head < 0 || *head >= length) {
-            if (*head < 0) *head = -*head;
-            const float f = Math_FModPositive(*head, length);
-            const int64_t passes = length > 0 ? int64_t(*head / length) : 0;
-            *head = passes % 2 != 0 ? length - f : f;
-            *direction = passes % 2 != 0 ? -1.0f : 1.0f;
-            *wrapped = true;
-        }
-        break;
-    default: break;
-    }
 }
 
 namespace {

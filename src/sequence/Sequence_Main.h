@@ -18,6 +18,8 @@ enum : int32_t {
     SEQUENCE_PLAY_PINGPONG = 2,
 };
 
+class CSequenceTrack;
+
 class CSequence {
 public:
     struct FrameKey {
@@ -43,6 +45,8 @@ public:
     float m_volume = 1;
     std::vector<FrameKey> m_spriteFrameKeys; // the sprite-frames track, in key order
     bool m_firstTrackIsSpriteFrames = false;
+    // The tracks drawing walks.
+    CSequenceTrack* m_firstTrack = nullptr;
 };
 
 // Fills a sequence from a sequence record inside [record, end): false, with

@@ -9,6 +9,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/OffscreenGraphics.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
@@ -16,39 +17,13 @@
 
 namespace {
 
-constexpr int kSize = 32;
-
 struct Vertex16 {
     float x, y, z;
     uint32_t colour;
 };
 
-class GLDevice : public testing::Test {
+class GLDevice : public OffscreenGraphics {
 protected:
-    void SetUp() override
-    {
-        window = PlatformWindow_Create(0, 0, kSize, kSize, false, false);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(GR_D3D_Init(window, kSize, kSize, 0));
-        GR_D3D_BeginFrame();
-    }
-    void TearDown() override
-    {
-        GR_D3D_Shutdown();
-        PlatformWindow_Destroy(window);
-    }
-    // The pixel (x, y) of the screen texture, 0xAABBGGRR.
-    uint32_t Pixel(int x, int y)
-    {
-        VertexBuilder_Flush();
-        int32_t width = 1;
-        int32_t height = 1;
-        uint8_t* p = GR_Screen_ReadRect(x, y, &width, &height, nullptr);
-        EXPECT_NE(p, nullptr);
-        const uint32_t rgba = p != nullptr ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
-        MEM_FREE(p);
-        return rgba;
-    }
     // A triangle over the upper-left half, clockwise on screen (y down).
     void ClockwiseTriangle(uint32_t colour)
     {
@@ -57,7 +32,6 @@ protected:
         v[1] = {float(kSize), 0, 0, colour};
         v[2] = {0, float(kSize), 0, colour};
     }
-    PlatformWindow* window = nullptr;
 };
 
 TEST_F(GLDevice, CullModeOneRemovesAClockwiseTriangleAndTwoKeepsIt)

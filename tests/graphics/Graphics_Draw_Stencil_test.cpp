@@ -1,0 +1,137 @@
+// Stencil clipping on the offscreen driver: a clip mask's subject shows
+// only where its mask drew, a text shows only inside its frame, and both
+// leave the stencil as they found it (pixels read back).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "function/Function_GPU.h"
+#include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Shapes.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/OffscreenGraphics.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "linux/window/PlatformWindow.h"
+#include "platform/MemoryManager.h"
+#include "room/Room_Layers.h"
+#include "sequence/Sequence_Main.h"
+#include "sequence/Sequence_Tracks.h"
+#include "sprite/Sprite_Main.h"
+#include "graphics/SquareSprite.h"
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+
+class StencilClips : public OffscreenGraphics {
+protected:
+    void SetUp() override
+    {
+        OffscreenGraphics::SetUp();
+        GR_SetView2D(0, 0, kSize, kSize, 0);
+        GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+        g_SpriteCullDisabled = true;
+        Layer_InitPools();
+    }
+    void TearDown() override
+    {
+        g_SpriteCullDisabled = false;
+        // The built-in font's glyph pages belong to this device.
+        GR_Text_Shutdown();
+        OffscreenGraphics::TearDown();
+    }
+    // Blue wherever the stencil is still 0.
+    void FillWhereStencilIsZero()
+    {
+        g_RenderStateManager.PushState();
+        g_RenderStateManager.SetRenderState(RS_STENCILENABLE, 1);
+        g_RenderStateManager.SetRenderState(RS_STENCILFUNC, 3); // equal
+        g_RenderStateManager.SetRenderState(RS_STENCILREF, 0);
+        g_RenderStateManager.SetRenderState(RS_STENCILPASS, 1); // keep
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(5, nullptr, VERTEX_FORMAT_COLOUR, 4));
+        const float s = float(kSize);
+        v[0] = {0, 0, 0, kBlue};
+        v[1] = {s, 0, 0, kBlue};
+        v[2] = {0, s, 0, kBlue};
+        v[3] = {s, s, 0, kBlue};
+        VertexBuilder_Flush();
+        g_RenderStateManager.PopState(false);
+    }
+};
+
+TEST_F(StencilClips, AClipMasksSubjectShowsOnlyWhereItsMaskDrew)
+{
+    SquareSprite mask(8, 0xFFFFFFFFu);
+    SquareSprite subject(16, kRed);
+    CSprite* table[2] = {&mask.sprite, &subject.sprite};
+    const SpriteTableScope scope(table, 2);
+    CSequence sequence;
+    sequence.m_length = 10;
+    CSequenceKey keys[2];
+    keys[0].value = 0;
+    keys[0].length = 10;
+    keys[1] = keys[0];
+    keys[1].value = 1;
+    CSequenceTrack clip, maskPart, subjectPart, maskGraphic, subjectGraphic;
+    for (CSequenceTrack* t : {&clip, &maskPart, &subjectPart, &maskGraphic, &subjectGraphic}) t->m_owner = &sequence;
+    clip.m_type = TRACK_CLIP_MASK;
+    clip.m_firstSubTrack = &maskPart;
+    maskPart.m_type = TRACK_CLIP_MASK_MASK;
+    maskPart.m_next = &subjectPart;
+    maskPart.m_firstSubTrack = &maskGraphic;
+    subjectPart.m_type = TRACK_CLIP_MASK_SUBJECT;
+    subjectPart.m_firstSubTrack = &subjectGraphic;
+    maskGraphic.m_type = subjectGraphic.m_type = TRACK_GRAPHIC;
+    maskGraphic.m_keys = &keys[0];
+    subjectGraphic.m_keys = &keys[1];
+    maskGraphic.m_keyCount = subjectGraphic.m_keyCount = 1;
+    sequence.m_firstTrack = &clip;
+    CSequenceEvalNode clipNode, maskNode, subjectNode, maskGraphicNode, subjectGraphicNode;
+    clipNode.firstChild = &maskNode;
+    maskNode.next = &subjectNode;
+    maskNode.firstChild = &maskGraphicNode;
+    subjectNode.firstChild = &subjectGraphicNode;
+    CLayer layer{};
+    auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+    const int32_t depth = g_RenderStateManager.StackDepth();
+
+    Render_DrawSequenceTracks(Rect2{0, 0, kSize, kSize}, &layer, element, &clipNode, 5, 5, 1, &clip, &sequence);
+    EXPECT_EQ(Pixel(4, 4), kRed) << "the subject where the mask drew; the mask itself is not seen";
+    EXPECT_EQ(Pixel(12, 12), kBlack) << "no subject outside the mask";
+    EXPECT_EQ(g_RenderStateManager.StackDepth(), depth);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_STENCILENABLE), 0);
+    FillWhereStencilIsZero();
+    EXPECT_EQ(Pixel(4, 4), kBlue) << "the undo pass took the mask out of the stencil";
+    EXPECT_EQ(Pixel(12, 12), kBlue);
+}
+
+TEST_F(StencilClips, TextPastItsFrameShowsOnlyInsideItAndTheStencilIsWipedAfter)
+{
+    TextDrawValues values;
+    values.frameWidth = 20;
+    values.frameHeight = 40;
+    // The text is far wider than its frame: glyphs show inside the frame
+    // (one pixel past its size is still inside) and none right of it.
+    Render_DrawText("WWWWWWWW", values);
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) (x <= 21 ? inside : outside) += Pixel(x, y) != kBlack ? 1 : 0;
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    FillWhereStencilIsZero();
+    int left = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) left += Pixel(x, y) != kBlue ? 1 : 0;
+    EXPECT_EQ(left, 0) << "pixels whose stencil the clip left set";
+}
+
+} // namespace
