@@ -273,3 +273,12 @@ int32_t InputQuery_Async(const char* caption, const char* prompt, const char* de
 int32_t Question_Async(const char* caption, const char* prompt) { return MakeRequest(kQuestion, caption, prompt, nullptr); }
 int32_t Message_Async(const char* caption, const char* text) { return MakeRequest(kMessage, caption, text, nullptr); }
 int32_t Login_Async(const char* userName, const char* password) { return MakeRequest(kLogin, userName, password, nullptr); }
+
+bool Dialog_TakeScriptedAnswer(bool* ok, std::string* text)
+{
+    if (!Answers().present) return false;
+    const Answer answer = TakeScripted();
+    *ok = answer.ok;
+    *text = answer.text;
+    return true;
+}

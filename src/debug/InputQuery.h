@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int32_t kDialogEvent = 63;
 
@@ -28,3 +29,8 @@ int32_t InputQuery_Async(const char* caption, const char* prompt, const char* de
 int32_t Question_Async(const char* caption, const char* prompt);
 int32_t Message_Async(const char* caption, const char* text);
 int32_t Login_Async(const char* userName, const char* password);
+
+// The scripted stand-in's next answer, for the dialogs of other families
+// (the file pickers): false when there is no stand-in; else *ok is false
+// for a cancel and *text holds the answer.
+bool Dialog_TakeScriptedAnswer(bool* ok, std::string* text);

@@ -168,6 +168,10 @@ public:
     // Hertz of the window's display mode, 0 when unknown.
     virtual float RefreshRate() = 0;
     virtual int32_t DisplayIndex() = 0;
+    // What the system information shows of the adapter: its vendor and
+    // renderer names, and the native context the device draws with.
+    virtual const char* AdapterDescription() { return ""; }
+    virtual void* NativeContext() { return nullptr; }
 
     // A texture of one of the engine's surface formats (codes 1..16), its
     // levels undefined until written; 0 when it cannot be made.

@@ -186,6 +186,8 @@ public:
         if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control"))
             return Fail("OpenGL: GL_ARB_clip_control is required and this driver does not offer it\n");
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+        std::snprintf(m_adapter, sizeof m_adapter, "%s %s", vendor != nullptr ? vendor : "", renderer != nullptr ? renderer : "");
         m_software = renderer != nullptr && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTexture);
         glGetIntegerv(GL_MAX_SAMPLES, &m_maxSamples);
@@ -246,6 +248,8 @@ public:
     bool IsMinimised() override { return PlatformWindow_IsMinimised(m_window); }
     float RefreshRate() override { return PlatformWindow_GetRefreshRate(m_window); }
     int32_t DisplayIndex() override { return PlatformWindow_GetDisplayIndex(m_window); }
+    const char* AdapterDescription() override { return m_adapter; }
+    void* NativeContext() override { return m_context; }
 
     uint32_t CreateTexture(const DeviceTextureDesc& desc) override
     {
@@ -871,6 +875,7 @@ private:
     PlatformWindow* m_window = nullptr;
     void* m_context = nullptr;
     bool m_software = false;
+    char m_adapter[256] = "";
     bool m_anisotropic = false;
     GLint m_maxTexture = 0;
     GLint m_maxSamples = 0;
