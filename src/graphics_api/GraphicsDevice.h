@@ -242,5 +242,11 @@ extern IGraphicsDevice* g_pGraphicsDevice;
 using GraphicsDeviceFactory = IGraphicsDevice* (*)();
 void GraphicsDevice_SetFactory(GraphicsDeviceFactory factory);
 IGraphicsDevice* GraphicsDevice_Make();
+
+// Builds one UI frame of what shows over the finished game frame on the
+// window itself (the dialogs of the game window); null shows nothing. The
+// device draws it after the frame, so no capture of the screen holds it.
+using GraphicsOverlayBuilder = void (*)();
+void GraphicsDevice_SetOverlay(GraphicsOverlayBuilder builder);
 IGraphicsDevice* GraphicsDevice_CreateGL();
 IGraphicsDevice* GraphicsDevice_CreateCapture();

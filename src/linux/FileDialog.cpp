@@ -4,20 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <SDL.h>
-
-#include <cstring>
+#include "linux/window/PlatformInteraction.h"
 
 extern char** environ;
 
 namespace {
-
-// Only a desktop's video driver has a screen to show the picker on.
-bool HasDesktop()
-{
-    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetCurrentVideoDriver() : nullptr;
-    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
-}
 
 std::vector<std::string> PickerArguments(const PlatformFileDialog& request)
 {
@@ -67,7 +58,7 @@ bool RunPicker(std::vector<std::string> args, std::string* output, int* exitCode
 
 int PlatformFileDialog_Pick(const PlatformFileDialog& request, std::string* chosen)
 {
-    if (!HasDesktop()) return -1;
+    if (!PlatformDisplay_HasDesktop()) return -1;
     std::string output;
     int exitCode = 0;
     // The picker's own "cannot run" codes (127 and above) count as no picker.
