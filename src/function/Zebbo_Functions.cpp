@@ -51,6 +51,8 @@ void F_OsGetRegion(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { V
 
 template <double (*kQuery)()> void F_HostReal(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, kQuery()); }
 
+void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, Window_HasFocus() ? 1.0 : 0.0); }
+
 void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     const int32_t map = OS_GetVideoInfo();
@@ -175,6 +177,7 @@ const BuiltinRow kPlatformBuiltins[] = {
     {"os_get_info", F_OsGetInfo, 0},
     {"display_get_dpi_x", F_HostReal<Display_GetDpiX>, 0},
     {"display_get_dpi_y", F_HostReal<Display_GetDpiY>, 0},
+    {"window_has_focus", F_WindowHasFocus, 0},
     {"debug_input_record", F_DebugInputRecord, 1},
     {"debug_input_save", F_DebugInputSave, 1},
     {"debug_input_playback", F_DebugInputPlayback, 1},

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "code/Code_Args.h"
 #include "function/Function_Data_Structures.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Window.h"
@@ -346,8 +347,7 @@ double DisplayDpi(bool vertical)
 void AddPointer(int32_t map, const char* key, void* pointer)
 {
     RValue value{};
-    value.kind = VALUE_PTR;
-    value.ptr = pointer;
+    Result_SetPointer(value, pointer);
     DsMap_AddValue(map, key, &value);
 }
 
@@ -358,6 +358,10 @@ double Display_GetDpiY() { return DisplayDpi(true); }
 double Browser_GetWidth() { return g_BackBufferWidth; }
 double Browser_GetHeight() { return g_BackBufferHeight; }
 int32_t OS_GetDevice() { return -1; }
+
+void* Window_GetDevice() { return g_pGraphicsDevice; }
+void* Window_GetHandle() { return Window_GetMain(); }
+bool Window_HasFocus() { return g_SharedRunnerBlock != nullptr && g_SharedRunnerBlock->hasFocus != 0; }
 
 double OS_GetVersion()
 {
@@ -377,7 +381,7 @@ int32_t OS_GetVideoInfo()
     for (const char* key : {"video_adapter_vendorid", "video_adapter_deviceid", "video_adapter_subsysid", "video_adapter_revision",
                             "video_adapter_dedicatedvideomemory", "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory"})
         DsMap_AddReal(map, key, 0);
-    AddPointer(map, "video_d3d11_device", device);
+    AddPointer(map, "video_d3d11_device", Window_GetDevice());
     AddPointer(map, "video_d3d11_context", device != nullptr ? device->NativeContext() : nullptr);
     AddPointer(map, "video_d3d11_swapchain", Window_GetMain());
     return map;

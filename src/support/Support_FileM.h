@@ -68,6 +68,12 @@ double OS_GetVersion();
 // pointer values. The map's index.
 int32_t OS_GetVideoInfo();
 
+// The graphics device and the main window, as the pointer values of
+// window_device and window_handle; true while the main window has focus.
+void* Window_GetDevice();
+void* Window_GetHandle();
+bool Window_HasFocus();
+
 // The user locale's language and region codes ("en", "GB"); "" when unset.
 const char* OS_GetLanguage();
 const char* OS_GetRegion();

@@ -153,10 +153,13 @@ TEST(HostQueries, TheSystemShowsItsKernelDisplayMachineAndAdapter)
     ASSERT_EQ(std::sscanf(name.release, "%d.%d", &major, &minor), 2);
     const std::vector<Expr> values = {BuiltinVariable("os_version"),     BuiltinVariable("os_device"),        Call("display_get_dpi_x", {}),
                                       Call("display_get_dpi_y", {}),      InfoKey("udid"),                     InfoKey("is64bit"),
-                                      InfoKey("video_adapter_vendorid"), InfoKey("video_adapter_description")};
+                                      InfoKey("video_adapter_vendorid"), Call("is_ptr", {Call("window_handle", {})}),
+                                      Call("is_ptr", {Call("window_device", {})}), Distinct(Call("window_device", {}), InfoKey("video_d3d11_device")),
+                                      InfoKey("video_adapter_description")};
     const std::string message = MessageOf(RunThrowing(ThrowValues(values)));
-    // No display here: the dots per inch are the usual 96.
-    const std::string known = Report(std::to_string(major * 65536 + minor) + ",-1,96,96,\"" + MachineId() + "\",1,0,\"");
+    // No display here: the dots per inch are the usual 96; the device is the
+    // one the information shows.
+    const std::string known = Report(std::to_string(major * 65536 + minor) + ",-1,96,96,\"" + MachineId() + "\",1,0,1,1,1,\"");
     const std::string prefix = known.substr(0, known.size() - std::string(" ] }\n").size());
     ASSERT_TRUE(message.starts_with(prefix)) << message;
     EXPECT_FALSE(message.substr(prefix.size()).starts_with("\"")) << "the adapter has a description: " << message;
