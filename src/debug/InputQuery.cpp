@@ -171,8 +171,16 @@ void AnswerLogin(int32_t id, const Answer& answer)
     Wipe(joined.data());
 }
 
+// Every answered question says how it ended, whichever way it was shown.
+bool FinishQuestion(bool yes)
+{
+    g_DebugConsole.Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+    return yes;
+}
+
 void StoreAnswer(const DIALOG_REQ_CONTEXT* request, const Answer& answer)
 {
+    if (request->m_kind == kQuestion) FinishQuestion(answer.ok);
     if (request->m_kind == kLogin) return AnswerLogin(request->m_id, answer);
     if (request->m_kind == kMessage) return DialogRequest_Answer(request->m_id, 1, "OK", 2);
     const std::string result = answer.ok ? (request->m_kind == kQuestion ? "1" : answer.text) : "";
@@ -314,7 +322,7 @@ bool InputQuery_Modal(const char* caption, const char* prompt, const char* defau
     return true;
 }
 
-bool Question_Modal(const char* caption, const char* prompt) { return Ask(kQuestion, caption, prompt).ok; }
+bool Question_Modal(const char* caption, const char* prompt) { return FinishQuestion(Ask(kQuestion, caption, prompt).ok); }
 
 int32_t InputQuery_Async(const char* caption, const char* prompt, const char* defaultText)
 {

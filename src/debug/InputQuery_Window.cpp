@@ -65,6 +65,14 @@ void Buttons(WindowDialog& d, const char* yes, const char* no)
     if (ImGui::Button(no)) Close(d, 0);
 }
 
+// Long prompts wrap at a fixed width; the dialog grows down to fit them.
+void Prompt(const std::string& text)
+{
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420.0f);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopTextWrapPos();
+}
+
 void TextField(const char* label, char* buffer, ImGuiInputTextFlags flags)
 {
     ImGui::TextUnformatted(label);
@@ -79,17 +87,17 @@ void Widgets(WindowDialog& d, bool focused)
     d.focusPending = false;
     switch (d.kind) {
     case kWindowDialogInput:
-        ImGui::TextWrapped("%s", d.prompt.c_str());
+        Prompt(d.prompt);
         // Typing replaces the default answer, as in a system dialog.
         ImGui::InputText("##answer", d.answer, kBufferSize, ImGuiInputTextFlags_AutoSelectAll);
         Buttons(d, "OK", "Cancel");
         break;
     case kWindowDialogQuestion:
-        ImGui::TextWrapped("%s", d.prompt.c_str());
+        Prompt(d.prompt);
         Buttons(d, "Yes", "No");
         break;
     case kWindowDialogMessage:
-        ImGui::TextWrapped("%s", d.prompt.c_str());
+        Prompt(d.prompt);
         Buttons(d, "OK", nullptr);
         break;
     case kWindowDialogLogin:

@@ -108,6 +108,7 @@ TEST(InteractionProgram, ModalDialogsTakeTheirAnswersAtOnceOrCancelWithoutAnyone
     const ThrowingGame game = {ThrowValues(values), {}, {}, {}, {}};
     const ProgramRun scripted = RunThrowingGame(game, {}, "QUARNEL_DIALOG_ANSWERS=" + answers.File("answers.txt"));
     EXPECT_EQ(MessageOf(ReportOf(scripted)), Report(R"("hello","",7.25,1,0)")) << scripted.output;
+    EXPECT_TRUE(LinesInOrder(scripted.output, {"Finished dialog - IDOK", "Finished dialog - IDCANCEL"})) << scripted.output;
 
     const ProgramRun alone = RunThrowingGame({ThrowValues({Call("get_string", {Str("name?"), Str("x")})}), {}, {}, {}, {}});
     EXPECT_EQ(MessageOf(ReportOf(alone)), Report(R"("")")) << alone.output;
