@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -362,6 +364,19 @@ int32_t OS_GetDevice() { return -1; }
 void* Window_GetDevice() { return g_pGraphicsDevice; }
 void* Window_GetHandle() { return Window_GetMain(); }
 bool Window_HasFocus() { return g_SharedRunnerBlock != nullptr && g_SharedRunnerBlock->hasFocus != 0; }
+
+bool OS_IsNetworkConnected()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool connected = false;
+    for (const ifaddrs* i = list; i != nullptr && !connected; i = i->ifa_next) {
+        const unsigned flags = i->ifa_flags;
+        connected = i->ifa_addr != nullptr && (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return connected;
+}
 
 double OS_GetVersion()
 {

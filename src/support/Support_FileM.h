@@ -74,6 +74,10 @@ void* Window_GetDevice();
 void* Window_GetHandle();
 bool Window_HasFocus();
 
+// True while some interface other than loopback is up and running with an
+// address: the machine can reach a network.
+bool OS_IsNetworkConnected();
+
 // The user locale's language and region codes ("en", "GB"); "" when unset.
 const char* OS_GetLanguage();
 const char* OS_GetRegion();
