@@ -167,8 +167,9 @@ TEST(HostQueries, TheSystemShowsItsKernelDisplayMachineAndAdapter)
 
 // The file dialogs answered by the stand-in: the path picked comes back
 // (not opened), the save dialog adds the filter's extension to a bare name,
-// a cancel gives "", and a picked file may then be read outside the save area.
-TEST(HostDialogs, FileDialogsGiveThePickedPathAndLetTheGameReadIt)
+// a cancel gives "", and outside the save area a file picked to open may
+// then be read and one picked to save written.
+TEST(HostDialogs, FileDialogsGiveThePickedPathAndLetTheGameUseIt)
 {
     TempFolder outside;
     outside.Write("level.txt", "first line\n");
@@ -181,11 +182,15 @@ TEST(HostDialogs, FileDialogsGiveThePickedPathAndLetTheGameReadIt)
         Call("get_save_filename", {Str("Saves|*.sav"), Str("slot")}),
         Call("get_open_filename_ext", {Str("Text|*.txt"), Str(""), Str(outside.Path()), Str("Pick a level")}),
         readBack,
+        Expr{SetGlobal("w", Call("file_text_open_write", {Str(outside.File("slot1.sav"))})) +
+             Call("file_text_write_string", {GlobalVar("w"), Str("saved")}).code + "popz.v\n" +
+             Call("file_text_close", {GlobalVar("w")}).code},
     };
     const ProgramRun run = RunThrowingGame({ThrowValues(values), {}, {}, {}, {}}, {}, "QUARNEL_DIALOG_ANSWERS=" + outside.File("answers.txt"));
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("\"" + outside.File("level.txt") + "\",\"" + outside.File("slot1.sav") + "\",\"" +
-                                                outside.File("slot2.dat") + "\",\"\",\"first line\""))
+                                                outside.File("slot2.dat") + "\",\"\",\"first line\",1", "w : 2"))
         << run.output;
+    EXPECT_EQ(outside.Read("slot1.sav"), "saved") << "a path picked in the save dialog may be written";
 }
 
 TEST(HostDialogs, WithoutAPickerTheFileDialogGivesNothing)
