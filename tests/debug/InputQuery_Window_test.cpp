@@ -94,6 +94,23 @@ TEST_F(WindowDialogTest, AMessageIsNotCancelledByEscapeAndStaysOpenUntilAnswered
     EXPECT_EQ(WindowDialog_TakeAnswer(false, &answer), 1);
 }
 
+// Tab moves from the user name to the password, as in a system dialog.
+TEST_F(WindowDialogTest, TabMovesBetweenTheLoginFields)
+{
+    WindowDialog_Open(false, kWindowDialogLogin, "Login", "", "");
+    Frame();
+    Frame();
+    Frame("ab");
+    Frame("", ImGuiKey_Tab);
+    Frame();
+    Frame("pw");
+    Frame("", ImGuiKey_Enter);
+    Frame();
+    std::string answer;
+    EXPECT_EQ(WindowDialog_TakeAnswer(false, &answer), 1);
+    EXPECT_EQ(answer, "ab#pw");
+}
+
 // The modal dialog on top takes the keys; the asynchronous one behind it
 // keeps its own answer and stays open.
 TEST_F(WindowDialogTest, AModalAnswerNeverReachesTheAsynchronousDialog)
