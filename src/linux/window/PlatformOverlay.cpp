@@ -11,6 +11,7 @@ namespace {
 bool s_started = false;
 SDL_Window* s_window = nullptr;
 bool s_takesInput = false;
+bool s_textInputStarted = false;
 
 // The UI's blocks come from the engine's memory manager like every other.
 void* UiAlloc(size_t size, void*) { return MemoryManager_Alloc(size, __FILE__, __LINE__, false); }
@@ -52,7 +53,21 @@ bool PlatformOverlay_Start()
     return s_started;
 }
 
-void PlatformOverlay_TakeInput(bool on) { s_takesInput = on && s_started; }
+// Typing into a dialog needs text input even where the game stopped it
+// (keyboard_virtual_hide); the game's choice is restored after.
+void PlatformOverlay_TakeInput(bool on)
+{
+    on = on && s_started;
+    if (on == s_takesInput) return;
+    s_takesInput = on;
+    if (on) {
+        s_textInputStarted = SDL_IsTextInputActive() == SDL_FALSE;
+        if (s_textInputStarted) SDL_StartTextInput();
+    } else if (s_textInputStarted) {
+        SDL_StopTextInput();
+        s_textInputStarted = false;
+    }
+}
 
 bool PlatformOverlay_FilterEvent(const void* event)
 {
