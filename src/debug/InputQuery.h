@@ -3,11 +3,12 @@
 // event 63; they queue, and only the oldest unanswered one is open.
 //
 // Where the answers come from: a scripted stand-in when the variable
-// QUARNEL_DIALOG_ANSWERS names a file (one answer a line, in opening order:
-// "ok:<text>" or "cancel"; a login's text is "<user>#<password>"), the
-// asynchronous ones answered one frame after they open; else the system
-// message box for messages and questions; else the dialog cancels with a
-// console line.
+// QUARNEL_DIALOG_ANSWERS names a file (one answer a line, in opening order,
+// the file pickers' included: "ok:<text>" or "cancel"; a login's text is
+// "<user>#<password>"), the asynchronous ones answered one frame after they
+// open; else, with a desktop, the system message box for modal messages
+// and questions and the game window's own dialogs for modal input and for
+// every asynchronous dialog; else the dialog cancels with a console line.
 //
 // Invariants: a request stays on the shared request list until its event
 // is delivered and on the dialog queue until its completion; a modal
