@@ -4,6 +4,8 @@
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <vector>
+
 #include "platform/MemoryManager.h"
 
 namespace {
@@ -16,6 +18,31 @@ bool s_textInputStarted = false;
 // The UI's blocks come from the engine's memory manager like every other.
 void* UiAlloc(size_t size, void*) { return MemoryManager_Alloc(size, __FILE__, __LINE__, false); }
 void UiFree(void* block, void*) { MemoryManager_Free(block, false); }
+
+// The UI reads keys as held or not at each of its frames, so a key pressed
+// and released between two frames would never be seen: its release waits
+// until a frame has seen it down.
+std::vector<SDL_Scancode> s_pressedThisFrame;
+std::vector<SDL_Event> s_heldReleases;
+std::vector<SDL_Event> s_dueReleases;
+
+bool PressedThisFrame(SDL_Scancode key)
+{
+    for (SDL_Scancode pressed : s_pressedThisFrame) {
+        if (pressed == key) return true;
+    }
+    return false;
+}
+
+void Feed(const SDL_Event& e)
+{
+    if (e.type == SDL_KEYUP && PressedThisFrame(e.key.keysym.scancode)) {
+        s_heldReleases.push_back(e);
+        return;
+    }
+    if (e.type == SDL_KEYDOWN) s_pressedThisFrame.push_back(e.key.keysym.scancode);
+    ImGui_ImplSDL2_ProcessEvent(&e);
+}
 
 bool GoesToDialogAlone(const SDL_Event& e)
 {
@@ -73,8 +100,16 @@ bool PlatformOverlay_FilterEvent(const void* event)
 {
     if (!s_takesInput) return false;
     const SDL_Event& e = *static_cast<const SDL_Event*>(event);
-    ImGui_ImplSDL2_ProcessEvent(&e);
+    Feed(e);
     return GoesToDialogAlone(e);
 }
 
-void PlatformOverlay_NewFrame() { ImGui_ImplSDL2_NewFrame(); }
+void PlatformOverlay_NewFrame()
+{
+    // Releases held back at the frame before last: that frame saw the key down.
+    for (const SDL_Event& e : s_dueReleases) ImGui_ImplSDL2_ProcessEvent(&e);
+    s_dueReleases.swap(s_heldReleases);
+    s_heldReleases.clear();
+    s_pressedThisFrame.clear();
+    ImGui_ImplSDL2_NewFrame();
+}
