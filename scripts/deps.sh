@@ -15,6 +15,7 @@ packages=(
   lua5.4 time  # only bench/compare.sh: its yardstick and its peak-memory reader
   libfreetype-dev  # TrueType fonts added at run time, and the built-in font's generator
   fonts-dejavu-core  # the built-in font's glyphs (DejaVu Sans Mono Bold) and the TrueType tests
+  libimgui-dev  # the input and login dialogs drawn in the game window (Dear ImGui 1.86)
 )
 
 sudo=""

@@ -349,3 +349,11 @@ void Result_SetBool(RValue& result, bool value)
     result.flags = 0;
     Value_InitBool(&result, value);
 }
+
+void Result_SetPointer(RValue& result, void* pointer)
+{
+    Value_Free(&result);
+    result.flags = 0;
+    result.kind = VALUE_PTR;
+    result.ptr = pointer;
+}

@@ -61,6 +61,8 @@ void Builtin_CheckInstanceContext(CInstance* self);
 void Result_SetReal(RValue& result, double value);
 // result (released first) = the bool.
 void Result_SetBool(RValue& result, bool value);
+// result (released first) = the pointer value.
+void Result_SetPointer(RValue& result, void* pointer);
 
 // A printf-style warning: raised as an error with g_ErrorOnWarning, else
 // printed as "Warning! - %s(%d) : %s\n" with the innermost script frame.

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "debug/InputQuery_Window.h"
+#include "graphics/Graphics_Window.h"
+#include "graphics_api/GraphicsDevice.h"
 #include "io/LoadSaveFOpen.h"
 #include "linux/window/PlatformInteraction.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
+#include "platform/Timing.h"
 #include "run/Run_Main.h"
 #include "support/Support_Data_Structures.h"
 
@@ -49,6 +53,8 @@ public:
     char* m_answer = nullptr;
     int32_t m_answerLength = 0;
     bool m_opened = false;
+    // Shown in the game window, which answers it when the player does.
+    bool m_inWindow = false;
 };
 
 // Oldest first; the front one is open.
@@ -103,6 +109,29 @@ Answer AskSystem(DialogKind kind, const char* caption, const char* text)
     return {false, ""};
 }
 
+// The game window's dialogs serve where no scripted stand-in answers.
+bool InWindow() { return !Answers().present && WindowDialog_Available(); }
+
+// The modal dialog in the game window: the main thread waits here, the
+// window drawn and its events taken, until the player answers; closing the
+// window cancels it.
+Answer AskInWindow(DialogKind kind, const char* caption, const char* prompt, const char* startText)
+{
+    WindowDialog_Open(true, WindowDialogKind(kind), caption, prompt, startText);
+    Answer answer{false, ""};
+    int32_t status = -1;
+    while ((status = WindowDialog_TakeAnswer(true, &answer.text)) < 0) {
+        if (Window_PumpMessages() != 0 || g_pGraphicsDevice == nullptr) {
+            WindowDialog_Close(true);
+            return {false, ""};
+        }
+        g_pGraphicsDevice->Present();
+        Timing_Sleep(16000);
+    }
+    answer.ok = status == 1;
+    return answer;
+}
+
 Answer Ask(DialogKind kind, const char* caption, const char* text)
 {
     if (Answers().present) return TakeScripted();
@@ -142,25 +171,42 @@ void AnswerLogin(int32_t id, const Answer& answer)
     Wipe(joined.data());
 }
 
-void AnswerRequest(DIALOG_REQ_CONTEXT* request)
+// Every answered question says how it ended, whichever way it was shown.
+bool FinishQuestion(bool yes)
 {
-    char* const* t = request->m_texts;
-    if (request->m_kind == kLogin) {
-        Answer answer = Ask(kLogin, "Login", t[0]);
-        AnswerLogin(request->m_id, answer);
-        Wipe(answer.text.data());
-        return;
-    }
-    const Answer answer = Ask(request->m_kind, t[0], t[1]);
-    if (request->m_kind == kMessage) {
-        DialogRequest_Answer(request->m_id, 1, "OK", 2);
-        return;
-    }
+    g_DebugConsole.Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+    return yes;
+}
+
+void StoreAnswer(const DIALOG_REQ_CONTEXT* request, const Answer& answer)
+{
+    if (request->m_kind == kQuestion) FinishQuestion(answer.ok);
+    if (request->m_kind == kLogin) return AnswerLogin(request->m_id, answer);
+    if (request->m_kind == kMessage) return DialogRequest_Answer(request->m_id, 1, "OK", 2);
     const std::string result = answer.ok ? (request->m_kind == kQuestion ? "1" : answer.text) : "";
     DialogRequest_Answer(request->m_id, answer.ok ? 1 : 0, result, int32_t(result.size()));
 }
 
-// The open dialog is answered at the asynchronous pass after the one that
+// A login shows its user name and password; the others their caption and
+// prompt (and an input its default answer).
+void OpenInWindow(DIALOG_REQ_CONTEXT* request)
+{
+    char* const* t = request->m_texts;
+    request->m_inWindow = true;
+    if (request->m_kind == kLogin)
+        WindowDialog_Open(false, kWindowDialogLogin, "Login", t[0], t[1]);
+    else
+        WindowDialog_Open(false, WindowDialogKind(request->m_kind), t[0], t[1], t[2]);
+}
+
+Answer AskOutsideWindow(const DIALOG_REQ_CONTEXT* request)
+{
+    char* const* t = request->m_texts;
+    if (request->m_kind == kLogin) return Ask(kLogin, "Login", t[0]);
+    return Ask(request->m_kind, t[0], t[1]);
+}
+
+// The open dialog is answered at an asynchronous pass after the one that
 // opened it: the game steps on beside it for a frame at least.
 void PollOpenDialog(HTTP_REQ_CONTEXT* entry)
 {
@@ -168,9 +214,19 @@ void PollOpenDialog(HTTP_REQ_CONTEXT* entry)
     if (s_queue.empty() || s_queue.front() != request || request->m_state == HTTP_STATE_COMPLETE) return;
     if (!request->m_opened) {
         request->m_opened = true;
+        if (InWindow()) OpenInWindow(request);
         return;
     }
-    AnswerRequest(request);
+    Answer answer{false, ""};
+    if (request->m_inWindow) {
+        const int32_t status = WindowDialog_TakeAnswer(false, &answer.text);
+        if (status < 0) return;
+        answer.ok = status == 1;
+    } else {
+        answer = AskOutsideWindow(request);
+    }
+    StoreAnswer(request, answer);
+    Wipe(answer.text.data());
 }
 
 void DialogQueue_ShowNext()
@@ -231,6 +287,8 @@ DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t id, DialogKind kind, const char* 
 
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
 {
+    // A request that goes unanswered takes its dialog with it.
+    if (m_inWindow && m_state != HTTP_STATE_COMPLETE) WindowDialog_Close(false);
     for (char* text : m_texts) {
         Wipe(text);
         MEM_FREE(text);
@@ -255,16 +313,16 @@ int32_t MakeRequest(DialogKind kind, const char* first, const char* second, cons
 
 } // namespace
 
-bool InputQuery_Modal(const char* caption, const char* prompt, const char*, char** answer)
+bool InputQuery_Modal(const char* caption, const char* prompt, const char* defaultText, char** answer)
 {
-    Answer reply = Ask(kInput, caption, prompt);
+    Answer reply = InWindow() ? AskInWindow(kInput, caption, prompt, defaultText) : Ask(kInput, caption, prompt);
     if (!reply.ok) return false;
     MEM_FREE(*answer);
     *answer = CopyText(reply.text.c_str());
     return true;
 }
 
-bool Question_Modal(const char* caption, const char* prompt) { return Ask(kQuestion, caption, prompt).ok; }
+bool Question_Modal(const char* caption, const char* prompt) { return FinishQuestion(Ask(kQuestion, caption, prompt).ok); }
 
 int32_t InputQuery_Async(const char* caption, const char* prompt, const char* defaultText)
 {
@@ -273,3 +331,12 @@ int32_t InputQuery_Async(const char* caption, const char* prompt, const char* de
 int32_t Question_Async(const char* caption, const char* prompt) { return MakeRequest(kQuestion, caption, prompt, nullptr); }
 int32_t Message_Async(const char* caption, const char* text) { return MakeRequest(kMessage, caption, text, nullptr); }
 int32_t Login_Async(const char* userName, const char* password) { return MakeRequest(kLogin, userName, password, nullptr); }
+
+bool Dialog_TakeScriptedAnswer(bool* ok, std::string* text)
+{
+    if (!Answers().present) return false;
+    const Answer answer = TakeScripted();
+    *ok = answer.ok;
+    *text = answer.text;
+    return true;
+}

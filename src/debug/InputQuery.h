@@ -3,11 +3,12 @@
 // event 63; they queue, and only the oldest unanswered one is open.
 //
 // Where the answers come from: a scripted stand-in when the variable
-// QUARNEL_DIALOG_ANSWERS names a file (one answer a line, in opening order:
-// "ok:<text>" or "cancel"; a login's text is "<user>#<password>"), the
-// asynchronous ones answered one frame after they open; else the system
-// message box for messages and questions; else the dialog cancels with a
-// console line.
+// QUARNEL_DIALOG_ANSWERS names a file (one answer a line, in opening order,
+// the file pickers' included: "ok:<text>" or "cancel"; a login's text is
+// "<user>#<password>"), the asynchronous ones answered one frame after they
+// open; else, with a desktop, the system message box for modal messages
+// and questions and the game window's own dialogs for modal input and for
+// every asynchronous dialog; else the dialog cancels with a console line.
 //
 // Invariants: a request stays on the shared request list until its event
 // is delivered and on the dialog queue until its completion; a modal
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int32_t kDialogEvent = 63;
 
@@ -28,3 +30,8 @@ int32_t InputQuery_Async(const char* caption, const char* prompt, const char* de
 int32_t Question_Async(const char* caption, const char* prompt);
 int32_t Message_Async(const char* caption, const char* text);
 int32_t Login_Async(const char* userName, const char* password);
+
+// The scripted stand-in's next answer, for the dialogs of other families
+// (the file pickers): false when there is no stand-in; else *ok is false
+// for a cancel and *text holds the answer.
+bool Dialog_TakeScriptedAnswer(bool* ok, std::string* text);

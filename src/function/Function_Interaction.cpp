@@ -1,7 +1,13 @@
 #include "function/Function_Interaction.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "code/Code_Args.h"
 #include "code/Code_Function.h"
@@ -13,10 +19,14 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics/Graphics_WindowServices.h"
 #include "io/IO_Main.h"
+#include "io/LoadSave.h"
+#include "linux/FileDialog.h"
 #include "linux/MessageBox.h"
 #include "linux/window/PlatformInteraction.h"
 #include "platform/Console.h"
+#include "run/Run_Main.h"
 #include "run/Run_Score.h"
+#include "support/Support_FileM.h"
 
 namespace {
 
@@ -246,6 +256,89 @@ void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int32_t argc, R
 
 void F_BrowserInputCapture(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
+// ---- file dialogs ----------------------------------------------------------
+
+// The longest start name the dialogs take, as their 260-byte path buffer.
+constexpr size_t kDialogNameMax = 259;
+
+// "name|pattern|name|pattern": the picker's (name, patterns) entries.
+std::vector<std::pair<std::string, std::string>> FilterEntries(const std::string& filter)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (size_t at = 0; at < filter.size();) {
+        const size_t bar = filter.find('|', at);
+        if (bar == std::string::npos) break;
+        const size_t end = std::min(filter.find('|', bar + 1), filter.size());
+        entries.emplace_back(filter.substr(at, bar - at), filter.substr(bar + 1, end - bar - 1));
+        at = end + 1;
+    }
+    return entries;
+}
+
+// The save dialog's extension for a name typed without one: what follows
+// the first "." after the first "|", up to the end of that pattern.
+std::string DefaultExtension(const std::string& filter)
+{
+    const size_t bar = filter.find('|');
+    const size_t dot = bar == std::string::npos ? bar : filter.find('.', bar);
+    if (dot == std::string::npos) return "";
+    const std::string rest = filter.substr(dot + 1);
+    return rest.substr(0, rest.find_first_of("|;"));
+}
+
+std::string StartPath(const char* directory, const char* name)
+{
+    const std::string file = std::string(name).substr(0, kDialogNameMax);
+    if (*directory == '\0') return file;
+    const std::string folder = directory;
+    return folder.back() == '/' ? folder + file : folder + "/" + file;
+}
+
+// The scripted stand-in answers when there is one, else the desktop's
+// picker; "" when cancelled or when neither can be had.
+std::string AskForPath(const PlatformFileDialog& request)
+{
+    bool ok = false;
+    std::string path;
+    if (Dialog_TakeScriptedAnswer(&ok, &path)) return ok ? path : "";
+    const int picked = g_Headless ? -1 : PlatformFileDialog_Pick(request, &path);
+    if (picked < 0) g_DebugConsole.Output("File dialog cancelled: no file picker can be shown here\n");
+    return picked == 1 ? path : "";
+}
+
+// The path the player picks is returned, never opened here; the file
+// functions may then use it outside the save area (read after an open
+// dialog, write after a save dialog).
+std::string PickFile(bool save, const char* filter, const char* name, const char* directory, const char* title)
+{
+    PlatformFileDialog request;
+    request.save = save;
+    request.title = title;
+    request.startPath = StartPath(directory, name);
+    request.filters = FilterEntries(filter);
+    char current[4096];
+    const bool remembered = getcwd(current, sizeof current) != nullptr;
+    std::string path = AskForPath(request);
+    if (remembered && chdir(current) != 0) g_DebugConsole.Output("File dialog: cannot return to %s\n", current);
+    if (path.empty()) return path;
+    const std::string extension = save ? DefaultExtension(filter) : "";
+    if (!extension.empty() && *File_GetExtension(File_GetName(path.c_str())) == '\0') path += "." + extension;
+    LoadSave_AddAllowedPath(save ? &g_AllowedWritePaths : &g_AllowedReadPaths, path.c_str(), false);
+    return path;
+}
+
+template <bool kSave, bool kExt> void F_GetFilename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* filter = Arg_GetString(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const char* directory = kExt ? Arg_GetString(args, 2) : "";
+    const char* title = kExt ? Arg_GetString(args, 3) : "";
+    const std::string path = PickFile(kSave, filter != nullptr ? filter : "", name != nullptr ? name : "", directory != nullptr ? directory : "",
+                                      title != nullptr ? title : "");
+    Value_SetStringCopy(&result, path.c_str());
+    IO_Clear();
+}
+
 // The table is read from "hiscore.dat" by the first high-score call;
 // highscore_clear counts as that read.
 bool s_highScoresLoaded = false;
@@ -302,9 +395,6 @@ void F_DrawHighscore(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     }
 }
 
-// Families not built yet raise "<name>: not implemented".
-constexpr BuiltinHandler kTodo = F_NotImplemented;
-
 const BuiltinRow kInteractionBuiltins[] = {
     {"show_message", F_ShowMessage, 1},
     {"show_question", F_ShowQuestion, 1},
@@ -323,10 +413,10 @@ const BuiltinRow kInteractionBuiltins[] = {
     {"get_string", F_GetModal<false>, 2},
     {"get_string_async", F_GetAsync, 2},
     {"get_login_async", F_GetLoginAsync, 2},
-    {"get_open_filename", kTodo, 2},
-    {"get_save_filename", kTodo, 2},
-    {"get_open_filename_ext", kTodo, 4},
-    {"get_save_filename_ext", kTodo, 4},
+    {"get_open_filename", F_GetFilename<false, false>, 2},
+    {"get_save_filename", F_GetFilename<true, false>, 2},
+    {"get_open_filename_ext", F_GetFilename<false, true>, 4},
+    {"get_save_filename_ext", F_GetFilename<true, true>, 4},
     {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
     {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
     {"keyboard_key_press", F_KeyboardKeyPress, 1},

@@ -3,6 +3,7 @@
 #include "code/Code_Args.h"
 #include "code/Code_Value.h"
 #include "linux/window/PlatformInteraction.h"
+#include "support/Support_FileM.h"
 #include "platform/MemoryManager.h"
 
 void F_ClipboardHasText(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, PlatformClipboard_HasText()); }
@@ -23,3 +24,6 @@ void F_ClipboardSetText(RValue& result, CInstance*, CInstance*, int32_t, RValue*
     }
     PlatformClipboard_SetText(Arg_GetString(args, 0));
 }
+
+void F_WindowHandle(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetPointer(result, Window_GetHandle()); }
+void F_WindowDevice(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetPointer(result, Window_GetDevice()); }

@@ -11,6 +11,7 @@
 #include "code/Code_Array.h"
 #include "code/Code_Function.h"
 #include "code/Code_Value.h"
+#include "function/Function_Data_Structures.h"
 #include "function/Function_Interaction.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
@@ -18,7 +19,9 @@
 #include "io/IO_InputRecorder.h"
 #include "io/IO_Main.h"
 #include "io/LoadSave.h"
+#include "linux/MachineId.h"
 #include "platform/Console.h"
+#include "support/Support_Data_Structures.h"
 #include "support/Support_FileM.h"
 
 namespace {
@@ -45,6 +48,18 @@ void F_DebugInputPlayback(RValue&, CInstance*, CInstance*, int32_t, RValue* args
 void F_UrlOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetReal(result, OpenURL(Arg_GetString(args, 0))); }
 void F_OsGetLanguage(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_SetStringCopy(&result, OS_GetLanguage()); }
 void F_OsGetRegion(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_SetStringCopy(&result, OS_GetRegion()); }
+
+template <double (*kQuery)()> void F_HostReal(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, kQuery()); }
+
+void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, Window_HasFocus() ? 1.0 : 0.0); }
+
+void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    const int32_t map = OS_GetVideoInfo();
+    DsMap_AddString(map, "udid", OS_GetMachineGuid());
+    DsMap_AddReal(map, "is64bit", 1);
+    Ds_MakeRef(&result, REFTYPE_DS_MAP, map);
+}
 
 // ---- video -------------------------------------------------------------------
 
@@ -159,6 +174,10 @@ const BuiltinRow kPlatformBuiltins[] = {
     {"url_open", F_UrlOpen, 1},
     {"os_get_language", F_OsGetLanguage, 0},
     {"os_get_region", F_OsGetRegion, 0},
+    {"os_get_info", F_OsGetInfo, 0},
+    {"display_get_dpi_x", F_HostReal<Display_GetDpiX>, 0},
+    {"display_get_dpi_y", F_HostReal<Display_GetDpiY>, 0},
+    {"window_has_focus", F_WindowHasFocus, 0},
     {"debug_input_record", F_DebugInputRecord, 1},
     {"debug_input_save", F_DebugInputSave, 1},
     {"debug_input_playback", F_DebugInputPlayback, 1},

@@ -168,6 +168,10 @@ public:
     // Hertz of the window's display mode, 0 when unknown.
     virtual float RefreshRate() = 0;
     virtual int32_t DisplayIndex() = 0;
+    // What the system information shows of the adapter: its vendor and
+    // renderer names, and the native context the device draws with.
+    virtual const char* AdapterDescription() { return ""; }
+    virtual void* NativeContext() { return nullptr; }
 
     // A texture of one of the engine's surface formats (codes 1..16), its
     // levels undefined until written; 0 when it cannot be made.
@@ -238,5 +242,11 @@ extern IGraphicsDevice* g_pGraphicsDevice;
 using GraphicsDeviceFactory = IGraphicsDevice* (*)();
 void GraphicsDevice_SetFactory(GraphicsDeviceFactory factory);
 IGraphicsDevice* GraphicsDevice_Make();
+
+// Builds one UI frame of what shows over the finished game frame on the
+// window itself (the dialogs of the game window); null shows nothing. The
+// device draws it after the frame, so no capture of the screen holds it.
+using GraphicsOverlayBuilder = void (*)();
+void GraphicsDevice_SetOverlay(GraphicsOverlayBuilder builder);
 IGraphicsDevice* GraphicsDevice_CreateGL();
 IGraphicsDevice* GraphicsDevice_CreateCapture();

@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "code/Code_Args.h"
+#include "function/Function_Data_Structures.h"
+#include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics_api/GraphicsDevice.h"
 #include "io/Zip_Unzip.h"
+#include "linux/window/PlatformInteraction.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -28,6 +36,7 @@
 #include "run/Run_Command.h"
 #include "runner/Runner_Form.h"
 #include "sound/Audio_Main.h"
+#include "support/Support_Data_Structures.h"
 
 extern char** environ;
 
@@ -327,3 +336,68 @@ int32_t OpenURL(const char* url)
 
 const char* OS_GetLanguage() { return LocalePart(false, s_language); }
 const char* OS_GetRegion() { return LocalePart(true, s_region); }
+
+namespace {
+
+double DisplayDpi(bool vertical)
+{
+    float x = 0.0f, y = 0.0f;
+    PlatformDisplay_GetDpi(&x, &y);
+    return vertical ? y : x;
+}
+
+void AddPointer(int32_t map, const char* key, void* pointer)
+{
+    RValue value{};
+    Result_SetPointer(value, pointer);
+    DsMap_AddValue(map, key, &value);
+}
+
+} // namespace
+
+double Display_GetDpiX() { return DisplayDpi(false); }
+double Display_GetDpiY() { return DisplayDpi(true); }
+double Browser_GetWidth() { return g_BackBufferWidth; }
+double Browser_GetHeight() { return g_BackBufferHeight; }
+int32_t OS_GetDevice() { return -1; }
+
+void* Window_GetDevice() { return g_pGraphicsDevice; }
+void* Window_GetHandle() { return Window_GetMain(); }
+bool Window_HasFocus() { return g_SharedRunnerBlock != nullptr && g_SharedRunnerBlock->hasFocus != 0; }
+
+bool OS_IsNetworkConnected()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool connected = false;
+    for (const ifaddrs* i = list; i != nullptr && !connected; i = i->ifa_next) {
+        const unsigned flags = i->ifa_flags;
+        connected = i->ifa_addr != nullptr && (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return connected;
+}
+
+double OS_GetVersion()
+{
+    utsname name{};
+    int major = 0, minor = 0;
+    if (uname(&name) != 0 || std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return -1;
+    return double(major) * 65536 + minor;
+}
+
+// The driver names its vendor and renderer only; ids and memory sizes stay 0.
+int32_t OS_GetVideoInfo()
+{
+    DsLock lock;
+    IGraphicsDevice* device = g_pGraphicsDevice;
+    const int32_t map = CreateDsMap(0);
+    DsMap_AddString(map, "video_adapter_description", device != nullptr ? device->AdapterDescription() : "");
+    for (const char* key : {"video_adapter_vendorid", "video_adapter_deviceid", "video_adapter_subsysid", "video_adapter_revision",
+                            "video_adapter_dedicatedvideomemory", "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory"})
+        DsMap_AddReal(map, key, 0);
+    AddPointer(map, "video_d3d11_device", Window_GetDevice());
+    AddPointer(map, "video_d3d11_context", device != nullptr ? device->NativeContext() : nullptr);
+    AddPointer(map, "video_d3d11_swapchain", Window_GetMain());
+    return map;
+}

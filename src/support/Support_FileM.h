@@ -51,6 +51,33 @@ char* OpenURL_Clean(const char* url);
 // Opens the cleaned URL with the desktop's opener; 0 on success, 1 on failure.
 int32_t OpenURL(const char* url);
 
+// The display and system queries of the system built-ins and the gestures.
+// Dots per inch of the main display; 96 when it cannot be told.
+double Display_GetDpiX();
+double Display_GetDpiY();
+// The back buffer's size (the window's client size).
+double Browser_GetWidth();
+double Browser_GetHeight();
+// This platform has no device kind: always -1.
+int32_t OS_GetDevice();
+// The running kernel's version as major * 65536 + minor; -1 when it
+// cannot be read.
+double OS_GetVersion();
+// A new map of the graphics adapter: its description, ids and memory sizes
+// (0 where the driver does not tell) and the device, context and window as
+// pointer values. The map's index.
+int32_t OS_GetVideoInfo();
+
+// The graphics device and the main window, as the pointer values of
+// window_device and window_handle; true while the main window has focus.
+void* Window_GetDevice();
+void* Window_GetHandle();
+bool Window_HasFocus();
+
+// True while some interface other than loopback is up and running with an
+// address: the machine can reach a network.
+bool OS_IsNetworkConnected();
+
 // The user locale's language and region codes ("en", "GB"); "" when unset.
 const char* OS_GetLanguage();
 const char* OS_GetRegion();

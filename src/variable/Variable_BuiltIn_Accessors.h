@@ -227,6 +227,11 @@ bool GV_GameSaveId(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_WorkingDirectory(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_TempDirectory(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_CacheDirectory(CInstance* self, int32_t arrayIndex, RValue* out);
+// The host's device kind, kernel version and window size.
+bool GV_OsDevice(CInstance* self, int32_t arrayIndex, RValue* out);
+bool GV_OsVersion(CInstance* self, int32_t arrayIndex, RValue* out);
+bool GV_BrowserWidth(CInstance* self, int32_t arrayIndex, RValue* out);
+bool GV_BrowserHeight(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_ProgramDirectory(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_InstanceCount(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_InstanceId(CInstance* self, int32_t arrayIndex, RValue* out);

@@ -652,6 +652,11 @@ bool GV_CacheDirectory(CInstance*, int32_t, RValue* out)
     return directory != nullptr ? Variable_ResultString(out, directory) : Variable_ResultUndefined(out);
 }
 
+bool GV_OsDevice(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, OS_GetDevice()); }
+bool GV_OsVersion(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, OS_GetVersion()); }
+bool GV_BrowserWidth(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, Browser_GetWidth()); }
+bool GV_BrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, Browser_GetHeight()); }
+
 bool GV_ApplicationSurface(CInstance*, int32_t, RValue* out) { return Variable_ResultRef(out, REFTYPE_SURFACE, g_ApplicationSurface); }
 
 bool GV_AudioBusMain(CInstance*, int32_t, RValue* out)

@@ -1,6 +1,7 @@
 // The OpenGL back end on the offscreen driver: fixture images that settle
 // the winding, blend and read-back conventions.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <bit>
 
@@ -109,6 +110,36 @@ TEST_F(GLDevice, AlphaTestAndFogApplyToTheDrawsMadeWhileTheyAreOn)
         ClockwiseTriangle(c.colour);
         EXPECT_EQ(Pixel(4, 4), c.want) << c.title;
     }
+}
+
+} // namespace
+
+namespace {
+
+int s_overlayFrames = 0;
+
+void WhiteOverlay()
+{
+    ++s_overlayFrames;
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kSize, kSize), IM_COL32(255, 255, 255, 255));
+}
+
+// The dialogs' overlay is drawn on the window at the present: the game's
+// screen keeps its pixels and the engine's drawing goes on as before.
+TEST_F(GLDevice, TheOverlayDrawsAtThePresentAndLeavesTheScreenAndStateAsTheyWere)
+{
+    GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 7);
+    GraphicsDevice_SetOverlay(WhiteOverlay);
+    g_pGraphicsDevice->Present();
+    g_pGraphicsDevice->Present();
+    GraphicsDevice_SetOverlay(nullptr);
+    g_pGraphicsDevice->Present();
+    EXPECT_EQ(s_overlayFrames, 2);
+    EXPECT_EQ(Pixel(4, 4), 0xFF0000FFu);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    ClockwiseTriangle(0xFF00FF00u);
+    EXPECT_EQ(Pixel(4, 4), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(28, 28), 0xFF000000u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/ConsoleCapture.h"
 #include "graphics/Graphics_Window.h"
 #include "io/IO_Main.h"
+#include "linux/window/PlatformOverlay.h"
 #include "linux/window/PlatformWindow.h"
 #include "run/Run_FrameServices.h"
 #include "run/Run_Main.h"
@@ -241,6 +243,52 @@ TEST_F(SdlWindow, AnSdlQuitIsTheQuit)
     Push(e);
     EXPECT_EQ(Pump(), 1);
     EXPECT_FALSE(g_Running);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int32_t kVkReturn = 0x0D;
+
+// One UI frame: whether it saw Enter pressed.
+bool UiFrameSeesEnter()
+{
+    PlatformOverlay_NewFrame();
+    ImGui::NewFrame();
+    const bool pressed = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
+    ImGui::Render();
+    return pressed;
+}
+
+// While a dialog shows in the window its presses go to the dialog alone,
+// and a key tapped between two of the dialog's frames is still seen there
+// once; afterwards the game has its keys again.
+TEST_F(SdlWindow, ADialogOverlayTakesThePressesAndSeesAKeyTappedBetweenItsFrames)
+{
+    void* context = PlatformGL_CreateContext(Window_GetMain());
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(PlatformOverlay_Start());
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    PlatformOverlay_TakeInput(true);
+    EXPECT_FALSE(UiFrameSeesEnter());
+    PushKey(SDL_SCANCODE_RETURN, true);
+    PushKey(SDL_SCANCODE_RETURN, false);
+    Pump();
+    IO_Update();
+    EXPECT_FALSE(IO_KeyDown(kVkReturn)) << "the game behind the dialog";
+    EXPECT_TRUE(UiFrameSeesEnter());
+    EXPECT_FALSE(UiFrameSeesEnter());
+    EXPECT_FALSE(ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_Enter))) << "released at the frame after";
+
+    PlatformOverlay_TakeInput(false);
+    PushKey(SDL_SCANCODE_RETURN, true);
+    Pump();
+    IO_Update();
+    EXPECT_TRUE(IO_KeyDown(kVkReturn));
+    PlatformGL_DeleteContext(context);
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // save area and the bundle, and the run's temporary folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +124,80 @@ TEST_F(GameChangeProgram, AChildThatCannotStartItsGameEndsTheFirstWithAnError)
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_NE(run.exitCode, 124) << "ended before the time-out: " << run.output;
     EXPECT_EQ(run.output.find("still the first game"), std::string::npos) << run.output;
+}
+
+} // namespace
+
+namespace {
+
+Expr BuiltinVariable(const std::string& name) { return {"push.v $" + name + "$ {imm=-6 noindex}\n"}; }
+Expr InfoKey(const std::string& key) { return Call("ds_map_find_value", {Call("os_get_info", {}), Str(key)}); }
+
+// What the engine reads for "udid": the first line of the first machine-id
+// file there is.
+std::string MachineId()
+{
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream in(path);
+        std::string line;
+        if (in && std::getline(in, line)) return line;
+    }
+    return "NOT SUPPORTED";
+}
+
+TEST(HostQueries, TheSystemShowsItsKernelDisplayMachineAndAdapter)
+{
+    utsname name{};
+    ASSERT_EQ(uname(&name), 0);
+    int major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(name.release, "%d.%d", &major, &minor), 2);
+    const std::vector<Expr> values = {BuiltinVariable("os_version"),     BuiltinVariable("os_device"),        Call("display_get_dpi_x", {}),
+                                      Call("display_get_dpi_y", {}),      InfoKey("udid"),                     InfoKey("is64bit"),
+                                      InfoKey("video_adapter_vendorid"), Call("is_ptr", {Call("window_handle", {})}),
+                                      Call("is_ptr", {Call("window_device", {})}), Distinct(Call("window_device", {}), InfoKey("video_d3d11_device")),
+                                      InfoKey("video_adapter_description")};
+    const std::string message = MessageOf(RunThrowing(ThrowValues(values)));
+    // No display here: the dots per inch are the usual 96; the device is the
+    // one the information shows.
+    const std::string known = Report(std::to_string(major * 65536 + minor) + ",-1,96,96,\"" + MachineId() + "\",1,0,1,1,1,\"");
+    const std::string prefix = known.substr(0, known.size() - std::string(" ] }\n").size());
+    ASSERT_TRUE(message.starts_with(prefix)) << message;
+    EXPECT_FALSE(message.substr(prefix.size()).starts_with("\"")) << "the adapter has a description: " << message;
+}
+
+// The file dialogs answered by the stand-in: the path picked comes back
+// (not opened), the save dialog adds the filter's extension to a bare name,
+// a cancel gives "", and outside the save area a file picked to open may
+// then be read and one picked to save written.
+TEST(HostDialogs, FileDialogsGiveThePickedPathAndLetTheGameUseIt)
+{
+    TempFolder outside;
+    outside.Write("level.txt", "first line\n");
+    outside.Write("answers.txt", "ok:" + outside.File("level.txt") + "\nok:" + outside.File("slot1") + "\nok:" + outside.File("slot2.dat") +
+                                     "\ncancel\nok:" + outside.File("level.txt") + "\n");
+    const Expr readBack = Call("file_text_read_string", {Call("file_text_open_read", {Str(outside.File("level.txt"))})});
+    const std::vector<Expr> values = {
+        Call("get_open_filename", {Str("Text|*.txt;*.lvl"), Str("")}),
+        Call("get_save_filename", {Str("Saves|*.sav|All|*.*"), Str("slot")}),
+        Call("get_save_filename", {Str("Saves|*.sav"), Str("slot")}),
+        Call("get_open_filename_ext", {Str("Text|*.txt"), Str(""), Str(outside.Path()), Str("Pick a level")}),
+        readBack,
+        Expr{SetGlobal("w", Call("file_text_open_write", {Str(outside.File("slot1.sav"))})) +
+             Call("file_text_write_string", {GlobalVar("w"), Str("saved")}).code + "popz.v\n" +
+             Call("file_text_close", {GlobalVar("w")}).code},
+    };
+    const ProgramRun run = RunThrowingGame({ThrowValues(values), {}, {}, {}, {}}, {}, "QUARNEL_DIALOG_ANSWERS=" + outside.File("answers.txt"));
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("\"" + outside.File("level.txt") + "\",\"" + outside.File("slot1.sav") + "\",\"" +
+                                                outside.File("slot2.dat") + "\",\"\",\"first line\",1", "w : 2"))
+        << run.output;
+    EXPECT_EQ(outside.Read("slot1.sav"), "saved") << "a path picked in the save dialog may be written";
+}
+
+TEST(HostDialogs, WithoutAPickerTheFileDialogGivesNothing)
+{
+    const ProgramRun run = RunThrowingGame({ThrowValues({Call("get_save_filename", {Str("Saves|*.sav"), Str("slot")})}), {}, {}, {}, {}});
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("\"\"")) << run.output;
+    EXPECT_NE(run.output.find("File dialog cancelled: no file picker can be shown here\n"), std::string::npos) << run.output;
 }
 
 } // namespace

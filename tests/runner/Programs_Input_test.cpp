@@ -108,6 +108,7 @@ TEST(InteractionProgram, ModalDialogsTakeTheirAnswersAtOnceOrCancelWithoutAnyone
     const ThrowingGame game = {ThrowValues(values), {}, {}, {}, {}};
     const ProgramRun scripted = RunThrowingGame(game, {}, "QUARNEL_DIALOG_ANSWERS=" + answers.File("answers.txt"));
     EXPECT_EQ(MessageOf(ReportOf(scripted)), Report(R"("hello","",7.25,1,0)")) << scripted.output;
+    EXPECT_TRUE(LinesInOrder(scripted.output, {"Finished dialog - IDOK", "Finished dialog - IDCANCEL"})) << scripted.output;
 
     const ProgramRun alone = RunThrowingGame({ThrowValues({Call("get_string", {Str("name?"), Str("x")})}), {}, {}, {}, {}});
     EXPECT_EQ(MessageOf(ReportOf(alone)), Report(R"("")")) << alone.output;
@@ -161,6 +162,8 @@ protected:
     int asyncEvent = 75;
     std::string asyncCode = kAsyncCode;
     std::string environment;
+    // A draw event of the instance when set.
+    std::string drawCode;
 
     ProgramRun Run(const Schedule& schedule, const std::vector<std::string>& options)
     {
@@ -170,12 +173,18 @@ protected:
         general.windowHeight = 24;
         general.roomOrder = {0};
         AddMinimalGame(file, general);
-        WriteAssembledCode(file, {create, StepCode(schedule), asyncCode},
-                           {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_obj_Other_" + std::to_string(asyncEvent), 2, 0, 0, 0}},
-                           1);
+        std::vector<std::string> codes = {create, StepCode(schedule), asyncCode};
+        std::vector<datafile::CodeEntry> entries = {
+            {"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_obj_Other_" + std::to_string(asyncEvent), 2, 0, 0, 0}};
         datafile::ObjectRecord object;
         object.name = "obj";
         object.events = {{0, 0, 0}, {3, 0, 1}, {7, asyncEvent, 2}};
+        if (!drawCode.empty()) {
+            codes.push_back(drawCode);
+            entries.push_back({"qnl_Object_obj_Draw_0", 3, 0, 0, 0});
+            object.events.push_back({8, 0, 3});
+        }
+        WriteAssembledCode(file, codes, entries, 1);
         datafile::Objects_AddChunk(file, {object}, 17);
         datafile::RoomRecord room;
         room.width = 32;
@@ -315,6 +324,100 @@ TEST_F(RecordFileProgram, AsynchronousDialogsAnswerInOrderWithTheirOwnMaps)
         << run.output;
     ASSERT_EQ(frames.size(), 6u);
     for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]) << "a dialog opens once the one before it is answered";
+}
+
+} // namespace
+
+namespace {
+
+// The replay game: a square moves right while A is held; told by its last
+// parameter "press" the game presses and releases A itself. It saves the
+// screen at its last frame, so that what the input did shows in the picture.
+class ReplayProgram : public RecordFileProgram {
+protected:
+    ReplayProgram()
+    {
+        const Expr last = Call("parameter_string", {Expr{Call("parameter_count", {}).code + "push.i 1\nsub.i.v\n"}});
+        create = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\npush.i 0\nconv.i.v\npop.v.v $x$ {imm=-5 noindex}\n" + last.code +
+                 Str("press").code + "set.v.v {cmp=eq}\nconv.b.v\npop.v.v $press$ {imm=-5 noindex}\nexit.i\n";
+        drawCode = Statement(Call("draw_clear", {Int(0)})) + Statement(Call("draw_set_colour", {Int(0xFFFFFF)})) +
+                   Statement(Call("draw_rectangle", {GlobalVar("x"), Int(4), Expr{GlobalVar("x").code + "push.i 5\nadd.i.v\n"}, Int(9), Bool(false)})) +
+                   "exit.i\n";
+    }
+    // A key call that runs only when the game was told to press.
+    static Action IfTold(int frame, const std::string& name)
+    {
+        const std::string skip = "told" + std::to_string(frame);
+        const std::string call = Statement(Call(name, {Int(kKeyA)}));
+        return {frame, {"push.g.v $press$ {imm=-5}\nconv.v.b\nbf " + skip + "\n" + call + skip + ": push.i 0\nconv.i.v\n"}};
+    }
+    // Moves the square while A is held, saves the screen at the last frame.
+    static Action Move(int frame)
+    {
+        const std::string skip = "still" + std::to_string(frame);
+        return {frame, {Call("keyboard_check", {Int(kKeyA)}).code + "conv.v.b\nbf " + skip + "\n" +
+                        SetGlobal("x", Expr{GlobalVar("x").code + "push.i 3\nadd.i.v\n"}) + skip + ": push.i 0\nconv.i.v\n"}};
+    }
+    static Schedule Game(const std::vector<Action>& extra)
+    {
+        Schedule game{{IfTold(2, "keyboard_key_press"), IfTold(6, "keyboard_key_release")}, 9};
+        for (int frame = 1; frame <= 9; ++frame) game.actions.push_back(Move(frame));
+        game.actions.push_back({9, Call("screen_save", {Str("shot.png")})});
+        game.actions.insert(game.actions.end(), extra.begin(), extra.end());
+        return game;
+    }
+    std::string Shot() { return folder.Read("save/TestGame/shot.png"); }
+};
+
+struct ReplayCase {
+    const char* name;
+    std::vector<Action> recordActions;
+    std::vector<std::string> recordOptions;
+    std::vector<Action> replayActions;
+    std::vector<std::string> replayOptions;
+};
+
+// Both ways of recording replay the keys exactly: the replayed run, which
+// presses nothing itself, prints the same frames and saves the same picture.
+TEST_F(ReplayProgram, ARecordedRunReplaysToTheSameFramesAndTheSamePicture)
+{
+    const std::vector<ReplayCase> cases = {
+        {"record file", {}, {"-record", "input.rec", "press"}, {}, {"-playback", "input.rec"}},
+        {"input recorder",
+         {{1, Call("debug_input_record", {Int(4)})}, {9, Call("debug_input_save", {Str("run.rec")})}},
+         {"press"},
+         {{1, Call("debug_input_playback", {Str("run.rec")})}},
+         {}},
+    };
+    for (const ReplayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun recorded = Run(Game(c.recordActions), c.recordOptions);
+        ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+        const std::string recordedShot = Shot();
+        const std::vector<std::string> frames = Frames(recorded.output);
+        ASSERT_EQ(frames.size(), 9u) << recorded.output;
+        EXPECT_EQ(frames[2], "[ 3,1,1,0,0 ]") << "the game's own press reached it";
+
+        std::filesystem::remove(folder.File("save/TestGame/shot.png"));
+        const ProgramRun replayed = Run(Game(c.replayActions), c.replayOptions);
+        ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
+        EXPECT_EQ(Frames(replayed.output), frames) << replayed.output;
+        ASSERT_FALSE(recordedShot.empty());
+        EXPECT_TRUE(Shot() == recordedShot) << "the replayed picture differs";
+    }
+}
+
+// Without the parameter and without a recording the square stays, so the
+// pictures above show the replayed input.
+TEST_F(ReplayProgram, UntoldTheGamePressesNothingAndItsPictureDiffers)
+{
+    const ProgramRun told = Run(Game({}), {"press"});
+    ASSERT_EQ(told.exitCode, 0) << told.output;
+    const std::string moved = Shot();
+    const ProgramRun untold = Run(Game({}), {});
+    ASSERT_EQ(untold.exitCode, 0) << untold.output;
+    EXPECT_EQ(Frames(untold.output)[2], "[ 3,0,0,0,0 ]") << untold.output;
+    EXPECT_FALSE(Shot() == moved);
 }
 
 } // namespace

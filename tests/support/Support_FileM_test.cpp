@@ -1,8 +1,15 @@
 // Host file services: URL cleaning, file-name parts, folder creation and the
 // per-run temporary folder.
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +123,47 @@ TEST_F(HostFolders, TheTemporaryFolderTakesTheNextFreeNumberAndGoesAtShutdown)
     File_DeleteTempDirectory();
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(File_GetTempDirectory(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Brings the namespace's loopback interface up.
+bool LoopbackUp()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::snprintf(request.ifr_name, sizeof request.ifr_name, "lo");
+    bool up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = short(request.ifr_flags | IFF_UP);
+    up = up && ioctl(s, SIOCSIFFLAGS, &request) == 0;
+    if (s >= 0) close(s);
+    return up;
+}
+
+// In a network namespace of its own a process has only the loopback
+// interface, which does not count as a network even when it is up.
+TEST(HostNetwork, OnlyLoopbackIsNoConnection)
+{
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char result = 's';
+        if (unshare(CLONE_NEWNET) == 0 && LoopbackUp()) result = OS_IsNetworkConnected() ? '1' : '0';
+        if (write(answer[1], &result, 1) != 1) _exit(2);
+        _exit(0);
+    }
+    char result = 0;
+    EXPECT_EQ(read(answer[0], &result, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(answer[0]);
+    close(answer[1]);
+    if (result == 's') GTEST_SKIP() << "no network namespace can be made here";
+    EXPECT_EQ(result, '0');
 }
 
 } // namespace

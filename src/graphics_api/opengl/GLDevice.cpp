@@ -3,6 +3,8 @@
 // origin and 0..1 depth; only drawing into the window's framebuffer uses
 // GL's own lower-left origin, which shows the screen copy upright.
 #include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
+#include "linux/window/PlatformOverlay.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -18,6 +21,8 @@ namespace {
 
 constexpr int32_t kMaxHandles = 4096;
 constexpr int32_t kStages = 8;
+
+GraphicsOverlayBuilder s_overlay = nullptr;
 
 // The built-in shaders: std140 blocks laid out as the fixed-pipeline
 // constants (pixel constants as eight scalars, since a vec3 at offset 4 is
@@ -198,6 +203,8 @@ public:
         if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control"))
             return Fail("OpenGL: GL_ARB_clip_control is required and this driver does not offer it\n");
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+        std::snprintf(m_adapter, sizeof m_adapter, "%s %s", vendor != nullptr ? vendor : "", renderer != nullptr ? renderer : "");
         m_software = renderer != nullptr && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTexture);
         glGetIntegerv(GL_MAX_SAMPLES, &m_maxSamples);
@@ -246,6 +253,8 @@ public:
         glDeleteSamplers(kStages, m_samplers);
         glDeleteBuffers(DEVICE_CONSTANT_SLOTS, m_constants);
         glDeleteVertexArrays(1, &m_vao);
+        if (m_overlayReady) ImGui_ImplOpenGL3_Shutdown();
+        m_overlayReady = false;
         PlatformGL_DeleteContext(m_context);
         m_context = nullptr;
     }
@@ -259,11 +268,17 @@ public:
         m_interval = interval;
         return PlatformGL_SetSwapInterval(interval);
     }
-    void Present() override { PlatformGL_SwapWindow(m_window); }
+    void Present() override
+    {
+        DrawOverlay();
+        PlatformGL_SwapWindow(m_window);
+    }
     void ShowWindow() override { PlatformWindow_Show(m_window); }
     bool IsMinimised() override { return PlatformWindow_IsMinimised(m_window); }
     float RefreshRate() override { return PlatformWindow_GetRefreshRate(m_window); }
     int32_t DisplayIndex() override { return PlatformWindow_GetDisplayIndex(m_window); }
+    const char* AdapterDescription() override { return m_adapter; }
+    void* NativeContext() override { return m_context; }
 
     uint32_t CreateTexture(const DeviceTextureDesc& desc) override
     {
@@ -803,6 +818,25 @@ private:
         return program != 0 ? program : m_programs[pipeline][kAllSwitches];
     }
 
+    // The overlay draws on the window's own framebuffer; the UI's renderer
+    // keeps the rest of the GL state as it found it.
+    void DrawOverlay()
+    {
+        if (s_overlay == nullptr || !PlatformOverlay_Start()) return;
+        if (!m_overlayReady) m_overlayReady = ImGui_ImplOpenGL3_Init("#version 330 core");
+        if (!m_overlayReady) return;
+        ImGui_ImplOpenGL3_NewFrame();
+        PlatformOverlay_NewFrame();
+        ImGui::NewFrame();
+        s_overlay();
+        ImGui::Render();
+        GLint framebuffer = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(framebuffer));
+    }
+
     bool Fail(const char* message)
     {
         g_OutputConsole.Output("%s", message);
@@ -935,6 +969,8 @@ private:
     PlatformWindow* m_window = nullptr;
     void* m_context = nullptr;
     bool m_software = false;
+    char m_adapter[256] = "";
+    bool m_overlayReady = false;
     bool m_anisotropic = false;
     GLint m_maxTexture = 0;
     GLint m_maxSamples = 0;
@@ -977,3 +1013,5 @@ private:
 } // namespace
 
 IGraphicsDevice* GraphicsDevice_CreateGL() { return new CGLDevice; }
+
+void GraphicsDevice_SetOverlay(GraphicsOverlayBuilder builder) { s_overlay = builder; }

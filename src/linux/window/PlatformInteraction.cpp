@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/MemoryManager.h"
 
 bool PlatformInput_GetNumLock() { return (SDL_GetModState() & KMOD_NUM) != 0; }
@@ -69,4 +71,10 @@ void PlatformDisplay_GetDpi(float* dpiX, float* dpiY)
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayDPI(0, nullptr, &h, &v) != 0 || h <= 0.0f || v <= 0.0f) h = v = 96.0f;
     *dpiX = h;
     *dpiY = v;
+}
+
+bool PlatformDisplay_HasDesktop()
+{
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }

@@ -29,3 +29,7 @@ int PlatformDialog_Ask(const char* caption, const char* text, bool question);
 
 // The main display's dots per inch; 96 on each axis when SDL cannot tell.
 void PlatformDisplay_GetDpi(float* dpiX, float* dpiY);
+
+// True when the program shows a desktop window (not SDL's offscreen or
+// dummy driver): only then can a picker or a dialog be shown to the player.
+bool PlatformDisplay_HasDesktop();

@@ -8,6 +8,7 @@
 
 #include "base/Text_UTF8.h"
 #include "io/IO_Main.h"
+#include "linux/window/PlatformOverlay.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -397,6 +398,8 @@ int PlatformEvents_Next(PlatformMessage* out, int capacity)
     SDL_Event e;
     if (!SDL_PollEvent(&e))
         return -1;
+    if (PlatformOverlay_FilterEvent(&e))
+        return 0;
     MessageWriter writer(out, capacity);
     return Translate(e, writer);
 }
