@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class ZBObjectBase;
 class GCArrayThing;
@@ -140,10 +141,15 @@ void Value_SetStringOwned(RValue* v, char* text, uint32_t length);
 // Assignment over a live value.
 RValue* Value_AssignGeneral(RValue* dst, const RValue* src);
 // A number over a value that owns nothing is its 16 bytes alone, inline.
+// They move as the payload word and the flags-and-kind word: values are most
+// often just written that way (a computed real and its kind), and one 16-byte
+// read of two fresh 8-byte writes cannot take them from the store buffer, so
+// it would wait for both to reach the cache.
 inline RValue* Value_Assign(RValue* dst, const RValue* src)
 {
     if (!Value_IsNumericKind(Value_Kind(src)) || Value_IsOwningKind(Value_Kind(dst))) return Value_AssignGeneral(dst, src);
-    *dst = *src;
+    dst->payload = src->payload;
+    std::memcpy(&dst->flags, &src->flags, sizeof(uint64_t));
     return dst;
 }
 void Value_AssignReal(RValue* v, double d);
