@@ -112,9 +112,12 @@ static_assert(offsetof(RValue, kind) == 12);
 
 inline uint32_t Value_Kind(const RValue* v) { return v->kind & VALUE_KIND_MASK; }
 inline uint32_t Value_KindBit(uint32_t kind) { return 1u << (kind & 31); }
-inline bool Value_IsOwningKind(uint32_t kind) { return (Value_KindBit(kind) & KIND_MASK_OWNING) != 0; }
-inline bool Value_IsCollectedKind(uint32_t kind) { return (Value_KindBit(kind) & KIND_MASK_COLLECTED) != 0; }
-inline bool Value_IsNumericKind(uint32_t kind) { return (Value_KindBit(kind) & KIND_MASK_NUMERIC) != 0; }
+// The class tests shift the mask rather than a bit, which is one bit-test
+// instruction: they run on every value copied, assigned and freed.
+inline bool Value_IsInKindClass(uint32_t kind, uint32_t mask) { return ((mask >> (kind & 31)) & 1u) != 0; }
+inline bool Value_IsOwningKind(uint32_t kind) { return Value_IsInKindClass(kind, KIND_MASK_OWNING); }
+inline bool Value_IsCollectedKind(uint32_t kind) { return Value_IsInKindClass(kind, KIND_MASK_COLLECTED); }
+inline bool Value_IsNumericKind(uint32_t kind) { return Value_IsInKindClass(kind, KIND_MASK_NUMERIC); }
 
 // Construction into raw storage: nothing is released.
 void Value_InitUnset(RValue* v);
