@@ -123,8 +123,11 @@ public:
     bool Open(HttpTransportError* error) override
     {
         std::call_once(m_once, [this] {
-            m_bound = Curl_Bind(&m_bindFailure);
+            const char* failure = "";
+            m_bound = Curl_Bind(&failure);
+            // Copied: the loader's text lasts only until its next call.
             if (m_bound) m_init = s_api.curl_global_init(CURL_GLOBAL_DEFAULT);
+            else std::snprintf(m_bindFailure, sizeof m_bindFailure, "%s", failure);
         });
         if (m_init == CURLE_OK) return true;
         error->call = "InternetOpen";
@@ -180,7 +183,7 @@ public:
 private:
     std::once_flag m_once;
     bool m_bound = false;
-    const char* m_bindFailure = "";
+    char m_bindFailure[sizeof HttpTransportError::message] = "";
     CURLcode m_init = CURLE_FAILED_INIT;
 };
 

@@ -16,6 +16,7 @@ struct SharedSymbol {
 // Opens every library of the list (each stays open for the life of the
 // process) and fills every slot, each symbol looked up in the libraries in
 // list order. False when a library or a symbol is missing: *failure is then
-// the loader's text, kept until the next call.
+// the loader's text, which lasts only until the loader's next call on this
+// thread.
 bool SharedLibrary_Bind(const char* const* sonames, size_t libraryCount, const SharedSymbol* symbols, size_t symbolCount,
                         const char** failure);
