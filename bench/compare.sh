@@ -8,7 +8,9 @@
 # figures are medians over the rounds. Times are whole processes; "net"
 # takes away the start-up of an empty run of the same program, so the
 # ratios compare the scripts alone. Every run's output is checked for the
-# program's result, so a run that failed early is never timed as fast.
+# program's result, so a run that failed early is never timed as fast. The
+# run without an OpenGL window stops where the graphics cannot start, so it
+# times everything an empty game's start does but the driver's part.
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -27,7 +29,7 @@ trap 'rm -rf "$scratch"' EXIT
 # name|expected output|command...
 programs=(
   "start|Entering main loop.|$quarnel -headless -game $games/empty.win"
-  "start_without_gl|Entering main loop.|env SDL_VIDEODRIVER=dummy $quarnel -headless -game $games/empty.win"
+  "start_without_gl|the window has no OpenGL surface|env SDL_VIDEODRIVER=dummy $quarnel -headless -game $games/empty.win"
   "fib|832040|$quarnel -headless -game $games/fib.win"
   "lua_start||lua5.4 -e ''"
   "lua_fib|832040|lua5.4 $here/programs/fib.lua"
@@ -77,7 +79,7 @@ compiled_fib=$(net compiled_fib compiled_start)
 echo "medians of $rounds rounds, milliseconds"
 printf '%-34s %6s ms, peak %s KiB\n' "start-up of an empty game" "$start" "$(kib start)"
 printf '%-34s %6s ms, peak %s KiB\n' "  the same, compiled mode" "$(ms compiled_start)" "$(kib compiled_start)"
-printf '%-34s %6s ms, peak %s KiB (the OpenGL driver stack is the rest)\n' "  the same, no OpenGL window" "$(ms start_without_gl)" "$(kib start_without_gl)"
+printf '%-34s %6s ms, peak %s KiB (the OpenGL driver stack is the rest)\n' "  the same, to the graphics start" "$(ms start_without_gl)" "$(kib start_without_gl)"
 printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "fib(30), bytecode, net" "$fib" "$lua_fib" "$(ratio "$fib" "$lua_fib")"
 printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "10,000,000-round loop, net" "$loop" "$lua_loop" "$(ratio "$loop" "$lua_loop")"
 printf '%-34s %6s ms   speed-up over bytecode %s (goal 10 at least)\n' "fib(30), compiled, net" "$compiled_fib" "$(ratio "$fib" "$compiled_fib")"

@@ -32,15 +32,20 @@ inline void StackTrace_PushFrame(StackTraceFrame* frame, const char* name)
 
 inline void StackTrace_PopFrame(StackTraceFrame* frame) { *g_StackTraceHeadAddress = frame->next; }
 
-// Pushes a frame for its scope and pops it however the scope is left.
+// Pushes a frame for its scope and pops it however the scope is left. The
+// frame goes straight on g_StackTraceHead, the head compiled code maintains
+// and whose address the module hands over: on every call of compiled code,
+// so without the extra load of going through that address.
 class StackFrameGuard {
 public:
     StackFrameGuard(const char* name, int32_t line)
     {
-        StackTrace_PushFrame(&m_frame, name);
+        m_frame.next = g_StackTraceHead;
+        m_frame.functionName = name;
         m_frame.line = line;
+        g_StackTraceHead = &m_frame;
     }
-    ~StackFrameGuard() { StackTrace_PopFrame(&m_frame); }
+    ~StackFrameGuard() { g_StackTraceHead = m_frame.next; }
     StackFrameGuard(const StackFrameGuard&) = delete;
     StackFrameGuard& operator=(const StackFrameGuard&) = delete;
 

@@ -481,6 +481,14 @@ RValue* Value_CopyAddGeneral(RValue* dst, const RValue* a, const RValue* b)
     if (Value_Kind(b) == VALUE_REAL && CopyRealSum(dst, a, b->real)) return dst;
     return CopyThen(dst, a, *b, Value_AddAssign);
 }
+RValue* Value_AddTemporariesGeneral(RValue* dst, RValue* a, RValue* b)
+{
+    Value_Free(dst);
+    Value_CopyAddGeneral(dst, a, b);
+    Value_Free(a);
+    Value_Free(b);
+    return dst;
+}
 RValue* Value_CopySub(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_SubAssign); }
 RValue* Value_CopyMul(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_MulAssign); }
 RValue* Value_CopyDiv(RValue* dst, const RValue* a, const RValue* b) { return CopyThen(dst, a, *b, Value_DivAssign); }

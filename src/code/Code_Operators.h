@@ -68,12 +68,26 @@ void Value_RepeatString(RValue* a, const RValue* b);
 // to the general routine.
 
 RValue* Value_CopyAddGeneral(RValue* dst, const RValue* a, const RValue* b);
+RValue* Value_AddTemporariesGeneral(RValue* dst, RValue* a, RValue* b);
 RValue* Value_CopySubIntGeneral(RValue* dst, const RValue* a, int32_t n);
 bool Value_LessIntGeneral(const RValue* a, int32_t n);
 
 inline RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b)
 {
     if (Value_Kind(a) != VALUE_REAL || Value_Kind(b) != VALUE_REAL) return Value_CopyAddGeneral(dst, a, b);
+    dst->kind = a->kind;
+    dst->flags = a->flags;
+    dst->real = a->real + b->real;
+    return dst;
+}
+
+// dst (a live value, released first) = a + b, where a and b are temporaries
+// the sum uses up: both are released after it. Two reals own nothing, so
+// then it is the sum alone.
+inline RValue* Value_AddTemporaries(RValue* dst, RValue* a, RValue* b)
+{
+    if (((a->kind | b->kind) & VALUE_KIND_MASK) != VALUE_REAL) return Value_AddTemporariesGeneral(dst, a, b);
+    Value_Free(dst);
     dst->kind = a->kind;
     dst->flags = a->flags;
     dst->real = a->real + b->real;
@@ -90,10 +104,11 @@ inline RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n)
 }
 
 // A real is less when the difference is beyond the epsilon and negative; a
-// difference that is not a number is unordered, so never less.
+// difference that is not a number is unordered, so never less. The epsilon
+// is always above 0 (math_set_epsilon keeps it so), which makes that one
+// comparison with its negation.
 inline bool Value_LessInt(const RValue* a, int32_t n)
 {
     if (Value_Kind(a) != VALUE_REAL) return Value_LessIntGeneral(a, n);
-    const double d = a->real - double(n);
-    return !(g_MathEpsilon >= std::fabs(d)) && d < 0;
+    return a->real - double(n) < -g_MathEpsilon;
 }

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class ZBObjectBase;
 class GCArrayThing;
@@ -111,9 +112,12 @@ static_assert(offsetof(RValue, kind) == 12);
 
 inline uint32_t Value_Kind(const RValue* v) { return v->kind & VALUE_KIND_MASK; }
 inline uint32_t Value_KindBit(uint32_t kind) { return 1u << (kind & 31); }
-inline bool Value_IsOwningKind(uint32_t kind) { return (Value_KindBit(kind) & KIND_MASK_OWNING) != 0; }
-inline bool Value_IsCollectedKind(uint32_t kind) { return (Value_KindBit(kind) & KIND_MASK_COLLECTED) != 0; }
-inline bool Value_IsNumericKind(uint32_t kind) { return (Value_KindBit(kind) & KIND_MASK_NUMERIC) != 0; }
+// The class tests shift the mask rather than a bit, which is one bit-test
+// instruction: they run on every value copied, assigned and freed.
+inline bool Value_IsInKindClass(uint32_t kind, uint32_t mask) { return ((mask >> (kind & 31)) & 1u) != 0; }
+inline bool Value_IsOwningKind(uint32_t kind) { return Value_IsInKindClass(kind, KIND_MASK_OWNING); }
+inline bool Value_IsCollectedKind(uint32_t kind) { return Value_IsInKindClass(kind, KIND_MASK_COLLECTED); }
+inline bool Value_IsNumericKind(uint32_t kind) { return Value_IsInKindClass(kind, KIND_MASK_NUMERIC); }
 
 // Construction into raw storage: nothing is released.
 void Value_InitUnset(RValue* v);
@@ -140,10 +144,15 @@ void Value_SetStringOwned(RValue* v, char* text, uint32_t length);
 // Assignment over a live value.
 RValue* Value_AssignGeneral(RValue* dst, const RValue* src);
 // A number over a value that owns nothing is its 16 bytes alone, inline.
+// They move as the payload word and the flags-and-kind word: values are most
+// often just written that way (a computed real and its kind), and one 16-byte
+// read of two fresh 8-byte writes cannot take them from the store buffer, so
+// it would wait for both to reach the cache.
 inline RValue* Value_Assign(RValue* dst, const RValue* src)
 {
     if (!Value_IsNumericKind(Value_Kind(src)) || Value_IsOwningKind(Value_Kind(dst))) return Value_AssignGeneral(dst, src);
-    *dst = *src;
+    dst->payload = src->payload;
+    std::memcpy(&dst->flags, &src->flags, sizeof(uint64_t));
     return dst;
 }
 void Value_AssignReal(RValue* v, double d);

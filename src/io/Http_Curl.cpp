@@ -1,15 +1,53 @@
 // The HTTP client over libcurl: one easy handle per request, certificates
 // verified, redirects followed to http and https only.
+//
+// libcurl is opened when the first request starts, so that a game that
+// sends none never loads it; its functions are then called through
+// pointers, which its type-checking macros cannot wrap.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 
 #include "io/Http_Transport.h"
+#include "linux/SharedLibrary.h"
 
 namespace {
+
+#define QUARNEL_CURL_FUNCTIONS(X) \
+    X(curl_easy_cleanup) \
+    X(curl_easy_getinfo) \
+    X(curl_easy_init) \
+    X(curl_easy_perform) \
+    X(curl_easy_setopt) \
+    X(curl_easy_strerror) \
+    X(curl_global_init) \
+    X(curl_slist_append) \
+    X(curl_slist_free_all)
+
+struct CurlApi {
+#define QUARNEL_CURL_MEMBER(name) decltype(&::name) name = nullptr;
+    QUARNEL_CURL_FUNCTIONS(QUARNEL_CURL_MEMBER)
+#undef QUARNEL_CURL_MEMBER
+};
+CurlApi s_api;
+
+// The library's name has kept its major version 4 since libcurl 7.16.
+constexpr const char* kCurlLibraries[] = {"libcurl.so.4"};
+
+// Opens libcurl and binds its functions; the loader's text in *failure when
+// that fails.
+bool Curl_Bind(const char** failure)
+{
+#define QUARNEL_CURL_ROW(name) {#name, reinterpret_cast<void**>(&s_api.name)},
+    static const SharedSymbol kSymbols[] = {QUARNEL_CURL_FUNCTIONS(QUARNEL_CURL_ROW)};
+#undef QUARNEL_CURL_ROW
+    return SharedLibrary_Bind(kCurlLibraries, std::size(kCurlLibraries), kSymbols, std::size(kSymbols), failure);
+}
 
 constexpr char kUserAgent[] = "Quarnel HTTP";
 constexpr long kMaxRedirects = 10;
@@ -26,9 +64,9 @@ void StartResponse(Transfer& transfer)
     if (transfer.started) return;
     transfer.started = true;
     long status = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    s_api.curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
-    curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    s_api.curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     transfer.sink->OnResponseStart(int32_t(status), transfer.headers.c_str(), int64_t(length));
 }
 
@@ -62,11 +100,11 @@ curl_slist* HeaderList(const char* text)
     for (const char* line = text; line != nullptr && *line != '\0';) {
         const char* end = std::strstr(line, "\r\n");
         const std::string one(line, end != nullptr ? size_t(end - line) : std::strlen(line));
-        if (!one.empty()) list = curl_slist_append(list, one.c_str());
+        if (!one.empty()) list = s_api.curl_slist_append(list, one.c_str());
         line = end != nullptr ? end + 2 : nullptr;
     }
     // curl would otherwise add "Expect: 100-continue" to larger bodies.
-    return curl_slist_append(list, "Expect:");
+    return s_api.curl_slist_append(list, "Expect:");
 }
 
 // Which request step a failure belongs to: before a connection stands,
@@ -76,7 +114,7 @@ const char* FailedCall(CURLcode code, const Transfer& transfer)
     if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) return "HttpOpenRequest";
     if (transfer.started) return "InternetReadFile";
     curl_off_t sent = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_PRETRANSFER_TIME_T, &sent);
+    s_api.curl_easy_getinfo(transfer.curl, CURLINFO_PRETRANSFER_TIME_T, &sent);
     return sent > 0 ? "HttpSendRequest" : "InternetConnect";
 }
 
@@ -84,60 +122,68 @@ class CCurlTransport : public IHttpTransport {
 public:
     bool Open(HttpTransportError* error) override
     {
-        std::call_once(m_once, [this] { m_init = curl_global_init(CURL_GLOBAL_DEFAULT); });
+        std::call_once(m_once, [this] {
+            const char* failure = "";
+            m_bound = Curl_Bind(&failure);
+            // Copied: the loader's text lasts only until its next call.
+            if (m_bound) m_init = s_api.curl_global_init(CURL_GLOBAL_DEFAULT);
+            else std::snprintf(m_bindFailure, sizeof m_bindFailure, "%s", failure);
+        });
         if (m_init == CURLE_OK) return true;
         error->call = "InternetOpen";
-        std::snprintf(error->message, sizeof error->message, "%s", curl_easy_strerror(m_init));
+        std::snprintf(error->message, sizeof error->message, "%s", m_bound ? s_api.curl_easy_strerror(m_init) : m_bindFailure);
         return false;
     }
 
     bool Perform(const HttpTransportRequest& request, IHttpSink& sink, HttpTransportError* error) override
     {
-        CURL* curl = curl_easy_init();
+        CURL* curl = s_api.curl_easy_init();
         if (curl == nullptr) {
             error->call = "InternetConnect";
-            std::snprintf(error->message, sizeof error->message, "%s", curl_easy_strerror(CURLE_FAILED_INIT));
+            std::snprintf(error->message, sizeof error->message, "%s", s_api.curl_easy_strerror(CURLE_FAILED_INIT));
             return false;
         }
         Transfer transfer{curl, &sink, {}, false};
         curl_slist* headers = HeaderList(request.headers);
-        curl_easy_setopt(curl, CURLOPT_URL, request.url);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        s_api.curl_easy_setopt(curl, CURLOPT_URL, request.url);
+        s_api.curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+        s_api.curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        s_api.curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        s_api.curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        s_api.curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+        s_api.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        s_api.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        s_api.curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        s_api.curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+        s_api.curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        s_api.curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+        s_api.curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+        s_api.curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
+        s_api.curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        s_api.curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        s_api.curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        s_api.curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         if (request.body != nullptr) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodyLength));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body);
+            s_api.curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodyLength));
+            s_api.curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body);
         }
-        if (std::strcmp(request.method, "GET") != 0 || request.body != nullptr) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
-        const CURLcode code = curl_easy_perform(curl);
+        if (std::strcmp(request.method, "GET") != 0 || request.body != nullptr) s_api.curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
+        const CURLcode code = s_api.curl_easy_perform(curl);
         if (code == CURLE_OK) {
             StartResponse(transfer);
         } else {
             error->call = FailedCall(code, transfer);
-            std::snprintf(error->message, sizeof error->message, "%s", curl_easy_strerror(code));
+            std::snprintf(error->message, sizeof error->message, "%s", s_api.curl_easy_strerror(code));
         }
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+        s_api.curl_slist_free_all(headers);
+        s_api.curl_easy_cleanup(curl);
         return code == CURLE_OK;
     }
 
 private:
     std::once_flag m_once;
+    bool m_bound = false;
+    char m_bindFailure[sizeof HttpTransportError::message] = "";
     CURLcode m_init = CURLE_FAILED_INIT;
 };
 

@@ -213,6 +213,38 @@ TEST(ValueOperators, ExpressionFormsLeaveTheirOperands)
     Value_Free(&b);
 }
 
+// The sum of two call results: whatever their kinds, dst ends as the sum and
+// every share the operands and the old dst held is given back.
+TEST(ValueOperators, TheSumOfTemporariesReleasesThem)
+{
+    struct Row {
+        RValue a, b, dst;
+        std::string expected;
+    };
+    RValue kept = Str("kept");
+    RefString* keptRecord = kept.str;
+    auto share = [&] {
+        RValue v;
+        Value_CopyConstruct(&v, &kept);
+        return v;
+    };
+    Row rows[] = {
+        {Real(2), Real(3.5), Real(9), "real:5.500000"},
+        {Real(2), Real(3), Undefined(), "real:5.000000"},
+        {Real(1), Real(2), Str("old"), "real:3.000000"},
+        {Int32(4), Real(1), Real(0), "real:5.000000"},
+        {Str("ab"), Str("cd"), Real(0), "string:abcd"},
+        {share(), Str("!"), share(), "string:kept!"},
+    };
+    for (Row& row : rows) {
+        Value_AddTemporaries(&row.dst, &row.a, &row.b);
+        EXPECT_EQ(Describe(row.dst), row.expected);
+        Value_Free(&row.dst);
+    }
+    EXPECT_EQ(keptRecord->refCount, 1) << "both shares of the last row went back";
+    Value_Free(&kept);
+}
+
 struct CompareCase {
     RValue a;
     RValue b;
@@ -353,6 +385,25 @@ TEST(ValueCompare, RelationsTreatUnorderedAsFalse)
     EXPECT_FALSE(Value_LessHalf(&three));
     EXPECT_TRUE(Value_LessEqualZero(&zero));
     EXPECT_FALSE(Value_LessEqualZero(&quarter));
+}
+
+// The inline real form of "less than an integer" gives what the general
+// ordering gives, at the epsilon's edges too.
+TEST(ValueCompare, LessIntOfARealAgreesWithTheOrdering)
+{
+    const double saved = g_MathEpsilon;
+    for (const double epsilon : {MATH_EPSILON_DEFAULT, 0.01}) {
+        g_MathEpsilon = epsilon;
+        for (const double x : {2 - epsilon, 2 - 2 * epsilon, 2 - epsilon / 2, 2.0, 1.0, 3.0, kNaN, -kInf, kInf, -0.0}) {
+            const RValue v = Real(x);
+            EXPECT_EQ(Value_LessInt(&v, 2), Value_LessIntGeneral(&v, 2)) << x << " with epsilon " << epsilon;
+        }
+    }
+    const RValue below = Real(1.5), edge = Real(2 - MATH_EPSILON_DEFAULT / 2);
+    g_MathEpsilon = MATH_EPSILON_DEFAULT;
+    EXPECT_TRUE(Value_LessInt(&below, 2));
+    EXPECT_FALSE(Value_LessInt(&edge, 2)) << "within the epsilon is equal";
+    g_MathEpsilon = saved;
 }
 
 TEST(ValueCompare, TheEpsilonIsReplaceable)

@@ -147,4 +147,29 @@ TEST(InterpretedProgram, ScriptCallsLocalsAndArithmeticComputeTheirResults)
     }
 }
 
+// The fixture module has the same fib compiled at the same code indices: one
+// data file throws the same value from the same script whether its bytecode
+// runs or the compiled functions with their frames and value helpers do
+// (the compiled frame names its line).
+TEST(CompiledProgram, TheCompiledFibThrowsWhatItsBytecodeThrows)
+{
+    struct Case {
+        const char* program;
+        std::string report;
+    };
+    const Case cases[] = {
+        {QUARNEL_EXECUTABLE, UncaughtReport("qnl_GlobalScript_fib", "832040")},
+        {WENDRAKE_FIXTURE_EXECUTABLE, "Unable to find a handler for exception 832040\n\n"
+                                      "############################################################################################\n"
+                                      "qnl_GlobalScript_fib (line 0)\n"},
+    };
+    TempFolder folder;
+    WriteScriptedGame(folder.File("game.win"), {ThrowFib(30), kFib}, 2);
+    for (const Case& c : cases) {
+        const ProgramRun run = RunProgram(c.program, folder.Path(), {"-game", folder.File("game.win"), "-headless"});
+        EXPECT_EQ(run.exitCode, 1) << c.program << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.report), std::string::npos) << c.program << "\n" << run.output;
+    }
+}
+
 } // namespace

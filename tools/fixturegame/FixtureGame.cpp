@@ -346,38 +346,28 @@ void ZeroRoomSpeed(CInstance* self, CInstance*)
 NameSlotRecord s_throw = {"@@throw@@", 0};
 
 // Compiled code writes an undefined value in place.
-RValue Undefined()
-{
-    RValue v{};
-    v.kind = VALUE_UNDEFINED;
-    return v;
-}
+constexpr RValue kUndefined = {{.real = 0}, 0, VALUE_UNDEFINED};
 
 // Written as the game's compiled scripts are: a stack-trace frame with the
 // statement's line, values through the value operators, script calls straight
 // to the native entry. A difference is always a number, so its temporary
 // owns nothing and is written over without a release; what a call returns
-// may own something and is released.
+// may own something, and the sum of the two releases them.
 RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
 {
-    static const RValue s_undefined = Undefined();
     StackFrameGuard frame(CodeName(kFib), 1);
-    const RValue* n = argc > 0 ? argv[0] : &s_undefined;
+    const RValue* n = argc > 0 ? argv[0] : &kUndefined;
     if (Value_LessInt(n, 2)) return Value_Assign(&result, n);
     frame.Line(2);
     RValue argument;
     RValue* args[] = {&argument};
-    RValue left = Undefined();
-    RValue right = Undefined();
+    RValue left = kUndefined;
+    RValue right = kUndefined;
     Value_CopySubInt(&argument, n, 1);
     Fib(self, other, left, 1, args);
     Value_CopySubInt(&argument, n, 2);
     Fib(self, other, right, 1, args);
-    Value_Free(&result);
-    Value_CopyAdd(&result, &left, &right);
-    Value_Free(&left);
-    Value_Free(&right);
-    return &result;
+    return Value_AddTemporaries(&result, &left, &right);
 }
 
 RValue* ThrowFib(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**)
@@ -386,7 +376,7 @@ RValue* ThrowFib(CInstance* self, CInstance* other, RValue& result, int32_t, RVa
     RValue argument;
     Value_InitReal(&argument, 30);
     RValue* args[] = {&argument};
-    RValue fib = Undefined();
+    RValue fib = kUndefined;
     Fib(self, other, fib, 1, args);
     RValue* thrown[] = {&fib};
     CallBuiltinByIndex(self, other, result, 1, s_throw.id, thrown);

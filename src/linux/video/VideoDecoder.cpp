@@ -1,5 +1,6 @@
 #include "linux/video/VideoDecoder.h"
 
+#include <iterator>
 #include <new>
 
 extern "C" {
@@ -10,9 +11,75 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "linux/SharedLibrary.h"
 #include "platform/MemoryManager.h"
 
 namespace {
+
+// The FFmpeg functions the decoder calls, bound when the first video opens.
+#define QUARNEL_FFMPEG_FUNCTIONS(X) \
+    X(av_channel_layout_default) \
+    X(av_channel_layout_uninit) \
+    X(av_dict_free) \
+    X(av_dict_set) \
+    X(av_frame_alloc) \
+    X(av_frame_free) \
+    X(av_frame_unref) \
+    X(av_guess_frame_rate) \
+    X(av_packet_alloc) \
+    X(av_packet_free) \
+    X(av_packet_unref) \
+    X(av_read_frame) \
+    X(av_rescale) \
+    X(av_rescale_q) \
+    X(av_seek_frame) \
+    X(avcodec_alloc_context3) \
+    X(avcodec_find_decoder) \
+    X(avcodec_flush_buffers) \
+    X(avcodec_free_context) \
+    X(avcodec_open2) \
+    X(avcodec_parameters_to_context) \
+    X(avcodec_receive_frame) \
+    X(avcodec_send_packet) \
+    X(avformat_close_input) \
+    X(avformat_find_stream_info) \
+    X(avformat_open_input) \
+    X(swr_alloc_set_opts2) \
+    X(swr_convert) \
+    X(swr_free) \
+    X(swr_get_out_samples) \
+    X(swr_init) \
+    X(sws_freeContext) \
+    X(sws_getCachedContext) \
+    X(sws_scale)
+
+struct FfmpegApi {
+#define QUARNEL_FFMPEG_MEMBER(name) decltype(&::name) name = nullptr;
+    QUARNEL_FFMPEG_FUNCTIONS(QUARNEL_FFMPEG_MEMBER)
+#undef QUARNEL_FFMPEG_MEMBER
+};
+FfmpegApi s_av;
+
+#define QUARNEL_SONAME(library, major) "lib" #library ".so." AV_STRINGIFY(major)
+
+// True once the libraries are open and every function bound; the first
+// call does it, on whichever thread opens the first video.
+bool Ffmpeg_Bind()
+{
+    static const bool s_bound = [] {
+        static const char* const kLibraries[] = {
+            QUARNEL_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR), QUARNEL_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
+            QUARNEL_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR),   QUARNEL_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
+            QUARNEL_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),
+        };
+#define QUARNEL_FFMPEG_ROW(name) {#name, reinterpret_cast<void**>(&s_av.name)},
+        static const SharedSymbol kSymbols[] = {QUARNEL_FFMPEG_FUNCTIONS(QUARNEL_FFMPEG_ROW)};
+#undef QUARNEL_FFMPEG_ROW
+        const char* failure = nullptr;
+        return SharedLibrary_Bind(kLibraries, std::size(kLibraries), kSymbols, std::size(kSymbols), &failure);
+    }();
+    return s_bound;
+}
 
 constexpr AVRational k100ns = {1, 10000000};
 
@@ -45,7 +112,7 @@ struct VideoDecoder {
 
 namespace {
 
-void CloseStream(StreamDecoder& stream) { avcodec_free_context(&stream.context); }
+void CloseStream(StreamDecoder& stream) { s_av.avcodec_free_context(&stream.context); }
 
 // The first stream of the type whose codec opens; -1 when there is none.
 int32_t OpenStream(VideoDecoder* d, AVMediaType type, StreamDecoder& out)
@@ -53,14 +120,14 @@ int32_t OpenStream(VideoDecoder* d, AVMediaType type, StreamDecoder& out)
     for (unsigned i = 0; i < d->format->nb_streams; ++i) {
         const AVCodecParameters* parameters = d->format->streams[i]->codecpar;
         if (parameters->codec_type != type) continue;
-        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        const AVCodec* codec = s_av.avcodec_find_decoder(parameters->codec_id);
         if (codec == nullptr) continue;
-        AVCodecContext* context = avcodec_alloc_context3(codec);
+        AVCodecContext* context = s_av.avcodec_alloc_context3(codec);
         if (context == nullptr) return AVERROR(ENOMEM);
         // Decoding stays on the caller's thread.
         context->thread_count = 1;
-        if (avcodec_parameters_to_context(context, parameters) < 0 || avcodec_open2(context, codec, nullptr) < 0) {
-            avcodec_free_context(&context);
+        if (s_av.avcodec_parameters_to_context(context, parameters) < 0 || s_av.avcodec_open2(context, codec, nullptr) < 0) {
+            s_av.avcodec_free_context(&context);
             continue;
         }
         out.index = int32_t(i);
@@ -87,23 +154,23 @@ int32_t PrepareAudio(VideoDecoder* d)
     AVCodecContext* context = d->audio.context;
     d->audioChannels = context->ch_layout.nb_channels == 1 ? 1 : 2;
     AVChannelLayout layout;
-    av_channel_layout_default(&layout, d->audioChannels);
-    const int32_t result = swr_alloc_set_opts2(&d->resampler, &layout, AV_SAMPLE_FMT_S16, context->sample_rate, &context->ch_layout,
+    s_av.av_channel_layout_default(&layout, d->audioChannels);
+    const int32_t result = s_av.swr_alloc_set_opts2(&d->resampler, &layout, AV_SAMPLE_FMT_S16, context->sample_rate, &context->ch_layout,
                                                context->sample_fmt, context->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&layout);
+    s_av.av_channel_layout_uninit(&layout);
     if (result < 0) return result;
-    return swr_init(d->resampler);
+    return s_av.swr_init(d->resampler);
 }
 
-int64_t To100ns(int64_t value, AVRational base) { return value == AV_NOPTS_VALUE ? 0 : av_rescale_q(value, base, k100ns); }
+int64_t To100ns(int64_t value, AVRational base) { return value == AV_NOPTS_VALUE ? 0 : s_av.av_rescale_q(value, base, k100ns); }
 
 int64_t FrameDuration(const VideoDecoder* d, const StreamDecoder& stream, const AVFrame* frame)
 {
     const AVStream* s = d->format->streams[stream.index];
     if (frame->pkt_duration > 0) return To100ns(frame->pkt_duration, s->time_base);
-    if (&stream == &d->audio && frame->sample_rate > 0) return av_rescale(frame->nb_samples, 10000000, frame->sample_rate);
-    const AVRational rate = av_guess_frame_rate(d->format, const_cast<AVStream*>(s), nullptr);
-    return rate.num > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
+    if (&stream == &d->audio && frame->sample_rate > 0) return s_av.av_rescale(frame->nb_samples, 10000000, frame->sample_rate);
+    const AVRational rate = s_av.av_guess_frame_rate(d->format, const_cast<AVStream*>(s), nullptr);
+    return rate.num > 0 ? s_av.av_rescale(10000000, rate.den, rate.num) : 0;
 }
 
 // A frame whose size differs from the open's is scaled to it, so a sample
@@ -111,12 +178,12 @@ int64_t FrameDuration(const VideoDecoder* d, const StreamDecoder& stream, const 
 int32_t ConvertVideo(VideoDecoder* d, VideoSample* sample)
 {
     const AVFrame* f = d->frame;
-    d->scaler = sws_getCachedContext(d->scaler, f->width, f->height, AVPixelFormat(f->format), d->width, d->height, AV_PIX_FMT_BGRA,
+    d->scaler = s_av.sws_getCachedContext(d->scaler, f->width, f->height, AVPixelFormat(f->format), d->width, d->height, AV_PIX_FMT_BGRA,
                                      SWS_POINT, nullptr, nullptr, nullptr);
     if (d->scaler == nullptr) return AVERROR(EINVAL);
     uint8_t* planes[4] = {d->pixels, nullptr, nullptr, nullptr};
     int lines[4] = {d->stride, 0, 0, 0};
-    sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, lines);
+    s_av.sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, lines);
     sample->data = d->pixels;
     sample->size = d->stride * d->height;
     return 0;
@@ -125,14 +192,14 @@ int32_t ConvertVideo(VideoDecoder* d, VideoSample* sample)
 int32_t ConvertAudio(VideoDecoder* d, VideoSample* sample)
 {
     const AVFrame* f = d->frame;
-    const int32_t capacity = swr_get_out_samples(d->resampler, f->nb_samples);
+    const int32_t capacity = s_av.swr_get_out_samples(d->resampler, f->nb_samples);
     if (capacity > d->pcmCapacity) {
         MEM_FREE(d->pcm);
         d->pcm = static_cast<uint8_t*>(MEM_ALLOC(size_t(capacity) * size_t(d->audioChannels) * 2));
         d->pcmCapacity = capacity;
     }
     uint8_t* out[1] = {d->pcm};
-    const int32_t count = swr_convert(d->resampler, out, d->pcmCapacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    const int32_t count = s_av.swr_convert(d->resampler, out, d->pcmCapacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (count < 0) return count;
     sample->data = d->pcm;
     sample->size = count * d->audioChannels * 2;
@@ -149,7 +216,7 @@ int32_t TakeFrame(VideoDecoder* d, StreamDecoder& stream, VideoSample* sample)
     sample->time = To100ns(d->frame->best_effort_timestamp, s->time_base);
     sample->duration = FrameDuration(d, stream, d->frame);
     const int32_t result = isVideo ? ConvertVideo(d, sample) : ConvertAudio(d, sample);
-    av_frame_unref(d->frame);
+    s_av.av_frame_unref(d->frame);
     return result;
 }
 
@@ -166,7 +233,7 @@ void BeginDrain(VideoDecoder* d)
 {
     d->draining = true;
     for (StreamDecoder* stream : {&d->video, &d->audio}) {
-        if (stream->context != nullptr) avcodec_send_packet(stream->context, nullptr);
+        if (stream->context != nullptr) s_av.avcodec_send_packet(stream->context, nullptr);
     }
 }
 
@@ -181,23 +248,28 @@ StreamDecoder* DecoderOf(VideoDecoder* d, int32_t streamIndex)
 
 VideoDecoder* VideoDecoder_Open(const char* path, int32_t* error, VideoOpenFailure* failure)
 {
+    if (!Ffmpeg_Bind()) {
+        *failure = VideoOpenFailure::Source;
+        *error = AVERROR(ENOSYS);
+        return nullptr;
+    }
     auto* d = new (MEM_ALLOC(sizeof(VideoDecoder))) VideoDecoder();
     // Only local files: the reader's other protocols (network, pipes, file
     // descriptors, concatenation) would let a script's text reach beyond a
     // video file.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int32_t result = avformat_open_input(&d->format, path, nullptr, &options);
-    av_dict_free(&options);
+    s_av.av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int32_t result = s_av.avformat_open_input(&d->format, path, nullptr, &options);
+    s_av.av_dict_free(&options);
     *failure = result < 0 ? VideoOpenFailure::Source : VideoOpenFailure::Streams;
-    if (result >= 0) result = avformat_find_stream_info(d->format, nullptr);
+    if (result >= 0) result = s_av.avformat_find_stream_info(d->format, nullptr);
     if (result >= 0) result = OpenStream(d, AVMEDIA_TYPE_VIDEO, d->video);
     if (result >= 0) result = OpenStream(d, AVMEDIA_TYPE_AUDIO, d->audio);
     if (result >= 0) result = PrepareVideo(d);
     if (result >= 0) result = PrepareAudio(d);
     if (result >= 0) {
-        d->packet = av_packet_alloc();
-        d->frame = av_frame_alloc();
+        d->packet = s_av.av_packet_alloc();
+        d->frame = s_av.av_frame_alloc();
         if (d->packet == nullptr || d->frame == nullptr) result = AVERROR(ENOMEM);
     }
     if (result < 0) {
@@ -215,11 +287,11 @@ void VideoDecoder_Close(VideoDecoder* d)
     if (d == nullptr) return;
     CloseStream(d->video);
     CloseStream(d->audio);
-    sws_freeContext(d->scaler);
-    swr_free(&d->resampler);
-    av_packet_free(&d->packet);
-    av_frame_free(&d->frame);
-    avformat_close_input(&d->format);
+    s_av.sws_freeContext(d->scaler);
+    s_av.swr_free(&d->resampler);
+    s_av.av_packet_free(&d->packet);
+    s_av.av_frame_free(&d->frame);
+    s_av.avformat_close_input(&d->format);
     MEM_FREE(d->pixels);
     MEM_FREE(d->pcm);
     d->~VideoDecoder();
@@ -228,7 +300,7 @@ void VideoDecoder_Close(VideoDecoder* d)
 
 int64_t VideoDecoder_GetDuration(const VideoDecoder* d)
 {
-    return d->format->duration == AV_NOPTS_VALUE ? 0 : av_rescale_q(d->format->duration, AV_TIME_BASE_Q, k100ns);
+    return d->format->duration == AV_NOPTS_VALUE ? 0 : s_av.av_rescale_q(d->format->duration, AV_TIME_BASE_Q, k100ns);
 }
 
 bool VideoDecoder_CanSeek(const VideoDecoder* d) { return d->format->pb == nullptr || (d->format->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0; }
@@ -266,7 +338,7 @@ int32_t VideoDecoder_ReadSample(VideoDecoder* d, VideoSample* sample)
     *sample = {};
     for (;;) {
         if (d->pending != nullptr) {
-            const int32_t result = avcodec_receive_frame(d->pending->context, d->frame);
+            const int32_t result = s_av.avcodec_receive_frame(d->pending->context, d->frame);
             if (result == 0) return TakeFrame(d, *d->pending, sample);
             if (result == AVERROR_EOF) d->pending->drained = true;
             else if (result != AVERROR(EAGAIN)) return result;
@@ -280,7 +352,7 @@ int32_t VideoDecoder_ReadSample(VideoDecoder* d, VideoSample* sample)
             }
             continue;
         }
-        const int32_t result = av_read_frame(d->format, d->packet);
+        const int32_t result = s_av.av_read_frame(d->format, d->packet);
         if (result == AVERROR_EOF) {
             BeginDrain(d);
             continue;
@@ -288,17 +360,17 @@ int32_t VideoDecoder_ReadSample(VideoDecoder* d, VideoSample* sample)
         if (result < 0) return result;
         StreamDecoder* stream = DecoderOf(d, d->packet->stream_index);
         // A damaged packet is skipped; the decoder carries on with the next.
-        if (stream != nullptr && avcodec_send_packet(stream->context, d->packet) >= 0) d->pending = stream;
-        av_packet_unref(d->packet);
+        if (stream != nullptr && s_av.avcodec_send_packet(stream->context, d->packet) >= 0) d->pending = stream;
+        s_av.av_packet_unref(d->packet);
     }
 }
 
 int32_t VideoDecoder_SeekTo(VideoDecoder* d, int64_t time)
 {
-    const int32_t result = av_seek_frame(d->format, -1, av_rescale_q(time, k100ns, AV_TIME_BASE_Q), AVSEEK_FLAG_BACKWARD);
+    const int32_t result = s_av.av_seek_frame(d->format, -1, s_av.av_rescale_q(time, k100ns, AV_TIME_BASE_Q), AVSEEK_FLAG_BACKWARD);
     if (result < 0) return result;
     for (StreamDecoder* stream : {&d->video, &d->audio}) {
-        if (stream->context != nullptr) avcodec_flush_buffers(stream->context);
+        if (stream->context != nullptr) s_av.avcodec_flush_buffers(stream->context);
         stream->drained = false;
     }
     d->pending = nullptr;
