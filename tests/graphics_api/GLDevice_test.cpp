@@ -121,7 +121,7 @@ int s_overlayFrames = 0;
 void WhiteOverlay()
 {
     ++s_overlayFrames;
-    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kSize, kSize), IM_COL32(255, 255, 255, 255));
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize, IM_COL32(255, 255, 255, 255));
 }
 
 // The dialogs' overlay is drawn on the window at the present: the game's
