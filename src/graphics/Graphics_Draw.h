@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "code/Code_Value.h"
+
 class CBackground;
 struct CLayer;
 struct CLayerBackgroundElement;
@@ -29,6 +31,11 @@ void Render_PerformDrawEvent(float left, float top, float right, float bottom, i
 // colour just before the first instance runs the event. True when it
 // cleared.
 bool Render_PerformPreDrawEvent(float left, float top, float right, float bottom, int32_t type, int32_t number, bool clear);
+// A layer's begin or end script, run on the layer-script instance (made
+// when missing) as the event (type, number) of the layer's id.
+void Render_RunLayerScript(int32_t layerId, const RValue& script, int32_t type, int32_t number);
+// -1 selects nothing.
+void Render_SetLayerShader(int32_t shader);
 
 // Layer elements (Graphics_Draw_Elements.cpp). A background covers the
 // visible area from the layer's corner.

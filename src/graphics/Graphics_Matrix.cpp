@@ -12,7 +12,6 @@
 #include "graphics_api/opengl/VertexBuilderM.h"
 
 bool g_ViewProjectionChanged = false;
-int32_t g_RenderTargetSurface = -1;
 
 namespace {
 

@@ -12,6 +12,11 @@
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
 #include "collision/Collision_Main.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Views.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "platform/MemoryManager.h"
@@ -1008,6 +1013,40 @@ void Layer_ReleaseScriptInstance()
     // With the collector on it frees the instance once nothing holds it.
     if (!g_GCEnabled) delete g_LayerScriptInstance;
     g_LayerScriptInstance = nullptr;
+}
+
+void Layer_BeginScreenSpace(CLayer* layer)
+{
+    if (layer->m_kind != LAYER_KIND_UI) return;
+    GR_D3D_GetViewport(layer->m_savedViewport);
+    CCamera* camera = g_CameraManager.GetActive();
+    if (camera != nullptr) {
+        camera->RunBeginScript();
+        camera->ApplyMatrices();
+        layer->m_savedCameraView[0] = camera->m_viewX;
+        layer->m_savedCameraView[1] = camera->m_viewY;
+        layer->m_savedCameraView[2] = camera->m_viewWidth;
+        layer->m_savedCameraView[3] = camera->m_viewHeight;
+    }
+    if (g_RunRoom == nullptr || !g_RunRoom->m_viewsEnabled || g_CurrentView < 0 || g_CurrentView >= ROOM_VIEW_COUNT) return;
+    const CView& view = g_RunRoom->m_views[g_CurrentView];
+    GR_Viewport_Set(int32_t(float(view.xport) * g_PortScaleX), int32_t(float(view.yport) * g_PortScaleY), int32_t(float(view.wport) * g_PortScaleX),
+                    int32_t(float(view.hport) * g_PortScaleY));
+    if (camera != nullptr) Render_SetCameraRect(0, 0, layer->m_savedCameraView[2], layer->m_savedCameraView[3], 0, camera);
+}
+
+void Layer_EndScreenSpace(CLayer* layer)
+{
+    if (layer->m_kind != LAYER_KIND_UI) return;
+    if (g_RunRoom != nullptr && g_RunRoom->m_viewsEnabled) {
+        const int32_t* v = layer->m_savedViewport;
+        GR_Viewport_Set(v[0], v[1], v[2], v[3]);
+    }
+    CCamera* camera = g_CameraManager.GetActive();
+    if (camera == nullptr) return;
+    camera->RunEndScript();
+    const float* saved = layer->m_savedCameraView;
+    Render_SetCameraRect(saved[0], saved[1], std::trunc(saved[2]), std::trunc(saved[3]), 0, camera);
 }
 
 void Room_DetachUILayers(CRoom* room)

@@ -302,6 +302,12 @@ int32_t Layer_PendingLayerCount();
 void Layer_ReleaseScriptInstance();
 // Makes the instance layer scripts run on when there is none yet.
 void Layer_EnsureScriptInstance();
+// Around the drawing of a layer: a kind-2 layer draws in screen space over
+// the port of the view being drawn, its camera showing (0, 0) at the
+// camera's view size; the end puts viewport and camera view back. Nothing
+// for other kinds.
+void Layer_BeginScreenSpace(CLayer* layer);
+void Layer_EndScreenSpace(CLayer* layer);
 
 // ---- deferred destruction -----------------------------------------------------
 

@@ -4,17 +4,20 @@
 // print their name shows the order of the frame's passes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/AssembledCode.h"
 #include "common/PngImage.h"
+#include "datafile/Code.h"
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
 #include "datafile/Sprites.h"
 #include "datafile/Textures.h"
 #include "runner/GameFixture.h"
+#include "runner/ScriptPrint.h"
 
 namespace {
 
@@ -109,6 +112,108 @@ TEST_F(FrameProgram, TwoViewsShowTheRoomSideBySideAndTheDrawEventsRunInTheFrames
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
     EXPECT_EQ(Image_CountWrong(image, &Expected), 0);
+}
+
+// Pre Draw draws straight into the window, and with the surface's copy off
+// the saved picture shows what it left. The room clears the display buffer:
+// once, just before the first Pre Draw event, so every instance's square
+// stays, whether one instance runs the event alone or several share it.
+TEST_F(FrameProgram, PreDrawClearsTheWindowOnceBeforeTheFirstEvent)
+{
+    const Expr x{"push.v $x$ {imm=-1 noindex}\n"};
+    const Expr right{x.code + "push.i 4\nadd.i.v\n"};
+    const std::string preDraw =
+        Do(Call("draw_set_colour", {Int(0x0000FF)})) + Do(Call("draw_rectangle", {x, Int(0), right, Int(4), Bool(false)})) + "exit.i\n";
+    const std::string create = SetGlobal("n", Int(0)) + Do(Call("application_surface_draw_enable", {Bool(false)})) + "exit.i\n";
+    const std::string step = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
+                             "push.g.v $n$ {imm=-5}\npush.i 6\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
+    const std::string save = Do(Call("screen_save", {Str("shot.png")})) + "exit.i\n";
+    for (const int count : {1, 2}) {
+        SCOPED_TRACE(count);
+        datafile::DataFile file;
+        AddOneRoomGame(file, kWidth, kHeight);
+        WriteAssembledCode(file, {create, preDraw, save, step},
+                           {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Draw_76", 1, 0, 0, 0},
+                            {"qnl_Object_obj_Draw_75", 2, 0, 0, 0}, {"qnl_Object_obj_Step_0", 3, 0, 0, 0}},
+                           1);
+        datafile::ObjectRecord object;
+        object.name = "obj";
+        object.events = {{0, 0, 0}, {8, 76, 1}, {8, 75, 2}, {3, 0, 3}};
+        datafile::Objects_AddChunk(file, {object}, 17);
+        datafile::RoomRecord room;
+        room.width = kWidth;
+        room.height = kHeight;
+        room.instances = {PlacedInstance(0, 100001, 8, 0)};
+        if (count == 2) room.instances.push_back(PlacedInstance(0, 100002, 24, 0));
+        datafile::Rooms_AddChunk(file, {room});
+        file.WriteTo(folder.File("game.win"));
+        std::filesystem::remove_all(folder.File("save"));
+        const ProgramRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+        ASSERT_EQ(image.width, kWidth);
+        EXPECT_EQ(Image_CountWrong(image,
+                                   [count](int px, int py) {
+                                       const bool first = px >= 8 && px < 12 && py < 4;
+                                       const bool second = count == 2 && px >= 24 && px < 28 && py < 4;
+                                       return first || second ? kRed : kBlack;
+                                   }),
+                  0);
+    }
+}
+
+// Layer scripts 0 and 1 (the bodies of the object's first two events)
+// become the begin and end scripts of a new layer that the instance moves
+// to at the first step; each prints its word and the event it runs for. Every draw-event
+// pass that reaches the layer and the layer walk put them around the
+// layer's events.
+TEST_F(FrameProgram, LayerScriptsRunAroundTheLayerInEveryPassAsThatPassesEvent)
+{
+    const auto print = [](const Expr& value) { return Do(Call("show_debug_message", {value})); };
+    const Expr eventNumber{"push.v $event_number$ {imm=-6 noindex}\n"};
+    const Expr self{"push.v $id$ {imm=-1 noindex}\n"};
+    // The instance moves onto a layer of its own, which gets the scripts.
+    const std::string setScripts = Do(Call("layer_create", {Int(0), Str("Scripted")})) + Do(Call("layer_add_instance", {Str("Scripted"), self})) +
+                                   Do(Call("layer_script_begin", {Str("Scripted"), Int(0)})) +
+                                   Do(Call("layer_script_end", {Str("Scripted"), Int(1)}));
+    const std::string step = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
+                             "push.g.v $n$ {imm=-5}\npush.i 1\nset.i.v {cmp=eq}\nbf later\n" +
+                             setScripts + "exit.i\nlater: call.i game_end {imm=0}\npopz.v\nexit.i\n";
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    datafile::WriteScriptChunk(file, {"scr_begin", "scr_end"});
+    AddEventObjectRoom(file,
+                       {{7, 10, print(Str("begin")) + print(eventNumber) + "exit.i\n"},
+                        {7, 11, print(Str("end")) + print(eventNumber) + "exit.i\n"},
+                        {0, 0, SetGlobal("n", Int(0)) + "exit.i\n"},
+                        {8, 0, print(Str("draw")) + "exit.i\n"},
+                        {8, 64, print(Str("gui")) + "exit.i\n"},
+                        {3, 0, step}},
+                       kWidth, kHeight);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> expected;
+    const auto around = [&](const std::string& number, const std::vector<std::string>& inside) {
+        expected.insert(expected.end(), {"begin", number});
+        expected.insert(expected.end(), inside.begin(), inside.end());
+        expected.insert(expected.end(), {"end", number});
+    };
+    around("76", {});
+    around("72", {});
+    around("0", {"draw"});
+    around("73", {});
+    around("77", {});
+    around("74", {});
+    around("64", {"gui"});
+    around("75", {});
+    std::vector<std::string> printed;
+    for (const std::string& line : Lines(run.output)) {
+        if (line == "begin" || line == "end" || line == "draw" || line == "gui" || (!line.empty() && std::isdigit(uint8_t(line[0])) != 0))
+            printed.push_back(line);
+    }
+    EXPECT_EQ(printed, expected) << run.output;
 }
 
 } // namespace
