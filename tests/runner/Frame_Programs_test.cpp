@@ -216,4 +216,46 @@ TEST_F(FrameProgram, LayerScriptsRunAroundTheLayerInEveryPassAsThatPassesEvent)
     EXPECT_EQ(printed, expected) << run.output;
 }
 
+// Each instance moves itself onto the layer "Moved" at every step, which
+// the case hides or not; Draw GUI prints a line. One instance takes the
+// single-instance shortcut, two the full walk: on a hidden layer neither
+// runs the event.
+TEST_F(FrameProgram, ADrawEventReachesNoInstanceOnAnInvisibleLayer)
+{
+    const Expr self{"push.v $id$ {imm=-1 noindex}\n"};
+    const auto move = [&](bool visible) {
+        return Call("layer_exists", {Str("Moved")}).code + "conv.v.b\nbt made\n" + Do(Call("layer_create", {Int(0), Str("Moved")})) +
+               "made:\n" + Do(Call("layer_add_instance", {Str("Moved"), self})) +
+               Do(Call("layer_set_visible", {Str("Moved"), Bool(visible)}));
+    };
+    for (const int count : {1, 2}) {
+        for (const bool visible : {true, false}) {
+            SCOPED_TRACE(std::to_string(count) + (visible ? " shown" : " hidden"));
+            // Two frames are drawn before the game ends.
+            const std::string step = move(visible) + "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
+                                                     "push.g.v $n$ {imm=-5}\npush.i " +
+                                     std::to_string(3 * count) + "\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
+            datafile::DataFile file;
+            AddOneRoomGame(file, kWidth, kHeight);
+            WriteAssembledCode(file, {SetGlobal("n", Int(0)) + "exit.i\n", PrintCode("gui"), step},
+                               {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Draw_64", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}},
+                               1);
+            datafile::ObjectRecord object;
+            object.name = "obj";
+            object.events = {{0, 0, 0}, {8, 64, 1}, {3, 0, 2}};
+            datafile::Objects_AddChunk(file, {object}, 17);
+            datafile::RoomRecord room;
+            room.width = kWidth;
+            room.height = kHeight;
+            for (int i = 0; i < count; ++i) room.instances.push_back(PlacedInstance(0, 100001 + i, 8 * i, 0));
+            datafile::Rooms_AddChunk(file, {room});
+            file.WriteTo(folder.File("game.win"));
+            const ProgramRun run = Run();
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::vector<std::string> lines = LinesStartingWith(run.output, {"gui"});
+            EXPECT_EQ(lines.size(), visible ? size_t(2 * count) : 0u) << run.output;
+        }
+    }
+}
+
 } // namespace
