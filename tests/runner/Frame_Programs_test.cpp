@@ -258,4 +258,41 @@ TEST_F(FrameProgram, ADrawEventReachesNoInstanceOnAnInvisibleLayer)
     }
 }
 
+// At the first step the instance moves onto a new layer whose name makes
+// it an ordinary layer, a UI layer drawn in the views or one drawn in the
+// GUI pass; every draw event prints its name. The GUI-pass layer gets only
+// Pre Draw, Draw Begin, its element drawing and Draw End; the other two
+// every pass.
+TEST_F(FrameProgram, TheDrawEventsReachEachKindOfLayerByItsMask)
+{
+    const Expr self{"push.v $id$ {imm=-1 noindex}\n"};
+    const std::vector<std::string> everyPass = {"pre draw", "draw begin", "draw", "draw end", "post draw", "gui begin", "draw gui", "gui end"};
+    const struct {
+        const char* layer;
+        std::vector<std::string> events;
+    } kCases[] = {
+        {"ordinary", everyPass},
+        {"view_gui_layer", everyPass},
+        {"screen_gui_gui_layer", {"pre draw", "draw begin", "draw", "draw end"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.layer);
+        const std::string move = Do(Call("layer_create", {Int(0), Str(c.layer)})) + Do(Call("layer_add_instance", {Str(c.layer), self}));
+        const std::string step = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
+                                 "push.g.v $n$ {imm=-5}\npush.i 1\nset.i.v {cmp=eq}\nbf later\n" +
+                                 move + "exit.i\nlater: call.i game_end {imm=0}\npopz.v\nexit.i\n";
+        std::vector<ObjectEventCode> events = {{0, 0, SetGlobal("n", Int(0)) + "exit.i\n"}, {3, 0, step}};
+        for (const DrawEvent& event : kDrawEvents) events.push_back({8, event.number, PrintCode(event.name)});
+        datafile::DataFile file;
+        AddOneRoomGame(file, kWidth, kHeight);
+        AddEventObjectRoom(file, events, kWidth, kHeight);
+        file.WriteTo(folder.File("game.win"));
+        const ProgramRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<std::string> names;
+        for (const DrawEvent& event : kDrawEvents) names.push_back(event.name);
+        EXPECT_EQ(LinesStartingWith(run.output, names), c.events) << run.output;
+    }
+}
+
 } // namespace
