@@ -536,6 +536,7 @@ bool NamesScript(const RValue& value)
 
 void Layer_SetScriptBegin(CLayer* layer, const RValue& value) { StoreLayerScript(layer, &layer->m_beginScript, value); }
 void Layer_SetScriptEnd(CLayer* layer, const RValue& value) { StoreLayerScript(layer, &layer->m_endScript, value); }
+void Layer_SetFX(CLayer* layer, const RValue& value) { StoreLayerScript(layer, &layer->m_effect, value); }
 bool Layer_HasScriptBegin(const CLayer* layer) { return NamesScript(layer->m_beginScript); }
 bool Layer_HasScriptEnd(const CLayer* layer) { return NamesScript(layer->m_endScript); }
 

@@ -257,6 +257,8 @@ int32_t Layer_GetMaxLoadedId();
 // value gives the layer its collector handle.
 void Layer_SetScriptBegin(CLayer* layer, const RValue& value);
 void Layer_SetScriptEnd(CLayer* layer, const RValue& value);
+// Any value, unchecked, as the layer's effect; a counted copy as above.
+void Layer_SetFX(CLayer* layer, const RValue& value);
 // A method object, or a value naming a script index of 0 or more.
 bool Layer_HasScriptBegin(const CLayer* layer);
 bool Layer_HasScriptEnd(const CLayer* layer);

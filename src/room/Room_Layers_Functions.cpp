@@ -813,6 +813,8 @@ const BuiltinRow kLayerBuiltins[] = {
 
 } // namespace
 
+CLayer* Layer_FromArgument(CRoom* room, const RValue* args, int32_t n) { return LayerArgument(room, args, n); }
+
 void Layer_InitFunctions()
 {
     for (const BuiltinRow& row : kLayerBuiltins) Function_Add(row.name, row.handler, row.argc, true);

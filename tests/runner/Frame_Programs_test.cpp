@@ -114,6 +114,21 @@ TEST_F(FrameProgram, TwoViewsShowTheRoomSideBySideAndTheDrawEventsRunInTheFrames
     EXPECT_EQ(Image_CountWrong(image, &Expected), 0);
 }
 
+// A 64 x 48 game of one object "obj" whose events run the texts, placed
+// once at each x (at y 0).
+void WriteObjectGame(const std::string& path, const std::vector<ObjectEventCode>& events, const std::vector<int32_t>& xs)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    AddEventObject(file, events);
+    datafile::RoomRecord room;
+    room.width = kWidth;
+    room.height = kHeight;
+    for (size_t i = 0; i < xs.size(); ++i) room.instances.push_back(PlacedInstance(0, 100001 + int32_t(i), xs[i], 0));
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(path);
+}
+
 // Pre Draw draws straight into the window, and with the surface's copy off
 // the saved picture shows what it left. The room clears the display buffer:
 // once, just before the first Pre Draw event, so every instance's square
@@ -130,23 +145,8 @@ TEST_F(FrameProgram, PreDrawClearsTheWindowOnceBeforeTheFirstEvent)
     const std::string save = Do(Call("screen_save", {Str("shot.png")})) + "exit.i\n";
     for (const int count : {1, 2}) {
         SCOPED_TRACE(count);
-        datafile::DataFile file;
-        AddOneRoomGame(file, kWidth, kHeight);
-        WriteAssembledCode(file, {create, preDraw, save, step},
-                           {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Draw_76", 1, 0, 0, 0},
-                            {"qnl_Object_obj_Draw_75", 2, 0, 0, 0}, {"qnl_Object_obj_Step_0", 3, 0, 0, 0}},
-                           1);
-        datafile::ObjectRecord object;
-        object.name = "obj";
-        object.events = {{0, 0, 0}, {8, 76, 1}, {8, 75, 2}, {3, 0, 3}};
-        datafile::Objects_AddChunk(file, {object}, 17);
-        datafile::RoomRecord room;
-        room.width = kWidth;
-        room.height = kHeight;
-        room.instances = {PlacedInstance(0, 100001, 8, 0)};
-        if (count == 2) room.instances.push_back(PlacedInstance(0, 100002, 24, 0));
-        datafile::Rooms_AddChunk(file, {room});
-        file.WriteTo(folder.File("game.win"));
+        WriteObjectGame(folder.File("game.win"), {{0, 0, create}, {8, 76, preDraw}, {8, 75, save}, {3, 0, step}},
+                        count == 2 ? std::vector<int32_t>{8, 24} : std::vector<int32_t>{8});
         std::filesystem::remove_all(folder.File("save"));
         const ProgramRun run = Run();
         ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -235,21 +235,8 @@ TEST_F(FrameProgram, ADrawEventReachesNoInstanceOnAnInvisibleLayer)
             const std::string step = move(visible) + "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
                                                      "push.g.v $n$ {imm=-5}\npush.i " +
                                      std::to_string(3 * count) + "\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
-            datafile::DataFile file;
-            AddOneRoomGame(file, kWidth, kHeight);
-            WriteAssembledCode(file, {SetGlobal("n", Int(0)) + "exit.i\n", PrintCode("gui"), step},
-                               {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Draw_64", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}},
-                               1);
-            datafile::ObjectRecord object;
-            object.name = "obj";
-            object.events = {{0, 0, 0}, {8, 64, 1}, {3, 0, 2}};
-            datafile::Objects_AddChunk(file, {object}, 17);
-            datafile::RoomRecord room;
-            room.width = kWidth;
-            room.height = kHeight;
-            for (int i = 0; i < count; ++i) room.instances.push_back(PlacedInstance(0, 100001 + i, 8 * i, 0));
-            datafile::Rooms_AddChunk(file, {room});
-            file.WriteTo(folder.File("game.win"));
+            WriteObjectGame(folder.File("game.win"), {{0, 0, SetGlobal("n", Int(0)) + "exit.i\n"}, {8, 64, PrintCode("gui")}, {3, 0, step}},
+                            count == 2 ? std::vector<int32_t>{0, 8} : std::vector<int32_t>{0});
             const ProgramRun run = Run();
             ASSERT_EQ(run.exitCode, 0) << run.output;
             const std::vector<std::string> lines = LinesStartingWith(run.output, {"gui"});
