@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -88,6 +89,15 @@ void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int32_t, RValu
 void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     Result_SetReal(result, GuiExtent(g_GuiSize.height, g_SharedRunnerBlock->clientHeight, g_ApplicationSurfaceHeight, g_GuiSize.scaleY));
+}
+
+// A mouse device's window position in GUI space, through the inverse of the
+// last GUI pass; a device outside 0..9 sets no result.
+template <float (*kTransform)(float, float)> void F_DeviceMouseToGui(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t device = Arg_GetInt32(args, 0);
+    if (device < 0 || device >= kInputDeviceCount) return;
+    Result_SetReal(result, std::floor(kTransform(float(IO_GetDeviceRawX(device)), float(IO_GetDeviceRawY(device)))));
 }
 
 // A change made during the GUI pass shows in the rest of it.
@@ -237,6 +247,8 @@ const BuiltinRow kPlatformBuiltins[] = {
     {"display_set_gui_size", F_DisplaySetGuiSize, 2},
     {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2},
     {"display_set_gui_maximize", F_DisplaySetGuiMaximise, 2},
+    {"device_mouse_x_to_gui", F_DeviceMouseToGui<Input_TransformX>, 1},
+    {"device_mouse_y_to_gui", F_DeviceMouseToGui<Input_TransformY>, 1},
     {"url_open", F_UrlOpen, 1},
     {"os_get_language", F_OsGetLanguage, 0},
     {"os_get_region", F_OsGetRegion, 0},

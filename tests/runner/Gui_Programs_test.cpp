@@ -170,4 +170,23 @@ TEST_F(GuiProgram, ADisabledSurfaceIsFreedAtTheNextFrameAndComesBackAtItsOldSize
     EXPECT_TRUE(LinesInOrder(run.output, {"32", "0", "0", "32", "1"}));
 }
 
+// The mouse stays at the window's corner: through the maximised GUI at scale
+// 2 moved by (8, 4) it is at GUI (-4, -2). Device 10 is no mouse.
+TEST_F(GuiProgram, MousePositionsMapIntoTheGuiOfTheLastGuiPass)
+{
+    const std::string guiEnd = Show(Call("device_mouse_x_to_gui", {Int(0)})) + Show(Call("device_mouse_y_to_gui", {Int(0)})) +
+                               Show(Call("device_mouse_x_to_gui", {Int(10)})) + "exit.i\n";
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    AddEventObjectRoom(file,
+                       {{0, 0, SetGlobal("n", Int(0)) + Do(Call("display_set_gui_maximise", {Real(2), Real(2), Real(8), Real(4)})) + "exit.i\n"},
+                        {8, 75, guiEnd},
+                        {3, 0, kStepCode}},
+                       kWidth, kHeight);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"-4", "-2", "undefined", "-4", "-2", "undefined"})) << run.output;
+}
+
 } // namespace
