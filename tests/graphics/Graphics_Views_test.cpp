@@ -10,10 +10,12 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Views.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Graphics_WindowViews.h"
 #include "graphics_api/GraphicsFixture.h"
+#include "graphics_api/opengl/TexturesM.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 
@@ -177,6 +179,44 @@ TEST(GuiMatrices, TheGuiOriginLandsOnTheLetterboxCornerAndTheInverseBringsItBack
     Window_MappingInputs() = savedInputs;
     g_BackBufferWidth = savedWidth;
     g_BackBufferHeight = savedHeight;
+}
+
+// The application surface onto the window with its aspect ratio kept:
+// centred across the side the window has to spare, and upright (the top of
+// the quad samples the top of the surface).
+using SurfaceCopy = CaptureGraphics;
+
+TEST_F(SurfaceCopy, AKeptAspectCentresTheSurfaceAcrossTheSpareSide)
+{
+    struct Vertex24 {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    const struct {
+        const char* name;
+        int32_t windowWidth, windowHeight;
+        float left, top, right, bottom;
+    } kCases[] = {
+        {"a window too tall", 1000, 1000, 0, 218.75f, 1000, 781.25f},
+        {"a window too wide", 1000, 400, 144.4444f, 0, 855.5556f, 400},
+        {"the surface's own shape", 1280, 720, 0, 0, 1280, 720},
+    };
+    const int32_t surface = Surface_Create(640, 360, -1, SURFACE_RGBA8);
+    ASSERT_GE(surface, 0);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TakeDrawnVertices<Vertex24>();
+        Render_DrawApplicationSurface(surface, 0, 0, c.windowWidth, c.windowHeight, true, true);
+        const std::vector<Vertex24> quad = TakeDrawnVertices<Vertex24>();
+        ASSERT_EQ(quad.size(), 6u);
+        EXPECT_NEAR(quad[0].x, c.left, 1e-3);
+        EXPECT_NEAR(quad[0].y, c.top, 1e-3);
+        EXPECT_NEAR(quad[2].x, c.right, 1e-3);
+        EXPECT_NEAR(quad[2].y, c.bottom, 1e-3);
+        EXPECT_LT(quad[0].v, quad[2].v);
+    }
+    Surface_Free(surface, true);
 }
 
 } // namespace
