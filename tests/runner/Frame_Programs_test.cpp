@@ -282,4 +282,41 @@ TEST_F(FrameProgram, TheDrawEventsReachEachKindOfLayerByItsMask)
     }
 }
 
+// View 0 shows the room's 32 x 24 corner over the whole 64 x 48 window. Its
+// Create event may give the view a surface and free it again: a view whose
+// surface no longer exists draws into its port, as one without a surface.
+TEST_F(FrameProgram, AViewWhoseSurfaceIsGoneDrawsIntoItsPort)
+{
+    const std::string draw = Do(Call("draw_clear", {Int(0)})) + Do(Call("draw_set_colour", {Int(0x0000FF)})) +
+                             Do(Call("draw_rectangle", {Int(2), Int(2), Int(6), Int(6), Bool(false)})) + "exit.i\n";
+    const std::string goneSurface = Store("s", Call("surface_create", {Int(16), Int(16)})) +
+                                    Do(Call("view_set_surface_id", {Int(0), Global("s")})) + Do(Call("surface_free", {Global("s")}));
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "surface freed" : "no surface");
+        datafile::DataFile file;
+        AddOneRoomGame(file, kWidth, kHeight);
+        AddEventObject(file, {{0, 0, SetGlobal("n", Int(0)) + (gone ? goneSurface : "") + "exit.i\n"},
+                              {8, 0, draw},
+                              {3, 0, kShotAtThreeEndAtFiveStep}});
+        datafile::RoomRecord room;
+        room.width = kWidth / 2;
+        room.height = kHeight / 2;
+        room.flags = 1; // views enabled
+        room.views[0].visible = true;
+        room.views[0].width = kWidth / 2;
+        room.views[0].height = kHeight / 2;
+        room.views[0].portWidth = kWidth;
+        room.views[0].portHeight = kHeight;
+        room.instances = {PlacedInstance(0, 100001, 0, 0)};
+        datafile::Rooms_AddChunk(file, {room});
+        file.WriteTo(folder.File("game.win"));
+        std::filesystem::remove_all(folder.File("save"));
+        const ProgramRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+        EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return x >= 4 && x < 12 && y >= 4 && y < 12 ? kRed : kBlack; }), 0);
+    }
+}
+
 } // namespace
