@@ -13,6 +13,7 @@
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureDraw.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
@@ -115,6 +116,7 @@ public:
 
     bool ok = false;
     CSprite sprite;
+    TexturePageEntry* Entry() { return &m_entry; }
 
 private:
     PlatformWindow* m_window = nullptr;
@@ -225,5 +227,29 @@ void BM_LayerWalkDefaultDraw(benchmark::State& state)
     Object_Free();
 }
 BENCHMARK(BM_LayerWalkDefaultDraw)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rotated 16 x 16 page entries through GR_TPE_DrawGeneral: four corner
+// colours, the region clipped to the trimmed image, the quad written
+// through GR_DrawQuad4. The counter is the entries that fit a 16.7 ms frame.
+void BM_RotatedEntriesDrawGeneral(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    SpriteScene scene(state);
+    if (!scene.ok) return;
+    const uint32_t corners[4] = {0xFFFFFFFFu, 0xFF00FFFFu, 0xFFFF00FFu, 0xFFFFFF00u};
+    float turn = 0;
+    for (auto _ : state) {
+        GR_D3D_BeginFrame();
+        for (int i = 0; i < count; ++i) {
+            const float angle = (float(i % 360) + turn) * 0.017453292f;
+            GR_TPE_DrawGeneral(scene.Entry(), 0, 0, 16, 16, float(i * 7 % 640), float(i * 13 % 480), 1, 1, angle, corners, 1.0f);
+        }
+        GR_D3D_EndFrame(true);
+        g_pGraphicsDevice->Finish();
+        turn += 1.0f;
+    }
+    state.counters["entries_per_16.7ms"] = benchmark::Counter(double(count) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RotatedEntriesDrawGeneral)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

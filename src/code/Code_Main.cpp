@@ -523,3 +523,21 @@ bool Code_ExecuteSafe(CInstance* self, CInstance* other, CCode* code, RValue& re
 {
     return Code_Execute(self, other, code, result, flag);
 }
+
+bool Script_SlotNamesScript(const RValue& slot) { return Method_FromValue(slot) != nullptr || Value_ToInt32(&slot) != -1; }
+
+void Script_RunSlot(const RValue& slot, CInstance* self)
+{
+    constexpr int32_t kScriptIndexBase = 100000;
+    RValue result;
+    result.flags = 0;
+    Value_InitUnset(&result);
+    if (Method_FromValue(slot) != nullptr) {
+        Method_CallIfMethod(self, self, result, slot, 0, nullptr);
+    } else {
+        int32_t index = Value_ToInt32(&slot);
+        if (index < kScriptIndexBase) index += kScriptIndexBase;
+        Script_PerformByIndex(index, self, self, 0, result, nullptr);
+    }
+    Value_Free(&result);
+}

@@ -129,6 +129,12 @@ CScriptRef* Method_FromValue(const RValue& value);
 bool Method_IsScriptValue(const RValue& value);
 // The object a method is bound to, null when unbound.
 ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method);
+// A script slot of a camera or layer: a method object, else a value read as
+// a script index (counted from the script base when below 100000); -1 names
+// none.
+bool Script_SlotNamesScript(const RValue& slot);
+// Runs the slot's script with self as self and other and no arguments.
+void Script_RunSlot(const RValue& slot, CInstance* self);
 
 // Calls a method object: its interpreted script, native handler, compiled
 // function or extension function. 2 when a script exception is being

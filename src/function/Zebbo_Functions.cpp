@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -12,9 +14,13 @@
 #include "code/Code_Function.h"
 #include "code/Code_Value.h"
 #include "function/Function_Data_Structures.h"
+#include "extension/Extension_GuiSize.h"
 #include "function/Function_Interaction.h"
 #include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Views.h"
+#include "graphics/Graphics_Window.h"
 #include "graphics/VideoPlayer.h"
 #include "io/IO_InputRecorder.h"
 #include "io/IO_Main.h"
@@ -59,6 +65,82 @@ void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     DsMap_AddString(map, "udid", OS_GetMachineGuid());
     DsMap_AddReal(map, "is64bit", 1);
     Ds_MakeRef(&result, REFTYPE_DS_MAP, map);
+}
+
+// ---- application surface and GUI size -------------------------------------------
+
+void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ApplicationSurface_Enable(Arg_GetReal(args, 0) > 0.5);
+}
+void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Result_SetReal(result, g_ApplicationSurfaceEnabled ? 1 : 0);
+}
+void F_ApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_ApplicationSurfaceDrawEnabled = Arg_GetReal(args, 0) > 0.5;
+}
+void F_ApplicationSurfaceIsDrawEnabled(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Result_SetReal(result, g_ApplicationSurfaceDrawEnabled ? 1 : 0);
+}
+
+// The GUI size asked for; without one the window's client size when
+// maximised or without an application surface, else the surface's; over
+// the GUI scale.
+int32_t GuiExtent(int32_t requested, int32_t client, int32_t surface, float scale)
+{
+    int32_t size = requested;
+    if (size < 0) size = g_GuiSize.maximise || !Surface_Exists(g_ApplicationSurface) ? client : surface;
+    return int32_t(float(size) / (scale == 0 ? 1.0f : scale));
+}
+
+void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Result_SetReal(result, GuiExtent(g_GuiSize.width, g_SharedRunnerBlock->clientWidth, g_ApplicationSurfaceWidth, g_GuiSize.scaleX));
+}
+
+void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Result_SetReal(result, GuiExtent(g_GuiSize.height, g_SharedRunnerBlock->clientHeight, g_ApplicationSurfaceHeight, g_GuiSize.scaleY));
+}
+
+// A mouse device's window position in GUI space, through the inverse of the
+// last GUI pass; a device outside 0..9 sets no result.
+template <float (*kTransform)(float, float)> void F_DeviceMouseToGui(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t device = Arg_GetInt32(args, 0);
+    if (device < 0 || device >= kInputDeviceCount) return;
+    Result_SetReal(result, std::floor(kTransform(float(IO_GetDeviceRawX(device)), float(IO_GetDeviceRawY(device)))));
+}
+
+// A change made during the GUI pass shows in the rest of it.
+void ApplyGuiChange()
+{
+    if (g_DrawingGui) Render_ApplyGuiView();
+}
+
+void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_GuiSize = GuiSizeSettings{};
+    g_GuiSize.width = Arg_GetInt32(args, 0);
+    g_GuiSize.height = Arg_GetInt32(args, 1);
+    ApplyGuiChange();
+    Result_SetReal(result, 0);
+}
+
+void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    g_GuiSize = GuiSizeSettings{};
+    g_GuiSize.maximise = true;
+    // (-1, -1) keeps the defaults.
+    const bool defaults = argc == 2 && Arg_GetReal(args, 0) == -1 && Arg_GetReal(args, 1) == -1;
+    if (!defaults) {
+        float* const targets[] = {&g_GuiSize.scaleX, &g_GuiSize.scaleY, &g_GuiSize.offsetX, &g_GuiSize.offsetY};
+        for (int32_t i = 0; i < std::min(argc, 4); ++i) *targets[i] = Arg_GetFloat(args, i);
+    }
+    ApplyGuiChange();
 }
 
 // ---- video -------------------------------------------------------------------
@@ -171,6 +253,17 @@ template <typename T, T (*Getter)()> void F_VideoGet(RValue& result, CInstance*,
 }
 
 const BuiltinRow kPlatformBuiltins[] = {
+    {"application_surface_enable", F_ApplicationSurfaceEnable, 1},
+    {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0},
+    {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1},
+    {"application_surface_is_draw_enabled", F_ApplicationSurfaceIsDrawEnabled, 0},
+    {"display_get_gui_width", F_DisplayGetGuiWidth, 0},
+    {"display_get_gui_height", F_DisplayGetGuiHeight, 0},
+    {"display_set_gui_size", F_DisplaySetGuiSize, 2},
+    {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2},
+    {"display_set_gui_maximize", F_DisplaySetGuiMaximise, 2},
+    {"device_mouse_x_to_gui", F_DeviceMouseToGui<Input_TransformX>, 1},
+    {"device_mouse_y_to_gui", F_DeviceMouseToGui<Input_TransformY>, 1},
     {"url_open", F_UrlOpen, 1},
     {"os_get_language", F_OsGetLanguage, 0},
     {"os_get_region", F_OsGetRegion, 0},

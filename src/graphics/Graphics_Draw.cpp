@@ -1,8 +1,10 @@
 #include "graphics/Graphics_Draw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "code/Code_Error.h"
+#include "code/Code_Main.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
@@ -14,10 +16,12 @@
 #include "graphics/Graphics_Views.h"
 #include "graphics/Graphics_WindowViews.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "io/IO_Main.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
+#include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "option/Option_Main.h"
 #include "room/Room_Layers.h"
@@ -93,14 +97,26 @@ void RunEvent(CInstance* instance, int32_t number)
     PerformEvent_Safe(instance, instance, kDrawEventType, number);
 }
 
-void SetLayerShader(const CLayer* layer)
-{
-    if (layer->m_shaderId != -1) F_ShaderSet_Direct(layer->m_shaderId);
-}
-
 void ResetLayerShader(const CLayer* layer)
 {
     if (layer->m_shaderId != -1) F_ShaderReset_Direct();
+}
+
+// What a draw pass puts around one layer: screen space, the shader and
+// (when asked) the begin and end scripts. Plain calls, not a
+// guard: scripts may raise, and the end must not run while unwinding.
+void BeginLayer(CLayer* layer, int32_t number, bool scripts)
+{
+    Layer_BeginScreenSpace(layer);
+    Render_SetLayerShader(layer->m_shaderId);
+    if (scripts) Render_RunLayerScript(layer->m_id, layer->m_beginScript, kDrawEventType, number);
+}
+
+void EndLayer(CLayer* layer, int32_t number, bool scripts)
+{
+    if (scripts) Render_RunLayerScript(layer->m_id, layer->m_endScript, kDrawEventType, number);
+    ResetLayerShader(layer);
+    Layer_EndScreenSpace(layer);
 }
 
 void DrawInstanceElement(CInstance* instance)
@@ -133,12 +149,94 @@ bool DrawElement(const CLayer* layer, CLayerElement* element)
     return true;
 }
 
+// ---- clip rectangles -----------------------------------------------------------
+
+// The scissor a layer walk started with, and whether an element's clip
+// rectangle replaced it.
+struct ClipState {
+    int32_t saved[4];
+    const float* inForce = nullptr;
+};
+
+bool SameClip(const float* a, const float* b) { return a != nullptr && b != nullptr && std::equal(a, a + 4, b); }
+
+void EndClip(ClipState* clip)
+{
+    if (clip->inForce == nullptr) return;
+    VertexBuilder_Flush();
+    GR_D3D_SetScissor(clip->saved[0], clip->saved[1], clip->saved[2], clip->saved[3]);
+    clip->inForce = nullptr;
+}
+
+// A kind-2 layer's rectangle is in camera units over the viewport; a kind-4
+// layer's goes through the GUI view onto the window.
+void ClipToWindow(const CLayer* layer, const float* rect, float* x, float* y, float* width, float* height)
+{
+    int32_t viewport[4];
+    GR_D3D_GetViewport(viewport);
+    float sx = 1, sy = 1;
+    const CCamera* camera = g_CameraManager.GetActive();
+    if (layer->m_kind == LAYER_KIND_UI && camera != nullptr) {
+        sx = float(viewport[2]) / camera->m_viewWidth;
+        sy = float(viewport[3]) / camera->m_viewHeight;
+    }
+    const bool views = g_RunRoom != nullptr && g_RunRoom->m_viewsEnabled;
+    const float ox = views ? float(viewport[0]) : 0;
+    const float oy = views ? float(viewport[1]) : 0;
+    *x = rect[0] * sx + ox;
+    *y = rect[1] * sy + oy;
+    *width = (rect[2] - rect[0] + 1) * sx;
+    *height = (rect[3] - rect[1] + 1) * sy;
+    if (layer->m_kind != LAYER_KIND_UI_SCREEN) return;
+    const GRMatrix* view = GR_Matrix_GetPointer(MATRIX_VIEW);
+    const float halfWidth = float(g_BackBufferWidth / 2);
+    const float halfHeight = float(g_BackBufferHeight / 2);
+    const float x1 = *x * view->m[0] + *y * view->m[4] + view->m[12] + halfWidth;
+    const float y1 = *x * view->m[1] + *y * view->m[5] + view->m[13] + halfHeight;
+    const float x2 = (*x + *width) * view->m[0] + (*y + *height) * view->m[4] + view->m[12] + halfWidth;
+    const float y2 = (*x + *width) * view->m[1] + (*y + *height) * view->m[5] + view->m[13] + halfHeight;
+    *x = x1;
+    *y = y1;
+    *width = x2 - x1;
+    *height = y2 - y1;
+}
+
+void ApplyClip(const CLayer* layer, const CLayerElement* element, ClipState* clip)
+{
+    if (element->m_clipRect == nullptr) return EndClip(clip);
+    if (SameClip(element->m_clipRect, clip->inForce)) return;
+    float x, y, width, height;
+    ClipToWindow(layer, element->m_clipRect, &x, &y, &width, &height);
+    VertexBuilder_Flush();
+    GR_D3D_SetScissor(int32_t(x), int32_t(y), int32_t(width), int32_t(height));
+    clip->inForce = element->m_clipRect;
+}
+
+// ---- draw events over the layers ------------------------------------------------
+
+struct DrawEventPass {
+    int32_t number;
+    int32_t mask;
+    bool preDraw; // no mask, no drawing depth, scripts always, a clear first
+    bool clear;
+    bool cleared = false;
+};
+
+void RunPassEvent(DrawEventPass* pass, CInstance* instance)
+{
+    if (pass->clear && !pass->cleared) {
+        ClearToWindowColour();
+        pass->cleared = true;
+    }
+    RunEvent(instance, pass->number);
+}
+
 // One layer's instances for a draw event; on an ordinary layer a
 // deactivated instance or another element kind ends it.
-void RunEventOnLayer(const CLayer* layer, int32_t number, bool* cleared, bool clearFirst)
+void RunEventOnLayer(const CLayer* layer, DrawEventPass* pass)
 {
+    const bool ordinary = layer->m_kind == LAYER_KIND_ROOM;
     for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
-        const bool ordinary = layer->m_kind == LAYER_KIND_ROOM;
         if (ElementKind(element) != ELEMENT_INSTANCE) {
             if (ordinary) return;
             continue;
@@ -146,28 +244,74 @@ void RunEventOnLayer(const CLayer* layer, int32_t number, bool* cleared, bool cl
         CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
         if (instance == nullptr) continue;
         if (ordinary && (instance->m_Instflags & INSTANCE_DEACTIVATED) != 0) return;
-        if (!Drawable(instance) || !HasEvent(instance, number)) continue;
-        if (clearFirst && !*cleared) {
-            ClearToWindowColour();
-            *cleared = true;
-        }
-        RunEvent(instance, number);
+        if (Drawable(instance) && HasEvent(instance, pass->number)) RunPassEvent(pass, instance);
     }
 }
 
-bool WalkDrawEvent(const Rect& rect, int32_t number, int32_t mask, bool setDepth, bool clearFirst)
+void WalkAllLayers(DrawEventPass* pass)
+{
+    const bool scripts = pass->preDraw || g_LayerScriptInstance != nullptr;
+    ForEachLayerBackToFront(g_RunRoom, [&](CLayer* layer) {
+        if (!TakesPart(layer, pass->mask)) return;
+        BeginLayer(layer, pass->number, scripts);
+        if (!pass->preDraw) g_DrawDepth = LayerDrawDepth(layer);
+        RunEventOnLayer(layer, pass);
+        EndLayer(layer, pass->number, scripts);
+    });
+}
+
+constexpr uint32_t kLiveMask = INSTANCE_DESTROYED | INSTANCE_DESTROY_QUEUED;
+
+enum class Candidates { None, One, Many };
+
+// With one object having the event and one live instance of it, that
+// instance is the whole pass.
+Candidates FindOnlyCandidate(int32_t number, CInstance** candidate)
+{
+    const int32_t objects = ObjectLists_Count(kDrawEventType, number);
+    if (objects == 0) return Candidates::None;
+    if (objects > 1) return Candidates::Many;
+    CObject* object = Object_Get(g_EventObjectList[kDrawEventType][number].objects[0]);
+    if (object == nullptr) return Candidates::None;
+    *candidate = nullptr;
+    for (auto* node = object->m_instances.First(); node != nullptr && node->value != nullptr; node = node->next) {
+        if ((node->value->m_Instflags & kLiveMask) != 0) continue;
+        if (*candidate != nullptr) return Candidates::Many;
+        *candidate = node->value;
+    }
+    return *candidate != nullptr ? Candidates::One : Candidates::None;
+}
+
+void RunOnlyCandidate(CInstance* instance, DrawEventPass* pass)
+{
+    if ((instance->m_Instflags & INSTANCE_ON_LAYER) == 0) return;
+    CLayer* layer = Layer_Find(g_RunRoom, instance->m_layerId);
+    if (layer == nullptr || !TakesPart(layer, pass->mask)) return;
+    BeginLayer(layer, pass->number, pass->preDraw);
+    // Pre Draw does not look at the deactivated flag here.
+    const uint32_t tested = pass->preDraw ? kDrawnMask & ~uint32_t(INSTANCE_DEACTIVATED) : kDrawnMask;
+    if ((instance->m_Instflags & tested) == INSTANCE_VISIBLE && HasEvent(instance, pass->number)) {
+        if (!pass->preDraw) g_DrawDepth = LayerDrawDepth(layer);
+        RunPassEvent(pass, instance);
+    }
+    EndLayer(layer, pass->number, pass->preDraw);
+}
+
+bool WalkDrawEvent(const Rect& rect, DrawEventPass pass)
 {
     SetVisible(rect);
-    bool cleared = false;
     if (g_RunRoom == nullptr) return false;
-    ForEachLayerBackToFront(g_RunRoom, [&](const CLayer* layer) {
-        if (!TakesPart(layer, mask)) return;
-        SetLayerShader(layer);
-        if (setDepth) g_DrawDepth = LayerDrawDepth(layer);
-        RunEventOnLayer(layer, number, &cleared, clearFirst);
-        ResetLayerShader(layer);
-    });
-    return cleared;
+    if (g_LayerScriptInstance != nullptr) {
+        WalkAllLayers(&pass);
+        return pass.cleared;
+    }
+    CInstance* candidate = nullptr;
+    switch (FindOnlyCandidate(pass.number, &candidate)) {
+    case Candidates::None: return false;
+    case Candidates::One: RunOnlyCandidate(candidate, &pass); break;
+    case Candidates::Many: WalkAllLayers(&pass); break;
+    }
+    return pass.cleared;
 }
 
 void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -251,19 +395,10 @@ void DrawWholeRoom(const CRoom* room)
     EndCamera(fallback != nullptr ? fallback : g_CameraManager.GetDefault());
 }
 
-// The GUI pass maps the GUI rectangle onto the letterboxed window area.
-void ApplyGuiSpace()
-{
-    const Rect2 range = Render_GetVisibleRange();
-    const Rect gui{range.left, range.top, range.right, range.bottom};
-    GR_Viewport_Set(0, 0, g_BackBufferWidth, g_BackBufferHeight);
-    GR_SetView2D(gui.left, gui.top, gui.right - gui.left, gui.bottom - gui.top, 0);
-    SetVisible(gui);
-}
-
 void DrawGuiPass()
 {
-    ApplyGuiSpace();
+    g_DrawingGui = true;
+    Render_RestoreGuiView();
     const Rect gui{g_VisibleArea.left, g_VisibleArea.top, g_VisibleArea.right, g_VisibleArea.bottom};
     const struct {
         int32_t number;
@@ -275,6 +410,7 @@ void DrawGuiPass()
         else Render_PerformDrawEvent(gui.left, gui.top, gui.right, gui.bottom, kDrawEventType, pass.number, pass.mask);
         UpdateActiveLists();
     }
+    g_DrawingGui = false;
 }
 
 void DrawCursor()
@@ -298,22 +434,6 @@ void DrawCursor()
 
 } // namespace
 
-Rect2 Render_GetVisibleRange()
-{
-    const float width = float(g_BackBufferWidth);
-    const float height = float(g_BackBufferHeight);
-    int32_t guiWidth = g_ApplicationSurfaceEnabled ? g_ApplicationSurfaceWidth : g_BackBufferWidth;
-    int32_t guiHeight = g_ApplicationSurfaceEnabled ? g_ApplicationSurfaceHeight : g_BackBufferHeight;
-    int32_t left, top, right, bottom;
-    Window_GetLetterboxRect(&left, &top, &right, &bottom);
-    const float scaleX = float(right - left) / float(guiWidth);
-    const float scaleY = float(bottom - top) / float(guiHeight);
-    const float offsetX = -(float(right - left) * 0.5f);
-    const float offsetY = -(float(bottom - top) * 0.5f);
-    return {std::floor((-width * 0.5f - offsetX) / scaleX), std::floor((-height * 0.5f - offsetY) / scaleY),
-            std::ceil((width * 0.5f - offsetX) / scaleX), std::ceil((height * 0.5f - offsetY) / scaleY)};
-}
-
 void Render_DrawLayerInstance(CInstance* instance) { DrawInstanceElement(instance); }
 
 void Render_DrawLayers(float left, float top, float right, float bottom, int32_t mask)
@@ -323,13 +443,16 @@ void Render_DrawLayers(float left, float top, float right, float bottom, int32_t
     ForEachLayerBackToFront(g_RunRoom, [mask](CLayer* layer) {
         if (!TakesPart(layer, mask)) return;
         g_DrawDepth = LayerDrawDepth(layer);
-        Layer_BeginScreenSpace(layer);
-        SetLayerShader(layer);
+        BeginLayer(layer, kEventDraw, true);
+        ClipState clip;
+        GR_D3D_GetScissor(clip.saved);
         for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
-            if (element->m_visible && !DrawElement(layer, element)) break;
+            if (!element->m_visible) continue;
+            ApplyClip(layer, element, &clip);
+            if (!DrawElement(layer, element)) break;
         }
-        ResetLayerShader(layer);
-        Layer_EndScreenSpace(layer);
+        EndClip(&clip);
+        EndLayer(layer, kEventDraw, true);
     });
     VertexBuilder_Flush();
 }
@@ -337,13 +460,37 @@ void Render_DrawLayers(float left, float top, float right, float bottom, int32_t
 void Render_PerformDrawEvent(float left, float top, float right, float bottom, int32_t type, int32_t number, int32_t mask)
 {
     if (type != kDrawEventType) return;
-    WalkDrawEvent(Rect{left, top, right, bottom}, number, mask, true, false);
+    WalkDrawEvent(Rect{left, top, right, bottom}, DrawEventPass{number, mask, false, false});
 }
 
 bool Render_PerformPreDrawEvent(float left, float top, float right, float bottom, int32_t type, int32_t number, bool clear)
 {
     if (type != kDrawEventType) return false;
-    return WalkDrawEvent(Rect{left, top, right, bottom}, number, ~0, false, clear);
+    return WalkDrawEvent(Rect{left, top, right, bottom}, DrawEventPass{number, ~0, true, clear});
+}
+
+void Render_SetLayerShader(int32_t shader)
+{
+    if (shader != -1) F_ShaderSet_Direct(shader);
+}
+
+void Render_RunLayerScript(int32_t layerId, const RValue& script, int32_t type, int32_t number)
+{
+    if (!Script_SlotNamesScript(script)) return;
+    Layer_EnsureScriptInstance();
+    CInstance* self = g_LayerScriptInstance;
+    CurrentEventGuard guard;
+    g_EventObject = layerId;
+    g_EventType = type;
+    g_EventNumber = number;
+    // The script sees itself on the layer it runs for.
+    const uint32_t flags = self->m_Instflags;
+    const int32_t ownLayer = self->m_layerId;
+    self->m_Instflags |= INSTANCE_ON_LAYER;
+    self->m_layerId = layerId;
+    Script_RunSlot(script, self);
+    self->m_Instflags = flags;
+    self->m_layerId = ownLayer;
 }
 
 void DrawTheRoom(Rect2 rect, float width, float height)
@@ -365,6 +512,7 @@ void DrawRoom()
 {
     const CRoom* room = g_RunRoom;
     if (room == nullptr) return;
+    g_DrawingGui = false; // an error may have left the last GUI pass early
     ApplicationSurface_Upkeep();
     const bool surface = g_ApplicationSurfaceEnabled && Surface_Exists(g_ApplicationSurface);
     const float width = float(g_BackBufferWidth);

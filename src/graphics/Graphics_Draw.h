@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "code/Code_Value.h"
 #include "graphics/Graphics_Text.h"
 
 class CBackground;
@@ -28,8 +29,6 @@ struct Rect2 {
 };
 
 void DrawRoom();
-// The rectangle of GUI space that the window covers (without view data).
-Rect2 Render_GetVisibleRange();
 // One view: Draw Begin, the layers' elements, Draw End.
 void DrawTheRoom(Rect2 rect, float width, float height);
 // The elements of every visible layer whose kind shares a bit with mask.
@@ -39,6 +38,11 @@ void Render_PerformDrawEvent(float left, float top, float right, float bottom, i
 // colour just before the first instance runs the event. True when it
 // cleared.
 bool Render_PerformPreDrawEvent(float left, float top, float right, float bottom, int32_t type, int32_t number, bool clear);
+// A layer's begin or end script, run on the layer-script instance (made
+// when missing) as the event (type, number) of the layer's id.
+void Render_RunLayerScript(int32_t layerId, const RValue& script, int32_t type, int32_t number);
+// -1 selects nothing.
+void Render_SetLayerShader(int32_t shader);
 
 class CInstance;
 // An instance as a layer draws it: its Draw event, else its sprite.

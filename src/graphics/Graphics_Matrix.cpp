@@ -13,7 +13,6 @@
 #include "shader/Shader_Main.h"
 
 bool g_ViewProjectionChanged = false;
-int32_t g_RenderTargetSurface = -1;
 
 namespace {
 

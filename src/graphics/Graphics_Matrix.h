@@ -59,9 +59,6 @@ void GR_Matrix_Set(int32_t index, const float m[16]);
 void GR_Matrix_SetWorldViewProjection(const float* world, const float* view, const float* projection);
 // Set when view or projection is written; the frustum code clears it.
 extern bool g_ViewProjectionChanged;
-// The surface id bound as the render target, -1 for the default target;
-// cameras flip y while drawing into a surface.
-extern int32_t g_RenderTargetSurface;
 
 // Clears the bound target: flags 1 colour, 2 depth, 4 stencil (higher bits
 // ignored); colour is the vertex colour word (red in the low byte).

@@ -23,7 +23,6 @@ namespace {
 
 constexpr float kEyeDistance2D = -16000.0f;
 constexpr float kFar = 32000.0f;
-constexpr int32_t kScriptIndexBase = 100000;
 constexpr int32_t kFirstInstanceId = 100000;
 
 // A view from the eye to (x, y, 0), turned by the angle (radians) about z.
@@ -190,9 +189,10 @@ void CCamera::Rebuild()
     else BuildPerspective(cx, cy);
 }
 
+// A camera's projection has y up, and every target here, the window's
+// included, keeps its top row first: the camera flips y for each of them.
 GRMatrix CCamera::GetTargetProjMatrix() const
 {
-    if (g_RenderTargetSurface < 0) return m_proj;
     GRMatrix flip, flipped;
     Matrix_Identity(&flip);
     flip.m[5] = -1;
@@ -250,23 +250,12 @@ void CCamera::UpdateFollow()
 
 bool CCamera::RunScript(const RValue& script)
 {
-    CScriptRef* method = Method_FromValue(script);
-    int32_t index = -1;
-    if (method == nullptr) {
-        index = Value_ToInt32(&script);
-        if (index == -1) return false;
-        if (index < kScriptIndexBase) index += kScriptIndexBase;
-    }
+    if (!Script_SlotNamesScript(script)) return false;
     CInstance* self = g_CameraManager.ScriptInstance();
     if (self == nullptr) return true;
     CurrentEventGuard guard;
     g_EventObject = m_id;
-    RValue result;
-    result.flags = 0;
-    Value_InitUnset(&result);
-    if (method != nullptr) Method_CallIfMethod(self, self, result, script, 0, nullptr);
-    else Script_PerformByIndex(index, self, self, 0, result, nullptr);
-    Value_Free(&result);
+    Script_RunSlot(script, self);
     return true;
 }
 

@@ -64,7 +64,7 @@ public:
     void SetEndScript(const RValue& value) { SetScript(&m_endScript, value); }
     void SetUpdateScript(const RValue& value) { SetScript(&m_updateScript, value); }
 
-    // The projection as drawing receives it: y flipped into a surface.
+    // The projection as drawing receives it: y flipped.
     GRMatrix GetTargetProjMatrix() const;
     void GetInvViewProjMatrix(GRMatrix* out) const { *out = m_invViewProj; }
     bool IsDirty() const { return m_dirty; }

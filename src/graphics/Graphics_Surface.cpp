@@ -124,8 +124,6 @@ void SetCurrentTargets(const int32_t colour[RENDER_TARGET_SLOTS], int32_t depth)
 {
     std::copy_n(colour, RENDER_TARGET_SLOTS, s_currentColour);
     s_currentDepth = depth;
-    // Cameras flip their projection while drawing into a surface.
-    g_RenderTargetSurface = s_currentColour[0];
 }
 
 bool SetSecondaryTarget(int32_t slot, int32_t id, GRTexture* colour, bool changed)
@@ -401,7 +399,9 @@ bool Surface_ResetTarget()
     --s_stackDepth;
     SetCurrentTargets(entry.colourIds, entry.depthId);
     g_SpriteCullDisabled = !entry.spriteCull;
-    if (changed) RestoreView(entry);
+    // The GUI pass draws through its own view, not the one saved at the set.
+    if (g_DrawingGui && s_stackDepth == 0) Render_RestoreGuiView();
+    else if (changed) RestoreView(entry);
     return true;
 }
 

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "code/Code_Operators.h"
+#include "extension/Extension_GuiSize.h"
 #include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_TextureDraw.h"
@@ -16,6 +18,7 @@
 #include "shader/Shader_Main.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Window.h"
+#include "io/IO_Main.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 
@@ -39,6 +42,11 @@ std::array<CameraCacheEntry, CAMERA_CACHE_SIZE> s_cache = EmptyCache();
 
 constexpr int32_t kMinimumPortSpan = 8;
 
+
+// application_surface_enable remembers the size the surface comes back at.
+int32_t s_reenableWidth = -1;
+int32_t s_reenableHeight = -1;
+bool s_enabledLastFrame = true;
 
 int32_t s_pendingWidth = -1;
 int32_t s_pendingHeight = -1;
@@ -225,10 +233,28 @@ void FollowViewCameras(const CRoom* room)
 
 } // namespace
 
+void ApplicationSurface_Enable(bool enable)
+{
+    if (g_ApplicationSurfaceEnabled) {
+        s_reenableWidth = g_ApplicationSurfaceWidth;
+        s_reenableHeight = g_ApplicationSurfaceHeight;
+    }
+    g_ApplicationSurfaceEnabled = enable;
+}
+
 void ApplicationSurface_Upkeep()
 {
-    if (g_ApplicationSurfaceEnabled) KeepEnabledSurface();
-    else DropDisabledSurface();
+    if (g_ApplicationSurfaceEnabled) {
+        // While disabled the size followed the back buffer.
+        if (!s_enabledLastFrame) {
+            g_ApplicationSurfaceWidth = s_reenableWidth;
+            g_ApplicationSurfaceHeight = s_reenableHeight;
+        }
+        KeepEnabledSurface();
+    } else {
+        DropDisabledSurface();
+    }
+    s_enabledLastFrame = g_ApplicationSurfaceEnabled;
     GR_Viewport_Set(0, 0, g_BackBufferWidth, g_BackBufferHeight);
     Render_SetupDefaultCamera(0, 0, float(g_BackBufferWidth), float(g_BackBufferHeight), 0);
     g_PortScaleX = g_PortScaleY = 1.0f;
@@ -265,9 +291,7 @@ void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t wid
             w = newWidth;
         }
     }
-    // A render target's rows run bottom-up in its texture: the copy turns
-    // it the right way up.
-    GR_TexturePage_DrawExt(page, 0, 0, float(x) + left, float(y) + top + h, w / sw, -h / sh, 0, 0xFFFFFF, 1.0f);
+    GR_TexturePage_DrawExt(page, 0, 0, float(x) + left, float(y) + top, w / sw, h / sh, 0, 0xFFFFFF, 1.0f);
     VertexBuilder_Flush();
     if (resetStates) {
         g_RenderStateManager.PopState(false);
@@ -298,4 +322,97 @@ void Render_UpdateViews()
         g_PortScaleY = float(g_ApplicationSurfaceHeight) / (bottom - top);
     }
     PublishMappingInputs();
+}
+
+bool g_DrawingGui = false;
+
+namespace {
+
+// The GUI size asked for, or what the GUI follows when none is: the
+// application surface, else the back buffer.
+void GuiSize(float* width, float* height)
+{
+    const bool surface = Surface_Exists(g_ApplicationSurface);
+    *width = float(g_GuiSize.width >= 0 ? g_GuiSize.width : surface ? g_ApplicationSurfaceWidth : g_BackBufferWidth);
+    *height = float(g_GuiSize.height >= 0 ? g_GuiSize.height : surface ? g_ApplicationSurfaceHeight : g_BackBufferHeight);
+}
+
+float MaximisedOffset(int32_t windowSize, float offset)
+{
+    const float centre = -std::floor(float(windowSize) * 0.5f);
+    return offset == GUI_OFFSET_UNSET ? centre : centre + offset;
+}
+
+GuiTransform GuiScaleAndOffset()
+{
+    if (g_GuiSize.maximise)
+        return GuiTransform{g_GuiSize.scaleX, g_GuiSize.scaleY, MaximisedOffset(g_BackBufferWidth, g_GuiSize.offsetX),
+                            MaximisedOffset(g_BackBufferHeight, g_GuiSize.offsetY)};
+    float width, height;
+    GuiSize(&width, &height);
+    int32_t left, top, right, bottom;
+    Window_GetLetterboxRect(&left, &top, &right, &bottom);
+    const float lw = float(right - left);
+    const float lh = float(bottom - top);
+    return GuiTransform{lw / width, lh / height, -(lw * 0.5f), -(lh * 0.5f)};
+}
+
+// A maximised GUI may be given a scale of 0: it draws collapsed, but what
+// maps back from the window divides by 1 instead, as display_get_gui_width
+// does, so no infinity reaches the mouse or the visible range.
+float Divisor(float scale) { return scale == 0 ? 1.0f : scale; }
+
+} // namespace
+
+GuiTransform Render_BuildGuiMatrices(GRMatrix* view, GRMatrix* inverse)
+{
+    const GuiTransform t = GuiScaleAndOffset();
+    Matrix_Identity(view);
+    view->m[0] = t.scaleX;
+    view->m[5] = t.scaleY;
+    view->m[12] = t.offsetX;
+    view->m[13] = t.offsetY;
+    view->m[14] = 16000.0f;
+    Matrix_Identity(inverse);
+    const float sx = Divisor(t.scaleX);
+    const float sy = Divisor(t.scaleY);
+    inverse->m[0] = 1.0f / sx;
+    inverse->m[5] = 1.0f / sy;
+    inverse->m[12] = -(float(g_BackBufferWidth) * 0.5f + t.offsetX) / sx;
+    inverse->m[13] = -(float(g_BackBufferHeight) * 0.5f + t.offsetY) / sy;
+    inverse->m[14] = -1.0f;
+    return t;
+}
+
+void Render_GetGuiVisibleRange(int32_t range[4], GRMatrix* view, GRMatrix* inverse)
+{
+    GRMatrix ownView, ownInverse;
+    const GuiTransform t = Render_BuildGuiMatrices(view != nullptr ? view : &ownView, inverse != nullptr ? inverse : &ownInverse);
+    const float halfWidth = float(g_BackBufferWidth) * 0.5f;
+    const float halfHeight = float(g_BackBufferHeight) * 0.5f;
+    const float sx = Divisor(t.scaleX);
+    const float sy = Divisor(t.scaleY);
+    range[0] = int32_t(std::floor((-halfWidth - t.offsetX) / sx));
+    range[1] = int32_t(std::floor((-halfHeight - t.offsetY) / sy));
+    range[2] = int32_t(std::ceil((halfWidth - t.offsetX) / sx));
+    range[3] = int32_t(std::ceil((halfHeight - t.offsetY) / sy));
+}
+
+void Render_ApplyGuiView()
+{
+    GRMatrix view, inverse;
+    int32_t range[4];
+    Render_GetGuiVisibleRange(range, &view, &inverse);
+    Input_SetWindowToGuiMatrix(inverse.m);
+    GR_Matrix_Set(MATRIX_VIEW, view.m);
+    g_VisibleArea = GRVisibleArea{float(range[0]), float(range[1]), float(range[2]), float(range[3])};
+}
+
+void Render_RestoreGuiView()
+{
+    GR_Viewport_Set(0, 0, g_BackBufferWidth, g_BackBufferHeight);
+    GRMatrix projection;
+    Matrix_BuildOrtho(&projection, float(g_BackBufferWidth), -float(g_BackBufferHeight), 1.0f, 32000.0f);
+    GR_Matrix_Set(MATRIX_PROJECTION, projection.m);
+    Render_ApplyGuiView();
 }

@@ -30,6 +30,9 @@ void Render_InitDefaultCamera();
 // application_surface_draw_enable.
 extern bool g_ApplicationSurfaceEnabled;
 extern bool g_ApplicationSurfaceDrawEnabled;
+// application_surface_enable: called while enabled, the current size is
+// kept as the size the surface is made at when it is enabled again.
+void ApplicationSurface_Enable(bool enable);
 
 // Application-surface units per view-port unit.
 extern float g_PortScaleX;
@@ -45,3 +48,28 @@ void ApplicationSurface_Upkeep();
 void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect, bool resetStates);
 // Camera follow, the window-to-room view-port table and the port scale.
 void Render_UpdateViews();
+
+// ---- GUI space ------------------------------------------------------------------
+//
+// The GUI pass maps GUI coordinates onto the part of the window that shows
+// the application surface (or, maximised, onto the whole window at the GUI
+// scale); the inverse maps window points back for the mouse.
+
+struct GRMatrix;
+
+// True during the GUI pass of the frame: the GUI-size built-ins and the
+// last surface reset then set the GUI view again at once.
+extern bool g_DrawingGui;
+
+struct GuiTransform {
+    float scaleX, scaleY;
+    float offsetX, offsetY;
+};
+
+GuiTransform Render_BuildGuiMatrices(GRMatrix* view, GRMatrix* inverse);
+// The GUI rectangle visible in the window: left, top, right, bottom.
+void Render_GetGuiVisibleRange(int32_t range[4], GRMatrix* view = nullptr, GRMatrix* inverse = nullptr);
+// The GUI view matrix and visible area, the inverse handed to the input.
+void Render_ApplyGuiView();
+// Viewport and projection of the whole window, then the GUI view.
+void Render_RestoreGuiView();

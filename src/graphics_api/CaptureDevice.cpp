@@ -110,6 +110,7 @@ void CCaptureDevice::Draw(const DeviceDrawCall& call)
     if (call.buffer != 0 && int32_t(call.buffer) <= m_bufferCount && m_buffers[call.buffer - 1].data != nullptr)
         std::memcpy(b.vertices, m_buffers[call.buffer - 1].data + call.byteOffset, size_t(b.bytes));
     b.target = m_target;
+    std::memcpy(b.scissor, m_scissor, sizeof(b.scissor));
     for (int32_t i = 0; i < MATRIX_STORE_COUNT; ++i) GR_Matrix_Get(i, b.matrices[i]);
     b.blend = m_blend;
     b.rasterizer = m_rasterizer;

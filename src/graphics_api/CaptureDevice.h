@@ -23,6 +23,7 @@ struct CaptureBatch {
     int32_t bytes;
     uint8_t* vertices; // a copy (memory manager)
     uint32_t target;
+    int32_t scissor[4]; // in force when the batch was drawn
     float matrices[5][16];
     DeviceBlendState blend;
     DeviceRasterizerState rasterizer;

@@ -12,6 +12,11 @@
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
 #include "collision/Collision_Main.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Views.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "platform/MemoryManager.h"
@@ -537,6 +542,7 @@ bool NamesScript(const RValue& value)
 
 void Layer_SetScriptBegin(CLayer* layer, const RValue& value) { StoreLayerScript(layer, &layer->m_beginScript, value); }
 void Layer_SetScriptEnd(CLayer* layer, const RValue& value) { StoreLayerScript(layer, &layer->m_endScript, value); }
+void Layer_SetFX(CLayer* layer, const RValue& value) { StoreLayerScript(layer, &layer->m_effect, value); }
 bool Layer_HasScriptBegin(const CLayer* layer) { return NamesScript(layer->m_beginScript); }
 bool Layer_HasScriptEnd(const CLayer* layer) { return NamesScript(layer->m_endScript); }
 
@@ -1038,6 +1044,43 @@ void Layer_ReleaseScriptInstance()
     g_LayerScriptInstance = nullptr;
 }
 
+// Kind-2 layers draw in screen space: the viewport is the view's port and
+// the camera looks at (0, 0) with the camera's own size, whatever it scrolled
+// to; both are put back once the layer is drawn.
+void Layer_BeginScreenSpace(CLayer* layer)
+{
+    if (layer == nullptr || layer->m_kind != LAYER_KIND_UI) return;
+    GR_D3D_GetViewport(layer->m_savedViewport);
+    CCamera* camera = g_CameraManager.GetActive();
+    if (camera != nullptr) {
+        camera->RunBeginScript();
+        camera->ApplyMatrices();
+        layer->m_savedCameraView[0] = camera->m_viewX;
+        layer->m_savedCameraView[1] = camera->m_viewY;
+        layer->m_savedCameraView[2] = camera->m_viewWidth;
+        layer->m_savedCameraView[3] = camera->m_viewHeight;
+    }
+    if (g_RunRoom == nullptr || !g_RunRoom->m_viewsEnabled || g_CurrentView < 0 || g_CurrentView >= ROOM_VIEW_COUNT) return;
+    const CView& view = g_RunRoom->m_views[g_CurrentView];
+    GR_Viewport_Set(int32_t(float(view.xport) * g_PortScaleX), int32_t(float(view.yport) * g_PortScaleY), int32_t(float(view.wport) * g_PortScaleX),
+                    int32_t(float(view.hport) * g_PortScaleY));
+    if (camera != nullptr) Render_SetCameraRect(0, 0, layer->m_savedCameraView[2], layer->m_savedCameraView[3], 0, camera);
+}
+
+void Layer_EndScreenSpace(CLayer* layer)
+{
+    if (layer == nullptr || layer->m_kind != LAYER_KIND_UI) return;
+    if (g_RunRoom != nullptr && g_RunRoom->m_viewsEnabled) {
+        const int32_t* v = layer->m_savedViewport;
+        GR_Viewport_Set(v[0], v[1], v[2], v[3]);
+    }
+    CCamera* camera = g_CameraManager.GetActive();
+    if (camera == nullptr) return;
+    camera->RunEndScript();
+    const float* saved = layer->m_savedCameraView;
+    Render_SetCameraRect(saved[0], saved[1], std::trunc(saved[2]), std::trunc(saved[3]), 0, camera);
+}
+
 void Room_DetachUILayers(CRoom* room)
 {
     for (CLayer* layer = room->m_firstLayer; layer != nullptr;) {
@@ -1059,43 +1102,6 @@ void Layer_AttachPendingLayers(CRoom* room)
         Layer_Insert(room, layer);
         RegisterElements(room, layer);
     }
-}
-
-// Kind-2 layers draw in screen space: the viewport is the view's port and
-// the camera looks at (0, 0) with the camera's own size, whatever it scrolled
-// to; both are put back once the layer is drawn.
-void Layer_BeginScreenSpace(CLayer* layer)
-{
-    if (layer == nullptr || layer->m_kind != LAYER_KIND_UI) return;
-    GR_D3D_GetViewport(layer->m_savedViewport);
-    CCamera* camera = g_CameraManager.GetActive();
-    if (camera != nullptr) {
-        camera->RunBeginScript();
-        camera->ApplyMatrices();
-        layer->m_savedCameraView[0] = camera->m_viewX;
-        layer->m_savedCameraView[1] = camera->m_viewY;
-        layer->m_savedCameraView[2] = camera->m_viewWidth;
-        layer->m_savedCameraView[3] = camera->m_viewHeight;
-    }
-    if (g_RunRoom == nullptr || !g_RunRoom->m_viewsEnabled || g_CurrentView < 0 || g_CurrentView >= ROOM_VIEW_COUNT) return;
-    const CView& view = g_RunRoom->m_views[g_CurrentView];
-    GR_Viewport_Set(int32_t(float(view.xport) * g_PortScaleX), int32_t(float(view.yport) * g_PortScaleY), int32_t(float(view.wport) * g_PortScaleX),
-                    int32_t(float(view.hport) * g_PortScaleY));
-    if (camera != nullptr) GR_SetView2D(0, 0, layer->m_savedCameraView[2], layer->m_savedCameraView[3], 0);
-}
-
-void Layer_EndScreenSpace(CLayer* layer)
-{
-    if (layer == nullptr || layer->m_kind != LAYER_KIND_UI) return;
-    if (g_RunRoom != nullptr && g_RunRoom->m_viewsEnabled) {
-        const int32_t* saved = layer->m_savedViewport;
-        GR_Viewport_Set(saved[0], saved[1], saved[2], saved[3]);
-    }
-    CCamera* camera = g_CameraManager.GetActive();
-    if (camera == nullptr) return;
-    camera->RunEndScript();
-    const float* view = layer->m_savedCameraView;
-    GR_SetView2D(view[0], view[1], float(int32_t(view[2])), float(int32_t(view[3])), 0);
 }
 
 int32_t Layer_PendingLayerCount() { return int32_t(s_pendingLayers.size()); }

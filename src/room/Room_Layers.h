@@ -257,6 +257,8 @@ int32_t Layer_GetMaxLoadedId();
 // value gives the layer its collector handle.
 void Layer_SetScriptBegin(CLayer* layer, const RValue& value);
 void Layer_SetScriptEnd(CLayer* layer, const RValue& value);
+// Any value, unchecked, as the layer's effect; a counted copy as above.
+void Layer_SetFX(CLayer* layer, const RValue& value);
 // A method object, or a value naming a script index of 0 or more.
 bool Layer_HasScriptBegin(const CLayer* layer);
 bool Layer_HasScriptEnd(const CLayer* layer);
@@ -297,15 +299,17 @@ void Room_DetachUILayers(CRoom* room);
 // Puts every pending layer into the room, last detached first (room start).
 void Layer_AttachPendingLayers(CRoom* room);
 int32_t Layer_PendingLayerCount();
-// Around the drawing of each layer; they act on kind-2 layers only, which
-// draw in the view's port with the camera at the origin.
-void Layer_BeginScreenSpace(CLayer* layer);
-void Layer_EndScreenSpace(CLayer* layer);
 // Forgets the instance layer scripts run on (deleted unless the collector
 // is on to free it).
 void Layer_ReleaseScriptInstance();
 // Makes the instance layer scripts run on when there is none yet.
 void Layer_EnsureScriptInstance();
+// Around the drawing of a layer: a kind-2 layer draws in screen space over
+// the port of the view being drawn, its camera showing (0, 0) at the
+// camera's view size; the end puts viewport and camera view back. Nothing
+// for other kinds.
+void Layer_BeginScreenSpace(CLayer* layer);
+void Layer_EndScreenSpace(CLayer* layer);
 
 // ---- deferred destruction -----------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "function/Function_GPU.h"
 #include "function/Function_Math_Array.h"
 #include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Views.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "platform/Console.h"
@@ -163,8 +164,9 @@ void LayOutShownUILayer(const CLayer* layer)
     CUILayer* ui = layer->m_name != nullptr ? UILayer_FindByName(layer->m_name) : nullptr;
     if (ui == nullptr) return;
     if (layer->m_kind == LAYER_KIND_UI_SCREEN) {
-        const Rect2 gui = Render_GetVisibleRange();
-        ui->Layout({gui.left, gui.top, gui.right, gui.bottom}, LAYER_KIND_UI_SCREEN);
+        int32_t gui[4];
+        Render_GetGuiVisibleRange(gui);
+        ui->Layout({float(gui[0]), float(gui[1]), float(gui[2]), float(gui[3])}, LAYER_KIND_UI_SCREEN);
         return;
     }
     ui->Layout(UILayer_GetViewRect(), LAYER_KIND_UI);
@@ -1010,6 +1012,8 @@ const BuiltinRow kLayerBuiltins[] = {
 };
 
 } // namespace
+
+CLayer* Layer_FromArgument(CRoom* room, const RValue* args, int32_t n) { return LayerArgument(room, args, n); }
 
 void Layer_InitFunctions()
 {

@@ -1070,3 +1070,16 @@ void Room_InvalidateSpriteMasks(int32_t spriteIndex)
         }
     }
 }
+
+void CRoom::AddFXLayer(int32_t layerId)
+{
+    if (std::find(m_fxLayerIds.begin(), m_fxLayerIds.end(), layerId) == m_fxLayerIds.end()) m_fxLayerIds.push_back(layerId);
+}
+
+void CRoom::RemoveFXLayer(int32_t layerId)
+{
+    auto at = std::find(m_fxLayerIds.begin(), m_fxLayerIds.end(), layerId);
+    if (at == m_fxLayerIds.end()) return;
+    *at = m_fxLayerIds.back();
+    m_fxLayerIds.pop_back();
+}

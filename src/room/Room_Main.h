@@ -227,6 +227,10 @@ public:
     // or on a UI layer (deactivated ones only on the inactive list), then
     // deletes every instance of both lists.
     void Clear();
+    // The set of layers that carry an effect: no duplicates; a removal moves
+    // the last id into the freed place.
+    void AddFXLayer(int32_t layerId);
+    void RemoveFXLayer(int32_t layerId);
 
     bool HasCreationCode() const { return m_hasCodeMarker && m_creationCode != nullptr; }
     const RoomInstanceRecord* InstanceRecord(int32_t i) const { return m_instanceRecords[i]; }

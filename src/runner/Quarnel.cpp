@@ -5,6 +5,7 @@
 
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
+#include "graphics/Graphics_Views.h"
 #include "graphics/TextureLoadManager.h"
 
 #include <clocale>
@@ -587,6 +588,7 @@ void Run_GameEnd()
         Run_FreeRunningRooms();
         Audio_SoundStopAll(true);
         g_RenderStateManager.SetDefaults();
+        g_ApplicationSurfaceDrawEnabled = true;
         TimeSource_ClearCallLater();
         GC_RunCollection(4);
     } catch (const ZBQNLException& exception) {

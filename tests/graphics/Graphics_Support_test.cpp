@@ -20,7 +20,6 @@ protected:
     void TearDown() override
     {
         g_CameraManager.Free();
-        g_RenderTargetSurface = -1;
         room.RemoveAllLayers();
         ObjectWorld::TearDown();
     }
@@ -95,10 +94,9 @@ TEST_F(Cameras, AProjectionWithAWFromZTermMakesLaterRebuildsPerspective)
     EXPECT_NEAR(camera->m_view.m[14], 640, 1e-3) << "the eye stands a view width away";
 }
 
-TEST_F(Cameras, IntoASurfaceTheProjectionIsFlippedInY)
+TEST_F(Cameras, TheProjectionHandedOnIsFlippedInY)
 {
     CCamera* camera = ViewCamera(0, 640, 0, -1, -1);
-    g_RenderTargetSurface = 3;
     EXPECT_FLOAT_EQ(camera->GetTargetProjMatrix().m[5], -camera->m_proj.m[5]);
     camera->ApplyMatrices();
     GRMatrix stored;

@@ -52,7 +52,8 @@ protected:
         GR_D3D_GetViewport(v.data());
         return v;
     }
-    static std::array<float, 5> ViewRect() { return {g_ViewRect.x, g_ViewRect.y, g_ViewRect.w, g_ViewRect.h, g_ViewRect.angle}; }
+    // The camera's own view, which the screen-space bracket moves and puts back.
+    std::array<float, 4> ViewRect() const { return {camera->m_viewX, camera->m_viewY, camera->m_viewWidth, camera->m_viewHeight}; }
 
     CRoom room;
     CCamera* camera = nullptr;
@@ -65,10 +66,10 @@ TEST_F(ScreenSpaceLayer, WithViewsTheLayerDrawsInThePortWithTheCameraAtTheOrigin
     Layer_BeginScreenSpace(layer);
     // 10 x 2, 20 x 0.75, 30 x 2, 40 x 0.75, each truncated.
     EXPECT_EQ(Viewport(), (std::array<int32_t, 4>{20, 15, 60, 30}));
-    EXPECT_EQ(ViewRect(), (std::array<float, 5>{0, 0, 64.75f, 48, 0}));
+    EXPECT_EQ(ViewRect(), (std::array<float, 4>{0, 0, 64.75f, 48}));
     Layer_EndScreenSpace(layer);
     EXPECT_EQ(Viewport(), (std::array<int32_t, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(ViewRect(), (std::array<float, 5>{100.5f, 50, 64, 48, 0})) << "the size comes back truncated";
+    EXPECT_EQ(ViewRect(), (std::array<float, 4>{100.5f, 50, 64, 48})) << "the size comes back truncated";
 }
 
 TEST_F(ScreenSpaceLayer, WithoutViewsOnlyTheCameraViewIsSavedAndRestored)
@@ -78,7 +79,7 @@ TEST_F(ScreenSpaceLayer, WithoutViewsOnlyTheCameraViewIsSavedAndRestored)
     EXPECT_EQ(Viewport(), (std::array<int32_t, 4>{1, 2, 3, 4}));
     Layer_EndScreenSpace(layer);
     EXPECT_EQ(Viewport(), (std::array<int32_t, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(ViewRect(), (std::array<float, 5>{100.5f, 50, 64, 48, 0}));
+    EXPECT_EQ(ViewRect(), (std::array<float, 4>{100.5f, 50, 64, 48}));
 }
 
 TEST_F(ScreenSpaceLayer, OtherKindsOfLayerLeaveViewportAndViewAlone)
@@ -89,7 +90,7 @@ TEST_F(ScreenSpaceLayer, OtherKindsOfLayerLeaveViewportAndViewAlone)
         Layer_BeginScreenSpace(layer);
         Layer_EndScreenSpace(layer);
         EXPECT_EQ(Viewport(), (std::array<int32_t, 4>{1, 2, 3, 4})) << kind;
-        EXPECT_EQ(ViewRect(), (std::array<float, 5>{7, 8, 9, 10, 0})) << kind;
+        EXPECT_EQ(ViewRect(), (std::array<float, 4>{100.5f, 50, 64.75f, 48})) << kind;
     }
 }
 

@@ -4,8 +4,14 @@
 #include <vector>
 
 #include "common/ConsoleCapture.h"
+#include "graphics/Graphics_StaticState.h"
+#include "graphics/Graphics_Support.h"
+#include "graphics/Graphics_Views.h"
+#include "graphics_api/GraphicsFixture.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "object/ObjectWorld.h"
 #include "room/Room_Layers.h"
+#include "room/Room_Main.h"
 #include "run/Run_Main.h"
 
 namespace {
@@ -307,6 +313,74 @@ TEST_F(Layers, AnInstanceIdChangesLayerInARoomThatIsNotRunning)
     EXPECT_EQ(Layer_Find(&room, dynamicId), nullptr) << "a dynamic layer left empty goes";
     ASSERT_EQ(target->m_elementCount, 1);
     EXPECT_EQ(static_cast<const CLayerInstanceElement*>(target->m_firstElement)->m_instance, nullptr) << "ids only";
+}
+
+} // namespace
+
+// ---- screen space ----------------------------------------------------------------
+
+namespace {
+
+// A kind-2 layer drawn in view 0 of a room with views: the viewport is the
+// view's port at the port scale and the camera shows (0, 0) at its view
+// size; the end puts both back. Other kinds leave them alone.
+class ScreenSpace : public CaptureGraphics {
+protected:
+    void SetUp() override
+    {
+        CaptureGraphics::SetUp();
+        g_CameraManager.Reset();
+        camera = g_CameraManager.CreateCamera();
+        Render_SetCameraRect(100, 50, 32, 24, 0, camera);
+        g_CameraManager.SetActive(camera->m_id);
+        room.m_viewsEnabled = true;
+        room.m_views[0].visible = true;
+        room.m_views[0].xport = 10;
+        room.m_views[0].yport = 20;
+        room.m_views[0].wport = 30;
+        room.m_views[0].hport = 40;
+        g_RunRoom = &room;
+        g_CurrentView = 0;
+        g_PortScaleX = 2;
+        g_PortScaleY = 0.5f;
+        GR_Viewport_Set(1, 2, 3, 4);
+    }
+    void TearDown() override
+    {
+        g_RunRoom = nullptr;
+        g_PortScaleX = g_PortScaleY = 1;
+        g_CameraManager.Free();
+        CaptureGraphics::TearDown();
+    }
+    std::vector<int32_t> Viewport() const
+    {
+        int32_t v[4];
+        GR_D3D_GetViewport(v);
+        return {v[0], v[1], v[2], v[3]};
+    }
+    CRoom room;
+    CCamera* camera = nullptr;
+};
+
+TEST_F(ScreenSpace, AViewUILayerDrawsOverThePortAndPutsTheViewBack)
+{
+    for (const int32_t kind : {LAYER_KIND_ROOM, LAYER_KIND_UI, LAYER_KIND_UI_SCREEN}) {
+        SCOPED_TRACE(kind);
+        CLayer layer{};
+        Layer_InitRecord(&layer);
+        layer.m_kind = kind;
+        Layer_BeginScreenSpace(&layer);
+        const bool screen = kind == LAYER_KIND_UI;
+        const std::vector<int32_t> drawnIn = screen ? std::vector<int32_t>{20, 10, 60, 20} : std::vector<int32_t>{1, 2, 3, 4};
+        EXPECT_EQ(Viewport(), drawnIn);
+        EXPECT_EQ(camera->m_viewX, screen ? 0.0f : 100.0f);
+        EXPECT_EQ(camera->m_viewY, screen ? 0.0f : 50.0f);
+        EXPECT_EQ(camera->m_viewWidth, 32.0f);
+        Layer_EndScreenSpace(&layer);
+        EXPECT_EQ(Viewport(), (std::vector<int32_t>{1, 2, 3, 4}));
+        EXPECT_EQ(camera->m_viewX, 100.0f);
+        EXPECT_EQ(camera->m_viewY, 50.0f);
+    }
 }
 
 } // namespace

@@ -495,6 +495,19 @@ TEST_F(RoomAssets, ARunningCopyHasTheLayersInDataOrderWithCellsOfItsOwn)
     EXPECT_EQ(static_cast<const CLayerTilemapElement*>(Layer_FindByName(asset, "Map")->m_firstElement)->m_cells, nullptr);
 }
 
+// The room's set of layers with effects holds each id once; a removal
+// moves the last id into the freed place.
+TEST(RoomEffectLayers, EachLayerIsHeldOnceAndTheLastIdFillsAGap)
+{
+    CRoom room;
+    for (int32_t id : {4, 7, 4, 9}) room.AddFXLayer(id);
+    EXPECT_EQ(room.m_fxLayerIds, (std::vector<int32_t>{4, 7, 9}));
+    room.RemoveFXLayer(4);
+    EXPECT_EQ(room.m_fxLayerIds, (std::vector<int32_t>{9, 7}));
+    room.RemoveFXLayer(5);
+    EXPECT_EQ(room.m_fxLayerIds, (std::vector<int32_t>{9, 7}));
+}
+
 } // namespace
 
 // Tile maps advance 1000000 / frame length / fps frames a step, wrapped by

@@ -168,9 +168,9 @@ struct ObjectEventCode {
     std::string code;
 };
 
-// One room of width x height holding one instance of "obj", whose events
-// run the assembled texts (code entries named as the compiler names them).
-inline void AddEventObjectRoom(datafile::DataFile& file, const std::vector<ObjectEventCode>& events, int32_t width, int32_t height)
+// The object "obj", whose events run the assembled texts (code entries
+// named as the compiler names them).
+inline void AddEventObject(datafile::DataFile& file, const std::vector<ObjectEventCode>& events)
 {
     static const char* const kKinds[] = {"Create", "Destroy", "Alarm", "Step", "Collision", "Keyboard", "Mouse", "Other", "Draw"};
     std::vector<std::string> texts;
@@ -185,6 +185,13 @@ inline void AddEventObjectRoom(datafile::DataFile& file, const std::vector<Objec
     }
     WriteAssembledCode(file, texts, entries, 1);
     datafile::Objects_AddChunk(file, {object}, 17);
+}
+
+// One room of width x height holding one instance of "obj", whose events
+// run the assembled texts.
+inline void AddEventObjectRoom(datafile::DataFile& file, const std::vector<ObjectEventCode>& events, int32_t width, int32_t height)
+{
+    AddEventObject(file, events);
     AddOneInstanceRoom(file, width, height);
 }
 

@@ -300,6 +300,20 @@ TEST(LayerBuiltinsProgram, PositionsShadersAndScriptsAreStoredAndReadBack)
               Report("-1,5,-1,2.50,0,-1,ref shader 2,ref shader -1,-1,-1,undefined,1,-1,0,ref script -1,-1,undefined,0"));
 }
 
+// No effect instance can be had yet, so nothing attaches; the switch that
+// effects follow reads back (names match without regard to case) and is on
+// for a layer not found.
+TEST(LayerBuiltinsProgram, TheEffectSwitchReadsBackAndALayerWithoutAnEffectGivesNone)
+{
+    // The room data leaves the layer's effect off.
+    const std::string code = ThrowValues({Call("layer_fx_is_enabled", {Str("Front")}), Call("layer_enable_fx", {Str("Front"), Bool(true)}),
+                                          Call("layer_fx_is_enabled", {Str("FRONT")}), Call("layer_enable_fx", {Str("Front"), Bool(false)}),
+                                          Call("layer_fx_is_enabled", {Str("Front")}), Call("layer_fx_is_enabled", {Str("nope")}),
+                                          Call("layer_get_fx", {Str("Front")}), Call("layer_clear_fx", {Str("Front")}),
+                                          Call("layer_get_fx", {Str("nope")})});
+    EXPECT_EQ(MessageOf(ReportOf(RunInLayeredRoom(code))), Report("0,-1,1,-1,0,1,-1,-1,-1"));
+}
+
 TEST(LayerBuiltinsProgram, WithoutARoomLookUpsFindNothingSilently)
 {
     const std::string global = ThrowValues({Call("layer_get_id", {Str("a"), Str("b")}), Call("layer_get_id_at_depth", {Int(0)}),
@@ -353,6 +367,10 @@ TEST(LayerBuiltinsProgram, MisuseEndsTheGameWithItsMessage)
         {Call("layer_background_change", {Int(1)}), "layer_background_sprite() - wrong number of arguments"},
         {Call("layer_background_get_alpha", {}), "layer_background_get_alpha() - wrong number of arguments"},
         {Call("layer_get_x", {Undefined()}), "layer_get_x argument 1 incorrect type (undefined) expecting a layer"},
+        {Call("layer_set_fx", {Str("Front"), Int(5)}), "layer_set_fx() - second parameter should be an FX object"},
+        {Call("layer_set_fx", {Str("nope"), Str("fx")}), "layer_set_fx() - second parameter should be an FX object"},
+        {Call("layer_clear_fx", {}), "layer_get_fx() - wrong number of arguments"},
+        {Call("layer_enable_fx", {Str("Front")}), "layer_enable_fx() - wrong number of arguments"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
