@@ -15,6 +15,9 @@ packages=(
   lua5.4 time  # only bench/compare.sh: its yardstick and its peak-memory reader
   libfreetype-dev  # TrueType fonts added at run time, and the built-in font's generator
   fonts-dejavu-core  # the built-in font's glyphs (DejaVu Sans Mono Bold) and the TrueType tests
+  libgif-dev  # GIF images in texture pages and sprites added at run time
+  libjpeg62-turbo-dev  # JPEG images (libjpeg's version-62 interface)
+  libbz2-dev  # the bzip2 form of the compact image format
 )
 
 sudo=""

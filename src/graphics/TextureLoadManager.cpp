@@ -66,7 +66,7 @@ void DeletePageRequest(TextureLoadRequest* r)
 {
     MEM_FREE(r->fileName);
     MEM_FREE(r->data.exchange(nullptr));
-    Image_FreeDecoder(r->pixels.exchange(nullptr));
+    Image_Free(r->pixels.exchange(nullptr));
     r->~TextureLoadRequest();
     MEM_FREE(r);
 }
@@ -91,6 +91,20 @@ void BuildFileName(const TexturePage* p, char name[kMaxFileName])
         std::snprintf(name, kMaxFileName, "%s_%d%s", g->name, p->groupSlot, g->extension != nullptr ? g->extension : "");
     } else {
         std::snprintf(name, kMaxFileName, "texture_%d.zbtex", p->dataIndex);
+    }
+}
+
+// The worker decoder of an encoded kind; null for kinds made into textures
+// on the main thread.
+using ImageDecoderStart = bool (*)(const uint8_t*, int32_t, ImageDecodeCompletion, int32_t, int32_t, bool);
+ImageDecoderStart ImageDecoderFor(ImageKind kind)
+{
+    switch (kind) {
+    case IMAGE_PNG: return &PNG_DecodeAsync;
+    case IMAGE_GIF: return &GIF_DecodeAsync;
+    case IMAGE_JPEG: return &JPEG_DecodeAsync;
+    case IMAGE_COMPACT: return &QIOF_DecodeAsync;
+    default: return nullptr;
     }
 }
 
@@ -183,10 +197,10 @@ bool TextureLoadManager::StepPage(TextureLoadRequest* r, bool asynchronous, bool
         const uint8_t* data = r->data.load();
         if (data == nullptr) return Fail(r, PAGE_REQUEST_NO_DATA), false;
         const int32_t size = r->size.load();
-        if (Image_GetKind(data, size) == IMAGE_PNG) {
+        if (const ImageDecoderStart start = ImageDecoderFor(Image_GetKind(data, size)); start != nullptr) {
             r->decoder = 1;
             r->state = PAGE_REQUEST_DECODING;
-            if (!ReadPNG(data, size, &TextureLoadManager::OnDecoded, r->id, -1, true)) r->state = PAGE_REQUEST_CREATE;
+            if (!start(data, size, &TextureLoadManager::OnDecoded, r->id, -1, true)) r->state = PAGE_REQUEST_CREATE;
             return false;
         }
         // Data of the scalable kind, and the kinds without a worker decoder,
@@ -205,17 +219,17 @@ bool TextureLoadManager::StepPage(TextureLoadRequest* r, bool asynchronous, bool
     case PAGE_REQUEST_INSTALL: {
         if (r->cancelled || TexturePage_GetRecord(r->page) == nullptr || HasOwnTexture(p)) {
             MEM_FREE(r->data.exchange(nullptr));
-            Image_FreeDecoder(r->pixels.exchange(nullptr));
+            Image_Free(r->pixels.exchange(nullptr));
             r->state = r->cancelled ? PAGE_REQUEST_CANCELLED : TexturePage_GetRecord(r->page) == nullptr ? PAGE_REQUEST_NO_PAGE : PAGE_REQUEST_LOADED;
             return false;
         }
         if (r->data.load() == nullptr || !CreateAndInstall(r)) {
-            Image_FreeDecoder(r->pixels.exchange(nullptr));
+            Image_Free(r->pixels.exchange(nullptr));
             return Fail(r, PAGE_REQUEST_NO_DATA), false;
         }
         uint8_t* pixels = r->pixels.exchange(nullptr);
         if (pixels != nullptr) GR_Texture_Upload(p->texture, pixels, r->width.load(), r->height.load());
-        Image_FreeDecoder(pixels);
+        Image_Free(pixels);
         r->state = PAGE_REQUEST_LOADED;
         return false;
     }
@@ -471,7 +485,7 @@ void TextureLoadManager::OnDecoded(uint8_t* pixels, int32_t width, int32_t heigh
     MutexGuard lock(g_TextureLoadManager.Lock());
     TextureLoadRequest* r = g_TextureLoadManager.FindPageRequest(requestId);
     if (r == nullptr) {
-        Image_FreeDecoder(pixels);
+        Image_Free(pixels);
         return;
     }
     if (pixels != nullptr) {
