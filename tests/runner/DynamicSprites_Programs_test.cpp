@@ -1,0 +1,188 @@
+// Sprites added at run time, end to end in `quarnel`: the create event adds
+// sprites from PNG, JPEG and GIF files beside the game and from a "data:"
+// text, duplicates and merges them, saves a frame, and prints what the
+// queries answer; the draw event draws them, and the screen saved at frame
+// 3 is compared with the images the test wrote (the JPEG within a stated
+// tolerance). Damaged files, a missing one and a merge into a sprite of the
+// game data show their results and messages word for word.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/Base64.h"
+#include "common/ImageEncoders.h"
+#include "common/PngImage.h"
+#include "runner/GameFixture.h"
+#include "runner/ScriptPrint.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 16;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+constexpr uint32_t kYellow = 0xFF00FFFFu;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+constexpr uint32_t kBlockColour = 0xFF808000u;
+// The JPEG's colour, and how far its decoded pixels may stray from it.
+constexpr uint8_t kPhoto[3] = {200, 40, 10};
+constexpr int kJpegTolerance = 4;
+
+const uint32_t kStripColours[4] = {kRed, kGreen, kBlue, kYellow};
+
+// The strip: four 8 x 8 frames side by side, one colour each.
+std::vector<uint8_t> StripPng()
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x) pixels.push_back(kStripColours[x / 8]);
+    return EncodePng(32, 8, pixels);
+}
+
+std::vector<uint8_t> PhotoJpeg()
+{
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < 64; ++i) samples.insert(samples.end(), kPhoto, kPhoto + 3);
+    return EncodeJpeg(8, 8, 3, samples);
+}
+
+// The icon: 8 x 8, its left half the transparent index 0, its right half white.
+std::vector<uint8_t> IconGif()
+{
+    std::vector<uint8_t> indices;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) indices.push_back(x < 4 ? 0 : 1);
+    return EncodeGif(8, 8, {0x000000, 0xFFFFFF}, indices, 0);
+}
+
+std::string DataText(const std::vector<uint8_t>& png)
+{
+    std::vector<char> text(png.size() * 2 + 8);
+    Base64_Encode(png.data(), int32_t(png.size()), text.data(), int32_t(text.size()));
+    return std::string("data:image/png;base64,") + text.data();
+}
+
+Expr Add(const std::string& file, int frames) { return Call("sprite_add", {Str(file), Int(frames), Int(0), Int(0), Int(0), Int(0)}); }
+
+std::vector<Expr> Sizes(const Expr& sprite)
+{
+    return {Call("sprite_get_number", {sprite}), Call("sprite_get_width", {sprite}), Call("sprite_get_height", {sprite})};
+}
+
+std::string DrawAt(const Expr& sprite, int frame, int x) { return Do(Call("draw_sprite", {sprite, Int(frame), Int(x), Int(0)})); }
+
+class DynamicSprites : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.Write("strip.png", Bytes(StripPng()));
+        folder.Write("photo.jpg", Bytes(PhotoJpeg()));
+        folder.Write("icon.gif", Bytes(IconGif()));
+        const std::vector<uint8_t> strip = StripPng();
+        // Cut inside the image data, not only its end chunk.
+        folder.Write("cut.png", Bytes(std::vector<uint8_t>(strip.begin(), strip.end() - 30)));
+        const std::vector<uint8_t> photo = PhotoJpeg();
+        folder.Write("cut.jpg", Bytes(std::vector<uint8_t>(photo.begin(), photo.end() - 2)));
+    }
+    static std::string Bytes(const std::vector<uint8_t>& data) { return std::string(data.begin(), data.end()); }
+
+    // Sprite 0 of the data is a 4 x 4 block; "obj" runs the three events.
+    void WriteGame(const std::string& create, const std::string& draw)
+    {
+        datafile::DataFile file;
+        AddOneRoomGame(file, kWidth, kHeight);
+        AddBlockSprite(file, kBlockColour);
+        AddOneObjectRoom(file, {Store("n", Int(0)) + create + "exit.i\n", draw + "exit.i\n", kShotAtThreeEndAtFiveStep}, kWidth, kHeight);
+        file.WriteTo(folder.File("game.win"));
+    }
+    ProgramRun Run()
+    {
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        return RunProgram("timeout", folder.Path(),
+                          {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-jsonErrors"}, folder.File("errors.txt"));
+    }
+    TempFolder folder;
+};
+
+// Screen: strip frame 2 at x 0, the photo at 8, the icon at 16, the "data:"
+// sprite (2 x 2 magenta) at 24, frame 4 of the merged copy (the icon) at 32,
+// the duplicated data block (4 x 4) at 40.
+uint32_t ExpectedScreen(int x, int y)
+{
+    if (y >= 8) return kBlack;
+    if (x < 8) return kBlue;
+    if (x >= 16 && x < 24) return x < 20 ? kBlack : kWhite;
+    if (x >= 24 && x < 26 && y < 2) return kMagenta;
+    if (x >= 32 && x < 40) return x < 36 ? kBlack : kWhite;
+    if (x >= 40 && x < 44 && y < 4) return kBlockColour;
+    return kBlack;
+}
+
+bool NearPhoto(uint32_t pixel)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int((pixel >> (8 * c)) & 0xFF) - int(kPhoto[c])) > kJpegTolerance) return false;
+    return (pixel >> 24) == 0xFF;
+}
+
+TEST_F(DynamicSprites, FilesAndDataTextsBecomeSpritesThatDrawCopyMergeAndSave)
+{
+    const Expr strip = Global("strip"), photo = Global("photo"), icon = Global("icon"), inlined = Global("inline"), copy = Global("copy"),
+               block = Global("block"), spare = Global("spare");
+    const std::string create = Store("strip", Add("strip.png", 4)) + Store("photo", Add("photo.jpg", 1)) + Store("icon", Add("icon.gif", 1)) +
+                               Store("inline", Add(DataText(EncodeFlatPng(2, 2, kMagenta)), 0)) + Print("strip", Sizes(strip)) +
+                               Print("photo", Sizes(photo)) + Print("icon", Sizes(icon)) + Print("inline", Sizes(inlined)) +
+                               Print("missing", {Add("none.png", 1)}) + Print("no comma", {Add("data:image/png;base64", 1)}) +
+                               Store("cutpng", Add("cut.png", 4)) + Print("cut png", {Global("cutpng")}) + Store("cutjpeg", Add("cut.jpg", 1)) + Print("cut jpeg", Sizes(Global("cutjpeg"))) +
+                               Store("copy", Call("sprite_duplicate", {strip})) + Do(Call("sprite_merge", {copy, icon})) +
+                               Print("merged", Sizes(copy)) + Store("block", Call("sprite_duplicate", {Int(0)})) + Print("block", Sizes(block)) +
+                               Do(Call("sprite_save", {icon, Int(0), Str("icon_saved.png")})) +
+                               Store("spare", Call("sprite_duplicate", {photo})) +
+                               Print("delete", {Call("sprite_delete", {Int(0)}), Call("sprite_delete", {spare}), Call("sprite_exists", {spare}),
+                                                Call("sprite_exists", {Int(0)})});
+    const std::string draw = DrawAt(strip, 2, 0) + DrawAt(photo, 0, 8) + DrawAt(icon, 0, 16) + DrawAt(inlined, 0, 24) + DrawAt(copy, 4, 32) +
+                             DrawAt(block, 0, 40);
+    WriteGame(create, draw);
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"strip 4 8 8", "photo 1 8 8", "icon 1 8 8", "inline 1 2 2", "missing ref sprite -1",
+                                          "no comma ref sprite -1", "ReadPNG :: a PNG error occured", "cut png ref sprite -1",
+                                          "Premature end of JPEG file", "cut jpeg 1 8 8", "merged 5 8 8", "block 1 4 4",
+                                          "delete -1 1 0 1"}));
+
+    Image screen;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
+    ASSERT_EQ(screen.width, kWidth);
+    ASSERT_EQ(screen.height, kHeight);
+    int wrongPhoto = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 8; x < 16; ++x) wrongPhoto += NearPhoto(screen.At(x, y)) ? 0 : 1;
+    EXPECT_EQ(wrongPhoto, 0) << "the JPEG within " << kJpegTolerance << " of its colour";
+    EXPECT_EQ(Image_CountWrong(screen, [&](int x, int y) { return x >= 8 && x < 16 && y < 8 ? screen.At(x, y) : ExpectedScreen(x, y); }), 0);
+
+    // The saved frame keeps the GIF's alpha; the transparent column next to
+    // the white ones took their colour.
+    Image saved;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/icon_saved.png"), &saved));
+    ASSERT_EQ(saved.width, 8);
+    EXPECT_EQ(Image_CountWrong(saved, [](int x, int) { return x < 3 ? 0u : x == 3 ? 0x00FFFFFFu : kWhite; }), 0);
+}
+
+TEST_F(DynamicSprites, MergingIntoASpriteOfTheGameDataIsAnUncaughtError)
+{
+    WriteGame(Store("strip", Add("strip.png", 4)) + Do(Call("sprite_merge", {Int(0), Global("strip")})), "");
+    const ProgramRun run = Run();
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string errors = folder.Read("errors.txt");
+    EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"sprite_merge() requires the destination sprite to have been either duplicated or "
+                          "loaded dynamically\""),
+              std::string::npos)
+        << errors;
+}
+
+} // namespace
