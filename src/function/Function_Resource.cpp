@@ -152,7 +152,7 @@ const BuiltinRow kResourceBuiltins[] = {
     {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
     {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
     {"sprite_add", F_SpriteAdd, 6},
-    {"sprite_add_ext", kTodo, 5},
+    {"sprite_add_ext", F_SpriteAddExt, 5},
     {"sprite_replace", F_SpriteReplace, 7},
     {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
     {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},

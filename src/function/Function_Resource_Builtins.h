@@ -53,6 +53,7 @@ RESOURCE_BUILTIN(F_SpriteGetBboxRight);
 RESOURCE_BUILTIN(F_SpriteGetBboxTop);
 RESOURCE_BUILTIN(F_SpriteGetBboxBottom);
 RESOURCE_BUILTIN(F_SpriteAdd);
+RESOURCE_BUILTIN(F_SpriteAddExt);
 RESOURCE_BUILTIN(F_SpriteReplace);
 RESOURCE_BUILTIN(F_SpriteCreateFromSurface);
 RESOURCE_BUILTIN(F_SpriteAddFromSurface);

@@ -238,6 +238,12 @@ void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
                                     Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
 }
 
+void F_SpriteAddExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* file = Arg_GetString(args, 0);
+    ResultSprite(result, Sprite_AddExt(file, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetBool(args, 4)));
+}
+
 void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     // The replacement's flag, handed back as the index of a reference: 1

@@ -11,6 +11,9 @@
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "sprite/Image_Load.h"
+#include "sprite/Sprite_Main.h"
+#include "support/Support_Data_Structures.h"
+#include "io/LoadSaveFOpen.h"
 
 TextureLoadManager g_TextureLoadManager;
 bool g_TextureDebugMessages = false;
@@ -22,6 +25,8 @@ constexpr uint32_t kScalableMagic = 0x5CA1AB13u;
 
 std::atomic<int32_t> s_nextPageId{0};
 std::atomic<int32_t> s_nextGroupId{0};
+std::atomic<int32_t> s_nextSpriteId{0};
+constexpr int32_t kSpriteLoadedEvent = 60;
 
 // Process-wide ids that wrap to 0 rather than go negative.
 int32_t NextId(std::atomic<int32_t>& counter)
@@ -69,6 +74,30 @@ void DeletePageRequest(TextureLoadRequest* r)
     Image_Free(r->pixels.exchange(nullptr));
     r->~TextureLoadRequest();
     MEM_FREE(r);
+}
+
+void DeleteSpriteRequest(SpriteLoadRequest* r)
+{
+    MEM_FREE(r->fileName);
+    MEM_FREE(r->data);
+    Image_Free(r->pixels);
+    MEM_FREE(r->entries);
+    r->~SpriteLoadRequest();
+    MEM_FREE(r);
+}
+
+// The status a request ends with, finishing the sprite when it was decoded.
+int32_t SpriteStatus(SpriteLoadRequest* r)
+{
+    if (r->cancelled) return -2;
+    switch (r->state.load()) {
+    case SPRITE_REQUEST_DOWNLOAD_FAILED: return -4;
+    case SPRITE_REQUEST_DECODE_FAILED: return -5;
+    default: break;
+    }
+    CSprite* sprite = Sprite_Get(r->sprite);
+    if (sprite == nullptr) return -3;
+    return sprite->FinishAsyncLoad(r) ? 0 : -6;
 }
 
 GroupLoadRequest* NewGroupRequest(int32_t group, bool fetch)
@@ -344,15 +373,72 @@ void TextureLoadManager::Update()
             r = next;
         }
     }
+    {
+        MutexGuard lock(Lock());
+        for (GroupLoadRequest* r = m_groupHead; r != nullptr;) {
+            GroupLoadRequest* next = r->next;
+            StepGroup(r, true, &finished);
+            if (r->state == 4) {
+                Unlink(r, &m_groupHead, &m_groupTail, &m_groupCount);
+                MEM_FREE(r);
+            }
+            r = next;
+        }
+    }
+    FinishSprites();
+}
+
+// Each request in a final state becomes one event 60 and is dropped; the
+// sprite itself is changed only here, on the main thread.
+void TextureLoadManager::FinishSprites()
+{
     MutexGuard lock(Lock());
-    for (GroupLoadRequest* r = m_groupHead; r != nullptr;) {
-        GroupLoadRequest* next = r->next;
-        StepGroup(r, true, &finished);
-        if (r->state == 4) {
-            Unlink(r, &m_groupHead, &m_groupTail, &m_groupCount);
-            MEM_FREE(r);
+    for (SpriteLoadRequest* r = m_spriteHead; r != nullptr;) {
+        SpriteLoadRequest* next = r->next;
+        const int32_t state = r->state.load();
+        if (state == SPRITE_REQUEST_DOWNLOAD_FAILED || state == SPRITE_REQUEST_DECODED || state == SPRITE_REQUEST_DECODE_FAILED) {
+            const int32_t status = SpriteStatus(r);
+            r->state = SPRITE_REQUEST_FINISHED;
+            const int32_t map = CreateDsMap(4, "filename", 0.0, r->fileName != nullptr ? r->fileName : "", "id", double(r->sprite), nullptr,
+                                            "http_status", double(r->httpStatus), nullptr, "status", double(status), nullptr);
+            Async_CreateEventWithDSMap(map, kSpriteLoadedEvent);
+            Unlink(r, &m_spriteHead, &m_spriteTail, &m_spriteCount);
+            DeleteSpriteRequest(r);
         }
         r = next;
+    }
+}
+
+SpriteLoadRequest* TextureLoadManager::AddSpriteRequest(int32_t sprite, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch,
+                                                        const char* fileName)
+{
+    auto* r = new (MEM_ALLOC(sizeof(SpriteLoadRequest))) SpriteLoadRequest{};
+    r->id = NextId(s_nextSpriteId);
+    r->sprite = sprite;
+    r->frames = frames > 0 ? frames : 1;
+    r->xorigin = xorigin;
+    r->yorigin = yorigin;
+    r->prefetch = prefetch ? 1 : 0;
+    r->fileName = MemoryManager_StrDup(fileName != nullptr ? fileName : "");
+    r->httpStatus = 200;
+    MutexGuard lock(Lock());
+    Append(r, &m_spriteHead, &m_spriteTail, &m_spriteCount);
+    return r;
+}
+
+SpriteLoadRequest* TextureLoadManager::FindSpriteRequest(int32_t id)
+{
+    for (SpriteLoadRequest* r = m_spriteHead; r != nullptr; r = r->next) {
+        if (r->id == id) return r;
+    }
+    return nullptr;
+}
+
+void TextureLoadManager::CancelSpriteRequests(int32_t sprite)
+{
+    MutexGuard lock(Lock());
+    for (SpriteLoadRequest* r = m_spriteHead; r != nullptr; r = r->next) {
+        if (r->sprite == sprite) r->cancelled = 1;
     }
 }
 
@@ -459,6 +545,12 @@ void TextureLoadManager::Reset()
         GroupLoadRequest* r = m_groupHead;
         Unlink(r, &m_groupHead, &m_groupTail, &m_groupCount);
         MEM_FREE(r);
+    }
+    // A decode still running finds no request and frees its pixels.
+    while (m_spriteHead != nullptr) {
+        SpriteLoadRequest* r = m_spriteHead;
+        Unlink(r, &m_spriteHead, &m_spriteTail, &m_spriteCount);
+        DeleteSpriteRequest(r);
     }
 }
 

@@ -7,6 +7,7 @@
 // (m_ownsEntries), each entry registered as a texture value; frames that
 // lie in the game data are never changed here.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -15,11 +16,14 @@
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/TextureLoadManager.h"
+#include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "io/LoadSave.h"
 #include "io/LoadSave_Http.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
 #include "platform/TBitmap.h"
 #include "room/Room_Main.h"
 #include "sprite/Image_Load.h"
@@ -142,6 +146,153 @@ int32_t OnUrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map)
     *map = CreateDsMap(4, "filename", 0.0, entry->m_pURL, "id", double(request->sprite), nullptr, "http_status", double(httpStatus), nullptr,
                        "status", double(status), nullptr);
     return kSpriteLoadedEvent;
+}
+
+// ---- the asynchronous path ----
+
+// The map of a load that fails before it starts.
+void PostImmediateFailure(const char* text, int32_t status)
+{
+    const int32_t map = CreateDsMap(4, "filename", 0.0, text, "id", -1.0, nullptr, "http_status", 0.0, nullptr, "status", double(status), nullptr);
+    Async_CreateEventWithDSMap(map, kSpriteLoadedEvent);
+}
+
+void SpriteAsync_OnDecoded(uint8_t* pixels, int32_t width, int32_t height, int32_t id);
+
+// Starts the worker decode the data's first bytes choose; the caller
+// holds the loader's lock.
+void SpriteAsync_Decode(SpriteLoadRequest* r)
+{
+    const uint8_t* data = r->data;
+    const int32_t size = r->size;
+    const char* failure = nullptr;
+    switch (Image_GetKind(data, size)) {
+    case IMAGE_GIF:
+        if (!GIF_DecodeAsync(data, size, &SpriteAsync_OnDecoded, r->id, -1, true)) failure = "sprite_add_ext() - couldn't decompress GIF\n";
+        break;
+    case IMAGE_PNG:
+        if (!PNG_DecodeAsync(data, size, &SpriteAsync_OnDecoded, r->id, -1, false)) failure = "sprite_add_ext() - couldn't decompress PNG\n";
+        break;
+    case IMAGE_COMPACT:
+        if (!QIOF_DecodeAsync(data, size, &SpriteAsync_OnDecoded, r->id, -1, false)) failure = "sprite_add_ext() - couldn't decompress QIOF\n";
+        break;
+    case IMAGE_JPEG:
+        if (!JPEG_DecodeAsync(data, size, &SpriteAsync_OnDecoded, r->id, -1, false)) failure = "sprite_add_ext() - couldn't decompress JPEG\n";
+        break;
+    default: r->state = SPRITE_REQUEST_DECODE_FAILED; return;
+    }
+    if (failure == nullptr) return;
+    g_DebugConsole.Output("%s", failure);
+    r->state = SPRITE_REQUEST_DECODE_FAILED;
+}
+
+void SpriteAsync_OnFileLoaded(uint8_t* data, int32_t size, int32_t id)
+{
+    MutexGuard lock(g_TextureLoadManager.Lock());
+    SpriteLoadRequest* r = g_TextureLoadManager.FindSpriteRequest(id);
+    if (r == nullptr) {
+        MEM_FREE(data);
+        return;
+    }
+    if (data == nullptr || size <= 0) {
+        MEM_FREE(data);
+        r->state = SPRITE_REQUEST_DOWNLOAD_FAILED;
+        return;
+    }
+    r->data = data;
+    r->size = size;
+    SpriteAsync_Decode(r);
+}
+
+// The HTTP layer delivers nothing itself: the loader posts the event.
+int32_t SpriteAsync_OnUrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t*)
+{
+    auto* context = static_cast<HTTP_REQ_CONTEXT_WIN32*>(entry);
+    const int32_t id = *static_cast<const int32_t*>(userData);
+    MutexGuard lock(g_TextureLoadManager.Lock());
+    SpriteLoadRequest* r = g_TextureLoadManager.FindSpriteRequest(id);
+    if (r == nullptr) return -1;
+    r->httpStatus = context->m_httpStatus;
+    const int32_t length = context->m_bytesReceived;
+    if (r->httpStatus != 200 || length <= 0 || context->m_pData == nullptr || !Sprite_Exists(r->sprite)) {
+        r->state = SPRITE_REQUEST_DOWNLOAD_FAILED;
+        return -1;
+    }
+    r->data = static_cast<uint8_t*>(MEM_ALLOC(size_t(length)));
+    std::memcpy(r->data, context->m_pData, size_t(length));
+    r->size = length;
+    SpriteAsync_Decode(r);
+    return -1;
+}
+
+// Frame i's entry: the box of its pixels with alpha, placed in its frame.
+// A frame without any gets an empty entry at its corner.
+void TrimFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t frame, int32_t frameWidth, TexturePageEntry* e, int32_t box[4])
+{
+    int32_t xmin = INT32_MAX, ymin = INT32_MAX, xmax = -1, ymax = -1;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = frame * frameWidth; x < frame * frameWidth + frameWidth && x < width; ++x) {
+            if (pixels[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3] == 0) continue;
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+        }
+    }
+    if (xmax < 0) {
+        *e = TexturePageEntry{int16_t(frame * frameWidth), 0, 0, 0, 0, 0, 0, 0, int16_t(frameWidth), int16_t(height), -1};
+        return;
+    }
+    const int32_t w = xmax - xmin + 1;
+    const int32_t h = ymax - ymin + 1;
+    *e = TexturePageEntry{int16_t(xmin), int16_t(ymin), int16_t(w), int16_t(h), int16_t(xmin - frame * frameWidth), int16_t(ymin),
+                          int16_t(w), int16_t(h), int16_t(frameWidth), int16_t(height), -1};
+    box[0] = std::min(box[0], xmin - frame * frameWidth);
+    box[1] = std::max(box[1], xmax - frame * frameWidth);
+    box[2] = std::min(box[2], ymin);
+    box[3] = std::max(box[3], ymax);
+}
+
+// On a job worker: the frames' entries and the trimmed box; the pixels are
+// kept only for a prefetch.
+void SpriteAsync_OnDecoded(uint8_t* pixels, int32_t width, int32_t height, int32_t id)
+{
+    int32_t frames = 1;
+    {
+        MutexGuard lock(g_TextureLoadManager.Lock());
+        SpriteLoadRequest* r = g_TextureLoadManager.FindSpriteRequest(id);
+        if (r == nullptr) {
+            Image_Free(pixels);
+            return;
+        }
+        if (pixels == nullptr) {
+            r->state = SPRITE_REQUEST_DECODE_FAILED;
+            return;
+        }
+        frames = r->frames;
+    }
+    const int32_t frameWidth = width / frames;
+    auto* entries = static_cast<TexturePageEntry*>(MEM_ALLOC(sizeof(TexturePageEntry) * size_t(frames)));
+    int32_t box[4] = {INT32_MAX, -1, INT32_MAX, -1};
+    for (int32_t i = 0; i < frames; ++i) TrimFrame(pixels, width, height, i, frameWidth, &entries[i], box);
+    if (box[1] < 0) box[0] = box[1] = box[2] = box[3] = 0;
+    MutexGuard lock(g_TextureLoadManager.Lock());
+    SpriteLoadRequest* r = g_TextureLoadManager.FindSpriteRequest(id);
+    if (r == nullptr) {
+        Image_Free(pixels);
+        MEM_FREE(entries);
+        return;
+    }
+    r->entries = entries;
+    std::copy(box, box + 4, r->box);
+    r->width = width;
+    r->height = height;
+    if (r->prefetch) {
+        r->pixels = pixels;
+    } else {
+        Image_Free(pixels);
+    }
+    r->state = SPRITE_REQUEST_DECODED;
 }
 
 } // namespace
@@ -333,6 +484,64 @@ void CSprite::LoadStrip(IBitmap* image, bool removeBackground, bool smooth, int3
     m_height = image->GetHeight();
     const CBitmap32 whole(image, keepAlpha ? false : removeBackground, keepAlpha ? false : smooth, keepAlpha);
     for (int32_t i = 0; i < m_numb; ++i) AppendBitmap(new CBitmap32(whole, i * frameWidth, 0, frameWidth, m_height));
+}
+
+bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch, bool fromBundle)
+{
+    const SpriteLoadRequest* r = g_TextureLoadManager.AddSpriteRequest(m_index, frames, xorigin, yorigin, prefetch, name);
+    const int32_t id = r->id;
+    if (fromBundle) {
+        if (!LoadSave_ReadBundleFileAsync(name, &SpriteAsync_OnFileLoaded, id)) SpriteAsync_OnFileLoaded(nullptr, 0, id);
+        return true;
+    }
+    int32_t size = 0;
+    uint8_t* data = LoadSave_ReadSaveFile(name, &size);
+    SpriteAsync_OnFileLoaded(data, size, id);
+    return true;
+}
+
+bool CSprite::FinishAsyncLoad(SpriteLoadRequest* r)
+{
+    Clear();
+    m_transparent = false;
+    m_smooth = false;
+    m_numb = r->frames;
+    m_width = r->width / r->frames;
+    m_height = r->height;
+    m_bboxMode = SPRITE_BBOX_AUTOMATIC;
+    m_preload = true;
+    m_collisionKind = 0;
+    m_xorigin = r->xorigin;
+    m_yorigin = r->yorigin;
+    // The page takes the encoded image and decodes it when first drawn,
+    // unless the prefetch kept the pixels.
+    const int32_t page = TexturePage_CreateFromFileData(r->data, r->size);
+    r->data = nullptr;
+    const TexturePage* p = TexturePage_GetRecord(page);
+    if (p == nullptr || p->texture == nullptr) return false;
+    if (r->pixels != nullptr) {
+        GR_Texture_Upload(p->texture, r->pixels, r->width, r->height);
+        Image_Free(r->pixels);
+        r->pixels = nullptr;
+    }
+    m_frameTextures = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t)));
+    m_frameTextures[0] = page;
+    m_frameTextureCount = 1;
+    auto** entries = static_cast<const TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(m_numb)));
+    for (int32_t i = 0; i < m_numb; ++i) {
+        auto* e = static_cast<TexturePageEntry*>(MEM_ALLOC(sizeof(TexturePageEntry)));
+        *e = r->entries[i];
+        e->page = int16_t(page & 0xFFFF);
+        TexturePage_RegisterEntry(e);
+        entries[i] = e;
+    }
+    m_frameEntries = entries;
+    m_frameEntryCount = m_numb;
+    m_ownsEntries = true;
+    CalcBoundingRadius();
+    m_bbox = {float(r->box[0]), float(r->box[2]), float(r->box[1]), float(r->box[3])};
+    RefreshSprite(r->sprite);
+    return true;
 }
 
 // ---- copies and changes ----
@@ -531,6 +740,32 @@ bool Sprite_Replace(int32_t index, const char* text, int32_t frames, int32_t col
         Sprite_Get(index)->LoadFromFile(text, frames, collisionKind, removeBackground, smooth, fourth, xorigin, yorigin, !removeBackground);
     RefreshSprite(index);
     return loaded;
+}
+
+int32_t Sprite_AddExt(const char* text, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch)
+{
+    if (text == nullptr) return -1;
+    const int32_t index = Sprite_CreateNew(nullptr);
+    const int32_t count = frames > 0 ? frames : 1;
+    if (IsAddress(text)) {
+        const SpriteLoadRequest* r = g_TextureLoadManager.AddSpriteRequest(index, count, xorigin, yorigin, prefetch, text);
+        auto* id = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t)));
+        *id = r->id;
+        if (LoadSave_HttpGet(text, &SpriteAsync_OnUrlLoaded, &FreeUrlRequest, id, -1) < 0) {
+            MEM_FREE(id);
+            MutexGuard lock(g_TextureLoadManager.Lock());
+            if (SpriteLoadRequest* pending = g_TextureLoadManager.FindSpriteRequest(r->id)) pending->state = SPRITE_REQUEST_DOWNLOAD_FAILED;
+        }
+        return index;
+    }
+    const bool inSave = LoadSave_SaveFileExists(text);
+    if (!inSave && !LoadSave_BundleFileExists(text)) {
+        PostImmediateFailure(text, -3);
+        Sprite_Withdraw(index);
+        return -1;
+    }
+    Sprite_Get(index)->LoadFromFileAsync(text, count, xorigin, yorigin, prefetch, !inSave);
+    return index;
 }
 
 int32_t Sprite_Duplicate(int32_t index)

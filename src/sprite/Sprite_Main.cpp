@@ -12,6 +12,7 @@
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/TextureLoadManager.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
@@ -374,6 +375,7 @@ bool Sprite_Delete(int32_t index)
 {
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return false;
+    g_TextureLoadManager.CancelSpriteRequests(index);
     delete sprite;
     s_sprites[size_t(index)] = nullptr;
     if (char* name = s_names[size_t(index)]; name != nullptr) {

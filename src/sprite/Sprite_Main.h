@@ -16,6 +16,7 @@
 class CBitmap32;
 class CInstance;
 class IBitmap;
+struct SpriteLoadRequest;
 class CNineSliceData;
 class CSequence;
 class ZBObjectBase;
@@ -204,6 +205,12 @@ public:
     bool LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t frames, int32_t collisionKind, bool removeBackground,
                         bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
     void LoadStrip(IBitmap* image, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
+    // Starts the asynchronous load of a file (from the bundle on a worker
+    // when fromBundle, else from the save area now).
+    bool LoadFromFileAsync(const char* name, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch, bool fromBundle);
+    // The loader's last step on the main thread: the decoded request becomes
+    // the sprite's frames, one own page holding the encoded image.
+    bool FinishAsyncLoad(SpriteLoadRequest* request);
     void CopyFrom(const CSprite& source);
     void AddFrame(IBitmap* image, bool removeBackground, bool smooth, bool keepAlpha);
     void SetFromBitmap(IBitmap* image, int32_t collisionKind, bool transparent, bool smooth, bool preload, int32_t xorigin, int32_t yorigin,
@@ -274,6 +281,8 @@ int32_t Sprite_Add(const char* text, int32_t frames, int32_t collisionKind, bool
                    int32_t yorigin);
 bool Sprite_Replace(int32_t index, const char* text, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth, bool fourth,
                     int32_t xorigin, int32_t yorigin);
+// Gives the index at once; the sprite arrives with event 60.
+int32_t Sprite_AddExt(const char* text, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch);
 int32_t Sprite_Duplicate(int32_t index);
 bool Sprite_Assign(int32_t destination, int32_t source);
 // Null out of range or for a deleted sprite.

@@ -7,6 +7,7 @@
 // game data show their results and messages word for word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -91,13 +92,17 @@ protected:
     }
     static std::string Bytes(const std::vector<uint8_t>& data) { return std::string(data.begin(), data.end()); }
 
-    // Sprite 0 of the data is a 4 x 4 block; "obj" runs the three events.
-    void WriteGame(const std::string& create, const std::string& draw)
+    // Sprite 0 of the data is a 4 x 4 block; "obj" runs the create, draw
+    // and step events, and the sprite-loaded event when one is given.
+    void WriteGame(const std::string& create, const std::string& draw, const std::string& loaded = "")
     {
         datafile::DataFile file;
         AddOneRoomGame(file, kWidth, kHeight);
         AddBlockSprite(file, kBlockColour);
-        AddOneObjectRoom(file, {Store("n", Int(0)) + create + "exit.i\n", draw + "exit.i\n", kShotAtThreeEndAtFiveStep}, kWidth, kHeight);
+        std::vector<ObjectEventCode> events = {
+            {0, 0, Store("n", Int(0)) + create + "exit.i\n"}, {8, 0, draw + "exit.i\n"}, {3, 0, kShotAtThreeEndAtFiveStep}};
+        if (!loaded.empty()) events.push_back({7, 60, loaded + "exit.i\n"});
+        AddEventObjectRoom(file, events, kWidth, kHeight);
         file.WriteTo(folder.File("game.win"));
     }
     ProgramRun Run()
@@ -171,6 +176,52 @@ TEST_F(DynamicSprites, FilesAndDataTextsBecomeSpritesThatDrawCopyMergeAndSave)
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/icon_saved.png"), &saved));
     ASSERT_EQ(saved.width, 8);
     EXPECT_EQ(Image_CountWrong(saved, [](int x, int) { return x < 3 ? 0u : x == 3 ? 0x00FFFFFFu : kWhite; }), 0);
+}
+
+Expr Loaded(const char* key) { return Call("ds_map_find_value", {AsyncLoad(), Str(key)}); }
+
+// 128 x 32, two frames, one opaque pixel: (70, 5), in frame 1.
+std::vector<uint8_t> PairPng()
+{
+    std::vector<uint32_t> pixels(128 * 32, 0);
+    pixels[5 * 128 + 70] = kWhite;
+    return EncodePng(128, 32, pixels);
+}
+
+TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
+{
+    folder.Write("pair.png", Bytes(PairPng()));
+    // Indices: 1 the prefetched strip, 2 the pair, 3 the strip deleted
+    // while its load is pending (the missing file's index is given back).
+    const std::string create = Print("missing", {Call("sprite_add_ext", {Str("none.png"), Int(1), Int(0), Int(0), Bool(false)})}) +
+                               Store("strip", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(true)})) +
+                               Store("pair", Call("sprite_add_ext", {Str("pair.png"), Int(2), Int(0), Int(0), Bool(false)})) +
+                               Store("gone", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
+                               Do(Call("sprite_delete", {Global("gone")})) + Print("pending", {Call("sprite_get_number", {Global("strip")})});
+    const std::string draw = DrawAt(Global("strip"), 2, 0) + DrawAt(Global("pair"), 1, 16);
+    const Expr id = Loaded("id");
+    // The frame count that saves the screen starts only once the four
+    // events have come, however long the workers take.
+    const std::string waitForEvents = Store("n", Int(-1000000)) + Store("seen", Int(0));
+    const std::string countEvent = Store("seen", {Global("seen").code + "push.i 1\nadd.i.v\n"}) + Global("seen").code +
+                                   "push.i 4\nset.i.v {cmp=eq}\nbf notall\n" + Store("n", Int(0)) + "notall: ";
+    const std::string loaded = Print("loaded", {Loaded("filename"), id, Loaded("http_status"), Loaded("status"), Call("sprite_get_number", {id}),
+                                                Call("sprite_get_width", {id})}) +
+                               countEvent;
+    WriteGame(waitForEvents + create, draw, loaded);
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"missing ref sprite -1", "pending 0"}));
+    std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"loaded none.png -1 0 -3 -1 -1", "loaded pair.png 2 200 0 2 64", "loaded strip.png 1 200 0 4 8",
+                                                "loaded strip.png 3 200 -2 -1 -1"}))
+        << run.output;
+    // Frame 1 of the pair is trimmed to its one pixel, placed at (6, 5) of
+    // its 64 x 32 frame.
+    Image screen;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
+    EXPECT_EQ(Image_CountWrong(screen, [](int x, int y) { return x < 8 && y < 8 ? kBlue : x == 22 && y == 5 ? kWhite : kBlack; }), 0);
 }
 
 TEST_F(DynamicSprites, MergingIntoASpriteOfTheGameDataIsAnUncaughtError)
