@@ -340,6 +340,8 @@ CSprite* Sprite_EnsureSlot(int32_t index)
     }
     if (s_sprites[size_t(index)] == nullptr) {
         auto* sprite = new CSprite;
+        // A run-time sprite starts as a cleared one: no frames, 1 x 1.
+        sprite->Clear();
         sprite->m_index = index;
         sprite->m_name = s_names[size_t(index)];
         s_sprites[size_t(index)] = sprite;

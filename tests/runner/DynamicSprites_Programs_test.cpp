@@ -14,6 +14,7 @@
 
 #include "base/Base64.h"
 #include "common/ImageEncoders.h"
+#include "common/LoopbackHttpServer.h"
 #include "common/PngImage.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
@@ -180,6 +181,23 @@ TEST_F(DynamicSprites, FilesAndDataTextsBecomeSpritesThatDrawCopyMergeAndSave)
 
 Expr Loaded(const char* key) { return Call("ds_map_find_value", {AsyncLoad(), Str(key)}); }
 
+// The sprite-loaded event's map, and the frame count and width of its sprite.
+std::string PrintLoaded()
+{
+    const Expr id = Loaded("id");
+    return Print("loaded", {Loaded("filename"), id, Loaded("http_status"), Loaded("status"), Call("sprite_get_number", {id}),
+                            Call("sprite_get_width", {id})});
+}
+
+// The frame count that saves the screen and ends the game starts only once
+// the expected events have come, however long the workers take.
+const std::string kWaitForEvents = Store("n", Int(-1000000)) + Store("seen", Int(0));
+std::string CountEvent(int expected)
+{
+    return Store("seen", {Global("seen").code + "push.i 1\nadd.i.v\n"}) + Global("seen").code + "push.i " + std::to_string(expected) +
+           "\nset.i.v {cmp=eq}\nbf notall\n" + Store("n", Int(0)) + "notall: ";
+}
+
 // 128 x 32, two frames, one opaque pixel: (70, 5), in frame 1.
 std::vector<uint8_t> PairPng()
 {
@@ -199,16 +217,7 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
                                Store("gone", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
                                Do(Call("sprite_delete", {Global("gone")})) + Print("pending", {Call("sprite_get_number", {Global("strip")})});
     const std::string draw = DrawAt(Global("strip"), 2, 0) + DrawAt(Global("pair"), 1, 16);
-    const Expr id = Loaded("id");
-    // The frame count that saves the screen starts only once the four
-    // events have come, however long the workers take.
-    const std::string waitForEvents = Store("n", Int(-1000000)) + Store("seen", Int(0));
-    const std::string countEvent = Store("seen", {Global("seen").code + "push.i 1\nadd.i.v\n"}) + Global("seen").code +
-                                   "push.i 4\nset.i.v {cmp=eq}\nbf notall\n" + Store("n", Int(0)) + "notall: ";
-    const std::string loaded = Print("loaded", {Loaded("filename"), id, Loaded("http_status"), Loaded("status"), Call("sprite_get_number", {id}),
-                                                Call("sprite_get_width", {id})}) +
-                               countEvent;
-    WriteGame(waitForEvents + create, draw, loaded);
+    WriteGame(kWaitForEvents + create, draw, PrintLoaded() + CountEvent(4));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_TRUE(LinesInOrder(run.output, {"missing ref sprite -1", "pending 0"}));
@@ -222,6 +231,43 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
     Image screen;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
     EXPECT_EQ(Image_CountWrong(screen, [](int x, int y) { return x < 8 && y < 8 ? kBlue : x == 22 && y == 5 ? kWhite : kBlack; }), 0);
+}
+
+void AnswerImages(const HttpTestRequest& request, int socket)
+{
+    using Server = LoopbackHttpServer;
+    if (request.path == "/strip.png") {
+        const std::vector<uint8_t> png = StripPng();
+        Server::Send(socket, Server::Response(std::string(png.begin(), png.end())));
+    } else if (request.path == "/junk") {
+        Server::Send(socket, Server::Response("no picture here"));
+    } else if (request.path == "/empty") {
+        Server::Send(socket, Server::Response(""));
+    } else {
+        Server::Send(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+    }
+}
+
+TEST_F(DynamicSprites, DownloadsReportLoadedOnlyForAPictureThatCameWithStatus200)
+{
+    LoopbackHttpServer server(&AnswerImages);
+    const std::string base = server.Base();
+    // Indices 1..4 from sprite_add, 5 and 6 from sprite_add_ext.
+    const std::string create = Do(Add(base + "/strip.png", 4)) + Do(Add(base + "/junk", 1)) + Do(Add(base + "/missing", 1)) +
+                               Do(Add(base + "/empty", 1)) +
+                               Do(Call("sprite_add_ext", {Str(base + "/strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
+                               Do(Call("sprite_add_ext", {Str(base + "/missing"), Int(1), Int(0), Int(0), Bool(false)}));
+    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(6));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
+    std::sort(events.begin(), events.end());
+    const auto line = [&](const std::string& path, const std::string& rest) { return "loaded " + base + path + " " + rest; };
+    std::vector<std::string> expected = {line("/strip.png", "1 200 0 4 8"), line("/junk", "2 200 -5 0 1"),     line("/missing", "3 404 -4 0 1"),
+                                         line("/empty", "4 200 -1 0 1"),    line("/strip.png", "5 200 0 4 8"), line("/missing", "6 404 -4 0 1")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(events, expected) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"Failed to decode data in Sprite_Add " + base + "/junk"})) << run.output;
 }
 
 TEST_F(DynamicSprites, MergingIntoASpriteOfTheGameDataIsAnUncaughtError)
