@@ -233,6 +233,40 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
     EXPECT_EQ(Image_CountWrong(screen, [](int x, int y) { return x < 8 && y < 8 ? kBlue : x == 22 && y == 5 ? kWhite : kBlack; }), 0);
 }
 
+TEST_F(DynamicSprites, SurfaceRectanglesBecomeSpritesAndFrames)
+{
+    // Once, in the first draw: a 4 x 4 surface cleared green with the data
+    // block drawn at (2, 2) becomes a sprite; its bottom-right quarter is
+    // added as frame 1, stretched to the sprite's 4 x 4.
+    const Expr surface = Global("surface"), made = Global("made");
+    const std::string once = Store("surface", Call("surface_create", {Int(4), Int(4)})) +
+                             Do(Call("surface_set_target", {surface})) + Do(Call("draw_clear", {Int(0x00FF00)})) +
+                             Do(Call("draw_sprite", {Int(0), Int(0), Int(2), Int(2)})) + Do(Call("surface_reset_target", {})) +
+                             Store("made", Call("sprite_create_from_surface", {surface, Int(0), Int(0), Int(4), Int(4), Int(0), Int(0), Int(0), Int(0)})) +
+                             Do(Call("sprite_add_from_surface", {made, surface, Int(2), Int(2), Int(2), Int(2), Int(0), Int(0)})) +
+                             Print("made", Sizes(made)) +
+                             Print("no width", {Call("sprite_create_from_surface", {surface, Int(0), Int(0), Int(0), Int(4), Int(0), Int(0), Int(0), Int(0)})}) +
+                             Store("outside", Call("sprite_create_from_surface", {surface, Int(2), Int(2), Int(4), Int(4), Int(0), Int(0), Int(0), Int(0)})) +
+                             Print("outside", Sizes(Global("outside")));
+    const std::string draw = Global("made").code + "push.i -1\nset.i.v {cmp=eq}\nbf drawn\n" + once + "drawn: " + DrawAt(made, 0, 0) +
+                             DrawAt(made, 1, 8);
+    WriteGame(Store("made", Int(-1)), draw);
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"made 2 4 4", "no width ref sprite -1",
+                                          "Trying to grab data from outside surface bounds: x = 2, y = 2, w = 4, h = 4", "outside 0 1 1"}));
+    Image screen;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
+    EXPECT_EQ(Image_CountWrong(screen,
+                               [](int x, int y) {
+                                   if (y >= 4 || x >= 12) return kBlack;
+                                   if (x >= 8) return kBlockColour;
+                                   if (x >= 4) return kBlack;
+                                   return x >= 2 && y >= 2 ? kBlockColour : kGreen;
+                               }),
+              0);
+}
+
 void AnswerImages(const HttpTestRequest& request, int socket)
 {
     using Server = LoopbackHttpServer;
