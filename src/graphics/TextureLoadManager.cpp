@@ -12,7 +12,6 @@
 #include "platform/Mutex.h"
 #include "sprite/Image_Load.h"
 #include "sprite/Sprite_Main.h"
-#include "support/Support_Data_Structures.h"
 #include "io/LoadSaveFOpen.h"
 
 TextureLoadManager g_TextureLoadManager;
@@ -399,9 +398,7 @@ void TextureLoadManager::FinishSprites()
         if (state == SPRITE_REQUEST_DOWNLOAD_FAILED || state == SPRITE_REQUEST_DECODED || state == SPRITE_REQUEST_DECODE_FAILED) {
             const int32_t status = SpriteStatus(r);
             r->state = SPRITE_REQUEST_FINISHED;
-            const int32_t map = CreateDsMap(4, "filename", 0.0, r->fileName != nullptr ? r->fileName : "", "id", double(r->sprite), nullptr,
-                                            "http_status", double(r->httpStatus), nullptr, "status", double(status), nullptr);
-            Async_CreateEventWithDSMap(map, kSpriteLoadedEvent);
+            Async_CreateEventWithDSMap(Sprite_LoadedEventMap(r->fileName, r->sprite, r->httpStatus, status), kSpriteLoadedEvent);
             Unlink(r, &m_spriteHead, &m_spriteTail, &m_spriteCount);
             DeleteSpriteRequest(r);
         }

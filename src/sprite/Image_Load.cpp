@@ -504,17 +504,3 @@ const uint8_t* DDS_GetLevels(const uint8_t* data, int32_t size, int32_t* width, 
     if (!DDS_GetInfo(data, size, width, height, &mips, &format, &extra1, &extra2)) return nullptr;
     return data + DdsDataOffset(data, size, *width, *height, format, mips);
 }
-
-uint8_t* DDS_GetData(const uint8_t* data, int32_t size, int32_t* payloadSize)
-{
-    int32_t width = 0;
-    int32_t height = 0;
-    const uint8_t* levels = DDS_GetLevels(data, size, &width, &height);
-    if (levels == nullptr) return nullptr;
-    *payloadSize = int32_t(data + size - levels);
-    auto* copy = static_cast<uint8_t*>(MEM_ALLOC(size_t(std::max(*payloadSize, 1))));
-    std::memcpy(copy, levels, size_t(*payloadSize));
-    return copy;
-}
-
-void DDS_Free(uint8_t* payload) { MEM_FREE(payload); }

@@ -94,9 +94,6 @@ bool DDS_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* hei
                  int32_t* extra2);
 // The data of every level, in place.
 const uint8_t* DDS_GetLevels(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
-// A copy of the payload and its size.
-uint8_t* DDS_GetData(const uint8_t* data, int32_t size, int32_t* payloadSize);
-void DDS_Free(uint8_t* payload);
 
 // The job that runs one decoder on a worker (shared by every format).
 using ImageDecodeFunction = uint8_t* (*)(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, bool flag);

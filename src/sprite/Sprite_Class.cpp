@@ -143,9 +143,41 @@ int32_t OnUrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map)
         }
         RefreshSprite(request->sprite);
     }
-    *map = CreateDsMap(4, "filename", 0.0, entry->m_pURL, "id", double(request->sprite), nullptr, "http_status", double(httpStatus), nullptr,
-                       "status", double(status), nullptr);
+    *map = Sprite_LoadedEventMap(entry->m_pURL, request->sprite, httpStatus, status);
     return kSpriteLoadedEvent;
+}
+
+// Decoded pixels of the kinds a sprite file may hold, with the release
+// their decoder asks for; no pixels for other data (block-compressed frames
+// need raw texture pages, which sprites made here do not have yet).
+struct SpriteImage {
+    uint8_t* pixels;
+    int32_t width;
+    int32_t height;
+    void (*release)(uint8_t* pixels);
+};
+
+SpriteImage DecodeSpriteImage(const uint8_t* data, int32_t size)
+{
+    SpriteImage image = {nullptr, -1, -1, &Image_Free};
+    switch (Image_GetKind(data, size)) {
+    case IMAGE_PNG:
+        // The shared reader holds these pixels until it is released.
+        image.pixels = PNG_Decode(data, size, &image.width, &image.height, false);
+        image.release = [](uint8_t*) { Image_FreeDecoder(); };
+        break;
+    case IMAGE_GIF:
+        image.pixels = ReadGIF(data, size, &image.width, &image.height, 0, true);
+        image.release = &GIF_Free;
+        break;
+    case IMAGE_JPEG:
+        image.pixels = JPEG_Decode(data, size, &image.width, &image.height);
+        image.release = &JPEG_Free;
+        break;
+    case IMAGE_COMPACT: image.pixels = QIOF_Decode(data, size, &image.width, &image.height); break;
+    default: break;
+    }
+    return image;
 }
 
 // ---- the asynchronous path ----
@@ -153,8 +185,7 @@ int32_t OnUrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map)
 // The map of a load that fails before it starts.
 void PostImmediateFailure(const char* text, int32_t status)
 {
-    const int32_t map = CreateDsMap(4, "filename", 0.0, text, "id", -1.0, nullptr, "http_status", 0.0, nullptr, "status", double(status), nullptr);
-    Async_CreateEventWithDSMap(map, kSpriteLoadedEvent);
+    Async_CreateEventWithDSMap(Sprite_LoadedEventMap(text, -1, 0, status), kSpriteLoadedEvent);
 }
 
 void SpriteAsync_OnDecoded(uint8_t* pixels, int32_t width, int32_t height, int32_t id);
@@ -297,6 +328,12 @@ void SpriteAsync_OnDecoded(uint8_t* pixels, int32_t width, int32_t height, int32
 
 } // namespace
 
+int32_t Sprite_LoadedEventMap(const char* fileName, int32_t sprite, int32_t httpStatus, int32_t status)
+{
+    return CreateDsMap(4, "filename", 0.0, fileName != nullptr ? fileName : "", "id", double(sprite), nullptr, "http_status", double(httpStatus),
+                       nullptr, "status", double(status), nullptr);
+}
+
 // ---- frame pages and entries ----
 
 void CSprite::ReleaseTextures()
@@ -427,27 +464,12 @@ bool CSprite::LoadFromFile(const char* text, int32_t frames, int32_t collisionKi
 bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth,
                                 int32_t xorigin, int32_t yorigin, bool keepAlpha)
 {
-    int32_t width = -1;
-    int32_t height = -1;
-    switch (Image_GetKind(data, size)) {
-    case IMAGE_PNG: {
-        const uint8_t* pixels = PNG_Decode(data, size, &width, &height, false);
-        const bool loaded =
-            pixels != nullptr && LoadFromPixels(pixels, width, height, frames, collisionKind, removeBackground, smooth, xorigin, yorigin, keepAlpha);
-        Image_FreeDecoder();
-        return loaded;
-    }
-    case IMAGE_GIF:
-    case IMAGE_JPEG:
-    case IMAGE_COMPACT: {
-        uint8_t* pixels = Image_Decode(data, size, &width, &height);
-        const bool loaded =
-            pixels != nullptr && LoadFromPixels(pixels, width, height, frames, collisionKind, removeBackground, smooth, xorigin, yorigin, keepAlpha);
-        Image_Free(pixels);
-        return loaded;
-    }
-    default: return false; // block-compressed frames need raw texture pages
-    }
+    const SpriteImage image = DecodeSpriteImage(data, size);
+    if (image.pixels == nullptr) return false;
+    const bool loaded = LoadFromPixels(image.pixels, image.width, image.height, frames, collisionKind, removeBackground, smooth, xorigin, yorigin,
+                                       keepAlpha);
+    image.release(image.pixels);
+    return loaded;
 }
 
 bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t frames, int32_t collisionKind, bool removeBackground,

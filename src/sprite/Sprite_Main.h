@@ -281,6 +281,9 @@ int32_t Sprite_Add(const char* text, int32_t frames, int32_t collisionKind, bool
                    int32_t yorigin);
 bool Sprite_Replace(int32_t index, const char* text, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth, bool fourth,
                     int32_t xorigin, int32_t yorigin);
+// The map of the sprite-loaded event (60): "filename", "id", "http_status"
+// and "status".
+int32_t Sprite_LoadedEventMap(const char* fileName, int32_t sprite, int32_t httpStatus, int32_t status);
 // Gives the index at once; the sprite arrives with event 60.
 int32_t Sprite_AddExt(const char* text, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch);
 int32_t Sprite_Duplicate(int32_t index);

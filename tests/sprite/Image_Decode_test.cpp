@@ -415,11 +415,8 @@ TEST(DdsImage, OnlyTheThreeKnownCodesAreAccepted)
         if (!row.accepted) continue;
         EXPECT_EQ(format, row.format) << row.what;
         EXPECT_EQ(w, 4);
-        int32_t payload = 0;
-        uint8_t* copy = DDS_GetData(row.data.data(), int32_t(row.data.size()), &payload);
-        ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(payload, 256);
-        DDS_Free(copy);
+        // The block data starts right after the 128-byte header.
+        EXPECT_EQ(DDS_GetLevels(row.data.data(), int32_t(row.data.size()), &w, &h), row.data.data() + 128) << row.what;
         if (row.format == 17) {
             EXPECT_EQ(extra1, 7);
             EXPECT_EQ(extra2, 9);
