@@ -79,6 +79,18 @@ uint8_t* DecodeDataText(const char* text, int32_t* size)
 
 CBitmap32* CopyBitmap(const CBitmap32& image) { return new CBitmap32(image); }
 
+// A frame read back from its page; one that cannot be read back is a clear
+// bitmap of the given size.
+CBitmap32* FrameOrClear(const CSprite& sprite, int32_t frame, int32_t width, int32_t height)
+{
+    CBitmap32* bitmap = sprite.GenerateBitmapDataForFrame(frame);
+    if (bitmap != nullptr) return bitmap;
+    bitmap = new CBitmap32(width, height, 0);
+    uint32_t* pixels = bitmap->GetBits()->pixels;
+    std::fill(pixels, pixels + size_t(bitmap->GetWidth()) * size_t(bitmap->GetHeight()), 0u);
+    return bitmap;
+}
+
 TexturePageEntry* NewEntry(int32_t width, int32_t height, int32_t page)
 {
     auto* e = static_cast<TexturePageEntry*>(MEM_ALLOC(sizeof(TexturePageEntry)));
@@ -599,6 +611,11 @@ void CSprite::CopyFrom(const CSprite& source)
         m_separateMasks = source.m_separateMasks;
     }
     for (int32_t i = 0; i < source.m_bitmapCount; ++i) AppendBitmap(CopyBitmap(*source.m_bitmaps[i]));
+    // A sprite loaded asynchronously holds its frames on a page only: the
+    // copy reads them back into bitmaps of its own.
+    if (!shared && source.m_bitmapCount == 0) {
+        for (int32_t f = 0; f < source.m_numb; ++f) AppendBitmap(FrameOrClear(source, f, m_width, m_height));
+    }
     if (!shared) {
         CreateFrameTextures(false, false);
         BuildFrameEntries();
@@ -675,10 +692,12 @@ void CSprite::Merge(const CSprite& source)
         RaiseScriptError("sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
         return;
     }
+    // A destination loaded asynchronously first reads its own frames back.
+    if (m_bitmapCount == 0 && m_ownsEntries) {
+        for (int32_t f = 0; f < m_numb; ++f) AppendBitmap(FrameOrClear(*this, f, m_width, m_height));
+    }
     for (int32_t j = 0; j < source.m_numb; ++j) {
-        CBitmap32* bitmap = j < source.m_bitmapCount ? CopyBitmap(*source.m_bitmaps[j]) : source.GenerateBitmapDataForFrame(j);
-        // A frame that cannot be read back merges as a clear one.
-        if (bitmap == nullptr) bitmap = new CBitmap32(m_width, m_height, 0);
+        CBitmap32* bitmap = j < source.m_bitmapCount ? CopyBitmap(*source.m_bitmaps[j]) : FrameOrClear(source, j, m_width, m_height);
         bitmap->Resize(m_width, m_height);
         AppendBitmap(bitmap);
     }

@@ -216,11 +216,16 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
                                Store("pair", Call("sprite_add_ext", {Str("pair.png"), Int(2), Int(0), Int(0), Bool(false)})) +
                                Store("gone", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
                                Do(Call("sprite_delete", {Global("gone")})) + Print("pending", {Call("sprite_get_number", {Global("strip")})});
-    const std::string draw = DrawAt(Global("strip"), 2, 0) + DrawAt(Global("pair"), 1, 16);
-    WriteGame(kWaitForEvents + create, draw, PrintLoaded() + CountEvent(4));
+    // Once every event has come (n counts from 0 again), the loaded strip,
+    // whose frames lie on its page only, is duplicated: the copy reads them
+    // back. Until then "copy" names the strip itself.
+    const std::string duplicate = Global("n").code + "push.i 1\nset.i.v {cmp=eq}\nbf nocopy\n" +
+                                  Store("copy", Call("sprite_duplicate", {Global("strip")})) + Print("copy", Sizes(Global("copy"))) + "nocopy: ";
+    const std::string draw = duplicate + DrawAt(Global("strip"), 2, 0) + DrawAt(Global("pair"), 1, 16) + DrawAt(Global("copy"), 2, 32);
+    WriteGame(kWaitForEvents + create + Store("copy", Global("strip")), draw, PrintLoaded() + CountEvent(4));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_TRUE(LinesInOrder(run.output, {"missing ref sprite -1", "pending 0"}));
+    EXPECT_TRUE(LinesInOrder(run.output, {"missing ref sprite -1", "pending 0", "copy 4 8 8"}));
     std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"loaded none.png -1 0 -3 -1 -1", "loaded pair.png 2 200 0 2 64", "loaded strip.png 1 200 0 4 8",
@@ -230,7 +235,12 @@ TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
     // its 64 x 32 frame.
     Image screen;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
-    EXPECT_EQ(Image_CountWrong(screen, [](int x, int y) { return x < 8 && y < 8 ? kBlue : x == 22 && y == 5 ? kWhite : kBlack; }), 0);
+    EXPECT_EQ(Image_CountWrong(screen,
+                               [](int x, int y) {
+                                   if (y < 8 && (x < 8 || (x >= 32 && x < 40))) return kBlue;
+                                   return x == 22 && y == 5 ? kWhite : kBlack;
+                               }),
+              0);
 }
 
 TEST_F(DynamicSprites, SurfaceRectanglesBecomeSpritesAndFrames)
