@@ -425,3 +425,79 @@ TEST(DdsImage, OnlyTheThreeKnownCodesAreAccepted)
 }
 
 } // namespace
+
+namespace {
+
+// Every prefix of a good file, each in a buffer of exactly its size (so a
+// sanitizer build sees any read past it): each decoder either fails or
+// gives a whole image of the size its header names.
+template <typename Decode> int DecodedPrefixes(const std::vector<uint8_t>& file, int32_t width, int32_t height, Decode decode)
+{
+    int whole = 0;
+    for (size_t n = 0; n <= file.size(); ++n) {
+        std::vector<uint8_t> prefix(file.begin(), file.begin() + std::ptrdiff_t(n));
+        int32_t w = 0;
+        int32_t h = 0;
+        uint8_t* pixels = decode(prefix.empty() ? nullptr : prefix.data(), int32_t(n), &w, &h);
+        if (pixels != nullptr) {
+            EXPECT_EQ(w, width) << n;
+            EXPECT_EQ(h, height) << n;
+            ++whole;
+        }
+        Image_Free(pixels);
+    }
+    return whole;
+}
+
+TEST(ImageBounds, EveryPrefixOfEveryFormatFailsOrDecodesInsideItsData)
+{
+    std::vector<uint32_t> pixels(16 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u);
+    std::vector<uint8_t> indices(16 * 8);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i % 5);
+    std::vector<uint8_t> ops;
+    for (int i = 0; i < 64; ++i) ops.insert(ops.end(), {0xFE, uint8_t(i), uint8_t(i * 3), uint8_t(i * 7), 0x41, 0xE5, 0x21, 0x08});
+    const std::vector<uint8_t> compact = CompactImage("fioq", 16, 8, 0, ops);
+    ConsoleCapture quiet;
+    EXPECT_GE(DecodedPrefixes(EncodePng(16, 8, pixels), 16, 8,
+                              [](const uint8_t* d, int32_t n, int32_t* w, int32_t* h) { return ReadPNG(d, n, w, h, nullptr); }),
+              1);
+    EXPECT_GE(DecodedPrefixes(EncodeGif(16, 8, {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0}, indices, 4), 16, 8,
+                              [](const uint8_t* d, int32_t n, int32_t* w, int32_t* h) { return ReadGIF(d, n, w, h, 0, true); }),
+              1);
+    // The compact stream has no end marker: a cut one still gives the image.
+    EXPECT_EQ(DecodedPrefixes(compact, 16, 8, &QIOF_Decode), int(compact.size()) - 11);
+    EXPECT_GE(DecodedPrefixes(PackedCompactImage(compact), 16, 8, &QIOF_Decode), 1);
+}
+
+TEST(ImageBounds, EveryPrefixOfAJpegFailsOrDecodesOnAWorker)
+{
+    if (g_pJobManager == nullptr) {
+        g_pJobManager = new JobManager;
+        JobManager_Create(g_pJobManager);
+        JobManager_Init(g_pJobManager);
+    }
+    // The worker form, whose failures call back rather than raise.
+    std::vector<uint8_t> samples(16 * 8);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 37);
+    const std::vector<uint8_t> jpeg = EncodeJpeg(16, 8, 1, samples);
+    static std::atomic<int32_t> s_calls{0};
+    static std::atomic<int32_t> s_wrongSizes{0};
+    s_calls = 0;
+    s_wrongSizes = 0;
+    const ImageDecodeCompletion callback = [](uint8_t* pixels, int32_t width, int32_t height, int32_t) {
+        if (pixels != nullptr && (width != 16 || height != 8)) ++s_wrongSizes;
+        if (pixels == nullptr && (width != -1 || height != -1)) ++s_wrongSizes;
+        Image_Free(pixels);
+        ++s_calls;
+    };
+    std::vector<std::vector<uint8_t>> prefixes;
+    for (size_t n = 1; n <= jpeg.size(); ++n) prefixes.emplace_back(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(n));
+    ConsoleCapture quiet;
+    for (const std::vector<uint8_t>& prefix : prefixes) ASSERT_TRUE(JPEG_DecodeAsync(prefix.data(), int32_t(prefix.size()), callback, 0, -1, false));
+    for (int i = 0; i < 1000 && s_calls < int32_t(prefixes.size()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(s_calls.load(), int32_t(prefixes.size()));
+    EXPECT_EQ(s_wrongSizes.load(), 0);
+}
+
+} // namespace
