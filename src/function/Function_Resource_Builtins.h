@@ -67,6 +67,11 @@ RESOURCE_BUILTIN(F_SpriteSaveStrip);
 RESOURCE_BUILTIN(F_SpriteSetOffset);
 RESOURCE_BUILTIN(F_SpriteSetBboxMode);
 RESOURCE_BUILTIN(F_SpriteSetBbox);
+RESOURCE_BUILTIN(F_SpriteGetSpeed);
+RESOURCE_BUILTIN(F_SpriteGetSpeedType);
+RESOURCE_BUILTIN(F_SpriteSetSpeed);
+RESOURCE_BUILTIN(F_SpriteGetTpe);
+RESOURCE_BUILTIN(F_SpriteSetCacheSize);
 // Sprite masks and nine-slice settings.
 RESOURCE_BUILTIN(F_SpriteCollisionMask);
 RESOURCE_BUILTIN(F_SpriteNineSliceCreate);

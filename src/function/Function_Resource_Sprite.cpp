@@ -425,3 +425,35 @@ void F_SpriteSetBbox(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     sprite->SetBoundingBox(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
     Room_InvalidateSpriteMasks(sprite->m_index);
 }
+
+// ---- speed and the texture residency settings without effect ----
+
+// The speed is the sprite's own: sprites driven by a sequence get theirs
+// from it once sequences carry a playback speed.
+void F_SpriteGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ResultOfSprite(result, SpriteArg(args, 0), -1, [](const CSprite& s) { return s.m_playbackSpeed; });
+}
+
+void F_SpriteGetSpeedType(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ResultOfSprite(result, SpriteArg(args, 0), -1, [](const CSprite& s) { return s.m_playbackSpeedType; });
+}
+
+void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CSprite* sprite = SpriteArg(args, 0);
+    if (sprite == nullptr) return;
+    sprite->m_playbackSpeed = Arg_GetFloat(args, 1);
+    sprite->m_playbackSpeedType = Arg_GetInt32(args, 2);
+}
+
+void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Value_AssignReal(&result, 0);
+    SpriteArg(args, 0);
+    if (Value_Kind(&args[1]) != VALUE_REAL) RaiseScriptError("%s argument %d should be a Real!", "sprite_get_tpe", 1);
+}
+
+// Sprites keep no cache of their own: the sizes change nothing.
+void F_SpriteSetCacheSize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_AssignReal(&result, 0); }

@@ -149,6 +149,16 @@ TEST_F(DynamicSprites, FilesAndDataTextsBecomeSpritesThatDrawCopyMergeAndSave)
                                Print("merged", Sizes(copy)) + Store("block", Call("sprite_duplicate", {Int(0)})) + Print("block", Sizes(block)) +
                                Do(Call("sprite_save", {icon, Int(0), Str("icon_saved.png")})) +
                                Store("spare", Call("sprite_duplicate", {photo})) +
+                               Do(Call("sprite_set_speed", {spare, Int(12), Int(0)})) + Do(Call("sprite_set_offset", {spare, Int(3), Int(4)})) +
+                               Do(Call("sprite_set_bbox", {spare, Int(1), Int(2), Int(5), Int(6)})) +
+                               Print("automatic box", {Call("sprite_get_bbox_right", {spare})}) +
+                               Do(Call("sprite_set_bbox_mode", {spare, Int(2)})) + Do(Call("sprite_set_bbox", {spare, Int(1), Int(2), Int(5), Int(6)})) +
+                               Print("settings", {Call("sprite_get_speed", {spare}), Call("sprite_get_speed_type", {spare}),
+                                                  Call("sprite_get_xoffset", {spare}), Call("sprite_get_yoffset", {spare}),
+                                                  Call("sprite_get_bbox_mode", {spare}), Call("sprite_get_bbox_left", {spare}),
+                                                  Call("sprite_get_bbox_top", {spare}), Call("sprite_get_bbox_right", {spare}),
+                                                  Call("sprite_get_bbox_bottom", {spare}), Call("sprite_get_tpe", {spare, Int(0)}),
+                                                  Call("sprite_set_cache_size", {spare, Int(5)})}) +
                                Print("delete", {Call("sprite_delete", {Int(0)}), Call("sprite_delete", {spare}), Call("sprite_exists", {spare}),
                                                 Call("sprite_exists", {Int(0)})});
     const std::string draw = DrawAt(strip, 2, 0) + DrawAt(photo, 0, 8) + DrawAt(icon, 0, 16) + DrawAt(inlined, 0, 24) + DrawAt(copy, 4, 32) +
@@ -159,7 +169,7 @@ TEST_F(DynamicSprites, FilesAndDataTextsBecomeSpritesThatDrawCopyMergeAndSave)
     EXPECT_TRUE(LinesInOrder(run.output, {"strip 4 8 8", "photo 1 8 8", "icon 1 8 8", "inline 1 2 2", "missing ref sprite -1",
                                           "no comma ref sprite -1", "ReadPNG :: a PNG error occured", "cut png ref sprite -1",
                                           "Premature end of JPEG file", "cut jpeg 1 8 8", "merged 5 8 8", "block 1 4 4",
-                                          "delete -1 1 0 1"}));
+                                          "automatic box 7", "settings 12 0 3 4 2 1 2 5 6 0 0", "delete -1 1 0 1"}));
 
     Image screen;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
