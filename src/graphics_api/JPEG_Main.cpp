@@ -223,8 +223,9 @@ void JpegConvertRow(const uint8_t* row, int32_t components, int32_t width, uint8
     }
 }
 
-// The whole decode; on a fatal error the message is left in error->message
-// and null is returned with every buffer freed. Nothing in this frame has a
+// The whole decode (or, header only, the size, answering the data itself as
+// the mark of success); on a fatal error the message is left in
+// error->message and null is returned with every buffer freed. Nothing in this frame has a
 // destructor: the long jump lands here.
 uint8_t* JpegDecodeInto(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, bool headerOnly, JpegError* error)
 {

@@ -141,6 +141,8 @@ bool PngReadInto(PngSource* source, bool headerOnly, int32_t* width, int32_t* he
     return true;
 }
 
+// The pixels, or (header only) the data itself as the mark of success;
+// null on failure with -1, -1.
 uint8_t* ReadPNGAny(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, uint8_t* buffer, bool headerOnly)
 {
     *width = *height = -1;
