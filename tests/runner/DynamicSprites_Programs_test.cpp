@@ -287,6 +287,58 @@ TEST_F(DynamicSprites, SurfaceRectanglesBecomeSpritesAndFrames)
               0);
 }
 
+// A game whose sprite 0 is one 8 x 8 frame on an embedded page of the
+// given encoded image, drawn at (0, 0).
+void WritePageGame(const std::string& path, const std::vector<uint8_t>& page)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    datafile::PageEntryRecord frame;
+    frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = frame.boundingWidth = frame.boundingHeight = 8;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
+    datafile::TexturePages_AddChunk(file, {{0, 0, page, 8, 8, 0}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_page";
+    sprite.width = sprite.height = 8;
+    sprite.bboxRight = sprite.bboxBottom = 7;
+    sprite.frames = {0};
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    AddOneObjectRoom(file, {Store("n", Int(0)) + "exit.i\n", DrawAt(Int(0), 0, 0) + "exit.i\n", kShotAtThreeEndAtFiveStep}, kWidth, kHeight);
+    file.WriteTo(path);
+}
+
+TEST_F(DynamicSprites, TexturePagesOfEveryDecodedKindDraw)
+{
+    std::vector<uint8_t> ops = {0xFE, 0x10, 0x80, 0xF0, 0x7F, 0xFF};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> page;
+        uint32_t colour;
+        int tolerance;
+    } rows[] = {
+        {"GIF", EncodeGif(8, 8, {0x000000, 0x30C060}, std::vector<uint8_t>(64, 1), -1), 0xFF30C060u, 0},
+        {"compact", CompactImage("fioq", 8, 8, 0, ops), 0xFFF08010u, 0},
+        {"compact, bzip2", PackedCompactImage(CompactImage("fioq", 8, 8, 0, ops)), 0xFFF08010u, 0},
+        {"JPEG", PhotoJpeg(), 0xFF0A28C8u, kJpegTolerance},
+    };
+    for (const auto& row : rows) {
+        WritePageGame(folder.File("game.win"), row.page);
+        const ProgramRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << row.what << run.output << folder.Read("errors.txt");
+        Image screen;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << row.what << run.output;
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t want = x < 8 && y < 8 ? row.colour : kBlack;
+                const uint32_t got = screen.At(x, y);
+                for (int c = 0; c < 4; ++c) wrong += std::abs(int((got >> (8 * c)) & 0xFF) - int((want >> (8 * c)) & 0xFF)) > row.tolerance ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << row.what << " within " << row.tolerance;
+    }
+}
+
 void AnswerImages(const HttpTestRequest& request, int socket)
 {
     using Server = LoopbackHttpServer;
