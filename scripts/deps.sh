@@ -16,6 +16,9 @@ packages=(
   libfreetype-dev  # TrueType fonts added at run time, and the built-in font's generator
   fonts-dejavu-core  # the built-in font's glyphs (DejaVu Sans Mono Bold) and the TrueType tests
   libimgui-dev  # the input and login dialogs drawn in the game window (Dear ImGui 1.86)
+  libgif-dev  # GIF images in texture pages and sprites added at run time
+  libjpeg62-turbo-dev  # JPEG images (libjpeg's version-62 interface)
+  libbz2-dev  # the bzip2 form of the compact image format
 )
 
 sudo=""

@@ -1,10 +1,12 @@
 #include "graphics/Graphics_Surface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "function/Function_GPU.h"
+#include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_StaticState.h"
@@ -487,4 +489,25 @@ void Surface_DrawTiledExt(int32_t id, float x, float y, float xscale, float ysca
     const int32_t page = DrawablePage(id);
     if (page >= 0)
         GR_TexturePage_DrawTiled(page, 0, 0, x, y, xscale, yscale, tileH, tileV, regionLeft, regionTop, regionWidth, regionHeight, colour, alpha);
+}
+
+CBitmap32* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    GRTexture* texture = Surface_Exists(id) ? TexturePage_GetTexture(Surface_GetTexturePage(id)) : nullptr;
+    if (texture == nullptr) return nullptr;
+    if (texture->format != SURFACE_RGBA8) {
+        g_OutputConsole.Output("GR_Surface_Screenshot_Part - can't add surface with format %s, must be %s\n", Surface_FormatName(texture->format),
+                               Surface_FormatName(SURFACE_RGBA8));
+        return nullptr;
+    }
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || int64_t(x) + width > Surface_GetWidth(id) || int64_t(y) + height > Surface_GetHeight(id)) {
+        g_OutputConsole.Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y, width, height);
+        return nullptr;
+    }
+    uint8_t* pixels = GR_Texture_ReadRect(texture, x, y, width, height);
+    if (pixels == nullptr) return nullptr;
+    auto* bitmap = new CBitmap32(width, height, 0);
+    std::memcpy(bitmap->GetBits()->pixels, pixels, size_t(width) * size_t(height) * 4);
+    MEM_FREE(pixels);
+    return bitmap;
 }

@@ -47,6 +47,10 @@ bool Surface_HasDepth(int32_t id);
 int32_t Surface_GetFormat(int32_t id);
 bool Surface_IsValidFormat(int32_t format);
 const char* Surface_FormatName(int32_t format);
+// A new bitmap copy of the surface's rectangle; null for a surface that is
+// not 8-bit RGBA or a rectangle outside it (each with its console line).
+class CBitmap32;
+CBitmap32* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 
 bool Surface_SetTarget(int32_t slot, int32_t id, int32_t depthId);
 bool Surface_ResetTarget();

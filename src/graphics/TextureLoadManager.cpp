@@ -11,6 +11,8 @@
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "sprite/Image_Load.h"
+#include "sprite/Sprite_Main.h"
+#include "io/LoadSaveFOpen.h"
 
 TextureLoadManager g_TextureLoadManager;
 bool g_TextureDebugMessages = false;
@@ -22,6 +24,8 @@ constexpr uint32_t kScalableMagic = 0x5CA1AB13u;
 
 std::atomic<int32_t> s_nextPageId{0};
 std::atomic<int32_t> s_nextGroupId{0};
+std::atomic<int32_t> s_nextSpriteId{0};
+constexpr int32_t kSpriteLoadedEvent = 60;
 
 // Process-wide ids that wrap to 0 rather than go negative.
 int32_t NextId(std::atomic<int32_t>& counter)
@@ -66,9 +70,33 @@ void DeletePageRequest(TextureLoadRequest* r)
 {
     MEM_FREE(r->fileName);
     MEM_FREE(r->data.exchange(nullptr));
-    Image_FreeDecoder(r->pixels.exchange(nullptr));
+    Image_Free(r->pixels.exchange(nullptr));
     r->~TextureLoadRequest();
     MEM_FREE(r);
+}
+
+void DeleteSpriteRequest(SpriteLoadRequest* r)
+{
+    MEM_FREE(r->fileName);
+    MEM_FREE(r->data);
+    Image_Free(r->pixels);
+    MEM_FREE(r->entries);
+    r->~SpriteLoadRequest();
+    MEM_FREE(r);
+}
+
+// The status a request ends with, finishing the sprite when it was decoded.
+int32_t SpriteStatus(SpriteLoadRequest* r)
+{
+    if (r->cancelled) return -2;
+    switch (r->state.load()) {
+    case SPRITE_REQUEST_DOWNLOAD_FAILED: return -4;
+    case SPRITE_REQUEST_DECODE_FAILED: return -5;
+    default: break;
+    }
+    CSprite* sprite = Sprite_Get(r->sprite);
+    if (sprite == nullptr) return -3;
+    return sprite->FinishAsyncLoad(r) ? 0 : -6;
 }
 
 GroupLoadRequest* NewGroupRequest(int32_t group, bool fetch)
@@ -91,6 +119,20 @@ void BuildFileName(const TexturePage* p, char name[kMaxFileName])
         std::snprintf(name, kMaxFileName, "%s_%d%s", g->name, p->groupSlot, g->extension != nullptr ? g->extension : "");
     } else {
         std::snprintf(name, kMaxFileName, "texture_%d.zbtex", p->dataIndex);
+    }
+}
+
+// The worker decoder of an encoded kind; null for kinds made into textures
+// on the main thread.
+using ImageDecoderStart = bool (*)(const uint8_t*, int32_t, ImageDecodeCompletion, int32_t, int32_t, bool);
+ImageDecoderStart ImageDecoderFor(ImageKind kind)
+{
+    switch (kind) {
+    case IMAGE_PNG: return &PNG_DecodeAsync;
+    case IMAGE_GIF: return &GIF_DecodeAsync;
+    case IMAGE_JPEG: return &JPEG_DecodeAsync;
+    case IMAGE_COMPACT: return &QIOF_DecodeAsync;
+    default: return nullptr;
     }
 }
 
@@ -183,10 +225,10 @@ bool TextureLoadManager::StepPage(TextureLoadRequest* r, bool asynchronous, bool
         const uint8_t* data = r->data.load();
         if (data == nullptr) return Fail(r, PAGE_REQUEST_NO_DATA), false;
         const int32_t size = r->size.load();
-        if (Image_GetKind(data, size) == IMAGE_PNG) {
+        if (const ImageDecoderStart start = ImageDecoderFor(Image_GetKind(data, size)); start != nullptr) {
             r->decoder = 1;
             r->state = PAGE_REQUEST_DECODING;
-            if (!ReadPNG(data, size, &TextureLoadManager::OnDecoded, r->id, -1, true)) r->state = PAGE_REQUEST_CREATE;
+            if (!start(data, size, &TextureLoadManager::OnDecoded, r->id, -1, true)) r->state = PAGE_REQUEST_CREATE;
             return false;
         }
         // Data of the scalable kind, and the kinds without a worker decoder,
@@ -205,17 +247,17 @@ bool TextureLoadManager::StepPage(TextureLoadRequest* r, bool asynchronous, bool
     case PAGE_REQUEST_INSTALL: {
         if (r->cancelled || TexturePage_GetRecord(r->page) == nullptr || HasOwnTexture(p)) {
             MEM_FREE(r->data.exchange(nullptr));
-            Image_FreeDecoder(r->pixels.exchange(nullptr));
+            Image_Free(r->pixels.exchange(nullptr));
             r->state = r->cancelled ? PAGE_REQUEST_CANCELLED : TexturePage_GetRecord(r->page) == nullptr ? PAGE_REQUEST_NO_PAGE : PAGE_REQUEST_LOADED;
             return false;
         }
         if (r->data.load() == nullptr || !CreateAndInstall(r)) {
-            Image_FreeDecoder(r->pixels.exchange(nullptr));
+            Image_Free(r->pixels.exchange(nullptr));
             return Fail(r, PAGE_REQUEST_NO_DATA), false;
         }
         uint8_t* pixels = r->pixels.exchange(nullptr);
         if (pixels != nullptr) GR_Texture_Upload(p->texture, pixels, r->width.load(), r->height.load());
-        Image_FreeDecoder(pixels);
+        Image_Free(pixels);
         r->state = PAGE_REQUEST_LOADED;
         return false;
     }
@@ -330,15 +372,70 @@ void TextureLoadManager::Update()
             r = next;
         }
     }
+    {
+        MutexGuard lock(Lock());
+        for (GroupLoadRequest* r = m_groupHead; r != nullptr;) {
+            GroupLoadRequest* next = r->next;
+            StepGroup(r, true, &finished);
+            if (r->state == 4) {
+                Unlink(r, &m_groupHead, &m_groupTail, &m_groupCount);
+                MEM_FREE(r);
+            }
+            r = next;
+        }
+    }
+    FinishSprites();
+}
+
+// Each request in a final state becomes one event 60 and is dropped; the
+// sprite itself is changed only here, on the main thread.
+void TextureLoadManager::FinishSprites()
+{
     MutexGuard lock(Lock());
-    for (GroupLoadRequest* r = m_groupHead; r != nullptr;) {
-        GroupLoadRequest* next = r->next;
-        StepGroup(r, true, &finished);
-        if (r->state == 4) {
-            Unlink(r, &m_groupHead, &m_groupTail, &m_groupCount);
-            MEM_FREE(r);
+    for (SpriteLoadRequest* r = m_spriteHead; r != nullptr;) {
+        SpriteLoadRequest* next = r->next;
+        const int32_t state = r->state.load();
+        if (state == SPRITE_REQUEST_DOWNLOAD_FAILED || state == SPRITE_REQUEST_DECODED || state == SPRITE_REQUEST_DECODE_FAILED) {
+            const int32_t status = SpriteStatus(r);
+            r->state = SPRITE_REQUEST_FINISHED;
+            Async_CreateEventWithDSMap(Sprite_LoadedEventMap(r->fileName, r->sprite, r->httpStatus, status), kSpriteLoadedEvent);
+            Unlink(r, &m_spriteHead, &m_spriteTail, &m_spriteCount);
+            DeleteSpriteRequest(r);
         }
         r = next;
+    }
+}
+
+SpriteLoadRequest* TextureLoadManager::AddSpriteRequest(int32_t sprite, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch,
+                                                        const char* fileName)
+{
+    auto* r = new (MEM_ALLOC(sizeof(SpriteLoadRequest))) SpriteLoadRequest{};
+    r->id = NextId(s_nextSpriteId);
+    r->sprite = sprite;
+    r->frames = frames > 0 ? frames : 1;
+    r->xorigin = xorigin;
+    r->yorigin = yorigin;
+    r->prefetch = prefetch ? 1 : 0;
+    r->fileName = MemoryManager_StrDup(fileName != nullptr ? fileName : "");
+    r->httpStatus = 200;
+    MutexGuard lock(Lock());
+    Append(r, &m_spriteHead, &m_spriteTail, &m_spriteCount);
+    return r;
+}
+
+SpriteLoadRequest* TextureLoadManager::FindSpriteRequest(int32_t id)
+{
+    for (SpriteLoadRequest* r = m_spriteHead; r != nullptr; r = r->next) {
+        if (r->id == id) return r;
+    }
+    return nullptr;
+}
+
+void TextureLoadManager::CancelSpriteRequests(int32_t sprite)
+{
+    MutexGuard lock(Lock());
+    for (SpriteLoadRequest* r = m_spriteHead; r != nullptr; r = r->next) {
+        if (r->sprite == sprite) r->cancelled = 1;
     }
 }
 
@@ -446,6 +543,12 @@ void TextureLoadManager::Reset()
         Unlink(r, &m_groupHead, &m_groupTail, &m_groupCount);
         MEM_FREE(r);
     }
+    // A decode still running finds no request and frees its pixels.
+    while (m_spriteHead != nullptr) {
+        SpriteLoadRequest* r = m_spriteHead;
+        Unlink(r, &m_spriteHead, &m_spriteTail, &m_spriteCount);
+        DeleteSpriteRequest(r);
+    }
 }
 
 void TextureLoadManager::OnFileRead(uint8_t* data, int32_t length, int32_t requestId)
@@ -471,7 +574,7 @@ void TextureLoadManager::OnDecoded(uint8_t* pixels, int32_t width, int32_t heigh
     MutexGuard lock(g_TextureLoadManager.Lock());
     TextureLoadRequest* r = g_TextureLoadManager.FindPageRequest(requestId);
     if (r == nullptr) {
-        Image_FreeDecoder(pixels);
+        Image_Free(pixels);
         return;
     }
     if (pixels != nullptr) {

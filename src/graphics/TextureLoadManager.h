@@ -17,6 +17,7 @@
 
 struct Mutex;
 struct TexturePage;
+struct TexturePageEntry;
 
 struct TextureLoadRequest {
     int32_t id;
@@ -44,6 +45,41 @@ struct GroupLoadRequest {
     uint8_t cancelled;
     GroupLoadRequest* next;
     GroupLoadRequest* previous;
+};
+
+// A sprite loaded by sprite_add_ext: its encoded image, read or downloaded,
+// then decoded on a worker into one trimmed entry a frame, then finished
+// into the sprite on the main thread. The id, sprite, frame count, origin,
+// prefetch flag and file name never change after the request is listed.
+struct SpriteLoadRequest {
+    int32_t id;
+    int32_t sprite;
+    int32_t frames; // at least 1
+    int32_t xorigin;
+    int32_t yorigin;
+    uint8_t prefetch;
+    char* fileName;
+    uint8_t* data; // the encoded image
+    int32_t size;
+    uint8_t* pixels; // kept only with prefetch
+    int32_t width;
+    int32_t height;
+    TexturePageEntry* entries; // one a frame, made by the decode
+    int32_t box[4];            // trimmed: left, right, top, bottom
+    int32_t httpStatus;
+    uint8_t cancelled;
+    std::atomic<int32_t> state;
+    SpriteLoadRequest* next;
+    SpriteLoadRequest* previous;
+};
+
+// Sprite request states; the last three each end in one event.
+enum : int32_t {
+    SPRITE_REQUEST_QUEUED = 0,
+    SPRITE_REQUEST_DOWNLOAD_FAILED = 1,
+    SPRITE_REQUEST_DECODED = 2,
+    SPRITE_REQUEST_DECODE_FAILED = 3,
+    SPRITE_REQUEST_FINISHED = 4,
 };
 
 // Page request states.
@@ -85,6 +121,14 @@ public:
     // Cancels and frees every request (game end and tests).
     void Reset();
 
+    // Sprite requests: a new one (id from the shared counter) listed; found
+    // by id under the lock (the caller holds it); marked cancelled for a
+    // deleted sprite.
+    SpriteLoadRequest* AddSpriteRequest(int32_t sprite, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch, const char* fileName);
+    SpriteLoadRequest* FindSpriteRequest(int32_t id);
+    void CancelSpriteRequests(int32_t sprite);
+    int32_t SpriteRequestCount() const { return m_spriteCount; }
+
     static void OnFileRead(uint8_t* data, int32_t length, int32_t requestId);
     static void OnDecoded(uint8_t* pixels, int32_t width, int32_t height, int32_t requestId);
 
@@ -102,6 +146,9 @@ private:
     TextureLoadRequest* m_pageHead = nullptr;
     TextureLoadRequest* m_pageTail = nullptr;
     int32_t m_pageCount = 0;
+    SpriteLoadRequest* m_spriteHead = nullptr;
+    SpriteLoadRequest* m_spriteTail = nullptr;
+    int32_t m_spriteCount = 0;
     GroupLoadRequest* m_groupHead = nullptr;
     GroupLoadRequest* m_groupTail = nullptr;
     int32_t m_groupCount = 0;
@@ -112,6 +159,7 @@ private:
     void AppendGroup(GroupLoadRequest* request);
     bool StepPage(TextureLoadRequest* request, bool asynchronous, bool* finished);
     bool StepGroup(GroupLoadRequest* request, bool asynchronous, bool* finished);
+    void FinishSprites();
 };
 
 extern TextureLoadManager g_TextureLoadManager;

@@ -1,10 +1,16 @@
-// Encoded images as texture data: recognition by the first bytes, header
-// reads, and the decoders this engine has (raw pixels, PNG through libpng,
-// the data of DDS files). GIF, JPEG and the compact format are recognised
-// but have no decoder yet: they give no pixels.
+// Encoded images as pixels: recognition by the first bytes, header reads,
+// and the decoders (PNG through libpng, GIF and JPEG through their
+// libraries, the engine's compact format and its bzip2 form, and the data
+// of DDS files, which is handed on as it is).
 //
-// Invariant: a header read never trusts the sizes it finds; raw pixels and
-// DDS levels must lie inside the data, else the image is refused.
+// Decoded pixels are width x height words, rows from the top, each the four
+// bytes red, green, blue, alpha.
+//
+// Invariant: no reader trusts the sizes it finds. Headers are read only
+// when the data is long enough to hold them; raw pixels and DDS levels must
+// lie inside the data; the compact decoder never reads past its data nor
+// writes past width x height pixels; the PNG and JPEG sources hand the
+// libraries no byte beyond the given size.
 #pragma once
 
 #include <cstdint>
@@ -33,25 +39,63 @@ struct ImageSource {
     const uint8_t* pixels;
     int32_t width;
     int32_t height;
-    bool owned; // free with Image_FreeDecoder
+    bool owned; // free with Image_Free
 };
 
 ImageKind Image_GetKind(const uint8_t* data, int32_t size);
 // False for data that is no image (or a refused raw or DDS header).
 bool Image_ReadHeader(const uint8_t* data, int32_t size, ImageHeader* header);
-// The texels a texture is made from; false when there is no decoder or
-// decoding fails.
+// The texels a texture is made from; false when decoding fails.
 bool Image_DecodeForTexture(const uint8_t* data, int32_t size, bool scalable, ImageSource* out);
-void Image_FreeDecoder(uint8_t* pixels);
+// Decoded pixels of any decoder here.
+void Image_Free(uint8_t* pixels);
+// Any decoder by the image's first bytes (PNG, GIF with bleed, JPEG,
+// compact); null for other data. The pixels are the caller's.
+uint8_t* Image_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+// 2 x 2 box reduction; the target may be the source.
+void Image_HalveBox(int32_t targetWidth, int32_t targetHeight, uint8_t* target, int32_t sourceWidth, int32_t sourceHeight,
+                    const uint8_t* source);
 
-// PNG: the header; the decode (RGBA8, halved while the global texture scale
-// allows when scalable); a decode on a worker that calls completion.
-using ImageDecodeCompletion = void (*)(uint8_t* pixels, int32_t width, int32_t height, int32_t requestId);
-bool ReadPNG(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
-uint8_t* ReadPNG(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, bool scalable);
-bool ReadPNG(const uint8_t* data, int32_t size, ImageDecodeCompletion completion, int32_t requestId, int32_t token, bool scalable);
+// Asynchronous decodes run on a job worker and end in the callback there,
+// which owns the pixels (null with -1, -1 on failure). False at once when
+// the data, size or callback is missing or the job system refuses the job.
+using ImageDecodeCompletion = void (*)(uint8_t* pixels, int32_t width, int32_t height, int32_t user);
 
-// DDS: the header (format 5 for "DXT5", 17 for the value -1, 16 for "DX10"
-// with DXGI format 98), and the block data of every level.
-bool Image_ReadDDS(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, int32_t* format, int32_t* mipCount);
-const uint8_t* Image_ReadDDS(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+// PNG. ReadPNG decodes into the caller's buffer when one is given, else
+// into a new one; ReadPNGHeader stops after the header.
+bool ReadPNGHeader(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+uint8_t* ReadPNG(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, uint8_t* buffer);
+bool PNG_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+// The pixels stay the shared reader's until Image_FreeDecoder or the next
+// PNG_Decode, which releases them first.
+uint8_t* PNG_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, bool scale);
+void Image_FreeDecoder();
+bool PNG_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCompletion callback, int32_t user, int32_t token, bool scale);
+
+// The compact format ("fioq", and "2zoq" for its bzip2 form).
+bool QIOF_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+uint8_t* QIOF_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+bool QIOF_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCompletion callback, int32_t user, int32_t token, bool flag);
+
+// GIF (the first image over the logical screen) and JPEG, in JPEG_Main.
+bool GIF_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+uint8_t* ReadGIF(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, int32_t ignored, bool bleed);
+void GIF_Free(uint8_t* pixels);
+bool GIF_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCompletion callback, int32_t user, int32_t token, bool flag);
+bool JPEG_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+// A fatal library error raises a runtime error with the library's message.
+uint8_t* JPEG_Decode(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+void JPEG_Free(uint8_t* pixels);
+bool JPEG_DecodeAsync(const uint8_t* data, int32_t size, ImageDecodeCompletion callback, int32_t user, int32_t token, bool flag);
+
+// DDS: the header (format 5 for "DXT5", 17 for the value -1 with the two
+// extra values, 16 for "DX10" with DXGI format 98), and the block data.
+bool DDS_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, int32_t* mipCount, int32_t* format, int32_t* extra1,
+                 int32_t* extra2);
+// The data of every level, in place.
+const uint8_t* DDS_GetLevels(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+
+// The job that runs one decoder on a worker (shared by every format).
+using ImageDecodeFunction = uint8_t* (*)(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, bool flag);
+bool Image_SubmitDecode(ImageDecodeFunction decode, const uint8_t* data, int32_t size, ImageDecodeCompletion callback, int32_t user,
+                        int32_t token, bool flag);

@@ -12,6 +12,7 @@
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/TextureLoadManager.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
@@ -113,7 +114,12 @@ void CSprite::FreeMasks()
 void CSprite::Clear()
 {
     // A data sprite's entries lie in the data, but their array is ours.
-    if (m_ownsEntries || m_fromData) MemoryManager_Free(const_cast<TexturePageEntry**>(m_frameEntries));
+    if (m_ownsEntries) FreeOwnEntries();
+    else if (m_fromData) MemoryManager_Free(const_cast<TexturePageEntry**>(m_frameEntries));
+    ReleaseTextures();
+    MemoryManager_Free(m_frameTextures);
+    m_frameTextures = nullptr;
+    m_frameTextureCount = 0;
     for (int32_t i = 0; i < m_bitmapCount; ++i) delete m_bitmaps[i];
     MemoryManager_Free(m_bitmaps);
     m_bitmaps = nullptr;
@@ -348,15 +354,91 @@ bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* data
 
 void Sprite_InitTextures()
 {
-    // Data sprites draw from their entries; only run-time sprites (none yet)
-    // would make pages here.
-    for (CSprite* sprite : s_sprites)
-        if (sprite != nullptr && sprite->m_bitmapCount > 0) sprite->BuildMasks();
+    // Data sprites draw from their entries (both calls leave them alone);
+    // sprites made before graphics start get their pages now.
+    for (CSprite* sprite : s_sprites) {
+        if (sprite == nullptr || sprite->m_bitmapCount == 0) continue;
+        sprite->CreateFrameTextures(false, false);
+        sprite->BuildFrameEntries();
+        sprite->BuildMasks();
+    }
 }
 
-// Only sprites made at run time own texture pages, and none are made yet:
-// freeing the table is all there is.
+// Destroying the sprites releases the pages and entries of run-time ones.
 void Sprite_Free() { Sprite_Init(); }
+
+int32_t Sprite_CreateNew(const char* name, bool mapName)
+{
+    const int32_t index = int32_t(s_sprites.size());
+    s_names.push_back(nullptr);
+    s_sprites.push_back(nullptr);
+    if (name != nullptr) s_names.back() = MemoryManager_StrDup(name);
+    Sprite_EnsureSlot(index);
+    if (mapName) Sprite_MapName(index);
+    return index;
+}
+
+CSprite* Sprite_EnsureSlot(int32_t index)
+{
+    if (index < 0 || index >= int32_t(s_sprites.size())) return nullptr;
+    if (s_names[size_t(index)] == nullptr) {
+        char name[32];
+        std::snprintf(name, sizeof name, "__newsprite%d", index);
+        s_names[size_t(index)] = MemoryManager_StrDup(name);
+    }
+    if (s_sprites[size_t(index)] == nullptr) {
+        auto* sprite = new CSprite;
+        // A run-time sprite starts as a cleared one: no frames, 1 x 1.
+        sprite->Clear();
+        sprite->m_index = index;
+        sprite->m_name = s_names[size_t(index)];
+        s_sprites[size_t(index)] = sprite;
+        PublishTable();
+    }
+    return s_sprites[size_t(index)];
+}
+
+void Sprite_MapName(int32_t index)
+{
+    if (index < 0 || index >= int32_t(s_names.size()) || s_names[size_t(index)] == nullptr) return;
+    s_nameMap[s_names[size_t(index)]] = index;
+}
+
+const char* Sprite_TableName(int32_t index)
+{
+    return index >= 0 && index < int32_t(s_names.size()) ? s_names[size_t(index)] : nullptr;
+}
+
+void Sprite_Withdraw(int32_t index)
+{
+    if (index != int32_t(s_sprites.size()) - 1 || index < int32_t(s_loaded.size())) return;
+    delete s_sprites.back();
+    const auto mapped = s_nameMap.find(s_names.back());
+    if (mapped != s_nameMap.end() && mapped->second == index) s_nameMap.erase(mapped);
+    MemoryManager_Free(s_names.back());
+    s_sprites.pop_back();
+    s_names.pop_back();
+    PublishTable();
+}
+
+bool Sprite_Delete(int32_t index)
+{
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return false;
+    g_TextureLoadManager.CancelSpriteRequests(index);
+    delete sprite;
+    s_sprites[size_t(index)] = nullptr;
+    if (char* name = s_names[size_t(index)]; name != nullptr) {
+        const auto mapped = s_nameMap.find(name);
+        if (mapped != s_nameMap.end() && mapped->second == index) s_nameMap.erase(mapped);
+        MemoryManager_Free(name);
+        s_names[size_t(index)] = nullptr;
+    }
+    PublishTable();
+    return true;
+}
+
+int32_t Sprite_LoadedCount() { return int32_t(s_loaded.size()); }
 
 CSprite* Sprite_Get(int32_t index)
 {

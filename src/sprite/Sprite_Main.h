@@ -15,6 +15,8 @@
 
 class CBitmap32;
 class CInstance;
+class IBitmap;
+struct SpriteLoadRequest;
 class CNineSliceData;
 class CSequence;
 class ZBObjectBase;
@@ -197,6 +199,42 @@ public:
     int32_t m_maskCount = 0;
     CBitmap32** m_bitmaps = nullptr;
     int32_t m_bitmapCount = 0;
+    // The sprite's own texture pages (one per frame bitmap), -1 once released.
+    int32_t* m_frameTextures = nullptr;
+    int32_t m_frameTextureCount = 0;
+
+    // ---- frames made at run time (Sprite_Class.cpp) ----
+    void ReleaseTextures();
+    void CreateFrameTextures(bool raw, bool second);
+    void BuildFrameEntries();
+    // A new bitmap of the frame read back from its page, or null.
+    CBitmap32* GenerateBitmapDataForFrame(int32_t frame) const;
+    bool GenerateBitmaps();
+    bool LoadFromFile(const char* text, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth, bool fourth,
+                      int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth,
+                           int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t frames, int32_t collisionKind, bool removeBackground,
+                        bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    void LoadStrip(IBitmap* image, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
+    // Starts the asynchronous load of a file (from the bundle on a worker
+    // when fromBundle, else from the save area now).
+    bool LoadFromFileAsync(const char* name, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch, bool fromBundle);
+    // The loader's last step on the main thread: the decoded request becomes
+    // the sprite's frames, one own page holding the encoded image.
+    bool FinishAsyncLoad(SpriteLoadRequest* request);
+    void CopyFrom(const CSprite& source);
+    void AddFrame(IBitmap* image, bool removeBackground, bool smooth, bool keepAlpha);
+    void SetFromBitmap(IBitmap* image, int32_t collisionKind, bool transparent, bool smooth, bool preload, int32_t xorigin, int32_t yorigin,
+                       bool keepAlpha);
+    void Merge(const CSprite& source);
+    void SetAlphaFromSprite(const CSprite& source);
+    void SetBoundingBox(float left, float top, float right, float bottom);
+    void SetBoundingBoxMode(int32_t mode);
+
+private:
+    void AppendBitmap(CBitmap32* bitmap);
+    void FreeOwnEntries();
 };
 
 // Frame selection: floor, then wrapped into the frame count (-1 the last).
@@ -234,6 +272,34 @@ struct SpriteTable {
 extern SpriteTable g_SpriteTable;
 
 bool Sprite_Exists(int32_t index);
+// A new index holding an empty sprite, named as given or "__newsprite" and
+// the index; the name enters the name map unless mapName is false.
+int32_t Sprite_CreateNew(const char* name, bool mapName = true);
+// The sprite at an index inside the table; an empty slot first gets an
+// empty sprite and, when it has none, the name "__newsprite" and the index.
+CSprite* Sprite_EnsureSlot(int32_t index);
+// Enters the index's table name into the name map (again).
+void Sprite_MapName(int32_t index);
+// Gives back the last index (a run-time sprite whose load failed).
+void Sprite_Withdraw(int32_t index);
+// False out of range or for an empty index; else the sprite and its name go.
+bool Sprite_Delete(int32_t index);
+// The sprites that came from the game data.
+int32_t Sprite_LoadedCount();
+const char* Sprite_TableName(int32_t index);
+// The script-facing loads: files (save area first, then the bundle),
+// "data:" texts and addresses.
+int32_t Sprite_Add(const char* text, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth, bool fourth, int32_t xorigin,
+                   int32_t yorigin);
+bool Sprite_Replace(int32_t index, const char* text, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth, bool fourth,
+                    int32_t xorigin, int32_t yorigin);
+// The map of the sprite-loaded event (60): "filename", "id", "http_status"
+// and "status".
+int32_t Sprite_LoadedEventMap(const char* fileName, int32_t sprite, int32_t httpStatus, int32_t status);
+// Gives the index at once; the sprite arrives with event 60.
+int32_t Sprite_AddExt(const char* text, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch);
+int32_t Sprite_Duplicate(int32_t index);
+bool Sprite_Assign(int32_t destination, int32_t source);
 // Null out of range or for a deleted sprite.
 CSprite* Sprite_Get(int32_t index);
 // The start of loading: every sprite and name goes.

@@ -279,6 +279,8 @@ std::vector<uint8_t> Dds(uint32_t width, uint32_t height, uint32_t mips, size_t 
     put(12, height);
     put(16, width);
     put(28, mips);
+    put(76, 32); // the pixel format's size
+    put(80, 4);  // a four-character code only
     put(84, 0x35545844u); // "DXT5"
     return data;
 }
@@ -310,18 +312,18 @@ TEST(ImageFormats, PngHeadersAndDecodes)
     const std::vector<uint8_t> png = EncodePng(2, 1, {0xFF0000FFu, 0x8000FF00u});
     int32_t w = 0;
     int32_t h = 0;
-    EXPECT_TRUE(ReadPNG(png.data(), int32_t(png.size()), &w, &h));
+    EXPECT_TRUE(ReadPNGHeader(png.data(), int32_t(png.size()), &w, &h));
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 1);
-    uint8_t* pixels = ReadPNG(png.data(), int32_t(png.size()), &w, &h, false);
+    uint8_t* pixels = ReadPNG(png.data(), int32_t(png.size()), &w, &h, nullptr);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 8), (std::vector<uint8_t>{0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80}));
-    Image_FreeDecoder(pixels);
+    Image_Free(pixels);
     ConsoleCapture console;
     const uint8_t notPng[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_FALSE(ReadPNG(notPng, 8, &w, &h));
+    EXPECT_FALSE(ReadPNGHeader(notPng, 8, &w, &h));
     EXPECT_EQ(w, -1);
-    EXPECT_NE(console.Output().find("Not a PNG\n"), std::string::npos);
+    EXPECT_NE(console.Debug().find("Not a PNG\n"), std::string::npos);
 }
 
 // ---- textures on the capture device ---------------------------------------------------

@@ -291,7 +291,7 @@ void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int3
                       "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum allowable dimension (%d)\n",
                       texture->width, texture->height, kLargestSource);
         ShowMessageBox(text);
-        if (decoded) Image_FreeDecoder(const_cast<uint8_t*>(source));
+        if (decoded) Image_Free(const_cast<uint8_t*>(source));
         return;
     }
     if (source != nullptr && texture->format == SURFACE_RGBA8) texture->flags |= TEXTURE_CAN_MIP;
@@ -315,7 +315,7 @@ void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int3
     const uint32_t handle = g_pGraphicsDevice->CreateTexture(desc);
     if (handle == 0) {
         GR_D3D_CheckHResult(0x80004005u, "GR_D3D_Device->CreateTexture2D", "TexturesM", __LINE__);
-        if (decoded) Image_FreeDecoder(const_cast<uint8_t*>(source));
+        if (decoded) Image_Free(const_cast<uint8_t*>(source));
         return;
     }
     if (source != nullptr && !depth) {
@@ -327,7 +327,7 @@ void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int3
     }
     texture->device = static_cast<GRTextureDevice*>(MEM_ALLOC(sizeof(GRTextureDevice)));
     *texture->device = GRTextureDevice{handle, desc.mipLevels, deviceFlags};
-    if (decoded) Image_FreeDecoder(const_cast<uint8_t*>(source));
+    if (decoded) Image_Free(const_cast<uint8_t*>(source));
     if ((texture->flags & TEXTURE_DEVICE_MADE) == 0) {
         texture->flags |= TEXTURE_DEVICE_MADE;
         TexturePage_UpdateGroupState(texture->page);

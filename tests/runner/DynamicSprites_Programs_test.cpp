@@ -1,0 +1,391 @@
+// Sprites added at run time, end to end in `quarnel`: the create event adds
+// sprites from PNG, JPEG and GIF files beside the game and from a "data:"
+// text, duplicates and merges them, saves a frame, and prints what the
+// queries answer; the draw event draws them, and the screen saved at frame
+// 3 is compared with the images the test wrote (the JPEG within a stated
+// tolerance). Damaged files, a missing one and a merge into a sprite of the
+// game data show their results and messages word for word.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/Base64.h"
+#include "common/ImageEncoders.h"
+#include "common/LoopbackHttpServer.h"
+#include "common/PngImage.h"
+#include "runner/GameFixture.h"
+#include "runner/ScriptPrint.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 16;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+constexpr uint32_t kYellow = 0xFF00FFFFu;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+constexpr uint32_t kBlockColour = 0xFF808000u;
+// The JPEG's colour, and how far its decoded pixels may stray from it.
+constexpr uint8_t kPhoto[3] = {200, 40, 10};
+constexpr int kJpegTolerance = 4;
+
+const uint32_t kStripColours[4] = {kRed, kGreen, kBlue, kYellow};
+
+// The strip: four 8 x 8 frames side by side, one colour each.
+std::vector<uint8_t> StripPng()
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x) pixels.push_back(kStripColours[x / 8]);
+    return EncodePng(32, 8, pixels);
+}
+
+std::vector<uint8_t> PhotoJpeg()
+{
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < 64; ++i) samples.insert(samples.end(), kPhoto, kPhoto + 3);
+    return EncodeJpeg(8, 8, 3, samples);
+}
+
+// The icon: 8 x 8, its left half the transparent index 0, its right half white.
+std::vector<uint8_t> IconGif()
+{
+    std::vector<uint8_t> indices;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) indices.push_back(x < 4 ? 0 : 1);
+    return EncodeGif(8, 8, {0x000000, 0xFFFFFF}, indices, 0);
+}
+
+std::string DataText(const std::vector<uint8_t>& png)
+{
+    std::vector<char> text(png.size() * 2 + 8);
+    Base64_Encode(png.data(), int32_t(png.size()), text.data(), int32_t(text.size()));
+    return std::string("data:image/png;base64,") + text.data();
+}
+
+Expr Add(const std::string& file, int frames) { return Call("sprite_add", {Str(file), Int(frames), Int(0), Int(0), Int(0), Int(0)}); }
+
+std::vector<Expr> Sizes(const Expr& sprite)
+{
+    return {Call("sprite_get_number", {sprite}), Call("sprite_get_width", {sprite}), Call("sprite_get_height", {sprite})};
+}
+
+std::string DrawAt(const Expr& sprite, int frame, int x) { return Do(Call("draw_sprite", {sprite, Int(frame), Int(x), Int(0)})); }
+
+class DynamicSprites : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.Write("strip.png", Bytes(StripPng()));
+        folder.Write("photo.jpg", Bytes(PhotoJpeg()));
+        folder.Write("icon.gif", Bytes(IconGif()));
+        const std::vector<uint8_t> strip = StripPng();
+        // Cut inside the image data, not only its end chunk.
+        folder.Write("cut.png", Bytes(std::vector<uint8_t>(strip.begin(), strip.end() - 30)));
+        const std::vector<uint8_t> photo = PhotoJpeg();
+        folder.Write("cut.jpg", Bytes(std::vector<uint8_t>(photo.begin(), photo.end() - 2)));
+    }
+    static std::string Bytes(const std::vector<uint8_t>& data) { return std::string(data.begin(), data.end()); }
+
+    // Sprite 0 of the data is a 4 x 4 block; "obj" runs the create, draw
+    // and step events, and the sprite-loaded event when one is given.
+    void WriteGame(const std::string& create, const std::string& draw, const std::string& loaded = "")
+    {
+        datafile::DataFile file;
+        AddOneRoomGame(file, kWidth, kHeight);
+        AddBlockSprite(file, kBlockColour);
+        std::vector<ObjectEventCode> events = {
+            {0, 0, Store("n", Int(0)) + create + "exit.i\n"}, {8, 0, draw + "exit.i\n"}, {3, 0, kShotAtThreeEndAtFiveStep}};
+        if (!loaded.empty()) events.push_back({7, 60, loaded + "exit.i\n"});
+        AddEventObjectRoom(file, events, kWidth, kHeight);
+        file.WriteTo(folder.File("game.win"));
+    }
+    ProgramRun Run()
+    {
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        return RunProgram("timeout", folder.Path(),
+                          {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-jsonErrors"}, folder.File("errors.txt"));
+    }
+    TempFolder folder;
+};
+
+// Screen: strip frame 2 at x 0, the photo at 8, the icon at 16, the "data:"
+// sprite (2 x 2 magenta) at 24, frame 4 of the merged copy (the icon) at 32,
+// the duplicated data block (4 x 4) at 40.
+uint32_t ExpectedScreen(int x, int y)
+{
+    if (y >= 8) return kBlack;
+    if (x < 8) return kBlue;
+    if (x >= 16 && x < 24) return x < 20 ? kBlack : kWhite;
+    if (x >= 24 && x < 26 && y < 2) return kMagenta;
+    if (x >= 32 && x < 40) return x < 36 ? kBlack : kWhite;
+    if (x >= 40 && x < 44 && y < 4) return kBlockColour;
+    return kBlack;
+}
+
+bool NearPhoto(uint32_t pixel)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int((pixel >> (8 * c)) & 0xFF) - int(kPhoto[c])) > kJpegTolerance) return false;
+    return (pixel >> 24) == 0xFF;
+}
+
+TEST_F(DynamicSprites, FilesAndDataTextsBecomeSpritesThatDrawCopyMergeAndSave)
+{
+    const Expr strip = Global("strip"), photo = Global("photo"), icon = Global("icon"), inlined = Global("inline"), copy = Global("copy"),
+               block = Global("block"), spare = Global("spare");
+    const std::string create = Store("strip", Add("strip.png", 4)) + Store("photo", Add("photo.jpg", 1)) + Store("icon", Add("icon.gif", 1)) +
+                               Store("inline", Add(DataText(EncodeFlatPng(2, 2, kMagenta)), 0)) + Print("strip", Sizes(strip)) +
+                               Print("photo", Sizes(photo)) + Print("icon", Sizes(icon)) + Print("inline", Sizes(inlined)) +
+                               Print("missing", {Add("none.png", 1)}) + Print("no comma", {Add("data:image/png;base64", 1)}) +
+                               Store("cutpng", Add("cut.png", 4)) + Print("cut png", {Global("cutpng")}) + Store("cutjpeg", Add("cut.jpg", 1)) + Print("cut jpeg", Sizes(Global("cutjpeg"))) +
+                               Store("copy", Call("sprite_duplicate", {strip})) + Do(Call("sprite_merge", {copy, icon})) +
+                               Print("merged", Sizes(copy)) + Store("block", Call("sprite_duplicate", {Int(0)})) + Print("block", Sizes(block)) +
+                               Do(Call("sprite_save", {icon, Int(0), Str("icon_saved.png")})) +
+                               Store("spare", Call("sprite_duplicate", {photo})) +
+                               Do(Call("sprite_set_speed", {spare, Int(12), Int(0)})) + Do(Call("sprite_set_offset", {spare, Int(3), Int(4)})) +
+                               Do(Call("sprite_set_bbox", {spare, Int(1), Int(2), Int(5), Int(6)})) +
+                               Print("automatic box", {Call("sprite_get_bbox_right", {spare})}) +
+                               Do(Call("sprite_set_bbox_mode", {spare, Int(2)})) + Do(Call("sprite_set_bbox", {spare, Int(1), Int(2), Int(5), Int(6)})) +
+                               Print("settings", {Call("sprite_get_speed", {spare}), Call("sprite_get_speed_type", {spare}),
+                                                  Call("sprite_get_xoffset", {spare}), Call("sprite_get_yoffset", {spare}),
+                                                  Call("sprite_get_bbox_mode", {spare}), Call("sprite_get_bbox_left", {spare}),
+                                                  Call("sprite_get_bbox_top", {spare}), Call("sprite_get_bbox_right", {spare}),
+                                                  Call("sprite_get_bbox_bottom", {spare}), Call("sprite_get_tpe", {spare, Int(0)}),
+                                                  Call("sprite_set_cache_size", {spare, Int(5)})}) +
+                               Print("delete", {Call("sprite_delete", {Int(0)}), Call("sprite_delete", {spare}), Call("sprite_exists", {spare}),
+                                                Call("sprite_exists", {Int(0)})});
+    const std::string draw = DrawAt(strip, 2, 0) + DrawAt(photo, 0, 8) + DrawAt(icon, 0, 16) + DrawAt(inlined, 0, 24) + DrawAt(copy, 4, 32) +
+                             DrawAt(block, 0, 40);
+    WriteGame(create, draw);
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"strip 4 8 8", "photo 1 8 8", "icon 1 8 8", "inline 1 2 2", "missing ref sprite -1",
+                                          "no comma ref sprite -1", "ReadPNG :: a PNG error occured", "cut png ref sprite -1",
+                                          "Premature end of JPEG file", "cut jpeg 1 8 8", "merged 5 8 8", "block 1 4 4",
+                                          "automatic box 7", "settings 12 0 3 4 2 1 2 5 6 0 0", "delete -1 1 0 1"}));
+
+    Image screen;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
+    ASSERT_EQ(screen.width, kWidth);
+    ASSERT_EQ(screen.height, kHeight);
+    int wrongPhoto = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 8; x < 16; ++x) wrongPhoto += NearPhoto(screen.At(x, y)) ? 0 : 1;
+    EXPECT_EQ(wrongPhoto, 0) << "the JPEG within " << kJpegTolerance << " of its colour";
+    EXPECT_EQ(Image_CountWrong(screen, [&](int x, int y) { return x >= 8 && x < 16 && y < 8 ? screen.At(x, y) : ExpectedScreen(x, y); }), 0);
+
+    // The saved frame keeps the GIF's alpha; the transparent column next to
+    // the white ones took their colour.
+    Image saved;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/icon_saved.png"), &saved));
+    ASSERT_EQ(saved.width, 8);
+    EXPECT_EQ(Image_CountWrong(saved, [](int x, int) { return x < 3 ? 0u : x == 3 ? 0x00FFFFFFu : kWhite; }), 0);
+}
+
+Expr Loaded(const char* key) { return Call("ds_map_find_value", {AsyncLoad(), Str(key)}); }
+
+// The sprite-loaded event's map, and the frame count and width of its sprite.
+std::string PrintLoaded()
+{
+    const Expr id = Loaded("id");
+    return Print("loaded", {Loaded("filename"), id, Loaded("http_status"), Loaded("status"), Call("sprite_get_number", {id}),
+                            Call("sprite_get_width", {id})});
+}
+
+// The frame count that saves the screen and ends the game starts only once
+// the expected events have come, however long the workers take.
+const std::string kWaitForEvents = Store("n", Int(-1000000)) + Store("seen", Int(0));
+std::string CountEvent(int expected)
+{
+    return Store("seen", {Global("seen").code + "push.i 1\nadd.i.v\n"}) + Global("seen").code + "push.i " + std::to_string(expected) +
+           "\nset.i.v {cmp=eq}\nbf notall\n" + Store("n", Int(0)) + "notall: ";
+}
+
+// 128 x 32, two frames, one opaque pixel: (70, 5), in frame 1.
+std::vector<uint8_t> PairPng()
+{
+    std::vector<uint32_t> pixels(128 * 32, 0);
+    pixels[5 * 128 + 70] = kWhite;
+    return EncodePng(128, 32, pixels);
+}
+
+TEST_F(DynamicSprites, AsynchronousLoadsEndInTheSpriteLoadedEvent)
+{
+    folder.Write("pair.png", Bytes(PairPng()));
+    // Indices: 1 the prefetched strip, 2 the pair, 3 the strip deleted
+    // while its load is pending (the missing file's index is given back).
+    const std::string create = Print("missing", {Call("sprite_add_ext", {Str("none.png"), Int(1), Int(0), Int(0), Bool(false)})}) +
+                               Store("strip", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(true)})) +
+                               Store("pair", Call("sprite_add_ext", {Str("pair.png"), Int(2), Int(0), Int(0), Bool(false)})) +
+                               Store("gone", Call("sprite_add_ext", {Str("strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
+                               Do(Call("sprite_delete", {Global("gone")})) + Print("pending", {Call("sprite_get_number", {Global("strip")})});
+    // Once every event has come (n counts from 0 again), the loaded strip,
+    // whose frames lie on its page only, is duplicated: the copy reads them
+    // back. Until then "copy" names the strip itself.
+    const std::string duplicate = Global("n").code + "push.i 1\nset.i.v {cmp=eq}\nbf nocopy\n" +
+                                  Store("copy", Call("sprite_duplicate", {Global("strip")})) + Print("copy", Sizes(Global("copy"))) + "nocopy: ";
+    const std::string draw = duplicate + DrawAt(Global("strip"), 2, 0) + DrawAt(Global("pair"), 1, 16) + DrawAt(Global("copy"), 2, 32);
+    WriteGame(kWaitForEvents + create + Store("copy", Global("strip")), draw, PrintLoaded() + CountEvent(4));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"missing ref sprite -1", "pending 0", "copy 4 8 8"}));
+    std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"loaded none.png -1 0 -3 -1 -1", "loaded pair.png 2 200 0 2 64", "loaded strip.png 1 200 0 4 8",
+                                                "loaded strip.png 3 200 -2 -1 -1"}))
+        << run.output;
+    // Frame 1 of the pair is trimmed to its one pixel, placed at (6, 5) of
+    // its 64 x 32 frame.
+    Image screen;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
+    EXPECT_EQ(Image_CountWrong(screen,
+                               [](int x, int y) {
+                                   if (y < 8 && (x < 8 || (x >= 32 && x < 40))) return kBlue;
+                                   return x == 22 && y == 5 ? kWhite : kBlack;
+                               }),
+              0);
+}
+
+TEST_F(DynamicSprites, SurfaceRectanglesBecomeSpritesAndFrames)
+{
+    // Once, in the first draw: a 4 x 4 surface cleared green with the data
+    // block drawn at (2, 2) becomes a sprite; its bottom-right quarter is
+    // added as frame 1, stretched to the sprite's 4 x 4.
+    const Expr surface = Global("surface"), made = Global("made");
+    const std::string once = Store("surface", Call("surface_create", {Int(4), Int(4)})) +
+                             Do(Call("surface_set_target", {surface})) + Do(Call("draw_clear", {Int(0x00FF00)})) +
+                             Do(Call("draw_sprite", {Int(0), Int(0), Int(2), Int(2)})) + Do(Call("surface_reset_target", {})) +
+                             Store("made", Call("sprite_create_from_surface", {surface, Int(0), Int(0), Int(4), Int(4), Int(0), Int(0), Int(0), Int(0)})) +
+                             Do(Call("sprite_add_from_surface", {made, surface, Int(2), Int(2), Int(2), Int(2), Int(0), Int(0)})) +
+                             Print("made", Sizes(made)) +
+                             Print("no width", {Call("sprite_create_from_surface", {surface, Int(0), Int(0), Int(0), Int(4), Int(0), Int(0), Int(0), Int(0)})}) +
+                             Store("outside", Call("sprite_create_from_surface", {surface, Int(2), Int(2), Int(4), Int(4), Int(0), Int(0), Int(0), Int(0)})) +
+                             Print("outside", Sizes(Global("outside")));
+    const std::string draw = Global("made").code + "push.i -1\nset.i.v {cmp=eq}\nbf drawn\n" + once + "drawn: " + DrawAt(made, 0, 0) +
+                             DrawAt(made, 1, 8);
+    WriteGame(Store("made", Int(-1)), draw);
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"made 2 4 4", "no width ref sprite -1",
+                                          "Trying to grab data from outside surface bounds: x = 2, y = 2, w = 4, h = 4", "outside 0 1 1"}));
+    Image screen;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << run.output;
+    EXPECT_EQ(Image_CountWrong(screen,
+                               [](int x, int y) {
+                                   if (y >= 4 || x >= 12) return kBlack;
+                                   if (x >= 8) return kBlockColour;
+                                   if (x >= 4) return kBlack;
+                                   return x >= 2 && y >= 2 ? kBlockColour : kGreen;
+                               }),
+              0);
+}
+
+// A game whose sprite 0 is one 8 x 8 frame on an embedded page of the
+// given encoded image, drawn at (0, 0).
+void WritePageGame(const std::string& path, const std::vector<uint8_t>& page)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    datafile::PageEntryRecord frame;
+    frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = frame.boundingWidth = frame.boundingHeight = 8;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
+    datafile::TexturePages_AddChunk(file, {{0, 0, page, 8, 8, 0}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_page";
+    sprite.width = sprite.height = 8;
+    sprite.bboxRight = sprite.bboxBottom = 7;
+    sprite.frames = {0};
+    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    AddOneObjectRoom(file, {Store("n", Int(0)) + "exit.i\n", DrawAt(Int(0), 0, 0) + "exit.i\n", kShotAtThreeEndAtFiveStep}, kWidth, kHeight);
+    file.WriteTo(path);
+}
+
+TEST_F(DynamicSprites, TexturePagesOfEveryDecodedKindDraw)
+{
+    std::vector<uint8_t> ops = {0xFE, 0x10, 0x80, 0xF0, 0x7F, 0xFF};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> page;
+        uint32_t colour;
+        int tolerance;
+    } rows[] = {
+        {"GIF", EncodeGif(8, 8, {0x000000, 0x30C060}, std::vector<uint8_t>(64, 1), -1), 0xFF30C060u, 0},
+        {"compact", CompactImage("fioq", 8, 8, 0, ops), 0xFFF08010u, 0},
+        {"compact, bzip2", PackedCompactImage(CompactImage("fioq", 8, 8, 0, ops)), 0xFFF08010u, 0},
+        {"JPEG", PhotoJpeg(), 0xFF0A28C8u, kJpegTolerance},
+    };
+    for (const auto& row : rows) {
+        WritePageGame(folder.File("game.win"), row.page);
+        const ProgramRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << row.what << run.output << folder.Read("errors.txt");
+        Image screen;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &screen)) << row.what << run.output;
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t want = x < 8 && y < 8 ? row.colour : kBlack;
+                const uint32_t got = screen.At(x, y);
+                for (int c = 0; c < 4; ++c) wrong += std::abs(int((got >> (8 * c)) & 0xFF) - int((want >> (8 * c)) & 0xFF)) > row.tolerance ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << row.what << " within " << row.tolerance;
+    }
+}
+
+void AnswerImages(const HttpTestRequest& request, int socket)
+{
+    using Server = LoopbackHttpServer;
+    if (request.path == "/strip.png") {
+        const std::vector<uint8_t> png = StripPng();
+        Server::Send(socket, Server::Response(std::string(png.begin(), png.end())));
+    } else if (request.path == "/junk") {
+        Server::Send(socket, Server::Response("no picture here"));
+    } else if (request.path == "/empty") {
+        Server::Send(socket, Server::Response(""));
+    } else {
+        Server::Send(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+    }
+}
+
+TEST_F(DynamicSprites, DownloadsReportLoadedOnlyForAPictureThatCameWithStatus200)
+{
+    LoopbackHttpServer server(&AnswerImages);
+    const std::string base = server.Base();
+    // Indices 1..4 from sprite_add, 5 and 6 from sprite_add_ext.
+    const std::string create = Do(Add(base + "/strip.png", 4)) + Do(Add(base + "/junk", 1)) + Do(Add(base + "/missing", 1)) +
+                               Do(Add(base + "/empty", 1)) +
+                               Do(Call("sprite_add_ext", {Str(base + "/strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
+                               Do(Call("sprite_add_ext", {Str(base + "/missing"), Int(1), Int(0), Int(0), Bool(false)}));
+    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(6));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
+    std::sort(events.begin(), events.end());
+    const auto line = [&](const std::string& path, const std::string& rest) { return "loaded " + base + path + " " + rest; };
+    std::vector<std::string> expected = {line("/strip.png", "1 200 0 4 8"), line("/junk", "2 200 -5 0 1"),     line("/missing", "3 404 -4 0 1"),
+                                         line("/empty", "4 200 -1 0 1"),    line("/strip.png", "5 200 0 4 8"), line("/missing", "6 404 -4 0 1")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(events, expected) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"Failed to decode data in Sprite_Add " + base + "/junk"})) << run.output;
+}
+
+TEST_F(DynamicSprites, MergingIntoASpriteOfTheGameDataIsAnUncaughtError)
+{
+    WriteGame(Store("strip", Add("strip.png", 4)) + Do(Call("sprite_merge", {Int(0), Global("strip")})), "");
+    const ProgramRun run = Run();
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string errors = folder.Read("errors.txt");
+    EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"sprite_merge() requires the destination sprite to have been either duplicated or "
+                          "loaded dynamically\""),
+              std::string::npos)
+        << errors;
+}
+
+} // namespace
