@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "common/PixelColours.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Frame.h"
@@ -26,9 +27,6 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kBlue = 0xFFFF0000u;
 
 class StencilClips : public OffscreenGraphics {
 protected:

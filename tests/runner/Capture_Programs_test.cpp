@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "fixturegame/FixtureGame.h"
 #include "runner/GameFixture.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
 
 const Expr kSurface = GlobalVar("s");
 const Expr kHalf = GlobalVar("t");

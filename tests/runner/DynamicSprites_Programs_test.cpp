@@ -15,6 +15,7 @@
 #include "base/Base64.h"
 #include "common/ImageEncoders.h"
 #include "common/LoopbackHttpServer.h"
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
@@ -23,13 +24,6 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 16;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFFFF0000u;
-constexpr uint32_t kYellow = 0xFF00FFFFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kBlockColour = 0xFF808000u;
 // The JPEG's colour, and how far its decoded pixels may stray from it.
 constexpr uint8_t kPhoto[3] = {200, 40, 10};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "datafile/Backgrounds.h"
 #include "datafile/RoomLayers.h"
@@ -22,9 +23,6 @@ namespace {
 
 constexpr int kWidth = 24;
 constexpr int kHeight = 16;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // The room's background colour, 0xBBGGRR as layers store it.
 constexpr uint32_t kSkyColour = 0x402010;
 constexpr uint32_t kSky = 0xFF000000u | kSkyColour;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "datafile/Fonts.h"
 #include "datafile/SdfShaders.h"
@@ -24,9 +25,6 @@ namespace {
 
 using namespace vbprogram;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr const char* kFontsFolder = "/usr/share/fonts/truetype/dejavu/";
 
 // The glyph page: 'A' a 3 x 4 red block at (2, 2), 'B' a 2 x 4 green block

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "datafile/Code.h"
 #include "datafile/Objects.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
 
 std::string PrintCode(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\ncall.i show_debug_message {imm=1}\npopz.v\nexit.i\n"; }
 

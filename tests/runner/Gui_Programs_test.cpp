@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
@@ -18,9 +19,6 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
 
 std::string Show(const Expr& value) { return Do(Call("show_debug_message", {value})); }
 

@@ -27,9 +27,6 @@
 
 namespace {
 
-using nineslicepanel::kBlue;
-using nineslicepanel::kGreen;
-using nineslicepanel::kRed;
 constexpr uint32_t kClear = 0x00000000u;
 
 // ---- the texture page: the 16 x 16 red sprite at (0, 0), the 12 x 12

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
@@ -134,7 +135,6 @@ TEST_F(MaskProgram, OverlappingBoxesCollideOnlyWhereTheMasksMeet)
 
 constexpr int kScreenWidth = 96;
 constexpr int kScreenHeight = 40;
-constexpr uint32_t kBlack = 0xFF000000u;
 using nineslicepanel::FramePixels;
 
 // The frame drawn 36 x 24 with unscaled borders, at drawn (u, v).

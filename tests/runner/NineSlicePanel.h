@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/PixelColours.h"
+
 namespace nineslicepanel {
 
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kYellow = 0xFF00FFFFu;
-constexpr uint32_t kBlue = 0xFFFF0000u;
 constexpr int kSide = 12;
 constexpr int kBorder = 4;
 

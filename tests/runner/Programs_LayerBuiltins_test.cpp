@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PixelColours.h"
 #include "datafile/Backgrounds.h"
 #include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
@@ -399,10 +400,6 @@ namespace {
 
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 8;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFFFF0000u;
 
 void AddRedSpriteAndTileSet(datafile::DataFile& file)
 {

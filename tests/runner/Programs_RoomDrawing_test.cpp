@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PixelColours.h"
 #include "datafile/Backgrounds.h"
 #include "runner/GameFixture.h"
 
@@ -18,14 +19,7 @@ namespace {
 
 constexpr int kWidth = 32;
 constexpr int kHeight = 16;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFFFF0000u;
-constexpr uint32_t kYellow = 0xFF00FFFFu;
-constexpr uint32_t kCyan = 0xFFFFFF00u;
-constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kGrey = 0xFF808080u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // The page, 20 x 4: the sprite (x 0-3: two red columns, two green), the
 // tile set's three 4 x 4 tiles (x 4-15: tile 0 white and never shown, tile

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "datafile/Paths.h"
 #include "runner/GameFixture.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFFFF0000u;
-constexpr uint32_t kYellow = 0xFF00FFFFu;
 
 std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
 
 datafile::RoomInstance Placed(int32_t object, int32_t id, int32_t x, int32_t y, float xscale, float angle)
 {

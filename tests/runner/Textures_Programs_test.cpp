@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFFFF0000u;
 
 std::string Int(int v) { return "push.i " + std::to_string(v) + "\nconv.i.v\n"; }
 std::string Global(const std::string& name) { return "push.g.v $" + name + "$ {imm=-5}\n"; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Base64.h"
+#include "common/PixelColours.h"
 #include "common/PngImage.h"
 #include "code/TestModule.h"
 #include "common/ScriptErrorCapture.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kMagenta = 0xFFFF00FFu;
 
 std::string DataText(const std::vector<uint8_t>& png)
 {

@@ -118,7 +118,10 @@ TEST_F(HostFolders, TheTemporaryFolderTakesTheNextFreeNumberAndGoesAtShutdown)
     for (const std::string& t : taken) std::filesystem::remove_all(t);
     g_GeneralInfo = saved;
     ASSERT_TRUE(folder.starts_with(base)) << folder << " (a name that leaves its folder counts as none)";
-    EXPECT_GE(std::stoll(folder.substr(base.size())), now + 4) << folder;
+    // Other runs beside this one make and remove such folders too, so only
+    // the numbers held here are sure to be skipped.
+    EXPECT_GE(std::stoll(folder.substr(base.size())), now) << folder;
+    EXPECT_EQ(std::find(taken.begin(), taken.end(), folder.substr(0, folder.size() - 1)), taken.end()) << folder << " was taken";
     std::ofstream(folder + "inside") << "x";
     File_DeleteTempDirectory();
     EXPECT_FALSE(std::filesystem::exists(folder));
