@@ -2,6 +2,10 @@
 // the winding, blend and read-back conventions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
@@ -55,8 +59,51 @@ protected:
         v[1] = {float(kSize), 0, 0, colour};
         v[2] = {0, float(kSize), 0, colour};
     }
+    // Every pixel of the screen texture, rows from the top.
+    std::vector<uint8_t> Image()
+    {
+        VertexBuilder_Flush();
+        int32_t width = kSize;
+        int32_t height = kSize;
+        uint8_t* p = GR_Screen_ReadRect(0, 0, &width, &height, nullptr);
+        EXPECT_NE(p, nullptr);
+        std::vector<uint8_t> image;
+        if (p != nullptr) image.assign(p, p + size_t(width) * size_t(height) * 4);
+        MEM_FREE(p);
+        return image;
+    }
     PlatformWindow* window = nullptr;
 };
+
+// Three overlapping half-transparent quads turned by different angles, each
+// corner its own colour, as the six vertices of two triangles in an order.
+std::vector<Vertex16> QuadList(const int (&order)[6], int quads)
+{
+    std::vector<Vertex16> list;
+    for (int q = 0; q < quads; ++q) {
+        const float cx = 10.0f + 6.0f * float(q);
+        const float cy = 12.0f + 4.0f * float(q);
+        const float c = 9.0f * std::cos(0.4f + float(q));
+        const float s = 9.0f * std::sin(0.4f + float(q));
+        const Vertex16 corners[4] = {{cx - c + s, cy - s - c, 0, 0x800000FFu},
+                                     {cx + c + s, cy + s - c, 0, 0x8000FF00u},
+                                     {cx + c - s, cy + s + c, 0, 0x80FF0000u},
+                                     {cx - c - s, cy - s + c, 0, 0x80FFFFFFu}};
+        for (int k : order) list.push_back(corners[k]);
+    }
+    return list;
+}
+
+void DrawList(const std::vector<Vertex16>& list, int verticesPerBatch)
+{
+    for (size_t first = 0; first < list.size(); first += size_t(verticesPerBatch)) {
+        const size_t n = std::min(list.size() - first, size_t(verticesPerBatch));
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(4, nullptr, VERTEX_FORMAT_COLOUR, int32_t(n)));
+        std::copy_n(list.begin() + std::ptrdiff_t(first), n, v);
+        VertexBuilder_Flush();
+    }
+}
+
 
 TEST_F(GLDevice, CullModeOneRemovesAClockwiseTriangleAndTwoKeepsIt)
 {
@@ -95,6 +142,41 @@ TEST_F(GLDevice, BlendFactorsTranslateAsTheEngineNumbersThem)
         const uint32_t got = Pixel(4, 4);
         EXPECT_EQ(got >> 24, c.want >> 24) << c.title;
         EXPECT_EQ(got & 0xFFFFFFu, c.want & 0xFFFFFFu) << c.title;
+    }
+}
+
+TEST_F(GLDevice, TriangleListsDrawTheSamePixelsWholeAsOneTriangleABatch)
+{
+    // Lists of quads go to the device in another form than other lists;
+    // each must give exactly the pixels of its triangles drawn one by one.
+    static constexpr int kEngineOrder[6] = {0, 1, 2, 2, 3, 0};
+    static constexpr int kSharedEdgeOrder[6] = {0, 1, 3, 1, 2, 3};
+    static constexpr int kNotAQuad[6] = {0, 1, 2, 1, 3, 0};
+    std::vector<Vertex16> mixed = QuadList(kEngineOrder, 1);
+    for (const Vertex16& v : QuadList(kSharedEdgeOrder, 2)) mixed.push_back(v);
+    std::vector<Vertex16> withLoneTriangle = QuadList(kEngineOrder, 2);
+    withLoneTriangle.insert(withLoneTriangle.end(), mixed.end() - 3, mixed.end());
+    const struct {
+        const char* title;
+        std::vector<Vertex16> list;
+    } cases[] = {
+        {"quads in the engine's order", QuadList(kEngineOrder, 3)},
+        {"quads whose second triangle starts on the first's edge", QuadList(kSharedEdgeOrder, 3)},
+        {"the two orders in one list", mixed},
+        {"triangles that share no edge", QuadList(kNotAQuad, 3)},
+        {"quads and a lone triangle", withLoneTriangle},
+    };
+    const uint32_t background = 0xFF203040u;
+    GR_D3D_Clear(background, 1.0f, 0, 7);
+    const std::vector<uint8_t> empty = Image();
+    for (const auto& c : cases) {
+        GR_D3D_Clear(background, 1.0f, 0, 7);
+        DrawList(c.list, 3);
+        const std::vector<uint8_t> oneByOne = Image();
+        GR_D3D_Clear(background, 1.0f, 0, 7);
+        DrawList(c.list, int(c.list.size()));
+        EXPECT_NE(oneByOne, empty) << c.title << ": the triangles cover pixels";
+        EXPECT_EQ(Image(), oneByOne) << c.title;
     }
 }
 
