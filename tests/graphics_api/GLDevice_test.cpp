@@ -173,6 +173,47 @@ TEST_F(GLDevice, FogAndTheAlphaTestApplyOnlyWhileTheyAreOn)
     }
 }
 
+TEST_F(GLDevice, ShadersWithoutFogAndAlphaTestDrawTheSamePixelsAsThoseWith)
+{
+    // An alpha test at 0 drops only fragments of alpha 0, which blending by
+    // source alpha leaves without effect, and the texture has none: both
+    // shaders must give the same pixels for tinted, turned, blended quads.
+    struct Vertex24 {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    uint32_t texels[16 * 16];
+    for (uint32_t i = 0; i < 256; ++i) texels[i] = (i * 37u % 255u + 1u) << 24 | (i * 11u % 256u) << 16 | (255u - i) << 8 | i;
+    GRTexture* page = TexturePage_GetTexture(TexturePage_CreateFromPixels(16, 16, texels, sizeof(texels), 6, 0));
+    ASSERT_NE(page, nullptr);
+    auto draw = [&]() {
+        GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+        for (int q = 0; q < 6; ++q) {
+            const float cx = 6.0f + 4.0f * float(q);
+            const float cy = 8.0f + 3.0f * float(q);
+            const float c = 11.0f * std::cos(0.3f + 0.7f * float(q));
+            const float s = 11.0f * std::sin(0.3f + 0.7f * float(q));
+            const uint32_t tint = 0x90FFC080u - uint32_t(q) * 0x10203010u;
+            const Vertex24 a{0, 0, tint, cx - c + s, cy - s - c, 0};
+            const Vertex24 b{1, 0, tint, cx + c + s, cy + s - c, 0};
+            const Vertex24 d{1, 1, tint, cx + c - s, cy + s + c, 0};
+            const Vertex24 e{0, 1, tint, cx - c - s, cy - s + c, 0};
+            auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, 6));
+            v[0] = a, v[1] = b, v[2] = d, v[3] = d, v[4] = e, v[5] = a;
+        }
+        return Image();
+    };
+    GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+    const std::vector<uint8_t> cleared = Image();
+    g_RenderStateManager.SetRenderState(RS_ALPHAREF, 0);
+    g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 1);
+    const std::vector<uint8_t> withTest = draw();
+    EXPECT_NE(withTest, cleared) << "the quads cover pixels";
+    g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 0);
+    EXPECT_EQ(draw(), withTest);
+}
+
 TEST_F(GLDevice, TriangleListsDrawTheSamePixelsWholeAsOneTriangleABatch)
 {
     // Lists of quads go to the device in another form than other lists;
