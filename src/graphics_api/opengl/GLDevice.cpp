@@ -52,12 +52,10 @@ vec4 Lit(vec4 colour)
 void main()
 {
     gl_Position = worldviewprojmat * vec4(in_Position, 1.0);
+    float depth = (worldviewmat * vec4(in_Position, 1.0)).z;
+    v_Fog = fogenable != 0 ? clamp((depth - fogstart) * rcpfogrange, 0.0, 1.0) : 0.0;
     v_TextureCoord = in_TextureCoord;
 )";
-const char* kVertexFog = R"(    float depth = (worldviewmat * vec4(in_Position, 1.0)).z;
-    v_Fog = fogenable != 0 ? clamp((depth - fogstart) * rcpfogrange, 0.0, 1.0) : 0.0;
-)";
-const char* kVertexNoFog = "    v_Fog = 0.0;\n";
 const char* kVertexColourTail = "    v_Colour = in_Colour;\n}\n";
 const char* kVertexLitTail = "    v_Colour = lightingenable != 0 ? Lit(in_Colour) : in_Colour;\n}\n";
 
@@ -73,10 +71,11 @@ void main()
 )";
 const char* kPixelColourBody = "    vec4 c = v_Colour;\n";
 const char* kPixelTexturedBody = "    vec4 c = v_Colour * texture(simpleTexture, v_TextureCoord);\n";
-const char* kPixelEffects = R"(    if (alphatestenable != 0 && c.a <= alpharef) discard;
+const char* kPixelTail = R"(    if (alphatestenable != 0 && c.a <= alpharef) discard;
     if (pixelfogenable != 0) c.rgb = mix(c.rgb, vec3(fogr, fogg, fogb), v_Fog);
+    o_Colour = c;
+}
 )";
-const char* kPixelTail = "    o_Colour = c;\n}\n";
 
 const char* kBlockNames[DEVICE_CONSTANT_SLOTS] = {"ModelViewProjectionConstantBuffer", "MaterialConstantBuffer", "LightingConstantBuffer",
                                                   "PixelMaterialConstantBuffer"};
@@ -237,7 +236,6 @@ public:
             DestroyConstantBuffer(uint32_t(h));
         }
         for (GLuint program : m_programs) glDeleteProgram(program);
-        for (GLuint program : m_plainPrograms) glDeleteProgram(program);
         glDeleteFramebuffers(1, &m_setFramebuffer);
         glDeleteFramebuffers(1, &m_readFramebuffer);
         m_setFramebuffer = m_readFramebuffer = 0;
@@ -556,11 +554,6 @@ public:
 
     void UploadConstants(int32_t slot, const void* data, int32_t bytes) override
     {
-        if (slot == DEVICE_CONSTANTS_PIXEL && bytes >= 20) {
-            int32_t flags[5];
-            std::memcpy(flags, data, sizeof flags);
-            m_pixelEffects = flags[0] != 0 || flags[4] != 0; // fog, alpha test
-        }
         glBindBuffer(GL_UNIFORM_BUFFER, m_constants[slot]);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, data);
     }
@@ -820,7 +813,7 @@ private:
             for (int32_t slot = 0; slot < DEVICE_CONSTANT_SLOTS; ++slot) glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_constants[slot]);
             m_builtinBindingsLost = false;
         }
-        glUseProgram((m_pixelEffects ? m_programs : m_plainPrograms)[call.pipeline]);
+        glUseProgram(m_programs[call.pipeline]);
     }
 
     bool Fail(const char* message)
@@ -902,14 +895,12 @@ private:
         return shader;
     }
 
-    // plain: for draws without fog and alpha test, which then never reach
-    // the fog and test code (llvmpipe runs it for every vertex and pixel).
-    GLuint Link(const char* vertexTail, const char* pixelBody, bool plain)
+    GLuint Link(const char* vertexTail, const char* pixelBody)
     {
-        const char* vs[] = {kVertexShaderHead, plain ? kVertexNoFog : kVertexFog, vertexTail};
-        const char* ps[] = {kPixelShaderHead, pixelBody, plain ? "" : kPixelEffects, kPixelTail};
-        GLuint v = Compile(GL_VERTEX_SHADER, vs, 3);
-        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, 4);
+        const char* vs[] = {kVertexShaderHead, vertexTail};
+        const char* ps[] = {kPixelShaderHead, pixelBody, kPixelTail};
+        GLuint v = Compile(GL_VERTEX_SHADER, vs, 2);
+        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, 3);
         GLuint program = glCreateProgram();
         glAttachShader(program, v);
         glAttachShader(program, p);
@@ -955,17 +946,11 @@ private:
 
     bool BuildPrograms()
     {
-        for (int32_t plain = 0; plain < 2; ++plain) {
-            GLuint* programs = plain != 0 ? m_plainPrograms : m_programs;
-            programs[DEVICE_PIPELINE_COLOUR] = Link(kVertexColourTail, kPixelColourBody, plain != 0);
-            programs[DEVICE_PIPELINE_TEXTURED] = Link(kVertexColourTail, kPixelTexturedBody, plain != 0);
-            programs[DEVICE_PIPELINE_NORMAL] = Link(kVertexColourTail, kPixelTexturedBody, plain != 0);
-            programs[DEVICE_PIPELINE_NORMAL_LIT] = Link(kVertexLitTail, kPixelTexturedBody, plain != 0);
-        }
+        m_programs[DEVICE_PIPELINE_COLOUR] = Link(kVertexColourTail, kPixelColourBody);
+        m_programs[DEVICE_PIPELINE_TEXTURED] = Link(kVertexColourTail, kPixelTexturedBody);
+        m_programs[DEVICE_PIPELINE_NORMAL] = Link(kVertexColourTail, kPixelTexturedBody);
+        m_programs[DEVICE_PIPELINE_NORMAL_LIT] = Link(kVertexLitTail, kPixelTexturedBody);
         for (GLuint program : m_programs) {
-            if (program == 0) return false;
-        }
-        for (GLuint program : m_plainPrograms) {
             if (program == 0) return false;
         }
         return true;
@@ -982,9 +967,6 @@ private:
     GLuint m_constants[DEVICE_CONSTANT_SLOTS] = {};
     GLuint m_samplers[kStages] = {};
     GLuint m_programs[4] = {};
-    GLuint m_plainPrograms[4] = {};
-    // Whether the last pixel constants turn fog or the alpha test on.
-    bool m_pixelEffects = true;
     GLuint m_quadIndices[kQuadOrderCount] = {};
     GLuint m_boundTextures[kStages] = {};
     uint32_t m_targets[4] = {};
