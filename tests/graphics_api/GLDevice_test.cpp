@@ -59,21 +59,35 @@ protected:
         v[1] = {float(kSize), 0, 0, colour};
         v[2] = {0, float(kSize), 0, colour};
     }
-    // Every pixel of the screen texture, rows from the top.
-    std::vector<uint8_t> Image()
-    {
-        VertexBuilder_Flush();
-        int32_t width = kSize;
-        int32_t height = kSize;
-        uint8_t* p = GR_Screen_ReadRect(0, 0, &width, &height, nullptr);
-        EXPECT_NE(p, nullptr);
-        std::vector<uint8_t> image;
-        if (p != nullptr) image.assign(p, p + size_t(width) * size_t(height) * 4);
-        MEM_FREE(p);
-        return image;
-    }
     PlatformWindow* window = nullptr;
 };
+
+TEST_F(GLDevice, CullModeOneRemovesAClockwiseTriangleAndTwoKeepsIt)
+{
+    const struct {
+        int cull;
+        uint32_t atTopLeft;
+    } cases[] = {{0, 0xFF0000FFu}, {1, 0xFF000000u}, {2, 0xFF0000FFu}};
+    for (const auto& c : cases) {
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        g_RenderStateManager.SetRenderState(RS_CULLMODE, c.cull);
+        ClockwiseTriangle(0xFF0000FFu);
+        EXPECT_EQ(Pixel(4, 4), c.atTopLeft) << "cull mode " << c.cull;
+        EXPECT_EQ(Pixel(28, 28), 0xFF000000u) << "the lower-right half is never covered";
+    }
+}
+
+// Every pixel of the screen texture, rows from the top.
+std::vector<uint8_t> ScreenImage(int32_t width, int32_t height)
+{
+    VertexBuilder_Flush();
+    uint8_t* p = GR_Screen_ReadRect(0, 0, &width, &height, nullptr);
+    EXPECT_NE(p, nullptr);
+    std::vector<uint8_t> image;
+    if (p != nullptr) image.assign(p, p + size_t(width) * size_t(height) * 4);
+    MEM_FREE(p);
+    return image;
+}
 
 // Three overlapping half-transparent quads turned by different angles, each
 // corner its own colour, as the six vertices of two triangles in an order.
@@ -104,46 +118,6 @@ void DrawList(const std::vector<Vertex16>& list, int verticesPerBatch)
     }
 }
 
-
-TEST_F(GLDevice, CullModeOneRemovesAClockwiseTriangleAndTwoKeepsIt)
-{
-    const struct {
-        int cull;
-        uint32_t atTopLeft;
-    } cases[] = {{0, 0xFF0000FFu}, {1, 0xFF000000u}, {2, 0xFF0000FFu}};
-    for (const auto& c : cases) {
-        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
-        g_RenderStateManager.SetRenderState(RS_CULLMODE, c.cull);
-        ClockwiseTriangle(0xFF0000FFu);
-        EXPECT_EQ(Pixel(4, 4), c.atTopLeft) << "cull mode " << c.cull;
-        EXPECT_EQ(Pixel(28, 28), 0xFF000000u) << "the lower-right half is never covered";
-    }
-}
-
-TEST_F(GLDevice, BlendFactorsTranslateAsTheEngineNumbersThem)
-{
-    const struct {
-        const char* title;
-        int src, dst, srcAlpha, dstAlpha;
-        uint32_t colour;
-        uint32_t want;
-    } cases[] = {
-        {"source blend 12 is zero: the destination stays", 12, 2, 12, 2, 0xFF0000FFu, 0xFF00FF00u},
-        {"colour factor 3 in the alpha slot is source alpha", 2, 1, 3, 1, 0x800000FFu, 0x400000FFu},
-        {"the defaults mix by source alpha", 5, 6, 5, 6, 0xFF0000FFu, 0xFF0000FFu},
-    };
-    for (const auto& c : cases) {
-        GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 7);
-        g_RenderStateManager.SetRenderState(RS_SRCBLEND, c.src);
-        g_RenderStateManager.SetRenderState(RS_DESTBLEND, c.dst);
-        g_RenderStateManager.SetRenderState(RS_SRCBLENDALPHA, c.srcAlpha);
-        g_RenderStateManager.SetRenderState(RS_DESTBLENDALPHA, c.dstAlpha);
-        ClockwiseTriangle(c.colour);
-        const uint32_t got = Pixel(4, 4);
-        EXPECT_EQ(got >> 24, c.want >> 24) << c.title;
-        EXPECT_EQ(got & 0xFFFFFFu, c.want & 0xFFFFFFu) << c.title;
-    }
-}
 
 TEST_F(GLDevice, FogAndTheAlphaTestApplyOnlyWhileTheyAreOn)
 {
@@ -201,10 +175,10 @@ TEST_F(GLDevice, ShadersWithoutFogAndAlphaTestDrawTheSamePixelsAsThoseWith)
             auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, 6));
             v[0] = a, v[1] = b, v[2] = d, v[3] = d, v[4] = e, v[5] = a;
         }
-        return Image();
+        return ScreenImage(kSize, kSize);
     };
     GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
-    const std::vector<uint8_t> cleared = Image();
+    const std::vector<uint8_t> cleared = ScreenImage(kSize, kSize);
     g_RenderStateManager.SetRenderState(RS_ALPHAREF, 0);
     g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 1);
     const std::vector<uint8_t> withTest = draw();
@@ -236,15 +210,40 @@ TEST_F(GLDevice, TriangleListsDrawTheSamePixelsWholeAsOneTriangleABatch)
     };
     const uint32_t background = 0xFF203040u;
     GR_D3D_Clear(background, 1.0f, 0, 7);
-    const std::vector<uint8_t> empty = Image();
+    const std::vector<uint8_t> empty = ScreenImage(kSize, kSize);
     for (const auto& c : cases) {
         GR_D3D_Clear(background, 1.0f, 0, 7);
         DrawList(c.list, 3);
-        const std::vector<uint8_t> oneByOne = Image();
+        const std::vector<uint8_t> oneByOne = ScreenImage(kSize, kSize);
         GR_D3D_Clear(background, 1.0f, 0, 7);
         DrawList(c.list, int(c.list.size()));
         EXPECT_NE(oneByOne, empty) << c.title << ": the triangles cover pixels";
-        EXPECT_EQ(Image(), oneByOne) << c.title;
+        EXPECT_EQ(ScreenImage(kSize, kSize), oneByOne) << c.title;
+    }
+}
+
+TEST_F(GLDevice, BlendFactorsTranslateAsTheEngineNumbersThem)
+{
+    const struct {
+        const char* title;
+        int src, dst, srcAlpha, dstAlpha;
+        uint32_t colour;
+        uint32_t want;
+    } cases[] = {
+        {"source blend 12 is zero: the destination stays", 12, 2, 12, 2, 0xFF0000FFu, 0xFF00FF00u},
+        {"colour factor 3 in the alpha slot is source alpha", 2, 1, 3, 1, 0x800000FFu, 0x400000FFu},
+        {"the defaults mix by source alpha", 5, 6, 5, 6, 0xFF0000FFu, 0xFF0000FFu},
+    };
+    for (const auto& c : cases) {
+        GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 7);
+        g_RenderStateManager.SetRenderState(RS_SRCBLEND, c.src);
+        g_RenderStateManager.SetRenderState(RS_DESTBLEND, c.dst);
+        g_RenderStateManager.SetRenderState(RS_SRCBLENDALPHA, c.srcAlpha);
+        g_RenderStateManager.SetRenderState(RS_DESTBLENDALPHA, c.dstAlpha);
+        ClockwiseTriangle(c.colour);
+        const uint32_t got = Pixel(4, 4);
+        EXPECT_EQ(got >> 24, c.want >> 24) << c.title;
+        EXPECT_EQ(got & 0xFFFFFFu, c.want & 0xFFFFFFu) << c.title;
     }
 }
 

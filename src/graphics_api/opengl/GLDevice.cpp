@@ -782,6 +782,25 @@ private:
         return nullptr;
     }
 
+    // The element list of every quad order for the most quads a draw takes:
+    // quad q's written vertex i (0, 1, 2, 4) is element 4q + (0, 1, 2, 3).
+    void BuildQuadIndices()
+    {
+        auto* elements = static_cast<uint16_t*>(MEM_ALLOC(size_t(kMaxIndexedQuads) * 6 * sizeof(uint16_t)));
+        glGenBuffers(kQuadOrderCount, m_quadIndices);
+        for (int32_t o = 0; o < kQuadOrderCount; ++o) {
+            for (int32_t q = 0; q < kMaxIndexedQuads; ++q) {
+                for (int32_t k = 0; k < 6; ++k) {
+                    const int32_t written = kQuadOrders[o].index[k];
+                    elements[q * 6 + k] = uint16_t(q * 4 + (written == 4 ? 3 : written));
+                }
+            }
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[o]);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kMaxIndexedQuads) * 6 * GLsizeiptr(sizeof(uint16_t)), elements, GL_STATIC_DRAW);
+        }
+        MEM_FREE(elements);
+    }
+
     void BindAttributes(const DeviceDrawCall& call)
     {
         glBindBuffer(GL_ARRAY_BUFFER, m_buffers[call.buffer]);
@@ -925,25 +944,6 @@ private:
         return program;
     }
 
-    // The element list of every quad order for the most quads a draw takes:
-    // quad q's written vertex i (0, 1, 2, 4) is element 4q + (0, 1, 2, 3).
-    void BuildQuadIndices()
-    {
-        auto* elements = static_cast<uint16_t*>(MEM_ALLOC(size_t(kMaxIndexedQuads) * 6 * sizeof(uint16_t)));
-        glGenBuffers(kQuadOrderCount, m_quadIndices);
-        for (int32_t o = 0; o < kQuadOrderCount; ++o) {
-            for (int32_t q = 0; q < kMaxIndexedQuads; ++q) {
-                for (int32_t k = 0; k < 6; ++k) {
-                    const int32_t written = kQuadOrders[o].index[k];
-                    elements[q * 6 + k] = uint16_t(q * 4 + (written == 4 ? 3 : written));
-                }
-            }
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[o]);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kMaxIndexedQuads) * 6 * GLsizeiptr(sizeof(uint16_t)), elements, GL_STATIC_DRAW);
-        }
-        MEM_FREE(elements);
-    }
-
     bool BuildPrograms()
     {
         m_programs[DEVICE_PIPELINE_COLOUR] = Link(kVertexColourTail, kPixelColourBody);
@@ -967,7 +967,6 @@ private:
     GLuint m_constants[DEVICE_CONSTANT_SLOTS] = {};
     GLuint m_samplers[kStages] = {};
     GLuint m_programs[4] = {};
-    GLuint m_quadIndices[kQuadOrderCount] = {};
     GLuint m_boundTextures[kStages] = {};
     uint32_t m_targets[4] = {};
     uint32_t m_depthTarget = 0;
@@ -986,6 +985,7 @@ private:
     bool m_builtinBindingsLost = false;
     int32_t m_bufferSizes[kMaxHandles] = {};
     bool m_bufferDynamic[kMaxHandles] = {};
+    GLuint m_quadIndices[kQuadOrderCount] = {};
 };
 
 } // namespace
