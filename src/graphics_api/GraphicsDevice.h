@@ -216,6 +216,14 @@ public:
     // discard: the earlier contents may go (the buffer is restarted).
     virtual void WriteVertexBuffer(uint32_t buffer, int32_t offset, const void* data, int32_t bytes, bool discard) = 0;
     virtual void Draw(const DeviceDrawCall& call) = 0;
+    // A batch's vertices, written at the call's offset and drawn. A back end
+    // may submit them in another form that draws the same triangles in the
+    // same order; the buffer then holds them in that form.
+    virtual void DrawVertices(const DeviceDrawCall& call, const void* data, bool discard)
+    {
+        WriteVertexBuffer(call.buffer, call.byteOffset, data, call.vertexCount * call.stride, discard);
+        Draw(call);
+    }
 
     // Game shaders. A program text is accepted only as GLSL source (first
     // line "#version") that compiles for its stage (0 vertex, 1 pixel); 0

@@ -5,6 +5,10 @@
 
 #include <bit>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
@@ -47,6 +51,151 @@ TEST_F(GLDevice, CullModeOneRemovesAClockwiseTriangleAndTwoKeepsIt)
         ClockwiseTriangle(0xFF0000FFu);
         EXPECT_EQ(Pixel(4, 4), c.atTopLeft) << "cull mode " << c.cull;
         EXPECT_EQ(Pixel(28, 28), 0xFF000000u) << "the lower-right half is never covered";
+    }
+}
+
+// Every pixel of the screen texture, rows from the top.
+std::vector<uint8_t> ScreenImage(int32_t width, int32_t height)
+{
+    VertexBuilder_Flush();
+    uint8_t* p = GR_Screen_ReadRect(0, 0, &width, &height, nullptr);
+    EXPECT_NE(p, nullptr);
+    std::vector<uint8_t> image;
+    if (p != nullptr) image.assign(p, p + size_t(width) * size_t(height) * 4);
+    MEM_FREE(p);
+    return image;
+}
+
+// Three overlapping half-transparent quads turned by different angles, each
+// corner its own colour, as the six vertices of two triangles in an order.
+std::vector<Vertex16> QuadList(const int (&order)[6], int quads)
+{
+    std::vector<Vertex16> list;
+    for (int q = 0; q < quads; ++q) {
+        const float cx = 10.0f + 6.0f * float(q);
+        const float cy = 12.0f + 4.0f * float(q);
+        const float c = 9.0f * std::cos(0.4f + float(q));
+        const float s = 9.0f * std::sin(0.4f + float(q));
+        const Vertex16 corners[4] = {{cx - c + s, cy - s - c, 0, 0x800000FFu},
+                                     {cx + c + s, cy + s - c, 0, 0x8000FF00u},
+                                     {cx + c - s, cy + s + c, 0, 0x80FF0000u},
+                                     {cx - c - s, cy - s + c, 0, 0x80FFFFFFu}};
+        for (int k : order) list.push_back(corners[k]);
+    }
+    return list;
+}
+
+void DrawList(const std::vector<Vertex16>& list, int verticesPerBatch)
+{
+    for (size_t first = 0; first < list.size(); first += size_t(verticesPerBatch)) {
+        const size_t n = std::min(list.size() - first, size_t(verticesPerBatch));
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(4, nullptr, VERTEX_FORMAT_COLOUR, int32_t(n)));
+        std::copy_n(list.begin() + std::ptrdiff_t(first), n, v);
+        VertexBuilder_Flush();
+    }
+}
+
+
+TEST_F(GLDevice, FogAndTheAlphaTestApplyOnlyWhileTheyAreOn)
+{
+    // In order: each case turns a state on or off after the one before, so
+    // the shaders without fog and alpha test code are left when either is
+    // turned on and taken again when both are off.
+    const struct {
+        const char* title;
+        int state, value;
+        uint32_t want;
+    } cases[] = {
+        {"opaque red", RS_ALPHAREF, 0xFF, 0xFF0000FFu},
+        {"the alpha test at 255 drops an opaque pixel", RS_ALPHATESTENABLE, 1, 0xFF000000u},
+        {"with the alpha test off it draws again", RS_ALPHATESTENABLE, 0, 0xFF0000FFu},
+        {"fog from far behind the view is all fog colour", RS_FOGENABLE, 1, 0xFF00FF00u},
+        {"with fog off the colour is its own again", RS_FOGENABLE, 0, 0xFF0000FFu},
+    };
+    g_RenderStateManager.SetRenderState(RS_FOGCOLOR, 0x00FF00);
+    g_RenderStateManager.SetRenderState(RS_FOGSTART, std::bit_cast<int32_t>(-1e6f));
+    g_RenderStateManager.SetRenderState(RS_FOGEND, std::bit_cast<int32_t>(-1e6f + 64.0f));
+    for (const auto& c : cases) {
+        g_RenderStateManager.SetRenderState(c.state, c.value);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        ClockwiseTriangle(0xFF0000FFu);
+        EXPECT_EQ(Pixel(4, 4), c.want) << c.title;
+    }
+}
+
+TEST_F(GLDevice, ShadersWithoutFogAndAlphaTestDrawTheSamePixelsAsThoseWith)
+{
+    // An alpha test at 0 drops only fragments of alpha 0, which blending by
+    // source alpha leaves without effect, and the texture has none: both
+    // shaders must give the same pixels for tinted, turned, blended quads.
+    struct Vertex24 {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    uint32_t texels[16 * 16];
+    for (uint32_t i = 0; i < 256; ++i) texels[i] = (i * 37u % 255u + 1u) << 24 | (i * 11u % 256u) << 16 | (255u - i) << 8 | i;
+    GRTexture* page = TexturePage_GetTexture(TexturePage_CreateFromPixels(16, 16, texels, sizeof(texels), 6, 0));
+    ASSERT_NE(page, nullptr);
+    auto draw = [&]() {
+        GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+        for (int q = 0; q < 6; ++q) {
+            const float cx = 6.0f + 4.0f * float(q);
+            const float cy = 8.0f + 3.0f * float(q);
+            const float c = 11.0f * std::cos(0.3f + 0.7f * float(q));
+            const float s = 11.0f * std::sin(0.3f + 0.7f * float(q));
+            const uint32_t tint = 0x90FFC080u - uint32_t(q) * 0x10203010u;
+            const Vertex24 a{0, 0, tint, cx - c + s, cy - s - c, 0};
+            const Vertex24 b{1, 0, tint, cx + c + s, cy + s - c, 0};
+            const Vertex24 d{1, 1, tint, cx + c - s, cy + s + c, 0};
+            const Vertex24 e{0, 1, tint, cx - c - s, cy - s + c, 0};
+            auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, 6));
+            v[0] = a, v[1] = b, v[2] = d, v[3] = d, v[4] = e, v[5] = a;
+        }
+        return ScreenImage(kSize, kSize);
+    };
+    GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+    const std::vector<uint8_t> cleared = ScreenImage(kSize, kSize);
+    g_RenderStateManager.SetRenderState(RS_ALPHAREF, 0);
+    g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 1);
+    const std::vector<uint8_t> withTest = draw();
+    EXPECT_NE(withTest, cleared) << "the quads cover pixels";
+    g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 0);
+    EXPECT_EQ(draw(), withTest);
+}
+
+TEST_F(GLDevice, TriangleListsDrawTheSamePixelsWholeAsOneTriangleABatch)
+{
+    // Lists of quads go to the device in another form than other lists;
+    // each must give exactly the pixels of its triangles drawn one by one.
+    static constexpr int kEngineOrder[6] = {0, 1, 2, 2, 3, 0};
+    static constexpr int kSharedEdgeOrder[6] = {0, 1, 3, 1, 2, 3};
+    static constexpr int kNotAQuad[6] = {0, 1, 2, 1, 3, 0};
+    std::vector<Vertex16> mixed = QuadList(kEngineOrder, 1);
+    for (const Vertex16& v : QuadList(kSharedEdgeOrder, 2)) mixed.push_back(v);
+    std::vector<Vertex16> withLoneTriangle = QuadList(kEngineOrder, 2);
+    withLoneTriangle.insert(withLoneTriangle.end(), mixed.end() - 3, mixed.end());
+    const struct {
+        const char* title;
+        std::vector<Vertex16> list;
+    } cases[] = {
+        {"quads in the engine's order", QuadList(kEngineOrder, 3)},
+        {"quads whose second triangle starts on the first's edge", QuadList(kSharedEdgeOrder, 3)},
+        {"the two orders in one list", mixed},
+        {"triangles that share no edge", QuadList(kNotAQuad, 3)},
+        {"quads and a lone triangle", withLoneTriangle},
+    };
+    const uint32_t background = 0xFF203040u;
+    GR_D3D_Clear(background, 1.0f, 0, 7);
+    const std::vector<uint8_t> empty = ScreenImage(kSize, kSize);
+    for (const auto& c : cases) {
+        GR_D3D_Clear(background, 1.0f, 0, 7);
+        DrawList(c.list, 3);
+        const std::vector<uint8_t> oneByOne = ScreenImage(kSize, kSize);
+        GR_D3D_Clear(background, 1.0f, 0, 7);
+        DrawList(c.list, int(c.list.size()));
+        EXPECT_NE(oneByOne, empty) << c.title << ": the triangles cover pixels";
+        EXPECT_EQ(ScreenImage(kSize, kSize), oneByOne) << c.title;
     }
 }
 

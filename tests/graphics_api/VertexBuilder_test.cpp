@@ -123,4 +123,23 @@ TEST_F(Batching, InvalidFormatAndLayoutAreReportedAndDrawNothing)
     EXPECT_EQ(device->BatchCount(), 0);
 }
 
+TEST_F(Batching, ABatchThatIsNotDrawnLeavesTheRingSoTheNextWriteRestartsIt)
+{
+    // The back end writes without waiting on the GPU only because a write
+    // at a ring's start restarts the buffer; a batch that is not drawn must
+    // not take that start from the next one.
+    VertexBuilder_BeginFrame();
+    const int discardsBefore = device->m_discards;
+    ConsoleCapture console;
+    void* room = VertexBuilder_AllocVertices(4, nullptr, 0x1000777, 3);
+    std::memset(room, 0, 3);
+    VertexBuilder_Flush();
+    EXPECT_EQ(device->m_discards, discardsBefore) << "nothing written for a batch that is not drawn";
+    Add(4, nullptr, 3);
+    VertexBuilder_Flush();
+    EXPECT_EQ(device->m_discards, discardsBefore + 1) << "the next batch starts the ring again";
+    ASSERT_EQ(device->BatchCount(), 1);
+    EXPECT_EQ(Xs(device->Batch(0)), (std::vector<float>{0, 1, 2}));
+}
+
 } // namespace

@@ -7,8 +7,10 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -134,6 +136,17 @@ GLenum StencilOp(int32_t op)
     return kOps[op >= 1 && op <= 8 ? op - 1 : 0];
 }
 
+// The two triangles of a quad as a list names them: for each of the six
+// vertices the one among 0, 1, 2 and 4 it repeats. The engine's own quads
+// follow the first order; both share the edge of vertices 3 and 5.
+struct QuadOrder {
+    int32_t index[6];
+};
+constexpr QuadOrder kQuadOrders[] = {{{0, 1, 2, 2, 4, 0}}, {{0, 1, 2, 1, 4, 2}}};
+constexpr int32_t kQuadOrderCount = int32_t(std::size(kQuadOrders));
+// Quads whose four vertices a 16-bit index reaches.
+constexpr int32_t kMaxIndexedQuads = 0x10000 / 4;
+
 GLenum Topology(int32_t kind)
 {
     switch (kind) {
@@ -220,6 +233,7 @@ public:
         for (int32_t s = 0; s < kStages; ++s) glBindSampler(GLuint(s), m_samplers[s]);
         for (MinFilter& filter : m_minFilters) filter = MinFilter{};
         if (!BuildPrograms()) return Fail("OpenGL: the built-in shaders did not build\n");
+        BuildQuadIndices();
         // Clockwise on screen is front. Under the upper-left origin GL's
         // facing follows the rows as drawn, so clockwise stays clockwise
         // (settled by the cull-mode fixture).
@@ -252,6 +266,7 @@ public:
         m_setFramebuffer = m_readFramebuffer = 0;
         glDeleteSamplers(kStages, m_samplers);
         glDeleteBuffers(DEVICE_CONSTANT_SLOTS, m_constants);
+        glDeleteBuffers(kQuadOrderCount, m_quadIndices);
         glDeleteVertexArrays(1, &m_vao);
         if (m_overlayReady) ImGui_ImplOpenGL3_Shutdown();
         m_overlayReady = false;
@@ -625,10 +640,7 @@ public:
     void WriteVertexBuffer(uint32_t buffer, int32_t offset, const void* data, int32_t bytes, bool discard) override
     {
         if (buffer == 0 || buffer >= uint32_t(kMaxHandles) || m_buffers[buffer] == 0) return;
-        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[buffer]);
-        // Orphaning is GL's discard; within a frame writes never overlap.
-        if (discard) glBufferData(GL_ARRAY_BUFFER, m_bufferSizes[buffer], nullptr, m_bufferDynamic[buffer] ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-        void* target = glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        void* target = MapVertices(buffer, offset, bytes, discard);
         if (target == nullptr) return;
         std::memcpy(target, data, size_t(bytes));
         glUnmapBuffer(GL_ARRAY_BUFFER);
@@ -637,25 +649,35 @@ public:
     void Draw(const DeviceDrawCall& call) override
     {
         if (call.buffer == 0 || call.buffer >= uint32_t(kMaxHandles) || m_buffers[call.buffer] == 0) return;
-        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[call.buffer]);
-        for (int32_t location = 0; location < DEVICE_MAX_ATTRIBUTES; ++location) {
-            const DeviceVertexAttribute& a = call.attributes[location];
-            if (a.type == 0) {
-                glDisableVertexAttribArray(GLuint(location));
-                continue;
-            }
-            glEnableVertexAttribArray(GLuint(location));
-            const void* at = reinterpret_cast<const void*>(intptr_t(call.byteOffset + a.offset));
-            if (a.type >= 1 && a.type <= 4)
-                glVertexAttribPointer(GLuint(location), a.type, GL_FLOAT, GL_FALSE, call.stride, at);
-            else
-                glVertexAttribPointer(GLuint(location), 4, GL_UNSIGNED_BYTE, a.type == 5 ? GL_TRUE : GL_FALSE, call.stride, at);
-        }
-        // Unfed inputs read (0, 0, 0, 1), as a missing Direct3D element does.
-        if (call.attributes[DEVICE_ATTRIBUTE_NORMAL].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_NORMAL, 0, 0, 0, 1);
-        if (call.attributes[DEVICE_ATTRIBUTE_TEXCOORD].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_TEXCOORD, 0, 0, 0, 1);
+        BindAttributes(call);
         UseProgram(call);
         glDrawArrays(Topology(call.kind), 0, call.vertexCount);
+    }
+
+    // A triangle list of quads goes up as four vertices a quad drawn through
+    // the shared index list of its order: llvmpipe shades each vertex once,
+    // two thirds of the vertices of the list as written.
+    void DrawVertices(const DeviceDrawCall& call, const void* data, bool discard) override
+    {
+        const int32_t quads = call.vertexCount / 6;
+        const QuadOrder* order = call.kind == 4 && quads <= kMaxIndexedQuads ? QuadOrderOf(static_cast<const uint8_t*>(data), call) : nullptr;
+        if (order == nullptr || call.buffer == 0 || call.buffer >= uint32_t(kMaxHandles) || m_buffers[call.buffer] == 0) {
+            IGraphicsDevice::DrawVertices(call, data, discard);
+            return;
+        }
+        const size_t stride = size_t(call.stride);
+        auto* target = static_cast<uint8_t*>(MapVertices(call.buffer, call.byteOffset, quads * 4 * call.stride, discard));
+        if (target == nullptr) return;
+        const auto* from = static_cast<const uint8_t*>(data);
+        for (int32_t q = 0; q < quads; ++q, from += 6 * stride, target += 4 * stride) {
+            std::memcpy(target, from, 3 * stride);
+            std::memcpy(target + 3 * stride, from + 4 * stride, stride);
+        }
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        BindAttributes(call);
+        UseProgram(call);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[order - kQuadOrders]);
+        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
     }
 
     uint32_t CreateShader(int32_t stage, const void* code, int32_t bytes) override
@@ -790,6 +812,72 @@ private:
             if (location >= 0 && location < DEVICE_MAX_ATTRIBUTES) mask |= 1u << location;
         }
         return mask;
+    }
+
+    // Room for bytes at offset of a vertex buffer, bound; unmap when written.
+    void* MapVertices(uint32_t buffer, int32_t offset, int32_t bytes, bool discard)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[buffer]);
+        // Orphaning is GL's discard; within a frame writes never overlap.
+        if (discard) glBufferData(GL_ARRAY_BUFFER, m_bufferSizes[buffer], nullptr, m_bufferDynamic[buffer] ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        return glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    }
+
+    // The order of the first quad when every quad of the list follows it.
+    static const QuadOrder* QuadOrderOf(const uint8_t* v, const DeviceDrawCall& call)
+    {
+        const size_t stride = size_t(call.stride);
+        if (call.vertexCount == 0 || call.vertexCount % 6 != 0) return nullptr;
+        for (const QuadOrder& order : kQuadOrders) {
+            bool all = true;
+            for (int32_t q = 0; all && q < call.vertexCount / 6; ++q) {
+                const uint8_t* quad = v + size_t(q) * 6 * stride;
+                all = std::memcmp(quad + 3 * stride, quad + size_t(order.index[3]) * stride, stride) == 0 &&
+                      std::memcmp(quad + 5 * stride, quad + size_t(order.index[5]) * stride, stride) == 0;
+            }
+            if (all) return &order;
+        }
+        return nullptr;
+    }
+
+    // The element list of every quad order for the most quads a draw takes:
+    // quad q's written vertex i (0, 1, 2, 4) is element 4q + (0, 1, 2, 3).
+    void BuildQuadIndices()
+    {
+        auto* elements = static_cast<uint16_t*>(MEM_ALLOC(size_t(kMaxIndexedQuads) * 6 * sizeof(uint16_t)));
+        glGenBuffers(kQuadOrderCount, m_quadIndices);
+        for (int32_t o = 0; o < kQuadOrderCount; ++o) {
+            for (int32_t q = 0; q < kMaxIndexedQuads; ++q) {
+                for (int32_t k = 0; k < 6; ++k) {
+                    const int32_t written = kQuadOrders[o].index[k];
+                    elements[q * 6 + k] = uint16_t(q * 4 + (written == 4 ? 3 : written));
+                }
+            }
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[o]);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kMaxIndexedQuads) * 6 * GLsizeiptr(sizeof(uint16_t)), elements, GL_STATIC_DRAW);
+        }
+        MEM_FREE(elements);
+    }
+
+    void BindAttributes(const DeviceDrawCall& call)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[call.buffer]);
+        for (int32_t location = 0; location < DEVICE_MAX_ATTRIBUTES; ++location) {
+            const DeviceVertexAttribute& a = call.attributes[location];
+            if (a.type == 0) {
+                glDisableVertexAttribArray(GLuint(location));
+                continue;
+            }
+            glEnableVertexAttribArray(GLuint(location));
+            const void* at = reinterpret_cast<const void*>(intptr_t(call.byteOffset + a.offset));
+            if (a.type >= 1 && a.type <= 4)
+                glVertexAttribPointer(GLuint(location), a.type, GL_FLOAT, GL_FALSE, call.stride, at);
+            else
+                glVertexAttribPointer(GLuint(location), 4, GL_UNSIGNED_BYTE, a.type == 5 ? GL_TRUE : GL_FALSE, call.stride, at);
+        }
+        // Unfed inputs read (0, 0, 0, 1), as a missing Direct3D element does.
+        if (call.attributes[DEVICE_ATTRIBUTE_NORMAL].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_NORMAL, 0, 0, 0, 1);
+        if (call.attributes[DEVICE_ATTRIBUTE_TEXCOORD].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_TEXCOORD, 0, 0, 0, 1);
     }
 
     void UseProgram(const DeviceDrawCall& call)
@@ -1008,6 +1096,7 @@ private:
     bool m_builtinBindingsLost = false;
     int32_t m_bufferSizes[kMaxHandles] = {};
     bool m_bufferDynamic[kMaxHandles] = {};
+    GLuint m_quadIndices[kQuadOrderCount] = {};
 };
 
 } // namespace

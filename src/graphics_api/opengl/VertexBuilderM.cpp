@@ -107,27 +107,6 @@ void BindBatchTexture(GRTexture* texture)
     GR_Texture_SetStage(g_ShaderBaseTextureStage, texture);
 }
 
-void DrawOpenBatch()
-{
-    const bool fan = s_batch.kind == 6;
-    const int32_t kind = fan ? 4 : s_batch.kind;
-    const int32_t vertices = fan ? (s_batch.count >= 3 ? 3 * (s_batch.count - 2) : 0) : s_batch.count;
-    if (vertices > 0 && g_pGraphicsDevice != nullptr) {
-        const int32_t stride = s_batch.stride;
-        const int32_t bytes = vertices * stride;
-        DynamicVertexBuffer* ring = ChooseRingBuffer(bytes, stride);
-        ring->lastUse = s_frame;
-        const uint8_t* data = fan ? FanAsTriangles(s_batch.count, stride) : s_batch.storage;
-        g_pGraphicsDevice->WriteVertexBuffer(ring->buffer, ring->offset, data, bytes, ring->offset == 0);
-        BindBatchTexture(s_batch.texture);
-        GR_D3D_DrawBatch(kind, vertices, ring->offset, s_batch.formatCode, ring->buffer, s_batch.texture != nullptr ? s_batch.texture->page : -1);
-        ring->offset += bytes;
-        ++g_VertexBatchCount;
-    }
-    s_batch.count = 0;
-    s_batch.kind = -1;
-}
-
 // The pipeline and attribute feed of a draw; false when no layout fits.
 bool ChoosePipeline(uint32_t formatCode, DeviceDrawCall* call)
 {
@@ -180,6 +159,60 @@ bool ChoosePipeline(uint32_t formatCode, DeviceDrawCall* call)
         call->attributes[list[i].location] = {element->type, element->offset};
     }
     return true;
+}
+
+// The device call of a batch, with the states it draws under applied;
+// false when nothing may be drawn.
+bool PrepareDrawCall(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, uint32_t buffer, int32_t texturePage,
+                     DeviceDrawCall* call)
+{
+    call->kind = kind;
+    call->vertexCount = vertexCount;
+    call->byteOffset = byteOffset;
+    call->formatCode = formatCode;
+    call->stride = VertexBuilder_FormatStride(formatCode);
+    call->buffer = buffer;
+    call->texturePage = texturePage;
+    NativeShader* pair = g_pAppliedShader != nullptr ? NativeShader_Get(g_pAppliedShader->nativeIndex) : nullptr;
+    if (pair != nullptr) {
+        // A format the game shader's inputs cannot be fed from is skipped.
+        const ShaderInputLayout* layout = NativeShader_GetLayoutForFormat(pair, int32_t(formatCode));
+        if (layout == nullptr) return false;
+        std::copy(std::begin(layout->attributes), std::end(layout->attributes), call->attributes);
+        call->program = pair->program;
+    } else if (!ChoosePipeline(formatCode, call)) {
+        g_OutputConsole.Output("Draw failed due to invalid input layout\n");
+        return false;
+    }
+    StateManager_Apply(true);
+    if (pair != nullptr) NativeShader_ApplyConstantBuffers(pair);
+    return true;
+}
+
+void DrawOpenBatch()
+{
+    const bool fan = s_batch.kind == 6;
+    const int32_t kind = fan ? 4 : s_batch.kind;
+    const int32_t vertices = fan ? (s_batch.count >= 3 ? 3 * (s_batch.count - 2) : 0) : s_batch.count;
+    if (vertices > 0 && g_pGraphicsDevice != nullptr) {
+        const int32_t stride = s_batch.stride;
+        const int32_t bytes = vertices * stride;
+        DynamicVertexBuffer* ring = ChooseRingBuffer(bytes, stride);
+        ring->lastUse = s_frame;
+        const uint8_t* data = fan ? FanAsTriangles(s_batch.count, stride) : s_batch.storage;
+        BindBatchTexture(s_batch.texture);
+        DeviceDrawCall call{};
+        // A batch that is not drawn leaves the ring as it was, so the next
+        // write at its start still restarts the buffer.
+        if (PrepareDrawCall(kind, vertices, ring->offset, s_batch.formatCode, ring->buffer, s_batch.texture != nullptr ? s_batch.texture->page : -1,
+                            &call)) {
+            g_pGraphicsDevice->DrawVertices(call, data, ring->offset == 0);
+            ring->offset += bytes;
+        }
+        ++g_VertexBatchCount;
+    }
+    s_batch.count = 0;
+    s_batch.kind = -1;
 }
 
 } // namespace
@@ -303,27 +336,7 @@ void VertexBuilder_DrawStatic(int32_t kind, int32_t vertexCount, int32_t byteOff
 void GR_D3D_DrawBatch(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, uint32_t buffer, int32_t texturePage)
 {
     DeviceDrawCall call{};
-    call.kind = kind;
-    call.vertexCount = vertexCount;
-    call.byteOffset = byteOffset;
-    call.formatCode = formatCode;
-    call.stride = VertexBuilder_FormatStride(formatCode);
-    call.buffer = buffer;
-    call.texturePage = texturePage;
-    NativeShader* pair = g_pAppliedShader != nullptr ? NativeShader_Get(g_pAppliedShader->nativeIndex) : nullptr;
-    if (pair != nullptr) {
-        // A format the game shader's inputs cannot be fed from is skipped.
-        const ShaderInputLayout* layout = NativeShader_GetLayoutForFormat(pair, int32_t(formatCode));
-        if (layout == nullptr) return;
-        std::copy(std::begin(layout->attributes), std::end(layout->attributes), call.attributes);
-        call.program = pair->program;
-    } else if (!ChoosePipeline(formatCode, &call)) {
-        g_OutputConsole.Output("Draw failed due to invalid input layout\n");
-        return;
-    }
-    StateManager_Apply(true);
-    if (pair != nullptr) NativeShader_ApplyConstantBuffers(pair);
-    g_pGraphicsDevice->Draw(call);
+    if (PrepareDrawCall(kind, vertexCount, byteOffset, formatCode, buffer, texturePage, &call)) g_pGraphicsDevice->Draw(call);
 }
 
 void GR_D3D_CheckHResult(uint32_t code, const char* call, const char* sourcePath, int32_t line)
