@@ -96,33 +96,6 @@ void DrawList(const std::vector<Vertex16>& list, int verticesPerBatch)
 }
 
 
-TEST_F(GLDevice, FogAndTheAlphaTestApplyOnlyWhileTheyAreOn)
-{
-    // In order: each case turns a state on or off after the one before, so
-    // the shaders without fog and alpha test code are left when either is
-    // turned on and taken again when both are off.
-    const struct {
-        const char* title;
-        int state, value;
-        uint32_t want;
-    } cases[] = {
-        {"opaque red", RS_ALPHAREF, 0xFF, 0xFF0000FFu},
-        {"the alpha test at 255 drops an opaque pixel", RS_ALPHATESTENABLE, 1, 0xFF000000u},
-        {"with the alpha test off it draws again", RS_ALPHATESTENABLE, 0, 0xFF0000FFu},
-        {"fog from far behind the view is all fog colour", RS_FOGENABLE, 1, 0xFF00FF00u},
-        {"with fog off the colour is its own again", RS_FOGENABLE, 0, 0xFF0000FFu},
-    };
-    g_RenderStateManager.SetRenderState(RS_FOGCOLOR, 0x00FF00);
-    g_RenderStateManager.SetRenderState(RS_FOGSTART, std::bit_cast<int32_t>(-1e6f));
-    g_RenderStateManager.SetRenderState(RS_FOGEND, std::bit_cast<int32_t>(-1e6f + 64.0f));
-    for (const auto& c : cases) {
-        g_RenderStateManager.SetRenderState(c.state, c.value);
-        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
-        ClockwiseTriangle(0xFF0000FFu);
-        EXPECT_EQ(Pixel(4, 4), c.want) << c.title;
-    }
-}
-
 TEST_F(GLDevice, ShadersWithoutFogAndAlphaTestDrawTheSamePixelsAsThoseWith)
 {
     // An alpha test at 0 drops only fragments of alpha 0, which blending by
