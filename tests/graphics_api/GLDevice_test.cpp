@@ -95,7 +95,6 @@ void DrawList(const std::vector<Vertex16>& list, int verticesPerBatch)
     }
 }
 
-
 TEST_F(GLDevice, ShadersWithoutFogAndAlphaTestDrawTheSamePixelsAsThoseWith)
 {
     // An alpha test at 0 drops only fragments of alpha 0, which blending by
