@@ -251,6 +251,7 @@ CRoom::~CRoom()
     MEM_FREE(m_caption);
     RemoveAllLayers();
     FreeInstanceRecords();
+    MEM_FREE(m_blankRecord);
     delete m_physicsWorld;
 }
 
@@ -385,7 +386,7 @@ bool CRoom::LoadFromChunk(uint8_t* record, uint8_t* dataFile, int64_t fileSize, 
     uint32_t layerCount = 0;
     const uint8_t* layerEntries = nullptr;
     if (!OptionalList(file, layers, index, "the layer list", &layerCount, &layerEntries)) return false;
-    Layer_LoadRoomLayers(this, layers != 0 ? file.At(layers) : nullptr, dataFile, fileSize);
+    if (!Layer_LoadRoomLayers(this, layers != 0 ? file.At(layers) : nullptr, dataFile, fileSize, index)) return false;
     if (version >= kSequencesVersion && !LoadSequences(this, file, ReadU32(record + 96), index)) return false;
     return true;
 }
