@@ -48,10 +48,28 @@ struct LineTableTraits {
 };
 using LineTableMap = CHashMap<const char*, LineTable*, LineTableTraits>;
 
+void FreeTables(LineTableMap& map)
+{
+    for (int32_t k = 0; k < map.Capacity(); ++k) {
+        LineTableMap::Element& e = map.Entries()[k];
+        if (!e.IsUsed()) continue;
+        MEM_FREE(e.value->records);
+        MEM_FREE(e.value);
+    }
+    map.Clear();
+}
+
+// The cache owns its tables: an exit that skips the game's release (an
+// uncaught error ends the process) still gives them back.
+struct LineTableCache {
+    LineTableMap map;
+    ~LineTableCache() { FreeTables(map); }
+};
+
 LineTableMap& LineTables()
 {
-    static LineTableMap map;
-    return map;
+    static LineTableCache cache;
+    return cache.map;
 }
 
 bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -117,17 +135,7 @@ const LineTable* LineTableOf(const char* text)
 
 } // namespace
 
-void VMDebug_FreeLineTables()
-{
-    LineTableMap& map = LineTables();
-    for (int32_t k = 0; k < map.Capacity(); ++k) {
-        LineTableMap::Element& e = map.Entries()[k];
-        if (!e.IsUsed()) continue;
-        MEM_FREE(e.value->records);
-        MEM_FREE(e.value);
-    }
-    map.Clear();
-}
+void VMDebug_FreeLineTables() { FreeTables(LineTables()); }
 
 namespace {
 

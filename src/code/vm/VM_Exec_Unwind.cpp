@@ -184,11 +184,12 @@ bool LayoutAt(const uint8_t* words, int32_t size, int32_t start, int32_t target,
 }
 
 // Instructions that leave their operands on the stack, untouched, when they
-// raise an error: the rest may have taken some before.
+// raise an error (a branch raises only through the message pump): the rest
+// may have taken some before.
 bool KeepsOperandsOnError(uint8_t opcode)
 {
     return opcode == VM_OP_CALL || opcode == VM_OP_CONV || opcode == VM_OP_SET || opcode == VM_OP_NEG || opcode == VM_OP_NOT ||
-           IsBinaryOperator(opcode);
+           Branches(opcode) || IsBinaryOperator(opcode);
 }
 
 void ReleaseEntry(uint8_t* at, EntryKind kind)
