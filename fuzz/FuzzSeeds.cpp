@@ -6,6 +6,7 @@
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
+#include "datafile/RoomLayers.h"
 #include "datafile/Rooms.h"
 #include "datafile/TimeLines.h"
 #include "qnlasm/QnlAsm.h"
@@ -64,6 +65,17 @@ std::vector<uint8_t> FullGame()
     datafile::RoomRecord room;
     room.instances = {{}, {.x = 10, .objectIndex = 1, .id = 100002}};
     room.creationOrder = std::vector<int32_t>{100001, 100002};
+    // A layer of each kind the room reader follows lists for.
+    datafile::LayerRecord instances;
+    instances.instances = {100001, 100002};
+    datafile::LayerRecord assets;
+    assets.id = 2;
+    assets.type = 3;
+    assets.sprites = {datafile::LayerSprite{}};
+    assets.tiles = {datafile::LayerTile{}};
+    room.layerList = true;
+    room.layers = {instances, assets};
+    room.sequences = std::vector<int32_t>{0};
     datafile::Rooms_AddChunk(file, {room});
     return file.Build();
 }
