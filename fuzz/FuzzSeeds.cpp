@@ -100,7 +100,10 @@ std::vector<uint8_t> FuzzSeeds_GameWithGlobalScript(const std::vector<uint8_t>& 
 {
     datafile::DataFile file;
     AddMinimalGame(file, 0);
-    datafile::WriteCodeChunk(file, {words}, {{"qnl_GlobalScript_fuzz", 0, 4, 2, 0}});
+    // Bound code brings the variable and function chunks: with names loaded
+    // an interpreter error unwinds as the script exception, which the load
+    // path reports, instead of ending the process.
+    datafile::WriteBoundCode(file, {words}, {{"qnl_GlobalScript_fuzz", 0, 4, 2, 0}}, {{}}, 1);
     file.Add("GLOB").U32(1).U32(0);
     file.StringIndex("fuzz string");
     return file.Build();

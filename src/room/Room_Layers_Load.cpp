@@ -115,7 +115,8 @@ void AppendValue(LayerEffectParameter* entry, int32_t type, const char* text)
 LayerEffectInfo* ReadEffectInfo(const LayerData& data, const uint8_t* record, uint32_t entryCount)
 {
     auto* info = static_cast<LayerEffectInfo*>(MEM_ALLOC(sizeof(LayerEffectInfo)));
-    info->effectType = MemoryManager_StrDup(data.Text(Read<uint32_t>(record, 40)));
+    const char* effectType = data.Text(Read<uint32_t>(record, 40));
+    info->effectType = MemoryManager_StrDup(effectType != nullptr ? effectType : "");
     const uint8_t* entries = record + kLayerHeadBytes;
     int32_t runs = 0;
     uint32_t lastName = 0;

@@ -103,8 +103,10 @@ bool ToCodeSlot(int32_t* word)
 void LoadPhysics(CRoom* room, const uint8_t* record)
 {
     room->m_physicsEnabled = ReadU32(record + 60) != 0;
-    room->m_gravityX = int32_t(ReadF32(record + 80));
-    room->m_gravityY = int32_t(ReadF32(record + 84));
+    // A gravity beyond the int32 range (or NaN) truncates as the processor
+    // does, without an undefined conversion.
+    room->m_gravityX = Real_TruncInt32(ReadF32(record + 80));
+    room->m_gravityY = Real_TruncInt32(ReadF32(record + 84));
     room->m_pixelsToMetres = ReadF32(record + 88);
     if (!room->m_physicsEnabled) return;
     room->m_physicsWorld = new CPhysicsWorld(room->m_pixelsToMetres, int32_t(Timing_GetFPS(&g_GameTiming)));

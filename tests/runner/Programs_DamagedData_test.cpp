@@ -276,6 +276,18 @@ TEST(DamagedDataFile, TheRoomGameLoads)
     EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << run.output;
 }
 
+// Found by fuzzing the load: a layer's effect type is a text offset, and one
+// that leads outside the file reads as no text instead of being copied.
+TEST(DamagedDataFile, ALayerEffectTypeOutsideTheFileReadsAsNone)
+{
+    TempFolder folder;
+    std::vector<uint8_t> bytes = RoomGame();
+    PutU32(bytes, LayerAt(bytes, 0) + 40, kFarAway);
+    const ProgramRun run = RunGame(folder, bytes);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << run.output;
+}
+
 TEST(DamagedDataFile, TheSoundGameLoads)
 {
     TempFolder folder;
