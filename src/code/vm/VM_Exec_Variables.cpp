@@ -334,12 +334,14 @@ uint8_t* PushVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext*
         sp += kValueBytes;
     }
     sp -= kValueBytes;
-    RValue* out = VMStack_Value(sp);
-    Value_InitUnset(out);
+    // The entry may sit at a 4-byte offset: the value is read aside and moved in.
+    RValue out;
+    Value_InitUnset(&out);
     ClearAccessFlags();
-    const bool done = ReadByTarget(context, access, &taken[0], &taken[1], out);
+    const bool done = ReadByTarget(context, access, &taken[0], &taken[1], &out);
     for (int32_t i = 0; i < takenCount; ++i) Value_Free(&taken[i]);
-    ReportReadResult(context, access, done, out);
+    VMStack_Write(sp, out);
+    ReportReadResult(context, access, done, &out);
     return sp;
 }
 

@@ -184,3 +184,13 @@ TEST_F(VariableOpcodes, PopzOfAnUnsetValueIsACatchableReferenceError)
 }
 
 } // namespace
+
+// Found by fuzzing the bytecode: a 4-byte entry below leaves the read's
+// value entry at a 4-byte offset, where it is written without assuming the
+// value's own alignment.
+TEST_F(VariableOpcodes, AVariableReadAboveAFourByteEntryLandsWhole)
+{
+    EXPECT_EQ(Outcome("push.i 1\npush.d 2.500000\nconv.d.v\npop.v.v $g$ {imm=-5 noindex}\npush.v $g$ {imm=-5 noindex}\nret.v\n"), "real 2.5");
+    EXPECT_EQ(Outcome("push.i 1\npush.v $nothing$ {imm=-4 noindex}\nret.v\n"),
+              "error: Unable to find any instance for object index '-4' name '<undefined>'");
+}
