@@ -48,11 +48,21 @@ struct LineTableTraits {
 };
 using LineTableMap = CHashMap<const char*, LineTable*, LineTableTraits>;
 
+// A "#line" name is one copy shared by the run of records it names.
+void FreeDirectiveNames(const LineTable* table)
+{
+    for (int32_t i = 0; i < table->count; ++i) {
+        const char* name = table->records[i].name;
+        if (name != nullptr && (i == 0 || table->records[i - 1].name != name)) MEM_FREE(const_cast<char*>(name));
+    }
+}
+
 void FreeTables(LineTableMap& map)
 {
     for (int32_t k = 0; k < map.Capacity(); ++k) {
         LineTableMap::Element& e = map.Entries()[k];
         if (!e.IsUsed()) continue;
+        FreeDirectiveNames(e.value);
         MEM_FREE(e.value->records);
         MEM_FREE(e.value);
     }
