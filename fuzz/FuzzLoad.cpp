@@ -5,6 +5,7 @@
 #include "code/Code_Error.h"
 #include "code/vm/VM_Exec.h"
 #include "platform/Console.h"
+#include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
@@ -26,6 +27,9 @@ void SpendBudget()
 
 void Fuzz_Init()
 {
+    // As the program's start does: errors raised on the main thread unwind
+    // as the script exception rather than ending the process.
+    Main_SetMainThread();
     Console_SetStdoutEnabled(false);
     g_Headless = true;
     g_NoErrors = true;

@@ -6,6 +6,7 @@
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
+#include "datafile/RoomLayers.h"
 #include "datafile/Rooms.h"
 #include "datafile/TimeLines.h"
 #include "qnlasm/QnlAsm.h"
@@ -64,6 +65,17 @@ std::vector<uint8_t> FullGame()
     datafile::RoomRecord room;
     room.instances = {{}, {.x = 10, .objectIndex = 1, .id = 100002}};
     room.creationOrder = std::vector<int32_t>{100001, 100002};
+    // A layer of each kind the room reader follows lists for.
+    datafile::LayerRecord instances;
+    instances.instances = {100001, 100002};
+    datafile::LayerRecord assets;
+    assets.id = 2;
+    assets.type = 3;
+    assets.sprites = {datafile::LayerSprite{}};
+    assets.tiles = {datafile::LayerTile{}};
+    room.layerList = true;
+    room.layers = {instances, assets};
+    room.sequences = std::vector<int32_t>{0};
     datafile::Rooms_AddChunk(file, {room});
     return file.Build();
 }
@@ -88,7 +100,10 @@ std::vector<uint8_t> FuzzSeeds_GameWithGlobalScript(const std::vector<uint8_t>& 
 {
     datafile::DataFile file;
     AddMinimalGame(file, 0);
-    datafile::WriteCodeChunk(file, {words}, {{"qnl_GlobalScript_fuzz", 0, 4, 2, 0}});
+    // Bound code brings the variable and function chunks: with names loaded
+    // an interpreter error unwinds as the script exception, which the load
+    // path reports, instead of ending the process.
+    datafile::WriteBoundCode(file, {words}, {{"qnl_GlobalScript_fuzz", 0, 4, 2, 0}}, {{}}, 1);
     file.Add("GLOB").U32(1).U32(0);
     file.StringIndex("fuzz string");
     return file.Build();

@@ -23,8 +23,13 @@ export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# libFuzzer's own leak check after each input is off: the runtime keeps
+# process-wide tables (the built-in table, the name pools) from one load to
+# the next, so every input looks like it leaked and the full leak scan it
+# then makes took nine tenths of the time (30 runs a second instead of
+# 300). LeakSanitizer still checks the whole process when the run ends.
 for target in load bytecode; do
   echo "fuzz_$target: ${seconds}s"
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -print_final_stats=1 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
     -artifact_prefix="$build/finding-$target-" "$corpus/$target"
 done

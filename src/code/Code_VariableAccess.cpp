@@ -100,6 +100,9 @@ RValue* FindOwn(ZBObjectBase* object, int32_t slot)
 
 bool Variable_GetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow)
 {
+    // No object (self in a global script): the access fails, as on one
+    // without the variable.
+    if (object == nullptr) return false;
     if (IsInstanceBuiltin(object, slot)) return g_BuiltinVariables[slot].getter(AsInstance(object), arrayIndex, out);
     MemberOwnerGuard owner(object);
     RValue* member = FindOwn(object, slot);
@@ -145,6 +148,7 @@ bool Variable_GetGlobal(int32_t slot, int32_t arrayIndex, RValue* out, bool forW
 
 bool Variable_SetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value)
 {
+    if (object == nullptr) return false;
     if (IsInstanceBuiltin(object, slot)) {
         const BuiltinVariableEntry& entry = g_BuiltinVariables[slot];
         if (!entry.canSet) {

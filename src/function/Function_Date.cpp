@@ -99,9 +99,11 @@ template <int64_t Unit, int32_t DayShift> void OfYear(RValue& result, const RVal
     SetReal(result, BreakdownArg(args, 0, &parts) ? double(SecondsIntoYear(parts, DayShift) / Unit) : 0);
 }
 
-template <double Factor> void Span(RValue& result, const RValue* args)
+// The factor is an argument, not a template parameter: clang before 18 takes
+// no floating-point template parameters, and the fuzz targets build with it.
+void Span(RValue& result, const RValue* args, double factor)
 {
-    SetReal(result, std::fabs(Arg_GetReal(args, 0) - Arg_GetReal(args, 1)) * Factor);
+    SetReal(result, std::fabs(Arg_GetReal(args, 0) - Arg_GetReal(args, 1)) * factor);
 }
 
 // A breakdown formatted with a wide conversion, as multibyte text.
@@ -203,13 +205,13 @@ void F_DateGetHourOfYear(RValue& result, CInstance*, CInstance*, int32_t, RValue
 void F_DateGetMinuteOfYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { OfYear<60, 0>(result, args); }
 void F_DateGetSecondOfYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { OfYear<1, 0>(result, args); }
 
-void F_DateYearSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<0.0027378507871321013>(result, args); }
-void F_DateMonthSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<0.03285420944558522>(result, args); }
-void F_DateWeekSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<1.0 / 7.0>(result, args); }
-void F_DateDaySpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<1.0>(result, args); }
-void F_DateHourSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<24.0>(result, args); }
-void F_DateMinuteSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<1440.0>(result, args); }
-void F_DateSecondSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span<86400.0>(result, args); }
+void F_DateYearSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span(result, args, 0.0027378507871321013); }
+void F_DateMonthSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span(result, args, 0.03285420944558522); }
+void F_DateWeekSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span(result, args, 1.0 / 7.0); }
+void F_DateDaySpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span(result, args, 1.0); }
+void F_DateHourSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span(result, args, 24.0); }
+void F_DateMinuteSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span(result, args, 1440.0); }
+void F_DateSecondSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Span(result, args, 86400.0); }
 
 void F_DateCompareDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {

@@ -216,6 +216,10 @@ void GetUsedMem(const EventRequest& request)
 }
 
 template <bool* Switch, bool On> void SetSwitch(const EventRequest&) { *Switch = On; }
+// A member of g_DebugSwitches by member pointer: clang before 18 takes no
+// address of a subobject as a template argument, and the fuzz targets build
+// with it.
+template <bool DebugSwitches::*Switch, bool On> void SetDebugSwitch(const EventRequest&) { g_DebugSwitches.*Switch = On; }
 
 void OutputDebug(bool on)
 {
@@ -257,7 +261,7 @@ const EventWord kEventWords[] = {
     {"MultithreadGCOff", 15, SetSwitch<&g_GCThreadedFreeingRequest, false>},
     {"OutputDebugOn", 13, OutputDebugOn},
     {"OutputDebugOff", 14, OutputDebugOff},
-    {"BreakOnError", 12, SetSwitch<&g_DebugSwitches.breakOnError, true>},
+    {"BreakOnError", 12, SetDebugSwitch<&DebugSwitches::breakOnError, true>},
     {"ErrorOnWarning", 12, SetSwitch<&g_ErrorOnWarning, true>},
     {"DebugActivation", 15, SetSwitch<&g_DebugActivation, true>},
     {"ResourceCounts", 14, ResourceCounts},
@@ -265,10 +269,10 @@ const EventWord kEventWords[] = {
     {"GetUsedMem", 10, GetUsedMem},
     {"WinAllowTearingOn", 17, TearingOn},
     {"WinAllowTearingOff", 18, TearingOff},
-    {"WinPresentRestartOn", 19, SetSwitch<&g_DebugSwitches.presentRestart, true>},
-    {"WinPresentRestartOff", 20, SetSwitch<&g_DebugSwitches.presentRestart, false>},
-    {"WinPresentDoNotWaitOn", 21, SetSwitch<&g_DebugSwitches.presentDoNotWait, true>},
-    {"WinPresentDoNotWaitOff", 21, SetSwitch<&g_DebugSwitches.presentDoNotWait, false>},
+    {"WinPresentRestartOn", 19, SetDebugSwitch<&DebugSwitches::presentRestart, true>},
+    {"WinPresentRestartOff", 20, SetDebugSwitch<&DebugSwitches::presentRestart, false>},
+    {"WinPresentDoNotWaitOn", 21, SetDebugSwitch<&DebugSwitches::presentDoNotWait, true>},
+    {"WinPresentDoNotWaitOff", 21, SetDebugSwitch<&DebugSwitches::presentDoNotWait, false>},
 };
 
 bool Present(int32_t argc, const RValue* args, int32_t n) { return argc > n && args[n].kind != VALUE_UNDEFINED; }

@@ -42,10 +42,28 @@ struct SurfaceStackEntry {
     int32_t depthId;
 };
 
+void FreeRecords(CHash<Surface>& table)
+{
+    for (int32_t b = 0; b < table.BucketCount(); ++b) {
+        while (auto* node = table.FirstNode(b)) {
+            Surface* surface = node->value;
+            table.Unlink(node);
+            MEM_FREE(surface);
+        }
+    }
+}
+
+// The table owns its records: an exit that skips the graphics shutdown (an
+// uncaught error ends the process) still gives them back.
+struct SurfaceTable {
+    CHash<Surface> records{kSurfaceBuckets};
+    ~SurfaceTable() { FreeRecords(records); }
+};
+
 CHash<Surface>& Table()
 {
-    static CHash<Surface> table(kSurfaceBuckets);
-    return table;
+    static SurfaceTable table;
+    return table.records;
 }
 
 int32_t s_nextId = 0;
@@ -273,13 +291,7 @@ void Surface_FreeAll()
     for (int32_t b = 0; b < table.BucketCount(); ++b) {
         for (auto* node = table.FirstNode(b); node != nullptr; node = node->next) Surface_Release(node->key);
     }
-    for (int32_t b = 0; b < table.BucketCount(); ++b) {
-        while (auto* node = table.FirstNode(b)) {
-            Surface* surface = node->value;
-            table.Unlink(node);
-            MEM_FREE(surface);
-        }
-    }
+    FreeRecords(table);
     g_ApplicationSurface = APPLICATION_SURFACE_NONE;
 }
 

@@ -271,6 +271,10 @@ SharedRunnerBlock* g_SharedRunnerBlock = &s_localBlock;
 
 void SharedRunnerBlock_Init()
 {
+    // Every start of the runtime (each restart too) makes the block afresh:
+    // the one of the previous start goes first, or its descriptor and
+    // mapping would stay open for the life of the process.
+    SharedRunnerBlock_Free();
     if (const char* value = getenv(kRunnerBlockVariable)) {
         char text[32];
         snprintf(text, sizeof(text), "%s", value);

@@ -115,7 +115,9 @@ int32_t s_nextElementId = 0;
 
 int32_t NextLayerId()
 {
-    s_lastLayerId = std::max(s_lastLayerId, s_maxLoadedLayerId) + 1;
+    // Past the highest id (the data may give it) the count wraps as the
+    // 32-bit word does, without an overflow.
+    s_lastLayerId = int32_t(uint32_t(std::max(s_lastLayerId, s_maxLoadedLayerId)) + 1u);
     return s_lastLayerId;
 }
 

@@ -325,7 +325,9 @@ bool Layer_IsPendingDestruction(const CLayerElement* element);
 
 // Builds a room asset's layers and elements from its layer list in the
 // game data (texts and packed cells stay in the data; nothing is started).
-void Layer_LoadRoomLayers(CRoom* room, const uint8_t* layerList, const uint8_t* dataFile, int64_t fileSize);
+// False after the load error naming room `index` when a list or record
+// lies outside the data file.
+bool Layer_LoadRoomLayers(CRoom* room, const uint8_t* layerList, const uint8_t* dataFile, int64_t fileSize, int32_t index);
 // Replaces the destination's layers by copies of the source's (a running
 // room's from its asset); the copies are not dynamic and not started.
 void Room_CopyLayers(CRoom* destination, const CRoom* source);

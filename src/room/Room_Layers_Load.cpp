@@ -6,6 +6,7 @@
 
 #include "buffer/IBuffer.h"
 #include "code/Code_Args.h"
+#include "code/Code_Error.h"
 #include "code/Code_Value.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -27,19 +28,30 @@ constexpr uint32_t kLayerHeadBytes = 48;
 constexpr uint32_t kEffectEntryBytes = 12;
 
 // Bounds every read against the loaded file: a record that would reach past
-// it is left out with a debug line rather than read.
+// it fails the load of the room it belongs to, and a text that does not end
+// inside the file reads as none.
 class LayerData {
 public:
-    LayerData(const uint8_t* file, int64_t size) : m_file(file), m_size(size) {}
+    LayerData(const uint8_t* file, int64_t size, int32_t room) : m_file(file), m_size(size), m_room(room) {}
     bool Holds(uint32_t offset, uint64_t bytes) const { return offset != 0 && int64_t(offset) + int64_t(bytes) <= m_size; }
     const uint8_t* At(uint32_t offset) const { return m_file + offset; }
     uint32_t OffsetOf(const uint8_t* p) const { return uint32_t(p - m_file); }
     int64_t BytesFrom(const uint8_t* p) const { return m_size - int64_t(p - m_file); }
-    const char* Text(uint32_t offset) const { return Holds(offset, 1) ? reinterpret_cast<const char*>(m_file + offset) : nullptr; }
+    const char* Text(uint32_t offset) const
+    {
+        if (!Holds(offset, 1) || std::memchr(m_file + offset, 0, size_t(m_size - offset)) == nullptr) return nullptr;
+        return reinterpret_cast<const char*>(m_file + offset);
+    }
+    bool Fail(const char* what) const
+    {
+        Error_FailLoad("Error on load\nRoom %d: %s lies outside the data file\n", m_room, what);
+        return false;
+    }
 
 private:
     const uint8_t* m_file;
     int64_t m_size;
+    int32_t m_room;
 };
 
 template <typename T> T Read(const uint8_t* p, uint32_t at)
@@ -103,7 +115,8 @@ void AppendValue(LayerEffectParameter* entry, int32_t type, const char* text)
 LayerEffectInfo* ReadEffectInfo(const LayerData& data, const uint8_t* record, uint32_t entryCount)
 {
     auto* info = static_cast<LayerEffectInfo*>(MEM_ALLOC(sizeof(LayerEffectInfo)));
-    info->effectType = MemoryManager_StrDup(data.Text(Read<uint32_t>(record, 40)));
+    const char* effectType = data.Text(Read<uint32_t>(record, 40));
+    info->effectType = MemoryManager_StrDup(effectType != nullptr ? effectType : "");
     const uint8_t* entries = record + kLayerHeadBytes;
     int32_t runs = 0;
     uint32_t lastName = 0;
@@ -160,15 +173,17 @@ void ReadBackground(CRoom* room, CLayer* layer, const uint8_t* p)
     AddElement(room, layer, element);
 }
 
-void ReadInstances(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* p)
+bool ReadInstances(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* p)
 {
     const int32_t count = Read<int32_t>(p, 0);
-    if (count <= 0 || data.BytesFrom(p) < 4 + 4 * int64_t(count)) return;
+    if (count <= 0) return true;
+    if (data.BytesFrom(p) < 4 + 4 * int64_t(count)) return data.Fail("a layer's instance list");
     for (int32_t i = 0; i < count; ++i) {
         auto* element = static_cast<CLayerInstanceElement*>(Layer_NewElement(ELEMENT_INSTANCE));
         element->m_instId = Read<int32_t>(p, 4 + 4 * uint32_t(i));
         AddElement(room, layer, element);
     }
+    return true;
 }
 
 void ReadTile(CRoom* room, CLayer* layer, const uint8_t* r)
@@ -300,28 +315,27 @@ void ReadText(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* 
 
 // An asset list: u32 count, then the offsets of its records.
 template <typename ReadRecord>
-void ReadAssetList(const LayerData& data, uint32_t listOffset, uint32_t recordBytes, ReadRecord readRecord)
+bool ReadAssetList(const LayerData& data, uint32_t listOffset, uint32_t recordBytes, ReadRecord readRecord)
 {
-    if (listOffset == 0) return;
-    if (!data.Holds(listOffset, 4)) {
-        g_DebugConsole.Output("Layer asset list at %u lies outside the data\n", listOffset);
-        return;
-    }
+    if (listOffset == 0) return true;
+    if (!data.Holds(listOffset, 4)) return data.Fail("a layer's asset list");
     const uint32_t count = Read<uint32_t>(data.At(listOffset), 0);
-    for (uint32_t i = 0; i < count && data.Holds(listOffset, 4 + 4 * uint64_t(i + 1)); ++i) {
+    if (!data.Holds(listOffset, 4 + 4 * uint64_t(count))) return data.Fail("a layer's asset list");
+    for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = Read<uint32_t>(data.At(listOffset), 4 + 4 * i);
-        if (data.Holds(at, recordBytes)) readRecord(data.At(at));
-        else g_DebugConsole.Output("Layer asset record at %u lies outside the data\n", at);
+        if (!data.Holds(at, recordBytes)) return data.Fail("a layer's asset record");
+        readRecord(data.At(at));
     }
+    return true;
 }
 
-void ReadAssets(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* p)
+bool ReadAssets(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* p)
 {
-    ReadAssetList(data, Read<uint32_t>(p, 0), 48, [&](const uint8_t* r) { ReadTile(room, layer, r); });
-    ReadAssetList(data, Read<uint32_t>(p, 4), 44, [&](const uint8_t* r) { ReadSprite(room, layer, data, r); });
-    ReadAssetList(data, Read<uint32_t>(p, 8), 44, [&](const uint8_t* r) { ReadSequence(room, layer, data, r); });
-    ReadAssetList(data, Read<uint32_t>(p, 12), 36, [&](const uint8_t* r) { ReadParticles(room, layer, data, r); });
-    ReadAssetList(data, Read<uint32_t>(p, 16), 80, [&](const uint8_t* r) { ReadText(room, layer, data, r); });
+    return ReadAssetList(data, Read<uint32_t>(p, 0), 48, [&](const uint8_t* r) { ReadTile(room, layer, r); }) &&
+           ReadAssetList(data, Read<uint32_t>(p, 4), 44, [&](const uint8_t* r) { ReadSprite(room, layer, data, r); }) &&
+           ReadAssetList(data, Read<uint32_t>(p, 8), 44, [&](const uint8_t* r) { ReadSequence(room, layer, data, r); }) &&
+           ReadAssetList(data, Read<uint32_t>(p, 12), 36, [&](const uint8_t* r) { ReadParticles(room, layer, data, r); }) &&
+           ReadAssetList(data, Read<uint32_t>(p, 16), 80, [&](const uint8_t* r) { ReadText(room, layer, data, r); });
 }
 
 void ReadTilemap(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* p)
@@ -350,20 +364,14 @@ uint32_t PayloadHeadBytes(int32_t type)
     }
 }
 
-void ReadLayer(CRoom* room, const LayerData& data, uint32_t at)
+bool ReadLayer(CRoom* room, const LayerData& data, uint32_t at)
 {
-    if (!data.Holds(at, kLayerHeadBytes)) {
-        g_DebugConsole.Output("Layer record at %u lies outside the data\n", at);
-        return;
-    }
+    if (!data.Holds(at, kLayerHeadBytes)) return data.Fail("a layer record");
     const uint8_t* record = data.At(at);
     const uint32_t entryCount = Read<uint32_t>(record, 44);
     const uint64_t payloadAt = uint64_t(kLayerHeadBytes) + uint64_t(kEffectEntryBytes) * entryCount;
     const int32_t type = Read<int32_t>(record, 8);
-    if (!data.Holds(at, payloadAt + PayloadHeadBytes(type))) {
-        g_DebugConsole.Output("Layer record at %u lies outside the data\n", at);
-        return;
-    }
+    if (!data.Holds(at, payloadAt + PayloadHeadBytes(type))) return data.Fail("a layer record");
     CLayer* layer = Layer_NewLayer();
     layer->m_name = data.Text(Read<uint32_t>(record, 0));
     layer->m_id = Read<int32_t>(record, 4);
@@ -381,29 +389,32 @@ void ReadLayer(CRoom* room, const LayerData& data, uint32_t at)
     const uint8_t* payload = record + payloadAt;
     switch (type) {
     case LAYER_TYPE_BACKGROUND: ReadBackground(room, layer, payload); break;
-    case LAYER_TYPE_INSTANCES: ReadInstances(room, layer, data, payload); break;
-    case LAYER_TYPE_ASSETS: ReadAssets(room, layer, data, payload); break;
+    case LAYER_TYPE_INSTANCES: return ReadInstances(room, layer, data, payload);
+    case LAYER_TYPE_ASSETS: return ReadAssets(room, layer, data, payload);
     case LAYER_TYPE_TILEMAP: ReadTilemap(room, layer, data, payload); break;
     case LAYER_TYPE_EFFECT:
         if (layer->m_effectInfo != nullptr) layer->m_effectInfo->singleLayerOnly = 0;
         break;
     default: break;
     }
+    return true;
 }
 
 } // namespace
 
-void Layer_LoadRoomLayers(CRoom* room, const uint8_t* layerList, const uint8_t* dataFile, int64_t fileSize)
+bool Layer_LoadRoomLayers(CRoom* room, const uint8_t* layerList, const uint8_t* dataFile, int64_t fileSize, int32_t index)
 {
     Layer_InitPools();
-    if (room == nullptr || layerList == nullptr) return;
-    const LayerData data(dataFile, fileSize);
+    if (room == nullptr || layerList == nullptr) return true;
+    const LayerData data(dataFile, fileSize, index);
     const uint32_t listAt = data.OffsetOf(layerList);
     const uint32_t count = Read<uint32_t>(layerList, 0);
-    for (uint32_t i = 0; i < count && data.Holds(listAt, 4 + 4 * uint64_t(i + 1)); ++i) {
+    if (!data.Holds(listAt, 4 + 4 * uint64_t(count))) return data.Fail("the layer list");
+    for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = Read<uint32_t>(layerList, 4 + 4 * i);
-        if (at != 0) ReadLayer(room, data, at);
+        if (at != 0 && !ReadLayer(room, data, at)) return false;
     }
+    return true;
 }
 
 namespace {

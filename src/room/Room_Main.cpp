@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/DataSpan.h"
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
@@ -85,36 +86,11 @@ uint32_t RecordSizeOf(int16_t version)
     return g_FormatVersion >= kPhysicsFormatVersion ? 92 : 60;
 }
 
-// Offsets from the start of the loaded file, checked against its end.
-class FileSpan {
-public:
-    FileSpan(uint8_t* file, int64_t size) : m_file(file), m_size(size) {}
-    bool Holds(uint32_t offset, uint64_t bytes) const { return offset != 0 && int64_t(offset) + int64_t(bytes) <= m_size; }
-    uint8_t* At(uint32_t offset) const { return m_file + offset; }
-    int64_t Size() const { return m_size; }
-    // A list: u32 count and count u32 offsets; false when it does not fit.
-    bool List(uint32_t offset, uint32_t* count, const uint8_t** entries) const
-    {
-        if (!Holds(offset, 4)) return false;
-        *count = ReadU32(At(offset));
-        if (!Holds(offset, 4 + uint64_t(*count) * 4)) return false;
-        *entries = At(offset) + 4;
-        return true;
-    }
-
-private:
-    uint8_t* m_file;
-    int64_t m_size;
-};
-
 bool FailRecord(int32_t index, const char* what)
 {
     Error_FailLoad("Error on load\nRoom %d: %s lies outside the data file\n", index, what);
     return false;
 }
-
-// The count of a list, 0 for none or one outside the file.
-uint32_t ListCount(const FileSpan& file, uint32_t offset) { return file.Holds(offset, 4) ? ReadU32(file.At(offset)) : 0; }
 
 bool GameHasCode() { return g_DataHasCode || CompiledModule_IsActive(); }
 
@@ -130,8 +106,10 @@ bool ToCodeSlot(int32_t* word)
 void LoadPhysics(CRoom* room, const uint8_t* record)
 {
     room->m_physicsEnabled = ReadU32(record + 60) != 0;
-    room->m_gravityX = int32_t(ReadF32(record + 80));
-    room->m_gravityY = int32_t(ReadF32(record + 84));
+    // A gravity beyond the int32 range (or NaN) truncates as the processor
+    // does, without an undefined conversion.
+    room->m_gravityX = Real_TruncInt32(ReadF32(record + 80));
+    room->m_gravityY = Real_TruncInt32(ReadF32(record + 84));
     room->m_pixelsToMetres = ReadF32(record + 88);
     if (!room->m_physicsEnabled) return;
     room->m_physicsWorld = new CPhysicsWorld(room->m_pixelsToMetres, int32_t(Timing_GetFPS(&g_GameTiming)));
@@ -140,14 +118,26 @@ void LoadPhysics(CRoom* room, const uint8_t* record)
 
 // A list that may be absent (offset 0: no entries); false after the load
 // error when it lies outside the file.
-bool OptionalList(const FileSpan& file, uint32_t offset, int32_t index, const char* what, uint32_t* count, const uint8_t** entries)
+bool OptionalList(const CDataSpan& file, uint32_t offset, int32_t index, const char* what, uint32_t* count, const uint8_t** entries)
 {
     *count = 0;
     if (offset == 0) return true;
-    return file.List(offset, count, entries) || FailRecord(index, what);
+    return file.List(offset, 4, count, entries) || FailRecord(index, what);
 }
 
-bool LoadViews(CRoom* room, const FileSpan& file, uint32_t listOffset, int32_t index)
+// A list that must hold nothing: the runtime error of the Part's kind when
+// it does; false after the load error when it lies outside the file.
+bool EmptyList(const CDataSpan& file, uint32_t offset, int32_t index, const char* what, const char* foundError)
+{
+    uint32_t count = 0;
+    const uint8_t* entries = nullptr;
+    if (!OptionalList(file, offset, index, what, &count, &entries)) return false;
+    if (count == 0) return true;
+    RaiseScriptError("%s", foundError);
+    return false;
+}
+
+bool LoadViews(CRoom* room, const CDataSpan& file, uint32_t listOffset, int32_t index)
 {
     uint32_t count = 0;
     const uint8_t* entries = nullptr;
@@ -187,11 +177,11 @@ RoomInstanceRecord** NewRecordBlock(int32_t count)
     return block;
 }
 
-bool LoadInstances(CRoom* room, const FileSpan& file, uint32_t listOffset, int32_t index)
+bool LoadInstances(CRoom* room, const CDataSpan& file, uint32_t listOffset, int32_t index)
 {
     uint32_t count = 0;
     const uint8_t* entries = nullptr;
-    if (!file.List(listOffset, &count, &entries)) return FailRecord(index, "the instance list");
+    if (!file.List(listOffset, 4, &count, &entries)) return FailRecord(index, "the instance list");
     if (count == 0) return true;
     // Copied out of the data: a record may stand at any byte offset there.
     RoomInstanceRecord** block = NewRecordBlock(int32_t(count));
@@ -208,7 +198,7 @@ bool LoadInstances(CRoom* room, const FileSpan& file, uint32_t listOffset, int32
     return true;
 }
 
-bool LoadCreationOrder(CRoom* room, const FileSpan& file, uint32_t offset, int32_t index)
+bool LoadCreationOrder(CRoom* room, const CDataSpan& file, uint32_t offset, int32_t index)
 {
     uint32_t count = 0;
     const uint8_t* ids = nullptr;
@@ -217,7 +207,7 @@ bool LoadCreationOrder(CRoom* room, const FileSpan& file, uint32_t offset, int32
     return true;
 }
 
-bool LoadSequences(CRoom* room, const FileSpan& file, uint32_t offset, int32_t index)
+bool LoadSequences(CRoom* room, const CDataSpan& file, uint32_t offset, int32_t index)
 {
     uint32_t count = 0;
     const uint8_t* indices = nullptr;
@@ -266,6 +256,7 @@ CRoom::~CRoom()
     MEM_FREE(m_caption);
     RemoveAllLayers();
     FreeInstanceRecords();
+    MEM_FREE(m_blankRecord);
     delete m_physicsWorld;
 }
 
@@ -362,14 +353,17 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t object)
 bool CRoom::LoadFromChunk(uint8_t* record, uint8_t* dataFile, int64_t fileSize, int32_t index)
 {
     Reset();
-    const FileSpan file(dataFile, fileSize);
+    const CDataSpan file(dataFile, fileSize);
     const int16_t version = ReadI16(record + 38);
     const uint32_t recordSize = RecordSizeOf(version);
     if (!file.Holds(uint32_t(record - dataFile), recordSize)) return FailRecord(index, "the room record");
     m_record = record;
-    const char* name = Runner_GetString(ReadU32(record));
+    const char* name = nullptr;
+    const char* caption = nullptr;
+    if (!file.Text(ReadU32(record), &name)) return FailRecord(index, "the name");
+    if (!file.Text(ReadU32(record + 4), &caption)) return FailRecord(index, "the caption");
     m_name = name != nullptr ? name : "";
-    SetCaption(Runner_GetString(ReadU32(record + 4)));
+    SetCaption(caption);
     m_width = int32_t(ReadU32(record + 8));
     m_height = int32_t(ReadU32(record + 12));
     m_speed = int32_t(ReadU32(record + 16));
@@ -387,21 +381,17 @@ bool CRoom::LoadFromChunk(uint8_t* record, uint8_t* dataFile, int64_t fileSize, 
     m_clearViewportBackground = (flags & kFlagClearViewportBackground) != 0;
     m_clearDisplayBuffer = (flags & kFlagKeepDisplayBuffer) == 0;
     if (g_FormatVersion >= kPhysicsFormatVersion) LoadPhysics(this, record);
-    if (ListCount(file, ReadU32(record + 40)) != 0) {
-        RaiseScriptError("Background found");
-        return false;
-    }
+    if (!EmptyList(file, ReadU32(record + 40), index, "the background list", "Background found")) return false;
     if (!LoadViews(this, file, ReadU32(record + 44), index)) return false;
     if (!LoadInstances(this, file, ReadU32(record + 48), index)) return false;
-    if (ListCount(file, ReadU32(record + 52)) != 0) {
-        RaiseScriptError("Room tiles found\n");
-        return false;
-    }
+    if (!EmptyList(file, ReadU32(record + 52), index, "the tile list", "Room tiles found\n")) return false;
     if (version >= kCreationOrderVersion && !LoadCreationOrder(this, file, ReadU32(record + 56), index)) return false;
     if (version < kLayersVersion) return true;
     const uint32_t layers = ReadU32(record + 92);
-    if (layers != 0 && !file.Holds(layers, 4)) return FailRecord(index, "the layer list");
-    Layer_LoadRoomLayers(this, layers != 0 ? file.At(layers) : nullptr, file.At(0), file.Size());
+    uint32_t layerCount = 0;
+    const uint8_t* layerEntries = nullptr;
+    if (!OptionalList(file, layers, index, "the layer list", &layerCount, &layerEntries)) return false;
+    if (!Layer_LoadRoomLayers(this, layers != 0 ? file.At(layers) : nullptr, dataFile, fileSize, index)) return false;
     if (version >= kSequencesVersion && !LoadSequences(this, file, ReadU32(record + 96), index)) return false;
     return true;
 }
@@ -843,8 +833,9 @@ bool Room_LoadChunk(const uint8_t* chunk, uint32_t length, uint8_t* dataFile, in
     // The play order came with the general chunk: only the rooms go.
     FreeRooms();
     if (length < 4) return true;
-    const uint32_t count = std::min(ReadU32(chunk), (length - 4) / 4);
-    const FileSpan file(dataFile, fileSize);
+    const uint32_t count = ReadU32(chunk);
+    if (count > (length - 4) / 4) return Runner_FailChunkCount("ROOM", count, "rooms", length);
+    const CDataSpan file(dataFile, fileSize);
     s_rooms.SetLength(count);
     std::vector<std::string> names(count, "<undefined>");
     for (uint32_t i = 0; i < count; ++i) {
@@ -853,7 +844,7 @@ bool Room_LoadChunk(const uint8_t* chunk, uint32_t length, uint8_t* dataFile, in
         if (!file.Holds(at, 40)) return FailRecord(int32_t(i), "the room record");
         auto* room = new CRoom;
         s_rooms[i] = room;
-        if (!room->LoadFromChunk(file.At(at), dataFile, fileSize, int32_t(i))) return false;
+        if (!room->LoadFromChunk(dataFile + at, dataFile, fileSize, int32_t(i))) return false;
         names[i] = room->m_name;
     }
     s_roomNames.Set(std::move(names));

@@ -25,7 +25,15 @@ constexpr const char* kScriptPrefix = "qnl_Script_";
 constexpr size_t kScriptPrefixLength = 11;
 
 int32_t s_scriptCountCopy = 0; // kept equal to g_ScriptCount
-std::vector<char*> s_names;
+// Owned copies, given back with the list: an exit that skips the game's
+// release (an uncaught error ends the process) frees them too.
+struct OwnedNames : std::vector<char*> {
+    ~OwnedNames()
+    {
+        for (char* name : *this) MEM_FREE(name);
+    }
+};
+OwnedNames s_names;
 std::unordered_map<std::string, int32_t, NameHashFnv1a> s_nameMap;
 std::unordered_map<int32_t, CScript*> s_byCodeIndex;
 std::unordered_map<CompiledCode, CScript*> s_byFunction;

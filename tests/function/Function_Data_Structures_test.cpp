@@ -289,7 +289,7 @@ TEST_F(DsTest, GridStatisticsAndSearchesWalkColumnByColumn)
     EXPECT_EQ(capture.Output(), "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n");
     g_DsGridDebugChecks = false;
     capture.Clear();
-    Call("ds_grid_get_max", {Grid(three), Num(0), Num(0), Num(2), Num(0)});
+    EXPECT_EQ(Result("ds_grid_get_max", {Grid(three), Num(0), Num(0), Num(2), Num(0)}), "\"7\"");
     EXPECT_EQ(capture.Output(), "");
 
     const int32_t search = Create("ds_grid_create", {Num(4), Num(4)});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -235,3 +236,27 @@ TEST(ActivationLines, PrintOnlyWhileDebugActivationIsOn)
 }
 
 } // namespace
+
+namespace {
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        if (fcntl(fd, F_GETFD) != -1) ++count;
+    return count;
+}
+
+} // namespace
+
+// Found by fuzzing the load, which starts the runtime once per input: each
+// start made a new block and left the old one's descriptor open, until the
+// process ran out of descriptors.
+TEST_F(RunnerBlock, EachStartReplacesTheBlockOfThePreviousOne)
+{
+    SharedRunnerBlock_Init();
+    const int afterFirst = OpenDescriptors();
+    for (int start = 0; start < 10; ++start) SharedRunnerBlock_Init();
+    EXPECT_EQ(OpenDescriptors(), afterFirst);
+    EXPECT_TRUE(SharedRunnerBlock_IsShared());
+}

@@ -66,6 +66,14 @@ TEST_F(Layers, NewIdsFollowTheLargerOfTheRunTimeAndLoadedCounters)
     EXPECT_EQ(Layer_Create(&room, 0, nullptr, LAYER_KIND_ROOM)->m_id, before + 52) << "the run-time counter keeps its value";
 }
 
+// Found by fuzzing the load: the data may give the highest id there is.
+TEST_F(Layers, AnIdAfterTheHighestLoadedOneWrapsAround)
+{
+    Layer_SetMaxLoadedId(INT32_MAX);
+    EXPECT_EQ(Layer_Create(&room, 0, nullptr, LAYER_KIND_ROOM)->m_id, INT32_MIN);
+    Layer_SetMaxLoadedId(0);
+}
+
 TEST_F(Layers, InstancesGoToTheDynamicLayerOfTheirTruncatedDepth)
 {
     CLayer* fixed = Layer_Create(&room, 0, "fixed", LAYER_KIND_ROOM);

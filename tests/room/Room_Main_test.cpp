@@ -228,6 +228,29 @@ TEST_F(RoomAssets, PhysicsIsReadFromDataFormatSixWithTruncatedGravity)
     }
 }
 
+// Found by fuzzing the load: the gravity words are floats from the file,
+// and one beyond the int32 range must not be converted as if it fitted.
+TEST_F(RoomAssets, GravityBeyondTheIntegerRangeTruncatesToTheLowestInteger)
+{
+    DataFile data;
+    datafile::GeneralChunk general;
+    general.bytecodeVersion = 6;
+    datafile::WriteGeneralChunk(data, general);
+    datafile::WriteOptionChunk(data, {});
+    datafile::RoomRecord room;
+    room.version = 1;
+    room.physics = {false, 3e9f, -1e30f, 0.05f};
+    datafile::Rooms_AddChunk(data, {room});
+    bool ok = false;
+    const std::string error = ScriptError_Capture([&] { ok = Load(data); });
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(Room_Get(0)->m_gravityX, INT32_MIN);
+    EXPECT_EQ(Room_Get(0)->m_gravityY, INT32_MIN);
+    Room_FreeAll();
+    Runner_ReleaseGameData();
+    Function_Clear();
+}
+
 TEST_F(RoomAssets, ThePlayOrderIsReadWhereItsFormatPutsIt)
 {
     for (uint8_t version : {7, 8, 9, 10, 11, 12, 13, 14, 17}) {

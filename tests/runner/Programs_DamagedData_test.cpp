@@ -10,6 +10,8 @@
 
 #include "common/AssembledCode.h"
 #include "datafile/Paths.h"
+#include "datafile/RoomLayers.h"
+#include "datafile/Rooms.h"
 #include "datafile/TimeLines.h"
 #include "datafile/Variables.h"
 #include "runner/GameFixture.h"
@@ -115,17 +117,21 @@ const DamageCase kCases[] = {
      "Code entry 0 (qnl_Object_obj_a_Create_0): an instruction that takes more than the stack holds at offset 0"},
 };
 
-TEST(DamagedDataFile, EachDamageFailsTheLoadWithItsReportAndExitCodeOne)
+// Runs a damaged copy of the game per case: each fails the load with its
+// report and exit code 1.
+template <size_t N> void ExpectEachDamageFails(const std::vector<uint8_t>& game, const DamageCase (&cases)[N])
 {
-    for (const DamageCase& row : kCases) {
+    for (const DamageCase& row : cases) {
         TempFolder folder;
-        std::vector<uint8_t> bytes = SoundGame();
+        std::vector<uint8_t> bytes = game;
         row.damage(bytes);
         const ProgramRun run = RunGame(folder, bytes);
         EXPECT_EQ(run.exitCode, 1) << row.title << "\n" << run.output;
-        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", row.report})) << row.title;
+        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", row.report})) << row.title << "\n" << run.output;
     }
 }
+
+TEST(DamagedDataFile, EachDamageFailsTheLoadWithItsReportAndExitCodeOne) { ExpectEachDamageFails(SoundGame(), kCases); }
 
 // A count the file gives that says more than its chunk holds is refused
 // rather than cut to what fits.
@@ -183,6 +189,103 @@ TEST(DamagedDataFile, ADamagedDebugFileFailsTheLoad)
         EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", c.report})) << c.title << "\n" << run.output;
     }
+}
+
+// A one-room game whose room has every list the record version 4 gives:
+// views, an instance, a creation order, layers (one of instances, one of
+// assets with a sprite) and sequences.
+std::vector<uint8_t> RoomGame()
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    datafile::RoomRecord room;
+    room.instances = {PlacedInstance(-1, 100001, 0)};
+    room.creationOrder = std::vector<int32_t>{100001};
+    room.layerList = true;
+    datafile::LayerRecord instances;
+    instances.instances = {100001};
+    datafile::LayerRecord assets;
+    assets.id = 2;
+    assets.type = 3;
+    assets.sprites = {datafile::LayerSprite{}};
+    room.layers = {instances, assets};
+    room.sequences = std::vector<int32_t>{};
+    datafile::Rooms_AddChunk(file, {room});
+    return file.Build();
+}
+
+// Room record fields the damage cases point elsewhere.
+void PutRoomWord(std::vector<uint8_t>& b, uint32_t field, uint32_t value) { PutU32(b, FirstRecord(b, "ROOM") + field, value); }
+
+// Where layer n's record lies; its payload follows the 48-byte head (no
+// effect parameters here).
+uint32_t LayerAt(const std::vector<uint8_t>& b, uint32_t n) { return U32At(b, U32At(b, FirstRecord(b, "ROOM") + 92) + 4 + 4 * n); }
+constexpr uint32_t kLayerPayload = 48;
+
+TEST(DamagedDataFile, EachDamagedRoomRecordFailsTheLoadNamingTheRoomAndWhatIsWrong)
+{
+    const DamageCase cases[] = {
+        {"room record outside the file", [](std::vector<uint8_t>& b) { PutU32(b, datafile::FindChunk(b, "ROOM").offset + 4, kFarAway); },
+         "Room 0: the room record lies outside the data file"},
+        {"room count beyond its chunk", [](std::vector<uint8_t>& b) { PutU32(b, datafile::FindChunk(b, "ROOM").offset, 1000); },
+         CountReport(RoomGame(), "ROOM", 1000, "rooms")},
+        {"name without its end",
+         [](std::vector<uint8_t>& b) {
+             b.back() = 'x';
+             PutRoomWord(b, 0, uint32_t(b.size() - 1));
+         },
+         "Room 0: the name lies outside the data file"},
+        {"caption outside the file", [](std::vector<uint8_t>& b) { PutRoomWord(b, 4, kFarAway); }, "Room 0: the caption lies outside the data file"},
+        {"background list outside the file", [](std::vector<uint8_t>& b) { PutRoomWord(b, 40, kFarAway); },
+         "Room 0: the background list lies outside the data file"},
+        {"view list outside the file", [](std::vector<uint8_t>& b) { PutRoomWord(b, 44, kFarAway); }, "Room 0: the view list lies outside the data file"},
+        {"view count beyond the file",
+         [](std::vector<uint8_t>& b) { PutU32(b, U32At(b, FirstRecord(b, "ROOM") + 44), 0x10000000u); },
+         "Room 0: the view list lies outside the data file"},
+        {"instance list outside the file", [](std::vector<uint8_t>& b) { PutRoomWord(b, 48, kFarAway); },
+         "Room 0: the instance list lies outside the data file"},
+        {"instance record outside the file",
+         [](std::vector<uint8_t>& b) { PutU32(b, U32At(b, FirstRecord(b, "ROOM") + 48) + 4, kFarAway); },
+         "Room 0: an instance record lies outside the data file"},
+        {"tile list outside the file", [](std::vector<uint8_t>& b) { PutRoomWord(b, 52, kFarAway); }, "Room 0: the tile list lies outside the data file"},
+        {"creation order outside the file", [](std::vector<uint8_t>& b) { PutRoomWord(b, 56, kFarAway); },
+         "Room 0: the creation order lies outside the data file"},
+        {"layer list outside the file", [](std::vector<uint8_t>& b) { PutRoomWord(b, 92, kFarAway); }, "Room 0: the layer list lies outside the data file"},
+        {"layer record outside the file", [](std::vector<uint8_t>& b) { PutU32(b, U32At(b, FirstRecord(b, "ROOM") + 92) + 4, kFarAway); },
+         "Room 0: a layer record lies outside the data file"},
+        {"layer instance count beyond the file", [](std::vector<uint8_t>& b) { PutU32(b, LayerAt(b, 0) + kLayerPayload, 0x10000000u); },
+         "Room 0: a layer's instance list lies outside the data file"},
+        {"layer sprite list outside the file", [](std::vector<uint8_t>& b) { PutU32(b, LayerAt(b, 1) + kLayerPayload + 4, kFarAway); },
+         "Room 0: a layer's asset list lies outside the data file"},
+        {"layer sprite record outside the file",
+         [](std::vector<uint8_t>& b) { PutU32(b, U32At(b, LayerAt(b, 1) + kLayerPayload + 4) + 4, kFarAway); },
+         "Room 0: a layer's asset record lies outside the data file"},
+        {"sequence list outside the file", [](std::vector<uint8_t>& b) { PutRoomWord(b, 96, kFarAway); },
+         "Room 0: the sequence list lies outside the data file"},
+    };
+    ExpectEachDamageFails(RoomGame(), cases);
+}
+
+TEST(DamagedDataFile, TheRoomGameLoads)
+{
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, RoomGame());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << run.output;
+}
+
+// Found by fuzzing the load: a layer's effect type is a text offset, and one
+// that leads outside the file reads as no text instead of being copied.
+TEST(DamagedDataFile, ALayerEffectTypeOutsideTheFileReadsAsNone)
+{
+    TempFolder folder;
+    std::vector<uint8_t> bytes = RoomGame();
+    PutU32(bytes, LayerAt(bytes, 0) + 40, kFarAway);
+    const ProgramRun run = RunGame(folder, bytes);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << run.output;
 }
 
 TEST(DamagedDataFile, TheSoundGameLoads)

@@ -392,7 +392,9 @@ RValue Builtin(const char* name, std::vector<RValue> args = {})
 {
     std::vector<RValue*> argv;
     for (RValue& arg : args) argv.push_back(&arg);
+    // The call frees what the result held first: it must hold nothing yet.
     RValue result;
+    Value_InitUnset(&result);
     CallBuiltinByIndex(nullptr, nullptr, result, int32_t(args.size()), Function_Find(name), argv.data());
     for (RValue& arg : args) Value_Free(&arg);
     return result;

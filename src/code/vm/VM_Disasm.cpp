@@ -48,10 +48,38 @@ struct LineTableTraits {
 };
 using LineTableMap = CHashMap<const char*, LineTable*, LineTableTraits>;
 
+// A "#line" name is one copy shared by the run of records it names.
+void FreeDirectiveNames(const LineTable* table)
+{
+    for (int32_t i = 0; i < table->count; ++i) {
+        const char* name = table->records[i].name;
+        if (name != nullptr && (i == 0 || table->records[i - 1].name != name)) MEM_FREE(const_cast<char*>(name));
+    }
+}
+
+void FreeTables(LineTableMap& map)
+{
+    for (int32_t k = 0; k < map.Capacity(); ++k) {
+        LineTableMap::Element& e = map.Entries()[k];
+        if (!e.IsUsed()) continue;
+        FreeDirectiveNames(e.value);
+        MEM_FREE(e.value->records);
+        MEM_FREE(e.value);
+    }
+    map.Clear();
+}
+
+// The cache owns its tables: an exit that skips the game's release (an
+// uncaught error ends the process) still gives them back.
+struct LineTableCache {
+    LineTableMap map;
+    ~LineTableCache() { FreeTables(map); }
+};
+
 LineTableMap& LineTables()
 {
-    static LineTableMap map;
-    return map;
+    static LineTableCache cache;
+    return cache.map;
 }
 
 bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -117,17 +145,7 @@ const LineTable* LineTableOf(const char* text)
 
 } // namespace
 
-void VMDebug_FreeLineTables()
-{
-    LineTableMap& map = LineTables();
-    for (int32_t k = 0; k < map.Capacity(); ++k) {
-        LineTableMap::Element& e = map.Entries()[k];
-        if (!e.IsUsed()) continue;
-        MEM_FREE(e.value->records);
-        MEM_FREE(e.value);
-    }
-    map.Clear();
-}
+void VMDebug_FreeLineTables() { FreeTables(LineTables()); }
 
 namespace {
 

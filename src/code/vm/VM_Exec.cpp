@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
@@ -122,9 +123,14 @@ void TakeCodeObject(VMContext* context, CCode* code)
 // link and the stack block.
 class RunScope {
 public:
-    explicit RunScope(VMContext& context) : m_context(context), m_argCount(g_CurrentArgCount), m_args(g_CurrentArgs) {}
+    explicit RunScope(VMContext& context)
+        : m_context(context), m_argCount(g_CurrentArgCount), m_args(g_CurrentArgs), m_exceptions(std::uncaught_exceptions())
+    {
+    }
     ~RunScope()
     {
+        // An exception passing through leaves what the frames pushed.
+        if (std::uncaught_exceptions() > m_exceptions) VM_UnwindFrames(&m_context, nullptr, nullptr);
         while (m_context.frame != nullptr && m_context.frame->savedBuffer != nullptr) VM_PopFrame(&m_context);
         if (m_context.frame != nullptr) FreeTryRecords(m_context.frame);
         if (s_catch.context == &m_context) s_catch.context = nullptr;
@@ -142,6 +148,7 @@ private:
     VMContext& m_context;
     int32_t m_argCount;
     RValue* m_args;
+    int m_exceptions;
 };
 
 void OnStackOverflow() { VM_ReportStackOverflow(); }
@@ -737,7 +744,9 @@ end:
 void VM_RunLoop(VMContext* context, RValue* result)
 {
     ++g_VMRunCount;
-    uint8_t* sp = reinterpret_cast<uint8_t*>(context->frame);
+    // Kept in the context: an error that unwinds the run finds the top there.
+    uint8_t*& sp = context->top;
+    sp = reinterpret_cast<uint8_t*>(context->frame);
     const int32_t argCount = g_CurrentArgCount;
     context->nextHandler = context->offsetMap[context->pc / 4];
     bool unwound = false;
@@ -888,6 +897,14 @@ void Hook_SetSelfOther(CInstance* self, CInstance* other)
     g_VMContext->other = reinterpret_cast<ZBObjectBase*>(other);
 }
 
+// What a frame keeps of its stack when an error passes: with a handler, what
+// lay below the try region; else nothing.
+uint8_t* CatchLimit(const VMContext* context)
+{
+    if (!HasHandler(context->frame)) return reinterpret_cast<uint8_t*>(context->frame);
+    return VMStack_AtOffset(context, static_cast<const TryRecord*>(context->frame->tryRecord)->stackOffset);
+}
+
 // Pops frames outwards, across runs, to the innermost frame whose try record
 // has a catch (or else a finally) offset. Nothing is popped when no frame
 // has one: the exception then leaves the interpreter with every run intact.
@@ -895,7 +912,7 @@ bool Hook_UnwindToHandler()
 {
     if (!AnyHandler()) return false;
     for (VMContext* c = g_VMContext; c != nullptr; c = c->outer) {
-        while (c->depth > 0 && !HasHandler(c->frame)) VM_PopFrame(c);
+        VM_UnwindFrames(c, HasHandler, CatchLimit);
         if (!HasHandler(c->frame)) continue;
         const auto* record = static_cast<const TryRecord*>(c->frame->tryRecord);
         const int32_t target = record->catchOffset != -1 ? record->catchOffset : record->finallyOffset;

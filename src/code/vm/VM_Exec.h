@@ -85,6 +85,9 @@ struct VMContext {
     VMFastEntry* fast;
     VMLocalCache* localCaches;
     VMOperation* operations;
+    // The stack pointer as the loop last handed it to a handler: the top of
+    // the running frame while that handler runs.
+    uint8_t* top;
 };
 
 // The innermost run, null while no bytecode runs.
@@ -134,6 +137,17 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
 // Leaves the current bytecode call; answers the position just above the
 // callee's arguments, where the caller's result goes.
 uint8_t* VM_PopFrame(VMContext* context);
+// An error leaves the running frame: releases the strings and values it still
+// holds on the stack from `top` up to (not including) `limit` (its header, or
+// a catch's resume position), as the frame's code before `instruction` pushed
+// them. callReturned: that instruction is a call whose callee frame is gone,
+// taking its arguments. Entries whose layout the code does not tell are left.
+void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, int32_t instruction, bool callReturned);
+// Pops frames of the run outwards, releasing what each still holds, while
+// the current one is no bottom frame and keepFrame (null: none) is false for
+// it; then releases the current frame's entries up to limitOf (null: its
+// header).
+void VM_UnwindFrames(VMContext* context, bool (*keepFrame)(const VMFrameHeader*), uint8_t* (*limitOf)(const VMContext*));
 
 // The interpreter's own error: reported as fatal; ends the run when an error
 // report is already being handled. printf-style, cut at 1024 bytes.

@@ -118,8 +118,10 @@ void ReleaseOperand(Operand& o)
 
 const char* TextOf(const RefString* s) { return s != nullptr && s->text != nullptr ? s->text : ""; }
 
-// The numeric operators' reading of a string operand as a real.
-bool StringToReal(VMContext* context, const OpInfo& op, Operand& o, int32_t position)
+// The numeric operators' reading of a string operand (its entry at `entry`)
+// as a real. The entry gives its string up with the operand: an error raised
+// later in the instruction releases what the stack still holds.
+bool StringToReal(VMContext* context, const OpInfo& op, Operand& o, int32_t position, uint8_t* entry)
 {
     double d = 0;
     const char* text = TextOf(o.s);
@@ -135,6 +137,9 @@ bool StringToReal(VMContext* context, const OpInfo& op, Operand& o, int32_t posi
     o.r = d;
     if (o.isVar) {
         Value_InitReal(&o.value, d);
+        VMStack_Write(entry, o.value);
+    } else {
+        VMStack_Write<RefString*>(entry, nullptr);
     }
     return true;
 }
@@ -210,8 +215,8 @@ uint8_t* RunBinary(uint32_t word, uint8_t* sp, VMContext* context, const OpInfo&
     if (!ReadOperand(context, op, VM_SecondType(word), sp + right.bytes, 2, &left)) return sp;
     const bool asValue = right.isVar || left.isVar;
     if (parseStrings) {
-        if (right.cls == Cls::String && !StringToReal(context, op, right, 1)) return sp;
-        if (left.cls == Cls::String && !StringToReal(context, op, left, 2)) return sp;
+        if (right.cls == Cls::String && !StringToReal(context, op, right, 1, sp)) return sp;
+        if (left.cls == Cls::String && !StringToReal(context, op, left, 2, sp + right.bytes)) return sp;
     }
     Result result{Cls::Real};
     if (!rule(context, op, left, right, &result)) return sp;
@@ -486,7 +491,7 @@ uint8_t* RunUnary(uint32_t word, uint8_t* sp, VMContext* context, const OpInfo& 
     const uint32_t type = VM_FirstType(word);
     if (!ReadOperand(context, op, type, sp, 1, &o, referenceText)) return sp;
     const bool wasBool = o.isVar && Value_Kind(&o.value) == VALUE_BOOL;
-    if (o.cls == Cls::String && !StringToReal(context, op, o, 1)) return sp;
+    if (o.cls == Cls::String && !StringToReal(context, op, o, 1, sp)) return sp;
     // A string operand leaves a 16-byte real value in its place.
     const bool asValue = o.isVar || type == VM_TYPE_STRING;
     const Result result = rule(o);

@@ -449,8 +449,11 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
     if (context->depth == 0) {
         context->pc = context->codeSize;
         if (type == VM_TYPE_IMMEDIATE) {
+            // The entry may sit at a 4-byte offset: written from an aligned value.
+            RValue undefined;
+            VMStack_SetUndefined(&undefined);
             sp -= kValueBytes;
-            VMStack_SetUndefined(VMStack_Value(sp));
+            VMStack_Write(sp, undefined);
         }
         return sp;
     }

@@ -334,12 +334,14 @@ uint8_t* PushVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext*
         sp += kValueBytes;
     }
     sp -= kValueBytes;
-    RValue* out = VMStack_Value(sp);
-    Value_InitUnset(out);
+    // The entry may sit at a 4-byte offset: the value is read aside and moved in.
+    RValue out;
+    Value_InitUnset(&out);
     ClearAccessFlags();
-    const bool done = ReadByTarget(context, access, &taken[0], &taken[1], out);
+    const bool done = ReadByTarget(context, access, &taken[0], &taken[1], &out);
     for (int32_t i = 0; i < takenCount; ++i) Value_Free(&taken[i]);
-    ReportReadResult(context, access, done, out);
+    VMStack_Write(sp, out);
+    ReportReadResult(context, access, done, &out);
     return sp;
 }
 
@@ -849,13 +851,15 @@ uint8_t* PushArrayElement(uint8_t* sp, VMContext* context)
 {
     const int32_t index = VMStack_Read<int32_t>(sp);
     sp += 4;
-    RValue* entry = VMStack_Value(sp);
+    // Entries may sit at 4-byte offsets: values are read and written aside.
     RValue container;
-    std::memcpy(&container, entry, sizeof container);
+    std::memcpy(&container, sp, sizeof container);
     RValue* array = ArrayOfEntry(&container);
-    Value_InitUnset(entry);
+    RValue element;
+    Value_InitUnset(&element);
     ClearAccessFlags();
-    const bool done = array != nullptr && Array_GetElement(entry, array, AsInstance(context->self), index, false, false);
+    const bool done = array != nullptr && Array_GetElement(&element, array, AsInstance(context->self), index, false, false);
+    VMStack_Write(sp, element);
     if (Value_Kind(&container) != VALUE_PTR) Value_Free(&container);
     if (!done) RaiseScriptError("Variable Index [%d] out of range [%d]", index, g_IndexError.length);
     return sp;
@@ -865,20 +869,24 @@ uint8_t* PopArrayElement(uint8_t* sp, VMContext* context)
 {
     const int32_t index = VMStack_Read<int32_t>(sp);
     sp += 4;
-    RValue* reference = VMStack_Value(sp);
-    RValue* value = VMStack_Value(sp + kValueBytes);
-    if (Value_Kind(reference) != VALUE_PTR) {
+    // Entries may sit at 4-byte offsets: values are read and written aside.
+    RValue reference;
+    std::memcpy(&reference, sp, sizeof reference);
+    if (Value_Kind(&reference) != VALUE_PTR) {
         RaiseScriptError("Array setup incorrect");
         return sp;
     }
-    RValue* array = ArrayOfEntry(reference);
+    RValue value;
+    std::memcpy(&value, sp + kValueBytes, sizeof value);
+    RValue* array = ArrayOfEntry(&reference);
     ClearAccessFlags();
     if (array != nullptr) {
         GCRootGuard root(s_arrayOwner);
-        Array_SetElement(array, value, AsInstance(context->self), index);
+        Array_SetElement(array, &value, AsInstance(context->self), index);
     }
-    Value_Free(value);
-    VMStack_SetUndefined(value);
+    Value_Free(&value);
+    VMStack_SetUndefined(&value);
+    VMStack_Write(sp + kValueBytes, value);
     if (array == nullptr || g_IndexError.pending) RaiseScriptError("Variable Index [%d] out of range [%d]", index, g_IndexError.length);
     return sp + 2 * kValueBytes;
 }

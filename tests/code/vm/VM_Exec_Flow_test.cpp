@@ -254,3 +254,45 @@ TEST_F(FlowOpcodes, TheLoaderTakesTheTraceOptionForTheInterpreter)
 }
 
 } // namespace
+
+// Every case copies its string argument onto the stack, where an error
+// catches it before anything consumes it: the copy must be released, so the
+// caller's share is the only one left.
+TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
+{
+    const std::string argument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
+    // "add" of a string and a real is an execution error; the string entry
+    // waits below it.
+    const std::string failingAdd = argument + argument + "push.d 1.500000\nconv.d.v\nadd.v.v\n";
+    struct Case {
+        const char* what;
+        std::vector<VMScript> scripts;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"an uncaught error in the run's own frame", {{"main", failingAdd + "ret.v\n", 1}}, "DoAdd :: Execution Error"},
+        {"an uncaught error in a callee, with entries waiting in its caller",
+         {{"main", argument + argument + "call.i callee {imm=1}\nadd.v.v\nret.v\n", 1}, {"callee", failingAdd + "ret.v\n", 1}},
+         "DoAdd :: Execution Error"},
+        {"an error caught by a try region around the entries", {{"main", TryCatch(failingAdd + "popz.v\n"), 1}}, ""},
+        {"an error in a callee caught in its caller",
+         {{"main", TryCatch(argument + argument + "call.i callee {imm=1}\npopz.v\npopz.v\n"), 1},
+          {"callee", failingAdd + "ret.v\n", 1}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        Load(c.scripts);
+        RValue text;
+        Value_InitStringCopy(&text, "shared text");
+        std::string error;
+        error = ScriptError_Capture([&] {
+            RValue result = Run(nullptr, nullptr, {text});
+            Value_Free(&result);
+        });
+        EXPECT_EQ(error.substr(0, std::strlen(c.error)), c.error) << c.what;
+        EXPECT_EQ(text.str->refCount, 1) << c.what;
+        EXPECT_EQ(g_VMContext, nullptr) << c.what;
+        g_ExceptionPending = false;
+        Value_Free(&text);
+    }
+}

@@ -184,3 +184,24 @@ TEST_F(VariableOpcodes, PopzOfAnUnsetValueIsACatchableReferenceError)
 }
 
 } // namespace
+
+// Found by fuzzing the bytecode: a 4-byte entry below leaves the read's
+// value entry at a 4-byte offset, where it is written without assuming the
+// value's own alignment.
+TEST_F(VariableOpcodes, AVariableReadAboveAFourByteEntryLandsWhole)
+{
+    EXPECT_EQ(Outcome("push.i 1\npush.d 2.500000\nconv.d.v\npop.v.v $g$ {imm=-5 noindex}\npush.v $g$ {imm=-5 noindex}\nret.v\n"), "real 2.5");
+    EXPECT_EQ(Outcome("push.i 1\npush.v $nothing$ {imm=-4 noindex}\nret.v\n"),
+              "error: Unable to find any instance for object index '-4' name '<undefined>'");
+}
+
+// Found by fuzzing the bytecode: code run without a self (a global script)
+// that stores to or reads a variable of self fails as a variable error,
+// instead of following a null object.
+TEST_F(VariableOpcodes, SelfVariablesWithoutASelfAreErrors)
+{
+    const std::string store = Outcome("push.d 1.000000\nconv.d.v\npop.v.v $hp$ {imm=-1 noindex}\npush.d 2.000000\nconv.d.v\nret.v\n");
+    EXPECT_EQ(store.rfind("error: ", 0), 0u) << store;
+    const std::string read = Outcome("push.v $hp$ {imm=-1 noindex}\nret.v\n");
+    EXPECT_EQ(read.rfind("error: ", 0), 0u) << read;
+}
