@@ -212,6 +212,8 @@ private:
     void BuildSpriteGlyphs(const CSprite* sprite, const char* characters, bool proportional, int32_t separation);
     void DrawSpriteLine(float x, float y, const uint32_t* text, float xscale, float yscale, float angle, uint32_t colour, float alpha,
                         float spacing);
+    void DrawSpriteLineColour(float x, float y, const uint32_t* text, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
+                              uint32_t c3, uint32_t c4, float alpha);
 };
 
 // The default SDF spread of new fonts (FreeType's own once initialised).

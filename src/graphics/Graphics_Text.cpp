@@ -484,6 +484,39 @@ void CFontQN::DrawSpriteLine(float x, float y, const uint32_t* text, float xscal
     }
 }
 
+// A part draw places the frame's top-left corner, not its origin, so the pen
+// starts the origin away along the turned axes; the gradient runs over the
+// line's width as it does for page glyphs.
+void CFontQN::DrawSpriteLineColour(float x, float y, const uint32_t* text, float xscale, float yscale, float angle, uint32_t c1,
+                                   uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+{
+    CSprite* sprite = Sprite_Get(m_sprite);
+    if (sprite == nullptr) return;
+    const float W = float(GetStringWidth(text, 0));
+    const float a = angle * kDegToRad;
+    const float sn = std::sin(a), cs = std::cos(a);
+    const float ax = cs * xscale, ay = -sn * xscale, bx = sn * yscale, by = cs * yscale;
+    const float xo = float(sprite->m_xorigin), yo = float(sprite->m_yorigin);
+    x -= xo * ax + yo * bx;
+    y -= xo * ay + yo * by;
+    float S = 0;
+    for (const uint32_t* p = text; *p != 0; ++p) {
+        const FontGlyph* g = FindGlyph(*p, false);
+        if (g == nullptr) continue;
+        const float advance = float(g->shift) * m_scaleX;
+        if (*p != kSpace) {
+            uint32_t colours[4];
+            GradientColours(S, advance, W, c1, c2, c3, c4, alpha, colours);
+            const float ox = float(g->offset), oy = float(g->yoffset);
+            sprite->DrawGeneral(float(g->w), 0, 0, float(sprite->m_width), float(sprite->m_height), x + ox * ax + oy * bx,
+                                y + ox * ay + oy * by, xscale, yscale, angle, colours, alpha);
+        }
+        x += float(g->shift) * ax;
+        y += float(g->shift) * ay;
+        S += advance;
+    }
+}
+
 namespace {
 
 // The pen's walk over a line shared by the glyph drawers: each character's
@@ -557,24 +590,12 @@ void CFontQN::DrawLine(float x, float y, const uint32_t* text, uint32_t colour, 
 
 void CFontQN::DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
 {
-    const float W = float(GetStringWidth(text, 0));
-    float S = 0;
     if (m_sprite >= 0) {
-        // A sprite frame takes one colour: the gradient's top edge where the
-        // glyph starts.
-        CSprite* sprite = Sprite_Get(m_sprite);
-        if (sprite == nullptr) return;
-        for (const uint32_t* p = text; *p != 0; ++p) {
-            const FontGlyph* g = FindGlyph(*p, false);
-            if (g == nullptr) continue;
-            if (*p != kSpace)
-                sprite->Draw(float(g->w), x + float(g->offset) * m_scaleX, y + float(g->yoffset) * m_scaleY, m_scaleX, m_scaleY, 0,
-                             Colour_Merge(c1, c2, W != 0 ? S / W : 0), alpha);
-            x += float(g->shift) * m_scaleX;
-            S += float(g->shift) * m_scaleX;
-        }
+        DrawSpriteLineColour(x, y, text, m_scaleX, m_scaleY, 0, c1, c2, c3, c4, alpha);
         return;
     }
+    const float W = float(GetStringWidth(text, 0));
+    float S = 0;
     y -= float(m_ascenderOffset) * m_scaleY;
     const TexturePage* page = GlyphPage(this);
     if (page == nullptr) return;
@@ -662,7 +683,7 @@ void CFontQN::DrawLineTransformedColour(float x, float y, const uint32_t* text, 
                                         uint32_t c3, uint32_t c4, float alpha)
 {
     if (m_sprite >= 0) {
-        DrawSpriteLine(x, y, text, xs, ys, angle, c1, alpha, 0);
+        DrawSpriteLineColour(x, y, text, xs, ys, angle, c1, c2, c3, c4, alpha);
         return;
     }
     const TexturePage* page = GlyphPage(this);

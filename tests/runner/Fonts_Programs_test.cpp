@@ -6,6 +6,7 @@
 // The measures are printed by the Create event.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -172,6 +173,97 @@ TEST_F(FontsProgram, DistanceFieldTextDrawsItsOutlineAroundAWhiteCore)
     EXPECT_GT(white, 40);
     EXPECT_GT(blue, 40);
     EXPECT_EQ(outside, 0);
+}
+
+// Font sprite 0: two white 8 x 4 frames side by side on one page, origin
+// (2, 1), so the picture is the corner colours alone.
+void AddWhiteSpriteFont(datafile::DataFile& file)
+{
+    std::vector<datafile::PageEntryRecord> entries(2);
+    for (int i = 0; i < 2; ++i) {
+        entries[size_t(i)].sourceX = int16_t(8 * i);
+        entries[size_t(i)].sourceWidth = entries[size_t(i)].targetWidth = entries[size_t(i)].boundingWidth = 8;
+        entries[size_t(i)].sourceHeight = entries[size_t(i)].targetHeight = entries[size_t(i)].boundingHeight = 4;
+    }
+    const std::vector<datafile::Label> labels = datafile::PageEntries_AddChunk(file, entries);
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(16, 4, kWhite), 16, 4, 0}});
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_glyphs";
+    sprite.width = 8;
+    sprite.height = 4;
+    sprite.bboxRight = 7;
+    sprite.bboxBottom = 3;
+    sprite.originX = 2;
+    sprite.originY = 1;
+    sprite.frames = {0, 1};
+    datafile::Sprites_AddChunk(file, {sprite}, labels);
+}
+
+// Colours as the scripts give them: 0xBBGGRR.
+constexpr int kScriptRed = 0x0000FF, kScriptGreen = 0x00FF00, kScriptBlue = 0xFF0000;
+
+std::string Corners(int c1, int c2, int c3, int c4) { return Real(1) + Int(c4) + Int(c3) + Int(c2) + Int(c1); }
+
+// Create: "A" and "B" from the sprite's frames, monospaced (shift 8).
+const std::string kSpriteFontCreate = Int(0) + "pop.v.v $n$ {imm=-5 noindex}\n" + Int(0) + Int(0) + Int('A') + Int(0) +
+                                      "call.i font_add_sprite {imm=4}\npop.v.v $sf$ {imm=-5 noindex}\n" + "exit.i\n";
+
+// Draw: "AB" at (10, 10) red to blue along the line; "AB" at (10, 30) green
+// on top, red below (draw_text_ext_colour); "A" at (10, 45) twice as wide,
+// red to blue across its one glyph (draw_text_transformed_colour); "A" at
+// (40, 40) turned a quarter anticlockwise, its origin turned with it.
+const std::string kSpriteFontDraw =
+    "push.g.v $sf$ {imm=-5}\n" + Call("draw_set_font", 1) + Corners(kScriptRed, kScriptBlue, kScriptBlue, kScriptRed) + Text("AB") +
+    Int(10) + Int(10) + Call("draw_text_colour", 8) + Corners(kScriptGreen, kScriptGreen, kScriptRed, kScriptRed) + Int(-1) + Int(-1) +
+    Text("AB") + Int(30) + Int(10) + Call("draw_text_ext_colour", 10) + Corners(kScriptRed, kScriptBlue, kScriptBlue, kScriptRed) +
+    Real(0) + Real(1) + Real(2) + Text("A") + Int(45) + Int(10) + Call("draw_text_transformed_colour", 11) +
+    Corners(kScriptRed, kScriptBlue, kScriptBlue, kScriptRed) + Real(90) + Real(1) + Real(1) + Text("A") + Int(40) + Int(40) +
+    Call("draw_text_transformed_colour", 11) + "exit.i\n";
+
+// A colour a fraction t of the way from one to the other, as a pixel word.
+uint32_t Between(uint32_t from, uint32_t to, double t)
+{
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double a = double(from >> shift & 0xFF), b = double(to >> shift & 0xFF);
+        out |= uint32_t(std::lround(a + (b - a) * t)) << shift;
+    }
+    return out;
+}
+
+// The rasteriser interpolates the corner colours in its own fixed point.
+bool Near(uint32_t got, uint32_t want)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)) > 3) return false;
+    return true;
+}
+
+// Each glyph's corners take the gradient at its own place on the line, so
+// the picture is one smooth ramp: across the line's 16 pixels from the
+// origin-shifted start (8, 9) for the first line; down the 4 rows of the
+// second; across the 16 doubled pixels of the third's one glyph; up the
+// turned glyph, whose baseline runs from (39, 42) to (39, 34).
+uint32_t GradientPixel(int x, int y)
+{
+    if (Inside(x, y, 39, 34, 43, 42)) return Between(kRed, kBlue, (42 - (y + 0.5)) / 8);
+    if (Inside(x, y, 8, 9, 24, 13)) return Between(kRed, kBlue, (x - 8 + 0.5) / 16);
+    if (Inside(x, y, 8, 29, 24, 33)) return Between(kGreen, kRed, (y - 29 + 0.5) / 4);
+    if (Inside(x, y, 6, 44, 22, 48)) return Between(kRed, kBlue, (x - 6 + 0.5) / 16);
+    return kBlack;
+}
+
+TEST_F(FontsProgram, SpriteFontGlyphsTakeTheGradientsCornerColours)
+{
+    const ProgramRun run = Run(kSpriteFontCreate, kSpriteFontDraw, AddWhiteSpriteFont);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    const int wrong = Image_CountWrong(image, [&](int x, int y) {
+        const uint32_t want = GradientPixel(x, y);
+        return Near(image.At(x, y), want) ? image.At(x, y) : want;
+    });
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
