@@ -816,6 +816,15 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {
     if ((word & 0x8000) != 0) return DupSwap(word, sp, context);
     const int32_t n = int32_t(word & 0x7FFF) + 1;
+    // The count comes from the code: entries past the frame's own are
+    // refused instead of copied from outside the stack, and the copies get
+    // room below first.
+    const int32_t bytes = VMStack_EntryBytes(VM_TypeByte(word)) * n;
+    if (sp + bytes > reinterpret_cast<uint8_t*>(context->frame)) {
+        VM_RaiseFatal(context, "DoDup :: Execution Engine - stack underflow");
+        return sp;
+    }
+    if (sp - bytes < context->stackBlock + VM_STACK_HEADROOM) sp = VMStack_Grow(sp, context, bytes);
     switch (VM_TypeByte(word)) {
     case VM_TYPE_DOUBLE:
     case VM_TYPE_LONG: sp -= 8 * n; std::memcpy(sp, sp + 8 * n, size_t(8 * n)); return sp;

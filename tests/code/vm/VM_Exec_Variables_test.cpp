@@ -225,3 +225,15 @@ TEST_F(VariableOpcodes, ValueEntriesAboveAFourByteEntryAreHandledWhole)
     };
     for (const ProgramCase& c : cases) EXPECT_EQ(Outcome(c.program), c.outcome) << c.program;
 }
+
+// Found by fuzzing the bytecode: dup takes its count from the code, and a
+// count past the frame's entries is refused instead of copying from outside
+// the stack.
+TEST_F(VariableOpcodes, DupOfMoreEntriesThanTheFrameHoldsIsAnError)
+{
+    const std::vector<ProgramCase> cases = {
+        {"push.i 1\ndup.i {imm=0x7FFF}\nconv.i.v\nret.v\n", "error: DoDup :: Execution Engine - stack underflow"},
+        {"push.d 1.000000\nconv.d.v\ndup.v {imm=1}\nret.v\n", "error: DoDup :: Execution Engine - stack underflow"},
+    };
+    for (const ProgramCase& c : cases) EXPECT_EQ(Outcome(c.program), c.outcome) << c.program;
+}
