@@ -58,8 +58,10 @@ void FreeTryRecords(VMFrameHeader* header)
     header->tryRecord = nullptr;
 }
 
+// Null when unwinding popped every frame of a context.
 bool HasHandler(const VMFrameHeader* header)
 {
+    if (header == nullptr) return false;
     const auto* record = static_cast<const TryRecord*>(header->tryRecord);
     return record != nullptr && (record->catchOffset != -1 || record->finallyOffset != -1);
 }
