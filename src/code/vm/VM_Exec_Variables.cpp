@@ -338,10 +338,17 @@ uint8_t* PushVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext*
     RValue out;
     Value_InitUnset(&out);
     ClearAccessFlags();
-    const bool done = ReadByTarget(context, access, &taken[0], &taken[1], &out);
+    // The stack stays as it was until nothing can raise any more, so that an
+    // error unwinding the frame finds every operand still in its entry.
+    try {
+        const bool done = ReadByTarget(context, access, &taken[0], &taken[1], &out);
+        ReportReadResult(context, access, done, &out);
+    } catch (...) {
+        Value_Free(&out);
+        throw;
+    }
     for (int32_t i = 0; i < takenCount; ++i) Value_Free(&taken[i]);
     VMStack_Write(sp, out);
-    ReportReadResult(context, access, done, &out);
     return sp;
 }
 
