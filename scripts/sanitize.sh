@@ -5,10 +5,8 @@
 # fails its test. The tests' environment points LeakSanitizer at
 # tests/lsan.supp, which names only system libraries (the GL driver, SDL).
 # Extra arguments go to ctest (e.g. -R to pick tests). Without any, the
-# tests of the leaks of our own still open are left out by name: a string
-# left on the value stack by an error in a variable access through a stack
-# target, the owned name of a tile map read back from a saved room, and the
-# plain struct prototype after a restored save.
+# tests of the leak of our own still open are left out by name: the plain
+# struct prototype after a restored save.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARNEL_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -18,6 +16,6 @@ QUARNEL_BUILD_DIR="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debu
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 cd "$build"
-known_leaks='VariableOpcodes.ScriptMadePointersAreNotUsedAsObjects|SavedLayers\.|ProgramsWeb.ASavedGameComesBackAtTheNextFrame'
+known_leaks='ProgramsWeb.ASavedGameComesBackAtTheNextFrame'
 if [ "$#" -eq 0 ]; then set -- -E "$known_leaks"; fi
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -274,6 +274,9 @@ bool ReleasePayload(CRoom* room, CLayerElement* element, bool destroyInstance)
         auto* map = static_cast<CLayerTilemapElement*>(element);
         MEM_FREE(map->m_cells);
         map->m_cells = nullptr;
+        MEM_FREE(map->m_ownedName);
+        map->m_ownedName = nullptr;
+        map->m_name = nullptr;
         return true;
     }
     case ELEMENT_TEXT: {

@@ -156,6 +156,9 @@ struct CLayerTilemapElement : CLayerElement {
     const uint8_t* m_packedCells = nullptr;
     uint32_t m_packedBytes = 0; // from m_packedCells to the end of the room data
     uint32_t m_dataMask = 0x7FFFFFFF;
+    // Element names are borrowed (from the data or the layer), except one
+    // read back from a saved room: m_name then points at this, owned.
+    char* m_ownedName = nullptr;
 };
 
 struct CLayerParticleElement : CLayerElement {

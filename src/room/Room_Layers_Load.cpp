@@ -470,6 +470,7 @@ CLayerElement* CopyTilemap(const CLayerElement* source)
     auto* copy = CopyRecord<CLayerTilemapElement>(source);
     copy->m_collisionSprite = -1;
     copy->m_dataMask = 0x7FFFFFFF;
+    if (from->m_ownedName != nullptr) copy->m_name = copy->m_ownedName = MemoryManager_StrDup(from->m_ownedName);
     const int32_t count = from->m_width * from->m_height;
     copy->m_cells = static_cast<uint32_t*>(MEM_ALLOC(sizeof(uint32_t) * size_t(count > 0 ? count : 1)));
     copy->m_packedCells = nullptr;
@@ -596,7 +597,7 @@ CLayerElement* ReadTilemap(IBuffer* buffer)
     }
     auto* map = static_cast<CLayerTilemapElement*>(Layer_NewElement(ELEMENT_TILEMAP));
     map->m_tilesetIndex = tileset;
-    map->m_name = name;
+    map->m_name = map->m_ownedName = name;
     map->m_x = x;
     map->m_y = y;
     map->m_width = width;

@@ -58,8 +58,10 @@ void FreeTryRecords(VMFrameHeader* header)
     header->tryRecord = nullptr;
 }
 
+// Null when unwinding popped every frame of a context.
 bool HasHandler(const VMFrameHeader* header)
 {
+    if (header == nullptr) return false;
     const auto* record = static_cast<const TryRecord*>(header->tryRecord);
     return record != nullptr && (record->catchOffset != -1 || record->finallyOffset != -1);
 }
@@ -268,7 +270,9 @@ void DeliverException(const ZBQNLException& exception)
 uint8_t* ResumeAtHandler(VMContext* context)
 {
     uint8_t* sp = VMStack_AtOffset(context, s_catch.stackOffset) - kValueBytes;
-    Value_CopyConstruct(reinterpret_cast<RValue*>(sp), &g_PendingException);
+    RValue exception;
+    Value_CopyConstruct(&exception, &g_PendingException);
+    VMStack_Write(sp, exception);
     g_ExceptionUnwinding = false;
     g_CurrentArgCount = s_catch.argCount;
     g_CurrentArgs = reinterpret_cast<RValue*>(VMStack_AtOffset(context, s_catch.argsOffset));
@@ -324,7 +328,10 @@ inline __attribute__((always_inline)) bool ReadFastNumber(uint32_t type, const u
     switch (type) {
     case VM_TYPE_DOUBLE: *n = {true, VMStack_Read<double>(at), 0}; return true;
     case VM_TYPE_INT: *n = {false, 0, VMStack_Read<int32_t>(at)}; return true;
-    default: return ReadFastValue(reinterpret_cast<const RValue*>(at), n);
+    default: {
+        const RValue value = VMStack_Read<RValue>(at);
+        return ReadFastValue(&value, n);
+    }
     }
 }
 
@@ -364,18 +371,17 @@ inline __attribute__((always_inline)) uint8_t* PushArithmetic(VMFastOp op, const
         if (real) return VMStack_Push<double>(sp, ApplyReal(op, left.AsReal(), right.AsReal()));
         return VMStack_Push<int32_t>(sp, ApplyInt32(op, left.i, right.i));
     }
-    sp -= sizeof(RValue);
-    RValue* v = VMStack_Value(sp);
-    v->flags = 0;
+    RValue v;
+    v.flags = 0;
     if (real) {
-        v->real = ApplyReal(op, left.AsReal(), right.AsReal());
-        v->kind = VALUE_REAL;
+        v.real = ApplyReal(op, left.AsReal(), right.AsReal());
+        v.kind = VALUE_REAL;
     } else {
-        v->i64 = 0;
-        v->i32 = ApplyInt32(op, left.i, right.i);
-        v->kind = VALUE_INT32;
+        v.i64 = 0;
+        v.i32 = ApplyInt32(op, left.i, right.i);
+        v.kind = VALUE_INT32;
     }
-    return sp;
+    return VMStack_Push(sp, v);
 }
 
 // The stack operands of add, sub, mul and set; false when one is of another
@@ -432,7 +438,9 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
         uint8_t* moved = sp - kValueBytes * missing;
         std::memmove(moved, sp, size_t(argc) * sizeof(RValue));
         sp = moved;
-        for (int32_t i = argc; i < code->m_args; ++i) VMStack_SetUndefined(reinterpret_cast<RValue*>(sp) + i);
+        RValue undefined;
+        VMStack_SetUndefined(&undefined);
+        for (int32_t i = argc; i < code->m_args; ++i) VMStack_Write(sp + kValueBytes * i, undefined);
         argc = code->m_args;
     }
     auto* header = reinterpret_cast<VMFrameHeader*>(sp - VM_FRAME_BYTES);
@@ -498,7 +506,7 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
     context->localsBorrowed = header->savedLocalsBorrowed;
 
     EnterBuffer(context, header->savedBuffer);
-    VMStack_ReleaseValues(reinterpret_cast<RValue*>(above), calleeArgCount);
+    VMStack_ReleaseValues(above, calleeArgCount);
 
     context->arguments = reinterpret_cast<RValue*>(VMStack_AtOffset(context, header->savedArgBase));
     g_CurrentArgs = context->arguments;
@@ -601,7 +609,7 @@ push_local:
     goto none;
 
 pop_local:
-    if (IsPlainNumber(VMStack_Value(sp))) {
+    if (const RValue top = VMStack_Read<RValue>(sp); IsPlainNumber(&top)) {
         // A missing cell is made by the handler.
         if (RValue* cell = PlainLocalCell(context->locals, caches[entry->cache], int32_t(VM_ReadWord(VM_OPERAND()) & VM_VARREF_ID_MASK))) {
             std::memcpy(cell, sp, sizeof(RValue));
@@ -636,9 +644,11 @@ argument_pair: {
 
 conv_int: {
     const int32_t n = VMStack_Read<int32_t>(sp);
-    sp -= 12;
-    VMStack_Value(sp)->real = double(n);
-    VMStack_Value(sp)->kind = VALUE_REAL;
+    RValue v;
+    v.real = double(n);
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    sp = VMStack_Push(sp + 4, v);
     ++index;
     VM_NEXT();
 }
@@ -768,8 +778,9 @@ void VM_RunLoop(VMContext* context, RValue* result)
         if (unwound || context->depth == 0) break;
         // A called function that runs off its end returns real 0.
         try {
-            sp = VM_PopFrame(context) - kValueBytes;
-            Value_InitReal(reinterpret_cast<RValue*>(sp), 0.0);
+            RValue zero;
+            Value_InitReal(&zero, 0.0);
+            sp = VMStack_Push(VM_PopFrame(context), zero);
         } catch (const ZBQNLException& exception) {
             DeliverException(exception);
             if (g_ExceptionUnwinding && s_catch.context != context) break;

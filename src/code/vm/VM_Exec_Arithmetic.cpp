@@ -161,18 +161,17 @@ Result String(RefString* s) { return Result{Cls::String, 0, 0, s}; }
 uint8_t* PushResult(uint8_t* sp, const Result& r, bool asValue)
 {
     if (asValue) {
-        sp -= 16;
-        RValue* v = VMStack_Value(sp);
-        v->flags = 0;
+        RValue v;
+        v.flags = 0;
         switch (r.cls) {
-        case Cls::Real: Value_InitReal(v, r.r); break;
-        case Cls::Int32: v->i64 = 0; v->i32 = int32_t(r.l); v->kind = VALUE_INT32; break;
-        case Cls::Int64: v->i64 = r.l; v->kind = VALUE_INT64; break;
-        case Cls::Bool: Value_InitBool(v, r.l != 0); break;
-        case Cls::String: v->str = r.s; v->kind = VALUE_STRING; break;
-        case Cls::Float: Value_InitReal(v, r.r); break;
+        case Cls::Real: Value_InitReal(&v, r.r); break;
+        case Cls::Int32: v.i64 = 0; v.i32 = int32_t(r.l); v.kind = VALUE_INT32; break;
+        case Cls::Int64: v.i64 = r.l; v.kind = VALUE_INT64; break;
+        case Cls::Bool: Value_InitBool(&v, r.l != 0); break;
+        case Cls::String: v.str = r.s; v.kind = VALUE_STRING; break;
+        case Cls::Float: Value_InitReal(&v, r.r); break;
         }
-        return sp;
+        return VMStack_Push(sp, v);
     }
     switch (r.cls) {
     case Cls::Real: return VMStack_Push<double>(sp, r.r);
@@ -497,7 +496,11 @@ uint8_t* RunUnary(uint32_t word, uint8_t* sp, VMContext* context, const OpInfo& 
     const Result result = rule(o);
     ReleaseOperand(o);
     sp = PushResult(sp + o.bytes, result, asValue);
-    if (wasBool) VMStack_Value(sp)->kind = VALUE_BOOL;
+    if (wasBool) {
+        RValue v = VMStack_Read<RValue>(sp);
+        v.kind = VALUE_BOOL;
+        VMStack_Write(sp, v);
+    }
     return sp;
 }
 
@@ -909,7 +912,7 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 uint8_t* VM_DoConvIntToValue(uint32_t, uint8_t* sp, uint8_t*, VMContext*)
 {
     const int32_t n = VMStack_Read<int32_t>(sp);
-    sp -= 12;
-    Value_InitReal(VMStack_Value(sp), double(n));
-    return sp;
+    RValue v;
+    Value_InitReal(&v, double(n));
+    return VMStack_Push(sp + 4, v);
 }

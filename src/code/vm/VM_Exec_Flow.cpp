@@ -40,6 +40,36 @@ CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*
 // there were no arguments.
 uint8_t* ResultSlot(uint8_t* args, int32_t n) { return n > 0 ? args + kValueBytes * (n - 1) : args - kValueBytes; }
 
+// Native callees take their arguments as an array of values, but the stack
+// may hold them at a 4-byte offset. Such a run is copied aside for the call
+// and back after it, also when the callee raises, since a callee may change
+// or take over what it was given.
+class CAlignedArguments {
+public:
+    CAlignedArguments(uint8_t* at, int32_t n) : m_at(at), m_n(n), m_values(reinterpret_cast<RValue*>(at))
+    {
+        if (n <= 0 || reinterpret_cast<uintptr_t>(at) % alignof(RValue) == 0) return;
+        m_copy = static_cast<RValue*>(MemoryManager_AllocArray(size_t(n), sizeof(RValue)));
+        std::memcpy(static_cast<void*>(m_copy), at, size_t(n) * sizeof(RValue));
+        m_values = m_copy;
+    }
+    ~CAlignedArguments()
+    {
+        if (m_copy == nullptr) return;
+        std::memcpy(m_at, static_cast<const void*>(m_copy), size_t(m_n) * sizeof(RValue));
+        MemoryManager_FreePtr(m_copy);
+    }
+    CAlignedArguments(const CAlignedArguments&) = delete;
+    CAlignedArguments& operator=(const CAlignedArguments&) = delete;
+    RValue* Values() const { return m_values; }
+
+private:
+    uint8_t* m_at;
+    int32_t m_n;
+    RValue* m_values;
+    RValue* m_copy = nullptr;
+};
+
 void JumpTo(VMContext* context, int32_t target)
 {
     context->pc = target;
@@ -222,7 +252,7 @@ uint8_t* FinishNativeCall(uint8_t* args, int32_t n, RValue& result)
         Value_Free(&result);
         return args;
     }
-    VMStack_ReleaseValues(VMStack_Value(args), n);
+    VMStack_ReleaseValues(args, n);
     uint8_t* at = ResultSlot(args, n);
     std::memcpy(at, &result, sizeof result);
     return at;
@@ -247,7 +277,8 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMContext* context)
     {
         CurrentBuiltinScope scope(entry);
         StackFrameGuard frame(entry->name, -1);
-        entry->handler(result, AsInstance(context->self), AsInstance(context->other), n, VMStack_Value(sp));
+        CAlignedArguments aligned(sp, n);
+        entry->handler(result, AsInstance(context->self), AsInstance(context->other), n, aligned.Values());
     }
     return FinishNativeCall(sp, n, result);
 }
@@ -353,7 +384,10 @@ uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
     }
     RValue result;
     VMStack_SetUndefined(&result);
-    Method_CallFunctionObject(AsInstance(self), AsInstance(other), result, method, n, VMStack_Value(args));
+    {
+        CAlignedArguments aligned(args, n);
+        Method_CallFunctionObject(AsInstance(self), AsInstance(other), result, method, n, aligned.Values());
+    }
     return FinishNativeCall(args, n, result);
 }
 

@@ -79,10 +79,10 @@ public:
         return KindOfType(type, &kind) && Put(kind);
     }
 
-    // The index and target words of a variable access. Targets that take
-    // values off the stack as well (stack and container-key targets) are
-    // left unknown.
-    bool TakeAccess(uint32_t word, uint32_t reference)
+    // The index and target words of a variable access; *values: how many
+    // values its target takes off the stack besides (the instance of a stack
+    // target, the container and key of a container-key target).
+    bool TakeAccess(uint32_t word, uint32_t reference, int32_t* values)
     {
         const bool twoLevel = (reference & (VM_VARREF_NO_INDEX | VM_VARREF_CREATE)) == (VM_VARREF_NO_INDEX | VM_VARREF_CREATE);
         if (((reference & VM_VARREF_NO_INDEX) == 0 || twoLevel) && !Take(EntryKind::Raw4)) return false;
@@ -92,7 +92,15 @@ public:
             if (!Take(EntryKind::Raw4, &entry) || !entry.constant) return false;
             target = entry.value;
         }
-        return target != VM_TARGET_STACK && target != VM_TARGET_CONTAINER_KEY;
+        if ((reference & VM_VARREF_ADD_ID_BASE) != 0) target += kVariableIdBase;
+        *values = target == VM_TARGET_STACK ? 1 : target == VM_TARGET_CONTAINER_KEY ? 2 : 0;
+        return true;
+    }
+    bool TakeValues(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (!Take(EntryKind::Value)) return false;
+        return true;
     }
 
 private:
@@ -110,23 +118,26 @@ bool Apply(Layout& layout, uint32_t word, const uint8_t* operand)
     const uint32_t first = VM_FirstType(word);
     const uint32_t second = VM_SecondType(word);
     const uint32_t reference = (word & VM_WORD_OPERAND) != 0 ? VM_ReadWord(operand) : VM_VARREF_IMMEDIATE;
+    int32_t values = 0;
     if (IsBinaryOperator(opcode))
         return (first == VM_TYPE_VARIABLE || second == VM_TYPE_VARIABLE) && walk.TakeType(first) && walk.TakeType(second) &&
                walk.Put(EntryKind::Value);
     switch (opcode) {
     case VM_OP_PUSH:
+        // As the handler does: without an operand it is a variable read.
+        if ((word & VM_WORD_OPERAND) == 0 || first == VM_TYPE_VARIABLE)
+            return walk.TakeAccess(word, reference, &values) && walk.TakeValues(values) && walk.Put(EntryKind::Value);
         if (first == VM_TYPE_IMMEDIATE) return walk.Put(EntryKind::Raw4, true, VM_Immediate(word));
         if (first == VM_TYPE_INT) return walk.Put(EntryKind::Raw4, true, int32_t(VM_ReadWord(operand)));
-        if (first != VM_TYPE_VARIABLE) return walk.PutType(first);
-        return walk.TakeAccess(word, reference) && walk.Put(EntryKind::Value);
-    case VM_OP_PUSHV: return walk.TakeAccess(word, reference) && walk.Put(EntryKind::Value);
+        return walk.PutType(first);
+    case VM_OP_PUSHV: return walk.TakeAccess(word, reference, &values) && walk.TakeValues(values) && walk.Put(EntryKind::Value);
     case VM_OP_PUSHI: return walk.Put(EntryKind::Raw4, true, VM_Immediate(word));
     case VM_OP_PUSHLOC:
     case VM_OP_PUSHGLB:
     case VM_OP_PUSHBLTN: return walk.Put(EntryKind::Value);
     case VM_OP_POP:
-        if (first == VM_TYPE_VARIABLE) return walk.TakeAccess(word, reference) && walk.TakeType(second);
-        if (first == VM_TYPE_INT) return walk.TakeType(second) && walk.TakeAccess(word, reference);
+        if (first == VM_TYPE_VARIABLE) return walk.TakeAccess(word, reference, &values) && walk.TakeType(second) && walk.TakeValues(values);
+        if (first == VM_TYPE_INT) return walk.TakeType(second) && walk.TakeAccess(word, reference, &values) && walk.TakeValues(values);
         return false;
     case VM_OP_POPZ: return walk.TakeType(first);
     case VM_OP_CONV: return walk.TakeType(first) && walk.PutType(second);
@@ -188,8 +199,8 @@ bool LayoutAt(const uint8_t* words, int32_t size, int32_t start, int32_t target,
 // may have taken some before.
 bool KeepsOperandsOnError(uint8_t opcode)
 {
-    return opcode == VM_OP_CALL || opcode == VM_OP_CONV || opcode == VM_OP_SET || opcode == VM_OP_NEG || opcode == VM_OP_NOT ||
-           Branches(opcode) || IsBinaryOperator(opcode);
+    return opcode == VM_OP_PUSH || opcode == VM_OP_CALL || opcode == VM_OP_CONV || opcode == VM_OP_SET || opcode == VM_OP_NEG ||
+           opcode == VM_OP_NOT || Branches(opcode) || IsBinaryOperator(opcode);
 }
 
 void ReleaseEntry(uint8_t* at, EntryKind kind)

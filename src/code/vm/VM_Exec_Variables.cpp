@@ -338,10 +338,17 @@ uint8_t* PushVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext*
     RValue out;
     Value_InitUnset(&out);
     ClearAccessFlags();
-    const bool done = ReadByTarget(context, access, &taken[0], &taken[1], &out);
+    // The stack stays as it was until nothing can raise any more, so that an
+    // error unwinding the frame finds every operand still in its entry.
+    try {
+        const bool done = ReadByTarget(context, access, &taken[0], &taken[1], &out);
+        ReportReadResult(context, access, done, &out);
+    } catch (...) {
+        Value_Free(&out);
+        throw;
+    }
     for (int32_t i = 0; i < takenCount; ++i) Value_Free(&taken[i]);
     VMStack_Write(sp, out);
-    ReportReadResult(context, access, done, &out);
     return sp;
 }
 
@@ -354,8 +361,10 @@ struct Store {
 
 void PushBool16(uint8_t** sp, bool b)
 {
+    RValue value;
+    Value_InitBool(&value, b);
     *sp -= kValueBytes;
-    Value_InitBool(VMStack_Value(*sp), b);
+    VMStack_Write(*sp, value);
 }
 
 bool StoreLocal(VMContext* context, const VarAccess& access, Store& store, uint8_t** sp)
@@ -736,13 +745,14 @@ uint8_t* VM_DoPopToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext
 {
     VarAccess access;
     sp = DecodeAccess(word, VMStack_Read<uint32_t>(operand), sp, &access);
-    RValue* value = VMStack_Value(sp);
+    RValue value = VMStack_Read<RValue>(sp);
     if (ZBObjectBase* locals = context->locals; locals != nullptr) {
         GCRootGuard root(locals);
-        Array_SetElement(locals->GetOrAddSlot(access.id), value, AsInstance(context->self), access.index);
+        Array_SetElement(locals->GetOrAddSlot(access.id), &value, AsInstance(context->self), access.index);
     }
-    Value_Free(value);
-    VMStack_SetUndefined(value);
+    Value_Free(&value);
+    VMStack_SetUndefined(&value);
+    VMStack_Write(sp, value);
     return sp + kValueBytes;
 }
 
@@ -751,12 +761,12 @@ uint8_t* VM_DoPopz(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* cont
     if (VM_OpcodeByte(word) == VM_OP_BREAK) return VM_DoBreak(word, sp, operand, context);
     switch (VM_FirstType(word)) {
     case VM_TYPE_VARIABLE: {
-        RValue* v = VMStack_Value(sp);
-        if (Value_Kind(v) == VALUE_UNSET) {
+        RValue v = VMStack_Read<RValue>(sp);
+        if (Value_Kind(&v) == VALUE_UNSET) {
             JS_ThrowError("DoPopNull : Could not find variable");
             return sp;
         }
-        Value_Free(v);
+        Value_Free(&v);
         return sp + kValueBytes;
     }
     case VM_TYPE_STRING: VMStack_ReleaseString(VMStack_Read<RefString*>(sp)); return sp + 8;
@@ -813,6 +823,15 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {
     if ((word & 0x8000) != 0) return DupSwap(word, sp, context);
     const int32_t n = int32_t(word & 0x7FFF) + 1;
+    // The count comes from the code: entries past the frame's own are
+    // refused instead of copied from outside the stack, and the copies get
+    // room below first.
+    const int32_t bytes = VMStack_EntryBytes(VM_TypeByte(word)) * n;
+    if (sp + bytes > reinterpret_cast<uint8_t*>(context->frame)) {
+        VM_RaiseFatal(context, "DoDup :: Execution Engine - stack underflow");
+        return sp;
+    }
+    if (sp - bytes < context->stackBlock + VM_STACK_HEADROOM) sp = VMStack_Grow(sp, context, bytes);
     switch (VM_TypeByte(word)) {
     case VM_TYPE_DOUBLE:
     case VM_TYPE_LONG: sp -= 8 * n; std::memcpy(sp, sp + 8 * n, size_t(8 * n)); return sp;
@@ -821,7 +840,12 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
     case VM_TYPE_BOOL: sp -= 4 * n; std::memcpy(sp, sp + 4 * n, size_t(4 * n)); return sp;
     case VM_TYPE_VARIABLE:
         sp -= kValueBytes * n;
-        for (int32_t i = 0; i < n; ++i) Value_CopyConstruct(VMStack_Value(sp) + i, VMStack_Value(sp + kValueBytes * n) + i);
+        for (int32_t i = 0; i < n; ++i) {
+            const RValue original = VMStack_Read<RValue>(sp + kValueBytes * (n + i));
+            RValue copy;
+            Value_CopyConstruct(&copy, &original);
+            VMStack_Write(sp + kValueBytes * i, copy);
+        }
         return sp;
     case VM_TYPE_STRING:
         sp -= 8 * n;
@@ -895,8 +919,9 @@ uint8_t* PushArrayContainer(uint8_t* sp)
 {
     const int32_t index = VMStack_Read<int32_t>(sp);
     sp += 4;
-    RValue* entry = VMStack_Value(sp);
-    RValue* array = ArrayOfEntry(entry);
+    // The entry may sit at a 4-byte offset: it is changed aside and written back.
+    RValue entry = VMStack_Read<RValue>(sp);
+    RValue* array = ArrayOfEntry(&entry);
     if (array == nullptr || Value_Kind(array) != VALUE_ARRAY) {
         RaiseScriptError("variable is not an array");
         return sp;
@@ -912,10 +937,11 @@ uint8_t* PushArrayContainer(uint8_t* sp)
     s_arrayOwner = record->holder;
     // The entry gives up its share of the array when it held the value
     // itself: the element now lives in the array's record.
-    if (entry == array) Value_Free(entry);
-    entry->ptr = element;
-    entry->flags = g_ElementRefMarker;
-    entry->kind = VALUE_PTR;
+    if (array == &entry) Value_Free(&entry);
+    entry.ptr = element;
+    entry.flags = g_ElementRefMarker;
+    entry.kind = VALUE_PTR;
+    VMStack_Write(sp, entry);
     return sp;
 }
 
@@ -950,15 +976,15 @@ uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* con
         s_savedArrayOwner = nullptr;
         return sp;
     case VM_BREAK_ISNULLISH: {
-        const RValue* top = VMStack_Value(sp);
-        const bool nullish = Value_Kind(top) == VALUE_UNDEFINED || (Value_Kind(top) == VALUE_PTR && top->ptr == nullptr);
+        const RValue top = VMStack_Read<RValue>(sp);
+        const bool nullish = Value_Kind(&top) == VALUE_UNDEFINED || (Value_Kind(&top) == VALUE_PTR && top.ptr == nullptr);
         return VMStack_Push<int32_t>(sp, nullish ? 1 : 0);
     }
     case VM_BREAK_PUSHREF: {
         const uint32_t value = VMStack_Read<uint32_t>(operand);
-        sp -= kValueBytes;
-        Value_InitAssetRef(VMStack_Value(sp), int32_t(value));
-        return sp;
+        RValue reference;
+        Value_InitAssetRef(&reference, int32_t(value));
+        return VMStack_Push(sp, reference);
     }
     default: VM_RaiseFatal(context, "Unhandled break instruction %08x", word); return sp;
     }

@@ -38,7 +38,6 @@ template <typename T> inline uint8_t* VMStack_Push(uint8_t* sp, T value)
     VMStack_Write(sp, value);
     return sp;
 }
-inline RValue* VMStack_Value(uint8_t* at) { return reinterpret_cast<RValue*>(at); }
 // Bytes a stack entry of the data type occupies (0 for the markers).
 inline int32_t VMStack_EntryBytes(uint32_t type)
 {
@@ -51,12 +50,15 @@ inline void VMStack_SetUndefined(RValue* v)
     v->flags = 0;
     v->kind = VALUE_UNDEFINED;
 }
-// Releases n argument slots and leaves them undefined.
-inline void VMStack_ReleaseValues(RValue* values, int32_t n)
+// Releases n value entries from `at` and leaves them undefined; the entries
+// may sit at a 4-byte offset, so each goes through an aligned copy.
+inline void VMStack_ReleaseValues(uint8_t* at, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        if (Value_IsOwningKind(Value_Kind(&values[i]))) Value_Free(&values[i]);
-        VMStack_SetUndefined(&values[i]);
+    for (int32_t i = 0; i < n; ++i, at += sizeof(RValue)) {
+        RValue value = VMStack_Read<RValue>(at);
+        if (Value_IsOwningKind(Value_Kind(&value))) Value_Free(&value);
+        VMStack_SetUndefined(&value);
+        VMStack_Write(at, value);
     }
 }
 // A new string record holding a copy of the text (count 1); null text gives

@@ -205,3 +205,35 @@ TEST_F(VariableOpcodes, SelfVariablesWithoutASelfAreErrors)
     const std::string read = Outcome("push.v $hp$ {imm=-1 noindex}\nret.v\n");
     EXPECT_EQ(read.rfind("error: ", 0), 0u) << read;
 }
+
+// Found by fuzzing the bytecode: a 4-byte entry below puts every value entry
+// above it at a 4-byte offset; the handlers that read, change or write such
+// an entry in place go through aligned copies (the sanitizer build reports
+// the misaligned accesses they made before).
+TEST_F(VariableOpcodes, ValueEntriesAboveAFourByteEntryAreHandledWhole)
+{
+    Value_InitReal(Array_GetWritableElement(&s_array, 1), 0);
+    const std::vector<ProgramCase> cases = {
+        {"push.i 1\npush.d 2.000000\nconv.d.v\ndup.v\nadd.v.v\nret.v\n", "real 4"},
+        {"push.i 1\npush.d 2.000000\nconv.d.v\npush.d 3.000000\nconv.d.v\npopz.v\nret.v\n", "real 2"},
+        {"push.i 1\npush.d 7.000000\nconv.d.v\npop.v.v $x$ {imm=-7 noindex}\npush.v $x$ {imm=-7 noindex}\nret.v\n", "real 7"},
+        {"push.i 1\npush.i 3\nconv.i.v\nret.v\n", "real 3"},
+        {"push.i 1\npush.d 5.000000\nconv.d.v\ncall.i test_array {imm=0}\npush.i 1\npushac -4\npush.i 2\npopaf -3\n"
+         "call.i test_array {imm=0}\npush.i 1\npushac -4\npush.i 2\npushaf -2\nret.v\n",
+         "real 5"},
+        {"push.i 1\npushref 234881025\nret.v\n", "ref 04000001 1"},
+    };
+    for (const ProgramCase& c : cases) EXPECT_EQ(Outcome(c.program), c.outcome) << c.program;
+}
+
+// Found by fuzzing the bytecode: dup takes its count from the code, and a
+// count past the frame's entries is refused instead of copying from outside
+// the stack.
+TEST_F(VariableOpcodes, DupOfMoreEntriesThanTheFrameHoldsIsAnError)
+{
+    const std::vector<ProgramCase> cases = {
+        {"push.i 1\ndup.i {imm=0x7FFF}\nconv.i.v\nret.v\n", "error: DoDup :: Execution Engine - stack underflow"},
+        {"push.d 1.000000\nconv.d.v\ndup.v {imm=1}\nret.v\n", "error: DoDup :: Execution Engine - stack underflow"},
+    };
+    for (const ProgramCase& c : cases) EXPECT_EQ(Outcome(c.program), c.outcome) << c.program;
+}
