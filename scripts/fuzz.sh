@@ -1,19 +1,14 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) into build-fuzz/ (or $QUARNEL_FUZZ_BUILD_DIR)
-# and runs each for a bounded time: fuzz.sh [SECONDS per target, default 60].
-# A finding (crash, sanitizer report, leak, time-out) fails the script and
-# leaves its input as build-fuzz/finding-<target>-*.
+# Runs each libFuzzer target of the sanitized build (scripts/
+# build-sanitized.sh: clang, AddressSanitizer and UndefinedBehaviorSanitizer)
+# for a bounded time: fuzz.sh [SECONDS per target, default 60]. The load
+# target starts from the data files the tests write. A finding (crash,
+# sanitizer report, leak, time-out) fails the script and leaves its input as
+# <build>/finding-<target>-*.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${QUARNEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
-
-bash "$root/scripts/deps.sh"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DQUARNEL_FUZZ=ON -DQUARNEL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_load fuzz_bytecode fuzz_seeds
+build="$(bash "$root/scripts/build-sanitized.sh")"
 
 corpus="$build/corpus"
 mkdir -p "$corpus/load" "$corpus/bytecode"

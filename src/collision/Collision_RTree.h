@@ -153,7 +153,7 @@ private:
         Node* node;
         if (m_freeList != nullptr) {
             node = m_freeList;
-            std::memcpy(&m_freeList, node, sizeof(Node*));
+            std::memcpy(&m_freeList, static_cast<const void*>(node), sizeof m_freeList);
         } else {
             if (m_handedOut == m_nodesPerBlock) AddBlock();
             node = &m_blocks[m_blockCount - 1][m_handedOut++];
@@ -166,7 +166,7 @@ private:
     // Linked through its first machine word.
     void FreeNode(Node* node)
     {
-        std::memcpy(node, &m_freeList, sizeof(Node*));
+        std::memcpy(static_cast<void*>(node), &m_freeList, sizeof m_freeList);
         m_freeList = node;
     }
 

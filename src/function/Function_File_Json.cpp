@@ -129,7 +129,9 @@ json_object* RealToJson(double d)
 json_object* Int64ToJson(int64_t i)
 {
     if (i >= -2147483647 && i <= 2147483646) return json_object_new_int64(i);
-    if (int64_t(double(i)) == i && double(i) < 9223372036854775808.0) return json_object_new_double(double(i));
+    // The bound first: near the top of the range the double rounds up to 2^63,
+    // which no int64 holds.
+    if (double(i) < 9223372036854775808.0 && int64_t(double(i)) == i) return json_object_new_double(double(i));
     char text[48];
     std::snprintf(text, sizeof text, "@i64@%" PRIx64 "$i64$", uint64_t(i));
     return json_object_new_string(text);

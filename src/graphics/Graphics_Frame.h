@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class PlatformWindow;
+struct PlatformWindow;
 
 // Graphics start for the main window; false when the display cannot be made.
 bool GR_D3D_Init(PlatformWindow* window, int32_t width, int32_t height, int32_t flags);

@@ -16,7 +16,7 @@
 
 #include "platform/MemoryManager.h"
 
-class PlatformWindow;
+struct PlatformWindow;
 
 // Device-side state codes (the values of the Direct3D 11 enumerations).
 enum DeviceBlend : int32_t {

@@ -22,10 +22,6 @@ constinit CVMStackBucket g_VMStackBucket;
 
 namespace {
 
-constexpr uint32_t kHeaderMagic1 = 0xDEADC0DE;
-constexpr uint32_t kHeaderMagic2 = 0xBAADB00B;
-constexpr uint32_t kAlignedMarker = 0x1234ABCD;
-constexpr uint32_t kMovedBit = 0x80000000;
 constexpr int kStripeCount = 32;
 constexpr int32_t kRegistryFirstCapacity = 16;
 constexpr uint64_t kLargestPoolClass = 512;
@@ -41,7 +37,14 @@ struct BlockHeader {
     uint32_t unwritten;
 };
 static_assert(sizeof(BlockHeader) == 32);
+#if !defined(QUARNEL_SANITIZE)
+// The pools' own block headers; with the sanitizers every block is the C heap's.
+constexpr uint32_t kHeaderMagic1 = 0xDEADC0DE;
+constexpr uint32_t kHeaderMagic2 = 0xBAADB00B;
+constexpr uint32_t kAlignedMarker = 0x1234ABCD;
+constexpr uint32_t kMovedBit = 0x80000000;
 constexpr uint64_t kHeaderBytes = sizeof(BlockHeader);
+#endif
 
 struct HeapState {
     std::mutex lock;

@@ -43,7 +43,7 @@ RefString** CaptionSlots[] = {&g_CaptionScore, &g_CaptionLives, &g_CaptionHealth
 
 void AddDebugEvent(const char* text)
 {
-    if (g_DebugEventListEnabled) Debug_AddEvent(kDebugEventKind, text);
+    if (g_DebugEventListEnabled) Debug_AddEvent(kDebugEventKind, "%s", text);
 }
 
 void WriteFlag(IBuffer* buffer, bool flag) { Buffer_WriteS32(buffer, flag ? 1 : 0); }

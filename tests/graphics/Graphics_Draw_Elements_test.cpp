@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "background/Background_Main.h"
 #include "code/TestModule.h"
+#include "common/HeldElements.h"
 #include "datafile/Backgrounds.h"
 #include "datafile/DataFile.h"
 #include "function/Function_GPU.h"
@@ -32,16 +34,20 @@ constexpr int32_t kTile = 16;
 
 class ElementDrawing : public CaptureGraphics {
 protected:
+    std::optional<CHeldElements> m_held;
+
     void SetUp() override
     {
         TestRun_Reset(true);
         CaptureGraphics::SetUp();
-        Layer_InitPools();
+        m_held.emplace();
         g_SpriteCullDisabled = false;
         g_DrawDepth = 0;
     }
     void TearDown() override
     {
+        m_held.reset();
+        Background_Free();
         g_SequenceManager.Clear();
         g_SpriteCullDisabled = false;
         // The built-in font's glyph pages belong to this device.
@@ -71,7 +77,7 @@ protected:
     }
     CLayerTilemapElement* NewMap(int32_t width, int32_t height, uint32_t word)
     {
-        auto* map = static_cast<CLayerTilemapElement*>(Layer_NewElement(ELEMENT_TILEMAP));
+        auto* map = m_held->New<CLayerTilemapElement>(ELEMENT_TILEMAP);
         map->m_tilesetIndex = 0;
         Tilemap_Resize(map, width, height);
         for (int32_t i = 0; i < width * height; ++i) map->m_cells[i] = word;
@@ -177,7 +183,7 @@ TEST_F(ElementDrawing, OldStyleAndSingleTilesDrawWhenShownAndTouchingTheView)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        auto* list = static_cast<CLayerOldTilemapElement*>(Layer_NewElement(ELEMENT_OLD_TILEMAP));
+        auto* list = m_held->New<CLayerOldTilemapElement>(ELEMENT_OLD_TILEMAP);
         CLayerTileBlock* block = Layer_NewTileBlock();
         block->tiles[0] = CLayerTileEntry{c.x, c.y, c.sprite, 4, 4, 8, 8, 1, 1, 0xFFFFFFFF, 1, c.shown};
         block->count = 1;
@@ -188,7 +194,7 @@ TEST_F(ElementDrawing, OldStyleAndSingleTilesDrawWhenShownAndTouchingTheView)
         if (!listed.empty()) {
             EXPECT_FLOAT_EQ(listed[0].x, 100 + c.x) << "at the layer's offset";
         }
-        auto* tile = static_cast<CLayerTileElement*>(Layer_NewElement(ELEMENT_TILE));
+        auto* tile = m_held->New<CLayerTileElement>(ELEMENT_TILE);
         tile->m_tileVisible = c.shown;
         tile->m_spriteIndex = c.sprite;
         tile->m_x = c.x;
@@ -211,7 +217,7 @@ TEST_F(ElementDrawing, ASpriteElementDrawsOnceOrRepeatsAlongItsRowWhenTiled)
     g_VisibleArea = GRVisibleArea{0, 0, 64, 48};
     CLayer layer{};
     layer.m_xOffset = 3;
-    auto* element = static_cast<CLayerSpriteElement*>(Layer_NewElement(ELEMENT_SPRITE));
+    auto* element = m_held->New<CLayerSpriteElement>(ELEMENT_SPRITE);
     element->m_spriteIndex = 0;
     element->m_x = 5;
     element->m_y = 8;
@@ -292,7 +298,7 @@ TEST_F(ElementDrawing, ATextElementsOriginPlacesItsBoxAroundItsPosition)
     } cases[] = {{0, 100, 50}, {4, 90, 45}, {8, 80, 40}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.origin);
-        auto* element = static_cast<CLayerTextElement*>(Layer_NewElement(ELEMENT_TEXT));
+        auto* element = m_held->New<CLayerTextElement>(ELEMENT_TEXT);
         element->m_text = "A";
         element->m_x = 100;
         element->m_y = 50;
@@ -343,7 +349,7 @@ protected:
     // The x translation of each text drawn, in order.
     std::vector<float> DrawnAt(float head)
     {
-        auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+        auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
         Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, &m_nodes[0], head, head, 1, m_sequence.m_firstTrack, &m_sequence);
         std::vector<float> out;
         for (const CaptureBatch& batch : Batches()) out.push_back(batch.matrices[2][12]);
@@ -425,7 +431,7 @@ TEST_F(SequenceDrawing, AGraphicKeyShowsTheFrameItsHeadHasReached)
         m_nodes[0] = CSequenceEvalNode{};
         m_nodes[0].flags = c.flags;
         m_nodes[0].imageIndex = m_nodes[0].imageSpeed = c.overrideValue;
-        auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+        auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
         Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, &m_nodes[0], c.head, c.head, 1, track, &m_sequence);
         const std::vector<Vertex24> drawn = TakeDrawnVertices<Vertex24>();
         ASSERT_EQ(drawn.size(), 6u);
@@ -459,7 +465,7 @@ TEST_F(SequenceDrawing, ASpriteTimedByItsOwnSequenceShowsTheImageOfItsKey)
     } cases[] = {{0, 3}, {2.5f, 1}, {5, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);
-        auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+        auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
         Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, &m_nodes[0], c.head, c.head, 1, track, &m_sequence);
         const std::vector<Vertex24> drawn = TakeDrawnVertices<Vertex24>();
         ASSERT_EQ(drawn.size(), 6u);
@@ -533,7 +539,7 @@ TEST_F(SequenceDrawing, ASequenceElementIsDrawnAtItsPositionLessTheSequencesOrig
     instance.m_headPosition = 2;
     instance.m_firstNode = Node(0, 0);
     g_SequenceManager.AddInstance(&instance);
-    auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+    auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
     element->m_instanceId = 7;
     element->m_x = 30;
     Render_DrawSequenceElement(Rect2{0, 0, 200, 200}, &m_layer, element);

@@ -3,8 +3,10 @@
 // leave the stencil as they found it (pixels read back).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
+#include "common/HeldElements.h"
 #include "common/PixelColours.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_Draw.h"
@@ -30,16 +32,19 @@ namespace {
 
 class StencilClips : public OffscreenGraphics {
 protected:
+    std::optional<CHeldElements> m_held;
+
     void SetUp() override
     {
         OffscreenGraphics::SetUp();
         GR_SetView2D(0, 0, kSize, kSize, 0);
         GR_D3D_Clear(kBlack, 1.0f, 0, 7);
         g_SpriteCullDisabled = true;
-        Layer_InitPools();
+        m_held.emplace();
     }
     void TearDown() override
     {
+        m_held.reset();
         g_SpriteCullDisabled = false;
         // The built-in font's glyph pages belong to this device.
         GR_Text_Shutdown();
@@ -97,7 +102,7 @@ TEST_F(StencilClips, AClipMasksSubjectShowsOnlyWhereItsMaskDrew)
     maskNode.firstChild = &maskGraphicNode;
     subjectNode.firstChild = &subjectGraphicNode;
     CLayer layer{};
-    auto* element = static_cast<CLayerSequenceElement*>(Layer_NewElement(ELEMENT_SEQUENCE));
+    auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
     const int32_t depth = g_RenderStateManager.StackDepth();
 
     Render_DrawSequenceTracks(Rect2{0, 0, kSize, kSize}, &layer, element, &clipNode, 5, 5, 1, &clip, &sequence);

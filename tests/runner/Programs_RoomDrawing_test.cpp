@@ -184,7 +184,7 @@ TEST(RoomDrawingProgram, LayersAndDefaultDrawsShowTheRoomAsItScrollsAndAnimates)
         ASSERT_EQ(image.width, kWidth);
         ASSERT_EQ(image.height, kHeight);
         // Every quad is unscaled and point-sampled: the picture is exact.
-        EXPECT_EQ(Image_CountWrong(image, [present](int x, int y) { return Expected(present, x, y); }), 0);
+        EXPECT_EQ(Image_CountWrong(image, [frame = present](int x, int y) { return Expected(frame, x, y); }), 0);
     }
 }
 

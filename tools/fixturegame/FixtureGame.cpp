@@ -510,11 +510,11 @@ void ShotStep(CInstance*, CInstance*)
     if (s_steps == 5) g_NewRoom = kNewRoomEndGame;
 }
 
-RValue* DirectFromGlobal(CInstance* self, CInstance*, RValue& result, int32_t, RValue**)
+// Its name is no script's, so the runtime calls it in the event form.
+void DirectFromGlobal(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(CodeName(kDirectFromGlobal), 1);
     F_DrawSprite_Direct(self, 0, -1, 0, 0);
-    return &result;
 }
 
 void DirectState(CInstance* self, CInstance*)
@@ -572,7 +572,7 @@ CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kDsKeepStep), Compiled_FromEvent(DsKeepStep), nullptr},
     {CodeName(kDirectDraws), Compiled_FromEvent(DirectDraws), nullptr},
     {CodeName(kShotStep), Compiled_FromEvent(ShotStep), nullptr},
-    {CodeName(kDirectFromGlobal), Compiled_FromScript(DirectFromGlobal), nullptr},
+    {CodeName(kDirectFromGlobal), Compiled_FromEvent(DirectFromGlobal), nullptr},
     {CodeName(kDirectState), Compiled_FromEvent(DirectState), nullptr},
 };
 NameSlotRecord* s_variableNames[] = {&s_x,         &s_y,          &s_hspeed,      &s_speed,       &s_direction, &s_alarm,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 #include "code/Code_Array.h"
 #include "graphics/Graphics_Matrix.h"
@@ -81,10 +83,15 @@ void EngineSleepUntil(int64_t target)
 const PresentClock kEngineClock = {&Timing_GetTime, &EngineSleepUntil};
 const PresentClock* s_clock = &kEngineClock;
 
-template <typename... Args>
-void Verbose(const char* format, Args... args)
+__attribute__((format(printf, 1, 2))) void Verbose(const char* format, ...)
 {
-    if (g_VerboseDisplayLog) g_DebugConsole.Output(format, args...);
+    if (!g_VerboseDisplayLog) return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    g_DebugConsole.Output("%s", line);
 }
 
 bool ExclusiveFullScreenWanted() { return false; }

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class PlatformWindow;
+struct PlatformWindow;
 
 inline constexpr uint32_t SCREEN_FLAG_FULL_SCREEN = 1u << 0;
 inline constexpr uint32_t SCREEN_FLAG_VSYNC = 1u << 1;
