@@ -10,6 +10,13 @@
 //   - nodes come from the tree's own block pool and go back to its free
 //     list, which is used before a new node is handed out; blocks are only
 //     released with the tree.
+//
+// Layout: in a tree of 100,000 boxes most node visits of a search miss the
+// cache, so what counts is the number of lines a visit touches. A branch
+// holds a child (inner nodes) or a data value (leaves), never both, so the
+// two share a slot; and a node starts on a 64-byte line. With float boxes
+// and pointer-sized data that puts a node's count, level and first five
+// branches in two lines and only the sixth in a third.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +35,12 @@ public:
     struct Node;
     struct Branch {
         Rect rect;
-        Node* child;
-        DATATYPE data;
+        union {
+            Node* child; // inner nodes
+            DATATYPE data; // leaves
+        };
     };
-    struct Node {
+    struct alignas(64) Node {
         int32_t m_count;
         int32_t m_level; // 0 leaf; -1 just taken from the pool
         Branch m_branch[MAXNODES];
@@ -56,7 +65,7 @@ public:
 
     void Insert(const ELEMTYPE min[2], const ELEMTYPE max[2], DATATYPE data)
     {
-        Branch branch = {{{min[0], min[1]}, {max[0], max[1]}}, nullptr, data};
+        Branch branch = {{{min[0], min[1]}, {max[0], max[1]}}, {.data = data}};
         Insert(branch, &m_root, 0);
     }
 
@@ -66,8 +75,8 @@ public:
         if (InsertRec(branch, *root, &newNode, level)) {
             Node* top = AllocNode();
             top->m_level = (*root)->m_level + 1;
-            AddBranch({CoverRect(*root), *root, DATATYPE()}, top, nullptr);
-            AddBranch({CoverRect(newNode), newNode, DATATYPE()}, top, nullptr);
+            AddBranch({CoverRect(*root), {.child = *root}}, top, nullptr);
+            AddBranch({CoverRect(newNode), {.child = newNode}}, top, nullptr);
             *root = top;
         }
     }
@@ -144,7 +153,8 @@ private:
     void AddBlock()
     {
         m_blocks = static_cast<Node**>(MEM_REALLOC(m_blocks, sizeof(Node*) * size_t(m_blockCount + 1)));
-        m_blocks[m_blockCount++] = static_cast<Node*>(MEM_ALLOC(sizeof(Node) * size_t(m_nodesPerBlock)));
+        m_blocks[m_blockCount++] =
+            static_cast<Node*>(MemoryManager_AllocAligned(sizeof(Node) * uint64_t(m_nodesPerBlock), alignof(Node), __FILE__, __LINE__));
         m_handedOut = 0;
     }
 
@@ -191,7 +201,7 @@ private:
                 return false;
             }
             node->m_branch[i].rect = CoverRect(node->m_branch[i].child);
-            return AddBranch({CoverRect(other), other, DATATYPE()}, node, newNode);
+            return AddBranch({CoverRect(other), {.child = other}}, node, newNode);
         }
         if (node->m_level == level) return AddBranch(branch, node, newNode);
         return false;

@@ -147,4 +147,31 @@ TEST(InstanceRTree, TheSameInsertsGiveTheRecordedSearchOrder)
     EXPECT_EQ(Search(tree, all), (std::vector<intptr_t>{0, 7, 2, 3, 4, 5, 6}));
 }
 
+// A node must start on a cache line for a visit to touch as few lines as it
+// can, and a misaligned one would break the type's own alignment: every node
+// of a tree grown over several blocks, and of one that reuses freed nodes,
+// sits at a multiple of 64.
+void CollectNodes(const Tree::Node* node, std::vector<const Tree::Node*>* nodes)
+{
+    nodes->push_back(node);
+    if (node->IsLeaf()) return;
+    for (int32_t i = 0; i < node->m_count; ++i) CollectNodes(node->m_branch[i].child, nodes);
+}
+
+TEST(InstanceRTree, EveryNodeStartsOnACacheLine)
+{
+    const auto cell = [](intptr_t i) {
+        const float x = float(i % 20) * 10, y = float(i / 20) * 10;
+        return Box(x, y, x + 5, y + 5);
+    };
+    Tree tree(5);
+    for (intptr_t i = 0; i < 400; ++i) Insert(tree, cell(i), i);
+    for (intptr_t i = 0; i < 400; i += 2) EXPECT_FALSE(tree.Remove(cell(i), i)) << i;
+    for (intptr_t i = 400; i < 500; ++i) Insert(tree, cell(i), i);
+    std::vector<const Tree::Node*> nodes;
+    CollectNodes(tree.Root(), &nodes);
+    ASSERT_GT(nodes.size(), 10u) << "the tree spans several blocks";
+    for (const Tree::Node* node : nodes) EXPECT_EQ(reinterpret_cast<uintptr_t>(node) % 64, 0u) << node;
+}
+
 } // namespace
