@@ -19,13 +19,17 @@
 // branches in two lines and only the sixth in a third.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/MemoryManager.h"
 
 template <typename DATATYPE, typename ELEMTYPE, typename ELEMTYPEREAL, int MAXNODES, int MINNODES> class RTree {
     static_assert(MAXNODES <= 32, "a node's overlap mask is 32 bits");
+    static_assert(std::is_same_v<ELEMTYPE, float>, "the search compares the four float bounds of a box at once");
 
 public:
     struct Rect {
@@ -108,10 +112,9 @@ public:
     // callback call.
     int32_t Search(const ELEMTYPE min[2], const ELEMTYPE max[2], Callback callback, void* context)
     {
-        const Rect rect = {{min[0], min[1]}, {max[0], max[1]}};
         m_busy = true;
         int32_t found = 0;
-        SearchRec(m_root, rect, &found, callback, context);
+        SearchRec(m_root, SignedBounds({{max[0], max[1]}, {min[0], min[1]}}), &found, callback, context);
         m_busy = false;
         return found;
     }
@@ -344,16 +347,27 @@ private:
         return false;
     }
 
+    // A box and a query miss when min[0] > query.max[0], min[1] >
+    // query.max[1], query.min[0] > max[0] or query.min[1] > max[1]. With the
+    // max bounds negated (exact, and a NaN stays a NaN) all four tests point
+    // the same way, so one packed compare of the box's {min, -max} with the
+    // query's {max, -min} does them at once; the search passes the query in
+    // that form, as SignedBounds of the Rect {max, min}.
+    static __m128 SignedBounds(const Rect& rect)
+    {
+        __m128 bounds;
+        std::memcpy(&bounds, &rect, sizeof bounds);
+        return _mm_xor_ps(bounds, _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f));
+    }
+
     // The overlapping branches as a bit mask, worked out without a branch a
     // test: which boxes a query meets is random, so short-circuit tests cost
     // a mispredicted jump each and those dominated the search.
-    static uint32_t OverlapMask(const Node* node, const Rect& rect)
+    static uint32_t OverlapMask(const Node* node, __m128 query)
     {
         uint32_t mask = 0;
         for (int32_t i = 0; i < node->m_count; ++i) {
-            const Rect& b = node->m_branch[i].rect;
-            const bool miss = (rect.min[0] > b.max[0]) | (b.min[0] > rect.max[0]) | (rect.min[1] > b.max[1]) |
-                              (b.min[1] > rect.max[1]);
+            const bool miss = _mm_movemask_ps(_mm_cmpgt_ps(SignedBounds(node->m_branch[i].rect), query)) != 0;
             mask |= uint32_t(!miss) << i;
         }
         return mask;
@@ -361,14 +375,14 @@ private:
 
     // False when the callback stopped the search. Set bits are taken lowest
     // first, so branches are still searched in index order.
-    static bool SearchRec(Node* node, const Rect& rect, int32_t* found, Callback callback, void* context)
+    static bool SearchRec(Node* node, __m128 query, int32_t* found, Callback callback, void* context)
     {
-        for (uint32_t mask = OverlapMask(node, rect); mask != 0; mask &= mask - 1) {
+        for (uint32_t mask = OverlapMask(node, query); mask != 0; mask &= mask - 1) {
             const int32_t i = __builtin_ctz(mask);
             if (node->IsLeaf()) {
                 ++*found;
                 if (!callback(node->m_branch[i].data, context)) return false;
-            } else if (!SearchRec(node->m_branch[i].child, rect, found, callback, context)) {
+            } else if (!SearchRec(node->m_branch[i].child, query, found, callback, context)) {
                 return false;
             }
         }
