@@ -114,7 +114,7 @@ public:
     {
         m_busy = true;
         int32_t found = 0;
-        SearchRec(m_root, SignedBounds({{max[0], max[1]}, {min[0], min[1]}}), &found, callback, context);
+        SearchRec(m_root, QueryBounds({{min[0], min[1]}, {max[0], max[1]}}), &found, callback, context);
         m_busy = false;
         return found;
     }
@@ -127,10 +127,7 @@ public:
         return rect;
     }
 
-    static bool Overlap(const Rect& a, const Rect& b)
-    {
-        return !(a.min[0] > b.max[0] || b.min[0] > a.max[0] || a.min[1] > b.max[1] || b.min[1] > a.max[1]);
-    }
+    static bool Overlap(const Rect& a, const Rect& b) { return Meets(SignedBounds(a), QueryBounds(b)); }
 
     Node* Root() const { return m_root; }
     bool m_busy = false;
@@ -331,7 +328,7 @@ private:
             return false;
         }
         for (int32_t i = 0; i < node->m_count; ++i) {
-            if (!Overlap(rect, node->m_branch[i].rect)) continue;
+            if (!Overlap(node->m_branch[i].rect, rect)) continue;
             Node* child = node->m_branch[i].child;
             if (!RemoveRec(rect, data, child, reinsert)) continue;
             if (child->m_count >= MINNODES) {
@@ -351,14 +348,19 @@ private:
     // query.max[1], query.min[0] > max[0] or query.min[1] > max[1]. With the
     // max bounds negated (exact, and a NaN stays a NaN) all four tests point
     // the same way, so one packed compare of the box's {min, -max} with the
-    // query's {max, -min} does them at once; the search passes the query in
-    // that form, as SignedBounds of the Rect {max, min}.
-    static __m128 SignedBounds(const Rect& rect)
+    // query's {max, -min} does them at once. Touching edges meet, and a NaN
+    // bound rules nothing out, as no comparison with it is true.
+    static __m128 SignedBounds(const Rect& box)
     {
         __m128 bounds;
-        std::memcpy(&bounds, &rect, sizeof bounds);
+        std::memcpy(&bounds, &box, sizeof bounds);
         return _mm_xor_ps(bounds, _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f));
     }
+    static __m128 QueryBounds(const Rect& query)
+    {
+        return SignedBounds({{query.max[0], query.max[1]}, {query.min[0], query.min[1]}});
+    }
+    static bool Meets(__m128 box, __m128 query) { return _mm_movemask_ps(_mm_cmpgt_ps(box, query)) == 0; }
 
     // The overlapping branches as a bit mask, worked out without a branch a
     // test: which boxes a query meets is random, so short-circuit tests cost
@@ -367,8 +369,7 @@ private:
     {
         uint32_t mask = 0;
         for (int32_t i = 0; i < node->m_count; ++i) {
-            const bool miss = _mm_movemask_ps(_mm_cmpgt_ps(SignedBounds(node->m_branch[i].rect), query)) != 0;
-            mask |= uint32_t(!miss) << i;
+            mask |= uint32_t(Meets(SignedBounds(node->m_branch[i].rect), query)) << i;
         }
         return mask;
     }
