@@ -83,15 +83,27 @@ bool CountHit(intptr_t, void* context)
     return true;
 }
 
-// Queries of a 16 x 16 box among n 16 x 16 boxes spread at a constant density.
+using QueryTree = RTree<intptr_t, float, float, 6, 2>;
+
+int64_t NodesBelow(const QueryTree::Node* node)
+{
+    int64_t nodes = 1;
+    if (!node->IsLeaf()) {
+        for (int32_t i = 0; i < node->m_count; ++i) nodes += NodesBelow(node->m_branch[i].child);
+    }
+    return nodes;
+}
+
+// Queries of a 16 x 16 box among n 16 x 16 boxes spread at a constant
+// density. Past a couple of MiB the tree no longer fits a core's cache, so
+// the node size and the bytes its nodes take are reported beside the time.
 void BM_RTree_Query(benchmark::State& state)
 {
-    using Tree = RTree<intptr_t, float, float, 6, 2>;
     const int64_t n = state.range(0);
     const float side = float(std::sqrt(double(n))) * 40;
     std::mt19937 random(7);
     std::uniform_real_distribution<float> position(0, side);
-    Tree tree(1024);
+    QueryTree tree(1024);
     for (intptr_t i = 0; i < n; ++i) {
         const float min[2] = {position(random), position(random)};
         const float max[2] = {min[0] + 16, min[1] + 16};
@@ -104,6 +116,8 @@ void BM_RTree_Query(benchmark::State& state)
         benchmark::DoNotOptimize(tree.Search(min, max, CountHit, &hits));
     }
     state.counters["hits/query"] = benchmark::Counter(double(hits) / double(state.iterations()));
+    state.counters["node bytes"] = double(sizeof(QueryTree::Node));
+    state.counters["tree bytes"] = double(NodesBelow(tree.Root()) * int64_t(sizeof(QueryTree::Node)));
 }
 
 BENCHMARK(BM_HandleCollision_MovingInstances)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -10,15 +10,26 @@
 //   - nodes come from the tree's own block pool and go back to its free
 //     list, which is used before a new node is handed out; blocks are only
 //     released with the tree.
+//
+// Layout: in a tree of 100,000 boxes most node visits of a search miss the
+// cache, so what counts is the number of lines a visit touches. A branch
+// holds a child (inner nodes) or a data value (leaves), never both, so the
+// two share a slot; and a node starts on a 64-byte line. With float boxes
+// and pointer-sized data that puts a node's count, level and first five
+// branches in two lines and only the sixth in a third.
 #pragma once
+
+#include <xmmintrin.h>
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/MemoryManager.h"
 
 template <typename DATATYPE, typename ELEMTYPE, typename ELEMTYPEREAL, int MAXNODES, int MINNODES> class RTree {
     static_assert(MAXNODES <= 32, "a node's overlap mask is 32 bits");
+    static_assert(std::is_same_v<ELEMTYPE, float>, "the search compares the four float bounds of a box at once");
 
 public:
     struct Rect {
@@ -28,10 +39,12 @@ public:
     struct Node;
     struct Branch {
         Rect rect;
-        Node* child;
-        DATATYPE data;
+        union {
+            Node* child; // inner nodes
+            DATATYPE data; // leaves
+        };
     };
-    struct Node {
+    struct alignas(64) Node {
         int32_t m_count;
         int32_t m_level; // 0 leaf; -1 just taken from the pool
         Branch m_branch[MAXNODES];
@@ -56,7 +69,7 @@ public:
 
     void Insert(const ELEMTYPE min[2], const ELEMTYPE max[2], DATATYPE data)
     {
-        Branch branch = {{{min[0], min[1]}, {max[0], max[1]}}, nullptr, data};
+        Branch branch = {{{min[0], min[1]}, {max[0], max[1]}}, {.data = data}};
         Insert(branch, &m_root, 0);
     }
 
@@ -66,8 +79,8 @@ public:
         if (InsertRec(branch, *root, &newNode, level)) {
             Node* top = AllocNode();
             top->m_level = (*root)->m_level + 1;
-            AddBranch({CoverRect(*root), *root, DATATYPE()}, top, nullptr);
-            AddBranch({CoverRect(newNode), newNode, DATATYPE()}, top, nullptr);
+            AddBranch({CoverRect(*root), {.child = *root}}, top, nullptr);
+            AddBranch({CoverRect(newNode), {.child = newNode}}, top, nullptr);
             *root = top;
         }
     }
@@ -99,10 +112,9 @@ public:
     // callback call.
     int32_t Search(const ELEMTYPE min[2], const ELEMTYPE max[2], Callback callback, void* context)
     {
-        const Rect rect = {{min[0], min[1]}, {max[0], max[1]}};
         m_busy = true;
         int32_t found = 0;
-        SearchRec(m_root, rect, &found, callback, context);
+        SearchRec(m_root, QueryBounds({{min[0], min[1]}, {max[0], max[1]}}), &found, callback, context);
         m_busy = false;
         return found;
     }
@@ -115,10 +127,7 @@ public:
         return rect;
     }
 
-    static bool Overlap(const Rect& a, const Rect& b)
-    {
-        return !(a.min[0] > b.max[0] || b.min[0] > a.max[0] || a.min[1] > b.max[1] || b.min[1] > a.max[1]);
-    }
+    static bool Overlap(const Rect& a, const Rect& b) { return Meets(SignedBounds(a), QueryBounds(b)); }
 
     Node* Root() const { return m_root; }
     bool m_busy = false;
@@ -144,7 +153,8 @@ private:
     void AddBlock()
     {
         m_blocks = static_cast<Node**>(MEM_REALLOC(m_blocks, sizeof(Node*) * size_t(m_blockCount + 1)));
-        m_blocks[m_blockCount++] = static_cast<Node*>(MEM_ALLOC(sizeof(Node) * size_t(m_nodesPerBlock)));
+        m_blocks[m_blockCount++] =
+            static_cast<Node*>(MemoryManager_AllocAligned(sizeof(Node) * uint64_t(m_nodesPerBlock), alignof(Node), __FILE__, __LINE__));
         m_handedOut = 0;
     }
 
@@ -191,7 +201,7 @@ private:
                 return false;
             }
             node->m_branch[i].rect = CoverRect(node->m_branch[i].child);
-            return AddBranch({CoverRect(other), other, DATATYPE()}, node, newNode);
+            return AddBranch({CoverRect(other), {.child = other}}, node, newNode);
         }
         if (node->m_level == level) return AddBranch(branch, node, newNode);
         return false;
@@ -318,7 +328,7 @@ private:
             return false;
         }
         for (int32_t i = 0; i < node->m_count; ++i) {
-            if (!Overlap(rect, node->m_branch[i].rect)) continue;
+            if (!Overlap(node->m_branch[i].rect, rect)) continue;
             Node* child = node->m_branch[i].child;
             if (!RemoveRec(rect, data, child, reinsert)) continue;
             if (child->m_count >= MINNODES) {
@@ -334,31 +344,46 @@ private:
         return false;
     }
 
+    // A box and a query miss when min[0] > query.max[0], min[1] >
+    // query.max[1], query.min[0] > max[0] or query.min[1] > max[1]. With the
+    // max bounds negated (exact, and a NaN stays a NaN) all four tests point
+    // the same way, so one packed compare of the box's {min, -max} with the
+    // query's {max, -min} does them at once. Touching edges meet, and a NaN
+    // bound rules nothing out, as no comparison with it is true.
+    static __m128 SignedBounds(const Rect& box)
+    {
+        __m128 bounds;
+        std::memcpy(&bounds, &box, sizeof bounds);
+        return _mm_xor_ps(bounds, _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f));
+    }
+    static __m128 QueryBounds(const Rect& query)
+    {
+        return SignedBounds({{query.max[0], query.max[1]}, {query.min[0], query.min[1]}});
+    }
+    static bool Meets(__m128 box, __m128 query) { return _mm_movemask_ps(_mm_cmpgt_ps(box, query)) == 0; }
+
     // The overlapping branches as a bit mask, worked out without a branch a
     // test: which boxes a query meets is random, so short-circuit tests cost
     // a mispredicted jump each and those dominated the search.
-    static uint32_t OverlapMask(const Node* node, const Rect& rect)
+    static uint32_t OverlapMask(const Node* node, __m128 query)
     {
         uint32_t mask = 0;
         for (int32_t i = 0; i < node->m_count; ++i) {
-            const Rect& b = node->m_branch[i].rect;
-            const bool miss = (rect.min[0] > b.max[0]) | (b.min[0] > rect.max[0]) | (rect.min[1] > b.max[1]) |
-                              (b.min[1] > rect.max[1]);
-            mask |= uint32_t(!miss) << i;
+            mask |= uint32_t(Meets(SignedBounds(node->m_branch[i].rect), query)) << i;
         }
         return mask;
     }
 
     // False when the callback stopped the search. Set bits are taken lowest
     // first, so branches are still searched in index order.
-    static bool SearchRec(Node* node, const Rect& rect, int32_t* found, Callback callback, void* context)
+    static bool SearchRec(Node* node, __m128 query, int32_t* found, Callback callback, void* context)
     {
-        for (uint32_t mask = OverlapMask(node, rect); mask != 0; mask &= mask - 1) {
+        for (uint32_t mask = OverlapMask(node, query); mask != 0; mask &= mask - 1) {
             const int32_t i = __builtin_ctz(mask);
             if (node->IsLeaf()) {
                 ++*found;
                 if (!callback(node->m_branch[i].data, context)) return false;
-            } else if (!SearchRec(node->m_branch[i].child, rect, found, callback, context)) {
+            } else if (!SearchRec(node->m_branch[i].child, query, found, callback, context)) {
                 return false;
             }
         }

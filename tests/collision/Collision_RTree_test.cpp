@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -145,6 +146,60 @@ TEST(InstanceRTree, TheSameInsertsGiveTheRecordedSearchOrder)
     EXPECT_EQ(Search(tree, all), (std::vector<intptr_t>{0, 1, 2, 3, 7, 4, 5, 6}));
     EXPECT_FALSE(tree.Remove(box(10), 1));
     EXPECT_EQ(Search(tree, all), (std::vector<intptr_t>{0, 7, 2, 3, 4, 5, 6}));
+}
+
+// Each side and axis of the overlap rule on its own, against the query
+// (0, 0)-(10, 10): a gap on any one side is a miss, touching is a hit, and
+// a NaN bound rules nothing out (no comparison with it is true).
+TEST(InstanceRTree, EachSideOfTheOverlapRuleDecidesAlone)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        Rect box;
+        bool hit;
+    } cases[] = {
+        {Box(10.5f, 0, 20, 10), false}, {Box(-20, 0, -0.5f, 10), false}, {Box(0, 10.5f, 10, 20), false},
+        {Box(0, -20, 10, -0.5f), false}, {Box(10, 10, 20, 20), true},   {Box(-5, -5, -0.0f, -0.0f), true},
+        {Box(2, 2, 3, 3), true},         {Box(-20, -20, 30, 30), true},  {Box(nan, 0, 20, 10), true},
+        {Box(0, 0, 10, nan), true},      {Box(nan, 20, 30, 30), false},
+    };
+    const Rect query = Box(0, 0, 10, 10);
+    for (const auto& c : cases) {
+        Tree tree(4);
+        Insert(tree, c.box, 1);
+        int32_t count = -1;
+        const std::vector<intptr_t> seen = Search(tree, query, &count);
+        EXPECT_EQ(count, c.hit ? 1 : 0) << c.box.min[0] << "," << c.box.min[1] << " " << c.box.max[0] << "," << c.box.max[1];
+        EXPECT_EQ(seen.size(), c.hit ? 1u : 0u);
+        EXPECT_EQ(Tree::Overlap(c.box, query), c.hit) << "the removal's test agrees";
+    }
+}
+
+// A node must start on a cache line for a visit to touch as few lines as it
+// can, and a misaligned one would break the type's own alignment: every node
+// of a tree grown over several blocks, and of one that reuses freed nodes,
+// sits at a multiple of 64.
+void CollectNodes(const Tree::Node* node, std::vector<const Tree::Node*>* nodes)
+{
+    nodes->push_back(node);
+    if (node->IsLeaf()) return;
+    for (int32_t i = 0; i < node->m_count; ++i) CollectNodes(node->m_branch[i].child, nodes);
+}
+
+TEST(InstanceRTree, EveryNodeStartsOnACacheLine)
+{
+    const auto cell = [](intptr_t i) {
+        const float x = float(i % 20) * 10, y = float(i / 20) * 10;
+        return Box(x, y, x + 5, y + 5);
+    };
+    Tree tree(5);
+    for (intptr_t i = 0; i < 400; ++i) Insert(tree, cell(i), i);
+    for (intptr_t i = 0; i < 400; i += 2) EXPECT_FALSE(tree.Remove(cell(i), i)) << i;
+    for (intptr_t i = 400; i < 500; ++i) Insert(tree, cell(i), i);
+    std::vector<const Tree::Node*> nodes;
+    CollectNodes(tree.Root(), &nodes);
+    ASSERT_GT(nodes.size(), 10u) << "the tree spans several blocks";
+    for (const Tree::Node* node : nodes) EXPECT_EQ(reinterpret_cast<uintptr_t>(node) % 64, 0u) << node;
 }
 
 } // namespace
