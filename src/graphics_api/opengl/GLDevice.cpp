@@ -29,17 +29,21 @@ GraphicsOverlayBuilder s_overlay = nullptr;
 // The built-in shaders: std140 blocks laid out as the fixed-pipeline
 // constants (pixel constants as eight scalars, since a vec3 at offset 4 is
 // not std140).
-const char* kVertexShaderHead = R"(#version 330 core
-layout(location = 0) in vec3 in_Position;
+const char* kShaderVersion = "#version 330 core\n";
+// How the stage outputs are interpolated: perspective-correct, or straight
+// across the screen where every vertex keeps w = 1 (see kSwitchAffine).
+const char* kPerspectiveOutputs = "#define INTERPOLATED smooth\n";
+const char* kAffineOutputs = "#define INTERPOLATED noperspective\n";
+const char* kVertexShaderHead = R"(layout(location = 0) in vec3 in_Position;
 layout(location = 1) in vec4 in_Colour;
 layout(location = 2) in vec3 in_Normal;
 layout(location = 3) in vec2 in_TextureCoord;
 layout(std140) uniform ModelViewProjectionConstantBuffer { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };
 layout(std140) uniform MaterialConstantBuffer { int lightingenable; int fogenable; float fogstart; float rcpfogrange; };
 layout(std140) uniform LightingConstantBuffer { vec4 ambientcol; vec4 m_dirlights[16]; vec4 m_pointlights[16]; };
-out vec4 v_Colour;
-out vec2 v_TextureCoord;
-out float v_Fog;
+INTERPOLATED out vec4 v_Colour;
+INTERPOLATED out vec2 v_TextureCoord;
+INTERPOLATED out float v_Fog;
 vec4 Lit(vec4 colour)
 {
     vec3 n = normalize((worldmat * vec4(in_Normal, 0.0)).xyz);
@@ -64,12 +68,11 @@ void main()
 const char* kVertexColourTail = "    v_Colour = in_Colour;\n}\n";
 const char* kVertexLitTail = "    v_Colour = lightingenable != 0 ? Lit(in_Colour) : in_Colour;\n}\n";
 
-const char* kPixelShaderHead = R"(#version 330 core
-layout(std140) uniform PixelMaterialConstantBuffer { int pixelfogenable; float fogr; float fogg; float fogb; int alphatestenable; float alpharef; float pad0; float pad1; };
+const char* kPixelShaderHead = R"(layout(std140) uniform PixelMaterialConstantBuffer { int pixelfogenable; float fogr; float fogg; float fogb; int alphatestenable; float alpharef; float pad0; float pad1; };
 uniform sampler2D simpleTexture;
-in vec4 v_Colour;
-in vec2 v_TextureCoord;
-in float v_Fog;
+INTERPOLATED in vec4 v_Colour;
+INTERPOLATED in vec2 v_TextureCoord;
+INTERPOLATED in float v_Fog;
 out vec4 o_Colour;
 void main()
 {
@@ -80,19 +83,29 @@ const char* kPixelAlphaTest = "    if (alphatestenable != 0 && c.a <= alpharef) 
 const char* kPixelFog = "    if (pixelfogenable != 0) c.rgb = mix(c.rgb, vec3(fogr, fogg, fogb), v_Fog);\n";
 const char* kPixelEnd = "    o_Colour = c;\n}\n";
 
-// The pixel stage's switches, as the last pixel-constant upload set them.
-// Each built-in pipeline has a program for every set of switches, leaving
-// out the code of those that are off: llvmpipe shades every pixel through
-// the whole program, branches included, so a sprite drawn without fog or
-// alpha test costs less. Only the program with all switches is linked at
-// start; the others the first time they are drawn with.
+// The program switches, as the last pixel-constant and matrix uploads set
+// them. Each built-in pipeline has a program for every set of switches,
+// leaving out the code of those that are off: llvmpipe shades every pixel
+// through the whole program, branches included, so a sprite drawn without
+// fog or alpha test costs less. Only the program with fog and alpha test is
+// linked at start; the others the first time they are drawn with.
 constexpr int32_t kSwitchFog = 1;
 constexpr int32_t kSwitchAlphaTest = 2;
-constexpr int32_t kSwitchSets = 4;
+// Set while the last matrices uploaded give every vertex w = 1, as the 2D
+// projections do: perspective-correct interpolation then divides by 1 and
+// gives the same values as interpolating straight across the screen, which
+// llvmpipe sets up and shades for less (no 1/w per triangle and per pixel).
+constexpr int32_t kSwitchAffine = 4;
+constexpr int32_t kSwitchSets = 8;
+// The program every other falls back on: fog and alpha test, perspective.
 constexpr int32_t kAllSwitches = kSwitchFog | kSwitchAlphaTest;
 // Where the switches lie in the pixel block (see its layout above).
 constexpr int32_t kFogSwitchOffset = 0;
 constexpr int32_t kAlphaTestSwitchOffset = 16;
+// The clip-space w row of the projected matrix in the matrix block: the
+// last component of each column of worldviewprojmat.
+constexpr int32_t kProjectedFirstFloat = 32;
+constexpr int32_t kMatrixBlockFloats = 48;
 
 const char* kBlockNames[DEVICE_CONSTANT_SLOTS] = {"ModelViewProjectionConstantBuffer", "MaterialConstantBuffer", "LightingConstantBuffer",
                                                   "PixelMaterialConstantBuffer"};
@@ -605,8 +618,14 @@ public:
     {
         glBindBuffer(GL_UNIFORM_BUFFER, m_constants[slot]);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, data);
-        if (slot == DEVICE_CONSTANTS_PIXEL && bytes >= kAlphaTestSwitchOffset + 4) m_pixelSwitches = PixelSwitches(data);
+        if (slot == DEVICE_CONSTANTS_PIXEL && bytes >= kAlphaTestSwitchOffset + 4)
+            m_programSwitches = (m_programSwitches & kSwitchAffine) | PixelSwitches(data);
+        if (slot == DEVICE_CONSTANTS_MATRICES && bytes >= kMatrixBlockFloats * 4)
+            m_programSwitches = (m_programSwitches & ~kSwitchAffine) | (KeepsUnitW(static_cast<const float*>(data) + kProjectedFirstFloat) ? kSwitchAffine : 0);
     }
+
+    // Whether the column-major matrix m gives every (x, y, z, 1) w = 1.
+    static bool KeepsUnitW(const float* m) { return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f; }
 
     static int32_t PixelSwitches(const void* block)
     {
@@ -819,7 +838,10 @@ private:
     {
         glBindBuffer(GL_ARRAY_BUFFER, m_buffers[buffer]);
         // Orphaning is GL's discard; within a frame writes never overlap.
-        if (discard) glBufferData(GL_ARRAY_BUFFER, m_bufferSizes[buffer], nullptr, m_bufferDynamic[buffer] ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        // A software driver runs the vertex stage inside the draw call, so
+        // the storage is free again once the draw returns: orphaning there
+        // only allocates and clears new storage for every batch.
+        if (discard && !m_software) glBufferData(GL_ARRAY_BUFFER, m_bufferSizes[buffer], nullptr, m_bufferDynamic[buffer] ? GL_STREAM_DRAW : GL_STATIC_DRAW);
         return glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     }
 
@@ -890,7 +912,7 @@ private:
             for (int32_t slot = 0; slot < DEVICE_CONSTANT_SLOTS; ++slot) glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_constants[slot]);
             m_builtinBindingsLost = false;
         }
-        glUseProgram(BuiltinProgram(call.pipeline, m_pixelSwitches));
+        glUseProgram(BuiltinProgram(call.pipeline, m_programSwitches));
     }
 
     GLuint BuiltinProgram(int32_t pipeline, int32_t switches)
@@ -1006,11 +1028,12 @@ private:
 
     GLuint Link(const char* vertexTail, const char* pixelBody, int32_t switches)
     {
-        const char* vs[] = {kVertexShaderHead, vertexTail};
-        const char* ps[] = {kPixelShaderHead, pixelBody, (switches & kSwitchAlphaTest) != 0 ? kPixelAlphaTest : "",
+        const char* outputs = (switches & kSwitchAffine) != 0 ? kAffineOutputs : kPerspectiveOutputs;
+        const char* vs[] = {kShaderVersion, outputs, kVertexShaderHead, vertexTail};
+        const char* ps[] = {kShaderVersion, outputs, kPixelShaderHead, pixelBody, (switches & kSwitchAlphaTest) != 0 ? kPixelAlphaTest : "",
                             (switches & kSwitchFog) != 0 ? kPixelFog : "", kPixelEnd};
-        GLuint v = Compile(GL_VERTEX_SHADER, vs, 2);
-        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, 5);
+        GLuint v = Compile(GL_VERTEX_SHADER, vs, int(std::size(vs)));
+        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, int(std::size(ps)));
         GLuint program = glCreateProgram();
         glAttachShader(program, v);
         glAttachShader(program, p);
@@ -1076,8 +1099,9 @@ private:
     MinFilter m_minFilters[kStages];
     static constexpr int32_t kPipelines = 4;
     GLuint m_programs[kPipelines][kSwitchSets] = {};
-    int32_t m_pixelSwitches = kAllSwitches;
+    int32_t m_programSwitches = kAllSwitches;
     uint32_t m_unlinkedVariants = 0; // a bit per pipeline and switch set
+    static_assert(kPipelines * kSwitchSets <= 32, "a bit of m_unlinkedVariants per program");
     GLuint m_boundTextures[kStages] = {};
     uint32_t m_targets[4] = {};
     uint32_t m_depthTarget = 0;
