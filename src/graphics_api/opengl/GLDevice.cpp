@@ -7,11 +7,13 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include "graphics/Graphics_VertexFormat.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformOverlay.h"
@@ -621,6 +623,8 @@ public:
         if (slot == DEVICE_CONSTANTS_PIXEL && bytes >= kAlphaTestSwitchOffset + 4)
             m_programSwitches = (m_programSwitches & kSwitchAffine) | PixelSwitches(data);
         if (slot == DEVICE_CONSTANTS_MATRICES && bytes >= kMatrixBlockFloats * 4)
+            std::memcpy(m_projected, static_cast<const float*>(data) + kProjectedFirstFloat, sizeof m_projected);
+        if (slot == DEVICE_CONSTANTS_MATRICES && bytes >= kMatrixBlockFloats * 4)
             m_programSwitches = (m_programSwitches & ~kSwitchAffine) | (KeepsUnitW(static_cast<const float*>(data) + kProjectedFirstFloat) ? kSwitchAffine : 0);
     }
 
@@ -696,7 +700,11 @@ public:
         BindAttributes(call);
         UseProgram(call);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[order - kQuadOrders]);
-        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        const int32_t runs = m_software ? ClipRuns(static_cast<const uint8_t*>(data), call, quads) : 0;
+        if (runs > 1)
+            glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, runs);
+        else
+            glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
     }
 
     uint32_t CreateShader(int32_t stage, const void* code, int32_t bytes) override
@@ -860,6 +868,47 @@ private:
             if (all) return &order;
         }
         return nullptr;
+    }
+
+    // Whether the position at p lies inside the clip volume of the projected
+    // matrix (column-major, as the built-in vertex stage multiplies it).
+    bool InsideClipVolume(const float* p) const
+    {
+        const float* m = m_projected;
+        float c[4];
+        for (int32_t row = 0; row < 4; ++row) c[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+        return std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3] && c[2] >= 0.0f && c[2] <= c[3];
+    }
+
+    // llvmpipe clips a run of vertices through its slow primitive pipeline
+    // as soon as one of them lies outside the clip volume, the triangles
+    // that lie wholly inside included. The quads of a list go as runs of
+    // those inside and of those reaching out, in their order, so only the
+    // latter take that way; the driver clips each triangle as before.
+    // Returns the number of runs, 0 when positions cannot be read here.
+    int32_t ClipRuns(const uint8_t* v, const DeviceDrawCall& call, int32_t quads)
+    {
+        const DeviceVertexAttribute& position = call.attributes[DEVICE_ATTRIBUTE_POSITION];
+        if (call.program != 0 || position.type != VERTEX_TYPE_FLOAT3) return 0;
+        const size_t stride = size_t(call.stride);
+        int32_t runs = 0;
+        bool runInside = false;
+        for (int32_t q = 0; q < quads; ++q) {
+            const uint8_t* quad = v + size_t(q) * 6 * stride + size_t(position.offset);
+            bool inside = true;
+            for (int32_t k : {0, 1, 2, 4}) {
+                float p[3];
+                std::memcpy(p, quad + size_t(k) * stride, sizeof p);
+                inside = inside && InsideClipVolume(p);
+            }
+            if (runs == 0 || inside != runInside) {
+                m_runStarts[runs] = reinterpret_cast<const void*>(intptr_t(q) * 6 * intptr_t(sizeof(uint16_t)));
+                m_runCounts[runs++] = 0;
+                runInside = inside;
+            }
+            m_runCounts[runs - 1] += 6;
+        }
+        return runs;
     }
 
     // The element list of every quad order for the most quads a draw takes:
@@ -1121,6 +1170,9 @@ private:
     int32_t m_bufferSizes[kMaxHandles] = {};
     bool m_bufferDynamic[kMaxHandles] = {};
     GLuint m_quadIndices[kQuadOrderCount] = {};
+    float m_projected[16] = {};
+    GLsizei m_runCounts[kMaxIndexedQuads] = {};
+    const void* m_runStarts[kMaxIndexedQuads] = {};
 };
 
 } // namespace
