@@ -197,8 +197,9 @@ TEST_F(GLDevice, BlendFactorsTranslateAsTheEngineNumbersThem)
 }
 
 // Tinted, textured quads turned by different angles, some crossing the edges
-// of the size x size target, drawn over a clear; the image read back.
-std::vector<uint8_t> TurnedTexturedQuads(GRTexture* page, int32_t size)
+// of the size x size target, drawn over a clear; the image read back. Each
+// quad has one tint, or two corners tinted apart from the others.
+std::vector<uint8_t> TurnedTexturedQuads(GRTexture* page, int32_t size, bool oneTint)
 {
     struct Vertex24 {
         float u, v;
@@ -213,9 +214,9 @@ std::vector<uint8_t> TurnedTexturedQuads(GRTexture* page, int32_t size)
         const float s = 10.0f * std::sin(0.2f + 0.9f * float(q));
         const uint32_t tint = 0xA0FFE0C0u - uint32_t(q) * 0x08182810u;
         const Vertex24 a{0, 0, tint, cx - c + s, cy - s - c, 0};
-        const Vertex24 b{1, 0, tint ^ 0x00300000u, cx + c + s, cy + s - c, 0};
+        const Vertex24 b{1, 0, oneTint ? tint : tint ^ 0x00300000u, cx + c + s, cy + s - c, 0};
         const Vertex24 d{1, 1, tint, cx + c - s, cy + s + c, 0};
-        const Vertex24 e{0, 1, tint ^ 0x00003000u, cx - c - s, cy - s + c, 0};
+        const Vertex24 e{0, 1, oneTint ? tint : tint ^ 0x00003000u, cx - c - s, cy - s + c, 0};
         auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, 6));
         v[0] = a, v[1] = b, v[2] = d, v[3] = d, v[4] = e, v[5] = a;
     }
@@ -236,15 +237,22 @@ TEST_F(GLDevice, TwoDimensionalDrawsGiveThePixelsOfPerspectiveCorrectOnes)
     GR_Matrix_Get(MATRIX_VIEW, view);
     GR_Matrix_Get(MATRIX_PROJECTION, projection);
     ASSERT_EQ(projection[15], 1.0f) << "the fixture's view is the 2D one";
-    const std::vector<uint8_t> straight = TurnedTexturedQuads(page, kSize);
-    GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
-    EXPECT_NE(straight, ScreenImage(kSize, kSize)) << "the quads cover pixels";
     float doubled[16];
     for (int i = 0; i < 16; ++i) doubled[i] = 2.0f * projection[i];
-    GR_Matrix_SetWorldViewProjection(world, view, doubled);
-    EXPECT_EQ(TurnedTexturedQuads(page, kSize), straight);
-    GR_Matrix_SetWorldViewProjection(world, view, projection);
-    EXPECT_EQ(TurnedTexturedQuads(page, kSize), straight) << "back on the 2D projection";
+    GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+    const std::vector<uint8_t> cleared = ScreenImage(kSize, kSize);
+    const struct {
+        const char* title;
+        bool oneTint;
+    } cases[] = {{"corners tinted apart", false}, {"one tint a quad", true}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> straight = TurnedTexturedQuads(page, kSize, c.oneTint);
+        EXPECT_NE(straight, cleared) << c.title << ": the quads cover pixels";
+        GR_Matrix_SetWorldViewProjection(world, view, doubled);
+        EXPECT_EQ(TurnedTexturedQuads(page, kSize, c.oneTint), straight) << c.title;
+        GR_Matrix_SetWorldViewProjection(world, view, projection);
+        EXPECT_EQ(TurnedTexturedQuads(page, kSize, c.oneTint), straight) << c.title << ", back on the 2D projection";
+    }
 }
 
 TEST_F(GLDevice, AProjectionThatVariesWInterpolatesPerspectiveCorrect)

@@ -36,6 +36,10 @@ const char* kShaderVersion = "#version 330 core\n";
 // across the screen where every vertex keeps w = 1 (see kSwitchAffine).
 const char* kPerspectiveOutputs = "#define INTERPOLATED smooth\n";
 const char* kAffineOutputs = "#define INTERPOLATED noperspective\n";
+// The colour output: interpolated as the others, or one a triangle (see
+// kSwitchFlatColour).
+const char* kInterpolatedColour = "#define COLOURED INTERPOLATED\n";
+const char* kFlatColour = "#define COLOURED flat\n";
 const char* kVertexShaderHead = R"(layout(location = 0) in vec3 in_Position;
 layout(location = 1) in vec4 in_Colour;
 layout(location = 2) in vec3 in_Normal;
@@ -43,7 +47,7 @@ layout(location = 3) in vec2 in_TextureCoord;
 layout(std140) uniform ModelViewProjectionConstantBuffer { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };
 layout(std140) uniform MaterialConstantBuffer { int lightingenable; int fogenable; float fogstart; float rcpfogrange; };
 layout(std140) uniform LightingConstantBuffer { vec4 ambientcol; vec4 m_dirlights[16]; vec4 m_pointlights[16]; };
-INTERPOLATED out vec4 v_Colour;
+COLOURED out vec4 v_Colour;
 INTERPOLATED out vec2 v_TextureCoord;
 INTERPOLATED out float v_Fog;
 vec4 Lit(vec4 colour)
@@ -72,7 +76,7 @@ const char* kVertexLitTail = "    v_Colour = lightingenable != 0 ? Lit(in_Colour
 
 const char* kPixelShaderHead = R"(layout(std140) uniform PixelMaterialConstantBuffer { int pixelfogenable; float fogr; float fogg; float fogb; int alphatestenable; float alpharef; float pad0; float pad1; };
 uniform sampler2D simpleTexture;
-INTERPOLATED in vec4 v_Colour;
+COLOURED in vec4 v_Colour;
 INTERPOLATED in vec2 v_TextureCoord;
 INTERPOLATED in float v_Fog;
 out vec4 o_Colour;
@@ -98,7 +102,12 @@ constexpr int32_t kSwitchAlphaTest = 2;
 // gives the same values as interpolating straight across the screen, which
 // llvmpipe sets up and shades for less (no 1/w per triangle and per pixel).
 constexpr int32_t kSwitchAffine = 4;
-constexpr int32_t kSwitchSets = 8;
+// Set for a draw of straight-interpolated quads each of one colour, on a
+// pipeline that passes the vertex colour through: interpolating the same
+// value across a triangle gives that value, which llvmpipe then takes once
+// a triangle instead of working it out at every pixel.
+constexpr int32_t kSwitchFlatColour = 8;
+constexpr int32_t kSwitchSets = 16;
 // The program every other falls back on: fog and alpha test, perspective.
 constexpr int32_t kAllSwitches = kSwitchFog | kSwitchAlphaTest;
 // Where the switches lie in the pixel block (see its layout above).
@@ -698,7 +707,7 @@ public:
         }
         glUnmapBuffer(GL_ARRAY_BUFFER);
         BindAttributes(call);
-        UseProgram(call);
+        UseProgram(call, FlatColourSwitch(static_cast<const uint8_t*>(data), call, quads));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[order - kQuadOrders]);
         const int32_t runs = m_software ? ClipRuns(static_cast<const uint8_t*>(data), call, quads) : 0;
         if (runs > 1)
@@ -870,6 +879,22 @@ private:
         return nullptr;
     }
 
+    // kSwitchFlatColour when every quad of the list has one colour at its
+    // four corners and the draw may take it, else 0.
+    int32_t FlatColourSwitch(const uint8_t* v, const DeviceDrawCall& call, int32_t quads) const
+    {
+        const DeviceVertexAttribute& colour = call.attributes[DEVICE_ATTRIBUTE_COLOUR];
+        if ((m_programSwitches & kSwitchAffine) == 0 || call.pipeline == DEVICE_PIPELINE_NORMAL_LIT || colour.type != VERTEX_TYPE_COLOUR) return 0;
+        const size_t stride = size_t(call.stride);
+        for (int32_t q = 0; q < quads; ++q) {
+            const uint8_t* corner = v + size_t(q) * 6 * stride + size_t(colour.offset);
+            for (size_t k : {1, 2, 4}) {
+                if (std::memcmp(corner, corner + k * stride, 4) != 0) return 0;
+            }
+        }
+        return kSwitchFlatColour;
+    }
+
     // Whether the position at p lies inside the clip volume of the projected
     // matrix (column-major, as the built-in vertex stage multiplies it).
     bool InsideClipVolume(const float* p) const
@@ -951,7 +976,7 @@ private:
         if (call.attributes[DEVICE_ATTRIBUTE_TEXCOORD].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_TEXCOORD, 0, 0, 0, 1);
     }
 
-    void UseProgram(const DeviceDrawCall& call)
+    void UseProgram(const DeviceDrawCall& call, int32_t drawSwitches = 0)
     {
         if (call.program != 0 && call.program < uint32_t(kMaxHandles) && m_gamePrograms[call.program] != 0) {
             glUseProgram(m_gamePrograms[call.program]);
@@ -961,7 +986,7 @@ private:
             for (int32_t slot = 0; slot < DEVICE_CONSTANT_SLOTS; ++slot) glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_constants[slot]);
             m_builtinBindingsLost = false;
         }
-        glUseProgram(BuiltinProgram(call.pipeline, m_programSwitches));
+        glUseProgram(BuiltinProgram(call.pipeline, m_programSwitches | drawSwitches));
     }
 
     GLuint BuiltinProgram(int32_t pipeline, int32_t switches)
@@ -969,7 +994,7 @@ private:
         GLuint& program = m_programs[pipeline][switches];
         // A variant that does not link draws with the whole program, which
         // reads the switches from the block instead; it is tried once.
-        const uint32_t bit = 1u << (pipeline * kSwitchSets + switches);
+        const uint64_t bit = uint64_t(1) << (pipeline * kSwitchSets + switches);
         if (program == 0 && (m_unlinkedVariants & bit) == 0) {
             program = LinkPipeline(pipeline, switches);
             if (program == 0) m_unlinkedVariants |= bit;
@@ -1078,8 +1103,9 @@ private:
     GLuint Link(const char* vertexTail, const char* pixelBody, int32_t switches)
     {
         const char* outputs = (switches & kSwitchAffine) != 0 ? kAffineOutputs : kPerspectiveOutputs;
-        const char* vs[] = {kShaderVersion, outputs, kVertexShaderHead, vertexTail};
-        const char* ps[] = {kShaderVersion, outputs, kPixelShaderHead, pixelBody, (switches & kSwitchAlphaTest) != 0 ? kPixelAlphaTest : "",
+        const char* colour = (switches & kSwitchFlatColour) != 0 ? kFlatColour : kInterpolatedColour;
+        const char* vs[] = {kShaderVersion, outputs, colour, kVertexShaderHead, vertexTail};
+        const char* ps[] = {kShaderVersion, outputs, colour, kPixelShaderHead, pixelBody, (switches & kSwitchAlphaTest) != 0 ? kPixelAlphaTest : "",
                             (switches & kSwitchFog) != 0 ? kPixelFog : "", kPixelEnd};
         GLuint v = Compile(GL_VERTEX_SHADER, vs, int(std::size(vs)));
         GLuint p = Compile(GL_FRAGMENT_SHADER, ps, int(std::size(ps)));
@@ -1149,8 +1175,8 @@ private:
     static constexpr int32_t kPipelines = 4;
     GLuint m_programs[kPipelines][kSwitchSets] = {};
     int32_t m_programSwitches = kAllSwitches;
-    uint32_t m_unlinkedVariants = 0; // a bit per pipeline and switch set
-    static_assert(kPipelines * kSwitchSets <= 32, "a bit of m_unlinkedVariants per program");
+    uint64_t m_unlinkedVariants = 0; // a bit per pipeline and switch set
+    static_assert(kPipelines * kSwitchSets <= 64, "a bit of m_unlinkedVariants per program");
     GLuint m_boundTextures[kStages] = {};
     uint32_t m_targets[4] = {};
     uint32_t m_depthTarget = 0;
