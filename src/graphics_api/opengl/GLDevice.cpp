@@ -97,10 +97,12 @@ const char* kPixelEnd = "    o_Colour = c;\n}\n";
 // linked at start; the others the first time they are drawn with.
 constexpr int32_t kSwitchFog = 1;
 constexpr int32_t kSwitchAlphaTest = 2;
-// Set while the last matrices uploaded give every vertex w = 1, as the 2D
-// projections do: perspective-correct interpolation then divides by 1 and
-// gives the same values as interpolating straight across the screen, which
-// llvmpipe sets up and shades for less (no 1/w per triangle and per pixel).
+// Set on a software driver while the last matrices uploaded give every
+// vertex w = 1, as the 2D projections do: perspective-correct interpolation
+// then divides by 1 and gives the same values as interpolating straight
+// across the screen, which llvmpipe sets up and shades for less (no 1/w per
+// triangle and per pixel). Hardware interpolates either way for nothing,
+// and may round the two apart, so it keeps the one program.
 constexpr int32_t kSwitchAffine = 4;
 // Set for a draw of straight-interpolated quads each of one colour, on a
 // pipeline that passes the vertex colour through: interpolating the same
@@ -631,10 +633,10 @@ public:
         glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, data);
         if (slot == DEVICE_CONSTANTS_PIXEL && bytes >= kAlphaTestSwitchOffset + 4)
             m_programSwitches = (m_programSwitches & kSwitchAffine) | PixelSwitches(data);
-        if (slot == DEVICE_CONSTANTS_MATRICES && bytes >= kMatrixBlockFloats * 4)
+        if (slot == DEVICE_CONSTANTS_MATRICES && bytes >= kMatrixBlockFloats * 4) {
             std::memcpy(m_projected, static_cast<const float*>(data) + kProjectedFirstFloat, sizeof m_projected);
-        if (slot == DEVICE_CONSTANTS_MATRICES && bytes >= kMatrixBlockFloats * 4)
-            m_programSwitches = (m_programSwitches & ~kSwitchAffine) | (KeepsUnitW(static_cast<const float*>(data) + kProjectedFirstFloat) ? kSwitchAffine : 0);
+            m_programSwitches = (m_programSwitches & ~kSwitchAffine) | (m_software && KeepsUnitW(m_projected) ? kSwitchAffine : 0);
+        }
     }
 
     // Whether the column-major matrix m gives every (x, y, z, 1) w = 1.
