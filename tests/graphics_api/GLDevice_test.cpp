@@ -196,6 +196,89 @@ TEST_F(GLDevice, BlendFactorsTranslateAsTheEngineNumbersThem)
     }
 }
 
+// Tinted, textured quads turned by different angles, some crossing the edges
+// of the size x size target, drawn over a clear; the image read back. Each
+// quad has one tint, or two corners tinted apart from the others.
+std::vector<uint8_t> TurnedTexturedQuads(GRTexture* page, int32_t size, bool oneTint)
+{
+    struct Vertex24 {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+    for (int q = 0; q < 8; ++q) {
+        const float cx = -2.0f + 5.0f * float(q);
+        const float cy = 3.0f + 3.5f * float(q);
+        const float c = 10.0f * std::cos(0.2f + 0.9f * float(q));
+        const float s = 10.0f * std::sin(0.2f + 0.9f * float(q));
+        const uint32_t tint = 0xA0FFE0C0u - uint32_t(q) * 0x08182810u;
+        const Vertex24 a{0, 0, tint, cx - c + s, cy - s - c, 0};
+        const Vertex24 b{1, 0, oneTint ? tint : tint ^ 0x00300000u, cx + c + s, cy + s - c, 0};
+        const Vertex24 d{1, 1, tint, cx + c - s, cy + s + c, 0};
+        const Vertex24 e{0, 1, oneTint ? tint : tint ^ 0x00003000u, cx - c - s, cy - s + c, 0};
+        auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, 6));
+        v[0] = a, v[1] = b, v[2] = d, v[3] = d, v[4] = e, v[5] = a;
+    }
+    return ScreenImage(size, size);
+}
+
+TEST_F(GLDevice, TwoDimensionalDrawsGiveThePixelsOfPerspectiveCorrectOnes)
+{
+    // The 2D projection keeps w = 1 and draws with straight interpolation;
+    // the same projection scaled by 2 puts every vertex at the same place
+    // with w = 2, which draws perspective-correct: the pixels must agree.
+    uint32_t texels[16 * 16];
+    for (uint32_t i = 0; i < 256; ++i) texels[i] = (i * 29u % 255u + 1u) << 24 | (i * 13u % 256u) << 16 | (255u - i) << 8 | (i * 7u % 256u);
+    GRTexture* page = TexturePage_GetTexture(TexturePage_CreateFromPixels(16, 16, texels, sizeof(texels), 6, 0));
+    ASSERT_NE(page, nullptr);
+    float world[16], view[16], projection[16];
+    GR_Matrix_Get(MATRIX_WORLD, world);
+    GR_Matrix_Get(MATRIX_VIEW, view);
+    GR_Matrix_Get(MATRIX_PROJECTION, projection);
+    ASSERT_EQ(projection[15], 1.0f) << "the fixture's view is the 2D one";
+    float doubled[16];
+    for (int i = 0; i < 16; ++i) doubled[i] = 2.0f * projection[i];
+    GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+    const std::vector<uint8_t> cleared = ScreenImage(kSize, kSize);
+    const struct {
+        const char* title;
+        bool oneTint;
+    } cases[] = {{"corners tinted apart", false}, {"one tint a quad", true}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> straight = TurnedTexturedQuads(page, kSize, c.oneTint);
+        EXPECT_NE(straight, cleared) << c.title << ": the quads cover pixels";
+        GR_Matrix_SetWorldViewProjection(world, view, doubled);
+        EXPECT_EQ(TurnedTexturedQuads(page, kSize, c.oneTint), straight) << c.title;
+        GR_Matrix_SetWorldViewProjection(world, view, projection);
+        EXPECT_EQ(TurnedTexturedQuads(page, kSize, c.oneTint), straight) << c.title << ", back on the 2D projection";
+    }
+}
+
+TEST_F(GLDevice, AProjectionThatVariesWInterpolatesPerspectiveCorrect)
+{
+    // A quad over the whole target, its left edge at w = 1.5 and its right
+    // at w = 3.5 (w = z + 1), red from 0 on the left to 255 on the right.
+    // At pixel column 16 (s = 16.5 / 32 across the screen) perspective-correct
+    // red is 255 (s / 3.5) / ((1 - s) / 1.5 + s / 3.5) = 79.9; straight
+    // across the screen it would be 131.5.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Row vectors: x' = x, y' = y, z' = z / 2, w' = z + 1.
+    const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1, 0, 0, 0, 1};
+    GR_Matrix_SetWorldViewProjection(identity, identity, projection);
+    g_RenderStateManager.SetRenderState(RS_BLENDENABLE, 0);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    const Vertex16 left0{-1.5f, -1.5f, 0.5f, 0xFF000000u};
+    const Vertex16 right0{3.5f, -3.5f, 2.5f, 0xFF0000FFu};
+    const Vertex16 right1{3.5f, 3.5f, 2.5f, 0xFF0000FFu};
+    const Vertex16 left1{-1.5f, 1.5f, 0.5f, 0xFF000000u};
+    auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(4, nullptr, VERTEX_FORMAT_COLOUR, 6));
+    v[0] = left0, v[1] = right0, v[2] = right1, v[3] = right1, v[4] = left1, v[5] = left0;
+    const uint32_t red = Pixel(16, 16) & 0xFFu;
+    EXPECT_GE(red, 76u);
+    EXPECT_LE(red, 84u);
+}
+
 // Each draw of one frame sees the alpha test and fog switches set before it,
 // in every order they can be turned on and off in.
 TEST_F(GLDevice, AlphaTestAndFogApplyToTheDrawsMadeWhileTheyAreOn)

@@ -7,11 +7,13 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include "graphics/Graphics_VertexFormat.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformOverlay.h"
@@ -29,17 +31,25 @@ GraphicsOverlayBuilder s_overlay = nullptr;
 // The built-in shaders: std140 blocks laid out as the fixed-pipeline
 // constants (pixel constants as eight scalars, since a vec3 at offset 4 is
 // not std140).
-const char* kVertexShaderHead = R"(#version 330 core
-layout(location = 0) in vec3 in_Position;
+const char* kShaderVersion = "#version 330 core\n";
+// How the stage outputs are interpolated: perspective-correct, or straight
+// across the screen where every vertex keeps w = 1 (see kSwitchAffine).
+const char* kPerspectiveOutputs = "#define INTERPOLATED smooth\n";
+const char* kAffineOutputs = "#define INTERPOLATED noperspective\n";
+// The colour output: interpolated as the others, or one a triangle (see
+// kSwitchFlatColour).
+const char* kInterpolatedColour = "#define COLOURED INTERPOLATED\n";
+const char* kFlatColour = "#define COLOURED flat\n";
+const char* kVertexShaderHead = R"(layout(location = 0) in vec3 in_Position;
 layout(location = 1) in vec4 in_Colour;
 layout(location = 2) in vec3 in_Normal;
 layout(location = 3) in vec2 in_TextureCoord;
 layout(std140) uniform ModelViewProjectionConstantBuffer { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };
 layout(std140) uniform MaterialConstantBuffer { int lightingenable; int fogenable; float fogstart; float rcpfogrange; };
 layout(std140) uniform LightingConstantBuffer { vec4 ambientcol; vec4 m_dirlights[16]; vec4 m_pointlights[16]; };
-out vec4 v_Colour;
-out vec2 v_TextureCoord;
-out float v_Fog;
+COLOURED out vec4 v_Colour;
+INTERPOLATED out vec2 v_TextureCoord;
+INTERPOLATED out float v_Fog;
 vec4 Lit(vec4 colour)
 {
     vec3 n = normalize((worldmat * vec4(in_Normal, 0.0)).xyz);
@@ -64,12 +74,11 @@ void main()
 const char* kVertexColourTail = "    v_Colour = in_Colour;\n}\n";
 const char* kVertexLitTail = "    v_Colour = lightingenable != 0 ? Lit(in_Colour) : in_Colour;\n}\n";
 
-const char* kPixelShaderHead = R"(#version 330 core
-layout(std140) uniform PixelMaterialConstantBuffer { int pixelfogenable; float fogr; float fogg; float fogb; int alphatestenable; float alpharef; float pad0; float pad1; };
+const char* kPixelShaderHead = R"(layout(std140) uniform PixelMaterialConstantBuffer { int pixelfogenable; float fogr; float fogg; float fogb; int alphatestenable; float alpharef; float pad0; float pad1; };
 uniform sampler2D simpleTexture;
-in vec4 v_Colour;
-in vec2 v_TextureCoord;
-in float v_Fog;
+COLOURED in vec4 v_Colour;
+INTERPOLATED in vec2 v_TextureCoord;
+INTERPOLATED in float v_Fog;
 out vec4 o_Colour;
 void main()
 {
@@ -80,19 +89,36 @@ const char* kPixelAlphaTest = "    if (alphatestenable != 0 && c.a <= alpharef) 
 const char* kPixelFog = "    if (pixelfogenable != 0) c.rgb = mix(c.rgb, vec3(fogr, fogg, fogb), v_Fog);\n";
 const char* kPixelEnd = "    o_Colour = c;\n}\n";
 
-// The pixel stage's switches, as the last pixel-constant upload set them.
-// Each built-in pipeline has a program for every set of switches, leaving
-// out the code of those that are off: llvmpipe shades every pixel through
-// the whole program, branches included, so a sprite drawn without fog or
-// alpha test costs less. Only the program with all switches is linked at
-// start; the others the first time they are drawn with.
+// The program switches, as the last pixel-constant and matrix uploads set
+// them. Each built-in pipeline has a program for every set of switches,
+// leaving out the code of those that are off: llvmpipe shades every pixel
+// through the whole program, branches included, so a sprite drawn without
+// fog or alpha test costs less. Only the program with fog and alpha test is
+// linked at start; the others the first time they are drawn with.
 constexpr int32_t kSwitchFog = 1;
 constexpr int32_t kSwitchAlphaTest = 2;
-constexpr int32_t kSwitchSets = 4;
+// Set on a software driver while the last matrices uploaded give every
+// vertex w = 1, as the 2D projections do: perspective-correct interpolation
+// then divides by 1 and gives the same values as interpolating straight
+// across the screen, which llvmpipe sets up and shades for less (no 1/w per
+// triangle and per pixel). Hardware interpolates either way for nothing,
+// and may round the two apart, so it keeps the one program.
+constexpr int32_t kSwitchAffine = 4;
+// Set for a draw of straight-interpolated quads each of one colour, on a
+// pipeline that passes the vertex colour through: interpolating the same
+// value across a triangle gives that value, which llvmpipe then takes once
+// a triangle instead of working it out at every pixel.
+constexpr int32_t kSwitchFlatColour = 8;
+constexpr int32_t kSwitchSets = 16;
+// The program every other falls back on: fog and alpha test, perspective.
 constexpr int32_t kAllSwitches = kSwitchFog | kSwitchAlphaTest;
 // Where the switches lie in the pixel block (see its layout above).
 constexpr int32_t kFogSwitchOffset = 0;
 constexpr int32_t kAlphaTestSwitchOffset = 16;
+// The clip-space w row of the projected matrix in the matrix block: the
+// last component of each column of worldviewprojmat.
+constexpr int32_t kProjectedFirstFloat = 32;
+constexpr int32_t kMatrixBlockFloats = 48;
 
 const char* kBlockNames[DEVICE_CONSTANT_SLOTS] = {"ModelViewProjectionConstantBuffer", "MaterialConstantBuffer", "LightingConstantBuffer",
                                                   "PixelMaterialConstantBuffer"};
@@ -605,8 +631,16 @@ public:
     {
         glBindBuffer(GL_UNIFORM_BUFFER, m_constants[slot]);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, data);
-        if (slot == DEVICE_CONSTANTS_PIXEL && bytes >= kAlphaTestSwitchOffset + 4) m_pixelSwitches = PixelSwitches(data);
+        if (slot == DEVICE_CONSTANTS_PIXEL && bytes >= kAlphaTestSwitchOffset + 4)
+            m_programSwitches = (m_programSwitches & kSwitchAffine) | PixelSwitches(data);
+        if (slot == DEVICE_CONSTANTS_MATRICES && bytes >= kMatrixBlockFloats * 4) {
+            std::memcpy(m_projected, static_cast<const float*>(data) + kProjectedFirstFloat, sizeof m_projected);
+            m_programSwitches = (m_programSwitches & ~kSwitchAffine) | (m_software && KeepsUnitW(m_projected) ? kSwitchAffine : 0);
+        }
     }
+
+    // Whether the column-major matrix m gives every (x, y, z, 1) w = 1.
+    static bool KeepsUnitW(const float* m) { return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f; }
 
     static int32_t PixelSwitches(const void* block)
     {
@@ -675,9 +709,13 @@ public:
         }
         glUnmapBuffer(GL_ARRAY_BUFFER);
         BindAttributes(call);
-        UseProgram(call);
+        UseProgram(call, FlatColourSwitch(static_cast<const uint8_t*>(data), call, quads));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[order - kQuadOrders]);
-        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        const int32_t runs = m_software ? ClipRuns(static_cast<const uint8_t*>(data), call, quads) : 0;
+        if (runs > 1)
+            glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, runs);
+        else
+            glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
     }
 
     uint32_t CreateShader(int32_t stage, const void* code, int32_t bytes) override
@@ -819,7 +857,10 @@ private:
     {
         glBindBuffer(GL_ARRAY_BUFFER, m_buffers[buffer]);
         // Orphaning is GL's discard; within a frame writes never overlap.
-        if (discard) glBufferData(GL_ARRAY_BUFFER, m_bufferSizes[buffer], nullptr, m_bufferDynamic[buffer] ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        // A software driver runs the vertex stage inside the draw call, so
+        // the storage is free again once the draw returns: orphaning there
+        // only allocates and clears new storage for every batch.
+        if (discard && !m_software) glBufferData(GL_ARRAY_BUFFER, m_bufferSizes[buffer], nullptr, m_bufferDynamic[buffer] ? GL_STREAM_DRAW : GL_STATIC_DRAW);
         return glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     }
 
@@ -838,6 +879,63 @@ private:
             if (all) return &order;
         }
         return nullptr;
+    }
+
+    // kSwitchFlatColour when every quad of the list has one colour at its
+    // four corners and the draw may take it, else 0.
+    int32_t FlatColourSwitch(const uint8_t* v, const DeviceDrawCall& call, int32_t quads) const
+    {
+        const DeviceVertexAttribute& colour = call.attributes[DEVICE_ATTRIBUTE_COLOUR];
+        if ((m_programSwitches & kSwitchAffine) == 0 || call.pipeline == DEVICE_PIPELINE_NORMAL_LIT || colour.type != VERTEX_TYPE_COLOUR) return 0;
+        const size_t stride = size_t(call.stride);
+        for (int32_t q = 0; q < quads; ++q) {
+            const uint8_t* corner = v + size_t(q) * 6 * stride + size_t(colour.offset);
+            for (size_t k : {1, 2, 4}) {
+                if (std::memcmp(corner, corner + k * stride, 4) != 0) return 0;
+            }
+        }
+        return kSwitchFlatColour;
+    }
+
+    // Whether the position at p lies inside the clip volume of the projected
+    // matrix (column-major, as the built-in vertex stage multiplies it).
+    bool InsideClipVolume(const float* p) const
+    {
+        const float* m = m_projected;
+        float c[4];
+        for (int32_t row = 0; row < 4; ++row) c[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+        return std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3] && c[2] >= 0.0f && c[2] <= c[3];
+    }
+
+    // llvmpipe clips a run of vertices through its slow primitive pipeline
+    // as soon as one of them lies outside the clip volume, the triangles
+    // that lie wholly inside included. The quads of a list go as runs of
+    // those inside and of those reaching out, in their order, so only the
+    // latter take that way; the driver clips each triangle as before.
+    // Returns the number of runs, 0 when positions cannot be read here.
+    int32_t ClipRuns(const uint8_t* v, const DeviceDrawCall& call, int32_t quads)
+    {
+        const DeviceVertexAttribute& position = call.attributes[DEVICE_ATTRIBUTE_POSITION];
+        if (call.program != 0 || position.type != VERTEX_TYPE_FLOAT3) return 0;
+        const size_t stride = size_t(call.stride);
+        int32_t runs = 0;
+        bool runInside = false;
+        for (int32_t q = 0; q < quads; ++q) {
+            const uint8_t* quad = v + size_t(q) * 6 * stride + size_t(position.offset);
+            bool inside = true;
+            for (int32_t k : {0, 1, 2, 4}) {
+                float p[3];
+                std::memcpy(p, quad + size_t(k) * stride, sizeof p);
+                inside = inside && InsideClipVolume(p);
+            }
+            if (runs == 0 || inside != runInside) {
+                m_runStarts[runs] = reinterpret_cast<const void*>(intptr_t(q) * 6 * intptr_t(sizeof(uint16_t)));
+                m_runCounts[runs++] = 0;
+                runInside = inside;
+            }
+            m_runCounts[runs - 1] += 6;
+        }
+        return runs;
     }
 
     // The element list of every quad order for the most quads a draw takes:
@@ -880,7 +978,7 @@ private:
         if (call.attributes[DEVICE_ATTRIBUTE_TEXCOORD].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_TEXCOORD, 0, 0, 0, 1);
     }
 
-    void UseProgram(const DeviceDrawCall& call)
+    void UseProgram(const DeviceDrawCall& call, int32_t drawSwitches = 0)
     {
         if (call.program != 0 && call.program < uint32_t(kMaxHandles) && m_gamePrograms[call.program] != 0) {
             glUseProgram(m_gamePrograms[call.program]);
@@ -890,7 +988,7 @@ private:
             for (int32_t slot = 0; slot < DEVICE_CONSTANT_SLOTS; ++slot) glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_constants[slot]);
             m_builtinBindingsLost = false;
         }
-        glUseProgram(BuiltinProgram(call.pipeline, m_pixelSwitches));
+        glUseProgram(BuiltinProgram(call.pipeline, m_programSwitches | drawSwitches));
     }
 
     GLuint BuiltinProgram(int32_t pipeline, int32_t switches)
@@ -898,7 +996,7 @@ private:
         GLuint& program = m_programs[pipeline][switches];
         // A variant that does not link draws with the whole program, which
         // reads the switches from the block instead; it is tried once.
-        const uint32_t bit = 1u << (pipeline * kSwitchSets + switches);
+        const uint64_t bit = uint64_t(1) << (pipeline * kSwitchSets + switches);
         if (program == 0 && (m_unlinkedVariants & bit) == 0) {
             program = LinkPipeline(pipeline, switches);
             if (program == 0) m_unlinkedVariants |= bit;
@@ -1006,11 +1104,13 @@ private:
 
     GLuint Link(const char* vertexTail, const char* pixelBody, int32_t switches)
     {
-        const char* vs[] = {kVertexShaderHead, vertexTail};
-        const char* ps[] = {kPixelShaderHead, pixelBody, (switches & kSwitchAlphaTest) != 0 ? kPixelAlphaTest : "",
+        const char* outputs = (switches & kSwitchAffine) != 0 ? kAffineOutputs : kPerspectiveOutputs;
+        const char* colour = (switches & kSwitchFlatColour) != 0 ? kFlatColour : kInterpolatedColour;
+        const char* vs[] = {kShaderVersion, outputs, colour, kVertexShaderHead, vertexTail};
+        const char* ps[] = {kShaderVersion, outputs, colour, kPixelShaderHead, pixelBody, (switches & kSwitchAlphaTest) != 0 ? kPixelAlphaTest : "",
                             (switches & kSwitchFog) != 0 ? kPixelFog : "", kPixelEnd};
-        GLuint v = Compile(GL_VERTEX_SHADER, vs, 2);
-        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, 5);
+        GLuint v = Compile(GL_VERTEX_SHADER, vs, int(std::size(vs)));
+        GLuint p = Compile(GL_FRAGMENT_SHADER, ps, int(std::size(ps)));
         GLuint program = glCreateProgram();
         glAttachShader(program, v);
         glAttachShader(program, p);
@@ -1076,8 +1176,9 @@ private:
     MinFilter m_minFilters[kStages];
     static constexpr int32_t kPipelines = 4;
     GLuint m_programs[kPipelines][kSwitchSets] = {};
-    int32_t m_pixelSwitches = kAllSwitches;
-    uint32_t m_unlinkedVariants = 0; // a bit per pipeline and switch set
+    int32_t m_programSwitches = kAllSwitches;
+    uint64_t m_unlinkedVariants = 0; // a bit per pipeline and switch set
+    static_assert(kPipelines * kSwitchSets <= 64, "a bit of m_unlinkedVariants per program");
     GLuint m_boundTextures[kStages] = {};
     uint32_t m_targets[4] = {};
     uint32_t m_depthTarget = 0;
@@ -1097,6 +1198,9 @@ private:
     int32_t m_bufferSizes[kMaxHandles] = {};
     bool m_bufferDynamic[kMaxHandles] = {};
     GLuint m_quadIndices[kQuadOrderCount] = {};
+    float m_projected[16] = {};
+    GLsizei m_runCounts[kMaxIndexedQuads] = {};
+    const void* m_runStarts[kMaxIndexedQuads] = {};
 };
 
 } // namespace
