@@ -120,6 +120,7 @@ void CSprite::Clear()
     MemoryManager_Free(m_frameTextures);
     m_frameTextures = nullptr;
     m_frameTextureCount = 0;
+    m_compressedFormat = 0;
     for (int32_t i = 0; i < m_bitmapCount; ++i) delete m_bitmaps[i];
     MemoryManager_Free(m_bitmaps);
     m_bitmaps = nullptr;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,140 @@ TEST_F(DynamicSprites, MergingIntoASpriteOfTheGameDataIsAnUncaughtError)
                           "loaded dynamically\""),
               std::string::npos)
         << errors;
+}
+
+// The DDS image: 8 x 8, clear left of x 4 and above y 2, red in rows 2
+// and 3 and green below them.
+uint32_t DdsPixel(int x, int y)
+{
+    if (x < 4 || y < 2) return 0;
+    return y < 4 ? kRed : kGreen;
+}
+
+std::vector<uint8_t> Dxt5Dds()
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) pixels.push_back(DdsPixel(x, y));
+    return DdsFile("DXT5", 8, 8, EncodeDxt5Blocks(8, 8, pixels));
+}
+
+// Block data without a decoder here: a "DX10" header naming BC7 (DXGI
+// format 98) and four blocks.
+std::vector<uint8_t> Bc7Dds()
+{
+    std::vector<uint8_t> payload(20 + 4 * 16, 0);
+    payload[0] = 98;
+    payload[12] = 1;
+    return DdsFile("DX10", 8, 8, payload);
+}
+
+TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDecodedPixels)
+{
+    const std::vector<uint8_t> dds = Dxt5Dds();
+    folder.Write("blocks.dds", Bytes(dds));
+    folder.Write("bptc.dds", Bytes(Bc7Dds()));
+    const Expr sprite = Global("dds"), copy = Global("copy"), bptc = Global("bptc"), surface = Global("surface");
+    const auto box = [](const Expr& s) {
+        return std::vector<Expr>{Call("sprite_get_number", {s}),      Call("sprite_get_width", {s}),      Call("sprite_get_height", {s}),
+                                 Call("sprite_get_bbox_left", {s}),   Call("sprite_get_bbox_top", {s}),   Call("sprite_get_bbox_right", {s}),
+                                 Call("sprite_get_bbox_bottom", {s})};
+    };
+    const std::string create = Store("dds", Add("blocks.dds", 1)) + Print("dds", box(sprite)) + Store("copy", Call("sprite_duplicate", {sprite})) +
+                               Print("copy", box(copy)) + Do(Call("sprite_save", {sprite, Int(0), Str("dds_saved.png")})) +
+                               Store("bptc", Add("bptc.dds", 1)) + Print("bptc", box(bptc)) +
+                               Do(Call("sprite_save", {bptc, Int(0), Str("bptc_saved.png")})) +
+                               Store("surface", Call("surface_create", {Int(24), Int(8)}));
+    // Into a surface cleared blue: the DXT5 sprite at 0 and its copy at 8.
+    const std::string draw = Do(Call("surface_set_target", {surface})) + Do(Call("draw_clear", {Int(0xFF0000)})) + DrawAt(sprite, 0, 0) +
+                             DrawAt(copy, 0, 8) + Do(Call("surface_reset_target", {})) +
+                             Do(Call("surface_save", {surface, Str("dds_surface.png")}));
+    WriteGame(create, draw);
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7",
+                                          "sprite_save() failed - no bitmap data available"}))
+        << run.output;
+
+    Image drawn;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/dds_surface.png"), &drawn)) << run.output;
+    ASSERT_EQ(drawn.width, 24);
+    EXPECT_EQ(Image_CountWrong(drawn,
+                               [](int x, int y) {
+                                   if (x >= 16) return kBlue;
+                                   const uint32_t p = DdsPixel(x % 8, y);
+                                   return p == 0 ? kBlue : p;
+                               }),
+              0);
+    Image saved;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/dds_saved.png"), &saved)) << run.output;
+    ASSERT_EQ(saved.width, 8);
+    EXPECT_EQ(Image_CountWrong(saved, [](int x, int y) { return DdsPixel(x, y); }), 0);
+}
+
+TEST_F(DynamicSprites, DamagedDdsAndUndrawableImagesAreRefusedWithTheIndexGivenBack)
+{
+    const std::vector<uint8_t> good = Dxt5Dds();
+    const auto with = [&good](size_t at, uint32_t value) {
+        std::vector<uint8_t> d = good;
+        std::memcpy(&d[at], &value, 4);
+        return d;
+    };
+    std::vector<uint8_t> astc = {0x13, 0xAB, 0xA1, 0x5C, 4, 4, 1, 8, 0, 0, 8, 0, 0, 1, 0, 0};
+    astc.resize(astc.size() + 4 * 16, 0);
+    const struct {
+        const char* file;
+        std::vector<uint8_t> data;
+    } rows[] = {
+        {"cut.dds", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"header.dds", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
+        {"zero.dds", with(16, 0)},
+        {"huge.dds", with(12, 70000)},
+        {"mips.dds", with(28, 4)},
+        {"dxt1.dds", with(84, 0x31545844u)},
+        {"image.astc", astc},
+    };
+    std::string create;
+    for (const auto& row : rows) {
+        folder.Write(row.file, Bytes(row.data));
+        // Loaded before the label, so that a note of the load comes first.
+        create += Store("loaded", Add(row.file, 1)) + Print(row.file, {Global("loaded")});
+    }
+    // Every refused load gave its index back: the next one is the first new.
+    create += Print("next", {Call("sprite_duplicate", {Int(0)})});
+    WriteGame(create, "");
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    std::vector<std::string> expected;
+    for (const auto& row : rows) expected.push_back(std::string(row.file) + " ref sprite -1");
+    expected.insert(expected.end() - 1, "Sprite load :: ASTC images cannot be drawn on this device");
+    expected.push_back("next ref sprite 1");
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+}
+
+TEST_F(DynamicSprites, MergingBlocksWithoutADecoderIsAnUncaughtError)
+{
+    folder.Write("bptc.dds", Bytes(Bc7Dds()));
+    WriteGame(Store("copy", Call("sprite_duplicate", {Int(0)})) + Do(Call("sprite_merge", {Global("copy"), Add("bptc.dds", 1)})), "");
+    const ProgramRun run = Run();
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string errors = folder.Read("errors.txt");
+    EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"GenerateBitmapDataForFrame() - can't use texture with format surface_unknown, must be "
+                          "surface_rgba8unorm\""),
+              std::string::npos)
+        << errors;
+}
+
+TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailAsImagesThatDoNotDecode)
+{
+    folder.Write("shape.zbs", std::string(64, '\x01'));
+    folder.Write("skeleton.json", "{\"skeleton\":{},\"bones\":[]}");
+    WriteGame(Print("shape", {Add("shape.zbs", 1)}) + Print("skeleton", {Add("skeleton.json", 1)}) +
+                  Print("next", {Call("sprite_duplicate", {Int(0)})}),
+              "");
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"shape ref sprite -1", "skeleton ref sprite -1", "next ref sprite 1"})) << run.output;
 }
 
 } // namespace
