@@ -739,8 +739,6 @@ void CSprite::AddFrame(IBitmap* image, bool removeBackground, bool smooth, bool 
         m_width = image->GetWidth();
         m_height = image->GetHeight();
     }
-    // The frames on own pages only must survive the new pages.
-    ReadFramesBack();
     auto* frame = new CBitmap32(image, removeBackground, smooth, keepAlpha);
     frame->Resize(m_width, m_height);
     ++m_numb;

@@ -256,8 +256,7 @@ private:
     // One frame of the given size, automatic box, kind and origin as given.
     void SetOneFrame(int32_t width, int32_t height, int32_t collisionKind, int32_t xorigin, int32_t yorigin);
     // Frames that lie on own pages only become bitmaps read back from them
-    // (a runtime error for pages that cannot be read), before the bitmaps
-    // change.
+    // (a runtime error for pages that cannot be read), before a merge.
     void ReadFramesBack();
     void FreeOwnEntries();
 };

@@ -424,6 +424,10 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
                                Print("copy", box(copy)) + Do(Call("sprite_save", {sprite, Int(0), Str("dds_saved.png")})) +
                                Store("bptc", Add("bptc.dds", 1)) + Print("bptc", box(bptc)) +
                                Do(Call("sprite_save", {bptc, Int(0), Str("bptc_saved.png")})) +
+                               Do(Call("sprite_collision_mask", {bptc, Bool(true), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})) +
+                               Print("bptc mask", box(bptc)) +
+                               Do(Call("sprite_collision_mask", {sprite, Bool(true), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})) +
+                               Print("dds mask", box(sprite)) +
                                Store("surface", Call("surface_create", {Int(24), Int(8)}));
     // Into a surface cleared blue: the DXT5 sprite at 0 and its copy at 8.
     const std::string draw = Do(Call("surface_set_target", {surface})) + Do(Call("draw_clear", {Int(0xFF0000)})) + DrawAt(sprite, 0, 0) +
@@ -433,7 +437,7 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7",
-                                          "sprite_save() failed - no bitmap data available"}))
+                                          "sprite_save() failed - no bitmap data available", "bptc mask 1 8 8 0 0 7 7", "dds mask 1 8 8 4 2 7 7"}))
         << run.output;
 
     Image drawn;
@@ -492,17 +496,33 @@ TEST_F(DynamicSprites, DamagedDdsAndUndrawableImagesAreRefusedWithTheIndexGivenB
     EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }
 
-TEST_F(DynamicSprites, MergingBlocksWithoutADecoderIsAnUncaughtError)
+TEST_F(DynamicSprites, BuiltinsThatReadPixelsRefuseBlocksWithoutADecoder)
 {
     folder.Write("bptc.dds", Bytes(Bc7Dds()));
-    WriteGame(Store("copy", Call("sprite_duplicate", {Int(0)})) + Do(Call("sprite_merge", {Global("copy"), Add("bptc.dds", 1)})), "");
-    const ProgramRun run = Run();
-    EXPECT_EQ(run.exitCode, 1) << run.output;
-    const std::string errors = folder.Read("errors.txt");
-    EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"GenerateBitmapDataForFrame() - can't use texture with format surface_unknown, must be "
-                          "surface_rgba8unorm\""),
-              std::string::npos)
-        << errors;
+    const Expr bptc = Global("bptc"), copy = Global("copy");
+    const std::string kFormat = "GenerateBitmapDataForFrame() - can't use texture with format surface_unknown, must be surface_rgba8unorm";
+    const struct {
+        const char* what;
+        std::string script;
+        std::string message;
+    } rows[] = {
+        {"merged into a copy", Do(Call("sprite_merge", {copy, bptc})), kFormat},
+        {"merged into", Do(Call("sprite_merge", {bptc, copy})), kFormat},
+        {"given a frame from a surface",
+         Do(Call("sprite_add_from_surface", {bptc, Call("surface_create", {Int(8), Int(8)}), Int(0), Int(0), Int(8), Int(8), Int(0), Int(0)})),
+         "sprite_add_from_surface() requires the destination sprite to have been duplicated"},
+        {"re-alphaed", Do(Call("sprite_set_alpha_from_sprite", {bptc, copy})),
+         "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated"},
+        {"lending its alpha", Do(Call("sprite_set_alpha_from_sprite", {copy, bptc})),
+         "sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated"},
+    };
+    for (const auto& row : rows) {
+        WriteGame(Store("copy", Call("sprite_duplicate", {Int(0)})) + Store("bptc", Add("bptc.dds", 1)) + row.script, "");
+        const ProgramRun run = Run();
+        EXPECT_EQ(run.exitCode, 1) << row.what << run.output;
+        const std::string errors = folder.Read("errors.txt");
+        EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"" + row.message + "\""), std::string::npos) << row.what << errors;
+    }
 }
 
 TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailAsImagesThatDoNotDecode)
