@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "base/Base64.h"
 #include "code/Code_Error.h"
@@ -59,6 +60,14 @@ struct UrlRequest {
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 bool IsAddress(const char* text) { return StartsWith(text, "http://") || StartsWith(text, "https://"); }
+
+// The engine's own shape files: the extension from the last "." is ".zbs",
+// in any case.
+bool IsShapeFile(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    return dot != nullptr && strcasecmp(dot, ".zbs") == 0;
+}
 
 // The file's bytes, from the save area when it is there, else the bundle.
 uint8_t* ReadAreaFile(const char* name, int32_t* size)
@@ -535,6 +544,17 @@ bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t heigh
     return true;
 }
 
+bool CSprite::LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin)
+{
+    int32_t size = 0;
+    uint8_t* bytes = ReadAreaFile(path, &size);
+    if (bytes == nullptr) return false;
+    const bool loaded = LoadSWF(bytes, xorigin, yorigin);
+    if (loaded) m_kind = SPRITE_KIND_SHAPE;
+    MEM_FREE(bytes);
+    return loaded;
+}
+
 bool CSprite::LoadFromDDS(const uint8_t* data, int32_t size, int32_t collisionKind, int32_t xorigin, int32_t yorigin)
 {
     // A "DX10" header of another DXGI format leaves the format rgba8, as for
@@ -848,9 +868,11 @@ int32_t Sprite_Add(const char* text, int32_t frames, int32_t collisionKind, bool
         Sprite_Withdraw(index);
         return -1;
     }
-    // Shape files (".zbs") need the vector sprites' shape reader, which this
-    // engine does not have yet: they fail to decode as images do.
-    if (!Sprite_Get(index)->LoadFromFile(text, frames, collisionKind, removeBackground, smooth, fourth, xorigin, yorigin, !removeBackground)) {
+    CSprite* sprite = Sprite_Get(index);
+    const bool loaded = !StartsWith(text, "data:") && IsShapeFile(text)
+                            ? sprite->LoadShapeFile(text, xorigin, yorigin)
+                            : sprite->LoadFromFile(text, frames, collisionKind, removeBackground, smooth, fourth, xorigin, yorigin, !removeBackground);
+    if (!loaded) {
         Sprite_Withdraw(index);
         return -1;
     }
@@ -897,8 +919,15 @@ int32_t Sprite_AddExt(const char* text, int32_t frames, int32_t xorigin, int32_t
         Sprite_Withdraw(index);
         return -1;
     }
-    Sprite_Get(index)->LoadFromFileAsync(text, count, xorigin, yorigin, prefetch, !inSave);
-    return index;
+    if (!IsShapeFile(text)) {
+        Sprite_Get(index)->LoadFromFileAsync(text, count, xorigin, yorigin, prefetch, !inSave);
+        return index;
+    }
+    // Shape files load at once, without an event unless they fail.
+    if (Sprite_Get(index)->LoadShapeFile(text, xorigin, yorigin)) return index;
+    PostImmediateFailure(text, -4);
+    Sprite_Withdraw(index);
+    return -1;
 }
 
 int32_t Sprite_Duplicate(int32_t index)

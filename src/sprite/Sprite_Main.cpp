@@ -260,6 +260,11 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
     if (nineSliceAt != 0) LoadNineSlice(dataFile + nineSliceAt, chunkEnd, Runner_GetString(Read<uint32_t>(record)));
 }
 
+// Shape data has no reader yet (vector sprites are still to come): every
+// payload is refused, so a shape file fails to load as an undecodable image
+// does.
+bool CSprite::LoadSWF(const uint8_t*, int32_t, int32_t) { return false; }
+
 void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries)
 {
     if (at + 4 > chunkEnd) return;

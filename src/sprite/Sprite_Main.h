@@ -228,6 +228,11 @@ public:
     bool LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t frames, int32_t collisionKind, bool removeBackground,
                         bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
     void LoadStrip(IBitmap* image, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
+    // The whole file (save area first, then the bundle) as shape data; on
+    // success the sprite is kind 1.
+    bool LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin);
+    // The reader of kind-1 shape data; false when it cannot read it.
+    bool LoadSWF(const uint8_t* payload, int32_t xorigin, int32_t yorigin);
     // False when the header cannot be read or the blocks cannot be drawn.
     bool LoadFromDDS(const uint8_t* data, int32_t size, int32_t collisionKind, int32_t xorigin, int32_t yorigin);
     // True when the frames are compressed blocks with no pixels to read.

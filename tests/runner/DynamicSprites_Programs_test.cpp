@@ -525,16 +525,24 @@ TEST_F(DynamicSprites, BuiltinsThatReadPixelsRefuseBlocksWithoutADecoder)
     }
 }
 
-TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailAsImagesThatDoNotDecode)
+// Shape files go to the shape reader, which refuses every payload until
+// vector sprites exist; skeleton files, without the skeleton kit, go on as
+// images that do not decode.
+TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailToLoadUntilTheirReadersExist)
 {
     folder.Write("shape.zbs", std::string(64, '\x01'));
+    folder.Write("SHAPE.ZBS", std::string(64, '\x01'));
     folder.Write("skeleton.json", "{\"skeleton\":{},\"bones\":[]}");
-    WriteGame(Print("shape", {Add("shape.zbs", 1)}) + Print("skeleton", {Add("skeleton.json", 1)}) +
-                  Print("next", {Call("sprite_duplicate", {Int(0)})}),
-              "");
+    const std::string create =
+        Print("shape", {Add("shape.zbs", 1)}) + Print("upper case", {Add("SHAPE.ZBS", 1)}) + Print("skeleton", {Add("skeleton.json", 1)}) +
+        Print("shape ext", {Call("sprite_add_ext", {Str("shape.zbs"), Int(1), Int(0), Int(0), Bool(false)})}) +
+        Print("next", {Call("sprite_duplicate", {Int(0)})});
+    WriteGame(create, "", PrintLoaded());
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_TRUE(LinesInOrder(run.output, {"shape ref sprite -1", "skeleton ref sprite -1", "next ref sprite 1"})) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"shape ref sprite -1", "upper case ref sprite -1", "skeleton ref sprite -1", "shape ext ref sprite -1",
+                                          "next ref sprite 1", "loaded shape.zbs -1 0 -4 -1 -1"}))
+        << run.output;
 }
 
 } // namespace
