@@ -428,6 +428,8 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
                                Print("bptc mask", box(bptc)) +
                                Do(Call("sprite_collision_mask", {sprite, Bool(true), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})) +
                                Print("dds mask", box(sprite)) +
+                               Print("replaced", {Call("sprite_replace", {Int(0), Str("blocks.dds"), Int(1), Int(0), Int(0), Int(2), Int(3)})}) +
+                               Print("sprite 0", box(Int(0))) + Print("origin", {Call("sprite_get_xoffset", {Int(0)}), Call("sprite_get_yoffset", {Int(0)})}) +
                                Store("surface", Call("surface_create", {Int(24), Int(8)}));
     // Into a surface cleared blue: the DXT5 sprite at 0 and its copy at 8.
     const std::string draw = Do(Call("surface_set_target", {surface})) + Do(Call("draw_clear", {Int(0xFF0000)})) + DrawAt(sprite, 0, 0) +
@@ -437,7 +439,8 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7",
-                                          "sprite_save() failed - no bitmap data available", "bptc mask 1 8 8 0 0 7 7", "dds mask 1 8 8 4 2 7 7"}))
+                                          "sprite_save() failed - no bitmap data available", "bptc mask 1 8 8 0 0 7 7", "dds mask 1 8 8 4 2 7 7",
+                                          "replaced ref sprite 1", "sprite 0 1 8 8 4 2 7 7", "origin 2 3"}))
         << run.output;
 
     Image drawn;
@@ -485,14 +488,17 @@ TEST_F(DynamicSprites, DamagedDdsAndUndrawableImagesAreRefusedWithTheIndexGivenB
         create += Store("loaded", Add(row.file, 1)) + Print(row.file, {Global("loaded")});
     }
     // Every refused load gave its index back: the next one is the first new.
-    create += Print("next", {Call("sprite_duplicate", {Int(0)})});
-    WriteGame(create, "");
+    // The asynchronous path takes no DDS data: its event says it did not decode.
+    folder.Write("blocks.dds", Bytes(good));
+    create += Print("next", {Call("sprite_duplicate", {Int(0)})}) +
+              Print("ext", {Call("sprite_add_ext", {Str("blocks.dds"), Int(1), Int(0), Int(0), Bool(false)})});
+    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(1));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     std::vector<std::string> expected;
     for (const auto& row : rows) expected.push_back(std::string(row.file) + " ref sprite -1");
     expected.insert(expected.end() - 1, "Sprite load :: ASTC images cannot be drawn on this device");
-    expected.push_back("next ref sprite 1");
+    expected.insert(expected.end(), {"next ref sprite 1", "ext ref sprite 2", "loaded blocks.dds 2 200 -5 0 1"});
     EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }
 
