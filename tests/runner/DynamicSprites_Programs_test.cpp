@@ -399,6 +399,19 @@ std::vector<uint8_t> Dxt5Dds()
     return DdsFile("DXT5", 8, 8, EncodeDxt5Blocks(8, 8, pixels));
 }
 
+// The same image as plain texels under a "DX10" header of another DXGI
+// format (28, four bytes a texel), which reads as rgba8.
+std::vector<uint8_t> Rgba8Dds()
+{
+    std::vector<uint8_t> payload(20, 0);
+    payload[0] = 28;
+    payload[12] = 1;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 4; ++c) payload.push_back(uint8_t(DdsPixel(x, y) >> (8 * c)));
+    return DdsFile("DX10", 8, 8, payload);
+}
+
 // Block data without a decoder here: a "DX10" header naming BC7 (DXGI
 // format 98) and four blocks.
 std::vector<uint8_t> Bc7Dds()
@@ -414,7 +427,8 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
     const std::vector<uint8_t> dds = Dxt5Dds();
     folder.Write("blocks.dds", Bytes(dds));
     folder.Write("bptc.dds", Bytes(Bc7Dds()));
-    const Expr sprite = Global("dds"), copy = Global("copy"), bptc = Global("bptc"), surface = Global("surface");
+    folder.Write("texels.dds", Bytes(Rgba8Dds()));
+    const Expr sprite = Global("dds"), copy = Global("copy"), bptc = Global("bptc"), texels = Global("texels"), surface = Global("surface");
     const auto box = [](const Expr& s) {
         return std::vector<Expr>{Call("sprite_get_number", {s}),      Call("sprite_get_width", {s}),      Call("sprite_get_height", {s}),
                                  Call("sprite_get_bbox_left", {s}),   Call("sprite_get_bbox_top", {s}),   Call("sprite_get_bbox_right", {s}),
@@ -423,6 +437,7 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
     const std::string create = Store("dds", Add("blocks.dds", 1)) + Print("dds", box(sprite)) + Store("copy", Call("sprite_duplicate", {sprite})) +
                                Print("copy", box(copy)) + Do(Call("sprite_save", {sprite, Int(0), Str("dds_saved.png")})) +
                                Store("bptc", Add("bptc.dds", 1)) + Print("bptc", box(bptc)) +
+                               Store("texels", Add("texels.dds", 1)) + Print("texels", box(texels)) +
                                Do(Call("sprite_save", {bptc, Int(0), Str("bptc_saved.png")})) +
                                Do(Call("sprite_collision_mask", {bptc, Bool(true), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})) +
                                Print("bptc mask", box(bptc)) +
@@ -431,14 +446,15 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
                                Print("replaced", {Call("sprite_replace", {Int(0), Str("blocks.dds"), Int(1), Int(0), Int(0), Int(2), Int(3)})}) +
                                Print("sprite 0", box(Int(0))) + Print("origin", {Call("sprite_get_xoffset", {Int(0)}), Call("sprite_get_yoffset", {Int(0)})}) +
                                Store("surface", Call("surface_create", {Int(24), Int(8)}));
-    // Into a surface cleared blue: the DXT5 sprite at 0 and its copy at 8.
+    // Into a surface cleared blue: the DXT5 sprite at 0, its copy at 8 and
+    // the texels at 16.
     const std::string draw = Do(Call("surface_set_target", {surface})) + Do(Call("draw_clear", {Int(0xFF0000)})) + DrawAt(sprite, 0, 0) +
-                             DrawAt(copy, 0, 8) + Do(Call("surface_reset_target", {})) +
+                             DrawAt(copy, 0, 8) + DrawAt(texels, 0, 16) + Do(Call("surface_reset_target", {})) +
                              Do(Call("surface_save", {surface, Str("dds_surface.png")}));
     WriteGame(create, draw);
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7",
+    EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7", "texels 1 8 8 4 2 7 7",
                                           "sprite_save() failed - no bitmap data available", "bptc mask 1 8 8 0 0 7 7", "dds mask 1 8 8 4 2 7 7",
                                           "replaced ref sprite 1", "sprite 0 1 8 8 4 2 7 7", "origin 2 3"}))
         << run.output;
@@ -448,7 +464,6 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
     ASSERT_EQ(drawn.width, 24);
     EXPECT_EQ(Image_CountWrong(drawn,
                                [](int x, int y) {
-                                   if (x >= 16) return kBlue;
                                    const uint32_t p = DdsPixel(x % 8, y);
                                    return p == 0 ? kBlue : p;
                                }),
