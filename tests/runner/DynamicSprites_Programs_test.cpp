@@ -334,12 +334,31 @@ TEST_F(DynamicSprites, TexturePagesOfEveryDecodedKindDraw)
     }
 }
 
+// The DDS image: 8 x 8, clear left of x 4 and above y 2, red in rows 2
+// and 3 and green below them.
+uint32_t DdsPixel(int x, int y)
+{
+    if (x < 4 || y < 2) return 0;
+    return y < 4 ? kRed : kGreen;
+}
+
+std::vector<uint8_t> Dxt5Dds()
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) pixels.push_back(DdsPixel(x, y));
+    return DdsFile("DXT5", 8, 8, EncodeDxt5Blocks(8, 8, pixels));
+}
+
 void AnswerImages(const HttpTestRequest& request, int socket)
 {
     using Server = LoopbackHttpServer;
     if (request.path == "/strip.png") {
         const std::vector<uint8_t> png = StripPng();
         Server::Send(socket, Server::Response(std::string(png.begin(), png.end())));
+    } else if (request.path == "/blocks.dds") {
+        const std::vector<uint8_t> dds = Dxt5Dds();
+        Server::Send(socket, Server::Response(std::string(dds.begin(), dds.end())));
     } else if (request.path == "/junk") {
         Server::Send(socket, Server::Response("no picture here"));
     } else if (request.path == "/empty") {
@@ -353,19 +372,22 @@ TEST_F(DynamicSprites, DownloadsReportLoadedOnlyForAPictureThatCameWithStatus200
 {
     LoopbackHttpServer server(&AnswerImages);
     const std::string base = server.Base();
-    // Indices 1..4 from sprite_add, 5 and 6 from sprite_add_ext.
+    // Indices 1..4 from sprite_add, 5 and 6 from sprite_add_ext, 7 a DDS
+    // from sprite_add.
     const std::string create = Do(Add(base + "/strip.png", 4)) + Do(Add(base + "/junk", 1)) + Do(Add(base + "/missing", 1)) +
                                Do(Add(base + "/empty", 1)) +
                                Do(Call("sprite_add_ext", {Str(base + "/strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
-                               Do(Call("sprite_add_ext", {Str(base + "/missing"), Int(1), Int(0), Int(0), Bool(false)}));
-    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(6));
+                               Do(Call("sprite_add_ext", {Str(base + "/missing"), Int(1), Int(0), Int(0), Bool(false)})) +
+                               Do(Add(base + "/blocks.dds", 1));
+    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(7));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
     std::sort(events.begin(), events.end());
     const auto line = [&](const std::string& path, const std::string& rest) { return "loaded " + base + path + " " + rest; };
     std::vector<std::string> expected = {line("/strip.png", "1 200 0 4 8"), line("/junk", "2 200 -5 0 1"),     line("/missing", "3 404 -4 0 1"),
-                                         line("/empty", "4 200 -1 0 1"),    line("/strip.png", "5 200 0 4 8"), line("/missing", "6 404 -4 0 1")};
+                                         line("/empty", "4 200 -1 0 1"),    line("/strip.png", "5 200 0 4 8"), line("/missing", "6 404 -4 0 1"),
+                                         line("/blocks.dds", "7 200 0 1 8")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(events, expected) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"Failed to decode data in Sprite_Add " + base + "/junk"})) << run.output;
@@ -381,22 +403,6 @@ TEST_F(DynamicSprites, MergingIntoASpriteOfTheGameDataIsAnUncaughtError)
                           "loaded dynamically\""),
               std::string::npos)
         << errors;
-}
-
-// The DDS image: 8 x 8, clear left of x 4 and above y 2, red in rows 2
-// and 3 and green below them.
-uint32_t DdsPixel(int x, int y)
-{
-    if (x < 4 || y < 2) return 0;
-    return y < 4 ? kRed : kGreen;
-}
-
-std::vector<uint8_t> Dxt5Dds()
-{
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) pixels.push_back(DdsPixel(x, y));
-    return DdsFile("DXT5", 8, 8, EncodeDxt5Blocks(8, 8, pixels));
 }
 
 // The same image as plain texels under a "DX10" header of another DXGI
