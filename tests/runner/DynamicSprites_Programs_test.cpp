@@ -101,11 +101,12 @@ protected:
         AddEventObjectRoom(file, events, kWidth, kHeight);
         file.WriteTo(folder.File("game.win"));
     }
-    ProgramRun Run()
+    ProgramRun Run(bool headless = false)
     {
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
-        return RunProgram("timeout", folder.Path(),
-                          {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-jsonErrors"}, folder.File("errors.txt"));
+        std::vector<std::string> arguments = {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-jsonErrors"};
+        if (headless) arguments.push_back("-headless");
+        return RunProgram("timeout", folder.Path(), arguments, folder.File("errors.txt"));
     }
     TempFolder folder;
 };
@@ -416,6 +417,20 @@ std::vector<uint8_t> Rgba8Dds()
         for (int x = 0; x < 8; ++x)
             for (int c = 0; c < 4; ++c) payload.push_back(uint8_t(DdsPixel(x, y) >> (8 * c)));
     return DdsFile("DX10", 8, 8, payload);
+}
+
+// Without a device (no frames run) the blocks still make the sprite and
+// its box; the page waits for a device that never comes.
+TEST_F(DynamicSprites, DdsSpritesLoadWithoutADevice)
+{
+    folder.Write("blocks.dds", Bytes(Dxt5Dds()));
+    WriteGame(Store("dds", Add("blocks.dds", 1)) +
+                  Print("headless", {Call("sprite_get_width", {Global("dds")}), Call("sprite_get_bbox_left", {Global("dds")}),
+                                     Call("sprite_get_bbox_top", {Global("dds")})}),
+              "");
+    const ProgramRun run = Run(true);
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"headless 8 4 2"})) << run.output;
 }
 
 // Block data without a decoder here: a "DX10" header naming BC7 (DXGI
