@@ -35,8 +35,10 @@
 namespace {
 
 constexpr int32_t kSpriteLoadedEvent = 60;
-// Surface format of ASTC blocks, and the page flags of block data.
+// Surface format of ASTC blocks, the ASTC file header, and the page flags
+// of block data.
 constexpr int32_t kAstcFormat = 17;
+constexpr int32_t kAstcHeaderBytes = 16;
 constexpr int32_t kPageCompressed = TEXTURE_CREATE_RAW;
 constexpr int32_t kPageDDS = 0x100;
 
@@ -513,9 +515,7 @@ bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frame
 {
     int32_t width = 0;
     int32_t height = 0;
-    // The ASTC frame is the whole file, header included.
-    if (ASTC_GetInfo(data, size, &width, &height))
-        return LoadCompressedFrame(data, size, width, height, kAstcFormat, false, collisionKind, xorigin, yorigin);
+    if (ASTC_GetInfo(data, size, &width, &height)) return LoadFromASTC(data, size, width, height, collisionKind, xorigin, yorigin);
     if (Image_GetKind(data, size) == IMAGE_DDS) return LoadFromDDS(data, size, collisionKind, xorigin, yorigin);
     const SpriteImage image = DecodeSpriteImage(data, size);
     if (image.pixels == nullptr) return false;
@@ -566,15 +566,23 @@ bool CSprite::LoadFromDDS(const uint8_t* data, int32_t size, int32_t collisionKi
     return LoadCompressedFrame(blocks, int32_t(data + size - blocks), width, height, format, true, collisionKind, xorigin, yorigin);
 }
 
+bool CSprite::LoadFromASTC(const uint8_t* data, int32_t size, int32_t width, int32_t height, int32_t collisionKind, int32_t xorigin,
+                           int32_t yorigin)
+{
+    // ASTC textures take 4 x 4 blocks only (format 17 says nothing of the
+    // block size); the blocks follow the file's 16-byte header.
+    if (data[4] != 4 || data[5] != 4 || data[6] != 1) {
+        g_DebugConsole.Output("Sprite load :: ASTC images need blocks of 4 x 4 texels\n");
+        return false;
+    }
+    if (Surface_FormatLevelBytes(kAstcFormat, width, height) > size - kAstcHeaderBytes) return false;
+    return LoadCompressedFrame(data + kAstcHeaderBytes, size - kAstcHeaderBytes, width, height, kAstcFormat, false, collisionKind, xorigin,
+                               yorigin);
+}
+
 bool CSprite::LoadCompressedFrame(const uint8_t* blocks, int32_t size, int32_t width, int32_t height, int32_t format, bool dds,
                                   int32_t collisionKind, int32_t xorigin, int32_t yorigin)
 {
-    // The device layer has no ASTC textures (their block size is not part of
-    // the format): such a frame could never be drawn.
-    if (format == kAstcFormat) {
-        g_DebugConsole.Output("Sprite load :: ASTC images cannot be drawn on this device\n");
-        return false;
-    }
     Clear();
     SetOneFrame(width, height, collisionKind, xorigin, yorigin);
     m_preload = true;

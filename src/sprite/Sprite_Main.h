@@ -233,7 +233,10 @@ public:
     bool LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin);
     // The reader of kind-1 shape data; false when it cannot read it.
     bool LoadSWF(const uint8_t* payload, int32_t xorigin, int32_t yorigin);
-    // False when the header cannot be read or the blocks cannot be drawn.
+    // An ASTC file whose header gave the size; false for blocks other than
+    // 4 x 4 or data shorter than they need.
+    bool LoadFromASTC(const uint8_t* data, int32_t size, int32_t width, int32_t height, int32_t collisionKind, int32_t xorigin, int32_t yorigin);
+    // False when the header cannot be read.
     bool LoadFromDDS(const uint8_t* data, int32_t size, int32_t collisionKind, int32_t xorigin, int32_t yorigin);
     // True when the frames are compressed blocks with no pixels to read.
     bool FramesWithoutPixels() const { return m_compressedFormat != 0 && m_bitmapCount == 0; }

@@ -91,14 +91,14 @@ TEST_F(GLTextures, FormatsKeepTheirTexelsThroughTheDevice)
 
 TEST_F(GLTextures, BlockTexturesKeepEveryRowOfBlocksAndReachTheDevice)
 {
-    // DXT5 and BC7 take 16 bytes a 4 x 4 block; a side that is not a
-    // multiple of 4 still takes its last, partly covered, row of blocks.
+    // DXT5, BC7 and ASTC (4 x 4 blocks) take 16 bytes a block; a side that
+    // is not a multiple of 4 still takes its last, partly covered, row.
     const struct {
         int format;
         int width;
         int height;
         int blockRows;
-    } cases[] = {{5, 4, 4, 1}, {5, 4, 6, 2}, {5, 8, 7, 2}, {16, 6, 9, 3}};
+    } cases[] = {{5, 4, 4, 1}, {5, 4, 6, 2}, {5, 8, 7, 2}, {16, 6, 9, 3}, {17, 8, 5, 2}};
     for (const auto& c : cases) {
         const size_t bytes = size_t((c.width + 3) / 4) * size_t(c.blockRows) * 16;
         std::vector<uint8_t> blocks(bytes);

@@ -406,6 +406,29 @@ TEST_F(DynamicSprites, MergingIntoASpriteOfTheGameDataIsAnUncaughtError)
         << errors;
 }
 
+// An 8 x 8 ASTC file of 4 x 4 blocks, each a constant colour ("void
+// extent" blocks: the marker and no extent, then four 16-bit channels):
+// red, green above blue, white.
+std::vector<uint8_t> SolidAstc()
+{
+    std::vector<uint8_t> file = {0x13, 0xAB, 0xA1, 0x5C, 4, 4, 1, 8, 0, 0, 8, 0, 0, 1, 0, 0};
+    const uint32_t colours[4] = {kRed, kGreen, kBlue, kWhite};
+    for (uint32_t c : colours) {
+        file.insert(file.end(), {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+        for (int channel = 0; channel < 4; ++channel) {
+            const uint8_t v = uint8_t(c >> (8 * channel));
+            file.insert(file.end(), {v, v});
+        }
+    }
+    return file;
+}
+
+uint32_t AstcPixel(int x, int y)
+{
+    const uint32_t colours[4] = {kRed, kGreen, kBlue, kWhite};
+    return colours[(y / 4) * 2 + x / 4];
+}
+
 // The same image as plain texels under a "DX10" header of another DXGI
 // format (28, four bytes a texel), which reads as rgba8.
 std::vector<uint8_t> Rgba8Dds()
@@ -443,13 +466,15 @@ std::vector<uint8_t> Bc7Dds()
     return DdsFile("DX10", 8, 8, payload);
 }
 
-TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDecodedPixels)
+TEST_F(DynamicSprites, DdsAndAstcImagesBecomeSpritesDrawnFromTheirBlocksWithTheBoxOfTheirPixels)
 {
     const std::vector<uint8_t> dds = Dxt5Dds();
     folder.Write("blocks.dds", Bytes(dds));
     folder.Write("bptc.dds", Bytes(Bc7Dds()));
     folder.Write("texels.dds", Bytes(Rgba8Dds()));
-    const Expr sprite = Global("dds"), copy = Global("copy"), bptc = Global("bptc"), texels = Global("texels"), surface = Global("surface");
+    folder.Write("solid.astc", Bytes(SolidAstc()));
+    const Expr sprite = Global("dds"), copy = Global("copy"), bptc = Global("bptc"), texels = Global("texels"), astc = Global("astc"),
+               surface = Global("surface");
     const auto box = [](const Expr& s) {
         return std::vector<Expr>{Call("sprite_get_number", {s}),      Call("sprite_get_width", {s}),      Call("sprite_get_height", {s}),
                                  Call("sprite_get_bbox_left", {s}),   Call("sprite_get_bbox_top", {s}),   Call("sprite_get_bbox_right", {s}),
@@ -459,6 +484,7 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
                                Print("copy", box(copy)) + Do(Call("sprite_save", {sprite, Int(0), Str("dds_saved.png")})) +
                                Store("bptc", Add("bptc.dds", 1)) + Print("bptc", box(bptc)) +
                                Store("texels", Add("texels.dds", 1)) + Print("texels", box(texels)) +
+                               Store("astc", Add("solid.astc", 1)) + Print("astc", box(astc)) +
                                Do(Call("sprite_save", {bptc, Int(0), Str("bptc_saved.png")})) +
                                Do(Call("sprite_collision_mask", {bptc, Bool(true), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})) +
                                Print("bptc mask", box(bptc)) +
@@ -466,25 +492,27 @@ TEST_F(DynamicSprites, DdsBlocksBecomeSpritesWhoseBoxAndSavedFrameComeFromTheDec
                                Print("dds mask", box(sprite)) +
                                Print("replaced", {Call("sprite_replace", {Int(0), Str("blocks.dds"), Int(1), Int(0), Int(0), Int(2), Int(3)})}) +
                                Print("sprite 0", box(Int(0))) + Print("origin", {Call("sprite_get_xoffset", {Int(0)}), Call("sprite_get_yoffset", {Int(0)})}) +
-                               Store("surface", Call("surface_create", {Int(24), Int(8)}));
-    // Into a surface cleared blue: the DXT5 sprite at 0, its copy at 8 and
-    // the texels at 16.
+                               Store("surface", Call("surface_create", {Int(32), Int(8)}));
+    // Into a surface cleared blue: the DXT5 sprite at 0, its copy at 8, the
+    // texels at 16 and the ASTC blocks at 24.
     const std::string draw = Do(Call("surface_set_target", {surface})) + Do(Call("draw_clear", {Int(0xFF0000)})) + DrawAt(sprite, 0, 0) +
-                             DrawAt(copy, 0, 8) + DrawAt(texels, 0, 16) + Do(Call("surface_reset_target", {})) +
+                             DrawAt(copy, 0, 8) + DrawAt(texels, 0, 16) + DrawAt(astc, 0, 24) +
+                             Do(Call("surface_reset_target", {})) +
                              Do(Call("surface_save", {surface, Str("dds_surface.png")}));
     WriteGame(create, draw);
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7", "texels 1 8 8 4 2 7 7",
+    EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7", "texels 1 8 8 4 2 7 7", "astc 1 8 8 0 0 7 7",
                                           "sprite_save() failed - no bitmap data available", "bptc mask 1 8 8 0 0 7 7", "dds mask 1 8 8 4 2 7 7",
                                           "replaced ref sprite 1", "sprite 0 1 8 8 4 2 7 7", "origin 2 3"}))
         << run.output;
 
     Image drawn;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/dds_surface.png"), &drawn)) << run.output;
-    ASSERT_EQ(drawn.width, 24);
+    ASSERT_EQ(drawn.width, 32);
     EXPECT_EQ(Image_CountWrong(drawn,
                                [](int x, int y) {
+                                   if (x >= 24) return AstcPixel(x - 24, y);
                                    const uint32_t p = DdsPixel(x % 8, y);
                                    return p == 0 ? kBlue : p;
                                }),
@@ -503,8 +531,9 @@ TEST_F(DynamicSprites, DamagedDdsAndUndrawableImagesAreRefusedWithTheIndexGivenB
         std::memcpy(&d[at], &value, 4);
         return d;
     };
-    std::vector<uint8_t> astc = {0x13, 0xAB, 0xA1, 0x5C, 4, 4, 1, 8, 0, 0, 8, 0, 0, 1, 0, 0};
-    astc.resize(astc.size() + 4 * 16, 0);
+    const std::vector<uint8_t> astc = SolidAstc();
+    std::vector<uint8_t> wideBlocks = astc;
+    wideBlocks[4] = wideBlocks[5] = 6;
     const struct {
         const char* file;
         std::vector<uint8_t> data;
@@ -515,7 +544,9 @@ TEST_F(DynamicSprites, DamagedDdsAndUndrawableImagesAreRefusedWithTheIndexGivenB
         {"huge.dds", with(12, 70000)},
         {"mips.dds", with(28, 4)},
         {"dxt1.dds", with(84, 0x31545844u)},
-        {"image.astc", astc},
+        {"cut.astc", std::vector<uint8_t>(astc.begin(), astc.end() - 1)},
+        {"header.astc", std::vector<uint8_t>(astc.begin(), astc.begin() + 15)},
+        {"wide.astc", wideBlocks},
     };
     std::string create;
     for (const auto& row : rows) {
@@ -533,7 +564,7 @@ TEST_F(DynamicSprites, DamagedDdsAndUndrawableImagesAreRefusedWithTheIndexGivenB
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     std::vector<std::string> expected;
     for (const auto& row : rows) expected.push_back(std::string(row.file) + " ref sprite -1");
-    expected.insert(expected.end() - 1, "Sprite load :: ASTC images cannot be drawn on this device");
+    expected.insert(expected.end() - 1, "Sprite load :: ASTC images need blocks of 4 x 4 texels");
     expected.insert(expected.end(), {"next ref sprite 1", "ext ref sprite 2", "loaded blocks.dds 2 200 -5 0 1"});
     EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }

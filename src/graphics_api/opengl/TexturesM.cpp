@@ -163,7 +163,8 @@ int32_t Surface_FormatBlockSize(int32_t format)
     case 3:
     case 4:
     case 5:
-    case 16: return 16;
+    case 16:
+    case 17: return 16; // ASTC: 4 x 4 blocks, the only ASTC textures made
     default: return 0;
     }
 }
