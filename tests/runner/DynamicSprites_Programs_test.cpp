@@ -473,8 +473,11 @@ TEST_F(DynamicSprites, DdsAndAstcImagesBecomeSpritesDrawnFromTheirBlocksWithTheB
     folder.Write("bptc.dds", Bytes(Bc7Dds()));
     folder.Write("texels.dds", Bytes(Rgba8Dds()));
     folder.Write("solid.astc", Bytes(SolidAstc()));
+    // The same blocks in a DDS whose code is the value -1 (format 17).
+    const std::vector<uint8_t> astcFile = SolidAstc();
+    folder.Write("astc.dds", Bytes(DdsFile("\xFF\xFF\xFF\xFF", 8, 8, std::vector<uint8_t>(astcFile.begin() + 16, astcFile.end()))));
     const Expr sprite = Global("dds"), copy = Global("copy"), bptc = Global("bptc"), texels = Global("texels"), astc = Global("astc"),
-               surface = Global("surface");
+               astcDds = Global("astcdds"), surface = Global("surface");
     const auto box = [](const Expr& s) {
         return std::vector<Expr>{Call("sprite_get_number", {s}),      Call("sprite_get_width", {s}),      Call("sprite_get_height", {s}),
                                  Call("sprite_get_bbox_left", {s}),   Call("sprite_get_bbox_top", {s}),   Call("sprite_get_bbox_right", {s}),
@@ -484,7 +487,8 @@ TEST_F(DynamicSprites, DdsAndAstcImagesBecomeSpritesDrawnFromTheirBlocksWithTheB
                                Print("copy", box(copy)) + Do(Call("sprite_save", {sprite, Int(0), Str("dds_saved.png")})) +
                                Store("bptc", Add("bptc.dds", 1)) + Print("bptc", box(bptc)) +
                                Store("texels", Add("texels.dds", 1)) + Print("texels", box(texels)) +
-                               Store("astc", Add("solid.astc", 1)) + Print("astc", box(astc)) +
+                               Store("astc", Add("solid.astc", 1)) + Print("astc", box(astc)) + Store("astcdds", Add("astc.dds", 1)) +
+                               Print("astc dds", box(astcDds)) +
                                Do(Call("sprite_save", {bptc, Int(0), Str("bptc_saved.png")})) +
                                Do(Call("sprite_collision_mask", {bptc, Bool(true), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})) +
                                Print("bptc mask", box(bptc)) +
@@ -492,27 +496,27 @@ TEST_F(DynamicSprites, DdsAndAstcImagesBecomeSpritesDrawnFromTheirBlocksWithTheB
                                Print("dds mask", box(sprite)) +
                                Print("replaced", {Call("sprite_replace", {Int(0), Str("blocks.dds"), Int(1), Int(0), Int(0), Int(2), Int(3)})}) +
                                Print("sprite 0", box(Int(0))) + Print("origin", {Call("sprite_get_xoffset", {Int(0)}), Call("sprite_get_yoffset", {Int(0)})}) +
-                               Store("surface", Call("surface_create", {Int(32), Int(8)}));
+                               Store("surface", Call("surface_create", {Int(40), Int(8)}));
     // Into a surface cleared blue: the DXT5 sprite at 0, its copy at 8, the
-    // texels at 16 and the ASTC blocks at 24.
+    // texels at 16, the ASTC blocks at 24 and the same in a DDS at 32.
     const std::string draw = Do(Call("surface_set_target", {surface})) + Do(Call("draw_clear", {Int(0xFF0000)})) + DrawAt(sprite, 0, 0) +
-                             DrawAt(copy, 0, 8) + DrawAt(texels, 0, 16) + DrawAt(astc, 0, 24) +
+                             DrawAt(copy, 0, 8) + DrawAt(texels, 0, 16) + DrawAt(astc, 0, 24) + DrawAt(astcDds, 0, 32) +
                              Do(Call("surface_reset_target", {})) +
                              Do(Call("surface_save", {surface, Str("dds_surface.png")}));
     WriteGame(create, draw);
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7", "texels 1 8 8 4 2 7 7", "astc 1 8 8 0 0 7 7",
+    EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7", "texels 1 8 8 4 2 7 7", "astc 1 8 8 0 0 7 7", "astc dds 1 8 8 0 0 7 7",
                                           "sprite_save() failed - no bitmap data available", "bptc mask 1 8 8 0 0 7 7", "dds mask 1 8 8 4 2 7 7",
                                           "replaced ref sprite 1", "sprite 0 1 8 8 4 2 7 7", "origin 2 3"}))
         << run.output;
 
     Image drawn;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/dds_surface.png"), &drawn)) << run.output;
-    ASSERT_EQ(drawn.width, 32);
+    ASSERT_EQ(drawn.width, 40);
     EXPECT_EQ(Image_CountWrong(drawn,
                                [](int x, int y) {
-                                   if (x >= 24) return AstcPixel(x - 24, y);
+                                   if (x >= 24) return AstcPixel(x % 8, y);
                                    const uint32_t p = DdsPixel(x % 8, y);
                                    return p == 0 ? kBlue : p;
                                }),
