@@ -306,6 +306,9 @@ void WritePageGame(const std::string& path, const std::vector<uint8_t>& page)
 TEST_F(DynamicSprites, TexturePagesOfEveryDecodedKindDraw)
 {
     std::vector<uint8_t> ops = {0xFE, 0x10, 0x80, 0xF0, 0x7F, 0xFF};
+    // A red void-extent ASTC block, four times.
+    std::vector<uint8_t> redAstc;
+    for (int i = 0; i < 4; ++i) redAstc.insert(redAstc.end(), {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF});
     const struct {
         const char* what;
         std::vector<uint8_t> page;
@@ -316,6 +319,8 @@ TEST_F(DynamicSprites, TexturePagesOfEveryDecodedKindDraw)
         {"compact", CompactImage("fioq", 8, 8, 0, ops), 0xFFF08010u, 0},
         {"compact, bzip2", PackedCompactImage(CompactImage("fioq", 8, 8, 0, ops)), 0xFFF08010u, 0},
         {"JPEG", PhotoJpeg(), 0xFF0A28C8u, kJpegTolerance},
+        {"DDS, DXT5", DdsFile("DXT5", 8, 8, EncodeDxt5Blocks(8, 8, std::vector<uint32_t>(64, kRed))), kRed, 0},
+        {"DDS, ASTC", DdsFile("\xFF\xFF\xFF\xFF", 8, 8, redAstc), kRed, 0},
     };
     for (const auto& row : rows) {
         WritePageGame(folder.File("game.win"), row.page);
