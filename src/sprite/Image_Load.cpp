@@ -20,6 +20,10 @@ constexpr int32_t kDx10HeaderBytes = 20;
 constexpr uint32_t kDxgiBc7 = 98;
 constexpr int32_t kPngSignatureBytes = 8;
 constexpr int32_t kCompactHeaderBytes = 12;
+constexpr int32_t kAstcHeaderBytes = 16;
+constexpr uint32_t kAstcMagic = 0x5CA1AB13u;
+constexpr int32_t kDxt5Format = 5;
+constexpr int32_t kDxt5BlockBytes = 16;
 
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint32_t U16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -54,6 +58,65 @@ int32_t DdsDataOffset(const uint8_t* data, int32_t size, int32_t width, int32_t 
         height = (height + 1) / 2;
     }
     return end <= size ? offset : -1;
+}
+
+uint32_t U24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+
+// ---- block data ----
+
+// A 5:6:5 colour as red, green, blue bytes, the top bits repeated below.
+void Expand565(uint32_t c, uint8_t* rgb)
+{
+    const uint32_t r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
+    rgb[0] = uint8_t(r << 3 | r >> 2);
+    rgb[1] = uint8_t(g << 2 | g >> 4);
+    rgb[2] = uint8_t(b << 3 | b >> 2);
+}
+
+// One DXT5 block into 16 words (red in bits 0-7, alpha in 24-31): eight
+// bytes of alpha (two ends and sixteen 3-bit indices), then a colour block
+// that always takes four colours, its two ends and the thirds between them.
+void DecodeDxt5Block(const uint8_t* block, uint32_t* out)
+{
+    const uint32_t a0 = block[0], a1 = block[1];
+    uint32_t alpha[8] = {a0, a1};
+    for (uint32_t i = 1; i < 7; ++i) {
+        if (a0 > a1) alpha[i + 1] = ((7 - i) * a0 + i * a1 + 3) / 7;
+        else if (i < 5) alpha[i + 1] = ((5 - i) * a0 + i * a1 + 2) / 5;
+    }
+    if (a0 <= a1) alpha[7] = 255;
+    uint8_t colour[4][3];
+    Expand565(U16(block + 8), colour[0]);
+    Expand565(U16(block + 10), colour[1]);
+    for (int32_t c = 0; c < 3; ++c) {
+        colour[2][c] = uint8_t((2 * colour[0][c] + colour[1][c] + 1) / 3);
+        colour[3][c] = uint8_t((colour[0][c] + 2 * colour[1][c] + 1) / 3);
+    }
+    uint64_t alphaBits = 0;
+    for (int32_t i = 0; i < 6; ++i) alphaBits |= uint64_t(block[2 + i]) << (8 * i);
+    const uint32_t colourBits = U32(block + 12);
+    for (int32_t t = 0; t < 16; ++t) {
+        const uint8_t* rgb = colour[colourBits >> (2 * t) & 3];
+        out[t] = uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16 | alpha[alphaBits >> (3 * t) & 7] << 24;
+    }
+}
+
+uint8_t* DecodeDxt5(const uint8_t* blocks, int32_t width, int32_t height)
+{
+    auto* pixels = static_cast<uint32_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4));
+    const int32_t across = (width + 3) / 4;
+    uint32_t texels[16];
+    for (int32_t by = 0; by < (height + 3) / 4; ++by) {
+        for (int32_t bx = 0; bx < across; ++bx) {
+            DecodeDxt5Block(blocks + (size_t(by) * size_t(across) + size_t(bx)) * kDxt5BlockBytes, texels);
+            // Edge blocks hang over the image: their outer texels are dropped.
+            for (int32_t t = 0; t < 16; ++t) {
+                const int32_t x = bx * 4 + t % 4, y = by * 4 + t / 4;
+                if (x < width && y < height) pixels[size_t(y) * size_t(width) + size_t(x)] = texels[t];
+            }
+        }
+    }
+    return reinterpret_cast<uint8_t*>(pixels);
 }
 
 // Halves an RGBA8 image in place while the global texture scale holds
@@ -495,6 +558,24 @@ bool DDS_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* hei
     *mipCount = int32_t(mips);
     // Every level the header promises must lie inside the data.
     return DdsDataOffset(data, size, *width, *height, *format, *mipCount) >= 0;
+}
+
+bool ASTC_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* height)
+{
+    if (data == nullptr || size < kAstcHeaderBytes || U32(data) != kAstcMagic || U24(data + 7) == 0 || U24(data + 10) == 0) return false;
+    *width = int32_t(U24(data + 7));
+    *height = int32_t(U24(data + 10));
+    return true;
+}
+
+uint8_t* Image_DecodeBlocks(int32_t format, const uint8_t* blocks, int32_t size, int32_t width, int32_t height)
+{
+    if (blocks == nullptr || width <= 0 || height <= 0 || Surface_FormatLevelBytes(format, width, height) > size) return nullptr;
+    if (format == kDxt5Format) return DecodeDxt5(blocks, width, height);
+    if (format != SURFACE_RGBA8) return nullptr;
+    auto* pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4));
+    std::memcpy(pixels, blocks, size_t(width) * size_t(height) * 4);
+    return pixels;
 }
 
 const uint8_t* DDS_GetLevels(const uint8_t* data, int32_t size, int32_t* width, int32_t* height)

@@ -95,6 +95,15 @@ bool DDS_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* hei
 // The data of every level, in place.
 const uint8_t* DDS_GetLevels(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
 
+// ASTC files: the 16-byte header's width and height (24-bit values at bytes
+// 7 and 10); false for shorter data, another signature or a zero size.
+bool ASTC_GetInfo(const uint8_t* data, int32_t size, int32_t* width, int32_t* height);
+
+// The RGBA pixels of the first level of block data in a surface format:
+// DXT5 (format 5) blocks decoded, rgba8 copied. Null for the formats
+// without a decoder here (BC7, ASTC) and for data shorter than the level.
+uint8_t* Image_DecodeBlocks(int32_t format, const uint8_t* blocks, int32_t size, int32_t width, int32_t height);
+
 // The job that runs one decoder on a worker (shared by every format).
 using ImageDecodeFunction = uint8_t* (*)(const uint8_t* data, int32_t size, int32_t* width, int32_t* height, bool flag);
 bool Image_SubmitDecode(ImageDecodeFunction decode, const uint8_t* data, int32_t size, ImageDecodeCompletion callback, int32_t user,

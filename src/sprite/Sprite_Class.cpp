@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "base/Base64.h"
 #include "code/Code_Error.h"
@@ -34,6 +35,12 @@
 namespace {
 
 constexpr int32_t kSpriteLoadedEvent = 60;
+// Surface format of ASTC blocks, the ASTC file header, and the page flags
+// of block data.
+constexpr int32_t kAstcFormat = 17;
+constexpr int32_t kAstcHeaderBytes = 16;
+constexpr int32_t kPageCompressed = TEXTURE_CREATE_RAW;
+constexpr int32_t kPageDDS = 0x100;
 
 // Option bits of a URL load's request record.
 enum : int32_t {
@@ -55,6 +62,14 @@ struct UrlRequest {
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 bool IsAddress(const char* text) { return StartsWith(text, "http://") || StartsWith(text, "https://"); }
+
+// The engine's own shape files: the extension from the last "." is ".zbs",
+// in any case.
+bool IsShapeFile(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    return dot != nullptr && strcasecmp(dot, ".zbs") == 0;
+}
 
 // The file's bytes, from the save area when it is there, else the bundle.
 uint8_t* ReadAreaFile(const char* name, int32_t* size)
@@ -89,6 +104,16 @@ CBitmap32* FrameOrClear(const CSprite& sprite, int32_t frame, int32_t width, int
     uint32_t* pixels = bitmap->GetBits()->pixels;
     std::fill(pixels, pixels + size_t(bitmap->GetWidth()) * size_t(bitmap->GetHeight()), 0u);
     return bitmap;
+}
+
+// The block data of a compressed sprite's page (its CPU copy), or null.
+const uint8_t* CompressedBlocks(const CSprite& sprite, int32_t* size)
+{
+    *size = 0;
+    const TexturePage* page = sprite.m_frameTextureCount > 0 ? TexturePage_GetRecord(sprite.m_frameTextures[0]) : nullptr;
+    if (page == nullptr || page->texture == nullptr || page->texture->pixels == nullptr) return nullptr;
+    *size = int32_t(Surface_FormatLevelBytes(page->texture->format, page->texture->width, page->texture->height));
+    return page->texture->pixels;
 }
 
 TexturePageEntry* NewEntry(int32_t width, int32_t height, int32_t page)
@@ -161,7 +186,7 @@ int32_t OnUrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map)
 
 // Decoded pixels of the kinds a sprite file may hold, with the release
 // their decoder asks for; no pixels for other data (block-compressed frames
-// need raw texture pages, which sprites made here do not have yet).
+// have their own path).
 struct SpriteImage {
     uint8_t* pixels;
     int32_t width;
@@ -356,11 +381,21 @@ void CSprite::ReleaseTextures()
     }
 }
 
-void CSprite::CreateFrameTextures(bool, bool)
+void CSprite::CreateFrameTextures(bool compressed, bool dds)
 {
     ReleaseTextures();
     if (m_frameEntries != nullptr && !m_ownsEntries) return;
     MemoryManager_Free(m_frameTextures);
+    if (compressed) {
+        m_frameTextureCount = 1;
+        m_frameTextures = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t)));
+        m_frameTextures[0] = TexturePage_CreateFromPixels(m_width, m_height, m_compressedData, m_compressedSize, m_compressedFormat,
+                                                          kPageCompressed | (dds ? kPageDDS : 0));
+        if (m_preload) TexturePage_Prefetch(m_frameTextures[0]);
+        return;
+    }
+    // Pages made from the bitmaps hold rgba8 frames, whatever they were made from.
+    m_compressedFormat = 0;
     m_frameTextureCount = m_bitmapCount;
     m_frameTextures = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(std::max(m_bitmapCount, 1))));
     for (int32_t i = 0; i < m_bitmapCount; ++i) {
@@ -388,13 +423,15 @@ void CSprite::BuildFrameEntries()
 {
     if (m_frameEntries != nullptr && !m_ownsEntries) return;
     if (m_ownsEntries) FreeOwnEntries();
-    auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(m_bitmapCount, 1))));
-    for (int32_t i = 0; i < m_bitmapCount; ++i) {
+    // A compressed frame has its page even when it has no bitmap.
+    const int32_t count = m_compressedFormat != 0 ? m_frameTextureCount : m_bitmapCount;
+    auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(count, 1))));
+    for (int32_t i = 0; i < count; ++i) {
         const int32_t page = i < m_frameTextureCount ? m_frameTextures[i] : -1;
-        entries[i] = NewEntry(m_bitmaps[i]->GetWidth(), m_bitmaps[i]->GetHeight(), page);
+        entries[i] = i < m_bitmapCount ? NewEntry(m_bitmaps[i]->GetWidth(), m_bitmaps[i]->GetHeight(), page) : NewEntry(m_width, m_height, page);
     }
     m_frameEntries = entries;
-    m_frameEntryCount = m_bitmapCount;
+    m_frameEntryCount = count;
     m_ownsEntries = true;
 }
 
@@ -476,6 +513,10 @@ bool CSprite::LoadFromFile(const char* text, int32_t frames, int32_t collisionKi
 bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth,
                                 int32_t xorigin, int32_t yorigin, bool keepAlpha)
 {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (ASTC_GetInfo(data, size, &width, &height)) return LoadFromASTC(data, size, width, height, collisionKind, xorigin, yorigin);
+    if (Image_GetKind(data, size) == IMAGE_DDS) return LoadFromDDS(data, size, collisionKind, xorigin, yorigin);
     const SpriteImage image = DecodeSpriteImage(data, size);
     if (image.pixels == nullptr) return false;
     const bool loaded = LoadFromPixels(image.pixels, image.width, image.height, frames, collisionKind, removeBackground, smooth, xorigin, yorigin,
@@ -497,6 +538,68 @@ bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t heigh
     m_xorigin = xorigin;
     m_yorigin = yorigin;
     CreateFrameTextures(false, false);
+    BuildFrameEntries();
+    CalcBoundingBox();
+    BuildMasks();
+    return true;
+}
+
+bool CSprite::LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin)
+{
+    int32_t size = 0;
+    uint8_t* bytes = ReadAreaFile(path, &size);
+    if (bytes == nullptr) return false;
+    const bool loaded = LoadSWF(bytes, xorigin, yorigin);
+    if (loaded) m_kind = SPRITE_KIND_SHAPE;
+    MEM_FREE(bytes);
+    return loaded;
+}
+
+bool CSprite::LoadFromDDS(const uint8_t* data, int32_t size, int32_t collisionKind, int32_t xorigin, int32_t yorigin)
+{
+    // A "DX10" header of another DXGI format leaves the format rgba8, as for
+    // texture pages.
+    int32_t width = 0, height = 0, mips = 0, format = SURFACE_RGBA8, extra1 = 0, extra2 = 0;
+    if (!DDS_GetInfo(data, size, &width, &height, &mips, &format, &extra1, &extra2)) return false;
+    // The header check has made sure every level lies inside the data.
+    const uint8_t* blocks = DDS_GetLevels(data, size, &width, &height);
+    return LoadCompressedFrame(blocks, int32_t(data + size - blocks), width, height, format, true, collisionKind, xorigin, yorigin);
+}
+
+bool CSprite::LoadFromASTC(const uint8_t* data, int32_t size, int32_t width, int32_t height, int32_t collisionKind, int32_t xorigin,
+                           int32_t yorigin)
+{
+    // ASTC textures take 4 x 4 blocks only (format 17 says nothing of the
+    // block size); the blocks follow the file's 16-byte header.
+    if (data[4] != 4 || data[5] != 4 || data[6] != 1) {
+        g_DebugConsole.Output("Sprite load :: ASTC images need blocks of 4 x 4 texels\n");
+        return false;
+    }
+    if (Surface_FormatLevelBytes(kAstcFormat, width, height) > size - kAstcHeaderBytes) return false;
+    return LoadCompressedFrame(data + kAstcHeaderBytes, size - kAstcHeaderBytes, width, height, kAstcFormat, false, collisionKind, xorigin,
+                               yorigin);
+}
+
+bool CSprite::LoadCompressedFrame(const uint8_t* blocks, int32_t size, int32_t width, int32_t height, int32_t format, bool dds,
+                                  int32_t collisionKind, int32_t xorigin, int32_t yorigin)
+{
+    Clear();
+    SetOneFrame(width, height, collisionKind, xorigin, yorigin);
+    m_preload = true;
+    m_compressedFormat = format;
+    // The box and masks are worked out from the decoded pixels, never from
+    // the blocks read as pixels.
+    if (uint8_t* pixels = Image_DecodeBlocks(format, blocks, size, width, height)) {
+        auto* bitmap = new CBitmap32(width, height, 0);
+        std::memcpy(bitmap->GetBits()->pixels, pixels, size_t(width) * size_t(height) * 4);
+        Image_Free(pixels);
+        AppendBitmap(bitmap);
+    }
+    m_compressedData = blocks;
+    m_compressedSize = size;
+    CreateFrameTextures(true, dds);
+    m_compressedData = nullptr;
+    m_compressedSize = 0;
     BuildFrameEntries();
     CalcBoundingBox();
     BuildMasks();
@@ -611,13 +714,21 @@ void CSprite::CopyFrom(const CSprite& source)
         m_separateMasks = source.m_separateMasks;
     }
     for (int32_t i = 0; i < source.m_bitmapCount; ++i) AppendBitmap(CopyBitmap(*source.m_bitmaps[i]));
+    // Compressed frames are copied as blocks, from the source page's copy.
+    const bool compressed = !shared && source.m_compressedFormat != 0;
     // A sprite loaded asynchronously holds its frames on a page only: the
     // copy reads them back into bitmaps of its own.
-    if (!shared && source.m_bitmapCount == 0) {
+    if (!shared && !compressed && source.m_bitmapCount == 0) {
         for (int32_t f = 0; f < source.m_numb; ++f) AppendBitmap(FrameOrClear(source, f, m_width, m_height));
     }
+    if (compressed) {
+        m_compressedFormat = source.m_compressedFormat;
+        m_compressedData = CompressedBlocks(source, &m_compressedSize);
+    }
     if (!shared) {
-        CreateFrameTextures(false, false);
+        CreateFrameTextures(compressed, false);
+        m_compressedData = nullptr;
+        m_compressedSize = 0;
         BuildFrameEntries();
     }
     BuildMasks();
@@ -631,6 +742,23 @@ void CSprite::CopyFrom(const CSprite& source)
         std::copy(std::begin(source.m_nineSlice->m_tileModes), std::end(source.m_nineSlice->m_tileModes), nineSlice->m_tileModes);
         SetNineSlice(nineSlice);
     }
+}
+
+void CSprite::SetOneFrame(int32_t width, int32_t height, int32_t collisionKind, int32_t xorigin, int32_t yorigin)
+{
+    m_numb = 1;
+    m_width = width;
+    m_height = height;
+    m_bboxMode = SPRITE_BBOX_AUTOMATIC;
+    m_collisionKind = collisionKind;
+    m_xorigin = xorigin;
+    m_yorigin = yorigin;
+}
+
+void CSprite::ReadFramesBack()
+{
+    if (m_bitmapCount != 0 || !m_ownsEntries) return;
+    for (int32_t f = 0; f < m_numb; ++f) AppendBitmap(FrameOrClear(*this, f, m_width, m_height));
 }
 
 void CSprite::AddFrame(IBitmap* image, bool removeBackground, bool smooth, bool keepAlpha)
@@ -665,16 +793,10 @@ void CSprite::SetFromBitmap(IBitmap* image, int32_t collisionKind, bool transpar
     Clear();
     m_name = name;
     m_index = index;
-    m_numb = 1;
-    m_width = image->GetWidth();
-    m_height = image->GetHeight();
-    m_bboxMode = SPRITE_BBOX_AUTOMATIC;
+    SetOneFrame(image->GetWidth(), image->GetHeight(), collisionKind, xorigin, yorigin);
     m_transparent = transparent;
     m_smooth = smooth;
     m_preload = preload;
-    m_collisionKind = collisionKind;
-    m_xorigin = xorigin;
-    m_yorigin = yorigin;
     AppendBitmap(new CBitmap32(image, transparent, smooth, keepAlpha));
     CreateFrameTextures(false, false);
     BuildFrameEntries();
@@ -693,9 +815,7 @@ void CSprite::Merge(const CSprite& source)
         return;
     }
     // A destination loaded asynchronously first reads its own frames back.
-    if (m_bitmapCount == 0 && m_ownsEntries) {
-        for (int32_t f = 0; f < m_numb; ++f) AppendBitmap(FrameOrClear(*this, f, m_width, m_height));
-    }
+    ReadFramesBack();
     for (int32_t j = 0; j < source.m_numb; ++j) {
         CBitmap32* bitmap = j < source.m_bitmapCount ? CopyBitmap(*source.m_bitmaps[j]) : FrameOrClear(source, j, m_width, m_height);
         bitmap->Resize(m_width, m_height);
@@ -756,9 +876,11 @@ int32_t Sprite_Add(const char* text, int32_t frames, int32_t collisionKind, bool
         Sprite_Withdraw(index);
         return -1;
     }
-    // Shape files (".zbs") need the vector sprites' shape reader, which this
-    // engine does not have yet: they fail to decode as images do.
-    if (!Sprite_Get(index)->LoadFromFile(text, frames, collisionKind, removeBackground, smooth, fourth, xorigin, yorigin, !removeBackground)) {
+    CSprite* sprite = Sprite_Get(index);
+    const bool loaded = !StartsWith(text, "data:") && IsShapeFile(text)
+                            ? sprite->LoadShapeFile(text, xorigin, yorigin)
+                            : sprite->LoadFromFile(text, frames, collisionKind, removeBackground, smooth, fourth, xorigin, yorigin, !removeBackground);
+    if (!loaded) {
         Sprite_Withdraw(index);
         return -1;
     }
@@ -805,8 +927,15 @@ int32_t Sprite_AddExt(const char* text, int32_t frames, int32_t xorigin, int32_t
         Sprite_Withdraw(index);
         return -1;
     }
-    Sprite_Get(index)->LoadFromFileAsync(text, count, xorigin, yorigin, prefetch, !inSave);
-    return index;
+    if (!IsShapeFile(text)) {
+        Sprite_Get(index)->LoadFromFileAsync(text, count, xorigin, yorigin, prefetch, !inSave);
+        return index;
+    }
+    // Shape files load at once, without an event unless they fail.
+    if (Sprite_Get(index)->LoadShapeFile(text, xorigin, yorigin)) return index;
+    PostImmediateFailure(text, -4);
+    Sprite_Withdraw(index);
+    return -1;
 }
 
 int32_t Sprite_Duplicate(int32_t index)
@@ -816,7 +945,8 @@ int32_t Sprite_Duplicate(int32_t index)
     const int32_t copy = Sprite_CreateNew(nullptr);
     CSprite* sprite = Sprite_Get(copy);
     sprite->CopyFrom(*source);
-    if (sprite->m_bitmapCount == 0 && sprite->GenerateBitmaps()) {
+    // A copy of compressed frames draws from its own copy of the blocks.
+    if (sprite->m_bitmapCount == 0 && sprite->m_compressedFormat == 0 && sprite->GenerateBitmaps()) {
         // The frames become the copy's own; each new entry keeps the scale
         // its data entry drew with.
         const int32_t kept = sprite->m_numb > 0 && sprite->m_frameEntries != nullptr ? sprite->m_frameEntryCount : 0;

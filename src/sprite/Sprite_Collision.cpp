@@ -378,6 +378,11 @@ void CSprite::CalcBoundingBox()
         m_bbox = {0, 0, 0, 0};
         return;
     }
+    // Compressed frames without a decoder have no pixels to trim to.
+    if (FramesWithoutPixels() && m_bboxMode == SPRITE_BBOX_AUTOMATIC) {
+        m_bbox = {0, 0, float(m_width - 1), float(m_height - 1)};
+        return;
+    }
     // A sprite without transparency keeps the full image in every mode.
     if (m_kind != 0 || !m_transparent || m_bboxMode != SPRITE_BBOX_AUTOMATIC || m_bitmapCount == 0) return;
     SpriteRect box = {float(m_width - 1), float(m_height - 1), 0, 0};
@@ -568,6 +573,8 @@ void CSprite::BuildCollisionMasks(bool separate, int32_t bboxMode, SpriteRect ma
         else
             m_bbox = {std::clamp(manual.left, 0.0f, std::max(w - 1, 0.0f)), std::clamp(manual.top, 0.0f, std::max(h - 1, 0.0f)),
                       std::clamp(manual.right, 0.0f, std::max(w - 1, 0.0f)), std::clamp(manual.bottom, 0.0f, std::max(h - 1, 0.0f))};
+    } else if (bboxMode == SPRITE_BBOX_AUTOMATIC && FramesWithoutPixels()) {
+        m_bbox = {0, 0, w - 1, h - 1};
     } else if (bboxMode == SPRITE_BBOX_AUTOMATIC) {
         m_bbox = AutomaticBox(this, tolerance);
         if (m_ownsEntries && m_bitmapCount > 0) {
@@ -575,7 +582,8 @@ void CSprite::BuildCollisionMasks(bool separate, int32_t bboxMode, SpriteRect ma
                 if (m_frameEntries[f] != nullptr) TrimEntry(const_cast<TexturePageEntry*>(m_frameEntries[f]), m_bitmaps[f]);
         }
     }
-    if (shape == SPRITE_SHAPE_RECTANGLE || m_numb <= 0) return;
+    // Without pixels a precise mask would be empty: the box stands for it.
+    if (shape == SPRITE_SHAPE_RECTANGLE || m_numb <= 0 || (shape == SPRITE_SHAPE_PRECISE && FramesWithoutPixels())) return;
     const int32_t rows = MaskRows();
     const int32_t stride = MaskRowBytes();
     // An upside-down manual box builds no masks rather than a negative allocation.

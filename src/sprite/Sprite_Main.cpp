@@ -120,6 +120,7 @@ void CSprite::Clear()
     MemoryManager_Free(m_frameTextures);
     m_frameTextures = nullptr;
     m_frameTextureCount = 0;
+    m_compressedFormat = 0;
     for (int32_t i = 0; i < m_bitmapCount; ++i) delete m_bitmaps[i];
     MemoryManager_Free(m_bitmaps);
     m_bitmaps = nullptr;
@@ -258,6 +259,11 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
     if (sequenceAt != 0) LoadSequence(dataFile + sequenceAt, dataFile, fileEnd, Runner_GetString(Read<uint32_t>(record)));
     if (nineSliceAt != 0) LoadNineSlice(dataFile + nineSliceAt, chunkEnd, Runner_GetString(Read<uint32_t>(record)));
 }
+
+// Shape data has no reader yet (vector sprites are still to come): every
+// payload is refused, so a shape file fails to load as an undecodable image
+// does.
+bool CSprite::LoadSWF(const uint8_t*, int32_t, int32_t) { return false; }
 
 void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries)
 {

@@ -202,10 +202,21 @@ public:
     // The sprite's own texture pages (one per frame bitmap), -1 once released.
     int32_t* m_frameTextures = nullptr;
     int32_t m_frameTextureCount = 0;
+    // Block-compressed frame data (DDS and ASTC images): its surface format,
+    // 0 while the pages hold rgba8 frames. Such a sprite has one frame on one
+    // own page made from the blocks; its bitmap, when it has one, holds the
+    // decoded pixels, and without a decoder for the format it has none.
+    int32_t m_compressedFormat = 0;
+    // The blocks the next CreateFrameTextures(true, ...) makes the page from;
+    // set only while a load or copy runs (not owned).
+    const uint8_t* m_compressedData = nullptr;
+    int32_t m_compressedSize = 0;
 
     // ---- frames made at run time (Sprite_Class.cpp) ----
     void ReleaseTextures();
-    void CreateFrameTextures(bool raw, bool second);
+    // compressed: the one page from m_compressedData in m_compressedFormat
+    // (dds marks DDS blocks); otherwise one rgba8 page per bitmap.
+    void CreateFrameTextures(bool compressed, bool dds);
     void BuildFrameEntries();
     // A new bitmap of the frame read back from its page, or null.
     CBitmap32* GenerateBitmapDataForFrame(int32_t frame) const;
@@ -217,6 +228,18 @@ public:
     bool LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t frames, int32_t collisionKind, bool removeBackground,
                         bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
     void LoadStrip(IBitmap* image, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
+    // The whole file (save area first, then the bundle) as shape data; on
+    // success the sprite is kind 1.
+    bool LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin);
+    // The reader of kind-1 shape data; false when it cannot read it.
+    bool LoadSWF(const uint8_t* payload, int32_t xorigin, int32_t yorigin);
+    // An ASTC file whose header gave the size; false for blocks other than
+    // 4 x 4 or data shorter than they need.
+    bool LoadFromASTC(const uint8_t* data, int32_t size, int32_t width, int32_t height, int32_t collisionKind, int32_t xorigin, int32_t yorigin);
+    // False when the header cannot be read.
+    bool LoadFromDDS(const uint8_t* data, int32_t size, int32_t collisionKind, int32_t xorigin, int32_t yorigin);
+    // True when the frames are compressed blocks with no pixels to read.
+    bool FramesWithoutPixels() const { return m_compressedFormat != 0 && m_bitmapCount == 0; }
     // Starts the asynchronous load of a file (from the bundle on a worker
     // when fromBundle, else from the save area now).
     bool LoadFromFileAsync(const char* name, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch, bool fromBundle);
@@ -234,6 +257,15 @@ public:
 
 private:
     void AppendBitmap(CBitmap32* bitmap);
+    // One frame of block data in a surface format: the page from the
+    // blocks, the bitmap from their decoded pixels when there is a decoder.
+    bool LoadCompressedFrame(const uint8_t* blocks, int32_t size, int32_t width, int32_t height, int32_t format, bool dds,
+                             int32_t collisionKind, int32_t xorigin, int32_t yorigin);
+    // One frame of the given size, automatic box, kind and origin as given.
+    void SetOneFrame(int32_t width, int32_t height, int32_t collisionKind, int32_t xorigin, int32_t yorigin);
+    // Frames that lie on own pages only become bitmaps read back from them
+    // (a runtime error for pages that cannot be read), before a merge.
+    void ReadFramesBack();
     void FreeOwnEntries();
 };
 

@@ -7,6 +7,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,5 +125,57 @@ inline std::vector<uint8_t> PackedCompactImage(const std::vector<uint8_t>& fioq)
     std::vector<uint8_t> out = CompactImage("2zoq", fioq[4] | fioq[5] << 8, fioq[6] | fioq[7] << 8, uint32_t(fioq.size()), {});
     const std::vector<uint8_t> packed = Bzip2(fioq);
     out.insert(out.end(), packed.begin(), packed.end());
+    return out;
+}
+
+// A DDS file: the 128-byte header (size 124, pixel-format size 32, flags
+// 4, the four-character code) and the payload as given.
+inline std::vector<uint8_t> DdsFile(const char* fourCC, int width, int height, const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> out(128, 0);
+    const auto put = [&out](size_t at, uint32_t v) { std::memcpy(&out[at], &v, 4); };
+    std::memcpy(out.data(), "DDS ", 4);
+    put(4, 124);
+    put(12, uint32_t(height));
+    put(16, uint32_t(width));
+    put(76, 32);
+    put(80, 4);
+    std::memcpy(&out[84], fourCC, 4);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// DXT5 blocks of an image (0xAABBGGRR words, rows from the top) whose 4 x 4
+// blocks hold at most two colours, each exact in 5:6:5 (every channel 0 or
+// 255), and alphas 0 or 255. Only the end colours and alphas are used, which
+// every decoder gives back exactly.
+inline std::vector<uint8_t> EncodeDxt5Blocks(int width, int height, const std::vector<uint32_t>& pixels)
+{
+    const auto to565 = [](uint32_t p) {
+        return uint16_t(((p & 0xFF) >> 3) << 11 | ((p >> 8 & 0xFF) >> 2) << 5 | (p >> 16 & 0xFF) >> 3);
+    };
+    std::vector<uint8_t> out;
+    for (int by = 0; by < (height + 3) / 4; ++by) {
+        for (int bx = 0; bx < (width + 3) / 4; ++bx) {
+            uint16_t ends[2] = {0, 0};
+            int endCount = 0;
+            uint64_t alphaBits = 0;
+            uint32_t colourBits = 0;
+            for (int t = 0; t < 16; ++t) {
+                const int x = std::min(bx * 4 + t % 4, width - 1), y = std::min(by * 4 + t / 4, height - 1);
+                const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                const uint16_t c = to565(p);
+                if (endCount == 0 || (endCount == 1 && c != ends[0])) ends[endCount++] = c;
+                colourBits |= uint32_t(c == ends[0] ? 0 : 1) << (2 * t);
+                // Alpha ends 255 and 0: index 0 opaque, 1 clear.
+                alphaBits |= uint64_t((p >> 24) == 0 ? 1 : 0) << (3 * t);
+            }
+            if (endCount == 1) ends[1] = ends[0];
+            out.insert(out.end(), {255, 0});
+            for (int i = 0; i < 6; ++i) out.push_back(uint8_t(alphaBits >> (8 * i)));
+            out.insert(out.end(), {uint8_t(ends[0]), uint8_t(ends[0] >> 8), uint8_t(ends[1]), uint8_t(ends[1] >> 8)});
+            for (int i = 0; i < 4; ++i) out.push_back(uint8_t(colourBits >> (8 * i)));
+        }
+    }
     return out;
 }

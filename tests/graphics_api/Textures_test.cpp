@@ -89,6 +89,28 @@ TEST_F(GLTextures, FormatsKeepTheirTexelsThroughTheDevice)
     }
 }
 
+TEST_F(GLTextures, BlockTexturesKeepEveryRowOfBlocksAndReachTheDevice)
+{
+    // DXT5, BC7 and ASTC (4 x 4 blocks) take 16 bytes a block; a side that
+    // is not a multiple of 4 still takes its last, partly covered, row.
+    const struct {
+        int format;
+        int width;
+        int height;
+        int blockRows;
+    } cases[] = {{5, 4, 4, 1}, {5, 4, 6, 2}, {5, 8, 7, 2}, {16, 6, 9, 3}, {17, 8, 5, 2}};
+    for (const auto& c : cases) {
+        const size_t bytes = size_t((c.width + 3) / 4) * size_t(c.blockRows) * 16;
+        std::vector<uint8_t> blocks(bytes);
+        for (size_t i = 0; i < bytes; ++i) blocks[i] = uint8_t(i * 7 + 1);
+        GRTexture* t = GR_Texture_CreateFromPixels(blocks.data(), int32_t(bytes), c.width, c.height, nullptr, c.format, TEXTURE_CREATE_RAW);
+        ASSERT_NE(t->pixels, nullptr) << c.format << " " << c.height;
+        EXPECT_EQ(std::memcmp(t->pixels, blocks.data(), bytes), 0) << c.format << " " << c.height;
+        EXPECT_TRUE(GR_Texture_EnsureCreated(t)) << c.format << " " << c.height;
+        GR_Texture_Delete(t);
+    }
+}
+
 TEST_F(GLTextures, DepthValuesReadBackAndWriteBack)
 {
     GRTexture* colour = GR_Texture_Create(4, 4, 0, TEXTURE_CREATE_RENDER_TARGET, 6);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,12 @@ protected:
         AddEventObjectRoom(file, events, kWidth, kHeight);
         file.WriteTo(folder.File("game.win"));
     }
-    ProgramRun Run()
+    ProgramRun Run(bool headless = false)
     {
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
-        return RunProgram("timeout", folder.Path(),
-                          {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-jsonErrors"}, folder.File("errors.txt"));
+        std::vector<std::string> arguments = {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-jsonErrors"};
+        if (headless) arguments.push_back("-headless");
+        return RunProgram("timeout", folder.Path(), arguments, folder.File("errors.txt"));
     }
     TempFolder folder;
 };
@@ -304,6 +306,9 @@ void WritePageGame(const std::string& path, const std::vector<uint8_t>& page)
 TEST_F(DynamicSprites, TexturePagesOfEveryDecodedKindDraw)
 {
     std::vector<uint8_t> ops = {0xFE, 0x10, 0x80, 0xF0, 0x7F, 0xFF};
+    // A red void-extent ASTC block, four times.
+    std::vector<uint8_t> redAstc;
+    for (int i = 0; i < 4; ++i) redAstc.insert(redAstc.end(), {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF});
     const struct {
         const char* what;
         std::vector<uint8_t> page;
@@ -314,6 +319,8 @@ TEST_F(DynamicSprites, TexturePagesOfEveryDecodedKindDraw)
         {"compact", CompactImage("fioq", 8, 8, 0, ops), 0xFFF08010u, 0},
         {"compact, bzip2", PackedCompactImage(CompactImage("fioq", 8, 8, 0, ops)), 0xFFF08010u, 0},
         {"JPEG", PhotoJpeg(), 0xFF0A28C8u, kJpegTolerance},
+        {"DDS, DXT5", DdsFile("DXT5", 8, 8, EncodeDxt5Blocks(8, 8, std::vector<uint32_t>(64, kRed))), kRed, 0},
+        {"DDS, ASTC", DdsFile("\xFF\xFF\xFF\xFF", 8, 8, redAstc), kRed, 0},
     };
     for (const auto& row : rows) {
         WritePageGame(folder.File("game.win"), row.page);
@@ -333,12 +340,31 @@ TEST_F(DynamicSprites, TexturePagesOfEveryDecodedKindDraw)
     }
 }
 
+// The DDS image: 8 x 8, clear left of x 4 and above y 2, red in rows 2
+// and 3 and green below them.
+uint32_t DdsPixel(int x, int y)
+{
+    if (x < 4 || y < 2) return 0;
+    return y < 4 ? kRed : kGreen;
+}
+
+std::vector<uint8_t> Dxt5Dds()
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) pixels.push_back(DdsPixel(x, y));
+    return DdsFile("DXT5", 8, 8, EncodeDxt5Blocks(8, 8, pixels));
+}
+
 void AnswerImages(const HttpTestRequest& request, int socket)
 {
     using Server = LoopbackHttpServer;
     if (request.path == "/strip.png") {
         const std::vector<uint8_t> png = StripPng();
         Server::Send(socket, Server::Response(std::string(png.begin(), png.end())));
+    } else if (request.path == "/blocks.dds") {
+        const std::vector<uint8_t> dds = Dxt5Dds();
+        Server::Send(socket, Server::Response(std::string(dds.begin(), dds.end())));
     } else if (request.path == "/junk") {
         Server::Send(socket, Server::Response("no picture here"));
     } else if (request.path == "/empty") {
@@ -352,19 +378,22 @@ TEST_F(DynamicSprites, DownloadsReportLoadedOnlyForAPictureThatCameWithStatus200
 {
     LoopbackHttpServer server(&AnswerImages);
     const std::string base = server.Base();
-    // Indices 1..4 from sprite_add, 5 and 6 from sprite_add_ext.
+    // Indices 1..4 from sprite_add, 5 and 6 from sprite_add_ext, 7 a DDS
+    // from sprite_add.
     const std::string create = Do(Add(base + "/strip.png", 4)) + Do(Add(base + "/junk", 1)) + Do(Add(base + "/missing", 1)) +
                                Do(Add(base + "/empty", 1)) +
                                Do(Call("sprite_add_ext", {Str(base + "/strip.png"), Int(4), Int(0), Int(0), Bool(false)})) +
-                               Do(Call("sprite_add_ext", {Str(base + "/missing"), Int(1), Int(0), Int(0), Bool(false)}));
-    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(6));
+                               Do(Call("sprite_add_ext", {Str(base + "/missing"), Int(1), Int(0), Int(0), Bool(false)})) +
+                               Do(Add(base + "/blocks.dds", 1));
+    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(7));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
     std::sort(events.begin(), events.end());
     const auto line = [&](const std::string& path, const std::string& rest) { return "loaded " + base + path + " " + rest; };
     std::vector<std::string> expected = {line("/strip.png", "1 200 0 4 8"), line("/junk", "2 200 -5 0 1"),     line("/missing", "3 404 -4 0 1"),
-                                         line("/empty", "4 200 -1 0 1"),    line("/strip.png", "5 200 0 4 8"), line("/missing", "6 404 -4 0 1")};
+                                         line("/empty", "4 200 -1 0 1"),    line("/strip.png", "5 200 0 4 8"), line("/missing", "6 404 -4 0 1"),
+                                         line("/blocks.dds", "7 200 0 1 8")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(events, expected) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"Failed to decode data in Sprite_Add " + base + "/junk"})) << run.output;
@@ -380,6 +409,222 @@ TEST_F(DynamicSprites, MergingIntoASpriteOfTheGameDataIsAnUncaughtError)
                           "loaded dynamically\""),
               std::string::npos)
         << errors;
+}
+
+// An 8 x 8 ASTC file of 4 x 4 blocks, each a constant colour ("void
+// extent" blocks: the marker and no extent, then four 16-bit channels):
+// red, green above blue, white.
+std::vector<uint8_t> SolidAstc()
+{
+    std::vector<uint8_t> file = {0x13, 0xAB, 0xA1, 0x5C, 4, 4, 1, 8, 0, 0, 8, 0, 0, 1, 0, 0};
+    const uint32_t colours[4] = {kRed, kGreen, kBlue, kWhite};
+    for (uint32_t c : colours) {
+        file.insert(file.end(), {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+        for (int channel = 0; channel < 4; ++channel) {
+            const uint8_t v = uint8_t(c >> (8 * channel));
+            file.insert(file.end(), {v, v});
+        }
+    }
+    return file;
+}
+
+uint32_t AstcPixel(int x, int y)
+{
+    const uint32_t colours[4] = {kRed, kGreen, kBlue, kWhite};
+    return colours[(y / 4) * 2 + x / 4];
+}
+
+// The same image as plain texels under a "DX10" header of another DXGI
+// format (28, four bytes a texel), which reads as rgba8.
+std::vector<uint8_t> Rgba8Dds()
+{
+    std::vector<uint8_t> payload(20, 0);
+    payload[0] = 28;
+    payload[12] = 1;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 4; ++c) payload.push_back(uint8_t(DdsPixel(x, y) >> (8 * c)));
+    return DdsFile("DX10", 8, 8, payload);
+}
+
+// Without a device (no frames run) the blocks still make the sprite and
+// its box; the page waits for a device that never comes.
+TEST_F(DynamicSprites, DdsSpritesLoadWithoutADevice)
+{
+    folder.Write("blocks.dds", Bytes(Dxt5Dds()));
+    WriteGame(Store("dds", Add("blocks.dds", 1)) +
+                  Print("headless", {Call("sprite_get_width", {Global("dds")}), Call("sprite_get_bbox_left", {Global("dds")}),
+                                     Call("sprite_get_bbox_top", {Global("dds")})}),
+              "");
+    const ProgramRun run = Run(true);
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"headless 8 4 2"})) << run.output;
+}
+
+// Block data without a decoder here: a "DX10" header naming BC7 (DXGI
+// format 98) and four blocks.
+std::vector<uint8_t> Bc7Dds()
+{
+    std::vector<uint8_t> payload(20 + 4 * 16, 0);
+    payload[0] = 98;
+    payload[12] = 1;
+    return DdsFile("DX10", 8, 8, payload);
+}
+
+TEST_F(DynamicSprites, DdsAndAstcImagesBecomeSpritesDrawnFromTheirBlocksWithTheBoxOfTheirPixels)
+{
+    const std::vector<uint8_t> dds = Dxt5Dds();
+    folder.Write("blocks.dds", Bytes(dds));
+    folder.Write("bptc.dds", Bytes(Bc7Dds()));
+    folder.Write("texels.dds", Bytes(Rgba8Dds()));
+    folder.Write("solid.astc", Bytes(SolidAstc()));
+    // The same blocks in a DDS whose code is the value -1 (format 17).
+    const std::vector<uint8_t> astcFile = SolidAstc();
+    folder.Write("astc.dds", Bytes(DdsFile("\xFF\xFF\xFF\xFF", 8, 8, std::vector<uint8_t>(astcFile.begin() + 16, astcFile.end()))));
+    const Expr sprite = Global("dds"), copy = Global("copy"), bptc = Global("bptc"), texels = Global("texels"), astc = Global("astc"),
+               astcDds = Global("astcdds"), surface = Global("surface");
+    const auto box = [](const Expr& s) {
+        return std::vector<Expr>{Call("sprite_get_number", {s}),      Call("sprite_get_width", {s}),      Call("sprite_get_height", {s}),
+                                 Call("sprite_get_bbox_left", {s}),   Call("sprite_get_bbox_top", {s}),   Call("sprite_get_bbox_right", {s}),
+                                 Call("sprite_get_bbox_bottom", {s})};
+    };
+    const std::string create = Store("dds", Add("blocks.dds", 1)) + Print("dds", box(sprite)) + Store("copy", Call("sprite_duplicate", {sprite})) +
+                               Print("copy", box(copy)) + Do(Call("sprite_save", {sprite, Int(0), Str("dds_saved.png")})) +
+                               Store("bptc", Add("bptc.dds", 1)) + Print("bptc", box(bptc)) +
+                               Store("texels", Add("texels.dds", 1)) + Print("texels", box(texels)) +
+                               Store("astc", Add("solid.astc", 1)) + Print("astc", box(astc)) + Store("astcdds", Add("astc.dds", 1)) +
+                               Print("astc dds", box(astcDds)) +
+                               Do(Call("sprite_save", {bptc, Int(0), Str("bptc_saved.png")})) +
+                               Do(Call("sprite_collision_mask", {bptc, Bool(true), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})) +
+                               Print("bptc mask", box(bptc)) +
+                               Do(Call("sprite_collision_mask", {sprite, Bool(true), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0), Int(0)})) +
+                               Print("dds mask", box(sprite)) +
+                               Print("replaced", {Call("sprite_replace", {Int(0), Str("blocks.dds"), Int(1), Int(0), Int(0), Int(2), Int(3)})}) +
+                               Print("sprite 0", box(Int(0))) + Print("origin", {Call("sprite_get_xoffset", {Int(0)}), Call("sprite_get_yoffset", {Int(0)})}) +
+                               Store("surface", Call("surface_create", {Int(40), Int(8)}));
+    // Into a surface cleared blue: the DXT5 sprite at 0, its copy at 8, the
+    // texels at 16, the ASTC blocks at 24 and the same in a DDS at 32.
+    const std::string draw = Do(Call("surface_set_target", {surface})) + Do(Call("draw_clear", {Int(0xFF0000)})) + DrawAt(sprite, 0, 0) +
+                             DrawAt(copy, 0, 8) + DrawAt(texels, 0, 16) + DrawAt(astc, 0, 24) + DrawAt(astcDds, 0, 32) +
+                             Do(Call("surface_reset_target", {})) +
+                             Do(Call("surface_save", {surface, Str("dds_surface.png")}));
+    WriteGame(create, draw);
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7", "texels 1 8 8 4 2 7 7", "astc 1 8 8 0 0 7 7", "astc dds 1 8 8 0 0 7 7",
+                                          "sprite_save() failed - no bitmap data available", "bptc mask 1 8 8 0 0 7 7", "dds mask 1 8 8 4 2 7 7",
+                                          "replaced ref sprite 1", "sprite 0 1 8 8 4 2 7 7", "origin 2 3"}))
+        << run.output;
+
+    Image drawn;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/dds_surface.png"), &drawn)) << run.output;
+    ASSERT_EQ(drawn.width, 40);
+    EXPECT_EQ(Image_CountWrong(drawn,
+                               [](int x, int y) {
+                                   if (x >= 24) return AstcPixel(x % 8, y);
+                                   const uint32_t p = DdsPixel(x % 8, y);
+                                   return p == 0 ? kBlue : p;
+                               }),
+              0);
+    Image saved;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/dds_saved.png"), &saved)) << run.output;
+    ASSERT_EQ(saved.width, 8);
+    EXPECT_EQ(Image_CountWrong(saved, [](int x, int y) { return DdsPixel(x, y); }), 0);
+}
+
+TEST_F(DynamicSprites, DamagedDdsAndUndrawableImagesAreRefusedWithTheIndexGivenBack)
+{
+    const std::vector<uint8_t> good = Dxt5Dds();
+    const auto with = [&good](size_t at, uint32_t value) {
+        std::vector<uint8_t> d = good;
+        std::memcpy(&d[at], &value, 4);
+        return d;
+    };
+    const std::vector<uint8_t> astc = SolidAstc();
+    std::vector<uint8_t> wideBlocks = astc;
+    wideBlocks[4] = wideBlocks[5] = 6;
+    const struct {
+        const char* file;
+        std::vector<uint8_t> data;
+    } rows[] = {
+        {"cut.dds", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"header.dds", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
+        {"zero.dds", with(16, 0)},
+        {"huge.dds", with(12, 70000)},
+        {"mips.dds", with(28, 4)},
+        {"dxt1.dds", with(84, 0x31545844u)},
+        {"cut.astc", std::vector<uint8_t>(astc.begin(), astc.end() - 1)},
+        {"header.astc", std::vector<uint8_t>(astc.begin(), astc.begin() + 15)},
+        {"wide.astc", wideBlocks},
+    };
+    std::string create;
+    for (const auto& row : rows) {
+        folder.Write(row.file, Bytes(row.data));
+        // Loaded before the label, so that a note of the load comes first.
+        create += Store("loaded", Add(row.file, 1)) + Print(row.file, {Global("loaded")});
+    }
+    // Every refused load gave its index back: the next one is the first new.
+    // The asynchronous path takes no DDS data: its event says it did not decode.
+    folder.Write("blocks.dds", Bytes(good));
+    create += Print("next", {Call("sprite_duplicate", {Int(0)})}) +
+              Print("ext", {Call("sprite_add_ext", {Str("blocks.dds"), Int(1), Int(0), Int(0), Bool(false)})});
+    WriteGame(kWaitForEvents + create, "", PrintLoaded() + CountEvent(1));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    std::vector<std::string> expected;
+    for (const auto& row : rows) expected.push_back(std::string(row.file) + " ref sprite -1");
+    expected.insert(expected.end() - 1, "Sprite load :: ASTC images need blocks of 4 x 4 texels");
+    expected.insert(expected.end(), {"next ref sprite 1", "ext ref sprite 2", "loaded blocks.dds 2 200 -5 0 1"});
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+}
+
+TEST_F(DynamicSprites, BuiltinsThatReadPixelsRefuseBlocksWithoutADecoder)
+{
+    folder.Write("bptc.dds", Bytes(Bc7Dds()));
+    const Expr bptc = Global("bptc"), copy = Global("copy");
+    const std::string kFormat = "GenerateBitmapDataForFrame() - can't use texture with format surface_unknown, must be surface_rgba8unorm";
+    const struct {
+        const char* what;
+        std::string script;
+        std::string message;
+    } rows[] = {
+        {"merged into a copy", Do(Call("sprite_merge", {copy, bptc})), kFormat},
+        {"merged into", Do(Call("sprite_merge", {bptc, copy})), kFormat},
+        {"given a frame from a surface",
+         Do(Call("sprite_add_from_surface", {bptc, Call("surface_create", {Int(8), Int(8)}), Int(0), Int(0), Int(8), Int(8), Int(0), Int(0)})),
+         "sprite_add_from_surface() requires the destination sprite to have been duplicated"},
+        {"re-alphaed", Do(Call("sprite_set_alpha_from_sprite", {bptc, copy})),
+         "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated"},
+        {"lending its alpha", Do(Call("sprite_set_alpha_from_sprite", {copy, bptc})),
+         "sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated"},
+    };
+    for (const auto& row : rows) {
+        WriteGame(Store("copy", Call("sprite_duplicate", {Int(0)})) + Store("bptc", Add("bptc.dds", 1)) + row.script, "");
+        const ProgramRun run = Run();
+        EXPECT_EQ(run.exitCode, 1) << row.what << run.output;
+        const std::string errors = folder.Read("errors.txt");
+        EXPECT_NE(errors.find("FATAL ERROR:\n{\n  \"message\":\"" + row.message + "\""), std::string::npos) << row.what << errors;
+    }
+}
+
+// Shape files go to the shape reader, which refuses every payload until
+// vector sprites exist; skeleton files, without the skeleton kit, go on as
+// images that do not decode.
+TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailToLoadUntilTheirReadersExist)
+{
+    folder.Write("shape.zbs", std::string(64, '\x01'));
+    folder.Write("SHAPE.ZBS", std::string(64, '\x01'));
+    folder.Write("skeleton.json", "{\"skeleton\":{},\"bones\":[]}");
+    const std::string create =
+        Print("shape", {Add("shape.zbs", 1)}) + Print("upper case", {Add("SHAPE.ZBS", 1)}) + Print("skeleton", {Add("skeleton.json", 1)}) +
+        Print("shape ext", {Call("sprite_add_ext", {Str("shape.zbs"), Int(1), Int(0), Int(0), Bool(false)})}) +
+        Print("next", {Call("sprite_duplicate", {Int(0)})});
+    WriteGame(create, "", PrintLoaded());
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"shape ref sprite -1", "upper case ref sprite -1", "skeleton ref sprite -1", "shape ext ref sprite -1",
+                                          "next ref sprite 1", "loaded shape.zbs -1 0 -4 -1 -1"}))
+        << run.output;
 }
 
 } // namespace

@@ -424,6 +424,134 @@ TEST(DdsImage, OnlyTheThreeKnownCodesAreAccepted)
     }
 }
 
+// One DXT5 block: alpha ends and sixteen 3-bit indices, colour ends
+// (5:6:5) and sixteen 2-bit indices.
+std::vector<uint8_t> Dxt5Block(uint8_t a0, uint8_t a1, const std::vector<int>& alphaIndices, uint16_t c0, uint16_t c1,
+                               const std::vector<int>& colourIndices)
+{
+    uint64_t alphaBits = 0;
+    uint32_t colourBits = 0;
+    for (size_t t = 0; t < 16; ++t) {
+        alphaBits |= uint64_t(t < alphaIndices.size() ? alphaIndices[t] : 0) << (3 * t);
+        colourBits |= uint32_t(t < colourIndices.size() ? colourIndices[t] : 0) << (2 * t);
+    }
+    std::vector<uint8_t> block = {a0, a1};
+    for (int i = 0; i < 6; ++i) block.push_back(uint8_t(alphaBits >> (8 * i)));
+    block.insert(block.end(), {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8)});
+    for (int i = 0; i < 4; ++i) block.push_back(uint8_t(colourBits >> (8 * i)));
+    return block;
+}
+
+uint32_t Texel(const uint8_t* pixels, int32_t width, int x, int y)
+{
+    uint32_t p;
+    std::memcpy(&p, pixels + (size_t(y) * size_t(width) + size_t(x)) * 4, 4);
+    return p;
+}
+
+TEST(DdsBlocks, Dxt5GivesEndsThirdsAndBothAlphaModes)
+{
+    constexpr uint16_t kRed565 = 0xF800, kBlue565 = 0x001F;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> block;
+        uint32_t first4[4]; // texels 0 to 3, 0xAABBGGRR
+    } rows[] = {
+        {"eight alphas: the ends and sevenths", Dxt5Block(200, 100, {0, 1, 2, 7}, kRed565, kBlue565, {0, 1, 2, 3}),
+         {0xC80000FFu, 0x64FF0000u, 0xBA5500AAu, 0x72AA0055u}},
+        {"six alphas, then 0 and 255", Dxt5Block(100, 200, {2, 5, 6, 7}, kBlue565, kBlue565, {0, 0, 0, 0}),
+         {0x78FF0000u, 0xB4FF0000u, 0x00FF0000u, 0xFFFF0000u}},
+        {"a colour block with the smaller end first keeps four colours", Dxt5Block(255, 255, {}, kBlue565, kRed565, {2, 3}),
+         {0xFFAA0055u, 0xFF5500AAu, 0xFFFF0000u, 0xFFFF0000u}},
+    };
+    for (const auto& row : rows) {
+        uint8_t* pixels = Image_DecodeBlocks(5, row.block.data(), int32_t(row.block.size()), 4, 4);
+        ASSERT_NE(pixels, nullptr) << row.what;
+        for (int t = 0; t < 4; ++t) EXPECT_EQ(Texel(pixels, 4, t, 0), row.first4[t]) << row.what << " texel " << t;
+        Image_Free(pixels);
+    }
+}
+
+TEST(DdsBlocks, EdgeBlocksAreCutAndShortDataOrOtherFormatsGiveNoPixels)
+{
+    // 6 x 6: four blocks, each one colour (red, green, blue, white).
+    const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    std::vector<uint8_t> blocks;
+    for (uint16_t c : colours) {
+        const std::vector<uint8_t> b = Dxt5Block(255, 255, {}, c, c, {});
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    uint8_t* pixels = Image_DecodeBlocks(5, blocks.data(), int32_t(blocks.size()), 6, 6);
+    ASSERT_NE(pixels, nullptr);
+    const uint32_t expected[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(Texel(pixels, 6, x, y), expected[(y / 4) * 2 + x / 4]) << x << ", " << y;
+    Image_Free(pixels);
+
+    const std::vector<uint8_t> rgba = {1, 2, 3, 4, 5, 6, 7, 8};
+    const struct {
+        const char* what;
+        int32_t format;
+        const uint8_t* data;
+        int32_t size;
+        int32_t width;
+        int32_t height;
+        bool decodes;
+    } rows[] = {
+        {"a byte short of the last block", 5, blocks.data(), int32_t(blocks.size()) - 1, 6, 6, false},
+        {"BC7 blocks", 16, blocks.data(), int32_t(blocks.size()), 6, 6, false},
+        {"ASTC blocks", 17, blocks.data(), int32_t(blocks.size()), 6, 6, false},
+        {"rgba8 texels are copied", 6, rgba.data(), int32_t(rgba.size()), 2, 1, true},
+        {"rgba8 a texel short", 6, rgba.data(), int32_t(rgba.size()) - 1, 2, 1, false},
+    };
+    for (const auto& row : rows) {
+        uint8_t* out = Image_DecodeBlocks(row.format, row.data, row.size, row.width, row.height);
+        EXPECT_EQ(out != nullptr, row.decodes) << row.what;
+        if (out != nullptr) {
+            EXPECT_EQ(std::memcmp(out, rgba.data(), rgba.size()), 0) << row.what;
+        }
+        Image_Free(out);
+    }
+}
+
+TEST(AstcImage, TheHeaderNeedsSixteenBytesAndTwoSizes)
+{
+    const std::vector<uint8_t> header = {0x13, 0xAB, 0xA1, 0x5C, 4, 4, 1, 0x34, 0x12, 0, 0x02, 0x01, 0, 1, 0, 0};
+    const auto with = [&header](size_t at, uint8_t value) {
+        std::vector<uint8_t> d = header;
+        d[at] = value;
+        return d;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> data;
+        bool accepted;
+    } rows[] = {
+        {"a whole header", header, true},
+        {"fifteen bytes", std::vector<uint8_t>(header.begin(), header.end() - 1), false},
+        {"another signature", with(0, 0x14), false},
+        {"width 0", [&] {
+             std::vector<uint8_t> d = with(7, 0);
+             d[8] = 0;
+             return d;
+         }(),
+         false},
+        {"height 0", [&] {
+             std::vector<uint8_t> d = with(10, 0);
+             d[11] = 0;
+             return d;
+         }(),
+         false},
+    };
+    for (const auto& row : rows) {
+        int32_t w = -1, h = -1;
+        EXPECT_EQ(ASTC_GetInfo(row.data.data(), int32_t(row.data.size()), &w, &h), row.accepted) << row.what;
+        if (!row.accepted) continue;
+        EXPECT_EQ(w, 0x1234);
+        EXPECT_EQ(h, 0x102);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -468,6 +596,17 @@ TEST(ImageBounds, EveryPrefixOfEveryFormatFailsOrDecodesInsideItsData)
     // The compact stream has no end marker: a cut one still gives the image.
     EXPECT_EQ(DecodedPrefixes(compact, 16, 8, &QIOF_Decode), int(compact.size()) - 11);
     EXPECT_GE(DecodedPrefixes(PackedCompactImage(compact), 16, 8, &QIOF_Decode), 1);
+    // DDS: only the whole file holds every block its header promises.
+    std::vector<uint32_t> two(16 * 8);
+    for (size_t i = 0; i < two.size(); ++i) two[i] = (i % 16) < 8 ? 0xFF0000FFu : 0u;
+    EXPECT_EQ(DecodedPrefixes(DdsFile("DXT5", 16, 8, EncodeDxt5Blocks(16, 8, two)), 16, 8,
+                              [](const uint8_t* d, int32_t n, int32_t* w, int32_t* h) -> uint8_t* {
+                                  int32_t mips = 0, format = 0, extra1 = 0, extra2 = 0;
+                                  if (!DDS_GetInfo(d, n, w, h, &mips, &format, &extra1, &extra2)) return nullptr;
+                                  const uint8_t* blocks = DDS_GetLevels(d, n, w, h);
+                                  return Image_DecodeBlocks(format, blocks, int32_t(d + n - blocks), *w, *h);
+                              }),
+              1);
 }
 
 TEST(ImageBounds, EveryPrefixOfAJpegFailsOrDecodesOnAWorker)

@@ -214,6 +214,7 @@ bool FormatOf(int32_t code, GLFormat* out)
     case 14: *out = {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8, false}; return true;
     case 15: *out = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false}; return true;
     case 16: *out = {GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, 16, true}; return true;
+    case 17: *out = {GL_COMPRESSED_RGBA_ASTC_4x4_KHR, 0, 0, 16, true}; return true;
     default: return false;
     }
 }
@@ -548,6 +549,7 @@ public:
         case 4:
         case 5: return epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
         case 16: return epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_compression_bptc");
+        case 17: return epoxy_has_gl_extension("GL_KHR_texture_compression_astc_ldr");
         default: {
             GLFormat f;
             return FormatOf(format, &f);

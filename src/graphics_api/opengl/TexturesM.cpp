@@ -163,7 +163,8 @@ int32_t Surface_FormatBlockSize(int32_t format)
     case 3:
     case 4:
     case 5:
-    case 16: return 16;
+    case 16:
+    case 17: return 16; // ASTC: 4 x 4 blocks, the only ASTC textures made
     default: return 0;
     }
 }
@@ -192,7 +193,7 @@ GRTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipCount, in
         if ((creationFlags & TEXTURE_CREATE_DEPTH) != 0) {
             texture->flags |= TEXTURE_DEPTH;
         } else if (width > 0 && height > 0) {
-            const int64_t bytes = IsBlockFormat(format) ? int64_t(RowPitch(format, requestedWidth)) * (height / 4)
+            const int64_t bytes = IsBlockFormat(format) ? int64_t(RowPitch(format, requestedWidth)) * ((height + 3) / 4)
                                                         : int64_t(Surface_FormatPixelSize(format)) * requestedWidth * height;
             texture->pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(std::max<int64_t>(bytes, 1))));
         }
