@@ -30,6 +30,7 @@
 #include "sprite/Image_Load.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_NineSlice.h"
+#include "sprite/Sprite_Skeleton.h"
 #include "support/Support_Data_Structures.h"
 
 namespace {
@@ -71,13 +72,6 @@ bool IsShapeFile(const char* path)
     return dot != nullptr && strcasecmp(dot, ".zbs") == 0;
 }
 
-// The file's bytes, from the save area when it is there, else the bundle.
-uint8_t* ReadAreaFile(const char* name, int32_t* size)
-{
-    if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, size);
-    if (LoadSave_BundleFileExists(name)) return LoadSave_ReadBundleFile(name, size);
-    return nullptr;
-}
 
 bool AreaFileExists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
 
@@ -497,13 +491,21 @@ void CSprite::AppendBitmap(CBitmap32* bitmap)
 
 // ---- loading ----
 
+uint8_t* Sprite_ReadAreaFile(const char* name, int32_t* size)
+{
+    if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, size);
+    if (LoadSave_BundleFileExists(name)) return LoadSave_ReadBundleFile(name, size);
+    return nullptr;
+}
+
 bool CSprite::LoadFromFile(const char* text, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth, bool, int32_t xorigin,
                            int32_t yorigin, bool keepAlpha)
 {
-    // Skeleton files need the skeleton kit, which this engine does not
-    // have yet: a ".json" text goes on as an image (and fails to decode).
+    // Skeleton data that is not valid is discarded and the text goes on as
+    // an image; without the skeleton runtime none is valid.
+    if (Sprite_IsSkeletonFile(text)) CSkeletonSprite().LoadFromFile(text, -1);
     int32_t size = 0;
-    uint8_t* bytes = StartsWith(text, "data:") ? DecodeDataText(text, &size) : ReadAreaFile(text, &size);
+    uint8_t* bytes = StartsWith(text, "data:") ? DecodeDataText(text, &size) : Sprite_ReadAreaFile(text, &size);
     if (bytes == nullptr) return false;
     const bool loaded = LoadFromImageData(bytes, size, frames, collisionKind, removeBackground, smooth, xorigin, yorigin, keepAlpha);
     MEM_FREE(bytes);
@@ -547,7 +549,7 @@ bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t heigh
 bool CSprite::LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin)
 {
     int32_t size = 0;
-    uint8_t* bytes = ReadAreaFile(path, &size);
+    uint8_t* bytes = Sprite_ReadAreaFile(path, &size);
     if (bytes == nullptr) return false;
     const bool loaded = LoadSWF(bytes, xorigin, yorigin);
     if (loaded) m_kind = SPRITE_KIND_SHAPE;
@@ -627,6 +629,7 @@ bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xorigi
 {
     const SpriteLoadRequest* r = g_TextureLoadManager.AddSpriteRequest(m_index, frames, xorigin, yorigin, prefetch, name);
     const int32_t id = r->id;
+    if (Sprite_IsSkeletonFile(name)) CSkeletonSprite().LoadFromFile(name, id);
     if (fromBundle) {
         if (!LoadSave_ReadBundleFileAsync(name, &SpriteAsync_OnFileLoaded, id)) SpriteAsync_OnFileLoaded(nullptr, 0, id);
         return true;

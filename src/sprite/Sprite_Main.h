@@ -69,6 +69,10 @@ enum : int32_t {
     SPRITE_SPEED_PER_FRAME = 1,
 };
 
+// A file's bytes, from the save area when it is there, else the bundle; null
+// when neither has it.
+uint8_t* Sprite_ReadAreaFile(const char* name, int32_t* size);
+
 class CSprite {
 public:
     CSprite() = default;

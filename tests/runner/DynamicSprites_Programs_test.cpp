@@ -615,8 +615,13 @@ TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailToLoadUntilTheirReadersExist)
     folder.Write("shape.zbs", std::string(64, '\x01'));
     folder.Write("SHAPE.ZBS", std::string(64, '\x01'));
     folder.Write("skeleton.json", "{\"skeleton\":{},\"bones\":[]}");
+    // With its atlas beside it the skeleton's texts are read, and the
+    // missing runtime is the reader's error.
+    folder.Write("hero.atlas", "hero.png\nsize: 4,4\n");
+    folder.Write("hero.json", "{\"skeleton\":{},\"bones\":[]}");
     const std::string create =
         Print("shape", {Add("shape.zbs", 1)}) + Print("upper case", {Add("SHAPE.ZBS", 1)}) + Print("skeleton", {Add("skeleton.json", 1)}) +
+        Print("with atlas", {Add("hero.json", 1)}) +
         Print("shape ext", {Call("sprite_add_ext", {Str("shape.zbs"), Int(1), Int(0), Int(0), Bool(false)})}) +
         Print("next", {Call("sprite_duplicate", {Int(0)})});
     WriteGame(create, "", PrintLoaded());
@@ -625,6 +630,13 @@ TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailToLoadUntilTheirReadersExist)
     EXPECT_TRUE(LinesInOrder(run.output, {"shape ref sprite -1", "upper case ref sprite -1", "skeleton ref sprite -1", "shape ext ref sprite -1",
                                           "next ref sprite 1", "loaded shape.zbs -1 0 -4 -1 -1"}))
         << run.output;
+    const std::string error = "Error: no skeleton runtime to read the atlas and skeleton texts\n";
+    const size_t at = run.output.find(error);
+    EXPECT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(at, run.output.rfind(error)) << "only the skeleton with its atlas gets as far as the reader";
+    EXPECT_LT(run.output.find("skeleton ref sprite -1"), at);
+    EXPECT_GT(run.output.find("shape ext ref sprite -1"), at);
+    EXPECT_NE(run.output.find("with atlas"), std::string::npos);
 }
 
 } // namespace
