@@ -88,8 +88,8 @@ inline RValue* Value_AddTemporaries(RValue* dst, RValue* a, RValue* b)
 {
     if (((a->kind | b->kind) & VALUE_KIND_MASK) != VALUE_REAL) return Value_AddTemporariesGeneral(dst, a, b);
     Value_Free(dst);
-    dst->kind = a->kind;
-    dst->flags = a->flags;
+    // The flags and kind move as one word, as Value_Assign moves them.
+    std::memcpy(&dst->flags, &a->flags, sizeof(uint64_t));
     dst->real = a->real + b->real;
     return dst;
 }
@@ -106,9 +106,10 @@ inline RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n)
 // A real is less when the difference is beyond the epsilon and negative; a
 // difference that is not a number is unordered, so never less. The epsilon
 // is always above 0 (math_set_epsilon keeps it so), which makes that one
-// comparison with its negation.
+// comparison. Rounding is symmetric, so n - a is exactly -(a - n) and the
+// test needs no negated epsilon.
 inline bool Value_LessInt(const RValue* a, int32_t n)
 {
     if (Value_Kind(a) != VALUE_REAL) return Value_LessIntGeneral(a, n);
-    return a->real - double(n) < -g_MathEpsilon;
+    return double(n) - a->real > g_MathEpsilon;
 }

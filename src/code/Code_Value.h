@@ -150,7 +150,10 @@ RValue* Value_AssignGeneral(RValue* dst, const RValue* src);
 // it would wait for both to reach the cache.
 inline RValue* Value_Assign(RValue* dst, const RValue* src)
 {
-    if (!Value_IsNumericKind(Value_Kind(src)) || Value_IsOwningKind(Value_Kind(dst))) return Value_AssignGeneral(dst, src);
+    // A real first: compiled code has most often just tested the source for
+    // one, and then the compiler drops this test too.
+    const bool number = Value_Kind(src) == VALUE_REAL || Value_IsNumericKind(Value_Kind(src));
+    if (!number || Value_IsOwningKind(Value_Kind(dst))) return Value_AssignGeneral(dst, src);
     dst->payload = src->payload;
     std::memcpy(&dst->flags, &src->flags, sizeof(uint64_t));
     return dst;

@@ -201,8 +201,11 @@ private:
         // Unreported: the failure report prints and raises, and whatever it
         // allocates may need this very pool. The request that wanted the
         // block is reported once the lock is released.
-        auto* chunk = static_cast<unsigned char*>(MemoryManager_AllocRaw(kChunkAllocBytes, __FILE__, __LINE__, true));
+        // Only the two link words stay clear: the fill below writes every
+        // other byte, so clearing the whole chunk first would write it twice.
+        auto* chunk = static_cast<unsigned char*>(MemoryManager_AllocRaw(kChunkAllocBytes, __FILE__, __LINE__, false));
         if (chunk == nullptr) return false;
+        std::memset(chunk, 0, kChunkLinkBytes);
         if constexpr (kRegistered) {
             // Registered first, so that a registry that cannot grow leaves
             // the pool as it was.

@@ -572,6 +572,32 @@ TEST(MemoryPool, UnregisteredPoolTakesBackOnlyItsOwnBlocks)
     ReleaseChunks(other);
 }
 
+// A chunk comes from a heap block that may hold an earlier owner's bytes:
+// whatever was there, the link words read as clear and every other byte as
+// the filling, apart from the free-list links written into the blocks.
+TEST(MemoryPool, NewChunkHoldsClearLinkWordsAndTheFillingOverEarlierBytes)
+{
+    SmallPool pool;
+    for (int round = 0; round < 4; ++round) {
+        void* earlier = MemoryManager_Alloc(SmallPool::kChunkAllocBytes, __FILE__, __LINE__, false);
+        ASSERT_NE(earlier, nullptr);
+        std::memset(earlier, 0xAB, SmallPool::kChunkAllocBytes);
+        MemoryManager_Free(earlier);
+    }
+    ASSERT_NE(pool.Alloc(false), nullptr);
+    auto* chunk = static_cast<unsigned char*>(pool.chunkList);
+    EXPECT_EQ(reinterpret_cast<void**>(chunk)[0], nullptr) << "no older chunk";
+    EXPECT_EQ(reinterpret_cast<void**>(chunk)[1], nullptr) << "an unregistered pool names no owner";
+    unsigned char* first = SmallPool::FirstBlock(chunk);
+    EXPECT_TRUE(AllBytes(chunk + 16, size_t(first - chunk - 16), 0x78)) << "before the first block";
+    for (int32_t i = 0; i < SmallPool::kBlocksPerChunk; ++i) {
+        EXPECT_TRUE(AllBytes(first + i * 32 + 8, 24, 0x78)) << "block " << i;
+    }
+    unsigned char* end = first + SmallPool::kBlocksPerChunk * 32;
+    EXPECT_TRUE(AllBytes(end, size_t(chunk + SmallPool::kChunkAllocBytes - end), 0x78)) << "after the last block";
+    ReleaseChunks(pool);
+}
+
 TEST(MemoryPoolDeathTest, CheckStopsOnAFreeBlockOutsideEveryChunk)
 {
     EXPECT_DEATH(
