@@ -32,6 +32,7 @@ namespace {
 
 constexpr int32_t kValueBytes = 16;
 constexpr int32_t kWithMarkerList = -1;
+constexpr int32_t kWithListRecordBytes = 5 * 8;
 
 CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
@@ -194,6 +195,10 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
     int32_t target = VMStack_Read<int32_t>(sp);
     sp += 4;
     if (target == VM_TARGET_STACK) {
+        if (!VMStack_Holds(context, sp, kValueBytes)) {
+            VM_RaiseStackUnderflow(context, word);
+            return sp;
+        }
         RValue value;
         std::memcpy(&value, sp, sizeof value);
         sp += kValueBytes;
@@ -220,6 +225,10 @@ uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {
     const int64_t top = VMStack_Read<int64_t>(sp);
     if (top == kWithMarkerList) {
+        if (!VMStack_Holds(context, sp, kWithListRecordBytes)) {
+            VM_RaiseStackUnderflow(context, word);
+            return sp;
+        }
         auto** cursor = VMStack_Read<CInstance**>(sp + 8);
         auto** list = VMStack_Read<CInstance**>(sp + 16);
         if (VM_TypeByte(word) != 0xF0 && cursor != list) {
