@@ -324,7 +324,9 @@ int32_t CallTakes(uint32_t word, const uint8_t* operand)
     if (n < 0) return kTakesAll;
     switch (VM_FirstType(word)) {
     // A script id on the stack is the first of the counted entries.
-    case VM_TYPE_INT: return 16 * (int32_t(VM_ReadWord(operand)) == VM_SCRIPT_ID_ON_STACK ? std::max(n, 1) : n);
+    case VM_TYPE_INT:
+        if ((word & VM_WORD_OPERAND) == 0) return 0;
+        return 16 * (int32_t(VM_ReadWord(operand)) == VM_SCRIPT_ID_ON_STACK ? std::max(n, 1) : n);
     case VM_TYPE_VARIABLE: return 16 * (n + 2); // the callee and its self below the arguments
     default: return 0;
     }

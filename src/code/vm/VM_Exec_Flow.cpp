@@ -431,11 +431,13 @@ uint8_t* VM_CallScript(CScript* script, int32_t n, uint8_t* sp, VMContext* conte
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
 {
     const int32_t n = VM_Immediate(word);
-    switch (VM_FirstType(word)) {
-    case VM_TYPE_INT: return CallById(VMStack_Read<int32_t>(operand), n, sp, context);
-    case VM_TYPE_VARIABLE: return CallValue(n, sp, context);
-    default: VM_RaiseFatal(context, "DoCall :: Execution Engine type error"); return sp;
-    }
+    const uint32_t type = VM_FirstType(word);
+    // A call by id without the operand that holds the id (callv.i) would
+    // read the next instruction, or past the code, as the id.
+    if (type == VM_TYPE_INT && (word & VM_WORD_OPERAND) != 0) return CallById(VMStack_Read<int32_t>(operand), n, sp, context);
+    if (type == VM_TYPE_VARIABLE) return CallValue(n, sp, context);
+    VM_RaiseFatal(context, "DoCall :: Execution Engine type error");
+    return sp;
 }
 
 uint8_t* VM_DoCallBuiltin(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)

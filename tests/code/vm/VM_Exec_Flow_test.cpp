@@ -348,3 +348,11 @@ TEST_F(FlowOpcodes, ACalleeThatTakesMoreThanItsFrameHoldsLeavesTheCallerIntact)
         EXPECT_EQ(ScriptError_Capture([&] { Run(); }), error) << callee;
     }
 }
+
+// callv.i has no operand to hold the id: the word after it (or what lies past
+// the code) was read as the function to call.
+TEST_F(FlowOpcodes, ACallByIdWithoutItsOperandIsATypeError)
+{
+    EXPECT_EQ(Outcome("call.i {imm=0}\nexit.i\n"), "error: DoCall :: Execution Engine type error");
+    EXPECT_EQ(Outcome("push.i 1\nconv.i.v\ncall.i {imm=1}\n"), "error: DoCall :: Execution Engine type error");
+}
