@@ -71,6 +71,12 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     ResolveBranches(tables->fast, count, tables->offsetMap, size);
     tables->operations = static_cast<VMOperation*>(MEM_ALLOC(sizeof(VMOperation) * size_t(count + 1)));
     VM_ChooseGroups(tables->fast, count, words, tables->operations);
+    for (int32_t i = 0; i < count; ++i) {
+        VMFastEntry& entry = tables->fast[i];
+        if (entry.takes == 0) continue;
+        if (entry.op == VM_FAST_NONE) entry.op = VM_FAST_NONE_TAKES;
+        if (entry.single == VM_FAST_NONE) entry.single = VM_FAST_NONE_TAKES;
+    }
     // Cleared: a null locals object never matches.
     tables->localCaches = static_cast<VMLocalCache*>(MEM_ALLOC(sizeof(VMLocalCache) * size_t(caches + 1)));
     return tables;

@@ -66,6 +66,9 @@ enum VMFastOp : uint8_t {
     VM_FAST_PUSH_ARGUMENT_PAIR, // push.i -13, then push.v of an argument
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     VM_FAST_END,                // the end of the code
+    // The loop calls the handler once the frame is found to hold what the
+    // instruction takes (VM_FAST_NONE: it takes nothing the code tells).
+    VM_FAST_NONE_TAKES,
     VM_FAST_OP_COUNT
 };
 struct VMFastEntry {

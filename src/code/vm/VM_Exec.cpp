@@ -536,7 +536,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&none,       &&push_immediate, &&push_constant, &&push_local,    &&pop_local,      &&push_argument,
         &&conv_int,   &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&argument_pair,  &&operation,
-        &&end,
+        &&end,        &&none_takes,
     };
     uint8_t* sp = *spOut;
     int32_t index;
@@ -576,11 +576,15 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
 #define VM_NEXT()                                                                                                                         \
     do {                                                                                                                                  \
         entry = &fast[index];                                                                                                             \
-        if (entry->takes > floor - sp) goto underflow;                                                                                    \
         if (sp < headroom) goto grow;                                                                                                     \
         goto* kForms[entry->op];                                                                                                          \
     } while (0)
 #define VM_SINGLE() goto* kForms[entry->single]
+// The forms that take entries: the frame must hold what the instruction takes.
+#define VM_TAKE()                                                                                                                         \
+    do {                                                                                                                                  \
+        if (entry->takes > floor - sp) goto underflow;                                                                                    \
+    } while (0)
 #define VM_WORD() VM_ReadWord(words + entry->at)
 #define VM_OPERAND() (words + entry->at + 4)
 
@@ -624,6 +628,7 @@ push_local:
     goto none;
 
 pop_local:
+    VM_TAKE();
     if (const RValue top = VMStack_Read<RValue>(sp); IsPlainNumber(&top)) {
         // A missing cell is made by the handler.
         if (RValue* cell = PlainLocalCell(context->locals, caches[entry->cache], int32_t(VM_ReadWord(VM_OPERAND()) & VM_VARREF_ID_MASK))) {
@@ -636,6 +641,7 @@ pop_local:
     goto none;
 
 push_argument: {
+    VM_TAKE();
     const int32_t number = int32_t(VM_ReadWord(VM_OPERAND()) & 0xFF);
     if (VMStack_Read<int32_t>(sp) == VM_TARGET_ARGUMENT && number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) {
         sp += 4 - int32_t(sizeof(RValue));
@@ -658,6 +664,7 @@ argument_pair: {
 }
 
 conv_int: {
+    VM_TAKE();
     const int32_t n = VMStack_Read<int32_t>(sp);
     RValue v;
     v.real = double(n);
@@ -669,6 +676,7 @@ conv_int: {
 }
 
 stack_operator: {
+    VM_TAKE();
     const uint32_t word = VM_WORD();
     FastNumber left;
     FastNumber right;
@@ -685,6 +693,7 @@ branch:
     VM_NEXT();
 
 branch_if: {
+    VM_TAKE();
     const bool taken = (VMStack_Read<int32_t>(sp) != 0) == (entry->op == VM_FAST_BRANCH_TRUE);
     sp += 4;
     countBranch();
@@ -726,6 +735,7 @@ operation: {
 }
 
 call_script:
+    VM_TAKE();
     if (CCode* code = PlainScriptCode(VMStack_Read<int32_t>(VM_OPERAND()))) {
         save();
         sp = PushFrame(context, sp, code, VM_Immediate(VM_WORD()), nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
@@ -734,6 +744,7 @@ call_script:
     goto none;
 
 ret_value:
+    VM_TAKE();
     if (context->depth > 0) {
         RValue returned;
         std::memcpy(&returned, sp, sizeof returned);
@@ -744,6 +755,8 @@ ret_value:
     }
     goto none;
 
+none_takes:
+    VM_TAKE();
 none:
     save();
     sp = handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
@@ -759,6 +772,7 @@ end:
     *spOut = sp;
 #undef VM_NEXT
 #undef VM_SINGLE
+#undef VM_TAKE
 #undef VM_WORD
 #undef VM_OPERAND
 }
