@@ -13,6 +13,9 @@
 //   - every bytecode call has a frame header (marker 0xAABBCCDD) below its
 //     arguments; the run's bottom frame has a null saved buffer. The depth is
 //     the number of frames above the bottom one;
+//   - a frame's entries lie between the stack pointer and its header, and no
+//     instruction takes more than that: the counts the code gives (and those
+//     a handler reads off the stack) are checked before anything is taken;
 //   - however a run ends, normally or by an exception passing through it,
 //     its frames are popped (locals freed, argument slots released), the
 //     argument globals restored and the outer context made current again.
