@@ -325,6 +325,8 @@ TEST_F(FlowOpcodes, AnInstructionThatTakesMoreThanItsFrameHoldsIsAnError)
         {"push.i 1\nconv.i.v\ncall.i test_sum {imm=-1}\nret.v\n", "error: DoCall" + underflow},
         {"push.i 1\nconv.i.v\ncall.v {imm=0}\nret.v\n", "error: DoCall" + underflow},
         {"push.i 0\npushaf -2\nret.v\n", "error: DoBreak" + underflow},
+        // The swap form of pop moves the stack by its word's second byte.
+        {"push.i 1\nconv.i.v\npop.e.v 4096\nexit.i\n", "error: Pop" + underflow},
         // Exactly what the frame holds is no error.
         {"push.i 1\npush.i 2\nadd.i.i\nconv.i.v\nret.v\n", "real 3"},
         {"push.i 1\nconv.i.v\npush.i 2\nconv.i.v\ncall.i test_sum {imm=2}\nret.v\n", "real 3"},
