@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of the sanitized build (scripts/
 # build-sanitized.sh: clang, AddressSanitizer and UndefinedBehaviorSanitizer)
-# for a bounded time: fuzz.sh [SECONDS per target, default 60]. The load
-# target starts from the data files the tests write. A finding (crash,
+# for a bounded time: fuzz.sh [SECONDS per target, default 60] [TARGET...]
+# (load, bytecode; default both). The load target starts from the data files
+# the tests write. A finding (crash,
 # sanitizer report, leak, time-out) fails the script and leaves its input as
 # <build>/finding-<target>-*.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(load bytecode)
 build="$(bash "$root/scripts/build-sanitized.sh")"
 
 corpus="$build/corpus"
@@ -23,7 +27,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # the next, so every input looks like it leaked and the full leak scan it
 # then makes took nine tenths of the time (30 runs a second instead of
 # 300). LeakSanitizer still checks the whole process when the run ends.
-for target in load bytecode; do
+for target in "${targets[@]}"; do
   echo "fuzz_$target: ${seconds}s"
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
     -artifact_prefix="$build/finding-$target-" "$corpus/$target"

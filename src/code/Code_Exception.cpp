@@ -58,9 +58,9 @@ bool MessageOf(const RValue& value, std::string* text)
     return true;
 }
 
-TryRecord** CurrentTryHead()
+bool ReadTryHead(TryRecord** head)
 {
-    return g_InterpreterHooks != nullptr && g_InterpreterHooks->currentTryHead != nullptr ? g_InterpreterHooks->currentTryHead() : nullptr;
+    return g_InterpreterHooks != nullptr && g_InterpreterHooks->readTryHead != nullptr && g_InterpreterHooks->readTryHead(head);
 }
 
 } // namespace
@@ -114,25 +114,24 @@ void JS_ThrowError(const char* message)
 
 void F_TryHook(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    TryRecord** head = CurrentTryHead();
-    if (head == nullptr) return;
+    TryRecord* head = nullptr;
+    if (!ReadTryHead(&head)) return;
     TryRecord* record = static_cast<TryRecord*>(MEM_ALLOC(sizeof(TryRecord)));
-    record->outer = *head;
+    record->outer = head;
     record->self = self;
     record->other = other;
     g_InterpreterHooks->fillTryRecord(record);
     record->catchOffset = Arg_GetInt32(args, 0);
     record->finallyOffset = Arg_GetInt32(args, 1);
-    *head = record;
+    g_InterpreterHooks->writeTryHead(record);
 }
 
 void F_TryUnhook(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 {
-    TryRecord** head = CurrentTryHead();
-    if (head == nullptr || *head == nullptr) return;
-    TryRecord* record = *head;
+    TryRecord* record = nullptr;
+    if (!ReadTryHead(&record) || record == nullptr) return;
     g_InterpreterHooks->setSelfOther(record->self, record->other);
-    *head = record->outer;
+    g_InterpreterHooks->writeTryHead(record->outer);
     MEM_FREE(record);
 }
 

@@ -33,8 +33,11 @@ struct InterpreterHooks {
                 ZBObjectBase* arguments);
     // The code the innermost context runs; null when none runs.
     CCode* (*runningCode)();
-    // The innermost frame's try-record head; null when no context runs.
-    TryRecord** (*currentTryHead)();
+    // The innermost frame's try-record head into *head; false when no
+    // context runs.
+    bool (*readTryHead)(TryRecord** head);
+    // Makes record the innermost frame's try-record head.
+    void (*writeTryHead)(TryRecord* head);
     // stackOffset, argCount, argsOffset and rootDepth from the running context.
     void (*fillTryRecord)(TryRecord* record);
     void (*setSelfOther)(CInstance* self, CInstance* other);

@@ -6,6 +6,7 @@
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
+#include "code/Code_Variable.h"
 #include "code/Code_VariableAccess.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
@@ -211,8 +212,13 @@ bool Variable_LoadState(IBuffer* buffer, bool all)
     }
 
     Variable_SetGlobalFlags(flags.data(), flagCount);
+    // The collector's root container hangs off the global object as one of
+    // its members. A state holds only its kind, so storing it back would cut
+    // every root off (the prototypes, the instances) and free them in use.
+    const int32_t rootContainerSlot = Variable_FindSlot(kGCRootContainerMember);
     for (LoadedMember& member : members) {
         const uint32_t kind = Value_Kind(&member.value);
+        if (member.slot == rootContainerSlot) continue;
         if (all || (kind != VALUE_OBJECT && kind != VALUE_ACCESSOR)) StoreGlobal(member.slot, &member.value);
     }
     ReleaseLoaded(members);

@@ -684,7 +684,7 @@ void GC_CreateGlobals()
     RValue global;
     Value_NewStruct(&global);
     g_GlobalObject = global.obj;
-    g_GlobalObject->SetMemberObject("@@ObjectContainer@@", g_RootContainer, 0);
+    g_GlobalObject->SetMemberObject(kGCRootContainerMember, g_RootContainer, 0);
     g_GCGenerations[GC_OLDEST_GENERATION].AddContainer(g_GlobalObject);
     g_GlobalObject->m_prototype = Struct_CreatePrototype();
     // Shared prototypes made before the container existed are not in it.

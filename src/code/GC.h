@@ -123,7 +123,8 @@ void GC_RemoveFromGenerations(ZBObjectBase* object);
 
 // The loader's set-up: numbers the generation records, makes the global
 // object (generation 4, a container root of the full collection) and the
-// root container stored in it as "@@ObjectContainer@@".
+// root container stored in it as this member.
+inline constexpr const char* kGCRootContainerMember = "@@ObjectContainer@@";
 void GC_CreateGlobals();
 
 // ---- marking and freeing -------------------------------------------------------

@@ -16,12 +16,16 @@ constexpr size_t kAltStackBytes = 256 * 1024;
 
 void (*s_onOverflow)() = nullptr;
 uintptr_t s_stackLow = 0;
+// What handled the signal before the guard: a sanitizer's or a fuzzer's
+// report of a fault, or the default action.
+struct sigaction s_previous {};
 
 void OnSegv(int signal, siginfo_t* info, void*)
 {
     if (s_onOverflow != nullptr && StackGuard_IsOverflowAddress(info->si_addr)) s_onOverflow();
-    // Not ours: the default action, when the faulting instruction runs again.
-    ::signal(signal, SIG_DFL);
+    // Not ours: the handler before the guard takes it when the faulting
+    // instruction runs again.
+    sigaction(signal, &s_previous, nullptr);
 }
 
 } // namespace
@@ -55,7 +59,7 @@ void StackGuard_Install(void (*onOverflow)())
     action.sa_sigaction = OnSegv;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    if (sigaction(SIGSEGV, &action, nullptr) != 0) return;
+    if (sigaction(SIGSEGV, &action, &s_previous) != 0) return;
     s_stackLow = reinterpret_cast<uintptr_t>(low);
     s_onOverflow = onOverflow;
 }

@@ -128,7 +128,7 @@ TEST_F(Throw, EngineErrorsUnwindCompiledFramesAndComeBackAsTheHostException)
 TEST_F(Throw, ThrowErrorDeliversAReferenceError)
 {
     // A handler that takes the exception: dispatch stops there.
-    static const InterpreterHooks hooks = {nullptr, nullptr, nullptr, nullptr, nullptr, [] {
+    static const InterpreterHooks hooks = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, [] {
                                                g_ExceptionUnwinding = true;
                                                return true;
                                            },
@@ -173,7 +173,11 @@ TEST_F(Throw, TryHooksKeepARecordStackOnTheRunningFrame)
     static const InterpreterHooks hooks = {
         nullptr,
         nullptr,
-        [] { return &g_tryHead; },
+        [](TryRecord** head) {
+            *head = g_tryHead;
+            return true;
+        },
+        [](TryRecord* head) { g_tryHead = head; },
         [](TryRecord* r) {
             r->stackOffset = 48;
             r->argCount = 2;

@@ -6,7 +6,10 @@
 #include "buffer/IBuffer.h"
 #include "code/Code_Array.h"
 #include "code/Code_SavedState.h"
+#include "code/Code_Prototypes.h"
 #include "code/Code_VariableAccess.h"
+#include "code/GC.h"
+#include "code/ObjectBase.h"
 #include "common/ScriptErrorCapture.h"
 #include "ValueTestKit.h"
 #include "VariableWorld.h"
@@ -298,6 +301,24 @@ TEST_F(VariableState, ObjectValuesAreSkippedUnlessAllIsAsked)
     EXPECT_EQ(Global(100001)->real, 8);
     Load(withStruct, true, &result);
     EXPECT_EQ(Value_Kind(Global(100000)), VALUE_OBJECT);
+}
+
+// The collector's root container hangs off the global object: a load of
+// everything stored the kind it was saved as (an object with no object)
+// over it, and every root was collected while still in use.
+TEST_F(VariableState, ALoadOfEverythingKeepsTheCollectorsRootContainer)
+{
+    RValue container;
+    Struct_New(&container);
+    g_GlobalObject->SetMemberObject(kGCRootContainerMember, container.obj, 0);
+    const Bytes saved = Saved();
+    bool result = false;
+    EXPECT_EQ(Load(saved, true, &result), "");
+    EXPECT_TRUE(result);
+    const RValue* member = g_GlobalObject->FindMember(kGCRootContainerMember);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(Value_Kind(member), VALUE_OBJECT);
+    EXPECT_EQ(member->obj, container.obj);
 }
 
 // Every failure is found before anything changes.

@@ -58,6 +58,12 @@ TEST(InterpretedProgram, GlobalScriptsRunTheirBytecodeAtStartUp)
          {{"qnl_GlobalScript_set", kSetAnswer}, {"qnl_GlobalScript_check", DivideByAnswerLess(42)}},
          1,
          FatalReport("qnl_GlobalScript_check", kDivide)},
+        // The check at load follows no path past chkindex; the run refuses
+        // the value its frame does not hold instead of reading the header.
+        {"an entry taken past the frame's own",
+         {{"qnl_GlobalScript_under", "push.i 0\nchkindex -1\npopz.v\nexit.i\n"}},
+         1,
+         FatalReport("qnl_GlobalScript_under", "DoPopz :: Execution Engine - stack underflow")},
     };
     for (const BytecodeCase& c : cases) {
         TempFolder folder;

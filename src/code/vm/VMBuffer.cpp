@@ -1,5 +1,7 @@
 #include "code/vm/VMBuffer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "code/vm/VM_Exec.h"
@@ -61,13 +63,20 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
         const VMFastOp op = VM_ChooseFastOp(word, words + offset + 4, tables->handlers[n]);
         const bool local = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL;
         // Until the branches are resolved, aux holds a branch's word.
-        tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, local ? caches++ : -1, int32_t(word)};
+        tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, local ? caches++ : -1, int32_t(word),
+                           VM_StackTakes(word, words + offset + 4, tables->handlers[n])};
         offset += VM_InstructionLength(word);
     }
-    tables->fast[n] = {VM_FAST_END, VM_FAST_END, 0, size, -1, 0};
+    tables->fast[n] = {VM_FAST_END, VM_FAST_END, 0, size, -1, 0, 0};
     ResolveBranches(tables->fast, count, tables->offsetMap, size);
     tables->operations = static_cast<VMOperation*>(MEM_ALLOC(sizeof(VMOperation) * size_t(count + 1)));
     VM_ChooseGroups(tables->fast, count, words, tables->operations);
+    for (int32_t i = 0; i < count; ++i) {
+        VMFastEntry& entry = tables->fast[i];
+        if (entry.takes == 0) continue;
+        if (entry.op == VM_FAST_NONE) entry.op = VM_FAST_NONE_TAKES;
+        if (entry.single == VM_FAST_NONE) entry.single = VM_FAST_NONE_TAKES;
+    }
     // Cleared: a null locals object never matches.
     tables->localCaches = static_cast<VMLocalCache*>(MEM_ALLOC(sizeof(VMLocalCache) * size_t(caches + 1)));
     return tables;
@@ -257,6 +266,127 @@ int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, 
         }
     }
     return used;
+}
+
+namespace {
+
+// A count the code gives that no frame can hold: refused before the handler
+// runs.
+constexpr int32_t kTakesAll = INT32_MAX;
+
+// The index and target words of a variable access, as the reference word
+// says (a value read without an operand has an index and an immediate target).
+int32_t AccessTakes(uint32_t reference)
+{
+    const bool twoLevel = (reference & (VM_VARREF_NO_INDEX | VM_VARREF_CREATE)) == (VM_VARREF_NO_INDEX | VM_VARREF_CREATE);
+    const int32_t index = (reference & VM_VARREF_NO_INDEX) == 0 || twoLevel ? 4 : 0;
+    return index + ((reference & VM_VARREF_IMMEDIATE) == 0 ? 4 : 0);
+}
+
+// The entry a store takes its value from (delete and unset take none).
+int32_t SourceTakes(uint32_t source)
+{
+    switch (source) {
+    case VM_TYPE_DOUBLE: case VM_TYPE_LONG: case VM_TYPE_STRING: return 8;
+    case VM_TYPE_INT: case VM_TYPE_BOOL: return 4;
+    case VM_TYPE_VARIABLE: return 16;
+    default: return 0;
+    }
+}
+
+// pop.e: the top entry goes `t` bytes down and the stack then moves by the
+// word's second byte; both must stay inside the frame.
+int32_t PopSwapTakes(uint32_t word)
+{
+    const int32_t entry = SourceTakes(VM_SecondType(word));
+    const int32_t t = int32_t(int8_t(word & 0xFF)) * 4;
+    const int32_t moved = int32_t(int8_t((word >> 8) & 0xFF)) * 4;
+    return std::max({entry, 2 * t, t + entry, moved});
+}
+
+int32_t PopTakes(uint32_t word, const uint8_t* operand)
+{
+    const uint32_t destination = VM_FirstType(word);
+    if (destination == VM_TYPE_IMMEDIATE) return PopSwapTakes(word);
+    if (destination != VM_TYPE_INT && destination != VM_TYPE_VARIABLE) return 0;
+    const uint32_t reference = (word & VM_WORD_OPERAND) != 0 ? VM_ReadWord(operand) : 0;
+    return AccessTakes(reference) + SourceTakes(VM_SecondType(word));
+}
+
+int32_t DupTakes(uint32_t word)
+{
+    if ((word & 0x8000) == 0) return VMStack_EntryBytes(VM_TypeByte(word)) * (int32_t(word & 0x7FFF) + 1);
+    const int32_t entries = int32_t(word & 0x7FF) + int32_t((word >> 11) & 0xF);
+    switch (VM_TypeByte(word)) {
+    case VM_TYPE_VARIABLE: case VM_TYPE_IMMEDIATE: return 16 * entries;
+    case VM_TYPE_INT: return 4 * entries;
+    default: return 0;
+    }
+}
+
+int32_t CallTakes(uint32_t word, const uint8_t* operand)
+{
+    const int32_t n = VM_Immediate(word);
+    if (n < 0) return kTakesAll;
+    switch (VM_FirstType(word)) {
+    // A script id on the stack is the first of the counted entries.
+    case VM_TYPE_INT:
+        if ((word & VM_WORD_OPERAND) == 0) return 0;
+        return 16 * (int32_t(VM_ReadWord(operand)) == VM_SCRIPT_ID_ON_STACK ? std::max(n, 1) : n);
+    case VM_TYPE_VARIABLE: return 16 * (n + 2); // the callee and its self below the arguments
+    default: return 0;
+    }
+}
+
+int32_t BreakTakes(uint32_t word)
+{
+    switch (VM_Immediate(word)) {
+    case VM_BREAK_CHKINDEX: case VM_BREAK_SETOWNER: return 4;
+    case VM_BREAK_PUSHAF: case VM_BREAK_PUSHAC: return 4 + 16;
+    case VM_BREAK_POPAF: return 4 + 2 * 16;
+    case VM_BREAK_ISNULLISH: return 16;
+    default: return 0;
+    }
+}
+
+constexpr VMHandlerSet kOwnHandlers = VM_MakeHandlerSet();
+
+bool IsOwnHandler(VMHandler handler)
+{
+    for (VMHandler own : kOwnHandlers.general)
+        if (handler == own) return true;
+    return handler == kOwnHandlers.popToLocal || handler == kOwnHandlers.convIntToValue || handler == kOwnHandlers.callBuiltin ||
+           handler == kOwnHandlers.callScript;
+}
+
+} // namespace
+
+int32_t VM_StackTakes(uint32_t word, const uint8_t* operand, VMHandler handler)
+{
+    if (!IsOwnHandler(handler)) return 0;
+    const int32_t first = VMStack_EntryBytes(VM_FirstType(word));
+    const int32_t second = VMStack_EntryBytes(VM_SecondType(word));
+    switch (VM_HandlerIndex(word)) {
+    case VM_HANDLER_PUSH:
+        if ((word & VM_WORD_OPERAND) == 0) return AccessTakes(VM_VARREF_IMMEDIATE);
+        return VM_FirstType(word) == VM_TYPE_VARIABLE ? AccessTakes(VM_ReadWord(operand)) : 0;
+    case VM_HANDLER_POP: return PopTakes(word, operand);
+    case VM_HANDLER_DUP: return DupTakes(word);
+    case VM_HANDLER_CONV: case VM_HANDLER_NEG: case VM_HANDLER_NOT: return first;
+    case VM_HANDLER_BT: case VM_HANDLER_BF: return 4;
+    case VM_HANDLER_CALL: return CallTakes(word, operand);
+    case VM_HANDLER_PUSHENV: return (word & VM_PUSHENV_STRUCT) != 0 ? 16 : 4;
+    case VM_HANDLER_POPENV: return 24; // a single-run record; a list record is bounded by the handler
+    case VM_HANDLER_RET: return VM_FirstType(word) == VM_TYPE_IMMEDIATE ? 0 : first;
+    case VM_HANDLER_POPZ:
+    case VM_HANDLER_POPZ_OR_BREAK:
+        if (VM_OpcodeByte(word) == VM_OP_BREAK) return BreakTakes(word);
+        return VM_FirstType(word) == VM_TYPE_IMMEDIATE ? 0 : first;
+    default:
+        // The binary operators and set take their two operands.
+        if (VM_HandlerIndex(word) >= VM_HANDLER_MUL && VM_HandlerIndex(word) <= VM_HANDLER_SET) return first + second;
+        return 0;
+    }
 }
 
 int32_t VMBuffer_PreparedCount() { return PreparedBuffers().Used(); }

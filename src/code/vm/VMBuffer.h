@@ -66,6 +66,9 @@ enum VMFastOp : uint8_t {
     VM_FAST_PUSH_ARGUMENT_PAIR, // push.i -13, then push.v of an argument
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     VM_FAST_END,                // the end of the code
+    // The loop calls the handler once the frame is found to hold what the
+    // instruction takes (VM_FAST_NONE: it takes nothing the code tells).
+    VM_FAST_NONE_TAKES,
     VM_FAST_OP_COUNT
 };
 struct VMFastEntry {
@@ -77,6 +80,9 @@ struct VMFastEntry {
     // Branches: the target's instruction number; a pair: the argument's
     // number; an operation: its entry in the operation table.
     int32_t aux;
+    // Bytes the instruction takes off the stack, as far as its word and
+    // operand tell: the loop refuses it when its frame holds fewer.
+    int32_t takes;
 };
 
 // An operand of a grouped operation, with the stack entry it would have had.
@@ -171,6 +177,10 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
 // into groups: fast[n] of the instructions' forms, their code words.
 // Answers the number of operation records written to operations (at most n).
 int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t n, const uint8_t* words, VMOperation* operations);
+// Bytes an instruction takes from the stack that its word and operand tell,
+// for the interpreter's own handlers (0 for any other handler); more is
+// bounded by the handler once it reads what decides it.
+int32_t VM_StackTakes(uint32_t word, const uint8_t* operand, VMHandler handler);
 // The number of instructions in size bytes of code.
 int32_t VM_CountInstructions(const uint8_t* words, int32_t size);
 // Buffers over distinct code words that are prepared now (tests).

@@ -47,36 +47,37 @@ uint8_t* BlockEnd(const VMContext* context) { return context->stackBlock + conte
 
 
 // A frame's try records go with it.
-void FreeTryRecords(VMFrameHeader* header)
+void FreeTryRecords(uint8_t* frame)
 {
-    auto* record = static_cast<TryRecord*>(header->tryRecord);
+    auto* record = static_cast<TryRecord*>(VMFrame_TryRecord(frame));
     while (record != nullptr) {
         TryRecord* outer = record->outer;
         MEM_FREE(record);
         record = outer;
     }
-    header->tryRecord = nullptr;
+    VMFrame_SetTryRecord(frame, nullptr);
 }
 
 // Null when unwinding popped every frame of a context.
-bool HasHandler(const VMFrameHeader* header)
+bool HasHandler(const uint8_t* frame)
 {
-    if (header == nullptr) return false;
-    const auto* record = static_cast<const TryRecord*>(header->tryRecord);
+    if (frame == nullptr) return false;
+    const auto* record = static_cast<const TryRecord*>(VMFrame_TryRecord(frame));
     return record != nullptr && (record->catchOffset != -1 || record->finallyOffset != -1);
 }
 
-VMFrameHeader* CallerFrame(const VMContext* context, const VMFrameHeader* header)
+const uint8_t* CallerFrame(const VMContext* context, const uint8_t* frame)
 {
-    return header->savedFrame >= 0 ? reinterpret_cast<VMFrameHeader*>(VMStack_AtOffset(context, header->savedFrame)) : nullptr;
+    const int32_t offset = VMFrame_CallerOffset(frame);
+    return offset >= 0 ? VMStack_AtOffset(context, offset) : nullptr;
 }
 
 // Whether some frame of some run has a try record with a handler.
 bool AnyHandler()
 {
     for (const VMContext* c = g_VMContext; c != nullptr; c = c->outer)
-        for (const VMFrameHeader* h = c->frame; h != nullptr; h = CallerFrame(c, h))
-            if (HasHandler(h)) return true;
+        for (const uint8_t* frame = c->frame; frame != nullptr; frame = CallerFrame(c, frame))
+            if (HasHandler(frame)) return true;
     return false;
 }
 
@@ -133,7 +134,7 @@ public:
     {
         // An exception passing through leaves what the frames pushed.
         if (std::uncaught_exceptions() > m_exceptions) VM_UnwindFrames(&m_context, nullptr, nullptr);
-        while (m_context.frame != nullptr && m_context.frame->savedBuffer != nullptr) VM_PopFrame(&m_context);
+        while (m_context.frame != nullptr && !VMFrame_IsBottom(m_context.frame)) VM_PopFrame(&m_context);
         if (m_context.frame != nullptr) FreeTryRecords(m_context.frame);
         if (s_catch.context == &m_context) s_catch.context = nullptr;
         FreeOwnedLocals(m_context.locals, m_context.localsBorrowed);
@@ -229,13 +230,15 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
     g_CurrentArgs = argArea;
     g_ArrayOwner = reinterpret_cast<int64_t>(self);
 
-    auto* header = reinterpret_cast<VMFrameHeader*>(reinterpret_cast<uint8_t*>(argArea) - VM_FRAME_BYTES);
-    std::memset(header, 0, VM_FRAME_BYTES);
-    header->marker = VM_FRAME_MARKER;
-    header->savedFrame = -1;
-    header->savedArgCount = n;
-    header->savedArgBase = VMStack_OffsetOf(&context, argArea);
-    context.frame = header;
+    uint8_t* frame = reinterpret_cast<uint8_t*>(argArea) - VM_FRAME_BYTES;
+    std::memset(frame, 0, VM_FRAME_BYTES);
+    VMFrameHeader header{};
+    header.marker = VM_FRAME_MARKER;
+    header.savedFrame = -1;
+    header.savedArgCount = n;
+    header.savedArgBase = VMStack_OffsetOf(&context, argArea);
+    VMFrame_Write(frame, header);
+    context.frame = frame;
     context.arguments = argArea;
     context.argCount = n;
     context.self = self;
@@ -443,28 +446,30 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
         for (int32_t i = argc; i < code->m_args; ++i) VMStack_Write(sp + kValueBytes * i, undefined);
         argc = code->m_args;
     }
-    auto* header = reinterpret_cast<VMFrameHeader*>(sp - VM_FRAME_BYTES);
-    header->marker = VM_FRAME_MARKER;
-    header->savedPc = context->pc;
-    header->savedArgCount = g_CurrentArgCount;
-    header->savedFrame = context->frame != nullptr ? VMStack_OffsetOf(context, context->frame) : -1;
-    header->savedLocalsBorrowed = context->localsBorrowed;
-    header->savedArgBase = VMStack_OffsetOf(context, context->arguments);
-    header->savedSelf = context->self;
-    header->savedOther = context->other;
-    header->savedCode = context->code;
-    header->savedBuffer = context->buffer;
-    header->savedDebugTable = context->debugTable;
-    header->savedSourceText = context->sourceText;
-    header->savedCodeName = context->codeName;
-    header->tryRecord = nullptr;
-    header->savedLocals = context->locals;
-    header->selfPrototype = context->self != nullptr ? context->self->m_prototype : nullptr;
+    uint8_t* frame = sp - VM_FRAME_BYTES;
+    VMFrameHeader header;
+    header.marker = VM_FRAME_MARKER;
+    header.savedPc = context->pc;
+    header.savedArgCount = g_CurrentArgCount;
+    header.savedFrame = context->frame != nullptr ? VMStack_OffsetOf(context, context->frame) : -1;
+    header.savedLocalsBorrowed = context->localsBorrowed;
+    header.savedArgBase = VMStack_OffsetOf(context, context->arguments);
+    header.savedSelf = context->self;
+    header.savedOther = context->other;
+    header.savedCode = context->code;
+    header.savedBuffer = context->buffer;
+    header.savedDebugTable = context->debugTable;
+    header.savedSourceText = context->sourceText;
+    header.savedCodeName = context->codeName;
+    header.tryRecord = nullptr;
+    header.savedLocals = context->locals;
+    header.selfPrototype = context->self != nullptr ? context->self->m_prototype : nullptr;
+    VMFrame_Write(frame, header);
 
     context->pc = code->m_scriptForm;
     TakeCodeObject(context, code);
     EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode));
-    context->frame = header;
+    context->frame = frame;
     context->arguments = reinterpret_cast<RValue*>(sp);
     context->argCount = argc;
     g_CurrentArgCount = argc;
@@ -479,39 +484,40 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
         context->localsBorrowed = 0;
     }
     ++context->depth;
-    return reinterpret_cast<uint8_t*>(header);
+    return frame;
 }
 
 inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 {
-    VMFrameHeader* header = context->frame;
-    if (header->marker != VM_FRAME_MARKER) __builtin_trap();
+    uint8_t* frame = context->frame;
+    const VMFrameHeader header = VMFrame_Read(frame);
+    if (header.marker != VM_FRAME_MARKER) __builtin_trap();
     --context->depth;
-    uint8_t* above = reinterpret_cast<uint8_t*>(header) + VM_FRAME_BYTES;
-    if (header->savedBuffer == nullptr) return above;
+    uint8_t* above = frame + VM_FRAME_BYTES;
+    if (header.savedBuffer == nullptr) return above;
 
     const int32_t calleeArgCount = context->argCount;
-    if (header->tryRecord != nullptr) FreeTryRecords(header);
-    context->self = header->savedSelf;
-    context->other = header->savedOther;
-    context->code = header->savedCode;
-    context->pc = header->savedPc;
-    context->debugTable = header->savedDebugTable;
-    context->sourceText = header->savedSourceText;
-    context->codeName = header->savedCodeName;
-    context->frame = header->savedFrame >= 0 ? reinterpret_cast<VMFrameHeader*>(VMStack_AtOffset(context, header->savedFrame)) : nullptr;
+    if (header.tryRecord != nullptr) FreeTryRecords(frame);
+    context->self = header.savedSelf;
+    context->other = header.savedOther;
+    context->code = header.savedCode;
+    context->pc = header.savedPc;
+    context->debugTable = header.savedDebugTable;
+    context->sourceText = header.savedSourceText;
+    context->codeName = header.savedCodeName;
+    context->frame = header.savedFrame >= 0 ? VMStack_AtOffset(context, header.savedFrame) : nullptr;
 
     FreeOwnedLocals(context->locals, context->localsBorrowed);
-    context->locals = header->savedLocals;
-    context->localsBorrowed = header->savedLocalsBorrowed;
+    context->locals = header.savedLocals;
+    context->localsBorrowed = header.savedLocalsBorrowed;
 
-    EnterBuffer(context, header->savedBuffer);
+    EnterBuffer(context, header.savedBuffer);
     VMStack_ReleaseValues(above, calleeArgCount);
 
-    context->arguments = reinterpret_cast<RValue*>(VMStack_AtOffset(context, header->savedArgBase));
+    context->arguments = reinterpret_cast<RValue*>(VMStack_AtOffset(context, header.savedArgBase));
     g_CurrentArgs = context->arguments;
-    g_CurrentArgCount = header->savedArgCount;
-    context->argCount = header->savedArgCount;
+    g_CurrentArgCount = header.savedArgCount;
+    context->argCount = header.savedArgCount;
     g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
     return above + kValueBytes * calleeArgCount;
 }
@@ -530,7 +536,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&none,       &&push_immediate, &&push_constant, &&push_local,    &&pop_local,      &&push_argument,
         &&conv_int,   &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&argument_pair,  &&operation,
-        &&end,
+        &&end,        &&none_takes,
     };
     uint8_t* sp = *spOut;
     int32_t index;
@@ -540,6 +546,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     VMLocalCache* caches;
     const VMOperation* operations;
     const uint8_t* headroom;
+    const uint8_t* floor;
     const VMFastEntry* entry;
     auto reload = [&] {
         index = context->nextHandler;
@@ -549,6 +556,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         caches = context->localCaches;
         operations = context->operations;
         headroom = context->stackBlock + VM_STACK_HEADROOM;
+        floor = context->frame;
     };
     // The context as the handler of the running entry finds it.
     auto save = [&] {
@@ -572,6 +580,11 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         goto* kForms[entry->op];                                                                                                          \
     } while (0)
 #define VM_SINGLE() goto* kForms[entry->single]
+// The forms that take entries: the frame must hold what the instruction takes.
+#define VM_TAKE()                                                                                                                         \
+    do {                                                                                                                                  \
+        if (entry->takes > floor - sp) goto underflow;                                                                                    \
+    } while (0)
 #define VM_WORD() VM_ReadWord(words + entry->at)
 #define VM_OPERAND() (words + entry->at + 4)
 
@@ -583,7 +596,13 @@ grow:
     save();
     sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
     headroom = context->stackBlock + VM_STACK_HEADROOM;
+    floor = context->frame;
     goto* kForms[entry->op];
+
+underflow:
+    save();
+    VM_RaiseStackUnderflow(context, VM_WORD());
+    goto resume;
 
 push_immediate:
     sp = VMStack_Push<int32_t>(sp, VM_Immediate(VM_WORD()));
@@ -609,6 +628,7 @@ push_local:
     goto none;
 
 pop_local:
+    VM_TAKE();
     if (const RValue top = VMStack_Read<RValue>(sp); IsPlainNumber(&top)) {
         // A missing cell is made by the handler.
         if (RValue* cell = PlainLocalCell(context->locals, caches[entry->cache], int32_t(VM_ReadWord(VM_OPERAND()) & VM_VARREF_ID_MASK))) {
@@ -621,6 +641,7 @@ pop_local:
     goto none;
 
 push_argument: {
+    VM_TAKE();
     const int32_t number = int32_t(VM_ReadWord(VM_OPERAND()) & 0xFF);
     if (VMStack_Read<int32_t>(sp) == VM_TARGET_ARGUMENT && number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) {
         sp += 4 - int32_t(sizeof(RValue));
@@ -643,6 +664,7 @@ argument_pair: {
 }
 
 conv_int: {
+    VM_TAKE();
     const int32_t n = VMStack_Read<int32_t>(sp);
     RValue v;
     v.real = double(n);
@@ -654,6 +676,7 @@ conv_int: {
 }
 
 stack_operator: {
+    VM_TAKE();
     const uint32_t word = VM_WORD();
     FastNumber left;
     FastNumber right;
@@ -670,6 +693,7 @@ branch:
     VM_NEXT();
 
 branch_if: {
+    VM_TAKE();
     const bool taken = (VMStack_Read<int32_t>(sp) != 0) == (entry->op == VM_FAST_BRANCH_TRUE);
     sp += 4;
     countBranch();
@@ -711,6 +735,7 @@ operation: {
 }
 
 call_script:
+    VM_TAKE();
     if (CCode* code = PlainScriptCode(VMStack_Read<int32_t>(VM_OPERAND()))) {
         save();
         sp = PushFrame(context, sp, code, VM_Immediate(VM_WORD()), nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
@@ -719,6 +744,7 @@ call_script:
     goto none;
 
 ret_value:
+    VM_TAKE();
     if (context->depth > 0) {
         RValue returned;
         std::memcpy(&returned, sp, sizeof returned);
@@ -729,6 +755,8 @@ ret_value:
     }
     goto none;
 
+none_takes:
+    VM_TAKE();
 none:
     save();
     sp = handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
@@ -744,6 +772,7 @@ end:
     *spOut = sp;
 #undef VM_NEXT
 #undef VM_SINGLE
+#undef VM_TAKE
 #undef VM_WORD
 #undef VM_OPERAND
 }
@@ -756,7 +785,7 @@ void VM_RunLoop(VMContext* context, RValue* result)
     ++g_VMRunCount;
     // Kept in the context: an error that unwinds the run finds the top there.
     uint8_t*& sp = context->top;
-    sp = reinterpret_cast<uint8_t*>(context->frame);
+    sp = context->frame;
     const int32_t argCount = g_CurrentArgCount;
     context->nextHandler = context->offsetMap[context->pc / 4];
     bool unwound = false;
@@ -788,7 +817,7 @@ void VM_RunLoop(VMContext* context, RValue* result)
         }
     }
     g_CurrentArgCount = argCount;
-    if (!unwound && result != nullptr && sp < reinterpret_cast<uint8_t*>(context->frame)) {
+    if (!unwound && result != nullptr && sp < context->frame) {
         Value_Free(result);
         std::memcpy(result, sp, sizeof(RValue));
     }
@@ -818,6 +847,18 @@ void VM_RaiseFatal(VMContext* context, const char* format, ...)
     va_end(args);
     Error_Report(text, true, false);
     std::exit(-1);
+}
+
+void VM_RaiseStackUnderflow(VMContext* context, uint32_t word)
+{
+    // The names the handlers give themselves in their other messages.
+    static const char* const kNames[VM_HANDLER_COUNT] = {
+        "Push",  "Push",  "Push",  "Push",  "Push",   "Pop",        "DoDup",         "DoConv",   "DoMul",     "DoDiv",    "DoRem",
+        "DoMod", "DoAdd", "DoSub", "DoAnd", "DoOr",   "DoXor",      "DoNeg",         "DoNot",    "DoShl",     "DoShr",    "DoSet",
+        "DoB",   "DoBT",  "DoBF",  "DoCall", "DoPushEnv", "DoPopEnv", "DoRet",      "DoExit",   "DoPopz",    "DoPopz",
+    };
+    const char* name = VM_OpcodeByte(word) == VM_OP_BREAK ? "DoBreak" : kNames[VM_HandlerIndex(word)];
+    VM_RaiseFatal(context, "%s :: Execution Engine - stack underflow", name);
 }
 
 void VM_RaiseReferenceError(const char* format, ...)
@@ -883,10 +924,16 @@ void Hook_Run(CCode* code, CInstance* self, CInstance* other, RValue& result, ZB
 
 CCode* Hook_RunningCode() { return g_VMContext != nullptr ? g_VMContext->code : nullptr; }
 
-TryRecord** Hook_CurrentTryHead()
+bool Hook_ReadTryHead(TryRecord** head)
 {
-    if (g_VMContext == nullptr || g_VMContext->frame == nullptr) return nullptr;
-    return reinterpret_cast<TryRecord**>(&g_VMContext->frame->tryRecord);
+    if (g_VMContext == nullptr || g_VMContext->frame == nullptr) return false;
+    *head = static_cast<TryRecord*>(VMFrame_TryRecord(g_VMContext->frame));
+    return true;
+}
+
+void Hook_WriteTryHead(TryRecord* head)
+{
+    if (g_VMContext != nullptr && g_VMContext->frame != nullptr) VMFrame_SetTryRecord(g_VMContext->frame, head);
 }
 
 // The region begins with the stack as it is once the hook's two arguments
@@ -894,7 +941,7 @@ TryRecord** Hook_CurrentTryHead()
 void Hook_FillTryRecord(TryRecord* record)
 {
     VMContext* context = g_VMContext;
-    const uint8_t* hookArguments = g_VMCallArguments != nullptr ? g_VMCallArguments : reinterpret_cast<uint8_t*>(context->frame);
+    const uint8_t* hookArguments = g_VMCallArguments != nullptr ? g_VMCallArguments : context->frame;
     record->stackOffset = VMStack_OffsetOf(context, hookArguments + 2 * kValueBytes);
     record->argCount = g_CurrentArgCount;
     record->argsOffset = VMStack_OffsetOf(context, g_CurrentArgs);
@@ -912,8 +959,8 @@ void Hook_SetSelfOther(CInstance* self, CInstance* other)
 // lay below the try region; else nothing.
 uint8_t* CatchLimit(const VMContext* context)
 {
-    if (!HasHandler(context->frame)) return reinterpret_cast<uint8_t*>(context->frame);
-    return VMStack_AtOffset(context, static_cast<const TryRecord*>(context->frame->tryRecord)->stackOffset);
+    if (!HasHandler(context->frame)) return context->frame;
+    return VMStack_AtOffset(context, static_cast<const TryRecord*>(VMFrame_TryRecord(context->frame))->stackOffset);
 }
 
 // Pops frames outwards, across runs, to the innermost frame whose try record
@@ -925,7 +972,7 @@ bool Hook_UnwindToHandler()
     for (VMContext* c = g_VMContext; c != nullptr; c = c->outer) {
         VM_UnwindFrames(c, HasHandler, CatchLimit);
         if (!HasHandler(c->frame)) continue;
-        const auto* record = static_cast<const TryRecord*>(c->frame->tryRecord);
+        const auto* record = static_cast<const TryRecord*>(VMFrame_TryRecord(c->frame));
         const int32_t target = record->catchOffset != -1 ? record->catchOffset : record->finallyOffset;
         c->pc = target;
         c->nextHandler = c->offsetMap[target / 4];
@@ -938,8 +985,8 @@ bool Hook_UnwindToHandler()
 
 void Hook_ClearCatch() { s_catch.context = nullptr; }
 
-const InterpreterHooks kInterpreterHooks = {Hook_Run,          Hook_RunningCode,      Hook_CurrentTryHead, Hook_FillTryRecord,
-                                            Hook_SetSelfOther, Hook_UnwindToHandler, Hook_ClearCatch};
+const InterpreterHooks kInterpreterHooks = {Hook_Run,           Hook_RunningCode,   Hook_ReadTryHead,     Hook_WriteTryHead,
+                                            Hook_FillTryRecord, Hook_SetSelfOther, Hook_UnwindToHandler, Hook_ClearCatch};
 [[maybe_unused]] const bool s_hooksInstalled = (g_InterpreterHooks = &kInterpreterHooks, true);
 
 } // namespace

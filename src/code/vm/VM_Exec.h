@@ -13,12 +13,17 @@
 //   - every bytecode call has a frame header (marker 0xAABBCCDD) below its
 //     arguments; the run's bottom frame has a null saved buffer. The depth is
 //     the number of frames above the bottom one;
+//   - a frame's entries lie between the stack pointer and its header, and no
+//     instruction takes more than that: the counts the code gives (and those
+//     a handler reads off the stack) are checked before anything is taken;
 //   - however a run ends, normally or by an exception passing through it,
 //     its frames are popped (locals freed, argument slots released), the
 //     argument globals restored and the outer context made current again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "code/Code_Value.h"
 #include "code/vm/VMBuffer.h"
@@ -56,6 +61,37 @@ struct VMFrameHeader {
 };
 static_assert(sizeof(VMFrameHeader) <= VM_FRAME_BYTES);
 
+// A header sits wherever the stack pointer was at the call, so at a 4-byte
+// offset as often as not: it is only ever read and written through aligned
+// copies, whole or one field at a time.
+inline VMFrameHeader VMFrame_Read(const uint8_t* at)
+{
+    VMFrameHeader header;
+    std::memcpy(&header, at, sizeof header);
+    return header;
+}
+inline void VMFrame_Write(uint8_t* at, const VMFrameHeader& header) { std::memcpy(at, &header, sizeof header); }
+inline void* VMFrame_TryRecord(const uint8_t* at)
+{
+    void* record;
+    std::memcpy(&record, at + offsetof(VMFrameHeader, tryRecord), sizeof record);
+    return record;
+}
+inline void VMFrame_SetTryRecord(uint8_t* at, void* record) { std::memcpy(at + offsetof(VMFrameHeader, tryRecord), &record, sizeof record); }
+// The run's bottom frame has no caller's buffer to go back to.
+inline bool VMFrame_IsBottom(const uint8_t* at)
+{
+    VMBuffer* buffer;
+    std::memcpy(&buffer, at + offsetof(VMFrameHeader, savedBuffer), sizeof buffer);
+    return buffer == nullptr;
+}
+inline int32_t VMFrame_CallerOffset(const uint8_t* at)
+{
+    int32_t offset;
+    std::memcpy(&offset, at + offsetof(VMFrameHeader, savedFrame), sizeof offset);
+    return offset;
+}
+
 // One run of the interpreter; lives exactly as long as the run.
 struct VMContext {
     VMContext* inner;
@@ -69,7 +105,7 @@ struct VMContext {
     RValue* arguments;
     int32_t argCount;
     uint8_t* codeWords;
-    VMFrameHeader* frame;
+    uint8_t* frame; // the running call's header (VMFrame_Read)
     VMBuffer* buffer;
     const char* codeName;
     const void* debugTable;
@@ -103,6 +139,15 @@ extern bool g_VMErrorRaised;
 // Called on every 4096th branch: pumps the window's messages. Null until the
 // window layer sets it.
 extern void (*g_VMPumpMessages)();
+
+// Whether `bytes` more bytes from sp up still belong to the running frame:
+// a frame's entries lie between the stack pointer and its header, and a
+// count the code gives must never reach into the header or the caller's
+// entries above it.
+inline bool VMStack_Holds(const VMContext* context, const uint8_t* sp, int64_t bytes) { return bytes <= context->frame - sp; }
+// The fatal "<handler> :: Execution Engine - stack underflow" of the
+// instruction with this word.
+void VM_RaiseStackUnderflow(VMContext* context, uint32_t word);
 
 // The byte position of p measured from the end of the context's stack block,
 // and back.
@@ -147,7 +192,7 @@ void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, in
 // the current one is no bottom frame and keepFrame (null: none) is false for
 // it; then releases the current frame's entries up to limitOf (null: its
 // header).
-void VM_UnwindFrames(VMContext* context, bool (*keepFrame)(const VMFrameHeader*), uint8_t* (*limitOf)(const VMContext*));
+void VM_UnwindFrames(VMContext* context, bool (*keepFrame)(const uint8_t*), uint8_t* (*limitOf)(const VMContext*));
 
 // The interpreter's own error: reported as fatal; ends the run when an error
 // report is already being handled. printf-style, cut at 1024 bytes.

@@ -32,6 +32,7 @@ namespace {
 
 constexpr int32_t kValueBytes = 16;
 constexpr int32_t kWithMarkerList = -1;
+constexpr int32_t kWithListRecordBytes = 5 * 8;
 
 CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
@@ -194,6 +195,10 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
     int32_t target = VMStack_Read<int32_t>(sp);
     sp += 4;
     if (target == VM_TARGET_STACK) {
+        if (!VMStack_Holds(context, sp, kValueBytes)) {
+            VM_RaiseStackUnderflow(context, word);
+            return sp;
+        }
         RValue value;
         std::memcpy(&value, sp, sizeof value);
         sp += kValueBytes;
@@ -220,6 +225,10 @@ uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {
     const int64_t top = VMStack_Read<int64_t>(sp);
     if (top == kWithMarkerList) {
+        if (!VMStack_Holds(context, sp, kWithListRecordBytes)) {
+            VM_RaiseStackUnderflow(context, word);
+            return sp;
+        }
         auto** cursor = VMStack_Read<CInstance**>(sp + 8);
         auto** list = VMStack_Read<CInstance**>(sp + 16);
         if (VM_TypeByte(word) != 0xF0 && cursor != list) {
@@ -422,11 +431,13 @@ uint8_t* VM_CallScript(CScript* script, int32_t n, uint8_t* sp, VMContext* conte
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
 {
     const int32_t n = VM_Immediate(word);
-    switch (VM_FirstType(word)) {
-    case VM_TYPE_INT: return CallById(VMStack_Read<int32_t>(operand), n, sp, context);
-    case VM_TYPE_VARIABLE: return CallValue(n, sp, context);
-    default: VM_RaiseFatal(context, "DoCall :: Execution Engine type error"); return sp;
-    }
+    const uint32_t type = VM_FirstType(word);
+    // A call by id without the operand that holds the id (callv.i) would
+    // read the next instruction, or past the code, as the id.
+    if (type == VM_TYPE_INT && (word & VM_WORD_OPERAND) != 0) return CallById(VMStack_Read<int32_t>(operand), n, sp, context);
+    if (type == VM_TYPE_VARIABLE) return CallValue(n, sp, context);
+    VM_RaiseFatal(context, "DoCall :: Execution Engine type error");
+    return sp;
 }
 
 uint8_t* VM_DoCallBuiltin(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)

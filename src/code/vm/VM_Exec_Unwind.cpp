@@ -230,7 +230,7 @@ int32_t CallingInstruction(const VMContext* context)
 
 void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, int32_t instruction, bool callReturned)
 {
-    auto* frame = reinterpret_cast<uint8_t*>(context->frame);
+    uint8_t* frame = context->frame;
     if (context->code == nullptr || frame == nullptr || top == nullptr || top > frame || instruction < 0 ||
         instruction + 4 > context->codeSize)
         return;
@@ -252,18 +252,18 @@ void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, in
     }
 }
 
-void VM_UnwindFrames(VMContext* context, bool (*keepFrame)(const VMFrameHeader*), uint8_t* (*limitOf)(const VMContext*))
+void VM_UnwindFrames(VMContext* context, bool (*keepFrame)(const uint8_t*), uint8_t* (*limitOf)(const VMContext*))
 {
     uint8_t* top = context->top;
     int32_t instruction = context->currentInstruction;
     bool returned = false;
-    while (context->frame != nullptr && context->frame->savedBuffer != nullptr && (keepFrame == nullptr || !keepFrame(context->frame))) {
-        VM_ReleaseFrameEntries(context, top, reinterpret_cast<uint8_t*>(context->frame), instruction, returned);
+    while (context->frame != nullptr && !VMFrame_IsBottom(context->frame) && (keepFrame == nullptr || !keepFrame(context->frame))) {
+        VM_ReleaseFrameEntries(context, top, context->frame, instruction, returned);
         top = VM_PopFrame(context);
         instruction = CallingInstruction(context);
         returned = true;
     }
     if (context->frame == nullptr) return;
-    uint8_t* limit = limitOf != nullptr ? limitOf(context) : reinterpret_cast<uint8_t*>(context->frame);
+    uint8_t* limit = limitOf != nullptr ? limitOf(context) : context->frame;
     VM_ReleaseFrameEntries(context, top, limit, instruction, returned);
 }

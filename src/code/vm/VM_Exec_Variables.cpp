@@ -329,6 +329,10 @@ uint8_t* PushVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext*
     int32_t takenCount = 0;
     if (access.target == VM_TARGET_STACK) takenCount = 1;
     else if (access.target == VM_TARGET_CONTAINER_KEY) takenCount = 2;
+    if (!VMStack_Holds(context, sp, kValueBytes * takenCount)) {
+        VM_RaiseStackUnderflow(context, word);
+        return sp;
+    }
     for (int32_t i = 0; i < takenCount; ++i) {
         std::memcpy(&taken[i], sp, sizeof(RValue));
         sp += kValueBytes;
@@ -616,6 +620,10 @@ uint8_t* PopVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext* 
     }
     RValue taken[2];
     int32_t takenCount = access.target == VM_TARGET_STACK ? 1 : access.target == VM_TARGET_CONTAINER_KEY ? 2 : 0;
+    if (!VMStack_Holds(context, sp, kValueBytes * takenCount)) {
+        VM_RaiseStackUnderflow(context, word);
+        return sp;
+    }
     for (int32_t i = 0; i < takenCount; ++i) {
         std::memcpy(&taken[i], sp, sizeof(RValue));
         sp += kValueBytes;
@@ -823,14 +831,9 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {
     if ((word & 0x8000) != 0) return DupSwap(word, sp, context);
     const int32_t n = int32_t(word & 0x7FFF) + 1;
-    // The count comes from the code: entries past the frame's own are
-    // refused instead of copied from outside the stack, and the copies get
-    // room below first.
+    // The loop has made sure the frame holds the entries copied (the count
+    // comes from the code); the copies get room below first.
     const int32_t bytes = VMStack_EntryBytes(VM_TypeByte(word)) * n;
-    if (sp + bytes > reinterpret_cast<uint8_t*>(context->frame)) {
-        VM_RaiseFatal(context, "DoDup :: Execution Engine - stack underflow");
-        return sp;
-    }
     if (sp - bytes < context->stackBlock + VM_STACK_HEADROOM) sp = VMStack_Grow(sp, context, bytes);
     switch (VM_TypeByte(word)) {
     case VM_TYPE_DOUBLE:

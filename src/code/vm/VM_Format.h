@@ -63,8 +63,20 @@ enum : uint8_t {
 enum : int32_t {
     VM_HANDLER_PUSH = 0,
     VM_HANDLER_POP = 5,
+    VM_HANDLER_DUP = 6,
     VM_HANDLER_CONV = 7,
+    VM_HANDLER_MUL = 8,
+    VM_HANDLER_NEG = 17,
+    VM_HANDLER_NOT = 18,
+    VM_HANDLER_SET = 21,
+    VM_HANDLER_BT = 23,
+    VM_HANDLER_BF = 24,
     VM_HANDLER_CALL = 25,
+    VM_HANDLER_PUSHENV = 26,
+    VM_HANDLER_POPENV = 27,
+    VM_HANDLER_RET = 28,
+    VM_HANDLER_POPZ = 30,
+    VM_HANDLER_POPZ_OR_BREAK = 31, // popz, or the break forms when the opcode is 0xFF
 };
 
 // Data-type nibbles.

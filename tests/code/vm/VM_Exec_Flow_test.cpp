@@ -296,3 +296,65 @@ TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
         Value_Free(&text);
     }
 }
+
+// Found by fuzzing the bytecode: an instruction that takes more than its
+// frame holds read the frame's header (or the caller's entries) as its
+// operands and overwrote it, and the run crashed when it left the frame.
+// Every count the code gives is bounded by the frame now, the fast forms
+// of the loop and the counts a handler reads off the stack included.
+TEST_F(FlowOpcodes, AnInstructionThatTakesMoreThanItsFrameHoldsIsAnError)
+{
+    const std::string underflow = " :: Execution Engine - stack underflow";
+    const std::vector<ProgramCase> cases = {
+        {"popz.v\nexit.i\n", "error: DoPopz" + underflow},
+        {"push.i 1\nadd.i.i\npopz.i\nexit.i\n", "error: DoAdd" + underflow},
+        {"push.d 1.000000\nconv.d.v\nadd.v.v\nret.v\n", "error: DoAdd" + underflow},
+        {"push.i 1\nconv.d.v\nret.v\n", "error: DoConv" + underflow},
+        {"bt end\nend: exit.i\n", "error: DoBT" + underflow},
+        {"push.i 1\nret.v\n", "error: DoRet" + underflow},
+        {"pop.v.v $x$ {imm=-7 noindex}\nexit.i\n", "error: Pop" + underflow},
+        // The index below the value is one entry more than the stack holds.
+        {"push.i 1\nconv.i.v\npop.v.v $x$ {imm=-1}\nexit.i\n", "error: Pop" + underflow},
+        // Target -9 from the stack: the instance value below it is missing.
+        {"push.i -9\npush.v $unknown$ {id=0 noindex}\nret.v\n", "error: Push" + underflow},
+        {"push.i 1\npush.i -9\npop.v.i $unknown$ {id=0 noindex}\nexit.i\n", "error: Pop" + underflow},
+        {"push.i -9\npushenv end\nend: popenv end\nexit.i\n", "error: DoPushEnv" + underflow},
+        // A list marker on top of a record too short for the list form.
+        {"push.d 0.000000\npush.d 0.000000\npush.i -1\nconv.i.l\nstart: popenv start\nexit.i\n", "error: DoPopEnv" + underflow},
+        {"push.i 1\nconv.i.v\ncall.i test_sum {imm=2}\nret.v\n", "error: DoCall" + underflow},
+        {"push.i 1\nconv.i.v\ncall.i test_sum {imm=-1}\nret.v\n", "error: DoCall" + underflow},
+        {"push.i 1\nconv.i.v\ncall.v {imm=0}\nret.v\n", "error: DoCall" + underflow},
+        {"push.i 0\npushaf -2\nret.v\n", "error: DoBreak" + underflow},
+        // The swap form of pop moves the stack by its word's second byte.
+        {"push.i 1\nconv.i.v\npop.e.v 4096\nexit.i\n", "error: Pop" + underflow},
+        // Exactly what the frame holds is no error.
+        {"push.i 1\npush.i 2\nadd.i.i\nconv.i.v\nret.v\n", "real 3"},
+        {"push.i 1\nconv.i.v\npush.i 2\nconv.i.v\ncall.i test_sum {imm=2}\nret.v\n", "real 3"},
+    };
+    for (const ProgramCase& c : cases) EXPECT_EQ(Outcome(c.program), c.outcome) << c.program;
+}
+
+TEST_F(FlowOpcodes, ACalleeThatTakesMoreThanItsFrameHoldsLeavesTheCallerIntact)
+{
+    const std::string underflow = " :: Execution Engine - stack underflow";
+    // The callee's one argument lies above its header: its own stack is empty.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"popz.v\nret.v\n", "DoPopz" + underflow},
+        {"ret.v\n", "DoRet" + underflow},
+        {"push.i 1\nconv.i.v\nadd.v.v\nret.v\n", "DoAdd" + underflow},
+        {"pop.v.v $x$ {imm=-7 noindex}\nexit.i\n", "Pop" + underflow},
+        {"push.i 1\nconv.i.v\ncall.i callee {imm=2}\nret.v\n", "DoCall" + underflow},
+    };
+    for (const auto& [callee, error] : cases) {
+        Load({{"main", "push.i 7\nconv.i.v\ncall.i callee {imm=1}\nret.v\n"}, {"callee", callee, 1}});
+        EXPECT_EQ(ScriptError_Capture([&] { Run(); }), error) << callee;
+    }
+}
+
+// callv.i has no operand to hold the id: the word after it (or what lies past
+// the code) was read as the function to call.
+TEST_F(FlowOpcodes, ACallByIdWithoutItsOperandIsATypeError)
+{
+    EXPECT_EQ(Outcome("call.i {imm=0}\nexit.i\n"), "error: DoCall :: Execution Engine type error");
+    EXPECT_EQ(Outcome("push.i 1\nconv.i.v\ncall.i {imm=1}\n"), "error: DoCall :: Execution Engine type error");
+}

@@ -111,7 +111,7 @@ uint8_t* TestRet(uint32_t, uint8_t* sp, uint8_t*, VMContext* context)
 uint8_t* TestCheckArguments(uint32_t, uint8_t* sp, uint8_t*, VMContext* context)
 {
     if (g_CurrentArgs != context->arguments || g_CurrentArgCount < 1 || g_CurrentArgs[0].real != context->depth ||
-        context->frame->marker != VM_FRAME_MARKER)
+        VMFrame_Read(context->frame).marker != VM_FRAME_MARKER)
         ++s_argumentFaults;
     if (context->stackSize > s_maxStackSize) s_maxStackSize = context->stackSize;
     Value_Free(Top(sp));
@@ -122,7 +122,7 @@ uint8_t* TestSnapshot(uint32_t, uint8_t* sp, uint8_t*, VMContext* context)
 {
     Snapshot s{context,          context->outer, context->outer != nullptr ? context->outer->inner : nullptr,
                context->depth,   g_CurrentArgCount, g_CurrentArgs, {}, context->stackSize, context->arguments,
-               reinterpret_cast<uint8_t*>(context->frame), context->stackBlock, context->inner};
+               context->frame, context->stackBlock, context->inner};
     for (int32_t i = 0; i < g_CurrentArgCount; ++i) s.args.push_back(g_CurrentArgs[i]);
     s_snapshots.push_back(s);
     return sp;
@@ -146,7 +146,12 @@ uint8_t* TestBreak(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
     case -102: VM_RaiseReferenceError("Cannot find variable to delete"); break;
     case -103: VM_RunCode(s_nestedCode, context->self, context->other, nullptr, nullptr, 0, nullptr); break;
     case -104: NativeRecursion(0); break;
-    case -105: context->frame->marker = 0; break;
+    case -105: {
+        VMFrameHeader header = VMFrame_Read(context->frame);
+        header.marker = 0;
+        VMFrame_Write(context->frame, header);
+        break;
+    }
     default: break;
     }
     return sp;
