@@ -112,7 +112,9 @@ void LoadPhysics(CRoom* room, const uint8_t* record)
     room->m_gravityY = Real_TruncInt32(ReadF32(record + 84));
     room->m_pixelsToMetres = ReadF32(record + 88);
     if (!room->m_physicsEnabled) return;
-    room->m_physicsWorld = new CPhysicsWorld(room->m_pixelsToMetres, int32_t(Timing_GetFPS(&g_GameTiming)));
+    // The game speed comes from the file or a script, so it may be as far
+    // beyond the int32 range as the gravity.
+    room->m_physicsWorld = new CPhysicsWorld(room->m_pixelsToMetres, Real_TruncInt32(Timing_GetFPS(&g_GameTiming)));
     room->m_physicsWorld->SetGravity(float(room->m_gravityX), float(room->m_gravityY));
 }
 

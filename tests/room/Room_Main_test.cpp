@@ -251,6 +251,32 @@ TEST_F(RoomAssets, GravityBeyondTheIntegerRangeTruncatesToTheLowestInteger)
     Function_Clear();
 }
 
+// A room's physics world takes the game speed as whole updates a second; a
+// speed beyond the int32 range (a damaged file) must not be converted as if
+// it fitted (the sanitized suite stops on such a conversion).
+TEST_F(RoomAssets, AGameSpeedBeyondTheIntegerRangeStillMakesThePhysicsWorld)
+{
+    DataFile data;
+    datafile::GeneralChunk general;
+    general.bytecodeVersion = 6;
+    datafile::WriteGeneralChunk(data, general);
+    datafile::WriteOptionChunk(data, {});
+    datafile::RoomRecord room;
+    room.version = 1;
+    room.physics = {true, 0, 10, 0.05f};
+    datafile::Rooms_AddChunk(data, {room});
+    const double savedFps = g_GameTiming.fps.load();
+    g_GameTiming.fps = 2.5e29;
+    bool ok = false;
+    const std::string error = ScriptError_Capture([&] { ok = Load(data); });
+    g_GameTiming.fps = savedFps;
+    ASSERT_TRUE(ok) << error;
+    EXPECT_NE(Room_Get(0)->m_physicsWorld, nullptr);
+    Room_FreeAll();
+    Runner_ReleaseGameData();
+    Function_Clear();
+}
+
 TEST_F(RoomAssets, ThePlayOrderIsReadWhereItsFormatPutsIt)
 {
     for (uint8_t version : {7, 8, 9, 10, 11, 12, 13, 14, 17}) {
