@@ -711,9 +711,18 @@ bool LoadGameData(uint8_t* data, int64_t size)
     s_loopFile = data;
     s_loopSize = size;
     bool result = true;
+    // Each reader fills its tables once; a second chunk of one kind would
+    // load over the first and lose what it holds.
+    std::vector<uint32_t> seen;
     const bool walked = WalkChunks(data, size, [&](uint32_t tag, const uint8_t* chunk, uint32_t length) {
         g_LoaderConsole.Output("Process Chunk: %s   %u  (%4.2fMB)\n", TagText(tag).c_str(), length, double(length) / 1048576.0);
         if (length == 0) return;
+        if (std::find(seen.begin(), seen.end(), tag) != seen.end()) {
+            Error_FailLoad("Error on load\n%s: the chunk appears twice in the data file\n", TagText(tag).c_str());
+            result = false;
+            return;
+        }
+        seen.push_back(tag);
         bool readerOk = true;
         if (!DispatchChunk(tag, const_cast<uint8_t*>(chunk), length, &readerOk)) {
             g_DebugConsole.Output("unknown Chunk %s:%d\n", TagText(tag).c_str(), int32_t(tag));

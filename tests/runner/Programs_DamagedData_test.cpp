@@ -111,6 +111,14 @@ const DamageCase kCases[] = {
     {"bytecode branching out of its entry",
      [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0xB6000400u); },
      "Code entry 0 (qnl_Object_obj_a_Create_0): a branch that lands outside an instruction at offset 0"},
+    {"a chunk that appears twice",
+     [](std::vector<uint8_t>& b) {
+         const datafile::ChunkSpan scripts = datafile::FindChunk(b, "SCPT");
+         const std::vector<uint8_t> copy(b.begin() + scripts.offset - 8, b.begin() + scripts.offset + scripts.length);
+         b.insert(b.end(), copy.begin(), copy.end());
+         PutU32(b, 4, uint32_t(b.size() - 8));
+     },
+     "SCPT: the chunk appears twice in the data file"},
     {"bytecode taking a value off an empty stack",
      // A rem as the first instruction: once the interpreter's fatal path.
      [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0x0A000A00u); },
