@@ -109,9 +109,11 @@ void AppendValue(LayerEffectParameter* entry, int32_t type, const char* text)
     static_cast<float*>(entry->values)[entry->valueCount++] = real;
 }
 
-// One entry per run of kept parameters of one name: counting distinct names
-// and filling by runs would disagree (and overrun) when a name comes back
-// after another one.
+// One entry per run of kept parameters of one name and one kind of value
+// (texts or numbers): counting distinct names and filling by runs would
+// disagree (and overrun) when a name comes back after another one, and an
+// entry's values are all of its kind, so a damaged file whose run changes
+// kind starts another entry rather than mixing texts into numbers.
 LayerEffectInfo* ReadEffectInfo(const LayerData& data, const uint8_t* record, uint32_t entryCount)
 {
     auto* info = static_cast<LayerEffectInfo*>(MEM_ALLOC(sizeof(LayerEffectInfo)));
@@ -120,14 +122,17 @@ LayerEffectInfo* ReadEffectInfo(const LayerData& data, const uint8_t* record, ui
     const uint8_t* entries = record + kLayerHeadBytes;
     int32_t runs = 0;
     uint32_t lastName = 0;
+    bool lastText = false;
     bool any = false;
     for (uint32_t i = 0; i < entryCount; ++i) {
         const uint8_t* e = entries + kEffectEntryBytes * i;
         if (IsImageValue(data.Text(Read<uint32_t>(e, 8)))) continue;
         const uint32_t name = Read<uint32_t>(e, 4);
-        if (!any || name != lastName) ++runs;
+        const bool text = Read<int32_t>(e, 0) == PARAM_TEXT;
+        if (!any || name != lastName || text != lastText) ++runs;
         any = true;
         lastName = name;
+        lastText = text;
     }
     info->parameterCount = runs;
     info->parameters = static_cast<LayerEffectParameter*>(MEM_ALLOC(sizeof(LayerEffectParameter) * size_t(runs > 0 ? runs : 1)));
@@ -138,11 +143,12 @@ LayerEffectInfo* ReadEffectInfo(const LayerData& data, const uint8_t* record, ui
         if (IsImageValue(text)) continue;
         const int32_t type = Read<int32_t>(e, 0);
         const uint32_t name = Read<uint32_t>(e, 4);
-        if (current == nullptr || name != lastName) {
+        const int32_t kind = type == PARAM_TEXT ? LAYER_EFFECT_PARAM_STRINGS : LAYER_EFFECT_PARAM_FLOAT;
+        if (current == nullptr || name != lastName || kind != current->kind) {
             current = current == nullptr ? info->parameters : current + 1;
             const char* nameText = data.Text(name);
             current->name = MemoryManager_StrDup(nameText != nullptr ? nameText : "");
-            current->kind = type == PARAM_TEXT ? LAYER_EFFECT_PARAM_STRINGS : LAYER_EFFECT_PARAM_FLOAT;
+            current->kind = kind;
         }
         lastName = name;
         AppendValue(current, type, text);

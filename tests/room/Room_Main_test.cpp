@@ -495,6 +495,32 @@ TEST_F(RoomAssets, EffectParametersFoldByRunsOfOneName)
     EXPECT_STREQ(info->parameters[3].name, "g_Amount");
 }
 
+// A damaged file may give one name numbers and then a text: the values of
+// an entry are all of one kind, so the text starts an entry of its own.
+TEST_F(RoomAssets, AParameterRunThatChangesKindStartsAnEntryOfItsOwn)
+{
+    datafile::RoomRecord room;
+    room.layerList = true;
+    datafile::LayerRecord fx = LayerOf("Fx", 1, 6, 0);
+    fx.effectType = "_filter_tint";
+    fx.params = {{0, "g_Mix", "0.5"}, {2, "g_Mix", "word"}, {0, "g_Mix", "3"}};
+    room.layers = {fx};
+    datafile::Rooms_AddChunk(file, {room});
+    ASSERT_TRUE(Load());
+    const LayerEffectInfo* info = Layer_FindByName(Room_Get(0), "Fx")->m_effectInfo;
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->parameterCount, 3);
+    const LayerEffectParameter* p = info->parameters;
+    EXPECT_EQ(p[0].kind, LAYER_EFFECT_PARAM_FLOAT);
+    EXPECT_EQ(p[0].valueCount, 1);
+    EXPECT_EQ(static_cast<const float*>(p[0].values)[0], 0.5f);
+    EXPECT_EQ(p[1].kind, LAYER_EFFECT_PARAM_STRINGS);
+    ASSERT_EQ(p[1].valueCount, 1);
+    EXPECT_STREQ(static_cast<char* const*>(p[1].values)[0], "word");
+    EXPECT_EQ(p[2].kind, LAYER_EFFECT_PARAM_FLOAT);
+    EXPECT_EQ(static_cast<const float*>(p[2].values)[0], 3.0f);
+}
+
 } // namespace
 
 namespace {
