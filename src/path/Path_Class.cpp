@@ -41,7 +41,10 @@ void CPath::LoadFromChunk(int32_t kind, bool closed, int32_t precision, const Pa
 {
     m_kind = kind;
     m_closed = closed;
-    m_precision = precision;
+    // Each step of precision doubles a curve's computed points, so a damaged
+    // file's precision is kept in the setter's range rather than taken as
+    // the thousands of millions of points it would ask for.
+    m_precision = std::clamp(precision, 0, kMaxPrecision);
     m_points.assign(points, points + count);
     Compute();
 }

@@ -90,6 +90,14 @@ TEST(PathSetters, KindAndPrecisionAreKeptInRange)
     EXPECT_EQ(path.GetPrecision(), 8);
     path.SetPrecision(-3);
     EXPECT_EQ(path.GetPrecision(), 0);
+    // A loaded path (a damaged file) keeps the same range.
+    const PathPoint points[] = {{0, 0, 100}, {10, 0, 100}, {10, 10, 100}};
+    for (const int32_t precision : {30, -5}) {
+        CPath loaded;
+        loaded.LoadFromChunk(PATH_KIND_SMOOTH, false, precision, points, 3);
+        EXPECT_EQ(loaded.GetPrecision(), precision > 0 ? 8 : 0);
+        EXPECT_LT(loaded.GetComputedCount(), 2000);
+    }
 }
 
 TEST(PathPoints, EditsOutsideTheRangeChangeNothingAndEveryEditRecomputes)
