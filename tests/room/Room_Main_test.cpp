@@ -57,6 +57,29 @@ protected:
         std::memcpy(g_pGameFileBuffer, bytes.data(), bytes.size());
         return Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) && LoadGameData(g_pGameFileBuffer, g_GameFileLength);
     }
+    // A data file of one version-1 room with these physics words, loaded;
+    // the load's errors with the failure.
+    ::testing::AssertionResult LoadPhysicsRoom(const datafile::RoomPhysics& physics)
+    {
+        DataFile data;
+        datafile::GeneralChunk general;
+        general.bytecodeVersion = 6;
+        datafile::WriteGeneralChunk(data, general);
+        datafile::WriteOptionChunk(data, {});
+        datafile::RoomRecord room;
+        room.version = 1;
+        room.physics = physics;
+        datafile::Rooms_AddChunk(data, {room});
+        bool ok = false;
+        const std::string error = ScriptError_Capture([&] { ok = Load(data); });
+        return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << error;
+    }
+    void FreeLoadedGame()
+    {
+        Room_FreeAll();
+        Runner_ReleaseGameData();
+        Function_Clear();
+    }
     TestModule module;
     DataFile file;
 };
@@ -232,23 +255,10 @@ TEST_F(RoomAssets, PhysicsIsReadFromDataFormatSixWithTruncatedGravity)
 // and one beyond the int32 range must not be converted as if it fitted.
 TEST_F(RoomAssets, GravityBeyondTheIntegerRangeTruncatesToTheLowestInteger)
 {
-    DataFile data;
-    datafile::GeneralChunk general;
-    general.bytecodeVersion = 6;
-    datafile::WriteGeneralChunk(data, general);
-    datafile::WriteOptionChunk(data, {});
-    datafile::RoomRecord room;
-    room.version = 1;
-    room.physics = {false, 3e9f, -1e30f, 0.05f};
-    datafile::Rooms_AddChunk(data, {room});
-    bool ok = false;
-    const std::string error = ScriptError_Capture([&] { ok = Load(data); });
-    ASSERT_TRUE(ok) << error;
+    ASSERT_TRUE(LoadPhysicsRoom({false, 3e9f, -1e30f, 0.05f}));
     EXPECT_EQ(Room_Get(0)->m_gravityX, INT32_MIN);
     EXPECT_EQ(Room_Get(0)->m_gravityY, INT32_MIN);
-    Room_FreeAll();
-    Runner_ReleaseGameData();
-    Function_Clear();
+    FreeLoadedGame();
 }
 
 // A room's physics world takes the game speed as whole updates a second; a
@@ -256,25 +266,13 @@ TEST_F(RoomAssets, GravityBeyondTheIntegerRangeTruncatesToTheLowestInteger)
 // it fitted (the sanitized suite stops on such a conversion).
 TEST_F(RoomAssets, AGameSpeedBeyondTheIntegerRangeStillMakesThePhysicsWorld)
 {
-    DataFile data;
-    datafile::GeneralChunk general;
-    general.bytecodeVersion = 6;
-    datafile::WriteGeneralChunk(data, general);
-    datafile::WriteOptionChunk(data, {});
-    datafile::RoomRecord room;
-    room.version = 1;
-    room.physics = {true, 0, 10, 0.05f};
-    datafile::Rooms_AddChunk(data, {room});
     const double savedFps = g_GameTiming.fps.load();
     g_GameTiming.fps = 2.5e29;
-    bool ok = false;
-    const std::string error = ScriptError_Capture([&] { ok = Load(data); });
+    const ::testing::AssertionResult loaded = LoadPhysicsRoom({true, 0, 10, 0.05f});
     g_GameTiming.fps = savedFps;
-    ASSERT_TRUE(ok) << error;
+    ASSERT_TRUE(loaded);
     EXPECT_NE(Room_Get(0)->m_physicsWorld, nullptr);
-    Room_FreeAll();
-    Runner_ReleaseGameData();
-    Function_Clear();
+    FreeLoadedGame();
 }
 
 TEST_F(RoomAssets, ThePlayOrderIsReadWhereItsFormatPutsIt)
