@@ -13,6 +13,7 @@
 #include "code/vm/VM_Handlers.h"
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
+#include "code/vm/VM_Layout.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
 
@@ -109,80 +110,19 @@ bool FailBytecode(uint32_t index, const CodeEntry& entry, const char* what, int3
     return false;
 }
 
-// ---- the stack-depth check ---------------------------------------------------
+// ---- the stack-layout check ----------------------------------------------------
 //
 // The handlers trust the stack as well: an entry taken off an empty stack
-// reads the run's frame header as a value. So each entry is walked from its
-// start along every branch, keeping for each instruction the fewest bytes
-// any path leaves on the stack when it arrives there (an upper bound, since a
-// push may leave less than 16 bytes). An instruction that takes more than
-// that is refused. Where an instruction's effect depends on what runs
-// (calls through values, with-blocks, variable stores, dup, the break
-// forms), the path stops being followed: the check refuses only what can
-// certainly go wrong.
+// reads the run's frame header as a value, and raw bits taken as a string or
+// a value are followed as a pointer. So each entry is walked from its start
+// along every path (its catch handlers included), and code that could take
+// more than the stack holds, or an entry of another kind, is refused.
 
-constexpr int64_t kUnknownDepth = INT64_MAX;
-
-struct StackEffect {
-    int32_t takes;      // bytes the instruction reads off the stack
-    int32_t leavesMost; // bytes it pushes back at most
-    bool known;         // false: the depth after it cannot be told
-};
-
-StackEffect EffectOf(uint32_t word)
+bool CheckStackLayout(uint32_t index, const CodeEntry& entry)
 {
-    const int32_t first = VMStack_EntryBytes(VM_FirstType(word));
-    const int32_t second = VMStack_EntryBytes(VM_SecondType(word));
-    switch (VM_OpcodeByte(word)) {
-    case VM_OP_PUSH:
-        // A constant pushes its own type; a variable read pushes a value.
-        if ((word & VM_WORD_OPERAND) != 0 && VM_FirstType(word) != VM_TYPE_VARIABLE) return {0, first, true};
-        return {0, int32_t(sizeof(RValue)), true};
-    case VM_OP_PUSHI: return {0, 4, true};
-    case VM_OP_PUSHLOC: case VM_OP_PUSHGLB: case VM_OP_PUSHBLTN: case VM_OP_PUSHV: return {0, int32_t(sizeof(RValue)), true};
-    case VM_OP_MUL: case VM_OP_DIV: case VM_OP_REM: case VM_OP_MOD: case VM_OP_ADD: case VM_OP_SUB: case VM_OP_AND:
-    case VM_OP_OR: case VM_OP_XOR: case VM_OP_SHL: case VM_OP_SHR:
-        return {first + second, int32_t(sizeof(RValue)), true};
-    case VM_OP_SET: return {first + second, 4, true};
-    case VM_OP_NEG: case VM_OP_NOT: case VM_OP_CONV: return {first, int32_t(sizeof(RValue)), true};
-    case VM_OP_BT: case VM_OP_BF: return {4, 0, true};
-    case VM_OP_POPZ: return {first, 0, true};
-    case VM_OP_CALL:
-        if (VM_FirstType(word) == VM_TYPE_INT && VM_Immediate(word) >= 0)
-            return {VM_Immediate(word) * int32_t(sizeof(RValue)), int32_t(sizeof(RValue)), true};
-        return {0, 0, false};
-    case VM_OP_RET: return {VM_FirstType(word) == VM_TYPE_IMMEDIATE ? 0 : first, 0, true};
-    case VM_OP_B: case VM_OP_EXIT: return {0, 0, true};
-    default: return {0, 0, false};
-    }
-}
-
-bool EndsPath(uint8_t opcode) { return opcode == VM_OP_B || opcode == VM_OP_RET || opcode == VM_OP_EXIT; }
-
-bool CheckStackDepth(uint32_t index, const CodeEntry& entry)
-{
-    const int32_t size = int32_t(entry.length);
-    std::vector<int64_t> depth(size_t(size / 4) + 1, kUnknownDepth);
-    std::vector<int32_t> pending;
-    auto arrive = [&](int64_t at, int64_t bytes) {
-        if (at >= size || bytes >= depth[size_t(at / 4)]) return;
-        depth[size_t(at / 4)] = bytes;
-        pending.push_back(int32_t(at));
-    };
-    arrive(entry.startOffset, 0);
-    while (!pending.empty()) {
-        const int32_t at = pending.back();
-        pending.pop_back();
-        const uint32_t word = VM_ReadWord(entry.words + at);
-        const StackEffect effect = EffectOf(word);
-        const int64_t before = depth[size_t(at / 4)];
-        if (effect.takes > before) return FailBytecode(index, entry, "an instruction that takes more than the stack holds", at);
-        if (!effect.known) continue;
-        const int64_t after = before - effect.takes + effect.leavesMost;
-        if (Jumps(word)) arrive(int64_t(at) + 4 * int64_t(VM_BranchWords(word)), after);
-        if (!EndsPath(VM_OpcodeByte(word))) arrive(int64_t(at) + VM_InstructionLength(word), after);
-    }
-    return true;
+    VMLayoutProblem problem;
+    if (VMLayout_Check(entry.words, int32_t(entry.length), int32_t(entry.startOffset), &problem)) return true;
+    return FailBytecode(index, entry, problem.what, problem.offset);
 }
 
 bool CheckEntryBytecode(uint32_t index, const CodeEntry& entry)
@@ -207,7 +147,7 @@ bool CheckEntryBytecode(uint32_t index, const CodeEntry& entry)
         }
         at += VM_InstructionLength(word);
     }
-    return CheckStackDepth(index, entry);
+    return CheckStackLayout(index, entry);
 }
 
 bool EntryAt(int32_t index, CodeEntry* out)

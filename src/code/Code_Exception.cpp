@@ -112,7 +112,7 @@ void JS_ThrowError(const char* message)
     Exception_Dispatch();
 }
 
-void F_TryHook(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+void F_TryHook(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     TryRecord* head = nullptr;
     if (!ReadTryHead(&head)) return;
@@ -120,9 +120,12 @@ void F_TryHook(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args
     record->outer = head;
     record->self = self;
     record->other = other;
-    g_InterpreterHooks->fillTryRecord(record);
-    record->catchOffset = Arg_GetInt32(args, 0);
-    record->finallyOffset = Arg_GetInt32(args, 1);
+    record->catchOffset = argc > 0 ? Arg_GetInt32(args, 0) : -1;
+    record->finallyOffset = argc > 1 ? Arg_GetInt32(args, 1) : -1;
+    if (!g_InterpreterHooks->fillTryRecord(record)) {
+        MEM_FREE(record);
+        return;
+    }
     g_InterpreterHooks->writeTryHead(record);
 }
 

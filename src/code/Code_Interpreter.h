@@ -38,8 +38,10 @@ struct InterpreterHooks {
     bool (*readTryHead)(TryRecord** head);
     // Makes record the innermost frame's try-record head.
     void (*writeTryHead)(TryRecord* head);
-    // stackOffset, argCount, argsOffset and rootDepth from the running context.
-    void (*fillTryRecord)(TryRecord* record);
+    // stackOffset, argCount, argsOffset and rootDepth from the running
+    // context; false (the error raised) when a handler offset the record
+    // holds is no instruction of the running code.
+    bool (*fillTryRecord)(TryRecord* record);
     void (*setSelfOther)(CInstance* self, CInstance* other);
     // Pops frames outwards to the innermost try record with a handler and
     // sets the resume state and g_ExceptionUnwinding; false, with the

@@ -88,6 +88,7 @@ std::vector<uint8_t> BytesOf(const std::vector<uint32_t>& words)
 
 constexpr uint32_t kExit = 0x9D000000u;       // exit.i
 constexpr uint32_t kPushIntOperand = 0xC0020000u; // push.i with a 4-byte operand
+constexpr uint32_t kSelf = 0xFFFFFFFFu;           // the with-target self (-1)
 
 TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
 {
@@ -102,7 +103,8 @@ TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
         {"start inside an operand", {kPushIntOperand, 7, kExit}, 4, "a start that is not an instruction at offset 4"},
         {"branch to the end", {0xB6000002u, kExit}, 0, nullptr},
         {"branch back to the first instruction", {kExit, 0xB67FFFFFu}, 0, nullptr},
-        {"early popenv never jumps", {0xBBF00000u | 0x3456u, kExit}, 0, nullptr},
+        // push.i -1, pushenv to the popenv at 20; the body leaves early.
+        {"early popenv never jumps", {kPushIntOperand, kSelf, 0xBA000003u, 0xBBF00000u | 0x3456u, kExit, 0xBB7FFFFEu, kExit}, 0, nullptr},
         {"break has the branch bit and no target", {0xFFFF0000u, kExit}, 0, nullptr},
         {"start at the end", {kExit}, 4, nullptr},
         {"rem on an empty stack", {0x0A000A00u, kExit}, 0, "an instruction that takes more than the stack holds at offset 0"},
@@ -110,12 +112,27 @@ TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
          "an instruction that takes more than the stack holds at offset 8"},
         {"add.i.i with two ints pushed", {kPushIntOperand, 7, kPushIntOperand, 8, 0x0C220000u, kExit}, 0, nullptr},
         {"bt reached with nothing pushed along the branch", {kPushIntOperand, 1, 0xB7000003u, kPushIntOperand, 2, 0xB7000000u, kExit}, 0,
-         "an instruction that takes more than the stack holds at offset 20"},
+         "paths that meet with different stack entries at offset 20"},
         {"popz.v of a 4-byte int", {kPushIntOperand, 7, 0x9E050000u, kExit}, 0,
-         "an instruction that takes more than the stack holds at offset 8"},
+         "an instruction that takes an entry of another kind at offset 8"},
         {"call.i takes its arguments", {0xD9020002u, 0, kExit}, 0, "an instruction that takes more than the stack holds at offset 0"},
-        {"a with-block stops the walk", {0xBA000002u, 0x0A000000u, 0xBB000000u | 0x7FFFFFu, kExit}, 0, nullptr},
+        // push.i -1, pushenv to the popenv at 16, which jumps back to the body.
+        {"a with-block is walked through", {kPushIntOperand, kSelf, 0xBA000002u, kExit, 0xBB7FFFFFu, kExit}, 0, nullptr},
+        {"the with-record is no operand", {kPushIntOperand, kSelf, 0xBA000003u, 0x0A220000u, kExit, 0xBB7FFFFEu, kExit}, 0,
+         "an instruction that takes an entry of another kind at offset 12"},
+        {"popenv without its record", {kPushIntOperand, 7, 0xBBF00000u, kExit}, 0, "an instruction that takes an entry of another kind at offset 8"},
         {"code after exit is not walked", {kExit, 0x0A000000u}, 0, nullptr},
+        {"the end reached with a raw entry on top", {kPushIntOperand, 7}, 0, "code that ends with a raw entry on top of the stack at offset 0"},
+        {"the end reached with a value on top", {kPushIntOperand, 7, 0x07520000u}, 0, nullptr},
+        // pop.v.i to [stack]self.x: the target int is what the code computed.
+        {"an instance target the code computes", {kPushIntOperand, 7, kPushIntOperand, 2, 0x0C220000u, 0x45250000u, 0x80000001u, kExit}, 0,
+         "an instance target that is no constant of the code at offset 20"},
+        {"dup.i copying a string's bits", {0xC0060000u, 0, 0x86020001u, kExit}, 0,
+         "an instruction that copies the bits of an entry that owns a value at offset 8"},
+        {"dup.i 0 of half a long", {0xC0030000u, 1, 2, 0x86020000u, kExit}, 0, "an instruction that moves part of an entry at offset 12"},
+        {"dup.i swapping an int into the middle of a value", {kPushIntOperand, 1, 0x07520000u, kPushIntOperand, 2, 0x86028801u, kExit}, 0,
+         "an instruction that moves part of an entry at offset 20"},
+        {"push.l without its operand word", {0xC1FF0000u, kExit}, 0, "an instruction without the operand it reads at offset 0"},
     };
     for (const BytecodeRow& row : rows) {
         datafile::DataFile file;

@@ -183,6 +183,7 @@ TEST_F(Throw, TryHooksKeepARecordStackOnTheRunningFrame)
             r->argCount = 2;
             r->argsOffset = 16;
             r->rootDepth = 0;
+            return true;
         },
         [](CInstance* self, CInstance* other) {
             g_contextSelf = self;

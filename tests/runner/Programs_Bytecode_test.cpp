@@ -58,12 +58,17 @@ TEST(InterpretedProgram, GlobalScriptsRunTheirBytecodeAtStartUp)
          {{"qnl_GlobalScript_set", kSetAnswer}, {"qnl_GlobalScript_check", DivideByAnswerLess(42)}},
          1,
          FatalReport("qnl_GlobalScript_check", kDivide)},
-        // The check at load follows no path past chkindex; the run refuses
-        // the value its frame does not hold instead of reading the header.
-        {"an entry taken past the frame's own",
-         {{"qnl_GlobalScript_under", "push.i 0\nchkindex -1\npopz.v\nexit.i\n"}},
-         1,
-         FatalReport("qnl_GlobalScript_under", "DoPopz :: Execution Engine - stack underflow")},
+        // Sound code the load's walk follows through loops, with-blocks and
+        // early exits.
+        {"a raw loop counter left on the stack by an exit",
+         {{"qnl_GlobalScript_loop", "push.i 3\nloop: dup.i\npush.i 0\nset.i.i {cmp=gt}\nbf done\npush.i 1\nsub.i.i\nexit.i\n"
+                                    "b loop\ndone: popz.i\nexit.i\n"}},
+         0,
+         ""},
+        {"a with-block over self",
+         {{"qnl_GlobalScript_with", "push.i -1\npushenv end\nbody: push.i 1\npopz.i\nend: popenv body\nexit.i\n"}},
+         0,
+         ""},
     };
     for (const BytecodeCase& c : cases) {
         TempFolder folder;
@@ -79,6 +84,49 @@ TEST(InterpretedProgram, GlobalScriptsRunTheirBytecodeAtStartUp)
             EXPECT_TRUE(run.output.ends_with(c.errorReport)) << c.title << "\n" << run.output;
             EXPECT_EQ(run.output.find("Finished PrepareGame()"), std::string::npos) << c.title;
         }
+    }
+}
+
+// Code that could take an entry of the stack as another kind (raw bits as
+// a string or a value, a value split by a move) is refused when the game
+// loads, before any of it runs: the load fails naming the entry, what is
+// wrong and where.
+TEST(InterpretedProgram, CodeThatCouldMisreadTheStackFailsTheLoad)
+{
+    struct RefusedCase {
+        const char* title;
+        std::string text;
+        std::string report;
+    };
+    const RefusedCase cases[] = {
+        {"three ints taken as a string and a float", "push.i 1\npush.i 2\npush.i 3\nand.s.f\npopz.v\nexit.i\n",
+         "an instruction that takes an entry of another kind at offset 24"},
+        {"two reals taken as a value", "push.d 1.0\npush.d 2.0\npopz.v\nexit.i\n", "an instruction that takes an entry of another kind at offset 24"},
+        {"an int taken as a value after chkindex", "push.i 0\nchkindex -1\npopz.v\nexit.i\n",
+         "an instruction that takes an entry of another kind at offset 12"},
+        {"a store more than the stack holds", "pop.v.v $answer$ {imm=-5 noindex}\nexit.i\n",
+         "an instruction that takes more than the stack holds at offset 0"},
+        {"an instance target the code computes", "push.i 1\nconv.i.v\npush.i 5\npush.i 4\nsub.i.i\npop.v.v $unknown$ {id=1 noindex}\nexit.i\n",
+         "an instance target that is no constant of the code at offset 32"},
+        {"a try whose catch offset is computed",
+         "push.i -1\nconv.i.v\npush.i 4\npush.i 4\nadd.i.i\nconv.i.v\ncall.i @@try_hook@@ {imm=2}\npopz.v\nexit.i\n",
+         "a try whose handler offsets are no constants of the code at offset 36"},
+        {"a try whose catch lands inside an operand", "push.i -1\nconv.i.v\npush.i 4\nconv.i.v\ncall.i @@try_hook@@ {imm=2}\npopz.v\nexit.i\n",
+         "a try handler that lands outside an instruction at offset 24"},
+        {"paths that bring different entries", "push.i 1\nbt two\npush.i 5\ntwo: popz.i\nexit.i\n",
+         "paths that meet with different stack entries at offset 20"},
+        {"a with-record taken as an int", "push.i -1\npushenv end\nbody: popz.i\nend: popenv body\nexit.i\n",
+         "an instruction that takes an entry of another kind at offset 12"},
+        {"the end reached with a raw int on top", "push.i 1\n", "code that ends with a raw entry on top of the stack at offset 0"},
+    };
+    for (const RefusedCase& c : cases) {
+        TempFolder folder;
+        WriteGame(folder.File("game.win"), {{"qnl_GlobalScript_bad", c.text}});
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless"});
+        EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", "Code entry 0 (qnl_GlobalScript_bad): " + c.report})) << c.title << "\n"
+                                                                                                                          << run.output;
+        EXPECT_EQ(run.output.find("Script_Prepare() \n"), std::string::npos) << c.title;
     }
 }
 

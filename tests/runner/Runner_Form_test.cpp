@@ -232,10 +232,12 @@ TEST_F(GameData, CodeOlderThanBytecode15IsRenumbered)
     const uint32_t compareLe = 0x13u << 24 | 0x0022u << 16;
     // The pushes keep the stack deep enough for the compare and the add.
     const uint32_t add = 0x04u << 24 | 0x0022u << 16;
+    // An exit ends the code before the last one, which no path reaches.
+    const uint32_t exit = 0x9Eu << 24;
     const uint32_t last = 0xFFu << 24 | 0x0Fu << 16;
-    const std::vector<uint32_t> old = {pushInt | 0x01, 0x12345678, pushInt | 0x01, 7, compareLe, pushInt | 0x01, 9, add, last};
+    const std::vector<uint32_t> old = {pushInt | 0x01, 0x12345678, pushInt | 0x01, 7, compareLe, pushInt | 0x01, 9, add, exit, last};
     const std::vector<uint32_t> expected = {pushInt | 0x01, 0x12345678, pushInt | 0x01, 7, 0x15u << 24 | 0x0022u << 16 | 0x03u << 8,
-                                            pushInt | 0x01, 9, 0x08u << 24 | 0x0022u << 16, last};
+                                            pushInt | 0x01, 9, 0x08u << 24 | 0x0022u << 16, 0x9Du << 24, last};
 
     const std::vector<uint8_t> bytes = ConvertOldCode(14, old);
     Place(bytes);

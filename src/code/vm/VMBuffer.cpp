@@ -138,7 +138,8 @@ bool IsFastPair(uint32_t word) { return IsFastOperand(VM_FirstType(word)) && IsF
 
 VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handler)
 {
-    const uint32_t reference = (word & VM_WORD_OPERAND) != 0 ? VM_ReadWord(operand) : 0;
+    // An operand of no bytes (the marker types) is the next word, or past the code.
+    const uint32_t reference = VM_InstructionLength(word) >= 8 ? VM_ReadWord(operand) : 0;
     const uint32_t flags = reference & ~VM_VARREF_ID_MASK;
     if (handler == VM_DoPushImmediate) return VM_FAST_PUSH_IMMEDIATE;
     if (handler == VM_DoPushLocal) return VM_FAST_PUSH_LOCAL;
@@ -298,10 +299,9 @@ int32_t SourceTakes(uint32_t source)
 // word's second byte; both must stay inside the frame.
 int32_t PopSwapTakes(uint32_t word)
 {
-    const int32_t entry = SourceTakes(VM_SecondType(word));
-    const int32_t t = int32_t(int8_t(word & 0xFF)) * 4;
-    const int32_t moved = int32_t(int8_t((word >> 8) & 0xFF)) * 4;
-    return std::max({entry, 2 * t, t + entry, moved});
+    const int32_t entry = VM_SwapEntryBytes(word);
+    const int32_t t = VM_SwapDistance(word);
+    return std::max({entry, 2 * t, t + entry, VM_SwapStackMove(word)});
 }
 
 int32_t PopTakes(uint32_t word, const uint8_t* operand)

@@ -936,16 +936,30 @@ void Hook_WriteTryHead(TryRecord* head)
     if (g_VMContext != nullptr && g_VMContext->frame != nullptr) VMFrame_SetTryRecord(g_VMContext->frame, head);
 }
 
+// A handler resumes the code at its offset: one that is no instruction of
+// the running code would resume it anywhere.
+bool IsHandlerOffset(const VMContext* context, int32_t offset)
+{
+    if (offset == -1) return true;
+    return offset >= 0 && offset < context->codeSize && offset % 4 == 0 && context->offsetMap[offset / 4] >= 0;
+}
+
 // The region begins with the stack as it is once the hook's two arguments
 // are taken off.
-void Hook_FillTryRecord(TryRecord* record)
+bool Hook_FillTryRecord(TryRecord* record)
 {
     VMContext* context = g_VMContext;
+    for (const int32_t offset : {record->catchOffset, record->finallyOffset})
+        if (!IsHandlerOffset(context, offset)) {
+            VM_RaiseFatal(context, "try_hook :: the handler offset %d is no instruction of the code", offset);
+            return false;
+        }
     const uint8_t* hookArguments = g_VMCallArguments != nullptr ? g_VMCallArguments : context->frame;
     record->stackOffset = VMStack_OffsetOf(context, hookArguments + 2 * kValueBytes);
     record->argCount = g_CurrentArgCount;
     record->argsOffset = VMStack_OffsetOf(context, g_CurrentArgs);
     record->rootDepth = GC_RootDepth() - 1;
+    return true;
 }
 
 void Hook_SetSelfOther(CInstance* self, CInstance* other)

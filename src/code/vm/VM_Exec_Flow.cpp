@@ -296,6 +296,11 @@ uint8_t* CallById(int32_t id, int32_t n, uint8_t* sp, VMContext* context)
 {
     if (id < VM_SCRIPT_ID_BASE) return CallBuiltin(id, n, sp, context);
     if (id == VM_SCRIPT_ID_ON_STACK) {
+        // The script id is the first of the counted entries.
+        if (n < 1) {
+            VM_RaiseFatal(context, "DoCall :: Execution Engine type error");
+            return sp;
+        }
         RValue callee;
         std::memcpy(&callee, sp, sizeof callee);
         const int32_t scriptId = Value_ToInt32(&callee);
@@ -492,24 +497,27 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {
     const uint32_t type = VM_FirstType(word);
     if (context->depth == 0) {
+        // The run's result is read off the top as a value: a raw entry is
+        // turned into one in its place (the entry may sit at a 4-byte offset:
+        // written from an aligned value).
         context->pc = context->codeSize;
-        if (type == VM_TYPE_IMMEDIATE) {
-            // The entry may sit at a 4-byte offset: written from an aligned value.
-            RValue undefined;
-            VMStack_SetUndefined(&undefined);
-            sp -= kValueBytes;
-            VMStack_Write(sp, undefined);
-        }
+        if (type == VM_TYPE_VARIABLE) return sp;
+        const RValue value = ReturnedValue(type, sp);
+        sp += type <= VM_TYPE_STRING ? VMStack_EntryBytes(type) : 0;
+        sp -= kValueBytes;
+        VMStack_Write(sp, value);
         return sp;
     }
     return ReturnValue(context, ReturnedValue(type, sp));
 }
 
-uint8_t* VM_DoExit(uint32_t, uint8_t* sp, uint8_t*, VMContext* context)
+uint8_t* VM_DoExit(uint32_t, uint8_t*, uint8_t*, VMContext* context)
 {
+    // The run gives no result, whatever the code still holds on the stack
+    // (a loop's raw counter read as a value would be any bits).
     if (context->depth == 0) {
         context->pc = context->codeSize;
-        return sp;
+        return context->frame;
     }
     RValue none;
     VMStack_SetUndefined(&none);

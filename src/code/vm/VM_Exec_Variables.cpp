@@ -586,17 +586,13 @@ bool TakeSource(uint32_t source, uint8_t** sp, Store* store, bool valueOnTop)
 
 uint8_t* PopSwap(uint32_t word, uint8_t* sp)
 {
-    const uint32_t source = VM_SecondType(word);
-    int32_t e = 0;
-    if (source == VM_TYPE_DOUBLE || source == VM_TYPE_LONG || source == VM_TYPE_STRING) e = 8;
-    else if (source == VM_TYPE_VARIABLE) e = 16;
-    else if (source == VM_TYPE_FLOAT || source == VM_TYPE_INT || source == VM_TYPE_BOOL) e = 4;
-    const int32_t t = int32_t(int8_t(word & 0xFF)) * 4;
+    const int32_t e = VM_SwapEntryBytes(word);
+    const int32_t t = VM_SwapDistance(word);
     uint8_t saved[16];
     std::memcpy(saved, sp, size_t(e));
     std::memmove(sp + t - e, sp + t, size_t(std::max(t, 0)));
     std::memcpy(sp + t, saved, size_t(e));
-    return sp + 4 * int32_t(int8_t((word >> 8) & 0xFF));
+    return sp + VM_SwapStackMove(word);
 }
 
 uint8_t* PopVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext* context)

@@ -162,6 +162,27 @@ inline uint8_t VM_TypeByte(uint32_t word) { return uint8_t(word >> 16); }
 inline int32_t VM_CompareKind(uint32_t word) { return int32_t((word >> 8) & 15); }
 inline int32_t VM_Immediate(uint32_t word) { return int16_t(word & 0xFFFF); }
 
+// The two-operand arithmetic and bit operators (mul to shr, but neg and not).
+inline bool VM_IsBinaryOperator(uint8_t opcode)
+{
+    return opcode >= VM_OP_MUL && opcode <= VM_OP_SHR && opcode != VM_OP_NEG && opcode != VM_OP_NOT;
+}
+
+// pop.e, the swap form of pop: the bytes of the entry that moves (by the
+// source nibble), the distance it moves down, and how far the stack pointer
+// moves after.
+inline int32_t VM_SwapEntryBytes(uint32_t word)
+{
+    switch ((word >> 20) & 15) {
+    case VM_TYPE_DOUBLE: case VM_TYPE_LONG: case VM_TYPE_STRING: return 8;
+    case VM_TYPE_VARIABLE: return 16;
+    case VM_TYPE_FLOAT: case VM_TYPE_INT: case VM_TYPE_BOOL: return 4;
+    default: return 0;
+    }
+}
+inline int32_t VM_SwapDistance(uint32_t word) { return int32_t(int8_t(word & 0xFF)) * 4; }
+inline int32_t VM_SwapStackMove(uint32_t word) { return int32_t(int8_t((word >> 8) & 0xFF)) * 4; }
+
 // Bytes of code the instruction starting with this word occupies.
 inline int32_t VM_InstructionLength(uint32_t word)
 {

@@ -351,6 +351,43 @@ TEST_F(FlowOpcodes, ACalleeThatTakesMoreThanItsFrameHoldsLeavesTheCallerIntact)
     }
 }
 
+// A run's result is read off the top of its stack as a value: a typed ret
+// at depth 0 left its raw entry there (an int and the bytes past it read as
+// a value), and an exit left whatever the code still held.
+TEST_F(FlowOpcodes, TheResultOfARunIsAlwaysAValue)
+{
+    const std::vector<ProgramCase> cases = {
+        {"push.i 7\nret.i\n", "real 7"},
+        {"push.d 2.500000\nret.d\n", "real 2.5"},
+        {"push.i 1\nret.b\n", "bool 1"},
+        {"push.s \"text\"\nret.s\n", "string text"},
+        {"push.i 7\nconv.i.v\nret.v\n", "real 7"},
+        {"ret.e\n", "undefined"},
+        {"push.i 3\nexit.i\n", "undefined"},
+        {"push.i 3\nconv.i.v\nexit.i\n", "undefined"},
+    };
+    for (const ProgramCase& c : cases) EXPECT_EQ(Outcome(c.program), c.outcome) << c.program;
+}
+
+// A call through a script id on the stack counts the id among its entries:
+// a count of 0 has none, and the callee was entered with -1 arguments.
+TEST_F(FlowOpcodes, ACallThroughAStackIdWithoutTheIdIsATypeError)
+{
+    EXPECT_EQ(Outcome("push.i 100000\nconv.i.v\ncall.i 499999 {imm=0}\nexit.i\n"), "error: DoCall :: Execution Engine type error");
+}
+
+// The try hook's handler offsets come from values: one that is no
+// instruction of the running code would resume it anywhere.
+TEST_F(FlowOpcodes, ATryHandlerOffsetOutsideTheInstructionsIsAnError)
+{
+    const std::string hook = "conv.i.v\npush.i -1\nconv.i.v\ncall.i @@try_hook@@ {imm=2}\npopz.v\nexit.i\n";
+    for (const char* offset : {"4", "-2", "4000"})
+        EXPECT_EQ(Outcome(std::string("push.i ") + offset + "\n" + hook),
+                  std::string("error: try_hook :: the handler offset ") + offset + " is no instruction of the code")
+            << offset;
+    EXPECT_EQ(Outcome("push.i -1\n" + hook), "undefined");
+}
+
 // callv.i has no operand to hold the id: the word after it (or what lies past
 // the code) was read as the function to call.
 TEST_F(FlowOpcodes, ACallByIdWithoutItsOperandIsATypeError)

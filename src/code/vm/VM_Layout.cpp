@@ -1,0 +1,758 @@
+#include "code/vm/VM_Layout.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "code/Code_Function.h"
+#include "code/Code_Variable.h"
+#include "code/vm/VM_Format.h"
+
+namespace {
+
+using Kind = VMEntryKind;
+
+constexpr const char* kUnderflow = "an instruction that takes more than the stack holds";
+constexpr const char* kWrongKind = "an instruction that takes an entry of another kind";
+constexpr const char* kMeet = "paths that meet with different stack entries";
+constexpr const char* kTarget = "an instance target that is no constant of the code";
+constexpr const char* kSplit = "an instruction that moves part of an entry";
+constexpr const char* kOwnedCopy = "an instruction that copies the bits of an entry that owns a value";
+constexpr const char* kTry = "a try whose handler offsets are no constants of the code";
+constexpr const char* kTryTarget = "a try handler that lands outside an instruction";
+constexpr const char* kRawEnd = "code that ends with a raw entry on top of the stack";
+constexpr const char* kNoOperand = "an instruction without the operand it reads";
+constexpr const char* kCalleeMissing = "a call through a script id on the stack without the id";
+
+int32_t BytesOf(Kind kind) { return VMLayout_EntryBytes(kind); }
+
+bool Owns(Kind kind) { return kind == Kind::String || kind == Kind::Value; }
+
+// The entry an operand of this type occupies, for the handlers that read
+// typed operands (arithmetic, set, conv, popz, ret); none for the markers.
+std::optional<Kind> OperandKind(uint32_t type)
+{
+    switch (type) {
+    case VM_TYPE_DOUBLE:
+    case VM_TYPE_LONG: return Kind::Raw8;
+    case VM_TYPE_FLOAT:
+    case VM_TYPE_INT:
+    case VM_TYPE_BOOL: return Kind::Raw4;
+    case VM_TYPE_VARIABLE: return Kind::Value;
+    case VM_TYPE_STRING: return Kind::String;
+    default: return std::nullopt;
+    }
+}
+
+// ---- the raw results of the operators ---------------------------------------
+//
+// With a ".v" operand an operator pushes a value; with two raw operands it
+// pushes the raw entry of its result's class, which the operand types alone
+// decide (the operators' rules, read for classes only). None: the operator
+// refuses the pair and always raises.
+
+enum class Cls { Real, Float, Int32, Int64, Bool, String };
+
+Cls ClassOf(uint32_t type)
+{
+    switch (type) {
+    case VM_TYPE_DOUBLE: return Cls::Real;
+    case VM_TYPE_FLOAT: return Cls::Float;
+    case VM_TYPE_INT: return Cls::Int32;
+    case VM_TYPE_LONG: return Cls::Int64;
+    case VM_TYPE_BOOL: return Cls::Bool;
+    default: return Cls::String;
+    }
+}
+
+bool IsNumber(Cls c) { return c == Cls::Real || c == Cls::Int32 || c == Cls::Int64; }
+bool EitherIs(Cls a, Cls b, Cls c) { return a == c || b == c; }
+Cls IntegerClass(Cls a, Cls b) { return EitherIs(a, b, Cls::Int64) ? Cls::Int64 : Cls::Int32; }
+Cls ArithmeticClass(Cls a, Cls b) { return EitherIs(a, b, Cls::Real) ? Cls::Real : IntegerClass(a, b); }
+
+std::optional<Cls> AddClass(Cls a, Cls b)
+{
+    if (IsNumber(a) && IsNumber(b)) return ArithmeticClass(a, b);
+    if (a == Cls::String && b == Cls::String) return Cls::String;
+    if (b == Cls::String && IsNumber(a)) return a;
+    return std::nullopt;
+}
+
+std::optional<Cls> MulClass(Cls a, Cls b)
+{
+    if (IsNumber(a) && IsNumber(b)) return ArithmeticClass(a, b);
+    if (b == Cls::String && (a == Cls::Real || a == Cls::Int32)) return Cls::String;
+    return std::nullopt;
+}
+
+std::optional<Cls> RemClass(Cls a, Cls b)
+{
+    if (!EitherIs(a, b, Cls::Real)) return IntegerClass(a, b);
+    return a == Cls::Real && b == Cls::Int64 ? Cls::Int64 : Cls::Real;
+}
+
+std::optional<Cls> BitClass(uint8_t opcode, Cls a, Cls b)
+{
+    if (a == Cls::Bool && b == Cls::Bool) return Cls::Bool;
+    if ((a == Cls::Bool && b == Cls::Real) || (a == Cls::Real && b == Cls::Bool)) {
+        if (opcode == VM_OP_XOR) return std::nullopt;
+        return Cls::Real;
+    }
+    if (!IsNumber(a) || !IsNumber(b)) return std::nullopt;
+    if (EitherIs(a, b, Cls::Int64)) return Cls::Int64;
+    return EitherIs(a, b, Cls::Real) ? Cls::Real : Cls::Int32;
+}
+
+// a: the left operand (below), b: the right one (on top).
+std::optional<Cls> BinaryClass(uint8_t opcode, Cls a, Cls b)
+{
+    if (opcode == VM_OP_ADD) return AddClass(a, b);
+    if (opcode == VM_OP_MUL) return MulClass(a, b);
+    // The others read a string operand as a real first.
+    if (a == Cls::String) a = Cls::Real;
+    if (b == Cls::String) b = Cls::Real;
+    switch (opcode) {
+    case VM_OP_AND:
+    case VM_OP_OR:
+    case VM_OP_XOR: return BitClass(opcode, a, b);
+    default: break;
+    }
+    if (!IsNumber(a) || !IsNumber(b)) return std::nullopt;
+    if (opcode == VM_OP_REM) return RemClass(a, b);
+    return ArithmeticClass(a, b);
+}
+
+Kind KindOfClass(Cls c)
+{
+    switch (c) {
+    case Cls::Real:
+    case Cls::Int64: return Kind::Raw8;
+    case Cls::String: return Kind::String;
+    default: return Kind::Raw4;
+    }
+}
+
+// The raw entry a unary operator leaves for a raw operand of this type.
+Kind UnaryRawKind(uint8_t opcode, uint32_t type)
+{
+    // The negation of a bool is a real; every other operand keeps its size.
+    if (type == VM_TYPE_BOOL) return opcode == VM_OP_NEG ? Kind::Raw8 : Kind::Raw4;
+    return *OperandKind(type);
+}
+
+// ---- one instruction ------------------------------------------------------------
+
+// A granule is 4 bytes of the stack: which entry of the layout it belongs
+// to and which of that entry's granules it is (0 at the lowest address).
+struct Granule {
+    size_t entry;
+    int32_t part;
+    bool operator==(const Granule&) const = default;
+};
+
+// What one instruction does to the layout it finds. The layout becomes the
+// one it leaves for the next instruction; a branch target gets `branched`.
+class CStep {
+public:
+    CStep(VMLayout& layout, int32_t tryHookId) : m_layout(layout), m_tryHookId(tryHookId) {}
+
+    void Apply(uint32_t word, const uint8_t* operand);
+
+    const char* problem = nullptr;
+    bool falls = true;  // the next instruction runs after it
+    bool jumps = false; // its branch target may run after it
+    VMLayout branched;
+    std::vector<int32_t> handlers; // catch and finally offsets a try sets
+
+private:
+    bool Fail(const char* what)
+    {
+        if (problem == nullptr) problem = what;
+        return false;
+    }
+    // The instruction always raises: nothing after it runs on this path.
+    void Raises() { falls = false; }
+
+    bool Take(Kind kind, VMStackEntry* taken = nullptr)
+    {
+        if (m_layout.empty()) return Fail(kUnderflow);
+        if (m_layout.back().kind != kind) return Fail(kWrongKind);
+        if (taken != nullptr) *taken = m_layout.back();
+        m_layout.pop_back();
+        return true;
+    }
+    bool Peek(Kind kind)
+    {
+        if (m_layout.empty()) return Fail(kUnderflow);
+        return m_layout.back().kind == kind || Fail(kWrongKind);
+    }
+    void Put(Kind kind, bool constant = false, int32_t value = 0) { m_layout.push_back({kind, constant, value}); }
+    bool TakeValues(int32_t count, std::vector<VMStackEntry>* taken = nullptr);
+    bool TakeAccess(uint32_t word, uint32_t reference, int32_t* values);
+    bool TakeTarget(int32_t* target);
+    bool TakeStoreSource(uint32_t source, bool valueOnTop);
+
+    bool ToGranules(int64_t bytes, std::vector<Granule>* granules, size_t* first);
+    bool FromGranules(const std::vector<Granule>& granules, size_t drop, size_t first);
+    bool Exchange(int32_t top, int32_t under);
+    bool CopyRaw(int32_t bytes);
+
+    void Push(uint32_t word, const uint8_t* operand);
+    void PushVariable(uint32_t word, uint32_t reference);
+    void Pop(uint32_t word, const uint8_t* operand);
+    void PopSwap(uint32_t word);
+    void Dup(uint32_t word);
+    void Conv(uint32_t word);
+    void Binary(uint32_t word);
+    void Unary(uint32_t word);
+    void Call(uint32_t word, const uint8_t* operand);
+    void PushEnv(uint32_t word);
+    void PopEnv(uint32_t word);
+    void Ret(uint32_t word);
+    void Popz(uint32_t word);
+    void Break(uint32_t word);
+
+    VMLayout& m_layout;
+    int32_t m_tryHookId;
+};
+
+bool CStep::TakeValues(int32_t count, std::vector<VMStackEntry>* taken)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        VMStackEntry entry;
+        if (!Take(Kind::Value, &entry)) return false;
+        if (taken != nullptr) taken->push_back(entry);
+    }
+    return true;
+}
+
+// An instance target on the stack: only a constant says how many values the
+// handler takes besides it.
+bool CStep::TakeTarget(int32_t* target)
+{
+    VMStackEntry entry;
+    if (!Take(Kind::Raw4, &entry)) return false;
+    if (!entry.constant) return Fail(kTarget);
+    *target = entry.value;
+    return true;
+}
+
+// The index and target words of a variable access, as the reference word
+// says; *values: how many values its target takes besides (the instance of
+// a stack target, the container and key of a container-key target).
+bool CStep::TakeAccess(uint32_t word, uint32_t reference, int32_t* values)
+{
+    const bool twoLevel = (reference & (VM_VARREF_NO_INDEX | VM_VARREF_CREATE)) == (VM_VARREF_NO_INDEX | VM_VARREF_CREATE);
+    if (((reference & VM_VARREF_NO_INDEX) == 0 || twoLevel) && !Take(Kind::Raw4)) return false;
+    int32_t target = VM_Immediate(word);
+    if ((reference & VM_VARREF_IMMEDIATE) == 0 && !TakeTarget(&target)) return false;
+    if ((reference & VM_VARREF_ADD_ID_BASE) != 0) target += kVariableIdBase;
+    *values = target == VM_TARGET_STACK ? 1 : target == VM_TARGET_CONTAINER_KEY ? 2 : 0;
+    return true;
+}
+
+// The stored value's entry; delete and unset take none (and cannot be
+// stored with the value on top).
+bool CStep::TakeStoreSource(uint32_t source, bool valueOnTop)
+{
+    if (source == VM_TYPE_DELETE || source == VM_TYPE_UNSET) {
+        if (valueOnTop) Raises();
+        return true;
+    }
+    if (source == VM_TYPE_FLOAT || !OperandKind(source)) {
+        Raises();
+        return true;
+    }
+    return Take(*OperandKind(source));
+}
+
+// The top entries holding at least `bytes` bytes, as granules from the stack
+// pointer up; *first: the lowest of those entries in the layout.
+bool CStep::ToGranules(int64_t bytes, std::vector<Granule>* granules, size_t* first)
+{
+    granules->clear();
+    size_t n = m_layout.size();
+    while (int64_t(granules->size()) * 4 < bytes) {
+        if (n == 0) return Fail(kUnderflow);
+        const VMStackEntry& entry = m_layout[--n];
+        if (entry.kind == Kind::WithRecord) return Fail(kSplit);
+        for (int32_t part = 0; part < BytesOf(entry.kind) / 4; ++part) granules->push_back({n, part});
+    }
+    *first = n;
+    return true;
+}
+
+// Puts the granules back as entries, the top `drop` of them popped: every
+// entry must come back whole, and an entry that owns a value only once.
+bool CStep::FromGranules(const std::vector<Granule>& granules, size_t drop, size_t first)
+{
+    VMLayout rebuilt;
+    std::vector<size_t> used;
+    for (size_t at = drop; at < granules.size();) {
+        const Granule head = granules[at];
+        const VMStackEntry entry = m_layout[head.entry];
+        const int32_t parts = BytesOf(entry.kind) / 4;
+        if (head.part != 0 || at + size_t(parts) > granules.size()) return Fail(kSplit);
+        for (int32_t part = 1; part < parts; ++part)
+            if (granules[at + size_t(part)] != Granule{head.entry, part}) return Fail(kSplit);
+        for (size_t seen : used)
+            if (seen == head.entry && Owns(entry.kind)) return Fail(kOwnedCopy);
+        used.push_back(head.entry);
+        rebuilt.insert(rebuilt.begin(), entry);
+        at += size_t(parts);
+    }
+    if (drop > 0 && drop < granules.size() && granules[drop].part != 0) return Fail(kSplit);
+    m_layout.resize(first);
+    m_layout.insert(m_layout.end(), rebuilt.begin(), rebuilt.end());
+    return true;
+}
+
+// The top `top` bytes and the `under` bytes beneath them change places.
+bool CStep::Exchange(int32_t top, int32_t under)
+{
+    std::vector<Granule> old;
+    size_t first = 0;
+    if (!ToGranules(int64_t(top) + under, &old, &first)) return false;
+    std::vector<Granule> moved = old;
+    for (int32_t i = 0; i < under / 4; ++i) moved[size_t(i)] = old[size_t(top / 4 + i)];
+    for (int32_t j = 0; j < top / 4; ++j) moved[size_t(under / 4 + j)] = old[size_t(j)];
+    return FromGranules(moved, 0, first);
+}
+
+// A copy of the top `bytes` bytes pushed over them: whole raw entries only.
+bool CStep::CopyRaw(int32_t bytes)
+{
+    std::vector<Granule> granules;
+    size_t first = 0;
+    if (!ToGranules(bytes, &granules, &first)) return false;
+    if (int64_t(granules.size()) * 4 != bytes) return Fail(kSplit);
+    for (size_t i = first; i < m_layout.size(); ++i)
+        if (Owns(m_layout[i].kind)) return Fail(kOwnedCopy);
+    m_layout.insert(m_layout.end(), m_layout.begin() + std::ptrdiff_t(first), m_layout.end());
+    return true;
+}
+
+void CStep::PushVariable(uint32_t word, uint32_t reference)
+{
+    int32_t values = 0;
+    if (TakeAccess(word, reference, &values) && TakeValues(values)) Put(Kind::Value);
+}
+
+void CStep::Push(uint32_t word, const uint8_t* operand)
+{
+    // As the handler does: without an operand it is a variable read.
+    if ((word & VM_WORD_OPERAND) == 0) return PushVariable(word, VM_VARREF_IMMEDIATE);
+    switch (VM_FirstType(word)) {
+    case VM_TYPE_DOUBLE:
+    case VM_TYPE_LONG: return Put(Kind::Raw8);
+    case VM_TYPE_FLOAT:
+    case VM_TYPE_BOOL: return Put(Kind::Raw4);
+    case VM_TYPE_INT: return Put(Kind::Raw4, true, int32_t(VM_ReadWord(operand)));
+    case VM_TYPE_IMMEDIATE: return Put(Kind::Raw4, true, VM_Immediate(word));
+    case VM_TYPE_VARIABLE: return PushVariable(word, VM_ReadWord(operand));
+    case VM_TYPE_STRING:
+    case VM_TYPE_DEBUG_STRING: return Put(Kind::String);
+    default: return Raises();
+    }
+}
+
+void CStep::Pop(uint32_t word, const uint8_t* operand)
+{
+    const uint32_t destination = VM_FirstType(word);
+    if (destination == VM_TYPE_IMMEDIATE) return PopSwap(word);
+    const uint32_t reference = (word & VM_WORD_OPERAND) != 0 ? VM_ReadWord(operand) : 0;
+    int32_t values = 0;
+    if (destination == VM_TYPE_INT) {
+        if (TakeStoreSource(VM_SecondType(word), true) && falls && TakeAccess(word, reference, &values)) TakeValues(values);
+    } else if (destination == VM_TYPE_VARIABLE) {
+        if (TakeAccess(word, reference, &values) && TakeStoreSource(VM_SecondType(word), false) && falls) TakeValues(values);
+    } else {
+        Raises();
+    }
+}
+
+// The top entry goes t bytes down, what lay there moves up by its size, and
+// the stack pointer then moves by the word's second byte.
+void CStep::PopSwap(uint32_t word)
+{
+    const int32_t e = VM_SwapEntryBytes(word);
+    const int32_t t = VM_SwapDistance(word);
+    const int32_t moved = VM_SwapStackMove(word);
+    if (t < 0 || moved < 0) {
+        Fail(kSplit);
+        return;
+    }
+    std::vector<Granule> old;
+    size_t first = 0;
+    if (!ToGranules(std::max({e, 2 * t, t + e, moved}), &old, &first)) return;
+    std::vector<Granule> after = old;
+    // Granules that would land below the stack pointer fall into free room.
+    for (int32_t i = 0; i < t / 4; ++i)
+        if (const int32_t to = (t - e) / 4 + i; to >= 0) after[size_t(to)] = old[size_t(t / 4 + i)];
+    for (int32_t j = 0; j < e / 4; ++j) after[size_t(t / 4 + j)] = old[size_t(j)];
+    FromGranules(after, size_t(moved / 4), first);
+}
+
+void CStep::Dup(uint32_t word)
+{
+    const uint32_t type = VM_TypeByte(word);
+    if ((word & 0x8000) != 0) {
+        const int32_t a = int32_t(word & 0x7FF);
+        const int32_t b = int32_t((word >> 11) & 0xF);
+        // The other types are refused by a script error that leaves the stack.
+        if (type == VM_TYPE_VARIABLE) Exchange(a * 16, b * 16);
+        else if (type == VM_TYPE_INT) Exchange(a * 4, b * 4);
+        else if (type == VM_TYPE_IMMEDIATE) Exchange(b * 16, a * 16);
+        return;
+    }
+    const int32_t n = int32_t(word & 0x7FFF) + 1;
+    switch (type) {
+    case VM_TYPE_DOUBLE:
+    case VM_TYPE_LONG: CopyRaw(8 * n); return;
+    case VM_TYPE_FLOAT:
+    case VM_TYPE_INT:
+    case VM_TYPE_BOOL: CopyRaw(4 * n); return;
+    case VM_TYPE_VARIABLE:
+    case VM_TYPE_STRING: {
+        // Values get new references and strings copies of their texts.
+        const Kind kind = type == VM_TYPE_VARIABLE ? Kind::Value : Kind::String;
+        if (size_t(n) > m_layout.size()) {
+            Fail(kUnderflow);
+            return;
+        }
+        const size_t first = m_layout.size() - size_t(n);
+        for (size_t i = first; i < m_layout.size(); ++i)
+            if (m_layout[i].kind != kind) {
+                Fail(kWrongKind);
+                return;
+            }
+        m_layout.insert(m_layout.end(), m_layout.begin() + std::ptrdiff_t(first), m_layout.end());
+        return;
+    }
+    default: return;
+    }
+}
+
+void CStep::Conv(uint32_t word)
+{
+    const uint32_t from = VM_FirstType(word);
+    const uint32_t to = VM_SecondType(word);
+    const std::optional<Kind> fromKind = OperandKind(from);
+    const std::optional<Kind> toKind = OperandKind(to);
+    if (!fromKind || !toKind || (from == VM_TYPE_FLOAT && to == VM_TYPE_STRING)) return Raises();
+    VMStackEntry entry;
+    if (!Take(*fromKind, &entry)) return;
+    const bool keepsNumber = entry.constant && from == VM_TYPE_INT && (to == VM_TYPE_INT || to == VM_TYPE_VARIABLE);
+    Put(*toKind, keepsNumber, entry.value);
+}
+
+void CStep::Binary(uint32_t word)
+{
+    const uint32_t right = VM_FirstType(word);
+    const uint32_t left = VM_SecondType(word);
+    if (!OperandKind(right) || !OperandKind(left)) return Raises();
+    if (!Take(*OperandKind(right)) || !Take(*OperandKind(left))) return;
+    if (right == VM_TYPE_VARIABLE || left == VM_TYPE_VARIABLE) return Put(Kind::Value);
+    const std::optional<Cls> result = BinaryClass(VM_OpcodeByte(word), ClassOf(left), ClassOf(right));
+    if (!result) return Raises();
+    Put(KindOfClass(*result));
+}
+
+void CStep::Unary(uint32_t word)
+{
+    const uint32_t type = VM_FirstType(word);
+    if (!OperandKind(type)) return Raises();
+    if (!Take(*OperandKind(type))) return;
+    // A string operand leaves a real value in its place.
+    if (type == VM_TYPE_VARIABLE || type == VM_TYPE_STRING) return Put(Kind::Value);
+    Put(UnaryRawKind(VM_OpcodeByte(word), type));
+}
+
+void CStep::Call(uint32_t word, const uint8_t* operand)
+{
+    const int32_t n = VM_Immediate(word);
+    const uint32_t type = VM_FirstType(word);
+    if (n < 0) return Raises();
+    if (type == VM_TYPE_VARIABLE) {
+        // The callee and its self lie below the arguments.
+        if (TakeValues(n + 2)) Put(Kind::Value);
+        return;
+    }
+    if (type != VM_TYPE_INT || (word & VM_WORD_OPERAND) == 0) return Raises();
+    const int32_t id = int32_t(VM_ReadWord(operand));
+    if (id == VM_SCRIPT_ID_ON_STACK && n < 1) {
+        Fail(kCalleeMissing);
+        return;
+    }
+    std::vector<VMStackEntry> arguments;
+    if (!TakeValues(n, &arguments)) return;
+    Put(Kind::Value);
+    if (id != m_tryHookId || m_tryHookId < 0) return;
+    // The handlers resume with the stack as the call leaves it, the
+    // exception in place of its result.
+    if (n != 2 || !arguments[0].constant || !arguments[1].constant) {
+        Fail(kTry);
+        return;
+    }
+    for (const VMStackEntry& offset : arguments)
+        if (offset.value != -1) handlers.push_back(offset.value);
+}
+
+void CStep::PushEnv(uint32_t word)
+{
+    if ((word & VM_PUSHENV_STRUCT) != 0) {
+        if (!Take(Kind::Value)) return;
+    } else {
+        int32_t target = 0;
+        if (!TakeTarget(&target)) return;
+        if (target == VM_TARGET_STACK && !Take(Kind::Value)) return;
+    }
+    Put(Kind::WithRecord);
+    jumps = true;
+    branched = m_layout;
+}
+
+// Back to the block's start with the record while instances are left; on
+// past it, the record gone, after the last (the early-leave form never jumps).
+void CStep::PopEnv(uint32_t word)
+{
+    if (!Peek(Kind::WithRecord)) return;
+    if (VM_TypeByte(word) != 0xF0) {
+        jumps = true;
+        branched = m_layout;
+    }
+    m_layout.pop_back();
+}
+
+void CStep::Ret(uint32_t word)
+{
+    falls = false;
+    if (const std::optional<Kind> kind = OperandKind(VM_FirstType(word))) Take(*kind);
+}
+
+void CStep::Popz(uint32_t word)
+{
+    if (const std::optional<Kind> kind = OperandKind(VM_FirstType(word))) Take(*kind);
+}
+
+void CStep::Break(uint32_t word)
+{
+    switch (VM_Immediate(word)) {
+    case VM_BREAK_BREAKPOINT:
+    case VM_BREAK_SETSTATIC:
+    case VM_BREAK_SAVEAREF:
+    case VM_BREAK_RESTOREAREF: return;
+    case VM_BREAK_CHKINDEX: Peek(Kind::Raw4); return;
+    case VM_BREAK_PUSHAF:
+    case VM_BREAK_PUSHAC:
+        if (Take(Kind::Raw4) && Take(Kind::Value)) Put(Kind::Value);
+        return;
+    case VM_BREAK_POPAF:
+        if (Take(Kind::Raw4)) TakeValues(2);
+        return;
+    case VM_BREAK_SETOWNER: Take(Kind::Raw4); return;
+    case VM_BREAK_ISSTATICOK: Put(Kind::Raw4); return;
+    case VM_BREAK_ISNULLISH:
+        if (Peek(Kind::Value)) Put(Kind::Raw4);
+        return;
+    case VM_BREAK_PUSHREF:
+        if (VM_InstructionLength(word) < 8) {
+            Fail(kNoOperand);
+            return;
+        }
+        Put(Kind::Value);
+        return;
+    default: return Raises();
+    }
+}
+
+void CStep::Apply(uint32_t word, const uint8_t* operand)
+{
+    const uint8_t opcode = VM_OpcodeByte(word);
+    if (VM_IsBinaryOperator(opcode)) return Binary(word);
+    switch (opcode) {
+    case VM_OP_PUSH:
+    case VM_OP_PUSHV: return Push(word, operand);
+    case VM_OP_PUSHI: return Put(Kind::Raw4, true, VM_Immediate(word));
+    case VM_OP_PUSHLOC:
+    case VM_OP_PUSHGLB:
+    case VM_OP_PUSHBLTN:
+        if (VM_InstructionLength(word) < 8) {
+            Fail(kNoOperand);
+            return;
+        }
+        return Put(Kind::Value);
+    case VM_OP_POP:
+    case VM_OP_POPV: return Pop(word, operand);
+    case VM_OP_DUP: return Dup(word);
+    case VM_OP_CONV: return Conv(word);
+    case VM_OP_NEG:
+    case VM_OP_NOT: return Unary(word);
+    case VM_OP_SET: {
+        const std::optional<Kind> right = OperandKind(VM_FirstType(word));
+        const std::optional<Kind> left = OperandKind(VM_SecondType(word));
+        if (!right || !left) return Raises();
+        if (Take(*right) && Take(*left)) Put(Kind::Raw4);
+        return;
+    }
+    case VM_OP_B:
+        falls = false;
+        jumps = true;
+        branched = m_layout;
+        return;
+    case VM_OP_BT:
+    case VM_OP_BF:
+        if (!Take(Kind::Raw4)) return;
+        jumps = true;
+        branched = m_layout;
+        return;
+    case VM_OP_CALL:
+    case VM_OP_CALLV: return Call(word, operand);
+    case VM_OP_PUSHENV: return PushEnv(word);
+    case VM_OP_POPENV: return PopEnv(word);
+    case VM_OP_RET: return Ret(word);
+    case VM_OP_EXIT: falls = false; return;
+    case VM_OP_POPZ: return Popz(word);
+    case VM_OP_BREAK: return Break(word);
+    default: return Raises();
+    }
+}
+
+// ---- the walk -----------------------------------------------------------------
+
+class CWalk {
+public:
+    CWalk(const uint8_t* words, int32_t size) : m_words(words), m_size(size), m_tryHookId(Function_Find("@@try_hook@@"))
+    {
+        const size_t slots = size_t(size / 4) + 1;
+        m_starts.assign(slots, false);
+        m_reached.assign(slots, false);
+        m_at.resize(slots);
+        for (int32_t at = 0; at >= 0 && at < size; at += VM_InstructionLength(VM_ReadWord(words + at))) m_starts[size_t(at / 4)] = true;
+    }
+
+    // Walks from `start` until every path is followed, or until `target`
+    // is first reached (then *out holds its layout).
+    bool Run(int32_t start, int32_t target, VMLayout* out);
+
+    VMLayoutProblem problem = {0, nullptr};
+
+private:
+    bool Fail(int32_t offset, const char* what)
+    {
+        problem = {offset, what};
+        return false;
+    }
+    bool Arrive(int32_t offset, const VMLayout& layout, int32_t from, const char* outside);
+    bool Follow(int32_t at);
+
+    const uint8_t* m_words;
+    int32_t m_size;
+    int32_t m_tryHookId;
+    std::vector<bool> m_starts;
+    std::vector<bool> m_reached;
+    std::vector<VMLayout> m_at;
+    std::vector<int32_t> m_pending;
+};
+
+// Where paths meet they must bring the same kinds; a number that differs
+// between them is no constant any more, and the paths from there are
+// followed again.
+bool CWalk::Arrive(int32_t offset, const VMLayout& layout, int32_t from, const char* outside)
+{
+    if (offset == m_size) {
+        if (!layout.empty() && layout.back().kind != Kind::Value) return Fail(from, kRawEnd);
+        return true;
+    }
+    if (offset < 0 || offset > m_size || offset % 4 != 0 || !m_starts[size_t(offset / 4)]) return Fail(from, outside);
+    const size_t slot = size_t(offset / 4);
+    if (!m_reached[slot]) {
+        m_reached[slot] = true;
+        m_at[slot] = layout;
+        m_pending.push_back(offset);
+        return true;
+    }
+    VMLayout& known = m_at[slot];
+    if (known.size() != layout.size()) return Fail(offset, kMeet);
+    bool changed = false;
+    for (size_t i = 0; i < known.size(); ++i) {
+        if (known[i].kind != layout[i].kind) return Fail(offset, kMeet);
+        if (known[i].constant && (!layout[i].constant || layout[i].value != known[i].value)) {
+            known[i].constant = false;
+            changed = true;
+        }
+    }
+    if (changed) m_pending.push_back(offset);
+    return true;
+}
+
+bool CWalk::Follow(int32_t at)
+{
+    const uint32_t word = VM_ReadWord(m_words + at);
+    const int32_t length = VM_InstructionLength(word);
+    if (length > m_size - at) return Fail(at, kUnderflow);
+    VMLayout layout = m_at[size_t(at / 4)];
+    CStep step(layout, m_tryHookId);
+    step.Apply(word, m_words + at + 4);
+    if (step.problem != nullptr) return Fail(at, step.problem);
+    constexpr const char* kOutside = "a branch that lands outside an instruction";
+    if (step.jumps && !Arrive(VM_BranchTarget(at, word), step.branched, at, kOutside)) return false;
+    for (int32_t handler : step.handlers) {
+        if (handler >= m_size) return Fail(at, kTryTarget);
+        if (!Arrive(handler, layout, at, kTryTarget)) return false;
+    }
+    return !step.falls || Arrive(at + length, layout, at, kOutside);
+}
+
+bool CWalk::Run(int32_t start, int32_t target, VMLayout* out)
+{
+    if (!Arrive(start, {}, start, "a start that is not an instruction")) return false;
+    while (!m_pending.empty()) {
+        const int32_t at = m_pending.back();
+        m_pending.pop_back();
+        if (at == target) {
+            *out = m_at[size_t(at / 4)];
+            return true;
+        }
+        if (!Follow(at)) return false;
+    }
+    return target < 0;
+}
+
+} // namespace
+
+int32_t VMLayout_EntryBytes(VMEntryKind kind)
+{
+    switch (kind) {
+    case Kind::Raw4: return 4;
+    case Kind::Raw8:
+    case Kind::String: return 8;
+    case Kind::Value: return 16;
+    case Kind::WithRecord: break;
+    }
+    return 0;
+}
+
+int64_t VMLayout_Bytes(const VMLayout& layout)
+{
+    int64_t bytes = 0;
+    for (const VMStackEntry& entry : layout) {
+        if (entry.kind == Kind::WithRecord) return -1;
+        bytes += BytesOf(entry.kind);
+    }
+    return bytes;
+}
+
+bool VMLayout_Check(const uint8_t* words, int32_t size, int32_t start, VMLayoutProblem* problem)
+{
+    CWalk walk(words, size);
+    if (walk.Run(start, -1, nullptr)) return true;
+    *problem = walk.problem;
+    return false;
+}
+
+bool VMLayout_At(const uint8_t* words, int32_t size, int32_t start, int32_t target, VMLayout* out)
+{
+    if (target < 0) return false;
+    CWalk walk(words, size);
+    return walk.Run(start, target, out);
+}
