@@ -944,11 +944,27 @@ bool IsHandlerOffset(const VMContext* context, int32_t offset)
     return offset >= 0 && offset < context->codeSize && offset % 4 == 0 && context->offsetMap[offset / 4] >= 0;
 }
 
+// Only a direct call of the hook has the handler offsets that the load
+// checked: constants of the code, resuming with the stack the call leaves.
+// Through a value or another built-in they could resume it anywhere.
+bool IsDirectHookCall(const VMContext* context)
+{
+    const int32_t at = context->currentInstruction;
+    if (at < 0 || at + 8 > context->codeSize) return false;
+    const uint32_t word = VM_ReadWord(context->codeWords + at);
+    return VM_OpcodeByte(word) == VM_OP_CALL && VM_FirstType(word) == VM_TYPE_INT &&
+           int32_t(VM_ReadWord(context->codeWords + at + 4)) == Function_Find("@@try_hook@@");
+}
+
 // The region begins with the stack as it is once the hook's two arguments
 // are taken off.
 bool Hook_FillTryRecord(TryRecord* record)
 {
     VMContext* context = g_VMContext;
+    if (!IsDirectHookCall(context)) {
+        VM_RaiseFatal(context, "try_hook :: the try hook is called only by the code it guards");
+        return false;
+    }
     for (const int32_t offset : {record->catchOffset, record->finallyOffset})
         if (!IsHandlerOffset(context, offset)) {
             VM_RaiseFatal(context, "try_hook :: the handler offset %d is no instruction of the code", offset);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VMProgram.h"
+#include "code/Code_Function.h"
 #include "code/Code_Internals.h"
 #include "code/ObjectBase.h"
 #include "common/ConsoleCapture.h"
@@ -386,6 +387,11 @@ TEST_F(FlowOpcodes, ATryHandlerOffsetOutsideTheInstructionsIsAnError)
                   std::string("error: try_hook :: the handler offset ") + offset + " is no instruction of the code")
             << offset;
     EXPECT_EQ(Outcome("push.i -1\n" + hook), "undefined");
+    // Called through a value, the hook's offsets were never checked with
+    // the code.
+    const std::string throughValue = "push.i -1\nconv.i.v\npush.i 12\nconv.i.v\npush.i 0\nconv.i.v\npush.i " +
+                                     std::to_string(Function_Find("@@try_hook@@")) + "\nconv.i.v\ncall.v {imm=2}\npopz.v\nexit.i\n";
+    EXPECT_EQ(Outcome(throughValue), "error: try_hook :: the try hook is called only by the code it guards");
 }
 
 // callv.i has no operand to hold the id: the word after it (or what lies past
