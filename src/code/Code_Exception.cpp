@@ -116,16 +116,16 @@ void F_TryHook(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue*
 {
     TryRecord* head = nullptr;
     if (!ReadTryHead(&head)) return;
+    // Filled before it is made: the interpreter raises for offsets it refuses.
+    TryRecord filled{};
+    filled.outer = head;
+    filled.self = self;
+    filled.other = other;
+    filled.catchOffset = argc > 0 ? Arg_GetInt32(args, 0) : -1;
+    filled.finallyOffset = argc > 1 ? Arg_GetInt32(args, 1) : -1;
+    if (!g_InterpreterHooks->fillTryRecord(&filled)) return;
     TryRecord* record = static_cast<TryRecord*>(MEM_ALLOC(sizeof(TryRecord)));
-    record->outer = head;
-    record->self = self;
-    record->other = other;
-    record->catchOffset = argc > 0 ? Arg_GetInt32(args, 0) : -1;
-    record->finallyOffset = argc > 1 ? Arg_GetInt32(args, 1) : -1;
-    if (!g_InterpreterHooks->fillTryRecord(record)) {
-        MEM_FREE(record);
-        return;
-    }
+    *record = filled;
     g_InterpreterHooks->writeTryHead(record);
 }
 
