@@ -133,6 +133,10 @@ TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
         {"dup.i swapping an int into the middle of a value", {kPushIntOperand, 1, 0x07520000u, kPushIntOperand, 2, 0x86028801u, kExit}, 0,
          "an instruction that moves part of an entry at offset 20"},
         {"push.l without its operand word", {0xC1FF0000u, kExit}, 0, "an instruction without the operand it reads at offset 0"},
+        // Found by fuzzing: conv.s to the delete marker read the ints' bits
+        // as a string's text before it refused the destination.
+        {"a conversion to no type reads its entry first", {0x8498D286u, 0x8498D286u, 0x07868486u, kExit}, 0,
+         "an instruction that takes an entry of another kind at offset 8"},
     };
     for (const BytecodeRow& row : rows) {
         datafile::DataFile file;

@@ -438,9 +438,12 @@ void CStep::Conv(uint32_t word)
     const uint32_t to = VM_SecondType(word);
     const std::optional<Kind> fromKind = OperandKind(from);
     const std::optional<Kind> toKind = OperandKind(to);
-    if (!fromKind || !toKind || (from == VM_TYPE_FLOAT && to == VM_TYPE_STRING)) return Raises();
+    if (!fromKind) return Raises();
+    // The entry is read (a string's text, a value's kind) before a
+    // destination the conversion has no rule for is refused.
     VMStackEntry entry;
     if (!Take(*fromKind, &entry)) return;
+    if (!toKind || (from == VM_TYPE_FLOAT && to == VM_TYPE_STRING)) return Raises();
     const bool keepsNumber = entry.constant && from == VM_TYPE_INT && (to == VM_TYPE_INT || to == VM_TYPE_VARIABLE);
     Put(*toKind, keepsNumber, entry.value);
 }
@@ -449,8 +452,11 @@ void CStep::Binary(uint32_t word)
 {
     const uint32_t right = VM_FirstType(word);
     const uint32_t left = VM_SecondType(word);
-    if (!OperandKind(right) || !OperandKind(left)) return Raises();
-    if (!Take(*OperandKind(right)) || !Take(*OperandKind(left))) return;
+    // The right operand is read before the left one's type is looked at.
+    if (!OperandKind(right)) return Raises();
+    if (!Take(*OperandKind(right))) return;
+    if (!OperandKind(left)) return Raises();
+    if (!Take(*OperandKind(left))) return;
     if (right == VM_TYPE_VARIABLE || left == VM_TYPE_VARIABLE) return Put(Kind::Value);
     const std::optional<Cls> result = BinaryClass(VM_OpcodeByte(word), ClassOf(left), ClassOf(right));
     if (!result) return Raises();
@@ -590,8 +596,10 @@ void CStep::Apply(uint32_t word, const uint8_t* operand)
     case VM_OP_SET: {
         const std::optional<Kind> right = OperandKind(VM_FirstType(word));
         const std::optional<Kind> left = OperandKind(VM_SecondType(word));
-        if (!right || !left) return Raises();
-        if (Take(*right) && Take(*left)) Put(Kind::Raw4);
+        if (!right) return Raises();
+        if (!Take(*right)) return;
+        if (!left) return Raises();
+        if (Take(*left)) Put(Kind::Raw4);
         return;
     }
     case VM_OP_B:
