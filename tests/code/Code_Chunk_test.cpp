@@ -90,6 +90,17 @@ constexpr uint32_t kExit = 0x9D000000u;       // exit.i
 constexpr uint32_t kPushIntOperand = 0xC0020000u; // push.i with a 4-byte operand
 constexpr uint32_t kSelf = 0xFFFFFFFFu;           // the with-target self (-1)
 
+// push.i, then dup.i doubling the ints fifteen times (128 KiB) and adding
+// 32768 more each time after that: the eighth such dup (at 96) passes 1 MiB.
+std::vector<uint32_t> DupsDoublingTheStack()
+{
+    std::vector<uint32_t> words = {kPushIntOperand, 1};
+    for (uint32_t k = 0; k < 15; ++k) words.push_back(0x86020000u | ((1u << k) - 1));
+    for (int j = 0; j < 8; ++j) words.push_back(0x86027FFFu);
+    words.push_back(kExit);
+    return words;
+}
+
 TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
 {
     const BytecodeRow rows[] = {
@@ -133,6 +144,7 @@ TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
         {"dup.i swapping an int into the middle of a value", {kPushIntOperand, 1, 0x07520000u, kPushIntOperand, 2, 0x86028801u, kExit}, 0,
          "an instruction that moves part of an entry at offset 20"},
         {"push.l without its operand word", {0xC1FF0000u, kExit}, 0, "an instruction without the operand it reads at offset 0"},
+        {"a frame past a mebibyte of entries", DupsDoublingTheStack(), 0, "an instruction that grows the stack past its limit at offset 96"},
         // Found by fuzzing: conv.s to the delete marker read the ints' bits
         // as a string's text before it refused the destination.
         {"a conversion to no type reads its entry first", {0x8498D286u, 0x8498D286u, 0x07868486u, kExit}, 0,

@@ -139,10 +139,52 @@ Kind UnaryRawKind(uint8_t opcode, uint32_t type)
     return *OperandKind(type);
 }
 
+// ---- layouts as shared stacks ------------------------------------------------
+//
+// A layout is the top node of a stack of entries that shares its lower part
+// with the layouts it grew from. Every instruction's arrival layout is kept,
+// so the walk's memory grows with the code, not with the code times the
+// depth of its stack.
+
+constexpr int32_t kEmpty = -1;
+// The bytes one frame's entries may hold: the largest call's arguments (32767
+// values) fit, and a file cannot make the walk (or the run) hold more.
+constexpr int64_t kMaxFrameBytes = int64_t(1) << 20;
+// The nodes one entry's walk may make (a few an instruction is usual).
+constexpr size_t kMaxNodes = size_t(1) << 22;
+constexpr const char* kTooDeep = "an instruction that grows the stack past its limit";
+constexpr const char* kTooLong = "code whose stack the load cannot follow to its end";
+
+struct Node {
+    VMStackEntry entry;
+    int32_t below;
+    int64_t bytes; // of this entry and every entry below it (a with-record as its larger form)
+};
+
+class CNodes {
+public:
+    const Node& operator[](int32_t n) const { return m_nodes[size_t(n)]; }
+    // The layout `below` with `entry` on top; null problem, else why not.
+    int32_t Push(int32_t below, const VMStackEntry& entry, const char** problem)
+    {
+        const int64_t size = entry.kind == VMEntryKind::WithRecord ? 40 : VMLayout_EntryBytes(entry.kind);
+        const int64_t bytes = (below == kEmpty ? 0 : m_nodes[size_t(below)].bytes) + size;
+        if (bytes > kMaxFrameBytes) *problem = kTooDeep;
+        else if (m_nodes.size() >= kMaxNodes) *problem = kTooLong;
+        if (*problem != nullptr) return below;
+        m_nodes.push_back({entry, below, bytes});
+        return int32_t(m_nodes.size() - 1);
+    }
+
+private:
+    std::vector<Node> m_nodes;
+};
+
 // ---- one instruction ------------------------------------------------------------
 
-// A granule is 4 bytes of the stack: which entry of the layout it belongs
-// to and which of that entry's granules it is (0 at the lowest address).
+// A granule is 4 bytes of the stack: which of the taken entries it belongs
+// to (0 the top one) and which of that entry's granules it is (0 at the
+// lowest address).
 struct Granule {
     size_t entry;
     int32_t part;
@@ -153,14 +195,15 @@ struct Granule {
 // one it leaves for the next instruction; a branch target gets `branched`.
 class CStep {
 public:
-    CStep(VMLayout& layout, int32_t tryHookId) : m_layout(layout), m_tryHookId(tryHookId) {}
+    CStep(CNodes& nodes, int32_t top, int32_t tryHookId) : top(top), m_nodes(nodes), m_tryHookId(tryHookId) {}
 
     void Apply(uint32_t word, const uint8_t* operand);
 
+    int32_t top;
     const char* problem = nullptr;
     bool falls = true;  // the next instruction runs after it
     bool jumps = false; // its branch target may run after it
-    VMLayout branched;
+    int32_t branched = kEmpty;
     std::vector<int32_t> handlers; // catch and finally offsets a try sets
 
 private:
@@ -171,30 +214,44 @@ private:
     }
     // The instruction always raises: nothing after it runs on this path.
     void Raises() { falls = false; }
+    void Branches()
+    {
+        jumps = true;
+        branched = top;
+    }
 
+    const VMStackEntry& Back() const { return m_nodes[top].entry; }
     bool Take(Kind kind, VMStackEntry* taken = nullptr)
     {
-        if (m_layout.empty()) return Fail(kUnderflow);
-        if (m_layout.back().kind != kind) return Fail(kWrongKind);
-        if (taken != nullptr) *taken = m_layout.back();
-        m_layout.pop_back();
+        if (top == kEmpty) return Fail(kUnderflow);
+        if (Back().kind != kind) return Fail(kWrongKind);
+        if (taken != nullptr) *taken = Back();
+        top = m_nodes[top].below;
         return true;
     }
     bool Peek(Kind kind)
     {
-        if (m_layout.empty()) return Fail(kUnderflow);
-        return m_layout.back().kind == kind || Fail(kWrongKind);
+        if (top == kEmpty) return Fail(kUnderflow);
+        return Back().kind == kind || Fail(kWrongKind);
     }
-    void Put(Kind kind, bool constant = false, int32_t value = 0) { m_layout.push_back({kind, constant, value}); }
+    void Put(const VMStackEntry& entry) { top = m_nodes.Push(top, entry, &problem); }
+    void Put(Kind kind, bool constant = false, int32_t value = 0) { Put(VMStackEntry{kind, constant, value}); }
+    // Entries taken top first go back bottom first.
+    void PutBack(const std::vector<VMStackEntry>& taken)
+    {
+        for (auto entry = taken.rbegin(); entry != taken.rend(); ++entry) Put(*entry);
+    }
+    bool TakeEntries(int64_t bytes, std::vector<VMStackEntry>* taken);
     bool TakeValues(int32_t count, std::vector<VMStackEntry>* taken = nullptr);
     bool TakeAccess(uint32_t word, uint32_t reference, int32_t* values);
     bool TakeTarget(int32_t* target);
     bool TakeStoreSource(uint32_t source, bool valueOnTop);
 
-    bool ToGranules(int64_t bytes, std::vector<Granule>* granules, size_t* first);
-    bool FromGranules(const std::vector<Granule>& granules, size_t drop, size_t first);
-    bool Exchange(int32_t top, int32_t under);
+    bool FromGranules(const std::vector<Granule>& granules, size_t drop, const std::vector<VMStackEntry>& taken);
+    bool TakeGranules(int64_t bytes, std::vector<Granule>* granules, std::vector<VMStackEntry>* taken);
+    bool Exchange(int32_t upper, int32_t under);
     bool CopyRaw(int32_t bytes);
+    bool CopyEntries(int32_t n, Kind kind);
 
     void Push(uint32_t word, const uint8_t* operand);
     void PushVariable(uint32_t word, uint32_t reference);
@@ -211,7 +268,7 @@ private:
     void Popz(uint32_t word);
     void Break(uint32_t word);
 
-    VMLayout& m_layout;
+    CNodes& m_nodes;
     int32_t m_tryHookId;
 };
 
@@ -265,31 +322,41 @@ bool CStep::TakeStoreSource(uint32_t source, bool valueOnTop)
     return Take(*OperandKind(source));
 }
 
-// The top entries holding at least `bytes` bytes, as granules from the stack
-// pointer up; *first: the lowest of those entries in the layout.
-bool CStep::ToGranules(int64_t bytes, std::vector<Granule>* granules, size_t* first)
+// The top entries holding at least `bytes` bytes, top first; a with-record
+// (whose size the run decides) among them is refused.
+bool CStep::TakeEntries(int64_t bytes, std::vector<VMStackEntry>* taken)
 {
-    granules->clear();
-    size_t n = m_layout.size();
-    while (int64_t(granules->size()) * 4 < bytes) {
-        if (n == 0) return Fail(kUnderflow);
-        const VMStackEntry& entry = m_layout[--n];
-        if (entry.kind == Kind::WithRecord) return Fail(kSplit);
-        for (int32_t part = 0; part < BytesOf(entry.kind) / 4; ++part) granules->push_back({n, part});
+    taken->clear();
+    for (int64_t held = 0; held < bytes;) {
+        if (top == kEmpty) return Fail(kUnderflow);
+        if (Back().kind == Kind::WithRecord) return Fail(kSplit);
+        held += BytesOf(Back().kind);
+        taken->push_back(Back());
+        top = m_nodes[top].below;
     }
-    *first = n;
+    return true;
+}
+
+// The taken entries as granules from the stack pointer up.
+bool CStep::TakeGranules(int64_t bytes, std::vector<Granule>* granules, std::vector<VMStackEntry>* taken)
+{
+    if (!TakeEntries(bytes, taken)) return false;
+    granules->clear();
+    for (size_t n = 0; n < taken->size(); ++n)
+        for (int32_t part = 0; part < BytesOf((*taken)[n].kind) / 4; ++part) granules->push_back({n, part});
     return true;
 }
 
 // Puts the granules back as entries, the top `drop` of them popped: every
 // entry must come back whole, and an entry that owns a value only once.
-bool CStep::FromGranules(const std::vector<Granule>& granules, size_t drop, size_t first)
+bool CStep::FromGranules(const std::vector<Granule>& granules, size_t drop, const std::vector<VMStackEntry>& taken)
 {
-    VMLayout rebuilt;
+    if (drop > 0 && drop < granules.size() && granules[drop].part != 0) return Fail(kSplit);
+    std::vector<VMStackEntry> rebuilt; // top first
     std::vector<size_t> used;
     for (size_t at = drop; at < granules.size();) {
         const Granule head = granules[at];
-        const VMStackEntry entry = m_layout[head.entry];
+        const VMStackEntry entry = taken[head.entry];
         const int32_t parts = BytesOf(entry.kind) / 4;
         if (head.part != 0 || at + size_t(parts) > granules.size()) return Fail(kSplit);
         for (int32_t part = 1; part < parts; ++part)
@@ -297,37 +364,52 @@ bool CStep::FromGranules(const std::vector<Granule>& granules, size_t drop, size
         for (size_t seen : used)
             if (seen == head.entry && Owns(entry.kind)) return Fail(kOwnedCopy);
         used.push_back(head.entry);
-        rebuilt.insert(rebuilt.begin(), entry);
+        rebuilt.push_back(entry);
         at += size_t(parts);
     }
-    if (drop > 0 && drop < granules.size() && granules[drop].part != 0) return Fail(kSplit);
-    m_layout.resize(first);
-    m_layout.insert(m_layout.end(), rebuilt.begin(), rebuilt.end());
+    PutBack(rebuilt);
     return true;
 }
 
-// The top `top` bytes and the `under` bytes beneath them change places.
-bool CStep::Exchange(int32_t top, int32_t under)
+// The top `upper` bytes and the `under` bytes beneath them change places.
+bool CStep::Exchange(int32_t upper, int32_t under)
 {
     std::vector<Granule> old;
-    size_t first = 0;
-    if (!ToGranules(int64_t(top) + under, &old, &first)) return false;
+    std::vector<VMStackEntry> taken;
+    if (!TakeGranules(int64_t(upper) + under, &old, &taken)) return false;
     std::vector<Granule> moved = old;
-    for (int32_t i = 0; i < under / 4; ++i) moved[size_t(i)] = old[size_t(top / 4 + i)];
-    for (int32_t j = 0; j < top / 4; ++j) moved[size_t(under / 4 + j)] = old[size_t(j)];
-    return FromGranules(moved, 0, first);
+    for (int32_t i = 0; i < under / 4; ++i) moved[size_t(i)] = old[size_t(upper / 4 + i)];
+    for (int32_t j = 0; j < upper / 4; ++j) moved[size_t(under / 4 + j)] = old[size_t(j)];
+    return FromGranules(moved, 0, taken);
 }
 
 // A copy of the top `bytes` bytes pushed over them: whole raw entries only.
 bool CStep::CopyRaw(int32_t bytes)
 {
-    std::vector<Granule> granules;
-    size_t first = 0;
-    if (!ToGranules(bytes, &granules, &first)) return false;
-    if (int64_t(granules.size()) * 4 != bytes) return Fail(kSplit);
-    for (size_t i = first; i < m_layout.size(); ++i)
-        if (Owns(m_layout[i].kind)) return Fail(kOwnedCopy);
-    m_layout.insert(m_layout.end(), m_layout.begin() + std::ptrdiff_t(first), m_layout.end());
+    std::vector<VMStackEntry> taken;
+    if (!TakeEntries(bytes, &taken)) return false;
+    int64_t held = 0;
+    for (const VMStackEntry& entry : taken) {
+        if (Owns(entry.kind)) return Fail(kOwnedCopy);
+        held += BytesOf(entry.kind);
+    }
+    if (held != bytes) return Fail(kSplit);
+    PutBack(taken);
+    PutBack(taken);
+    return true;
+}
+
+// The top n entries, each of the kind, copied over them.
+bool CStep::CopyEntries(int32_t n, Kind kind)
+{
+    std::vector<VMStackEntry> taken;
+    for (int32_t i = 0; i < n; ++i) {
+        VMStackEntry entry;
+        if (!Take(kind, &entry)) return false;
+        taken.push_back(entry);
+    }
+    PutBack(taken);
+    PutBack(taken);
     return true;
 }
 
@@ -382,14 +464,14 @@ void CStep::PopSwap(uint32_t word)
         return;
     }
     std::vector<Granule> old;
-    size_t first = 0;
-    if (!ToGranules(std::max({e, 2 * t, t + e, moved}), &old, &first)) return;
+    std::vector<VMStackEntry> taken;
+    if (!TakeGranules(std::max({e, 2 * t, t + e, moved}), &old, &taken)) return;
     std::vector<Granule> after = old;
     // Granules that would land below the stack pointer fall into free room.
     for (int32_t i = 0; i < t / 4; ++i)
         if (const int32_t to = (t - e) / 4 + i; to >= 0) after[size_t(to)] = old[size_t(t / 4 + i)];
     for (int32_t j = 0; j < e / 4; ++j) after[size_t(t / 4 + j)] = old[size_t(j)];
-    FromGranules(after, size_t(moved / 4), first);
+    FromGranules(after, size_t(moved / 4), taken);
 }
 
 void CStep::Dup(uint32_t word)
@@ -411,23 +493,9 @@ void CStep::Dup(uint32_t word)
     case VM_TYPE_FLOAT:
     case VM_TYPE_INT:
     case VM_TYPE_BOOL: CopyRaw(4 * n); return;
-    case VM_TYPE_VARIABLE:
-    case VM_TYPE_STRING: {
-        // Values get new references and strings copies of their texts.
-        const Kind kind = type == VM_TYPE_VARIABLE ? Kind::Value : Kind::String;
-        if (size_t(n) > m_layout.size()) {
-            Fail(kUnderflow);
-            return;
-        }
-        const size_t first = m_layout.size() - size_t(n);
-        for (size_t i = first; i < m_layout.size(); ++i)
-            if (m_layout[i].kind != kind) {
-                Fail(kWrongKind);
-                return;
-            }
-        m_layout.insert(m_layout.end(), m_layout.begin() + std::ptrdiff_t(first), m_layout.end());
-        return;
-    }
+    // Values get new references and strings copies of their texts.
+    case VM_TYPE_VARIABLE: CopyEntries(n, Kind::Value); return;
+    case VM_TYPE_STRING: CopyEntries(n, Kind::String); return;
     default: return;
     }
 }
@@ -513,8 +581,7 @@ void CStep::PushEnv(uint32_t word)
         if (target == VM_TARGET_STACK && !Take(Kind::Value)) return;
     }
     Put(Kind::WithRecord);
-    jumps = true;
-    branched = m_layout;
+    Branches();
 }
 
 // Back to the block's start with the record while instances are left; on
@@ -522,11 +589,8 @@ void CStep::PushEnv(uint32_t word)
 void CStep::PopEnv(uint32_t word)
 {
     if (!Peek(Kind::WithRecord)) return;
-    if (VM_TypeByte(word) != 0xF0) {
-        jumps = true;
-        branched = m_layout;
-    }
-    m_layout.pop_back();
+    if (VM_TypeByte(word) != 0xF0) Branches();
+    top = m_nodes[top].below;
 }
 
 void CStep::Ret(uint32_t word)
@@ -604,14 +668,10 @@ void CStep::Apply(uint32_t word, const uint8_t* operand)
     }
     case VM_OP_B:
         falls = false;
-        jumps = true;
-        branched = m_layout;
-        return;
+        return Branches();
     case VM_OP_BT:
     case VM_OP_BF:
-        if (!Take(Kind::Raw4)) return;
-        jumps = true;
-        branched = m_layout;
+        if (Take(Kind::Raw4)) Branches();
         return;
     case VM_OP_CALL:
     case VM_OP_CALLV: return Call(word, operand);
@@ -634,12 +694,12 @@ public:
         const size_t slots = size_t(size / 4) + 1;
         m_starts.assign(slots, false);
         m_reached.assign(slots, false);
-        m_at.resize(slots);
+        m_at.assign(slots, kEmpty);
         for (int32_t at = 0; at >= 0 && at < size; at += VM_InstructionLength(VM_ReadWord(words + at))) m_starts[size_t(at / 4)] = true;
     }
 
     // Walks from `start` until every path is followed, or until `target`
-    // is first reached (then *out holds its layout).
+    // is first reached (then *out holds its layout, bottom first).
     bool Run(int32_t start, int32_t target, VMLayout* out);
 
     VMLayoutProblem problem = {0, nullptr};
@@ -650,46 +710,60 @@ private:
         problem = {offset, what};
         return false;
     }
-    bool Arrive(int32_t offset, const VMLayout& layout, int32_t from, const char* outside);
+    bool Arrive(int32_t offset, int32_t layout, int32_t from, const char* outside);
+    bool Meet(size_t slot, int32_t layout);
     bool Follow(int32_t at);
 
     const uint8_t* m_words;
     int32_t m_size;
     int32_t m_tryHookId;
+    CNodes m_nodes;
     std::vector<bool> m_starts;
     std::vector<bool> m_reached;
-    std::vector<VMLayout> m_at;
+    std::vector<int32_t> m_at;
     std::vector<int32_t> m_pending;
 };
 
 // Where paths meet they must bring the same kinds; a number that differs
 // between them is no constant any more, and the paths from there are
-// followed again.
-bool CWalk::Arrive(int32_t offset, const VMLayout& layout, int32_t from, const char* outside)
+// followed again. The two layouts are compared down to the part they share.
+bool CWalk::Meet(size_t slot, int32_t layout)
+{
+    std::vector<VMStackEntry> merged; // top first, down to the shared part
+    bool changed = false;
+    int32_t known = m_at[slot];
+    for (int32_t other = layout; known != other; known = m_nodes[known].below, other = m_nodes[other].below) {
+        if (known == kEmpty || other == kEmpty) return Fail(int32_t(slot * 4), kMeet);
+        VMStackEntry entry = m_nodes[known].entry;
+        const VMStackEntry& arriving = m_nodes[other].entry;
+        if (entry.kind != arriving.kind) return Fail(int32_t(slot * 4), kMeet);
+        if (entry.constant && (!arriving.constant || arriving.value != entry.value)) {
+            entry.constant = false;
+            changed = true;
+        }
+        merged.push_back(entry);
+    }
+    if (!changed) return true;
+    const char* limit = nullptr;
+    for (auto entry = merged.rbegin(); entry != merged.rend() && limit == nullptr; ++entry) known = m_nodes.Push(known, *entry, &limit);
+    if (limit != nullptr) return Fail(int32_t(slot * 4), limit);
+    m_at[slot] = known;
+    m_pending.push_back(int32_t(slot * 4));
+    return true;
+}
+
+bool CWalk::Arrive(int32_t offset, int32_t layout, int32_t from, const char* outside)
 {
     if (offset == m_size) {
-        if (!layout.empty() && layout.back().kind != Kind::Value) return Fail(from, kRawEnd);
+        if (layout != kEmpty && m_nodes[layout].entry.kind != Kind::Value) return Fail(from, kRawEnd);
         return true;
     }
     if (offset < 0 || offset > m_size || offset % 4 != 0 || !m_starts[size_t(offset / 4)]) return Fail(from, outside);
     const size_t slot = size_t(offset / 4);
-    if (!m_reached[slot]) {
-        m_reached[slot] = true;
-        m_at[slot] = layout;
-        m_pending.push_back(offset);
-        return true;
-    }
-    VMLayout& known = m_at[slot];
-    if (known.size() != layout.size()) return Fail(offset, kMeet);
-    bool changed = false;
-    for (size_t i = 0; i < known.size(); ++i) {
-        if (known[i].kind != layout[i].kind) return Fail(offset, kMeet);
-        if (known[i].constant && (!layout[i].constant || layout[i].value != known[i].value)) {
-            known[i].constant = false;
-            changed = true;
-        }
-    }
-    if (changed) m_pending.push_back(offset);
+    if (m_reached[slot]) return Meet(slot, layout);
+    m_reached[slot] = true;
+    m_at[slot] = layout;
+    m_pending.push_back(offset);
     return true;
 }
 
@@ -698,27 +772,27 @@ bool CWalk::Follow(int32_t at)
     const uint32_t word = VM_ReadWord(m_words + at);
     const int32_t length = VM_InstructionLength(word);
     if (length > m_size - at) return Fail(at, kUnderflow);
-    VMLayout layout = m_at[size_t(at / 4)];
-    CStep step(layout, m_tryHookId);
+    CStep step(m_nodes, m_at[size_t(at / 4)], m_tryHookId);
     step.Apply(word, m_words + at + 4);
     if (step.problem != nullptr) return Fail(at, step.problem);
     constexpr const char* kOutside = "a branch that lands outside an instruction";
     if (step.jumps && !Arrive(VM_BranchTarget(at, word), step.branched, at, kOutside)) return false;
     for (int32_t handler : step.handlers) {
         if (handler >= m_size) return Fail(at, kTryTarget);
-        if (!Arrive(handler, layout, at, kTryTarget)) return false;
+        if (!Arrive(handler, step.top, at, kTryTarget)) return false;
     }
-    return !step.falls || Arrive(at + length, layout, at, kOutside);
+    return !step.falls || Arrive(at + length, step.top, at, kOutside);
 }
 
 bool CWalk::Run(int32_t start, int32_t target, VMLayout* out)
 {
-    if (!Arrive(start, {}, start, "a start that is not an instruction")) return false;
+    if (!Arrive(start, kEmpty, start, "a start that is not an instruction")) return false;
     while (!m_pending.empty()) {
         const int32_t at = m_pending.back();
         m_pending.pop_back();
         if (at == target) {
-            *out = m_at[size_t(at / 4)];
+            out->clear();
+            for (int32_t node = m_at[size_t(at / 4)]; node != kEmpty; node = m_nodes[node].below) out->insert(out->begin(), m_nodes[node].entry);
             return true;
         }
         if (!Follow(at)) return false;
