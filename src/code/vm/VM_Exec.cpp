@@ -749,6 +749,7 @@ ret_value:
         RValue returned;
         std::memcpy(&returned, sp, sizeof returned);
         save();
+        if (sp + sizeof(RValue) != floor) VM_ReleaseLeftEntries(context, sp, entry->at, int32_t(sizeof(RValue)));
         sp = PopFrame(context) - sizeof(RValue);
         std::memcpy(sp, &returned, sizeof returned);
         goto resume;
@@ -804,9 +805,15 @@ void VM_RunLoop(VMContext* context, RValue* result)
                 sp = ResumeAtHandler(context);
             }
         }
-        if (unwound || context->depth == 0) break;
+        if (unwound) break;
+        if (context->depth == 0) {
+            // The result is the value on top; what lies below it is let go.
+            if (sp < context->frame) VM_ReleaseLeftEntries(context, sp, context->codeSize, int32_t(sizeof(RValue)));
+            break;
+        }
         // A called function that runs off its end returns real 0.
         try {
+            VM_ReleaseLeftEntries(context, sp, context->codeSize, 0);
             RValue zero;
             Value_InitReal(&zero, 0.0);
             sp = VMStack_Push(VM_PopFrame(context), zero);

@@ -41,6 +41,13 @@ inline constexpr int32_t VM_STACK_BLOCK_BYTES = 32768;
 inline constexpr int32_t VM_STACK_HEADROOM = 1024;
 inline constexpr int32_t VM_STACK_GROW_BYTES = 16384;
 
+// A with-block's record on the value stack: saved self and other, then on
+// top a marker word, 0 for a single run (24 bytes), or the list marker with
+// the instance list and its cursor below it (40 bytes).
+inline constexpr int64_t VM_WITH_LIST_MARKER = -1;
+inline constexpr int32_t VM_WITH_SINGLE_RECORD_BYTES = 3 * 8;
+inline constexpr int32_t VM_WITH_LIST_RECORD_BYTES = 5 * 8;
+
 struct VMFrameHeader {
     uint32_t marker;
     int32_t savedPc;
@@ -188,6 +195,12 @@ uint8_t* VM_PopFrame(VMContext* context);
 // them. callReturned: that instruction is a call whose callee frame is gone,
 // taking its arguments. Entries whose layout the code does not tell are left.
 void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, int32_t instruction, bool callReturned);
+// A run or call that ends with entries still on its stack (code that
+// returns from inside a loop or a with-block, or runs off its end) releases
+// what they own, as the code's layout at `instruction` (or at its end) says;
+// the top `keptBytes` (the result, or the entry a ret returns) stay. Costs
+// one compare when nothing is left, the usual case.
+void VM_ReleaseLeftEntries(VMContext* context, uint8_t* top, int32_t instruction, int32_t keptBytes);
 // Pops frames of the run outwards, releasing what each still holds, while
 // the current one is no bottom frame and keepFrame (null: none) is false for
 // it; then releases the current frame's entries up to limitOf (null: its

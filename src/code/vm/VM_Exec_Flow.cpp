@@ -31,8 +31,6 @@ uint32_t g_VMBranchCount = 0;
 namespace {
 
 constexpr int32_t kValueBytes = 16;
-constexpr int32_t kWithMarkerList = -1;
-constexpr int32_t kWithListRecordBytes = 5 * 8;
 
 CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
@@ -148,7 +146,7 @@ uint8_t* EnterLoop(uint8_t* sp, uint32_t word, VMContext* context, WithLoopRecor
     sp = PushWord(sp, reinterpret_cast<int64_t>(savedOther));
     sp = PushWord(sp, reinterpret_cast<int64_t>(record.list));
     sp = PushWord(sp, reinterpret_cast<int64_t>(record.cursor));
-    return PushWord(sp, kWithMarkerList);
+    return PushWord(sp, VM_WITH_LIST_MARKER);
 }
 
 uint8_t* WithTarget(uint8_t* sp, uint32_t word, VMContext* context, int32_t target)
@@ -224,8 +222,8 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {
     const int64_t top = VMStack_Read<int64_t>(sp);
-    if (top == kWithMarkerList) {
-        if (!VMStack_Holds(context, sp, kWithListRecordBytes)) {
+    if (top == VM_WITH_LIST_MARKER) {
+        if (!VMStack_Holds(context, sp, VM_WITH_LIST_RECORD_BYTES)) {
             VM_RaiseStackUnderflow(context, word);
             return sp;
         }
@@ -496,24 +494,27 @@ uint8_t* ReturnValue(VMContext* context, const RValue& value)
 uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 {
     const uint32_t type = VM_FirstType(word);
+    // The bytes of the entry returned (none for the markers).
+    const int32_t returned = type <= VM_TYPE_STRING ? VMStack_EntryBytes(type) : 0;
+    VM_ReleaseLeftEntries(context, sp, context->currentInstruction, returned);
     if (context->depth == 0) {
         // The run's result is read off the top as a value: a raw entry is
-        // turned into one in its place (the entry may sit at a 4-byte offset:
-        // written from an aligned value).
+        // turned into one, and it goes right below the frame's header, over
+        // what was let go (the entry may sit at a 4-byte offset: written from
+        // an aligned value).
         context->pc = context->codeSize;
-        if (type == VM_TYPE_VARIABLE) return sp;
         const RValue value = ReturnedValue(type, sp);
-        sp += type <= VM_TYPE_STRING ? VMStack_EntryBytes(type) : 0;
-        sp -= kValueBytes;
+        sp = context->frame - kValueBytes;
         VMStack_Write(sp, value);
         return sp;
     }
     return ReturnValue(context, ReturnedValue(type, sp));
 }
 
-uint8_t* VM_DoExit(uint32_t, uint8_t*, uint8_t*, VMContext* context)
+uint8_t* VM_DoExit(uint32_t, uint8_t* sp, uint8_t*, VMContext* context)
 {
-    // The run gives no result, whatever the code still holds on the stack
+    VM_ReleaseLeftEntries(context, sp, context->currentInstruction, 0);
+    // The run gives no result, whatever the code still held on the stack
     // (a loop's raw counter read as a value would be any bits).
     if (context->depth == 0) {
         context->pc = context->codeSize;

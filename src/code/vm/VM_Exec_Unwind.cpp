@@ -36,7 +36,13 @@ bool KeepsOperandsOnError(uint8_t opcode)
 
 void ReleaseEntry(uint8_t* at, VMEntryKind kind)
 {
-    if (kind == VMEntryKind::String) {
+    if (kind == VMEntryKind::WithRecord) {
+        // A list record owns its instance list (the word below the cursor).
+        if (VMStack_Read<int64_t>(at) == VM_WITH_LIST_MARKER) {
+            MEM_FREE(VMStack_Read<void*>(at + 16));
+            VMStack_Write<int64_t>(at, 0);
+        }
+    } else if (kind == VMEntryKind::String) {
         VMStack_ReleaseString(VMStack_Read<RefString*>(at));
         VMStack_Write<RefString*>(at, nullptr);
     } else if (kind == VMEntryKind::Value) {
@@ -59,26 +65,67 @@ int32_t CallingInstruction(const VMContext* context)
 
 } // namespace
 
+namespace {
+
+// The layout of the running frame's code on arrival at `instruction` (the
+// code's end included); false when the frame runs no code it can follow.
+bool FrameLayoutAt(const VMContext* context, uint8_t* top, int32_t instruction, VMLayout* layout)
+{
+    if (context->code == nullptr || context->frame == nullptr || top == nullptr || top > context->frame || instruction < 0 ||
+        instruction > context->codeSize)
+        return false;
+    return VMLayout_At(context->codeWords, context->codeSize, context->code->m_scriptForm, instruction, layout);
+}
+
+// The bytes of the entry at `at`: a with-record's size is in its marker.
+int64_t EntryBytesAt(const uint8_t* at, VMEntryKind kind)
+{
+    if (kind != VMEntryKind::WithRecord) return VMLayout_EntryBytes(kind);
+    return VMStack_Read<int64_t>(at) == VM_WITH_LIST_MARKER ? VM_WITH_LIST_RECORD_BYTES : VM_WITH_SINGLE_RECORD_BYTES;
+}
+
+// Releases the layout's entries from `top` up to `limit`; nothing when the
+// layout is not exactly what the frame holds.
+void ReleaseLayout(const VMContext* context, uint8_t* top, uint8_t* limit, const VMLayout& layout)
+{
+    int64_t bytes = 0;
+    for (auto entry = layout.rbegin(); entry != layout.rend() && bytes < context->frame - top; ++entry)
+        bytes += EntryBytesAt(top + bytes, entry->kind);
+    if (bytes != context->frame - top) return;
+    uint8_t* at = top;
+    for (auto entry = layout.rbegin(); entry != layout.rend() && at < limit; ++entry) {
+        const int64_t size = EntryBytesAt(at, entry->kind);
+        ReleaseEntry(at, entry->kind);
+        at += size;
+    }
+}
+
+} // namespace
+
 void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, int32_t instruction, bool callReturned)
 {
-    uint8_t* frame = context->frame;
-    if (context->code == nullptr || frame == nullptr || top == nullptr || top > frame || instruction < 0 ||
-        instruction + 4 > context->codeSize)
-        return;
+    if (instruction + 4 > context->codeSize) return;
     const uint32_t word = VM_ReadWord(context->codeWords + instruction);
     if (!callReturned && !KeepsOperandsOnError(VM_OpcodeByte(word))) return;
     VMLayout layout;
-    if (!VMLayout_At(context->codeWords, context->codeSize, context->code->m_scriptForm, instruction, &layout)) return;
+    if (!FrameLayoutAt(context, top, instruction, &layout)) return;
     if (callReturned) {
         if (VM_OpcodeByte(word) != VM_OP_CALL || VM_Immediate(word) < 0 || size_t(VM_Immediate(word)) > layout.size()) return;
         layout.resize(layout.size() - size_t(VM_Immediate(word)));
     }
-    if (VMLayout_Bytes(layout) != frame - top) return;
-    uint8_t* at = top;
-    for (auto entry = layout.rbegin(); entry != layout.rend() && at < limit; ++entry) {
-        ReleaseEntry(at, entry->kind);
-        at += VMLayout_EntryBytes(entry->kind);
+    ReleaseLayout(context, top, limit, layout);
+}
+
+void VM_ReleaseLeftEntries(VMContext* context, uint8_t* top, int32_t instruction, int32_t keptBytes)
+{
+    if (top + keptBytes >= context->frame) return;
+    VMLayout layout;
+    if (!FrameLayoutAt(context, top, instruction, &layout)) return;
+    if (keptBytes > 0) {
+        if (layout.empty() || VMLayout_EntryBytes(layout.back().kind) != keptBytes) return;
+        layout.pop_back();
     }
+    ReleaseLayout(context, top + keptBytes, context->frame, layout);
 }
 
 void VM_UnwindFrames(VMContext* context, bool (*keepFrame)(const uint8_t*), uint8_t* (*limitOf)(const VMContext*))

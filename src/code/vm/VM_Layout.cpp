@@ -699,7 +699,8 @@ public:
     }
 
     // Walks from `start` until every path is followed, or until `target`
-    // is first reached (then *out holds its layout, bottom first).
+    // (an instruction or the code's end) is first reached; then *out holds
+    // its layout, bottom first.
     bool Run(int32_t start, int32_t target, VMLayout* out);
 
     VMLayoutProblem problem = {0, nullptr};
@@ -713,6 +714,7 @@ private:
     bool Arrive(int32_t offset, int32_t layout, int32_t from, const char* outside);
     bool Meet(size_t slot, int32_t layout);
     bool Follow(int32_t at);
+    void Copy(int32_t layout, VMLayout* out) const;
 
     const uint8_t* m_words;
     int32_t m_size;
@@ -722,6 +724,8 @@ private:
     std::vector<bool> m_reached;
     std::vector<int32_t> m_at;
     std::vector<int32_t> m_pending;
+    bool m_endReached = false; // some path runs off the code's end
+    int32_t m_end = kEmpty;    // with this layout, the first that did
 };
 
 // Where paths meet they must bring the same kinds; a number that differs
@@ -756,6 +760,8 @@ bool CWalk::Arrive(int32_t offset, int32_t layout, int32_t from, const char* out
 {
     if (offset == m_size) {
         if (layout != kEmpty && m_nodes[layout].entry.kind != Kind::Value) return Fail(from, kRawEnd);
+        if (!m_endReached) m_end = layout;
+        m_endReached = true;
         return true;
     }
     if (offset < 0 || offset > m_size || offset % 4 != 0 || !m_starts[size_t(offset / 4)]) return Fail(from, outside);
@@ -784,6 +790,12 @@ bool CWalk::Follow(int32_t at)
     return !step.falls || Arrive(at + length, step.top, at, kOutside);
 }
 
+void CWalk::Copy(int32_t layout, VMLayout* out) const
+{
+    out->clear();
+    for (int32_t node = layout; node != kEmpty; node = m_nodes[node].below) out->insert(out->begin(), m_nodes[node].entry);
+}
+
 bool CWalk::Run(int32_t start, int32_t target, VMLayout* out)
 {
     if (!Arrive(start, kEmpty, start, "a start that is not an instruction")) return false;
@@ -791,11 +803,14 @@ bool CWalk::Run(int32_t start, int32_t target, VMLayout* out)
         const int32_t at = m_pending.back();
         m_pending.pop_back();
         if (at == target) {
-            out->clear();
-            for (int32_t node = m_at[size_t(at / 4)]; node != kEmpty; node = m_nodes[node].below) out->insert(out->begin(), m_nodes[node].entry);
+            Copy(m_at[size_t(at / 4)], out);
             return true;
         }
         if (!Follow(at)) return false;
+        if (target == m_size && m_endReached) {
+            Copy(m_end, out);
+            return true;
+        }
     }
     return target < 0;
 }

@@ -46,6 +46,7 @@ struct VMLayoutProblem {
 // code: the handler offsets, -1 for none). False with the first problem.
 bool VMLayout_Check(const uint8_t* words, int32_t size, int32_t start, VMLayoutProblem* problem);
 
-// The layout on arrival at `target` (an instruction of the code), as the walk
-// from `start` first brings it; false when the walk cannot reach it.
+// The layout on arrival at `target` (an instruction of the code, or its end),
+// as the walk from `start` first brings it; false when the walk cannot reach
+// it.
 bool VMLayout_At(const uint8_t* words, int32_t size, int32_t start, int32_t target, VMLayout* out);

@@ -113,6 +113,21 @@ TEST_F(FlowOpcodes, LeavingAWithBlockEarlyFreesItsList)
     EXPECT_EQ(s_calls[1].first, outer);
 }
 
+// An exit from inside a with-block over several instances leaves the list
+// record on the stack: the run lets it go with the list it owns.
+TEST_F(FlowOpcodes, ExitingFromInsideAWithBlockFreesItsList)
+{
+    Created(0);
+    Created(0);
+    Created(0);
+    Load({{"main", "push.i 0\npushenv end\nbody: call.i test_record {imm=0}\npopz.v\nexit.i\nend: popenv body\nexit.i\n"}});
+    Run(); // the first run fills the pools it takes from
+    ASSERT_EQ(s_calls.size(), 1u);
+    const uint64_t blocksBefore = MemoryManager_GetCounters().headerBlocks;
+    Run();
+    EXPECT_EQ(MemoryManager_GetCounters().headerBlocks, blocksBefore);
+}
+
 TEST_F(FlowOpcodes, WithTargetsGlobalAndLocalAreRefused)
 {
     EXPECT_EQ(Outcome("push.i -5\npushenv end\nend: popenv end\nexit\n"), "error: Cannot use global in with statement");
@@ -255,6 +270,43 @@ TEST_F(FlowOpcodes, TheLoaderTakesTheTraceOptionForTheInterpreter)
 }
 
 } // namespace
+
+// Code that returns from inside a loop, or runs off its end, leaves entries
+// on its stack: each case copies its string argument there first, and the
+// run or call that ends must release the copy, so the caller's share is the
+// only one left.
+TEST_F(FlowOpcodes, TheEntriesARunOrCallLeavesBehindAreReleased)
+{
+    const std::string argument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
+    const std::string callee = "push.i -13\npush.v $unknown$ {id=0 noindex}\ncall.i callee {imm=1}\npopz.v\nexit.i\n";
+    struct Case {
+        const char* what;
+        std::vector<VMScript> scripts;
+    };
+    const Case cases[] = {
+        {"an exit", {{"main", argument + "push.i 1\nexit.i\n", 1}}},
+        {"a ret.v over the copy", {{"main", argument + "push.i 1\nconv.i.v\nret.v\n", 1}}},
+        {"a ret.i over the copy", {{"main", argument + "push.i 1\nret.i\n", 1}}},
+        {"the run's end with a value over the copy", {{"main", argument + "push.i 1\nconv.i.v\n", 1}}},
+        {"a callee's exit", {{"main", callee, 1}, {"callee", argument + "exit.i\n", 1}}},
+        {"a callee's ret.v over the copy", {{"main", callee, 1}, {"callee", argument + "push.i 2\nconv.i.v\nret.v\n", 1}}},
+        {"a callee's ret.d over the copy", {{"main", callee, 1}, {"callee", argument + "push.d 2.000000\nret.d\n", 1}}},
+        {"a callee running off its end", {{"main", callee, 1}, {"callee", argument, 1}}},
+    };
+    for (const Case& c : cases) {
+        Load(c.scripts);
+        RValue text;
+        Value_InitStringCopy(&text, "shared text");
+        EXPECT_EQ(ScriptError_Capture([&] {
+                      RValue result = Run(nullptr, nullptr, {text});
+                      Value_Free(&result);
+                  }),
+                  "")
+            << c.what;
+        EXPECT_EQ(text.str->refCount, 1) << c.what;
+        Value_Free(&text);
+    }
+}
 
 // Every case copies its string argument onto the stack, where an error
 // catches it before anything consumes it: the copy must be released, so the
