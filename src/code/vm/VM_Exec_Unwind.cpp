@@ -106,12 +106,19 @@ void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, in
 {
     if (instruction + 4 > context->codeSize) return;
     const uint32_t word = VM_ReadWord(context->codeWords + instruction);
-    if (!callReturned && !KeepsOperandsOnError(VM_OpcodeByte(word))) return;
     VMLayout layout;
     if (!FrameLayoutAt(context, top, instruction, &layout)) return;
     if (callReturned) {
         if (VM_OpcodeByte(word) != VM_OP_CALL || VM_Immediate(word) < 0 || size_t(VM_Immediate(word)) > layout.size()) return;
         layout.resize(layout.size() - size_t(VM_Immediate(word)));
+    } else if (!KeepsOperandsOnError(VM_OpcodeByte(word))) {
+        // What the instruction took may be gone by the time it raised; the
+        // entries below them it never touched.
+        const size_t untouched = VMLayout_Untouched(layout, word, context->codeWords + instruction + 4);
+        int64_t above = 0;
+        for (size_t i = layout.size(); i > untouched && above < context->frame - top; --i) above += EntryBytesAt(top + above, layout[i - 1].kind);
+        layout.resize(untouched);
+        top += above;
     }
     ReleaseLayout(context, top, limit, layout);
 }

@@ -200,6 +200,9 @@ public:
     void Apply(uint32_t word, const uint8_t* operand);
 
     int32_t top;
+    // Entries the instruction took below the layout it found (0 or less:
+    // how far down it reached), whatever it put back after.
+    int32_t reached = 0;
     const char* problem = nullptr;
     bool falls = true;  // the next instruction runs after it
     bool jumps = false; // its branch target may run after it
@@ -221,12 +224,17 @@ private:
     }
 
     const VMStackEntry& Back() const { return m_nodes[top].entry; }
+    void PopBack()
+    {
+        top = m_nodes[top].below;
+        reached = std::min(reached, --m_depth);
+    }
     bool Take(Kind kind, VMStackEntry* taken = nullptr)
     {
         if (top == kEmpty) return Fail(kUnderflow);
         if (Back().kind != kind) return Fail(kWrongKind);
         if (taken != nullptr) *taken = Back();
-        top = m_nodes[top].below;
+        PopBack();
         return true;
     }
     bool Peek(Kind kind)
@@ -234,7 +242,11 @@ private:
         if (top == kEmpty) return Fail(kUnderflow);
         return Back().kind == kind || Fail(kWrongKind);
     }
-    void Put(const VMStackEntry& entry) { top = m_nodes.Push(top, entry, &problem); }
+    void Put(const VMStackEntry& entry)
+    {
+        top = m_nodes.Push(top, entry, &problem);
+        ++m_depth;
+    }
     void Put(Kind kind, bool constant = false, int32_t value = 0) { Put(VMStackEntry{kind, constant, value}); }
     // Entries taken top first go back bottom first.
     void PutBack(const std::vector<VMStackEntry>& taken)
@@ -270,6 +282,7 @@ private:
 
     CNodes& m_nodes;
     int32_t m_tryHookId;
+    int32_t m_depth = 0; // entries now, against the layout found
 };
 
 bool CStep::TakeValues(int32_t count, std::vector<VMStackEntry>* taken)
@@ -332,7 +345,7 @@ bool CStep::TakeEntries(int64_t bytes, std::vector<VMStackEntry>* taken)
         if (Back().kind == Kind::WithRecord) return Fail(kSplit);
         held += BytesOf(Back().kind);
         taken->push_back(Back());
-        top = m_nodes[top].below;
+        PopBack();
     }
     return true;
 }
@@ -590,7 +603,7 @@ void CStep::PopEnv(uint32_t word)
 {
     if (!Peek(Kind::WithRecord)) return;
     if (VM_TypeByte(word) != 0xF0) Branches();
-    top = m_nodes[top].below;
+    PopBack();
 }
 
 void CStep::Ret(uint32_t word)
@@ -845,6 +858,19 @@ bool VMLayout_Check(const uint8_t* words, int32_t size, int32_t start, VMLayoutP
     if (walk.Run(start, -1, nullptr)) return true;
     *problem = walk.problem;
     return false;
+}
+
+size_t VMLayout_Untouched(const VMLayout& layout, uint32_t word, const uint8_t* operand)
+{
+    CNodes nodes;
+    const char* problem = nullptr;
+    int32_t top = kEmpty;
+    for (const VMStackEntry& entry : layout) top = nodes.Push(top, entry, &problem);
+    if (problem != nullptr) return 0;
+    CStep step(nodes, top, Function_Find("@@try_hook@@"));
+    step.Apply(word, operand);
+    if (step.problem != nullptr) return 0;
+    return size_t(std::max<int64_t>(0, int64_t(layout.size()) + step.reached));
 }
 
 bool VMLayout_At(const uint8_t* words, int32_t size, int32_t start, int32_t target, VMLayout* out)

@@ -18,6 +18,7 @@
 // result is read there as a value).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,3 +51,8 @@ bool VMLayout_Check(const uint8_t* words, int32_t size, int32_t start, VMLayoutP
 // as the walk from `start` first brings it; false when the walk cannot reach
 // it.
 bool VMLayout_At(const uint8_t* words, int32_t size, int32_t start, int32_t target, VMLayout* out);
+
+// How many entries at the bottom of the layout the instruction leaves as they
+// are (those below every entry it takes), whatever it does; 0 when it cannot
+// run on the layout.
+size_t VMLayout_Untouched(const VMLayout& layout, uint32_t word, const uint8_t* operand);

@@ -328,6 +328,10 @@ TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
          {{"main", argument + argument + "call.i callee {imm=1}\nadd.v.v\nret.v\n", 1}, {"callee", failingAdd + "ret.v\n", 1}},
          "DoAdd :: Execution Error"},
         {"an error caught by a try region around the entries", {{"main", TryCatch(failingAdd + "popz.v\n"), 1}}, ""},
+        // push.l raises once it has put the unset value below the stack
+        // pointer: the entries it never took are released all the same.
+        {"an error of an instruction that takes nothing", {{"main", argument + "push.l.v $x$ {imm=-7}\nret.v\n", 1}},
+         "local variable x"},
         {"an error in a callee caught in its caller",
          {{"main", TryCatch(argument + argument + "call.i callee {imm=1}\npopz.v\npopz.v\n"), 1},
           {"callee", failingAdd + "ret.v\n", 1}},
