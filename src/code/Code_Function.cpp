@@ -9,8 +9,6 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "shader/Shader_Main.h"
 
-#include <unordered_map>
-
 #include "code/Code_Error.h"
 #include "code/Code_Internals.h"
 #include "code/vm/VM_Exec.h"
@@ -26,6 +24,7 @@
 #include "function/Function_Time.h"
 #include "function/Zebbo_Functions.h"
 #include "platform/Console.h"
+#include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Layers_Functions.h"
 #include "script/Script_Main.h"
@@ -42,11 +41,47 @@ constexpr int32_t kGrowth = 500;
 constexpr int32_t kScriptIdBase = 100000;
 constexpr int32_t kExtensionFunctionIdBase = 500000;
 // Lives for the whole process; built on first use so registration from
-// static initialisers is safe.
-std::unordered_map<std::string, int32_t, NameHashFnv1a>& NameIndex()
+// static initialisers is safe. Keyed by the entries' own constant names, so
+// registering copies nothing.
+CNameMap<int32_t>& NameIndex()
 {
-    static std::unordered_map<std::string, int32_t, NameHashFnv1a> index(8);
+    static CNameMap<int32_t> index;
     return index;
+}
+
+// Each run registers the same rows in the same order as the run before it
+// (a relaunch does, and so does every input of the fuzz targets), so the
+// name index stays when the table is emptied, with the table it was built
+// for. While each new entry has the name that entry had then, the index
+// already maps the name to it and registering hashes nothing; at the first
+// entry that differs the index is built again from the entries so far.
+// Until then the index may name entries this run has not reached: Find
+// answers only entries below the count. A run that registered a name twice
+// left the name on its later entry, so its index is not followed; nor is
+// that of a run that registered nothing. Without a last run to follow, the
+// index holds exactly the table's entries.
+BuiltinFunctionEntry* s_lastRun = nullptr;
+int32_t s_lastRunCount = 0;
+bool s_registeredTwice = false;
+
+void DropLastRun()
+{
+    MEM_FREE(s_lastRun);
+    s_lastRun = nullptr;
+    s_lastRunCount = 0;
+}
+
+// False once the run leaves the last run's order; the index then holds the
+// run's entries before `entry`.
+bool FollowsLastRun(int32_t entry, const char* name)
+{
+    if (s_lastRun == nullptr) return false;
+    if (entry < s_lastRunCount && s_lastRun[entry].name == name) return true;
+    DropLastRun();
+    CNameMap<int32_t>& index = NameIndex();
+    index.Clear();
+    for (int32_t i = 0; i < entry; ++i) index.Insert(g_BuiltinFunctions[i].name, i);
+    return false;
 }
 
 } // namespace
@@ -58,12 +93,13 @@ void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, bool)
         g_BuiltinFunctions = static_cast<BuiltinFunctionEntry*>(
             MEM_REALLOC(g_BuiltinFunctions, sizeof(BuiltinFunctionEntry) * static_cast<size_t>(g_BuiltinFunctionCapacity)));
     }
-    g_BuiltinFunctions[g_BuiltinFunctionCount++] = {name, handler, argc};
-    auto& index = NameIndex();
+    const int32_t entry = g_BuiltinFunctionCount++;
+    g_BuiltinFunctions[entry] = {name, handler, argc};
+    if (FollowsLastRun(entry, name)) return;
     // The name moves to the new entry before the report, which may unwind.
-    const bool twice = index.contains(name);
-    index[name] = g_BuiltinFunctionCount - 1;
-    if (twice) RaiseScriptError("Function_Add being called twice for the same function name %s", name);
+    if (NameIndex().Insert(name, entry)) return;
+    s_registeredTwice = true;
+    RaiseScriptError("Function_Add being called twice for the same function name %s", name);
 }
 
 bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler, int32_t* argc)
@@ -79,9 +115,8 @@ bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler,
 int32_t Function_Find(const char* name)
 {
     if (name == nullptr) return -1;
-    auto& index = NameIndex();
-    auto it = index.find(name);
-    return it != index.end() ? it->second : -1;
+    const auto* found = NameIndex().Find(name);
+    return found != nullptr && found->value < g_BuiltinFunctionCount ? found->value : -1;
 }
 
 void Function_Replace(const char* name, BuiltinHandler handler)
@@ -91,11 +126,18 @@ void Function_Replace(const char* name, BuiltinHandler handler)
 
 void Function_Clear()
 {
-    MEM_FREE(g_BuiltinFunctions);
+    DropLastRun();
+    if (s_registeredTwice || g_BuiltinFunctionCount == 0) {
+        MEM_FREE(g_BuiltinFunctions);
+        NameIndex().Clear();
+    } else {
+        s_lastRun = g_BuiltinFunctions;
+        s_lastRunCount = g_BuiltinFunctionCount;
+    }
+    s_registeredTwice = false;
     g_BuiltinFunctions = nullptr;
     g_BuiltinFunctionCount = 0;
     g_BuiltinFunctionCapacity = 0;
-    NameIndex().clear();
 }
 
 bool Script_FindIdByName(const char* name, int32_t* id)
