@@ -1,5 +1,7 @@
 #include "FuzzLoad.h"
 
+#include <SDL2/SDL.h>
+
 #include <cstring>
 
 #include "code/Code_Error.h"
@@ -33,6 +35,12 @@ void Fuzz_Init()
     Console_SetStdoutEnabled(false);
     g_Headless = true;
     g_NoErrors = true;
+    // Starting SDL's game-controller support reads its whole table of pad
+    // mappings: half the time of an input that reaches the game's
+    // preparation. One start held for the whole run keeps that table; the
+    // load path still starts and stops the pads as each turn of the program
+    // does, and SDL counts the two starts apart.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void Fuzz_LoadImage(const uint8_t* data, size_t size)
