@@ -9,6 +9,8 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "shader/Shader_Main.h"
 
+#include <cstring>
+
 #include "code/Code_Error.h"
 #include "code/Code_Internals.h"
 #include "code/vm/VM_Exec.h"
@@ -40,12 +42,26 @@ constexpr int32_t kGrowth = 500;
 // extension function's index + 500000.
 constexpr int32_t kScriptIdBase = 100000;
 constexpr int32_t kExtensionFunctionIdBase = 500000;
+// The built-in names hash with FNV-1a; a name whose hash would mark an
+// empty entry of the map takes 1 instead.
+struct BuiltinNameTraits {
+    static uint32_t Hash(const char* name)
+    {
+        const uint32_t hash = uint32_t(NameHashFnv1a{}(name));
+        return (hash & 0x7FFFFFFFu) != 0 ? hash : 1u;
+    }
+    static bool Equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+    static constexpr bool kCompareHashOnly = false;
+    static constexpr bool kLongestProbeRule = true;
+};
+using BuiltinNameIndex = CHashMap<const char*, int32_t, BuiltinNameTraits>;
+
 // Lives for the whole process; built on first use so registration from
 // static initialisers is safe. Keyed by the entries' own constant names, so
 // registering copies nothing.
-CNameMap<int32_t>& NameIndex()
+BuiltinNameIndex& NameIndex()
 {
-    static CNameMap<int32_t> index;
+    static BuiltinNameIndex index;
     return index;
 }
 
@@ -54,12 +70,11 @@ CNameMap<int32_t>& NameIndex()
 // name index stays when the table is emptied, with the table it was built
 // for. While each new entry has the name that entry had then, the index
 // already maps the name to it and registering hashes nothing; at the first
-// entry that differs the index is built again from the entries so far.
-// Until then the index may name entries this run has not reached: Find
-// answers only entries below the count. A run that registered a name twice
-// left the name on its later entry, so its index is not followed; nor is
-// that of a run that registered nothing. Without a last run to follow, the
-// index holds exactly the table's entries.
+// entry that differs the index is built again from the entries so far. A
+// run that stops early (a load that fails before the pre-pass) leaves the
+// longer table to follow. Until the run has reached an entry the index may
+// name it: Find answers only entries below the count. Without a table to
+// follow, the index holds exactly the table's entries.
 BuiltinFunctionEntry* s_lastRun = nullptr;
 int32_t s_lastRunCount = 0;
 bool s_registeredTwice = false;
@@ -78,7 +93,7 @@ bool FollowsLastRun(int32_t entry, const char* name)
     if (s_lastRun == nullptr) return false;
     if (entry < s_lastRunCount && s_lastRun[entry].name == name) return true;
     DropLastRun();
-    CNameMap<int32_t>& index = NameIndex();
+    BuiltinNameIndex& index = NameIndex();
     index.Clear();
     for (int32_t i = 0; i < entry; ++i) index.Insert(g_BuiltinFunctions[i].name, i);
     return false;
@@ -126,8 +141,12 @@ void Function_Replace(const char* name, BuiltinHandler handler)
 
 void Function_Clear()
 {
-    DropLastRun();
-    if (s_registeredTwice || g_BuiltinFunctionCount == 0) {
+    if (s_lastRun != nullptr) {
+        // Followed as far as the run went: the index still holds that table.
+        MEM_FREE(g_BuiltinFunctions);
+    } else if (s_registeredTwice) {
+        // The name stayed on its later entry, which a run that follows
+        // would not reach at the same point.
         MEM_FREE(g_BuiltinFunctions);
         NameIndex().Clear();
     } else {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "code/Code_Value.h"
 
@@ -65,7 +66,7 @@ void Function_FailUnknownOnLoad(const char* name);
 
 // The 64-bit FNV-1a hash over a name's bytes, for the engine's name maps.
 struct NameHashFnv1a {
-    size_t operator()(const std::string& text) const
+    size_t operator()(std::string_view text) const
     {
         uint64_t hash = 0xcbf29ce484222325ull;
         for (unsigned char c : text) {

@@ -1,6 +1,5 @@
 #include "variable/Variable_BuiltIn.h"
 
-#include <bit>
 #include <cmath>
 
 #include <cstring>
@@ -24,10 +23,10 @@ namespace {
 // Keys point at the entries' own name copies.
 CNameMap<int32_t>* g_BuiltinVariableNames = nullptr;
 
-void Names_Create(int32_t capacity)
+void Names_Create()
 {
     void* block = MEM_ALLOC(sizeof(CNameMap<int32_t>));
-    g_BuiltinVariableNames = new (block) CNameMap<int32_t>(capacity);
+    g_BuiltinVariableNames = new (block) CNameMap<int32_t>(8);
 }
 
 void Names_Destroy()
@@ -279,17 +278,12 @@ template <size_t N> void AddRows(const BuiltinVariableRow (&rows)[N])
 
 bool InRange(int32_t index) { return index >= 0 && index < g_BuiltinVariableCount; }
 
-// At most half full with the engine's own rows, so that registering them
-// never grows the name map: growing rehashes every name again, each run.
-constexpr int32_t kEngineNamesCapacity = int32_t(std::bit_ceil(2 * (std::size(kInstanceGroup) + std::size(kGlobalGroup))));
-constexpr int32_t kLateNamesCapacity = 8;
-
 } // namespace
 
 void Variable_BuiltIn_Init()
 {
     Names_Destroy();
-    Names_Create(kEngineNamesCapacity);
+    Names_Create();
     std::memset(g_BuiltinVariables, 0, sizeof g_BuiltinVariables);
     AddRows(kInstanceGroup);
     g_FirstGlobalBuiltin = g_BuiltinVariableCount;
@@ -302,7 +296,7 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
         ShowMessageBox("INTERNAL ERROR: Adding too many variables");
         return;
     }
-    if (g_BuiltinVariableNames == nullptr) Names_Create(kLateNamesCapacity);
+    if (g_BuiltinVariableNames == nullptr) Names_Create();
     BuiltinVariableEntry& entry = g_BuiltinVariables[g_BuiltinVariableCount];
     MEM_FREE(entry.name);
     entry.name = MemoryManager_StrDup(name);

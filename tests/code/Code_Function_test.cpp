@@ -92,6 +92,7 @@ TEST_F(BuiltinRegistration, EachRunFindsOnlyItsOwnEntries)
         {"fewer rows than the run before", {{kA, kB, kC}, {kA, kB}}, {{kA, 0}, {kB, 1}, {kC, -1}}, ""},
         {"fewer rows, then all again", {{kA, kB, kC}, {kA}, {kA, kB, kC}}, {{kA, 0}, {kB, 1}, {kC, 2}}, ""},
         {"a row leaves the order", {{kA, kB, kC}, {kA, kC, kD}}, {{kA, 0}, {kB, -1}, {kC, 1}, {kD, 2}}, ""},
+        {"a row leaves the order after a shorter run", {{kA, kB, kC}, {kA}, {kA, kC}}, {{kA, 0}, {kB, -1}, {kC, 1}}, ""},
         {"more rows than the run before", {{kA, kB}, {kA, kB, kC}}, {{kA, 0}, {kB, 1}, {kC, 2}}, ""},
         {"the same text elsewhere", {{kA, kB}, {kA, kOtherB}}, {{kA, 0}, {kB, 1}}, ""},
         {"a name of the run before registers twice", {{kA, kB, kC}, {kA, kB, kA}}, {{kA, 2}, {kB, 1}, {kC, -1}},
