@@ -1,5 +1,7 @@
 #include "object/Object_Lists.h"
 
+#include <cstring>
+
 #include "collision/Collision_Main.h"
 #include "io/IO_EventPasses.h"
 #include "object/Instance.h"
@@ -207,15 +209,15 @@ void ObjectLists_Build()
 
 void ObjectLists_Free()
 {
+    // Most of the table never holds a list: only those that do are touched.
     for (auto& row : g_EventObjectList) {
         for (EventObjectList& list : row) {
+            if (list.objects == nullptr) continue;
             MEM_FREE(list.objects);
             list = {0, nullptr};
         }
     }
-    for (auto& row : g_EventObjectCount) {
-        for (int32_t& count : row) count = 0;
-    }
+    std::memset(g_EventObjectCount, 0, sizeof g_EventObjectCount);
     ColPairs_Clear();
 }
 
