@@ -6,6 +6,7 @@
 
 #include "code/Code_Error.h"
 #include "code/vm/VM_Exec.h"
+#include "code/vm/VM_Handlers.h"
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
@@ -48,6 +49,10 @@ void Fuzz_LoadImage(const uint8_t* data, size_t size)
     Run_Init();
     g_VMPumpMessages = &SpendBudget;
     s_pumps = 0;
+    // The pump comes every 4096th branch of the process: counted from 0 for
+    // each input, an input spends the same budget alone as in a run, so a
+    // finding replays.
+    g_VMBranchCount = 0;
     g_ErrorQuitting = false;
     g_ExitCode = 0;
     // The loader patches the image in place, as it does the file it read.
