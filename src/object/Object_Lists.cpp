@@ -1,7 +1,5 @@
 #include "object/Object_Lists.h"
 
-#include <cstring>
-
 #include "collision/Collision_Main.h"
 #include "io/IO_EventPasses.h"
 #include "object/Instance.h"
@@ -209,15 +207,15 @@ void ObjectLists_Build()
 
 void ObjectLists_Free()
 {
-    // Most of the table never holds a list: only those that do are touched.
-    for (auto& row : g_EventObjectList) {
-        for (EventObjectList& list : row) {
-            if (list.objects == nullptr) continue;
+    // Lists are only ever made up to each type's bound.
+    for (int32_t type = 0; type < EVENT_LIST_TYPES; ++type) {
+        for (int32_t number = 0; number <= kListBound[type]; ++number) {
+            EventObjectList& list = g_EventObjectList[type][number];
             MEM_FREE(list.objects);
             list = {0, nullptr};
+            g_EventObjectCount[type][number] = 0;
         }
     }
-    std::memset(g_EventObjectCount, 0, sizeof g_EventObjectCount);
     ColPairs_Clear();
 }
 
