@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "code/Code_Error.h"
 #include "code/vm/VM_Exec.h"
@@ -26,6 +28,23 @@ void SpendBudget()
     if (++s_pumps > kPumpBudget) RaiseScriptError("fuzz: instruction budget spent");
 }
 
+// Each turn makes its temporary folder under the system's and removes it at
+// shutdown. In the disk's /tmp, shared with every other process, that took
+// about half the time of a short input, and parallel fuzz jobs probed each
+// other's folders; a private folder in memory keeps the same work cheap and
+// apart. Without one the system's stays.
+char s_tempRoot[] = "/dev/shm/quarnel-fuzz-XXXXXX";
+
+void UsePrivateTempFolder()
+{
+    if (mkdtemp(s_tempRoot) == nullptr) return;
+    setenv("TMPDIR", s_tempRoot, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(s_tempRoot, ignored);
+    });
+}
+
 } // namespace
 
 void Fuzz_Init()
@@ -42,6 +61,7 @@ void Fuzz_Init()
     // load path still starts and stops the pads as each turn of the program
     // does, and SDL counts the two starts apart.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    UsePrivateTempFolder();
 }
 
 void Fuzz_LoadImage(const uint8_t* data, size_t size)
