@@ -3,7 +3,8 @@
 // game's preparation and shutdown) on a small game. A relaunch does this
 // once more, and each input of the fuzz targets does it again.
 // Targets: registering again after the same rows under 50 us; a whole turn
-// under 1 ms.
+// under 1 ms of processor time (its wall time also holds making and removing
+// the turn's temporary folder, which the file system decides).
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
