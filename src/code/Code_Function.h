@@ -24,9 +24,11 @@ extern BuiltinFunctionEntry* g_BuiltinFunctions;
 extern int32_t g_BuiltinFunctionCount;
 extern int32_t g_BuiltinFunctionCapacity;
 
-// Appends an entry; the fourth argument is not used. A second registration
-// of a name reports "Function_Add being called twice for the same function
-// name %s" and then maps the name to the new entry.
+// Appends an entry; the fourth argument is not used. The name is constant
+// text that lives as long as the process: the name index keeps it after the
+// table is emptied, for the next run to follow. A second registration of a
+// name reports "Function_Add being called twice for the same function name
+// %s" and then maps the name to the new entry.
 void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, bool unused);
 // The entry's fields for 0 <= index < count; otherwise false and the outputs
 // unchanged.
@@ -35,7 +37,8 @@ bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler,
 int32_t Function_Find(const char* name);
 // Gives the built-in of that name a new handler; nothing for an unknown name.
 void Function_Replace(const char* name, BuiltinHandler handler);
-// Empties the table (shutdown), so the next run registers every built-in afresh.
+// Empties the table (shutdown), so the next run registers every built-in
+// afresh; the name index stays for a run that registers the same rows.
 void Function_Clear();
 
 // One row of a family's registration table.
