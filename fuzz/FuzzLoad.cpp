@@ -1,9 +1,14 @@
 #include "FuzzLoad.h"
 
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "code/Code_Error.h"
 #include "code/vm/VM_Exec.h"
+#include "code/vm/VM_Handlers.h"
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
@@ -23,6 +28,23 @@ void SpendBudget()
     if (++s_pumps > kPumpBudget) RaiseScriptError("fuzz: instruction budget spent");
 }
 
+// Each turn makes its temporary folder under the system's and removes it at
+// shutdown. In the disk's /tmp, shared with every other process, that took
+// about half the time of a short input, and parallel fuzz jobs probed each
+// other's folders; a private folder in memory keeps the same work cheap and
+// apart. Without one the system's stays.
+char s_tempRoot[] = "/dev/shm/quarnel-fuzz-XXXXXX";
+
+void UsePrivateTempFolder()
+{
+    if (mkdtemp(s_tempRoot) == nullptr) return;
+    setenv("TMPDIR", s_tempRoot, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(s_tempRoot, ignored);
+    });
+}
+
 } // namespace
 
 void Fuzz_Init()
@@ -33,6 +55,13 @@ void Fuzz_Init()
     Console_SetStdoutEnabled(false);
     g_Headless = true;
     g_NoErrors = true;
+    // Starting SDL's game-controller support reads its whole table of pad
+    // mappings: half the time of an input that reaches the game's
+    // preparation. One start held for the whole run keeps that table; the
+    // load path still starts and stops the pads as each turn of the program
+    // does, and SDL counts the two starts apart.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    UsePrivateTempFolder();
 }
 
 void Fuzz_LoadImage(const uint8_t* data, size_t size)
@@ -40,6 +69,10 @@ void Fuzz_LoadImage(const uint8_t* data, size_t size)
     Run_Init();
     g_VMPumpMessages = &SpendBudget;
     s_pumps = 0;
+    // The pump comes every 4096th branch of the process: counted from 0 for
+    // each input, an input spends the same budget alone as in a run, so a
+    // finding replays.
+    g_VMBranchCount = 0;
     g_ErrorQuitting = false;
     g_ExitCode = 0;
     // The loader patches the image in place, as it does the file it read.

@@ -9,7 +9,7 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "shader/Shader_Main.h"
 
-#include <unordered_map>
+#include <cstring>
 
 #include "code/Code_Error.h"
 #include "code/Code_Internals.h"
@@ -26,6 +26,7 @@
 #include "function/Function_Time.h"
 #include "function/Zebbo_Functions.h"
 #include "platform/Console.h"
+#include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Layers_Functions.h"
 #include "script/Script_Main.h"
@@ -41,12 +42,61 @@ constexpr int32_t kGrowth = 500;
 // extension function's index + 500000.
 constexpr int32_t kScriptIdBase = 100000;
 constexpr int32_t kExtensionFunctionIdBase = 500000;
+// The built-in names hash with FNV-1a; a name whose hash would mark an
+// empty entry of the map takes 1 instead.
+struct BuiltinNameTraits {
+    static uint32_t Hash(const char* name)
+    {
+        const uint32_t hash = uint32_t(NameHashFnv1a{}(name));
+        return (hash & 0x7FFFFFFFu) != 0 ? hash : 1u;
+    }
+    static bool Equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+    static constexpr bool kCompareHashOnly = false;
+    static constexpr bool kLongestProbeRule = true;
+};
+using BuiltinNameIndex = CHashMap<const char*, int32_t, BuiltinNameTraits>;
+
 // Lives for the whole process; built on first use so registration from
-// static initialisers is safe.
-std::unordered_map<std::string, int32_t, NameHashFnv1a>& NameIndex()
+// static initialisers is safe. Keyed by the entries' own constant names, so
+// registering copies nothing.
+BuiltinNameIndex& NameIndex()
 {
-    static std::unordered_map<std::string, int32_t, NameHashFnv1a> index(8);
+    static BuiltinNameIndex index;
     return index;
+}
+
+// Each run registers the same rows in the same order as the run before it
+// (a relaunch does, and so does every input of the fuzz targets), so the
+// name index stays when the table is emptied, with the table it was built
+// for. While each new entry has the name that entry had then, the index
+// already maps the name to it and registering hashes nothing; at the first
+// entry that differs the index is built again from the entries so far. A
+// run that stops early (a load that fails before the pre-pass) leaves the
+// longer table to follow. Until the run has reached an entry the index may
+// name it: Find answers only entries below the count. Without a table to
+// follow, the index holds exactly the table's entries.
+BuiltinFunctionEntry* s_lastRun = nullptr;
+int32_t s_lastRunCount = 0;
+bool s_registeredTwice = false;
+
+void DropLastRun()
+{
+    MEM_FREE(s_lastRun);
+    s_lastRun = nullptr;
+    s_lastRunCount = 0;
+}
+
+// False once the run leaves the last run's order; the index then holds the
+// run's entries before `entry`.
+bool FollowsLastRun(int32_t entry, const char* name)
+{
+    if (s_lastRun == nullptr) return false;
+    if (entry < s_lastRunCount && s_lastRun[entry].name == name) return true;
+    DropLastRun();
+    BuiltinNameIndex& index = NameIndex();
+    index.Clear();
+    for (int32_t i = 0; i < entry; ++i) index.Insert(g_BuiltinFunctions[i].name, i);
+    return false;
 }
 
 } // namespace
@@ -58,12 +108,13 @@ void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, bool)
         g_BuiltinFunctions = static_cast<BuiltinFunctionEntry*>(
             MEM_REALLOC(g_BuiltinFunctions, sizeof(BuiltinFunctionEntry) * static_cast<size_t>(g_BuiltinFunctionCapacity)));
     }
-    g_BuiltinFunctions[g_BuiltinFunctionCount++] = {name, handler, argc};
-    auto& index = NameIndex();
+    const int32_t entry = g_BuiltinFunctionCount++;
+    g_BuiltinFunctions[entry] = {name, handler, argc};
+    if (FollowsLastRun(entry, name)) return;
     // The name moves to the new entry before the report, which may unwind.
-    const bool twice = index.contains(name);
-    index[name] = g_BuiltinFunctionCount - 1;
-    if (twice) RaiseScriptError("Function_Add being called twice for the same function name %s", name);
+    if (NameIndex().Insert(name, entry)) return;
+    s_registeredTwice = true;
+    RaiseScriptError("Function_Add being called twice for the same function name %s", name);
 }
 
 bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler, int32_t* argc)
@@ -79,9 +130,8 @@ bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler,
 int32_t Function_Find(const char* name)
 {
     if (name == nullptr) return -1;
-    auto& index = NameIndex();
-    auto it = index.find(name);
-    return it != index.end() ? it->second : -1;
+    const auto* found = NameIndex().Find(name);
+    return found != nullptr && found->value < g_BuiltinFunctionCount ? found->value : -1;
 }
 
 void Function_Replace(const char* name, BuiltinHandler handler)
@@ -91,11 +141,22 @@ void Function_Replace(const char* name, BuiltinHandler handler)
 
 void Function_Clear()
 {
-    MEM_FREE(g_BuiltinFunctions);
+    if (s_lastRun != nullptr) {
+        // Followed as far as the run went: the index still holds that table.
+        MEM_FREE(g_BuiltinFunctions);
+    } else if (s_registeredTwice) {
+        // The name stayed on its later entry, which a run that follows
+        // would not reach at the same point.
+        MEM_FREE(g_BuiltinFunctions);
+        NameIndex().Clear();
+    } else {
+        s_lastRun = g_BuiltinFunctions;
+        s_lastRunCount = g_BuiltinFunctionCount;
+    }
+    s_registeredTwice = false;
     g_BuiltinFunctions = nullptr;
     g_BuiltinFunctionCount = 0;
     g_BuiltinFunctionCapacity = 0;
-    NameIndex().clear();
 }
 
 bool Script_FindIdByName(const char* name, int32_t* id)

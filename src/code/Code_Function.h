@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "code/Code_Value.h"
 
@@ -23,9 +24,11 @@ extern BuiltinFunctionEntry* g_BuiltinFunctions;
 extern int32_t g_BuiltinFunctionCount;
 extern int32_t g_BuiltinFunctionCapacity;
 
-// Appends an entry; the fourth argument is not used. A second registration
-// of a name reports "Function_Add being called twice for the same function
-// name %s" and then maps the name to the new entry.
+// Appends an entry; the fourth argument is not used. The name is constant
+// text that lives as long as the process: the name index keeps it after the
+// table is emptied, for the next run to follow. A second registration of a
+// name reports "Function_Add being called twice for the same function name
+// %s" and then maps the name to the new entry.
 void Function_Add(const char* name, BuiltinHandler handler, int32_t argc, bool unused);
 // The entry's fields for 0 <= index < count; otherwise false and the outputs
 // unchanged.
@@ -34,7 +37,8 @@ bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler,
 int32_t Function_Find(const char* name);
 // Gives the built-in of that name a new handler; nothing for an unknown name.
 void Function_Replace(const char* name, BuiltinHandler handler);
-// Empties the table (shutdown), so the next run registers every built-in afresh.
+// Empties the table (shutdown), so the next run registers every built-in
+// afresh; the name index stays for a run that registers the same rows.
 void Function_Clear();
 
 // One row of a family's registration table.
@@ -65,7 +69,7 @@ void Function_FailUnknownOnLoad(const char* name);
 
 // The 64-bit FNV-1a hash over a name's bytes, for the engine's name maps.
 struct NameHashFnv1a {
-    size_t operator()(const std::string& text) const
+    size_t operator()(std::string_view text) const
     {
         uint64_t hash = 0xcbf29ce484222325ull;
         for (unsigned char c : text) {

@@ -207,14 +207,14 @@ void ObjectLists_Build()
 
 void ObjectLists_Free()
 {
-    for (auto& row : g_EventObjectList) {
-        for (EventObjectList& list : row) {
+    // Lists are only ever made up to each type's bound.
+    for (int32_t type = 0; type < EVENT_LIST_TYPES; ++type) {
+        for (int32_t number = 0; number <= kListBound[type]; ++number) {
+            EventObjectList& list = g_EventObjectList[type][number];
             MEM_FREE(list.objects);
             list = {0, nullptr};
+            g_EventObjectCount[type][number] = 0;
         }
-    }
-    for (auto& row : g_EventObjectCount) {
-        for (int32_t& count : row) count = 0;
     }
     ColPairs_Clear();
 }

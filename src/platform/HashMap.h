@@ -98,10 +98,11 @@ public:
         }
     }
 
-    void Insert(const K& key, const V& value)
+    // True when the key was new; false when its entry was overwritten.
+    bool Insert(const K& key, const V& value)
     {
         if (NeedsGrowth()) Rebuild(m_curSize * 2);
-        InsertElement(Element{value, key, StoredHash(key)});
+        return InsertElement(Element{value, key, StoredHash(key)});
     }
 
     void Remove(const K& key)
@@ -187,12 +188,13 @@ private:
             MemoryManager_Alloc(uint64_t(capacity) * sizeof(Element), __FILE__, __LINE__, true));
     }
 
-    void InsertElement(Element carried)
+    bool InsertElement(Element carried)
     {
         ++m_numUsed;
         int32_t i = carried.hash & m_curMask;
         int32_t d = 0;
         int32_t steps = 0;
+        bool added = true;
         for (;; i = (i + 1) & m_curMask, ++d, ++steps) {
             Element& e = m_elements[i];
             if (e.hash == 0) {
@@ -203,6 +205,7 @@ private:
                 if (ms_deleteCallback) ms_deleteCallback(&e.key, &e);
                 e = carried;
                 --m_numUsed;
+                added = false;
                 break;
             }
             const int32_t residentDistance = ProbeDistance(e.hash, i);
@@ -212,6 +215,7 @@ private:
             }
         }
         if (steps > m_longestProbe) m_longestProbe = steps;
+        return added;
     }
 
     int32_t m_curSize;

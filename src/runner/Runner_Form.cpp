@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -183,6 +184,32 @@ bool WalkChunks(const uint8_t* block, int64_t size, Visit visit)
 }
 
 bool SizeMatches(const uint8_t* block, int64_t size) { return size >= 8 && int64_t(ReadU32(block + 4)) + 8 == size; }
+
+// Each reader fills its tables once; a second chunk of one kind would load
+// over the first and lose what it holds.
+class ChunkKindsSeen {
+public:
+    // False, with the load error, for a kind seen before.
+    bool First(uint32_t tag)
+    {
+        if (std::find(m_seen.begin(), m_seen.end(), tag) != m_seen.end()) {
+            Error_FailLoad("Error on load\n%s: the chunk appears twice in the data file\n", TagText(tag).c_str());
+            return false;
+        }
+        m_seen.push_back(tag);
+        return true;
+    }
+
+private:
+    std::vector<uint32_t> m_seen;
+};
+
+// The kinds the pre-pass reads before the chunk loop.
+bool IsPrePassKind(uint32_t tag)
+{
+    constexpr uint32_t kKinds[] = {Form_Tag("STRG"), Form_Tag("CODE"), Form_Tag("VARI"), Form_Tag("GEN7"), Form_Tag("GEN8"), Form_Tag("GENL")};
+    return std::find(std::begin(kKinds), std::end(kKinds), tag) != std::end(kKinds);
+}
 
 // A list of u32 count then count u32 entries filling (part of) a chunk;
 // false, with the load error naming the chunk, for more than it holds.
@@ -658,8 +685,16 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
         return false;
     }
     bool bound = true;
+    // A second chunk of a kind read here would be read again before the
+    // chunk loop refuses it: a second general chunk registered every
+    // built-in twice, each with its report.
+    ChunkKindsSeen seen;
     const bool walked = WalkChunks(data, size, [&](uint32_t tag, const uint8_t* chunk, uint32_t length) {
         if (length == 0) return;
+        if (IsPrePassKind(tag) && !seen.First(tag)) {
+            bound = false;
+            return;
+        }
         if (tag == Form_Tag("STRG")) {
             g_LoaderConsole.Output("ID_STRG\n");
             if (!ReadList("STRG", chunk, length, &g_StringTable)) bound = false;
@@ -711,18 +746,14 @@ bool LoadGameData(uint8_t* data, int64_t size)
     s_loopFile = data;
     s_loopSize = size;
     bool result = true;
-    // Each reader fills its tables once; a second chunk of one kind would
-    // load over the first and lose what it holds.
-    std::vector<uint32_t> seen;
+    ChunkKindsSeen seen;
     const bool walked = WalkChunks(data, size, [&](uint32_t tag, const uint8_t* chunk, uint32_t length) {
         g_LoaderConsole.Output("Process Chunk: %s   %u  (%4.2fMB)\n", TagText(tag).c_str(), length, double(length) / 1048576.0);
         if (length == 0) return;
-        if (std::find(seen.begin(), seen.end(), tag) != seen.end()) {
-            Error_FailLoad("Error on load\n%s: the chunk appears twice in the data file\n", TagText(tag).c_str());
+        if (!seen.First(tag)) {
             result = false;
             return;
         }
-        seen.push_back(tag);
         bool readerOk = true;
         if (!DispatchChunk(tag, const_cast<uint8_t*>(chunk), length, &readerOk)) {
             g_DebugConsole.Output("unknown Chunk %s:%d\n", TagText(tag).c_str(), int32_t(tag));

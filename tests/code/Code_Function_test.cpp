@@ -67,6 +67,87 @@ TEST_F(BuiltinRegistration, ADuplicateIsReportedOnlyUntilTheTableIsCleared)
     EXPECT_EQ(ScriptError_Capture([] { Function_Add("draw_thing", &Handler, 1, false); }), "");
 }
 
+// Each run after the first registers after an emptied table, as a relaunch
+// does; the names are probed after the last run.
+TEST_F(BuiltinRegistration, EachRunFindsOnlyItsOwnEntries)
+{
+    static const char kA[] = "reg_a";
+    static const char kB[] = "reg_b";
+    static const char kC[] = "reg_c";
+    static const char kD[] = "reg_d";
+    // The same text as kB at another address.
+    static const char kOtherB[] = "reg_b";
+    struct Probe {
+        const char* name;
+        int32_t index;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<const char*>> runs;
+        std::vector<Probe> probes;
+        std::string errors; // of the last run
+    };
+    const Case cases[] = {
+        {"the same rows again", {{kA, kB, kC}, {kA, kB, kC}}, {{kA, 0}, {kB, 1}, {kC, 2}, {kD, -1}}, ""},
+        {"fewer rows than the run before", {{kA, kB, kC}, {kA, kB}}, {{kA, 0}, {kB, 1}, {kC, -1}}, ""},
+        {"fewer rows, then all again", {{kA, kB, kC}, {kA}, {kA, kB, kC}}, {{kA, 0}, {kB, 1}, {kC, 2}}, ""},
+        {"a row leaves the order", {{kA, kB, kC}, {kA, kC, kD}}, {{kA, 0}, {kB, -1}, {kC, 1}, {kD, 2}}, ""},
+        {"a row leaves the order after a shorter run", {{kA, kB, kC}, {kA}, {kA, kC}}, {{kA, 0}, {kB, -1}, {kC, 1}}, ""},
+        {"more rows than the run before", {{kA, kB}, {kA, kB, kC}}, {{kA, 0}, {kB, 1}, {kC, 2}}, ""},
+        {"the same text elsewhere", {{kA, kB}, {kA, kOtherB}}, {{kA, 0}, {kB, 1}}, ""},
+        {"a name of the run before registers twice", {{kA, kB, kC}, {kA, kB, kA}}, {{kA, 2}, {kB, 1}, {kC, -1}},
+         "Function_Add being called twice for the same function name reg_a"},
+        {"after a run that registered a name twice", {{kA, kB, kA}, {kA, kB}}, {{kA, 0}, {kB, 1}}, ""},
+        {"after a run that registered nothing", {{kA, kB}, {}, {kB}}, {{kA, -1}, {kB, 0}}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        for (const std::vector<const char*>& run : c.runs) {
+            Function_Clear();
+            errors = ScriptError_Capture([&] {
+                for (const char* name : run) Function_Add(name, &Handler, 0, false);
+            });
+        }
+        if (c.errors.empty()) {
+            EXPECT_EQ(errors, "") << c.what;
+        } else {
+            EXPECT_NE(errors.find(c.errors), std::string::npos) << c.what << ": " << errors;
+        }
+        for (const Probe& probe : c.probes) EXPECT_EQ(Function_Find(probe.name), probe.index) << c.what << ": " << probe.name;
+        EXPECT_EQ(g_BuiltinFunctionCount, int32_t(c.runs.back().size())) << c.what;
+    }
+}
+
+TEST_F(BuiltinRegistration, ARunFindsNoEntryItHasNotRegisteredYet)
+{
+    static const char kFirst[] = "reg_first";
+    static const char kSecond[] = "reg_second";
+    for (int run = 0; run < 2; ++run) {
+        Function_Clear();
+        Function_Add(kFirst, &Handler, 0, false);
+        EXPECT_EQ(Function_Find(kSecond), -1) << "run " << run;
+        Function_Replace(kSecond, &Replacement);
+        Function_Add(kSecond, &Handler, 0, false);
+        EXPECT_EQ(Function_Find(kSecond), 1) << "run " << run;
+        EXPECT_EQ(g_BuiltinFunctions[1].handler, &Handler) << "run " << run;
+    }
+}
+
+// Every entry of the real table is found by its name: a name the index
+// could not hold would bind nothing at load.
+TEST_F(BuiltinRegistration, EveryBuiltinIsFoundByItsNameRunAfterRun)
+{
+    for (int run = 0; run < 2; ++run) {
+        Function_Clear();
+        Run_RegisterBuiltins();
+        for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
+            const int32_t found = Function_Find(g_BuiltinFunctions[i].name);
+            ASSERT_GE(found, i) << g_BuiltinFunctions[i].name;
+            EXPECT_STREQ(g_BuiltinFunctions[found].name, g_BuiltinFunctions[i].name);
+        }
+    }
+}
+
 TEST_F(BuiltinRegistration, ReplaceChangesOnlyAKnownName)
 {
     Function_Add("ds_grid_set", &Handler, 4, false);

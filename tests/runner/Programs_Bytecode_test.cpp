@@ -226,4 +226,34 @@ TEST(CompiledProgram, TheCompiledFibThrowsWhatItsBytecodeThrows)
     }
 }
 
+// A relaunch ("-exit") registers every built-in again in a new turn of the
+// same process; the second game binds built-ins of both ends of the table by
+// name and shows what they computed, after a first turn that loaded, and
+// after one that failed before its built-ins were registered.
+TEST(InterpretedProgram, ARelaunchedGameBindsItsBuiltinsByName)
+{
+    const GlobalScript measure = {"qnl_GlobalScript_measure", "push.s \"abcd\"\nconv.s.v\ncall.i string_length {imm=1}\n"
+                                                              "call.i show_debug_message {imm=1}\npopz.v\nexit.i\n"};
+    struct Case {
+        const char* title;
+        bool firstLoads;
+        int exitCode;
+    };
+    const Case cases[] = {{"after a turn that loaded", true, 0}, {"after a turn that failed before the pre-pass", false, 1}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        if (c.firstLoads) {
+            WriteGame(folder.File("first.win"), {{"qnl_GlobalScript_first", "exit.i\n"}});
+        } else {
+            folder.Write("first.win", "not a game");
+        }
+        WriteGame(folder.File("second.win"), {measure});
+        const ProgramRun run =
+            RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("first.win"), "-exit", folder.File("second.win"), "-headless"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"Script_Prepare() ", "4", "Finished PrepareGame() ", "Entering main loop."}))
+            << c.title << "\n" << run.output;
+    }
+}
+
 } // namespace

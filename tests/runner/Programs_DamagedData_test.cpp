@@ -32,6 +32,15 @@ void PutFirstCodeWord(std::vector<uint8_t>& bytes, uint32_t word)
     PutU32(bytes, entry + 12 + U32At(bytes, entry + 12), word);
 }
 
+// A copy of the chunk, header and all, at the end of the file.
+void AppendCopyOfChunk(std::vector<uint8_t>& bytes, const char* tag)
+{
+    const datafile::ChunkSpan chunk = datafile::FindChunk(bytes, tag);
+    const std::vector<uint8_t> copy(bytes.begin() + chunk.offset - 8, bytes.begin() + chunk.offset + chunk.length);
+    bytes.insert(bytes.end(), copy.begin(), copy.end());
+    PutU32(bytes, 4, uint32_t(bytes.size() - 8));
+}
+
 // A sound game with one object (two events), one time line and a script;
 // each case damages one field of it.
 std::vector<uint8_t> SoundGame()
@@ -111,14 +120,7 @@ const DamageCase kCases[] = {
     {"bytecode branching out of its entry",
      [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0xB6000400u); },
      "Code entry 0 (qnl_Object_obj_a_Create_0): a branch that lands outside an instruction at offset 0"},
-    {"a chunk that appears twice",
-     [](std::vector<uint8_t>& b) {
-         const datafile::ChunkSpan scripts = datafile::FindChunk(b, "SCPT");
-         const std::vector<uint8_t> copy(b.begin() + scripts.offset - 8, b.begin() + scripts.offset + scripts.length);
-         b.insert(b.end(), copy.begin(), copy.end());
-         PutU32(b, 4, uint32_t(b.size() - 8));
-     },
-     "SCPT: the chunk appears twice in the data file"},
+    {"a chunk that appears twice", [](std::vector<uint8_t>& b) { AppendCopyOfChunk(b, "SCPT"); }, "SCPT: the chunk appears twice in the data file"},
     {"bytecode taking a value off an empty stack",
      // A rem as the first instruction: once the interpreter's fatal path.
      [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0x0A000A00u); },
@@ -140,6 +142,25 @@ template <size_t N> void ExpectEachDamageFails(const std::vector<uint8_t>& game,
 }
 
 TEST(DamagedDataFile, EachDamageFailsTheLoadWithItsReportAndExitCodeOne) { ExpectEachDamageFails(SoundGame(), kCases); }
+
+// A second chunk of a kind the pre-pass reads is refused there, before it is
+// read again and before the window and graphics start: a second general
+// chunk registered every built-in twice, each with its report, before the
+// chunk loop refused the file.
+TEST(DamagedDataFile, AChunkThePrePassReadsTwiceFailsBeforeItIsReadAgain)
+{
+    for (const char* tag : {"GEN8", "STRG", "CODE", "VARI"}) {
+        TempFolder folder;
+        std::vector<uint8_t> bytes = SoundGame();
+        AppendCopyOfChunk(bytes, tag);
+        const ProgramRun run = RunGame(folder, bytes);
+        EXPECT_EQ(run.exitCode, 1) << tag << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", std::string(tag) + ": the chunk appears twice in the data file"}))
+            << tag << "\n" << run.output;
+        EXPECT_EQ(run.output.find("Function_Add being called twice"), std::string::npos) << tag << "\n" << run.output;
+        EXPECT_EQ(run.output.find("DirectX11: Using warp device"), std::string::npos) << tag << "\n" << run.output;
+    }
+}
 
 // A count the file gives that says more than its chunk holds is refused
 // rather than cut to what fits.
