@@ -56,6 +56,27 @@ private:
     StackTraceFrame m_frame;
 };
 
+// The frame of a compiled function that calls on with the self and other it
+// was called with: it keeps them beside the frame, and the calls read them
+// back from there. The head publishes the frame's address, so the compiler
+// reloads them after each call rather than holding them in callee-saved
+// registers, which the function would save and restore on every call, also
+// on the paths that call nothing.
+class CallerFrameGuard : public StackFrameGuard {
+public:
+    CallerFrameGuard(const char* name, int32_t line, CInstance* self, CInstance* other)
+        : StackFrameGuard(name, line), m_self(self), m_other(other)
+    {
+    }
+
+    CInstance* Self() const { return m_self; }
+    CInstance* Other() const { return m_other; }
+
+private:
+    CInstance* m_self;
+    CInstance* m_other;
+};
+
 // ---- Calls into built-ins and scripts -------------------------------------
 
 struct BuiltinFunctionEntry;

@@ -350,12 +350,13 @@ constexpr RValue kUndefined = {{.real = 0}, 0, VALUE_UNDEFINED};
 
 // Written as the game's compiled scripts are: a stack-trace frame with the
 // statement's line, values through the value operators, script calls straight
-// to the native entry. A difference is always a number, so its temporary
-// owns nothing and is written over without a release; what a call returns
-// may own something, and the sum of the two releases them.
+// to the native entry with the self and other the frame keeps. A difference
+// is always a number, so its temporary owns nothing and is written over
+// without a release; what a call returns may own something, and the sum of
+// the two releases them.
 RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
 {
-    StackFrameGuard frame(CodeName(kFib), 1);
+    CallerFrameGuard frame(CodeName(kFib), 1, self, other);
     const RValue* n = argc > 0 ? argv[0] : &kUndefined;
     if (Value_LessInt(n, 2)) return Value_Assign(&result, n);
     frame.Line(2);
@@ -364,22 +365,22 @@ RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RVa
     RValue left = kUndefined;
     RValue right = kUndefined;
     Value_CopySubInt(&argument, n, 1);
-    Fib(self, other, left, 1, args);
+    Fib(frame.Self(), frame.Other(), left, 1, args);
     Value_CopySubInt(&argument, n, 2);
-    Fib(self, other, right, 1, args);
+    Fib(frame.Self(), frame.Other(), right, 1, args);
     return Value_AddTemporaries(&result, &left, &right);
 }
 
 RValue* ThrowFib(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**)
 {
-    StackFrameGuard frame(CodeName(kThrowFib), 0);
+    CallerFrameGuard frame(CodeName(kThrowFib), 0, self, other);
     RValue argument;
     Value_InitReal(&argument, 30);
     RValue* args[] = {&argument};
     RValue fib = kUndefined;
-    Fib(self, other, fib, 1, args);
+    Fib(frame.Self(), frame.Other(), fib, 1, args);
     RValue* thrown[] = {&fib};
-    CallBuiltinByIndex(self, other, result, 1, s_throw.id, thrown);
+    CallBuiltinByIndex(frame.Self(), frame.Other(), result, 1, s_throw.id, thrown);
     Value_Free(&fib);
     return &result;
 }
