@@ -350,24 +350,27 @@ constexpr RValue kUndefined = {{.real = 0}, 0, VALUE_UNDEFINED};
 
 // Written as the game's compiled scripts are: a stack-trace frame with the
 // statement's line, values through the value operators, script calls straight
-// to the native entry with the self and other the frame keeps. A difference
-// is always a number, so its temporary owns nothing and is written over
-// without a release; what a call returns may own something, and the sum of
-// the two releases them.
+// to the native entry with the self and other the frame keeps. Each call
+// builds its arguments in a block of its own: one block for both would keep
+// its address in a callee-saved register across the first call. A
+// difference is always a number, so its temporary owns nothing and needs no
+// release; what a call returns may own something, and the sum of the two
+// releases them.
 RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
 {
     CallerFrameGuard frame(CodeName(kFib), 1, self, other);
     const RValue* n = argc > 0 ? argv[0] : &kUndefined;
     if (Value_LessInt(n, 2)) return Value_Assign(&result, n);
     frame.Line(2);
-    RValue argument;
-    RValue* args[] = {&argument};
+    RValue argument1, argument2;
+    RValue* args1[] = {&argument1};
+    RValue* args2[] = {&argument2};
     RValue left = kUndefined;
     RValue right = kUndefined;
-    Value_CopySubInt(&argument, n, 1);
-    Fib(frame.Self(), frame.Other(), left, 1, args);
-    Value_CopySubInt(&argument, n, 2);
-    Fib(frame.Self(), frame.Other(), right, 1, args);
+    Value_CopySubInt(&argument1, n, 1);
+    Fib(frame.Self(), frame.Other(), left, 1, args1);
+    Value_CopySubInt(&argument2, n, 2);
+    Fib(frame.Self(), frame.Other(), right, 1, args2);
     return Value_AddTemporaries(&result, &left, &right);
 }
 
