@@ -8,7 +8,9 @@
 // caught the head is the catching function's frame again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "code/Code_Value.h"
 
@@ -32,6 +34,13 @@ inline void StackTrace_PushFrame(StackTraceFrame* frame, const char* name)
 
 inline void StackTrace_PopFrame(StackTraceFrame* frame) { *g_StackTraceHeadAddress = frame->next; }
 
+// A compiled function's name and the line of its first statement, as one
+// constant record: a frame takes both in one 16-byte copy.
+struct StackFrameSite {
+    const char* functionName;
+    int32_t line;
+};
+
 // Pushes a frame for its scope and pops it however the scope is left. The
 // frame goes straight on g_StackTraceHead, the head compiled code maintains
 // and whose address the module hands over: on every call of compiled code,
@@ -43,6 +52,14 @@ public:
         m_frame.next = g_StackTraceHead;
         m_frame.functionName = name;
         m_frame.line = line;
+        g_StackTraceHead = &m_frame;
+    }
+    explicit StackFrameGuard(const StackFrameSite& site)
+    {
+        static_assert(offsetof(StackTraceFrame, line) == offsetof(StackTraceFrame, functionName) + offsetof(StackFrameSite, line));
+        static_assert(sizeof(StackTraceFrame) - offsetof(StackTraceFrame, functionName) >= sizeof(StackFrameSite));
+        m_frame.next = g_StackTraceHead;
+        std::memcpy(&m_frame.functionName, &site, sizeof site);
         g_StackTraceHead = &m_frame;
     }
     ~StackFrameGuard() { g_StackTraceHead = m_frame.next; }
@@ -64,8 +81,8 @@ private:
 // on the paths that call nothing.
 class CallerFrameGuard : public StackFrameGuard {
 public:
-    CallerFrameGuard(const char* name, int32_t line, CInstance* self, CInstance* other)
-        : StackFrameGuard(name, line), m_self(self), m_other(other)
+    CallerFrameGuard(const StackFrameSite& site, CInstance* self, CInstance* other)
+        : StackFrameGuard(site), m_self(self), m_other(other)
     {
     }
 

@@ -69,7 +69,8 @@ RValue* Script_Callee(CInstance* self, CInstance* other, RValue& result, int32_t
 
 RValue* Script_CallsOn(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**)
 {
-    CallerFrameGuard frame("qnl_Script_caller", 2, self, other);
+    static constexpr StackFrameSite kSite = {"qnl_Script_caller", 2};
+    CallerFrameGuard frame(kSite, self, other);
     Script_Callee(frame.Self(), frame.Other(), result, 0, nullptr);
     frame.Line(5);
     Script_Callee(frame.Self(), frame.Other(), result, 0, nullptr);

@@ -358,7 +358,8 @@ constexpr RValue kUndefined = {{.real = 0}, 0, VALUE_UNDEFINED};
 // releases them.
 RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
 {
-    CallerFrameGuard frame(CodeName(kFib), 1, self, other);
+    static constexpr StackFrameSite kSite = {CodeName(kFib), 1};
+    CallerFrameGuard frame(kSite, self, other);
     const RValue* n = argc > 0 ? argv[0] : &kUndefined;
     if (Value_LessInt(n, 2)) return Value_Assign(&result, n);
     frame.Line(2);
@@ -376,7 +377,8 @@ RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RVa
 
 RValue* ThrowFib(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**)
 {
-    CallerFrameGuard frame(CodeName(kThrowFib), 0, self, other);
+    static constexpr StackFrameSite kSite = {CodeName(kThrowFib), 0};
+    CallerFrameGuard frame(kSite, self, other);
     RValue argument;
     Value_InitReal(&argument, 30);
     RValue* args[] = {&argument};
