@@ -59,7 +59,7 @@ public:
         static_assert(offsetof(StackTraceFrame, line) == offsetof(StackTraceFrame, functionName) + offsetof(StackFrameSite, line));
         static_assert(sizeof(StackTraceFrame) - offsetof(StackTraceFrame, functionName) >= sizeof(StackFrameSite));
         m_frame.next = g_StackTraceHead;
-        std::memcpy(&m_frame.functionName, &site, sizeof site);
+        std::memcpy(reinterpret_cast<char*>(&m_frame) + offsetof(StackTraceFrame, functionName), &site, sizeof site);
         g_StackTraceHead = &m_frame;
     }
     ~StackFrameGuard() { g_StackTraceHead = m_frame.next; }
