@@ -345,7 +345,7 @@ void ZeroRoomSpeed(CInstance* self, CInstance*)
 
 NameSlotRecord s_throw = {"@@throw@@", 0};
 
-// Compiled code writes an undefined value in place.
+// What a missing argument reads as.
 constexpr RValue kUndefined = {{.real = 0}, 0, VALUE_UNDEFINED};
 
 // Written as the game's compiled scripts are: a stack-trace frame with the
@@ -366,8 +366,9 @@ RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RVa
     RValue argument1, argument2;
     RValue* args1[] = {&argument1};
     RValue* args2[] = {&argument2};
-    RValue left = kUndefined;
-    RValue right = kUndefined;
+    RValue left, right;
+    Value_InitUndefined(&left);
+    Value_InitUndefined(&right);
     Value_CopySubInt(&argument1, n, 1);
     Fib(frame.Self(), frame.Other(), left, 1, args1);
     Value_CopySubInt(&argument2, n, 2);
@@ -382,7 +383,8 @@ RValue* ThrowFib(CInstance* self, CInstance* other, RValue& result, int32_t, RVa
     RValue argument;
     Value_InitReal(&argument, 30);
     RValue* args[] = {&argument};
-    RValue fib = kUndefined;
+    RValue fib;
+    Value_InitUndefined(&fib);
     Fib(frame.Self(), frame.Other(), fib, 1, args);
     RValue* thrown[] = {&fib};
     CallBuiltinByIndex(frame.Self(), frame.Other(), result, 1, s_throw.id, thrown);
