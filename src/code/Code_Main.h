@@ -8,7 +8,9 @@
 // caught the head is the catching function's frame again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "code/Code_Value.h"
 
@@ -32,6 +34,13 @@ inline void StackTrace_PushFrame(StackTraceFrame* frame, const char* name)
 
 inline void StackTrace_PopFrame(StackTraceFrame* frame) { *g_StackTraceHeadAddress = frame->next; }
 
+// A compiled function's name and the line of its first statement, as one
+// constant record: a frame takes both in one 16-byte copy.
+struct StackFrameSite {
+    const char* functionName;
+    int32_t line;
+};
+
 // Pushes a frame for its scope and pops it however the scope is left. The
 // frame goes straight on g_StackTraceHead, the head compiled code maintains
 // and whose address the module hands over: on every call of compiled code,
@@ -45,6 +54,14 @@ public:
         m_frame.line = line;
         g_StackTraceHead = &m_frame;
     }
+    explicit StackFrameGuard(const StackFrameSite& site)
+    {
+        static_assert(offsetof(StackTraceFrame, line) == offsetof(StackTraceFrame, functionName) + offsetof(StackFrameSite, line));
+        static_assert(sizeof(StackTraceFrame) - offsetof(StackTraceFrame, functionName) >= sizeof(StackFrameSite));
+        m_frame.next = g_StackTraceHead;
+        std::memcpy(reinterpret_cast<char*>(&m_frame) + offsetof(StackTraceFrame, functionName), &site, sizeof site);
+        g_StackTraceHead = &m_frame;
+    }
     ~StackFrameGuard() { g_StackTraceHead = m_frame.next; }
     StackFrameGuard(const StackFrameGuard&) = delete;
     StackFrameGuard& operator=(const StackFrameGuard&) = delete;
@@ -54,6 +71,27 @@ public:
 
 private:
     StackTraceFrame m_frame;
+};
+
+// The frame of a compiled function that calls on with the self and other it
+// was called with: it keeps them beside the frame, and the calls read them
+// back from there. The head publishes the frame's address, so the compiler
+// reloads them after each call rather than holding them in callee-saved
+// registers, which the function would save and restore on every call, also
+// on the paths that call nothing.
+class CallerFrameGuard : public StackFrameGuard {
+public:
+    CallerFrameGuard(const StackFrameSite& site, CInstance* self, CInstance* other)
+        : StackFrameGuard(site), m_self(self), m_other(other)
+    {
+    }
+
+    CInstance* Self() const { return m_self; }
+    CInstance* Other() const { return m_other; }
+
+private:
+    CInstance* m_self;
+    CInstance* m_other;
 };
 
 // ---- Calls into built-ins and scripts -------------------------------------

@@ -66,15 +66,32 @@ void Value_RepeatString(RValue* a, const RValue* b);
 // Reals are what compiled code computes with most: these forms give what
 // the general routines give for them without a call; every other kind goes
 // to the general routine.
+//
+// The general routine works on values of its own, copied in and out around
+// the call: a temporary of the caller is then only ever addressed from the
+// stack, and the compiler does not hold its address in a callee-saved
+// register across the script calls around it, a register every call of the
+// function would save and restore.
 
 RValue* Value_CopyAddGeneral(RValue* dst, const RValue* a, const RValue* b);
 RValue* Value_AddTemporariesGeneral(RValue* dst, RValue* a, RValue* b);
 RValue* Value_CopySubIntGeneral(RValue* dst, const RValue* a, int32_t n);
 bool Value_LessIntGeneral(const RValue* a, int32_t n);
 
+// dst (raw storage) = what build writes into a value of its own.
+template <class Build>
+inline RValue* Value_BuildApart(RValue* dst, Build build)
+{
+    RValue built;
+    build(&built);
+    *dst = built;
+    return dst;
+}
+
 inline RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b)
 {
-    if (Value_Kind(a) != VALUE_REAL || Value_Kind(b) != VALUE_REAL) return Value_CopyAddGeneral(dst, a, b);
+    if (Value_Kind(a) != VALUE_REAL || Value_Kind(b) != VALUE_REAL) [[unlikely]]
+        return Value_BuildApart(dst, [&](RValue* out) { Value_CopyAddGeneral(out, a, b); });
     dst->kind = a->kind;
     dst->flags = a->flags;
     dst->real = a->real + b->real;
@@ -86,7 +103,14 @@ inline RValue* Value_CopyAdd(RValue* dst, const RValue* a, const RValue* b)
 // then it is the sum alone.
 inline RValue* Value_AddTemporaries(RValue* dst, RValue* a, RValue* b)
 {
-    if (((a->kind | b->kind) & VALUE_KIND_MASK) != VALUE_REAL) return Value_AddTemporariesGeneral(dst, a, b);
+    if (((a->kind | b->kind) & VALUE_KIND_MASK) != VALUE_REAL) [[unlikely]] {
+        RValue usedA = *a;
+        RValue usedB = *b;
+        Value_AddTemporariesGeneral(dst, &usedA, &usedB);
+        *a = usedA;
+        *b = usedB;
+        return dst;
+    }
     Value_Free(dst);
     // The flags and kind move as one word, as Value_Assign moves them.
     std::memcpy(&dst->flags, &a->flags, sizeof(uint64_t));
@@ -96,7 +120,8 @@ inline RValue* Value_AddTemporaries(RValue* dst, RValue* a, RValue* b)
 
 inline RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n)
 {
-    if (Value_Kind(a) != VALUE_REAL) return Value_CopySubIntGeneral(dst, a, n);
+    if (Value_Kind(a) != VALUE_REAL) [[unlikely]]
+        return Value_BuildApart(dst, [&](RValue* out) { Value_CopySubIntGeneral(out, a, n); });
     dst->kind = a->kind;
     dst->flags = a->flags;
     dst->real = a->real - double(n);
@@ -110,6 +135,7 @@ inline RValue* Value_CopySubInt(RValue* dst, const RValue* a, int32_t n)
 // test needs no negated epsilon.
 inline bool Value_LessInt(const RValue* a, int32_t n)
 {
-    if (Value_Kind(a) != VALUE_REAL) return Value_LessIntGeneral(a, n);
+    if (Value_Kind(a) != VALUE_REAL) [[unlikely]]
+        return Value_LessIntGeneral(a, n);
     return double(n) - a->real > g_MathEpsilon;
 }

@@ -121,6 +121,13 @@ inline bool Value_IsNumericKind(uint32_t kind) { return Value_IsInKindClass(kind
 
 // Construction into raw storage: nothing is released.
 void Value_InitUnset(RValue* v);
+// Kind undefined, payload and flags 0, as one 16-byte copy of a constant:
+// compiled code starts every call result it takes so.
+inline void Value_InitUndefined(RValue* v)
+{
+    static constexpr RValue kUndefined = {{.payload = 0}, 0, VALUE_UNDEFINED};
+    std::memcpy(v, &kUndefined, sizeof *v);
+}
 void Value_InitReal(RValue* v, double d);
 void Value_InitRealFromInt(RValue* v, int32_t i);
 void Value_InitBool(RValue* v, bool b);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,26 @@ RValue* Script_CallsTrace(CInstance* self, CInstance* other, RValue& result, int
     frame.Line(7);
     RValue none[1];
     Script_PerformByIndex(Function_Find("trace"), self, other, 0, result, none);
+    return &result;
+}
+
+// Names the self and other it was called with, and the frames above it.
+RValue* Script_Callee(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**)
+{
+    StackFrameGuard frame("qnl_Script_callee", 1);
+    g_calls.push_back(std::to_string(reinterpret_cast<uintptr_t>(self)) + "," + std::to_string(reinterpret_cast<uintptr_t>(other)));
+    RValue none[1];
+    Script_PerformByIndex(Function_Find("trace"), self, other, 0, result, none);
+    return &result;
+}
+
+RValue* Script_CallsOn(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**)
+{
+    static constexpr StackFrameSite kSite = {"qnl_Script_caller", 2};
+    CallerFrameGuard frame(kSite, self, other);
+    Script_Callee(frame.Self(), frame.Other(), result, 0, nullptr);
+    frame.Line(5);
+    Script_Callee(frame.Self(), frame.Other(), result, 0, nullptr);
     return &result;
 }
 
@@ -112,6 +133,18 @@ TEST_F(Calls, BuiltinFramesShowByBareNameInsideCompiledFrames)
     Value_InitUnset(&result);
     Compiled_AsScript(module.functions[2].code)(nullptr, nullptr, result, 0, nullptr);
     EXPECT_EQ(g_calls, std::vector<std::string>{"trace:-1 qnl_Script_outer:7 "});
+    EXPECT_EQ(g_StackTraceHead, nullptr);
+}
+
+// The frame that keeps its caller's context passes the same self and other
+// to every call, the second one too, and stands in the trace like any frame.
+TEST_F(Calls, ACallerFrameHandsOnItsSelfAndOtherToEachCall)
+{
+    RValue result;
+    Value_InitUnset(&result);
+    Script_CallsOn(reinterpret_cast<CInstance*>(16), reinterpret_cast<CInstance*>(32), result, 0, nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"16,32", "trace:-1 qnl_Script_callee:1 qnl_Script_caller:2 ", "16,32",
+                                                  "trace:-1 qnl_Script_callee:1 qnl_Script_caller:5 "}));
     EXPECT_EQ(g_StackTraceHead, nullptr);
 }
 

@@ -345,41 +345,49 @@ void ZeroRoomSpeed(CInstance* self, CInstance*)
 
 NameSlotRecord s_throw = {"@@throw@@", 0};
 
-// Compiled code writes an undefined value in place.
+// What a missing argument reads as.
 constexpr RValue kUndefined = {{.real = 0}, 0, VALUE_UNDEFINED};
 
 // Written as the game's compiled scripts are: a stack-trace frame with the
 // statement's line, values through the value operators, script calls straight
-// to the native entry. A difference is always a number, so its temporary
-// owns nothing and is written over without a release; what a call returns
-// may own something, and the sum of the two releases them.
+// to the native entry with the self and other the frame keeps. Each call
+// builds its arguments in a block of its own: one block for both would keep
+// its address in a callee-saved register across the first call. A
+// difference is always a number, so its temporary owns nothing and needs no
+// release; what a call returns may own something, and the sum of the two
+// releases them.
 RValue* Fib(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
 {
-    StackFrameGuard frame(CodeName(kFib), 1);
+    static constexpr StackFrameSite kSite = {CodeName(kFib), 1};
+    CallerFrameGuard frame(kSite, self, other);
     const RValue* n = argc > 0 ? argv[0] : &kUndefined;
     if (Value_LessInt(n, 2)) return Value_Assign(&result, n);
     frame.Line(2);
-    RValue argument;
-    RValue* args[] = {&argument};
-    RValue left = kUndefined;
-    RValue right = kUndefined;
-    Value_CopySubInt(&argument, n, 1);
-    Fib(self, other, left, 1, args);
-    Value_CopySubInt(&argument, n, 2);
-    Fib(self, other, right, 1, args);
+    RValue argument1, argument2;
+    RValue* args1[] = {&argument1};
+    RValue* args2[] = {&argument2};
+    RValue left, right;
+    Value_InitUndefined(&left);
+    Value_InitUndefined(&right);
+    Value_CopySubInt(&argument1, n, 1);
+    Fib(frame.Self(), frame.Other(), left, 1, args1);
+    Value_CopySubInt(&argument2, n, 2);
+    Fib(frame.Self(), frame.Other(), right, 1, args2);
     return Value_AddTemporaries(&result, &left, &right);
 }
 
 RValue* ThrowFib(CInstance* self, CInstance* other, RValue& result, int32_t, RValue**)
 {
-    StackFrameGuard frame(CodeName(kThrowFib), 0);
+    static constexpr StackFrameSite kSite = {CodeName(kThrowFib), 0};
+    CallerFrameGuard frame(kSite, self, other);
     RValue argument;
     Value_InitReal(&argument, 30);
     RValue* args[] = {&argument};
-    RValue fib = kUndefined;
-    Fib(self, other, fib, 1, args);
+    RValue fib;
+    Value_InitUndefined(&fib);
+    Fib(frame.Self(), frame.Other(), fib, 1, args);
     RValue* thrown[] = {&fib};
-    CallBuiltinByIndex(self, other, result, 1, s_throw.id, thrown);
+    CallBuiltinByIndex(frame.Self(), frame.Other(), result, 1, s_throw.id, thrown);
     Value_Free(&fib);
     return &result;
 }

@@ -57,43 +57,40 @@ enum Code : int32_t {
 
 // The function names, which are also the names of the bytecode twins' code
 // entries (so the error reports of both modes name the same script).
-inline const char* CodeName(Code code)
-{
-    static constexpr const char* kNames[kCodeCount] = {
-        "qnl_GlobalScript_fib",
-        "qnl_Script_fib",
-        "gml_Object_fixture_log_event",
-        "gml_Object_fixture_log_code",
-        "gml_Object_fixture_next_room",
-        "gml_Object_fixture_end_game",
-        "gml_Object_fixture_crash",
-        "gml_Object_fixture_close_window",
-        "gml_Object_fixture_count_steps",
-        "gml_RoomCC_fixture_room_code",
-        "gml_Object_fixture_first_room",
-        "gml_Object_fixture_restart_once",
-        "gml_Object_fixture_quit",
-        "qnl_Object_fixture_trail_event",
-        "qnl_Object_fixture_trail_create",
-        "qnl_Object_fixture_trail_room_change",
-        "qnl_Object_fixture_trail_fail",
-        "qnl_Object_fixture_trail_own",
-        "qnl_Object_fixture_mover_create",
-        "qnl_Object_fixture_mover_step",
-        "qnl_Object_fixture_targets",
-        "qnl_Script_fixture_subtract",
-        "qnl_Object_fixture_fail",
-        "qnl_Object_fixture_call_failing_script",
-        "qnl_Script_fixture_fail",
-        "qnl_Object_fixture_zero_room_speed",
-        "gml_Object_fixture_ds_build",
-        "gml_Object_fixture_ds_keep_step",
-        "gml_Object_fixture_direct_draws",
-        "gml_Object_fixture_shot_step",
-        "gml_GlobalScript_fixture_direct_from_global",
-        "gml_Object_fixture_direct_state",
-    };
-    return kNames[code];
-}
+inline constexpr const char* kCodeNames[kCodeCount] = {
+    "qnl_GlobalScript_fib",
+    "qnl_Script_fib",
+    "gml_Object_fixture_log_event",
+    "gml_Object_fixture_log_code",
+    "gml_Object_fixture_next_room",
+    "gml_Object_fixture_end_game",
+    "gml_Object_fixture_crash",
+    "gml_Object_fixture_close_window",
+    "gml_Object_fixture_count_steps",
+    "gml_RoomCC_fixture_room_code",
+    "gml_Object_fixture_first_room",
+    "gml_Object_fixture_restart_once",
+    "gml_Object_fixture_quit",
+    "qnl_Object_fixture_trail_event",
+    "qnl_Object_fixture_trail_create",
+    "qnl_Object_fixture_trail_room_change",
+    "qnl_Object_fixture_trail_fail",
+    "qnl_Object_fixture_trail_own",
+    "qnl_Object_fixture_mover_create",
+    "qnl_Object_fixture_mover_step",
+    "qnl_Object_fixture_targets",
+    "qnl_Script_fixture_subtract",
+    "qnl_Object_fixture_fail",
+    "qnl_Object_fixture_call_failing_script",
+    "qnl_Script_fixture_fail",
+    "qnl_Object_fixture_zero_room_speed",
+    "gml_Object_fixture_ds_build",
+    "gml_Object_fixture_ds_keep_step",
+    "gml_Object_fixture_direct_draws",
+    "gml_Object_fixture_shot_step",
+    "gml_GlobalScript_fixture_direct_from_global",
+    "gml_Object_fixture_direct_state",
+};
+constexpr const char* CodeName(Code code) { return kCodeNames[code]; }
 
 } // namespace fixturegame
