@@ -9,6 +9,7 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "shader/Shader_Main.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "code/Code_Error.h"
@@ -132,6 +133,50 @@ int32_t Function_Find(const char* name)
     if (name == nullptr) return -1;
     const auto* found = NameIndex().Find(name);
     return found != nullptr && found->value < g_BuiltinFunctionCount ? found->value : -1;
+}
+
+namespace {
+
+// The arguments of a call padded with undefined up to the registered count;
+// given back to the caller's array when the call ends, however it ends.
+class CPaddedArguments {
+public:
+    CPaddedArguments(RValue* args, int32_t argc, int32_t count) : m_args(args), m_argc(argc), m_count(count)
+    {
+        m_values = count <= kInline ? m_inline : static_cast<RValue*>(MemoryManager_AllocArray(size_t(count), sizeof(RValue)));
+        if (argc > 0) std::memcpy(static_cast<void*>(m_values), args, size_t(argc) * sizeof(RValue));
+        for (int32_t i = argc; i < count; ++i) Value_InitUndefined(&m_values[i]);
+    }
+    ~CPaddedArguments()
+    {
+        if (m_argc > 0) std::memcpy(static_cast<void*>(m_args), m_values, size_t(m_argc) * sizeof(RValue));
+        for (int32_t i = m_argc; i < m_count; ++i) Value_Free(&m_values[i]);
+        if (m_values != m_inline) MemoryManager_FreePtr(m_values);
+    }
+    CPaddedArguments(const CPaddedArguments&) = delete;
+    CPaddedArguments& operator=(const CPaddedArguments&) = delete;
+    RValue* Values() const { return m_values; }
+
+private:
+    static constexpr int32_t kInline = 16;
+    RValue* m_args;
+    int32_t m_argc;
+    int32_t m_count;
+    RValue* m_values;
+    RValue m_inline[kInline];
+};
+
+} // namespace
+
+void Function_CallHandler(BuiltinHandler handler, int32_t registeredArgc, RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                          RValue* args)
+{
+    if (registeredArgc <= argc) {
+        handler(result, self, other, argc, args);
+        return;
+    }
+    CPaddedArguments padded(args, std::max(argc, 0), registeredArgc);
+    handler(result, self, other, argc, padded.Values());
 }
 
 void Function_Replace(const char* name, BuiltinHandler handler)

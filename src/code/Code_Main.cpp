@@ -182,7 +182,7 @@ RValue* CallBuiltinByIndex(CInstance* self, CInstance* other, RValue& result, in
     Value_SetUndefined(result);
     BuiltinFunctionEntry& entry = g_BuiltinFunctions[index];
     CurrentBuiltinScope current(&entry);
-    entry.handler(result, self, other, argc, args.Get());
+    Function_CallHandler(entry.handler, entry.argc, result, self, other, argc, args.Get());
     return &result;
 }
 
@@ -195,7 +195,7 @@ bool Script_PerformByIndex(int32_t id, CInstance* self, CInstance* other, int32_
     BuiltinFunctionEntry& entry = g_BuiltinFunctions[id];
     CurrentBuiltinScope builtin(&entry);
     StackFrameGuard frame(entry.name, -1);
-    entry.handler(result, self, other, argc, args);
+    Function_CallHandler(entry.handler, entry.argc, result, self, other, argc, args);
     return true;
 }
 
@@ -279,7 +279,7 @@ int32_t Method_CallFunctionObject(CInstance* self, CInstance* other, RValue& res
         Method_CallInterpreted(method, self, other, result, argc, args, true, CODE_FLAG_KEEP_LOCALS | CODE_FLAG_ARGUMENTS_OBJECT);
     } else if (method->m_nativeHandler != nullptr) {
         GCRootGuard root(AsObject(self));
-        method->m_nativeHandler(result, self, other, argc, args);
+        Function_CallHandler(method->m_nativeHandler, method->m_nativeArgc, result, self, other, argc, args);
     } else if (method->m_compiledFunction != nullptr) {
         GCRootGuard root(AsObject(self));
         ArgPointers pointers(args, argc);

@@ -10,6 +10,7 @@
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
 #include "code/Code_Exception.h"
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_NumberText.h"
 #include "code/Code_Prototypes.h"
@@ -152,7 +153,7 @@ void CallAccessorPart(ZBObjectBase* receiver, CScriptRef* method, RValue* out, i
     if (method->m_script != nullptr) {
         Method_CallInterpreted(method, self, self, *out, argc, args, false, CODE_FLAG_KEEP_LOCALS);
     } else if (method->m_nativeHandler != nullptr) {
-        method->m_nativeHandler(*out, self, self, argc, args);
+        Function_CallHandler(method->m_nativeHandler, method->m_nativeArgc, *out, self, self, argc, args);
     } else if (method->m_compiledFunction != nullptr) {
         RValue* argv[1] = {args};
         method->m_compiledFunction(self, self, *out, argc, argv);

@@ -104,6 +104,7 @@ CScriptRef* JS_CreateFunctionObject(BuiltinHandler function, int32_t length, boo
     method->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     Object_SetDefaultCallbacks(method);
     method->m_nativeHandler = function;
+    method->m_nativeArgc = length;
     method->m_instanceTest = Function_PrototypeChainTest;
     if (constructible) method->m_constructor = Struct_NewHandler;
     method->SetMemberReal("length", double(length), kHiddenMemberFlags);

@@ -43,6 +43,7 @@ public:
 
     CScript* m_script = nullptr;
     BuiltinHandler m_nativeHandler = nullptr;
+    int32_t m_nativeArgc = -1; // the arguments the native handler takes, -1 for any
     CompiledScriptFunction m_compiledFunction = nullptr;
     RValue m_scope;
     RValue m_boundSelf;

@@ -100,6 +100,7 @@ CScriptRef* NewMethodLike(RValue* destination, const CScriptRef* source)
     auto* copy = static_cast<CScriptRef*>(destination->obj);
     copy->m_script = source->m_script;
     copy->m_nativeHandler = source->m_nativeHandler;
+    copy->m_nativeArgc = source->m_nativeArgc;
     copy->m_compiledFunction = source->m_compiledFunction;
     copy->m_instanceTest = source->m_instanceTest;
     copy->m_constructor = source->m_constructor;

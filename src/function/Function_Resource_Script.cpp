@@ -86,7 +86,7 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t 
     NewCallScope newCall;
     if (IsBuiltinId(id)) {
         CurrentBuiltinScope builtin(&g_BuiltinFunctions[id]);
-        g_BuiltinFunctions[id].handler(result, self, other, argc - 1, args + 1);
+        Function_CallHandler(g_BuiltinFunctions[id].handler, g_BuiltinFunctions[id].argc, result, self, other, argc - 1, args + 1);
         return;
     }
     RValue undefined;
@@ -120,7 +120,7 @@ void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32
     if (!CheckCallable(id)) return;
     ArgumentCopies copies(elements, n);
     if (IsBuiltinId(id)) {
-        g_BuiltinFunctions[id].handler(result, self, other, copies.Count(), copies.Data());
+        Function_CallHandler(g_BuiltinFunctions[id].handler, g_BuiltinFunctions[id].argc, result, self, other, copies.Count(), copies.Data());
         return;
     }
     RValue zero;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "code/Code_Error.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
@@ -183,9 +184,11 @@ void CSprite::BuildMasks()
     m_masksBuilt = true;
 }
 
-void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd)
+const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd)
 {
     Clear();
+    // Every word read lies in the chunk (the caller made sure of the plain head).
+    auto holds = [chunkEnd](const uint8_t* at, int64_t bytes) { return bytes >= 0 && bytes <= chunkEnd - at; };
     m_width = Read<int32_t>(record + 4);
     m_height = Read<int32_t>(record + 8);
     m_bbox.left = float(Read<int32_t>(record + 12));
@@ -208,6 +211,7 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
     uint32_t nineSliceAt = 0;
     uint32_t sequenceAt = 0;
     if (frames == kVersionedFrameCount) {
+        if (!holds(record, 84)) return "its versioned head";
         const int32_t version = Read<int32_t>(record + 60);
         if (version >= 2) sequenceAt = Read<uint32_t>(record + 76);
         if (version >= 3) nineSliceAt = Read<uint32_t>(record + 80);
@@ -219,11 +223,14 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
         count = Read<int32_t>(kindData);
         kindData += 4;
     } else if (frames == 0) {
+        if (!holds(kindData, 4)) return "its frame count";
         count = Read<int32_t>(kindData);
         kindData += 4;
     }
     m_numb = 0;
     if (m_kind == 0) {
+        // The frame entries and the mask count after them.
+        if (!holds(kindData, 4 * int64_t(std::max(count, 0)) + 4)) return "its frame list";
         m_numb = std::max(count, 0);
         auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(m_numb, 1))));
         for (int32_t i = 0; i < m_numb; ++i) {
@@ -258,6 +265,7 @@ void CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, cons
     }
     if (sequenceAt != 0) LoadSequence(dataFile + sequenceAt, dataFile, fileEnd, Runner_GetString(Read<uint32_t>(record)));
     if (nineSliceAt != 0) LoadNineSlice(dataFile + nineSliceAt, chunkEnd, Runner_GetString(Read<uint32_t>(record)));
+    return nullptr;
 }
 
 // Shape data has no reader yet (vector sprites are still to come): every
@@ -332,6 +340,19 @@ void Sprite_Init()
     PublishTable();
 }
 
+namespace {
+
+// A record that reaches past its chunk fails the load; what was read so far
+// goes with the table.
+bool FailRecord(uint32_t index, const char* what)
+{
+    Error_FailLoad("Error on load\nSprite %u: %s lies outside its chunk\n", index, what);
+    Sprite_Init();
+    return false;
+}
+
+} // namespace
+
 bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize)
 {
     Sprite_Init();
@@ -344,14 +365,16 @@ bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* data
         const uint32_t at = Read<uint32_t>(chunk + 4 + 4 * i);
         if (at == 0) continue;
         const uint8_t* record = dataFile + at;
+        if (record < chunk || chunkEnd - record < kPlainHeadSize) return FailRecord(i, "its record");
         const char* name = Runner_GetString(Read<uint32_t>(record));
         s_names[i] = MemoryManager_StrDup(name != nullptr ? name : "");
         s_nameMap.emplace(s_names[i], int32_t(i));
         auto* sprite = new CSprite;
-        sprite->LoadFromChunk(record, dataFile, chunkEnd, dataFile + fileSize);
+        s_sprites[i] = sprite;
+        const char* outside = sprite->LoadFromChunk(record, dataFile, chunkEnd, dataFile + fileSize);
         sprite->m_index = int32_t(i);
         sprite->m_name = s_names[i];
-        s_sprites[i] = sprite;
+        if (outside != nullptr) return FailRecord(i, outside);
     }
     s_loaded = s_sprites;
     PublishTable();

@@ -84,7 +84,8 @@ public:
     void Clear();
     // chunkEnd bounds the stored masks, which carry no length of their own;
     // fileEnd the embedded sequence, which may lie anywhere in the file.
-    void LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd);
+    // Null once loaded; else what of the record lies outside the chunk.
+    const char* LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd);
     void FreeMasks();
     void BuildMasks();
     // The ten values of the nine-slice settings of a record.

@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "code/Code_Error.h"
 #include "common/ConsoleCapture.h"
+#include "common/ScriptErrorCapture.h"
 #include "datafile/Sprites.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "datafile/Textures.h"
@@ -143,6 +145,42 @@ TEST_F(SpriteLoad, EmptyIndicesStayEmptyAndUndefined)
     EXPECT_STREQ(Sprite_GetName(7), "<undefined>");
     EXPECT_EQ(Sprite_CountExisting(), 1);
     EXPECT_EQ(Sprite_Get(1)->m_index, 1);
+}
+
+// Found by fuzzing the load path: a frame count or a record offset that
+// reaches past the chunk made the reader read beyond it. Such a file fails
+// the load naming the sprite and what lies outside.
+TEST_F(SpriteLoad, ARecordReachingPastItsChunkFailsTheLoad)
+{
+    struct Case {
+        const char* what;
+        int32_t at; // from the record, or -1: the record's offset in the table
+        uint32_t value;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"a frame count past the chunk", 56, 100000, "Sprite 0: its frame list lies outside its chunk"},
+        {"a record past the chunk", -1, 0x7FFFFFF0u, "Sprite 0: its record lies outside its chunk"},
+        {"a record before the chunk", -1, 8, "Sprite 0: its record lies outside its chunk"},
+    };
+    for (const Case& c : cases) {
+        Load({ThreeFrames()});
+        Sprite_Init();
+        size_t chunk = 8;
+        while (std::memcmp(m_bytes.data() + chunk, "SPRT", 4) != 0) chunk += 8 + datafile::ReadU32(m_bytes, chunk + 4);
+        const uint32_t length = datafile::ReadU32(m_bytes, chunk + 4);
+        const size_t table = chunk + 8 + 4;
+        const size_t at = c.at < 0 ? table : datafile::ReadU32(m_bytes, table) + size_t(c.at);
+        std::memcpy(m_bytes.data() + at, &c.value, 4);
+        bool loaded = true;
+        const std::string report = ScriptError_Capture(
+            [&] { loaded = Sprite_LoadChunk(m_bytes.data() + chunk + 8, length, m_bytes.data(), int64_t(m_bytes.size())); });
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(report, std::string("Error on load\n") + c.report + "\n\n") << c.what;
+        EXPECT_EQ(Sprite_CountExisting(), 0) << c.what;
+        // The failed load quits the run: the next row starts another.
+        g_ErrorQuitting = false;
+    }
 }
 
 TEST_F(SpriteLoad, FrameSelectionFloorsThenWraps)

@@ -285,7 +285,7 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMContext* context)
         CurrentBuiltinScope scope(entry);
         StackFrameGuard frame(entry->name, -1);
         CAlignedArguments aligned(sp, n);
-        entry->handler(result, AsInstance(context->self), AsInstance(context->other), n, aligned.Values());
+        Function_CallHandler(entry->handler, entry->argc, result, AsInstance(context->self), AsInstance(context->other), n, aligned.Values());
     }
     return FinishNativeCall(sp, n, result);
 }

@@ -30,6 +30,11 @@ void F_TestSum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     for (int32_t i = 0; i < argc; ++i) sum += Value_ToReal(&args[i]);
     Value_InitReal(&result, sum);
 }
+// 1 when its second argument reads as undefined (it takes two).
+void F_TestSecondArgument(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Value_InitReal(&result, Value_Kind(&args[1]) == VALUE_UNDEFINED ? 1.0 : 0.0);
+}
 // Runs script 1 in a run of its own, as a built-in with a callback does.
 void F_TestNested(RValue& result, CInstance* self, CInstance* other, int32_t, RValue*)
 {
@@ -46,6 +51,7 @@ protected:
         Function_Add("test_record", F_TestRecord, 0, false);
         Function_Add("test_sum", F_TestSum, -1, false);
         Function_Add("test_nested", F_TestNested, 0, false);
+        Function_Add("test_second", F_TestSecondArgument, 2, false);
         s_calls.clear();
         s_pumps = 0;
     }
@@ -424,6 +430,18 @@ TEST_F(FlowOpcodes, TheResultOfARunIsAlwaysAValue)
         {"push.i 3\nconv.i.v\nexit.i\n", "undefined"},
     };
     for (const ProgramCase& c : cases) EXPECT_EQ(Outcome(c.program), c.outcome) << c.program;
+}
+
+// Found by fuzzing the bytecode: a built-in called with fewer arguments
+// than it takes read what lay past them on the stack (the frame's header) as
+// its missing ones; they read as undefined now, by id and through a value.
+TEST_F(FlowOpcodes, ABuiltinCalledWithFewerArgumentsReadsTheRestAsUndefined)
+{
+    EXPECT_EQ(Outcome("push.i 5\nconv.i.v\ncall.i test_second {imm=1}\nret.v\n"), "real 1");
+    EXPECT_EQ(Outcome("push.i 6\nconv.i.v\npush.i 5\nconv.i.v\ncall.i test_second {imm=2}\nret.v\n"), "real 0");
+    const std::string throughValue = "push.i 5\nconv.i.v\npush.i 0\nconv.i.v\npush.i " + std::to_string(Function_Find("test_second")) +
+                                     "\nconv.i.v\ncall.v {imm=1}\nret.v\n";
+    EXPECT_EQ(Outcome(throughValue), "real 1");
 }
 
 // A call through a script id on the stack counts the id among its entries:
