@@ -10,7 +10,6 @@
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/vm/VMBuffer.h"
-#include "code/vm/VM_Handlers.h"
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Layout.h"

@@ -63,10 +63,6 @@ int32_t CallingInstruction(const VMContext* context)
     return index > 0 ? context->fast[index - 1].at : -1;
 }
 
-} // namespace
-
-namespace {
-
 // The layout of the running frame's code on arrival at `instruction` (the
 // code's end included); false when the frame runs no code it can follow.
 bool FrameLayoutAt(const VMContext* context, uint8_t* top, int32_t instruction, VMLayout* layout)
@@ -84,14 +80,20 @@ int64_t EntryBytesAt(const uint8_t* at, VMEntryKind kind)
     return VMStack_Read<int64_t>(at) == VM_WITH_LIST_MARKER ? VM_WITH_LIST_RECORD_BYTES : VM_WITH_SINGLE_RECORD_BYTES;
 }
 
+// The bytes the layout's entries from its top down to entry `bottom` hold
+// from `top` up, as far as the frame reaches.
+int64_t BytesDownTo(const VMContext* context, const uint8_t* top, const VMLayout& layout, size_t bottom)
+{
+    int64_t bytes = 0;
+    for (size_t i = layout.size(); i > bottom && bytes < context->frame - top; --i) bytes += EntryBytesAt(top + bytes, layout[i - 1].kind);
+    return bytes;
+}
+
 // Releases the layout's entries from `top` up to `limit`; nothing when the
 // layout is not exactly what the frame holds.
 void ReleaseLayout(const VMContext* context, uint8_t* top, uint8_t* limit, const VMLayout& layout)
 {
-    int64_t bytes = 0;
-    for (auto entry = layout.rbegin(); entry != layout.rend() && bytes < context->frame - top; ++entry)
-        bytes += EntryBytesAt(top + bytes, entry->kind);
-    if (bytes != context->frame - top) return;
+    if (BytesDownTo(context, top, layout, 0) != context->frame - top) return;
     uint8_t* at = top;
     for (auto entry = layout.rbegin(); entry != layout.rend() && at < limit; ++entry) {
         const int64_t size = EntryBytesAt(at, entry->kind);
@@ -115,10 +117,8 @@ void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, in
         // What the instruction took may be gone by the time it raised; the
         // entries below them it never touched.
         const size_t untouched = VMLayout_Untouched(layout, word, context->codeWords + instruction + 4);
-        int64_t above = 0;
-        for (size_t i = layout.size(); i > untouched && above < context->frame - top; --i) above += EntryBytesAt(top + above, layout[i - 1].kind);
+        top += BytesDownTo(context, top, layout, untouched);
         layout.resize(untouched);
-        top += above;
     }
     ReleaseLayout(context, top, limit, layout);
 }

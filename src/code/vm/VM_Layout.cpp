@@ -842,16 +842,6 @@ int32_t VMLayout_EntryBytes(VMEntryKind kind)
     return 0;
 }
 
-int64_t VMLayout_Bytes(const VMLayout& layout)
-{
-    int64_t bytes = 0;
-    for (const VMStackEntry& entry : layout) {
-        if (entry.kind == Kind::WithRecord) return -1;
-        bytes += BytesOf(entry.kind);
-    }
-    return bytes;
-}
-
 bool VMLayout_Check(const uint8_t* words, int32_t size, int32_t start, VMLayoutProblem* problem)
 {
     CWalk walk(words, size);

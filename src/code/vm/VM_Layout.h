@@ -33,9 +33,6 @@ using VMLayout = std::vector<VMStackEntry>;
 
 // Bytes of one entry; 0 for a with-record, whose size the run decides.
 int32_t VMLayout_EntryBytes(VMEntryKind kind);
-// Bytes of the entries from the bottom of the layout up; -1 when a
-// with-record (24 or 40 bytes, as the run decides) is among them.
-int64_t VMLayout_Bytes(const VMLayout& layout);
 
 struct VMLayoutProblem {
     int32_t offset;   // the instruction, or the code's end
