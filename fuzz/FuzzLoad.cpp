@@ -55,6 +55,7 @@ void Fuzz_Init()
     Console_SetStdoutEnabled(false);
     g_Headless = true;
     g_NoErrors = true;
+    g_VMFatalKeepsProcess = true;
     // Starting SDL's game-controller support reads its whole table of pad
     // mappings: half the time of an input that reaches the game's
     // preparation. One start held for the whole run keeps that table; the

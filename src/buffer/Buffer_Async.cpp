@@ -27,7 +27,8 @@ struct AsyncSaveLoadEntry {
 
 class ASYNC_SAVE_LOAD_REQ_CONTEXT final : public HTTP_REQ_CONTEXT {
 public:
-    ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncSaveLoadEntry* entries, const char* group, bool isSave, bool groupFlag, HttpProcessCallback process);
+    ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncSaveLoadEntry* entries, const char* group, bool isSave, bool groupFlag, HttpProcessCallback process,
+                                HttpCleanupCallback cleanup);
     ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override;
 
     AsyncSaveLoadEntry* m_pEntries;
@@ -59,8 +60,8 @@ void FreeEntries(AsyncSaveLoadEntry* entry)
 }
 
 ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncSaveLoadEntry* entries, const char* group, bool isSave, bool groupFlag,
-                                                         HttpProcessCallback process)
-    : HTTP_REQ_CONTEXT(nullptr, -1, process != nullptr ? process : &Buffer_AsyncEventMap, nullptr, nullptr), m_pEntries(entries),
+                                                         HttpProcessCallback process, HttpCleanupCallback cleanup)
+    : HTTP_REQ_CONTEXT(nullptr, -1, process != nullptr ? process : &Buffer_AsyncEventMap, cleanup, nullptr), m_pEntries(entries),
       m_pGroupName(MemoryManager_StrDup(group)), m_IsSave(isSave), m_GroupFlag(groupFlag), m_EmptyGroupName(group[0] == '\0')
 {
     m_pUserData = entries != nullptr ? entries->entryData : nullptr;
@@ -93,7 +94,7 @@ void ReleaseLoadEntries(AsyncSaveLoadEntry* entries)
 }
 
 int32_t Buffer_CreateAsyncRequest(bool isSave, AsyncSaveLoadEntry* entries, const char* group, bool groupFlag, HttpProcessCallback process,
-                                  bool resetGroupLists)
+                                  HttpCleanupCallback cleanup, bool resetGroupLists)
 {
     if (resetGroupLists) s_groupSaves = s_groupLoads = nullptr;
     if (!isSave) {
@@ -111,7 +112,7 @@ int32_t Buffer_CreateAsyncRequest(bool isSave, AsyncSaveLoadEntry* entries, cons
         }
         g_DummyConsole.Output("LOAD: numFiles %d, numBundleFiles %d\n", count, 0);
     }
-    return (new ASYNC_SAVE_LOAD_REQ_CONTEXT(entries, group, isSave, groupFlag, process))->m_id;
+    return (new ASYNC_SAVE_LOAD_REQ_CONTEXT(entries, group, isSave, groupFlag, process, cleanup))->m_id;
 }
 
 // The group folder and the file name, or the file name alone for a long
@@ -184,13 +185,14 @@ IBuffer* QueuedBuffer(int32_t index, bool joinGroup, const AsyncSaveLoadEntry* o
 }
 
 // Into the open group (-1), or a request of its own at once.
-int32_t Submit(bool isSave, AsyncSaveLoadEntry* entry, bool joinGroup, const char* groupName, HttpProcessCallback completion)
+int32_t Submit(bool isSave, AsyncSaveLoadEntry* entry, bool joinGroup, const char* groupName, HttpProcessCallback completion,
+               HttpCleanupCallback cleanup)
 {
     if (joinGroup && Buffer_IsGroupOpen()) {
         Append(isSave ? &s_groupSaves : &s_groupLoads, entry);
         return -1;
     }
-    return Buffer_CreateAsyncRequest(isSave, entry, groupName != nullptr ? groupName : "default", false, completion, false);
+    return Buffer_CreateAsyncRequest(isSave, entry, groupName != nullptr ? groupName : "default", false, completion, cleanup, false);
 }
 
 } // namespace
@@ -212,11 +214,11 @@ int32_t Buffer_AsyncSave(int32_t index, const char* name, int32_t offset, int32_
     entry->offset = int32_t(start);
     entry->data = static_cast<uint8_t*>(MEM_ALLOC(size_t(count) + 1));
     std::memcpy(entry->data, buffer->m_pAlignedData + start, size_t(count));
-    return Submit(true, entry, joinGroup, groupName, completion);
+    return Submit(true, entry, joinGroup, groupName, completion, nullptr);
 }
 
 int32_t Buffer_AsyncLoad(int32_t index, const char* name, int32_t offset, int32_t size, HttpProcessCallback completion, void* entryData,
-                         bool joinGroup, const char* groupName)
+                         bool joinGroup, const char* groupName, HttpCleanupCallback cleanup)
 {
     IBuffer* buffer = QueuedBuffer(index, joinGroup, s_groupSaves);
     if (buffer == nullptr) return -1;
@@ -224,7 +226,7 @@ int32_t Buffer_AsyncLoad(int32_t index, const char* name, int32_t offset, int32_
     AsyncSaveLoadEntry* entry = NewEntry(index, name, entryData);
     entry->size = size;
     entry->offset = offset;
-    return Submit(false, entry, joinGroup, groupName, completion);
+    return Submit(false, entry, joinGroup, groupName, completion, cleanup);
 }
 
 void Buffer_AsyncReset()
@@ -276,7 +278,7 @@ void F_BufferAsyncGroupEnd(RValue& result, CInstance*, CInstance*, int32_t, RVal
         char* text;
         ~NameGuard() { MemoryManager_Free(text); }
     } guard{name};
-    Result_SetReal(result, Buffer_CreateAsyncRequest(isSave, entries, name, true, nullptr, true));
+    Result_SetReal(result, Buffer_CreateAsyncRequest(isSave, entries, name, true, nullptr, nullptr, true));
 }
 
 void F_BufferAsyncGroupOption(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

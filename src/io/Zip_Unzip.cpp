@@ -129,11 +129,18 @@ int32_t Unzip_LoadDone(HTTP_REQ_CONTEXT* context, void* userData, int32_t*)
     PostResult(context->m_id, status);
     Buffer_DecrementInUse(job->buffer);
     Buffer_Free(job->buffer);
+    // Below the first asynchronous event number: the load itself fires nothing.
+    return 0;
+}
+
+// Runs after the load's event, and for a job still pending at shutdown
+// (whose buffer goes with the buffer table).
+void Unzip_FreeJob(HTTP_REQ_CONTEXT* context)
+{
+    auto* job = static_cast<UnzipJob*>(context->m_pUserData);
     MemoryManager_Free(job->archive);
     MemoryManager_Free(job->folder);
     MEM_FREE(job);
-    // Below the first asynchronous event number: the load itself fires nothing.
-    return 0;
 }
 
 } // namespace
@@ -172,7 +179,7 @@ int32_t Zip_UnzipAsync(const char* archiveName, const char* folder)
     }
     auto* job = static_cast<UnzipJob*>(MEM_ALLOC(sizeof(UnzipJob)));
     *job = {MemoryManager_StrDup(archiveName), MemoryManager_StrDup(folder), Buffer_Create(0, BUFFER_GROW, 1)};
-    return Buffer_AsyncLoad(job->buffer, archiveName, 0, -1, &Unzip_LoadDone, job, false, "");
+    return Buffer_AsyncLoad(job->buffer, archiveName, 0, -1, &Unzip_LoadDone, job, false, "", &Unzip_FreeJob);
 }
 
 int32_t Folder_RemoveTree(const char* path)

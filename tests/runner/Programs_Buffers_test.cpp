@@ -160,6 +160,27 @@ TEST_F(ProgramsBuffers, AnArchiveWithAMissingSourceReportsFailureAndWritesNothin
     EXPECT_FALSE(fs::exists(SaveArea() + "none.zip"));
 }
 
+// The archive unpacks in an asynchronous pass and event 72 reports it; a
+// game that ends before that pass (no frame under -headless) leaves its job
+// pending, which shutdown lets go (the sanitized suite sees any leak).
+TEST_F(ProgramsBuffers, AnArchiveUnpacksInTheBackgroundAndAJobLeftAtTheEndIsLetGo)
+{
+    const std::string create = Print("job", {Call("is_real", {Call("zip_unzip_async", {Str("evil.zip"), Str("unz")})})});
+    WriteBufferGame(folder.File("game/game.win"), create, "");
+    WriteEvilZip(folder.File("game/evil.zip"));
+    const ProgramRun pending = Run(false);
+    EXPECT_EQ(pending.exitCode, 0) << pending.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(pending.output, {"job 1"})) << pending.output;
+    EXPECT_FALSE(fs::exists(SaveArea() + "unz/inner/ok.txt"));
+
+    const ProgramRun run = Run(true);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"job 1", "UNZIP: Suspicious zip entry file will be ignored: " + SaveArea() + "unz/../escape.txt",
+                                          "ev undefined 0"}))
+        << run.output;
+    EXPECT_EQ(folder.Read("data/TestGame/unz/inner/ok.txt"), "safe");
+}
+
 TEST_F(ProgramsBuffers, NamesLeadingOutOfTheAreasAreRefusedAndWriteNothing)
 {
     fs::create_directories(SaveArea());

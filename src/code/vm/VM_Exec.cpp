@@ -35,6 +35,7 @@ bool g_VMTraceCodeNames = false;
 bool g_VMDisassembleBeforeRun = false;
 bool g_VMErrorRaised = false;
 void (*g_VMPumpMessages)() = nullptr;
+bool g_VMFatalKeepsProcess = false;
 
 namespace {
 
@@ -837,22 +838,28 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
 
 uint8_t* VM_PopFrame(VMContext* context) { return PopFrame(context); }
 
+namespace {
+
+void EndRunningCode(VMContext* context)
+{
+    if (context == nullptr) return;
+    context->pc = context->codeSize;
+    context->depth = 0;
+}
+
+} // namespace
+
 void VM_RaiseFatal(VMContext* context, const char* format, ...)
 {
     g_VMErrorRaised = true;
-    if (g_ErrorReportActive) {
-        if (context != nullptr) {
-            context->pc = context->codeSize;
-            context->depth = 0;
-        }
-        return;
-    }
+    if (g_ErrorReportActive) return EndRunningCode(context);
     char text[kFatalTextBytes];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     Error_Report(text, true, false);
+    if (g_VMFatalKeepsProcess) return EndRunningCode(context);
     std::exit(-1);
 }
 

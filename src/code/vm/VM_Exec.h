@@ -146,6 +146,12 @@ extern bool g_VMErrorRaised;
 // Called on every 4096th branch: pumps the window's messages. Null until the
 // window layer sets it.
 extern void (*g_VMPumpMessages)();
+// Set by a host that runs game after game in one process (the fuzz targets):
+// a fatal error the reporter does not unwind (raised before the variable
+// table exists) then ends the running code, as it does while a report is
+// handled, instead of ending the process. The report has already made the
+// game quit.
+extern bool g_VMFatalKeepsProcess;
 
 // Whether `bytes` more bytes from sp up still belong to the running frame:
 // a frame's entries lie between the stack pointer and its header, and a
@@ -208,7 +214,8 @@ void VM_ReleaseLeftEntries(VMContext* context, uint8_t* top, int32_t instruction
 void VM_UnwindFrames(VMContext* context, bool (*keepFrame)(const uint8_t*), uint8_t* (*limitOf)(const VMContext*));
 
 // The interpreter's own error: reported as fatal; ends the run when an error
-// report is already being handled. printf-style, cut at 1024 bytes.
+// report is already being handled, else the process (exit code -1) unless
+// the report unwinds as the script exception. printf-style, cut at 1024 bytes.
 void VM_RaiseFatal(VMContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // A catchable error: an "Error" object named "ReferenceError" carrying the
 // message, delivered to the innermost try record (returning then, with the

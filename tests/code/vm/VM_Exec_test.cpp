@@ -385,6 +385,33 @@ TEST_F(RunLoopTest, FatalErrorDuringAnErrorReportOnlyEndsTheCode)
     EXPECT_EQ(g_ObjectRegistry.liveCount, liveBefore);
 }
 
+// Before the variable table exists the report cannot unwind; a host that
+// keeps its process (the fuzz targets) then sees the code end and the game
+// quit, with every frame of the run let go.
+TEST_F(RunLoopTest, FatalErrorBeforeTheNamesExistEndsTheCodeWhenTheProcessIsKept)
+{
+    CCode* main = Code("call.i 100001 {imm=0}\nnot.d\n", 0, 1);
+    Code("break -100\nnot.d\n", 0, 1);
+    const int32_t liveBefore = g_ObjectRegistry.liveCount;
+    Variable_FreeNames();
+    g_VMFatalKeepsProcess = true;
+    g_VMErrorRaised = false;
+    ConsoleCapture capture;
+    Run(main);
+    g_VMFatalKeepsProcess = false;
+    const bool quitting = g_ErrorQuitting;
+    g_ErrorQuitting = false;
+    g_NewRoom = 0;
+    Variable_InitNames(0, 0);
+    EXPECT_TRUE(g_VMErrorRaised);
+    EXPECT_TRUE(quitting);
+    EXPECT_NE(capture.Output().find("ERROR!!! :: "), std::string::npos);
+    EXPECT_NE(capture.Output().find("Test fatal 7"), std::string::npos);
+    EXPECT_TRUE(s_snapshots.empty());
+    EXPECT_EQ(g_VMContext, nullptr);
+    EXPECT_EQ(g_ObjectRegistry.liveCount, liveBefore);
+}
+
 TEST_F(RunLoopTest, TraceOptionPrintsEachRunsCodeName)
 {
     CCode* code = Code("not.d\n", 0, 0, "qnl_Script_trace_me");
