@@ -185,16 +185,25 @@ bool WalkChunks(const uint8_t* block, int64_t size, Visit visit)
 
 bool SizeMatches(const uint8_t* block, int64_t size) { return size >= 8 && int64_t(ReadU32(block + 4)) + 8 == size; }
 
+bool IsGeneralTag(uint32_t tag) { return tag == Form_Tag("GEN7") || tag == Form_Tag("GEN8") || tag == Form_Tag("GENL"); }
+
 // Each reader fills its tables once; a second chunk of one kind would load
-// over the first and lose what it holds.
+// over the first and lose what it holds. The three tags of the general
+// chunk are one kind: each is read as the general chunk.
 class ChunkKindsSeen {
 public:
     // False, with the load error, for a kind seen before.
     bool First(uint32_t tag)
     {
-        if (std::find(m_seen.begin(), m_seen.end(), tag) != m_seen.end()) {
-            Error_FailLoad("Error on load\n%s: the chunk appears twice in the data file\n", TagText(tag).c_str());
-            return false;
+        for (const uint32_t seen : m_seen) {
+            if (seen == tag) {
+                Error_FailLoad("Error on load\n%s: the chunk appears twice in the data file\n", TagText(tag).c_str());
+                return false;
+            }
+            if (IsGeneralTag(seen) && IsGeneralTag(tag)) {
+                Error_FailLoad("Error on load\n%s: the data file already holds the general chunk %s\n", TagText(tag).c_str(), TagText(seen).c_str());
+                return false;
+            }
         }
         m_seen.push_back(tag);
         return true;
@@ -207,8 +216,8 @@ private:
 // The kinds the pre-pass reads before the chunk loop.
 bool IsPrePassKind(uint32_t tag)
 {
-    constexpr uint32_t kKinds[] = {Form_Tag("STRG"), Form_Tag("CODE"), Form_Tag("VARI"), Form_Tag("GEN7"), Form_Tag("GEN8"), Form_Tag("GENL")};
-    return std::find(std::begin(kKinds), std::end(kKinds), tag) != std::end(kKinds);
+    constexpr uint32_t kKinds[] = {Form_Tag("STRG"), Form_Tag("CODE"), Form_Tag("VARI")};
+    return IsGeneralTag(tag) || std::find(std::begin(kKinds), std::end(kKinds), tag) != std::end(kKinds);
 }
 
 // A list of u32 count then count u32 entries filling (part of) a chunk;
@@ -711,7 +720,7 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
             g_VariableChunkWords = length / 4;
             g_VariableNewFormat = g_GeneralInfo.newFormat;
             if (s_moduleFill != nullptr && !Variable_LoadChunk(chunk, length, LoadedCodeOf(data, size))) bound = false;
-        } else if (tag == Form_Tag("GEN7") || tag == Form_Tag("GEN8") || tag == Form_Tag("GENL")) {
+        } else if (IsGeneralTag(tag)) {
             PrePassGeneral(chunk, length);
         }
         // EXTN: the extension packages are read by the extension layer.

@@ -33,10 +33,12 @@ void PutFirstCodeWord(std::vector<uint8_t>& bytes, uint32_t word)
 }
 
 // A copy of the chunk, header and all, at the end of the file.
-void AppendCopyOfChunk(std::vector<uint8_t>& bytes, const char* tag)
+// The copy goes in under `copyTag` (null: the same tag).
+void AppendCopyOfChunk(std::vector<uint8_t>& bytes, const char* tag, const char* copyTag = nullptr)
 {
     const datafile::ChunkSpan chunk = datafile::FindChunk(bytes, tag);
-    const std::vector<uint8_t> copy(bytes.begin() + chunk.offset - 8, bytes.begin() + chunk.offset + chunk.length);
+    std::vector<uint8_t> copy(bytes.begin() + chunk.offset - 8, bytes.begin() + chunk.offset + chunk.length);
+    if (copyTag != nullptr) std::memcpy(copy.data(), copyTag, 4);
     bytes.insert(bytes.end(), copy.begin(), copy.end());
     PutU32(bytes, 4, uint32_t(bytes.size() - 8));
 }
@@ -146,19 +148,30 @@ TEST(DamagedDataFile, EachDamageFailsTheLoadWithItsReportAndExitCodeOne) { Expec
 // A second chunk of a kind the pre-pass reads is refused there, before it is
 // read again and before the window and graphics start: a second general
 // chunk registered every built-in twice, each with its report, before the
-// chunk loop refused the file.
+// chunk loop refused the file. GEN7 is read as the general chunk too.
 TEST(DamagedDataFile, AChunkThePrePassReadsTwiceFailsBeforeItIsReadAgain)
 {
-    for (const char* tag : {"GEN8", "STRG", "CODE", "VARI"}) {
+    struct TwiceCase {
+        const char* tag;
+        const char* copyTag;
+        std::string report;
+    };
+    const TwiceCase cases[] = {
+        {"GEN8", nullptr, "GEN8: the chunk appears twice in the data file"},
+        {"STRG", nullptr, "STRG: the chunk appears twice in the data file"},
+        {"CODE", nullptr, "CODE: the chunk appears twice in the data file"},
+        {"VARI", nullptr, "VARI: the chunk appears twice in the data file"},
+        {"GEN8", "GEN7", "GEN7: the data file already holds the general chunk GEN8"},
+    };
+    for (const TwiceCase& row : cases) {
         TempFolder folder;
         std::vector<uint8_t> bytes = SoundGame();
-        AppendCopyOfChunk(bytes, tag);
+        AppendCopyOfChunk(bytes, row.tag, row.copyTag);
         const ProgramRun run = RunGame(folder, bytes);
-        EXPECT_EQ(run.exitCode, 1) << tag << "\n" << run.output;
-        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", std::string(tag) + ": the chunk appears twice in the data file"}))
-            << tag << "\n" << run.output;
-        EXPECT_EQ(run.output.find("Function_Add being called twice"), std::string::npos) << tag << "\n" << run.output;
-        EXPECT_EQ(run.output.find("DirectX11: Using warp device"), std::string::npos) << tag << "\n" << run.output;
+        EXPECT_EQ(run.exitCode, 1) << row.report << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", row.report})) << row.report << "\n" << run.output;
+        EXPECT_EQ(run.output.find("Function_Add being called twice"), std::string::npos) << row.report << "\n" << run.output;
+        EXPECT_EQ(run.output.find("DirectX11: Using warp device"), std::string::npos) << row.report << "\n" << run.output;
     }
 }
 
