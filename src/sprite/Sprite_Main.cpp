@@ -191,10 +191,18 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
     auto holds = [chunkEnd](const uint8_t* at, int64_t bytes) { return bytes >= 0 && bytes <= chunkEnd - at; };
     m_width = Read<int32_t>(record + 4);
     m_height = Read<int32_t>(record + 8);
-    m_bbox.left = float(Read<int32_t>(record + 12));
-    m_bbox.right = float(Read<int32_t>(record + 16));
-    m_bbox.bottom = float(Read<int32_t>(record + 20));
-    m_bbox.top = float(Read<int32_t>(record + 24));
+    // The box is kept in floats, which hold every whole pixel only up to
+    // 2^24; the mask sizes and collision tests take its spans as int32.
+    constexpr int32_t kBoxLimit = 1 << 24;
+    int32_t box[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        box[i] = Read<int32_t>(record + 12 + 4 * i);
+        if (box[i] < -kBoxLimit || box[i] > kBoxLimit) return "its collision box reaches past 16777216 pixels";
+    }
+    m_bbox.left = float(box[0]);
+    m_bbox.right = float(box[1]);
+    m_bbox.bottom = float(box[2]);
+    m_bbox.top = float(box[3]);
     m_transparent = Read<uint32_t>(record + 28) != 0;
     m_smooth = Read<uint32_t>(record + 32) != 0;
     m_preload = Read<uint32_t>(record + 36) != 0;
@@ -211,7 +219,7 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
     uint32_t nineSliceAt = 0;
     uint32_t sequenceAt = 0;
     if (frames == kVersionedFrameCount) {
-        if (!holds(record, 84)) return "its versioned head";
+        if (!holds(record, 84)) return "its versioned head lies outside its chunk";
         const int32_t version = Read<int32_t>(record + 60);
         if (version >= 2) sequenceAt = Read<uint32_t>(record + 76);
         if (version >= 3) nineSliceAt = Read<uint32_t>(record + 80);
@@ -223,14 +231,14 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
         count = Read<int32_t>(kindData);
         kindData += 4;
     } else if (frames == 0) {
-        if (!holds(kindData, 4)) return "its frame count";
+        if (!holds(kindData, 4)) return "its frame count lies outside its chunk";
         count = Read<int32_t>(kindData);
         kindData += 4;
     }
     m_numb = 0;
     if (m_kind == 0) {
         // The frame entries and the mask count after them.
-        if (!holds(kindData, 4 * int64_t(std::max(count, 0)) + 4)) return "its frame list";
+        if (!holds(kindData, 4 * int64_t(std::max(count, 0)) + 4)) return "its frame list lies outside its chunk";
         m_numb = std::max(count, 0);
         auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(m_numb, 1))));
         for (int32_t i = 0; i < m_numb; ++i) {
@@ -344,9 +352,9 @@ namespace {
 
 // A record that reaches past its chunk fails the load; what was read so far
 // goes with the table.
-bool FailRecord(uint32_t index, const char* what)
+bool FailRecord(uint32_t index, const char* problem)
 {
-    Error_FailLoad("Error on load\nSprite %u: %s lies outside its chunk\n", index, what);
+    Error_FailLoad("Error on load\nSprite %u: %s\n", index, problem);
     Sprite_Init();
     return false;
 }
@@ -365,16 +373,16 @@ bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* data
         const uint32_t at = Read<uint32_t>(chunk + 4 + 4 * i);
         if (at == 0) continue;
         const uint8_t* record = dataFile + at;
-        if (record < chunk || chunkEnd - record < kPlainHeadSize) return FailRecord(i, "its record");
+        if (record < chunk || chunkEnd - record < kPlainHeadSize) return FailRecord(i, "its record lies outside its chunk");
         const char* name = Runner_GetString(Read<uint32_t>(record));
         s_names[i] = MemoryManager_StrDup(name != nullptr ? name : "");
         s_nameMap.emplace(s_names[i], int32_t(i));
         auto* sprite = new CSprite;
         s_sprites[i] = sprite;
-        const char* outside = sprite->LoadFromChunk(record, dataFile, chunkEnd, dataFile + fileSize);
+        const char* problem = sprite->LoadFromChunk(record, dataFile, chunkEnd, dataFile + fileSize);
         sprite->m_index = int32_t(i);
         sprite->m_name = s_names[i];
-        if (outside != nullptr) return FailRecord(i, outside);
+        if (problem != nullptr) return FailRecord(i, problem);
     }
     s_loaded = s_sprites;
     PublishTable();

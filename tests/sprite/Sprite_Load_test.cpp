@@ -162,6 +162,10 @@ TEST_F(SpriteLoad, ARecordReachingPastItsChunkFailsTheLoad)
         {"a frame count past the chunk", 56, 100000, "Sprite 0: its frame list lies outside its chunk"},
         {"a record past the chunk", -1, 0x7FFFFFF0u, "Sprite 0: its record lies outside its chunk"},
         {"a record before the chunk", -1, 8, "Sprite 0: its record lies outside its chunk"},
+        // Read as floats the box would lose its pixels, and its height would
+        // overflow the mask's row count.
+        {"a box bottom near the int32 limit", 20, 0x7FFFFFFFu, "Sprite 0: its collision box reaches past 16777216 pixels"},
+        {"a box left below the negative limit", 12, uint32_t(-16777217), "Sprite 0: its collision box reaches past 16777216 pixels"},
     };
     for (const Case& c : cases) {
         Load({ThreeFrames()});
