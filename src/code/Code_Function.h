@@ -37,9 +37,9 @@ bool Function_GetInfo(int32_t index, const char** name, BuiltinHandler* handler,
 int32_t Function_Find(const char* name);
 // Calls a built-in's handler with argc arguments. Handlers read the
 // arguments they take without comparing the count, so a call with fewer than
-// the built-in was registered with (`registeredArgc`, -1 for any) hands them
-// undefined for the rest instead of whatever lies past the given ones; the
-// handler still sees argc.
+// the built-in was registered with (`registeredArgc`; -1 for any, whose
+// handlers read up to 16 leading ones) hands them undefined for the rest
+// instead of whatever lies past the given ones; the handler still sees argc.
 void Function_CallHandler(BuiltinHandler handler, int32_t registeredArgc, RValue& result, CInstance* self, CInstance* other, int32_t argc,
                           RValue* args);
 // Gives the built-in of that name a new handler; nothing for an unknown name.

@@ -35,6 +35,11 @@ void F_TestSecondArgument(RValue& result, CInstance*, CInstance*, int32_t, RValu
 {
     Value_InitReal(&result, Value_Kind(&args[1]) == VALUE_UNDEFINED ? 1.0 : 0.0);
 }
+// As a built-in of any count reads its leading arguments (matrix_build's ten).
+void F_TestTenthArgument(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Value_InitReal(&result, Value_Kind(&args[9]) == VALUE_UNDEFINED ? 1.0 : 0.0);
+}
 // Runs script 1 in a run of its own, as a built-in with a callback does.
 void F_TestNested(RValue& result, CInstance* self, CInstance* other, int32_t, RValue*)
 {
@@ -52,6 +57,7 @@ protected:
         Function_Add("test_sum", F_TestSum, -1, false);
         Function_Add("test_nested", F_TestNested, 0, false);
         Function_Add("test_second", F_TestSecondArgument, 2, false);
+        Function_Add("test_any_tenth", F_TestTenthArgument, -1, false);
         s_calls.clear();
         s_pumps = 0;
     }
@@ -442,6 +448,9 @@ TEST_F(FlowOpcodes, ABuiltinCalledWithFewerArgumentsReadsTheRestAsUndefined)
     const std::string throughValue = "push.i 5\nconv.i.v\npush.i 0\nconv.i.v\npush.i " + std::to_string(Function_Find("test_second")) +
                                      "\nconv.i.v\ncall.v {imm=1}\nret.v\n";
     EXPECT_EQ(Outcome(throughValue), "real 1");
+    // Taking any count, the built-in reads its leading arguments all the same.
+    EXPECT_EQ(Outcome("call.i test_any_tenth {imm=0}\nret.v\n"), "real 1");
+    EXPECT_EQ(Outcome("push.i 5\nconv.i.v\ncall.i test_any_tenth {imm=1}\nret.v\n"), "real 1");
 }
 
 // A call through a script id on the stack counts the id among its entries:
