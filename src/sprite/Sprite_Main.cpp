@@ -251,7 +251,8 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
         const int32_t maskCount = Read<int32_t>(masks);
         masks += 4;
         const int64_t maskBytes = int64_t(std::max(MaskRows(), 0)) * int64_t(std::max(MaskRowBytes(), 0));
-        if (maskCount > 0 && (maskBytes <= 0 || int64_t(maskCount) * maskBytes > chunkEnd - masks)) {
+        // Divided, not multiplied: a box of 2^24 pixels has masks of 2^47 bytes.
+        if (maskCount > 0 && (maskBytes <= 0 || maskCount > (chunkEnd - masks) / maskBytes)) {
             // The masks carry no length: ones that do not fit the chunk
             // would make every precise test read past it.
             g_DebugConsole.Output("Sprite %s: %d stored masks do not fit the chunk; ignored\n", Runner_GetString(Read<uint32_t>(record)),

@@ -2,6 +2,7 @@
 // kind data offsets of every version, stored masks and the bounding radius.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -111,13 +112,26 @@ TEST_F(SpriteLoad, OneStoredMaskServesEveryFrame)
 
 TEST_F(SpriteLoad, MasksThatDoNotFitTheChunkAreNotKept)
 {
-    datafile::SpriteRecord s = ThreeFrames();
-    s.bboxRight = 63;
-    s.bboxBottom = 63;
-    s.maskCount = 1000; // 512 bytes each, none written
-    Load({s});
-    EXPECT_EQ(Sprite_Get(0)->GetStoredMask(0), nullptr);
-    EXPECT_EQ(Sprite_Get(0)->m_storedMaskCount, 0);
+    struct Case {
+        const char* what;
+        int32_t boxEdge; // right and bottom
+        int32_t maskCount;
+    };
+    const Case cases[] = {
+        {"512 bytes each, none written", 63, 1000},
+        // Their size times their count overflowed 64 bits (found by fuzzing
+        // the load path).
+        {"a box of 2^24 pixels and the most masks", 1 << 24, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        datafile::SpriteRecord s = ThreeFrames();
+        s.bboxRight = c.boxEdge;
+        s.bboxBottom = c.boxEdge;
+        s.maskCount = c.maskCount;
+        Load({s});
+        EXPECT_EQ(Sprite_Get(0)->GetStoredMask(0), nullptr) << c.what;
+        EXPECT_EQ(Sprite_Get(0)->m_storedMaskCount, 0) << c.what;
+    }
 }
 
 TEST_F(SpriteLoad, BoundingRadiusIsTheFarthestCornerRoundedUp)
