@@ -242,10 +242,16 @@ void F_LengthDirY(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     SetReal(result, double(Math_LengthDirY(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1))));
 }
 
-void F_AngleDifference(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+void F_AngleDifference(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     const float a = Arg_GetFloat(args, 0);
-    const float b = Arg_GetFloat(args, 1);
+    // Registered with one argument, it reads two: called with one, b reads
+    // as undefined does, not as whatever lies past the first. The first is
+    // only borrowed into the pair.
+    RValue given[2];
+    std::memcpy(static_cast<void*>(&given[0]), args, sizeof(RValue));
+    Value_InitUndefined(&given[1]);
+    const float b = Arg_GetFloat(argc > 1 ? args : given, 1);
     SetReal(result, double(std::fmod(std::fmod(a - b, 360.0f) + 540.0f, 360.0f) - 180.0f));
 }
 

@@ -38,6 +38,8 @@ TEST(MathProgram, BuiltinsComputeTheEnginesResults)
           Call("lengthdir_y", {Real(10), Real(90)}), Call("angle_difference", {Real(10), Real(350)}),
           Call("angle_difference", {Real(180), Real(0)})},
          Report("270,0,-10,20,-180")},
+        // Registered with one argument, it reads two: the second left out is
+        // undefined, not what lies past the first (found by fuzzing).
         {"character codes",
          {Call("ord", {Call("chr", {Int(0x1F600)})}), Call("ord", {Str("")}), Call("ord", {Call("ansi_char", {Int(321)})})},
          Report("128512,0,65")},
@@ -69,6 +71,10 @@ TEST(MathProgram, ErrorsStopTheScriptWithTheirMessages)
         {"sqrt of a negative number", {Call("sqrt", {Real(-0.001)})}, "Cannot apply sqrt to negative number."},
         {"arccos out of range", {Call("arccos", {Real(1.1)})}, "Error in function arccos()."},
         {"method with no such instance", {Method(Int(12345678), Int(kArrayLength))}, "Unable to find instance for id 12345678"},
+        // Registered with one argument, it reads two: the second left out is
+        // undefined, not what lies past the first (found by fuzzing).
+        {"angle_difference given one angle", {Call("angle_difference", {Real(10)})},
+         "angle_difference argument 2 incorrect type (undefined) expecting a Number (DIZI)"},
         {"array_get with a negative index", {Call("array_get", {Array({Int(1), Int(2), Int(3)}), Int(-1)})},
          "array_get :: Index [2147483647] out of range [3]"},
     };
