@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/Common.h"
 #include "base/Text_UTF8.h"
@@ -146,12 +147,11 @@ int CompareAscending(const void* a, const void* b)
 void F_Median(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (argc <= 0) return SetReal(result, 0);
-    double* values = static_cast<double*>(MEM_ALLOC(sizeof(double) * size_t(argc)));
-    for (int32_t i = 0; i < argc; ++i) values[i] = Arg_GetReal(args, i);
-    std::qsort(values, size_t(argc), sizeof(double), CompareAscending);
-    const double median = values[argc / 2];
-    MEM_FREE(values);
-    SetReal(result, median);
+    // Owned by the frame: an argument that is no number raises part way.
+    std::vector<double> values(static_cast<size_t>(argc));
+    for (int32_t i = 0; i < argc; ++i) values[size_t(i)] = Arg_GetReal(args, i);
+    std::qsort(values.data(), values.size(), sizeof(double), CompareAscending);
+    SetReal(result, values[size_t(argc / 2)]);
 }
 
 // The rule of max and min over values reached through `at`: the result is

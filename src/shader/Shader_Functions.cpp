@@ -2,6 +2,7 @@
 // texture-stage built-ins.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "buffer/Buffer_Table.h"
 #include "buffer/IBuffer.h"
@@ -94,10 +95,10 @@ void F_ShaderSetUniformIArray(RValue&, CInstance*, CInstance*, int32_t, RValue* 
     if (array == nullptr) return;
     FlushAndApply();
     if (array->length <= 0) return RaiseScriptErrorText("Illegal array count");
-    int32_t* values = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(array->length)));
-    for (int32_t i = 0; i < array->length; ++i) values[i] = Arg_GetInt32(array->items, i);
-    Shader_SetUniformIArray(Arg_GetInt32(args, 0), array->length, values);
-    MEM_FREE(values);
+    // Owned by the frame: an element that is no number raises part way.
+    std::vector<int32_t> values(size_t(array->length));
+    for (int32_t i = 0; i < array->length; ++i) values[size_t(i)] = Arg_GetInt32(array->items, i);
+    Shader_SetUniformIArray(Arg_GetInt32(args, 0), array->length, values.data());
 }
 
 // count floats and four zeros after them.
@@ -154,10 +155,9 @@ void F_ShaderSetUniformMatrixArray(RValue&, CInstance*, CInstance*, int32_t, RVa
     FlushAndApply();
     if (array->length < 16) return RaiseScriptErrorText("Illegal array count");
     const int32_t matrices = array->length / 16;
-    float* values = static_cast<float*>(MEM_ALLOC(sizeof(float) * 16 * size_t(matrices)));
-    for (int32_t i = 0; i < 16 * matrices; ++i) values[i] = Arg_GetFloat(array->items, i);
-    Shader_SetUniformMatrix(Arg_GetInt32(args, 0), matrices, values);
-    MEM_FREE(values);
+    std::vector<float> values(16 * size_t(matrices));
+    for (int32_t i = 0; i < 16 * matrices; ++i) values[size_t(i)] = Arg_GetFloat(array->items, i);
+    Shader_SetUniformMatrix(Arg_GetInt32(args, 0), matrices, values.data());
 }
 
 void F_ShaderIsCompiled(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

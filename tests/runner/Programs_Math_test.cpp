@@ -75,6 +75,9 @@ TEST(MathProgram, ErrorsStopTheScriptWithTheirMessages)
         // undefined, not what lies past the first (found by fuzzing).
         {"angle_difference given one angle", {Call("angle_difference", {Real(10)})},
          "angle_difference argument 2 incorrect type (undefined) expecting a Number (DIZI)"},
+        // The sorted copy is let go when an argument raises (the sanitized
+        // suite saw it leak; found by fuzzing).
+        {"median of a text", {Call("median", {Real(1), Str("x")})}, "median argument 2 incorrect type (string) expecting a Number (ZBGR)"},
         {"array_get with a negative index", {Call("array_get", {Array({Int(1), Int(2), Int(3)}), Int(-1)})},
          "array_get :: Index [2147483647] out of range [3]"},
     };
