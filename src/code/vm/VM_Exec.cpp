@@ -696,8 +696,10 @@ branch:
 branch_if: {
     VM_TAKE();
     const bool taken = (VMStack_Read<int32_t>(sp) != 0) == (entry->op == VM_FAST_BRANCH_TRUE);
-    sp += 4;
+    // Counted while the condition is still there: an error the pump raises
+    // unwinds with the stack as this branch found it.
     countBranch();
+    sp += 4;
     index = taken ? entry->aux : index + 1;
     VM_NEXT();
 }
@@ -727,7 +729,11 @@ operation: {
         const bool result = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
         entry = &fast[operation.branchIndex];
         index = operation.branchIndex;
+        // The pump sees the branch as its handler would, the comparison's
+        // result on the stack: an error it raises unwinds from there.
+        sp = VMStack_Push<int32_t>(sp, result ? 1 : 0);
         countBranch();
+        sp += 4;
         index = result == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
         VM_NEXT();
     }

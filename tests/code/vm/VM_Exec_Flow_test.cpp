@@ -219,6 +219,38 @@ TEST_F(FlowOpcodes, EveryFourThousandNinetySixthBranchPumpsMessages)
     EXPECT_EQ(s_pumps, 1);
 }
 
+// An error the pump raises unwinds from the branch it came at: the stack must
+// be as that branch found it, or the unwinder, not finding the layout it
+// expects, lets go of nothing (found by fuzzing: strings left on the stack
+// leaked). One bt a round, so the 4096th branch is a conditional one.
+TEST_F(FlowOpcodes, AnErrorThePumpRaisesAtABranchReleasesTheFramesEntries)
+{
+    g_VMPumpMessages = [] { RaiseScriptError("pumped"); };
+    g_VMBranchCount = 0;
+    const std::string argument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
+    const char* const loops[] = {
+        // The branch takes the condition off the stack.
+        "push.i 5000\nloop: push.i 1\nsub.i.i\ndup.i\npush.i 0\nset.i.i {cmp=gt}\nbt loop\npopz.i\nret.v\n",
+        // The comparison of a local and a constant and its branch run as one step.
+        "push.d 0.000000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\nloop: push.l.v $i$ {imm=-7}\npush.i 1\nadd.i.v\n"
+        "pop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\npush.d 5000.000000\nset.d.v {cmp=lt}\nbt loop\nret.v\n",
+    };
+    for (const char* loop : loops) {
+        g_VMBranchCount = 0;
+        Load({{"main", argument + loop, 1}});
+        RValue text;
+        Value_InitStringCopy(&text, "shared text");
+        const std::string error = ScriptError_Capture([&] {
+            RValue result = Run(nullptr, nullptr, {text});
+            Value_Free(&result);
+        });
+        EXPECT_EQ(error.substr(0, 6), "pumped") << loop;
+        EXPECT_EQ(text.str->refCount, 1) << loop;
+        g_ExceptionPending = false;
+        Value_Free(&text);
+    }
+}
+
 TEST_F(FlowOpcodes, ExceptionsInAnInnerRunResumeTheOuterRunAtItsCatch)
 {
     Load({{"main", TryCatch("call.i test_nested {imm=0}\npopz.v\n")},
