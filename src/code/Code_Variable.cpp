@@ -267,6 +267,13 @@ template <typename Patch>
 bool Chain_Patch(const LoadedCode& code, const ChainForm& form, const char* kind, const char* name, uint32_t count,
                  uint32_t first, Patch patch)
 {
+    // Each reference is an instruction of its own: a chain counting more than
+    // the code has words revisits them, and the count of a damaged file
+    // would run for billions of steps.
+    if (count > (code.codeEnd - code.codeBegin) / 4) {
+        Error_FailLoad("Error on load\nThe %s %s counts %u references, more than the code holds\n", kind, name, count);
+        return false;
+    }
     int64_t reference = first;
     for (uint32_t n = 0; n < count; ++n) {
         const int64_t word = reference + form.wordOffset;

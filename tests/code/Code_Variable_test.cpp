@@ -335,6 +335,29 @@ TEST_F(BindingChunks, ReferenceChainsMayNotLeaveTheCode)
     }
 }
 
+// A chain that comes back to its own word, with a count near 2^32, ran the
+// load for minutes (found by fuzzing the load path).
+TEST_F(BindingChunks, AChainCountingMoreReferencesThanTheCodeHasWordsStopsTheLoad)
+{
+    g_VariableNewFormat = true;
+    g_ExitCode = 0;
+    g_ErrorQuitting = false;
+    DataFile file;
+    Bytecode code(file, file.Add("CODE"), true);
+    code.UseVariable("load_hp", 0, 0);
+    code.AddDanglingReference("load_hp", 0);
+    code.WriteVariables(0, 0, 0);
+    LoadedFile loaded = Build(file);
+    // The first record's count follows the 12-byte header and its name, type and id.
+    const size_t countAt = FindChunk(loaded.bytes, "VARI").offset + 12 + 12;
+    std::fill_n(loaded.bytes.begin() + long(countAt), 4, uint8_t(0xFF));
+    ConsoleCapture capture;
+    EXPECT_FALSE(loaded.LoadVariables());
+    EXPECT_NE(capture.Output().find("Error on load\nThe variable load_hp counts 4294967295 references, more than the code holds\n"), std::string::npos)
+        << capture.Output();
+    EXPECT_EQ(g_ExitCode, 1);
+}
+
 TEST_F(BindingChunks, ANameOutsideTheFileStopsTheLoad)
 {
     DataFile file;
