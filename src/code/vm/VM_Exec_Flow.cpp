@@ -392,7 +392,12 @@ uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
     if (method->m_script != nullptr) return CallMethodScript(method, n, args, context, self, other);
     if (method->m_nativeHandler == nullptr && method->m_compiledFunction == nullptr) {
         RaiseScriptError("Invalid callv target #1");
-        return sp;
+        // A suppressed error returns: the callee and self are let go, so the
+        // call ends as one whose target is no method, or later unwinding
+        // would release them again.
+        RValue none;
+        VMStack_SetUndefined(&none);
+        return FinishNativeCall(args, n, none);
     }
     RValue result;
     VMStack_SetUndefined(&result);

@@ -7,7 +7,9 @@
 #include "VMProgram.h"
 #include "code/Code_Function.h"
 #include "code/Code_Internals.h"
+#include "code/Code_Prototypes.h"
 #include "code/ObjectBase.h"
+#include "code/ObjectKinds.h"
 #include "common/ConsoleCapture.h"
 #include "code/vm/VM_Handlers.h"
 #include "option/Option_Main.h"
@@ -35,6 +37,11 @@ void F_TestSecondArgument(RValue& result, CInstance*, CInstance*, int32_t, RValu
 {
     Value_InitReal(&result, Value_Kind(&args[1]) == VALUE_UNDEFINED ? 1.0 : 0.0);
 }
+// A method value with nothing to run.
+void F_TestEmptyMethod(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Value_InitObject(&result, JS_CreateFunctionObject(nullptr, 0, false));
+}
 // As a built-in of any count reads its leading arguments (matrix_build's ten).
 void F_TestTenthArgument(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -58,6 +65,7 @@ protected:
         Function_Add("test_nested", F_TestNested, 0, false);
         Function_Add("test_second", F_TestSecondArgument, 2, false);
         Function_Add("test_any_tenth", F_TestTenthArgument, -1, false);
+        Function_Add("test_empty_method", F_TestEmptyMethod, 0, false);
         s_calls.clear();
         s_pumps = 0;
     }
@@ -249,6 +257,25 @@ TEST_F(FlowOpcodes, AnErrorThePumpRaisesAtABranchReleasesTheFramesEntries)
         g_ExceptionPending = false;
         Value_Free(&text);
     }
+}
+
+// With errors suppressed the call let go of its callee and self and left
+// them on the stack, where the end of the run let them go again (found by
+// fuzzing: a string self freed twice).
+TEST_F(FlowOpcodes, ACallOfAMethodWithNothingToRunReleasesItsSelfOnce)
+{
+    const std::string argument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
+    Load({{"main", argument + "call.i test_empty_method {imm=0}\ncall.v {imm=0}\nret.v\n", 1}});
+    RValue text;
+    Value_InitStringCopy(&text, "shared text");
+    g_ErrorReportActive = true;
+    RValue result = Run(nullptr, nullptr, {text});
+    g_ErrorReportActive = false;
+    g_ErrorPending = false;
+    EXPECT_EQ(Describe(result), "undefined");
+    Value_Free(&result);
+    EXPECT_EQ(text.str->refCount, 1);
+    Value_Free(&text);
 }
 
 TEST_F(FlowOpcodes, ExceptionsInAnInnerRunResumeTheOuterRunAtItsCatch)
