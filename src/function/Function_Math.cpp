@@ -249,8 +249,10 @@ void F_AngleDifference(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     // as undefined does, not as whatever lies past the first. The first is
     // only borrowed into the pair.
     RValue given[2];
-    std::memcpy(static_cast<void*>(&given[0]), args, sizeof(RValue));
-    Value_InitUndefined(&given[1]);
+    if (argc <= 1) {
+        std::memcpy(static_cast<void*>(&given[0]), args, sizeof(RValue));
+        Value_InitUndefined(&given[1]);
+    }
     const float b = Arg_GetFloat(argc > 1 ? args : given, 1);
     SetReal(result, double(std::fmod(std::fmod(a - b, 360.0f) + 540.0f, 360.0f) - 180.0f));
 }

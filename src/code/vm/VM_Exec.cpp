@@ -567,11 +567,15 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         *spOut = sp;
     };
     // Every branch counts, taken or not; the message pump sees the context
-    // as the branch's handler would.
-    auto countBranch = [&] {
+    // as the branch's handler would. A fused compare-and-branch holds its
+    // condition aside (`fused`): it stands on the stack only while the pump
+    // runs, so an error the pump raises unwinds from the branch's stack.
+    auto countBranch = [&](const bool* fused = nullptr) {
         if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
+            if (fused != nullptr) sp = VMStack_Push<int32_t>(sp, *fused ? 1 : 0);
             save();
             g_VMPumpMessages();
+            if (fused != nullptr) sp += 4;
         }
     };
 #define VM_NEXT()                                                                                                                         \
@@ -729,11 +733,7 @@ operation: {
         const bool result = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
         entry = &fast[operation.branchIndex];
         index = operation.branchIndex;
-        // The pump sees the branch as its handler would, the comparison's
-        // result on the stack: an error it raises unwinds from there.
-        sp = VMStack_Push<int32_t>(sp, result ? 1 : 0);
-        countBranch();
-        sp += 4;
+        countBranch(&result);
         index = result == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
         VM_NEXT();
     }
