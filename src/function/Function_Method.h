@@ -7,8 +7,8 @@
 //
 // Invariant: an unbound method made from a function id is made once per id
 // and kept (a collector root, in the unbound-method cache) until the game's
-// globals are released, so asking again for the same id gives the same
-// object.
+// globals are released or its scripts freed, so asking again for the same id
+// gives the same object.
 #pragma once
 
 #include <cstdint>

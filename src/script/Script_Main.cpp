@@ -11,6 +11,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/CompiledModule.h"
+#include "function/Function_Method.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "run/Run_Main.h"
@@ -110,8 +111,10 @@ void Script_SetGlobalScripts(const int32_t* codeIndices, int32_t count)
 void Script_Free()
 {
     g_LoaderConsole.Output("Script_Free called with %d and global %d\n", g_ScriptCount, static_cast<int32_t>(s_globalScripts.size()));
-    // The cached static objects belong to these scripts.
+    // The cached static objects belong to these scripts, and the unbound
+    // methods made from their ids point at them.
     Constructor_ClearStaticCache();
+    Method_ForgetUnboundCache();
     for (int32_t i = 0; i < g_ScriptCount; ++i) delete g_ScriptTable[i];
     MEM_FREE(g_ScriptTable);
     g_ScriptTable = nullptr;

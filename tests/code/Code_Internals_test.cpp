@@ -18,6 +18,7 @@
 #include "common/ScriptChunk.h"
 #include "common/ScriptErrorCapture.h"
 #include "function/Function_Math.h"
+#include "function/Function_Method.h"
 #include "TestModule.h"
 #include "ValueTestKit.h"
 
@@ -235,6 +236,22 @@ TEST_F(Methods, StaticObjectsAreCachedByScriptId)
     EXPECT_STREQ(first->m_class, "[[Method]]");
     EXPECT_EQ(first->m_prototype, Struct_CreatePrototype());
     EXPECT_EQ(Constructor_GetStaticObject(100000), first);
+}
+
+// A reload frees the scripts: a method kept for an id from before it would
+// point at a freed script.
+TEST_F(Methods, UnboundMethodsOfIdsAreKeptUntilTheirScriptsAreFreed)
+{
+    const RValue first = MethodOf(100000);
+    ASSERT_EQ(Value_Kind(&first), VALUE_OBJECT);
+    EXPECT_EQ(MethodOf(100000).obj, first.obj);
+    Script_Free();
+    ASSERT_TRUE(scripts->Load());
+    ASSERT_TRUE(Script_Prepare());
+    const RValue again = MethodOf(100000);
+    ASSERT_EQ(Value_Kind(&again), VALUE_OBJECT);
+    EXPECT_NE(again.obj, first.obj);
+    EXPECT_EQ(Method_GetFunctionIndex(&again), 100000);
 }
 
 TEST_F(Methods, LocalsAndEmptyMethodObjects)

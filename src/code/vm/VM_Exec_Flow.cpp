@@ -299,8 +299,7 @@ uint8_t* CallById(int32_t id, int32_t n, uint8_t* sp, VMContext* context)
             VM_RaiseFatal(context, "DoCall :: Execution Engine type error");
             return sp;
         }
-        RValue callee;
-        std::memcpy(&callee, sp, sizeof callee);
+        RValue callee = VMStack_TakeValue(sp);
         const int32_t scriptId = Value_ToInt32(&callee);
         Value_Free(&callee);
         return VM_CallScript(Script_GetByIndex(scriptId - VM_SCRIPT_ID_BASE), n - 1, sp + kValueBytes, context, nullptr);
@@ -354,10 +353,8 @@ uint8_t* CallMethodScript(CScriptRef* method, int32_t n, uint8_t* args, VMContex
 
 uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
 {
-    RValue callee;
-    RValue selfValue;
-    std::memcpy(&callee, sp, sizeof callee);
-    std::memcpy(&selfValue, sp + kValueBytes, sizeof selfValue);
+    RValue callee = VMStack_TakeValue(sp);
+    RValue selfValue = VMStack_TakeValue(sp + kValueBytes);
     uint8_t* args = sp + 2 * kValueBytes;
     bool fromId = false;
     const uint32_t kind = Value_Kind(&callee);
@@ -366,6 +363,7 @@ uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
     if (isId) {
         const int32_t id = kind == VALUE_REF ? VM_SCRIPT_ID_BASE + Value_RefIndex(&callee) : Value_ToInt32(&callee);
         if (!IsKnownFunction(id)) {
+            Value_Free(&selfValue);
             RaiseScriptError("attempting to call invalid function with script index %d", id);
             return sp;
         }
@@ -374,10 +372,10 @@ uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
     }
     CScriptRef* method = Method_FromValue(callee);
     if (method == nullptr) {
-        if (kind == VALUE_UNSET) JS_ThrowError("Invalid callv target");
-        else if (!g_VMBadRefsIgnore) RaiseScriptError("Invalid callv target #2");
         Value_Free(&callee);
         Value_Free(&selfValue);
+        if (kind == VALUE_UNSET) JS_ThrowError("Invalid callv target");
+        else if (!g_VMBadRefsIgnore) RaiseScriptError("Invalid callv target #2");
         RValue none;
         VMStack_SetUndefined(&none);
         return FinishNativeCall(args, n, none);

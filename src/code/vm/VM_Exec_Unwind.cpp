@@ -23,6 +23,17 @@
 
 namespace {
 
+// A call leaves undefined in the entries it let go before it raised.
+bool IsCall(uint8_t opcode) { return opcode == VM_OP_CALL || opcode == VM_OP_CALLV; }
+
+// The entries a returned call took: a call through a value takes its callee
+// and self as well as its arguments; -1 when the word is no call.
+int64_t EntriesTakenByCall(uint32_t word)
+{
+    if (!IsCall(VM_OpcodeByte(word)) || VM_Immediate(word) < 0) return -1;
+    return int64_t(VM_Immediate(word)) + (VM_FirstType(word) == VM_TYPE_VARIABLE ? 2 : 0);
+}
+
 bool Branches(uint8_t opcode) { return opcode == VM_OP_B || opcode == VM_OP_BT || opcode == VM_OP_BF; }
 
 // Instructions that leave their operands on the stack, untouched, when they
@@ -30,7 +41,7 @@ bool Branches(uint8_t opcode) { return opcode == VM_OP_B || opcode == VM_OP_BT |
 // may have taken some before.
 bool KeepsOperandsOnError(uint8_t opcode)
 {
-    return opcode == VM_OP_PUSH || opcode == VM_OP_CALL || opcode == VM_OP_CONV || opcode == VM_OP_SET || opcode == VM_OP_NEG ||
+    return opcode == VM_OP_PUSH || IsCall(opcode) || opcode == VM_OP_CONV || opcode == VM_OP_SET || opcode == VM_OP_NEG ||
            opcode == VM_OP_NOT || Branches(opcode) || VM_IsBinaryOperator(opcode);
 }
 
@@ -111,8 +122,9 @@ void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, in
     VMLayout layout;
     if (!FrameLayoutAt(context, top, instruction, &layout)) return;
     if (callReturned) {
-        if (VM_OpcodeByte(word) != VM_OP_CALL || VM_Immediate(word) < 0 || size_t(VM_Immediate(word)) > layout.size()) return;
-        layout.resize(layout.size() - size_t(VM_Immediate(word)));
+        const int64_t taken = EntriesTakenByCall(word);
+        if (taken < 0 || size_t(taken) > layout.size()) return;
+        layout.resize(layout.size() - size_t(taken));
     } else if (!KeepsOperandsOnError(VM_OpcodeByte(word))) {
         // What the instruction took may be gone by the time it raised; the
         // entries below them it never touched.

@@ -61,6 +61,17 @@ inline void VMStack_ReleaseValues(uint8_t* at, int32_t n)
         VMStack_Write(at, value);
     }
 }
+// Moves the value entry at `at` out, leaving it undefined: a call that lets
+// go of some of its entries and then raises leaves nothing the unwinding
+// could release a second time.
+inline RValue VMStack_TakeValue(uint8_t* at)
+{
+    RValue value = VMStack_Read<RValue>(at);
+    RValue undefined;
+    VMStack_SetUndefined(&undefined);
+    VMStack_Write(at, undefined);
+    return value;
+}
 // A new string record holding a copy of the text (count 1); null text gives
 // a null reference.
 RefString* VMStack_NewString(const char* text);

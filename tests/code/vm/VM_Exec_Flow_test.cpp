@@ -403,6 +403,15 @@ TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
         // pointer: the entries it never took are released all the same.
         {"an error of an instruction that takes nothing", {{"main", argument + "push.l.v $x$ {imm=-7}\nret.v\n", 1}},
          "local variable x"},
+        // A call through a value takes the callee and self as well as its
+        // arguments: the unwinding past it must not release them again.
+        {"an uncaught error in a callee called through a value",
+         {{"main", argument + argument + "push.d 0.000000\nconv.d.v\npush.d 100001.000000\nconv.d.v\ncall.v {imm=1}\nadd.v.v\nret.v\n", 1},
+          {"callee", failingAdd + "ret.v\n", 1}},
+         "DoAdd :: Execution Error"},
+        {"a call through a value of no function, its self a string",
+         {{"main", argument + argument + "push.d 123456.000000\nconv.d.v\ncall.v {imm=1}\nret.v\n", 1}},
+         "attempting to call invalid function with script index 123456"},
         {"an error in a callee caught in its caller",
          {{"main", TryCatch(argument + argument + "call.i callee {imm=1}\npopz.v\npopz.v\n"), 1},
           {"callee", failingAdd + "ret.v\n", 1}},
