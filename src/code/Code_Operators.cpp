@@ -627,15 +627,36 @@ void Value_ReportTypeError(const char* op, const RValue* a, const RValue* b)
                      TextBuilder_Text(&right.builder), int(Value_Kind(b)));
 }
 
+RefString* String_Repeat(const char* text, int64_t count)
+{
+    const uint64_t length = std::strlen(text);
+    const uint64_t copies = count > 0 ? uint64_t(count) : 0;
+    if (length != 0 && copies > REFSTRING_LENGTH_MASK / length) return nullptr;
+    const uint64_t total = length * copies;
+    char* repeated = static_cast<char*>(MemoryManager_Alloc(total + 1, __FILE__, __LINE__, false));
+    // Doubling what is already there: a long run of a short text costs a few
+    // dozen copies, not one per repetition.
+    if (total > 0) std::memcpy(repeated, text, length);
+    for (uint64_t done = length; done < total;) {
+        const uint64_t chunk = done < total - done ? done : total - done;
+        std::memcpy(repeated + done, repeated, chunk);
+        done += chunk;
+    }
+    repeated[total] = '\0';
+    return new RefString{repeated, 1, uint32_t(total)};
+}
+
 void Value_RepeatString(RValue* a, const RValue* b)
 {
     const int32_t count = Value_ToInt32(a);
     const char* text = b->str != nullptr && b->str->text != nullptr ? b->str->text : "";
-    const int32_t length = int32_t(std::strlen(text));
-    TextBuilderScope result;
-    for (int32_t i = 0; i < count && length > 0; ++i) TextBuilder_AppendText(&result.builder, text, length);
+    RefString* repeated = String_Repeat(text, count);
+    if (repeated == nullptr) {
+        RaiseScriptError("*= %s", kRepeatTooLongText);
+        return;
+    }
     Value_Free(a);
-    a->payload = 0;
-    a->kind = VALUE_UNDEFINED;
-    Value_SetStringCopy(a, TextBuilder_Text(&result.builder));
+    a->str = repeated;
+    a->flags = 0;
+    a->kind = VALUE_STRING;
 }

@@ -61,6 +61,12 @@ bool Value_GreaterEqualInt(const RValue* a, int32_t n);
 void Value_ReportTypeError(const char* op, const RValue* a, const RValue* b);
 // a becomes b's text repeated Value_ToInt32(a) times.
 void Value_RepeatString(RValue* a, const RValue* b);
+// A new string record of `count` copies of the text (none for a count below
+// 1); null when the result would be longer than a string can be
+// (REFSTRING_LENGTH_MASK bytes).
+RefString* String_Repeat(const char* text, int64_t count);
+// What an operator reports when String_Repeat gives null: "<op> :: ..."
+inline constexpr const char* kRepeatTooLongText = ":: the repeated string would be longer than 2147483647 bytes";
 
 // ---- the real cases inline ---------------------------------------------------
 // Reals are what compiled code computes with most: these forms give what

@@ -87,6 +87,7 @@ TEST(ValueOperators, KindPairTable)
         {Real(0), Op::Mul, Str("ab"), "string:"},
         {Real(-1), Op::Mul, Str("ab"), "string:"},
         {Int32(2), Op::Mul, Str("xy"), "string:xyxy"},
+        {Int32(5), Op::Mul, Str("abc"), "string:abcabcabcabcabc"},
     };
     for (const ArithmeticCase& c : cases) {
         RValue a;
@@ -137,6 +138,8 @@ TEST(ValueOperators, ErrorTable)
         {Undefined(), Op::Add, Real(1), "invalid type for += lhs=undefined (type=5), rhs=1 (type=0)"},
         {Undefined(), Op::Sub, Real(1), "invalid type for -= lhs=undefined (type=5), rhs=1 (type=0)"},
         {Real(1), Op::Add, Str("x"), "unable to convert string \"x\" to number"},
+        // The result could not be a string at all: nothing is allocated for it.
+        {Int32(INT32_MAX), Op::Mul, Str("ab"), "*= :: the repeated string would be longer than 2147483647 bytes"},
     };
     for (const ErrorCase& c : cases) {
         RValue a;

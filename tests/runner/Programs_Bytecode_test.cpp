@@ -58,6 +58,12 @@ TEST(InterpretedProgram, GlobalScriptsRunTheirBytecodeAtStartUp)
          {{"qnl_GlobalScript_set", kSetAnswer}, {"qnl_GlobalScript_check", DivideByAnswerLess(42)}},
          1,
          FatalReport("qnl_GlobalScript_check", kDivide)},
+        // Found by fuzzing: a repeat count this large ran for minutes, and
+        // one larger still overflowed the size worked out for the result.
+        {"a text repeated into more than a string can hold",
+         {{"qnl_GlobalScript_repeat", "push.i 2000000000\npush.s \"ab\"\nmul.s.i\nconv.s.v\npopz.v\nexit.i\n"}},
+         1,
+         FatalReport("qnl_GlobalScript_repeat", "DoMul :: the repeated string would be longer than 2147483647 bytes")},
         // Sound code the load's walk follows through loops, with-blocks and
         // early exits.
         {"a raw loop counter left on the stack by an exit",

@@ -244,18 +244,6 @@ RefString* Concatenate(const RefString* a, const RefString* b)
     return joined;
 }
 
-RefString* Repeat(const RefString* s, int64_t count)
-{
-    const size_t length = std::strlen(TextOf(s));
-    const size_t n = count > 0 ? size_t(count) : 0;
-    char* text = static_cast<char*>(MEM_ALLOC(length * n + 1));
-    for (size_t i = 0; i < n; ++i) std::memcpy(text + i * length, TextOf(s), length);
-    text[length * n] = '\0';
-    RefString* repeated = VMStack_NewString(text);
-    MEM_FREE(text);
-    return repeated;
-}
-
 bool NumericPair(const Operand& a, const Operand& b) { return IsNumber(a.cls) && IsNumber(b.cls); }
 
 bool AddRule(VMContext* context, const OpInfo& op, Operand& a, Operand& b, Result* out)
@@ -292,7 +280,12 @@ bool MulRule(VMContext* context, const OpInfo& op, Operand& a, Operand& b, Resul
         return true;
     }
     if (b.cls == Cls::String && (a.cls == Cls::Real || a.cls == Cls::Int32)) {
-        *out = String(Repeat(b.s, Trunc64(a)));
+        RefString* repeated = String_Repeat(TextOf(b.s), Trunc64(a));
+        if (repeated == nullptr) {
+            VM_RaiseFatal(context, "%s %s", op.name, kRepeatTooLongText);
+            return false;
+        }
+        *out = String(repeated);
         return true;
     }
     return Refuse(context, op);

@@ -90,6 +90,12 @@ TEST_F(ArithmeticOpcodes, MulRepeatsStringsAndUsesBareMessages)
         {"push.i 3\npush.s \"ab\"\nmul.s.i\nconv.s.v\nret.v\n", "string ababab"},
         {Binary(R("2.7"), S("ab"), "mul.v.v"), "string abab"},
         {Binary(R("-1"), S("ab"), "mul.v.v"), "string "},
+        {Binary(I32("5"), S("abc"), "mul.v.v"), "string abcabcabcabcabc"},
+        // A count that would make a string longer than a string can be, or
+        // that would overflow the size computed for it, is refused before
+        // anything is allocated.
+        {Binary(R("1100000000"), S("ab"), "mul.v.v"), "error: DoMul :: the repeated string would be longer than 2147483647 bytes"},
+        {Binary(R("9.3e18"), S("ab"), "mul.v.v"), "error: DoMul :: the repeated string would be longer than 2147483647 bytes"},
         {Binary(S("ab"), R("2"), "mul.v.v"), "error: DoMul :: Execution Error"},
         {Binary(I64("4"), I32("5"), "mul.v.v"), "int64 20"},
         {Binary(R("1"), kArray, "mul.v.v"), "error: illegal array use"},
