@@ -865,7 +865,13 @@ void VM_RaiseFatal(VMContext* context, const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     Error_Report(text, true, false);
-    if (g_VMFatalKeepsProcess) return EndRunningCode(context);
+    if (g_VMFatalKeepsProcess) {
+        // Ending the code where it stands would leave its entries behind:
+        // what the stack held at the error is known only while unwinding.
+        RValue none;
+        VMStack_SetUndefined(&none);
+        throw ZBQNLException(none);
+    }
     std::exit(-1);
 }
 

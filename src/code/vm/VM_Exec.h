@@ -148,9 +148,9 @@ extern bool g_VMErrorRaised;
 extern void (*g_VMPumpMessages)();
 // Set by a host that runs game after game in one process (the fuzz targets):
 // a fatal error the reporter does not unwind (raised before the variable
-// table exists) then ends the running code, as it does while a report is
-// handled, instead of ending the process. The report has already made the
-// game quit.
+// table exists) is then thrown as a script exception without a value,
+// instead of ending the process, so the frames let go of what they hold as
+// for any uncaught error. The report has already made the game quit.
 extern bool g_VMFatalKeepsProcess;
 
 // Whether `bytes` more bytes from sp up still belong to the running frame:

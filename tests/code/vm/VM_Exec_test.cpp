@@ -388,16 +388,19 @@ TEST_F(RunLoopTest, FatalErrorDuringAnErrorReportOnlyEndsTheCode)
 // Before the variable table exists the report cannot unwind; a host that
 // keeps its process (the fuzz targets) then sees the code end and the game
 // quit, with every frame of the run let go.
-TEST_F(RunLoopTest, FatalErrorBeforeTheNamesExistEndsTheCodeWhenTheProcessIsKept)
+// The string waiting below the call is let go as the error unwinds (found
+// by fuzzing the load: ended where it stood, the code left it behind, which
+// the sanitized suite reports as a leak).
+TEST_F(RunLoopTest, FatalErrorBeforeTheNamesExistIsThrownWhenTheProcessIsKept)
 {
-    CCode* main = Code("call.i 100001 {imm=0}\nnot.d\n", 0, 1);
+    CCode* main = Code("push.s \"waiting\"\ncall.i 100001 {imm=0}\nnot.d\n", 0, 1);
     Code("break -100\nnot.d\n", 0, 1);
     const int32_t liveBefore = g_ObjectRegistry.liveCount;
     Variable_FreeNames();
     g_VMFatalKeepsProcess = true;
     g_VMErrorRaised = false;
     ConsoleCapture capture;
-    Run(main);
+    EXPECT_THROW(Run(main), ZBQNLException);
     g_VMFatalKeepsProcess = false;
     const bool quitting = g_ErrorQuitting;
     g_ErrorQuitting = false;
