@@ -270,7 +270,7 @@ const RValue* Arg_GetMethod(const RValue* args, int32_t n, CInstance* self, CIns
     if (kind == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_SCRIPTREF) return v;
     const bool namesFunction = Value_IsNumericKind(kind) || (kind == VALUE_REF && Value_RefType(v) == REFTYPE_SCRIPT);
     if (namesFunction && Value_IsFunction(v)) {
-        RValue* method = static_cast<RValue*>(Nursery_Alloc(int32_t(sizeof(RValue))));
+        RValue* method = static_cast<RValue*>(Nursery_AllocAligned(int32_t(sizeof(RValue))));
         Method_MakeFromId(method, Value_ToInt32(v), self, other);
         return method;
     }

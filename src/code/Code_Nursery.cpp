@@ -57,6 +57,13 @@ void* Nursery_Alloc(int32_t n)
     return result;
 }
 
+void* Nursery_AllocAligned(int32_t n)
+{
+    constexpr uintptr_t kAlignment = 8;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(Nursery_Alloc(n + int32_t(kAlignment - 1)));
+    return reinterpret_cast<void*>((at + kAlignment - 1) & ~(kAlignment - 1));
+}
+
 void Nursery_Release(void* block)
 {
     std::lock_guard<std::mutex> lock(NurseryMutex());

@@ -13,6 +13,9 @@
 
 // n bytes of scratch memory, valid until the next Nursery_Reset.
 void* Nursery_Alloc(int32_t n);
+// The same for a record (a value): the block starts on an 8-byte boundary,
+// which blocks after texts of any length need not.
+void* Nursery_AllocAligned(int32_t n);
 // Gives back the last allocation; any other block is left alone.
 void Nursery_Release(void* block);
 // Frees the overflow chunks and starts the arena over; once per frame.

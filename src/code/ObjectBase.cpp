@@ -384,7 +384,7 @@ RValue* ZBObjectBase::GetVarRef(int32_t slot)
     if (cell == nullptr) cell = Object_NewMember(this, slot);
     if (Value_Kind(cell) == VALUE_OBJECT && cell->obj != nullptr && cell->obj->m_kind == OBJECT_KIND_PROPERTY) {
         // A property reads as its getter's result, in frame scratch memory.
-        RValue* scratch = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
+        RValue* scratch = static_cast<RValue*>(Nursery_AllocAligned(sizeof(RValue)));
         Value_InitUnset(scratch);
         scratch->flags = 0;
         Array_GetElement(scratch, cell, reinterpret_cast<CInstance*>(this), ARRAY_INDEX_NONE, false, false);

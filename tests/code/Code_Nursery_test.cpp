@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "code/Code_Nursery.h"
@@ -39,6 +40,17 @@ TEST_F(NurseryTest, BlocksOfOneChunkFollowEachOther)
     std::memset(first, 'x', 10);
     std::memset(second, 'y', 2);
     EXPECT_EQ(first[9], 'x');
+}
+
+// Found by fuzzing: a method value made for a built-in's argument came after
+// a text of odd length, at an address no value may have.
+TEST_F(NurseryTest, AlignedBlocksStartOnAnEightByteBoundaryAfterAnyText)
+{
+    for (int32_t text = 1; text <= 9; ++text) {
+        Nursery_Alloc(text);
+        const auto at = reinterpret_cast<uintptr_t>(Nursery_AllocAligned(16));
+        EXPECT_EQ(at % 8, 0u) << "after a text of " << text << " bytes";
+    }
 }
 
 TEST_F(NurseryTest, ResetKeepsTheLargestChunkAsTheBaseBlock)
