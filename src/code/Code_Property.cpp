@@ -389,10 +389,7 @@ int32_t Object_DefineOwnPropertyDefault(ZBObjectBase* object, const char* name, 
     const int32_t rejected = throwOnReject ? 2 : 0;
     RValue current;
     GetOwnProperty(object, &current, name);
-    struct Release {
-        RValue* v;
-        ~Release() { Value_Free(v); }
-    } release{&current};
+    const CValueRelease release(&current, 1);
 
     const uint32_t currentKind = Value_Kind(&current);
     if (currentKind == VALUE_UNSET || currentKind == VALUE_UNDEFINED) {

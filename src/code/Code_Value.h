@@ -180,6 +180,23 @@ inline void Value_Free(RValue* v)
 {
     if (Value_IsOwningKind(Value_Kind(v))) Value_FreeOwned(v);
 }
+// Frees values held aside when the scope ends, however it ends: a script
+// error thrown before the holder is done with them lets them go too. The
+// holder frees them no other way (a value is freed once).
+class CValueRelease {
+public:
+    CValueRelease(RValue* values, int32_t count) : m_values(values), m_count(count) {}
+    ~CValueRelease()
+    {
+        for (int32_t i = 0; i < m_count; ++i) Value_Free(&m_values[i]);
+    }
+    CValueRelease(const CValueRelease&) = delete;
+    CValueRelease& operator=(const CValueRelease&) = delete;
+
+private:
+    RValue* m_values;
+    int32_t m_count;
+};
 // The share step of owning kinds: src's payload into dst, with a new reference.
 void Value_CopyPayloadRef(RValue* dst, const RValue* src);
 // Drops one share of a string record, freeing it with its last holder.

@@ -205,8 +205,13 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
         case VALUE_INT32:
         case VALUE_INT64:
         case VALUE_BOOL:
-        case VALUE_STRING:
         case VALUE_REF: target = Value_ToInt32(&value); break;
+        case VALUE_STRING: {
+            // A text that is no number raises: the string goes either way.
+            const CValueRelease release(&value, 1);
+            target = Value_ToInt32(&value);
+            break;
+        }
         case VALUE_UNDEFINED: return SkipBlock(sp, word, context);
         case VALUE_OBJECT: return WithObject(sp, context, value.obj);
         default:
@@ -214,7 +219,6 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
             RaiseScriptError("invalid with reference");
             return SkipBlock(sp, word, context);
         }
-        Value_Free(&value);
     }
     return WithTarget(sp, word, context, target);
 }

@@ -444,8 +444,9 @@ bool StoreContainerKey(VMContext* context, RValue* container, const RValue* key,
     }
     RValue name;
     Value_InitUnset(&name);
+    // A setter the store calls may raise.
+    const CValueRelease release(&name, 1);
     if (JS_ToString(&name, key) != JS_STATUS_DONE || Value_Kind(&name) != VALUE_STRING) {
-        Value_Free(&name);
         RaiseScriptError("could not convert array-style access key to a string");
         return true;
     }
@@ -461,7 +462,6 @@ bool StoreContainerKey(VMContext* context, RValue* container, const RValue* key,
         if (existing != nullptr && Value_Kind(existing) == VALUE_ACCESSOR) JS_CallSetter(object, &store.value, existing);
         else Object_Put(object, &store.value, text, false);
     }
-    Value_Free(&name);
     return true;
 }
 
@@ -614,6 +614,9 @@ uint8_t* PopVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext* 
             return sp;
         }
     }
+    // The handler holds what it took off the stack until it returns: the
+    // unwinding of an error the store raises counts those entries as gone.
+    const CValueRelease releaseStored(&store.value, 1);
     RValue taken[2];
     int32_t takenCount = access.target == VM_TARGET_STACK ? 1 : access.target == VM_TARGET_CONTAINER_KEY ? 2 : 0;
     if (!VMStack_Holds(context, sp, kValueBytes * takenCount)) {
@@ -624,17 +627,14 @@ uint8_t* PopVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext* 
         std::memcpy(&taken[i], sp, sizeof(RValue));
         sp += kValueBytes;
     }
+    const CValueRelease releaseTaken(taken, takenCount);
     if ((reference & VM_VARREF_CREATE) != 0) store.value.flags &= ~2u;
     if (store.deleteMode && takenCount == 0 && access.target != VM_TARGET_LOCAL && access.target != VM_TARGET_ARGUMENT) {
-        Value_Free(&store.value);
         JS_ThrowError("Cannot find variable to delete");
         return sp;
     }
     ClearAccessFlags();
-    const bool done = StoreByTarget(context, access, &taken[0], &taken[1], store, &sp);
-    for (int32_t i = 0; i < takenCount; ++i) Value_Free(&taken[i]);
-    Value_Free(&store.value);
-    if (!done) ReportStoreFailure(context, access);
+    if (!StoreByTarget(context, access, &taken[0], &taken[1], store, &sp)) ReportStoreFailure(context, access);
     return sp;
 }
 
@@ -750,13 +750,15 @@ uint8_t* VM_DoPopToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext
     VarAccess access;
     sp = DecodeAccess(word, VMStack_Read<uint32_t>(operand), sp, &access);
     RValue value = VMStack_Read<RValue>(sp);
+    RValue none;
+    VMStack_SetUndefined(&none);
+    VMStack_Write(sp, none);
+    // Held until the handler returns, an error of the store included.
+    const CValueRelease release(&value, 1);
     if (ZBObjectBase* locals = context->locals; locals != nullptr) {
         GCRootGuard root(locals);
         Array_SetElement(locals->GetOrAddSlot(access.id), &value, AsInstance(context->self), access.index);
     }
-    Value_Free(&value);
-    VMStack_SetUndefined(&value);
-    VMStack_Write(sp, value);
     return sp + kValueBytes;
 }
 
@@ -870,6 +872,18 @@ RValue* ArrayOfEntry(RValue* entry)
     return IsLiveElementRef(entry) ? static_cast<RValue*>(entry->ptr) : nullptr;
 }
 
+// A container entry other than a pointer holds a share of its value.
+bool OwnsContainer(const RValue& entry) { return Value_Kind(&entry) != VALUE_PTR; }
+
+// A handler that took a container entry and raises lets go of it, leaving
+// undefined where the code goes on after an error that returns.
+void DropContainer(uint8_t* at, RValue* entry)
+{
+    if (OwnsContainer(*entry)) Value_Free(entry);
+    VMStack_SetUndefined(entry);
+    VMStack_Write(at, *entry);
+}
+
 uint8_t* PushArrayElement(uint8_t* sp, VMContext* context)
 {
     const int32_t index = VMStack_Read<int32_t>(sp);
@@ -877,13 +891,15 @@ uint8_t* PushArrayElement(uint8_t* sp, VMContext* context)
     // Entries may sit at 4-byte offsets: values are read and written aside.
     RValue container;
     std::memcpy(&container, sp, sizeof container);
+    // The handler holds the container until it returns (a pointer only
+    // names one), so that an error of the read lets it go too.
+    const CValueRelease release(&container, OwnsContainer(container) ? 1 : 0);
     RValue* array = ArrayOfEntry(&container);
     RValue element;
     Value_InitUnset(&element);
     ClearAccessFlags();
     const bool done = array != nullptr && Array_GetElement(&element, array, AsInstance(context->self), index, false, false);
     VMStack_Write(sp, element);
-    if (Value_Kind(&container) != VALUE_PTR) Value_Free(&container);
     if (!done) RaiseScriptError("Variable Index [%d] out of range [%d]", index, g_IndexError.length);
     return sp;
 }
@@ -893,25 +909,26 @@ uint8_t* PopArrayElement(uint8_t* sp, VMContext* context)
     const int32_t index = VMStack_Read<int32_t>(sp);
     sp += 4;
     // Entries may sit at 4-byte offsets: values are read and written aside.
-    RValue reference;
-    std::memcpy(&reference, sp, sizeof reference);
+    // Both entries are the handler's until it returns, whatever it raises.
+    RValue taken[2];
+    std::memcpy(taken, sp, sizeof taken);
+    RValue& reference = taken[0];
+    RValue& value = taken[1];
+    const CValueRelease releaseValue(&value, 1);
+    const CValueRelease releaseReference(&reference, OwnsContainer(reference) ? 1 : 0);
+    sp += 2 * kValueBytes;
     if (Value_Kind(&reference) != VALUE_PTR) {
         RaiseScriptError("Array setup incorrect");
         return sp;
     }
-    RValue value;
-    std::memcpy(&value, sp + kValueBytes, sizeof value);
     RValue* array = ArrayOfEntry(&reference);
     ClearAccessFlags();
     if (array != nullptr) {
         GCRootGuard root(s_arrayOwner);
         Array_SetElement(array, &value, AsInstance(context->self), index);
     }
-    Value_Free(&value);
-    VMStack_SetUndefined(&value);
-    VMStack_Write(sp + kValueBytes, value);
     if (array == nullptr || g_IndexError.pending) RaiseScriptError("Variable Index [%d] out of range [%d]", index, g_IndexError.length);
-    return sp + 2 * kValueBytes;
+    return sp;
 }
 
 uint8_t* PushArrayContainer(uint8_t* sp)
@@ -922,11 +939,14 @@ uint8_t* PushArrayContainer(uint8_t* sp)
     RValue entry = VMStack_Read<RValue>(sp);
     RValue* array = ArrayOfEntry(&entry);
     if (array == nullptr || Value_Kind(array) != VALUE_ARRAY) {
+        DropContainer(sp, &entry);
         RaiseScriptError("variable is not an array");
         return sp;
     }
     if (index < 0) {
-        RaiseScriptError("Variable Index [%d] out of range [%d]", index, array->arr != nullptr ? array->arr->length : 0);
+        const int32_t length = array->arr != nullptr ? array->arr->length : 0;
+        DropContainer(sp, &entry);
+        RaiseScriptError("Variable Index [%d] out of range [%d]", index, length);
         return sp;
     }
     RValue* element = Array_GetWritableElement(array, index);

@@ -412,6 +412,19 @@ TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
         {"a call through a value of no function, its self a string",
          {{"main", argument + argument + "push.d 123456.000000\nconv.d.v\ncall.v {imm=1}\nret.v\n", 1}},
          "attempting to call invalid function with script index 123456"},
+        // A with on a value from the stack reads a string as the instance
+        // id; a text that is no number raises once the value is taken.
+        {"a with whose target is a string that is no number", {{"main", argument + "push.i -9\npushenv end\nend: popenv end\nexit.i\n", 1}},
+         "unable to convert string \"shared text\" to integer"},
+        // Instructions that take their operands off the stack before they
+        // raise hold them until they return.
+        {"a store of a string into a string as the instance", {{"main", argument + argument + "pop.v.v $x$ {imm=-9 noindex}\nexit.i\n", 1}},
+         "Variable string.x"},
+        {"an element read of a string", {{"main", argument + "push.i 0\npushaf -2\nret.v\n", 1}},
+         "trying to index a variable which is not an array"},
+        {"an element store of a string without an element reference",
+         {{"main", argument + argument + "push.i 0\npopaf -3\nexit.i\n", 1}}, "Array setup incorrect"},
+        {"an element reference into a string", {{"main", argument + "push.i 0\npushac -4\nret.v\n", 1}}, "variable is not an array"},
         {"an error in a callee caught in its caller",
          {{"main", TryCatch(argument + argument + "call.i callee {imm=1}\npopz.v\npopz.v\n"), 1},
           {"callee", failingAdd + "ret.v\n", 1}},
