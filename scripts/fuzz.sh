@@ -27,8 +27,10 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # the next, so every input looks like it leaked and the full leak scan it
 # then makes took nine tenths of the time (30 runs a second instead of
 # 300). LeakSanitizer still checks the whole process when the run ends.
+# A script may build a string of up to 2147483647 bytes: the 2 GiB that
+# libFuzzer allows an input by default is what such a string alone takes.
 for target in "${targets[@]}"; do
   echo "fuzz_$target: ${seconds}s"
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -detect_leaks=0 -print_final_stats=1 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 -detect_leaks=0 -print_final_stats=1 \
     -artifact_prefix="$build/finding-$target-" "$corpus/$target"
 done

@@ -168,15 +168,26 @@ int32_t VMStack_OffsetOf(const VMContext* context, const void* p) { return int32
 
 uint8_t* VMStack_AtOffset(const VMContext* context, int32_t offset) { return BlockEnd(context) - offset; }
 
+// With the sanitizers the blocks come from the C heap and go back to it: a
+// pooled block keeps the stale entries of earlier runs, which hide a value
+// nothing releases from the leak check, and a use after its run from the
+// address check.
 uint8_t* VMStack_AllocChunk(CVMStackBucket* pool, bool clear)
 {
+#if !defined(QUARNEL_SANITIZE)
     if (void* block = pool->Alloc(clear)) return static_cast<uint8_t*>(block);
+#else
+    (void)pool;
+#endif
     return static_cast<uint8_t*>(MemoryManager_Alloc(VM_STACK_BLOCK_BYTES, __FILE__, __LINE__, clear));
 }
 
 void VMStack_FreeChunk(uint8_t* block)
 {
-    if (!g_VMStackBucket.FreeBlock(block)) MEM_FREE(block);
+#if !defined(QUARNEL_SANITIZE)
+    if (g_VMStackBucket.FreeBlock(block)) return;
+#endif
+    MEM_FREE(block);
 }
 
 uint8_t* VMStack_Grow(uint8_t* sp, VMContext* context, int32_t bytes)

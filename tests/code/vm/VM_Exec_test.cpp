@@ -25,7 +25,8 @@ namespace {
 
 // The run loop is tested with a few stand-in handlers of its own; the real
 // opcode handlers are tested with the opcodes.
-//   push.d N      pushes a real value (16 bytes); push.s pushes the test string
+//   push.d N      pushes a real value (16 bytes); push.v pushes the test string
+//                 as a value, the entry the unwinding finds there
 //   call.i 1000NN calls code object NN with imm arguments; in recursion mode
 //                 it calls only while calls remain and otherwise pushes -1
 //   ret.v         returns the top value
@@ -66,7 +67,7 @@ RValue* Top(uint8_t* sp) { return reinterpret_cast<RValue*>(sp); }
 uint8_t* TestPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext*)
 {
     sp -= 16;
-    if (VM_FirstType(word) == VM_TYPE_STRING) {
+    if (VM_FirstType(word) == VM_TYPE_VARIABLE) {
         Value_CopyConstruct(Top(sp), &s_testString);
     } else {
         double value;
@@ -172,7 +173,7 @@ CCode* MakeCode(const std::string& text, int32_t args, int32_t locals, const cha
 
 std::string CallingCode(size_t callee)
 {
-    return "push.s \"x\"\ncall.i " + std::to_string(VM_SCRIPT_ID_BASE + int32_t(callee)) + " {imm=1}\nret.v\n";
+    return "push.v $x$ {imm=-1 noindex}\ncall.i " + std::to_string(VM_SCRIPT_ID_BASE + int32_t(callee)) + " {imm=1}\nret.v\n";
 }
 
 class RunLoopTest : public testing::Test {
@@ -393,7 +394,7 @@ TEST_F(RunLoopTest, FatalErrorDuringAnErrorReportOnlyEndsTheCode)
 // the sanitized suite reports as a leak).
 TEST_F(RunLoopTest, FatalErrorBeforeTheNamesExistIsThrownWhenTheProcessIsKept)
 {
-    CCode* main = Code("push.s \"waiting\"\ncall.i 100001 {imm=0}\nnot.d\n", 0, 1);
+    CCode* main = Code("push.v $waiting$ {imm=-1 noindex}\ncall.i 100001 {imm=0}\nret.v\n", 0, 1);
     Code("break -100\nnot.d\n", 0, 1);
     const int32_t liveBefore = g_ObjectRegistry.liveCount;
     Variable_FreeNames();
