@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
@@ -219,11 +220,11 @@ void F_NewQNLObject(RValue& result, CInstance* self, CInstance* other, int32_t a
     if (method->m_compiledFunction != nullptr) {
         method->m_compiledFunction(AsInstance(object), callOther, discarded, count, argv);
     } else {
-        RValue* copies = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(count > 0 ? count : 1)));
-        for (int32_t i = 0; i < count; ++i) Value_CopyConstruct(&copies[i], argv[i]);
-        Method_CallFunctionObject(AsInstance(object), callOther, discarded, method, count, copies);
-        for (int32_t i = 0; i < count; ++i) Value_Free(&copies[i]);
-        MEM_FREE(copies);
+        std::vector<RValue> copies(size_t(count > 0 ? count : 1));
+        for (int32_t i = 0; i < count; ++i) Value_CopyConstruct(&copies[size_t(i)], argv[i]);
+        // The constructor may raise.
+        const CValueRelease release(copies.data(), count);
+        Method_CallFunctionObject(AsInstance(object), callOther, discarded, method, count, copies.data());
     }
     Value_Free(&discarded);
 }

@@ -743,11 +743,12 @@ void F_StringForeach(RValue&, CInstance* self, CInstance* other, int32_t argc, R
         const int32_t i = range.At(k);
         RValue call[2];
         Value_InitStringCopy(&call[0], std::string(starts[size_t(i)], starts[size_t(i) + 1]).c_str());
+        // The callback may raise.
+        const CValueRelease release(&call[0], 1);
         Value_InitReal(&call[1], i + 1);
         call[1].flags = 0;
         ScopedValue discarded;
         Method_CallIfMethod(self, other, discarded.value, *method, 2, call);
-        Value_Free(&call[0]);
     }
 }
 

@@ -306,10 +306,11 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue
         if (!entry.IsUsed()) continue;
         RValue call[2];
         Value_InitStringCopy(&call[0], Variable_GetName(entry.key));
+        // The callback may raise.
+        const CValueRelease release(&call[0], 1);
         call[1] = *entry.value;
         ScopedValue discarded;
         Method_CallIfMethod(self, other, discarded.value, *method, 2, call);
-        Value_Free(&call[0]);
     }
 }
 

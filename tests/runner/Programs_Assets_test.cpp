@@ -134,6 +134,10 @@ TEST(AssetsProgram, VariableErrors)
         {"a static chain that holds the struct", {Call("static_set", {Recall("s"), Remember("s", NewStruct())})},
          "static_set :: infinite loop detected, unable to set"},
         {"foreach over a number", {Call("struct_foreach", {Int(5), Index("abs")})}, "struct_foreach :: argument 0 should be of type struct"},
+        // The callback's own error ends the game.
+        {"a callback that raises on a member's name",
+         {Call("variable_struct_set", {Remember("s", NewStruct()), Str("a"), Int(1)}), Call("struct_foreach", {Recall("s"), Index("real")})},
+         "unable to convert string \"a\" to number"},
     };
     ExpectMessages(cases, std::size(cases));
 }

@@ -164,6 +164,13 @@ TEST(TextProgram, DebugMessagesPrintOnTheConsole)
     EXPECT_EQ(run.output.find("Resource Counts"), std::string::npos);
 }
 
+// The callback's own error ends the game.
+TEST(TextProgram, AStringForeachCallbackThatRaisesEndsTheGame)
+{
+    EXPECT_EQ(MessageOf(RunThrowing(ThrowValues({Call("string_foreach", {Str("ab"), Call("asset_get_index", {Str("real")})})}))),
+              "unable to convert string \"a\" to number");
+}
+
 TEST(TextProgram, ShowDebugMessageExtChecksItsArguments)
 {
     const ProgramCase cases[] = {

@@ -10,6 +10,8 @@
 #include "code/Code_Prototypes.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
+#include "function/Function_Math_String.h"
+#include "function/Function_Misc_Variable.h"
 #include "common/ConsoleCapture.h"
 #include "code/vm/VM_Handlers.h"
 #include "option/Option_Main.h"
@@ -425,6 +427,11 @@ TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
         {"an element store of a string without an element reference",
          {{"main", argument + argument + "push.i 0\npopaf -3\nexit.i\n", 1}}, "Array setup incorrect"},
         {"an element reference into a string", {{"main", argument + "push.i 0\npushac -4\nret.v\n", 1}}, "variable is not an array"},
+        // "new" hands the constructor copies of its arguments.
+        {"a constructor that raises",
+         {{"main", argument + "push.i 100001\nconv.i.v\ncall.i @@NewQNLObject@@ {imm=2}\nret.v\n", 1},
+          {"constructor", failingAdd + "ret.v\n", 1, 4, 0, true}},
+         "DoAdd :: Execution Error"},
         {"an error in a callee caught in its caller",
          {{"main", TryCatch(argument + argument + "call.i callee {imm=1}\npopz.v\npopz.v\n"), 1},
           {"callee", failingAdd + "ret.v\n", 1}},
@@ -444,6 +451,44 @@ TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
         EXPECT_EQ(g_VMContext, nullptr) << c.what;
         g_ExceptionPending = false;
         Value_Free(&text);
+    }
+}
+
+// Found by fuzzing the bytecode: the built-ins that call back for each
+// character or member make a string for the callback, and one that raised
+// left it. The callback keeps its argument in a global and raises: the
+// global must then hold the string's only share (each callback gets "a"
+// first: the first character, the one member's name).
+TEST_F(FlowOpcodes, CallbacksThatRaiseLeaveTheBuiltInsStringsToWhatKeptThem)
+{
+    Function_Add("string_foreach", F_StringForeach, -1, false);
+    Function_Add("struct_foreach", F_StructForeach, 2, false);
+    const std::string argument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
+    const std::string failingAdd = argument + "push.d 1.500000\nconv.d.v\nadd.v.v\n";
+    const VMScript callback = {"callback", argument + "pop.v.v $kept$ {imm=-5 noindex}\n" + failingAdd + "ret.v\n", 2};
+    const std::string aStruct = "call.i @@NewQNLObject@@ {imm=0}\npop.v.v $s$ {imm=-5 noindex}\npush.g.v $s$ {imm=-5}\n"
+                                "push.d 4.000000\nconv.d.v\npop.v.v $a$ {imm=-9 noindex}\n";
+    const std::string callbackId = "push.i 100001\nconv.i.v\n";
+    const struct {
+        const char* what;
+        std::string main;
+    } cases[] = {
+        {"string_foreach", callbackId + "push.s \"ab\"\nconv.s.v\ncall.i string_foreach {imm=2}\npopz.v\nexit.i\n"},
+        {"struct_foreach", aStruct + callbackId + "push.g.v $s$ {imm=-5}\ncall.i struct_foreach {imm=2}\npopz.v\nexit.i\n"},
+    };
+    for (const auto& c : cases) {
+        Load({{"main", c.main}, callback});
+        const std::string error = ScriptError_Capture([&] {
+            RValue result = Run(nullptr, nullptr, {});
+            Value_Free(&result);
+        });
+        EXPECT_EQ(error.substr(0, 24), "DoAdd :: Execution Error") << c.what;
+        const RValue* kept = g_GlobalObject->FindMember("kept");
+        ASSERT_NE(kept, nullptr) << c.what;
+        ASSERT_EQ(Value_Kind(kept), VALUE_STRING) << c.what;
+        EXPECT_STREQ(kept->str->text, "a") << c.what;
+        EXPECT_EQ(kept->str->refCount, 1) << c.what;
+        g_ExceptionPending = false;
     }
 }
 
