@@ -218,6 +218,7 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
     int32_t count = frames;
     uint32_t nineSliceAt = 0;
     uint32_t sequenceAt = 0;
+    bool countFollows = frames == 0;
     if (frames == kVersionedFrameCount) {
         if (!holds(record, 84)) return "its versioned head lies outside its chunk";
         const int32_t version = Read<int32_t>(record + 60);
@@ -228,9 +229,11 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
         m_playbackSpeedType = Read<int32_t>(record + 72);
         // The sequence (76) and nine-slice (80) offsets push the kind data on.
         kindData = record + (version <= 1 ? 76 : version == 2 ? 80 : 84);
-        count = Read<int32_t>(kindData);
-        kindData += 4;
-    } else if (frames == 0) {
+        countFollows = true;
+    }
+    // A version 3 head ends where its count begins: the count is checked
+    // on its own.
+    if (countFollows) {
         if (!holds(kindData, 4)) return "its frame count lies outside its chunk";
         count = Read<int32_t>(kindData);
         kindData += 4;

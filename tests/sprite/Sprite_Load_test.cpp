@@ -171,6 +171,8 @@ TEST_F(SpriteLoad, ARecordReachingPastItsChunkFailsTheLoad)
         int32_t at; // from the record, or -1: the record's offset in the table
         uint32_t value;
         const char* report;
+        int32_t version = 0;
+        int32_t chunkEndsAfter = -1; // bytes of the record the chunk still holds, or -1: all
     };
     const Case cases[] = {
         {"a frame count past the chunk", 56, 100000, "Sprite 0: its frame list lies outside its chunk"},
@@ -180,15 +182,20 @@ TEST_F(SpriteLoad, ARecordReachingPastItsChunkFailsTheLoad)
         // overflow the mask's row count.
         {"a box bottom near the int32 limit", 20, 0x7FFFFFFFu, "Sprite 0: its collision box reaches past 16777216 pixels"},
         {"a box left below the negative limit", 12, uint32_t(-16777217), "Sprite 0: its collision box reaches past 16777216 pixels"},
+        // The frame count of a version 3 record follows its 84-byte head.
+        {"a version 3 head that ends the chunk", 60, 3, "Sprite 0: its frame count lies outside its chunk", 3, 84},
     };
     for (const Case& c : cases) {
-        Load({ThreeFrames()});
+        datafile::SpriteRecord record = ThreeFrames();
+        record.version = c.version;
+        Load({record});
         Sprite_Init();
         size_t chunk = 8;
         while (std::memcmp(m_bytes.data() + chunk, "SPRT", 4) != 0) chunk += 8 + datafile::ReadU32(m_bytes, chunk + 4);
-        const uint32_t length = datafile::ReadU32(m_bytes, chunk + 4);
         const size_t table = chunk + 8 + 4;
-        const size_t at = c.at < 0 ? table : datafile::ReadU32(m_bytes, table) + size_t(c.at);
+        const size_t recordAt = datafile::ReadU32(m_bytes, table);
+        const uint32_t length = c.chunkEndsAfter < 0 ? datafile::ReadU32(m_bytes, chunk + 4) : uint32_t(recordAt + size_t(c.chunkEndsAfter) - (chunk + 8));
+        const size_t at = c.at < 0 ? table : recordAt + size_t(c.at);
         std::memcpy(m_bytes.data() + at, &c.value, 4);
         bool loaded = true;
         const std::string report = ScriptError_Capture(
