@@ -269,6 +269,19 @@ uint8_t* FinishNativeCall(uint8_t* args, int32_t n, RValue& result)
     return at;
 }
 
+// Runs a built-in or native method into `result`. The result reaches the
+// stack only when the call returns, so one that raises after it set its
+// result (max of a text that is no number) lets it go here.
+template <typename Call> void CallNative(RValue& result, Call&& call)
+{
+    try {
+        call();
+    } catch (...) {
+        Value_Free(&result);
+        throw;
+    }
+}
+
 bool IsKnownFunction(int32_t id)
 {
     if (id >= 0 && id < g_BuiltinFunctionCount) return true;
@@ -289,7 +302,8 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMContext* context)
         CurrentBuiltinScope scope(entry);
         StackFrameGuard frame(entry->name, -1);
         CAlignedArguments aligned(sp, n);
-        Function_CallHandler(entry->handler, entry->argc, result, AsInstance(context->self), AsInstance(context->other), n, aligned.Values());
+        CallNative(result,
+                   [&] { Function_CallHandler(entry->handler, entry->argc, result, AsInstance(context->self), AsInstance(context->other), n, aligned.Values()); });
     }
     return FinishNativeCall(sp, n, result);
 }
@@ -405,7 +419,7 @@ uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
     VMStack_SetUndefined(&result);
     {
         CAlignedArguments aligned(args, n);
-        Method_CallFunctionObject(AsInstance(self), AsInstance(other), result, method, n, aligned.Values());
+        CallNative(result, [&] { Method_CallFunctionObject(AsInstance(self), AsInstance(other), result, method, n, aligned.Values()); });
     }
     return FinishNativeCall(args, n, result);
 }

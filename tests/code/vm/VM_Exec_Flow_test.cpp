@@ -10,6 +10,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
+#include "function/Function_Math.h"
 #include "function/Function_Math_String.h"
 #include "function/Function_Misc_Variable.h"
 #include "common/ConsoleCapture.h"
@@ -386,6 +387,7 @@ TEST_F(FlowOpcodes, TheEntriesARunOrCallLeavesBehindAreReleased)
 // caller's share is the only one left.
 TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
 {
+    Math_InitFunctions();
     const std::string argument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
     // "add" of a string and a real is an execution error; the string entry
     // waits below it.
@@ -427,6 +429,10 @@ TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
         {"an element store of a string without an element reference",
          {{"main", argument + argument + "push.i 0\npopaf -3\nexit.i\n", 1}}, "Array setup incorrect"},
         {"an element reference into a string", {{"main", argument + "push.i 0\npushac -4\nret.v\n", 1}}, "variable is not an array"},
+        // min takes a share of its first argument as its result, then reads
+        // the argument as a number.
+        {"a built-in that raises after it set its result", {{"main", argument + "call.i min {imm=1}\nret.v\n", 1}},
+         "min argument 1 incorrect type (string)"},
         // "new" hands the constructor copies of its arguments.
         {"a constructor that raises",
          {{"main", argument + "push.i 100001\nconv.i.v\ncall.i @@NewQNLObject@@ {imm=2}\nret.v\n", 1},
