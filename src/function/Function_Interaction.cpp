@@ -362,18 +362,24 @@ void F_HighscoreAdd(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     HighScore_Add(Arg_GetString(args, 0), Arg_GetInt32(args, 1));
 }
 
-// Scripts number the places 1 to 10.
+// Scripts number the places 1 to 10; any other number names no place.
+int32_t PlaceIndex(const RValue* args)
+{
+    const int32_t place = Arg_GetInt32(args, 0);
+    return place >= 1 && place <= kHighScoreCount ? place - 1 : -1;
+}
+
 void F_HighscoreValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     LoadHighScoresOnce();
-    Result_SetReal(result, HighScore_GetScore(Arg_GetInt32(args, 0) - 1));
+    Result_SetReal(result, HighScore_GetScore(PlaceIndex(args)));
 }
 
 void F_HighscoreName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     LoadHighScoresOnce();
     const char* name = nullptr;
-    HighScore_GetName(&name, Arg_GetInt32(args, 0) - 1);
+    HighScore_GetName(&name, PlaceIndex(args));
     Value_SetStringCopy(&result, name != nullptr ? name : "");
 }
 
@@ -383,7 +389,8 @@ void F_DrawHighscore(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const int32_t x1 = Arg_GetInt32(args, 0);
     const int32_t y1 = Arg_GetInt32(args, 1);
     const int32_t x2 = Arg_GetInt32(args, 2);
-    const int32_t step = (Arg_GetInt32(args, 3) - y1) / kHighScoreCount;
+    // In 64 bits: the corners may lie anywhere an int32 reaches.
+    const int64_t step = (int64_t(Arg_GetInt32(args, 3)) - y1) / kHighScoreCount;
     for (int32_t i = 0; i < kHighScoreCount; ++i) {
         const float y = float(y1 + i * step);
         const char* name = nullptr;

@@ -280,7 +280,10 @@ TEST_F(ProgramsFiles, HighScoresAreKeptAcrossRuns)
     }
     places.push_back(Call("highscore_name", {Int(3)}));
     places.push_back(Call("highscore_name", {Int(10)}));
-    EXPECT_EQ(Thrown("", places), Report("20,3,10,3,10,3,5,256,0,8,0,8,\"cat\",\"<nobody>\""));
+    // No place: the lowest int names none (found by fuzzing: the place before it overflowed).
+    places.push_back(Call("highscore_value", {Int(INT32_MIN)}));
+    places.push_back(Call("highscore_name", {Int(INT32_MIN)}));
+    EXPECT_EQ(Thrown("", places), Report("20,3,10,3,10,3,5,256,0,8,0,8,\"cat\",\"<nobody>\",0,\"\""));
 
     // A cleared table is written only after a later change.
     const ProgramRun cleared = Run(Do(Call("highscore_clear", {})) + Do(Call("game_end", {})) + "exit.i\n");
