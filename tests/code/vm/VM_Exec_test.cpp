@@ -387,11 +387,10 @@ TEST_F(RunLoopTest, FatalErrorDuringAnErrorReportOnlyEndsTheCode)
 }
 
 // Before the variable table exists the report cannot unwind; a host that
-// keeps its process (the fuzz targets) then sees the code end and the game
-// quit, with every frame of the run let go.
-// The string waiting below the call is let go as the error unwinds (found
-// by fuzzing the load: ended where it stood, the code left it behind, which
-// the sanitized suite reports as a leak).
+// keeps its process (the fuzz targets) then gets the error thrown, the game
+// quits, and every frame of the run is let go with the string waiting below
+// the call (found by fuzzing the load: code ended where it stood left that
+// string behind, which the sanitized suite reports as a leak).
 TEST_F(RunLoopTest, FatalErrorBeforeTheNamesExistIsThrownWhenTheProcessIsKept)
 {
     CCode* main = Code("push.v $waiting$ {imm=-1 noindex}\ncall.i 100001 {imm=0}\nret.v\n", 0, 1);
