@@ -112,8 +112,9 @@ TEST_F(VideoProgram, AVideoPlaysToItsEndWithAStartAndAnEndEvent)
 
 TEST_F(VideoProgram, ALoopingVideoNeverEnds)
 {
-    // The clip lasts 0.3 s: two seconds see it start again several times.
-    const ProgramRun run = Run(true, 0, "2");
+    // The clip lasts 0.3 s: four seconds see it start again several times,
+    // even when a sanitized program on a busy machine takes two to start.
+    const ProgramRun run = Run(true, 0, "4");
     EXPECT_EQ(run.exitCode, 124) << "still playing when the time-out stopped it\n" << run.output;
     EXPECT_NE(run.output.find("video_start\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("video_end\n"), std::string::npos) << run.output;
