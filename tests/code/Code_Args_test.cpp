@@ -40,18 +40,18 @@ private:
     BuiltinFunctionEntry* m_saved = nullptr;
 };
 
-struct NumberCase {
+struct ArgNumberCase {
     RValue v;
     double expected;
 };
 
 TEST_F(ArgReaders, NumberReadersAcceptTheirKinds)
 {
-    NumberCase cases[] = {
+    ArgNumberCase cases[] = {
         {Real(3.9), 3.9}, {Real(-3.9), -3.9}, {Bool(true), 1}, {Int32(-4), -4}, {Ref(0x8000001, 6), 6}, {Int64(1LL << 40), double(1LL << 40)},
         {Str("42"), 42},  {Str("0x1F"), 31},  {Str("7 "), 7},
     };
-    for (const NumberCase& c : cases) {
+    for (const ArgNumberCase& c : cases) {
         EXPECT_EQ(RaisedError([&] { EXPECT_EQ(Arg_GetReal(&c.v, 0), c.expected); }), "") << c.expected;
         EXPECT_EQ(Arg_GetFloat(&c.v, 0), float(c.expected));
         EXPECT_EQ(Arg_GetInt64(&c.v, 0), int64_t(c.expected));
@@ -65,7 +65,7 @@ TEST_F(ArgReaders, NumberReadersAcceptTheirKinds)
     EXPECT_EQ(Arg_GetUInt32(&r, 0), 3u);
     RValue minus = Str("-2");
     EXPECT_EQ(Arg_GetFloat(&minus, 0), -2.0f) << "only the float reader takes a leading minus";
-    for (NumberCase& c : cases) Value_Free(&c.v);
+    for (ArgNumberCase& c : cases) Value_Free(&c.v);
     Value_Free(&s);
     Value_Free(&minus);
 }
@@ -215,14 +215,14 @@ TEST_F(ArgReaders, ReferenceReaders)
     EXPECT_EQ(RaisedError([&] { Arg_GetRefChecked(&three, 0, kSound, nullptr, false, false); }), "");
 }
 
-int32_t IdOfInstance(const ZBObjectBase*) { return 100003; }
+int32_t ArgumentInstanceId(const ZBObjectBase*) { return 100003; }
 
 TEST_F(ArgReaders, InstancesReadAsTheirIdAndGiveTheInstanceContext)
 {
     RValue instance;
     Value_NewStruct(&instance);
     instance.obj->m_kind = OBJECT_KIND_INSTANCE;
-    Instance_SetIdReader(IdOfInstance);
+    Instance_SetIdReader(ArgumentInstanceId);
     EXPECT_EQ(Arg_GetInt32(&instance, 0), 100003);
     EXPECT_EQ(Arg_GetInt64(&instance, 0), 100003);
     EXPECT_THAT(RaisedError([&] { Arg_GetReal(&instance, 0); }), HasSubstr("incorrect type (struct) expecting a Number (ZBGR)"));

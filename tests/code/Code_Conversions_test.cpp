@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "code/Code_Array.h"
@@ -21,7 +20,6 @@ using testing::HasSubstr;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::string Text(const RValue& v)
 {
@@ -325,14 +323,14 @@ TEST_F(ConversionTest, BoolAndPointerConversions)
     EXPECT_EQ(Value_ToPointer(&i), -1);
 }
 
-int32_t IdOfInstance(const ZBObjectBase*) { return 100007; }
+int32_t ConvertedInstanceId(const ZBObjectBase*) { return 100007; }
 
 TEST_F(ConversionTest, InstancesConvertToTheirId)
 {
     RValue instance;
     Value_NewStruct(&instance);
     instance.obj->m_kind = OBJECT_KIND_INSTANCE;
-    Instance_SetIdReader(IdOfInstance);
+    Instance_SetIdReader(ConvertedInstanceId);
     EXPECT_EQ(Value_ToReal(&instance), 100007);
     EXPECT_EQ(Value_ToInt32(&instance), 100007);
     EXPECT_EQ(Value_ToInt64(&instance), 100007);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "code/Code_Array.h"
@@ -15,7 +14,6 @@ using testing::HasSubstr;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
 
 enum class Op { Add, Sub, Mul, Div, Mod };

@@ -65,7 +65,7 @@ protected:
 
 // ---- ToNumber ---------------------------------------------------------------------
 
-struct NumberCase {
+struct TextNumberCase {
     const char* text;
     uint32_t kind;
     double real;   // VALUE_REAL
@@ -75,7 +75,7 @@ struct NumberCase {
 
 TEST_F(Property, ToNumberOfTexts)
 {
-    const NumberCase cases[] = {
+    const TextNumberCase cases[] = {
         {"  42  ", VALUE_REAL, 42, 0, false},
         {"0x1F", VALUE_REAL, 31, 0, false},
         {"0Xff", VALUE_REAL, 255, 0, false},
@@ -94,7 +94,7 @@ TEST_F(Property, ToNumberOfTexts)
         {"\xE3\x80\x80" "8\xE2\x80\xA8", VALUE_REAL, 8, 0, false}, // U+3000 before, U+2028 after
         {"1 2", VALUE_REAL, 0, 0, true},
     };
-    for (const NumberCase& c : cases) {
+    for (const TextNumberCase& c : cases) {
         RValue text = Str(c.text);
         RValue out = Make(VALUE_UNDEFINED);
         EXPECT_EQ(JS_ToNumber(&out, &text, false), JS_STATUS_DONE);

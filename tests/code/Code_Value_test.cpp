@@ -5,6 +5,7 @@
 
 #include "code/Code_Value.h"
 #include "code/ObjectBase.h"
+#include "code/ValueTestKit.h"
 
 namespace {
 
@@ -17,21 +18,7 @@ static_assert(offsetof(RefArray, holder) == 0 && offsetof(RefArray, items) == 8 
               offsetof(RefArray, refCount) == 24 && offsetof(RefArray, flags) == 28 &&
               offsetof(RefArray, length) == 32 && offsetof(RefArray, capacity) == 36);
 
-RValue Make(uint32_t kind, uint64_t payload = 0)
-{
-    RValue v;
-    v.payload = payload;
-    v.flags = 0;
-    v.kind = kind;
-    return v;
-}
-
-RValue StringCopy(const char* text)
-{
-    RValue v;
-    Value_InitStringCopy(&v, text);
-    return v;
-}
+using kit::Make;
 
 TEST(ValueKind, TypeofTextOfEveryNonObjectKind)
 {
@@ -134,7 +121,7 @@ TEST(ValueAssetRef, NegativeHandleTakesTheTopByteAsFamily)
 
 TEST(ValueString, CopySharesAndReleaseDropsTheShare)
 {
-    RValue a = StringCopy("hello");
+    RValue a = kit::Str("hello");
     RefString* record = a.str;
     EXPECT_EQ(record->refCount, 1);
     EXPECT_EQ(record->length, 5u);
@@ -178,7 +165,7 @@ TEST(ValueString, NullTextsReadAsEmpty)
     EXPECT_EQ(copy.str, nullptr);
     Value_Free(&copy);
 
-    RValue fromNull = StringCopy(nullptr);
+    RValue fromNull = kit::Str(nullptr);
     ASSERT_NE(fromNull.str, nullptr);
     EXPECT_EQ(fromNull.str->text, nullptr);
     EXPECT_EQ(fromNull.str->length, 0u);
@@ -197,7 +184,7 @@ TEST(ValueString, NullTextsReadAsEmpty)
 
 TEST(ValueString, SetStringCopyReleasesTheOldValueAndClearsFlags)
 {
-    RValue keep = StringCopy("old");
+    RValue keep = kit::Str("old");
     RValue v;
     Value_CopyConstruct(&v, &keep);
     v.flags = 7;
@@ -211,7 +198,7 @@ TEST(ValueString, SetStringCopyReleasesTheOldValueAndClearsFlags)
 
 TEST(ValueAssign, SelfAssignmentChangesNothing)
 {
-    RValue a = StringCopy("self");
+    RValue a = kit::Str("self");
     RefString* record = a.str;
     EXPECT_EQ(Value_Assign(&a, &a), &a);
     EXPECT_EQ(a.str, record);
@@ -222,8 +209,8 @@ TEST(ValueAssign, SelfAssignmentChangesNothing)
 
 TEST(ValueAssign, ReplacesAndSharesStrings)
 {
-    RValue a = StringCopy("a");
-    RValue b = StringCopy("b");
+    RValue a = kit::Str("a");
+    RValue b = kit::Str("b");
     RefString* bRecord = b.str;
     RValue keepA;
     Value_CopyConstruct(&keepA, &a);
@@ -247,7 +234,7 @@ TEST(ValueAssign, ReplacesAndSharesStrings)
 
 TEST(ValueAssign, TypedAssignmentsReleaseTheOldString)
 {
-    RValue keep = StringCopy("x");
+    RValue keep = kit::Str("x");
     RValue v;
     Value_CopyConstruct(&v, &keep);
     Value_AssignIntAsReal(&v, 3);
@@ -313,7 +300,7 @@ TEST(ValueRead, GetRealReadsNumericKinds)
 
 TEST(ScriptArgs, PadsToTheDeclaredCountWithUndefined)
 {
-    RValue s = StringCopy("arg");
+    RValue s = kit::Str("arg");
     RValue* argv[] = {&s};
     ScriptArgArray args;
     ScriptArgs_Build(&args, 1, 3, argv);

@@ -10,10 +10,10 @@
 #include "code/ObjectKinds.h"
 #include "common/ScriptErrorCapture.h"
 #include "TestModule.h"
+#include "common/BuiltinCall.h"
 
 namespace {
 
-void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 // A property whose setter records what it was given.
 double s_propertyWritten = 0;

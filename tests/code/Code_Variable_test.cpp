@@ -11,6 +11,7 @@
 #include "common/ConsoleCapture.h"
 #include "datafile/Variables.h"
 #include "TestModule.h"
+#include "common/BuiltinCall.h"
 
 namespace {
 
@@ -126,7 +127,6 @@ TEST_F(VariableNames, DebuggerLookupByKind)
 
 // ---- the name-binding chunks -------------------------------------------------------------------
 
-void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 constexpr uint32_t kPushInstruction = 0xC0DEFFF5; // low half 0xfff5: the push-reference form
 constexpr uint32_t kCallInstruction = 0xD9000002;

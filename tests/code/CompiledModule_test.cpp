@@ -7,10 +7,10 @@
 #include "common/ConsoleCapture.h"
 #include "run/Run_Main.h"
 #include "TestModule.h"
+#include "common/BuiltinCall.h"
 
 namespace {
 
-void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 void Event_Nothing(CInstance*, CInstance*) {}
 bool ReadNothing(CInstance*, int32_t, RValue*) { return true; }
 

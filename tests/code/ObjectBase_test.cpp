@@ -22,6 +22,7 @@
 #include "platform/Main_Thread.h"
 #include "run/Run_Main.h"
 #include "script/Script_Main.h"
+#include "common/BuiltinCall.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr const char* kThreadReport =
     "You are allocating a struct/array on a thread - this can also be caused by putting an object\\array into a "
     "data structure (i.e. a ds_map) on a thread\n";
 
-ZBObjectBase* NewStruct()
+ZBObjectBase* NewStructObject()
 {
     RValue v;
     Value_NewStruct(&v);
@@ -124,7 +125,7 @@ TEST(ObjectLayout, ConstructorDefaults)
 
 TEST_F(ObjectTest, TypeofOfObjectsIsMethodOnlyForMethodValues)
 {
-    RValue s = ObjectValue(NewStruct());
+    RValue s = ObjectValue(NewStructObject());
     EXPECT_STREQ(Value_KindName(&s), "struct");
     RValue m = ObjectValue(new CScriptRef(0, int32_t(VALUE_UNSET)));
     EXPECT_STREQ(Value_KindName(&m), "method");
@@ -136,7 +137,7 @@ TEST_F(ObjectTest, UndefinedOverACollectedReferenceNotesItsGeneration)
 {
     GCArrayThing* holder = new GCArrayThing;
     holder->m_array->holder = holder;
-    ZBObjectBase* target = NewStruct();
+    ZBObjectBase* target = NewStructObject();
     const struct {
         const char* what;
         RValue old;
@@ -175,7 +176,7 @@ TEST_F(ObjectTest, UndefinedOverACollectedReferenceNotesItsGeneration)
 
 TEST_F(ObjectTest, FiveMembersFitCapacityEightAndTheSixthDoublesIt)
 {
-    ZBObjectBase* o = NewStruct();
+    ZBObjectBase* o = NewStructObject();
     for (int32_t slot = 100; slot < 105; ++slot) o->SetSlotInt(slot, slot, VALUE_FLAGS_ALL);
     ASSERT_NE(o->m_members, nullptr);
     EXPECT_EQ(o->m_members->Capacity(), 8);
@@ -186,10 +187,10 @@ TEST_F(ObjectTest, FiveMembersFitCapacityEightAndTheSixthDoublesIt)
 
 TEST_F(ObjectTest, GetVarRefOfAPrototypeOnlySlotIsThePrototypesCell)
 {
-    ZBObjectBase* prototype = NewStruct();
+    ZBObjectBase* prototype = NewStructObject();
     RValue* shared = prototype->SetSlotReal(200, 1.5, VALUE_FLAGS_ALL);
-    ZBObjectBase* a = NewStruct();
-    ZBObjectBase* b = NewStruct();
+    ZBObjectBase* a = NewStructObject();
+    ZBObjectBase* b = NewStructObject();
     a->m_prototype = b->m_prototype = prototype;
 
     RValue* cell = a->GetVarRef(200);
@@ -201,7 +202,7 @@ TEST_F(ObjectTest, GetVarRefOfAPrototypeOnlySlotIsThePrototypesCell)
 
 TEST_F(ObjectTest, ReadingAnAbsentMemberAddsItUnset)
 {
-    ZBObjectBase* o = NewStruct();
+    ZBObjectBase* o = NewStructObject();
     const int32_t slot = Variable_FindOrAddSlot("never_written");
     EXPECT_FALSE(o->HasMember("never_written"));
     RValue* cell = o->GetVarRef(slot);
@@ -215,7 +216,7 @@ TEST_F(ObjectTest, ReadingAnAbsentMemberAddsItUnset)
 
 TEST_F(ObjectTest, LookupsWithoutAMapAnswerNothing)
 {
-    ZBObjectBase* o = NewStruct();
+    ZBObjectBase* o = NewStructObject();
     EXPECT_EQ(o->FindSlot(5), nullptr);
     EXPECT_EQ(o->FindMember("anything"), nullptr);
     EXPECT_FALSE(o->HasMember("anything"));
@@ -224,7 +225,7 @@ TEST_F(ObjectTest, LookupsWithoutAMapAnswerNothing)
 
 TEST_F(ObjectTest, TypedSettersStoreTheirKinds)
 {
-    ZBObjectBase* o = NewStruct();
+    ZBObjectBase* o = NewStructObject();
     RValue* i = o->SetSlotInt(300, 3, 0);
     EXPECT_EQ(i->kind, VALUE_REAL);
     EXPECT_EQ(i->real, 3.0);
@@ -250,7 +251,7 @@ TEST_F(ObjectTest, TypedSettersStoreTheirKinds)
 
 TEST_F(ObjectTest, SetSlotValueSharesAndReleases)
 {
-    ZBObjectBase* o = NewStruct();
+    ZBObjectBase* o = NewStructObject();
     RValue text;
     Value_InitStringCopy(&text, "shared");
     RValue* cell = o->SetSlotValue(310, &text, VALUE_FLAGS_ALL);
@@ -270,8 +271,8 @@ TEST_F(ObjectTest, SetSlotValueSharesAndReleases)
 
 TEST_F(ObjectTest, UndefinedOverAMemberStructNotesTheOverwrite)
 {
-    ZBObjectBase* o = NewStruct();
-    ZBObjectBase* inner = NewStruct();
+    ZBObjectBase* o = NewStructObject();
+    ZBObjectBase* inner = NewStructObject();
     inner->m_generation = 2;
     o->SetSlotObject(320, inner, VALUE_FLAGS_ALL);
     g_GCOldestOverwrite = -1;
@@ -289,7 +290,7 @@ TEST_F(ObjectTest, UndefinedOverAMemberStructNotesTheOverwrite)
 
 TEST_F(ObjectTest, NonExtensibleObjectsRefuseEverySetter)
 {
-    ZBObjectBase* o = NewStruct();
+    ZBObjectBase* o = NewStructObject();
     o->m_flags &= ~OBJECT_FLAG_EXTENSIBLE;
     RValue v;
     Value_InitReal(&v, 1.0);
@@ -453,7 +454,7 @@ TEST_F(ObjectTest, BindNativeMethodsBuildsOnePrototypeOfPropertyObjects)
 
 TEST_F(ObjectTest, BindWithoutACacheOnlySetsTheClass)
 {
-    ZBObjectBase* o = NewStruct();
+    ZBObjectBase* o = NewStructObject();
     o->m_flags = 0;
     o->BindNativeMethods(nullptr, "ZipFile", nullptr, nullptr, 0);
     EXPECT_TRUE(o->IsExtensible());
@@ -465,8 +466,8 @@ TEST_F(ObjectTest, BindWithoutACacheOnlySetsTheClass)
 
 TEST_F(ObjectTest, PlainStructsShareThePlainPrototype)
 {
-    RValue a = ObjectValue(NewStruct());
-    RValue b = ObjectValue(NewStruct());
+    RValue a = ObjectValue(NewStructObject());
+    RValue b = ObjectValue(NewStructObject());
     Struct_MakePlain(&a);
     Struct_MakePlain(&b);
     EXPECT_STREQ(a.obj->m_class, "Object");
@@ -497,7 +498,7 @@ const RValue* ReadRef(ZBObjectBase* weakRef) { return weakRef->GetVarRef(Variabl
 
 TEST_F(ObjectTest, WeakRefReadsItsTargetUntilTheTargetGoes)
 {
-    ZBObjectBase* target = NewStruct();
+    ZBObjectBase* target = NewStructObject();
     RValue w = MakeWeakRef(target);
     ASSERT_EQ(w.kind, VALUE_OBJECT);
     ZBObjectBase* weakRef = w.obj;
@@ -520,7 +521,7 @@ TEST_F(ObjectTest, WeakRefReadsItsTargetUntilTheTargetGoes)
 
 TEST_F(ObjectTest, ADyingWeakRefLeavesItsTargetsArray)
 {
-    ZBObjectBase* target = NewStruct();
+    ZBObjectBase* target = NewStructObject();
     CWeakRef* a = static_cast<CWeakRef*>(MakeWeakRef(target).obj);
     CWeakRef* b = static_cast<CWeakRef*>(MakeWeakRef(target).obj);
     CWeakRef* c = static_cast<CWeakRef*>(MakeWeakRef(target).obj);
@@ -530,7 +531,7 @@ TEST_F(ObjectTest, ADyingWeakRefLeavesItsTargetsArray)
     EXPECT_EQ(target->m_weakRefs[0], c) << "the last entry moves into the gap";
     EXPECT_EQ(target->m_weakRefs[1], b);
     EXPECT_EQ(ReadRef(b)->obj, target);
-    b->SetTarget(NewStruct());
+    b->SetTarget(NewStructObject());
     EXPECT_EQ(target->m_weakRefCount, 1u);
     EXPECT_EQ(target->m_weakRefs[0], c);
 }
@@ -559,7 +560,7 @@ TEST_F(ObjectTest, WeakRefErrors)
 
 TEST_F(ObjectTest, IndexingTheRefPropertyIsAnError)
 {
-    CWeakRef* weakRef = static_cast<CWeakRef*>(MakeWeakRef(NewStruct()).obj);
+    CWeakRef* weakRef = static_cast<CWeakRef*>(MakeWeakRef(NewStructObject()).obj);
     RValue index;
     index.i64 = 2;
     index.flags = 0;
@@ -572,11 +573,10 @@ TEST_F(ObjectTest, IndexingTheRefPropertyIsAnError)
 
 // ---- callable test -----------------------------------------------------------------------
 
-void NoopBuiltin(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 TEST_F(ObjectTest, ValueIsFunction)
 {
-    Function_Add("values_test_builtin", NoopBuiltin, 0, false);
+    Function_Add("values_test_builtin", F_Nothing, 0, false);
     const int32_t builtin = Function_Find("values_test_builtin");
     ASSERT_GE(builtin, 0);
 
@@ -607,7 +607,7 @@ TEST_F(ObjectTest, ValueIsFunction)
     GCArrayThing* holder = new GCArrayThing;
     RValue array = ObjectValue(nullptr, VALUE_ARRAY);
     array.arr = holder->m_array;
-    RValue structValue = ObjectValue(NewStruct());
+    RValue structValue = ObjectValue(NewStructObject());
     RValue nullObject = ObjectValue(nullptr);
 
     EXPECT_TRUE(Value_IsFunction(&method));
@@ -633,10 +633,10 @@ TEST_F(ObjectTest, ValueIsFunction)
 TEST_F(ObjectTest, RegistrationOffTheMainThreadIsReported)
 {
     ConsoleCapture capture;
-    NewStruct();
+    NewStructObject();
     EXPECT_EQ(capture.Output(), "");
     ZBObjectBase* made = nullptr;
-    std::thread worker([&made] { made = NewStruct(); });
+    std::thread worker([&made] { made = NewStructObject(); });
     worker.join();
     EXPECT_EQ(capture.Output(), kThreadReport);
     ASSERT_NE(made, nullptr);
@@ -692,11 +692,11 @@ TEST_F(ObjectTest, ConcurrentRegistrationsKeepTheRegistryWhole)
 TEST_F(ObjectTest, RootStackDoesNothingWhileTheCollectorIsOff)
 {
     g_GCEnabled = false;
-    ZBObjectBase* o = NewStruct();
+    ZBObjectBase* o = NewStructObject();
     GC_PushRoot(o);
     EXPECT_EQ(GC_TopRoot(), nullptr);
     g_GCEnabled = true;
-    ZBObjectBase* p = NewStruct();
+    ZBObjectBase* p = NewStructObject();
     GC_PushRoot(o);
     GC_PushRoot(p);
     EXPECT_EQ(GC_TopRoot(), p);
@@ -708,8 +708,8 @@ TEST_F(ObjectTest, RootStackDoesNothingWhileTheCollectorIsOff)
 
 TEST_F(ObjectTest, WriteBarrierOffTheMainThreadIsReportedOnlyWithTheCollectorOn)
 {
-    ZBObjectBase* a = NewStruct();
-    ZBObjectBase* b = NewStruct();
+    ZBObjectBase* a = NewStructObject();
+    ZBObjectBase* b = NewStructObject();
     g_GCEnabled = false;
     ConsoleCapture capture;
     std::thread([&] { GC_WriteBarrier(a, b); }).join();
@@ -724,7 +724,7 @@ TEST_F(ObjectTest, RootContainerHoldsObjectsAndShrinksWhenSparse)
 {
     GCObjectContainer* const globalContainer = g_RootContainer;
     g_RootContainer = nullptr;
-    ZBObjectBase* loose = NewStruct();
+    ZBObjectBase* loose = NewStructObject();
     GC_AddToRootContainer(loose); // no container yet: nothing to do
     GCObjectContainer* container = new GCObjectContainer;
     EXPECT_EQ(container->m_kind, OBJECT_KIND_CONTAINER);
@@ -732,7 +732,7 @@ TEST_F(ObjectTest, RootContainerHoldsObjectsAndShrinksWhenSparse)
     g_RootContainer = container;
     std::vector<ZBObjectBase*> held;
     for (int i = 0; i < 12; ++i) {
-        held.push_back(NewStruct());
+        held.push_back(NewStructObject());
         GC_AddToRootContainer(held.back());
     }
     EXPECT_EQ(container->m_objects->Used(), 12);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "code/Code_Error.h"
@@ -12,6 +13,8 @@
 #include "run/Run_Main.h"
 
 namespace kit {
+
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 inline RValue Make(uint32_t kind, uint64_t payload = 0)
 {

@@ -15,21 +15,21 @@ namespace {
 using Tree = RTree<intptr_t, float, float, 6, 2>;
 using Rect = Tree::Rect;
 
-struct Hits {
+struct SearchHits {
     std::vector<intptr_t> seen;
     int32_t stopAfter = -1;
 };
 
 bool Record(intptr_t data, void* context)
 {
-    auto* hits = static_cast<Hits*>(context);
+    auto* hits = static_cast<SearchHits*>(context);
     hits->seen.push_back(data);
     return hits->stopAfter < 0 || int32_t(hits->seen.size()) < hits->stopAfter;
 }
 
 std::vector<intptr_t> Search(Tree& tree, const Rect& query, int32_t* count = nullptr)
 {
-    Hits hits;
+    SearchHits hits;
     const int32_t n = tree.Search(query.min, query.max, Record, &hits);
     if (count != nullptr) *count = n;
     return hits.seen;
@@ -92,7 +92,7 @@ TEST(InstanceRTree, ACallbackReturningFalseStopsAtCountOne)
 {
     Tree tree(8);
     for (intptr_t i = 0; i < 20; ++i) Insert(tree, Box(0, 0, 1, 1), i);
-    Hits hits;
+    SearchHits hits;
     hits.stopAfter = 1;
     const Rect query = Box(0, 0, 1, 1);
     EXPECT_EQ(tree.Search(query.min, query.max, Record, &hits), 1);

@@ -12,6 +12,9 @@
 #include "code/Code_Main.h"
 #include "common/ScriptErrorCapture.h"
 
+// A built-in that does nothing, for names a test only has to register.
+inline void F_Nothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
 inline RValue RealValue(double d)
 {
     RValue v;

@@ -18,7 +18,6 @@
 
 namespace {
 
-RValue Num(double d) { return RealValue(d); }
 
 int32_t s_probeEventObject = -2;
 const CInstance* s_probeSelf = nullptr;
@@ -56,7 +55,7 @@ protected:
     }
     int32_t NewView(double x, double y, double w, double h)
     {
-        return int32_t(Call("camera_create_view", {Num(x), Num(y), Num(w), Num(h)}).real);
+        return int32_t(Call("camera_create_view", {RealValue(x), RealValue(y), RealValue(w), RealValue(h)}).real);
     }
 };
 
@@ -92,13 +91,13 @@ TEST_F(CameraBuiltins, MisuseRaisesItsMessageAndKeepsThePresetResult)
         std::vector<RValue> args;
         std::string message;
     } cases[] = {
-        {"camera_create", {Num(1)}, "camera_create() - doesn't take any arguments"},
-        {"camera_create_view", {Num(0), Num(0), Num(1)}, "camera_create_view() - must have at least 4 arguments"},
-        {"camera_set_view_pos", {Num(a), Num(1)}, "camera_set_view_pos() - wrong number of arguments"},
-        {"camera_copy_transforms", {Num(99), Num(a)}, "camera_copy_transforms() - camera to copy to doesn't exist"},
-        {"camera_copy_transforms", {Num(a), Num(99)}, "camera_copy_transforms() - camera to copy from doesn't exist"},
-        {"camera_copy_transforms", {Num(a), Num(a)}, "camera_copy_transforms() - source and destination cameras are the same"},
-        {"camera_set_view_mat", {Num(a), Num(3)}, "camera_set_view_mat() - array invalid (has it been created properly?)"},
+        {"camera_create", {RealValue(1)}, "camera_create() - doesn't take any arguments"},
+        {"camera_create_view", {RealValue(0), RealValue(0), RealValue(1)}, "camera_create_view() - must have at least 4 arguments"},
+        {"camera_set_view_pos", {RealValue(a), RealValue(1)}, "camera_set_view_pos() - wrong number of arguments"},
+        {"camera_copy_transforms", {RealValue(99), RealValue(a)}, "camera_copy_transforms() - camera to copy to doesn't exist"},
+        {"camera_copy_transforms", {RealValue(a), RealValue(99)}, "camera_copy_transforms() - camera to copy from doesn't exist"},
+        {"camera_copy_transforms", {RealValue(a), RealValue(a)}, "camera_copy_transforms() - source and destination cameras are the same"},
+        {"camera_set_view_mat", {RealValue(a), RealValue(3)}, "camera_set_view_mat() - array invalid (has it been created properly?)"},
     };
     for (const auto& c : cases) {
         RValue result;
@@ -111,16 +110,16 @@ TEST_F(CameraBuiltins, MisuseRaisesItsMessageAndKeepsThePresetResult)
     text.flags = 0;
     Value_InitStringCopy(&text, "text");
     g_ErrorQuitting = false;
-    const std::string error = Error("camera_set_begin_script", {Num(a), text});
+    const std::string error = Error("camera_set_begin_script", {RealValue(a), text});
     EXPECT_NE(error.find("camera_set_begin_script :: invalid script reference"), std::string::npos) << error;
     Value_Free(&text);
 }
 
 TEST_F(CameraBuiltins, GettersOfAMissingCameraGiveMinusOneAndSettersDoNothing)
 {
-    EXPECT_EQ(Error("camera_set_view_pos", {Num(77), Num(1), Num(2)}), "");
-    EXPECT_EQ(Call("camera_get_view_x", {Num(77)}).real, -1.0);
-    const RValue target = Call("camera_get_view_target", {Num(77)});
+    EXPECT_EQ(Error("camera_set_view_pos", {RealValue(77), RealValue(1), RealValue(2)}), "");
+    EXPECT_EQ(Call("camera_get_view_x", {RealValue(77)}).real, -1.0);
+    const RValue target = Call("camera_get_view_target", {RealValue(77)});
     EXPECT_EQ(target.kind, VALUE_REAL);
     EXPECT_EQ(target.real, -1.0);
 }
@@ -128,8 +127,8 @@ TEST_F(CameraBuiltins, GettersOfAMissingCameraGiveMinusOneAndSettersDoNothing)
 TEST_F(CameraBuiltins, AnObjectTargetComesBackAsAnInstanceReference)
 {
     const int32_t id = NewView(0, 0, 64, 64);
-    Call("camera_set_view_target", {Num(id), Num(3)});
-    const RValue target = Call("camera_get_view_target", {Num(id)});
+    Call("camera_set_view_target", {RealValue(id), RealValue(3)});
+    const RValue target = Call("camera_get_view_target", {RealValue(id)});
     EXPECT_EQ(target.kind, VALUE_REF);
     EXPECT_EQ(Value_RefType(&target), REFTYPE_INSTANCE);
     EXPECT_EQ(Value_RefIndex(&target), 3);
@@ -138,11 +137,11 @@ TEST_F(CameraBuiltins, AnObjectTargetComesBackAsAnInstanceReference)
 TEST_F(CameraBuiltins, SettingThePositionRebuildsTheViewButSpeedsDoNotDirty)
 {
     const int32_t id = NewView(0, 0, 100, 100);
-    Call("camera_set_view_speed", {Num(id), Num(3), Num(4)});
+    Call("camera_set_view_speed", {RealValue(id), RealValue(3), RealValue(4)});
     EXPECT_FALSE(g_CameraManager.GetCamera(id)->IsDirty());
-    Call("camera_set_view_pos", {Num(id), Num(50), Num(20)});
+    Call("camera_set_view_pos", {RealValue(id), RealValue(50), RealValue(20)});
     EXPECT_TRUE(g_CameraManager.GetCamera(id)->IsDirty());
-    RValue matrix = Call("camera_get_view_mat", {Num(id)});
+    RValue matrix = Call("camera_get_view_mat", {RealValue(id)});
     ASSERT_EQ(matrix.kind, VALUE_ARRAY);
     ASSERT_EQ(matrix.arr->length, 16);
     EXPECT_FLOAT_EQ(float(matrix.arr->items[12].real), -100) << "centred on 50 + 100 / 2";
@@ -153,21 +152,21 @@ TEST_F(CameraBuiltins, SettingThePositionRebuildsTheViewButSpeedsDoNotDirty)
 TEST_F(CameraBuiltins, DestroyingTheActiveCameraLeavesNone)
 {
     const int32_t id = NewView(0, 0, 10, 10);
-    Call("camera_apply", {Num(id)});
+    Call("camera_apply", {RealValue(id)});
     EXPECT_EQ(Call("camera_get_active", {}).real, id);
-    Call("camera_destroy", {Num(id)});
+    Call("camera_destroy", {RealValue(id)});
     EXPECT_EQ(Call("camera_get_active", {}).real, -1.0);
 }
 
 TEST_F(CameraBuiltins, ViewIndicesOutsideTheEightReadViewZero)
 {
     room.m_views[0].xport = 17;
-    EXPECT_EQ(Call("view_get_xport", {Num(9)}).real, 17);
-    Call("view_set_wport", {Num(-3), Num(99.5)});
+    EXPECT_EQ(Call("view_get_xport", {RealValue(9)}).real, 17);
+    Call("view_set_wport", {RealValue(-3), RealValue(99.5)});
     EXPECT_EQ(room.m_views[0].wport, 100) << "rounded";
     g_RunRoom = nullptr;
-    EXPECT_EQ(Call("view_get_xport", {Num(0)}).real, -1.0);
-    EXPECT_EQ(Call("view_get_camera", {Num(0)}).real, 0.0);
+    EXPECT_EQ(Call("view_get_xport", {RealValue(0)}).real, -1.0);
+    EXPECT_EQ(Call("view_get_camera", {RealValue(0)}).real, 0.0);
     g_RunRoom = &room;
 }
 
@@ -177,7 +176,7 @@ TEST_F(CameraBuiltins, AMethodScriptRunsOnTheScriptInstanceWithTheCameraAsEventO
     RValue method;
     method.flags = 0;
     Method_MakeFromId(&method, Function_Find("test_camera_probe"), nullptr, nullptr);
-    Call("camera_set_begin_script", {Num(id), method});
+    Call("camera_set_begin_script", {RealValue(id), method});
     CCamera* camera = g_CameraManager.GetCamera(id);
     EXPECT_NE(camera->m_proxy, nullptr) << "an object value gets the camera its proxy";
     s_probeEventObject = -2;

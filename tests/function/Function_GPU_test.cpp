@@ -27,7 +27,6 @@
 
 namespace {
 
-RValue Num(double d) { return RealValue(d); }
 
 RValue Array(const std::vector<double>& values)
 {
@@ -38,7 +37,7 @@ RValue Array(const std::vector<double>& values)
     return v;
 }
 
-std::vector<double> Reals(const RValue& v)
+std::vector<double> ArrayReals(const RValue& v)
 {
     std::vector<double> out;
     if (Value_Kind(&v) != VALUE_ARRAY) return out;
@@ -96,8 +95,8 @@ TEST_F(GPUBuiltins, MatrixBuildRotatesScalesAndTranslates)
     };
     for (const auto& c : cases) {
         std::vector<RValue> args;
-        for (double a : c.args) args.push_back(Num(a));
-        const std::vector<double> m = Reals(Call("matrix_build", args));
+        for (double a : c.args) args.push_back(RealValue(a));
+        const std::vector<double> m = ArrayReals(Call("matrix_build", args));
         ASSERT_EQ(m.size(), 16u);
         for (const auto& [i, want] : c.elements) EXPECT_NEAR(m[size_t(i)], want, 1e-6) << "element " << i;
     }
@@ -106,8 +105,8 @@ TEST_F(GPUBuiltins, MatrixBuildRotatesScalesAndTranslates)
 TEST_F(GPUBuiltins, MatrixBuildersWriteAGivenResultArrayInPlace)
 {
     RValue out = Array(std::vector<double>(16, 9));
-    Call("matrix_build_projection_ortho", {Num(0), Num(10), Num(1), Num(2), out});
-    EXPECT_EQ(Reals(out), Identity()) << "a zero width gives the identity";
+    Call("matrix_build_projection_ortho", {RealValue(0), RealValue(10), RealValue(1), RealValue(2), out});
+    EXPECT_EQ(ArrayReals(out), Identity()) << "a zero width gives the identity";
     Value_Free(&out);
 }
 
@@ -119,14 +118,14 @@ TEST_F(GPUBuiltins, MatrixMisuseRaisesItsMessage)
         std::vector<RValue> args;
         const char* message;
     } cases[] = {
-        {"matrix_build", {Num(1)}, "matrix_build::Illegal argument count expected 9 or 10 got 1"},
-        {"matrix_build_projection_perspective", {Num(0), Num(1), Num(1), Num(2)}, "matrix_build_projection_perspective() - can't have width or height of zero"},
-        {"matrix_get", {Num(3)}, "Illegal matrix type"},
-        {"matrix_set", {Num(0), Num(4)}, "Illegal argument type, expecting matrix"},
-        {"matrix_set", {Num(2), shortArray}, "Illegal matrix"},
-        {"matrix_multiply", {Num(1)}, "Illegal argument count expected 2 or 3 got 1"},
-        {"matrix_transform_vertex", {shortArray, Num(1), Num(2), Num(3)}, "matrix_transform_vertex() - matrix must have 16 elements"},
-        {"matrix_stack_set", {Num(1)}, "matrix_stack_set() - expects matrix"},
+        {"matrix_build", {RealValue(1)}, "matrix_build::Illegal argument count expected 9 or 10 got 1"},
+        {"matrix_build_projection_perspective", {RealValue(0), RealValue(1), RealValue(1), RealValue(2)}, "matrix_build_projection_perspective() - can't have width or height of zero"},
+        {"matrix_get", {RealValue(3)}, "Illegal matrix type"},
+        {"matrix_set", {RealValue(0), RealValue(4)}, "Illegal argument type, expecting matrix"},
+        {"matrix_set", {RealValue(2), shortArray}, "Illegal matrix"},
+        {"matrix_multiply", {RealValue(1)}, "Illegal argument count expected 2 or 3 got 1"},
+        {"matrix_transform_vertex", {shortArray, RealValue(1), RealValue(2), RealValue(3)}, "matrix_transform_vertex() - matrix must have 16 elements"},
+        {"matrix_stack_set", {RealValue(1)}, "matrix_stack_set() - expects matrix"},
         {"matrix_stack_push", {shortArray}, "matrix_stack_push() - matrix not valid"},
     };
     for (const auto& c : cases) {
@@ -144,7 +143,7 @@ TEST_F(GPUBuiltins, TheInverseOfASingularMatrixIsUndefined)
     EXPECT_EQ(Call("matrix_inverse", {Array(zeroRow)}).kind, VALUE_UNDEFINED);
     std::vector<double> scaled = Identity();
     scaled[0] = 4;
-    EXPECT_NEAR(Reals(Call("matrix_inverse", {Array(scaled)}))[0], 0.25, 1e-7);
+    EXPECT_NEAR(ArrayReals(Call("matrix_inverse", {Array(scaled)}))[0], 0.25, 1e-7);
 }
 
 TEST_F(GPUBuiltins, TransformingAVertexAppliesTheTranslationRow)
@@ -152,8 +151,8 @@ TEST_F(GPUBuiltins, TransformingAVertexAppliesTheTranslationRow)
     std::vector<double> m = Identity();
     m[12] = 10;
     m[13] = 20;
-    EXPECT_EQ(Reals(Call("matrix_transform_vertex", {Array(m), Num(1), Num(2), Num(3)})), (std::vector<double>{11, 22, 3}));
-    EXPECT_EQ(Reals(Call("matrix_transform_vertex", {Array(m), Num(1), Num(2), Num(3), Num(0)})), (std::vector<double>{1, 2, 3, 0}));
+    EXPECT_EQ(ArrayReals(Call("matrix_transform_vertex", {Array(m), RealValue(1), RealValue(2), RealValue(3)})), (std::vector<double>{11, 22, 3}));
+    EXPECT_EQ(ArrayReals(Call("matrix_transform_vertex", {Array(m), RealValue(1), RealValue(2), RealValue(3), RealValue(0)})), (std::vector<double>{1, 2, 3, 0}));
 }
 
 TEST_F(GPUBuiltins, TheStackHoldsFiftyPushesAndPoppingTheBaseResetsIt)
@@ -167,10 +166,10 @@ TEST_F(GPUBuiltins, TheStackHoldsFiftyPushesAndPoppingTheBaseResetsIt)
     scaled[0] = 3;
     Call("matrix_stack_set", {Array(scaled)});
     Call("matrix_stack_pop", {});
-    EXPECT_EQ(Reals(Call("matrix_stack_top", {})), Identity());
+    EXPECT_EQ(ArrayReals(Call("matrix_stack_top", {})), Identity());
     EXPECT_EQ(Call("matrix_stack_is_empty", {}).real, 1);
     Call("matrix_stack_push", {Array(scaled)});
-    EXPECT_EQ(Reals(Call("matrix_stack_top", {}))[0], 3);
+    EXPECT_EQ(ArrayReals(Call("matrix_stack_top", {}))[0], 3);
     EXPECT_EQ(Call("matrix_stack_is_empty", {}).real, 0);
 }
 
@@ -178,8 +177,8 @@ TEST_F(GPUBuiltins, MatrixSetAndGetGoThroughTheStore)
 {
     std::vector<double> world = Identity();
     world[12] = 7;
-    Call("matrix_set", {Num(2), Array(world)});
-    EXPECT_EQ(Reals(Call("matrix_get", {Num(2)})), world);
+    Call("matrix_set", {RealValue(2), Array(world)});
+    EXPECT_EQ(ArrayReals(Call("matrix_get", {RealValue(2)})), world);
     float stored[16];
     GR_Matrix_Get(MATRIX_WORLD, stored);
     EXPECT_EQ(stored[12], 7.0f);
@@ -189,16 +188,16 @@ TEST_F(GPUBuiltins, MatrixSetAndGetGoThroughTheStore)
 
 TEST_F(GPUBuiltins, ADirectionalLightIsNormalisedAndReadsBack)
 {
-    Call("draw_light_define_direction", {Num(1), Num(0), Num(0), Num(2), Num(0xFFFFFF)});
+    Call("draw_light_define_direction", {RealValue(1), RealValue(0), RealValue(0), RealValue(2), RealValue(0xFFFFFF)});
     EXPECT_FLOAT_EQ(g_DeviceLights.vector[1][2], 1.0f);
     EXPECT_EQ(g_DeviceLights.type[1], 0);
-    EXPECT_EQ(Reals(Call("draw_light_get", {Num(1)})), (std::vector<double>{0, 0, 0, 0, 1, 1, 4294967295.0}));
-    Call("draw_light_define_point", {Num(2), Num(5), Num(6), Num(7), Num(100), Num(0x0000FF)});
-    Call("draw_light_enable", {Num(2), Num(1)});
-    EXPECT_EQ(Reals(Call("draw_light_get", {Num(2)})), (std::vector<double>{1, 1, 5, 6, 7, 100, double(0xFF0000FFu)}));
-    Call("draw_light_define_direction", {Num(2), Num(1), Num(0), Num(0), Num(0)});
+    EXPECT_EQ(ArrayReals(Call("draw_light_get", {RealValue(1)})), (std::vector<double>{0, 0, 0, 0, 1, 1, 4294967295.0}));
+    Call("draw_light_define_point", {RealValue(2), RealValue(5), RealValue(6), RealValue(7), RealValue(100), RealValue(0x0000FF)});
+    Call("draw_light_enable", {RealValue(2), RealValue(1)});
+    EXPECT_EQ(ArrayReals(Call("draw_light_get", {RealValue(2)})), (std::vector<double>{1, 1, 5, 6, 7, 100, double(0xFF0000FFu)}));
+    Call("draw_light_define_direction", {RealValue(2), RealValue(1), RealValue(0), RealValue(0), RealValue(0)});
     EXPECT_FLOAT_EQ(g_DeviceLights.range[2], 100.0f) << "the device keeps the range of the point light";
-    Call("draw_light_define_ambient", {Num(double(0x80112233u))});
+    Call("draw_light_define_ambient", {RealValue(double(0x80112233u))});
     EXPECT_EQ(Call("draw_light_get_ambient", {}).real, double(0x80112233u));
 }
 
@@ -206,13 +205,13 @@ TEST_F(GPUBuiltins, LightIndicesOutsideZeroToSevenAreRefused)
 {
     const DeviceLights before = g_DeviceLights;
     for (double index : {8.0, -1.0}) {
-        EXPECT_NE(Error("draw_light_enable", {Num(index), Num(1)}).find("Light index out of range - must be between 0 and 7 (inclusive)"),
+        EXPECT_NE(Error("draw_light_enable", {RealValue(index), RealValue(1)}).find("Light index out of range - must be between 0 and 7 (inclusive)"),
                   std::string::npos);
-        EXPECT_NE(Error("draw_light_define_point", {Num(index), Num(1), Num(2), Num(3), Num(4), Num(5)}).find("Light index out of range"),
+        EXPECT_NE(Error("draw_light_define_point", {RealValue(index), RealValue(1), RealValue(2), RealValue(3), RealValue(4), RealValue(5)}).find("Light index out of range"),
                   std::string::npos);
     }
     EXPECT_EQ(std::memcmp(&before, &g_DeviceLights, sizeof(DeviceLights)), 0);
-    EXPECT_NE(Error("draw_light_get", {Num(8)}).find("draw_light_get() - light index out of range"), std::string::npos);
+    EXPECT_NE(Error("draw_light_get", {RealValue(8)}).find("draw_light_get() - light index out of range"), std::string::npos);
 }
 
 // ---- GPU states -------------------------------------------------------------------------------
@@ -224,10 +223,10 @@ TEST_F(GPUBuiltins, BlendModesReadBackFromTheirFactors)
         double readBack;
     } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, -1}, {5, 1}};
     for (const auto& c : cases) {
-        Call("gpu_set_blendmode", {Num(c.mode)});
+        Call("gpu_set_blendmode", {RealValue(c.mode)});
         EXPECT_EQ(Call("gpu_get_blendmode", {}).real, c.readBack) << c.mode;
     }
-    Call("gpu_set_blendequation", {Num(3)});
+    Call("gpu_set_blendequation", {RealValue(3)});
     EXPECT_EQ(g_RenderStateManager.GetRenderState(36), 1);
     EXPECT_EQ(Call("gpu_get_blendequation", {}).real, 3);
 }
@@ -235,11 +234,11 @@ TEST_F(GPUBuiltins, BlendModesReadBackFromTheirFactors)
 TEST_F(GPUBuiltins, StatesStartAtTheirDefaultsAndFogOffKeepsItsSettings)
 {
     EXPECT_EQ(Call("gpu_get_stencil_read_mask", {}).real, 4294967295.0);
-    Call("gpu_set_fog", {Num(1), Num(0x123456), Num(10), Num(20)});
-    Call("gpu_set_fog", {Num(0), Num(0), Num(0), Num(0)});
-    EXPECT_EQ(Reals(Call("gpu_get_fog", {})), (std::vector<double>{0, double(0xFF123456u), 10, 20}));
+    Call("gpu_set_fog", {RealValue(1), RealValue(0x123456), RealValue(10), RealValue(20)});
+    Call("gpu_set_fog", {RealValue(0), RealValue(0), RealValue(0), RealValue(0)});
+    EXPECT_EQ(ArrayReals(Call("gpu_get_fog", {})), (std::vector<double>{0, double(0xFF123456u), 10, 20}));
     Call("gpu_set_colourwriteenable", {Array({1, 0, 1, 0})});
-    EXPECT_EQ(Reals(Call("gpu_get_colorwriteenable", {})), (std::vector<double>{1, 0, 1, 0}));
+    EXPECT_EQ(ArrayReals(Call("gpu_get_colorwriteenable", {})), (std::vector<double>{1, 0, 1, 0}));
 }
 
 TEST_F(GPUBuiltins, TheStateMapRoundTripsWithoutDirtyingAnything)
@@ -249,7 +248,7 @@ TEST_F(GPUBuiltins, TheStateMapRoundTripsWithoutDirtyingAnything)
     const int32_t map = int32_t(Call("gpu_get_state", {}).real);
     ASSERT_NE(DsMap_Get(map), nullptr);
     EXPECT_EQ(DsMap_Get(map)->Size(), 106);
-    Call("gpu_set_state", {Num(map)});
+    Call("gpu_set_state", {RealValue(map)});
     EXPECT_EQ(g_RenderStateManager.DirtySummary(), dirtyBefore);
     DsMap_Get(map)->AddKeyValue("maxaniso9", 3, nullptr);
     DsMap_Get(map)->AddKeyValue("nosuchstate", 3, nullptr);
@@ -260,29 +259,29 @@ TEST_F(GPUBuiltins, TheStateMapRoundTripsWithoutDirtyingAnything)
     Value_Free(&key);
     const int32_t magnification = g_RenderStateManager.GetSamplerState(2, 0);
     DsMap_Get(map)->AddKeyValue("magfilter3", 1 - magnification, nullptr);
-    EXPECT_EQ(Error("gpu_set_state", {Num(map)}), "");
+    EXPECT_EQ(Error("gpu_set_state", {RealValue(map)}), "");
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(3, 0), 1 - magnification) << "a known sampler key of a stage is set";
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(2, 0), magnification);
-    EXPECT_NE(Error("gpu_set_state", {Num(map + 100)}).find("gpu_set_state() - ds_map index is invalid"), std::string::npos);
+    EXPECT_NE(Error("gpu_set_state", {RealValue(map + 100)}).find("gpu_set_state() - ds_map index is invalid"), std::string::npos);
     DestroyDsMap(map, true);
 }
 
 TEST_F(GPUBuiltins, AnisotropyOutsideOneToSixteenIsLoggedAndIgnored)
 {
     ConsoleCapture console;
-    Call("gpu_set_tex_max_aniso", {Num(0)});
-    Call("gpu_set_tex_max_aniso_ext", {Num(2), Num(17)});
+    Call("gpu_set_tex_max_aniso", {RealValue(0)});
+    Call("gpu_set_tex_max_aniso_ext", {RealValue(2), RealValue(17)});
     EXPECT_NE(console.Debug().find("gpu_set_tex_max_aniso() - value must be between 1 and 16"), std::string::npos);
     for (int stage = 0; stage < 8; ++stage) EXPECT_EQ(g_RenderStateManager.GetSamplerState(stage, 8), 16) << stage;
-    Call("gpu_set_texfilter", {Num(1)});
-    Call("gpu_set_texfilter_ext", {Num(8), Num(0)});
+    Call("gpu_set_texfilter", {RealValue(1)});
+    Call("gpu_set_texfilter_ext", {RealValue(8), RealValue(0)});
     for (int stage = 0; stage < 8; ++stage) EXPECT_EQ(g_RenderStateManager.GetSamplerState(stage, 0), 1) << stage;
-    Call("gpu_set_texfilter_ext", {Num(3), Num(0)});
-    EXPECT_EQ(Call("gpu_get_texfilter_ext", {Num(3)}).real, 0);
+    Call("gpu_set_texfilter_ext", {RealValue(3), RealValue(0)});
+    EXPECT_EQ(Call("gpu_get_texfilter_ext", {RealValue(3)}).real, 0);
     EXPECT_EQ(Call("gpu_get_texfilter", {}).real, 1);
-    Call("gpu_set_tex_mip_bias_ext", {Num(1), Num(0.5)});
-    EXPECT_EQ(Call("gpu_get_tex_mip_bias_ext", {Num(1)}).real, 0.5);
-    EXPECT_EQ(Call("gpu_get_tex_mip_filter_ext", {Num(9)}).real, -1) << "a stage outside 0..7 keeps the preset";
+    Call("gpu_set_tex_mip_bias_ext", {RealValue(1), RealValue(0.5)});
+    EXPECT_EQ(Call("gpu_get_tex_mip_bias_ext", {RealValue(1)}).real, 0.5);
+    EXPECT_EQ(Call("gpu_get_tex_mip_filter_ext", {RealValue(9)}).real, -1) << "a stage outside 0..7 keeps the preset";
 }
 
 TEST_F(GPUBuiltins, WrongCountsRaiseTheirOwnTexts)
@@ -307,7 +306,7 @@ TEST_F(GPUBuiltins, WrongCountsRaiseTheirOwnTexts)
         {"gpu_set_state", 0, "gpu_set_state() - wrong number of arguments - should take ds_map"},
     };
     for (const auto& c : cases) {
-        std::vector<RValue> args(size_t(c.args), Num(0));
+        std::vector<RValue> args(size_t(c.args), RealValue(0));
         const std::string error = Error(c.name, args);
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     }
@@ -316,11 +315,11 @@ TEST_F(GPUBuiltins, WrongCountsRaiseTheirOwnTexts)
 TEST_F(GPUBuiltins, TheScissorNeedsFourNumbersOrAFullStruct)
 {
     GR_D3D_SetScissor(1, 2, 3, 4);
-    Call("gpu_set_scissor", {Num(5), Num(6)});
+    Call("gpu_set_scissor", {RealValue(5), RealValue(6)});
     int32_t r[4];
     GR_D3D_GetScissor(r);
     EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{1, 2, 3, 4}));
-    Call("gpu_set_scissor", {Num(5), Num(6), Num(7), Num(8)});
+    Call("gpu_set_scissor", {RealValue(5), RealValue(6), RealValue(7), RealValue(8)});
     const RValue got = Call("gpu_get_scissor", {});
     ASSERT_EQ(got.kind, VALUE_OBJECT);
     EXPECT_EQ(Value_ToReal(got.obj->FindMember("x")), 5);

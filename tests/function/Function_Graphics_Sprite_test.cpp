@@ -19,6 +19,7 @@
 #include "function/Function_Graphics.h"
 #include "function/Function_Graphics_Sprite.h"
 #include "function/Function_Graphics_Surface.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDraw.h"
@@ -31,12 +32,6 @@
 namespace {
 
 using testing::HasSubstr;
-
-struct Vertex24 {
-    float u, v;
-    uint32_t colour;
-    float x, y, z;
-};
 
 // Sprite 0: two 4 x 4 frames side by side on one 8 x 4 page, origin (0, 0).
 class SpriteBuiltins : public CaptureGraphics {
@@ -116,7 +111,7 @@ protected:
     CInstance* m_instance = nullptr;
 };
 
-std::vector<RValue> Reals(const std::vector<double>& values)
+std::vector<RValue> RealArgs(const std::vector<double>& values)
 {
     std::vector<RValue> out;
     for (double v : values) out.push_back(RealValue(v));
@@ -133,13 +128,13 @@ void CallWithSelf(BuiltinHandler handler, CInstance* self, std::vector<RValue> a
 TEST_F(SpriteBuiltins, ANegativeSubImageIsTheInstancesImageIndexAndGoesOnUnchangedElsewhere)
 {
     m_instance->i_imageindex = 1;
-    CallWithSelf(F_DrawSprite, m_instance, Reals({0, -1, 0, 0}));
+    CallWithSelf(F_DrawSprite, m_instance, RealArgs({0, -1, 0, 0}));
     EXPECT_EQ(DrawnFrame(), 1);
     m_instance->i_imageindex = 0;
-    CallWithSelf(F_DrawSprite, m_instance, Reals({0, -1, 0, 0}));
+    CallWithSelf(F_DrawSprite, m_instance, RealArgs({0, -1, 0, 0}));
     EXPECT_EQ(DrawnFrame(), 0);
     // Without an instance -1 reaches the sprite, whose wrap takes the last frame.
-    Builtin_Call("draw_sprite", Reals({0, -1, 0, 0}));
+    Builtin_Call("draw_sprite", RealArgs({0, -1, 0, 0}));
     EXPECT_EQ(DrawnFrame(), 1);
 }
 
@@ -205,7 +200,7 @@ TEST_F(SpriteBuiltins, DrawSpriteExtPutsThePreviousDrawingInstanceBack)
 {
     CInstance previous(0, 0, 100002, 0, false);
     g_DrawingInstance = &previous;
-    CallWithSelf(F_DrawSpriteExt, m_instance, Reals({0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1}));
+    CallWithSelf(F_DrawSpriteExt, m_instance, RealArgs({0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1}));
     EXPECT_EQ(g_DrawingInstance, &previous);
     g_DrawingInstance = nullptr;
 }
@@ -235,7 +230,7 @@ TEST_F(SpriteBuiltins, KindChecksReportEachBuiltinsOwnMessage)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name + std::string(" kind ") + std::to_string(c.kind));
         m_sprite.m_kind = c.kind;
-        const std::string error = RaisedBy([&] { Builtin_Call(c.name, Reals(c.args)); });
+        const std::string error = RaisedBy([&] { Builtin_Call(c.name, RealArgs(c.args)); });
         if (*c.message == 0)
             EXPECT_EQ(error, "");
         else
@@ -249,8 +244,8 @@ TEST_F(SpriteBuiltins, TiledFormsDoNothingWithoutARoom)
 {
     for (int32_t kind : {0, 2}) {
         m_sprite.m_kind = kind;
-        EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled", Reals({0, 0, 0, 0})); }), "") << kind;
-        EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled_ext", Reals({0, 0, 0, 0, 1, 1, 0xFFFFFF, 1})); }), "") << kind;
+        EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled", RealArgs({0, 0, 0, 0})); }), "") << kind;
+        EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled_ext", RealArgs({0, 0, 0, 0, 1, 1, 0xFFFFFF, 1})); }), "") << kind;
     }
     EXPECT_EQ(Batches(), 0);
 }
@@ -264,10 +259,10 @@ TEST_F(SpriteBuiltins, TiledFormsInARoomCheckTheKindAndDraw)
     CRoom* saved = g_RunRoom;
     g_RunRoom = &room;
     m_sprite.m_kind = 2;
-    EXPECT_THAT(RaisedBy([] { Builtin_Call("draw_sprite_tiled_ext", Reals({0, 0, 0, 0, 1, 1, 0xFFFFFF, 1})); }),
+    EXPECT_THAT(RaisedBy([] { Builtin_Call("draw_sprite_tiled_ext", RealArgs({0, 0, 0, 0, 1, 1, 0xFFFFFF, 1})); }),
                 HasSubstr(":\ndraw_sprite_tiled_ext: not supported for skeleton based sprites\n"));
     m_sprite.m_kind = 0;
-    EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled", Reals({0, 0, 0, 0})); }), "");
+    EXPECT_EQ(RaisedBy([] { Builtin_Call("draw_sprite_tiled", RealArgs({0, 0, 0, 0})); }), "");
     EXPECT_GT(Batches(), 0);
     g_RunRoom = saved;
 }
@@ -276,7 +271,7 @@ TEST_F(SpriteBuiltins, TiledFormsInARoomCheckTheKindAndDraw)
 // without a room.
 TEST_F(SpriteBuiltins, SurfaceTilesCoverTheRoom)
 {
-    const RValue id = Builtin_Call("surface_create", Reals({8, 8}));
+    const RValue id = Builtin_Call("surface_create", RealArgs({8, 8}));
     device->ClearEvents();
     EXPECT_EQ(RaisedBy([&] { Builtin_Call("draw_surface_tiled", {id, RealValue(0), RealValue(0)}); }), "");
     EXPECT_EQ(Batches(), 0);
@@ -312,11 +307,11 @@ TEST_F(SpriteBuiltins, SurfaceLinesReachTheDebuggerEventList)
 {
     g_DebugEventListEnabled = true;
     Debug_ClearEvents();
-    const RValue id = Builtin_Call("surface_create", Reals({64, 64}));
+    const RValue id = Builtin_Call("surface_create", RealArgs({64, 64}));
     const int32_t n = Value_RefIndex(&id);
     Builtin_Call("surface_free", {id});
     g_DebugEventListEnabled = false;
-    Builtin_Call("surface_create", Reals({8, 8}));
+    Builtin_Call("surface_create", RealArgs({8, 8}));
     ASSERT_EQ(Debug_GetEventCount(), 2);
     int32_t kind = 0;
     EXPECT_EQ(std::string(Debug_GetEvent(0, &kind)), "Create 64x64 surface (id " + std::to_string(n) + ")");

@@ -247,8 +247,6 @@ int OpenDescriptors()
     return count;
 }
 
-} // namespace
-
 // Found by fuzzing the load, which starts the runtime once per input: each
 // start made a new block and left the old one's descriptor open, until the
 // process ran out of descriptors.
@@ -260,3 +258,5 @@ TEST_F(RunnerBlock, EachStartReplacesTheBlockOfThePreviousOne)
     EXPECT_EQ(OpenDescriptors(), afterFirst);
     EXPECT_TRUE(SharedRunnerBlock_IsShared());
 }
+
+} // namespace

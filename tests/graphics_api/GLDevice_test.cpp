@@ -11,6 +11,7 @@
 
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
@@ -21,11 +22,6 @@
 #include "platform/MemoryManager.h"
 
 namespace {
-
-struct Vertex16 {
-    float x, y, z;
-    uint32_t colour;
-};
 
 class GLDevice : public OffscreenGraphics {
 protected:

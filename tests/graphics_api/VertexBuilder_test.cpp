@@ -4,17 +4,13 @@
 #include <vector>
 
 #include "common/ConsoleCapture.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "graphics_api/GraphicsFixture.h"
 
 namespace {
-
-struct Vertex16 {
-    float x, y, z;
-    uint32_t colour;
-};
 
 // Allocates n vertices of format 16 numbered by x.
 void Add(int kind, GRTexture* texture, int n, int first = 0)

@@ -4,9 +4,9 @@
 
 namespace {
 
-struct Tracked {
-    explicit Tracked(int* counter) : destroyed(counter) {}
-    ~Tracked() { ++*destroyed; }
+struct CountedDestruction {
+    explicit CountedDestruction(int* counter) : destroyed(counter) {}
+    ~CountedDestruction() { ++*destroyed; }
     int* destroyed;
 };
 
@@ -84,9 +84,9 @@ TEST(ChainedHash, DeleteFromTheMiddleRelinksBothNeighbours)
 TEST(ChainedHash, OwnershipDecidesHowTheValueIsReleased)
 {
     int destroyed = 0;
-    CHash<Tracked> map(16);
-    map.Insert(1, new Tracked(&destroyed));
-    Tracked kept(&destroyed);
+    CHash<CountedDestruction> map(16);
+    map.Insert(1, new CountedDestruction(&destroyed));
+    CountedDestruction kept(&destroyed);
     map.Insert(2, &kept);
     EXPECT_TRUE(map.Delete(1, HASH_OWNERSHIP_DELETE));
     EXPECT_EQ(destroyed, 1);

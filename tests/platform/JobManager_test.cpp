@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "code/Code_Error.h"
+#include "common/FakeClock.h"
 #include "platform/MemoryManager.h"
 #include "common/ConsoleCapture.h"
 #include "platform/JobManager.h"
@@ -20,16 +21,13 @@
 
 namespace {
 
-std::atomic<int64_t> s_fakeNow{0};
-int64_t FakeClock() { return s_fakeNow.load(); }
-
 // A manager of the machine's size on a clock the test moves by hand, with
 // runtime errors logged instead of shown.
 class JobSystem : public testing::Test {
 protected:
     void SetUp() override
     {
-        s_fakeNow = 1'000'000;
+        g_FakeNow = 1'000'000;
         Timing_SetClockSource(FakeClock);
         g_ErrorReportActive = g_ErrorPending = g_ErrorQuitting = g_ErrorOccurred = false;
         g_NoErrors = true;
@@ -287,7 +285,7 @@ TEST_F(JobSystem, MainThreadJobsStopAtTheDeadline)
     for (int i = 0; i < 3; ++i) {
         manager.Submit([](void*) {
             s_runs.fetch_add(1);
-            s_fakeNow += 600; // each job takes 600 microseconds
+            g_FakeNow += 600; // each job takes 600 microseconds
         }, nullptr, -1, nullptr, 0, true);
     }
     EXPECT_EQ(manager.RunMainThreadJobs(1'000), 0);
@@ -305,12 +303,12 @@ TEST_F(JobSystem, IdleWorkerEndsAfterTenSecondsAndTheNextJobStartsANewThread)
     ASSERT_TRUE(WaitFor([&] { return worker->state.load() == kJobWorkerIdle && worker->thread->sleeping.load() == 1; }));
     Thread* first = worker->thread;
 
-    s_fakeNow += kJobWorkerIdleTimeout - 1;
+    g_FakeNow += kJobWorkerIdleTimeout - 1;
     Thread_Wake(first);
     ASSERT_TRUE(WaitFor([&] { return first->sleeping.load() == 1; }));
     EXPECT_EQ(worker->state.load(), kJobWorkerIdle) << "ended before 10 s";
 
-    s_fakeNow += 1;
+    g_FakeNow += 1;
     Thread_Wake(first);
     ASSERT_TRUE(WaitFor([&] { return worker->state.load() == kJobWorkerFinished; }));
 
@@ -331,7 +329,7 @@ TEST_F(JobSystem, FinishedThreadIsReapedByTheNextSubmit)
     manager.Submit(Complete, &counter, -1, nullptr, 0, false);
     JobWorker* worker = manager.workers[0];
     ASSERT_TRUE(WaitFor([&] { return worker->state.load() == kJobWorkerIdle && worker->thread->sleeping.load() == 1; }));
-    s_fakeNow += kJobWorkerIdleTimeout;
+    g_FakeNow += kJobWorkerIdleTimeout;
     Thread_Wake(worker->thread);
     ASSERT_TRUE(WaitFor([&] { return worker->state.load() == kJobWorkerFinished; }));
 

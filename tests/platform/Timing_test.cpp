@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/FakeClock.h"
 #include "platform/Timing.h"
 
 namespace {
-
-int64_t s_fakeNow = 0;
-int64_t FakeClock() { return s_fakeNow; }
 
 TEST(Timing, ClockNeverGoesBackwards)
 {
@@ -34,12 +32,12 @@ TEST(Timing, NegativeSleepReturnsAtOnce)
 TEST(Timing, ReplacedSourceDrivesTheClock)
 {
     Timing_SetClockSource(&FakeClock);
-    s_fakeNow = 123456;
+    g_FakeNow = 123456;
     EXPECT_EQ(Timing_GetTime(), 123456);
-    s_fakeNow = 7;
+    g_FakeNow = 7;
     EXPECT_EQ(Timing_GetTime(), 7);
     Timing_SetClockSource(nullptr);
-    s_fakeNow = -1;
+    g_FakeNow = -1;
     EXPECT_GE(Timing_GetTime(), 0) << "the real clock is back";
 }
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-struct Tracked {
-    Tracked(std::vector<int>* log, int id) : log(log), id(id) {}
-    ~Tracked() { log->push_back(id); }
+struct LoggedDestruction {
+    LoggedDestruction(std::vector<int>* log, int id) : log(log), id(id) {}
+    ~LoggedDestruction() { log->push_back(id); }
     std::vector<int>* log;
     int id;
 };
@@ -46,9 +46,9 @@ TEST(cArray, OwningArrayDeletesTheElementsItDrops)
 {
     std::vector<int> destroyed;
     {
-        cOwningArrayDelete<Tracked*> array;
+        cOwningArrayDelete<LoggedDestruction*> array;
         array.SetLength(4);
-        for (int i = 0; i < 4; ++i) array[i] = new Tracked(&destroyed, i);
+        for (int i = 0; i < 4; ++i) array[i] = new LoggedDestruction(&destroyed, i);
         array.SetLength(2); // shrinking releases slots 2 and 3
         EXPECT_EQ(destroyed, (std::vector<int>{2, 3}));
         array.SetLength(2);
@@ -57,7 +57,7 @@ TEST(cArray, OwningArrayDeletesTheElementsItDrops)
         EXPECT_EQ(array[0], nullptr);
         EXPECT_EQ(destroyed, (std::vector<int>{2, 3, 0}));
         array.SetLength(3);
-        array[2] = new Tracked(&destroyed, 7);
+        array[2] = new LoggedDestruction(&destroyed, 7);
     } // the destructor clears in index order
     EXPECT_EQ(destroyed, (std::vector<int>{2, 3, 0, 1, 7}));
 }
@@ -65,17 +65,17 @@ TEST(cArray, OwningArrayDeletesTheElementsItDrops)
 TEST(cArray, ClearAndSetLengthZeroDropTheSlotArray)
 {
     std::vector<int> destroyed;
-    cOwningArrayDelete<Tracked*> array;
+    cOwningArrayDelete<LoggedDestruction*> array;
     array.SetLength(2);
-    array[0] = new Tracked(&destroyed, 0);
-    array[1] = new Tracked(&destroyed, 1);
+    array[0] = new LoggedDestruction(&destroyed, 0);
+    array[1] = new LoggedDestruction(&destroyed, 1);
     array.Clear();
     EXPECT_EQ(array.Length(), 0);
     EXPECT_EQ(destroyed, (std::vector<int>{0, 1}));
     EXPECT_FALSE(array.DeleteElement(0));
 
     array.SetLength(1);
-    array[0] = new Tracked(&destroyed, 5);
+    array[0] = new LoggedDestruction(&destroyed, 5);
     array.SetLength(0);
     EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 5}));
     EXPECT_FALSE(array.DeleteElement(0));

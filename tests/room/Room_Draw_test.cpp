@@ -9,6 +9,7 @@
 
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/CaptureDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -16,12 +17,6 @@
 #include "room/Room_Layers.h"
 
 namespace {
-
-struct Vertex24 {
-    float u, v;
-    uint32_t colour;
-    float x, y, z;
-};
 
 class RoomDraw : public ObjectWorld {
 protected:

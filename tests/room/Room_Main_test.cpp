@@ -581,8 +581,6 @@ TEST(RoomEffectLayers, EachLayerIsHeldOnceAndTheLastIdFillsAGap)
     EXPECT_EQ(room.m_fxLayerIds, (std::vector<int32_t>{9, 7}));
 }
 
-} // namespace
-
 // Tile maps advance 1000000 / frame length / fps frames a step, wrapped by
 // the tile set's frame count; a tile set without a rate leaves the frame.
 TEST_F(RoomAssets, TileMapsAnimateOnlyWithARate)
@@ -634,3 +632,5 @@ TEST_F(RoomAssets, TileMapsAnimateOnlyWithARate)
     EXPECT_EQ(layer->m_xOffset, 90.0f) << "the layer scrolls by its speed each step";
     room.RemoveAllLayers();
 }
+
+} // namespace

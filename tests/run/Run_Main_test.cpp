@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/FakeClock.h"
 #include "option/Option_Main.h"
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
@@ -9,25 +10,23 @@
 
 namespace {
 
-// A clock the test moves: the frame body takes time by advancing it, and the
-// sleep records what it was asked and advances it by that much.
-int64_t s_now = 0;
+// The frame body takes time by advancing the test's clock, and the sleep
+// records what it was asked and advances the clock by that much.
 std::vector<int64_t> s_sleeps;
 int64_t s_bodyTime = 0;
 
-int64_t FakeClock() { return s_now; }
 void FakeSleep(int64_t microseconds, bool)
 {
     s_sleeps.push_back(microseconds);
-    s_now += microseconds;
+    g_FakeNow += microseconds;
 }
-void TimedBody() { s_now += s_bodyTime; }
+void TimedBody() { g_FakeNow += s_bodyTime; }
 
 class FramePacing : public testing::Test {
 protected:
     void SetUp() override
     {
-        s_now = 1'000'000;
+        g_FakeNow = 1'000'000;
         s_sleeps.clear();
         Timing_SetClockSource(&FakeClock);
         Timing_SetSleepSink(&FakeSleep);

@@ -7,6 +7,7 @@
 
 #include "code/ObjectKinds.h"
 #include "common/ConsoleCapture.h"
+#include "common/FakeClock.h"
 #include "common/ScriptErrorCapture.h"
 #include "common/TimeSourceTestKit.h"
 
@@ -369,9 +370,6 @@ TEST_F(TimeSourceRun, CallbackErrorsLeaveTheFiringFlagClear)
 }
 
 // Roots 0 and 2 count real time from the frame loop.
-int64_t g_FakeNow = 0;
-int64_t FakeClock() { return g_FakeNow; }
-
 TEST_F(TimeSourceRun, RealTimeRootsAdvanceByTheClockBetweenFrames)
 {
     Timing_SetClockSource(FakeClock);

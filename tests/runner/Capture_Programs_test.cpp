@@ -17,17 +17,14 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
-namespace {
+namespace capture_programs {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-const Expr kSurface = GlobalVar("s");
-const Expr kHalf = GlobalVar("t");
+const Expr kSurface = Global("s");
+const Expr kHalf = Global("t");
 const Expr kSprite = Int(0);
-
-std::string Do(const Expr& e) { return e.code + "popz.v\n"; }
-std::string Show(const Expr& e) { return Do(Call("show_debug_message", {e})); }
 
 // The Step event: the frame count in $n$; at frames 3 and 4 the extra
 // code, at frame 5 game_end.
@@ -41,7 +38,7 @@ std::string StepCode(const std::string& atThree, const std::string& atFour = "")
 // $s$: 8 x 8 filled with the sprite stretched; $t$: 4 x 4 holding the
 // sprite at half alpha over transparent black.
 const std::string kCreateSurfaces =
-    SetGlobal("n", Int(0)) + SetGlobal("s", Call("surface_create", {Int(8), Int(8)})) + SetGlobal("t", Call("surface_create", {Int(4), Int(4)}));
+    Store("n", Int(0)) + Store("s", Call("surface_create", {Int(8), Int(8)})) + Store("t", Call("surface_create", {Int(4), Int(4)}));
 
 const std::string kDrawSurfaces =
     Do(Call("surface_set_target", {kSurface})) + Do(Call("draw_sprite_stretched", {kSprite, Int(0), Int(0), Int(0), Int(8), Int(8)})) +
@@ -70,9 +67,9 @@ const std::string kCaptureAtThree = Do(Call("screen_save", {Str("shot.png")})) +
                                     Do(Call("screen_save_part", {Str("none.png"), Int(kWidth + 5), Int(0), Int(10), Int(10)})) +
                                     Do(Call("surface_save", {kHalf, Str("half.png")})) +
                                     Do(Call("surface_save_part", {kHalf, Str("corner.png"), Int(2), Int(2), Int(4), Int(4)})) +
-                                    SetGlobal("b", Call("buffer_create", {Int(0), Int(1), Int(1)})) +
-                                    Do(Call("surface_save", {kHalf, GlobalVar("b")})) +
-                                    Show(Call("buffer_peek", {GlobalVar("b"), Int(1), Int(1)})) +
+                                    Store("b", Call("buffer_create", {Int(0), Int(1), Int(1)})) +
+                                    Do(Call("surface_save", {kHalf, Global("b")})) +
+                                    Show(Call("buffer_peek", {Global("b"), Int(1), Int(1)})) +
                                     Show(Call("surface_getpixel_ext", {kHalf, Int(1), Int(1)})) + Show(Call("draw_getpixel", {Int(9), Int(9)}));
 
 bool Inside(int x, int y, int left, int top, int right, int bottom) { return x >= left && x < right && y >= top && y < bottom; }
@@ -183,7 +180,7 @@ TEST(CaptureProgramErrors, MisusedDrawsEndTheGameWithTheirMessage)
     } kCases[] = {
         {"a freed surface drawn", Do(Call("surface_free", {kSurface})) + Do(Call("draw_surface", {kSurface, Int(0), Int(0)})),
          "Trying to use non-existing surface."},
-        {"a float surface saved", SetGlobal("s", Call("surface_create", {Int(4), Int(4), Int(10)})) + Do(Call("surface_save", {kSurface, Str("f.png")})),
+        {"a float surface saved", Store("s", Call("surface_create", {Int(4), Int(4), Int(10)})) + Do(Call("surface_save", {kSurface, Str("f.png")})),
          "F_SurfaceSave: surface format is surface_r32float but must be surface_rgba8unorm"},
         {"a surface too large", Do(Call("surface_resize", {kSurface, Int(8193), Int(10)})), "Invalid surface dimensions"},
         {"surface_create_ext", Do(Call("surface_create_ext", {Int(1), Int(1), Int(1)})), "surface_create_ext() not supported"},
@@ -197,9 +194,9 @@ TEST(CaptureProgramErrors, MisusedDrawsEndTheGameWithTheirMessage)
     }
 }
 
-} // namespace
+} // namespace capture_programs
 
-namespace {
+namespace capture_programs {
 
 // The same values thrown uncaught at frame 3 and reported with -jsonErrors:
 // a drawn red pixel without its alpha and with it, and the window's
@@ -216,9 +213,9 @@ TEST_F(CaptureProgram, ReadBacksThrownUncaughtShowTheirValues)
     EXPECT_NE(run.output.find("results : [ 255,4278190335,1193046,64,48,1,0,0 ]"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace capture_programs
 
-namespace {
+namespace capture_programs {
 
 using fixturegame::kDirectDraws;
 using fixturegame::kDirectFromGlobal;
@@ -300,9 +297,9 @@ TEST(CaptureCompiled, TheStateDirectFormsSetWhatTheBuiltinsReadBack)
     EXPECT_NE(run.output.find("gml_Object_fixture_direct_state"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace capture_programs
 
-namespace {
+namespace capture_programs {
 
 void ExpectFullScreenThenWindowed(const TempFolder& folder, const std::string& create, uint32_t windowFlags)
 {
@@ -344,4 +341,4 @@ TEST(CaptureFullScreen, TakesTheDisplaysSizeAndLeavingItGivesTheWindowsBack)
     }
 }
 
-} // namespace
+} // namespace capture_programs

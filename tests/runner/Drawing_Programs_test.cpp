@@ -17,7 +17,7 @@
 #include "runner/GameFixture.h"
 #include "runner/VertexBufferProgram.h"
 
-namespace {
+namespace drawing_programs {
 
 using namespace vbprogram;
 
@@ -67,4 +67,4 @@ TEST_F(DrawingProgram, SubmittingBeforeTheBufferEndsIsAnUncaughtError)
     EXPECT_EQ(run.output.find("###game_end###"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace drawing_programs

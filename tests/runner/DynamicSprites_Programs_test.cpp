@@ -21,7 +21,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 
-namespace {
+namespace dynamic_sprites_programs {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 16;
@@ -639,4 +639,4 @@ TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailToLoadUntilTheirReadersExist)
     EXPECT_NE(run.output.find("with atlas"), std::string::npos);
 }
 
-} // namespace
+} // namespace dynamic_sprites_programs

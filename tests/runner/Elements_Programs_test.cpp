@@ -19,7 +19,7 @@
 #include "runner/ScriptPrint.h"
 #include "shaderblob/ShaderBlob.h"
 
-namespace {
+namespace elements_programs {
 
 constexpr int kWidth = 24;
 constexpr int kHeight = 16;
@@ -176,7 +176,7 @@ ProgramRun RunRoom(const TempFolder& folder, const std::vector<datafile::LayerRe
     AddOneRoomGame(file, kWidth, kHeight);
     AddPagesSpritesAndTiles(file, trimmedTiles);
     if (!shaders.empty()) datafile::Shaders_AddChunk(file, shaders);
-    WriteAssembledCode(file, {SetGlobal("n", Int(0)) + create + "exit.i\n", kShotAtThreeEndAtFiveStep},
+    WriteAssembledCode(file, {Store("n", Int(0)) + create + "exit.i\n", kShotAtThreeEndAtFiveStep},
                        {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
     datafile::ObjectRecord controller;
     controller.name = "ctl";
@@ -244,13 +244,13 @@ TEST(ElementsProgram, SpriteAndTileElementsDrawScaledTurnedBlendedAndAnimated)
 // kind read as the getters' second defaults.
 TEST(ElementsProgram, SpriteElementsMadeByScriptsAnswerAndDrawAsSet)
 {
-    const Expr made = GlobalVar("s");
-    const Expr gone = GlobalVar("t");
+    const Expr made = Global("s");
+    const Expr gone = Global("t");
     const Expr background = Call("layer_background_get_id", {Str("Sky")});
     const std::string create =
-        SetGlobal("s", Call("layer_sprite_create", {Str("Assets"), Int(4), Int(2), Int(0)})) +
+        Store("s", Call("layer_sprite_create", {Str("Assets"), Int(4), Int(2), Int(0)})) +
         Do(Call("layer_sprite_xscale", {made, Int(2)})) + Do(Call("layer_sprite_blend", {made, Int(0x00FF00)})) +
-        SetGlobal("t", Call("layer_sprite_create", {Str("Assets"), Int(0), Int(12), Int(0)})) + Do(Call("layer_sprite_destroy", {gone})) +
+        Store("t", Call("layer_sprite_create", {Str("Assets"), Int(0), Int(12), Int(0)})) + Do(Call("layer_sprite_destroy", {gone})) +
         Print("made", {Call("layer_sprite_get_xscale", {made}), Call("layer_sprite_get_blend", {made}), Call("layer_sprite_get_x", {made}),
                        Call("layer_sprite_exists", {Str("Assets"), made}), Call("layer_sprite_exists", {Str("Sky"), made})}) +
         Print("new", {Call("layer_sprite_get_blend", {gone}), Call("layer_sprite_exists", {Str("Assets"), gone}),
@@ -303,4 +303,4 @@ TEST(ElementsProgram, ASpriteElementOnAMissingLayerIsAnError)
     EXPECT_NE(run.output.find("layer_sprite_create() - could not find specified layer in current room"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace elements_programs

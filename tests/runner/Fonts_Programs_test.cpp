@@ -22,9 +22,15 @@
 #include "runner/GameFixture.h"
 #include "runner/VertexBufferProgram.h"
 
-namespace {
+namespace fonts_programs {
 
-using namespace vbprogram;
+// The string-building forms, over the expression forms of the same names.
+using vbprogram::Call;
+using vbprogram::Int;
+using vbprogram::Real;
+using vbprogram::StepCode;
+using vbprogram::Text;
+using vbprogram::WriteGame;
 
 constexpr const char* kFontsFolder = "/usr/share/fonts/truetype/dejavu/";
 
@@ -266,4 +272,4 @@ TEST_F(FontsProgram, SpriteFontGlyphsTakeTheGradientsCornerColours)
     EXPECT_EQ(wrong, 0);
 }
 
-} // namespace
+} // namespace fonts_programs

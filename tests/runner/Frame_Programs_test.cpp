@@ -20,7 +20,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 
-namespace {
+namespace frame_programs {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
@@ -138,7 +138,7 @@ TEST_F(FrameProgram, PreDrawClearsTheWindowOnceBeforeTheFirstEvent)
     const Expr right{x.code + "push.i 4\nadd.i.v\n"};
     const std::string preDraw =
         Do(Call("draw_set_colour", {Int(0x0000FF)})) + Do(Call("draw_rectangle", {x, Int(0), right, Int(4), Bool(false)})) + "exit.i\n";
-    const std::string create = SetGlobal("n", Int(0)) + Do(Call("application_surface_draw_enable", {Bool(false)})) + "exit.i\n";
+    const std::string create = Store("n", Int(0)) + Do(Call("application_surface_draw_enable", {Bool(false)})) + "exit.i\n";
     const std::string step = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
                              "push.g.v $n$ {imm=-5}\npush.i 6\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
     const std::string save = Do(Call("screen_save", {Str("shot.png")})) + "exit.i\n";
@@ -185,7 +185,7 @@ TEST_F(FrameProgram, LayerScriptsRunAroundTheLayerInEveryPassAsThatPassesEvent)
     AddEventObjectRoom(file,
                        {{7, 10, print(Str("begin")) + print(eventNumber) + "exit.i\n"},
                         {7, 11, print(Str("end")) + print(eventNumber) + "exit.i\n"},
-                        {0, 0, SetGlobal("n", Int(0)) + "exit.i\n"},
+                        {0, 0, Store("n", Int(0)) + "exit.i\n"},
                         {8, 0, print(Str("draw")) + "exit.i\n"},
                         {8, 64, print(Str("gui")) + "exit.i\n"},
                         {3, 0, step}},
@@ -234,7 +234,7 @@ TEST_F(FrameProgram, ADrawEventReachesNoInstanceOnAnInvisibleLayer)
             const std::string step = move(visible) + "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
                                                      "push.g.v $n$ {imm=-5}\npush.i " +
                                      std::to_string(3 * count) + "\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
-            WriteObjectGame(folder.File("game.win"), {{0, 0, SetGlobal("n", Int(0)) + "exit.i\n"}, {8, 64, PrintCode("gui")}, {3, 0, step}},
+            WriteObjectGame(folder.File("game.win"), {{0, 0, Store("n", Int(0)) + "exit.i\n"}, {8, 64, PrintCode("gui")}, {3, 0, step}},
                             count == 2 ? std::vector<int32_t>{0, 8} : std::vector<int32_t>{0});
             const ProgramRun run = Run();
             ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -267,7 +267,7 @@ TEST_F(FrameProgram, TheDrawEventsReachEachKindOfLayerByItsMask)
         const std::string step = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
                                  "push.g.v $n$ {imm=-5}\npush.i 1\nset.i.v {cmp=eq}\nbf later\n" +
                                  move + "exit.i\nlater: call.i game_end {imm=0}\npopz.v\nexit.i\n";
-        std::vector<ObjectEventCode> events = {{0, 0, SetGlobal("n", Int(0)) + "exit.i\n"}, {3, 0, step}};
+        std::vector<ObjectEventCode> events = {{0, 0, Store("n", Int(0)) + "exit.i\n"}, {3, 0, step}};
         for (const DrawEvent& event : kDrawEvents) events.push_back({8, event.number, PrintCode(event.name)});
         datafile::DataFile file;
         AddOneRoomGame(file, kWidth, kHeight);
@@ -294,7 +294,7 @@ TEST_F(FrameProgram, AViewWhoseSurfaceIsGoneDrawsIntoItsPort)
         SCOPED_TRACE(gone ? "surface freed" : "no surface");
         datafile::DataFile file;
         AddOneRoomGame(file, kWidth, kHeight);
-        AddEventObject(file, {{0, 0, SetGlobal("n", Int(0)) + (gone ? goneSurface : "") + "exit.i\n"},
+        AddEventObject(file, {{0, 0, Store("n", Int(0)) + (gone ? goneSurface : "") + "exit.i\n"},
                               {8, 0, draw},
                               {3, 0, kShotAtThreeEndAtFiveStep}});
         datafile::RoomRecord room;
@@ -318,4 +318,4 @@ TEST_F(FrameProgram, AViewWhoseSurfaceIsGoneDrawsIntoItsPort)
     }
 }
 
-} // namespace
+} // namespace frame_programs

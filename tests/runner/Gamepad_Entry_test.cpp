@@ -16,9 +16,8 @@
 #include "runner/Runner_Entry.h"
 #include "runner/ScriptExpr.h"
 
-namespace {
+namespace gamepad_entry {
 
-std::string Print(const Expr& e) { return Call("show_debug_message", {e}).code + "popz.v\n"; }
 Expr Text(const Expr& e) { return Call("string", {e}); }
 Expr Join(const Expr& a, const Expr& b) { return Call("string_concat", {a, Str(" "), b}); }
 Expr Pad(const char* name, const std::vector<Expr>& args) { return Call(name, args); }
@@ -29,16 +28,16 @@ constexpr int kLeftY = 32786;
 // Step: the controller's stick, trigger at two thresholds, the raw pad's
 // identity and counts. Asynchronous event 75: the event's type and pad, then
 // the game ends.
-const std::string kStep = Print(Join(Text(Pad("gamepad_is_connected", {Int(0)})), Pad("gamepad_get_description", {Int(0)}))) +
-                          Print(Text(Pad("gamepad_axis_value", {Int(0), Int(kLeftY)}))) +
-                          Print(Text(Pad("gamepad_button_value", {Int(0), Int(kLeftTrigger)}))) +
-                          Print(Text(Pad("gamepad_button_check", {Int(0), Int(kLeftTrigger)}))) +
+const std::string kStep = Show(Join(Text(Pad("gamepad_is_connected", {Int(0)})), Pad("gamepad_get_description", {Int(0)}))) +
+                          Show(Text(Pad("gamepad_axis_value", {Int(0), Int(kLeftY)}))) +
+                          Show(Text(Pad("gamepad_button_value", {Int(0), Int(kLeftTrigger)}))) +
+                          Show(Text(Pad("gamepad_button_check", {Int(0), Int(kLeftTrigger)}))) +
                           Pad("gamepad_set_button_threshold", {Int(0), Real(0.51)}).code + "popz.v\n" +
-                          Print(Text(Pad("gamepad_button_check", {Int(0), Int(kLeftTrigger)}))) +
-                          Print(Join(Pad("gamepad_get_guid", {Int(4)}), Pad("gamepad_get_mapping", {Int(4)}))) +
-                          Print(Join(Text(Pad("gamepad_button_count", {Int(4)})), Text(Pad("gamepad_hat_count", {Int(4)})))) + "exit.i\n";
+                          Show(Text(Pad("gamepad_button_check", {Int(0), Int(kLeftTrigger)}))) +
+                          Show(Join(Pad("gamepad_get_guid", {Int(4)}), Pad("gamepad_get_mapping", {Int(4)}))) +
+                          Show(Join(Text(Pad("gamepad_button_count", {Int(4)})), Text(Pad("gamepad_hat_count", {Int(4)})))) + "exit.i\n";
 const Expr kAsyncLoad{"push.v $async_load$ {imm=-6 noindex}\n"};
-const std::string kAsync = Print(Join(Call("ds_map_find_value", {kAsyncLoad, Str("event_type")}),
+const std::string kAsync = Show(Join(Call("ds_map_find_value", {kAsyncLoad, Str("event_type")}),
                                       Text(Call("ds_map_find_value", {kAsyncLoad, Str("pad_index")})))) +
                            Call("game_end", {}).code + "popz.v\nexit.i\n";
 
@@ -126,4 +125,4 @@ TEST_F(GamepadEntry, ControllerAndRawPadFeedTheirSlots)
     EXPECT_EQ(printed.find("gamepad discovered 0"), printed.rfind("gamepad discovered 0")) << printed;
 }
 
-} // namespace
+} // namespace gamepad_entry

@@ -15,12 +15,10 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 
-namespace {
+namespace gui_programs {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-
-std::string Show(const Expr& value) { return Do(Call("show_debug_message", {value})); }
 
 const Expr kApplicationSurface{"push.v $application_surface$ {imm=-6 noindex}\n"};
 
@@ -52,7 +50,7 @@ void WriteGame(const std::string& path, const std::string& createCode, const std
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
     AddEventObjectRoom(file,
-                       {{0, 0, SetGlobal("n", Int(0)) + createCode + "exit.i\n"},
+                       {{0, 0, Store("n", Int(0)) + createCode + "exit.i\n"},
                         {8, 76, kPreDrawCode},
                         {8, 0, kDrawCode},
                         {8, 74, guiBeginCode + "exit.i\n"},
@@ -147,7 +145,7 @@ TEST_F(GuiProgram, TheGuiSizeAndTheApplicationSurfaceShapeTheSavedPicture)
 // back at the size it had.
 TEST_F(GuiProgram, ADisabledSurfaceIsFreedAtTheNextFrameAndComesBackAtItsOldSize)
 {
-    const Expr n = GlobalVar("n");
+    const Expr n = Global("n");
     auto at = [&](int frame, const std::string& code) {
         const std::string label = "not" + std::to_string(frame);
         return n.code + "push.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + code + label + ":\n";
@@ -161,7 +159,7 @@ TEST_F(GuiProgram, ADisabledSurfaceIsFreedAtTheNextFrameAndComesBackAtItsOldSize
                              at(4, width + exists + Do(Call("game_end", {}))) + "exit.i\n";
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
-    AddEventObjectRoom(file, {{0, 0, SetGlobal("n", Int(0)) + "exit.i\n"}, {3, 0, step}}, kWidth, kHeight);
+    AddEventObjectRoom(file, {{0, 0, Store("n", Int(0)) + "exit.i\n"}, {3, 0, step}}, kWidth, kHeight);
     file.WriteTo(folder.File("game.win"));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -177,7 +175,7 @@ TEST_F(GuiProgram, MousePositionsMapIntoTheGuiOfTheLastGuiPass)
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
     AddEventObjectRoom(file,
-                       {{0, 0, SetGlobal("n", Int(0)) + Do(Call("display_set_gui_maximise", {Real(2), Real(2), Real(8), Real(4)})) + "exit.i\n"},
+                       {{0, 0, Store("n", Int(0)) + Do(Call("display_set_gui_maximise", {Real(2), Real(2), Real(8), Real(4)})) + "exit.i\n"},
                         {8, 75, guiEnd},
                         {3, 0, kStepCode}},
                        kWidth, kHeight);
@@ -187,4 +185,4 @@ TEST_F(GuiProgram, MousePositionsMapIntoTheGuiOfTheLastGuiPass)
     EXPECT_TRUE(LinesInOrder(run.output, {"-4", "-2", "undefined", "-4", "-2", "undefined"})) << run.output;
 }
 
-} // namespace
+} // namespace gui_programs

@@ -25,7 +25,7 @@
 #include "runner/NineSlicePanel.h"
 #include "runner/ScriptPrint.h"
 
-namespace {
+namespace masks_layers_programs {
 
 constexpr uint32_t kClear = 0x00000000u;
 
@@ -230,4 +230,4 @@ TEST(MasksLayersProgram, CollisionsLayersAndANineSliceSurfaceInOneRun)
     EXPECT_EQ(Image_CountWrong(surface, &ExpectedSurface), 0);
 }
 
-} // namespace
+} // namespace masks_layers_programs

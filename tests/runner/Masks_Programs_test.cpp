@@ -27,11 +27,10 @@
 #include "runner/NineSlicePanel.h"
 #include "runner/ScriptExpr.h"
 
-namespace {
+namespace masks_programs {
 
 Expr Self(const std::string& name) { return {"push.v $" + name + "$ {imm=-1 noindex}\n"}; }
 std::string SetSelf(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-1 noindex}\n"; }
-std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
 Expr Plus(const Expr& a, int n) { return {a.code + "push.i " + std::to_string(n) + "\nadd.i.v\n"}; }
 std::string SetMember(const Expr& object, const std::string& name, const Expr& value)
 {
@@ -72,10 +71,10 @@ void WriteCollisionGame(const std::string& path, const std::string& controllerCr
     AddHalfSolidSprite(file);
     const std::vector<std::string> codes = {
         SetSelf("x", Plus(Self("x"), -2)) + "exit.i\n", // 0 walker step
-        Do(Call("$PRINT", {Str("hit ")})) + Do(Call("$PRINT", {GlobalVar("steps")})) + Do(Call("$PRINT", {Str(" ")})) +
+        Do(Call("$PRINT", {Str("hit ")})) + Do(Call("$PRINT", {Global("steps")})) + Do(Call("$PRINT", {Str(" ")})) +
             Do(Call("$PRINT", {Self("x")})) + Do(Call("$PRINT", {Str("\\n")})) + "exit.i\n", // 1 walker meets still
-        SetGlobal("steps", Int(0)) + controllerCreate + "exit.i\n",                           // 2 controller create
-        SetGlobal("steps", Plus(GlobalVar("steps"), 1)) + GlobalVar("steps").code +            // 3 controller end step
+        Store("steps", Int(0)) + controllerCreate + "exit.i\n",                           // 2 controller create
+        Store("steps", Plus(Global("steps"), 1)) + Global("steps").code +            // 3 controller end step
             "push.i 5\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n",
         walkerCreate + "exit.i\n", // 4 walker create
     };
@@ -227,4 +226,4 @@ TEST_F(MaskProgram, ATileModeArrayOfThreeIsAnUncaughtError)
         << errors;
 }
 
-} // namespace
+} // namespace masks_programs

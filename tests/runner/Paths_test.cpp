@@ -11,7 +11,7 @@
 #include "runner/OptionsFixture.h"
 #include "runner/Paths.h"
 
-namespace {
+namespace paths {
 
 // Sets an environment variable for one test and restores it after.
 class ScopedEnv {
@@ -150,4 +150,4 @@ TEST_F(Paths, EnvironmentReadGivesACopyOrNone)
     EXPECT_EQ(Platform_GetEnv("QUARNEL_TEST_UNSET"), nullptr);
 }
 
-} // namespace
+} // namespace paths

@@ -9,7 +9,7 @@
 
 #include "runner/ThrowingGame.h"
 
-namespace {
+namespace programs_assets {
 
 struct ProgramCase {
     const char* title;
@@ -225,4 +225,4 @@ TEST(AssetsProgram, TheTimeZoneChangesTheBreakdownNotTheValue)
     ExpectMessages(cases, std::size(cases), "TZ=XST-2");
 }
 
-} // namespace
+} // namespace programs_assets

@@ -15,7 +15,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 
-namespace {
+namespace programs_buffers {
 
 namespace fs = std::filesystem;
 
@@ -236,9 +236,9 @@ TEST_F(ProgramsBuffers, AGroupMixingBundleAndSavedLoadsIsAnUncaughtError)
         << errors;
 }
 
-} // namespace
+} // namespace programs_buffers
 
-namespace {
+namespace programs_buffers {
 
 enum class Perform { GrandparentStep, OwnThrowingEvent, ObjectsThrowingEventInATry };
 
@@ -323,4 +323,4 @@ TEST_F(ProgramsBuffers, InheritedEventsClimbAndAPerformedEventsThrowReachesOnlyA
     }
 }
 
-} // namespace
+} // namespace programs_buffers

@@ -9,7 +9,7 @@
 
 #include "runner/BytecodeGame.h"
 
-namespace {
+namespace programs_bytecode {
 
 struct BytecodeCase {
     const char* title;
@@ -262,4 +262,4 @@ TEST(InterpretedProgram, ARelaunchedGameBindsItsBuiltinsByName)
     }
 }
 
-} // namespace
+} // namespace programs_bytecode

@@ -12,7 +12,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
 
-namespace {
+namespace programs_clone {
 
 constexpr int32_t kFormatVersion = 17;
 
@@ -129,18 +129,18 @@ struct CloneCase {
 
 TEST(CloneProgram, VariableCloneCopiesValueGraphs)
 {
-    const Expr s = GlobalVar("s"), c = GlobalVar("c"), a = GlobalVar("a"), b = GlobalVar("b");
+    const Expr s = Global("s"), c = Global("c"), a = Global("a"), b = Global("b");
     const CloneCase cases[] = {
         {"a self-referencing struct copies into one that refers to itself",
-         SetGlobal("s", NewStruct()) + SetMember(s, "me", s) + SetGlobal("c", Clone(s)),
+         Store("s", NewStruct()) + SetMember(s, "me", s) + Store("c", Clone(s)),
          {Distinct(Member(c, "me"), c), Distinct(c, s), Distinct(Member(s, "me"), s)},
          Thrown(R"(s : { me : "Warning: recursive struct found" }, c : { me : "Warning: recursive struct found" }, results : [ 1,2,1 ])")},
         {"a method bound to the copied struct is bound to the copy",
-         SetGlobal("s", NewStruct()) + SetMember(s, "m", Method(s, Int(kArrayLength))) + SetGlobal("c", Clone(s)),
+         Store("s", NewStruct()) + SetMember(s, "m", Method(s, Int(kArrayLength))) + Store("c", Clone(s)),
          {Distinct(Call("method_get_self", {Member(c, "m")}), c), Distinct(Call("method_get_self", {Member(s, "m")}), s)},
          Thrown("s : { m : function array_length }, c : { m : function array_length }, results : [ 1,1 ]")},
         {"depth 0 copies the array and shares what it holds",
-         SetGlobal("a", Array({Array({Int(1)}), NewStruct()})) + SetGlobal("b", Call("variable_clone", {a, Int(0)})),
+         Store("a", Array({Array({Int(1)}), NewStruct()})) + Store("b", Call("variable_clone", {a, Int(0)})),
          {Distinct(a, b), Distinct(Call("array_get", {a, Int(0)}), Call("array_get", {b, Int(0)})),
           Distinct(Call("array_get", {a, Int(1)}), Call("array_get", {b, Int(1)}))},
          Thrown("a : [ [ 1 ],{  } ], b : [ [ 1 ],{  } ], results : [ 2,1,1 ]")},
@@ -156,7 +156,7 @@ TEST(CloneProgram, CloningAnInstanceGivesTheInstanceWithTheShallowCopyLine)
     datafile::RoomRecord room;
     room.instances = {Placed(0, 100001, 0)};
     AddMinimalGame(file, GeneralOf({{}, {room}, {}, {}}));
-    WriteAssembledCode(file, {SetGlobal("results", Array({Distinct(Clone(This()), This())})) + Call("@@throw@@", {Global()}).code + "popz.v\nexit.i\n"},
+    WriteAssembledCode(file, {Store("results", Array({Distinct(Clone(This()), This())})) + Call("@@throw@@", {Global()}).code + "popz.v\nexit.i\n"},
                        {{"qnl_Code_0", 0, 1, 0, 0}}, 1);
     datafile::ObjectRecord object;
     object.name = "obj_cloned";
@@ -180,4 +180,4 @@ TEST(CloneProgram, AnInstanceOfACarriedIdTakesOverTheCarriedState)
     EXPECT_EQ(MessageOf(RunToFatalError(CarriedBackGame())), Report("7,ref object obj_keeper,ref instance 100001,[ 1,2 ],99"));
 }
 
-} // namespace
+} // namespace programs_clone

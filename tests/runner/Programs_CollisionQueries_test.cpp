@@ -8,7 +8,7 @@
 
 #include "runner/ThrowingProgram.h"
 
-namespace {
+namespace programs_collision_queries {
 
 Expr Reals(const std::string& name, const std::vector<double>& args)
 {
@@ -69,4 +69,4 @@ TEST(CollisionQueriesProgram, InstanceBuiltinsCalledWithoutAnInstanceStopWithThe
     }
 }
 
-} // namespace
+} // namespace programs_collision_queries

@@ -18,17 +18,16 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
-namespace {
+namespace programs_collision {
 
 Expr Self(const std::string& name) { return {"push.v $" + name + "$ {imm=-1 noindex}\n"}; }
 std::string SetSelf(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-1 noindex}\n"; }
-std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
 Expr Plus(const Expr& a, int n) { return {a.code + "push.i " + std::to_string(n) + "\nadd.i.v\n"}; }
 
 // "<label> <step> <x>" on a line of its own.
 std::string PrintHit(const std::string& label)
 {
-    return Do(Call("$PRINT", {Str(label + " ")})) + Do(Call("$PRINT", {GlobalVar("steps")})) + Do(Call("$PRINT", {Str(" ")})) +
+    return Do(Call("$PRINT", {Str(label + " ")})) + Do(Call("$PRINT", {Global("steps")})) + Do(Call("$PRINT", {Str(" ")})) +
            Do(Call("$PRINT", {Self("x")})) + Do(Call("$PRINT", {Str("\\n")}));
 }
 
@@ -50,9 +49,9 @@ void WriteGame(const std::string& path, bool wallSolid)
         SetSelf("x", Plus(Self("x"), -4)) + "exit.i\n",               // 1 wall step
         PrintHit("walker") + "exit.i\n",                              // 2 walker meets wall
         PrintHit("wall") + "exit.i\n",                                // 3 wall meets walker
-        SetGlobal("steps", Int(0)) + "exit.i\n",                      // 4 controller create
-        SetGlobal("steps", Plus(GlobalVar("steps"), 1)) +             // 5 controller end step
-            GlobalVar("steps").code + "push.i 6\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n",
+        Store("steps", Int(0)) + "exit.i\n",                      // 4 controller create
+        Store("steps", Plus(Global("steps"), 1)) +             // 5 controller end step
+            Global("steps").code + "push.i 6\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n",
     };
     WriteAssembledCode(file, codes,
                        {{"qnl_Object_walker_Step_0", 0, 0, 0, 0},
@@ -115,4 +114,4 @@ TEST(CollisionProgram, OverlappingInstancesGetTheirEventsEveryStepAndASolidOneSe
     }
 }
 
-} // namespace
+} // namespace programs_collision

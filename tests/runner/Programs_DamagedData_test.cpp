@@ -16,7 +16,7 @@
 #include "datafile/Variables.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace programs_damaged_data {
 
 void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) { return datafile::ReadU32(bytes, at); }
@@ -338,4 +338,4 @@ TEST(DamagedDataFile, TheSoundGameLoads)
     EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace programs_damaged_data

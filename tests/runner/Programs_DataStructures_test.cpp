@@ -9,11 +9,8 @@
 #include "runner/BytecodeGame.h"
 #include "runner/ScriptExpr.h"
 
-namespace {
+namespace programs_data_structures {
 
-Expr Global(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}\n"}; }
-std::string Store(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
-std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
 // Prints "ds <value>" and a line end.
 std::string PrintLine(const Expr& value)
 {
@@ -45,4 +42,4 @@ TEST(InterpretedProgram, ScriptsKeepDataStructuresAndTheirTextForms)
     EXPECT_NE(run.output.find("ds_list_read :: corrupt text"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace programs_data_structures

@@ -8,7 +8,7 @@
 #include "common/AssembledCode.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace programs_debug_info {
 
 // push.i 7 at 0 and push.i 0 at 8 (each with its operand), the failing
 // division at 16, popz at 20.
@@ -97,4 +97,4 @@ TEST(InterpretedProgram, ADebugRecordRunningPastTheFileIsIgnored)
     EXPECT_NE(run.output.find("\\nat qnl_GlobalScript_divide\\n\""), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace programs_debug_info

@@ -15,9 +15,10 @@
 #include "fixturegame/FixtureBytecode.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace programs_events {
 
 using namespace fixturegame;
+
 using datafile::ObjectEvent;
 using datafile::ObjectRecord;
 using datafile::RoomInstance;
@@ -341,4 +342,4 @@ TEST_F(ProgramsEvents, AnUncaughtErrorFromAnyKindOfCodeEndsTheRunWithItsReport)
     }
 }
 
-} // namespace
+} // namespace programs_events

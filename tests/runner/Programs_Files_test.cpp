@@ -11,11 +11,10 @@
 
 #include "runner/ThrowingProgram.h"
 
-namespace {
+namespace programs_files {
 
 namespace fs = std::filesystem;
 
-std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
 std::string Repeat(const std::string& code, int times)
 {
     std::string all;
@@ -48,21 +47,21 @@ std::string ReportAfter(const std::string& globals, const std::string& members)
     return "Unable to find a handler for exception { " + globals + ", results : [ " + members + " ] }\n";
 }
 
-const Expr f = GlobalVar("f");
-const Expr g = GlobalVar("g");
-const Expr h = GlobalVar("h");
+const Expr f = Global("f");
+const Expr g = Global("g");
+const Expr h = Global("h");
 
 TEST_F(ProgramsFiles, TextFilesWriteLineEndsAsCrLfAndReadBackByValueAndLine)
 {
     // A byte-order mark opens the bundle file, and is no text.
     game.Write("apples.txt", "\xEF\xBB\xBF" "12 apples\r\nabc");
-    const std::string setUp = SetGlobal("f", Call("file_text_open_write", {Str("notes/a.txt")})) +
+    const std::string setUp = Store("f", Call("file_text_open_write", {Str("notes/a.txt")})) +
                               Do(Call("file_text_write_string", {f, Str("12 apples")})) + Do(Call("file_text_writeln", {f})) +
                               Do(Call("file_text_write_real", {f, Real(0.5)})) + Do(Call("file_text_write_string", {f, Str("a\\nb")})) +
-                              SetGlobal("closed", Call("file_text_close", {f})) + SetGlobal("g", Call("file_text_open_read", {Str("notes/a.txt")})) +
-                              SetGlobal("h", Call("file_text_open_read", {Str("apples.txt")}));
+                              Store("closed", Call("file_text_close", {f})) + Store("g", Call("file_text_open_read", {Str("notes/a.txt")})) +
+                              Store("h", Call("file_text_open_read", {Str("apples.txt")}));
     const std::vector<Expr> values = {
-        GlobalVar("closed"), g, h,
+        Global("closed"), g, h,
         // The value, the line end left for readln, then the rest of the file.
         Call("file_text_read_string", {g}), Call("file_text_eoln", {g}), Call("string_length", {Call("file_text_readln", {g})}),
         Call("file_text_read_real", {g}), Call("file_text_read_string", {g}), Call("string_length", {Call("file_text_readln", {g})}),
@@ -81,7 +80,7 @@ TEST_F(ProgramsFiles, TextFilesWriteLineEndsAsCrLfAndReadBackByValueAndLine)
 TEST_F(ProgramsFiles, ABundleFileWrittenInPlaceLeavesTheBundleAndGoesToTheSaveArea)
 {
     game.Write("data.bin", "AB");
-    const std::string setUp = SetGlobal("f", Call("file_bin_open", {Str("data.bin"), Int(2)}));
+    const std::string setUp = Store("f", Call("file_bin_open", {Str("data.bin"), Int(2)}));
     const std::vector<Expr> values = {f,
                                       Call("file_bin_read_byte", {f}),
                                       Call("file_bin_position", {f}),
@@ -100,8 +99,8 @@ TEST_F(ProgramsFiles, AppendingStartsFromTheBundleCopyAndRewritingFromEmpty)
 {
     game.Write("log.txt", "one\n");
     data.Write("TestGame/old.bin", "0123");
-    const std::string setUp = SetGlobal("f", Call("file_text_open_append", {Str("log.txt")})) + Do(Call("file_text_write_string", {f, Str("two")})) +
-                              SetGlobal("g", Call("file_bin_open", {Str("old.bin"), Int(2)})) + Do(Call("file_bin_rewrite", {g})) +
+    const std::string setUp = Store("f", Call("file_text_open_append", {Str("log.txt")})) + Do(Call("file_text_write_string", {f, Str("two")})) +
+                              Store("g", Call("file_bin_open", {Str("old.bin"), Int(2)})) + Do(Call("file_bin_rewrite", {g})) +
                               Do(Call("file_bin_write_byte", {g, Int(0x39)}));
     EXPECT_EQ(Thrown(setUp, {Call("file_bin_size", {g}), Call("file_bin_close", {g}), Call("file_text_close", {f})}),
               ReportAfter("f : 1, g : 1", "1,1,1"));
@@ -116,7 +115,7 @@ TEST_F(ProgramsFiles, MisusedSlotsAndDocumentsRaiseTheirErrors)
         std::string code;
         const char* message;
     };
-    const std::string readOnly = SetGlobal("g", Call("file_text_open_from_string", {Str("x")}));
+    const std::string readOnly = Store("g", Call("file_text_open_from_string", {Str("x")}));
     const Case cases[] = {
         {Repeat(Do(Call("file_text_open_from_string", {Str("x")})), 32), "Cannot open another file (maximum exceeded)."},
         {Repeat(Do(Call("file_bin_open", {Str("b.bin"), Int(1)})), 32), "Cannot open another file (maximum exceeded)."},
@@ -127,7 +126,7 @@ TEST_F(ProgramsFiles, MisusedSlotsAndDocumentsRaiseTheirErrors)
         {Do(Call("file_bin_close", {Int(7)})), "Trying to close unopened file."},
         {Do(Call("file_bin_rewrite", {Int(7)})), "Trying to rewrite unopened file."},
         {Do(Call("file_bin_size", {Int(0)})), "File is not opened."},
-        {SetGlobal("f", Call("file_bin_open", {Str("w.bin"), Int(1)})) + Do(Call("file_bin_read_byte", {f})), "Error reading byte."},
+        {Store("f", Call("file_bin_open", {Str("w.bin"), Int(1)})) + Do(Call("file_bin_read_byte", {f})), "Error reading byte."},
         {Do(Call("ini_read_string", {Str("s"), Str("k"), Str("d")})), "Trying to read from undefined INI file"},
         {Do(Call("ini_section_exists", {Str("s")})), "Trying to read from undefined INI file"},
         {Do(Call("ini_write_real", {Str("s"), Str("k"), Int(1)})), "Trying to write to undefined INI file"},
@@ -146,7 +145,7 @@ TEST_F(ProgramsFiles, FilesAndFoldersAreCopiedRenamedAndRemovedInTheSaveArea)
     data.Write("keep.txt", "keep");
     fs::create_symlink(data.Path(), SaveArea() + "tree/out");
     game.Write("bundled.txt", "from the bundle");
-    const std::string setUp = SetGlobal("f", Call("file_text_open_write", {Str("k.txt")})) + Do(Call("file_text_write_string", {f, Str("hi")})) +
+    const std::string setUp = Store("f", Call("file_text_open_write", {Str("k.txt")})) + Do(Call("file_text_write_string", {f, Str("hi")})) +
                               Do(Call("file_text_close", {f})) + Do(Call("directory_create", {Str("notes/deep")}));
     const std::vector<Expr> values = {
         Call("file_exists", {Str("k.txt")}), Call("file_exists", {Str("bundled.txt")}), Call("file_exists", {Str("notes")}),
@@ -249,7 +248,7 @@ TEST_F(ProgramsFiles, CsvFilesLoadIntoGridsOfStrings)
 {
     game.Write("t.csv", "p,q\r\nr,\"s,t\"\r\nu\r\n");
     game.Write("spans.csv", "\xEF\xBB\xBF" "a,b\n\n\"x\ny\",\"say \"\"hi\"\"\",extra\n");
-    const std::string setUp = SetGlobal("g", Call("load_csv", {Str("t.csv")})) + SetGlobal("h", Call("load_csv", {Str("spans.csv")}));
+    const std::string setUp = Store("g", Call("load_csv", {Str("t.csv")})) + Store("h", Call("load_csv", {Str("spans.csv")}));
     auto cell = [](const Expr& grid, int x, int y) { return Call("ds_grid_get", {grid, Int(x), Int(y)}); };
     const std::vector<Expr> values = {Call("ds_grid_width", {g}), Call("ds_grid_height", {g}), cell(g, 0, 0), cell(g, 1, 0), cell(g, 0, 1),
                                       cell(g, 1, 1), cell(g, 0, 2), cell(g, 1, 2), Call("ds_grid_width", {h}), Call("ds_grid_height", {h}),
@@ -335,8 +334,8 @@ TEST_F(ProgramsFiles, AStoredScoreTableLoadsUntilItsFirstBadEntry)
 
 TEST_F(ProgramsFiles, FilesLeftOpenAreWrittenWhenTheGameEnds)
 {
-    const std::string code = SetGlobal("f", Call("file_text_open_write", {Str("left.txt")})) + Do(Call("file_text_write_string", {f, Str("text")})) +
-                             SetGlobal("g", Call("file_bin_open", {Str("left.bin"), Int(1)})) + Do(Call("file_bin_write_byte", {g, Int(0x41)})) +
+    const std::string code = Store("f", Call("file_text_open_write", {Str("left.txt")})) + Do(Call("file_text_write_string", {f, Str("text")})) +
+                             Store("g", Call("file_bin_open", {Str("left.bin"), Int(1)})) + Do(Call("file_bin_write_byte", {g, Int(0x41)})) +
                              Do(Call("game_end", {})) + "exit.i\n";
     const ProgramRun run = Run(code);
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -344,4 +343,4 @@ TEST_F(ProgramsFiles, FilesLeftOpenAreWrittenWhenTheGameEnds)
     EXPECT_EQ(Saved("left.bin"), "A");
 }
 
-} // namespace
+} // namespace programs_files

@@ -12,7 +12,7 @@
 #include "datafile/Textures.h"
 #include "runner/ThrowingGame.h"
 
-namespace {
+namespace programs_fonts {
 
 const std::vector<std::string> kFontsFolder = {"-fontsdir", "/usr/share/fonts/truetype/dejavu/"};
 
@@ -155,4 +155,4 @@ TEST(FontBuiltinsProgram, FailuresRaiseTheirOwnMessages)
               "font_get_sdf_spread() - font not found");
 }
 
-} // namespace
+} // namespace programs_fonts

@@ -8,7 +8,7 @@
 #include "datafile/General.h"
 #include "runner/ThrowingProgram.h"
 
-namespace {
+namespace programs_game {
 
 const Expr kObject = Int(0);
 
@@ -33,8 +33,8 @@ ProgramRun RunInRoom(const std::string& code, int roomCount = 1)
 
 TEST(GameProgram, InstanceCommandsCreateCountFindDestroyAndDeactivate)
 {
-    const Expr first = GlobalVar("first");
-    const std::string code = SetGlobal("first", Create(10, 20)) + Create(100, 0).code + "popz.v\n" + Create(101, 0).code +
+    const Expr first = Global("first");
+    const std::string code = Store("first", Create(10, 20)) + Create(100, 0).code + "popz.v\n" + Create(101, 0).code +
                              "popz.v\n" +
                              ThrowValues({Number(),
                                           Call("instance_exists", {first}),
@@ -88,9 +88,9 @@ TEST(GameProgram, GameEndRunsTheEndCodeOnceAndRefusesLaterRoomChanges)
     EXPECT_EQ(run.output.find("end code ran"), run.output.rfind("end code ran")) << "the list runs once";
 }
 
-} // namespace
+} // namespace programs_game
 
-namespace {
+namespace programs_game {
 
 TEST(GameProgram, GameChangeStartsAChildOnAnotherDataFileWithoutAShell)
 {
@@ -108,4 +108,4 @@ TEST(GameProgram, GameChangeStartsAChildOnAnotherDataFileWithoutAShell)
     EXPECT_TRUE(std::filesystem::exists(folder.File("marker")));
 }
 
-} // namespace
+} // namespace programs_game

@@ -11,10 +11,7 @@
 #include "runner/Runner_Entry.h"
 #include "runner/ThrowingGame.h"
 
-namespace {
-
-std::string Statement(const Expr& e) { return e.code + "popz.v\n"; }
-std::string Print(const Expr& e) { return Statement(Call("show_debug_message", {e})); }
+namespace programs_gamepad {
 
 const std::string kDeadzoneError = "Axis dead zone is outside the accepted range";
 
@@ -22,10 +19,10 @@ const std::string kDeadzoneError = "Axis dead zone is outside the accepted range
 // sets a dead zone out of range.
 std::string CountMappingThenBadDeadzone()
 {
-    return Print(Call("gamepad_get_device_count", {})) + Statement(Call("gamepad_test_mapping", {Int(4), Str("0300abcd,Test Pad,leftx:-a0~,a:b2")})) +
-           Print(Call("gamepad_get_mapping", {Int(4)})) + Print(Call("gamepad_get_guid", {Int(0)})) +
-           Print(Call("gamepad_get_mapping", {Int(0)})) + Print(Call("gamepad_button_check", {Int(12), Int(32769)})) +
-           Statement(Call("gamepad_set_axis_deadzone", {Int(0), Real(1.5)})) + "exit.i\n";
+    return Show(Call("gamepad_get_device_count", {})) + Do(Call("gamepad_test_mapping", {Int(4), Str("0300abcd,Test Pad,leftx:-a0~,a:b2")})) +
+           Show(Call("gamepad_get_mapping", {Int(4)})) + Show(Call("gamepad_get_guid", {Int(0)})) +
+           Show(Call("gamepad_get_mapping", {Int(0)})) + Show(Call("gamepad_button_check", {Int(12), Int(32769)})) +
+           Do(Call("gamepad_set_axis_deadzone", {Int(0), Real(1.5)})) + "exit.i\n";
 }
 
 TEST(GamepadProgram, SlotsMappingsAndTheDeadzoneRangeError)
@@ -55,7 +52,7 @@ TEST(GamepadProgram, GetOptionFailsWithItsLineAndReturnsUndefined)
 TEST(GamepadProgram, EnvironmentBeatsTheFileWhichBeatsTheTable)
 {
     TempFolder folder;
-    WriteThrowingGame(folder.File("game.win"), {Print(Call("gamepad_get_hardware_mappings", {})) + "exit.i\n", {}, {}, {}, {}});
+    WriteThrowingGame(folder.File("game.win"), {Show(Call("gamepad_get_hardware_mappings", {})) + "exit.i\n", {}, {}, {}, {}});
     folder.Write("gamecontrollerdb.txt", "# pads of the test\n030000006d040000d2ca000000000000,File Pad,a:b1\n");
     const ProgramRun run = RunProgram("env", folder.Path(),
                                       {"SDL_GAMECONTROLLERCONFIG=030000006d040000d2ca000000000000,Env Pad,a:b2", QUARNEL_EXECUTABLE, "-game",
@@ -69,4 +66,4 @@ TEST(GamepadProgram, EnvironmentBeatsTheFileWhichBeatsTheTable)
         << run.output;
 }
 
-} // namespace
+} // namespace programs_gamepad

@@ -13,7 +13,7 @@
 
 #include "runner/ThrowingProgram.h"
 
-namespace {
+namespace programs_host {
 
 // A stand-in opener first on PATH that writes its argument count and
 // arguments, one a line.
@@ -83,9 +83,9 @@ TEST(HostFiles, ARunHasItsOwnTemporaryFolderUntilItEnds)
     EXPECT_FALSE(std::filesystem::exists(folder)) << "deleted at the end of the run: " << folder;
 }
 
-} // namespace
+} // namespace programs_host
 
-namespace {
+namespace programs_host {
 
 // game_change: the parent's global script starts the second game; the
 // parent ends once the child shows its first frame.
@@ -126,9 +126,9 @@ TEST_F(GameChangeProgram, AChildThatCannotStartItsGameEndsTheFirstWithAnError)
     EXPECT_EQ(run.output.find("still the first game"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace programs_host
 
-namespace {
+namespace programs_host {
 
 Expr BuiltinVariable(const std::string& name) { return {"push.v $" + name + "$ {imm=-6 noindex}\n"}; }
 Expr InfoKey(const std::string& key) { return Call("ds_map_find_value", {Call("os_get_info", {}), Str(key)}); }
@@ -182,9 +182,9 @@ TEST(HostDialogs, FileDialogsGiveThePickedPathAndLetTheGameUseIt)
         Call("get_save_filename", {Str("Saves|*.sav"), Str("slot")}),
         Call("get_open_filename_ext", {Str("Text|*.txt"), Str(""), Str(outside.Path()), Str("Pick a level")}),
         readBack,
-        Expr{SetGlobal("w", Call("file_text_open_write", {Str(outside.File("slot1.sav"))})) +
-             Call("file_text_write_string", {GlobalVar("w"), Str("saved")}).code + "popz.v\n" +
-             Call("file_text_close", {GlobalVar("w")}).code},
+        Expr{Store("w", Call("file_text_open_write", {Str(outside.File("slot1.sav"))})) +
+             Call("file_text_write_string", {Global("w"), Str("saved")}).code + "popz.v\n" +
+             Call("file_text_close", {Global("w")}).code},
     };
     const ProgramRun run = RunThrowingGame({ThrowValues(values), {}, {}, {}, {}}, {}, "QUARNEL_DIALOG_ANSWERS=" + outside.File("answers.txt"));
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("\"" + outside.File("level.txt") + "\",\"" + outside.File("slot1.sav") + "\",\"" +
@@ -200,4 +200,4 @@ TEST(HostDialogs, WithoutAPickerTheFileDialogGivesNothing)
     EXPECT_NE(run.output.find("File dialog cancelled: no file picker can be shown here\n"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace programs_host

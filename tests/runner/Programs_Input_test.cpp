@@ -15,7 +15,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
 
-namespace {
+namespace programs_input {
 
 constexpr int kKeyA = 65;
 constexpr int kKeyB = 66;
@@ -130,8 +130,6 @@ struct Schedule {
 Action Press(int frame, int key) { return {frame, Call("keyboard_key_press", {Int(key)})}; }
 Action Release(int frame, int key) { return {frame, Call("keyboard_key_release", {Int(key)})}; }
 
-std::string Statement(const Expr& e) { return e.code + "popz.v\n"; }
-
 std::string AtFrame(int frame, const std::string& code, const std::string& label)
 {
     return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + code + label + ": ";
@@ -141,16 +139,16 @@ std::string StepCode(const Schedule& s)
 {
     const Expr n{"push.g.v $n$ {imm=-5}\n"};
     std::string code = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
-    for (size_t i = 0; i < s.actions.size(); ++i) code += AtFrame(s.actions[i].frame, Statement(s.actions[i].call), "a" + std::to_string(i));
-    code += Statement(Call("show_debug_message", {Array({n, Call("keyboard_check", {Int(kKeyA)}), Call("keyboard_check_pressed", {Int(kKeyA)}),
+    for (size_t i = 0; i < s.actions.size(); ++i) code += AtFrame(s.actions[i].frame, Do(s.actions[i].call), "a" + std::to_string(i));
+    code += Do(Call("show_debug_message", {Array({n, Call("keyboard_check", {Int(kKeyA)}), Call("keyboard_check_pressed", {Int(kKeyA)}),
                                                           Call("keyboard_check_released", {Int(kKeyA)}), Call("keyboard_check", {Int(kKeyB)})})}));
-    code += AtFrame(s.lastFrame, Statement(Call("game_end", {})), "end");
+    code += AtFrame(s.lastFrame, Do(Call("game_end", {})), "end");
     return code + "exit.i\n";
 }
 
 // The asynchronous event prints the frame and the event's "event_type".
 const std::string kAsyncCode =
-    Statement(Call("show_debug_message", {Array({Expr{"push.g.v $n$ {imm=-5}\n"},
+    Do(Call("show_debug_message", {Array({Expr{"push.g.v $n$ {imm=-5}\n"},
                                                   Call("ds_map_find_value", {Expr{"push.v $async_load$ {imm=-6 noindex}\n"}, Str("event_type")})})})) +
     "exit.i\n";
 
@@ -293,7 +291,7 @@ std::string DialogEventCode()
     std::vector<Expr> fields = {Expr{"push.g.v $n$ {imm=-5}\n"}};
     for (const char* key : {"id", "status", "result", "value", "username", "password"})
         fields.push_back(Call("ds_map_find_value", {Expr{"push.v $async_load$ {imm=-6 noindex}\n"}, Str(key)}));
-    return Statement(Call("show_debug_message", {Array(fields)})) + "exit.i\n";
+    return Do(Call("show_debug_message", {Array(fields)})) + "exit.i\n";
 }
 
 // Asynchronous dialogs open one at a time, the game stepping on beside
@@ -304,10 +302,10 @@ TEST_F(RecordFileProgram, AsynchronousDialogsAnswerInOrderWithTheirOwnMaps)
     environment = "QUARNEL_DIALOG_ANSWERS=" + folder.File("answers.txt");
     asyncEvent = 63;
     asyncCode = DialogEventCode();
-    create = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + Statement(Call("show_message_async", {Str("first")})) +
-             Statement(Call("show_message_async", {Str("second")})) + Statement(Call("get_integer_async", {Str("how many?"), Int(3)})) +
-             Statement(Call("get_integer_async", {Str("again?"), Int(3)})) + Statement(Call("get_login_async", {Str("ab"), Str("")})) +
-             Statement(Call("get_login_async", {Str(""), Str("")})) + "exit.i\n";
+    create = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + Do(Call("show_message_async", {Str("first")})) +
+             Do(Call("show_message_async", {Str("second")})) + Do(Call("get_integer_async", {Str("how many?"), Int(3)})) +
+             Do(Call("get_integer_async", {Str("again?"), Int(3)})) + Do(Call("get_login_async", {Str("ab"), Str("")})) +
+             Do(Call("get_login_async", {Str(""), Str("")})) + "exit.i\n";
     const ProgramRun run = Run({{}, 30}, {});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::vector<std::string> events;
@@ -326,9 +324,9 @@ TEST_F(RecordFileProgram, AsynchronousDialogsAnswerInOrderWithTheirOwnMaps)
     for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]) << "a dialog opens once the one before it is answered";
 }
 
-} // namespace
+} // namespace programs_input
 
-namespace {
+namespace programs_input {
 
 // The replay game: a square moves right while A is held; told by its last
 // parameter "press" the game presses and releases A itself. It saves the
@@ -340,15 +338,15 @@ protected:
         const Expr last = Call("parameter_string", {Expr{Call("parameter_count", {}).code + "push.i 1\nsub.i.v\n"}});
         create = "push.i 0\nconv.i.v\npop.v.v $n$ {imm=-5 noindex}\npush.i 0\nconv.i.v\npop.v.v $x$ {imm=-5 noindex}\n" + last.code +
                  Str("press").code + "set.v.v {cmp=eq}\nconv.b.v\npop.v.v $press$ {imm=-5 noindex}\nexit.i\n";
-        drawCode = Statement(Call("draw_clear", {Int(0)})) + Statement(Call("draw_set_colour", {Int(0xFFFFFF)})) +
-                   Statement(Call("draw_rectangle", {GlobalVar("x"), Int(4), Expr{GlobalVar("x").code + "push.i 5\nadd.i.v\n"}, Int(9), Bool(false)})) +
+        drawCode = Do(Call("draw_clear", {Int(0)})) + Do(Call("draw_set_colour", {Int(0xFFFFFF)})) +
+                   Do(Call("draw_rectangle", {Global("x"), Int(4), Expr{Global("x").code + "push.i 5\nadd.i.v\n"}, Int(9), Bool(false)})) +
                    "exit.i\n";
     }
     // A key call that runs only when the game was told to press.
     static Action IfTold(int frame, const std::string& name)
     {
         const std::string skip = "told" + std::to_string(frame);
-        const std::string call = Statement(Call(name, {Int(kKeyA)}));
+        const std::string call = Do(Call(name, {Int(kKeyA)}));
         return {frame, {"push.g.v $press$ {imm=-5}\nconv.v.b\nbf " + skip + "\n" + call + skip + ": push.i 0\nconv.i.v\n"}};
     }
     // Moves the square while A is held, saves the screen at the last frame.
@@ -356,7 +354,7 @@ protected:
     {
         const std::string skip = "still" + std::to_string(frame);
         return {frame, {Call("keyboard_check", {Int(kKeyA)}).code + "conv.v.b\nbf " + skip + "\n" +
-                        SetGlobal("x", Expr{GlobalVar("x").code + "push.i 3\nadd.i.v\n"}) + skip + ": push.i 0\nconv.i.v\n"}};
+                        Store("x", Expr{Global("x").code + "push.i 3\nadd.i.v\n"}) + skip + ": push.i 0\nconv.i.v\n"}};
     }
     static Schedule Game(const std::vector<Action>& extra)
     {
@@ -420,4 +418,4 @@ TEST_F(ReplayProgram, UntoldTheGamePressesNothingAndItsPictureDiffers)
     EXPECT_FALSE(Shot() == moved);
 }
 
-} // namespace
+} // namespace programs_input

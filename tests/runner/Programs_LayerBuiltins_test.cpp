@@ -14,7 +14,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
 
-namespace {
+namespace programs_layer_builtins {
 
 datafile::LayerRecord InstanceLayer(const char* name, int32_t id, int32_t depth, int32_t instance)
 {
@@ -73,7 +73,6 @@ ProgramRun RunInLayeredRoom(const std::string& code, int32_t blobs = 1)
     return RunThrowingGame(game);
 }
 
-std::string Do(const Expr& e) { return e.code + "popz.v\n"; }
 Expr Depth(int instance) { return Call("variable_instance_get", {Int(instance), Str("depth")}); }
 Expr Exists(int instance) { return Call("instance_exists", {Int(instance)}); }
 
@@ -85,8 +84,8 @@ std::string ReportAfter(const std::string& global, const std::string& members)
 
 TEST(LayerBuiltinsProgram, LayersAreCreatedNamedAndFound)
 {
-    const Expr made = GlobalVar("made");
-    const std::string code = SetGlobal("made", Call("layer_create", {Int(100)})) +
+    const Expr made = Global("made");
+    const std::string code = Store("made", Call("layer_create", {Int(100)})) +
                              ThrowValues({Call("layer_get_name", {made}),
                                           Call("layer_create", {Int(100)}),
                                           Call("layer_get_name", {Int(42)}),
@@ -171,8 +170,8 @@ TEST(LayerBuiltinsProgram, AnObjectIsOnALayerThroughItsChildren)
 
 TEST(LayerBuiltinsProgram, HidingAUILayerDeactivatesItsInstances)
 {
-    const Expr hud = GlobalVar("hud");
-    const std::string code = SetGlobal("hud", Call("layer_create", {Int(0), Str("gui_layer")})) +
+    const Expr hud = Global("hud");
+    const std::string code = Store("hud", Call("layer_create", {Int(0), Str("gui_layer")})) +
                              Do(Call("layer_add_instance", {hud, Int(100002)})) +
                              ThrowValues({Call("layer_has_instance", {hud, Int(100002)}),
                                           Call("layer_set_visible", {hud, Bool(false)}),
@@ -205,8 +204,8 @@ TEST(LayerBuiltinsProgram, LayerActivationStopsAtTheFirstInstanceAlreadyThere)
 
 TEST(LayerBuiltinsProgram, ElementsAreListedAskedAndMoved)
 {
-    const Expr sky = GlobalVar("sky");
-    const std::string code = SetGlobal("sky", Call("layer_background_get_id", {Str("Sky")})) + ThrowValues({Call("layer_get_all_elements", {Str("Sky")}),
+    const Expr sky = Global("sky");
+    const std::string code = Store("sky", Call("layer_background_get_id", {Str("Sky")})) + ThrowValues({Call("layer_get_all_elements", {Str("Sky")}),
                                           Call("layer_get_element_type", {sky}),
                                           Call("layer_get_element_layer", {sky}),
                                           Call("layer_instance_get_instance", {sky}),
@@ -226,10 +225,10 @@ TEST(LayerBuiltinsProgram, ElementsAreListedAskedAndMoved)
 
 TEST(LayerBuiltinsProgram, BackgroundsAreCreatedEditedAndDestroyed)
 {
-    const Expr bg = GlobalVar("bg");
+    const Expr bg = Global("bg");
     auto set = [&](const char* name, const Expr& value) { return Call(name, {bg, value}); };
     auto get = [&](const char* name) { return Call(name, {bg}); };
-    const std::string code = SetGlobal("bg", Call("layer_background_create", {Str("front"), Int(0)})) +
+    const std::string code = Store("bg", Call("layer_background_create", {Str("front"), Int(0)})) +
                              ThrowValues({get("layer_background_get_visible"), get("layer_background_get_htiled"),
                                           get("layer_background_get_stretch"), get("layer_background_get_xscale"),
                                           get("layer_background_get_alpha"), get("layer_background_get_blend"),
@@ -387,7 +386,7 @@ TEST(LayerBuiltinsProgram, DestroyingALayerDestroysItsInstances)
     EXPECT_EQ(MessageOf(ReportOf(RunInLayeredRoom(code))), Report("-1,0,0,-1,1,0,[  ]"));
 }
 
-} // namespace
+} // namespace programs_layer_builtins
 
 // ---- frames ------------------------------------------------------------------------
 //
@@ -396,7 +395,7 @@ TEST(LayerBuiltinsProgram, DestroyingALayerDestroysItsInstances)
 // set mirrored at (8, 0). The tile set's page is 8 x 4: tile 0 is the red
 // square, tile 1 two green columns then two blue ones.
 
-namespace {
+namespace programs_layer_builtins {
 
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 8;
@@ -444,7 +443,7 @@ ProgramRun RunFrames(const TempFolder& folder, const std::string& create, const 
     general.roomOrder = {0};
     AddMinimalGame(file, general);
     AddRedSpriteAndTileSet(file);
-    WriteAssembledCode(file, {SetGlobal("n", Int(0)) + create + "exit.i\n", kShotAtThreeEndAtFiveStep, draw + "exit.i\n"},
+    WriteAssembledCode(file, {Store("n", Int(0)) + create + "exit.i\n", kShotAtThreeEndAtFiveStep, draw + "exit.i\n"},
                        {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}, {"qnl_Object_ctl_Draw_0", 2, 0, 0, 0}}, 1);
     datafile::ObjectRecord controller;
     controller.name = "ctl";
@@ -479,8 +478,8 @@ TEST(LayerBuiltinsFrames, ABackgroundCoversTheRoomUntilItIsHidden)
         {"its element hidden", Do(Call("layer_background_visible", {Call("layer_background_get_id", {Str("Sky")}), Bool(false)})), kBlack},
         {"its element destroyed", Do(Call("layer_background_destroy", {Call("layer_background_get_id", {Str("Sky")})})), kBlack},
         {"a flat colour without its sprite",
-         SetGlobal("bg", Call("layer_background_get_id", {Str("Sky")})) + Do(Call("layer_background_sprite", {GlobalVar("bg"), Int(99)})) +
-             Do(Call("layer_background_blend", {GlobalVar("bg"), Int(0x00FF00)})),
+         Store("bg", Call("layer_background_get_id", {Str("Sky")})) + Do(Call("layer_background_sprite", {Global("bg"), Int(99)})) +
+             Do(Call("layer_background_blend", {Global("bg"), Int(0x00FF00)})),
          kGreen},
     };
     for (const auto& c : cases) {
@@ -546,4 +545,4 @@ TEST(LayerBuiltinsFrames, ATileOutsideItsSetWarnsAndDrawsNothing)
     EXPECT_EQ(Image_CountWrong(image, [](int, int) { return kBlack; }), 0);
 }
 
-} // namespace
+} // namespace programs_layer_builtins

@@ -17,7 +17,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
-namespace {
+namespace programs_layers {
 
 // The image index of the first element of the running room's first layer.
 Expr BackgroundIndex()
@@ -50,9 +50,9 @@ void WriteGame(const std::string& path, const datafile::LayerRecord& layer, cons
     general.roomOrder = {0};
     AddMinimalGame(file, general);
     AddFourFrameSpriteFrom(file, sprite);
-    const std::string roomStart = SetGlobal("n", Int(0)) + PrintIndex() + "exit.i\n";
-    const std::string step = SetGlobal("n", Call("real", {Expr{GlobalVar("n").code + "push.i 1\nadd.i.v\n"}})) + PrintIndex() +
-                             GlobalVar("n").code + "push.i 8\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
+    const std::string roomStart = Store("n", Int(0)) + PrintIndex() + "exit.i\n";
+    const std::string step = Store("n", Call("real", {Expr{Global("n").code + "push.i 1\nadd.i.v\n"}})) + PrintIndex() +
+                             Global("n").code + "push.i 8\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
     WriteAssembledCode(file, {roomStart, step}, {{"qnl_Object_ctl_Other_4", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
     datafile::ObjectRecord controller;
     controller.name = "ctl";
@@ -129,4 +129,4 @@ TEST(LayersProgram, ASpriteElementOfASequenceSpriteShowsTheKeyUnderItsHead)
     EXPECT_EQ(RunAndReadIndices(folder, &output), (std::vector<std::string>{"0", "2", "0", "-1", "2", "2", "0", "-1", "2"})) << output;
 }
 
-} // namespace
+} // namespace programs_layers

@@ -8,7 +8,7 @@
 #include "common/AssembledCode.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace programs_limits {
 
 // A global script calls scr_recurse, which calls itself without end.
 void WriteRecursingGame(const std::string& path)
@@ -35,4 +35,4 @@ TEST(InterpretedProgram, RunawayRecursionEndsWithTheStackOverflowReport)
     EXPECT_NE(run.output.find("Stack overflow detected - qnl_Script_scr_recurse"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace programs_limits

@@ -8,7 +8,7 @@
 
 #include "runner/ThrowingProgram.h"
 
-namespace {
+namespace programs_math {
 
 struct ProgramCase {
     const char* title;
@@ -110,4 +110,4 @@ TEST(MathProgram, DeletingFromAnEmptyArrayWarnsAndGoesOn)
     EXPECT_NE(run.output.find("{ results : [ undefined ] }"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace programs_math

@@ -19,7 +19,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
-namespace {
+namespace programs_motion {
 
 constexpr int kTileSize = 16;
 constexpr int kColumns = 8;
@@ -88,19 +88,19 @@ void WriteGame(const std::string& path)
     datafile::Backgrounds_AddChunk(file, {tileset});
 
     const Expr targets = Array({Call("layer_tilemap_get_id", {Str("Tiles_Collision")}), Int(1)});
-    const std::string create = SetGlobal("step", Int(0)) + SetGlobal("vy", Int(0)) + SetGlobal("list", Call("ds_list_create", {})) + "exit.i\n";
+    const std::string create = Store("step", Int(0)) + Store("vy", Int(0)) + Store("list", Call("ds_list_create", {})) + "exit.i\n";
     const std::string step =
-        SetGlobal("step", Add(GlobalVar("step"), Int(1))) +
+        Store("step", Add(Global("step"), Int(1))) +
         // Falling for eight steps, moving right after.
-        GlobalVar("step").code + "push.i 8\nset.i.v {cmp=le}\nbf walk\n" + SetGlobal("vy", Add(GlobalVar("vy"), Int(1))) +
-        SetGlobal("hits", Call("move_and_collide", {Int(0), GlobalVar("vy"), targets, GlobalVar("vy")})) + "b report\n" +
-        "walk: " + SetGlobal("hits", Call("move_and_collide", {Int(4), Int(0), targets})) +
-        "report: " + Discard(Call("ds_list_clear", {GlobalVar("list")})) +
-        PrintLine({GlobalVar("step"), SelfVar("x"), SelfVar("y"), Call("array_length", {GlobalVar("hits")}),
+        Global("step").code + "push.i 8\nset.i.v {cmp=le}\nbf walk\n" + Store("vy", Add(Global("vy"), Int(1))) +
+        Store("hits", Call("move_and_collide", {Int(0), Global("vy"), targets, Global("vy")})) + "b report\n" +
+        "walk: " + Store("hits", Call("move_and_collide", {Int(4), Int(0), targets})) +
+        "report: " + Discard(Call("ds_list_clear", {Global("list")})) +
+        PrintLine({Global("step"), SelfVar("x"), SelfVar("y"), Call("array_length", {Global("hits")}),
                    Call("place_meeting", {Add(SelfVar("x"), Int(1)), SelfVar("y"), Int(1)}),
                    Call("collision_rectangle_list", {SelfVar("x"), SelfVar("y"), Add(SelfVar("x"), Int(22)), Add(SelfVar("y"), Int(17)), targets,
-                                                     Bool(false), Bool(true), GlobalVar("list"), Bool(true)})}) +
-        PrintLine({Str("first"), Call("ds_list_find_value", {GlobalVar("list"), Int(0)})}) + GlobalVar("step").code + "push.i 13\nset.i.v {cmp=eq}\nbf done\n" + Discard(Call("game_end", {})) + "done: exit.i\n";
+                                                     Bool(false), Bool(true), Global("list"), Bool(true)})}) +
+        PrintLine({Str("first"), Call("ds_list_find_value", {Global("list"), Int(0)})}) + Global("step").code + "push.i 13\nset.i.v {cmp=eq}\nbf done\n" + Discard(Call("game_end", {})) + "done: exit.i\n";
     const std::string followerCreate = Discard(Call("path_start", {Int(0), Int(2), Int(0), Bool(true)})) + "exit.i\n";
     const std::string followerStep = PrintLine({Str("p"), SelfVar("x"), SelfVar("y")}) + "exit.i\n";
     WriteAssembledCode(file, {create, step, followerCreate, followerStep},
@@ -208,4 +208,4 @@ TEST(MotionProgram, TheMoverLandsOnTheTileFloorAndStopsAtTheWall)
     }
 }
 
-} // namespace
+} // namespace programs_motion

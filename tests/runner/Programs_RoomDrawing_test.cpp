@@ -15,7 +15,7 @@
 #include "datafile/Backgrounds.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace programs_room_drawing {
 
 constexpr int kWidth = 32;
 constexpr int kHeight = 16;
@@ -188,4 +188,4 @@ TEST(RoomDrawingProgram, LayersAndDefaultDrawsShowTheRoomAsItScrollsAndAnimates)
     }
 }
 
-} // namespace
+} // namespace programs_room_drawing

@@ -13,7 +13,7 @@
 #include "datafile/Rooms.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace programs_rooms {
 
 constexpr int32_t kFormatVersion = 17;
 
@@ -141,4 +141,4 @@ TEST(InterpretedRooms, LoadAndBuiltinFailuresEndTheRunWithTheirMessages)
     }
 }
 
-} // namespace
+} // namespace programs_rooms

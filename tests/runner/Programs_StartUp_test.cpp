@@ -9,7 +9,7 @@
 #include "datafile/Rooms.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace programs_start_up {
 
 constexpr int32_t kOtherEvent = 7;
 constexpr int32_t kAsyncSystemEvent = 75;
@@ -41,4 +41,4 @@ TEST(InterpretedProgram, TheAudioStatusArrivesAsTheSystemEventOfTheFirstStep)
     EXPECT_NE(run.output.find("of Async Event: System Event for object obj"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace programs_start_up

@@ -9,7 +9,7 @@
 #include "datafile/Tags.h"
 #include "runner/ThrowingGame.h"
 
-namespace {
+namespace programs_tags {
 
 struct ProgramCase {
     const char* title;
@@ -157,4 +157,4 @@ TEST(TagsProgram, AWellFormedLanguageTableLoads)
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("[  ]"));
 }
 
-} // namespace
+} // namespace programs_tags

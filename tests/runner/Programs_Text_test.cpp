@@ -9,7 +9,7 @@
 
 #include "runner/ThrowingGame.h"
 
-namespace {
+namespace programs_text {
 
 struct ProgramCase {
     const char* title;
@@ -26,7 +26,6 @@ Expr Concat(const std::vector<Expr>& parts) { return Call("string_concat", parts
 Expr Chr(int code) { return Call("chr", {Int(code)}); }
 Expr Ord(const Expr& text) { return Call("ord", {text}); }
 Expr Bytes(const Expr& text) { return Call("string_byte_length", {text}); }
-Expr Global() { return Call("@@Global@@", {}); }
 
 TEST(TextProgram, ConversionSearchAndEditing)
 {
@@ -180,4 +179,4 @@ TEST(TextProgram, ShowDebugMessageExtChecksItsArguments)
     ExpectMessages(cases, std::size(cases));
 }
 
-} // namespace
+} // namespace programs_text

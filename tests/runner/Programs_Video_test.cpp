@@ -15,50 +15,47 @@
 #include "runner/ThrowingGame.h"
 #include "videofile/VideoFile.h"
 
-namespace {
-
-std::string Statement(const Expr& e) { return e.code + "popz.v\n"; }
-std::string Print(const Expr& e) { return Statement(Call("show_debug_message", {e})); }
+namespace programs_video {
 
 const Expr kAsyncLoad{"push.v $async_load$ {imm=-6 noindex}\n"};
 const Expr kEventType = Call("ds_map_find_value", {kAsyncLoad, Str("type")});
 
 // Asynchronous event 70: print the event's type; "video_end" ends the game.
-const std::string kVideoEvent = Print(kEventType) + kEventType.code + Str("video_end").code +
-                                "set.v.v {cmp=eq}\nbf done\n" + Statement(Call("game_end", {})) + "done: exit.i\n";
+const std::string kVideoEvent = Show(kEventType) + kEventType.code + Str("video_end").code +
+                                "set.v.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
 
 constexpr int kWidth = 32, kHeight = 16;
-const Expr kBuffer = GlobalVar("vb");
+const Expr kBuffer = Global("vb");
 
 std::string Vertex(int x, int y, int u, int v)
 {
-    return Statement(Call("vertex_position", {kBuffer, Int(x), Int(y)})) + Statement(Call("vertex_colour", {kBuffer, Int(0xFFFFFF), Int(1)})) +
-           Statement(Call("vertex_texcoord", {kBuffer, Int(u), Int(v)}));
+    return Do(Call("vertex_position", {kBuffer, Int(x), Int(y)})) + Do(Call("vertex_colour", {kBuffer, Int(0xFFFFFF), Int(1)})) +
+           Do(Call("vertex_texcoord", {kBuffer, Int(u), Int(v)}));
 }
 
 // Create: open the clip and build two white triangles over the room, with
 // the frame's texture coordinates.
 std::string CreateCode(bool loop)
 {
-    std::string code = Statement(Call("video_open", {Str("clip.mkv")}));
-    if (loop) code += Statement(Call("video_enable_loop", {Int(1)}));
-    code += Statement(Call("vertex_format_begin", {})) + Statement(Call("vertex_format_add_position", {})) +
-            Statement(Call("vertex_format_add_colour", {})) + Statement(Call("vertex_format_add_texcoord", {})) +
-            SetGlobal("fmt", Call("vertex_format_end", {})) + SetGlobal("vb", Call("vertex_create_buffer", {})) + SetGlobal("n", Int(0)) +
-            Statement(Call("vertex_begin", {kBuffer, GlobalVar("fmt")}));
+    std::string code = Do(Call("video_open", {Str("clip.mkv")}));
+    if (loop) code += Do(Call("video_enable_loop", {Int(1)}));
+    code += Do(Call("vertex_format_begin", {})) + Do(Call("vertex_format_add_position", {})) +
+            Do(Call("vertex_format_add_colour", {})) + Do(Call("vertex_format_add_texcoord", {})) +
+            Store("fmt", Call("vertex_format_end", {})) + Store("vb", Call("vertex_create_buffer", {})) + Store("n", Int(0)) +
+            Do(Call("vertex_begin", {kBuffer, Global("fmt")}));
     code += Vertex(0, 0, 0, 0) + Vertex(kWidth, 0, 1, 0) + Vertex(0, kHeight, 0, 1);
     code += Vertex(kWidth, 0, 1, 0) + Vertex(kWidth, kHeight, 1, 1) + Vertex(0, kHeight, 0, 1);
-    return code + Statement(Call("vertex_end", {kBuffer})) + "exit.i\n";
+    return code + Do(Call("vertex_end", {kBuffer})) + "exit.i\n";
 }
 
 // Draw: the current frame through the texture of the surface video_draw gives.
 const std::string kDraw =
-    Statement(Call("vertex_submit", {kBuffer, Int(4), Call("surface_get_texture", {Call("array_get", {Call("video_draw", {}), Int(1)})})})) + "exit.i\n";
+    Do(Call("vertex_submit", {kBuffer, Int(4), Call("surface_get_texture", {Call("array_get", {Call("video_draw", {}), Int(1)})})})) + "exit.i\n";
 
 // Step: "shot.png" at the third frame.
 const std::string kStep = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
                           "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf done\n" +
-                          Statement(Call("screen_save", {Str("shot.png")})) + "done: exit.i\n";
+                          Do(Call("screen_save", {Str("shot.png")})) + "done: exit.i\n";
 
 void WriteVideoGame(const std::string& path, bool loop)
 {
@@ -122,7 +119,7 @@ TEST_F(VideoProgram, ALoopingVideoNeverEnds)
 
 TEST(VideoBuiltins, AFileInNeitherAreaIsPassedOnAsNamed)
 {
-    const ProgramRun run = RunThrowingGame({Statement(Call("video_open", {Str("nothing.mkv")})) +
+    const ProgramRun run = RunThrowingGame({Do(Call("video_open", {Str("nothing.mkv")})) +
                                                 ThrowValues({Call("video_get_status", {}), Call("video_get_volume", {}), Call("video_is_looping", {})}),
                                             {}, {}, {}, {}});
     EXPECT_NE(run.output.find("Unable to find file in bundle or save area, passing to video open as-is (nothing.mkv)\n"
@@ -133,4 +130,4 @@ TEST(VideoBuiltins, AFileInNeitherAreaIsPassedOnAsNamed)
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("0,1,0"));
 }
 
-} // namespace
+} // namespace programs_video

@@ -21,7 +21,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 
-namespace {
+namespace programs_web {
 
 namespace fs = std::filesystem;
 
@@ -529,4 +529,4 @@ TEST_F(ProgramsWeb, FilesSettingsTablesJsonMapsScoresSavesAndRequestsWorkInOneGa
     EXPECT_TRUE(LinesInOrder(run.output, {"score 77"})) << run.output;
 }
 
-} // namespace
+} // namespace programs_web

@@ -11,7 +11,7 @@
 #include "runner/OptionsFixture.h"
 #include "runner/Quarnel.h"
 
-namespace {
+namespace quarnel {
 
 std::vector<std::string> Arguments()
 {
@@ -253,4 +253,4 @@ TEST_F(CommandLine, OutputAndDebugOutputAppendConsoleLinesToTheirFiles)
     std::remove(debugPath.c_str());
 }
 
-} // namespace
+} // namespace quarnel

@@ -16,7 +16,7 @@
 #include "runner/Quarnel.h"
 #include "runner/Runner_Entry.h"
 
-namespace {
+namespace runner_entry {
 
 using datafile::DataFile;
 
@@ -246,4 +246,4 @@ TEST(Unflatten, AtSignsInNamesBecomeFolders)
     }
 }
 
-} // namespace
+} // namespace runner_entry

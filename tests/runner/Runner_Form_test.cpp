@@ -22,7 +22,7 @@
 #include "script/Script_Main.h"
 #include "sound/Audio_StaticState.h"
 
-namespace {
+namespace runner_form {
 
 using datafile::DataFile;
 using datafile::GeneralChunk;
@@ -427,4 +427,4 @@ TEST_F(GameFiles, DebugInformationBesideTheGameIsWalked)
     EXPECT_NE(Runner_GetDebugInstances(), nullptr);
 }
 
-} // namespace
+} // namespace runner_form

@@ -28,10 +28,15 @@ inline Expr Call(const std::string& name, const std::vector<Expr>& args)
     e.code += "call.i " + name + " {imm=" + std::to_string(args.size()) + "}\n";
     return e;
 }
+// A call whose value is dropped, and one that shows a value on the console.
+inline std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
+inline std::string Show(const Expr& value) { return Do(Call("show_debug_message", {value})); }
 inline Expr Array(const std::vector<Expr>& items) { return Call("@@NewQNLArray@@", items); }
-// A global variable, and the code that stores a value in one.
-inline Expr GlobalVar(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}\n"}; }
-inline std::string SetGlobal(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
+// A global variable, the code that stores a value in one, and the global
+// object itself.
+inline Expr Global(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}\n"}; }
+inline std::string Store(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
+inline Expr Global() { return Call("@@Global@@", {}); }
 // array_first of an empty array: undefined.
 inline Expr Undefined() { return Call("array_first", {Array({})}); }
 
@@ -44,5 +49,5 @@ inline std::string ThrowValues(const std::vector<Expr>& values)
     std::string code = Array({}).code + "pop.v.v $results$ {imm=-5 noindex}\n";
     const Expr results{"push.g.v $results$ {imm=-5}\n"};
     for (const Expr& value : values) code += Call("array_push", {results, value}).code + "popz.v\n";
-    return code + Call("@@throw@@", {Call("@@Global@@", {})}).code + "popz.v\nexit.i\n";
+    return code + Call("@@throw@@", {Global()}).code + "popz.v\nexit.i\n";
 }

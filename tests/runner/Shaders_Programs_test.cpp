@@ -15,9 +15,20 @@
 #include "runner/VertexBufferProgram.h"
 #include "shaderblob/ShaderBlob.h"
 
-namespace {
+namespace shaders_programs {
 
-using namespace vbprogram;
+// The string-building forms, over the expression forms of the same names.
+using vbprogram::Call;
+using vbprogram::CreateCode;
+using vbprogram::Int;
+using vbprogram::Real;
+using vbprogram::StepCode;
+using vbprogram::Text;
+using vbprogram::Vertex;
+using vbprogram::WriteGame;
+using vbprogram::kSubmit;
+using vbprogram::kWindowHeight;
+using vbprogram::kWindowWidth;
 
 constexpr int kWidth = kWindowWidth;
 constexpr int kHeight = kWindowHeight;
@@ -145,4 +156,4 @@ TEST_F(ShadersProgram, ARecordWithoutBlobsIsAnInvalidShader)
     EXPECT_NE(run.output.find("\"message\":\"Invalid shader\""), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace shaders_programs

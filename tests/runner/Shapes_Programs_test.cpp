@@ -17,12 +17,10 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
-namespace {
+namespace shapes_programs {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-
-std::string Do(const Expr& call) { return call.code + "popz.v\n"; }
 
 // One vertex of the primitive, opaque.
 std::string Vertex(double x, double y, int colour) { return Do(Call("draw_vertex_colour", {Real(x), Real(y), Int(colour), Real(1)})); }
@@ -71,7 +69,7 @@ void WriteGame(const std::string& path, const std::string& createCode, const std
     file.WriteTo(path);
 }
 
-const std::string kCountFromZero = SetGlobal("n", Int(0));
+const std::string kCountFromZero = Store("n", Int(0));
 
 bool In(int x, int y, int left, int top, int right, int bottom) { return x >= left && x < right && y >= top && y < bottom; }
 
@@ -229,7 +227,7 @@ TEST_F(ShapesProgram, TheOptionsDrawColourIsTheColourAtTheStart)
 TEST_F(ShapesProgram, ARestartPutsTheDrawColourAndAlphaBack)
 {
     const std::string create = "push.s \"restarted\"\nconv.s.v\ncall.i variable_global_exists {imm=1}\nconv.v.b\nbt second\n" +
-                               SetGlobal("restarted", Int(1)) + kCountFromZero + Do(Call("draw_set_alpha", {Real(0.5)})) +
+                               Store("restarted", Int(1)) + kCountFromZero + Do(Call("draw_set_alpha", {Real(0.5)})) +
                                Do(Call("draw_set_colour", {Int(0x00FF00)})) + Do(Call("game_restart", {})) + "exit.i\n" +
                                "second: " + ThrowValues({Call("draw_get_alpha", {}), Call("draw_get_colour", {})});
     WriteGame(folder.File("game.win"), create);
@@ -331,4 +329,4 @@ TEST_F(ShapesProgram, EveryDrawingNameResolvesAtLoad)
     EXPECT_EQ(run.output.find("Function_Add being called twice"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace shapes_programs

@@ -18,7 +18,7 @@
 #include "datafile/Textures.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace sprites_programs {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
@@ -97,4 +97,4 @@ TEST_F(SpriteProgram, ASkeletonSpriteThatCannotLoadIsReportedBetweenFramingLines
     EXPECT_NE(run.output.find(framed), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace sprites_programs

@@ -13,9 +13,10 @@
 #include "fixturegame/FixtureGame.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace startup {
 
 using namespace fixturegame;
+
 using datafile::DataFile;
 using datafile::ObjectEvent;
 using datafile::ObjectRecord;
@@ -294,4 +295,4 @@ TEST_F(Startup, ACrashUnderHeadlessPrintsTheScriptStackWritesAReportAndExitsOne)
     }
 }
 
-} // namespace
+} // namespace startup

@@ -11,14 +11,11 @@
 #include "runner/ScriptExpr.h"
 #include "runner/VertexBufferProgram.h"
 
-namespace {
+namespace surfaces_programs {
 
 const Expr kSurface{"push.g.v $s$ {imm=-5}\n"};
 const Expr kOther{"push.g.v $t$ {imm=-5}\n"};
 
-std::string Do(const Expr& e) { return e.code + "popz.v\n"; }
-std::string Store(const char* name, const Expr& e) { return e.code + "pop.v.v $" + name + "$ {imm=-5 noindex}\n"; }
-std::string Show(const Expr& e) { return Do(Call("show_debug_message", {e})); }
 std::string SetTarget(const Expr& surface) { return Do(Call("surface_set_target", {surface})); }
 std::string ResetTarget() { return Do(Call("surface_reset_target", {})); }
 
@@ -253,4 +250,4 @@ TEST(SurfacesProgram, BufferSurfaceTransfersRefuseAMissingBufferOrSurface)
     ExpectEachEndsTheGameWith(kCases);
 }
 
-} // namespace
+} // namespace surfaces_programs

@@ -20,7 +20,7 @@
 #include "datafile/Textures.h"
 #include "runner/GameFixture.h"
 
-namespace {
+namespace textures_programs {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
@@ -165,4 +165,4 @@ TEST_F(TexturedProgram, TheFiftyFirstMatrixPushEndsTheGameWithItsError)
     EXPECT_EQ(run.output.find("###game_end###"), std::string::npos) << run.output;
 }
 
-} // namespace
+} // namespace textures_programs

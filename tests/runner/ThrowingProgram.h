@@ -11,7 +11,6 @@
 #include "runner/ThrowingGame.h"
 
 inline Expr Method(const Expr& context, const Expr& function) { return Call("method", {context, function}); }
-inline Expr Global() { return Call("@@Global@@", {}); }
 inline Expr Length(const Expr& array) { return Call("array_length", {array}); }
 // How many different values a and b are: 1 when they are the same.
 inline Expr Distinct(const Expr& a, const Expr& b) { return Length(Call("array_unique", {Array({a, b})})); }

@@ -374,8 +374,6 @@ TEST_F(PreciseTest, NineSliceRegionsHitAsTheyAreDrawn)
     s.sprite.SetNineSlice(nullptr);
 }
 
-} // namespace
-
 // ---- tiles ----
 
 // A 16 x 16 tile at (16, 16) in the room, from the top-left 16 x 16 of a
@@ -439,3 +437,5 @@ TEST_F(TileTest, AnInstanceMeetsTheTileWhereBothAreSolid)
     // Without a tile-set mask the tile is solid.
     EXPECT_TRUE(solid.PreciseTile(0, beside, 25, 20, 1, 1, 0, room, plain, nullptr, &tiles.sprite));
 }
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "common/ConsoleCapture.h"
 #include "function/Function_GPU.h"
 #include "function/Function_Resource_Builtins.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsFixture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -17,12 +18,6 @@
 #include "sprite/Sprite_Main.h"
 
 namespace {
-
-struct Vertex24 {
-    float u, v;
-    uint32_t colour;
-    float x, y, z;
-};
 
 class SpriteDraw : public CaptureGraphics {
 protected:

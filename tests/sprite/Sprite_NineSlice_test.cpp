@@ -15,6 +15,7 @@
 #include "common/ScriptErrorCapture.h"
 #include "function/Function_GPU.h"
 #include "function/Function_Math_Array.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsFixture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -24,12 +25,6 @@
 #include "sprite/CollectorGlobals.h"
 
 namespace {
-
-struct Vertex24 {
-    float u, v;
-    uint32_t colour;
-    float x, y, z;
-};
 
 // Twice the signed area of a triangle: its winding on screen.
 float Winding(const Vertex24* t) { return (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y); }

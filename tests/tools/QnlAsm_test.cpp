@@ -10,10 +10,10 @@
 #include "datafile/Code.h"
 #include "datafile/DataFile.h"
 #include "qnlasm/QnlAsm.h"
+#include "common/BuiltinCall.h"
 
 namespace {
 
-void NoOp(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 // Every instruction form: each type of push, the variable pushes, pops, dup,
 // conv, every operator, set, the branches forwards and backwards, both
@@ -112,7 +112,7 @@ protected:
     {
         m_builtin = Function_Find("asm_test_builtin");
         if (m_builtin < 0) {
-            Function_Add("asm_test_builtin", NoOp, 2, false);
+            Function_Add("asm_test_builtin", F_Nothing, 2, false);
             m_builtin = Function_Find("asm_test_builtin");
         }
         m_names.functions["asm_test_builtin"] = m_builtin;

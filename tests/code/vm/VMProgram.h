@@ -39,6 +39,15 @@ struct VMScript {
     bool constructor = false;
 };
 
+// Built-ins that return a value of one kind, for operands and stores of it.
+inline void F_TestUndefined(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result.kind = VALUE_UNDEFINED; }
+inline void F_TestUnset(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result.kind = VALUE_UNSET; }
+inline void F_TestPointer(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    result.payload = 0x1234;
+    result.kind = VALUE_PTR;
+}
+
 class VMProgramTest : public VariableWorld {
 protected:
     void SetUp() override

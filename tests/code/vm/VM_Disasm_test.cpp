@@ -11,10 +11,10 @@
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Disasm.h"
 #include "platform/MemoryManager.h"
+#include "common/BuiltinCall.h"
 
 namespace {
 
-void NoOp(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 std::string Listing(std::vector<uint32_t> words, int32_t offset = 0)
 {
@@ -62,7 +62,7 @@ TEST(Disassembler, LinesHaveTheListingLayout)
 TEST(Disassembler, CallOfABuiltinPrintsItsName)
 {
     static const char* const kNames[] = {"listing_0", "listing_1", "listing_2", "listing_3", "listing_4", "listing_5"};
-    while (g_BuiltinFunctionCount < 6) Function_Add(kNames[g_BuiltinFunctionCount], NoOp, 0, false);
+    while (g_BuiltinFunctionCount < 6) Function_Add(kNames[g_BuiltinFunctionCount], F_Nothing, 0, false);
     const char* name;
     BuiltinHandler handler;
     int32_t argc;

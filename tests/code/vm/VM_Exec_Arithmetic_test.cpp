@@ -14,14 +14,7 @@ void F_TestInt32(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     result.i32 = Value_ToInt32(&args[0]);
     result.kind = VALUE_INT32;
 }
-void F_TestArray(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Array_MakeEmptyValue(&result, nullptr); }
-void F_TestUndefined(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result.kind = VALUE_UNDEFINED; }
-void F_TestUnset(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result.kind = VALUE_UNSET; }
-void F_TestPointer(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
-{
-    result.payload = 0x1234;
-    result.kind = VALUE_PTR;
-}
+void F_TestNewArray(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Array_MakeEmptyValue(&result, nullptr); }
 
 // Operands pushed as variable entries of each kind.
 std::string R(const char* x) { return std::string("push.d ") + x + "\nconv.d.v\n"; }
@@ -50,7 +43,7 @@ protected:
     {
         VMProgramTest::SetUp();
         Function_Add("test_int32", F_TestInt32, 1, false);
-        Function_Add("test_array", F_TestArray, 0, false);
+        Function_Add("test_array", F_TestNewArray, 0, false);
         Function_Add("test_undefined", F_TestUndefined, 0, false);
         Function_Add("test_unset", F_TestUnset, 0, false);
         Function_Add("test_pointer", F_TestPointer, 0, false);

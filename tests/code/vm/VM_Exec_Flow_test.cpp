@@ -343,8 +343,6 @@ TEST_F(FlowOpcodes, TheLoaderTakesTheTraceOptionForTheInterpreter)
     EXPECT_FALSE(g_VMTraceCodeNames);
 }
 
-} // namespace
-
 // Code that returns from inside a loop, or runs off its end, leaves entries
 // on its stack: each case copies its string argument there first, and the
 // run or call that ends must release the copy, so the caller's share is the
@@ -616,3 +614,5 @@ TEST_F(FlowOpcodes, ACallByIdWithoutItsOperandIsATypeError)
     EXPECT_EQ(Outcome("call.i {imm=0}\nexit.i\n"), "error: DoCall :: Execution Engine type error");
     EXPECT_EQ(Outcome("push.i 1\nconv.i.v\ncall.i {imm=1}\n"), "error: DoCall :: Execution Engine type error");
 }
+
+} // namespace

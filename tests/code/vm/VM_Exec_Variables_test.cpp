@@ -13,13 +13,6 @@ namespace {
 
 RValue s_array;
 
-void F_TestUndefined(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result.kind = VALUE_UNDEFINED; }
-void F_TestUnset(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { result.kind = VALUE_UNSET; }
-void F_TestPointer(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
-{
-    result.payload = 0x1234;
-    result.kind = VALUE_PTR;
-}
 void F_TestStruct(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Struct_New(&result); }
 // A share of the test's array.
 void F_TestArray(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_Assign(&result, &s_array); }
@@ -183,8 +176,6 @@ TEST_F(VariableOpcodes, PopzOfAnUnsetValueIsACatchableReferenceError)
     EXPECT_FALSE(g_ExceptionUnwinding);
 }
 
-} // namespace
-
 // Found by fuzzing the bytecode: a 4-byte entry below leaves the read's
 // value entry at a 4-byte offset, where it is written without assuming the
 // value's own alignment.
@@ -237,3 +228,5 @@ TEST_F(VariableOpcodes, DupOfMoreEntriesThanTheFrameHoldsIsAnError)
     };
     for (const ProgramCase& c : cases) EXPECT_EQ(Outcome(c.program), c.outcome) << c.program;
 }
+
+} // namespace
