@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <mutex>
+#include <vector>
 
 #include "code/Code_Array.h"
 #include "code/Code_Main.h"
@@ -360,10 +361,17 @@ void Object_ForgetRemembered(ZBObjectBase* object)
     object->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_CONTAINER);
 }
 
+// Freeing on the spot, a dead object that holds a share of a dead array
+// drops that share on the array's record: the record has to outlive every
+// such holder of this sweep. So a dead array gives up its elements at once
+// and is freed after all the others.
+std::vector<ZBObjectBase*> g_SweptArrays;
+
 void Cycle_Sweep(int32_t g, bool threaded)
 {
     GCGeneration& gen = g_GCGenerations[g];
     gen.lastFreed = 0;
+    g_SweptArrays.clear();
     for (int32_t i = g_Candidates.count - 1; i >= 0; --i) {
         ZBObjectBase* object = g_Candidates.items[i];
         if (!Cycle_IsCollectable(object, g)) continue;
@@ -374,11 +382,15 @@ void Cycle_Sweep(int32_t g, bool threaded)
             object->ReleaseWeakRefs();
             ObjectRegistry_Remove(object);
             GCThread_AppendObject(object);
+        } else if (object->m_kind == OBJECT_KIND_ARRAY) {
+            static_cast<GCArrayThing*>(object)->ReleaseElements();
+            g_SweptArrays.push_back(object);
         } else {
             GC_FreeObject(object, false);
         }
         ++gen.lastFreed;
     }
+    for (ZBObjectBase* array : g_SweptArrays) GC_FreeObject(array, false);
     if (threaded && !GCThread_PostBatch()) g_GCCollectionTime.store(0, std::memory_order_release);
 }
 

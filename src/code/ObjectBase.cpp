@@ -170,8 +170,13 @@ bool Registry_IsTaken(const ObjectRegistry& r, int32_t slot)
     return (r.usedBits[slot >> 5] & (1u << (slot & 31))) != 0;
 }
 
+// The stack has room for one range per slot, but a slot released, taken
+// again by the scan and released once more is pushed twice: when it is full
+// a release pushes nothing, and the scan from the lowered hint still finds
+// the slot.
 void Registry_PushRange(ObjectRegistry& r, int32_t first, int32_t last)
 {
+    if (r.freeRangeLength + 2 > 2 * r.capacity) return;
     r.freeRanges[r.freeRangeLength++] = first;
     r.freeRanges[r.freeRangeLength++] = last;
 }
@@ -185,13 +190,13 @@ void Registry_Grow(ObjectRegistry& r)
     for (int32_t i = oldCapacity; i < capacity; ++i) r.slots[i] = nullptr;
     r.freeRanges = static_cast<int32_t*>(
         MemoryManager_Realloc(r.freeRanges, uint64_t(capacity) * 2 * sizeof(int32_t), __FILE__, __LINE__, false));
-    Registry_PushRange(r, oldCapacity, capacity - 1);
     const int32_t words = (capacity + 31) / 32;
     r.usedBits = static_cast<uint32_t*>(
         MemoryManager_Realloc(r.usedBits, uint64_t(words) * sizeof(uint32_t), __FILE__, __LINE__, false));
     for (int32_t i = r.usedWordCount; i < words; ++i) r.usedBits[i] = 0;
     r.usedWordCount = words;
     r.capacity = capacity;
+    Registry_PushRange(r, oldCapacity, capacity - 1);
 }
 
 int32_t Registry_PopFreeRange(ObjectRegistry& r)

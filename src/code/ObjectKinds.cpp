@@ -85,12 +85,7 @@ GCArrayThing::GCArrayThing() : ZBObjectBase(0, int32_t(VALUE_UNSET))
 GCArrayThing::~GCArrayThing()
 {
     if (m_array == nullptr) return;
-    for (int32_t i = 0; i < m_array->length; ++i) {
-        RValue* element = &m_array->items[i];
-        if (Value_IsOwningKind(Value_Kind(element))) Value_FreeOwned(element);
-        element->payload = 0;
-        element->kind = VALUE_UNDEFINED;
-    }
+    ReleaseElements();
     MemoryManager_Free(m_array->items);
     m_array->items = nullptr;
     MemoryManager_Free(m_array);
@@ -102,6 +97,17 @@ bool GCArrayThing::Mark(uint32_t* bitmap, int32_t bitCount)
     if (!ZBObjectBase::Mark(bitmap, bitCount)) return false;
     for (int32_t i = 0; i < RefArray_GetLength(m_array); ++i) GC_MarkValue(RefArray_GetItem(m_array, i), this);
     return true;
+}
+
+void GCArrayThing::ReleaseElements()
+{
+    for (int32_t i = 0; i < m_array->length; ++i) {
+        RValue* element = &m_array->items[i];
+        if (Value_IsOwningKind(Value_Kind(element))) Value_FreeOwned(element);
+        element->payload = 0;
+        element->kind = VALUE_UNDEFINED;
+    }
+    m_array->length = 0;
 }
 
 void GCArrayThing::Free(bool keepMap) { Object_DeleteAfterMembers(this, keepMap, nullptr); }

@@ -63,6 +63,8 @@ public:
     bool Mark(uint32_t* bitmap, int32_t bitCount) override;
     void Free(bool keepMap) override;
     void ThreadFree(bool keepMap, GCReleaseBatch* batch) override;
+    // Releases every element and leaves the array empty, the record kept.
+    void ReleaseElements();
 
     RefArray* m_array;
 };

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "code/Code_Array.h"
 #include "code/GCTestKit.h"
 #include "common/ConsoleCapture.h"
 
@@ -25,6 +26,29 @@ bool InSet(int32_t generation, ZBObjectBase* object)
 }
 
 bool IsTaken(int32_t slot) { return (g_ObjectRegistry.usedBits[slot >> 5] & (1u << (slot & 31))) != 0; }
+
+// ---- sweeping ----------------------------------------------------------------
+
+// An array that holds another, both unreachable: one sweep frees both, in
+// whichever order, and the outer one's share of the inner must not be
+// dropped on a record already freed.
+TEST_F(GCTest, NestedArraysThatDieTogetherAreFreedInEitherOrder)
+{
+    for (const bool innerFirst : {false, true}) {
+        RValue outer, inner;
+        Value_InitUnset(&outer);
+        Value_InitUnset(&inner);
+        Array_MakeEmptyValue(innerFirst ? &inner : &outer, g_GlobalObject);
+        Array_MakeEmptyValue(innerFirst ? &outer : &inner, g_GlobalObject);
+        Array_SetElement(&outer, &inner, nullptr, 0);
+        const int32_t outerSlot = outer.arr->holder->m_slot, innerSlot = inner.arr->holder->m_slot;
+        Value_Free(&inner);
+        Value_Free(&outer);
+        GC_RunCollection(GC_OLDEST_GENERATION);
+        EXPECT_FALSE(IsTaken(outerSlot)) << innerFirst;
+        EXPECT_FALSE(IsTaken(innerSlot)) << innerFirst;
+    }
+}
 
 // ---- write barrier and remembered sets ----------------------------------------------
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -351,6 +352,41 @@ TEST(ObjectRegistryTest, AReleasedSlotIsHandedOutFirst)
         delete o;
     }
     delete objects[1];
+}
+
+// A compaction leaves one range from its last destination to the end, over
+// slots still taken; their releases then push a range each. With every slot
+// taken, the releases must stay inside the stack, and every slot must come
+// back when asked for.
+TEST(ObjectRegistryTest, ReleasesBeyondTheStacksRoomLoseNoSlot)
+{
+    std::vector<ZBObjectBase*> objects;
+    auto add = [&objects] {
+        objects.push_back(new ZBObjectBase(0, int32_t(VALUE_UNSET)));
+        objects.back()->m_slot = ObjectRegistry_Add(objects.back());
+    };
+    do add(); while (g_ObjectRegistry.liveCount < g_ObjectRegistry.capacity);
+    ObjectRegistry& r = g_ObjectRegistry;
+    const int32_t capacity = r.capacity;
+    r.freeRanges[0] = 0;
+    r.freeRanges[1] = capacity - 1;
+    r.freeRangeLength = 2;
+    for (ZBObjectBase* o : objects) ObjectRegistry_Remove(o);
+    EXPECT_LE(r.freeRangeLength, 2 * capacity);
+    EXPECT_EQ(r.liveCount, 0);
+    for (ZBObjectBase* o : objects) delete o;
+    objects.clear();
+
+    for (int32_t i = 0; i < capacity; ++i) add();
+    EXPECT_EQ(r.capacity, capacity);
+    std::vector<int32_t> slots;
+    for (ZBObjectBase* o : objects) slots.push_back(o->m_slot);
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(std::adjacent_find(slots.begin(), slots.end()), slots.end());
+    for (ZBObjectBase* o : objects) {
+        ObjectRegistry_Remove(o);
+        delete o;
+    }
 }
 
 TEST_F(ObjectTest, AllocateReusesAPooledPlainObject)
