@@ -288,6 +288,14 @@ TEST_F(ProgramsFiles, HighScoresAreKeptAcrossRuns)
     const ProgramRun cleared = Run(Do(Call("highscore_clear", {})) + Do(Call("game_end", {})) + "exit.i\n");
     EXPECT_EQ(cleared.exitCode, 0) << cleared.output;
     EXPECT_EQ(Saved("hiscore.dat"), file);
+
+    // The rows between corners as far apart as an int reaches: their
+    // difference is taken in 64 bits (the sanitized program stopped on the
+    // overflow when it was not).
+    const ProgramRun drawn =
+        Run(Do(Call("draw_highscore", {Int(0), Int(INT32_MIN), Int(100), Int(INT32_MAX)})) + Do(Call("game_end", {})) + "exit.i\n");
+    EXPECT_EQ(drawn.exitCode, 0) << drawn.output;
+    EXPECT_EQ(drawn.output.find("runtime error"), std::string::npos) << drawn.output;
 }
 
 // A "hiscore.dat" of the given entries (name, score).
