@@ -40,12 +40,29 @@ bool TextsAt(const uint8_t* chunk, uint64_t position, int32_t count, const uint8
     return true;
 }
 
+// The table's arrays go back; the texts themselves lie in the game data.
+void FreeTable(LanguageTable& table)
+{
+    for (int32_t i = 0; table.languages != nullptr && i < table.languageCount; ++i) MEM_FREE(table.languages[i].texts);
+    MEM_FREE(table.languages);
+    MEM_FREE(table.entryNames);
+    table = LanguageTable{};
+}
+
+// A damaged table fails the load and leaves nothing behind for a restart.
+bool FailAndFree(LanguageTable& table)
+{
+    FreeTable(table);
+    return false;
+}
+
 } // namespace
 
 bool Language_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize)
 {
+    // A game started again in the same process reads its table again.
     LanguageTable& table = g_LanguageTable;
-    table = LanguageTable{};
+    FreeTable(table);
     if (length < 12) return Fail("the counts");
     const int32_t languages = int32_t(WordAt(chunk, 4));
     const int32_t entries = int32_t(WordAt(chunk, 8));
@@ -54,18 +71,18 @@ bool Language_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* da
     if (12 + 4 * uint64_t(entries) + 4 * uint64_t(languages) * (2 + uint64_t(entries)) > length) return Fail("a language record");
     table.entryNames = static_cast<const char**>(MEM_ALLOC(sizeof(const char*) * size_t(entries)));
     table.languages = static_cast<LanguageRecord*>(MEM_ALLOC(sizeof(LanguageRecord) * size_t(languages)));
-    if (!TextsAt(chunk, 12, entries, dataFile, fileSize, table.entryNames)) return false;
+    table.languageCount = languages;
+    table.entryCount = entries;
+    if (!TextsAt(chunk, 12, entries, dataFile, fileSize, table.entryNames)) return FailAndFree(table);
     for (int32_t i = 0; i < languages; ++i) {
         const uint64_t record = 12 + 4 * uint64_t(entries) + 4 * uint64_t(i) * (2 + uint64_t(entries));
         LanguageRecord& language = table.languages[i];
         language.texts = static_cast<const char**>(MEM_ALLOC(sizeof(const char*) * size_t(entries)));
         if (!TextAt(dataFile, fileSize, WordAt(chunk, record), &language.name) || !TextAt(dataFile, fileSize, WordAt(chunk, record + 4), &language.label) ||
             !TextsAt(chunk, record + 8, entries, dataFile, fileSize, language.texts)) {
-            return false;
+            return FailAndFree(table);
         }
     }
-    table.languageCount = languages;
-    table.entryCount = entries;
     table.current = 0;
     return true;
 }

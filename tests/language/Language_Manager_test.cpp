@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScriptErrorCapture.h"
 #include "datafile/Tags.h"
 #include "datafile/Variables.h"
 #include "language/Language_Manager.h"
@@ -72,6 +73,37 @@ TEST(LanguageTable, NoLanguagesOrNoEntriesLeaveAnEmptyTable)
         EXPECT_EQ(g_LanguageTable.entryCount, 0) << c.title;
         EXPECT_EQ(g_LanguageTable.current, -1) << c.title;
     }
+}
+
+// A game started again in the same process reads its table again: the
+// earlier table is let go (the sanitized suite saw it leak), and a damaged
+// one fails the load with nothing of it kept.
+TEST(LanguageTable, ALaterLoadReplacesTheTableAndADamagedOneLeavesNone)
+{
+    datafile::LanguageChunk first;
+    first.entries = {"hello", "bye"};
+    first.languages = {{"en", "English", {"Hello", "Bye"}}, {"fr", "Francais", {"Salut", std::nullopt}}};
+    ASSERT_TRUE(Load(first).loaded);
+    datafile::LanguageChunk second;
+    second.entries = {"yes"};
+    second.languages = {{"de", "Deutsch", {"Ja"}}};
+    LoadedLanguages file = Load(second);
+    ASSERT_TRUE(file.loaded);
+    EXPECT_EQ(g_LanguageTable.languageCount, 1);
+    EXPECT_EQ(TextOrNone(g_LanguageTable.languages[0].texts[0]), "Ja");
+
+    // The language's first text points past the end of the file.
+    const uint32_t outside = 0xFFFFFFF0u;
+    std::memcpy(file.bytes.data() + file.chunk.offset + 12 + 4 + 8, &outside, 4);
+    bool loaded = true;
+    const std::string error = ScriptError_Capture([&] {
+        loaded = Language_LoadChunk(file.bytes.data() + file.chunk.offset, uint32_t(file.chunk.length), file.bytes.data(), int64_t(file.bytes.size()));
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(error.find("LANG: a text lies outside the data file"), std::string::npos) << error;
+    EXPECT_EQ(g_LanguageTable.languageCount, 0);
+    EXPECT_EQ(g_LanguageTable.languages, nullptr);
+    EXPECT_EQ(g_LanguageTable.entryNames, nullptr);
 }
 
 } // namespace
