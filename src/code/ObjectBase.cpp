@@ -170,10 +170,10 @@ bool Registry_IsTaken(const ObjectRegistry& r, int32_t slot)
     return (r.usedBits[slot >> 5] & (1u << (slot & 31))) != 0;
 }
 
-// The stack has room for one range per slot, but a slot released, taken
-// again by the scan and released once more is pushed twice: when it is full
-// a release pushes nothing, and the scan from the lowered hint still finds
-// the slot.
+// The stack has room for one range per slot, but the compaction leaves one
+// range over slots still taken, whose releases push a range each: when it is
+// full a release pushes nothing, and the scan from the lowered hint still
+// finds the slot.
 void Registry_PushRange(ObjectRegistry& r, int32_t first, int32_t last)
 {
     if (r.freeRangeLength + 2 > 2 * r.capacity) return;

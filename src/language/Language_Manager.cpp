@@ -43,7 +43,7 @@ bool TextsAt(const uint8_t* chunk, uint64_t position, int32_t count, const uint8
 // The table's arrays go back; the texts themselves lie in the game data.
 void FreeTable(LanguageTable& table)
 {
-    for (int32_t i = 0; table.languages != nullptr && i < table.languageCount; ++i) MEM_FREE(table.languages[i].texts);
+    for (int32_t i = 0; i < table.languageCount; ++i) MEM_FREE(table.languages[i].texts);
     MEM_FREE(table.languages);
     MEM_FREE(table.entryNames);
     table = LanguageTable{};

@@ -1,7 +1,6 @@
 // The language table of the data file's LANG chunk: texts in several
-// languages, each under an entry name. Read once at load and kept for the
-// life of the game (read again when a game starts again in the same
-// process); the texts point into the loaded game data.
+// languages, each under an entry name. Read at each load of the game and
+// kept until the next; the texts point into the loaded game data.
 #pragma once
 
 #include <cstdint>
