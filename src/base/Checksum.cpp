@@ -1,5 +1,6 @@
 #include "base/Checksum.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -12,8 +13,6 @@ uint32_t Crc32_Update(uint32_t crc, const uint8_t* bytes, size_t count)
     for (size_t k = 0; k < count; ++k) crc = (crc >> 8) ^ g_CrcTable[(crc ^ bytes[k]) & 0xFF];
     return crc;
 }
-
-uint32_t RotateLeft(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
 
 } // namespace
 
@@ -55,10 +54,10 @@ uint32_t Support_MurmurHash3(const void* data, int32_t size, uint32_t seed)
         uint32_t k;
         std::memcpy(&k, bytes + 4 * b, 4); // little-endian host
         k *= c1;
-        k = RotateLeft(k, 15);
+        k = std::rotl(k, 15);
         k *= c2;
         h ^= k;
-        h = RotateLeft(h, 13);
+        h = std::rotl(h, 13);
         h = h * 5 + 0xE6546B64u;
     }
 
@@ -70,7 +69,7 @@ uint32_t Support_MurmurHash3(const void* data, int32_t size, uint32_t seed)
     case 1:
         k ^= tail[0];
         k *= c1;
-        k = RotateLeft(k, 15);
+        k = std::rotl(k, 15);
         k *= c2;
         h ^= k;
     }

@@ -8,6 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
+// The data file's little-endian words, read at any alignment.
+inline uint32_t ReadU32(const uint8_t* at)
+{
+    uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+inline int32_t ReadI32(const uint8_t* at) { return int32_t(ReadU32(at)); }
+
 class CDataSpan {
 public:
     CDataSpan(const uint8_t* file, int64_t size) : m_file(file), m_size(size > 0 ? uint64_t(size) : 0) {}
@@ -16,12 +25,7 @@ public:
     bool Holds(uint32_t offset, uint64_t bytes) const { return offset != 0 && uint64_t(offset) + bytes <= m_size; }
     const uint8_t* At(uint32_t offset) const { return m_file + offset; }
     // The u32 at an offset that Holds 4 bytes.
-    uint32_t U32(uint32_t offset) const
-    {
-        uint32_t value;
-        std::memcpy(&value, m_file + offset, 4);
-        return value;
-    }
+    uint32_t U32(uint32_t offset) const { return ReadU32(m_file + offset); }
     // A list of u32 count then count entries of `entryBytes`; false when the
     // entries do not fit the file.
     bool List(uint32_t offset, uint32_t entryBytes, uint32_t* count, const uint8_t** entries) const

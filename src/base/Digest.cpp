@@ -1,10 +1,9 @@
 #include "base/Digest.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
-
-uint32_t RotateLeft(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
 
 // ---- MD5 ----
 
@@ -41,7 +40,7 @@ void Md5_Transform(uint32_t state[4], const uint8_t block[64])
         a = d;
         d = c;
         c = b;
-        b = b + RotateLeft(sum, kMd5Shift[round][step & 3]);
+        b = b + std::rotl(sum, kMd5Shift[round][step & 3]);
     }
     state[0] += a;
     state[1] += b;
@@ -59,7 +58,7 @@ void Sha1_ProcessBlock(Sha1Context* context)
         const uint8_t* p = context->block + 4 * t;
         W[t] = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
     }
-    for (int t = 16; t < 80; ++t) W[t] = RotateLeft(W[t - 3] ^ W[t - 8] ^ W[t - 14] ^ W[t - 16], 1);
+    for (int t = 16; t < 80; ++t) W[t] = std::rotl(W[t - 3] ^ W[t - 8] ^ W[t - 14] ^ W[t - 16], 1);
 
     uint32_t A = context->hash[0], B = context->hash[1], C = context->hash[2], D = context->hash[3], E = context->hash[4];
     for (int t = 0; t < 80; ++t) {
@@ -67,10 +66,10 @@ void Sha1_ProcessBlock(Sha1Context* context)
         if (t < 20) f = (B & C) | (~B & D);
         else if (t < 40 || t >= 60) f = B ^ C ^ D;
         else f = (B & C) | (B & D) | (C & D);
-        const uint32_t temp = RotateLeft(A, 5) + f + E + W[t] + K[t / 20];
+        const uint32_t temp = std::rotl(A, 5) + f + E + W[t] + K[t / 20];
         E = D;
         D = C;
-        C = RotateLeft(B, 30);
+        C = std::rotl(B, 30);
         B = A;
         A = temp;
     }

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint32_t kMaxAlignment = 1024;
-constexpr uint64_t kMaxSize = 0x7FFFFFFF;
+constexpr uint64_t kMaxSize = uint64_t(BUFFER_MAX_SIZE);
 
 uint32_t RoundAlignment(uint32_t requested)
 {

@@ -46,6 +46,8 @@ inline constexpr int32_t BUFFER_OK = 0;
 inline constexpr int32_t BUFFER_BAD_TYPE = -1;
 inline constexpr int32_t BUFFER_NO_ROOM = -2;
 inline constexpr int32_t BUFFER_UNSUPPORTED = -4;
+// Sizes and offsets are 32-bit signed: no buffer grows past this.
+inline constexpr int64_t BUFFER_MAX_SIZE = 0x7FFFFFFF;
 
 class IBuffer {
 public:

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int64_t kMaxSize = 0x7FFFFFFF;
-
 struct Range {
     uint32_t offset;
     uint32_t size;
@@ -126,7 +124,7 @@ int32_t Buffer_CopyFromMemory(IBuffer* dest, const void* src, int32_t srcSize, i
     }
     if (grow && dest->m_Type == BUFFER_GROW) {
         const int64_t start = std::max<int64_t>(destOffset, 0);
-        if (start + count > kMaxSize) return -1;
+        if (start + count > BUFFER_MAX_SIZE) return -1;
         if (start + count > dest->m_Size) dest->Resize(int32_t(start + count));
         if (start + count > dest->m_Size) return -1;
         destOffset = int32_t(start);
@@ -221,7 +219,7 @@ bool IBuffer::Load(const char* name, int32_t srcOffset, int32_t size, int32_t de
         int64_t count = size < 0 ? length : size;
         count = std::min<int64_t>(count, length - from);
         const int64_t to = std::max(destOffset, 0);
-        if (m_Type == BUFFER_GROW && to + count > m_Size && to + count <= kMaxSize) Resize(int32_t(to + count));
+        if (m_Type == BUFFER_GROW && to + count > m_Size && to + count <= BUFFER_MAX_SIZE) Resize(int32_t(to + count));
         if (m_Size > 0) {
             Side s{from, length, false};
             Side d{to, m_Size, m_Type == BUFFER_WRAP};
@@ -326,7 +324,7 @@ uint8_t* IBuffer::Decompress(int32_t* outSize)
     while (result == Z_OK) {
         if (int64_t(stream.total_out) == capacity) {
             // Output beyond an int32 length cannot become a buffer.
-            if (capacity + chunk > kMaxSize) {
+            if (capacity + chunk > BUFFER_MAX_SIZE) {
                 result = Z_BUF_ERROR;
                 break;
             }

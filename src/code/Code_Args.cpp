@@ -64,8 +64,6 @@ T ReadNumber(const RValue* args, int32_t n, bool acceptsString, bool preferInt64
     return T{};
 }
 
-int32_t Low32(const RValue* v) { return int32_t(uint32_t(v->payload)); }
-
 bool InstanceId(const RValue* v, int32_t* id) { return Value_GetInstanceId(v, id); }
 
 bool IsInstance(const ZBObjectBase* object) { return object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE; }
@@ -94,7 +92,7 @@ double Arg_GetReal(const RValue* args, int32_t n)
         case VALUE_REAL:
         case VALUE_BOOL: *out = v->real; return true;
         case VALUE_INT32:
-        case VALUE_REF: *out = Low32(v); return true;
+        case VALUE_REF: *out = Value_Low32(v); return true;
         case VALUE_INT64: *out = double(v->i64); return true;
         default: return false;
         }
@@ -112,7 +110,7 @@ float Arg_GetFloat(const RValue* args, int32_t n)
         case VALUE_REAL:
         case VALUE_BOOL: *out = float(v->real); return true;
         case VALUE_INT32:
-        case VALUE_REF: *out = float(Low32(v)); return true;
+        case VALUE_REF: *out = float(Value_Low32(v)); return true;
         case VALUE_INT64: *out = float(v->i64); return true;
         default:
             if (!InstanceId(v, &id)) return false;
@@ -130,7 +128,7 @@ int32_t Arg_GetInt32(const RValue* args, int32_t n)
         case VALUE_BOOL: *out = Real_TruncInt32(v->real); return true;
         case VALUE_INT32:
         case VALUE_INT64:
-        case VALUE_REF: *out = Low32(v); return true;
+        case VALUE_REF: *out = Value_Low32(v); return true;
         default: return InstanceId(v, out);
         }
     });
@@ -164,7 +162,7 @@ int64_t Arg_GetInt64(const RValue* args, int32_t n)
         case VALUE_REAL:
         case VALUE_BOOL: *out = Real_TruncInt64(v->real); return true;
         case VALUE_INT32:
-        case VALUE_REF: *out = Low32(v); return true;
+        case VALUE_REF: *out = Value_Low32(v); return true;
         case VALUE_INT64: *out = v->i64; return true;
         default:
             if (!InstanceId(v, &id)) return false;
@@ -232,7 +230,7 @@ int64_t Arg_GetPointerOrNumber(const RValue* args, int32_t n)
     case VALUE_PTR:
     case VALUE_INT64: return v->i64;
     case VALUE_INT32:
-    case VALUE_REF: return Low32(v);
+    case VALUE_REF: return Value_Low32(v);
     default: RaiseIncorrectType(args, n, "Number or Pointer"); return -1;
     }
 }

@@ -39,11 +39,6 @@ RValue* DiscardSlot()
 
 ZBObjectBase* BarrierContainer(ZBObjectBase* container) { return container != nullptr ? container : g_GlobalObject; }
 
-bool IsPropertyObject(const RValue* v)
-{
-    return Value_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_PROPERTY;
-}
-
 bool IsArrayWithRecord(const RValue* v) { return Value_Kind(v) == VALUE_ARRAY && v->arr != nullptr; }
 
 void StampOwner(RefArray* record)
@@ -305,7 +300,7 @@ RValue* Array_ElementForRead(RValue* value, int32_t index)
 bool Array_GetElement(RValue* out, RValue* v, CInstance* self, int32_t index, bool forWrite, bool grow)
 {
     if (index == ARRAY_INDEX_NONE) {
-        if (IsPropertyObject(v)) {
+        if (Value_IsProperty(v)) {
             Value_Load(out, v, self, index);
         } else {
             if (g_ArrayCopyOnWrite && IsArrayWithRecord(v)) StampOwner(v->arr);
@@ -315,7 +310,7 @@ bool Array_GetElement(RValue* out, RValue* v, CInstance* self, int32_t index, bo
     }
     if (Value_Kind(v) != VALUE_ARRAY) {
         if (!forWrite) {
-            if (!IsPropertyObject(v)) RaiseScriptError("trying to index a variable which is not an array");
+            if (!Value_IsProperty(v)) RaiseScriptError("trying to index a variable which is not an array");
             Value_Load(out, v, self, index);
             return true;
         }
@@ -353,7 +348,7 @@ bool Array_GetElement(RValue* out, RValue* v, CInstance* self, int32_t index, bo
 void Array_SetElement(RValue* target, const RValue* source, CInstance* self, int32_t index)
 {
     const bool isArray = Value_Kind(target) == VALUE_ARRAY;
-    if ((!isArray && index == ARRAY_INDEX_NONE) || IsPropertyObject(target)) {
+    if ((!isArray && index == ARRAY_INDEX_NONE) || Value_IsProperty(target)) {
         Value_Store(target, source, self, index);
         return;
     }
@@ -415,7 +410,7 @@ ZBObjectBase* ResolveProperty(ZBObjectBase* property, int32_t routineSlot, const
 
 void Value_Load(RValue* out, const RValue* source, CInstance* self, int32_t index)
 {
-    if (!IsPropertyObject(source)) {
+    if (!Value_IsProperty(source)) {
         Value_Assign(out, source);
         return;
     }
@@ -435,7 +430,7 @@ void Value_Load(RValue* out, const RValue* source, CInstance* self, int32_t inde
 
 void Value_Store(RValue* slot, const RValue* source, CInstance* self, int32_t index)
 {
-    if (IsPropertyObject(slot)) {
+    if (Value_IsProperty(slot)) {
         BuiltinHandler setter;
         ZBObjectBase* target = ResolveProperty(slot->obj, kPropertySetter, "Unable to set property", self, &setter);
         if (target == nullptr) return;

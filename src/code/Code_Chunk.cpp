@@ -30,13 +30,6 @@ struct CodeChunk {
 CodeChunk s_chunk;
 const uint8_t** s_stringTable = nullptr;
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // One entry as the file gives it.
 struct CodeEntry {
     const char* name;

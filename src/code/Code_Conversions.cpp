@@ -12,9 +12,7 @@ namespace {
 InstanceIdReader g_InstanceIdReader = nullptr;
 
 // A string value's text, or null when it has no record or no text.
-const char* StringText(const RValue* v) { return v->str != nullptr ? v->str->text : nullptr; }
-
-int32_t Low32(const RValue* v) { return int32_t(uint32_t(v->payload)); }
+const char* StringTextOrNull(const RValue* v) { return v->str != nullptr ? v->str->text : nullptr; }
 
 bool RaiseUnlessParsed(bool parsed, const char* format, const char* text)
 {
@@ -72,10 +70,10 @@ double Value_ToReal(const RValue* v)
     case VALUE_REAL:
     case VALUE_BOOL: return v->real;
     case VALUE_INT32:
-    case VALUE_REF: return double(Low32(v));
+    case VALUE_REF: return double(Value_Low32(v));
     case VALUE_INT64: return double(v->i64);
     case VALUE_STRING: {
-        const char* text = StringText(v);
+        const char* text = StringTextOrNull(v);
         double d = 0;
         if (text != nullptr) RaiseUnlessParsed(String_ParseNumber(text, &d), "unable to convert string \"%s\" to number", text);
         return d;
@@ -101,9 +99,9 @@ int32_t Value_ToInt32(const RValue* v)
     case VALUE_INT32:
     case VALUE_REF:
     case VALUE_INT64:
-    case VALUE_PTR: return Low32(v);
+    case VALUE_PTR: return Value_Low32(v);
     case VALUE_STRING: {
-        const char* text = StringText(v);
+        const char* text = StringTextOrNull(v);
         int32_t n = 0;
         if (text != nullptr) RaiseUnlessParsed(String_ParseInt32(text, &n), "unable to convert string \"%s\" to integer", text);
         return n;
@@ -129,11 +127,11 @@ int64_t Value_ToInt64(const RValue* v)
     case VALUE_REAL:
     case VALUE_BOOL: return Real_TruncInt64(v->real);
     case VALUE_INT32:
-    case VALUE_REF: return int64_t(Low32(v));
+    case VALUE_REF: return int64_t(Value_Low32(v));
     case VALUE_INT64:
     case VALUE_PTR: return v->i64;
     case VALUE_STRING: {
-        const char* text = StringText(v);
+        const char* text = StringTextOrNull(v);
         int64_t n = 0;
         if (text != nullptr) RaiseUnlessParsed(String_ParseInt64(text, &n), "unable to convert string \"%s\" to int64", text);
         return n;
@@ -159,13 +157,13 @@ bool Value_ToBool(const RValue* v)
     case VALUE_REAL:
     case VALUE_BOOL: return v->real > 0.5;
     case VALUE_INT32:
-    case VALUE_REF: return Low32(v) > 0;
+    case VALUE_REF: return Value_Low32(v) > 0;
     case VALUE_INT64: return v->i64 > 0;
     case VALUE_PTR:
     case VALUE_OBJECT: return v->ptr != nullptr;
     case VALUE_UNDEFINED: return false;
     case VALUE_STRING: {
-        const char* text = StringText(v);
+        const char* text = StringTextOrNull(v);
         bool b = false;
         if (text != nullptr) RaiseUnlessParsed(String_ParseBool(text, &b), "unable to convert string \"%s\" to bool", text);
         return b;
@@ -185,7 +183,7 @@ intptr_t Value_ToPointer(const RValue* v)
     case VALUE_REAL:
     case VALUE_BOOL: return intptr_t(Real_TruncInt64(v->real));
     case VALUE_STRING: {
-        const char* text = StringText(v);
+        const char* text = StringTextOrNull(v);
         return text != nullptr ? intptr_t(std::strtoll(text, nullptr, 16)) : 0;
     }
     case VALUE_ARRAY:
@@ -193,7 +191,7 @@ intptr_t Value_ToPointer(const RValue* v)
     case VALUE_OBJECT:
     case VALUE_INT64: return intptr_t(v->i64);
     case VALUE_INT32:
-    case VALUE_REF: return intptr_t(Low32(v));
+    case VALUE_REF: return intptr_t(Value_Low32(v));
     case VALUE_UNDEFINED: RaiseScriptError("PTR argument is undefined"); return 0;
     case VALUE_UNSET: RaiseScriptError("PTR argument is unset"); return 0;
     default: break;

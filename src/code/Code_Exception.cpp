@@ -35,7 +35,7 @@ void SetPending(const RValue& value)
 }
 
 // The text a value shows in the no-handler message; false when it has none.
-bool TextOf(const RValue& value, std::string* text)
+bool ValueTextOf(const RValue& value, std::string* text)
 {
     RValue converted;
     Value_InitUnset(&converted);
@@ -72,11 +72,11 @@ void Exception_Dispatch()
     const RValue& pending = g_PendingException;
     if (IsObjectOfClass(pending, "ZBQNLException")) throw ZBQNLException(pending);
     std::string text;
-    if (!TextOf(pending, &text) && !MessageOf(pending, &text)) return;
+    if (!ValueTextOf(pending, &text) && !MessageOf(pending, &text)) return;
     const RValue* callstack = Value_Kind(&pending) == VALUE_OBJECT && pending.obj != nullptr ? pending.obj->FindMember("callstack") : nullptr;
     if (callstack != nullptr && Value_Kind(callstack) != VALUE_UNSET) {
         std::string stackText;
-        TextOf(*callstack, &stackText);
+        ValueTextOf(*callstack, &stackText);
         RaiseScriptError("Unable to find a handler for exception %s\n%s\n", text.c_str(), stackText.c_str());
     } else {
         RaiseScriptError("Unable to find a handler for exception %s\n", text.c_str());

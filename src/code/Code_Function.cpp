@@ -39,10 +39,6 @@ int32_t g_BuiltinFunctionCapacity = 0;
 namespace {
 
 constexpr int32_t kGrowth = 500;
-// Callable ids: a built-in's entry index, a script's index + 100000, an
-// extension function's index + 500000.
-constexpr int32_t kScriptIdBase = 100000;
-constexpr int32_t kExtensionFunctionIdBase = 500000;
 // The built-in names hash with FNV-1a; a name whose hash would mark an
 // empty entry of the map takes 1 instead.
 struct BuiltinNameTraits {
@@ -219,7 +215,7 @@ bool Script_FindIdByName(const char* name, int32_t* id)
         return true;
     }
     if (int32_t function = Extension_FindFunction(name); function >= 0) {
-        *id = function + kExtensionFunctionIdBase;
+        *id = function + kExtensionIdBase;
         return true;
     }
     if (int32_t builtin = Function_Find(name); builtin >= 0) {

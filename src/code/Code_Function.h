@@ -65,6 +65,10 @@ template <size_t N> void Function_AddRows(const BuiltinRow (&rows)[N])
 // start-up console first, and "Fini\n" ends the list.
 void Run_RegisterBuiltins();
 
+// Callable ids: a built-in's entry index, a script's index + kScriptIdBase,
+// an extension function's index + kExtensionIdBase.
+inline constexpr int32_t kScriptIdBase = 100000;
+inline constexpr int32_t kExtensionIdBase = 500000;
 // The callable id of a name: script index + 100000, else extension function
 // index + 500000, else the built-in's index; false and -1 for an empty or
 // unknown name.

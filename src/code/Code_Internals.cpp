@@ -24,12 +24,8 @@ ZBObjectBase* g_GlobalScope = nullptr;
 
 namespace {
 
-constexpr int32_t kScriptIdBase = 100000;
 constexpr int32_t kTargetSelf = -1;
 constexpr int32_t kTargetOther = -2;
-
-ZBObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<ZBObjectBase*>(instance); }
-CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
 void SetObject(RValue& result, ZBObjectBase* object)
 {

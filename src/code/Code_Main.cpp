@@ -36,7 +36,6 @@ bool g_CodeExecutionOff = false;
 
 namespace {
 
-constexpr int32_t kScriptIdBase = 100000;
 // Arguments of one call live on the caller's stack up to this many.
 constexpr int32_t kStackArgs = 16;
 
@@ -148,9 +147,6 @@ private:
     RValue* m_args;
     int32_t m_count;
 };
-
-ZBObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<ZBObjectBase*>(instance); }
-CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
 using StaticObjectCache = CIntMap<ZBObjectBase*>;
 constexpr int32_t kStaticCacheCapacity = 8;

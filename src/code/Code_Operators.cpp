@@ -150,15 +150,13 @@ const uint32_t kIntegers = kInt32Ref | Bit(VALUE_INT64);
 const uint32_t kComparableWithUnset = Bit(VALUE_REAL) | Bit(VALUE_ARRAY) | Bit(VALUE_OBJECT) | kIntegers | Bit(VALUE_BOOL);
 const uint32_t kUnorderedWithUndefined = Bit(VALUE_REAL) | Bit(VALUE_OBJECT) | kIntegers | Bit(VALUE_BOOL);
 
-int32_t Low32(const RValue* v) { return int32_t(uint32_t(v->payload)); }
-
 // The integer an int32, ref, int64 or bool stands for in integer compares.
 int64_t IntegerOf(const RValue* v)
 {
     switch (Value_Kind(v)) {
     case VALUE_INT64: return v->i64;
     case VALUE_BOOL: return Real_TruncInt64(v->real);
-    default: return Low32(v);
+    default: return Value_Low32(v);
     }
 }
 
@@ -175,8 +173,8 @@ int32_t CompareIntegers(const RValue* a, const RValue* b)
 // Real against int32 or ref: in single precision.
 int32_t CompareSingle(const RValue* a, const RValue* b, double epsilon)
 {
-    const float x = Value_Kind(a) == VALUE_REAL ? float(a->real) : float(Low32(a));
-    const float y = Value_Kind(b) == VALUE_REAL ? float(b->real) : float(Low32(b));
+    const float x = Value_Kind(a) == VALUE_REAL ? float(a->real) : float(Value_Low32(a));
+    const float y = Value_Kind(b) == VALUE_REAL ? float(b->real) : float(Value_Low32(b));
     const float d = x - y;
     if (epsilon >= double(std::fabs(d))) return 0;
     return d < 0 ? -1 : 1;
@@ -184,7 +182,7 @@ int32_t CompareSingle(const RValue* a, const RValue* b, double epsilon)
 
 double RealOf(const RValue* v) { return Value_Kind(v) == VALUE_INT64 ? double(v->i64) : v->real; }
 
-const char* TextOf(const RValue* v) { return v->str != nullptr && v->str->text != nullptr ? v->str->text : ""; }
+const char* OperandText(const RValue* v) { return v->str != nullptr && v->str->text != nullptr ? v->str->text : ""; }
 
 // Rules 15 to 17: a string against a number or bool, in either order.
 int32_t CompareStringWith(const RValue* a, const RValue* b, double epsilon, bool ordering)
@@ -192,7 +190,7 @@ int32_t CompareStringWith(const RValue* a, const RValue* b, double epsilon, bool
     const bool stringFirst = Value_Kind(a) == VALUE_STRING;
     const RValue* s = stringFirst ? a : b;
     const RValue* n = stringFirst ? b : a;
-    const char* text = TextOf(s);
+    const char* text = OperandText(s);
     const uint32_t kind = Value_Kind(n);
     if (kind == VALUE_REAL) {
         double parsed;
@@ -213,14 +211,14 @@ int32_t CompareStringWith(const RValue* a, const RValue* b, double epsilon, bool
         const uint64_t x = uint64_t(parsed), y = uint64_t(n->i64);
         return SignOf(int64_t(stringFirst ? x - y : y - x));
     }
-    const uint32_t x = uint32_t(parsed), y = uint32_t(Low32(n));
+    const uint32_t x = uint32_t(parsed), y = uint32_t(Value_Low32(n));
     return SignOf(int32_t(stringFirst ? x - y : y - x));
 }
 
 int32_t CompareStrings(const RValue* a, const RValue* b)
 {
-    const char* x = TextOf(a);
-    const char* y = TextOf(b);
+    const char* x = OperandText(a);
+    const char* y = OperandText(b);
     const bool missingX = a->str == nullptr || a->str->text == nullptr;
     const bool missingY = b->str == nullptr || b->str->text == nullptr;
     // A missing text equals an empty one, and against a non-empty one gives 1

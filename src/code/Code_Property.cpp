@@ -284,11 +284,6 @@ template <typename Visit> void ForEachMember(ZBObjectBase* object, Visit visit)
     }
 }
 
-bool IsPropertyObject(const RValue* v)
-{
-    return Value_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_PROPERTY;
-}
-
 } // namespace
 
 // ---- property lookup -------------------------------------------------------
@@ -725,7 +720,7 @@ void Struct_ToStringNative(RValue& result, CInstance* self, CInstance*, int32_t,
         for (ZBObjectBase* prototype = object->m_prototype; prototype != nullptr; prototype = prototype->m_prototype) {
             ForEachMember(prototype, [&](int32_t slot, RValue* member) {
                 const char* name = MemberName(slot);
-                if (!IsPropertyObject(member) || IsHiddenName(name)) return;
+                if (!Value_IsProperty(member) || IsHiddenName(name)) return;
                 RValue read;
                 Value_InitUnset(&read);
                 Value_Load(&read, member, self, ARRAY_INDEX_NONE);

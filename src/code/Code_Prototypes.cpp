@@ -26,8 +26,6 @@ void Prototype_AddToString(ZBObjectBase* prototype, BuiltinHandler routine)
     GC_AddToRootContainer(prototype);
 }
 
-ZBObjectBase* AsObject(CInstance* self) { return reinterpret_cast<ZBObjectBase*>(self); }
-
 // The constructor callback of constructible function objects.
 void Struct_NewHandler(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {

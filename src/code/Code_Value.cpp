@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "code/Code_ValueText.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
 #include "platform/MemoryManager.h"
@@ -10,8 +11,6 @@ bool g_ArrayCopyOnWrite = true;
 int64_t g_ArrayOwner = 0;
 
 namespace {
-
-const char kEmptyText[] = "";
 
 struct RefTypeRow {
     int32_t code;
@@ -282,7 +281,7 @@ double Value_GetReal(const RValue* v) { return Value_Kind(v) == VALUE_REAL ? v->
 const char* Value_GetStringText(const RValue* v)
 {
     if (Value_Kind(v) == VALUE_STRING && v->str != nullptr && v->str->text != nullptr) return v->str->text;
-    return kEmptyText;
+    return String_GetEmpty();
 }
 
 const char* Value_KindName(const RValue* v)

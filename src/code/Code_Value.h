@@ -118,6 +118,8 @@ inline bool Value_IsInKindClass(uint32_t kind, uint32_t mask) { return ((mask >>
 inline bool Value_IsOwningKind(uint32_t kind) { return Value_IsInKindClass(kind, KIND_MASK_OWNING); }
 inline bool Value_IsCollectedKind(uint32_t kind) { return Value_IsInKindClass(kind, KIND_MASK_COLLECTED); }
 inline bool Value_IsNumericKind(uint32_t kind) { return Value_IsInKindClass(kind, KIND_MASK_NUMERIC); }
+// The payload's low word: an int32 value, a handle.
+inline int32_t Value_Low32(const RValue* v) { return int32_t(uint32_t(v->payload)); }
 
 // Construction into raw storage: nothing is released.
 void Value_InitUnset(RValue* v);

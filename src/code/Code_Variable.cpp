@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/DataSpan.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Prototypes.h"
@@ -222,11 +223,6 @@ void Variable_FreeNames()
 // ---- the name-binding chunks ----------------------------------------------------------------
 
 namespace {
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void WriteU32(uint8_t* p, uint32_t v)
 {

@@ -60,8 +60,6 @@ void Variable_FreeGlobalFlags()
 
 namespace {
 
-CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
-
 // An instance-group built-in variable reached on an instance; every other
 // combination is an ordinary member slot.
 bool IsInstanceBuiltin(const ZBObjectBase* object, int32_t slot)

@@ -43,11 +43,6 @@ CInstance* FirstActiveOfRoom()
     return nullptr;
 }
 
-bool OfObjectIndex(CInstance* instance, int32_t index)
-{
-    return instance->i_objectindex == index || (instance->m_object != nullptr && Object_IsDescendantOf(instance->m_object, index));
-}
-
 // The instances of an object index in search order: the object's list with
 // its descendants', the deferred object changes, the pending activations.
 // visit(instance, fromDeferred) answers false to stop.
@@ -59,7 +54,7 @@ template <typename Visit> void ForEachOfObjectIndex(int32_t index, Visit visit)
     }
     for (InstanceArray* deferred : {&g_DeferredObjectChanges, &g_PendingActivations})
         for (int32_t i = 0; i < deferred->count; ++i)
-            if (OfObjectIndex(deferred->items[i], index) && !visit(deferred->items[i], true)) return;
+            if (Instance_IsOfObject(deferred->items[i], index) && !visit(deferred->items[i], true)) return;
 }
 
 CInstance* FirstActiveOfObjectIndex(int32_t index)
@@ -293,7 +288,7 @@ bool Variable_SetOnTargetDirect(int32_t target, int32_t slot, int32_t arrayIndex
                 if (IsActive(node->value)) SetOwnMember(node->value, slot, arrayIndex, value);
         for (int32_t i = 0; i < g_DeferredObjectChanges.count; ++i) {
             CInstance* instance = g_DeferredObjectChanges.items[i];
-            if (IsActive(instance) && OfObjectIndex(instance, target)) SetOwnMember(instance, slot, arrayIndex, value);
+            if (IsActive(instance) && Instance_IsOfObject(instance, target)) SetOwnMember(instance, slot, arrayIndex, value);
         }
         return true;
     }
@@ -358,7 +353,7 @@ CInstance* Instance_Resolve(int32_t index)
             // A changed or pending instance takes precedence over the list.
             for (InstanceArray* deferred : {&g_DeferredObjectChanges, &g_PendingActivations})
                 for (int32_t i = 0; i < deferred->count; ++i)
-                    if (IsActive(deferred->items[i]) && OfObjectIndex(deferred->items[i], index)) {
+                    if (IsActive(deferred->items[i]) && Instance_IsOfObject(deferred->items[i], index)) {
                         found = deferred->items[i];
                         break;
                     }

@@ -63,11 +63,6 @@ struct Collection {
     ~Collection() { MEM_FREE(items); }
 };
 
-bool OfObjectIndex(CInstance* instance, int32_t index)
-{
-    return instance->i_objectindex == index || (instance->m_object != nullptr && Object_IsDescendantOf(instance->m_object, index));
-}
-
 int32_t WithRoomInstances(WithLoopRecord* record, CInstance** self, CInstance** other)
 {
     if (g_RunRoom == nullptr) return 0;
@@ -90,7 +85,7 @@ int32_t WithLoop_AddObjectInstances(WithLoopRecord* record, CInstance** self, CI
         if (IsWithTarget(node->value)) targets.Add(node->value);
     for (InstanceArray* deferred : {&g_DeferredObjectChanges, &g_PendingActivations})
         for (int32_t i = 0; i < deferred->count; ++i)
-            if (IsWithTarget(deferred->items[i]) && OfObjectIndex(deferred->items[i], objectIndex)) targets.Add(deferred->items[i]);
+            if (IsWithTarget(deferred->items[i]) && Instance_IsOfObject(deferred->items[i], objectIndex)) targets.Add(deferred->items[i]);
     if (targets.count == 0) return 0;
     *other = record->savedSelf;
     return BuildList(record, self, targets.items, targets.count);

@@ -419,8 +419,6 @@ void Registry_MoveObject(ObjectRegistry& r, int32_t from, int32_t to)
     object->m_slot = to;
 }
 
-bool Registry_IsTaken(const ObjectRegistry& r, int32_t slot) { return (r.usedBits[slot >> 5] & (1u << (slot & 31))) != 0; }
-
 // Young generations are packed to the front of their range, in their old
 // order, so later sweeps of them scan short ranges; survivors below G - 1
 // are promoted on the way.

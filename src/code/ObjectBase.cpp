@@ -165,11 +165,6 @@ constexpr const char* kRegisterOffThreadText =
 // object is only reported, and must not corrupt the main thread's registry.
 std::mutex g_ObjectRegistryLock;
 
-bool Registry_IsTaken(const ObjectRegistry& r, int32_t slot)
-{
-    return (r.usedBits[slot >> 5] & (1u << (slot & 31))) != 0;
-}
-
 // The stack has room for one range per slot, but the compaction leaves one
 // range over slots still taken, whose releases push a range each: when it is
 // full a release pushes nothing, and the scan from the lowered hint still

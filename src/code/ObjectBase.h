@@ -218,6 +218,17 @@ uint64_t RValuePool_FreeBytes();
 // Puts a batch's cell list in front of the main-thread free list.
 void RValuePool_SpliceFree(RValue* head, RValue* tail, int64_t count);
 
+// A value holding a property (accessor) object.
+inline bool Value_IsProperty(const RValue* v)
+{
+    return Value_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_PROPERTY;
+}
+
+// An instance seen as the script object it is, and back, where CInstance
+// is only declared.
+inline ZBObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<ZBObjectBase*>(instance); }
+inline CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
 // The object registry: a slot for every live object.
 struct ObjectRegistry {
     ZBObjectBase** slots;
@@ -230,6 +241,7 @@ struct ObjectRegistry {
     int32_t usedWordCount;
 };
 extern ObjectRegistry g_ObjectRegistry;
+inline bool Registry_IsTaken(const ObjectRegistry& r, int32_t slot) { return (r.usedBits[slot >> 5] & (1u << (slot & 31))) != 0; }
 
 // Reports a registration off the main thread, then registers all the same.
 int32_t ObjectRegistry_Add(ZBObjectBase* object);

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int32_t kContainerCapacity = 8;
-constexpr int32_t kScriptIdBase = 100000;
-constexpr int32_t kExtensionIdBase = 500000;
 
 ZBObjectBase* g_PlainStructPrototype = nullptr;
 

@@ -31,8 +31,6 @@ void EnsureInit(CInstanceLinkList& list)
     if (list.head.next == nullptr) list.Init();
 }
 
-bool IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
-
 CInstanceRTree::Rect Normalised(const float* box)
 {
     return {{std::min(box[BBOX_LEFT], box[BBOX_RIGHT]), std::min(box[BBOX_TOP], box[BBOX_BOTTOM])},
@@ -153,7 +151,7 @@ void CInstance::RefreshCollision()
 void CInstance::UpdateCollisionTree(const float* oldBox)
 {
     const bool wasInTree = (m_Instflags & INSTANCE_IN_COLLISION_TREE) != 0;
-    if ((!wasInTree && !IsLive(this)) || m_object == nullptr) return;
+    if ((!wasInTree && !Instance_IsLive(this)) || m_object == nullptr) return;
     const int32_t space = Collision_SpaceOfInstance(this);
     CInstanceRTree* tree = Collision_GetTree(space);
     if (tree->m_busy) return;
@@ -187,7 +185,7 @@ void CInstance::RemoveFromCollision()
 void Collision_FlushDirtyBoxes()
 {
     DrainList(g_BBoxDirtyList, &CInstance::m_bboxDirtyLink, [](CInstance* instance) {
-        if (IsLive(instance)) Compute_BoundingBox(instance, true);
+        if (Instance_IsLive(instance)) Compute_BoundingBox(instance, true);
     });
 }
 

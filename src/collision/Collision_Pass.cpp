@@ -46,8 +46,6 @@ void AppendPair(CInstance* a, CInstance* b)
     s_pairs.items[s_pairs.count++] = {a, b};
 }
 
-bool IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
-
 bool HasCollisionEventFor(const CInstance* self, const CInstance* other)
 {
     return self->m_object != nullptr && self->m_object->GetEvent(EVENT_COLLISION, other->i_objectindex) != nullptr;
@@ -108,7 +106,7 @@ void WalkCandidates(CInstanceLinkList& keep)
     while (list.head.next != &list.head) {
         CInstanceLink* link = list.head.next;
         CInstance* candidate = Collision_InstanceOfLink(link, &CInstance::m_collisionLink);
-        if (!IsLive(candidate)) {
+        if (!Instance_IsLive(candidate)) {
             list.Remove(link);
             continue;
         }
@@ -127,7 +125,7 @@ void WalkCandidates(CInstanceLinkList& keep)
 template <typename Visit> void ForEachLive(SLinkedList<CInstance>& instances, Visit visit)
 {
     for (auto* node = instances.First(); node != nullptr && node->value != nullptr; node = node->next) {
-        if (IsLive(node->value)) visit(node->value);
+        if (Instance_IsLive(node->value)) visit(node->value);
     }
 }
 

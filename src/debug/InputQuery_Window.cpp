@@ -28,7 +28,7 @@ struct WindowDialog {
 // Slot 0 the asynchronous dialog, slot 1 the modal one.
 WindowDialog s_dialogs[2];
 
-void Wipe(char* buffer)
+void WipeField(char* buffer)
 {
     volatile char* p = buffer;
     for (size_t i = 0; i < kBufferSize; ++i) p[i] = 0;
@@ -36,7 +36,7 @@ void Wipe(char* buffer)
 
 void CopyIn(char* buffer, const char* text)
 {
-    Wipe(buffer);
+    WipeField(buffer);
     std::strncpy(buffer, text != nullptr ? text : "", kBufferSize - 1);
 }
 
@@ -155,8 +155,8 @@ int32_t WindowDialog_TakeAnswer(bool modal, std::string* answer)
     d.status = -1;
     *answer = status == 1 ? d.answer : "";
     if (status == 1 && d.kind == kWindowDialogLogin) *answer = *answer + "#" + d.password;
-    Wipe(d.answer);
-    Wipe(d.password);
+    WipeField(d.answer);
+    WipeField(d.password);
     UpdateOverlay();
     return status;
 }
@@ -166,8 +166,8 @@ void WindowDialog_Close(bool modal)
     WindowDialog& d = s_dialogs[modal ? 1 : 0];
     d.open = false;
     d.status = -1;
-    Wipe(d.answer);
-    Wipe(d.password);
+    WipeField(d.answer);
+    WipeField(d.password);
     UpdateOverlay();
 }
 

@@ -17,26 +17,11 @@ constexpr int32_t kMatrixElements = 16;
 constexpr int32_t kCreateViewMinArgs = 4;
 constexpr int32_t kCreateViewMaxArgs = 10;
 
-void SetReal(RValue& result, double value)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitReal(&result, value);
-}
-
-void SetRef(RValue& result, int32_t type, int32_t index)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    result.payload = (uint64_t(uint32_t(type)) << 32) | uint32_t(index);
-    result.kind = VALUE_REF;
-}
-
 // The preset -1, the exact count and the camera; null (after the message
 // when the count is wrong) when the handler has nothing to do.
 CCamera* CameraArgument(RValue& result, const char* name, int32_t argc, int32_t expected, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (argc != expected) {
         RaiseScriptError("%s() - wrong number of arguments", name);
         return nullptr;
@@ -48,14 +33,14 @@ CCamera* CameraArgument(RValue& result, const char* name, int32_t argc, int32_t 
 
 void F_CameraCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (argc != 0) return RaiseScriptError("camera_create() - doesn't take any arguments");
-    SetReal(result, g_CameraManager.CreateCamera()->m_id);
+    Result_SetReal(result, g_CameraManager.CreateCamera()->m_id);
 }
 
 void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (argc < kCreateViewMinArgs) return RaiseScriptError("camera_create_view() - must have at least 4 arguments");
     // Defaults of the optional arguments: angle, object, speeds, borders.
     float optional[6] = {0, -1, -1, -1, 0, 0};
@@ -72,7 +57,7 @@ void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     camera->m_borderX = optional[4];
     camera->m_borderY = optional[5];
     camera->Build2D(camera->m_viewX + camera->m_viewWidth * 0.5f, camera->m_viewY + camera->m_viewHeight * 0.5f);
-    SetReal(result, camera->m_id);
+    Result_SetReal(result, camera->m_id);
 }
 
 void F_CameraDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -93,7 +78,7 @@ void F_CameraApply(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
 
 void F_CameraCopyTransforms(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (argc != 2) return RaiseScriptError("camera_copy_transforms() - wrong number of arguments");
     CCamera* to = g_CameraManager.GetCamera(Arg_GetInt32(args, 0));
     if (to == nullptr) return RaiseScriptError("camera_copy_transforms() - camera to copy to doesn't exist");
@@ -116,12 +101,12 @@ void F_CameraCopyTransforms(RValue& result, CInstance*, CInstance*, int32_t argc
 void F_CameraGetActive(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     const CCamera* active = g_CameraManager.GetActive();
-    SetReal(result, active != nullptr ? active->m_id : -1);
+    Result_SetReal(result, active != nullptr ? active->m_id : -1);
 }
 
 void F_CameraGetDefault(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    SetReal(result, g_CameraManager.GetCamera(g_DefaultCameraId) != nullptr ? g_DefaultCameraId : -1);
+    Result_SetReal(result, g_CameraManager.GetCamera(g_DefaultCameraId) != nullptr ? g_DefaultCameraId : -1);
 }
 
 void F_CameraSetDefault(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -133,7 +118,7 @@ void F_CameraSetDefault(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 // ---- matrices ----------------------------------------------------------------------
 
 // The 16 numbers of an array argument; false after the message.
-bool ReadMatrix(const RValue* args, const char* name, GRMatrix* out)
+bool ReadMatrixArgument(const RValue* args, const char* name, GRMatrix* out)
 {
     if (Value_Kind(&args[1]) != VALUE_ARRAY || args[1].arr == nullptr) {
         RaiseScriptError("%s() - array invalid (has it been created properly?)", name);
@@ -162,7 +147,7 @@ template <void (CCamera::*Set)(const GRMatrix&)> void F_CameraSetMatrix(RValue& 
     if (camera == nullptr) return;
     if (camera->IsDirty()) camera->Rebuild();
     GRMatrix m;
-    if (ReadMatrix(args, name, &m)) (camera->*Set)(m);
+    if (ReadMatrixArgument(args, name, &m)) (camera->*Set)(m);
 }
 
 void F_CameraGetViewMat(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -267,15 +252,15 @@ template <int Row> void F_CameraGetField(RValue& result, CInstance*, CInstance*,
 {
     const FieldGetter& row = kFieldGetters[Row];
     CCamera* camera = CameraArgument(result, row.name, argc, 1, args);
-    if (camera != nullptr) SetReal(result, camera->*row.field);
+    if (camera != nullptr) Result_SetReal(result, camera->*row.field);
 }
 
 void F_CameraGetViewTarget(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     CCamera* camera = CameraArgument(result, "camera_get_view_target", argc, 1, args);
     if (camera == nullptr) return;
-    if (camera->m_target < 0) return SetReal(result, camera->m_target);
-    SetRef(result, REFTYPE_INSTANCE, camera->m_target);
+    if (camera->m_target < 0) return Result_SetReal(result, camera->m_target);
+    Value_AssignRef(&result, REFTYPE_INSTANCE, camera->m_target);
 }
 
 // ---- views: the function forms of the view variables ----------------------------------

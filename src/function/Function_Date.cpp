@@ -15,6 +15,7 @@
 
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
+#include "function/Function_Shared.h"
 
 namespace {
 
@@ -65,8 +66,6 @@ int64_t SecondsIntoYear(const std::tm& parts, int32_t dayShift)
 {
     return SecondsIntoYear(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday + dayShift, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
-
-void SetReal(RValue& result, double d) { Value_AssignReal(&result, d); }
 
 int32_t Compare(double a, double b) { return a == b ? 0 : a > b ? 1 : -1; }
 

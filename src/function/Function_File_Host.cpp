@@ -18,11 +18,11 @@
 
 namespace {
 
-void SetText(RValue& result, const char* text) { Value_SetStringCopy(&result, text != nullptr ? text : ""); }
+void SetTextOrEmpty(RValue& result, const char* text) { Value_SetStringCopy(&result, text != nullptr ? text : ""); }
 
 void SetOwnedText(RValue& result, char* text)
 {
-    SetText(result, text);
+    SetTextOrEmpty(result, text);
     MemoryManager_Free(text);
 }
 
@@ -43,16 +43,16 @@ void F_FileFindFirst(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     const char* pattern = Arg_GetString(args, 0);
     const uint32_t mask = Arg_GetUInt32(args, 1);
     File_FindFirst(LoadSave_SavePath(pattern).c_str(), LoadSave_BundlePath(pattern).c_str(), mask);
-    SetText(result, File_FindNext());
+    SetTextOrEmpty(result, File_FindNext());
 }
 
-void F_FileFindNext(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetText(result, File_FindNext()); }
+void F_FileFindNext(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetTextOrEmpty(result, File_FindNext()); }
 
 void F_FileFindClose(RValue&, CInstance*, CInstance*, int32_t, RValue*) { File_FindClose(); }
 
-void F_FilenameExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetText(result, File_GetExtension(Arg_GetString(args, 0))); }
+void F_FilenameExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetTextOrEmpty(result, File_GetExtension(Arg_GetString(args, 0))); }
 
-void F_FilenameName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetText(result, File_GetName(Arg_GetString(args, 0))); }
+void F_FilenameName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetTextOrEmpty(result, File_GetName(Arg_GetString(args, 0))); }
 
 void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -167,7 +167,7 @@ void F_FilenameChangeExt(RValue& result, CInstance*, CInstance*, int32_t, RValue
 
 void F_ParameterCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, Param_GetCount()); }
 
-void F_ParameterString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetText(result, Param_GetString(Arg_GetInt32(args, 0))); }
+void F_ParameterString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetTextOrEmpty(result, Param_GetString(Arg_GetInt32(args, 0))); }
 
 void F_EnvironmentGetVariable(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {

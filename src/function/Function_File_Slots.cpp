@@ -10,6 +10,7 @@
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "function/Function_File.h"
+#include "function/Function_Shared.h"
 #include "io/LoadSave.h"
 #include "io/LoadSaveFOpen.h"
 #include "platform/Console.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int32_t kSlotCount = 32;
-constexpr int32_t kPathSize = 1024;
 
 struct BinaryFileSlot {
     char* name;

@@ -11,6 +11,7 @@
 #include "collision/Collision_Main.h"
 #include "function/Function_Game_Handlers.h"
 #include "function/Function_Resource_Builtins.h"
+#include "function/Function_Shared.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "option/Option_Main.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t kNoone = TARGET_NOONE;
-
 // The name of a built-in whose family has not landed yet, as a template argument.
 template <size_t N> struct Name {
     constexpr Name(const char (&text)[N])
@@ -35,7 +34,7 @@ template <size_t N> struct Name {
     char value[N];
 };
 
-template <Name name> void F_NotImplemented(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+template <Name name> void F_NotImplementedNamed(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 {
     RaiseScriptError("%s: not implemented", name.value);
 }
@@ -45,10 +44,8 @@ void SetInstanceRef(RValue& result, const CInstance* instance)
     Value_AssignRef(&result, REFTYPE_INSTANCE, instance != nullptr ? instance->i_id : kNoone);
 }
 
-bool IsInstance(const ZBObjectBase* object) { return object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE; }
-
 // A struct that is an instance names its id; anything else is read as a target.
-int32_t TargetOf(const RValue* args, int32_t n)
+int32_t TargetArgument(const RValue* args, int32_t n)
 {
     if (Value_Kind(&args[n]) == VALUE_OBJECT && IsInstance(args[n].obj)) return static_cast<CInstance*>(args[n].obj)->i_id;
     return Arg_GetInt32(args, n);
@@ -135,14 +132,14 @@ void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int32_t argc,
         return;
     }
     const bool runEvents = argc < 2 || Arg_GetBool(args, 1);
-    Instance_Destroy(self, other, TargetOf(args, 0), runEvents, false);
+    Instance_Destroy(self, other, TargetArgument(args, 0), runEvents, false);
 }
 
 void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     const int32_t kind = Value_Kind(&args[0]);
     bool exists = false;
-    if (kind != VALUE_UNDEFINED && kind != VALUE_ARRAY) exists = Instance_AnyLive(self, other, TargetOf(args, 0));
+    if (kind != VALUE_UNDEFINED && kind != VALUE_ARRAY) exists = Instance_AnyLive(self, other, TargetArgument(args, 0));
     Value_AssignReal(&result, exists ? 1 : 0);
 }
 
@@ -206,7 +203,7 @@ void F_InstanceDeactivateAll(RValue&, CInstance* self, CInstance*, int32_t argc,
 
 void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    Command_DeactivateObject(self, other, TargetOf(args, 0), SpaceArgument(self, argc, args, 1));
+    Command_DeactivateObject(self, other, TargetArgument(args, 0), SpaceArgument(self, argc, args, 1));
 }
 
 void F_InstanceDeactivateRegion(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args)
@@ -222,7 +219,7 @@ void F_InstanceActivateAll(RValue&, CInstance* self, CInstance*, int32_t argc, R
 
 void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    Instance_ActivateTarget(self, other, TargetOf(args, 0), SpaceArgument(self, argc, args, 1));
+    Instance_ActivateTarget(self, other, TargetArgument(args, 0), SpaceArgument(self, argc, args, 1));
 }
 
 void F_InstanceActivateRegion(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args)
@@ -336,27 +333,27 @@ void Game_InitFunctions()
         {"sphere_is_visible", F_SphereIsVisible, 4},
         {"path_start", F_PathStart, 4},
         {"path_end", F_PathEnd, 0},
-        {"mp_linear_step", F_NotImplemented<"mp_linear_step">, 4},
-        {"mp_linear_path", F_NotImplemented<"mp_linear_path">, 5},
-        {"mp_linear_step_object", F_NotImplemented<"mp_linear_step_object">, 4},
-        {"mp_linear_path_object", F_NotImplemented<"mp_linear_path_object">, 5},
-        {"mp_potential_settings", F_NotImplemented<"mp_potential_settings">, 4},
-        {"mp_potential_step", F_NotImplemented<"mp_potential_step">, 4},
-        {"mp_potential_path", F_NotImplemented<"mp_potential_path">, 6},
-        {"mp_potential_step_object", F_NotImplemented<"mp_potential_step_object">, 4},
-        {"mp_potential_path_object", F_NotImplemented<"mp_potential_path_object">, 6},
-        {"mp_grid_create", F_NotImplemented<"mp_grid_create">, 6},
-        {"mp_grid_destroy", F_NotImplemented<"mp_grid_destroy">, 1},
-        {"mp_grid_clear_all", F_NotImplemented<"mp_grid_clear_all">, 1},
-        {"mp_grid_clear_cell", F_NotImplemented<"mp_grid_clear_cell">, 3},
-        {"mp_grid_clear_rectangle", F_NotImplemented<"mp_grid_clear_rectangle">, 5},
-        {"mp_grid_add_cell", F_NotImplemented<"mp_grid_add_cell">, 3},
-        {"mp_grid_get_cell", F_NotImplemented<"mp_grid_get_cell">, 3},
-        {"mp_grid_add_rectangle", F_NotImplemented<"mp_grid_add_rectangle">, 5},
-        {"mp_grid_add_instances", F_NotImplemented<"mp_grid_add_instances">, 3},
-        {"mp_grid_path", F_NotImplemented<"mp_grid_path">, 7},
-        {"mp_grid_draw", F_NotImplemented<"mp_grid_draw">, 1},
-        {"mp_grid_to_ds_grid", F_NotImplemented<"mp_grid_to_ds_grid">, 1},
+        {"mp_linear_step", F_NotImplementedNamed<"mp_linear_step">, 4},
+        {"mp_linear_path", F_NotImplementedNamed<"mp_linear_path">, 5},
+        {"mp_linear_step_object", F_NotImplementedNamed<"mp_linear_step_object">, 4},
+        {"mp_linear_path_object", F_NotImplementedNamed<"mp_linear_path_object">, 5},
+        {"mp_potential_settings", F_NotImplementedNamed<"mp_potential_settings">, 4},
+        {"mp_potential_step", F_NotImplementedNamed<"mp_potential_step">, 4},
+        {"mp_potential_path", F_NotImplementedNamed<"mp_potential_path">, 6},
+        {"mp_potential_step_object", F_NotImplementedNamed<"mp_potential_step_object">, 4},
+        {"mp_potential_path_object", F_NotImplementedNamed<"mp_potential_path_object">, 6},
+        {"mp_grid_create", F_NotImplementedNamed<"mp_grid_create">, 6},
+        {"mp_grid_destroy", F_NotImplementedNamed<"mp_grid_destroy">, 1},
+        {"mp_grid_clear_all", F_NotImplementedNamed<"mp_grid_clear_all">, 1},
+        {"mp_grid_clear_cell", F_NotImplementedNamed<"mp_grid_clear_cell">, 3},
+        {"mp_grid_clear_rectangle", F_NotImplementedNamed<"mp_grid_clear_rectangle">, 5},
+        {"mp_grid_add_cell", F_NotImplementedNamed<"mp_grid_add_cell">, 3},
+        {"mp_grid_get_cell", F_NotImplementedNamed<"mp_grid_get_cell">, 3},
+        {"mp_grid_add_rectangle", F_NotImplementedNamed<"mp_grid_add_rectangle">, 5},
+        {"mp_grid_add_instances", F_NotImplementedNamed<"mp_grid_add_instances">, 3},
+        {"mp_grid_path", F_NotImplementedNamed<"mp_grid_path">, 7},
+        {"mp_grid_draw", F_NotImplementedNamed<"mp_grid_draw">, 1},
+        {"mp_grid_to_ds_grid", F_NotImplementedNamed<"mp_grid_to_ds_grid">, 1},
         {"collision_point", F_CollisionPoint, 5},
         {"collision_point_list", F_CollisionPointList, 7},
         {"collision_rectangle", F_CollisionRectangle, 7},

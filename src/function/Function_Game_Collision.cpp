@@ -15,6 +15,7 @@
 #include "collision/Collision_Tilemap.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_Game_Handlers.h"
+#include "function/Function_Shared.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "option/Option_Main.h"
@@ -26,12 +27,9 @@ namespace {
 constexpr int32_t kTargetSelf = -1;
 constexpr int32_t kTargetOther = -2;
 constexpr int32_t kTargetAll = -3;
-constexpr int32_t kNoone = -4;
 constexpr int64_t kNoHit = -1;
 constexpr double kFarAway = 1000000.0;
 constexpr const char* kCollisionTestError = "Collision test being called with handle that isn't a tilemap, instance or object %d\n";
-
-bool IsInstance(const ZBObjectBase* object) { return object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE; }
 
 // Self as the commands see it: none when it is not an instance.
 CInstance* SelfInstance(CInstance* self) { return IsInstance(self) ? self : nullptr; }
@@ -350,7 +348,7 @@ void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 namespace {
 
-bool Snapped(double value, double snap)
+bool IsSnapped(double value, double snap)
 {
     if (!(snap > 0)) return true;
     const double n = std::nearbyint(value / snap);
@@ -365,7 +363,7 @@ void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int32_t, RValue
         RaiseScriptError("place_snapped() can only be called from an instance\n");
         return;
     }
-    const bool snapped = Snapped(self->i_x, Arg_GetReal(args, 0)) && Snapped(self->i_y, Arg_GetReal(args, 1));
+    const bool snapped = IsSnapped(self->i_x, Arg_GetReal(args, 0)) && IsSnapped(self->i_y, Arg_GetReal(args, 1));
     Value_AssignReal(&result, snapped ? 1 : 0);
 }
 

@@ -11,6 +11,7 @@
 #include "function/Function_Graphics_Text.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc_Debug.h"
+#include "function/Function_Shared.h"
 #include "function/Function_Window.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Shapes.h"
@@ -28,10 +29,6 @@
 #include "run/Run_Step.h"
 
 namespace {
-
-// Rows whose family is not built yet raise "<name>: not implemented", so
-// the table's order (and with it every built-in index) is fixed already.
-constexpr BuiltinHandler kTodo = F_NotImplemented;
 
 // A rectangle of the frame drawn so far, saved fully opaque: the screen
 // keeps no alpha worth saving.

@@ -3,6 +3,7 @@
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "code/ObjectBase.h"
+#include "function/Function_Shared.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
@@ -16,13 +17,10 @@ namespace {
 
 constexpr int32_t kSpriteKindSWF = 1;
 constexpr int32_t kSpriteKindVector = 3;
-constexpr uint32_t kWhite = 0xFFFFFF;
-
-bool IsInstance(const CInstance* self) { return self != nullptr && self->m_kind == OBJECT_KIND_INSTANCE; }
 
 bool IsVectorKind(const CSprite* sprite) { return sprite->m_kind == kSpriteKindSWF || sprite->m_kind == kSpriteKindVector; }
 
-int32_t SpriteArg(const RValue* args) { return Arg_GetRef(args, 0, REFTYPE_SPRITE, g_SpriteTable.count, reinterpret_cast<void* const*>(g_SpriteTable.items), false, false); }
+int32_t SpriteIndexArg(const RValue* args) { return Arg_GetRef(args, 0, REFTYPE_SPRITE, g_SpriteTable.count, reinterpret_cast<void* const*>(g_SpriteTable.items), false, false); }
 
 // Position 1, read first: a negative sub-image from an instance is its own
 // image index; from anything else it goes on to the sprite unchanged.
@@ -41,7 +39,7 @@ struct KindMessages {
 // The sprite of argument 0 when it may be drawn; null after the report.
 CSprite* CheckedSprite(const RValue* args, const KindMessages& messages)
 {
-    const int32_t index = SpriteArg(args);
+    const int32_t index = SpriteIndexArg(args);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) {
         RaiseScriptError("Unable to render sprite %d\n", index);
@@ -173,7 +171,7 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
 void F_DrawSpritePos(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     const float subImage = SubImageArg(self, args);
-    CSprite* sprite = Sprite_Get(SpriteArg(args));
+    CSprite* sprite = Sprite_Get(SpriteIndexArg(args));
     if (sprite == nullptr) return RaiseScriptErrorText("Trying to draw non-existing sprite.");
     if (IsVectorKind(sprite)) return RaiseScriptErrorText("draw_sprite_pos: not supported for vector sprites");
     if (sprite->m_kind == SPRITE_KIND_SKELETON) return RaiseScriptErrorText("draw_sprite_pos: not supported for skeleton based sprites");

@@ -9,6 +9,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "function/Function_Math_Array.h"
+#include "function/Function_Shared.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int32_t kMaxSurfaceSize = 8192;
 constexpr const char* kMissingSurface = "Trying to use non-existing surface.";
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kSurfaceEventKind = 4;
 
 // The data file's first header byte keeps surface lines out of the
@@ -57,7 +57,7 @@ double HalfToDouble(uint16_t half)
 int32_t Expand4(int32_t nibble) { return int32_t(double(nibble) / 15.0 * 255.0); }
 
 template <typename T>
-T Read(const uint8_t* pixel, int32_t index)
+T ReadPixelElement(const uint8_t* pixel, int32_t index)
 {
     T value;
     std::memcpy(&value, pixel + index * int32_t(sizeof(T)), sizeof(T));
@@ -71,23 +71,23 @@ bool Surface_PixelToValue(const uint8_t* pixel, int32_t format, RValue* out)
 {
     double reals[4] = {0, 0, 0, 0};
     switch (format) {
-    case 6: Result_SetReal(*out, double(Read<uint32_t>(pixel, 0))); return true;
+    case 6: Result_SetReal(*out, double(ReadPixelElement<uint32_t>(pixel, 0))); return true;
     case 11: {
-        const uint16_t w = Read<uint16_t>(pixel, 0);
+        const uint16_t w = ReadPixelElement<uint16_t>(pixel, 0);
         const uint32_t packed = uint32_t(Expand4((w >> 12) & 15)) << 24 | uint32_t(Expand4(w & 15)) << 16 | uint32_t(Expand4((w >> 4) & 15)) << 8 |
                                 uint32_t(Expand4((w >> 8) & 15));
         Result_SetReal(*out, double(packed));
         return true;
     }
     case 12: Result_SetReal(*out, double(pixel[0])); return true;
-    case 13: Result_SetReal(*out, double(Read<uint16_t>(pixel, 0))); return true;
-    case 9: reals[0] = HalfToDouble(Read<uint16_t>(pixel, 0)); break;
-    case 10: reals[0] = double(Read<float>(pixel, 0)); break;
+    case 13: Result_SetReal(*out, double(ReadPixelElement<uint16_t>(pixel, 0))); return true;
+    case 9: reals[0] = HalfToDouble(ReadPixelElement<uint16_t>(pixel, 0)); break;
+    case 10: reals[0] = double(ReadPixelElement<float>(pixel, 0)); break;
     case 14:
-        for (int32_t i = 0; i < 4; ++i) reals[i] = HalfToDouble(Read<uint16_t>(pixel, i));
+        for (int32_t i = 0; i < 4; ++i) reals[i] = HalfToDouble(ReadPixelElement<uint16_t>(pixel, i));
         break;
     case 15:
-        for (int32_t i = 0; i < 4; ++i) reals[i] = double(Read<float>(pixel, i));
+        for (int32_t i = 0; i < 4; ++i) reals[i] = double(ReadPixelElement<float>(pixel, i));
         break;
     default: return false;
     }
@@ -310,7 +310,7 @@ bool DrawableSurface(int32_t id)
     return false;
 }
 
-void DrawTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_t colour, float alpha)
+void DrawSurfaceTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_t colour, float alpha)
 {
     if (g_RunRoom == nullptr || !DrawableSurface(id)) return;
     Surface_DrawTiledExt(id, x, y, xscale, yscale, true, true, 0, 0, float(g_RunRoom->m_width), float(g_RunRoom->m_height), colour, alpha);
@@ -320,13 +320,13 @@ void DrawTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_
 
 void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    DrawTiled(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), 1, 1, kWhite, Draw_GetAlpha());
+    DrawSurfaceTiled(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), 1, 1, kWhite, Draw_GetAlpha());
 }
 
 void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    DrawTiled(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
-              Arg_GetUInt32(args, 5), Arg_GetFloat(args, 6));
+    DrawSurfaceTiled(SurfaceArg(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
+                     Arg_GetUInt32(args, 5), Arg_GetFloat(args, 6));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "code/ObjectKinds.h"
 #include "font/Font_Main.h"
 #include "function/Function_Math_Array.h"
+#include "function/Function_Shared.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/Console.h"
@@ -20,10 +21,6 @@ namespace {
 
 constexpr int32_t kSmallestSpread = 2;
 constexpr int32_t kLargestSpread = 32;
-
-// A font argument checked against the slot count; the built-in tests
-// whether the slot still holds a font.
-int32_t FontArg(const RValue* args, int32_t n) { return Arg_GetRef(args, n, REFTYPE_FONT, Font_Count(), nullptr, false, false); }
 
 // The font, or the built-in's runtime error.
 CFontQN* FontOrRaise(const RValue* args, int32_t n, const char* message)
@@ -38,13 +35,6 @@ int32_t ClampedInt(double v)
     if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
     if (v >= 2147483647.0) return INT32_MAX;
     return int32_t(v);
-}
-
-void NewStruct(RValue* value)
-{
-    Value_InitUnset(value);
-    Value_NewStruct(value);
-    Struct_MakePlain(value);
 }
 
 void EntryOffset(const CFontQN* font, int32_t* x, int32_t* y)

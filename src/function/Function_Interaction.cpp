@@ -15,6 +15,7 @@
 #include "platform/MemoryManager.h"
 #include "function/Function_Gesture.h"
 #include "function/Function_Math.h"
+#include "function/Function_Shared.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Graphics_WindowServices.h"
@@ -31,7 +32,6 @@
 namespace {
 
 using KeyTable = bool (*)(int32_t key);
-using ButtonTable = bool (*)(int32_t button, int32_t device);
 
 constexpr int32_t kLastKeyCode = 255;
 constexpr int32_t kLastSyntheticKey = 254;

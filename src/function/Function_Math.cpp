@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Common.h"
+#include "base/MathConstants.h"
 #include "base/Text_UTF8.h"
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
@@ -17,6 +18,7 @@
 #include "function/Function_Math_String.h"
 #include "function/Function_Math_Types.h"
 #include "function/Function_Method.h"
+#include "function/Function_Shared.h"
 #include "multiplayer/Multiplayer_StaticState.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
@@ -24,7 +26,6 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr float kPiF = 3.1415927f;
 constexpr float kSnap = 9.9999997e-05f;
 // Past 2^63 every double is a whole number already.
 constexpr double kInt64Range = 9223372036854775808.0;
@@ -33,8 +34,6 @@ double DegToRad(double x) { return x * kPi / 180.0; }
 double RadToDeg(double x) { return x * 180.0 / kPi; }
 float DegToRadF(float x) { return x * kPiF / 180.0f; }
 float RadToDegF(float x) { return x * 180.0f / kPiF; }
-
-void SetReal(RValue& result, double x) { Value_AssignReal(&result, x); }
 
 // The modulus of irandom: one step away from zero (so 0 gives 1), held
 // inside the 64-bit range.

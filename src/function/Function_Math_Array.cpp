@@ -66,13 +66,6 @@ void ReserveLength(RefArray* array, int32_t length)
     array->capacity = capacity;
 }
 
-void SetUndefined(RValue* v)
-{
-    v->payload = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
 // Removes count elements from first: released, the rest moved down, the
 // vacated tail zeroed (reads as the real 0).
 void RemoveRange(RefArray* array, int32_t first, int32_t count)
@@ -221,7 +214,7 @@ bool Array_Resize(RefArray* array, int32_t n)
     if (n < 0) n = 0;
     for (int32_t i = n; i < array->length; ++i) {
         Value_FreeOwned(&array->items[i]);
-        SetUndefined(&array->items[i]);
+        Value_InitUndefined(&array->items[i]);
     }
     array->length = n;
     if (n > array->capacity) {
@@ -390,7 +383,7 @@ void F_ArrayPop(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     RValue* last = &array->items[array->length - 1];
     Value_Assign(&result, last);
     Value_FreeOwned(last);
-    SetUndefined(last);
+    Value_InitUndefined(last);
     --array->length;
 }
 

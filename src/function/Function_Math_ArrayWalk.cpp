@@ -472,3 +472,5 @@ WALK_BUILTIN(F_ArrayIntersection)
         it->second = -1;
     }
 }
+
+#undef WALK_BUILTIN

@@ -26,20 +26,6 @@
 
 namespace {
 
-void SetReal(RValue& result, double d)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitReal(&result, d);
-}
-
-void SetBool(RValue& result, bool b)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitBool(&result, b);
-}
-
 void SetText(RValue& result, const std::string& text) { Value_SetStringCopy(&result, text.c_str()); }
 
 void SetBytes(RValue& result, const char* begin, const char* end) { SetText(result, std::string(begin, size_t(end - begin))); }
@@ -238,19 +224,19 @@ void F_StringFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 
 // ---- length and search ----
 
-void F_StringLength(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetReal(result, UTF8_Length(Arg_GetString(args, 0))); }
+void F_StringLength(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetReal(result, UTF8_Length(Arg_GetString(args, 0))); }
 
 void F_StringByteLength(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, double(std::strlen(Arg_GetString(args, 0))));
+    Result_SetReal(result, double(std::strlen(Arg_GetString(args, 0))));
 }
 
 void F_StringPos(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* find = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
-    if (std::strlen(text) < std::strlen(find)) return SetReal(result, 0);
-    SetReal(result, *find == '\0' ? 1 : SearchForward(text, 1, find));
+    if (std::strlen(text) < std::strlen(find)) return Result_SetReal(result, 0);
+    Result_SetReal(result, *find == '\0' ? 1 : SearchForward(text, 1, find));
 }
 
 void F_StringPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -258,12 +244,12 @@ void F_StringPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     const char* find = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
     const int32_t start = Arg_GetInt32(args, 2);
-    if (start < 0 || std::strlen(text) < std::strlen(find)) return SetReal(result, 0);
-    if (*find == '\0') return SetReal(result, start);
-    if (start <= 1) return SetReal(result, SearchForward(text, 1, find));
+    if (start < 0 || std::strlen(text) < std::strlen(find)) return Result_SetReal(result, 0);
+    if (*find == '\0') return Result_SetReal(result, start);
+    if (start <= 1) return Result_SetReal(result, SearchForward(text, 1, find));
     const char* p = text;
     SkipChars(&p, start - 1);
-    SetReal(result, SearchForward(p, start, find));
+    Result_SetReal(result, SearchForward(p, start, find));
 }
 
 void F_StringLastPos(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -271,10 +257,10 @@ void F_StringLastPos(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     const char* find = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
     const int32_t count = UTF8_Length(text);
-    if (std::strlen(text) < std::strlen(find)) return SetReal(result, 0);
-    if (*find == '\0') return SetReal(result, count);
-    if (count == 0) return SetReal(result, 0);
-    SetReal(result, SearchBackward(text, PreviousChar(text, text + std::strlen(text)), count, find));
+    if (std::strlen(text) < std::strlen(find)) return Result_SetReal(result, 0);
+    if (*find == '\0') return Result_SetReal(result, count);
+    if (count == 0) return Result_SetReal(result, 0);
+    Result_SetReal(result, SearchBackward(text, PreviousChar(text, text + std::strlen(text)), count, find));
 }
 
 void F_StringLastPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -282,17 +268,17 @@ void F_StringLastPosExt(RValue& result, CInstance*, CInstance*, int32_t, RValue*
     const char* find = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
     const int32_t start = Arg_GetInt32(args, 2);
-    if (start < 0 || std::strlen(text) < std::strlen(find)) return SetReal(result, 0);
-    if (*find == '\0') return SetReal(result, start);
-    if (start == 0) return SetReal(result, 0);
+    if (start < 0 || std::strlen(text) < std::strlen(find)) return Result_SetReal(result, 0);
+    if (*find == '\0') return Result_SetReal(result, start);
+    if (start == 0) return Result_SetReal(result, 0);
     const char* p = text;
     int32_t position = start;
     if (!SkipChars(&p, start - 1) || *p == '\0') {
         position = UTF8_Length(text);
-        if (position == 0) return SetReal(result, 0);
+        if (position == 0) return Result_SetReal(result, 0);
         p = PreviousChar(text, text + std::strlen(text));
     }
-    SetReal(result, SearchBackward(text, p, position, find));
+    Result_SetReal(result, SearchBackward(text, p, position, find));
 }
 
 void F_StringCount(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -301,7 +287,7 @@ void F_StringCount(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     const size_t findLength = std::strlen(find);
     int32_t count = 0;
     for (const char* p = Arg_GetString(args, 1); *p != '\0'; p = UTF8_Next(p)) count += MatchesAt(p, find, findLength) ? 1 : 0;
-    SetReal(result, count);
+    Result_SetReal(result, count);
 }
 
 // ---- characters and bytes ----
@@ -316,7 +302,7 @@ void F_StringCharAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* p = CharAt(Arg_GetString(args, 0), Arg_GetInt32(args, 1));
-    SetReal(result, p == nullptr ? -1 : double(UTF8_PeekChar(p)));
+    Result_SetReal(result, p == nullptr ? -1 : double(UTF8_PeekChar(p)));
 }
 
 void F_StringByteAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -327,7 +313,7 @@ void F_StringByteAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     if (index < 0) index = 0;
     if (index >= length) index = length - 1;
     // An empty text has no byte to read.
-    SetReal(result, length == 0 ? 0 : static_cast<unsigned char>(text[index]));
+    Result_SetReal(result, length == 0 ? 0 : static_cast<unsigned char>(text[index]));
 }
 
 void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -488,14 +474,14 @@ void F_StringStartsWith(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 {
     const char* text = Arg_GetString(args, 0);
     const char* prefix = Arg_GetString(args, 1);
-    SetBool(result, std::strncmp(text, prefix, std::strlen(prefix)) == 0);
+    Result_SetBool(result, std::strncmp(text, prefix, std::strlen(prefix)) == 0);
 }
 
 void F_StringEndsWith(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const std::string text = Arg_GetString(args, 0);
     const std::string suffix = Arg_GetString(args, 1);
-    SetBool(result, text.ends_with(suffix));
+    Result_SetBool(result, text.ends_with(suffix));
 }
 
 // ---- trimming ----

@@ -34,17 +34,9 @@
 
 namespace {
 
-constexpr int32_t kScriptIdBase = 100000;
 constexpr int32_t kNoInstance = -4;
 
-void SetBool(RValue& result, bool b)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitBool(&result, b);
-}
-
-template <uint32_t Kind> void IsKindWord(RValue& result, const RValue* args) { SetBool(result, args[0].kind == Kind); }
+template <uint32_t Kind> void IsKindWord(RValue& result, const RValue* args) { Result_SetBool(result, args[0].kind == Kind); }
 
 bool IsStructObject(const RValue& v) { return v.kind == VALUE_OBJECT && v.obj != nullptr && v.obj->m_kind != OBJECT_KIND_INSTANCE; }
 
@@ -125,19 +117,19 @@ void F_IsPtr(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Is
 void F_IsNumeric(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const uint32_t kind = Value_Kind(&args[0]);
-    SetBool(result, kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF);
+    Result_SetBool(result, kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF);
 }
 
-void F_IsHandle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, Value_Kind(&args[0]) == VALUE_REF); }
+void F_IsHandle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetBool(result, Value_Kind(&args[0]) == VALUE_REF); }
 
-void F_IsStruct(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, IsStructObject(args[0])); }
+void F_IsStruct(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetBool(result, IsStructObject(args[0])); }
 
 void F_IsMethod(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetBool(result, args[0].kind == VALUE_OBJECT && JS_IsCallable(&args[0]));
+    Result_SetBool(result, args[0].kind == VALUE_OBJECT && JS_IsCallable(&args[0]));
 }
 
-void F_IsCallable(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, Value_IsFunction(&args[0])); }
+void F_IsCallable(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetBool(result, Value_IsFunction(&args[0])); }
 
 void F_IsNan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -145,17 +137,17 @@ void F_IsNan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     if (v.kind == VALUE_STRING) {
         double ignored;
         const char* text = v.str != nullptr ? v.str->text : nullptr;
-        return SetBool(result, text == nullptr || !String_ParseNumber(text, &ignored));
+        return Result_SetBool(result, text == nullptr || !String_ParseNumber(text, &ignored));
     }
-    if (v.kind == VALUE_ARRAY || v.kind == VALUE_UNDEFINED || v.kind == VALUE_OBJECT) return SetBool(result, true);
-    SetBool(result, std::isnan(QuietReal(args)));
+    if (v.kind == VALUE_ARRAY || v.kind == VALUE_UNDEFINED || v.kind == VALUE_OBJECT) return Result_SetBool(result, true);
+    Result_SetBool(result, std::isnan(QuietReal(args)));
 }
 
 void F_IsInfinity(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const uint32_t kind = Value_Kind(&args[0]);
-    if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_UNDEFINED || kind == VALUE_OBJECT) return SetBool(result, false);
-    SetBool(result, std::isinf(QuietReal(args)));
+    if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_UNDEFINED || kind == VALUE_OBJECT) return Result_SetBool(result, false);
+    Result_SetBool(result, std::isinf(QuietReal(args)));
 }
 
 void F_TypeOfValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -197,21 +189,21 @@ void F_InstanceOfValue(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 
 void F_IsInstanceOf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetBool(result, false);
+    Result_SetBool(result, false);
     const char* constructor = ConstructorName(args);
     if (constructor == nullptr || args[0].kind != VALUE_OBJECT || args[0].obj == nullptr) return;
     const ZBObjectBase* object = args[0].obj;
     if (object->m_kind == OBJECT_KIND_STRUCT) {
         for (const ZBObjectBase* p = object->m_prototype; p != nullptr; p = p->m_prototype) {
-            if (p->m_class != nullptr && std::strcmp(p->m_class, constructor) == 0) return SetBool(result, true);
+            if (p->m_class != nullptr && std::strcmp(p->m_class, constructor) == 0) return Result_SetBool(result, true);
         }
         return;
     }
     const char* name = ObjectKindName(object);
-    SetBool(result, name != nullptr && std::strcmp(name, constructor) == 0);
+    Result_SetBool(result, name != nullptr && std::strcmp(name, constructor) == 0);
 }
 
-void F_Bool(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, Value_ToBool(&args[0])); }
+void F_Bool(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { Result_SetBool(result, Value_ToBool(&args[0])); }
 
 void F_Real(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {

@@ -23,7 +23,7 @@ void SetUndefined(RValue& result)
     result.kind = VALUE_UNDEFINED;
 }
 
-bool IsArrayOf(const RValue* v, int32_t length) { return Value_Kind(v) == VALUE_ARRAY && v->arr != nullptr && v->arr->length == length; }
+bool IsArrayOfLength(const RValue* v, int32_t length) { return Value_Kind(v) == VALUE_ARRAY && v->arr != nullptr && v->arr->length == length; }
 
 bool IsArray(const RValue* v) { return Value_Kind(v) == VALUE_ARRAY && v->arr != nullptr; }
 
@@ -39,7 +39,7 @@ void GiveMatrix(RValue& result, const GRMatrix& m, int32_t argc, RValue* args, i
     double values[kElements];
     for (int32_t k = 0; k < kElements; ++k) values[k] = m.m[k];
     if (argc <= resultArg) return Array_CreateFromReals(&result, values, kElements);
-    if (!IsArrayOf(&args[resultArg], kElements))
+    if (!IsArrayOfLength(&args[resultArg], kElements))
         return RaiseScriptError("%s::Illegal result matrix, expecting an array with 16 elements", name);
     Array_OverwriteReals(args[resultArg].arr, values, kElements);
 }

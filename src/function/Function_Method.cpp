@@ -10,6 +10,7 @@
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
 #include "extension/Extension_Main.h"
+#include "function/Function_Shared.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "platform/HashMap.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t kScriptIdBase = 100000;
-constexpr int32_t kExtensionIdBase = 500000;
 constexpr int32_t kNoInstanceContext = -16;
 constexpr int32_t kAssetFlagBit = 1 << 24;
 
@@ -34,21 +33,6 @@ CIntMap<CScriptRef*>& UnboundMethods()
 bool IsMethodObject(const RValue* v)
 {
     return Value_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_SCRIPTREF;
-}
-
-void SetObject(RValue& result, ZBObjectBase* object)
-{
-    Value_Free(&result);
-    Value_InitObject(&result, object);
-    result.flags = 0;
-}
-
-void SetRef(RValue& result, int32_t type, int32_t index)
-{
-    Value_Free(&result);
-    result.payload = uint64_t(uint32_t(type)) << 32 | uint32_t(index);
-    result.flags = 0;
-    result.kind = VALUE_REF;
 }
 
 // What a with statement on `id` would visit first; null when nothing.
@@ -242,7 +226,7 @@ int32_t Method_GetFunctionIndex(const RValue* value)
 void F_MethodGetIndex(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (!JS_IsCallable(&args[0])) return;
-    SetRef(result, REFTYPE_SCRIPT, Method_GetFunctionIndex(&args[0]));
+    Value_AssignRef(&result, REFTYPE_SCRIPT, Method_GetFunctionIndex(&args[0]));
 }
 
 void F_MethodGetSelf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -250,7 +234,7 @@ void F_MethodGetSelf(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     if (!JS_IsCallable(&args[0])) return;
     const RValue& bound = static_cast<const CScriptRef*>(args[0].obj)->m_boundSelf;
     if (Value_Kind(&bound) != VALUE_OBJECT || bound.obj == nullptr) return;
-    if (bound.obj->m_kind == OBJECT_KIND_INSTANCE) return SetRef(result, REFTYPE_INSTANCE, static_cast<CInstance*>(bound.obj)->i_id);
+    if (bound.obj->m_kind == OBJECT_KIND_INSTANCE) return Value_AssignRef(&result, REFTYPE_INSTANCE, static_cast<CInstance*>(bound.obj)->i_id);
     SetObject(result, bound.obj);
 }
 

@@ -12,12 +12,11 @@
 #include "function/Function_Misc_Variable.h"
 #include "function/Function_Clone.h"
 #include "function/Function_Platform.h"
+#include "function/Function_Shared.h"
 #include "uilayer/FlexPanel_Functions.h"
 
 namespace {
 
-// Families not built yet raise "<name>: not implemented".
-constexpr BuiltinHandler kTodo = F_NotImplemented;
 const BuiltinRow kMiscBuiltins[] = {
     {"event_inherited", F_EventInherited, 0},
     {"event_perform", F_EventPerform, 2},

@@ -121,7 +121,7 @@ int32_t LiveRooms()
     return int32_t(rooms.size());
 }
 
-int32_t Zero() { return 0; }
+int32_t ZeroCount() { return 0; }
 
 void ResourceCounts(const EventRequest& request)
 {
@@ -161,9 +161,9 @@ void ResourceCounts(const EventRequest& request)
         const char* line;
         int32_t (*count)();
     } plain[] = {
-        {"surfaceCount", "Surfaces: %d\n", Zero},          {"partEmitterCount", "Particle Emitters: %d\n", Zero},
+        {"surfaceCount", "Surfaces: %d\n", ZeroCount},          {"partEmitterCount", "Particle Emitters: %d\n", ZeroCount},
         {"timeSourceCount", "Time Sources: %d\n", TimeSource_Count}, {"spriteCount", "Sprites: %d\n", LiveSprites},
-        {"pathCount", "Paths: %d\n", Path_CountLive},         {"fontCount", "Fonts: %d\n", Zero},
+        {"pathCount", "Paths: %d\n", Path_CountLive},         {"fontCount", "Fonts: %d\n", ZeroCount},
         {"roomCount", "Rooms: %d\n", LiveRooms},           {"timelineCount", "Timelines: %d\n", TimeLine_CountExisting},
     };
     for (const auto& row : plain) {
@@ -279,13 +279,6 @@ bool Present(int32_t argc, const RValue* args, int32_t n) { return argc > n && a
 
 float Clamp(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
 
-void SetBool(RValue& result, bool b)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitBool(&result, b);
-}
-
 } // namespace
 
 void Debug_PrintValue(const RValue* value)
@@ -374,4 +367,4 @@ bool DebugOverlay_WantsMouse() { return (g_DebugOverlay.flags & kOverlayOpen) !=
 
 bool DebugOverlay_WantsKeyboard() { return (g_DebugOverlay.flags & kOverlayOpen) != 0 && g_DebugOverlay.keyboardWanted; }
 
-void F_IsDebugOverlayOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetBool(result, (g_DebugOverlay.flags & kOverlayOpen) != 0); }
+void F_IsDebugOverlayOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, (g_DebugOverlay.flags & kOverlayOpen) != 0); }

@@ -27,13 +27,6 @@ namespace {
 
 constexpr uint32_t kSkippedInstance = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_QUEUED;
 
-void SetBool(RValue& result, bool b)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitBool(&result, b);
-}
-
 void UnsetToUndefined(RValue& result)
 {
     if (Value_Kind(&result) == VALUE_UNSET) result.kind = VALUE_UNDEFINED;
@@ -169,7 +162,7 @@ void RemoveSlot(ZBObjectBase* object, int32_t slot)
 void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t slot = ReadSlot(Arg_GetString(args, 0));
-    SetBool(result, slot >= 0 && ReadsSet(g_GlobalObject, slot));
+    Result_SetBool(result, slot >= 0 && ReadsSet(g_GlobalObject, slot));
 }
 
 void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -196,15 +189,15 @@ void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_VariableStructExists(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     const char* name = Arg_GetString(args, 1);
-    if (Value_Kind(&args[0]) == VALUE_OBJECT) return SetBool(result, HasVariable(args[0].obj, name));
-    SetBool(result, AnyInstance(args, self, other, [name](ZBObjectBase* o) { return HasVariable(o, name); }));
+    if (Value_Kind(&args[0]) == VALUE_OBJECT) return Result_SetBool(result, HasVariable(args[0].obj, name));
+    Result_SetBool(result, AnyInstance(args, self, other, [name](ZBObjectBase* o) { return HasVariable(o, name); }));
 }
 
 void F_StructExistsFromHash(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     const int32_t slot = Arg_GetInt32(args, 1);
-    if (Value_Kind(&args[0]) == VALUE_OBJECT) return SetBool(result, HasVariableSlot(args[0].obj, slot));
-    SetBool(result, AnyInstance(args, self, other, [slot](ZBObjectBase* o) { return HasVariableSlot(o, slot); }));
+    if (Value_Kind(&args[0]) == VALUE_OBJECT) return Result_SetBool(result, HasVariableSlot(args[0].obj, slot));
+    Result_SetBool(result, AnyInstance(args, self, other, [slot](ZBObjectBase* o) { return HasVariableSlot(o, slot); }));
 }
 
 void F_VariableStructGet(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)

@@ -14,6 +14,7 @@
 #include "function/Function_Math.h"
 #include "function/Function_Math_Array.h"
 #include "function/Function_Resource_Builtins.h"
+#include "function/Function_Shared.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
 #include "room/Room_Main.h"
@@ -21,8 +22,6 @@
 #include "shader/Shader_Main.h"
 
 namespace {
-
-constexpr int32_t kScriptIdBase = 100000;
 
 struct NamedTable {
     int32_t type;
@@ -66,13 +65,6 @@ const char* NameOf(int32_t index, int32_t type)
     }
 }
 
-void SetReal(RValue& result, double d)
-{
-    Value_Free(&result);
-    result.flags = 0;
-    Value_InitReal(&result, d);
-}
-
 bool IsAssetRef(const RValue* v) { return Value_Kind(v) == VALUE_REF && (Value_RefType(v) & REFTYPE_ASSET) != 0; }
 
 void ListIds(int32_t type, std::vector<int32_t>& ids)
@@ -95,9 +87,9 @@ void ListIds(int32_t type, std::vector<int32_t>& ids)
 
 void F_AssetGetIndex(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (Value_Kind(&args[0]) == VALUE_REF) {
-        if (IsAssetRef(&args[0])) SetReal(result, Value_RefIndex(&args[0]));
+        if (IsAssetRef(&args[0])) Result_SetReal(result, Value_RefIndex(&args[0]));
         return;
     }
     Asset_RefFromName(Arg_GetString(args, 0), &result);
@@ -105,14 +97,14 @@ void F_AssetGetIndex(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 
 void F_AssetGetType(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, -1);
+    Result_SetReal(result, -1);
     if (Value_Kind(&args[0]) == VALUE_REF) {
-        if (IsAssetRef(&args[0])) SetReal(result, Value_RefType(&args[0]) & 0xFF);
+        if (IsAssetRef(&args[0])) Result_SetReal(result, Value_RefType(&args[0]) & 0xFF);
         return;
     }
     int32_t type = -1;
     Asset_FindByName(Arg_GetString(args, 0), &type);
-    SetReal(result, type);
+    Result_SetReal(result, type);
 }
 
 void F_AssetGetIds(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -130,8 +122,7 @@ void F_AssetGetIds(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 }
 
 // The group's built-ins in their fixed order (their indexes are the ids
-// scripts see). Families not built yet raise "<name>: not implemented".
-constexpr BuiltinHandler kTodo = F_NotImplemented;
+// scripts see).
 const BuiltinRow kResourceBuiltins[] = {
     {"sprite_exists", F_SpriteExists, 1},
     {"sprite_get_name", F_SpriteGetName, 1},

@@ -4,14 +4,13 @@
 #include "code/Code_Error.h"
 #include "font/Font_Main.h"
 #include "function/Function_Resource_Builtins.h"
+#include "function/Function_Shared.h"
 #include "sprite/Sprite_Main.h"
 
 namespace {
 
 constexpr const char* kNoSpriteToAdd = "Trying to create font from non-existing sprite.";
 
-// Checked against the slot count; an empty slot below it passes.
-int32_t FontArg(const RValue* args, int32_t n) { return Arg_GetRef(args, n, REFTYPE_FONT, Font_Count(), nullptr, false, false); }
 // Any index, for the queries that answer "none" rather than fail.
 int32_t AnyFontArg(const RValue* args, int32_t n) { return int32_t(Arg_GetRefIndex(args, n, REFTYPE_FONT, true)); }
 

@@ -16,6 +16,7 @@
 #include "function/Function_Method.h"
 #include "function/Function_Resource.h"
 #include "function/Function_Resource_Builtins.h"
+#include "function/Function_Shared.h"
 #include "object/Object_Class.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
@@ -40,8 +41,6 @@ CView* ViewOf(CRoom* room, const RValue* args)
     return room != nullptr && view >= 0 && view < ROOM_VIEW_COUNT ? &room->m_views[view] : nullptr;
 }
 
-void SetReal(RValue& result, double d) { Value_AssignReal(&result, d); }
-
 // 100000 + the code entry's index, -1 for none.
 int32_t CodeNumber(const CCode* code) { return code != nullptr ? kCodeIdBase + Code_GetIndex(code) : -1; }
 int32_t CodeSlotNumber(int32_t slot) { return slot >= 0 ? CodeNumber(Code_Get(slot)) : -1; }
@@ -65,15 +64,6 @@ InfoOptions ReadInfoOptions(int32_t argc, const RValue* args)
         if (argc > i + 1 && args[i + 1].kind != VALUE_UNDEFINED) *flags[i] = Arg_GetBool(args, i + 1);
     }
     return options;
-}
-
-// A new plain struct held by `value`.
-ZBObjectBase* NewStruct(RValue* value)
-{
-    Value_InitUnset(value);
-    Value_NewStruct(value);
-    Struct_MakePlain(value);
-    return value->obj;
 }
 
 // Moves `member` (an array or struct value) into the struct under `key`.

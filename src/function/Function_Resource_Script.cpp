@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kScriptIdBase = 100000;
-
 int32_t ResolveFunction(const RValue* args)
 {
     if (Method_FromValue(args[0]) != nullptr) return Method_GetFunctionIndex(&args[0]);

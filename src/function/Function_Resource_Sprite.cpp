@@ -6,6 +6,7 @@
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "function/Function_Resource_Builtins.h"
+#include "function/Function_Shared.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Surface.h"
 #include "platform/Console.h"
@@ -24,13 +25,6 @@ CSprite* SpriteArg(const RValue* args, int32_t n)
     const int32_t index = Arg_GetRef(args, n, REFTYPE_SPRITE, g_SpriteTable.count, reinterpret_cast<void* const*>(g_SpriteTable.items), false,
                                      false);
     return Sprite_Get(index);
-}
-
-void SetObject(RValue& result, ZBObjectBase* object)
-{
-    Value_Free(&result);
-    Value_InitObject(&result, object);
-    result.flags = 0;
 }
 
 // The collision kind a mask kind gives: rectangles test boxes only.

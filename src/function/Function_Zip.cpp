@@ -22,6 +22,7 @@
 #include "code/Code_Error.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
+#include "function/Function_Shared.h"
 #include "io/LoadSave.h"
 #include "io/Zip_Unzip.h"
 #include "platform/Console.h"
@@ -29,8 +30,6 @@
 #include "support/Support_Data_Structures.h"
 
 namespace {
-
-constexpr int32_t kPathSize = 1024;
 
 class ZBZipFile;
 

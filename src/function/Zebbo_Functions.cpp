@@ -16,6 +16,7 @@
 #include "function/Function_Data_Structures.h"
 #include "extension/Extension_GuiSize.h"
 #include "function/Function_Interaction.h"
+#include "function/Function_Shared.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
@@ -33,8 +34,6 @@
 namespace {
 
 // ---- mouse devices, input recording, host queries -----------------------------
-
-using ButtonTable = bool (*)(int32_t button, int32_t device);
 
 template <ButtonTable kTable> void F_DeviceMouseCheck(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {

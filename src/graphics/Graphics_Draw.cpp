@@ -7,6 +7,7 @@
 #include "code/Code_Main.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
+#include "graphics/Graphics_Draw_Shared.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Shapes.h"
@@ -47,7 +48,6 @@ enum : int32_t {
 };
 constexpr int32_t kMaskViews = LAYER_KIND_ROOM | LAYER_KIND_UI;
 constexpr int32_t kMaskGui = LAYER_KIND_UI_SCREEN;
-constexpr uint32_t kDrawnMask = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE | INSTANCE_DESTROY_QUEUED;
 // Instances carrying both bits are hidden from the layer walk.
 constexpr uint32_t kHiddenFromWalk = (1u << 23) | (1u << 24);
 constexpr uint32_t kWindowColourAlpha = 0xFF000000u;

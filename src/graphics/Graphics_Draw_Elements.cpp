@@ -26,6 +26,7 @@
 #include "code/Code_Error.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
+#include "graphics/Graphics_Draw_Shared.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Shapes.h"
@@ -102,7 +103,7 @@ struct TileCoordinates {
 
 enum class TilePath { None, Fast, Slow };
 
-bool Resident(const TexturePage* page) { return page != nullptr && page->texture != nullptr && !page->borrowed; }
+bool PageIsResident(const TexturePage* page) { return page != nullptr && page->texture != nullptr && !page->borrowed; }
 
 // Which path draws the tile set, with the fast path's coordinates. A whole
 // page that is not resident draws nothing; an entry whose page is not
@@ -112,7 +113,7 @@ TilePath TileSet_Coordinates(const CBackground* tileset, TileCoordinates* out)
     const TexturePageEntry* entry = tileset->m_entry;
     if (entry == nullptr) {
         const TexturePage* page = TexturePage_Get(tileset->m_page, false, false, false, true);
-        if (!Resident(page) || tileset->GetWidth() <= 0 || tileset->GetHeight() <= 0) return TilePath::None;
+        if (!PageIsResident(page) || tileset->GetWidth() <= 0 || tileset->GetHeight() <= 0) return TilePath::None;
         const float width = float(tileset->GetWidth());
         const float height = float(tileset->GetHeight());
         out->texture = page->texture;
@@ -127,7 +128,7 @@ TilePath TileSet_Coordinates(const CBackground* tileset, TileCoordinates* out)
     const TexturePage* page = TexturePage_Get(entry->page, false, false, false, true);
     const bool placedWhole = entry->targetX == 0 && entry->targetY == 0 && entry->targetWidth == entry->boundingWidth &&
                              entry->targetHeight == entry->boundingHeight;
-    if (!Resident(page) || !placedWhole || entry->boundingWidth <= 0 || entry->boundingHeight <= 0) return TilePath::Slow;
+    if (!PageIsResident(page) || !placedWhole || entry->boundingWidth <= 0 || entry->boundingHeight <= 0) return TilePath::Slow;
     const float sx = float(entry->sourceWidth) / float(entry->boundingWidth);
     const float sy = float(entry->sourceHeight) / float(entry->boundingHeight);
     const float texelWidth = page->texelWidth * sx;
@@ -200,8 +201,6 @@ CellRange VisibleCells(const CLayerTilemapElement* map, const CBackground* tiles
     return range;
 }
 
-constexpr int32_t kTriangleList = 4;
-
 // The fast path: the visible cells in row order, in blocks of batch
 // vertices; what the last block did not fill goes back to the batch.
 void DrawTilemapFast(const CLayerTilemapElement* map, const CBackground* tileset, const TileCoordinates& tc, float x, float y, float depth)
@@ -221,7 +220,8 @@ void DrawTilemapFast(const CLayerTilemapElement* map, const CBackground* tileset
             if (tile == 0) continue;
             if (room == 0) {
                 const int64_t tiles = std::min(cellsLeft, kTilesPerVertexBlock);
-                block = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kTriangleList, tc.texture, VERTEX_FORMAT_TEXTURED, int32_t(tiles * 6)));
+                block = static_cast<Vertex24*>(
+                    VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, tc.texture, VERTEX_FORMAT_TEXTURED, int32_t(tiles * 6)));
                 if (block == nullptr) return;
                 room = tiles;
             }
@@ -264,8 +264,6 @@ GRMatrix PlacementMatrix(float x, float y, float degrees, float tx, float ty)
     return m;
 }
 
-constexpr int32_t kTriangleStrip = 5;
-
 // Colour word of an element's colour at an alpha of 0..1 (255 and above
 // give 0xFF).
 uint32_t ColourWord(uint32_t colour, float alpha) { return Colour_AlphaToByte(alpha) << 24 | (colour & 0xFFFFFF); }
@@ -287,10 +285,12 @@ void FillViewport(uint32_t colour, float alpha)
     if (g_pRequestedShader != nullptr) {
         const Vertex24 strip[4] = {{0, 0, word, -1, -1, 1}, {0, 1, word, -1, 1, 1}, {1, 0, word, 1, -1, 1}, {1, 1, word, 1, 1, 1}};
         GRTexture* white = TexturePage_GetTexture(g_WhiteTexturePage);
-        if (void* vertices = VertexBuilder_AllocVertices(kTriangleStrip, white, VERTEX_FORMAT_TEXTURED, 4)) std::memcpy(vertices, strip, sizeof strip);
+        if (void* vertices = VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_STRIP, white, VERTEX_FORMAT_TEXTURED, 4))
+            std::memcpy(vertices, strip, sizeof strip);
     } else {
         const Vertex16 strip[4] = {{-1, -1, 1, word}, {-1, 1, 1, word}, {1, -1, 1, word}, {1, 1, 1, word}};
-        if (void* vertices = VertexBuilder_AllocVertices(kTriangleStrip, nullptr, VERTEX_FORMAT_COLOUR, 4)) std::memcpy(vertices, strip, sizeof strip);
+        if (void* vertices = VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_STRIP, nullptr, VERTEX_FORMAT_COLOUR, 4))
+            std::memcpy(vertices, strip, sizeof strip);
     }
     VertexBuilder_Flush();
     GR_Matrix_SetWorldViewProjection(saved.world, saved.view, saved.projection);
@@ -365,10 +365,7 @@ void DrawParticleElement(const CLayerParticleElement* element)
 constexpr int32_t kClipStates[] = {RS_STENCILREF,   RS_STENCILENABLE,   RS_STENCILFUNC, RS_STENCILPASS, RS_COLORWRITEENABLE,
                                    RS_ZWRITEENABLE, RS_ALPHATESTENABLE, RS_ALPHAREF,    RS_ALPHAFUNC};
 constexpr int32_t kClipStateCount = int32_t(std::size(kClipStates));
-enum ClipState : int32_t { kStencilRef, kStencilEnable, kStencilFunc, kStencilPass, kColourWrite, kDepthWrite, kAlphaTest, kAlphaRef, kAlphaFunc };
-
-enum : int32_t { kCompareEqual = 3, kCompareLessEqual = 4, kCompareGreater = 5 };
-enum : int32_t { kStencilZero = 2, kStencilReplace = 3, kStencilIncrement = 7 };
+enum TextClipState : int32_t { kStencilRef, kStencilEnable, kStencilFunc, kStencilPass, kColourWrite, kDepthWrite, kAlphaTest, kAlphaRef, kAlphaFunc };
 
 struct ClipRecord {
     int32_t values[kClipStateCount];
@@ -378,8 +375,8 @@ struct ClipRecord {
 ClipRecord s_clipBase;
 int32_t s_clipDepth = 0;
 
-void SetClipState(ClipState state, int32_t value) { g_RenderStateManager.SetRenderState(kClipStates[state], value); }
-int32_t BaseClipState(ClipState state) { return s_clipBase.values[state]; }
+void SetClipState(TextClipState state, int32_t value) { g_RenderStateManager.SetRenderState(kClipStates[state], value); }
+int32_t BaseClipState(TextClipState state) { return s_clipBase.values[state]; }
 
 void RestoreClipRecord(const ClipRecord& record)
 {
@@ -392,7 +389,8 @@ void DrawClipFrame(float width, float height)
     const float z = float(g_DrawDepth);
     const Vertex16 strip[4] = {{0, 0, z, 0xFFFFFFFF}, {0, height + 1, z, 0xFFFFFFFF}, {width + 1, 0, z, 0xFFFFFFFF},
                                {width + 1, height + 1, z, 0xFFFFFFFF}};
-    if (void* vertices = VertexBuilder_AllocVertices(kTriangleStrip, nullptr, VERTEX_FORMAT_COLOUR, 4)) std::memcpy(vertices, strip, sizeof strip);
+    if (void* vertices = VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_STRIP, nullptr, VERTEX_FORMAT_COLOUR, 4))
+        std::memcpy(vertices, strip, sizeof strip);
     VertexBuilder_Flush();
 }
 
@@ -560,7 +558,7 @@ void Render_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, f
     }
     uint32_t colours[4];
     Draw_GetCornerColours(Draw_GetColour() & 0xFFFFFF, Draw_GetAlpha(), colours);
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kTriangleList, coordinates.texture, VERTEX_FORMAT_TEXTURED, 6));
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, coordinates.texture, VERTEX_FORMAT_TEXTURED, 6));
     if (v != nullptr) WriteTileQuad(v, tileset, coordinates, tile, word, x, y, depth, colours);
 }
 

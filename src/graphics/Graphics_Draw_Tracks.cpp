@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "graphics/Graphics_Draw_Shared.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -30,10 +31,6 @@ int32_t s_clipMaskDepth = 0;
 
 // Instances a sequence created carry this flag.
 constexpr uint32_t kInstanceOfSequence = 0x1000000;
-constexpr uint32_t kDrawnMask = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE | INSTANCE_DESTROY_QUEUED;
-
-enum : int32_t { kCompareEqual = 3, kCompareGreater = 5 };
-enum : int32_t { kStencilKeep = 1, kStencilIncrement = 7, kStencilDecrement = 8 };
 
 void SetState(int32_t state, int32_t value) { g_RenderStateManager.SetRenderState(state, value); }
 

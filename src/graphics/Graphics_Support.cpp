@@ -65,18 +65,16 @@ float LimitSpeed(float from, float to, float speed)
     return to > from ? from + speed : from - speed;
 }
 
-bool IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
-
 CInstance* FindTarget(int32_t target)
 {
     if (target >= kFirstInstanceId) {
         CInstance* instance = CInstance::FindById(target);
-        return instance != nullptr && IsLive(instance) ? instance : nullptr;
+        return instance != nullptr && Instance_IsLive(instance) ? instance : nullptr;
     }
     WithIterator iterator;
     WithIterator_Init(&iterator, target, nullptr, nullptr, false);
     for (CInstance* instance = WithIterator_Current(&iterator); instance != nullptr; WithIterator_Next(&iterator), instance = WithIterator_Current(&iterator)) {
-        if (IsLive(instance)) return instance;
+        if (Instance_IsLive(instance)) return instance;
     }
     return nullptr;
 }

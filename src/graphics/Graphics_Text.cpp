@@ -9,6 +9,7 @@
 #include "font/Font_Main.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kTriangleList = 4;
 constexpr int32_t kNoWrap = 10000000;
 constexpr uint32_t kCR = 13, kLF = 10, kSpace = 32;
 constexpr float kPi = 3.1415927f;
@@ -33,12 +33,6 @@ struct TextState {
     CFontQN* builtin = nullptr;
 };
 TextState s_text;
-
-struct Vertex24 {
-    float u, v;
-    uint32_t colour;
-    float x, y, z;
-};
 
 // Corners top-left, top-right, bottom-right, bottom-left.
 struct Quad {
@@ -85,9 +79,9 @@ TexturePage* GlyphPage(const CFontQN* font)
     return p != nullptr && p->texture != nullptr ? p : nullptr;
 }
 
-void EmitQuad(const TexturePage* page, const Quad& q, const float uv[4], const uint32_t colours[4])
+void EmitGlyphQuad(const TexturePage* page, const Quad& q, const float uv[4], const uint32_t colours[4])
 {
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kTriangleList, page->texture, VERTEX_FORMAT_TEXTURED, 6));
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, page->texture, VERTEX_FORMAT_TEXTURED, 6));
     if (v == nullptr) return;
     const float us[4] = {uv[0], uv[2], uv[2], uv[0]};
     const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
@@ -584,7 +578,7 @@ void CFontQN::DrawLine(float x, float y, const uint32_t* text, uint32_t colour, 
         const float top = y + (float(g->yoffset) - s) * m_scaleY - 1 - k;
         float uv[4];
         GlyphUV(this, page, g, k, uv);
-        EmitQuad(page, AxisQuad(left, top, left + 2 * k + float(g->w + 2) * m_scaleX, top + 2 * k + float(g->h + 2) * m_scaleY), uv, colours);
+        EmitGlyphQuad(page, AxisQuad(left, top, left + 2 * k + float(g->w + 2) * m_scaleX, top + 2 * k + float(g->h + 2) * m_scaleY), uv, colours);
     });
 }
 
@@ -611,7 +605,7 @@ void CFontQN::DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1
             const float left = x + float(g->offset) - s - 1, top = y + float(g->yoffset) - s - 1;
             float uv[4];
             GlyphUV(this, page, g, 0, uv);
-            EmitQuad(page, AxisQuad(left, top, left + float(g->w + 2) * sx, top + float(g->h + 2) * sy), uv, colours);
+            EmitGlyphQuad(page, AxisQuad(left, top, left + float(g->w + 2) * sx, top + float(g->h + 2) * sy), uv, colours);
         }
         S += advance;
     });
@@ -641,8 +635,8 @@ void CFontQN::DrawLineSpaced(float x, float y, const uint32_t* text, uint32_t co
             const float quadTop = y - 1 - s + float(g->yoffset) - k;
             float uv[4];
             GlyphUV(this, page, g, k, uv);
-            EmitQuad(page, AxisQuad(left, quadTop, left + 2 * k + float(g->w + 2) * m_scaleX, quadTop + 2 * k + float(g->h + 2) * m_scaleY),
-                     uv, colours);
+            EmitGlyphQuad(page, AxisQuad(left, quadTop, left + 2 * k + float(g->w + 2) * m_scaleX, quadTop + 2 * k + float(g->h + 2) * m_scaleY),
+                          uv, colours);
         }
         x += spacing + (c == kSpace ? gap : 0);
     });
@@ -672,10 +666,10 @@ void CFontQN::DrawLineTransformed(float x, float y, const uint32_t* text, float 
         const float u = float(g->offset) - s - 1, v = float(g->yoffset) - s - 1;
         if (!turned) {
             const float left = x + u * xs - k, quadTop = y + v * ys - k;
-            EmitQuad(page, AxisQuad(left, quadTop, left + 2 * k + float(g->w + 2) * xs, quadTop + 2 * k + float(g->h + 2) * ys), uv, colours);
+            EmitGlyphQuad(page, AxisQuad(left, quadTop, left + 2 * k + float(g->w + 2) * xs, quadTop + 2 * k + float(g->h + 2) * ys), uv, colours);
             return;
         }
-        EmitQuad(page, TurnedQuad(x + u * ax + v * bx, y + u * ay + v * by, ax, ay, bx, by, float(g->w + 2), float(g->h + 2), k), uv, colours);
+        EmitGlyphQuad(page, TurnedQuad(x + u * ax + v * bx, y + u * ay + v * by, ax, ay, bx, by, float(g->w + 2), float(g->h + 2), k), uv, colours);
     });
 }
 
@@ -705,8 +699,8 @@ void CFontQN::DrawLineTransformedColour(float x, float y, const uint32_t* text, 
             float uv[4];
             GlyphUV(this, page, g, 0, uv);
             const float u = float(g->offset) - s - 1, v = float(g->yoffset) - s - 1;
-            EmitQuad(page, TurnedQuad(x + u * ax + v * bx, y + u * ay + v * by, ax, ay, bx, by, float(g->w + 2), float(g->h + 2), 0), uv,
-                     colours);
+            EmitGlyphQuad(page, TurnedQuad(x + u * ax + v * bx, y + u * ay + v * by, ax, ay, bx, by, float(g->w + 2), float(g->h + 2), 0), uv,
+                          colours);
         }
         S += advance;
     });

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/DataSpan.h"
 #include "code/Code_Args.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics/TextureLoadManager.h"
@@ -20,8 +21,6 @@ int32_t* s_remap = nullptr;
 int32_t s_remapCount = 0;
 // The entries a texture value may name by its address.
 CPtrMap<const void*, int32_t>* s_entries = nullptr;
-
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 CPtrMap<const void*, int32_t>& Entries()
 {
@@ -303,28 +302,28 @@ int32_t TexturePage_Count() { return s_pageCount; }
 bool Texture_Load(uint8_t* data, uint32_t length)
 {
     if (length < 4) return false;
-    const uint32_t count = U32(data);
+    const uint32_t count = ReadU32(data);
     if (uint64_t(count) * 4 + 4 > length) return false;
     MEM_FREE(s_remap);
     s_remap = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(count > 0 ? count : 1)));
     s_remapCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = U32(data + 4 + i * 4);
+        const uint32_t offset = ReadU32(data + 4 + i * 4);
         if (offset == 0 || uint64_t(offset) + 28 > uint64_t(g_GameFileLength)) return false;
         const uint8_t* entry = g_pGameFileBuffer + offset;
-        const uint32_t imageSize = U32(entry + 8);
-        const uint32_t imageOffset = U32(entry + 24);
+        const uint32_t imageSize = ReadU32(entry + 8);
+        const uint32_t imageOffset = ReadU32(entry + 24);
         if (imageOffset != 0 && uint64_t(imageOffset) + imageSize > uint64_t(g_GameFileLength)) return false;
         const int32_t page = TexturePage_CreateFromImage(imageOffset != 0 ? g_pGameFileBuffer + imageOffset : nullptr, int32_t(imageSize),
-                                                         (U32(entry) & 1) != 0);
+                                                         (ReadU32(entry) & 1) != 0);
         s_remap[i] = page;
         TexturePage* p = s_pages[page];
         p->dataIndex = int32_t(i);
-        p->groupSlot = int32_t(U32(entry + 20));
-        p->mipCount = int32_t(U32(entry + 4));
+        p->groupSlot = int32_t(ReadU32(entry + 20));
+        p->mipCount = int32_t(ReadU32(entry + 4));
         if (p->texture == nullptr) {
-            const int16_t width = int16_t(U32(entry + 12));
-            const int16_t height = int16_t(U32(entry + 16));
+            const int16_t width = int16_t(ReadU32(entry + 12));
+            const int16_t height = int16_t(ReadU32(entry + 16));
             SetSizes(p, width, height, width, height);
         } else if (p->mipCount != 0) {
             p->texture->flags |= TEXTURE_DATA_MIPS;
@@ -332,9 +331,9 @@ bool Texture_Load(uint8_t* data, uint32_t length)
         }
     }
     if (g_pTexturePageChunk != nullptr) {
-        const uint32_t entries = U32(g_pTexturePageChunk);
+        const uint32_t entries = ReadU32(g_pTexturePageChunk);
         for (uint32_t e = 0; e < entries; ++e) {
-            const uint32_t offset = U32(g_pTexturePageChunk + 4 + e * 4);
+            const uint32_t offset = ReadU32(g_pTexturePageChunk + 4 + e * 4);
             if (offset == 0 || uint64_t(offset) + sizeof(TexturePageEntry) > uint64_t(g_GameFileLength)) continue;
             auto* entry = reinterpret_cast<TexturePageEntry*>(g_pGameFileBuffer + offset);
             TexturePage_RegisterEntry(entry);

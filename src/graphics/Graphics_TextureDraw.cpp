@@ -6,22 +6,16 @@
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 
 namespace {
 
-constexpr int32_t kTriangleList = 4;
 constexpr float kUnrotated = 0.001f;
 // The four-colour routines turn by smaller angles than the others.
 constexpr float kGeneralUnrotated = 0.0001f;
 constexpr float kSmallestTileScale = 0.0001f;
-
-struct Vertex24 {
-    float u, v;
-    uint32_t colour;
-    float x, y, z;
-};
 
 struct QuadUV {
     float u0, v0, u1, v1;
@@ -52,7 +46,7 @@ void WidenEmptyTarget(TexturePageEntry* entry)
 void EmitQuad(const TexturePage* page, float x, float y, float left, float top, float right, float bottom, float angle, const QuadUV& uv,
               const uint32_t colours[4], float unrotatedBelow = kUnrotated)
 {
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kTriangleList, page->texture, VERTEX_FORMAT_TEXTURED, 6));
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, page->texture, VERTEX_FORMAT_TEXTURED, 6));
     if (v == nullptr) return;
     const float local[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     const float uvs[4][2] = {{uv.u0, uv.v0}, {uv.u1, uv.v0}, {uv.u1, uv.v1}, {uv.u0, uv.v1}};
@@ -295,7 +289,7 @@ bool GR_TPE_DrawCorners(TexturePageEntry* entry, const float corners[8], uint32_
 {
     TexturePage* page = PageOfEntry(entry);
     if (page == nullptr) return false;
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kTriangleList, page->texture, VERTEX_FORMAT_TEXTURED, 6));
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, page->texture, VERTEX_FORMAT_TEXTURED, 6));
     if (v == nullptr) return true;
     const QuadUV uv = EntryUV(page, entry);
     const float uvs[4][2] = {{uv.u0, uv.v0}, {uv.u1, uv.v0}, {uv.u1, uv.v1}, {uv.u0, uv.v1}};

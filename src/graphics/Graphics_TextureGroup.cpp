@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/DataSpan.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TextureLoadManager.h"
 #include "platform/Console.h"
@@ -26,8 +27,6 @@ EmbeddedImage* s_images = nullptr;
 int32_t s_imageCount = 0;
 EmbeddedImage* s_fallback = nullptr;
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 bool Inside(uint32_t offset, uint64_t bytes) { return offset != 0 && uint64_t(offset) + bytes <= uint64_t(g_GameFileLength); }
 
 // A u32 count and that many s32 indices at an offset of the data file; false
@@ -38,7 +37,7 @@ bool ReadList(uint32_t offset, int32_t* count, const int32_t** items)
     *items = nullptr;
     if (offset == 0) return true;
     if (!Inside(offset, 4)) return false;
-    const uint32_t n = U32(g_pGameFileBuffer + offset);
+    const uint32_t n = ReadU32(g_pGameFileBuffer + offset);
     if (!Inside(offset, 4 + uint64_t(n) * 4)) return false;
     *count = int32_t(n);
     *items = reinterpret_cast<const int32_t*>(g_pGameFileBuffer + offset + 4);
@@ -64,24 +63,26 @@ bool HasPendingRequest(int32_t group)
 
 bool TextureGroup_Load(const uint8_t* data, uint32_t length)
 {
-    if (length < 8 || U32(data) > kTginLatestVersion) return false;
-    const uint32_t count = U32(data + 4);
+    if (length < 8 || ReadU32(data) > kTginLatestVersion) return false;
+    const uint32_t count = ReadU32(data + 4);
     if (8 + uint64_t(count) * 4 > length) return false;
     TextureGroup_FreeAll();
     Grow(int32_t(count));
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = U32(data + 8 + i * 4);
+        const uint32_t offset = ReadU32(data + 8 + i * 4);
         if (!Inside(offset, 32)) return false;
         const uint8_t* record = g_pGameFileBuffer + offset;
         TextureGroup& g = s_groups[i];
-        g.name = Runner_GetString(U32(record));
-        g.directory = Runner_GetString(U32(record + 4));
-        g.extension = Runner_GetString(U32(record + 8));
-        g.loadType = int32_t(U32(record + 12));
+        g.name = Runner_GetString(ReadU32(record));
+        g.directory = Runner_GetString(ReadU32(record + 4));
+        g.extension = Runner_GetString(ReadU32(record + 8));
+        g.loadType = int32_t(ReadU32(record + 12));
         g.loaded = g.loadType == TEXTURE_GROUP_DEFAULT;
         const int32_t* pages = nullptr;
-        if (!ReadList(U32(record + 16), &g.pageCount, &pages) || !ReadList(U32(record + 20), &g.spriteCount, &g.sprites) ||
-            !ReadList(U32(record + 24), &g.fontCount, &g.fonts) || !ReadList(U32(record + 28), &g.tilesetCount, &g.tilesets))
+        if (!ReadList(ReadU32(record + 16), &g.pageCount, &pages) ||
+            !ReadList(ReadU32(record + 20), &g.spriteCount, &g.sprites) ||
+            !ReadList(ReadU32(record + 24), &g.fontCount, &g.fonts) ||
+            !ReadList(ReadU32(record + 28), &g.tilesetCount, &g.tilesets))
             return false;
         // The page list is remapped after TXTR: a copy of our own.
         g.pages = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(g.pageCount > 0 ? g.pageCount : 1)));
@@ -230,15 +231,15 @@ void TextureGroup_FreeAll()
 
 bool EmbeddedImage_Load(const uint8_t* data, uint32_t length)
 {
-    if (length < 8 || U32(data) != kEmbiVersion) return false;
-    const uint32_t count = U32(data + 4);
+    if (length < 8 || ReadU32(data) != kEmbiVersion) return false;
+    const uint32_t count = ReadU32(data + 4);
     if (8 + uint64_t(count) * 8 > length) return false;
     EmbeddedImage_FreeAll();
     s_images = static_cast<EmbeddedImage*>(MEM_ALLOC(sizeof(EmbeddedImage) * size_t(count > 0 ? count : 1)));
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t entry = U32(data + 12 + i * 8);
+        const uint32_t entry = ReadU32(data + 12 + i * 8);
         if (entry != 0 && !Inside(entry, sizeof(TexturePageEntry))) return false;
-        s_images[i].name = Runner_GetString(U32(data + 8 + i * 8));
+        s_images[i].name = Runner_GetString(ReadU32(data + 8 + i * 8));
         s_images[i].entry = entry != 0 ? reinterpret_cast<TexturePageEntry*>(g_pGameFileBuffer + entry) : nullptr;
         if (s_images[i].entry != nullptr) TexturePage_RegisterEntry(s_images[i].entry);
         ++s_imageCount;

@@ -17,17 +17,17 @@ namespace {
 
 constexpr int32_t kMaxElements = 32;
 
-CHash<VertexFormat>* s_table = nullptr;
-VertexFormat* s_cache = nullptr;
+CHash<VertexFormat>* s_formatTable = nullptr;
+VertexFormat* s_formatCache = nullptr;
 int32_t s_serial = 0;
 
 VertexFormat* s_building = nullptr;
 uint32_t s_nextBit = 0;
 
-CHash<VertexFormat>& Table()
+CHash<VertexFormat>& FormatTable()
 {
-    if (s_table == nullptr) s_table = new (MEM_ALLOC(sizeof(CHash<VertexFormat>))) CHash<VertexFormat>(128);
-    return *s_table;
+    if (s_formatTable == nullptr) s_formatTable = new (MEM_ALLOC(sizeof(CHash<VertexFormat>))) CHash<VertexFormat>(128);
+    return *s_formatTable;
 }
 
 void FreeFormat(VertexFormat* format)
@@ -73,10 +73,10 @@ void F_VertexFormatDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args
 {
     VertexBuilder_Flush();
     const int32_t id = int32_t(Arg_GetUInt32(args, 0));
-    VertexFormat* format = Table().Find(id);
+    VertexFormat* format = FormatTable().Find(id);
     if (format == nullptr) return;
-    if (s_cache == format) s_cache = nullptr;
-    Table().Delete(id, HASH_OWNERSHIP_NONE);
+    if (s_formatCache == format) s_formatCache = nullptr;
+    FormatTable().Delete(id, HASH_OWNERSHIP_NONE);
     FreeFormat(format);
 }
 
@@ -87,7 +87,7 @@ void F_VertexFormatEnd(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     s_building = nullptr;
     s_nextBit = 0;
     format->id = int32_t(VERTEX_FORMAT_ID_BIT | uint32_t(s_serial++));
-    Table().Insert(format->id, format);
+    FormatTable().Insert(format->id, format);
     format->BuildInputElements();
     Value_AssignRef(&result, REFTYPE_VERTEX_FORMAT, format->id);
 }
@@ -206,9 +206,9 @@ const VertexInputElement* VertexFormat::FindInput(int32_t usage, int32_t semanti
 
 VertexFormat* VertexFormat_Get(int32_t id)
 {
-    if (s_cache != nullptr && s_cache->id == id) return s_cache;
-    s_cache = s_table != nullptr ? s_table->Find(id) : nullptr;
-    return s_cache;
+    if (s_formatCache != nullptr && s_formatCache->id == id) return s_formatCache;
+    s_formatCache = s_formatTable != nullptr ? s_formatTable->Find(id) : nullptr;
+    return s_formatCache;
 }
 
 int32_t VertexFormat_TypeSize(int32_t type)
@@ -235,15 +235,15 @@ int32_t VertexFormat_TypeWordSize(int32_t type) { return type >= 1 && type <= 6 
 void VertexFormat_FreeAll()
 {
     VertexBuilder_Flush();
-    if (s_table != nullptr) {
-        for (int32_t b = 0; b < s_table->BucketCount(); ++b) {
-            for (auto* node = s_table->FirstNode(b); node != nullptr; node = node->next) FreeFormat(node->value);
+    if (s_formatTable != nullptr) {
+        for (int32_t b = 0; b < s_formatTable->BucketCount(); ++b) {
+            for (auto* node = s_formatTable->FirstNode(b); node != nullptr; node = node->next) FreeFormat(node->value);
         }
-        s_table->~CHash<VertexFormat>();
-        MEM_FREE(s_table);
-        s_table = nullptr;
+        s_formatTable->~CHash<VertexFormat>();
+        MEM_FREE(s_formatTable);
+        s_formatTable = nullptr;
     }
-    s_cache = nullptr;
+    s_formatCache = nullptr;
     if (s_building != nullptr) FreeFormat(s_building);
     s_building = nullptr;
     s_nextBit = 0;

@@ -38,7 +38,7 @@ constexpr std::array<CameraCacheEntry, CAMERA_CACHE_SIZE> EmptyCache()
     return cache;
 }
 
-std::array<CameraCacheEntry, CAMERA_CACHE_SIZE> s_cache = EmptyCache();
+std::array<CameraCacheEntry, CAMERA_CACHE_SIZE> s_cameraCache = EmptyCache();
 
 constexpr int32_t kMinimumPortSpan = 8;
 
@@ -56,7 +56,7 @@ bool Near(float a, float b) { return std::fabs(double(a) - double(b)) <= g_MathE
 
 CameraCacheEntry* FindEntry(float x, float y, float width, float height, float angle)
 {
-    for (CameraCacheEntry& e : s_cache) {
+    for (CameraCacheEntry& e : s_cameraCache) {
         if (e.stamp >= 0 && Near(e.height, height) && Near(e.width, width) && Near(e.x, x) && Near(e.y, y) && Near(e.angle, angle)) return &e;
     }
     return nullptr;
@@ -66,8 +66,8 @@ CameraCacheEntry* FindEntry(float x, float y, float width, float height, float a
 // equals).
 CameraCacheEntry* VictimEntry()
 {
-    CameraCacheEntry* victim = &s_cache[0];
-    for (CameraCacheEntry& e : s_cache) {
+    CameraCacheEntry* victim = &s_cameraCache[0];
+    for (CameraCacheEntry& e : s_cameraCache) {
         if (e.stamp < 0) return &e;
         if (e.stamp < victim->stamp) victim = &e;
     }

@@ -105,7 +105,7 @@ void ReleaseReader(VideoPlayer* p)
     p->haveFrame = false;
 }
 
-void Fail(const char* message, int32_t code)
+void LogFailure(const char* message, int32_t code)
 {
     g_OutputConsole.Output("%s", message);
     g_OutputConsole.Output(" Error: %.2X.\n", uint32_t(code));
@@ -132,12 +132,13 @@ int32_t OpenFile(VideoPlayer* p, const char* path)
     VideoOpenFailure failure = VideoOpenFailure::None;
     p->reader = VideoDecoder_Open(path, &code, &failure);
     if (p->reader == nullptr) {
-        Fail(failure == VideoOpenFailure::Source ? "Failed to create media source resolver for file." : "Failed to create media file source.", code);
-        Fail("Failed to get file video source.", code);
+        LogFailure(failure == VideoOpenFailure::Source ? "Failed to create media source resolver for file." : "Failed to create media file source.",
+                   code);
+        LogFailure("Failed to get file video source.", code);
         return 0;
     }
     if (!VideoDecoder_GetFrameSize(p->reader, &p->frameWidth, &p->frameHeight)) {
-        Fail("Error retrieving current media type from first video stream.", code);
+        LogFailure("Error retrieving current media type from first video stream.", code);
         ReleaseReader(p);
         return 0;
     }
@@ -202,7 +203,7 @@ bool Restart(VideoPlayer* p)
         return false;
     }
     const int32_t code = VideoDecoder_SeekTo(p->reader, 0);
-    if (code < 0) Fail("Failed to reset source reader position.", code);
+    if (code < 0) LogFailure("Failed to reset source reader position.", code);
     p->frameEndTime = 0;
     p->clock = 0;
     return true;
@@ -349,7 +350,7 @@ void VideoPlayer_SeekTo(double milliseconds)
     }
     const int64_t time = int64_t(milliseconds * 10000.0);
     const int32_t code = VideoDecoder_SeekTo(s_player->reader, time);
-    if (code < 0) return Fail("Error seeking video", code);
+    if (code < 0) return LogFailure("Error seeking video", code);
     s_player->clock = time;
     s_player->frameEndTime = time;
 }

@@ -41,8 +41,8 @@ Gamepad* s_padObjects[kGamepadRawSlots] = {};
 Gamepad* s_freePads[kGamepadRawSlots] = {};
 int32_t s_freeCount = 0;
 
-constexpr int32_t kControllerButtons = 16;
-constexpr int32_t kControllerAxes = 4;
+constexpr int32_t kControllerButtonCount = 16;
+constexpr int32_t kControllerAxisCount = 4;
 constexpr int32_t kRawPadButtons = 128;
 constexpr int32_t kRawPadAxes = 40;
 constexpr int32_t kLeftTrigger = 10;
@@ -196,11 +196,11 @@ void PollController(int32_t j, Gamepad* pad)
         LoseController(pad);
         return;
     }
-    float buttons[kControllerButtons];
-    for (int32_t i = 0; i < kControllerButtons; ++i) buttons[i] = (state.buttons >> i) & 1u ? 1.0f : 0.0f;
+    float buttons[kControllerButtonCount];
+    for (int32_t i = 0; i < kControllerButtonCount; ++i) buttons[i] = (state.buttons >> i) & 1u ? 1.0f : 0.0f;
     buttons[kLeftTrigger] = float(state.leftTrigger) / 255.0f;
     buttons[kRightTrigger] = float(state.rightTrigger) / 255.0f;
-    const float axes[kControllerAxes] = {StickValue(state.thumbLX), StickValue(state.thumbLY), StickValue(state.thumbRX), StickValue(state.thumbRY)};
+    const float axes[kControllerAxisCount] = {StickValue(state.thumbLX), StickValue(state.thumbLY), StickValue(state.thumbRX), StickValue(state.thumbRY)};
     pad->Update(buttons, axes);
     PadController_SetVibration(j, uint16_t(pad->GetLeftVibration() * 65535.0f), uint16_t(pad->GetRightVibration() * 65535.0f));
 }
@@ -281,7 +281,7 @@ void Gamepad_WarnNoXInput()
 void Gamepad_CreatePads(int32_t directInputSlots)
 {
     Gamepad_SetCount(directInputSlots + kGamepadControllerSlots);
-    for (int32_t j = 0; j < kGamepadControllerSlots; ++j) Gamepad_SetSlot(j, new Gamepad(kControllerButtons, kControllerAxes));
+    for (int32_t j = 0; j < kGamepadControllerSlots; ++j) Gamepad_SetSlot(j, new Gamepad(kControllerButtonCount, kControllerAxisCount));
     if (!g_NoDirectInput) {
         int32_t assigned = 0;
         for (DirectInputDevice* d = s_devices; d != nullptr && assigned < directInputSlots; d = d->next, ++assigned) AssignPad(d);

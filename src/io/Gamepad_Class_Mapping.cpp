@@ -74,7 +74,7 @@ const char* PlatformName(int32_t code)
     }
 }
 
-char* CopyText(const char* text, size_t length)
+char* CopyTextPart(const char* text, size_t length)
 {
     auto* copy = static_cast<char*>(MEM_ALLOC(length + 1));
     std::memcpy(copy, text, length);
@@ -138,7 +138,7 @@ void ParseFields(GamepadMapping* mapping, const char* fields)
 int32_t AddLine(const char* line, size_t length)
 {
     if (length == 0 || line[0] == '#') return 0;
-    char* text = CopyText(line, length);
+    char* text = CopyTextPart(line, length);
     GamepadMapping* mapping = Gamepad_ParseMapping(text);
     if (mapping == nullptr) g_DebugConsole.Output("Unable to parse mapping string - %s\n", text);
     MEM_FREE(text);
@@ -172,7 +172,7 @@ void* GamepadMapping::operator new(size_t size) { return MEM_ALLOC(size); }
 void GamepadMapping::operator delete(void* p) { MEM_FREE(p); }
 
 GamepadMapping::GamepadMapping(const char* guidText, size_t guidLength, const char* nameText, size_t nameLength)
-    : next(nullptr), guid(CopyText(guidText, guidLength)), name(CopyText(nameText, nameLength)), platform(kCurrentPlatform),
+    : next(nullptr), guid(CopyTextPart(guidText, guidLength)), name(CopyTextPart(nameText, nameLength)), platform(kCurrentPlatform),
       ownedByDatabase(false)
 {
     for (GamepadMappingEntry& entry : entries) entry = {kSourceNone, -1, -1, 0};
@@ -199,7 +199,7 @@ char* GamepadMapping::ToString() const
         if ((e.flags & kSourceInverted) != 0) text += "~";
         text += ",";
     }
-    return CopyText(text.data(), text.size());
+    return CopyTextPart(text.data(), text.size());
 }
 
 int32_t Gamepad_FindTarget(const char* key, size_t length)

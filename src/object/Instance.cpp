@@ -85,6 +85,12 @@ void InstanceIdMap_Remove(CInstance* instance)
 
 int32_t Instance_IdOf(const ZBObjectBase* instance) { return static_cast<const CInstance*>(instance)->i_id; }
 
+bool Instance_IsOfObject(const CInstance* instance, int32_t objectIndex)
+{
+    return instance->i_objectindex == objectIndex ||
+           (instance->m_object != nullptr && Object_IsDescendantOf(instance->m_object, objectIndex));
+}
+
 CInstance* CInstance::FindById(int32_t id)
 {
     if (id < 0 || g_InstanceIdMap == nullptr) return nullptr;

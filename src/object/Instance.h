@@ -297,6 +297,12 @@ private:
     void DeleteMembers();
 };
 
+// Neither destroyed, deactivated nor queued for destruction: what passes
+// and queries take.
+inline bool Instance_IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
+// Whether an instance is of the object or of one of its descendants.
+bool Instance_IsOfObject(const CInstance* instance, int32_t objectIndex);
+
 // Recomputes the box from the mask, scale, angle and position; raises the
 // invalid-bound error for a NaN or infinite edge. With updateTree the
 // collision tree follows the new box.

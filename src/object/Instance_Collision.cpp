@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "code/Code_Error.h"
+#include "base/MathConstants.h"
 #include "collision/Collision_Main.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 // The ellipse tests' rejection tolerance outside compatibility mode.
 constexpr float kEllipseTolerance = -0.00001f;
 
@@ -98,7 +98,7 @@ void ComputeRotatedBox(CInstance* instance, const CSprite* mask)
         e.x1 += 1;
         e.y1 += 1;
     }
-    const float theta = instance->i_imageangle * kPi / 180.0f;
+    const float theta = instance->i_imageangle * kPiF / 180.0f;
     const float k = std::cos(theta);
     const float m = std::sin(theta);
     const float x = instance->i_x;
@@ -271,7 +271,7 @@ void CInstance::BuildRotatedBox(RotatedBox& out) const
 {
     const CSprite* mask = GetMaskSprite();
     const Extents e = mask != nullptr ? MaskExtents(this, mask) : Extents{0, 0, 0, 0};
-    const float phi = -(i_imageangle * kPi / 180.0f);
+    const float phi = -(i_imageangle * kPiF / 180.0f);
     const float c = std::cos(phi);
     const float s = std::sin(phi);
     const float u[4] = {e.x0, e.x1, e.x1, e.x0};

@@ -4,17 +4,17 @@
 #include <cmath>
 
 #include "object/Instance.h"
+#include "base/MathConstants.h"
 #include "path/Path_Class.h"
 #include "path/Path_Main.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kSnapDistance = 1e-4f;
 
 // Multiplied first, then divided: the order is part of the result.
-float DegreesToRadians(float degrees) { return degrees * kPi / 180.0f; }
-float RadiansToDegrees(float radians) { return radians * 180.0f / kPi; }
+float DegreesToRadians(float degrees) { return degrees * kPiF / 180.0f; }
+float RadiansToDegrees(float radians) { return radians * 180.0f / kPiF; }
 
 // Values within 1e-4 of an integer become that integer (ties to even).
 float Snap(float value)

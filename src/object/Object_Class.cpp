@@ -29,15 +29,6 @@ CHash<CObject>* s_objects = nullptr;
 int32_t s_objectCount = 0;
 int32_t s_internalIndex = 0;
 
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(ReadI32(p)); }
-
 float ReadF32(const uint8_t* p)
 {
     float v;

@@ -18,14 +18,6 @@
 
 namespace {
 
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(ReadI32(p)); }
-
 bool FailTimeLine(int32_t index, const char* what)
 {
     Error_FailLoad("Error on load\nTime line %d: %s lies outside the data file\n", index, what);

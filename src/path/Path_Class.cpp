@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/MathConstants.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr int32_t kMaxPrecision = 8;
 // Legs of a curve this short (squared, in pixels) are not subdivided further.
 constexpr float kFlatLegSquared = 16.0f;
@@ -282,7 +282,7 @@ void CPath::Reverse()
 
 void CPath::Rotate(float degrees)
 {
-    const float a = degrees * kPi / 180;
+    const float a = degrees * kPiF / 180;
     const float c = std::cos(a), s = std::sin(a);
     TransformAboutCentre([c, s](float* dx, float* dy) {
         const float x = *dx, y = *dy;

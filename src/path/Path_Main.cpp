@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/DataSpan.h"
 #include "code/Code_Error.h"
 #include "path/Path_Class.h"
 #include "platform/MemoryManager.h"
@@ -15,13 +16,6 @@ std::vector<char*> s_names;
 
 constexpr uint32_t kRecordHeaderBytes = 20;
 constexpr uint32_t kPointBytes = 12;
-
-uint32_t ReadU32(const uint8_t* at)
-{
-    uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 bool Inside(int64_t fileSize, uint64_t offset, uint64_t bytes) { return offset + bytes <= uint64_t(fileSize); }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/MathConstants.h"
 #include "object/Instance.h"
 #include "room/Room_Main.h"
 
@@ -10,9 +11,7 @@ namespace {
 std::map<int32_t, CPhysicsFixture*> s_fixtures;
 int32_t s_nextFixtureId = 0;
 
-constexpr float kPi = 3.1415927f;
-
-float DegreesToRadians(float degrees) { return degrees * kPi / 180.0f; }
+float DegreesToRadians(float degrees) { return degrees * kPiF / 180.0f; }
 
 const PhysicsContact* ContactOf(const CInstance* instance)
 {

@@ -486,7 +486,7 @@ CLayerElement* CopyTilemap(const CLayerElement* source)
     return copy;
 }
 
-CLayerElement* CopyText(const CLayerElement* source)
+CLayerElement* CopyTextElement(const CLayerElement* source)
 {
     const auto* from = static_cast<const CLayerTextElement*>(source);
     auto* copy = CopyRecord<CLayerTextElement>(source);
@@ -508,7 +508,7 @@ CLayerElement* CopyElement(const CLayerElement* source)
     case ELEMENT_PARTICLE: return CopyRecord<CLayerParticleElement>(source);
     case ELEMENT_TILE: return CopyRecord<CLayerTileElement>(source);
     case ELEMENT_SEQUENCE: return CopyRecord<CLayerSequenceElement>(source);
-    case ELEMENT_TEXT: return CopyText(source);
+    case ELEMENT_TEXT: return CopyTextElement(source);
     default: return nullptr; // old-style tile lists come from no room data
     }
 }

@@ -56,13 +56,6 @@ constexpr int32_t kPhysicsFormatVersion = 6;
 constexpr uint32_t kViewRecordSize = 56;
 constexpr uint32_t kViewRecordWords = 14;
 
-uint32_t ReadU32(const uint8_t* at)
-{
-    uint32_t value;
-    std::memcpy(&value, at, 4);
-    return value;
-}
-
 int16_t ReadI16(const uint8_t* at)
 {
     int16_t value;

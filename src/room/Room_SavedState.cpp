@@ -188,7 +188,7 @@ void WriteInstances(const CInstanceList& list, IBuffer* buffer)
 
 // Appends `count` instances read from the buffer to the list, outside the
 // id map and their objects' lists; false at the first that does not fit.
-bool ReadInstances(CInstanceList& list, IBuffer* buffer, bool inactive)
+bool ReadSavedInstances(CInstanceList& list, IBuffer* buffer, bool inactive)
 {
     const int32_t count = buffer->ReadInt32();
     if (!Fits(buffer, count, kMinInstanceBytes)) return false;
@@ -277,5 +277,5 @@ bool Room_LoadState(CRoom* room, IBuffer* buffer, bool)
     room->RemoveAllLayers();
     for (int32_t i = 0; i < layers; ++i)
         if (!Room_LoadSavedLayer(room, buffer)) return false;
-    return ReadInstances(room->m_Active, buffer, false) && ReadInstances(room->m_Deactive, buffer, true);
+    return ReadSavedInstances(room->m_Active, buffer, false) && ReadSavedInstances(room->m_Deactive, buffer, true);
 }

@@ -31,7 +31,6 @@
 
 namespace {
 
-bool IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
 
 // The room's side of a new instance: id, position, depth, the lists, the
 // id table, a layer, a box.
@@ -71,7 +70,7 @@ template <typename Better> CInstance* FindExtreme(float x, float y, int32_t targ
     CInstance* best = nullptr;
     double bestDistance = start;
     const auto consider = [&](CInstance* instance) {
-        if (!IsLive(instance)) return;
+        if (!Instance_IsLive(instance)) return;
         const double dx = double(instance->i_x) - x, dy = double(instance->i_y) - y;
         const double d = dx * dx + dy * dy;
         if (better(d, bestDistance)) {
@@ -255,16 +254,16 @@ int32_t Command_InstanceNumber(int32_t target)
     if (room == nullptr) return 0;
     int32_t count = 0;
     if (target == TARGET_ALL) {
-        for (CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) count += IsLive(instance);
+        for (CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) count += Instance_IsLive(instance);
         return count;
     }
     if (target >= TARGET_INSTANCE_ID_BASE) {
         const CInstance* instance = CInstance::FindById(target);
-        return instance != nullptr && IsLive(instance) ? 1 : 0;
+        return instance != nullptr && Instance_IsLive(instance) ? 1 : 0;
     }
     WithIterator iterator;
     WithIterator_Init(&iterator, target, nullptr, nullptr, false);
-    for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) count += IsLive(instance);
+    for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) count += Instance_IsLive(instance);
     return count;
 }
 

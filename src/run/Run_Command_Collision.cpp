@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "code/Code_Error.h"
+#include "base/MathConstants.h"
 #include "code/Code_Value.h"
 #include "collision/Collision_Main.h"
 #include "multiplayer/Multiplayer_StaticState.h"
@@ -19,12 +20,9 @@ namespace {
 
 constexpr int32_t kTargetAll = -3;
 constexpr int32_t kFirstInstanceId = 100000;
-constexpr float kPi = 3.1415927f;
 constexpr float kFarAway = 1000000.0f;
 constexpr int32_t kUnboundedSteps = 1000;
 constexpr int32_t kBounceProbes = 35;
-
-bool IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
 
 bool IsInstanceObject(const ZBObjectBase* object) { return object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE; }
 
@@ -38,7 +36,7 @@ struct Candidates {
 
     bool Admits(const CInstance* c) const
     {
-        if (!IsLive(c)) return false;
+        if (!Instance_IsLive(c)) return false;
         if (notSelf && c == self) return false;
         return Collision_InSpace(c, space);
     }
@@ -407,7 +405,7 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
 void Command_MoveContact(CInstance* self, float direction, float maxDistance, bool all)
 {
     if (!Command_CheckSelfInstance(self)) return;
-    const float a = direction * kPi / 180;
+    const float a = direction * kPiF / 180;
     const float ux = std::cos(a), uy = -std::sin(a);
     if (!IsFree(self, self->i_x, self->i_y, all)) return;
     const int32_t steps = maxDistance <= 0 ? kUnboundedSteps : int32_t(std::rint(maxDistance));
@@ -421,7 +419,7 @@ void Command_MoveContact(CInstance* self, float direction, float maxDistance, bo
 void Command_MoveOutside(CInstance* self, float direction, float maxDistance, bool all)
 {
     if (!Command_CheckSelfInstance(self)) return;
-    const float a = direction * kPi / 180;
+    const float a = direction * kPiF / 180;
     const float ux = std::cos(a), uy = -std::sin(a);
     if (IsFree(self, self->i_x, self->i_y, all)) return;
     const int32_t steps = maxDistance <= 0 ? kUnboundedSteps : int32_t(std::rint(maxDistance));
@@ -460,7 +458,7 @@ float ProbeUntilFree(CInstance* self, float r, float step, bool all, bool* conta
     float angle = r;
     for (int32_t i = 0; i < kBounceProbes; ++i) {
         angle += step;
-        const float a = angle * kPi / 180;
+        const float a = angle * kPiF / 180;
         const bool free = IsFree(self, self->i_x + self->i_speed * std::cos(a), self->i_y - self->i_speed * std::sin(a), all);
         if (i == 0) *firstFree = free;
         if (free) break;
@@ -498,7 +496,7 @@ void Command_MoveBounce(CInstance* self, bool advanced, bool all)
 
 float Instance_BoxDistance(CInstance* instance, CInstance* other)
 {
-    if (instance == nullptr || instance == other || !IsLive(instance)) return kFarAway;
+    if (instance == nullptr || instance == other || !Instance_IsLive(instance)) return kFarAway;
     instance->EnsureBoundingBox(true);
     other->EnsureBoundingBox(true);
     const float* a = instance->i_bbox;
@@ -519,7 +517,7 @@ template <typename Visit> void ForEachAtPoint(float x, float y, Visit visit)
     if (g_RunRoom == nullptr) return;
     for (CInstance* c = g_RunRoom->m_Active.m_first; c != nullptr;) {
         CInstance* next = c->m_roomNext;
-        if (IsLive(c) && c->CollisionPoint(x, y, true)) visit(c);
+        if (Instance_IsLive(c) && c->CollisionPoint(x, y, true)) visit(c);
         c = next;
     }
 }

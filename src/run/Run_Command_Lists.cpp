@@ -51,7 +51,6 @@ template <typename Qualifies> void Collect(CachedList& cache, const CInstanceLis
     }
 }
 
-bool IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
 bool IsOnlyDeactivated(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == INSTANCE_DEACTIVATED; }
 bool CanActivate(const CInstance* instance) { return instance != nullptr && (instance->m_Instflags & kGone) == 0; }
 
@@ -87,8 +86,8 @@ int64_t Instance_SpaceListBuilds() { return s_builds; }
 const InstanceSpaceList& Instance_GetSpaceList(int32_t space)
 {
     if (!Restart(s_live, space, false) || g_RunRoom == nullptr) return s_live.list;
-    Collect(s_live, g_RunRoom->m_Active, space, IsLive, nullptr);
-    if (g_PendingActivations.count > 0) Collect(s_live, g_RunRoom->m_Deactive, space, IsLive, nullptr);
+    Collect(s_live, g_RunRoom->m_Active, space, Instance_IsLive, nullptr);
+    if (g_PendingActivations.count > 0) Collect(s_live, g_RunRoom->m_Deactive, space, Instance_IsLive, nullptr);
     return s_live.list;
 }
 
@@ -153,7 +152,7 @@ bool Instance_AnyLive(CInstance* self, CInstance* other, int32_t target)
     WithIterator iterator;
     WithIterator_Init(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
-        if (IsLive(instance)) return true;
+        if (Instance_IsLive(instance)) return true;
     }
     return false;
 }
@@ -171,7 +170,7 @@ void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target,
     WithIterator iterator;
     WithIterator_Init(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
-        if (IsLive(instance) && Collision_InSpace(instance, space)) instance->Deactivate();
+        if (Instance_IsLive(instance) && Collision_InSpace(instance, space)) instance->Deactivate();
     }
 }
 
@@ -182,7 +181,7 @@ void Command_DeactivateRegion(CInstance* self, float left, float top, float widt
     const Region region = MakeRegion(left, top, width, height, inside);
     const auto visit = [&](const CInstanceList& list) {
         for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext) {
-            if (!IsLive(instance) || !Collision_InSpace(instance, space)) continue;
+            if (!Instance_IsLive(instance) || !Collision_InSpace(instance, space)) continue;
             if (BoxOutside(instance, region) != inside) instance->Deactivate();
         }
     };

@@ -1,3 +1,4 @@
+#include "base/DataSpan.h"
 #include "debug/Debug_Main.h"
 #include "runner/Runner_Form.h"
 
@@ -107,13 +108,6 @@ DebugInfo s_debug;
 // Why the ".zbdebug" file beside the game was refused (empty: it was not):
 // it is read before the data file, so the load fails once that starts.
 std::string s_debugDamage;
-
-uint32_t ReadU32(const uint8_t* at)
-{
-    uint32_t value;
-    std::memcpy(&value, at, 4);
-    return value;
-}
 
 // A field of a chunk; 0 when the chunk is too short to hold it.
 uint32_t FieldU32(const uint8_t* chunk, uint32_t length, uint32_t offset)

@@ -21,7 +21,6 @@ int32_t g_ScriptCount = 0;
 
 namespace {
 
-constexpr int32_t kScriptIdBase = 100000;
 constexpr const char* kScriptPrefix = "qnl_Script_";
 constexpr size_t kScriptPrefixLength = 11;
 
@@ -40,13 +39,6 @@ std::unordered_map<int32_t, CScript*> s_byCodeIndex;
 std::unordered_map<CompiledCode, CScript*> s_byFunction;
 std::vector<int32_t> s_globalScriptIndices;
 std::vector<CCode*> s_globalScripts;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 void ClearNames()
 {

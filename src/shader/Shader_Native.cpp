@@ -18,7 +18,7 @@ const char* const kSemanticNames[] = {"INVALID",     "POSITION", "COLOR", "NORMA
                                       "PSIZE",       "TANGENT",  "BINORMAL", "TESSFACTOR", "POSITIONT", "FOG",         "DEPTH"};
 
 NativeShader** s_list = nullptr;
-int32_t s_count = 0;
+int32_t s_listCount = 0;
 
 // Reads a blob inside its `available` bytes; every read is checked so that
 // a damaged record can only be refused.
@@ -436,12 +436,12 @@ int32_t NativeShader_Create(const ShaderBlob* vertex, const ShaderBlob* pixel)
     CreateDeviceBuffers(pair);
     BuildUniforms(pair);
     BuildSignature(pair);
-    s_list = static_cast<NativeShader**>(MEM_REALLOC(s_list, sizeof(NativeShader*) * size_t(s_count + 1)));
-    s_list[s_count] = pair;
-    return s_count++;
+    s_list = static_cast<NativeShader**>(MEM_REALLOC(s_list, sizeof(NativeShader*) * size_t(s_listCount + 1)));
+    s_list[s_listCount] = pair;
+    return s_listCount++;
 }
 
-NativeShader* NativeShader_Get(int32_t index) { return index >= 0 && index < s_count ? s_list[index] : nullptr; }
+NativeShader* NativeShader_Get(int32_t index) { return index >= 0 && index < s_listCount ? s_list[index] : nullptr; }
 
 void NativeShader_SetConstant(NativeShader* pair, int32_t kind, int32_t index, const void* data, int32_t bytes)
 {
@@ -491,7 +491,7 @@ const ShaderInputLayout* NativeShader_GetLayoutForFormat(NativeShader* pair, int
 
 void NativeShader_ReleaseAll()
 {
-    for (int32_t i = 0; i < s_count; ++i) {
+    for (int32_t i = 0; i < s_listCount; ++i) {
         ReleaseDevicePrograms(s_list[i]);
         ReleaseDeviceBuffers(s_list[i]);
         ReleaseReflection(s_list[i]);
@@ -501,7 +501,7 @@ void NativeShader_ReleaseAll()
 
 void NativeShader_RecreateAll()
 {
-    for (int32_t i = 0; i < s_count; ++i) {
+    for (int32_t i = 0; i < s_listCount; ++i) {
         NativeShader* pair = s_list[i];
         if (pair->program != 0) continue;
         BuildSamplers(pair);

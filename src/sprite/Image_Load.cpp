@@ -20,7 +20,6 @@ constexpr int32_t kDx10HeaderBytes = 20;
 constexpr uint32_t kDxgiBc7 = 98;
 constexpr int32_t kPngSignatureBytes = 8;
 constexpr int32_t kCompactHeaderBytes = 12;
-constexpr int32_t kAstcHeaderBytes = 16;
 constexpr uint32_t kAstcMagic = 0x5CA1AB13u;
 constexpr int32_t kDxt5Format = 5;
 constexpr int32_t kDxt5BlockBytes = 16;

@@ -15,6 +15,9 @@
 
 #include <cstdint>
 
+// An ASTC file's header, before its blocks.
+inline constexpr int32_t kAstcHeaderBytes = 16;
+
 enum ImageKind : int32_t {
     IMAGE_NONE = 0,
     IMAGE_RAW,

@@ -39,7 +39,6 @@ constexpr int32_t kSpriteLoadedEvent = 60;
 // Surface format of ASTC blocks, the ASTC file header, and the page flags
 // of block data.
 constexpr int32_t kAstcFormat = 17;
-constexpr int32_t kAstcHeaderBytes = 16;
 constexpr int32_t kPageCompressed = TEXTURE_CREATE_RAW;
 constexpr int32_t kPageDDS = 0x100;
 

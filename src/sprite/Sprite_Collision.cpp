@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "code/Code_Operators.h"
+#include "base/MathConstants.h"
 #include "collision/Collision_Main.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Texture.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 // The angle below which the point, line and ellipse tests do not rotate.
 constexpr float kAngleTolerance = 0.0001f;
 // Coordinates beyond this miss every mask, and would overflow the casts.
@@ -41,7 +41,7 @@ struct Placement {
           sn(0), cs(1), rotates(rotate)
     {
         if (rotates) {
-            const float theta = -angle * kPi / 180.0f;
+            const float theta = -angle * kPiF / 180.0f;
             sn = std::sin(theta);
             cs = std::cos(theta);
         }

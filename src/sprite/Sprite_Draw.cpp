@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "code/Code_Error.h"
+#include "base/MathConstants.h"
 #include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Texture.h"
@@ -14,8 +15,6 @@
 #include "sprite/Sprite_NineSlice.h"
 
 namespace {
-
-constexpr float kDegToRad = 3.1415927f / 180.0f;
 
 // The numbered messages of each draw: entry failed, page failed.
 struct DrawErrors {
@@ -83,7 +82,7 @@ void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale,
         m_nineSlice->Draw(x, y, float(m_width) * xscale, float(m_height) * yscale, angle, colour, alpha, frame, this, false);
         return;
     }
-    const float radians = angle * kDegToRad;
+    const float radians = angle * kDegToRadF;
     const float ox = float(m_xorigin), oy = float(m_yorigin);
     DrawBitmapFrame(
         this, frame, kDrawErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, ox, oy, x, y, xscale, yscale, radians, colour, alpha); },
@@ -104,7 +103,7 @@ void CSprite::DrawInstance(CInstance* instance)
         m_nineSlice->Draw(x, y, float(m_width) * xscale, float(m_height) * yscale, instance->i_imageangle, colour, alpha, frame, this, false);
         return;
     }
-    const float radians = instance->i_imageangle * kDegToRad;
+    const float radians = instance->i_imageangle * kDegToRadF;
     const float ox = float(m_xorigin), oy = float(m_yorigin);
     DrawBitmapFrame(
         this, frame, kInstanceErrors,
@@ -194,7 +193,7 @@ void CSprite::DrawGeneral(float subImage, float left, float top, float width, fl
 {
     if (m_numb < 1 || SequenceHidesNegative(this, subImage) || m_kind != 0) return;
     const int32_t frame = FrameOf(subImage, m_numb);
-    const float radians = angle * kDegToRad;
+    const float radians = angle * kDegToRadF;
     DrawBitmapFrame(
         this, frame, kPartErrors,
         [&](TexturePageEntry* e) { return GR_TPE_DrawGeneral(e, left, top, width, height, x, y, xscale, yscale, radians, corners, alpha); },

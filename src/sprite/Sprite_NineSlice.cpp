@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/MathConstants.h"
 #include "code/Code_Array.h"
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
@@ -14,6 +15,7 @@
 #include "function/Function_GPU.h"
 #include "function/Function_Math_Array.h"
 #include "graphics/Graphics_DrawState.h"
+#include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "platform/Console.h"
@@ -22,9 +24,7 @@
 
 namespace {
 
-constexpr int32_t kTriangleList = 4;
 constexpr int32_t kDirectVertexCount = 54;
-constexpr float kDegToRad = 3.1415927f / 180.0f;
 
 ZBObjectBase* s_prototype = nullptr;
 
@@ -146,12 +146,6 @@ const NativePropertyEntry kProperties[] = {
 
 // ---- geometry -------------------------------------------------------------------------
 
-struct Vertex24 {
-    float u, v;
-    uint32_t colour;
-    float x, y, z;
-};
-
 uint32_t ColourWord(uint32_t colour, float alpha)
 {
     const int32_t a = std::clamp(int32_t(alpha * 255.0f), 0, 255);
@@ -255,8 +249,8 @@ struct Transform {
         : x(px), y(py), ox(offsetX), oy(offsetY), c(1), s(0), turned(angle != 0)
     {
         if (turned) {
-            c = std::cos(angle * kDegToRad);
-            s = std::sin(angle * kDegToRad);
+            c = std::cos(angle * kDegToRadF);
+            s = std::sin(angle * kDegToRadF);
         }
     }
     void Apply(float px, float py, float& outX, float& outY) const
@@ -374,7 +368,7 @@ void CNineSliceData::Draw(float x, float y, float width, float height, float ang
     float gx[4][4], gy[4][4];
     for (int32_t r = 0; r < 4; ++r)
         for (int32_t c = 0; c < 4; ++c) place.Apply(ax.t[c] * signX, ay.t[r] * signY, gx[r][c], gy[r][c]);
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kTriangleList, src.page->texture, VERTEX_FORMAT_TEXTURED, kDirectVertexCount));
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, src.page->texture, VERTEX_FORMAT_TEXTURED, kDirectVertexCount));
     if (v == nullptr) return;
     const uint32_t word = ColourWord(colour, alpha);
     const float z = float(g_DrawDepth);
@@ -477,7 +471,7 @@ void CNineSliceData::DrawCached(float x, float y, float angle, uint32_t colour, 
     const int32_t maxTriangles = std::max(VertexBuilder_MaxBatchVertices() / 3, 1);
     for (int32_t first = 0; first < m_cache.count; first += maxTriangles * 3) {
         const int32_t count = std::min(m_cache.count - first, maxTriangles * 3);
-        auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kTriangleList, src.page->texture, VERTEX_FORMAT_TEXTURED, count));
+        auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, src.page->texture, VERTEX_FORMAT_TEXTURED, count));
         if (v == nullptr) return;
         for (int32_t i = first; i < first + count; ++i) {
             float px, py;

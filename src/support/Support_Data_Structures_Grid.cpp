@@ -16,7 +16,7 @@ bool g_DsGridDebugChecks = true;
 
 namespace {
 
-constexpr int32_t kGrowthStep = 16;
+constexpr int32_t kSlotGrowthStep = 16;
 
 // A string value without marks.
 bool IsPlainString(const RValue* value) { return value->kind == VALUE_STRING; }
@@ -411,9 +411,9 @@ CDS_Stack::~CDS_Stack() { Clear(); }
 void CDS_Stack::Push(const RValue* value)
 {
     if (m_count >= m_capacity) {
-        m_items = Ds_ResizeSlots(m_items, m_count + kGrowthStep);
-        Ds_ZeroSlots(m_items, m_capacity, m_count + kGrowthStep);
-        m_capacity = m_count + kGrowthStep;
+        m_items = Ds_ResizeSlots(m_items, m_count + kSlotGrowthStep);
+        Ds_ZeroSlots(m_items, m_capacity, m_count + kSlotGrowthStep);
+        m_capacity = m_count + kSlotGrowthStep;
     }
     Store(&m_items[m_count], value);
     ++m_count;
@@ -456,9 +456,9 @@ CDS_Queue::~CDS_Queue()
 void CDS_Queue::Enqueue(const RValue* value)
 {
     if (m_end >= m_capacity) {
-        m_items = Ds_ResizeSlots(m_items, m_end + kGrowthStep);
-        Ds_ZeroSlots(m_items, m_capacity, m_end + kGrowthStep);
-        m_capacity = m_end + kGrowthStep;
+        m_items = Ds_ResizeSlots(m_items, m_end + kSlotGrowthStep);
+        Ds_ZeroSlots(m_items, m_capacity, m_end + kSlotGrowthStep);
+        m_capacity = m_end + kSlotGrowthStep;
     }
     Store(&m_items[m_end], value);
     ++m_end;
@@ -523,7 +523,7 @@ void CDS_Priority::Reserve(int32_t slots)
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
 {
-    if (m_count >= m_capacity) Reserve(m_count + kGrowthStep);
+    if (m_count >= m_capacity) Reserve(m_count + kSlotGrowthStep);
     EnsureProxy(Value_IsCollectedKind(Value_Kind(value)) || Value_IsCollectedKind(Value_Kind(priority)));
     Store(&m_values[m_count], value);
     Store(&m_priorities[m_count], priority);

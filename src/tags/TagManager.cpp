@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "code/Code_Error.h"
+#include "code/Code_Function.h"
 #include "platform/Console.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr uint32_t kTagsVersion = 1;
 constexpr int32_t kScriptType = 5;
-constexpr int32_t kScriptIdBase = 100000;
 
 using TagTable = CHashMap<const char*, const char*, NameMapTraits>;
 using AssetTagMap = CHashMap<int32_t, TagList*, IntMapTraits>;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "code/Code_Error.h"
+#include "base/MathConstants.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "physics/Physics_Main.h"
@@ -12,9 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
-float Degrees(float radians) { return radians * 180.0f / kPi; }
+float Degrees(float radians) { return radians * 180.0f / kPiF; }
 
 CPhysicsWorld* World() { return g_RunRoom != nullptr ? g_RunRoom->m_physicsWorld : nullptr; }
 

@@ -29,9 +29,6 @@ namespace {
 using kit::Real;
 using kit::Undefined;
 
-ZBObjectBase* AsObject(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
-CInstance* AsInstance(ZBObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
-
 RValue NewStruct()
 {
     RValue v;

@@ -57,7 +57,7 @@ void FreeDirectiveNames(const LineTable* table)
     }
 }
 
-void FreeTables(LineTableMap& map)
+void FreeLineTableMap(LineTableMap& map)
 {
     for (int32_t k = 0; k < map.Capacity(); ++k) {
         LineTableMap::Element& e = map.Entries()[k];
@@ -73,7 +73,7 @@ void FreeTables(LineTableMap& map)
 // uncaught error ends the process) still gives them back.
 struct LineTableCache {
     LineTableMap map;
-    ~LineTableCache() { FreeTables(map); }
+    ~LineTableCache() { FreeLineTableMap(map); }
 };
 
 LineTableMap& LineTables()
@@ -145,7 +145,7 @@ const LineTable* LineTableOf(const char* text)
 
 } // namespace
 
-void VMDebug_FreeLineTables() { FreeTables(LineTables()); }
+void VMDebug_FreeLineTables() { FreeLineTableMap(LineTables()); }
 
 namespace {
 

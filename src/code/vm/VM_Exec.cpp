@@ -40,7 +40,6 @@ bool g_VMFatalKeepsProcess = false;
 namespace {
 
 constexpr size_t kFatalTextBytes = 1024;
-constexpr int32_t kValueBytes = int32_t(sizeof(RValue));
 
 const char* CodeName(const CCode* code) { return code->m_name != nullptr ? code->m_name : "<unknown>"; }
 
@@ -231,10 +230,10 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
     RunScope scope(context);
 
     const int32_t n = std::max(code->m_args, argc);
-    const int32_t argBytes = kValueBytes * n;
-    if (BlockEnd(&context) - kValueBytes - argBytes < context.stackBlock + VM_STACK_HEADROOM)
+    const int32_t argBytes = VM_VALUE_BYTES * n;
+    if (BlockEnd(&context) - VM_VALUE_BYTES - argBytes < context.stackBlock + VM_STACK_HEADROOM)
         VMStack_Grow(BlockEnd(&context), &context, argBytes - VM_STACK_BLOCK_BYTES + VM_STACK_HEADROOM);
-    auto* argArea = reinterpret_cast<RValue*>(BlockEnd(&context) - kValueBytes - argBytes);
+    auto* argArea = reinterpret_cast<RValue*>(BlockEnd(&context) - VM_VALUE_BYTES - argBytes);
     if (argc > 0) std::memcpy(argArea, args, size_t(argc) * sizeof(RValue));
     for (int32_t i = argc; i < n; ++i) VMStack_SetUndefined(&argArea[i]);
 
@@ -284,7 +283,7 @@ void DeliverException(const ZBQNLException& exception)
 // The catching run resumes at its handler with the exception value on top.
 uint8_t* ResumeAtHandler(VMContext* context)
 {
-    uint8_t* sp = VMStack_AtOffset(context, s_catch.stackOffset) - kValueBytes;
+    uint8_t* sp = VMStack_AtOffset(context, s_catch.stackOffset) - VM_VALUE_BYTES;
     RValue exception;
     Value_CopyConstruct(&exception, &g_PendingException);
     VMStack_Write(sp, exception);
@@ -450,12 +449,12 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
     if (sp < context->stackBlock + VM_STACK_GROW_BYTES) sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
     if (argc < code->m_args) {
         const int32_t missing = code->m_args - argc;
-        uint8_t* moved = sp - kValueBytes * missing;
+        uint8_t* moved = sp - VM_VALUE_BYTES * missing;
         std::memmove(moved, sp, size_t(argc) * sizeof(RValue));
         sp = moved;
         RValue undefined;
         VMStack_SetUndefined(&undefined);
-        for (int32_t i = argc; i < code->m_args; ++i) VMStack_Write(sp + kValueBytes * i, undefined);
+        for (int32_t i = argc; i < code->m_args; ++i) VMStack_Write(sp + VM_VALUE_BYTES * i, undefined);
         argc = code->m_args;
     }
     uint8_t* frame = sp - VM_FRAME_BYTES;
@@ -531,7 +530,7 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
     g_CurrentArgCount = header.savedArgCount;
     context->argCount = header.savedArgCount;
     g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
-    return above + kValueBytes * calleeArgCount;
+    return above + VM_VALUE_BYTES * calleeArgCount;
 }
 
 // The instructions of the running code until it ends or a script exception
@@ -1008,7 +1007,7 @@ bool Hook_FillTryRecord(TryRecord* record)
             return false;
         }
     const uint8_t* hookArguments = g_VMCallArguments != nullptr ? g_VMCallArguments : context->frame;
-    record->stackOffset = VMStack_OffsetOf(context, hookArguments + 2 * kValueBytes);
+    record->stackOffset = VMStack_OffsetOf(context, hookArguments + 2 * VM_VALUE_BYTES);
     record->argCount = g_CurrentArgCount;
     record->argsOffset = VMStack_OffsetOf(context, g_CurrentArgs);
     record->rootDepth = GC_RootDepth() - 1;

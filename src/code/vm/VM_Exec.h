@@ -35,6 +35,8 @@ class ZBObjectBase;
 // Bytes of a frame header on the value stack; the callee's argument slots
 // (16 bytes each, argument 0 lowest) lie directly above it.
 inline constexpr int32_t VM_FRAME_BYTES = 120;
+// One value entry of the stack.
+inline constexpr int32_t VM_VALUE_BYTES = int32_t(sizeof(RValue));
 inline constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
 inline constexpr int32_t VM_STACK_BLOCK_BYTES = 32768;
 // Head-room the loop keeps below the stack pointer before every instruction.

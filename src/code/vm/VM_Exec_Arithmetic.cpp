@@ -116,7 +116,7 @@ void ReleaseOperand(Operand& o)
     else if (o.cls == Cls::String) VMStack_ReleaseString(o.s);
 }
 
-const char* TextOf(const RefString* s) { return s != nullptr && s->text != nullptr ? s->text : ""; }
+const char* RefText(const RefString* s) { return s != nullptr && s->text != nullptr ? s->text : ""; }
 
 // The numeric operators' reading of a string operand (its entry at `entry`)
 // as a real. The entry gives its string up with the operand: an error raised
@@ -124,7 +124,7 @@ const char* TextOf(const RefString* s) { return s != nullptr && s->text != nullp
 bool StringToReal(VMContext* context, const OpInfo& op, Operand& o, int32_t position, uint8_t* entry)
 {
     double d = 0;
-    const char* text = TextOf(o.s);
+    const char* text = RefText(o.s);
     if (!String_ParseNumber(text, &d)) {
         RaiseScriptError("unable to convert string \"%s\" to float", text);
         const bool named = (std::strcmp(op.name, "DoDiv") == 0 || std::strcmp(op.name, "DoRem") == 0) && o.isVar && position == 1;
@@ -234,11 +234,11 @@ bool Refuse(VMContext* context, const OpInfo& op)
 
 RefString* Concatenate(const RefString* a, const RefString* b)
 {
-    const size_t la = std::strlen(TextOf(a));
-    const size_t lb = std::strlen(TextOf(b));
+    const size_t la = std::strlen(RefText(a));
+    const size_t lb = std::strlen(RefText(b));
     char* text = static_cast<char*>(MEM_ALLOC(la + lb + 1));
-    std::memcpy(text, TextOf(a), la);
-    std::memcpy(text + la, TextOf(b), lb + 1);
+    std::memcpy(text, RefText(a), la);
+    std::memcpy(text + la, RefText(b), lb + 1);
     RefString* joined = VMStack_NewString(text);
     MEM_FREE(text);
     return joined;
@@ -261,12 +261,12 @@ bool AddRule(VMContext* context, const OpInfo& op, Operand& a, Operand& b, Resul
     if (b.cls != Cls::String || !IsNumber(a.cls)) return Refuse(context, op);
     if (a.cls == Cls::Real) {
         double d = 0;
-        if (!String_ToReal(TextOf(b.s), &d, true)) return false;
+        if (!String_ToReal(RefText(b.s), &d, true)) return false;
         *out = Real(a.r + double(Real_TruncInt64(d)));
         return true;
     }
     int64_t n = 0;
-    if (!String_ToInt64(TextOf(b.s), &n, true)) return false;
+    if (!String_ToInt64(RefText(b.s), &n, true)) return false;
     *out = a.cls == Cls::Int32 ? Int32(Add64(a.l, int32_t(uint32_t(uint64_t(n))))) : Int64(Add64(a.l, n));
     return true;
 }
@@ -280,7 +280,7 @@ bool MulRule(VMContext* context, const OpInfo& op, Operand& a, Operand& b, Resul
         return true;
     }
     if (b.cls == Cls::String && (a.cls == Cls::Real || a.cls == Cls::Int32)) {
-        RefString* repeated = String_Repeat(TextOf(b.s), Trunc64(a));
+        RefString* repeated = String_Repeat(RefText(b.s), Trunc64(a));
         if (repeated == nullptr) {
             VM_RaiseFatal(context, "%s %s", op.name, kRepeatTooLongText);
             return false;
@@ -590,7 +590,7 @@ bool IsOrdering(int32_t kind) { return kind != VM_CMP_EQ && kind != VM_CMP_NE; }
 // equal" holds.
 bool IsNumeric(SetCls c) { return c == SetCls::Number || c == SetCls::Int32 || c == SetCls::Int64 || c == SetCls::Bool; }
 
-double SetReal(const SetOperand& o) { return o.cls == SetCls::Number ? o.r : double(o.l); }
+double SetOperandReal(const SetOperand& o) { return o.cls == SetCls::Number ? o.r : double(o.l); }
 
 bool CompareNumbers(int32_t kind, const SetOperand& a, const SetOperand& b)
 {
@@ -598,14 +598,14 @@ bool CompareNumbers(int32_t kind, const SetOperand& a, const SetOperand& b)
         const int64_t d = Sub64(a.l, b.l);
         return VM_CompareDifference(kind, double(d));
     }
-    return VM_CompareReals(kind, SetReal(a), SetReal(b));
+    return VM_CompareReals(kind, SetOperandReal(a), SetOperandReal(b));
 }
 
 // A string against a number: parsed as the other side's kind; false in
 // *parsed when the text is not a number.
 bool StringAsNumber(int32_t kind, const SetOperand& text, const SetOperand& number, SetOperand* out, bool* parsed)
 {
-    const char* s = TextOf(text.s);
+    const char* s = RefText(text.s);
     *out = text;
     *parsed = number.cls == SetCls::Number ? String_ToReal(s, &out->r, false) : String_ToInt64(s, &out->l, false);
     out->cls = number.cls == SetCls::Number ? SetCls::Number : SetCls::Int64;
@@ -628,8 +628,8 @@ bool CompareOperands(VMContext* context, int32_t kind, const SetOperand& a, cons
     const bool aText = a.cls == SetCls::String;
     const bool bText = b.cls == SetCls::String;
     if (aText && bText) {
-        const char* x = TextOf(a.s);
-        const char* y = TextOf(b.s);
+        const char* x = RefText(a.s);
+        const char* y = RefText(b.s);
         if (!IsOrdering(kind)) {
             const bool equal = a.s == b.s || std::strcmp(x, y) == 0;
             *result = kind == VM_CMP_EQ ? equal : !equal;
@@ -641,7 +641,7 @@ bool CompareOperands(VMContext* context, int32_t kind, const SetOperand& a, cons
     if ((aText && b.cls == SetCls::Bool) || (bText && a.cls == SetCls::Bool)) {
         const SetOperand& text = aText ? a : b;
         bool truth = false;
-        if (!String_ToBool(TextOf(text.s), &truth, IsOrdering(kind)) && IsOrdering(kind)) return false;
+        if (!String_ToBool(RefText(text.s), &truth, IsOrdering(kind)) && IsOrdering(kind)) return false;
         SetOperand converted = text;
         converted.cls = SetCls::Bool;
         converted.l = truth ? 1 : 0;
@@ -756,7 +756,7 @@ Converted FromNumber(VMContext* context, uint32_t from, double r, int64_t l, uin
 Converted FromString(VMContext* context, RefString* s, uint32_t to)
 {
     Converted c;
-    const char* text = TextOf(s);
+    const char* text = RefText(s);
     double d = 0;
     int64_t n = 0;
     bool truth = false;

@@ -30,14 +30,12 @@ uint32_t g_VMBranchCount = 0;
 
 namespace {
 
-constexpr int32_t kValueBytes = 16;
 
-CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
 
 // Where a call's result goes: the deepest argument slot, or a new entry when
 // there were no arguments.
-uint8_t* ResultSlot(uint8_t* args, int32_t n) { return n > 0 ? args + kValueBytes * (n - 1) : args - kValueBytes; }
+uint8_t* ResultSlot(uint8_t* args, int32_t n) { return n > 0 ? args + VM_VALUE_BYTES * (n - 1) : args - VM_VALUE_BYTES; }
 
 // Native callees take their arguments as an array of values, but the stack
 // may hold them at a 4-byte offset. Such a run is copied aside for the call
@@ -182,7 +180,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
     if ((word & VM_PUSHENV_STRUCT) != 0) {
         RValue value;
         std::memcpy(&value, sp, sizeof value);
-        sp += kValueBytes;
+        sp += VM_VALUE_BYTES;
         if (Value_Kind(&value) != VALUE_OBJECT || value.obj == nullptr) {
             Value_Free(&value);
             VM_RaiseFatal(context, "FOo");
@@ -193,13 +191,13 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
     int32_t target = VMStack_Read<int32_t>(sp);
     sp += 4;
     if (target == VM_TARGET_STACK) {
-        if (!VMStack_Holds(context, sp, kValueBytes)) {
+        if (!VMStack_Holds(context, sp, VM_VALUE_BYTES)) {
             VM_RaiseStackUnderflow(context, word);
             return sp;
         }
         RValue value;
         std::memcpy(&value, sp, sizeof value);
-        sp += kValueBytes;
+        sp += VM_VALUE_BYTES;
         switch (Value_Kind(&value)) {
         case VALUE_REAL:
         case VALUE_INT32:
@@ -320,7 +318,7 @@ uint8_t* CallById(int32_t id, int32_t n, uint8_t* sp, VMContext* context)
         RValue callee = VMStack_TakeValue(sp);
         const int32_t scriptId = Value_ToInt32(&callee);
         Value_Free(&callee);
-        return VM_CallScript(Script_GetByIndex(scriptId - VM_SCRIPT_ID_BASE), n - 1, sp + kValueBytes, context, nullptr);
+        return VM_CallScript(Script_GetByIndex(scriptId - VM_SCRIPT_ID_BASE), n - 1, sp + VM_VALUE_BYTES, context, nullptr);
     }
     if (id <= VM_EXTENSION_ID_BASE) return VM_CallScript(Script_GetByIndex(id - VM_SCRIPT_ID_BASE), n, sp, context, nullptr);
     // No extension functions are linked into this runtime.
@@ -372,8 +370,8 @@ uint8_t* CallMethodScript(CScriptRef* method, int32_t n, uint8_t* args, VMContex
 uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
 {
     RValue callee = VMStack_TakeValue(sp);
-    RValue selfValue = VMStack_TakeValue(sp + kValueBytes);
-    uint8_t* args = sp + 2 * kValueBytes;
+    RValue selfValue = VMStack_TakeValue(sp + VM_VALUE_BYTES);
+    uint8_t* args = sp + 2 * VM_VALUE_BYTES;
     bool fromId = false;
     const uint32_t kind = Value_Kind(&callee);
     const bool isId = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
@@ -505,7 +503,7 @@ RValue ReturnedValue(uint32_t type, const uint8_t* sp)
 
 uint8_t* ReturnValue(VMContext* context, const RValue& value)
 {
-    uint8_t* at = VM_PopFrame(context) - kValueBytes;
+    uint8_t* at = VM_PopFrame(context) - VM_VALUE_BYTES;
     std::memcpy(at, &value, sizeof value);
     return at;
 }
@@ -525,7 +523,7 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
         // an aligned value).
         context->pc = context->codeSize;
         const RValue value = ReturnedValue(type, sp);
-        sp = context->frame - kValueBytes;
+        sp = context->frame - VM_VALUE_BYTES;
         VMStack_Write(sp, value);
         return sp;
     }

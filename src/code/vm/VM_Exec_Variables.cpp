@@ -28,7 +28,6 @@ bool g_VMBadRefsIgnore = false;
 
 namespace {
 
-constexpr int32_t kValueBytes = 16;
 constexpr int32_t kArrayIndexLimit = 32000;
 
 // The array owner that "savearef" keeps for nested array writes, and the
@@ -37,7 +36,6 @@ ZBObjectBase* s_savedArrayOwner = nullptr;
 ZBObjectBase* s_arrayOwner = nullptr;
 
 
-CInstance* AsInstance(ZBObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
 // The decoded variable-reference word of an access.
 struct VarAccess {
@@ -329,15 +327,15 @@ uint8_t* PushVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext*
     int32_t takenCount = 0;
     if (access.target == VM_TARGET_STACK) takenCount = 1;
     else if (access.target == VM_TARGET_CONTAINER_KEY) takenCount = 2;
-    if (!VMStack_Holds(context, sp, kValueBytes * takenCount)) {
+    if (!VMStack_Holds(context, sp, VM_VALUE_BYTES * takenCount)) {
         VM_RaiseStackUnderflow(context, word);
         return sp;
     }
     for (int32_t i = 0; i < takenCount; ++i) {
         std::memcpy(&taken[i], sp, sizeof(RValue));
-        sp += kValueBytes;
+        sp += VM_VALUE_BYTES;
     }
-    sp -= kValueBytes;
+    sp -= VM_VALUE_BYTES;
     // The entry may sit at a 4-byte offset: the value is read aside and moved in.
     RValue out;
     Value_InitUnset(&out);
@@ -367,7 +365,7 @@ void PushBool16(uint8_t** sp, bool b)
 {
     RValue value;
     Value_InitBool(&value, b);
-    *sp -= kValueBytes;
+    *sp -= VM_VALUE_BYTES;
     VMStack_Write(*sp, value);
 }
 
@@ -455,7 +453,7 @@ bool StoreContainerKey(VMContext* context, RValue* container, const RValue* key,
         RValue result;
         Value_InitBool(&result, false);
         if (object->m_deleteProperty != nullptr) object->m_deleteProperty(object, &result, text, false);
-        *sp -= kValueBytes;
+        *sp -= VM_VALUE_BYTES;
         std::memcpy(*sp, &result, sizeof result);
     } else {
         const RValue* existing = object->FindMember(text);
@@ -564,7 +562,7 @@ bool TakeSource(uint32_t source, uint8_t** sp, Store* store, bool valueOnTop)
         *sp += 8;
         return true;
     case VM_TYPE_BOOL: Value_InitBool(&v, VMStack_Read<int32_t>(*sp) != 0); *sp += 4; return true;
-    case VM_TYPE_VARIABLE: std::memcpy(&v, *sp, sizeof v); *sp += kValueBytes; return true;
+    case VM_TYPE_VARIABLE: std::memcpy(&v, *sp, sizeof v); *sp += VM_VALUE_BYTES; return true;
     case VM_TYPE_STRING:
         v.str = VMStack_Read<RefString*>(*sp);
         v.flags = 0;
@@ -619,13 +617,13 @@ uint8_t* PopVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext* 
     const CValueRelease releaseStored(&store.value, 1);
     RValue taken[2];
     int32_t takenCount = access.target == VM_TARGET_STACK ? 1 : access.target == VM_TARGET_CONTAINER_KEY ? 2 : 0;
-    if (!VMStack_Holds(context, sp, kValueBytes * takenCount)) {
+    if (!VMStack_Holds(context, sp, VM_VALUE_BYTES * takenCount)) {
         VM_RaiseStackUnderflow(context, word);
         return sp;
     }
     for (int32_t i = 0; i < takenCount; ++i) {
         std::memcpy(&taken[i], sp, sizeof(RValue));
-        sp += kValueBytes;
+        sp += VM_VALUE_BYTES;
     }
     const CValueRelease releaseTaken(taken, takenCount);
     if ((reference & VM_VARREF_CREATE) != 0) store.value.flags &= ~2u;
@@ -684,7 +682,7 @@ namespace {
 uint8_t* PushSlot(uint8_t* sp, uint8_t* operand, VMContext* context, bool local)
 {
     const int32_t id = int32_t(VMStack_Read<uint32_t>(operand) & VM_VARREF_ID_MASK);
-    sp -= kValueBytes;
+    sp -= VM_VALUE_BYTES;
     // The entry may sit at a 4-byte offset: the copy is made aside and moved in.
     RValue out;
     Value_InitUnset(&out);
@@ -713,7 +711,7 @@ uint8_t* VM_DoPushGlobal(uint32_t, uint8_t* sp, uint8_t* operand, VMContext* con
 uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t* sp, uint8_t* operand, VMContext* context)
 {
     const int32_t id = int32_t(VMStack_Read<uint32_t>(operand) & VM_VARREF_ID_MASK);
-    sp -= kValueBytes;
+    sp -= VM_VALUE_BYTES;
     RValue out;
     std::memset(&out, 0, sizeof out);
     VMStack_Write(sp, out);
@@ -759,7 +757,7 @@ uint8_t* VM_DoPopToLocal(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext
         GCRootGuard root(locals);
         Array_SetElement(locals->GetOrAddSlot(access.id), &value, AsInstance(context->self), access.index);
     }
-    return sp + kValueBytes;
+    return sp + VM_VALUE_BYTES;
 }
 
 uint8_t* VM_DoPopz(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
@@ -773,7 +771,7 @@ uint8_t* VM_DoPopz(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* cont
             return sp;
         }
         Value_Free(&v);
-        return sp + kValueBytes;
+        return sp + VM_VALUE_BYTES;
     }
     case VM_TYPE_STRING: VMStack_ReleaseString(VMStack_Read<RefString*>(sp)); return sp + 8;
     case VM_TYPE_DOUBLE:
@@ -840,12 +838,12 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
     case VM_TYPE_INT:
     case VM_TYPE_BOOL: sp -= 4 * n; std::memcpy(sp, sp + 4 * n, size_t(4 * n)); return sp;
     case VM_TYPE_VARIABLE:
-        sp -= kValueBytes * n;
+        sp -= VM_VALUE_BYTES * n;
         for (int32_t i = 0; i < n; ++i) {
-            const RValue original = VMStack_Read<RValue>(sp + kValueBytes * (n + i));
+            const RValue original = VMStack_Read<RValue>(sp + VM_VALUE_BYTES * (n + i));
             RValue copy;
             Value_CopyConstruct(&copy, &original);
-            VMStack_Write(sp + kValueBytes * i, copy);
+            VMStack_Write(sp + VM_VALUE_BYTES * i, copy);
         }
         return sp;
     case VM_TYPE_STRING:
@@ -916,7 +914,7 @@ uint8_t* PopArrayElement(uint8_t* sp, VMContext* context)
     RValue& value = taken[1];
     const CValueRelease releaseValue(&value, 1);
     const CValueRelease releaseReference(&reference, OwnsContainer(reference) ? 1 : 0);
-    sp += 2 * kValueBytes;
+    sp += 2 * VM_VALUE_BYTES;
     if (Value_Kind(&reference) != VALUE_PTR) {
         RaiseScriptError("Array setup incorrect");
         return sp;

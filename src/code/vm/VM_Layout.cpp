@@ -50,83 +50,83 @@ std::optional<Kind> OperandKind(uint32_t type)
 // decide (the operators' rules, read for classes only). None: the operator
 // refuses the pair and always raises.
 
-enum class Cls { Real, Float, Int32, Int64, Bool, String };
+enum class RawClass { Real, Float, Int32, Int64, Bool, String };
 
-Cls ClassOf(uint32_t type)
+RawClass ClassOf(uint32_t type)
 {
     switch (type) {
-    case VM_TYPE_DOUBLE: return Cls::Real;
-    case VM_TYPE_FLOAT: return Cls::Float;
-    case VM_TYPE_INT: return Cls::Int32;
-    case VM_TYPE_LONG: return Cls::Int64;
-    case VM_TYPE_BOOL: return Cls::Bool;
-    default: return Cls::String;
+    case VM_TYPE_DOUBLE: return RawClass::Real;
+    case VM_TYPE_FLOAT: return RawClass::Float;
+    case VM_TYPE_INT: return RawClass::Int32;
+    case VM_TYPE_LONG: return RawClass::Int64;
+    case VM_TYPE_BOOL: return RawClass::Bool;
+    default: return RawClass::String;
     }
 }
 
-bool IsNumber(Cls c) { return c == Cls::Real || c == Cls::Int32 || c == Cls::Int64; }
-bool EitherIs(Cls a, Cls b, Cls c) { return a == c || b == c; }
-Cls IntegerClass(Cls a, Cls b) { return EitherIs(a, b, Cls::Int64) ? Cls::Int64 : Cls::Int32; }
-Cls ArithmeticClass(Cls a, Cls b) { return EitherIs(a, b, Cls::Real) ? Cls::Real : IntegerClass(a, b); }
+bool IsRawNumber(RawClass c) { return c == RawClass::Real || c == RawClass::Int32 || c == RawClass::Int64; }
+bool EitherIs(RawClass a, RawClass b, RawClass c) { return a == c || b == c; }
+RawClass RawIntegerClass(RawClass a, RawClass b) { return EitherIs(a, b, RawClass::Int64) ? RawClass::Int64 : RawClass::Int32; }
+RawClass RawArithmeticClass(RawClass a, RawClass b) { return EitherIs(a, b, RawClass::Real) ? RawClass::Real : RawIntegerClass(a, b); }
 
-std::optional<Cls> AddClass(Cls a, Cls b)
+std::optional<RawClass> AddClass(RawClass a, RawClass b)
 {
-    if (IsNumber(a) && IsNumber(b)) return ArithmeticClass(a, b);
-    if (a == Cls::String && b == Cls::String) return Cls::String;
-    if (b == Cls::String && IsNumber(a)) return a;
+    if (IsRawNumber(a) && IsRawNumber(b)) return RawArithmeticClass(a, b);
+    if (a == RawClass::String && b == RawClass::String) return RawClass::String;
+    if (b == RawClass::String && IsRawNumber(a)) return a;
     return std::nullopt;
 }
 
-std::optional<Cls> MulClass(Cls a, Cls b)
+std::optional<RawClass> MulClass(RawClass a, RawClass b)
 {
-    if (IsNumber(a) && IsNumber(b)) return ArithmeticClass(a, b);
-    if (b == Cls::String && (a == Cls::Real || a == Cls::Int32)) return Cls::String;
+    if (IsRawNumber(a) && IsRawNumber(b)) return RawArithmeticClass(a, b);
+    if (b == RawClass::String && (a == RawClass::Real || a == RawClass::Int32)) return RawClass::String;
     return std::nullopt;
 }
 
-std::optional<Cls> RemClass(Cls a, Cls b)
+std::optional<RawClass> RemClass(RawClass a, RawClass b)
 {
-    if (!EitherIs(a, b, Cls::Real)) return IntegerClass(a, b);
-    return a == Cls::Real && b == Cls::Int64 ? Cls::Int64 : Cls::Real;
+    if (!EitherIs(a, b, RawClass::Real)) return RawIntegerClass(a, b);
+    return a == RawClass::Real && b == RawClass::Int64 ? RawClass::Int64 : RawClass::Real;
 }
 
-std::optional<Cls> BitClass(uint8_t opcode, Cls a, Cls b)
+std::optional<RawClass> BitClass(uint8_t opcode, RawClass a, RawClass b)
 {
-    if (a == Cls::Bool && b == Cls::Bool) return Cls::Bool;
-    if ((a == Cls::Bool && b == Cls::Real) || (a == Cls::Real && b == Cls::Bool)) {
+    if (a == RawClass::Bool && b == RawClass::Bool) return RawClass::Bool;
+    if ((a == RawClass::Bool && b == RawClass::Real) || (a == RawClass::Real && b == RawClass::Bool)) {
         if (opcode == VM_OP_XOR) return std::nullopt;
-        return Cls::Real;
+        return RawClass::Real;
     }
-    if (!IsNumber(a) || !IsNumber(b)) return std::nullopt;
-    if (EitherIs(a, b, Cls::Int64)) return Cls::Int64;
-    return EitherIs(a, b, Cls::Real) ? Cls::Real : Cls::Int32;
+    if (!IsRawNumber(a) || !IsRawNumber(b)) return std::nullopt;
+    if (EitherIs(a, b, RawClass::Int64)) return RawClass::Int64;
+    return EitherIs(a, b, RawClass::Real) ? RawClass::Real : RawClass::Int32;
 }
 
 // a: the left operand (below), b: the right one (on top).
-std::optional<Cls> BinaryClass(uint8_t opcode, Cls a, Cls b)
+std::optional<RawClass> BinaryClass(uint8_t opcode, RawClass a, RawClass b)
 {
     if (opcode == VM_OP_ADD) return AddClass(a, b);
     if (opcode == VM_OP_MUL) return MulClass(a, b);
     // The others read a string operand as a real first.
-    if (a == Cls::String) a = Cls::Real;
-    if (b == Cls::String) b = Cls::Real;
+    if (a == RawClass::String) a = RawClass::Real;
+    if (b == RawClass::String) b = RawClass::Real;
     switch (opcode) {
     case VM_OP_AND:
     case VM_OP_OR:
     case VM_OP_XOR: return BitClass(opcode, a, b);
     default: break;
     }
-    if (!IsNumber(a) || !IsNumber(b)) return std::nullopt;
+    if (!IsRawNumber(a) || !IsRawNumber(b)) return std::nullopt;
     if (opcode == VM_OP_REM) return RemClass(a, b);
-    return ArithmeticClass(a, b);
+    return RawArithmeticClass(a, b);
 }
 
-Kind KindOfClass(Cls c)
+Kind KindOfClass(RawClass c)
 {
     switch (c) {
-    case Cls::Real:
-    case Cls::Int64: return Kind::Raw8;
-    case Cls::String: return Kind::String;
+    case RawClass::Real:
+    case RawClass::Int64: return Kind::Raw8;
+    case RawClass::String: return Kind::String;
     default: return Kind::Raw4;
     }
 }
@@ -539,7 +539,7 @@ void CStep::Binary(uint32_t word)
     if (!OperandKind(left)) return Raises();
     if (!Take(*OperandKind(left))) return;
     if (right == VM_TYPE_VARIABLE || left == VM_TYPE_VARIABLE) return Put(Kind::Value);
-    const std::optional<Cls> result = BinaryClass(VM_OpcodeByte(word), ClassOf(left), ClassOf(right));
+    const std::optional<RawClass> result = BinaryClass(VM_OpcodeByte(word), ClassOf(left), ClassOf(right));
     if (!result) return Raises();
     Put(KindOfClass(*result));
 }

@@ -7,12 +7,12 @@ namespace {
 constexpr int32_t kRawJoysticks = 2;
 constexpr int32_t kRawButtons = 32;
 SDL_Joystick* s_open[kRawJoysticks] = {};
-bool s_started = false;
+bool s_joysticksStarted = false;
 
 bool Start()
 {
-    if (!s_started) s_started = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
-    return s_started;
+    if (!s_joysticksStarted) s_joysticksStarted = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    return s_joysticksStarted;
 }
 
 // The open joystick for device n, reopened after it went away.
@@ -59,6 +59,6 @@ void Gamepad_RawShutdown()
         if (joystick != nullptr) SDL_JoystickClose(joystick);
         joystick = nullptr;
     }
-    if (s_started) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    s_started = false;
+    if (s_joysticksStarted) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    s_joysticksStarted = false;
 }

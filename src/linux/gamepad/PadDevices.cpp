@@ -8,7 +8,7 @@
 
 namespace {
 
-bool s_started = false;
+bool s_controllersStarted = false;
 SDL_GameController* s_ports[kPadControllerPorts] = {};
 
 struct OpenJoystick {
@@ -59,13 +59,13 @@ OpenJoystick* FindJoystick(int32_t instanceId)
 
 bool PadDevices_Start()
 {
-    if (!s_started) s_started = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
-    return s_started;
+    if (!s_controllersStarted) s_controllersStarted = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+    return s_controllersStarted;
 }
 
 void PadDevices_Stop()
 {
-    if (!s_started) return;
+    if (!s_controllersStarted) return;
     for (SDL_GameController*& controller : s_ports) {
         if (controller != nullptr) SDL_GameControllerClose(controller);
         controller = nullptr;
@@ -75,17 +75,17 @@ void PadDevices_Stop()
         open = {};
     }
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-    s_started = false;
+    s_controllersStarted = false;
 }
 
 void PadDevices_Refresh()
 {
-    if (s_started) SDL_JoystickUpdate();
+    if (s_controllersStarted) SDL_JoystickUpdate();
 }
 
 void PadController_Scan()
 {
-    if (!s_started) return;
+    if (!s_controllersStarted) return;
     SDL_JoystickUpdate();
     for (SDL_GameController*& controller : s_ports) {
         if (controller != nullptr && SDL_GameControllerGetAttached(controller) == SDL_FALSE) {
@@ -146,7 +146,7 @@ void PadController_SetVibration(int32_t port, uint16_t left, uint16_t right)
 
 int32_t PadJoystick_Enumerate(PadJoystickInfo* out, int32_t max)
 {
-    if (!s_started) return 0;
+    if (!s_controllersStarted) return 0;
     SDL_JoystickUpdate();
     int32_t found = 0;
     const int count = SDL_NumJoysticks();
@@ -164,7 +164,7 @@ int32_t PadJoystick_Enumerate(PadJoystickInfo* out, int32_t max)
 
 bool PadJoystick_Open(int32_t instanceId, PadJoystickCounts* counts)
 {
-    if (!s_started) return false;
+    if (!s_controllersStarted) return false;
     OpenJoystick* slot = FindJoystick(instanceId);
     if (slot == nullptr) {
         slot = std::find_if(std::begin(s_joysticks), std::end(s_joysticks), [](const OpenJoystick& o) { return o.joystick == nullptr; });

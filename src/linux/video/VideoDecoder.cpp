@@ -80,6 +80,8 @@ bool Ffmpeg_Bind()
     }();
     return s_bound;
 }
+#undef QUARNEL_SONAME
+#undef QUARNEL_FFMPEG_FUNCTIONS
 
 constexpr AVRational k100ns = {1, 10000000};
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-bool s_started = false;
-SDL_Window* s_window = nullptr;
+bool s_overlayStarted = false;
+SDL_Window* s_overlayWindow = nullptr;
 bool s_takesInput = false;
 bool s_textInputStarted = false;
 
@@ -64,7 +64,7 @@ bool PlatformOverlay_Start()
 {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if (window == nullptr) return false;
-    if (s_started && window == s_window) return true;
+    if (s_overlayStarted && window == s_overlayWindow) return true;
     if (ImGui::GetCurrentContext() == nullptr) {
         ImGui::SetAllocatorFunctions(UiAlloc, UiFree);
         ImGui::CreateContext();
@@ -74,17 +74,17 @@ bool PlatformOverlay_Start()
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
     }
-    if (s_started) ImGui_ImplSDL2_Shutdown();
-    s_started = ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext());
-    s_window = s_started ? window : nullptr;
-    return s_started;
+    if (s_overlayStarted) ImGui_ImplSDL2_Shutdown();
+    s_overlayStarted = ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext());
+    s_overlayWindow = s_overlayStarted ? window : nullptr;
+    return s_overlayStarted;
 }
 
 // Typing into a dialog needs text input even where the game stopped it
 // (keyboard_virtual_hide); the game's choice is restored after.
 void PlatformOverlay_TakeInput(bool on)
 {
-    on = on && s_started;
+    on = on && s_overlayStarted;
     if (on == s_takesInput) return;
     s_takesInput = on;
     if (on) {
