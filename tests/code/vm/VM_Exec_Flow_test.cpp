@@ -285,10 +285,11 @@ TEST_F(FlowOpcodes, ExceptionsInAnInnerRunResumeTheOuterRunAtItsCatch)
 {
     Load({{"main", TryCatch("call.i test_nested {imm=0}\npopz.v\n")},
           {"inner", "push.s \"thrown\"\nconv.s.v\ncall.i @@throw@@ {imm=1}\npopz.v\npush.d 2.000000\nconv.d.v\nret.v\n"}});
-    const RValue result = Run();
+    RValue result = Run();
     EXPECT_EQ(Describe(result), "string thrown");
     EXPECT_EQ(g_VMContext, nullptr);
     EXPECT_FALSE(g_ExceptionUnwinding);
+    Value_Free(&result);
 }
 
 TEST_F(FlowOpcodes, EngineErrorsInATryRegionReachTheCatch)
