@@ -768,13 +768,17 @@ void GC_FreeObject(ZBObjectBase* object, bool keepMap)
         return;
     }
     ObjectRegistry_Remove(object);
+    const int32_t kind = object->m_kind;
+    if (kind == OBJECT_KIND_PROTOTYPE) {
+        Object_FreeAndDelete(object, keepMap);
+        return;
+    }
     object->m_generation = 0;
     object->m_class = nullptr;
     object->m_prototype = nullptr;
     object->m_flags = OBJECT_FLAG_EXTENSIBLE;
-    const int32_t kind = object->m_kind;
     object->Free(keepMap);
-    if (kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY) ObjectBase_PushPool(object);
+    if (ObjectBase_IsPooledKind(kind)) ObjectBase_PushPool(object);
 }
 
 // ---- the cycle ------------------------------------------------------------------------------------

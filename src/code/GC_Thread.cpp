@@ -46,11 +46,6 @@ WorkerPool g_WorkerPools[OBJECT_KIND_COUNT];
 Thread* g_ThreadRecord = nullptr;
 std::atomic<int64_t> g_ThreadPasses{0};
 
-bool IsPooledKind(int32_t kind)
-{
-    return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY;
-}
-
 // The holders left by the previous batch: their queued elements have been
 // released by the main thread's drain since.
 void ReleaseBatch_DeleteArrays(GCReleaseBatch& batch)
@@ -185,8 +180,12 @@ bool GC_IsThreadRunning() { return g_ThreadRecord != nullptr; }
 void GC_ThreadFreeObject(ZBObjectBase* object, bool keepMap, GCReleaseBatch* batch)
 {
     const int32_t kind = object->m_kind;
+    if (kind == OBJECT_KIND_PROTOTYPE) {
+        Object_DeleteAfterMembers(object, keepMap, batch);
+        return;
+    }
     object->ThreadFree(keepMap, batch);
-    if (!IsPooledKind(kind)) return;
+    if (!ObjectBase_IsPooledKind(kind)) return;
     WorkerPool& pool = g_WorkerPools[kind];
     if (pool.head == nullptr) pool.tail = object;
     object->m_poolNext = pool.head;

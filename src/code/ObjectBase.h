@@ -198,7 +198,14 @@ RValue* Object_GetOrAddSlot(ZBObjectBase* object, int32_t slot);
 
 // A plain object of the given kind, from its pool when one waits there.
 ZBObjectBase* ObjectBase_Allocate(int32_t slotCount, int32_t defaultKind, int32_t kind);
-// The collector hands a freed plain object (kinds 0, 2, 4) back for reuse.
+// The kinds the collector keeps for reuse once freed. A prototype (kind 29)
+// is a plain object as well, but is deleted: its Free step, like theirs,
+// leaves it alive, so the collector deletes it itself.
+inline bool ObjectBase_IsPooledKind(int32_t kind)
+{
+    return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY;
+}
+// The collector hands a freed plain object of a pooled kind back for reuse.
 void ObjectBase_PushPool(ZBObjectBase* object);
 // Deletes every pooled object (game end).
 void ObjectBase_FreePools();

@@ -14,8 +14,13 @@
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
 #include "code/ValueTestKit.h"
+#include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "run/Run_Main.h"
+
+#if defined(QUARNEL_SANITIZE)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 inline std::atomic<int64_t> g_TestClock{0};
 // Each read advances the clock, so budgets run out after a known number of
@@ -23,6 +28,18 @@ inline std::atomic<int64_t> g_TestClock{0};
 inline std::atomic<int64_t> g_TestClockStep{0};
 
 inline int64_t TestClock_Read() { return g_TestClock.fetch_add(g_TestClockStep.load()); }
+
+// What the process holds on the heap, to see that what the collector frees
+// is really gone: the sanitizers' allocator counts bytes, the engine's own
+// allocator (which takes every request of a test process) its blocks.
+inline uint64_t HeapInUse()
+{
+#if defined(QUARNEL_SANITIZE)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return MemoryManager_GetCounters().headerBlocks;
+#endif
+}
 
 class GCTest : public testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "code/Code_Error.h"
 #include "code/GCTestKit.h"
 #include "code/ValueTestKit.h"
 #include "common/ConsoleCapture.h"
@@ -156,6 +157,33 @@ TEST_F(GCTest, ThreadedAndMainThreadFreeingGiveTheSameCensus)
     EXPECT_EQ(threaded, unthreaded);
     EXPECT_GT(threaded[GC_GENERATION_COUNT], 0);
     EXPECT_EQ(capture.Output(), "");
+}
+
+// An exception's prototype is a plain object that no pool takes back: a sweep
+// on either thread deletes it with its exception, so a game that catches
+// errors frame after frame keeps a steady heap.
+TEST_F(GCTest, DeadExceptionsLeaveNothingOnTheHeapWhicheverThreadFreesThem)
+{
+    for (const bool threaded : {true, false}) {
+        g_GCThreadedFreeingRequest = threaded;
+        GC_RunCollection(GC_OLDEST_GENERATION);
+        if (threaded) GC_StartThread();
+        ASSERT_EQ(g_GCThreadedFreeing, threaded);
+        const auto frameOfExceptions = [] {
+            for (int i = 0; i < 8; ++i) {
+                RValue exception;
+                Exception_Create(&exception, "message", "long message", "gml_Script_thrower", 3, nullptr, 0);
+                Value_Free(&exception);
+            }
+            RunFrame();
+        };
+        // The first frames size the pools, maps and sets the later ones reuse.
+        for (int frame = 0; frame < 3; ++frame) frameOfExceptions();
+        const uint64_t before = HeapInUse();
+        for (int frame = 0; frame < 6; ++frame) frameOfExceptions();
+        EXPECT_EQ(HeapInUse(), before) << (threaded ? "freed on the thread" : "freed on the main thread");
+        GC_StopThread();
+    }
 }
 
 TEST_F(GCTest, MultithreadGCOffTakesEffectAtTheNextSweep)
