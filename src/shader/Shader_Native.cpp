@@ -74,12 +74,12 @@ template <typename Record> Record* AllocRecords(int32_t count)
     return count > 0 ? static_cast<Record*>(MEM_ALLOC(sizeof(Record) * size_t(count))) : nullptr;
 }
 
-// Reads `count` records of `stride` bytes: the name word, then `words`
-// further words into the record after its name pointer.
+// Reads `count` records of `stride` bytes, which TableFits has placed inside
+// the blob: the name word, then `words` further words into the record after
+// its name pointer.
 template <typename Record>
 bool ReadTable(const BlobReader& reader, uint32_t offset, int32_t count, size_t stride, int32_t words, Record* out)
 {
-    if (count > 0 && !reader.Fits(offset, count, stride)) return false;
     for (int32_t i = 0; i < count; ++i) {
         const size_t at = offset + size_t(i) * stride;
         int32_t nameOffset = 0;
@@ -89,6 +89,11 @@ bool ReadTable(const BlobReader& reader, uint32_t offset, int32_t count, size_t 
         for (int32_t w = 0; w < words; ++w) reader.Word(at + 4 + size_t(w) * 4, &fields[w]);
     }
     return true;
+}
+
+bool TableFits(const BlobReader& reader, int32_t offset, int32_t count, size_t stride)
+{
+    return count == 0 || reader.Fits(uint32_t(offset), count, stride);
 }
 
 template <typename Record> void FreeNames(Record* records, int32_t count)
@@ -373,6 +378,16 @@ ShaderBlob* NativeShader_ReadBlob(const uint8_t* data, size_t available)
     blob->resourceCount = std::max(0, header[3]);
     blob->signatureCount = std::max(0, header[5]);
     blob->bytecodeSize = std::max(0, header[6]);
+    // A count is believed only once its table lies inside the blob: a damaged
+    // one must not size the records allocated for it.
+    const bool tablesFit = TableFits(reader, header[7], blob->bufferCount, kBufferRecord) &&
+                           TableFits(reader, header[8], blob->variableCount, kVariableRecord) &&
+                           TableFits(reader, header[9], blob->resourceCount, kResourceRecord) &&
+                           TableFits(reader, header[11], blob->signatureCount, kSignatureRecord);
+    if (!tablesFit) {
+        NativeShader_FreeBlob(blob);
+        return nullptr;
+    }
     blob->buffers = AllocRecords<ShaderBlobBuffer>(blob->bufferCount);
     blob->variables = AllocRecords<ShaderBlobVariable>(blob->variableCount);
     blob->resources = AllocRecords<ShaderBlobResource>(blob->resourceCount);

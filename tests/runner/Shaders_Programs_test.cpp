@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,10 @@ TEST_F(ShadersProgram, ARefusedProgramIsTheFatalShaderErrorWhenTheShaderIsSet)
     const std::vector<uint8_t> dxbc = shaderblob::Blob_Build({}, "DXBC\x01\x02\x03\x04");
     const std::vector<uint8_t> brokenVertex = shaderblob::Blob_Build({}, "#version 330 core\nvoid main() { gl_Position = oops; }\n");
     const std::vector<uint8_t> brokenPixel = shaderblob::Blob_Build({}, "#version 330 core\nout vec4 c;\nvoid main() { c = oops; }\n");
+    // A variable count no memory could hold, in an otherwise sound blob.
+    std::vector<uint8_t> hugeCount = good.vertex;
+    const uint32_t kHugeCount = 0x7FFFFFFFu;
+    std::memcpy(hugeCount.data() + 8, &kHugeCount, 4);
     const struct {
         const char* name;
         std::vector<uint8_t> vertex, pixel;
@@ -134,6 +139,8 @@ TEST_F(ShadersProgram, ARefusedProgramIsTheFatalShaderErrorWhenTheShaderIsSet)
     } kCases[] = {
         {"bytecode vertex", dxbc, good.pixel, "FATAL ERROR in Vertex Shader compilation", "Vertex shader not compatible with this device"},
         {"uncompiled vertex", brokenVertex, good.pixel, "FATAL ERROR in Vertex Shader compilation",
+         "Vertex shader not compatible with this device"},
+        {"vertex counting more variables than it holds", hugeCount, good.pixel, "FATAL ERROR in Vertex Shader compilation",
          "Vertex shader not compatible with this device"},
         {"uncompiled pixel", good.vertex, brokenPixel, "FATAL ERROR in Fragment Shader compilation",
          "Pixel shader not compatible with this device"},

@@ -232,13 +232,23 @@ TEST_F(Shaders, BlobsWhoseTablesDoNotFitAreRefusedAsIncompatible)
     } kCases[] = {
         {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
         {"variable count past the end", patched(8, 1000)},
+        // Counts no memory could hold: the tables are placed before any
+        // record is allocated for them.
+        {"buffer count past any memory", patched(4, 0x7FFFFFFFu)},
+        {"variable count past any memory", patched(8, 0x7FFFFFFFu)},
+        {"resource count past any memory", patched(12, 0x7FFFFFFFu)},
+        {"signature count past any memory", patched(20, 0x7FFFFFFFu)},
         {"buffer table past the end", patched(28, uint32_t(good.size()))},
         {"program past the end", patched(24, uint32_t(good.size()))},
         {"negative buffer size", patched(ReadU32At(good, 28) + 16, 0xFFFFFFF0u)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+        const ConsoleCapture console;
         EXPECT_EQ(NativeShader_ReadBlob(c.blob.data(), c.blob.size()), nullptr);
+        // Refused quietly: a count that does not fit sizes no allocation,
+        // whose failure would be reported.
+        EXPECT_EQ(console.Output(), "");
         auto s = MakeShaderFromBlobs(c.blob, shaderblob::Blob_Build({}, kProgram));
         ASSERT_NE(s->record.errorText, nullptr);
         EXPECT_STREQ(s->record.errorText, "Vertex shader not compatible with this device");
