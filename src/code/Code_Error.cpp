@@ -312,7 +312,9 @@ bool Error_ShowDialog(const char* text, bool canIgnore)
 }
 
 TErrStreamConsole::TErrStreamConsole()
-    : m_capacity(kErrStreamCapacity), m_length(0), m_text(static_cast<char*>(MEM_ALLOC(kErrStreamCapacity)))
+    : m_capacity(kErrStreamCapacity), m_length(0),
+      // Uncleared: every report makes one, and only the text written is read.
+      m_text(static_cast<char*>(MemoryManager_Alloc(kErrStreamCapacity, __FILE__, __LINE__, false)))
 {
     m_text[0] = '\0';
 }

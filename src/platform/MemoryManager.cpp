@@ -296,7 +296,8 @@ void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line, 
         MemoryManager_Free(p, true);
         return nullptr;
     }
-    auto* grown = static_cast<unsigned char*>(MemoryManager_Alloc(size, file, line, clear));
+    // Only the part past the old contents needs clearing: the rest is copied.
+    auto* grown = static_cast<unsigned char*>(MemoryManager_Alloc(size, file, line, false));
     if (grown == nullptr) return nullptr; // the old block stays as it was
     if (clear && size > oldSize) std::memset(grown + oldSize, 0, size - oldSize);
     std::memcpy(grown, p, std::min(oldSize, size));
