@@ -52,16 +52,27 @@ std::string CreateCode(bool loop)
 const std::string kDraw =
     Do(Call("vertex_submit", {kBuffer, Int(4), Call("surface_get_texture", {Call("array_get", {Call("video_draw", {}), Int(1)})})})) + "exit.i\n";
 
-// Step: "shot.png" at the third frame.
-const std::string kStep = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
-                          "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf done\n" +
-                          Do(Call("screen_save", {Str("shot.png")})) + "done: exit.i\n";
+// The code that skips to the label unless this is the step's frame-th run.
+std::string UnlessFrame(int frame, const std::string& label)
+{
+    return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + label + "\n";
+}
 
-void WriteVideoGame(const std::string& path, bool loop)
+// Step: "shot.png" at the third frame; a looping game also ends itself at
+// its end frame, since its video never will.
+std::string StepCode(int endFrame)
+{
+    std::string code = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + UnlessFrame(3, "shot") +
+                       Do(Call("screen_save", {Str("shot.png")})) + "shot: ";
+    if (endFrame > 0) code += UnlessFrame(endFrame, "done") + Do(Call("game_end", {})) + "done: ";
+    return code + "exit.i\n";
+}
+
+void WriteVideoGame(const std::string& path, bool loop, int endFrame)
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
-    WriteAssembledCode(file, {CreateCode(loop), kDraw, kStep, kVideoEvent},
+    WriteAssembledCode(file, {CreateCode(loop), kDraw, StepCode(endFrame), kVideoEvent},
                        {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
                         {"qnl_Object_obj_Draw_0", 1, 0, 0, 0},
                         {"qnl_Object_obj_Step_0", 2, 0, 0, 0},
@@ -75,20 +86,26 @@ void WriteVideoGame(const std::string& path, bool loop)
     file.WriteTo(path);
 }
 
+// The clip lasts 0.3 s, 18 frames at the room's 60 a second: by frame 120
+// it has played six times.
+constexpr int kLoopEndFrame = 120;
+
 class VideoProgram : public testing::Test {
 protected:
-    // Frames run in the offscreen window; the time-out bounds a game that
-    // never receives its end event.
-    ProgramRun Run(bool loop, double audioSeconds, const char* seconds)
+    // Frames run in the offscreen window. The video's clock moves by the
+    // frame, so the looping game ends itself at a frame well past several
+    // plays of the clip, whatever the machine's load; the time-out only
+    // bounds a game that hangs.
+    ProgramRun Run(bool loop, double audioSeconds)
     {
         VideoClip clip;
         // Red throughout, so the frame on screen at the shot is known.
         clip.colours = {0xFF0000, 0xFF0000, 0xFF0000};
         clip.audioSeconds = audioSeconds;
         EXPECT_TRUE(VideoFile_Write(folder.File("clip.mkv"), clip));
-        WriteVideoGame(folder.File("game.win"), loop);
+        WriteVideoGame(folder.File("game.win"), loop, loop ? kLoopEndFrame : 0);
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
-        return RunProgram("timeout", folder.Path(), {seconds, QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+        return RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
     }
     TempFolder folder;
 };
@@ -96,7 +113,7 @@ protected:
 TEST_F(VideoProgram, AVideoPlaysToItsEndWithAStartAndAnEndEvent)
 {
     for (const double audioSeconds : {0.0, 0.3}) {
-        const ProgramRun run = Run(false, audioSeconds, "10");
+        const ProgramRun run = Run(false, audioSeconds);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, {"video_start", "video_end", "###game_end###0"})) << run.output;
         Image image;
@@ -109,11 +126,9 @@ TEST_F(VideoProgram, AVideoPlaysToItsEndWithAStartAndAnEndEvent)
 
 TEST_F(VideoProgram, ALoopingVideoNeverEnds)
 {
-    // The clip lasts 0.3 s: four seconds see it start again several times,
-    // even when a sanitized program on a busy machine takes two to start.
-    const ProgramRun run = Run(true, 0, "4");
-    EXPECT_EQ(run.exitCode, 124) << "still playing when the time-out stopped it\n" << run.output;
-    EXPECT_NE(run.output.find("video_start\n"), std::string::npos) << run.output;
+    const ProgramRun run = Run(true, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"video_start", "###game_end###0"})) << run.output;
     EXPECT_EQ(run.output.find("video_end\n"), std::string::npos) << run.output;
 }
 
