@@ -40,7 +40,7 @@ class DrawingProgram : public testing::Test {
 protected:
     ProgramRun Run(bool endTheBuffer)
     {
-        WriteGame(folder.File("game.win"), {CreateCode(endTheBuffer), kDrawCode, StepCode(3, 5)});
+        WriteGame(folder.File("game.win"), {CreateCode(endTheBuffer), kDrawCode, ShotThenEndStep(3, 5)});
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
     }

@@ -28,7 +28,6 @@ namespace fonts_programs {
 using vbprogram::Call;
 using vbprogram::Int;
 using vbprogram::Real;
-using vbprogram::StepCode;
 using vbprogram::Text;
 using vbprogram::WriteGame;
 
@@ -99,7 +98,7 @@ protected:
     ProgramRun Run(const std::string& create = kCreate, const std::string& draw = kDraw,
                    const std::function<void(datafile::DataFile&)>& addChunks = AddBlockFont)
     {
-        WriteGame(folder.File("game.win"), {create, draw, StepCode(3, 5)}, addChunks);
+        WriteGame(folder.File("game.win"), {create, draw, ShotThenEndStep(3, 5)}, addChunks);
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio", "-fontsdir", kFontsFolder});
     }

@@ -92,14 +92,23 @@ inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t 
 }
 
 // A controller's step: counts frames in the global n (its create sets 0),
-// saves the screen as "shot.png" at frame 3 and ends the game at frame 5.
-inline const std::string kShotAtThreeEndAtFiveStep =
-    "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
-    "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf notthree\n"
-    "push.s \"shot.png\"\nconv.s.v\ncall.i screen_save {imm=1}\npopz.v\n"
-    "notthree: push.g.v $n$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nbf done\n"
-    "call.i game_end {imm=0}\npopz.v\n"
-    "done: exit.i\n";
+// saves the screen as "shot.png" at frame `shot` and ends the game at frame
+// `end`.
+inline std::string ShotThenEndStep(int shot, int end)
+{
+    return "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
+           "push.g.v $n$ {imm=-5}\npush.i " +
+           std::to_string(shot) +
+           "\nset.i.v {cmp=eq}\nbf notshot\n"
+           "push.s \"shot.png\"\nconv.s.v\ncall.i screen_save {imm=1}\npopz.v\n"
+           "notshot: push.g.v $n$ {imm=-5}\npush.i " +
+           std::to_string(end) +
+           "\nset.i.v {cmp=eq}\nbf done\n"
+           "call.i game_end {imm=0}\npopz.v\n"
+           "done: exit.i\n";
+}
+
+inline const std::string kShotAtThreeEndAtFiveStep = ShotThenEndStep(3, 5);
 
 // The sprite as one side x side frame of one colour on an embedded page,
 // its box the whole frame.

@@ -52,27 +52,18 @@ std::string CreateCode(bool loop)
 const std::string kDraw =
     Do(Call("vertex_submit", {kBuffer, Int(4), Call("surface_get_texture", {Call("array_get", {Call("video_draw", {}), Int(1)})})})) + "exit.i\n";
 
-// The code that skips to the label unless this is the step's frame-th run.
-std::string UnlessFrame(int frame, const std::string& label)
-{
-    return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + label + "\n";
-}
+// The clip lasts 0.3 s, 18 frames at the room's 60 a second. The step saves
+// "shot.png" at the third frame and ends the game at frame 120, when the
+// clip has played six times: a looping video never ends it, and a video that
+// ends it has ended long before.
+constexpr int kEndFrame = 120;
+const std::string kStep = ShotThenEndStep(3, kEndFrame);
 
-// Step: "shot.png" at the third frame; a looping game also ends itself at
-// its end frame, since its video never will.
-std::string StepCode(int endFrame)
-{
-    std::string code = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + UnlessFrame(3, "shot") +
-                       Do(Call("screen_save", {Str("shot.png")})) + "shot: ";
-    if (endFrame > 0) code += UnlessFrame(endFrame, "done") + Do(Call("game_end", {})) + "done: ";
-    return code + "exit.i\n";
-}
-
-void WriteVideoGame(const std::string& path, bool loop, int endFrame)
+void WriteVideoGame(const std::string& path, bool loop)
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
-    WriteAssembledCode(file, {CreateCode(loop), kDraw, StepCode(endFrame), kVideoEvent},
+    WriteAssembledCode(file, {CreateCode(loop), kDraw, kStep, kVideoEvent},
                        {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
                         {"qnl_Object_obj_Draw_0", 1, 0, 0, 0},
                         {"qnl_Object_obj_Step_0", 2, 0, 0, 0},
@@ -86,16 +77,11 @@ void WriteVideoGame(const std::string& path, bool loop, int endFrame)
     file.WriteTo(path);
 }
 
-// The clip lasts 0.3 s, 18 frames at the room's 60 a second: by frame 120
-// it has played six times.
-constexpr int kLoopEndFrame = 120;
-
 class VideoProgram : public testing::Test {
 protected:
     // Frames run in the offscreen window. The video's clock moves by the
-    // frame, so the looping game ends itself at a frame well past several
-    // plays of the clip, whatever the machine's load; the time-out only
-    // bounds a game that hangs.
+    // frame, so the end frame holds whatever the machine's load; the
+    // time-out only bounds a game that hangs.
     ProgramRun Run(bool loop, double audioSeconds)
     {
         VideoClip clip;
@@ -103,7 +89,7 @@ protected:
         clip.colours = {0xFF0000, 0xFF0000, 0xFF0000};
         clip.audioSeconds = audioSeconds;
         EXPECT_TRUE(VideoFile_Write(folder.File("clip.mkv"), clip));
-        WriteVideoGame(folder.File("game.win"), loop, loop ? kLoopEndFrame : 0);
+        WriteVideoGame(folder.File("game.win"), loop);
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         return RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
     }

@@ -23,7 +23,6 @@ using vbprogram::Call;
 using vbprogram::CreateCode;
 using vbprogram::Int;
 using vbprogram::Real;
-using vbprogram::StepCode;
 using vbprogram::Text;
 using vbprogram::Vertex;
 using vbprogram::WriteGame;
@@ -62,7 +61,7 @@ class ShadersProgram : public testing::Test {
 protected:
     ProgramRun Run(const std::vector<datafile::ShaderRecord>& shaders, std::vector<std::string> extra = {})
     {
-        WriteGame(folder.File("game.win"), {CreateCode(true), kShadedDraw, StepCode(3, 5)},
+        WriteGame(folder.File("game.win"), {CreateCode(true), kShadedDraw, ShotThenEndStep(3, 5)},
                   [&](datafile::DataFile& file) { datafile::Shaders_AddChunk(file, shaders); });
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         std::vector<std::string> arguments = {"-game", folder.File("game.win"), "-jsonErrors"};

@@ -24,7 +24,7 @@ std::string ResetTarget() { return Do(Call("surface_reset_target", {})); }
 // not.
 ProgramRun RunDraw(const TempFolder& folder, const std::string& draw)
 {
-    vbprogram::WriteGame(folder.File("game.win"), {vbprogram::CreateCode(true), draw + "exit.i\n", vbprogram::StepCode(1000, 30)});
+    vbprogram::WriteGame(folder.File("game.win"), {vbprogram::CreateCode(true), draw + "exit.i\n", ShotThenEndStep(1000, 30)});
     setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
     return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
 }

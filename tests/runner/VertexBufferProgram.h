@@ -40,21 +40,6 @@ inline std::string CreateCode(bool endTheBuffer)
 
 inline const std::string kSubmit = Int(-1) + Int(4) + kBuffer + Call("vertex_submit", 3);
 
-// Counts frames in $n$: "shot.png" at frame `shot`, game_end at `end`.
-inline std::string StepCode(int shot, int end)
-{
-    return "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
-           "push.g.v $n$ {imm=-5}\npush.i " +
-           std::to_string(shot) +
-           "\nset.i.v {cmp=eq}\nbf notshot\n"
-           "push.s \"shot.png\"\nconv.s.v\ncall.i screen_save {imm=1}\npopz.v\n"
-           "notshot: push.g.v $n$ {imm=-5}\npush.i " +
-           std::to_string(end) +
-           "\nset.i.v {cmp=eq}\nbf done\n"
-           "call.i game_end {imm=0}\npopz.v\n"
-           "done: exit.i\n";
-}
-
 inline constexpr int kWindowWidth = 64;
 inline constexpr int kWindowHeight = 48;
 
