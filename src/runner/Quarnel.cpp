@@ -340,6 +340,7 @@ bool Graphics_Init()
 bool PrepareGame()
 {
     g_OutputConsole.Output("Audio_Init()\n");
+    g_NoAudio = O().noAudio;
     Audio_Init();
     XInput_Load();
     g_OutputConsole.Output("Game_Prepare()\n");

@@ -3,6 +3,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "zbal/ZBAL_Main.h"
 
 namespace {
 ZBObjectBase* s_mainBus = nullptr;
@@ -20,31 +21,50 @@ ZBObjectBase* Audio_GetMainBus()
     return s_mainBus;
 }
 
-namespace {
-bool s_started = false;
-}
+bool g_NoAudio = false;
+int32_t g_ZbalState = 0;
 
-void Audio_Init() { s_started = true; }
+// The layer's own default tables serve until the engine's are handed over.
+void Audio_Init()
+{
+    if (g_NoAudio) return;
+    ZBAL_SetAllocatorOps(nullptr);
+    ZBAL_SetFileOps(nullptr);
+    ZBAL_SetLogOps(nullptr);
+    ZBAL_SetMutexOps(nullptr);
+    ZBAL_SetThreadOps(nullptr);
+    ZBAL_Init();
+    g_ZbalState = kZbalRunning;
+}
 
 // The main bus lives in the root container; quitting lets it go, so a
 // relaunched game makes a new one instead of reading the collected one.
 void Audio_Quit()
 {
-    s_started = false;
+    if (g_ZbalState == kZbalRunning) {
+        ZBAL_Quit();
+        g_ZbalState = kZbalShutDown;
+    }
     if (s_mainBus == nullptr) return;
     GC_ReleaseObject(s_mainBus);
     s_mainBus = nullptr;
 }
 
-void Audio_Tick() {}
+void Audio_Tick()
+{
+    if (g_ZbalState == kZbalRunning) ZBAL_Tick();
+}
 
-void Audio_SubTick() {}
+void Audio_SubTick()
+{
+    if (g_ZbalState == kZbalRunning) ZBAL_SubTick();
+}
 
 void Audio_SoundStopAll(bool) {}
 
-bool Audio_IsAvailable() { return false; }
+bool Audio_IsAvailable() { return !g_NoAudio && g_ZbalState == kZbalRunning; }
 
-bool Audio_IsStarted() { return s_started; }
+bool Audio_IsStarted() { return g_ZbalState == kZbalRunning; }
 
 // No queue can be made while the engine is unavailable, which it always is yet.
 int32_t Audio_QueueCreate(int32_t, int32_t, int32_t, int32_t) { return -1; }

@@ -1,8 +1,9 @@
 // Audio: its start, stop and per-frame calls, and the part the built-in
 // variables read.
 //
-// Least form until the audio layer exists: nothing plays, so the engine is
-// never available, and Audio_Quit ends a started engine once. The main
+// The audio layer starts at game preparation (unless "-noaudio") on its own
+// default tables and ticks every frame; nothing plays through it yet, and
+// Audio_Quit ends a started layer once. The main
 // audio bus is a struct of class "AudioBus" (the audio layer gives it its
 // own kind), made on first use and kept in the root container for the rest
 // of the game.
@@ -11,6 +12,13 @@
 #include <cstdint>
 
 class ZBObjectBase;
+
+// Audio is off for the whole run ("-noaudio"): nothing starts or warns.
+extern bool g_NoAudio;
+// 0 not started, 1 running, 2 shut down.
+extern int32_t g_ZbalState;
+constexpr int32_t kZbalRunning = 1;
+constexpr int32_t kZbalShutDown = 2;
 
 ZBObjectBase* Audio_GetMainBus();
 
@@ -23,13 +31,12 @@ void Audio_Tick();
 void Audio_SubTick();
 // Stops every sound (game end).
 void Audio_SoundStopAll(bool flag);
-// Whether the audio engine can play (the system event's "status").
+// Whether the audio layer runs (the system event's "status").
 bool Audio_IsAvailable();
 bool Audio_IsStarted();
 
-// Play queues and voices, least form until the audio layer exists: the
-// engine is never available, so creation is refused by its guard (-1) and
-// every other call names no queue or voice and does nothing.
+// Play queues and voices, least form until the audio layer plays: creation
+// gives -1, and every other call names no queue or voice and does nothing.
 int32_t Audio_QueueCreate(int32_t sampleFormat, int32_t sampleRate, int32_t channelMode, int32_t unused);
 void Audio_QueueBuffer(int32_t queue, int32_t buffer, int32_t offset, int32_t length);
 int32_t Audio_QueueGetBufferCount(int32_t queue);

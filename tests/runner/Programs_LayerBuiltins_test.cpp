@@ -321,7 +321,7 @@ TEST(LayerBuiltinsProgram, WithoutARoomLookUpsFindNothingSilently)
                                             Call("layer_get_name", {Str("a")}), Call("layer_exists", {Str("a")})});
     const ProgramRun run = RunThrowingGame({global, {}, {}, {}, {}});
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("ref layer -1,[ ref layer -1 ],-1,-1,-1,0"));
-    EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Warning!"), std::string::npos) << run.output;
 }
 
 TEST(LayerBuiltinsProgram, WhatIsNotFoundWarnsWithItsText)

@@ -1,0 +1,166 @@
+#include "zbal/ZBAL_Main.h"
+
+#include "zbal/ALCdevice.h"
+#include "zbal/ALsource.h"
+#include "zbal/AudioContext.h"
+#include "zbal/AudioGainRamp.h"
+#include "zbal/AudioListener.h"
+#include "zbal/DecodeManager.h"
+
+namespace {
+
+constexpr int32_t kVoiceCount = 128;
+
+AudioListener* s_listener = nullptr;
+uint32_t* s_sources = nullptr;
+int32_t s_sourceCount = 0;
+int64_t s_firstTickNs = 0;
+int64_t s_currentTickNs = 0;
+
+void CreateSources(int32_t count)
+{
+    s_sources = static_cast<uint32_t*>(ZBAL_Allocator().Alloc(sizeof(uint32_t) * size_t(count)));
+    s_sourceCount = count;
+    zbalGenSources(count, s_sources);
+    ZBAL_CheckError("Generating sources");
+}
+
+void DeleteSources()
+{
+    zbalDeleteSources(int32_t(g_DecodeManager->maxVoices), s_sources);
+    ZBAL_CheckError("Deleting sources");
+    ZBAL_Allocator().Free(s_sources);
+    s_sources = nullptr;
+    s_sourceCount = 0;
+}
+
+void PlaceListener()
+{
+    s_listener->SetPosition(0, 0, 0);
+    s_listener->SetOrientation(0, 0, 1, 0, 1, 0);
+}
+
+// The default output device changed: the context moves to a new device.
+void ReopenDeviceIfChanged()
+{
+    if (!TakeDeviceChange()) return;
+    AudioContext* context = AudioContext::GetCurrent();
+    if (context == nullptr || context->GetDevice() == nullptr) return;
+    DestroyDevice(context->GetDevice());
+    context->SetDevice(nullptr);
+    context->SetDevice(OpenOutputDevice());
+}
+
+void CloseDevice()
+{
+    AudioContext* context = AudioContext::GetCurrent();
+    if (context == nullptr || context->GetDevice() == nullptr) return;
+    DestroyDevice(context->GetDevice());
+    context->SetDevice(nullptr);
+}
+
+} // namespace
+
+ZBAL_Result ZBAL_Init()
+{
+    AudioContext::MakeCurrent(AudioContext::Create(OpenOutputDevice()));
+    CreateManager();
+    InitManager();
+    if (s_listener == nullptr) s_listener = new AudioListener;
+    CreateSources(kVoiceCount);
+    zbalDistanceModel(int32_t(AL_INVERSE_DISTANCE));
+    ZBAL_CheckError("Setting distance model");
+    PlaceListener();
+    return ZBAL_OK;
+}
+
+ZBAL_Result ZBAL_Tick()
+{
+    if (g_DecodeManager == nullptr) return ZBAL_Uninitialised();
+    ReopenDeviceIfChanged();
+    const int64_t now = ZBAL_NowNs();
+    if (s_firstTickNs == 0) s_firstTickNs = now;
+    s_currentTickNs = now;
+    if (s_listener != nullptr) s_listener->Update();
+    AudioGainRamp_UpdateAll();
+    return ZBAL_OK;
+}
+
+// The decode workers run on their own threads in this program, so the
+// sub-tick never steps them on the main thread as well.
+ZBAL_Result ZBAL_SubTick()
+{
+    if (g_DecodeManager == nullptr) return ZBAL_Uninitialised();
+    return ZBAL_OK;
+}
+
+ZBAL_Result ZBAL_Quit()
+{
+    if (s_sources != nullptr) zbalSourceStopv(s_sourceCount, s_sources);
+    CloseDevice();
+    if (g_DecodeManager != nullptr && s_sources != nullptr) DeleteSources();
+    if (g_DecodeManager != nullptr) {
+        ShutdownManager();
+        DestroyManager();
+    }
+    if (AudioContext* context = AudioContext::GetCurrent()) {
+        AudioContext::MakeCurrent(nullptr);
+        AudioContext::Destroy(context);
+    }
+    delete s_listener;
+    s_listener = nullptr;
+    // A host that keeps its process may start the layer again.
+    s_firstTickNs = 0;
+    s_currentTickNs = 0;
+    return ZBAL_OK;
+}
+
+int CheckALError(const char* step, const char* file, const char* function, int line)
+{
+    const int32_t error = zbalGetError();
+    if (error != AL_NO_ERROR)
+        ZBAL_Log(2, "OpenAL Error: %d (%s)\n    After: %s\n    In file: %s\n    In function: %s\n    On line: %d\n", error, zbalErrorName(error), step, file, function, line);
+    return error;
+}
+
+int64_t ZBAL_FirstTickNs() { return s_firstTickNs; }
+
+int64_t ZBAL_CurrentTickNs() { return s_currentTickNs; }
+
+AudioListener* ZBAL_GetListener() { return s_listener; }
+
+const uint32_t* ZBAL_VoiceSources() { return s_sources; }
+
+int32_t ZBAL_VoiceSourceCount() { return s_sourceCount; }
+
+void ZBAL_FileOpen(const char* path, void* stream, void* user, ZBAL_FileCompletion completion)
+{
+    if (FileService* files = DecodeManager_Files())
+        files->Open(path, stream, user, completion);
+    else
+        completion(nullptr, stream, user);
+}
+
+int ZBAL_FileClose(void* file)
+{
+    FileService* files = DecodeManager_Files();
+    return files != nullptr ? files->Close(file) : -1;
+}
+
+size_t ZBAL_FileRead(void* destination, size_t size, size_t count, void* file)
+{
+    FileService* files = DecodeManager_Files();
+    return files != nullptr ? files->Read(destination, size, count, file) : 0;
+}
+
+int ZBAL_FileSeek(void* file, long offset, int origin)
+{
+    FileService* files = DecodeManager_Files();
+    return files != nullptr ? files->Seek(file, offset, origin) : -1;
+}
+
+long ZBAL_FileTell(void* file)
+{
+    FileService* files = DecodeManager_Files();
+    return files != nullptr ? files->Tell(file) : -1;
+}

@@ -1,0 +1,97 @@
+// The audio layer seen from outside: `quarnel` starts it at game
+// preparation, keeps time on the silent device when no sound device opens,
+// and the test hears every mixed period through QUARNEL_AUDIO_CAPTURE.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runner/GameFixture.h"
+#include "runner/ScriptExpr.h"
+
+namespace programs_audio {
+
+const char* const kFallback = "Warning: Could not initialize audio output device. Falling back to dummy device.";
+const char* const kNoAudio = "Note: No audio will be heard.";
+
+uint32_t U32At(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+uint16_t U16At(const std::string& bytes, size_t at)
+{
+    uint16_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 2);
+    return value;
+}
+
+struct AudioRun {
+    ProgramRun run;
+    bool captured;
+    std::string wav;
+};
+
+// A game whose one object ends it at its 30th step, run under a sound
+// driver that cannot open.
+AudioRun RunGame(const std::vector<std::string>& options)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    AddOneObjectRoom(file, {Store("n", Int(0)) + "exit.i\n", "exit.i\n", ShotThenEndStep(-1, 30)}, 64, 64);
+    file.WriteTo(folder.File("game.win"));
+    setenv("SDL_AUDIODRIVER", "none", 1);
+    setenv("QUARNEL_AUDIO_CAPTURE", folder.File("heard.wav").c_str(), 1);
+    std::vector<std::string> arguments = {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win")};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    AudioRun result{RunProgram("timeout", folder.Path(), arguments), std::filesystem::exists(folder.File("heard.wav")), folder.Read("heard.wav")};
+    unsetenv("QUARNEL_AUDIO_CAPTURE");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return result;
+}
+
+TEST(AudioProgram, WithoutASoundDeviceTheGameKeepsTimeOnTheSilentDevice)
+{
+    const AudioRun audio = RunGame({});
+    ASSERT_EQ(audio.run.exitCode, 0) << audio.run.output;
+    EXPECT_TRUE(LinesInOrder(audio.run.output, {"Audio_Init()", kFallback, kNoAudio, "Game_Prepare()"}));
+    ASSERT_TRUE(audio.captured);
+    const std::string& wav = audio.wav;
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(U16At(wav, 20), 1) << "PCM";
+    EXPECT_EQ(U16At(wav, 22), 2) << "channels";
+    EXPECT_EQ(U32At(wav, 24), 48000u);
+    EXPECT_EQ(U16At(wav, 34), 16) << "bits";
+    const uint32_t dataBytes = U32At(wav, 40);
+    EXPECT_EQ(U32At(wav, 4), 36 + dataBytes);
+    EXPECT_EQ(wav.size(), 44 + size_t(dataBytes)) << "sizes kept with the data";
+    constexpr uint32_t kPeriodBytes = 1600 * 2 * 2;
+    EXPECT_GE(dataBytes, kPeriodBytes) << "thirty steps last longer than a period";
+    EXPECT_EQ(dataBytes % kPeriodBytes, 0u) << "whole periods";
+    EXPECT_EQ(wav.find_first_not_of('\0', 44), std::string::npos) << "silence: nothing plays";
+}
+
+TEST(AudioProgram, NoAudioStartsNothingAndHeadlessStartsAndStopsTheLayer)
+{
+    const AudioRun quiet = RunGame({"-noaudio"});
+    EXPECT_EQ(quiet.run.exitCode, 0) << quiet.run.output;
+    EXPECT_TRUE(LinesInOrder(quiet.run.output, {"Audio_Init()", "Game_Prepare()"}));
+    EXPECT_EQ(quiet.run.output.find(kFallback), std::string::npos) << quiet.run.output;
+    EXPECT_EQ(quiet.run.output.find(kNoAudio), std::string::npos);
+    EXPECT_FALSE(quiet.captured);
+
+    const AudioRun headless = RunGame({"-headless"});
+    EXPECT_EQ(headless.run.exitCode, 0) << headless.run.output;
+    EXPECT_TRUE(LinesInOrder(headless.run.output, {"Audio_Init()", kFallback, kNoAudio}));
+}
+
+} // namespace programs_audio
