@@ -1,12 +1,17 @@
 #include "zbal/DecodeManager.h"
 
 #include "zbal/BufferQueue.h"
+#include "zbal/Mixer.h"
 
 #include <string>
 
 #include "zbal/ZBAL_Platform.h"
 
 DecodeManager* g_DecodeManager = nullptr;
+
+DecodeManager::DecodeManager() : debugTap(std::make_unique<DebugSignalBuffers>()) {}
+
+DecodeManager::~DecodeManager() = default;
 
 namespace {
 

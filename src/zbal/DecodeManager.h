@@ -11,6 +11,7 @@
 
 class BufferQueue;
 class BufferQueuePool;
+class DebugSignalBuffers;
 
 // File access for the file streams, over the installed file table. An open
 // hands the file back as a record that carries the table's handle.
@@ -30,7 +31,12 @@ struct DecodeManager {
     std::unique_ptr<FileService> fileService;
     // 0 not running, 2 running.
     std::atomic<int32_t> state{0};
-    bool debugFlag = false;
+    std::unique_ptr<DebugSignalBuffers> debugTap;
+    // While set the mix pass feeds every final mix to the debug tap.
+    std::atomic<bool> debugFlag{false};
+
+    DecodeManager();
+    ~DecodeManager();
 };
 
 extern DecodeManager* g_DecodeManager;

@@ -5,7 +5,9 @@
 #include "zbal/AudioContext.h"
 #include "zbal/AudioGainRamp.h"
 #include "zbal/AudioListener.h"
+#include "zbal/AudioMixer.h"
 #include "zbal/DecodeManager.h"
+#include "zbal/SoundEndQueue.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ void ReopenDeviceIfChanged()
     DestroyDevice(context->GetDevice());
     context->SetDevice(nullptr);
     context->SetDevice(OpenOutputDevice());
+    if (g_AudioMixer != nullptr) g_AudioMixer->ApplyDeviceFormat(Audio_GetOutputFormat());
 }
 
 void CloseDevice()
@@ -66,11 +69,13 @@ ZBAL_Result ZBAL_Init()
     AudioContext::MakeCurrent(AudioContext::Create(OpenOutputDevice()));
     CreateManager();
     InitManager();
+    if (g_AudioMixer == nullptr) g_AudioMixer = new AudioMixer;
     if (s_listener == nullptr) s_listener = new AudioListener;
     CreateSources(kVoiceCount);
     zbalDistanceModel(int32_t(AL_INVERSE_DISTANCE));
     ZBAL_CheckError("Setting distance model");
     PlaceListener();
+    if (g_SoundEndQueue == nullptr) g_SoundEndQueue = new SoundEndQueue;
     return ZBAL_OK;
 }
 
@@ -78,6 +83,7 @@ ZBAL_Result ZBAL_Tick()
 {
     if (g_DecodeManager == nullptr) return ZBAL_Uninitialised();
     ReopenDeviceIfChanged();
+    if (g_SoundEndQueue != nullptr) g_SoundEndQueue->Drain();
     const int64_t now = ZBAL_NowNs();
     if (s_firstTickNs == 0) s_firstTickNs = now;
     s_currentTickNs = now;
@@ -109,6 +115,10 @@ ZBAL_Result ZBAL_Quit()
     }
     delete s_listener;
     s_listener = nullptr;
+    delete g_AudioMixer;
+    g_AudioMixer = nullptr;
+    delete g_SoundEndQueue;
+    g_SoundEndQueue = nullptr;
     // A host that keeps its process may start the layer again.
     s_firstTickNs = 0;
     s_currentTickNs = 0;

@@ -15,6 +15,7 @@ using zbaltest::ZbalTest;
 // origin moving by the whole microseconds of a period each time.
 TEST_F(ZbalTest, TheNullDeviceMixesOnePeriodPerPeriodOfTimeAndCatchesUpAfterAStall)
 {
+    ASSERT_EQ(ZBAL_Init(), ZBAL_OK);
     ALCdevice_null device;
     SetupSpeakerPanning(&device);
     const int64_t t0 = 10000000000;
