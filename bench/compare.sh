@@ -83,3 +83,15 @@ printf '%-34s %6s ms, peak %s KiB (the OpenGL driver stack is the rest)\n' "  th
 printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "fib(30), bytecode, net" "$fib" "$lua_fib" "$(ratio "$fib" "$lua_fib")"
 printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "10,000,000-round loop, net" "$loop" "$lua_loop" "$(ratio "$loop" "$lua_loop")"
 printf '%-34s %6s ms   speed-up over bytecode %s (goal 10 at least)\n' "fib(30), compiled, net" "$compiled_fib" "$(ratio "$fib" "$compiled_fib")"
+
+# The mix pass beside OpenAL Soft rendering the same scene (bench_mixer.cpp),
+# in one run of the benchmarks so both see the same machine.
+bench=$build/bench/quarnel_bench
+if [ -x "$bench" ]; then
+  mix=$("$bench" --benchmark_filter='BM_MixPass' --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true 2>/dev/null | awk '/_median/ { print $1, $2 }')
+  ours=$(awk '$1 == "BM_MixPass_median" { print $2 }' <<<"$mix")
+  peer=$(awk '$1 == "BM_MixPassOpenALSoft_median" { print $2 }' <<<"$mix")
+  if [ -n "$ours" ] && [ -n "$peer" ]; then
+    printf '%-34s %6s us   OpenAL Soft %5s us   ratio %s (goal 1.0 at most, 3300 us at most)\n' "mix pass, 256 sources, 1600 frames" "$ours" "$peer" "$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')"
+  fi
+fi

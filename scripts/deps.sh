@@ -19,6 +19,7 @@ packages=(
   libgif-dev  # GIF images in texture pages and sprites added at run time
   libjpeg62-turbo-dev  # JPEG images (libjpeg's version-62 interface)
   libbz2-dev  # the bzip2 form of the compact image format
+  libopenal-dev  # only bench/: OpenAL Soft renders the mix pass's scene beside ours
 )
 
 sudo=""

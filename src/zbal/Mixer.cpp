@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "zbal/ALCdevice.h"
 #include "zbal/ALsource.h"
 #include "zbal/AudioContext.h"
@@ -83,19 +87,83 @@ float SampleAt(Cursor at, int channel)
 }
 
 template <typename Sample, int Channels>
+void Interpolate(float* out, Cursor cur, Cursor next, uint32_t fraction)
+{
+    const float weight = float(fraction) * kFractionScale;
+    for (int c = 0; c < Channels; ++c) out[c] = SampleAt<Sample, Channels>(cur, c) * (1.0f - weight) + SampleAt<Sample, Channels>(next, c) * weight;
+}
+
+// Frames below this one have their plain successor as the second tap and
+// advance without a loop wrap or a change of buffer.
+uint32_t PlainEnd(const ALsource* source, const ALbuffer* buffer) { return Loops(source, buffer) ? std::min(buffer->loopEnd, buffer->length) : buffer->length; }
+
+// Frames whose step stays below `end` from `*frame`: the plain successor is
+// the second tap and no loop or buffer change intervenes. Stops before the
+// frame whose step would reach `end`, which takes the whole rule.
+template <typename Sample, int Channels>
+int32_t ResamplePlain(float* out, int32_t count, const Sample* data, uint32_t end, uint32_t step, uint32_t* frame, uint32_t* fraction)
+{
+    uint32_t at = *frame;
+    uint32_t part = *fraction;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four frames at a time for mono, with the same operations in the same
+    // order as one at a time, so the samples come out the same.
+    if constexpr (Channels == 1) {
+        const __m128i offsets = _mm_setr_epi32(0, int32_t(step), int32_t(2 * step), int32_t(3 * step));
+        const __m128i mask = _mm_set1_epi32(int32_t(kFractionMask));
+        const __m128 scale = _mm_set1_ps(kFractionScale);
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (; i + 4 <= count; i += 4) {
+            const uint32_t moved = part + 4 * step;
+            if (at + (moved >> kFractionBits) + 1 >= end) break;
+            const __m128i positions = _mm_add_epi32(_mm_set1_epi32(int32_t(part)), offsets);
+            alignas(16) uint32_t whole[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(whole), _mm_srli_epi32(positions, int32_t(kFractionBits)));
+            const Sample* base = data + at;
+            const __m128 first = _mm_setr_ps(Decode(base[whole[0]]), Decode(base[whole[1]]), Decode(base[whole[2]]), Decode(base[whole[3]]));
+            const __m128 second = _mm_setr_ps(Decode(base[whole[0] + 1]), Decode(base[whole[1] + 1]), Decode(base[whole[2] + 1]), Decode(base[whole[3] + 1]));
+            const __m128 weight = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(positions, mask)), scale);
+            _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(first, _mm_sub_ps(one, weight)), _mm_mul_ps(second, weight)));
+            at += moved >> kFractionBits;
+            part = moved & kFractionMask;
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t moved = part + step;
+        const uint32_t following = at + (moved >> kFractionBits);
+        if (following + 1 >= end) break;
+        const float weight = float(part) * kFractionScale;
+        const Sample* taps = data + size_t(at) * Channels;
+        for (int c = 0; c < Channels; ++c) out[size_t(i) * Channels + size_t(c)] = Decode(taps[c]) * (1.0f - weight) + Decode(taps[Channels + c]) * weight;
+        at = following;
+        part = moved & kFractionMask;
+    }
+    *frame = at;
+    *fraction = part;
+    return i;
+}
+
+// Most frames lie well inside a buffer and take the plain step; only the
+// frames next to a loop end or the end of a buffer go through the whole
+// rule.
+template <typename Sample, int Channels>
 int32_t Resample(float* scratch, int32_t frames, const ALbuffer* buffer, const ALsource* source, const ALCdevice_struct* device)
 {
     const uint32_t step = uint32_t(Mixer_Step(source, buffer, device));
     Cursor cur{buffer, source->playPosition};
     if (cur.frame >= buffer->length) return 0;
     uint32_t fraction = source->fraction;
-    Cursor next = SecondTap(source, cur);
-    for (int32_t i = 0; i < frames; ++i) {
-        const float weight = float(fraction) * kFractionScale;
-        for (int c = 0; c < Channels; ++c)
-            scratch[size_t(i) * Channels + size_t(c)] = SampleAt<Sample, Channels>(cur, c) * (1.0f - weight) + SampleAt<Sample, Channels>(next, c) * weight;
-        if (!AdvanceCursor(source, &cur, &fraction, step)) return i + 1;
-        next = SecondTap(source, cur);
+    for (int32_t i = 0; i < frames;) {
+        const uint32_t end = PlainEnd(source, cur.buffer);
+        if (cur.frame + 1 < end) {
+            i += ResamplePlain<Sample, Channels>(scratch + size_t(i) * Channels, frames - i, static_cast<const Sample*>(cur.buffer->data), end, step, &cur.frame, &fraction);
+            if (i == frames) break;
+        }
+        Interpolate<Sample, Channels>(scratch + size_t(i) * Channels, cur, SecondTap(source, cur), fraction);
+        ++i;
+        if (!AdvanceCursor(source, &cur, &fraction, step)) return i;
     }
     return frames;
 }
@@ -270,29 +338,70 @@ float GetChannelRouteGain(const ALCdevice_struct* device, int32_t sourceChannels
     return 0.0f;
 }
 
+// Frame by frame over every channel pair at once: each output sample still
+// takes its additions in source-channel order, and each gain its ramp steps
+// in frame order, so the sums are those of a pass per pair.
 void PanMixSource(const ALCdevice_struct* device, int32_t sourceChannels, const float* scratch, int32_t deviceChannels, float* destination,
                   const float* fromGains, const float* toGains, int32_t rampFrames, int32_t destinationOffset, int32_t frames)
 {
     constexpr float kEpsilon = 1.1920929e-7f;
+    if (sourceChannels < 1 || sourceChannels > 2 || deviceChannels < 1 || deviceChannels > kSpeakerLabels) return;
+    float gain[2][kSpeakerLabels];
+    float step[2][kSpeakerLabels];
+    float settled[2][kSpeakerLabels];
+    bool ramps = false;
     for (int32_t j = 0; j < sourceChannels; ++j) {
         for (int32_t k = 0; k < deviceChannels; ++k) {
             const float route = GetChannelRouteGain(device, sourceChannels, deviceChannels, j, k);
-            float g = route * fromGains[k];
-            const float step = rampFrames < 1 ? 0.0f : (route * toGains[k] - g) / float(rampFrames);
-            const float* in = scratch + j;
-            float* out = destination + size_t(destinationOffset) * size_t(deviceChannels) + size_t(k);
-            int32_t n = 0;
-            if (std::fabs(step) > kEpsilon) {
-                const int32_t ramped = std::min(rampFrames, frames);
-                for (; n < ramped; ++n) {
-                    out[size_t(n) * size_t(deviceChannels)] += g * in[size_t(n) * size_t(sourceChannels)];
-                    g += step;
-                }
-                if (rampFrames <= frames) g = route * toGains[k];
-            }
-            for (; n < frames; ++n) out[size_t(n) * size_t(deviceChannels)] += g * in[size_t(n) * size_t(sourceChannels)];
+            gain[j][k] = route * fromGains[k];
+            const float m = rampFrames < 1 ? 0.0f : (route * toGains[k] - gain[j][k]) / float(rampFrames);
+            const bool ramped = std::fabs(m) > kEpsilon;
+            step[j][k] = ramped ? m : 0.0f;
+            settled[j][k] = ramped && rampFrames <= frames ? route * toGains[k] : gain[j][k];
+            ramps = ramps || ramped;
         }
     }
+    float* out = destination + size_t(destinationOffset) * size_t(deviceChannels);
+    int32_t n = 0;
+    if (ramps) {
+        for (const int32_t ramped = std::min(rampFrames, frames); n < ramped; ++n) {
+            for (int32_t j = 0; j < sourceChannels; ++j) {
+                const float sample = scratch[size_t(n) * size_t(sourceChannels) + size_t(j)];
+                for (int32_t k = 0; k < deviceChannels; ++k) {
+                    out[size_t(n) * size_t(deviceChannels) + size_t(k)] += gain[j][k] * sample;
+                    gain[j][k] += step[j][k];
+                }
+            }
+        }
+        // A ramp that ended inside the block holds its target exactly; one
+        // the block cut short goes on from where it stood.
+        if (rampFrames <= frames)
+            for (int32_t j = 0; j < sourceChannels; ++j)
+                for (int32_t k = 0; k < deviceChannels; ++k) gain[j][k] = settled[j][k];
+    }
+    if (sourceChannels == 1 && deviceChannels == 2) {
+        const float left = gain[0][0];
+        const float right = gain[0][1];
+#if defined(__SSE2__)
+        const __m128 gains = _mm_setr_ps(left, right, left, right);
+        for (; n + 4 <= frames; n += 4) {
+            const __m128 samples = _mm_loadu_ps(scratch + n);
+            float* at = out + size_t(n) * 2;
+            _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), _mm_mul_ps(gains, _mm_unpacklo_ps(samples, samples))));
+            _mm_storeu_ps(at + 4, _mm_add_ps(_mm_loadu_ps(at + 4), _mm_mul_ps(gains, _mm_unpackhi_ps(samples, samples))));
+        }
+#endif
+        for (; n < frames; ++n) {
+            out[size_t(n) * 2] += left * scratch[n];
+            out[size_t(n) * 2 + 1] += right * scratch[n];
+        }
+        return;
+    }
+    for (; n < frames; ++n)
+        for (int32_t j = 0; j < sourceChannels; ++j) {
+            const float sample = scratch[size_t(n) * size_t(sourceChannels) + size_t(j)];
+            for (int32_t k = 0; k < deviceChannels; ++k) out[size_t(n) * size_t(deviceChannels) + size_t(k)] += gain[j][k] * sample;
+        }
 }
 
 void MixDeviceBuffer(ALCdevice_struct* device, void* output, int32_t frames)

@@ -84,6 +84,32 @@ TEST(MixKernels, TheStepAndTheSampleDecodingFollowTheFixedPointRules)
     EXPECT_EQ(Mixer_Kernel(2, 8), nullptr);
 }
 
+// 44100 Hz onto 48000: every frame is the two taps weighted by the
+// fraction, as the fixed-point rule gives it, to the bit.
+TEST(MixKernels, ResamplingInterpolatesBetweenTheTwoTapsOfEachStep)
+{
+    std::vector<int16_t> samples(4000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t((i * 7919) % 65536 - 32768);
+    ALbuffer buffer;
+    buffer.data = samples.data();
+    buffer.length = buffer.loopEnd = uint32_t(samples.size());
+    buffer.frequency = 44100;
+    ALsource source;
+    source.appliedPitchFactor = 1.0f;
+    source.playPosition = 3;
+    source.fraction = 100;
+    zbaltest::ALCdevice_offline device;
+    std::vector<float> out(1600);
+    ASSERT_EQ(Mixer_Kernel(1, 2)(out.data(), 1600, &buffer, &source, &device), 1600);
+    uint32_t position = 3 * 16384 + 100;
+    for (size_t i = 0; i < out.size(); ++i, position += 15052) {
+        const uint32_t frame = position >> 14;
+        const float weight = float(position & 0x3FFF) * (1.0f / 16384.0f);
+        const float expected = float(samples[frame]) * 0.000030517578f * (1.0f - weight) + float(samples[frame + 1]) * 0.000030517578f * weight;
+        ASSERT_EQ(out[i], expected) << i;
+    }
+}
+
 TEST_F(MixPass, SixteenBitDevicesGetTheMixScaledAndClamped)
 {
     zbaltest::ALCdevice_offline sixteen(AL_FORMAT_STEREO16);
