@@ -30,7 +30,7 @@ struct AudioContext {
     float dopplerVelocity = 1.0f;
     float speedOfSound = 343.3f;
     uint32_t playListenerMask = 1;
-    ZBALMutex lock;
+    ZBALMutex lock{kLockContext};
     std::vector<ALsource*> sources;
     int32_t nextSourceId = 1;
     std::vector<ALsource*> freeSources;

@@ -97,7 +97,7 @@ public:
 private:
     void ProcessMainBus(float* output, int32_t channels, int32_t frames);
 
-    ZBALMutex m_lock;
+    ZBALMutex m_lock{kLockMixer};
     MixerBus m_mainBus;
     std::vector<std::unique_ptr<MixerBus>> m_buses;
     AudioBuffer m_scratch;

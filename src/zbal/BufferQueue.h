@@ -47,7 +47,7 @@ private:
     std::deque<StreamBuffer*> m_free;
     std::deque<StreamBuffer*> m_queued;
     StreamBuffer m_buffers[2];
-    ZBALMutex m_mutex;
+    ZBALMutex m_mutex{kLockQueue};
     int32_t m_flags = 0;
 };
 
@@ -70,5 +70,5 @@ public:
 private:
     std::deque<BufferQueue*> m_free;
     std::vector<std::unique_ptr<BufferQueue>> m_all;
-    ZBALMutex m_mutex;
+    ZBALMutex m_mutex{kLockPool};
 };

@@ -3,12 +3,14 @@
 #include <time.h>
 
 #include <atomic>
+#include <cassert>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -172,20 +174,61 @@ void ZBAL_Log(int32_t level, const char* format, ...)
     if (s_log.Log != nullptr) s_log.Log(level, text);
 }
 
-ZBALMutex::ZBALMutex() : m_handle(s_mutexes.Create()) {}
+namespace {
+
+// The ranked locks this thread holds, in the order it took them.
+struct HeldLock {
+    const void* mutex;
+    ZBALLockRank rank;
+};
+thread_local std::vector<HeldLock> t_heldLocks;
+
+void NoteLocked(const void* mutex, ZBALLockRank rank)
+{
+    if (rank == kLockUnranked) return;
+    for ([[maybe_unused]] const HeldLock& held : t_heldLocks) assert((held.mutex == mutex || held.rank < rank) && "audio locks taken out of order");
+    t_heldLocks.push_back({mutex, rank});
+}
+
+void NoteUnlocked(const void* mutex, ZBALLockRank rank)
+{
+    if (rank == kLockUnranked) return;
+    for (auto it = t_heldLocks.rbegin(); it != t_heldLocks.rend(); ++it) {
+        if (it->mutex != mutex) continue;
+        t_heldLocks.erase(std::next(it).base());
+        return;
+    }
+}
+
+} // namespace
+
+ZBALMutex::ZBALMutex(ZBALLockRank rank) : m_handle(s_mutexes.Create()), m_rank(rank) {}
+
+void ZBALMutex::Lock()
+{
+    s_mutexes.Lock(m_handle);
+    NoteLocked(this, m_rank);
+}
+
+void ZBALMutex::Unlock()
+{
+    NoteUnlocked(this, m_rank);
+    s_mutexes.Unlock(m_handle);
+}
 
 ZBALMutex::~ZBALMutex()
 {
     if (m_handle != nullptr) s_mutexes.Destroy(m_handle);
 }
 
-ZBALMutex::ZBALMutex(ZBALMutex&& other) noexcept : m_handle(other.m_handle) { other.m_handle = nullptr; }
+ZBALMutex::ZBALMutex(ZBALMutex&& other) noexcept : m_handle(other.m_handle), m_rank(other.m_rank) { other.m_handle = nullptr; }
 
 ZBALMutex& ZBALMutex::operator=(ZBALMutex&& other) noexcept
 {
     if (this != &other) {
         if (m_handle != nullptr) s_mutexes.Destroy(m_handle);
         m_handle = other.m_handle;
+        m_rank = other.m_rank;
         other.m_handle = nullptr;
     }
     return *this;

@@ -93,18 +93,29 @@ ZBAL_Result ZBAL_NullArgument();
 // notes, 4 information, 5 verbose.
 void ZBAL_Log(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The order the shared locks are taken in: a thread holding one takes only
+// those of a later rank (or the same lock again). Checked where assertions
+// are on; unranked locks are leaves the check ignores.
+enum ZBALLockRank : int32_t {
+    kLockUnranked = 0,
+    kLockMixer = 1,
+    kLockContext = 2,
+    kLockQueue = 3,
+    kLockPool = 4,
+};
+
 // A recursive lock from the mutex table; moving hands the lock over.
 class ZBALMutex {
 public:
-    ZBALMutex();
+    explicit ZBALMutex(ZBALLockRank rank = kLockUnranked);
     ~ZBALMutex();
     ZBALMutex(ZBALMutex&& other) noexcept;
     ZBALMutex& operator=(ZBALMutex&& other) noexcept;
     ZBALMutex(const ZBALMutex&) = delete;
     ZBALMutex& operator=(const ZBALMutex&) = delete;
 
-    void Lock() { ZBAL_MutexTable().Lock(m_handle); }
-    void Unlock() { ZBAL_MutexTable().Unlock(m_handle); }
+    void Lock();
+    void Unlock();
     // Lockable, so std::lock_guard and condition_variable_any take it.
     void lock() { Lock(); }
     void unlock() { Unlock(); }
@@ -114,6 +125,7 @@ public:
 
 private:
     void* m_handle;
+    ZBALLockRank m_rank;
 };
 
 // A thread from the thread table, joined (its stop flag raised) on Join or

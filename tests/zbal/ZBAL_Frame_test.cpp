@@ -241,3 +241,30 @@ TEST_F(ZbalTest, TheFileEntryPointsGoThroughTheFileServiceOnlyWhileTheLayerRuns)
 }
 
 } // namespace
+
+namespace {
+
+// The pool's lock comes after a queue's: a thread holding the pool never
+// waits for a queue, or the two would deadlock against a queue handing
+// itself back.
+TEST(ZbalLockOrder, ALockTakenAfterOneOfALaterRankStopsTheProgram)
+{
+    ZBALMutex mixer(kLockMixer);
+    ZBALMutex context(kLockContext);
+    mixer.Lock();
+    context.Lock();
+    context.Lock();
+    context.Unlock();
+    context.Unlock();
+    mixer.Unlock();
+    EXPECT_DEATH(
+        {
+            ZBALMutex pool(kLockPool);
+            ZBALMutex queue(kLockQueue);
+            pool.Lock();
+            queue.Lock();
+        },
+        "out of order");
+}
+
+} // namespace
