@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "zbal/ALCdevice_sdl.h"
 #include "zbal/ALsource.h"
 #include "zbal/Mixer.h"
 #include "zbal/WavWriter.h"
@@ -14,8 +15,7 @@ double g_ElapsedCarry = 0.0;
 
 namespace {
 
-// No platform device yet: every open falls back to the null device.
-ALCdevice_struct* NoPlatformDevice() { return nullptr; }
+ALCdevice_struct* MakeSystemDevice() { return new ALCdevice_sdl; }
 
 std::mutex s_captureMutex;
 CWavFileWriter s_capture;
@@ -110,7 +110,7 @@ int32_t TakeALError() { return zbalGetError(); }
 
 } // namespace
 
-ALCdevice_struct* (*g_OutputDeviceFactory)() = &NoPlatformDevice;
+ALCdevice_struct* (*g_OutputDeviceFactory)() = &MakeSystemDevice;
 
 ALCdevice_struct::ALCdevice_struct() : catchUpPending(g_NoDeviceChangeYet.load() == 0) {}
 

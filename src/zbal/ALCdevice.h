@@ -87,8 +87,8 @@ private:
     int64_t m_step = 0;
 };
 
-// The first choice of device; a null result (no platform device here) falls
-// back to the null device. Tests set their own.
+// The first choice of device (the system's); one that cannot open gives way
+// to the null device. Tests set their own.
 extern ALCdevice_struct* (*g_OutputDeviceFactory)();
 
 ALCdevice_struct* OpenOutputDevice();

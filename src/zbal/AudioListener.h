@@ -3,6 +3,8 @@
 // Its gain reaches the context at once.
 #pragma once
 
+#include <cstdint>
+
 struct AudioListener {
     float position[3] = {0, 0, 0};
     float velocity[3] = {0, 0, 0};

@@ -8,6 +8,7 @@
 
 #include "base/Text_UTF8.h"
 #include "io/IO_Main.h"
+#include "linux/audio_device/AudioDevice.h"
 #include "linux/window/PlatformOverlay.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -268,6 +269,8 @@ int Translate(const SDL_Event& e, MessageWriter& out)
     case SDL_MOUSEWHEEL: TranslateWheel(e.wheel, out); break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED: out.Thread(WindowMessage::DeviceChange, 0, 0); break;
+    case SDL_AUDIODEVICEADDED:
+    case SDL_AUDIODEVICEREMOVED: AudioDevice_OnSystemEvent(e.adevice.which, e.adevice.iscapture != 0, e.type == SDL_AUDIODEVICEREMOVED); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: TranslateFinger(e.tfinger, out); break;

@@ -1,0 +1,89 @@
+#include "linux/audio_device/AudioDevice.h"
+
+#include <SDL.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<void (*)()> s_changeHandler{nullptr};
+// The output device in use, and how many output devices there were when it
+// opened: SDL announces the devices already there as added ones, which are
+// no change.
+std::atomic<uint32_t> s_outputInUse{0};
+std::atomic<int32_t> s_outputsAtOpen{0};
+
+void NotifyChange()
+{
+    if (void (*handler)() = s_changeHandler.load()) handler();
+}
+
+bool OpenWith(SDL_AudioSpec* want, SDL_AudioSpec* have, int allowed, uint32_t* device)
+{
+    *device = SDL_OpenAudioDevice(nullptr, 0, want, have, allowed);
+    return *device != 0;
+}
+
+// The channel layouts the mixer pans for.
+bool IsMixableLayout(int channels) { return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 7 || channels == 8; }
+
+} // namespace
+
+bool AudioOutputStream::Open(AudioStreamSpec* obtained)
+{
+    Close();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    uint32_t device = 0;
+    // Never another sample format: the mix is float. A channel count the
+    // mixer has no layout for is asked again as stereo, which SDL converts.
+    bool opened = OpenWith(&want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE, &device);
+    if (opened && !IsMixableLayout(have.channels)) {
+        SDL_CloseAudioDevice(device);
+        opened = OpenWith(&want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, &device);
+    }
+    if (!opened) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    m_device = device;
+    m_frameBytes = int32_t(have.channels) * int32_t(sizeof(float));
+    obtained->rate = have.freq;
+    obtained->channels = have.channels;
+    obtained->frames = have.samples;
+    s_outputsAtOpen = SDL_GetNumAudioDevices(0);
+    s_outputInUse = device;
+    return true;
+}
+
+void AudioOutputStream::Close()
+{
+    if (m_device == 0) return;
+    s_outputInUse.compare_exchange_strong(m_device, 0);
+    SDL_CloseAudioDevice(m_device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_device = 0;
+}
+
+void AudioOutputStream::Resume() { SDL_PauseAudioDevice(m_device, 0); }
+
+int32_t AudioOutputStream::QueuedFrames() const { return int32_t(SDL_GetQueuedAudioSize(m_device) / uint32_t(m_frameBytes)); }
+
+bool AudioOutputStream::Queue(const void* samples, size_t bytes) { return SDL_QueueAudio(m_device, samples, uint32_t(bytes)) == 0; }
+
+bool AudioOutputStream::IsLost() const { return SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED; }
+
+void AudioDevice_SetChangeHandler(void (*handler)()) { s_changeHandler = handler; }
+
+void AudioDevice_OnSystemEvent(uint32_t which, bool capture, bool removed)
+{
+    if (capture) return;
+    // A removal names the device by its id, an arrival by its place in the
+    // list: a place beyond the devices known at the open is a new device.
+    if (removed ? which == s_outputInUse.load() && which != 0 : int32_t(which) >= s_outputsAtOpen.load()) NotifyChange();
+}

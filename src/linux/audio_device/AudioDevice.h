@@ -1,0 +1,48 @@
+// The system's sound devices, over SDL: the one output stream the audio
+// layer renders into, and the notices of devices that come and go. The only
+// place that calls SDL's audio.
+//
+// The stream is pushed: the audio layer's own render thread queues each
+// period, so it can be joined like any thread of the layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What the system gave: the endpoint's own rate and channel count, and the
+// period of frames SDL works in.
+struct AudioStreamSpec {
+    int32_t rate = 0;
+    int32_t channels = 0;
+    int32_t frames = 0;
+};
+
+// 32-bit float samples, interleaved.
+class AudioOutputStream {
+public:
+    AudioOutputStream() = default;
+    ~AudioOutputStream() { Close(); }
+    AudioOutputStream(const AudioOutputStream&) = delete;
+    AudioOutputStream& operator=(const AudioOutputStream&) = delete;
+
+    // The default device at its own rate and channels; false when none opens.
+    bool Open(AudioStreamSpec* obtained);
+    void Close();
+    void Resume();
+    int32_t QueuedFrames() const;
+    bool Queue(const void* samples, size_t bytes);
+    // The device stopped on its own (unplugged, its server gone).
+    bool IsLost() const;
+    bool IsOpen() const { return m_device != 0; }
+    uint32_t Id() const { return m_device; }
+
+private:
+    uint32_t m_device = 0;
+    int32_t m_frameBytes = 0;
+};
+
+// Called on the window's thread when the default output may have changed:
+// an output device appeared, or the one in use went.
+void AudioDevice_SetChangeHandler(void (*handler)());
+// The window's event pump hands every audio device event here.
+void AudioDevice_OnSystemEvent(uint32_t which, bool capture, bool removed);
