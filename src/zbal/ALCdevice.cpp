@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "zbal/ALCdevice_capture.h"
 #include "zbal/ALCdevice_sdl.h"
 #include "zbal/ALsource.h"
 #include "zbal/Mixer.h"
@@ -283,11 +284,8 @@ const char* zbalcGetString(ALCdevice_struct* device, int32_t parameter)
 {
     constexpr int32_t kCaptureDeviceSpecifier = 0x310;
     constexpr int32_t kDeviceSpecifier = 0x1005;
-    // The list of capture devices, NUL-separated and ended by an empty name:
-    // no capture device is known here.
-    static const char kNoCaptureDevices[2] = {'\0', '\0'};
     if (parameter == kCaptureDeviceSpecifier) {
-        if (device == nullptr) return kNoCaptureDevices;
+        if (device == nullptr) return EnumerateCaptureDevices();
         ZBAL_Log(1, "ZBOpenAl zbalcGetString currently does not support getting the name of a device\n");
         return nullptr;
     }

@@ -53,7 +53,8 @@ struct ALCdevice_struct {
     virtual void StopCapture() {}
     virtual void BeginRecording() {}
     virtual void EndRecording() {}
-    virtual void ReadCaptured(void*, int32_t) {}
+    // The bytes read into the destination.
+    virtual int32_t ReadCaptured(void*, int32_t) { return 0; }
     virtual int32_t AvailableCaptured() { return 0; }
 
     ALCdevice_struct(const ALCdevice_struct&) = delete;

@@ -8,6 +8,7 @@
 #include "zbal/AudioMixer.h"
 #include "zbal/DecodeManager.h"
 #include "zbal/SoundEndQueue.h"
+#include "zbal/ZBAL_Input.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ ZBAL_Result ZBAL_SubTick()
 ZBAL_Result ZBAL_Quit()
 {
     if (s_sources != nullptr) zbalSourceStopv(s_sourceCount, s_sources);
+    ZBAL_InputShutdown();
     CloseDevice();
     if (g_DecodeManager != nullptr && s_sources != nullptr) DeleteSources();
     if (g_DecodeManager != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -86,4 +87,52 @@ void AudioDevice_OnSystemEvent(uint32_t which, bool capture, bool removed)
     // A removal names the device by its id, an arrival by its place in the
     // list: a place beyond the devices known at the open is a new device.
     if (removed ? which == s_outputInUse.load() && which != 0 : int32_t(which) >= s_outputsAtOpen.load()) NotifyChange();
+}
+
+bool AudioCaptureStream::Open(const char* name, AudioStreamSpec* obtained)
+{
+    Close();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = 16000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 512;
+    SDL_AudioSpec have{};
+    m_device = SDL_OpenAudioDevice(name, 1, &want, &have, 0);
+    if (m_device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    obtained->rate = have.freq;
+    obtained->channels = have.channels;
+    obtained->frames = have.samples;
+    return true;
+}
+
+void AudioCaptureStream::Close()
+{
+    if (m_device == 0) return;
+    SDL_CloseAudioDevice(m_device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_device = 0;
+}
+
+void AudioCaptureStream::Resume() { SDL_PauseAudioDevice(m_device, 0); }
+
+void AudioCaptureStream::Pause() { SDL_PauseAudioDevice(m_device, 1); }
+
+size_t AudioCaptureStream::Dequeue(void* destination, size_t bytes) { return SDL_DequeueAudio(m_device, destination, uint32_t(bytes)); }
+
+// The subsystem is held only while the names are read: a device list needs
+// the audio started, and its texts go with it.
+std::vector<std::string> AudioDevice_CaptureNames()
+{
+    std::vector<std::string> names;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+    const int count = SDL_GetNumAudioDevices(1);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 1)) names.emplace_back(name);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return names;
 }

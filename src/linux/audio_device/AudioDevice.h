@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // What the system gave: the endpoint's own rate and channel count, and the
 // period of frames SDL works in.
@@ -40,6 +42,30 @@ private:
     uint32_t m_device = 0;
     int32_t m_frameBytes = 0;
 };
+
+// A capture device, read as 16000 Hz mono float: SDL converts whatever the
+// device gives, so the samples always arrive at the rate asked for.
+class AudioCaptureStream {
+public:
+    AudioCaptureStream() = default;
+    ~AudioCaptureStream() { Close(); }
+    AudioCaptureStream(const AudioCaptureStream&) = delete;
+    AudioCaptureStream& operator=(const AudioCaptureStream&) = delete;
+
+    bool Open(const char* name, AudioStreamSpec* obtained);
+    void Close();
+    void Resume();
+    void Pause();
+    // Up to `bytes` of what was captured; the bytes taken.
+    size_t Dequeue(void* destination, size_t bytes);
+    bool IsOpen() const { return m_device != 0; }
+
+private:
+    uint32_t m_device = 0;
+};
+
+// The names of the capture devices the system has now, in its order.
+std::vector<std::string> AudioDevice_CaptureNames();
 
 // Called on the window's thread when the default output may have changed:
 // an output device appeared, or the one in use went.
