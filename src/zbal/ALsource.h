@@ -18,7 +18,7 @@ struct AudioContext;
 struct StreamBuffer;
 struct StreamMarker;
 class BufferQueue;
-struct MixerBus;
+class MixerBus;
 
 // Errors.
 constexpr int32_t AL_NO_ERROR = 0;
