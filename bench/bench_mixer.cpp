@@ -1,11 +1,16 @@
 // One period of the mix pass as a busy scene makes it: 256 looping mono
 // 16-bit 44100 Hz sources at places around the listener, resampled onto a
 // 48000 Hz float stereo device, half of them through an extra bus (with an
-// emitter) that runs an eight-band EQ, a low-pass filter and a gain. One
-// 1600-frame period (mix and advance) should take at most 3.3 ms on one
-// core, a tenth of its real time, and no longer than OpenAL Soft 1.19
-// rendering the same sources through its loopback device with its linear
-// resampler (BM_MixPassOpenALSoft, beside it).
+// emitter) that runs an eight-band EQ, a low-pass filter, a reverb, a
+// compressor and a gain. One 1600-frame period (mix and advance) should take
+// at most 3.3 ms on one core, a tenth of its real time, and no longer than
+// OpenAL Soft 1.19 rendering the same sources through its loopback device
+// with its linear resampler, an equaliser and a reverb (BM_MixPassOpenALSoft,
+// beside it).
+//
+// BM_EffectChain: every kind of effect in one bus's chain (reverb, delay,
+// compressor, bit crusher, tremolo, EQ, low-pass, gain) over one 1600-frame
+// stereo period: under 1 ms, 3% of the period.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +21,7 @@
 #include "zbal/ALCdevice.h"
 #include "zbal/ALsource.h"
 #include "zbal/AudioContext.h"
+#include "zbal/AudioEffect.h"
 #include "zbal/AudioEmitter.h"
 #include "zbal/AudioMixer.h"
 #include "zbal/Mixer.h"
@@ -89,7 +95,9 @@ void BM_MixPass(benchmark::State& state)
     g_AudioMixer->MoveEmitter(&emitter, bus);
     bus->SetSlot(0, g_AudioMixer->FindEffect(MakeEq()));
     bus->SetSlot(1, g_AudioMixer->FindEffect(Effect(4, {0, 5000, 1})));
-    bus->SetSlot(2, g_AudioMixer->FindEffect(Effect(2, {0, 0.7})));
+    bus->SetSlot(2, g_AudioMixer->FindEffect(Effect(5, {0, 0.7, 0.3, 0.35})));
+    bus->SetSlot(3, g_AudioMixer->FindEffect(Effect(11, {0, 1.0, 0.5, 4.0, 0.01, 0.1, 1.0})));
+    bus->SetSlot(4, g_AudioMixer->FindEffect(Effect(2, {0, 0.7})));
     ZBAL_Tick();
     for (int i = 0; i < kSources; ++i) {
         const uint32_t source = ZBAL_VoiceSources()[i % ZBAL_VoiceSourceCount()];
@@ -115,6 +123,34 @@ void BM_MixPass(benchmark::State& state)
     ZBAL_SetLogOps(nullptr);
 }
 BENCHMARK(BM_MixPass)->Unit(benchmark::kMicrosecond);
+
+void BM_EffectChain(benchmark::State& state)
+{
+    const AudioDeviceFormat format{48000, 2};
+    std::vector<std::shared_ptr<AudioEffect>> chain;
+    const auto add = [&](int32_t kind, std::vector<double> values) { chain.push_back(AudioEffect_Create(kind, values.data(), format)); };
+    add(5, {0, 0.7, 0.3, 0.35});
+    add(1, {0, 0.3, 0.4, 0.3});
+    add(11, {0, 1.0, 0.5, 4.0, 0.01, 0.1, 1.0});
+    add(0, {0, 1.0, 4, 8, 0.5});
+    add(6, {0, 4.0, 0.5, 0.5, 2});
+    add(10, {0});
+    auto* eq = static_cast<EQEffect*>(chain.back().get());
+    std::vector<std::shared_ptr<AudioEffect>> bands;
+    for (int b = 0; b < 8; ++b) {
+        bands.push_back(AudioEffect_Create(7, std::vector<double>{0, 200.0 * (b + 1), 1.5, 0.8}.data(), format));
+        eq->SetBand(b, bands.back());
+    }
+    add(4, {0, 8000, 1});
+    add(2, {0, 0.8});
+    std::vector<float> block(size_t(kFrames) * 2);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = float(std::sin(double(i) * 0.01)) * 0.5f;
+    for (auto _ : state) {
+        for (const std::shared_ptr<AudioEffect>& effect : chain) effect->Process(block.data(), 2, kFrames);
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+BENCHMARK(BM_EffectChain)->Unit(benchmark::kMicrosecond);
 
 #ifdef QUARNEL_HAVE_OPENAL
 template <typename Function>
@@ -147,12 +183,16 @@ void BM_MixPassOpenALSoft(benchmark::State& state)
     auto slotGain = Extension<LPALAUXILIARYEFFECTSLOTF>("alAuxiliaryEffectSlotf");
     auto genFilters = Extension<LPALGENFILTERS>("alGenFilters");
     auto filteri = Extension<LPALFILTERI>("alFilteri");
-    ALuint slot = 0, equaliser = 0, lowPass = 0;
+    ALuint slot = 0, equaliser = 0, lowPass = 0, reverbSlot = 0, reverb = 0;
     genSlots(1, &slot);
     genEffects(1, &equaliser);
     effecti(equaliser, AL_EFFECT_TYPE, AL_EFFECT_EQUALIZER);
     slotEffect(slot, AL_EFFECTSLOT_EFFECT, ALint(equaliser));
     slotGain(slot, AL_EFFECTSLOT_GAIN, 0.7f);
+    genSlots(1, &reverbSlot);
+    genEffects(1, &reverb);
+    effecti(reverb, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+    slotEffect(reverbSlot, AL_EFFECTSLOT_EFFECT, ALint(reverb));
     genFilters(1, &lowPass);
     filteri(lowPass, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
 
@@ -168,7 +208,10 @@ void BM_MixPassOpenALSoft(benchmark::State& state)
         alSourcei(sources[size_t(i)], AL_BUFFER, ALint(buffer));
         alSourcei(sources[size_t(i)], AL_LOOPING, AL_TRUE);
         alSource3f(sources[size_t(i)], AL_POSITION, position[0], position[1], position[2]);
-        if (i % 2 == 1) alSource3i(sources[size_t(i)], AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, ALint(lowPass));
+        if (i % 2 == 1) {
+            alSource3i(sources[size_t(i)], AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, ALint(lowPass));
+            alSource3i(sources[size_t(i)], AL_AUXILIARY_SEND_FILTER, ALint(reverbSlot), 1, AL_FILTER_NULL);
+        }
     }
     alSourcePlayv(kSources, sources.data());
     std::vector<float> out(size_t(kFrames) * 2);

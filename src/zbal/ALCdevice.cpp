@@ -1,5 +1,7 @@
 #include "zbal/ALCdevice.h"
 
+#include "base/MathConstants.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -33,7 +35,6 @@ bool SameFormat(const WavFormat& a, const WavFormat& b)
     return a.channels == b.channels && a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample && a.isFloat == b.isFloat;
 }
 
-constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kTwoPi = 6.2831855f;
 
@@ -79,7 +80,7 @@ float RowAngle(int32_t r)
     const auto arc = [](int32_t numerator, int32_t denominator) { return float(std::atan(double(float(numerator) / float(denominator)))); };
     if (r < 128) return arc(r, 128 - r);
     if (r < 256) return kHalfPi + arc(r - 128, 256 - r);
-    if (r < 384) return arc(r - 256, 384 - r) - kPi;
+    if (r < 384) return arc(r - 256, 384 - r) - kPiF;
     return arc(r - 384, 512 - r) - kHalfPi;
 }
 
@@ -195,7 +196,7 @@ void SetupSpeakerPanning(ALCdevice_struct* device)
         float angles[8];
         for (int32_t i = 0; i < layout.panned; ++i) {
             device->channelLabels[i] = layout.labels[i];
-            angles[i] = layout.degrees[i] * kPi / 180.0f;
+            angles[i] = layout.degrees[i] * kPiF / 180.0f;
         }
         for (int32_t r = 0; r < kPanningSteps; ++r) FillPanningRow(device->panning[r], RowAngle(r), layout, angles);
     }

@@ -3,19 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zbal/AudioEffect_Dynamics.h"
+#include "zbal/AudioEffect_Time.h"
 #include "zbal/AudioMixer.h"
 
 namespace {
 
 std::atomic<int32_t> s_nextEffectId{0};
 
-// The smoothing weight of a gain glide: e^-0.02617993950843811.
-const double kGainGlide = std::exp(-0.02617993950843811);
 
 // The single-precision value of 2 pi, in double arithmetic.
 constexpr double kTwoPiSingle = 6.2831854820251465;
 
 } // namespace
+
+// The smoothing weight of a gain glide: e^-0.02617993950843811.
+const double kGainGlide = std::exp(-0.02617993950843811);
 
 double Effect_Clamp(double value, double low, double high)
 {
@@ -25,6 +28,30 @@ double Effect_Clamp(double value, double low, double high)
 
 AudioEffect::AudioEffect() : m_id(s_nextEffectId.fetch_add(1)) {}
 
+float ParameterRamp::Advance()
+{
+    if (m_pending.exchange(false, std::memory_order_acquire)) {
+        m_target = m_requested.load(std::memory_order_relaxed);
+        m_remaining = kLength;
+        m_step = float((double(m_target) - double(m_current)) / kLength);
+    }
+    if (m_remaining <= 0) {
+        m_current = m_target;
+        m_step = 0.0f;
+        m_remaining = 0;
+    } else {
+        --m_remaining;
+        m_current += m_step;
+    }
+    return m_current;
+}
+
+double SmoothedGain::Next()
+{
+    m_current = (1.0 - kGainGlide) * Target() + kGainGlide * m_current;
+    return m_current;
+}
+
 GainEffect::GainEffect(const double* values)
 {
     SetBypass(values[0]);
@@ -33,12 +60,7 @@ GainEffect::GainEffect(const double* values)
 
 GainEffect::GainEffect() = default;
 
-void GainEffect::SetGain(double gain)
-{
-    const double clamped = Effect_Clamp(gain, 0.0, kLargestGain);
-    m_target.store(clamped, std::memory_order_relaxed);
-    m_current = clamped;
-}
+void GainEffect::SetGain(double gain) { m_gain.Jump(Effect_Clamp(gain, 0.0, kLargestGain)); }
 
 void GainEffect::SetParameter(int32_t index, double value)
 {
@@ -50,13 +72,12 @@ void GainEffect::SetParameter(int32_t index, double value)
 
 void GainEffect::Process(float* data, int32_t channels, int32_t frames)
 {
-    const double target = Target();
     const bool bypassed = IsBypassed();
     for (int32_t f = 0; f < frames; ++f) {
-        m_current = (1.0 - kGainGlide) * target + kGainGlide * m_current;
+        const double gain = m_gain.Next();
         if (bypassed) continue;
         float* frame = data + size_t(f) * size_t(channels);
-        for (int32_t c = 0; c < channels; ++c) frame[c] = float(frame[c] * m_current);
+        for (int32_t c = 0; c < channels; ++c) frame[c] = float(frame[c] * gain);
     }
 }
 
@@ -196,13 +217,18 @@ void EQEffect::Process(float* data, int32_t channels, int32_t frames)
 std::shared_ptr<AudioEffect> AudioEffect_Create(int32_t kind, const double* values, const AudioDeviceFormat& format)
 {
     switch (kind) {
+    case 0: return std::make_shared<BitcrusherEffect>(values);
+    case 1: return std::make_shared<DelayEffect>(values, format);
     case 2: return std::make_shared<GainEffect>(values);
     case 3: return std::make_shared<HPF2Effect>(values, format);
     case 4: return std::make_shared<LPF2Effect>(values, format);
     case 7: return std::make_shared<PeakEQEffect>(values, format);
     case 8: return std::make_shared<HiShelfEffect>(values, format);
     case 9: return std::make_shared<LoShelfEffect>(values, format);
+    case 5: return std::make_shared<Reverb1Effect>(values, format);
+    case 6: return std::make_shared<TremoloEffect>(values, format);
     case 10: return std::make_shared<EQEffect>(values);
+    case 11: return std::make_shared<CompressorEffect>(values, format);
     default: return nullptr;
     }
 }

@@ -28,8 +28,56 @@ protected:
 
 constexpr double kLargestGain = 1.7976931348623157e308;
 
+// The weight k of one-pole smoothing, e^-0.02617993950843811: each frame
+// current := (1 - k) target + k current.
+extern const double kGainGlide;
+
 // Limits a value to [low, high]; NaN becomes the minimum.
 double Effect_Clamp(double value, double low, double high);
+
+// A value that glides linearly to a new setting over 720 frames. A setting
+// made on the main thread is taken up by the render thread at its next
+// frame, so the two never write the same fields.
+class ParameterRamp {
+public:
+    static constexpr int32_t kLength = 720;
+    explicit ParameterRamp(float value = 0.0f) : m_target(value), m_current(value), m_requested(value) {}
+    void Set(float value)
+    {
+        m_requested.store(value, std::memory_order_relaxed);
+        m_pending.store(true, std::memory_order_release);
+    }
+    // The value of the next frame.
+    float Advance();
+    float Current() const { return m_current; }
+
+private:
+    float m_target;
+    float m_current;
+    float m_step = 0.0f;
+    int32_t m_remaining = 0;
+    std::atomic<float> m_requested;
+    std::atomic<bool> m_pending{false};
+};
+
+// A gain that follows its target by one-pole smoothing, once a frame.
+class SmoothedGain {
+public:
+    explicit SmoothedGain(double value = 1.0) : m_target(value), m_current(value) {}
+    void SetTarget(double value) { m_target.store(value, std::memory_order_relaxed); }
+    // Both at once, without a glide.
+    void Jump(double value)
+    {
+        m_target.store(value, std::memory_order_relaxed);
+        m_current = value;
+    }
+    double Next();
+    double Target() const { return m_target.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<double> m_target;
+    double m_current;
+};
 
 class AudioEffect : public DeviceDependent {
 public:
@@ -61,11 +109,10 @@ public:
     void Process(float* data, int32_t channels, int32_t frames) override;
     void SetParameter(int32_t index, double value) override;
     void SetGain(double gain);
-    double Target() const { return m_target.load(std::memory_order_relaxed); }
+    double Target() const { return m_gain.Target(); }
 
 private:
-    std::atomic<double> m_target{1.0};
-    double m_current = 1.0;
+    SmoothedGain m_gain;
 };
 
 struct BiquadCoefficients {
@@ -143,5 +190,5 @@ private:
     std::unique_ptr<AudioBuffer> m_copy;
 };
 
-// Kinds 0 to 11; an unknown kind, or one not built yet, gives empty.
+// Kinds 0 to 11; an unknown kind gives empty.
 std::shared_ptr<AudioEffect> AudioEffect_Create(int32_t kind, const double* values, const AudioDeviceFormat& format);

@@ -13,7 +13,10 @@ AudioMixer* g_AudioMixer = nullptr;
 
 namespace {
 
-std::atomic<int32_t> s_nextBusId{0};
+// Extra buses take ids from 1 for the life of the process: a layer started
+// again still has its main bus at 0, and a handle a script kept from before
+// never names a new bus.
+std::atomic<int32_t> s_nextBusId{1};
 
 void AddInto(float* destination, const float* source, size_t count)
 {
@@ -54,7 +57,7 @@ void AudioBuffer::Set(int32_t channel, int32_t frame, float value)
     m_data[channel + size_t(frame) * size_t(m_channels)] = value;
 }
 
-MixerBus::MixerBus(ZBALMutex* mixerLock) : m_mixerLock(mixerLock), m_id(s_nextBusId.fetch_add(1)) {}
+MixerBus::MixerBus(ZBALMutex* mixerLock, int32_t id) : m_mixerLock(mixerLock), m_id(id) {}
 
 std::shared_ptr<AudioEffect> MixerBus::GetSlot(int32_t slot) const
 {
@@ -85,7 +88,7 @@ void MixerBus::RunChain(float* data, int32_t channels, int32_t frames)
 int32_t AudioMixer::CreateBus()
 {
     std::lock_guard guard(m_lock);
-    m_buses.push_back(std::make_unique<MixerBus>(&m_lock));
+    m_buses.push_back(std::make_unique<MixerBus>(&m_lock, s_nextBusId.fetch_add(1)));
     return m_buses.back()->Id();
 }
 

@@ -48,7 +48,7 @@ constexpr int32_t kBusSlots = 8;
 class MixerBus {
 public:
     // The lock is the mixer's, which owns the bus.
-    explicit MixerBus(ZBALMutex* mixerLock);
+    MixerBus(ZBALMutex* mixerLock, int32_t id);
     int32_t Id() const { return m_id; }
     std::shared_ptr<AudioEffect> GetSlot(int32_t slot) const;
     void SetSlot(int32_t slot, std::shared_ptr<AudioEffect> effect);
@@ -73,7 +73,7 @@ private:
 
 class AudioMixer {
 public:
-    AudioMixer() : m_mainBus(&m_lock) {}
+    AudioMixer() : m_mainBus(&m_lock, 0) {}
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
