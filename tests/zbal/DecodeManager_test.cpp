@@ -167,6 +167,28 @@ TEST_F(Workers, ASeekRevivesAStreamThatEnded)
     EXPECT_EQ(Loads()[0], 1u);
 }
 
+// The usual end of a task: its voice stops and lets go of the queue, the
+// worker closes the stream, and the queue, let go on both sides, is back
+// in the pool for the next sound.
+TEST_F(Workers, AStoppedVoiceEndsItsTaskAndFreesItsQueue)
+{
+    const uint32_t source = ZBAL_VoiceSources()[0];
+    zbalSourcei(source, AL_SOURCE_TYPE, int32_t(AL_STREAMING));
+    BufferQueue* queue = Submit(400001, 0);
+    zbalSourcePlay(source);
+    ASSERT_TRUE(StepWorkersUntil([&] { return (queue->GetFlags() & BufferQueue::kEndOfData) != 0; }));
+    zbalSourceStop(source);
+    DecodeTaskList finished;
+    ASSERT_TRUE(StepWorkersUntil([&] {
+        finished.splice(finished.end(), CollectFinished());
+        return !finished.empty();
+    }));
+    EXPECT_EQ(finished.front()->state, DecodeTask::kFinished);
+    EXPECT_EQ(finished.front()->stream->State(), CompressedAudioStream::kClosed);
+    EXPECT_EQ(queue->GetFlags(), 0);
+    EXPECT_NE(queue->AcquireFreeBuffer(), nullptr) << "reset, both buffers free";
+}
+
 // The first commands carry the instance's loop settings, then its start:
 // its own offset, or the asset's default when it names none.
 TEST_F(Workers, ANewTaskCarriesTheInstancesLoopAndStartAndFeedsItsVoice)
