@@ -108,8 +108,6 @@ protected:
     bool m_decoderOpen = false;
     // A file stream's source is its file, which the decoder closes.
     bool m_sourceIsFile = false;
-
-    friend struct VorbisCallbacks;
 };
 
 class VorbisMemoryStream : public VorbisStream {

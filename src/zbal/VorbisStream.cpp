@@ -78,7 +78,7 @@ constexpr uint64_t kMaxDecodedBytes = 0x7FFFFFFF;
 struct VorbisCallbacks {
     static size_t Read(void* destination, size_t size, size_t count, void* source)
     {
-        auto* stream = static_cast<CompressedAudioStream*>(static_cast<VorbisStream*>(source));
+        auto* stream = static_cast<CompressedAudioStream*>(source);
         const uint64_t left = uint64_t(std::max<int64_t>(stream->m_size - stream->m_readOffset, 0));
         const uint64_t bytes = std::min<uint64_t>(uint64_t(size) * count, left);
         std::memcpy(destination, static_cast<const uint8_t*>(stream->m_source) + stream->m_readOffset, bytes);
@@ -87,7 +87,7 @@ struct VorbisCallbacks {
     }
     static int Seek(void* source, ogg_int64_t offset, int origin)
     {
-        auto* stream = static_cast<CompressedAudioStream*>(static_cast<VorbisStream*>(source));
+        auto* stream = static_cast<CompressedAudioStream*>(source);
         int64_t to = 0;
         if (origin == SEEK_SET)
             to = offset;
@@ -109,7 +109,7 @@ struct VorbisCallbacks {
         return 0;
     }
     static int Close(void*) { return 0; }
-    static long Tell(void* source) { return long(static_cast<CompressedAudioStream*>(static_cast<VorbisStream*>(source))->m_readOffset); }
+    static long Tell(void* source) { return long(static_cast<CompressedAudioStream*>(source)->m_readOffset); }
 };
 
 namespace {
@@ -216,7 +216,7 @@ void VorbisMemoryStream::OpenStream()
     m_state = kOpening;
     m_readOffset = 0;
     // The library clears its state itself when the open fails.
-    if (const int result = ov_open_callbacks(static_cast<VorbisStream*>(this), m_decoder.get(), nullptr, 0, kVorbisMemoryCallbacks)) return FailStream(VorbisErrorText(result));
+    if (const int result = ov_open_callbacks(static_cast<CompressedAudioStream*>(this), m_decoder.get(), nullptr, 0, kVorbisMemoryCallbacks)) return FailStream(VorbisErrorText(result));
     TakeOpenedDecoder();
 }
 
