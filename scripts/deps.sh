@@ -20,6 +20,7 @@ packages=(
   libjpeg62-turbo-dev  # JPEG images (libjpeg's version-62 interface)
   libbz2-dev  # the bzip2 form of the compact image format
   libopenal-dev  # only bench/: OpenAL Soft renders the mix pass's scene beside ours
+  libvorbis-dev libogg-dev  # Ogg Vorbis sounds (libvorbisfile), and the test images' encoder (libvorbisenc)
 )
 
 sudo=""

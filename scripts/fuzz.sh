@@ -2,8 +2,9 @@
 # Runs each libFuzzer target of the sanitized build (scripts/
 # build-sanitized.sh: clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # for a bounded time: fuzz.sh [SECONDS per target, default 60] [TARGET...]
-# (load, bytecode; default both). The load target starts from the data files
-# the tests write. A finding (crash,
+# (load, bytecode, audio; default all three). The load target starts from
+# the data files the tests write, the audio target from their WAV and Ogg
+# Vorbis images. A finding (crash,
 # sanitizer report, leak, time-out) fails the script and leaves its input as
 # <build>/finding-<target>-*.
 set -euo pipefail
@@ -11,12 +12,13 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load bytecode)
+[ ${#targets[@]} -gt 0 ] || targets=(load bytecode audio)
 build="$(bash "$root/scripts/build-sanitized.sh")"
 
 corpus="$build/corpus"
-mkdir -p "$corpus/load" "$corpus/bytecode"
+mkdir -p "$corpus/load" "$corpus/bytecode" "$corpus/audio"
 "$build/fuzz/fuzz_seeds" "$corpus/load"
+"$build/fuzz/fuzz_audio_seeds" "$corpus/audio"
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy

@@ -114,9 +114,10 @@ void BufferQueue::ClearEndOfData()
     m_flags &= ~kEndOfData;
 }
 
+// Without the queue's lock: naming takes the context's, which comes first,
+// and the two buffer ids never change in the queue's life.
 void BufferQueue::BindBuffersToAsset(const char* assetName)
 {
-    std::lock_guard guard(m_mutex);
     for (const StreamBuffer& buffer : m_buffers) zbalBufferName(uint32_t(buffer.alBufferId), assetName);
 }
 

@@ -21,22 +21,47 @@ constexpr uint16_t kFormatFloat = 3;
 
 } // namespace
 
+void Wav_AppendChunk(std::vector<uint8_t>& image, const WavChunk& chunk)
+{
+    const size_t at = image.size();
+    image.resize(at + 8);
+    std::memcpy(&image[at], chunk.id.data(), 4);
+    PutU32(&image[at + 4], uint32_t(chunk.payload.size()));
+    image.insert(image.end(), chunk.payload.begin(), chunk.payload.end());
+    if (chunk.payload.size() % 2 != 0) image.push_back(0);
+}
+
+std::vector<uint8_t> Wav_MakeHead(const WavLayout& layout, uint32_t dataBytes)
+{
+    const WavFormat& format = layout.format;
+    const uint32_t blockAlign = layout.blockAlign != 0 ? layout.blockAlign : uint32_t(format.channels * format.bitsPerSample / 8);
+    const uint32_t byteRate = layout.byteRate != 0 ? layout.byteRate : uint32_t(format.sampleRate) * blockAlign;
+    WavChunk fmt{"fmt ", std::vector<uint8_t>(16)};
+    PutU16(&fmt.payload[0], format.isFloat ? kFormatFloat : kFormatPcm);
+    PutU16(&fmt.payload[2], uint32_t(format.channels));
+    PutU32(&fmt.payload[4], uint32_t(format.sampleRate));
+    PutU32(&fmt.payload[8], byteRate);
+    PutU16(&fmt.payload[12], blockAlign);
+    PutU16(&fmt.payload[14], uint32_t(format.bitsPerSample));
+    fmt.payload.insert(fmt.payload.end(), layout.formatExtension.begin(), layout.formatExtension.end());
+    std::vector<uint8_t> image(12);
+    std::memcpy(&image[0], "RIFF", 4);
+    std::memcpy(&image[8], "WAVE", 4);
+    Wav_AppendChunk(image, fmt);
+    for (const WavChunk& chunk : layout.chunksBeforeData) Wav_AppendChunk(image, chunk);
+    const size_t at = image.size();
+    image.resize(at + 8);
+    std::memcpy(&image[at], "data", 4);
+    PutU32(&image[at + 4], dataBytes);
+    PutU32(&image[4], uint32_t(image.size() - 8) + dataBytes);
+    return image;
+}
+
 std::array<uint8_t, kWavHeaderBytes> Wav_MakeHeader(const WavFormat& format, uint32_t dataBytes)
 {
+    const std::vector<uint8_t> head = Wav_MakeHead(WavLayout{format, {}, 0, 0, {}}, dataBytes);
     std::array<uint8_t, kWavHeaderBytes> header{};
-    const uint32_t blockAlign = uint32_t(format.channels * format.bitsPerSample / 8);
-    std::memcpy(&header[0], "RIFF", 4);
-    PutU32(&header[4], 36 + dataBytes);
-    std::memcpy(&header[8], "WAVEfmt ", 8);
-    PutU32(&header[16], 16);
-    PutU16(&header[20], format.isFloat ? kFormatFloat : kFormatPcm);
-    PutU16(&header[22], uint32_t(format.channels));
-    PutU32(&header[24], uint32_t(format.sampleRate));
-    PutU32(&header[28], uint32_t(format.sampleRate) * blockAlign);
-    PutU16(&header[32], blockAlign);
-    PutU16(&header[34], uint32_t(format.bitsPerSample));
-    std::memcpy(&header[36], "data", 4);
-    PutU32(&header[40], dataBytes);
+    std::memcpy(header.data(), head.data(), kWavHeaderBytes);
     return header;
 }
 

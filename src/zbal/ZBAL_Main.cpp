@@ -89,6 +89,7 @@ ZBAL_Result ZBAL_Tick()
     if (s_firstTickNs == 0) s_firstTickNs = now;
     s_currentTickNs = now;
     if (s_listener != nullptr) s_listener->Update();
+    HandleFailedDecodingTask();
     AudioGainRamp_UpdateAll();
     return ZBAL_OK;
 }

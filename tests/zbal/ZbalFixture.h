@@ -1,10 +1,12 @@
 // What the audio layer's tests share: a log that keeps every line with its
-// level, a clock the test moves by hand, and a device with no thread whose
-// periods the test mixes itself.
+// level, a clock the test moves by hand (atomic: the decode workers read it
+// on their threads), and a device with no thread whose periods the test
+// mixes itself.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +25,9 @@ inline std::vector<std::pair<int32_t, std::string>>& LogLines()
 
 inline void KeepLogLine(int32_t level, const char* text) { LogLines().emplace_back(level, text); }
 
-inline int64_t& ClockNs()
+inline std::atomic<int64_t>& ClockNs()
 {
-    static int64_t now = 0;
+    static std::atomic<int64_t> now{0};
     return now;
 }
 
