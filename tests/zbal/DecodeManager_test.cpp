@@ -189,6 +189,36 @@ TEST_F(Workers, AStoppedVoiceEndsItsTaskAndFreesItsQueue)
     EXPECT_NE(queue->AcquireFreeBuffer(), nullptr) << "reset, both buffers free";
 }
 
+// Streamed sounds read their files on the worker, through the file
+// service: Ogg Vorbis decoded, WAV as its samples stand.
+TEST_F(Workers, StreamedSoundsDecodeFromTheirFilesOnTheWorkers)
+{
+    const std::vector<uint8_t> samples = zbaltest::CountingBytes(4000);
+    struct Case {
+        bool compressed;
+        std::vector<uint8_t> file;
+        const char* suffix;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {true, image, ".ogg", 2205u * 4},
+        {false, zbaltest::WavImage(zbaltest::Pcm(1, 22050, 16), samples), ".wav", 4000},
+    };
+    uint32_t id = 400001;
+    for (const Case& c : cases) {
+        asset.streamed = true;
+        asset.compressed = c.compressed;
+        asset.fileName = zbaltest::WriteTestFile(c.suffix, c.file);
+        BufferQueue* queue = Submit(id++, 0);
+        StreamBuffer* filled = nullptr;
+        ASSERT_TRUE(StepWorkersUntil([&] { return (filled = queue->PopQueued()) != nullptr; })) << c.suffix;
+        EXPECT_EQ(filled->used, c.bytes) << c.suffix;
+        if (!c.compressed) {
+            EXPECT_EQ(std::vector<uint8_t>(filled->data, filled->data + filled->used), samples);
+        }
+    }
+}
+
 // The first commands carry the instance's loop settings, then its start:
 // its own offset, or the asset's default when it names none.
 TEST_F(Workers, ANewTaskCarriesTheInstancesLoopAndStartAndFeedsItsVoice)
