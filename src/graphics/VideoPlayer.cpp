@@ -160,7 +160,7 @@ int32_t OpenFile(VideoPlayer* p, const char* path)
 
 bool HasRoom()
 {
-    if (s_audio->queue >= 0) s_audio->freeBuffers = kAudioBufferCount - Audio_QueueGetBufferCount(s_audio->queue);
+    if (s_audio->queue >= 0) s_audio->freeBuffers = kAudioBufferCount - Audio_QueueGetNumBuffers(s_audio->queue);
     return s_audio->queue < 0 || s_audio->freeBuffers > 0;
 }
 
@@ -178,7 +178,13 @@ void FeedAudio(const VideoPlayer* p, const VideoSample& sample)
     std::memcpy(s_audio->buffers[slot]->m_pAlignedData, sample.data, size_t(bytes));
     Audio_QueueBuffer(s_audio->queue, s_audio->bufferIndex[slot], 0, bytes);
     s_audio->nextSlot = (slot + 1) % kAudioBufferCount;
-    if (!Audio_SoundIsPlaying(s_audio->voice)) s_audio->voice = Audio_SoundPlay(s_audio->queue, kVoicePriority, s_audio->gain);
+    if (!Audio_SoundIsPlaying(s_audio->voice)) {
+        AudioPlayParams play;
+        play.sound = s_audio->queue;
+        play.priority = kVoicePriority;
+        play.gain = s_audio->gain;
+        s_audio->voice = Audio_SoundPlay(play);
+    }
 }
 
 void KeepFrame(VideoPlayer* p, const VideoSample& sample)

@@ -3,7 +3,11 @@
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "buffer/Buffer_Table.h"
+#include "buffer/IBuffer.h"
 #include "zbal/ZBAL_Main.h"
+#include "zbal/ZBAL_Playback.h"
+#include "zbal/ZBAL_Queue.h"
 
 namespace {
 ZBObjectBase* s_mainBus = nullptr;
@@ -60,25 +64,68 @@ void Audio_SubTick()
     if (g_ZbalState == kZbalRunning) ZBAL_SubTick();
 }
 
-void Audio_SoundStopAll(bool) {}
+namespace {
 
-bool Audio_IsAvailable() { return !g_NoAudio && g_ZbalState == kZbalRunning; }
+// The guard every forwarder passes: audio on and the layer running.
+bool LayerRuns() { return !g_NoAudio && g_ZbalState == kZbalRunning; }
+
+} // namespace
+
+void Audio_SoundStopAll(bool immediately)
+{
+    if (LayerRuns()) ZBAL_AudioStopAll(immediately ? 1 : 0);
+}
+
+bool Audio_IsAvailable() { return LayerRuns(); }
 
 bool Audio_IsStarted() { return g_ZbalState == kZbalRunning; }
 
-// No queue can be made while the engine is unavailable, which it always is yet.
-int32_t Audio_QueueCreate(int32_t, int32_t, int32_t, int32_t) { return -1; }
+// A format of 1 is 8-bit unsigned samples, anything else 16-bit signed.
+int32_t Audio_QueueCreate(int32_t sampleFormat, int32_t sampleRate, int32_t channelMode, int32_t events)
+{
+    int32_t queue = -1;
+    if (LayerRuns()) ZBAL_QueueCreate(sampleFormat == 1 ? 1 : 2, sampleRate, channelMode, uint8_t(events != 0), &queue);
+    return queue;
+}
 
-void Audio_QueueBuffer(int32_t, int32_t, int32_t, int32_t) {}
+int32_t Audio_QueueBuffer(int32_t queue, int32_t buffer, int32_t offset, int32_t length)
+{
+    IBuffer* source = Buffer_Get(buffer);
+    if (!LayerRuns() || source == nullptr) return -1;
+    uint32_t instance = uint32_t(-1);
+    ZBAL_QueueBuffer(queue, source->m_pAlignedData, uint32_t(buffer), offset, length, &instance);
+    return int32_t(instance);
+}
 
-int32_t Audio_QueueGetBufferCount(int32_t) { return 0; }
+int32_t Audio_QueueGetNumBuffers(int32_t queue)
+{
+    int32_t count = 0;
+    if (LayerRuns()) ZBAL_QueueGetNumBuffers(queue, &count);
+    return count;
+}
 
-void Audio_QueueFree(int32_t) {}
+bool Audio_QueueFree(int32_t queue) { return LayerRuns() && ZBAL_QueueFree(queue) == ZBAL_OK; }
 
-int32_t Audio_SoundPlay(int32_t, double, double) { return -1; }
+int32_t Audio_SoundPlay(const AudioPlayParams& params)
+{
+    uint32_t voice = uint32_t(-1);
+    if (LayerRuns()) ZBAL_AudioPlay(&params, &voice);
+    return int32_t(voice);
+}
 
-bool Audio_SoundIsPlaying(int32_t) { return false; }
+bool Audio_SoundIsPlaying(int32_t id)
+{
+    uint8_t playing = 0;
+    if (LayerRuns()) ZBAL_AudioIsPlaying(id, &playing);
+    return playing != 0;
+}
 
-void Audio_SoundStop(int32_t) {}
+void Audio_SoundStop(int32_t id)
+{
+    if (LayerRuns()) ZBAL_AudioStop(id);
+}
 
-void Audio_SoundSetGain(int32_t, float, int32_t) {}
+void Audio_SoundSetGain(int32_t id, float gain, int32_t milliseconds)
+{
+    if (LayerRuns()) ZBAL_AudioSetGain(id, gain, milliseconds);
+}

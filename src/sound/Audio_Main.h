@@ -2,14 +2,16 @@
 // variables read.
 //
 // The audio layer starts at game preparation (unless "-noaudio") on its own
-// default tables and ticks every frame; nothing plays through it yet, and
-// Audio_Quit ends a started layer once. The main
+// default tables and ticks every frame, and Audio_Quit ends a started layer
+// once. The main
 // audio bus is a struct of class "AudioBus" (the audio layer gives it its
 // own kind), made on first use and kept in the root container for the rest
 // of the game.
 #pragma once
 
 #include <cstdint>
+
+#include "zbal/AudioNoise.h"
 
 class ZBObjectBase;
 
@@ -35,14 +37,15 @@ void Audio_SoundStopAll(bool flag);
 bool Audio_IsAvailable();
 bool Audio_IsStarted();
 
-// Play queues and voices, least form until the audio layer plays: creation
-// gives -1, and every other call names no queue or voice and does nothing.
-int32_t Audio_QueueCreate(int32_t sampleFormat, int32_t sampleRate, int32_t channelMode, int32_t unused);
-void Audio_QueueBuffer(int32_t queue, int32_t buffer, int32_t offset, int32_t length);
-int32_t Audio_QueueGetBufferCount(int32_t queue);
-void Audio_QueueFree(int32_t queue);
+// The play queues and voices the video player feeds: forwarded to the
+// layer; each gives its default while the layer does not run.
+int32_t Audio_QueueCreate(int32_t sampleFormat, int32_t sampleRate, int32_t channelMode, int32_t events);
+// The instance the block was queued on, -1 when none.
+int32_t Audio_QueueBuffer(int32_t queue, int32_t buffer, int32_t offset, int32_t length);
+int32_t Audio_QueueGetNumBuffers(int32_t queue);
+bool Audio_QueueFree(int32_t queue);
 // The voice id, -1 when nothing plays.
-int32_t Audio_SoundPlay(int32_t sound, double priority, double gain);
-bool Audio_SoundIsPlaying(int32_t voice);
-void Audio_SoundStop(int32_t voice);
-void Audio_SoundSetGain(int32_t voice, float gain, int32_t milliseconds);
+int32_t Audio_SoundPlay(const AudioPlayParams& params);
+bool Audio_SoundIsPlaying(int32_t id);
+void Audio_SoundStop(int32_t id);
+void Audio_SoundSetGain(int32_t id, float gain, int32_t milliseconds);

@@ -2,8 +2,11 @@
 
 #include "zbal/ALsource.h"
 
+#include <atomic>
+
 namespace {
-AudioContext* s_current = nullptr;
+// Set on the main thread while a render thread may already ask for it.
+std::atomic<AudioContext*> s_current{nullptr};
 }
 
 AudioContext* AudioContext::Create(ALCdevice_struct* device)
@@ -35,5 +38,5 @@ AudioContext* AudioContext::GetCurrent() { return s_current; }
 
 void AudioContext::SetPlayListenerMask(uint32_t mask)
 {
-    if (s_current != nullptr) s_current->playListenerMask = mask;
+    if (AudioContext* context = s_current.load()) context->playListenerMask = mask;
 }

@@ -9,6 +9,8 @@
 #include "zbal/AudioAsset.h"
 #include "zbal/AudioNoise.h"
 #include "zbal/BufferQueue.h"
+#include "zbal/SoundEndQueue.h"
+#include "zbal/ZBAL_Playback.h"
 #include "zbal/CompressedAudioStream.h"
 #include "zbal/Mixer.h"
 #include "zbal/ZBAL_Main.h"
@@ -128,8 +130,6 @@ DecodeTask::DecodeTask() = default;
 
 DecodeTask::~DecodeTask() = default;
 
-namespace {
-
 DecodeCommand FlagCommand(bool flag)
 {
     DecodeCommand command;
@@ -145,6 +145,16 @@ DecodeCommand SecondsCommand(int32_t kind, double seconds)
     command.seconds = seconds;
     return command;
 }
+
+DecodeCommand StopCommand()
+{
+    DecodeCommand command;
+    command.kind = DecodeCommand::kStop;
+    command.flag = true;
+    return command;
+}
+
+namespace {
 
 std::unique_ptr<CompressedAudioStream> MakeStream(const AudioAsset& asset)
 {
@@ -245,11 +255,10 @@ void HandleFailedDecodingTask()
         ZBAL_Log(2, "Error: %s", task->stream != nullptr ? task->stream->ErrorText().c_str() : "Stream was not created\n");
         AudioNoise* noise = Audio_FindNoise(uint32_t(task->instanceId));
         if (noise == nullptr) continue;
-        if (noise->voiceIndex >= 0 && noise->voiceIndex < ZBAL_VoiceSourceCount()) {
-            zbalSourceStop(ZBAL_VoiceSources()[noise->voiceIndex]);
-            ZBAL_CheckError("Stopping source");
-        }
-        noise->active = false;
+        if (g_SoundEndQueue != nullptr) g_SoundEndQueue->NoteStopped(noise->voiceIndex);
+        zbalSourceStop(noise->Source());
+        ZBAL_CheckError("Stopping source");
+        Audio_ReleaseNoise(noise);
     }
 }
 

@@ -57,6 +57,11 @@ struct DecodeCommand {
     };
 };
 
+// The loop switch, a time in seconds (loop start, loop end, seek), a stop.
+DecodeCommand FlagCommand(bool flag);
+DecodeCommand SecondsCommand(int32_t kind, double seconds);
+DecodeCommand StopCommand();
+
 struct DecodeTask {
     static constexpr int32_t kNew = 0;
     static constexpr int32_t kOpening = 1;

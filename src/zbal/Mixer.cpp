@@ -406,6 +406,12 @@ void PanMixSource(const ALCdevice_struct* device, int32_t sourceChannels, const 
 
 void MixDeviceBuffer(ALCdevice_struct* device, void* output, int32_t frames)
 {
+    // Before the layer is whole, and while it ends, the device plays
+    // silence rather than what its buffer last held.
+    if (!ZBAL_IsReady()) {
+        std::memset(output, 0, size_t(frames) * size_t(AL_FormatChannels(device->format)) * size_t(std::max(AL_FormatBytes(device->format), 0)));
+        return;
+    }
     AudioContext* context = AudioContext::GetCurrent();
     AudioMixer* mixer = g_AudioMixer;
     if (context == nullptr || mixer == nullptr) return;
@@ -430,6 +436,7 @@ void MixDeviceBuffer(ALCdevice_struct* device, void* output, int32_t frames)
 
 void AdvanceSources(ALCdevice_struct* device, int32_t frames)
 {
+    if (!ZBAL_IsReady()) return;
     AudioContext* context = AudioContext::GetCurrent();
     if (context == nullptr) return;
     std::vector<int32_t> ended;

@@ -1,14 +1,23 @@
 #include "zbal/ZBAL_Main.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "zbal/ALCdevice.h"
 #include "zbal/ALsource.h"
+#include "zbal/AudioAsset.h"
 #include "zbal/AudioContext.h"
+#include "zbal/AudioEmitter.h"
 #include "zbal/AudioGainRamp.h"
+#include "zbal/AudioGroup.h"
 #include "zbal/AudioListener.h"
 #include "zbal/AudioMixer.h"
 #include "zbal/DecodeManager.h"
 #include "zbal/SoundEndQueue.h"
+#include "zbal/SyncGroup.h"
 #include "zbal/ZBAL_Input.h"
+#include "zbal/ZBAL_Playback.h"
+#include "zbal/ZBAL_Queue.h"
 
 namespace {
 
@@ -17,25 +26,9 @@ constexpr int32_t kVoiceCount = 128;
 AudioListener* s_listener = nullptr;
 uint32_t* s_sources = nullptr;
 int32_t s_sourceCount = 0;
+std::atomic<bool> s_ready{false};
 int64_t s_firstTickNs = 0;
 int64_t s_currentTickNs = 0;
-
-void CreateSources(int32_t count)
-{
-    s_sources = static_cast<uint32_t*>(ZBAL_Allocator().Alloc(sizeof(uint32_t) * size_t(count)));
-    s_sourceCount = count;
-    zbalGenSources(count, s_sources);
-    ZBAL_CheckError("Generating sources");
-}
-
-void DeleteSources()
-{
-    zbalDeleteSources(int32_t(g_DecodeManager->maxVoices), s_sources);
-    ZBAL_CheckError("Deleting sources");
-    ZBAL_Allocator().Free(s_sources);
-    s_sources = nullptr;
-    s_sourceCount = 0;
-}
 
 void PlaceListener()
 {
@@ -63,7 +56,34 @@ void CloseDevice()
     context->SetDevice(nullptr);
 }
 
+// Group 0's sounds are in the data file: ready as the layer starts.
+void PrepareDefaultGroup()
+{
+    AudioGroup* group = Audio_Groups().Find(0);
+    if (group == nullptr) return;
+    for (AudioAsset* asset : group->Assets()) Prepare(asset);
+    group->SetState(AudioGroup::kLoaded);
+}
+
 } // namespace
+
+void ZBAL_CreateVoiceSources(int32_t count)
+{
+    s_sources = static_cast<uint32_t*>(ZBAL_Allocator().Alloc(sizeof(uint32_t) * size_t(std::max(count, 1))));
+    s_sourceCount = count;
+    zbalGenSources(count, s_sources);
+    ZBAL_CheckError("Generating sources");
+}
+
+void ZBAL_DeleteVoiceSources()
+{
+    if (s_sources == nullptr) return;
+    zbalDeleteSources(s_sourceCount, s_sources);
+    ZBAL_CheckError("Deleting sources");
+    ZBAL_Allocator().Free(s_sources);
+    s_sources = nullptr;
+    s_sourceCount = 0;
+}
 
 ZBAL_Result ZBAL_Init()
 {
@@ -72,11 +92,13 @@ ZBAL_Result ZBAL_Init()
     InitManager();
     if (g_AudioMixer == nullptr) g_AudioMixer = new AudioMixer;
     if (s_listener == nullptr) s_listener = new AudioListener;
-    CreateSources(kVoiceCount);
+    ZBAL_CreateVoiceSources(kVoiceCount);
     zbalDistanceModel(int32_t(AL_INVERSE_DISTANCE));
     ZBAL_CheckError("Setting distance model");
     PlaceListener();
+    PrepareDefaultGroup();
     if (g_SoundEndQueue == nullptr) g_SoundEndQueue = new SoundEndQueue;
+    s_ready.store(true, std::memory_order_release);
     return ZBAL_OK;
 }
 
@@ -85,12 +107,17 @@ ZBAL_Result ZBAL_Tick()
     if (g_DecodeManager == nullptr) return ZBAL_Uninitialised();
     ReopenDeviceIfChanged();
     if (g_SoundEndQueue != nullptr) g_SoundEndQueue->Drain();
+    Audio_FreeStoppedVoices();
+    SyncGroup_UpdateAll();
     const int64_t now = ZBAL_NowNs();
     if (s_firstTickNs == 0) s_firstTickNs = now;
     s_currentTickNs = now;
     if (s_listener != nullptr) s_listener->Update();
     HandleFailedDecodingTask();
     AudioGainRamp_UpdateAll();
+    Audio_UpdateVoiceGains();
+    Audio_UpdateEmitterPositions();
+    Audio_CollectAllQueueEvents();
     return ZBAL_OK;
 }
 
@@ -102,12 +129,16 @@ ZBAL_Result ZBAL_SubTick()
     return ZBAL_OK;
 }
 
+bool ZBAL_IsReady() { return s_ready.load(std::memory_order_acquire); }
+
 ZBAL_Result ZBAL_Quit()
 {
-    if (s_sources != nullptr) zbalSourceStopv(s_sourceCount, s_sources);
+    s_ready.store(false, std::memory_order_release);
+    ZBAL_AudioStopAll(1);
     ZBAL_InputShutdown();
     CloseDevice();
-    if (g_DecodeManager != nullptr && s_sources != nullptr) DeleteSources();
+    if (g_DecodeManager != nullptr) ZBAL_DeleteVoiceSources();
+    SyncGroup_DestroyAll();
     if (g_DecodeManager != nullptr) {
         ShutdownManager();
         DestroyManager();
@@ -118,6 +149,11 @@ ZBAL_Result ZBAL_Quit()
     }
     delete s_listener;
     s_listener = nullptr;
+    Audio_Groups().Clear();
+    Audio_ClearEmitters();
+    Audio_ClearAssets();
+    Audio_ClearVoices();
+    Audio_ClearQueueEvents();
     delete g_AudioMixer;
     g_AudioMixer = nullptr;
     delete g_SoundEndQueue;

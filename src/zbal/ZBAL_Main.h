@@ -14,6 +14,10 @@
 
 struct AudioListener;
 
+// True from the end of the start to the beginning of the end: a render
+// thread that runs before the layer is whole mixes nothing.
+bool ZBAL_IsReady();
+
 ZBAL_Result ZBAL_Init();
 ZBAL_Result ZBAL_Tick();
 ZBAL_Result ZBAL_SubTick();
@@ -31,7 +35,11 @@ int64_t ZBAL_CurrentTickNs();
 
 // The listener, while the layer runs.
 AudioListener* ZBAL_GetListener();
-// The voice sources made at start: their ids and count.
+// One source per voice: made at start and at every change of the voice
+// count, deleted at the end and before such a change.
+void ZBAL_CreateVoiceSources(int32_t count);
+void ZBAL_DeleteVoiceSources();
+// The voice sources: their ids and count.
 const uint32_t* ZBAL_VoiceSources();
 int32_t ZBAL_VoiceSourceCount();
 

@@ -3,6 +3,8 @@
 // video events it receives; the end event ends the game.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,11 +61,11 @@ const std::string kDraw =
 constexpr int kEndFrame = 120;
 const std::string kStep = ShotThenEndStep(3, kEndFrame);
 
-void WriteVideoGame(const std::string& path, bool loop)
+void WriteVideoGame(const std::string& path, bool loop, const std::string& videoEvent = kVideoEvent, const std::string& step = kStep)
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
-    WriteAssembledCode(file, {CreateCode(loop), kDraw, kStep, kVideoEvent},
+    WriteAssembledCode(file, {CreateCode(loop), kDraw, step, videoEvent},
                        {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
                         {"qnl_Object_obj_Draw_0", 1, 0, 0, 0},
                         {"qnl_Object_obj_Step_0", 2, 0, 0, 0},
@@ -129,6 +131,62 @@ TEST(VideoBuiltins, AFileInNeitherAreaIsPassedOnAsNamed)
               std::string::npos)
         << run.output;
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("0,1,0"));
+}
+
+} // namespace programs_video
+
+namespace programs_video {
+
+uint32_t WavU32(const std::string& wav, size_t at)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, wav.data() + at, 4);
+    return value;
+}
+
+// The RMS of the left channel over each tenth of a second of a 16-bit
+// stereo 48000 Hz WAV.
+std::vector<double> TenthsRms(const std::string& wav)
+{
+    std::vector<double> tenths;
+    const size_t frames = WavU32(wav, 40) / 4;
+    const auto* samples = reinterpret_cast<const int16_t*>(wav.data() + 44);
+    for (size_t start = 0; start + 4800 <= frames; start += 4800) {
+        double sum = 0;
+        for (size_t i = start; i < start + 4800; ++i) sum += std::pow(samples[2 * i] / 32768.0, 2);
+        tenths.push_back(std::sqrt(sum / 4800));
+    }
+    return tenths;
+}
+
+// A 440 Hz tone of half full scale plays through the video's play queue:
+// unplaced, each side hears it at 1/sqrt(2) of its RMS, 0.25.
+TEST_F(VideoProgram, AVideosSoundIsHeardThroughTheMix)
+{
+    VideoClip clip;
+    clip.colours = std::vector<uint32_t>(10, 0xFF0000);
+    clip.audioSeconds = 1.0;
+    clip.toneHertz = 440;
+    clip.toneAmplitude = 0.5;
+    ASSERT_TRUE(VideoFile_Write(folder.File("clip.mkv"), clip));
+    // The video's end is printed; the game goes on to frame 150, 2.5 s.
+    WriteVideoGame(folder.File("game.win"), false, Show(kEventType) + "exit.i\n", ShotThenEndStep(-1, 150));
+    setenv("SDL_AUDIODRIVER", "none", 1);
+    setenv("QUARNEL_AUDIO_CAPTURE", folder.File("heard.wav").c_str(), 1);
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+    unsetenv("QUARNEL_AUDIO_CAPTURE");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"video_start", "video_end", "###game_end###0"})) << run.output;
+    const std::vector<double> tenths = TenthsRms(folder.Read("heard.wav"));
+    ASSERT_GE(tenths.size(), 20u);
+    int32_t steady = 0;
+    for (double rms : tenths) steady += std::fabs(rms - 0.25) < 0.005;
+    std::string levels;
+    for (double rms : tenths) levels += std::to_string(rms) + " ";
+    EXPECT_GE(steady, 8) << "about a second of the tone: " << levels;
+    EXPECT_LE(steady, 11);
+    EXPECT_LT(tenths.back(), 0.001) << "then silence";
 }
 
 } // namespace programs_video

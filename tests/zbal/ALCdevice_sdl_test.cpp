@@ -19,8 +19,11 @@ protected:
     void SetUp() override
     {
         ZbalTest::SetUp();
+        // SDL's device plays in real time: so does the layer's clock here.
+        ZBAL_NowNs = &ZBAL_SystemNowNs;
         g_OutputDeviceFactory = &MakeSdlDevice;
         g_DeviceUpToDate = 1;
+        g_NoDeviceChangeYet = 1;
     }
 };
 
@@ -122,7 +125,7 @@ TEST_F(SystemDevice, ACatchUpAdvancesPlayingSourcesByTheTimeWithoutADevice)
     std::vector<float> out(2048);
     MixDeviceBuffer(device, out.data(), 1024);
     AdvanceSources(device, 1024);
-    g_LastMixEnd = zbaltest::ClockNs() - 100000000;
+    g_LastMixEnd = ZBAL_NowNs() - 100000000;
     g_ElapsedCarry = 0.0;
     device->catchUpPending = true;
     CatchUpAfterDeviceChange(device, 1024);

@@ -65,18 +65,18 @@ protected:
         Audio_Voices().clear();
         ZbalTest::TearDown();
     }
-    static AudioNoise Noise(uint32_t instanceId, int32_t voice)
+    static std::unique_ptr<AudioNoise> Noise(uint32_t instanceId, int32_t voice)
     {
-        AudioNoise noise;
-        noise.active = true;
-        noise.instanceId = instanceId;
-        noise.voiceIndex = voice;
+        auto noise = std::make_unique<AudioNoise>();
+        noise->active = true;
+        noise->instanceId = instanceId;
+        noise->voiceIndex = voice;
         return noise;
     }
     // Submitted; its queue, which stays the test's to read.
     BufferQueue* Submit(uint32_t instanceId, int32_t voice)
     {
-        std::unique_ptr<DecodeTask> task = MakeTask(asset, Noise(instanceId, voice));
+        std::unique_ptr<DecodeTask> task = MakeTask(asset, *Noise(instanceId, voice));
         BufferQueue* queue = task->bufferQueue;
         SubmitTask(std::move(task));
         return queue;
@@ -230,13 +230,13 @@ TEST_F(Workers, ANewTaskCarriesTheInstancesLoopAndStartAndFeedsItsVoice)
     };
     const Case cases[] = {{-1.0f, 0.25f, 0.25}, {-1.0f, 0.0f, -1.0}, {0.75f, 0.25f, 0.75}, {0.0f, 0.25f, -1.0}};
     for (const Case& c : cases) {
-        AudioNoise noise = Noise(400001, 3);
-        noise.loop = true;
-        noise.loopStart = 0.5;
-        noise.loopEnd = 1.5;
-        noise.startOffset = c.offset;
+        std::unique_ptr<AudioNoise> noise = Noise(400001, 3);
+        noise->loop = true;
+        noise->loopStart = 0.5;
+        noise->loopEnd = 1.5;
+        noise->startOffset = c.offset;
         asset.startPosition = c.assetStart;
-        std::unique_ptr<DecodeTask> task = MakeTask(asset, noise);
+        std::unique_ptr<DecodeTask> task = MakeTask(asset, *noise);
         EXPECT_EQ(task->instanceId, 400001);
         EXPECT_EQ(task->state, DecodeTask::kNew);
         ASSERT_EQ(task->commands.size(), c.seek < 0 ? 3u : 4u) << c.offset;
@@ -274,7 +274,7 @@ TEST_F(Workers, TheAssetsKindChoosesItsDecoder)
         asset.streamed = c.streamed;
         asset.compressed = c.compressed;
         asset.fileName = "snd_test.ogg";
-        std::unique_ptr<DecodeTask> task = MakeTask(asset, Noise(400001, 0));
+        std::unique_ptr<DecodeTask> task = MakeTask(asset, *Noise(400001, 0));
         EXPECT_TRUE(c.isKind(task->stream.get())) << c.streamed << c.compressed;
         task->bufferQueue->SetFlags(BufferQueue::kDecoderLetGo | BufferQueue::kSourceLetGo);
     }
@@ -288,7 +288,7 @@ TEST_F(Workers, AFailedTaskIsLoggedByTheNextTickWhichStopsItsSound)
     asset.streamData = notOgg.data();
     asset.streamDataLength = uint32_t(notOgg.size());
     for (int32_t voice = 0; voice < 3; ++voice) {
-        Audio_Voices().push_back(std::make_unique<AudioNoise>(Noise(400007, voice)));
+        Audio_Voices().push_back(Noise(400007, voice));
         zbalSourcei(ZBAL_VoiceSources()[voice], AL_SOURCE_TYPE, int32_t(AL_STREAMING));
         zbalSourcePlay(ZBAL_VoiceSources()[voice]);
     }

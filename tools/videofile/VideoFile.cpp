@@ -1,6 +1,7 @@
 #include "VideoFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -115,9 +116,15 @@ bool FillVideoFrame(Writer& w, const VideoClip& clip, uint32_t colour, int64_t i
     return true;
 }
 
-bool WriteAudio(Writer& w, double seconds)
+int16_t ToneSample(const VideoClip& clip, int32_t index)
 {
-    const int32_t total = int32_t(seconds * 8000);
+    if (clip.toneHertz <= 0) return int16_t((index / 10) % 2 == 0 ? 8000 : -8000);
+    return int16_t(std::lround(clip.toneAmplitude * 32767.0 * std::sin(2.0 * M_PI * clip.toneHertz * index / 8000.0)));
+}
+
+bool WriteAudio(Writer& w, const VideoClip& clip)
+{
+    const int32_t total = int32_t(clip.audioSeconds * 8000);
     const int32_t chunk = 800;
     for (int32_t start = 0; start < total; start += chunk) {
         AVFrame* f = w.frame;
@@ -128,7 +135,7 @@ bool WriteAudio(Writer& w, double seconds)
         f->nb_samples = std::min(chunk, total - start);
         if (av_frame_get_buffer(f, 0) < 0) return false;
         auto* samples = reinterpret_cast<int16_t*>(f->data[0]);
-        for (int32_t i = 0; i < f->nb_samples; ++i) samples[i] = int16_t(((start + i) / 10) % 2 == 0 ? 8000 : -8000);
+        for (int32_t i = 0; i < f->nb_samples; ++i) samples[i] = ToneSample(clip, start + i);
         f->pts = start;
         if (!Encode(w, w.audio, w.audioStream, f)) return false;
     }
@@ -155,6 +162,6 @@ bool VideoFile_Write(const std::string& path, const VideoClip& clip)
         if (!FillVideoFrame(w, clip, clip.colours[i], int64_t(i)) || !Encode(w, w.video, w.videoStream, w.frame)) return false;
     }
     if (!Encode(w, w.video, w.videoStream, nullptr)) return false;
-    if (w.audio != nullptr && !WriteAudio(w, clip.audioSeconds)) return false;
+    if (w.audio != nullptr && !WriteAudio(w, clip)) return false;
     return av_write_trailer(w.format) >= 0;
 }

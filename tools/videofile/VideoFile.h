@@ -17,6 +17,10 @@ struct VideoClip {
     std::vector<uint32_t> colours;
     // Seconds of a steady tone at 8 kHz mono; 0 for no sound track.
     double audioSeconds = 0;
+    // A sine of this frequency and amplitude (of full scale); 0 Hz gives a
+    // square wave of 400 Hz at about a quarter of full scale.
+    double toneHertz = 0;
+    double toneAmplitude = 0.5;
 };
 
 // False when the file could not be written.
