@@ -16,14 +16,14 @@ namespace {
 
 std::vector<std::unique_ptr<SyncGroup>> s_groups;
 
-ZBAL_Result NoGroup() { return ZBAL_SetResult(ZBAL_INVALID_INDEX, "Index did not map to an existing audio sync group\n"); }
+ZBAL_Result NoSyncGroup() { return ZBAL_SetResult(ZBAL_INVALID_INDEX, "Index did not map to an existing audio sync group\n"); }
 
 // The group of an index: code 2 without a decode manager, 5 for none.
 ZBAL_Result FindGroup(int32_t index, SyncGroup** group)
 {
     if (g_DecodeManager == nullptr) return ZBAL_Uninitialised();
     *group = SyncGroup_Get(index);
-    return *group != nullptr ? ZBAL_OK : NoGroup();
+    return *group != nullptr ? ZBAL_OK : NoSyncGroup();
 }
 
 template <typename Action>
@@ -242,7 +242,7 @@ ZBAL_Result ZBAL_SyncGroupCreate(int32_t loop, int32_t* index)
 ZBAL_Result ZBAL_SyncGroupFree(int32_t index)
 {
     if (g_DecodeManager == nullptr) return ZBAL_Uninitialised();
-    return SyncGroup_Destroy(index) ? ZBAL_OK : NoGroup();
+    return SyncGroup_Destroy(index) ? ZBAL_OK : NoSyncGroup();
 }
 
 ZBAL_Result ZBAL_SyncGroupAddSound(int32_t index, int32_t assetId, int32_t* position)
@@ -253,7 +253,7 @@ ZBAL_Result ZBAL_SyncGroupAddSound(int32_t index, int32_t assetId, int32_t* posi
     if (asset == nullptr) return ZBAL_SetResult(ZBAL_INVALID_INDEX, "Index did not map to an existing audio asset\n");
     if (!Audio_Groups().IsLoaded(int32_t(asset->groupId))) return ZBAL_SetResult(ZBAL_INVALID_OPERATION, "Audio group for asset has not been loaded\n");
     SyncGroup* group = SyncGroup_Get(index);
-    if (group == nullptr) return NoGroup();
+    if (group == nullptr) return NoSyncGroup();
     group->AddTrack(assetId);
     *position = int32_t(group->TrackCount()) - 1;
     return ZBAL_OK;
