@@ -241,7 +241,7 @@ void Buffer_AsyncReset()
 void F_BufferSaveAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     Result_SetReal(result, -1);
-    const int32_t index = Arg_GetRef(args, 0, REFTYPE_BUFFER, g_BufferTableSize, nullptr, true, false);
+    const int32_t index = Arg_GetRef(args, 0, REFTYPE_BUFFER, g_BufferTableSize, nullptr, false, false);
     Result_SetReal(result, Buffer_AsyncSave(index, Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), nullptr, nullptr, true,
                                             nullptr));
 }
@@ -249,7 +249,7 @@ void F_BufferSaveAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 void F_BufferLoadAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     Result_SetReal(result, -1);
-    const int32_t index = Arg_GetRef(args, 0, REFTYPE_BUFFER, g_BufferTableSize, nullptr, true, false);
+    const int32_t index = Arg_GetRef(args, 0, REFTYPE_BUFFER, g_BufferTableSize, nullptr, false, false);
     Result_SetReal(result, Buffer_AsyncLoad(index, Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), nullptr, nullptr, true,
                                             nullptr));
 }

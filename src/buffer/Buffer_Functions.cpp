@@ -28,12 +28,15 @@ void ResultBool(RValue& result, bool value)
     Value_InitBool(&result, value);
 }
 
+// An index outside the table is the reader's own reference error; an empty
+// slot inside it is left to each built-in.
 int32_t BufferIndexArg(const RValue* args, int32_t n)
 {
-    return Arg_GetRef(args, n, REFTYPE_BUFFER, g_BufferTableSize, nullptr, true, false);
+    return Arg_GetRef(args, n, REFTYPE_BUFFER, g_BufferTableSize, nullptr, false, false);
 }
 
-// The live buffer an argument names; raises `message` with the index otherwise.
+// The live buffer an argument names; raises `message` with the index for an
+// empty slot.
 IBuffer* BufferArg(const RValue* args, int32_t n, const char* message = "Illegal Buffer Index %d")
 {
     const int32_t index = BufferIndexArg(args, n);
@@ -216,7 +219,7 @@ IBuffer* QueriedBuffer(const RValue* args)
 {
     int32_t index = -1;
     if (!IndexOfAny(&args[0], &index)) return nullptr;
-    Arg_GetRef(args, 0, REFTYPE_BUFFER, g_BufferTableSize, nullptr, false, false);
+    BufferIndexArg(args, 0);
     return Buffer_Get(index);
 }
 

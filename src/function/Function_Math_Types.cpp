@@ -16,6 +16,7 @@
 #include "code/Code_Conversions.h"
 #include "code/Code_NumberText.h"
 #include "code/Code_Property.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
@@ -24,6 +25,7 @@
 #include "function/Function_Data_Structures.h"
 #include "function/Function_Resource.h"
 #include "function/Function_Time.h"
+#include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
@@ -269,22 +271,13 @@ bool Ref_IsValid(int32_t type, int32_t index)
     case REFTYPE_VERTEX_BUFFER: return index < g_VertexBufferCount;
     case 0x8000005: return TimeSource_Exists(index);
     case REFTYPE_VERTEX_FORMAT: return index < 0 || VertexFormat_Get(index) != nullptr;
+    case REFTYPE_BUFFER: return index < g_BufferTableSize;
+    case REFTYPE_SURFACE: return index < Surface_SlotCount();
     // Tables not built yet hold nothing: only the negative indexes pass
     // their index-below tests.
     case 0x4000002:
     case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
-    case 0x4000010:
-    case 0x8000001:
-    case REFTYPE_SURFACE: return index < Ref_IndexBound(type);
+    case 0x4000010: return index < 0;
     default: return true;
-    }
-}
-
-int32_t Ref_IndexBound(int32_t type)
-{
-    switch (type) {
-    case REFTYPE_VERTEX_BUFFER: return g_VertexBufferCount;
-    case REFTYPE_INSTANCE: return g_LastInstanceId + 1;
-    default: return 0;
     }
 }

@@ -35,6 +35,3 @@ TYPE_BUILTIN(F_HandleParse);
 // Whether a reference of that type and index still names something; the
 // index-below tests compare signed numbers, so negative indexes pass them.
 bool Ref_IsValid(int32_t type, int32_t index);
-// The count that bounds the indexes of a reference type with a table; 0
-// for the tables not built yet.
-int32_t Ref_IndexBound(int32_t type);

@@ -297,6 +297,8 @@ void Surface_FreeAll()
 
 bool Surface_Exists(int32_t id) { return Table().Find(id) != nullptr; }
 
+int32_t Surface_SlotCount() { return s_nextId; }
+
 Surface* Surface_Get(int32_t id) { return Table().Find(id); }
 
 int32_t Surface_GetWidth(int32_t id)

@@ -38,6 +38,8 @@ void Surface_Free(int32_t id, bool force);
 Surface* Surface_Release(int32_t id);
 void Surface_FreeAll();
 bool Surface_Exists(int32_t id);
+// The ids handed out so far: every id below it names a slot, live or freed.
+int32_t Surface_SlotCount();
 Surface* Surface_Get(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);

@@ -447,6 +447,8 @@ bool CDS_Map::ReadColonForm(const char* text, const char** fault)
 
 bool CDS_Map::ReadText(const char* text, const char** fault)
 {
+    // Unlike the other readers, a refused text leaves the map empty.
+    Clear();
     if (text != nullptr && text[0] != '\0' && text[1] == ':') return ReadColonForm(text, fault);
     DsTextReader reader(text);
     int32_t version, n;

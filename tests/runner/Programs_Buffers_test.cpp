@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "runner/BytecodeGame.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
+#include "runner/ScriptTry.h"
 
 namespace programs_buffers {
 
@@ -242,20 +245,10 @@ namespace programs_buffers {
 
 enum class Perform { GrandparentStep, OwnThrowingEvent, ObjectsThrowingEventInATry };
 
-// before, then try { body } catch { print "caught" }: the try record's
-// catch offset, counted from the start of the code, is where the handler
-// pops the thrown value.
+// before, then try { body } catch { print "caught" }.
 std::string CaughtAround(const std::string& before, const std::string& body)
 {
-    const std::string head = before + "push.i -1\nconv.i.v\npush.i CATCH\nconv.i.v\ncall.i @@try_hook@@ {imm=2}\npopz.v\n" + body + "b caught_end\n";
-    std::string probe = head;
-    probe.replace(probe.find("CATCH"), 5, "0");
-    qnlasm::Names names;
-    names.bindAtLoad = true;
-    const int32_t catchAt = int32_t(qnlasm::Assemble(probe + "caught_end: exit.i\n", names).code.size()) - 4;
-    std::string text = head + "popz.v\n" + Print("caught", {}) + "caught_end: ";
-    text.replace(text.find("CATCH"), 5, std::to_string(catchAt));
-    return text;
+    return TryCatch(before, body, "popz.v\n" + Print("caught", {}), "caught_end");
 }
 
 // Three generations whose step events print their letter and inherit. The
@@ -321,6 +314,111 @@ TEST_F(ProgramsBuffers, InheritedEventsClimbAndAPerformedEventsThrowReachesOnlyA
             EXPECT_NE(folder.Read("errors.txt").find("Unable to find a handler for exception boom"), std::string::npos) << folder.Read("errors.txt");
         }
     }
+}
+
+} // namespace programs_buffers
+
+namespace programs_buffers {
+
+// A buffer built-in and where it reads its buffer: `emptySlot` is what it
+// says of an index inside the table that names no buffer ("%d" the index;
+// empty: it raises nothing), `pastTable` of 99 when no reference error
+// comes first.
+struct BufferReader {
+    const char* name;
+    int argc;
+    int bufferArg = 0;
+    const char* emptySlot = "Illegal Buffer Index %d";
+    const char* pastTable = nullptr;
+};
+
+std::string Formatted(const char* format, int index)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, index);
+    return text;
+}
+
+// Every built-in that reads a buffer argument, given an index past the
+// 32-slot table, an index inside it that was never used, and a deleted
+// buffer: past the table the argument reader's reference error (the plain
+// indices of buffer_copy_stride and the silent queries aside), inside it
+// each built-in's own message. The cases run in one game, each in a try.
+TEST_F(ProgramsBuffers, ABufferIndexPastTheTableIsAReferenceErrorAndAnEmptySlotTheBuiltinsOwn)
+{
+    const BufferReader kReaders[] = {
+        {"buffer_delete", 1, 0, ""},
+        {"buffer_write", 3},
+        {"buffer_read", 2},
+        {"buffer_poke", 4},
+        {"buffer_peek", 3},
+        {"buffer_seek", 3},
+        {"buffer_save", 2},
+        {"buffer_save_ext", 4},
+        {"buffer_load_ext", 3},
+        {"buffer_load_partial", 5},
+        {"buffer_save_async", 4},
+        {"buffer_load_async", 4},
+        {"buffer_copy", 5, 0, "Illegal Source Buffer Index %d"},
+        {"buffer_copy", 5, 3, "Illegal Destination Buffer Index %d"},
+        {"buffer_copy_stride", 8, 0, "Illegal Source Buffer Index %d", "Illegal Source Buffer Index 99"},
+        {"buffer_exists", 1, 0, "", ""},
+        {"buffer_get_type", 1, 0, ""},
+        {"buffer_get_alignment", 1, 0, ""},
+        {"buffer_fill", 5},
+        {"buffer_get_size", 1},
+        {"buffer_tell", 1},
+        {"buffer_resize", 2},
+        {"buffer_md5", 3},
+        {"buffer_sha1", 3},
+        {"buffer_crc32", 3},
+        {"buffer_base64_encode", 3},
+        {"buffer_base64_decode_ext", 3},
+        {"buffer_get_address", 1},
+        {"buffer_get_surface", 3},
+        {"buffer_get_surface_depth", 3},
+        {"buffer_set_surface", 3},
+        {"buffer_set_surface_depth", 3},
+        {"buffer_get_used_size", 1},
+        {"buffer_set_used_size", 2},
+        {"buffer_copy_from_vertex_buffer", 5, 3, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
+        {"buffer_compress", 3, 0, "Error in buffer_compress(): Illegal Buffer Index"},
+        {"buffer_decompress", 1, 0, "Error in buffer_decompress(): Illegal Buffer Index"},
+    };
+    const Expr vb = Global("vb"), gone = Global("gone");
+    // Buffer 0 lives, buffer 1 is deleted; the vertex buffer holds one vertex.
+    std::string code = Store("kept", Call("buffer_create", {Int(4), Int(1), Int(1)})) + Store("gone", Call("buffer_create", {Int(4), Int(1), Int(1)})) +
+                       Do(Call("buffer_delete", {gone})) + Do(Call("vertex_format_begin", {})) + Do(Call("vertex_format_add_position", {})) +
+                       Store("format", Call("vertex_format_end", {})) + Store("vb", Call("vertex_create_buffer", {})) +
+                       Do(Call("vertex_begin", {vb, Global("format")})) + Do(Call("vertex_position", {vb, Int(0), Int(0)})) + Do(Call("vertex_end", {vb}));
+    std::vector<std::string> expected;
+    int tag = 0;
+    for (const BufferReader& reader : kReaders) {
+        const std::string name = reader.name;
+        const struct {
+            const char* situation;
+            Expr buffer;
+            std::string said;
+        } situations[] = {
+            {"past", Int(99),
+             reader.pastTable != nullptr ? reader.pastTable
+                                         : name + " argument " + std::to_string(reader.bufferArg + 1) + " invalid reference to (buffer) - requested 99 max is 32"},
+            {"empty", Int(7), Formatted(reader.emptySlot, 7)},
+            {"deleted", gone, Formatted(reader.emptySlot, 1)},
+        };
+        for (const auto& situation : situations) {
+            std::vector<Expr> args(size_t(reader.argc), Int(0));
+            if (name == "buffer_copy_from_vertex_buffer") args = {vb, Int(0), Int(1), Int(0), Int(0)};
+            args[size_t(reader.bufferArg)] = situation.buffer;
+            const std::string label = name + " " + std::to_string(reader.bufferArg) + " " + situation.situation;
+            code = PrintCaughtMessage(code, Do(Call(name, args)), label, "end" + std::to_string(tag++));
+            expected.push_back(label + " " + (situation.said.empty() ? "none" : situation.said));
+        }
+    }
+    WriteGame(folder.File("game/game.win"), {{"qnl_GlobalScript_buffers", code + "exit.i\n"}});
+    const ProgramRun run = Run(false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }
 
 } // namespace programs_buffers

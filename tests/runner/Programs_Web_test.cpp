@@ -164,6 +164,75 @@ TEST_F(ProgramsWeb, JsonTextsRoundTripWithTheirMarkers)
     EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }
 
+// A reference text of each reference type with a table, decoded by
+// json_parse ("@ref type(index)", an asset by its name) and by
+// handle_parse ("ref type index"): the first index, the last one the
+// type's rule accepts and the first it refuses, which decodes to the type's
+// no-reference index.
+TEST_F(ProgramsWeb, ReferenceTextsDecodeWhileTheirIndexIsValid)
+{
+    struct RefCase {
+        const char* type;
+        const char* index;
+        const char* jsonName; // what json_parse is given, when not the index
+        const char* decoded;
+    };
+    WebGame game;
+    // Lists 0 and 1, maps 0 and 1, one buffer (32 slots), two vertex buffers
+    // (32 slots), two vertex formats, surfaces 0 and 1 (no application
+    // surface without frames), the room's instance 100000, time source 3
+    // after the engine's own; objects 0 and 1 and the internal object 2.
+    game.create = Do(Call("ds_list_create", {})) + Do(Call("ds_list_create", {})) + Do(Call("ds_map_create", {})) +
+                  Do(Call("ds_map_create", {})) + Do(Call("buffer_create", {Int(4), Int(1), Int(1)})) + Do(Call("vertex_create_buffer", {})) +
+                  Do(Call("vertex_create_buffer", {})) + Do(Call("vertex_format_begin", {})) + Do(Call("vertex_format_add_position", {})) +
+                  Do(Call("vertex_format_end", {})) + Do(Call("vertex_format_begin", {})) + Do(Call("vertex_format_add_colour", {})) +
+                  Do(Call("vertex_format_end", {})) + Do(Call("surface_create", {Int(4), Int(4)})) + Do(Call("surface_create", {Int(4), Int(4)})) +
+                  Do(Call("time_source_create", {Int(0), Int(1), Int(1), Call("method", {Undefined(), Call("asset_get_index", {Str("is_string")})})}));
+    const RefCase cases[] = {
+        {"object", "0", "obj", "ref object obj"},
+        {"object", "1", "thing", "ref object thing"},
+        {"object", "3", "obj_gone", "ref object -1"},
+        {"ds_list", "0", nullptr, "ref ds_list 0"},
+        {"ds_list", "1", nullptr, "ref ds_list 1"},
+        {"ds_list", "2", nullptr, "ref ds_list -1"},
+        {"ds_map", "0", nullptr, "ref ds_map 0"},
+        {"ds_map", "1", nullptr, "ref ds_map 1"},
+        {"ds_map", "2", nullptr, "ref ds_map -1"},
+        {"instance", "-4", nullptr, "ref instance -4"},
+        {"instance", "99999", nullptr, "ref instance -4"},
+        {"instance", "100000", nullptr, "ref instance 100000"},
+        {"instance", "100001", nullptr, "ref instance -4"},
+        {"buffer", "0", nullptr, "ref buffer 0"},
+        {"buffer", "31", nullptr, "ref buffer 31"},
+        {"buffer", "32", nullptr, "ref buffer -1"},
+        {"vertex_buffer", "0", nullptr, "ref vertex_buffer 0"},
+        {"vertex_buffer", "31", nullptr, "ref vertex_buffer 31"},
+        {"vertex_buffer", "32", nullptr, "ref vertex_buffer -1"},
+        {"vertex_format", "16777216", nullptr, "ref vertex_format 16777216"},
+        {"vertex_format", "16777217", nullptr, "ref vertex_format 16777217"},
+        {"vertex_format", "16777218", nullptr, "ref vertex_format -1"},
+        {"surface", "0", nullptr, "ref surface 0"},
+        {"surface", "1", nullptr, "ref surface 1"},
+        {"surface", "2", nullptr, "ref surface -1"},
+        {"dbgref", "-1", nullptr, "ref dbgref -1"},
+        {"dbgref", "0", nullptr, "ref dbgref -1"},
+        {"time_source", "0", nullptr, "ref time_source 0"},
+        {"time_source", "3", nullptr, "ref time_source 3"},
+        {"time_source", "4", nullptr, "ref time_source -1"},
+        {"layer", "12345", nullptr, "ref layer 12345"},
+    };
+    std::vector<std::string> expected;
+    for (const RefCase& c : cases) {
+        const std::string json = std::string("\"@ref ") + c.type + "(" + (c.jsonName != nullptr ? c.jsonName : c.index) + ")\"";
+        const std::string label = std::string(c.type) + " " + c.index;
+        game.create += Print(label, {Parse(json), Call("handle_parse", {Str(std::string("ref ") + c.type + " " + c.index)})});
+        expected.push_back(label + " " + c.decoded + " " + c.decoded);
+    }
+    const ProgramRun run = Run(game, false);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+}
+
 struct JsonErrorCase {
     const char* title;
     Expr call;

@@ -240,7 +240,8 @@ TEST(SurfacesProgram, BufferSurfaceTransfersRefuseAMissingBufferOrSurface)
     const std::string made = Store("s", Call("surface_create", {Int(16), Int(8)})) + Store("b", Call("buffer_create", {Int(0), Int(kGrow), Int(1)}));
     // The application surface holds id 0, so the script's surface is 1.
     const ErrorCase kCases[] = {
-        {"no such buffer", made + Do(Call("buffer_get_surface", {Int(99), kSurface, Int(0)})), "Illegal Buffer Index 99"},
+        {"a buffer past the table", made + Do(Call("buffer_get_surface", {Int(99), kSurface, Int(0)})),
+         "buffer_get_surface argument 1 invalid reference to (buffer) - requested 99 max is 32"},
         {"a deleted buffer", made + Do(Call("buffer_delete", {kBuffer})) + Do(Call("buffer_set_surface", {kBuffer, kSurface, Int(0)})),
          "Illegal Buffer Index 0"},
         {"no such surface", made + Do(Call("buffer_get_surface_depth", {kBuffer, Int(77), Int(0)})), "surface does not exist 77"},

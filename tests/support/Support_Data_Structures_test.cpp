@@ -280,7 +280,9 @@ TEST_F(DsTest, OlderTextsAndTheColonFormStillRead)
     }
 }
 
-TEST_F(DsTest, CorruptTextIsRefusedWithAWarningAndTheStructureStaysAsItWas)
+// A refused map text leaves the map empty; the other structures keep what
+// they held.
+TEST_F(DsTest, CorruptTextIsRefusedWithAWarningAndOnlyAMapIsEmptied)
 {
     const struct {
         const char* read;
@@ -322,7 +324,8 @@ TEST_F(DsTest, CorruptTextIsRefusedWithAWarningAndTheStructureStaysAsItWas)
         ConsoleCapture capture;
         EXPECT_EQ(Error(c.read, {ref, Str(c.text)}), "") << c.text;
         EXPECT_EQ(capture.Output(), c.warning) << c.text;
-        EXPECT_EQ(Result((kind + "_write").c_str(), {ref}), Describe(before)) << "unchanged after " << c.text;
+        const std::string after = kind == "ds_map" ? "\"9301000000000000\"" : Describe(before);
+        EXPECT_EQ(Result((kind + "_write").c_str(), {ref}), after) << "after " << c.text;
         Value_Free(&before);
     }
 }
