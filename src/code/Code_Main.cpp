@@ -1,5 +1,7 @@
 #include "code/Code_Main.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "code/Code_Chunk.h"
@@ -161,6 +163,7 @@ bool RunScript(int32_t scriptIndex, CInstance* self, CInstance* other, int32_t a
 {
     CScript* script = Script_GetByIndex(scriptIndex);
     if (script == nullptr) return false;
+    if (Script_RaiseIfNoCode(script)) return true;
     if (script->m_compiledEntry != nullptr) {
         ArgPointers pointers(args, argc);
         Compiled_AsScript(script->m_compiledEntry->code)(self, other, result, argc, pointers.Get());
@@ -303,6 +306,7 @@ int32_t Method_CallAsCallback(CInstance* self, RValue& result, const RValue& val
 void Method_CallInterpreted(CScriptRef* method, CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue* args,
                             bool padToLength, int32_t keepLocalsFlags)
 {
+    if (Script_RaiseIfNoCode(method->m_script)) return;
     CCode* code = method->m_script->m_code;
     if (code == nullptr) return;
     ZBObjectBase* locals = Locals_Create(g_CodeMaxLocals);
@@ -437,9 +441,39 @@ CCode::~CCode()
 
 bool Code_CanMakeObjects() { return Code_HasChunk() || CompiledModule_IsActive(); }
 
+namespace {
+
+// The entries a code index may name; -1 when the data file has no code.
+int32_t CodeTableSize()
+{
+    if (g_CompiledModule != nullptr) return g_CompiledModule->functionCount;
+    return Code_HasChunk() ? Code_ChunkEntryCount() : -1;
+}
+
+} // namespace
+
+bool Code_CheckRecordIndexV(int32_t codeIndex, const char* record, va_list args)
+{
+    const int32_t size = CodeTableSize();
+    const int32_t index = int32_t(uint32_t(codeIndex) & 0x7fffffffu);
+    if (codeIndex == -1 || size < 0 || index < size) return true;
+    char named[512];
+    std::vsnprintf(named, sizeof named, record, args);
+    Error_FailLoad("Error on load\n%s names code entry %d of %d\n", named, index, size);
+    return false;
+}
+
+bool Code_CheckRecordIndex(int32_t codeIndex, const char* record, ...)
+{
+    va_list args;
+    va_start(args, record);
+    const bool inside = Code_CheckRecordIndexV(codeIndex, record, args);
+    va_end(args);
+    return inside;
+}
+
 int32_t Code_Add(int32_t index, uint32_t type)
 {
-    if (index != -1 && !CompiledModule_CheckCodeIndex(index)) return -1;
     if (g_CodeTable.count + 1 > g_CodeTable.capacity) {
         int32_t capacity = (g_CodeTable.capacity * 3 + 1) / 2;
         if (capacity == 0) capacity = g_CompiledModule != nullptr ? g_CompiledModule->functionCount : 0;

@@ -8,6 +8,7 @@
 // caught the head is the catching function's frame again.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -278,8 +279,18 @@ inline int32_t Code_GetIndex(const CCode* code) { return code->m_codeIndex; }
 // Whether code entries get code objects: the data file has a code chunk
 // (interpreted mode) or a compiled module is bound.
 bool Code_CanMakeObjects();
+// The one check of a code index that a record of the data file names, made
+// by every loader: -1 (the record's "no code") or an entry of the code table
+// (the CODE chunk's entries in interpreted mode, the compiled module's
+// functions in compiled mode; bit 31, a constructor's mark, aside). Any
+// other index fails the load: "Error on load" and a line naming the record
+// (`record` and what follows, printf-style: "SCPT: script 1 (scr_filt)")
+// with the index and the table's size, exit code 1. A data file without
+// code has no table to check against.
+bool Code_CheckRecordIndex(int32_t codeIndex, const char* record, ...) __attribute__((format(printf, 2, 3)));
+bool Code_CheckRecordIndexV(int32_t codeIndex, const char* record, va_list args);
 // Appends a code object for the index (null for -1) and answers its table
-// index; -1, appending nothing, when the index names no compiled function.
+// index. The caller has checked the index.
 int32_t Code_Add(int32_t index, uint32_t type);
 CCode* Code_Get(int32_t tableIndex);
 // Empties the code table (its code objects belong to it).

@@ -79,14 +79,6 @@ CompiledFunctionEntry* CompiledModule_GetEntry(int32_t codeIndex)
     return &g_CompiledModule->functions[index];
 }
 
-bool CompiledModule_CheckCodeIndex(int32_t codeIndex)
-{
-    if (g_CompiledModule == nullptr || CompiledModule_GetEntry(codeIndex) != nullptr) return true;
-    Error_FailLoad("Error on load\nCode index %d is beyond the %d compiled functions\n",
-             static_cast<int32_t>(static_cast<uint32_t>(codeIndex) & ~kConstructorBit), g_CompiledModule->functionCount);
-    return false;
-}
-
 CompiledModuleInfo* CompiledModule_Load(CompiledModuleFillFn fill)
 {
     CompiledModule_Free();

@@ -60,10 +60,6 @@ inline bool CompiledModule_IsActive() { return g_CompiledModule != nullptr; }
 // The entry of a data-file code index (bit 31, the constructor mark, is
 // ignored); null outside the function table.
 CompiledFunctionEntry* CompiledModule_GetEntry(int32_t codeIndex);
-// Whether a data-file code index names a compiled function; reports the load
-// error ("Error on load\nCode index %d is beyond the %d compiled functions\n",
-// exit code 1) when it does not.
-bool CompiledModule_CheckCodeIndex(int32_t codeIndex);
 
 // Allocates the record and has the module fill it; takes the stack-trace head.
 CompiledModuleInfo* CompiledModule_Load(CompiledModuleFillFn fill);

@@ -1,5 +1,6 @@
 #include "object/Object_Class.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -125,7 +126,8 @@ bool ReadEvents(CObject* object, const CDataSpan& file, uint32_t at)
             const int32_t number = ReadI32(file.At(entry));
             CCode* code = nullptr;
             const char* outside = nullptr;
-            if (!Object_ReadActionCode(file, entry + 4, &code, &outside)) {
+            if (!Object_ReadActionCode(file, entry + 4, &code, &outside, "OBJT: object %d (%s) event %u/%d", object->m_index,
+                                       object->m_name != nullptr ? object->m_name : "", type, number)) {
                 if (outside != nullptr) return FailObject(object->m_index, outside);
                 codeOk = false;
             }
@@ -406,7 +408,7 @@ bool Object_IsDescendantOf(CObject* object, int32_t index)
 
 // Only the first action is used; its code index sits at offset 32 of the
 // action record.
-bool Object_ReadActionCode(const CDataSpan& file, uint32_t listOffset, CCode** code, const char** outside)
+bool Object_ReadActionCode(const CDataSpan& file, uint32_t listOffset, CCode** code, const char** outside, const char* record, ...)
 {
     constexpr uint32_t kCodeIndexAt = 32;
     *code = nullptr;
@@ -419,7 +421,11 @@ bool Object_ReadActionCode(const CDataSpan& file, uint32_t listOffset, CCode** c
     if (!file.Holds(action, kCodeIndexAt + 4)) return *outside = "an action record", false;
     const int32_t codeIndex = ReadI32(file.At(action + kCodeIndexAt));
     if (codeIndex == -1 || !Code_CanMakeObjects()) return true;
-    if (!CompiledModule_CheckCodeIndex(codeIndex)) return false;
+    va_list args;
+    va_start(args, record);
+    const bool inside = Code_CheckRecordIndexV(codeIndex, record, args);
+    va_end(args);
+    if (!inside) return false;
     *code = new CCode(codeIndex, 0);
     return true;
 }

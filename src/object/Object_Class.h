@@ -160,7 +160,9 @@ bool Object_HasEvent(CObject* object, int32_t type, int32_t number);
 // action record offsets) into *code: null without actions or code. False
 // when the load must fail: *outside then names what lies outside the file
 // (for the caller to report), or stays as it was when a code index outside
-// the compiled functions was refused (already reported).
-bool Object_ReadActionCode(const CDataSpan& file, uint32_t listOffset, CCode** code, const char** outside);
+// the code table was refused (already reported, naming the record by
+// `record` and what follows, printf-style).
+bool Object_ReadActionCode(const CDataSpan& file, uint32_t listOffset, CCode** code, const char** outside, const char* record, ...)
+    __attribute__((format(printf, 5, 6)));
 // Whether some ancestor (not the record itself) has the index.
 bool Object_IsDescendantOf(CObject* object, int32_t index);

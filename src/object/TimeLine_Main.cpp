@@ -110,7 +110,7 @@ bool CTimeLine::LoadFromChunk(const CDataSpan& file, uint32_t record, int32_t in
         const uint8_t* pair = pairs + 8 * i;
         CCode* code = nullptr;
         const char* outside = nullptr;
-        if (!Object_ReadActionCode(file, ReadU32(pair + 4), &code, &outside)) {
+        if (!Object_ReadActionCode(file, ReadU32(pair + 4), &code, &outside, "TMLN: time line %d moment %u", index, i)) {
             if (outside != nullptr) return FailTimeLine(index, outside);
             codeOk = false;
         }

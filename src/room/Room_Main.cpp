@@ -3,6 +3,7 @@
 #include "collision/Collision_Main.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -87,12 +88,17 @@ bool FailRecord(int32_t index, const char* what)
 
 bool GameHasCode() { return g_DataHasCode || CompiledModule_IsActive(); }
 
-// A code entry of the data file becomes a slot of the room code table.
-bool ToCodeSlot(int32_t* word)
+// A code entry of the data file becomes a slot of the room code table; an
+// index outside the code table fails the load, naming the record.
+bool ToCodeSlot(int32_t* word, const char* record, ...) __attribute__((format(printf, 2, 3)));
+bool ToCodeSlot(int32_t* word, const char* record, ...)
 {
-    const int32_t slot = Code_Add(*word, 0);
-    if (slot < 0) return false;
-    *word = slot;
+    va_list args;
+    va_start(args, record);
+    const bool inside = Code_CheckRecordIndexV(*word, record, args);
+    va_end(args);
+    if (!inside) return false;
+    *word = Code_Add(*word, 0);
     return true;
 }
 
@@ -187,7 +193,9 @@ bool LoadInstances(CRoom* room, const CDataSpan& file, uint32_t listOffset, int3
         if (!file.Holds(at, sizeof(RoomInstanceRecord))) return FailRecord(index, "an instance record");
         RoomInstanceRecord* record = block[i];
         std::memcpy(record, file.At(at), sizeof(RoomInstanceRecord));
-        if (!ToCodeSlot(&record->creationCode) || !ToCodeSlot(&record->preCreationCode)) return false;
+        if (!ToCodeSlot(&record->creationCode, "ROOM: room %d (%s) instance %d creation code", index, room->m_name.c_str(), record->id) ||
+            !ToCodeSlot(&record->preCreationCode, "ROOM: room %d (%s) instance %d pre-creation code", index, room->m_name.c_str(), record->id))
+            return false;
         room->m_instanceRecordCount = int32_t(i + 1);
     }
     return true;
@@ -367,7 +375,7 @@ bool CRoom::LoadFromChunk(uint8_t* record, uint8_t* dataFile, int64_t fileSize, 
         m_hasCodeMarker = true;
         int32_t code = int32_t(ReadU32(record + 32));
         if (code != -1) {
-            if (!ToCodeSlot(&code)) return false;
+            if (!ToCodeSlot(&code, "ROOM: room %d (%s) creation code", index, m_name.c_str())) return false;
             m_creationCode = Code_Get(code);
         }
     }

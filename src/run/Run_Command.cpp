@@ -109,6 +109,7 @@ void RunGameEndList()
     for (int32_t i = 0; i < s_gameEndListCount; ++i) {
         int32_t codeIndex;
         std::memcpy(&codeIndex, g_GameEndList.entries + 4 * i, 4);
+        if (codeIndex == -1) continue;
         CCode* code = new CCode(codeIndex, 0);
         RValue result;
         Value_InitUnset(&result);

@@ -17,6 +17,7 @@
 #include "code/Code_Chunk.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_Main.h"
 #include "code/Code_Prototypes.h"
 #include "code/Code_Value.h"
 #include "code/Code_Variable.h"
@@ -223,6 +224,16 @@ bool ReadList(const char* tag, const uint8_t* data, uint32_t length, FormList* l
     const uint32_t count = ReadU32(data);
     if (count > (length - 4) / 4) return Runner_FailChunkCount(tag, count, "entries", length);
     *list = {count, data + 4};
+    return true;
+}
+
+// A list of code indices (GLOB, QNEN): each entry names a code entry or -1.
+bool ReadCodeList(const char* tag, const uint8_t* data, uint32_t length, FormList* list)
+{
+    if (!ReadList(tag, data, length, list)) return false;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        if (!Code_CheckRecordIndex(int32_t(ReadU32(list->entries + 4 * i)), "%s: entry %u", tag, i)) return false;
+    }
     return true;
 }
 
@@ -476,13 +487,13 @@ const ReaderRow kReaders[] = {
     {Form_Tag("GEN7"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n); }},
     {Form_Tag("GENL"), [](uint8_t* d, uint32_t n) { return LoopGeneral(d, n); }},
     {Form_Tag("GLOB"), [](uint8_t* d, uint32_t n) {
-         if (!ReadList("GLOB", d, n, &g_GlobalInitList)) return false;
+         if (!ReadCodeList("GLOB", d, n, &g_GlobalInitList)) return false;
          std::vector<int32_t> indices(g_GlobalInitList.count);
          if (!indices.empty()) std::memcpy(indices.data(), g_GlobalInitList.entries, indices.size() * 4);
          Script_SetGlobalScripts(indices.data(), int32_t(indices.size()));
          return true;
      }},
-    {Form_Tag("QNEN"), [](uint8_t* d, uint32_t n) { return ReadList("QNEN", d, n, &g_GameEndList); }},
+    {Form_Tag("QNEN"), [](uint8_t* d, uint32_t n) { return ReadCodeList("QNEN", d, n, &g_GameEndList); }},
     {Form_Tag("FEAT"), [](uint8_t* d, uint32_t n) { return ReadList("FEAT", d, n, &g_FeatureList); }},
     {Form_Tag("TPAG"), [](uint8_t* d, uint32_t) { return g_pTexturePageChunk = d, true; }},
     {Form_Tag("TXTR"), [](uint8_t* d, uint32_t n) { return Texture_Load(d, n); }},

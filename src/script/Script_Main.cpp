@@ -82,7 +82,7 @@ bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile,
             CScript* script = new CScript();
             script->m_name = scriptName;
             script->m_codeIndex = static_cast<int32_t>(file.U32(offset + 4));
-            if (!CompiledModule_CheckCodeIndex(script->m_codeIndex)) ok = false;
+            if (!Code_CheckRecordIndex(script->m_codeIndex, "SCPT: script %u (%s)", i, scriptName)) ok = false;
             // Interpreted mode: the script runs the bytecode of its code entry.
             if (Code_HasChunk()) script->m_code = new CCode(script->m_codeIndex, 0);
             g_ScriptTable[i] = script;
@@ -121,6 +121,15 @@ CScript* Script_GetByIndex(int32_t index)
 {
     if (index < 0 || index >= g_ScriptCount) return nullptr;
     return g_ScriptTable[index];
+}
+
+bool Script_RaiseIfNoCode(const CScript* script)
+{
+    if (script->m_compiledEntry != nullptr || (script->m_code != nullptr && script->m_code->m_bytecode != nullptr)) return false;
+    int32_t index = 0;
+    while (index < g_ScriptCount && g_ScriptTable[index] != script) ++index;
+    RaiseScriptError("attempting to call invalid function with script index %d", kScriptIdBase + index);
+    return true;
 }
 
 bool Script_Exists(int32_t indexOrId)
@@ -191,10 +200,11 @@ bool Script_Prepare()
         CScript* script = g_ScriptTable[i];
         if (script != nullptr) script->m_compiledEntry = CompiledModule_GetEntry(script->m_codeIndex);
     }
-    // Script-file bodies run once, in GLOB order, until one ends the game.
+    // Script-file bodies run once, in GLOB order, until one ends the game;
+    // an entry of -1 has none.
     for (int32_t codeIndex : s_globalScriptIndices) {
         if (g_NewRoom == kNewRoomEndGame) break;
-        if (!CompiledModule_CheckCodeIndex(codeIndex)) return false;
+        if (codeIndex == -1) continue;
         CCode* code = new CCode(codeIndex, 0);
         s_globalScripts.push_back(code);
         RValue result;

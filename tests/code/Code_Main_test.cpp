@@ -213,13 +213,16 @@ TEST_F(Calls, CodeTableHoldsNullForMinusOneAndAnswersNullOutOfRange)
     EXPECT_EQ(Code_Get(-1), nullptr);
 }
 
-TEST_F(Calls, CodeIndexBeyondTheCompiledFunctionsIsALoadError)
+TEST_F(Calls, ARecordsCodeIndexBeyondTheCompiledFunctionsIsALoadError)
 {
     ConsoleCapture capture;
-    EXPECT_EQ(Code_Add(3, 0), -1);
+    // -1 names no code; a constructor's bit 31 is no part of the index.
+    for (const int32_t inside : {-1, 0, 2, int32_t(0x80000002u)}) EXPECT_TRUE(Code_CheckRecordIndex(inside, "SCPT: script %d", 0)) << inside;
+    EXPECT_EQ(capture.Output(), "");
+    EXPECT_FALSE(Code_CheckRecordIndex(int32_t(0x80000003u), "SCPT: script %d (%s)", 4, "scr_made"));
     EXPECT_EQ(g_ExitCode, 1);
     EXPECT_EQ(g_NewRoom, kNewRoomQuit);
-    EXPECT_NE(capture.Output().find("Error on load\nCode index 3 is beyond the 3 compiled functions\n"), std::string::npos);
+    EXPECT_NE(capture.Output().find("Error on load\nSCPT: script 4 (scr_made) names code entry 3 of 3\n"), std::string::npos) << capture.Output();
     g_ExitCode = 0;
 }
 

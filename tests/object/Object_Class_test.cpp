@@ -184,7 +184,7 @@ TEST_F(ObjectTable, EventCodeIndexBeyondTheCompiledFunctionsFailsTheLoad)
     module.Load();
     ConsoleCapture capture;
     EXPECT_FALSE(ObjectTable_Load({Named("obj_a", -1, {{EVENT_CREATE, 0, 0}, {EVENT_STEP, 0, 4}})}));
-    EXPECT_NE(capture.Output().find("Code index 4 is beyond the 1 compiled functions"), std::string::npos) << capture.Output();
+    EXPECT_NE(capture.Output().find("OBJT: object 0 (obj_a) event 3/0 names code entry 4 of 1"), std::string::npos) << capture.Output();
     EXPECT_EQ(g_ExitCode, 1);
     EXPECT_NE(Object_Get(0)->GetEvent(EVENT_CREATE, 0)->m_code, nullptr);
     EXPECT_EQ(Object_Get(0)->GetEvent(EVENT_STEP, 0)->m_code, nullptr);

@@ -54,7 +54,7 @@ TEST_F(TimeLineTable, AMomentNamingAMissingCompiledFunctionFailsTheLoad)
 {
     datafile::TimeLineRecord record{"tl_bad", {{0, 0}, {10, 7}}};
     EXPECT_EQ(ScriptError_Capture([&] { EXPECT_FALSE(TimeLineTable_Load({record})); }),
-              "Error on load\nCode index 7 is beyond the 1 compiled functions\n\n");
+              "Error on load\nTMLN: time line 0 moment 1 names code entry 7 of 1\n\n");
 }
 
 TEST_F(TimeLineTable, AddedTimeLinesTakeNewSlotsAndDeletedSlotsStayEmpty)

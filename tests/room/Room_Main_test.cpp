@@ -155,7 +155,7 @@ TEST_F(RoomAssets, ACodeEntryBeyondTheCompiledFunctionsFailsTheLoad)
     bool loaded = true;
     const std::string error = ScriptError_Capture([&] { loaded = Load(); });
     EXPECT_FALSE(loaded);
-    EXPECT_NE(error.find("Code index 9 is beyond the 2 compiled functions"), std::string::npos) << error;
+    EXPECT_NE(error.find("ROOM: room 0 (room) creation code names code entry 9 of 2"), std::string::npos) << error;
 }
 
 } // namespace

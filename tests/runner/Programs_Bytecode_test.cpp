@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "datafile/Rooms.h"
 #include "runner/BytecodeGame.h"
+#include "runner/ScriptExpr.h"
 
 namespace programs_bytecode {
 
@@ -259,6 +261,70 @@ TEST(InterpretedProgram, ARelaunchedGameBindsItsBuiltinsByName)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, {"Script_Prepare() ", "4", "Finished PrepareGame() ", "Entering main loop."}))
             << c.title << "\n" << run.output;
+    }
+}
+
+// A game whose script scr_filt names no code (its record's -1) and whose
+// global script runs `code`, with a room so that frames can run.
+void WriteCodelessScriptGame(const std::string& path, const std::string& code)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {code}, {{"qnl_GlobalScript_calls", 0, 1, 0, 0}}, 1);
+    datafile::Chunk& scripts = file.Add("SCPT");
+    const datafile::Label record = file.NewLabel();
+    scripts.U32(1).Offset(record).Mark(record).String("scr_filt").U32(0xFFFFFFFFu);
+    file.Add("GLOB").U32(1).U32(0);
+    datafile::Rooms_AddChunk(file, {datafile::RoomRecord{}});
+    file.WriteTo(path);
+}
+
+// Every caller that runs a script's code, given scr_filt or a method of it:
+// the error of a call to an unknown function ends the game with exit code 1,
+// where a method of it once crashed the program. The callbacks that run in a
+// later frame run with frames.
+TEST(InterpretedProgram, ACallOfAScriptWithoutCodeIsTheUnknownFunctionError)
+{
+    struct CallerCase {
+        const char* title;
+        Expr call;
+        bool frames = false;
+    };
+    const Expr f = Global("f"), script = Call("asset_get_index", {Str("scr_filt")});
+    const Expr callv = {Int(0).code + f.code + "call.v {imm=0}\n"};
+    const Expr pair = Call("json_parse", {Str(R"({"a":1})")});
+    const CallerCase cases[] = {
+        {"a direct call", {"call.i scr_filt {imm=0}\n"}},
+        {"script_execute", Call("script_execute", {script})},
+        {"a method call", callv},
+        {"method_call", Call("method_call", {f, Array({})})},
+        {"json_stringify's filter", Call("json_stringify", {Array({Int(1)}), Bool(false), f})},
+        {"json_parse's filter", Call("json_parse", {Str("[1]"), f})},
+        {"array_map", Call("array_map", {Array({Int(1)}), f})},
+        {"array_foreach", Call("array_foreach", {Array({Int(1)}), f})},
+        {"array_filter", Call("array_filter", {Array({Int(1)}), f})},
+        {"array_find_index", Call("array_find_index", {Array({Int(1)}), f})},
+        {"array_any", Call("array_any", {Array({Int(1)}), f})},
+        {"array_reduce", Call("array_reduce", {Array({Int(1), Int(2)}), f})},
+        {"array_sort", Call("array_sort", {Array({Int(2), Int(1)}), f})},
+        {"array_create_ext", Call("array_create_ext", {Int(1), f})},
+        {"struct_foreach", Call("struct_foreach", {pair, f})},
+        {"string_foreach", Call("string_foreach", {Str("ab"), f})},
+        {"call_later", Call("call_later", {Int(1), Int(1), f}), true},
+        {"a time source", Call("time_source_start", {Call("time_source_create", {Int(0), Int(1), Int(1), f})}), true},
+    };
+    for (const CallerCase& c : cases) {
+        TempFolder folder;
+        WriteCodelessScriptGame(folder.File("game.win"), Store("f", Call("method", {Undefined(), script})) + Do(c.call) + "exit.i\n");
+        std::vector<std::string> arguments = {"20", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"};
+        if (!c.frames) arguments.push_back("-headless");
+        const ProgramRun run = RunProgram("timeout", folder.Path(), arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
+        EXPECT_NE(run.output.find("\"message\":\"attempting to call invalid function with script index 100000\""), std::string::npos)
+            << c.title << "\n" << run.output;
+        EXPECT_EQ(run.output.find("Exception detected"), std::string::npos) << c.title << "\n" << run.output;
     }
 }
 

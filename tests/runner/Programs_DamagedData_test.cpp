@@ -330,6 +330,96 @@ TEST(DamagedDataFile, ALayerEffectTypeOutsideTheFileReadsAsNone)
     EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << run.output;
 }
 
+// A game whose every kind of record names one of its three code entries:
+// the script, the global script and game-end lists, an object's event, a
+// time line's moment, a room's creation code and its instance's creation
+// and pre-creation codes.
+std::vector<uint8_t> CodeGame()
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {"exit.i\n", "push.i 1\nconv.i.v\nret.v\n", "exit.i\n"},
+                       {{"qnl_Object_obj_a_Create_0", 0, 1, 0, 0}, {"qnl_Script_scr_filt", 1, 1, 0, 0}, {"qnl_GlobalScript_setup", 2, 1, 0, 0}}, 1);
+    datafile::Chunk& scripts = file.Add("SCPT");
+    const datafile::Label record = file.NewLabel();
+    scripts.U32(1).Offset(record).Mark(record).String("scr_filt").U32(1);
+    file.Add("GLOB").U32(1).U32(2);
+    file.Add("QNEN").U32(1).U32(2);
+    datafile::ObjectRecord object;
+    object.name = "obj_a";
+    object.events = {{0, 0, 0}};
+    datafile::Objects_AddChunk(file, {object}, 17);
+    datafile::TimeLines_AddChunk(file, {datafile::TimeLineRecord{"tl_a", {{0, 0}}}});
+    datafile::RoomRecord room;
+    room.name = "rm_a";
+    room.creationCode = 0;
+    datafile::RoomInstance placed = PlacedInstance(0, 100001, 0);
+    placed.creationCode = 0;
+    placed.preCreationCode = 0;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+    return file.Build();
+}
+
+// Where each record of the code game keeps its code index: the first word
+// of an action record after its 32 bytes.
+uint32_t ActionCodeAt(const std::vector<uint8_t>& b, uint32_t actionList) { return U32At(b, actionList + 4) + 32; }
+uint32_t EventCodeAt(const std::vector<uint8_t>& b)
+{
+    // The event-list table follows the 36 fields and the 48-byte physics
+    // block: its count, then the offset of each type's list.
+    const uint32_t createList = U32At(b, FirstRecord(b, "OBJT") + 36 + 48 + 4);
+    return ActionCodeAt(b, U32At(b, createList + 4) + 4);
+}
+// The moment count, then (time, action list) pairs.
+uint32_t MomentCodeAt(const std::vector<uint8_t>& b) { return ActionCodeAt(b, U32At(b, FirstRecord(b, "TMLN") + 12)); }
+uint32_t InstanceAt(const std::vector<uint8_t>& b) { return U32At(b, U32At(b, FirstRecord(b, "ROOM") + 48) + 4); }
+
+// Each record kind with a code index past the code table fails the load
+// naming the chunk, the record and the index; with -1, "no code", the game
+// runs as before.
+TEST(DamagedDataFile, ACodeIndexPastTheCodeTableFailsTheLoadAndMinusOneNamesNoCode)
+{
+    struct CodeField {
+        const char* title;
+        std::function<uint32_t(const std::vector<uint8_t>&)> at;
+        uint32_t original; // what the record names before the damage
+        std::string record;
+    };
+    const CodeField fields[] = {
+        {"script", [](const std::vector<uint8_t>& b) { return FirstRecord(b, "SCPT") + 4; }, 1, "SCPT: script 0 (scr_filt)"},
+        {"global script", [](const std::vector<uint8_t>& b) { return datafile::FindChunk(b, "GLOB").offset + 4; }, 2, "GLOB: entry 0"},
+        {"game-end script", [](const std::vector<uint8_t>& b) { return datafile::FindChunk(b, "QNEN").offset + 4; }, 2, "QNEN: entry 0"},
+        {"object event", EventCodeAt, 0, "OBJT: object 0 (obj_a) event 0/0"},
+        {"time line moment", MomentCodeAt, 0, "TMLN: time line 0 moment 0"},
+        {"room creation code", [](const std::vector<uint8_t>& b) { return FirstRecord(b, "ROOM") + 32; }, 0, "ROOM: room 0 (rm_a) creation code"},
+        {"instance creation code", [](const std::vector<uint8_t>& b) { return InstanceAt(b) + 16; }, 0,
+         "ROOM: room 0 (rm_a) instance 100001 creation code"},
+        {"instance pre-creation code", [](const std::vector<uint8_t>& b) { return InstanceAt(b) + 44; }, 0,
+         "ROOM: room 0 (rm_a) instance 100001 pre-creation code"},
+    };
+    const std::vector<uint8_t> game = CodeGame();
+    for (const CodeField& field : fields) {
+        ASSERT_EQ(U32At(game, field.at(game)), field.original) << field.title << ": the offset reads the record's code index";
+        for (const uint32_t index : {kFarAway, 0xFFFFFFFFu}) {
+            TempFolder folder;
+            std::vector<uint8_t> bytes = game;
+            PutU32(bytes, field.at(bytes), index);
+            const ProgramRun run = RunGame(folder, bytes);
+            if (index == kFarAway) {
+                EXPECT_EQ(run.exitCode, 1) << field.title << "\n" << run.output;
+                EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", field.record + " names code entry 2147483632 of 3"}))
+                    << field.title << "\n" << run.output;
+            } else {
+                EXPECT_EQ(run.exitCode, 0) << field.title << " -1\n" << run.output;
+                EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << field.title << " -1\n" << run.output;
+            }
+        }
+    }
+}
+
 TEST(DamagedDataFile, TheSoundGameLoads)
 {
     TempFolder folder;

@@ -123,7 +123,7 @@ TEST_F(Scripts, ACodeIndexBeyondTheCompiledFunctionsRejectsTheChunk)
     ConsoleCapture capture;
     EXPECT_FALSE(chunk.Load());
     EXPECT_EQ(g_ExitCode, 1);
-    EXPECT_NE(capture.Output().find("Error on load\nCode index 3 is beyond the 3 compiled functions\n"), std::string::npos);
+    EXPECT_NE(capture.Output().find("Error on load\nSCPT: script 1 (qnl_Script_broken) names code entry 3 of 3\n"), std::string::npos);
 }
 
 TEST_F(Scripts, ListIdsAppendsEveryScriptId)

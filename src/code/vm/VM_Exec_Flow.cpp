@@ -434,6 +434,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t n, uint8_t* sp, VMContext* conte
     }
     CCode* code = script->m_code;
     if (code == nullptr || code->m_bytecode == nullptr) {
+        Script_RaiseIfNoCode(script);
         RValue none;
         VMStack_SetUndefined(&none);
         return FinishNativeCall(sp, n, none);
