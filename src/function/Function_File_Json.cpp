@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
@@ -21,6 +22,7 @@
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
 #include "function/Function_Data_Structures.h"
+#include "function/Function_Math_Array.h"
 #include "function/Function_Math_Types.h"
 #include "function/Function_Resource.h"
 #include "code/Code_AssetNames.h"
@@ -95,26 +97,49 @@ private:
     int32_t m_position = -1;
 };
 
+// A tree of json-c objects put back however the scope is left: a filter is
+// a script, which may raise while the tree is being built or read.
+class OwnedJson {
+public:
+    explicit OwnedJson(json_object* json) : m_json(json) {}
+    ~OwnedJson() { json_object_put(m_json); }
+    OwnedJson(const OwnedJson&) = delete;
+    OwnedJson& operator=(const OwnedJson&) = delete;
+    json_object* Get() const { return m_json; }
+    json_object* Release() { return std::exchange(m_json, nullptr); }
+
+private:
+    json_object* m_json;
+};
+
+// The filter's key and value, released however the call ends.
+struct FilterArgs {
+    RValue values[2];
+    FilterArgs(const char* key, const RValue* value)
+    {
+        Value_InitStringCopy(&values[0], key != nullptr ? key : "");
+        Value_CopyConstruct(&values[1], value);
+    }
+    ~FilterArgs()
+    {
+        for (RValue& v : values) Value_Free(&v);
+    }
+    FilterArgs(const FilterArgs&) = delete;
+    FilterArgs& operator=(const FilterArgs&) = delete;
+};
+
 // value = filter(key, value) when the filter is callable.
 void ApplyFilter(const RValue* filter, const char* key, RValue* value)
 {
     if (filter == nullptr || !Value_IsFunction(filter)) return;
-    RValue args[2];
-    Value_InitStringCopy(&args[0], key != nullptr ? key : "");
-    Value_CopyConstruct(&args[1], value);
-    RValue result;
-    Value_InitUnset(&result);
-    result.kind = VALUE_UNDEFINED;
-    const bool called = Method_CallAsCallback(s_filterSelf, result, *filter, 2, args) == 0;
-    Value_Free(&args[0]);
-    Value_Free(&args[1]);
+    FilterArgs args(key, value);
+    ScopedValue result;
+    result.value.kind = VALUE_UNDEFINED;
     // A callable that could not be called leaves the value as it was.
-    if (!called) {
-        Value_Free(&result);
-        return;
-    }
+    if (Method_CallAsCallback(s_filterSelf, result.value, *filter, 2, args.values) != 0) return;
     Value_Free(value);
-    *value = result;
+    *value = result.value;
+    Value_InitUnset(&result.value);
 }
 
 void IndexKey(char (&key)[16], int32_t i) { std::snprintf(key, sizeof key, "%d", i); }
@@ -160,13 +185,13 @@ json_object* ListToJson(int32_t index)
     // A list that holds itself through marks would never end.
     VisitGuard guard(list);
     if (!guard.Entered()) return nullptr;
-    json_object* array = json_object_new_array();
+    OwnedJson array(json_object_new_array());
     for (int32_t i = 0; i < list->Size(); ++i) {
         char key[16];
         IndexKey(key, i);
-        json_object_array_add(array, Json_EncodeValue(key, list->ItemAt(i)));
+        json_object_array_add(array.Get(), Json_EncodeValue(key, list->ItemAt(i)));
     }
-    return array;
+    return array.Release();
 }
 
 json_object* ArrayToJson(const RValue* v)
@@ -174,13 +199,13 @@ json_object* ArrayToJson(const RValue* v)
     if (v->arr == nullptr) return json_object_new_array();
     VisitGuard guard(v->arr);
     if (!guard.Entered()) return nullptr;
-    json_object* array = json_object_new_array();
+    OwnedJson array(json_object_new_array());
     for (int32_t i = 0; i < v->arr->length; ++i) {
         char key[16];
         IndexKey(key, i);
-        json_object_array_add(array, Json_EncodeValue(key, &v->arr->items[i]));
+        json_object_array_add(array.Get(), Json_EncodeValue(key, &v->arr->items[i]));
     }
-    return array;
+    return array.Release();
 }
 
 json_object* ObjectToJson(const RValue* v)
@@ -324,10 +349,9 @@ void DecodeArray(RValue* out, json_object* json)
     for (int32_t i = int32_t(json_object_array_length(json)) - 1; i >= 0; --i) {
         char key[16];
         IndexKey(key, i);
-        RValue element;
-        Json_DecodeObject(&element, key, json_object_array_get_idx(json, size_t(i)));
-        Array_SetElement(out, &element, nullptr, i);
-        Value_Free(&element);
+        ScopedValue element;
+        Json_DecodeObject(&element.value, key, json_object_array_get_idx(json, size_t(i)));
+        Array_SetElement(out, &element.value, nullptr, i);
     }
 }
 
@@ -337,15 +361,13 @@ void DecodeStruct(RValue* out, json_object* json)
     Value_NewStruct(out);
     Struct_MakePlain(out);
     out->obj->m_class = "___struct___";
-    GC_PushRoot(out->obj);
+    GCRootGuard root(out->obj);
     json_object_object_foreach(json, key, member)
     {
-        RValue value;
-        Json_DecodeObject(&value, key, member);
-        out->obj->SetMemberValue(key, &value, VALUE_FLAGS_ALL);
-        Value_Free(&value);
+        ScopedValue value;
+        Json_DecodeObject(&value.value, key, member);
+        out->obj->SetMemberValue(key, &value.value, VALUE_FLAGS_ALL);
     }
-    GC_PopRoot();
 }
 
 // Parses the whole text. A value, or null with *failed false for the text
@@ -441,25 +463,20 @@ void SetJsonText(RValue& result, json_object* json, int flags)
 
 json_object* Json_EncodeValue(const char* key, const RValue* value)
 {
-    RValue filtered;
+    ScopedValue filtered;
     const RValue* v = value;
     if (g_JsonStringifyFilter != nullptr && Value_IsFunction(g_JsonStringifyFilter)) {
-        Value_CopyConstruct(&filtered, value);
-        ApplyFilter(g_JsonStringifyFilter, key, &filtered);
-        v = &filtered;
+        Value_CopyConstruct(&filtered.value, value);
+        ApplyFilter(g_JsonStringifyFilter, key, &filtered.value);
+        v = &filtered.value;
     }
-    json_object* json;
-    {
-        DsLock lock;
-        json = EncodeKind(v);
-    }
-    if (v == &filtered) Value_Free(&filtered);
-    return json;
+    DsLock lock;
+    return EncodeKind(v);
 }
 
 json_object* CDS_Map::ToJson() const
 {
-    json_object* json = json_object_new_object();
+    OwnedJson json(json_object_new_object());
     ForEach([&](const CDS_MapEntry* entry) {
         TextBuilder name = {nullptr, 0, 0};
         const char* key = Value_Kind(&entry->key) == VALUE_STRING ? Value_GetStringText(&entry->key) : nullptr;
@@ -467,10 +484,10 @@ json_object* CDS_Map::ToJson() const
             TextBuilder_AppendValue(&name, &entry->key);
             key = TextBuilder_Text(&name);
         }
-        json_object_object_add(json, key, Json_EncodeValue(key, &entry->value));
+        json_object_object_add(json.Get(), key, Json_EncodeValue(key, &entry->value));
         TextBuilder_Free(&name);
     });
-    return json;
+    return json.Release();
 }
 
 void Json_DecodeObject(RValue* out, const char* key, json_object* json)
@@ -625,9 +642,10 @@ void F_JsonParse(RValue& result, CInstance* self, CInstance*, int32_t argc, RVal
         return;
     }
     if (json == nullptr) return;
-    RValue value;
-    Json_DecodeObject(&value, "", json);
-    json_object_put(json);
+    OwnedJson tree(json);
+    ScopedValue value;
+    Json_DecodeObject(&value.value, "", tree.Get());
     Value_Free(&result);
-    result = value;
+    result = value.value;
+    Value_InitUnset(&value.value);
 }
