@@ -18,6 +18,9 @@ using AssetTagMap = CHashMap<int32_t, TagList*, IntMapTraits>;
 
 TagTable* s_tags = nullptr;
 AssetTagMap* s_assets = nullptr;
+// The texts interned at run time, which the tag table holds beside texts of
+// the data file; they go with the maps.
+std::vector<char*> s_ownedTags;
 
 int32_t KeyOf(int32_t index, int32_t type) { return int32_t(uint32_t(type) << 24 | (uint32_t(index) & 0xFFFFFF)); }
 
@@ -51,6 +54,7 @@ const char* Intern(const char* text, bool create)
     char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
     std::memcpy(copy, text, length + 1);
     s_tags->Insert(copy, copy);
+    s_ownedTags.push_back(copy);
     return copy;
 }
 
@@ -74,6 +78,8 @@ void FreeMaps()
         s_assets->~AssetTagMap();
         MEM_FREE(s_assets);
     }
+    for (char* text : s_ownedTags) MEM_FREE(text);
+    s_ownedTags.clear();
     if (s_tags != nullptr) {
         s_tags->~TagTable();
         MEM_FREE(s_tags);

@@ -3,7 +3,8 @@
 //
 // Invariants:
 //   - every tag text the manager knows is interned once in the tag table
-//     (data texts used in place, run-time texts copied and never freed), and
+//     (data texts used in place, run-time texts copied and freed with the
+//     maps), and
 //     every tag list holds interned texts only, so two tags are the same
 //     exactly when their pointers are;
 //   - an asset's key is (asset type << 24) | (index & 0xFFFFFF);
