@@ -10,6 +10,7 @@
 #include "datafile/Rooms.h"
 #include "runner/BytecodeGame.h"
 #include "runner/ScriptExpr.h"
+#include "runner/ScriptTry.h"
 
 namespace programs_bytecode {
 
@@ -326,6 +327,25 @@ TEST(InterpretedProgram, ACallOfAScriptWithoutCodeIsTheUnknownFunctionError)
             << c.title << "\n" << run.output;
         EXPECT_EQ(run.output.find("Exception detected"), std::string::npos) << c.title << "\n" << run.output;
     }
+}
+
+// A JSON filter whose call raises, caught by the game: what the text and
+// the value being built held is let go (the sanitized suite's leak check
+// sees it), and the game goes on to its normal end.
+TEST(InterpretedProgram, AJsonFilterThatRaisesLetsGoOfWhatItWasGiven)
+{
+    const Expr f = Global("f");
+    const std::string made = Store("f", Call("method", {Undefined(), Call("asset_get_index", {Str("scr_filt")})}));
+    const std::string stringify = Do(Call("json_stringify", {Array({Str("a"), Array({Str("b")})}), Bool(false), f}));
+    const std::string parse = Do(Call("json_parse", {Str(R"({"k":["a",{"m":"b"}]})"), f}));
+    const std::string code = PrintCaughtMessage(PrintCaughtMessage(made, stringify, "stringify", "end0"), parse, "parse", "end1");
+    TempFolder folder;
+    WriteCodelessScriptGame(folder.File("game.win"), code + Print("after", {}) + "exit.i\n");
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"20", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-headless", "-jsonErrors"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"stringify attempting to call invalid function with script index 100000",
+                                          "parse attempting to call invalid function with script index 100000", "after"}))
+        << run.output;
 }
 
 } // namespace programs_bytecode
