@@ -313,18 +313,19 @@ TEST_F(SpriteLoad, AnEmbeddedSequenceGivesItsOriginAndTheKeysOfItsFirstTrack)
     EXPECT_EQ(sprite->m_numb, 3);
     EXPECT_EQ(sprite->m_sequence->m_loopMode, SEQUENCE_PLAY_PINGPONG);
     EXPECT_EQ(sprite->m_sequence->m_length, 6.0f);
-    EXPECT_FALSE(sprite->m_sequence->m_firstTrackIsSpriteFrames) << "the parameter track, stored last, comes first";
+    EXPECT_EQ(Sequence_SpriteFrames(sprite->m_sequence), nullptr) << "the parameter track, stored last, comes first";
 
     sequence.tracks = {real, frames};
     s.sequence = sequence;
     Load({s});
     const CSequence* read = Sprite_Get(0)->m_sequence;
     ASSERT_NE(read, nullptr);
-    EXPECT_TRUE(read->m_firstTrackIsSpriteFrames);
-    ASSERT_EQ(read->m_spriteFrameKeys.size(), 2u);
-    EXPECT_EQ(read->m_spriteFrameKeys[0].imageIndex, 2);
-    EXPECT_EQ(read->m_spriteFrameKeys[1].position, 2.0f);
-    EXPECT_TRUE(read->m_spriteFrameKeys[1].stretch);
+    const CKeyFrameStore<CSpriteFramesTrackKey>* store = Sequence_SpriteFrames(read);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->GetKeyframeCount(), 2);
+    EXPECT_EQ(store->KeyframeAt(0)->First()->m_imageIndex, 2);
+    EXPECT_EQ(store->KeyframeAt(1)->m_frame, 2.0f);
+    EXPECT_TRUE(store->KeyframeAt(1)->m_stretch);
 }
 
 TEST_F(SpriteLoad, ShapeAndVectorKindsKeepTheirEntriesAndDataWhereTheyLie)
