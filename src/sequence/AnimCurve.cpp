@@ -87,13 +87,14 @@ void FailCurveLoad(const char* what, int32_t index, const char* why)
 CCurvePoint::CCurvePoint()
 {
     m_kind = OBJECT_KIND_CURVE_POINT;
-    BindNativeMethods(&s_pointPrototype, "CurvePoint", "CurvePointPrototype", nullptr, 0);
+    BindNativeMethods(&s_pointPrototype, "CurvePoint", "CurvePointPrototype", kCurvePointProperties, kCurvePointPropertyCount);
 }
 
 CAnimCurveChannel::CAnimCurveChannel()
 {
     m_kind = OBJECT_KIND_ANIMCURVE_CHANNEL;
-    BindNativeMethods(&s_channelPrototype, "AnimationCurveChannel", "AnimationCurveChannelPrototype", nullptr, 0);
+    BindNativeMethods(&s_channelPrototype, "AnimationCurveChannel", "AnimationCurveChannelPrototype", kCurveChannelProperties,
+                      kCurveChannelPropertyCount);
 }
 
 CAnimCurveChannel::~CAnimCurveChannel()
@@ -259,7 +260,10 @@ float CAnimCurveChannel::Evaluate(float x)
 {
     if (NeedsBake()) {
         Bake();
-        m_changeStamp = CurrentChangeStamp();
+        // A stamp of its own: with the counter's current value, a point
+        // changed right after this bake would get the same stamp and count
+        // as no change.
+        m_changeStamp = NextChangeStamp();
     }
     if (x < 0) x = 0;
     else if (x > 1) x = 1;
@@ -284,7 +288,7 @@ float CAnimCurveChannel::Evaluate(float x)
 CAnimCurve::CAnimCurve()
 {
     m_kind = OBJECT_KIND_ANIMCURVE;
-    BindNativeMethods(&s_curvePrototype, "AnimationCurve", "AnimationCurvePrototype", nullptr, 0);
+    BindNativeMethods(&s_curvePrototype, "AnimationCurve", "AnimationCurvePrototype", kCurveProperties, kCurvePropertyCount);
 }
 
 CAnimCurve::~CAnimCurve()

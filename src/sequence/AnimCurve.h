@@ -102,6 +102,14 @@ public:
 
 extern CAnimCurveManager g_AnimCurveManager;
 
+// The property rows of the three script views.
+extern const NativePropertyEntry kCurvePointProperties[];
+extern const int32_t kCurvePointPropertyCount;
+extern const NativePropertyEntry kCurveChannelProperties[];
+extern const int32_t kCurveChannelPropertyCount;
+extern const NativePropertyEntry kCurveProperties[];
+extern const int32_t kCurvePropertyCount;
+
 bool AnimCurve_Exists(int32_t index);
 const char* AnimCurve_GetName(int32_t index);
 int32_t AnimCurve_FindByName(const char* name);
