@@ -70,6 +70,9 @@ struct OwnCurveRecord {
     CurveRecord curve;
 };
 
+// Tag types: a link (followed by the linked track's id), invisible, disabled.
+inline constexpr int32_t kTagLink = 0, kTagInvisible = 1, kTagDisable = 2;
+
 struct SequenceTrackAsset {
     std::string model = "QNGraphicTrack"; // as stored, prefix included
     std::string name = "track";
