@@ -29,18 +29,14 @@ ZBObjectBase* s_storePrototype = nullptr;
 
 
 // The last index i of the sorted keyframes with frame(i) <= position (or
-// < position when `inclusive` is clear), by the probe order of the engine's
+// < position when not inclusive), by the probe order of the engine's
 // search; 0 when there is none.
-int32_t LastAtOrBefore(const IKeyframeStore* store, float position, bool inclusive)
+template <bool Inclusive> int32_t LastAtOrBefore(const float* frames, int32_t count, float position)
 {
-    const int32_t count = store->m_keyframeCount;
     int32_t low = 0, high = count, probe = count / 2;
-    auto before = [&](int32_t i) {
-        const float frame = store->m_keyframes[i]->m_frame;
-        return inclusive ? frame <= position : frame < position;
-    };
     while (probe != low) {
-        if (before(probe)) low = probe;
+        const float frame = frames[probe];
+        if (Inclusive ? frame <= position : frame < position) low = probe;
         else high = probe;
         probe = (low + high) / 2;
     }
@@ -191,6 +187,7 @@ IKeyframeStore::~IKeyframeStore()
         for (int32_t i = 0; i < m_keyframeCount; ++i) delete m_keyframes[i];
     }
     MEM_FREE(m_keyframes);
+    MEM_FREE(m_frames);
     m_keyframeCount = 0;
 }
 
@@ -219,8 +216,11 @@ bool IKeyframeStore::AddKeyframe(float frame, float length, bool stretch, bool d
     if (m_keyframeCount == m_keyframeCapacity) {
         m_keyframeCapacity = m_keyframeCapacity == 0 ? 1 : m_keyframeCapacity * 2;
         m_keyframes = static_cast<CKeyframe**>(MEM_REALLOC(m_keyframes, sizeof(CKeyframe*) * size_t(m_keyframeCapacity)));
+        m_frames = static_cast<float*>(MEM_REALLOC(m_frames, sizeof(float) * size_t(m_keyframeCapacity)));
     }
     std::memmove(m_keyframes + at + 1, m_keyframes + at, sizeof(CKeyframe*) * size_t(m_keyframeCount - at));
+    std::memmove(m_frames + at + 1, m_frames + at, sizeof(float) * size_t(m_keyframeCount - at));
+    m_frames[at] = frame;
     ++m_keyframeCount;
     CKeyframe* keyframe = NewKeyframe();
     keyframe->m_frame = frame;
@@ -245,12 +245,13 @@ bool IKeyframeStore::FindKeyframesInSpan(float from, float to, int32_t* firstInd
     const bool forward = direction > 0;
     const bool lowInclusive = forward || (includeEnd && lo == 0);
     const bool highInclusive = !forward || (includeEnd && hi == limit);
-    const float firstFrame = m_keyframes[0]->m_frame;
+    const float firstFrame = m_frames[0];
     if (firstFrame > hi || (firstFrame == hi && !highInclusive)) return false;
-    int32_t first = LastAtOrBefore(this, lo, true);
+    int32_t first = LastAtOrBefore<true>(m_frames, m_keyframeCount, lo);
     const float end = m_keyframes[first]->m_frame + m_keyframes[first]->m_length;
     if (end < lo || (end == lo && !lowInclusive)) ++first;
-    const int32_t last = LastAtOrBefore(this, hi, highInclusive);
+    const int32_t last = highInclusive ? LastAtOrBefore<true>(m_frames, m_keyframeCount, hi)
+                                       : LastAtOrBefore<false>(m_frames, m_keyframeCount, hi);
     if (last < first) return false;
     *firstIndex = reversed ? last : first;
     *lastIndex = reversed ? first : last;

@@ -3,6 +3,10 @@
 // Invariants:
 //   - a store filled through AddKeyframe holds its keyframes in strictly
 //     increasing frame order; its array grows by doubling and never shrinks;
+//   - m_frames[i] is keyframe i's frame: the searches read the frames side
+//     by side rather than chase a pointer per probe, so a keyframe's frame
+//     changes only through its store (AddKeyframe now; the script views
+//     that move or install keyframes must keep the copy too);
 //   - a keyframe owns its channel map, not the keys in it; a store owns its
 //     array, and with the collector off also its keyframes;
 //   - FindCrossedKeyframes allocates nothing.
@@ -187,6 +191,7 @@ public:
     CKeyframe** m_keyframes = nullptr;
     int32_t m_keyframeCount = 0;
     int32_t m_keyframeCapacity = 0;
+    float* m_frames = nullptr; // the keyframes' frames, in step with m_keyframes
 
 protected:
     virtual CKeyframe* NewKeyframe() const = 0;

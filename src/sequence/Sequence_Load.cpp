@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/DataSpan.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
