@@ -158,12 +158,6 @@ CTrackKeyBase* CKeyframe::FirstKey() const
     return nullptr;
 }
 
-CTrackKeyBase* CKeyframe::FindKey(int32_t channel) const
-{
-    const KeyframeChannelMap::Element* found = m_channels->Find(channel);
-    return found != nullptr ? found->value : nullptr;
-}
-
 void CKeyframe::TakeChannels(KeyframeChannelMap* channels)
 {
     delete m_channels;
@@ -333,13 +327,4 @@ int32_t KeyframeStore_FindKeyframeAt(const IKeyframeStore* store, float position
     // The end of the sequence belongs to the last keyframe.
     const float end = store->m_keyframes[mid]->m_frame + HeldSpan(store, mid);
     return mid == store->m_keyframeCount - 1 && position == length && end == length ? mid : -1;
-}
-
-float KeyframeStore_GetKeyframeLength(const IKeyframeStore* store, int32_t i, float length)
-{
-    if (store == nullptr || i < 0 || i >= store->m_keyframeCount) return 0;
-    const CKeyframe* keyframe = store->m_keyframes[i];
-    if (!keyframe->m_stretch) return keyframe->m_length;
-    const float next = i + 1 < store->m_keyframeCount ? store->m_keyframes[i + 1]->m_frame : length;
-    return next - keyframe->m_frame - 1;
 }

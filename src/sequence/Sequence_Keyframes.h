@@ -148,7 +148,6 @@ public:
     void Refresh() override;
     // The key of the first occupied entry of the channel map; null for none.
     CTrackKeyBase* FirstKey() const;
-    CTrackKeyBase* FindKey(int32_t channel) const;
     // Hands the keyframe its channel map in place of the empty one.
     void TakeChannels(KeyframeChannelMap* channels);
 
@@ -163,7 +162,6 @@ public:
 template <typename K> class Keyframe final : public CKeyframe {
 public:
     Keyframe() : CKeyframe(kChangesByCurve) {}
-    K* Key(int32_t channel) const { return static_cast<K*>(FindKey(channel)); }
     K* First() const { return static_cast<K*>(FirstKey()); }
 
 private:
@@ -211,6 +209,3 @@ protected:
 int32_t KeyframeStore_FindKeyframeAt(const IKeyframeStore* store, float position, float length);
 // The same without the end rule.
 int32_t KeyframeStore_FindKeyframeHolding(const IKeyframeStore* store, float position);
-// The drawn length of keyframe i: its length, or for a stretched keyframe
-// the distance to the next one (to the sequence's end for the last) less 1.
-float KeyframeStore_GetKeyframeLength(const IKeyframeStore* store, int32_t i, float length);

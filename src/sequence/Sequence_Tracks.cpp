@@ -74,14 +74,6 @@ bool SequencePathKeyTraits::Equal(const SequencePathKey& a, const SequencePathKe
     return a.count == b.count && (a.count == 0 || std::memcmp(a.items, b.items, sizeof(uint64_t) * size_t(a.count)) == 0);
 }
 
-SequencePathKey SequenceEvalPath_Copy()
-{
-    const int32_t count = SequenceEvalPath.count;
-    auto* items = static_cast<uint64_t*>(MEM_ALLOC(sizeof(uint64_t) * size_t(count > 0 ? count : 1)));
-    if (count > 0) std::memcpy(items, SequenceEvalPath.items, sizeof(uint64_t) * size_t(count));
-    return {count, items};
-}
-
 void SequencePathKey_Free(SequencePathKey* key)
 {
     MEM_FREE(const_cast<uint64_t*>(key->items));

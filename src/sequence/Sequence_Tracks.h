@@ -54,8 +54,6 @@ struct SequencePathKeyTraits {
 };
 // The path as it stands, not copied.
 inline SequencePathKey SequenceEvalPath_View() { return {SequenceEvalPath.count, SequenceEvalPath.items}; }
-// An owned copy of the path as it stands.
-SequencePathKey SequenceEvalPath_Copy();
 void SequencePathKey_Free(SequencePathKey* key);
 
 // ---- nodes --------------------------------------------------------------------------

@@ -67,6 +67,13 @@ SequenceTrackAsset Track(const char* model, const char* name)
     return track;
 }
 
+// The key a keyframe files under a channel; null for none.
+const CTrackKeyBase* KeyOf(const CKeyframe* keyframe, int32_t channel)
+{
+    const KeyframeChannelMap::Element* found = keyframe->m_channels->Find(channel);
+    return found != nullptr ? found->value : nullptr;
+}
+
 KeyframeRecord Keyframe(float frame, float length, std::vector<datafile::KeyWord> words)
 {
     return {frame, length, false, false, {{0, std::move(words), std::nullopt}}};
@@ -156,13 +163,13 @@ TEST_F(SequenceLoad, EachKindReadsItsKeyChannels)
     ASSERT_EQ(t->m_type, TRACK_COLOUR);
     EXPECT_EQ(static_cast<const CSequenceParameterTrack*>(t)->m_interpolation, 1);
     const CKeyframe* colourFrame = store(t)->At(0);
-    const auto* withCurve = static_cast<const CColorTrackKey*>(colourFrame->FindKey(0));
+    const auto* withCurve = static_cast<const CColorTrackKey*>(KeyOf(colourFrame, 0));
     EXPECT_EQ(withCurve->m_colour, 0xFF00FF00u);
     EXPECT_TRUE(withCurve->m_curveEmbedded);
     ASSERT_NE(withCurve->m_embeddedCurve, nullptr);
     EXPECT_EQ(withCurve->m_embeddedCurve->m_index, -1) << "a key's own curve is in no table";
     EXPECT_EQ(withCurve->m_embeddedCurve->m_channels[0]->m_pointCount, 2);
-    const auto* afterCurve = static_cast<const CColorTrackKey*>(colourFrame->FindKey(1));
+    const auto* afterCurve = static_cast<const CColorTrackKey*>(KeyOf(colourFrame, 1));
     ASSERT_NE(afterCurve, nullptr) << "the channel after the curve is read from its end";
     EXPECT_EQ(afterCurve->m_colour, 7u);
     EXPECT_EQ(afterCurve->m_curve, 3);

@@ -242,8 +242,6 @@ TEST(KeyframeStores, TheKeyframeAtAPositionStretchesAndTheEndBelongsToTheLast)
         int32_t index;
     } kCases[] = {{0, 30, 0}, {4.9f, 30, 0}, {5, 30, -1}, {15, 30, 1}, {19.9f, 30, 1}, {30, 30, 2}, {30, 40, -1}, {-1, 30, -1}};
     for (const auto& c : kCases) EXPECT_EQ(KeyframeStore_FindKeyframeAt(&store, c.position, c.length), c.index) << c.position;
-    EXPECT_EQ(KeyframeStore_GetKeyframeLength(&store, 1, 30), 9) << "a stretched keyframe to the next, less one";
-    EXPECT_EQ(KeyframeStore_GetKeyframeLength(&store, 3, 30), 0);
 }
 
 } // namespace
