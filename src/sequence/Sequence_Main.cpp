@@ -173,7 +173,10 @@ void CSequenceBaseTrack::InitScriptProperties()
 
 void CSequenceBaseTrack::RemoveFromTables()
 {
-    for (int32_t i = 0; i < m_embeddedCurveCount; ++i) g_AnimCurveManager.RemoveCurve(m_embeddedCurves[i]);
+    // A curve already out of the table may be freed in the same sweep:
+    // only one still in it (and so still alive) is looked at.
+    for (int32_t i = 0; i < m_embeddedCurveCount; ++i)
+        if (g_AnimCurveManager.ContainsCurve(m_embeddedCurves[i])) g_AnimCurveManager.RemoveCurve(m_embeddedCurves[i]);
     if (g_TrackIdMap != nullptr) g_TrackIdMap->Remove(m_trackId);
 }
 
