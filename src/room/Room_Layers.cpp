@@ -285,10 +285,12 @@ bool ReleasePayload(CRoom* room, CLayerElement* element, bool destroyInstance)
         text->m_text = nullptr;
         return true;
     }
+    // A removed sequence element's instance goes with it (its clean-up
+    // event first), as at room end.
+    case ELEMENT_SEQUENCE: Sequence_StopElement(room, static_cast<CLayerSequenceElement*>(element)); return true;
     case ELEMENT_SPRITE:
     case ELEMENT_PARTICLE:
-    case ELEMENT_TILE:
-    case ELEMENT_SEQUENCE: return true;
+    case ELEMENT_TILE: return true;
     default: return false;
     }
 }
