@@ -28,19 +28,21 @@ ZBObjectBase* s_keyframePrototype = nullptr;
 ZBObjectBase* s_storePrototype = nullptr;
 
 
-// The last index i of the sorted keyframes with frame(i) <= position (or
-// < position when not inclusive), by the probe order of the engine's
-// search; 0 when there is none.
+// The last index i of the sorted frames with frame(i) <= position (or
+// < position when not inclusive); 0 when there is none. On sorted frames
+// this is the index the engine's bisection settles on; it halves the range
+// a fixed number of times and picks each half without a branch, as the
+// comparisons of a search follow no pattern a predictor could learn.
 template <bool Inclusive> int32_t LastAtOrBefore(const float* frames, int32_t count, float position)
 {
-    int32_t low = 0, high = count, probe = count / 2;
-    while (probe != low) {
-        const float frame = frames[probe];
-        if (Inclusive ? frame <= position : frame < position) low = probe;
-        else high = probe;
-        probe = (low + high) / 2;
+    const float* base = frames;
+    for (int32_t n = count; n > 1;) {
+        const int32_t half = n / 2;
+        const float frame = base[half];
+        base = (Inclusive ? frame <= position : frame < position) ? base + half : base;
+        n -= half;
     }
-    return probe;
+    return int32_t(base - frames);
 }
 
 // The span a keyframe holds: its length, or up to the next keyframe when it
