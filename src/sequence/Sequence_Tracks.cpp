@@ -14,18 +14,24 @@ namespace {
 ZBObjectBase* s_nodePrototype = nullptr;
 
 // The local transform of a node's values: T(-origin) x S x Rz x T(position).
+// A factor that is the identity is left out: most tracks are neither
+// scaled nor turned, and the product is the same without it.
 void BuildLocalMatrix(TrackEvalValues& values)
 {
     GRMatrix m = Sequence_Translation(-values.xorigin, -values.yorigin);
-    GRMatrix scale;
-    Matrix_Identity(&scale);
-    scale.m[0] = values.scalex;
-    scale.m[5] = values.scaley;
-    Matrix_Multiply(&m, m, scale);
-    GRMatrix rotation;
-    Matrix_BuildRotationZ(&rotation, values.rotation);
-    Matrix_Multiply(&m, m, rotation);
-    Matrix_Multiply(&m, m, Sequence_Translation(values.posx, values.posy));
+    if (values.scalex != 1 || values.scaley != 1) {
+        GRMatrix scale;
+        Matrix_Identity(&scale);
+        scale.m[0] = values.scalex;
+        scale.m[5] = values.scaley;
+        Matrix_Multiply(&m, m, scale);
+    }
+    if (values.rotation != 0) {
+        GRMatrix rotation;
+        Matrix_BuildRotationZ(&rotation, values.rotation);
+        Matrix_Multiply(&m, m, rotation);
+    }
+    if (values.posx != 0 || values.posy != 0) Matrix_Multiply(&m, m, Sequence_Translation(values.posx, values.posy));
     std::memcpy(values.matrix, m.m, sizeof m.m);
 }
 
