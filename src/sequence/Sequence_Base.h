@@ -27,11 +27,13 @@ public:
     void Free(bool keepMap) override;
     void ThreadFree(bool keepMap, GCReleaseBatch* batch) override;
 
+    // The three virtual operations every sequence object adds, in this
+    // order; only Refresh differs from class to class.
     // Folds the children's stamps into this one; nothing in the base.
     virtual void Refresh() {}
     // Refreshes when due, then: did anything change after the stamp?
-    bool HasChangedSince(int32_t stamp);
-    void MarkChanged() { m_changeStamp = NextChangeStamp(); }
+    virtual bool HasChangedSince(int32_t stamp);
+    virtual void MarkChanged() { m_changeStamp = NextChangeStamp(); }
 
     int32_t m_changeStamp;
     int32_t m_refreshStamp;
