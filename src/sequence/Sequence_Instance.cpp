@@ -6,14 +6,14 @@
 #include "code/Code_Args.h"
 #include "code/GC.h"
 #include "graphics/Graphics_Matrix.h"
+#include "object/Instance.h"
 #include "room/Layer_Record.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
+#include "run/Run_Command.h"
 #include "run/Run_Globals.h"
 #include "sequence/AnimCurve.h"
 #include "sequence/Sequence_Audio.h"
-#include "object/Instance.h"
-#include "run/Run_Command.h"
 #include "sound/Audio_Main.h"
 
 CSequenceManager g_SequenceManager;
@@ -231,16 +231,19 @@ CSequenceManager::~CSequenceManager()
 CSequence* CSequenceManager::CreateSequence()
 {
     auto* sequence = new CSequence;
-    const int32_t slot = TakeSlot(m_sequences, m_sequenceCount, m_sequenceCapacity, sequence);
-    sequence->m_index = slot;
-    return sequence;
+    sequence->m_index = TakeSlot(m_sequences, m_sequenceCount, m_sequenceCapacity, sequence);
+    if (sequence->m_index >= 0) return sequence;
+    delete sequence;
+    return nullptr;
 }
 
 CSequenceInstance* CSequenceManager::CreateInstance()
 {
     auto* instance = new CSequenceInstance;
     instance->m_index = TakeSlot(m_instances, m_instanceCount, m_instanceCapacity, instance);
-    return instance;
+    if (instance->m_index >= 0) return instance;
+    delete instance;
+    return nullptr;
 }
 
 void CSequenceManager::ResetSequences(int32_t n)
@@ -356,7 +359,7 @@ void AddRoomSequences(CRoom* room, const int32_t* indices, uint32_t count)
 bool Sequence_StartElement(CRoom* room, CLayerSequenceElement* element)
 {
     CSequenceInstance* instance = g_SequenceManager.CreateInstance();
-    if (instance == nullptr || instance->m_index < 0) {
+    if (instance == nullptr) {
         RaiseScriptWarning("Couldn't create new sequence instance for layer element\n");
         return false;
     }
