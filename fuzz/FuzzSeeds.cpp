@@ -8,6 +8,7 @@
 #include "datafile/Objects.h"
 #include "datafile/RoomLayers.h"
 #include "datafile/Rooms.h"
+#include "datafile/Sequences.h"
 #include "datafile/TimeLines.h"
 #include "qnlasm/QnlAsm.h"
 
@@ -62,6 +63,25 @@ std::vector<uint8_t> FullGame()
     b.parent = 0;
     datafile::Objects_AddChunk(file, {a, b}, 9);
     datafile::TimeLines_AddChunk(file, {datafile::TimeLineRecord{"tl_a", {{0, 1}, {5, -1}}}});
+    // A sequence with a key of a parameter track that embeds a curve, a
+    // sub-track, a link, message events and a moment; and the curve chunk.
+    const datafile::CurveRecord curve{"curve_a", {{"c", 1, 4, {{0, 0}, {0.5f, 1}, {1, 0}}}}};
+    datafile::Curves_AddChunk(file, {curve});
+    datafile::SequenceAsset sequence;
+    datafile::SequenceTrackAsset graphic;
+    graphic.tags = {{datafile::kTagLink, 5}, {datafile::kTagInvisible}};
+    graphic.keyframes = {{0, 30, false, false, {{0, {datafile::Word(0)}, std::nullopt}}}};
+    datafile::SequenceTrackAsset real;
+    real.model = "QNRealTrack";
+    real.interpolation = 1;
+    real.ownCurves = {{"QNAnimCurve", curve}};
+    real.keyframes = {{0, 60, true, false, {{0, {datafile::Real(1), datafile::Word(1), datafile::Word(-1)}, curve}}}};
+    graphic.subTracks = {real};
+    sequence.tracks = {graphic};
+    sequence.messages = {{10, 0, false, false, {{0, {datafile::Word(1), datafile::Text("hello")}, std::nullopt}}}};
+    sequence.moments = {{20, 0, false, false, {{0, {datafile::Word(1), datafile::Text("scr_one")}, std::nullopt}}}};
+    sequence.eventFunctions = {{3, "scr_one"}};
+    datafile::Sequences_AddChunk(file, {sequence});
     datafile::RoomRecord room;
     room.instances = {{}, {.x = 10, .objectIndex = 1, .id = 100002}};
     room.creationOrder = std::vector<int32_t>{100001, 100002};
@@ -73,6 +93,7 @@ std::vector<uint8_t> FullGame()
     assets.type = 3;
     assets.sprites = {datafile::LayerSprite{}};
     assets.tiles = {datafile::LayerTile{}};
+    assets.sequences = {datafile::LayerSprite{}};
     room.layerList = true;
     room.layers = {instances, assets};
     room.sequences = std::vector<int32_t>{0};

@@ -19,6 +19,8 @@
 #include "object/TimeLine_Main.h"
 #include "room/Room_Main.h"
 #include "script/Script_Main.h"
+#include "sequence/AnimCurve.h"
+#include "sequence/Sequence_Instance.h"
 #include "shader/Shader_Main.h"
 
 namespace {
@@ -36,12 +38,19 @@ int32_t FindScript(const char* name) { return Script_FindIndexByName(name); }
 int32_t FindBuiltin(const char* name) { return std::strncmp(name, "@@", 2) == 0 ? -1 : Function_Find(name); }
 int32_t FindRoom(const char* name) { return Room_FindByName(name); }
 int32_t FindFont(const char* name) { return Font_FindByName(name); }
+int32_t FindSequence(const char* name)
+{
+    const CSequence* sequence = g_SequenceManager.FindSequenceByName(name);
+    return sequence != nullptr ? sequence->m_index : -1;
+}
+int32_t FindCurve(const char* name) { return AnimCurve_FindByName(name); }
 
-// The search order; sprites, sounds, paths, shaders, sequences,
-// curves and particle systems have no named tables yet and find nothing.
+// The search order; sprites, sounds, paths, shaders and particle systems
+// have no named tables yet and find nothing.
 const NamedTable kSearchOrder[] = {
-    {ASSET_OBJECT, FindObject}, {ASSET_TILESET, FindTileSet}, {ASSET_FONT, FindFont}, {ASSET_TIMELINE, FindTimeLine},
-    {ASSET_SCRIPT, FindScript}, {ASSET_SCRIPT, FindBuiltin},  {ASSET_ROOM, FindRoom},
+    {ASSET_OBJECT, FindObject}, {ASSET_TILESET, FindTileSet}, {ASSET_FONT, FindFont},         {ASSET_TIMELINE, FindTimeLine},
+    {ASSET_SCRIPT, FindScript}, {ASSET_SCRIPT, FindBuiltin},  {ASSET_ROOM, FindRoom},         {ASSET_SEQUENCE, FindSequence},
+    {ASSET_ANIMCURVE, FindCurve},
 };
 
 const char* ScriptOrBuiltinName(int32_t index)
@@ -61,6 +70,8 @@ const char* NameOf(int32_t index, int32_t type)
     case ASSET_TILESET: return Background_Exists(index) ? Background_GetName(index) : nullptr;
     case ASSET_SHADER: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
     case ASSET_FONT: return Font_Exists(index) ? Font_GetName(index) : nullptr;
+    case ASSET_SEQUENCE: return Sequence_GetName(index);
+    case ASSET_ANIMCURVE: return AnimCurve_GetName(index);
     default: return nullptr;
     }
 }
@@ -81,6 +92,8 @@ void ListIds(int32_t type, std::vector<int32_t>& ids)
         break;
     case ASSET_SHADER: Shader_CollectIds(ids); break;
     case ASSET_FONT: Font_ListIds(ids); break;
+    case ASSET_SEQUENCE: Sequence_GetIds(ids); break;
+    case ASSET_ANIMCURVE: AnimCurve_GetIds(ids); break;
     default: break;
     }
 }

@@ -15,14 +15,14 @@
 
 class CBackground;
 class CSequence;
-class CSequenceTrack;
+class CSequenceBaseTrack;
 struct CLayer;
 struct CLayerBackgroundElement;
 struct CLayerElement;
 struct CLayerSequenceElement;
 struct CLayerTextElement;
 struct CLayerTilemapElement;
-struct CSequenceEvalNode;
+class TrackEvalNode;
 
 struct Rect2 {
     float left, top, right, bottom;
@@ -62,7 +62,7 @@ void Render_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, f
 void Render_DrawElementOfKind(Rect2 visible, const CLayer* layer, CLayerElement* element);
 void Render_DrawSequenceElement(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element);
 // Nested sequences are drawn without their origin's translation.
-void Render_DrawSequence(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceEvalNode* node, float head,
+void Render_DrawSequence(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node, float head,
                          float previousHead, float direction, CSequence* sequence, bool nested);
 void Render_DrawTextElement(Rect2 visible, const CLayer* layer, CLayerTextElement* element);
 
@@ -97,5 +97,5 @@ private:
 void Render_PrependWorld(const float transform[16]);
 
 // Sequence tracks (Graphics_Draw_Tracks.cpp).
-void Render_DrawSequenceTracks(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceEvalNode* node, float head,
-                               float previousHead, float direction, CSequenceTrack* track, CSequence* sequence);
+void Render_DrawSequenceTracks(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node, float head,
+                               float previousHead, float direction, CSequenceBaseTrack* track, CSequence* sequence);

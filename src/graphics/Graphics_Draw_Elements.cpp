@@ -38,8 +38,8 @@
 #include "particle/Particle_Main.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
+#include "sequence/Sequence_Instance.h"
 #include "sequence/Sequence_Main.h"
-#include "sequence/Sequence_Tracks.h"
 #include "shader/Shader_Main.h"
 #include "sprite/Sprite_Main.h"
 
@@ -592,18 +592,20 @@ void Render_DrawElementOfKind(Rect2 visible, const CLayer* layer, CLayerElement*
 
 void Render_DrawSequenceElement(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element)
 {
-    CSequenceInstance* instance = g_SequenceManager.UpdateInstanceForDraw(element);
+    // A script may have changed the element since the step's pass.
+    UpdateInstance(element, true);
+    CSequenceInstance* instance = g_SequenceManager.GetInstance(element->m_instanceId);
     CSequence* sequence = instance != nullptr ? g_SequenceManager.GetSequence(instance->m_sequenceIndex) : nullptr;
     if (sequence == nullptr) return;
     const bool transformed = element->m_x != 0 || element->m_y != 0 || element->m_angle != 0 || element->m_xscale != 1 || element->m_yscale != 1;
     const CWorldMatrixScope world;
     if (transformed) Render_PrependWorld(PlacementMatrix(element->m_xscale, element->m_yscale, element->m_angle, element->m_x, element->m_y).m);
-    const CSequenceEvalScope scope(SequenceEvalEntry{SequenceEvalEntry::Sequence, sequence, -1});
-    Render_DrawSequence(visible, layer, element, instance->m_firstNode, instance->m_headPosition, instance->m_lastHeadPosition,
+    const CSequenceEvalScope scope(sequence);
+    Render_DrawSequence(visible, layer, element, instance->m_evalRoot, instance->m_headPosition, instance->m_lastHeadPosition,
                         instance->m_headDirection, sequence, false);
 }
 
-void Render_DrawSequence(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceEvalNode* node, float head,
+void Render_DrawSequence(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node, float head,
                          float previousHead, float direction, CSequence* sequence, bool nested)
 {
     const CWorldMatrixScope world;

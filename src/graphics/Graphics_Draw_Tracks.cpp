@@ -21,6 +21,7 @@
 #include "particle/Particle_Main.h"
 #include "room/Room_Layers.h"
 #include "run/Run_Globals.h"
+#include "sequence/Sequence_Instance.h"
 #include "sequence/Sequence_Main.h"
 #include "sequence/Sequence_Tracks.h"
 #include "sprite/Sprite_Main.h"
@@ -34,32 +35,56 @@ constexpr uint32_t kInstanceOfSequence = 0x1000000;
 
 void SetState(int32_t state, int32_t value) { g_RenderStateManager.SetRenderState(state, value); }
 
-SequenceEvalEntry TrackEntry(const CSequenceTrack* track) { return {SequenceEvalEntry::Track, track, -1}; }
-SequenceEvalEntry KeyEntry(const CSequenceKey* key) { return {SequenceEvalEntry::Key, key, -1}; }
-SequenceEvalEntry ChannelEntry(const CSequenceKey* key) { return {SequenceEvalEntry::Channel, key, key->channel}; }
+// The keyframe of a track that holds the head (the end of the drawn
+// sequence belongs to the last), with its store; null for none.
+struct ActiveKeyframe {
+    IKeyframeStore* store = nullptr;
+    int32_t index = -1;
+    CKeyframe* keyframe = nullptr;
+};
 
-bool IsValueTrack(int32_t type) { return (type >= TRACK_REAL && type <= TRACK_STRING) || type == TRACK_AUDIO_EFFECT; }
+ActiveKeyframe FindActive(CSequenceBaseTrack* track, float head, const CSequence* drawn)
+{
+    ActiveKeyframe active;
+    active.store = GetEffectiveKeyframeStore(track);
+    active.index = KeyframeStore_FindKeyframeAt(active.store, head, drawn->m_length);
+    if (active.index >= 0) active.keyframe = active.store->At(active.index);
+    return active;
+}
+
+template <typename K> K* ActiveKey(const ActiveKeyframe& active)
+{
+    return active.keyframe != nullptr ? static_cast<K*>(active.keyframe->FirstKey()) : nullptr;
+}
+
+// The span a keyframe holds: its length, or up to the next keyframe when it
+// stretches (for ever for the last, or up to `end` when given).
+float HeldLength(const ActiveKeyframe& active, float end)
+{
+    const CKeyframe* keyframe = active.keyframe;
+    if (!keyframe->m_stretch) return keyframe->m_length;
+    if (active.index + 1 < active.store->m_keyframeCount) return active.store->At(active.index + 1)->m_frame - keyframe->m_frame;
+    return end - keyframe->m_frame;
+}
 
 // The element's colour channel scaled by the node's multiplier and
 // addition, at most 255.
-uint32_t TintChannel(const CSequenceEvalNode* node, int32_t channel, uint32_t elementColour)
+uint32_t TintChannel(const TrackEvalNode* node, int32_t channel, uint32_t elementColour)
 {
-    const float value = (node->colourMultiply[channel] + node->colourAdd[channel]) * float((elementColour >> (channel * 8)) & 0xFF);
+    const TrackEvalValues& values = node->m_values;
+    const float value = (values.colormultiply[channel] + values.coloradd[channel]) * float((elementColour >> (channel * 8)) & 0xFF);
     return uint32_t(std::clamp(value, 0.0f, 255.0f));
 }
 
-uint32_t TintColour(const CSequenceEvalNode* node, uint32_t elementColour)
+uint32_t TintColour(const TrackEvalNode* node, uint32_t elementColour)
 {
     return TintChannel(node, 0, elementColour) | TintChannel(node, 1, elementColour) << 8 | TintChannel(node, 2, elementColour) << 16;
 }
 
-float TintAlpha(const CSequenceEvalNode* node, float elementAlpha)
+float TintAlpha(const TrackEvalNode* node, float elementAlpha)
 {
-    return std::clamp((node->colourMultiply[3] + node->colourAdd[3]) * elementAlpha, 0.0f, 1.0f);
+    return std::clamp((node->m_values.colormultiply[3] + node->m_values.coloradd[3]) * elementAlpha, 0.0f, 1.0f);
 }
-
-// The index of the key in its track.
-int32_t KeyIndex(const CSequenceTrack* track, const CSequenceKey* key) { return int32_t(key - track->m_keys); }
 
 // How many sprite frames a frame of the drawn sequence advances.
 float FrameRateFactor(const CSprite* sprite, const CSequence* drawn)
@@ -74,28 +99,24 @@ float FrameRateFactor(const CSprite* sprite, const CSequence* drawn)
 }
 
 // The sprite frame a graphic key shows at the head.
-int32_t GraphicFrame(const CSprite* sprite, const CSequenceTrack* track, const CSequenceKey* key, const CSequenceEvalNode* node, float head,
-                     const CSequence* drawn)
+int32_t GraphicFrame(const CSprite* sprite, const ActiveKeyframe& active, const TrackEvalNode* node, float head, const CSequence* drawn)
 {
     const int32_t frames = sprite->m_numb;
     if (frames < 2) return 0;
-    if ((node->flags & EVAL_IMAGE_INDEX_OVERRIDE) != 0) return std::clamp(int32_t(node->imageIndex), 0, frames - 1);
-    const float length = track->KeyLength(KeyIndex(track, key));
-    const float w = std::min(std::max(head, key->start), key->start + length) - key->start;
+    const TrackEvalValues& values = node->m_values;
+    if ((values.stateFlags & EVAL_IMAGE_INDEX) != 0) return std::clamp(int32_t(values.imageindex), 0, frames - 1);
+    const float start = active.keyframe->m_frame;
+    const float length = HeldLength(active, FLT_MAX);
+    const float w = std::min(std::max(head, start), start + length) - start;
     float factor = FrameRateFactor(sprite, drawn);
-    if ((node->flags & EVAL_IMAGE_SPEED_OVERRIDE) != 0 && node->imageSpeed >= 0) factor *= node->imageSpeed;
+    if ((values.stateFlags & EVAL_IMAGE_SPEED) != 0 && values.imagespeed >= 0) factor *= values.imagespeed;
     float position = factor * w;
     if (const CSequence* own = sprite->m_sequence) {
         float direction = 1;
         bool finished = false, wrapped = false;
         own->WrapHeadPosition(&position, &direction, &finished, &wrapped);
-        const auto& keys = own->m_spriteFrameKeys;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            float end = keys[i].position + keys[i].length;
-            if (keys[i].stretch) end = i + 1 < keys.size() ? keys[i + 1].position : FLT_MAX;
-            if (position >= keys[i].position && position < end) return keys[i].imageIndex;
-        }
-        return -1;
+        const CSpriteFramesTrackKey* key = Sequence_SpriteFrameKeyAt(own, position, false);
+        return key != nullptr ? key->m_imageIndex : -1;
     }
     int32_t frame = int32_t(position) % frames;
     if (frame < 0) frame += frames;
@@ -111,13 +132,14 @@ void WorldScales(const GRMatrix& world, float* sx, float* sy)
 
 bool NearOne(float scale) { return scale >= 0.999f && scale <= 1.001f; }
 
-void DrawGraphicTrack(const CLayer* layer, const CLayerSequenceElement* element, const CSequenceTrack* track, const CSequenceEvalNode* node,
+void DrawGraphicTrack(const CLayer* layer, const CLayerSequenceElement* element, CSequenceBaseTrack* track, const TrackEvalNode* node,
                       float head, const CSequence* sequence)
 {
-    const CSequenceKey* key = track->ActiveKey(head);
-    CSprite* sprite = key != nullptr ? Sprite_Get(key->value) : nullptr;
+    const ActiveKeyframe active = FindActive(track, head, sequence);
+    const CGraphicTrackKey* key = ActiveKey<CGraphicTrackKey>(active);
+    CSprite* sprite = key != nullptr ? Sprite_Get(key->m_spriteIndex) : nullptr;
     if (sprite == nullptr) return;
-    const int32_t frame = GraphicFrame(sprite, track, key, node, head, sequence);
+    const int32_t frame = GraphicFrame(sprite, active, node, head, sequence);
     const uint32_t colour = TintColour(node, element->m_blend);
     const float alpha = TintAlpha(node, element->m_alpha);
     float x = float(sprite->m_xorigin) + layer->m_xOffset;
@@ -147,95 +169,97 @@ void DrawGraphicTrack(const CLayer* layer, const CLayerSequenceElement* element,
     sprite->Draw(float(frame), x, y, xscale, yscale, 0, colour, alpha);
 }
 
-void DrawInstanceTrack(const CLayerSequenceElement* element, const CSequenceTrack* track, float head)
+void DrawInstanceTrack(const CLayerSequenceElement* element, CSequenceBaseTrack* track, float head, const CSequence* sequence)
 {
-    const CSequenceKey* key = track->ActiveKey(head);
+    const ActiveKeyframe active = FindActive(track, head, sequence);
+    const CInstanceTrackKey* key = ActiveKey<CInstanceTrackKey>(active);
     CSequenceInstance* instance = g_SequenceManager.GetInstance(element->m_instanceId);
     if (key == nullptr || instance == nullptr) return;
-    const CSequenceEvalScope keyScope(KeyEntry(key));
+    const CSequenceEvalScope keyScope(active.keyframe);
     const CWorldMatrixScope world;
     GRMatrix identity;
     Matrix_Identity(&identity);
     GR_Matrix_Set(MATRIX_WORLD, identity.m);
-    const CSequenceEvalScope channelScope(ChannelEntry(key));
-    CInstance* created = CInstance::FindById(instance->FindInstance(SequenceEvalStack_KeyPath()));
+    const CSequenceEvalScope channelScope(key);
+    CInstance* created = CInstance::FindById(instance->FindTrackInstance(SequenceEvalPath_View()));
     if (created == nullptr || (created->m_Instflags & kInstanceOfSequence) == 0) return;
     if ((created->m_Instflags & kDrawnMask) != INSTANCE_VISIBLE) return;
     Render_DrawLayerInstance(created);
 }
 
-void DrawParticleTrack(const CLayerSequenceElement* element, const CSequenceEvalNode* node)
+void DrawParticleTrack(const CLayerSequenceElement* element, const TrackEvalNode* node)
 {
     CSequenceInstance* instance = g_SequenceManager.GetInstance(element->m_instanceId);
     if (instance == nullptr) return;
-    const int32_t system = instance->FindParticleSystem(SequenceEvalStack_KeyPath());
+    const int32_t system = instance->FindParticleSystem(SequenceEvalPath_View());
     if (ParticleSystem_Find(system) == nullptr) return;
     ParticleSystem_Draw(system, TintColour(node, element->m_blend), TintAlpha(node, element->m_alpha));
 }
 
-void DrawTextTrack(const CLayerSequenceElement* element, const CSequenceTrack* track, const CSequenceEvalNode* node, float head)
+void DrawTextTrack(const CLayerSequenceElement* element, CSequenceBaseTrack* track, const TrackEvalNode* node, float head,
+                   const CSequence* sequence)
 {
-    const CSequenceKey* key = track->ActiveKey(head);
+    const CTextTrackKey* key = ActiveKey<CTextTrackKey>(FindActive(track, head, sequence));
     if (key == nullptr) return;
-    const CSequenceTextSettings& settings = key->text;
+    const auto& text = node->m_values.kind.text;
 
     TextDrawValues values;
-    values.font = settings.font;
+    values.font = key->m_fontIndex;
     values.colour = TintColour(node, element->m_blend);
     values.alpha = TintAlpha(node, element->m_alpha);
-    const bool sized = (node->flags & EVAL_FRAME_SIZE) != 0;
-    values.frameWidth = sized ? node->frameWidth : -1;
-    values.frameHeight = sized ? node->frameHeight : -1;
-    values.alignment = settings.alignment;
-    values.wrap = settings.wrap;
-    values.wrapMode = settings.wrapMode;
-    values.spacing = TextItemSpacing{settings.charSpacing, settings.lineSpacing, settings.paragraphSpacing};
-    Render_DrawText(settings.text, values);
+    const bool sized = (node->m_values.setMask & ParamBit(PARAM_FRAME_SIZE)) != 0;
+    values.frameWidth = sized ? text.frameSizeX : -1;
+    values.frameHeight = sized ? text.frameSizeY : -1;
+    values.alignment = key->m_alignment;
+    values.wrap = key->m_wrap;
+    values.wrapMode = key->m_wrapMode;
+    values.spacing = TextItemSpacing{text.characterSpacing, text.lineSpacing, text.paragraphSpacing};
+    Render_DrawText(key->m_text, values);
 }
 
-void DrawSequenceTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceTrack* track,
-                       CSequenceEvalNode* node, float head, float previousHead, const CSequence* drawn)
+void DrawSequenceTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceBaseTrack* track, TrackEvalNode* node,
+                       float head, float previousHead, const CSequence* drawn)
 {
     const float whole = float(int32_t(head));
-    const CSequenceKey* key = track->ActiveKey(whole);
-    CSequence* nested = key != nullptr ? g_SequenceManager.GetSequence(key->value) : nullptr;
+    const ActiveKeyframe active = FindActive(track, whole, drawn);
+    const CSequenceTrackKey* key = ActiveKey<CSequenceTrackKey>(active);
+    CSequence* nested = key != nullptr ? g_SequenceManager.GetSequence(key->m_sequence) : nullptr;
     if (nested == nullptr) return;
-    const CSequenceEvalScope keyScope(KeyEntry(key));
-    const CSequenceEvalScope channelScope(ChannelEntry(key));
-    const CSequenceEvalScope sequenceScope(SequenceEvalEntry{SequenceEvalEntry::Sequence, nested, -1});
-    const int32_t index = KeyIndex(track, key);
-    float length = key->length;
-    if (key->stretch) length = index + 1 < track->m_keyCount ? track->m_keys[index + 1].start - key->start : drawn->m_length - key->start;
-    if (whole < key->start || whole >= key->start + length) return;
+    const CSequenceEvalScope keyScope(active.keyframe);
+    const CSequenceEvalScope channelScope(key);
+    const CSequenceEvalScope sequenceScope(nested);
+    const float start = active.keyframe->m_frame;
+    const float length = HeldLength(active, drawn->m_length);
+    if (whole < start || whole >= start + length) return;
     float factor = 1;
     if (drawn->m_playbackSpeed != 0) {
         factor = nested->m_playbackSpeed;
         if (drawn->m_playbackSpeedType == SEQUENCE_SPEED_PER_FRAME) factor /= drawn->m_playbackSpeed;
     }
-    if ((node->flags & EVAL_IMAGE_SPEED_OVERRIDE) != 0) factor *= node->speedMultiplier;
-    auto local = [&](float h) { return (std::min(std::max(h, key->start), key->start + length - 1) - key->start) * factor; };
+    if ((node->m_values.stateFlags & EVAL_IMAGE_SPEED) != 0) factor *= node->m_values.imagespeed;
+    auto local = [&](float h) { return (std::min(std::max(h, start), start + length - 1) - start) * factor; };
     float nestedHead = local(head);
     const float nestedPrevious = local(previousHead);
     float direction = previousHead > head ? -1.0f : 1.0f;
     bool finished = false, wrapped = false;
     nested->WrapHeadPosition(&nestedHead, &direction, &finished, &wrapped);
-    Render_DrawSequence(visible, layer, element, node->firstChild, nestedHead, nestedPrevious, direction, nested, true);
+    Render_DrawSequence(visible, layer, element, node->m_firstChild, nestedHead, nestedPrevious, direction, nested, true);
 }
 
 // The mask and subject sub-tracks of a clip mask, with their nodes.
 struct ClipMaskParts {
-    const CSequenceTrack* mask = nullptr;
-    CSequenceEvalNode* maskNode = nullptr;
-    const CSequenceTrack* subject = nullptr;
-    CSequenceEvalNode* subjectNode = nullptr;
+    const CSequenceBaseTrack* mask = nullptr;
+    TrackEvalNode* maskNode = nullptr;
+    const CSequenceBaseTrack* subject = nullptr;
+    TrackEvalNode* subjectNode = nullptr;
 };
 
 // Sub-tracks walk in step with their nodes, as the track walk moves them.
-ClipMaskParts FindClipMaskParts(const CSequenceTrack* track, CSequenceEvalNode* node)
+ClipMaskParts FindClipMaskParts(const CSequenceBaseTrack* track, TrackEvalNode* node)
 {
     ClipMaskParts parts;
-    CSequenceEvalNode* child = node->firstChild;
-    for (const CSequenceTrack* sub = track->m_firstSubTrack; sub != nullptr && (parts.mask == nullptr || parts.subject == nullptr);
+    TrackEvalNode* child = node->m_firstChild;
+    for (const CSequenceBaseTrack* sub = track->m_firstSubTrack; sub != nullptr && (parts.mask == nullptr || parts.subject == nullptr);
          sub = sub->m_next) {
         if (sub->m_type == TRACK_CLIP_MASK_MASK && parts.mask == nullptr) {
             parts.mask = sub;
@@ -244,17 +268,17 @@ ClipMaskParts FindClipMaskParts(const CSequenceTrack* track, CSequenceEvalNode* 
             parts.subject = sub;
             parts.subjectNode = child;
         }
-        const bool hasNode = !IsValueTrack(sub->m_type) && !sub->HasTag(TRACK_TAG_DISABLED);
-        if (hasNode && child != nullptr) child = child->next;
+        const bool hasNode = !SequenceTrack_IsValueKind(sub->m_type) && !sub->HasTag(TAG_DISABLE);
+        if (hasNode && child != nullptr) child = child->m_next;
     }
     return parts;
 }
 
-void DrawPartTracks(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceTrack* part, CSequenceEvalNode* node,
+void DrawPartTracks(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceBaseTrack* part, TrackEvalNode* node,
                     float head, float previousHead, float direction, CSequence* sequence)
 {
-    const CSequenceEvalScope scope(TrackEntry(part));
-    Render_DrawSequenceTracks(visible, layer, element, node != nullptr ? node->firstChild : nullptr, head, previousHead, direction,
+    const CSequenceEvalScope scope(part);
+    Render_DrawSequenceTracks(visible, layer, element, node != nullptr ? node->m_firstChild : nullptr, head, previousHead, direction,
                               part->m_firstSubTrack, sequence);
 }
 
@@ -295,8 +319,8 @@ private:
     bool m_outermost;
 };
 
-void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceTrack* track,
-                       CSequenceEvalNode* node, float head, float previousHead, float direction, CSequence* sequence)
+void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, const CSequenceBaseTrack* track,
+                       TrackEvalNode* node, float head, float previousHead, float direction, CSequence* sequence)
 {
     const ClipMaskParts parts = FindClipMaskParts(track, node);
     // Both passes need both parts: without one the stencil is left alone.
@@ -335,38 +359,39 @@ void DrawClipMaskTrack(Rect2 visible, const CLayer* layer, CLayerSequenceElement
 
 } // namespace
 
-void Render_DrawSequenceTracks(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, CSequenceEvalNode* node, float head,
-                               float previousHead, float direction, CSequenceTrack* track, CSequence* sequence)
+void Render_DrawSequenceTracks(Rect2 visible, const CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node, float head,
+                               float previousHead, float direction, CSequenceBaseTrack* track, CSequence* sequence)
 {
     if (sequence == nullptr) return;
     for (; track != nullptr; track = track->m_next) {
-        const bool disabled = track->HasTag(TRACK_TAG_DISABLED);
-        if (IsValueTrack(track->m_type) || disabled || track->HasTag(TRACK_TAG_INVISIBLE)) {
+        const bool disabled = track->HasTag(TAG_DISABLE);
+        const bool valueKind = SequenceTrack_IsValueKind(track->m_type);
+        if (valueKind || disabled || track->HasTag(TAG_INVISIBLE)) {
             // An invisible track keeps its node; value tracks and disabled
             // ones have none.
-            if (!IsValueTrack(track->m_type) && !disabled && node != nullptr) node = node->next;
+            if (!valueKind && !disabled && node != nullptr) node = node->m_next;
             continue;
         }
         {
-            const CSequenceEvalScope scope(TrackEntry(track));
+            const CSequenceEvalScope scope(track);
             const bool drawnByParent = track->m_type == TRACK_CLIP_MASK_MASK || track->m_type == TRACK_CLIP_MASK_SUBJECT;
             if (!drawnByParent && node != nullptr) {
                 const CWorldMatrixScope world;
-                Render_PrependWorld(node->transform);
+                Render_PrependWorld(node->m_values.matrix);
                 switch (track->m_type) {
                 case TRACK_GRAPHIC: DrawGraphicTrack(layer, element, track, node, head, sequence); break;
                 case TRACK_SEQUENCE: DrawSequenceTrack(visible, layer, element, track, node, head, previousHead, sequence); break;
                 case TRACK_CLIP_MASK: DrawClipMaskTrack(visible, layer, element, track, node, head, previousHead, direction, sequence); break;
-                case TRACK_INSTANCE: DrawInstanceTrack(element, track, head); break;
-                case TRACK_TEXT: DrawTextTrack(element, track, node, head); break;
+                case TRACK_INSTANCE: DrawInstanceTrack(element, track, head, sequence); break;
+                case TRACK_TEXT: DrawTextTrack(element, track, node, head, sequence); break;
                 case TRACK_PARTICLE: DrawParticleTrack(element, node); break;
                 default: break;
                 }
                 if (track->m_firstSubTrack != nullptr)
-                    Render_DrawSequenceTracks(visible, layer, element, node->firstChild, head, previousHead, direction, track->m_firstSubTrack,
+                    Render_DrawSequenceTracks(visible, layer, element, node->m_firstChild, head, previousHead, direction, track->m_firstSubTrack,
                                               sequence);
             }
         }
-        if (node != nullptr) node = node->next;
+        if (node != nullptr) node = node->m_next;
     }
 }

@@ -298,8 +298,8 @@ void CInstance::SetSprite(int32_t index)
     const CSprite* sprite = Sprite_Get(index);
     const int32_t frames = sprite != nullptr ? sprite->m_numb : 0;
     if (int32_t(i_imageindex) >= frames) {
-        float position;
-        if (sprite != nullptr && Sequence_FirstSpriteFrameKey(sprite->m_sequence, &position)) i_sequencePos = position;
+        const CKeyFrameStore<CSpriteFramesTrackKey>* frames = sprite != nullptr ? Sequence_SpriteFrames(sprite->m_sequence) : nullptr;
+        if (frames != nullptr && frames->m_keyframeCount > 0) i_sequencePos = frames->At(0)->m_frame;
         i_imageindex = 0;
     }
     i_imageWrapCarry = 0;

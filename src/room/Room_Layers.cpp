@@ -26,7 +26,7 @@
 #include "runner/Runner_Form.h"
 #include "background/Background_Main.h"
 #include "run/Run_Globals.h"
-#include "sequence/Sequence_Main.h"
+#include "sequence/Sequence_Instance.h"
 #include "sprite/Sprite_Main.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_StaticState.h"
@@ -285,10 +285,12 @@ bool ReleasePayload(CRoom* room, CLayerElement* element, bool destroyInstance)
         text->m_text = nullptr;
         return true;
     }
+    // A removed sequence element's instance goes with it (its clean-up
+    // event first), as at room end.
+    case ELEMENT_SEQUENCE: Sequence_StopElement(room, static_cast<CLayerSequenceElement*>(element)); return true;
     case ELEMENT_SPRITE:
     case ELEMENT_PARTICLE:
-    case ELEMENT_TILE:
-    case ELEMENT_SEQUENCE: return true;
+    case ELEMENT_TILE: return true;
     default: return false;
     }
 }
@@ -885,13 +887,10 @@ void AnimateSequenceSprite(CLayerSpriteElement* element, const CSprite* sprite, 
     bool finished = false;
     bool wrapped = false;
     sequence->WrapHeadPosition(&element->m_sequenceHead, &element->m_sequenceDirection, &finished, &wrapped);
-    if (!sequence->m_firstTrackIsSpriteFrames) return;
-    const auto& keys = sequence->m_spriteFrameKeys;
+    if (Sequence_SpriteFrames(sequence) == nullptr) return;
     // A head exactly at the end belongs to the last key.
-    const CSequence::FrameKey* key = !keys.empty() && element->m_sequenceHead >= sequence->m_length
-                                         ? &keys.back()
-                                         : sequence->FindSpriteFrameKey(element->m_sequenceHead);
-    element->m_imageIndex = key != nullptr ? float(key->imageIndex) : -1.0f;
+    const CSpriteFramesTrackKey* key = Sequence_SpriteFrameKeyAt(sequence, element->m_sequenceHead, true);
+    element->m_imageIndex = key != nullptr ? float(key->m_imageIndex) : -1.0f;
 }
 
 void AnimateSprite(CLayerSpriteElement* element, double fps)
@@ -975,7 +974,7 @@ void RegisterElements(CRoom* room, CLayer* layer)
             room->m_instanceElements.Remove(holder->m_instId);
             room->m_instanceElements.Insert(holder->m_instId, holder);
         } else if (element->m_type == ELEMENT_SEQUENCE) {
-            room->m_sequenceElementIds.push_back(element->m_id);
+            room->AddSequenceElementId(element->m_id);
         }
     }
 }
@@ -989,17 +988,24 @@ void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElement* element)
     switch (element->m_type) {
     case ELEMENT_INSTANCE: BindInstanceElement(room, layer, static_cast<CLayerInstanceElement*>(element)); break;
     case ELEMENT_OLD_TILEMAP: Layer_BuildTileBlocks(room, layer, static_cast<CLayerOldTilemapElement*>(element)); break;
-    // Particle systems and sequences have no runtime yet: their elements
-    // start with nothing running.
+    // An element whose instance could not be made stays unstarted, to be
+    // tried again by the next start.
+    case ELEMENT_SEQUENCE:
+        if (!Sequence_StartElement(room, static_cast<CLayerSequenceElement*>(element))) return;
+        break;
+    // Particle systems have no runtime yet: their elements start with
+    // nothing running.
     default: break;
     }
     element->m_started = true;
 }
 
-void Layer_StopElement(CRoom*, CLayerElement* element)
+void Layer_StopElement(CRoom* room, CLayerElement* element)
 {
     if (element == nullptr || !element->m_started) return;
-    if (element->m_type == ELEMENT_INSTANCE) {
+    if (element->m_type == ELEMENT_SEQUENCE) {
+        Sequence_StopElement(room, static_cast<CLayerSequenceElement*>(element));
+    } else if (element->m_type == ELEMENT_INSTANCE) {
         auto* holder = static_cast<CLayerInstanceElement*>(element);
         if (CInstance* instance = CInstance::FindById(holder->m_instId)) ClearLayerFlags(instance);
         holder->m_instance = nullptr;

@@ -797,14 +797,14 @@ void SetSequencedImageIndex(CLayerSpriteElement* element, float index)
     const CSprite* sprite = Sprite_Get(element->m_spriteIndex);
     const CSequence* sequence = sprite != nullptr ? sprite->m_sequence : nullptr;
     const float length = sequence != nullptr ? sequence->m_length : 0;
-    if (sequence == nullptr || sequence->m_spriteFrameKeys.empty() || length <= 0) {
+    const CKeyFrameStore<CSpriteFramesTrackKey>* frames = Sequence_SpriteFrames(sequence);
+    if (frames == nullptr || frames->m_keyframeCount == 0 || length <= 0) {
         element->m_imageIndex = index;
         return;
     }
     if (!(index >= 0 && index < length)) index = std::fmod(std::fmod(index, length) + length, length);
-    const size_t key = std::min(size_t(index), sequence->m_spriteFrameKeys.size() - 1);
-    const CSequence::FrameKey& frame = sequence->m_spriteFrameKeys[key];
-    element->m_sequenceHead = frame.position + (index - float(int32_t(index))) * frame.length;
+    const CKeyframe* frame = frames->At(std::min(int32_t(index), frames->m_keyframeCount - 1));
+    element->m_sequenceHead = frame->m_frame + (index - float(int32_t(index))) * frame->m_length;
     element->m_imageIndex = index;
 }
 

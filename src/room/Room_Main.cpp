@@ -33,7 +33,7 @@
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
 #include "run/Run_Room.h"
-#include "sequence/Sequence_Main.h"
+#include "sequence/Sequence_Instance.h"
 
 int32_t g_RoomIndex = 0;
 CRoom* g_RunRoom = nullptr;
@@ -215,7 +215,9 @@ bool LoadSequences(CRoom* room, const CDataSpan& file, uint32_t offset, int32_t 
     uint32_t count = 0;
     const uint8_t* indices = nullptr;
     if (!OptionalList(file, offset, index, "the sequence list", &count, &indices)) return false;
-    Sequence_LoadRoomSequences(room, indices, count);
+    std::vector<int32_t> list(count);
+    for (uint32_t i = 0; i < count; ++i) list[i] = ReadI32(indices + 4 * i);
+    AddRoomSequences(room, list.data(), count);
     return true;
 }
 
@@ -307,6 +309,17 @@ void CRoom::SetCaption(const char* text)
 {
     MEM_FREE(m_caption);
     m_caption = text != nullptr && *text != 0 ? MemoryManager_StrDup(text) : nullptr;
+}
+
+void CRoom::AddSequenceElementId(int32_t id)
+{
+    if (std::find(m_sequenceElementIds.begin(), m_sequenceElementIds.end(), id) == m_sequenceElementIds.end())
+        m_sequenceElementIds.push_back(id);
+}
+
+void CRoom::RemoveSequenceElementId(int32_t id)
+{
+    m_sequenceElementIds.erase(std::remove(m_sequenceElementIds.begin(), m_sequenceElementIds.end(), id), m_sequenceElementIds.end());
 }
 
 void CRoom::AddCreationOrderId(int32_t id, int32_t capacityHint)

@@ -273,7 +273,9 @@ public:
     CRoomIdMap<CLayerElement*> m_elementIds;
     CLayerElement* m_elementCache = nullptr;
     CRoomIdMap<CLayerInstanceElement*> m_instanceElements;
-    std::vector<int32_t> m_sequenceElementIds;
+    std::vector<int32_t> m_sequenceElementIds; // each id once, in the order added
+    void AddSequenceElementId(int32_t id);
+    void RemoveSequenceElementId(int32_t id);
     std::vector<int32_t> m_fxLayerIds;
 
 private:

@@ -22,6 +22,7 @@
 #include "run/Run_Main.h"
 #include "run/Run_Room.h"
 #include "run/TimeSource.h"
+#include "sequence/Sequence_Instance.h"
 #include "object/TimeLine_Main.h"
 
 int32_t g_DrawCounter = 0;
@@ -116,6 +117,8 @@ void Run_Step()
     Run_JoystickEvents();
     if (FlushEndsStep()) return;
     HandleMouse();
+    if (FlushEndsStep()) return;
+    UpdateRoomSequences(room);
     if (FlushEndsStep()) return;
     HandleStep(0);
     if (FlushEndsStep()) return;

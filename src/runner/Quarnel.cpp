@@ -17,6 +17,8 @@
 #include "collision/Collision_Main.h"
 #include "code/Code_Conversions.h"
 #include "background/Background_Main.h"
+#include "sequence/Sequence_Instance.h"
+#include "sequence/Sequence_Load.h"
 #include "sprite/Sprite_Main.h"
 #include "code/Code_Error.h"
 #include "function/Function_Camera.h"
@@ -363,6 +365,10 @@ bool PrepareGame()
     }
     g_OutputConsole.Output("Room_Prepare() \n");
     Room_Prepare();
+    if (!Sequence_BindEventFunctions()) {
+        Error_Fatal("Failed to prepare Sequences", false);
+        return false;
+    }
     Draw_ApplyDefaultColour();
     g_RenderStateManager.PushState();
     g_OutputConsole.Output("Finished PrepareGame() \n");
@@ -505,6 +511,7 @@ bool Run_Init()
     EmptyDeferredInstanceLists();
     Camera_InitFunctions();
     GC_Init();
+    Sequence_InitTrackIds();
     Draw_InitCircleTables();
     // Tests that drive the loop themselves install their own stages first.
     if (Run_GetFrameHooks().frameBody == nullptr) Run_SetFrameHooks(kEngineFrameHooks);
@@ -601,6 +608,7 @@ void Run_Shutdown()
 {
     IO_Shutdown();
     Gesture_Shutdown();
+    Sequence_Shutdown();
     HighScore_Save();
     Function_Clear();
     Run_FreeRunningRooms();

@@ -31,6 +31,8 @@
 #include "io/LoadSave.h"
 #include "font/Font_Main.h"
 #include "graphics/Graphics_Text.h"
+#include "sequence/AnimCurve.h"
+#include "sequence/Sequence_Load.h"
 #include "sprite/Sprite_Main.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Texture.h"
@@ -465,9 +467,9 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 
 const uint32_t kKeptForReaders[] = {
     Form_Tag("SOND"),
-    Form_Tag("PSEM"), Form_Tag("SEQN"), Form_Tag("AUDO"),
+    Form_Tag("PSEM"), Form_Tag("AUDO"),
     Form_Tag("AGRP"), Form_Tag("UILR"), Form_Tag("FEDS"),
-    Form_Tag("PSYS"), Form_Tag("ACRV"),
+    Form_Tag("PSYS"),
 };
 
 const uint32_t kTakenElsewhere[] = {
@@ -516,6 +518,8 @@ const ReaderRow kReaders[] = {
     {Form_Tag("BGND"), [](uint8_t* d, uint32_t n) { return Background_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("PATH"), [](uint8_t* d, uint32_t n) { return Path_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("SPRT"), [](uint8_t* d, uint32_t n) { return Sprite_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("SEQN"), [](uint8_t* d, uint32_t n) { return Sequence_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("ACRV"), [](uint8_t* d, uint32_t n) { return AnimCurve_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("FONT"), [](uint8_t* d, uint32_t n) { return Font_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("TAGS"), [](uint8_t* d, uint32_t n) { return Tags_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("LANG"), [](uint8_t* d, uint32_t n) { return Language_LoadChunk(d, n, s_loopFile, s_loopSize); }},

@@ -1,17 +1,359 @@
 #include "sequence/Sequence_Main.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
-#include "room/Room_Layers.h"
-#include "sprite/Sprite_Main.h"
+#include "code/Code_Error.h"
+#include "sequence/AnimCurve.h"
+#include "sequence/Sequence_Instance.h"
 
-bool Sequence_FirstSpriteFrameKey(const CSequence* sequence, float* position)
+int32_t g_EventData = -1;
+int32_t g_NextTrackId = 0;
+TrackIdMap* g_TrackIdMap = nullptr;
+
+namespace {
+
+SequenceClassNames s_genericTrack{"SequenceTrack", "SequenceTrackPrototype"};
+SequenceClassNames s_clipMaskTrack{"SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype"};
+SequenceClassNames s_realTrack{"SequenceRealTrack", "SequenceRealTrackPrototype"};
+SequenceClassNames s_colourTrack{"SequenceColourTrack", "SequenceColourPrototype"};
+SequenceClassNames s_audioEffectTrack{"SequenceAudioEffectTrack", "SequenceAudioEffectTrackPrototype"};
+ZBObjectBase* s_sequencePrototype = nullptr;
+
+// The property set of a track kind.
+SequenceClassNames& ClassOfKind(int32_t type)
 {
-    if (sequence == nullptr || sequence->m_spriteFrameKeys.empty()) return false;
-    *position = sequence->m_spriteFrameKeys.front().position;
+    switch (type) {
+    case TRACK_CLIP_MASK: return s_clipMaskTrack;
+    case TRACK_REAL: return s_realTrack;
+    case TRACK_COLOUR: return s_colourTrack;
+    case TRACK_AUDIO_EFFECT: return s_audioEffectTrack;
+    default: return s_genericTrack;
+    }
+}
+
+struct TrackModel {
+    const char* name;
+    int32_t type;
+};
+
+constexpr TrackModel kTrackModels[] = {
+    {"GraphicTrack", TRACK_GRAPHIC},
+    {"AudioTrack", TRACK_AUDIO},
+    {"RealTrack", TRACK_REAL},
+    {"ColourTrack", TRACK_COLOUR},
+    {"BoolTrack", TRACK_BOOL},
+    {"StringTrack", TRACK_STRING},
+    {"SequenceTrack", TRACK_SEQUENCE},
+    {"ClipMaskTrack", TRACK_CLIP_MASK},
+    {"ClipMask_Mask", TRACK_CLIP_MASK_MASK},
+    {"ClipMask_Subject", TRACK_CLIP_MASK_SUBJECT},
+    {"GroupTrack", TRACK_GROUP},
+    {"SpriteFramesTrack", TRACK_SPRITE_FRAMES},
+    {"InstanceTrack", TRACK_INSTANCE},
+    {"TextTrack", TRACK_TEXT},
+    {"ParticleTrack", TRACK_PARTICLE},
+    {"AudioEffectTrack", TRACK_AUDIO_EFFECT},
+};
+
+TrackIdMap& TrackIds()
+{
+    if (g_TrackIdMap == nullptr) Sequence_InitTrackIds();
+    return *g_TrackIdMap;
+}
+
+float FModPositive(float a, float b)
+{
+    if (b <= 0 || (a >= 0 && a < b)) return a;
+    return std::fmod(std::fmod(a, b) + b, b);
+}
+
+// The list ends of a holder: a sequence's tracks or a track's sub-tracks.
+struct TrackList {
+    CSequenceBaseTrack** first;
+    CSequenceBaseTrack** last;
+};
+
+void Detach(ZBObjectBase* holder, TrackList list, CSequenceBaseTrack* track)
+{
+    if (track == nullptr || track->m_parent != holder) return;
+    if (*list.first == track) *list.first = track->m_next;
+    if (*list.last == track) *list.last = track->m_prev;
+    if (track->m_prev != nullptr) track->m_prev->m_next = track->m_next;
+    if (track->m_next != nullptr) track->m_next->m_prev = track->m_prev;
+    track->m_parent = nullptr;
+    track->m_next = track->m_prev = nullptr;
+}
+
+void LeaveParent(CSequenceBaseTrack* track)
+{
+    ZBObjectBase* parent = track->m_parent;
+    if (parent == nullptr) return;
+    if (parent->m_kind == OBJECT_KIND_SEQUENCE_TRACK) SequenceTrack_DetachSubTrack(static_cast<CSequenceBaseTrack*>(parent), track);
+    else if (parent->m_kind == OBJECT_KIND_SEQUENCE) Sequence_DetachTrack(static_cast<CSequence*>(parent), track);
+    else RaiseScriptError("Sequence track has invalid parent");
+}
+
+void Attach(ZBObjectBase* holder, TrackList list, CSequenceBaseTrack* track, bool atEnd)
+{
+    if (track == nullptr) return;
+    LeaveParent(track);
+    track->m_parent = holder;
+    GC_WriteBarrier(track, holder);
+    CSequenceBaseTrack* neighbour = atEnd ? *list.last : *list.first;
+    track->m_next = track->m_prev = nullptr;
+    if (neighbour == nullptr) {
+        *list.first = *list.last = track;
+    } else if (atEnd) {
+        neighbour->m_next = track;
+        track->m_prev = neighbour;
+        *list.last = track;
+    } else {
+        neighbour->m_prev = track;
+        track->m_next = neighbour;
+        *list.first = track;
+    }
+    if (neighbour != nullptr) {
+        GC_WriteBarrier(track, neighbour);
+        GC_WriteBarrier(neighbour, track);
+    }
+    GC_WriteBarrier(holder, track);
+}
+
+TrackList ListOf(CSequence* sequence) { return {&sequence->m_firstTrack, &sequence->m_lastTrack}; }
+TrackList ListOf(CSequenceBaseTrack* track) { return {&track->m_firstSubTrack, &track->m_lastSubTrack}; }
+
+} // namespace
+
+void Sequence_InitTrackIds()
+{
+    delete g_TrackIdMap;
+    g_TrackIdMap = new TrackIdMap(8);
+    g_NextTrackId = 0;
+}
+
+// ---- tracks -------------------------------------------------------------------------
+
+CSequenceBaseTrack::CSequenceBaseTrack(int32_t type) : m_trackId(g_NextTrackId++), m_type(type)
+{
+    m_kind = OBJECT_KIND_SEQUENCE_TRACK;
+    TrackIds().Insert(m_trackId, this);
+}
+
+CSequenceBaseTrack::~CSequenceBaseTrack()
+{
+    if (!g_GCEnabled) {
+        for (int32_t i = 0; i < m_embeddedCurveCount; ++i) {
+            if (!g_AnimCurveManager.ContainsCurve(m_embeddedCurves[i])) continue;
+            g_AnimCurveManager.RemoveCurve(m_embeddedCurves[i]);
+            delete m_embeddedCurves[i];
+        }
+        for (CSequenceBaseTrack* sub = m_firstSubTrack; sub != nullptr;) {
+            CSequenceBaseTrack* next = sub->m_next;
+            delete sub;
+            sub = next;
+        }
+        delete m_keyframeStore;
+        if (g_TrackIdMap != nullptr) g_TrackIdMap->Remove(m_trackId);
+    }
+    MEM_FREE(m_embeddedCurves);
+    if (m_tags != nullptr) {
+        TagsMap::Element* entries = m_tags->Entries();
+        for (int32_t i = 0; i < m_tags->Capacity(); ++i)
+            if (entries[i].IsUsed()) delete entries[i].value;
+        delete m_tags;
+    }
+    MEM_FREE(m_name);
+}
+
+void CSequenceBaseTrack::InitScriptProperties()
+{
+    ClassOfKind(m_type).Bind(this);
+}
+
+void CSequenceBaseTrack::RemoveFromTables()
+{
+    // A curve already out of the table may be freed in the same sweep:
+    // only one still in it (and so still alive) is looked at.
+    for (int32_t i = 0; i < m_embeddedCurveCount; ++i)
+        if (g_AnimCurveManager.ContainsCurve(m_embeddedCurves[i])) g_AnimCurveManager.RemoveCurve(m_embeddedCurves[i]);
+    if (g_TrackIdMap != nullptr) g_TrackIdMap->Remove(m_trackId);
+}
+
+void CSequenceBaseTrack::ReleaseWeakRefs()
+{
+    RemoveFromTables();
+    ZBObjectBase::ReleaseWeakRefs();
+}
+
+bool CSequenceBaseTrack::Mark(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!ZBObjectBase::Mark(bitmap, bitCount)) return false;
+    for (int32_t i = 0; i < m_embeddedCurveCount; ++i) GC_PushGrey(m_embeddedCurves[i], false, this);
+    if (m_parent != nullptr) GC_PushGrey(m_parent, false, this);
+    for (CSequenceBaseTrack* sub = m_firstSubTrack; sub != nullptr; sub = sub->m_next) GC_PushGrey(sub, false, this);
+    for (CSequenceBaseTrack* sibling = m_next; sibling != nullptr; sibling = sibling->m_next) GC_PushGrey(sibling, false, this);
+    if (IKeyframeStore* store = GetEffectiveKeyframeStore(this)) GC_PushGrey(store, false, this);
+    if (CSequenceBaseTrack* linked = GetLinkedTrack(this)) GC_PushGrey(linked, false, this);
+    return true;
+}
+
+void CSequenceBaseTrack::AddTag(TrackTag* tag)
+{
+    if (m_tags == nullptr) m_tags = new TagsMap(8);
+    if (TagsMap::Element* old = m_tags->Find(tag->m_tagType)) {
+        delete old->value;
+        old->value = tag;
+        return;
+    }
+    m_tags->Insert(tag->m_tagType, tag);
+}
+
+void CSequenceBaseTrack::AddEmbeddedCurve(CAnimCurve* curve)
+{
+    if (m_embeddedCurveCount == m_embeddedCurveCapacity) {
+        m_embeddedCurveCapacity = m_embeddedCurveCapacity == 0 ? 1 : m_embeddedCurveCapacity * 2;
+        m_embeddedCurves = static_cast<CAnimCurve**>(MEM_REALLOC(m_embeddedCurves, sizeof(CAnimCurve*) * size_t(m_embeddedCurveCapacity)));
+    }
+    m_embeddedCurves[m_embeddedCurveCount++] = curve;
+    GC_WriteBarrier(this, curve);
+}
+
+CSequenceAudioTrack::~CSequenceAudioTrack()
+{
+    if (!g_GCEnabled) delete m_bus;
+}
+
+bool CSequenceAudioTrack::Mark(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!CSequenceBaseTrack::Mark(bitmap, bitCount)) return false;
+    if (m_bus != nullptr) GC_PushGrey(m_bus, false, this);
+    return true;
+}
+
+CSequenceAudioEffectTrack::~CSequenceAudioEffectTrack()
+{
+    if (!g_GCEnabled) delete m_effect;
+}
+
+bool CSequenceAudioEffectTrack::Mark(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!CSequenceBaseTrack::Mark(bitmap, bitCount)) return false;
+    if (m_effect != nullptr) GC_PushGrey(m_effect, false, this);
+    return true;
+}
+
+CSequenceBaseTrack* SequenceTrack_Create(int32_t type)
+{
+    switch (type) {
+    case TRACK_GRAPHIC: return new CSequenceGraphicTrack;
+    case TRACK_AUDIO: return new CSequenceAudioTrack;
+    case TRACK_REAL: return new CSequenceRealTrack;
+    case TRACK_COLOUR: return new CSequenceColorTrack;
+    case TRACK_BOOL: return new CSequenceBoolTrack;
+    case TRACK_STRING: return new CSequenceStringTrack;
+    case TRACK_SEQUENCE: return new CSequenceSequenceTrack;
+    case TRACK_CLIP_MASK: return new CSequenceClipMaskTrack;
+    case TRACK_CLIP_MASK_MASK: return new CSequenceClipMask_MaskTrack;
+    case TRACK_CLIP_MASK_SUBJECT: return new CSequenceClipMask_SubjectTrack;
+    case TRACK_GROUP: return new CSequenceGroupTrack;
+    case TRACK_SPRITE_FRAMES: return new CSequenceSpriteFramesTrack;
+    case TRACK_INSTANCE: return new CSequenceInstanceTrack;
+    case TRACK_TEXT: return new CSequenceTextTrack;
+    case TRACK_PARTICLE: return new CSequenceParticleTrack;
+    case TRACK_AUDIO_EFFECT: return new CSequenceAudioEffectTrack;
+    default: return nullptr;
+    }
+}
+
+int32_t SequenceTrack_TypeOfModel(const char* modelName)
+{
+    // The stored name carries a two-character prefix that is not compared.
+    if (modelName == nullptr || std::strlen(modelName) < 2) return 0;
+    for (const TrackModel& model : kTrackModels)
+        if (std::strcmp(modelName + 2, model.name) == 0) return model.type;
+    return 0;
+}
+
+bool SequenceTrack_IsParameter(int32_t type) { return type == TRACK_REAL || type == TRACK_COLOUR || type == TRACK_AUDIO_EFFECT; }
+
+// ---- links --------------------------------------------------------------------------
+
+CSequenceBaseTrack* GetLinkedTrack(CSequenceBaseTrack* track)
+{
+    if (track == nullptr || track->m_tags == nullptr) return nullptr;
+    TagsMap::Element* found = track->m_tags->Find(TAG_LINK);
+    if (found == nullptr) return nullptr;
+    auto* link = static_cast<TagLink*>(found->value);
+    if (link->m_linkedTrack != nullptr) return link->m_linkedTrack;
+    TrackIdMap::Element* target = TrackIds().Find(link->m_linkedTrackId);
+    if (target == nullptr) return nullptr;
+    link->m_linkedTrack = target->value;
+    GC_WriteBarrier(track, target->value);
+    return target->value;
+}
+
+CSequenceBaseTrack* SequenceTrack_FollowLinks(CSequenceBaseTrack* track)
+{
+    // Two walkers at one and two links a step: they meet only on a cycle.
+    CSequenceBaseTrack* slow = track;
+    CSequenceBaseTrack* fast = track;
+    for (;;) {
+        for (int32_t i = 0; i < 2; ++i) {
+            CSequenceBaseTrack* next = GetLinkedTrack(fast);
+            if (next == nullptr) return fast;
+            fast = next;
+        }
+        slow = GetLinkedTrack(slow);
+        if (slow == fast) return track;
+    }
+}
+
+IKeyframeStore* GetEffectiveKeyframeStore(CSequenceBaseTrack* track)
+{
+    return track != nullptr ? SequenceTrack_FollowLinks(track)->GetKeyframeStore() : nullptr;
+}
+
+// ---- track lists --------------------------------------------------------------------
+
+void Sequence_AttachTrack(CSequence* sequence, CSequenceBaseTrack* track, bool atEnd) { Attach(sequence, ListOf(sequence), track, atEnd); }
+
+void SequenceTrack_AttachSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track, bool atEnd)
+{
+    Attach(parent, ListOf(parent), track, atEnd);
+}
+
+void Sequence_DetachTrack(CSequence* sequence, CSequenceBaseTrack* track) { Detach(sequence, ListOf(sequence), track); }
+
+void SequenceTrack_DetachSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track) { Detach(parent, ListOf(parent), track); }
+
+// ---- sequences ----------------------------------------------------------------------
+
+CSequence::CSequence()
+    : m_messageEventKeyframes(new CKeyFrameStore<CMessageEventKey>), m_momentKeyframes(new CKeyFrameStore<CMomentEventKey>)
+{
+    m_kind = OBJECT_KIND_SEQUENCE;
+    GC_WriteBarrier(this, m_messageEventKeyframes);
+    GC_WriteBarrier(this, m_momentKeyframes);
+    BindNativeMethods(&s_sequencePrototype, "Sequence", "SequencePrototype", nullptr, 0);
+    for (const char* member : kSequenceEventMembers) SetMemberReal(member, -1, 0);
+}
+
+CSequence::~CSequence()
+{
+    if (!g_GCEnabled) {
+        delete m_messageEventKeyframes;
+        delete m_momentKeyframes;
+    }
+    MEM_FREE(m_name);
+}
+
+bool CSequence::Mark(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!ZBObjectBase::Mark(bitmap, bitCount)) return false;
+    GC_PushGrey(m_messageEventKeyframes, false, this);
+    GC_PushGrey(m_momentKeyframes, false, this);
+    for (CSequenceBaseTrack* track = m_firstTrack; track != nullptr; track = track->m_next) GC_PushGrey(track, false, this);
     return true;
 }
 
@@ -19,13 +361,8 @@ void CSequence::WrapHeadPosition(float* head, float* direction, bool* finished, 
 {
     const float length = m_length;
     *finished = false;
-    if (length <= 0) {
-        *head = 0;
-        return;
-    }
     switch (m_loopMode) {
     case SEQUENCE_PLAY_ONCE:
-        // Only an end reached in the way the head runs finishes the play.
         if (*head <= 0) {
             *head = 0;
             if (*direction < 0) *finished = *wrapped = true;
@@ -36,19 +373,24 @@ void CSequence::WrapHeadPosition(float* head, float* direction, bool* finished, 
         break;
     case SEQUENCE_PLAY_LOOP:
         if (*head < 0 || *head >= length) {
-            *head = std::fmod(std::fmod(*head, length) + length, length);
             *wrapped = true;
+            *head = FModPositive(*head, length);
         }
         break;
     case SEQUENCE_PLAY_PINGPONG:
         if (*head < 0 || *head >= length) {
-            // A head before the start is mirrored onto it; then every pass
-            // over the length turns it, so an odd pass runs backwards.
-            const float period = 2 * length;
-            const float at = std::fmod(std::fabs(*head), period);
-            const bool odd = at >= length;
-            *head = odd ? period - at : at;
-            *direction = odd ? -1.0f : 1.0f;
+            if (*head < 0) *head = -*head;
+            const float f = FModPositive(*head, length);
+            // The parity of the passes over the length, kept in floats so a
+            // far-off head or a zero length has no integer to overflow.
+            const bool odd = length > 0 && std::fmod(std::trunc(*head / length), 2.0f) != 0;
+            if (odd) {
+                *head = length - f;
+                *direction = -1;
+            } else {
+                *head = f;
+                *direction = 1;
+            }
             *wrapped = true;
         }
         break;
@@ -56,218 +398,17 @@ void CSequence::WrapHeadPosition(float* head, float* direction, bool* finished, 
     }
 }
 
-int32_t g_EventData = -1;
-
-void Sequence_LoadRoomSequences(CRoom* room, const uint8_t*, uint32_t count)
+CKeyFrameStore<CSpriteFramesTrackKey>* Sequence_SpriteFrames(const CSequence* sequence)
 {
-    if (count == 0) return;
-    CLayer* layer = Layer_Create(room, 0, "Sequence", LAYER_KIND_ROOM);
-    Layer_SetMaxLoadedId(std::max(Layer_GetMaxLoadedId(), layer->m_id));
+    if (sequence == nullptr || sequence->m_firstTrack == nullptr || sequence->m_firstTrack->m_type != TRACK_SPRITE_FRAMES) return nullptr;
+    return static_cast<CKeyFrameStore<CSpriteFramesTrackKey>*>(sequence->m_firstTrack->GetKeyframeStore());
 }
 
-const CSequence::FrameKey* CSequence::FindSpriteFrameKey(float position) const
+const CSpriteFramesTrackKey* Sequence_SpriteFrameKeyAt(const CSequence* sequence, float position, bool atEndIsLast)
 {
-    const auto& keys = m_spriteFrameKeys;
-    // The last key that starts at or before the position.
-    auto after = std::upper_bound(keys.begin(), keys.end(), position, [](float p, const FrameKey& key) { return p < key.position; });
-    if (after == keys.begin()) return nullptr;
-    const FrameKey& key = *(after - 1);
-    float end = key.position + key.length;
-    if (key.stretch) end = after != keys.end() ? after->position : std::numeric_limits<float>::max();
-    return position < end ? &key : nullptr;
-}
-
-namespace {
-
-// Reads a sequence record front to back; every read is checked against the
-// end, as the record carries counts but no lengths.
-class CRecordCursor {
-public:
-    CRecordCursor(const uint8_t* at, const uint8_t* base, const uint8_t* end) : m_at(at), m_base(base), m_end(end) {}
-
-    bool Ok() const { return m_ok; }
-    template <typename T> T Read()
-    {
-        T value{};
-        if (!Has(sizeof(T))) return value;
-        std::memcpy(&value, m_at, sizeof(T));
-        m_at += sizeof(T);
-        return value;
-    }
-    void Skip(int64_t bytes)
-    {
-        if (bytes < 0 || !Has(size_t(bytes))) return;
-        m_at += bytes;
-    }
-    // A count that cannot be negative; a negative one ends the read.
-    int32_t Count()
-    {
-        const int32_t n = Read<int32_t>();
-        if (n < 0) m_ok = false;
-        return m_ok ? n : 0;
-    }
-    // The text a word names, "" for none or one outside the file.
-    const char* Text()
-    {
-        const uint32_t at = Read<uint32_t>();
-        if (at == 0 || at >= size_t(m_end - m_base)) return "";
-        const auto* text = reinterpret_cast<const char*>(m_base + at);
-        return std::memchr(text, 0, size_t(m_end - m_base) - at) != nullptr ? text : "";
-    }
-    void AlignFromBase()
-    {
-        const auto offset = size_t(m_at - m_base);
-        if (offset % 4 != 0) Skip(int64_t(4 - offset % 4));
-    }
-
-private:
-    bool Has(size_t bytes)
-    {
-        if (m_ok && size_t(m_end - m_at) >= bytes) return true;
-        m_ok = false;
-        return false;
-    }
-    const uint8_t* m_at;
-    const uint8_t* m_base;
-    const uint8_t* m_end;
-    bool m_ok = true;
-};
-
-constexpr size_t kKeyframeHeadBytes = 16; // frame, length, stretch, disabled
-
-// An embedded curve: a skipped word, then channels of 24-byte points.
-void SkipCurve(CRecordCursor& in)
-{
-    in.Skip(4);
-    for (int32_t c = in.Count(); c > 0 && in.Ok(); --c) {
-        in.Skip(12); // name, type, iterations
-        in.Skip(int64_t(in.Count()) * 24);
-    }
-}
-
-// Message events and moments: keyframes of channels holding texts.
-void SkipEventKeyframes(CRecordCursor& in, bool moments)
-{
-    for (int32_t k = in.Count(); k > 0 && in.Ok(); --k) {
-        in.Skip(kKeyframeHeadBytes);
-        for (int32_t c = in.Count(); c > 0 && in.Ok(); --c) {
-            in.Skip(4);
-            const int32_t m = in.Count();
-            // A moment channel holds one name at most, whatever it counts.
-            in.Skip(moments ? (m > 0 ? 4 : 0) : int64_t(m) * 4);
-        }
-    }
-}
-
-enum TrackKind : int32_t {
-    kTrackNone = 0,
-    kTrackParameter, // a value, an embedded-curve flag and a curve index
-    kTrackOneWord,
-    kTrackThreeWords,
-    kTrackText,
-};
-
-struct TrackModel {
-    const char* name;
-    int32_t type;
-    TrackKind keys;
-};
-
-constexpr TrackModel kTrackModels[] = {
-    {"GraphicTrack", 1, kTrackOneWord},        {"AudioTrack", 2, kTrackThreeWords},      {"RealTrack", 3, kTrackParameter},
-    {"ColourTrack", 4, kTrackParameter},       {"BoolTrack", 5, kTrackOneWord},          {"StringTrack", 6, kTrackOneWord},
-    {"SequenceTrack", 7, kTrackOneWord},       {"ClipMaskTrack", 8, kTrackNone},         {"ClipMask_Mask", 9, kTrackNone},
-    {"ClipMask_Subject", 10, kTrackNone},      {"GroupTrack", 11, kTrackNone},           {"SpriteFramesTrack", 13, kTrackOneWord},
-    {"InstanceTrack", 14, kTrackOneWord},      {"TextTrack", 17, kTrackText},            {"ParticleTrack", 18, kTrackOneWord},
-    {"AudioEffectTrack", 19, kTrackParameter},
-};
-
-const TrackModel* FindModel(const char* storedName)
-{
-    // The stored name carries a two-character prefix that is not compared.
-    if (std::strlen(storedName) < 2) return nullptr;
-    for (const TrackModel& model : kTrackModels) {
-        if (std::strcmp(storedName + 2, model.name) == 0) return &model;
-    }
-    return nullptr;
-}
-
-// One track record with its sub-tracks; the keys of a sprite-frames track go
-// to keys when it is given.
-int32_t ReadTrack(CRecordCursor& in, std::vector<CSequence::FrameKey>* keys)
-{
-    const TrackModel* model = FindModel(in.Text());
-    in.Skip(16); // name, sub-type, traits, exclusive
-    const int32_t tags = in.Count();
-    const int32_t curves = in.Count();
-    const int32_t subTracks = in.Count();
-    for (int32_t t = tags; t > 0 && in.Ok(); --t) {
-        if (in.Read<int32_t>() == 0) in.Skip(4); // a link names its track
-    }
-    for (int32_t c = curves; c > 0 && in.Ok(); --c) {
-        if (std::strcmp(in.Text(), "QNAnimCurve") == 0) SkipCurve(in);
-    }
-    for (int32_t s = subTracks; s > 0 && in.Ok(); --s) ReadTrack(in, nullptr);
-    const TrackKind kind = model != nullptr ? model->keys : kTrackNone;
-    if (kind == kTrackNone) return model != nullptr ? model->type : 0;
-    in.AlignFromBase();
-    if (kind == kTrackParameter) in.Skip(4); // interpolation
-    const bool frames = model->type == SEQUENCE_TRACK_SPRITE_FRAMES;
-    for (int32_t k = in.Count(); k > 0 && in.Ok(); --k) {
-        CSequence::FrameKey key{in.Read<float>(), in.Read<float>()};
-        key.stretch = in.Read<int32_t>() != 0;
-        in.Skip(4); // disabled
-        for (int32_t c = in.Count(); c > 0 && in.Ok(); --c) {
-            in.Skip(4); // channel
-            switch (kind) {
-            case kTrackOneWord: {
-                const int32_t value = in.Read<int32_t>();
-                if (frames && key.imageIndex < 0) key.imageIndex = value;
-                break;
-            }
-            case kTrackThreeWords: in.Skip(12); break;
-            case kTrackText: in.Skip(24); break;
-            default:
-                in.Skip(4);
-                if (in.Read<int32_t>() != 0) {
-                    in.Skip(4);
-                    SkipCurve(in);
-                } else {
-                    in.Skip(4);
-                }
-                break;
-            }
-        }
-        if (frames && keys != nullptr && in.Ok()) keys->push_back(key);
-    }
-    return model->type;
-}
-
-} // namespace
-
-bool Sequence_LoadRecord(CSequence* sequence, const uint8_t* record, const uint8_t* dataBase, const uint8_t* end)
-{
-    if (sequence == nullptr || record == nullptr || dataBase == nullptr) return false;
-    CRecordCursor in(record, dataBase, end);
-    in.Skip(4); // name
-    sequence->m_loopMode = in.Read<int32_t>();
-    sequence->m_playbackSpeed = in.Read<float>();
-    sequence->m_playbackSpeedType = in.Read<int32_t>();
-    sequence->m_length = in.Read<float>();
-    sequence->m_xorigin = float(in.Read<int32_t>());
-    sequence->m_yorigin = float(in.Read<int32_t>());
-    sequence->m_volume = in.Read<float>();
-    in.Skip(8);
-    SkipEventKeyframes(in, false);
-    // Each track goes in front of those before it: the first track is the
-    // last one stored, and its keys are the ones sprites are timed by.
-    // Nothing after the tracks is read here.
-    sequence->m_spriteFrameKeys.clear();
-    sequence->m_firstTrackIsSpriteFrames = false;
-    for (int32_t t = in.Count(); t > 0 && in.Ok(); --t) {
-        std::vector<CSequence::FrameKey> keys;
-        sequence->m_firstTrackIsSpriteFrames = ReadTrack(in, &keys) == SEQUENCE_TRACK_SPRITE_FRAMES;
-        sequence->m_spriteFrameKeys = std::move(keys);
-    }
-    return in.Ok();
+    const CKeyFrameStore<CSpriteFramesTrackKey>* store = Sequence_SpriteFrames(sequence);
+    if (store == nullptr || store->m_keyframeCount == 0) return nullptr;
+    const int32_t last = store->m_keyframeCount - 1;
+    const int32_t at = atEndIsLast && position >= sequence->m_length ? last : KeyframeStore_FindKeyframeHolding(store, position);
+    return at >= 0 ? store->KeyframeAt(at)->First() : nullptr;
 }

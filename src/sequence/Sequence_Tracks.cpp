@@ -1,145 +1,161 @@
 #include "sequence/Sequence_Tracks.h"
 
-#include <cfloat>
+#include <cmath>
+#include <cstring>
 
-#include "room/Room_Layers.h"
+#include "code/GC.h"
+#include "graphics/Graphics_Matrix.h"
 #include "sequence/Sequence_Main.h"
 
-CSequenceManager g_SequenceManager;
-
-// ---- keys ------------------------------------------------------------------------
-
-float CSequenceTrack::KeyLength(int32_t i) const
-{
-    const CSequenceKey& key = m_keys[i];
-    if (!key.stretch) return key.length;
-    return i + 1 < m_keyCount ? m_keys[i + 1].start - key.start : FLT_MAX;
-}
-
-float CSequenceTrack::GetSequenceLength() const { return m_owner != nullptr ? m_owner->m_length : 0; }
-
-const CSequenceKey* CSequenceTrack::ActiveKey(float head) const
-{
-    if (m_keyCount <= 0 || m_keys == nullptr) return nullptr;
-    auto inside = [&](int32_t i) { return head >= m_keys[i].start && head < m_keys[i].start + KeyLength(i); };
-    int32_t middle = m_keyCount >> 1;
-    int32_t low = 0;
-    int32_t high = m_keyCount;
-    while (low != middle) {
-        if (inside(middle)) return &m_keys[middle];
-        if (head < m_keys[middle].start) high = middle;
-        else low = middle;
-        middle = (high + low) / 2;
-    }
-    if (inside(middle)) return &m_keys[middle];
-    // The last frame of a sequence lies at the end of its last key.
-    const bool last = middle == m_keyCount - 1;
-    const float end = m_keys[middle].start + KeyLength(middle);
-    if (last && head == end && end == GetSequenceLength()) return &m_keys[middle];
-    return nullptr;
-}
-
-// ---- the evaluation stack -------------------------------------------------------
+SequenceEvalPathStack SequenceEvalPath;
 
 namespace {
 
-constexpr int32_t kEvalStackCapacity = 64;
-SequenceEvalEntry s_evalStack[kEvalStackCapacity];
-int32_t s_evalDepth = 0;
-// Entries past the capacity are counted, not kept, so pushes and pops
-// stay balanced however deep sequences nest.
-int32_t s_evalOverflow = 0;
+ZBObjectBase* s_nodePrototype = nullptr;
 
-int32_t FindCreated(const CSequenceInstance::Created* created, int32_t count, uint64_t keyPath)
+// The local transform of a node's values: T(-origin) x S x Rz x T(position).
+// A factor that is the identity is left out: most tracks are neither
+// scaled nor turned, and the product is the same without it.
+void BuildLocalMatrix(TrackEvalValues& values)
 {
-    for (int32_t i = 0; i < count; ++i)
-        if (created[i].keyPath == keyPath) return created[i].id;
-    return -1;
+    GRMatrix m = Sequence_Translation(-values.xorigin, -values.yorigin);
+    if (values.scalex != 1 || values.scaley != 1) {
+        GRMatrix scale;
+        Matrix_Identity(&scale);
+        scale.m[0] = values.scalex;
+        scale.m[5] = values.scaley;
+        Matrix_Multiply(&m, m, scale);
+    }
+    if (values.rotation != 0) {
+        GRMatrix rotation;
+        Matrix_BuildRotationZ(&rotation, values.rotation);
+        Matrix_Multiply(&m, m, rotation);
+    }
+    if (values.posx != 0 || values.posy != 0) Matrix_Multiply(&m, m, Sequence_Translation(values.posx, values.posy));
+    std::memcpy(values.matrix, m.m, sizeof m.m);
+}
+
+TrackEvalNode* NodeFor(TrackEvalNode** slot, ZBObjectBase* parent)
+{
+    if (*slot != nullptr) return *slot;
+    auto* node = new TrackEvalNode;
+    if (parent != nullptr && parent->m_kind == OBJECT_KIND_TRACK_EVAL_NODE) node->m_parent = static_cast<TrackEvalNode*>(parent);
+    if (parent != nullptr) GC_WriteBarrier(parent, node);
+    *slot = node;
+    return node;
 }
 
 } // namespace
 
-void SequenceEvalStack_Push(const SequenceEvalEntry& entry)
+// ---- the path -----------------------------------------------------------------------
+
+void SequenceEvalPath_Push(const void* item)
 {
-    if (s_evalDepth == kEvalStackCapacity) {
-        ++s_evalOverflow;
-        return;
+    SequenceEvalPathStack& path = SequenceEvalPath;
+    if (path.count == path.capacity) {
+        path.capacity = path.capacity == 0 ? 1 : path.capacity * 2;
+        path.items = static_cast<uint64_t*>(MEM_REALLOC(path.items, sizeof(uint64_t) * size_t(path.capacity)));
     }
-    s_evalStack[s_evalDepth++] = entry;
+    path.items[path.count++] = uint64_t(reinterpret_cast<uintptr_t>(item));
 }
 
-void SequenceEvalStack_Pop()
+void SequenceEvalPath_Pop()
 {
-    if (s_evalOverflow > 0) {
-        --s_evalOverflow;
-        return;
-    }
-    if (s_evalDepth > 0) --s_evalDepth;
+    if (SequenceEvalPath.count > 0) --SequenceEvalPath.count;
 }
 
-uint64_t SequenceEvalStack_KeyPath()
+uint32_t SequencePathKeyTraits::Hash(const SequencePathKey& key)
 {
-    // FNV-1a over the entries' items and channels.
-    uint64_t hash = 0xcbf29ce484222325ull;
-    auto mix = [&hash](uint64_t value) {
-        for (int32_t i = 0; i < 8; ++i) {
-            hash ^= (value >> (i * 8)) & 0xFF;
-            hash *= 0x100000001b3ull;
-        }
-    };
-    for (int32_t i = 0; i < s_evalDepth; ++i) {
-        mix(uint64_t(reinterpret_cast<uintptr_t>(s_evalStack[i].item)));
-        mix(uint64_t(uint32_t(s_evalStack[i].channel)));
+    uint32_t hash = 0;
+    for (int32_t i = 0; i < key.count; ++i) {
+        const auto a = uint32_t(key.items[i]);
+        const uint32_t s = uint32_t(i + 7) % 32;
+        hash ^= (a << (31 - s)) | (a >> s);
     }
     return hash;
 }
 
-// ---- instances and the manager -----------------------------------------------------
-
-int32_t CSequenceInstance::FindInstance(uint64_t keyPath) const { return FindCreated(m_createdInstances, m_createdInstanceCount, keyPath); }
-
-int32_t CSequenceInstance::FindParticleSystem(uint64_t keyPath) const
+bool SequencePathKeyTraits::Equal(const SequencePathKey& a, const SequencePathKey& b)
 {
-    return FindCreated(m_createdParticles, m_createdParticleCount, keyPath);
+    return a.count == b.count && (a.count == 0 || std::memcmp(a.items, b.items, sizeof(uint64_t) * size_t(a.count)) == 0);
 }
 
-CSequenceInstance* CSequenceManager::UpdateInstanceForDraw(const CLayerSequenceElement* element)
+void SequencePathKey_Free(SequencePathKey* key)
 {
-    return GetInstance(element->m_instanceId);
+    MEM_FREE(const_cast<uint64_t*>(key->items));
+    key->items = nullptr;
+    key->count = 0;
 }
 
-CSequenceInstance* CSequenceManager::GetInstance(int32_t id)
+// ---- nodes --------------------------------------------------------------------------
+
+GRMatrix Sequence_Translation(float x, float y)
 {
-    for (int64_t i = 0; i < m_instances.Length(); ++i)
-        if (m_instances[i] != nullptr && m_instances[i]->m_id == id) return m_instances[i];
-    return nullptr;
+    GRMatrix m;
+    Matrix_Identity(&m);
+    m.m[12] = x;
+    m.m[13] = y;
+    return m;
 }
 
-CSequence* CSequenceManager::GetSequence(int32_t index)
+TrackEvalNode::TrackEvalNode()
 {
-    return index >= 0 && index < m_sequences.Length() ? m_sequences[index] : nullptr;
+    m_kind = OBJECT_KIND_TRACK_EVAL_NODE;
+    m_values.textEffects = new TextEffectValues;
+    BindNativeMethods(&s_nodePrototype, "SequenceEvalNode", "SequenceEvalNodePrototype", nullptr, 0);
 }
 
-void CSequenceManager::SetSequence(int32_t index, CSequence* sequence)
+TrackEvalNode::~TrackEvalNode() { delete m_values.textEffects; }
+
+bool TrackEvalNode::Mark(uint32_t* bitmap, int32_t bitCount)
 {
-    if (index < 0) return;
-    if (index >= m_sequences.Length()) m_sequences.SetLength(index + 1);
-    m_sequences[index] = sequence;
+    if (!ZBObjectBase::Mark(bitmap, bitCount)) return false;
+    if (m_track != nullptr) {
+        GC_PushGrey(m_track, false, this);
+        if (m_track->m_type == TRACK_SEQUENCE && m_values.kind.sequence.sequence != nullptr)
+            GC_PushGrey(m_values.kind.sequence.sequence, false, this);
+    }
+    for (ZBObjectBase* linked : {static_cast<ZBObjectBase*>(m_next), static_cast<ZBObjectBase*>(m_parent), static_cast<ZBObjectBase*>(m_firstChild)})
+        if (linked != nullptr) GC_PushGrey(linked, false, this);
+    return true;
 }
 
-void CSequenceManager::AddInstance(CSequenceInstance* instance)
+bool SequenceTrack_IsValueKind(int32_t type) { return (type >= TRACK_REAL && type <= TRACK_STRING) || type == TRACK_AUDIO_EFFECT; }
+
+void Sequence_EvaluateNode(CSequenceManager* manager, CLayerSequenceElement* element, CSequence* sequence, CSequenceInstance* instance,
+                           TrackEvalNode** slot, ZBObjectBase* parent, const float matrix[16], CSequenceBaseTrack* parentTrack,
+                           CSequenceBaseTrack* firstTrack, float head, float lastHead, float direction, bool force)
 {
-    for (int64_t i = 0; i < m_instances.Length(); ++i)
-        if (m_instances[i] == nullptr) {
-            m_instances[i] = instance;
-            return;
+    TrackEvalNode* parentNode =
+        parent != nullptr && parent->m_kind == OBJECT_KIND_TRACK_EVAL_NODE ? static_cast<TrackEvalNode*>(parent) : nullptr;
+    GRMatrix incoming;
+    std::memcpy(incoming.m, matrix, sizeof incoming.m);
+    for (CSequenceBaseTrack* track = firstTrack; track != nullptr; track = track->m_next) {
+        if (SequenceTrack_IsValueKind(track->m_type) || track->HasTag(TAG_DISABLE)) continue;
+        const CSequenceEvalScope scope(track);
+        TrackEvalNode* node = NodeFor(slot, parent);
+        node->m_track = track;
+        GC_WriteBarrier(node, track);
+        TrackEvalValues& values = node->m_values;
+        // A NaN head always differs from the last one.
+        const bool changed = force || !(head == values.lastEvalHead);
+        if (changed) {
+            values.lastEvalHead = head;
+            BuildLocalMatrix(values);
+            if (parentNode != nullptr && (parentTrack == nullptr || (parentTrack->m_traits & 1) == 0)) {
+                GRMatrix local;
+                std::memcpy(local.m, values.matrix, sizeof local.m);
+                Matrix_Multiply(&local, local, Sequence_Translation(parentNode->m_values.xorigin, parentNode->m_values.yorigin));
+                std::memcpy(values.matrix, local.m, sizeof local.m);
+            }
         }
-    m_instances.SetLength(m_instances.Length() + 1);
-    m_instances[m_instances.Length() - 1] = instance;
-}
-
-void CSequenceManager::Clear()
-{
-    m_sequences.Clear();
-    m_instances.Clear();
+        GRMatrix world;
+        GRMatrix local;
+        std::memcpy(local.m, values.matrix, sizeof local.m);
+        Matrix_Multiply(&world, local, incoming);
+        if (track->m_firstSubTrack != nullptr)
+            Sequence_EvaluateNode(manager, element, sequence, instance, &node->m_firstChild, node, world.m, track, track->m_firstSubTrack, head,
+                                  lastHead, direction, changed);
+        slot = &node->m_next;
+    }
 }

@@ -17,6 +17,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
+#include "sequence/Sequence_Load.h"
 #include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 
@@ -141,7 +142,8 @@ void CSprite::Clear()
     FreeMasks();
     // Without the collector the object goes; with it, the proxy lets it go.
     SetNineSlice(nullptr);
-    delete m_sequence;
+    if (g_GCEnabled && m_sequence != nullptr) GC_ReleaseObject(m_sequence);
+    else delete m_sequence;
     m_sequence = nullptr;
     m_shapeData = nullptr;
     m_shapeDataVersion = 0;
@@ -275,7 +277,11 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
         // No skeleton kit yet: every skeleton takes the failure path.
         ReportSkeletonFailure(Runner_GetString(Read<uint32_t>(record)));
     }
-    if (sequenceAt != 0) LoadSequence(dataFile + sequenceAt, dataFile, fileEnd, Runner_GetString(Read<uint32_t>(record)));
+    if (sequenceAt != 0 && !LoadSequence(sequenceAt, dataFile, fileEnd)) {
+        static std::string problem;
+        problem = std::string("its sequence ") + Sequence_LoadFailure();
+        return problem.c_str();
+    }
     if (nineSliceAt != 0) LoadNineSlice(dataFile + nineSliceAt, chunkEnd, Runner_GetString(Read<uint32_t>(record)));
     return nullptr;
 }
@@ -307,18 +313,20 @@ void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const ui
     m_shapeData = at;
 }
 
-void CSprite::LoadSequence(const uint8_t* at, const uint8_t* dataFile, const uint8_t* fileEnd, const char* name)
+bool CSprite::LoadSequence(uint32_t at, const uint8_t* dataFile, const uint8_t* fileEnd)
 {
     auto* sequence = new CSequence;
-    // A word the sprite does not read comes before the record.
-    if (at + 4 > fileEnd || !Sequence_LoadRecord(sequence, at + 4, dataFile, fileEnd)) {
-        g_DebugConsole.Output("Sprite %s: its sequence runs past the end of the file; ignored\n", name != nullptr ? name : "");
-        delete sequence;
-        return;
-    }
     m_sequence = sequence;
+    // The sequence is in no table: the root container holds it for the
+    // sprite while the collector runs.
+    if (g_GCEnabled) GC_AddToRootContainer(sequence);
+    // A word the sprite does not read comes before the record; the record
+    // is checked against the file as it is read.
+    const auto fileSize = uint64_t(fileEnd - dataFile);
+    if (!Sequence_LoadRecord(sequence, dataFile + std::min<uint64_t>(uint64_t(at) + 4, fileSize), dataFile, int64_t(fileSize))) return false;
     m_xorigin = int32_t(sequence->m_xorigin);
     m_yorigin = int32_t(sequence->m_yorigin);
+    return true;
 }
 
 void CSprite::LoadNineSlice(const uint8_t* at, const uint8_t* chunkEnd, const char* name)

@@ -95,7 +95,7 @@ public:
     // Kinds 1 and 3: the version word, the frame entries when that version
     // stores them (from 8 for shapes, from 1 for vectors), then the data.
     void LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries);
-    void LoadSequence(const uint8_t* at, const uint8_t* dataFile, const uint8_t* fileEnd, const char* name);
+    bool LoadSequence(uint32_t at, const uint8_t* dataFile, const uint8_t* fileEnd);
     // The stored mask of a frame, or null.
     const uint8_t* GetStoredMask(int32_t frame) const;
     int32_t MaskRowBytes() const;

@@ -25,7 +25,8 @@
 #include "graphics_api/GraphicsFixture.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "room/Room_Layers.h"
-#include "sequence/Sequence_Main.h"
+#include "common/SequenceFixture.h"
+#include "sequence/Sequence_Instance.h"
 #include "sequence/Sequence_Tracks.h"
 
 namespace {
@@ -319,38 +320,33 @@ TEST_F(ElementDrawing, ATextElementsOriginPlacesItsBoxAroundItsPosition)
 
 // ---- sequences ---------------------------------------------------------------------
 
-// The key path of the empty evaluation stack.
-const uint64_t kEmptyKeyPath = SequenceEvalStack_KeyPath();
-
 // A sequence of text tracks, each key showing "A" over the whole length;
 // a track is drawn at its node's translation.
 class SequenceDrawing : public ElementDrawing {
 protected:
-    CSequenceTrack* AddTrack(CSequenceTrack** link, int32_t type, uint32_t tags)
+    template <typename Holder> CSequenceBaseTrack* AddTrack(Holder* holder, int32_t type, int32_t tag = -1)
     {
-        CSequenceTrack& track = m_tracks[m_trackCount++];
-        track.m_type = type;
-        track.m_tags = tags;
-        track.m_owner = &m_sequence;
-        CSequenceKey& key = m_keys[m_trackCount - 1];
-        key.start = 0;
-        key.length = 10;
-        key.text.text = "A";
-        track.m_keys = &key;
-        track.m_keyCount = 1;
-        *link = &track;
-        return &track;
+        CSequenceBaseTrack* track = nullptr;
+        if constexpr (__is_same(Holder, CSequence)) track = Sequence_AddTrack(holder, type, tag);
+        else track = Sequence_AddSubTrack(holder, type, tag);
+        if (track->GetKeyframeStore() == nullptr) return track;
+        if (type == TRACK_TEXT) Sequence_AddKey<CTextTrackKey>(track, 0, 10)->m_text = MemoryManager_StrDup("A");
+        return track;
     }
-    CSequenceEvalNode* Node(int32_t index, float x)
+    TrackEvalNode* Node(int32_t index, float x)
     {
-        m_nodes[index].transform[12] = x;
-        return &m_nodes[index];
+        TrackEvalValues& values = m_nodes[index]->m_values;
+        GRMatrix identity;
+        Matrix_Identity(&identity);
+        std::memcpy(values.matrix, identity.m, sizeof values.matrix);
+        values.matrix[12] = x;
+        return m_nodes[index];
     }
     // The x translation of each text drawn, in order.
     std::vector<float> DrawnAt(float head)
     {
         auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
-        Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, &m_nodes[0], head, head, 1, m_sequence.m_firstTrack, &m_sequence);
+        Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, m_nodes[0], head, head, 1, m_sequence->m_firstTrack, m_sequence);
         std::vector<float> out;
         for (const CaptureBatch& batch : Batches()) out.push_back(batch.matrices[2][12]);
         return out;
@@ -358,24 +354,24 @@ protected:
     void SetUp() override
     {
         ElementDrawing::SetUp();
-        m_sequence.m_length = 10;
+        m_sequence = new CSequence;
+        m_sequence->m_length = 10;
+        for (TrackEvalNode*& node : m_nodes) node = new TrackEvalNode;
+        Node(0, 0);
     }
-    CSequence m_sequence;
-    CSequenceTrack m_tracks[8];
-    CSequenceKey m_keys[8];
-    CSequenceEvalNode m_nodes[8];
-    int32_t m_trackCount = 0;
+    CSequence* m_sequence = nullptr;
+    TrackEvalNode* m_nodes[8] = {};
     CLayer m_layer{};
 };
 
 TEST_F(SequenceDrawing, AnInvisibleTrackKeepsItsNodeAndADisabledOneHasNone)
 {
-    CSequenceTrack* hidden = AddTrack(&m_sequence.m_firstTrack, TRACK_TEXT, TRACK_TAG_INVISIBLE);
-    CSequenceTrack* disabled = AddTrack(&hidden->m_next, TRACK_GROUP, TRACK_TAG_DISABLED);
-    AddTrack(&disabled->m_firstSubTrack, TRACK_TEXT, 0);
-    CSequenceTrack* value = AddTrack(&disabled->m_next, TRACK_REAL, 0);
-    AddTrack(&value->m_next, TRACK_TEXT, 0);
-    Node(0, 10)->next = Node(1, 20);
+    AddTrack(m_sequence, TRACK_TEXT, TAG_INVISIBLE);
+    CSequenceBaseTrack* disabled = AddTrack(m_sequence, TRACK_GROUP, TAG_DISABLE);
+    AddTrack(disabled, TRACK_TEXT);
+    AddTrack(m_sequence, TRACK_REAL);
+    AddTrack(m_sequence, TRACK_TEXT);
+    Node(0, 10)->m_next = Node(1, 20);
     // The shown track takes the second node: the invisible one kept the
     // first, the disabled and the value track take none, and the disabled
     // track's sub-track draws nothing.
@@ -384,10 +380,10 @@ TEST_F(SequenceDrawing, AnInvisibleTrackKeepsItsNodeAndADisabledOneHasNone)
 
 TEST_F(SequenceDrawing, TheLastKeyIsDrawnAtTheSequencesLastFrame)
 {
-    AddTrack(&m_sequence.m_firstTrack, TRACK_TEXT, 0);
+    AddTrack(m_sequence, TRACK_TEXT);
     Node(0, 10);
     EXPECT_EQ(DrawnAt(10).size(), 1u) << "the head on the last frame";
-    m_sequence.m_length = 20;
+    m_sequence->m_length = 20;
     EXPECT_TRUE(DrawnAt(10).empty()) << "past the key, before the end";
     EXPECT_EQ(DrawnAt(9.5f).size(), 1u);
 }
@@ -402,16 +398,15 @@ TEST_F(SequenceDrawing, AGraphicKeyShowsTheFrameItsHeadHasReached)
     CSprite* table[2] = {&four.sprite, &one.sprite};
     const SpriteTableScope scope(table, 2);
     g_SpriteCullDisabled = true;
-    CSequenceTrack* track = AddTrack(&m_sequence.m_firstTrack, TRACK_GRAPHIC, 0);
-    m_keys[0].start = 1;
-    m_keys[0].length = 9;
-    m_sequence.m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
-    m_sequence.m_playbackSpeed = 1;
+    CSequenceBaseTrack* track = AddTrack(m_sequence, TRACK_GRAPHIC);
+    auto* key = Sequence_AddKey<CGraphicTrackKey>(track, 1, 9);
+    m_sequence->m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+    m_sequence->m_playbackSpeed = 1;
     const struct {
         const char* title;
         int32_t sprite;
         float speed;
-        uint32_t flags;
+        uint8_t flags;
         float overrideValue;
         float head;
         int32_t frame;
@@ -420,19 +415,19 @@ TEST_F(SequenceDrawing, AGraphicKeyShowsTheFrameItsHeadHasReached)
         {"at the key's start", 0, 1, 0, 0, 1, 0},
         {"past the last frame wraps", 0, 1, 0, 0, 6, 1},
         {"a negative speed counts back from the last", 0, -1, 0, 0, 2, 3},
-        {"the index override, clamped", 0, 1, EVAL_IMAGE_INDEX_OVERRIDE, 7, 3, 3},
-        {"the speed override scales the speed", 0, 1, EVAL_IMAGE_SPEED_OVERRIDE, 0.5f, 5, 2},
+        {"the index override, clamped", 0, 1, EVAL_IMAGE_INDEX, 7, 3, 3},
+        {"the speed override scales the speed", 0, 1, EVAL_IMAGE_SPEED, 0.5f, 5, 2},
         {"a one-frame sprite", 1, 1, 0, 0, 5, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        m_keys[0].value = c.sprite;
+        key->m_spriteIndex = c.sprite;
         four.sprite.m_playbackSpeed = c.speed;
-        m_nodes[0] = CSequenceEvalNode{};
-        m_nodes[0].flags = c.flags;
-        m_nodes[0].imageIndex = m_nodes[0].imageSpeed = c.overrideValue;
+        TrackEvalValues& values = Node(0, 0)->m_values;
+        values.stateFlags = c.flags;
+        values.imageindex = values.imagespeed = c.overrideValue;
         auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
-        Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, &m_nodes[0], c.head, c.head, 1, track, &m_sequence);
+        Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, m_nodes[0], c.head, c.head, 1, track, m_sequence);
         const std::vector<Vertex24> drawn = TakeDrawnVertices<Vertex24>();
         ASSERT_EQ(drawn.size(), 6u);
         if (c.sprite == 0) {
@@ -449,16 +444,17 @@ TEST_F(SequenceDrawing, ASpriteTimedByItsOwnSequenceShowsTheImageOfItsKey)
     CSprite* table[1] = {&four.sprite};
     const SpriteTableScope scope(table, 1);
     g_SpriteCullDisabled = true;
-    CSequence own;
-    own.m_length = 4;
-    own.m_loopMode = SEQUENCE_PLAY_LOOP;
-    own.m_playbackSpeed = 1;
-    own.m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
-    for (int32_t i = 0; i < 4; ++i) own.m_spriteFrameKeys.push_back({float(i), 1, false, 3 - i});
-    four.sprite.m_sequence = &own;
-    CSequenceTrack* track = AddTrack(&m_sequence.m_firstTrack, TRACK_GRAPHIC, 0);
-    m_keys[0].value = 0;
-    m_sequence.m_playbackSpeed = 1;
+    auto* own = new CSequence;
+    own->m_length = 4;
+    own->m_loopMode = SEQUENCE_PLAY_LOOP;
+    own->m_playbackSpeed = 1;
+    own->m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+    CSequenceBaseTrack* frames = Sequence_AddTrack(own, TRACK_SPRITE_FRAMES);
+    for (int32_t i = 0; i < 4; ++i) Sequence_AddKey<CSpriteFramesTrackKey>(frames, float(i), 1)->m_imageIndex = 3 - i;
+    four.sprite.m_sequence = own;
+    CSequenceBaseTrack* track = AddTrack(m_sequence, TRACK_GRAPHIC);
+    Sequence_AddKey<CGraphicTrackKey>(track, 0, 10)->m_spriteIndex = 0;
+    m_sequence->m_playbackSpeed = 1;
     const struct {
         float head;
         int32_t frame;
@@ -466,7 +462,7 @@ TEST_F(SequenceDrawing, ASpriteTimedByItsOwnSequenceShowsTheImageOfItsKey)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);
         auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
-        Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, &m_nodes[0], c.head, c.head, 1, track, &m_sequence);
+        Render_DrawSequenceTracks(Rect2{0, 0, 200, 200}, &m_layer, element, m_nodes[0], c.head, c.head, 1, track, m_sequence);
         const std::vector<Vertex24> drawn = TakeDrawnVertices<Vertex24>();
         ASSERT_EQ(drawn.size(), 6u);
         EXPECT_FLOAT_EQ(drawn[0].u * 4, float(c.frame));
@@ -478,26 +474,19 @@ TEST_F(SequenceDrawing, ASpriteTimedByItsOwnSequenceShowsTheImageOfItsKey)
 // lasts until the end of the outer sequence.
 TEST_F(SequenceDrawing, ANestedSequencesStretchedKeyLastsUntilTheOuterEnd)
 {
-    CSequence nested;
-    nested.m_length = 10;
-    nested.m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
-    nested.m_playbackSpeed = 1;
-    CSequenceTrack text;
-    CSequenceKey textKey;
-    textKey.length = 10;
-    textKey.text.text = "A";
-    text.m_type = TRACK_TEXT;
-    text.m_keys = &textKey;
-    text.m_keyCount = 1;
-    text.m_owner = &nested;
-    nested.m_firstTrack = &text;
-    g_SequenceManager.SetSequence(5, &nested);
-    m_sequence.m_length = 20;
-    m_sequence.m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
-    m_sequence.m_playbackSpeed = 1;
-    AddTrack(&m_sequence.m_firstTrack, TRACK_SEQUENCE, 0);
-    m_keys[0].value = 5;
-    Node(0, 0)->firstChild = Node(1, 30);
+    g_SequenceManager.ResetSequences(6);
+    auto* nested = new CSequence;
+    g_SequenceManager.PlaceSequence(5, nested);
+    nested->m_length = 10;
+    nested->m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+    nested->m_playbackSpeed = 1;
+    AddTrack(nested, TRACK_TEXT);
+    m_sequence->m_length = 20;
+    m_sequence->m_playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+    m_sequence->m_playbackSpeed = 1;
+    CSequenceBaseTrack* track = AddTrack(m_sequence, TRACK_SEQUENCE);
+    Sequence_AddKey<CSequenceTrackKey>(track, 0, 10)->m_sequence = 5;
+    Node(0, 0)->m_firstChild = Node(1, 30);
     const struct {
         bool stretch;
         float head;
@@ -505,51 +494,50 @@ TEST_F(SequenceDrawing, ANestedSequencesStretchedKeyLastsUntilTheOuterEnd)
     } cases[] = {{false, 5, 1}, {false, 15, 0}, {true, 15, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "stretched " << c.stretch << " head " << c.head);
-        m_keys[0].stretch = c.stretch;
+        track->GetKeyframeStore()->At(0)->m_stretch = c.stretch;
         const std::vector<float> drawn = DrawnAt(c.head);
         ASSERT_EQ(drawn.size(), c.draws);
         if (!drawn.empty()) {
             EXPECT_FLOAT_EQ(drawn[0], 30) << "with the nested track's node";
         }
     }
-    EXPECT_EQ(SequenceEvalStack_KeyPath(), kEmptyKeyPath) << "every push was popped";
+    EXPECT_EQ(SequenceEvalPath.count, 0) << "every push was popped";
 }
 
 TEST_F(SequenceDrawing, AClipMaskWithoutItsMaskOrSubjectDrawsNothingAndLeavesTheStencilAlone)
 {
-    CSequenceTrack* clip = AddTrack(&m_sequence.m_firstTrack, TRACK_CLIP_MASK, 0);
-    AddTrack(&clip->m_firstSubTrack, TRACK_CLIP_MASK_SUBJECT, 0);
-    Node(0, 10)->firstChild = Node(1, 20);
+    CSequenceBaseTrack* clip = AddTrack(m_sequence, TRACK_CLIP_MASK);
+    AddTrack(clip, TRACK_CLIP_MASK_SUBJECT);
+    Node(0, 10)->m_firstChild = Node(1, 20);
     const std::vector<int32_t> before = ClipStates();
     const int32_t depth = g_RenderStateManager.StackDepth();
     EXPECT_TRUE(DrawnAt(5).empty());
     EXPECT_EQ(ClipStates(), before);
     EXPECT_EQ(g_RenderStateManager.StackDepth(), depth);
-    EXPECT_EQ(SequenceEvalStack_KeyPath(), kEmptyKeyPath) << "every push was popped";
+    EXPECT_EQ(SequenceEvalPath.count, 0) << "every push was popped";
 }
 
 TEST_F(SequenceDrawing, ASequenceElementIsDrawnAtItsPositionLessTheSequencesOrigin)
 {
-    AddTrack(&m_sequence.m_firstTrack, TRACK_TEXT, 0);
-    m_sequence.m_xorigin = 5;
-    g_SequenceManager.SetSequence(3, &m_sequence);
-    CSequenceInstance instance;
-    instance.m_id = 7;
-    instance.m_sequenceIndex = 3;
-    instance.m_headPosition = 2;
-    instance.m_firstNode = Node(0, 0);
-    g_SequenceManager.AddInstance(&instance);
+    AddTrack(m_sequence, TRACK_TEXT);
+    m_sequence->m_xorigin = 5;
+    g_SequenceManager.ResetSequences(4);
+    g_SequenceManager.PlaceSequence(3, m_sequence);
+    CSequenceInstance* instance = g_SequenceManager.CreateInstance();
+    instance->m_sequenceIndex = 3;
+    instance->m_headPosition = 2;
+    instance->m_evalRoot = Node(0, 0);
     auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
-    element->m_instanceId = 7;
+    element->m_instanceId = instance->m_index;
     element->m_x = 30;
     Render_DrawSequenceElement(Rect2{0, 0, 200, 200}, &m_layer, element);
     const std::vector<CaptureBatch> batches = Batches();
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_FLOAT_EQ(batches[0].matrices[2][12], 25);
-    element->m_instanceId = 8;
+    element->m_instanceId = instance->m_index + 1;
     Render_DrawSequenceElement(Rect2{0, 0, 200, 200}, &m_layer, element);
     EXPECT_TRUE(Batches().empty()) << "an element without its instance draws nothing";
-    EXPECT_EQ(SequenceEvalStack_KeyPath(), kEmptyKeyPath) << "every push was popped";
+    EXPECT_EQ(SequenceEvalPath.count, 0) << "every push was popped";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // leave the stencil as they found it (pixels read back).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -22,7 +23,7 @@
 #include "linux/window/PlatformWindow.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Layers.h"
-#include "sequence/Sequence_Main.h"
+#include "common/SequenceFixture.h"
 #include "sequence/Sequence_Tracks.h"
 #include "sprite/Sprite_Main.h"
 #include "graphics/SquareSprite.h"
@@ -75,37 +76,31 @@ TEST_F(StencilClips, AClipMasksSubjectShowsOnlyWhereItsMaskDrew)
     SquareSprite subject(16, kRed);
     CSprite* table[2] = {&mask.sprite, &subject.sprite};
     const SpriteTableScope scope(table, 2);
-    CSequence sequence;
-    sequence.m_length = 10;
-    CSequenceKey keys[2];
-    keys[0].value = 0;
-    keys[0].length = 10;
-    keys[1] = keys[0];
-    keys[1].value = 1;
-    CSequenceTrack clip, maskPart, subjectPart, maskGraphic, subjectGraphic;
-    for (CSequenceTrack* t : {&clip, &maskPart, &subjectPart, &maskGraphic, &subjectGraphic}) t->m_owner = &sequence;
-    clip.m_type = TRACK_CLIP_MASK;
-    clip.m_firstSubTrack = &maskPart;
-    maskPart.m_type = TRACK_CLIP_MASK_MASK;
-    maskPart.m_next = &subjectPart;
-    maskPart.m_firstSubTrack = &maskGraphic;
-    subjectPart.m_type = TRACK_CLIP_MASK_SUBJECT;
-    subjectPart.m_firstSubTrack = &subjectGraphic;
-    maskGraphic.m_type = subjectGraphic.m_type = TRACK_GRAPHIC;
-    maskGraphic.m_keys = &keys[0];
-    subjectGraphic.m_keys = &keys[1];
-    maskGraphic.m_keyCount = subjectGraphic.m_keyCount = 1;
-    sequence.m_firstTrack = &clip;
-    CSequenceEvalNode clipNode, maskNode, subjectNode, maskGraphicNode, subjectGraphicNode;
-    clipNode.firstChild = &maskNode;
-    maskNode.next = &subjectNode;
-    maskNode.firstChild = &maskGraphicNode;
-    subjectNode.firstChild = &subjectGraphicNode;
+    auto* sequence = new CSequence;
+    sequence->m_length = 10;
+    CSequenceBaseTrack* clip = Sequence_AddTrack(sequence, TRACK_CLIP_MASK);
+    CSequenceBaseTrack* maskPart = Sequence_AddSubTrack(clip, TRACK_CLIP_MASK_MASK);
+    CSequenceBaseTrack* subjectPart = Sequence_AddSubTrack(clip, TRACK_CLIP_MASK_SUBJECT);
+    Sequence_AddKey<CGraphicTrackKey>(Sequence_AddSubTrack(maskPart, TRACK_GRAPHIC), 0, 10)->m_spriteIndex = 0;
+    Sequence_AddKey<CGraphicTrackKey>(Sequence_AddSubTrack(subjectPart, TRACK_GRAPHIC), 0, 10)->m_spriteIndex = 1;
+    // Nodes with identity transforms, in step with the tracks.
+    TrackEvalNode* nodes[5];
+    for (TrackEvalNode*& node : nodes) {
+        node = new TrackEvalNode;
+        GRMatrix identity;
+        Matrix_Identity(&identity);
+        std::memcpy(node->m_values.matrix, identity.m, sizeof identity.m);
+    }
+    TrackEvalNode* clipNode = nodes[0];
+    clipNode->m_firstChild = nodes[1];
+    nodes[1]->m_next = nodes[2];
+    nodes[1]->m_firstChild = nodes[3];
+    nodes[2]->m_firstChild = nodes[4];
     CLayer layer{};
     auto* element = m_held->New<CLayerSequenceElement>(ELEMENT_SEQUENCE);
     const int32_t depth = g_RenderStateManager.StackDepth();
 
-    Render_DrawSequenceTracks(Rect2{0, 0, kSize, kSize}, &layer, element, &clipNode, 5, 5, 1, &clip, &sequence);
+    Render_DrawSequenceTracks(Rect2{0, 0, kSize, kSize}, &layer, element, clipNode, 5, 5, 1, clip, sequence);
     EXPECT_EQ(Pixel(4, 4), kRed) << "the subject where the mask drew; the mask itself is not seen";
     EXPECT_EQ(Pixel(12, 12), kBlack) << "no subject outside the mask";
     EXPECT_EQ(g_RenderStateManager.StackDepth(), depth);

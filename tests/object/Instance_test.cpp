@@ -8,7 +8,7 @@
 #include "../code/TestModule.h"
 #include "common/ScriptErrorCapture.h"
 #include "ObjectWorld.h"
-#include "sequence/Sequence_Main.h"
+#include "common/SequenceFixture.h"
 
 TestModule* TestModule::s_current = nullptr;
 
@@ -121,7 +121,9 @@ TEST_F(InstanceRecord, SetSpriteKeepsTheFrameUnlessTheNewSpriteIsShorter)
 TEST_F(InstanceRecord, ShorterSequenceSpriteRestartsAtItsFirstFrameKey)
 {
     auto* sequence = new CSequence; // the sprite owns it
-    sequence->m_spriteFrameKeys = {{2.5f, 1}, {6, 1}};
+    CSequenceBaseTrack* frames = Sequence_AddTrack(sequence, TRACK_SPRITE_FRAMES);
+    Sequence_AddKey<CSpriteFramesTrackKey>(frames, 2.5f, 1);
+    Sequence_AddKey<CSpriteFramesTrackKey>(frames, 6, 1);
     sprites[1].m_sequence = sequence;
     CInstance* i = Make(0);
     i->i_imageindex = 5;

@@ -7,7 +7,7 @@
 
 #include "object/ObjectWorld.h"
 #include "room/Room_Layers.h"
-#include "sequence/Sequence_Main.h"
+#include "common/SequenceFixture.h"
 
 namespace {
 
@@ -227,8 +227,9 @@ TEST_F(SequenceSpriteElement, TheHeadMovesThroughTheSequenceAndItsKeyNamesTheFra
     auto* sequence = new CSequence; // the sprite owns it
     sequence->m_loopMode = SEQUENCE_PLAY_LOOP;
     sequence->m_length = 4;
-    sequence->m_firstTrackIsSpriteFrames = true;
-    sequence->m_spriteFrameKeys = {{0, 2, false, 2}, {2, 1, false, 0}};
+    CSequenceBaseTrack* frames = Sequence_AddTrack(sequence, TRACK_SPRITE_FRAMES);
+    Sequence_AddKey<CSpriteFramesTrackKey>(frames, 0, 2)->m_imageIndex = 2;
+    Sequence_AddKey<CSpriteFramesTrackKey>(frames, 2, 1)->m_imageIndex = 0;
     sprite.m_sequence = sequence;
     CLayer* layer = Layer_Create(&room, 0, "graphics", LAYER_KIND_ROOM);
     auto* element = static_cast<CLayerSpriteElement*>(Layer_NewElement(ELEMENT_SPRITE));

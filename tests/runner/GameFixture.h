@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/AssembledCode.h"
@@ -92,21 +93,24 @@ inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t 
 }
 
 // A controller's step: counts frames in the global n (its create sets 0),
-// saves the screen as "shot.png" at frame `shot` and ends the game at frame
+// saves the screen under each name at its frame and ends the game at frame
 // `end`.
-inline std::string ShotThenEndStep(int shot, int end)
+inline std::string ShotsThenEndStep(const std::vector<std::pair<int, std::string>>& shots, int end)
 {
-    return "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
-           "push.g.v $n$ {imm=-5}\npush.i " +
-           std::to_string(shot) +
-           "\nset.i.v {cmp=eq}\nbf notshot\n"
-           "push.s \"shot.png\"\nconv.s.v\ncall.i screen_save {imm=1}\npopz.v\n"
-           "notshot: push.g.v $n$ {imm=-5}\npush.i " +
-           std::to_string(end) +
+    std::string code = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const std::string skip = "notshot" + std::to_string(i);
+        code += "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(shots[i].first) + "\nset.i.v {cmp=eq}\nbf " + skip + "\n" +
+                "push.s \"" + shots[i].second + "\"\nconv.s.v\ncall.i screen_save {imm=1}\npopz.v\n" + skip + ": ";
+    }
+    return code + "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(end) +
            "\nset.i.v {cmp=eq}\nbf done\n"
            "call.i game_end {imm=0}\npopz.v\n"
            "done: exit.i\n";
 }
+
+// The same with one shot, "shot.png".
+inline std::string ShotThenEndStep(int shot, int end) { return ShotsThenEndStep({{shot, "shot.png"}}, end); }
 
 inline const std::string kShotAtThreeEndAtFiveStep = ShotThenEndStep(3, 5);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/Sequences.h"
 #include "runner/ThrowingGame.h"
 
 namespace programs_assets {
@@ -67,6 +68,26 @@ TEST(AssetsProgram, NamesAreFoundInTheFixedTableOrder)
          Report("ref object other,ref room rm_a,ref object -1,ref script nothing")},
     };
     ExpectMessages(cases, std::size(cases));
+}
+
+// Sequences and curves are found by name after the rooms, in their slots;
+// an empty slot lists nothing.
+TEST(AssetsProgram, SequencesAndCurvesAreAssets)
+{
+    ThrowingGame game = AssetGame({Call("asset_get_type", {Str("seq_b")}), Index("seq_b"), Call("asset_get_ids", {Int(9)}),
+                                   Call("asset_get_type", {Str("curve_a")}), Index("curve_a"), Call("asset_get_ids", {Int(10)}),
+                                   Call("asset_get_type", {Str("rm_a")})});
+    game.addChunks = [](datafile::DataFile& file) {
+        datafile::SequenceAsset a, b;
+        a.name = "seq_a";
+        b.name = "seq_b";
+        datafile::Sequences_AddChunk(file, {a, std::nullopt, b});
+        datafile::Curves_AddChunk(file, {std::nullopt, datafile::CurveRecord{"curve_a", {}}});
+    };
+    const ProgramRun run = RunThrowingGame(game, {}, "");
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("9,ref sequence seq_b,[ ref sequence seq_a,ref sequence seq_b ],10,ref animcurve curve_a,"
+                                               "[ ref animcurve curve_a ],3"))
+        << run.output;
 }
 
 TEST(AssetsProgram, ScriptsRunByIdOrReference)

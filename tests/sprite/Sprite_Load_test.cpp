@@ -28,19 +28,22 @@ protected:
     // Builds the file and hands its SPRT chunk to the reader.
     void Load(const std::vector<std::optional<datafile::SpriteRecord>>& sprites, size_t entryCount = 4)
     {
+        Build(sprites, entryCount);
+        ASSERT_TRUE(ReadSprites());
+    }
+    void Build(const std::vector<std::optional<datafile::SpriteRecord>>& sprites, size_t entryCount = 4)
+    {
         datafile::DataFile file;
         const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, std::vector<datafile::PageEntryRecord>(entryCount));
         datafile::Sprites_AddChunk(file, sprites, entries);
         m_bytes = file.Build();
-        for (size_t at = 8; at + 8 <= m_bytes.size();) {
-            const uint32_t length = datafile::ReadU32(m_bytes, at + 4);
-            if (std::memcmp(m_bytes.data() + at, "SPRT", 4) == 0) {
-                ASSERT_TRUE(Sprite_LoadChunk(m_bytes.data() + at + 8, length, m_bytes.data(), int64_t(m_bytes.size())));
-                return;
-            }
-            at += 8 + length;
-        }
-        FAIL() << "no SPRT chunk";
+    }
+    // The reader on the file's SPRT chunk as it stands.
+    bool ReadSprites()
+    {
+        size_t at = 8;
+        while (std::memcmp(m_bytes.data() + at, "SPRT", 4) != 0) at += 8 + datafile::ReadU32(m_bytes, at + 4);
+        return Sprite_LoadChunk(m_bytes.data() + at + 8, datafile::ReadU32(m_bytes, at + 4), m_bytes.data(), int64_t(m_bytes.size()));
     }
     const TexturePageEntry* FrameAddress(int frame) const { return Sprite_Get(0)->m_frameEntries[frame]; }
 
@@ -313,18 +316,57 @@ TEST_F(SpriteLoad, AnEmbeddedSequenceGivesItsOriginAndTheKeysOfItsFirstTrack)
     EXPECT_EQ(sprite->m_numb, 3);
     EXPECT_EQ(sprite->m_sequence->m_loopMode, SEQUENCE_PLAY_PINGPONG);
     EXPECT_EQ(sprite->m_sequence->m_length, 6.0f);
-    EXPECT_FALSE(sprite->m_sequence->m_firstTrackIsSpriteFrames) << "the parameter track, stored last, comes first";
+    EXPECT_EQ(Sequence_SpriteFrames(sprite->m_sequence), nullptr) << "the parameter track, stored last, comes first";
 
     sequence.tracks = {real, frames};
     s.sequence = sequence;
     Load({s});
     const CSequence* read = Sprite_Get(0)->m_sequence;
     ASSERT_NE(read, nullptr);
-    EXPECT_TRUE(read->m_firstTrackIsSpriteFrames);
-    ASSERT_EQ(read->m_spriteFrameKeys.size(), 2u);
-    EXPECT_EQ(read->m_spriteFrameKeys[0].imageIndex, 2);
-    EXPECT_EQ(read->m_spriteFrameKeys[1].position, 2.0f);
-    EXPECT_TRUE(read->m_spriteFrameKeys[1].stretch);
+    const CKeyFrameStore<CSpriteFramesTrackKey>* store = Sequence_SpriteFrames(read);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->GetKeyframeCount(), 2);
+    EXPECT_EQ(store->KeyframeAt(0)->First()->m_imageIndex, 2);
+    EXPECT_EQ(store->KeyframeAt(1)->m_frame, 2.0f);
+    EXPECT_TRUE(store->KeyframeAt(1)->m_stretch);
+}
+
+// The embedded sequence is checked like the sequence chunk: a track whose
+// model is none of the kinds, or a count past the file, fails the load.
+TEST_F(SpriteLoad, ADamagedEmbeddedSequenceFailsTheLoad)
+{
+    datafile::SpriteRecord s = ThreeFrames();
+    s.version = 2;
+    datafile::SequenceRecord sequence;
+    sequence.length = 4;
+    sequence.tracks = {{"QNNopeTrack", false, {{0, 1, false, 0}}}};
+    s.sequence = sequence;
+    Build({s});
+    bool loaded = true;
+    std::string report = ScriptError_Capture([&] { loaded = ReadSprites(); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(report, "Error on load\nSprite 0: its sequence has a track of unknown model \"QNNopeTrack\"\n\n");
+    g_ErrorQuitting = false;
+    Sprite_Init();
+
+    sequence.tracks = {{"QNSpriteFramesTrack", false, {{0, 1, false, 0}}}};
+    s.sequence = sequence;
+    Load({s});
+    Sprite_Init();
+    // The keyframe count of the only track: after the skipped word, the
+    // record's 44-byte head with its message count, the track count and the
+    // 32-byte track head. The sequence's offset is the record's word at 76.
+    size_t chunk = 8;
+    while (std::memcmp(m_bytes.data() + chunk, "SPRT", 4) != 0) chunk += 8 + datafile::ReadU32(m_bytes, chunk + 4);
+    const size_t record = datafile::ReadU32(m_bytes, chunk + 12);
+    const size_t countAt = datafile::ReadU32(m_bytes, record + 76) + 4 + 44 + 4 + 32;
+    ASSERT_EQ(datafile::ReadU32(m_bytes, countAt), 1u);
+    const uint32_t huge = 0x40000000u;
+    std::memcpy(m_bytes.data() + countAt, &huge, 4);
+    report = ScriptError_Capture([&] { loaded = ReadSprites(); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(report, "Error on load\nSprite 0: its sequence holds a count that does not fit the data file\n\n");
+    g_ErrorQuitting = false;
 }
 
 TEST_F(SpriteLoad, ShapeAndVectorKindsKeepTheirEntriesAndDataWhereTheyLie)

@@ -10,11 +10,24 @@ void WriteBackground(Chunk& chunk, const LayerBackground& b)
     chunk.F32(b.imageIndex).F32(b.imageSpeed).I32(b.speedType);
 }
 
+// A list of placed assets (sprites, sequences) at its label.
+void WritePlaced(DataFile& file, Chunk& chunk, Label list, const std::vector<LayerSprite>& placed)
+{
+    std::vector<Label> records;
+    chunk.Mark(list).U32(static_cast<uint32_t>(placed.size()));
+    for (size_t i = 0; i < placed.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const LayerSprite& s = placed[i];
+        chunk.Mark(records[i]).String(s.name).I32(s.sprite).I32(s.x).I32(s.y).F32(s.xscale).F32(s.yscale).U32(s.colour);
+        chunk.F32(s.imageSpeed).I32(s.speedType).F32(s.imageIndex).F32(s.angle);
+    }
+}
+
 // The five asset lists of a type-3 layer; the records follow their lists.
 void WriteAssets(DataFile& file, Chunk& chunk, const LayerRecord& layer)
 {
-    const Label tiles = file.NewLabel(), sprites = file.NewLabel();
-    chunk.Offset(tiles).Offset(sprites).U32(0).U32(0).U32(0);
+    const Label tiles = file.NewLabel(), sprites = file.NewLabel(), sequences = file.NewLabel();
+    chunk.Offset(tiles).Offset(sprites).Offset(sequences).U32(0).U32(0);
     std::vector<Label> records;
     chunk.Mark(tiles).U32(static_cast<uint32_t>(layer.tiles.size()));
     for (size_t i = 0; i < layer.tiles.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
@@ -23,14 +36,8 @@ void WriteAssets(DataFile& file, Chunk& chunk, const LayerRecord& layer)
         chunk.Mark(records[i]).I32(t.x).I32(t.y).I32(t.sprite).I32(t.left).I32(t.top).I32(t.width).I32(t.height).U32(0).U32(0);
         chunk.F32(t.xscale).F32(t.yscale).U32(t.colour);
     }
-    records.clear();
-    chunk.Mark(sprites).U32(static_cast<uint32_t>(layer.sprites.size()));
-    for (size_t i = 0; i < layer.sprites.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
-    for (size_t i = 0; i < layer.sprites.size(); ++i) {
-        const LayerSprite& s = layer.sprites[i];
-        chunk.Mark(records[i]).String(s.name).I32(s.sprite).I32(s.x).I32(s.y).F32(s.xscale).F32(s.yscale).U32(s.colour);
-        chunk.F32(s.imageSpeed).I32(s.speedType).F32(s.imageIndex).F32(s.angle);
-    }
+    WritePlaced(file, chunk, sprites, layer.sprites);
+    WritePlaced(file, chunk, sequences, layer.sequences);
 }
 
 void WriteLayer(DataFile& file, Chunk& chunk, const LayerRecord& layer)

@@ -2,8 +2,8 @@
 // A record: name, id, type, depth, x and y offsets, speeds, visible, effect
 // enabled, effect type name (0 none), n and n 12-byte effect parameters
 // {value type, name, value text}, then the payload of its type: 1 a
-// background, 2 instance ids, 3 five asset lists (tiles, sprites; the
-// sequence, particle and text lists are written empty), 4 a tile map with
+// background, 2 instance ids, 3 five asset lists (tiles, sprites,
+// sequences; the particle and text lists are written empty), 4 a tile map with
 // its packed cells, 6 nothing.
 #pragma once
 
@@ -60,6 +60,9 @@ struct LayerRecord {
     std::vector<int32_t> instances;
     std::vector<LayerTile> tiles;
     std::vector<LayerSprite> sprites;
+    // Placed like sprites: the index names a sequence, the image index is
+    // the element's head position.
+    std::vector<LayerSprite> sequences;
     int32_t tileset = -1;
     int32_t tilemapWidth = 0, tilemapHeight = 0;
     std::vector<uint8_t> packedCells;

@@ -13,32 +13,46 @@ void WriteFrames(Chunk& chunk, const SpriteRecord& s, const std::vector<Label>& 
     }
 }
 
-void WriteKey(Chunk& chunk, const SequenceTrackRecord& track, const SequenceKeyRecord& key)
+// The embedded sequence in the full record form: one channel (0) per key,
+// a parameter key's value with an embedded curve of that many points.
+SequenceAsset AsAsset(const SequenceRecord& q)
 {
-    chunk.F32(key.frame).F32(key.length).Bool32(key.stretch).I32(0).I32(1).I32(0);
-    if (!track.parameter) {
-        chunk.I32(key.value);
-        return;
+    SequenceAsset asset;
+    asset.playbackMode = q.playbackMode;
+    asset.playbackSpeed = q.playbackSpeed;
+    asset.playbackSpeedType = q.playbackSpeedType;
+    asset.length = q.length;
+    asset.originX = q.originX;
+    asset.originY = q.originY;
+    for (const SequenceTrackRecord& track : q.tracks) {
+        SequenceTrackAsset out;
+        out.model = track.model;
+        if (track.parameter) out.interpolation = 1;
+        for (const SequenceKeyRecord& key : track.keys) {
+            KeyChannelRecord channel;
+            if (!track.parameter) {
+                channel.words = {Word(key.value)};
+            } else {
+                channel.words = {Real(float(key.value)), Word(key.curvePoints >= 0 ? 1 : 0), Word(-1)};
+                if (key.curvePoints >= 0) {
+                    CurveChannelRecord points;
+                    points.name = "curve";
+                    points.iterations = 0;
+                    for (int32_t p = 0; p < key.curvePoints; ++p) {
+                        const float base = float(p * 6);
+                        points.points.push_back({base, base + 1, base + 2, base + 3, base + 4, base + 5});
+                    }
+                    channel.curve = CurveRecord{"", {points}};
+                }
+            }
+            out.keyframes.push_back({key.frame, key.length, key.stretch, false, {channel}});
+        }
+        asset.tracks.push_back(out);
     }
-    chunk.F32(float(key.value)).Bool32(key.curvePoints >= 0).I32(-1);
-    if (key.curvePoints < 0) return;
-    chunk.U32(0).I32(1).String("curve").I32(0).I32(0).I32(key.curvePoints);
-    for (int32_t p = 0; p < key.curvePoints * 6; ++p) chunk.F32(float(p));
+    return asset;
 }
 
-void WriteSequence(Chunk& chunk, const SequenceRecord& q)
-{
-    chunk.U32(0).String("seq").I32(q.playbackMode).F32(q.playbackSpeed).I32(q.playbackSpeedType).F32(q.length);
-    chunk.I32(q.originX).I32(q.originY).F32(1).U32(0).U32(0).I32(0);
-    chunk.I32(static_cast<int32_t>(q.tracks.size()));
-    for (const SequenceTrackRecord& track : q.tracks) {
-        chunk.String(track.model).String("track").I32(0).I32(0).I32(0).I32(0).I32(0).I32(0);
-        if (track.parameter) chunk.I32(1);
-        chunk.I32(static_cast<int32_t>(track.keys.size()));
-        for (const SequenceKeyRecord& key : track.keys) WriteKey(chunk, track, key);
-    }
-    chunk.I32(0).I32(0);
-}
+void WriteSequence(Chunk& chunk, const SequenceRecord& q) { Sequences_WriteRecord(chunk, AsAsset(q)); }
 
 void WriteRecord(DataFile& file, Chunk& chunk, const SpriteRecord& s, const std::vector<Label>& entries)
 {
@@ -75,8 +89,8 @@ void WriteRecord(DataFile& file, Chunk& chunk, const SpriteRecord& s, const std:
     chunk.U32(s.maskCount);
     chunk.Bytes(s.maskBytes.data(), s.maskBytes.size());
     if (s.sequence) {
-        // Key blocks are read from 4-byte boundaries of the file.
-        chunk.Align(4).Mark(sequence);
+        // A word the sprite does not read comes before the record.
+        chunk.Align(4).Mark(sequence).U32(0);
         WriteSequence(chunk, *s.sequence);
     }
     if (!s.nineSlice) return;

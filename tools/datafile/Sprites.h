@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "datafile/DataFile.h"
+#include "datafile/Sequences.h"
 
 namespace datafile {
 

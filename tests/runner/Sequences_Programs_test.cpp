@@ -1,0 +1,207 @@
+// Sequences end to end: `quarnel` runs a room whose asset layer plays a
+// once-mode sequence element (30 frames a second at game speed 60, 60
+// frames long), placed, scaled and turned, whose graphic track shows sprite
+// A over [0, 30) and sprite B over [30, 60); two saved screens show A, then
+// B, where the element's transform puts them. A file whose tracks link in a
+// cycle loads and plays; damaged sequence records fail the load.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/PixelColours.h"
+#include "common/PngImage.h"
+#include "datafile/RoomLayers.h"
+#include "datafile/Sequences.h"
+#include "runner/GameFixture.h"
+#include "runner/ScriptExpr.h"
+
+namespace sequences_programs {
+
+constexpr int kWidth = 24;
+constexpr int kHeight = 16;
+
+// Sprites A (red) and B (blue): 4 x 4 squares side by side on one page.
+void AddTwoSprites(datafile::DataFile& file)
+{
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) texels.push_back(x < 4 ? kRed : kBlue);
+    std::vector<datafile::PageEntryRecord> entries(2);
+    for (int i = 0; i < 2; ++i) {
+        entries[size_t(i)].sourceX = int16_t(4 * i);
+        entries[size_t(i)].sourceWidth = entries[size_t(i)].sourceHeight = 4;
+        entries[size_t(i)].targetWidth = entries[size_t(i)].targetHeight = 4;
+        entries[size_t(i)].boundingWidth = entries[size_t(i)].boundingHeight = 4;
+    }
+    const std::vector<datafile::Label> labels = datafile::PageEntries_AddChunk(file, entries);
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodePng(8, 4, texels), 8, 4, 0}});
+    datafile::SpriteRecord a;
+    a.name = "spr_a";
+    a.width = a.height = 4;
+    a.bboxRight = a.bboxBottom = 3;
+    a.frames = {0};
+    datafile::SpriteRecord b = a;
+    b.name = "spr_b";
+    b.frames = {1};
+    datafile::Sprites_AddChunk(file, {a, b}, labels);
+}
+
+datafile::KeyframeRecord GraphicKey(float frame, float length, int32_t sprite)
+{
+    return {frame, length, false, false, {{0, {datafile::Word(sprite)}, std::nullopt}}};
+}
+
+// The played sequence: a graphic track of A then B; a parameter track and
+// a group with a text sub-track beside it exercise the other readers.
+datafile::SequenceAsset PlayedSequence()
+{
+    datafile::SequenceAsset sequence;
+    sequence.name = "seq_ab";
+    sequence.playbackMode = 0;
+    sequence.playbackSpeed = 30;
+    sequence.playbackSpeedType = 0;
+    sequence.length = 60;
+    datafile::SequenceTrackAsset graphic;
+    graphic.model = "QNGraphicTrack";
+    graphic.keyframes = {GraphicKey(0, 30, 0), GraphicKey(30, 30, 1)};
+    datafile::SequenceTrackAsset real;
+    real.model = "QNRealTrack";
+    real.interpolation = 1;
+    datafile::CurveRecord curve{"", {{"c", 1, 4, {{0, 0}, {0.5f, 1}, {1, 0}}}}};
+    real.keyframes = {{0, 60, false, false, {{0, {datafile::Real(2), datafile::Word(1), datafile::Word(-1)}, curve}}}};
+    real.ownCurves = {{"QNAnimCurve", curve}};
+    graphic.subTracks = {real};
+    datafile::SequenceTrackAsset group;
+    group.model = "QNGroupTrack";
+    group.keyBlock = false;
+    group.tags = {{datafile::kTagInvisible}};
+    datafile::SequenceTrackAsset text;
+    text.model = "QNTextTrack";
+    text.keyframes = {{0, 60, false, false, {{0, {datafile::Text("hidden"), datafile::Word(0), datafile::Word(0), datafile::Word(-1),
+                                                   datafile::Word(0), datafile::Word(0)},
+                                              std::nullopt}}}};
+    group.subTracks = {text};
+    sequence.tracks = {group, graphic};
+    sequence.messages = {{10, 0, false, false, {{0, {datafile::Word(1), datafile::Text("hello")}, std::nullopt}}}};
+    sequence.moments = {{20, 0, false, false, {{0, {datafile::Word(1), datafile::Text("no_script")}, std::nullopt}}}};
+    return sequence;
+}
+
+std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const std::vector<std::pair<int, std::string>>& shots, int end)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    AddTwoSprites(file);
+    datafile::Curves_AddChunk(file, {datafile::CurveRecord{"curve_asset", {{"c", 0, 16, {{0, 0}, {1, 1}}}}}});
+    datafile::Sequences_AddChunk(file, {sequence});
+    WriteAssembledCode(file, {Store("n", Int(0)) + "exit.i\n", ShotsThenEndStep(shots, end)},
+                       {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    controller.events = {{0, 0, 0}, {3, 0, 1}};
+    datafile::Objects_AddChunk(file, {controller}, 17);
+    datafile::RoomRecord room;
+    room.width = kWidth;
+    room.height = kHeight;
+    room.layerList = true;
+    datafile::LayerRecord instances = datafile::LayerOf("Instances", 39, 2, 0);
+    instances.instances = {100001};
+    // The element at (12, 8), twice as wide, turned a quarter: the 8 x 4
+    // scaled square turns counter-clockwise about the element's place and
+    // covers x 12..15, y 0..7.
+    datafile::LayerRecord assets = datafile::LayerOf("Assets", 42, 3, 20);
+    datafile::LayerSprite element;
+    element.name = "seq_element";
+    element.sprite = 0;
+    element.x = 12;
+    element.y = 8;
+    element.xscale = 2;
+    element.angle = 90;
+    element.imageSpeed = 1;
+    assets.sequences = {element};
+    datafile::LayerRecord sky = datafile::LayerOf("Sky", 40, 1, 100);
+    sky.background.colour = 0xFF000000u;
+    room.layers = {instances, assets, sky};
+    datafile::RoomInstance placed;
+    placed.objectIndex = 0;
+    placed.id = 100001;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+    return file.Build();
+}
+
+ProgramRun RunGame(const TempFolder& folder, const std::vector<uint8_t>& bytes)
+{
+    folder.Write("game.win", std::string(bytes.begin(), bytes.end()));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    return RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+}
+
+bool InElement(int x, int y) { return x >= 12 && x < 16 && y >= 0 && y < 8; }
+
+// A screen saved at step k was drawn after k - 1 steps of half a frame: at
+// step 3 the head is at 1 (sprite A), at step 70 at 34.5 (sprite B).
+TEST(SequencesProgram, AGraphicTrackShowsItsSpritesInTurnWhereTheElementIsPlaced)
+{
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(PlayedSequence(), {{3, "a.png"}, {70, "b.png"}}, 72));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& [name, colour] : {std::pair{"a.png", kRed}, std::pair{"b.png", kBlue}}) {
+        SCOPED_TRACE(name);
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File(std::string("save/TestGame/") + name), &image)) << run.output;
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
+        const uint32_t shown = colour;
+        EXPECT_EQ(Image_CountWrong(image, [&](int x, int y) { return InElement(x, y) ? shown : kBlack; }), 0);
+    }
+}
+
+// Tracks that link to each other in a cycle play their own keys.
+TEST(SequencesProgram, ACycleOfLinkedTracksLoadsAndPlays)
+{
+    datafile::SequenceAsset sequence = PlayedSequence();
+    // Track ids are given in reading order: the group (read first) is 0,
+    // its text 1, the graphic track 2 and its real track 3.
+    sequence.tracks[1].tags = {{datafile::kTagLink, 0}};
+    sequence.tracks[0].tags = {{datafile::kTagLink, 2}, {datafile::kTagInvisible}};
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{3, "a.png"}}, 4));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/a.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return InElement(x, y) ? kRed : kBlack; }), 0);
+}
+
+TEST(SequencesProgram, ATruncatedOrUnknownTrackFailsTheLoadWithExitCodeOne)
+{
+    const std::vector<uint8_t> game = SequenceGame(PlayedSequence(), {{3, "a.png"}}, 4);
+    const datafile::ChunkSpan chunk = datafile::FindChunk(game, "SEQN");
+    const uint32_t record = datafile::ReadU32(game, chunk.offset + 8);
+    struct Case {
+        const char* title;
+        std::vector<uint8_t> bytes;
+        std::string report;
+    };
+    std::vector<Case> cases;
+    // The record's track count (after the 40-byte head, the message count
+    // and one message keyframe of 32 bytes) past all the file holds.
+    std::vector<uint8_t> truncated = game;
+    const uint32_t huge = 0x40000000u;
+    std::memcpy(truncated.data() + record + 40 + 4 + 32, &huge, 4);
+    cases.push_back({"a count past the file", truncated, "SEQN: sequence 0 \"seq_ab\" holds a count that does not fit the data file"});
+    datafile::SequenceAsset unknown = PlayedSequence();
+    unknown.tracks[1].model = "QNHologramTrack";
+    cases.push_back({"an unknown model", SequenceGame(unknown, {{3, "a.png"}}, 4),
+                     "SEQN: sequence 0 \"seq_ab\" has a track of unknown model \"QNHologramTrack\""});
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const ProgramRun run = RunGame(folder, c.bytes);
+        EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", c.report})) << c.title << "\n" << run.output;
+    }
+}
+
+} // namespace sequences_programs
