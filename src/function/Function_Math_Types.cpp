@@ -27,6 +27,7 @@
 #include "buffer/Buffer_Vertex.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
+#include "particle/Particle_Main.h"
 #include "room/Room_Main.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
@@ -273,7 +274,7 @@ bool Ref_IsValid(int32_t type, int32_t index)
     // their index-below tests.
     case 0x4000002:
     case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
-    case 0x4000010:
+    case REFTYPE_PARTICLE_TYPE:
     case 0x8000001:
     case REFTYPE_SURFACE: return index < Ref_IndexBound(type);
     default: return true;
@@ -285,6 +286,8 @@ int32_t Ref_IndexBound(int32_t type)
     switch (type) {
     case REFTYPE_VERTEX_BUFFER: return g_VertexBufferCount;
     case REFTYPE_INSTANCE: return g_LastInstanceId + 1;
+    case REFTYPE_PARTICLE_SYSTEM_INSTANCE: return ParticleSystem_TableSize();
+    case REFTYPE_PARTICLE_TYPE: return ParticleType_Count();
     default: return 0;
     }
 }

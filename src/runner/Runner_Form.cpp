@@ -38,6 +38,7 @@
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
 #include "option/Option_Main.h"
+#include "particle/Particle_Main.h"
 #include "path/Path_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -487,7 +488,12 @@ const ReaderRow kReaders[] = {
     {Form_Tag("TPAG"), [](uint8_t* d, uint32_t) { return g_pTexturePageChunk = d, true; }},
     {Form_Tag("TXTR"), [](uint8_t* d, uint32_t n) { return Texture_Load(d, n); }},
     {Form_Tag("TGIN"), [](uint8_t* d, uint32_t n) { return TextureGroup_Load(d, n); }},
-    {Form_Tag("EMBI"), [](uint8_t* d, uint32_t n) { return EmbeddedImage_Load(d, n); }},
+    {Form_Tag("EMBI"),
+     [](uint8_t* d, uint32_t n) {
+         if (!EmbeddedImage_Load(d, n)) return false;
+         Particle_FindShapeImages();
+         return true;
+     }},
     {Form_Tag("NINE"), [](uint8_t*, uint32_t) { return g_DebugConsole.Output("Nine-slice resource type not handled yet\n"), true; }},
     {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n); }},
     {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile, s_loopSize); }},
