@@ -17,6 +17,7 @@
 #include "function/Function_Shared.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
+#include "particle/Particle_Assets.h"
 #include "room/Room_Main.h"
 #include "script/Script_Main.h"
 #include "shader/Shader_Main.h"
@@ -36,12 +37,13 @@ int32_t FindScript(const char* name) { return Script_FindIndexByName(name); }
 int32_t FindBuiltin(const char* name) { return std::strncmp(name, "@@", 2) == 0 ? -1 : Function_Find(name); }
 int32_t FindRoom(const char* name) { return Room_FindByName(name); }
 int32_t FindFont(const char* name) { return Font_FindByName(name); }
+int32_t FindParticleSystem(const char* name) { return ParticleSystemAsset_Find(name); }
 
-// The search order; sprites, sounds, paths, shaders, sequences,
-// curves and particle systems have no named tables yet and find nothing.
+// The search order; sprites, sounds, paths, shaders, sequences and
+// curves have no named tables yet and find nothing.
 const NamedTable kSearchOrder[] = {
     {ASSET_OBJECT, FindObject}, {ASSET_TILESET, FindTileSet}, {ASSET_FONT, FindFont}, {ASSET_TIMELINE, FindTimeLine},
-    {ASSET_SCRIPT, FindScript}, {ASSET_SCRIPT, FindBuiltin},  {ASSET_ROOM, FindRoom},
+    {ASSET_SCRIPT, FindScript}, {ASSET_SCRIPT, FindBuiltin},  {ASSET_ROOM, FindRoom}, {ASSET_PARTICLE_SYSTEM, FindParticleSystem},
 };
 
 const char* ScriptOrBuiltinName(int32_t index)
@@ -61,6 +63,7 @@ const char* NameOf(int32_t index, int32_t type)
     case ASSET_TILESET: return Background_Exists(index) ? Background_GetName(index) : nullptr;
     case ASSET_SHADER: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
     case ASSET_FONT: return Font_Exists(index) ? Font_GetName(index) : nullptr;
+    case ASSET_PARTICLE_SYSTEM: return ParticleSystemAsset_GetName(index);
     default: return nullptr;
     }
 }
@@ -81,6 +84,11 @@ void ListIds(int32_t type, std::vector<int32_t>& ids)
         break;
     case ASSET_SHADER: Shader_CollectIds(ids); break;
     case ASSET_FONT: Font_ListIds(ids); break;
+    case ASSET_PARTICLE_SYSTEM:
+        for (int32_t i = 0; i < ParticleSystemAsset_Count(); ++i) {
+            if (ParticleSystemAsset_Exists(i)) ids.push_back(i);
+        }
+        break;
     default: break;
     }
 }

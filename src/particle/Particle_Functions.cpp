@@ -7,6 +7,8 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "particle/Particle_Assets.h"
+#include "particle/Particle_Effects.h"
 #include "particle/Particle_Main.h"
 #include "room/Layer_Record.h"
 #include "room/Room_Layers.h"
@@ -53,6 +55,10 @@ int32_t SpriteArg(const RValue* args, int32_t n)
 {
     return Arg_GetRef(args, n, REFTYPE_SPRITE, g_SpriteTable.count, reinterpret_cast<void* const*>(g_SpriteTable.items), false, false);
 }
+
+constexpr int32_t kRefAsset = 0x100000B;
+
+int32_t AssetArg(const RValue* args, int32_t n) { return Arg_GetRefChecked(args, n, kRefAsset, &ParticleSystemAsset_Exists, false, false); }
 
 uint32_t ColourArg(const RValue* args, int32_t n) { return uint32_t(Arg_GetInt32(args, n)); }
 
@@ -174,11 +180,57 @@ void F_PartTypeAlpha3(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_PartTypeBlend(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { ParticleType_SetBlend(TypeArg(args, 0), Arg_GetBool(args, 1)); }
 
-// ---- systems ---------------------------------------------------------------------------
-
 void SetSystemRef(RValue& result, int32_t id) { Value_AssignRef(&result, REFTYPE_PARTICLE_SYSTEM_INSTANCE, id); }
 
-void F_PartSystemCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetSystemRef(result, ParticleSystem_CreateOnLayer(-1, true, -1)); }
+// ---- assets ------------------------------------------------------------------------------
+
+void F_ParticleAdd(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc != 1) {
+        RaiseScriptError("%s: Illegal argument count expected 1 got %d", "particle_add", argc);
+        return;
+    }
+    const int32_t index = ParticleAsset_AddFromStruct(&args[0]);
+    if (index >= 0) Value_AssignRef(&result, kRefAsset, index);
+}
+
+void F_ParticleDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { ParticleAsset_Delete(AssetArg(args, 0)); }
+
+void F_ParticleExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetBool(result, ParticleSystemAsset_Exists(LenientIndex(args, 0, kRefAsset)));
+}
+
+void F_ParticleGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const bool running = Value_Kind(&args[0]) == VALUE_REF && Value_RefType(&args[0]) == REFTYPE_PARTICLE_SYSTEM_INSTANCE;
+    if (running) return ParticleAsset_GetInfo(result, SystemArg(args, 0), true);
+    ParticleAsset_GetInfo(result, AssetArg(args, 0), false);
+}
+
+void F_PartSystemGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { ParticleAsset_GetInfo(result, SystemArg(args, 0), true); }
+
+void F_PartParticlesBurst(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t system = SystemArg(args, 0);
+    const float x = Arg_GetFloat(args, 1);
+    const float y = Arg_GetFloat(args, 2);
+    ParticleSystem_BurstAsset(system, x, y, AssetArg(args, 3));
+}
+
+// ---- systems -------------------------------------------------------------------------
+
+int32_t InstantiateAsset(int32_t asset, int32_t layerId, bool persistent)
+{
+    const CParticleSystemAsset* a = ParticleSystemAsset_Get(asset);
+    return a != nullptr ? a->Instantiate(layerId, persistent, nullptr, -1) : -1;
+}
+
+void F_PartSystemCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc >= 1) return SetSystemRef(result, InstantiateAsset(AssetArg(args, 0), -1, true));
+    SetSystemRef(result, ParticleSystem_CreateOnLayer(-1, true, -1));
+}
 
 void F_PartSystemCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -186,6 +238,7 @@ void F_PartSystemCreateLayer(RValue& result, CInstance*, CInstance*, int32_t arg
     const CLayer* layer = LayerArg(args, 0);
     if (layer == nullptr) return;
     const bool persistent = argc >= 2 && Arg_GetBool(args, 1);
+    if (argc >= 3) return SetSystemRef(result, InstantiateAsset(AssetArg(args, 2), layer->m_id, persistent));
     SetSystemRef(result, ParticleSystem_CreateOnLayer(layer->m_id, persistent, -1));
 }
 
@@ -325,11 +378,13 @@ void F_PartEmitterRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 }
 
 // part_emitter_burst and part_emitter_stream: the number is truncated to a
-// whole number first.
-template <void (*Emit)(int32_t, int32_t, int32_t, float)> void F_PartEmitterEmit(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+// whole number first. A stream's emitter is checked by the stream itself,
+// which reports an index outside the list on the debug console.
+template <void (*Emit)(int32_t, int32_t, int32_t, float), Check EmitterCheck>
+void F_PartEmitterEmit(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t system = SystemArg(args, 0);
-    const int32_t emitter = EmitterArg(args, 1, system);
+    const int32_t emitter = EmitterArg(args, 1, system, EmitterCheck);
     const int32_t type = TypeArg(args, 2);
     Emit(system, emitter, type, float(int32_t(Arg_GetFloat(args, 3))));
 }
@@ -355,6 +410,41 @@ void F_PartEmitterRelative(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
     const int32_t emitter = EmitterArg(args, 1, system);
     ParticleEmitter_SetRelative(system, emitter, Arg_GetBool(args, 2));
 }
+
+// ---- simple effects ----------------------------------------------------------------------
+
+// The kind, x, y, size and colour from argument n on, into the system.
+void CreateEffect(int32_t system, const RValue* args, int32_t n)
+{
+    const int32_t kind = Arg_GetInt32(args, n);
+    const float x = Arg_GetFloat(args, n + 1);
+    const float y = Arg_GetFloat(args, n + 2);
+    const int32_t size = Arg_GetInt32(args, n + 3);
+    SimpleEffect_Create(system, kind, x, y, size, ColourArg(args, n + 4));
+}
+
+template <int32_t* System> void F_EffectCreateGlobal(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (*System == -1) SimpleEffect_EnsureResources();
+    CreateEffect(*System, args, 0);
+}
+
+void F_EffectCreateDepth(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CRoom* room = Layer_GetTargetRoom();
+    if (room == nullptr) return;
+    const int32_t depth = Arg_GetInt32(args, 0);
+    CLayer* layer = Layer_FindAtDepth(room, depth, true);
+    if (layer == nullptr) layer = Layer_CreateDynamic(room, depth);
+    CreateEffect(SimpleEffect_LayerSystem(layer), args, 1);
+}
+
+void F_EffectCreateLayer(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CLayer* layer = LayerArg(args, 0)) CreateEffect(SimpleEffect_LayerSystem(layer), args, 1);
+}
+
+void F_EffectClear(RValue&, CInstance*, CInstance*, int32_t, RValue*) { SimpleEffect_Clear(); }
 
 const BuiltinRow kParticleBuiltins[] = {
     {"part_type_create", F_PartTypeCreate, 0},
@@ -391,6 +481,10 @@ const BuiltinRow kParticleBuiltins[] = {
     {"part_type_alpha2", F_PartTypeAlpha2, 3},
     {"part_type_alpha3", F_PartTypeAlpha3, 4},
     {"part_type_blend", F_PartTypeBlend, 2},
+    {"particle_add", F_ParticleAdd, 1},
+    {"particle_delete", F_ParticleDelete, 1},
+    {"particle_exists", F_ParticleExists, 1},
+    {"particle_get_info", F_ParticleGetInfo, 1},
     {"part_system_create", F_PartSystemCreate, -1},
     {"part_system_destroy", F_PartSystemDestroy, 1},
     {"part_system_exists", F_PartSystemExists, 1},
@@ -409,9 +503,11 @@ const BuiltinRow kParticleBuiltins[] = {
     {"part_system_get_layer", F_PartSystemGetLayer, 1},
     {"part_system_layer", F_PartSystemLayer, 2},
     {"part_system_global_space", F_PartSystemFlag<ParticleSystem_SetGlobalSpace>, 2},
+    {"part_system_get_info", F_PartSystemGetInfo, 1},
     {"part_particles_create", F_PartParticlesCreate, 5},
     {"part_particles_create_color", F_PartParticlesCreateColour, 6},
     {"part_particles_create_colour", F_PartParticlesCreateColour, 6},
+    {"part_particles_burst", F_PartParticlesBurst, 4},
     {"part_particles_clear", F_PartParticlesClear, 1},
     {"part_particles_count", F_PartParticlesCount, 1},
     {"part_emitter_create", F_PartEmitterCreate, 1},
@@ -421,11 +517,16 @@ const BuiltinRow kParticleBuiltins[] = {
     {"part_emitter_exists", F_PartEmitterExists, 2},
     {"part_emitter_clear", F_PartEmitterClear, 2},
     {"part_emitter_region", F_PartEmitterRegion, 8},
-    {"part_emitter_burst", F_PartEmitterEmit<ParticleEmitter_Burst>, 4},
-    {"part_emitter_stream", F_PartEmitterEmit<ParticleEmitter_SetStream>, 4},
+    {"part_emitter_burst", F_PartEmitterEmit<ParticleEmitter_Burst, Check::Checked>, 4},
+    {"part_emitter_stream", F_PartEmitterEmit<ParticleEmitter_SetStream, Check::Unchecked>, 4},
     {"part_emitter_delay", F_PartEmitterTiming<ParticleEmitter_SetDelay>, 5},
     {"part_emitter_interval", F_PartEmitterTiming<ParticleEmitter_SetInterval>, 5},
     {"part_emitter_relative", F_PartEmitterRelative, 3},
+    {"effect_create_below", F_EffectCreateGlobal<&g_SimpleEffectSystemBelow>, 5},
+    {"effect_create_above", F_EffectCreateGlobal<&g_SimpleEffectSystemAbove>, 5},
+    {"effect_create_layer", F_EffectCreateLayer, 6},
+    {"effect_create_depth", F_EffectCreateDepth, 6},
+    {"effect_clear", F_EffectClear, 0},
 };
 
 } // namespace

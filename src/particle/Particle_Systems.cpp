@@ -6,6 +6,7 @@
 
 #include "base/Common.h"
 #include "graphics/Graphics_Matrix.h"
+#include "particle/Particle_Assets.h"
 #include "particle/Particle_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -466,6 +467,7 @@ void Particle_Shutdown()
     }
     ParticleType_DestroyAll();
     ParticleSystem_DestroyAll();
+    ParticleAsset_FreeAll();
     Particle_DeleteShapeTextures();
 }
 

@@ -1,6 +1,7 @@
 // The particle-type table and the setters of the part_type_ built-ins.
 #include <cstring>
 
+#include "particle/Particle_Effects.h"
 #include "particle/Particle_Main.h"
 
 namespace {
@@ -72,6 +73,7 @@ void ParticleType_DestroyAll()
     for (CParticleType* type : s_types) delete type;
     s_types.clear();
     s_types.shrink_to_fit();
+    SimpleEffect_Forget();
 }
 
 int32_t ParticleType_Stats(int32_t* highestIndex, int32_t* tableSize)

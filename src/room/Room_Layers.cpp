@@ -19,6 +19,8 @@
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
+#include "particle/Particle_Assets.h"
+#include "particle/Particle_Main.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
 #include "run/Run_Command.h"
@@ -966,6 +968,15 @@ void MoveDeactivatedToEnd(CLayer* layer)
     }
 }
 
+// A placed particle-system element runs its asset's system under the
+// element's own id, unless that system already runs.
+void StartParticleElement(CLayer* layer, CLayerParticleElement* element)
+{
+    const CParticleSystemAsset* asset = ParticleSystemAsset_Get(element->m_ps);
+    if (asset == nullptr || ParticleSystem_Find(element->m_systemId) != nullptr) return;
+    asset->Instantiate(layer->m_id, false, element, element->m_systemId);
+}
+
 void RegisterElements(CRoom* room, CLayer* layer)
 {
     for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
@@ -989,8 +1000,9 @@ void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElement* element)
     switch (element->m_type) {
     case ELEMENT_INSTANCE: BindInstanceElement(room, layer, static_cast<CLayerInstanceElement*>(element)); break;
     case ELEMENT_OLD_TILEMAP: Layer_BuildTileBlocks(room, layer, static_cast<CLayerOldTilemapElement*>(element)); break;
-    // Particle systems and sequences have no runtime yet: their elements
-    // start with nothing running.
+    case ELEMENT_PARTICLE: StartParticleElement(layer, static_cast<CLayerParticleElement*>(element)); break;
+    // Sequences have no runtime yet: their elements start with nothing
+    // running.
     default: break;
     }
     element->m_started = true;

@@ -12,6 +12,7 @@
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
+#include "particle/Particle_Effects.h"
 #include "particle/Particle_Main.h"
 #include "platform/Console.h"
 #include "platform/cArray.h"
@@ -174,6 +175,7 @@ void Run_RoomStart(int32_t index, bool first)
     ApplicationSurface_ResizeForRoom();
     Layer_AttachPendingLayers(room);
     CarryPersistentInstancesIn(room);
+    SimpleEffect_Clear();
     ParticleSystem_RoomStart();
     room->StartLayers();
     if (created) room->PerformCreationEvents();

@@ -38,6 +38,7 @@
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
 #include "option/Option_Main.h"
+#include "particle/Particle_Assets.h"
 #include "particle/Particle_Main.h"
 #include "path/Path_Main.h"
 #include "platform/Console.h"
@@ -455,9 +456,9 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 
 const uint32_t kKeptForReaders[] = {
     Form_Tag("SOND"),
-    Form_Tag("PSEM"), Form_Tag("SEQN"), Form_Tag("AUDO"),
+    Form_Tag("SEQN"), Form_Tag("AUDO"),
     Form_Tag("AGRP"), Form_Tag("UILR"), Form_Tag("FEDS"),
-    Form_Tag("PSYS"), Form_Tag("ACRV"),
+    Form_Tag("ACRV"),
 };
 
 const uint32_t kTakenElsewhere[] = {
@@ -511,6 +512,8 @@ const ReaderRow kReaders[] = {
     {Form_Tag("BGND"), [](uint8_t* d, uint32_t n) { return Background_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("PATH"), [](uint8_t* d, uint32_t n) { return Path_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("SPRT"), [](uint8_t* d, uint32_t n) { return Sprite_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("PSEM"), [](uint8_t* d, uint32_t n) { return ParticleEmitterAsset_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("PSYS"), [](uint8_t* d, uint32_t n) { return ParticleSystemAsset_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("FONT"), [](uint8_t* d, uint32_t n) { return Font_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("TAGS"), [](uint8_t* d, uint32_t n) { return Tags_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("LANG"), [](uint8_t* d, uint32_t n) { return Language_LoadChunk(d, n, s_loopFile, s_loopSize); }},

@@ -8,10 +8,37 @@
 
 #include "base/Common.h"
 #include "code/Code_Function.h"
+#include "code/Code_Value.h"
 #include "particle/Particle_Functions.h"
 #include "particle/Particle_Main.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
+
+// Script values for the built-ins and the struct form.
+inline RValue Ref(int32_t type, int32_t index)
+{
+    RValue v;
+    v.flags = 0;
+    Value_InitUnset(&v);
+    Value_AssignRef(&v, type, index);
+    return v;
+}
+
+inline RValue Text(const char* text)
+{
+    RValue v;
+    v.flags = 0;
+    Value_InitStringCopy(&v, text);
+    return v;
+}
+
+inline RValue Undefined()
+{
+    RValue v;
+    v.flags = 0;
+    Value_InitUndefined(&v);
+    return v;
+}
 
 // The message of a runtime error's report ("ERROR in action ...:\n", the
 // message, a blank line); "" for none.

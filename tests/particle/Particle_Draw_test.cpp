@@ -15,7 +15,7 @@
 #include "particle/Particle_Main.h"
 #include "room/Room_Main.h"
 
-namespace {
+namespace particle_draw_test {
 
 class ParticleDrawing : public CaptureGraphics {
 protected:
@@ -171,4 +171,4 @@ TEST_F(ParticleDrawing, GlobalSpaceParticlesStayWhereTheyWereMade)
     EXPECT_EQ(after[12], 100.0f) << "the world matrix comes back";
 }
 
-} // namespace
+} // namespace particle_draw_test

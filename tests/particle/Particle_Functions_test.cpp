@@ -10,32 +10,7 @@
 #include "common/ConsoleCapture.h"
 #include "particle/ParticleWorld.h"
 
-namespace {
-
-RValue Ref(int32_t type, int32_t index)
-{
-    RValue v;
-    v.flags = 0;
-    Value_InitUnset(&v);
-    Value_AssignRef(&v, type, index);
-    return v;
-}
-
-RValue Text(const char* text)
-{
-    RValue v;
-    v.flags = 0;
-    Value_InitStringCopy(&v, text);
-    return v;
-}
-
-RValue Undefined()
-{
-    RValue v;
-    v.flags = 0;
-    Value_InitUndefined(&v);
-    return v;
-}
+namespace particle_functions_test {
 
 class ParticleBuiltins : public ParticleWorld {
 protected:
@@ -143,4 +118,4 @@ TEST_F(ParticleBuiltins, CreateLayerKeepsASystemOnlyWhenAskedTo)
     EXPECT_FALSE(ParticleSystem_Exists(int32_t(lost.payload)));
 }
 
-} // namespace
+} // namespace particle_functions_test

@@ -5,7 +5,7 @@
 #include "particle/ParticleWorld.h"
 #include "run/Run_Main.h"
 
-namespace {
+namespace particle_systems_test {
 
 using ParticleTypes = ParticleWorld;
 
@@ -245,4 +245,4 @@ TEST_F(ParticleEmitters, DelaysRollWithinTheirRange)
     }
 }
 
-} // namespace
+} // namespace particle_systems_test

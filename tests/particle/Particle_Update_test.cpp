@@ -8,7 +8,7 @@
 #include "common/ScriptErrorCapture.h"
 #include "particle/ParticleWorld.h"
 
-namespace {
+namespace particle_update_test {
 
 class ParticleUpdate : public ParticleWorld {
 protected:
@@ -212,4 +212,4 @@ TEST_F(ParticleUpdate, ColoursBlendOverTheLife)
     EXPECT_EQ(ParticleAt(system, emitter, 1).color, 0x00FF00u) << "an override keeps its colour";
 }
 
-} // namespace
+} // namespace particle_update_test

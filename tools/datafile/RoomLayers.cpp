@@ -13,8 +13,8 @@ void WriteBackground(Chunk& chunk, const LayerBackground& b)
 // The five asset lists of a type-3 layer; the records follow their lists.
 void WriteAssets(DataFile& file, Chunk& chunk, const LayerRecord& layer)
 {
-    const Label tiles = file.NewLabel(), sprites = file.NewLabel();
-    chunk.Offset(tiles).Offset(sprites).U32(0).U32(0).U32(0);
+    const Label tiles = file.NewLabel(), sprites = file.NewLabel(), particles = file.NewLabel();
+    chunk.Offset(tiles).Offset(sprites).U32(0).Offset(particles).U32(0);
     std::vector<Label> records;
     chunk.Mark(tiles).U32(static_cast<uint32_t>(layer.tiles.size()));
     for (size_t i = 0; i < layer.tiles.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
@@ -30,6 +30,14 @@ void WriteAssets(DataFile& file, Chunk& chunk, const LayerRecord& layer)
         const LayerSprite& s = layer.sprites[i];
         chunk.Mark(records[i]).String(s.name).I32(s.sprite).I32(s.x).I32(s.y).F32(s.xscale).F32(s.yscale).U32(s.colour);
         chunk.F32(s.imageSpeed).I32(s.speedType).F32(s.imageIndex).F32(s.angle);
+    }
+    records.clear();
+    chunk.Mark(particles).U32(static_cast<uint32_t>(layer.particleSystems.size()));
+    for (size_t i = 0; i < layer.particleSystems.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
+    for (size_t i = 0; i < layer.particleSystems.size(); ++i) {
+        const LayerParticleSystem& p = layer.particleSystems[i];
+        chunk.Mark(records[i]).String(p.name).I32(p.systemId).I32(p.asset).I32(p.x).I32(p.y).F32(p.xscale).F32(p.yscale).U32(p.colour);
+        chunk.F32(p.angle);
     }
 }
 
