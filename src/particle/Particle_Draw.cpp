@@ -87,32 +87,43 @@ void DrawShapeQuad(GRTexture* texture, float x, float y, float xscale, float ysc
     for (int32_t i = 0; i < 6; ++i) v[i] = corners[kOrder[i]];
 }
 
-void DrawParticle(const CParticleSystem* system, const CParticle* p, BlendSwitch& blend, float offsetX, float offsetY, uint32_t colour,
-                  float alpha)
+// What every particle of one type draws with, looked up once per run of
+// particles of that type.
+struct TypeLook {
+    int32_t index = -2;
+    const CParticleType* type = nullptr;
+    CSprite* sprite = nullptr;
+    const EmbeddedImage* image = nullptr;
+    GRTexture* texture = nullptr;
+    bool drawable = false;
+};
+
+void LookUp(TypeLook& look, int32_t index)
 {
-    if (p->life <= 0) return;
-    const CParticleType* t = ParticleType_Get(p->type);
-    if (t == nullptr) return;
+    look.index = index;
+    look.type = ParticleType_Get(index);
+    look.drawable = false;
+    if (look.type == nullptr) return;
     // A type whose sprite exists draws it (and nothing when it has no
     // frame); other types draw their shape.
-    CSprite* sprite = Sprite_Get(t->sprite);
-    if (sprite != nullptr ? sprite->m_numb < 1 : (t->shape < 0 || t->shape >= kParticleShapeCount)) return;
-    const float wa = Particle_Wiggle(float((p->age + 2 * p->seed) % 16) * 0.25f);
-    const float ws = Particle_Wiggle(float((p->age + p->seed) % 16) * 0.25f);
-    const float angle = p->angle + (t->ang_relative ? p->direction : 0) + wa * t->ang_wiggle;
-    const float xscale = (p->xsize + ws * t->size_xwiggle) * t->xscale;
-    const float yscale = (p->ysize + ws * t->size_ywiggle) * t->yscale;
-    blend.Set(t->additive);
-    const uint32_t tint = Colour_Multiply(system->color, Colour_Multiply(p->color, colour));
-    const float a = system->alpha * p->alpha * alpha;
-    const float x = p->x + offsetX;
-    const float y = p->y + offsetY;
-    if (sprite != nullptr) return sprite->Draw(p->frame, x, y, xscale, yscale, angle, tint, a);
-    if (const EmbeddedImage* image = s_shapeImages[t->shape]; image != nullptr && image->entry != nullptr) {
-        GR_TPE_DrawExt(image->entry, kHalfShape, kHalfShape, x, y, xscale, yscale, angle * kDegreesToRadians, tint, a);
+    look.sprite = Sprite_Get(look.type->sprite);
+    if (look.sprite != nullptr) {
+        look.drawable = look.sprite->m_numb >= 1;
         return;
     }
-    if (s_shapeTextures[t->shape] != nullptr) DrawShapeQuad(s_shapeTextures[t->shape], x, y, xscale, yscale, angle, tint, a);
+    const int32_t shape = look.type->shape;
+    if (shape < 0 || shape >= kParticleShapeCount) return;
+    look.image = s_shapeImages[shape] != nullptr && s_shapeImages[shape]->entry != nullptr ? s_shapeImages[shape] : nullptr;
+    look.texture = s_shapeTextures[shape];
+    look.drawable = look.image != nullptr || look.texture != nullptr;
+}
+
+// The particle's colour times the draw colour, then the system's colour
+// times that, each product truncated per channel (white changes nothing).
+uint32_t Tint(uint32_t particle, uint32_t draw, uint32_t system)
+{
+    const uint32_t drawn = (draw & 0xFFFFFF) == 0xFFFFFF ? particle & 0xFFFFFF : Colour_Multiply(particle, draw);
+    return (system & 0xFFFFFF) == 0xFFFFFF ? drawn : Colour_Multiply(system, drawn);
 }
 
 void DrawEmitter(const CParticleSystem* system, const CParticleEmitter* emitter, uint32_t colour, float alpha)
@@ -123,8 +134,31 @@ void DrawEmitter(const CParticleSystem* system, const CParticleEmitter* emitter,
     const float offsetY = system->globalSpace ? 0 : system->y;
     const int32_t first = system->oldToNew ? 0 : emitter->count - 1;
     const int32_t step = system->oldToNew ? 1 : -1;
-    for (int32_t i = first; i >= 0 && i < emitter->count; i += step)
-        DrawParticle(system, emitter->slots[size_t(i)], blend, offsetX, offsetY, colour, alpha);
+    TypeLook look;
+    for (int32_t i = first; i >= 0 && i < emitter->count; i += step) {
+        const CParticle* p = emitter->slots[size_t(i)];
+        if (p->life <= 0) continue;
+        if (p->type != look.index) LookUp(look, p->type);
+        if (!look.drawable) continue;
+        const CParticleType* t = look.type;
+        const float wa = Particle_Wiggle(float((p->age + 2 * p->seed) % 16) * 0.25f);
+        const float ws = Particle_Wiggle(float((p->age + p->seed) % 16) * 0.25f);
+        const float angle = p->angle + (t->ang_relative ? p->direction : 0) + wa * t->ang_wiggle;
+        const float xscale = (p->xsize + ws * t->size_xwiggle) * t->xscale;
+        const float yscale = (p->ysize + ws * t->size_ywiggle) * t->yscale;
+        blend.Set(t->additive);
+        const uint32_t tint = Tint(p->color, colour, system->color);
+        const float a = system->alpha * p->alpha * alpha;
+        const float x = p->x + offsetX;
+        const float y = p->y + offsetY;
+        if (look.sprite != nullptr) {
+            look.sprite->Draw(p->frame, x, y, xscale, yscale, angle, tint, a);
+        } else if (look.image != nullptr) {
+            GR_TPE_DrawExt(look.image->entry, kHalfShape, kHalfShape, x, y, xscale, yscale, angle * kDegreesToRadians, tint, a);
+        } else {
+            DrawShapeQuad(look.texture, x, y, xscale, yscale, angle, tint, a);
+        }
+    }
 }
 
 } // namespace
@@ -174,6 +208,8 @@ void Particle_DeleteShapeTextures()
         GR_Texture_Delete(texture);
         texture = nullptr;
     }
+    // The data file's images go with its load.
+    for (EmbeddedImage*& image : s_shapeImages) image = nullptr;
 }
 
 void Particle_FindShapeImages()

@@ -260,5 +260,3 @@ void SimpleEffect_Forget()
     s_typesMade = false;
     g_SimpleEffectSystemBelow = g_SimpleEffectSystemAbove = -1;
 }
-
-int32_t SimpleEffect_Type(int32_t i) { return s_typesMade && i >= 0 && i < kSimpleEffectTypeCount ? s_effectTypes[i] : -1; }

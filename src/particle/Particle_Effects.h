@@ -31,5 +31,3 @@ int32_t SimpleEffect_LayerSystem(CLayer* layer);
 // shutdown): the next effect makes its types and systems again, so a
 // script's system that takes a freed id is never used for effects.
 void SimpleEffect_Forget();
-// The type the effects use at position i of their 35, -1 before they exist.
-int32_t SimpleEffect_Type(int32_t i);

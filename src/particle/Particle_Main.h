@@ -75,8 +75,11 @@ inline constexpr int32_t kTimeUnitFrames = 1;
 
 struct CParticleEmitter {
     // Slots: the first `count` hold the particles; the rest keep records
-    // (or null) for reuse.
+    // for reuse. Every slot points into one of the blocks, runs of records
+    // made together as the slots grew, which keeps a walk over them close
+    // in memory.
     std::vector<CParticle*> slots;
+    std::vector<CParticle*> blocks; // owned arrays
     int32_t count = 0;
     bool exists = true;
     bool draining = false;
@@ -265,6 +268,7 @@ void ParticleSystem_Draw(int32_t id, uint32_t colour, float alpha);
 void ParticleSystem_DrawIt(int32_t id);
 // The 14 built-in shape textures from the program's images (start-up).
 void Particle_CreateShapeTextures();
+// Deletes them and forgets the data file's shape images (shutdown).
 void Particle_DeleteShapeTextures();
 // The data file's own shape images, named "pt_shape_" and the shape
 // (after the embedded images are read).

@@ -34,7 +34,9 @@ CParticleSystem* FindSorted(int32_t id)
 
 void FreeParticles(CParticleEmitter* emitter)
 {
-    for (CParticle* particle : emitter->slots) delete particle;
+    for (CParticle* block : emitter->blocks) delete[] block;
+    emitter->blocks.clear();
+    emitter->blocks.shrink_to_fit();
     emitter->slots.clear();
     emitter->slots.shrink_to_fit();
     emitter->count = 0;

@@ -40,7 +40,13 @@ int32_t PickLife(int32_t a, int32_t b)
 
 void GrowSlots(CParticleEmitter* emitter, int32_t n)
 {
-    if (size_t(emitter->count) + size_t(n) >= emitter->slots.size()) emitter->slots.resize(size_t(emitter->count) + size_t(n) + kSlotHeadroom, nullptr);
+    const size_t had = emitter->slots.size();
+    if (size_t(emitter->count) + size_t(n) < had) return;
+    const size_t wanted = size_t(emitter->count) + size_t(n) + kSlotHeadroom;
+    auto* block = new CParticle[wanted - had]();
+    emitter->blocks.push_back(block);
+    emitter->slots.reserve(wanted);
+    for (size_t i = 0; i < wanted - had; ++i) emitter->slots.push_back(block + i);
 }
 
 // One child in |n| for a negative number, n children for a positive one.
@@ -93,82 +99,88 @@ void UpdateColour(CParticle* p)
     }
 }
 
-void Age(CParticleSystem* system, CParticleEmitter* emitter)
+// Ages one particle and makes its children; false when it died. A child
+// of this pass (it is visited in it) whose death would make children of its
+// own type makes none before the next pass, so that a type that dies into
+// itself at a life of 0 or 1 cannot loop for ever.
+bool Age(CParticleSystem* system, CParticleEmitter* emitter, CParticle* p, bool bornInPass)
 {
-    // Children of this pass are visited in it; one whose death would make
-    // children of its own type makes none before the next pass, so that a
-    // type that dies into itself at a life of 0 or 1 cannot loop for ever.
-    const int32_t bornBefore = emitter->count;
-    for (int32_t i = 0; i < emitter->count; ++i) {
-        CParticle* p = emitter->slots[size_t(i)];
-        ++p->age;
-        const CParticleType* type = ParticleType_Get(p->type);
-        if (p->age >= p->life) {
-            p->alive = false;
-            if (type == nullptr || (i >= bornBefore && type->death_type == p->type)) continue;
+    ++p->age;
+    const CParticleType* type = ParticleType_Get(p->type);
+    if (p->age >= p->life) {
+        p->alive = false;
+        if (type != nullptr && !(bornInPass && type->death_type == p->type))
             ParticleEmitter_AddParticles(system, emitter, p->x, p->y, type->death_type, ChildCount(type->death_number), false, 0);
-        } else if (type != nullptr) {
-            const int32_t children = ChildCount(type->step_number);
-            if (children == 0) continue;
-            if (type->step_type == p->type) {
-                RaiseScriptError("Error: a particle cannot spawn another of the same type");
-                return;
-            }
-            ParticleEmitter_AddParticles(system, emitter, p->x, p->y, type->step_type, children, false, 0);
-        }
+        return false;
     }
-    // The living move to the front in their order; the records of the dead
-    // stay behind the count for reuse.
-    int32_t kept = 0;
-    for (int32_t i = 0; i < emitter->count; ++i) {
-        CParticle*& slot = emitter->slots[size_t(i)];
-        if (!slot->alive) continue;
-        if (kept != i) std::swap(emitter->slots[size_t(kept)], slot);
-        ++kept;
+    if (type == nullptr) return true;
+    const int32_t children = ChildCount(type->step_number);
+    if (children == 0) return true;
+    if (type->step_type == p->type) {
+        RaiseScriptError("Error: a particle cannot spawn another of the same type");
+        return true;
     }
-    emitter->count = kept;
+    ParticleEmitter_AddParticles(system, emitter, p->x, p->y, type->step_type, children, false, 0);
+    return true;
 }
 
-void Move(const CParticleSystem*, CParticleEmitter* emitter)
+// A type as the movement and appearance read it, looked up once per run of
+// particles of one type; the gravity's direction is turned into its
+// components once.
+struct MoveLook {
+    int32_t index = -2;
+    const CParticleType* type = nullptr;
+    float gravityX = 0, gravityY = 0; // cos and sin of the gravity's direction, times its amount
+    const CSprite* sprite = nullptr;
+};
+
+void LookUp(MoveLook& look, int32_t index)
 {
-    for (int32_t i = 0; i < emitter->count; ++i) {
-        CParticle* p = emitter->slots[size_t(i)];
-        const CParticleType* t = ParticleType_Get(p->type);
-        if (t == nullptr) continue;
-        p->xprevious = p->x;
-        p->yprevious = p->y;
-        p->speed += t->speed_incr;
-        if (p->speed < 0) p->speed = 0;
-        p->direction += t->dir_incr;
-        p->angle += t->ang_incr;
-        if (t->grav_amount != 0) {
-            const float d = p->direction * kToRadians;
-            const float g = t->grav_dir * kToRadians;
-            const float vx = std::cos(d) * p->speed + std::cos(g) * t->grav_amount;
-            const float vy = -std::sin(d) * p->speed - std::sin(g) * t->grav_amount;
-            if (vx != 0) {
-                const float heading = std::atan2(vy, vx) * 180.0f / kPi;
-                p->direction = heading > 0 ? 360 - heading : -heading;
-            } else if (vy > 0) {
-                p->direction = 270;
-            } else if (vy < 0) {
-                p->direction = 90;
-            }
-            p->direction -= 360 * std::floor(p->direction / 360);
-            p->speed = std::sqrt(vx * vx + vy * vy);
-        }
-        const float wd = Particle_Wiggle(float((p->age + 3 * p->seed) % 24) / 6);
-        const float ws = Particle_Wiggle(float((p->age + 4 * p->seed) % 20) / 5);
-        const float direction = (p->direction + wd * t->dir_wiggle) * kToRadians;
-        const float speed = p->speed + ws * t->speed_wiggle;
-        p->x += std::cos(direction) * speed;
-        p->y -= std::sin(direction) * speed;
-    }
+    look.index = index;
+    look.type = ParticleType_Get(index);
+    if (look.type == nullptr) return;
+    const float g = look.type->grav_dir * kToRadians;
+    look.gravityX = std::cos(g) * look.type->grav_amount;
+    look.gravityY = std::sin(g) * look.type->grav_amount;
+    look.sprite = Sprite_Get(look.type->sprite);
 }
 
-void AdvanceFrame(CParticle* p, const CParticleType* t)
+// Movement: speed, direction and angle increments, gravity, then the step
+// along the wiggled direction and speed (which are not kept).
+void Move(CParticle* p, const MoveLook& look)
 {
-    const CSprite* sprite = Sprite_Get(t->sprite);
+    const CParticleType* t = look.type;
+    p->xprevious = p->x;
+    p->yprevious = p->y;
+    p->speed += t->speed_incr;
+    if (p->speed < 0) p->speed = 0;
+    p->direction += t->dir_incr;
+    p->angle += t->ang_incr;
+    if (t->grav_amount != 0) {
+        const float d = p->direction * kToRadians;
+        const float vx = std::cos(d) * p->speed + look.gravityX;
+        const float vy = -std::sin(d) * p->speed - look.gravityY;
+        if (vx != 0) {
+            const float heading = std::atan2(vy, vx) * 180.0f / kPi;
+            p->direction = heading > 0 ? 360 - heading : -heading;
+        } else if (vy > 0) {
+            p->direction = 270;
+        } else if (vy < 0) {
+            p->direction = 90;
+        }
+        p->direction -= 360 * std::floor(p->direction / 360);
+        p->speed = std::sqrt(vx * vx + vy * vy);
+    }
+    const float wd = Particle_Wiggle(float((p->age + 3 * p->seed) % 24) / 6);
+    const float ws = Particle_Wiggle(float((p->age + 4 * p->seed) % 20) / 5);
+    const float direction = (p->direction + wd * t->dir_wiggle) * kToRadians;
+    const float speed = p->speed + ws * t->speed_wiggle;
+    p->x += std::cos(direction) * speed;
+    p->y -= std::sin(direction) * speed;
+}
+
+void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
+{
     if (sprite == nullptr || sprite->m_numb < 1) return;
     const bool skeleton = sprite->m_kind == SPRITE_KIND_SKELETON;
     if (!t->animate) {
@@ -185,19 +197,42 @@ void AdvanceFrame(CParticle* p, const CParticleType* t)
     }
 }
 
-void Appearance(const CParticleSystem*, CParticleEmitter* emitter)
+// Appearance: size, colour, alpha and frame.
+void Appear(CParticle* p, const MoveLook& look)
 {
+    const CParticleType* t = look.type;
+    p->xsize = std::fmax(0.0f, p->xsize + t->size_xincr);
+    p->ysize = std::fmax(0.0f, p->ysize + t->size_yincr);
+    UpdateColour(p);
+    const float life = p->life <= 0 ? 1.0f : 2.0f * float(p->age) / float(p->life);
+    p->alpha = life < 1 ? (1 - life) * t->alpha1 + life * t->alpha2 : (life - 1) * t->alpha3 + (2 - life) * t->alpha2;
+    AdvanceFrame(p, t, look.sprite);
+}
+
+// The ageing, movement and appearance passes of an emitter in one walk,
+// with the same results as one pass after the other: a particle's movement
+// and appearance read only what its own ageing wrote (children are born
+// where it stood before it moves), only the ageing draws random numbers,
+// and the children born in the walk are visited in it. The living move to
+// the front in their order; the records of the dead stay behind the count
+// for reuse.
+void UpdateParticles(CParticleSystem* system, CParticleEmitter* emitter)
+{
+    const int32_t bornBefore = emitter->count;
+    MoveLook look;
+    int32_t kept = 0;
     for (int32_t i = 0; i < emitter->count; ++i) {
         CParticle* p = emitter->slots[size_t(i)];
-        const CParticleType* t = ParticleType_Get(p->type);
-        if (t == nullptr) continue;
-        p->xsize = std::fmax(0.0f, p->xsize + t->size_xincr);
-        p->ysize = std::fmax(0.0f, p->ysize + t->size_yincr);
-        UpdateColour(p);
-        const float life = p->life <= 0 ? 1.0f : 2.0f * float(p->age) / float(p->life);
-        p->alpha = life < 1 ? (1 - life) * t->alpha1 + life * t->alpha2 : (life - 1) * t->alpha3 + (2 - life) * t->alpha2;
-        AdvanceFrame(p, t);
+        if (!Age(system, emitter, p, i >= bornBefore)) continue;
+        if (p->type != look.index) LookUp(look, p->type);
+        if (look.type != nullptr) {
+            Move(p, look);
+            Appear(p, look);
+        }
+        if (kept != i) std::swap(emitter->slots[size_t(kept)], emitter->slots[size_t(i)]);
+        ++kept;
     }
+    emitter->count = kept;
 }
 
 double OneStep(int32_t unit) { return unit == kTimeUnitFrames ? 1.0 : double(float(double(g_StepDeltaTime) * 0.000001)); }
@@ -242,9 +277,7 @@ void ParticleEmitter_AddParticles(CParticleSystem* system, CParticleEmitter* emi
     for (int32_t i = 0; i < n; ++i) {
         const CParticleType* t = ParticleType_Get(type);
         if (t == nullptr) return;
-        CParticle*& slot = emitter->slots[size_t(emitter->count)];
-        if (slot == nullptr) slot = new CParticle{};
-        CParticle* p = slot;
+        CParticle* p = emitter->slots[size_t(emitter->count)];
         p->x = p->xprevious = x;
         p->y = p->yprevious = y;
         p->alive = true;
@@ -362,9 +395,7 @@ void ParticleSystem_Update(int32_t id)
     for (int32_t index = 0; index < int32_t(system->emitters.size()); ++index) {
         CParticleEmitter* emitter = system->emitters[size_t(index)];
         if (!emitter->enabled || !(emitter->exists || emitter->draining)) continue;
-        Age(system, emitter);
-        Move(system, emitter);
-        Appearance(system, emitter);
+        UpdateParticles(system, emitter);
         RunTimers(system, index, emitter);
     }
 }

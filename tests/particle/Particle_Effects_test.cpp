@@ -10,6 +10,9 @@
 
 namespace particle_effects_test {
 
+// The effects' 35 types take indices 0 to 34 of the empty type table, in
+// kind order: kind 0 has 0 to 5, kinds 1 to 9 three each from 6, rain 33
+// and snow 34.
 class SimpleEffects : public ParticleWorld {
 protected:
     void SetUp() override
@@ -48,7 +51,7 @@ TEST_F(SimpleEffects, TheCountScaleFollowsTheGameSpeedAndWhatItKeepsUpWith)
     Timing_SetFPS(&g_GameTiming, 60);
     g_FPS = 60;
     SimpleEffect_Create(g_SimpleEffectSystemBelow, 9, 0, 0, 0, 0xFFFFFF);
-    EXPECT_EQ(ParticleType_Get(SimpleEffect_Type(30))->life_max, 200) << "the cloud's 100 steps";
+    EXPECT_EQ(ParticleType_Get(30)->life_max, 200) << "the cloud's 100 steps";
 }
 
 TEST_F(SimpleEffects, TheFirstEffectMakesTheSystemsAndTheTypesAndAnExplosionAddsBlackSmoke)
@@ -64,7 +67,7 @@ TEST_F(SimpleEffects, TheFirstEffectMakesTheSystemsAndTheTypesAndAnExplosionAdds
     ASSERT_EQ(e->count, 21) << "twenty pieces and one puff of smoke";
     EXPECT_EQ(e->slots[0]->color, 0x0000FFu);
     EXPECT_EQ(e->slots[20]->color, 0u) << "the smoke is black whatever the colour";
-    EXPECT_EQ(e->slots[0]->type, SimpleEffect_Type(2)) << "size 5 is the medium size";
+    EXPECT_EQ(e->slots[0]->type, 2) << "size 5 is the medium size";
     EXPECT_EQ(ParticleType_Create(), kSimpleEffectTypeCount) << "a script's type comes after them";
 
     const int32_t before = ParticleSystem_CountParticles(below);
@@ -83,13 +86,13 @@ TEST_F(SimpleEffects, RainAndSnowSpreadOverTheRoomWhateverThePosition)
     ASSERT_EQ(e->count, 30 * (9 + 7));
     for (int32_t i = 0; i < e->count; ++i) {
         const CParticle* p = e->slots[size_t(i)];
-        const bool snow = p->type == SimpleEffect_Type(34);
+        const bool snow = p->type == 34;
         EXPECT_GE(p->x, snow ? -60.0f : 0.0f);
         EXPECT_LT(p->x, 240.0f - (snow ? 60 : 0));
         EXPECT_GE(p->y, -30.0f);
         EXPECT_LT(p->y, -10.0f);
     }
-    EXPECT_EQ(ParticleType_Get(SimpleEffect_Type(33))->life_min, 20) << "rain lives a fifth of the room's height";
+    EXPECT_EQ(ParticleType_Get(33)->life_min, 20) << "rain lives a fifth of the room's height";
 }
 
 TEST_F(SimpleEffects, DepthEffectsShareTheDynamicLayerOfTheirDepthAndItsSystem)
