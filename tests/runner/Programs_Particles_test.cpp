@@ -19,6 +19,7 @@
 #include "datafile/Textures.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
+#include "runner/ThrowingGame.h"
 
 namespace programs_particles {
 
@@ -215,6 +216,22 @@ TEST(ParticlesProgram, DamagedParticleDataFailsTheLoad)
         EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find("Error on load\n" + c.report + "\n"), std::string::npos) << c.what << "\n" << run.output;
     }
+}
+
+Expr Count(const char* key) { return Call("variable_struct_get", {Call("debug_event", {Str("ResourceCounts"), Bool(true)}), Str(key)}); }
+
+// The debug report counts the live systems, types and emitters; the
+// existence tests read anything without an error.
+TEST(ParticlesProgram, TheDebugReportCountsAndExistsReadsAnything)
+{
+    const std::string code = Store("ps", Call("part_system_create", {})) + Do(Call("part_emitter_create", {Global("ps")})) +
+                             Do(Call("part_type_create", {})) + Store("gone", Call("part_system_create", {})) +
+                             Do(Call("part_system_destroy", {Global("gone")})) +
+                             ThrowValues({Count("partSystemCount"), Count("partSystemMaxIndex"), Count("partSystemArrayAllocatedSize"),
+                                          Count("partTypeCount"), Count("partEmitterCount"), Call("part_system_exists", {Global("gone")}),
+                                          Call("part_system_exists", {Str("a system")}), Call("part_system_exists", {Undefined()})});
+    EXPECT_EQ(MessageOf(RunThrowing(code)), "Unable to find a handler for exception { ps : ref particle_system_instance 0, gone : ref "
+                                            "particle_system_instance 1, results : [ 1,0,2,1,1,0,0,0 ] }\n");
 }
 
 } // namespace programs_particles
