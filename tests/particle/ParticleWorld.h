@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/Common.h"
 #include "code/Code_Function.h"
@@ -24,7 +25,8 @@ inline RValue Ref(int32_t type, int32_t index)
     return v;
 }
 
-inline RValue Text(const char* text)
+// A new string value; the caller frees it.
+inline RValue TextValue(const char* text)
 {
     RValue v;
     v.flags = 0;
@@ -67,7 +69,10 @@ protected:
         room.RemoveAllLayers();
         g_RunRoom = nullptr;
         Function_Clear();
+        for (RValue& text : m_texts) Value_Free(&text);
     }
+    // A string value freed when the test ends (the built-ins only read it).
+    RValue Text(const char* text) { return m_texts.emplace_back(TextValue(text)); }
     // A system with one live emitter, its index in `emitter`.
     int32_t SystemWithEmitter(int32_t* emitter)
     {
@@ -80,4 +85,7 @@ protected:
     const CParticle& ParticleAt(int32_t system, int32_t emitter, int32_t i) { return *Emitter(system, emitter)->slots[size_t(i)]; }
 
     CRoom room;
+
+private:
+    std::vector<RValue> m_texts;
 };

@@ -255,8 +255,8 @@ TEST_F(ParticleStructs, EmittersKeepTheirOrderAndTheSystemRunsTheLastFirst)
 {
     RValue type = StructOf({{"shape", Real(13)}, {"life_max", Real(40)}, {"color1", Real(4294967295.0)}});
     RValue value = StructOf({{"oldtonew", Real(0)},
-                             {"emitters", ArrayOf({StructOf({{"name", Text("A")}, {"number", Real(0)}, {"parttype", type}}),
-                                                   StructOf({{"name", Text("B")}, {"mode", Real(1)}, {"number", Real(3)}})})}});
+                             {"emitters", ArrayOf({StructOf({{"name", TextValue("A")}, {"number", Real(0)}, {"parttype", type}}),
+                                                   StructOf({{"name", TextValue("B")}, {"mode", Real(1)}, {"number", Real(3)}})})}});
     const int32_t index = ParticleAsset_AddFromStruct(&value);
     const CParticleSystemAsset* a = ParticleSystemAsset_Get(index);
     ASSERT_NE(a, nullptr);
@@ -303,19 +303,19 @@ TEST_F(ParticleStructs, BadKeysAreReportedAfterEverythingMadeIsReleased)
     std::vector<Case> cases;
     cases.push_back({"mode", Real(0.5), "particle_add emitters[0].mode invalid value (0) needs to be a valid particle emitter mode constant"});
     cases.push_back({"delay_unit", Real(2), "particle_add emitters[0].delay_unit invalid value (2) needs to be a valid time source unit constant"});
-    cases.push_back({"xmin", Text("left"), "particle_add emitters[0].xmin invalid type (string) needs to be a number"});
-    cases.push_back({"relative", Text("yes"), "particle_add emitters[0].relative invalid type (string) needs to be a bool"});
-    cases.push_back({"parttype", Text("t"), "particle_add emitters[0].parttype invalid type (string) needs to be a particle type ref or a struct"});
+    cases.push_back({"xmin", TextValue("left"), "particle_add emitters[0].xmin invalid type (string) needs to be a number"});
+    cases.push_back({"relative", TextValue("yes"), "particle_add emitters[0].relative invalid type (string) needs to be a bool"});
+    cases.push_back({"parttype", TextValue("t"), "particle_add emitters[0].parttype invalid type (string) needs to be a particle type ref or a struct"});
     cases.push_back({"parttype", StructOf({{"shape", Real(14)}}),
                      "particle_add emitters[0].parttype.shape invalid value (14) needs to be a valid particle shape constant"});
-    cases.push_back({"parttype", StructOf({{"additive", Text("no")}}),
+    cases.push_back({"parttype", StructOf({{"additive", TextValue("no")}}),
                      "particle_add emitters[0].parttype.additive invalid type (string) needs to be a bool"});
     RValue good = StructOf({});
     const int32_t first = ParticleAsset_AddFromStruct(&good);
     int32_t last = first;
     for (Case& c : cases) {
         const int32_t typesBefore = ParticleType_Count();
-        RValue value = StructOf({{"emitters", ArrayOf({StructOf({{"name", Text("ok")}}), StructOf({{c.key, c.value}})})}});
+        RValue value = StructOf({{"emitters", ArrayOf({StructOf({{"name", TextValue("ok")}}), StructOf({{c.key, c.value}})})}});
         // The message names the second emitter.
         std::string expected = c.error;
         expected.replace(expected.find("[0]"), 3, "[1]");
