@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "code/Code_Conversions.h"
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
@@ -71,7 +72,7 @@ int32_t TypeOfRecord(const uint8_t* r)
     CParticleType* t = ParticleType_Get(index);
     t->sprite = Read<int32_t>(r, 0x48);
     t->shape = Read<int32_t>(r, 0x4C);
-    t->frame = int32_t(Read<float>(r, 0x50));
+    t->frame = Real_TruncInt32(Read<float>(r, 0x50));
     t->animate = Flag(r, 0x54);
     t->stretch = Flag(r, 0x58);
     t->random = Flag(r, 0x5C);
@@ -83,8 +84,8 @@ int32_t TypeOfRecord(const uint8_t* r)
     t->alpha2 = float(t->color2 >> 24) / 255.0f;
     t->alpha3 = float(t->color3 >> 24) / 255.0f;
     t->additive = Flag(r, 0x6C);
-    t->life_min = int32_t(Read<float>(r, 0x70));
-    t->life_max = int32_t(Read<float>(r, 0x74));
+    t->life_min = Real_TruncInt32(Read<float>(r, 0x70));
+    t->life_max = Real_TruncInt32(Read<float>(r, 0x74));
     t->xscale = Read<float>(r, 0x78);
     t->yscale = Read<float>(r, 0x7C);
     float* const floats[] = {&t->size_xmin,  &t->size_xmax,    &t->size_ymin,   &t->size_ymax,    &t->size_xincr,  &t->size_yincr,
@@ -428,7 +429,7 @@ void ReadTypeKey(CParticleType* t, const TypeKey& key, const RValue* v, int32_t 
     case TypeKeyKind::Whole:
     case TypeKeyKind::Shape:
         if (!IsReal(v)) Fail("%s emitters[%d].parttype.%s invalid type (%s) needs to be a number", kAddName, emitter, key.name, kind);
-        t->*key.whole = int32_t(v->real);
+        t->*key.whole = Real_TruncInt32(v->real);
         if (key.kind == TypeKeyKind::Shape && (t->shape < 0 || t->shape >= kParticleShapeCount))
             Fail("%s emitters[%d].parttype.shape invalid value (%d) needs to be a valid particle shape constant", kAddName, emitter, t->shape);
         return;
@@ -438,7 +439,7 @@ void ReadTypeKey(CParticleType* t, const TypeKey& key, const RValue* v, int32_t 
         return;
     case TypeKeyKind::Colour:
         if (!IsReal(v)) Fail("%s emitters[%d].parttype.%s invalid type (%s) needs to be a number", kAddName, emitter, key.name, kind);
-        t->*key.colour = uint32_t(int64_t(v->real));
+        t->*key.colour = uint32_t(Real_TruncInt64(v->real));
         return;
     case TypeKeyKind::Sprite:
         if (!ref || Value_RefType(v) != REFTYPE_SPRITE) Fail("%s emitters[%d].parttype.sprite invalid type (%s) needs to be a sprite ref", kAddName, emitter, kind);
@@ -512,9 +513,10 @@ void ReadEmitterKey(CParticleEmitter* e, const EmitterKey& key, const RValue* v,
     default: break;
     }
     const double value = v->real;
-    if (value != double(int32_t(value)) || value < key.low || value > key.high)
-        Fail("%s emitters[%d].%s invalid value (%d) needs to be a valid %s constant", kAddName, emitter, key.name, int32_t(value), key.constant);
-    e->*key.choice = int32_t(value);
+    const int32_t whole = Real_TruncInt32(value);
+    if (value != double(whole) || whole < key.low || whole > key.high)
+        Fail("%s emitters[%d].%s invalid value (%d) needs to be a valid %s constant", kAddName, emitter, key.name, whole, key.constant);
+    e->*key.choice = whole;
 }
 
 // What one particle_add call has made so far, released when it fails.
@@ -580,11 +582,11 @@ void ReadAsset(AddBuild& build, ZBObjectBase* object)
     CParticleSystemAsset* a = build.asset;
     if (const RValue* v = MemberOf(object, "xorigin")) {
         if (!IsReal(v)) Fail("%s xorigin invalid type (%s) needs to be a number", kAddName, Value_KindName(v));
-        a->xorigin = int32_t(v->real);
+        a->xorigin = Real_TruncInt32(v->real);
     }
     if (const RValue* v = MemberOf(object, "yorigin")) {
         if (!IsReal(v)) Fail("%s yorigin invalid type (%s) needs to be a number", kAddName, Value_KindName(v));
-        a->yorigin = int32_t(v->real);
+        a->yorigin = Real_TruncInt32(v->real);
     }
     if (const RValue* v = MemberOf(object, "oldtonew")) {
         if (!IsTruth(v)) Fail("%s oldtonew invalid type (%s) needs to be a bool", kAddName, Value_KindName(v));

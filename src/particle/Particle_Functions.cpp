@@ -1,8 +1,10 @@
-// The particle built-ins: types, systems, particles and emitters. Each
-// handler reads and checks its arguments, then calls the particle
-// operations, which ignore what has vanished since.
+// The particle built-ins: types, particle-system assets, systems, particles,
+// emitters and the simple effects. Each handler reads and checks its
+// arguments, then calls the particle operations, which ignore what has
+// vanished since.
 #include "particle/Particle_Functions.h"
 
+#include "code/Code_Conversions.h"
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
@@ -386,7 +388,7 @@ void F_PartEmitterEmit(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const int32_t system = SystemArg(args, 0);
     const int32_t emitter = EmitterArg(args, 1, system, EmitterCheck);
     const int32_t type = TypeArg(args, 2);
-    Emit(system, emitter, type, float(int32_t(Arg_GetFloat(args, 3))));
+    Emit(system, emitter, type, float(Real_TruncInt32(Arg_GetFloat(args, 3))));
 }
 
 // part_emitter_delay and part_emitter_interval: a range and a time unit.

@@ -6,6 +6,7 @@
 
 #include "base/Common.h"
 #include "graphics/Graphics_Matrix.h"
+#include "code/Code_Conversions.h"
 #include "particle/Particle_Assets.h"
 #include "particle/Particle_Main.h"
 #include "platform/Console.h"
@@ -93,7 +94,7 @@ void PlaceAtDepth(CParticleSystem* system, float depth)
 {
     if (g_RunRoom == nullptr) return;
     CLayerParticleElement* element = Layer_NewParticleElement();
-    Layer_AddElementAtDepth(g_RunRoom, int32_t(depth), element, true, true);
+    Layer_AddElementAtDepth(g_RunRoom, Real_TruncInt32(depth), element, true, true);
     Link(system, element);
 }
 
@@ -387,7 +388,7 @@ void ParticleSystem_RoomStart()
             continue;
         }
         CLayer* layer = Layer_FindByName(g_RunRoom, name.c_str());
-        if (layer == nullptr) layer = Layer_Create(g_RunRoom, int32_t(system->depth), name.c_str(), LAYER_KIND_ROOM);
+        if (layer == nullptr) layer = Layer_Create(g_RunRoom, Real_TruncInt32(system->depth), name.c_str(), LAYER_KIND_ROOM);
         PlaceOnLayer(system, layer);
     }
     s_keptLayerNames.clear();
@@ -580,7 +581,7 @@ double Roll(double a, double b, int32_t unit)
     const double range = std::max(a, b) - lo;
     if (range == 0) return lo;
     if (unit == kTimeUnitFrames) {
-        const int32_t whole = int32_t(range);
+        const int32_t whole = Real_TruncInt32(range);
         return whole > 0 ? lo + double(Random_IntBelow(whole)) : lo;
     }
     return lo + Random_Real(range);

@@ -8,6 +8,7 @@
 
 #include "base/Colour.h"
 #include "base/Common.h"
+#include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
 #include "debug/Debug_Main.h"
 #include "particle/Particle_Main.h"
@@ -61,15 +62,15 @@ uint32_t BirthColour(CParticle* p)
 {
     switch (p->color_mode) {
     case 3: {
-        const int32_t r = int32_t(Particle_Sample(float(p->color1), float(p->color2), 0));
-        const int32_t g = int32_t(Particle_Sample(float(p->color3), float(p->color4), 0));
-        const int32_t b = int32_t(Particle_Sample(float(p->color5), float(p->color6), 0));
+        const int32_t r = Real_TruncInt32(Particle_Sample(float(p->color1), float(p->color2), 0));
+        const int32_t g = Real_TruncInt32(Particle_Sample(float(p->color3), float(p->color4), 0));
+        const int32_t b = Real_TruncInt32(Particle_Sample(float(p->color5), float(p->color6), 0));
         return Colour_MakeRGB8(r, g, b);
     }
     case 4: {
-        const float h = float(int32_t(Particle_Sample(float(p->color1), float(p->color2), 0)));
-        const float s = float(int32_t(Particle_Sample(float(p->color3), float(p->color4), 0)));
-        const float v = float(int32_t(Particle_Sample(float(p->color5), float(p->color6), 0)));
+        const float h = float(Real_TruncInt32(Particle_Sample(float(p->color1), float(p->color2), 0)));
+        const float s = float(Real_TruncInt32(Particle_Sample(float(p->color3), float(p->color4), 0)));
+        const float v = float(Real_TruncInt32(Particle_Sample(float(p->color5), float(p->color6), 0)));
         return HSV_ToColour(HSV_Set(h, s, v));
     }
     case 5: return Colour_Merge(p->color1, p->color2, float(Random_Real(1)));
@@ -318,11 +319,11 @@ void ParticleEmitter_Emit(CParticleSystem* system, CParticleEmitter* emitter, fl
     if (n < 0) {
         // One in the whole part of -n; between -1 and 0 there is no whole
         // number to draw below, and nothing is emitted.
-        const int32_t whole = int32_t(-n);
-        if (whole == 0 || Random_IntBelow(whole) != 0) return;
+        const int32_t whole = Real_TruncInt32(-n);
+        if (whole <= 0 || Random_IntBelow(whole) != 0) return;
         n = 1;
     }
-    int32_t k = int32_t(n);
+    int32_t k = Real_TruncInt32(n);
     const float fraction = n - float(k);
     if (fraction > 0 && Random_Real(1) <= fraction) ++k;
     if (k <= 0) return;

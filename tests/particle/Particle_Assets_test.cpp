@@ -3,6 +3,8 @@
 // particle_add with its info structs.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -126,6 +128,21 @@ TEST_F(ParticleAssets, TheChunksGiveTemplatesTypesAndSystemsInTheirSlots)
     EXPECT_EQ(s->assetIndex, 1);
     EXPECT_EQ(s->emitters[0]->count, 0) << "a stream waits for the update";
     EXPECT_EQ(s->emitters[1]->count, 5) << "a burst without delay has emitted at once";
+}
+
+// Whole numbers stored as floats truncate without undefined conversions:
+// NaN and values beyond the range give the processor's INT32_MIN.
+TEST_F(ParticleAssets, FloatWordsBeyondTheRangeOfWholeNumbersLoad)
+{
+    datafile::EmitterRecord odd = Template("odd", 0, 1);
+    odd.frame = 1e20f;
+    odd.lifeMin = std::nanf("");
+    odd.lifeMax = -7.9f;
+    ASSERT_TRUE(LoadGameWith({odd}, {}));
+    const CParticleType* t = ParticleType_Get(ParticleEmitterAsset_Get(0)->parttype);
+    EXPECT_EQ(t->frame, INT32_MIN);
+    EXPECT_EQ(t->life_min, INT32_MIN);
+    EXPECT_EQ(t->life_max, -7);
 }
 
 TEST_F(ParticleAssets, DamagedChunksFailTheLoadNamingTheChunk)
