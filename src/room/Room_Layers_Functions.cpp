@@ -739,15 +739,18 @@ template <int Row> void F_LayerBackgroundGet(RValue& result, CInstance*, CInstan
 
 // ---- sprite elements ---------------------------------------------------------------
 
-// The sprite element of argument 0 in the target room; null for no room, no
-// element or another kind (an element waiting for its destruction too).
-CLayerSpriteElement* SpriteElementArgument(const RValue* args)
+// The element of argument 0 in the target room when it is of the kind;
+// null for no room, no element or another kind (an element waiting for its
+// destruction too).
+template <typename Element> Element* ElementArgumentOf(const RValue* args, uint32_t kind)
 {
     const int32_t id = Arg_GetInt32(args, 0);
     CRoom* room = Layer_GetTargetRoom();
     CLayerElement* element = room != nullptr ? Layer_FindElement(room, id, nullptr) : nullptr;
-    return element != nullptr && element->m_type == ELEMENT_SPRITE ? static_cast<CLayerSpriteElement*>(element) : nullptr;
+    return element != nullptr && element->m_type == kind ? static_cast<Element*>(element) : nullptr;
 }
+
+CLayerSpriteElement* SpriteElementArgument(const RValue* args) { return ElementArgumentOf<CLayerSpriteElement>(args, ELEMENT_SPRITE); }
 
 // layer_sprite_get_id and layer_particle_get_id: the first element of the
 // name ends the search, whatever its kind; its id when it is of `kind`.
@@ -891,15 +894,7 @@ void F_LayerSpriteGetBlend(RValue& result, CInstance*, CInstance*, int32_t argc,
 
 // ---- particle-system elements ----------------------------------------------------------
 
-// The particle-system element of argument 0 in the target room; null as
-// for sprite elements.
-CLayerParticleElement* ParticleElementArgument(const RValue* args)
-{
-    const int32_t id = Arg_GetInt32(args, 0);
-    CRoom* room = Layer_GetTargetRoom();
-    CLayerElement* element = room != nullptr ? Layer_FindElement(room, id, nullptr) : nullptr;
-    return element != nullptr && element->m_type == ELEMENT_PARTICLE ? static_cast<CLayerParticleElement*>(element) : nullptr;
-}
+CLayerParticleElement* ParticleElementArgument(const RValue* args) { return ElementArgumentOf<CLayerParticleElement>(args, ELEMENT_PARTICLE); }
 
 struct ParticleNumberField {
     const char* setter;
