@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times the interpreter beside Lua 5.4 and beside the compiled module:
+# Times the interpreter beside Lua 5.4 and beside the compiled module, and
+# the particles beside LOVE 11.4:
 #
 #   bash bench/compare.sh [BUILD_DIR] [ROUNDS]     (defaults: build, 5)
 #
@@ -95,3 +96,35 @@ if [ -x "$bench" ]; then
     printf '%-34s %6s us   OpenAL Soft %5s us   ratio %s (goal 1.0 at most, 3300 us at most)\n' "mix pass, 256 sources, 1600 frames" "$ours" "$peer" "$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')"
   fi
 fi
+
+# The particles: 100,000 of one kind, updated and drawn by the engine
+# (bench/bench_particles.cpp: ParticleSystem_UpdateAll; ParticleSystem_Draw
+# building the quads, and the same drawn through to glFinish) and by LOVE
+# running bench/programs/love_particles (its update, and its draw flushed to
+# the driver), both offscreen.
+bench=$build/bench/quarnel_bench
+if ! command -v love >/dev/null || [ ! -x "$bench" ]; then
+  echo "particles: love or $bench is missing"
+  exit 0
+fi
+# Medians need three repetitions at least.
+ours=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bench" \
+  --benchmark_filter='BM_ParticleUpdate$|BM_ParticleDrawVertices$|BM_ParticleDrawFrame' --benchmark_repetitions="$((rounds > 3 ? rounds : 3))" \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
+figure() { echo "$ours" | awk -F, -v n="\"$1_median\"" '$1 == n { printf "%.1f", $3 }'; }
+for ((r = 0; r < rounds; ++r)); do
+  out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 love "$here/programs/love_particles" 2>&1) || true
+  echo "$out" | awk '/^love_update_ms/ { print $2 }' >>"$scratch/love_update"
+  echo "$out" | awk '/^love_draw_ms/ { print $2 }' >>"$scratch/love_draw"
+done
+if [ ! -s "$scratch/love_update" ]; then
+  echo "particles: LOVE opened no window here; $out"
+  exit 0
+fi
+love_update=$(median <"$scratch/love_update")
+love_draw=$(median <"$scratch/love_draw")
+printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "100,000 particles, update" "$(figure BM_ParticleUpdate)" "$love_update" \
+  "$(ratio "$(figure BM_ParticleUpdate)" "$love_update")"
+printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "100,000 particles, quads built" "$(figure BM_ParticleDrawVertices)" \
+  "$love_draw" "$(ratio "$(figure BM_ParticleDrawVertices)" "$love_draw")"
+printf '%-34s %6s ms   (drawn on llvmpipe to glFinish)\n' "  the same, drawn" "$(figure BM_ParticleDrawFrame/real_time)"

@@ -6,6 +6,7 @@
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
+#include "datafile/Particles.h"
 #include "datafile/RoomLayers.h"
 #include "datafile/Rooms.h"
 #include "datafile/Sequences.h"
@@ -94,10 +95,13 @@ std::vector<uint8_t> FullGame()
     assets.sprites = {datafile::LayerSprite{}};
     assets.tiles = {datafile::LayerTile{}};
     assets.sequences = {datafile::LayerSprite{}};
+    assets.particleSystems = {datafile::LayerParticleSystem{}};
     room.layerList = true;
     room.layers = {instances, assets};
     room.sequences = std::vector<int32_t>{0};
     datafile::Rooms_AddChunk(file, {room});
+    datafile::ParticleEmitters_AddChunk(file, {datafile::EmitterRecord{}, std::nullopt});
+    datafile::ParticleSystems_AddChunk(file, {datafile::ParticleSystemRecord{.emitters = {0, 1}}});
     return file.Build();
 }
 

@@ -13,6 +13,7 @@ packages=(
   clang libfuzzer-14-dev libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh)
   libcurl4-openssl-dev  # HTTP requests (TLS through OpenSSL)
   lua5.4 time  # only bench/compare.sh: its yardstick and its peak-memory reader
+  love  # only bench/compare.sh: the particles' yardstick (LOVE 11.4)
   libfreetype-dev  # TrueType fonts added at run time, and the built-in font's generator
   fonts-dejavu-core  # the built-in font's glyphs (DejaVu Sans Mono Bold) and the TrueType tests
   libimgui-dev  # the input and login dialogs drawn in the game window (Dear ImGui 1.86)

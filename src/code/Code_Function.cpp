@@ -26,6 +26,7 @@
 #include "function/Function_Resource.h"
 #include "function/Function_Time.h"
 #include "function/Zebbo_Functions.h"
+#include "particle/Particle_Functions.h"
 #include "platform/Console.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
@@ -246,7 +247,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Resource..", {Resource_InitFunctions}},
     {"Interaction..", {Interaction_InitFunctions}},
     {"3D..", {GPU_InitFunctions}},
-    {"Particle..", {}},
+    {"Particle..", {Particle_InitFunctions}},
     {"Misc..", {Misc_InitFunctions}},
     {"Time..", {Function_Time_Init}},
     {"DS..", {DataStructures_InitFunctions}},

@@ -217,6 +217,8 @@ int32_t Value_ToInt32(const RValue* v);
 inline constexpr int32_t REFTYPE_INSTANCE = 0x4000001;
 inline constexpr int32_t REFTYPE_SCRIPT = 0x1000005;
 inline constexpr int32_t REFTYPE_PARTICLE_SYSTEM_INSTANCE = 0x4000004;
+inline constexpr int32_t REFTYPE_PARTICLE_EMITTER = 0x4000008;
+inline constexpr int32_t REFTYPE_PARTICLE_TYPE = 0x4000010;
 inline constexpr int32_t REFTYPE_ASSET = 0x1000000;
 // Asset types are REFTYPE_ASSET | the asset type.
 inline constexpr int32_t REFTYPE_OBJECT = 0x1000000;

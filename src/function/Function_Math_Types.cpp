@@ -29,6 +29,7 @@
 #include "buffer/Buffer_Vertex.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
+#include "particle/Particle_Main.h"
 #include "room/Room_Main.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
@@ -273,11 +274,11 @@ bool Ref_IsValid(int32_t type, int32_t index)
     case REFTYPE_VERTEX_FORMAT: return index < 0 || VertexFormat_Get(index) != nullptr;
     case REFTYPE_BUFFER: return index < g_BufferTableSize;
     case REFTYPE_SURFACE: return index < Surface_SlotCount();
-    // Tables not built yet hold nothing: only the negative indexes pass
-    // their index-below tests.
-    case 0x4000002:
-    case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
-    case 0x4000010: return index < 0;
+    case REFTYPE_PARTICLE_SYSTEM_INSTANCE: return index < ParticleSystem_TableSize();
+    case REFTYPE_PARTICLE_TYPE: return index < ParticleType_Count();
+    // A table not built yet holds nothing: only the negative indexes pass
+    // its index-below test.
+    case 0x4000002: return index < 0;
     default: return true;
     }
 }

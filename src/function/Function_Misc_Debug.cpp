@@ -25,6 +25,7 @@
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
+#include "particle/Particle_Main.h"
 #include "path/Path_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -127,8 +128,8 @@ void ResourceCounts(const EventRequest& request)
 {
     const bool quiet = request.argc == 2 && Arg_GetBool(request.args, 1);
     if (!quiet) g_DebugConsole.Output("Resource Counts\n");
-    // Buffers, grids of the motion planner, audio emitters and particles
-    // have no tables yet: they report empty ones.
+    // Buffers, grids of the motion planner and audio emitters have no
+    // tables yet: they report empty ones.
     static const TableCount kTables[] = {
         {"list", "DS Lists: %d (Max Index %d Allocated Size %d)\n", DsList_CountLive},
         {"map", "DS Maps: %d (Max Index %d Allocated Size %d)\n", DsMap_CountLive},
@@ -140,8 +141,8 @@ void ResourceCounts(const EventRequest& request)
         {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", NoTable},
         {"vertexBuffer", "VertexBuffers : %d (Max Index %d Allocated Size %d)\n", VertexBufferCounts},
         {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", NoTable},
-        {"partSystem", "Particle Systems : %d (Max Index %d Allocated Size %d)\n", NoTable},
-        {"partType", "Particle Types : %d (Max Index %d Allocated Size %d)\n", NoTable},
+        {"partSystem", "Particle Systems : %d (Max Index %d Allocated Size %d)\n", ParticleSystem_Stats},
+        {"partType", "Particle Types : %d (Max Index %d Allocated Size %d)\n", ParticleType_Stats},
     };
     for (const TableCount& table : kTables) {
         int32_t lastLive = -1;
@@ -161,7 +162,7 @@ void ResourceCounts(const EventRequest& request)
         const char* line;
         int32_t (*count)();
     } plain[] = {
-        {"surfaceCount", "Surfaces: %d\n", ZeroCount},          {"partEmitterCount", "Particle Emitters: %d\n", ZeroCount},
+        {"surfaceCount", "Surfaces: %d\n", ZeroCount},          {"partEmitterCount", "Particle Emitters: %d\n", ParticleEmitter_LiveCount},
         {"timeSourceCount", "Time Sources: %d\n", TimeSource_Count}, {"spriteCount", "Sprites: %d\n", LiveSprites},
         {"pathCount", "Paths: %d\n", Path_CountLive},         {"fontCount", "Fonts: %d\n", ZeroCount},
         {"roomCount", "Rooms: %d\n", LiveRooms},           {"timelineCount", "Timelines: %d\n", TimeLine_CountExisting},

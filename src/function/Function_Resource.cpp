@@ -17,6 +17,7 @@
 #include "function/Function_Shared.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
+#include "particle/Particle_Assets.h"
 #include "room/Room_Main.h"
 #include "script/Script_Main.h"
 #include "sequence/AnimCurve.h"
@@ -44,13 +45,15 @@ int32_t FindSequence(const char* name)
     return sequence != nullptr ? sequence->m_index : -1;
 }
 int32_t FindCurve(const char* name) { return AnimCurve_FindByName(name); }
+int32_t FindParticleSystem(const char* name) { return ParticleSystemAsset_Find(name); }
 
-// The search order; sprites, sounds, paths, shaders and particle systems
-// have no named tables yet and find nothing.
+// The search order; sprites, sounds, paths and shaders have no named
+// tables yet and find nothing.
 const NamedTable kSearchOrder[] = {
-    {ASSET_OBJECT, FindObject}, {ASSET_TILESET, FindTileSet}, {ASSET_FONT, FindFont},         {ASSET_TIMELINE, FindTimeLine},
-    {ASSET_SCRIPT, FindScript}, {ASSET_SCRIPT, FindBuiltin},  {ASSET_ROOM, FindRoom},         {ASSET_SEQUENCE, FindSequence},
-    {ASSET_ANIMCURVE, FindCurve},
+    {ASSET_OBJECT, FindObject},       {ASSET_TILESET, FindTileSet}, {ASSET_FONT, FindFont},
+    {ASSET_TIMELINE, FindTimeLine},   {ASSET_SCRIPT, FindScript},   {ASSET_SCRIPT, FindBuiltin},
+    {ASSET_ROOM, FindRoom},           {ASSET_SEQUENCE, FindSequence}, {ASSET_ANIMCURVE, FindCurve},
+    {ASSET_PARTICLE_SYSTEM, FindParticleSystem},
 };
 
 const char* ScriptOrBuiltinName(int32_t index)
@@ -72,6 +75,7 @@ const char* NameOf(int32_t index, int32_t type)
     case ASSET_FONT: return Font_Exists(index) ? Font_GetName(index) : nullptr;
     case ASSET_SEQUENCE: return Sequence_GetName(index);
     case ASSET_ANIMCURVE: return AnimCurve_GetName(index);
+    case ASSET_PARTICLE_SYSTEM: return ParticleSystemAsset_GetName(index);
     default: return nullptr;
     }
 }
@@ -94,6 +98,11 @@ void ListIds(int32_t type, std::vector<int32_t>& ids)
     case ASSET_FONT: Font_ListIds(ids); break;
     case ASSET_SEQUENCE: Sequence_GetIds(ids); break;
     case ASSET_ANIMCURVE: AnimCurve_GetIds(ids); break;
+    case ASSET_PARTICLE_SYSTEM:
+        for (int32_t i = 0; i < ParticleSystemAsset_Count(); ++i) {
+            if (ParticleSystemAsset_Exists(i)) ids.push_back(i);
+        }
+        break;
     default: break;
     }
 }

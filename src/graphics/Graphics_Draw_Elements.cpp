@@ -353,7 +353,7 @@ void DrawTileElement(const Rect2& visible, const CLayer* layer, const CLayerTile
 void DrawParticleElement(const CLayerParticleElement* element)
 {
     const CParticleSystem* system = ParticleSystem_Find(element->m_systemId);
-    if (system == nullptr || !system->drawnByLayer) return;
+    if (system == nullptr || !system->autoDraw) return;
     const CWorldMatrixScope world;
     GR_Matrix_Set(MATRIX_WORLD, system->matrix);
     ParticleSystem_Draw(element->m_systemId, element->m_blend, element->m_alpha);

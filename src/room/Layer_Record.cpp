@@ -74,7 +74,7 @@ CLayer* Layer_InitRecord(CLayer* layer)
     layer->m_effect.kind = VALUE_UNDEFINED;
     layer->m_effectInfo = nullptr;
     layer->m_shaderId = -1;
-    layer->m_wordAfterShader = -1;
+    layer->m_effectSystemId = -1;
     layer->m_firstElement = layer->m_lastElement = nullptr;
     layer->m_elementCount = 0;
     layer->m_wordAfterElementCount = 1;

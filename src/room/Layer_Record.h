@@ -69,7 +69,7 @@ struct CLayer {
     RValue m_effect;
     LayerEffectInfo* m_effectInfo;
     int32_t m_shaderId;
-    int32_t m_wordAfterShader;
+    int32_t m_effectSystemId; // the particle system of the simple effects on this layer, -1 none
     CLayerElement* m_firstElement;
     CLayerElement* m_lastElement;
     int32_t m_elementCount;

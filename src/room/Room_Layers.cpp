@@ -19,6 +19,8 @@
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
+#include "particle/Particle_Assets.h"
+#include "particle/Particle_Main.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
 #include "run/Run_Command.h"
@@ -965,6 +967,15 @@ void MoveDeactivatedToEnd(CLayer* layer)
     }
 }
 
+// A placed particle-system element runs its asset's system under the
+// element's own id, unless that system already runs.
+void StartParticleElement(CLayer* layer, CLayerParticleElement* element)
+{
+    const CParticleSystemAsset* asset = ParticleSystemAsset_Get(element->m_ps);
+    if (asset == nullptr || ParticleSystem_Find(element->m_systemId) != nullptr) return;
+    asset->Instantiate(layer->m_id, false, element, element->m_systemId);
+}
+
 void RegisterElements(CRoom* room, CLayer* layer)
 {
     for (CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
@@ -993,8 +1004,7 @@ void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElement* element)
     case ELEMENT_SEQUENCE:
         if (!Sequence_StartElement(room, static_cast<CLayerSequenceElement*>(element))) return;
         break;
-    // Particle systems have no runtime yet: their elements start with
-    // nothing running.
+    case ELEMENT_PARTICLE: StartParticleElement(layer, static_cast<CLayerParticleElement*>(element)); break;
     default: break;
     }
     element->m_started = true;

@@ -23,6 +23,7 @@
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "platform/Console.h"
+#include "particle/Particle_Main.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr int32_t kRefShader = 0x1000008;
 constexpr int32_t kRefFlexPanel = 0x8000007;
+constexpr int32_t kRefParticleAsset = 0x100000B;
 // The instance reference of no instance.
 constexpr int32_t kNoInstance = -4;
 // Arguments from here up name instances, below it objects.
@@ -737,27 +739,36 @@ template <int Row> void F_LayerBackgroundGet(RValue& result, CInstance*, CInstan
 
 // ---- sprite elements ---------------------------------------------------------------
 
-// The sprite element of argument 0 in the target room; null for no room, no
-// element or another kind (an element waiting for its destruction too).
-CLayerSpriteElement* SpriteElementArgument(const RValue* args)
+// The element of argument 0 in the target room when it is of the kind;
+// null for no room, no element or another kind (an element waiting for its
+// destruction too).
+template <typename Element> Element* ElementArgumentOf(const RValue* args, uint32_t kind)
 {
     const int32_t id = Arg_GetInt32(args, 0);
     CRoom* room = Layer_GetTargetRoom();
     CLayerElement* element = room != nullptr ? Layer_FindElement(room, id, nullptr) : nullptr;
-    return element != nullptr && element->m_type == ELEMENT_SPRITE ? static_cast<CLayerSpriteElement*>(element) : nullptr;
+    return element != nullptr && element->m_type == kind ? static_cast<Element*>(element) : nullptr;
+}
+
+CLayerSpriteElement* SpriteElementArgument(const RValue* args) { return ElementArgumentOf<CLayerSpriteElement>(args, ELEMENT_SPRITE); }
+
+// layer_sprite_get_id and layer_particle_get_id: the first element of the
+// name ends the search, whatever its kind; its id when it is of `kind`.
+void ElementIdByName(RValue& result, const char* builtin, uint32_t kind, int32_t argc, RValue* args)
+{
+    const CLayer* layer = LayerOnly(result, -1, builtin, argc, 2, args);
+    if (layer == nullptr) return;
+    const char* name = Arg_GetString(args, 1);
+    for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
+        if (element->m_name == nullptr || name == nullptr || strcasecmp(element->m_name, name) != 0) continue;
+        if (element->m_type == kind) Result_SetReal(result, element->m_id);
+        return;
+    }
 }
 
 void F_LayerSpriteGetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    const CLayer* layer = LayerOnly(result, -1, "layer_sprite_get_id", argc, 2, args);
-    if (layer == nullptr) return;
-    const char* name = Arg_GetString(args, 1);
-    // The first element of the name ends the search, whatever its kind.
-    for (const CLayerElement* element = layer->m_firstElement; element != nullptr; element = element->m_next) {
-        if (element->m_name == nullptr || name == nullptr || strcasecmp(element->m_name, name) != 0) continue;
-        if (element->m_type == ELEMENT_SPRITE) Result_SetReal(result, element->m_id);
-        return;
-    }
+    ElementIdByName(result, "layer_sprite_get_id", ELEMENT_SPRITE, argc, args);
 }
 
 void F_LayerSpriteExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -879,6 +890,82 @@ void F_LayerSpriteGetBlend(RValue& result, CInstance*, CInstance*, int32_t argc,
     if (!CountIs(argc, 1, "layer_sprite_get_blend")) return;
     Result_SetReal(result, 0);
     if (const CLayerSpriteElement* element = SpriteElementArgument(args)) Result_SetReal(result, double(element->m_blend));
+}
+
+// ---- particle-system elements ----------------------------------------------------------
+
+CLayerParticleElement* ParticleElementArgument(const RValue* args) { return ElementArgumentOf<CLayerParticleElement>(args, ELEMENT_PARTICLE); }
+
+struct ParticleNumberField {
+    const char* setter;
+    const char* getter;
+    float CLayerParticleElement::*field;
+    double getterDefault;
+};
+enum : int { kPartXScale, kPartYScale, kPartAngle, kPartAlpha, kPartX, kPartY };
+const ParticleNumberField kParticleNumbers[] = {
+    {"layer_particle_xscale", "layer_particle_get_xscale", &CLayerParticleElement::m_xscale, 1},
+    {"layer_particle_yscale", "layer_particle_get_yscale", &CLayerParticleElement::m_yscale, 1},
+    {"layer_particle_angle", "layer_particle_get_angle", &CLayerParticleElement::m_angle, 0},
+    {"layer_particle_alpha", "layer_particle_get_alpha", &CLayerParticleElement::m_alpha, 0},
+    {"layer_particle_x", "layer_particle_get_x", &CLayerParticleElement::m_x, 0},
+    {"layer_particle_y", "layer_particle_get_y", &CLayerParticleElement::m_y, 0},
+};
+
+// The value is read only once the element is found, so a missing element
+// raises no type error.
+template <int Row> void F_LayerParticleSetNumber(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const ParticleNumberField& row = kParticleNumbers[Row];
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 2, row.setter)) return;
+    if (CLayerParticleElement* element = ParticleElementArgument(args)) element->*row.field = Arg_GetFloat(args, 1);
+}
+
+template <int Row> void F_LayerParticleGetNumber(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const ParticleNumberField& row = kParticleNumbers[Row];
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 1, row.getter)) return;
+    Result_SetReal(result, row.getterDefault);
+    if (const CLayerParticleElement* element = ParticleElementArgument(args)) Result_SetReal(result, element->*row.field);
+}
+
+void F_LayerParticleBlend(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 2, "layer_particle_blend")) return;
+    if (CLayerParticleElement* element = ParticleElementArgument(args)) element->m_blend = uint32_t(Arg_GetInt64(args, 1));
+}
+
+void F_LayerParticleGetBlend(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (!CountIs(argc, 1, "layer_particle_get_blend")) return;
+    Result_SetReal(result, 0);
+    if (const CLayerParticleElement* element = ParticleElementArgument(args)) Result_SetReal(result, double(element->m_blend));
+}
+
+void F_LayerParticleGetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    ElementIdByName(result, "layer_particle_get_id", ELEMENT_PARTICLE, argc, args);
+}
+
+void F_LayerParticleGetInstance(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Value_AssignRef(&result, REFTYPE_PARTICLE_SYSTEM_INSTANCE, -1);
+    if (!CountIs(argc, 1, "layer_particle_get_instance")) return;
+    if (const CLayerParticleElement* element = ParticleElementArgument(args))
+        Value_AssignRef(&result, REFTYPE_PARTICLE_SYSTEM_INSTANCE, element->m_systemId);
+}
+
+void F_LayerParticleGetSystem(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Value_AssignRef(&result, kRefParticleAsset, -1);
+    if (!CountIs(argc, 1, "layer_particle_get_system")) return;
+    const CLayerParticleElement* element = ParticleElementArgument(args);
+    if (element == nullptr || element->m_systemId == -1) return;
+    if (const CParticleSystem* system = ParticleSystem_Find(element->m_systemId)) Value_AssignRef(&result, kRefParticleAsset, system->assetIndex);
 }
 
 // ---- tile maps -------------------------------------------------------------------------
@@ -1008,7 +1095,24 @@ const BuiltinRow kLayerBuiltins[] = {
     {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1},
     // The sequence element rows come here.
     {"sequence_instance_exists", F_SequenceInstanceExists, 1},
-    // The particle and text element rows end the table.
+    {"layer_particle_xscale", F_LayerParticleSetNumber<kPartXScale>, 2},
+    {"layer_particle_yscale", F_LayerParticleSetNumber<kPartYScale>, 2},
+    {"layer_particle_angle", F_LayerParticleSetNumber<kPartAngle>, 2},
+    {"layer_particle_blend", F_LayerParticleBlend, 2},
+    {"layer_particle_alpha", F_LayerParticleSetNumber<kPartAlpha>, 2},
+    {"layer_particle_x", F_LayerParticleSetNumber<kPartX>, 2},
+    {"layer_particle_y", F_LayerParticleSetNumber<kPartY>, 2},
+    {"layer_particle_get_id", F_LayerParticleGetId, 2},
+    {"layer_particle_get_instance", F_LayerParticleGetInstance, 1},
+    {"layer_particle_get_system", F_LayerParticleGetSystem, 1},
+    {"layer_particle_get_xscale", F_LayerParticleGetNumber<kPartXScale>, 1},
+    {"layer_particle_get_yscale", F_LayerParticleGetNumber<kPartYScale>, 1},
+    {"layer_particle_get_angle", F_LayerParticleGetNumber<kPartAngle>, 1},
+    {"layer_particle_get_blend", F_LayerParticleGetBlend, 1},
+    {"layer_particle_get_alpha", F_LayerParticleGetNumber<kPartAlpha>, 1},
+    {"layer_particle_get_x", F_LayerParticleGetNumber<kPartX>, 1},
+    {"layer_particle_get_y", F_LayerParticleGetNumber<kPartY>, 1},
+    // The text element rows end the table.
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Value.h"
 #include "platform/Console.h"
+#include "particle/Particle_Main.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
@@ -45,6 +46,14 @@ public:
     bool Fail(const char* what) const
     {
         Error_FailLoad("Error on load\nRoom %d: %s lies outside the data file\n", m_room, what);
+        return false;
+    }
+    // The ids up to kMaxEngineSystemId are the engine's own: a room's
+    // particle element may not take one.
+    bool FailSystemId(const char* element, int32_t id) const
+    {
+        Error_FailLoad("Error on load\nRoom %d: the particle system element %s takes the engine's system id %d\n", m_room,
+                       element != nullptr ? element : "(unnamed)", id);
         return false;
     }
 
@@ -278,11 +287,13 @@ void ReadSequence(CRoom* room, CLayer* layer, const LayerData& data, const uint8
     AddElement(room, layer, element);
 }
 
-void ReadParticles(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* r)
+bool ReadParticles(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* r)
 {
+    const int32_t systemId = Read<int32_t>(r, 4);
+    if (systemId >= 0 && systemId <= kMaxEngineSystemId) return data.FailSystemId(data.Text(Read<uint32_t>(r, 0)), systemId);
     CLayerParticleElement* element = Layer_NewParticleElement();
     element->m_name = data.Text(Read<uint32_t>(r, 0));
-    element->m_systemId = Read<int32_t>(r, 4);
+    element->m_systemId = systemId;
     element->m_ps = Read<int32_t>(r, 8);
     element->m_x = float(Read<int32_t>(r, 12));
     element->m_y = float(Read<int32_t>(r, 16));
@@ -291,6 +302,7 @@ void ReadParticles(CRoom* room, CLayer* layer, const LayerData& data, const uint
     SplitColour(Read<uint32_t>(r, 28), &element->m_blend, &element->m_alpha);
     element->m_angle = Read<float>(r, 32);
     AddElement(room, layer, element);
+    return true;
 }
 
 void ReadText(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* r)
@@ -337,10 +349,13 @@ bool ReadAssetList(const LayerData& data, uint32_t listOffset, uint32_t recordBy
 
 bool ReadAssets(CRoom* room, CLayer* layer, const LayerData& data, const uint8_t* p)
 {
+    bool particlesRead = true;
     return ReadAssetList(data, Read<uint32_t>(p, 0), 48, [&](const uint8_t* r) { ReadTile(room, layer, r); }) &&
            ReadAssetList(data, Read<uint32_t>(p, 4), 44, [&](const uint8_t* r) { ReadSprite(room, layer, data, r); }) &&
            ReadAssetList(data, Read<uint32_t>(p, 8), 44, [&](const uint8_t* r) { ReadSequence(room, layer, data, r); }) &&
-           ReadAssetList(data, Read<uint32_t>(p, 12), 36, [&](const uint8_t* r) { ReadParticles(room, layer, data, r); }) &&
+           ReadAssetList(data, Read<uint32_t>(p, 12), 36,
+                         [&](const uint8_t* r) { particlesRead = particlesRead && ReadParticles(room, layer, data, r); }) &&
+           particlesRead &&
            ReadAssetList(data, Read<uint32_t>(p, 16), 80, [&](const uint8_t* r) { ReadText(room, layer, data, r); });
 }
 

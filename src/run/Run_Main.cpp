@@ -9,6 +9,7 @@
 #include "code/Code_Nursery.h"
 #include "code/ObjectBase.h"
 #include "option/Option_Main.h"
+#include "particle/Particle_Main.h"
 #include "platform/JobManager.h"
 #include "platform/Mutex.h"
 #include "platform/Timing.h"
@@ -37,6 +38,7 @@ void UpdateActiveLists()
     Instance_FlushObjectChanges();
     Room_FlushDepthChanges();
     Layer_FlushPendingDestruction();
+    ParticleSystem_FlushDepthChanges();
     Audio_SubTick();
 }
 

@@ -12,6 +12,8 @@
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
+#include "particle/Particle_Effects.h"
+#include "particle/Particle_Main.h"
 #include "platform/Console.h"
 #include "platform/cArray.h"
 #include "room/Room_Layers.h"
@@ -123,6 +125,7 @@ void Run_RoomEnd(bool gameEnd)
     g_NewRoom = kNewRoomNone;
     PerformEvent_All(EVENT_OTHER, kOtherRoomEnd);
     FlushAndRemove(RemoveMode::RoomEnd);
+    ParticleSystem_RoomEnd();
     if (gameEnd) {
         PerformEvent_All(EVENT_OTHER, kOtherGameEnd);
         room->CleanUpPersistentInstances();
@@ -172,6 +175,8 @@ void Run_RoomStart(int32_t index, bool first)
     ApplicationSurface_ResizeForRoom();
     Layer_AttachPendingLayers(room);
     CarryPersistentInstancesIn(room);
+    SimpleEffect_Clear();
+    ParticleSystem_RoomStart();
     room->StartLayers();
     if (created) room->PerformCreationEvents();
     FlushAndRemove(RemoveMode::AfterPass);

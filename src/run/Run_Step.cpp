@@ -16,6 +16,7 @@
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "option/Option_Main.h"
+#include "particle/Particle_Main.h"
 #include "room/Room_Main.h"
 #include "run/Run_FrameServices.h"
 #include "run/Run_Globals.h"
@@ -134,6 +135,7 @@ void Run_Step()
     }
     HandleStep(2);
     if (FlushEndsStep()) return;
+    ParticleSystem_UpdateAll();
 }
 
 void Run_FrameBody()

@@ -61,6 +61,7 @@
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "particle/Particle_Main.h"
 #include "path/Path_Main.h"
 #include "run/Run_Globals.h"
 #include "room/Room_Main.h"
@@ -431,6 +432,7 @@ bool StartUpSequence()
     g_LoaderConsole.Output("Start Frame\n");
     GR_D3D_BeginFrame();
     g_LoaderConsole.Output("Part Create Textures\n");
+    Particle_CreateShapeTextures();
     g_LoaderConsole.Output("Debug Init Remote Interface\n");
     g_LoaderConsole.Output("VM Init\n");
     g_LoaderConsole.Output("Create Load Form\n");
@@ -513,6 +515,7 @@ bool Run_Init()
     GC_Init();
     Sequence_InitTrackIds();
     Draw_InitCircleTables();
+    Particle_Reset();
     // Tests that drive the loop themselves install their own stages first.
     if (Run_GetFrameHooks().frameBody == nullptr) Run_SetFrameHooks(kEngineFrameHooks);
     Runner_SetMessagePump(&PumpWindowAndSignals);
@@ -613,6 +616,7 @@ void Run_Shutdown()
     Function_Clear();
     Run_FreeRunningRooms();
     Run_ReleasePersistentInstances(false);
+    Particle_Shutdown();
     ObjectLists_Free();
     TimeLine_FreeAll();
     Room_FreeAll();

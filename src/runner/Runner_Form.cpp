@@ -41,6 +41,8 @@
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
 #include "option/Option_Main.h"
+#include "particle/Particle_Assets.h"
+#include "particle/Particle_Main.h"
 #include "path/Path_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -467,9 +469,8 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 
 const uint32_t kKeptForReaders[] = {
     Form_Tag("SOND"),
-    Form_Tag("PSEM"), Form_Tag("AUDO"),
+    Form_Tag("AUDO"),
     Form_Tag("AGRP"), Form_Tag("UILR"), Form_Tag("FEDS"),
-    Form_Tag("PSYS"),
 };
 
 const uint32_t kTakenElsewhere[] = {
@@ -500,7 +501,12 @@ const ReaderRow kReaders[] = {
     {Form_Tag("TPAG"), [](uint8_t* d, uint32_t) { return g_pTexturePageChunk = d, true; }},
     {Form_Tag("TXTR"), [](uint8_t* d, uint32_t n) { return Texture_Load(d, n); }},
     {Form_Tag("TGIN"), [](uint8_t* d, uint32_t n) { return TextureGroup_Load(d, n); }},
-    {Form_Tag("EMBI"), [](uint8_t* d, uint32_t n) { return EmbeddedImage_Load(d, n); }},
+    {Form_Tag("EMBI"),
+     [](uint8_t* d, uint32_t n) {
+         if (!EmbeddedImage_Load(d, n)) return false;
+         Particle_FindShapeImages();
+         return true;
+     }},
     {Form_Tag("NINE"), [](uint8_t*, uint32_t) { return g_DebugConsole.Output("Nine-slice resource type not handled yet\n"), true; }},
     {Form_Tag("OPTN"), [](uint8_t* d, uint32_t n) { return Options_LoadChunk(d, n); }},
     {Form_Tag("SCPT"), [](uint8_t* d, uint32_t n) { return Script_Load(d, n, s_loopFile, s_loopSize); }},
@@ -520,6 +526,8 @@ const ReaderRow kReaders[] = {
     {Form_Tag("SPRT"), [](uint8_t* d, uint32_t n) { return Sprite_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("SEQN"), [](uint8_t* d, uint32_t n) { return Sequence_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("ACRV"), [](uint8_t* d, uint32_t n) { return AnimCurve_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("PSEM"), [](uint8_t* d, uint32_t n) { return ParticleEmitterAsset_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("PSYS"), [](uint8_t* d, uint32_t n) { return ParticleSystemAsset_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("FONT"), [](uint8_t* d, uint32_t n) { return Font_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("TAGS"), [](uint8_t* d, uint32_t n) { return Tags_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("LANG"), [](uint8_t* d, uint32_t n) { return Language_LoadChunk(d, n, s_loopFile, s_loopSize); }},

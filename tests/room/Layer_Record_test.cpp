@@ -32,7 +32,7 @@ TEST(LayerRecord, InitialValues)
     EXPECT_EQ(layer.m_effect.kind, VALUE_UNDEFINED);
     EXPECT_EQ(layer.m_effectInfo, nullptr);
     EXPECT_EQ(layer.m_shaderId, -1);
-    EXPECT_EQ(layer.m_wordAfterShader, -1);
+    EXPECT_EQ(layer.m_effectSystemId, -1);
     EXPECT_EQ(layer.m_firstElement, nullptr);
     EXPECT_EQ(layer.m_lastElement, nullptr);
     EXPECT_EQ(layer.m_elementCount, 0);

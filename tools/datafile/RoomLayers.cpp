@@ -26,8 +26,8 @@ void WritePlaced(DataFile& file, Chunk& chunk, Label list, const std::vector<Lay
 // The five asset lists of a type-3 layer; the records follow their lists.
 void WriteAssets(DataFile& file, Chunk& chunk, const LayerRecord& layer)
 {
-    const Label tiles = file.NewLabel(), sprites = file.NewLabel(), sequences = file.NewLabel();
-    chunk.Offset(tiles).Offset(sprites).Offset(sequences).U32(0).U32(0);
+    const Label tiles = file.NewLabel(), sprites = file.NewLabel(), sequences = file.NewLabel(), particles = file.NewLabel();
+    chunk.Offset(tiles).Offset(sprites).Offset(sequences).Offset(particles).U32(0);
     std::vector<Label> records;
     chunk.Mark(tiles).U32(static_cast<uint32_t>(layer.tiles.size()));
     for (size_t i = 0; i < layer.tiles.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
@@ -38,6 +38,14 @@ void WriteAssets(DataFile& file, Chunk& chunk, const LayerRecord& layer)
     }
     WritePlaced(file, chunk, sprites, layer.sprites);
     WritePlaced(file, chunk, sequences, layer.sequences);
+    records.clear();
+    chunk.Mark(particles).U32(static_cast<uint32_t>(layer.particleSystems.size()));
+    for (size_t i = 0; i < layer.particleSystems.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
+    for (size_t i = 0; i < layer.particleSystems.size(); ++i) {
+        const LayerParticleSystem& p = layer.particleSystems[i];
+        chunk.Mark(records[i]).String(p.name).I32(p.systemId).I32(p.asset).I32(p.x).I32(p.y).F32(p.xscale).F32(p.yscale).U32(p.colour);
+        chunk.F32(p.angle);
+    }
 }
 
 void WriteLayer(DataFile& file, Chunk& chunk, const LayerRecord& layer)

@@ -3,8 +3,9 @@
 // enabled, effect type name (0 none), n and n 12-byte effect parameters
 // {value type, name, value text}, then the payload of its type: 1 a
 // background, 2 instance ids, 3 five asset lists (tiles, sprites,
-// sequences; the particle and text lists are written empty), 4 a tile map with
-// its packed cells, 6 nothing.
+// sequences, particle systems, an empty text list), 4 a tile map with its
+// packed cells, 6 nothing. A particle-system record: name, system id,
+// asset, x, y (s32), x and y scale, colour (alpha in the top byte), angle.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,16 @@ struct LayerSprite {
     float imageIndex = 0, angle = 0;
 };
 
+struct LayerParticleSystem {
+    std::string name = "particles";
+    int32_t systemId = 0x800000;
+    int32_t asset = 0;
+    int32_t x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float angle = 0;
+};
+
 struct LayerTile {
     int32_t x = 0, y = 0, sprite = 0, left = 0, top = 0, width = 1, height = 1;
     float xscale = 1, yscale = 1;
@@ -63,6 +74,7 @@ struct LayerRecord {
     // Placed like sprites: the index names a sequence, the image index is
     // the element's head position.
     std::vector<LayerSprite> sequences;
+    std::vector<LayerParticleSystem> particleSystems;
     int32_t tileset = -1;
     int32_t tilemapWidth = 0, tilemapHeight = 0;
     std::vector<uint8_t> packedCells;

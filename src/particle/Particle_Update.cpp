@@ -1,0 +1,412 @@
+// Spawning particles and the per-step update: ageing with step and death
+// children, movement with gravity and wiggles, size, colour, alpha and
+// frame, and the emitters' delay and interval timers.
+//
+// Random numbers are drawn in a fixed order (a run repeats from its seed):
+// a range whose maximum is not above its minimum draws nothing.
+#include <cmath>
+
+#include "base/Colour.h"
+#include "base/Common.h"
+#include "code/Code_Conversions.h"
+#include "code/Code_Error.h"
+#include "debug/Debug_Main.h"
+#include "particle/Particle_Main.h"
+#include "platform/Console.h"
+#include "run/Run_Globals.h"
+#include "run/Run_Main.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kToRadians = kPi / 180.0f;
+constexpr int32_t kSlotHeadroom = 100;
+constexpr uint32_t kStartFrames = 10000;
+constexpr uint32_t kSeeds = 100000;
+// Particles per pixel of a relative emitter's region.
+constexpr float kRelativeDensity = 0.00003f;
+
+float Pick(float a, float b)
+{
+    const double range = double(b) - double(a);
+    return range > 0 ? float(double(a) + Random_Real(1) * range) : a;
+}
+
+int32_t PickLife(int32_t a, int32_t b)
+{
+    const double range = double(b) - double(a);
+    return range > 0 ? int32_t(double(a) + Random_Real(1) * range) : a;
+}
+
+void GrowSlots(CParticleEmitter* emitter, int32_t n)
+{
+    const size_t had = emitter->slots.size();
+    if (size_t(emitter->count) + size_t(n) < had) return;
+    const size_t wanted = size_t(emitter->count) + size_t(n) + kSlotHeadroom;
+    auto* block = new CParticle[wanted - had]();
+    emitter->blocks.push_back(block);
+    emitter->slots.reserve(wanted);
+    for (size_t i = 0; i < wanted - had; ++i) emitter->slots.push_back(block + i);
+}
+
+// One child in |n| for a negative number, n children for a positive one.
+int32_t ChildCount(int32_t n)
+{
+    if (n > 0) return n;
+    if (n < 0) return int32_t(Random_Real(1) * double(-int64_t(n))) == 0 ? 1 : 0;
+    return 0;
+}
+
+uint32_t BirthColour(CParticle* p)
+{
+    switch (p->color_mode) {
+    case 3: {
+        const int32_t r = Real_TruncInt32(Particle_Sample(float(p->color1), float(p->color2), 0));
+        const int32_t g = Real_TruncInt32(Particle_Sample(float(p->color3), float(p->color4), 0));
+        const int32_t b = Real_TruncInt32(Particle_Sample(float(p->color5), float(p->color6), 0));
+        return Colour_MakeRGB8(r, g, b);
+    }
+    case 4: {
+        const float h = float(Real_TruncInt32(Particle_Sample(float(p->color1), float(p->color2), 0)));
+        const float s = float(Real_TruncInt32(Particle_Sample(float(p->color3), float(p->color4), 0)));
+        const float v = float(Real_TruncInt32(Particle_Sample(float(p->color5), float(p->color6), 0)));
+        return HSV_ToColour(HSV_Set(h, s, v));
+    }
+    case 5: return Colour_Merge(p->color1, p->color2, float(Random_Real(1)));
+    case 0:
+    case 1:
+    case 2: return p->color1;
+    default: return p->color;
+    }
+}
+
+void UpdateColour(CParticle* p)
+{
+    if (p->age <= 0 || p->life <= 0) {
+        p->color = BirthColour(p);
+        return;
+    }
+    const float lived = float(p->age) / float(p->life);
+    switch (p->color_mode) {
+    case 0: p->color = p->color1; break;
+    case 1: p->color = Colour_Merge(p->color1, p->color2, std::fmin(1.0f, lived)); break;
+    case 2: {
+        const float t = std::fmin(2.0f, 2 * lived);
+        p->color = t < 1 ? Colour_Merge(p->color1, p->color2, t) : Colour_Merge(p->color2, p->color3, t - 1);
+        break;
+    }
+    default: break;
+    }
+}
+
+// Ages one particle and makes its children; false when it died. A child
+// of this pass (it is visited in it) whose death would make children of its
+// own type makes none before the next pass, so that a type that dies into
+// itself at a life of 0 or 1 cannot loop for ever.
+bool Age(CParticleSystem* system, CParticleEmitter* emitter, CParticle* p, bool bornInPass)
+{
+    ++p->age;
+    const CParticleType* type = ParticleType_Get(p->type);
+    if (p->age >= p->life) {
+        p->alive = false;
+        if (type != nullptr && !(bornInPass && type->death_type == p->type))
+            ParticleEmitter_AddParticles(system, emitter, p->x, p->y, type->death_type, ChildCount(type->death_number), false, 0);
+        return false;
+    }
+    if (type == nullptr) return true;
+    const int32_t children = ChildCount(type->step_number);
+    if (children == 0) return true;
+    if (type->step_type == p->type) {
+        RaiseScriptError("Error: a particle cannot spawn another of the same type");
+        return true;
+    }
+    ParticleEmitter_AddParticles(system, emitter, p->x, p->y, type->step_type, children, false, 0);
+    return true;
+}
+
+// A type as the movement and appearance read it, looked up once per run of
+// particles of one type; the gravity's direction is turned into its
+// components once.
+struct MoveLook {
+    int32_t index = -2;
+    const CParticleType* type = nullptr;
+    float gravityX = 0, gravityY = 0; // cos and sin of the gravity's direction, times its amount
+    const CSprite* sprite = nullptr;
+};
+
+void LookUp(MoveLook& look, int32_t index)
+{
+    look.index = index;
+    look.type = ParticleType_Get(index);
+    if (look.type == nullptr) return;
+    const float g = look.type->grav_dir * kToRadians;
+    look.gravityX = std::cos(g) * look.type->grav_amount;
+    look.gravityY = std::sin(g) * look.type->grav_amount;
+    look.sprite = Sprite_Get(look.type->sprite);
+}
+
+// Movement: speed, direction and angle increments, gravity, then the step
+// along the wiggled direction and speed (which are not kept).
+void Move(CParticle* p, const MoveLook& look)
+{
+    const CParticleType* t = look.type;
+    p->xprevious = p->x;
+    p->yprevious = p->y;
+    p->speed += t->speed_incr;
+    if (p->speed < 0) p->speed = 0;
+    p->direction += t->dir_incr;
+    p->angle += t->ang_incr;
+    if (t->grav_amount != 0) {
+        const float d = p->direction * kToRadians;
+        const float vx = std::cos(d) * p->speed + look.gravityX;
+        const float vy = -std::sin(d) * p->speed - look.gravityY;
+        if (vx != 0) {
+            const float heading = std::atan2(vy, vx) * 180.0f / kPi;
+            p->direction = heading > 0 ? 360 - heading : -heading;
+        } else if (vy > 0) {
+            p->direction = 270;
+        } else if (vy < 0) {
+            p->direction = 90;
+        }
+        p->direction -= 360 * std::floor(p->direction / 360);
+        p->speed = std::sqrt(vx * vx + vy * vy);
+    }
+    const float wd = Particle_Wiggle(float((p->age + 3 * p->seed) % 24) / 6);
+    const float ws = Particle_Wiggle(float((p->age + 4 * p->seed) % 20) / 5);
+    const float direction = (p->direction + wd * t->dir_wiggle) * kToRadians;
+    const float speed = p->speed + ws * t->speed_wiggle;
+    p->x += std::cos(direction) * speed;
+    p->y -= std::sin(direction) * speed;
+}
+
+void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
+{
+    if (sprite == nullptr || sprite->m_numb < 1) return;
+    const bool skeleton = sprite->m_kind == SPRITE_KIND_SKELETON;
+    if (!t->animate) {
+        p->frame = float(p->startFrame);
+    } else if (t->stretch) {
+        // Skeleton sprites carry no animation of their own in this engine,
+        // so their first animation lasts no time.
+        const float frames = skeleton ? 0.0f : float(sprite->m_numb);
+        p->frame = float(p->startFrame) + float(p->age) * frames / float(p->life);
+    } else if (!skeleton) {
+        p->frame += 1;
+    } else if (const double fps = Timing_GetFPS(&g_GameTiming); fps > 0) {
+        p->frame += float(1.0 / fps);
+    }
+}
+
+// Appearance: size, colour, alpha and frame.
+void Appear(CParticle* p, const MoveLook& look)
+{
+    const CParticleType* t = look.type;
+    p->xsize = std::fmax(0.0f, p->xsize + t->size_xincr);
+    p->ysize = std::fmax(0.0f, p->ysize + t->size_yincr);
+    UpdateColour(p);
+    const float life = p->life <= 0 ? 1.0f : 2.0f * float(p->age) / float(p->life);
+    p->alpha = life < 1 ? (1 - life) * t->alpha1 + life * t->alpha2 : (life - 1) * t->alpha3 + (2 - life) * t->alpha2;
+    AdvanceFrame(p, t, look.sprite);
+}
+
+// The ageing, movement and appearance passes of an emitter in one walk,
+// with the same results as one pass after the other: a particle's movement
+// and appearance read only what its own ageing wrote (children are born
+// where it stood before it moves), only the ageing draws random numbers,
+// and the children born in the walk are visited in it. The living move to
+// the front in their order; the records of the dead stay behind the count
+// for reuse.
+void UpdateParticles(CParticleSystem* system, CParticleEmitter* emitter)
+{
+    const int32_t bornBefore = emitter->count;
+    MoveLook look;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < emitter->count; ++i) {
+        CParticle* p = emitter->slots[size_t(i)];
+        if (!Age(system, emitter, p, i >= bornBefore)) continue;
+        if (p->type != look.index) LookUp(look, p->type);
+        if (look.type != nullptr) {
+            Move(p, look);
+            Appear(p, look);
+        }
+        if (kept != i) std::swap(emitter->slots[size_t(kept)], emitter->slots[size_t(i)]);
+        ++kept;
+    }
+    emitter->count = kept;
+}
+
+double OneStep(int32_t unit) { return unit == kTimeUnitFrames ? 1.0 : double(float(double(g_StepDeltaTime) * 0.000001)); }
+
+void RunTimers(CParticleSystem* system, int32_t index, CParticleEmitter* e)
+{
+    if (e->delay > 0) {
+        e->delay -= OneStep(e->delay_unit);
+        if (e->delay <= 0) ParticleEmitter_Burst(system->id, index, e->parttype, e->number);
+        return;
+    }
+    if (e->mode != kEmitterModeBurst) {
+        e->interval -= OneStep(e->interval_unit);
+        if (e->interval <= 0) {
+            ParticleEmitter_Burst(system->id, index, e->parttype, e->number);
+            ParticleEmitter_RollInterval(e);
+        }
+    }
+    if (e->count == 0) e->draining = false;
+}
+
+} // namespace
+
+float Particle_Sample(float low, float high, int32_t distribution)
+{
+    const float range = high - low;
+    if (range <= 0) return low;
+    if (distribution != 1 && distribution != 2) return float(double(low) + Random_Real(1) * double(range));
+    float s;
+    do {
+        s = float((Random_Real(1) - 0.5) * 6);
+    } while (!(std::exp(double(-s * s * 0.5f)) > Random_Real(1)));
+    const float w = distribution == 1 ? s + 3 : (s < 0 ? s + 6 : s);
+    return low + w * 0.16666667f * range;
+}
+
+void ParticleEmitter_AddParticles(CParticleSystem* system, CParticleEmitter* emitter, float x, float y, int32_t type, int32_t n,
+                                  bool overrideColour, uint32_t colour)
+{
+    if (n <= 0) return;
+    GrowSlots(emitter, n);
+    for (int32_t i = 0; i < n; ++i) {
+        const CParticleType* t = ParticleType_Get(type);
+        if (t == nullptr) return;
+        CParticle* p = emitter->slots[size_t(emitter->count)];
+        p->x = p->xprevious = x;
+        p->y = p->yprevious = y;
+        p->alive = true;
+        p->type = type;
+        p->speed = Pick(t->speed_min, t->speed_max);
+        p->direction = Pick(t->dir_min, t->dir_max);
+        p->angle = Pick(t->ang_min, t->ang_max);
+        p->life = PickLife(t->life_min, t->life_max);
+        p->age = 0;
+        p->color_mode = t->color_mode;
+        p->color1 = t->color1;
+        p->color2 = t->color2;
+        p->color3 = t->color3;
+        p->color4 = t->color4;
+        p->color5 = t->color5;
+        p->color6 = t->color6;
+        UpdateColour(p);
+        p->alpha = t->alpha1;
+        const float g = float(Random_Real(1));
+        p->xsize = t->size_xmin + (t->size_xmax - t->size_xmin) * g;
+        p->ysize = t->size_ymin + (t->size_ymax - t->size_ymin) * g;
+        p->startFrame = t->random ? int32_t(Random_IntBelow(kStartFrames)) : t->frame;
+        p->frame = float(p->startFrame);
+        if (system->globalSpace) p->direction += std::atan2(system->matrix[4], system->matrix[0]) * 57.295776f;
+        p->seed = int32_t(Random_IntBelow(kSeeds));
+        if (overrideColour) {
+            p->color_mode = 0;
+            p->color1 = p->color = colour;
+        }
+        ++emitter->count;
+    }
+}
+
+void ParticleEmitter_Emit(CParticleSystem* system, CParticleEmitter* emitter, float x0, float y0, float width, float height, int32_t shape,
+                          int32_t distribution, int32_t type, float number)
+{
+    float n = emitter->relative ? width * height * number * kRelativeDensity : number;
+    if (n < 0) {
+        // One in the whole part of -n; between -1 and 0 there is no whole
+        // number to draw below, and nothing is emitted.
+        const int32_t whole = Real_TruncInt32(-n);
+        if (whole <= 0 || Random_IntBelow(whole) != 0) return;
+        n = 1;
+    }
+    int32_t k = Real_TruncInt32(n);
+    const float fraction = n - float(k);
+    if (fraction > 0 && Random_Real(1) <= fraction) ++k;
+    if (k <= 0) return;
+    GrowSlots(emitter, k);
+    float ox = x0, oy = y0, ux = width, uy = 0, vx = 0, vy = height;
+    if (system->globalSpace) {
+        const float* m = system->matrix;
+        const float px = x0 + system->x, py = y0 + system->y;
+        ox = px * m[0] + py * m[4] + m[12];
+        oy = px * m[1] + py * m[5] + m[13];
+        ux = width * m[0];
+        uy = width * m[1];
+        vx = height * m[4];
+        vy = height * m[5];
+    }
+    for (int32_t made = 0; made < k;) {
+        float u = Particle_Sample(0, 1, distribution);
+        float v = Particle_Sample(0, 1, distribution);
+        if (distribution == 2 && shape != 3) {
+            const float uniform = float(Random_Real(1));
+            if (Random_Real(1) < 0.5) u = uniform;
+            else v = uniform;
+        }
+        if (shape == 1 && (u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f) > 0.25f) continue;
+        if (shape == 2 && std::fabs(u - 0.5f) + std::fabs(v - 0.5f) > 0.5f) continue;
+        if (shape == 3) v = u;
+        ParticleEmitter_AddParticles(system, emitter, ox + u * ux + v * vx, oy + u * uy + v * vy, type, 1, false, 0);
+        ++made;
+    }
+}
+
+namespace {
+
+void CreateParticles(int32_t id, float x, float y, int32_t type, int32_t n, bool overrideColour, uint32_t colour)
+{
+    CParticleSystem* system = ParticleSystem_Find(id);
+    if (system == nullptr) {
+        g_DebugConsole.Output("part_particles_create :: particle system does not exist!\n");
+        return;
+    }
+    if (!ParticleType_Exists(type)) {
+        g_DebugConsole.Output("part_particles_create :: particle type does not exist!\n");
+        return;
+    }
+    CParticleEmitter* target = nullptr;
+    for (CParticleEmitter* emitter : system->emitters) {
+        if (emitter->enabled && emitter->exists) {
+            target = emitter;
+            break;
+        }
+    }
+    if (target == nullptr) target = ParticleEmitter_Get(id, ParticleEmitter_Create(id));
+    ParticleEmitter_AddParticles(system, target, x, y, type, n, overrideColour, colour);
+}
+
+} // namespace
+
+void ParticleSystem_CreateParticles(int32_t id, float x, float y, int32_t type, int32_t n) { CreateParticles(id, x, y, type, n, false, 0); }
+
+void ParticleSystem_CreateParticlesColour(int32_t id, float x, float y, int32_t type, uint32_t colour, int32_t n)
+{
+    CreateParticles(id, x, y, type, n, true, colour);
+}
+
+void ParticleSystem_Update(int32_t id)
+{
+    CParticleSystem* system = ParticleSystem_Find(id);
+    if (system == nullptr) return;
+    ParticleSystem_UpdateTransform(system);
+    for (int32_t index = 0; index < int32_t(system->emitters.size()); ++index) {
+        CParticleEmitter* emitter = system->emitters[size_t(index)];
+        if (!emitter->enabled || !(emitter->exists || emitter->draining)) continue;
+        UpdateParticles(system, emitter);
+        RunTimers(system, index, emitter);
+    }
+}
+
+void ParticleSystem_UpdateAll()
+{
+    if (g_Profiling) Profiler_PushMarker("ParticleSystem_UpdateAll");
+    for (int32_t position = 0; position < ParticleSystem_TableSize(); ++position) {
+        const CParticleSystem* system = ParticleSystem_SystemAt(position);
+        if (system != nullptr && system->autoUpdate) ParticleSystem_Update(system->id);
+    }
+    if (g_Profiling) Profiler_PopMarker();
+}
