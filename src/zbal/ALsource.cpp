@@ -365,6 +365,7 @@ void ForEachId(AudioContext* context, int32_t n, const uint32_t* ids, Action act
 
 void UnlinkBuffer(AudioContext* context, ALbuffer* buffer)
 {
+    context->buffersById.erase(buffer->id);
     if (buffer->listPrev != nullptr)
         buffer->listPrev->listNext = buffer->listNext;
     else
@@ -432,18 +433,12 @@ const char* zbalErrorName(int32_t code)
     }
 }
 
-ALsource* AL_FindSource(AudioContext* context, uint32_t id)
-{
-    for (ALsource* source : context->sources)
-        if (source->id == id) return source;
-    return nullptr;
-}
+ALsource* AL_FindSource(AudioContext* context, uint32_t id) { return id < context->sourcesById.size() ? context->sourcesById[id] : nullptr; }
 
 ALbuffer* AL_FindBuffer(AudioContext* context, uint32_t id)
 {
-    for (ALbuffer* buffer = context->buffersHead; buffer != nullptr; buffer = buffer->listNext)
-        if (buffer->id == id) return buffer;
-    return nullptr;
+    auto it = context->buffersById.find(id);
+    return it != context->buffersById.end() ? it->second : nullptr;
 }
 
 void zbalGenSources(int32_t n, uint32_t* ids)
@@ -461,6 +456,9 @@ void zbalGenSources(int32_t n, uint32_t* ids)
             source->id = uint32_t(context.get()->nextSourceId++);
         }
         context.get()->sources.push_back(source);
+        std::vector<ALsource*>& byId = context.get()->sourcesById;
+        if (byId.size() <= source->id) byId.resize(source->id + 1, nullptr);
+        byId[source->id] = source;
         ids[i] = source->id;
     }
 }
@@ -473,6 +471,7 @@ void zbalDeleteSources(int32_t n, const uint32_t* ids)
     for (int32_t i = 0; i < n; ++i) {
         for (auto it = sources.begin(); it != sources.end(); ++it) {
             if ((*it)->id != ids[i]) continue;
+            context.get()->sourcesById[(*it)->id] = nullptr;
             context.get()->freeSources.push_back(*it);
             sources.erase(it);
             break;
@@ -641,6 +640,7 @@ void zbalGenBuffers(int32_t n, uint32_t* ids)
         else
             c->buffersHead = buffer;
         c->buffersTail = buffer;
+        c->buffersById[buffer->id] = buffer;
         ids[i] = buffer->id;
     }
 }

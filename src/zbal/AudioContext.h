@@ -32,6 +32,10 @@ struct AudioContext {
     uint32_t playListenerMask = 1;
     ZBALMutex lock{kLockContext};
     std::vector<ALsource*> sources;
+    // Every generated source by its id (null while deleted), and every
+    // buffer by its id: calls find their record without a walk.
+    std::vector<ALsource*> sourcesById;
+    std::unordered_map<uint32_t, ALbuffer*> buffersById;
     int32_t nextSourceId = 1;
     std::vector<ALsource*> freeSources;
     std::unordered_set<ALsource*> playing;

@@ -23,7 +23,14 @@ bool SoundEndQueue::HasUnreportedStart(uint32_t sourceId) const
 {
     auto started = m_started.find(sourceId);
     if (started == m_started.end()) return false;
-    return size_t(std::count(m_ended.begin(), m_ended.end(), sourceId)) < started->second.size();
+    auto ended = m_endedCount.find(sourceId);
+    return (ended != m_endedCount.end() ? ended->second : 0) < started->second.size();
+}
+
+void SoundEndQueue::NoteEnded(uint32_t sourceId)
+{
+    m_ended.push_back(sourceId);
+    ++m_endedCount[sourceId];
 }
 
 void SoundEndQueue::NoteStarted(int32_t voiceIndex, int32_t instanceId, int32_t assetId)
@@ -41,14 +48,14 @@ void SoundEndQueue::NoteStopped(int32_t voiceIndex)
     std::lock_guard guard(m_lock);
     if (!HasUnreportedStart(source)) return;
     m_started[source].back().wasStopped = true;
-    m_ended.push_back(source);
+    NoteEnded(source);
 }
 
 void SoundEndQueue::NoteVoicesEnded(std::vector<int32_t>& sourceIds)
 {
     std::lock_guard guard(m_lock);
     for (int32_t id : sourceIds)
-        if (HasUnreportedStart(uint32_t(id))) m_ended.push_back(uint32_t(id));
+        if (HasUnreportedStart(uint32_t(id))) NoteEnded(uint32_t(id));
     sourceIds.clear();
 }
 
@@ -57,6 +64,7 @@ void SoundEndQueue::Drain()
     std::lock_guard guard(m_lock);
     while (!m_ended.empty()) {
         auto started = m_started.find(m_ended.front());
+        if (--m_endedCount[m_ended.front()] == 0) m_endedCount.erase(m_ended.front());
         m_ended.pop_front();
         m_ready.push_back(started->second.front());
         started->second.pop_front();
@@ -83,4 +91,5 @@ void SoundEndQueue::FlushAll()
     }
     m_started.clear();
     m_ended.clear();
+    m_endedCount.clear();
 }

@@ -35,9 +35,13 @@ public:
 private:
     // Whether another end of the source may still be reported.
     bool HasUnreportedStart(uint32_t sourceId) const;
+    void NoteEnded(uint32_t sourceId);
 
     std::map<uint32_t, std::deque<SoundEndRecord>> m_started;
     std::deque<uint32_t> m_ended;
+    // How often each source stands in the ended voices: the invariant's
+    // count without a walk of the queue.
+    std::map<uint32_t, size_t> m_endedCount;
     std::deque<SoundEndRecord> m_ready;
     ZBALMutex m_lock;
 };

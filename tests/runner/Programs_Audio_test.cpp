@@ -3,6 +3,7 @@
 // and the test hears every mixed period through QUARNEL_AUDIO_CAPTURE.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixturegame/FixtureGame.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
@@ -92,6 +94,77 @@ TEST(AudioProgram, NoAudioStartsNothingAndHeadlessStartsAndStopsTheLayer)
     const AudioRun headless = RunGame({"-headless"});
     EXPECT_EQ(headless.run.exitCode, 0) << headless.run.output;
     EXPECT_TRUE(LinesInOrder(headless.run.output, {"Audio_Init()", kFallback, kNoAudio}));
+}
+
+// The left channel of a 16-bit stereo WAV as levels of full scale.
+std::vector<double> LeftChannel(const std::string& wav)
+{
+    std::vector<double> left;
+    const size_t frames = U32At(wav, 40) / 4;
+    for (size_t i = 0; i < frames && 44 + i * 4 + 2 <= wav.size(); ++i) {
+        int16_t sample = 0;
+        std::memcpy(&sample, wav.data() + 44 + i * 4, 2);
+        left.push_back(sample / 32768.0);
+    }
+    return left;
+}
+
+double Rms(const std::vector<double>& samples, size_t from, size_t count)
+{
+    double sum = 0;
+    for (size_t i = from; i < from + count; ++i) sum += samples[i] * samples[i];
+    return std::sqrt(sum / double(count));
+}
+
+// Rising zero crossings a second over the span.
+double Frequency(const std::vector<double>& samples, size_t from, size_t count)
+{
+    int32_t crossings = 0;
+    for (size_t i = from + 1; i < from + count; ++i) crossings += samples[i - 1] < 0 && samples[i] >= 0;
+    return crossings * 48000.0 / double(count);
+}
+
+// The compiled module plays a WAV tone and, a second later, an Ogg Vorbis
+// tone on two voices, with a gain of 0.5 on the main bus: each unplaced
+// tone of half full scale is heard at 0.5 x 0.5 / sqrt(2) x 1 / sqrt(2),
+// an RMS of 0.125 on each side.
+TEST(AudioProgram, AWavAndAnOggToneAreMixedThroughTheMainBusGain)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    GameAssets game;
+    datafile::ObjectRecord controller;
+    controller.name = "obj_tones";
+    controller.events = {{3, 0, fixturegame::kAudioTones}};
+    game.objects = {controller};
+    datafile::RoomRecord room;
+    room.width = room.height = 64;
+    room.instances = {PlacedInstance(0, 100001, 0)};
+    game.rooms = {room};
+    AddGameAssets(file, game, 17);
+    file.WriteTo(folder.File("game.win"));
+    setenv("SDL_AUDIODRIVER", "none", 1);
+    setenv("QUARNEL_AUDIO_CAPTURE", folder.File("heard.wav").c_str(), 1);
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"60", WENDRAKE_FIXTURE_EXECUTABLE, "-game", folder.File("game.win")});
+    unsetenv("QUARNEL_AUDIO_CAPTURE");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<double> left = LeftChannel(folder.Read("heard.wav"));
+    ASSERT_GT(left.size(), 96000u) << "two seconds and more";
+    // The tones' spans: where the level first rises above a hundredth.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (std::fabs(left[i]) < 0.01) continue;
+        if (starts.empty() || i > starts.back() + 30000) starts.push_back(i);
+    }
+    ASSERT_EQ(starts.size(), 2u) << "two tones with silence between";
+    EXPECT_LT(Rms(left, 0, starts[0]), 1e-4) << "silence before";
+    EXPECT_NEAR(Rms(left, starts[0] + 2400, 19200), 0.125, 0.00125) << "the WAV tone";
+    EXPECT_NEAR(Frequency(left, starts[0] + 2400, 19200), 1000.0, 10.0);
+    EXPECT_LT(Rms(left, starts[0] + 26000, starts[1] - starts[0] - 26000), 1e-4) << "silence between";
+    EXPECT_NEAR(Rms(left, starts[1] + 2400, 19200), 0.125, 0.0025) << "the Ogg tone";
+    EXPECT_NEAR(Frequency(left, starts[1] + 2400, 19200), 440.0, 8.8);
 }
 
 } // namespace programs_audio

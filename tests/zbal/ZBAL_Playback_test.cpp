@@ -344,6 +344,21 @@ TEST_F(Playback, BufferSoundsQueuesAndStreamsAreMadeAndFreed)
     EXPECT_STREQ(ZBAL_GetLastMessage(), "Index did not map to an existing audio stream\n");
 }
 
+// The engine buffer a buffer sound came from may be resized or freed while
+// the sound plays: the sound plays its own copy (the sanitized suite sees
+// any read of the old memory).
+TEST_F(Playback, ABufferSoundPlaysOnAfterItsSourceMemoryIsGone)
+{
+    auto samples = std::make_unique<std::vector<int16_t>>(4800, int16_t(8192));
+    int32_t sound = -1;
+    ASSERT_EQ(ZBAL_BufferSoundCreate(reinterpret_cast<const uint8_t*>(samples->data()), 1, 2, 48000, 0, 9600, 0, &sound), ZBAL_OK);
+    const int32_t instance = Play(sound);
+    samples.reset();
+    const std::vector<float> left = Mix();
+    EXPECT_NEAR(left[100], 0.25f / std::sqrt(2.0f), 1e-5f);
+    EXPECT_GE(instance, 400001);
+}
+
 // Tracks start in the same mix block; a paused group stops at once.
 TEST_F(Playback, ASyncGroupStartsItsTracksTogetherAndRefusesNewOnesWhilePlaying)
 {

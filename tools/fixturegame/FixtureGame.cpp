@@ -1,6 +1,8 @@
 #include "fixturegame/FixtureGame.h"
 
+#include <cmath>
 #include <csignal>
+#include <memory>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -23,6 +25,13 @@
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
 #include "variable/Variable_BuiltIn.h"
+#include "zbal/ALsource.h"
+#include "zbal/AudioMixer.h"
+#include "zbal/CompressedAudioStream.h"
+#include "zbal/StreamBuffer.h"
+#include "zbal/WavWriter.h"
+#include "zbal/ZBAL_Main.h"
+#include "oggfile/OggFile.h"
 
 namespace {
 
@@ -518,6 +527,59 @@ void ShotStep(CInstance*, CInstance*)
     if (s_steps == 5) g_NewRoom = kNewRoomEndGame;
 }
 
+// Sine samples of 16-bit mono at 48000 Hz in a WAV image.
+std::vector<uint8_t> WavTone(double hertz, double amplitude, int32_t frames)
+{
+    std::vector<uint8_t> image;
+    const auto header = Wav_MakeHeader({1, 48000, 16, false}, uint32_t(frames * 2));
+    image.assign(header.begin(), header.end());
+    for (int32_t i = 0; i < frames; ++i) {
+        const auto sample = int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * hertz * i / 48000.0)));
+        image.push_back(uint8_t(sample & 0xFF));
+        image.push_back(uint8_t((sample >> 8) & 0xFF));
+    }
+    return image;
+}
+
+// Unplaced, as a plain play sets a voice up: heard alike on both sides.
+void PlayOnVoice(int32_t voice, uint32_t buffer)
+{
+    const uint32_t source = ZBAL_VoiceSources()[voice];
+    zbalSourcei(source, AL_SOURCE_RELATIVE, 1);
+    zbalSourcei(source, AL_BUFFER, int32_t(buffer));
+    zbalSourcePlay(source);
+}
+
+void AudioTones(CInstance*, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kAudioTones), 1);
+    static int32_t s_steps = 0;
+    static std::vector<uint8_t> s_wav;
+    static std::unique_ptr<StreamBuffer> s_ogg;
+    ++s_steps;
+    if (s_steps == 1) {
+        const double half[] = {0.0, 0.5};
+        g_AudioMixer->MainBus().SetSlot(0, AudioEffect_Create(2, half, Audio_GetOutputFormat()));
+        s_wav = WavTone(1000.0, 0.5, 24000);
+        PlayOnVoice(1, LoadWavImage(s_wav.data(), s_wav.size()));
+    } else if (s_steps == 61) {
+        OggClip clip;
+        clip.channels = 1;
+        clip.sampleRate = 48000;
+        clip.frames = 24000;
+        clip.frequency = clip.sweepTo = 440.0;
+        clip.amplitude = 0.5;
+        const std::vector<uint8_t> image = OggFile_Encode(clip);
+        s_ogg = DecodeVorbisImage(image.data(), int64_t(image.size()));
+        uint32_t buffer = 0;
+        zbalGenBuffers(1, &buffer);
+        zbalBufferData(buffer, s_ogg->format, s_ogg->data, uint32_t(s_ogg->used), uint32_t(s_ogg->sampleRate));
+        PlayOnVoice(2, buffer);
+    } else if (s_steps == 150) {
+        g_NewRoom = kNewRoomEndGame;
+    }
+}
+
 // Its name is no script's, so the runtime calls it in the event form.
 void DirectFromGlobal(CInstance* self, CInstance*)
 {
@@ -582,6 +644,7 @@ CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kShotStep), Compiled_FromEvent(ShotStep), nullptr},
     {CodeName(kDirectFromGlobal), Compiled_FromEvent(DirectFromGlobal), nullptr},
     {CodeName(kDirectState), Compiled_FromEvent(DirectState), nullptr},
+    {CodeName(kAudioTones), Compiled_FromEvent(AudioTones), nullptr},
 };
 NameSlotRecord* s_variableNames[] = {&s_x,         &s_y,          &s_hspeed,      &s_speed,       &s_direction, &s_alarm,
                                      &s_objectIndex, &s_id,       &s_eventType,   &s_eventNumber, &s_eventObject, &s_room,

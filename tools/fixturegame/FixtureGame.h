@@ -52,7 +52,13 @@ enum Code : int32_t {
     // the alignments and font they set, the target they set and the kind of
     // its sprite's texture, then asks for the texture of sprite 99 (an error).
     kDirectState = 31,
-    kCodeCount = 32,
+    // Sounds at the audio layer's source level, as a play path will start
+    // them: a Step that plays a 1 kHz WAV tone (0.5 of full scale, 0.5 s)
+    // on voice source 1 at its first call and a 440 Hz Ogg Vorbis tone (the
+    // same level and length) on voice source 2 at its 61st, with a gain of
+    // 0.5 in the main bus's first slot; the 150th ends the game.
+    kAudioTones = 32,
+    kCodeCount = 33,
 };
 
 // The function names, which are also the names of the bytecode twins' code
@@ -90,6 +96,7 @@ inline constexpr const char* kCodeNames[kCodeCount] = {
     "gml_Object_fixture_shot_step",
     "gml_GlobalScript_fixture_direct_from_global",
     "gml_Object_fixture_direct_state",
+    "gml_Object_fixture_audio_tones",
 };
 constexpr const char* CodeName(Code code) { return kCodeNames[code]; }
 
