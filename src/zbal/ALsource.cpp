@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <unordered_set>
 
 #include "zbal/AudioContext.h"
 #include "zbal/BufferQueue.h"
@@ -32,6 +33,8 @@ public:
 private:
     AudioContext* m_context;
 };
+
+void ReleaseIfOrphaned(const AudioContext* context, ALbuffer* buffer);
 
 bool InRange(float value, float low, float high) { return value >= low && value <= high; }
 // NaN fails every comparison, so it is refused by each range.
@@ -191,9 +194,11 @@ void SetBuffer(AudioContext* context, ALsource* source, int32_t id)
         return;
     }
     ALbuffer* buffer = id != 0 ? AL_FindBuffer(context, uint32_t(id)) : nullptr;
+    ALbuffer* previous = source->currentBuffer;
     source->currentBuffer = buffer;
     source->playPosition = 0;
     if (buffer == nullptr) source->buffersProcessed = 0;
+    if (previous != buffer) ReleaseIfOrphaned(context, previous);
 }
 
 void SetParent(AudioContext* context, ALsource* source, int32_t id)
@@ -380,6 +385,29 @@ void FreeBuffer(ALbuffer* buffer)
 {
     if (buffer->ownsData) ZBAL_Allocator().Free(const_cast<void*>(buffer->data));
     delete buffer;
+}
+
+bool Holds(const ALsource* source, const ALbuffer* buffer)
+{
+    if (source->currentBuffer == buffer) return true;
+    for (const ALbuffer* queued = source->queueHead; queued != nullptr; queued = queued->queueNext)
+        if (queued == buffer) return true;
+    return false;
+}
+
+bool IsHeld(const AudioContext* context, const ALbuffer* buffer)
+{
+    for (const std::vector<ALsource*>* list : {&context->sources, &context->freeSources})
+        for (const ALsource* source : *list)
+            if (Holds(source, buffer)) return true;
+    return false;
+}
+
+// A buffer deleted under a playing source goes with the source's last
+// reference to it, never before: the mixer may be reading it.
+void ReleaseIfOrphaned(const AudioContext* context, ALbuffer* buffer)
+{
+    if (buffer != nullptr && buffer->orphaned && !IsHeld(context, buffer)) FreeBuffer(buffer);
 }
 
 } // namespace
@@ -652,7 +680,10 @@ void zbalDeleteBuffers(int32_t n, const uint32_t* ids)
     for (int32_t i = 0; i < n; ++i) {
         if (ALbuffer* buffer = AL_FindBuffer(context.get(), ids[i])) {
             UnlinkBuffer(context.get(), buffer);
-            FreeBuffer(buffer);
+            if (IsHeld(context.get(), buffer))
+                buffer->orphaned = true;
+            else
+                FreeBuffer(buffer);
         }
     }
 }
@@ -727,6 +758,7 @@ void UnqueueProcessed(AudioContext* context, ALsource* source)
         --source->buffersProcessed;
         if (source->bufferQueue != nullptr) source->bufferQueue->RecycleBuffer(int32_t(buffer->id));
         if (source->bufferNotifications) context->processedBuffers[source->id].push_back(buffer->id);
+        ReleaseIfOrphaned(context, buffer);
     }
     source->buffersProcessed = 0;
 }
@@ -739,7 +771,9 @@ void StopSource(AudioContext* context, ALsource* source)
         if (source->bufferQueue != nullptr) source->bufferQueue->SetFlags(BufferQueue::kSourceLetGo);
         source->bufferQueue = nullptr;
     } else {
+        ALbuffer* previous = source->currentBuffer;
         source->currentBuffer = nullptr;
+        ReleaseIfOrphaned(context, previous);
     }
     source->state = AL_STOPPED;
     source->savedState = 0;
@@ -782,6 +816,15 @@ void BufferNewData(ALsource* source)
 
 void ALbuffer_FreeAll(AudioContext* context)
 {
+    std::unordered_set<ALbuffer*> orphans;
+    for (const std::vector<ALsource*>* list : {&context->sources, &context->freeSources}) {
+        for (ALsource* source : *list) {
+            if (source->currentBuffer != nullptr && source->currentBuffer->orphaned) orphans.insert(source->currentBuffer);
+            for (ALbuffer* queued = source->queueHead; queued != nullptr; queued = queued->queueNext)
+                if (queued->orphaned) orphans.insert(queued);
+        }
+    }
+    for (ALbuffer* orphan : orphans) FreeBuffer(orphan);
     while (ALbuffer* buffer = context->buffersHead) {
         UnlinkBuffer(context, buffer);
         FreeBuffer(buffer);

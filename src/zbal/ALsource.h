@@ -123,6 +123,9 @@ struct ALbuffer {
     uint32_t id = 0;
     std::string name;
     const std::vector<StreamMarker>* markers = nullptr;
+    // Deleted while a source still held it: its id names nothing any more,
+    // and it is freed when the last source lets go of it.
+    bool orphaned = false;
 };
 
 struct ALsource {
@@ -223,5 +226,6 @@ void UnqueueProcessed(AudioContext* context, ALsource* source);
 // The record behind an id in the current context, or null.
 ALsource* AL_FindSource(AudioContext* context, uint32_t id);
 ALbuffer* AL_FindBuffer(AudioContext* context, uint32_t id);
-// Frees every buffer of a context that is going.
+// Frees every buffer of a context that is going, those still held by its
+// sources included.
 void ALbuffer_FreeAll(AudioContext* context);

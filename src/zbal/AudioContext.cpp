@@ -22,9 +22,9 @@ void AudioContext::Destroy(AudioContext* context)
     // Released records wait on the free list until the context goes; the
     // shutdown released every live one before, and whatever a caller left
     // goes with the context rather than leak.
+    ALbuffer_FreeAll(context);
     for (ALsource* source : context->freeSources) delete source;
     for (ALsource* source : context->sources) delete source;
-    ALbuffer_FreeAll(context);
     delete context;
 }
 

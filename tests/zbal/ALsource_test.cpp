@@ -216,3 +216,22 @@ TEST_F(Sources, AStreamedSourceTakesQueuedDataAndStopsWhenTheStreamEnds)
 }
 
 } // namespace
+
+namespace {
+
+// A buffer deleted while a source still holds it names nothing from then
+// on, but lives until the source lets go: the mixer may be reading it.
+TEST_F(Sources, ABufferDeletedUnderAPlayingSourceLivesUntilTheSourceLetsGo)
+{
+    zbalSourcei(source, AL_BUFFER, int32_t(buffer));
+    zbalSourcePlay(source);
+    BufferNewData(Record(source));
+    zbalDeleteBuffers(1, &buffer);
+    EXPECT_FALSE(zbalIsBuffer(buffer));
+    ASSERT_NE(Record(source)->currentBuffer, nullptr);
+    EXPECT_EQ(Record(source)->currentBuffer->length, 4800u) << "still whole";
+    zbalSourceStop(source);
+    EXPECT_EQ(Record(source)->currentBuffer, nullptr);
+}
+
+} // namespace

@@ -382,6 +382,94 @@ TEST_F(Playback, ASyncGroupStartsItsTracksTogetherAndRefusesNewOnesWhilePlaying)
     EXPECT_EQ(playing, 0) << "stopped at once, not fading";
 }
 
+TEST_F(Playback, LoopCallsOnAFadingOrFreeInstanceDoNothingAndAQueueNeverLoops)
+{
+    const int32_t sound = WavSound("snd_fade", 48000);
+    const int32_t instance = Play(sound);
+    Mix();
+    AudioNoise* noise = Audio_FindNoise(uint32_t(instance));
+    ZBAL_AudioStop(instance);
+    LogLines().clear();
+    SetLoopStart(noise, -1.0);
+    SetLoopEnd(noise, 5.0);
+    SetLoopState(noise, true);
+    EXPECT_TRUE(LogLines().empty()) << "a fading instance takes no loop call";
+    EXPECT_FALSE(noise->loop);
+    EXPECT_EQ(noise->loopStart, 0.0);
+
+    int32_t queue = -1;
+    ZBAL_QueueCreate(2, 48000, 0, 1, &queue);
+    std::vector<int16_t> block(480, 100);
+    uint32_t voice = 0;
+    ZBAL_QueueBuffer(queue, reinterpret_cast<const uint8_t*>(block.data()), 1, 0, int64_t(block.size() * 2), &voice);
+    AudioPlayParams play;
+    play.sound = queue;
+    play.loop = true;
+    uint32_t id = 0;
+    ZBAL_AudioPlay(&play, &id);
+    EXPECT_FALSE(Audio_FindNoise(id)->loop);
+}
+
+// Until a falloff model is chosen a placed sound has no distance model, so
+// it is heard whole however far it is.
+TEST_F(Playback, APlacedSoundIsUnattenuatedUntilAFalloffModelIsChosen)
+{
+    const int32_t sound = WavSound("snd_far_away", 48000);
+    AudioPlayParams play;
+    play.sound = sound;
+    play.mode = 1;
+    play.x = 1000.0f;
+    play.falloffReference = 1.0f;
+    play.falloffMaximum = 100000.0f;
+    uint32_t id = 0;
+    ZBAL_AudioPlay(&play, &id);
+    const ALsource* source = AL_FindSource(AudioContext::GetCurrent(), Audio_FindNoise(id)->Source());
+    EXPECT_EQ(source->distanceModel, 0u);
+    ZBAL_EngineSetFalloffModel(2);
+    ZBAL_AudioPlay(&play, &id);
+    EXPECT_EQ(AL_FindSource(AudioContext::GetCurrent(), Audio_FindNoise(id)->Source())->distanceModel, AL_INVERSE_DISTANCE_CLAMPED);
+}
+
+TEST_F(Playback, APlayedBlockWhoseBufferSoundWentIsStillReported)
+{
+    int32_t queue = -1;
+    ZBAL_QueueCreate(2, 48000, 0, 1, &queue);
+    std::vector<int16_t> block(480, 100);
+    uint32_t voice = 0;
+    ZBAL_QueueBuffer(queue, reinterpret_cast<const uint8_t*>(block.data()), 7, 0, int64_t(block.size() * 2), &voice);
+    EXPECT_GT(Play(queue), 0);
+    int32_t buffer = 0;
+    ASSERT_EQ(ZBAL_BufferSoundFree(kBufferSoundIdBase, &buffer), ZBAL_OK);
+    Mix(480);
+    ZBAL_Tick();
+    std::vector<AudioQueueEvent> events(1);
+    int32_t count = 0;
+    ZBAL_QueueGetNumEvents(&count);
+    ASSERT_EQ(count, 1);
+    ZBAL_QueueGetEvents(events.data());
+    EXPECT_EQ(events[0].queueId, queue);
+    EXPECT_EQ(events[0].bufferId, -1);
+}
+
+TEST_F(Playback, ASyncGroupTakesNewTracksWhileItFadesOut)
+{
+    const int32_t a = WavSound("snd_stem", 48000, 4096);
+    int32_t group = -1, position = -1;
+    ZBAL_SyncGroupCreate(0, &group);
+    ZBAL_SyncGroupAddSound(group, a, &position);
+    ZBAL_SyncGroupPlay(group);
+    Mix();
+    ZBAL_SyncGroupStop(group);
+    EXPECT_EQ(SyncGroup_Get(group)->State(), SyncGroup::kStopping);
+    LogLines().clear();
+    ZBAL_SyncGroupAddSound(group, a, &position);
+    EXPECT_EQ(position, 1);
+    EXPECT_TRUE(LogLines().empty());
+    Mix();
+    ZBAL_Tick();
+    EXPECT_EQ(SyncGroup_Get(group)->State(), SyncGroup::kStopped) << "the fade ended";
+}
+
 TEST_F(Playback, ANewVoiceCountStopsEverySoundAndStartsTheVoicesAgain)
 {
     const int32_t sound = WavSound("snd_count", 48000);
