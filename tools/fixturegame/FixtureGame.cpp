@@ -555,7 +555,6 @@ void AudioTones(CInstance*, CInstance*)
     StackFrameGuard frame(CodeName(kAudioTones), 1);
     static int32_t s_steps = 0;
     static std::vector<uint8_t> s_wav;
-    static std::unique_ptr<StreamBuffer> s_ogg;
     ++s_steps;
     if (s_steps == 1) {
         const double half[] = {0.0, 0.5};
@@ -570,10 +569,12 @@ void AudioTones(CInstance*, CInstance*)
         clip.frequency = clip.sweepTo = 440.0;
         clip.amplitude = 0.5;
         const std::vector<uint8_t> image = OggFile_Encode(clip);
-        s_ogg = DecodeVorbisImage(image.data(), int64_t(image.size()));
+        const std::unique_ptr<StreamBuffer> block = DecodeVorbisImage(image.data(), int64_t(image.size()));
         uint32_t buffer = 0;
         zbalGenBuffers(1, &buffer);
-        zbalBufferData(buffer, s_ogg->format, s_ogg->data, uint32_t(s_ogg->used), uint32_t(s_ogg->sampleRate));
+        zbalBufferData(buffer, block->format, block->data, uint32_t(block->used), uint32_t(block->sampleRate));
+        // The decoded block goes with the buffer, as a sound decoded on load.
+        zbalBufferOwnData(buffer);
         PlayOnVoice(2, buffer);
     } else if (s_steps == 150) {
         g_NewRoom = kNewRoomEndGame;
