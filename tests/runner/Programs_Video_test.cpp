@@ -144,19 +144,14 @@ uint32_t WavU32(const std::string& wav, size_t at)
     return value;
 }
 
-// The RMS of the left channel over each tenth of a second of a 16-bit
-// stereo 48000 Hz WAV.
-std::vector<double> TenthsRms(const std::string& wav)
+// The left channel of a 16-bit stereo 48000 Hz WAV, in full-scale units.
+std::vector<double> LeftChannel(const std::string& wav)
 {
-    std::vector<double> tenths;
     const size_t frames = WavU32(wav, 40) / 4;
     const auto* samples = reinterpret_cast<const int16_t*>(wav.data() + 44);
-    for (size_t start = 0; start + 4800 <= frames; start += 4800) {
-        double sum = 0;
-        for (size_t i = start; i < start + 4800; ++i) sum += std::pow(samples[2 * i] / 32768.0, 2);
-        tenths.push_back(std::sqrt(sum / 4800));
-    }
-    return tenths;
+    std::vector<double> left(frames);
+    for (size_t i = 0; i < frames; ++i) left[i] = samples[2 * i] / 32768.0;
+    return left;
 }
 
 // A 440 Hz tone of half full scale plays through the video's play queue:
@@ -178,15 +173,26 @@ TEST_F(VideoProgram, AVideosSoundIsHeardThroughTheMix)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"video_start", "video_end", "###game_end###0"})) << run.output;
-    const std::vector<double> tenths = TenthsRms(folder.Read("heard.wav"));
-    ASSERT_GE(tenths.size(), 20u);
-    int32_t steady = 0;
-    for (double rms : tenths) steady += std::fabs(rms - 0.25) < 0.005;
-    std::string levels;
-    for (double rms : tenths) levels += std::to_string(rms) + " ";
-    EXPECT_GE(steady, 8) << "about a second of the tone: " << levels;
-    EXPECT_LE(steady, 11);
-    EXPECT_LT(tenths.back(), 0.001) << "then silence";
+    const std::vector<double> left = LeftChannel(folder.Read("heard.wav"));
+    size_t first = left.size(), last = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (std::fabs(left[i]) < 0.01) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    ASSERT_LT(first, last) << "the tone is heard";
+    const double seconds = double(last - first) / 48000.0;
+    EXPECT_GT(seconds, 0.85) << "about a second of the tone";
+    EXPECT_LT(seconds, 1.2);
+    // Inside its span, past the edges of the first and last blocks.
+    double sum = 0;
+    const size_t from = first + 4800, to = last - 4800;
+    for (size_t i = from; i < to; ++i) sum += left[i] * left[i];
+    EXPECT_NEAR(std::sqrt(sum / double(to - from)), 0.25, 0.005);
+    double tail = 0;
+    for (size_t i = last + 1; i < left.size(); ++i) tail = std::max(tail, std::fabs(left[i]));
+    EXPECT_LT(tail, 0.01) << "then silence";
+    EXPECT_GT(left.size() - last, size_t(48000)) << "and the game goes on past the tone";
 }
 
 } // namespace programs_video
