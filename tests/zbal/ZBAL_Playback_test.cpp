@@ -487,4 +487,62 @@ TEST_F(Playback, ANewVoiceCountStopsEverySoundAndStartsTheVoicesAgain)
     EXPECT_EQ(ZBAL_VoiceSourceCount(), 16);
 }
 
+// A pause silences a sound, by its instance or by its asset, and
+// the calls on everything hold and release every voice.
+TEST_F(Playback, PausedSoundsAreSilentAndPlayAgainOnResume)
+{
+    const int32_t sound = WavSound("snd_held", 48000);
+    const int32_t instance = Play(sound);
+    EXPECT_NE(Mix()[10], 0.0f);
+    uint8_t paused = 0;
+    const struct {
+        ZBAL_Result (*pause)(int32_t);
+        ZBAL_Result (*resume)(int32_t);
+        int32_t id;
+    } ways[] = {{&ZBAL_AudioPause, &ZBAL_AudioResume, instance},
+                {&ZBAL_AudioPause, &ZBAL_AudioResume, sound},
+                {[](int32_t) { return ZBAL_AudioPauseAll(); }, [](int32_t) { return ZBAL_AudioResumeAll(); }, -1}};
+    for (const auto& way : ways) {
+        ASSERT_EQ(way.pause(way.id), ZBAL_OK) << way.id;
+        ASSERT_EQ(ZBAL_AudioIsPaused(instance, &paused), ZBAL_OK);
+        EXPECT_EQ(paused, 1) << way.id;
+        EXPECT_EQ(Mix()[10], 0.0f) << way.id;
+        ASSERT_EQ(way.resume(way.id), ZBAL_OK) << way.id;
+        ASSERT_EQ(ZBAL_AudioIsPaused(sound, &paused), ZBAL_OK);
+        EXPECT_EQ(paused, 0) << way.id;
+        EXPECT_NE(Mix()[10], 0.0f) << way.id;
+    }
+    EXPECT_EQ(ZBAL_AudioIsPaused(instance + 1, &paused), ZBAL_INVALID_INSTANCE);
+}
+
+// An emitter keeps what it is given until it is freed; after that every
+// call on its index says there is none.
+TEST_F(Playback, AnEmittersPlaceAndGainRoundTripUntilItIsFreed)
+{
+    int32_t id = -1;
+    ASSERT_EQ(ZBAL_EmitterCreate(&id), ZBAL_OK);
+    ZBAL_EmitterSetPosition(id, 10.0, -20.0, 0.5);
+    ZBAL_EmitterSetVelocity(id, 1.0, 2.0, 3.0);
+    ZBAL_EmitterSetGain(id, -2.0, 0);
+    float position[3] = {}, velocity[3] = {}, gain = 1;
+    ZBAL_EmitterGetPosition(id, position);
+    ZBAL_EmitterGetVelocity(id, velocity);
+    ZBAL_EmitterGetGain(id, &gain);
+    EXPECT_EQ(std::vector<float>(position, position + 3), (std::vector<float>{10.0f, -20.0f, 0.5f}));
+    EXPECT_EQ(std::vector<float>(velocity, velocity + 3), (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(gain, 0.0f) << "a gain below 0 is 0";
+    uint8_t exists = 0;
+    ZBAL_EmitterExists(id, &exists);
+    EXPECT_EQ(exists, 1);
+    ASSERT_EQ(ZBAL_EmitterFree(id), ZBAL_OK);
+    ZBAL_EmitterExists(id, &exists);
+    EXPECT_EQ(exists, 0);
+    EXPECT_EQ(ZBAL_EmitterSetPosition(id, 0, 0, 0), ZBAL_INVALID_INDEX);
+    EXPECT_STREQ(ZBAL_GetLastMessage(), "Index did not map to an existing audio emitter\n");
+    EXPECT_EQ(ZBAL_EmitterGetGain(id, &gain), ZBAL_INVALID_INDEX);
+    double linear = 0;
+    ZBAL_DbToLin(-6.0206, &linear);
+    EXPECT_NEAR(linear, 0.5, 1e-5);
+}
+
 } // namespace
