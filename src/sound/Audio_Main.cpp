@@ -78,8 +78,6 @@ void Audio_SoundStopAll(bool immediately)
 
 bool Audio_IsAvailable() { return LayerRuns(); }
 
-bool Audio_IsStarted() { return g_ZbalState == kZbalRunning; }
-
 // A format of 1 is 8-bit unsigned samples, anything else 16-bit signed.
 int32_t Audio_QueueCreate(int32_t sampleFormat, int32_t sampleRate, int32_t channelMode, int32_t events)
 {

@@ -35,7 +35,6 @@ void Audio_SubTick();
 void Audio_SoundStopAll(bool flag);
 // Whether the audio layer runs (the system event's "status").
 bool Audio_IsAvailable();
-bool Audio_IsStarted();
 
 // The play queues and voices the video player feeds: forwarded to the
 // layer; each gives its default while the layer does not run.
