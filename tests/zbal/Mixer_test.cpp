@@ -44,15 +44,7 @@ protected:
         return source;
     }
     // One period: the left channel of what it mixed.
-    std::vector<float> Mix(int32_t frames = 1600)
-    {
-        std::vector<float> out(size_t(frames) * 2, -1.0f);
-        MixDeviceBuffer(device, out.data(), frames);
-        AdvanceSources(device, frames);
-        std::vector<float> left = std::vector<float>(size_t(frames));
-        for (int32_t i = 0; i < frames; ++i) left[size_t(i)] = out[size_t(i) * 2];
-        return left;
-    }
+    std::vector<float> Mix(int32_t frames = 1600) { return zbaltest::MixLeft(device, frames); }
     ALsource* Record(uint32_t id) { return AL_FindSource(context, id); }
 
     AudioContext* context = nullptr;

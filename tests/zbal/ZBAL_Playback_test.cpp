@@ -69,15 +69,7 @@ protected:
         EXPECT_EQ(ZBAL_AudioPlay(&play, &id), ZBAL_OK);
         return int32_t(id);
     }
-    std::vector<float> Mix(int32_t frames = 1600)
-    {
-        std::vector<float> out(size_t(frames) * 2, -1.0f);
-        MixDeviceBuffer(device, out.data(), frames);
-        AdvanceSources(device, frames);
-        std::vector<float> left = std::vector<float>(size_t(frames));
-        for (int32_t i = 0; i < frames; ++i) left[size_t(i)] = out[size_t(i) * 2];
-        return left;
-    }
+    std::vector<float> Mix(int32_t frames = 1600) { return zbaltest::MixLeft(device, frames); }
     ALCdevice_struct* device = nullptr;
     std::deque<std::vector<uint8_t>> images;
 };

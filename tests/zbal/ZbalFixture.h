@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zbal/ALCdevice.h"
+#include "zbal/Mixer.h"
 #include "zbal/ZBAL_Main.h"
 #include "zbal/ZBAL_Platform.h"
 
@@ -52,6 +53,18 @@ inline int32_t& OfflineFormat()
 inline ALCdevice_struct* MakeOfflineDevice() { return new ALCdevice_offline(OfflineFormat()); }
 
 inline ALCdevice_struct* MakeNoDevice() { return nullptr; }
+
+// Mixes one period of a stereo device as its render thread would and gives
+// the left channel.
+inline std::vector<float> MixLeft(ALCdevice_struct* device, int32_t frames)
+{
+    std::vector<float> out(size_t(frames) * 2, -1.0f);
+    MixDeviceBuffer(device, out.data(), frames);
+    AdvanceSources(device, frames);
+    std::vector<float> left(static_cast<size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i) left[size_t(i)] = out[size_t(i) * 2];
+    return left;
+}
 
 // The layer on the test's log, clock and device; quit at the end.
 class ZbalTest : public ::testing::Test {
