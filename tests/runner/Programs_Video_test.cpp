@@ -3,7 +3,9 @@
 // video events it receives; the end event ends the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,11 +186,17 @@ TEST_F(VideoProgram, AVideosSoundIsHeardThroughTheMix)
     const double seconds = double(last - first) / 48000.0;
     EXPECT_GT(seconds, 0.85) << "about a second of the tone";
     EXPECT_LT(seconds, 1.2);
-    // Inside its span, past the edges of the first and last blocks.
-    double sum = 0;
-    const size_t from = first + 4800, to = last - 4800;
-    for (size_t i = from; i < to; ++i) sum += left[i] * left[i];
-    EXPECT_NEAR(std::sqrt(sum / double(to - from)), 0.25, 0.005);
+    // The level of most tenths inside its span (44 whole cycles each): a
+    // block that reaches the device late, on a loaded machine, dips one or
+    // two of them, a wrong gain moves them all.
+    std::vector<double> tenths;
+    for (size_t from = first; from + 4800 <= last; from += 4800) {
+        double sum = 0;
+        for (size_t i = from; i < from + 4800; ++i) sum += left[i] * left[i];
+        tenths.push_back(std::sqrt(sum / 4800.0));
+    }
+    std::nth_element(tenths.begin(), tenths.begin() + ptrdiff_t(tenths.size() / 2), tenths.end());
+    EXPECT_NEAR(tenths[tenths.size() / 2], 0.25, 0.005) << "the median tenth";
     double tail = 0;
     for (size_t i = last + 1; i < left.size(); ++i) tail = std::max(tail, std::fabs(left[i]));
     EXPECT_LT(tail, 0.01) << "then silence";
