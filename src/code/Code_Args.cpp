@@ -341,6 +341,14 @@ void Result_SetReal(RValue& result, double value)
     Value_InitReal(&result, value);
 }
 
+void Result_SetInt32(RValue& result, int32_t value)
+{
+    Value_Free(&result);
+    result.i32 = value;
+    result.flags = 0;
+    result.kind = VALUE_INT32;
+}
+
 void Result_SetBool(RValue& result, bool value)
 {
     Value_Free(&result);

@@ -61,6 +61,8 @@ void Builtin_CheckInstanceContext(CInstance* self);
 void Result_SetReal(RValue& result, double value);
 // result (released first) = the bool.
 void Result_SetBool(RValue& result, bool value);
+// result (released first) = the 32-bit integer value.
+void Result_SetInt32(RValue& result, int32_t value);
 // result (released first) = the pointer value.
 void Result_SetPointer(RValue& result, void* pointer);
 

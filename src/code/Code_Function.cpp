@@ -27,6 +27,7 @@
 #include "function/Function_Time.h"
 #include "function/Zebbo_Functions.h"
 #include "particle/Particle_Functions.h"
+#include "sound/Sound_Functions.h"
 #include "platform/Console.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
@@ -251,7 +252,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Misc..", {Misc_InitFunctions}},
     {"Time..", {Function_Time_Init}},
     {"DS..", {DataStructures_InitFunctions}},
-    {"Sound..", {}},
+    {"Sound..", {Sound_InitFunctions}},
     {"Physics..", {}},
     {"Gamepad..", {Gamepad_InitFunctions}},
     {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},

@@ -223,6 +223,7 @@ inline constexpr int32_t REFTYPE_ASSET = 0x1000000;
 // Asset types are REFTYPE_ASSET | the asset type.
 inline constexpr int32_t REFTYPE_OBJECT = 0x1000000;
 inline constexpr int32_t REFTYPE_SPRITE = 0x1000001;
+inline constexpr int32_t REFTYPE_SOUND = 0x1000002;
 inline constexpr int32_t REFTYPE_ROOM = 0x1000003;
 inline constexpr int32_t REFTYPE_PATH = 0x1000004;
 inline constexpr int32_t REFTYPE_TILEMAP = 0x100000C;

@@ -110,10 +110,7 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 void F_HttpGetConnectTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     if (!HttpAllowed("http_get_connect_timeout")) return;
-    Value_Free(&result);
-    result.i32 = g_HttpConnectTimeout;
-    result.flags = 0;
-    result.kind = VALUE_INT32;
+    Result_SetInt32(result, g_HttpConnectTimeout);
 }
 
 void F_HttpSetConnectTimeout(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

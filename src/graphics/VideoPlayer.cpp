@@ -176,6 +176,7 @@ void FeedAudio(const VideoPlayer* p, const VideoSample& sample)
     const int32_t bytes = std::min(sample.size, kAudioBufferSize);
     const int32_t slot = s_audio->nextSlot;
     std::memcpy(s_audio->buffers[slot]->m_pAlignedData, sample.data, size_t(bytes));
+    s_audio->buffers[slot]->m_UsedSize = uint32_t(bytes);
     Audio_QueueBuffer(s_audio->queue, s_audio->bufferIndex[slot], 0, bytes);
     s_audio->nextSlot = (slot + 1) % kAudioBufferCount;
     if (!Audio_SoundIsPlaying(s_audio->voice)) {

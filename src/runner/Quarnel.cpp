@@ -384,21 +384,6 @@ int64_t EndGraphicsFrame(bool present)
     return g_GR_FrameEndTime;
 }
 
-constexpr int32_t kAsyncSystemEvent = 75;
-
-int32_t MakeAudioStatusMap(HTTP_REQ_CONTEXT*, void*, int32_t* map)
-{
-    *map = CreateDsMap(2, "event_type", 0.0, "audio_system_status", "status", 0.0, Audio_IsAvailable() ? "available" : "unavailable");
-    return kAsyncSystemEvent;
-}
-
-// Delivered by the first asynchronous pass, as a finished request.
-void PostAudioSystemStatus()
-{
-    auto* request = new HTTP_REQ_CONTEXT(nullptr, -1, &MakeAudioStatusMap, nullptr, nullptr);
-    request->m_state = HTTP_STATE_COMPLETE;
-}
-
 const RunFrameHooks kEngineFrameHooks = {
     &Audio_Tick,       &GR_D3D_AdvanceDisplayReset, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook,
     nullptr,          &GR_D3D_MeasureFrameInterval,
@@ -441,7 +426,7 @@ bool StartUpSequence()
     if (!Run_LoadAndPrepareGame()) return FailStart();
     g_LoaderConsole.Output("Run_Start\n");
     Run_Start();
-    PostAudioSystemStatus();
+    Audio_PostSystemStatusEvent();
     return true;
 }
 

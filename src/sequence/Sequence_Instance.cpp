@@ -13,7 +13,7 @@
 #include "run/Run_Command.h"
 #include "run/Run_Globals.h"
 #include "sequence/AnimCurve.h"
-#include "sequence/Sequence_Audio.h"
+#include "sound/Audio_Bus.h"
 #include "sound/Audio_Main.h"
 
 CSequenceManager g_SequenceManager;

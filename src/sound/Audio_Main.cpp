@@ -1,129 +1,212 @@
+// The audio interface's frame: the services handed to the layer, its start
+// and end, the guard every forwarder passes and the result check.
 #include "sound/Audio_Main.h"
 
-#include "code/Code_Prototypes.h"
-#include "code/GC.h"
-#include "code/ObjectBase.h"
-#include "buffer/Buffer_Table.h"
-#include "buffer/IBuffer.h"
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "code/Code_Args.h"
+#include "code/Code_Error.h"
+#include "platform/Console.h"
+#include "platform/Main_Thread.h"
+#include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+#include "platform/Thread.h"
+#include "sound/Audio_Bus.h"
+#include "sound/Audio_StaticState.h"
+#include "zbal/ZBAL_Engine.h"
 #include "zbal/ZBAL_Main.h"
-#include "zbal/ZBAL_Playback.h"
-#include "zbal/ZBAL_Queue.h"
-
-namespace {
-ZBObjectBase* s_mainBus = nullptr;
-}
-
-ZBObjectBase* Audio_GetMainBus()
-{
-    if (s_mainBus == nullptr) {
-        RValue bus;
-        Struct_New(&bus);
-        s_mainBus = bus.obj;
-        s_mainBus->m_class = "AudioBus";
-        GC_AddToRootContainer(s_mainBus);
-    }
-    return s_mainBus;
-}
 
 bool g_NoAudio = false;
 int32_t g_ZbalState = 0;
-
-// The layer's own default tables serve until the engine's are handed over.
-void Audio_Init()
-{
-    if (g_NoAudio) return;
-    ZBAL_SetAllocatorOps(nullptr);
-    ZBAL_SetFileOps(nullptr);
-    ZBAL_SetLogOps(nullptr);
-    ZBAL_SetMutexOps(nullptr);
-    ZBAL_SetThreadOps(nullptr);
-    ZBAL_Init();
-    g_ZbalState = kZbalRunning;
-}
-
-// The main bus lives in the root container; quitting lets it go, so a
-// relaunched game makes a new one instead of reading the collected one.
-void Audio_Quit()
-{
-    if (g_ZbalState == kZbalRunning) {
-        ZBAL_Quit();
-        g_ZbalState = kZbalShutDown;
-    }
-    if (s_mainBus == nullptr) return;
-    GC_ReleaseObject(s_mainBus);
-    s_mainBus = nullptr;
-}
-
-void Audio_Tick()
-{
-    if (g_ZbalState == kZbalRunning) ZBAL_Tick();
-}
-
-void Audio_SubTick()
-{
-    if (g_ZbalState == kZbalRunning) ZBAL_SubTick();
-}
+bool g_AudioThrowOnError = true;
 
 namespace {
 
-// The guard every forwarder passes: audio on and the layer running.
-bool LayerRuns() { return !g_NoAudio && g_ZbalState == kZbalRunning; }
+constexpr uint32_t kAudioWindowOpen = 0x40000010;
+
+// ---- services -------------------------------------------------------------------------
+
+void* ServiceAlloc(size_t size) { return MemoryManager_Alloc(size, __FILE__, __LINE__, true); }
+void* ServiceAllocAligned(size_t alignment, size_t size) { return MemoryManager_AllocAligned(size, int(alignment), __FILE__, __LINE__); }
+void ServiceFree(void* pointer) { MemoryManager_Free(pointer); }
+
+// Warnings from the layer's own threads wait here for the next tick: a
+// warning may raise a script error, which only the main thread may do.
+std::mutex s_threadLinesLock;
+std::deque<std::string> s_threadLines;
+
+void ServiceLog(int32_t level, const char* text)
+{
+    if (level != 2 && level != 3) {
+        Console_DebugOutput("%s", text);
+        return;
+    }
+    if (Main_IsMainThread()) {
+        RaiseScriptWarning("%s", text);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(s_threadLinesLock);
+    s_threadLines.emplace_back(text);
+}
+
+void* ServiceMutexCreate()
+{
+    Mutex* mutex = nullptr;
+    return Mutex_Create(&mutex, "");
+}
+void ServiceMutexDestroy(void* handle)
+{
+    if (handle != nullptr) Mutex_Destroy(static_cast<Mutex*>(handle));
+}
+void ServiceMutexLock(void* handle) { Mutex_Lock(static_cast<Mutex*>(handle)); }
+void ServiceMutexUnlock(void* handle) { Mutex_Unlock(static_cast<Mutex*>(handle)); }
+
+struct ThreadEntry {
+    ZBAL_ThreadFn function;
+    void* argument;
+};
+
+int64_t RunThreadEntry(void* parameter)
+{
+    const ThreadEntry entry = *static_cast<ThreadEntry*>(parameter);
+    delete static_cast<ThreadEntry*>(parameter);
+    entry.function(entry.argument);
+    return 0;
+}
+
+void ServiceThreadCreate(void** outHandle, ZBAL_ThreadFn function, void* argument)
+{
+    auto* entry = new ThreadEntry{function, argument};
+    Thread* thread = Thread_Create();
+    thread->passSelf = 0;
+    if (!Thread_Start(thread, &RunThreadEntry, entry, "", kThreadPriorityNormal)) {
+        delete entry;
+        Thread_Free(thread);
+        thread = nullptr;
+    }
+    *outHandle = thread;
+}
+
+void ServiceThreadJoin(void* handle)
+{
+    auto* thread = static_cast<Thread*>(handle);
+    if (thread == nullptr) return;
+    Thread_RequestStop(thread);
+    Thread_Join(thread);
+    Thread_Free(thread);
+}
+
+void ServiceSleep(int64_t milliseconds) { Thread_SleepMilliseconds(int32_t(milliseconds)); }
+
+uint8_t ServiceStopRequested(void* handle)
+{
+    return handle != nullptr && Thread_IsStopRequested(static_cast<Thread*>(handle)) ? 1 : 0;
+}
+
+const ZBALAllocatorOps kAllocator = {&ServiceAlloc, &ServiceAllocAligned, &ServiceFree};
+const ZBALLogOps kLog = {&ServiceLog};
+const ZBALMutexOps kMutexes = {&ServiceMutexCreate, &ServiceMutexDestroy, &ServiceMutexLock, &ServiceMutexUnlock};
+const ZBALThreadOps kThreads = {&ServiceThreadCreate, &ServiceThreadJoin, &ServiceSleep, &ServiceStopRequested};
+
+void ReportLayerMessage() { Audio_ReportError("%s", ZBAL_GetLastMessage()); }
 
 } // namespace
 
-void Audio_SoundStopAll(bool immediately)
+// ---- start and end ----------------------------------------------------------------------
+
+// The layer's own file table serves: it opens the UTF-8 path for reading
+// bytes, which is all the engine's would do on this system.
+void Audio_Init()
 {
-    if (LayerRuns()) ZBAL_AudioStopAll(immediately ? 1 : 0);
+    if (g_NoAudio) return;
+    Audio_CheckResult(ZBAL_SetAllocatorOps(&kAllocator));
+    Audio_CheckResult(ZBAL_SetFileOps(nullptr));
+    Audio_CheckResult(ZBAL_SetLogOps(&kLog));
+    Audio_CheckResult(ZBAL_SetMutexOps(&kMutexes));
+    Audio_CheckResult(ZBAL_SetThreadOps(&kThreads));
+    Audio_CheckResult(ZBAL_Init());
+    g_ZbalState = kZbalRunning;
+    Audio_CreateMainBus();
 }
 
-bool Audio_IsAvailable() { return LayerRuns(); }
-
-// A format of 1 is 8-bit unsigned samples, anything else 16-bit signed.
-int32_t Audio_QueueCreate(int32_t sampleFormat, int32_t sampleRate, int32_t channelMode, int32_t events)
+// A run that ends before the layer started (a data file that failed to
+// load) has nothing to shut down and nothing to warn about.
+void Audio_Quit()
 {
-    int32_t queue = -1;
-    if (LayerRuns()) ZBAL_QueueCreate(sampleFormat == 1 ? 1 : 2, sampleRate, channelMode, uint8_t(events != 0), &queue);
-    return queue;
+    if (g_ZbalState != kZbalRunning) return;
+    Audio_CheckResult(ZBAL_Quit());
+    g_ZbalState = kZbalShutDown;
+    Audio_ReleaseMainBus();
 }
 
-int32_t Audio_QueueBuffer(int32_t queue, int32_t buffer, int32_t offset, int32_t length)
+// Lines the layer's threads logged since the last tick, printed as the main
+// thread's own.
+void Audio_FlushThreadLines()
 {
-    IBuffer* source = Buffer_Get(buffer);
-    if (!LayerRuns() || source == nullptr) return -1;
-    uint32_t instance = uint32_t(-1);
-    ZBAL_QueueBuffer(queue, source->m_pAlignedData, uint32_t(buffer), offset, length, &instance);
-    return int32_t(instance);
+    std::deque<std::string> lines;
+    {
+        std::lock_guard<std::mutex> hold(s_threadLinesLock);
+        lines.swap(s_threadLines);
+    }
+    for (const std::string& line : lines) RaiseScriptWarning("%s", line.c_str());
 }
 
-int32_t Audio_QueueGetNumBuffers(int32_t queue)
+// ---- guard and results ------------------------------------------------------------------
+
+bool Audio_Guard(const char* name)
 {
-    int32_t count = 0;
-    if (LayerRuns()) ZBAL_QueueGetNumBuffers(queue, &count);
-    return count;
+    if (g_NoAudio) return false;
+    if (g_ZbalState == kZbalRunning) return true;
+    RaiseScriptWarning("Warning: Prevented call into an uninitialised zbal from %s\n", name);
+    return false;
 }
 
-bool Audio_QueueFree(int32_t queue) { return LayerRuns() && ZBAL_QueueFree(queue) == ZBAL_OK; }
-
-int32_t Audio_SoundPlay(const AudioPlayParams& params)
+ZBAL_Result Audio_CheckResult(ZBAL_Result code)
 {
-    uint32_t voice = uint32_t(-1);
-    if (LayerRuns()) ZBAL_AudioPlay(&params, &voice);
-    return int32_t(voice);
+    switch (code) {
+    case ZBAL_OK:
+    case ZBAL_NOTHING_PENDING:
+        break;
+    case ZBAL_INVALID_OPERATION:
+    case ZBAL_INVALID_INDEX:
+    case ZBAL_INVALID_VALUE:
+        ReportLayerMessage();
+        break;
+    case ZBAL_FAILED:
+    case ZBAL_UNINITIALISED:
+    case ZBAL_NULL_ARGUMENT:
+    case ZBAL_INVALID_INSTANCE:
+        RaiseScriptWarning("Error: %s", ZBAL_GetLastMessage());
+        break;
+    default:
+        Audio_ReportError("Unknown zbal error - please report this as a bug!\n");
+        break;
+    }
+    return code;
 }
 
-bool Audio_SoundIsPlaying(int32_t id)
+void Audio_ReportError(const char* format, ...)
 {
-    uint8_t playing = 0;
-    if (LayerRuns()) ZBAL_AudioIsPlaying(id, &playing);
-    return playing != 0;
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (g_AudioThrowOnError)
+        RaiseScriptErrorText(text);
+    else
+        RaiseScriptWarning("Error: %s", text);
 }
 
-void Audio_SoundStop(int32_t id)
-{
-    if (LayerRuns()) ZBAL_AudioStop(id);
-}
+void Audio_SetThrowOnError(bool throwOnError) { g_AudioThrowOnError = throwOnError; }
 
-void Audio_SoundSetGain(int32_t id, float gain, int32_t milliseconds)
+void Audio_EngineSetDebugMode(bool on)
 {
-    if (LayerRuns()) ZBAL_AudioSetGain(id, gain, milliseconds);
+    if (!Audio_Guard("Audio_EngineSetDebugMode")) return;
+    g_AudioDebugFlags = on ? kAudioWindowOpen : 0;
+    Audio_CheckResult(ZBAL_EngineSetDebugMode(on ? 1 : 0));
 }

@@ -28,7 +28,7 @@
 #include "support/Support_FileM.h"
 #include "runner/Runner_Form.h"
 #include "sequence/Sequence_Main.h"
-#include "sound/Audio_Main.h"
+#include "sound/Audio_Bus.h"
 #include "variable/Variable_BuiltIn_Accessors.h"
 
 int32_t g_Score = 0;
@@ -662,7 +662,11 @@ bool GV_ApplicationSurface(CInstance*, int32_t, RValue* out) { return Variable_R
 bool GV_AudioBusMain(CInstance*, int32_t, RValue* out)
 {
     Value_Free(out);
-    Value_InitObject(out, Audio_GetMainBus());
+    ZBObjectBase* bus = Audio_GetMainBus();
+    if (bus != nullptr)
+        Value_InitObject(out, bus);
+    else
+        out->kind = VALUE_UNDEFINED; // audio off: there is no bus
     out->flags = 0;
     return true;
 }

@@ -145,6 +145,16 @@ ZBAL_Result ZBAL_InputGetNumActive(int32_t* count)
     return ZBAL_OK;
 }
 
+ZBAL_Result ZBAL_InputGetActiveHandles(int32_t* handles)
+{
+    if (handles == nullptr) return ZBAL_NullArgument();
+    int32_t* end = handles;
+    for (const auto& [handle, input] : s_inputs)
+        if (input->IsCapturing()) *end++ = handle;
+    std::sort(handles, end);
+    return ZBAL_OK;
+}
+
 ZBAL_Result ZBAL_InputGetDataSize(int32_t handle, int32_t* bytes)
 {
     if (bytes == nullptr) return ZBAL_NullArgument();

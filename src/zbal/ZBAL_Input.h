@@ -15,6 +15,10 @@ ZBAL_Result ZBAL_InputGetInfo(int32_t device, const char** name);
 ZBAL_Result ZBAL_InputStart(int32_t device, int32_t* handle);
 ZBAL_Result ZBAL_InputStop(int32_t handle);
 ZBAL_Result ZBAL_InputGetNumActive(int32_t* count);
+// The handles of the capturing inputs, in handle order; `handles` holds
+// ZBAL_InputGetNumActive of them. Freed handles waiting to be handed out
+// again are not among them, so a caller never polls a stopped input.
+ZBAL_Result ZBAL_InputGetActiveHandles(int32_t* handles);
 ZBAL_Result ZBAL_InputGetDataSize(int32_t handle, int32_t* bytes);
 ZBAL_Result ZBAL_InputGetData(int32_t handle, void* destination, int32_t bytes);
 // The layer's end: every capturing input stops; the handles start again at 0.

@@ -17,8 +17,9 @@
 
 namespace programs_audio {
 
-const char* const kFallback = "Warning: Could not initialize audio output device. Falling back to dummy device.";
-const char* const kNoAudio = "Note: No audio will be heard.";
+// The layer's warnings reach the game's output as script warnings.
+const char* const kFallback = "Warning! - <unknown>(0) : Warning: Could not initialize audio output device. Falling back to dummy device.";
+const char* const kNoAudio = "Warning! - <unknown>(0) : Note: No audio will be heard.";
 
 uint32_t U32At(const std::string& bytes, size_t at)
 {

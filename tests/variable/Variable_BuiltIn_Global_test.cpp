@@ -21,7 +21,7 @@
 #include "runner/Runner_Form.h"
 #include "runner/Paths.h"
 #include "support/Support_FileM.h"
-#include "sound/Audio_Main.h"
+#include "sound/Audio_Bus.h"
 
 TestModule* TestModule::s_current = nullptr;
 
@@ -540,9 +540,12 @@ TEST_F(GlobalVariables, FrameAndEventState)
     EXPECT_EQ(Get(nullptr, "event_data").payload, RefBits(REFTYPE_DS_MAP, -1));
     EXPECT_EQ(Get(nullptr, "application_surface").payload, RefBits(REFTYPE_SURFACE, g_ApplicationSurface));
 
+    EXPECT_EQ(Get(nullptr, "audio_bus_main").kind, VALUE_UNDEFINED) << "no bus while audio is off";
+    Audio_CreateMainBus();
     const RValue bus = Get(nullptr, "audio_bus_main");
     EXPECT_EQ(bus.kind, VALUE_OBJECT);
     EXPECT_EQ(bus.obj, Audio_GetMainBus()) << "one main bus";
+    Audio_ReleaseMainBus();
 }
 
 TEST_F(GlobalVariables, GameInformation)
