@@ -10,6 +10,7 @@
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "sound/Audio_Assets.h"
 #include "sound/Audio_Bus.h"
@@ -46,7 +47,7 @@ void SetString(RValue& result, const std::string& text)
 
 void RefuseInWallpaper(const char* name)
 {
-    if (g_WallpaperMode) RaiseScriptError("Error :: %s invalid in a Live Wallpaper\n", name);
+    if (g_Options.wallpaper) RaiseScriptError("Error :: %s invalid in a Live Wallpaper\n", name);
 }
 
 // ---- playing ----------------------------------------------------------------------------
@@ -313,7 +314,7 @@ void F_AudioFreePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, RValu
 
 void F_AudioGetRecorderCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Result_SetInt32(result, g_WallpaperMode ? 0 : Audio_InputGetCount());
+    Result_SetInt32(result, g_Options.wallpaper ? 0 : Audio_InputGetCount());
 }
 
 void F_AudioGetRecorderInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -488,8 +489,6 @@ const BuiltinRow kSoundBuiltins[] = {
     {"lin_to_db", F_LinToDb, 1},
     {"db_to_lin", F_DbToLin, 1},
 };
-
-static_assert(sizeof(kSoundBuiltins) / sizeof(kSoundBuiltins[0]) == 117, "every audio built-in, in the table's fixed order");
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "function/Function_Graphics.h"
 #include "function/Function_Misc.h"
 #include "function/Function_Resource.h"
+#include "sound/Sound_Functions.h"
 
 namespace {
 
@@ -55,6 +56,23 @@ TEST(Registration, TheGraphicsGroupRegistersItsRowsInOrder)
         {331, "is_keyboard_used_debug_overlay", -1},
     };
     ExpectGroup(Graphics_InitFunctions, 332, landmarks, std::size(landmarks));
+}
+
+TEST(Registration, TheSoundGroupRegistersItsRowsInOrderEachOnce)
+{
+    const Landmark landmarks[] = {
+        {0, "audio_listener_position", 3},     {3, "audio_emitter_create", 0},       {21, "audio_emitter_get_bus", 1},
+        {22, "audio_emitter_bus", 2},          {23, "audio_system", 0},              {24, "audio_play_sound", -1},
+        {27, "audio_play_sound_ext", 1},       {43, "audio_play_music", 2},          {48, "audio_music_gain", 2},
+        {51, "audio_stop_all", 0},             {71, "audio_group_load", 1},          {77, "audio_group_set_gain", 2},
+        {81, "audio_create_buffer_sound", 6},  {86, "audio_start_recording", 1},     {89, "audio_get_recorder_info", 1},
+        {96, "audio_create_sync_group", 1},    {98, "audio_play_in_sync_group", 4},  {107, "audio_create_stream", 1},
+        {109, "audio_bus_create", 0},          {110, "audio_effect_create", -1},     {116, "db_to_lin", 1},
+    };
+    ExpectGroup(Sound_InitFunctions, 117, landmarks, std::size(landmarks));
+    const std::string errors = ScriptError_Capture([] { Sound_InitFunctions(); });
+    EXPECT_EQ(errors.find("Function_Add being called twice"), std::string::npos) << errors;
+    Function_Clear();
 }
 
 TEST(Registration, TheGraphicsGroupAddsEachNameOnceAndPairsShareAHandler)

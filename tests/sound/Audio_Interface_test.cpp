@@ -1,0 +1,93 @@
+// The audio interface's guard and result check: which layer codes raise,
+// which only warn, and what a call says once the layer has shut down.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "code/Code_Error.h"
+#include "common/ConsoleCapture.h"
+#include "common/ScriptErrorCapture.h"
+#include "sound/Audio_Groups.h"
+#include "sound/Audio_Main.h"
+#include "zbal/ALCdevice.h"
+#include "zbal/ZBAL_Platform.h"
+#include "zbal/ZbalFixture.h"
+
+namespace {
+
+const char* const kWarningPrefix = "Warning! - <unknown>(0) : ";
+
+class AudioInterface : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedFactory = g_OutputDeviceFactory;
+        g_OutputDeviceFactory = &zbaltest::MakeOfflineDevice;
+        Audio_Init();
+    }
+    void TearDown() override
+    {
+        Audio_Quit();
+        g_ZbalState = 0;
+        Audio_SetThrowOnError(true);
+        ZBAL_SetLogOps(nullptr);
+        g_OutputDeviceFactory = m_savedFactory;
+    }
+
+private:
+    ALCdevice_struct* (*m_savedFactory)() = nullptr;
+};
+
+TEST_F(AudioInterface, ACallAfterTheEndWarnsWithItsNameAndASecondEndIsSilent)
+{
+    Audio_Quit();
+    ConsoleCapture console;
+    EXPECT_EQ(Audio_GroupGetName(1), "<undefined>");
+    EXPECT_EQ(console.Output(), std::string(kWarningPrefix) + "Warning: Prevented call into an uninitialised zbal from Audio_GroupGetName\n\n");
+    console.Clear();
+    Audio_Quit();
+    EXPECT_EQ(console.Output(), "");
+}
+
+struct ResultCase {
+    ZBAL_Result code;
+    bool throwing;
+    const char* raised;  // the script error, "" for none
+    const char* printed; // the warning's text, "" for none
+};
+
+TEST_F(AudioInterface, LayerCodesRaiseOrWarnByTheirClass)
+{
+    const ResultCase cases[] = {
+        {ZBAL_OK, true, "", ""},
+        {ZBAL_NOTHING_PENDING, true, "", ""},
+        {ZBAL_INVALID_OPERATION, true, "layer says no\n", ""},
+        {ZBAL_INVALID_OPERATION, false, "", "Error: layer says no\n"},
+        {ZBAL_INVALID_INDEX, true, "layer says no\n", ""},
+        {ZBAL_INVALID_VALUE, false, "", "Error: layer says no\n"},
+        {ZBAL_FAILED, true, "", "Error: layer says no\n"},
+        {ZBAL_NULL_ARGUMENT, true, "", "Error: layer says no\n"},
+        {ZBAL_INVALID_INSTANCE, true, "", "Error: layer says no\n"},
+        {99, true, "Unknown zbal error - please report this as a bug!\n", ""},
+        {99, false, "", "Error: Unknown zbal error - please report this as a bug!\n"},
+    };
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << (c.throwing ? " throwing" : " warning"));
+        Audio_SetThrowOnError(c.throwing);
+        ZBAL_SetResult(c.code, "layer says no\n");
+        ConsoleCapture console;
+        ZBAL_Result answered = -1;
+        g_ErrorQuitting = false;
+        const std::string raised = ScriptError_Capture([&] { answered = Audio_CheckResult(c.code); });
+        if (*c.raised != '\0') {
+            EXPECT_NE(raised.find(c.raised), std::string::npos) << raised;
+            continue;
+        }
+        EXPECT_EQ(raised, "");
+        const std::string expected = *c.printed != '\0' ? std::string(kWarningPrefix) + c.printed + "\n" : "";
+        EXPECT_EQ(console.Output(), expected);
+        EXPECT_EQ(answered, c.code) << "the code is handed back unchanged";
+    }
+}
+
+} // namespace
