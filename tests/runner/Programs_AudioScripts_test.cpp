@@ -35,25 +35,9 @@ void WriteAudioGame(const std::string& path, const std::string& create, const st
     const std::string queued = Print("queue", {Map("queue_id"), Map("buffer_id"), Map("queue_shutdown")}) + "exit.i\n";
     const std::string status = Print("status", {Map("status")}) + "exit.i\n";
     datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
-    WriteAssembledCode(file, {create + Store("frames", Int(0)) + "exit.i\n", stepCode, ended, queued, status},
-                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
-                        {"qnl_Object_obj_Step_0", 1, 0, 0, 0},
-                        {"qnl_Object_obj_Other_80", 2, 0, 0, 0},
-                        {"qnl_Object_obj_Other_74", 3, 0, 0, 0},
-                        {"qnl_Object_obj_Other_75", 4, 0, 0, 0}},
-                       1);
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 0}, {3, 0, 1}, {7, 80, 2}, {7, 74, 3}, {7, 75, 4}};
-    datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
+    AddOneRoomGame(file, 64, 64);
+    AddEventObjectRoom(file, {{0, 0, create + Store("frames", Int(0)) + "exit.i\n"}, {3, 0, stepCode}, {7, 80, ended}, {7, 74, queued}, {7, 75, status}},
+                       64, 64);
     file.WriteTo(path);
 }
 
