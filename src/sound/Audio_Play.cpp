@@ -7,6 +7,7 @@
 
 #include "code/Code_Conversions.h"
 #include "code/Code_Property.h"
+#include "code/ObjectBase.h"
 #include "io/LoadSave.h"
 #include "sound/Audio_Assets.h"
 #include "sound/Audio_Forward.h"
