@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -191,3 +192,48 @@ TEST_F(AudioScripts, WithoutAudioBuiltinsAnswerTheirDefaultsAndTheStatusIsUnavai
 }
 
 } // namespace programs_audio_scripts
+
+namespace programs_audio_recording {
+
+using programs_audio_scripts::Map;
+
+// Under the dummy driver the one capture device records silence: each
+// event 73 carries an even, non-zero count of bytes in a buffer of zeros;
+// the fifth stops the recording and ends the game.
+TEST(AudioRecording, TheCaptureDeviceDeliversSilenceInEvents)
+{
+    TempFolder folder;
+    const Expr b = Map("buffer_id"), len = Map("data_len");
+    const std::string create = Print("recorders", {Call("audio_get_recorder_count", {})}) +
+                               Print("name", {Call("ds_map_find_value", {Call("audio_get_recorder_info", {Int(0)}), Str("name")})}) +
+                               Store("n", Int(0)) + Store("channel", Call("audio_start_recording", {Int(0)})) + "exit.i\n";
+    const std::string recorded =
+        Store("z", Call("buffer_create", {len, Int(0), Int(1)})) + Do(Call("buffer_fill", {Global("z"), Int(0), Int(1), Int(0), len})) +
+        Print("rec", {Map("channel_index"), len, Call("buffer_md5", {b, Int(0), len}), Call("buffer_md5", {Global("z"), Int(0), len})}) +
+        Do(Call("buffer_delete", {Global("z")})) + "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" +
+        "push.g.v $n$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nbf more\n" + Print("stopped", {Call("audio_stop_recording", {Global("channel")})}) +
+        Do(Call("game_end", {})) + "more: exit.i\n";
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    AddEventObjectRoom(file, {{0, 0, create}, {7, 73, recorded}}, 64, 64);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = RunProgram("env", folder.Path(), {"SDL_AUDIODRIVER=dummy", "timeout", "30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"recorders 1", "name System audio capture device"})) << run.output;
+    std::vector<std::string> records;
+    for (const std::string& line : Lines(run.output))
+        if (line.rfind("rec ", 0) == 0) records.push_back(line);
+    ASSERT_EQ(records.size(), 5u) << run.output;
+    for (const std::string& line : records) {
+        char md5[2][64] = {};
+        int channel = -1, bytes = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "rec %d %d %63s %63s", &channel, &bytes, md5[0], md5[1]), 4) << line;
+        EXPECT_EQ(channel, 0);
+        EXPECT_GT(bytes, 0);
+        EXPECT_EQ(bytes % 2, 0) << "whole 16-bit samples";
+        EXPECT_STREQ(md5[0], md5[1]) << "silence: " << line;
+    }
+    EXPECT_TRUE(LinesInOrder(run.output, {"stopped 0"})) << run.output;
+}
+
+} // namespace programs_audio_recording
