@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "datafile/Audio.h"
+#include "datafile/DataFile.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 #include "zbal/WavWriter.h"
@@ -75,10 +79,9 @@ void WriteGame(const TempFolder& folder, const AudioGame& game)
     datafile::DataFile file;
     datafile::GeneralChunk general;
     general.roomOrder = {0};
-    datafile::WriteGeneralChunk(file, general);
     datafile::OptionChunk options;
     options.flags = game.optionFlags;
-    datafile::WriteOptionChunk(file, options);
+    AddMinimalGame(file, general, options);
     datafile::AudioGroups_AddChunk(file, game.groups);
     datafile::Sounds_AddChunk(file, game.sounds);
     datafile::AudioData_AddChunk(file, game.images);
@@ -182,6 +185,157 @@ TEST(AudioGroupsProgram, AGroupLoadsUnloadsWhileItsSoundPlaysAndLoadsAgain)
                                           "Audio group 1 -> Loaded", "ev audiogroup_load 1", "Audio group 1 -> Unloading...", "unload 1 1 0",
                                           "Audio group 1 -> Unloaded", "Audio group 1 -> Loading...", "reload", "Audio group 1 -> Loaded",
                                           "ev audiogroup_load 1"}));
+}
+
+// A group file of one tone with a word of it rewritten.
+std::vector<uint8_t> PatchedGroupFile(size_t at, uint32_t word)
+{
+    std::vector<uint8_t> bytes = datafile::AudioGroupFile_Build({ToneImage()});
+    std::memcpy(bytes.data() + at, &word, 4);
+    return bytes;
+}
+
+std::string Hex(uint32_t word)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", word);
+    return text;
+}
+
+// Groups 1 to 6 each fail one way, group 7 loads: only its event follows.
+TEST(AudioGroupsProgram, AFileThatIsNoGroupFileOrThatTheLayerRefusesIsReportedAndItsLoadIsFalse)
+{
+    TempFolder folder;
+    const std::vector<uint8_t> good = datafile::AudioGroupFile_Build({ToneImage()});
+    const uint32_t chunkLength = datafile::ReadU32(good, 12);
+    WriteGroupFile(folder, "tag.dat", PatchedGroupFile(8, 0x58445541)); // "AUDX"
+    WriteGroupFile(folder, "short.dat", std::vector<uint8_t>(good.begin(), good.begin() + 10));
+    WriteGroupFile(folder, "empty.dat", PatchedGroupFile(12, 0));
+    WriteGroupFile(folder, "count.dat", PatchedGroupFile(16, 0x01000000));
+    WriteGroupFile(folder, "nosounds.dat", good);
+    WriteGroupFile(folder, "good.dat", good);
+    AudioGame game;
+    game.groups = {AudioGroupRecord{}};
+    for (const char* name : {"tag", "short", "empty", "count", "nosounds", "missing", "good"})
+        game.groups.push_back(AudioGroupRecord{name, std::string(name) + ".dat"});
+    for (const int32_t group : {1, 2, 3, 4, 7}) game.sounds.push_back(SoundRecord{.name = "snd_" + std::to_string(group), .group = group});
+    game.lastFrame = 600;
+    std::vector<Expr> loads;
+    for (int group = 1; group <= 7; ++group) loads.push_back(Call("audio_group_load", {Int(group)}));
+    game.create = Do(Call("audio_throw_on_error", {Bool(false)})) + Answers("loads", loads);
+    game.loaded = kPrintLoaded + WhenEqual(LoadedGroup(), Int(7), Store("done", Int(1)), "good");
+    const ProgramRun run = RunGame(folder, game);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"Format error loading tag.dat, id=58445541, size=" + Hex(chunkLength),
+                                          "Format error loading short.dat, id=00000000, size=00000000",
+                                          "Format error loading empty.dat, id=4f445541, size=00000000",
+                                          "Format error loading count.dat, id=4f445541, size=" + Hex(chunkLength),
+                                          "Warning! - audio_group_load(0) : Error: Failed to load audio group", "Failed to load missing.dat",
+                                          "loads 0 0 0 0 0 0 1", "ev audiogroup_load 0", "ev audiogroup_load 7"}));
+    EXPECT_EQ(LinesStartingWith(run.output, {"ev "}), (std::vector<std::string>{"ev audiogroup_load 0", "ev audiogroup_load 7"}));
+}
+
+// The image of a group file's last entry says one byte more than the file
+// holds: its sound gets no image and plays nothing, while the first
+// entry's sound is heard.
+TEST(AudioGroupsProgram, AnImageThatRunsPastTheEndOfItsGroupFileIsNone)
+{
+    for (const int32_t entry : {0, 1}) {
+        TempFolder folder;
+        std::vector<uint8_t> bytes = datafile::AudioGroupFile_Build({ToneImage(), ToneImage()});
+        const uint32_t last = datafile::ReadU32(bytes, 24);
+        const uint32_t overrun = datafile::ReadU32(bytes, last) + 1;
+        std::memcpy(bytes.data() + last, &overrun, 4);
+        WriteGroupFile(folder, "audiogroup1.dat", bytes);
+        AudioGame game;
+        game.groups = {AudioGroupRecord{}, AudioGroupRecord{"audiogroup1", "audiogroup1.dat"}};
+        game.sounds = {SoundRecord{.name = "snd_first", .group = 1, .indexInGroup = 0}, SoundRecord{.name = "snd_last", .group = 1, .indexInGroup = 1}};
+        game.lastFrame = 600;
+        game.create = Store("played", Int(-1)) + Do(Call("audio_group_load", {Int(1)}));
+        game.loaded = WhenEqual(LoadedGroup(), Int(1), Store("played", Global("frames")) + Do(Call("audio_play_sound", {Int(entry), Int(1), Bool(false)})),
+                                "group1");
+        game.step = WhenEqual(Global("frames"), Expr{Global("played").code + "push.i 40\nadd.i.v\n"}, Store("done", Int(1)), "heard");
+        const std::string heard = folder.File("heard.wav");
+        WriteGame(folder, game);
+        const ProgramRun run = RunProgram("env", folder.Path(),
+                                          {"SDL_AUDIODRIVER=none", "QUARNEL_AUDIO_CAPTURE=" + heard, "timeout", "60", QUARNEL_EXECUTABLE, "-game",
+                                           folder.File("game.win")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string wav = folder.Read("heard.wav");
+        ASSERT_GT(wav.size(), 44u);
+        int32_t peak = 0;
+        for (size_t at = 44; at + 2 <= wav.size(); at += 2) {
+            int16_t sample = 0;
+            std::memcpy(&sample, wav.data() + at, 2);
+            peak = std::max(peak, std::abs(int32_t(sample)));
+        }
+        if (entry == 0)
+            EXPECT_GT(peak, 1000) << "the whole image plays";
+        else
+            EXPECT_EQ(peak, 0) << "the image past the end is none";
+    }
+}
+
+// Each table says it holds a thousand entries in a chunk of four bytes.
+TEST(AudioGroupsProgram, AnAudioTableThatDoesNotFitItsChunkFailsTheLoad)
+{
+    struct Case {
+        const char* tag;
+        const char* message;
+    };
+    const Case cases[] = {{"SOND", "SOND: 1000 sounds do not fit the chunk of 4 bytes"},
+                          {"AGRP", "AGRP: 1000 audio groups do not fit the chunk of 4 bytes"},
+                          {"AUDO", "AUDO: 1000 audio images do not fit the chunk of 4 bytes"}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        datafile::DataFile file;
+        AddOneRoomGame(file, 64, 64);
+        file.Add(c.tag).U32(1000);
+        AddOneObjectRoom(file, {"exit.i\n", "exit.i\n", ShotThenEndStep(-1, 3)}, 64, 64);
+        file.WriteTo(folder.File("game.win"));
+        const ProgramRun run = RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win")});
+        EXPECT_EQ(run.exitCode, 1) << c.tag << run.output;
+        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+    }
+}
+
+// A sound or group record outside the file is an empty slot, and a data-file
+// image that matches no sound is only a warning while the file loads (the
+// options keep audio errors raising).
+TEST(AudioGroupsProgram, RecordsOutsideTheFileAreEmptySlotsAndLoadReportsOnlyWarn)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    datafile::AudioGroups_AddChunk(file, {AudioGroupRecord{}, std::nullopt}).PatchU32(8, 0x7FFFFFF0);
+    datafile::Sounds_AddChunk(file, {SoundRecord{.name = "snd_a"}, std::nullopt}).PatchU32(8, 0x7FFFFFF0);
+    datafile::AudioData_AddChunk(file, {ToneImage(), ToneImage()});
+    AddEventObjectRoom(file,
+                       {{0, 0, Answers("names", {Call("audio_get_name", {Int(0)}), Call("audio_get_name", {Int(1)}), Call("audio_group_name", {Int(1)})}) +
+                                   Do(Call("game_end", {})) + "exit.i\n"}},
+                       64, 64);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Error: An audio asset from the given audio group with the given index could not be found")) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"names snd_a unused unused"}));
+}
+
+// Bit 33 of the option flags is stored inverted: clear, audio errors raise.
+TEST(AudioGroupsProgram, TheOptionsSayWhetherAudioErrorsRaise)
+{
+    constexpr uint64_t kOldAudioErrors = uint64_t(1) << 33;
+    for (const bool old : {false, true}) {
+        TempFolder folder;
+        AudioGame game;
+        game.groups = {AudioGroupRecord{}, AudioGroupRecord{"audiogroup1", "audiogroup1.dat"}};
+        game.optionFlags = old ? kOldAudioErrors : 0;
+        game.create = Do(Call("audio_group_unload", {Int(1)})) + Print("after", {});
+        const ProgramRun run = RunGame(folder, game);
+        EXPECT_EQ(Contains(run.output, "Warning! - audio_group_unload(0) : Error: Failed to unload audio group"), old) << run.output;
+        EXPECT_EQ(Contains(run.output, "\nafter\n"), old) << "a raised error ends the event";
+        EXPECT_TRUE(Contains(run.output, "Failed to unload audio group")) << run.output;
+    }
 }
 
 } // namespace programs_audiogroups
