@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "datafile/Audio.h"
 #include "datafile/DataFile.h"
+#include "oggfile/OggFile.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 #include "zbal/WavWriter.h"
@@ -166,7 +168,8 @@ TEST(AudioGroupsProgram, AGroupLoadsUnloadsWhileItsSoundPlaysAndLoadsAgain)
     game.create = Store("stage", Int(0)) + Do(Call("audio_throw_on_error", {Bool(false)})) +
                   Answers("load", {Call("audio_group_load", {Int(1)}), Call("audio_group_load", {Int(1)}), Call("audio_group_unload", {Int(1)}),
                                    Call("audio_group_is_loaded", {Int(1)}), Call("audio_group_load_progress", {Int(1)})});
-    const std::string playAndUnload = Store("voice", Call("audio_play_sound", {Int(1), Int(1), Bool(true)})) +
+    const std::string playAndUnload = Answers("again", {Call("audio_group_load", {Int(1)})}) +
+                                      Store("voice", Call("audio_play_sound", {Int(1), Int(1), Bool(true)})) +
                                       Answers("unload", {Call("audio_is_playing", {Global("voice")}), Call("audio_group_unload", {Int(1)}),
                                                          Call("audio_group_is_loaded", {Int(1)})}) +
                                       Store("stage", Int(1));
@@ -182,7 +185,8 @@ TEST(AudioGroupsProgram, AGroupLoadsUnloadsWhileItsSoundPlaysAndLoadsAgain)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"Audio group 1 -> Loading...", "audio_group_load() -> Group 'audiogroup1' is currently loading",
                                           "Warning! - audio_group_unload(0) : Error: Failed to unload audio group", "load 1 0 0 0 0",
-                                          "Audio group 1 -> Loaded", "ev audiogroup_load 1", "Audio group 1 -> Unloading...", "unload 1 1 0",
+                                          "Audio group 1 -> Loaded", "ev audiogroup_load 1", "audio_group_load() -> Group 'audiogroup1' is already loaded",
+                                          "again 0", "Audio group 1 -> Unloading...", "unload 1 1 0",
                                           "Audio group 1 -> Unloaded", "Audio group 1 -> Loading...", "reload", "Audio group 1 -> Loaded",
                                           "ev audiogroup_load 1"}));
 }
@@ -319,6 +323,32 @@ TEST(AudioGroupsProgram, RecordsOutsideTheFileAreEmptySlotsAndLoadReportsOnlyWar
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "Error: An audio asset from the given audio group with the given index could not be found")) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"names snd_a unused unused"}));
+}
+
+// A stream's file is looked for in the save area first, then in the
+// bundle: the two files of one name differ in length.
+TEST(AudioGroupsProgram, AStreamIsMadeFromTheSaveAreasFileBeforeTheBundlesAndFreedOnce)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.File("data/TestGame"));
+    OggFile_Write(folder.File("data/TestGame/music.ogg"), OggClip{.frames = 44100});
+    OggFile_Write(folder.File("music.ogg"), OggClip{.frames = 22050});
+    OggFile_Write(folder.File("only.ogg"), OggClip{.frames = 11025});
+    AudioGame game;
+    game.create = Do(Call("audio_throw_on_error", {Bool(false)})) + Store("music", Call("audio_create_stream", {Str("music.ogg")})) +
+                  Store("only", Call("audio_create_stream", {Str("only.ogg")})) +
+                  Answers("streams", {Global("music"), Call("audio_sound_length", {Global("music")}), Global("only"),
+                                      Call("audio_sound_length", {Global("only")})}) +
+                  Answers("missing", {Call("audio_create_stream", {Str("nothere.ogg")})}) +
+                  Answers("freed", {Call("audio_destroy_stream", {Global("music")}), Call("audio_destroy_stream", {Global("music")})});
+    WriteGame(folder, game);
+    const ProgramRun run = RunProgram("env", folder.Path(),
+                                      {"XDG_DATA_HOME=" + folder.File("data"), "timeout", "60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"streams ref sound 300000 1 ref sound 300001 0.25",
+                                          "Warning! - audio_create_stream(0) : Error: audio_create_stream: could not find file 'nothere.ogg'",
+                                          "missing ref sound -1",
+                                          "Warning! - audio_destroy_stream(0) : Error: Index did not map to an existing audio stream", "freed 1 -1"}));
 }
 
 // Bit 33 of the option flags is stored inverted: clear, audio errors raise.
