@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,8 +35,11 @@ protected:
     void SetUp() override
     {
         ZbalTest::SetUp();
-        m_bundle = ::testing::TempDir() + "audio_groups_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(m_bundle);
+        // A folder of this process's own: runs of the test side by side
+        // must not remove each other's files.
+        std::string folder = ::testing::TempDir() + "audio_groups_XXXXXX";
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        m_bundle = folder;
         Runner_SetGameFilePath((m_bundle + "/game.win").c_str());
         Variable_InitNames(0, 0);
         int32_t id = -1;
