@@ -77,11 +77,13 @@ private:
 
 DeferredFrees s_deferredFrees;
 
-// The layer's main bus is never destroyed; it is in no map either.
+// Only the buses of the running layer are in the map: not the main bus,
+// which is never destroyed, nor those of a layer that has since quit.
 void DestroyLayerBus(int32_t busId)
 {
-    if (busId != kMainBusId) Audio_CheckResult(ZBAL_BusDestroy(busId));
+    if (g_AudioBusMap == nullptr || g_AudioBusMap->Find(busId) == nullptr) return;
     g_AudioBusMap->Remove(busId);
+    Audio_CheckResult(ZBAL_BusDestroy(busId));
 }
 
 // ---- properties ---------------------------------------------------------------------
