@@ -6,6 +6,8 @@
 
 #include "common/ConsoleCapture.h"
 #include "sound/AudioStructFixture.h"
+#include "zbal/AudioEffect_Dynamics.h"
+#include "zbal/AudioEffect_Time.h"
 #include "zbal/AudioEmitter.h"
 #include "zbal/ZBAL_Engine.h"
 
@@ -117,6 +119,29 @@ TEST_F(AudioStructTest, EachPlacementOfAnEffectGetsItsOwnProcessorAndLeavingFree
     bus->SetEffect(-1, gain);
     EXPECT_EQ(gain->GetProcessorIds().size(), 2u) << "slots outside 0 to 7 make nothing";
     Audio_GetMainBus()->SetEffect(0, nullptr);
+}
+
+template <typename T> bool IsA(const AudioEffect* processor) { return dynamic_cast<const T*>(processor) != nullptr; }
+
+TEST_F(AudioStructTest, EveryKindPlacedInASlotGetsAProcessorOfThatKind)
+{
+    struct Case {
+        int32_t kind;
+        bool (*isKind)(const AudioEffect*);
+    };
+    const Case cases[] = {
+        {AUDIO_EFFECT_BITCRUSHER, IsA<BitcrusherEffect>}, {AUDIO_EFFECT_DELAY, IsA<DelayEffect>},   {AUDIO_EFFECT_GAIN, IsA<GainEffect>},
+        {AUDIO_EFFECT_HPF2, IsA<HPF2Effect>},             {AUDIO_EFFECT_LPF2, IsA<LPF2Effect>},     {AUDIO_EFFECT_REVERB1, IsA<Reverb1Effect>},
+        {AUDIO_EFFECT_TREMOLO, IsA<TremoloEffect>},       {AUDIO_EFFECT_PEAKEQ, IsA<PeakEQEffect>}, {AUDIO_EFFECT_HISHELF, IsA<HiShelfEffect>},
+        {AUDIO_EFFECT_LOSHELF, IsA<LoShelfEffect>},       {AUDIO_EFFECT_EQ, IsA<EQEffect>},         {AUDIO_EFFECT_COMPRESSOR, IsA<CompressorEffect>},
+    };
+    AudioBusStruct* bus = Keep("bus", Audio_BusCreate());
+    for (const Case& c : cases) {
+        bus->SetEffect(0, AudioEffectStruct_Create(c.kind, nullptr));
+        const std::shared_ptr<AudioEffect> processor = Processor(LayerSlot(bus, 0));
+        ASSERT_NE(processor, nullptr) << c.kind;
+        EXPECT_TRUE(c.isKind(processor.get())) << c.kind;
+    }
 }
 
 TEST_F(AudioStructTest, ABusKeepsItsEffectsAlive)
