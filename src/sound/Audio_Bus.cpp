@@ -367,13 +367,20 @@ void Audio_ProcessDeferredBusFrees()
 
 namespace {
 
-// A bus struct argument; null, with the error raised, for anything else.
-AudioBusStruct* BusArgument(const RValue* args, int32_t n)
+// A bus struct argument. Undefined is no bus, which every bus operation
+// takes as nothing to do: it is what audio_bus_create and audio_bus_main
+// give with audio off. False, with the error raised, for any other value.
+bool ReadBusArgument(const RValue* args, int32_t n, AudioBusStruct** bus)
 {
     const RValue* v = &args[n];
-    if (Value_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_AUDIO_BUS) return static_cast<AudioBusStruct*>(v->obj);
+    *bus = nullptr;
+    if (Value_Kind(v) == VALUE_UNDEFINED) return true;
+    if (Value_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_AUDIO_BUS) {
+        *bus = static_cast<AudioBusStruct*>(v->obj);
+        return true;
+    }
     Arg_RaiseIncorrectType(args, n, "Struct.AudioBus");
-    return nullptr;
+    return false;
 }
 
 } // namespace
@@ -401,8 +408,8 @@ void F_AudioEffectCreate(RValue& result, CInstance*, CInstance*, int32_t argc, R
 
 void F_AudioBusGetEmitters(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    AudioBusStruct* bus = BusArgument(args, 0);
-    if (bus == nullptr) return;
+    AudioBusStruct* bus = nullptr;
+    if (!ReadBusArgument(args, 0, &bus)) return;
     const std::vector<int32_t> ids = Audio_BusGetEmitterIds(bus);
     const std::vector<double> reals(ids.begin(), ids.end());
     Array_CreateFromReals(&result, reals.data(), int32_t(reals.size()));
@@ -410,13 +417,15 @@ void F_AudioBusGetEmitters(RValue& result, CInstance*, CInstance*, int32_t, RVal
 
 void F_AudioBusClearEmitters(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (AudioBusStruct* bus = BusArgument(args, 0)) Audio_BusClearEmitters(bus);
+    AudioBusStruct* bus = nullptr;
+    if (ReadBusArgument(args, 0, &bus)) Audio_BusClearEmitters(bus);
 }
 
 void F_AudioEmitterBus(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t emitter = Arg_GetInt32(args, 0);
-    if (AudioBusStruct* bus = BusArgument(args, 1)) Audio_EmitterSetBus(emitter, bus);
+    AudioBusStruct* bus = nullptr;
+    if (ReadBusArgument(args, 1, &bus)) Audio_EmitterSetBus(emitter, bus);
 }
 
 void F_AudioEmitterGetBus(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

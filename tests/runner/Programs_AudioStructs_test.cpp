@@ -66,12 +66,12 @@ struct ValuesCase {
     std::string results;
 };
 
-void ExpectResults(const ValuesCase* cases, size_t count)
+void ExpectResults(const ValuesCase* cases, size_t count, const std::vector<std::string>& options = {})
 {
     for (size_t i = 0; i < count; ++i) {
         ThrowingGame game;
         game.global = ThrowValues(cases[i].values);
-        const ProgramRun run = RunThrowingGame(game, {}, kSilentDevice);
+        const ProgramRun run = RunThrowingGame(game, options, kSilentDevice);
         EXPECT_EQ(ResultsOf(MessageOf(ReportOf(run))), cases[i].results) << cases[i].title;
     }
 }
@@ -157,6 +157,20 @@ TEST(AudioStructsProgram, BusesHoldEffectsInEightSlots)
          "1,undefined,1,[ 0 ],undefined,[  ],[ 0 ]"},
     };
     ExpectResults(cases, std::size(cases));
+}
+
+// With "-noaudio" there are no buses and no effects; what a game does
+// with the undefined it gets instead is nothing at all.
+TEST(AudioStructsProgram, WithAudioOffTheBusBuiltinsDoNothing)
+{
+    const ValuesCase cases[] = {
+        {"buses and effects are undefined, and passing them is no error",
+         {MainBus(), Call("audio_bus_create", {}), Effect(2), Call("audio_bus_get_emitters", {MainBus()}),
+          Call("audio_emitter_bus", {Int(0), Call("audio_bus_create", {})}), Call("audio_bus_clear_emitters", {MainBus()}),
+          Call("audio_emitter_get_bus", {Int(0)})},
+         "undefined,undefined,undefined,[  ],undefined,undefined,undefined"},
+    };
+    ExpectResults(cases, std::size(cases), {"-noaudio"});
 }
 
 struct ErrorCase {
