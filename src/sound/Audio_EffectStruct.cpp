@@ -2,6 +2,7 @@
 // members, and the processors they make for bus slots.
 #include "sound/Audio_EffectStruct.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -103,7 +104,9 @@ double FilterLimit()
     return 0.45 * double(rate);
 }
 
-// Written members are kept in single precision, as the processors hold them.
+// What scripts give (member writes and initial values) is rounded to single
+// precision before the row limits it: 0.1 is kept as 0.10000000149011612,
+// and 1e300 becomes infinity and so the row's maximum.
 double SinglePrecision(double value) { return double(float(value)); }
 
 // ---- members ------------------------------------------------------------------------
@@ -116,13 +119,7 @@ AudioEffectStruct* EffectOf(CInstance* self)
 
 void GetType(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
 {
-    const AudioEffectStruct* effect = EffectOf(self);
-    if (effect == nullptr) return;
-    Value_Free(&result);
-    result.payload = 0;
-    result.i32 = effect->GetKind();
-    result.flags = 0;
-    result.kind = VALUE_INT32;
+    if (const AudioEffectStruct* effect = EffectOf(self)) Result_SetInt32(result, effect->GetKind());
 }
 
 void GetBypass(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
@@ -232,19 +229,24 @@ void SetBandDefaults(AudioEffectStruct* band, const BandDefault& defaults, bool 
     else band->SetParameter(kShelfGain, Audio_DbToLin(withoutInitial ? defaults.decibels : 0.0));
 }
 
+// The initial struct's description of a band: its member of the band's
+// name when that is a struct, else none.
+ZBObjectBase* BandDescription(ZBObjectBase* initial, const char* name)
+{
+    if (initial == nullptr) return nullptr;
+    RValue member;
+    Value_InitUnset(&member);
+    const CValueRelease release(&member, 1);
+    JS_GetValue(initial, &member, name);
+    return Value_IsStruct(&member) ? member.obj : nullptr;
+}
+
 AudioEffectStruct* CreateEQ(ZBObjectBase* initial)
 {
     auto* eq = new EQEffectStruct;
     SetInitialValues(eq, initial);
     for (int32_t band = 0; band < EQEffectStruct::kBandCount; ++band) {
-        ZBObjectBase* described = nullptr;
-        if (initial != nullptr) {
-            RValue member;
-            Value_InitUnset(&member);
-            const CValueRelease release(&member, 1);
-            JS_GetValue(initial, &member, kBandNames[band]);
-            if (Value_IsStruct(&member)) described = member.obj;
-        }
+        ZBObjectBase* described = BandDescription(initial, kBandNames[band]);
         AudioEffectStruct* effect = AudioEffectStruct_Create(kBandDefaults[band].kind, described);
         if (described == nullptr) SetBandDefaults(effect, kBandDefaults[band], initial == nullptr);
         eq->SetBand(band, effect);
@@ -309,12 +311,10 @@ int32_t AudioEffectStruct::Instantiate()
 
 void AudioEffectStruct::ReleaseInstance(int32_t id)
 {
-    for (auto it = m_processorIds.begin(); it != m_processorIds.end(); ++it) {
-        if (*it != id) continue;
-        ZBAL_EffectFree(id);
-        m_processorIds.erase(it);
-        return;
-    }
+    const auto made = std::find(m_processorIds.begin(), m_processorIds.end(), id);
+    if (made == m_processorIds.end()) return;
+    ZBAL_EffectFree(id);
+    m_processorIds.erase(made);
 }
 
 // ---- EQEffectStruct -----------------------------------------------------------------
