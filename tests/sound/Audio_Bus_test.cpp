@@ -102,6 +102,8 @@ TEST_F(AudioStructTest, EachPlacementOfAnEffectGetsItsOwnProcessorAndLeavingFree
     EXPECT_EQ(LayerSlot(bus, 5), gain->GetProcessorIds()[1]);
     EXPECT_EQ(LayerSlot(Audio_GetMainBus(), 0), gain->GetProcessorIds()[2]);
     EXPECT_EQ(bus->GetEffect(2), gain);
+    gain->SetParameter(1, 3.0);
+    for (int32_t id : gain->GetProcessorIds()) EXPECT_EQ(dynamic_cast<GainEffect*>(Processor(id).get())->Target(), 3.0) << "one write reaches all";
 
     const int32_t inSlot2 = LayerSlot(bus, 2);
     bus->SetEffect(2, nullptr);
