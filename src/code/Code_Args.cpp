@@ -26,12 +26,6 @@ constexpr size_t kWarningTextSize = 1024;
 
 const char* CurrentName() { return Builtin_GetName(g_CurrentBuiltin); }
 
-// "%s argument %d incorrect type (%s) expecting a <what>" for argument n.
-void RaiseIncorrectType(const RValue* args, int32_t n, const char* expecting)
-{
-    RaiseScriptError("%s argument %d incorrect type (%s) expecting a %s", CurrentName(), n + 1, Value_KindName(&args[n]), expecting);
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* StringText(const RValue* v) { return v->str != nullptr && v->str->text != nullptr ? v->str->text : ""; }
@@ -60,7 +54,7 @@ T ReadNumber(const RValue* args, int32_t n, bool acceptsString, bool preferInt64
         JS_ToNumber(&number, &args[n], preferInt64);
         if (read(&number, &result)) return result;
     }
-    RaiseIncorrectType(args, n, expecting);
+    Arg_RaiseIncorrectType(args, n, expecting);
     return T{};
 }
 
@@ -184,7 +178,7 @@ bool Arg_GetBool(const RValue* args, int32_t n)
     case VALUE_PTR:
     case VALUE_OBJECT:
     case VALUE_UNDEFINED: return Value_ToBool(v);
-    default: RaiseIncorrectType(args, n, "Boolean (ZBGB)"); return false;
+    default: Arg_RaiseIncorrectType(args, n, "Boolean (ZBGB)"); return false;
     }
 }
 
@@ -211,14 +205,14 @@ const char* Arg_GetString(const RValue* args, int32_t n)
         MemoryManager_FreePtr(buffer);
         return text;
     }
-    default: RaiseIncorrectType(args, n, "String (ZBGS)"); return String_GetEmpty();
+    default: Arg_RaiseIncorrectType(args, n, "String (ZBGS)"); return String_GetEmpty();
     }
 }
 
 void* Arg_GetPointer(const RValue* args, int32_t n)
 {
     if (Value_Kind(&args[n]) == VALUE_PTR) return args[n].ptr;
-    RaiseIncorrectType(args, n, "Pointer");
+    Arg_RaiseIncorrectType(args, n, "Pointer");
     return nullptr;
 }
 
@@ -231,15 +225,22 @@ int64_t Arg_GetPointerOrNumber(const RValue* args, int32_t n)
     case VALUE_INT64: return v->i64;
     case VALUE_INT32:
     case VALUE_REF: return Value_Low32(v);
-    default: RaiseIncorrectType(args, n, "Number or Pointer"); return -1;
+    default: Arg_RaiseIncorrectType(args, n, "Number or Pointer"); return -1;
     }
 }
+
+void Arg_RaiseIncorrectType(const RValue* args, int32_t n, const char* expecting)
+{
+    RaiseScriptError("%s argument %d incorrect type (%s) expecting a %s", CurrentName(), n + 1, Value_KindName(&args[n]), expecting);
+}
+
+bool Value_IsStruct(const RValue* v) { return v->kind == VALUE_OBJECT && v->obj != nullptr && !IsInstance(v->obj); }
 
 ZBObjectBase* Arg_GetStruct(const RValue* args, int32_t n)
 {
     const RValue* v = &args[n];
+    if (Value_IsStruct(v)) return v->obj;
     if (v->kind == VALUE_OBJECT && v->obj != nullptr) {
-        if (!IsInstance(v->obj)) return v->obj;
         RaiseScriptError("%s argument %d cannot be an instance", CurrentName(), n + 1);
         return nullptr;
     }
@@ -288,7 +289,7 @@ int64_t Arg_GetRefIndex(const RValue* args, int32_t n, int32_t refType, bool sil
         return -1;
     }
     if (kind == VALUE_UNDEFINED || kind == VALUE_OBJECT) {
-        if (!silent) RaiseIncorrectType(args, n, RefTypeNameOf(refType));
+        if (!silent) Arg_RaiseIncorrectType(args, n, RefTypeNameOf(refType));
         return -1;
     }
     return Arg_GetInt32(args, n);

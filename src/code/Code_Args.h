@@ -35,7 +35,11 @@ void* Arg_GetPointer(const RValue* args, int32_t n);
 // -1 for a refused kind.
 int64_t Arg_GetPointerOrNumber(const RValue* args, int32_t n);
 // A struct: an object value whose object is not an instance.
+bool Value_IsStruct(const RValue* v);
 ZBObjectBase* Arg_GetStruct(const RValue* args, int32_t n);
+// Raises "%s argument %d incorrect type (%s) expecting a <what>" for
+// argument n: the running built-in, n + 1 and the typeof text of the value.
+void Arg_RaiseIncorrectType(const RValue* args, int32_t n, const char* expecting);
 // With `mutableArray`, an immutable array is refused.
 RefArray* Arg_GetArray(const RValue* args, int32_t n, bool mutableArray);
 // A method value, or a number or script reference naming a function, made

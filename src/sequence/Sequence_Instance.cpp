@@ -94,7 +94,7 @@ void StopVoices(CSequenceInstance* instance)
         if (!entries[i].IsUsed()) continue;
         SequenceAudioVoice& voice = entries[i].value;
         Audio_SoundStop(voice.voice);
-        ZBObjectBase* bus = Audio_EmitterGetBus(voice.emitter);
+        AudioBusStruct* bus = Audio_EmitterGetBus(voice.emitter);
         if (bus != Audio_GetMainBus()) Audio_BusClearEmitters(bus);
         voice.voice = -1;
     }

@@ -141,7 +141,8 @@ TEST(AssetsProgram, VariablesAndStructsByName)
          {Call("variable_global_get", {Str("nosuch")}), Call("variable_global_set", {Str("gv"), Int(5)}), Call("variable_global_get", {Str("gv")}),
           Call("variable_global_exists", {Str("gv")}), Call("variable_global_get", {Str("x")}), Call("variable_get_hash", {Str("@@Dispose@@")}),
           Call("struct_names_count", {Int(12345)}), Call("struct_get_names", {Int(12345)}), Call("instanceof", {NewStruct()})},
-         Report("undefined,undefined,5,1,undefined,-1,-1,[  ],\"struct\"", "gv : 5")},
+         // Members print in the order of their slots' hashes: here the global comes first.
+         "Unable to find a handler for exception { gv : 5, results : [ undefined,undefined,5,1,undefined,-1,-1,[  ],\"struct\" ] }\n"},
     };
     ExpectMessages(cases, std::size(cases));
 }
