@@ -15,6 +15,7 @@
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
 #include "runner/GameFixture.h"
+#include "runner/HeardAudio.h"
 #include "runner/ScriptExpr.h"
 #include "runner/ThrowingGame.h"
 #include "videofile/VideoFile.h"
@@ -139,23 +140,6 @@ TEST(VideoBuiltins, AFileInNeitherAreaIsPassedOnAsNamed)
 
 namespace programs_video {
 
-uint32_t WavU32(const std::string& wav, size_t at)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, wav.data() + at, 4);
-    return value;
-}
-
-// The left channel of a 16-bit stereo 48000 Hz WAV, in full-scale units.
-std::vector<double> LeftChannel(const std::string& wav)
-{
-    const size_t frames = WavU32(wav, 40) / 4;
-    const auto* samples = reinterpret_cast<const int16_t*>(wav.data() + 44);
-    std::vector<double> left(frames);
-    for (size_t i = 0; i < frames; ++i) left[i] = samples[2 * i] / 32768.0;
-    return left;
-}
-
 // A 440 Hz tone of half full scale plays through the video's play queue:
 // unplaced, each side hears it at 1/sqrt(2) of its RMS, 0.25.
 TEST_F(VideoProgram, AVideosSoundIsHeardThroughTheMix)
@@ -175,7 +159,7 @@ TEST_F(VideoProgram, AVideosSoundIsHeardThroughTheMix)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"video_start", "video_end", "###game_end###0"})) << run.output;
-    const std::vector<double> left = LeftChannel(folder.Read("heard.wav"));
+    const std::vector<double> left = HeardChannel(folder.Read("heard.wav"), 0);
     size_t first = left.size(), last = 0;
     for (size_t i = 0; i < left.size(); ++i) {
         if (std::fabs(left[i]) < 0.01) continue;

@@ -29,7 +29,6 @@
 #include "zbal/AudioMixer.h"
 #include "zbal/CompressedAudioStream.h"
 #include "zbal/StreamBuffer.h"
-#include "zbal/WavWriter.h"
 #include "zbal/ZBAL_Main.h"
 #include "oggfile/OggFile.h"
 
@@ -527,20 +526,6 @@ void ShotStep(CInstance*, CInstance*)
     if (s_steps == 5) g_NewRoom = kNewRoomEndGame;
 }
 
-// Sine samples of 16-bit mono at 48000 Hz in a WAV image.
-std::vector<uint8_t> WavTone(double hertz, double amplitude, int32_t frames)
-{
-    std::vector<uint8_t> image;
-    const auto header = Wav_MakeHeader({1, 48000, 16, false}, uint32_t(frames * 2));
-    image.assign(header.begin(), header.end());
-    for (int32_t i = 0; i < frames; ++i) {
-        const auto sample = int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * hertz * i / 48000.0)));
-        image.push_back(uint8_t(sample & 0xFF));
-        image.push_back(uint8_t((sample >> 8) & 0xFF));
-    }
-    return image;
-}
-
 // Unplaced, as a plain play sets a voice up: heard alike on both sides.
 void PlayOnVoice(int32_t voice, uint32_t buffer)
 {
@@ -559,7 +544,7 @@ void AudioTones(CInstance*, CInstance*)
     if (s_steps == 1) {
         const double half[] = {0.0, 0.5};
         g_AudioMixer->MainBus().SetSlot(0, AudioEffect_Create(2, half, Audio_GetOutputFormat()));
-        s_wav = WavTone(1000.0, 0.5, 24000);
+        s_wav = OggFile_WavTone(1000.0, 0.5, 24000);
         PlayOnVoice(1, LoadWavImage(s_wav.data(), s_wav.size()));
     } else if (s_steps == 61) {
         OggClip clip;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "zbal/WavWriter.h"
+
 namespace {
 
 void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
@@ -112,4 +114,17 @@ bool OggFile_Write(const std::string& path, const OggClip& clip)
     if (file == nullptr) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+std::vector<uint8_t> OggFile_WavTone(double hertz, double amplitude, int32_t frames)
+{
+    std::vector<uint8_t> image;
+    const auto header = Wav_MakeHeader({1, 48000, 16, false}, uint32_t(frames * 2));
+    image.assign(header.begin(), header.end());
+    for (int32_t i = 0; i < frames; ++i) {
+        const auto sample = int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * hertz * i / 48000.0)));
+        image.push_back(uint8_t(sample & 0xFF));
+        image.push_back(uint8_t((sample >> 8) & 0xFF));
+    }
+    return image;
 }

@@ -1,5 +1,6 @@
-// Writes small Ogg Vorbis images for the audio layer's tests, fuzz seeds and
-// benchmark: a tone on every channel, encoded with libvorbisenc.
+// Writes small sound images for the audio layer's tests, fuzz seeds and
+// benchmark: a tone on every channel, encoded with libvorbisenc, and the
+// plain WAV image of a mono tone.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +25,5 @@ struct OggClip {
 std::vector<uint8_t> OggFile_Encode(const OggClip& clip);
 // False when the file could not be written.
 bool OggFile_Write(const std::string& path, const OggClip& clip);
+// A sine of 16-bit mono samples at 48000 Hz as a WAV image.
+std::vector<uint8_t> OggFile_WavTone(double hertz, double amplitude, int32_t frames);
