@@ -10,12 +10,11 @@
 #include "code/Code_Value.h"
 #include "common/ScriptErrorCapture.h"
 #include "io/LoadSaveFOpen.h"
+#include "sound/AudioFixture.h"
 #include "sound/Audio_Main.h"
 #include "support/Support_Data_Structures.h"
-#include "zbal/ALCdevice.h"
 #include "zbal/AudioStreamDoubles.h"
 #include "zbal/ZBAL_Input.h"
-#include "zbal/ZbalFixture.h"
 
 namespace {
 
@@ -50,27 +49,16 @@ std::vector<Recorded> PostedRecordings()
     return recorded;
 }
 
-class AudioInputs : public testing::Test {
+// The events left unposted and their maps go with the test.
+class AudioInputs : public soundtest::AudioOnOfflineDevice {
 protected:
-    void SetUp() override
-    {
-        m_savedFactory = g_OutputDeviceFactory;
-        g_OutputDeviceFactory = &zbaltest::MakeOfflineDevice;
-        Audio_Init();
-    }
     void TearDown() override
     {
         Http_FreeAll();
-        Audio_Quit();
+        AudioOnOfflineDevice::TearDown();
         Ds_DestroyAll();
-        g_ZbalState = 0;
-        ZBAL_SetLogOps(nullptr);
-        g_OutputDeviceFactory = m_savedFactory;
     }
     zbaltest::StagedMicrophones microphones{{"mic A", "mic B"}};
-
-private:
-    ALCdevice_struct* (*m_savedFactory)() = nullptr;
 };
 
 // With the first of two inputs stopped, the second's handle is 1 while one
