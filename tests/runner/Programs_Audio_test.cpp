@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixturegame/FixtureGame.h"
+#include "runner/ByteText.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
@@ -20,20 +21,6 @@ namespace programs_audio {
 // The layer's warnings reach the game's output as script warnings.
 const char* const kFallback = "Warning! - <unknown>(0) : Warning: Could not initialize audio output device. Falling back to dummy device.";
 const char* const kNoAudio = "Warning! - <unknown>(0) : Note: No audio will be heard.";
-
-uint32_t U32At(const std::string& bytes, size_t at)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
-
-uint16_t U16At(const std::string& bytes, size_t at)
-{
-    uint16_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 2);
-    return value;
-}
 
 struct AudioRun {
     ProgramRun run;
