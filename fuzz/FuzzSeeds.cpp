@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "datafile/Audio.h"
 #include "datafile/Code.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
@@ -12,6 +13,7 @@
 #include "datafile/Sequences.h"
 #include "datafile/TimeLines.h"
 #include "qnlasm/QnlAsm.h"
+#include "zbal/WavWriter.h"
 
 namespace {
 
@@ -105,6 +107,26 @@ std::vector<uint8_t> FullGame()
     return file.Build();
 }
 
+// The audio chunks with each kind of slot: a WAV sound of the data file, a
+// streamed sound, a sound of a second group, empty slots and an entry
+// without an image.
+std::vector<uint8_t> AudioGame()
+{
+    datafile::DataFile file;
+    AddMinimalGame(file, 0);
+    datafile::AudioGroups_AddChunk(file, {datafile::AudioGroupRecord{}, std::nullopt, datafile::AudioGroupRecord{"audiogroup_music", "audiogroup2.dat"}});
+    datafile::SoundRecord wav{.name = "snd_wav", .duration = 0.01f};
+    datafile::SoundRecord streamed{.name = "snd_stream", .kind = 100, .fileName = "music.ogg"};
+    datafile::SoundRecord grouped{.name = "snd_grouped", .kind = 102, .group = 2};
+    datafile::Sounds_AddChunk(file, {wav, std::nullopt, streamed, grouped});
+    const WavFormat mono{1, 48000, 16, false};
+    const std::array<uint8_t, kWavHeaderBytes> header = Wav_MakeHeader(mono, 960);
+    std::vector<uint8_t> image(header.begin(), header.end());
+    image.resize(image.size() + 960, 0x10);
+    datafile::AudioData_AddChunk(file, {image, std::nullopt});
+    return file.Build();
+}
+
 std::vector<uint8_t> MinimalGame()
 {
     datafile::DataFile file;
@@ -136,5 +158,6 @@ std::vector<uint8_t> FuzzSeeds_GameWithGlobalScript(const std::vector<uint8_t>& 
 
 bool FuzzSeeds_Write(const std::string& folder)
 {
-    return WriteFile(folder + "/minimal.win", MinimalGame()) && WriteFile(folder + "/full.win", FullGame());
+    return WriteFile(folder + "/minimal.win", MinimalGame()) && WriteFile(folder + "/full.win", FullGame()) &&
+           WriteFile(folder + "/audio.win", AudioGame());
 }

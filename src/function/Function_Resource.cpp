@@ -23,6 +23,7 @@
 #include "sequence/AnimCurve.h"
 #include "sequence/Sequence_Instance.h"
 #include "shader/Shader_Main.h"
+#include "sound/Audio_Main.h"
 
 namespace {
 
@@ -45,12 +46,13 @@ int32_t FindSequence(const char* name)
     return sequence != nullptr ? sequence->m_index : -1;
 }
 int32_t FindCurve(const char* name) { return AnimCurve_FindByName(name); }
+int32_t FindSound(const char* name) { return Audio_Find(name); }
 int32_t FindParticleSystem(const char* name) { return ParticleSystemAsset_Find(name); }
 
-// The search order; sprites, sounds, paths and shaders have no named
-// tables yet and find nothing.
+// The search order. Sprites, paths and shaders have no named tables yet and
+// find nothing; sounds stand where they follow the sprites.
 const NamedTable kSearchOrder[] = {
-    {ASSET_OBJECT, FindObject},       {ASSET_TILESET, FindTileSet}, {ASSET_FONT, FindFont},
+    {ASSET_OBJECT, FindObject},       {ASSET_SOUND, FindSound},     {ASSET_TILESET, FindTileSet}, {ASSET_FONT, FindFont},
     {ASSET_TIMELINE, FindTimeLine},   {ASSET_SCRIPT, FindScript},   {ASSET_SCRIPT, FindBuiltin},
     {ASSET_ROOM, FindRoom},           {ASSET_SEQUENCE, FindSequence}, {ASSET_ANIMCURVE, FindCurve},
     {ASSET_PARTICLE_SYSTEM, FindParticleSystem},

@@ -15,6 +15,7 @@
 #include "graphics/Graphics_DrawState.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_Form.h"
+#include "sound/Audio_Main.h"
 
 OptionSettings g_Options;
 int32_t g_SleepMargin = kDefaultSleepMargin;
@@ -45,6 +46,7 @@ void ApplyOptionFlags(uint64_t flags)
     g_CollisionCompatMode = (flags & kOptionCollisionCompat) != 0;
     Draw_SetPrimitiveOffset((flags & kOptionPrimitiveOffsetsOne) != 0);
     g_JsonStrict = (flags & kOptionOldJsonParser) == 0;
+    Audio_SetThrowOnError((flags & kOptionOldAudioErrors) == 0);
 }
 
 // First pass: the two constants the runtime consumes; answers how many are

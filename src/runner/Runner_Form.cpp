@@ -54,6 +54,8 @@
 #include "language/Language_Manager.h"
 #include "runner/Paths.h"
 #include "script/Script_Main.h"
+#include "sound/Audio_Assets.h"
+#include "sound/Audio_Main.h"
 #include "sound/Audio_StaticState.h"
 #include "tags/TagManager.h"
 #include "variable/Variable_BuiltIn.h"
@@ -468,9 +470,8 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 }
 
 const uint32_t kKeptForReaders[] = {
-    Form_Tag("SOND"),
-    Form_Tag("AUDO"),
-    Form_Tag("AGRP"), Form_Tag("UILR"), Form_Tag("FEDS"),
+    Form_Tag("UILR"),
+    Form_Tag("FEDS"),
 };
 
 const uint32_t kTakenElsewhere[] = {
@@ -482,6 +483,10 @@ struct ReaderRow {
     uint32_t tag;
     ChunkReader read;
 };
+
+// The audio readers read nothing with audio off, which is no damage: only
+// the load error they report for a damaged table fails the load.
+bool AudioChunkRead(bool read) { return read || g_NoAudio; }
 
 const ReaderRow kReaders[] = {
     // GEN7 and GENL pass the pre-pass as general chunks, so the loop reads
@@ -531,6 +536,10 @@ const ReaderRow kReaders[] = {
     {Form_Tag("FONT"), [](uint8_t* d, uint32_t n) { return Font_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("TAGS"), [](uint8_t* d, uint32_t n) { return Tags_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("LANG"), [](uint8_t* d, uint32_t n) { return Language_LoadChunk(d, n, s_loopFile, s_loopSize); }},
+    // The data file's own images are group 0's.
+    {Form_Tag("SOND"), [](uint8_t* d, uint32_t n) { return AudioChunkRead(Audio_LoadSounds(d, n, s_loopFile, s_loopSize)); }},
+    {Form_Tag("AGRP"), [](uint8_t* d, uint32_t n) { return AudioChunkRead(Audio_LoadGroups(d, n, s_loopFile, s_loopSize)); }},
+    {Form_Tag("AUDO"), [](uint8_t* d, uint32_t n) { return AudioChunkRead(Audio_LoadAudioData(d, n, s_loopFile, s_loopSize, 0)); }},
     {Form_Tag("CODE"), [](uint8_t* d, uint32_t n) {
          if (!g_GeneralInfo.newFormat) Code_ConvertOldBytecode(d, n, s_loopFile, s_loopSize);
          // The code objects are made from the kept chunk by the code loader.

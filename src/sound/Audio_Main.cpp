@@ -16,6 +16,7 @@
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
 #include "sound/Audio_Bus.h"
+#include "sound/Audio_Groups.h"
 #include "sound/Audio_StaticState.h"
 #include "zbal/ZBAL_Engine.h"
 #include "zbal/ZBAL_Main.h"
@@ -134,11 +135,17 @@ void Audio_Init()
 }
 
 // A run that ends before the layer started (a data file that failed to
-// load) has nothing to shut down and nothing to warn about.
+// load) has nothing to warn about, but the data file's readers registered
+// sounds and groups that point into the data: they go too, so that a later
+// load in the process starts from empty tables. The layer's end releases
+// the group files it still held.
 void Audio_Quit()
 {
-    if (g_ZbalState != kZbalRunning) return;
+    if (g_NoAudio || g_ZbalState == kZbalShutDown) return;
+    const bool started = g_ZbalState == kZbalRunning;
     Audio_CheckResult(ZBAL_Quit());
+    Audio_FreeReleasedGroupData();
+    if (!started) return;
     g_ZbalState = kZbalShutDown;
     Audio_ReleaseMainBus();
 }

@@ -13,14 +13,27 @@ const char* const kNoGroupText = "<undefined>";
 
 ZBAL_Result NoGroup() { return ZBAL_SetResult(ZBAL_INVALID_INDEX, "Index did not map to an existing audio group\n"); }
 
+bool PlaysFromGroup(const AudioNoise& noise, int32_t groupId)
+{
+    if (!noise.active) return false;
+    const AudioAsset* asset = Audio_GetAsset(noise.assetId);
+    return asset != nullptr && int32_t(asset->groupId) == groupId;
+}
+
 } // namespace
 
-AudioGroup::AudioGroup(int32_t id, const char* name, const char* fileName) : m_id(id), m_name(name != nullptr ? name : ""), m_fileName(fileName != nullptr ? fileName : "")
+AudioGroup::AudioGroup(AudioGroupManager& manager, int32_t id, const char* name, const char* fileName)
+    : m_manager(manager), m_id(id), m_name(name != nullptr ? name : ""), m_fileName(fileName != nullptr ? fileName : "")
 {
     m_gain.Init(1.0f);
 }
 
-AudioGroup::~AudioGroup() { AudioGainRamp_Forget(&m_gain); }
+AudioGroup::~AudioGroup()
+{
+    JoinLoader();
+    ReleaseData();
+    AudioGainRamp_Forget(&m_gain);
+}
 
 void AudioGroup::AddAsset(AudioAsset* asset)
 {
@@ -31,11 +44,65 @@ void AudioGroup::AddAsset(AudioAsset* asset)
 
 void AudioGroup::SetState(int32_t state)
 {
+    if (state == m_state) return;
     m_state = state;
     ZBAL_Log(5, "Audio group %d -> %s\n", m_id, kStateNames[std::clamp(state, 0, 3)]);
+    if (state != kLoaded) return;
+    // The done flag is the loader's last write, so this join does not wait.
+    JoinLoader();
+    m_manager.m_loaded.push_back(m_id);
 }
 
 void AudioGroup::SetGain(float gain, int32_t milliseconds) { m_gain.Set(std::max(gain, 0.0f), std::max(milliseconds, 0)); }
+
+void AudioGroup::RunLoader(void* argument)
+{
+    auto* group = static_cast<AudioGroup*>(argument);
+    Audio_PrepareGroup(group->m_id);
+    group->m_loaderDone.store(true, std::memory_order_release);
+}
+
+void AudioGroup::StartLoader(const uint8_t* data)
+{
+    m_data = data;
+    m_progress.store(0);
+    m_loaderDone.store(false);
+    m_loader.Start(&RunLoader, this);
+}
+
+void AudioGroup::JoinLoader() { m_loader.Join(); }
+
+bool AudioGroup::HasActiveVoice() const
+{
+    const auto& voices = Audio_Voices();
+    return std::any_of(voices.begin(), voices.end(), [this](const std::unique_ptr<AudioNoise>& noise) { return PlaysFromGroup(*noise, m_id); });
+}
+
+void AudioGroup::ReleaseData()
+{
+    // The sounds pointed into the image: a stale pointer would be read
+    // after the host frees it.
+    for (AudioAsset* asset : m_assets) {
+        FreeALBuffer(asset);
+        asset->dataImage = nullptr;
+        asset->streamData = nullptr;
+        asset->streamDataLength = 0;
+    }
+    if (m_data != nullptr) m_manager.m_releasedData.push_back(m_data);
+    m_data = nullptr;
+}
+
+void AudioGroup::Update()
+{
+    m_gain.Update();
+    if (m_id == 0) return;
+    if (m_state == kUnloading && !HasActiveVoice()) {
+        ReleaseData();
+        SetState(kUnloaded);
+    } else if (m_state == kLoading && m_loaderDone.load(std::memory_order_acquire)) {
+        SetState(kLoaded);
+    }
+}
 
 AudioGroupManager& Audio_Groups()
 {
@@ -46,7 +113,7 @@ AudioGroupManager& Audio_Groups()
 AudioGroup* AudioGroupManager::Create(const char* name, const char* fileName)
 {
     const int32_t id = m_nextId++;
-    auto group = std::make_unique<AudioGroup>(id, name, fileName);
+    auto group = std::make_unique<AudioGroup>(*this, id, name, fileName);
     return m_groups.emplace(id, std::move(group)).first->second.get();
 }
 
@@ -72,6 +139,7 @@ double AudioGroupManager::GetLoadProgress(int32_t id)
 {
     AudioGroup* group = Find(id);
     if (id == 0 || (group != nullptr && group->State() == AudioGroup::kLoaded)) return 100.0;
+    if (group != nullptr && group->State() == AudioGroup::kLoading) return group->Progress();
     return 0.0;
 }
 
@@ -82,10 +150,24 @@ bool AudioGroupManager::IsLoaded(int32_t id)
     return group != nullptr && group->State() == AudioGroup::kLoaded;
 }
 
-// Group files are not read yet: nothing can load or unload.
-bool AudioGroupManager::Load(int32_t, const uint8_t*) { return false; }
+bool AudioGroupManager::Load(int32_t id, const uint8_t* data)
+{
+    AudioGroup* group = Find(id);
+    if (group == nullptr || group->Assets().empty() || group->State() != AudioGroup::kUnloaded) return false;
+    group->SetState(AudioGroup::kLoading);
+    group->StartLoader(data);
+    return true;
+}
 
-bool AudioGroupManager::Unload(int32_t) { return false; }
+bool AudioGroupManager::Unload(int32_t id)
+{
+    if (id == 0) return false;
+    AudioGroup* group = Find(id);
+    if (group == nullptr || group->State() != AudioGroup::kLoaded) return false;
+    group->SetState(AudioGroup::kUnloading);
+    ZBAL_GroupStopAll(id);
+    return true;
+}
 
 int32_t AudioGroupManager::PopLoaded()
 {
@@ -103,11 +185,26 @@ const uint8_t* AudioGroupManager::PopReleasedData()
     return data;
 }
 
+// Groups in id order, so that loads finishing in one tick queue their ids
+// in that order.
+void AudioGroupManager::Update()
+{
+    for (int32_t id = 0; id < m_nextId; ++id)
+        if (AudioGroup* group = Find(id)) group->Update();
+}
+
+void AudioGroupManager::JoinLoaders()
+{
+    for (auto& entry : m_groups) entry.second->JoinLoader();
+}
+
 void AudioGroupManager::Clear()
 {
+    // A loader still running reads the table: every one ends before any
+    // group goes.
+    JoinLoaders();
     m_groups.clear();
     m_loaded.clear();
-    m_releasedData.clear();
     m_nextId = 0;
 }
 
@@ -208,11 +305,8 @@ ZBAL_Result ZBAL_GroupUnload(int32_t groupId)
 
 ZBAL_Result ZBAL_GroupStopAll(int32_t groupId)
 {
-    for (const std::unique_ptr<AudioNoise>& noise : Audio_Voices()) {
-        if (!noise->active) continue;
-        const AudioAsset* asset = Audio_GetAsset(noise->assetId);
-        if (asset != nullptr && int32_t(asset->groupId) == groupId) Audio_StopSoundNoise(noise.get(), false);
-    }
+    for (const std::unique_ptr<AudioNoise>& noise : Audio_Voices())
+        if (PlaysFromGroup(*noise, groupId)) Audio_StopSoundNoise(noise.get(), false);
     return ZBAL_OK;
 }
 

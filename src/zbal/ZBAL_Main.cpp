@@ -112,6 +112,7 @@ ZBAL_Result ZBAL_Tick()
     const int64_t now = ZBAL_NowNs();
     if (s_firstTickNs == 0) s_firstTickNs = now;
     s_currentTickNs = now;
+    Audio_Groups().Update();
     if (s_listener != nullptr) s_listener->Update();
     HandleFailedDecodingTask();
     AudioGainRamp_UpdateAll();
@@ -134,6 +135,8 @@ bool ZBAL_IsReady() { return s_ready.load(std::memory_order_acquire); }
 ZBAL_Result ZBAL_Quit()
 {
     s_ready.store(false, std::memory_order_release);
+    // A group's loader makes its buffers in the context: it ends first.
+    Audio_Groups().JoinLoaders();
     ZBAL_AudioStopAll(1);
     ZBAL_InputShutdown();
     CloseDevice();

@@ -51,10 +51,10 @@ private:
 };
 
 // The smallest game the loader accepts: a general chunk and the options.
-inline void AddMinimalGame(datafile::DataFile& file, const datafile::GeneralChunk& general = {})
+inline void AddMinimalGame(datafile::DataFile& file, const datafile::GeneralChunk& general = {}, const datafile::OptionChunk& options = {})
 {
     datafile::WriteGeneralChunk(file, general);
-    datafile::WriteOptionChunk(file, {});
+    datafile::WriteOptionChunk(file, options);
 }
 
 // A one-room game (room 0) whose window opens at width x height.

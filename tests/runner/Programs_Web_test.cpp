@@ -47,10 +47,9 @@ void WriteWebGame(const std::string& path, const WebGame& game)
     datafile::DataFile file;
     datafile::GeneralChunk general;
     general.roomOrder = {0};
-    datafile::WriteGeneralChunk(file, general);
     datafile::OptionChunk options;
     options.flags = game.optionFlags;
-    datafile::WriteOptionChunk(file, options);
+    AddMinimalGame(file, general, options);
     WriteAssembledCode(file, {Store("frames", Int(0)) + game.create + "exit.i\n", game.http + "exit.i\n", stepCode},
                        {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Other_62", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
     datafile::ObjectRecord object;

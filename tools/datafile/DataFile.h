@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,8 @@ public:
     Chunk& String(std::string_view text);
     // u32 0: no string.
     Chunk& NoString() { return U32(0); }
+    // The text's offset, or 0 without one.
+    Chunk& OptionalString(const std::optional<std::string>& text) { return text ? String(*text) : NoString(); }
 
     // Binds the label to the current position of this chunk.
     Chunk& Mark(Label label);
@@ -119,6 +122,29 @@ private:
     int m_nextLabel = 0;
     int m_stringsAt = -1; // chunk position of the string area, -1 = at the end
 };
+
+// A table of optional records after its count: one u32 offset per record (0
+// for an absent one), then each present record, written by `write` where
+// its offset points.
+template <typename Record, typename Write>
+void WriteRecordTable(DataFile& file, Chunk& chunk, const std::vector<std::optional<Record>>& records, Write write)
+{
+    std::vector<Label> labels;
+    for (const std::optional<Record>& record : records) {
+        if (!record) {
+            chunk.U32(0);
+            continue;
+        }
+        labels.push_back(file.NewLabel());
+        chunk.Offset(labels.back());
+    }
+    size_t next = 0;
+    for (const std::optional<Record>& record : records) {
+        if (!record) continue;
+        chunk.Mark(labels[next++]);
+        write(*record);
+    }
+}
 
 // Reads a little-endian u32 at an offset of a built file (for tests).
 uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t offset);

@@ -4,20 +4,10 @@ namespace datafile {
 
 namespace {
 
-// The count and the offsets of the present records; their labels in order.
-template <typename Record> std::vector<Label> WriteOffsets(DataFile& file, Chunk& chunk, const std::vector<std::optional<Record>>& records)
+// Both chunks open with a word the reader skips before the count.
+template <typename Record> void WriteCount(Chunk& chunk, const std::vector<std::optional<Record>>& records)
 {
     chunk.U32(0).I32(static_cast<int32_t>(records.size()));
-    std::vector<Label> labels;
-    for (const std::optional<Record>& record : records) {
-        if (!record) {
-            chunk.U32(0);
-            continue;
-        }
-        labels.push_back(file.NewLabel());
-        chunk.Offset(labels.back());
-    }
-    return labels;
 }
 
 void WriteEmitter(Chunk& chunk, const EmitterRecord& e)
@@ -41,28 +31,20 @@ void WriteEmitter(Chunk& chunk, const EmitterRecord& e)
 Chunk& ParticleEmitters_AddChunk(DataFile& file, const std::vector<std::optional<EmitterRecord>>& emitters)
 {
     Chunk& chunk = file.Add("PSEM");
-    const std::vector<Label> labels = WriteOffsets(file, chunk, emitters);
-    size_t next = 0;
-    for (const std::optional<EmitterRecord>& e : emitters) {
-        if (!e) continue;
-        chunk.Mark(labels[next++]);
-        WriteEmitter(chunk, *e);
-    }
+    WriteCount(chunk, emitters);
+    WriteRecordTable(file, chunk, emitters, [&chunk](const EmitterRecord& e) { WriteEmitter(chunk, e); });
     return chunk;
 }
 
 Chunk& ParticleSystems_AddChunk(DataFile& file, const std::vector<std::optional<ParticleSystemRecord>>& systems)
 {
     Chunk& chunk = file.Add("PSYS");
-    const std::vector<Label> labels = WriteOffsets(file, chunk, systems);
-    size_t next = 0;
-    for (const std::optional<ParticleSystemRecord>& s : systems) {
-        if (!s) continue;
-        chunk.Mark(labels[next++]);
-        chunk.String(s->name).I32(s->xorigin).I32(s->yorigin).I32(s->drawOrder).Bool32(s->globalSpace);
-        chunk.I32(static_cast<int32_t>(s->emitters.size()));
-        for (int32_t index : s->emitters) chunk.I32(index);
-    }
+    WriteCount(chunk, systems);
+    WriteRecordTable(file, chunk, systems, [&chunk](const ParticleSystemRecord& s) {
+        chunk.String(s.name).I32(s.xorigin).I32(s.yorigin).I32(s.drawOrder).Bool32(s.globalSpace);
+        chunk.I32(static_cast<int32_t>(s.emitters.size()));
+        for (int32_t index : s.emitters) chunk.I32(index);
+    });
     return chunk;
 }
 

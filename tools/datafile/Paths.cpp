@@ -6,23 +6,11 @@ Chunk& Paths_AddChunk(DataFile& file, const std::vector<std::optional<PathRecord
 {
     Chunk& chunk = file.Add("PATH");
     chunk.U32(static_cast<uint32_t>(paths.size()));
-    std::vector<Label> records;
-    for (const std::optional<PathRecord>& path : paths) {
-        if (!path) {
-            chunk.U32(0);
-            continue;
-        }
-        records.push_back(file.NewLabel());
-        chunk.Offset(records.back());
-    }
-    size_t next = 0;
-    for (const std::optional<PathRecord>& path : paths) {
-        if (!path) continue;
-        chunk.Mark(records[next++]);
-        chunk.String(path->name).I32(path->kind).Bool32(path->closed).I32(path->precision);
-        chunk.U32(static_cast<uint32_t>(path->points.size()));
-        for (const PathPointRecord& p : path->points) chunk.F32(p.x).F32(p.y).F32(p.speed);
-    }
+    WriteRecordTable(file, chunk, paths, [&chunk](const PathRecord& path) {
+        chunk.String(path.name).I32(path.kind).Bool32(path.closed).I32(path.precision);
+        chunk.U32(static_cast<uint32_t>(path.points.size()));
+        for (const PathPointRecord& p : path.points) chunk.F32(p.x).F32(p.y).F32(p.speed);
+    });
     return chunk;
 }
 

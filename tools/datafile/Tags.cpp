@@ -2,12 +2,6 @@
 
 namespace datafile {
 
-namespace {
-
-Chunk& OptionalString(Chunk& chunk, const std::optional<std::string>& text) { return text ? chunk.String(*text) : chunk.NoString(); }
-
-} // namespace
-
 Chunk& WriteTagsChunk(DataFile& file, const TagsChunk& tags)
 {
     Chunk& chunk = file.Add("TAGS");
@@ -31,11 +25,11 @@ Chunk& WriteLanguageChunk(DataFile& file, const LanguageChunk& language)
 {
     Chunk& chunk = file.Add("LANG");
     chunk.U32(language.skipped).U32(uint32_t(language.languages.size())).U32(uint32_t(language.entries.size()));
-    for (const auto& entry : language.entries) OptionalString(chunk, entry);
+    for (const auto& entry : language.entries) chunk.OptionalString(entry);
     for (const Language& one : language.languages) {
-        OptionalString(chunk, one.name);
-        OptionalString(chunk, one.label);
-        for (const auto& text : one.texts) OptionalString(chunk, text);
+        chunk.OptionalString(one.name);
+        chunk.OptionalString(one.label);
+        for (const auto& text : one.texts) chunk.OptionalString(text);
     }
     return chunk;
 }
