@@ -1,19 +1,19 @@
-// The system's sound device seen from outside: `quarnel` plays a 1 kHz
-// tone, a buffer sound made from a file beside the game, through SDL's disk
-// driver, which writes the
+// The system's sound device seen from outside: `quarnel` plays the data
+// file's sound 0, a 1 kHz tone, through SDL's disk driver, which writes the
 // stream it is given to a file, and under a driver that cannot open, where
 // the silent device keeps time instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "datafile/Audio.h"
 #include "datafile/DataFile.h"
 #include "runner/ByteText.h"
 #include "runner/GameFixture.h"
@@ -29,33 +29,37 @@ constexpr size_t kSilentFrames = 1024;
 const char* const kFallback = "Warning! - <unknown>(0) : Warning: Could not initialize audio output device. Falling back to dummy device.";
 const char* const kNoAudio = "Warning! - <unknown>(0) : Note: No audio will be heard.";
 
-// Half a second of a 1 kHz tone at half full scale, 16-bit mono samples:
-// 48 a cycle, so its peaks are exactly 16384, 0.5 of full scale.
-std::string ToneSamples()
+// Half a second of a 1 kHz tone at half full scale as a 16-bit mono WAV
+// image: 48 samples a cycle, so its peaks are exactly 16384, 0.5 of full
+// scale.
+std::vector<uint8_t> ToneImage()
 {
-    std::string bytes;
+    const WavFormat mono{1, kRate, 16, false};
+    const std::array<uint8_t, kWavHeaderBytes> header = Wav_MakeHeader(mono, kToneFrames * 2);
+    std::vector<uint8_t> image(header.begin(), header.end());
     for (int i = 0; i < kToneFrames; ++i) {
         const auto sample = uint16_t(int16_t(std::lround(16384 * std::sin(2 * M_PI * i / 48.0))));
-        bytes.push_back(char(sample & 0xFF));
-        bytes.push_back(char(sample >> 8));
+        image.push_back(uint8_t(sample & 0xFF));
+        image.push_back(uint8_t(sample >> 8));
     }
-    return bytes;
+    return image;
 }
 
-// Create plays the tone unplaced; its event 80 prints "ended <asset>
+// Create plays sound 0 unplaced; its event 80 prints "ended <asset>
 // <milliseconds since the play>" and ends the game.
 void WriteToneGame(const TempFolder& folder)
 {
-    folder.Write("tone.raw", ToneSamples());
     datafile::DataFile file;
     AddOneRoomGame(file, 64, 64);
+    datafile::SoundRecord tone;
+    tone.name = "snd_tone";
+    tone.duration = 0.5f;
+    datafile::AudioGroups_AddChunk(file, {datafile::AudioGroupRecord{}});
+    datafile::Sounds_AddChunk(file, {tone});
+    datafile::AudioData_AddChunk(file, {ToneImage()});
     const Expr now{"push.v $current_time$ {imm=-6 noindex}\n"};
     const Expr waited{now.code + Global("played").code + "sub.v.v\n"};
-    constexpr int kFixed = 0, kS16 = 4, kMono = 0;
-    const std::string load = Store("samples", Call("buffer_create", {Int(kToneFrames * 2), Int(kFixed), Int(1)})) +
-                             Do(Call("buffer_load_ext", {Global("samples"), Str("tone.raw"), Int(0)}));
-    const Expr tone = Call("audio_create_buffer_sound", {Global("samples"), Int(kS16), Int(kRate), Int(0), Int(kToneFrames * 2), Int(kMono)});
-    const std::string create = load + Store("played", now) + Do(Call("audio_play_sound", {tone, Int(1), Bool(false)})) + "exit.i\n";
+    const std::string create = Store("played", now) + Do(Call("audio_play_sound", {Int(0), Int(1), Bool(false)})) + "exit.i\n";
     const std::string ended =
         Print("ended", {Call("ds_map_find_value", {AsyncLoad(), Str("asset_id")}), waited}) + Do(Call("game_end", {})) + "exit.i\n";
     AddEventObjectRoom(file, {{0, 0, create}, {7, 80, ended}}, 64, 64);
@@ -77,13 +81,13 @@ std::vector<float> Floats(const std::string& bytes, size_t from)
     return samples;
 }
 
-// The milliseconds the "ended <asset> ..." line reports, or -1 without one.
+// The milliseconds the "ended 0 ..." line of sound 0 reports, or -1
+// without one.
 double EndedAfter(const std::string& output)
 {
     for (const std::string& line : Lines(output)) {
-        int asset = -1;
         double milliseconds = -1;
-        if (std::sscanf(line.c_str(), "ended %d %lf", &asset, &milliseconds) == 2) return milliseconds;
+        if (std::sscanf(line.c_str(), "ended 0 %lf", &milliseconds) == 1) return milliseconds;
     }
     return -1;
 }
@@ -165,7 +169,7 @@ TEST(AudioDeviceProgram, TheDiskDriverGetsTheMixedStreamInFloatStereo)
 // Where no device opens the silent device keeps time: the two lines say so,
 // and the sound still ends once its half second has passed (less at most
 // one of the silent device's 33 ms periods, which mixes time gone by).
-TEST(AudioDeviceProgram, WithoutADeviceTheSoundStillEndsAfterItsDuration)
+TEST(AudioDeviceProgram, WithoutADeviceSoundZeroStillEndsAfterItsDuration)
 {
     TempFolder folder;
     WriteToneGame(folder);
