@@ -13,6 +13,7 @@
 #include "sound/Audio_Assets.h"
 #include "sound/Audio_Forward.h"
 #include "support/Support_Data_Structures.h"
+#include "zbal/AudioAsset.h"
 #include "zbal/AudioGroup.h"
 
 namespace {
