@@ -46,12 +46,11 @@ public:
     int32_t AvailableCaptured() override { return m_ring != nullptr ? int32_t(m_ring->Available() / 2) : 0; }
     bool IsCapturing() const { return m_stream->IsOpen(); }
 
+private:
+    static void CaptureLoop(void* device);
     // One pass of the capture loop: what the stream has, at most the
     // staging's 2048 frames, converted into the ring.
     void CapturePass();
-
-private:
-    static void CaptureLoop(void* device);
 
     std::string m_name;
     std::unique_ptr<IAudioCaptureStream> m_stream;
