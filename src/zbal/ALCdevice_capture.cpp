@@ -8,7 +8,7 @@ namespace {
 
 char s_captureList[1024];
 
-ALCdevice_struct* MakeSystemCaptureDevice(const char* name) { return new ALCdevice_capture_sdl(name); }
+std::unique_ptr<IAudioCaptureStream> MakeSystemCaptureStream() { return std::make_unique<AudioCaptureStream>(); }
 
 // Copies `bytes` into a ring of `size` from `at`, wrapping at its end.
 void CopyIn(uint8_t* ring, uint64_t size, uint64_t at, const uint8_t* from, uint64_t bytes)
@@ -28,7 +28,7 @@ void CopyOut(const uint8_t* ring, uint64_t size, uint64_t at, uint8_t* to, uint6
 } // namespace
 
 std::vector<std::string> (*g_CaptureDeviceNames)() = &AudioDevice_CaptureNames;
-ALCdevice_struct* (*g_CaptureDeviceFactory)(const char* name) = &MakeSystemCaptureDevice;
+std::unique_ptr<IAudioCaptureStream> (*g_CaptureStreamFactory)() = &MakeSystemCaptureStream;
 
 CaptureRing::CaptureRing(uint64_t size) : m_data(static_cast<uint8_t*>(ZBAL_Allocator().Alloc(size))), m_size(size) {}
 
@@ -89,20 +89,19 @@ ALCdevice_capture_sdl::~ALCdevice_capture_sdl()
 
 void ALCdevice_capture_sdl::StartCapture(int32_t sampleRate, int32_t bufferBytes)
 {
-    (void)sampleRate;
-    if (!m_stream.Open(m_name.c_str(), &m_spec)) return;
+    if (!m_stream->Open(m_name.c_str(), sampleRate, &m_spec)) return;
     ZBAL_Log(4, "Using audio input with stream format: %d Hz - %d channel(s) - %d bits/sample\n", m_spec.rate, m_spec.channels, 32);
     m_ring = new CaptureRing(uint64_t(bufferBytes) * 2);
-    m_stream.Resume();
+    m_stream->Resume();
     m_thread.Start(&CaptureLoop, this);
 }
 
 void ALCdevice_capture_sdl::StopCapture()
 {
-    if (!m_stream.IsOpen()) return;
-    m_stream.Pause();
+    if (!m_stream->IsOpen()) return;
+    m_stream->Pause();
     m_thread.Join();
-    m_stream.Close();
+    m_stream->Close();
 }
 
 // Never more than the staging holds in one pass: the rest waits in SDL's
@@ -110,7 +109,7 @@ void ALCdevice_capture_sdl::StopCapture()
 void ALCdevice_capture_sdl::CapturePass()
 {
     const int32_t frameBytes = int32_t(sizeof(float)) * m_spec.channels;
-    const int32_t frames = int32_t(m_stream.Dequeue(m_floatStaging, size_t(kCaptureStaging / m_spec.channels) * size_t(frameBytes)) / size_t(frameBytes));
+    const int32_t frames = int32_t(m_stream->Dequeue(m_floatStaging, size_t(kCaptureStaging / m_spec.channels) * size_t(frameBytes)) / size_t(frameBytes));
     if (frames == 0) return;
     if (m_recording.load() == 0) std::memset(m_floatStaging, 0, size_t(frames) * size_t(frameBytes));
     const int32_t samples = Capture_ConvertFloat(m_floatStaging, frames, m_spec.channels, m_spec.rate, m_sampleStaging);
@@ -150,14 +149,11 @@ ALCdevice_struct* OpenCaptureDevice(const char* name)
         ZBAL_Log(2, "could not find device %s\n", name);
         return nullptr;
     }
-    ALCdevice_struct* device = g_CaptureDeviceFactory(name);
+    auto* device = new ALCdevice_capture_sdl(name, g_CaptureStreamFactory());
     device->StartCapture(16000, 32000);
-    auto* system = dynamic_cast<ALCdevice_capture_sdl*>(device);
-    if (system != nullptr && !system->IsCapturing()) {
-        delete device;
-        return nullptr;
-    }
-    return device;
+    if (device->IsCapturing()) return device;
+    delete device;
+    return nullptr;
 }
 
 bool StopAndCloseCapture(ALCdevice_struct* device)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ constexpr int32_t kCaptureStaging = 2048;
 
 class ALCdevice_capture_sdl : public ALCdevice_struct {
 public:
-    explicit ALCdevice_capture_sdl(const char* name) : m_name(name) {}
+    ALCdevice_capture_sdl(const char* name, std::unique_ptr<IAudioCaptureStream> stream) : m_name(name), m_stream(std::move(stream)) {}
     ~ALCdevice_capture_sdl() override;
     void StartCapture(int32_t sampleRate, int32_t bufferBytes) override;
     void StopCapture() override;
@@ -43,17 +44,16 @@ public:
     void EndRecording() override { m_recording = 0; }
     int32_t ReadCaptured(void* destination, int32_t samples) override { return m_ring != nullptr ? int32_t(m_ring->Read(destination, uint64_t(samples) * 2)) : 0; }
     int32_t AvailableCaptured() override { return m_ring != nullptr ? int32_t(m_ring->Available() / 2) : 0; }
-    bool IsCapturing() const { return m_stream.IsOpen(); }
+    bool IsCapturing() const { return m_stream->IsOpen(); }
 
+private:
+    static void CaptureLoop(void* device);
     // One pass of the capture loop: what the stream has, at most the
     // staging's 2048 frames, converted into the ring.
     void CapturePass();
 
-private:
-    static void CaptureLoop(void* device);
-
     std::string m_name;
-    AudioCaptureStream m_stream;
+    std::unique_ptr<IAudioCaptureStream> m_stream;
     AudioStreamSpec m_spec;
     ZBALThread m_thread;
     CaptureRing* m_ring = nullptr;
@@ -73,6 +73,6 @@ const char* EnumerateCaptureDevices();
 ALCdevice_struct* OpenCaptureDevice(const char* name);
 bool StopAndCloseCapture(ALCdevice_struct* device);
 
-// Where the names and the devices come from: the system's, or a test's.
+// Where the names and the streams come from: the system's, or a test's.
 extern std::vector<std::string> (*g_CaptureDeviceNames)();
-extern ALCdevice_struct* (*g_CaptureDeviceFactory)(const char* name);
+extern std::unique_ptr<IAudioCaptureStream> (*g_CaptureStreamFactory)();

@@ -22,14 +22,13 @@ int32_t ALCdevice_sdl_FormatOf(int32_t channels)
 ALCdevice_sdl::~ALCdevice_sdl()
 {
     m_thread.Join();
-    m_stream.Close();
     if (m_period != nullptr) ZBAL_Allocator().Free(m_period);
 }
 
 void ALCdevice_sdl::Open(const char*)
 {
     AudioDevice_SetChangeHandler(&NotifyDeviceChanged);
-    if (!m_stream.Open(&m_spec)) {
+    if (!m_stream->Open(&m_spec)) {
         AL_SetError(AudioContext::GetCurrent(), AL_INVALID_VALUE);
         return;
     }
@@ -39,25 +38,25 @@ void ALCdevice_sdl::Open(const char*)
     const size_t bytes = size_t(2 * m_spec.frames) * size_t(m_spec.channels) * sizeof(float);
     m_period = static_cast<float*>(ZBAL_Allocator().Alloc(bytes));
     // The stream starts on a period of silence.
-    if (!m_stream.Queue(m_period, bytes / 2)) AL_SetError(AudioContext::GetCurrent(), AL_INVALID_VALUE);
+    if (!m_stream->Queue(m_period, bytes / 2)) AL_SetError(AudioContext::GetCurrent(), AL_INVALID_VALUE);
 }
 
 void ALCdevice_sdl::Start()
 {
-    if (m_stream.IsOpen()) m_thread.Start(&RenderLoop, this);
+    if (m_stream->IsOpen()) m_thread.Start(&RenderLoop, this);
 }
 
 void ALCdevice_sdl::Stop() { m_thread.Join(); }
 
 int32_t ALCdevice_sdl::RenderOnce()
 {
-    const int32_t frames = std::max(0, 2 * m_spec.frames - m_stream.QueuedFrames());
+    const int32_t frames = std::max(0, 2 * m_spec.frames - m_stream->QueuedFrames());
     if (frames == 0) return 0;
     CatchUpAfterDeviceChange(this, frames);
     MixDeviceBuffer(this, m_period, frames);
     AdvanceSources(this, frames);
     CapturePeriod(m_period, frames);
-    if (!m_stream.Queue(m_period, size_t(frames) * size_t(m_spec.channels) * sizeof(float))) {
+    if (!m_stream->Queue(m_period, size_t(frames) * size_t(m_spec.channels) * sizeof(float))) {
         ZBAL_Log(2, "Error: Failed to release buffer to audio render client\n");
         return -1;
     }
@@ -69,10 +68,10 @@ void ALCdevice_sdl::RenderLoop(void* argument)
     auto* device = static_cast<ALCdevice_sdl*>(argument);
     // A quarter of SDL's period: about 5 ms at 1024 frames and 48000 Hz.
     const int64_t wait = std::max<int64_t>(1, int64_t(device->m_spec.frames) * 1000 / (4 * int64_t(device->m_spec.rate)));
-    device->m_stream.Resume();
+    device->m_stream->Resume();
     bool lostReported = false;
     while (!device->m_thread.StopRequested()) {
-        if (device->m_stream.IsLost()) {
+        if (device->m_stream->IsLost()) {
             if (!lostReported) NotifyDeviceChanged();
             lostReported = true;
             ZBALThread::SleepMs(wait);

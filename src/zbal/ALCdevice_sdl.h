@@ -4,11 +4,15 @@
 // flags a device change, and the next tick opens the default again.
 #pragma once
 
+#include <memory>
+
 #include "linux/audio_device/AudioDevice.h"
 #include "zbal/ALCdevice.h"
 
 class ALCdevice_sdl : public ALCdevice_struct {
 public:
+    // On SDL's stream, or on one a test stages.
+    explicit ALCdevice_sdl(std::unique_ptr<IAudioOutputStream> stream = std::make_unique<AudioOutputStream>()) : m_stream(std::move(stream)) {}
     ~ALCdevice_sdl() override;
     void Open(const char* name) override;
     void Start() override;
@@ -18,13 +22,15 @@ public:
     // frames mixed, or -1 when the stream refused them.
     int32_t RenderOnce();
     const AudioStreamSpec& Spec() const { return m_spec; }
-    int32_t QueuedFrames() const { return m_stream.QueuedFrames(); }
-    uint32_t StreamId() const { return m_stream.Id(); }
+    int32_t QueuedFrames() const { return m_stream->QueuedFrames(); }
+    uint32_t StreamId() const { return m_stream->Id(); }
 
 private:
     static void RenderLoop(void* device);
 
-    AudioOutputStream m_stream;
+    // Declared before the thread, so the render thread is joined before
+    // the stream it queues into closes.
+    std::unique_ptr<IAudioOutputStream> m_stream;
     AudioStreamSpec m_spec;
     ZBALThread m_thread;
     float* m_period = nullptr;

@@ -8,26 +8,14 @@
 #include <string>
 #include <vector>
 
-inline uint32_t WavU32(const std::string& wav, size_t at)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, wav.data() + at, 4);
-    return value;
-}
-
-inline uint16_t WavU16(const std::string& wav, size_t at)
-{
-    uint16_t value = 0;
-    std::memcpy(&value, wav.data() + at, 2);
-    return value;
-}
+#include "runner/ByteText.h"
 
 // One channel (0 left, 1 right) in full-scale units.
 inline std::vector<double> HeardChannel(const std::string& wav, int channel)
 {
     std::vector<double> samples;
     if (wav.size() < 44) return samples;
-    const size_t frames = WavU32(wav, 40) / 4;
+    const size_t frames = U32At(wav, 40) / 4;
     for (size_t i = 0; i < frames && 44 + i * 4 + 4 <= wav.size(); ++i) {
         int16_t sample = 0;
         std::memcpy(&sample, wav.data() + 44 + i * 4 + size_t(channel) * 2, 2);

@@ -60,12 +60,12 @@ TEST(AudioProgram, WithoutASoundDeviceTheGameKeepsTimeOnTheSilentDevice)
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(WavU16(wav, 20), 1) << "PCM";
-    EXPECT_EQ(WavU16(wav, 22), 2) << "channels";
-    EXPECT_EQ(WavU32(wav, 24), 48000u);
-    EXPECT_EQ(WavU16(wav, 34), 16) << "bits";
-    const uint32_t dataBytes = WavU32(wav, 40);
-    EXPECT_EQ(WavU32(wav, 4), 36 + dataBytes);
+    EXPECT_EQ(U16At(wav, 20), 1) << "PCM";
+    EXPECT_EQ(U16At(wav, 22), 2) << "channels";
+    EXPECT_EQ(U32At(wav, 24), 48000u);
+    EXPECT_EQ(U16At(wav, 34), 16) << "bits";
+    const uint32_t dataBytes = U32At(wav, 40);
+    EXPECT_EQ(U32At(wav, 4), 36 + dataBytes);
     EXPECT_EQ(wav.size(), 44 + size_t(dataBytes)) << "sizes kept with the data";
     constexpr uint32_t kPeriodBytes = 1600 * 2 * 2;
     EXPECT_GE(dataBytes, kPeriodBytes) << "thirty steps last longer than a period";

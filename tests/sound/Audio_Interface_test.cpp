@@ -7,36 +7,16 @@
 #include "code/Code_Error.h"
 #include "common/ConsoleCapture.h"
 #include "common/ScriptErrorCapture.h"
+#include "sound/AudioFixture.h"
 #include "sound/Audio_Groups.h"
 #include "sound/Audio_Main.h"
-#include "zbal/ALCdevice.h"
 #include "zbal/ZBAL_Platform.h"
-#include "zbal/ZbalFixture.h"
 
 namespace {
 
 const char* const kWarningPrefix = "Warning! - <unknown>(0) : ";
 
-class AudioInterface : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_savedFactory = g_OutputDeviceFactory;
-        g_OutputDeviceFactory = &zbaltest::MakeOfflineDevice;
-        Audio_Init();
-    }
-    void TearDown() override
-    {
-        Audio_Quit();
-        g_ZbalState = 0;
-        Audio_SetThrowOnError(true);
-        ZBAL_SetLogOps(nullptr);
-        g_OutputDeviceFactory = m_savedFactory;
-    }
-
-private:
-    ALCdevice_struct* (*m_savedFactory)() = nullptr;
-};
+using AudioInterface = soundtest::AudioOnOfflineDevice;
 
 TEST_F(AudioInterface, ACallAfterTheEndWarnsWithItsNameAndASecondEndIsSilent)
 {

@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "zbal/ALCdevice_capture.h"
+#include "zbal/AudioStreamDoubles.h"
 #include "zbal/ZBAL_Input.h"
 #include "zbal/ZbalFixture.h"
 
 namespace {
 
 using zbaltest::LogLines;
+using CaptureDevices = zbaltest::ZbalTest;
 
 TEST(CaptureRings, HoldOneByteLessThanTheirSizeAndReadWhatIsThere)
 {
@@ -54,8 +57,9 @@ TEST(CaptureConversion, PacketsBecomeSixteenKilohertzMonoSixteenBit)
     EXPECT_EQ(out[0], int16_t((-0.25f * 32767.0f + 0.5f * 32767.0f) * 0.5f));
 }
 
-// SDL's dummy driver offers one capture device, which records silence.
-TEST(CaptureDevices, TheSystemListIsNulSeparatedAndAnUnknownNameOpensNothing)
+// SDL's dummy driver offers one capture device, which records silence. It
+// opens as asked, so the float path runs at 16000 Hz mono.
+TEST_F(CaptureDevices, TheSystemCaptureListIsNulSeparatedAndOnlyItsNamesOpen)
 {
     const char* list = EnumerateCaptureDevices();
     ASSERT_NE(*list, '\0');
@@ -64,55 +68,63 @@ TEST(CaptureDevices, TheSystemListIsNulSeparatedAndAnUnknownNameOpensNothing)
     EXPECT_EQ(OpenCaptureDevice("no such microphone"), nullptr);
     ALCdevice_struct* device = OpenCaptureDevice(first.c_str());
     ASSERT_NE(device, nullptr);
-    auto* capture = static_cast<ALCdevice_capture_sdl*>(device);
-    capture->CapturePass();
+    const std::vector<std::pair<int32_t, std::string>> lines = {
+        {2, "could not find device no such microphone\n"}, {4, "Using audio input with stream format: 16000 Hz - 1 channel(s) - 32 bits/sample\n"}};
+    EXPECT_EQ(LogLines(), lines);
     DestroyDevice(device);
 }
 
-// Two microphones the system cannot stage: names and devices of the test's.
-std::vector<std::string>& FakeNames()
+// The capture thread takes what the stream has, never more than the
+// staging's 2048 frames a pass, and stores the samples while recording
+// and zeros while not.
+TEST_F(CaptureDevices, CapturedFramesReachTheRingAsSamplesOrSilence)
 {
-    static std::vector<std::string> names;
-    return names;
+    struct Case {
+        bool recording;
+        int16_t stored;
+    };
+    const Case cases[] = {{false, 0}, {true, int16_t(0.25f * 32767.0f)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recording ? "recording" : "not recording");
+        zbaltest::StagedMicrophones microphones({"mic"});
+        EnumerateCaptureDevices();
+        ALCdevice_struct* device = OpenCaptureDevice("mic");
+        ASSERT_NE(device, nullptr);
+        if (c.recording) device->BeginRecording();
+        zbaltest::StagedCaptureStream* stream = zbaltest::StagedMicrophones::Made().back();
+        stream->Offer(std::vector<float>(5000, 0.25f));
+        ASSERT_TRUE(zbaltest::WaitFor([&] { return device->AvailableCaptured() == 5000; })) << device->AvailableCaptured();
+        EXPECT_EQ(stream->LargestAsk(), size_t(kCaptureStaging) * sizeof(float));
+        std::vector<int16_t> samples(5000, -1);
+        EXPECT_EQ(device->ReadCaptured(samples.data(), 5000), 10000);
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [&](int16_t v) { return v == c.stored; }));
+        DestroyDevice(device);
+    }
 }
 
-std::vector<std::string> TheFakeNames() { return FakeNames(); }
+TEST_F(CaptureDevices, ReadingMoreThanWasCapturedReadsWhatThereIs)
+{
+    zbaltest::StagedMicrophones microphones({"mic"});
+    zbaltest::StagedMicrophones::Offered() = std::vector<float>(300, 0.5f);
+    EnumerateCaptureDevices();
+    ALCdevice_struct* device = OpenCaptureDevice("mic");
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(zbaltest::WaitFor([&] { return device->AvailableCaptured() == 300; }));
+    std::vector<int16_t> samples(1000);
+    EXPECT_EQ(device->ReadCaptured(samples.data(), 1000), 600);
+    EXPECT_EQ(device->AvailableCaptured(), 0);
+    DestroyDevice(device);
+}
 
-class FakeMicrophone : public ALCdevice_struct {
-public:
-    int32_t AvailableCaptured() override { return 300; }
-    int32_t ReadCaptured(void* destination, int32_t samples) override
-    {
-        const int32_t given = std::min(samples, 300);
-        std::memset(destination, 0x11, size_t(given) * 2);
-        return given * 2;
-    }
-};
-
-ALCdevice_struct* MakeFakeMicrophone(const char*) { return new FakeMicrophone; }
-
+// Two microphones the system cannot stage.
 class Inputs : public zbaltest::ZbalTest {
 protected:
-    void SetUp() override
-    {
-        ZbalTest::SetUp();
-        m_names = g_CaptureDeviceNames;
-        m_factory = g_CaptureDeviceFactory;
-        g_CaptureDeviceNames = &TheFakeNames;
-        g_CaptureDeviceFactory = &MakeFakeMicrophone;
-        FakeNames() = {"mic A", "mic B"};
-    }
     void TearDown() override
     {
         ZBAL_InputShutdown();
-        g_CaptureDeviceNames = m_names;
-        g_CaptureDeviceFactory = m_factory;
         ZbalTest::TearDown();
     }
-
-private:
-    std::vector<std::string> (*m_names)() = nullptr;
-    ALCdevice_struct* (*m_factory)(const char*) = nullptr;
+    zbaltest::StagedMicrophones microphones{{"mic A", "mic B"}};
 };
 
 TEST_F(Inputs, HandlesComeBackOldestFirstAndADeviceStartsOnce)
@@ -128,34 +140,66 @@ TEST_F(Inputs, HandlesComeBackOldestFirstAndADeviceStartsOnce)
     EXPECT_EQ(ZBAL_InputStart(1, &again), ZBAL_INVALID_OPERATION);
     EXPECT_STREQ(ZBAL_GetLastMessage(), "Audio input device is already active\n");
     ASSERT_EQ(ZBAL_InputStop(0), ZBAL_OK);
+    int32_t handles[2] = {-1, -1};
+    ASSERT_EQ(ZBAL_InputGetActiveHandles(handles), ZBAL_OK);
+    EXPECT_EQ(handles[0], 1) << "the stopped input is not among the capturing";
     ASSERT_EQ(ZBAL_InputStart(0, &again), ZBAL_OK);
     EXPECT_EQ(again, 0);
     EXPECT_EQ(ZBAL_InputStop(7), ZBAL_INVALID_INDEX);
     EXPECT_STREQ(ZBAL_GetLastMessage(), "Handle did not map to an active audio input\n");
+
+    // The layer's end stops every input and hands out handles from 0 again.
+    ZBAL_Quit();
+    EXPECT_EQ(zbaltest::StagedCaptureStream::OpenCount(), 0);
+    ZBAL_InputGetNumActive(&active);
+    EXPECT_EQ(active, 0);
+    ASSERT_EQ(ZBAL_InputStart(1, &b), ZBAL_OK);
+    EXPECT_EQ(b, 0);
+}
+
+// A device that will not open gives its handle back for the next start.
+TEST_F(Inputs, ADeviceThatWillNotOpenIsNotStarted)
+{
+    zbaltest::StagedMicrophones::NextOpens() = false;
+    int32_t handle = -1;
+    EXPECT_EQ(ZBAL_InputStart(1, &handle), ZBAL_FAILED);
+    EXPECT_STREQ(ZBAL_GetLastMessage(), "Failed to open audio input device\n");
+    EXPECT_EQ(LogLines().back(), std::make_pair(2, std::string("Error: Unable to open audio input device 'mic B'\n")));
+    zbaltest::StagedMicrophones::NextOpens() = true;
+    ASSERT_EQ(ZBAL_InputStart(1, &handle), ZBAL_OK);
+    EXPECT_EQ(handle, 0);
 }
 
 TEST_F(Inputs, DataComeInWholeSamples)
 {
     int32_t handle = -1;
     ASSERT_EQ(ZBAL_InputStart(0, &handle), ZBAL_OK);
+    ASSERT_EQ(handle, 0);
+    // Offered once the input records, so none of it is taken as silence.
+    zbaltest::StagedMicrophones::Made().back()->Offer(std::vector<float>(300, 0.5f));
     int32_t bytes = 0;
-    ASSERT_EQ(ZBAL_InputGetDataSize(handle, &bytes), ZBAL_OK);
-    EXPECT_EQ(bytes, 600);
+    ASSERT_TRUE(zbaltest::WaitFor([&] { return ZBAL_InputGetDataSize(handle, &bytes) == ZBAL_OK && bytes == 600; })) << bytes;
     std::vector<uint8_t> out(2000);
     struct Case {
+        int32_t handle;
         int32_t bytes;
         ZBAL_Result result;
         const char* message;
     };
-    const Case cases[] = {{3, ZBAL_INVALID_VALUE, "Requested audio input data size must be a multiple of 2\n"},
-                          {-2, ZBAL_INVALID_VALUE, "Requested audio input data size cannot be less than 0\n"}};
+    const Case cases[] = {{0, 3, ZBAL_INVALID_VALUE, "Requested audio input data size must be a multiple of 2\n"},
+                          {0, -2, ZBAL_INVALID_VALUE, "Requested audio input data size cannot be less than 0\n"},
+                          {5, 2, ZBAL_INVALID_INDEX, "Handle did not map to an active audio input\n"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(ZBAL_InputGetData(handle, out.data(), c.bytes), c.result);
+        EXPECT_EQ(ZBAL_InputGetData(c.handle, out.data(), c.bytes), c.result);
         EXPECT_STREQ(ZBAL_GetLastMessage(), c.message);
     }
     EXPECT_EQ(ZBAL_InputGetData(handle, out.data(), 2000), ZBAL_OK);
-    EXPECT_EQ(out[599], 0x11);
+    int16_t last = 0;
+    std::memcpy(&last, out.data() + 598, 2);
+    EXPECT_EQ(last, int16_t(0.5f * 32767.0f));
     EXPECT_EQ(out[600], 0) << "600 bytes of the 2000 asked for";
+    ASSERT_EQ(ZBAL_InputGetDataSize(handle, &bytes), ZBAL_OK);
+    EXPECT_EQ(bytes, 0);
 }
 
 TEST_F(Inputs, AReorderedSystemListKeepsTheIndicesAndNoDeviceGivesNoInput)
@@ -163,21 +207,26 @@ TEST_F(Inputs, AReorderedSystemListKeepsTheIndicesAndNoDeviceGivesNoInput)
     int32_t count = 0;
     ZBAL_InputGetCount(&count);
     EXPECT_EQ(count, 2);
-    FakeNames() = {"mic B", "mic A"};
+    zbaltest::StagedMicrophones::Names() = {"mic B", "mic A"};
     const char* name = nullptr;
     ASSERT_EQ(ZBAL_InputGetInfo(0, &name), ZBAL_OK);
     EXPECT_STREQ(name, "mic A");
-    FakeNames() = {};
+    zbaltest::StagedMicrophones::Names() = {"mic B", "mic C"};
+    ASSERT_EQ(ZBAL_InputGetInfo(0, &name), ZBAL_OK);
+    EXPECT_STREQ(name, "mic B") << "a changed set is taken as it comes";
+    zbaltest::StagedMicrophones::Names() = {};
     ZBAL_InputGetCount(&count);
     EXPECT_EQ(count, 0);
     int32_t handle = -1;
     EXPECT_EQ(ZBAL_InputStart(0, &handle), ZBAL_INVALID_INDEX);
     EXPECT_STREQ(ZBAL_GetLastMessage(), "Index does not map to an existing audio input device\n");
+    EXPECT_EQ(ZBAL_InputGetInfo(0, &name), ZBAL_INVALID_INDEX);
+    EXPECT_STREQ(ZBAL_GetLastMessage(), "Index did not map to an existing audio input device\n");
 }
 
 TEST_F(Inputs, AListPastItsThousandBytesIsCutWithALine)
 {
-    FakeNames() = std::vector<std::string>(20, std::string(60, 'm'));
+    zbaltest::StagedMicrophones::Names() = std::vector<std::string>(20, std::string(60, 'm'));
     const char* list = EnumerateCaptureDevices();
     int32_t names = 0;
     for (const char* entry = list; *entry != '\0'; entry += std::strlen(entry) + 1) ++names;

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -89,12 +88,12 @@ void AudioDevice_OnSystemEvent(uint32_t which, bool capture, bool removed)
     if (removed ? which == s_outputInUse.load() && which != 0 : int32_t(which) >= s_outputsAtOpen.load()) NotifyChange();
 }
 
-bool AudioCaptureStream::Open(const char* name, AudioStreamSpec* obtained)
+bool AudioCaptureStream::Open(const char* name, int32_t rate, AudioStreamSpec* obtained)
 {
     Close();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
-    want.freq = 16000;
+    want.freq = rate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
     want.samples = 512;

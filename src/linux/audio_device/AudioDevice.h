@@ -19,46 +19,72 @@ struct AudioStreamSpec {
     int32_t frames = 0;
 };
 
-// 32-bit float samples, interleaved.
-class AudioOutputStream {
+// The stream the output device renders into: 32-bit float samples,
+// interleaved. Closed when it goes.
+class IAudioOutputStream {
+public:
+    virtual ~IAudioOutputStream() = default;
+    // The default device at its own rate and channels; false when none opens.
+    virtual bool Open(AudioStreamSpec* obtained) = 0;
+    virtual void Resume() = 0;
+    virtual int32_t QueuedFrames() const = 0;
+    virtual bool Queue(const void* samples, size_t bytes) = 0;
+    // The device stopped on its own (unplugged, its server gone).
+    virtual bool IsLost() const = 0;
+    virtual bool IsOpen() const = 0;
+    // The system's id of the device, which its removal notice names.
+    virtual uint32_t Id() const = 0;
+};
+
+class AudioOutputStream final : public IAudioOutputStream {
 public:
     AudioOutputStream() = default;
-    ~AudioOutputStream() { Close(); }
+    ~AudioOutputStream() override { Close(); }
     AudioOutputStream(const AudioOutputStream&) = delete;
     AudioOutputStream& operator=(const AudioOutputStream&) = delete;
 
-    // The default device at its own rate and channels; false when none opens.
-    bool Open(AudioStreamSpec* obtained);
-    void Close();
-    void Resume();
-    int32_t QueuedFrames() const;
-    bool Queue(const void* samples, size_t bytes);
-    // The device stopped on its own (unplugged, its server gone).
-    bool IsLost() const;
-    bool IsOpen() const { return m_device != 0; }
-    uint32_t Id() const { return m_device; }
+    bool Open(AudioStreamSpec* obtained) override;
+    void Resume() override;
+    int32_t QueuedFrames() const override;
+    bool Queue(const void* samples, size_t bytes) override;
+    bool IsLost() const override;
+    bool IsOpen() const override { return m_device != 0; }
+    uint32_t Id() const override { return m_device; }
 
 private:
+    void Close();
+
     uint32_t m_device = 0;
     int32_t m_frameBytes = 0;
 };
 
-// A capture device, read as 16000 Hz mono float: SDL converts whatever the
-// device gives, so the samples always arrive at the rate asked for.
-class AudioCaptureStream {
+// A capture device, read as mono float at the rate asked for: SDL converts
+// whatever the device gives, so the samples always arrive at that rate.
+class IAudioCaptureStream {
+public:
+    virtual ~IAudioCaptureStream() = default;
+    virtual bool Open(const char* name, int32_t rate, AudioStreamSpec* obtained) = 0;
+    virtual void Close() = 0;
+    virtual void Resume() = 0;
+    virtual void Pause() = 0;
+    // Up to `bytes` of what was captured; the bytes taken.
+    virtual size_t Dequeue(void* destination, size_t bytes) = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+class AudioCaptureStream final : public IAudioCaptureStream {
 public:
     AudioCaptureStream() = default;
-    ~AudioCaptureStream() { Close(); }
+    ~AudioCaptureStream() override { Close(); }
     AudioCaptureStream(const AudioCaptureStream&) = delete;
     AudioCaptureStream& operator=(const AudioCaptureStream&) = delete;
 
-    bool Open(const char* name, AudioStreamSpec* obtained);
-    void Close();
-    void Resume();
-    void Pause();
-    // Up to `bytes` of what was captured; the bytes taken.
-    size_t Dequeue(void* destination, size_t bytes);
-    bool IsOpen() const { return m_device != 0; }
+    bool Open(const char* name, int32_t rate, AudioStreamSpec* obtained) override;
+    void Close() override;
+    void Resume() override;
+    void Pause() override;
+    size_t Dequeue(void* destination, size_t bytes) override;
+    bool IsOpen() const override { return m_device != 0; }
 
 private:
     uint32_t m_device = 0;
