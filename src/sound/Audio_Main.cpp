@@ -15,6 +15,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
+#include "sound/Audio_Assets.h"
 #include "sound/Audio_Bus.h"
 #include "sound/Audio_Groups.h"
 #include "sound/Audio_StaticState.h"
@@ -137,14 +138,16 @@ void Audio_Init()
 // A run that ends before the layer started (a data file that failed to
 // load) has nothing to warn about, but the data file's readers registered
 // sounds and groups that point into the data: they go too, so that a later
-// load in the process starts from empty tables. The layer's end releases
-// the group files it still held.
+// load in the process starts from empty tables, also after an earlier run
+// of the process shut the layer down. The layer's end releases the group
+// files it still held.
 void Audio_Quit()
 {
-    if (g_NoAudio || g_ZbalState == kZbalShutDown) return;
+    if (g_NoAudio) return;
     const bool started = g_ZbalState == kZbalRunning;
     Audio_CheckResult(ZBAL_Quit());
     Audio_FreeReleasedGroupData();
+    g_VerifiedStreamIds.clear();
     if (!started) return;
     g_ZbalState = kZbalShutDown;
     Audio_ReleaseMainBus();

@@ -10,6 +10,7 @@
 #include "sound/AudioFixture.h"
 #include "sound/Audio_Groups.h"
 #include "sound/Audio_Main.h"
+#include "zbal/AudioAsset.h"
 #include "zbal/ZBAL_Platform.h"
 
 namespace {
@@ -27,6 +28,23 @@ TEST_F(AudioInterface, ACallAfterTheEndWarnsWithItsNameAndASecondEndIsSilent)
     console.Clear();
     Audio_Quit();
     EXPECT_EQ(console.Output(), "");
+}
+
+// A later run of the process that fails before the layer starts must not
+// keep the sounds its data file's readers registered: they point into a
+// data file that is freed.
+TEST_F(AudioInterface, AnEndAfterAnEarlierRunsEndStillEmptiesTheSoundTables)
+{
+    Audio_Quit();
+    const AudioAssetDesc sound{"snd", nullptr, 101, 1.0f, 0, 0, 0.5f};
+    int32_t index = -1;
+    ASSERT_EQ(ZBAL_AudioCreate(&sound, &index), ZBAL_OK);
+    int32_t count = -1;
+    ZBAL_AudioGetNumAssets(&count);
+    ASSERT_EQ(count, 1);
+    Audio_Quit();
+    ZBAL_AudioGetNumAssets(&count);
+    EXPECT_EQ(count, 0);
 }
 
 struct ResultCase {
