@@ -330,12 +330,3 @@ int32_t KeyframeStore_FindKeyframeAt(const IKeyframeStore* store, float position
     const float end = store->m_keyframes[mid]->m_frame + HeldSpan(store, mid);
     return mid == store->m_keyframeCount - 1 && position == length && end == length ? mid : -1;
 }
-
-float KeyframeStore_GetKeyframeLength(const IKeyframeStore* store, int32_t index, float length)
-{
-    if (store == nullptr || index < 0 || index >= store->m_keyframeCount) return 0;
-    const CKeyframe* keyframe = store->m_keyframes[index];
-    if (!keyframe->m_stretch) return keyframe->m_length;
-    const float until = index + 1 < store->m_keyframeCount ? store->m_keyframes[index + 1]->m_frame : length;
-    return until - keyframe->m_frame - 1;
-}

@@ -209,7 +209,3 @@ protected:
 int32_t KeyframeStore_FindKeyframeAt(const IKeyframeStore* store, float position, float length);
 // The same without the end rule.
 int32_t KeyframeStore_FindKeyframeHolding(const IKeyframeStore* store, float position);
-// The length of keyframe i: its own, or when stretched up to one frame
-// before the next (before the end of the sequence for the last); 0 for an
-// index outside the store.
-float KeyframeStore_GetKeyframeLength(const IKeyframeStore* store, int32_t index, float length);

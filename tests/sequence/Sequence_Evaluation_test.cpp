@@ -185,21 +185,6 @@ TEST_F(TrackEvaluation, ImageSpeedCountsTheFramesRunInTheKeyframeAtTheHead)
     EXPECT_EQ(Values().speedImageIndex, -1) << "no keyframe at the head";
 }
 
-TEST(SequenceKeyframeLookup, AStretchedKeyframeIsOneFrameShorterThanItsSpan)
-{
-    CSequence sequence;
-    CSequenceBaseTrack* track = Sequence_AddTrack(&sequence, TRACK_GRAPHIC);
-    Sequence_AddKey<CGraphicTrackKey>(track, 0, 3, true);
-    Sequence_AddKey<CGraphicTrackKey>(track, 10, 4);
-    Sequence_AddKey<CGraphicTrackKey>(track, 50, 0, true);
-    const IKeyframeStore* store = track->GetKeyframeStore();
-    const struct {
-        int32_t index;
-        float want;
-    } kCases[] = {{0, 9}, {1, 4}, {2, 9}, {3, 0}, {-1, 0}};
-    for (const auto& c : kCases) EXPECT_EQ(KeyframeStore_GetKeyframeLength(store, c.index, 60), c.want) << c.index;
-}
-
 TEST(SequenceImageIndex, ASpriteFramesTrackBlendsTheImageIndexBetweenKeys)
 {
     CSequence sequence;
