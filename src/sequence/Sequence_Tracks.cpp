@@ -8,6 +8,7 @@
 #include "code/Code_Error.h"
 #include "sequence/Sequence_Main.h"
 #include "sound/Audio_Bus.h"
+#include "sprite/Sprite_Main.h"
 
 SequenceEvalPathStack SequenceEvalPath;
 
@@ -241,6 +242,28 @@ void InheritValues(TrackEvalValues& v, const TrackEvalValues& p)
     InheritValue(v, own, PARAM_IMAGE_INDEX, &v.imageindex, &p.imageindex, 1, true);
 }
 
+// ---- drivers ----
+
+// The sprite of the graphic key at the head; its origin joins the node's
+// when the parameters were evaluated afresh (the origin starts from 0
+// there, so adding it on an unchanged step would count it twice).
+void EvaluateGraphicTrack(const CSequence* sequence, TrackEvalValues& values, CSequenceBaseTrack* track, float head, bool changed)
+{
+    values.kind.graphic.spriteIndex = -1;
+    // A link to a track of another kind has no graphic keys to read.
+    if (SequenceTrack_FollowLinks(track)->m_type != TRACK_GRAPHIC) return;
+    const IKeyframeStore* store = GetEffectiveKeyframeStore(track);
+    const int32_t k = KeyframeStore_FindKeyframeAt(store, head, sequence->m_length);
+    if (k < 0) return;
+    const auto* key = static_cast<const CGraphicTrackKey*>(store->At(k)->FirstKey());
+    const CSprite* sprite = key != nullptr ? Sprite_Get(key->m_spriteIndex) : nullptr;
+    if (sprite == nullptr) return;
+    values.kind.graphic.spriteIndex = key->m_spriteIndex;
+    if (!changed) return;
+    if ((values.stateFlags & EVAL_XORIGIN_FIXED) == 0) values.xorigin += float(sprite->m_xorigin);
+    if ((values.stateFlags & EVAL_YORIGIN_FIXED) == 0) values.yorigin += float(sprite->m_yorigin);
+}
+
 TrackEvalNode* NodeFor(TrackEvalNode** slot, ZBObjectBase* parent)
 {
     if (*slot != nullptr) return *slot;
@@ -405,6 +428,9 @@ void Sequence_EvaluateNode(CSequenceManager* manager, CLayerSequenceElement* ele
             const uint64_t inherited = parentNode != nullptr ? ~parentNode->m_values.setMask | parentNode->m_values.heldMask : ~uint64_t(0);
             Sequence_EvaluateParameters(track, head, sequence->m_length, &values, inherited);
             values.lastEvalHead = head;
+        }
+        if (track->m_type == TRACK_GRAPHIC) EvaluateGraphicTrack(sequence, values, track, head, changed);
+        if (changed) {
             BuildLocalMatrix(values);
             if (parentNode != nullptr && (parentTrack == nullptr || (parentTrack->m_traits & 1) == 0)) {
                 GRMatrix local;

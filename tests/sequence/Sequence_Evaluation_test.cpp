@@ -12,6 +12,7 @@
 #include "sequence/Sequence_Instance.h"
 #include "sequence/Sequence_Tracks.h"
 #include "sound/AudioStructFixture.h"
+#include "sprite/Sprite_Main.h"
 
 namespace sequence_evaluation_test {
 
@@ -183,6 +184,31 @@ TEST_F(TrackEvaluation, ImageSpeedCountsTheFramesRunInTheKeyframeAtTheHead)
     EXPECT_NE(Values().stateFlags & EVAL_IMAGE_SPEED, 0);
     Evaluate(30);
     EXPECT_EQ(Values().speedImageIndex, -1) << "no keyframe at the head";
+}
+
+TEST_F(TrackEvaluation, AGraphicTrackTakesItsSpriteAndTheSpritesOriginOnce)
+{
+    const int32_t index = Sprite_CreateNew("spr_origin", false);
+    CSprite* sprite = Sprite_Get(index);
+    sprite->m_xorigin = 2;
+    sprite->m_yorigin = 3;
+    CSequenceBaseTrack* graphic = Track(TRACK_GRAPHIC);
+    Sequence_AddKey<CGraphicTrackKey>(graphic, 0, 10)->m_spriteIndex = index;
+    Sequence_AddKey<CGraphicTrackKey>(graphic, 10, 10)->m_spriteIndex = index + 100;
+    for (int32_t step = 0; step < 2; ++step) {
+        Evaluate(5);
+        EXPECT_EQ(Values().kind.graphic.spriteIndex, index);
+        EXPECT_EQ(Values().xorigin, 2) << "step " << step;
+        EXPECT_EQ(Values().yorigin, 3) << "step " << step;
+        EXPECT_EQ(Values().matrix[12], -2);
+        EXPECT_EQ(Values().matrix[13], -3);
+    }
+    Evaluate(15);
+    EXPECT_EQ(Values().kind.graphic.spriteIndex, -1) << "no such sprite";
+    EXPECT_EQ(Values().xorigin, 0);
+    Evaluate(30);
+    EXPECT_EQ(Values().kind.graphic.spriteIndex, -1) << "no keyframe at the head";
+    Sprite_Withdraw(index);
 }
 
 TEST(SequenceImageIndex, ASpriteFramesTrackBlendsTheImageIndexBetweenKeys)
