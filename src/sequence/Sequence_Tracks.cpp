@@ -5,6 +5,7 @@
 
 #include "code/GC.h"
 #include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Text.h"
 #include "code/Code_Error.h"
 #include "sequence/Sequence_Main.h"
 #include "sound/Audio_Bus.h"
@@ -264,6 +265,48 @@ void EvaluateGraphicTrack(const CSequence* sequence, TrackEvalValues& values, CS
     if ((values.stateFlags & EVAL_YORIGIN_FIXED) == 0) values.yorigin += float(sprite->m_yorigin);
 }
 
+// The text effects the node's text-effect parameters turn on: each kind
+// when its parameter was set to something other than its neutral value.
+void EnableTextEffects(TextEffectValues& effects, uint64_t setMask)
+{
+    const auto set = [setMask](int32_t id) { return (setMask & ParamBit(id)) != 0; };
+    effects.effectsEnabled = false;
+    uint64_t textBits = 0;
+    for (int32_t id = PARAM_TEXT_THICKNESS; id <= PARAM_TEXT_SHADOW_COLOUR; ++id) textBits |= ParamBit(id);
+    if ((setMask & textBits) == 0) return;
+    const bool thick = set(PARAM_TEXT_THICKNESS) && effects.thickness != 0;
+    const bool core = set(PARAM_TEXT_CORE_COLOUR) && ((effects.coreColour & 0xFFFFFF) != 0xFFFFFF || effects.coreAlpha != 1);
+    effects.glowEnabled = (set(PARAM_TEXT_GLOW_START) && effects.glowStart != 0) || (set(PARAM_TEXT_GLOW_END) && effects.glowEnd != 0);
+    effects.outlineEnabled = set(PARAM_TEXT_OUTLINE_DIST) && effects.outlineDist != 0;
+    effects.dropShadowEnabled = (set(PARAM_TEXT_SHADOW_SOFTNESS) && effects.shadowSoftness != 0) ||
+                                (set(PARAM_TEXT_SHADOW_OFFSET) && (effects.shadowOffsetX != 0 || effects.shadowOffsetY != 0));
+    effects.effectsEnabled = thick || core || effects.glowEnabled || effects.outlineEnabled || effects.dropShadowEnabled;
+}
+
+// The text key at the head places the node's origin by its origin code
+// (column and row of a 3 x 3 grid over the text's box) and the text
+// effects are switched; the origin joins only on an evaluated step, as for
+// sprites.
+void EvaluateTextTrack(const CSequence* sequence, TrackEvalValues& values, CSequenceBaseTrack* track, float head, bool changed)
+{
+    if (SequenceTrack_FollowLinks(track)->m_type != TRACK_TEXT) return;
+    const IKeyframeStore* store = GetEffectiveKeyframeStore(track);
+    const int32_t k = KeyframeStore_FindKeyframeAt(store, head, sequence->m_length);
+    const auto* key = k >= 0 ? static_cast<const CTextTrackKey*>(store->At(k)->FirstKey()) : nullptr;
+    if (key == nullptr) return;
+    const auto& text = values.kind.text;
+    const int32_t d = key->m_origin;
+    if (changed && d > 0 && d <= 8) {
+        float width = text.frameSizeX, height = text.frameSizeY;
+        if (!key->m_wrap)
+            GR_Text_MeasureItem(key->m_text, key->m_fontIndex, {text.characterSpacing, text.lineSpacing, text.paragraphSpacing}, &width,
+                                &height);
+        if ((values.stateFlags & EVAL_XORIGIN_FIXED) == 0) values.xorigin += float(d % 3) * width * 0.5f;
+        if ((values.stateFlags & EVAL_YORIGIN_FIXED) == 0) values.yorigin += float(d / 3) * height * 0.5f;
+    }
+    EnableTextEffects(*values.textEffects, values.setMask);
+}
+
 TrackEvalNode* NodeFor(TrackEvalNode** slot, ZBObjectBase* parent)
 {
     if (*slot != nullptr) return *slot;
@@ -430,6 +473,7 @@ void Sequence_EvaluateNode(CSequenceManager* manager, CLayerSequenceElement* ele
             values.lastEvalHead = head;
         }
         if (track->m_type == TRACK_GRAPHIC) EvaluateGraphicTrack(sequence, values, track, head, changed);
+        if (track->m_type == TRACK_TEXT) EvaluateTextTrack(sequence, values, track, head, changed);
         if (changed) {
             BuildLocalMatrix(values);
             if (parentNode != nullptr && (parentTrack == nullptr || (parentTrack->m_traits & 1) == 0)) {

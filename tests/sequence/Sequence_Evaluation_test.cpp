@@ -211,6 +211,63 @@ TEST_F(TrackEvaluation, AGraphicTrackTakesItsSpriteAndTheSpritesOriginOnce)
     Sprite_Withdraw(index);
 }
 
+TEST_F(TrackEvaluation, ATextKeysOriginCodePlacesTheOriginOnItsFrame)
+{
+    const struct {
+        int32_t origin;
+        float x, y;
+    } kCases[] = {{0, 0, 0}, {4, 10, 5}, {8, 20, 10}, {5, 20, 5}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.origin);
+        CSequence sequence;
+        sequence.m_length = 60;
+        CSequenceBaseTrack* text = Sequence_AddTrack(&sequence, TRACK_TEXT);
+        auto* key = Sequence_AddKey<CTextTrackKey>(text, 0, 60);
+        key->m_origin = c.origin;
+        key->m_wrap = true;
+        RealSub(text, PARAM_FRAME_SIZE, {20, 10});
+        CSequenceInstance instance;
+        EvaluateTracks(&sequence, &instance, 5);
+        EXPECT_EQ(instance.m_evalRoot->m_values.xorigin, c.x);
+        EXPECT_EQ(instance.m_evalRoot->m_values.yorigin, c.y);
+        EvaluateTracks(&sequence, &instance, 5);
+        EXPECT_EQ(instance.m_evalRoot->m_values.xorigin, c.x) << "counted once";
+    }
+}
+
+TEST_F(TrackEvaluation, TextEffectsTurnOnWhenTheirParametersLeaveTheirNeutralValues)
+{
+    const struct {
+        const char* title;
+        int32_t id;
+        std::vector<float> channels;
+        bool enabled, glow, outline, shadow;
+    } kCases[] = {
+        {"a thickness", PARAM_TEXT_THICKNESS, {2}, true, false, false, false},
+        {"a thickness of 0", PARAM_TEXT_THICKNESS, {0}, false, false, false, false},
+        {"a glow end", PARAM_TEXT_GLOW_END, {8}, true, true, false, false},
+        {"an outline", PARAM_TEXT_OUTLINE_DIST, {3}, true, false, true, false},
+        {"an outline at 0", PARAM_TEXT_OUTLINE_DIST, {0}, false, false, false, false},
+        {"a shadow offset", PARAM_TEXT_SHADOW_OFFSET, {0, 1}, true, false, false, true},
+        {"a paragraph spacing is no effect", PARAM_PARAGRAPH_SPACING, {4}, false, false, false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        CSequence sequence;
+        sequence.m_length = 60;
+        CSequenceBaseTrack* text = Sequence_AddTrack(&sequence, TRACK_TEXT);
+        Sequence_AddKey<CTextTrackKey>(text, 0, 60);
+        RealSub(text, c.id, c.channels);
+        CSequenceInstance instance;
+        EvaluateTracks(&sequence, &instance, 5);
+        const TextEffectValues& effects = *instance.m_evalRoot->m_values.textEffects;
+        EXPECT_EQ(effects.effectsEnabled, c.enabled);
+        EXPECT_EQ(effects.glowEnabled, c.glow);
+        EXPECT_EQ(effects.outlineEnabled, c.outline);
+        EXPECT_EQ(effects.dropShadowEnabled, c.shadow);
+    }
+}
+
 TEST(SequenceImageIndex, ASpriteFramesTrackBlendsTheImageIndexBetweenKeys)
 {
     CSequence sequence;
