@@ -15,7 +15,9 @@
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "platform/Mutex.h"
+#include "room/Room_Main.h"
 #include "run/Run_Main.h"
+#include "sequence/Sequence_Instance.h"
 #include "support/Support_Data_Structures.h"
 
 namespace {
@@ -154,6 +156,8 @@ void Run_AsyncPass()
 void Run_PerformAsyncEvent(int32_t number)
 {
     if (!IsAsyncNumber(number)) return;
+    // The sequences hear it first.
+    PerformRoomEvent(g_RunRoom, EVENT_OTHER, number);
     AsyncWalk walk = {number};
     ObjectLists_Walk(EVENT_OTHER, number, ObjectLists_BeginPass(), INSTANCE_INACTIVE_MASK, PerformAsyncOn, &walk);
 }

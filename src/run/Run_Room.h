@@ -25,6 +25,7 @@ enum : int32_t {
     kOtherRoomEnd = 5,
     kOtherAnimationEnd = 7,
     kOtherEndOfPath = 8,
+    kOtherBroadcastMessage = 76,
 };
 
 // Set when a room start finished.

@@ -99,6 +99,7 @@ void Run_Step()
     if (room == nullptr) return;
     const StepNotes notes = StartInstances(room);
     room->UpdateLayerElements();
+    PerformRoomEvent(room, EVENT_STEP, 1);
     HandleStep(1);
     // The sockets' pass joins here with networking.
     if (FlushEndsStep()) return;
@@ -121,8 +122,12 @@ void Run_Step()
     if (FlushEndsStep()) return;
     UpdateRoomSequences(room);
     if (FlushEndsStep()) return;
+    PerformRoomEvent(room, EVENT_STEP, 0);
     HandleStep(0);
     if (FlushEndsStep()) return;
+    // The sprite messages of this step's animation, after the step events.
+    Sprite_DispatchMessages();
+    Sprite_ClearMessages();
     if (room->m_physicsWorld == nullptr) MoveInstances(room);
     if (FlushEndsStep()) return;
     HandleOther();
@@ -133,6 +138,7 @@ void Run_Step()
         HandleCollision();
         if (FlushEndsStep()) return;
     }
+    PerformRoomEvent(room, EVENT_STEP, 2);
     HandleStep(2);
     if (FlushEndsStep()) return;
     ParticleSystem_UpdateAll();

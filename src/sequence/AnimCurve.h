@@ -60,6 +60,8 @@ private:
     bool HasEnoughPoints(const char* kind) const;
 };
 
+class CSequenceParameterTrack;
+
 class CAnimCurve final : public CSequenceBaseClass {
 public:
     CAnimCurve();
@@ -67,6 +69,11 @@ public:
     bool Mark(uint32_t* bitmap, int32_t bitCount) override;
     void ReleaseWeakRefs() override;
     void Refresh() override;
+    // Appends the baked samples of one of the curve's channels to a track's
+    // channel, each as (scaleX x x + offset, scaleY x y); bakes it first
+    // when due.
+    void AppendChannelSamples(CSequenceParameterTrack* track, int32_t curveChannel, int32_t channel, float offset, float scaleX,
+                              float scaleY);
 
     int32_t m_index = -1;
     char* m_name = nullptr;

@@ -318,7 +318,6 @@ bool CSequenceManager::ContainsSequence(const void* p) const
     return false;
 }
 
-void CSequenceManager::PerformInstanceEvent(CSequenceInstance*, int32_t, int32_t) {}
 
 void CSequenceManager::Clear()
 {
@@ -391,12 +390,14 @@ void Sequence_StopElement(CRoom* room, CLayerSequenceElement* element)
 void UpdateRoomSequences(CRoom* room)
 {
     if (room == nullptr) return;
+    Sequence_ClearPending();
     // By index: an update may start or stop elements of the room.
     for (size_t i = 0; i < room->m_sequenceElementIds.size(); ++i) {
         CLayerElement* element = Layer_FindElement(room, room->m_sequenceElementIds[i], nullptr);
         if (element != nullptr && element->m_type == ELEMENT_SEQUENCE) UpdateInstance(static_cast<CLayerSequenceElement*>(element), false);
     }
     Sequence_DispatchMessages();
+    Sequence_PerformMoments();
 }
 
 void UpdateInstance(CLayerSequenceElement* element, bool drawingPass)
@@ -447,6 +448,3 @@ void UpdateInstance(CLayerSequenceElement* element, bool drawingPass)
 
 void Sequence_BuildInstanceTracks(CSequenceInstance*, CSequenceBaseTrack*, int32_t, int32_t, int32_t) {}
 void Sequence_BuildAudioEmitters(CSequenceInstance*) {}
-void Sequence_CollectMessages(CSequenceInstance*, CSequence*, int32_t, double) {}
-void Sequence_CollectMoments(CSequenceInstance*, CSequence*, int32_t, double) {}
-void Sequence_DispatchMessages() {}

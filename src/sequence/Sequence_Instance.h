@@ -94,7 +94,9 @@ public:
     void ResetSequences(int32_t n);
     // Puts a sequence into a slot of the table (the reader's asset slots).
     void PlaceSequence(int32_t index, CSequence* sequence);
-    // Runs one of the instance's event members (none is called yet).
+    // Runs the sequence's event member of (type, number) with the instance
+    // as self: create 0/0, destroy 1/0, clean-up 12/0, step 3/0 to 3/2,
+    // asynchronous 7/75, broadcast message 7/76.
     void PerformInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t number);
     // Releases every sequence and instance and frees both tables.
     void Clear();
@@ -132,11 +134,32 @@ void UpdateInstance(CLayerSequenceElement* element, bool drawingPass);
 bool Sequence_StartElement(CRoom* room, CLayerSequenceElement* element);
 void Sequence_StopElement(CRoom* room, CLayerSequenceElement* element);
 
-// What later passes fill in (instance tracks, audio emitters, messages and
-// moments); these run in the update where they belong and do nothing yet.
+// What later passes fill in (instance tracks, audio emitters); these run
+// in the update where they belong and do nothing yet.
 void Sequence_BuildInstanceTracks(CSequenceInstance* instance, CSequenceBaseTrack* firstTrack, int32_t parentId, int32_t ownerId,
                                   int32_t layerId);
 void Sequence_BuildAudioEmitters(CSequenceInstance* instance);
+
+// ---- messages and moments -----------------------------------------------------------
+
+// The message and moment keyframes the instance's head passed in its update,
+// in play order, pending until the pass delivers them.
 void Sequence_CollectMessages(CSequenceInstance* instance, CSequence* sequence, int32_t elementId, double fps);
 void Sequence_CollectMoments(CSequenceInstance* instance, CSequence* sequence, int32_t elementId, double fps);
+// Empties both pending lists (the start of each sequence pass).
+void Sequence_ClearPending();
+// Every text of every pending message as a broadcast message: the
+// sequences' event_broadcast_message methods, then the Other 76 event of
+// the instances that exist now, with event_data a map {"event_type":
+// "sequence event", "element_id", "message"} destroyed after.
 void Sequence_DispatchMessages();
+// Calls each pending moment's method with its sequence instance as self.
+void Sequence_PerformMoments();
+// The message keyframes a sprite's embedded sequence passed from `from` to
+// `to`, pending for the step's sprite delivery ("sprite event").
+void Sprite_CollectMessageEvents(CSequence* spriteSequence, int64_t id, double fps, float speedScale, float direction, float from, float to);
+void Sprite_DispatchMessages();
+void Sprite_ClearMessages();
+// The sequences' event member of (type, number) for every element of the
+// room whose instance plays (neither paused nor finished), in list order.
+void PerformRoomEvent(CRoom* room, int32_t type, int32_t number);

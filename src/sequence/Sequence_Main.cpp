@@ -412,3 +412,24 @@ const CSpriteFramesTrackKey* Sequence_SpriteFrameKeyAt(const CSequence* sequence
     const int32_t at = atEndIsLast && position >= sequence->m_length ? last : KeyframeStore_FindKeyframeHolding(store, position);
     return at >= 0 ? store->KeyframeAt(at)->First() : nullptr;
 }
+
+float CSequenceBaseTrack::ImageIndexAt(float position)
+{
+    if (m_type != TRACK_SPRITE_FRAMES) return -1;
+    const auto* store = static_cast<const CKeyFrameStore<CSpriteFramesTrackKey>*>(m_keyframeStore);
+    const int32_t k = KeyframeStore_FindKeyframeHolding(store, position);
+    if (k < 0) return -1;
+    const Keyframe<CSpriteFramesTrackKey>* held = store->KeyframeAt(k);
+    const Keyframe<CSpriteFramesTrackKey>* next = k + 1 < store->m_keyframeCount ? store->KeyframeAt(k + 1) : nullptr;
+    const CSpriteFramesTrackKey* a = held->First();
+    const CSpriteFramesTrackKey* b = next != nullptr ? next->First() : nullptr;
+    if (a != nullptr && b != nullptr)
+        return float(a->m_imageIndex) +
+               (position - held->m_frame) / (next->m_frame - held->m_frame) * float(b->m_imageIndex - a->m_imageIndex);
+    if (a != nullptr) {
+        const float start = held->m_frame;
+        const float end = start + (held->m_length != 0 ? held->m_length : 1);
+        return float(a->m_imageIndex) + (position - start) / (end - start);
+    }
+    return b != nullptr ? float(b->m_imageIndex) : -1;
+}

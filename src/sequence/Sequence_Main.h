@@ -89,6 +89,10 @@ public:
     // Adds a tag of a known type (a later one of the same type replaces it).
     void AddTag(TrackTag* tag);
     void AddEmbeddedCurve(CAnimCurve* curve);
+    // A sprite-frames track's image index at a position, blended between
+    // its keyframe's key and the next one's; -1 where no keyframe holds the
+    // position (and on other kinds).
+    float ImageIndexAt(float position);
 
     int32_t m_trackId;
     int32_t m_type;
@@ -111,11 +115,59 @@ private:
     void RemoveFromTables();
 };
 
-// A track whose keys are values (real, colour, audio effect).
+// A point of a baked channel: sequence time in frames and the value there.
+struct BakedPoint {
+    float time;
+    float value;
+};
+
+// A track whose keys are values (real, colour, audio effect). Each channel
+// is answered from points baked out of the keyframes and their curves,
+// rebaked (all channels together) only when the store's stamps show a
+// change or the channel asked for has no points.
 class CSequenceParameterTrack : public CSequenceBaseTrack {
 public:
     explicit CSequenceParameterTrack(int32_t type) : CSequenceBaseTrack(type) {}
+    ~CSequenceParameterTrack() override;
+
+    // Rebakes when due, then looks the channel's value up at the position.
+    virtual bool EvaluateBakedChannel(int32_t channel, float position, float length, float* out);
+    // The value of a channel at a position; false for none (a disabled
+    // track, no keyframes, no points). A colour track answers with its
+    // colour word as a number (see EvaluateColour).
+    virtual bool EvaluateChannel(int32_t channel, float position, float length, float* out);
+    // Rebuilds one channel's points from the keyframes.
+    virtual void BakeChannel(int32_t channel, float length);
+    virtual bool HaveKeysChangedSince(int32_t stamp);
+    virtual int32_t GetKeysChangeStamp();
+
+    // A colour track's four channels packed into 0xAABBGGRR; false, leaving
+    // *out, when any channel has no value.
+    bool EvaluateColour(float position, float length, uint32_t* out);
+    // The integral of a channel over [from, to], 0 when negative or empty.
+    bool IntegrateChannel(int32_t channel, float from, float to, float* out);
+    // Appends a zeroed point to the channel and returns it.
+    BakedPoint* AppendBakedPoint(int32_t channel);
+    int32_t BakedPointCount(int32_t channel) const { return channel < m_bakedChannelCount ? m_bakedPointCounts[channel] : 0; }
+    const BakedPoint* BakedPoints(int32_t channel) const { return m_bakedChannels[channel]; }
+
     int32_t m_interpolation = 0; // 0 step, 1 linear
+    int32_t m_bakedChannelCount = 0;
+    int32_t* m_bakedPointCounts = nullptr; // -1: an entry never baked
+    int32_t* m_bakedPointCapacities = nullptr;
+    BakedPoint** m_bakedChannels = nullptr;
+
+protected:
+    // Bakes every channel when the stamps or the channel ask for it.
+    void RebakeWhenDue(int32_t channel, float length);
+    // The index of the last point at or before the position by the binary
+    // search of the lookups (0 when the position lies before every point).
+    int32_t FindPoint(int32_t channel, float position) const;
+    bool HasValues();
+
+private:
+    void GrowChannels(int32_t count);
+    void BakeKeyframe(int32_t channel, int32_t index, float end);
 };
 
 // A track kind: its keys' class (void for the kinds without keys) and its
@@ -158,6 +210,9 @@ class CSequenceAudioEffectTrack final : public CSequenceTrackOf<CAudioEffectTrac
 public:
     ~CSequenceAudioEffectTrack() override;
     bool Mark(uint32_t* bitmap, int32_t bitCount) override;
+    // Points are blended from the parameter's default before the first,
+    // channel 0 (bypass) is never blended, integer parameters are floored.
+    bool EvaluateBakedChannel(int32_t channel, float position, float length, float* out) override;
     ZBObjectBase* m_effect = nullptr; // made on first evaluation
 };
 

@@ -80,8 +80,37 @@ struct TextEffectValues {
 // stateFlags bits.
 enum : uint8_t { EVAL_XORIGIN_FIXED = 1, EVAL_YORIGIN_FIXED = 2, EVAL_IMAGE_SPEED = 4, EVAL_IMAGE_INDEX = 8 };
 
-// Parameter ids whose bits the masks carry.
-enum : int32_t { PARAM_ROTATION = 8, PARAM_BLEND_MULTIPLY = 10, PARAM_POSITION = 14, PARAM_SCALE = 15, PARAM_FRAME_SIZE = 20 };
+// Parameter ids (a parameter track's subType) whose bits the masks carry.
+enum : int32_t {
+    PARAM_GAIN = 5,
+    PARAM_PITCH = 6,
+    PARAM_FALLOFF = 7,
+    PARAM_ROTATION = 8,
+    PARAM_BLEND_ADD = 9,
+    PARAM_BLEND_MULTIPLY = 10,
+    PARAM_POSITION = 14,
+    PARAM_SCALE = 15,
+    PARAM_ORIGIN = 16,
+    PARAM_IMAGE_SPEED = 17,
+    PARAM_IMAGE_INDEX = 18,
+    PARAM_FRAME_SIZE = 20,
+    PARAM_CHARACTER_SPACING = 21,
+    PARAM_LINE_SPACING = 22,
+    PARAM_PARAGRAPH_SPACING = 23,
+    PARAM_TEXT_THICKNESS = 24,
+    PARAM_TEXT_CORE_COLOUR = 25,
+    PARAM_TEXT_GLOW_START = 26,
+    PARAM_TEXT_GLOW_END = 27,
+    PARAM_TEXT_GLOW_COLOUR = 28,
+    PARAM_TEXT_OUTLINE_DIST = 29,
+    PARAM_TEXT_OUTLINE_COLOUR = 30,
+    PARAM_TEXT_SHADOW_SOFTNESS = 31,
+    PARAM_TEXT_SHADOW_OFFSET = 32,
+    PARAM_TEXT_SHADOW_COLOUR = 33,
+    PARAM_AUDIO_EFFECT_BUS = 34,
+    PARAM_AUDIO_EFFECT_FIRST = 35, // bitcrusher; the effects follow to 45
+    PARAM_AUDIO_EFFECT_LAST = 45,
+};
 inline constexpr uint64_t ParamBit(int32_t id) { return uint64_t(1) << id; }
 inline constexpr uint64_t kDirtyHead = uint64_t(1) << 48;
 
@@ -97,8 +126,9 @@ struct TrackEvalValues {
     float gain = 1, pitch = 1, falloffRef = 100, falloffMax = 10000, falloffFactor = 1;
     float imageindex = 0, imagespeed = 1, speedImageIndex = 0;
     TextEffectValues* textEffects = nullptr;
-    // What the track kind's driver fills.
-    union {
+    // What the track kind's driver fills; each kind's fields apart, so a
+    // parameter the data gives a track of another kind clobbers nothing.
+    struct {
         struct {
             int32_t spriteIndex;
         } graphic;
@@ -136,11 +166,23 @@ public:
 
 // Evaluates a sibling list of tracks at the head into the node slots;
 // matrix is the accumulated transform above them, unchanged on return.
-// Each playable track gets its node with its transform; parameters are not
-// evaluated yet, so every node keeps its values as made.
+// Each playable track gets its node: its parameters at the head (where the
+// head moved or `force` asks), combined with its parent's, and its
+// transform.
 void Sequence_EvaluateNode(CSequenceManager* manager, CLayerSequenceElement* element, CSequence* sequence, CSequenceInstance* instance,
                            TrackEvalNode** slot, ZBObjectBase* parent, const float matrix[16], CSequenceBaseTrack* parentTrack,
                            CSequenceBaseTrack* firstTrack, float head, float lastHead, float direction, bool force);
+
+// Writes the values of the track's parameter sub-tracks at the head;
+// inheritedMask holds the parameters the parent leaves to the track.
+void Sequence_EvaluateParameters(CSequenceBaseTrack* track, float head, float length, TrackEvalValues* values, uint64_t inheritedMask);
+
+// A channel of the track at the end of the track's link chain; false, with
+// *out kept, for none.
+bool EvaluateLinkedChannel(CSequenceBaseTrack* track, int32_t channel, float head, float length, float* out);
+// The colour word the chain's end gives: a colour track's channels packed,
+// another parameter track's channel 0 taken as a colour number.
+bool EvaluateLinkedColour(CSequenceBaseTrack* track, float head, float length, uint32_t* out);
 
 struct GRMatrix;
 // A translation by (x, y).

@@ -16,6 +16,7 @@
 #include "datafile/Sequences.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
+#include "runner/ScriptPrint.h"
 
 namespace sequences_programs {
 
@@ -89,6 +90,14 @@ datafile::SequenceAsset PlayedSequence()
     return sequence;
 }
 
+// The controller's broadcast-message event: the step and the event map.
+std::string PrintBroadcast()
+{
+    const Expr data = {"push.v $event_data$ {imm=-6 noindex}\n"};
+    const auto field = [&](const char* key) { return Call("ds_map_find_value", {data, Str(key)}); };
+    return Print("broadcast", {Global("n"), field("event_type"), field("message"), field("element_id")});
+}
+
 std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const std::vector<std::pair<int, std::string>>& shots, int end)
 {
     datafile::DataFile file;
@@ -96,11 +105,12 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
     AddTwoSprites(file);
     datafile::Curves_AddChunk(file, {datafile::CurveRecord{"curve_asset", {{"c", 0, 16, {{0, 0}, {1, 1}}}}}});
     datafile::Sequences_AddChunk(file, {sequence});
-    WriteAssembledCode(file, {Store("n", Int(0)) + "exit.i\n", ShotsThenEndStep(shots, end)},
-                       {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
+    WriteAssembledCode(file, {Store("n", Int(0)) + "exit.i\n", ShotsThenEndStep(shots, end), PrintBroadcast() + "exit.i\n"},
+                       {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}, {"qnl_Object_ctl_Other_76", 2, 0, 0, 0}},
+                       1);
     datafile::ObjectRecord controller;
     controller.name = "ctl";
-    controller.events = {{0, 0, 0}, {3, 0, 1}};
+    controller.events = {{0, 0, 0}, {3, 0, 1}, {7, 76, 2}};
     datafile::Objects_AddChunk(file, {controller}, 17);
     datafile::RoomRecord room;
     room.width = kWidth;
@@ -157,6 +167,22 @@ TEST(SequencesProgram, AGraphicTrackShowsItsSpritesInTurnWhereTheElementIsPlaced
         const uint32_t shown = colour;
         EXPECT_EQ(Image_CountWrong(image, [&](int x, int y) { return InElement(x, y) ? shown : kBlack; }), 0);
     }
+}
+
+// The message key at frame 10 is passed in the step that brings the head
+// there, after twenty step events: each of its texts reaches the
+// instances' broadcast event with its own map. The element is the room's
+// second (the instance's element is the first, id 0).
+TEST(SequencesProgram, AMessageKeyIsABroadcastWithItsEventMap)
+{
+    datafile::SequenceAsset sequence = PlayedSequence();
+    sequence.messages = {{10, 0, false, false, {{0, {datafile::Word(2), datafile::Text("hello"), datafile::Text("again")}, std::nullopt}}}};
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 40));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("broadcast 20 sequence event hello 1\nbroadcast 20 sequence event again 1\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("broadcast", run.output.find("again") + 1), std::string::npos) << "delivered once:\n" << run.output;
 }
 
 // Tracks that link to each other in a cycle play their own keys.
