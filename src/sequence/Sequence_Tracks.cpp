@@ -256,7 +256,8 @@ void EvaluateGraphicTrack(const CSequence* sequence, TrackEvalValues& values, CS
     const IKeyframeStore* store = GetEffectiveKeyframeStore(track);
     const int32_t k = KeyframeStore_FindKeyframeAt(store, head, sequence->m_length);
     if (k < 0) return;
-    const auto* key = static_cast<const CGraphicTrackKey*>(store->At(k)->FirstKey());
+    // A key of another class in the store (one a script put there) is none.
+    const auto* key = dynamic_cast<const CGraphicTrackKey*>(store->At(k)->FirstKey());
     const CSprite* sprite = key != nullptr ? Sprite_Get(key->m_spriteIndex) : nullptr;
     if (sprite == nullptr) return;
     values.kind.graphic.spriteIndex = key->m_spriteIndex;
@@ -292,7 +293,7 @@ void EvaluateTextTrack(const CSequence* sequence, TrackEvalValues& values, CSequ
     if (SequenceTrack_FollowLinks(track)->m_type != TRACK_TEXT) return;
     const IKeyframeStore* store = GetEffectiveKeyframeStore(track);
     const int32_t k = KeyframeStore_FindKeyframeAt(store, head, sequence->m_length);
-    const auto* key = k >= 0 ? static_cast<const CTextTrackKey*>(store->At(k)->FirstKey()) : nullptr;
+    const auto* key = k >= 0 ? dynamic_cast<const CTextTrackKey*>(store->At(k)->FirstKey()) : nullptr;
     if (key == nullptr) return;
     const auto& text = values.kind.text;
     const int32_t d = key->m_origin;

@@ -129,7 +129,7 @@ public:
         std::lock_guard guard(m_mutex);
         m_largestAsk = std::max(m_largestAsk, bytes);
         const size_t given = std::min(bytes, m_pending.size() * sizeof(float));
-        std::memcpy(destination, m_pending.data(), given);
+        if (given > 0) std::memcpy(destination, m_pending.data(), given);
         m_pending.erase(m_pending.begin(), m_pending.begin() + ptrdiff_t(given / sizeof(float)));
         return given;
     }
