@@ -12,6 +12,7 @@
 #include "graphics/Graphics_Frame.h"
 #include "graphics_api/CaptureDevice.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
 #include "particle/Particle_Main.h"
@@ -123,6 +124,9 @@ void BM_ParticleDrawVertices(benchmark::State& state)
         ParticleSystem_Draw(system, 0xFFFFFF, 1);
         VertexBuilder_Flush();
         state.PauseTiming();
+        // The frame ends as the game's frames do, so that the batcher's
+        // ring buffers serve the next frame again.
+        GR_D3D_EndDeviceFrame();
         device->ClearEvents();
         state.ResumeTiming();
     }

@@ -20,6 +20,12 @@ uint32_t ChannelToByte(float x)
 uint32_t MergedChannel(float a, float b, float amount)
 {
     const float x = b * amount + a * (1.0f - amount);
+    // Below 2^22 in magnitude, adding and taking away 1.5 x 2^23 rounds to
+    // the nearest whole number, ties to even, as nearbyint does in the
+    // default rounding mode (which the engine never changes), without its
+    // call: the particles merge a colour for each of them every step.
+    constexpr float kRounder = 12582912.0f;
+    if (std::fabs(x) < 4194304.0f) return uint32_t(int32_t((x + kRounder) - kRounder)) & 0xFF;
     const double rounded = std::nearbyint(double(x));
     if (!(std::fabs(rounded) < 2147483648.0)) return 0;
     return uint32_t(int64_t(rounded)) & 0xFF;

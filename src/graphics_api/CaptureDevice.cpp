@@ -28,6 +28,10 @@ void CCaptureDevice::Release()
     MEM_FREE(m_events);
     m_events = nullptr;
     m_capacity = 0;
+    for (int32_t i = 0; i < m_spareCount; ++i) MEM_FREE(m_spares[i].data);
+    MEM_FREE(m_spares);
+    m_spares = nullptr;
+    m_spareCount = m_spareCapacity = 0;
     for (int32_t i = 0; i < m_bufferCount; ++i) MEM_FREE(m_buffers[i].data);
     MEM_FREE(m_buffers);
     m_buffers = nullptr;
@@ -106,9 +110,11 @@ void CCaptureDevice::Draw(const DeviceDrawCall& call)
     b.program = call.program;
     b.vertexCount = call.vertexCount;
     b.bytes = call.vertexCount * call.stride;
-    b.vertices = static_cast<uint8_t*>(MEM_ALLOC(size_t(b.bytes > 0 ? b.bytes : 1)));
+    b.vertices = TakeCopyBlock(b.bytes, &b.room);
     if (call.buffer != 0 && int32_t(call.buffer) <= m_bufferCount && m_buffers[call.buffer - 1].data != nullptr)
         std::memcpy(b.vertices, m_buffers[call.buffer - 1].data + call.byteOffset, size_t(b.bytes));
+    else
+        std::memset(b.vertices, 0, size_t(b.room));
     b.target = m_target;
     std::memcpy(b.scissor, m_scissor, sizeof(b.scissor));
     for (int32_t i = 0; i < MATRIX_STORE_COUNT; ++i) GR_Matrix_Get(i, b.matrices[i]);
@@ -131,9 +137,32 @@ const CaptureBatch& CCaptureDevice::Batch(int32_t n) const
     return m_events[m_count - 1].batch;
 }
 
+// A block for a batch's copy: the last spare, grown when it is too small,
+// or a new one.
+uint8_t* CCaptureDevice::TakeCopyBlock(int32_t bytes, int32_t* room)
+{
+    const int32_t wanted = bytes > 0 ? bytes : 1;
+    Buffer block = m_spareCount > 0 ? m_spares[--m_spareCount] : Buffer{nullptr, 0};
+    if (block.size < wanted) {
+        block.data = static_cast<uint8_t*>(MemoryManager_Realloc(block.data, size_t(wanted), __FILE__, __LINE__, false));
+        block.size = wanted;
+    }
+    *room = block.size;
+    return block.data;
+}
+
 void CCaptureDevice::ClearEvents()
 {
-    for (int32_t i = 0; i < m_count; ++i) MEM_FREE(m_events[i].batch.vertices);
+    if (m_spareCount + m_count > m_spareCapacity) {
+        m_spareCapacity = m_spareCount + m_count;
+        m_spares = static_cast<Buffer*>(MEM_REALLOC(m_spares, sizeof(Buffer) * size_t(m_spareCapacity)));
+    }
+    // Last batch first, so that the next frame's first batch takes the
+    // block of this one's first.
+    for (int32_t i = m_count - 1; i >= 0; --i) {
+        const CaptureBatch& b = m_events[i].batch;
+        if (!m_events[i].isClear) m_spares[m_spareCount++] = Buffer{b.vertices, b.room};
+    }
     m_count = 0;
 }
 

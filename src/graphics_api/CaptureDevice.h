@@ -22,6 +22,7 @@ struct CaptureBatch {
     int32_t vertexCount;
     int32_t bytes;
     uint8_t* vertices; // a copy (memory manager)
+    int32_t room;      // bytes the copy's block holds
     uint32_t target;
     int32_t scissor[4]; // in force when the batch was drawn
     float matrices[5][16];
@@ -116,11 +117,19 @@ private:
         uint8_t* data;
         int32_t size;
     };
+
     CaptureEvent& Append();
+    uint8_t* TakeCopyBlock(int32_t bytes, int32_t* room);
 
     CaptureEvent* m_events = nullptr;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
+    // The vertex copies of cleared batches, for the batches that follow: a
+    // frame drawn again and again reuses them instead of fresh pages, which
+    // cost more than the copying.
+    Buffer* m_spares = nullptr;
+    int32_t m_spareCount = 0;
+    int32_t m_spareCapacity = 0;
     Buffer* m_buffers = nullptr;
     int32_t m_bufferCount = 0;
     uint32_t m_textures = 0;

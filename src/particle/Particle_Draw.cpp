@@ -60,33 +60,6 @@ private:
     bool m_additive = false;
 };
 
-// Six vertices of the shape's 64 x 64 quad about the truncated centre.
-void DrawShapeQuad(GRTexture* texture, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
-{
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_FORMAT_TEXTURED, 6));
-    if (v == nullptr) return;
-    const float cx = std::trunc(x);
-    const float cy = std::trunc(y);
-    const float dx[4] = {-kHalfShape * xscale, kHalfShape * xscale, kHalfShape * xscale, -kHalfShape * xscale};
-    const float dy[4] = {-kHalfShape * yscale, -kHalfShape * yscale, kHalfShape * yscale, kHalfShape * yscale};
-    static constexpr float kU[4] = {0, 1, 1, 0};
-    static constexpr float kV[4] = {0, 0, 1, 1};
-    uint32_t colours[4];
-    Draw_GetCornerColours(colour, alpha, colours);
-    const bool turned = std::fabs(angle) >= kUnrotated;
-    const float a = angle * kDegreesToRadians;
-    const float c = turned ? std::cos(a) : 1.0f;
-    const float s = turned ? std::sin(a) : 0.0f;
-    Vertex24 corners[4];
-    for (int32_t i = 0; i < 4; ++i) {
-        const float px = turned ? cx + c * dx[i] + s * dy[i] : cx + dx[i];
-        const float py = turned ? cy - s * dx[i] + c * dy[i] : cy + dy[i];
-        corners[i] = {kU[i], kV[i], colours[i], px, py, float(g_DrawDepth)};
-    }
-    static constexpr int32_t kOrder[6] = {0, 1, 2, 2, 3, 0};
-    for (int32_t i = 0; i < 6; ++i) v[i] = corners[kOrder[i]];
-}
-
 // What every particle of one type draws with, looked up once per run of
 // particles of that type.
 struct TypeLook {
@@ -126,38 +99,154 @@ uint32_t Tint(uint32_t particle, uint32_t draw, uint32_t system)
     return (system & 0xFFFFFF) == 0xFFFFFF ? drawn : Colour_Multiply(system, drawn);
 }
 
+// What a system's drawing lays over each of its particles.
+struct DrawSettings {
+    float offsetX, offsetY;
+    uint32_t colour; // the draw colour and alpha
+    float alpha;
+    uint32_t systemColour;
+    float systemAlpha;
+};
+
+// Where and how one particle draws.
+struct Placement {
+    float x, y;
+    float xscale, yscale;
+    float angle; // degrees
+    uint32_t colour;
+    float alpha;
+};
+
+inline Placement Place(const CParticle* p, const CParticleType& t, const DrawSettings& settings)
+{
+    const float wa = Particle_Wiggle<16>(uint32_t(p->age) + 2 * uint32_t(p->seed));
+    const float ws = Particle_Wiggle<16>(uint32_t(p->age) + uint32_t(p->seed));
+    Placement at;
+    at.x = p->x + settings.offsetX;
+    at.y = p->y + settings.offsetY;
+    at.xscale = (p->xsize + ws * t.size_xwiggle) * t.xscale;
+    at.yscale = (p->ysize + ws * t.size_ywiggle) * t.yscale;
+    at.angle = p->angle + (t.ang_relative ? p->direction : 0) + wa * t.ang_wiggle;
+    at.colour = Tint(p->color, settings.colour, settings.systemColour);
+    at.alpha = settings.systemAlpha * p->alpha * settings.alpha;
+    return at;
+}
+
+// trunc(v), NaN, infinities and -0 included, without the library's
+// rounding: floats of 2^23 or more are whole already.
+float Truncate(float v) { return std::fabs(v) < 8388608.0f ? std::copysign(float(int32_t(v)), v) : v; }
+
+// The six vertices of the shape's 64 x 64 quad about the truncated centre:
+// top-left, top-right, bottom-right, then bottom-right, bottom-left,
+// top-left.
+void WriteShapeQuad(Vertex24* v, const Placement& at, float depth)
+{
+    const float cx = Truncate(at.x);
+    const float cy = Truncate(at.y);
+    const float left = -kHalfShape * at.xscale, right = kHalfShape * at.xscale;
+    const float top = -kHalfShape * at.yscale, bottom = kHalfShape * at.yscale;
+    const float dx[4] = {left, right, right, left};
+    const float dy[4] = {top, top, bottom, bottom};
+    float x[4], y[4];
+    if (std::fabs(at.angle) >= kUnrotated) {
+        const float a = at.angle * kDegreesToRadians;
+        const float c = std::cos(a), s = std::sin(a);
+        for (int32_t i = 0; i < 4; ++i) {
+            x[i] = cx + c * dx[i] + s * dy[i];
+            y[i] = cy - s * dx[i] + c * dy[i];
+        }
+    } else {
+        for (int32_t i = 0; i < 4; ++i) {
+            x[i] = cx + dx[i];
+            y[i] = cy + dy[i];
+        }
+    }
+    uint32_t colours[4];
+    Draw_GetCornerColours(at.colour, at.alpha, colours);
+    const auto corner = [&](Vertex24& out, int32_t i, float u, float tv) {
+        out.u = u;
+        out.v = tv;
+        out.colour = colours[i];
+        out.x = x[i];
+        out.y = y[i];
+        out.z = depth;
+    };
+    corner(v[0], 0, 0, 0);
+    corner(v[1], 1, 1, 0);
+    corner(v[2], 2, 1, 1);
+    corner(v[3], 2, 1, 1);
+    corner(v[4], 3, 0, 1);
+    corner(v[5], 0, 0, 0);
+}
+
+// Draws the particles from slot i on, in drawing order, while they are of
+// the look's type (a built-in shape) and have a life: their quads go
+// straight into the batch, as many at a time as it holds. Room is asked for
+// only when the next particle draws, and what a run leaves over goes back,
+// so the batches break where one request per particle would break them.
+// Returns the slot after the run.
+int32_t DrawShapeRun(const CParticleEmitter* emitter, int32_t i, int32_t step, const TypeLook& look, const DrawSettings& settings)
+{
+    // Copies, which the vertex stores cannot alias, so that their fields
+    // stay in registers.
+    const CParticleType type = *look.type;
+    const DrawSettings over = settings;
+    const float depth = float(g_DrawDepth);
+    const int32_t end = step > 0 ? emitter->count : -1;
+    const auto inRun = [&](int32_t at) {
+        const CParticle* p = emitter->slots[size_t(at)];
+        return p->type == look.index && p->life > 0;
+    };
+    while (i != end && inRun(i)) {
+        int32_t given = 0;
+        auto* v = static_cast<Vertex24*>(
+            VertexBuilder_AllocVertexGroups(PRIMITIVE_TRIANGLE_LIST, look.texture, VERTEX_FORMAT_TEXTURED, 6, (end - i) * step, &given));
+        if (v == nullptr) return end;
+        for (int32_t k = 0; k < given; ++k, i += step, v += 6) {
+            if (!inRun(i)) {
+                VertexBuilder_ReleaseVertices(6 * (given - k));
+                return i;
+            }
+            if (const int32_t ahead = i + kParticleFetchAhead * step; ahead >= 0 && ahead < emitter->count)
+                Particle_Prefetch(emitter->slots[size_t(ahead)]);
+            WriteShapeQuad(v, Place(emitter->slots[size_t(i)], type, over), depth);
+        }
+    }
+    return i;
+}
+
+void DrawOne(const CParticle* p, const TypeLook& look, const DrawSettings& settings)
+{
+    const Placement at = Place(p, *look.type, settings);
+    if (look.sprite != nullptr) {
+        look.sprite->Draw(p->frame, at.x, at.y, at.xscale, at.yscale, at.angle, at.colour, at.alpha);
+    } else {
+        GR_TPE_DrawExt(look.image->entry, kHalfShape, kHalfShape, at.x, at.y, at.xscale, at.yscale, at.angle * kDegreesToRadians, at.colour,
+                       at.alpha);
+    }
+}
+
 void DrawEmitter(const CParticleSystem* system, const CParticleEmitter* emitter, uint32_t colour, float alpha)
 {
     if (emitter->count == 0) return;
     BlendSwitch blend;
-    const float offsetX = system->globalSpace ? 0 : system->x;
-    const float offsetY = system->globalSpace ? 0 : system->y;
-    const int32_t first = system->oldToNew ? 0 : emitter->count - 1;
+    const DrawSettings settings{system->globalSpace ? 0 : system->x, system->globalSpace ? 0 : system->y, colour, alpha, system->color, system->alpha};
     const int32_t step = system->oldToNew ? 1 : -1;
     TypeLook look;
-    for (int32_t i = first; i >= 0 && i < emitter->count; i += step) {
+    for (int32_t i = system->oldToNew ? 0 : emitter->count - 1; i >= 0 && i < emitter->count;) {
         const CParticle* p = emitter->slots[size_t(i)];
-        if (p->life <= 0) continue;
-        if (p->type != look.index) LookUp(look, p->type);
-        if (!look.drawable) continue;
-        const CParticleType* t = look.type;
-        const float wa = Particle_Wiggle(float((p->age + 2 * p->seed) % 16) * 0.25f);
-        const float ws = Particle_Wiggle(float((p->age + p->seed) % 16) * 0.25f);
-        const float angle = p->angle + (t->ang_relative ? p->direction : 0) + wa * t->ang_wiggle;
-        const float xscale = (p->xsize + ws * t->size_xwiggle) * t->xscale;
-        const float yscale = (p->ysize + ws * t->size_ywiggle) * t->yscale;
-        blend.Set(t->additive);
-        const uint32_t tint = Tint(p->color, colour, system->color);
-        const float a = system->alpha * p->alpha * alpha;
-        const float x = p->x + offsetX;
-        const float y = p->y + offsetY;
-        if (look.sprite != nullptr) {
-            look.sprite->Draw(p->frame, x, y, xscale, yscale, angle, tint, a);
-        } else if (look.image != nullptr) {
-            GR_TPE_DrawExt(look.image->entry, kHalfShape, kHalfShape, x, y, xscale, yscale, angle * kDegreesToRadians, tint, a);
-        } else {
-            DrawShapeQuad(look.texture, x, y, xscale, yscale, angle, tint, a);
+        if (p->life > 0) {
+            if (p->type != look.index) LookUp(look, p->type);
+            if (look.drawable) {
+                blend.Set(look.type->additive);
+                if (look.sprite == nullptr && look.image == nullptr) {
+                    i = DrawShapeRun(emitter, i, step, look, settings);
+                    continue;
+                }
+                DrawOne(p, look, settings);
+            }
         }
+        i += step;
     }
 }
 

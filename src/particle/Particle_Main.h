@@ -17,6 +17,7 @@
 //     id in elementId and the element names the system's id.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -255,8 +256,37 @@ void ParticleSystem_Update(int32_t id);
 // Every system with automatic update, in table order (the step's last pass).
 void ParticleSystem_UpdateAll();
 
-// The wiggles' triangle wave over [-1, 1], for f in [0, 4).
-inline float Particle_Wiggle(float f) { return (f > 2 ? 4 - f : f) - 1; }
+// Walks over an emitter's slots ask for the record this many slots ahead,
+// so that memory is read while they work on the ones before (the slots of
+// a steady stream do not follow their records' order in memory).
+inline constexpr int32_t kParticleFetchAhead = 16;
+
+inline void Particle_Prefetch(const CParticle* p)
+{
+    const char* record = reinterpret_cast<const char*>(p);
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + sizeof(CParticle) - 1);
+}
+
+// The wiggles' triangle wave over [-1, 1] at `phase` steps into a cycle of
+// `Period` steps (a multiple of 4): tri(f) = (4 - f when f > 2, else f) - 1
+// at f = (phase mod Period) / (Period / 4). Its values are tabled, since
+// every particle reads its wiggles each step.
+template <uint32_t Period>
+inline constexpr std::array<float, Period> kParticleWiggle = [] {
+    std::array<float, Period> wave{};
+    for (uint32_t k = 0; k < Period; ++k) {
+        const float f = float(k) / float(Period / 4);
+        wave[k] = (f > 2 ? 4 - f : f) - 1;
+    }
+    return wave;
+}();
+
+template <uint32_t Period>
+inline float Particle_Wiggle(uint32_t phase)
+{
+    return kParticleWiggle<Period>[phase % Period];
+}
 
 // ---- drawing --------------------------------------------------------------------------
 

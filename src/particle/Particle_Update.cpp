@@ -4,6 +4,7 @@
 //
 // Random numbers are drawn in a fixed order (a run repeats from its seed):
 // a range whose maximum is not above its minimum draws nothing.
+#include <algorithm>
 #include <cmath>
 
 #include "base/Colour.h"
@@ -81,6 +82,9 @@ uint32_t BirthColour(CParticle* p)
     }
 }
 
+// min(limit, v) as fmin gives it: NaN gives the limit.
+float AtMost(float limit, float v) { return v <= limit ? v : limit; }
+
 void UpdateColour(CParticle* p)
 {
     if (p->age <= 0 || p->life <= 0) {
@@ -90,9 +94,9 @@ void UpdateColour(CParticle* p)
     const float lived = float(p->age) / float(p->life);
     switch (p->color_mode) {
     case 0: p->color = p->color1; break;
-    case 1: p->color = Colour_Merge(p->color1, p->color2, std::fmin(1.0f, lived)); break;
+    case 1: p->color = Colour_Merge(p->color1, p->color2, AtMost(1.0f, lived)); break;
     case 2: {
-        const float t = std::fmin(2.0f, 2 * lived);
+        const float t = AtMost(2.0f, 2 * lived);
         p->color = t < 1 ? Colour_Merge(p->color1, p->color2, t) : Colour_Merge(p->color2, p->color3, t - 1);
         break;
     }
@@ -100,14 +104,29 @@ void UpdateColour(CParticle* p)
     }
 }
 
+// The type a run of particles has, looked up once per run.
+struct TypeCache {
+    int32_t index = -2;
+    const CParticleType* type = nullptr;
+};
+
+const CParticleType* CachedType(TypeCache& cache, int32_t index)
+{
+    if (index != cache.index) {
+        cache.index = index;
+        cache.type = ParticleType_Get(index);
+    }
+    return cache.type;
+}
+
 // Ages one particle and makes its children; false when it died. A child
 // of this pass (it is visited in it) whose death would make children of its
 // own type makes none before the next pass, so that a type that dies into
 // itself at a life of 0 or 1 cannot loop for ever.
-bool Age(CParticleSystem* system, CParticleEmitter* emitter, CParticle* p, bool bornInPass)
+bool Age(CParticleSystem* system, CParticleEmitter* emitter, CParticle* p, bool bornInPass, TypeCache& types)
 {
     ++p->age;
-    const CParticleType* type = ParticleType_Get(p->type);
+    const CParticleType* type = CachedType(types, p->type);
     if (p->age >= p->life) {
         p->alive = false;
         if (type != nullptr && !(bornInPass && type->death_type == p->type))
@@ -125,6 +144,11 @@ bool Age(CParticleSystem* system, CParticleEmitter* emitter, CParticle* p, bool 
     return true;
 }
 
+// Particles move and change a batch at a time: each step of the movement
+// runs over the whole batch before the next, so that the maths calls of
+// one particle need not wait for those of the one before.
+constexpr int32_t kBatch = 64;
+
 // A type as the movement and appearance read it, looked up once per run of
 // particles of one type; the gravity's direction is turned into its
 // components once.
@@ -132,7 +156,7 @@ struct MoveLook {
     int32_t index = -2;
     const CParticleType* type = nullptr;
     float gravityX = 0, gravityY = 0; // cos and sin of the gravity's direction, times its amount
-    const CSprite* sprite = nullptr;
+    const CSprite* sprite = nullptr;  // null unless it has a frame
 };
 
 void LookUp(MoveLook& look, int32_t index)
@@ -143,46 +167,73 @@ void LookUp(MoveLook& look, int32_t index)
     const float g = look.type->grav_dir * kToRadians;
     look.gravityX = std::cos(g) * look.type->grav_amount;
     look.gravityY = std::sin(g) * look.type->grav_amount;
-    look.sprite = Sprite_Get(look.type->sprite);
+    const CSprite* sprite = Sprite_Get(look.type->sprite);
+    look.sprite = sprite != nullptr && sprite->m_numb >= 1 ? sprite : nullptr;
 }
 
-// Movement: speed, direction and angle increments, gravity, then the step
-// along the wiggled direction and speed (which are not kept).
-void Move(CParticle* p, const MoveLook& look)
+// max(0, v) as fmax gives it: NaN gives 0, -0 stays.
+float NotNegative(float v) { return v >= 0 ? v : 0.0f; }
+
+// v - 360 floor(v / 360); a heading from atan2 already lies in [0, 360),
+// where that is v + 0 (which turns -0 into 0 as the subtraction does).
+float WrapDegrees(float v) { return v >= 0 && v < 360 ? v + 0.0f : v - 360 * std::floor(v / 360); }
+
+// The gravity's pull on a particle moving at (vx, vy): its new heading and
+// speed. A velocity of zero keeps the direction.
+void Pull(CParticle* p, float vx, float vy)
 {
-    const CParticleType* t = look.type;
-    p->xprevious = p->x;
-    p->yprevious = p->y;
-    p->speed += t->speed_incr;
-    if (p->speed < 0) p->speed = 0;
-    p->direction += t->dir_incr;
-    p->angle += t->ang_incr;
-    if (t->grav_amount != 0) {
-        const float d = p->direction * kToRadians;
-        const float vx = std::cos(d) * p->speed + look.gravityX;
-        const float vy = -std::sin(d) * p->speed - look.gravityY;
-        if (vx != 0) {
-            const float heading = std::atan2(vy, vx) * 180.0f / kPi;
-            p->direction = heading > 0 ? 360 - heading : -heading;
-        } else if (vy > 0) {
-            p->direction = 270;
-        } else if (vy < 0) {
-            p->direction = 90;
-        }
-        p->direction -= 360 * std::floor(p->direction / 360);
-        p->speed = std::sqrt(vx * vx + vy * vy);
+    if (vx != 0) {
+        const float heading = std::atan2(vy, vx) * 180.0f / kPi;
+        p->direction = heading > 0 ? 360 - heading : -heading;
+    } else if (vy > 0) {
+        p->direction = 270;
+    } else if (vy < 0) {
+        p->direction = 90;
     }
-    const float wd = Particle_Wiggle(float((p->age + 3 * p->seed) % 24) / 6);
-    const float ws = Particle_Wiggle(float((p->age + 4 * p->seed) % 20) / 5);
-    const float direction = (p->direction + wd * t->dir_wiggle) * kToRadians;
-    const float speed = p->speed + ws * t->speed_wiggle;
-    p->x += std::cos(direction) * speed;
-    p->y -= std::sin(direction) * speed;
+    p->direction = WrapDegrees(p->direction);
+    p->speed = std::sqrt(vx * vx + vy * vy);
+}
+
+// Movement of a run of at most kBatch particles: speed, direction and
+// angle increments, gravity, then the step along the wiggled direction and
+// speed (which are not kept).
+void Move(CParticle* const* run, int32_t n, const MoveLook& look)
+{
+    // Copies, which the stores to the particles cannot alias, so that their
+    // fields stay in registers.
+    const CParticleType t = *look.type;
+    const float gravityX = look.gravityX, gravityY = look.gravityY;
+    const bool gravity = t.grav_amount != 0;
+    float vx[kBatch], vy[kBatch];
+    for (int32_t k = 0; k < n; ++k) {
+        CParticle* p = run[k];
+        p->xprevious = p->x;
+        p->yprevious = p->y;
+        p->speed += t.speed_incr;
+        if (p->speed < 0) p->speed = 0;
+        p->direction += t.dir_incr;
+        p->angle += t.ang_incr;
+        if (!gravity) continue;
+        const float d = p->direction * kToRadians;
+        vx[k] = std::cos(d) * p->speed + gravityX;
+        vy[k] = -std::sin(d) * p->speed - gravityY;
+    }
+    if (gravity) {
+        for (int32_t k = 0; k < n; ++k) Pull(run[k], vx[k], vy[k]);
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        CParticle* p = run[k];
+        const float wd = Particle_Wiggle<24>(uint32_t(p->age) + 3 * uint32_t(p->seed));
+        const float ws = Particle_Wiggle<20>(uint32_t(p->age) + 4 * uint32_t(p->seed));
+        const float direction = (p->direction + wd * t.dir_wiggle) * kToRadians;
+        const float speed = p->speed + ws * t.speed_wiggle;
+        p->x += std::cos(direction) * speed;
+        p->y -= std::sin(direction) * speed;
+    }
 }
 
 void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
 {
-    if (sprite == nullptr || sprite->m_numb < 1) return;
     const bool skeleton = sprite->m_kind == SPRITE_KIND_SKELETON;
     if (!t->animate) {
         p->frame = float(p->startFrame);
@@ -198,40 +249,61 @@ void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
     }
 }
 
-// Appearance: size, colour, alpha and frame.
-void Appear(CParticle* p, const MoveLook& look)
+// Appearance of a run: size, colour, alpha and frame.
+void Appear(CParticle* const* run, int32_t n, const MoveLook& look)
 {
-    const CParticleType* t = look.type;
-    p->xsize = std::fmax(0.0f, p->xsize + t->size_xincr);
-    p->ysize = std::fmax(0.0f, p->ysize + t->size_yincr);
-    UpdateColour(p);
-    const float life = p->life <= 0 ? 1.0f : 2.0f * float(p->age) / float(p->life);
-    p->alpha = life < 1 ? (1 - life) * t->alpha1 + life * t->alpha2 : (life - 1) * t->alpha3 + (2 - life) * t->alpha2;
-    AdvanceFrame(p, t, look.sprite);
+    const CParticleType t = *look.type; // as in Move
+    for (int32_t k = 0; k < n; ++k) {
+        CParticle* p = run[k];
+        p->xsize = NotNegative(p->xsize + t.size_xincr);
+        p->ysize = NotNegative(p->ysize + t.size_yincr);
+        UpdateColour(p);
+        const float life = p->life <= 0 ? 1.0f : 2.0f * float(p->age) / float(p->life);
+        p->alpha = life < 1 ? (1 - life) * t.alpha1 + life * t.alpha2 : (life - 1) * t.alpha3 + (2 - life) * t.alpha2;
+    }
+    if (look.sprite == nullptr) return;
+    for (int32_t k = 0; k < n; ++k) AdvanceFrame(run[k], look.type, look.sprite);
 }
 
-// The ageing, movement and appearance passes of an emitter in one walk,
-// with the same results as one pass after the other: a particle's movement
-// and appearance read only what its own ageing wrote (children are born
-// where it stood before it moves), only the ageing draws random numbers,
-// and the children born in the walk are visited in it. The living move to
-// the front in their order; the records of the dead stay behind the count
-// for reuse.
+// Movement and appearance of the particles in slots [first, end), a run
+// of one type at a time.
+void MoveAndAppear(CParticle* const* slots, int32_t first, int32_t end, MoveLook& look)
+{
+    while (first < end) {
+        const int32_t type = slots[first]->type;
+        int32_t runEnd = first + 1;
+        while (runEnd < end && slots[runEnd]->type == type) ++runEnd;
+        if (type != look.index) LookUp(look, type);
+        if (look.type != nullptr) {
+            Move(slots + first, runEnd - first, look);
+            Appear(slots + first, runEnd - first, look);
+        }
+        first = runEnd;
+    }
+}
+
+// The ageing, movement and appearance passes of an emitter, a batch at a
+// time, with the same results as one pass after the other: a particle's
+// movement and appearance read only what its own ageing wrote (children
+// are born where it stood before it moves), only the ageing draws random
+// numbers, and the children born in the walk are visited in it. The living
+// move to the front in their order; the records of the dead stay behind
+// the count for reuse.
 void UpdateParticles(CParticleSystem* system, CParticleEmitter* emitter)
 {
     const int32_t bornBefore = emitter->count;
+    TypeCache types;
     MoveLook look;
     int32_t kept = 0;
-    for (int32_t i = 0; i < emitter->count; ++i) {
-        CParticle* p = emitter->slots[size_t(i)];
-        if (!Age(system, emitter, p, i >= bornBefore)) continue;
-        if (p->type != look.index) LookUp(look, p->type);
-        if (look.type != nullptr) {
-            Move(p, look);
-            Appear(p, look);
+    for (int32_t next = 0; next < emitter->count;) {
+        const int32_t batch = kept;
+        for (const int32_t end = std::min(next + kBatch, emitter->count); next < end; ++next) {
+            if (next + kParticleFetchAhead < emitter->count) Particle_Prefetch(emitter->slots[size_t(next + kParticleFetchAhead)]);
+            if (!Age(system, emitter, emitter->slots[size_t(next)], next >= bornBefore, types)) continue;
+            if (kept != next) std::swap(emitter->slots[size_t(kept)], emitter->slots[size_t(next)]);
+            ++kept;
         }
-        if (kept != i) std::swap(emitter->slots[size_t(kept)], emitter->slots[size_t(i)]);
-        ++kept;
+        MoveAndAppear(emitter->slots.data(), batch, kept, look);
     }
     emitter->count = kept;
 }

@@ -278,6 +278,16 @@ void* VertexBuilder_AllocVertices(int32_t kind, GRTexture* texture, uint32_t for
     return room;
 }
 
+void* VertexBuilder_AllocVertexGroups(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t group, int32_t most, int32_t* given)
+{
+    void* room = VertexBuilder_AllocVertices(kind, texture, formatCode, group);
+    // A strip or fan ends its batch at the next request.
+    const int32_t more = s_batch.pendingStrip ? 0 : std::min(most - 1, (s_batch.capacity - s_batch.count) / group);
+    s_batch.count += more * group;
+    *given = 1 + more;
+    return room;
+}
+
 void VertexBuilder_Flush()
 {
     if (s_batch.kind >= 0) DrawOpenBatch();

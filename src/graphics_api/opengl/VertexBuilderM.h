@@ -34,6 +34,11 @@ struct DynamicVertexBuffer {
 };
 
 void* VertexBuilder_AllocVertices(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t count);
+// Room for up to `most` (at least 1) groups of `group` vertices in a row:
+// the first as AllocVertices gives it, then as many more as the open batch
+// still holds, so the batch ends where `most` requests of one group each
+// would have ended it. The number of groups given goes to *given.
+void* VertexBuilder_AllocVertexGroups(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t group, int32_t most, int32_t* given);
 void VertexBuilder_Flush();
 // A texture about to go: batched vertices that use it are drawn first.
 void VertexBuilder_ForgetTexture(const GRTexture* texture);
