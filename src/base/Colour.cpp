@@ -33,12 +33,6 @@ uint32_t MergedChannel(float a, float b, float amount)
 
 } // namespace
 
-uint32_t Colour_AlphaToByte(float alpha)
-{
-    if (!(alpha > 0.0f)) return 0;
-    return uint32_t(std::min(alpha, 1.0f) * 255.0f);
-}
-
 HSV Colour_ToHSV(uint32_t colour)
 {
     const float r = float(Colour_GetRed(colour)) / 255.0f;

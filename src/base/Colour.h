@@ -27,7 +27,11 @@ inline uint32_t Colour_GetBlue(uint32_t colour) { return (colour >> 16) & 0xFF; 
 
 // A vertex colour word is alpha << 24 | colour.
 // The alpha byte of a 0..1 alpha: trunc(clamp(a, 0, 1) x 255); NaN gives 0.
-uint32_t Colour_AlphaToByte(float alpha);
+inline uint32_t Colour_AlphaToByte(float alpha)
+{
+    if (!(alpha > 0.0f)) return 0;
+    return uint32_t((alpha > 1.0f ? 1.0f : alpha) * 255.0f);
+}
 inline uint32_t Colour_MakeRGBA(uint32_t colour, uint32_t alphaByte) { return alphaByte << 24 | (colour & 0xFFFFFF); }
 // Components are not masked, so 256 for red carries into green (the sum
 // wraps as a signed 32-bit integer).

@@ -23,8 +23,6 @@ namespace {
 
 constexpr int32_t kMinPrecision = 4;
 constexpr int32_t kMaxPrecision = 64;
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr uint32_t kCornerBits = 0x10001u;
 
 // The angle is worked in single precision from a float pi, so the tables
 // match bit for bit what games were tuned against.
@@ -63,28 +61,6 @@ void Draw_SetCirclePrecision(int32_t n)
 int32_t Draw_GetCirclePrecision() { return g_CirclePrecision; }
 
 void Draw_InitCircleTables() { FillCircleTables(24); }
-
-void Draw_GetCornerColours(uint32_t colour, float alpha, uint32_t out[4])
-{
-    if ((colour & 0xFFFFFFu) == 0xFFFFFFu && alpha >= 1.0f) {
-        static constexpr uint32_t kPlain[4] = {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite};
-        static constexpr uint32_t kNumbered[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
-        const uint32_t* words = g_CornerIdEnabled ? kNumbered : kPlain;
-        for (int32_t i = 0; i < 4; ++i) out[i] = words[i];
-        return;
-    }
-    const uint32_t word = Colour_MakeRGBA(colour, Colour_AlphaToByte(alpha));
-    if (!g_CornerIdEnabled) {
-        for (int32_t i = 0; i < 4; ++i) out[i] = word;
-        return;
-    }
-    // Corner k: red's low bit is k & 1, blue's is k >> 1.
-    const uint32_t cleared = word & ~kCornerBits;
-    out[0] = cleared;
-    out[1] = cleared | 1u;
-    out[2] = cleared | 0x10000u;
-    out[3] = word | kCornerBits;
-}
 
 void Draw_SetPrimitiveOffset(bool one) { g_PrimitiveOffset = one ? PrimitiveOffset{1.0f, 1.0f} : PrimitiveOffset{0.0f, 0.0f}; }
 

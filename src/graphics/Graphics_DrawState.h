@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "base/Colour.h"
+
 // The colour word alpha << 24 | 0xBBGGRR: 0xFF000000 at load, white once
 // the GPU built-ins are registered.
 extern uint32_t g_DrawColour;
@@ -53,8 +55,31 @@ int32_t Draw_GetCirclePrecision();
 void Draw_InitCircleTables();
 // Four vertex colour words of colour 0xBBGGRR at alpha, for the corners
 // top-left, top-right, bottom-right, bottom-left; with corner ids on, the
-// low bits of red and blue carry the corner number.
-void Draw_GetCornerColours(uint32_t colour, float alpha, uint32_t out[4]);
+// low bits of red and blue carry the corner number. Inline: every quad
+// drawn asks for them.
+inline void Draw_GetCornerColours(uint32_t colour, float alpha, uint32_t out[4])
+{
+    constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+    constexpr uint32_t kCornerBits = 0x10001u;
+    if ((colour & 0xFFFFFFu) == 0xFFFFFFu && alpha >= 1.0f) {
+        static constexpr uint32_t kPlain[4] = {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite};
+        static constexpr uint32_t kNumbered[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
+        const uint32_t* words = g_CornerIdEnabled ? kNumbered : kPlain;
+        for (int32_t i = 0; i < 4; ++i) out[i] = words[i];
+        return;
+    }
+    const uint32_t word = Colour_MakeRGBA(colour, Colour_AlphaToByte(alpha));
+    if (!g_CornerIdEnabled) {
+        for (int32_t i = 0; i < 4; ++i) out[i] = word;
+        return;
+    }
+    // Corner k: red's low bit is k & 1, blue's is k >> 1.
+    const uint32_t cleared = word & ~kCornerBits;
+    out[0] = cleared;
+    out[1] = cleared | 1u;
+    out[2] = cleared | 0x10000u;
+    out[3] = word | kCornerBits;
+}
 
 // The options' primitive-offset flag.
 void Draw_SetPrimitiveOffset(bool one);
