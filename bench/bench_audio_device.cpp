@@ -59,7 +59,7 @@ void BM_SdlRenderPeriod(benchmark::State& state)
         ZBAL_SetLogOps(nullptr);
         return;
     }
-    const int32_t period = device.Spec().frames;
+    const int32_t period = device.Layout().frames;
     stream->Resume();
     for (auto _ : state) {
         while (device.QueuedFrames() > period) ZBALThread::SleepMs(1);

@@ -89,8 +89,8 @@ ALCdevice_capture_sdl::~ALCdevice_capture_sdl()
 
 void ALCdevice_capture_sdl::StartCapture(int32_t sampleRate, int32_t bufferBytes)
 {
-    if (!m_stream->Open(m_name.c_str(), sampleRate, &m_spec)) return;
-    ZBAL_Log(4, "Using audio input with stream format: %d Hz - %d channel(s) - %d bits/sample\n", m_spec.rate, m_spec.channels, 32);
+    if (!m_stream->Open(m_name.c_str(), sampleRate, &m_layout)) return;
+    ZBAL_Log(4, "Using audio input with stream format: %d Hz - %d channel(s) - %d bits/sample\n", m_layout.rate, m_layout.channels, 32);
     m_ring = new CaptureRing(uint64_t(bufferBytes) * 2);
     m_stream->Resume();
     m_thread.Start(&CaptureLoop, this);
@@ -108,11 +108,11 @@ void ALCdevice_capture_sdl::StopCapture()
 // queue for the next.
 void ALCdevice_capture_sdl::CapturePass()
 {
-    const int32_t frameBytes = int32_t(sizeof(float)) * m_spec.channels;
-    const int32_t frames = int32_t(m_stream->Dequeue(m_floatStaging, size_t(kCaptureStaging / m_spec.channels) * size_t(frameBytes)) / size_t(frameBytes));
+    const int32_t frameBytes = int32_t(sizeof(float)) * m_layout.channels;
+    const int32_t frames = int32_t(m_stream->Dequeue(m_floatStaging, size_t(kCaptureStaging / m_layout.channels) * size_t(frameBytes)) / size_t(frameBytes));
     if (frames == 0) return;
     if (m_recording.load() == 0) std::memset(m_floatStaging, 0, size_t(frames) * size_t(frameBytes));
-    const int32_t samples = Capture_ConvertFloat(m_floatStaging, frames, m_spec.channels, m_spec.rate, m_sampleStaging);
+    const int32_t samples = Capture_ConvertFloat(m_floatStaging, frames, m_layout.channels, m_layout.rate, m_sampleStaging);
     m_ring->Write(m_sampleStaging, uint64_t(samples) * 2);
 }
 

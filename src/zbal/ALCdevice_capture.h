@@ -54,7 +54,7 @@ private:
 
     std::string m_name;
     std::unique_ptr<IAudioCaptureStream> m_stream;
-    AudioStreamSpec m_spec;
+    AudioStreamLayout m_layout;
     ZBALThread m_thread;
     CaptureRing* m_ring = nullptr;
     std::atomic<uint8_t> m_recording{0};

@@ -28,14 +28,14 @@ ALCdevice_sdl::~ALCdevice_sdl()
 void ALCdevice_sdl::Open(const char*)
 {
     AudioDevice_SetChangeHandler(&NotifyDeviceChanged);
-    if (!m_stream->Open(&m_spec)) {
+    if (!m_stream->Open(&m_layout)) {
         AL_SetError(AudioContext::GetCurrent(), AL_INVALID_VALUE);
         return;
     }
-    sampleRate = uint32_t(m_spec.rate);
-    numSpeakers = m_spec.channels;
-    format = ALCdevice_sdl_FormatOf(m_spec.channels);
-    const size_t bytes = size_t(2 * m_spec.frames) * size_t(m_spec.channels) * sizeof(float);
+    sampleRate = uint32_t(m_layout.rate);
+    numSpeakers = m_layout.channels;
+    format = ALCdevice_sdl_FormatOf(m_layout.channels);
+    const size_t bytes = size_t(2 * m_layout.frames) * size_t(m_layout.channels) * sizeof(float);
     m_period = static_cast<float*>(ZBAL_Allocator().Alloc(bytes));
     // The stream starts on a period of silence.
     if (!m_stream->Queue(m_period, bytes / 2)) AL_SetError(AudioContext::GetCurrent(), AL_INVALID_VALUE);
@@ -50,13 +50,13 @@ void ALCdevice_sdl::Stop() { m_thread.Join(); }
 
 int32_t ALCdevice_sdl::RenderOnce()
 {
-    const int32_t frames = std::max(0, 2 * m_spec.frames - m_stream->QueuedFrames());
+    const int32_t frames = std::max(0, 2 * m_layout.frames - m_stream->QueuedFrames());
     if (frames == 0) return 0;
     CatchUpAfterDeviceChange(this, frames);
     MixDeviceBuffer(this, m_period, frames);
     AdvanceSources(this, frames);
     CapturePeriod(m_period, frames);
-    if (!m_stream->Queue(m_period, size_t(frames) * size_t(m_spec.channels) * sizeof(float))) {
+    if (!m_stream->Queue(m_period, size_t(frames) * size_t(m_layout.channels) * sizeof(float))) {
         ZBAL_Log(2, "Error: Failed to release buffer to audio render client\n");
         return -1;
     }
@@ -67,7 +67,7 @@ void ALCdevice_sdl::RenderLoop(void* argument)
 {
     auto* device = static_cast<ALCdevice_sdl*>(argument);
     // A quarter of SDL's period: about 5 ms at 1024 frames and 48000 Hz.
-    const int64_t wait = std::max<int64_t>(1, int64_t(device->m_spec.frames) * 1000 / (4 * int64_t(device->m_spec.rate)));
+    const int64_t wait = std::max<int64_t>(1, int64_t(device->m_layout.frames) * 1000 / (4 * int64_t(device->m_layout.rate)));
     device->m_stream->Resume();
     bool lostReported = false;
     while (!device->m_thread.StopRequested()) {

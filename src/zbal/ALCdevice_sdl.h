@@ -21,7 +21,7 @@ public:
     // One turn of the render loop: mixes what the queue has room for; the
     // frames mixed, or -1 when the stream refused them.
     int32_t RenderOnce();
-    const AudioStreamSpec& Spec() const { return m_spec; }
+    const AudioStreamLayout& Layout() const { return m_layout; }
     int32_t QueuedFrames() const { return m_stream->QueuedFrames(); }
     uint32_t StreamId() const { return m_stream->Id(); }
 
@@ -31,7 +31,7 @@ private:
     // Declared before the thread, so the render thread is joined before
     // the stream it queues into closes.
     std::unique_ptr<IAudioOutputStream> m_stream;
-    AudioStreamSpec m_spec;
+    AudioStreamLayout m_layout;
     ZBALThread m_thread;
     float* m_period = nullptr;
 };

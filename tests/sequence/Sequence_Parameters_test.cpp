@@ -49,7 +49,7 @@ int32_t TableCurve(const Points& points)
 
 // A key as the cases give it: a constant (value for real and audio-effect
 // tracks, colour for colour tracks) or a curve slot.
-struct KeySpec {
+struct KeyPlan {
     float frame, length;
     bool stretch = false;
     float value = 0;
@@ -58,28 +58,28 @@ struct KeySpec {
     int32_t channel = 0;
 };
 
-template <typename K> void AddKeys(CSequenceBaseTrack* track, const std::vector<KeySpec>& keys)
+template <typename K> void AddKeys(CSequenceBaseTrack* track, const std::vector<KeyPlan>& keys)
 {
-    for (const KeySpec& spec : keys) {
+    for (const KeyPlan& plan : keys) {
         auto* key = new K;
-        key->m_channel = spec.channel;
-        key->m_curve = spec.curve;
-        if constexpr (__is_same(K, CColorTrackKey)) key->m_colour = spec.colour;
-        else key->m_value = spec.value;
+        key->m_channel = plan.channel;
+        key->m_curve = plan.curve;
+        if constexpr (__is_same(K, CColorTrackKey)) key->m_colour = plan.colour;
+        else key->m_value = plan.value;
         IKeyframeStore* store = track->GetKeyframeStore();
-        const int32_t at = KeyframeStore_FindKeyframeHolding(store, spec.frame);
+        const int32_t at = KeyframeStore_FindKeyframeHolding(store, plan.frame);
         // Keys of one frame share a keyframe, filed by channel.
-        if (at >= 0 && store->At(at)->m_frame == spec.frame) {
-            store->At(at)->m_channels->Insert(spec.channel, key);
+        if (at >= 0 && store->At(at)->m_frame == plan.frame) {
+            store->At(at)->m_channels->Insert(plan.channel, key);
             continue;
         }
         KeyframeChannelMap* channels = KeyframeChannelMap_Create();
-        channels->Insert(spec.channel, key);
-        store->AddKeyframe(spec.frame, spec.length, spec.stretch, false, channels);
+        channels->Insert(plan.channel, key);
+        store->AddKeyframe(plan.frame, plan.length, plan.stretch, false, channels);
     }
 }
 
-CSequenceParameterTrack* MakeTrack(int32_t type, const std::vector<KeySpec>& keys, int32_t interpolation = 0)
+CSequenceParameterTrack* MakeTrack(int32_t type, const std::vector<KeyPlan>& keys, int32_t interpolation = 0)
 {
     auto* track = static_cast<CSequenceParameterTrack*>(SequenceTrack_Create(type));
     track->m_interpolation = interpolation;
@@ -100,7 +100,7 @@ TEST_F(ParameterTracks, ConstantAndCurveKeysBakeTheirPointsAndHolds)
     const struct {
         const char* title;
         int32_t type;
-        std::vector<KeySpec> keys;
+        std::vector<KeyPlan> keys;
         float length;
         int32_t channel;
         Points want;
@@ -143,7 +143,7 @@ TEST_F(ParameterTracks, ConstantAndCurveKeysBakeTheirPointsAndHolds)
 
 TEST_F(ParameterTracks, ALookupStepsOrBlendsBetweenPointsAndHoldsOutside)
 {
-    const std::vector<KeySpec> keys = {{0, 10, false, 5}, {20, 0, false, 8}};
+    const std::vector<KeyPlan> keys = {{0, 10, false, 5}, {20, 0, false, 8}};
     const struct {
         int32_t interpolation;
         float position, want;
@@ -253,7 +253,7 @@ TEST_F(ParameterTracks, AnAudioEffectChannelBlendsFromItsDefaultAndNeverBlendsBy
     const struct {
         const char* title;
         int32_t interpolation, channel;
-        std::vector<KeySpec> keys;
+        std::vector<KeyPlan> keys;
         float position;
         bool found;
         float want;
@@ -304,7 +304,7 @@ TEST_F(ParameterTracks, AChannelIntegratesStepOrLinearAndNeverBelowZero)
     const struct {
         const char* title;
         int32_t interpolation;
-        std::vector<KeySpec> keys;
+        std::vector<KeyPlan> keys;
         float from, to, want;
     } kCases[] = {
         {"one point times the width", 0, {{0, 0, false, 2}}, 3, 8, 10},

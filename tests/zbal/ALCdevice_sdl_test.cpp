@@ -87,10 +87,10 @@ TEST(SystemDeviceLayouts, EachChannelCountHasItsFloatFormatAndSdlsChannelOrder)
 // The next device's staged stream: what it obtains, whether it opens, takes
 // the first period, is lost from the start; and the streams made so far.
 struct StagedOutput {
-    static AudioStreamSpec& Spec()
+    static AudioStreamLayout& Layout()
     {
-        static AudioStreamSpec spec{48000, 2, 1024};
-        return spec;
+        static AudioStreamLayout layout{48000, 2, 1024};
+        return layout;
     }
     static bool& Opens()
     {
@@ -114,7 +114,7 @@ struct StagedOutput {
     }
     static ALCdevice_struct* Make()
     {
-        auto stream = std::make_unique<zbaltest::StagedOutputStream>(Spec(), Opens());
+        auto stream = std::make_unique<zbaltest::StagedOutputStream>(Layout(), Opens());
         stream->refuseQueue = !Queues();
         stream->lost = Lost();
         Made().push_back(stream.get());
@@ -127,7 +127,7 @@ protected:
     void SetUp() override
     {
         ZbalTest::SetUp();
-        StagedOutput::Spec() = {48000, 2, 1024};
+        StagedOutput::Layout() = {48000, 2, 1024};
         StagedOutput::Opens() = StagedOutput::Queues() = true;
         StagedOutput::Lost() = false;
         StagedOutput::Made().clear();
@@ -150,7 +150,7 @@ TEST_F(StagedDevice, TheObtainedSpecGivesTheFormatAndPanningOrTheNullDevice)
 {
     struct Case {
         const char* what;
-        AudioStreamSpec spec;
+        AudioStreamLayout layout;
         bool opens;
         bool queues;
         int32_t format;
@@ -168,7 +168,7 @@ TEST_F(StagedDevice, TheObtainedSpecGivesTheFormatAndPanningOrTheNullDevice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zbaltest::LogLines().clear();
-        StagedOutput::Spec() = c.spec;
+        StagedOutput::Layout() = c.layout;
         StagedOutput::Opens() = c.opens;
         StagedOutput::Queues() = c.queues;
         g_OutputDeviceFactory = &StagedOutput::Make;
@@ -190,7 +190,7 @@ TEST_F(StagedDevice, TheObtainedSpecGivesTheFormatAndPanningOrTheNullDevice)
             // The stream starts on one period of silence.
             const std::vector<size_t> calls = StagedOutput::Made().back()->Calls();
             ASSERT_FALSE(calls.empty());
-            EXPECT_EQ(calls[0], size_t(c.spec.frames) * size_t(c.spec.channels) * sizeof(float));
+            EXPECT_EQ(calls[0], size_t(c.layout.frames) * size_t(c.layout.channels) * sizeof(float));
             const std::vector<float> received = StagedOutput::Made().back()->Received();
             EXPECT_TRUE(std::all_of(received.begin(), received.begin() + ptrdiff_t(calls[0] / sizeof(float)), [](float v) { return v == 0.0f; }));
         }
@@ -208,7 +208,7 @@ TEST_F(StagedDevice, ARenderTurnMixesWhatTheQueueHasRoomForThenAdvancesAsFar)
 {
     // The layer on a device of its own; the turns are the test's.
     ASSERT_EQ(ZBAL_Init(), ZBAL_OK);
-    auto stream = std::make_unique<zbaltest::StagedOutputStream>(AudioStreamSpec{48000, 2, 1024});
+    auto stream = std::make_unique<zbaltest::StagedOutputStream>(AudioStreamLayout{48000, 2, 1024});
     zbaltest::StagedOutputStream* staged = stream.get();
     ALCdevice_sdl device(std::move(stream));
     device.Open("null");

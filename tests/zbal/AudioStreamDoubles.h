@@ -35,16 +35,16 @@ inline bool WaitFor(const std::function<bool()>& done)
 // drains it.
 class StagedOutputStream : public IAudioOutputStream {
 public:
-    explicit StagedOutputStream(AudioStreamSpec spec, bool opens = true) : m_spec(spec), m_opens(opens) {}
+    explicit StagedOutputStream(AudioStreamLayout layout, bool opens = true) : m_layout(layout), m_opens(opens) {}
     ~StagedOutputStream() override
     {
         if (m_open) --OpenCount();
     }
 
-    bool Open(AudioStreamSpec* obtained) override
+    bool Open(AudioStreamLayout* obtained) override
     {
         if (!m_opens) return false;
-        *obtained = m_spec;
+        *obtained = m_layout;
         m_open = true;
         MostOpen() = std::max(MostOpen().load(), ++OpenCount());
         return true;
@@ -58,7 +58,7 @@ public:
         const auto* floats = static_cast<const float*>(samples);
         m_received.insert(m_received.end(), floats, floats + bytes / sizeof(float));
         m_calls.push_back(bytes);
-        m_queued += int32_t(bytes / sizeof(float)) / m_spec.channels;
+        m_queued += int32_t(bytes / sizeof(float)) / m_layout.channels;
         return true;
     }
     bool IsLost() const override { return lost; }
@@ -93,7 +93,7 @@ public:
     std::atomic<bool> refuseQueue{false};
 
 private:
-    AudioStreamSpec m_spec;
+    AudioStreamLayout m_layout;
     bool m_opens;
     bool m_open = false;
     std::atomic<int32_t> m_queued{0};
@@ -109,7 +109,7 @@ public:
     explicit StagedCaptureStream(bool opens = true) : m_opens(opens) {}
     ~StagedCaptureStream() override { Close(); }
 
-    bool Open(const char*, int32_t rate, AudioStreamSpec* obtained) override
+    bool Open(const char*, int32_t rate, AudioStreamLayout* obtained) override
     {
         if (!m_opens) return false;
         *obtained = {rate, 1, 512};

@@ -29,7 +29,7 @@ bool IsMixableLayout(int channels) { return channels == 1 || channels == 2 || ch
 
 } // namespace
 
-bool AudioOutputStream::Open(AudioStreamSpec* obtained)
+bool AudioOutputStream::Open(AudioStreamLayout* obtained)
 {
     Close();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -88,7 +88,7 @@ void AudioDevice_OnSystemEvent(uint32_t which, bool capture, bool removed)
     if (removed ? which == s_outputInUse.load() && which != 0 : int32_t(which) >= s_outputsAtOpen.load()) NotifyChange();
 }
 
-bool AudioCaptureStream::Open(const char* name, int32_t rate, AudioStreamSpec* obtained)
+bool AudioCaptureStream::Open(const char* name, int32_t rate, AudioStreamLayout* obtained)
 {
     Close();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;

@@ -13,7 +13,7 @@
 
 // What the system gave: the endpoint's own rate and channel count, and the
 // period of frames SDL works in.
-struct AudioStreamSpec {
+struct AudioStreamLayout {
     int32_t rate = 0;
     int32_t channels = 0;
     int32_t frames = 0;
@@ -25,7 +25,7 @@ class IAudioOutputStream {
 public:
     virtual ~IAudioOutputStream() = default;
     // The default device at its own rate and channels; false when none opens.
-    virtual bool Open(AudioStreamSpec* obtained) = 0;
+    virtual bool Open(AudioStreamLayout* obtained) = 0;
     virtual void Resume() = 0;
     virtual int32_t QueuedFrames() const = 0;
     virtual bool Queue(const void* samples, size_t bytes) = 0;
@@ -43,7 +43,7 @@ public:
     AudioOutputStream(const AudioOutputStream&) = delete;
     AudioOutputStream& operator=(const AudioOutputStream&) = delete;
 
-    bool Open(AudioStreamSpec* obtained) override;
+    bool Open(AudioStreamLayout* obtained) override;
     void Resume() override;
     int32_t QueuedFrames() const override;
     bool Queue(const void* samples, size_t bytes) override;
@@ -63,7 +63,7 @@ private:
 class IAudioCaptureStream {
 public:
     virtual ~IAudioCaptureStream() = default;
-    virtual bool Open(const char* name, int32_t rate, AudioStreamSpec* obtained) = 0;
+    virtual bool Open(const char* name, int32_t rate, AudioStreamLayout* obtained) = 0;
     virtual void Close() = 0;
     virtual void Resume() = 0;
     virtual void Pause() = 0;
@@ -79,7 +79,7 @@ public:
     AudioCaptureStream(const AudioCaptureStream&) = delete;
     AudioCaptureStream& operator=(const AudioCaptureStream&) = delete;
 
-    bool Open(const char* name, int32_t rate, AudioStreamSpec* obtained) override;
+    bool Open(const char* name, int32_t rate, AudioStreamLayout* obtained) override;
     void Close() override;
     void Resume() override;
     void Pause() override;
