@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "base/IniFile.h"
+#include "io/IniFile.h"
 
 namespace {
 

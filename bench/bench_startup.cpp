@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "code/Code_Function.h"
+#include "run/Run_Builtins.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "platform/Console.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "oggfile/OggFile.h"
+#include "runner/Runner_Hooks.h"
 #include "zbal/ALCdevice.h"
 #include "zbal/ALsource.h"
 #include "zbal/BufferQueue.h"
@@ -62,6 +63,7 @@ std::vector<uint8_t> WavSeed(const WavLayout& layout, size_t bytes, const std::v
 
 void FuzzAudio_Init()
 {
+    Runner_InstallHooks();
     const ZBALLogOps quiet = {&IgnoreLog};
     ZBAL_SetLogOps(&quiet);
     g_OutputDeviceFactory = &MakeFuzzDevice;

@@ -15,6 +15,7 @@
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
 #include "runner/Runner_Form.h"
+#include "runner/Runner_Hooks.h"
 
 namespace {
 
@@ -49,8 +50,9 @@ void UsePrivateTempFolder()
 
 void Fuzz_Init()
 {
-    // As the program's start does: errors raised on the main thread unwind
-    // as the script exception rather than ending the process.
+    // As the program's start does: its hooks, and errors raised on the main
+    // thread unwind as the script exception rather than ending the process.
+    Runner_InstallHooks();
     Main_SetMainThread();
     Console_SetStdoutEnabled(false);
     g_Headless = true;

@@ -5,7 +5,7 @@
 
 #include "code/Code_Error.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 
 namespace {
 

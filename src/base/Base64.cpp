@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "code/Code_Error.h"
+#include "platform/ErrorReport.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool Base64_Encode(const uint8_t* bytes, int32_t count, char* out, int32_t size)
 {
     const int32_t encodedLength = 4 * ((count + 2) / 3);
     if (size < encodedLength + 1) {
-        RaiseScriptError("base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
+        Platform_RaiseError("base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
                          encodedLength, size);
         return false;
     }

@@ -9,13 +9,12 @@
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
-#include "function/Function_Math.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 
 namespace {
 

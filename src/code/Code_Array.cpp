@@ -141,6 +141,13 @@ RefArray* Array_MakeEmptyValue(RValue* v, ZBObjectBase* container)
     return record;
 }
 
+RefArray* Array_NewResult(RValue& result)
+{
+    RefArray* array = Array_MakeEmptyValue(&result, GC_TopRoot());
+    array->owner = g_ArrayOwner;
+    return array;
+}
+
 RefArray* Array_CreateEmpty()
 {
     GCArrayThing* holder = new GCArrayThing();

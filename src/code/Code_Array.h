@@ -74,6 +74,8 @@ void Array_OverwriteReals(RefArray* array, const double* values, int32_t count);
 // Releases v and makes it a new empty array stored into container (the
 // write barrier from container).
 RefArray* Array_MakeEmptyValue(RValue* v, ZBObjectBase* container);
+// result = a new empty array owned by g_ArrayOwner.
+RefArray* Array_NewResult(RValue& result);
 // Copies of source elements start .. start + count - 1 in a new record owned
 // by token; count 0x7FFFFFFF means the whole length. A null source gives null.
 RefArray* Array_CopyRange(RefArray* source, int64_t token, int32_t start, int32_t count);

@@ -14,7 +14,7 @@
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Layout.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 
 namespace {
 

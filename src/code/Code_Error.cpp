@@ -21,17 +21,16 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
 #include "debug/Debug_Main.h"
-#include "function/Function_File_Json.h"
 #include "io/IO_Main.h"
 #include "object/Object_EventNames.h"
 #include "object/Object_Main.h"
 #include "object/TimeLine_Main.h"
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
+#include "platform/RunState.h"
 #include "room/Room_Main.h"
-#include "run/Run_Main.h"
-#include "runner/Runner_Crash.h"
 #include "shader/Shader_Main.h"
+#include "support/Support_Json.h"
 
 RValue g_UnhandledExceptionHandler = {{0}, 0, VALUE_UNDEFINED};
 bool g_ErrorReportActive = false;
@@ -279,6 +278,14 @@ void Error_Report(const char* text, bool fatal, bool noThrow)
     Error_Fatal(report.GetText(), fatal);
 }
 
+namespace {
+
+ErrorFatalQuit s_fatalQuit = nullptr;
+
+} // namespace
+
+void Error_SetFatalQuit(ErrorFatalQuit quit) { s_fatalQuit = quit; }
+
 void Error_Fatal(const char* text, bool fatal)
 {
     if (g_ErrorQuitting) return;
@@ -294,7 +301,7 @@ void Error_Fatal(const char* text, bool fatal)
     if (fatal) {
         g_ErrorQuitting = true;
         g_NewRoom = kNewRoomQuit;
-        Crash_FatalQuit();
+        if (s_fatalQuit != nullptr) s_fatalQuit();
     }
 }
 

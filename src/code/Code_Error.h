@@ -36,8 +36,13 @@ void Error_SetLastText(const char* text);
 // printf-style; formats into 1024 bytes (longer texts are cut).
 void RaiseScriptError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Error_Report(const char* text, bool fatal, bool noThrow);
-// The dialog-and-log tail of Error_Report, without header or exception.
+// The dialog-and-log tail of Error_Report, without header or exception. A
+// fatal error sets the quit room code and then ends the game through the
+// quit the program installs at start-up (audio off, the quit posted to the
+// window); without one it only sets the code.
 void Error_Fatal(const char* text, bool fatal);
+using ErrorFatalQuit = void (*)();
+void Error_SetFatalQuit(ErrorFatalQuit quit);
 // A load error ends the start: the text reported (dialog and log) and exit
 // code 1. printf-style.
 void Error_FailLoad(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,37 +1,15 @@
 #include "code/Code_Function.h"
 
-#include "buffer/Buffer_Table.h"
-#include "buffer/Buffer_Vertex.h"
-#include "function/Function_Game.h"
-#include "function/Function_Graphics.h"
-#include "function/Function_File.h"
-#include "function/Function_Interaction.h"
-#include "graphics/Graphics_VertexFormat.h"
-#include "shader/Shader_Main.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "code/Code_Args.h"
 #include "code/Code_Error.h"
-#include "code/Code_Internals.h"
+#include "code/Code_Main.h"
 #include "code/vm/VM_Exec.h"
 #include "extension/Extension_Main.h"
-#include "io/Gamepad_Class.h"
-#include "function/Function_Clone.h"
-#include "function/Function_Data_Structures.h"
-#include "function/Function_File.h"
-#include "function/Function_GPU.h"
-#include "function/Function_Math.h"
-#include "function/Function_Misc.h"
-#include "function/Function_Resource.h"
-#include "function/Function_Time.h"
-#include "function/Zebbo_Functions.h"
-#include "particle/Particle_Functions.h"
-#include "sound/Sound_Functions.h"
-#include "platform/Console.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
-#include "room/Room_Layers_Functions.h"
 #include "script/Script_Main.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
@@ -183,6 +161,11 @@ void Function_CallHandler(BuiltinHandler handler, int32_t registeredArgc, RValue
     handler(result, self, other, argc, padded.Values());
 }
 
+void F_NotImplemented(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RaiseScriptError("%s: not implemented", Builtin_GetName(g_CurrentBuiltin));
+}
+
 void Function_Replace(const char* name, BuiltinHandler handler)
 {
     if (int32_t entry = Function_Find(name); entry >= 0) g_BuiltinFunctions[entry].handler = handler;
@@ -228,49 +211,3 @@ bool Script_FindIdByName(const char* name, int32_t* id)
 }
 
 void Function_FailUnknownOnLoad(const char* name) { Error_FailLoad("Error on load\nUnable to find function %s\n", name); }
-
-namespace {
-
-// A family's registration routine; each family joins its group's row as it
-// is built, and a group whose families are not built yet only prints its line.
-using RegisterFamily = void (*)();
-
-struct BuiltinGroup {
-    const char* line;
-    RegisterFamily families[3];
-};
-
-const BuiltinGroup kBuiltinGroups[] = {
-    {"Game..", {Game_InitFunctions}},
-    {"Math..", {Math_InitFunctions}},
-    {"Graphic..", {Graphics_InitFunctions}},
-    {"File..", {File_InitFunctions}},
-    {"Resource..", {Resource_InitFunctions}},
-    {"Interaction..", {Interaction_InitFunctions}},
-    {"3D..", {GPU_InitFunctions}},
-    {"Particle..", {Particle_InitFunctions}},
-    {"Misc..", {Misc_InitFunctions}},
-    {"Time..", {Function_Time_Init}},
-    {"DS..", {DataStructures_InitFunctions}},
-    {"Sound..", {Sound_InitFunctions}},
-    {"Physics..", {}},
-    {"Gamepad..", {Gamepad_InitFunctions}},
-    {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
-    {"Networking..", {}},
-    {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
-    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals, Layer_InitFunctions}},
-    {"Multiplayer..", {}},
-};
-
-} // namespace
-
-void Run_RegisterBuiltins()
-{
-    for (const BuiltinGroup& group : kBuiltinGroups) {
-        g_LoaderConsole.Output("%s", group.line);
-        for (RegisterFamily family : group.families) {
-            if (family != nullptr) family();
-        }
-    }
-    g_LoaderConsole.Output("Fini\n");
-}

@@ -42,6 +42,9 @@ int32_t Function_Find(const char* name);
 // instead of whatever lies past the given ones; the handler still sees argc.
 void Function_CallHandler(BuiltinHandler handler, int32_t registeredArgc, RValue& result, CInstance* self, CInstance* other, int32_t argc,
                           RValue* args);
+// A built-in whose family is not built yet: raises "<name>: not implemented".
+void F_NotImplemented(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
 // Gives the built-in of that name a new handler; nothing for an unknown name.
 void Function_Replace(const char* name, BuiltinHandler handler);
 // Empties the table (shutdown), so the next run registers every built-in
@@ -59,11 +62,6 @@ template <size_t N> void Function_AddRows(const BuiltinRow (&rows)[N])
 {
     for (const BuiltinRow& row : rows) Function_Add(row.name, row.handler, row.argc, false);
 }
-
-// Registers every built-in family, group by group in the fixed order that
-// the data file's binding by index relies on; each group's line goes to the
-// start-up console first, and "Fini\n" ends the list.
-void Run_RegisterBuiltins();
 
 // Callable ids: a built-in's entry index, a script's index + kScriptIdBase,
 // an extension function's index + kExtensionIdBase.

@@ -16,7 +16,7 @@
 #include "code/ObjectKinds.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Exec.h"
-#include "function/Function_Method.h"
+#include "code/Code_Method.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 #include "script/Script_Main.h"

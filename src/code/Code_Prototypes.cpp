@@ -6,7 +6,7 @@
 #include "code/Code_VariableSlots.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
-#include "function/Function_Method.h"
+#include "code/Code_Method.h"
 
 int32_t g_StructMemberCapacity = 2;
 

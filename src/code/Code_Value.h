@@ -248,6 +248,13 @@ inline void Value_AssignRef(RValue* v, int32_t type, int32_t index)
     v->flags = 0;
     v->kind = VALUE_REF;
 }
+// Releases v, then makes it hold the object with no flags.
+inline void Value_AssignObject(RValue* v, ZBObjectBase* object)
+{
+    Value_Free(v);
+    Value_InitObject(v, object);
+    v->flags = 0;
+}
 
 // The argument array of a compiled script that reads its arguments as an
 // array: one block of count pointers followed by count values.

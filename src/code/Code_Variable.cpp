@@ -10,7 +10,7 @@
 #include "platform/Console.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 #include "variable/Variable_BuiltIn.h"
 
 bool g_VariableNewFormat = true;

@@ -8,7 +8,7 @@
 #include "code/Code_Variable.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 
 CompiledModuleInfo* g_CompiledModule = nullptr;
 

@@ -16,10 +16,9 @@
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
+#include "platform/RunState.h"
 #include "platform/Timing.h"
-#include "graphics/Graphics_Support.h"
 #include "room/Room_Main.h"
-#include "run/Run_Main.h"
 
 bool g_GCEnabled = true;
 uint32_t g_GCCollectionCounter = 1;
@@ -226,13 +225,16 @@ void Cycle_Start(int32_t g)
     }
 }
 
+GCInstanceSource s_cameraInstance = nullptr;
+
 // The scratch instances that run layer scripts, camera callbacks and watch
 // evaluations live outside the rooms, so nothing else keeps them.
 void Cycle_RebuildRoots(GCGeneration& gen)
 {
     gen.ClearRoots();
     if (g_RunRoom != nullptr) {
-        for (CInstance* scratch : {g_LayerScriptInstance, g_CameraManager.ScriptInstance(), Debug_WatchInstance})
+        CInstance* camera = s_cameraInstance != nullptr ? s_cameraInstance() : nullptr;
+        for (CInstance* scratch : {g_LayerScriptInstance, camera, Debug_WatchInstance})
             gen.PushRoot(reinterpret_cast<ZBObjectBase*>(scratch), true);
     }
     for (int32_t i = 0; i < gen.rootCount; ++i) GreyList_PushForced(gen.roots[i]);
@@ -684,6 +686,8 @@ void GC_RemoveFromGenerations(ZBObjectBase* object)
 {
     for (int32_t i = 0; i <= object->m_generation && i < GC_GENERATION_COUNT; ++i) g_GCGenerations[i].Remove(object);
 }
+
+void GC_SetCameraInstanceSource(GCInstanceSource source) { s_cameraInstance = source; }
 
 void GC_CreateGlobals()
 {

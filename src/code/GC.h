@@ -168,6 +168,12 @@ void GC_Init();
 void GC_RunCollection(int32_t generation);
 // A full collection on demand (nothing when disabled or headless).
 void GC_Collect();
+// The camera manager's scratch instance, a root of every cycle while a room
+// runs; the drawing floor installs its source at start-up. Read once a
+// cycle, never on the marking path.
+class CInstance;
+using GCInstanceSource = CInstance* (*)();
+void GC_SetCameraInstanceSource(GCInstanceSource source);
 // Game end and restart.
 void GC_Reset();
 void GC_ReleaseGlobals();

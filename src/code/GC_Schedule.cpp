@@ -9,8 +9,8 @@
 #include "code/GC.h"
 #include "code/GC_Internal.h"
 #include "code/ObjectKinds.h"
-#include "run/Run_Globals.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
+#include "platform/Timing.h"
 
 bool g_GCCollectionsEnabled = true;
 bool g_GCCollectionRequest = false;

@@ -13,9 +13,8 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Thread.h"
+#include "platform/RunState.h"
 #include "platform/Timing.h"
-#include "run/Run_Globals.h"
-#include "run/Run_Main.h"
 
 namespace {
 

@@ -248,6 +248,9 @@ struct ObjectRegistry {
     int32_t usedWordCount;
 };
 extern ObjectRegistry g_ObjectRegistry;
+
+// The object that holds global variables; made by the loader.
+extern ZBObjectBase* g_GlobalObject;
 inline bool Registry_IsTaken(const ObjectRegistry& r, int32_t slot) { return (r.usedBits[slot >> 5] & (1u << (slot & 31))) != 0; }
 
 // Reports a registration off the main thread, then registers all the same.

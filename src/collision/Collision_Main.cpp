@@ -11,7 +11,7 @@
 #include "platform/Console.h"
 #include "platform/Timing.h"
 #include "room/Room_Main.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 #include "sprite/Sprite_Main.h"
 
 CInstanceRTree* g_InstanceRTrees[COLLISION_SPACE_COUNT] = {nullptr, nullptr, nullptr};

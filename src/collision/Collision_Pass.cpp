@@ -16,7 +16,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 #include "sprite/Sprite_Main.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "collision/Collision_Main.h"
 #include "object/Instance.h"
 #include "room/Room_Layers.h"
-#include "run/Run_Command.h"
 #include "sprite/Sprite_Main.h"
 
 namespace {

@@ -11,10 +11,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CBackground;
 class CInstance;
-struct CollisionHitList;
+
+// One hit of a list query: an instance, or a tile map by its element id.
+struct CollisionHit {
+    CInstance* instance; // null for a tile map
+    int32_t tilemap;
+};
+struct CollisionHitList {
+    std::vector<CollisionHit> hits;
+};
 struct TileQuad;
 
 bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t elementId, CollisionHitList* list, bool precise);

@@ -9,8 +9,8 @@
 #include "code/Code_Error.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/MemoryManager.h"
-#include "run/Run_Main.h"
-#include "runner/Runner_Form.h"
+#include "platform/RunState.h"
+#include "form/Form_Data.h"
 #include "sprite/Sprite_Main.h"
 
 constinit int32_t g_FontTexturePageSize = 1024;

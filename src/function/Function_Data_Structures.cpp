@@ -1,5 +1,5 @@
-// The data-structure tables and lock, ds_exists and ds_set_precision, the
-// list and map built-ins, and the registration of every ds_* built-in.
+// ds_exists and ds_set_precision, the list and map built-ins, and the
+// registration of every ds_* built-in.
 #include "function/Function_Data_Structures.h"
 #include "function/Function_Data_Structures_Secure.h"
 
@@ -13,48 +13,6 @@
 #include "code/GC.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-
-DsTable<CDS_Map> g_DsMaps;
-DsTable<CDS_List> g_DsLists;
-DsTable<CDS_Stack> g_DsStacks;
-DsTable<CDS_Queue> g_DsQueues;
-DsTable<CDS_Grid> g_DsGrids;
-DsTable<CDS_Priority> g_DsPriorities;
-
-namespace {
-constexpr int32_t kTableGrowth = 16;
-}
-
-int32_t DsTableBase::AllocIndex()
-{
-    for (int32_t i = 0; i < count; ++i)
-        if (entries[i] == nullptr) return i;
-    if (count >= capacity) {
-        entries = static_cast<void**>(MEM_REALLOC(entries, sizeof(void*) * size_t(count + kTableGrowth)));
-        for (int32_t i = capacity; i < count + kTableGrowth; ++i) entries[i] = nullptr;
-        capacity = count + kTableGrowth;
-    }
-    return count++;
-}
-
-Mutex* DsMutex_Get()
-{
-    // A function-local static: its first use is race free from any thread.
-    static Mutex* mutex = Mutex_Create(&mutex, "DsMutex");
-    return mutex;
-}
-
-void DsMutex_Enter() { Mutex_Lock(DsMutex_Get()); }
-
-void DsMutex_Leave() { Mutex_Unlock(DsMutex_Get()); }
-
-int32_t DsList_AllocIndex() { return g_DsLists.AllocIndex(); }
-
-int32_t DsMap_AllocIndex()
-{
-    DsLock lock;
-    return g_DsMaps.AllocIndex();
-}
 
 CDS_List* DsList_Get(int32_t index)
 {
@@ -86,14 +44,6 @@ int32_t DsGrid_CountLive(int32_t* lastLive, int32_t* count) { return CountLive(g
 int32_t DsStack_CountLive(int32_t* lastLive, int32_t* count) { return CountLive(g_DsStacks, lastLive, count); }
 int32_t DsQueue_CountLive(int32_t* lastLive, int32_t* count) { return CountLive(g_DsQueues, lastLive, count); }
 int32_t DsPriority_CountLive(int32_t* lastLive, int32_t* count) { return CountLive(g_DsPriorities, lastLive, count); }
-
-void Ds_MakeRef(RValue* out, int32_t refType, int32_t index)
-{
-    Value_Free(out);
-    out->payload = uint64_t(uint32_t(refType)) << 32 | uint32_t(index);
-    out->flags = 0;
-    out->kind = VALUE_REF;
-}
 
 CDS_List* Ds_ResolveList(const RValue* args, int32_t n) { return Ds_Resolve(args, n, REFTYPE_DS_LIST, g_DsLists); }
 CDS_Map* Ds_ResolveMap(const RValue* args, int32_t n) { return Ds_Resolve(args, n, REFTYPE_DS_MAP, g_DsMaps); }

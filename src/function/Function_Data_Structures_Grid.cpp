@@ -12,21 +12,6 @@ namespace {
 
 // ---- grids -------------------------------------------------------------------------------
 
-// The size test of create and resize: negative sizes and grids whose
-// cells would not fit one block are refused.
-bool GridSizeRefused(const char* builtin, int32_t width, int32_t height)
-{
-    if (width < 0 || height < 0) {
-        RaiseScriptError("%s :: invalid ds_grid size (%d, %d)", builtin, width, height);
-        return true;
-    }
-    if (int64_t(width) * height > DS_GRID_MAX_CELLS) {
-        RaiseScriptError("%s :: ds_grid too large (%d, %d)", builtin, width, height);
-        return true;
-    }
-    return false;
-}
-
 int32_t GridIndex(const RValue* args) { return Ds_ArgIndex(args, 0, REFTYPE_DS_GRID); }
 
 DS_BUILTIN(F_DsGridCreate) { DsGrid_Create(result, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
@@ -36,7 +21,7 @@ DS_BUILTIN(F_DsGridResize)
     CDS_Grid* grid = Ds_ResolveGrid(args, 0);
     if (grid == nullptr) return;
     const int32_t width = Arg_GetInt32(args, 1), height = Arg_GetInt32(args, 2);
-    if (!GridSizeRefused("ds_grid_resize", width, height)) grid->Resize(width, height);
+    if (!DsGrid_SizeRefused("ds_grid_resize", width, height)) grid->Resize(width, height);
 }
 
 DS_BUILTIN(F_DsGridWidth)
@@ -268,15 +253,6 @@ template <typename T, const Family<T>& F> struct Shape {
 };
 
 } // namespace
-
-void DsGrid_Create(RValue& result, int32_t width, int32_t height)
-{
-    Ds_MakeRef(&result, REFTYPE_DS_GRID, -1);
-    if (GridSizeRefused("ds_grid_create", width, height)) return;
-    const int32_t index = g_DsGrids.AllocIndex();
-    g_DsGrids.Put(index, new CDS_Grid(width, height));
-    Ds_MakeRef(&result, REFTYPE_DS_GRID, index);
-}
 
 void DsGrid_SelectAccessHandlers(bool withBoundsTests)
 {

@@ -1,10 +1,5 @@
 // Dates: days since 1899-12-30 as reals, always derived from seconds since
-// 1970 UTC; the time-zone setting only chooses how seconds are broken down
-// into calendar fields and rebuilt from them.
-//
-// glibc breaks down and rebuilds times before 1970, but the engine's dates
-// refuse them: a negative time is a failed breakdown and a failed rebuild
-// (-1), so scripts see the same failures on every platform.
+// 1970 UTC (base/DateClock.h breaks them down and rebuilds them).
 #include "function/Function_Date.h"
 
 #include <cmath>
@@ -19,32 +14,14 @@
 
 namespace {
 
-DateClockSource s_clock = nullptr;
-bool s_utc = false;
-
 constexpr double kEpochDays = 25569;
 constexpr double kDaySeconds = 86400;
-
-std::time_t Now() { return s_clock != nullptr ? s_clock() : std::time(nullptr); }
-
-bool Breakdown(std::time_t t, std::tm* parts)
-{
-    if (t < 0) return false;
-    return (s_utc ? gmtime_r(&t, parts) : localtime_r(&t, parts)) != nullptr;
-}
-
-std::time_t Rebuild(std::tm* parts)
-{
-    parts->tm_isdst = -1;
-    const std::time_t t = s_utc ? timegm(parts) : std::mktime(parts);
-    return t < 0 ? -1 : t;
-}
 
 double DateFromSeconds(std::time_t t) { return (double(t) + 0.5) / kDaySeconds + kEpochDays; }
 
 std::time_t SecondsFromDate(double date) { return std::time_t(int64_t((date - kEpochDays) * kDaySeconds)); }
 
-bool BreakdownArg(const RValue* args, int32_t n, std::tm* parts) { return Breakdown(SecondsFromDate(Arg_GetReal(args, n)), parts); }
+bool BreakdownArg(const RValue* args, int32_t n, std::tm* parts) { return Date_Breakdown(SecondsFromDate(Arg_GetReal(args, n)), parts); }
 
 bool IsLeap(int32_t year) { return year % 4 == 0 && (year % 400 == 0 || year % 100 != 0); }
 
@@ -75,7 +52,7 @@ template <typename Change> void ChangeDate(RValue& result, const RValue* args, C
     std::tm parts{};
     if (!BreakdownArg(args, 0, &parts)) return SetReal(result, -1);
     change(parts);
-    const std::time_t t = Rebuild(&parts);
+    const std::time_t t = Date_Rebuild(&parts);
     SetReal(result, t < 0 ? -1 : DateFromSeconds(t));
 }
 
@@ -134,18 +111,7 @@ template <char Which> void DateString(RValue& result, const RValue* args)
 
 } // namespace
 
-std::tm Date_CurrentTm()
-{
-    std::tm parts{};
-    const std::time_t now = Now();
-    if (s_utc) gmtime_r(&now, &parts);
-    else localtime_r(&now, &parts);
-    return parts;
-}
-
-void Date_SetClockSource(DateClockSource source) { s_clock = source; }
-
-void F_DateCurrentDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, DateFromSeconds(Now())); }
+void F_DateCurrentDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, DateFromSeconds(Date_Now())); }
 
 void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -156,7 +122,7 @@ void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValu
     parts.tm_hour = Arg_GetInt32(args, 3);
     parts.tm_min = Arg_GetInt32(args, 4);
     parts.tm_sec = Arg_GetInt32(args, 5);
-    const std::time_t t = Rebuild(&parts);
+    const std::time_t t = Date_Rebuild(&parts);
     if (t == -1) {
         RaiseScriptError("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
         return;
@@ -246,7 +212,7 @@ void F_DateTimeOf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     parts.tm_mday = 1;
     parts.tm_wday = 4;
     parts.tm_yday = 0;
-    SetReal(result, DateFromSeconds(Rebuild(&parts)));
+    SetReal(result, DateFromSeconds(Date_Rebuild(&parts)));
 }
 
 void F_DateDatetimeString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DateString<'c'>(result, args); }
@@ -275,14 +241,14 @@ void F_DateIsToday(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 {
     std::tm date{};
     std::tm today{};
-    if (!BreakdownArg(args, 0, &date) || !Breakdown(Now(), &today)) return SetReal(result, 0);
+    if (!BreakdownArg(args, 0, &date) || !Date_Breakdown(Date_Now(), &today)) return SetReal(result, 0);
     SetReal(result, date.tm_year == today.tm_year && date.tm_mon == today.tm_mon && date.tm_yday == today.tm_yday ? 1 : 0);
 }
 
 void F_DateSetTimezone(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    s_utc = Arg_GetInt32(args, 0) != 0;
+    Date_SetUtc(Arg_GetInt32(args, 0) != 0);
     SetReal(result, 0);
 }
 
-void F_DateGetTimezone(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, s_utc ? 1 : 0); }
+void F_DateGetTimezone(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, Date_IsUtc() ? 1 : 0); }

@@ -1,5 +1,5 @@
-// Dates: the date built-ins (registered by Misc_InitFunctions) and the
-// current time that the built-in variables read.
+// Dates: the date built-ins (registered by Misc_InitFunctions); the clock
+// they and the built-in variables read is base/DateClock.h.
 //
 // A date value is a real holding days since 1899-12-30 00:00; the one
 // process-wide setting chooses local time (the default, from TZ) or UTC
@@ -7,15 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
+#include "base/DateClock.h"
 #include "code/Code_Value.h"
-
-// The calendar fields of now, in local time or UTC as the setting says.
-std::tm Date_CurrentTm();
-// A replacement for the clock's seconds since the epoch; null restores it.
-using DateClockSource = std::time_t (*)();
-void Date_SetClockSource(DateClockSource source);
 
 #define DATE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 DATE_BUILTIN(F_DateCurrentDatetime);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/IniFile.h"
+#include "io/IniFile.h"
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "function/Function_File.h"

@@ -1,27 +1,15 @@
-// The JSON bridge: script values, ds_maps and ds_lists to json-c values and
-// back, with the marker strings that carry what JSON cannot hold.
-//
-// Markers, written and recognised exactly: "@@nan$$", "@@infinity$$",
-// "@@-infinity$$"; "@i64@<hex>$i64$" for an int64 that neither the int32
-// range nor a double holds; "@ref <type>(<name or index>)" for references.
-//
-// The filter and flag globals belong to the running json_stringify or
-// json_parse; both save them on entry and restore them on exit, so a filter
-// may call them again. Every conversion that reads data structures holds
-// DsMutex.
+// JSON to script values: json-c trees (from the reader of
+// support/Support_Json.h) to values, ds_maps and ds_lists, recognising the
+// marker strings the writer produces; and the JSON built-ins.
 #pragma once
 
 #include <cstdint>
 
+#include "support/Support_Json.h"
+
 struct RValue;
 struct json_object;
 
-// Cleared by option bit 30: text after the parsed value is then allowed.
-extern bool g_JsonStrict;
-
-// The json-c value of a script value (null for JSON null), through the
-// running json_stringify's filter.
-json_object* Json_EncodeValue(const char* key, const RValue* value);
 // Converts one JSON value into raw storage, through the running
 // json_parse's filter.
 void Json_DecodeObject(RValue* out, const char* key, json_object* json);
@@ -36,9 +24,6 @@ int32_t DsMap_FromJson(json_object* json);
 // the text's keys are added to the map at index and the result is -1. Text
 // that is no JSON object changes nothing and gives -1.
 int32_t DsMap_FromJsonText(const char* text, int32_t index);
-// Replaces *out (freed first) with a new copy of the map's spaced JSON
-// text; nothing when no map has the index.
-void DsMap_ToJsonText(int32_t index, char** out);
 
 // The JSON built-ins, registered by the file group.
 class CInstance;

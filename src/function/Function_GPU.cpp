@@ -21,9 +21,6 @@
 #include "platform/Console.h"
 #include "support/Support_Data_Structures.h"
 
-double g_DrawDepth = 0.0;
-bool g_SpriteCullDisabled = false;
-
 namespace {
 
 using Args = RValue*;

@@ -3,11 +3,6 @@
 // states, the state map, the scissor, and the lights.
 #pragma once
 
-#include <cstdint>
-
-// The z given to 2D primitives (gpu_set_depth).
-extern double g_DrawDepth;
-// Sprites outside the visible area are skipped while this is false.
-extern bool g_SpriteCullDisabled;
+#include "graphics/Graphics_DrawState.h"
 
 void GPU_InitFunctions();

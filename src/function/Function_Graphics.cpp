@@ -20,6 +20,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_WindowViews.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "io/LoadSave.h"
 #include "path/Path_Class.h"
 #include "path/Path_Main.h"
 #include "graphics_api/opengl/TexturesM.h"

@@ -19,6 +19,7 @@
 #include "graphics/Graphics_WindowViews.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "io/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/TBitmap.h"
 #include "room/Room_Main.h"

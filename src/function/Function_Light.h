@@ -1,20 +1,14 @@
 // The light built-ins: each definition is kept in the script-facing table
-// that the getters read back and handed to the device-facing table.
+// that the getters read back and handed to the device-facing table (both in
+// graphics/Graphics_Light.h).
 #pragma once
 
 #include <cstdint>
 
 #include "code/Code_Value.h"
+#include "graphics/Graphics_Light.h"
 
 class CInstance;
-
-// Whether lighting is on, as scripts set it.
-extern bool g_ScriptLightingEnabled;
-
-// The light table as game shaders receive it: direction (w scaled by the
-// enabled value), position and range (range scaled the same way), colour,
-// and the ambient colour as scripts set it.
-void Light_GetShaderArrays(float direction[][4], float posRange[][4], float colour[][4], int32_t* ambient);
 
 #define QN_LIGHT_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 QN_LIGHT_BUILTIN(F_DrawLightDefineDirection);

@@ -367,11 +367,6 @@ void F_Ord(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
 } // namespace
 
-void F_NotImplemented(RValue&, CInstance*, CInstance*, int32_t, RValue*)
-{
-    RaiseScriptError("%s: not implemented", Builtin_GetName(g_CurrentBuiltin));
-}
-
 // ---- direct-call math ----
 
 double Math_Abs(double x) { return std::fabs(x); }

@@ -15,9 +15,6 @@
 // Registers the 180 built-ins of the family in order.
 void Math_InitFunctions();
 
-// A built-in whose family is not built yet: raises "<name>: not implemented".
-void F_NotImplemented(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-
 // ---- direct-call math ----
 double Math_Abs(double x);
 double Math_Sign(double x);

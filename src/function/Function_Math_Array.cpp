@@ -202,13 +202,6 @@ int32_t WalkStart(double offset, int32_t n)
 
 } // namespace
 
-RefArray* Array_NewResult(RValue& result)
-{
-    RefArray* array = Array_MakeEmptyValue(&result, GC_TopRoot());
-    array->owner = g_ArrayOwner;
-    return array;
-}
-
 bool Array_Resize(RefArray* array, int32_t n)
 {
     if (n < 0) n = 0;

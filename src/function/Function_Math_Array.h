@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "code/Code_Array.h"
+#include "code/Code_ScopedValue.h"
 #include "code/Code_Value.h"
 
 #define ARRAY_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
@@ -84,18 +86,6 @@ inline bool Range_OffsetInBounds(double offset, int32_t n) { return offset >= -n
 // The items of an offset already tested against the bounds, for n > 0: the
 // offset clamped into 0 .. n - 1, then at most the items left that way.
 ItemRange Range_Choose(double offset, double length, int32_t n);
-// result = a new empty array owned by g_ArrayOwner.
-RefArray* Array_NewResult(RValue& result);
-// A temporary value released however the scope is left (a called script
-// may raise): unset, or a copy of a value.
-struct ScopedValue {
-    RValue value;
-    ScopedValue() { Value_InitUnset(&value); }
-    explicit ScopedValue(const RValue* source) { Value_CopyConstruct(&value, source); }
-    ~ScopedValue() { Value_Free(&value); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-};
 
 // An in-place unstable sort that stays inside the items whatever the
 // comparison answers (a script comparator may be inconsistent).

@@ -18,7 +18,7 @@
 #include "code/GC.h"
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Handlers.h"
-#include "debug/Debug_Memory.h"
+#include "platform/Debug_Memory.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_Time.h"
 #include "graphics/Graphics_Window.h"

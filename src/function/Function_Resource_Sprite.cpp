@@ -9,6 +9,7 @@
 #include "function/Function_Shared.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Surface.h"
+#include "io/LoadSave.h"
 #include "platform/Console.h"
 #include "platform/TBitmap.h"
 #include "room/Room_Main.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "code/Code_Args.h"
+#include "code/Code_Function.h"
 #include "code/Code_Prototypes.h"
 #include "code/Code_Value.h"
 #include "code/ObjectBase.h"
@@ -34,12 +35,7 @@ using ButtonTable = bool (*)(int32_t button, int32_t device);
 // The value's flags are left as they were (Result_SetReal clears them).
 inline void SetReal(RValue& result, double d) { Value_AssignReal(&result, d); }
 
-inline void SetObject(RValue& result, ZBObjectBase* object)
-{
-    Value_Free(&result);
-    Value_InitObject(&result, object);
-    result.flags = 0;
-}
+inline void SetObject(RValue& result, ZBObjectBase* object) { Value_AssignObject(&result, object); }
 
 // A new plain struct held by `value`.
 inline ZBObjectBase* NewStruct(RValue* value)

@@ -5,7 +5,6 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
-#include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Draw_Shared.h"
 #include "graphics/Graphics_Frame.h"
@@ -28,12 +27,20 @@
 #include "room/Room_Layers.h"
 #include "room/Room_Layers_Functions.h"
 #include "room/Room_Main.h"
-#include "run/Run_Main.h"
 #include "shader/Shader_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "variable/Variable_BuiltIn.h"
 
 namespace {
+
+DrawPassFlush s_passFlush = nullptr;
+
+// The deferred instance work that a draw event may leave, flushed after
+// each pass as after each step pass.
+void FlushAfterPass()
+{
+    if (s_passFlush != nullptr) s_passFlush();
+}
 
 constexpr int32_t kDrawEventType = 8;
 enum : int32_t {
@@ -408,7 +415,7 @@ void DrawGuiPass()
     for (const auto& pass : kPasses) {
         if (pass.number < 0) Render_DrawLayers(gui.left, gui.top, gui.right, gui.bottom, pass.mask);
         else Render_PerformDrawEvent(gui.left, gui.top, gui.right, gui.bottom, kDrawEventType, pass.number, pass.mask);
-        UpdateActiveLists();
+        FlushAfterPass();
     }
     g_DrawingGui = false;
 }
@@ -501,11 +508,11 @@ void DrawTheRoom(Rect2 rect, float width, float height)
     (void)width; // the UI layers' relayout reads the view size
     (void)height;
     Render_PerformDrawEvent(rect.left, rect.top, rect.right, rect.bottom, kDrawEventType, kEventDrawBegin, kMaskViews);
-    UpdateActiveLists();
+    FlushAfterPass();
     Render_DrawLayers(rect.left, rect.top, rect.right, rect.bottom, kMaskViews);
-    UpdateActiveLists();
+    FlushAfterPass();
     Render_PerformDrawEvent(rect.left, rect.top, rect.right, rect.bottom, kDrawEventType, kEventDrawEnd, kMaskViews);
-    UpdateActiveLists();
+    FlushAfterPass();
 }
 
 void DrawRoom()
@@ -518,7 +525,7 @@ void DrawRoom()
     const float width = float(g_BackBufferWidth);
     const float height = float(g_BackBufferHeight);
     const bool preCleared = Render_PerformPreDrawEvent(0, 0, width, height, kDrawEventType, kEventPreDraw, room->m_clearDisplayBuffer);
-    UpdateActiveLists();
+    FlushAfterPass();
     bool clearLater = false;
     if (room->m_clearDisplayBuffer && !preCleared) {
         if (surface) clearLater = true;
@@ -537,7 +544,7 @@ void DrawRoom()
     g_PortScaleX = g_PortScaleY = 1.0f;
     if (clearLater) ClearToWindowColour();
     Render_PerformDrawEvent(0, 0, width, height, kDrawEventType, kEventPostDraw, kMaskViews);
-    UpdateActiveLists();
+    FlushAfterPass();
     g_PortScaleX = scaleX;
     g_PortScaleY = scaleY;
     g_DrawDepth = 0;
@@ -552,3 +559,5 @@ void DrawRoom()
     DrawCursor();
     g_CurrentView = 0;
 }
+
+void Draw_SetPassFlush(DrawPassFlush flush) { s_passFlush = flush; }

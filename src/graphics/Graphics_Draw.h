@@ -29,6 +29,11 @@ struct Rect2 {
 };
 
 void DrawRoom();
+// What runs after each draw pass: the run's flush of deferred instance
+// work (activations, object changes, depth moves), installed at start-up.
+// A few calls a frame, never one per instance.
+using DrawPassFlush = void (*)();
+void Draw_SetPassFlush(DrawPassFlush flush);
 // One view: Draw Begin, the layers' elements, Draw End.
 void DrawTheRoom(Rect2 rect, float width, float height);
 // The elements of every visible layer whose kind shares a bit with mask.

@@ -18,6 +18,8 @@ float g_SwfAALevel = 1.0f;
 float g_SvgAALevel = 1.0f;
 bool g_SkeletonBlendModes = false;
 bool g_SkeletonBlendOverride = true;
+double g_DrawDepth = 0.0;
+bool g_SpriteCullDisabled = false;
 
 namespace {
 

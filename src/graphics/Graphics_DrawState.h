@@ -1,8 +1,8 @@
 // The draw state every drawing built-in reads: the draw colour and alpha,
 // the primitive offset, the circle precision with its tables, and the
 // switches for corner ids, vector-sprite anti-aliasing and skeleton blending
-// (the draw-events switch is g_DrawEventsEnabled of the frame body). The z
-// of 2D vertices is g_DrawDepth of the GPU state. Main thread only.
+// (the draw-events switch is g_DrawEventsEnabled of the frame body), the z
+// of 2D vertices and the sprite cull switch. Main thread only.
 //
 // Invariant: the top byte of g_DrawColour equals g_DrawAlpha whenever either
 // is set through Draw_SetColour or Draw_SetAlpha; the resets write whole
@@ -43,6 +43,11 @@ extern float g_SwfAALevel;
 extern float g_SvgAALevel;
 extern bool g_SkeletonBlendModes;
 extern bool g_SkeletonBlendOverride;
+
+// The z given to 2D primitives (gpu_set_depth).
+extern double g_DrawDepth;
+// Sprites outside the visible area are skipped while this is false.
+extern bool g_SpriteCullDisabled;
 
 void Draw_SetColour(int32_t colour);
 void Draw_SetAlpha(float alpha);

@@ -24,7 +24,6 @@
 #include "background/Background_Main.h"
 #include "base/Colour.h"
 #include "code/Code_Error.h"
-#include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Draw_Shared.h"
 #include "graphics/Graphics_Frame.h"

@@ -20,7 +20,7 @@
 #include "object/Instance.h"
 #include "particle/Particle_Main.h"
 #include "room/Room_Layers.h"
-#include "run/Run_Globals.h"
+#include "platform/Timing.h"
 #include "sequence/Sequence_Instance.h"
 #include "sequence/Sequence_Main.h"
 #include "sequence/Sequence_Tracks.h"

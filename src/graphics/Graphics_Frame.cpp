@@ -17,7 +17,6 @@
 #include "linux/window/PlatformWindow.h"
 #include "platform/Timing.h"
 #include "room/Room_Main.h"
-#include "run/Run_Room.h"
 
 GRVisibleArea g_VisibleArea = {0, 0, 0, 0};
 GRViewRect g_ViewRect = {0, 0, 0, 0, 0};

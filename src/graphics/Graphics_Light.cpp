@@ -46,3 +46,20 @@ void Light_SetAmbient(int32_t colour)
     Light_ColourToFloats(colour, g_DeviceLights.ambient);
     StateManager_MarkDirty(STATE_DIRTY_LIGHTS);
 }
+
+ScriptLights g_ScriptLights{};
+bool g_ScriptLightingEnabled = false;
+
+void Light_GetShaderArrays(float direction[][4], float posRange[][4], float colour[][4], int32_t* ambient)
+{
+    for (int32_t i = 0; i < LIGHT_COUNT; ++i) {
+        for (int32_t c = 0; c < 4; ++c) {
+            direction[i][c] = g_ScriptLights.vector[i][c];
+            posRange[i][c] = g_ScriptLights.position[i][c];
+            colour[i][c] = g_ScriptLights.colour[i][c];
+        }
+        direction[i][3] *= g_ScriptLights.enabled[i];
+        posRange[i][3] *= g_ScriptLights.enabled[i];
+    }
+    *ambient = g_ScriptLights.ambient;
+}

@@ -6,7 +6,6 @@
 
 #include "base/Colour.h"
 #include "code/Code_Args.h"
-#include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"

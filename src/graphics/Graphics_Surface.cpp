@@ -5,7 +5,7 @@
 
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
-#include "function/Function_GPU.h"
+#include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"

@@ -7,7 +7,6 @@
 #include "base/Colour.h"
 #include "base/Text_UTF8.h"
 #include "font/Font_Main.h"
-#include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/Colour.h"
-#include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Shapes.h"

@@ -20,7 +20,7 @@
 #include "graphics/Graphics_Window.h"
 #include "io/IO_Main.h"
 #include "room/Room_Main.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 
 namespace {
 

@@ -13,8 +13,7 @@
 #include "object/Object_Lists.h"
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
-#include "run/Run_FrameServices.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 
 bool g_DebugActivation = false;
 

@@ -11,7 +11,7 @@
 #include "linux/video/VideoDecoder.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 #include "sound/Audio_Main.h"
 #include "support/Support_Data_Structures.h"
 

@@ -12,7 +12,7 @@
 #include "object/Object_Lists.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 
 static_assert(kPadRawButtons == kPadRawButtonLimit && kPadRawAxes == kPadRawAxisLimit && kPadRawHats == kPadRawHatLimit);
 static_assert(kPadControllerPorts == kGamepadControllerSlots);

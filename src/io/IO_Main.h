@@ -15,26 +15,12 @@
 
 #include <cstdint>
 
-constexpr int kInputKeyCount = 256;
+#include "linux/window/WindowMessages.h"
+
 constexpr int kInputDeviceCount = 10;
 constexpr int kInputButtonCount = 5;
 constexpr int kKeyboardStringCapacity = 1025; // 1,024 characters and the terminator
-constexpr int kPointerSlotCount = 128;
 constexpr int kVirtualKeyCount = 128;
-
-// Virtual-key codes the input code itself names.
-enum : int32_t {
-    VK_CODE_BACK = 0x08,
-    VK_CODE_SHIFT = 0x10,
-    VK_CODE_CONTROL = 0x11,
-    VK_CODE_MENU = 0x12,
-    VK_CODE_LSHIFT = 0xA0,
-    VK_CODE_RSHIFT = 0xA1,
-    VK_CODE_LCONTROL = 0xA2,
-    VK_CODE_RCONTROL = 0xA3,
-    VK_CODE_LMENU = 0xA4,
-    VK_CODE_RMENU = 0xA5,
-};
 
 // Pointer-slot states: a negative state is a slot that is down; bit 1 marks
 // a slot that focus loss frees.

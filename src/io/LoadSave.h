@@ -91,3 +91,9 @@ int32_t LoadSave_fseek(LoadSaveFile* file, int32_t offset, int32_t origin);
 int32_t LoadSave_ftell(const LoadSaveFile* file);
 bool LoadSave_feof(const LoadSaveFile* file);
 bool LoadSave_AtLineEnd(const LoadSaveFile* file);
+
+// Writes RGBA pixels (4 bytes each: red, green, blue, alpha; rows from the
+// top, each directly after the previous one) as a PNG. With a file name: a
+// file in the save area (its folders made); without one: appended to the
+// buffer. True only when every step succeeded.
+bool write_png_file(const char* fileName, const void* pixels, int32_t width, int32_t height, IBuffer* buffer = nullptr);

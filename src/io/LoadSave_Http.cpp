@@ -12,7 +12,6 @@
 #include "buffer/Buffer_Table.h"
 #include "buffer/IBuffer.h"
 #include "code/Code_ValueText.h"
-#include "function/Function_Data_Structures.h"
 #include "io/LoadSave.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"

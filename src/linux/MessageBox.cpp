@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "platform/Console.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "collision/Collision_Main.h"
-#include "function/Function_Clone.h"
+#include "code/Code_Clone.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
 #include "physics/Physics_Main.h"

@@ -15,7 +15,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "run/Run_Main.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 
 bool g_ObjectsManaged = false;
 

@@ -41,6 +41,17 @@ enum EventType : int32_t {
     EVENT_PRECREATE = 14,
 };
 
+// Numbers of the "other" events (type 7) the run and the sequences perform.
+enum : int32_t {
+    kOtherGameStart = 2,
+    kOtherGameEnd = 3,
+    kOtherRoomStart = 4,
+    kOtherRoomEnd = 5,
+    kOtherAnimationEnd = 7,
+    kOtherEndOfPath = 8,
+    kOtherBroadcastMessage = 76,
+};
+
 inline constexpr uint64_t Event_Key(int32_t type, int32_t number)
 {
     return (uint64_t(uint32_t(type)) << 32) | uint32_t(number);

@@ -11,10 +11,10 @@
 #include "font/Font_Main.h"
 #include "code/Code_NumberText.h"
 #include "code/Code_Value.h"
-#include "function/Function_File_Json.h"
+#include "support/Support_Json.h"
 #include "graphics/Graphics_DrawState.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 #include "sound/Audio_Main.h"
 
 OptionSettings g_Options;

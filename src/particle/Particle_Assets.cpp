@@ -16,7 +16,7 @@
 #include "particle/Particle_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 
 namespace {
 

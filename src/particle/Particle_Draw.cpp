@@ -5,7 +5,6 @@
 
 #include "base/Colour.h"
 #include "extension/Extension_EmbeddedImages.h"
-#include "function/Function_GPU.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Matrix.h"

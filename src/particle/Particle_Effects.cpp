@@ -6,8 +6,8 @@
 #include "particle/Particle_Main.h"
 #include "room/Layer_Record.h"
 #include "room/Room_Main.h"
-#include "run/Run_Globals.h"
-#include "run/Run_Main.h"
+#include "platform/Timing.h"
+#include "platform/RunState.h"
 
 int32_t g_SimpleEffectSystemBelow = -1;
 int32_t g_SimpleEffectSystemAbove = -1;

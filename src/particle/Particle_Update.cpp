@@ -14,8 +14,8 @@
 #include "debug/Debug_Main.h"
 #include "particle/Particle_Main.h"
 #include "platform/Console.h"
-#include "run/Run_Globals.h"
-#include "run/Run_Main.h"
+#include "platform/Timing.h"
+#include "platform/RunState.h"
 #include "sprite/Sprite_Main.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/MathConstants.h"
-#include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Texture.h"

@@ -7,7 +7,7 @@
 #include "code/Code_Error.h"
 #include "path/Path_Class.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "code/Code_Error.h"
 #include "platform/Console.h"
+#include "platform/ErrorReport.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 
@@ -202,9 +202,9 @@ void JobManager::ReleaseTaskToken(int32_t token)
         }
     }
     // Raised with no lock held: the report may end in a script exception.
-    if (missing) RaiseScriptError("JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
+    if (missing) Platform_RaiseError("JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
     else if (badCount <= 0)
-        RaiseScriptError("JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an acquire?\n", token,
+        Platform_RaiseError("JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an acquire?\n", token,
                          badCount - 1);
 }
 
@@ -240,7 +240,7 @@ int64_t JobWorker::Enqueue(JobFunction function, void* argument, int32_t token, 
             found = entry != nullptr;
             if (found) ++entry->value;
         }
-        if (!found) RaiseScriptError("JobManager::AcquireTaskToken() - token %d doesn't exist\n", token);
+        if (!found) Platform_RaiseError("JobManager::AcquireTaskToken() - token %d doesn't exist\n", token);
     }
     Job* job = static_cast<Job*>(MEM_ALLOC(sizeof(Job)));
     job->id = id;

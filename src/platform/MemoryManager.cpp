@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "code/Code_Error.h"
-#include "debug/Debug_Memory.h"
 #include "platform/Console.h"
+#include "platform/Debug_Memory.h"
+#include "platform/ErrorReport.h"
 
 #if defined(QUARNEL_SANITIZE)
 // The sanitizer runtime's allocator queries (GCC ships no header for them).
@@ -269,7 +269,7 @@ void* MemoryManager_Alloc(uint64_t size, const char* file, int line, bool clear)
     if (size == 0) return nullptr;
     if (void* p = MemoryManager_AllocRaw(size, file, line, clear)) return p;
     PrintUsage(GetUsage());
-    RaiseScriptError("Memory allocation failed: Attempting to allocate %llu bytes\n", static_cast<unsigned long long>(size));
+    Platform_RaiseError("Memory allocation failed: Attempting to allocate %llu bytes\n", static_cast<unsigned long long>(size));
     return nullptr;
 }
 

@@ -1,19 +1,15 @@
-// Bitmaps and the PNG writer.
+// Bitmaps (the PNG writer of their pixels is io/LoadSave.h's).
 //
 // A TBitmap's block is a 52-byte header followed by the pixel rows: bytes
 // 8..11 hold the offset of the rows (52), bytes 12..51 a bitmap info header
 // (size 40, width, height, planes 1, bit count, no compression). Invariant:
 // the stride always follows the format and width, and the change counter
-// (-1 when new) counts every change of size, format or contents. Pixels
-// handed to write_png_file are 4 bytes each (red, green, blue, alpha), rows
-// from the top, each directly after the previous one.
+// (-1 when new) counts every change of size, format or contents.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/MemoryManager.h"
-
-class IBuffer;
 
 inline constexpr int32_t BITMAP_HEADER_BYTES = 52;
 
@@ -105,6 +101,3 @@ private:
     int32_t m_count;
 };
 
-// With a file name: a file in the save area (its folders made); without
-// one: appended to the buffer. True only when every step succeeded.
-bool write_png_file(const char* fileName, const void* pixels, int32_t width, int32_t height, IBuffer* buffer = nullptr);

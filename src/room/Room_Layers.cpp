@@ -23,11 +23,10 @@
 #include "particle/Particle_Main.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
-#include "run/Run_Command.h"
-#include "run/Run_Room.h"
-#include "runner/Runner_Form.h"
+#include "room/Room_Hooks.h"
+#include "form/Form_Data.h"
 #include "background/Background_Main.h"
-#include "run/Run_Globals.h"
+#include "platform/Timing.h"
 #include "sequence/Sequence_Instance.h"
 #include "sprite/Sprite_Main.h"
 #include "graphics/Graphics_Frame.h"
@@ -240,7 +239,7 @@ void LeavePendingSet(CLayerElement* element)
     element->m_type &= ~ELEMENT_PENDING_DESTRUCTION;
 }
 
-void DestroyInstanceById(int32_t id) { Instance_Destroy(nullptr, nullptr, id, true); }
+void DestroyInstanceById(int32_t id) { Room_GetRunHooks().destroyInstanceById(id); }
 
 void ForgetElement(CRoom* room, CLayerElement* element)
 {
@@ -427,7 +426,7 @@ int32_t Layer_GetInstanceLayerId(CRoom* room, int32_t instanceId)
 CRoom* Layer_GetTargetRoom()
 {
     if (g_LayerTargetRoom == -1) return g_RunRoom;
-    CRoom* running = Run_GetRunningRoom(g_LayerTargetRoom);
+    CRoom* running = Room_GetRunHooks().runningRoom(g_LayerTargetRoom);
     if (running != nullptr && running->m_persistent) return running;
     CRoom* asset = Room_Get(g_LayerTargetRoom);
     return asset != nullptr ? asset : g_RunRoom;

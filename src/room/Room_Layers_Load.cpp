@@ -13,7 +13,7 @@
 #include "platform/MemoryManager.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 
 namespace {
 

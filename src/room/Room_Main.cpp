@@ -24,15 +24,14 @@
 #include "platform/MemoryManager.h"
 #include "platform/NameList.h"
 #include "platform/cArray.h"
-#include "run/Run_Main.h"
-#include "runner/Runner_Form.h"
+#include "platform/RunState.h"
+#include "form/Form_Data.h"
 #include "variable/Variable_BuiltIn.h"
 #include "extension/Extension_GuiSize.h"
 #include "graphics/Graphics_Support.h"
 #include "physics/Physics_Main.h"
 #include "platform/Timing.h"
-#include "run/Run_Globals.h"
-#include "run/Run_Room.h"
+#include "room/Room_Hooks.h"
 #include "sequence/Sequence_Instance.h"
 
 int32_t g_RoomIndex = 0;
@@ -508,7 +507,7 @@ void CRoom::CreateRecordInstances()
     const bool orderGiven = !m_creationOrder.empty();
     for (int32_t i = 0; i < m_instanceRecordCount; ++i) {
         const RoomInstanceRecord* record = m_instanceRecords[i];
-        if (record->objectIndex < 0 || Run_IsCarriedId(record->id)) continue;
+        if (record->objectIndex < 0 || Room_GetRunHooks().isCarriedId(record->id)) continue;
         auto* instance = new CInstance(float(record->x), float(record->y), record->id, record->objectIndex, true);
         instance->m_creationCode = Code_Get(record->creationCode);
         instance->m_preCreationCode = Code_Get(record->preCreationCode);
@@ -621,7 +620,7 @@ void CRoom::RemoveCarriedInstance(CInstance* instance)
 {
     if ((instance->m_Instflags & INSTANCE_SECOND_TREE) == 0) RemoveInstanceFromLayer(instance);
     Unlink(instance);
-    Run_ForgetInstance(instance);
+    Room_GetRunHooks().forgetInstance(instance);
     instance->RemoveFromCollision();
     if (instance->m_object != nullptr) Object_RemoveInstance(instance->m_object, instance);
 }
@@ -1090,3 +1089,21 @@ void CRoom::RemoveFXLayer(int32_t layerId)
     *at = m_fxLayerIds.back();
     m_fxLayerIds.pop_back();
 }
+
+float Room_ClampCoordinate(float value) { return value < -16000 ? -16000 : (value > 16000 ? 16000 : value); }
+
+namespace {
+
+CRoom* NoRunningRoom(int32_t) { return nullptr; }
+bool NothingCarried(int32_t) { return false; }
+void ForgetNothing(CInstance*) {}
+void DestroyNoId(int32_t) {}
+void DestroyNothing(CInstance*) {}
+
+RoomRunHooks s_runHooks = {&NoRunningRoom, &NothingCarried, &ForgetNothing, &DestroyNoId, &DestroyNothing};
+
+} // namespace
+
+void Room_SetRunHooks(const RoomRunHooks& hooks) { s_runHooks = hooks; }
+
+const RoomRunHooks& Room_GetRunHooks() { return s_runHooks; }

@@ -324,6 +324,8 @@ void Room_ForgetDepthChange(CInstance* instance);
 // The running room moves each listed instance to a layer of its depth
 // (Layer_InstanceDepthChanged); the list is emptied.
 void Room_FlushDepthChanges();
+// A coordinate or depth held within -16000..16000.
+float Room_ClampCoordinate(float value);
 
 // The scratch instance that runs layer begin and end scripts; kept outside
 // the room lists, null until made.

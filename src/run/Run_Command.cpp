@@ -301,44 +301,6 @@ void Command_GameRestart()
     if (g_DebugEventListEnabled) Debug_AddEvent(2, "Game restarted");
 }
 
-std::vector<std::string> Run_SplitCommandLine(const char* text)
-{
-    std::vector<std::string> arguments;
-    const char* p = text != nullptr ? text : "";
-    while (*p != 0) {
-        while (*p == ' ' || *p == '\t') ++p;
-        if (*p == 0) break;
-        std::string argument;
-        bool quoted = false;
-        for (; *p != 0 && (quoted || (*p != ' ' && *p != '\t')); ++p) {
-            if (*p == '\\') {
-                size_t slashes = 0;
-                while (p[slashes] == '\\') ++slashes;
-                if (p[slashes] == '"') {
-                    argument.append(slashes / 2, '\\');
-                    p += slashes;
-                    if (slashes % 2 == 1) argument += '"';
-                    else quoted = !quoted;
-                } else {
-                    argument.append(slashes, '\\');
-                    p += slashes - 1;
-                }
-            } else if (*p == '"') {
-                if (quoted && p[1] == '"') {
-                    argument += '"';
-                    ++p;
-                } else {
-                    quoted = !quoted;
-                }
-            } else {
-                argument += *p;
-            }
-        }
-        arguments.push_back(std::move(argument));
-    }
-    return arguments;
-}
-
 void Run_ChangeGame(const char* folder, const char* parameters) { Runner_StartChild("", parameters != nullptr ? parameters : "", folder != nullptr ? folder : ""); }
 
 void Platform_Sleep(int64_t microseconds)
@@ -357,4 +319,3 @@ void Platform_Sleep(int64_t microseconds)
     }
 }
 
-float Room_ClampCoordinate(float value) { return value < -16000 ? -16000 : (value > 16000 ? 16000 : value); }

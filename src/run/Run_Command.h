@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "collision/Collision_Tilemap.h"
+#include "support/Support_FileM.h"
+
 class CInstance;
 class CObject;
 class ZBObjectBase;
@@ -74,12 +77,9 @@ void Command_GameRestart();
 // Starts this executable again on the parameters in the given folder and
 // ends this process; with the console line when it cannot be started.
 void Run_ChangeGame(const char* folder, const char* parameters);
-// The parameter text split by the Windows command-line rules.
-std::vector<std::string> Run_SplitCommandLine(const char* text);
 
 // Waits on the monotonic clock, at most 3 s; nothing for 0 or less.
 void Platform_Sleep(int64_t microseconds);
-float Room_ClampCoordinate(float value);
 
 // ---- collision queries and placement (Run_Command_Collision.cpp) ------------------------
 //
@@ -90,14 +90,6 @@ float Room_ClampCoordinate(float value);
 // without one the first hit is the answer. Queries are not re-entrant: a
 // shape test must not start another query.
 
-// One hit of a list query: an instance, or a tile map by its element id.
-struct CollisionHit {
-    CInstance* instance; // null for a tile map
-    int32_t tilemap;
-};
-struct CollisionHitList {
-    std::vector<CollisionHit> hits;
-};
 
 inline constexpr int32_t COLLISION_TARGET_NOTHING = -1;
 inline constexpr int32_t COLLISION_TARGET_TREE = 1;

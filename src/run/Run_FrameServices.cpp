@@ -5,23 +5,6 @@
 #include "graphics/Graphics_StaticState.h"
 #include "platform/Console.h"
 
-constinit bool g_PauseEventRequested = false;
-constinit bool g_PauseEventRegistered = false;
-
-void Run_RegisterPauseEvent() { g_PauseEventRequested = true; }
-
-void Run_UpdatePauseEvent()
-{
-    if (g_PauseEventRequested) {
-        g_OutputConsole.Output("Pause event has been registered for this frame\n");
-        g_PauseEventRegistered = true;
-        g_PauseEventRequested = false;
-    } else if (g_PauseEventRegistered) {
-        g_OutputConsole.Output("Pause event has been unregistered\n");
-        g_PauseEventRegistered = false;
-    }
-}
-
 double Stub_ReturnZero() { return 0.0; }
 
 float Layer_UIPointX(float x, float y)

@@ -17,15 +17,6 @@
 #include "run/TimeSource.h"
 #include "sound/Audio_Main.h"
 
-int32_t g_NewRoom = kNewRoomNone;
-int32_t g_ExitCode = 0;
-bool g_Headless = false;
-bool g_NoErrors = false;
-bool g_JsonErrors = false;
-bool g_QuitPosted = false;
-bool g_Running = false;
-bool g_QuitRequested = false;
-
 void Run_ForgetInstance(CInstance* instance)
 {
     Instance_ForgetDeferred(instance);
@@ -42,23 +33,7 @@ void UpdateActiveLists()
     Audio_SubTick();
 }
 
-int64_t g_FrameStartTime = 0;
-int64_t g_LastFrameWorkTime = -1;
 bool g_WaitingForDebugger = false;
-
-int32_t g_TimingMethod = 1;
-bool g_FramePacing = true;
-bool g_VBlankTimingUnavailable = true;
-bool g_VSyncOn = false;
-float g_DisplayRefreshRate = 60.0f;
-int32_t g_SyncInterval = 0;
-bool g_FrameRateLimited = true;
-int32_t g_FrameTargetFPS = 60;
-int32_t g_FPS = 0;
-int64_t g_FrameNumber = 0;
-int64_t g_FrameInterval = 0;
-int64_t g_FrameTime = 0;
-Mutex* g_pBufferMutex = nullptr;
 
 namespace {
 
@@ -205,4 +180,3 @@ int32_t Run_Frame()
     }
 }
 
-int64_t g_StepDeltaTime = 0;

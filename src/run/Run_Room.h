@@ -14,19 +14,10 @@
 
 #include <cstdint>
 
+#include "object/Object_Class.h"
+
 class CInstance;
 class CRoom;
-
-// Numbers of the "other" events (type 7) the run performs.
-enum : int32_t {
-    kOtherGameStart = 2,
-    kOtherGameEnd = 3,
-    kOtherRoomStart = 4,
-    kOtherRoomEnd = 5,
-    kOtherAnimationEnd = 7,
-    kOtherEndOfPath = 8,
-    kOtherBroadcastMessage = 76,
-};
 
 // Set when a room start finished.
 extern bool g_RoomStarted;

@@ -18,6 +18,7 @@
 #include "option/Option_Main.h"
 #include "particle/Particle_Main.h"
 #include "room/Room_Main.h"
+#include "run/Run_Async.h"
 #include "run/Run_FrameServices.h"
 #include "run/Run_Globals.h"
 #include "run/Run_Main.h"

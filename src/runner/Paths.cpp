@@ -18,15 +18,11 @@
 
 namespace {
 
-constexpr size_t kExecutablePathCapacity = 1024;
-
-char* s_executablePath = nullptr;
 char* s_gameFilePath = nullptr;
 char* s_bundleDirectory = nullptr;
 std::string s_gameName;
 std::string s_savePrePend;
 std::string s_refusedName; // reported once, not on every file access
-std::string s_systemTempDirectory;
 std::string s_cacheDirectory;
 
 void ReplaceCopy(char*& slot, const char* text)
@@ -56,29 +52,7 @@ std::string UserDataFolder()
     return folder;
 }
 
-// The data file's game name becomes one folder below the data folder; a
-// name that could reach any other folder is refused.
-bool IsSafeFolderName(const std::string& name)
-{
-    if (name == "." || name.find("..") != std::string::npos) return false;
-    for (unsigned char c : name) {
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
-    }
-    return true;
-}
-
 } // namespace
-
-const char* Support_GetExecutablePath()
-{
-    if (s_executablePath == nullptr) {
-        char path[kExecutablePathCapacity] = {};
-        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (n > 0) path[n] = '\0';
-        s_executablePath = MemoryManager_StrDup(path);
-    }
-    return s_executablePath;
-}
 
 void Runner_SetGameFilePath(const char* path) { ReplaceCopy(s_gameFilePath, path); }
 
@@ -107,7 +81,7 @@ void File_SetGameName(const char* name) { s_gameName = name != nullptr ? name : 
 const char* File_GetSavePrePend()
 {
     if (!s_savePrePend.empty() || s_gameName.empty()) return s_savePrePend.c_str();
-    if (!IsSafeFolderName(s_gameName)) {
+    if (!File_IsSafeFolderName(s_gameName.c_str())) {
         if (s_refusedName == s_gameName) return s_savePrePend.c_str();
         s_refusedName = s_gameName;
         g_DebugConsole.Output("SavePrePend: the game name \"%s\" is not a folder name; no save area\n", s_gameName.c_str());
@@ -132,24 +106,12 @@ char* Platform_GetEnv(const char* name)
     return value != nullptr ? MemoryManager_StrDup(value) : nullptr;
 }
 
-bool File_IsSafeFolderName(const char* name) { return name != nullptr && IsSafeFolderName(name); }
-
-const char* File_GetSystemTempDirectory()
-{
-    if (s_systemTempDirectory.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        s_systemTempDirectory = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-        if (s_systemTempDirectory.back() != '/') s_systemTempDirectory += '/';
-    }
-    return s_systemTempDirectory.c_str();
-}
-
 const char* File_GetCacheDirectory()
 {
     if (!s_cacheDirectory.empty()) return s_cacheDirectory.c_str();
     const std::string name = g_GeneralInfo.gameName != nullptr ? g_GeneralInfo.gameName : "";
     const std::string folder = std::string(File_GetSystemTempDirectory()) + name + "/";
-    if (name.empty() || !IsSafeFolderName(name) || (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) {
+    if (name.empty() || !File_IsSafeFolderName(name.c_str()) || (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) {
         g_OutputConsole.Output("Unable to create cache directory %s\n", folder.c_str());
         return nullptr;
     }
@@ -163,13 +125,3 @@ const char* File_GetCacheDirectory()
 
 void File_ResetCacheDirectory() { s_cacheDirectory.clear(); }
 
-char* Support_DirectoryOf(const char* path, bool keepSeparator)
-{
-    const char* slash = std::strrchr(path, '/');
-    const char* backslash = std::strrchr(path, '\\');
-    const char* last = slash;
-    if (backslash != nullptr && (last == nullptr || backslash > last)) last = backslash;
-    if (last == nullptr) return MemoryManager_StrDup("");
-    const std::string directory(path, size_t(last - path) + (keepSeparator ? 1 : 0));
-    return MemoryManager_StrDup(directory.c_str());
-}

@@ -5,8 +5,7 @@
 // threads read them. Directory texts end with "/".
 #pragma once
 
-// The executable's full path, made on first use and kept for the process.
-const char* Support_GetExecutablePath();
+#include "support/Support_FileM.h"
 
 // The game data file's path; null for none. Set by the start of a turn and
 // by "-game"; released with the turn's strings.
@@ -30,23 +29,12 @@ const char* File_GetSavePrePend();
 // A relaunch starts the next game afresh: empty prefix and name.
 void File_ResetSavePrePend();
 
-// The system temp folder ($TMPDIR when absolute, else /tmp) with "/".
-const char* File_GetSystemTempDirectory();
-// This run's temporary folder (made at start-up), with "/"; null before.
-const char* File_GetTempDirectory();
-// Whether a name stays inside the folder it names (no separators, "..",
-// control characters).
-bool File_IsSafeFolderName(const char* name);
 // The folder named after the project inside the temp folder, with "/", made
 // on first use; null (and a console line beginning "Unable to create cache
 // directory") when it cannot be made or the name would lead out of it.
 const char* File_GetCacheDirectory();
 // Forgets the cache folder's name (a relaunch may run another project).
 void File_ResetCacheDirectory();
-
-// A new copy (memory manager) of the path up to its last slash or backslash,
-// with it when keepSeparator; "" when there is none. The caller frees it.
-char* Support_DirectoryOf(const char* path, bool keepSeparator);
 
 // A new copy (memory manager) of the variable's value; null when unset.
 char* Platform_GetEnv(const char* name);

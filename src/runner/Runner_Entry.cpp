@@ -22,6 +22,7 @@
 #include "runner/Quarnel.h"
 #include "runner/Runner_Crash.h"
 #include "runner/Runner_Form.h"
+#include "runner/Runner_Hooks.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ int32_t Runner_GetTimerResolution() { return s_timerPeriod; }
 
 int Runner_Main(const char* commandLine, CompiledModuleFillFn fill)
 {
+    Runner_InstallHooks();
     g_ExitCode = 0;
     s_commandLine = commandLine != nullptr ? commandLine : "";
     std::signal(SIGINT, OnQuitSignal);

@@ -27,7 +27,7 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
 #include "background/Background_Main.h"
-#include "base/IniFile.h"
+#include "io/IniFile.h"
 #include "io/LoadSave.h"
 #include "font/Font_Main.h"
 #include "graphics/Graphics_Text.h"
@@ -41,6 +41,7 @@
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
 #include "option/Option_Main.h"
+#include "run/Run_Builtins.h"
 #include "particle/Particle_Assets.h"
 #include "particle/Particle_Main.h"
 #include "path/Path_Main.h"
@@ -60,37 +61,15 @@
 #include "tags/TagManager.h"
 #include "variable/Variable_BuiltIn.h"
 
-GeneralInfo g_GeneralInfo;
-
-const char* GeneralInfo_GetDisplayName()
-{
-    const char* name = g_GeneralInfo.displayName;
-    return name != nullptr && *name != 0 ? name : kDefaultDisplayName;
-}
-int32_t g_FormatVersion = 0;
-uint8_t* g_pGameFileBuffer = nullptr;
-int64_t g_GameFileLength = 0;
 IniFile* g_pOptionsIni = nullptr;
 bool g_DebugFlag = false;
 int32_t g_OrientationFlags[4] = {};
-FormList g_StringTable;
-FormList g_GlobalInitList;
-FormList g_GameEndList;
-FormList g_FeatureList;
-const uint8_t* g_pTexturePageChunk = nullptr;
-const uint8_t* g_pVariableChunk = nullptr;
-uint32_t g_VariableChunkWords = 0;
-bool g_DataHasCode = false;
 
 namespace {
 
 constexpr uint32_t kAudioDebugFlags = 0x40000002;
 
 CompiledModuleFillFn s_moduleFill = nullptr;
-
-// The block whose offsets strings and chunks are read against.
-const uint8_t* s_base = nullptr;
-const uint8_t* s_end = nullptr;
 
 struct KeptChunk {
     uint32_t tag;
@@ -99,19 +78,6 @@ struct KeptChunk {
 };
 std::vector<KeptChunk> s_keptChunks;
 
-// The ".zbdebug" file.
-struct DebugInfo {
-    uint8_t* block = nullptr;
-    int64_t size = 0;
-    uint32_t mapCount = 0;
-    const uint8_t* map = nullptr;
-    uint32_t recordCount = 0;
-    const uint8_t* recordOffsets = nullptr;
-    uint32_t scriptCount = 0;
-    const uint8_t* scripts = nullptr;
-    const uint8_t* instances = nullptr;
-};
-DebugInfo s_debug;
 // Why the ".zbdebug" file beside the game was refused (empty: it was not):
 // it is read before the data file, so the load fails once that starts.
 std::string s_debugDamage;
@@ -325,13 +291,14 @@ bool ReadDebugList(const char* tag, const uint8_t* data, uint32_t length, uint32
 bool ReadDebugChunk(uint32_t tag, const uint8_t* data, uint32_t length)
 {
     if (tag == Form_Tag("DBGI") && length >= 4) {
-        if (!ReadDebugList("DBGI", data, length, 0, &s_debug.mapCount, &s_debug.map)) return false;
-        const uint32_t recordsAt = 4 + 4 * s_debug.mapCount;
-        if (recordsAt + 4 <= length) return ReadDebugList("DBGI", data, length, recordsAt, &s_debug.recordCount, &s_debug.recordOffsets);
+        if (!ReadDebugList("DBGI", data, length, 0, &g_FormDebugInfo.mapCount, &g_FormDebugInfo.map)) return false;
+        const uint32_t recordsAt = 4 + 4 * g_FormDebugInfo.mapCount;
+        if (recordsAt + 4 <= length)
+            return ReadDebugList("DBGI", data, length, recordsAt, &g_FormDebugInfo.recordCount, &g_FormDebugInfo.recordOffsets);
     } else if (tag == Form_Tag("SCPT") && length >= 4) {
-        return ReadDebugList("SCPT", data, length, 0, &s_debug.scriptCount, &s_debug.scripts);
+        return ReadDebugList("SCPT", data, length, 0, &g_FormDebugInfo.scriptCount, &g_FormDebugInfo.scripts);
     } else if (tag == Form_Tag("INST") && length >= 4) {
-        s_debug.instances = data;
+        g_FormDebugInfo.instances = data;
     }
     return true;
 }
@@ -348,8 +315,8 @@ void ReadDebugInformation(const std::string& gameFile)
         MEM_FREE(block);
         return;
     }
-    s_debug.block = block;
-    s_debug.size = size;
+    g_FormDebugInfo.block = block;
+    g_FormDebugInfo.size = size;
     bool sound = true;
     const bool walked = WalkChunks(block, size, [&](uint32_t tag, const uint8_t* data, uint32_t length) {
         g_LoaderConsole.Output("Process Chunk: %s   %d\n", TagText(tag).c_str(), int32_t(length));
@@ -358,8 +325,8 @@ void ReadDebugInformation(const std::string& gameFile)
     if (!walked) s_debugDamage = ".zbdebug: a chunk runs past the end of the file";
     if (!s_debugDamage.empty()) {
         // Nothing of a damaged file is kept, so no line lookup reads it.
-        MEM_FREE(s_debug.block);
-        s_debug = DebugInfo{};
+        MEM_FREE(g_FormDebugInfo.block);
+        g_FormDebugInfo = FormDebugInfo{};
     }
 }
 
@@ -632,26 +599,7 @@ void Code_ConvertOldBytecode(uint8_t* chunk, uint32_t length, uint8_t* file, int
     }
 }
 
-bool Runner_FailChunkCount(const char* tag, uint32_t count, const char* what, uint32_t length)
-{
-    Error_FailLoad("Error on load\n%s: %u %s do not fit the chunk of %u bytes\n", tag, count, what, length);
-    return false;
-}
-
 void Runner_SetCompiledModuleFill(CompiledModuleFillFn fill) { s_moduleFill = fill; }
-
-const char* Runner_GetString(uint32_t offset)
-{
-    if (offset == 0 || s_base == nullptr || s_base + offset >= s_end) return nullptr;
-    const char* text = reinterpret_cast<const char*>(s_base + offset);
-    return std::memchr(text, 0, size_t(s_end - (s_base + offset))) != nullptr ? text : nullptr;
-}
-
-bool GameData_IsStaticPointer(const void* p)
-{
-    const auto* at = static_cast<const uint8_t*>(p);
-    return g_pGameFileBuffer != nullptr && at >= g_pGameFileBuffer && at < g_pGameFileBuffer + g_GameFileLength;
-}
 
 bool Runner_FindKeptChunk(uint32_t tag, const uint8_t** data, uint32_t* length)
 {
@@ -708,8 +656,8 @@ void RunnerLoadGame()
 
 bool Runner_PrePass(uint8_t* data, int64_t size)
 {
-    s_base = data;
-    s_end = data + size;
+    g_FormBase = data;
+    g_FormEnd = data + size;
     if (!SizeMatches(data, size)) {
         RaiseScriptError("Error attempting to load wad file with unexpected size %d szFORM %d\n", int32_t(size),
                          size >= 8 ? int32_t(ReadU32(data + 4)) : 0);
@@ -738,7 +686,7 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
             g_DataHasCode = true;
             // Interpreted mode: the code objects that the script, object and
             // room readers make take their bytecode from this chunk.
-            if (s_moduleFill == nullptr && !Code_LoadChunk(chunk, length, s_base, size_t(s_end - s_base), g_GeneralInfo.newFormat))
+            if (s_moduleFill == nullptr && !Code_LoadChunk(chunk, length, g_FormBase, size_t(g_FormEnd - g_FormBase), g_GeneralInfo.newFormat))
                 bound = false;
         } else if (tag == Form_Tag("VARI")) {
             g_LoaderConsole.Output("VARI_Load()\n");
@@ -776,8 +724,8 @@ bool LoadGameData(uint8_t* data, int64_t size)
     if (Code_HasChunk()) Code_SetStringTable(data, size_t(size), g_StringTable.count, g_StringTable.entries);
     if (!SizeMatches(data, size)) return true;
 
-    s_base = data;
-    s_end = data + size;
+    g_FormBase = data;
+    g_FormEnd = data + size;
     s_loopFile = data;
     s_loopSize = size;
     bool result = true;
@@ -811,8 +759,8 @@ void Runner_ReleaseGameData()
     MEM_FREE(g_pGameFileBuffer);
     g_pGameFileBuffer = nullptr;
     g_GameFileLength = 0;
-    MEM_FREE(s_debug.block);
-    s_debug = DebugInfo{};
+    MEM_FREE(g_FormDebugInfo.block);
+    g_FormDebugInfo = FormDebugInfo{};
     s_debugDamage.clear();
     VMDebug_FreeLineTables();
     Debug_ClearEvents();
@@ -820,7 +768,7 @@ void Runner_ReleaseGameData()
     g_pOptionsIni = nullptr;
     CompiledModule_Free();
     s_keptChunks.clear();
-    s_base = s_end = nullptr;
+    g_FormBase = g_FormEnd = nullptr;
     s_loopFile = nullptr;
     s_loopSize = 0;
     g_GeneralInfo = GeneralInfo{};
@@ -833,37 +781,3 @@ void Runner_ReleaseGameData()
     Code_FreeChunk();
 }
 
-const uint8_t* Runner_GetDebugRecord(int32_t codeIndex)
-{
-    if (s_debug.map == nullptr || codeIndex < 0 || uint32_t(codeIndex) >= s_debug.mapCount) return nullptr;
-    const uint32_t record = ReadU32(s_debug.map + 4 * codeIndex);
-    if (s_debug.recordOffsets == nullptr || record >= s_debug.recordCount) return nullptr;
-    const uint32_t offset = ReadU32(s_debug.recordOffsets + 4 * record);
-    if (offset == 0 || int64_t(offset) >= s_debug.size) return nullptr;
-    return s_debug.block + offset;
-}
-
-bool Runner_GetDebugTable(int32_t codeIndex, const uint8_t** words, uint32_t* bytes)
-{
-    const uint8_t* record = Runner_GetDebugRecord(codeIndex);
-    // The entries are read as 32-bit fields in place.
-    if (record == nullptr || (record - s_debug.block) % 4 != 0) return false;
-    const int64_t left = s_debug.size - (record - s_debug.block) - 4;
-    if (left < 0) return false;
-    const uint32_t count = ReadU32(record);
-    if (int64_t(count) * 4 > left) return false;
-    *words = record + 4;
-    *bytes = count * 4;
-    return true;
-}
-
-const char* Runner_GetDebugSource(int32_t codeIndex)
-{
-    if (s_debug.scripts == nullptr || codeIndex < 0 || uint32_t(codeIndex) >= s_debug.scriptCount) return nullptr;
-    const uint32_t offset = ReadU32(s_debug.scripts + 4 * codeIndex);
-    if (offset == 0 || int64_t(offset) >= s_debug.size) return nullptr;
-    const char* text = reinterpret_cast<const char*>(s_debug.block + offset);
-    return std::memchr(text, 0, size_t(s_debug.size - offset)) != nullptr ? text : nullptr;
-}
-
-const uint8_t* Runner_GetDebugInstances() { return s_debug.instances; }

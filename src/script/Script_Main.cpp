@@ -11,7 +11,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/CompiledModule.h"
-#include "function/Function_Method.h"
+#include "code/Code_Method.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "run/Run_Main.h"

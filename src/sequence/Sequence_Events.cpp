@@ -9,7 +9,6 @@
 #include "platform/MemoryManager.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
-#include "run/Run_Room.h"
 #include "sequence/Sequence_Instance.h"
 #include "support/Support_Data_Structures.h"
 

@@ -10,8 +10,8 @@
 #include "room/Layer_Record.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
-#include "run/Run_Command.h"
-#include "run/Run_Globals.h"
+#include "room/Room_Hooks.h"
+#include "platform/Timing.h"
 #include "sequence/AnimCurve.h"
 #include "sound/Audio_Bus.h"
 #include "sound/Audio_Main.h"
@@ -283,7 +283,7 @@ void CSequenceManager::DestroyInstance(CSequenceInstance* instance)
         if (CInstance* live = FindLiveInstance(entry.instanceId)) {
             live->m_Instflags &= ~kDrivenFlags;
             live->m_sequenceOwner = nullptr;
-            if (entry.owned) Instance_DestroyWithEvents(live);
+            if (entry.owned) Room_GetRunHooks().destroyWithEvents(live);
         }
         entry.instanceId = -1;
     }

@@ -5,7 +5,6 @@
 
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
-#include "function/Function_Light.h"
 #include "graphics/Graphics_Light.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/RenderStateManager.h"

@@ -6,7 +6,7 @@
 #include "base/DataSpan.h"
 #include "code/Code_Args.h"
 #include "io/LoadSave.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 #include "sound/Audio_Forward.h"
 #include "zbal/AudioAsset.h"
 #include "zbal/AudioGroup.h"

@@ -9,7 +9,7 @@
 #include "io/LoadSaveFOpen.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 #include "sound/Audio_Assets.h"
 #include "sound/Audio_Forward.h"
 #include "support/Support_Data_Structures.h"

@@ -5,7 +5,6 @@
 
 #include "code/Code_Error.h"
 #include "base/MathConstants.h"
-#include "function/Function_GPU.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDraw.h"

@@ -16,7 +16,7 @@
 #include "graphics/TextureLoadManager.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 #include "sequence/Sequence_Load.h"
 #include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_NineSlice.h"

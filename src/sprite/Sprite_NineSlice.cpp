@@ -12,8 +12,6 @@
 #include "code/Code_Error.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
-#include "function/Function_GPU.h"
-#include "function/Function_Math_Array.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"

@@ -11,7 +11,6 @@
 #include "code/Code_Operators.h"
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
-#include "function/Function_Data_Structures.h"
 #include "object/Object_Lists.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"

@@ -24,9 +24,11 @@
 
 #include <cstdint>
 
+#include "code/Code_Args.h"
 #include "code/Code_Value.h"
 #include "code/ObjectBase.h"
 #include "platform/Hash.h"
+#include "platform/Mutex.h"
 
 class CStream;
 struct json_object;
@@ -431,3 +433,71 @@ void Ds_ZeroSlots(RValue* items, int32_t from, int32_t to);
 // qsort's comparison of two slots in the current sort direction.
 int Ds_CompareSlots(const void* a, const void* b);
 extern int32_t g_DsSortDirection;
+
+// ---- the tables ----
+// A script names a container by its index in its kind's table; a null entry
+// is a free index, the lowest free index is handed out first, and a table's
+// count (one past the highest index ever handed out) never decreases.
+// "DsMutex" guards the map and list tables and every map against the threads
+// that fill event maps; it is re-entrant and taken by every map built-in, the
+// list create and clear, and the list and map clears.
+inline constexpr int32_t REFTYPE_DS_LIST = 0x2000001;
+inline constexpr int32_t REFTYPE_DS_GRID = 0x2000004;
+inline constexpr int32_t REFTYPE_DS_QUEUE = 0x2000008;
+inline constexpr int32_t REFTYPE_DS_STACK = 0x2000010;
+inline constexpr int32_t REFTYPE_DS_PRIORITY = 0x2000020;
+
+// Index allocation shared by the six tables.
+struct DsTableBase {
+    void** entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    int32_t AllocIndex();
+};
+
+template <typename T> struct DsTable : DsTableBase {
+    T* At(int32_t index) const { return index >= 0 && index < count ? static_cast<T*>(entries[index]) : nullptr; }
+    void Put(int32_t index, T* container) { entries[index] = container; }
+    void Empty(int32_t index) { entries[index] = nullptr; }
+};
+
+extern DsTable<CDS_Map> g_DsMaps;
+extern DsTable<CDS_List> g_DsLists;
+extern DsTable<CDS_Stack> g_DsStacks;
+extern DsTable<CDS_Queue> g_DsQueues;
+extern DsTable<CDS_Grid> g_DsGrids;
+extern DsTable<CDS_Priority> g_DsPriorities;
+
+// The lock; made once, race free, on first use (start-up registration
+// makes it before any other thread runs).
+Mutex* DsMutex_Get();
+void DsMutex_Enter();
+void DsMutex_Leave();
+// DsMutex held for a scope, released on every exit (errors unwind).
+class DsLock : public MutexGuard {
+public:
+    DsLock() : MutexGuard(DsMutex_Get()) {}
+};
+
+// Callers hold DsMutex.
+int32_t DsList_AllocIndex();
+// Takes DsMutex itself.
+int32_t DsMap_AllocIndex();
+
+// The container argument n names; null after the reference error was
+// raised (when the error reporter returns).
+template <typename T> T* Ds_Resolve(const RValue* args, int32_t n, int32_t refType, const DsTable<T>& table)
+{
+    const int32_t index = Arg_GetRef(args, n, refType, table.count, table.entries, false, false);
+    return table.At(index);
+}
+// A data-structure reference: kind 15, (type << 32) | index.
+void Ds_MakeRef(RValue* out, int32_t refType, int32_t index);
+
+// The size test of ds_grid_create and ds_grid_resize: negative sizes and
+// grids whose cells would not fit one block are refused with the built-in's
+// error.
+bool DsGrid_SizeRefused(const char* builtin, int32_t width, int32_t height);
+// ds_grid_create's steps with these sizes; no lock.
+void DsGrid_Create(RValue& result, int32_t width, int32_t height);

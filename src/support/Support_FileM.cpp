@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "code/Code_Args.h"
-#include "function/Function_Data_Structures.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics_api/GraphicsDevice.h"
@@ -31,10 +30,7 @@
 #include "linux/window/PlatformWindow.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Paths.h"
-#include "runner/Quarnel.h"
-#include "run/Run_Command.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 #include "sound/Audio_Main.h"
 #include "support/Support_Data_Structures.h"
 
@@ -400,4 +396,96 @@ int32_t OS_GetVideoInfo()
     AddPointer(map, "video_d3d11_context", device != nullptr ? device->NativeContext() : nullptr);
     AddPointer(map, "video_d3d11_swapchain", Window_GetMain());
     return map;
+}
+
+namespace {
+
+constexpr size_t kExecutablePathCapacity = 1024;
+
+char* s_executablePath = nullptr;
+std::string s_systemTempDirectory;
+
+// The data file's game name becomes one folder below the data folder; a
+// name that could reach any other folder is refused.
+bool IsSafeFolderName(const std::string& name)
+{
+    if (name == "." || name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name) {
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* Support_GetExecutablePath()
+{
+    if (s_executablePath == nullptr) {
+        char path[kExecutablePathCapacity] = {};
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n > 0) path[n] = '\0';
+        s_executablePath = MemoryManager_StrDup(path);
+    }
+    return s_executablePath;
+}
+
+bool File_IsSafeFolderName(const char* name) { return name != nullptr && IsSafeFolderName(name); }
+
+const char* File_GetSystemTempDirectory()
+{
+    if (s_systemTempDirectory.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        s_systemTempDirectory = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+        if (s_systemTempDirectory.back() != '/') s_systemTempDirectory += '/';
+    }
+    return s_systemTempDirectory.c_str();
+}
+
+std::vector<std::string> Run_SplitCommandLine(const char* text)
+{
+    std::vector<std::string> arguments;
+    const char* p = text != nullptr ? text : "";
+    while (*p != 0) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p == 0) break;
+        std::string argument;
+        bool quoted = false;
+        for (; *p != 0 && (quoted || (*p != ' ' && *p != '\t')); ++p) {
+            if (*p == '\\') {
+                size_t slashes = 0;
+                while (p[slashes] == '\\') ++slashes;
+                if (p[slashes] == '"') {
+                    argument.append(slashes / 2, '\\');
+                    p += slashes;
+                    if (slashes % 2 == 1) argument += '"';
+                    else quoted = !quoted;
+                } else {
+                    argument.append(slashes, '\\');
+                    p += slashes - 1;
+                }
+            } else if (*p == '"') {
+                if (quoted && p[1] == '"') {
+                    argument += '"';
+                    ++p;
+                } else {
+                    quoted = !quoted;
+                }
+            } else {
+                argument += *p;
+            }
+        }
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+char* Support_DirectoryOf(const char* path, bool keepSeparator)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    const char* last = slash;
+    if (backslash != nullptr && (last == nullptr || backslash > last)) last = backslash;
+    if (last == nullptr) return MemoryManager_StrDup("");
+    const std::string directory(path, size_t(last - path) + (keepSeparator ? 1 : 0));
+    return MemoryManager_StrDup(directory.c_str());
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Start-up: "<temp>/<project>.<seconds>/", the number raised until the
 // folder is new. A project name that is not a plain folder name counts as
@@ -90,3 +92,18 @@ const char* OS_GetRegion();
 // time, ends it with code 1. A child that cannot be started leaves the
 // game running.
 void Runner_StartChild(const char* executable, const char* arguments, const char* workingDirectory);
+
+// The executable's full path, made on first use and kept for the process.
+const char* Support_GetExecutablePath();
+// The system temp folder ($TMPDIR when absolute, else /tmp) with "/".
+const char* File_GetSystemTempDirectory();
+// This run's temporary folder (made at start-up), with "/"; null before.
+const char* File_GetTempDirectory();
+// Whether a name stays inside the folder it names (no separators, "..",
+// control characters).
+bool File_IsSafeFolderName(const char* name);
+// The parameter text split by the Windows command-line rules.
+std::vector<std::string> Run_SplitCommandLine(const char* text);
+// A new copy (memory manager) of the path up to its last slash or backslash,
+// with it when keepSeparator; "" when there is none. The caller frees it.
+char* Support_DirectoryOf(const char* path, bool keepSeparator);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "code/Code_Value.h"
-#include "function/Function_Data_Structures.h"
 #include "io/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "support/Support_Data_Structures.h"

@@ -4,7 +4,6 @@
 #include "uilayer/FlexPanel_Functions.h"
 
 #include "code/Code_Function.h"
-#include "function/Function_Math.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "code/Code_Function.h"
+#include "run/Run_Builtins.h"
 #include "common/ConsoleCapture.h"
 #include "common/ScriptErrorCapture.h"
 #include "datafile/DataFile.h"

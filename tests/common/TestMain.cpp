@@ -8,6 +8,7 @@
 #include "code/GC.h"
 #include "common/ConsoleCapture.h"
 #include "platform/Main_Thread.h"
+#include "runner/Runner_Hooks.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     Main_SetMainThread();
+    // The hooks the program installs at start-up, so every floor behaves in
+    // a test as it does in the program.
+    Runner_InstallHooks();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // QUARNEL_GC_TORTURE=N: the collector's torture mode, a complete
     // collection at each safe point once N objects were made.

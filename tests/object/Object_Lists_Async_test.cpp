@@ -7,6 +7,7 @@
 #include "code/GC.h"
 #include "common/ConsoleCapture.h"
 #include "io/LoadSaveFOpen.h"
+#include "run/Run_Async.h"
 #include "support/Support_Data_Structures.h"
 #include "StepWorld.h"
 

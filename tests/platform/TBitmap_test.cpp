@@ -8,6 +8,7 @@
 #include "buffer/IBuffer.h"
 #include "common/ConsoleCapture.h"
 #include "common/PngImage.h"
+#include "io/LoadSave.h"
 #include "platform/TBitmap.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "code/GC.h"
 #include "common/TimeLineFixture.h"
 #include "function/Function_Time.h"
+#include "run/Run_Async.h"
 #include "run/Run_Step.h"
 #include "run/TimeSource.h"
 

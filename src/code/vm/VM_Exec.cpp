@@ -25,7 +25,7 @@
 #include "linux/StackGuard.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
 

@@ -22,8 +22,7 @@
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
-#include "run/Run_Globals.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 #include "shader/Shader_Native.h"
 
 bool g_Sync = false;

@@ -17,7 +17,7 @@
 #include "linux/MessageBox.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
+#include "form/Form_Data.h"
 #include "sprite/Image_Load.h"
 
 GRTexture* g_ScreenTexture = nullptr;

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "base/Text_UTF8.h"
-#include "io/IO_Main.h"
 #include "linux/audio_device/AudioDevice.h"
 #include "linux/window/PlatformOverlay.h"
 #include "platform/Console.h"

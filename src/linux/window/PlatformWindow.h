@@ -1,5 +1,5 @@
 // The one window of the program over SDL2, and the translation of SDL
-// events into window messages (the numbers of graphics/Graphics_Window.h).
+// events into window messages (linux/window/WindowMessages.h).
 // The only place that calls SDL's video and event API.
 //
 // Keys arrive as Windows virtual-key codes: both Shift keys as the generic
@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "graphics/Graphics_Window.h"
+#include "linux/window/WindowMessages.h"
 
 struct PlatformMessage {
     WindowHandle window; // null: a thread message

@@ -1,4 +1,4 @@
-#include "debug/Debug_Memory.h"
+#include "platform/Debug_Memory.h"
 
 #include <malloc.h>
 

@@ -1,6 +1,4 @@
-// The asynchronous pass: queued script calls, then the requests that
-// progressed or finished, each delivered as an asynchronous "other" event
-// carrying a ds_map in async_load.
+#include "run/Run_Async.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "function/Function_Method.h"
+#include "code/Code_Method.h"
 
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
@@ -10,7 +10,6 @@
 #include "code/GC.h"
 #include "code/ObjectKinds.h"
 #include "extension/Extension_Main.h"
-#include "function/Function_Shared.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "platform/HashMap.h"
@@ -64,7 +63,7 @@ CScriptRef* NewScriptMethod(RValue& result, CScript* script)
     RValue made;
     Value_NewScriptRef(&made);
     CScriptRef* method = static_cast<CScriptRef*>(made.obj);
-    SetObject(result, method);
+    Value_AssignObject(&result, method);
     method->m_class = "method";
     method->m_prototype = Method_GetPrototype();
     GC_WriteBarrier(method, method->m_prototype);
@@ -93,7 +92,7 @@ CScriptRef* MethodOfId(RValue& result, int32_t id)
         const BuiltinFunctionEntry& entry = g_BuiltinFunctions[id & 0xFFFFFF];
         CScriptRef* function = JS_CreateFunctionObject(entry.handler, entry.argc, false);
         function->m_name = entry.name;
-        SetObject(result, function);
+        Value_AssignObject(&result, function);
         return function;
     }
     CScript* script = id >= kScriptIdBase ? Script_GetByIndex(id - kScriptIdBase) : Script_FindByCodeIndex(id);
@@ -106,7 +105,7 @@ CScriptRef* MethodOfId(RValue& result, int32_t id)
     CScriptRef* function = static_cast<CScriptRef*>(made.obj);
     function->m_extensionIndex = id - kExtensionIdBase;
     function->m_name = name;
-    SetObject(result, function);
+    Value_AssignObject(&result, function);
     return function;
 }
 
@@ -163,14 +162,14 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int32_t argc, R
         if (!IsMethodObject(&function)) return;
         CScriptRef* source = static_cast<CScriptRef*>(function.obj);
         CScript* script = ScriptOfMethod(source);
-        if (script == nullptr) return SetObject(result, source);
+        if (script == nullptr) return Value_AssignObject(&result, source);
         CScriptRef* method = NewScriptMethod(result, script);
         if (bound != nullptr) Bind(method, bound);
         return;
     }
     const int32_t id = Arg_GetInt32(args, 1);
     if (bound == nullptr) {
-        if (auto* hit = UnboundMethods().Find(id)) return SetObject(result, hit->value);
+        if (auto* hit = UnboundMethods().Find(id)) return Value_AssignObject(&result, hit->value);
     }
     CScriptRef* method = MethodOfId(result, id);
     if (method == nullptr) return;
@@ -235,7 +234,7 @@ void F_MethodGetSelf(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     const RValue& bound = static_cast<const CScriptRef*>(args[0].obj)->m_boundSelf;
     if (Value_Kind(&bound) != VALUE_OBJECT || bound.obj == nullptr) return;
     if (bound.obj->m_kind == OBJECT_KIND_INSTANCE) return Value_AssignRef(&result, REFTYPE_INSTANCE, static_cast<CInstance*>(bound.obj)->i_id);
-    SetObject(result, bound.obj);
+    Value_AssignObject(&result, bound.obj);
 }
 
 void F_WeakRefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
@@ -254,7 +253,7 @@ void F_WeakRefCreate(RValue& result, CInstance* self, CInstance* other, int32_t 
     CWeakRef* weakRef = new CWeakRef;
     weakRef->SetTarget(target);
     target->AddWeakRef(weakRef);
-    SetObject(result, weakRef);
+    Value_AssignObject(&result, weakRef);
 }
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/IniFile.h"
+#include "io/IniFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/IniFile.h"
+#include "io/IniFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,28 @@
+// The run's side of rooms that the rooms, layers and sequences call: the
+// list of running rooms, the instances carried between rooms, and the
+// destruction of instances with their events. The program owns them and
+// installs them at start-up; until then a room sees no running rooms and no
+// carried instances, and destroys nothing. None is called per drawn or
+// stepped instance.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CRoom;
+
+struct RoomRunHooks {
+    // The running room of a slot; null for none.
+    CRoom* (*runningRoom)(int32_t index);
+    // Whether an instance of that id is carried into the next room.
+    bool (*isCarriedId)(int32_t id);
+    // Forgets an instance that leaves its room in the step loop's pending
+    // sets and deferred arrays.
+    void (*forgetInstance)(CInstance* instance);
+    // Destroys the instance of that id with its destroy events.
+    void (*destroyInstanceById)(int32_t id);
+    // Destroys the instance with its destroy and clean-up events.
+    void (*destroyWithEvents)(CInstance* instance);
+};
+void Room_SetRunHooks(const RoomRunHooks& hooks);
+const RoomRunHooks& Room_GetRunHooks();

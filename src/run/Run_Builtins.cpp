@@ -1,0 +1,69 @@
+#include "run/Run_Builtins.h"
+
+#include "buffer/Buffer_Table.h"
+#include "buffer/Buffer_Vertex.h"
+#include "code/Code_Internals.h"
+#include "function/Function_Data_Structures.h"
+#include "function/Function_File.h"
+#include "function/Function_Game.h"
+#include "function/Function_GPU.h"
+#include "function/Function_Graphics.h"
+#include "function/Function_Interaction.h"
+#include "function/Function_Math.h"
+#include "function/Function_Misc.h"
+#include "function/Function_Resource.h"
+#include "function/Function_Time.h"
+#include "function/Zebbo_Functions.h"
+#include "graphics/Graphics_VertexFormat.h"
+#include "io/Gamepad_Class.h"
+#include "particle/Particle_Functions.h"
+#include "platform/Console.h"
+#include "room/Room_Layers_Functions.h"
+#include "shader/Shader_Main.h"
+#include "sound/Sound_Functions.h"
+
+namespace {
+
+// A family's registration routine; each family joins its group's row as it
+// is built, and a group whose families are not built yet only prints its line.
+using RegisterFamily = void (*)();
+
+struct BuiltinGroup {
+    const char* line;
+    RegisterFamily families[3];
+};
+
+const BuiltinGroup kBuiltinGroups[] = {
+    {"Game..", {Game_InitFunctions}},
+    {"Math..", {Math_InitFunctions}},
+    {"Graphic..", {Graphics_InitFunctions}},
+    {"File..", {File_InitFunctions}},
+    {"Resource..", {Resource_InitFunctions}},
+    {"Interaction..", {Interaction_InitFunctions}},
+    {"3D..", {GPU_InitFunctions}},
+    {"Particle..", {Particle_InitFunctions}},
+    {"Misc..", {Misc_InitFunctions}},
+    {"Time..", {Function_Time_Init}},
+    {"DS..", {DataStructures_InitFunctions}},
+    {"Sound..", {Sound_InitFunctions}},
+    {"Physics..", {}},
+    {"Gamepad..", {Gamepad_InitFunctions}},
+    {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
+    {"Networking..", {}},
+    {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
+    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals, Layer_InitFunctions}},
+    {"Multiplayer..", {}},
+};
+
+} // namespace
+
+void Run_RegisterBuiltins()
+{
+    for (const BuiltinGroup& group : kBuiltinGroups) {
+        g_LoaderConsole.Output("%s", group.line);
+        for (RegisterFamily family : group.families) {
+            if (family != nullptr) family();
+        }
+    }
+    g_LoaderConsole.Output("Fini\n");
+}
