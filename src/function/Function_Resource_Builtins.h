@@ -98,6 +98,22 @@ RESOURCE_BUILTIN(F_FontGetLast);
 RESOURCE_BUILTIN(F_FontAddEnableAA);
 RESOURCE_BUILTIN(F_FontAddGetEnableAA);
 RESOURCE_BUILTIN(F_FontSetCacheSize);
+// Object definitions.
+RESOURCE_BUILTIN(F_ObjectExists);
+RESOURCE_BUILTIN(F_ObjectGetName);
+RESOURCE_BUILTIN(F_ObjectGetSprite);
+RESOURCE_BUILTIN(F_ObjectGetMask);
+RESOURCE_BUILTIN(F_ObjectGetParent);
+RESOURCE_BUILTIN(F_ObjectGetSolid);
+RESOURCE_BUILTIN(F_ObjectGetVisible);
+RESOURCE_BUILTIN(F_ObjectGetPersistent);
+RESOURCE_BUILTIN(F_ObjectGetPhysics);
+RESOURCE_BUILTIN(F_ObjectIsAncestor);
+RESOURCE_BUILTIN(F_ObjectSetSprite);
+RESOURCE_BUILTIN(F_ObjectSetMask);
+RESOURCE_BUILTIN(F_ObjectSetSolid);
+RESOURCE_BUILTIN(F_ObjectSetVisible);
+RESOURCE_BUILTIN(F_ObjectSetPersistent);
 // Layer effects.
 RESOURCE_BUILTIN(F_LayerSetFx);
 RESOURCE_BUILTIN(F_LayerGetFx);
