@@ -100,4 +100,55 @@ TEST(ObjectsProgram, CompiledCodeCallsTheDirectForms)
     EXPECT_NE(run.output.find("objects 0 1 1 0 0\n"), std::string::npos) << run.output;
 }
 
+// Path 0, "pth_line": straight and open, from (0, 0) to (30, 40).
+void AddPaths(datafile::DataFile& file)
+{
+    datafile::PathRecord line;
+    line.name = "pth_line";
+    line.points = {{0, 0, 100}, {30, 40, 50}};
+    datafile::Paths_AddChunk(file, {line});
+}
+
+Expr Path(const char* name, std::vector<Expr> args) { return Call(std::string("path_") + name, args); }
+
+TEST(PathsProgram, PathsAreMadeQueriedAndReshaped)
+{
+    const Expr line = Int(0);
+    const std::vector<ProgramCase> cases = {
+        {"the loaded path",
+         {Path("get_name", {line}), Path("get_length", {line}), Path("get_number", {line}), Path("get_kind", {line}), Path("get_closed", {line}),
+          Path("get_precision", {line}), Path("get_point_x", {line, Int(1)}), Path("get_point_y", {line, Int(1)}),
+          Path("get_point_speed", {line, Int(1)}), Path("get_point_speed", {line, Int(7)}), Path("get_x", {line, Real(0.5)}),
+          Path("get_y", {line, Real(0.5)}), Path("get_speed", {line, Real(0.5)})},
+         Report("\"pth_line\",50,2,0,0,4,30,40,50,1,15,20,75")},
+        {"made paths: a reference from path_add, a plain number from path_duplicate",
+         {Path("add", {}), Path("get_name", {Int(1)}), Path("duplicate", {line}), Path("get_name", {Int(2)}), Path("get_length", {Int(2)}),
+          Path("exists", {Int(-1)}), Path("get_name", {Int(99)})},
+         Report("ref path 1,\"__newpath1\",2,\"__newpath2\",50,0,\"<undefined>\"")},
+        {"appending a path to itself doubles its points",
+         {Path("append", {line, line}), Path("get_number", {line}), Path("get_point_x", {line, Int(2)})}, Report("undefined,4,0")},
+        {"points edited and the shape moved",
+         {Path("add_point", {line, Int(30), Int(0), Int(100)}), Path("insert_point", {line, Int(0), Int(-10), Int(0), Int(100)}),
+          Path("change_point", {line, Int(1), Int(1), Int(2), Int(3)}), Path("delete_point", {line, Int(3)}), Path("get_number", {line}),
+          Path("get_point_x", {line, Int(0)}), Path("get_point_speed", {line, Int(1)}), Path("shift", {line, Int(5), Int(6)}),
+          Path("get_point_y", {line, Int(1)}), Path("set_kind", {line, Int(1)}), Path("set_closed", {line, Bool(true)}),
+          Path("set_precision", {line, Int(20)}), Path("get_kind", {line}), Path("get_closed", {line}), Path("get_precision", {line}),
+          Path("clear_points", {line}), Path("get_number", {line}), Path("get_length", {line})},
+         Report("undefined,undefined,undefined,undefined,3,-10,3,undefined,8,undefined,undefined,undefined,1,1,8,undefined,0,0")},
+        {"assigning copies into a new or an existing path",
+         {Path("add", {}), Path("assign", {Int(1), line}), Path("get_length", {Int(1)}), Path("rescale", {Int(1), Int(2), Int(2)}),
+          Path("get_length", {Int(1)}), Path("get_length", {line})},
+         Report("ref path 1,undefined,50,undefined,100,50")},
+        {"a deleted path is no path", {Path("delete", {line}), Path("get_number", {line}), Path("exists", {line}), Path("get_length", {line})},
+         Report("1,-1,0,-1")},
+        {"a second delete", {Path("delete", {line}), Path("delete", {line})}, "Trying to delete non-existing path."},
+        {"a path assigned to itself", {Path("assign", {line, line})}, "ERROR: Can not assign a path to itself!"},
+        {"assigning from a deleted path", {Path("add", {}), Path("delete", {line}), Path("assign", {Int(1), line})}, "Error assigning a path."},
+        {"appending to a deleted path", {Path("delete", {line}), Path("append", {line, line})}, "Appending to non-existing path."},
+        {"duplicating a deleted path", {Path("delete", {line}), Path("duplicate", {line})}, "Trying to duplicate non-existing path."},
+        {"a path outside the table", {Path("get_number", {Int(99)})}, "path_get_number argument 1 invalid reference to (path) - requested 99 max is 1"},
+    };
+    ExpectMessages(cases, AddPaths);
+}
+
 } // namespace programs_objects_paths
