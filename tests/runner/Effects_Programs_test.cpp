@@ -32,10 +32,16 @@ constexpr int kHeight = 16;
 // The filters draw the engine's 24-byte vertices, as the text shaders do.
 using datafile::kSdfVertexText;
 const std::string& kPixelHead = datafile::kSdfPixelHead;
-// The layer alone, tinted; without premultiplied alpha it would vanish.
+// The layer alone, tinted and masked by the white left half of the page
+// (u_mask, the sprite spr_block, four pixels square); without premultiplied
+// alpha, the mask or its size the block would vanish.
 const std::string kTintText = kPixelHead +
-                              "layout(std140) uniform PixelConstants { vec4 u_tint; float qn_pPreMultiplyAlpha; };\n"
-                              "void main() { o_Colour = texture(qn_BaseTexture, v_uv) * v_colour * u_tint * qn_pPreMultiplyAlpha; }\n";
+                              "uniform sampler2D u_mask;\n"
+                              "layout(std140) uniform PixelConstants { vec4 u_tint; float qn_pPreMultiplyAlpha;\n"
+                              "  vec2 u_maskDimensions; vec2 u_maskTexelSize; };\n"
+                              "void main() { float size = u_maskDimensions.x * u_maskTexelSize.y * 0.25 * u_maskDimensions.y;\n"
+                              "  o_Colour = texture(qn_BaseTexture, v_uv) * v_colour * u_tint * texture(u_mask, vec2(0.1, 0.5)) *\n"
+                              "    qn_pPreMultiplyAlpha * size; }\n";
 // The whole target inverted: 1 - colour only when the size reads 32 wide
 // and the alpha is not premultiplied.
 const std::string kInvertText = kPixelHead +
@@ -82,7 +88,7 @@ void AddSprites(datafile::DataFile& file)
 
 // Code entries and scripts: the controller's two events, the probe's
 // constructor and one script per hook.
-enum Code { kCreate, kStep, kProbe, kHookStep, kHookRoomStart, kHookRoomEnd, kHookLayerBegin, kHookLayerEnd };
+enum Code { kCreate, kStep, kProbe, kHookStep, kHookRoomStart, kHookRoomEnd, kHookLayerBegin, kHookLayerEnd, kNothing };
 constexpr int32_t kConstructorBit = int32_t(0x80000000u);
 struct Script {
     const char* name;
@@ -107,6 +113,7 @@ std::string ProbeConstructor()
 std::string ControllerCreate()
 {
     std::string code = Store("fx", Call("fx_create", {Str("tint")}));
+    code += Print("fx mask", {Call("fx_get_parameter", {Fx(), Str("u_mask")})});
     code += Print("fx name", {Call("fx_get_name", {Fx()})});
     code += Print("fx single", {Call("fx_get_single_layer", {Fx()})});
     code += Do(Call("fx_set_single_layer", {Fx(), Bool(true)}));
@@ -116,8 +123,24 @@ std::string ControllerCreate()
     code += Print("fx tint", {Call("string", {Call("fx_get_parameter", {Fx(), Str("u_tint")})})});
     code += Do(Call("fx_set_parameter", {Fx(), Str("nope"), Int(5)}));
     code += Print("fx nope", {Call("fx_get_parameter", {Fx(), Str("nope")})});
+    // A member of the host that is no parameter stays as it was.
+    code += Do(Call("fx_set_parameter", {Fx(), Str("qnAffectsSingleLayerOnly"), Int(0)}));
+    code += Print("fx single", {Call("fx_get_single_layer", {Fx()})});
+    code += Store("params", Call("fx_get_parameters", {Fx()}));
+    code += Print("fx params", {Call("instanceof", {Global("params")}), Call("variable_struct_names_count", {Global("params")})});
+    code += Global("params").code + Int(7).code + "pop.v.v $u_tint$ {imm=-9 noindex}\n";
+    code += Global("params").code + Int(8).code + "pop.v.v $stranger$ {imm=-9 noindex}\n";
+    code += Do(Call("fx_set_parameters", {Fx(), Global("params")}));
+    code += Print("fx set", {Call("fx_get_parameter", {Fx(), Str("u_tint")}), Call("fx_get_parameter", {Fx(), Str("stranger")})});
     code += Print("fx names", {Call("string", {Call("fx_get_parameter_names", {Fx()})})});
     code += Print("fx missing", {Call("fx_create", {Str("missing")})});
+    // A definition from the info string of a global: the shader of its name.
+    const Expr level = Call("@@NewObject@@", {Str("name"), Str("u_level"), Str("type"), Str("float"), Str("elements"), Int(1), Str("default"), Real(0.25)});
+    code += Store("glow_info", Call("json_stringify", {Call("@@NewObject@@", {Str("type"), Str("filter"), Str("name"), Str("tinter"),
+                                                                              Str("parameters"), Array({level})})}));
+    code += Store("glow", Call("fx_create", {Str("glow")}));
+    code += Print("fx glow", {Call("fx_get_name", {Global("glow")}), Call("fx_get_parameter", {Global("glow"), Str("u_level")})});
+    code += Store("bad_info", Str("not json"));
     code += Store("probe", Call("fx_create", {Str("effect_probe")}));
     code += Print("fx probe", {Call("fx_get_name", {Global("probe")})});
     code += Print("fx layer", {Call("fx_get_name", {Call("layer_get_fx", {Str("Sprites")})}),
@@ -126,6 +149,8 @@ std::string ControllerCreate()
     code += Do(Call("layer_set_fx", {Str("Extra"), Call("layer_get_fx", {Str("Probe")})}));
     code = PrintCaughtMessage(code, Do(Call("layer_clear_fx", {})), "err clear", "end0");
     code = PrintCaughtMessage(code, Do(Call("fx_get_name", {Int(5)})), "err name", "end1");
+    code = PrintCaughtMessage(code, Do(Call("fx_set_parameters", {Fx(), Int(5)})), "err params", "end2");
+    code = PrintCaughtMessage(code, Do(Call("fx_create", {Str("bad")})), "err info", "end3");
     return code + Store("n", Int(0)) + "exit.i\n";
 }
 
@@ -147,7 +172,7 @@ std::string ControllerStep()
 
 std::vector<std::string> Codes()
 {
-    std::vector<std::string> codes(8);
+    std::vector<std::string> codes(9);
     codes[kCreate] = ControllerCreate();
     codes[kStep] = ControllerStep();
     codes[kProbe] = ProbeConstructor();
@@ -156,6 +181,7 @@ std::vector<std::string> Codes()
     codes[kHookRoomEnd] = Print("hook room_end", {}) + "exit.i\n";
     codes[kHookLayerBegin] = Print("hook layer_begin", {EventVariable("event_type"), EventVariable("event_number")}) + "exit.i\n";
     codes[kHookLayerEnd] = Print("hook layer_end", {EventVariable("event_type"), EventVariable("event_number")}) + "exit.i\n";
+    codes[kNothing] = "exit.i\n";
     return codes;
 }
 
@@ -177,10 +203,12 @@ std::vector<datafile::LayerRecord> FirstRoomLayers()
     block.sprite = 0;
     block.x = block.y = 4;
     sprites.sprites = {block};
+    // Green (0xAABBGGRR) over the definition's red default.
+    sprites.params = {{1, "u_tint", "#FF00FF00"}};
     datafile::LayerRecord extra = datafile::LayerOf("Extra", 3, 2, 60);
     extra.effectEnabled = true;
     datafile::LayerRecord probe = EffectLayer("Probe", 4, 2, 50, "effect_probe");
-    probe.instances = {100001};
+    probe.instances = {100001, 100002, 100003};
     return {back, sprites, extra, probe, EffectLayer("Fx", 5, 6, 0, "invert")};
 }
 
@@ -193,9 +221,11 @@ void WriteGame(const std::string& path)
     general.roomOrder = {0, 1};
     AddMinimalGame(file, general);
     AddSprites(file);
-    datafile::Shaders_AddChunk(file, {Filter("tint_shader", kTintText), Filter("invert_shader", kInvertText)});
-    datafile::Effects_AddChunk(file, {{false, "tint", R"({"type": "filter", "name": "tint", "parameters": [)"
-                                                      R"({"name": "u_tint", "type": "float", "elements": 4, "defaults": [0, 1, 0, 1]}, 3]})"},
+    datafile::Shaders_AddChunk(file, {Filter("tinter_shader", kTintText), Filter("invert_shader", kInvertText)});
+    // Registered as "tint", the filter is named "tinter" and uses its shader.
+    datafile::Effects_AddChunk(file, {{false, "tint", R"({"type": "filter", "name": "tinter", "parameters": [)"
+                                                      R"({"name": "u_tint", "type": "float", "elements": 4, "defaults": [1, 0, 0, 1]}, 3,)"
+                                                      R"({"name": "u_mask", "type": "sampler", "elements": 1, "default": "spr_block"}]})"},
                                       {true, "", ""},
                                       {false, "broken", "{\"type\": "}});
     datafile::Chunk& scripts = file.Add("SCPT").U32(uint32_t(std::size(kScripts)));
@@ -210,13 +240,18 @@ void WriteGame(const std::string& path)
     controller.name = "ctl";
     controller.persistent = true;
     controller.events = {{0, 0, kCreate}, {3, 0, kStep}};
-    datafile::Objects_AddChunk(file, {controller}, 17);
+    // Two instances with Draw Begin and Draw End events: those passes walk
+    // every layer.
+    datafile::ObjectRecord pass;
+    pass.name = "obj_pass";
+    pass.events = {{8, 72, kNothing}, {8, 73, kNothing}};
+    datafile::Objects_AddChunk(file, {controller, pass}, 17);
     datafile::RoomRecord first;
     first.width = kWidth;
     first.height = kHeight;
     first.layerList = true;
     first.layers = FirstRoomLayers();
-    first.instances = {PlacedInstance(0, 100001, 0, 0)};
+    first.instances = {PlacedInstance(0, 100001, 0, 0), PlacedInstance(1, 100002, 0, 0), PlacedInstance(1, 100003, 0, 0)};
     datafile::RoomRecord second = first;
     second.name = "room1";
     second.layers = {EffectLayer("Probe", 1, 2, 0, "effect_probe")};
@@ -238,7 +273,8 @@ protected:
 };
 
 // The tinted block lies over the blue, then everything is inverted: yellow
-// where blue was, magenta where the green block was.
+// where blue was, magenta where the green block was. Neither filter acts in
+// the Draw Begin and Draw End passes (a second inversion would undo it).
 TEST_F(EffectsProgram, TheSingleLayerTintAndTheWholeTargetInversionShowInTheScreen)
 {
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -253,34 +289,48 @@ TEST_F(EffectsProgram, TheFxBuiltInsAnswerAndRaiseTheirErrors)
 {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {
-                                             "Malformed parameter in filter/effect tint",
+                                             "Malformed parameter in filter/effect tinter",
                                              "JSON parse error in filter/effect definition \"broken\"",
-                                             "fx name tint",
+                                             "fx mask 0",
+                                             "fx name tinter",
                                              "fx single 0",
                                              "fx single 1",
-                                             "fx default [ 0,1,0,1 ]",
+                                             "fx default [ 1,0,0,1 ]",
                                              "fx tint [ 1,2,3,4 ]",
                                              "fx nope -1",
-                                             "fx names [ \"u_tint\" ]",
+                                             "fx single 1",
+                                             "fx params [[EffectParameterObject]] 2",
+                                             "fx set 7 -1",
+                                             "fx names [ \"u_tint\",\"u_mask\" ]",
                                              "fx missing -1",
+                                             "Info string found for filter/effect \"glow\":",
+                                             "fx glow tinter 0.25",
                                              "hook construct",
                                              "fx probe effect_probe",
-                                             "fx layer tint 1 0",
+                                             "fx layer tinter 1 0",
                                              "err clear layer_get_fx() - wrong number of arguments",
                                              "err name fx_get_name() - parameter should be an FX object",
+                                             "err params fx_set_parameters() - second parameter should be a parameter struct",
+                                             "Info string found for filter/effect \"bad\":",
+                                             "not json",
+                                             "err info JSON parse error",
                                          }));
 }
 
 // Hooks: "step" once a step although two layers hold the probe; the layer
-// hooks in the plain draw; room end before room 1 starts; switched off in
+// hooks in each pass that walks the layers, with its event (Draw Begin,
+// Draw, Draw End in room 0, the Draw alone in room 1, where no instance
+// has the other events); room end before room 1 starts; switched off in
 // a step, the effect still draws in that step's frame and not after it,
 // yet it still hears the room end at the game's end.
 TEST_F(EffectsProgram, HooksRunOncePerStepAroundEachLayerAndAcrossTheRoomChange)
 {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> hooks = LinesStartingWith(run.output, {"hook ", "disable"});
-    const std::vector<std::string> frame = {"hook step", "hook layer_begin 8 0", "hook layer_end 8 0", "hook layer_begin 8 0",
-                                            "hook layer_end 8 0"};
+    std::vector<std::string> frame = {"hook step"};
+    for (const char* pass : {"8 72", "8 0", "8 73"}) {
+        for (int layer = 0; layer < 2; ++layer) frame.insert(frame.end(), {std::string("hook layer_begin ") + pass, std::string("hook layer_end ") + pass});
+    }
     // The two rooms' probes made at the start of play and the controller's
     // own; after the controller's create, the room start once for each of
     // the two layers holding the probe; two drawn frames, then the step of
@@ -294,6 +344,48 @@ TEST_F(EffectsProgram, HooksRunOncePerStepAroundEachLayerAndAcrossTheRoomChange)
     EXPECT_EQ(rest, (std::vector<std::string>{"hook room_start", "hook step", "hook layer_begin 8 0", "hook layer_end 8 0", "hook step", "disable",
                                               "hook layer_begin 8 0", "hook layer_end 8 0", "hook room_end"}))
         << run.output;
+}
+
+// A damaged definitions chunk fails the load with a line naming it.
+TEST(EffectsDamagedData, ACountOffsetOrTextOutsideTheFileFailsTheLoad)
+{
+    constexpr uint32_t kFar = 0x7FFFFFF0u;
+    using Fill = void (*)(datafile::DataFile&, datafile::Chunk&);
+    const struct {
+        const char* title;
+        Fill fill;
+        const char* line;
+    } kCases[] = {
+        {"no count", [](datafile::DataFile&, datafile::Chunk& c) { c.U32(1); }, "FEDS: the chunk of 4 bytes holds no record count"},
+        {"more records than offsets", [](datafile::DataFile&, datafile::Chunk& c) { c.U32(1).U32(3).U32(0); },
+         "FEDS: 3 definitions do not fit the chunk of 12 bytes"},
+        {"a record past the end", [](datafile::DataFile&, datafile::Chunk& c) { c.U32(1).U32(1).U32(kFar); },
+         "FEDS: a definition record lies outside the data file"},
+        {"a name past the end",
+         [](datafile::DataFile& f, datafile::Chunk& c) {
+             const datafile::Label record = f.NewLabel();
+             c.U32(1).U32(1).Offset(record).Mark(record).U32(kFar).String("{}");
+         },
+         "FEDS: a definition's name lies outside the data file"},
+        {"a text past the end",
+         [](datafile::DataFile& f, datafile::Chunk& c) {
+             const datafile::Label record = f.NewLabel();
+             c.U32(1).U32(1).Offset(record).Mark(record).String("fx").U32(kFar);
+         },
+         "FEDS: a definition's text lies outside the data file"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        TempFolder folder;
+        datafile::DataFile file;
+        AddOneRoomGame(file, kWidth, kHeight);
+        c.fill(file, file.Add("FEDS"));
+        datafile::Rooms_AddChunk(file, {datafile::RoomRecord{}});
+        file.WriteTo(folder.File("game.win"));
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless"});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", c.line})) << run.output;
+    }
 }
 
 } // namespace effects_programs
