@@ -154,6 +154,8 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "call" && line.words.size() >= 2) CallFunction(self, line);
         else if (line.command == "count") Count(self, s_frame, line);
         else if (line.command == "playing") Playing(self, s_frame, line);
+        else if (line.command == "create" && line.words.size() == 3)
+            CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0])});
         else if (line.command == "shot" && line.words.size() == 1) CallNamed(self, "screen_save", {Word(line.words[0])});
         else if (line.command == "end") CallNamed(self, "game_end", {});
     }

@@ -10,6 +10,7 @@
 //   set <target> <variable> <value> a number, or else a text
 //   call <target> <method> <number>...  the target's method, else the game's
 //                                   script of that name, with the target as self
+//   create <object> <x> <y>         on the "Instances" layer
 //   count <object>...               "probe <frame> count <object>=<n> ..."
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   shot <file>                     screen_save
