@@ -1,5 +1,8 @@
 #include "wendrakeprobe/WendrakeProbe.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -244,14 +247,20 @@ WendrakeModule MakeProbeModule()
     const WendrakeModule& game = Wendrake_GetModule();
     static std::vector<CompiledFunctionEntry> s_functions(game.functions, game.functions + game.functionCount);
     for (int32_t i = 0; i < kProbeCodeCount; ++i) s_functions.push_back({kProbeCodeNames[i], kProbeCode[i], nullptr});
-    static std::vector<NameSlotRecord*> s_variables;
-    for (NameSlotRecord** r = game.variables; *r != nullptr; ++r) s_variables.push_back(*r);
-    for (NameSlotRecord* r : {&s_camId, &s_poiZoom, &s_runZoom, &s_hits, &s_viewCamera}) s_variables.push_back(r);
+    // The stand-ins' own variables are instance variables like the game's:
+    // they join its sorted names, ahead of the engine's.
+    static std::vector<NameSlotRecord*> s_variables(game.variables, game.variables + game.instanceVariableCount);
+    for (NameSlotRecord* r : {&s_camId, &s_poiZoom, &s_runZoom, &s_hits}) s_variables.push_back(r);
+    std::sort(s_variables.begin(), s_variables.end(), [](const NameSlotRecord* a, const NameSlotRecord* b) { return strcasecmp(a->name, b->name) < 0; });
+    const int32_t instanceCount = int32_t(s_variables.size());
+    for (NameSlotRecord** r = game.variables + game.instanceVariableCount; *r != nullptr; ++r) s_variables.push_back(*r);
+    s_variables.push_back(&s_viewCamera);
     s_variables.push_back(nullptr);
     WendrakeModule probe = game;
     probe.functions = s_functions.data();
     probe.functionCount = int32_t(s_functions.size());
     probe.variables = s_variables.data();
+    probe.instanceVariableCount = instanceCount;
     return probe;
 }
 
