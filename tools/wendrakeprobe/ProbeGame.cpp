@@ -10,6 +10,7 @@
 #include "datafile/Code.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
+#include "datafile/Particles.h"
 #include "datafile/Sprites.h"
 #include "datafile/Textures.h"
 #include "game/Wendrake_Assets.h"
@@ -145,6 +146,14 @@ void WriteAssets(datafile::DataFile& file)
         sounds.push_back(sound);
         images.push_back(wav);
     }
+    // Particle systems 1 (footstep dust) and 2 (dash hits): a burst of three.
+    datafile::EmitterRecord burst;
+    burst.number = 3;
+    burst.lifeMin = burst.lifeMax = 10;
+    datafile::ParticleEmitters_AddChunk(file, {burst});
+    datafile::ParticleSystemRecord system;
+    system.emitters = {0};
+    datafile::ParticleSystems_AddChunk(file, {system, system, system});
     datafile::Sounds_AddChunk(file, sounds);
     datafile::AudioGroups_AddChunk(file, {datafile::AudioGroupRecord{}});
     datafile::AudioData_AddChunk(file, images);

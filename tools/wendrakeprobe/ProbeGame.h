@@ -2,7 +2,8 @@
 // and scripts (the struct literals as constructors), its script-file bodies
 // as the global scripts, placeholder assets at every index the game names
 // (16 x 32 sprites of four frames, the platform 64 x 16, half-second silent
-// sounds, a 16 x 16 tile set whose tile 1 is solid), the game's objects with
+// sounds, particle systems 0 to 2 of one burst each, a 16 x 16 tile set
+// whose tile 1 is solid), the game's objects with
 // stand-ins where the real ones are not built, and the rooms given.
 #pragma once
 
