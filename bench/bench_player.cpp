@@ -9,8 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "code/CompiledModule.h"
 #include "code/Code_VariableAccess.h"
 #include "game/Wendrake_Assets.h"
+#include "game/Wendrake_Code.h"
 #include "game/Wendrake_Scripts.h"
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
@@ -55,8 +57,9 @@ void BM_PlayerStep(benchmark::State& state)
     Console_SetStdoutEnabled(false);
     g_Headless = true;
     g_NoErrors = true;
-    Runner_SetCompiledModuleFill(&WendrakeProbe_FillModule);
     Run_Init();
+    // As the program's load does, before the pre-pass reads the data.
+    CompiledModule_Load(&WendrakeProbe_FillModule);
     const std::vector<uint8_t> image = PlayerRoomGame();
     g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(image.size()));
     std::memcpy(g_pGameFileBuffer, image.data(), image.size());
@@ -66,11 +69,14 @@ void BM_PlayerStep(benchmark::State& state)
     if (player == nullptr) {
         state.SkipWithError("no player in the room");
     } else {
+        const double before = wendrake::Real(player, wendrake::var::state_timer);
         for (auto _ : state) wendrake::Player_Step(player, player);
         state.SetItemsProcessed(state.iterations());
+        // Each whole step ends in the state step, which counts the state's steps.
+        if (wendrake::Real(player, wendrake::var::state_timer) - before != double(state.iterations()))
+            state.SkipWithError("the player's step did not reach its state step");
     }
     Run_Shutdown();
-    Runner_SetCompiledModuleFill(nullptr);
     Console_SetStdoutEnabled(true);
 }
 BENCHMARK(BM_PlayerStep)->Unit(benchmark::kMicrosecond);

@@ -40,7 +40,9 @@ TEST_P(StateProbe, LeavesTheVariablesTheRulesGive)
     const ProbeOutcome run = Play({RoomWithPlayer(row.cursed)}, plan + "1 end\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.At(1, "49"), row.expected);
-    if (row.counted != nullptr) EXPECT_EQ(run.At(1, "count"), row.count);
+    if (row.counted != nullptr) {
+        EXPECT_EQ(run.At(1, "count"), row.count);
+    }
 }
 
 std::string Set(const std::string& variable, const std::string& value) { return "1 set 49 " + variable + " " + value + "\n"; }
