@@ -138,4 +138,12 @@ void PlayOneOf(CInstance* self, CInstance* other, const int32_t* sounds, int32_t
     Call(self, other, fn::audio_play_sound, {sound, 1, false, GetGlobal(var::master_volume), 0, pitch});
 }
 
+void ForgetGlobalList(const NameSlotRecord& global, CInstance* self, CInstance* other)
+{
+    const Value list = GetGlobal(global);
+    if (list.IsUndefined()) return;
+    Call(self, other, fn::ds_list_destroy, {list});
+    SetGlobal(global, Value());
+}
+
 } // namespace wendrake

@@ -123,6 +123,10 @@ template <class Body> void With(CInstance*& self, CInstance*& other, const Value
 void PlayOneOf(CInstance* self, CInstance* other, const int32_t* sounds, int32_t count);
 template <size_t N> void PlayOneOf(CInstance* self, CInstance* other, const int32_t (&sounds)[N]) { PlayOneOf(self, other, sounds, int32_t(N)); }
 
+// global.<list>: destroys the list it holds and leaves it undefined;
+// nothing when it holds none.
+void ForgetGlobalList(const NameSlotRecord& global, CInstance* self, CInstance* other);
+
 // The instance queries' answer for "nothing found".
 inline constexpr double kNoone = -4;
 inline bool IsNoone(const Value& found) { return Equal(found.Real(), kNoone); }

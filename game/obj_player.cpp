@@ -46,14 +46,6 @@ void MoveCameraTo(CInstance* self, CInstance* other, const Value& x, const Value
     SetOn(camera, var::y, y);
 }
 
-void ForgetList(const NameSlotRecord& global, CInstance* self, CInstance* other)
-{
-    const Value list = GetGlobal(global);
-    if (list.IsUndefined()) return;
-    Call(self, other, fn::ds_list_destroy, {list});
-    SetGlobal(global, Value());
-}
-
 // Step items 12 to 18: every hazard through the damage method, in order.
 void TakeHazards(CInstance* self, CInstance* other, StackFrameGuard& frame)
 {
@@ -327,8 +319,8 @@ RValue* Player_GetDamage(CInstance* self, CInstance* other, RValue& result, int3
     SetGlobal(var::checkpoint_room, -4);
     SetGlobal(var::checkpoint_x, 0);
     SetGlobal(var::checkpoint_y, 0);
-    ForgetList(var::checkpoint_living_enemies, self, other);
-    ForgetList(var::checkpoint_living_destructibles, self, other);
+    ForgetGlobalList(var::checkpoint_living_enemies, self, other);
+    ForgetGlobalList(var::checkpoint_living_destructibles, self, other);
     CallScript(RoomGotoTransition, self, other, {GetBuiltin(self, var::room), str::shatter, 120, Value()});
     return &result;
 }

@@ -9,14 +9,6 @@ namespace wendrake {
 
 namespace {
 
-void DestroyList(const NameSlotRecord& global, CInstance* self, CInstance* other)
-{
-    const Value list = GetGlobal(global);
-    if (list.IsUndefined()) return;
-    Call(self, other, fn::ds_list_destroy, {list});
-    SetGlobal(global, Value());
-}
-
 void RestoreEnemies(CInstance* self, CInstance* other, const Value& list)
 {
     With(self, other, Value(obj::enemy_parent), [&] { Call(self, other, fn::instance_destroy); });
@@ -65,8 +57,8 @@ RValue* PlayerRespawn(CInstance* self, CInstance* other, RValue& result, int32_t
         return &result;
     }
     frame.Line(20);
-    DestroyList(var::checkpoint_living_enemies, self, other);
-    DestroyList(var::checkpoint_living_destructibles, self, other);
+    ForgetGlobalList(var::checkpoint_living_enemies, self, other);
+    ForgetGlobalList(var::checkpoint_living_destructibles, self, other);
     SetGlobal(var::checkpoint_room, -4);
     CallScript(RoomGotoTransition, self, other, {GetBuiltin(self, var::room), str::shatter, 120, Value()});
     return &result;

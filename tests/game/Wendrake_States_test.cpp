@@ -30,6 +30,8 @@ struct Row {
     const char* count = nullptr;
 };
 
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
 class StateProbe : public ProbeGameRun, public testing::TestWithParam<Row> {};
 
 TEST_P(StateProbe, LeavesTheVariablesTheRulesGive)

@@ -100,17 +100,33 @@ TEST_F(WorldProbe, EnemyContactHurtsOnlyFromOrdinaryEnemies)
     }
 }
 
-// The P key on a player made uncursed builds the pool, so its next jump
-// places a spike instead of calling a method it lacks.
-TEST_F(WorldProbe, TheCursedKeyOnAnUncursedPlayerBuildsThePoolItsJumpsUse)
+// The P key on a player made uncursed builds the pool, so its cursed jumps
+// place spikes instead of calling a method it lacks. The key acts after the
+// state step: a jump of the same step is still uncursed and places none.
+TEST_F(WorldProbe, TheCursedKeyOnAnUncursedPlayerBuildsThePoolItsNextJumpsUse)
 {
+    std::vector<PlaybackFrame> input(70);
+    input[1].held = {kKeyP, kKeySpace};
+    input[69].held = {kKeySpace};
     const ProbeOutcome run = Play({RoomWithPlayer(ProbeCodeIndex(wendrakeprobe::kUncursed))},
-                                  "2 print 49 is_cursed\n2 count 13\n4 print 49 state spike_pool_index\n4 end\n",
-                                  {{}, {{kKeyP}}, {}, {{kKeySpace}}});
+                                  "2 print 49 state is_cursed spike_pool_index\n2 count 13\n70 print 49 state spike_pool_index\n70 end\n", input);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.At(2, "49"), "is_cursed=1");
+    EXPECT_EQ(run.At(2, "49"), "state=JUMP is_cursed=1 spike_pool_index=0");
     EXPECT_EQ(run.At(2, "count"), "13=10");
-    EXPECT_EQ(run.At(4, "49"), "state=JUMP spike_pool_index=1");
+    EXPECT_EQ(run.At(70, "49"), "state=JUMP spike_pool_index=1");
+}
+
+// While recording, each unfrozen step adds one sample of the player.
+TEST_F(WorldProbe, RecordingAddsOneSamplePerStep)
+{
+    const ProbeOutcome run = Play({RoomWithPlayer()}, "1 set 49 record_movement 1\n3 print 49 movement_history\n3 end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string history = run.At(3, "49");
+    size_t samples = 0;
+    for (size_t at = history.find("sprite : "); at != std::string::npos; at = history.find("sprite : ", at + 1)) ++samples;
+    EXPECT_EQ(samples, 2u) << history;
+    EXPECT_NE(history.find("x : 64"), std::string::npos) << history;
+    EXPECT_NE(history.find("xscale : 1"), std::string::npos) << history;
 }
 
 TEST_F(WorldProbe, ACursedJumpWithAPoolThatIsNoArrayEndsTheGame)
