@@ -215,7 +215,10 @@ void Player_Step(CInstance* self, CInstance* other)
     if (Truth(self, var::key_dash)) {
         double dx = int32_t(right) - int32_t(left), dy = int32_t(down) - int32_t(up);
         if (dx == 0 && dy == 0) dx = Real(self, var::facing);
-        else if (dx != 0 && dy != 0) dx *= kDiagonal, dy *= kDiagonal;
+        else if (dx != 0 && dy != 0) {
+            dx *= kDiagonal;
+            dy *= kDiagonal;
+        }
         Set(self, var::dash_dir_x, dx);
         Set(self, var::dash_dir_y, dy);
     }

@@ -113,10 +113,16 @@ TEST(StateProbeMelee, AnAttackHurtsTheEnemyInItsBoxOnce)
         room.instances.push_back(Placed(wendrakeprobe::standin::kEnemy, 100002, c.enemyX, 270));
         const std::string facing = std::to_string(c.facing);
         const ProbeOutcome run = probe.Play({room}, Set("state", "ATTACK") + Set("facing", facing) + Set("image_index", "2") + StateStep(1) +
-                                                        Set("image_index", "3") + StateStep(1) + "1 print 27 hits\n1 print 49 has_hit_enemy\n1 end\n");
+                                                        Set("image_index", "3") + StateStep(1) + "1 print 27 hits\n1 print 49 has_hit_enemy\n"
+                                                        "1 builtin ds_exists 0 2\n2 builtin ds_list_create\n3 builtin ds_exists 0 2\n3 end\n");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.At(1, "27"), c.hits) << c.facing << " " << c.enemyX;
         EXPECT_EQ(run.At(1, "49"), std::string("has_hit_enemy=") + (c.hits[5] == '1' ? "1" : "0")) << c.facing << " " << c.enemyX;
+        // The hit tests' lists (the game's first, index 0) are gone on both
+        // paths: the next list takes index 0 again, and lives.
+        EXPECT_EQ(run.At(1, "builtin"), "ds_exists=0") << c.facing << " " << c.enemyX;
+        EXPECT_EQ(run.At(2, "builtin"), "ds_list_create=ref ds_list 0") << c.facing << " " << c.enemyX;
+        EXPECT_EQ(run.At(3, "builtin"), "ds_exists=1") << c.facing << " " << c.enemyX;
     }
 }
 

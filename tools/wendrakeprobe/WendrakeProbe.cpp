@@ -135,6 +135,18 @@ void Count(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
+// A built-in by name with number or text arguments, and what it gives.
+void CallBuiltin(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    std::vector<Value> args;
+    for (size_t i = 1; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
+    std::vector<RValue*> argv;
+    for (Value& arg : args) argv.push_back(&arg.v);
+    Value result;
+    CallBuiltinByIndex(self, self, result.v, int32_t(argv.size()), Function_Find(line.words[0].c_str()), argv.data());
+    g_OutputConsole.Output("probe %d builtin %s=%s\n", frame, line.words[0].c_str(), Text(self, result).c_str());
+}
+
 // The sounds of the list that are playing now.
 void Playing(CInstance* self, int32_t frame, const PlanLine& line)
 {
@@ -157,6 +169,7 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "call" && line.words.size() >= 2) CallFunction(self, line);
         else if (line.command == "count") Count(self, s_frame, line);
         else if (line.command == "playing") Playing(self, s_frame, line);
+        else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
         else if (line.command == "create" && line.words.size() == 3)
             CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0])});
         else if (line.command == "shot" && line.words.size() == 1) CallNamed(self, "screen_save", {Word(line.words[0])});

@@ -12,6 +12,7 @@
 //                                   script of that name, with the target as self
 //   create <object> <x> <y>         on the "Instances" layer
 //   count <object>...               "probe <frame> count <object>=<n> ..."
+//   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   shot <file>                     screen_save
 //   end                             game_end
