@@ -13,6 +13,7 @@
 #include "code/Code_Error.h"
 #include "debug/Debug_Main.h"
 #include "particle/Particle_Main.h"
+#include "particle/Particle_Maths.h"
 #include "platform/Console.h"
 #include "run/Run_Globals.h"
 #include "run/Run_Main.h"
@@ -104,6 +105,30 @@ void UpdateColour(CParticle* p)
     }
 }
 
+// The colour a merge over the life gave last and what it was made from:
+// particles born together share their age, life and colours, so that one
+// merge serves them all.
+struct MergeMemo {
+    int32_t mode = -1, age = 0, life = 0;
+    uint32_t colour1 = 0, colour2 = 0, colour3 = 0;
+    uint32_t colour = 0;
+};
+
+void UpdateColour(CParticle* p, MergeMemo& memo)
+{
+    if ((p->color_mode != 1 && p->color_mode != 2) || p->age <= 0 || p->life <= 0) {
+        UpdateColour(p);
+        return;
+    }
+    if (memo.mode == p->color_mode && memo.age == p->age && memo.life == p->life && memo.colour1 == p->color1 &&
+        memo.colour2 == p->color2 && memo.colour3 == p->color3) {
+        p->color = memo.colour;
+        return;
+    }
+    UpdateColour(p);
+    memo = {p->color_mode, p->age, p->life, p->color1, p->color2, p->color3, p->color};
+}
+
 // The type a run of particles has, looked up once per run.
 struct TypeCache {
     int32_t index = -2;
@@ -178,12 +203,13 @@ float NotNegative(float v) { return v >= 0 ? v : 0.0f; }
 // where that is v + 0 (which turns -0 into 0 as the subtraction does).
 float WrapDegrees(float v) { return v >= 0 && v < 360 ? v + 0.0f : v - 360 * std::floor(v / 360); }
 
-// The gravity's pull on a particle moving at (vx, vy): its new heading and
-// speed. A velocity of zero keeps the direction.
-void Pull(CParticle* p, float vx, float vy)
+// The gravity's pull on a particle moving at (vx, vy), `atan` being
+// atan2(vy, vx): its new heading and speed. A velocity of zero keeps the
+// direction.
+void Pull(CParticle* p, float vx, float vy, float atan)
 {
     if (vx != 0) {
-        const float heading = std::atan2(vy, vx) * 180.0f / kPi;
+        const float heading = atan * 180.0f / kPi;
         p->direction = heading > 0 ? 360 - heading : -heading;
     } else if (vy > 0) {
         p->direction = 270;
@@ -194,9 +220,19 @@ void Pull(CParticle* p, float vx, float vy)
     p->speed = std::sqrt(vx * vx + vy * vy);
 }
 
+// The lanes of the batch maths: a run's count rounded up to whole groups,
+// the lanes past the run given harmless values.
+int32_t Lanes(int32_t n) { return (n + 3) & ~3; }
+
+void Pad(float* lanes, int32_t n, float value)
+{
+    for (int32_t k = n; k < Lanes(n); ++k) lanes[k] = value;
+}
+
 // Movement of a run of at most kBatch particles: speed, direction and
 // angle increments, gravity, then the step along the wiggled direction and
-// speed (which are not kept).
+// speed (which are not kept). The sines, cosines and arctangents of the
+// run are worked out together, between the passes that need them.
 void Move(CParticle* const* run, int32_t n, const MoveLook& look)
 {
     // Copies, which the stores to the particles cannot alias, so that their
@@ -204,7 +240,8 @@ void Move(CParticle* const* run, int32_t n, const MoveLook& look)
     const CParticleType t = *look.type;
     const float gravityX = look.gravityX, gravityY = look.gravityY;
     const bool gravity = t.grav_amount != 0;
-    float vx[kBatch], vy[kBatch];
+    // (Zeroed, which tells the compiler that the lanes past a run are set.)
+    float radians[kBatch] = {}, sines[kBatch], cosines[kBatch];
     for (int32_t k = 0; k < n; ++k) {
         CParticle* p = run[k];
         p->xprevious = p->x;
@@ -213,22 +250,35 @@ void Move(CParticle* const* run, int32_t n, const MoveLook& look)
         if (p->speed < 0) p->speed = 0;
         p->direction += t.dir_incr;
         p->angle += t.ang_incr;
-        if (!gravity) continue;
-        const float d = p->direction * kToRadians;
-        vx[k] = std::cos(d) * p->speed + gravityX;
-        vy[k] = -std::sin(d) * p->speed - gravityY;
+        radians[k] = p->direction * kToRadians;
     }
     if (gravity) {
-        for (int32_t k = 0; k < n; ++k) Pull(run[k], vx[k], vy[k]);
+        float vx[kBatch] = {}, vy[kBatch] = {}, atans[kBatch];
+        Pad(radians, n, 0);
+        Particle_SinCos(radians, sines, cosines, Lanes(n));
+        for (int32_t k = 0; k < n; ++k) {
+            vx[k] = cosines[k] * run[k]->speed + gravityX;
+            vy[k] = -sines[k] * run[k]->speed - gravityY;
+        }
+        Pad(vx, n, 1);
+        Pad(vy, n, 0);
+        Particle_Atan2(vy, vx, atans, Lanes(n));
+        for (int32_t k = 0; k < n; ++k) Pull(run[k], vx[k], vy[k], atans[k]);
     }
+    float speeds[kBatch];
     for (int32_t k = 0; k < n; ++k) {
-        CParticle* p = run[k];
+        const CParticle* p = run[k];
         const float wd = Particle_Wiggle<24>(uint32_t(p->age) + 3 * uint32_t(p->seed));
         const float ws = Particle_Wiggle<20>(uint32_t(p->age) + 4 * uint32_t(p->seed));
-        const float direction = (p->direction + wd * t.dir_wiggle) * kToRadians;
-        const float speed = p->speed + ws * t.speed_wiggle;
-        p->x += std::cos(direction) * speed;
-        p->y -= std::sin(direction) * speed;
+        radians[k] = (p->direction + wd * t.dir_wiggle) * kToRadians;
+        speeds[k] = p->speed + ws * t.speed_wiggle;
+    }
+    Pad(radians, n, 0);
+    Particle_SinCos(radians, sines, cosines, Lanes(n));
+    for (int32_t k = 0; k < n; ++k) {
+        CParticle* p = run[k];
+        p->x += cosines[k] * speeds[k];
+        p->y -= sines[k] * speeds[k];
     }
 }
 
@@ -253,11 +303,12 @@ void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
 void Appear(CParticle* const* run, int32_t n, const MoveLook& look)
 {
     const CParticleType t = *look.type; // as in Move
+    MergeMemo merged;
     for (int32_t k = 0; k < n; ++k) {
         CParticle* p = run[k];
         p->xsize = NotNegative(p->xsize + t.size_xincr);
         p->ysize = NotNegative(p->ysize + t.size_yincr);
-        UpdateColour(p);
+        UpdateColour(p, merged);
         const float life = p->life <= 0 ? 1.0f : 2.0f * float(p->age) / float(p->life);
         p->alpha = life < 1 ? (1 - life) * t.alpha1 + life * t.alpha2 : (life - 1) * t.alpha3 + (2 - life) * t.alpha2;
     }
