@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kToRadians = kPi / 180.0f;
 constexpr int32_t kSlotHeadroom = 100;
 constexpr uint32_t kStartFrames = 10000;
 constexpr uint32_t kSeeds = 100000;
@@ -172,7 +170,10 @@ bool Age(CParticleSystem* system, CParticleEmitter* emitter, CParticle* p, bool 
 // Particles move and change a batch at a time: each step of the movement
 // runs over the whole batch before the next, so that the maths calls of
 // one particle need not wait for those of the one before.
-constexpr int32_t kBatch = 64;
+constexpr int32_t kBatch = kParticleLanes;
+// The ageing asks for the records a batch ahead, which arrive while this
+// batch moves.
+constexpr int32_t kFetchAhead = kBatch;
 
 // A type as the movement and appearance read it, looked up once per run of
 // particles of one type; the gravity's direction is turned into its
@@ -189,96 +190,58 @@ void LookUp(MoveLook& look, int32_t index)
     look.index = index;
     look.type = ParticleType_Get(index);
     if (look.type == nullptr) return;
-    const float g = look.type->grav_dir * kToRadians;
+    const float g = look.type->grav_dir * kParticleToRadians;
     look.gravityX = std::cos(g) * look.type->grav_amount;
     look.gravityY = std::sin(g) * look.type->grav_amount;
     const CSprite* sprite = Sprite_Get(look.type->sprite);
     look.sprite = sprite != nullptr && sprite->m_numb >= 1 ? sprite : nullptr;
 }
 
-// max(0, v) as fmax gives it: NaN gives 0, -0 stays.
-float NotNegative(float v) { return v >= 0 ? v : 0.0f; }
+// The run being moved, as arrays (the update runs on the main thread only).
+ParticleLanes s_run;
 
-// v - 360 floor(v / 360); a heading from atan2 already lies in [0, 360),
-// where that is v + 0 (which turns -0 into 0 as the subtraction does).
-float WrapDegrees(float v) { return v >= 0 && v < 360 ? v + 0.0f : v - 360 * std::floor(v / 360); }
-
-// The gravity's pull on a particle moving at (vx, vy), `atan` being
-// atan2(vy, vx): its new heading and speed. A velocity of zero keeps the
-// direction.
-void Pull(CParticle* p, float vx, float vy, float atan)
+// The lanes of a run from its particles, with the wiggles' waves at their
+// ages.
+void Gather(CParticle* const* run, int32_t n)
 {
-    if (vx != 0) {
-        const float heading = atan * 180.0f / kPi;
-        p->direction = heading > 0 ? 360 - heading : -heading;
-    } else if (vy > 0) {
-        p->direction = 270;
-    } else if (vy < 0) {
-        p->direction = 90;
+    ParticleLanes& l = s_run;
+    for (int32_t k = 0; k < n; ++k) {
+        const CParticle* p = run[k];
+        l.x[k] = p->x;
+        l.y[k] = p->y;
+        l.speed[k] = p->speed;
+        l.direction[k] = p->direction;
+        l.angle[k] = p->angle;
+        l.directionWave[k] = Particle_Wiggle<24>(uint32_t(p->age) + 3 * uint32_t(p->seed));
+        l.speedWave[k] = Particle_Wiggle<20>(uint32_t(p->age) + 4 * uint32_t(p->seed));
+        l.xsize[k] = p->xsize;
+        l.ysize[k] = p->ysize;
+        l.age[k] = float(p->age);
+        l.life[k] = float(p->life);
     }
-    p->direction = WrapDegrees(p->direction);
-    p->speed = std::sqrt(vx * vx + vy * vy);
 }
 
-// The lanes of the batch maths: a run's count rounded up to whole groups,
-// the lanes past the run given harmless values.
-int32_t Lanes(int32_t n) { return (n + 3) & ~3; }
+// v - 360 floor(v / 360), for the headings the lanes left outside [0, 360).
+float WrapDegrees(float v) { return v - 360 * std::floor(v / 360); }
 
-void Pad(float* lanes, int32_t n, float value)
+// The moved lanes back into the particles, with their colours.
+void Scatter(CParticle* const* run, int32_t n, bool gravity)
 {
-    for (int32_t k = n; k < Lanes(n); ++k) lanes[k] = value;
-}
-
-// Movement of a run of at most kBatch particles: speed, direction and
-// angle increments, gravity, then the step along the wiggled direction and
-// speed (which are not kept). The sines, cosines and arctangents of the
-// run are worked out together, between the passes that need them.
-void Move(CParticle* const* run, int32_t n, const MoveLook& look)
-{
-    // Copies, which the stores to the particles cannot alias, so that their
-    // fields stay in registers.
-    const CParticleType t = *look.type;
-    const float gravityX = look.gravityX, gravityY = look.gravityY;
-    const bool gravity = t.grav_amount != 0;
-    // (Zeroed, which tells the compiler that the lanes past a run are set.)
-    float radians[kBatch] = {}, sines[kBatch], cosines[kBatch];
+    const ParticleLanes& l = s_run;
+    MergeMemo merged;
     for (int32_t k = 0; k < n; ++k) {
         CParticle* p = run[k];
         p->xprevious = p->x;
         p->yprevious = p->y;
-        p->speed += t.speed_incr;
-        if (p->speed < 0) p->speed = 0;
-        p->direction += t.dir_incr;
-        p->angle += t.ang_incr;
-        radians[k] = p->direction * kToRadians;
-    }
-    if (gravity) {
-        float vx[kBatch] = {}, vy[kBatch] = {}, atans[kBatch];
-        Pad(radians, n, 0);
-        Particle_SinCos(radians, sines, cosines, Lanes(n));
-        for (int32_t k = 0; k < n; ++k) {
-            vx[k] = cosines[k] * run[k]->speed + gravityX;
-            vy[k] = -sines[k] * run[k]->speed - gravityY;
-        }
-        Pad(vx, n, 1);
-        Pad(vy, n, 0);
-        Particle_Atan2(vy, vx, atans, Lanes(n));
-        for (int32_t k = 0; k < n; ++k) Pull(run[k], vx[k], vy[k], atans[k]);
-    }
-    float speeds[kBatch];
-    for (int32_t k = 0; k < n; ++k) {
-        const CParticle* p = run[k];
-        const float wd = Particle_Wiggle<24>(uint32_t(p->age) + 3 * uint32_t(p->seed));
-        const float ws = Particle_Wiggle<20>(uint32_t(p->age) + 4 * uint32_t(p->seed));
-        radians[k] = (p->direction + wd * t.dir_wiggle) * kToRadians;
-        speeds[k] = p->speed + ws * t.speed_wiggle;
-    }
-    Pad(radians, n, 0);
-    Particle_SinCos(radians, sines, cosines, Lanes(n));
-    for (int32_t k = 0; k < n; ++k) {
-        CParticle* p = run[k];
-        p->x += cosines[k] * speeds[k];
-        p->y -= sines[k] * speeds[k];
+        p->x = l.x[k];
+        p->y = l.y[k];
+        p->speed = l.speed[k];
+        p->direction = gravity && l.wrap[k] != 0 ? WrapDegrees(l.direction[k]) : l.direction[k];
+        p->angle = l.angle[k];
+        p->xsize = l.xsize[k];
+        p->ysize = l.ysize[k];
+        p->alpha = l.alpha[k];
+        UpdateColour(p, merged);
     }
 }
 
@@ -299,19 +262,20 @@ void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
     }
 }
 
-// Appearance of a run: size, colour, alpha and frame.
-void Appear(CParticle* const* run, int32_t n, const MoveLook& look)
+// Movement of a run of at most kBatch particles (speed, direction and
+// angle increments, gravity, then the step along the wiggled direction and
+// speed, which are not kept) and its appearance (size, colour, alpha and
+// frame). The particles' numbers are worked out a field at a time over the
+// whole run.
+void MoveAndAppearRun(CParticle* const* run, int32_t n, const MoveLook& look)
 {
-    const CParticleType t = *look.type; // as in Move
-    MergeMemo merged;
-    for (int32_t k = 0; k < n; ++k) {
-        CParticle* p = run[k];
-        p->xsize = NotNegative(p->xsize + t.size_xincr);
-        p->ysize = NotNegative(p->ysize + t.size_yincr);
-        UpdateColour(p, merged);
-        const float life = p->life <= 0 ? 1.0f : 2.0f * float(p->age) / float(p->life);
-        p->alpha = life < 1 ? (1 - life) * t.alpha1 + life * t.alpha2 : (life - 1) * t.alpha3 + (2 - life) * t.alpha2;
-    }
+    const CParticleType& t = *look.type;
+    const ParticleMotion motion = {t.speed_incr,  t.dir_incr,    t.ang_incr,    t.grav_amount != 0, look.gravityX,
+                                   look.gravityY, t.dir_wiggle,  t.speed_wiggle, t.size_xincr,      t.size_yincr,
+                                   t.alpha1,      t.alpha2,      t.alpha3};
+    Gather(run, n);
+    Particle_MoveLanes(s_run, n, motion);
+    Scatter(run, n, motion.gravity);
     if (look.sprite == nullptr) return;
     for (int32_t k = 0; k < n; ++k) AdvanceFrame(run[k], look.type, look.sprite);
 }
@@ -326,8 +290,7 @@ void MoveAndAppear(CParticle* const* slots, int32_t first, int32_t end, MoveLook
         while (runEnd < end && slots[runEnd]->type == type) ++runEnd;
         if (type != look.index) LookUp(look, type);
         if (look.type != nullptr) {
-            Move(slots + first, runEnd - first, look);
-            Appear(slots + first, runEnd - first, look);
+            MoveAndAppearRun(slots + first, runEnd - first, look);
         }
         first = runEnd;
     }
@@ -349,7 +312,7 @@ void UpdateParticles(CParticleSystem* system, CParticleEmitter* emitter)
     for (int32_t next = 0; next < emitter->count;) {
         const int32_t batch = kept;
         for (const int32_t end = std::min(next + kBatch, emitter->count); next < end; ++next) {
-            if (next + kParticleFetchAhead < emitter->count) Particle_Prefetch(emitter->slots[size_t(next + kParticleFetchAhead)]);
+            if (next + kFetchAhead < emitter->count) Particle_Prefetch(emitter->slots[size_t(next + kFetchAhead)]);
             if (!Age(system, emitter, emitter->slots[size_t(next)], next >= bornBefore, types)) continue;
             if (kept != next) std::swap(emitter->slots[size_t(kept)], emitter->slots[size_t(next)]);
             ++kept;

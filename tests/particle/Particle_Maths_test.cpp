@@ -1,7 +1,8 @@
 // The batch sines, cosines and arctangents against the C library: every
 // lane within one unit in the last place of the double-precision result
 // rounded to float (the true value, to far better than a float's
-// precision), and the lanes the library serves exactly as it does.
+// precision), and the lanes the library serves exactly as it does; at each
+// register width the processor has, with the same bits at each.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,11 +60,47 @@ std::vector<float> Arguments()
     return x;
 }
 
-TEST(ParticleMaths, SinesAndCosinesAreWithinAUnitOfTheTrueValue)
+// The widths to try; the one in use comes back at the end.
+class ParticleMaths : public testing::Test {
+protected:
+    void TearDown() override { Particle_SetMathsLanes(m_kept); }
+    std::vector<int32_t> Widths() const
+    {
+        std::vector<int32_t> widths;
+        for (const int32_t lanes : {2, 4}) {
+            if (Particle_SetMathsLanes(lanes)) widths.push_back(lanes);
+        }
+        return widths;
+    }
+
+private:
+    int32_t m_kept = Particle_MathsLanes();
+};
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (!SameBits(a[k], b[k])) return false;
+    }
+    return a.size() == b.size();
+}
+
+TEST_F(ParticleMaths, SinesAndCosinesAreWithinAUnitOfTheTrueValue)
 {
     const std::vector<float> x = Arguments();
-    std::vector<float> s(x.size()), c(x.size());
-    Particle_SinCos(x.data(), s.data(), c.data(), int32_t(x.size()));
+    std::vector<float> s, c;
+    for (const int32_t lanes : Widths()) {
+        SCOPED_TRACE(lanes);
+        ASSERT_TRUE(Particle_SetMathsLanes(lanes));
+        std::vector<float> sines(x.size()), cosines(x.size());
+        Particle_SinCos(x.data(), sines.data(), cosines.data(), int32_t(x.size()));
+        if (!s.empty()) {
+            EXPECT_TRUE(SameBits(sines, s) && SameBits(cosines, c)) << "the widths differ";
+            continue;
+        }
+        s = sines;
+        c = cosines;
+    }
     for (size_t k = 0; k < x.size(); ++k) {
         if (!(std::fabs(x[k]) <= 524288.0f)) {
             ASSERT_TRUE(SameBits(s[k], std::sin(x[k]))) << x[k];
@@ -78,7 +115,7 @@ TEST(ParticleMaths, SinesAndCosinesAreWithinAUnitOfTheTrueValue)
     }
 }
 
-TEST(ParticleMaths, ArctangentsAreWithinAUnitOfTheTrueValue)
+TEST_F(ParticleMaths, ArctangentsAreWithinAUnitOfTheTrueValue)
 {
     std::vector<float> y, x;
     std::mt19937 random(11);
@@ -106,8 +143,15 @@ TEST(ParticleMaths, ArctangentsAreWithinAUnitOfTheTrueValue)
         y.push_back(1);
         x.push_back(2);
     }
-    std::vector<float> a(x.size());
-    Particle_Atan2(y.data(), x.data(), a.data(), int32_t(x.size()));
+    std::vector<float> a;
+    for (const int32_t lanes : Widths()) {
+        SCOPED_TRACE(lanes);
+        ASSERT_TRUE(Particle_SetMathsLanes(lanes));
+        std::vector<float> angles(x.size());
+        Particle_Atan2(y.data(), x.data(), angles.data(), int32_t(x.size()));
+        if (a.empty()) a = angles;
+        else EXPECT_TRUE(SameBits(angles, a)) << "the widths differ";
+    }
     for (size_t k = 0; k < x.size(); ++k) {
         if (x[k] == 0 || !std::isfinite(x[k]) || !std::isfinite(y[k])) {
             ASSERT_TRUE(SameBits(a[k], std::atan2(y[k], x[k]))) << y[k] << ", " << x[k];
