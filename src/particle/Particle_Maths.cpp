@@ -1,9 +1,9 @@
-// In double precision: the argument reduction and the series are exact far
-// beyond a float's 24 bits, so each result is the float nearest the true
-// value, but where the true value lies within about 10^-7 of a unit in the
-// last place of a half-way point. Four lanes a register where the processor
-// has AVX2, two (the baseline's registers) otherwise; both give the same
-// bits, since each lane's operations are the same and none is fused.
+// The arguments are reduced and the arctangent worked out in double
+// precision; the sine and cosine series run in float on the reduced
+// argument, eight lanes a register where the processor has AVX2 (four
+// doubles), half that (the baseline's registers) otherwise. Both widths
+// give the same bits, since each lane's operations are the same and none
+// is fused.
 #include "particle/Particle_Maths.h"
 
 #include <immintrin.h>
@@ -26,13 +26,14 @@ constexpr double kHalfPiLow = 6.07710050650619224932e-11;
 // Added to a double below 2^51 in magnitude, it rounds the value to a whole
 // number, which the low bits of the sum then hold.
 constexpr double kRounder = 6755399441055744.0; // 1.5 x 2^52
-// sin r = r (1 + z S(z)) (which keeps the sign of a zero) and
-// cos r = 1 - z / 2 + z^2 C(z), z = r^2, are their Taylor series to r^13
-// and r^14: the next terms are below 10^-13 on [-pi / 4, pi / 4].
+// sin r and cos r on [-pi / 4, pi / 4] in float, by the minimax
+// polynomials of the Cephes library's sinf and cosf.
+constexpr float kSin1 = -1.6666654611e-1f, kSin2 = 8.3321608736e-3f, kSin3 = -1.9515295891e-4f;
+constexpr float kCos1 = 4.166664568298827e-2f, kCos2 = -1.388731625493765e-3f, kCos3 = 2.443315711809948e-5f;
 
 // atan t for t in [0, 1] is c + atan u, c the nearest of 0, pi / 8 and
 // pi / 4 and u = (t - tan c) / (1 + t tan c), so |u| <= tan(pi / 16), where
-// the series to u^15 leaves less than 10^-13.
+// the series to u^13 leaves less than 10^-11 of the value.
 constexpr double kPiDouble = 3.14159265358979323846;
 constexpr double kTanPiOver16 = 0.19891236737965800691;
 constexpr double kTan3PiOver16 = 0.66817863791929891999;
@@ -89,10 +90,10 @@ void Particle_Atan2(const float* y, const float* x, float* angles, int32_t n)
     else two::Atan2(y, x, angles, n);
 }
 
-void Particle_MoveLanes(ParticleLanes& lanes, int32_t n, const ParticleMotion& motion)
+void Particle_MoveLanes(ParticleLanes& lanes, int32_t first, int32_t n, const ParticleMotion& motion)
 {
     // Whole registers of the wider form.
-    const int32_t rounded = (n + 7) & ~7;
-    if (s_registerLanes == 4) four::MoveLanes(lanes, rounded, motion);
-    else two::MoveLanes(lanes, rounded, motion);
+    const int32_t end = first + ((n + 7) & ~7);
+    if (s_registerLanes == 4) four::MoveLanes(lanes, first, end, motion);
+    else two::MoveLanes(lanes, first, end, motion);
 }

@@ -197,40 +197,40 @@ void LookUp(MoveLook& look, int32_t index)
     look.sprite = sprite != nullptr && sprite->m_numb >= 1 ? sprite : nullptr;
 }
 
-// The run being moved, as arrays (the update runs on the main thread only).
-ParticleLanes s_run;
+// The batch being moved, as arrays, and the type of each lane (the update
+// runs on the main thread only).
+ParticleLanes s_batch;
+int32_t s_batchTypes[kParticleLanes];
 
-// The lanes of a run from its particles, with the wiggles' waves at their
-// ages.
-void Gather(CParticle* const* run, int32_t n)
+// A particle into its lane, with the wiggles' waves at its age.
+void Gather(const CParticle* p, int32_t k)
 {
-    ParticleLanes& l = s_run;
-    for (int32_t k = 0; k < n; ++k) {
-        const CParticle* p = run[k];
-        l.x[k] = p->x;
-        l.y[k] = p->y;
-        l.speed[k] = p->speed;
-        l.direction[k] = p->direction;
-        l.angle[k] = p->angle;
-        l.directionWave[k] = Particle_Wiggle<24>(uint32_t(p->age) + 3 * uint32_t(p->seed));
-        l.speedWave[k] = Particle_Wiggle<20>(uint32_t(p->age) + 4 * uint32_t(p->seed));
-        l.xsize[k] = p->xsize;
-        l.ysize[k] = p->ysize;
-        l.age[k] = float(p->age);
-        l.life[k] = float(p->life);
-    }
+    ParticleLanes& l = s_batch;
+    s_batchTypes[k] = p->type;
+    l.x[k] = p->x;
+    l.y[k] = p->y;
+    l.speed[k] = p->speed;
+    l.direction[k] = p->direction;
+    l.angle[k] = p->angle;
+    l.directionWave[k] = Particle_Wiggle<24>(uint32_t(p->age) + 3 * uint32_t(p->seed));
+    l.speedWave[k] = Particle_Wiggle<20>(uint32_t(p->age) + 4 * uint32_t(p->seed));
+    l.xsize[k] = p->xsize;
+    l.ysize[k] = p->ysize;
+    l.age[k] = float(p->age);
+    l.life[k] = float(p->life);
 }
 
 // v - 360 floor(v / 360), for the headings the lanes left outside [0, 360).
 float WrapDegrees(float v) { return v - 360 * std::floor(v / 360); }
 
-// The moved lanes back into the particles, with their colours.
-void Scatter(CParticle* const* run, int32_t n, bool gravity)
+// The moved lanes [first, first + n) back into their particles, with
+// their colours.
+void Scatter(CParticle* const* batch, int32_t first, int32_t n, bool gravity)
 {
-    const ParticleLanes& l = s_run;
+    const ParticleLanes& l = s_batch;
     MergeMemo merged;
-    for (int32_t k = 0; k < n; ++k) {
-        CParticle* p = run[k];
+    for (int32_t k = first; k < first + n; ++k) {
+        CParticle* p = batch[k];
         p->xprevious = p->x;
         p->yprevious = p->y;
         p->x = l.x[k];
@@ -262,37 +262,35 @@ void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
     }
 }
 
-// Movement of a run of at most kBatch particles (speed, direction and
-// angle increments, gravity, then the step along the wiggled direction and
-// speed, which are not kept) and its appearance (size, colour, alpha and
-// frame). The particles' numbers are worked out a field at a time over the
-// whole run.
-void MoveAndAppearRun(CParticle* const* run, int32_t n, const MoveLook& look)
+// Movement of a run of particles of one type in lanes [first, first + n)
+// of the batch (speed, direction and angle increments, gravity, then the
+// step along the wiggled direction and speed, which are not kept) and its
+// appearance (size, colour, alpha and frame). The particles' numbers are
+// worked out a field at a time over the whole run.
+void MoveAndAppearRun(CParticle* const* batch, int32_t first, int32_t n, const MoveLook& look)
 {
     const CParticleType& t = *look.type;
     const ParticleMotion motion = {t.speed_incr,  t.dir_incr,    t.ang_incr,    t.grav_amount != 0, look.gravityX,
                                    look.gravityY, t.dir_wiggle,  t.speed_wiggle, t.size_xincr,      t.size_yincr,
                                    t.alpha1,      t.alpha2,      t.alpha3};
-    Gather(run, n);
-    Particle_MoveLanes(s_run, n, motion);
-    Scatter(run, n, motion.gravity);
+    Particle_MoveLanes(s_batch, first, n, motion);
+    Scatter(batch, first, n, motion.gravity);
     if (look.sprite == nullptr) return;
-    for (int32_t k = 0; k < n; ++k) AdvanceFrame(run[k], look.type, look.sprite);
+    for (int32_t k = first; k < first + n; ++k) AdvanceFrame(batch[k], look.type, look.sprite);
 }
 
-// Movement and appearance of the particles in slots [first, end), a run
-// of one type at a time.
-void MoveAndAppear(CParticle* const* slots, int32_t first, int32_t end, MoveLook& look)
+// Movement and appearance of the batch's n particles, a run of one type
+// at a time, from the last run (the moves of a run may overrun into the
+// lanes after it).
+void MoveAndAppear(CParticle* const* batch, int32_t n, MoveLook& look)
 {
-    while (first < end) {
-        const int32_t type = slots[first]->type;
-        int32_t runEnd = first + 1;
-        while (runEnd < end && slots[runEnd]->type == type) ++runEnd;
+    for (int32_t end = n; end > 0;) {
+        const int32_t type = s_batchTypes[end - 1];
+        int32_t first = end - 1;
+        while (first > 0 && s_batchTypes[first - 1] == type) --first;
         if (type != look.index) LookUp(look, type);
-        if (look.type != nullptr) {
-            MoveAndAppearRun(slots + first, runEnd - first, look);
-        }
-        first = runEnd;
+        if (look.type != nullptr) MoveAndAppearRun(batch, first, end - first, look);
+        end = first;
     }
 }
 
@@ -313,11 +311,13 @@ void UpdateParticles(CParticleSystem* system, CParticleEmitter* emitter)
         const int32_t batch = kept;
         for (const int32_t end = std::min(next + kBatch, emitter->count); next < end; ++next) {
             if (next + kFetchAhead < emitter->count) Particle_Prefetch(emitter->slots[size_t(next + kFetchAhead)]);
-            if (!Age(system, emitter, emitter->slots[size_t(next)], next >= bornBefore, types)) continue;
+            CParticle* p = emitter->slots[size_t(next)];
+            if (!Age(system, emitter, p, next >= bornBefore, types)) continue;
             if (kept != next) std::swap(emitter->slots[size_t(kept)], emitter->slots[size_t(next)]);
+            Gather(p, kept - batch);
             ++kept;
         }
-        MoveAndAppear(emitter->slots.data(), batch, kept, look);
+        MoveAndAppear(emitter->slots.data() + batch, kept - batch, look);
     }
     emitter->count = kept;
 }

@@ -1,8 +1,9 @@
-// The batch sines, cosines and arctangents against the C library: every
-// lane within one unit in the last place of the double-precision result
-// rounded to float (the true value, to far better than a float's
-// precision), and the lanes the library serves exactly as it does; at each
-// register width the processor has, with the same bits at each.
+// The batch sines, cosines and arctangents against the C library's double
+// results rounded to float (the true value, to far better than a float's
+// precision): sines and cosines within two units in the last place,
+// arctangents within one, and the lanes the library serves exactly as it
+// does; at each register width the processor has, with the same bits at
+// each.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,12 +34,19 @@ int64_t UnitsApart(float a, float b) { return std::llabs(Ordered(a) - Ordered(b)
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
 
-// The arguments: ranges a particle's radians take, the edges of the
+// The arguments: every 4096th float up to the fast path's limit (each
+// binade alike), ranges a particle's radians take, the edges of the
 // reduction (multiples of pi / 2, where a result is near 0), and the far
 // range the library serves.
 std::vector<float> Arguments()
 {
     std::vector<float> x;
+    for (uint32_t bits = 0; bits <= 0x49000000u; bits += 4096) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        x.push_back(f);
+        x.push_back(-f);
+    }
     std::mt19937 random(7);
     const struct {
         float low, high;
@@ -56,7 +64,7 @@ std::vector<float> Arguments()
     }
     for (const float special : {0.0f, -0.0f, 1e-45f, -1e-45f, 524288.0f, -524288.0f, std::nextafter(524288.0f, kInf), kInf, -kInf, kNaN})
         x.push_back(special);
-    while (x.size() % 4 != 0) x.push_back(1);
+    while (x.size() % 8 != 0) x.push_back(1);
     return x;
 }
 
@@ -85,7 +93,7 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size();
 }
 
-TEST_F(ParticleMaths, SinesAndCosinesAreWithinAUnitOfTheTrueValue)
+TEST_F(ParticleMaths, SinesAndCosinesAreWithinTwoUnitsOfTheTrueValue)
 {
     const std::vector<float> x = Arguments();
     std::vector<float> s, c;
@@ -108,8 +116,8 @@ TEST_F(ParticleMaths, SinesAndCosinesAreWithinAUnitOfTheTrueValue)
             continue;
         }
         const float sine = float(std::sin(double(x[k]))), cosine = float(std::cos(double(x[k])));
-        ASSERT_LE(UnitsApart(s[k], sine), 1) << "sin " << x[k];
-        ASSERT_LE(UnitsApart(c[k], cosine), 1) << "cos " << x[k];
+        ASSERT_LE(UnitsApart(s[k], sine), 2) << "sin " << x[k];
+        ASSERT_LE(UnitsApart(c[k], cosine), 2) << "cos " << x[k];
         ASSERT_EQ(std::signbit(s[k]), std::signbit(sine)) << "sin " << x[k];
         ASSERT_EQ(std::signbit(c[k]), std::signbit(cosine)) << "cos " << x[k];
     }
@@ -139,7 +147,7 @@ TEST_F(ParticleMaths, ArctangentsAreWithinAUnitOfTheTrueValue)
         y.push_back(pair[0]);
         x.push_back(pair[1]);
     }
-    while (x.size() % 4 != 0) {
+    while (x.size() % 8 != 0) {
         y.push_back(1);
         x.push_back(2);
     }
