@@ -386,16 +386,6 @@ void Asset_RefFromName(const char* name, RValue* out)
 
 void Asset_InstallNameLookup() { Asset_SetNameLookup(NameOf); }
 
-CSequence* Sequence_FromArg(const RValue* args, int32_t n)
-{
-    const RValue* value = &args[n];
-    if (Value_Kind(value) == VALUE_OBJECT)
-        return value->obj != nullptr && value->obj->m_kind == OBJECT_KIND_SEQUENCE ? static_cast<CSequence*>(value->obj) : nullptr;
-    if (Value_Kind(value) == VALUE_STRING) return g_SequenceManager.FindSequenceByName(Arg_GetString(args, n));
-    const int32_t index = Arg_GetRef(args, n, REFTYPE_ASSET | ASSET_SEQUENCE, g_SequenceManager.m_sequenceCapacity, nullptr, false, false);
-    return g_SequenceManager.GetSequence(index);
-}
-
 CAnimCurve* AnimCurve_FromArg(const RValue* args, int32_t n)
 {
     const RValue* value = &args[n];

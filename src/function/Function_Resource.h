@@ -47,12 +47,7 @@ void Asset_InstallNameLookup();
 
 void Resource_InitFunctions();
 
-class CSequence;
 class CAnimCurve;
-// The sequence an argument names: a sequence object, a sequence name (the
-// first of that exact name in table order) or a sequence reference or index
-// (checked against the table, raising when out of range); null for none.
-CSequence* Sequence_FromArg(const RValue* args, int32_t n);
 // The curve an argument names: a curve object, or a curve reference or
 // index checked against the table; null for none.
 CAnimCurve* AnimCurve_FromArg(const RValue* args, int32_t n);
