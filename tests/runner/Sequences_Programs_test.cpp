@@ -23,7 +23,10 @@ namespace sequences_programs {
 constexpr int kWidth = 24;
 constexpr int kHeight = 16;
 
-// Sprites A (red) and B (blue): 4 x 4 squares side by side on one page.
+// Sprites A (red) and B (blue): 4 x 4 squares side by side on one page,
+// and "spr_timed", both frames timed by its own sequence: one frame a step,
+// frame A for [0, 2), B for [2, 4), looping, its messages "tick" at 1 and
+// "tock" at 3.
 void AddTwoSprites(datafile::DataFile& file)
 {
     std::vector<uint32_t> texels;
@@ -46,7 +49,19 @@ void AddTwoSprites(datafile::DataFile& file)
     datafile::SpriteRecord b = a;
     b.name = "spr_b";
     b.frames = {1};
-    datafile::Sprites_AddChunk(file, {a, b}, labels);
+    datafile::SpriteRecord timed = a;
+    timed.name = "spr_timed";
+    timed.frames = {0, 1};
+    timed.version = 2;
+    datafile::SequenceRecord own;
+    own.length = 4;
+    own.tracks = {{"QNSpriteFramesTrack", false, {{0, 2, false, 0}, {2, 2, false, 1}}}};
+    const auto message = [](float frame, const char* text) {
+        return datafile::KeyframeRecord{frame, 0, false, false, {{0, {datafile::Word(1), datafile::Text(text)}, std::nullopt}}};
+    };
+    own.messages = {message(1, "tick"), message(3, "tock")};
+    timed.sequence = own;
+    datafile::Sprites_AddChunk(file, {a, b, timed}, labels);
 }
 
 datafile::KeyframeRecord GraphicKey(float frame, float length, int32_t sprite)
@@ -105,6 +120,8 @@ struct GameExtras {
     std::vector<datafile::SequenceAsset> sequences;
     std::string moverStep;
     bool untransformedElement = false; // at (0, 0), neither scaled nor turned
+    int32_t controllerSprite = -1;
+    std::string controllerStep; // before the counting and the shots
 };
 
 std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const std::vector<std::pair<int, std::string>>& shots, int end,
@@ -117,11 +134,13 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
     std::vector<std::optional<datafile::SequenceAsset>> sequences = {sequence};
     sequences.insert(sequences.end(), extras.sequences.begin(), extras.sequences.end());
     datafile::Sequences_AddChunk(file, sequences);
-    std::vector<std::string> codes = {Store("n", Int(0)) + "exit.i\n", ShotsThenEndStep(shots, end), PrintBroadcast() + "exit.i\n"};
+    std::vector<std::string> codes = {Store("n", Int(0)) + "exit.i\n", extras.controllerStep + ShotsThenEndStep(shots, end),
+                                      PrintBroadcast() + "exit.i\n"};
     std::vector<datafile::CodeEntry> entries = {
         {"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}, {"qnl_Object_ctl_Other_76", 2, 0, 0, 0}};
     datafile::ObjectRecord controller;
     controller.name = "ctl";
+    controller.sprite = extras.controllerSprite;
     controller.events = {{0, 0, 0}, {3, 0, 1}, {7, 76, 2}};
     std::vector<std::optional<datafile::ObjectRecord>> objects = {controller};
     if (!extras.moverStep.empty()) {
@@ -267,6 +286,26 @@ TEST(SequencesProgram, AnInstanceTrackMakesMovesAndHidesItsInstance)
         ASSERT_TRUE(ReadPng(folder.File(std::string("save/TestGame/") + name), &image)) << run.output;
         EXPECT_EQ(Image_CountWrong(image, [&](int x, int y) { return drawn && x >= 5 && x < 9 && y >= 6 && y < 10 ? kRed : kBlack; }), 0);
     }
+}
+
+// An instance whose sprite is timed by its sequence: each step's animation
+// moves the head one frame (the sequence's speed times image_speed), the
+// image index is the frame track's index at the head (blended between
+// keys), and the messages of the frames a step's move starts from arrive
+// as "sprite event" broadcasts naming the instance, again after the loop
+// wraps. The animation runs before the step events, so the step counted n
+// prints the index after n + 1 moves.
+TEST(SequencesProgram, ASequenceTimedSpriteAnimatesByItsSequenceAndSendsItsMessages)
+{
+    GameExtras extras;
+    extras.controllerSprite = 2;
+    extras.controllerStep = Print("index", {Global("n"), {"push.v $image_index$ {imm=-1 noindex}\n"}});
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(PlayedSequence(), {}, 8, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"index 0 0.50", "index 1 1", "broadcast 2 sprite event tick 100000", "index 2 1.50", "index 3 0",
+                                          "broadcast 4 sprite event tock 100000", "index 4 0.50", "broadcast 6 sprite event tick 100000"}))
+        << run.output;
 }
 
 // Tracks that link to each other in a cycle play their own keys.
