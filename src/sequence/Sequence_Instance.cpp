@@ -311,6 +311,19 @@ CSequence* CSequenceManager::FindSequenceByName(const char* name) const
     return nullptr;
 }
 
+CSequence* Sequence_FromArg(const RValue* args, int32_t n)
+{
+    const RValue* value = &args[n];
+    if (Value_Kind(value) == VALUE_OBJECT) {
+        ZBObjectBase* object = value->obj;
+        return object != nullptr && object->m_kind == OBJECT_KIND_SEQUENCE ? static_cast<CSequence*>(object) : nullptr;
+    }
+    if (Value_Kind(value) == VALUE_STRING) return g_SequenceManager.FindSequenceByName(Value_GetStringText(value));
+    // Bounded by the table's slots: an emptied slot below them is no
+    // sequence, without the reader's range error.
+    return g_SequenceManager.GetSequence(Arg_GetRef(args, n, REFTYPE_SEQUENCE, g_SequenceManager.m_sequenceCapacity, nullptr, false, false));
+}
+
 bool CSequenceManager::ContainsSequence(const void* p) const
 {
     for (int32_t i = 0; i < m_sequenceCapacity; ++i)

@@ -109,6 +109,12 @@ public:
 
 extern CSequenceManager g_SequenceManager;
 
+inline constexpr int32_t REFTYPE_SEQUENCE = 0x1000009;
+// The sequence argument n names: a sequence object, a name (first in table
+// order), or a sequence reference or index checked against the table;
+// null for none.
+CSequence* Sequence_FromArg(const RValue* args, int32_t n);
+
 const char* Sequence_GetName(int32_t index);
 // Appends every index that holds a sequence, in index order.
 template <typename List> void Sequence_GetIds(List& list)
