@@ -425,7 +425,7 @@ void Graphics_InitFunctions()
         // Sprite textures and convex hulls.
         {"sprite_get_texture", kTodo, 2},
         {"sprite_get_info", kTodo, 1},
-        {"sprite_get_convex_hull", kTodo, -1},
+        {"sprite_get_convex_hull", F_SpriteGetConvexHull, -1},
         // Font textures and distance fields.
         {"font_get_texture", F_FontGetTexture, 1},
         {"font_enable_sdf", F_FontEnableSDF, 2},

@@ -1,14 +1,19 @@
 #include "function/Function_Graphics_Sprite.h"
 
+#include <vector>
+
 #include "code/Code_Args.h"
+#include "code/Code_Array.h"
 #include "code/Code_Error.h"
 #include "code/ObjectBase.h"
+#include "function/Function_Math_Array.h"
 #include "function/Function_Shared.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "object/Instance.h"
 #include "room/Room_Main.h"
+#include "sprite/Sprite_ConvexHull.h"
 #include "sprite/Sprite_Main.h"
 
 CInstance* g_DrawingInstance = nullptr;
@@ -245,3 +250,32 @@ void F_SpriteGetTexture_Direct(RValue& result, int32_t index, float subImage)
 }
 
 bool F_SurfaceSetTarget_Direct(int32_t id, int32_t depthId) { return Surface_SetTarget(0, id, depthId == -1 ? id : depthId); }
+
+namespace {
+
+// An undefined argument counts as absent.
+int32_t HullIntArg(int32_t argc, const RValue* args, int32_t n, int32_t absent)
+{
+    return argc > n && args[n].kind != VALUE_UNDEFINED ? Arg_GetInt32(args, n) : absent;
+}
+
+} // namespace
+
+void F_SpriteGetConvexHull(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc < 1 || argc > 3) {
+        RaiseScriptError("sprite_get_convex_hull takes 1,2 or 3 parameters, called with %d\n", argc);
+        return;
+    }
+    const int32_t sprite = Arg_GetRefChecked(args, 0, REFTYPE_SPRITE, nullptr, true, false);
+    const std::vector<HullPoint> hull = Sprite_ConvexHull(sprite, HullIntArg(argc, args, 1, -1), HullIntArg(argc, args, 2, 0));
+    Array_NewResult(result);
+    int32_t at = 0;
+    for (const HullPoint& point : hull) {
+        for (const float coordinate : {point.x, point.y}) {
+            RValue element;
+            Value_InitReal(&element, double(coordinate));
+            Array_StoreElement(&result, &element, nullptr, at++);
+        }
+    }
+}

@@ -25,6 +25,8 @@ QN_SPRITE_BUILTIN(F_DrawSpritePartExt);
 QN_SPRITE_BUILTIN(F_DrawSpriteGeneral);
 QN_SPRITE_BUILTIN(F_DrawSpritePos);
 QN_SPRITE_BUILTIN(F_DrawSelf);
+// The convex outline of a frame's opaque pixels as [x0, y0, x1, y1, ...].
+QN_SPRITE_BUILTIN(F_SpriteGetConvexHull);
 #undef QN_SPRITE_BUILTIN
 
 void F_DrawSelf_Direct(CInstance* self);

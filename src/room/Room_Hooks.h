@@ -1,8 +1,8 @@
 // The run's side of rooms that the rooms, layers and sequences call: the
 // list of running rooms, the instances carried between rooms, and the
-// destruction of instances with their events. The program owns them and
+// creation and destruction of instances with their events. The program owns them and
 // installs them at start-up; until then a room sees no running rooms and no
-// carried instances, and destroys nothing. None is called per drawn or
+// carried instances, and creates and destroys nothing. None is called per drawn or
 // stepped instance.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 class CInstance;
 class CRoom;
+class ZBObjectBase;
 
 struct RoomRunHooks {
     // The running room of a slot; null for none.
@@ -23,6 +24,11 @@ struct RoomRunHooks {
     void (*destroyInstanceById)(int32_t id);
     // Destroys the instance with its destroy and clean-up events.
     void (*destroyWithEvents)(CInstance* instance);
+    // Creates an instance of the object at (x, y) at a depth or on a layer,
+    // owned by the sequence (or null), with its create events; null when
+    // none was made.
+    CInstance* (*createInstance)(int32_t object, float x, float y, int32_t depth, ZBObjectBase* sequence, ZBObjectBase* vars);
+    CInstance* (*createInstanceOnLayer)(int32_t object, float x, float y, int32_t layerId, ZBObjectBase* sequence, ZBObjectBase* vars);
 };
 void Room_SetRunHooks(const RoomRunHooks& hooks);
 const RoomRunHooks& Room_GetRunHooks();

@@ -25,6 +25,7 @@
 #include "particle/Particle_Main.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Layers.h"
+#include "room/Room_Layers_Builtins.h"
 #include "room/Room_Main.h"
 #include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
@@ -742,10 +743,7 @@ template <int Row> void F_LayerBackgroundGet(RValue& result, CInstance*, CInstan
 // destruction too).
 template <typename Element> Element* ElementArgumentOf(const RValue* args, uint32_t kind)
 {
-    const int32_t id = Arg_GetInt32(args, 0);
-    CRoom* room = Layer_GetTargetRoom();
-    CLayerElement* element = room != nullptr ? Layer_FindElement(room, id, nullptr) : nullptr;
-    return element != nullptr && element->m_type == kind ? static_cast<Element*>(element) : nullptr;
+    return static_cast<Element*>(Layer_ElementArgument(args, 0, kind));
 }
 
 CLayerSpriteElement* SpriteElementArgument(const RValue* args) { return ElementArgumentOf<CLayerSpriteElement>(args, ELEMENT_SPRITE); }
@@ -848,6 +846,10 @@ template <int Row> void F_LayerSpriteSetNumber(RValue& result, CInstance*, CInst
     if (element == nullptr) return;
     const float value = Arg_GetFloat(args, 1);
     if (Row == kSprIndex) return SetSequencedImageIndex(element, value);
+    if (position && Layer_UIOwner(element) != nullptr) {
+        const float by = value - element->*row.field;
+        return Layer_MoveUIOwner(element, Row == kSprX ? by : 0, Row == kSprY ? by : 0);
+    }
     element->*row.field = value;
 }
 
@@ -966,28 +968,6 @@ void F_LayerParticleGetSystem(RValue& result, CInstance*, CInstance*, int32_t ar
     if (const CParticleSystem* system = ParticleSystem_Find(element->m_systemId)) Value_AssignRef(&result, kRefParticleAsset, system->assetIndex);
 }
 
-// ---- tile maps -------------------------------------------------------------------------
-
-// Only the lookup collision queries need so far; the tile-map family
-// completes its rows around it.
-constexpr int32_t kNoTilemap = -1;
-
-const CLayerElement* FirstTilemap(const CLayer* layer)
-{
-    for (const CLayerElement* e = layer->m_firstElement; e != nullptr; e = e->m_next) {
-        if (e->m_type == ELEMENT_TILEMAP) return e;
-    }
-    return nullptr;
-}
-
-void F_LayerTilemapGetId(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    const CLayer* layer = Layer_FindByName(Layer_GetTargetRoom(), Arg_GetString(args, 0));
-    const CLayerElement* map = layer != nullptr ? FirstTilemap(layer) : nullptr;
-    if (map == nullptr) g_OutputConsole.Output("layer_tilemap_get_id() - specified tilemap not found\n");
-    Value_AssignRef(&result, REFTYPE_TILEMAP, map != nullptr ? map->m_id : kNoTilemap);
-}
-
 // ---- registration -----------------------------------------------------------------
 
 const BuiltinRow kLayerBuiltins[] = {
@@ -1085,14 +1065,28 @@ const BuiltinRow kLayerBuiltins[] = {
     {"layer_sprite_get_y", F_LayerSpriteGetNumber<kSprY>, 1},
     {"instance_activate_layer", F_InstanceActivationLayer<true>, 1},
     {"instance_deactivate_layer", F_InstanceActivationLayer<false>, 1},
-    // The other layer_tilemap_ rows, then the tile-map rows around these two.
-    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
+};
+
+// After the tile-map rows: the two draws and the tile-set queries of other
+// families, which raise "not implemented" until those are built.
+const BuiltinRow kTileDrawBuiltins[] = {
     {"draw_tilemap", F_DrawTilemap, 3},
     {"draw_tile", F_DrawTile, 5},
-    // The tile-word and tile element rows come here.
+    {"tileset_get_texture", F_NotImplemented, 1},
+    {"tileset_get_uvs", F_NotImplemented, 1},
+    {"tileset_get_name", F_NotImplemented, 1},
+    {"tileset_get_info", F_NotImplemented, 1},
+};
+
+const BuiltinRow kInstanceElementBuiltins[] = {
     {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1},
-    // The sequence element rows come here.
+};
+
+const BuiltinRow kSequenceInstanceBuiltins[] = {
     {"sequence_instance_exists", F_SequenceInstanceExists, 1},
+};
+
+const BuiltinRow kParticleElementBuiltins[] = {
     {"layer_particle_xscale", F_LayerParticleSetNumber<kPartXScale>, 2},
     {"layer_particle_yscale", F_LayerParticleSetNumber<kPartYScale>, 2},
     {"layer_particle_angle", F_LayerParticleSetNumber<kPartAngle>, 2},
@@ -1110,14 +1104,59 @@ const BuiltinRow kLayerBuiltins[] = {
     {"layer_particle_get_alpha", F_LayerParticleGetNumber<kPartAlpha>, 1},
     {"layer_particle_get_x", F_LayerParticleGetNumber<kPartX>, 1},
     {"layer_particle_get_y", F_LayerParticleGetNumber<kPartY>, 1},
-    // The text element rows end the table.
 };
 
 } // namespace
 
 CLayer* Layer_FromArgument(CRoom* room, const RValue* args, int32_t n) { return LayerArgument(room, args, n); }
 
+bool Layer_CheckArgCount(int32_t argc, int32_t expected, const char* name, const char* what) { return CountIs(argc, expected, name, what); }
+
+bool Layer_HoldsElementOfKind(const CLayer* layer, int32_t id, uint32_t kind) { return HoldsElementOfKind(layer, id, kind); }
+
+CLayerElement* Layer_ElementArgument(const RValue* args, int32_t n, uint32_t kind)
+{
+    const int32_t id = Arg_GetInt32(args, n);
+    CRoom* room = Layer_GetTargetRoom();
+    CLayerElement* element = room != nullptr ? Layer_FindElement(room, id, nullptr) : nullptr;
+    return element != nullptr && element->m_type == kind ? element : nullptr;
+}
+
+void Layer_DestroyElementArgument(const RValue* args) { DestroyElementArgument(args); }
+
+void Layer_ElementIdByName(RValue& result, const char* builtin, uint32_t kind, int32_t argc, RValue* args)
+{
+    ElementIdByName(result, builtin, kind, argc, args);
+}
+
+UILayerItem* Layer_UIOwner(const CLayerElement* element)
+{
+    const CLayer* layer = element->m_layer;
+    if (layer == nullptr || layer->m_kind == LAYER_KIND_ROOM) return nullptr;
+    return static_cast<UILayerItem*>(element->m_owner);
+}
+
+void Layer_MoveUIOwner(const CLayerElement* element, float dx, float dy)
+{
+    UILayerItem* owner = Layer_UIOwner(element);
+    UILayer_Relayout(UILayer_FindForLayer(element->m_layer));
+    owner->x += dx;
+    owner->y += dy;
+}
+
+// The families in their fixed order: general, background, sprite and
+// activation rows, tile maps, tile words and tiles, instance elements,
+// sequences, particle systems, texts.
 void Layer_InitFunctions()
 {
-    for (const BuiltinRow& row : kLayerBuiltins) Function_Add(row.name, row.handler, row.argc, true);
+    Function_AddRows(kLayerBuiltins);
+    Layer_AddTilemapFunctions();
+    Function_AddRows(kTileDrawBuiltins);
+    Layer_AddTileWordFunctions();
+    Layer_AddTileFunctions();
+    Function_AddRows(kInstanceElementBuiltins);
+    Layer_AddSequenceFunctions();
+    Function_AddRows(kSequenceInstanceBuiltins);
+    Function_AddRows(kParticleElementBuiltins);
+    Layer_AddTextFunctions();
 }

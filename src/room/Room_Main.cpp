@@ -778,12 +778,12 @@ void CRoom::RunCreationCode()
     GC_PopRoot();
 }
 
-void CRoom::CollectCarriedInstances(std::vector<CInstance*>& carried)
+void CRoom::CollectCarriedInstances(std::vector<CInstance*>& carried, bool withPersistent)
 {
     const size_t first = carried.size();
     for (CInstance* instance = m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
         const uint32_t flags = instance->m_Instflags;
-        if ((flags & INSTANCE_SECOND_TREE) != 0 || ((flags & INSTANCE_PERSISTENT) != 0 && (flags & kNotCarried) == 0))
+        if ((flags & INSTANCE_SECOND_TREE) != 0 || (withPersistent && (flags & INSTANCE_PERSISTENT) != 0 && (flags & kNotCarried) == 0))
             carried.push_back(instance);
     }
     for (CInstance* instance = m_Deactive.m_first; instance != nullptr; instance = instance->m_roomNext) {
@@ -1099,8 +1099,9 @@ bool NothingCarried(int32_t) { return false; }
 void ForgetNothing(CInstance*) {}
 void DestroyNoId(int32_t) {}
 void DestroyNothing(CInstance*) {}
+CInstance* CreateNothing(int32_t, float, float, int32_t, ZBObjectBase*, ZBObjectBase*) { return nullptr; }
 
-RoomRunHooks s_runHooks = {&NoRunningRoom, &NothingCarried, &ForgetNothing, &DestroyNoId, &DestroyNothing};
+RoomRunHooks s_runHooks = {&NoRunningRoom, &NothingCarried, &ForgetNothing, &DestroyNoId, &DestroyNothing, &CreateNothing, &CreateNothing};
 
 } // namespace
 

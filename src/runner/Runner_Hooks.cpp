@@ -27,5 +27,6 @@ void Runner_InstallHooks()
     Error_SetFatalQuit(&Crash_FatalQuit);
     GC_SetCameraInstanceSource(&CameraScratchInstance);
     Draw_SetPassFlush(&UpdateActiveLists);
-    Room_SetRunHooks({&Run_GetRunningRoom, &Run_IsCarriedId, &Run_ForgetInstance, &DestroyInstanceById, &Instance_DestroyWithEvents});
+    Room_SetRunHooks({&Run_GetRunningRoom, &Run_IsCarriedId, &Run_ForgetInstance, &DestroyInstanceById, &Instance_DestroyWithEvents,
+                      &Command_CreateInstance, &Command_CreateInstanceOnLayer});
 }

@@ -44,6 +44,14 @@ public:
     int32_t m_flexRoot = -1; // flex-panel index of the root node
 };
 
+// The head of a UI layer's text or sprite item, which the layer element the
+// item made (its owner) reads: the layout places and scales the element from
+// the item's position and scale.
+struct UILayerItem {
+    float x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+};
+
 extern cOwningArrayDelete<CUILayer*> g_UILayers;
 
 // Exact comparison of names.

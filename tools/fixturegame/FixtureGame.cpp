@@ -18,6 +18,7 @@
 #include "code/Code_WithLoop.h"
 #include "function/Function_Graphics_Sprite.h"
 #include "function/Function_Graphics_Text.h"
+#include "function/Function_Resource_Object.h"
 #include "graphics/Graphics_Window.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
@@ -597,6 +598,14 @@ void DirectState(CInstance* self, CInstance*)
     F_SpriteGetTexture_Direct(texture, 99, 0);
 }
 
+void ObjectAncestry(CInstance*, CInstance*)
+{
+    StackFrameGuard frame(CodeName(kObjectAncestry), 1);
+    g_OutputConsole.Output("objects %d %d %d %d %d\n", F_ObjectExists_Direct(-1), F_ObjectExists_Direct(2), F_ObjectIsAncestor_Direct(2, 0),
+                           F_ObjectIsAncestor_Direct(2, 2), F_ObjectIsAncestor_Direct(0, 1));
+    g_NewRoom = kNewRoomEndGame;
+}
+
 CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kThrowFib), Compiled_FromScript(ThrowFib), nullptr},
     {CodeName(kFib), Compiled_FromScript(Fib), nullptr},
@@ -631,6 +640,7 @@ CompiledFunctionEntry s_functions[kCodeCount] = {
     {CodeName(kDirectFromGlobal), Compiled_FromEvent(DirectFromGlobal), nullptr},
     {CodeName(kDirectState), Compiled_FromEvent(DirectState), nullptr},
     {CodeName(kAudioTones), Compiled_FromEvent(AudioTones), nullptr},
+    {CodeName(kObjectAncestry), Compiled_FromEvent(ObjectAncestry), nullptr},
 };
 NameSlotRecord* s_variableNames[] = {&s_x,         &s_y,          &s_hspeed,      &s_speed,       &s_direction, &s_alarm,
                                      &s_objectIndex, &s_id,       &s_eventType,   &s_eventNumber, &s_eventObject, &s_room,

@@ -58,7 +58,12 @@ enum Code : int32_t {
     // same level and length) on voice source 2 at its 61st, with a gain of
     // 0.5 in the main bus's first slot; the 150th ends the game.
     kAudioTones = 32,
-    kCodeCount = 33,
+    // The object direct forms as the game's compiled scripts call them, as a
+    // global script over objects 0 <- 1 <- 2 (each the parent of the next):
+    // prints "objects <exists(-1)> <exists(2)> <is_ancestor(2, 0)>
+    // <is_ancestor(2, 2)> <is_ancestor(0, 1)>" as 0 or 1 and ends the game.
+    kObjectAncestry = 33,
+    kCodeCount = 34,
 };
 
 // The function names, which are also the names of the bytecode twins' code
@@ -97,6 +102,7 @@ inline constexpr const char* kCodeNames[kCodeCount] = {
     "gml_GlobalScript_fixture_direct_from_global",
     "gml_Object_fixture_direct_state",
     "gml_Object_fixture_audio_tones",
+    "gml_GlobalScript_fixture_object_ancestry",
 };
 constexpr const char* CodeName(Code code) { return kCodeNames[code]; }
 
