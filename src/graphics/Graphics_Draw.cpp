@@ -124,7 +124,7 @@ void EndLayer(CLayer* layer, int32_t number, bool scripts)
 
 void DrawInstanceElement(CInstance* instance)
 {
-    if (!Drawable(instance) || (instance->m_Instflags & kHiddenFromWalk) == kHiddenFromWalk) return;
+    if (!Drawable(instance)) return;
     CObject* object = Object_Get(instance->i_objectindex);
     if (object == nullptr) return;
     if (Object_HasEvent(object, kDrawEventType, kEventDraw)) return RunEvent(instance, kEventDraw);
@@ -148,7 +148,8 @@ bool DrawElement(const CLayer* layer, CLayerElement* element)
     CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
     if (instance == nullptr) return true;
     if (layer->m_kind == LAYER_KIND_ROOM && (instance->m_Instflags & INSTANCE_DEACTIVATED) != 0) return false;
-    DrawInstanceElement(instance);
+    // An instance a sequence's track draws is drawn there, not here.
+    if ((instance->m_Instflags & kHiddenFromWalk) != kHiddenFromWalk) DrawInstanceElement(instance);
     return true;
 }
 

@@ -715,7 +715,10 @@ bool Room_LoadSavedLayer(CRoom* room, IBuffer* buffer)
         store(layer, script);
     }
     if (Layer_HasScriptBegin(layer) || Layer_HasScriptEnd(layer)) Layer_EnsureScriptInstance();
-    InitInt32(&layer->m_effect, buffer->ReadInt32());
+    // -1 stands for no effect (undefined, or an object the stream cannot
+    // hold): it comes back as no effect, not as the number -1.
+    const int32_t effect = buffer->ReadInt32();
+    if (effect != -1) InitInt32(&layer->m_effect, effect);
     layer->m_shaderId = buffer->ReadInt32();
     Layer_Insert(room, layer);
     for (const SavedElementKind& kind : kSavedElementKinds)
