@@ -277,7 +277,10 @@ TEST(SequencesProgram, AnInstanceTrackMakesMovesAndHidesItsInstance)
     const auto var = [](const char* name) { return Expr{std::string("push.v $") + name + "$ {imm=-1 noindex}\n"}; };
     const std::string moverStep = Print("mover", {Global("n"), Call("instance_number", {Int(1)}), var("x"), var("y"), var("visible")});
     TempFolder folder;
-    const ProgramRun run = RunGame(folder, SequenceGame(InstanceTrackSequence(), {{5, "shown.png"}, {14, "hidden.png"}}, 15, {{}, moverStep, true}));
+    GameExtras extras;
+    extras.moverStep = moverStep;
+    extras.untransformedElement = true;
+    const ProgramRun run = RunGame(folder, SequenceGame(InstanceTrackSequence(), {{5, "shown.png"}, {14, "hidden.png"}}, 15, extras));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"mover 1 1 5 6 1", "mover 9 1 5 6 1", "mover 10 1 5 6 0", "mover 14 1 5 6 0"})) << run.output;
     for (const auto& [name, drawn] : {std::pair{"shown.png", true}, std::pair{"hidden.png", false}}) {
