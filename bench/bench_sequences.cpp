@@ -90,7 +90,9 @@ void BM_EvaluateUnchangedChannel(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateUnchangedChannel);
 
-void BM_SequencePass(benchmark::State& state)
+// Sequence 0 of the table: 600 frames, looping, at 30 frames a second of
+// a 60-step game.
+CSequence* PlacedSequence()
 {
     Timing_SetFPS(&g_GameTiming, 60);
     g_SequenceManager.ResetSequences(1);
@@ -98,11 +100,13 @@ void BM_SequencePass(benchmark::State& state)
     g_SequenceManager.PlaceSequence(0, sequence);
     sequence->m_length = 600;
     sequence->m_loopMode = SEQUENCE_PLAY_LOOP;
-    for (int32_t type : {TRACK_GRAPHIC, TRACK_GRAPHIC, TRACK_TEXT}) {
-        CSequenceBaseTrack* track = SequenceTrack_Create(type);
-        FillStore(track->GetKeyframeStore(), 10);
-        Sequence_AttachTrack(sequence, track, true);
-    }
+    return sequence;
+}
+
+// A room of 1,000 elements playing sequence 0, placed apart and turned;
+// with `spread` each starts at another head.
+CRoom* RoomOfElements(bool spread)
+{
     auto* room = new CRoom;
     CLayer* layer = Layer_Create(room, 0, "Sequence", LAYER_KIND_ROOM);
     for (int32_t i = 0; i < 1000; ++i) {
@@ -110,8 +114,21 @@ void BM_SequencePass(benchmark::State& state)
         element->m_seqId = 0;
         element->m_x = float(i % 40);
         element->m_angle = float(i % 4) * 10;
+        if (spread) element->m_headPosition = float(i % 600);
         Layer_AddElement(room, layer, element, true);
     }
+    return room;
+}
+
+void BM_SequencePass(benchmark::State& state)
+{
+    CSequence* sequence = PlacedSequence();
+    for (int32_t type : {TRACK_GRAPHIC, TRACK_GRAPHIC, TRACK_TEXT}) {
+        CSequenceBaseTrack* track = SequenceTrack_Create(type);
+        FillStore(track->GetKeyframeStore(), 10);
+        Sequence_AttachTrack(sequence, track, true);
+    }
+    CRoom* room = RoomOfElements(false);
     for (auto _ : state) UpdateRoomSequences(room);
     state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
     room->RemoveAllLayers();
@@ -152,12 +169,7 @@ void AddParameter(CSequenceBaseTrack* parent, int32_t type, int32_t parameter, i
 
 void BM_SequencePassParameterTracks(benchmark::State& state)
 {
-    Timing_SetFPS(&g_GameTiming, 60);
-    g_SequenceManager.ResetSequences(1);
-    auto* sequence = new CSequence;
-    g_SequenceManager.PlaceSequence(0, sequence);
-    sequence->m_length = 600;
-    sequence->m_loopMode = SEQUENCE_PLAY_LOOP;
+    CSequence* sequence = PlacedSequence();
     CSequenceBaseTrack* graphic = SequenceTrack_Create(TRACK_GRAPHIC);
     FillStore(graphic->GetKeyframeStore(), 10);
     Sequence_AttachTrack(sequence, graphic, true);
@@ -174,15 +186,7 @@ void BM_SequencePassParameterTracks(benchmark::State& state)
         map->Insert(0, key);
         sequence->m_messageEventKeyframes->AddKeyframe(float(frame), 0, false, false, map);
     }
-    auto* room = new CRoom;
-    CLayer* layer = Layer_Create(room, 0, "Sequence", LAYER_KIND_ROOM);
-    for (int32_t i = 0; i < 1000; ++i) {
-        CLayerSequenceElement* element = Layer_NewSequenceElement();
-        element->m_seqId = 0;
-        element->m_headPosition = float(i % 600);
-        element->m_x = float(i % 40);
-        Layer_AddElement(room, layer, element, true);
-    }
+    CRoom* room = RoomOfElements(true);
     for (int32_t warm = 0; warm < 4; ++warm) UpdateRoomSequences(room);
     const uint64_t blocksBefore = MemoryManager_GetCounters().headerBlocks;
     const uint64_t poolBefore = MemoryManager_PoolFreeBytes();
