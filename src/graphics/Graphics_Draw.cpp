@@ -29,6 +29,7 @@
 #include "room/Room_Layers_Functions.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
+#include "shader/Effect_Manager.h"
 #include "shader/Shader_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "variable/Variable_BuiltIn.h"
@@ -108,6 +109,7 @@ void ResetLayerShader(const CLayer* layer)
 void BeginLayer(CLayer* layer, int32_t number, bool scripts)
 {
     Layer_BeginScreenSpace(layer);
+    Effect_LayerHook(layer, "layer_begin", kDrawEventType, number);
     Render_SetLayerShader(layer->m_shaderId);
     if (scripts) Render_RunLayerScript(layer->m_id, layer->m_beginScript, kDrawEventType, number);
 }
@@ -116,6 +118,7 @@ void EndLayer(CLayer* layer, int32_t number, bool scripts)
 {
     if (scripts) Render_RunLayerScript(layer->m_id, layer->m_endScript, kDrawEventType, number);
     ResetLayerShader(layer);
+    Effect_LayerHook(layer, "layer_end", kDrawEventType, number);
     Layer_EndScreenSpace(layer);
 }
 
