@@ -14,6 +14,7 @@
 #include "room/Room_Hooks.h"
 #include "platform/Timing.h"
 #include "sequence/AnimCurve.h"
+#include "sequence/Sequence_Properties.h"
 #include "sound/Audio_Bus.h"
 #include "sound/Audio_Main.h"
 
@@ -129,7 +130,8 @@ void SetInSequence(CInstance* instance, CSequenceInstance* owner, bool inSequenc
 CSequenceInstance::CSequenceInstance()
 {
     m_kind = OBJECT_KIND_SEQUENCE_INSTANCE;
-    BindNativeMethods(&s_instancePrototype, "SequenceInstance", "SequenceInstancePrototype", nullptr, 0);
+    BindNativeMethods(&s_instancePrototype, "SequenceInstance", "SequenceInstancePrototype", kSequenceInstanceProperties,
+                      kSequenceInstancePropertyCount);
 }
 
 CSequenceInstance::~CSequenceInstance()

@@ -5,8 +5,9 @@
 //     increasing frame order; its array grows by doubling and never shrinks;
 //   - m_frames[i] is keyframe i's frame: the searches read the frames side
 //     by side rather than chase a pointer per probe, so a keyframe's frame
-//     changes only through its store (AddKeyframe now; the script views
-//     that move or install keyframes must keep the copy too);
+//     changes only through its store (AddKeyframe, InstallKeyframes), or
+//     through the script view, which bumps g_KeyframeFramesEpoch so that
+//     the store sorts itself again before its next search;
 //   - a keyframe owns its channel map, not the keys in it; a store owns its
 //     array, and with the collector off also its keyframes;
 //   - FindCrossedKeyframes allocates nothing.
@@ -188,6 +189,14 @@ public:
     // nothing, when a keyframe has exactly this frame.
     bool AddKeyframe(float frame, float length, bool stretch, bool disabled, KeyframeChannelMap* channels);
     CKeyframe* At(int32_t i) const { return m_keyframes[i]; }
+    // Takes these keyframes in place of its own, sorted by frame (stably,
+    // as given for equal frames), their frames copied beside them.
+    void InstallKeyframes(CKeyframe* const* keyframes, int32_t count);
+    // Puts the keyframes back in frame order after one's frame changed.
+    void SortKeyframes();
+    // Sorts again when a script moved a keyframe since the last look: the
+    // searches call it first.
+    void SyncFrames() const;
     // Is the keyframe of the class this store holds?
     virtual bool TakesKeyframe(const CKeyframe* keyframe) const = 0;
 
@@ -195,6 +204,7 @@ public:
     int32_t m_keyframeCount = 0;
     int32_t m_keyframeCapacity = 0;
     float* m_frames = nullptr; // the keyframes' frames, in step with m_keyframes
+    mutable int32_t m_framesEpoch = 0;
 
 protected:
     virtual CKeyframe* NewKeyframe() const = 0;
@@ -208,6 +218,10 @@ public:
 protected:
     CKeyframe* NewKeyframe() const override { return new Keyframe<K>; }
 };
+
+// Counts the keyframe frames scripts changed; a store whose copy is older
+// sorts itself again before its next search.
+extern int32_t g_KeyframeFramesEpoch;
 
 // Calls f with a null K* for the key class of a key kind (the track kinds
 // that have keys, 15 message events and 16 moments); false, calling

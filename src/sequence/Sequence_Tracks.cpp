@@ -8,6 +8,7 @@
 #include "graphics/Graphics_Text.h"
 #include "code/Code_Error.h"
 #include "sequence/Sequence_Main.h"
+#include "sequence/Sequence_Properties.h"
 #include "sound/Audio_Bus.h"
 #include "sprite/Sprite_Main.h"
 
@@ -17,10 +18,11 @@ namespace {
 
 ZBObjectBase* s_nodePrototype = nullptr;
 
-// The local transform of a node's values: T(-origin) x S x Rz x T(position).
+} // namespace
+
 // A factor that is the identity is left out: most tracks are neither
 // scaled nor turned, and the product is the same without it.
-void BuildLocalMatrix(TrackEvalValues& values)
+void Sequence_BuildLocalMatrix(TrackEvalValues& values)
 {
     GRMatrix m = Sequence_Translation(-values.xorigin, -values.yorigin);
     if (values.scalex != 1 || values.scaley != 1) {
@@ -38,6 +40,8 @@ void BuildLocalMatrix(TrackEvalValues& values)
     if (values.posx != 0 || values.posy != 0) Matrix_Multiply(&m, m, Sequence_Translation(values.posx, values.posy));
     std::memcpy(values.matrix, m.m, sizeof m.m);
 }
+
+namespace {
 
 // ---- parameter writers ----
 
@@ -395,7 +399,7 @@ TrackEvalNode::TrackEvalNode()
 {
     m_kind = OBJECT_KIND_TRACK_EVAL_NODE;
     m_values.textEffects = new TextEffectValues;
-    BindNativeMethods(&s_nodePrototype, "SequenceEvalNode", "SequenceEvalNodePrototype", nullptr, 0);
+    BindNativeMethods(&s_nodePrototype, "SequenceEvalNode", "SequenceEvalNodePrototype", kTrackEvalNodeProperties, kTrackEvalNodePropertyCount);
 }
 
 TrackEvalNode::~TrackEvalNode()
@@ -498,7 +502,7 @@ void Sequence_EvaluateNode(CSequenceManager* manager, CLayerSequenceElement* ele
         if (track->m_type == TRACK_SEQUENCE)
             Sequence_EvaluateSequenceTrack(0, manager, element, sequence, instance, node, matrix, track, head, lastHead, direction, changed);
         if (changed) {
-            BuildLocalMatrix(values);
+            Sequence_BuildLocalMatrix(values);
             if (parentNode != nullptr && (parentTrack == nullptr || (parentTrack->m_traits & 1) == 0)) {
                 GRMatrix local;
                 std::memcpy(local.m, values.matrix, sizeof local.m);

@@ -204,6 +204,10 @@ void Sequence_EvaluateInstanceTrack(const CLayerSequenceElement* element, const 
 void Sequence_EvaluateParticleTrack(CSequenceInstance* instance, const CSequence* sequence, TrackEvalValues& values, const float world[16],
                                     CSequenceBaseTrack* track, float head);
 
+// The node's local transform: T(-origin) x S(scale) x Rz(rotation) x
+// T(position).
+void Sequence_BuildLocalMatrix(TrackEvalValues& values);
+
 struct GRMatrix;
 // A translation by (x, y).
 GRMatrix Sequence_Translation(float x, float y);

@@ -11,6 +11,7 @@
 #include "common/AssembledCode.h"
 #include "datafile/Sequences.h"
 #include "runner/GameFixture.h"
+#include "runner/ScriptMembers.h"
 #include "runner/ScriptPrint.h"
 #include "runner/ScriptTry.h"
 
@@ -53,6 +54,28 @@ struct Case {
     const char* said; // the error's message, or null when the call answers
     const char* answer = nullptr;
 };
+
+// Runs the setup code, then each case, printing "<label> <answer>" or the
+// caught error's "<label> <message>"; the lines expected before the cases
+// come first.
+template <size_t N> void RunCasesAfter(std::string code, const Case (&cases)[N], std::vector<std::string> expected)
+{
+    int tag = 0;
+    for (const Case& c : cases) {
+        if (c.said != nullptr) {
+            code = PrintCaughtMessage(code, Do(c.call), c.label, "end" + std::to_string(tag++));
+            expected.push_back(std::string(c.label) + " " + c.said);
+        } else {
+            code += Print(c.label, {c.call});
+            expected.push_back(std::string(c.label) + " " + c.answer);
+        }
+    }
+    TempFolder folder;
+    WriteGameFile(folder.File("game.win"), code);
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"20", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-headless"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+}
 
 TEST(SequenceBuiltinsProgram, AnswerAndRaiseAsScriptsExpect)
 {
@@ -106,23 +129,90 @@ TEST(SequenceBuiltinsProgram, AnswerAndRaiseAsScriptsExpect)
         {"curve slot taken again", Call("animcurve_exists", {Call("animcurve_create", {})}), nullptr, "1"},
         {"curve slot 1 again", Call("animcurve_exists", {Int(1)}), nullptr, "1"},
     };
-    std::string code = Store("made", Call("sequence_create", {})) + Store("channel", Call("animcurve_get_channel", {curve, Str("a")}));
-    std::vector<std::string> expected;
-    int tag = 0;
-    for (const Case& c : kCases) {
-        if (c.said != nullptr) {
-            code = PrintCaughtMessage(code, Do(c.call), c.label, "end" + std::to_string(tag++));
-            expected.push_back(std::string(c.label) + " " + c.said);
-        } else {
-            code += Print(c.label, {c.call});
-            expected.push_back(std::string(c.label) + " " + c.answer);
-        }
-    }
+    RunCasesAfter(Store("made", Call("sequence_create", {})) + Store("channel", Call("animcurve_get_channel", {curve, Str("a")})), kCases, {});
+}
+
+// A script builds a sequence from the built-ins and edits it through its
+// properties: plain fields with their floors and ranges, the track list
+// (written whole, entry by entry, again where a track already stands, and
+// refused an entry that is no track), the message keyframes (refused a
+// keyframe of another key class), track names and flags, and keyframes
+// kept in frame order with their channels.
+TEST(SequenceBuiltinsProgram, AScriptBuildsAndEditsASequenceThroughItsProperties)
+{
+    const Expr s = Global("s"), tracks = Member(s, "tracks");
+    const auto track = [](int n) { return Global("t" + std::to_string(n)); };
+    const Case kCases[] = {
+        {"name", Member(s, "name"), nullptr, "made"},
+        {"name indexed", Element(s, "name", 0), "trying to index a property which is not an array"},
+        {"loopmode 2.7", Member(s, "loopmode"), nullptr, "2"},
+        {"loopmode -1 kept", Member(s, "loopmode"), nullptr, "2"},
+        {"length -5", Member(s, "length"), nullptr, "0"},
+        {"volume 3", Member(s, "volume"), nullptr, "3"},
+        {"track count", Call("array_length", {tracks}), nullptr, "3"},
+        {"index 1 is T4", Same(Element(s, "tracks", 1), track(4)), nullptr, "1"},
+        {"index 2 is T3", Same(Element(s, "tracks", 2), track(3)), nullptr, "1"},
+        {"index 0 is T1", Same(Element(s, "tracks", 0), track(1)), nullptr, "1"},
+        {"IMAGE_ANGLE", Member(track(2), "subType"), nullptr, "8"},
+        {"track name", Member(track(2), "name"), nullptr, "IMAGE_ANGLE"},
+        {"unknown name", Member(track(3), "subType"), nullptr, "0"},
+        {"interpolation 2 kept", Member(track(2), "interpolation"), nullptr, "1"},
+        {"visible", Member(track(1), "visible"), nullptr, "0"},
+        {"keyframe frames sorted", Member(Element(track(4), "keyframes", 0), "frame"), nullptr, "2"},
+        {"moved keyframe", Member(Element(track(4), "keyframes", 1), "frame"), nullptr, "9"},
+        {"channels", Same(Element(Global("f"), "channels", 5), Global("key")), nullptr, "1"},
+        {"key channel", Call("array_length", {Member(Global("f"), "channels")}), nullptr, "1"},
+        {"channel 1", Element(Global("f"), "channels", 1), "Channel with index 1 not found in keyframe"},
+        {"real key", SetElement(Global("f"), "channels", 0, Call("sequence_keyframedata_new", {Int(3)})),
+         "Parameter passed to channels property is not a keyframe channel"},
+        {"entry not a track", SetMember(s, "tracks", Array({track(1), Int(5)})), "Entry 1 in array passed to tracks property is not a track"},
+        {"list kept", Call("array_length", {tracks}), nullptr, "3"},
+        {"index 5", SetElement(s, "tracks", 5, track(1)), "Array index 5 passed to tracks property is invalid"},
+        {"index 3", Element(s, "tracks", 3), "trying to access index 3 from an array with 3 elements"},
+        {"keyframes", Call("array_length", {Member(s, "messageEventKeyframes")}), nullptr, "2"},
+        {"keyframes first", Same(Element(s, "messageEventKeyframes", 0), Global("k1")), nullptr, "1"},
+        {"real keyframe", SetMember(s, "messageEventKeyframes", Array({Call("sequence_keyframe_new", {Int(3)})})),
+         "Invalid value found in keyframe array passed to messageEventKeyframes property"},
+        {"real keyframe at 0", SetElement(s, "messageEventKeyframes", 0, Call("sequence_keyframe_new", {Int(3)})),
+         "Parameter passed to messageEventKeyframes property is not a keyframe"},
+        {"keyframe at 3", SetElement(s, "messageEventKeyframes", 3, Global("k1")), "Array index 3 passed to messageEventKeyframes property is invalid"},
+        {"moments", Call("array_length", {Member(s, "momentKeyframes")}), nullptr, "0"},
+    };
+    std::string code = Store("s", Call("sequence_create", {}));
+    const int kKinds[] = {1, 3, 4, 14};
+    for (int n = 1; n <= 4; ++n) code += Store("t" + std::to_string(n), Call("sequence_track_new", {Int(kKinds[n - 1])}));
+    code += Store("k1", Call("sequence_keyframe_new", {Int(15)})) + Store("k2", Call("sequence_keyframe_new", {Int(15)}));
+    code += Do(SetMember(s, "name", Str("made"))) + Do(SetMember(s, "loopmode", Real(2.7))) + Do(SetMember(s, "loopmode", Int(-1))) +
+            Do(SetMember(s, "length", Int(-5))) + Do(SetMember(s, "volume", Int(3))) +
+            Do(SetMember(s, "tracks", Array({track(1), track(2), track(3)}))) + Do(SetElement(s, "tracks", 1, track(4))) +
+            Do(SetElement(s, "tracks", 1, track(4))) +
+            Do(SetMember(s, "messageEventKeyframes", Array({Global("k1"), Global("k2")})));
+    // Track 2 is named for a parameter, track 3 not; track 1 is hidden.
+    code += Do(SetMember(track(2), "name", Str("IMAGE_ANGLE"))) + Do(SetMember(track(3), "name", Str("x"))) +
+            Do(SetMember(track(2), "interpolation", Int(1))) + Do(SetMember(track(2), "interpolation", Int(2))) +
+            Do(SetMember(track(1), "visible", Bool(false)));
+    // Instance keyframes given out of order are kept in frame order; one
+    // moved later is found there.
+    code += Store("f", Call("sequence_keyframe_new", {Int(14)})) + Store("g", Call("sequence_keyframe_new", {Int(14)})) +
+            Do(SetMember(Global("f"), "frame", Int(5))) + Do(SetMember(Global("g"), "frame", Int(2))) +
+            Do(SetMember(track(4), "keyframes", Array({Global("f"), Global("g")}))) + Do(SetMember(Global("f"), "frame", Int(9))) +
+            Store("key", Call("sequence_keyframedata_new", {Int(14)})) + Do(SetElement(Global("f"), "channels", 5, Global("key")));
+    std::vector<std::string> expected = {"Trying to set loopmode property of sequence to out-of-bounds value -1.000000",
+                                         "Trying to set interpolation property of track to out-of-bounds value 2.000000"};
+    RunCasesAfter(code, kCases, expected);
+}
+
+// A property write the script does not catch ends the game with exit code
+// 1 and the error's message in the report.
+TEST(SequenceBuiltinsProgram, AnUncaughtBadPropertyWriteEndsTheGameWithItsMessage)
+{
+    const Expr s = Call("sequence_create", {});
     TempFolder folder;
-    WriteGameFile(folder.File("game.win"), code);
-    const ProgramRun run = RunProgram("timeout", folder.Path(), {"20", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-headless"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
+    WriteGameFile(folder.File("game.win"), Do(SetElement(s, "volume", 2, Int(1))));
+    const ProgramRun run =
+        RunProgram("timeout", folder.Path(), {"20", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-headless", "-jsonErrors"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("trying to index a property which is not an array"), std::string::npos) << run.output;
 }
 
 } // namespace sequence_builtins

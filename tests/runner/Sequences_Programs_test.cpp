@@ -12,10 +12,12 @@
 
 #include "common/PixelColours.h"
 #include "common/PngImage.h"
+#include "datafile/Code.h"
 #include "datafile/RoomLayers.h"
 #include "datafile/Sequences.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
+#include "runner/ScriptMembers.h"
 #include "runner/ScriptPrint.h"
 
 namespace sequences_programs {
@@ -122,6 +124,9 @@ struct GameExtras {
     bool untransformedElement = false; // at (0, 0), neither scaled nor turned
     int32_t controllerSprite = -1;
     std::string controllerStep; // before the counting and the shots
+    // Scripts "seq_step" and "seq_moment", which the sequences name as their
+    // step method and a moment.
+    std::string sequenceStep, sequenceMoment;
 };
 
 std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const std::vector<std::pair<int, std::string>>& shots, int end,
@@ -131,9 +136,6 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
     AddOneRoomGame(file, kWidth, kHeight);
     AddTwoSprites(file);
     datafile::Curves_AddChunk(file, {datafile::CurveRecord{"curve_asset", {{"c", 0, 16, {{0, 0}, {1, 1}}}}}});
-    std::vector<std::optional<datafile::SequenceAsset>> sequences = {sequence};
-    sequences.insert(sequences.end(), extras.sequences.begin(), extras.sequences.end());
-    datafile::Sequences_AddChunk(file, sequences);
     std::vector<std::string> codes = {Store("n", Int(0)) + "exit.i\n", extras.controllerStep + ShotsThenEndStep(shots, end),
                                       PrintBroadcast() + "exit.i\n"};
     std::vector<datafile::CodeEntry> entries = {
@@ -152,6 +154,23 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
         mover.events = {{3, 0, 3}};
         objects.push_back(mover);
     }
+    if (!extras.sequenceStep.empty()) {
+        // Script i runs code i: the object events' codes get script names
+        // that nothing calls.
+        std::vector<std::string> names;
+        for (size_t i = 0; i < codes.size(); ++i) names.push_back("event_code_" + std::to_string(i));
+        for (const auto& [name, code] : {std::pair{"seq_step", extras.sequenceStep}, std::pair{"seq_moment", extras.sequenceMoment}}) {
+            entries.push_back({std::string("qnl_Script_") + name, int(codes.size()), 0, 0, 0});
+            codes.push_back(code + "exit.i\n");
+            names.push_back(name);
+        }
+        datafile::WriteScriptChunk(file, names);
+    }
+    // The sequences after the scripts their methods name, as in the game's
+    // data files.
+    std::vector<std::optional<datafile::SequenceAsset>> sequences = {sequence};
+    sequences.insert(sequences.end(), extras.sequences.begin(), extras.sequences.end());
+    datafile::Sequences_AddChunk(file, sequences);
     WriteAssembledCode(file, codes, entries, 1);
     datafile::Objects_AddChunk(file, objects, 17);
     datafile::RoomRecord room;
@@ -277,7 +296,10 @@ TEST(SequencesProgram, AnInstanceTrackMakesMovesAndHidesItsInstance)
     const auto var = [](const char* name) { return Expr{std::string("push.v $") + name + "$ {imm=-1 noindex}\n"}; };
     const std::string moverStep = Print("mover", {Global("n"), Call("instance_number", {Int(1)}), var("x"), var("y"), var("visible")});
     TempFolder folder;
-    const ProgramRun run = RunGame(folder, SequenceGame(InstanceTrackSequence(), {{5, "shown.png"}, {14, "hidden.png"}}, 15, {{}, moverStep, true}));
+    GameExtras extras;
+    extras.moverStep = moverStep;
+    extras.untransformedElement = true;
+    const ProgramRun run = RunGame(folder, SequenceGame(InstanceTrackSequence(), {{5, "shown.png"}, {14, "hidden.png"}}, 15, extras));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"mover 1 1 5 6 1", "mover 9 1 5 6 1", "mover 10 1 5 6 0", "mover 14 1 5 6 0"})) << run.output;
     for (const auto& [name, drawn] : {std::pair{"shown.png", true}, std::pair{"hidden.png", false}}) {
@@ -305,6 +327,32 @@ TEST(SequencesProgram, ASequenceTimedSpriteAnimatesByItsSequenceAndSendsItsMessa
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"index 0 0.50", "index 1 1", "broadcast 2 sprite event tick 100000", "index 2 1.50", "index 3 0",
                                           "broadcast 4 sprite event tock 100000", "index 4 0.50", "broadcast 6 sprite event tick 100000"}))
+        << run.output;
+}
+
+// The sequence's step method and a moment's method run with the sequence
+// instance as self, reading its head and its first active track's
+// position. The pass moves the head half a frame a step before the step
+// events, so in step k the method prints the controller's count k - 1 and
+// the head k / 2; the message at frame 10 and the moment at 20 arrive in
+// the pass whose move starts from their frame.
+TEST(SequencesProgram, TheStepMethodAndAMomentSeeTheInstanceAndItsActiveTracks)
+{
+    datafile::SequenceAsset sequence = PlayedSequence();
+    sequence.playbackMode = 1;
+    sequence.tracks[1].subTracks.push_back(ConstantTrack(14, {3, 4}, 60));
+    sequence.eventFunctions = {{3, "seq_step"}};
+    sequence.moments = {{20, 0, false, false, {{0, {datafile::Word(1), datafile::Text("seq_moment")}, std::nullopt}}}};
+    const Expr head{"push.v $headPosition$ {imm=-1 noindex}\n"};
+    const Expr firstTrack{"push.i 0\npush.v $activeTracks$ {imm=-1}\n"};
+    GameExtras extras;
+    extras.sequenceStep = Print("seqstep", {Global("n"), head, Member(firstTrack, "posx"), Member(firstTrack, "posy")});
+    extras.sequenceMoment = Print("moment", {Global("n"), head});
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 42, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"seqstep 0 0.50 3 4", "seqstep 1 1 3 4", "seqstep 19 10 3 4", "broadcast 20 sequence event hello 1",
+                                          "seqstep 20 10.50 3 4", "seqstep 39 20 3 4", "moment 40 20.50", "seqstep 40 20.50 3 4"}))
         << run.output;
 }
 
