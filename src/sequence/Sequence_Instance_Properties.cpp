@@ -11,7 +11,6 @@
 #include "platform/Console.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
-#include "run/Run_Globals.h"
 #include "sequence/Sequence_Instance.h"
 #include "sequence/Sequence_Properties.h"
 
