@@ -20,7 +20,7 @@
 #include "shader/Effect_Definition.h"
 
 class CInstance;
-class CLayer;
+struct CLayer;
 class CRoom;
 class EffectInstance;
 class ZBObjectBase;

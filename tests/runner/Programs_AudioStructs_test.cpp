@@ -13,8 +13,6 @@
 
 namespace programs_audio_structs {
 
-using namespace script_members;
-
 const char* const kSilentDevice = "SDL_AUDIODRIVER=none";
 
 Expr Remember(const std::string& name, const Expr& value) { return {value.code + "dup.v\npop.v.v $" + name + "$ {imm=-5 noindex}\n"}; }

@@ -7,10 +7,6 @@
 
 #include "runner/ScriptExpr.h"
 
-// In a namespace of their own, so that files with helpers of the same
-// names can share a build unit with the users of these.
-namespace script_members {
-
 inline Expr Member(const Expr& object, const std::string& name) { return {object.code + "push.v $" + name + "$ {imm=-9 noindex}\n"}; }
 inline Expr Element(const Expr& object, const std::string& name, int index)
 {
@@ -26,5 +22,3 @@ inline Expr SetElement(const Expr& object, const std::string& name, int index, c
 }
 // Whether two values are equal (the same object for object values).
 inline Expr Same(const Expr& a, const Expr& b) { return {a.code + b.code + "set.v.v {cmp=eq}\nconv.b.v\n"}; }
-
-} // namespace script_members

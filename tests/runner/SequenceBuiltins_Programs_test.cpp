@@ -17,8 +17,6 @@
 
 namespace sequence_builtins {
 
-using namespace script_members;
-
 datafile::KeyframeRecord WordKey(float frame, int32_t word) { return {frame, 10, false, false, {{0, {datafile::Word(word)}, std::nullopt}}}; }
 
 datafile::SequenceAsset DataSequence()

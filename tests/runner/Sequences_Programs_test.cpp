@@ -22,8 +22,6 @@
 
 namespace sequences_programs {
 
-using namespace script_members;
-
 constexpr int kWidth = 24;
 constexpr int kHeight = 16;
 
