@@ -56,29 +56,36 @@ float HeldSpan(const IKeyframeStore* store, int32_t i)
     return i + 1 < store->m_keyframeCount ? store->m_keyframes[i + 1]->m_frame - keyframe->m_frame : FLT_MAX;
 }
 
+// A key's class with the property rows of its kind.
+void BindKey(SequenceClassNames& names, ZBObjectBase* key, int32_t kind)
+{
+    const TrackPropertyTable table = TrackKey_PropertiesOf(kind);
+    names.Bind(key, table.rows, table.count);
+}
+
 } // namespace
 
 // ---- keys ---------------------------------------------------------------------------
 
 CTrackKeyBase::CTrackKeyBase() { m_kind = OBJECT_KIND_TRACK_KEY; }
 
-CGraphicTrackKey::CGraphicTrackKey() { s_graphicKey.Bind(this); }
-CAudioTrackKey::CAudioTrackKey() { s_audioKey.Bind(this); }
-CRealTrackKey::CRealTrackKey() { s_realKey.Bind(this); }
-CColorTrackKey::CColorTrackKey() { s_colourKey.Bind(this); }
-CAudioEffectTrackKey::CAudioEffectTrackKey() { s_audioEffectKey.Bind(this); }
-CBoolTrackKey::CBoolTrackKey() { s_boolKey.Bind(this); }
-CStringTrackKey::CStringTrackKey() { s_stringKey.Bind(this); }
-CSequenceTrackKey::CSequenceTrackKey() { s_sequenceKey.Bind(this); }
-CSpriteFramesTrackKey::CSpriteFramesTrackKey() { s_spriteFramesKey.Bind(this); }
-CInstanceTrackKey::CInstanceTrackKey() { s_instanceKey.Bind(this); }
-CTextTrackKey::CTextTrackKey() { s_textKey.Bind(this); }
-CParticleTrackKey::CParticleTrackKey() { s_particleKey.Bind(this); }
-CMessageEventKey::CMessageEventKey() { s_messageKey.Bind(this); }
+CGraphicTrackKey::CGraphicTrackKey() { BindKey(s_graphicKey, this, TRACK_GRAPHIC); }
+CAudioTrackKey::CAudioTrackKey() { BindKey(s_audioKey, this, TRACK_AUDIO); }
+CRealTrackKey::CRealTrackKey() { BindKey(s_realKey, this, TRACK_REAL); }
+CColorTrackKey::CColorTrackKey() { BindKey(s_colourKey, this, TRACK_COLOUR); }
+CAudioEffectTrackKey::CAudioEffectTrackKey() { BindKey(s_audioEffectKey, this, TRACK_AUDIO_EFFECT); }
+CBoolTrackKey::CBoolTrackKey() { BindKey(s_boolKey, this, TRACK_BOOL); }
+CStringTrackKey::CStringTrackKey() { BindKey(s_stringKey, this, TRACK_STRING); }
+CSequenceTrackKey::CSequenceTrackKey() { BindKey(s_sequenceKey, this, TRACK_SEQUENCE); }
+CSpriteFramesTrackKey::CSpriteFramesTrackKey() { BindKey(s_spriteFramesKey, this, TRACK_SPRITE_FRAMES); }
+CInstanceTrackKey::CInstanceTrackKey() { BindKey(s_instanceKey, this, TRACK_INSTANCE); }
+CTextTrackKey::CTextTrackKey() { BindKey(s_textKey, this, TRACK_TEXT); }
+CParticleTrackKey::CParticleTrackKey() { BindKey(s_particleKey, this, TRACK_PARTICLE); }
+CMessageEventKey::CMessageEventKey() { BindKey(s_messageKey, this, KEY_MESSAGE_EVENT); }
 
 CMomentEventKey::CMomentEventKey()
 {
-    s_momentKey.Bind(this);
+    BindKey(s_momentKey, this, KEY_MOMENT);
     SetMemberReal("event", -1, 0);
 }
 

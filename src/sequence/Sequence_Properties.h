@@ -56,6 +56,9 @@ struct TrackPropertyTable {
     int32_t count;
 };
 TrackPropertyTable SequenceTrack_PropertiesOf(int32_t type);
+// The property rows of a key kind's class (the track kinds with keys,
+// 15 message events; the channel alone for any other).
+TrackPropertyTable TrackKey_PropertiesOf(int32_t kind);
 extern const NativePropertyEntry kKeyframeProperties[];
 extern const int32_t kKeyframePropertyCount;
 

@@ -177,6 +177,19 @@ TEST(SequenceBuiltinsProgram, AScriptBuildsAndEditsASequenceThroughItsProperties
          "Parameter passed to messageEventKeyframes property is not a keyframe"},
         {"keyframe at 3", SetElement(s, "messageEventKeyframes", 3, Global("k1")), "Array index 3 passed to messageEventKeyframes property is invalid"},
         {"moments", Call("array_length", {Member(s, "momentKeyframes")}), nullptr, "0"},
+        {"alignment V", Member(Global("tk"), "alignmentV"), nullptr, "5"},
+        {"alignment H kept", Member(Global("tk"), "alignmentH"), nullptr, "1"},
+        {"colour green", Element(Global("ck"), "colour", 2), nullptr, "1"},
+        {"colour blue", Element(Global("ck"), "colour", 3), nullptr, "0"},
+        {"colour index 4", Element(Global("ck"), "colour", 4), "trying to access index 4 from an array with 4 elements"},
+        {"colour short array", SetMember(Global("ck"), "colour", Array({Int(1)})), "Invalid array passed to color property"},
+        {"value drops curve", Member(Global("rk"), "curve"), nullptr, "-1"},
+        {"value", Member(Global("rk"), "value"), nullptr, "7"},
+        {"events", Call("array_length", {Member(Global("mk"), "events")}), nullptr, "3"},
+        {"event added", Element(Global("mk"), "events", 2), nullptr, "c"},
+        {"event past end", SetElement(Global("mk"), "events", 4, Str("x")), "Array index 4 passed to events property is invalid"},
+        {"event not text", SetMember(Global("mk"), "events", Array({Str("a"), Int(1)})), "Entry 1 in array passed to events property is not a string"},
+        {"events kept", Element(Global("mk"), "events", 0), nullptr, "a"},
     };
     std::string code = Store("s", Call("sequence_create", {}));
     const int kKinds[] = {1, 3, 4, 14};
@@ -197,6 +210,16 @@ TEST(SequenceBuiltinsProgram, AScriptBuildsAndEditsASequenceThroughItsProperties
             Do(SetMember(Global("f"), "frame", Int(5))) + Do(SetMember(Global("g"), "frame", Int(2))) +
             Do(SetMember(track(4), "keyframes", Array({Global("f"), Global("g")}))) + Do(SetMember(Global("f"), "frame", Int(9))) +
             Store("key", Call("sequence_keyframedata_new", {Int(14)})) + Do(SetElement(Global("f"), "channels", 5, Global("key")));
+    // Keys: a text key's two alignments are set apart, a colour key takes
+    // [a, r, g, b], a constant value replaces a real key's curve, and an
+    // event may be added just past the last.
+    code += Store("tk", Call("sequence_keyframedata_new", {Int(17)})) + Do(SetMember(Global("tk"), "alignmentH", Int(1))) +
+            Do(SetMember(Global("tk"), "alignmentV", Int(5))) + Store("ck", Call("sequence_keyframedata_new", {Int(4)})) +
+            Do(SetMember(Global("ck"), "colour", Array({Int(1), Int(0), Int(1), Int(0)}))) +
+            Store("rk", Call("sequence_keyframedata_new", {Int(3)})) + Do(SetMember(Global("rk"), "curve", Call("animcurve_create", {}))) +
+            Do(SetMember(Global("rk"), "value", Int(7))) +
+            Store("mk", Call("sequence_keyframedata_new", {Int(15)})) + Do(SetMember(Global("mk"), "events", Array({Str("a"), Str("b")}))) +
+            Do(SetElement(Global("mk"), "events", 2, Str("c")));
     std::vector<std::string> expected = {"Trying to set loopmode property of sequence to out-of-bounds value -1.000000",
                                          "Trying to set interpolation property of track to out-of-bounds value 2.000000"};
     RunCasesAfter(code, kCases, expected);
