@@ -8,6 +8,7 @@
 // errors.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,62 @@ TEST(LayerElementScripts, ABadFontIndexAndAPhysicsRoomsSaveEndTheRunWithTheirErr
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(std::string("\"message\":\"") + c.message), std::string::npos) << run.output;
     }
+}
+
+// Six rooms, room 0 persistent and left for room 5: a game saved and
+// loaded in room 5 puts room 5's instance into the id table, while room
+// 0's, saved with its room, stays out until room 0 is entered again.
+TEST(LayerElementScripts, ALoadInRoomFiveEntersOnlyRoomFivesInstances)
+{
+    const Expr room = {"push.v $room$ {imm=-6 noindex}\n"};
+    const auto inRoom = [&](int index, const std::string& code, const std::string& label) {
+        return room.code + "push.i " + std::to_string(index) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + code + label + ": ";
+    };
+    const std::string create = inRoom(5, Do(Call("game_save", {Str("rooms.dat")})) + Do(Call("game_load", {Str("rooms.dat")})), "notfive") +
+                               "exit.i\n";
+    const std::string step = inRoom(0, Do(Call("room_goto", {Int(5)})), "notzero") +
+                             inRoom(5,
+                                    Print("ids", {Call("instance_exists", {Int(100001)}), Call("instance_exists", {Int(100002)}), room}) +
+                                        Do(Call("game_end", {})),
+                                    "notfive") +
+                             "exit.i\n";
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.windowWidth = kWidth;
+    general.windowHeight = kHeight;
+    general.roomOrder = {0, 1, 2, 3, 4, 5};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {create, step}, {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    controller.events = {{0, 0, 0}, {3, 0, 1}};
+    datafile::Objects_AddChunk(file, {controller}, 17);
+    std::vector<std::optional<datafile::RoomRecord>> rooms;
+    for (int i = 0; i < 6; ++i) {
+        datafile::RoomRecord record;
+        record.name = "room" + std::to_string(i);
+        record.width = kWidth;
+        record.height = kHeight;
+        record.layerList = true;
+        datafile::LayerRecord instances = datafile::LayerOf("Instances", 39, 2, 0);
+        if (i == 0 || i == 5) {
+            datafile::RoomInstance placed;
+            placed.objectIndex = 0;
+            placed.id = i == 0 ? 100001 : 100002;
+            record.instances = {placed};
+            instances.instances = {placed.id};
+        }
+        record.persistent = i == 0;
+        record.layers = {instances};
+        rooms.push_back(record);
+    }
+    datafile::Rooms_AddChunk(file, rooms);
+    TempFolder folder;
+    file.WriteTo(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"ids 0 1 ref room room5"})) << run.output;
 }
 
 } // namespace layer_element_scripts
