@@ -270,6 +270,28 @@ TEST_F(TilemapBuiltins, TheLayersMapIsTheOneNamedAsTheLayerElseItsLastMap)
     Value_Free(&copy);
 }
 
+// Cells still packed in the room data (a room that has not run) unpack on
+// the first read; runs cut short by the end of the data stop there and the
+// rest of the map is empty.
+TEST_F(TilemapBuiltins, PackedCellsCutByTheEndOfTheRoomDataUnpackZeroFilled)
+{
+    const uint8_t packed[] = {0x83, 2, 0, 0, 0, 0x02, 3, 0, 0};
+    auto* map = static_cast<CLayerTilemapElement*>(Layer_NewElement(ELEMENT_TILEMAP));
+    map->m_tilesetIndex = 0;
+    map->m_width = 3;
+    map->m_height = 3;
+    map->m_packedCells = packed;
+    map->m_packedBytes = sizeof packed;
+    const double id = Layer_AddElement(&room, layer, map, false);
+    ConsoleCapture console;
+    std::vector<double> cells;
+    for (int cy = 0; cy < 3; ++cy)
+        for (int cx = 0; cx < 3; ++cx) cells.push_back(Call("tilemap_get", {id, double(cx), double(cy)}));
+    EXPECT_EQ(cells, (std::vector<double>{2, 2, 2, 2, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(Mentions(console.Output(), "size mismatch got 4 expected 9 - sz=5\n")) << console.Output();
+    EXPECT_EQ(map->m_packedCells, nullptr) << "unpacked once, in place";
+}
+
 TEST_F(TilemapBuiltins, ResizingKeepsTheSharedCellsAndSizesBelowTwoBecomeOne)
 {
     const int32_t map = Map(0, 0, 0, 3, 2);

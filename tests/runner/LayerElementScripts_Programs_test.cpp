@@ -177,6 +177,11 @@ TEST(LayerElementScripts, CellsTilesTextsAndASequenceAreReadEditedAndDrawn)
         Store("refused", Call("tilemap_set", {kMap, Int(3), Int(0), Int(0)})) +
         Print("set", {Call("tilemap_set", {kMap, Int(1), Int(4), Int(0)}), Call("tilemap_set_at_pixel", {kMap, Int(2), Int(21), Int(6)}),
                       Global("refused")}) +
+        // A map made without its tile set takes any word; given the tile set
+        // afterwards, the index past its count is kept and its cell not drawn.
+        Store("late", Call("layer_tilemap_create", {Str("Tiles_Collision"), Int(8), Int(8), Int(7), Int(2), Int(1)})) +
+        Do(Call("tilemap_set", {Global("late"), Int(9), Int(0), Int(0)})) + Do(Call("tilemap_set", {Global("late"), Int(1), Int(1), Int(0)})) +
+        Do(Call("tilemap_tileset", {Global("late"), Int(0)})) + Print("kept", {Call("tilemap_get", {Global("late"), Int(0), Int(0)})}) +
         Do(Call("layer_tile_create", {Str("Assets"), Int(0), Int(10), Int(0), Int(0), Int(0), Int(4), Int(4)})) +
         Do(Call("layer_text_create", {Str("Assets"), Int(26), Int(10), Int(0), Str("A")})) +
         Store("seq", Call("layer_sequence_create", {Str("Assets"), Int(0), Int(0), Str("seq_door")})) +
@@ -194,7 +199,7 @@ TEST(LayerElementScripts, CellsTilesTextsAndASequenceAreReadEditedAndDrawn)
     TempFolder folder;
     const ProgramRun run = RunRoom(folder, game);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LinesInOrder(run.output, {"cells 1 2 -1 2 7 1 -1 4", "set 1 1 0", "paused 8 1 0", "elsewhere -1 -1 1", "held 8 1 0", "playing 8 0 0",
+    EXPECT_TRUE(LinesInOrder(run.output, {"cells 1 2 -1 2 7 1 -1 4", "set 1 1 0", "kept 9", "paused 8 1 0", "elsewhere -1 -1 1", "held 8 1 0", "playing 8 0 0",
                                           "ended 10 0 1", "again 0 0 0"}))
         << run.output;
     EXPECT_NE(run.output.find("tilemap_set() - tile index outside tile set size"), std::string::npos) << run.output;
@@ -210,6 +215,7 @@ TEST(LayerElementScripts, CellsTilesTextsAndASequenceAreReadEditedAndDrawn)
                                    }
                                    if (In(x, y, 0, 10, 4, 4)) return kWhite;
                                    if (In(x, y, 20, 10, 3, 4) || In(x, y, 26, 10, 3, 4)) return kRed;
+                                   if (In(x, y, 12, 8, 4, 4)) return kGreen;
                                    return kSky;
                                }),
               0);
