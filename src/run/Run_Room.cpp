@@ -21,6 +21,7 @@
 #include "run/Run_Command.h"
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
+#include "shader/Effect_Manager.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Views.h"
@@ -123,6 +124,7 @@ void Run_RoomEnd(bool gameEnd)
     // A room change asked for by an end event waits until the events are over.
     const int32_t saved = g_NewRoom;
     g_NewRoom = kNewRoomNone;
+    Effect_BroadcastHook("room_end", room, false);
     PerformEvent_All(EVENT_OTHER, kOtherRoomEnd);
     FlushAndRemove(RemoveMode::RoomEnd);
     ParticleSystem_RoomEnd();
@@ -187,6 +189,7 @@ void Run_RoomStart(int32_t index, bool first)
     if (created && g_RunRoom == room) room->RunCreationCode();
     PerformEvent_All(EVENT_OTHER, kOtherRoomStart);
     FlushAndRemove(RemoveMode::AfterPass);
+    Effect_BroadcastHook("room_start", room, false);
     g_RoomStarted = true;
 }
 
