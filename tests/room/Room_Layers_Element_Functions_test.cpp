@@ -182,7 +182,7 @@ TEST_F(ElementBuiltins, ExistsDestroyAndTheElementsOfOtherKinds)
 {
     const double element = Sequence();
     RValue undefined;
-    Value_InitUnset(&undefined);
+    Value_InitUndefined(&undefined);
     EXPECT_EQ(RealOf(Builtin_Call("layer_sequence_exists", {RealValue(layer->m_id), undefined})), 0);
     EXPECT_EQ(Call("layer_sequence_exists", {double(layer->m_id), element}), 1);
     const double sprite = Call("layer_sprite_create", {double(layer->m_id), 0, 0, 0});

@@ -4,7 +4,9 @@
 // a layer, resizes, the tile words' bits and the tile elements' fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,37 @@ protected:
     std::vector<uint8_t> data;
     CLayer* layer = nullptr;
 };
+
+// The layer table in its family order: a missing or doubled row shifts
+// every later built-in index the data file binds by.
+TEST_F(TilemapBuiltins, TheLayerTableHoldsEveryFamilyOnceInOrder)
+{
+    ConsoleCapture console;
+    Function_Clear();
+    Layer_InitFunctions();
+    EXPECT_EQ(console.Output().find("twice"), std::string::npos) << console.Output();
+    ASSERT_EQ(g_BuiltinFunctionCount, 253);
+    std::set<BuiltinHandler> handlers;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
+        const char* name = nullptr;
+        BuiltinHandler handler = nullptr;
+        int32_t argc = 0;
+        ASSERT_TRUE(Function_GetInfo(i, &name, &handler, &argc));
+        names.push_back(name);
+        // The four tile-set queries of other families share one "not
+        // implemented" handler; layer_background_change shares its own.
+        if (std::string(name).rfind("tileset_get_", 0) != 0) handlers.insert(handler);
+    }
+    EXPECT_EQ(handlers.size(), 248u);
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    EXPECT_EQ(names.front(), "layer_get_id");
+    EXPECT_EQ(names.back(), "layer_text_get_wrapmode");
+    const char* order[] = {"instance_deactivate_layer", "layer_tilemap_get_id", "tilemap_get_frame", "tile_set_empty", "layer_tile_exists",
+                           "layer_instance_get_instance", "layer_sequence_create", "sequence_instance_exists", "layer_particle_xscale",
+                           "layer_text_get_id"};
+    for (size_t i = 1; i < std::size(order); ++i) EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i];
+}
 
 TEST_F(TilemapBuiltins, CellsOutsideTheMapReadMinusOneSilentlyAndFractionsTruncate)
 {
@@ -235,6 +268,28 @@ TEST_F(TilemapBuiltins, TheLayersMapIsTheOneNamedAsTheLayerElseItsLastMap)
     EXPECT_TRUE(Mentions(Message("layer_tilemap_get_id", {999}), "layer_tilemap_get_id() - specified tilemap not found\n"));
     RValue copy = tiles;
     Value_Free(&copy);
+}
+
+// Cells still packed in the room data (a room that has not run) unpack on
+// the first read; runs cut short by the end of the data stop there and the
+// rest of the map is empty.
+TEST_F(TilemapBuiltins, PackedCellsCutByTheEndOfTheRoomDataUnpackZeroFilled)
+{
+    const uint8_t packed[] = {0x83, 2, 0, 0, 0, 0x02, 3, 0, 0};
+    auto* map = static_cast<CLayerTilemapElement*>(Layer_NewElement(ELEMENT_TILEMAP));
+    map->m_tilesetIndex = 0;
+    map->m_width = 3;
+    map->m_height = 3;
+    map->m_packedCells = packed;
+    map->m_packedBytes = sizeof packed;
+    const double id = Layer_AddElement(&room, layer, map, false);
+    ConsoleCapture console;
+    std::vector<double> cells;
+    for (int cy = 0; cy < 3; ++cy)
+        for (int cx = 0; cx < 3; ++cx) cells.push_back(Call("tilemap_get", {id, double(cx), double(cy)}));
+    EXPECT_EQ(cells, (std::vector<double>{2, 2, 2, 2, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(Mentions(console.Output(), "size mismatch got 4 expected 9 - sz=5\n")) << console.Output();
+    EXPECT_EQ(map->m_packedCells, nullptr) << "unpacked once, in place";
 }
 
 TEST_F(TilemapBuiltins, ResizingKeepsTheSharedCellsAndSizesBelowTwoBecomeOne)

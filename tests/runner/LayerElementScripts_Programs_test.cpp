@@ -8,6 +8,7 @@
 // errors.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,11 @@ TEST(LayerElementScripts, CellsTilesTextsAndASequenceAreReadEditedAndDrawn)
         Store("refused", Call("tilemap_set", {kMap, Int(3), Int(0), Int(0)})) +
         Print("set", {Call("tilemap_set", {kMap, Int(1), Int(4), Int(0)}), Call("tilemap_set_at_pixel", {kMap, Int(2), Int(21), Int(6)}),
                       Global("refused")}) +
+        // A map made without its tile set takes any word; given the tile set
+        // afterwards, the index past its count is kept and its cell not drawn.
+        Store("late", Call("layer_tilemap_create", {Str("Tiles_Collision"), Int(8), Int(8), Int(7), Int(2), Int(1)})) +
+        Do(Call("tilemap_set", {Global("late"), Int(9), Int(0), Int(0)})) + Do(Call("tilemap_set", {Global("late"), Int(1), Int(1), Int(0)})) +
+        Do(Call("tilemap_tileset", {Global("late"), Int(0)})) + Print("kept", {Call("tilemap_get", {Global("late"), Int(0), Int(0)})}) +
         Do(Call("layer_tile_create", {Str("Assets"), Int(0), Int(10), Int(0), Int(0), Int(0), Int(4), Int(4)})) +
         Do(Call("layer_text_create", {Str("Assets"), Int(26), Int(10), Int(0), Str("A")})) +
         Store("seq", Call("layer_sequence_create", {Str("Assets"), Int(0), Int(0), Str("seq_door")})) +
@@ -193,7 +199,7 @@ TEST(LayerElementScripts, CellsTilesTextsAndASequenceAreReadEditedAndDrawn)
     TempFolder folder;
     const ProgramRun run = RunRoom(folder, game);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LinesInOrder(run.output, {"cells 1 2 -1 2 7 1 -1 4", "set 1 1 0", "paused 8 1 0", "elsewhere -1 -1 1", "held 8 1 0", "playing 8 0 0",
+    EXPECT_TRUE(LinesInOrder(run.output, {"cells 1 2 -1 2 7 1 -1 4", "set 1 1 0", "kept 9", "paused 8 1 0", "elsewhere -1 -1 1", "held 8 1 0", "playing 8 0 0",
                                           "ended 10 0 1", "again 0 0 0"}))
         << run.output;
     EXPECT_NE(run.output.find("tilemap_set() - tile index outside tile set size"), std::string::npos) << run.output;
@@ -209,6 +215,7 @@ TEST(LayerElementScripts, CellsTilesTextsAndASequenceAreReadEditedAndDrawn)
                                    }
                                    if (In(x, y, 0, 10, 4, 4)) return kWhite;
                                    if (In(x, y, 20, 10, 3, 4) || In(x, y, 26, 10, 3, 4)) return kRed;
+                                   if (In(x, y, 12, 8, 4, 4)) return kGreen;
                                    return kSky;
                                }),
               0);
@@ -263,6 +270,62 @@ TEST(LayerElementScripts, ABadFontIndexAndAPhysicsRoomsSaveEndTheRunWithTheirErr
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(std::string("\"message\":\"") + c.message), std::string::npos) << run.output;
     }
+}
+
+// Six rooms, room 0 persistent and left for room 5: a game saved and
+// loaded in room 5 puts room 5's instance into the id table, while room
+// 0's, saved with its room, stays out until room 0 is entered again.
+TEST(LayerElementScripts, ALoadInRoomFiveEntersOnlyRoomFivesInstances)
+{
+    const Expr room = {"push.v $room$ {imm=-6 noindex}\n"};
+    const auto inRoom = [&](int index, const std::string& code, const std::string& label) {
+        return room.code + "push.i " + std::to_string(index) + "\nset.i.v {cmp=eq}\nbf " + label + "\n" + code + label + ": ";
+    };
+    const std::string create = inRoom(5, Do(Call("game_save", {Str("rooms.dat")})) + Do(Call("game_load", {Str("rooms.dat")})), "notfive") +
+                               "exit.i\n";
+    const std::string step = inRoom(0, Do(Call("room_goto", {Int(5)})), "notzero") +
+                             inRoom(5,
+                                    Print("ids", {Call("instance_exists", {Int(100001)}), Call("instance_exists", {Int(100002)}), room}) +
+                                        Do(Call("game_end", {})),
+                                    "notfive") +
+                             "exit.i\n";
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.windowWidth = kWidth;
+    general.windowHeight = kHeight;
+    general.roomOrder = {0, 1, 2, 3, 4, 5};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {create, step}, {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}}, 1);
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    controller.events = {{0, 0, 0}, {3, 0, 1}};
+    datafile::Objects_AddChunk(file, {controller}, 17);
+    std::vector<std::optional<datafile::RoomRecord>> rooms;
+    for (int i = 0; i < 6; ++i) {
+        datafile::RoomRecord record;
+        record.name = "room" + std::to_string(i);
+        record.width = kWidth;
+        record.height = kHeight;
+        record.layerList = true;
+        datafile::LayerRecord instances = datafile::LayerOf("Instances", 39, 2, 0);
+        if (i == 0 || i == 5) {
+            datafile::RoomInstance placed;
+            placed.objectIndex = 0;
+            placed.id = i == 0 ? 100001 : 100002;
+            record.instances = {placed};
+            instances.instances = {placed.id};
+        }
+        record.persistent = i == 0;
+        record.layers = {instances};
+        rooms.push_back(record);
+    }
+    datafile::Rooms_AddChunk(file, rooms);
+    TempFolder folder;
+    file.WriteTo(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"ids 0 1 ref room room5"})) << run.output;
 }
 
 } // namespace layer_element_scripts
