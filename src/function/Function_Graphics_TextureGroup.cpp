@@ -22,6 +22,7 @@
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
 #include "code/Code_Variable.h"
+#include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "function/Function_File_Json.h"
 #include "function/Function_Math_Array.h"
@@ -31,6 +32,9 @@
 #include "io/LoadSave.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "sequence/Sequence_Base.h"
+#include "sequence/Sequence_Keyframes.h"
+#include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 
@@ -160,6 +164,8 @@ struct SpriteDefinition {
     std::vector<TexturePageEntry> frames;
     std::vector<std::vector<uint8_t>> masks;
     CNineSliceData* nineSlice = nullptr;
+    RValue* messages = nullptr;  // arrays of structs, or null
+    RValue* frameInfo = nullptr;
 };
 
 TexturePageEntry ReadFrame(const TextureGroup& group, const SpriteDefinition& d, RValue* frame, bool* skip)
@@ -220,8 +226,7 @@ std::vector<uint8_t> ReadMask(RValue* array)
     return bytes;
 }
 
-// Messages and frame timing belong to the sprite's embedded sequence, which
-// sprites made here do not get; their keys are checked all the same.
+// Reports the keys of a message or frame-info entry that it does not know.
 void CheckEntries(const SpriteDefinition& d, RValue* array, const char* const* keys, int32_t keyCount, const char* kind)
 {
     ForEachElement(array, [&](int32_t, RValue* entry) {
@@ -265,8 +270,11 @@ void ReadMember(SpriteDefinition& d, const char* key, RValue* value, std::vector
     } else if (std::strcmp(key, "messages") == 0) {
         if (!IsArrayValue(value)) return ReportDefinition("sprite \"%s\" messages entry should be an array", d.name);
         CheckEntries(d, value, kMessageKeys, 2, "broadcast message");
+        d.messages = value;
     } else if (std::strcmp(key, "frame_info") == 0) {
-        if (IsArrayValue(value)) CheckEntries(d, value, kFrameInfoKeys, 3, "frame info");
+        if (!IsArrayValue(value)) return;
+        CheckEntries(d, value, kFrameInfoKeys, 3, "frame info");
+        d.frameInfo = value;
     } else if (std::strcmp(key, "collision_mask") == 0) {
         if (!IsArrayValue(value)) return ReportDefinition("sprite \"%s\" collision_mask entry should be an array", d.name);
         d.masks.push_back(ReadMask(value));
@@ -342,6 +350,86 @@ void PlaceFrames(CSprite* sprite, const std::vector<TexturePageEntry>& frames)
     sprite->m_ownsEntries = true;
 }
 
+// ---- the embedded sequence ------------------------------------------------------
+
+double MemberReal(RValue* entry, const char* key, double absent)
+{
+    const RValue* v = entry->obj->FindMember(key);
+    return v != nullptr ? DefinitionReal(v) : absent;
+}
+
+// Adds the key at the frame on channel 0; a frame that already has a
+// keyframe keeps it and the key goes.
+void AddKey(IKeyframeStore* store, float frame, float length, CTrackKeyBase* key)
+{
+    KeyframeChannelMap* channels = KeyframeChannelMap_Create();
+    channels->Insert(0, key);
+    if (store->AddKeyframe(frame, length, false, false, channels)) return;
+    delete key;
+    delete channels;
+}
+
+// Runs of consecutive messages at exactly the same frame make one key.
+void AddMessageKeys(CSequence* sequence, RValue* messages)
+{
+    std::vector<RValue*> entries;
+    ForEachElement(messages, [&](int32_t, RValue* entry) {
+        if (Value_IsStruct(entry)) entries.push_back(entry);
+    });
+    for (size_t i = 0; i < entries.size();) {
+        const double frame = MemberReal(entries[i], "frame", 0);
+        std::vector<const char*> texts;
+        for (; i < entries.size() && MemberReal(entries[i], "frame", 0) == frame; ++i) {
+            if (const RValue* text = entries[i]->obj->FindMember("message")) texts.push_back(Arg_GetString(text, 0));
+        }
+        auto* key = new CMessageEventKey;
+        key->m_eventCount = int32_t(texts.size());
+        key->m_events = static_cast<char**>(MEM_ALLOC(sizeof(char*) * (texts.empty() ? 1 : texts.size())));
+        for (size_t t = 0; t < texts.size(); ++t) key->m_events[t] = Sequence_CopyText(texts[t]);
+        AddKey(sequence->m_messageEventKeyframes, float(frame), 1, key);
+    }
+}
+
+void AddFrameKey(IKeyframeStore* store, float frame, float length, int32_t image)
+{
+    auto* key = new CSpriteFramesTrackKey;
+    key->m_imageIndex = image;
+    AddKey(store, frame, length, key);
+}
+
+// One key per frame-info entry, else one per frame of length 1.
+void AddFramesTrack(CSequence* sequence, const CSprite& sprite, RValue* frameInfo)
+{
+    CSequenceBaseTrack* track = SequenceTrack_Create(TRACK_SPRITE_FRAMES);
+    Sequence_AttachTrack(sequence, track, true);
+    IKeyframeStore* store = track->GetKeyframeStore();
+    if (frameInfo == nullptr) {
+        for (int32_t k = 0; k < sprite.m_numb; ++k) AddFrameKey(store, float(k), 1, k);
+        return;
+    }
+    ForEachElement(frameInfo, [&](int32_t, RValue* entry) {
+        if (!Value_IsStruct(entry)) return;
+        const RValue* image = entry->obj->FindMember("image_index");
+        AddFrameKey(store, float(MemberReal(entry, "frame", 0)), float(MemberReal(entry, "duration", 1)), image != nullptr ? DefinitionInt(image) : 0);
+    });
+}
+
+void AttachSequence(CSprite* sprite, const SpriteDefinition& d)
+{
+    if (Array_GetLength(d.messages) <= 0 && Array_GetLength(d.frameInfo) <= 0) return;
+    auto* sequence = new CSequence;
+    // In no table: the root container holds it for the sprite.
+    if (g_GCEnabled) GC_AddToRootContainer(sequence);
+    sequence->m_playbackSpeed = sprite->m_playbackSpeed;
+    sequence->m_playbackSpeedType = sprite->m_playbackSpeedType;
+    sequence->m_length = float(sprite->m_numb);
+    sequence->m_xorigin = float(sprite->m_xorigin);
+    sequence->m_yorigin = float(sprite->m_yorigin);
+    if (d.messages != nullptr) AddMessageKeys(sequence, d.messages);
+    AddFramesTrack(sequence, *sprite, d.frameInfo);
+    sprite->m_sequence = sequence;
+}
+
 float Given(float value, float fallback) { return value == kNotGiven ? fallback : value; }
 
 // The new sprite's index; -1 for a definition without members.
@@ -375,6 +463,7 @@ int32_t BuildSprite(const TextureGroup& group, const char* name, RValue* definit
     PlaceFrames(sprite, d.frames);
     BuildMasks(sprite, d);
     sprite->SetNineSlice(d.nineSlice);
+    AttachSequence(sprite, d);
     return index;
 }
 

@@ -1,5 +1,5 @@
-// The masks texturegroup_add makes from a definition's bbox_kind and mask
-// arrays, read back from the new sprite.
+// The masks and embedded sequences texturegroup_add gives the sprites of a
+// definition, read back from the new sprite.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,11 +11,13 @@
 #include "function/Function_Graphics_TextureGroup.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics_api/GraphicsFixture.h"
+#include "sequence/Sequence_Keyframes.h"
+#include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
 
 namespace {
 
-class TextureGroupMasks : public CaptureGraphics {
+class TextureGroupSprites : public CaptureGraphics {
 protected:
     void SetUp() override
     {
@@ -32,7 +34,7 @@ protected:
     }
     // Adds group "grp" (one buffer as its texture) with one sprite "spr"
     // of the definition's members; its masks, one byte vector each.
-    std::vector<std::vector<int>> MasksOf(const std::string& members)
+    const CSprite* Add(const std::string& members)
     {
         RValue args[3];
         Value_InitStringCopy(&args[0], "grp");
@@ -43,8 +45,12 @@ protected:
         Value_InitUnset(&result);
         F_TextureGroupAdd(result, nullptr, nullptr, 3, args);
         for (RValue& a : args) Value_Free(&a);
+        return Sprite_Get(Sprite_Find("spr"));
+    }
+    std::vector<std::vector<int>> MasksOf(const std::string& members)
+    {
         std::vector<std::vector<int>> masks;
-        const CSprite* sprite = Sprite_Get(Sprite_Find("spr"));
+        const CSprite* sprite = Add(members);
         if (sprite == nullptr || !sprite->m_masksBuilt) return masks;
         for (int32_t i = 0; i < sprite->m_maskCount; ++i) {
             const uint8_t* mask = sprite->m_masks[i];
@@ -54,7 +60,7 @@ protected:
     }
 };
 
-TEST_F(TextureGroupMasks, ShapesAndArraysFillTheMasksOfTheBox)
+TEST_F(TextureGroupSprites, ShapesAndArraysFillTheMasksOfTheBox)
 {
     const struct {
         const char* title;
@@ -88,6 +94,63 @@ TEST_F(TextureGroupMasks, ShapesAndArraysFillTheMasksOfTheBox)
         EXPECT_EQ(MasksOf(row.members), row.masks);
         EXPECT_EQ(console.Debug(), row.console);
     }
+}
+
+// A keyframe: its frame, its length and (messages) its texts or
+// (sprite frames) its image index.
+struct Key {
+    float frame, length;
+    std::vector<std::string> texts;
+    int image;
+    bool operator==(const Key&) const = default;
+};
+
+std::vector<Key> MessageKeys(const CSequence* sequence)
+{
+    std::vector<Key> keys;
+    const auto* store = sequence->m_messageEventKeyframes;
+    for (int32_t i = 0; i < store->m_keyframeCount; ++i) {
+        const auto* keyframe = store->KeyframeAt(i);
+        const CMessageEventKey* key = keyframe->First();
+        keys.push_back({keyframe->m_frame, keyframe->m_length, std::vector<std::string>(key->m_events, key->m_events + key->m_eventCount), -1});
+    }
+    return keys;
+}
+
+std::vector<Key> FrameKeys(const CSequence* sequence)
+{
+    std::vector<Key> keys;
+    const CKeyFrameStore<CSpriteFramesTrackKey>* store = Sequence_SpriteFrames(sequence);
+    for (int32_t i = 0; store != nullptr && i < store->m_keyframeCount; ++i) {
+        const auto* keyframe = store->KeyframeAt(i);
+        keys.push_back({keyframe->m_frame, keyframe->m_length, {}, keyframe->First()->m_imageIndex});
+    }
+    return keys;
+}
+
+// Messages and frame timing give the sprite an embedded sequence: equal
+// frames in a row share a key, a later key at a taken frame is dropped.
+TEST_F(TextureGroupSprites, MessagesAndFrameTimingMakeAnEmbeddedSequence)
+{
+    const CSprite* sprite = Add("\"width\": 2, \"height\": 2, \"xoffset\": 1, \"frames\": [{}, {}, {}],"
+                                " \"messages\": [{\"frame\": 3, \"message\": \"a\"}, {\"frame\": 3, \"message\": \"b\"},"
+                                " {\"frame\": 1, \"message\": \"c\"}, {\"frame\": 3, \"message\": \"d\"}]");
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->m_sequence, nullptr);
+    EXPECT_EQ(sprite->m_sequence->m_length, 3);
+    EXPECT_EQ(sprite->m_sequence->m_xorigin, 1);
+    EXPECT_EQ(MessageKeys(sprite->m_sequence), (std::vector<Key>{{1, 1, {"c"}, -1}, {3, 1, {"a", "b"}, -1}}));
+    EXPECT_EQ(FrameKeys(sprite->m_sequence), (std::vector<Key>{{0, 1, {}, 0}, {1, 1, {}, 1}, {2, 1, {}, 2}}));
+    TearDown();
+    SetUp();
+    sprite = Add("\"width\": 2, \"height\": 2, \"frames\": [{}, {}],"
+                 " \"frame_info\": [{\"frame\": 0, \"duration\": 3, \"image_index\": 1}, {\"frame\": 3, \"duration\": 2}, 5]");
+    ASSERT_NE(sprite->m_sequence, nullptr);
+    EXPECT_TRUE(MessageKeys(sprite->m_sequence).empty());
+    EXPECT_EQ(FrameKeys(sprite->m_sequence), (std::vector<Key>{{0, 3, {}, 1}, {3, 2, {}, 0}}));
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Add("\"width\": 2, \"height\": 2, \"frames\": [{}]")->m_sequence, nullptr);
 }
 
 } // namespace
