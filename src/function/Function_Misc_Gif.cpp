@@ -30,7 +30,8 @@ constexpr int32_t kOutputBufferSize = 16384;
 // The GIF screen and image sizes are 16-bit fields.
 constexpr int32_t kMaxSide = 65535;
 
-std::vector<GifFileType*> s_captures;
+// Never destroyed: captures a game never saves live as long as the process.
+std::vector<GifFileType*>& s_captures = *new std::vector<GifFileType*>;
 
 int32_t OutputBufferOf(const GifFileType* gif) { return int32_t(reinterpret_cast<intptr_t>(gif->UserData)); }
 

@@ -152,4 +152,13 @@ TEST(TextureGroupsProgram, DefinitionsSetTheSpritesAndDeletingRemovesThem)
     }
 }
 
+// A name too long for a path buffer is no texture (the message is cut to
+// the error text's size).
+TEST(TextureGroupsProgram, ANameTooLongForAPathIsNoTexture)
+{
+    const std::string name(1100, 'a');
+    const std::string message = MessageOf(ReportOf(RunThrowingGame(GroupGame({Call("texturegroup_add", {Str("grp"), Str(name), Str("{}")})}))));
+    EXPECT_EQ(message.rfind("unable to find texture aaaa", 0), 0u) << message;
+}
+
 } // namespace programs_texture_groups
