@@ -7,6 +7,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "function/Function_Graphics_Sprite.h"
+#include "function/Function_Graphics_TextureGroup.h"
 #include "function/Function_Graphics_Surface.h"
 #include "function/Function_Graphics_Text.h"
 #include "function/Function_Math.h"
@@ -440,8 +441,8 @@ void Graphics_InitFunctions()
         {"texture_set_priority", kTodo, 2},
         {"texture_global_scale", kTodo, 1},
         {"texture_get_uvs", kTodo, 1},
-        {"texturegroup_add", kTodo, 3},
-        {"texturegroup_delete", kTodo, 1},
+        {"texturegroup_add", F_TextureGroupAdd, 3},
+        {"texturegroup_delete", F_TextureGroupDelete, 1},
         // Text.
         {"draw_get_font", F_DrawGetFont, 0},
         {"draw_set_font", F_DrawSetFont, 1},

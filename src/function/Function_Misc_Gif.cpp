@@ -30,7 +30,8 @@ constexpr int32_t kOutputBufferSize = 16384;
 // The GIF screen and image sizes are 16-bit fields.
 constexpr int32_t kMaxSide = 65535;
 
-std::vector<GifFileType*> s_captures;
+// Never destroyed: captures a game never saves live as long as the process.
+std::vector<GifFileType*>& s_captures = *new std::vector<GifFileType*>;
 
 int32_t OutputBufferOf(const GifFileType* gif) { return int32_t(reinterpret_cast<intptr_t>(gif->UserData)); }
 
@@ -382,7 +383,9 @@ int32_t Spew(int32_t handle)
 
 } // namespace
 
-void Gif_QuantiseFrame(const uint32_t* pixels, int32_t count, uint8_t palette[256][3], uint8_t* raster)
+// Out of line (here and below) although the capture is their one caller in
+// the program: their benchmark and tests call them too.
+[[gnu::noinline]] void Gif_QuantiseFrame(const uint32_t* pixels, int32_t count, uint8_t palette[256][3], uint8_t* raster)
 {
     if (count < kPrimes[3]) {
         RaiseScriptError("Gif too small");
@@ -404,7 +407,7 @@ void Gif_QuantiseFrame(const uint32_t* pixels, int32_t count, uint8_t palette[25
     }
 }
 
-uint8_t Gif_CubeEntry(uint32_t pixel)
+[[gnu::noinline]] uint8_t Gif_CubeEntry(uint32_t pixel)
 {
     const uint32_t red = pixel & 0xFF, green = (pixel >> 8) & 0xFF, blue = (pixel >> 16) & 0xFF;
     return uint8_t((red * 8 / 256) * 32 + (green * 8 / 256) * 4 + blue * 4 / 256);

@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "base/DataSpan.h"
+#include "buffer/IBuffer.h"
+#include "form/Form_Data.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TextureLoadManager.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
-#include "form/Form_Data.h"
+#include "sprite/Sprite_Main.h"
 
 namespace {
 
@@ -201,9 +203,16 @@ bool TextureGroup_Delete(int32_t group)
     TextureGroup& g = s_groups[group];
     g_TextureLoadManager.CancelGroup(group, true);
     for (int32_t i = 0; i < g.pageCount; ++i) {
-        if (TexturePage_GetRecord(g.pages[i]) != nullptr) TexturePage_Release(g.pages[i]);
+        if (TexturePage* page = TexturePage_GetRecord(g.pages[i])) {
+            // The group's own pages go with it (their slots free again).
+            page->dataIndex = -1;
+            TexturePage_Release(g.pages[i]);
+        }
         if (g.paths != nullptr) MEM_FREE(g.paths[i]);
+        if (g.buffers != nullptr && g.buffers[i] != nullptr) --g.buffers[i]->m_InUse;
     }
+    for (int32_t i = 0; i < g.spriteCount; ++i) Sprite_Delete(g.sprites[i]);
+    MEM_FREE(const_cast<int32_t*>(g.sprites));
     TextureGroup_UpdateState(group);
     MutexGuard lock(g_TextureLoadManager.Lock());
     if (s_used > 0) s_freeIds[--s_used] = group;

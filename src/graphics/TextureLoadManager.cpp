@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "buffer/IBuffer.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -122,6 +123,20 @@ void BuildFileName(const TexturePage* p, char name[kMaxFileName])
     }
 }
 
+// A copy of the encoded image a run-time group's page takes from a buffer,
+// or null when the page's source is a file.
+uint8_t* CopyGroupBuffer(const TexturePage* p, int32_t* size)
+{
+    const TextureGroup* g = TextureGroup_Get(p->group);
+    if (g == nullptr || g->loadType != TEXTURE_GROUP_RUNTIME || g->buffers == nullptr || p->groupSlot < 0 || p->groupSlot >= g->pageCount) return nullptr;
+    const IBuffer* buffer = g->buffers[p->groupSlot];
+    if (buffer == nullptr || buffer->m_UsedSize == 0) return nullptr;
+    auto* data = static_cast<uint8_t*>(MEM_ALLOC(buffer->m_UsedSize));
+    std::memcpy(data, buffer->m_pAlignedData, buffer->m_UsedSize);
+    *size = int32_t(buffer->m_UsedSize);
+    return data;
+}
+
 // The worker decoder of an encoded kind; null for kinds made into textures
 // on the main thread.
 using ImageDecoderStart = bool (*)(const uint8_t*, int32_t, ImageDecodeCompletion, int32_t, int32_t, bool);
@@ -205,7 +220,8 @@ bool TextureLoadManager::StepPage(TextureLoadRequest* r, bool asynchronous, bool
         r->fileName = static_cast<char*>(MEM_ALLOC(std::strlen(name) + 1));
         std::memcpy(r->fileName, name, std::strlen(name) + 1);
         int32_t size = 0;
-        uint8_t* data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size) : nullptr;
+        uint8_t* data = CopyGroupBuffer(p, &size);
+        if (data == nullptr && LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &size);
         if (data == nullptr && asynchronous) {
             r->state = PAGE_REQUEST_READING;
             if (!LoadSave_ReadBundleFileAsync(name, &TextureLoadManager::OnFileRead, r->id)) Fail(r, PAGE_REQUEST_NO_DATA);
