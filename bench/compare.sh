@@ -19,7 +19,8 @@ rounds=${2:-5}
 games=$build/bench/games
 quarnel=$build/quarnel
 compiled=$build/tools/wendrake_fixture
-for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/empty.win"; do
+for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
+  "$games/empty.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
 command -v lua5.4 >/dev/null || { echo "compare.sh: lua5.4 is missing (scripts/deps.sh installs it)" >&2; exit 1; }
@@ -36,6 +37,11 @@ programs=(
   "lua_fib|832040|lua5.4 $here/programs/fib.lua"
   "loop|4.9999995e13|$quarnel -headless -game $games/loop.win"
   "lua_loop|49999995000000|lua5.4 $here/programs/loop.lua"
+  "generic_locals|4.9999995e13|$quarnel -headless -game $games/generic_locals.win"
+  "globals|12499997500000|$quarnel -headless -game $games/globals.win"
+  "lua_globals|12499997500000|lua5.4 $here/programs/globals.lua"
+  "members|12499997500000|$quarnel -headless -game $games/members.win"
+  "lua_members|12499997500000|lua5.4 $here/programs/members.lua"
   "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
   "compiled_fib|832040|$compiled -headless -game $games/fib.win"
 )
@@ -84,6 +90,15 @@ printf '%-34s %6s ms, peak %s KiB (the OpenGL driver stack is the rest)\n' "  th
 printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "fib(30), bytecode, net" "$fib" "$lua_fib" "$(ratio "$fib" "$lua_fib")"
 printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "10,000,000-round loop, net" "$loop" "$lua_loop" "$(ratio "$loop" "$lua_loop")"
 printf '%-34s %6s ms   speed-up over bytecode %s (goal 10 at least)\n' "fib(30), compiled, net" "$compiled_fib" "$(ratio "$fib" "$compiled_fib")"
+# Every variable access form beside the same loop in Lua 5.4.
+access_row() {
+  local title=$1 ours=$2 peer=$3 goal=$4
+  printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal %s at most)\n' "$title" "$(net "$ours" start)" "$(net "$peer" lua_start)" \
+    "$(ratio "$(net "$ours" start)" "$(net "$peer" lua_start)")" "$goal"
+}
+access_row "the loop, locals by push.v, net" generic_locals lua_loop 1.5
+access_row "5 M rounds over globals, net" globals lua_globals 2.0
+access_row "5 M rounds over self's, net" members lua_members 2.0
 
 # The mix pass beside OpenAL Soft rendering the same scene (bench_mixer.cpp),
 # in one run of the benchmarks so both see the same machine.

@@ -44,6 +44,16 @@ void AddCode(datafile::DataFile& file, const std::vector<std::string>& texts, co
     datafile::WriteBoundCode(file, blocks, entries, references, 1);
 }
 
+// The SCPT chunk: each script's name and code index (-1: no code).
+void AddScripts(datafile::DataFile& file, const std::vector<std::pair<std::string, int32_t>>& scripts)
+{
+    datafile::Chunk& chunk = file.Add("SCPT");
+    chunk.U32(uint32_t(scripts.size()));
+    std::vector<datafile::Label> records;
+    for (size_t i = 0; i < scripts.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
+    for (size_t i = 0; i < scripts.size(); ++i) chunk.Mark(records[i]).String(scripts[i].first).U32(uint32_t(scripts[i].second));
+}
+
 // Objects with events, a time line, a room with instances, scripts and a
 // global script: every reader of the load path has something to read.
 std::vector<uint8_t> FullGame()
@@ -55,9 +65,7 @@ std::vector<uint8_t> FullGame()
              "push.s \"hello\"\npopz.v\nexit.i\n", "push.i 1\nconv.i.v\nret.v\n"},
             {"qnl_GlobalScript_go", "qnl_Object_obj_a_Create_0", "qnl_Script_scr_one"});
     file.Add("GLOB").U32(1).U32(0);
-    datafile::Chunk& scripts = file.Add("SCPT");
-    const datafile::Label record = file.NewLabel();
-    scripts.U32(1).Offset(record).Mark(record).String("scr_one").U32(2);
+    AddScripts(file, {{"scr_one", 2}});
     datafile::ObjectRecord a;
     a.name = "obj_a";
     a.events = {{0, 0, 1}, {3, 0, -1}};
@@ -105,6 +113,95 @@ std::vector<uint8_t> FullGame()
     datafile::ParticleEmitters_AddChunk(file, {datafile::EmitterRecord{}, std::nullopt});
     datafile::ParticleSystems_AddChunk(file, {datafile::ParticleSystemRecord{.emitters = {0, 1}}});
     return file.Build();
+}
+
+// Every record that names code, each form of it: the global scripts and the
+// game-end list, an object's events, time-line moments, a room's creation
+// code and its instances' creation and pre-creation codes, with "no code"
+// (-1) beside each.
+std::vector<uint8_t> CodeRecordsGame()
+{
+    datafile::DataFile file;
+    AddMinimalGame(file, 1);
+    const std::string store = "push.i 1\nconv.i.v\npop.v.v $seen$ {imm=-5 noindex}\nexit.i\n";
+    AddCode(file, {store, "push.s \"event\"\npopz.v\nexit.i\n", "push.i 2\nconv.i.v\nret.v\n", store, store, store, "exit.i\n"},
+            {"qnl_GlobalScript_setup", "qnl_Object_obj_code_Step_0", "qnl_Script_scr_two", "qnl_Room_rm_code_Create", "qnl_RoomCC_rm_code_0",
+             "qnl_RoomPC_rm_code_0", "qnl_GameEnd_end"});
+    file.Add("GLOB").U32(2).U32(0).U32(0xFFFFFFFFu);
+    file.Add("QNEN").U32(2).U32(6).U32(0xFFFFFFFFu);
+    AddScripts(file, {{"scr_two", 2}, {"scr_none", -1}});
+    datafile::ObjectRecord object;
+    object.name = "obj_code";
+    object.events = {{0, 0, 1}, {3, 0, 1}, {3, 1, -1}, {8, 0, 1}, {7, 10, 1}};
+    datafile::Objects_AddChunk(file, {object}, 9);
+    datafile::TimeLines_AddChunk(file, {datafile::TimeLineRecord{"tl_code", {{0, 1}, {1, -1}, {30, 2}}}});
+    datafile::RoomRecord room;
+    room.name = "rm_code";
+    room.creationCode = 3;
+    room.instances = {{.creationCode = 4, .preCreationCode = 5}, {.x = 8, .id = 100002}};
+    room.creationOrder = std::vector<int32_t>{100001, 100002};
+    datafile::Rooms_AddChunk(file, {room});
+    return file.Build();
+}
+
+// Global scripts that hand a method of a script to each kind of built-in
+// that calls a function (a JSON filter, the array family, a struct walk),
+// then call a method of a script without code: the runtime error ends the
+// start as the games' own tests see it.
+std::vector<uint8_t> CallbackGame()
+{
+    datafile::DataFile file;
+    AddMinimalGame(file, 0);
+    const std::string undefined = "call.i @@NewQNLArray@@ {imm=0}\ncall.i array_first {imm=1}\n";
+    const auto method = [&](const std::string& script) {
+        return "push.s \"" + script + "\"\nconv.s.v\ncall.i asset_get_index {imm=1}\n" + undefined + "call.i method {imm=2}\npop.v.v $f$ {imm=-5 noindex}\n";
+    };
+    const std::string f = "push.g.v $f$ {imm=-5}\n";
+    const std::string array = "push.i 2\nconv.i.v\npush.i 1\nconv.i.v\ncall.i @@NewQNLArray@@ {imm=2}\n";
+    const std::string uses = f + "push.b false\nconv.b.v\n" + array + "call.i json_stringify {imm=3}\npopz.v\n" + f + array +
+                             "call.i array_map {imm=2}\npopz.v\n" + f + array + "call.i array_foreach {imm=2}\npopz.v\n" + f +
+                             R"(push.s "{"a":1}")" "\nconv.s.v\ncall.i json_parse {imm=1}\ncall.i struct_foreach {imm=2}\npopz.v\n" + f +
+                             "call.i @@NewQNLArray@@ {imm=0}\ncall.i method_call {imm=2}\npopz.v\n";
+    const std::string filter = "push.i -13\npush.v $unknown$ {id=0 noindex}\nret.v\n";
+    AddCode(file, {method("scr_filt") + uses + "exit.i\n", method("scr_none") + uses + "exit.i\n", filter},
+            {"qnl_GlobalScript_callbacks", "qnl_GlobalScript_codeless", "qnl_Script_scr_filt"});
+    file.Add("GLOB").U32(2).U32(0).U32(1);
+    AddScripts(file, {{"scr_filt", 2}, {"scr_none", -1}});
+    return file.Build();
+}
+
+// A game whose one global script runs `code`.
+std::vector<uint8_t> GlobalScriptGame(const std::string& code)
+{
+    datafile::DataFile file;
+    AddMinimalGame(file, 0);
+    AddCode(file, {code}, {"qnl_GlobalScript_walk"});
+    file.Add("GLOB").U32(1).U32(0);
+    return file.Build();
+}
+
+// push.i 1, doubled to 32768 ints and then grown by 32768 more `more` times.
+std::string DeepIntStack(int more)
+{
+    std::string code = "push.i 1\n";
+    for (int k = 0; k < 15; ++k) code += "dup.i {imm=" + std::to_string((1 << k) - 1) + "}\n";
+    for (int j = 0; j < more; ++j) code += "dup.i {imm=0x7FFF}\n";
+    return code;
+}
+
+// Two shapes of code that once made the stack-layout walk take minutes: an
+// error raised over 229,376 ints (the unwinder's walk built the layout by
+// inserting each entry at its front), and swaps of 2,062 values (each
+// checked its entries for a value copied twice against all the others).
+std::vector<uint8_t> DeepStackErrorGame() { return GlobalScriptGame(DeepIntStack(6) + "push.g.v $missing$ {imm=-5}\npopz.v\nexit.i\n"); }
+
+std::vector<uint8_t> ManySwapsGame()
+{
+    std::string code = "push.i 1\nconv.i.v\n";
+    for (int k = 0; k < 11; ++k) code += "dup.v {imm=" + std::to_string((1 << k) - 1) + "}\n";
+    code += "dup.v {imm=13}\n";
+    for (int i = 0; i < 900; ++i) code += "dup.v {imm=0xFFFF}\n";
+    return GlobalScriptGame(code + "exit.i\n");
 }
 
 // The audio chunks with each kind of slot: a WAV sound of the data file, a
@@ -159,5 +256,7 @@ std::vector<uint8_t> FuzzSeeds_GameWithGlobalScript(const std::vector<uint8_t>& 
 bool FuzzSeeds_Write(const std::string& folder)
 {
     return WriteFile(folder + "/minimal.win", MinimalGame()) && WriteFile(folder + "/full.win", FullGame()) &&
-           WriteFile(folder + "/audio.win", AudioGame());
+           WriteFile(folder + "/audio.win", AudioGame()) && WriteFile(folder + "/code_records.win", CodeRecordsGame()) &&
+           WriteFile(folder + "/callbacks.win", CallbackGame()) && WriteFile(folder + "/deep_stack_error.win", DeepStackErrorGame()) &&
+           WriteFile(folder + "/many_swaps.win", ManySwapsGame());
 }

@@ -7,6 +7,7 @@
 #include "code/GC.h"
 #include "graphics/Graphics_Matrix.h"
 #include "object/Instance.h"
+#include "particle/Particle_Main.h"
 #include "room/Layer_Record.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
@@ -262,7 +263,8 @@ void CSequenceManager::PlaceSequence(int32_t index, CSequence* sequence)
 
 void CSequenceManager::DestroySequence(CSequence* sequence)
 {
-    if (sequence == nullptr) return;
+    // One that left the table already is no longer the table's to release.
+    if (sequence == nullptr || !ContainsSequence(sequence)) return;
     for (int32_t i = 0; i < m_sequenceCapacity; ++i) {
         if (m_sequences[i] != sequence) continue;
         m_sequences[i] = nullptr;
@@ -288,8 +290,9 @@ void CSequenceManager::DestroyInstance(CSequenceInstance* instance)
         entry.instanceId = -1;
     }
     instance->ReleaseAudio();
-    // The particle systems of particle tracks are made by their driver,
-    // which is not built yet: the map holds no system to destroy.
+    SequencePathMap<SequenceParticleSystem>::Element* systems = instance->m_particleSystems.Entries();
+    for (int32_t i = 0; i < instance->m_particleSystems.Capacity(); ++i)
+        if (systems[i].IsUsed() && systems[i].value.systemId != -1) ParticleSystem_Destroy(systems[i].value.systemId);
     FreePathKeys(instance->m_particleSystems);
     instance->m_particleSystems.Clear();
     for (int32_t i = 0; i < m_instanceCapacity; ++i) {
@@ -426,7 +429,7 @@ void UpdateInstance(CLayerSequenceElement* element, bool drawingPass)
         if (CSequence* sequence = g_SequenceManager.GetSequence(instance->m_sequenceIndex)) {
             const CSequenceEvalScope scope(sequence);
             Sequence_BuildInstanceTracks(instance, sequence->m_firstTrack, -1, -1, layerId);
-            Sequence_BuildAudioEmitters(instance);
+            Sequence_BuildAudioEmitters(instance, sequence->m_firstTrack);
         }
         instance->m_treeBuilt = true;
     }
@@ -456,8 +459,3 @@ void UpdateInstance(CLayerSequenceElement* element, bool drawingPass)
     instance->m_finished = finishedNow;
     element->m_changed = 0;
 }
-
-// ---- filled in by later passes ------------------------------------------------------
-
-void Sequence_BuildInstanceTracks(CSequenceInstance*, CSequenceBaseTrack*, int32_t, int32_t, int32_t) {}
-void Sequence_BuildAudioEmitters(CSequenceInstance*) {}

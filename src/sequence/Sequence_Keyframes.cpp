@@ -116,6 +116,20 @@ bool CSequenceTrackKey::Mark(uint32_t* bitmap, int32_t bitCount)
 
 KeyframeChannelMap* KeyframeChannelMap_Create() { return new KeyframeChannelMap(1); }
 
+CTrackKeyBase* TrackKey_Create(int32_t kind)
+{
+    CTrackKeyBase* key = nullptr;
+    Sequence_WithKeyClass(kind, [&key]<typename K>(K*) { key = new K; });
+    return key;
+}
+
+CKeyframe* Keyframe_Create(int32_t kind)
+{
+    CKeyframe* keyframe = nullptr;
+    Sequence_WithKeyClass(kind, [&keyframe]<typename K>(K*) { keyframe = new Keyframe<K>; });
+    return keyframe;
+}
+
 CKeyframe::CKeyframe(bool changesByCurve) : m_channels(KeyframeChannelMap_Create()), m_changesByCurve(changesByCurve)
 {
     m_kind = OBJECT_KIND_KEYFRAME;

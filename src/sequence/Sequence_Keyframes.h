@@ -150,6 +150,8 @@ public:
     CTrackKeyBase* FirstKey() const;
     // Hands the keyframe its channel map in place of the empty one.
     void TakeChannels(KeyframeChannelMap* channels);
+    // Is the key of the class this keyframe's channels hold?
+    virtual bool TakesKey(const CTrackKeyBase* key) const = 0;
 
     float m_frame = 0;
     float m_length = 0;
@@ -163,6 +165,7 @@ template <typename K> class Keyframe final : public CKeyframe {
 public:
     Keyframe() : CKeyframe(kChangesByCurve) {}
     K* First() const { return static_cast<K*>(FirstKey()); }
+    bool TakesKey(const CTrackKeyBase* key) const override { return dynamic_cast<const K*>(key) != nullptr; }
 
 private:
     static constexpr bool kChangesByCurve = __is_same(K, CRealTrackKey) || __is_same(K, CAudioEffectTrackKey);
@@ -185,6 +188,8 @@ public:
     // nothing, when a keyframe has exactly this frame.
     bool AddKeyframe(float frame, float length, bool stretch, bool disabled, KeyframeChannelMap* channels);
     CKeyframe* At(int32_t i) const { return m_keyframes[i]; }
+    // Is the keyframe of the class this store holds?
+    virtual bool TakesKeyframe(const CKeyframe* keyframe) const = 0;
 
     CKeyframe** m_keyframes = nullptr;
     int32_t m_keyframeCount = 0;
@@ -198,10 +203,38 @@ protected:
 template <typename K> class CKeyFrameStore final : public IKeyframeStore {
 public:
     Keyframe<K>* KeyframeAt(int32_t i) const { return static_cast<Keyframe<K>*>(At(i)); }
+    bool TakesKeyframe(const CKeyframe* keyframe) const override { return dynamic_cast<const Keyframe<K>*>(keyframe) != nullptr; }
 
 protected:
     CKeyframe* NewKeyframe() const override { return new Keyframe<K>; }
 };
+
+// Calls f with a null K* for the key class of a key kind (the track kinds
+// that have keys, 15 message events and 16 moments); false, calling
+// nothing, for a kind without one.
+template <typename F> bool Sequence_WithKeyClass(int32_t kind, F&& f)
+{
+    switch (kind) {
+    case 1: f(static_cast<CGraphicTrackKey*>(nullptr)); return true;
+    case 2: f(static_cast<CAudioTrackKey*>(nullptr)); return true;
+    case 3: f(static_cast<CRealTrackKey*>(nullptr)); return true;
+    case 4: f(static_cast<CColorTrackKey*>(nullptr)); return true;
+    case 5: f(static_cast<CBoolTrackKey*>(nullptr)); return true;
+    case 6: f(static_cast<CStringTrackKey*>(nullptr)); return true;
+    case 7: f(static_cast<CSequenceTrackKey*>(nullptr)); return true;
+    case 13: f(static_cast<CSpriteFramesTrackKey*>(nullptr)); return true;
+    case 14: f(static_cast<CInstanceTrackKey*>(nullptr)); return true;
+    case KEY_MESSAGE_EVENT: f(static_cast<CMessageEventKey*>(nullptr)); return true;
+    case KEY_MOMENT: f(static_cast<CMomentEventKey*>(nullptr)); return true;
+    case 17: f(static_cast<CTextTrackKey*>(nullptr)); return true;
+    case 18: f(static_cast<CParticleTrackKey*>(nullptr)); return true;
+    default: return false;
+    }
+}
+// A new key, or an empty keyframe, of a key kind's class; null for a kind
+// without keys.
+CTrackKeyBase* TrackKey_Create(int32_t kind);
+CKeyframe* Keyframe_Create(int32_t kind);
 
 // The index of the keyframe that holds a position: its length, or up to
 // the next keyframe when stretched; the end of the sequence belongs to the

@@ -308,6 +308,26 @@ void EvaluateTextTrack(const CSequence* sequence, TrackEvalValues& values, CSequ
     EnableTextEffects(*values.textEffects, values.setMask);
 }
 
+// The drivers that read the world transform.
+void RunPostTransformDriver(CSequenceManager* manager, CLayerSequenceElement* element, CSequence* sequence, CSequenceInstance* instance,
+                            TrackEvalNode* node, const float world[16], CSequenceBaseTrack* track, float head, float lastHead, float direction,
+                            bool changed)
+{
+    if (instance == nullptr) return;
+    TrackEvalValues& values = node->m_values;
+    switch (track->m_type) {
+    case TRACK_AUDIO: Sequence_EvaluateAudioTrack(instance, sequence, values, world, track, head, lastHead, direction); break;
+    case TRACK_SEQUENCE:
+        Sequence_EvaluateSequenceTrack(1, manager, element, sequence, instance, node, world, track, head, lastHead, direction, changed);
+        break;
+    case TRACK_INSTANCE:
+        if (element != nullptr) Sequence_EvaluateInstanceTrack(element, sequence, instance, values, world, track, head);
+        break;
+    case TRACK_PARTICLE: Sequence_EvaluateParticleTrack(instance, sequence, values, world, track, head); break;
+    default: break;
+    }
+}
+
 TrackEvalNode* NodeFor(TrackEvalNode** slot, ZBObjectBase* parent)
 {
     if (*slot != nullptr) return *slot;
@@ -475,6 +495,8 @@ void Sequence_EvaluateNode(CSequenceManager* manager, CLayerSequenceElement* ele
         }
         if (track->m_type == TRACK_GRAPHIC) EvaluateGraphicTrack(sequence, values, track, head, changed);
         if (track->m_type == TRACK_TEXT) EvaluateTextTrack(sequence, values, track, head, changed);
+        if (track->m_type == TRACK_SEQUENCE)
+            Sequence_EvaluateSequenceTrack(0, manager, element, sequence, instance, node, matrix, track, head, lastHead, direction, changed);
         if (changed) {
             BuildLocalMatrix(values);
             if (parentNode != nullptr && (parentTrack == nullptr || (parentTrack->m_traits & 1) == 0)) {
@@ -489,6 +511,7 @@ void Sequence_EvaluateNode(CSequenceManager* manager, CLayerSequenceElement* ele
         GRMatrix local;
         std::memcpy(local.m, values.matrix, sizeof local.m);
         Matrix_Multiply(&world, local, incoming);
+        RunPostTransformDriver(manager, element, sequence, instance, node, world.m, track, head, lastHead, direction, changed);
         if (track->m_firstSubTrack != nullptr)
             Sequence_EvaluateNode(manager, element, sequence, instance, &node->m_firstChild, node, world.m, track, track->m_firstSubTrack, head,
                                   lastHead, direction, changed);

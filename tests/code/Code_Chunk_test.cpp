@@ -101,6 +101,18 @@ std::vector<uint32_t> DupsDoublingTheStack()
     return words;
 }
 
+// push.i 1 as a value, doubled to 2048 values and 14 more (2062, what one
+// swap can move), then `swaps` dup.v swaps of 2047 values over 15.
+std::vector<uint32_t> SwapsOfValues(int swaps)
+{
+    std::vector<uint32_t> words = {kPushIntOperand, 1, 0x07520000u};
+    for (uint32_t k = 0; k < 11; ++k) words.push_back(0x86050000u | ((1u << k) - 1));
+    words.push_back(0x86050000u | 13);
+    for (int i = 0; i < swaps; ++i) words.push_back(0x8605FFFFu);
+    words.push_back(kExit);
+    return words;
+}
+
 TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
 {
     const BytecodeRow rows[] = {
@@ -145,6 +157,17 @@ TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
          "an instruction that moves part of an entry at offset 20"},
         {"push.l without its operand word", {0xC1FF0000u, kExit}, 0, "an instruction without the operand it reads at offset 0"},
         {"a frame past a mebibyte of entries", DupsDoublingTheStack(), 0, "an instruction that grows the stack past its limit at offset 96"},
+        // dup.i swapping an int over a value: the value comes on top, so
+        // popz.v then popz.i take them; the other order takes the wrong kinds.
+        {"a swap puts the lower entry on top",
+         {kPushIntOperand, 1, 0x07520000u, kPushIntOperand, 2, 0x8602A001u, 0x9E050000u, 0x9E020000u, kExit}, 0, nullptr},
+        {"a swap no longer leaves the upper entry on top",
+         {kPushIntOperand, 1, 0x07520000u, kPushIntOperand, 2, 0x8602A001u, 0x9E020000u, kExit}, 0,
+         "an instruction that takes an entry of another kind at offset 24"},
+        {"swaps of thousands of values alike", SwapsOfValues(900), 0, nullptr},
+        // Each swap looks at 2062 entries: 2100 of them pass what one walk
+        // may do.
+        {"a walk that takes too many steps", SwapsOfValues(2100), 0, "code whose stack the load cannot follow to its end at offset 8184"},
         // Found by fuzzing: conv.s to the delete marker read the ints' bits
         // as a string's text before it refused the destination.
         {"a conversion to no type reads its entry first", {0x8498D286u, 0x8498D286u, 0x07868486u, kExit}, 0,

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "code/Code_Variable.h"
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
@@ -136,6 +137,35 @@ bool IsFastPair(uint32_t word) { return IsFastOperand(VM_FirstType(word)) && IsF
 
 } // namespace
 
+namespace {
+
+// push.v and pop.v.v with the target in the word and no index: the form of
+// the target, where it has one. A member of an object must be a script
+// variable (built-in ones have getters and setters).
+VMFastOp ChooseTargetForm(uint32_t word, uint32_t reference, VMHandler handler)
+{
+    if ((reference & ~VM_VARREF_ID_MASK) != (VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE) || VM_FirstType(word) != VM_TYPE_VARIABLE) return VM_FAST_NONE;
+    const int32_t target = VM_Immediate(word);
+    const int32_t id = int32_t(reference & VM_VARREF_ID_MASK);
+    const bool member = (target == VM_TARGET_SELF || target == VM_TARGET_OTHER) && id >= kVariableIdBase;
+    const bool stackMember = target == VM_TARGET_STACK && id >= kVariableIdBase;
+    if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH) {
+        if (target == VM_TARGET_LOCAL) return VM_FAST_PUSH_LOCAL;
+        if (target == VM_TARGET_ARGUMENT && (id & 0xFF00) == 0) return VM_FAST_PUSH_ARGUMENT_IMMEDIATE;
+        if (target == VM_TARGET_GLOBAL) return VM_FAST_PUSH_GLOBAL;
+        if (member) return VM_FAST_PUSH_MEMBER;
+        if (stackMember) return VM_FAST_PUSH_STACK_MEMBER;
+    }
+    if (handler == VM_DoPop && VM_OpcodeByte(word) == VM_OP_POP && VM_SecondType(word) == VM_TYPE_VARIABLE) {
+        if (target == VM_TARGET_GLOBAL) return VM_FAST_POP_GLOBAL;
+        if (member) return VM_FAST_POP_MEMBER;
+        if (stackMember) return VM_FAST_POP_STACK_MEMBER;
+    }
+    return VM_FAST_NONE;
+}
+
+} // namespace
+
 VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handler)
 {
     // An operand of no bytes (the marker types) is the next word, or past the code.
@@ -143,12 +173,15 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     const uint32_t flags = reference & ~VM_VARREF_ID_MASK;
     if (handler == VM_DoPushImmediate) return VM_FAST_PUSH_IMMEDIATE;
     if (handler == VM_DoPushLocal) return VM_FAST_PUSH_LOCAL;
+    if (handler == VM_DoPushGlobal) return VM_FAST_PUSH_GLOBAL;
+    if (const VMFastOp op = ChooseTargetForm(word, reference, handler); op != VM_FAST_NONE) return op;
     if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH && VM_FirstType(word) <= VM_TYPE_BOOL) return VM_FAST_PUSH_CONSTANT;
     if (handler == VM_DoPopToLocal && flags == (VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE)) return VM_FAST_POP_LOCAL;
     if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH && VM_FirstType(word) == VM_TYPE_VARIABLE && flags == VM_VARREF_NO_INDEX &&
         (reference & 0xFF00) == 0)
         return VM_FAST_PUSH_ARGUMENT;
     if (handler == VM_DoConvIntToValue) return VM_FAST_CONV_INT_VALUE;
+    if (handler == VM_DoConv && VM_FirstType(word) == VM_TYPE_VARIABLE && VM_SecondType(word) == VM_TYPE_INT) return VM_FAST_CONV_VALUE_INT;
     if (handler == VM_DoAdd && IsFastPair(word)) return VM_FAST_ADD;
     if (handler == VM_DoSub && IsFastPair(word)) return VM_FAST_SUB;
     if (handler == VM_DoMul && IsFastPair(word)) return VM_FAST_MUL;
@@ -202,6 +235,11 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
     }
     const uint32_t word = VM_ReadWord(words + entry.at);
     const uint8_t* after = words + entry.at + 4;
+    if (entry.single == VM_FAST_PUSH_ARGUMENT_IMMEDIATE) {
+        *operand = {VM_SOURCE_ARGUMENT, int32_t(VM_ReadWord(after) & 0xFF), -1, 0, 0.0};
+        *type = VM_TYPE_VARIABLE;
+        return 1;
+    }
     if (entry.single == VM_FAST_PUSH_LOCAL) {
         *operand = {VM_SOURCE_LOCAL, int32_t(VM_ReadWord(after) & VM_VARREF_ID_MASK), entry.cache, 0, 0.0};
         *type = VM_TYPE_VARIABLE;

@@ -47,10 +47,11 @@ enum VMFastOp : uint8_t {
     VM_FAST_NONE = 0,
     VM_FAST_PUSH_IMMEDIATE, // push.i
     VM_FAST_PUSH_CONSTANT,  // push of a .d, .f, .i, .l or .b operand
-    VM_FAST_PUSH_LOCAL,     // push.l of a local holding a number
+    VM_FAST_PUSH_LOCAL,     // push.l, or push.v with target -7 and no index, of a local holding a number
     VM_FAST_POP_LOCAL,      // pop.v.v of a number into an existing local, no index
     VM_FAST_PUSH_ARGUMENT,  // push.v of an argument (target -13 on the stack), no index
     VM_FAST_CONV_INT_VALUE, // conv.i.v
+    VM_FAST_CONV_VALUE_INT, // conv.v.i of an int32 or a whole real in range (an index)
     VM_FAST_ADD,            // add, sub, mul of reals and int32s (.d, .i, .v)
     VM_FAST_SUB,
     VM_FAST_MUL,
@@ -60,6 +61,17 @@ enum VMFastOp : uint8_t {
     VM_FAST_BRANCH_FALSE,
     VM_FAST_CALL_SCRIPT,    // call.i of a bytecode script that is no constructor
     VM_FAST_RET_VALUE,      // ret.v inside a call
+    // The generic push and store with the target in the word, no index: an
+    // argument (target -13), a global (-5, and push.g), a variable of self
+    // or other (-1, -2) holding a number.
+    VM_FAST_PUSH_ARGUMENT_IMMEDIATE,
+    VM_FAST_PUSH_GLOBAL,
+    VM_FAST_PUSH_MEMBER,
+    VM_FAST_POP_GLOBAL, // of a number over a number
+    VM_FAST_POP_MEMBER,
+    // The same of a struct or instance value on the stack (target -9).
+    VM_FAST_PUSH_STACK_MEMBER,
+    VM_FAST_POP_STACK_MEMBER,
     // Forms over a run of instructions, chosen by VM_ChooseGroups. The loop
     // runs the whole run at once when every operand is of the common kinds,
     // else the first instruction's own form and goes on one by one.

@@ -432,6 +432,37 @@ inline __attribute__((always_inline)) RValue* PlainLocalCell(ZBObjectBase* local
     return kind == VALUE_UNDEFINED || kind == VALUE_UNSET || IsPlainNumber(cell) ? cell : nullptr;
 }
 
+// The global's cell while it holds a number: what the handlers read and
+// overwrite in place (a global object without members takes no store).
+inline __attribute__((always_inline)) RValue* GlobalNumber(int32_t id)
+{
+    ZBObjectBase* global = g_GlobalObject;
+    if (global == nullptr || global->m_numMembers == 0 || global->m_members == nullptr) return nullptr;
+    RValue* cell = global->FindSlot(id);
+    return cell != nullptr && IsPlainNumber(cell) ? cell : nullptr;
+}
+
+// The own cell of a script variable of an object while it holds a number:
+// the handlers read it, and overwrite it with a number, as it is.
+inline __attribute__((always_inline)) RValue* OwnNumber(ZBObjectBase* object, int32_t id)
+{
+    if (object == nullptr || object->m_members == nullptr) return nullptr;
+    RValue* cell = object->FindSlot(id);
+    return cell != nullptr && IsPlainNumber(cell) ? cell : nullptr;
+}
+
+inline __attribute__((always_inline)) RValue* MemberNumber(const VMContext* context, int32_t target, int32_t id)
+{
+    return OwnNumber(target == VM_TARGET_SELF ? context->self : context->other, id);
+}
+
+// The same of a struct or instance value (other values name an instance by
+// id, or are refused, by the handlers).
+inline __attribute__((always_inline)) RValue* ObjectMemberNumber(const RValue* instance, int32_t id)
+{
+    return (instance->kind & kKindMask) == VALUE_OBJECT ? OwnNumber(instance->obj, id) : nullptr;
+}
+
 // A script call the loop can enter itself: one VM_CallScript would take
 // straight to its frame push (no trace line, no constructor count).
 inline __attribute__((always_inline)) CCode* PlainScriptCode(int32_t id)
@@ -545,9 +576,10 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
 {
     static void* const kForms[VM_FAST_OP_COUNT] = {
         &&none,       &&push_immediate, &&push_constant, &&push_local,    &&pop_local,      &&push_argument,
-        &&conv_int,   &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
-        &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&argument_pair,  &&operation,
-        &&end,        &&none_takes,
+        &&conv_int,   &&conv_value_int, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
+        &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&push_argument_immediate, &&push_global,
+        &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&argument_pair,
+        &&operation,  &&end,            &&none_takes,
     };
     uint8_t* sp = *spOut;
     int32_t index;
@@ -602,6 +634,23 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     } while (0)
 #define VM_WORD() VM_ReadWord(words + entry->at)
 #define VM_OPERAND() (words + entry->at + 4)
+// The variable id of the operand's reference word.
+#define VM_ID() int32_t(VM_ReadWord(VM_OPERAND()) & VM_VARREF_ID_MASK)
+// A copy of a cell holding a number pushed; on to the next instruction.
+#define VM_PUSH_COPY(cell)                                                                                                                \
+    do {                                                                                                                                  \
+        sp -= sizeof(RValue);                                                                                                             \
+        std::memcpy(sp, cell, sizeof(RValue));                                                                                            \
+        ++index;                                                                                                                          \
+        VM_NEXT();                                                                                                                        \
+    } while (0)
+// The instruction took `bytes` off the stack; on to the next one.
+#define VM_TOOK(bytes)                                                                                                                    \
+    do {                                                                                                                                  \
+        sp += (bytes);                                                                                                                    \
+        ++index;                                                                                                                          \
+        VM_NEXT();                                                                                                                        \
+    } while (0)
 
     if (context->pc >= context->codeSize) return;
     reload();
@@ -632,13 +681,8 @@ push_constant:
 
 push_local:
     if (ZBObjectBase* locals = context->locals) {
-        const RValue* cell = CachedLocal(caches[entry->cache], locals, int32_t(VM_ReadWord(VM_OPERAND()) & VM_VARREF_ID_MASK));
-        if (cell != nullptr && IsPlainNumber(cell)) {
-            sp -= sizeof(RValue);
-            std::memcpy(sp, cell, sizeof(RValue));
-            ++index;
-            VM_NEXT();
-        }
+        const RValue* cell = CachedLocal(caches[entry->cache], locals, VM_ID());
+        if (cell != nullptr && IsPlainNumber(cell)) VM_PUSH_COPY(cell);
     }
     goto none;
 
@@ -646,11 +690,9 @@ pop_local:
     VM_TAKE();
     if (const RValue top = VMStack_Read<RValue>(sp); IsPlainNumber(&top)) {
         // A missing cell is made by the handler.
-        if (RValue* cell = PlainLocalCell(context->locals, caches[entry->cache], int32_t(VM_ReadWord(VM_OPERAND()) & VM_VARREF_ID_MASK))) {
+        if (RValue* cell = PlainLocalCell(context->locals, caches[entry->cache], VM_ID())) {
             std::memcpy(cell, sp, sizeof(RValue));
-            sp += sizeof(RValue);
-            ++index;
-            VM_NEXT();
+            VM_TOOK(sizeof(RValue));
         }
     }
     goto none;
@@ -666,6 +708,71 @@ push_argument: {
     }
     goto none;
 }
+
+push_argument_immediate: {
+    const int32_t number = int32_t(VM_ReadWord(VM_OPERAND()) & 0xFF);
+    if (number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) VM_PUSH_COPY(&g_CurrentArgs[number]);
+    goto none;
+}
+
+push_global:
+    if (const RValue* cell = GlobalNumber(VM_ID())) VM_PUSH_COPY(cell);
+    goto none;
+
+push_member:
+    if (const RValue* cell = MemberNumber(context, VM_Immediate(VM_WORD()), VM_ID())) VM_PUSH_COPY(cell);
+    goto none;
+
+// A store keeps a global's flags; a member takes the value's.
+pop_global:
+    VM_TAKE();
+    if (const RValue top = VMStack_Read<RValue>(sp); IsPlainNumber(&top)) {
+        if (RValue* cell = GlobalNumber(VM_ID())) {
+            cell->payload = top.payload;
+            cell->kind = top.kind;
+            VM_TOOK(sizeof(RValue));
+        }
+    }
+    goto none;
+
+pop_member:
+    VM_TAKE();
+    if (const RValue top = VMStack_Read<RValue>(sp); IsPlainNumber(&top)) {
+        if (RValue* cell = MemberNumber(context, VM_Immediate(VM_WORD()), VM_ID())) {
+            *cell = top;
+            VM_TOOK(sizeof(RValue));
+        }
+    }
+    goto none;
+
+// The struct or instance value under the access is let go as the handler
+// lets it go, once the member is read or stored.
+push_stack_member:
+    if (floor - sp >= int32_t(sizeof(RValue))) {
+        RValue instance = VMStack_Read<RValue>(sp);
+        if (const RValue* cell = ObjectMemberNumber(&instance, VM_ID())) {
+            const RValue out = *cell;
+            Value_Free(&instance);
+            VMStack_Write(sp, out);
+            ++index;
+            VM_NEXT();
+        }
+    }
+    goto none;
+
+pop_stack_member:
+    if (floor - sp >= int32_t(2 * sizeof(RValue))) {
+        const RValue top = VMStack_Read<RValue>(sp);
+        RValue instance = VMStack_Read<RValue>(sp + sizeof(RValue));
+        if (IsPlainNumber(&top)) {
+            if (RValue* cell = ObjectMemberNumber(&instance, VM_ID())) {
+                *cell = top;
+                Value_Free(&instance);
+                VM_TOOK(2 * sizeof(RValue));
+            }
+        }
+    }
+    goto none;
 
 argument_pair: {
     const int32_t number = entry->aux;
@@ -688,6 +795,20 @@ conv_int: {
     sp = VMStack_Push(sp + 4, v);
     ++index;
     VM_NEXT();
+}
+
+// Whole numbers convert exactly whatever the handler's rounding; the rest
+// (fractions, other kinds, errors) is the handler's.
+conv_value_int: {
+    VM_TAKE();
+    const RValue v = VMStack_Read<RValue>(sp);
+    const uint32_t kind = v.kind & kKindMask;
+    if (kind == VALUE_INT32 || (kind == VALUE_REAL && v.real >= -2147483648.0 && v.real <= 2147483647.0 && v.real == double(int32_t(v.real)))) {
+        sp = VMStack_Push<int32_t>(sp + sizeof(RValue), kind == VALUE_INT32 ? v.i32 : int32_t(v.real));
+        ++index;
+        VM_NEXT();
+    }
+    goto none;
 }
 
 stack_operator: {
@@ -793,6 +914,9 @@ end:
 #undef VM_TAKE
 #undef VM_WORD
 #undef VM_OPERAND
+#undef VM_ID
+#undef VM_PUSH_COPY
+#undef VM_TOOK
 }
 
 } // namespace

@@ -301,12 +301,13 @@ int32_t PrintedTarget(VMContext* context, int32_t target)
 
 void ReportReadResult(VMContext* context, const VarAccess& access, bool done, const RValue* out)
 {
+    if (done && Value_Kind(out) != VALUE_UNSET) return;
+    // The name is looked up only for the error's text.
     const char* name = Variable_GetName(access.id);
     if (done) {
-        if (Value_Kind(out) == VALUE_UNSET)
-            VM_RaiseFatal(context, "Variable %s.%s(%d, %d) not set before reading it.",
-                          Variable_GetTargetName(AsInstance(context->self), AsInstance(context->other), access.target, access.id), name,
-                          access.id, access.index);
+        VM_RaiseFatal(context, "Variable %s.%s(%d, %d) not set before reading it.",
+                      Variable_GetTargetName(AsInstance(context->self), AsInstance(context->other), access.target, access.id), name, access.id,
+                      access.index);
         return;
     }
     if (g_IndexError.pending)

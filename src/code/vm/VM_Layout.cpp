@@ -150,15 +150,19 @@ constexpr int32_t kEmpty = -1;
 // The bytes one frame's entries may hold: the largest call's arguments (32767
 // values) fit, and a file cannot make the walk (or the run) hold more.
 constexpr int64_t kMaxFrameBytes = int64_t(1) << 20;
-// The nodes one entry's walk may make (a few an instruction is usual).
-constexpr size_t kMaxNodes = size_t(1) << 22;
+// The steps one entry's walk may take: every entry pushed, taken or looked
+// at is one. Ordinary code takes a few an instruction; code that moves
+// thousands of entries an instruction (a call takes up to 65535 values, a
+// swap up to 2062) is stopped here, which bounds both the walk's time and
+// its nodes (64 MiB at most).
+constexpr int64_t kMaxSteps = int64_t(1) << 22;
 constexpr const char* kTooDeep = "an instruction that grows the stack past its limit";
 constexpr const char* kTooLong = "code whose stack the load cannot follow to its end";
 
 struct Node {
     VMStackEntry entry;
     int32_t below;
-    int64_t bytes; // of this entry and every entry below it (a with-record as its larger form)
+    int32_t bytes; // of this entry and every entry below it (a with-record as its larger form)
 };
 
 class CNodes {
@@ -170,14 +174,17 @@ public:
         const int64_t size = entry.kind == VMEntryKind::WithRecord ? 40 : VMLayout_EntryBytes(entry.kind);
         const int64_t bytes = (below == kEmpty ? 0 : m_nodes[size_t(below)].bytes) + size;
         if (bytes > kMaxFrameBytes) *problem = kTooDeep;
-        else if (m_nodes.size() >= kMaxNodes) *problem = kTooLong;
+        else if (!Spend()) *problem = kTooLong;
         if (*problem != nullptr) return below;
-        m_nodes.push_back({entry, below, bytes});
+        m_nodes.push_back({entry, below, int32_t(bytes)});
         return int32_t(m_nodes.size() - 1);
     }
+    // One more step of the walk; false once it has taken too many.
+    bool Spend() { return ++m_steps <= kMaxSteps; }
 
 private:
     std::vector<Node> m_nodes;
+    int64_t m_steps = 0;
 };
 
 // ---- one instruction ------------------------------------------------------------
@@ -226,6 +233,7 @@ private:
     const VMStackEntry& Back() const { return m_nodes[top].entry; }
     void PopBack()
     {
+        if (!m_nodes.Spend()) Fail(kTooLong);
         top = m_nodes[top].below;
         reached = std::min(reached, --m_depth);
     }
@@ -366,7 +374,7 @@ bool CStep::FromGranules(const std::vector<Granule>& granules, size_t drop, cons
 {
     if (drop > 0 && drop < granules.size() && granules[drop].part != 0) return Fail(kSplit);
     std::vector<VMStackEntry> rebuilt; // top first
-    std::vector<size_t> used;
+    std::vector<bool> used(taken.size(), false);
     for (size_t at = drop; at < granules.size();) {
         const Granule head = granules[at];
         const VMStackEntry entry = taken[head.entry];
@@ -374,9 +382,8 @@ bool CStep::FromGranules(const std::vector<Granule>& granules, size_t drop, cons
         if (head.part != 0 || at + size_t(parts) > granules.size()) return Fail(kSplit);
         for (int32_t part = 1; part < parts; ++part)
             if (granules[at + size_t(part)] != Granule{head.entry, part}) return Fail(kSplit);
-        for (size_t seen : used)
-            if (seen == head.entry && Owns(entry.kind)) return Fail(kOwnedCopy);
-        used.push_back(head.entry);
+        if (used[head.entry] && Owns(entry.kind)) return Fail(kOwnedCopy);
+        used[head.entry] = true;
         rebuilt.push_back(entry);
         at += size_t(parts);
     }
@@ -384,16 +391,38 @@ bool CStep::FromGranules(const std::vector<Granule>& granules, size_t drop, cons
     return true;
 }
 
+bool Alike(const VMStackEntry& a, const VMStackEntry& b) { return a.kind == b.kind && a.constant == b.constant && a.value == b.value; }
+
 // The top `upper` bytes and the `under` bytes beneath them change places.
+// Worked on whole entries (a swap moves up to 2062 values): with both parts
+// non-empty each must end at an entry's edge, or an entry would be split;
+// with either empty, or every entry alike (a run of copies), the layout
+// stays as it is and no node is made.
 bool CStep::Exchange(int32_t upper, int32_t under)
 {
-    std::vector<Granule> old;
-    std::vector<VMStackEntry> taken;
-    if (!TakeGranules(int64_t(upper) + under, &old, &taken)) return false;
-    std::vector<Granule> moved = old;
-    for (int32_t i = 0; i < under / 4; ++i) moved[size_t(i)] = old[size_t(upper / 4 + i)];
-    for (int32_t j = 0; j < upper / 4; ++j) moved[size_t(under / 4 + j)] = old[size_t(j)];
-    return FromGranules(moved, 0, taken);
+    const int64_t bytes = int64_t(upper) + under;
+    int32_t count = 0;
+    int32_t split = -1; // entries in the upper part, when it ends at an edge
+    bool alike = true;
+    int64_t held = 0;
+    for (int32_t node = top; held < bytes; node = m_nodes[node].below, ++count) {
+        if (node == kEmpty) return Fail(kUnderflow);
+        const VMStackEntry& entry = m_nodes[node].entry;
+        if (entry.kind == Kind::WithRecord) return Fail(kSplit);
+        if (!m_nodes.Spend()) return Fail(kTooLong);
+        if (held == upper) split = count;
+        held += BytesOf(entry.kind);
+        alike = alike && Alike(entry, Back());
+    }
+    reached = std::min(reached, m_depth - count);
+    if (upper == 0 || under == 0) return true;
+    if (split < 0 || held != bytes) return Fail(kSplit);
+    if (alike) return true;
+    std::vector<VMStackEntry> taken; // top first
+    TakeEntries(bytes, &taken);
+    std::rotate(taken.begin(), taken.begin() + split, taken.end());
+    PutBack(taken);
+    return true;
 }
 
 // A copy of the top `bytes` bytes pushed over them: whole raw entries only.
@@ -751,6 +780,7 @@ bool CWalk::Meet(size_t slot, int32_t layout)
     int32_t known = m_at[slot];
     for (int32_t other = layout; known != other; known = m_nodes[known].below, other = m_nodes[other].below) {
         if (known == kEmpty || other == kEmpty) return Fail(int32_t(slot * 4), kMeet);
+        if (!m_nodes.Spend()) return Fail(int32_t(slot * 4), kTooLong);
         VMStackEntry entry = m_nodes[known].entry;
         const VMStackEntry& arriving = m_nodes[other].entry;
         if (entry.kind != arriving.kind) return Fail(int32_t(slot * 4), kMeet);
@@ -806,7 +836,8 @@ bool CWalk::Follow(int32_t at)
 void CWalk::Copy(int32_t layout, VMLayout* out) const
 {
     out->clear();
-    for (int32_t node = layout; node != kEmpty; node = m_nodes[node].below) out->insert(out->begin(), m_nodes[node].entry);
+    for (int32_t node = layout; node != kEmpty; node = m_nodes[node].below) out->push_back(m_nodes[node].entry);
+    std::reverse(out->begin(), out->end());
 }
 
 bool CWalk::Run(int32_t start, int32_t target, VMLayout* out)

@@ -396,8 +396,14 @@ TEST_F(FlowOpcodes, AnErrorReleasesTheValuesItsFramesStillHold)
         std::vector<VMScript> scripts;
         const char* error;
     };
+    // 229,376 ints over the string: the walk that finds the string under
+    // them once took minutes.
+    std::string deepInts = "push.i 1\n";
+    for (int k = 0; k < 15; ++k) deepInts += "dup.i {imm=" + std::to_string((1 << k) - 1) + "}\n";
+    for (int j = 0; j < 6; ++j) deepInts += "dup.i {imm=0x7FFF}\n";
     const Case cases[] = {
         {"an uncaught error in the run's own frame", {{"main", failingAdd + "ret.v\n", 1}}, "DoAdd :: Execution Error"},
+        {"an error over a deep stack of ints", {{"main", argument + deepInts + "push.l.v $x$ {imm=-7}\nret.v\n", 1}}, "local variable x"},
         {"an uncaught error in a callee, with entries waiting in its caller",
          {{"main", argument + argument + "call.i callee {imm=1}\nadd.v.v\nret.v\n", 1}, {"callee", failingAdd + "ret.v\n", 1}},
          "DoAdd :: Execution Error"},

@@ -5,10 +5,12 @@
 // applies). Both runs must give the expected outcome.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "code/Code_Prototypes.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Handlers.h"
 #include "VMProgram.h"
@@ -168,6 +170,86 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
     }
 }
 
+void F_LoopStruct(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Struct_New(&result); }
+
+// s = 0; i = 0; do { s = s + i; i = i + 1 } while (i < 10), with s and i
+// read and stored through `read` and `store` (a form of push.v and pop.v.v).
+std::string SumLoop(const std::string& read, const std::string& store)
+{
+    auto get = [&](const char* name) { return read + " $" + name + "$ {imm=" + store + " noindex}\n"; };
+    auto set = [&](const char* name) { return std::string("pop.v.v $") + name + "$ {imm=" + store + " noindex}\n"; };
+    return "push.i 0\nconv.i.v\n" + set("s") + "push.i 0\nconv.i.v\n" + set("i") + "loop: " + get("s") + get("i") + "add.v.v\n" + set("s") +
+           get("i") + "push.i 1\nadd.i.v\n" + set("i") + get("i") + "push.d 10.000000\nset.d.v {cmp=lt}\nbt loop\n";
+}
+
+// with (a new struct) { body }, then the local r.
+std::string InStruct(const std::string& body)
+{
+    return "call.i test_struct {imm=0}\npush.i -9\npushenv end\nbody: " + body + "end: popenv body\npush.l.v $r$ {imm=-7}\nret.v\n";
+}
+
+const std::string kStructLocal = "push.v $st$ {imm=-7 noindex}\n";
+
+TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    const std::string memberSum = SumLoop("push.v", "-1") + "push.v $s$ {imm=-1 noindex}\npop.v.v $r$ {imm=-7 noindex}\n";
+    // The global object lasts from case to case, and each program numbers
+    // its variables from the first id: this case comes before any store.
+    const LoopCase cases[] = {
+        {"a generic read of a global never set", {{"main", "push.v $never$ {imm=-5 noindex}\nret.v\n"}}, "error: Variable <unknown_object>.never("},
+        {"locals read with the generic push", {{"main", SumLoop("push.v", "-7") + "push.v $s$ {imm=-7 noindex}\nret.v\n"}}, "real 45"},
+        {"a generic read of a local never set", {{"main", "push.v $x$ {imm=-7 noindex}\nret.v\n"}},
+         "error: Variable <unknown_object>.x("},
+        {"globals through the generic push and store", {{"main", SumLoop("push.v", "-5") + "push.g.v $s$ {imm=-5}\nret.v\n"}}, "real 45"},
+        {"globals read with push.g", {{"main", SumLoop("push.g.v", "-5") + "push.v $s$ {imm=-5 noindex}\nret.v\n"}}, "real 45"},
+        {"a string in a global goes to the handlers",
+         {{"main", "push.s \"ab\"\nconv.s.v\npop.v.v $g$ {imm=-5 noindex}\npush.v $g$ {imm=-5 noindex}\npush.s \"cd\"\nconv.s.v\nadd.v.v\n"
+                   "pop.v.v $g$ {imm=-5 noindex}\npush.g.v $g$ {imm=-5}\nret.v\n"}},
+         "string abcd"},
+        {"a number stored over a string in a global releases it",
+         {{"main", "push.s \"x\"\nconv.s.v\npop.v.v $g$ {imm=-5 noindex}\npush.d 1.500000\nconv.d.v\npop.v.v $g$ {imm=-5 noindex}\n"
+                   "push.v $g$ {imm=-5 noindex}\nret.v\n"}},
+         "real 1.5"},
+        {"variables of self", {{"main", InStruct(memberSum)}}, "real 45"},
+        {"a string in a variable of self goes to the handlers",
+         {{"main", InStruct("push.s \"ab\"\nconv.s.v\npop.v.v $t$ {imm=-1 noindex}\npush.v $t$ {imm=-1 noindex}\npush.d 1.000000\nconv.d.v\n"
+                            "pop.v.v $t$ {imm=-1 noindex}\npush.v $t$ {imm=-1 noindex}\npop.v.v $r$ {imm=-7 noindex}\n")}},
+         "real 1"},
+        {"a generic read of a variable of self never set", {{"main", InStruct("push.v $t$ {imm=-1 noindex}\npopz.v\n")}},
+         "error: Push :: Execution Error - Variable Get -1.t("},
+        {"a variable of other when there is no other", {{"main", "push.v $t$ {imm=-2 noindex}\nret.v\n"}},
+         "error: Push :: Execution Error - Variable Get -2.t("},
+        // st = {}; st.s = 5; st.s = st.s + 2; return st.s
+        {"members of a struct on the stack",
+         {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "push.i 5\nconv.i.v\npop.v.v $s$ {imm=-9 noindex}\n" +
+                       kStructLocal + kStructLocal + "push.v $s$ {imm=-9 noindex}\npush.i 2\nadd.i.v\npop.v.v $s$ {imm=-9 noindex}\n" + kStructLocal +
+                       "push.v $s$ {imm=-9 noindex}\nret.v\n"}},
+         "real 7"},
+        {"a member of a struct never set",
+         {{"main", "call.i test_struct {imm=0}\npush.v $s$ {imm=-9 noindex}\nret.v\n"}},
+         "error: Push :: Execution Error - Variable Get -9.s("},
+        {"a whole real converted to an int", {{"main", "push.d -3.000000\nconv.d.v\nconv.v.i\nconv.i.v\nret.v\n"}}, "real -3"},
+        {"a fraction converted to an int", {{"main", "push.d 2.500000\nconv.d.v\nconv.v.i\nconv.i.v\nret.v\n"}}, "real 2"},
+        {"a real past the int range converted to an int", {{"main", "push.d 3000000000.000000\nconv.d.v\nconv.v.i\nconv.i.v\nret.v\n"}},
+         "real -2.14748e+09"},
+        {"a string converted to an int", {{"main", "push.s \"12\"\nconv.s.v\nconv.v.i\nconv.i.v\nret.v\n"}}, "real 12"},
+        {"a member of a string", {{"main", "push.s \"ab\"\nconv.s.v\npush.v $s$ {imm=-9 noindex}\nret.v\n"}},
+         "error: Unable to use string \"ab\" as struct"},
+    };
+    // An error's text is given up to the variable's id, which each load
+    // numbers anew; both ways it must be the same to the end.
+    const auto withoutIds = [](std::string text) { return std::regex_replace(text, std::regex(R"(\(\d+,)"), "(#,"); };
+    for (const LoopCase& c : cases) {
+        const auto [fast, handled] = BothWays(c.scripts);
+        EXPECT_EQ(withoutIds(fast), withoutIds(handled)) << c.title;
+        EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title;
+        if (!c.outcome.starts_with("error: ")) {
+            EXPECT_EQ(fast, c.outcome) << c.title;
+        }
+    }
+}
+
 TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
 {
     // f(a): if (a) x = 5 else y = 7; return x. The second call's locals
@@ -280,6 +362,34 @@ TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
     EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&plain), kOwnHandlers.popToLocal), VM_FAST_POP_LOCAL);
     EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&indexed), kOwnHandlers.popToLocal), VM_FAST_NONE);
     EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&creating), kOwnHandlers.popToLocal), VM_FAST_NONE);
+    // The generic push and store by the target in the word: a member form
+    // only for script variables, a store only of a value.
+    const auto generic = [](uint8_t opcode, uint32_t source, int32_t target) {
+        return uint32_t(opcode) << 24 | source << 20 | VM_TYPE_VARIABLE << 16 | uint16_t(target);
+    };
+    const uint32_t builtinPlain = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE | 20;
+    const struct {
+        uint32_t word;
+        const uint32_t* reference;
+        VMFastOp op;
+    } targets[] = {
+        {generic(VM_OP_PUSH, 0, VM_TARGET_LOCAL), &plain, VM_FAST_PUSH_LOCAL},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_LOCAL), &indexed, VM_FAST_NONE},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_GLOBAL), &plain, VM_FAST_PUSH_GLOBAL},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_SELF), &plain, VM_FAST_PUSH_MEMBER},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_OTHER), &plain, VM_FAST_PUSH_MEMBER},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_SELF), &builtinPlain, VM_FAST_NONE},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_ARGUMENT), &builtinPlain, VM_FAST_PUSH_ARGUMENT_IMMEDIATE},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_ARGUMENT), &plain, VM_FAST_NONE},
+        {generic(VM_OP_POP, VM_TYPE_VARIABLE, VM_TARGET_GLOBAL), &plain, VM_FAST_POP_GLOBAL},
+        {generic(VM_OP_POP, VM_TYPE_VARIABLE, VM_TARGET_SELF), &plain, VM_FAST_POP_MEMBER},
+        {generic(VM_OP_POP, VM_TYPE_INT, VM_TARGET_GLOBAL), &plain, VM_FAST_NONE},
+        {generic(VM_OP_POP, VM_TYPE_VARIABLE, VM_TARGET_GLOBAL), &creating, VM_FAST_NONE},
+    };
+    for (const auto& t : targets) {
+        const auto* operand = reinterpret_cast<const uint8_t*>(t.reference);
+        EXPECT_EQ(VM_ChooseFastOp(t.word | VM_WORD_OPERAND, operand, VM_ChooseHandler(t.word | VM_WORD_OPERAND, operand)), t.op) << std::hex << t.word;
+    }
     // set with a comparison kind outside 1 to 6, and add of strings.
     const uint32_t set = uint32_t(VM_OP_SET) << 24 | VM_TYPE_DOUBLE << 20 | VM_TYPE_DOUBLE << 16;
     EXPECT_EQ(VM_ChooseFastOp(set | 3 << 8, nullptr, kOwnHandlers.general[VM_HandlerIndex(set)]), VM_FAST_SET);
