@@ -116,7 +116,14 @@ fi
 # (bench/bench_particles.cpp: ParticleSystem_UpdateAll; ParticleSystem_Draw
 # building the quads, and the same drawn through to glFinish) and by LOVE
 # running bench/programs/love_particles (its update, and its draw flushed to
-# the driver), both offscreen.
+# the driver), both offscreen. Each side's figure is a mean over many
+# steps, the median of the rounds: the benchmark's iterations, and LOVE's
+# 60 updates back to back after 10 to warm up (so that, as in the
+# benchmark, no drawing runs on the driver's threads beside them) and its
+# 10 frames' draws after 2. The nearest LOVE has to the engine's features: the
+# same count, region, speeds, directions, gravity (a linear acceleration),
+# turning (a tangential acceleration) and colour and alpha stops; it has no
+# wiggles, which the engine's particles work out besides.
 bench=$build/bench/quarnel_bench
 if ! command -v love >/dev/null || [ ! -x "$bench" ]; then
   echo "particles: love or $bench is missing"

@@ -3,6 +3,7 @@
 // alphas laid over each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -149,6 +150,63 @@ TEST_F(ParticleDrawing, DrawOrderAndDisabledEmitters)
     ParticleEmitter_SetEnabled(system, 0, false);
     ParticleSystem_Draw(system, 0xFFFFFF, 1);
     EXPECT_TRUE(TakeDrawnVertices<Vertex24>().empty());
+}
+
+TEST_F(ParticleDrawing, RunsOfShapeParticlesFillTheBatchesWithNothingLeftOver)
+{
+    // Square particles at x = 0, 1, 2 ... of types that share the texture
+    // and blend, in runs broken by a type change or by a particle without
+    // a life (which draws nothing): their quads go into the batches in
+    // drawing order, and no batch keeps a vertex a run asked for but did
+    // not write. (How many batches that takes depends also on the
+    // batcher's buffers, which grow over the first frames.)
+    // Long runs of as many quads as the batcher's largest indexed batch
+    // has vertices: several batches.
+    const int32_t perBatch = VertexBuilder_MaxBatchVertices();
+    struct Case {
+        const char* what;
+        std::vector<int32_t> runs; // particles per run, the types alternating; 0 is one without a life
+        bool oldToNew;
+    };
+    const Case cases[] = {
+        {"short runs", {3, 1, 0, 4, 2}, true},
+        {"short runs, newest first", {3, 1, 0, 4, 2}, false},
+        {"a long run", {2, perBatch + 7, 0, 5}, true},
+        {"a long run, newest first", {2, perBatch + 7, 0, 5}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Particle_Reset();
+        system = ParticleSystem_Create(-1, true, nullptr, -1);
+        ParticleSystem_SetDrawOrder(system, c.oldToNew);
+        int32_t types[3];
+        for (int32_t& t : types) {
+            t = ParticleType_Create();
+            ParticleType_SetShape(t, 2);
+            ParticleType_SetSize(t, 3, 1, 1, 0, 0);
+        }
+        ParticleType_SetLife(types[2], 0, 0);
+        std::vector<float> drawn; // the x of each drawn particle, oldest first
+        float x = 0;
+        for (size_t r = 0; r < c.runs.size(); ++r) {
+            const int32_t count = c.runs[r] == 0 ? 1 : c.runs[r];
+            const int32_t type = c.runs[r] == 0 ? types[2] : types[r % 2];
+            for (int32_t i = 0; i < count; ++i, ++x) {
+                ParticleSystem_CreateParticles(system, x, 0, type, 1);
+                if (c.runs[r] != 0) drawn.push_back(x);
+            }
+        }
+        if (!c.oldToNew) std::reverse(drawn.begin(), drawn.end());
+        ParticleSystem_Draw(system, 0xFFFFFF, 1);
+        VertexBuilder_Flush();
+        for (int32_t b = 0; b < device->BatchCount(); ++b) EXPECT_EQ(device->Batch(b).vertexCount % 6, 0) << "batch " << b << " holds whole quads";
+        const std::vector<Vertex24> v = TakeDrawnVertices<Vertex24>();
+        ASSERT_EQ(v.size(), 6 * drawn.size());
+        for (size_t q = 0; q < drawn.size(); ++q) {
+            ASSERT_EQ(v[6 * q].x, drawn[q] - 32) << "quad " << q;
+            ASSERT_EQ(v[6 * q + 2].x, drawn[q] + 32) << "quad " << q;
+        }
+    }
 }
 
 TEST_F(ParticleDrawing, GlobalSpaceParticlesStayWhereTheyWereMade)

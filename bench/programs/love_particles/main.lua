@@ -1,16 +1,23 @@
 -- 100,000 live particles of one kind, as bench/bench_particles.cpp makes
 -- them: a speed range, a turning direction (tangential acceleration),
 -- gravity, two colours and three alphas, 2 x 2 pixels, living for the whole
--- run. Prints the median milliseconds of one update and of one draw of the
--- system (the draw flushed to the driver), over 30 frames.
+-- run. Prints the mean milliseconds of one update over 60 updates run back
+-- to back, as the engine's benchmark runs its iterations (so that no
+-- drawing of the driver's threads runs beside them), after 10 to warm up;
+-- then the mean of one draw of the system (flushed to the driver) over 10
+-- frames, after 2.
 local count = 100000
-local frames = 30
+local updates, updateWarmup = 60, 10
+local frames, drawWarmup = 10, 2
 local system
-local updates, draws = {}, {}
+local draws = {}
 
-local function median(t)
-    table.sort(t)
-    return t[math.floor((#t + 1) / 2)]
+local function mean(t, from)
+    local sum = 0
+    for i = from, #t do
+        sum = sum + t[i]
+    end
+    return sum / (#t - from + 1)
 end
 
 function love.load()
@@ -26,12 +33,13 @@ function love.load()
     system:setLinearAcceleration(0, 180, 0, 180)
     system:setColors(1, 0, 0, 1, 0, 0.5, 1, 0.5, 0, 0.5, 1, 0)
     system:emit(count)
-end
-
-function love.update(dt)
-    local start = love.timer.getTime()
-    system:update(1 / 60)
-    updates[#updates + 1] = (love.timer.getTime() - start) * 1000
+    local times = {}
+    for i = 1, updateWarmup + updates do
+        local start = love.timer.getTime()
+        system:update(1 / 60)
+        times[i] = (love.timer.getTime() - start) * 1000
+    end
+    io.write(string.format("love_update_ms %.3f\n", mean(times, updateWarmup + 1)))
 end
 
 function love.draw()
@@ -39,8 +47,8 @@ function love.draw()
     love.graphics.draw(system)
     love.graphics.flushBatch()
     draws[#draws + 1] = (love.timer.getTime() - start) * 1000
-    if #draws >= frames then
-        io.write(string.format("love_update_ms %.3f\nlove_draw_ms %.3f\nlove_particles %d\n", median(updates), median(draws), system:getCount()))
+    if #draws >= drawWarmup + frames then
+        io.write(string.format("love_draw_ms %.3f\nlove_particles %d\n", mean(draws, drawWarmup + 1), system:getCount()))
         io.flush()
         love.event.quit()
     end
