@@ -1,19 +1,105 @@
-// The module record of Wendrake's compiled scripts. The scripts themselves
-// are not compiled into the game yet, so every table is empty: the data
-// file's code then has no compiled function to run.
-#include "code/CompiledModule.h"
+// The module record of Wendrake's compiled scripts.
+#include "game/Wendrake_Module.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "code/Code_Main.h"
+#include "game/Wendrake_Names.h"
+#include "game/Wendrake_Scripts.h"
+
+namespace wendrake {
+#define WENDRAKE_DEFINE_VARIABLE(name) NameSlotRecord name = {#name, -1};
+#define WENDRAKE_DEFINE_BUILTIN(name) NameSlotRecord name = {#name, 0};
+namespace var {
+WENDRAKE_GAME_VARIABLES(WENDRAKE_DEFINE_VARIABLE)
+WENDRAKE_INSTANCE_BUILTINS(WENDRAKE_DEFINE_VARIABLE)
+WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_DEFINE_VARIABLE)
+} // namespace var
+namespace fn {
+WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_DEFINE_BUILTIN)
+NameSlotRecord new_object = {"@@NewQNLObject@@", 0};
+} // namespace fn
+#undef WENDRAKE_DEFINE_VARIABLE
+#undef WENDRAKE_DEFINE_BUILTIN
+} // namespace wendrake
 
 namespace {
 
-NameSlotRecord* s_variableNames[] = {nullptr};
-NameSlotRecord* s_builtinNames[] = {nullptr};
+using namespace wendrake;
+
+CompiledFunctionEntry s_functions[] = {
+    {"qnl_Object_obj_player_PreCreate_0", Compiled_FromEvent(Player_PreCreate), nullptr},
+    {"qnl_Object_obj_player_Create_0", Compiled_FromEvent(Player_Create), nullptr},
+    {"qnl_Object_obj_player_Step_0", Compiled_FromEvent(Player_Step), nullptr},
+    {"qnl_Script_anon@1873@qnl_Object_obj_player_Create_0", Compiled_FromScript(Player_GetDamage), nullptr},
+    {"qnl_Script_anon@2950@qnl_Object_obj_player_Create_0", Compiled_FromScript(Player_Heal), nullptr},
+    {"qnl_Script_anon@3188@qnl_Object_obj_player_Create_0", Compiled_FromScript(Player_SetSprites), nullptr},
+    {"qnl_Script_anon@3391@qnl_Object_obj_player_Create_0", Compiled_FromScript(Player_SpawnSpikeFromPool), nullptr},
+    {"qnl_GlobalScript_scr_global", Compiled_FromScript(ScrGlobal_Global), nullptr},
+    {"qnl_GlobalScript_scr_checkpoint", Compiled_FromScript(ScrCheckpoint_Global), nullptr},
+    {"qnl_Script_scr_player_respawn", Compiled_FromScript(PlayerRespawn), nullptr},
+    {"qnl_GlobalScript_scr_player_states", Compiled_FromScript(ScrPlayerStates_Global), nullptr},
+    {"qnl_Script_player_change_state", Compiled_FromScript(PlayerChangeState), nullptr},
+    {"qnl_Script_player_state_step", Compiled_FromScript(PlayerStateStep), nullptr},
+    {"qnl_Object_obj_checkpoint_Create_0", Compiled_FromEvent(Checkpoint_Create), nullptr},
+    {"qnl_Object_obj_checkpoint_Collision_obj_player", Compiled_FromEvent(Checkpoint_CollisionPlayer), nullptr},
+    {"qnl_Object_obj_solid_rect_Create_0", Compiled_FromEvent(SolidRect_Create), nullptr},
+    {"qnl_Object_obj_solid_rect_Step_0", Compiled_FromEvent(SolidRect_Step), nullptr},
+    {"qnl_Script____struct___0", Compiled_FromScript(Struct_SavedEnemy), nullptr},
+    {"qnl_Script____struct___1", Compiled_FromScript(Struct_EnemyCreation), nullptr},
+    {"qnl_Script____struct___2", Compiled_FromScript(Struct_MovementSample), nullptr},
+    {"qnl_GlobalScript_scr_camera", Compiled_FromScript(ScrCamera_Global), nullptr},
+    {"qnl_Script_camera_shake", Compiled_FromScript(CameraShake), nullptr},
+    {"qnl_GlobalScript_scr_room_transition", Compiled_FromScript(ScrRoomTransition_Global), nullptr},
+    {"qnl_Script_room_goto_transition", Compiled_FromScript(RoomGotoTransition), nullptr},
+    {"qnl_Object_obj_transition_Step_0", Compiled_FromEvent(Transition_Step), nullptr},
+};
+
+#define WENDRAKE_VARIABLE(name) &var::name,
+#define WENDRAKE_BUILTIN(name) &fn::name,
+NameSlotRecord* s_gameVariables[] = {WENDRAKE_GAME_VARIABLES(WENDRAKE_VARIABLE)};
+NameSlotRecord* s_variables[] = {WENDRAKE_GAME_VARIABLES(WENDRAKE_VARIABLE) WENDRAKE_INSTANCE_BUILTINS(WENDRAKE_VARIABLE)
+                                     WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_VARIABLE) nullptr};
+NameSlotRecord* s_builtins[] = {WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_BUILTIN) & fn::new_object, nullptr};
+#undef WENDRAKE_VARIABLE
+#undef WENDRAKE_BUILTIN
+
+WendrakeModule MakeModule()
+{
+    constexpr int32_t gameCount = int32_t(std::size(s_gameVariables));
+    std::sort(s_variables, s_variables + gameCount,
+              [](const NameSlotRecord* a, const NameSlotRecord* b) { return strcasecmp(a->name, b->name) < 0; });
+    return {s_functions, int32_t(std::size(s_functions)), s_variables, gameCount, s_builtins};
+}
 
 } // namespace
 
-bool Game_FillCompiledModule(CompiledModuleInfo* info)
+const WendrakeModule& Wendrake_GetModule()
+{
+    static const WendrakeModule s_module = MakeModule();
+    return s_module;
+}
+
+int32_t Wendrake_FindCode(const char* name)
+{
+    const WendrakeModule& module = Wendrake_GetModule();
+    for (int32_t i = 0; i < module.functionCount; ++i)
+        if (std::strcmp(module.functions[i].name, name) == 0) return i;
+    return -1;
+}
+
+void Wendrake_FillFrom(CompiledModuleInfo* info, const WendrakeModule& module)
 {
     *info = CompiledModuleInfo{};
-    info->variableNames = s_variableNames;
-    info->builtinNames = s_builtinNames;
-    return true;
+    info->variableCount = module.instanceVariableCount;
+    info->variableCapacity = module.instanceVariableCount;
+    info->functionCount = module.functionCount;
+    info->variableNames = module.variables;
+    info->builtinNames = module.builtins;
+    info->functions = module.functions;
+    info->stackTraceHead = &g_StackTraceHead;
 }

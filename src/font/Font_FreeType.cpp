@@ -33,6 +33,7 @@
 #include "io/LoadSave.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "shader/Effect_Instance.h"
 
 constinit int32_t g_FontRendererSpread = 8;
 
@@ -506,8 +507,9 @@ void CFontQN::SetEffects(ZBObjectBase* params)
     if (params == nullptr) return;
     auto* base = reinterpret_cast<uint8_t*>(&m_effects);
     for (const EffectRow& row : kEffectRows) {
-        const RValue* member = params->HasMember(row.name) ? params->FindMember(row.name) : nullptr;
-        if (member == nullptr && row.otherName != nullptr && params->HasMember(row.otherName)) member = params->FindMember(row.otherName);
+        bool found = false;
+        const RValue* member = Object_FindMemberFlag(params, row.name, &found);
+        if (!found && row.otherName != nullptr) member = Object_FindMemberFlag(params, row.otherName, &found);
         if (member == nullptr) continue;
         switch (row.kind) {
         case EffectKind::Real: {

@@ -9,6 +9,7 @@
 #include "function/Function_Date.h"
 #include "function/Function_Event.h"
 #include "function/Function_Misc_Debug.h"
+#include "function/Function_Misc_Gif.h"
 #include "function/Function_Misc_Variable.h"
 #include "function/Function_Clone.h"
 #include "function/Function_Platform.h"
@@ -36,10 +37,10 @@ const BuiltinRow kMiscBuiltins[] = {
     {"show_debug_log", F_ShowDebugLog, 1},
     {"debug_event", F_DebugEvent, -1},
     {"debug_get_callstack", F_DebugGetCallstack, 0},
-    {"gif_add_surface", kTodo, 3},
-    {"gif_save", kTodo, 2},
-    {"gif_save_buffer", kTodo, 1},
-    {"gif_open", kTodo, -1},
+    {"gif_add_surface", F_GifAddSurface, 3},
+    {"gif_save", F_GifSave, 2},
+    {"gif_save_buffer", F_GifSaveBuffer, 1},
+    {"gif_open", F_GifOpen, -1},
     {"alarm_set", F_AlarmSet, 2},
     {"alarm_get", F_AlarmGet, 1},
     {"variable_global_exists", F_VariableGlobalExists, 1},

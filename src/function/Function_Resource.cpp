@@ -301,33 +301,33 @@ const BuiltinRow kResourceBuiltins[] = {
     {"asset_get_index", F_AssetGetIndex, 1},
     {"asset_get_type", F_AssetGetType, 1},
     {"asset_get_ids", F_AssetGetIds, 1},
-    {"animcurve_create", kTodo, 0},
-    {"animcurve_destroy", kTodo, 1},
-    {"animcurve_exists", kTodo, 1},
-    {"animcurve_get", kTodo, 1},
-    {"sequence_create", kTodo, 0},
-    {"sequence_destroy", kTodo, 1},
-    {"sequence_exists", kTodo, 1},
-    {"sequence_get", kTodo, 1},
-    {"animcurve_get_channel", kTodo, 2},
-    {"animcurve_get_channel_index", kTodo, 2},
-    {"animcurve_channel_evaluate", kTodo, 2},
-    {"animcurve_channel_new", kTodo, 0},
-    {"animcurve_point_new", kTodo, 0},
-    {"sequence_get_objects", kTodo, 1},
-    {"sequence_instance_override_object", kTodo, 3},
-    {"sequence_keyframe_new", kTodo, 1},
-    {"sequence_keyframedata_new", kTodo, 1},
-    {"sequence_track_new", kTodo, 1},
-    {"fx_create", kTodo, 1},
-    {"fx_get_name", kTodo, 1},
-    {"fx_get_parameter_names", kTodo, 1},
-    {"fx_get_parameter", kTodo, 2},
-    {"fx_get_parameters", kTodo, 1},
-    {"fx_get_single_layer", kTodo, 1},
-    {"fx_set_parameter", kTodo, -1},
-    {"fx_set_parameters", kTodo, 2},
-    {"fx_set_single_layer", kTodo, 2},
+    {"animcurve_create", F_AnimCurveCreate, 0},
+    {"animcurve_destroy", F_AnimCurveDestroy, 1},
+    {"animcurve_exists", F_AnimCurveExists, 1},
+    {"animcurve_get", F_AnimCurveGet, 1},
+    {"sequence_create", F_SequenceCreate, 0},
+    {"sequence_destroy", F_SequenceDestroy, 1},
+    {"sequence_exists", F_SequenceExists, 1},
+    {"sequence_get", F_SequenceGet, 1},
+    {"animcurve_get_channel", F_AnimCurveGetChannel, 2},
+    {"animcurve_get_channel_index", F_AnimCurveGetChannelIndex, 2},
+    {"animcurve_channel_evaluate", F_AnimCurveChannelEvaluate, 2},
+    {"animcurve_channel_new", F_AnimCurveChannelNew, 0},
+    {"animcurve_point_new", F_AnimCurvePointNew, 0},
+    {"sequence_get_objects", F_SequenceGetObjects, 1},
+    {"sequence_instance_override_object", F_SequenceInstanceOverrideObject, 3},
+    {"sequence_keyframe_new", F_SequenceKeyframeNew, 1},
+    {"sequence_keyframedata_new", F_SequenceKeyframeDataNew, 1},
+    {"sequence_track_new", F_SequenceTrackNew, 1},
+    {"fx_create", F_FxCreate, 1},
+    {"fx_get_name", F_FxGetName, 1},
+    {"fx_get_parameter_names", F_FxGetParameterNames, 1},
+    {"fx_get_parameter", F_FxGetParameter, 2},
+    {"fx_get_parameters", F_FxGetParameters, 1},
+    {"fx_get_single_layer", F_FxGetSingleLayer, 1},
+    {"fx_set_parameter", F_FxSetParameter, -1},
+    {"fx_set_parameters", F_FxSetParameters, 2},
+    {"fx_set_single_layer", F_FxSetSingleLayer, 2},
     {"layer_set_fx", F_LayerSetFx, 2},
     {"layer_get_fx", F_LayerGetFx, 1},
     {"layer_clear_fx", F_LayerClearFx, 1},
@@ -385,6 +385,15 @@ void Asset_RefFromName(const char* name, RValue* out)
 }
 
 void Asset_InstallNameLookup() { Asset_SetNameLookup(NameOf); }
+
+CAnimCurve* AnimCurve_FromArg(const RValue* args, int32_t n)
+{
+    const RValue* value = &args[n];
+    if (Value_Kind(value) == VALUE_OBJECT)
+        return value->obj != nullptr && value->obj->m_kind == OBJECT_KIND_ANIMCURVE ? static_cast<CAnimCurve*>(value->obj) : nullptr;
+    const int32_t index = Arg_GetRef(args, n, REFTYPE_ASSET | ASSET_ANIMCURVE, g_AnimCurveManager.m_curveCapacity, nullptr, false, false);
+    return g_AnimCurveManager.GetCurve(index);
+}
 
 void Resource_InitFunctions()
 {

@@ -47,6 +47,11 @@ void Asset_InstallNameLookup();
 
 void Resource_InitFunctions();
 
+class CAnimCurve;
+// The curve an argument names: a curve object, or a curve reference or
+// index checked against the table; null for none.
+CAnimCurve* AnimCurve_FromArg(const RValue* args, int32_t n);
+
 class CRoom;
 // room_get_info's struct of a room, with the built-in's optional
 // arguments (views, instances, layers, layer elements, tile data) read from

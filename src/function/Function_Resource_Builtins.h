@@ -148,9 +148,37 @@ RESOURCE_BUILTIN(F_PathAssign);
 RESOURCE_BUILTIN(F_PathAppend);
 RESOURCE_BUILTIN(F_PathDelete);
 // Layer effects.
+RESOURCE_BUILTIN(F_FxCreate);
+RESOURCE_BUILTIN(F_FxGetName);
+RESOURCE_BUILTIN(F_FxGetParameterNames);
+RESOURCE_BUILTIN(F_FxGetParameter);
+RESOURCE_BUILTIN(F_FxGetParameters);
+RESOURCE_BUILTIN(F_FxGetSingleLayer);
+RESOURCE_BUILTIN(F_FxSetParameter);
+RESOURCE_BUILTIN(F_FxSetParameters);
+RESOURCE_BUILTIN(F_FxSetSingleLayer);
 RESOURCE_BUILTIN(F_LayerSetFx);
 RESOURCE_BUILTIN(F_LayerGetFx);
 RESOURCE_BUILTIN(F_LayerClearFx);
 RESOURCE_BUILTIN(F_LayerEnableFx);
 RESOURCE_BUILTIN(F_LayerFxIsEnabled);
+// Sequences and animation curves.
+RESOURCE_BUILTIN(F_SequenceCreate);
+RESOURCE_BUILTIN(F_SequenceDestroy);
+RESOURCE_BUILTIN(F_SequenceExists);
+RESOURCE_BUILTIN(F_SequenceGet);
+RESOURCE_BUILTIN(F_SequenceGetObjects);
+RESOURCE_BUILTIN(F_SequenceInstanceOverrideObject);
+RESOURCE_BUILTIN(F_SequenceKeyframeNew);
+RESOURCE_BUILTIN(F_SequenceKeyframeDataNew);
+RESOURCE_BUILTIN(F_SequenceTrackNew);
+RESOURCE_BUILTIN(F_AnimCurveCreate);
+RESOURCE_BUILTIN(F_AnimCurveDestroy);
+RESOURCE_BUILTIN(F_AnimCurveExists);
+RESOURCE_BUILTIN(F_AnimCurveGet);
+RESOURCE_BUILTIN(F_AnimCurveGetChannel);
+RESOURCE_BUILTIN(F_AnimCurveGetChannelIndex);
+RESOURCE_BUILTIN(F_AnimCurveChannelEvaluate);
+RESOURCE_BUILTIN(F_AnimCurveChannelNew);
+RESOURCE_BUILTIN(F_AnimCurvePointNew);
 #undef RESOURCE_BUILTIN

@@ -29,6 +29,7 @@
 #include "room/Room_Layers_Functions.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
+#include "shader/Effect_Manager.h"
 #include "shader/Shader_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "variable/Variable_BuiltIn.h"
@@ -108,6 +109,7 @@ void ResetLayerShader(const CLayer* layer)
 void BeginLayer(CLayer* layer, int32_t number, bool scripts)
 {
     Layer_BeginScreenSpace(layer);
+    Effect_LayerHook(layer, "layer_begin", kDrawEventType, number);
     Render_SetLayerShader(layer->m_shaderId);
     if (scripts) Render_RunLayerScript(layer->m_id, layer->m_beginScript, kDrawEventType, number);
 }
@@ -116,12 +118,13 @@ void EndLayer(CLayer* layer, int32_t number, bool scripts)
 {
     if (scripts) Render_RunLayerScript(layer->m_id, layer->m_endScript, kDrawEventType, number);
     ResetLayerShader(layer);
+    Effect_LayerHook(layer, "layer_end", kDrawEventType, number);
     Layer_EndScreenSpace(layer);
 }
 
 void DrawInstanceElement(CInstance* instance)
 {
-    if (!Drawable(instance) || (instance->m_Instflags & kHiddenFromWalk) == kHiddenFromWalk) return;
+    if (!Drawable(instance)) return;
     CObject* object = Object_Get(instance->i_objectindex);
     if (object == nullptr) return;
     if (Object_HasEvent(object, kDrawEventType, kEventDraw)) return RunEvent(instance, kEventDraw);
@@ -145,7 +148,8 @@ bool DrawElement(const CLayer* layer, CLayerElement* element)
     CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
     if (instance == nullptr) return true;
     if (layer->m_kind == LAYER_KIND_ROOM && (instance->m_Instflags & INSTANCE_DEACTIVATED) != 0) return false;
-    DrawInstanceElement(instance);
+    // An instance a sequence's track draws is drawn there, not here.
+    if ((instance->m_Instflags & kHiddenFromWalk) != kHiddenFromWalk) DrawInstanceElement(instance);
     return true;
 }
 

@@ -22,6 +22,7 @@
 
 class CInstance;
 class CCamera;
+class IBuffer;
 struct CView;
 
 // Keeps the method values stored in a camera's scripts visible to the
@@ -53,6 +54,10 @@ public:
     void SetProjMatrix(const GRMatrix& m);
     void CopyTransforms(const CCamera& source);
     void UpdateFollow();
+    // The camera's record of a saved game, and its reading back (each
+    // script as the number saved: a method was saved as -1, no script).
+    void Save(IBuffer* buffer) const;
+    void Load(IBuffer* buffer);
 
     // True when a script was due (also without a script instance to run it).
     bool RunScript(const RValue& script);
@@ -123,6 +128,12 @@ public:
     void Reset();
     // Frees every camera and the table (shutdown).
     void Free();
+    // The table of a saved game: its capacity and each slot's camera.
+    void Save(IBuffer* buffer) const;
+    // Replaces every camera by the saved ones; false, with the table as it
+    // was, for a table that does not fit the bytes left or a camera id
+    // below -1 or past the saved capacity.
+    bool Load(IBuffer* buffer);
 
     CCamera* GetViewCamera(int32_t slot) const { return slot >= 0 && slot < kViewSlots ? m_viewCameras[slot] : nullptr; }
     // The camera in table slot `slot`, or null (the saved-game writer walks the table).

@@ -224,6 +224,7 @@ public:
     // The step's advance of the sprite animation; the animation-end event
     // fires on a wrap (Instance_Animation.cpp).
     void AdvanceAnimation();
+    bool AdvanceSequenceAnimation(const CSprite* sprite);
 
     bool IsActive() const { return (m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
 

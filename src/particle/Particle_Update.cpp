@@ -13,6 +13,7 @@
 #include "code/Code_Error.h"
 #include "debug/Debug_Main.h"
 #include "particle/Particle_Main.h"
+#include "particle/Particle_Maths.h"
 #include "platform/Console.h"
 #include "run/Run_Globals.h"
 #include "run/Run_Main.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kToRadians = kPi / 180.0f;
 constexpr int32_t kSlotHeadroom = 100;
 constexpr uint32_t kStartFrames = 10000;
 constexpr uint32_t kSeeds = 100000;
@@ -104,6 +103,30 @@ void UpdateColour(CParticle* p)
     }
 }
 
+// The colour a merge over the life gave last and what it was made from:
+// particles born together share their age, life and colours, so that one
+// merge serves them all.
+struct MergeMemo {
+    int32_t mode = -1, age = 0, life = 0;
+    uint32_t colour1 = 0, colour2 = 0, colour3 = 0;
+    uint32_t colour = 0;
+};
+
+void UpdateColour(CParticle* p, MergeMemo& memo)
+{
+    if ((p->color_mode != 1 && p->color_mode != 2) || p->age <= 0 || p->life <= 0) {
+        UpdateColour(p);
+        return;
+    }
+    if (memo.mode == p->color_mode && memo.age == p->age && memo.life == p->life && memo.colour1 == p->color1 &&
+        memo.colour2 == p->color2 && memo.colour3 == p->color3) {
+        p->color = memo.colour;
+        return;
+    }
+    UpdateColour(p);
+    memo = {p->color_mode, p->age, p->life, p->color1, p->color2, p->color3, p->color};
+}
+
 // The type a run of particles has, looked up once per run.
 struct TypeCache {
     int32_t index = -2;
@@ -147,7 +170,10 @@ bool Age(CParticleSystem* system, CParticleEmitter* emitter, CParticle* p, bool 
 // Particles move and change a batch at a time: each step of the movement
 // runs over the whole batch before the next, so that the maths calls of
 // one particle need not wait for those of the one before.
-constexpr int32_t kBatch = 64;
+constexpr int32_t kBatch = kParticleLanes;
+// The ageing asks for the records a batch ahead, which arrive while this
+// batch moves.
+constexpr int32_t kFetchAhead = kBatch;
 
 // A type as the movement and appearance read it, looked up once per run of
 // particles of one type; the gravity's direction is turned into its
@@ -164,71 +190,58 @@ void LookUp(MoveLook& look, int32_t index)
     look.index = index;
     look.type = ParticleType_Get(index);
     if (look.type == nullptr) return;
-    const float g = look.type->grav_dir * kToRadians;
+    const float g = look.type->grav_dir * kParticleToRadians;
     look.gravityX = std::cos(g) * look.type->grav_amount;
     look.gravityY = std::sin(g) * look.type->grav_amount;
     const CSprite* sprite = Sprite_Get(look.type->sprite);
     look.sprite = sprite != nullptr && sprite->m_numb >= 1 ? sprite : nullptr;
 }
 
-// max(0, v) as fmax gives it: NaN gives 0, -0 stays.
-float NotNegative(float v) { return v >= 0 ? v : 0.0f; }
+// The batch being moved, as arrays, and the type of each lane (the update
+// runs on the main thread only).
+ParticleLanes s_batch;
+int32_t s_batchTypes[kParticleLanes];
 
-// v - 360 floor(v / 360); a heading from atan2 already lies in [0, 360),
-// where that is v + 0 (which turns -0 into 0 as the subtraction does).
-float WrapDegrees(float v) { return v >= 0 && v < 360 ? v + 0.0f : v - 360 * std::floor(v / 360); }
-
-// The gravity's pull on a particle moving at (vx, vy): its new heading and
-// speed. A velocity of zero keeps the direction.
-void Pull(CParticle* p, float vx, float vy)
+// A particle into its lane, with the wiggles' waves at its age.
+void Gather(const CParticle* p, int32_t k)
 {
-    if (vx != 0) {
-        const float heading = std::atan2(vy, vx) * 180.0f / kPi;
-        p->direction = heading > 0 ? 360 - heading : -heading;
-    } else if (vy > 0) {
-        p->direction = 270;
-    } else if (vy < 0) {
-        p->direction = 90;
-    }
-    p->direction = WrapDegrees(p->direction);
-    p->speed = std::sqrt(vx * vx + vy * vy);
+    ParticleLanes& l = s_batch;
+    s_batchTypes[k] = p->type;
+    l.x[k] = p->x;
+    l.y[k] = p->y;
+    l.speed[k] = p->speed;
+    l.direction[k] = p->direction;
+    l.angle[k] = p->angle;
+    l.directionWave[k] = Particle_Wiggle<24>(uint32_t(p->age) + 3 * uint32_t(p->seed));
+    l.speedWave[k] = Particle_Wiggle<20>(uint32_t(p->age) + 4 * uint32_t(p->seed));
+    l.xsize[k] = p->xsize;
+    l.ysize[k] = p->ysize;
+    l.age[k] = float(p->age);
+    l.life[k] = float(p->life);
 }
 
-// Movement of a run of at most kBatch particles: speed, direction and
-// angle increments, gravity, then the step along the wiggled direction and
-// speed (which are not kept).
-void Move(CParticle* const* run, int32_t n, const MoveLook& look)
+// v - 360 floor(v / 360), for the headings the lanes left outside [0, 360).
+float WrapDegrees(float v) { return v - 360 * std::floor(v / 360); }
+
+// The moved lanes [first, first + n) back into their particles, with
+// their colours.
+void Scatter(CParticle* const* batch, int32_t first, int32_t n, bool gravity)
 {
-    // Copies, which the stores to the particles cannot alias, so that their
-    // fields stay in registers.
-    const CParticleType t = *look.type;
-    const float gravityX = look.gravityX, gravityY = look.gravityY;
-    const bool gravity = t.grav_amount != 0;
-    float vx[kBatch], vy[kBatch];
-    for (int32_t k = 0; k < n; ++k) {
-        CParticle* p = run[k];
+    const ParticleLanes& l = s_batch;
+    MergeMemo merged;
+    for (int32_t k = first; k < first + n; ++k) {
+        CParticle* p = batch[k];
         p->xprevious = p->x;
         p->yprevious = p->y;
-        p->speed += t.speed_incr;
-        if (p->speed < 0) p->speed = 0;
-        p->direction += t.dir_incr;
-        p->angle += t.ang_incr;
-        if (!gravity) continue;
-        const float d = p->direction * kToRadians;
-        vx[k] = std::cos(d) * p->speed + gravityX;
-        vy[k] = -std::sin(d) * p->speed - gravityY;
-    }
-    if (gravity) {
-        for (int32_t k = 0; k < n; ++k) Pull(run[k], vx[k], vy[k]);
-    }
-    for (int32_t k = 0; k < n; ++k) {
-        CParticle* p = run[k];
-        const float wd = Particle_Wiggle<24>(uint32_t(p->age) + 3 * uint32_t(p->seed));
-        const float ws = Particle_Wiggle<20>(uint32_t(p->age) + 4 * uint32_t(p->seed));
-        const float direction = (p->direction + wd * t.dir_wiggle) * kToRadians;
-        const float speed = p->speed + ws * t.speed_wiggle;
-        p->x += std::cos(direction) * speed;
-        p->y -= std::sin(direction) * speed;
+        p->x = l.x[k];
+        p->y = l.y[k];
+        p->speed = l.speed[k];
+        p->direction = gravity && l.wrap[k] != 0 ? WrapDegrees(l.direction[k]) : l.direction[k];
+        p->angle = l.angle[k];
+        p->xsize = l.xsize[k];
+        p->ysize = l.ysize[k];
+        p->alpha = l.alpha[k];
+        UpdateColour(p, merged);
     }
 }
 
@@ -249,36 +262,35 @@ void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
     }
 }
 
-// Appearance of a run: size, colour, alpha and frame.
-void Appear(CParticle* const* run, int32_t n, const MoveLook& look)
+// Movement of a run of particles of one type in lanes [first, first + n)
+// of the batch (speed, direction and angle increments, gravity, then the
+// step along the wiggled direction and speed, which are not kept) and its
+// appearance (size, colour, alpha and frame). The particles' numbers are
+// worked out a field at a time over the whole run.
+void MoveAndAppearRun(CParticle* const* batch, int32_t first, int32_t n, const MoveLook& look)
 {
-    const CParticleType t = *look.type; // as in Move
-    for (int32_t k = 0; k < n; ++k) {
-        CParticle* p = run[k];
-        p->xsize = NotNegative(p->xsize + t.size_xincr);
-        p->ysize = NotNegative(p->ysize + t.size_yincr);
-        UpdateColour(p);
-        const float life = p->life <= 0 ? 1.0f : 2.0f * float(p->age) / float(p->life);
-        p->alpha = life < 1 ? (1 - life) * t.alpha1 + life * t.alpha2 : (life - 1) * t.alpha3 + (2 - life) * t.alpha2;
-    }
+    const CParticleType& t = *look.type;
+    const ParticleMotion motion = {t.speed_incr,  t.dir_incr,    t.ang_incr,    t.grav_amount != 0, look.gravityX,
+                                   look.gravityY, t.dir_wiggle,  t.speed_wiggle, t.size_xincr,      t.size_yincr,
+                                   t.alpha1,      t.alpha2,      t.alpha3};
+    Particle_MoveLanes(s_batch, first, n, motion);
+    Scatter(batch, first, n, motion.gravity);
     if (look.sprite == nullptr) return;
-    for (int32_t k = 0; k < n; ++k) AdvanceFrame(run[k], look.type, look.sprite);
+    for (int32_t k = first; k < first + n; ++k) AdvanceFrame(batch[k], look.type, look.sprite);
 }
 
-// Movement and appearance of the particles in slots [first, end), a run
-// of one type at a time.
-void MoveAndAppear(CParticle* const* slots, int32_t first, int32_t end, MoveLook& look)
+// Movement and appearance of the batch's n particles, a run of one type
+// at a time, from the last run (the moves of a run may overrun into the
+// lanes after it).
+void MoveAndAppear(CParticle* const* batch, int32_t n, MoveLook& look)
 {
-    while (first < end) {
-        const int32_t type = slots[first]->type;
-        int32_t runEnd = first + 1;
-        while (runEnd < end && slots[runEnd]->type == type) ++runEnd;
+    for (int32_t end = n; end > 0;) {
+        const int32_t type = s_batchTypes[end - 1];
+        int32_t first = end - 1;
+        while (first > 0 && s_batchTypes[first - 1] == type) --first;
         if (type != look.index) LookUp(look, type);
-        if (look.type != nullptr) {
-            Move(slots + first, runEnd - first, look);
-            Appear(slots + first, runEnd - first, look);
-        }
-        first = runEnd;
+        if (look.type != nullptr) MoveAndAppearRun(batch, first, end - first, look);
+        end = first;
     }
 }
 
@@ -298,12 +310,14 @@ void UpdateParticles(CParticleSystem* system, CParticleEmitter* emitter)
     for (int32_t next = 0; next < emitter->count;) {
         const int32_t batch = kept;
         for (const int32_t end = std::min(next + kBatch, emitter->count); next < end; ++next) {
-            if (next + kParticleFetchAhead < emitter->count) Particle_Prefetch(emitter->slots[size_t(next + kParticleFetchAhead)]);
-            if (!Age(system, emitter, emitter->slots[size_t(next)], next >= bornBefore, types)) continue;
+            if (next + kFetchAhead < emitter->count) Particle_Prefetch(emitter->slots[size_t(next + kFetchAhead)]);
+            CParticle* p = emitter->slots[size_t(next)];
+            if (!Age(system, emitter, p, next >= bornBefore, types)) continue;
             if (kept != next) std::swap(emitter->slots[size_t(kept)], emitter->slots[size_t(next)]);
+            Gather(p, kept - batch);
             ++kept;
         }
-        MoveAndAppear(emitter->slots.data(), batch, kept, look);
+        MoveAndAppear(emitter->slots.data() + batch, kept - batch, look);
     }
     emitter->count = kept;
 }

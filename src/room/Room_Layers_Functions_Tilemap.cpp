@@ -5,7 +5,6 @@
 // found is silent or a warning (fixed per member), a map without cells or
 // without its tile set a runtime error.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -94,7 +93,8 @@ PixelCell CellAtPixel(const CLayerTilemapElement* map, const CBackground* tilese
     if (!(dx >= 0 && dx < spanX && dy >= 0 && dy < spanY)) return {false, -1, -1};
     const float rx = 1.0f / float(tileset->m_tileWidth);
     const float ry = 1.0f / float(tileset->m_tileHeight);
-    return {true, int32_t(std::floor(dx * rx)), int32_t(std::floor(dy * ry))};
+    // Both products are 0 or more here, so truncating is their floor.
+    return {true, int32_t(dx * rx), int32_t(dy * ry)};
 }
 
 // The cell a setter or reader of a pixel uses: a product that rounds up to

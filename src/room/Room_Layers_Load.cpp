@@ -14,6 +14,7 @@
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 #include "runner/Runner_Form.h"
+#include "shader/Effect_Instance.h"
 
 namespace {
 
@@ -542,6 +543,7 @@ CLayer* CopyLayer(const CLayer* source)
     layer->m_effectFlags[0] = source->m_effectFlags[0];
     layer->m_effectFlags[1] = source->m_effectFlags[1];
     layer->m_shaderId = source->m_shaderId;
+    Layer_SetFX(layer, source->m_effect);
     if (source->m_effectInfo != nullptr) {
         layer->m_effectInfo = static_cast<LayerEffectInfo*>(MEM_ALLOC(sizeof(LayerEffectInfo)));
         LayerEffectInfo_Copy(layer->m_effectInfo, source->m_effectInfo);
@@ -557,11 +559,13 @@ void Room_CopyLayers(CRoom* destination, const CRoom* source)
 {
     if (destination == nullptr || source == nullptr) return;
     destination->RemoveAllLayers();
+    destination->m_fxLayerIds.clear();
     for (const CLayer* from = source->m_firstLayer; from != nullptr; from = from->m_next) {
         CLayer* layer = CopyLayer(from);
         // Appending keeps the source's order; linking each element reverses
         // the load's reversal, so elements stand in the room data's order.
         Layer_Append(destination, layer);
+        if (EffectInstance_IsValue(layer->m_effect)) destination->AddFXLayer(layer->m_id);
         for (const CLayerElement* e = from->m_firstElement; e != nullptr; e = e->m_next) {
             CLayerElement* copy = CopyElement(e);
             if (copy != nullptr) Layer_LinkElement(destination, layer, copy, false);
@@ -711,7 +715,10 @@ bool Room_LoadSavedLayer(CRoom* room, IBuffer* buffer)
         store(layer, script);
     }
     if (Layer_HasScriptBegin(layer) || Layer_HasScriptEnd(layer)) Layer_EnsureScriptInstance();
-    InitInt32(&layer->m_effect, buffer->ReadInt32());
+    // -1 stands for no effect (undefined, or an object the stream cannot
+    // hold): it comes back as no effect, not as the number -1.
+    const int32_t effect = buffer->ReadInt32();
+    if (effect != -1) InitInt32(&layer->m_effect, effect);
     layer->m_shaderId = buffer->ReadInt32();
     Layer_Insert(room, layer);
     for (const SavedElementKind& kind : kSavedElementKinds)

@@ -779,12 +779,12 @@ void CRoom::RunCreationCode()
     GC_PopRoot();
 }
 
-void CRoom::CollectCarriedInstances(std::vector<CInstance*>& carried)
+void CRoom::CollectCarriedInstances(std::vector<CInstance*>& carried, bool withPersistent)
 {
     const size_t first = carried.size();
     for (CInstance* instance = m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
         const uint32_t flags = instance->m_Instflags;
-        if ((flags & INSTANCE_SECOND_TREE) != 0 || ((flags & INSTANCE_PERSISTENT) != 0 && (flags & kNotCarried) == 0))
+        if ((flags & INSTANCE_SECOND_TREE) != 0 || (withPersistent && (flags & INSTANCE_PERSISTENT) != 0 && (flags & kNotCarried) == 0))
             carried.push_back(instance);
     }
     for (CInstance* instance = m_Deactive.m_first; instance != nullptr; instance = instance->m_roomNext) {

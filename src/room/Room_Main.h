@@ -136,6 +136,8 @@ struct RoomIdMapTraits {
 };
 template <typename V> using CRoomIdMap = CHashMap<int32_t, V, RoomIdMapTraits>;
 
+class IBuffer;
+
 class CRoom {
 public:
     CRoom();
@@ -157,6 +159,13 @@ public:
     void StartLayers();
     // Room end: stops the elements of the room layers.
     void StopLayers();
+    // The room's record of a saved game: caption, size, speed, views,
+    // layers with their kept elements, active and inactive instances.
+    void Serialise(IBuffer* buffer);
+    // Fills a new room from its record: instances are made outside every
+    // list of the run (not in the id map, not in their objects' lists).
+    // False for a record that does not fit the bytes left.
+    bool Deserialise(IBuffer* buffer, bool isCurrent);
     // Once a step: layer scrolling and element animation.
     void UpdateLayerElements();
     // False (element left linked) for a kind word that names no kind.
@@ -218,8 +227,8 @@ public:
     void RunCreationCode();
     // Room end: the instances that move to the next room (on a UI layer, or
     // persistent and still alive) are appended to carried and taken out of
-    // the room.
-    void CollectCarriedInstances(std::vector<CInstance*>& carried);
+    // the room. A saved game's load carries only those on UI layers.
+    void CollectCarriedInstances(std::vector<CInstance*>& carried, bool withPersistent = true);
     // A persistent room left: its live instances leave their objects' lists
     // and the id map but stay in the room for the next visit.
     void ParkInstances();

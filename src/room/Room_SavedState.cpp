@@ -32,37 +32,6 @@ bool Fits(IBuffer* buffer, int64_t count, uint64_t bytesEach) { return count >= 
 
 int32_t ScriptNumber(const RValue& script) { return Value_Kind(&script) == VALUE_OBJECT ? kCameraScriptMethod : Value_ToInt32(&script); }
 
-void WriteCamera(const CCamera* camera, IBuffer* buffer)
-{
-    Buffer_WriteS32(buffer, camera->m_id);
-    for (const auto matrix : kMatrices)
-        for (float value : (camera->*matrix).m) Buffer_WriteF32(buffer, value);
-    for (const auto field : kViewValues) Buffer_WriteF32(buffer, camera->*field);
-    Buffer_WriteS32(buffer, camera->m_target);
-    for (const RValue* script : {&camera->m_beginScript, &camera->m_endScript, &camera->m_updateScript}) Buffer_WriteS32(buffer, ScriptNumber(*script));
-    Buffer_WriteS32(buffer, camera->m_is2D ? 1 : 0);
-    Buffer_WriteS32(buffer, camera->m_dirty ? 1 : 0);
-}
-
-CCamera* ReadCamera(IBuffer* buffer)
-{
-    auto* camera = new CCamera();
-    camera->m_id = buffer->ReadInt32();
-    for (const auto matrix : kMatrices)
-        for (float& value : (camera->*matrix).m) value = Buffer_ReadF32(buffer);
-    for (const auto field : kViewValues) camera->*field = Buffer_ReadF32(buffer);
-    camera->m_target = buffer->ReadInt32();
-    // A saved method comes back as the number -1: no script.
-    void (CCamera::*setters[])(const RValue&) = {&CCamera::SetBeginScript, &CCamera::SetEndScript, &CCamera::SetUpdateScript};
-    for (auto setter : setters) {
-        RValue script;
-        Value_InitRealFromInt(&script, buffer->ReadInt32());
-        (camera->*setter)(script);
-    }
-    camera->m_is2D = buffer->ReadInt32() != 0;
-    camera->m_dirty = buffer->ReadInt32() != 0;
-    return camera;
-}
 
 void WriteView(const CView& view, IBuffer* buffer)
 {
@@ -204,33 +173,75 @@ bool ReadSavedInstances(CInstanceList& list, IBuffer* buffer, bool inactive)
 
 } // namespace
 
-void Camera_SaveState(IBuffer* buffer)
+void Matrix_Write16(const GRMatrix& matrix, IBuffer* buffer)
 {
-    Buffer_WriteS32(buffer, g_CameraManager.Capacity());
-    for (int32_t slot = 0; slot < g_CameraManager.Capacity(); ++slot) {
-        const CCamera* camera = g_CameraManager.CameraAt(slot);
+    for (float value : matrix.m) Buffer_WriteF32(buffer, value);
+}
+
+void CCamera::Save(IBuffer* buffer) const
+{
+    Buffer_WriteS32(buffer, m_id);
+    for (const auto matrix : kMatrices) Matrix_Write16(this->*matrix, buffer);
+    for (const auto field : kViewValues) Buffer_WriteF32(buffer, this->*field);
+    Buffer_WriteS32(buffer, m_target);
+    for (const RValue* script : {&m_beginScript, &m_endScript, &m_updateScript}) Buffer_WriteS32(buffer, ScriptNumber(*script));
+    Buffer_WriteS32(buffer, m_is2D ? 1 : 0);
+    Buffer_WriteS32(buffer, m_dirty ? 1 : 0);
+}
+
+void CCamera::Load(IBuffer* buffer)
+{
+    m_id = buffer->ReadInt32();
+    for (const auto matrix : kMatrices)
+        for (float& value : (this->*matrix).m) value = Buffer_ReadF32(buffer);
+    for (const auto field : kViewValues) this->*field = Buffer_ReadF32(buffer);
+    m_target = buffer->ReadInt32();
+    // A saved method comes back as the number -1: no script.
+    void (CCamera::*setters[])(const RValue&) = {&CCamera::SetBeginScript, &CCamera::SetEndScript, &CCamera::SetUpdateScript};
+    for (auto setter : setters) {
+        RValue script;
+        Value_InitRealFromInt(&script, buffer->ReadInt32());
+        (this->*setter)(script);
+    }
+    m_is2D = buffer->ReadInt32() != 0;
+    m_dirty = buffer->ReadInt32() != 0;
+}
+
+void CCameraManager::Save(IBuffer* buffer) const
+{
+    Buffer_WriteS32(buffer, Capacity());
+    for (int32_t slot = 0; slot < Capacity(); ++slot) {
+        const CCamera* camera = CameraAt(slot);
         Buffer_WriteS32(buffer, camera != nullptr ? 1 : 0);
-        if (camera != nullptr) WriteCamera(camera, buffer);
+        if (camera != nullptr) camera->Save(buffer);
     }
 }
 
-bool Camera_LoadState(IBuffer* buffer)
+bool CCameraManager::Load(IBuffer* buffer)
 {
     const int32_t capacity = buffer->ReadInt32();
     if (!Fits(buffer, capacity, 4)) return false;
     std::vector<CCamera*> cameras;
-    for (int32_t slot = 0; slot < capacity; ++slot) {
+    // Saves are files the player can edit: every camera is read and its id
+    // checked before the table changes, so a refused table leaves it whole.
+    bool sound = true;
+    for (int32_t slot = 0; slot < capacity && sound; ++slot) {
         if (buffer->ReadInt32() != 1) continue;
-        if (!Fits(buffer, 1, kCameraRecordBytes)) {
-            for (CCamera* camera : cameras) delete camera;
-            return false;
-        }
-        cameras.push_back(ReadCamera(buffer));
+        sound = Fits(buffer, 1, kCameraRecordBytes);
+        if (!sound) break;
+        auto* camera = new CCamera();
+        camera->Load(buffer);
+        cameras.push_back(camera);
+        sound = camera->m_id >= -1 && camera->m_id < capacity;
     }
-    for (int32_t slot = 0; slot < g_CameraManager.Capacity(); ++slot)
-        if (const CCamera* camera = g_CameraManager.CameraAt(slot)) g_CameraManager.DestroyCamera(camera->m_id);
+    if (!sound) {
+        for (CCamera* camera : cameras) delete camera;
+        return false;
+    }
+    for (int32_t slot = 0; slot < Capacity(); ++slot)
+        if (const CCamera* camera = CameraAt(slot)) DestroyCamera(camera->m_id);
     for (CCamera* camera : cameras)
-        if (!g_CameraManager.AddCamera(camera, camera->m_id)) delete camera;
+        if (!AddCamera(camera, camera->m_id)) delete camera;
     return true;
 }
 
@@ -241,41 +252,41 @@ bool Room_CheckSavable(const CRoom* room)
     return false;
 }
 
-void Room_SaveState(CRoom* room, IBuffer* buffer)
+void CRoom::Serialise(IBuffer* buffer)
 {
-    buffer->WriteString(room->m_caption != nullptr ? room->m_caption : "");
-    for (int32_t value : {room->m_width, room->m_height, room->m_speed, int32_t(room->m_persistent)}) Buffer_WriteS32(buffer, value);
-    buffer->WriteString(room->HasCreationCode() ? room->m_name.c_str() : "");
-    Buffer_WriteS32(buffer, room->m_viewsEnabled ? 1 : 0);
-    for (const CView& view : room->m_views) WriteView(view, buffer);
+    buffer->WriteString(m_caption != nullptr ? m_caption : "");
+    for (int32_t value : {m_width, m_height, m_speed, int32_t(m_persistent)}) Buffer_WriteS32(buffer, value);
+    buffer->WriteString(HasCreationCode() ? m_name.c_str() : "");
+    Buffer_WriteS32(buffer, m_viewsEnabled ? 1 : 0);
+    for (const CView& view : m_views) WriteView(view, buffer);
     int32_t layers = 0;
-    for (const CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) ++layers;
+    for (const CLayer* layer = m_firstLayer; layer != nullptr; layer = layer->m_next) ++layers;
     Buffer_WriteS32(buffer, layers);
-    for (const CLayer* layer = room->m_firstLayer; layer != nullptr; layer = layer->m_next) WriteLayer(layer, buffer);
-    WriteInstances(room->m_Active, buffer);
-    WriteInstances(room->m_Deactive, buffer);
+    for (const CLayer* layer = m_firstLayer; layer != nullptr; layer = layer->m_next) WriteLayer(layer, buffer);
+    WriteInstances(m_Active, buffer);
+    WriteInstances(m_Deactive, buffer);
 }
 
-bool Room_LoadState(CRoom* room, IBuffer* buffer, bool)
+bool CRoom::Deserialise(IBuffer* buffer, bool)
 {
     char* caption = buffer->ReadString();
     if (caption == nullptr) return false;
-    room->SetCaption(caption);
+    SetCaption(caption);
     MEM_FREE(caption);
-    room->m_width = buffer->ReadInt32();
-    room->m_height = buffer->ReadInt32();
-    room->m_speed = buffer->ReadInt32();
-    room->m_persistent = buffer->ReadInt32() != 0;
+    m_width = buffer->ReadInt32();
+    m_height = buffer->ReadInt32();
+    m_speed = buffer->ReadInt32();
+    m_persistent = buffer->ReadInt32() != 0;
     char* marker = buffer->ReadString();
     if (marker == nullptr) return false;
     MEM_FREE(marker);
-    room->m_viewsEnabled = buffer->ReadInt32() != 0;
+    m_viewsEnabled = buffer->ReadInt32() != 0;
     if (!Fits(buffer, ROOM_VIEW_COUNT, 15 * 4)) return false;
-    for (CView& view : room->m_views) ReadView(view, buffer);
+    for (CView& view : m_views) ReadView(view, buffer);
     const int32_t layers = buffer->ReadInt32();
     if (!Fits(buffer, layers, kMinLayerBytes)) return false;
-    room->RemoveAllLayers();
+    RemoveAllLayers();
     for (int32_t i = 0; i < layers; ++i)
-        if (!Room_LoadSavedLayer(room, buffer)) return false;
-    return ReadSavedInstances(room->m_Active, buffer, false) && ReadSavedInstances(room->m_Deactive, buffer, true);
+        if (!Room_LoadSavedLayer(this, buffer)) return false;
+    return ReadSavedInstances(m_Active, buffer, false) && ReadSavedInstances(m_Deactive, buffer, true);
 }

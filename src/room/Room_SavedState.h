@@ -11,9 +11,11 @@
 //            marker (string), s32 views enabled, eight view records, s32
 //            layer count and the layer records, s32 active count and the
 //            instance records, s32 inactive count and the records.
-// This writer stores no layer records (count 0): a restored room takes the
-// layers of its room asset. Readers check every count against the bytes
-// left and change nothing of the running game.
+// A layer record keeps the layer's values and its background, tile-map,
+// sprite and tile elements. Readers check every count against the bytes
+// left and change nothing of the running game. The writers and readers
+// are CCameraManager::Save and Load, CCamera::Save and Load, and
+// CRoom::Serialise and Deserialise.
 #pragma once
 
 #include <cstdint>
@@ -21,17 +23,11 @@
 class CRoom;
 class IBuffer;
 
-void Camera_SaveState(IBuffer* buffer);
-// Reads the whole table into the manager, which is emptied first; false
-// (manager untouched) when the table does not fit the bytes left.
-bool Camera_LoadState(IBuffer* buffer);
+struct GRMatrix;
+// One matrix as 16 f32, row after row.
+void Matrix_Write16(const GRMatrix& matrix, IBuffer* buffer);
 
 // False, with "ERROR: game_save unavailable for rooms using physics"
 // raised, for a room with a physics world. Savers ask it of every room
 // before they write anything, so a refused save leaves no half snapshot.
 bool Room_CheckSavable(const CRoom* room);
-void Room_SaveState(CRoom* room, IBuffer* buffer);
-// Fills a new room, whose layers are already in place, from the record:
-// its instances are made outside every list of the run (not in the id map,
-// not in their objects' lists). False for a record that does not fit.
-bool Room_LoadState(CRoom* room, IBuffer* buffer, bool isCurrent);

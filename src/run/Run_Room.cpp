@@ -21,6 +21,7 @@
 #include "run/Run_Command.h"
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
+#include "shader/Effect_Manager.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Views.h"
@@ -123,6 +124,7 @@ void Run_RoomEnd(bool gameEnd)
     // A room change asked for by an end event waits until the events are over.
     const int32_t saved = g_NewRoom;
     g_NewRoom = kNewRoomNone;
+    Effect_BroadcastHook("room_end", room, false);
     PerformEvent_All(EVENT_OTHER, kOtherRoomEnd);
     FlushAndRemove(RemoveMode::RoomEnd);
     ParticleSystem_RoomEnd();
@@ -187,6 +189,7 @@ void Run_RoomStart(int32_t index, bool first)
     if (created && g_RunRoom == room) room->RunCreationCode();
     PerformEvent_All(EVENT_OTHER, kOtherRoomStart);
     FlushAndRemove(RemoveMode::AfterPass);
+    Effect_BroadcastHook("room_start", room, false);
     g_RoomStarted = true;
 }
 
@@ -250,10 +253,21 @@ int32_t Run_RunningRoomSlots() { return int32_t(s_runningRooms.Length()); }
 
 void Run_InstallRestoredRooms(CRoom** rooms, int32_t count, int32_t runningIndex)
 {
+    // The running room's UI layers and their instances stay; everything
+    // else comes from the save.
+    s_carried.clear();
+    std::vector<int32_t> carriedLayers;
+    if (g_RunRoom != nullptr) {
+        for (const CLayer* layer = g_RunRoom->m_firstLayer; layer != nullptr; layer = layer->m_next)
+            if (layer->m_kind != LAYER_KIND_ROOM) carriedLayers.push_back(layer->m_id);
+        g_RunRoom->CollectCarriedInstances(s_carried, false);
+        Room_DetachUILayers(g_RunRoom);
+    }
+    // The cameras are the saved ones now: no old room may take them along.
     for (int64_t i = 0; i < s_runningRooms.Length(); ++i) {
         CRoom* room = s_runningRooms[i];
         if (room == nullptr) continue;
-        for (CView& view : room->m_views) view.object = -1;
+        for (CView& view : room->m_views) view.cameraId = -1;
     }
     Run_FreeRunningRooms();
     s_runningRooms.SetLength(count);
@@ -262,7 +276,12 @@ void Run_InstallRestoredRooms(CRoom** rooms, int32_t count, int32_t runningIndex
     CRoom* room = s_runningRooms[runningIndex];
     g_RunRoom = room;
     ApplicationSurface_ResizeForRoom();
+    // A carried UI layer takes the place of its saved copy, which holds no
+    // instances: one id, one layer.
+    for (int32_t id : carriedLayers)
+        if (Layer_Find(room, id) != nullptr) room->DestroyLayer(id);
     Layer_AttachPendingLayers(room);
+    CarryPersistentInstancesIn(room);
     for (CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext) {
         if (CInstance::FindById(instance->i_id) == instance) continue;
         if (instance->m_object != nullptr) Object_AddInstance(instance->m_object, instance);

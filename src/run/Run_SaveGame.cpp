@@ -137,7 +137,7 @@ bool ReadRooms(IBuffer* buffer, int32_t runningIndex, std::vector<CRoom*>& rooms
         if (!sound) break;
         auto* room = new CRoom;
         rooms[size_t(i)] = room;
-        sound = Room_LoadState(room, buffer, i == runningIndex);
+        sound = room->Deserialise(buffer, i == runningIndex);
     }
     if (sound && rooms[size_t(runningIndex)] != nullptr) return true;
     DeleteRooms(rooms);
@@ -148,7 +148,7 @@ bool ReadRooms(IBuffer* buffer, int32_t runningIndex, std::vector<CRoom*>& rooms
 bool Restore(IBuffer* buffer, bool fromScript)
 {
     SavedHeader header = {};
-    if (!ReadHeader(buffer, &header) || !Variable_LoadState(buffer, fromScript) || !Camera_LoadState(buffer)) {
+    if (!ReadHeader(buffer, &header) || !Variable_LoadState(buffer, fromScript) || !g_CameraManager.Load(buffer)) {
         FreeHeader(&header);
         return false;
     }
@@ -180,7 +180,7 @@ void WriteSnapshot(IBuffer* buffer)
 {
     SaveGame_WriteHeader(buffer);
     Variable_SaveState(buffer);
-    Camera_SaveState(buffer);
+    g_CameraManager.Save(buffer);
     const int32_t count = Run_RunningRoomSlots();
     Buffer_WriteS32(buffer, count);
     Buffer_WriteS32(buffer, g_LastInstanceId);
@@ -188,7 +188,7 @@ void WriteSnapshot(IBuffer* buffer)
     for (int32_t i = 0; i < count; ++i) {
         CRoom* room = Run_GetRunningRoom(i);
         Buffer_WriteS32(buffer, room != nullptr ? 1 : 0);
-        if (room != nullptr) Room_SaveState(room, buffer);
+        if (room != nullptr) room->Serialise(buffer);
     }
     IO_SaveState(buffer);
     AddDebugEvent("Save game");

@@ -24,6 +24,7 @@
 #include "run/Run_Room.h"
 #include "run/TimeSource.h"
 #include "sequence/Sequence_Instance.h"
+#include "shader/Effect_Manager.h"
 #include "object/TimeLine_Main.h"
 
 int32_t g_DrawCounter = 0;
@@ -120,6 +121,7 @@ void Run_Step()
     if (FlushEndsStep()) return;
     HandleMouse();
     if (FlushEndsStep()) return;
+    g_EffectsManager.StepLayerEffects(room);
     UpdateRoomSequences(room);
     if (FlushEndsStep()) return;
     PerformRoomEvent(room, EVENT_STEP, 0);

@@ -65,6 +65,7 @@
 #include "path/Path_Main.h"
 #include "run/Run_Globals.h"
 #include "room/Room_Main.h"
+#include "shader/Effect_Manager.h"
 #include "shader/Shader_Main.h"
 #include "run/Run_Main.h"
 #include "run/Run_Room.h"
@@ -533,6 +534,7 @@ bool Run_StartGame()
 
 bool Run_StartPlay(bool restarting)
 {
+    g_EffectsManager.Init();
     g_OutputConsole.Output("Done g_EffectsManager.Init()\n");
     // Back to the state pushed at preparation, kept pushed for the game.
     g_RenderStateManager.PopState(false);
@@ -582,6 +584,7 @@ void Run_GameEnd()
         Run_RoomEnd(true);
         File_CloseAllBinaryFiles();
         Run_FreeRunningRooms();
+        g_EffectsManager.Shutdown();
         Audio_SoundStopAll(true);
         g_RenderStateManager.SetDefaults();
         g_ApplicationSurfaceDrawEnabled = true;
@@ -631,6 +634,7 @@ void Run_Shutdown()
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Shader_FreeAll();
+    g_EffectsManager.FreeDefinitions();
     Buffer_FreeAll();
     GR_D3D_Shutdown();
     if (WindowHandle window = Window_GetMain()) Window_Destroy(window);

@@ -49,6 +49,7 @@
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
 #include "room/Room_Main.h"
+#include "shader/Effect_Definition.h"
 #include "shader/Shader_Main.h"
 #include "run/Run_Main.h"
 #include "language/Language_Manager.h"
@@ -471,7 +472,6 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
 
 const uint32_t kKeptForReaders[] = {
     Form_Tag("UILR"),
-    Form_Tag("FEDS"),
 };
 
 const uint32_t kTakenElsewhere[] = {
@@ -526,6 +526,7 @@ const ReaderRow kReaders[] = {
     {Form_Tag("OBJT"), [](uint8_t* d, uint32_t n) { return Object_Load(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("ROOM"), [](uint8_t* d, uint32_t n) { return Room_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("SHDR"), [](uint8_t* d, uint32_t n) { return Shader_Load(d, n, s_loopFile, s_loopSize); }},
+    {Form_Tag("FEDS"), [](uint8_t* d, uint32_t n) { return Effect_LoadDefinitions(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("BGND"), [](uint8_t* d, uint32_t n) { return Background_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("PATH"), [](uint8_t* d, uint32_t n) { return Path_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("SPRT"), [](uint8_t* d, uint32_t n) { return Sprite_LoadChunk(d, n, s_loopFile, s_loopSize); }},

@@ -7,35 +7,23 @@
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
 #include "code/GC.h"
+#include "sequence/Sequence_Properties.h"
 
 namespace {
-
-template <typename T> T* ObjectOf(CInstance* self, int32_t kind)
-{
-    ZBObjectBase* object = AsObject(self);
-    return object != nullptr && object->m_kind == kind ? static_cast<T*>(object) : nullptr;
-}
-
-bool RefusesIndex(const RValue* index)
-{
-    if (Value_ToInt32(index) == ARRAY_INDEX_NONE) return false;
-    RaiseScriptError("trying to index a property which is not an array");
-    return true;
-}
 
 // ---- points -------------------------------------------------------------------------
 
 template <float CCurvePoint::* Field> void GetPointField(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    CCurvePoint* point = ObjectOf<CCurvePoint>(self, OBJECT_KIND_CURVE_POINT);
-    if (point == nullptr || RefusesIndex(&args[0])) return;
+    CCurvePoint* point = Property_Object<CCurvePoint>(self, OBJECT_KIND_CURVE_POINT);
+    if (point == nullptr || Property_RefusesIndex(&args[0])) return;
     Value_AssignReal(&result, point->*Field);
 }
 
 template <float CCurvePoint::* Field> void SetPointField(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    CCurvePoint* point = ObjectOf<CCurvePoint>(self, OBJECT_KIND_CURVE_POINT);
-    if (point == nullptr || RefusesIndex(&args[1])) return;
+    CCurvePoint* point = Property_Object<CCurvePoint>(self, OBJECT_KIND_CURVE_POINT);
+    if (point == nullptr || Property_RefusesIndex(&args[1])) return;
     point->*Field = float(Value_ToReal(&args[0]));
     point->MarkChanged();
 }
@@ -47,15 +35,7 @@ template <float CCurvePoint::* Field> void SetPointField(RValue&, CInstance* sel
 template <typename T> void GetEntries(RValue& result, T* const* entries, int32_t count, const RValue* index)
 {
     const int32_t i = Value_ToInt32(index);
-    if (i == ARRAY_INDEX_NONE) {
-        Array_MakeEmptyValue(&result, nullptr);
-        for (int32_t e = 0; e < count; ++e) {
-            RValue entry;
-            Value_InitObject(&entry, entries[e]);
-            Array_StoreElement(&result, &entry, nullptr, e);
-        }
-        return;
-    }
+    if (i == ARRAY_INDEX_NONE) return Property_MakeArray(result, entries, count);
     if (i < 0 || i >= count) {
         RaiseScriptError("Trying to access entry %d in an array with %d elements", i, count);
         return;
@@ -131,19 +111,19 @@ template <typename T> void DestroyDropped(T* const* old, int32_t oldCount, T* co
 
 // ---- channels -----------------------------------------------------------------------
 
-CAnimCurveChannel* ChannelOf(CInstance* self) { return ObjectOf<CAnimCurveChannel>(self, OBJECT_KIND_ANIMCURVE_CHANNEL); }
+CAnimCurveChannel* ChannelOf(CInstance* self) { return Property_Object<CAnimCurveChannel>(self, OBJECT_KIND_ANIMCURVE_CHANNEL); }
 
 void GetChannelName(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     CAnimCurveChannel* channel = ChannelOf(self);
-    if (channel == nullptr || RefusesIndex(&args[0])) return;
+    if (channel == nullptr || Property_RefusesIndex(&args[0])) return;
     Value_SetStringCopy(&result, channel->m_name);
 }
 
 void SetChannelName(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     CAnimCurveChannel* channel = ChannelOf(self);
-    if (channel == nullptr || RefusesIndex(&args[1])) return;
+    if (channel == nullptr || Property_RefusesIndex(&args[1])) return;
     const char* text = Arg_GetString(args, 0);
     MEM_FREE(channel->m_name);
     channel->m_name = Sequence_CopyText(text);
@@ -154,7 +134,7 @@ void SetChannelName(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 template <int32_t CAnimCurveChannel::* Field> void GetChannelNumber(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     CAnimCurveChannel* channel = ChannelOf(self);
-    if (channel == nullptr || RefusesIndex(&args[0])) return;
+    if (channel == nullptr || Property_RefusesIndex(&args[0])) return;
     Value_AssignReal(&result, channel->*Field);
 }
 
@@ -162,7 +142,7 @@ template <int32_t CAnimCurveChannel::* Field> void GetChannelNumber(RValue& resu
 template <int32_t CAnimCurveChannel::* Field> void SetChannelNumber(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     CAnimCurveChannel* channel = ChannelOf(self);
-    if (channel == nullptr || RefusesIndex(&args[1])) return;
+    if (channel == nullptr || Property_RefusesIndex(&args[1])) return;
     channel->*Field = Value_ToInt32(&args[0]);
     channel->m_bakedPointCount = 0;
     channel->m_changeStamp = NextChangeStamp();
@@ -193,7 +173,7 @@ void SetPoints(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 
 // ---- curves -------------------------------------------------------------------------
 
-CAnimCurve* CurveOf(CInstance* self) { return ObjectOf<CAnimCurve>(self, OBJECT_KIND_ANIMCURVE); }
+CAnimCurve* CurveOf(CInstance* self) { return Property_Object<CAnimCurve>(self, OBJECT_KIND_ANIMCURVE); }
 
 // A curve changed through its view: refreshed when due, then stamped.
 void CurveChanged(CAnimCurve* curve)
@@ -205,14 +185,14 @@ void CurveChanged(CAnimCurve* curve)
 void GetCurveName(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     CAnimCurve* curve = CurveOf(self);
-    if (curve == nullptr || RefusesIndex(&args[0])) return;
+    if (curve == nullptr || Property_RefusesIndex(&args[0])) return;
     Value_SetStringCopy(&result, curve->m_name);
 }
 
 void SetCurveName(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     CAnimCurve* curve = CurveOf(self);
-    if (curve == nullptr || RefusesIndex(&args[1])) return;
+    if (curve == nullptr || Property_RefusesIndex(&args[1])) return;
     const char* text = Arg_GetString(args, 0);
     MEM_FREE(curve->m_name);
     curve->m_name = Sequence_CopyText(text);

@@ -52,7 +52,10 @@ struct SequenceClassNames {
     const char* name;
     const char* prototypeName;
     ZBObjectBase* prototype = nullptr;
-    void Bind(ZBObjectBase* object) { object->BindNativeMethods(&prototype, name, prototypeName, nullptr, 0); }
+    void Bind(ZBObjectBase* object, const NativePropertyEntry* properties = nullptr, int32_t count = 0)
+    {
+        object->BindNativeMethods(&prototype, name, prototypeName, properties, count);
+    }
 };
 
 // A copy of a text of the data file in memory of the memory manager; null

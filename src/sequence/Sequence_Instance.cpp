@@ -7,12 +7,14 @@
 #include "code/GC.h"
 #include "graphics/Graphics_Matrix.h"
 #include "object/Instance.h"
+#include "particle/Particle_Main.h"
 #include "room/Layer_Record.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 #include "run/Run_Command.h"
 #include "run/Run_Globals.h"
 #include "sequence/AnimCurve.h"
+#include "sequence/Sequence_Properties.h"
 #include "sound/Audio_Bus.h"
 #include "sound/Audio_Main.h"
 
@@ -128,7 +130,8 @@ void SetInSequence(CInstance* instance, CSequenceInstance* owner, bool inSequenc
 CSequenceInstance::CSequenceInstance()
 {
     m_kind = OBJECT_KIND_SEQUENCE_INSTANCE;
-    BindNativeMethods(&s_instancePrototype, "SequenceInstance", "SequenceInstancePrototype", nullptr, 0);
+    BindNativeMethods(&s_instancePrototype, "SequenceInstance", "SequenceInstancePrototype", kSequenceInstanceProperties,
+                      kSequenceInstancePropertyCount);
 }
 
 CSequenceInstance::~CSequenceInstance()
@@ -262,7 +265,8 @@ void CSequenceManager::PlaceSequence(int32_t index, CSequence* sequence)
 
 void CSequenceManager::DestroySequence(CSequence* sequence)
 {
-    if (sequence == nullptr) return;
+    // One that left the table already is no longer the table's to release.
+    if (sequence == nullptr || !ContainsSequence(sequence)) return;
     for (int32_t i = 0; i < m_sequenceCapacity; ++i) {
         if (m_sequences[i] != sequence) continue;
         m_sequences[i] = nullptr;
@@ -288,8 +292,9 @@ void CSequenceManager::DestroyInstance(CSequenceInstance* instance)
         entry.instanceId = -1;
     }
     instance->ReleaseAudio();
-    // The particle systems of particle tracks are made by their driver,
-    // which is not built yet: the map holds no system to destroy.
+    SequencePathMap<SequenceParticleSystem>::Element* systems = instance->m_particleSystems.Entries();
+    for (int32_t i = 0; i < instance->m_particleSystems.Capacity(); ++i)
+        if (systems[i].IsUsed() && systems[i].value.systemId != -1) ParticleSystem_Destroy(systems[i].value.systemId);
     FreePathKeys(instance->m_particleSystems);
     instance->m_particleSystems.Clear();
     for (int32_t i = 0; i < m_instanceCapacity; ++i) {
@@ -426,7 +431,7 @@ void UpdateInstance(CLayerSequenceElement* element, bool drawingPass)
         if (CSequence* sequence = g_SequenceManager.GetSequence(instance->m_sequenceIndex)) {
             const CSequenceEvalScope scope(sequence);
             Sequence_BuildInstanceTracks(instance, sequence->m_firstTrack, -1, -1, layerId);
-            Sequence_BuildAudioEmitters(instance);
+            Sequence_BuildAudioEmitters(instance, sequence->m_firstTrack);
         }
         instance->m_treeBuilt = true;
     }
@@ -456,8 +461,3 @@ void UpdateInstance(CLayerSequenceElement* element, bool drawingPass)
     instance->m_finished = finishedNow;
     element->m_changed = 0;
 }
-
-// ---- filled in by later passes ------------------------------------------------------
-
-void Sequence_BuildInstanceTracks(CSequenceInstance*, CSequenceBaseTrack*, int32_t, int32_t, int32_t) {}
-void Sequence_BuildAudioEmitters(CSequenceInstance*) {}

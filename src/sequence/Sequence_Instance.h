@@ -140,11 +140,16 @@ void UpdateInstance(CLayerSequenceElement* element, bool drawingPass);
 bool Sequence_StartElement(CRoom* room, CLayerSequenceElement* element);
 void Sequence_StopElement(CRoom* room, CLayerSequenceElement* element);
 
-// What later passes fill in (instance tracks, audio emitters); these run
-// in the update where they belong and do nothing yet.
-void Sequence_BuildInstanceTracks(CSequenceInstance* instance, CSequenceBaseTrack* firstTrack, int32_t parentId, int32_t ownerId,
+// The one-time builds of what an instance drives. Instance tracks: every
+// key's instance is made (on the layer, or at depth 0 for -1), unless
+// overrideObject is -3 (every object) or the key's object: then the key
+// drives overrideValue instead, an instance id above 9999 or else an object
+// whose instance is made at the next build, and an instance the sequence
+// made for the key is destroyed. Audio tracks: an emitter for every key
+// that names a sound.
+void Sequence_BuildInstanceTracks(CSequenceInstance* instance, CSequenceBaseTrack* firstTrack, int32_t overrideObject, int32_t overrideValue,
                                   int32_t layerId);
-void Sequence_BuildAudioEmitters(CSequenceInstance* instance);
+void Sequence_BuildAudioEmitters(CSequenceInstance* instance, CSequenceBaseTrack* firstTrack);
 
 // ---- messages and moments -----------------------------------------------------------
 

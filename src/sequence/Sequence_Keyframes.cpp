@@ -1,5 +1,6 @@
 #include "sequence/Sequence_Keyframes.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "sequence/AnimCurve.h"
 #include "sequence/Sequence_Main.h"
 #include "sequence/Sequence_Instance.h"
+#include "sequence/Sequence_Properties.h"
 
 namespace {
 
@@ -116,10 +118,24 @@ bool CSequenceTrackKey::Mark(uint32_t* bitmap, int32_t bitCount)
 
 KeyframeChannelMap* KeyframeChannelMap_Create() { return new KeyframeChannelMap(1); }
 
+CTrackKeyBase* TrackKey_Create(int32_t kind)
+{
+    CTrackKeyBase* key = nullptr;
+    Sequence_WithKeyClass(kind, [&key]<typename K>(K*) { key = new K; });
+    return key;
+}
+
+CKeyframe* Keyframe_Create(int32_t kind)
+{
+    CKeyframe* keyframe = nullptr;
+    Sequence_WithKeyClass(kind, [&keyframe]<typename K>(K*) { keyframe = new Keyframe<K>; });
+    return keyframe;
+}
+
 CKeyframe::CKeyframe(bool changesByCurve) : m_channels(KeyframeChannelMap_Create()), m_changesByCurve(changesByCurve)
 {
     m_kind = OBJECT_KIND_KEYFRAME;
-    BindNativeMethods(&s_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", nullptr, 0);
+    BindNativeMethods(&s_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", kKeyframeProperties, kKeyframePropertyCount);
 }
 
 CKeyframe::~CKeyframe() { delete m_channels; }
@@ -202,6 +218,41 @@ void IKeyframeStore::Refresh()
     m_changeStamp = stamp;
 }
 
+void IKeyframeStore::InstallKeyframes(CKeyframe* const* keyframes, int32_t count)
+{
+    if (count > m_keyframeCapacity) {
+        int32_t capacity = 1;
+        while (capacity < count) capacity *= 2;
+        m_keyframes = static_cast<CKeyframe**>(MEM_REALLOC(m_keyframes, sizeof(CKeyframe*) * size_t(capacity)));
+        m_frames = static_cast<float*>(MEM_REALLOC(m_frames, sizeof(float) * size_t(capacity)));
+        m_keyframeCapacity = capacity;
+    }
+    if (keyframes != m_keyframes) std::memmove(m_keyframes, keyframes, sizeof(CKeyframe*) * size_t(count));
+    m_keyframeCount = count;
+    for (int32_t i = 0; i < count; ++i) GC_WriteBarrier(this, m_keyframes[i]);
+    SortKeyframes();
+}
+
+int32_t g_KeyframeFramesEpoch = 0;
+
+void IKeyframeStore::SyncFrames() const
+{
+    if (m_framesEpoch == g_KeyframeFramesEpoch) return;
+    m_framesEpoch = g_KeyframeFramesEpoch;
+    for (int32_t i = 0; i < m_keyframeCount; ++i) {
+        if (m_frames[i] == m_keyframes[i]->m_frame && (i == 0 || m_frames[i - 1] <= m_frames[i])) continue;
+        const_cast<IKeyframeStore*>(this)->SortKeyframes();
+        return;
+    }
+}
+
+void IKeyframeStore::SortKeyframes()
+{
+    std::stable_sort(m_keyframes, m_keyframes + m_keyframeCount, [](const CKeyframe* a, const CKeyframe* b) { return a->m_frame < b->m_frame; });
+    for (int32_t i = 0; i < m_keyframeCount; ++i) m_frames[i] = m_keyframes[i]->m_frame;
+    MarkChanged();
+}
+
 bool IKeyframeStore::AddKeyframe(float frame, float length, bool stretch, bool disabled, KeyframeChannelMap* channels)
 {
     int32_t at = m_keyframeCount;
@@ -235,6 +286,7 @@ bool IKeyframeStore::FindKeyframesInSpan(float from, float to, int32_t* firstInd
                                          float limit) const
 {
     if (m_keyframeCount == 0) return false;
+    SyncFrames();
     const bool reversed = from > to;
     const float lo = reversed ? to : from;
     const float hi = reversed ? from : to;
@@ -297,6 +349,7 @@ int32_t SearchHolding(const IKeyframeStore* store, float position, int32_t* last
 {
     const int32_t count = store != nullptr ? store->m_keyframeCount : 0;
     *last = -1;
+    if (count > 0) store->SyncFrames();
     if (count == 0) return -1;
     auto holds = [&](int32_t i) {
         const float frame = store->m_keyframes[i]->m_frame;

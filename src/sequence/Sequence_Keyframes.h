@@ -5,8 +5,9 @@
 //     increasing frame order; its array grows by doubling and never shrinks;
 //   - m_frames[i] is keyframe i's frame: the searches read the frames side
 //     by side rather than chase a pointer per probe, so a keyframe's frame
-//     changes only through its store (AddKeyframe now; the script views
-//     that move or install keyframes must keep the copy too);
+//     changes only through its store (AddKeyframe, InstallKeyframes), or
+//     through the script view, which bumps g_KeyframeFramesEpoch so that
+//     the store sorts itself again before its next search;
 //   - a keyframe owns its channel map, not the keys in it; a store owns its
 //     array, and with the collector off also its keyframes;
 //   - FindCrossedKeyframes allocates nothing.
@@ -150,6 +151,8 @@ public:
     CTrackKeyBase* FirstKey() const;
     // Hands the keyframe its channel map in place of the empty one.
     void TakeChannels(KeyframeChannelMap* channels);
+    // Is the key of the class this keyframe's channels hold?
+    virtual bool TakesKey(const CTrackKeyBase* key) const = 0;
 
     float m_frame = 0;
     float m_length = 0;
@@ -163,6 +166,7 @@ template <typename K> class Keyframe final : public CKeyframe {
 public:
     Keyframe() : CKeyframe(kChangesByCurve) {}
     K* First() const { return static_cast<K*>(FirstKey()); }
+    bool TakesKey(const CTrackKeyBase* key) const override { return dynamic_cast<const K*>(key) != nullptr; }
 
 private:
     static constexpr bool kChangesByCurve = __is_same(K, CRealTrackKey) || __is_same(K, CAudioEffectTrackKey);
@@ -185,11 +189,22 @@ public:
     // nothing, when a keyframe has exactly this frame.
     bool AddKeyframe(float frame, float length, bool stretch, bool disabled, KeyframeChannelMap* channels);
     CKeyframe* At(int32_t i) const { return m_keyframes[i]; }
+    // Takes these keyframes in place of its own, sorted by frame (stably,
+    // as given for equal frames), their frames copied beside them.
+    void InstallKeyframes(CKeyframe* const* keyframes, int32_t count);
+    // Puts the keyframes back in frame order after one's frame changed.
+    void SortKeyframes();
+    // Sorts again when a script moved a keyframe since the last look: the
+    // searches call it first.
+    void SyncFrames() const;
+    // Is the keyframe of the class this store holds?
+    virtual bool TakesKeyframe(const CKeyframe* keyframe) const = 0;
 
     CKeyframe** m_keyframes = nullptr;
     int32_t m_keyframeCount = 0;
     int32_t m_keyframeCapacity = 0;
     float* m_frames = nullptr; // the keyframes' frames, in step with m_keyframes
+    mutable int32_t m_framesEpoch = 0;
 
 protected:
     virtual CKeyframe* NewKeyframe() const = 0;
@@ -198,10 +213,42 @@ protected:
 template <typename K> class CKeyFrameStore final : public IKeyframeStore {
 public:
     Keyframe<K>* KeyframeAt(int32_t i) const { return static_cast<Keyframe<K>*>(At(i)); }
+    bool TakesKeyframe(const CKeyframe* keyframe) const override { return dynamic_cast<const Keyframe<K>*>(keyframe) != nullptr; }
 
 protected:
     CKeyframe* NewKeyframe() const override { return new Keyframe<K>; }
 };
+
+// Counts the keyframe frames scripts changed; a store whose copy is older
+// sorts itself again before its next search.
+extern int32_t g_KeyframeFramesEpoch;
+
+// Calls f with a null K* for the key class of a key kind (the track kinds
+// that have keys, 15 message events and 16 moments); false, calling
+// nothing, for a kind without one.
+template <typename F> bool Sequence_WithKeyClass(int32_t kind, F&& f)
+{
+    switch (kind) {
+    case 1: f(static_cast<CGraphicTrackKey*>(nullptr)); return true;
+    case 2: f(static_cast<CAudioTrackKey*>(nullptr)); return true;
+    case 3: f(static_cast<CRealTrackKey*>(nullptr)); return true;
+    case 4: f(static_cast<CColorTrackKey*>(nullptr)); return true;
+    case 5: f(static_cast<CBoolTrackKey*>(nullptr)); return true;
+    case 6: f(static_cast<CStringTrackKey*>(nullptr)); return true;
+    case 7: f(static_cast<CSequenceTrackKey*>(nullptr)); return true;
+    case 13: f(static_cast<CSpriteFramesTrackKey*>(nullptr)); return true;
+    case 14: f(static_cast<CInstanceTrackKey*>(nullptr)); return true;
+    case KEY_MESSAGE_EVENT: f(static_cast<CMessageEventKey*>(nullptr)); return true;
+    case KEY_MOMENT: f(static_cast<CMomentEventKey*>(nullptr)); return true;
+    case 17: f(static_cast<CTextTrackKey*>(nullptr)); return true;
+    case 18: f(static_cast<CParticleTrackKey*>(nullptr)); return true;
+    default: return false;
+    }
+}
+// A new key, or an empty keyframe, of a key kind's class; null for a kind
+// without keys.
+CTrackKeyBase* TrackKey_Create(int32_t kind);
+CKeyframe* Keyframe_Create(int32_t kind);
 
 // The index of the keyframe that holds a position: its length, or up to
 // the next keyframe when stretched; the end of the sequence belongs to the

@@ -6,6 +6,7 @@
 #include "code/Code_Error.h"
 #include "sequence/AnimCurve.h"
 #include "sequence/Sequence_Instance.h"
+#include "sequence/Sequence_Properties.h"
 
 int32_t g_EventData = -1;
 int32_t g_NextTrackId = 0;
@@ -168,7 +169,8 @@ CSequenceBaseTrack::~CSequenceBaseTrack()
 
 void CSequenceBaseTrack::InitScriptProperties()
 {
-    ClassOfKind(m_type).Bind(this);
+    const TrackPropertyTable table = SequenceTrack_PropertiesOf(m_type);
+    ClassOfKind(m_type).Bind(this, table.rows, table.count);
 }
 
 void CSequenceBaseTrack::RemoveFromTables()
@@ -325,6 +327,67 @@ void SequenceTrack_AttachSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack
 
 void Sequence_DetachTrack(CSequence* sequence, CSequenceBaseTrack* track) { Detach(sequence, ListOf(sequence), track); }
 
+namespace {
+
+TrackList ListOfHolder(ZBObjectBase* holder)
+{
+    if (holder->m_kind == OBJECT_KIND_SEQUENCE) return ListOf(static_cast<CSequence*>(holder));
+    return ListOf(static_cast<CSequenceBaseTrack*>(holder));
+}
+
+} // namespace
+
+int32_t SequenceTrackList_Count(ZBObjectBase* holder)
+{
+    int32_t count = 0;
+    for (CSequenceBaseTrack* track = *ListOfHolder(holder).first; track != nullptr; track = track->m_next) ++count;
+    return count;
+}
+
+CSequenceBaseTrack* SequenceTrackList_At(ZBObjectBase* holder, int32_t n)
+{
+    CSequenceBaseTrack* track = *ListOfHolder(holder).first;
+    for (int32_t i = 0; track != nullptr && i < n; ++i) track = track->m_next;
+    return track;
+}
+
+void SequenceTrackList_Replace(ZBObjectBase* holder, int32_t n, CSequenceBaseTrack* track)
+{
+    const TrackList list = ListOfHolder(holder);
+    CSequenceBaseTrack* replaced = SequenceTrackList_At(holder, n);
+    if (replaced == nullptr) return Attach(holder, list, track, true);
+    // A track written where it already stands stays there.
+    if (replaced == track) return;
+    LeaveParent(track);
+    track->m_prev = replaced->m_prev;
+    track->m_next = replaced->m_next;
+    if (track->m_prev != nullptr) track->m_prev->m_next = track;
+    if (track->m_next != nullptr) track->m_next->m_prev = track;
+    if (*list.first == replaced) *list.first = track;
+    if (*list.last == replaced) *list.last = track;
+    track->m_parent = holder;
+    GC_WriteBarrier(holder, track);
+    GC_WriteBarrier(track, holder);
+    replaced->m_parent = nullptr;
+    replaced->m_next = replaced->m_prev = nullptr;
+}
+
+void SequenceTrackList_Assign(ZBObjectBase* holder, CSequenceBaseTrack* const* tracks, int32_t count)
+{
+    const TrackList list = ListOfHolder(holder);
+    while (*list.first != nullptr) {
+        CSequenceBaseTrack* leaving = *list.first;
+        bool kept = false;
+        for (int32_t i = 0; i < count && !kept; ++i) kept = tracks[i] == leaving;
+        Detach(holder, list, leaving);
+        if (!kept && !g_GCEnabled) delete leaving;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        Attach(holder, list, tracks[i], true);
+        GC_WriteBarrier(holder, tracks[i]);
+    }
+}
+
 void SequenceTrack_DetachSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track) { Detach(parent, ListOf(parent), track); }
 
 // ---- sequences ----------------------------------------------------------------------
@@ -335,7 +398,7 @@ CSequence::CSequence()
     m_kind = OBJECT_KIND_SEQUENCE;
     GC_WriteBarrier(this, m_messageEventKeyframes);
     GC_WriteBarrier(this, m_momentKeyframes);
-    BindNativeMethods(&s_sequencePrototype, "Sequence", "SequencePrototype", nullptr, 0);
+    BindNativeMethods(&s_sequencePrototype, "Sequence", "SequencePrototype", kSequenceProperties, kSequencePropertyCount);
     for (const char* member : kSequenceEventMembers) SetMemberReal(member, -1, 0);
 }
 

@@ -284,6 +284,17 @@ void Sequence_AttachTrack(CSequence* sequence, CSequenceBaseTrack* track, bool a
 void SequenceTrack_AttachSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track, bool atEnd);
 void Sequence_DetachTrack(CSequence* sequence, CSequenceBaseTrack* track);
 void SequenceTrack_DetachSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track);
+// The list of a holder (a sequence's tracks, a track's sub-tracks) as the
+// script views write it.
+int32_t SequenceTrackList_Count(ZBObjectBase* holder);
+// The n-th track; null past the end.
+CSequenceBaseTrack* SequenceTrackList_At(ZBObjectBase* holder, int32_t n);
+// The track takes the place of the n-th, which leaves the list with no
+// parent or neighbours (it is not destroyed); n at the count appends.
+void SequenceTrackList_Replace(ZBObjectBase* holder, int32_t n, CSequenceBaseTrack* track);
+// The list becomes the tracks in order (one given twice ends at its last
+// place); without the collector, the tracks left out are destroyed.
+void SequenceTrackList_Assign(ZBObjectBase* holder, CSequenceBaseTrack* const* tracks, int32_t count);
 
 // The id of the data map of the broadcast or moment event being delivered;
 // -1 otherwise.

@@ -8,6 +8,7 @@
 #include "graphics/Graphics_Text.h"
 #include "code/Code_Error.h"
 #include "sequence/Sequence_Main.h"
+#include "sequence/Sequence_Properties.h"
 #include "sound/Audio_Bus.h"
 #include "sprite/Sprite_Main.h"
 
@@ -17,10 +18,11 @@ namespace {
 
 ZBObjectBase* s_nodePrototype = nullptr;
 
-// The local transform of a node's values: T(-origin) x S x Rz x T(position).
+} // namespace
+
 // A factor that is the identity is left out: most tracks are neither
 // scaled nor turned, and the product is the same without it.
-void BuildLocalMatrix(TrackEvalValues& values)
+void Sequence_BuildLocalMatrix(TrackEvalValues& values)
 {
     GRMatrix m = Sequence_Translation(-values.xorigin, -values.yorigin);
     if (values.scalex != 1 || values.scaley != 1) {
@@ -38,6 +40,8 @@ void BuildLocalMatrix(TrackEvalValues& values)
     if (values.posx != 0 || values.posy != 0) Matrix_Multiply(&m, m, Sequence_Translation(values.posx, values.posy));
     std::memcpy(values.matrix, m.m, sizeof m.m);
 }
+
+namespace {
 
 // ---- parameter writers ----
 
@@ -308,6 +312,26 @@ void EvaluateTextTrack(const CSequence* sequence, TrackEvalValues& values, CSequ
     EnableTextEffects(*values.textEffects, values.setMask);
 }
 
+// The drivers that read the world transform.
+void RunPostTransformDriver(CSequenceManager* manager, CLayerSequenceElement* element, CSequence* sequence, CSequenceInstance* instance,
+                            TrackEvalNode* node, const float world[16], CSequenceBaseTrack* track, float head, float lastHead, float direction,
+                            bool changed)
+{
+    if (instance == nullptr) return;
+    TrackEvalValues& values = node->m_values;
+    switch (track->m_type) {
+    case TRACK_AUDIO: Sequence_EvaluateAudioTrack(instance, sequence, values, world, track, head, lastHead, direction); break;
+    case TRACK_SEQUENCE:
+        Sequence_EvaluateSequenceTrack(1, manager, element, sequence, instance, node, world, track, head, lastHead, direction, changed);
+        break;
+    case TRACK_INSTANCE:
+        if (element != nullptr) Sequence_EvaluateInstanceTrack(element, sequence, instance, values, world, track, head);
+        break;
+    case TRACK_PARTICLE: Sequence_EvaluateParticleTrack(instance, sequence, values, world, track, head); break;
+    default: break;
+    }
+}
+
 TrackEvalNode* NodeFor(TrackEvalNode** slot, ZBObjectBase* parent)
 {
     if (*slot != nullptr) return *slot;
@@ -375,7 +399,7 @@ TrackEvalNode::TrackEvalNode()
 {
     m_kind = OBJECT_KIND_TRACK_EVAL_NODE;
     m_values.textEffects = new TextEffectValues;
-    BindNativeMethods(&s_nodePrototype, "SequenceEvalNode", "SequenceEvalNodePrototype", nullptr, 0);
+    BindNativeMethods(&s_nodePrototype, "SequenceEvalNode", "SequenceEvalNodePrototype", kTrackEvalNodeProperties, kTrackEvalNodePropertyCount);
 }
 
 TrackEvalNode::~TrackEvalNode()
@@ -475,8 +499,10 @@ void Sequence_EvaluateNode(CSequenceManager* manager, CLayerSequenceElement* ele
         }
         if (track->m_type == TRACK_GRAPHIC) EvaluateGraphicTrack(sequence, values, track, head, changed);
         if (track->m_type == TRACK_TEXT) EvaluateTextTrack(sequence, values, track, head, changed);
+        if (track->m_type == TRACK_SEQUENCE)
+            Sequence_EvaluateSequenceTrack(0, manager, element, sequence, instance, node, matrix, track, head, lastHead, direction, changed);
         if (changed) {
-            BuildLocalMatrix(values);
+            Sequence_BuildLocalMatrix(values);
             if (parentNode != nullptr && (parentTrack == nullptr || (parentTrack->m_traits & 1) == 0)) {
                 GRMatrix local;
                 std::memcpy(local.m, values.matrix, sizeof local.m);
@@ -489,6 +515,7 @@ void Sequence_EvaluateNode(CSequenceManager* manager, CLayerSequenceElement* ele
         GRMatrix local;
         std::memcpy(local.m, values.matrix, sizeof local.m);
         Matrix_Multiply(&world, local, incoming);
+        RunPostTransformDriver(manager, element, sequence, instance, node, world.m, track, head, lastHead, direction, changed);
         if (track->m_firstSubTrack != nullptr)
             Sequence_EvaluateNode(manager, element, sequence, instance, &node->m_firstChild, node, world.m, track, track->m_firstSubTrack, head,
                                   lastHead, direction, changed);

@@ -184,6 +184,30 @@ bool EvaluateLinkedChannel(CSequenceBaseTrack* track, int32_t channel, float hea
 // another parameter track's channel 0 taken as a colour number.
 bool EvaluateLinkedColour(CSequenceBaseTrack* track, float head, float length, uint32_t* out);
 
+// ---- drivers (world is the node's accumulated transform) ----------------------------
+
+// Starts, moves and stops the sounds of the audio keys, one voice per key,
+// on the emitters the instance's build made.
+void Sequence_EvaluateAudioTrack(CSequenceInstance* instance, const CSequence* sequence, TrackEvalValues& values, const float world[16],
+                                 CSequenceBaseTrack* track, float head, float lastHead, float direction);
+// Pass 0 (before the transform) adds the nested sequence's origin; pass 1
+// evaluates the nested sequence's tracks under the node at its own head.
+void Sequence_EvaluateSequenceTrack(int32_t pass, CSequenceManager* manager, CLayerSequenceElement* element, const CSequence* sequence,
+                                    CSequenceInstance* instance, TrackEvalNode* node, const float world[16], CSequenceBaseTrack* track,
+                                    float head, float lastHead, float direction, bool changed);
+// Shows the instance of the active key where the node puts it, and hides
+// the instances of the other keys.
+void Sequence_EvaluateInstanceTrack(const CLayerSequenceElement* element, const CSequence* sequence, CSequenceInstance* instance,
+                                    TrackEvalValues& values, const float world[16], CSequenceBaseTrack* track, float head);
+// Makes (and remakes, when the active key changes) the particle system of
+// the active key and places it by the node.
+void Sequence_EvaluateParticleTrack(CSequenceInstance* instance, const CSequence* sequence, TrackEvalValues& values, const float world[16],
+                                    CSequenceBaseTrack* track, float head);
+
+// The node's local transform: T(-origin) x S(scale) x Rz(rotation) x
+// T(position).
+void Sequence_BuildLocalMatrix(TrackEvalValues& values);
+
 struct GRMatrix;
 // A translation by (x, y).
 GRMatrix Sequence_Translation(float x, float y);

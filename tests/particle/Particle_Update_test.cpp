@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "common/ScriptErrorCapture.h"
@@ -121,6 +122,31 @@ TEST_F(ParticleUpdate, GravityTurnsAndSpeedsTheParticle)
     EXPECT_NEAR(p.direction, 345.96f, 0.01f);
     EXPECT_NEAR(p.x, 2.0f, 1e-4f);
     EXPECT_NEAR(p.y, 0.5f, 1e-4f) << "down the screen";
+}
+
+TEST_F(ParticleUpdate, EachRunOfTypesInOneEmitterMovesByItsOwnType)
+{
+    // Runs of lengths that are not whole registers, in one batch and past
+    // it, alternating between a type that speeds up and one that does not.
+    const int32_t steady = ParticleType_Create();
+    ParticleType_SetSpeed(type, 1, 1, 1, 0);
+    ParticleType_SetSpeed(steady, 1, 1, 0, 0);
+    const int32_t runs[] = {3, 5, 2, 13, 1, 70, 9};
+    std::vector<int32_t> types;
+    for (size_t r = 0; r < std::size(runs); ++r) {
+        const int32_t t = r % 2 == 0 ? type : steady;
+        ParticleSystem_CreateParticles(system, 0, 0, t, runs[r]);
+        types.insert(types.end(), size_t(runs[r]), t);
+    }
+    ParticleSystem_Update(system);
+    ASSERT_EQ(ParticleSystem_CountParticles(system), int32_t(types.size()));
+    for (size_t i = 0; i < types.size(); ++i) {
+        const CParticle& p = ParticleAt(system, emitter, int32_t(i));
+        const float speed = types[i] == type ? 2.0f : 1.0f;
+        EXPECT_EQ(p.speed, speed) << "particle " << i;
+        EXPECT_EQ(p.x, speed) << "particle " << i;
+        EXPECT_EQ(p.xprevious, 0.0f) << "particle " << i;
+    }
 }
 
 TEST_F(ParticleUpdate, AlphaRunsThroughItsThreeValuesOverTheLife)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/ScriptMembers.h"
 #include "runner/ThrowingGame.h"
 
 namespace programs_audio_structs {
@@ -19,21 +20,6 @@ Expr Recall(const std::string& name) { return {"push.g.v $" + name + "$ {imm=-5}
 Expr NewStruct() { return Call("@@NewQNLObject@@", {}); }
 Expr MainBus() { return {"push.v $audio_bus_main$ {imm=-6 noindex}\n"}; }
 
-Expr Member(const Expr& object, const std::string& name) { return {object.code + "push.v $" + name + "$ {imm=-9 noindex}\n"}; }
-Expr Element(const Expr& object, const std::string& name, int index)
-{
-    return {object.code + "push.i " + std::to_string(index) + "\npush.v $" + name + "$ {imm=-9}\n"};
-}
-// Writes, as values: each evaluates to undefined after its store.
-Expr SetMember(const Expr& object, const std::string& name, const Expr& value)
-{
-    return {object.code + value.code + "pop.v.v $" + name + "$ {imm=-9 noindex}\n" + Undefined().code};
-}
-Expr SetElement(const Expr& object, const std::string& name, int index, const Expr& value)
-{
-    return {object.code + value.code + "push.i " + std::to_string(index) + "\npop.v.v $" + name + "$ {imm=-9}\n" + Undefined().code};
-}
-Expr Same(const Expr& a, const Expr& b) { return {a.code + b.code + "set.v.v {cmp=eq}\nconv.b.v\n"}; }
 // A real with every digit, where Real() would round it to six places.
 Expr Exact(double x)
 {

@@ -10,6 +10,7 @@
 
 #include "common/AssembledCode.h"
 #include "runner/GameFixture.h"
+#include "runner/ScriptMembers.h"
 #include "runner/ThrowingProgram.h"
 
 namespace programs_clone {
@@ -17,10 +18,9 @@ namespace programs_clone {
 constexpr int32_t kFormatVersion = 17;
 
 Expr Self(const std::string& name) { return {"push.v $" + name + "$ {imm=-1 noindex}\n"}; }
-Expr Member(const Expr& object, const std::string& name) { return {object.code + "push.v $" + name + "$ {imm=-9 noindex}\n"}; }
 Expr NewStruct() { return Call("@@NewQNLObject@@", {}); }
 Expr Clone(const Expr& value) { return Call("variable_clone", {value}); }
-std::string SetMember(const Expr& object, const std::string& name, const Expr& value)
+std::string StoreMember(const Expr& object, const std::string& name, const Expr& value)
 {
     return object.code + value.code + "pop.v.v $" + name + "$ {imm=-9 noindex}\n";
 }
@@ -132,11 +132,11 @@ TEST(CloneProgram, VariableCloneCopiesValueGraphs)
     const Expr s = Global("s"), c = Global("c"), a = Global("a"), b = Global("b");
     const CloneCase cases[] = {
         {"a self-referencing struct copies into one that refers to itself",
-         Store("s", NewStruct()) + SetMember(s, "me", s) + Store("c", Clone(s)),
+         Store("s", NewStruct()) + StoreMember(s, "me", s) + Store("c", Clone(s)),
          {Distinct(Member(c, "me"), c), Distinct(c, s), Distinct(Member(s, "me"), s)},
          Thrown(R"(s : { me : "Warning: recursive struct found" }, c : { me : "Warning: recursive struct found" }, results : [ 1,2,1 ])")},
         {"a method bound to the copied struct is bound to the copy",
-         Store("s", NewStruct()) + SetMember(s, "m", Method(s, Int(kArrayLength))) + Store("c", Clone(s)),
+         Store("s", NewStruct()) + StoreMember(s, "m", Method(s, Int(kArrayLength))) + Store("c", Clone(s)),
          {Distinct(Call("method_get_self", {Member(c, "m")}), c), Distinct(Call("method_get_self", {Member(s, "m")}), s)},
          Thrown("s : { m : function array_length }, c : { m : function array_length }, results : [ 1,1 ]")},
         {"depth 0 copies the array and shares what it holds",

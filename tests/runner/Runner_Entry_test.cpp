@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ TEST_F(Programs, StartUpAndReleaseConsoleLinesComeInOrder)
     ASSERT_NE(mainLoop, std::string::npos) << release;
     EXPECT_LT(reading, lookup);
     EXPECT_LT(lookup, mainLoop);
-    EXPECT_NE(release.find(" ms with 0 userfuncs 0 patched funcs 0 vars\n"), std::string::npos);
+    // The game's compiled module is bound: its 25 code entries, and the built-in and variable names it uses.
+    EXPECT_TRUE(std::regex_search(release, std::regex(" ms with 25 userfuncs [1-9][0-9]* patched funcs [1-9][0-9]* vars\n"))) << release;
     // The detailed loading log is the start-up console's: not in the release log.
     EXPECT_EQ(release.find("LoadGameData()"), std::string::npos);
 }

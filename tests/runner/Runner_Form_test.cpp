@@ -99,14 +99,14 @@ TEST_F(GameData, AnUnknownTagFailsTheLoadButEveryOtherChunkIsRead)
     AddMinimalGame(file);
     file.Add("ABCD").U32(7);
     file.Add("QNEN").U32(2).U32(4).U32(9);
-    file.Add("FEDS").U32(0);
+    file.Add("UILR").U32(0);
     ConsoleCapture console;
     EXPECT_FALSE(Load(file));
     EXPECT_NE(console.Debug().find("unknown Chunk ABCD:1145258561\n"), std::string::npos);
     EXPECT_EQ(g_GameEndList.count, 2u);
     const uint8_t* data = nullptr;
     uint32_t length = 0;
-    ASSERT_TRUE(Runner_FindKeptChunk(Form_Tag("FEDS"), &data, &length));
+    ASSERT_TRUE(Runner_FindKeptChunk(Form_Tag("UILR"), &data, &length));
     EXPECT_EQ(length, 4u);
 }
 

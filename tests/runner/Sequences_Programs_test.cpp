@@ -12,10 +12,12 @@
 
 #include "common/PixelColours.h"
 #include "common/PngImage.h"
+#include "datafile/Code.h"
 #include "datafile/RoomLayers.h"
 #include "datafile/Sequences.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
+#include "runner/ScriptMembers.h"
 #include "runner/ScriptPrint.h"
 
 namespace sequences_programs {
@@ -23,7 +25,10 @@ namespace sequences_programs {
 constexpr int kWidth = 24;
 constexpr int kHeight = 16;
 
-// Sprites A (red) and B (blue): 4 x 4 squares side by side on one page.
+// Sprites A (red) and B (blue): 4 x 4 squares side by side on one page,
+// and "spr_timed", both frames timed by its own sequence: one frame a step,
+// frame A for [0, 2), B for [2, 4), looping, its messages "tick" at 1 and
+// "tock" at 3.
 void AddTwoSprites(datafile::DataFile& file)
 {
     std::vector<uint32_t> texels;
@@ -46,7 +51,19 @@ void AddTwoSprites(datafile::DataFile& file)
     datafile::SpriteRecord b = a;
     b.name = "spr_b";
     b.frames = {1};
-    datafile::Sprites_AddChunk(file, {a, b}, labels);
+    datafile::SpriteRecord timed = a;
+    timed.name = "spr_timed";
+    timed.frames = {0, 1};
+    timed.version = 2;
+    datafile::SequenceRecord own;
+    own.length = 4;
+    own.tracks = {{"QNSpriteFramesTrack", false, {{0, 2, false, 0}, {2, 2, false, 1}}}};
+    const auto message = [](float frame, const char* text) {
+        return datafile::KeyframeRecord{frame, 0, false, false, {{0, {datafile::Word(1), datafile::Text(text)}, std::nullopt}}};
+    };
+    own.messages = {message(1, "tick"), message(3, "tock")};
+    timed.sequence = own;
+    datafile::Sprites_AddChunk(file, {a, b, timed}, labels);
 }
 
 datafile::KeyframeRecord GraphicKey(float frame, float length, int32_t sprite)
@@ -98,26 +115,72 @@ std::string PrintBroadcast()
     return Print("broadcast", {Global("n"), field("event_type"), field("message"), field("element_id")});
 }
 
-std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const std::vector<std::pair<int, std::string>>& shots, int end)
+// What a game adds to the controller and the played sequence: sequences
+// after it (indices 1 on) and, with a step, object 1 "mover" showing
+// sprite A, whose step event runs it.
+struct GameExtras {
+    std::vector<datafile::SequenceAsset> sequences;
+    std::string moverStep;
+    bool untransformedElement = false; // at (0, 0), neither scaled nor turned
+    int32_t controllerSprite = -1;
+    std::string controllerStep; // before the counting and the shots
+    // Scripts "seq_step" and "seq_moment", which the sequences name as their
+    // step method and a moment.
+    std::string sequenceStep, sequenceMoment;
+};
+
+std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const std::vector<std::pair<int, std::string>>& shots, int end,
+                                  const GameExtras& extras = {})
 {
     datafile::DataFile file;
     AddOneRoomGame(file, kWidth, kHeight);
     AddTwoSprites(file);
     datafile::Curves_AddChunk(file, {datafile::CurveRecord{"curve_asset", {{"c", 0, 16, {{0, 0}, {1, 1}}}}}});
-    datafile::Sequences_AddChunk(file, {sequence});
-    WriteAssembledCode(file, {Store("n", Int(0)) + "exit.i\n", ShotsThenEndStep(shots, end), PrintBroadcast() + "exit.i\n"},
-                       {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}, {"qnl_Object_ctl_Other_76", 2, 0, 0, 0}},
-                       1);
+    std::vector<std::string> codes = {Store("n", Int(0)) + "exit.i\n", extras.controllerStep + ShotsThenEndStep(shots, end),
+                                      PrintBroadcast() + "exit.i\n"};
+    std::vector<datafile::CodeEntry> entries = {
+        {"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Step_0", 1, 0, 0, 0}, {"qnl_Object_ctl_Other_76", 2, 0, 0, 0}};
     datafile::ObjectRecord controller;
     controller.name = "ctl";
+    controller.sprite = extras.controllerSprite;
     controller.events = {{0, 0, 0}, {3, 0, 1}, {7, 76, 2}};
-    datafile::Objects_AddChunk(file, {controller}, 17);
+    std::vector<std::optional<datafile::ObjectRecord>> objects = {controller};
+    if (!extras.moverStep.empty()) {
+        codes.push_back(extras.moverStep + "exit.i\n");
+        entries.push_back({"qnl_Object_mover_Step_0", 3, 0, 0, 0});
+        datafile::ObjectRecord mover;
+        mover.name = "mover";
+        mover.sprite = 0;
+        mover.events = {{3, 0, 3}};
+        objects.push_back(mover);
+    }
+    if (!extras.sequenceStep.empty()) {
+        // Script i runs code i: the object events' codes get script names
+        // that nothing calls.
+        std::vector<std::string> names;
+        for (size_t i = 0; i < codes.size(); ++i) names.push_back("event_code_" + std::to_string(i));
+        for (const auto& [name, code] : {std::pair{"seq_step", extras.sequenceStep}, std::pair{"seq_moment", extras.sequenceMoment}}) {
+            entries.push_back({std::string("qnl_Script_") + name, int(codes.size()), 0, 0, 0});
+            codes.push_back(code + "exit.i\n");
+            names.push_back(name);
+        }
+        datafile::WriteScriptChunk(file, names);
+    }
+    // The sequences after the scripts their methods name, as in the game's
+    // data files.
+    std::vector<std::optional<datafile::SequenceAsset>> sequences = {sequence};
+    sequences.insert(sequences.end(), extras.sequences.begin(), extras.sequences.end());
+    datafile::Sequences_AddChunk(file, sequences);
+    WriteAssembledCode(file, codes, entries, 1);
+    datafile::Objects_AddChunk(file, objects, 17);
     datafile::RoomRecord room;
     room.width = kWidth;
     room.height = kHeight;
     room.layerList = true;
     datafile::LayerRecord instances = datafile::LayerOf("Instances", 39, 2, 0);
-    instances.instances = {100001};
+    // The controller takes the general chunk's last id (100000): instances
+    // made while the game runs take the ids after it.
+    instances.instances = {100000};
     // The element at (12, 8), twice as wide, turned a quarter: the 8 x 4
     // scaled square turns counter-clockwise about the element's place and
     // covers x 12..15, y 0..7.
@@ -125,10 +188,12 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
     datafile::LayerSprite element;
     element.name = "seq_element";
     element.sprite = 0;
-    element.x = 12;
-    element.y = 8;
-    element.xscale = 2;
-    element.angle = 90;
+    if (!extras.untransformedElement) {
+        element.x = 12;
+        element.y = 8;
+        element.xscale = 2;
+        element.angle = 90;
+    }
     element.imageSpeed = 1;
     assets.sequences = {element};
     datafile::LayerRecord sky = datafile::LayerOf("Sky", 40, 1, 100);
@@ -136,7 +201,7 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
     room.layers = {instances, assets, sky};
     datafile::RoomInstance placed;
     placed.objectIndex = 0;
-    placed.id = 100001;
+    placed.id = 100000;
     room.instances = {placed};
     datafile::Rooms_AddChunk(file, {room});
     return file.Build();
@@ -183,6 +248,112 @@ TEST(SequencesProgram, AMessageKeyIsABroadcastWithItsEventMap)
     EXPECT_NE(run.output.find("broadcast 20 sequence event hello 1\nbroadcast 20 sequence event again 1\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("broadcast", run.output.find("again") + 1), std::string::npos) << "delivered once:\n" << run.output;
+}
+
+datafile::KeyChannelRecord ConstantReal(int32_t channel, float value)
+{
+    return {channel, {datafile::Real(value), datafile::Word(0), datafile::Word(-1)}, std::nullopt};
+}
+
+// A parameter sub-track of one constant keyframe over the whole sequence.
+datafile::SequenceTrackAsset ConstantTrack(int32_t parameter, std::vector<float> values, float length)
+{
+    datafile::SequenceTrackAsset track;
+    track.model = "QNRealTrack";
+    track.subType = parameter;
+    track.interpolation = 0;
+    datafile::KeyframeRecord keyframe{0, length, false, false, {}};
+    for (size_t i = 0; i < values.size(); ++i) keyframe.channels.push_back(ConstantReal(int32_t(i), values[i]));
+    track.keyframes = {keyframe};
+    return track;
+}
+
+// One frame a step, 20 frames: an instance track whose key makes a mover
+// for frames 0 to 10, placed at (5, 6) by its position track.
+datafile::SequenceAsset InstanceTrackSequence()
+{
+    datafile::SequenceAsset sequence;
+    sequence.name = "seq_instance";
+    sequence.playbackSpeedType = 1;
+    sequence.playbackSpeed = 1;
+    sequence.length = 20;
+    datafile::SequenceTrackAsset instance;
+    instance.model = "QNInstanceTrack";
+    instance.keyframes = {{0, 10, false, false, {{0, {datafile::Word(1)}, std::nullopt}}}};
+    instance.subTracks = {ConstantTrack(14, {5, 6}, 20)};
+    sequence.tracks = {instance};
+    return sequence;
+}
+
+// The track makes one mover in the first sequence pass; each step the mover
+// prints where the last pass put it, before the controller counts the step
+// (the mover comes first in the step), so "mover n" is printed after n
+// passes. Once the head reaches frame 10 the key is inactive: the mover is
+// hidden but lives on. The track, not the layer's walk, draws it: at
+// (5, 6) while shown, nowhere after.
+TEST(SequencesProgram, AnInstanceTrackMakesMovesAndHidesItsInstance)
+{
+    const auto var = [](const char* name) { return Expr{std::string("push.v $") + name + "$ {imm=-1 noindex}\n"}; };
+    const std::string moverStep = Print("mover", {Global("n"), Call("instance_number", {Int(1)}), var("x"), var("y"), var("visible")});
+    TempFolder folder;
+    GameExtras extras;
+    extras.moverStep = moverStep;
+    extras.untransformedElement = true;
+    const ProgramRun run = RunGame(folder, SequenceGame(InstanceTrackSequence(), {{5, "shown.png"}, {14, "hidden.png"}}, 15, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"mover 1 1 5 6 1", "mover 9 1 5 6 1", "mover 10 1 5 6 0", "mover 14 1 5 6 0"})) << run.output;
+    for (const auto& [name, drawn] : {std::pair{"shown.png", true}, std::pair{"hidden.png", false}}) {
+        SCOPED_TRACE(name);
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File(std::string("save/TestGame/") + name), &image)) << run.output;
+        EXPECT_EQ(Image_CountWrong(image, [&](int x, int y) { return drawn && x >= 5 && x < 9 && y >= 6 && y < 10 ? kRed : kBlack; }), 0);
+    }
+}
+
+// An instance whose sprite is timed by its sequence: each step's animation
+// moves the head one frame (the sequence's speed times image_speed), the
+// image index is the frame track's index at the head (blended between
+// keys), and the messages of the frames a step's move starts from arrive
+// as "sprite event" broadcasts naming the instance, again after the loop
+// wraps. The animation runs before the step events, so the step counted n
+// prints the index after n + 1 moves.
+TEST(SequencesProgram, ASequenceTimedSpriteAnimatesByItsSequenceAndSendsItsMessages)
+{
+    GameExtras extras;
+    extras.controllerSprite = 2;
+    extras.controllerStep = Print("index", {Global("n"), {"push.v $image_index$ {imm=-1 noindex}\n"}});
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(PlayedSequence(), {}, 8, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"index 0 0.50", "index 1 1", "broadcast 2 sprite event tick 100000", "index 2 1.50", "index 3 0",
+                                          "broadcast 4 sprite event tock 100000", "index 4 0.50", "broadcast 6 sprite event tick 100000"}))
+        << run.output;
+}
+
+// The sequence's step method and a moment's method run with the sequence
+// instance as self, reading its head and its first active track's
+// position. The pass moves the head half a frame a step before the step
+// events, so in step k the method prints the controller's count k - 1 and
+// the head k / 2; the message at frame 10 and the moment at 20 arrive in
+// the pass whose move starts from their frame.
+TEST(SequencesProgram, TheStepMethodAndAMomentSeeTheInstanceAndItsActiveTracks)
+{
+    datafile::SequenceAsset sequence = PlayedSequence();
+    sequence.playbackMode = 1;
+    sequence.tracks[1].subTracks.push_back(ConstantTrack(14, {3, 4}, 60));
+    sequence.eventFunctions = {{3, "seq_step"}};
+    sequence.moments = {{20, 0, false, false, {{0, {datafile::Word(1), datafile::Text("seq_moment")}, std::nullopt}}}};
+    const Expr head{"push.v $headPosition$ {imm=-1 noindex}\n"};
+    const Expr firstTrack{"push.i 0\npush.v $activeTracks$ {imm=-1}\n"};
+    GameExtras extras;
+    extras.sequenceStep = Print("seqstep", {Global("n"), head, Member(firstTrack, "posx"), Member(firstTrack, "posy")});
+    extras.sequenceMoment = Print("moment", {Global("n"), head});
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 42, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"seqstep 0 0.50 3 4", "seqstep 1 1 3 4", "seqstep 19 10 3 4", "broadcast 20 sequence event hello 1",
+                                          "seqstep 20 10.50 3 4", "seqstep 39 20 3 4", "moment 40 20.50", "seqstep 40 20.50 3 4"}))
+        << run.output;
 }
 
 // Tracks that link to each other in a cycle play their own keys.

@@ -27,7 +27,8 @@ void WritePlaced(DataFile& file, Chunk& chunk, Label list, const std::vector<Lay
 void WriteAssets(DataFile& file, Chunk& chunk, const LayerRecord& layer)
 {
     const Label tiles = file.NewLabel(), sprites = file.NewLabel(), sequences = file.NewLabel(), particles = file.NewLabel();
-    chunk.Offset(tiles).Offset(sprites).Offset(sequences).Offset(particles).U32(0);
+    const Label texts = file.NewLabel();
+    chunk.Offset(tiles).Offset(sprites).Offset(sequences).Offset(particles).Offset(texts);
     std::vector<Label> records;
     chunk.Mark(tiles).U32(static_cast<uint32_t>(layer.tiles.size()));
     for (size_t i = 0; i < layer.tiles.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
@@ -45,6 +46,15 @@ void WriteAssets(DataFile& file, Chunk& chunk, const LayerRecord& layer)
         const LayerParticleSystem& p = layer.particleSystems[i];
         chunk.Mark(records[i]).String(p.name).I32(p.systemId).I32(p.asset).I32(p.x).I32(p.y).F32(p.xscale).F32(p.yscale).U32(p.colour);
         chunk.F32(p.angle);
+    }
+    records.clear();
+    chunk.Mark(texts).U32(static_cast<uint32_t>(layer.texts.size()));
+    for (size_t i = 0; i < layer.texts.size(); ++i) chunk.Offset(records.emplace_back(file.NewLabel()));
+    for (size_t i = 0; i < layer.texts.size(); ++i) {
+        const LayerText& t = layer.texts[i];
+        chunk.Mark(records[i]).String(t.name).I32(t.x).I32(t.y).I32(t.font).F32(t.xscale).F32(t.yscale).F32(t.angle).U32(t.colour);
+        chunk.F32(t.xorigin).F32(t.yorigin).String(t.text).U32(t.alignment).F32(t.charSpacing).F32(t.lineSpacing).F32(t.paragraphSpacing);
+        chunk.F32(t.frameWidth).F32(t.frameHeight).Bool32(t.wrap).I32(t.wrapMode).I32(t.origin);
     }
 }
 

@@ -3,9 +3,12 @@
 // enabled, effect type name (0 none), n and n 12-byte effect parameters
 // {value type, name, value text}, then the payload of its type: 1 a
 // background, 2 instance ids, 3 five asset lists (tiles, sprites,
-// sequences, particle systems, an empty text list), 4 a tile map with its
-// packed cells, 6 nothing. A particle-system record: name, system id,
-// asset, x, y (s32), x and y scale, colour (alpha in the top byte), angle.
+// sequences, particle systems, texts), 4 a tile map with its packed cells,
+// 6 nothing. A particle-system record: name, system id, asset, x, y (s32),
+// x and y scale, colour (alpha in the top byte), angle. A text record (80
+// bytes): name, x, y, font (s32), x and y scale, angle, colour, x and y
+// origin, text, alignment word, character, line and paragraph spacing,
+// frame width and height, wrap, wrap mode, origin code (s32).
 #pragma once
 
 #include <cstdint>
@@ -58,6 +61,20 @@ struct LayerTile {
     uint32_t colour = 0xFFFFFFFF;
 };
 
+struct LayerText {
+    std::string name = "text";
+    int32_t x = 0, y = 0, font = 0;
+    float xscale = 1, yscale = 1, angle = 0;
+    uint32_t colour = 0xFFFFFFFF;
+    float xorigin = 0, yorigin = 0;
+    std::string text;
+    uint32_t alignment = 0; // h in bits 0-7, v in bits 8-15
+    float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
+    float frameWidth = -1, frameHeight = -1;
+    bool wrap = false;
+    int32_t wrapMode = 0, origin = 0;
+};
+
 struct LayerRecord {
     std::string name = "Layer";
     int32_t id = 1;
@@ -75,6 +92,7 @@ struct LayerRecord {
     // the element's head position.
     std::vector<LayerSprite> sequences;
     std::vector<LayerParticleSystem> particleSystems;
+    std::vector<LayerText> texts;
     int32_t tileset = -1;
     int32_t tilemapWidth = 0, tilemapHeight = 0;
     std::vector<uint8_t> packedCells;

@@ -24,6 +24,7 @@ SequenceAsset AsAsset(const SequenceRecord& q)
     asset.length = q.length;
     asset.originX = q.originX;
     asset.originY = q.originY;
+    asset.messages = q.messages;
     for (const SequenceTrackRecord& track : q.tracks) {
         SequenceTrackAsset out;
         out.model = track.model;

@@ -21,7 +21,7 @@
 namespace datafile {
 
 // A sprite's embedded sequence (V >= 2), written after the record: a
-// skipped word, then the sequence record with no message events, the tracks
+// skipped word, then the sequence record with its message keyframes, the tracks
 // in stored order (no tags, own curves or sub-tracks), no event functions
 // and no moments. Each key has one channel (0): a one-word value, or for a
 // parameter track a value with an embedded curve of that many points (-1:
@@ -44,6 +44,7 @@ struct SequenceRecord {
     float length = 0;
     int32_t originX = 0, originY = 0;
     std::vector<SequenceTrackRecord> tracks;
+    std::vector<KeyframeRecord> messages;
 };
 
 struct NineSliceRecord {

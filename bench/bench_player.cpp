@@ -1,0 +1,84 @@
+// One step of Wendrake's player standing on the floor of a room with two
+// collision tile maps, 20 moving platforms and 30 enemies: input, timers,
+// gravity, move_and_collide against the tile maps and the platforms, the
+// five hazard queries, the ground probes and the state step. Target: at
+// least 20,000 steps a second on one core.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "code/CompiledModule.h"
+#include "code/Code_VariableAccess.h"
+#include "game/Wendrake_Assets.h"
+#include "game/Wendrake_Code.h"
+#include "game/Wendrake_Scripts.h"
+#include "platform/Console.h"
+#include "platform/Main_Thread.h"
+#include "platform/MemoryManager.h"
+#include "run/Run_Main.h"
+#include "runner/Quarnel.h"
+#include "runner/Runner_Form.h"
+#include "wendrakeprobe/ProbeGame.h"
+
+namespace {
+
+using wendrakeprobe::Cell;
+using wendrakeprobe::ProbeRoom;
+
+std::vector<uint8_t> PlayerRoomGame()
+{
+    ProbeRoom room;
+    for (int32_t column = 0; column < 40; ++column) {
+        room.collision.push_back({column, 20});
+        if (column % 4 == 0) room.collision2.push_back({column, 2});
+    }
+    room.spikes = {{38, 19}};
+    auto place = [&room](int32_t object, int32_t x, int32_t y) {
+        datafile::RoomInstance placed;
+        placed.objectIndex = object;
+        placed.id = 100001 + int32_t(room.instances.size());
+        placed.x = x;
+        placed.y = y;
+        room.instances.push_back(placed);
+    };
+    place(wendrake::obj::player, 64, 288);
+    for (int32_t i = 0; i < 20; ++i) place(wendrake::obj::solid_rect, 160 + 20 * (i % 10), 100 + 40 * (i / 10));
+    for (int32_t i = 0; i < 30; ++i) place(wendrakeprobe::standin::kEnemy, 300 + 10 * i, 260);
+    datafile::DataFile file;
+    wendrakeprobe::WriteProbeGame(file, {room});
+    return file.Build();
+}
+
+void BM_PlayerStep(benchmark::State& state)
+{
+    Main_SetMainThread();
+    Console_SetStdoutEnabled(false);
+    g_Headless = true;
+    g_NoErrors = true;
+    Run_Init();
+    // As the program's load does, before the pre-pass reads the data.
+    CompiledModule_Load(&WendrakeProbe_FillModule);
+    const std::vector<uint8_t> image = PlayerRoomGame();
+    g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(image.size()));
+    std::memcpy(g_pGameFileBuffer, image.data(), image.size());
+    g_GameFileLength = int64_t(image.size());
+    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) || !Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
+    CInstance* player = Instance_Resolve(wendrake::obj::player);
+    if (player == nullptr) {
+        state.SkipWithError("no player in the room");
+    } else {
+        const double before = wendrake::Real(player, wendrake::var::state_timer);
+        for (auto _ : state) wendrake::Player_Step(player, player);
+        state.SetItemsProcessed(state.iterations());
+        // Each whole step ends in the state step, which counts the state's steps.
+        if (wendrake::Real(player, wendrake::var::state_timer) - before != double(state.iterations()))
+            state.SkipWithError("the player's step did not reach its state step");
+    }
+    Run_Shutdown();
+    Console_SetStdoutEnabled(true);
+}
+BENCHMARK(BM_PlayerStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,69 @@
+// The game data's asset indices the scripts name: the data file is built
+// around them, so each is fixed here once.
+#pragma once
+
+#include <cstdint>
+
+namespace wendrake {
+
+namespace obj {
+inline constexpr int32_t boss = 3; // never hurts by mere contact, nor do its descendants
+inline constexpr int32_t camera = 4;
+inline constexpr int32_t checkpoint = 7;
+inline constexpr int32_t cursed_spike = 13;
+inline constexpr int32_t cursed_sword = 14;
+inline constexpr int32_t dialogue_manager = 22;
+inline constexpr int32_t enemy_parent = 26; // every enemy descends from it
+inline constexpr int32_t light_checkpoint = 35;
+inline constexpr int32_t player_death_shatter = 46;
+inline constexpr int32_t player = 49;
+inline constexpr int32_t solid_rect = 57;
+inline constexpr int32_t transition = 60;
+} // namespace obj
+
+namespace spr {
+inline constexpr int32_t checkpoint_active = 18;
+inline constexpr int32_t checkpoint_inactive = 19;
+inline constexpr int32_t player_attack_1 = 57;
+inline constexpr int32_t player_attack_2 = 58;
+inline constexpr int32_t player_wall_cling = 59;
+inline constexpr int32_t player_fall = 61;
+inline constexpr int32_t player_cursed_fall = 62;
+inline constexpr int32_t player_cursed_attack_2 = 63;
+inline constexpr int32_t player_cursed_attack_3 = 64;
+inline constexpr int32_t player_cursed_attack_1 = 65;
+inline constexpr int32_t player_cursed_wall_cling = 66;
+inline constexpr int32_t player_cursed_dash = 68;
+inline constexpr int32_t player_cursed_idle = 69;
+inline constexpr int32_t player_cursed_jump = 70;
+inline constexpr int32_t player_cursed_land = 71;
+inline constexpr int32_t player_cursed_run = 72;
+inline constexpr int32_t player_dash = 73;
+inline constexpr int32_t player_idle = 74;
+inline constexpr int32_t player_jump = 75;
+inline constexpr int32_t player_run = 76;
+} // namespace spr
+
+namespace snd {
+inline constexpr int32_t checkpoint = 7;
+inline constexpr int32_t death = 16;
+inline constexpr int32_t dash[] = {8, 9};
+inline constexpr int32_t cursed_dash[] = {10, 11, 12, 13, 14, 15};
+inline constexpr int32_t jump[] = {27, 28, 29, 30, 31}; // also the footsteps
+inline constexpr int32_t hit[] = {33, 34, 35, 36, 37};
+inline constexpr int32_t land[] = {38, 39, 40, 41, 42, 43};
+inline constexpr int32_t attack[] = {55, 56, 57, 58, 59, 60}; // also the air attack's hits
+inline constexpr int32_t hurt[] = {61, 62, 63, 64, 65, 66};
+inline constexpr int32_t wall_cling[] = {72, 73, 74};
+} // namespace snd
+
+namespace psys {
+inline constexpr int32_t footstep_dust = 1;
+inline constexpr int32_t dash_hit = 2;
+} // namespace psys
+
+// Built-in effect kinds of effect_create_depth.
+inline constexpr int32_t kEffectRing = 1;
+inline constexpr int32_t kEffectSmoke = 4;
+
+} // namespace wendrake

@@ -1,0 +1,64 @@
+// The game's compiled functions, one source file per object and script
+// file. Script-form functions are called straight at their native entry by
+// the code that names them; the module table (Wendrake_Module.cpp) lists
+// every one under its compiled name.
+#pragma once
+
+#include "code/CompiledModule.h"
+
+namespace wendrake {
+
+#define WENDRAKE_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
+#define WENDRAKE_EVENT(name) void name(CInstance* self, CInstance* other)
+
+// obj_player
+WENDRAKE_EVENT(Player_PreCreate);
+WENDRAKE_EVENT(Player_Create);
+WENDRAKE_EVENT(Player_Step);
+WENDRAKE_SCRIPT(Player_GetDamage);       // scr_player_get_damage(dmg)
+WENDRAKE_SCRIPT(Player_Heal);            // scr_player_heal(amount)
+WENDRAKE_SCRIPT(Player_SetSprites);      // set_sprites(normal, cursed)
+WENDRAKE_SCRIPT(Player_SpawnSpikeFromPool); // scr_spawn_spike_from_pool(x, y)
+// Builds the cursed spike pool of a player (creation, and the switch to
+// cursed mode of a player that has none).
+void Player_BuildSpikePool(CInstance* self, CInstance* other);
+
+// scr_player_states
+WENDRAKE_SCRIPT(ScrPlayerStates_Global);
+WENDRAKE_SCRIPT(PlayerChangeState); // player_change_state(new_state)
+WENDRAKE_SCRIPT(PlayerStateStep);   // player_state_step(on_ground)
+
+// scr_global, scr_checkpoint
+WENDRAKE_SCRIPT(ScrGlobal_Global);
+WENDRAKE_SCRIPT(ScrCheckpoint_Global);
+WENDRAKE_SCRIPT(PlayerRespawn); // scr_player_respawn()
+
+// obj_checkpoint
+WENDRAKE_EVENT(Checkpoint_Create);
+WENDRAKE_EVENT(Checkpoint_CollisionPlayer);
+// The struct literals: a saved enemy {object, start_x, start_y, xscale}, a
+// restored enemy's creation variables {image_xscale}, and a movement sample
+// {x, y, sprite, image, xscale, time}; each takes its members' values as
+// arguments, in member order.
+WENDRAKE_SCRIPT(Struct_SavedEnemy);
+WENDRAKE_SCRIPT(Struct_EnemyCreation);
+WENDRAKE_SCRIPT(Struct_MovementSample);
+
+// obj_solid_rect
+WENDRAKE_EVENT(SolidRect_Create);
+WENDRAKE_EVENT(SolidRect_Step);
+
+// scr_camera: camera_shake(intensity [, duration])
+WENDRAKE_SCRIPT(ScrCamera_Global);
+WENDRAKE_SCRIPT(CameraShake);
+
+// scr_room_transition: room_goto_transition(room, type, duration [, params]),
+// and the transition object it creates.
+WENDRAKE_SCRIPT(ScrRoomTransition_Global);
+WENDRAKE_SCRIPT(RoomGotoTransition);
+WENDRAKE_EVENT(Transition_Step);
+
+#undef WENDRAKE_SCRIPT
+#undef WENDRAKE_EVENT
+
+} // namespace wendrake

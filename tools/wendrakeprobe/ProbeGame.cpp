@@ -1,0 +1,298 @@
+#include "wendrakeprobe/ProbeGame.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "datafile/Audio.h"
+#include "datafile/Backgrounds.h"
+#include "datafile/Code.h"
+#include "datafile/General.h"
+#include "datafile/Objects.h"
+#include "datafile/Particles.h"
+#include "datafile/Sprites.h"
+#include "datafile/Textures.h"
+#include "game/Wendrake_Assets.h"
+#include "game/Wendrake_Module.h"
+#include "io/IO_Main.h"
+#include "io/IO_Record.h"
+#include "qnlasm/QnlAsm.h"
+
+namespace wendrakeprobe {
+
+namespace {
+
+using datafile::ObjectEvent;
+using datafile::ObjectRecord;
+
+constexpr int32_t kSpriteCount = 77;
+constexpr int32_t kSoundCount = 75;
+constexpr int32_t kPlatformSprite = 2;
+constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
+constexpr uint32_t kConstructorBit = 0x80000000u;
+
+int32_t Code(const char* name) { return Wendrake_FindCode(name); }
+
+std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> rgba(size_t(width * height) * 4, 0xFF);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(width);
+    png.height = png_uint_32(height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    std::vector<uint8_t> out(size);
+    png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+// Every function of the table as a code entry with an empty body; the
+// scripts among them in the script chunk, struct literals as constructors.
+void WriteCode(datafile::DataFile& file)
+{
+    const WendrakeModule& module = Wendrake_GetModule();
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < module.functionCount; ++i) names.push_back(module.functions[i].name);
+    for (const char* name : kProbeCodeNames) names.push_back(name);
+
+    datafile::Chunk& scripts = file.Add("SCPT");
+    std::vector<int32_t> scriptCodes;
+    for (int32_t i = 0; i < int32_t(names.size()); ++i)
+        if (names[i].starts_with("qnl_Script_")) scriptCodes.push_back(i);
+    scripts.U32(uint32_t(scriptCodes.size()));
+    std::vector<datafile::Label> labels;
+    for (size_t i = 0; i < scriptCodes.size(); ++i) scripts.Offset(labels.emplace_back(file.NewLabel()));
+    for (size_t i = 0; i < scriptCodes.size(); ++i) {
+        const std::string& name = names[size_t(scriptCodes[i])];
+        const uint32_t constructor = name.find("___struct___") != std::string::npos ? kConstructorBit : 0;
+        scripts.Mark(labels[i]).String(name).U32(uint32_t(scriptCodes[i]) | constructor);
+    }
+
+    qnlasm::Names asmNames;
+    asmNames.bindAtLoad = true;
+    asmNames.stringPool = [&file](const std::string& text) { return file.StringIndex(text); };
+    const qnlasm::Program empty = qnlasm::Assemble("exit.i\n", asmNames);
+    std::vector<std::vector<uint8_t>> blocks(names.size(), empty.code);
+    std::vector<datafile::CodeEntry> entries;
+    for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], int(i), 0, 0, 0});
+    datafile::WriteBoundCode(file, blocks, entries, std::vector<std::vector<datafile::CodeReference>>(names.size()), 1);
+
+    datafile::Chunk& glob = file.Add("GLOB");
+    std::vector<int32_t> bodies;
+    for (int32_t i = 0; i < int32_t(names.size()); ++i)
+        if (names[i].starts_with("qnl_GlobalScript_")) bodies.push_back(i);
+    glob.U32(uint32_t(bodies.size()));
+    for (int32_t code : bodies) glob.I32(code);
+}
+
+void WriteAssets(datafile::DataFile& file)
+{
+    auto entry = [](int16_t w, int16_t h) {
+        datafile::PageEntryRecord e;
+        e.sourceWidth = e.targetWidth = e.boundingWidth = w;
+        e.sourceHeight = e.targetHeight = e.boundingHeight = h;
+        return e;
+    };
+    const std::vector<datafile::Label> entries =
+        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize)});
+    datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(64, 32), 64, 32, 0}});
+    std::vector<std::optional<datafile::SpriteRecord>> sprites;
+    for (int32_t i = 0; i < kSpriteCount; ++i) {
+        datafile::SpriteRecord sprite;
+        sprite.name = "spr_" + std::to_string(i);
+        const bool platform = i == kPlatformSprite, tiles = i == kTileSprite;
+        sprite.width = platform ? 64 : tiles ? 2 * kTileSize : 16;
+        sprite.height = platform || tiles ? 16 : 32;
+        sprite.bboxRight = sprite.width - 1;
+        sprite.bboxBottom = sprite.height - 1;
+        sprite.frames = platform ? std::vector<int>{1} : tiles ? std::vector<int>{2} : std::vector<int>{0, 0, 0, 0};
+        sprites.push_back(sprite);
+    }
+    datafile::Sprites_AddChunk(file, sprites, entries);
+
+    datafile::TileSetRecord tiles;
+    tiles.pageEntry = entries[2];
+    tiles.tileWidth = tiles.tileHeight = kTileSize;
+    tiles.columns = 2;
+    tiles.tileCount = 2;
+    tiles.frameTable = {0, 1};
+    tiles.spriteIndex = kTileSprite;
+    datafile::Backgrounds_AddChunk(file, {tiles});
+
+    // Half a second of silence, 16-bit mono at 22050 Hz.
+    constexpr uint32_t kRate = 22050, kSamples = kRate / 2;
+    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+    auto u32 = [&wav](uint32_t v) {
+        for (int b = 0; b < 4; ++b) wav.push_back(uint8_t(v >> (8 * b)));
+    };
+    u32(kRate);
+    u32(kRate * 2);
+    wav.insert(wav.end(), {2, 0, 16, 0, 'd', 'a', 't', 'a'});
+    u32(kSamples * 2);
+    wav.resize(wav.size() + kSamples * 2, 0);
+    const uint32_t riff = uint32_t(wav.size() - 8);
+    std::memcpy(&wav[4], &riff, 4);
+    std::vector<std::optional<datafile::SoundRecord>> sounds;
+    std::vector<datafile::AudioImage> images;
+    for (int32_t i = 0; i < kSoundCount; ++i) {
+        datafile::SoundRecord sound;
+        sound.name = "snd_" + std::to_string(i);
+        sound.indexInGroup = i;
+        sound.duration = 0.5f;
+        sounds.push_back(sound);
+        images.push_back(wav);
+    }
+    // Particle systems 1 (footstep dust) and 2 (dash hits): a burst of three.
+    datafile::EmitterRecord burst;
+    burst.number = 3;
+    burst.lifeMin = burst.lifeMax = 10;
+    datafile::ParticleEmitters_AddChunk(file, {burst});
+    datafile::ParticleSystemRecord system;
+    system.emitters = {0};
+    datafile::ParticleSystems_AddChunk(file, {system, system, system});
+    datafile::Sounds_AddChunk(file, sounds);
+    datafile::AudioGroups_AddChunk(file, {datafile::AudioGroupRecord{}});
+    datafile::AudioData_AddChunk(file, images);
+}
+
+ObjectRecord Object(const char* name, int32_t sprite, std::vector<ObjectEvent> events, int32_t parent = -1)
+{
+    ObjectRecord object;
+    object.name = name;
+    object.sprite = sprite;
+    object.parent = parent;
+    object.events = std::move(events);
+    return object;
+}
+
+void WriteObjects(datafile::DataFile& file)
+{
+    using namespace wendrake;
+    std::vector<std::optional<ObjectRecord>> objects;
+    for (int32_t i = 0; i < standin::kObjectCount; ++i) objects.push_back(Object(("obj_" + std::to_string(i)).c_str(), -1, {}));
+    const ObjectEvent enemyCreate = {0, 0, ProbeCodeIndex(kEnemyCreate)};
+    objects[obj::boss] = Object("obj_boss", 1, {enemyCreate}, obj::enemy_parent);
+    objects[obj::camera] = Object("obj_camera", -1, {{0, 0, ProbeCodeIndex(kCameraCreate)}});
+    objects[obj::checkpoint] = Object("obj_checkpoint", spr::checkpoint_inactive,
+                                      {{0, 0, Code("qnl_Object_obj_checkpoint_Create_0")},
+                                       {4, obj::player, Code("qnl_Object_obj_checkpoint_Collision_obj_player")}});
+    objects[obj::cursed_spike] =
+        Object("obj_cursed_spike", 1, {{0, 0, ProbeCodeIndex(kSpikeCreate)}, {2, 0, ProbeCodeIndex(kSpikeAlarm)}});
+    objects[obj::cursed_sword] = Object("obj_cursed_sword", 1, {{0, 0, ProbeCodeIndex(kSwordCreate)}});
+    objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
+    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
+    objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1, {});
+    objects[standin::kEnemy] = Object("stand_in_enemy", 1, {enemyCreate}, obj::enemy_parent);
+    objects[standin::kBossPart] = Object("stand_in_boss_part", 1, {enemyCreate}, obj::boss);
+    objects[obj::light_checkpoint] = Object("obj_light_checkpoint", -1, {});
+    objects[obj::player_death_shatter] = Object("obj_player_death_shatter", -1, {});
+    objects[obj::player] = Object("obj_player", spr::player_idle,
+                                  {{14, 0, Code("qnl_Object_obj_player_PreCreate_0")},
+                                   {0, 0, Code("qnl_Object_obj_player_Create_0")},
+                                   {3, 0, Code("qnl_Object_obj_player_Step_0")}});
+    objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
+                                      {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
+    objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
+    objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}});
+    datafile::Objects_AddChunk(file, objects, 17);
+}
+
+// Literal runs of at most 127 cells.
+std::vector<uint8_t> PackCells(const std::vector<uint32_t>& cells)
+{
+    std::vector<uint8_t> packed;
+    for (size_t at = 0; at < cells.size(); at += 127) {
+        const size_t n = std::min<size_t>(127, cells.size() - at);
+        packed.push_back(uint8_t(n));
+        for (size_t i = 0; i < n; ++i)
+            for (int b = 0; b < 4; ++b) packed.push_back(uint8_t(cells[at + i] >> (8 * b)));
+    }
+    return packed;
+}
+
+datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, const ProbeRoom& room, const std::vector<Cell>& solid)
+{
+    datafile::LayerRecord layer = datafile::LayerOf(name, id, 4, depth);
+    layer.tileset = 0;
+    layer.tilemapWidth = (room.width + kTileSize - 1) / kTileSize;
+    layer.tilemapHeight = (room.height + kTileSize - 1) / kTileSize;
+    std::vector<uint32_t> cells(size_t(layer.tilemapWidth * layer.tilemapHeight), 0);
+    for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = 1;
+    layer.packedCells = PackCells(cells);
+    return layer;
+}
+
+datafile::RoomRecord Room(const ProbeRoom& spec)
+{
+    datafile::RoomRecord room;
+    room.name = spec.name;
+    room.width = spec.width;
+    room.height = spec.height;
+    room.flags = 1;
+    room.views[0].visible = true;
+    room.views[0].width = room.views[0].portWidth = spec.width;
+    room.views[0].height = room.views[0].portHeight = spec.height;
+    datafile::RoomInstance probe;
+    probe.objectIndex = standin::kProbe;
+    probe.id = 100000;
+    room.instances = {probe};
+    room.instances.insert(room.instances.end(), spec.instances.begin(), spec.instances.end());
+    datafile::LayerRecord instances = datafile::LayerOf("Instances", 1, 2, 0);
+    for (const datafile::RoomInstance& placed : room.instances) instances.instances.push_back(placed.id);
+    room.layerList = true;
+    room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, spec, spec.collision),
+                   TileLayer("Tiles_Collision_2", 3, 110, spec, spec.collision2)};
+    if (spec.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, spec, spec.spikes));
+    return room;
+}
+
+} // namespace
+
+int32_t ProbeCodeIndex(ProbeCode code) { return Wendrake_GetModule().functionCount + code; }
+
+void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms)
+{
+    datafile::GeneralChunk general;
+    general.windowWidth = 640;
+    general.windowHeight = 360;
+    for (uint32_t i = 0; i < rooms.size(); ++i) general.roomOrder.push_back(i);
+    // Instances made while the game runs take ids after the placed ones.
+    for (const ProbeRoom& room : rooms)
+        for (const datafile::RoomInstance& placed : room.instances) general.lastObjectId = std::max(general.lastObjectId, uint32_t(placed.id));
+    datafile::WriteGeneralChunk(file, general);
+    datafile::WriteOptionChunk(file, {});
+    WriteAssets(file);
+    WriteCode(file);
+    WriteObjects(file);
+    std::vector<std::optional<datafile::RoomRecord>> records;
+    for (const ProbeRoom& room : rooms) records.push_back(Room(room));
+    datafile::Rooms_AddChunk(file, records);
+}
+
+std::vector<uint8_t> PlaybackFile(const std::vector<PlaybackFrame>& frames)
+{
+    using S = InputState;
+    constexpr size_t kKeyDownAt = sizeof(S::lastChar) + sizeof(S::keyboardString) + sizeof(S::lastKey) + sizeof(S::currentKey);
+    constexpr size_t kKeyPressedAt = kKeyDownAt + sizeof(S::keyDown) + sizeof(S::keyReleased);
+    constexpr size_t kKeyReleasedAt = kKeyDownAt + sizeof(S::keyDown);
+    std::vector<uint8_t> bytes;
+    std::vector<int32_t> before;
+    for (const PlaybackFrame& frame : frames) {
+        std::vector<uint8_t> record(kRecordFrameSize, 0);
+        for (int32_t key : frame.held) {
+            record[kKeyDownAt + size_t(key)] = 1;
+            if (std::find(before.begin(), before.end(), key) == before.end()) record[kKeyPressedAt + size_t(key)] = 1;
+        }
+        for (int32_t key : before)
+            if (std::find(frame.held.begin(), frame.held.end(), key) == frame.held.end()) record[kKeyReleasedAt + size_t(key)] = 1;
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        before = frame.held;
+    }
+    return bytes;
+}
+
+} // namespace wendrakeprobe

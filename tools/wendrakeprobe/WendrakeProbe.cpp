@@ -1,0 +1,287 @@
+#include "wendrakeprobe/WendrakeProbe.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "code/Code_Args.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "code/Code_VariableAccess.h"
+#include "game/Wendrake_Code.h"
+#include "game/Wendrake_Module.h"
+#include "platform/Console.h"
+#include "variable/Variable_BuiltIn.h"
+
+namespace {
+
+using namespace wendrake;
+using namespace wendrakeprobe;
+
+NameSlotRecord s_camId = {"cam_id", -1};
+NameSlotRecord s_poiZoom = {"poi_zoom_current", -1};
+NameSlotRecord s_runZoom = {"run_zoom_current", -1};
+NameSlotRecord s_hits = {"hits", -1};
+NameSlotRecord s_viewCamera = {"view_camera", -1};
+
+// A built-in by name, as the plan names them.
+Value CallNamed(CInstance* self, const char* name, std::initializer_list<Value> args)
+{
+    std::vector<RValue*> argv;
+    for (const Value& arg : args) argv.push_back(const_cast<RValue*>(&arg.v));
+    Value result;
+    CallBuiltinByIndex(self, self, result.v, int32_t(argv.size()), Function_Find(name), argv.data());
+    return result;
+}
+
+std::string Text(CInstance* self, const Value& value)
+{
+    const Value text = CallNamed(self, "string", {value});
+    return Value_GetStringText(&text.v);
+}
+
+Value Word(const std::string& word)
+{
+    char* end = nullptr;
+    const double number = std::strtod(word.c_str(), &end);
+    if (!word.empty() && *end == 0) return Value(number);
+    Value text;
+    Value_InitStringCopy(&text.v, word.c_str());
+    return text;
+}
+
+struct PlanLine {
+    int32_t frame;
+    std::string command;
+    std::vector<std::string> words;
+};
+
+std::vector<PlanLine> ReadPlan()
+{
+    std::vector<PlanLine> plan;
+    const char* file = std::getenv("WENDRAKE_PROBE_PLAN");
+    if (file == nullptr) return plan;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        PlanLine entry;
+        if (!(words >> entry.frame >> entry.command)) continue;
+        for (std::string word; words >> word;) entry.words.push_back(word);
+        plan.push_back(std::move(entry));
+    }
+    return plan;
+}
+
+// "global", "<object>" or "<object>:<n>".
+bool IsGlobal(const std::string& target) { return target == "global"; }
+Value Instance(CInstance* self, const std::string& target)
+{
+    const size_t colon = target.find(':');
+    const int32_t object = std::atoi(target.substr(0, colon).c_str());
+    const int32_t n = colon == std::string::npos ? 0 : std::atoi(target.substr(colon + 1).c_str());
+    return CallNamed(self, "instance_find", {object, n});
+}
+
+Value ReadVariable(CInstance* self, const std::string& target, const std::string& name)
+{
+    const Value key = Word(name);
+    if (IsGlobal(target)) return CallNamed(self, "variable_global_get", {key});
+    return CallNamed(self, "variable_instance_get", {Instance(self, target), key});
+}
+
+void Print(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    std::string out = "probe " + std::to_string(frame) + " " + line.words[0];
+    for (size_t i = 1; i < line.words.size(); ++i) out += " " + line.words[i] + "=" + Text(self, ReadVariable(self, line.words[0], line.words[i]));
+    g_OutputConsole.Output("%s\n", out.c_str());
+}
+
+void SetVariable(CInstance* self, const PlanLine& line)
+{
+    const Value key = Word(line.words[1]), value = Word(line.words[2]);
+    if (IsGlobal(line.words[0])) CallNamed(self, "variable_global_set", {key, value});
+    else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
+}
+
+// The target's method of that name, else the game's script "qnl_Script_<name>".
+void CallFunction(CInstance* self, const PlanLine& line)
+{
+    const Value target = Instance(self, line.words[0]);
+    CInstance* as = AsInstance(Value_GetInstance(&target.v));
+    std::vector<Value> args;
+    for (size_t i = 2; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
+    std::vector<RValue*> argv;
+    for (Value& arg : args) argv.push_back(&arg.v);
+    Value result;
+    const Value method = CallNamed(self, "variable_instance_get", {target, Word(line.words[1])});
+    if (Method_FromValue(method.v) != nullptr) {
+        Method_CallValue(as, as, result.v, int32_t(argv.size()), method.v, argv.data());
+        return;
+    }
+    const int32_t code = Wendrake_FindCode(("qnl_Script_" + line.words[1]).c_str());
+    if (code < 0) return;
+    Compiled_AsScript(Wendrake_GetModule().functions[code].code)(as, as, result.v, int32_t(argv.size()), argv.data());
+}
+
+void Count(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    std::string out = "probe " + std::to_string(frame) + " count";
+    for (const std::string& object : line.words) out += " " + object + "=" + Text(self, CallNamed(self, "instance_number", {Word(object)}));
+    g_OutputConsole.Output("%s\n", out.c_str());
+}
+
+// A built-in by name with number or text arguments, and what it gives.
+void CallBuiltin(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    std::vector<Value> args;
+    for (size_t i = 1; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
+    std::vector<RValue*> argv;
+    for (Value& arg : args) argv.push_back(&arg.v);
+    Value result;
+    CallBuiltinByIndex(self, self, result.v, int32_t(argv.size()), Function_Find(line.words[0].c_str()), argv.data());
+    g_OutputConsole.Output("probe %d builtin %s=%s\n", frame, line.words[0].c_str(), Text(self, result).c_str());
+}
+
+// The sounds of the list that are playing now.
+void Playing(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    std::string out = "probe " + std::to_string(frame) + " playing";
+    for (const std::string& sound : line.words)
+        if (CallNamed(self, "audio_is_playing", {Word(sound)}).Truth()) out += " " + sound;
+    g_OutputConsole.Output("%s\n", out.c_str());
+}
+
+void ProbeEndStep(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kProbeEndStep], 1);
+    static const std::vector<PlanLine> s_plan = ReadPlan();
+    static int32_t s_frame = 0;
+    ++s_frame;
+    for (const PlanLine& line : s_plan) {
+        if (line.frame != s_frame) continue;
+        if (line.command == "print" && !line.words.empty()) Print(self, s_frame, line);
+        else if (line.command == "set" && line.words.size() == 3) SetVariable(self, line);
+        else if (line.command == "call" && line.words.size() >= 2) CallFunction(self, line);
+        else if (line.command == "count") Count(self, s_frame, line);
+        else if (line.command == "playing") Playing(self, s_frame, line);
+        else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
+        else if (line.command == "create" && line.words.size() == 3)
+            CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0])});
+        else if (line.command == "shot" && line.words.size() == 1) CallNamed(self, "screen_save", {Word(line.words[0])});
+        else if (line.command == "end") CallNamed(self, "game_end", {});
+    }
+}
+
+void CameraCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kCameraCreate], 1);
+    Value camera;
+    Variable_BuiltIn_Get(self, s_viewCamera.id, 0, &camera.v);
+    Set(self, s_camId, camera);
+    Set(self, s_poiZoom, 1);
+    Set(self, s_runZoom, 1);
+    Set(self, var::shake_decay, 0.88);
+    Set(self, var::shake_intensity, 0);
+    Set(self, var::shake_timer, 0);
+}
+
+void SpikeCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kSpikeCreate], 1);
+    Set(self, var::is_active, false);
+    Set(self, var::damage, 10);
+    Set(self, var::is_in_pool, false);
+}
+
+void SpikeAlarm(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kSpikeAlarm], 1);
+    Set(self, var::is_active, true);
+    Set(self, var::image_alpha, 1);
+}
+
+void SwordWith(CInstance* self, const char* state)
+{
+    Value text;
+    Value_InitStringCopy(&text.v, state);
+    Set(self, var::state, text);
+    Set(self, var::damage, 10);
+}
+void SwordCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kSwordCreate], 1);
+    SwordWith(self, "AIM");
+}
+void SwordFlyCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kSwordFlyCreate], 1);
+    SwordWith(self, "FLY");
+}
+
+RValue* EnemyTakeDamage(CInstance* self, CInstance*, RValue& result, int32_t argc, RValue** argv)
+{
+    StackFrameGuard frame(kProbeCodeNames[kEnemyTakeDamage], 1);
+    ResultUndefined(result);
+    Add(self, s_hits, Value(Arg(argc, argv, 0)).Real());
+    return &result;
+}
+
+void EnemyCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kEnemyCreate], 1);
+    Value text;
+    Value_InitStringCopy(&text.v, "idle");
+    Set(self, var::state, text);
+    Set(self, var::dmg, 10);
+    Set(self, s_hits, 0);
+    Set(self, var::take_damage, Method(EnemyTakeDamage, self));
+}
+
+void Uncursed(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kUncursed], 1);
+    Set(self, var::is_cursed, false);
+}
+
+const CompiledCode kProbeCode[kProbeCodeCount] = {
+    Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate),   Compiled_FromEvent(SpikeCreate),
+    Compiled_FromEvent(SpikeAlarm),   Compiled_FromEvent(SwordCreate),    Compiled_FromEvent(SwordFlyCreate),
+    Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
+};
+
+// The game's table and records with the probe's after them.
+WendrakeModule MakeProbeModule()
+{
+    const WendrakeModule& game = Wendrake_GetModule();
+    static std::vector<CompiledFunctionEntry> s_functions(game.functions, game.functions + game.functionCount);
+    for (int32_t i = 0; i < kProbeCodeCount; ++i) s_functions.push_back({kProbeCodeNames[i], kProbeCode[i], nullptr});
+    // The stand-ins' own variables are instance variables like the game's:
+    // they join its sorted names, ahead of the engine's.
+    static std::vector<NameSlotRecord*> s_variables(game.variables, game.variables + game.instanceVariableCount);
+    for (NameSlotRecord* r : {&s_camId, &s_poiZoom, &s_runZoom, &s_hits}) s_variables.push_back(r);
+    std::sort(s_variables.begin(), s_variables.end(), [](const NameSlotRecord* a, const NameSlotRecord* b) { return strcasecmp(a->name, b->name) < 0; });
+    const int32_t instanceCount = int32_t(s_variables.size());
+    for (NameSlotRecord** r = game.variables + game.instanceVariableCount; *r != nullptr; ++r) s_variables.push_back(*r);
+    s_variables.push_back(&s_viewCamera);
+    s_variables.push_back(nullptr);
+    WendrakeModule probe = game;
+    probe.functions = s_functions.data();
+    probe.functionCount = int32_t(s_functions.size());
+    probe.variables = s_variables.data();
+    probe.instanceVariableCount = instanceCount;
+    return probe;
+}
+
+} // namespace
+
+bool WendrakeProbe_FillModule(CompiledModuleInfo* info)
+{
+    static const WendrakeModule s_module = MakeProbeModule();
+    Wendrake_FillFrom(info, s_module);
+    return true;
+}

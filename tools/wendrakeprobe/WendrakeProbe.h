@@ -1,0 +1,57 @@
+// wendrake_probe: the wendrake program whose module is the game's table
+// with probe entries after it, so the game's code keeps its indices. A probe
+// object follows a plan file (named by WENDRAKE_PROBE_PLAN) frame by frame;
+// stand-in objects take the place of game objects not built yet.
+//
+// The plan: one command a line, "<frame> <command> <arguments>", the frame
+// counted by the probe's End Step from 1; a target is an object index (its
+// first instance), "<object>:<n>" (its n-th) or "global".
+//   print <target> <variable>...    "probe <frame> <target> <variable>=<value> ..."
+//   set <target> <variable> <value> a number, or else a text
+//   call <target> <method> <number>...  the target's method, else the game's
+//                                   script of that name, with the target as self
+//   create <object> <x> <y>         on the "Instances" layer
+//   count <object>...               "probe <frame> count <object>=<n> ..."
+//   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"
+//   playing <sound>...              "probe <frame> playing <the sounds playing now>"
+//   shot <file>                     screen_save
+//   end                             game_end
+#pragma once
+
+#include <cstdint>
+
+#include "code/CompiledModule.h"
+
+namespace wendrakeprobe {
+
+// The probe's entries, after the game's.
+enum ProbeCode : int32_t {
+    kProbeEndStep,       // qnl_Object_probe_EndStep_0: the plan follower
+    kCameraCreate,       // a camera: cam_id view 0's, zooms 1, shake decay 0.88, at rest
+    kSpikeCreate,        // a cursed spike: inactive, damage 10, not pooled
+    kSpikeAlarm,         // its arming: active, alpha 1
+    kSwordCreate,        // a cursed sword: state "AIM", damage 10
+    kSwordFlyCreate,     // a cursed sword that flies: state "FLY", damage 10
+    kEnemyCreate,        // an enemy: state "idle", dmg 10, hits 0, take_damage
+    kEnemyTakeDamage,    // qnl_Script_probe_take_damage(n): hits += n
+    kUncursed,           // pre-creation code: is_cursed = false
+    kProbeCodeCount,
+};
+
+inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
+    "qnl_Object_probe_EndStep_0",
+    "qnl_Object_stand_in_camera_Create_0",
+    "qnl_Object_stand_in_spike_Create_0",
+    "qnl_Object_stand_in_spike_Alarm_0",
+    "qnl_Object_stand_in_sword_Create_0",
+    "qnl_Object_stand_in_sword_fly_Create_0",
+    "qnl_Object_stand_in_enemy_Create_0",
+    "qnl_Script_probe_take_damage",
+    "qnl_RoomCC_probe_uncursed_PreCreate",
+};
+
+} // namespace wendrakeprobe
+
+// Fills the record with the game's table and records and the probe's after
+// them (the probe program's module; the benchmarks load games with it).
+bool WendrakeProbe_FillModule(CompiledModuleInfo* info);
