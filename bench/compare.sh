@@ -20,7 +20,7 @@ games=$build/bench/games
 quarnel=$build/quarnel
 compiled=$build/tools/wendrake_fixture
 for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
-  "$games/empty.win"; do
+  "$games/struct.win" "$games/empty.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
 command -v lua5.4 >/dev/null || { echo "compare.sh: lua5.4 is missing (scripts/deps.sh installs it)" >&2; exit 1; }
@@ -42,6 +42,8 @@ programs=(
   "lua_globals|12499997500000|lua5.4 $here/programs/globals.lua"
   "members|12499997500000|$quarnel -headless -game $games/members.win"
   "lua_members|12499997500000|lua5.4 $here/programs/members.lua"
+  "struct|12499997500000|$quarnel -headless -game $games/struct.win"
+  "lua_struct|12499997500000|lua5.4 $here/programs/struct.lua"
   "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
   "compiled_fib|832040|$compiled -headless -game $games/fib.win"
 )
@@ -99,6 +101,7 @@ access_row() {
 access_row "the loop, locals by push.v, net" generic_locals lua_loop 1.5
 access_row "5 M rounds over globals, net" globals lua_globals 2.0
 access_row "5 M rounds over self's, net" members lua_members 2.0
+access_row "5 M rounds over st.s, net" struct lua_struct 2.0
 
 # The mix pass beside OpenAL Soft rendering the same scene (bench_mixer.cpp),
 # in one run of the benchmarks so both see the same machine.

@@ -160,8 +160,8 @@ std::vector<uint8_t> CallbackGame()
     const std::string array = "push.i 2\nconv.i.v\npush.i 1\nconv.i.v\ncall.i @@NewQNLArray@@ {imm=2}\n";
     const std::string uses = f + "push.b false\nconv.b.v\n" + array + "call.i json_stringify {imm=3}\npopz.v\n" + f + array +
                              "call.i array_map {imm=2}\npopz.v\n" + f + array + "call.i array_foreach {imm=2}\npopz.v\n" + f +
-                             R"(push.s "{"a":1}")" "\nconv.s.v\ncall.i json_parse {imm=1}\ncall.i struct_foreach {imm=2}\npopz.v\n" + f +
-                             "call.i @@NewQNLArray@@ {imm=0}\ncall.i method_call {imm=2}\npopz.v\n";
+                             R"(push.s "{"a":1}")" "\nconv.s.v\ncall.i json_parse {imm=1}\ncall.i struct_foreach {imm=2}\npopz.v\n" +
+                             "call.i @@NewQNLArray@@ {imm=0}\n" + f + "call.i method_call {imm=2}\npopz.v\n";
     const std::string filter = "push.i -13\npush.v $unknown$ {id=0 noindex}\nret.v\n";
     AddCode(file, {method("scr_filt") + uses + "exit.i\n", method("scr_none") + uses + "exit.i\n", filter},
             {"qnl_GlobalScript_callbacks", "qnl_GlobalScript_codeless", "qnl_Script_scr_filt"});

@@ -683,6 +683,16 @@ push_local:
     if (ZBObjectBase* locals = context->locals) {
         const RValue* cell = CachedLocal(caches[entry->cache], locals, VM_ID());
         if (cell != nullptr && IsPlainNumber(cell)) VM_PUSH_COPY(cell);
+        // A struct or instance (no property) is copied as both handlers copy
+        // it, through the collector's write barrier.
+        if (cell != nullptr && (cell->kind & kKindMask) == VALUE_OBJECT && !Value_IsProperty(cell)) {
+            RValue out;
+            Value_CopyConstruct(&out, cell);
+            sp -= sizeof(RValue);
+            VMStack_Write(sp, out);
+            ++index;
+            VM_NEXT();
+        }
     }
     goto none;
 

@@ -213,7 +213,7 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
          "real 1.5"},
         {"variables of self", {{"main", InStruct(memberSum)}}, "real 45"},
         {"a string in a variable of self goes to the handlers",
-         {{"main", InStruct("push.s \"ab\"\nconv.s.v\npop.v.v $t$ {imm=-1 noindex}\npush.v $t$ {imm=-1 noindex}\npush.d 1.000000\nconv.d.v\n"
+         {{"main", InStruct("push.s \"ab\"\nconv.s.v\npop.v.v $t$ {imm=-1 noindex}\npush.v $t$ {imm=-1 noindex}\npopz.v\npush.d 1.000000\nconv.d.v\n"
                             "pop.v.v $t$ {imm=-1 noindex}\npush.v $t$ {imm=-1 noindex}\npop.v.v $r$ {imm=-7 noindex}\n")}},
          "real 1"},
         {"a generic read of a variable of self never set", {{"main", InStruct("push.v $t$ {imm=-1 noindex}\npopz.v\n")}},
