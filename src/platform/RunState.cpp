@@ -13,6 +13,7 @@ int64_t g_FrameNumber = 0;
 bool g_QuitPosted = false;
 bool g_Running = false;
 bool g_QuitRequested = false;
+bool g_ProcessExiting = false;
 int32_t g_TimingMethod = 1;
 bool g_FramePacing = true;
 bool g_VBlankTimingUnavailable = true;

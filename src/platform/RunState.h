@@ -40,6 +40,9 @@ extern bool g_QuitPosted;
 // and sets g_QuitRequested.
 extern bool g_Running;
 extern bool g_QuitRequested;
+// Set once the process has begun to exit (std::exit after a fatal error):
+// what static destructors release then must run no game code.
+extern bool g_ProcessExiting;
 
 // ---- frame pacing -----------------------------------------------------------
 

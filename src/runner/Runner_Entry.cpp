@@ -17,6 +17,7 @@
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/RunState.h"
 #include "run/Run_Main.h"
 #include "runner/Paths.h"
 #include "runner/Quarnel.h"
@@ -208,6 +209,10 @@ int32_t Runner_GetTimerResolution() { return s_timerPeriod; }
 int Runner_Main(const char* commandLine, CompiledModuleFillFn fill)
 {
     Runner_InstallHooks();
+    // Registered after every static table is built, so it runs before their
+    // destructors do.
+    static const bool exitMarked = std::atexit([] { g_ProcessExiting = true; }) == 0;
+    (void)exitMarked;
     g_ExitCode = 0;
     s_commandLine = commandLine != nullptr ? commandLine : "";
     std::signal(SIGINT, OnQuitSignal);

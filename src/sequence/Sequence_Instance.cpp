@@ -12,6 +12,7 @@
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 #include "room/Room_Hooks.h"
+#include "platform/RunState.h"
 #include "platform/Timing.h"
 #include "sequence/AnimCurve.h"
 #include "sequence/Sequence_Properties.h"
@@ -226,9 +227,14 @@ int32_t CSequenceInstance::FindParticleSystem(const SequencePathKey& path)
 CSequenceManager::~CSequenceManager()
 {
     // At program exit the collector is gone: what is left is freed with the
-    // process.
+    // process. The tables read as empty afterwards, because rooms released
+    // later at exit still ask for their elements' instances.
     MEM_FREE(m_sequences);
     MEM_FREE(m_instances);
+    m_sequences = nullptr;
+    m_instances = nullptr;
+    m_sequenceCount = m_sequenceCapacity = 0;
+    m_instanceCount = m_instanceCapacity = 0;
 }
 
 CSequence* CSequenceManager::CreateSequence()
@@ -395,6 +401,9 @@ bool Sequence_StartElement(CRoom* room, CLayerSequenceElement* element)
 
 void Sequence_StopElement(CRoom* room, CLayerSequenceElement* element)
 {
+    // Rooms still running when a fatal error ends the process are released by
+    // their static table after the instances' stores are gone: no events then.
+    if (g_ProcessExiting) return;
     if (room != nullptr) room->RemoveSequenceElementId(element->m_id);
     CSequenceInstance* instance = g_SequenceManager.GetInstance(element->m_instanceId);
     if (instance == nullptr) return;
