@@ -304,9 +304,10 @@ TEST(SequencesProgram, AnInstanceTrackMakesMovesAndHidesItsInstance)
     EXPECT_TRUE(LinesInOrder(run.output, {"mover 1 1 5 6 1", "mover 9 1 5 6 1", "mover 10 1 5 6 0", "mover 14 1 5 6 0"})) << run.output;
     for (const auto& [name, drawn] : {std::pair{"shown.png", true}, std::pair{"hidden.png", false}}) {
         SCOPED_TRACE(name);
+        const bool shown = drawn; // a lambda may not capture a structured binding
         Image image;
         ASSERT_TRUE(ReadPng(folder.File(std::string("save/TestGame/") + name), &image)) << run.output;
-        EXPECT_EQ(Image_CountWrong(image, [&](int x, int y) { return drawn && x >= 5 && x < 9 && y >= 6 && y < 10 ? kRed : kBlack; }), 0);
+        EXPECT_EQ(Image_CountWrong(image, [&](int x, int y) { return shown && x >= 5 && x < 9 && y >= 6 && y < 10 ? kRed : kBlack; }), 0);
     }
 }
 
