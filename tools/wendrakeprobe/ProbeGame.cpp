@@ -226,27 +226,27 @@ datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, con
     return layer;
 }
 
-datafile::RoomRecord Room(const ProbeRoom& spec)
+datafile::RoomRecord Room(const ProbeRoom& layout)
 {
     datafile::RoomRecord room;
-    room.name = spec.name;
-    room.width = spec.width;
-    room.height = spec.height;
+    room.name = layout.name;
+    room.width = layout.width;
+    room.height = layout.height;
     room.flags = 1;
     room.views[0].visible = true;
-    room.views[0].width = room.views[0].portWidth = spec.width;
-    room.views[0].height = room.views[0].portHeight = spec.height;
+    room.views[0].width = room.views[0].portWidth = layout.width;
+    room.views[0].height = room.views[0].portHeight = layout.height;
     datafile::RoomInstance probe;
     probe.objectIndex = standin::kProbe;
     probe.id = 100000;
     room.instances = {probe};
-    room.instances.insert(room.instances.end(), spec.instances.begin(), spec.instances.end());
+    room.instances.insert(room.instances.end(), layout.instances.begin(), layout.instances.end());
     datafile::LayerRecord instances = datafile::LayerOf("Instances", 1, 2, 0);
     for (const datafile::RoomInstance& placed : room.instances) instances.instances.push_back(placed.id);
     room.layerList = true;
-    room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, spec, spec.collision),
-                   TileLayer("Tiles_Collision_2", 3, 110, spec, spec.collision2)};
-    if (spec.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, spec, spec.spikes));
+    room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision),
+                   TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
+    if (layout.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, layout, layout.spikes));
     return room;
 }
 
