@@ -282,6 +282,16 @@ namespace {
 
 ErrorFatalQuit s_fatalQuit = nullptr;
 
+// The program's shutdown of what runs beside the main thread (the sound
+// layer mixes on its own thread), once, whichever fatal path comes first.
+void QuitForFatalError()
+{
+    if (g_ErrorQuitting) return;
+    g_ErrorQuitting = true;
+    g_NewRoom = kNewRoomQuit;
+    if (s_fatalQuit != nullptr) s_fatalQuit();
+}
+
 } // namespace
 
 void Error_SetFatalQuit(ErrorFatalQuit quit) { s_fatalQuit = quit; }
@@ -298,11 +308,7 @@ void Error_Fatal(const char* text, bool fatal)
     SetLastErrorText(text);
     if (!g_ErrorReportActive) g_OutputConsole.Output("ERROR!!! :: %s\n", text);
     g_ErrorOccurred = true;
-    if (fatal) {
-        g_ErrorQuitting = true;
-        g_NewRoom = kNewRoomQuit;
-        if (s_fatalQuit != nullptr) s_fatalQuit();
-    }
+    if (fatal) QuitForFatalError();
 }
 
 bool Error_ShowDialog(const char* text, bool canIgnore)
@@ -369,6 +375,9 @@ void Exception_HandleUncaught(const RValue& value)
         Error_Fatal(text.c_str(), true);
     }
     g_ExitCode = exitCode;
+    // Whatever the report's form, the threads beside the main one stop
+    // before the exit frees what they read.
+    QuitForFatalError();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(g_ExitCode);

@@ -47,14 +47,19 @@ ActiveKeyframe FindActive(CSequenceBaseTrack* track, float head, const CSequence
 {
     ActiveKeyframe active;
     active.store = GetEffectiveKeyframeStore(track);
+    // A chain that ends on a group has no keys.
+    if (active.store == nullptr) return active;
     active.index = KeyframeStore_FindKeyframeAt(active.store, head, drawn->m_length);
     if (active.index >= 0) active.keyframe = active.store->At(active.index);
     return active;
 }
 
+// The active key when it is of the track's kind: a link to a track of
+// another kind, or a key a script put in the store, holds keys of another
+// class, and those draw nothing.
 template <typename K> K* ActiveKey(const ActiveKeyframe& active)
 {
-    return active.keyframe != nullptr ? static_cast<K*>(active.keyframe->FirstKey()) : nullptr;
+    return active.keyframe != nullptr ? dynamic_cast<K*>(active.keyframe->FirstKey()) : nullptr;
 }
 
 // The span a keyframe holds: its length, or up to the next keyframe when it

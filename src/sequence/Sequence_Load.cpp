@@ -157,12 +157,22 @@ CTrackKeyBase* ReadKey(CDataCursor& in, int32_t type)
     }
 }
 
+// The store a track's keys are read into: the link chain's end when the
+// link already resolves and ends on a track of the same kind; a chain that
+// ends on another kind would get keys of a class its readers do not know
+// (or, on a group, no store at all), so the track keeps them.
+IKeyframeStore* TargetStore(CSequenceBaseTrack* track)
+{
+    CSequenceBaseTrack* end = GetLinkedTrack(track) != nullptr ? SequenceTrack_FollowLinks(track) : track;
+    return end->m_type == track->m_type ? end->GetKeyframeStore() : track->GetKeyframeStore();
+}
+
 // The key block of a track with keys: aligned, then (parameter kinds) the
 // interpolation, then the keyframes into the store the track plays.
 void ReadKeyBlock(CDataCursor& in, CSequenceBaseTrack* track)
 {
     in.AlignFromBase();
-    IKeyframeStore* store = GetLinkedTrack(track) != nullptr ? GetEffectiveKeyframeStore(track) : track->GetKeyframeStore();
+    IKeyframeStore* store = TargetStore(track);
     if (SequenceTrack_IsParameter(track->m_type)) static_cast<CSequenceParameterTrack*>(track)->m_interpolation = in.I32();
     const int32_t keyframes = in.Count(kKeyframeHeadBytes);
     for (int32_t k = 0; k < keyframes && in.Ok(); ++k) {

@@ -238,9 +238,12 @@ TEST_F(ElementBuiltins, TextDefaultsAndTheAnswersForOtherKinds)
     }
     EXPECT_EQ(Message("layer_text_get_x", {RealValue(id), RealValue(7)}), "") << "no count check";
     Call("layer_text_text", {id, 5});
-    const RValue text = Builtin_Call("layer_text_get_text", {RealValue(id)});
-    ASSERT_EQ(Value_Kind(&text), uint32_t(VALUE_STRING));
-    EXPECT_STREQ(Value_GetStringText(&text), "5");
+    RValue text = Builtin_Call("layer_text_get_text", {RealValue(id)});
+    EXPECT_EQ(Value_Kind(&text), uint32_t(VALUE_STRING));
+    if (Value_Kind(&text) == VALUE_STRING) {
+        EXPECT_STREQ(Value_GetStringText(&text), "5");
+    }
+    Value_Free(&text);
     EXPECT_TRUE(Mentions(Message("layer_text_create", {RealValue(id)}), "layer_textitem_create() - wrong number of arguments"));
 }
 

@@ -357,20 +357,40 @@ TEST(SequencesProgram, TheStepMethodAndAMomentSeeTheInstanceAndItsActiveTracks)
         << run.output;
 }
 
-// Tracks that link to each other in a cycle play their own keys.
-TEST(SequencesProgram, ACycleOfLinkedTracksLoadsAndPlays)
+// Graphic tracks linked to each other in a cycle play their own keys; one
+// linked to a track of another kind has no graphic keys to show, and the
+// load and the draw pass over it. Track ids count in reading order over the
+// whole file: the timed sprite's frame track is 0, then the group 1, its
+// text 2, the graphic track 3 and its real track 4, and (when added) a
+// second graphic track 5 with its real track 6.
+TEST(SequencesProgram, LinkedGraphicTracksPlayOnlyGraphicKeys)
 {
-    datafile::SequenceAsset sequence = PlayedSequence();
-    // Track ids are given in reading order: the group (read first) is 0,
-    // its text 1, the graphic track 2 and its real track 3.
-    sequence.tracks[1].tags = {{datafile::kTagLink, 0}};
-    sequence.tracks[0].tags = {{datafile::kTagLink, 2}, {datafile::kTagInvisible}};
-    TempFolder folder;
-    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{3, "a.png"}}, 4));
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    Image image;
-    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/a.png"), &image)) << run.output;
-    EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return InElement(x, y) ? kRed : kBlack; }), 0);
+    const struct {
+        const char* title;
+        int32_t link;
+        bool cycle;
+        uint32_t shown;
+    } cases[] = {
+        {"two graphic tracks linked to each other", 5, true, kRed},
+        {"a graphic track linked to a sprite's frame track", 0, false, kBlack},
+        {"a graphic track linked to a group", 1, false, kBlack},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        datafile::SequenceAsset sequence = PlayedSequence();
+        if (c.cycle) {
+            sequence.tracks.push_back(sequence.tracks[1]);
+            sequence.tracks[2].tags = {{datafile::kTagLink, 3}};
+        }
+        sequence.tracks[1].tags = {{datafile::kTagLink, c.link}};
+        TempFolder folder;
+        const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{3, "a.png"}}, 4));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/a.png"), &image)) << run.output;
+        const uint32_t shown = c.shown;
+        EXPECT_EQ(Image_CountWrong(image, [shown](int x, int y) { return InElement(x, y) ? shown : kBlack; }), 0) << run.output;
+    }
 }
 
 TEST(SequencesProgram, ATruncatedOrUnknownTrackFailsTheLoadWithExitCodeOne)
