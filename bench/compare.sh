@@ -6,7 +6,9 @@
 #
 # Each round runs every program once, one after the other (A B A B ...), so
 # that a machine loaded by other work slows both sides of a ratio alike; the
-# figures are medians over the rounds. Times are whole processes; "net"
+# figures are medians over the rounds. Times are the CPU time (user and
+# system) of whole processes, which a machine shared with other work
+# stretches far less than the wall clock; "net"
 # takes away the start-up of an empty run of the same program, so the
 # ratios compare the scripts alone. Every run's output is checked for the
 # program's result, so a run that failed early is never timed as fast. The
@@ -20,7 +22,7 @@ games=$build/bench/games
 quarnel=$build/quarnel
 compiled=$build/tools/wendrake_fixture
 for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
-  "$games/struct.win" "$games/empty.win"; do
+  "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/empty.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
 command -v lua5.4 >/dev/null || { echo "compare.sh: lua5.4 is missing (scripts/deps.sh installs it)" >&2; exit 1; }
@@ -44,24 +46,27 @@ programs=(
   "lua_members|12499997500000|lua5.4 $here/programs/members.lua"
   "struct|12499997500000|$quarnel -headless -game $games/struct.win"
   "lua_struct|12499997500000|lua5.4 $here/programs/struct.lua"
+  "calls|499999500000|$quarnel -headless -game $games/calls.win"
+  "lua_calls|499999500000|lua5.4 $here/programs/calls.lua"
+  "array|1.999999e12|$quarnel -headless -game $games/array.win"
+  "lua_array|1999999000000|lua5.4 $here/programs/array.lua"
+  "concat|100000|$quarnel -headless -game $games/concat.win"
+  "lua_concat|100000|lua5.4 $here/programs/concat.lua"
   "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
   "compiled_fib|832040|$compiled -headless -game $games/fib.win"
 )
 
 # Runs one program in the scratch folder; appends "milliseconds KiB" to its
-# figures.
+# figures (CPU milliseconds, user and system).
 run_once() {
   local name=$1 expected=$2 command=$3
-  local begin end
-  begin=$(date +%s%N)
-  (cd "$scratch" && /usr/bin/time -f "%M" -o "$scratch/rss" $command >"$scratch/out" 2>&1) || true
-  end=$(date +%s%N)
-  if [ -n "$expected" ] && ! grep -qF "$expected" "$scratch/out"; then
+  (cd "$scratch" && /usr/bin/time -f "%U %S %M" -o "$scratch/usage" $command >"$scratch/out" 2>&1) || true
+  if [ -n "$expected" ] && ! grep -qaF "$expected" "$scratch/out"; then
     echo "compare.sh: $name did not print $expected:" >&2
     cat "$scratch/out" >&2
     exit 1
   fi
-  echo "$(( (end - begin) / 1000000 )) $(tail -n 1 "$scratch/rss")" >>"$scratch/$name.runs"
+  tail -n 1 "$scratch/usage" | awk '{ printf "%d %s\n", ($1 + $2) * 1000 + 0.5, $3 }' >>"$scratch/$name.runs"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -102,6 +107,9 @@ access_row "the loop, locals by push.v, net" generic_locals lua_loop 1.5
 access_row "5 M rounds over globals, net" globals lua_globals 2.0
 access_row "5 M rounds over self's, net" members lua_members 2.0
 access_row "5 M rounds over st.s, net" struct lua_struct 2.0
+access_row "1 M calls of a 2-argument script" calls lua_calls 1.5
+access_row "2 M array elements set and summed" array lua_array 2.0
+access_row "a string grown to 100,000 chars" concat lua_concat 2.0
 
 # The mix pass beside OpenAL Soft rendering the same scene (bench_mixer.cpp),
 # in one run of the benchmarks so both see the same machine.

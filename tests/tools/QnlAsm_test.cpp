@@ -200,6 +200,18 @@ TEST_F(AssemblerTest, AnnotationsSetTheFieldsTheListingHides)
     EXPECT_EQ(word(16), 0x86550003u);
 }
 
+// An argument read with target -13 in the word: the id is the argument's
+// number, and the name is neither bound nor added to the names.
+TEST_F(AssemblerTest, AnIdOnANamedReferenceIsTheWordsOwn)
+{
+    const size_t known = m_names.variables.size();
+    const qnlasm::Program program = qnlasm::Assemble("push.v $argument$ {imm=-13 id=1 noindex}\nexit.d\n", m_names);
+    EXPECT_EQ(VM_ReadWord(program.code.data()), 0xC005FFF3u);
+    EXPECT_EQ(VM_ReadWord(program.code.data() + 4), 0xA0000001u);
+    EXPECT_TRUE(program.references.empty());
+    EXPECT_EQ(m_names.variables.size(), known);
+}
+
 TEST_F(AssemblerTest, DebugPositionsFillTheDebugTable)
 {
     const qnlasm::Program program = qnlasm::Assemble(".pos 0\npush.i.e 1\npush.d 2.000000\n.pos 12\nexit.d\n", m_names);

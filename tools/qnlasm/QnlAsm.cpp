@@ -386,6 +386,10 @@ private:
         uint32_t reference = line.notes.referenceFlags;
         if (name == "unknown") {
             reference |= uint32_t(line.notes.id.value_or(0)) & VM_VARREF_ID_MASK;
+        } else if (line.notes.id) {
+            // The id is the reference's own (an argument's number with
+            // target -13): nothing for the loader to bind.
+            reference |= VM_VARREF_IMMEDIATE | (uint32_t(*line.notes.id) & VM_VARREF_ID_MASK);
         } else {
             reference |= VM_VARREF_IMMEDIATE | (uint32_t(VariableId(name)) & VM_VARREF_ID_MASK);
             m_program.references.push_back({m_writer.Offset(), name, false});

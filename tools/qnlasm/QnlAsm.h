@@ -16,7 +16,9 @@
 //   - annotations set what the listing does not show: imm=N (bits 0-15: the
 //     target, argument count, counts), t2=N (the second nibble of one-suffix
 //     forms), cmp=lt|le|eq|ne|ge|gt (bits 8-11), id=N (the variable id of a
-//     "$unknown$" reference), and the reference flags noindex (bit 31), add
+//     "$unknown$" reference; on a named one, the id the word carries
+//     instead of the name's, left unbound: "$argument$ {imm=-13 id=1}"
+//     reads argument 1), and the reference flags noindex (bit 31), add
 //     (bit 30), create (bit 28); flag23 sets bit 23 of a branch word; op=0xNN
 //     forces the opcode byte;
 //   - ".pos N" maps the next instruction to source position N in the debug

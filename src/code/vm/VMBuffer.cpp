@@ -62,7 +62,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
         tables->offsetMap[offset / 4] = n;
         tables->handlers[n] = VM_ChooseHandler(word, words + offset + 4);
         const VMFastOp op = VM_ChooseFastOp(word, words + offset + 4, tables->handlers[n]);
-        const bool local = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL;
+        const bool local = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL || op == VM_FAST_PUSH_LOCAL_ELEMENT || op == VM_FAST_POP_LOCAL_ELEMENT;
         // Until the branches are resolved, aux holds a branch's word.
         tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, local ? caches++ : -1, int32_t(word),
                            VM_StackTakes(word, words + offset + 4, tables->handlers[n])};
@@ -142,8 +142,19 @@ namespace {
 // push.v and pop.v.v with the target in the word and no index: the form of
 // the target, where it has one. A member of an object must be a script
 // variable (built-in ones have getters and setters).
+// An element of a local's array, the index on the stack.
+VMFastOp ChooseElementForm(uint32_t word, uint32_t reference, VMHandler handler)
+{
+    if ((reference & ~VM_VARREF_ID_MASK) != VM_VARREF_IMMEDIATE || VM_FirstType(word) != VM_TYPE_VARIABLE || VM_Immediate(word) != VM_TARGET_LOCAL)
+        return VM_FAST_NONE;
+    if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH) return VM_FAST_PUSH_LOCAL_ELEMENT;
+    if (handler == VM_DoPopToLocal) return VM_FAST_POP_LOCAL_ELEMENT;
+    return VM_FAST_NONE;
+}
+
 VMFastOp ChooseTargetForm(uint32_t word, uint32_t reference, VMHandler handler)
 {
+    if (const VMFastOp op = ChooseElementForm(word, reference, handler); op != VM_FAST_NONE) return op;
     if ((reference & ~VM_VARREF_ID_MASK) != (VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE) || VM_FirstType(word) != VM_TYPE_VARIABLE) return VM_FAST_NONE;
     const int32_t target = VM_Immediate(word);
     const int32_t id = int32_t(reference & VM_VARREF_ID_MASK);

@@ -72,6 +72,10 @@ enum VMFastOp : uint8_t {
     // The same of a struct or instance value on the stack (target -9).
     VM_FAST_PUSH_STACK_MEMBER,
     VM_FAST_POP_STACK_MEMBER,
+    // An element of an array in a local, the index on the stack (target -7
+    // in the word): a number read, or a number stored over a number, in place.
+    VM_FAST_PUSH_LOCAL_ELEMENT,
+    VM_FAST_POP_LOCAL_ELEMENT,
     // Forms over a run of instructions, chosen by VM_ChooseGroups. The loop
     // runs the whole run at once when every operand is of the common kinds,
     // else the first instruction's own form and goes on one by one.

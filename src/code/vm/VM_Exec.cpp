@@ -432,6 +432,19 @@ inline __attribute__((always_inline)) RValue* PlainLocalCell(ZBObjectBase* local
     return kind == VALUE_UNDEFINED || kind == VALUE_UNSET || IsPlainNumber(cell) ? cell : nullptr;
 }
 
+// The record of a local's array (no property), or null.
+inline __attribute__((always_inline)) RefArray* LocalArray(ZBObjectBase* locals, VMLocalCache& cache, int32_t id)
+{
+    if (locals == nullptr) return nullptr;
+    const RValue* cell = CachedLocal(cache, locals, id);
+    return cell != nullptr && (cell->kind & kKindMask) == VALUE_ARRAY && !Value_IsProperty(cell) ? cell->arr : nullptr;
+}
+
+inline void StampArrayOwner(RefArray* record)
+{
+    if (record->owner == 0) record->owner = g_ArrayOwner;
+}
+
 // The global's cell while it holds a number: what the handlers read and
 // overwrite in place (a global object without members takes no store).
 inline __attribute__((always_inline)) RValue* GlobalNumber(int32_t id)
@@ -578,7 +591,8 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&none,       &&push_immediate, &&push_constant, &&push_local,    &&pop_local,      &&push_argument,
         &&conv_int,   &&conv_value_int, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&push_argument_immediate, &&push_global,
-        &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&argument_pair,
+        &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_local_element,
+        &&pop_local_element, &&argument_pair,
         &&operation,  &&end,            &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -780,6 +794,37 @@ pop_stack_member:
                 Value_Free(&instance);
                 VM_TOOK(2 * sizeof(RValue));
             }
+        }
+    }
+    goto none;
+
+// An element read or stored in place does what the element access does
+// to the record: the first access stamps its copy-on-write owner; a store
+// that would copy the record, grow it or meet an immutable one is the
+// handler's.
+push_local_element:
+    VM_TAKE();
+    if (RefArray* record = LocalArray(context->locals, caches[entry->cache], VM_ID())) {
+        const int32_t at = VMStack_Read<int32_t>(sp);
+        if (at >= 0 && at < record->length && IsPlainNumber(&record->items[at])) {
+            StampArrayOwner(record);
+            g_ElementRefContainer = nullptr;
+            sp += 4;
+            VM_PUSH_COPY(&record->items[at]);
+        }
+    }
+    goto none;
+
+pop_local_element:
+    VM_TAKE();
+    if (const RValue value = VMStack_Read<RValue>(sp + 4); IsPlainNumber(&value)) {
+        RefArray* record = LocalArray(context->locals, caches[entry->cache], VM_ID());
+        const int32_t at = VMStack_Read<int32_t>(sp);
+        if (record != nullptr && !(g_ArrayCopyOnWrite && record->owner != g_ArrayOwner && record->refCount != 1) &&
+            (record->flags & REFARRAY_IMMUTABLE) == 0 && at >= 0 && at < record->length && IsPlainNumber(&record->items[at])) {
+            StampArrayOwner(record);
+            record->items[at] = value;
+            VM_TOOK(4 + sizeof(RValue));
         }
     }
     goto none;

@@ -250,6 +250,69 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
     }
 }
 
+// a[i] = i for i < 10 (each store grows the array), then a[i] = a[i] * 2 in
+// place, then the sum of the elements.
+const std::string kElementLoops =
+    "push.i 0\nconv.i.v\npop.v.v $i$ {imm=-7 noindex}\n"
+    "fill: push.v $i$ {imm=-7 noindex}\npush.v $i$ {imm=-7 noindex}\nconv.v.i\npop.v.v $a$ {imm=-7}\n"
+    "push.v $i$ {imm=-7 noindex}\npush.i 1\nadd.i.v\npop.v.v $i$ {imm=-7 noindex}\n"
+    "push.v $i$ {imm=-7 noindex}\npush.d 10.000000\nset.d.v {cmp=lt}\nbt fill\n"
+    "push.i 0\nconv.i.v\npop.v.v $i$ {imm=-7 noindex}\n"
+    "double: push.v $i$ {imm=-7 noindex}\nconv.v.i\npush.v $a$ {imm=-7}\npush.i 2\nmul.i.v\n"
+    "push.v $i$ {imm=-7 noindex}\nconv.v.i\npop.v.v $a$ {imm=-7}\n"
+    "push.v $i$ {imm=-7 noindex}\npush.i 1\nadd.i.v\npop.v.v $i$ {imm=-7 noindex}\n"
+    "push.v $i$ {imm=-7 noindex}\npush.d 10.000000\nset.d.v {cmp=lt}\nbt double\n"
+    "push.i 0\nconv.i.v\npop.v.v $s$ {imm=-7 noindex}\npush.i 0\nconv.i.v\npop.v.v $i$ {imm=-7 noindex}\n"
+    "sum: push.v $s$ {imm=-7 noindex}\npush.v $i$ {imm=-7 noindex}\nconv.v.i\npush.v $a$ {imm=-7}\nadd.v.v\npop.v.v $s$ {imm=-7 noindex}\n"
+    "push.v $i$ {imm=-7 noindex}\npush.i 1\nadd.i.v\npop.v.v $i$ {imm=-7 noindex}\n"
+    "push.v $i$ {imm=-7 noindex}\npush.d 10.000000\nset.d.v {cmp=lt}\nbt sum\n";
+
+// a[1] = 1 (a holds two elements), b = a, then the code under self.
+std::string SharedArray(const std::string& code)
+{
+    return "push.i 1\nconv.i.v\npush.i 1\npop.v.v $a$ {imm=-7}\npush.v $a$ {imm=-7 noindex}\npop.v.v $b$ {imm=-7 noindex}\n" + code;
+}
+
+// Element reads and stores of a local's array, in place and by the handlers,
+// with copy-on-write off and on: every case must come out the same both ways.
+TEST_F(RunLoopForms, ArrayElementsInPlaceGiveWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    const std::string readA0 = "push.i 0\npush.v $a$ {imm=-7}\n";
+    const std::string storeB0 = "push.i 5\nconv.i.v\npush.i 0\npop.v.v $b$ {imm=-7}\n";
+    const struct {
+        const char* title;
+        std::string program;
+        std::string withoutCopies; // the outcome with copy-on-write off
+        std::string withCopies;    // and on
+    } cases[] = {
+        {"elements set, doubled in place and summed", kElementLoops + "push.v $s$ {imm=-7 noindex}\nret.v\n", "real 90", "real 90"},
+        {"an element past the end", kElementLoops + "push.i 10\npush.v $a$ {imm=-7}\nret.v\n", "error: Push :: Execution Error - Variable Index [10] out of range [10]",
+         "error: Push :: Execution Error - Variable Index [10] out of range [10]"},
+        {"a negative index", kElementLoops + "push.i -1\npush.v $a$ {imm=-7}\nret.v\n", "error: Push :: Execution Error - Variable Index [-1] out of range [10]",
+         "error: Push :: Execution Error - Variable Index [-1] out of range [10]"},
+        {"an element of a number", "push.i 3\nconv.i.v\npop.v.v $a$ {imm=-7 noindex}\n" + readA0 + "ret.v\n",
+         "error: trying to index a variable which is not an array", "error: trying to index a variable which is not an array"},
+        {"a string element, then a number over it",
+         SharedArray("push.s \"ab\"\nconv.s.v\npush.i 0\npop.v.v $a$ {imm=-7}\n" + readA0 + "popz.v\npush.d 1.500000\nconv.d.v\npush.i 0\npop.v.v $a$ {imm=-7}\n" +
+                     readA0 + "ret.v\n"),
+         "real 1.5", "real 1.5"},
+        {"a store into an array another local shares", SharedArray(storeB0 + readA0 + "ret.v\n"), "real 5", "real 5"},
+        {"a store into a shared array under another owner", SharedArray("push.i 7\nsetowner -5\n" + storeB0 + readA0 + "ret.v\n"), "real 5", "real 0"},
+    };
+    const bool copyOnWrite = g_ArrayCopyOnWrite;
+    for (const bool copies : {false, true}) {
+        g_ArrayCopyOnWrite = copies;
+        for (const auto& c : cases) {
+            const auto [fast, handled] = BothWays({{"main", c.program}});
+            const std::string& outcome = copies ? c.withCopies : c.withoutCopies;
+            EXPECT_EQ(fast, handled) << c.title << " " << copies;
+            EXPECT_EQ(fast.substr(0, outcome.size()), outcome) << c.title << " " << copies;
+        }
+    }
+    g_ArrayCopyOnWrite = copyOnWrite;
+}
+
 TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
 {
     // f(a): if (a) x = 5 else y = 7; return x. The second call's locals
@@ -353,14 +416,15 @@ TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
     const uint32_t pushImmediate = uint32_t(VM_OP_PUSHI) << 24 | VM_TYPE_IMMEDIATE << 16 | 7;
     EXPECT_EQ(VM_ChooseFastOp(pushImmediate, nullptr, kOwnHandlers.general[VM_HandlerIndex(pushImmediate)]), VM_FAST_PUSH_IMMEDIATE);
     EXPECT_EQ(VM_ChooseFastOp(pushImmediate, nullptr, kForwarders.general[VM_HandlerIndex(pushImmediate)]), VM_FAST_NONE);
-    // A store to a local with an index on the stack, or one that makes an
-    // array, stays with its handler.
+    // A store to a local with an index on the stack is an element's; one
+    // that makes an array stays with its handler.
     const uint32_t pop = uint32_t(VM_OP_POP) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16 | uint16_t(VM_TARGET_LOCAL);
     const uint32_t plain = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE | 100000;
     const uint32_t indexed = VM_VARREF_IMMEDIATE | 100000;
     const uint32_t creating = plain | VM_VARREF_CREATE;
     EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&plain), kOwnHandlers.popToLocal), VM_FAST_POP_LOCAL);
-    EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&indexed), kOwnHandlers.popToLocal), VM_FAST_NONE);
+    EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&indexed), kOwnHandlers.popToLocal), VM_FAST_POP_LOCAL_ELEMENT);
+    EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&indexed), kForwarders.popToLocal), VM_FAST_NONE);
     EXPECT_EQ(VM_ChooseFastOp(pop, reinterpret_cast<const uint8_t*>(&creating), kOwnHandlers.popToLocal), VM_FAST_NONE);
     // The generic push and store by the target in the word: a member form
     // only for script variables, a store only of a value.
@@ -374,7 +438,9 @@ TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
         VMFastOp op;
     } targets[] = {
         {generic(VM_OP_PUSH, 0, VM_TARGET_LOCAL), &plain, VM_FAST_PUSH_LOCAL},
-        {generic(VM_OP_PUSH, 0, VM_TARGET_LOCAL), &indexed, VM_FAST_NONE},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_LOCAL), &indexed, VM_FAST_PUSH_LOCAL_ELEMENT},
+        {generic(VM_OP_POP, VM_TYPE_VARIABLE, VM_TARGET_LOCAL), &indexed, VM_FAST_POP_LOCAL_ELEMENT},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_GLOBAL), &indexed, VM_FAST_NONE},
         {generic(VM_OP_PUSH, 0, VM_TARGET_GLOBAL), &plain, VM_FAST_PUSH_GLOBAL},
         {generic(VM_OP_PUSH, 0, VM_TARGET_SELF), &plain, VM_FAST_PUSH_MEMBER},
         {generic(VM_OP_PUSH, 0, VM_TARGET_OTHER), &plain, VM_FAST_PUSH_MEMBER},
