@@ -22,7 +22,8 @@ games=$build/bench/games
 quarnel=$build/quarnel
 compiled=$build/tools/wendrake_fixture
 for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
-  "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/empty.win"; do
+  "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/grid.win" \
+  "$games/method.win" "$games/empty.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
 command -v lua5.4 >/dev/null || { echo "compare.sh: lua5.4 is missing (scripts/deps.sh installs it)" >&2; exit 1; }
@@ -52,6 +53,10 @@ programs=(
   "lua_array|1999999000000|lua5.4 $here/programs/array.lua"
   "concat|100000|$quarnel -headless -game $games/concat.win"
   "lua_concat|100000|lua5.4 $here/programs/concat.lua"
+  "grid|499500000|$quarnel -headless -game $games/grid.win"
+  "lua_grid|499500000|lua5.4 $here/programs/grid.lua"
+  "method|499999500000|$quarnel -headless -game $games/method.win"
+  "lua_method|499999500000|lua5.4 $here/programs/method.lua"
   "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
   "compiled_fib|832040|$compiled -headless -game $games/fib.win"
 )
@@ -110,6 +115,8 @@ access_row "5 M rounds over st.s, net" struct lua_struct 2.0
 access_row "1 M calls of a 2-argument script" calls lua_calls 1.5
 access_row "2 M array elements set and summed" array lua_array 2.0
 access_row "a string grown to 100,000 chars" concat lua_concat 2.0
+access_row "1 M reads of a 2-D array" grid lua_grid 2.0
+access_row "1 M calls of a struct's method" method lua_method 2.0
 
 # The mix pass beside OpenAL Soft rendering the same scene (bench_mixer.cpp),
 # in one run of the benchmarks so both see the same machine.

@@ -313,6 +313,9 @@ int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, 
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
             fast[n].op = VM_FAST_PUSH_ARGUMENT_PAIR;
             fast[n].aux = argument;
+        } else if (fast[n].single == VM_FAST_PUSH_LOCAL && n + 1 < count && fast[n + 1].single == VM_FAST_PUSH_STACK_MEMBER) {
+            fast[n].op = VM_FAST_LOCAL_MEMBER_PAIR;
+            fast[n].aux = int32_t(VM_ReadWord(words + fast[n + 1].at + 4) & VM_VARREF_ID_MASK);
         }
     }
     return used;

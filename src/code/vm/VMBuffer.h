@@ -80,6 +80,7 @@ enum VMFastOp : uint8_t {
     // runs the whole run at once when every operand is of the common kinds,
     // else the first instruction's own form and goes on one by one.
     VM_FAST_PUSH_ARGUMENT_PAIR, // push.i -13, then push.v of an argument
+    VM_FAST_LOCAL_MEMBER_PAIR,  // a local holding a struct or instance, then push.v of its member (-9)
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     VM_FAST_END,                // the end of the code
     // The loop calls the handler once the frame is found to hold what the
@@ -93,8 +94,9 @@ struct VMFastEntry {
     uint8_t length;  // bytes of the instruction
     int32_t at;      // its code offset
     int32_t cache;   // the local forms: their entry in the local-cell caches
-    // Branches: the target's instruction number; a pair: the argument's
-    // number; an operation: its entry in the operation table.
+    // Branches: the target's instruction number; an argument pair: the
+    // argument's number; a local and member pair: the member's id; an
+    // operation: its entry in the operation table.
     int32_t aux;
     // Bytes the instruction takes off the stack, as far as its word and
     // operand tell: the loop refuses it when its frame holds fewer.

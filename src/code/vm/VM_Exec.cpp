@@ -592,7 +592,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&conv_int,   &&conv_value_int, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&push_argument_immediate, &&push_global,
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_local_element,
-        &&pop_local_element, &&argument_pair,
+        &&pop_local_element, &&argument_pair, &&local_member_pair,
         &&operation,  &&end,            &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -839,6 +839,22 @@ argument_pair: {
     }
     VM_SINGLE();
 }
+
+// The member is read straight from the local's struct or instance: the
+// copy the two pushes would make and let go again holds nothing else.
+local_member_pair:
+    if (ZBObjectBase* locals = context->locals) {
+        const RValue* cell = CachedLocal(caches[entry->cache], locals, VM_ID());
+        if (cell != nullptr && (cell->kind & kKindMask) == VALUE_OBJECT && !Value_IsProperty(cell)) {
+            if (const RValue* member = OwnNumber(cell->obj, entry->aux)) {
+                sp -= sizeof(RValue);
+                std::memcpy(sp, member, sizeof(RValue));
+                index += 2;
+                VM_NEXT();
+            }
+        }
+    }
+    VM_SINGLE();
 
 conv_int: {
     VM_TAKE();

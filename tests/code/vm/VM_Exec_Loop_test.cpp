@@ -236,6 +236,13 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
         {"a string converted to an int", {{"main", "push.s \"12\"\nconv.s.v\nconv.v.i\nconv.i.v\nret.v\n"}}, "real 12"},
         {"a member of a string", {{"main", "push.s \"ab\"\nconv.s.v\npush.v $s$ {imm=-9 noindex}\nret.v\n"}},
          "error: Unable to use string \"ab\" as struct"},
+        {"a member of a local holding a string",
+         {{"main", "push.s \"ab\"\nconv.s.v\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "push.v $s$ {imm=-9 noindex}\nret.v\n"}},
+         "error: Unable to use string \"ab\" as struct"},
+        {"a string member of a struct in a local",
+         {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "push.s \"ab\"\nconv.s.v\npop.v.v $s$ {imm=-9 noindex}\n" +
+                       kStructLocal + "push.v $s$ {imm=-9 noindex}\nret.v\n"}},
+         "string ab"},
     };
     // An error's text is given up to the variable's id, which each load
     // numbers anew; both ways it must be the same to the end.
@@ -408,6 +415,23 @@ TEST(RunLoopFormChoice, PushesWithTheirOperatorAndStoreOrBranchBecomeOneGroup)
     // Inside the groups each instruction keeps its own form for entry by a
     // branch or when an operand is of another kind.
     EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_POP_LOCAL);
+    buffer.Release();
+}
+
+TEST(RunLoopFormChoice, ALocalThenAMemberOfItBecomeOnePair)
+{
+    // push.v st (target -7), push.v s (target -9), push.v s alone, exit.
+    const uint32_t push = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND;
+    const uint32_t plain = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE;
+    std::vector<uint32_t> code = {push | uint16_t(VM_TARGET_LOCAL), plain | 100000, push | uint16_t(VM_TARGET_STACK), plain | 100001,
+                                  push | uint16_t(VM_TARGET_STACK), plain | 100002, uint32_t(VM_OP_EXIT) << 24 | VM_TYPE_INT << 16};
+    VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
+    buffer.Prepare();
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_LOCAL_MEMBER_PAIR);
+    EXPECT_EQ(buffer.m_fast[0].single, VM_FAST_PUSH_LOCAL);
+    EXPECT_EQ(buffer.m_fast[0].aux, 100001);
+    EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_PUSH_STACK_MEMBER);
+    EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_PUSH_STACK_MEMBER);
     buffer.Release();
 }
 
