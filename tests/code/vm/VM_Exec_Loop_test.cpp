@@ -190,6 +190,10 @@ std::string InStruct(const std::string& body)
 
 const std::string kStructLocal = "push.v $st$ {imm=-7 noindex}\n";
 
+// An outcome with its variable ids taken out of error texts: each load
+// numbers the variables anew.
+std::string WithoutIds(const std::string& text) { return std::regex_replace(text, std::regex(R"(\(\d+,)"), "(#,"); }
+
 TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
 {
     Function_Add("test_struct", F_LoopStruct, 0, false);
@@ -244,12 +248,10 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
                        kStructLocal + "push.v $s$ {imm=-9 noindex}\nret.v\n"}},
          "string ab"},
     };
-    // An error's text is given up to the variable's id, which each load
-    // numbers anew; both ways it must be the same to the end.
-    const auto withoutIds = [](std::string text) { return std::regex_replace(text, std::regex(R"(\(\d+,)"), "(#,"); };
+    // Both ways an error's text must be the same to the end.
     for (const LoopCase& c : cases) {
         const auto [fast, handled] = BothWays(c.scripts);
-        EXPECT_EQ(withoutIds(fast), withoutIds(handled)) << c.title;
+        EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title;
         EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title;
         if (!c.outcome.starts_with("error: ")) {
             EXPECT_EQ(fast, c.outcome) << c.title;
@@ -313,7 +315,7 @@ TEST_F(RunLoopForms, ArrayElementsInPlaceGiveWhatTheHandlersGive)
         for (const auto& c : cases) {
             const auto [fast, handled] = BothWays({{"main", c.program}});
             const std::string& outcome = copies ? c.withCopies : c.withoutCopies;
-            EXPECT_EQ(fast, handled) << c.title << " " << copies;
+            EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title << " " << copies;
             EXPECT_EQ(fast.substr(0, outcome.size()), outcome) << c.title << " " << copies;
         }
     }
