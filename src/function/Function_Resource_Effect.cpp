@@ -8,6 +8,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/GC.h"
+#include "code/ObjectKinds.h"
 #include "function/Function_Resource_Builtins.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Layers_Functions.h"
