@@ -127,6 +127,7 @@ struct GameExtras {
     // Scripts "seq_step" and "seq_moment", which the sequences name as their
     // step method and a moment.
     std::string sequenceStep, sequenceMoment;
+    std::vector<datafile::LayerSprite> spriteElements; // on the element's layer
 };
 
 std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const std::vector<std::pair<int, std::string>>& shots, int end,
@@ -196,6 +197,7 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
     }
     element.imageSpeed = 1;
     assets.sequences = {element};
+    assets.sprites = extras.spriteElements;
     datafile::LayerRecord sky = datafile::LayerOf("Sky", 40, 1, 100);
     sky.background.colour = 0xFF000000u;
     room.layers = {instances, assets, sky};
@@ -328,6 +330,33 @@ TEST(SequencesProgram, ASequenceTimedSpriteAnimatesByItsSequenceAndSendsItsMessa
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"index 0 0.50", "index 1 1", "broadcast 2 sprite event tick 100000", "index 2 1.50", "index 3 0",
                                           "broadcast 4 sprite event tock 100000", "index 4 0.50", "broadcast 6 sprite event tick 100000"}))
+        << run.output;
+}
+
+// A timed sprite shown by a room's sprite element, or by a sequence's
+// graphic track, passes its messages on as "sprite event" broadcasts too:
+// the element's (id 1, its head half a frame a step at the sprite's speed
+// of 30 a second) naming the element, the track's naming the sequence
+// instance (0). The track's sequence runs a frame a step as the sprite's
+// own does, so the sprite is at the frame the head is, wrapped at 4.
+TEST(SequencesProgram, ASpriteElementAndAGraphicTrackPassOnTheirTimedSpritesMessages)
+{
+    datafile::SequenceAsset sequence = PlayedSequence();
+    sequence.messages.clear();
+    sequence.playbackSpeedType = 1;
+    sequence.playbackSpeed = 1;
+    sequence.tracks[1].keyframes = {GraphicKey(0, 60, 2)};
+    GameExtras extras;
+    datafile::LayerSprite timed;
+    timed.name = "timed_element";
+    timed.sprite = 2;
+    extras.spriteElements = {timed};
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 12, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, {"broadcast"}), (std::vector<std::string>{"broadcast 2 sprite event tick 0", "broadcast 3 sprite event tick 1", "broadcast 4 sprite event tock 0",
+                                                     "broadcast 6 sprite event tick 0", "broadcast 7 sprite event tock 1", "broadcast 8 sprite event tock 0",
+                                                     "broadcast 10 sprite event tick 0", "broadcast 11 sprite event tick 1"}))
         << run.output;
 }
 
