@@ -29,6 +29,11 @@ namespace sequences_programs {
 constexpr int kWidth = 24;
 constexpr int kHeight = 16;
 
+// The sequence instance's head and its first active track's node, as its
+// methods read them.
+const Expr kHead{"push.v $headPosition$ {imm=-1 noindex}\n"};
+const Expr kFirstActiveTrack{"push.i 0\npush.v $activeTracks$ {imm=-1}\n"};
+
 // Sprites A (red) and B (blue): 4 x 4 squares side by side on one page,
 // and "spr_timed", both frames timed by its own sequence: one frame a step,
 // frame A for [0, 2), B for [2, 4), looping, its messages "tick" at 1 and
@@ -434,17 +439,32 @@ TEST(SequencesProgram, TheStepMethodAndAMomentSeeTheInstanceAndItsActiveTracks)
     sequence.tracks[1].subTracks.push_back(ConstantTrack(14, {3, 4}, 60));
     sequence.eventFunctions = {{3, "seq_step"}};
     sequence.moments = {{20, 0, false, false, {{0, {datafile::Word(1), datafile::Text("seq_moment")}, std::nullopt}}}};
-    const Expr head{"push.v $headPosition$ {imm=-1 noindex}\n"};
-    const Expr firstTrack{"push.i 0\npush.v $activeTracks$ {imm=-1}\n"};
     GameExtras extras;
-    extras.sequenceStep = Print("seqstep", {Global("n"), head, Member(firstTrack, "posx"), Member(firstTrack, "posy")});
-    extras.sequenceMoment = Print("moment", {Global("n"), head});
+    extras.sequenceStep = Print("seqstep", {Global("n"), kHead, Member(kFirstActiveTrack, "posx"), Member(kFirstActiveTrack, "posy")});
+    extras.sequenceMoment = Print("moment", {Global("n"), kHead});
     TempFolder folder;
     const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 42, extras));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"seqstep 0 0.50 3 4", "seqstep 1 1 3 4", "seqstep 19 10 3 4", "broadcast 20 sequence event hello 1",
                                           "seqstep 20 10.50 3 4", "seqstep 39 20 3 4", "moment 40 20.50", "seqstep 40 20.50 3 4"}))
         << run.output;
+}
+
+// A sequence of one track whose step method is "seq_step", a frame a step
+// (60 a second).
+datafile::SequenceAsset OneTrackStepSequence(const char* model, std::vector<datafile::KeyframeRecord> keyframes, float length)
+{
+    datafile::SequenceAsset sequence;
+    sequence.name = "seq_one_track";
+    sequence.playbackSpeedType = 0;
+    sequence.playbackSpeed = 60;
+    sequence.length = length;
+    datafile::SequenceTrackAsset track;
+    track.model = model;
+    track.keyframes = std::move(keyframes);
+    sequence.tracks = {track};
+    sequence.eventFunctions = {{3, "seq_step"}};
+    return sequence;
 }
 
 // An audio key plays its sound on the sequence's emitter from where the
@@ -457,23 +477,14 @@ TEST(SequencesProgram, TheStepMethodAndAMomentSeeTheInstanceAndItsActiveTracks)
 // start and the read (a thirtieth of a second) does not change them.
 TEST(SequencesProgram, AnAudioKeyJoinedRunningBackwardsPlaysFromItsEndLessTheDistanceRunBack)
 {
-    datafile::SequenceAsset sequence;
-    sequence.name = "seq_audio";
-    sequence.playbackSpeedType = 0;
-    sequence.playbackSpeed = 60;
-    sequence.length = 60;
-    datafile::SequenceTrackAsset audio;
-    audio.model = "QNAudioTrack";
-    audio.keyframes = {{10, 40, false, false, {{0, {datafile::Word(0), datafile::Word(-1), datafile::Word(0)}, std::nullopt}}}};
-    sequence.tracks = {audio};
-    sequence.eventFunctions = {{3, "seq_step"}};
-    const Expr head{"push.v $headPosition$ {imm=-1 noindex}\n"};
-    const Expr voice = Member({"push.i 0\npush.v $activeTracks$ {imm=-1}\n"}, "soundIndex");
+    const datafile::SequenceAsset sequence = OneTrackStepSequence(
+        "QNAudioTrack", {{10, 40, false, false, {{0, {datafile::Word(0), datafile::Word(-1), datafile::Word(0)}, std::nullopt}}}}, 60);
+    const Expr voice = Member(kFirstActiveTrack, "soundIndex");
     const Expr quarters = Call("floor", {{Call("audio_sound_get_track_position", {voice}).code + Int(4).code + "mul.v.v\n"}});
     GameExtras extras;
     extras.withSound = true;
     extras.elementHead = 14;
-    extras.sequenceStep = Print("audio", {Global("n"), head, quarters}) + Int(-1).code + "pop.v.v $headDirection$ {imm=-1 noindex}\n";
+    extras.sequenceStep = Print("audio", {Global("n"), kHead, quarters}) + Int(-1).code + "pop.v.v $headDirection$ {imm=-1 noindex}\n";
     TempFolder folder;
     const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 4, extras));
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -482,27 +493,17 @@ TEST(SequencesProgram, AnAudioKeyJoinedRunningBackwardsPlaysFromItsEndLessTheDis
 
 // A particle track makes the system of its active key; when the head
 // passes into the next key, the same pass destroys that system and makes
-// the next key's. A frame a step: keys over [0, 3) and [3, 6).
+// the next key's. Keys over [0, 3) and [3, 6).
 TEST(SequencesProgram, AParticleKeyThatChangesRemakesTheSystemInTheSamePass)
 {
-    datafile::SequenceAsset sequence;
-    sequence.name = "seq_particles";
-    sequence.playbackSpeedType = 1;
-    sequence.playbackSpeed = 1;
-    sequence.length = 10;
-    datafile::SequenceTrackAsset particles;
-    particles.model = "QNParticleTrack";
     const auto key = [](float frame, int32_t system) {
         return datafile::KeyframeRecord{frame, 3, false, false, {{0, {datafile::Word(system)}, std::nullopt}}};
     };
-    particles.keyframes = {key(0, 0), key(3, 1)};
-    sequence.tracks = {particles};
-    sequence.eventFunctions = {{3, "seq_step"}};
-    const Expr head{"push.v $headPosition$ {imm=-1 noindex}\n"};
-    const Expr system = Member({"push.i 0\npush.v $activeTracks$ {imm=-1}\n"}, "particleSystemID");
+    const datafile::SequenceAsset sequence = OneTrackStepSequence("QNParticleTrack", {key(0, 0), key(3, 1)}, 10);
+    const Expr system = Member(kFirstActiveTrack, "particleSystemID");
     GameExtras extras;
     extras.withParticleSystems = true;
-    extras.sequenceStep = Print("particles", {Global("n"), head, system, Call("part_system_exists", {Int(0)}), Call("part_system_exists", {Int(1)}),
+    extras.sequenceStep = Print("particles", {Global("n"), kHead, system, Call("part_system_exists", {Int(0)}), Call("part_system_exists", {Int(1)}),
                                                                  Call("part_emitter_exists", {Int(0), Int(1)})});
     TempFolder folder;
     const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 8, extras));
