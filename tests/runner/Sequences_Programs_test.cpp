@@ -428,7 +428,8 @@ TEST(SequencesProgram, ASpriteElementAndAGraphicTrackPassOnTheirTimedSpritesMess
 
 // The sequence's step method and a moment's method run with the sequence
 // instance as self, reading its head and its first active track's
-// position. The pass moves the head half a frame a step before the step
+// position; the graphic track's position, rotation and colour sub-tracks
+// move, turn and tint its sprite on the element (placed at the origin). The pass moves the head half a frame a step before the step
 // events, so in step k the method prints the controller's count k - 1 and
 // the head k / 2; the message at frame 10 and the moment at 20 arrive in
 // the pass whose move starts from their frame.
@@ -437,17 +438,31 @@ TEST(SequencesProgram, TheStepMethodAndAMomentSeeTheInstanceAndItsActiveTracks)
     datafile::SequenceAsset sequence = PlayedSequence();
     sequence.playbackMode = 1;
     sequence.tracks[1].subTracks.push_back(ConstantTrack(14, {3, 4}, 60));
+    sequence.tracks[1].subTracks.push_back(ConstantTrack(8, {90}, 60));
+    datafile::SequenceTrackAsset tint;
+    tint.model = "QNColourTrack";
+    tint.subType = 10;
+    tint.interpolation = 0;
+    tint.keyframes = {{0, 60, false, false, {{0, {datafile::Word(int32_t(0xFF000080u)), datafile::Word(0), datafile::Word(-1)}, std::nullopt}}}};
+    sequence.tracks[1].subTracks.push_back(tint);
     sequence.eventFunctions = {{3, "seq_step"}};
     sequence.moments = {{20, 0, false, false, {{0, {datafile::Word(1), datafile::Text("seq_moment")}, std::nullopt}}}};
     GameExtras extras;
+    extras.untransformedElement = true;
     extras.sequenceStep = Print("seqstep", {Global("n"), kHead, Member(kFirstActiveTrack, "posx"), Member(kFirstActiveTrack, "posy")});
     extras.sequenceMoment = Print("moment", {Global("n"), kHead});
     TempFolder folder;
-    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 42, extras));
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{10, "turned.png"}}, 42, extras));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"seqstep 0 0.50 3 4", "seqstep 1 1 3 4", "seqstep 19 10 3 4", "broadcast 20 sequence event hello 1",
                                           "seqstep 20 10.50 3 4", "seqstep 39 20 3 4", "moment 40 20.50", "seqstep 40 20.50 3 4"}))
         << run.output;
+    // The screen saved in step 10 (head 4.5, sprite A): the square placed
+    // at (3, 4) turned a quarter counter-clockwise about its origin, so it
+    // stands above its place, and its red halved by the multiply colour.
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/turned.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return x >= 3 && x < 7 && y >= 0 && y < 4 ? 0xFF000080u : kBlack; }), 0);
 }
 
 // A sequence of one track whose step method is "seq_step", a frame a step
