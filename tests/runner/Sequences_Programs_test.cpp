@@ -533,6 +533,25 @@ TEST(SequencesProgram, AParticleKeyThatChangesRemakesTheSystemInTheSamePass)
         << run.output;
 }
 
+// From its methods a sequence instance's view refuses a sequence that does
+// not exist, on the console, keeping its own; a node's "colormultiply"
+// written as a colour word (alpha in the top byte) reads back as
+// [a, r, g, b].
+TEST(SequencesProgram, AnInstancesViewKeepsItsSequenceAndTakesAColourWord)
+{
+    const Expr self{"push.v $sequence$ {imm=-1 noindex}\n"};
+    GameExtras extras;
+    extras.sequenceStep = Int(99).code + "pop.v.v $sequence$ {imm=-1 noindex}\n" +
+                          Do(SetMember(kFirstActiveTrack, "colormultiply", Int(int32_t(0xFF00FF00u)))) +
+                          Print("view", {Global("n"), Member(self, "name"), Element(kFirstActiveTrack, "colormultiply", 0),
+                                         Element(kFirstActiveTrack, "colormultiply", 1), Element(kFirstActiveTrack, "colormultiply", 2),
+                                         Element(kFirstActiveTrack, "colormultiply", 3)});
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(OneTrackStepSequence("QNGraphicTrack", {GraphicKey(0, 10, 0)}, 10), {}, 2, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"sequence property - specified sequence does not exist", "view 0 seq_one_track 1 0 1 0"})) << run.output;
+}
+
 // Graphic tracks linked to each other in a cycle play their own keys; one
 // linked to a track of another kind has no graphic keys to show, and the
 // load and the draw pass over it. Track ids count in reading order over the
