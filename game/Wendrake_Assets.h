@@ -14,7 +14,9 @@ inline constexpr int32_t cursed_spike = 13;
 inline constexpr int32_t cursed_sword = 14;
 inline constexpr int32_t dialogue_manager = 22;
 inline constexpr int32_t enemy_parent = 26; // every enemy descends from it
+inline constexpr int32_t wall = 30; // its instances cast shadows
 inline constexpr int32_t light_checkpoint = 35;
+inline constexpr int32_t light_par = 36; // every light descends from it
 inline constexpr int32_t player_death_shatter = 46;
 inline constexpr int32_t player = 49;
 inline constexpr int32_t solid_rect = 57;
@@ -61,6 +63,13 @@ namespace psys {
 inline constexpr int32_t footstep_dust = 1;
 inline constexpr int32_t dash_hit = 2;
 } // namespace psys
+
+namespace shd {
+inline constexpr int32_t modifier = 9;
+inline constexpr int32_t blur = 15;
+inline constexpr int32_t light = 38;
+inline constexpr int32_t shadow = 50;
+} // namespace shd
 
 // Built-in effect kinds of effect_create_depth.
 inline constexpr int32_t kEffectRing = 1;

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "datafile/Audio.h"
@@ -18,6 +19,7 @@
 #include "io/IO_Main.h"
 #include "io/IO_Record.h"
 #include "qnlasm/QnlAsm.h"
+#include "wendrakeshaders/GameShaders.h"
 
 namespace wendrakeprobe {
 
@@ -68,7 +70,7 @@ void WriteCode(datafile::DataFile& file)
     for (size_t i = 0; i < scriptCodes.size(); ++i) scripts.Offset(labels.emplace_back(file.NewLabel()));
     for (size_t i = 0; i < scriptCodes.size(); ++i) {
         const std::string& name = names[size_t(scriptCodes[i])];
-        const uint32_t constructor = name.find("___struct___") != std::string::npos ? kConstructorBit : 0;
+        const uint32_t constructor = Wendrake_IsConstructor(name.c_str()) ? kConstructorBit : 0;
         scripts.Mark(labels[i]).String(name).U32(uint32_t(scriptCodes[i]) | constructor);
     }
 
@@ -188,7 +190,6 @@ void WriteObjects(datafile::DataFile& file)
     objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1, {});
     objects[standin::kEnemy] = Object("stand_in_enemy", 1, {enemyCreate}, obj::enemy_parent);
     objects[standin::kBossPart] = Object("stand_in_boss_part", 1, {enemyCreate}, obj::boss);
-    objects[obj::light_checkpoint] = Object("obj_light_checkpoint", -1, {});
     objects[obj::player_death_shatter] = Object("obj_player_death_shatter", -1, {});
     objects[obj::player] = Object("obj_player", spr::player_idle,
                                   {{14, 0, Code("qnl_Object_obj_player_PreCreate_0")},
@@ -197,6 +198,22 @@ void WriteObjects(datafile::DataFile& file)
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
     objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
+    objects[obj::wall] = Object("obj_wall", 1, {{0, 0, ProbeCodeIndex(kWallCreate)}});
+    objects[obj::light_par] = Object("obj_light_par", -1,
+                                     {{14, 0, Code("qnl_Object_obj_light_par_PreCreate_0")},
+                                      {0, 0, Code("qnl_Object_obj_light_par_Create_0")},
+                                      {3, 0, Code("qnl_Object_obj_light_par_Step_0")}});
+    objects[obj::light_checkpoint] =
+        Object("obj_light_checkpoint", -1, {{14, 0, Code("qnl_Object_obj_light_checkpoint_PreCreate_0")}}, obj::light_par);
+    objects[standin::kPlayerLight] = Object("obj_player_light", -1,
+                                            {{14, 0, Code("qnl_Object_obj_player_light_PreCreate_0")},
+                                             {3, 0, Code("qnl_Object_obj_player_light_Step_0")}},
+                                            obj::light_par);
+    objects[standin::kLightingSystem] = Object("obj_lighting_system", -1,
+                                               {{0, 0, Code("qnl_Object_obj_lighting_system_Create_0")},
+                                                {3, 0, Code("qnl_Object_obj_lighting_system_Step_0")},
+                                                {8, 0, Code("qnl_Object_obj_lighting_system_Draw_0")},
+                                                {12, 0, Code("qnl_Object_obj_lighting_system_CleanUp_0")}});
     objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }
@@ -247,6 +264,11 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
     room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision),
                    TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
     if (layout.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, layout, layout.spikes));
+    if (layout.background != 0) {
+        datafile::LayerRecord back = datafile::LayerOf("Background", 5, 1, 1000);
+        back.background.colour = layout.background;
+        room.layers.push_back(back);
+    }
     return room;
 }
 
@@ -268,6 +290,10 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
     WriteAssets(file);
     WriteCode(file);
     WriteObjects(file);
+    std::vector<datafile::ShaderRecord> shaders;
+    std::string error;
+    if (wendrakeshaders::GameShaders_Records(&shaders, &error)) datafile::Shaders_AddChunk(file, shaders);
+    else std::fprintf(stderr, "wendrake shaders: %s\n", error.c_str());
     std::vector<std::optional<datafile::RoomRecord>> records;
     for (const ProbeRoom& room : rooms) records.push_back(Room(room));
     datafile::Rooms_AddChunk(file, records);

@@ -22,6 +22,8 @@ namespace standin {
 inline constexpr int32_t kSwordFly = 16; // a child of obj_cursed_sword, flying
 inline constexpr int32_t kEnemy = 27;    // a child of obj_enemy_parrent
 inline constexpr int32_t kBossPart = 28; // a child of obj_boss
+inline constexpr int32_t kLightingSystem = 40; // obj_lighting_system
+inline constexpr int32_t kPlayerLight = 41;    // obj_player_light
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kObjectCount = 62;
 } // namespace standin
@@ -37,6 +39,7 @@ struct ProbeRoom {
     int32_t width = 640, height = 360;
     std::vector<Cell> collision, collision2, spikes;
     bool spikesLayer = true;
+    uint32_t background = 0; // a colour layer behind everything when not 0 (0xAABBGGRR)
     std::vector<datafile::RoomInstance> instances; // the probe is added at id 100000
 };
 

@@ -5,13 +5,16 @@
 //
 // The plan: one command a line, "<frame> <command> <arguments>", the frame
 // counted by the probe's End Step from 1; a target is an object index (its
-// first instance), "<object>:<n>" (its n-th) or "global".
+// first instance), "<object>:<n>" (its n-th), "global", or "global.<a>.<b>"
+// (the struct a global holds, and its members' structs).
 //   print <target> <variable>...    "probe <frame> <target> <variable>=<value> ..."
 //   set <target> <variable> <value> a number, or else a text
 //   call <target> <method> <number>...  the target's method, else the game's
 //                                   script of that name, with the target as self
 //   create <object> <x> <y>         on the "Instances" layer
 //   count <object>...               "probe <frame> count <object>=<n> ..."
+//   vertices <target> <member>...   "probe <frame> vertices <member>=<n> ...": the
+//                                   vertex count of the buffers the members hold
 //   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   shot <file>                     screen_save
@@ -35,6 +38,7 @@ enum ProbeCode : int32_t {
     kEnemyCreate,        // an enemy: state "idle", dmg 10, hits 0, take_damage
     kEnemyTakeDamage,    // qnl_Script_probe_take_damage(n): hits += n
     kUncursed,           // pre-creation code: is_cursed = false
+    kWallCreate,         // a shadow-casting wall: static, "rect", radius 8
     kProbeCodeCount,
 };
 
@@ -48,6 +52,7 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_Object_stand_in_enemy_Create_0",
     "qnl_Script_probe_take_damage",
     "qnl_RoomCC_probe_uncursed_PreCreate",
+    "qnl_Object_stand_in_wall_Create_0",
 };
 
 } // namespace wendrakeprobe
