@@ -113,6 +113,7 @@ void SetVariable(CInstance* self, const PlanLine& line)
 {
     const Value key = Word(line.words[1]), value = Word(line.words[2]);
     if (IsGlobal(line.words[0])) CallNamed(self, "variable_global_set", {key, value});
+    else if (line.words[0].starts_with("global.")) CallNamed(self, "variable_struct_set", {Instance(self, line.words[0]), key, value});
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
 }
 
