@@ -3,6 +3,7 @@
 // wendrake_probe.
 #include <gtest/gtest.h>
 
+#include "common/PngImage.h"
 #include "game/WendrakeProbeRun.h"
 
 namespace wendrake_lighting {
@@ -161,6 +162,34 @@ TEST_F(LightingProbe, ThePlayerLightFollowsThePlayerAndNeedsOne)
     EXPECT_EQ(lost.exitCode, 1) << lost.output;
     EXPECT_NE(lost.output.find("Unable to find any instance for object index '49' name 'obj_player'"), std::string::npos) << lost.output;
     EXPECT_NE(lost.output.find("qnl_Object_obj_player_light_Step_0"), std::string::npos) << lost.output;
+}
+
+// A grey scene lit through the game's "desaturate" modifier at alpha 0.55:
+// unlit and shadowed pixels show the scene's luma times the ambient level
+// 114/255, lit ones more; a wall column at x 320..336 shadows a light left
+// of it, and a second light right of the wall lights its side.
+TEST_F(LightingProbe, TheLightMapShadowsEachLightByItsOwnWalls)
+{
+    ProbeRoom room = LitRoom();
+    room.background = 0xFF808080;
+    for (int32_t row = 0; row < 23; ++row) room.collision.push_back({20, row});
+    room.instances.push_back(Placed(kLightPar, 100002, 290, 180));
+    const ProbeOutcome one = Play({room}, "3 shot one.png\n4 end\n");
+    ASSERT_EQ(one.exitCode, 0) << one.output;
+    room.instances.push_back(Placed(kLightPar, 100003, 380, 180));
+    const ProbeOutcome two = Play({room}, "3 shot two.png\n4 end\n");
+    ASSERT_EQ(two.exitCode, 0) << two.output;
+    Image first, second;
+    ASSERT_TRUE(ReadPng(Saved("one.png"), &first));
+    ASSERT_TRUE(ReadPng(Saved("two.png"), &second));
+    ASSERT_EQ(first.width, 640);
+    auto red = [](const Image& image, int x, int y) { return int(image.At(x, y) & 0xFF); };
+    const int ambient = int(128 * 114 / 255.0); // the grey's luma under the unlit light map
+    EXPECT_NEAR(red(first, 20, 20), ambient, 2);
+    EXPECT_GT(red(first, 280, 180), ambient + 40);
+    EXPECT_NEAR(red(first, 360, 180), ambient, 2); // behind the wall, seen from the light
+    EXPECT_GT(red(second, 360, 180), ambient + 40);  // the second light's own side
+    EXPECT_NEAR(red(second, 20, 20), ambient, 2);
 }
 
 } // namespace wendrake_lighting
