@@ -19,6 +19,7 @@ inline constexpr int32_t light_checkpoint = 35;
 inline constexpr int32_t light_par = 36; // every light descends from it
 inline constexpr int32_t player_death_shatter = 46;
 inline constexpr int32_t player = 49;
+inline constexpr int32_t point_of_interest = 50;
 inline constexpr int32_t solid_rect = 57;
 inline constexpr int32_t transition = 60;
 } // namespace obj

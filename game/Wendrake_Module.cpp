@@ -88,6 +88,16 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_light_checkpoint_PreCreate_0", Compiled_FromEvent(LightCheckpoint_PreCreate), nullptr},
     {"qnl_Object_obj_player_light_PreCreate_0", Compiled_FromEvent(PlayerLight_PreCreate), nullptr},
     {"qnl_Object_obj_player_light_Step_0", Compiled_FromEvent(PlayerLight_Step), nullptr},
+    {"qnl_Script_camera_shake_directional", Compiled_FromScript(CameraShakeDirectional), nullptr},
+    {"qnl_Object_obj_camera_Create_0", Compiled_FromEvent(Camera_Create), nullptr},
+    {"qnl_Object_obj_camera_Step_0", Compiled_FromEvent(Camera_Step), nullptr},
+    {"qnl_Object_obj_camera_CleanUp_0", Compiled_FromEvent(Camera_CleanUp), nullptr},
+    {"qnl_Object_obj_point_of_interest_Create_0", Compiled_FromEvent(PointOfInterest_Create), nullptr},
+    {"qnl_Object_obj_point_of_interest_Draw_0", Compiled_FromEvent(PointOfInterest_Draw), nullptr},
+    {"qnl_Object_obj_menu_camera_Create_0", Compiled_FromEvent(MenuCamera_Create), nullptr},
+    {"qnl_Object_obj_menu_camera_Step_0", Compiled_FromEvent(MenuCamera_Step), nullptr},
+    {"qnl_Object_obj_ending_camera_Create_0", Compiled_FromEvent(EndingCamera_Create), nullptr},
+    {"qnl_Object_obj_ending_camera_Step_0", Compiled_FromEvent(EndingCamera_Step), nullptr},
 };
 
 #define WENDRAKE_VARIABLE(name) &var::name,

@@ -22,14 +22,14 @@
     X(scr_spawn_spike_from_pool) X(set_sprites) X(shake_decay) X(shake_intensity) X(shake_timer) X(spike_pool)                    \
     X(spike_pool_index) X(spike_pool_size) X(spikes_tilemap) X(spr_player_attack_combo) X(spr_player_cursed_attack_combo)         \
     X(sprite) X(sprite_active) X(sprite_inactive) X(start_x) X(start_y) X(state) X(state_timer) X(take_damage) X(target_room)     \
-    X(time) X(type) X(vsp) X(wall_jump_spd) X(xscale) WENDRAKE_LIGHTING_VARIABLES(X)
+    X(time) X(type) X(vsp) X(wall_jump_spd) X(xscale) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
 #define WENDRAKE_INSTANCE_BUILTINS(X)                                                                                              \
     X(x) X(y) X(depth) X(sprite_index) X(image_index) X(image_number) X(image_xscale) X(image_yscale) X(image_alpha)              \
     X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom) X(image_angle)
-#define WENDRAKE_GLOBAL_BUILTINS(X) X(room) X(room_width) X(room_height) X(current_time) X(application_surface) X(view_camera)
+#define WENDRAKE_GLOBAL_BUILTINS(X) X(room) X(room_width) X(room_height) X(current_time) X(application_surface) X(view_camera) X(view_enabled) X(view_visible) X(delta_time)
 
 // The built-in functions the code calls, by the index the load binds.
 #define WENDRAKE_BUILTIN_FUNCTIONS(X)                                                                                              \
@@ -41,7 +41,7 @@
     X(point_direction) X(lengthdir_x) X(lengthdir_y) X(variable_instance_exists) X(audio_play_sound) X(ds_list_create)            \
     X(ds_list_add) X(ds_list_size) X(ds_list_find_value) X(ds_list_destroy) X(collision_rectangle_list) X(part_particles_burst)   \
     X(part_particles_create) X(part_type_sprite) X(part_type_subimage) X(part_type_scale) X(part_type_orientation) X(room_goto)              \
-    X(variable_struct_get_names) X(variable_struct_get) X(variable_instance_set) WENDRAKE_LIGHTING_BUILTINS(X)
+    X(variable_struct_get_names) X(variable_struct_get) X(variable_instance_set) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
 #define WENDRAKE_LIGHTING_VARIABLES(X)                                                                                             \
@@ -58,6 +58,16 @@
     X(u_modifier_intensity) X(u_modifier_reveal) X(u_modifier_surface) X(u_modifier_texel) X(u_modifier_type) X(u_pos) X(u_pos2)   \
     X(u_radius) X(u_z) X(u_z2) X(vb_dynamic) X(vb_static) X(vf) X(wall_radius) X(wall_segments) X(wall_shape)
 
+// The cameras' variables.
+#define WENDRAKE_CAMERA_VARIABLES(X)                                                                                               \
+    X(_last_move_dir) X(angle_intensity) X(base_x) X(base_y) X(cam_id) X(cam_lerp_x) X(cam_lerp_y) X(cam_offset_x) X(cam_offset_y) \
+    X(cam_view_h) X(cam_view_w) X(cam_x) X(cam_y) X(camera_shake_directional) X(dead_zone_x) X(dead_zone_y) X(draw_debug)          \
+    X(lah_x) X(lah_y) X(look_ahead_dist_x) X(look_ahead_dist_y_down) X(look_ahead_dist_y_up) X(look_ahead_lerp)                  \
+    X(look_ahead_lerp_return) X(poi_active) X(poi_blend) X(poi_blend_lerp) X(poi_focus_x) X(poi_focus_y) X(poi_radius)            \
+    X(poi_trigger_radius) X(poi_zoom_current) X(poi_zoom_lerp) X(poi_zoom_out_amount) X(poi_zoom_target) X(run_zoom_amount)       \
+    X(run_zoom_current) X(run_zoom_lerp) X(shake_frequency) X(shake_offset_x) X(shake_offset_y) X(sway_speed) X(timer)             \
+    X(total_zoom) X(y_intensity)
+
 // The built-ins the lighting calls.
 #define WENDRAKE_LIGHTING_BUILTINS(X)                                                                                              \
     X(vertex_format_begin) X(vertex_format_add_position_3d) X(vertex_format_end) X(vertex_create_buffer) X(vertex_begin)          \
@@ -73,6 +83,12 @@
     X(gpu_set_ztestenable) X(gpu_set_zwriteenable) X(gpu_set_scissor) X(gpu_set_blendmode) X(gpu_set_blendmode_ext) X(matrix_get) \
     X(matrix_build) X(matrix_set) X(dcos) X(dsin) X(degtorad) X(cos) X(sin) X(ceil) X(clamp) X(is_array) X(sprite_exists)          \
     X(sprite_get_speed) X(sprite_get_number) X(sprite_get_speed_type) X(game_get_speed) X(sprite_get_uvs) X(sprite_get_texture)
+
+// The built-ins the cameras call.
+#define WENDRAKE_CAMERA_BUILTINS(X)                                                                                                \
+    X(display_set_gui_size) X(window_set_size) X(window_center) X(camera_create) X(camera_destroy) X(camera_set_view_pos)         \
+    X(camera_set_view_size) X(camera_set_view_angle) X(point_distance) X(draw_set_alpha) X(draw_circle_colour) X(draw_circle)     \
+    X(draw_set_colour) X(draw_line)
 
 namespace wendrake {
 

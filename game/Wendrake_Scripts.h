@@ -95,6 +95,19 @@ WENDRAKE_EVENT(LightCheckpoint_PreCreate);
 WENDRAKE_EVENT(PlayerLight_PreCreate);
 WENDRAKE_EVENT(PlayerLight_Step);
 
+// scr_camera: camera_shake_directional(intensity, direction [, duration]).
+WENDRAKE_SCRIPT(CameraShakeDirectional);
+// obj_camera, obj_point_of_interest, obj_menu_camera, obj_ending_camera.
+WENDRAKE_EVENT(Camera_Create);
+WENDRAKE_EVENT(Camera_Step);
+WENDRAKE_EVENT(Camera_CleanUp);
+WENDRAKE_EVENT(PointOfInterest_Create);
+WENDRAKE_EVENT(PointOfInterest_Draw);
+WENDRAKE_EVENT(MenuCamera_Create);
+WENDRAKE_EVENT(MenuCamera_Step);
+WENDRAKE_EVENT(EndingCamera_Create);
+WENDRAKE_EVENT(EndingCamera_Step);
+
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT
 

@@ -171,14 +171,25 @@ ObjectRecord Object(const char* name, int32_t sprite, std::vector<ObjectEvent> e
     return object;
 }
 
-void WriteObjects(datafile::DataFile& file)
+void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
 {
     using namespace wendrake;
     std::vector<std::optional<ObjectRecord>> objects;
     for (int32_t i = 0; i < standin::kObjectCount; ++i) objects.push_back(Object(("obj_" + std::to_string(i)).c_str(), -1, {}));
     const ObjectEvent enemyCreate = {0, 0, ProbeCodeIndex(kEnemyCreate)};
     objects[obj::boss] = Object("obj_boss", 1, {enemyCreate}, obj::enemy_parent);
-    objects[obj::camera] = Object("obj_camera", -1, {{0, 0, ProbeCodeIndex(kCameraCreate)}});
+    objects[obj::camera] = which.realCamera ? Object("obj_camera", -1,
+                                               {{0, 0, Code("qnl_Object_obj_camera_Create_0")},
+                                                {3, 0, Code("qnl_Object_obj_camera_Step_0")},
+                                                {12, 0, Code("qnl_Object_obj_camera_CleanUp_0")}})
+                                      : Object("obj_camera", -1, {{0, 0, ProbeCodeIndex(kCameraCreate)}});
+    objects[obj::point_of_interest] = Object("obj_point_of_interest", -1,
+                                             {{0, 0, Code("qnl_Object_obj_point_of_interest_Create_0")},
+                                              {8, 0, Code("qnl_Object_obj_point_of_interest_Draw_0")}});
+    objects[standin::kMenuCamera] = Object("obj_menu_camera", -1,
+                                           {{0, 0, Code("qnl_Object_obj_menu_camera_Create_0")}, {3, 0, Code("qnl_Object_obj_menu_camera_Step_0")}});
+    objects[standin::kEndingCamera] = Object("obj_ending_camera", -1,
+                                             {{0, 0, Code("qnl_Object_obj_ending_camera_Create_0")}, {3, 0, Code("qnl_Object_obj_ending_camera_Step_0")}});
     objects[obj::checkpoint] = Object("obj_checkpoint", spr::checkpoint_inactive,
                                       {{0, 0, Code("qnl_Object_obj_checkpoint_Create_0")},
                                        {4, obj::player, Code("qnl_Object_obj_checkpoint_Collision_obj_player")}});
@@ -195,6 +206,7 @@ void WriteObjects(datafile::DataFile& file)
                                   {{14, 0, Code("qnl_Object_obj_player_PreCreate_0")},
                                    {0, 0, Code("qnl_Object_obj_player_Create_0")},
                                    {3, 0, Code("qnl_Object_obj_player_Step_0")}});
+    if (which.standInPlayer) objects[obj::player] = Object("obj_player", spr::player_idle, {{0, 0, ProbeCodeIndex(kPlayerCreate)}});
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
     objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
@@ -276,7 +288,7 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
 
 int32_t ProbeCodeIndex(ProbeCode code) { return Wendrake_GetModule().functionCount + code; }
 
-void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms)
+void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects)
 {
     datafile::GeneralChunk general;
     general.windowWidth = 640;
@@ -289,7 +301,7 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
     datafile::WriteOptionChunk(file, {});
     WriteAssets(file);
     WriteCode(file);
-    WriteObjects(file);
+    WriteObjects(file, objects);
     std::vector<datafile::ShaderRecord> shaders;
     std::string error;
     if (wendrakeshaders::GameShaders_Records(&shaders, &error)) datafile::Shaders_AddChunk(file, shaders);

@@ -24,6 +24,8 @@ inline constexpr int32_t kEnemy = 27;    // a child of obj_enemy_parrent
 inline constexpr int32_t kBossPart = 28; // a child of obj_boss
 inline constexpr int32_t kLightingSystem = 40; // obj_lighting_system
 inline constexpr int32_t kPlayerLight = 41;    // obj_player_light
+inline constexpr int32_t kMenuCamera = 42;     // obj_menu_camera
+inline constexpr int32_t kEndingCamera = 43;   // obj_ending_camera
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kObjectCount = 62;
 } // namespace standin
@@ -46,7 +48,12 @@ struct ProbeRoom {
 // The code index of one of the probe's entries (after the game's).
 int32_t ProbeCodeIndex(ProbeCode code);
 
-void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms);
+// Which of the game's objects the probe game carries in place of stand-ins.
+struct ProbeObjects {
+    bool realCamera = false;    // object 4 the game's obj_camera, else one that only holds what others read
+    bool standInPlayer = false; // object 49 a player the plan moves, else the game's obj_player
+};
+void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects = {});
 
 // One frame of a -playback file: every key of the list held, and pressed
 // when it was not held the frame before.

@@ -23,9 +23,6 @@ namespace {
 using namespace wendrake;
 using namespace wendrakeprobe;
 
-NameSlotRecord s_camId = {"cam_id", -1};
-NameSlotRecord s_poiZoom = {"poi_zoom_current", -1};
-NameSlotRecord s_runZoom = {"run_zoom_current", -1};
 NameSlotRecord s_hits = {"hits", -1};
 
 // A built-in by name, as the plan names them.
@@ -200,9 +197,9 @@ void CameraCreate(CInstance* self, CInstance*)
     StackFrameGuard frame(kProbeCodeNames[kCameraCreate], 1);
     Value camera;
     Variable_BuiltIn_Get(self, var::view_camera.id, 0, &camera.v);
-    Set(self, s_camId, camera);
-    Set(self, s_poiZoom, 1);
-    Set(self, s_runZoom, 1);
+    Set(self, var::cam_id, camera);
+    Set(self, var::poi_zoom_current, 1);
+    Set(self, var::run_zoom_current, 1);
     Set(self, var::shake_decay, 0.88);
     Set(self, var::shake_intensity, 0);
     Set(self, var::shake_timer, 0);
@@ -276,11 +273,21 @@ void WallCreate(CInstance* self, CInstance*)
     Set(self, var::wall_radius, 8);
 }
 
+void PlayerCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kPlayerCreate], 1);
+    Set(self, var::move_dir, 0);
+    Set(self, var::vsp, 0);
+    Value state;
+    Value_InitStringCopy(&state.v, "IDLE");
+    Set(self, var::state, state);
+}
+
 const CompiledCode kProbeCode[kProbeCodeCount] = {
     Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate),   Compiled_FromEvent(SpikeCreate),
     Compiled_FromEvent(SpikeAlarm),   Compiled_FromEvent(SwordCreate),    Compiled_FromEvent(SwordFlyCreate),
     Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
-    Compiled_FromEvent(WallCreate),
+    Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),
 };
 
 // The game's table and records with the probe's after them.
@@ -292,7 +299,7 @@ WendrakeModule MakeProbeModule()
     // The stand-ins' own variables are instance variables like the game's:
     // they join its sorted names, ahead of the engine's.
     static std::vector<NameSlotRecord*> s_variables(game.variables, game.variables + game.instanceVariableCount);
-    for (NameSlotRecord* r : {&s_camId, &s_poiZoom, &s_runZoom, &s_hits}) s_variables.push_back(r);
+    s_variables.push_back(&s_hits);
     std::sort(s_variables.begin(), s_variables.end(), [](const NameSlotRecord* a, const NameSlotRecord* b) { return strcasecmp(a->name, b->name) < 0; });
     const int32_t instanceCount = int32_t(s_variables.size());
     for (NameSlotRecord** r = game.variables + game.instanceVariableCount; *r != nullptr; ++r) s_variables.push_back(*r);

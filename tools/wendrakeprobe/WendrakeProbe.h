@@ -39,6 +39,7 @@ enum ProbeCode : int32_t {
     kEnemyTakeDamage,    // qnl_Script_probe_take_damage(n): hits += n
     kUncursed,           // pre-creation code: is_cursed = false
     kWallCreate,         // a shadow-casting wall: static, "rect", radius 8
+    kPlayerCreate,       // a stand-in player the plan moves: move_dir 0, vsp 0, state "IDLE"
     kProbeCodeCount,
 };
 
@@ -53,6 +54,7 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_Script_probe_take_damage",
     "qnl_RoomCC_probe_uncursed_PreCreate",
     "qnl_Object_stand_in_wall_Create_0",
+    "qnl_Object_stand_in_player_Create_0",
 };
 
 } // namespace wendrakeprobe
