@@ -144,6 +144,24 @@ TEST_F(LightingProbe, OnlyABlurAboveOneHundredthMakesTheBlurSurface)
     EXPECT_NE(run.At(3, "global.lighting"), "surf_temp=-1");
 }
 
+// A cookie of 15 frames a second at game speed 60 moves a quarter frame a
+// step and wraps from 4 to 0 on its four frames; the light map draws it.
+TEST_F(LightingProbe, ACookieAnimatesAtItsSpriteSpeed)
+{
+    ProbeRoom room = LitRoom();
+    room.instances.push_back(Placed(kLightPar, 100002, 200, 100));
+    std::string plan = "2 builtin game_get_speed 0\n1 builtin sprite_set_speed 0 15 0\n1 set 36 light_cookie_sprite 0\n1 set 36 cookie_index 3\n";
+    for (int f = 2; f <= 6; ++f) plan += std::to_string(f) + " print 36 cookie_index\n";
+    plan += "3 builtin sprite_get_uvs 0 5\n4 builtin game_get_speed 1\n";
+    const ProbeOutcome run = Play({room}, plan + "6 end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.At(2, "builtin"), "game_get_speed=60");
+    EXPECT_EQ(run.At(3, "builtin"), "sprite_get_uvs=[ 0,0,0.25,1,0,0,1,1 ]"); // frame 5 of 4 is frame 1, a 16 x 32 corner of the 64 x 32 page
+    EXPECT_EQ(run.At(4, "builtin"), "game_get_speed=16666.67");
+    const char* expected[] = {"3.25", "3.50", "3.75", "0", "0.25"};
+    for (int f = 2; f <= 6; ++f) EXPECT_EQ(run.At(f, "36"), std::string("cookie_index=") + expected[f - 2]) << "frame " << f;
+}
+
 // The player's light hangs 15 units above the player; without a player
 // its step stops the game with the engine's error.
 TEST_F(LightingProbe, ThePlayerLightFollowsThePlayerAndNeedsOne)
