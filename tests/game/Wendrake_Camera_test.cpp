@@ -132,4 +132,26 @@ TEST_F(CameraProbe, ShakeEnergyAndOffsets)
     EXPECT_EQ(kick.At(1, "4").substr(0, 17), "shake_offset_x=10");
 }
 
+// The ending camera holds 720 x 405 at the corner for its first two
+// seconds, whatever the room's view was; the menu camera bobs about 4
+// pixels below where the view started.
+TEST_F(CameraProbe, TheEndingAndMenuCamerasDriveViewZero)
+{
+    ProbeRoom room;
+    room.width = 2000;
+    room.height = 1000;
+    room.instances = {Placed(standin::kEndingCamera, 100002, 0, 0)};
+    const ProbeOutcome ending = Play({room}, "3 view\n3 end\n");
+    ASSERT_EQ(ending.exitCode, 0) << ending.output;
+    EXPECT_EQ(ending.At(3, "view"), "x=0 y=0 w=720 h=405 angle=0");
+
+    room.instances = {Placed(standin::kMenuCamera, 100002, 0, 0)};
+    const ProbeOutcome menu = Play({room}, "3 view\n3 print 42 base_y y_intensity\n3 end\n");
+    ASSERT_EQ(menu.exitCode, 0) << menu.output;
+    const std::string view = menu.At(3, "view");
+    EXPECT_EQ(menu.At(3, "42"), "base_y=0 y_intensity=4");
+    EXPECT_NEAR(std::stod(view.substr(view.find("y=") + 2)), 4, 0.1) << view;
+    EXPECT_NE(view.find(" w=2000 h=1000 "), std::string::npos) << view;
+}
+
 } // namespace wendrake_camera

@@ -161,6 +161,18 @@ void Vertices(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
+// View 0's camera: "probe <frame> view x=.. y=.. w=.. h=.. angle=..".
+void View(CInstance* self, int32_t frame)
+{
+    Value camera;
+    Variable_BuiltIn_Get(self, var::view_camera.id, 0, &camera.v);
+    std::string out = "probe " + std::to_string(frame) + " view";
+    const char* const kParts[][2] = {{"x", "camera_get_view_x"}, {"y", "camera_get_view_y"}, {"w", "camera_get_view_width"},
+                                     {"h", "camera_get_view_height"}, {"angle", "camera_get_view_angle"}};
+    for (const auto& part : kParts) out += std::string(" ") + part[0] + "=" + Text(self, CallNamed(self, part[1], {camera}));
+    g_OutputConsole.Output("%s\n", out.c_str());
+}
+
 // The sounds of the list that are playing now.
 void Playing(CInstance* self, int32_t frame, const PlanLine& line)
 {
@@ -184,6 +196,7 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "count") Count(self, s_frame, line);
         else if (line.command == "playing") Playing(self, s_frame, line);
         else if (line.command == "vertices" && !line.words.empty()) Vertices(self, s_frame, line);
+        else if (line.command == "view") View(self, s_frame);
         else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
         else if (line.command == "create" && line.words.size() == 3)
             CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0])});

@@ -16,6 +16,7 @@
 //   vertices <target> <member>...   "probe <frame> vertices <member>=<n> ...": the
 //                                   vertex count of the buffers the members hold
 //   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"
+//   view                            "probe <frame> view x=.. y=.. w=.. h=.. angle=..": view 0's camera
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   shot <file>                     screen_save
 //   end                             game_end
