@@ -25,6 +25,7 @@ inline constexpr int32_t transition = 60;
 } // namespace obj
 
 namespace spr {
+inline constexpr int32_t pixel = 56; // one pixel, drawn scaled over views for shaders
 inline constexpr int32_t checkpoint_active = 18;
 inline constexpr int32_t checkpoint_inactive = 19;
 inline constexpr int32_t player_attack_1 = 57;
@@ -67,7 +68,10 @@ inline constexpr int32_t dash_hit = 2;
 
 namespace shd {
 inline constexpr int32_t modifier = 9;
+inline constexpr int32_t background = 10;
 inline constexpr int32_t blur = 15;
+inline constexpr int32_t background_act2 = 16;
+inline constexpr int32_t crt = 23;
 inline constexpr int32_t light = 38;
 inline constexpr int32_t shadow = 50;
 } // namespace shd

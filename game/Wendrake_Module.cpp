@@ -98,6 +98,10 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_menu_camera_Step_0", Compiled_FromEvent(MenuCamera_Step), nullptr},
     {"qnl_Object_obj_ending_camera_Create_0", Compiled_FromEvent(EndingCamera_Create), nullptr},
     {"qnl_Object_obj_ending_camera_Step_0", Compiled_FromEvent(EndingCamera_Step), nullptr},
+    {"qnl_Object_obj_crt_shader_Create_0", Compiled_FromEvent(CrtShader_Create), nullptr},
+    {"qnl_Object_obj_crt_shader_Draw_64", Compiled_FromEvent(CrtShader_DrawGui), nullptr},
+    {"qnl_Object_obj_background_act2_Draw_0", Compiled_FromEvent(BackgroundAct2_Draw), nullptr},
+    {"qnl_Object_obj_background_renderer_Draw_0", Compiled_FromEvent(BackgroundRenderer_Draw), nullptr},
 };
 
 #define WENDRAKE_VARIABLE(name) &var::name,

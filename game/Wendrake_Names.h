@@ -66,7 +66,8 @@
     X(look_ahead_lerp_return) X(poi_active) X(poi_blend) X(poi_blend_lerp) X(poi_focus_x) X(poi_focus_y) X(poi_radius)            \
     X(poi_trigger_radius) X(poi_zoom_current) X(poi_zoom_lerp) X(poi_zoom_out_amount) X(poi_zoom_target) X(run_zoom_amount)       \
     X(run_zoom_current) X(run_zoom_lerp) X(shake_frequency) X(shake_offset_x) X(shake_offset_y) X(sway_speed) X(timer)             \
-    X(total_zoom) X(y_intensity)
+    X(total_zoom) X(y_intensity) X(crt_distortion) X(crt_mask) X(crt_scanlines) X(uni_distortion) X(uni_mask) X(uni_resolution)  \
+    X(uni_scanline)
 
 // The built-ins the lighting calls.
 #define WENDRAKE_LIGHTING_BUILTINS(X)                                                                                              \
@@ -88,7 +89,8 @@
 #define WENDRAKE_CAMERA_BUILTINS(X)                                                                                                \
     X(display_set_gui_size) X(window_set_size) X(window_center) X(camera_create) X(camera_destroy) X(camera_set_view_pos)         \
     X(camera_set_view_size) X(camera_set_view_angle) X(point_distance) X(draw_set_alpha) X(draw_circle_colour) X(draw_circle)     \
-    X(draw_set_colour) X(draw_line)
+    X(draw_set_colour) X(draw_line) X(application_surface_draw_enable) X(display_get_gui_width) X(display_get_gui_height)        \
+    X(draw_sprite_ext) X(draw_sprite_stretched)
 
 namespace wendrake {
 

@@ -108,6 +108,12 @@ WENDRAKE_EVENT(MenuCamera_Step);
 WENDRAKE_EVENT(EndingCamera_Create);
 WENDRAKE_EVENT(EndingCamera_Step);
 
+// obj_crt_shader, obj_background_act2, obj_background_renderer.
+WENDRAKE_EVENT(CrtShader_Create);
+WENDRAKE_EVENT(CrtShader_DrawGui);
+WENDRAKE_EVENT(BackgroundAct2_Draw);
+WENDRAKE_EVENT(BackgroundRenderer_Draw);
+
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT
 

@@ -100,13 +100,19 @@ void WriteAssets(datafile::DataFile& file)
         return e;
     };
     const std::vector<datafile::Label> entries =
-        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize)});
+        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)});
     datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(64, 32), 64, 32, 0}});
     std::vector<std::optional<datafile::SpriteRecord>> sprites;
     for (int32_t i = 0; i < kSpriteCount; ++i) {
         datafile::SpriteRecord sprite;
         sprite.name = "spr_" + std::to_string(i);
         const bool platform = i == kPlatformSprite, tiles = i == kTileSprite;
+        if (i == wendrake::spr::pixel) {
+            sprite.width = sprite.height = 1;
+            sprite.frames = {3};
+            sprites.push_back(sprite);
+            continue;
+        }
         sprite.width = platform ? 64 : tiles ? 2 * kTileSize : 16;
         sprite.height = platform || tiles ? 16 : 32;
         sprite.bboxRight = sprite.width - 1;
@@ -226,6 +232,10 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                                 {3, 0, Code("qnl_Object_obj_lighting_system_Step_0")},
                                                 {8, 0, Code("qnl_Object_obj_lighting_system_Draw_0")},
                                                 {12, 0, Code("qnl_Object_obj_lighting_system_CleanUp_0")}});
+    objects[standin::kBackgroundAct2] = Object("obj_background_act2", -1, {{8, 0, Code("qnl_Object_obj_background_act2_Draw_0")}});
+    objects[standin::kBackground] = Object("obj_background_renderer", -1, {{8, 0, Code("qnl_Object_obj_background_renderer_Draw_0")}});
+    objects[standin::kCrtShader] = Object("obj_crt_shader", -1,
+                                          {{0, 0, Code("qnl_Object_obj_crt_shader_Create_0")}, {8, 64, Code("qnl_Object_obj_crt_shader_Draw_64")}});
     objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }

@@ -26,6 +26,9 @@ inline constexpr int32_t kLightingSystem = 40; // obj_lighting_system
 inline constexpr int32_t kPlayerLight = 41;    // obj_player_light
 inline constexpr int32_t kMenuCamera = 42;     // obj_menu_camera
 inline constexpr int32_t kEndingCamera = 43;   // obj_ending_camera
+inline constexpr int32_t kBackgroundAct2 = 44; // obj_background_act2
+inline constexpr int32_t kBackground = 45;     // obj_background_renderer
+inline constexpr int32_t kCrtShader = 47;      // obj_crt_shader
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kObjectCount = 62;
 } // namespace standin
