@@ -8,16 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "code/CompiledModule.h"
+#include "BenchProbeGame.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Code.h"
 #include "game/Wendrake_Scripts.h"
-#include "platform/Console.h"
-#include "platform/Main_Thread.h"
-#include "platform/MemoryManager.h"
-#include "run/Run_Main.h"
-#include "runner/Quarnel.h"
-#include "runner/Runner_Form.h"
 #include "wendrakeprobe/ProbeGame.h"
 
 namespace {
@@ -44,17 +38,7 @@ std::vector<uint8_t> WallRoomGame()
 
 void BM_StaticWallsRebuild(benchmark::State& state)
 {
-    Main_SetMainThread();
-    Console_SetStdoutEnabled(false);
-    g_Headless = true;
-    g_NoErrors = true;
-    Run_Init();
-    CompiledModule_Load(&WendrakeProbe_FillModule);
-    const std::vector<uint8_t> image = WallRoomGame();
-    g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(image.size()));
-    std::memcpy(g_pGameFileBuffer, image.data(), image.size());
-    g_GameFileLength = int64_t(image.size());
-    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) || !Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
+    BenchProbe_Start(WallRoomGame());
     using namespace wendrake;
     const Value lighting = GetGlobal(var::lighting);
     if (Value_Kind(&lighting.v) != VALUE_OBJECT) {
@@ -76,8 +60,7 @@ void BM_StaticWallsRebuild(benchmark::State& state)
         // Its clean-up runs while the built-ins are still there.
         Call(system, system, fn::instance_destroy, {wendrakeprobe::standin::kLightingSystem});
     }
-    Run_Shutdown();
-    Console_SetStdoutEnabled(true);
+    BenchProbe_Stop();
 }
 BENCHMARK(BM_StaticWallsRebuild)->Unit(benchmark::kMillisecond);
 
