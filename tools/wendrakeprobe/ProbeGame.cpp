@@ -53,7 +53,7 @@ std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
 }
 
 // Every function of the table as a code entry with an empty body; the
-// scripts among them in the script chunk, struct literals as constructors.
+// scripts among them in the script chunk, the constructors marked.
 void WriteCode(datafile::DataFile& file)
 {
     const WendrakeModule& module = Wendrake_GetModule();
@@ -291,6 +291,7 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
         back.background.colour = layout.background;
         room.layers.push_back(back);
     }
+    room.layers.insert(room.layers.end(), layout.layers.begin(), layout.layers.end());
     return room;
 }
 

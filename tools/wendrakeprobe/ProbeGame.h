@@ -46,6 +46,7 @@ struct ProbeRoom {
     bool spikesLayer = true;
     uint32_t background = 0; // a colour layer behind everything when not 0 (0xAABBGGRR)
     std::vector<datafile::RoomInstance> instances; // the probe is added at id 100000
+    std::vector<datafile::LayerRecord> layers;     // after the game's, from id 5
 };
 
 // The code index of one of the probe's entries (after the game's).

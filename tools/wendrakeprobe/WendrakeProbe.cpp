@@ -16,6 +16,7 @@
 #include "game/Wendrake_Code.h"
 #include "game/Wendrake_Module.h"
 #include "platform/Console.h"
+#include "shader/Effect_Instance.h"
 #include "variable/Variable_BuiltIn.h"
 
 namespace {
@@ -73,8 +74,18 @@ std::vector<PlanLine> ReadPlan()
     return plan;
 }
 
-// "global", "<object>", "<object>:<n>" or "global.<a>.<b>...".
+// "global", "global.<a>.<b>..." (the struct a global holds, and its
+// members' structs), "fx:<layer>" (the struct of the layer's effect),
+// "<object>" or "<object>:<n>".
 bool IsGlobal(const std::string& target) { return target == "global"; }
+bool IsEffect(const std::string& target) { return target.starts_with("fx:"); }
+Value EffectStruct(CInstance* self, const std::string& target)
+{
+    const Value effect = CallNamed(self, "layer_get_fx", {Word(target.substr(3))});
+    Value host;
+    if (ZBObjectBase* object = EffectInstance_GetHost(effect.v)) Value_InitObject(&host.v, object);
+    return host;
+}
 Value Instance(CInstance* self, const std::string& target)
 {
     if (target.starts_with("global.")) {
@@ -96,6 +107,7 @@ Value ReadVariable(CInstance* self, const std::string& target, const std::string
     const Value key = Word(name);
     if (IsGlobal(target)) return CallNamed(self, "variable_global_get", {key});
     if (target.starts_with("global.")) return CallNamed(self, "variable_struct_get", {Instance(self, target), key});
+    if (IsEffect(target)) return CallNamed(self, "variable_struct_get", {EffectStruct(self, target), key});
     return CallNamed(self, "variable_instance_get", {Instance(self, target), key});
 }
 
@@ -111,6 +123,7 @@ void SetVariable(CInstance* self, const PlanLine& line)
     const Value key = Word(line.words[1]), value = Word(line.words[2]);
     if (IsGlobal(line.words[0])) CallNamed(self, "variable_global_set", {key, value});
     else if (line.words[0].starts_with("global.")) CallNamed(self, "variable_struct_set", {Instance(self, line.words[0]), key, value});
+    else if (IsEffect(line.words[0])) CallNamed(self, "variable_struct_set", {EffectStruct(self, line.words[0]), key, value});
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
 }
 
