@@ -14,14 +14,18 @@ inline constexpr int32_t cursed_spike = 13;
 inline constexpr int32_t cursed_sword = 14;
 inline constexpr int32_t dialogue_manager = 22;
 inline constexpr int32_t enemy_parent = 26; // every enemy descends from it
+inline constexpr int32_t wall = 30; // its instances cast shadows
 inline constexpr int32_t light_checkpoint = 35;
+inline constexpr int32_t light_par = 36; // every light descends from it
 inline constexpr int32_t player_death_shatter = 46;
 inline constexpr int32_t player = 49;
+inline constexpr int32_t point_of_interest = 50;
 inline constexpr int32_t solid_rect = 57;
 inline constexpr int32_t transition = 60;
 } // namespace obj
 
 namespace spr {
+inline constexpr int32_t pixel = 56; // one pixel, drawn scaled over views for shaders
 inline constexpr int32_t checkpoint_active = 18;
 inline constexpr int32_t checkpoint_inactive = 19;
 inline constexpr int32_t player_attack_1 = 57;
@@ -61,6 +65,16 @@ namespace psys {
 inline constexpr int32_t footstep_dust = 1;
 inline constexpr int32_t dash_hit = 2;
 } // namespace psys
+
+namespace shd {
+inline constexpr int32_t modifier = 9;
+inline constexpr int32_t background = 10;
+inline constexpr int32_t blur = 15;
+inline constexpr int32_t background_act2 = 16;
+inline constexpr int32_t crt = 23;
+inline constexpr int32_t light = 38;
+inline constexpr int32_t shadow = 50;
+} // namespace shd
 
 // Built-in effect kinds of effect_create_depth.
 inline constexpr int32_t kEffectRing = 1;

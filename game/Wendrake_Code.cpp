@@ -64,10 +64,10 @@ void SetOn(const Value& target, const NameSlotRecord& variable, const Value& val
     Variable_SetByValue(&target.v, variable.id, ARRAY_INDEX_NONE, &value.v);
 }
 
-Value GetBuiltin(CInstance* self, const NameSlotRecord& variable)
+Value GetBuiltin(CInstance* self, const NameSlotRecord& variable, int32_t index)
 {
     Value out;
-    Variable_BuiltIn_Get(self, variable.id, ARRAY_INDEX_NONE, &out.v);
+    Variable_BuiltIn_Get(self, variable.id, index, &out.v);
     return out;
 }
 

@@ -50,6 +50,15 @@ public:
     RValue v;
 };
 
+// A 64-bit integer literal (the colours the scripts write as FFxxxxxx).
+inline Value Int64(int64_t i)
+{
+    Value out;
+    out.v.i64 = i;
+    out.v.kind = VALUE_INT64;
+    return out;
+}
+
 // The engine's comparisons of numbers: equal within the math epsilon.
 inline bool Less(double a, double b) { return b - a > g_MathEpsilon; }
 inline bool Greater(double a, double b) { return a - b > g_MathEpsilon; }
@@ -73,7 +82,7 @@ void SetGlobal(const NameSlotRecord& variable, const Value& value);
 Value GetOn(const Value& target, const NameSlotRecord& variable, CInstance* self, CInstance* other);
 void SetOn(const Value& target, const NameSlotRecord& variable, const Value& value);
 // The game-wide built-in variables (room, room_width, current_time, ...).
-Value GetBuiltin(CInstance* self, const NameSlotRecord& variable);
+Value GetBuiltin(CInstance* self, const NameSlotRecord& variable, int32_t index = ARRAY_INDEX_NONE);
 
 // A built-in by its bound index.
 Value Call(CInstance* self, CInstance* other, const NameSlotRecord& builtin, std::initializer_list<Value> args = {});

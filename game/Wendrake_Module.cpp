@@ -31,7 +31,15 @@ namespace {
 
 using namespace wendrake;
 
+// The blend-effect package leads the table: the data file's code follows it.
 CompiledFunctionEntry s_functions[] = {
+    {"qnl_GlobalScript_io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_Global), nullptr},
+    {"qnl_Script__effect_blend", Compiled_FromScript(EffectBlend_Construct), nullptr},
+    {"qnl_Script_CloneCurrCam@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_CloneCurrCam), nullptr},
+    {"qnl_Script_cleanup@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_Cleanup), nullptr},
+    {"qnl_Script_room_end@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_RoomEnd), nullptr},
+    {"qnl_Script_layer_begin@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_LayerBegin), nullptr},
+    {"qnl_Script_layer_end@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_LayerEnd), nullptr},
     {"qnl_Object_obj_player_PreCreate_0", Compiled_FromEvent(Player_PreCreate), nullptr},
     {"qnl_Object_obj_player_Create_0", Compiled_FromEvent(Player_Create), nullptr},
     {"qnl_Object_obj_player_Step_0", Compiled_FromEvent(Player_Step), nullptr},
@@ -57,6 +65,51 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_GlobalScript_scr_room_transition", Compiled_FromScript(ScrRoomTransition_Global), nullptr},
     {"qnl_Script_room_goto_transition", Compiled_FromScript(RoomGotoTransition), nullptr},
     {"qnl_Object_obj_transition_Step_0", Compiled_FromEvent(Transition_Step), nullptr},
+    {"qnl_GlobalScript_scr_lighting_system", Compiled_FromScript(ScrLightingSystem_Global), nullptr},
+    {"qnl_Script_AddShadowEdge", Compiled_FromScript(AddShadowEdge), nullptr},
+    {"qnl_Script_GetSpriteCorners", Compiled_FromScript(GetSpriteCorners), nullptr},
+    {"qnl_Script_AddRectWallToBuffer", Compiled_FromScript(AddRectWallToBuffer), nullptr},
+    {"qnl_Script_AddCircleWallToBuffer", Compiled_FromScript(AddCircleWallToBuffer), nullptr},
+    {"qnl_Script_AddTriangleWallToBuffer", Compiled_FromScript(AddTriangleWallToBuffer), nullptr},
+    {"qnl_Script_AddWallToBuffer", Compiled_FromScript(AddWallToBuffer), nullptr},
+    {"qnl_Script_AddTilesToBuffer", Compiled_FromScript(AddTilesToBuffer), nullptr},
+    {"qnl_Script_LightingSystem", Compiled_FromScript(LightingSystem), nullptr},
+    {"qnl_Script_UpdateStaticWalls@LightingSystem@scr_lighting_system", Compiled_FromScript(LightingUpdateStaticWalls), nullptr},
+    {"qnl_Script_ForceRebuildStatic@LightingSystem@scr_lighting_system", Compiled_FromScript(LightingForceRebuildStatic), nullptr},
+    {"qnl_Script_UpdateDynamicWalls@LightingSystem@scr_lighting_system", Compiled_FromScript(LightingUpdateDynamicWalls), nullptr},
+    {"qnl_Script_Render@LightingSystem@scr_lighting_system", Compiled_FromScript(LightingRender), nullptr},
+    {"qnl_Script_Cleanup@LightingSystem@scr_lighting_system", Compiled_FromScript(LightingCleanup), nullptr},
+    {"qnl_Script_AmbientLight", Compiled_FromScript(AmbientLight), nullptr},
+    {"qnl_Script_SetHSV@AmbientLight@scr_lighting_system", Compiled_FromScript(AmbientSetHSV), nullptr},
+    {"qnl_Script_SetRGB@AmbientLight@scr_lighting_system", Compiled_FromScript(AmbientSetRGB), nullptr},
+    {"qnl_Script_SetAlpha@AmbientLight@scr_lighting_system", Compiled_FromScript(AmbientSetAlpha), nullptr},
+    {"qnl_Script_AdjustAlpha@AmbientLight@scr_lighting_system", Compiled_FromScript(AmbientAdjustAlpha), nullptr},
+    {"qnl_Script_SetModifier@AmbientLight@scr_lighting_system", Compiled_FromScript(AmbientSetModifier), nullptr},
+    {"qnl_Script_SetReveal@AmbientLight@scr_lighting_system", Compiled_FromScript(AmbientSetReveal), nullptr},
+    {"qnl_Object_obj_lighting_system_Create_0", Compiled_FromEvent(LightingSystem_Create), nullptr},
+    {"qnl_Object_obj_lighting_system_Step_0", Compiled_FromEvent(LightingSystem_Step), nullptr},
+    {"qnl_Object_obj_lighting_system_Draw_0", Compiled_FromEvent(LightingSystem_Draw), nullptr},
+    {"qnl_Object_obj_lighting_system_CleanUp_0", Compiled_FromEvent(LightingSystem_CleanUp), nullptr},
+    {"qnl_Object_obj_light_par_PreCreate_0", Compiled_FromEvent(LightPar_PreCreate), nullptr},
+    {"qnl_Object_obj_light_par_Create_0", Compiled_FromEvent(LightPar_Create), nullptr},
+    {"qnl_Object_obj_light_par_Step_0", Compiled_FromEvent(LightPar_Step), nullptr},
+    {"qnl_Object_obj_light_checkpoint_PreCreate_0", Compiled_FromEvent(LightCheckpoint_PreCreate), nullptr},
+    {"qnl_Object_obj_player_light_PreCreate_0", Compiled_FromEvent(PlayerLight_PreCreate), nullptr},
+    {"qnl_Object_obj_player_light_Step_0", Compiled_FromEvent(PlayerLight_Step), nullptr},
+    {"qnl_Script_camera_shake_directional", Compiled_FromScript(CameraShakeDirectional), nullptr},
+    {"qnl_Object_obj_camera_Create_0", Compiled_FromEvent(Camera_Create), nullptr},
+    {"qnl_Object_obj_camera_Step_0", Compiled_FromEvent(Camera_Step), nullptr},
+    {"qnl_Object_obj_camera_CleanUp_0", Compiled_FromEvent(Camera_CleanUp), nullptr},
+    {"qnl_Object_obj_point_of_interest_Create_0", Compiled_FromEvent(PointOfInterest_Create), nullptr},
+    {"qnl_Object_obj_point_of_interest_Draw_0", Compiled_FromEvent(PointOfInterest_Draw), nullptr},
+    {"qnl_Object_obj_menu_camera_Create_0", Compiled_FromEvent(MenuCamera_Create), nullptr},
+    {"qnl_Object_obj_menu_camera_Step_0", Compiled_FromEvent(MenuCamera_Step), nullptr},
+    {"qnl_Object_obj_ending_camera_Create_0", Compiled_FromEvent(EndingCamera_Create), nullptr},
+    {"qnl_Object_obj_ending_camera_Step_0", Compiled_FromEvent(EndingCamera_Step), nullptr},
+    {"qnl_Object_obj_crt_shader_Create_0", Compiled_FromEvent(CrtShader_Create), nullptr},
+    {"qnl_Object_obj_crt_shader_Draw_64", Compiled_FromEvent(CrtShader_DrawGui), nullptr},
+    {"qnl_Object_obj_background_act2_Draw_0", Compiled_FromEvent(BackgroundAct2_Draw), nullptr},
+    {"qnl_Object_obj_background_renderer_Draw_0", Compiled_FromEvent(BackgroundRenderer_Draw), nullptr},
 };
 
 #define WENDRAKE_VARIABLE(name) &var::name,
@@ -90,6 +143,13 @@ int32_t Wendrake_FindCode(const char* name)
     for (int32_t i = 0; i < module.functionCount; ++i)
         if (std::strcmp(module.functions[i].name, name) == 0) return i;
     return -1;
+}
+
+bool Wendrake_IsConstructor(const char* name)
+{
+    static const char* const kConstructors[] = {"qnl_Script__effect_blend", "qnl_Script_LightingSystem", "qnl_Script_AmbientLight"};
+    if (std::strstr(name, "___struct___") != nullptr) return true;
+    return std::any_of(std::begin(kConstructors), std::end(kConstructors), [name](const char* c) { return std::strcmp(c, name) == 0; });
 }
 
 void Wendrake_FillFrom(CompiledModuleInfo* info, const WendrakeModule& module)

@@ -20,5 +20,8 @@ struct WendrakeModule {
 const WendrakeModule& Wendrake_GetModule();
 // The code index of a function of the table; -1 when it has none.
 int32_t Wendrake_FindCode(const char* name);
+// Whether a function of the table is a constructor, called with `new`: the
+// struct literals and the named constructors.
+bool Wendrake_IsConstructor(const char* name);
 // Fills the record from a module (the game's, or a tool's that extends it).
 void Wendrake_FillFrom(CompiledModuleInfo* info, const WendrakeModule& module);

@@ -9,6 +9,8 @@
 // The game's own variables, instance and global alike (the module sorts
 // them ignoring case: they take the first slots).
 #define WENDRAKE_GAME_VARIABLES(X)                                                                                                  \
+    X(_effect_blend) X(g_Blend) X(surf_blend) X(surf_width) X(surf_height) X(clonedcam) X(tempcam) X(CloneCurrCam) X(cleanup)      \
+    X(room_end) X(layer_begin) X(layer_end) X(qnAffectsSingleLayerOnly)                                                            \
     X(all_collisions) X(attack_combo_index) X(can_dash) X(can_double_jump) X(checkpoint_living_destructibles)                      \
     X(checkpoint_living_enemies) X(checkpoint_room) X(checkpoint_x) X(checkpoint_y) X(circle_angle) X(circle_angle_spd)            \
     X(circle_center_x) X(circle_center_y) X(circle_radius) X(circle_start_angle) X(collision_tilemap) X(coyote_time_max)            \
@@ -22,14 +24,16 @@
     X(scr_spawn_spike_from_pool) X(set_sprites) X(shake_decay) X(shake_intensity) X(shake_timer) X(spike_pool)                    \
     X(spike_pool_index) X(spike_pool_size) X(spikes_tilemap) X(spr_player_attack_combo) X(spr_player_cursed_attack_combo)         \
     X(sprite) X(sprite_active) X(sprite_inactive) X(start_x) X(start_y) X(state) X(state_timer) X(take_damage) X(target_room)     \
-    X(time) X(type) X(vsp) X(wall_jump_spd) X(xscale)
+    X(time) X(type) X(vsp) X(wall_jump_spd) X(xscale) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
 #define WENDRAKE_INSTANCE_BUILTINS(X)                                                                                              \
     X(x) X(y) X(depth) X(sprite_index) X(image_index) X(image_number) X(image_xscale) X(image_yscale) X(image_alpha)              \
-    X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom)
-#define WENDRAKE_GLOBAL_BUILTINS(X) X(room) X(room_width) X(room_height) X(current_time)
+    X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom) X(image_angle)
+#define WENDRAKE_GLOBAL_BUILTINS(X)                                                                                                \
+    X(room) X(room_width) X(room_height) X(current_time) X(application_surface) X(view_camera) X(view_enabled) X(view_visible) X(delta_time)              \
+    X(event_type) X(event_number)
 
 // The built-in functions the code calls, by the index the load binds.
 #define WENDRAKE_BUILTIN_FUNCTIONS(X)                                                                                              \
@@ -41,7 +45,59 @@
     X(point_direction) X(lengthdir_x) X(lengthdir_y) X(variable_instance_exists) X(audio_play_sound) X(ds_list_create)            \
     X(ds_list_add) X(ds_list_size) X(ds_list_find_value) X(ds_list_destroy) X(collision_rectangle_list) X(part_particles_burst)   \
     X(part_particles_create) X(part_type_sprite) X(part_type_subimage) X(part_type_scale) X(part_type_orientation) X(room_goto)              \
-    X(variable_struct_get_names) X(variable_struct_get) X(variable_instance_set)
+    X(variable_struct_get_names) X(variable_struct_get) X(variable_instance_set)                                                 \
+    X(camera_create) X(camera_create_view) X(camera_destroy) X(camera_apply) X(camera_copy_transforms) X(camera_get_active)        \
+    X(camera_set_view_size) X(surface_create) X(surface_exists) X(surface_free) X(surface_resize) X(surface_get_target)           \
+    X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
+    X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X)
+
+// The lighting's struct members, wall and light variables and globals.
+#define WENDRAKE_LIGHTING_VARIABLES(X)                                                                                             \
+    X(AddCircleWallToBuffer) X(AddRectWallToBuffer) X(AddShadowEdge) X(AddTilesToBuffer) X(AddTriangleWallToBuffer)               \
+    X(AddWallToBuffer) X(AdjustAlpha) X(AmbientLight) X(Cleanup) X(ForceRebuildStatic) X(GetSpriteCorners) X(LightingSystem)      \
+    X(Render) X(SetAlpha) X(SetHSV) X(SetModifier) X(SetRGB) X(SetReveal) X(UpdateDynamicWalls) X(UpdateStaticWalls) X(alpha)     \
+    X(ambient) X(blur_amount) X(cache_corners) X(center_brightness) X(color) X(cookie_index) X(force_rebuild_static) X(is_static)  \
+    X(last_angle) X(last_x) X(last_xs) X(last_y) X(last_ys) X(light_color) X(light_cookie_sprite) X(light_direction)              \
+    X(light_falloff) X(light_fov) X(light_ignore_walls) X(light_intensity) X(light_radius) X(lighting) X(lights_culled)           \
+    X(lights_processed) X(modifier) X(modifier_intensity) X(modifier_reveal) X(region_x1) X(region_x2) X(region_y1) X(region_y2)   \
+    X(render_scale) X(surf_lighting) X(surf_scene_copy) X(surf_temp) X(triangle_corners) X(u_blur_amount) X(u_blur_direction)     \
+    X(u_blur_texel) X(u_center_brightness) X(u_cookie_origin) X(u_cookie_trim) X(u_cookie_uvs) X(u_has_cookie) X(u_light_color)   \
+    X(u_light_cookie) X(u_light_dir) X(u_light_falloff) X(u_light_fov) X(u_light_intensity) X(u_light_time) X(u_modifier_ambient) \
+    X(u_modifier_intensity) X(u_modifier_reveal) X(u_modifier_surface) X(u_modifier_texel) X(u_modifier_type) X(u_pos) X(u_pos2)   \
+    X(u_radius) X(u_z) X(u_z2) X(vb_dynamic) X(vb_static) X(vf) X(wall_radius) X(wall_segments) X(wall_shape)
+
+// The cameras' variables.
+#define WENDRAKE_CAMERA_VARIABLES(X)                                                                                               \
+    X(_last_move_dir) X(angle_intensity) X(base_x) X(base_y) X(cam_id) X(cam_lerp_x) X(cam_lerp_y) X(cam_offset_x) X(cam_offset_y) \
+    X(cam_view_h) X(cam_view_w) X(cam_x) X(cam_y) X(camera_shake_directional) X(dead_zone_x) X(dead_zone_y) X(draw_debug)          \
+    X(lah_x) X(lah_y) X(look_ahead_dist_x) X(look_ahead_dist_y_down) X(look_ahead_dist_y_up) X(look_ahead_lerp)                  \
+    X(look_ahead_lerp_return) X(poi_active) X(poi_blend) X(poi_blend_lerp) X(poi_focus_x) X(poi_focus_y) X(poi_radius)            \
+    X(poi_trigger_radius) X(poi_zoom_current) X(poi_zoom_lerp) X(poi_zoom_out_amount) X(poi_zoom_target) X(run_zoom_amount)       \
+    X(run_zoom_current) X(run_zoom_lerp) X(shake_frequency) X(shake_offset_x) X(shake_offset_y) X(sway_speed) X(timer)             \
+    X(total_zoom) X(y_intensity) X(crt_distortion) X(crt_mask) X(crt_scanlines) X(uni_distortion) X(uni_mask) X(uni_resolution)  \
+    X(uni_scanline)
+
+// The built-ins the lighting calls.
+#define WENDRAKE_LIGHTING_BUILTINS(X)                                                                                              \
+    X(vertex_format_begin) X(vertex_format_add_position_3d) X(vertex_format_end) X(vertex_create_buffer) X(vertex_begin)       \
+    X(vertex_end) X(vertex_position_3d) X(vertex_delete_buffer) X(vertex_submit) X(vertex_get_number) X(shader_get_uniform)    \
+    X(shader_get_sampler_index) X(shader_set) X(shader_reset) X(shader_set_uniform_f) X(texture_set_stage) X(make_colour_hsv)  \
+    X(make_colour_rgb) X(merge_color) X(tilemap_get) X(tilemap_get_tile_width) X(tilemap_get_tile_height) X(tilemap_get_width) \
+    X(tilemap_get_height) X(tile_get_index) X(layer_get_id) X(layer_exists) X(sprite_get_bbox_left) X(sprite_get_bbox_right)   \
+    X(sprite_get_bbox_top) X(sprite_get_bbox_bottom) X(sprite_get_xoffset) X(sprite_get_yoffset) X(sprite_get_width)           \
+    X(sprite_get_height) X(rectangle_in_rectangle) X(camera_get_view_x) X(camera_get_view_y) X(camera_get_view_width)          \
+    X(camera_get_view_height) X(camera_get_view_angle) X(window_get_width) X(window_get_height) X(surface_get_texture)         \
+    X(draw_clear) X(draw_surface_stretched) X(draw_rectangle) X(gpu_set_ztestenable) X(gpu_set_zwriteenable)                   \
+    X(gpu_set_scissor) X(gpu_set_blendmode_ext) X(matrix_get) X(matrix_build) X(matrix_set) X(dcos) X(dsin) X(degtorad) X(cos) \
+    X(sin) X(ceil) X(clamp) X(is_array) X(sprite_exists) X(sprite_get_speed) X(sprite_get_number) X(sprite_get_speed_type)     \
+    X(game_get_speed) X(sprite_get_uvs) X(sprite_get_texture)
+
+// The built-ins the cameras call.
+#define WENDRAKE_CAMERA_BUILTINS(X)                                                                                                \
+    X(display_set_gui_size) X(window_set_size) X(window_center) X(camera_set_view_pos) X(camera_set_view_angle)                \
+    X(point_distance) X(draw_set_alpha) X(draw_circle_colour) X(draw_circle) X(draw_set_colour) X(draw_line)                   \
+    X(application_surface_draw_enable) X(display_get_gui_width) X(display_get_gui_height) X(draw_sprite_ext)                   \
+    X(draw_sprite_stretched)
 
 namespace wendrake {
 

@@ -11,6 +11,16 @@ namespace wendrake {
 #define WENDRAKE_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
 #define WENDRAKE_EVENT(name) void name(CInstance* self, CInstance* other)
 
+// The blend-effect package: its global script binds the constructor
+// `_effect_blend`, whose struct carries the five hook methods.
+WENDRAKE_SCRIPT(EffectBlend_Global);
+WENDRAKE_SCRIPT(EffectBlend_Construct);
+WENDRAKE_SCRIPT(EffectBlend_CloneCurrCam);
+WENDRAKE_SCRIPT(EffectBlend_Cleanup);
+WENDRAKE_SCRIPT(EffectBlend_RoomEnd);
+WENDRAKE_SCRIPT(EffectBlend_LayerBegin);
+WENDRAKE_SCRIPT(EffectBlend_LayerEnd);
+
 // obj_player
 WENDRAKE_EVENT(Player_PreCreate);
 WENDRAKE_EVENT(Player_Create);
@@ -57,6 +67,62 @@ WENDRAKE_SCRIPT(CameraShake);
 WENDRAKE_SCRIPT(ScrRoomTransition_Global);
 WENDRAKE_SCRIPT(RoomGotoTransition);
 WENDRAKE_EVENT(Transition_Step);
+
+// scr_lighting_system: the constructors LightingSystem(render_scale,
+// blur_amount) and AmbientLight(colour, alpha), their methods, and the
+// shadow-edge functions.
+WENDRAKE_SCRIPT(ScrLightingSystem_Global);
+WENDRAKE_SCRIPT(LightingSystem);
+WENDRAKE_SCRIPT(LightingUpdateStaticWalls);  // UpdateStaticWalls(wall object, tile layer)
+WENDRAKE_SCRIPT(LightingForceRebuildStatic); // ForceRebuildStatic()
+WENDRAKE_SCRIPT(LightingUpdateDynamicWalls); // UpdateDynamicWalls(wall object)
+WENDRAKE_SCRIPT(LightingRender);             // Render(light object)
+WENDRAKE_SCRIPT(LightingCleanup);            // Cleanup()
+WENDRAKE_SCRIPT(AmbientLight);
+WENDRAKE_SCRIPT(AmbientSetHSV);
+WENDRAKE_SCRIPT(AmbientSetRGB);
+WENDRAKE_SCRIPT(AmbientSetAlpha);
+WENDRAKE_SCRIPT(AmbientAdjustAlpha);
+WENDRAKE_SCRIPT(AmbientSetModifier);
+WENDRAKE_SCRIPT(AmbientSetReveal);
+WENDRAKE_SCRIPT(AddShadowEdge);           // (buffer, x1, y1, x2, y2)
+WENDRAKE_SCRIPT(GetSpriteCorners);        // (instance)
+WENDRAKE_SCRIPT(AddRectWallToBuffer);     // (buffer, instance, x, y, w, h), and the three below
+WENDRAKE_SCRIPT(AddCircleWallToBuffer);
+WENDRAKE_SCRIPT(AddTriangleWallToBuffer);
+WENDRAKE_SCRIPT(AddWallToBuffer);
+WENDRAKE_SCRIPT(AddTilesToBuffer); // (buffer, layer name, x, y, w, h)
+
+// obj_lighting_system, obj_light_par and its children.
+WENDRAKE_EVENT(LightingSystem_Create);
+WENDRAKE_EVENT(LightingSystem_Step);
+WENDRAKE_EVENT(LightingSystem_Draw);
+WENDRAKE_EVENT(LightingSystem_CleanUp);
+WENDRAKE_EVENT(LightPar_PreCreate);
+WENDRAKE_EVENT(LightPar_Create);
+WENDRAKE_EVENT(LightPar_Step);
+WENDRAKE_EVENT(LightCheckpoint_PreCreate);
+WENDRAKE_EVENT(PlayerLight_PreCreate);
+WENDRAKE_EVENT(PlayerLight_Step);
+
+// scr_camera: camera_shake_directional(intensity, direction [, duration]).
+WENDRAKE_SCRIPT(CameraShakeDirectional);
+// obj_camera, obj_point_of_interest, obj_menu_camera, obj_ending_camera.
+WENDRAKE_EVENT(Camera_Create);
+WENDRAKE_EVENT(Camera_Step);
+WENDRAKE_EVENT(Camera_CleanUp);
+WENDRAKE_EVENT(PointOfInterest_Create);
+WENDRAKE_EVENT(PointOfInterest_Draw);
+WENDRAKE_EVENT(MenuCamera_Create);
+WENDRAKE_EVENT(MenuCamera_Step);
+WENDRAKE_EVENT(EndingCamera_Create);
+WENDRAKE_EVENT(EndingCamera_Step);
+
+// obj_crt_shader, obj_background_act2, obj_background_renderer.
+WENDRAKE_EVENT(CrtShader_Create);
+WENDRAKE_EVENT(CrtShader_DrawGui);
+WENDRAKE_EVENT(BackgroundAct2_Draw);
+WENDRAKE_EVENT(BackgroundRenderer_Draw);
 
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT

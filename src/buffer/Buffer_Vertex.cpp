@@ -13,6 +13,7 @@
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "shader/Shader_Main.h"
 
 VertexBuffer** g_VertexBuffers = nullptr;
 int32_t g_VertexBufferCount = 0;
@@ -571,7 +572,8 @@ void VertexBuffer_Submit(int32_t index, int32_t kind, int64_t texture, int32_t f
         return VertexBuilder_DrawStatic(kind, vertices, first * format->stride, uint32_t(vb->contentFormatId), grTexture, vb->deviceBuffer);
     }
     if (format == nullptr) return RaiseScriptError("vertex_submit: vertex format invalid");
-    if ((format->usageMask & 6u) != 6u)
+    // The built-in shaders need a colour; a game shader takes the format it declares.
+    if (g_pRequestedShader == nullptr && (format->usageMask & 6u) != 6u)
         return RaiseScriptError("vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need position and colour)");
     const int32_t stride = format->stride;
     const uint8_t* from = vb->data + size_t(first) * size_t(stride);

@@ -418,13 +418,13 @@ void Graphics_InitFunctions()
         {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
         {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
         // Sprite UVs.
-        {"sprite_get_uvs", kTodo, 2},
+        {"sprite_get_uvs", F_SpriteGetUVs, 2},
         // Font glyphs.
         {"font_get_uvs", F_FontGetUVs, 2},
         {"font_get_info", F_FontGetInfo, 1},
         {"font_cache_glyph", F_FontCacheGlyph, 2},
         // Sprite textures and convex hulls.
-        {"sprite_get_texture", kTodo, 2},
+        {"sprite_get_texture", F_SpriteGetTexture, 2},
         {"sprite_get_info", kTodo, 1},
         {"sprite_get_convex_hull", F_SpriteGetConvexHull, -1},
         // Font textures and distance fields.

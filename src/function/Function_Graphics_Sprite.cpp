@@ -1,5 +1,6 @@
 #include "function/Function_Graphics_Sprite.h"
 
+#include <cmath>
 #include <vector>
 
 #include "code/Code_Args.h"
@@ -247,6 +248,45 @@ void F_SpriteGetTexture_Direct(RValue& result, int32_t index, float subImage)
     Value_Free(&result);
     result.kind = VALUE_PTR;
     result.ptr = const_cast<TexturePageEntry*>(sprite->GetTexture(int32_t(subImage)));
+}
+
+void F_SpriteGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t sprite = Arg_GetRefChecked(args, 0, REFTYPE_SPRITE, nullptr, true, false);
+    F_SpriteGetTexture_Direct(result, sprite, float(int32_t(Arg_GetReal(args, 1))));
+}
+
+// Where one frame lies on its texture page: the page's u and v of its
+// edges, then its trimmed placement, the kept part's offset and its size as
+// fractions of the frame.
+void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    const int32_t index = Arg_GetRefChecked(args, 0, REFTYPE_SPRITE, nullptr, true, false);
+    float subImage = float(int32_t(Arg_GetReal(args, 1)));
+    if (!DirectSubImage(self, &subImage, "sprite_get_uvs() can only be called with a negative index from an instance\n")) return;
+    subImage = std::floor(subImage);
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return RaiseScriptErrorText("Trying to get texture from non-existing sprite.");
+    if (sprite->m_kind != 0) return RaiseScriptErrorText("sprite_get_uvs: not supported for non-bitmap sprites");
+    double uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    if (sprite->m_numb > 0 && sprite->m_frameEntries != nullptr) {
+        int32_t frame = int32_t(subImage) % sprite->m_numb;
+        if (frame < 0) frame += sprite->m_numb;
+        const TexturePageEntry* e = sprite->m_frameEntries[frame];
+        const TexturePage* page = e != nullptr ? TexturePage_GetRecord(e->page) : nullptr;
+        if (page != nullptr && page->width != 0 && page->height != 0) {
+            const float du = 1.0f / float(page->width), dv = 1.0f / float(page->height);
+            uvs[0] = double(float(e->sourceX) * du);
+            uvs[1] = double(float(e->sourceY) * dv);
+            uvs[2] = double(float(e->sourceX + e->sourceWidth) * du);
+            uvs[3] = double(float(e->sourceY + e->sourceHeight) * dv);
+            uvs[4] = e->targetX;
+            uvs[5] = e->targetY;
+            uvs[6] = double(e->targetWidth) / double(e->boundingWidth);
+            uvs[7] = double(e->targetHeight) / double(e->boundingHeight);
+        }
+    }
+    Array_CreateFromReals(&result, uvs, 8);
 }
 
 bool F_SurfaceSetTarget_Direct(int32_t id, int32_t depthId) { return Surface_SetTarget(0, id, depthId == -1 ? id : depthId); }

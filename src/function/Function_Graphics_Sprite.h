@@ -35,5 +35,7 @@ void F_DrawSpriteExt_Direct(CInstance* self, int32_t index, float subImage, floa
                             uint32_t colour, float alpha);
 // A pointer value to the frame's placement.
 void F_SpriteGetTexture_Direct(RValue& result, int32_t index, float subImage);
+void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // A depth id of -1 takes the colour surface's own depth.
 bool F_SurfaceSetTarget_Direct(int32_t id, int32_t depthId);

@@ -2,6 +2,8 @@
 // then the family's 115 names in their fixed order.
 #include "function/Function_Misc.h"
 
+#include "code/Code_Args.h"
+#include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/vm/VM_Exec.h"
 #include "function/Function_GC.h"
@@ -14,9 +16,27 @@
 #include "function/Function_Clone.h"
 #include "function/Function_Platform.h"
 #include "function/Function_Shared.h"
+#include "platform/Timing.h"
 #include "uilayer/FlexPanel_Functions.h"
 
 namespace {
+
+// The game speed: frames per second (type 0) or microseconds per frame.
+void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const double fps = Timing_GetFPS(&g_GameTiming);
+    Result_SetReal(result, Arg_GetInt32(args, 0) == 0 ? fps : 1000000 / fps);
+}
+
+void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const double value = Arg_GetReal(args, 0);
+    const int32_t type = Arg_GetInt32(args, 1);
+    if (value < 0) return RaiseScriptError("game_set_speed() - game time can't run backwards");
+    if (value == 0) return Timing_SetFPS(&g_GameTiming, 0);
+    if (type == 0) return Timing_SetFPS(&g_GameTiming, value);
+    if (type == 1) Timing_SetFPS(&g_GameTiming, 1000000 / value);
+}
 
 const BuiltinRow kMiscBuiltins[] = {
     {"event_inherited", F_EventInherited, 0},
@@ -126,8 +146,8 @@ const BuiltinRow kMiscBuiltins[] = {
     {"date_is_today", F_DateIsToday, 1},
     {"date_set_timezone", F_DateSetTimezone, 1},
     {"date_get_timezone", F_DateGetTimezone, 0},
-    {"game_set_speed", kTodo, 2},
-    {"game_get_speed", kTodo, 2},
+    {"game_set_speed", F_GameSetSpeed, 2},
+    {"game_get_speed", F_GameGetSpeed, 2},
     {"extension_exists", kTodo, 1},
     {"extension_get_version", kTodo, 1},
     {"extension_get_options", kTodo, 1},

@@ -20,7 +20,6 @@
 #include "object/Instance.h"
 #include "particle/Particle_Main.h"
 #include "room/Room_Layers.h"
-#include "platform/Timing.h"
 #include "sequence/Sequence_Instance.h"
 #include "sequence/Sequence_Main.h"
 #include "sequence/Sequence_Tracks.h"
@@ -64,13 +63,7 @@ template <typename K> K* ActiveKey(const ActiveKeyframe& active)
 
 // The span a keyframe holds: its length, or up to the next keyframe when it
 // stretches (for ever for the last, or up to `end` when given).
-float HeldLength(const ActiveKeyframe& active, float end)
-{
-    const CKeyframe* keyframe = active.keyframe;
-    if (!keyframe->m_stretch) return keyframe->m_length;
-    if (active.index + 1 < active.store->m_keyframeCount) return active.store->At(active.index + 1)->m_frame - keyframe->m_frame;
-    return end - keyframe->m_frame;
-}
+float HeldLength(const ActiveKeyframe& active, float end) { return KeyframeStore_HeldLength(active.store, active.index, end); }
 
 // The element's colour channel scaled by the node's multiplier and
 // addition, at most 255.
@@ -91,18 +84,6 @@ float TintAlpha(const TrackEvalNode* node, float elementAlpha)
     return std::clamp((node->m_values.colormultiply[3] + node->m_values.coloradd[3]) * elementAlpha, 0.0f, 1.0f);
 }
 
-// How many sprite frames a frame of the drawn sequence advances.
-float FrameRateFactor(const CSprite* sprite, const CSequence* drawn)
-{
-    if (sprite->m_sequence != nullptr) {
-        float speed = sprite->m_sequence->m_playbackSpeed;
-        if (sprite->m_sequence->m_playbackSpeedType == SEQUENCE_SPEED_PER_SECOND) speed *= float(Timing_GetFPS(&g_GameTiming));
-        return drawn->m_playbackSpeed != 0 ? speed / drawn->m_playbackSpeed : speed;
-    }
-    if (sprite->m_playbackSpeedType == SPRITE_SPEED_PER_FRAME || drawn->m_playbackSpeed == 0) return sprite->m_playbackSpeed;
-    return sprite->m_playbackSpeed / drawn->m_playbackSpeed;
-}
-
 // The sprite frame a graphic key shows at the head.
 int32_t GraphicFrame(const CSprite* sprite, const ActiveKeyframe& active, const TrackEvalNode* node, float head, const CSequence* drawn)
 {
@@ -110,16 +91,8 @@ int32_t GraphicFrame(const CSprite* sprite, const ActiveKeyframe& active, const 
     if (frames < 2) return 0;
     const TrackEvalValues& values = node->m_values;
     if ((values.stateFlags & EVAL_IMAGE_INDEX) != 0) return std::clamp(int32_t(values.imageindex), 0, frames - 1);
-    const float start = active.keyframe->m_frame;
-    const float length = HeldLength(active, FLT_MAX);
-    const float w = std::min(std::max(head, start), start + length) - start;
-    float factor = FrameRateFactor(sprite, drawn);
-    if ((values.stateFlags & EVAL_IMAGE_SPEED) != 0 && values.imagespeed >= 0) factor *= values.imagespeed;
-    float position = factor * w;
+    const float position = Sequence_GraphicSpritePosition(sprite, active.keyframe, HeldLength(active, FLT_MAX), values, head, drawn);
     if (const CSequence* own = sprite->m_sequence) {
-        float direction = 1;
-        bool finished = false, wrapped = false;
-        own->WrapHeadPosition(&position, &direction, &finished, &wrapped);
         const CSpriteFramesTrackKey* key = Sequence_SpriteFrameKeyAt(own, position, false);
         return key != nullptr ? key->m_imageIndex : -1;
     }

@@ -877,17 +877,21 @@ void AnimateBackground(CLayerBackgroundElement* element, double fps)
 }
 
 // A sprite made from a sequence moves the element's head through the
-// sequence; its first track, when it holds sprite frames, names the frame.
+// sequence and passes the message keys it crossed on as "sprite event"
+// messages; its first track, when it holds sprite frames, names the frame.
 void AnimateSequenceSprite(CLayerSpriteElement* element, const CSprite* sprite, double fps)
 {
     const CSequence* sequence = sprite->m_sequence;
     const double per = sprite->m_playbackSpeedType == SPRITE_SPEED_PER_FRAME ? 1.0 : fps;
     // At game speed 0 a per-second speed has no step to divide into.
     if (per == 0) return;
+    const float from = element->m_sequenceHead;
     element->m_sequenceHead += float(sprite->m_playbackSpeed / per * element->m_sequenceDirection * element->m_imageSpeed);
     bool finished = false;
     bool wrapped = false;
     sequence->WrapHeadPosition(&element->m_sequenceHead, &element->m_sequenceDirection, &finished, &wrapped);
+    if (sequence->m_playbackSpeed != 0 && sequence->m_messageEventKeyframes->m_keyframeCount > 0)
+        Sprite_CollectMessageEvents(sequence, element->m_id, fps, element->m_imageSpeed, element->m_sequenceDirection, from, element->m_sequenceHead);
     if (Sequence_SpriteFrames(sequence) == nullptr) return;
     // A head exactly at the end belongs to the last key.
     const CSpriteFramesTrackKey* key = Sequence_SpriteFrameKeyAt(sequence, element->m_sequenceHead, true);

@@ -8,6 +8,7 @@
 // entry's key is reached (sequence, tracks, keyframe, key); the builds and
 // the drivers push the same entries, so both find one entry.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "code/Code_Error.h"
@@ -461,6 +462,62 @@ void Sequence_EvaluateParticleTrack(CSequenceInstance* instance, const CSequence
         }
     }
     ParticleSystem_UpdateTransform(system);
+}
+
+// ---- graphic tracks -----------------------------------------------------------------
+
+namespace {
+
+// How many sprite frames a frame of the drawn sequence advances.
+float FrameRateFactor(const CSprite* sprite, const CSequence* drawn)
+{
+    if (sprite->m_sequence != nullptr) {
+        float speed = sprite->m_sequence->m_playbackSpeed;
+        if (sprite->m_sequence->m_playbackSpeedType == SEQUENCE_SPEED_PER_SECOND) speed *= float(Timing_GetFPS(&g_GameTiming));
+        return drawn->m_playbackSpeed != 0 ? speed / drawn->m_playbackSpeed : speed;
+    }
+    if (sprite->m_playbackSpeedType == SPRITE_SPEED_PER_FRAME || drawn->m_playbackSpeed == 0) return sprite->m_playbackSpeed;
+    return sprite->m_playbackSpeed / drawn->m_playbackSpeed;
+}
+
+} // namespace
+
+float Sequence_GraphicSpritePosition(const CSprite* sprite, const CKeyframe* keyframe, float heldLength, const TrackEvalValues& values, float head,
+                                     const CSequence* drawn)
+{
+    const float start = keyframe->m_frame;
+    const float w = std::min(std::max(head, start), start + heldLength) - start;
+    float factor = FrameRateFactor(sprite, drawn);
+    if ((values.stateFlags & EVAL_IMAGE_SPEED) != 0 && values.imagespeed >= 0) factor *= values.imagespeed;
+    float position = factor * w;
+    if (const CSequence* own = sprite->m_sequence) {
+        float direction = 1;
+        bool finished = false, wrapped = false;
+        own->WrapHeadPosition(&position, &direction, &finished, &wrapped);
+    }
+    return position;
+}
+
+void Sequence_EvaluateGraphicTrack(CSequenceInstance* instance, const CSequence* sequence, const TrackEvalValues& values, CSequenceBaseTrack* track,
+                                   float head, float lastHead, float direction)
+{
+    if ((values.stateFlags & EVAL_IMAGE_INDEX) != 0) return;
+    const IKeyframeStore* store = GetEffectiveKeyframeStore(track);
+    const int32_t index = store != nullptr ? KeyframeStore_FindKeyframeAt(store, head, sequence->m_length) : -1;
+    if (index < 0) return;
+    // A link to a track of another kind holds keys of another class.
+    const auto* key = dynamic_cast<const CGraphicTrackKey*>(store->At(index)->FirstKey());
+    const CSprite* sprite = key != nullptr ? Sprite_Get(key->m_spriteIndex) : nullptr;
+    const CSequence* own = sprite != nullptr ? sprite->m_sequence : nullptr;
+    if (own == nullptr || sprite->m_numb < 2 || Sequence_SpriteFrames(own) == nullptr || own->m_messageEventKeyframes->m_keyframeCount == 0) return;
+    // Both ends in the sprite's own time: where it was at the last head
+    // (its keyframe's start when that head lay before it) and where it is.
+    const CKeyframe* keyframe = store->At(index);
+    const float held = KeyframeStore_HeldLength(store, index, FLT_MAX);
+    const float from = Sequence_GraphicSpritePosition(sprite, keyframe, held, values, lastHead, sequence);
+    const float to = Sequence_GraphicSpritePosition(sprite, keyframe, held, values, head, sequence);
+    if (from == to) return;
+    Sprite_CollectMessageEvents(own, instance->m_index, Timing_GetFPS(&g_GameTiming), 1, direction, from, to);
 }
 
 // ---- builds -------------------------------------------------------------------------

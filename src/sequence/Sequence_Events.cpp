@@ -152,7 +152,7 @@ void Sequence_PerformMoments()
     }
 }
 
-void Sprite_CollectMessageEvents(CSequence* spriteSequence, int64_t id, double fps, float speedScale, float direction, float from, float to)
+void Sprite_CollectMessageEvents(const CSequence* spriteSequence, int64_t id, double fps, float speedScale, float direction, float from, float to)
 {
     if (spriteSequence == nullptr) return;
     CollectCrossed(spriteSequence->m_messageEventKeyframes, spriteSequence, {speedScale, direction, from, to, false}, fps, s_spriteMessages, id);

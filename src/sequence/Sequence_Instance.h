@@ -168,7 +168,7 @@ void Sequence_DispatchMessages();
 void Sequence_PerformMoments();
 // The message keyframes a sprite's embedded sequence passed from `from` to
 // `to`, pending for the step's sprite delivery ("sprite event").
-void Sprite_CollectMessageEvents(CSequence* spriteSequence, int64_t id, double fps, float speedScale, float direction, float from, float to);
+void Sprite_CollectMessageEvents(const CSequence* spriteSequence, int64_t id, double fps, float speedScale, float direction, float from, float to);
 void Sprite_DispatchMessages();
 void Sprite_ClearMessages();
 // The sequences' event member of (type, number) for every element of the

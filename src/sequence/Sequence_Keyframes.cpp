@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "sequence/AnimCurve.h"
 #include "sequence/Sequence_Main.h"
@@ -198,6 +199,7 @@ IKeyframeStore::IKeyframeStore()
 {
     m_kind = OBJECT_KIND_KEYFRAME_STORE;
     BindNativeMethods(&s_storePrototype, "SequenceKeyframeStore", "___struct___", nullptr, 0);
+    SetMemberObject("keyframes", Property_Create(this, KeyframeStore_GetKeyframes, KeyframeStore_SetKeyframes), 0);
 }
 
 IKeyframeStore::~IKeyframeStore()
@@ -379,6 +381,14 @@ int32_t KeyframeStore_FindKeyframeHolding(const IKeyframeStore* store, float pos
 {
     int32_t last;
     return SearchHolding(store, position, &last);
+}
+
+float KeyframeStore_HeldLength(const IKeyframeStore* store, int32_t index, float end)
+{
+    const CKeyframe* keyframe = store->At(index);
+    if (!keyframe->m_stretch) return keyframe->m_length;
+    if (index + 1 < store->m_keyframeCount) return store->At(index + 1)->m_frame - keyframe->m_frame;
+    return end - keyframe->m_frame;
 }
 
 int32_t KeyframeStore_FindKeyframeAt(const IKeyframeStore* store, float position, float length)

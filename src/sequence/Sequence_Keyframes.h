@@ -254,5 +254,8 @@ CKeyframe* Keyframe_Create(int32_t kind);
 // the next keyframe when stretched; the end of the sequence belongs to the
 // last keyframe. -1 for none.
 int32_t KeyframeStore_FindKeyframeAt(const IKeyframeStore* store, float position, float length);
+// The span the keyframe at the index holds: its length, or up to the next
+// keyframe when it stretches (up to `end` for the last).
+float KeyframeStore_HeldLength(const IKeyframeStore* store, int32_t index, float end);
 // The same without the end rule.
 int32_t KeyframeStore_FindKeyframeHolding(const IKeyframeStore* store, float position);

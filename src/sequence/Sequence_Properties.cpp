@@ -16,11 +16,6 @@ CSequence* SequenceOf(CInstance* self) { return Property_Object<CSequence>(self,
 
 double AsReal(const RValue* value) { return Value_Kind(value) == VALUE_REAL ? value->real : Value_ToReal(value); }
 
-bool IsObjectOfKind(const RValue* value, int32_t kind)
-{
-    return Value_Kind(value) == VALUE_OBJECT && value->obj != nullptr && value->obj->m_kind == kind;
-}
-
 // ---- plain fields -------------------------------------------------------------------
 
 void GetSequenceName(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -103,7 +98,7 @@ template <auto Store> void SetKeyframes(RValue&, CInstance* self, CInstance*, in
 // (the store's searches and drivers read its keys as that class).
 bool TakesKeyframe(const IKeyframeStore* store, const RValue* value)
 {
-    return IsObjectOfKind(value, OBJECT_KIND_KEYFRAME) && store->TakesKeyframe(static_cast<const CKeyframe*>(value->obj));
+    return Property_IsObjectOfKind(value, OBJECT_KIND_KEYFRAME) && store->TakesKeyframe(static_cast<const CKeyframe*>(value->obj));
 }
 
 // ---- tracks -------------------------------------------------------------------------
@@ -180,7 +175,7 @@ void Property_GetTrackList(RValue& result, ZBObjectBase* holder, const RValue* i
 void Property_SetTrackList(ZBObjectBase* holder, const RValue* args, const char* property)
 {
     if (Value_ToInt32(&args[1]) != ARRAY_INDEX_NONE) {
-        if (!IsObjectOfKind(&args[0], OBJECT_KIND_SEQUENCE_TRACK)) {
+        if (!Property_IsObjectOfKind(&args[0], OBJECT_KIND_SEQUENCE_TRACK)) {
             RaiseScriptError("Parameter passed to %s property is not a track", property);
             return;
         }
@@ -203,7 +198,7 @@ void Property_SetTrackList(ZBObjectBase* holder, const RValue* args, const char*
     }
     std::vector<CSequenceBaseTrack*> tracks;
     for (int32_t e = 0; e < array->length; ++e) {
-        if (!IsObjectOfKind(&array->items[e], OBJECT_KIND_SEQUENCE_TRACK)) {
+        if (!Property_IsObjectOfKind(&array->items[e], OBJECT_KIND_SEQUENCE_TRACK)) {
             RaiseScriptError("Entry %d in array passed to %s property is not a track", e, property);
             return;
         }

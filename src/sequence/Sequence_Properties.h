@@ -17,6 +17,12 @@ template <typename T> T* Property_Object(CInstance* self, int32_t kind)
     return object != nullptr && object->m_kind == kind ? static_cast<T*>(object) : nullptr;
 }
 
+// Is the value an object of the kind?
+inline bool Property_IsObjectOfKind(const RValue* value, int32_t kind)
+{
+    return Value_Kind(value) == VALUE_OBJECT && value->obj != nullptr && value->obj->m_kind == kind;
+}
+
 // Raises "trying to index a property which is not an array" when the
 // script gave an index.
 inline bool Property_RefusesIndex(const RValue* index)
@@ -69,5 +75,9 @@ void Property_GetKeyframeList(RValue& result, const IKeyframeStore* store, const
 // Writes the keyframe at the index of args[1], or the whole list from an
 // array; the property's name goes into its errors.
 void Property_SetKeyframeList(IKeyframeStore* store, const RValue* args, const char* property);
+// A keyframe store's own "keyframes" member (the store is the callback's
+// object): the list, or the keyframe at the index; written whole only.
+void KeyframeStore_GetKeyframes(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void KeyframeStore_SetKeyframes(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // The parameter id a track name selects (ASCII case ignored); 0 for none.
 int32_t SequenceTrack_ParamIdFromName(const char* name);

@@ -200,6 +200,48 @@ void SetInterpolation(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
     track->MarkChanged();
 }
 
+// "mask" (sub-track kind 9) and "subject" (kind 10) of a clip-mask track:
+// its first sub-track of the kind.
+template <int32_t Kind> constexpr const char* kClipPartName = Kind == TRACK_CLIP_MASK_MASK ? "mask" : "subject";
+
+// The place of the track's first sub-track of the kind; -1 for none.
+int32_t FirstSubTrackOfKind(CSequenceBaseTrack* track, int32_t kind)
+{
+    int32_t n = 0;
+    for (CSequenceBaseTrack* sub = track->m_firstSubTrack; sub != nullptr; sub = sub->m_next, ++n)
+        if (sub->m_type == kind) return n;
+    return -1;
+}
+
+template <int32_t Kind> void GetClipPart(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    CSequenceBaseTrack* track = TrackOf(self);
+    if (track == nullptr || Property_RefusesIndex(&args[0])) return;
+    const int32_t n = FirstSubTrackOfKind(track, Kind);
+    if (n < 0) return Value_AssignReal(&result, -1);
+    Value_InitObject(&result, SequenceTrackList_At(track, n));
+}
+
+// The new part takes the old one's place (the old one leaves with no
+// parent); without one it goes first among the sub-tracks.
+template <int32_t Kind> void SetClipPart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    CSequenceBaseTrack* track = TrackOf(self);
+    if (track == nullptr) return;
+    if (!Property_IsObjectOfKind(&args[0], OBJECT_KIND_SEQUENCE_TRACK) || static_cast<CSequenceBaseTrack*>(args[0].obj)->m_type != Kind)
+        return RaiseScriptError("Attempting to set %s track to an invalid value", kClipPartName<Kind>);
+    if (Property_RefusesIndex(&args[1])) return;
+    auto* part = static_cast<CSequenceBaseTrack*>(args[0].obj);
+    const int32_t n = FirstSubTrackOfKind(track, Kind);
+    if (n >= 0) {
+        SequenceTrackList_Replace(track, n, part);
+    } else {
+        SequenceTrack_AttachSubTrack(track, part, false);
+        GC_WriteBarrier(track, part);
+    }
+    track->MarkChanged();
+}
+
 #define TRACK_COMMON_ROWS                                                                                                                   \
     {"type", GetTrackType, nullptr}, {"name", GetTrackName, SetTrackName}, {"subType", GetSubType, nullptr}, {"traits", GetTraits, SetTraits},           \
         {"tracks", GetSubTracks, SetSubTracks}, {"visible", GetTagAbsent<TAG_INVISIBLE>, SetTagAbsent<TAG_INVISIBLE>},                      \
@@ -208,6 +250,9 @@ void SetInterpolation(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
 
 const NativePropertyEntry kTrackProperties[] = {TRACK_COMMON_ROWS};
 const NativePropertyEntry kParameterTrackProperties[] = {TRACK_COMMON_ROWS, {"interpolation", GetInterpolation, SetInterpolation}};
+const NativePropertyEntry kClipMaskTrackProperties[] = {TRACK_COMMON_ROWS,
+                                                      {"mask", GetClipPart<TRACK_CLIP_MASK_MASK>, SetClipPart<TRACK_CLIP_MASK_MASK>},
+                                                      {"subject", GetClipPart<TRACK_CLIP_MASK_SUBJECT>, SetClipPart<TRACK_CLIP_MASK_SUBJECT>}};
 #undef TRACK_COMMON_ROWS
 
 // ---- keyframes ----------------------------------------------------------------------
@@ -264,8 +309,7 @@ void GetKeyframeChannels(RValue& result, CInstance* self, CInstance*, int32_t, R
 // A key the keyframe takes: one of the class its channels hold.
 bool TakesChannelKey(const CKeyframe* keyframe, const RValue* value)
 {
-    return Value_Kind(value) == VALUE_OBJECT && value->obj != nullptr && value->obj->m_kind == OBJECT_KIND_TRACK_KEY &&
-           keyframe->TakesKey(static_cast<const CTrackKeyBase*>(value->obj));
+    return Property_IsObjectOfKind(value, OBJECT_KIND_TRACK_KEY) && keyframe->TakesKey(static_cast<const CTrackKeyBase*>(value->obj));
 }
 
 void FileChannelKey(CKeyframe* keyframe, CTrackKeyBase* key)
@@ -323,7 +367,22 @@ int32_t SequenceTrack_ParamIdFromName(const char* name)
 TrackPropertyTable SequenceTrack_PropertiesOf(int32_t type)
 {
     if (SequenceTrack_IsParameter(type)) return {kParameterTrackProperties, int32_t(std::size(kParameterTrackProperties))};
+    if (type == TRACK_CLIP_MASK) return {kClipMaskTrackProperties, int32_t(std::size(kClipMaskTrackProperties))};
     return {kTrackProperties, int32_t(std::size(kTrackProperties))};
+}
+
+void KeyframeStore_GetKeyframes(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (auto* store = Property_Object<IKeyframeStore>(self, OBJECT_KIND_KEYFRAME_STORE)) Property_GetKeyframeList(result, store, &args[0]);
+}
+
+// The store's own member takes whole lists only.
+void KeyframeStore_SetKeyframes(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    auto* store = Property_Object<IKeyframeStore>(self, OBJECT_KIND_KEYFRAME_STORE);
+    if (store == nullptr) return;
+    if (Value_ToInt32(&args[1]) != ARRAY_INDEX_NONE) return RaiseScriptError("Can't currently set an individual element of the keyframes property");
+    Property_SetKeyframeList(store, args, "keyframes");
 }
 
 const NativePropertyEntry kKeyframeProperties[] = {

@@ -320,6 +320,7 @@ void RunPostTransformDriver(CSequenceManager* manager, CLayerSequenceElement* el
     if (instance == nullptr) return;
     TrackEvalValues& values = node->m_values;
     switch (track->m_type) {
+    case TRACK_GRAPHIC: Sequence_EvaluateGraphicTrack(instance, sequence, values, track, head, lastHead, direction); break;
     case TRACK_AUDIO: Sequence_EvaluateAudioTrack(instance, sequence, values, world, track, head, lastHead, direction); break;
     case TRACK_SEQUENCE:
         Sequence_EvaluateSequenceTrack(1, manager, element, sequence, instance, node, world, track, head, lastHead, direction, changed);

@@ -14,7 +14,9 @@
 
 #include "sequence/Sequence_Base.h"
 
+class CKeyframe;
 class CSequence;
+class CSprite;
 class CSequenceBaseTrack;
 class CSequenceInstance;
 class CSequenceManager;
@@ -195,6 +197,18 @@ void Sequence_EvaluateAudioTrack(CSequenceInstance* instance, const CSequence* s
 void Sequence_EvaluateSequenceTrack(int32_t pass, CSequenceManager* manager, CLayerSequenceElement* element, const CSequence* sequence,
                                     CSequenceInstance* instance, TrackEvalNode* node, const float world[16], CSequenceBaseTrack* track,
                                     float head, float lastHead, float direction, bool changed);
+// Passes on the "sprite event" messages of the active graphic key's sprite
+// when that sprite's own sequence times its frames and no image-index track
+// names the frame: the keys between where the sprite was at the last head
+// and where it is at this one.
+void Sequence_EvaluateGraphicTrack(CSequenceInstance* instance, const CSequence* sequence, const TrackEvalValues& values, CSequenceBaseTrack* track,
+                                   float head, float lastHead, float direction);
+// Where in its frames a graphic key's sprite is at the head: the time since
+// the key's frame, held to the key's span, at the sprite's rate against the
+// drawn sequence's (times an evaluated image speed); a sprite with its own
+// sequence has the position wrapped by that sequence's playback mode.
+float Sequence_GraphicSpritePosition(const CSprite* sprite, const CKeyframe* keyframe, float heldLength, const TrackEvalValues& values, float head,
+                                     const CSequence* drawn);
 // Shows the instance of the active key where the node puts it, and hides
 // the instances of the other keys.
 void Sequence_EvaluateInstanceTrack(const CLayerSequenceElement* element, const CSequence* sequence, CSequenceInstance* instance,

@@ -10,6 +10,7 @@
 #include "code/Code_Property.h"
 #include "code/Code_ScopedValue.h"
 #include "code/Code_Value.h"
+#include "code/ObjectKinds.h"
 #include "platform/MemoryManager.h"
 #include "support/Support_Data_Structures.h"
 

@@ -49,10 +49,10 @@ public:
     ProbeOutcome Play(const std::vector<ProbeRoom>& rooms, const std::string& plan, const std::vector<PlaybackFrame>& input = {})
     {
         datafile::DataFile file;
-        wendrakeprobe::WriteProbeGame(file, rooms);
+        wendrakeprobe::WriteProbeGame(file, rooms, objects);
         file.WriteTo(folder.File("game.win"));
         folder.Write("plan.txt", plan);
-        std::vector<std::string> arguments = {"WENDRAKE_PROBE_PLAN=" + folder.File("plan.txt"), "timeout", "60", WENDRAKE_PROBE_EXECUTABLE,
+        std::vector<std::string> arguments = {"WENDRAKE_PROBE_PLAN=" + folder.File("plan.txt"), "XDG_DATA_HOME=" + folder.File("save"), "timeout", "60", WENDRAKE_PROBE_EXECUTABLE,
                                               "-game", folder.File("game.win"), "-jsonErrors"};
         if (!input.empty()) {
             const std::vector<uint8_t> bytes = wendrakeprobe::PlaybackFile(input);
@@ -72,7 +72,10 @@ public:
         }
         return outcome;
     }
+    // A file the game saved (screen_save) under its save area.
+    std::string Saved(const std::string& name) const { return folder.File("save/TestGame/" + name); }
     TempFolder folder;
+    wendrakeprobe::ProbeObjects objects;
 };
 
 } // namespace wendrake_probe_run

@@ -225,6 +225,38 @@ TEST(SequenceBuiltinsProgram, AScriptBuildsAndEditsASequenceThroughItsProperties
     RunCasesAfter(code, kCases, expected);
 }
 
+// A clip-mask track's "mask" and "subject" name its first sub-track of the
+// kind: a new one goes first among the sub-tracks, a second takes the
+// first's place; tracks of other kinds and indices are refused.
+TEST(SequenceBuiltinsProgram, AClipMaskTrackTakesItsMaskAndSubjectAmongItsSubTracks)
+{
+    const Expr clip = Global("clip"), subTracks = Member(clip, "tracks");
+    const Case kCases[] = {
+        {"no mask", Member(Global("bare"), "mask"), nullptr, "-1"},
+        {"no subject", Member(Global("bare"), "subject"), nullptr, "-1"},
+        {"sub-tracks", Call("array_length", {subTracks}), nullptr, "3"},
+        {"subject first", Same(Element(clip, "tracks", 0), Global("subject")), nullptr, "1"},
+        {"second mask in the first's place", Same(Element(clip, "tracks", 1), Global("mask2")), nullptr, "1"},
+        {"graphic kept last", Same(Element(clip, "tracks", 2), Global("graphic")), nullptr, "1"},
+        {"mask", Same(Member(clip, "mask"), Global("mask2")), nullptr, "1"},
+        {"subject", Same(Member(clip, "subject"), Global("subject")), nullptr, "1"},
+        {"second mask left its holder", Call("array_length", {Member(Global("holder"), "tracks")}), nullptr, "0"},
+        {"subject as mask", SetMember(clip, "mask", Global("subject")), "Attempting to set mask track to an invalid value"},
+        {"number as subject", SetMember(clip, "subject", Int(5)), "Attempting to set subject track to an invalid value"},
+        {"mask indexed", SetElement(clip, "mask", 0, Global("mask1")), "trying to index a property which is not an array"},
+        {"mask read indexed", Element(clip, "mask", 0), "trying to index a property which is not an array"},
+        {"sub-tracks kept", Call("array_length", {subTracks}), nullptr, "3"},
+    };
+    std::string code;
+    for (const auto& [name, kind] : {std::pair{"clip", 8}, {"bare", 8}, {"mask1", 9}, {"mask2", 9}, {"subject", 10}, {"graphic", 1}, {"holder", 1}})
+        code += Store(name, Call("sequence_track_new", {Int(kind)}));
+    // The second mask comes from another track's sub-tracks, which it leaves.
+    code += Do(SetMember(clip, "tracks", Array({Global("graphic")}))) + Do(SetMember(clip, "mask", Global("mask1"))) +
+            Do(SetMember(clip, "subject", Global("subject"))) + Do(SetMember(Global("holder"), "tracks", Array({Global("mask2")}))) +
+            Do(SetMember(clip, "mask", Global("mask2")));
+    RunCasesAfter(code, kCases, {});
+}
+
 // A property write the script does not catch ends the game with exit code
 // 1 and the error's message in the report.
 TEST(SequenceBuiltinsProgram, AnUncaughtBadPropertyWriteEndsTheGameWithItsMessage)

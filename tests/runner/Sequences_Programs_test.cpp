@@ -6,24 +6,33 @@
 // cycle loads and plays; damaged sequence records fail the load.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/PixelColours.h"
 #include "common/PngImage.h"
+#include "datafile/Audio.h"
 #include "datafile/Code.h"
+#include "datafile/Particles.h"
 #include "datafile/RoomLayers.h"
 #include "datafile/Sequences.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 #include "runner/ScriptMembers.h"
 #include "runner/ScriptPrint.h"
+#include "zbal/WavWriter.h"
 
 namespace sequences_programs {
 
 constexpr int kWidth = 24;
 constexpr int kHeight = 16;
+
+// The sequence instance's head and its first active track's node, as its
+// methods read them.
+const Expr kHead{"push.v $headPosition$ {imm=-1 noindex}\n"};
+const Expr kFirstActiveTrack{"push.i 0\npush.v $activeTracks$ {imm=-1}\n"};
 
 // Sprites A (red) and B (blue): 4 x 4 squares side by side on one page,
 // and "spr_timed", both frames timed by its own sequence: one frame a step,
@@ -127,7 +136,21 @@ struct GameExtras {
     // Scripts "seq_step" and "seq_moment", which the sequences name as their
     // step method and a moment.
     std::string sequenceStep, sequenceMoment;
+    std::vector<datafile::LayerSprite> spriteElements; // on the element's layer
+    float elementHead = 0;
+    bool withSound = false; // sound 0: two seconds of silence
+    bool withParticleSystems = false; // systems 0 (one emitter) and 1 (two)
 };
+
+// Two seconds of 16-bit mono silence as a WAV image.
+std::vector<uint8_t> SilenceImage()
+{
+    constexpr int kFrames = 2 * 48000;
+    const std::array<uint8_t, kWavHeaderBytes> header = Wav_MakeHeader(WavFormat{1, 48000, 16, false}, kFrames * 2);
+    std::vector<uint8_t> image(header.begin(), header.end());
+    image.resize(image.size() + kFrames * 2, 0);
+    return image;
+}
 
 std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const std::vector<std::pair<int, std::string>>& shots, int end,
                                   const GameExtras& extras = {})
@@ -171,6 +194,19 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
     std::vector<std::optional<datafile::SequenceAsset>> sequences = {sequence};
     sequences.insert(sequences.end(), extras.sequences.begin(), extras.sequences.end());
     datafile::Sequences_AddChunk(file, sequences);
+    if (extras.withParticleSystems) {
+        datafile::ParticleEmitters_AddChunk(file, {datafile::EmitterRecord{}});
+        datafile::ParticleSystems_AddChunk(file, {datafile::ParticleSystemRecord{.name = "ps_a", .emitters = {0}},
+                                                  datafile::ParticleSystemRecord{.name = "ps_b", .emitters = {0, 0}}});
+    }
+    if (extras.withSound) {
+        datafile::SoundRecord silence;
+        silence.name = "snd_silence";
+        silence.duration = 2;
+        datafile::AudioGroups_AddChunk(file, {datafile::AudioGroupRecord{}});
+        datafile::Sounds_AddChunk(file, {silence});
+        datafile::AudioData_AddChunk(file, {SilenceImage()});
+    }
     WriteAssembledCode(file, codes, entries, 1);
     datafile::Objects_AddChunk(file, objects, 17);
     datafile::RoomRecord room;
@@ -195,7 +231,9 @@ std::vector<uint8_t> SequenceGame(const datafile::SequenceAsset& sequence, const
         element.angle = 90;
     }
     element.imageSpeed = 1;
+    element.imageIndex = extras.elementHead;
     assets.sequences = {element};
+    assets.sprites = extras.spriteElements;
     datafile::LayerRecord sky = datafile::LayerOf("Sky", 40, 1, 100);
     sky.background.colour = 0xFF000000u;
     room.layers = {instances, assets, sky};
@@ -311,6 +349,36 @@ TEST(SequencesProgram, AnInstanceTrackMakesMovesAndHidesItsInstance)
     }
 }
 
+// An instance id (above the object indices) given as an override drives
+// that instance in place of the one the track made, which is destroyed;
+// the sequence's destruction leaves the given instance alive. The
+// controller overrides the track's object with itself at count 2 and
+// destroys the sequence element (id 1) at count 4; each step it prints
+// the count, the movers alive, whether it lives and where it stands.
+TEST(SequencesProgram, AnOverridingInstanceIsDrivenAndOutlivesTheSequenceInstance)
+{
+    const auto atCount = [](int count, const std::string& code) {
+        const std::string skip = "not" + std::to_string(count);
+        return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(count) + "\nset.i.v {cmp=eq}\nbf " + skip + "\n" + code + skip + ": ";
+    };
+    const auto var = [](const char* name) { return Expr{std::string("push.v $") + name + "$ {imm=-1 noindex}\n"}; };
+    GameExtras extras;
+    extras.moverStep = "exit.i\n";
+    extras.untransformedElement = true;
+    extras.controllerStep =
+        atCount(2, Do(Call("sequence_instance_override_object", {Call("layer_sequence_get_instance", {Int(1)}), Int(1), Int(100000)}))) +
+        atCount(4, Do(Call("layer_sequence_destroy", {Int(1)}))) +
+        Print("override", {Global("n"), Call("layer_sequence_exists", {Str("Assets"), Int(1)}), Call("instance_number", {Int(1)}),
+                           Call("instance_exists", {Int(100000)}), var("x"), var("y")});
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(InstanceTrackSequence(), {}, 7, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, {"override"}),
+              (std::vector<std::string>{"override 0 1 1 1 0 0", "override 1 1 1 1 0 0", "override 2 1 0 1 0 0", "override 3 1 0 1 5 6",
+                                        "override 4 0 0 1 5 6", "override 5 0 0 1 5 6", "override 6 0 0 1 5 6"}))
+        << run.output;
+}
+
 // An instance whose sprite is timed by its sequence: each step's animation
 // moves the head one frame (the sequence's speed times image_speed), the
 // image index is the frame track's index at the head (blended between
@@ -331,9 +399,37 @@ TEST(SequencesProgram, ASequenceTimedSpriteAnimatesByItsSequenceAndSendsItsMessa
         << run.output;
 }
 
+// A timed sprite shown by a room's sprite element, or by a sequence's
+// graphic track, passes its messages on as "sprite event" broadcasts too:
+// the element's (id 1, its head half a frame a step at the sprite's speed
+// of 30 a second) naming the element, the track's naming the sequence
+// instance (0). The track's sequence runs a frame a step as the sprite's
+// own does, so the sprite is at the frame the head is, wrapped at 4.
+TEST(SequencesProgram, ASpriteElementAndAGraphicTrackPassOnTheirTimedSpritesMessages)
+{
+    datafile::SequenceAsset sequence = PlayedSequence();
+    sequence.messages.clear();
+    sequence.playbackSpeedType = 1;
+    sequence.playbackSpeed = 1;
+    sequence.tracks[1].keyframes = {GraphicKey(0, 60, 2)};
+    GameExtras extras;
+    datafile::LayerSprite timed;
+    timed.name = "timed_element";
+    timed.sprite = 2;
+    extras.spriteElements = {timed};
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 12, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, {"broadcast"}), (std::vector<std::string>{"broadcast 2 sprite event tick 0", "broadcast 3 sprite event tick 1", "broadcast 4 sprite event tock 0",
+                                                     "broadcast 6 sprite event tick 0", "broadcast 7 sprite event tock 1", "broadcast 8 sprite event tock 0",
+                                                     "broadcast 10 sprite event tick 0", "broadcast 11 sprite event tick 1"}))
+        << run.output;
+}
+
 // The sequence's step method and a moment's method run with the sequence
 // instance as self, reading its head and its first active track's
-// position. The pass moves the head half a frame a step before the step
+// position; the graphic track's position, rotation and colour sub-tracks
+// move, turn and tint its sprite on the element (placed at the origin). The pass moves the head half a frame a step before the step
 // events, so in step k the method prints the controller's count k - 1 and
 // the head k / 2; the message at frame 10 and the moment at 20 arrive in
 // the pass whose move starts from their frame.
@@ -342,19 +438,118 @@ TEST(SequencesProgram, TheStepMethodAndAMomentSeeTheInstanceAndItsActiveTracks)
     datafile::SequenceAsset sequence = PlayedSequence();
     sequence.playbackMode = 1;
     sequence.tracks[1].subTracks.push_back(ConstantTrack(14, {3, 4}, 60));
+    sequence.tracks[1].subTracks.push_back(ConstantTrack(8, {90}, 60));
+    datafile::SequenceTrackAsset tint;
+    tint.model = "QNColourTrack";
+    tint.subType = 10;
+    tint.interpolation = 0;
+    tint.keyframes = {{0, 60, false, false, {{0, {datafile::Word(int32_t(0xFF000080u)), datafile::Word(0), datafile::Word(-1)}, std::nullopt}}}};
+    sequence.tracks[1].subTracks.push_back(tint);
     sequence.eventFunctions = {{3, "seq_step"}};
     sequence.moments = {{20, 0, false, false, {{0, {datafile::Word(1), datafile::Text("seq_moment")}, std::nullopt}}}};
-    const Expr head{"push.v $headPosition$ {imm=-1 noindex}\n"};
-    const Expr firstTrack{"push.i 0\npush.v $activeTracks$ {imm=-1}\n"};
     GameExtras extras;
-    extras.sequenceStep = Print("seqstep", {Global("n"), head, Member(firstTrack, "posx"), Member(firstTrack, "posy")});
-    extras.sequenceMoment = Print("moment", {Global("n"), head});
+    extras.untransformedElement = true;
+    extras.sequenceStep = Print("seqstep", {Global("n"), kHead, Member(kFirstActiveTrack, "posx"), Member(kFirstActiveTrack, "posy")});
+    extras.sequenceMoment = Print("moment", {Global("n"), kHead});
     TempFolder folder;
-    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 42, extras));
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {{10, "turned.png"}}, 42, extras));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"seqstep 0 0.50 3 4", "seqstep 1 1 3 4", "seqstep 19 10 3 4", "broadcast 20 sequence event hello 1",
                                           "seqstep 20 10.50 3 4", "seqstep 39 20 3 4", "moment 40 20.50", "seqstep 40 20.50 3 4"}))
         << run.output;
+    // The screen saved in step 10 (head 4.5, sprite A): the square placed
+    // at (3, 4) turned a quarter counter-clockwise about its origin, so it
+    // stands above its place, and its red halved by the multiply colour.
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/turned.png"), &image)) << run.output;
+    EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return x >= 3 && x < 7 && y >= 0 && y < 4 ? 0xFF000080u : kBlack; }), 0);
+}
+
+// A sequence of one track whose step method is "seq_step", a frame a step
+// (60 a second).
+datafile::SequenceAsset OneTrackStepSequence(const char* model, std::vector<datafile::KeyframeRecord> keyframes, float length)
+{
+    datafile::SequenceAsset sequence;
+    sequence.name = "seq_one_track";
+    sequence.playbackSpeedType = 0;
+    sequence.playbackSpeed = 60;
+    sequence.length = length;
+    datafile::SequenceTrackAsset track;
+    track.model = model;
+    track.keyframes = std::move(keyframes);
+    sequence.tracks = {track};
+    sequence.eventFunctions = {{3, "seq_step"}};
+    return sequence;
+}
+
+// An audio key plays its sound on the sequence's emitter from where the
+// head joined it: a frame a step at 60 a second, the key over [10, 50),
+// the head starting at 14. The first pass runs forward to 15 and starts
+// the sound 5 frames in (1/12 s); the step method then turns the head, so
+// the second pass runs back to 14, which stops the sound and starts it
+// again the key's end less the distance run back in: 35 frames (7/12 s).
+// Positions print as quarters of a second, so a mixed period between the
+// start and the read (a thirtieth of a second) does not change them.
+TEST(SequencesProgram, AnAudioKeyJoinedRunningBackwardsPlaysFromItsEndLessTheDistanceRunBack)
+{
+    const datafile::SequenceAsset sequence = OneTrackStepSequence(
+        "QNAudioTrack", {{10, 40, false, false, {{0, {datafile::Word(0), datafile::Word(-1), datafile::Word(0)}, std::nullopt}}}}, 60);
+    const Expr voice = Member(kFirstActiveTrack, "soundIndex");
+    const Expr quarters = Call("floor", {{Call("audio_sound_get_track_position", {voice}).code + Int(4).code + "mul.v.v\n"}});
+    GameExtras extras;
+    extras.withSound = true;
+    extras.elementHead = 14;
+    extras.sequenceStep = Print("audio", {Global("n"), kHead, quarters}) + Int(-1).code + "pop.v.v $headDirection$ {imm=-1 noindex}\n";
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 4, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"audio 0 15 0", "audio 1 14 2"})) << run.output;
+}
+
+// A particle track makes the system of its active key; when the head
+// passes into the next key, the same pass destroys that system and makes
+// the next key's. Keys over [0, 3) and [3, 6).
+TEST(SequencesProgram, AParticleKeyThatChangesRemakesTheSystemInTheSamePass)
+{
+    const auto key = [](float frame, int32_t system) {
+        return datafile::KeyframeRecord{frame, 3, false, false, {{0, {datafile::Word(system)}, std::nullopt}}};
+    };
+    const datafile::SequenceAsset sequence = OneTrackStepSequence("QNParticleTrack", {key(0, 0), key(3, 1)}, 10);
+    const Expr system = Member(kFirstActiveTrack, "particleSystemID");
+    GameExtras extras;
+    extras.withParticleSystems = true;
+    extras.sequenceStep = Print("particles", {Global("n"), kHead, system, Call("part_system_exists", {Int(0)}), Call("part_system_exists", {Int(1)}),
+                                                                 Call("part_emitter_exists", {Int(0), Int(1)})});
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(sequence, {}, 8, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Columns: step, head, the node's system, systems 0 and 1 alive, and
+    // system 0's second emitter (only system 1's asset has one). The old
+    // system's slot is free again when the new one is made, so it takes id
+    // 0 again; a kept old system would have pushed it to 1.
+    EXPECT_EQ(LinesStartingWith(run.output, {"particles"}),
+              (std::vector<std::string>{"particles 0 1 0 1 0 0", "particles 1 2 0 1 0 0", "particles 2 3 0 1 0 1", "particles 3 4 0 1 0 1",
+                                        "particles 4 5 0 1 0 1", "particles 5 6 -1 0 0 0", "particles 6 7 -1 0 0 0", "particles 7 8 -1 0 0 0"}))
+        << run.output;
+}
+
+// From its methods a sequence instance's view refuses a sequence that does
+// not exist, on the console, keeping its own; a node's "colormultiply"
+// written as a colour word (alpha in the top byte) reads back as
+// [a, r, g, b].
+TEST(SequencesProgram, AnInstancesViewKeepsItsSequenceAndTakesAColourWord)
+{
+    const Expr self{"push.v $sequence$ {imm=-1 noindex}\n"};
+    GameExtras extras;
+    extras.sequenceStep = Int(99).code + "pop.v.v $sequence$ {imm=-1 noindex}\n" +
+                          Do(SetMember(kFirstActiveTrack, "colormultiply", Int(int32_t(0xFF00FF00u)))) +
+                          Print("view", {Global("n"), Member(self, "name"), Element(kFirstActiveTrack, "colormultiply", 0),
+                                         Element(kFirstActiveTrack, "colormultiply", 1), Element(kFirstActiveTrack, "colormultiply", 2),
+                                         Element(kFirstActiveTrack, "colormultiply", 3)});
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, SequenceGame(OneTrackStepSequence("QNGraphicTrack", {GraphicKey(0, 10, 0)}, 10), {}, 2, extras));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"sequence property - specified sequence does not exist", "view 0 seq_one_track 1 0 1 0"})) << run.output;
 }
 
 // Graphic tracks linked to each other in a cycle play their own keys; one

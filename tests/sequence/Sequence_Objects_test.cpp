@@ -1,16 +1,22 @@
 // The object model of sequences: class names, track ids, defaults, change
 // stamps, links and what a sequence destroys with the collector off; and
 // the keyframe stores' insertion and crossed-keyframe search.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "code/Code_Array.h"
+#include "code/Code_Error.h"
 #include "code/GC.h"
+#include "common/ScriptErrorCapture.h"
 #include "common/SequenceFixture.h"
 #include "sequence/Sequence_Main.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST(SequenceObjects, EachTrackKindShowsItsClassAndPrototypeName)
 {
@@ -179,6 +185,60 @@ TEST(KeyframeStores, AKeyframeChangedBelowTheStoreChangesTheStore)
     const int32_t stamp = store.m_changeStamp;
     key->MarkChanged();
     EXPECT_TRUE(store.HasChangedSince(stamp));
+}
+
+// A store's own "keyframes" member reads as its list, or one keyframe by
+// index; it takes a whole list, in frame order and of its key class, but
+// no single entry.
+TEST(KeyframeStores, TheStoresOwnKeyframesMemberReadsTheListAndTakesWholeListsOnly)
+{
+    CKeyFrameStore<CGraphicTrackKey> store;
+    for (float frame : {0.0f, 5.0f}) store.AddKeyframe(frame, 1, false, false, KeyframeChannelMap_Create());
+    RValue* member = store.FindMember("keyframes");
+    ASSERT_NE(member, nullptr);
+    CInstance* self = AsInstance(&store);
+    RValue read;
+    Value_InitUnset(&read);
+    Value_Load(&read, member, self, ARRAY_INDEX_NONE);
+    ASSERT_EQ(Value_Kind(&read), VALUE_ARRAY);
+    ASSERT_EQ(read.arr->length, 2);
+    EXPECT_EQ(read.arr->items[1].obj, store.At(1));
+    Value_Load(&read, member, self, 0);
+    EXPECT_EQ(read.obj, store.At(0));
+    Value_Free(&read);
+
+    auto* late = new ::Keyframe<CGraphicTrackKey>;
+    late->m_frame = 9;
+    auto* early = new ::Keyframe<CGraphicTrackKey>;
+    early->m_frame = 2;
+    ::Keyframe<CRealTrackKey> otherClass;
+    RValue list;
+    Array_MakeEmptyValue(&list, nullptr);
+    const CKeyframe* entries[] = {late, &otherClass};
+    for (int32_t e = 0; e < 2; ++e) {
+        RValue entry;
+        Value_InitObject(&entry, const_cast<CKeyframe*>(entries[e]));
+        Array_StoreElement(&list, &entry, nullptr, e);
+    }
+    const auto raised = [&](const RValue* value, int32_t index) {
+        const std::string report = ScriptError_Capture([&] { Value_Store(member, value, self, index); });
+        g_ErrorQuitting = false;
+        return report;
+    };
+    EXPECT_THAT(raised(&list, ARRAY_INDEX_NONE), HasSubstr("Invalid value found in keyframe array passed to keyframes property"));
+    EXPECT_EQ(Frames(store), (std::vector<float>{0, 5})) << "a refused list changes nothing";
+    RValue one;
+    Value_InitObject(&one, late);
+    EXPECT_THAT(raised(&one, 0), HasSubstr("Can't currently set an individual element of the keyframes property"));
+    EXPECT_EQ(Frames(store), (std::vector<float>{0, 5}));
+    RValue entry;
+    Value_InitObject(&entry, early);
+    Array_StoreElement(&list, &entry, nullptr, 1);
+    Value_InitObject(&entry, late);
+    Array_StoreElement(&list, &entry, nullptr, 0);
+    Value_Store(member, &list, self, ARRAY_INDEX_NONE);
+    EXPECT_EQ(Frames(store), (std::vector<float>{2, 9}));
+    Value_Free(&list);
 }
 
 struct Crossing {

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "datafile/Audio.h"
@@ -18,6 +19,7 @@
 #include "io/IO_Main.h"
 #include "io/IO_Record.h"
 #include "qnlasm/QnlAsm.h"
+#include "wendrakeshaders/GameShaders.h"
 
 namespace wendrakeprobe {
 
@@ -51,7 +53,7 @@ std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
 }
 
 // Every function of the table as a code entry with an empty body; the
-// scripts among them in the script chunk, struct literals as constructors.
+// scripts among them in the script chunk, the constructors marked.
 void WriteCode(datafile::DataFile& file)
 {
     const WendrakeModule& module = Wendrake_GetModule();
@@ -68,7 +70,7 @@ void WriteCode(datafile::DataFile& file)
     for (size_t i = 0; i < scriptCodes.size(); ++i) scripts.Offset(labels.emplace_back(file.NewLabel()));
     for (size_t i = 0; i < scriptCodes.size(); ++i) {
         const std::string& name = names[size_t(scriptCodes[i])];
-        const uint32_t constructor = name.find("___struct___") != std::string::npos ? kConstructorBit : 0;
+        const uint32_t constructor = Wendrake_IsConstructor(name.c_str()) ? kConstructorBit : 0;
         scripts.Mark(labels[i]).String(name).U32(uint32_t(scriptCodes[i]) | constructor);
     }
 
@@ -98,13 +100,19 @@ void WriteAssets(datafile::DataFile& file)
         return e;
     };
     const std::vector<datafile::Label> entries =
-        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize)});
+        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)});
     datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(64, 32), 64, 32, 0}});
     std::vector<std::optional<datafile::SpriteRecord>> sprites;
     for (int32_t i = 0; i < kSpriteCount; ++i) {
         datafile::SpriteRecord sprite;
         sprite.name = "spr_" + std::to_string(i);
         const bool platform = i == kPlatformSprite, tiles = i == kTileSprite;
+        if (i == wendrake::spr::pixel) {
+            sprite.width = sprite.height = 1;
+            sprite.frames = {3};
+            sprites.push_back(sprite);
+            continue;
+        }
         sprite.width = platform ? 64 : tiles ? 2 * kTileSize : 16;
         sprite.height = platform || tiles ? 16 : 32;
         sprite.bboxRight = sprite.width - 1;
@@ -169,14 +177,25 @@ ObjectRecord Object(const char* name, int32_t sprite, std::vector<ObjectEvent> e
     return object;
 }
 
-void WriteObjects(datafile::DataFile& file)
+void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
 {
     using namespace wendrake;
     std::vector<std::optional<ObjectRecord>> objects;
     for (int32_t i = 0; i < standin::kObjectCount; ++i) objects.push_back(Object(("obj_" + std::to_string(i)).c_str(), -1, {}));
     const ObjectEvent enemyCreate = {0, 0, ProbeCodeIndex(kEnemyCreate)};
     objects[obj::boss] = Object("obj_boss", 1, {enemyCreate}, obj::enemy_parent);
-    objects[obj::camera] = Object("obj_camera", -1, {{0, 0, ProbeCodeIndex(kCameraCreate)}});
+    objects[obj::camera] = which.realCamera ? Object("obj_camera", -1,
+                                               {{0, 0, Code("qnl_Object_obj_camera_Create_0")},
+                                                {3, 0, Code("qnl_Object_obj_camera_Step_0")},
+                                                {12, 0, Code("qnl_Object_obj_camera_CleanUp_0")}})
+                                      : Object("obj_camera", -1, {{0, 0, ProbeCodeIndex(kCameraCreate)}});
+    objects[obj::point_of_interest] = Object("obj_point_of_interest", -1,
+                                             {{0, 0, Code("qnl_Object_obj_point_of_interest_Create_0")},
+                                              {8, 0, Code("qnl_Object_obj_point_of_interest_Draw_0")}});
+    objects[standin::kMenuCamera] = Object("obj_menu_camera", -1,
+                                           {{0, 0, Code("qnl_Object_obj_menu_camera_Create_0")}, {3, 0, Code("qnl_Object_obj_menu_camera_Step_0")}});
+    objects[standin::kEndingCamera] = Object("obj_ending_camera", -1,
+                                             {{0, 0, Code("qnl_Object_obj_ending_camera_Create_0")}, {3, 0, Code("qnl_Object_obj_ending_camera_Step_0")}});
     objects[obj::checkpoint] = Object("obj_checkpoint", spr::checkpoint_inactive,
                                       {{0, 0, Code("qnl_Object_obj_checkpoint_Create_0")},
                                        {4, obj::player, Code("qnl_Object_obj_checkpoint_Collision_obj_player")}});
@@ -188,15 +207,35 @@ void WriteObjects(datafile::DataFile& file)
     objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1, {});
     objects[standin::kEnemy] = Object("stand_in_enemy", 1, {enemyCreate}, obj::enemy_parent);
     objects[standin::kBossPart] = Object("stand_in_boss_part", 1, {enemyCreate}, obj::boss);
-    objects[obj::light_checkpoint] = Object("obj_light_checkpoint", -1, {});
     objects[obj::player_death_shatter] = Object("obj_player_death_shatter", -1, {});
     objects[obj::player] = Object("obj_player", spr::player_idle,
                                   {{14, 0, Code("qnl_Object_obj_player_PreCreate_0")},
                                    {0, 0, Code("qnl_Object_obj_player_Create_0")},
                                    {3, 0, Code("qnl_Object_obj_player_Step_0")}});
+    if (which.standInPlayer) objects[obj::player] = Object("obj_player", spr::player_idle, {{0, 0, ProbeCodeIndex(kPlayerCreate)}});
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
     objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
+    objects[obj::wall] = Object("obj_wall", 1, {{0, 0, ProbeCodeIndex(kWallCreate)}});
+    objects[obj::light_par] = Object("obj_light_par", -1,
+                                     {{14, 0, Code("qnl_Object_obj_light_par_PreCreate_0")},
+                                      {0, 0, Code("qnl_Object_obj_light_par_Create_0")},
+                                      {3, 0, Code("qnl_Object_obj_light_par_Step_0")}});
+    objects[obj::light_checkpoint] =
+        Object("obj_light_checkpoint", -1, {{14, 0, Code("qnl_Object_obj_light_checkpoint_PreCreate_0")}}, obj::light_par);
+    objects[standin::kPlayerLight] = Object("obj_player_light", -1,
+                                            {{14, 0, Code("qnl_Object_obj_player_light_PreCreate_0")},
+                                             {3, 0, Code("qnl_Object_obj_player_light_Step_0")}},
+                                            obj::light_par);
+    objects[standin::kLightingSystem] = Object("obj_lighting_system", -1,
+                                               {{0, 0, Code("qnl_Object_obj_lighting_system_Create_0")},
+                                                {3, 0, Code("qnl_Object_obj_lighting_system_Step_0")},
+                                                {8, 0, Code("qnl_Object_obj_lighting_system_Draw_0")},
+                                                {12, 0, Code("qnl_Object_obj_lighting_system_CleanUp_0")}});
+    objects[standin::kBackgroundAct2] = Object("obj_background_act2", -1, {{8, 0, Code("qnl_Object_obj_background_act2_Draw_0")}});
+    objects[standin::kBackground] = Object("obj_background_renderer", -1, {{8, 0, Code("qnl_Object_obj_background_renderer_Draw_0")}});
+    objects[standin::kCrtShader] = Object("obj_crt_shader", -1,
+                                          {{0, 0, Code("qnl_Object_obj_crt_shader_Create_0")}, {8, 64, Code("qnl_Object_obj_crt_shader_Draw_64")}});
     objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }
@@ -247,6 +286,12 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
     room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision),
                    TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
     if (layout.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, layout, layout.spikes));
+    if (layout.background != 0) {
+        datafile::LayerRecord back = datafile::LayerOf("Background", 5, 1, 1000);
+        back.background.colour = layout.background;
+        room.layers.push_back(back);
+    }
+    room.layers.insert(room.layers.end(), layout.layers.begin(), layout.layers.end());
     return room;
 }
 
@@ -254,7 +299,7 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
 
 int32_t ProbeCodeIndex(ProbeCode code) { return Wendrake_GetModule().functionCount + code; }
 
-void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms)
+void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects)
 {
     datafile::GeneralChunk general;
     general.windowWidth = 640;
@@ -267,7 +312,11 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
     datafile::WriteOptionChunk(file, {});
     WriteAssets(file);
     WriteCode(file);
-    WriteObjects(file);
+    WriteObjects(file, objects);
+    std::vector<datafile::ShaderRecord> shaders;
+    std::string error;
+    if (wendrakeshaders::GameShaders_Records(&shaders, &error)) datafile::Shaders_AddChunk(file, shaders);
+    else std::fprintf(stderr, "wendrake shaders: %s\n", error.c_str());
     std::vector<std::optional<datafile::RoomRecord>> records;
     for (const ProbeRoom& room : rooms) records.push_back(Room(room));
     datafile::Rooms_AddChunk(file, records);

@@ -22,6 +22,13 @@ namespace standin {
 inline constexpr int32_t kSwordFly = 16; // a child of obj_cursed_sword, flying
 inline constexpr int32_t kEnemy = 27;    // a child of obj_enemy_parrent
 inline constexpr int32_t kBossPart = 28; // a child of obj_boss
+inline constexpr int32_t kLightingSystem = 40; // obj_lighting_system
+inline constexpr int32_t kPlayerLight = 41;    // obj_player_light
+inline constexpr int32_t kMenuCamera = 42;     // obj_menu_camera
+inline constexpr int32_t kEndingCamera = 43;   // obj_ending_camera
+inline constexpr int32_t kBackgroundAct2 = 44; // obj_background_act2
+inline constexpr int32_t kBackground = 45;     // obj_background_renderer
+inline constexpr int32_t kCrtShader = 47;      // obj_crt_shader
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kObjectCount = 62;
 } // namespace standin
@@ -37,13 +44,20 @@ struct ProbeRoom {
     int32_t width = 640, height = 360;
     std::vector<Cell> collision, collision2, spikes;
     bool spikesLayer = true;
+    uint32_t background = 0; // a colour layer behind everything when not 0 (0xAABBGGRR)
     std::vector<datafile::RoomInstance> instances; // the probe is added at id 100000
+    std::vector<datafile::LayerRecord> layers;     // after the game's, from id 5
 };
 
 // The code index of one of the probe's entries (after the game's).
 int32_t ProbeCodeIndex(ProbeCode code);
 
-void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms);
+// Which of the game's objects the probe game carries in place of stand-ins.
+struct ProbeObjects {
+    bool realCamera = false;    // object 4 the game's obj_camera, else one that only holds what others read
+    bool standInPlayer = false; // object 49 a player the plan moves, else the game's obj_player
+};
+void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects = {});
 
 // One frame of a -playback file: every key of the list held, and pressed
 // when it was not held the frame before.

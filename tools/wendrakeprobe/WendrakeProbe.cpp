@@ -16,6 +16,7 @@
 #include "game/Wendrake_Code.h"
 #include "game/Wendrake_Module.h"
 #include "platform/Console.h"
+#include "shader/Effect_Instance.h"
 #include "variable/Variable_BuiltIn.h"
 
 namespace {
@@ -23,11 +24,7 @@ namespace {
 using namespace wendrake;
 using namespace wendrakeprobe;
 
-NameSlotRecord s_camId = {"cam_id", -1};
-NameSlotRecord s_poiZoom = {"poi_zoom_current", -1};
-NameSlotRecord s_runZoom = {"run_zoom_current", -1};
 NameSlotRecord s_hits = {"hits", -1};
-NameSlotRecord s_viewCamera = {"view_camera", -1};
 
 // A built-in by name, as the plan names them.
 Value CallNamed(CInstance* self, const char* name, std::initializer_list<Value> args)
@@ -77,10 +74,28 @@ std::vector<PlanLine> ReadPlan()
     return plan;
 }
 
-// "global", "<object>" or "<object>:<n>".
+// "global", "global.<a>.<b>..." (the struct a global holds, and its
+// members' structs), "fx:<layer>" (the struct of the layer's effect),
+// "<object>" or "<object>:<n>".
 bool IsGlobal(const std::string& target) { return target == "global"; }
+bool IsEffect(const std::string& target) { return target.starts_with("fx:"); }
+Value EffectStruct(CInstance* self, const std::string& target)
+{
+    const Value effect = CallNamed(self, "layer_get_fx", {Word(target.substr(3))});
+    Value host;
+    if (ZBObjectBase* object = EffectInstance_GetHost(effect.v)) Value_InitObject(&host.v, object);
+    return host;
+}
 Value Instance(CInstance* self, const std::string& target)
 {
+    if (target.starts_with("global.")) {
+        std::istringstream path(target.substr(7));
+        std::string name;
+        std::getline(path, name, '.');
+        Value at = CallNamed(self, "variable_global_get", {Word(name)});
+        while (std::getline(path, name, '.')) at = CallNamed(self, "variable_struct_get", {at, Word(name)});
+        return at;
+    }
     const size_t colon = target.find(':');
     const int32_t object = std::atoi(target.substr(0, colon).c_str());
     const int32_t n = colon == std::string::npos ? 0 : std::atoi(target.substr(colon + 1).c_str());
@@ -91,6 +106,8 @@ Value ReadVariable(CInstance* self, const std::string& target, const std::string
 {
     const Value key = Word(name);
     if (IsGlobal(target)) return CallNamed(self, "variable_global_get", {key});
+    if (target.starts_with("global.")) return CallNamed(self, "variable_struct_get", {Instance(self, target), key});
+    if (IsEffect(target)) return CallNamed(self, "variable_struct_get", {EffectStruct(self, target), key});
     return CallNamed(self, "variable_instance_get", {Instance(self, target), key});
 }
 
@@ -105,6 +122,8 @@ void SetVariable(CInstance* self, const PlanLine& line)
 {
     const Value key = Word(line.words[1]), value = Word(line.words[2]);
     if (IsGlobal(line.words[0])) CallNamed(self, "variable_global_set", {key, value});
+    else if (line.words[0].starts_with("global.")) CallNamed(self, "variable_struct_set", {Instance(self, line.words[0]), key, value});
+    else if (IsEffect(line.words[0])) CallNamed(self, "variable_struct_set", {EffectStruct(self, line.words[0]), key, value});
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
 }
 
@@ -112,13 +131,13 @@ void SetVariable(CInstance* self, const PlanLine& line)
 void CallFunction(CInstance* self, const PlanLine& line)
 {
     const Value target = Instance(self, line.words[0]);
-    CInstance* as = AsInstance(Value_GetInstance(&target.v));
+    CInstance* as = Value_Kind(&target.v) == VALUE_OBJECT ? AsInstance(target.v.obj) : AsInstance(Value_GetInstance(&target.v));
     std::vector<Value> args;
     for (size_t i = 2; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
     std::vector<RValue*> argv;
     for (Value& arg : args) argv.push_back(&arg.v);
     Value result;
-    const Value method = CallNamed(self, "variable_instance_get", {target, Word(line.words[1])});
+    const Value method = ReadVariable(self, line.words[0], line.words[1]);
     if (Method_FromValue(method.v) != nullptr) {
         Method_CallValue(as, as, result.v, int32_t(argv.size()), method.v, argv.data());
         return;
@@ -147,6 +166,26 @@ void CallBuiltin(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("probe %d builtin %s=%s\n", frame, line.words[0].c_str(), Text(self, result).c_str());
 }
 
+void Vertices(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    std::string out = "probe " + std::to_string(frame) + " vertices";
+    for (size_t i = 1; i < line.words.size(); ++i)
+        out += " " + line.words[i] + "=" + Text(self, CallNamed(self, "vertex_get_number", {ReadVariable(self, line.words[0], line.words[i])}));
+    g_OutputConsole.Output("%s\n", out.c_str());
+}
+
+// View 0's camera: "probe <frame> view x=.. y=.. w=.. h=.. angle=..".
+void View(CInstance* self, int32_t frame)
+{
+    Value camera;
+    Variable_BuiltIn_Get(self, var::view_camera.id, 0, &camera.v);
+    std::string out = "probe " + std::to_string(frame) + " view";
+    const char* const kParts[][2] = {{"x", "camera_get_view_x"}, {"y", "camera_get_view_y"}, {"w", "camera_get_view_width"},
+                                     {"h", "camera_get_view_height"}, {"angle", "camera_get_view_angle"}};
+    for (const auto& part : kParts) out += std::string(" ") + part[0] + "=" + Text(self, CallNamed(self, part[1], {camera}));
+    g_OutputConsole.Output("%s\n", out.c_str());
+}
+
 // The sounds of the list that are playing now.
 void Playing(CInstance* self, int32_t frame, const PlanLine& line)
 {
@@ -169,6 +208,8 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "call" && line.words.size() >= 2) CallFunction(self, line);
         else if (line.command == "count") Count(self, s_frame, line);
         else if (line.command == "playing") Playing(self, s_frame, line);
+        else if (line.command == "vertices" && !line.words.empty()) Vertices(self, s_frame, line);
+        else if (line.command == "view") View(self, s_frame);
         else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
         else if (line.command == "create" && line.words.size() == 3)
             CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0])});
@@ -181,10 +222,10 @@ void CameraCreate(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kCameraCreate], 1);
     Value camera;
-    Variable_BuiltIn_Get(self, s_viewCamera.id, 0, &camera.v);
-    Set(self, s_camId, camera);
-    Set(self, s_poiZoom, 1);
-    Set(self, s_runZoom, 1);
+    Variable_BuiltIn_Get(self, var::view_camera.id, 0, &camera.v);
+    Set(self, var::cam_id, camera);
+    Set(self, var::poi_zoom_current, 1);
+    Set(self, var::run_zoom_current, 1);
     Set(self, var::shake_decay, 0.88);
     Set(self, var::shake_intensity, 0);
     Set(self, var::shake_timer, 0);
@@ -248,10 +289,31 @@ void Uncursed(CInstance* self, CInstance*)
     Set(self, var::is_cursed, false);
 }
 
+void WallCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kWallCreate], 1);
+    Set(self, var::is_static, true);
+    Value shape;
+    Value_InitStringCopy(&shape.v, "rect");
+    Set(self, var::wall_shape, shape);
+    Set(self, var::wall_radius, 8);
+}
+
+void PlayerCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kPlayerCreate], 1);
+    Set(self, var::move_dir, 0);
+    Set(self, var::vsp, 0);
+    Value state;
+    Value_InitStringCopy(&state.v, "IDLE");
+    Set(self, var::state, state);
+}
+
 const CompiledCode kProbeCode[kProbeCodeCount] = {
     Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate),   Compiled_FromEvent(SpikeCreate),
     Compiled_FromEvent(SpikeAlarm),   Compiled_FromEvent(SwordCreate),    Compiled_FromEvent(SwordFlyCreate),
     Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
+    Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),
 };
 
 // The game's table and records with the probe's after them.
@@ -263,11 +325,10 @@ WendrakeModule MakeProbeModule()
     // The stand-ins' own variables are instance variables like the game's:
     // they join its sorted names, ahead of the engine's.
     static std::vector<NameSlotRecord*> s_variables(game.variables, game.variables + game.instanceVariableCount);
-    for (NameSlotRecord* r : {&s_camId, &s_poiZoom, &s_runZoom, &s_hits}) s_variables.push_back(r);
+    s_variables.push_back(&s_hits);
     std::sort(s_variables.begin(), s_variables.end(), [](const NameSlotRecord* a, const NameSlotRecord* b) { return strcasecmp(a->name, b->name) < 0; });
     const int32_t instanceCount = int32_t(s_variables.size());
     for (NameSlotRecord** r = game.variables + game.instanceVariableCount; *r != nullptr; ++r) s_variables.push_back(*r);
-    s_variables.push_back(&s_viewCamera);
     s_variables.push_back(nullptr);
     WendrakeModule probe = game;
     probe.functions = s_functions.data();

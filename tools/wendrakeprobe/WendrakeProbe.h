@@ -5,14 +5,19 @@
 //
 // The plan: one command a line, "<frame> <command> <arguments>", the frame
 // counted by the probe's End Step from 1; a target is an object index (its
-// first instance), "<object>:<n>" (its n-th) or "global".
+// first instance), "<object>:<n>" (its n-th), "global", "global.<a>.<b>"
+// (the struct a global holds, and its members' structs) or "fx:<layer>"
+// (the struct of the script effect on that layer of the room).
 //   print <target> <variable>...    "probe <frame> <target> <variable>=<value> ..."
 //   set <target> <variable> <value> a number, or else a text
 //   call <target> <method> <number>...  the target's method, else the game's
 //                                   script of that name, with the target as self
 //   create <object> <x> <y>         on the "Instances" layer
 //   count <object>...               "probe <frame> count <object>=<n> ..."
+//   vertices <target> <member>...   "probe <frame> vertices <member>=<n> ...": the
+//                                   vertex count of the buffers the members hold
 //   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"
+//   view                            "probe <frame> view x=.. y=.. w=.. h=.. angle=..": view 0's camera
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   shot <file>                     screen_save
 //   end                             game_end
@@ -35,6 +40,8 @@ enum ProbeCode : int32_t {
     kEnemyCreate,        // an enemy: state "idle", dmg 10, hits 0, take_damage
     kEnemyTakeDamage,    // qnl_Script_probe_take_damage(n): hits += n
     kUncursed,           // pre-creation code: is_cursed = false
+    kWallCreate,         // a shadow-casting wall: static, "rect", radius 8
+    kPlayerCreate,       // a stand-in player the plan moves: move_dir 0, vsp 0, state "IDLE"
     kProbeCodeCount,
 };
 
@@ -48,6 +55,8 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_Object_stand_in_enemy_Create_0",
     "qnl_Script_probe_take_damage",
     "qnl_RoomCC_probe_uncursed_PreCreate",
+    "qnl_Object_stand_in_wall_Create_0",
+    "qnl_Object_stand_in_player_Create_0",
 };
 
 } // namespace wendrakeprobe

@@ -1,0 +1,66 @@
+#include "wendrakeshaders/GameShaders.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "shaderblob/ShaderBlob.h"
+
+namespace wendrakeshaders {
+
+namespace {
+
+struct GameShader {
+    int index;
+    const char* name;
+    const char* vertexFile;
+    const char* pixelFile;
+    std::vector<std::string> attributes;
+};
+
+const std::vector<std::string> kSpriteInputs = {"in_Position", "in_Colour", "in_TextureCoord"};
+
+const GameShader kShaders[] = {
+    {9, "shd_modifier", "shd_sprite.vert", "shd_9_modifier.frag", kSpriteInputs},
+    {10, "shd_background", "shd_sprite.vert", "shd_10_background.frag", kSpriteInputs},
+    {15, "shd_blur", "shd_sprite.vert", "shd_15_blur.frag", kSpriteInputs},
+    {16, "shd_background_act2", "shd_sprite.vert", "shd_16_background_act2.frag", kSpriteInputs},
+    {23, "shd_crt", "shd_sprite.vert", "shd_23_crt.frag", kSpriteInputs},
+    {38, "shd_light", "shd_38_light.vert", "shd_38_light.frag", kSpriteInputs},
+    {50, "shd_shadow", "shd_50_shadow.vert", "shd_50_shadow.frag", {"in_Position"}},
+};
+
+bool ReadText(const std::string& file, std::string* text, std::string* error)
+{
+    std::ifstream in(std::string(WENDRAKE_SHADER_DIR) + "/" + file);
+    if (!in) {
+        *error = "missing shader text " + file;
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    *text = all.str();
+    return true;
+}
+
+} // namespace
+
+bool GameShaders_Records(std::vector<datafile::ShaderRecord>* out, std::string* error)
+{
+    out->clear();
+    datafile::ShaderRecord emptySlot;
+    emptySlot.empty = true;
+    for (const GameShader& shader : kShaders) {
+        if (int(out->size()) <= shader.index) out->resize(size_t(shader.index) + 1, emptySlot);
+        std::string vertex, pixel;
+        if (!ReadText(shader.vertexFile, &vertex, error) || !ReadText(shader.pixelFile, &pixel, error)) return false;
+        shaderblob::Pair pair;
+        if (!shaderblob::Blob_FromGLSL(vertex, pixel, &pair, error)) {
+            *error = std::string(shader.name) + ": " + *error;
+            return false;
+        }
+        (*out)[size_t(shader.index)] = {false, shader.name, 1, pair.vertex, pair.pixel, shader.attributes};
+    }
+    return true;
+}
+
+} // namespace wendrakeshaders
