@@ -186,6 +186,44 @@ void BM_DrawSpriteExtHandler(benchmark::State& state)
 }
 BENCHMARK(BM_DrawSpriteExtHandler)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same calls as a game's frames run them, presented back to back with
+// nothing waiting for the driver: the rasteriser's threads draw one frame
+// while the main thread builds the next, so a frame costs the larger of
+// the two where nothing in the frame makes one wait for the other. Sprites
+// at their own positions, turned by (i mod 360) + frame degrees, scale
+// 1.5, as the LOVE program of bench/compare.sh draws them.
+void BM_DrawSpriteExtFrames(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    SpriteScene scene(state);
+    if (!scene.ok) return;
+    CSprite* table = &scene.sprite;
+    g_SpriteTable = {&table, 1};
+    RValue args[9];
+    const double fixed[9] = {0, 0, 0, 0, 1.5, 1.5, 0, 0xFFFFFF, 1};
+    for (int i = 0; i < 9; ++i) Result_SetReal(args[i], fixed[i]);
+    RValue result;
+    Result_SetReal(result, 0);
+    int frame = 0;
+    auto drawFrame = [&] {
+        GR_D3D_BeginFrame();
+        for (int i = 0; i < count; ++i) {
+            args[2].real = double(i * 7 % 640);
+            args[3].real = double(i * 13 % 480);
+            args[6].real = double(i % 360 + frame);
+            F_DrawSpriteExt(result, nullptr, nullptr, 9, args);
+        }
+        GR_D3D_EndFrame(true);
+        ++frame;
+    };
+    for (int i = 0; i < 5; ++i) drawFrame();
+    for (auto _ : state) drawFrame();
+    g_pGraphicsDevice->Finish();
+    state.counters["sprites"] = count;
+    g_SpriteTable = {nullptr, 0};
+}
+BENCHMARK(BM_DrawSpriteExtFrames)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same instances as the program draws a room: each on the room's layer
 // of its depth, the layer walk picking the default draw for an object with a
 // sprite and no Draw event. The counter is the instances that fit a 16.7 ms
