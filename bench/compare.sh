@@ -118,7 +118,7 @@ fi
 # The particles: 100,000 of one kind, updated and drawn by the engine
 # (bench/bench_particles.cpp: ParticleSystem_UpdateAll; ParticleSystem_Draw
 # building the quads, and the same drawn through to glFinish) and by LOVE
-# running bench/programs/love_particles (its update, and its draw flushed to
+# running bench/programs/love/particles.lua (its update, and its draw flushed to
 # the driver), both offscreen. Each side's figure is a mean over many
 # steps, the median of the rounds: the benchmark's iterations, and LOVE's
 # 60 updates back to back after 10 to warm up (so that, as in the
@@ -138,7 +138,7 @@ ours=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bench"
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
 figure() { echo "$ours" | awk -F, -v n="\"$1_median\"" '$1 == n { printf "%.1f", $3 }'; }
 for ((r = 0; r < rounds; ++r)); do
-  out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 love "$here/programs/love_particles" 2>&1) || true
+  out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 love "$here/programs/love" particles 2>&1) || true
   echo "$out" | awk '/^love_update_ms/ { print $2 }' >>"$scratch/love_update"
   echo "$out" | awk '/^love_draw_ms/ { print $2 }' >>"$scratch/love_draw"
 done
@@ -156,7 +156,7 @@ printf '%-34s %6s ms   (drawn on llvmpipe to glFinish)\n' "  the same, drawn" "$
 
 # Rotated sprites, a frame of N draw_sprite_ext calls (bench_sprites.cpp's
 # BM_DrawSpriteExtFrames) beside LOVE drawing the same N sprites
-# (bench/programs/love_sprites), both presenting frames back to back on the
+# (bench/programs/love/sprites.lua), both presenting frames back to back on the
 # offscreen driver, so that each frame costs the larger of the main
 # thread's work and the driver's where the two overlap. A B A B: each round
 # runs both sides at each size.
@@ -164,7 +164,7 @@ for ((r = 0; r < rounds; ++r)); do
   for n in 10000 50000; do
     (cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bench" --benchmark_filter="BM_DrawSpriteExtFrames/$n/" \
       --benchmark_format=csv 2>/dev/null) | awk -F, -v n="\"BM_DrawSpriteExtFrames/$n/real_time\"" '$1 == n { printf "%.1f\n", $3 }' >>"$scratch/sprites_$n"
-    out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 love "$here/programs/love_sprites" "$n" 2>&1) || true
+    out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 love "$here/programs/love" sprites "$n" 2>&1) || true
     echo "$out" | awk '/^love_sprites_ms/ { print $2 }' >>"$scratch/love_sprites_$n"
   done
 done

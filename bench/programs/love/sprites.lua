@@ -1,10 +1,10 @@
--- N rotated sprites a frame (N the first argument), as the engine's
+-- N rotated sprites a frame (N the argument after "sprites"), as the engine's
 -- BM_DrawSpriteExtFrames draws them: a 16 x 16 image, each at its own
 -- position, origin at its centre, scale 1.5, turned by (i mod 360) + frame
 -- degrees, from a loop of N draws. Frames run back to back (drawn and
 -- presented, nothing waiting for the driver); prints the mean milliseconds
 -- of a frame over 25 frames after 5 to warm up.
-local count = tonumber(arg[2]) or 10000
+local count = tonumber(arg[3]) or 10000
 local warmup, frames = 5, 25
 
 function love.run()

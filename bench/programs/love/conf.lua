@@ -1,5 +1,5 @@
--- The yardstick of bench/compare.sh's sprite figures: a 640 x 480 window
--- without sound or vertical sync.
+-- The yardstick of bench/compare.sh's particle and sprite figures: a 640 x 480
+-- window without sound or vertical sync.
 function love.conf(t)
     t.window.width = 640
     t.window.height = 480
