@@ -129,39 +129,82 @@ void BM_DefaultDrawRotatedInstances(benchmark::State& state)
 }
 BENCHMARK(BM_DefaultDrawRotatedInstances)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Rotated 16 x 16 sprites drawn the way scripts draw them: every sprite is
-// one call of draw_sprite_ext's handler with nine argument values (sprite
-// reference check, argument reads, the drawing-instance mark, CSprite::Draw).
-// The counter is the calls that fit a 16.7 ms frame.
+// Frames of rotated 16 x 16 sprites drawn the way scripts draw them: every
+// sprite is one call of draw_sprite_ext's handler with nine argument values
+// (sprite reference check, argument reads, the drawing-instance mark,
+// CSprite::Draw), each at its own position, turned by (i mod 360) + turn
+// degrees.
+class SpriteExtCalls {
+public:
+    SpriteExtCalls(SpriteScene& scene, double scale) : m_table(&scene.sprite)
+    {
+        g_SpriteTable = {&m_table, 1};
+        const double fixed[9] = {0, 0, 0, 0, scale, scale, 0, 0xFFFFFF, 1};
+        for (int i = 0; i < 9; ++i) Result_SetReal(m_args[i], fixed[i]);
+        Result_SetReal(m_result, 0);
+    }
+    ~SpriteExtCalls() { g_SpriteTable = {nullptr, 0}; }
+    SpriteExtCalls(const SpriteExtCalls&) = delete;
+    SpriteExtCalls& operator=(const SpriteExtCalls&) = delete;
+
+    void DrawFrame(int count, float turn)
+    {
+        GR_D3D_BeginFrame();
+        for (int i = 0; i < count; ++i) {
+            m_args[2].real = double(i * 7 % 640);
+            m_args[3].real = double(i * 13 % 480);
+            m_args[6].real = double(float(i % 360) + turn);
+            F_DrawSpriteExt(m_result, nullptr, nullptr, 9, m_args);
+        }
+        GR_D3D_EndFrame(true);
+    }
+
+private:
+    CSprite* m_table;
+    RValue m_args[9];
+    RValue m_result;
+};
+
+// Each frame finished before the next: the main thread's calls and the
+// driver's drawing one after the other. The counter is the calls that fit
+// a 16.7 ms frame.
 void BM_DrawSpriteExtHandler(benchmark::State& state)
 {
     const int count = int(state.range(0));
     SpriteScene scene(state);
     if (!scene.ok) return;
-    CSprite* table = &scene.sprite;
-    g_SpriteTable = {&table, 1};
-    RValue args[9];
-    const double fixed[9] = {0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1};
-    for (int i = 0; i < 9; ++i) Result_SetReal(args[i], fixed[i]);
-    RValue result;
-    Result_SetReal(result, 0);
+    SpriteExtCalls calls(scene, 1);
     float turn = 0;
     for (auto _ : state) {
-        GR_D3D_BeginFrame();
-        for (int i = 0; i < count; ++i) {
-            args[2].real = double(i * 7 % 640);
-            args[3].real = double(i * 13 % 480);
-            args[6].real = double(float(i % 360) + turn);
-            F_DrawSpriteExt(result, nullptr, nullptr, 9, args);
-        }
-        GR_D3D_EndFrame(true);
+        calls.DrawFrame(count, turn);
         g_pGraphicsDevice->Finish();
         turn += 1.0f;
     }
     state.counters["sprites_per_16.7ms"] = benchmark::Counter(double(count) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
-    g_SpriteTable = {nullptr, 0};
 }
 BENCHMARK(BM_DrawSpriteExtHandler)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same calls as a game's frames run them, presented back to back with
+// nothing waiting for the driver: the rasteriser's threads may draw one
+// frame while the main thread builds the next, so a frame costs the larger
+// of the two where nothing in the frame makes one wait for the other. Scale
+// 1.5, 5 frames to warm up, as the LOVE program of bench/compare.sh draws.
+void BM_DrawSpriteExtFrames(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    SpriteScene scene(state);
+    if (!scene.ok) return;
+    SpriteExtCalls calls(scene, 1.5);
+    float turn = 0;
+    for (; turn < 5; turn += 1.0f) calls.DrawFrame(count, turn);
+    for (auto _ : state) {
+        calls.DrawFrame(count, turn);
+        turn += 1.0f;
+    }
+    g_pGraphicsDevice->Finish();
+    state.counters["sprites"] = count;
+}
+BENCHMARK(BM_DrawSpriteExtFrames)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same instances as the program draws a room: each on the room's layer
 // of its depth, the layer walk picking the default draw for an object with a

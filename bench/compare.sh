@@ -86,7 +86,7 @@ for ((r = 0; r < rounds; ++r)); do
 done
 
 net() { local t=$(( $(ms "$1") - $(ms "$2") )); echo $(( t > 1 ? t : 1 )); }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 start=$(ms start)
 fib=$(net fib start)
@@ -133,7 +133,7 @@ fi
 # The particles: 100,000 of one kind, updated and drawn by the engine
 # (bench/bench_particles.cpp: ParticleSystem_UpdateAll; ParticleSystem_Draw
 # building the quads, and the same drawn through to glFinish) and by LOVE
-# running bench/programs/love_particles (its update, and its draw flushed to
+# running bench/programs/love/particles.lua (its update, and its draw flushed to
 # the driver), both offscreen. Each side's figure is a mean over many
 # steps, the median of the rounds: the benchmark's iterations, and LOVE's
 # 60 updates back to back after 10 to warm up (so that, as in the
@@ -153,7 +153,7 @@ ours=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bench"
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
 figure() { echo "$ours" | awk -F, -v n="\"$1_median\"" '$1 == n { printf "%.1f", $3 }'; }
 for ((r = 0; r < rounds; ++r)); do
-  out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 love "$here/programs/love_particles" 2>&1) || true
+  out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 love "$here/programs/love" particles 2>&1) || true
   echo "$out" | awk '/^love_update_ms/ { print $2 }' >>"$scratch/love_update"
   echo "$out" | awk '/^love_draw_ms/ { print $2 }' >>"$scratch/love_draw"
 done
@@ -168,3 +168,28 @@ printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "100,00
 printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "100,000 particles, quads built" "$(figure BM_ParticleDrawVertices)" \
   "$love_draw" "$(ratio "$(figure BM_ParticleDrawVertices)" "$love_draw")"
 printf '%-34s %6s ms   (drawn on llvmpipe to glFinish)\n' "  the same, drawn" "$(figure BM_ParticleDrawFrame/real_time)"
+
+# Rotated sprites, a frame of N draw_sprite_ext calls (bench_sprites.cpp's
+# BM_DrawSpriteExtFrames) beside LOVE drawing the same N sprites
+# (bench/programs/love/sprites.lua), both presenting frames back to back on the
+# offscreen driver, so that each frame costs the larger of the main
+# thread's work and the driver's where the two overlap. A B A B: each round
+# runs both sides at each size.
+for ((r = 0; r < rounds; ++r)); do
+  for n in 10000 50000; do
+    (cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bench" --benchmark_filter="BM_DrawSpriteExtFrames/$n/" \
+      --benchmark_format=csv 2>/dev/null) | awk -F, -v n="\"BM_DrawSpriteExtFrames/$n/real_time\"" '$1 == n { printf "%.1f\n", $3 }' >>"$scratch/sprites_$n"
+    out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 love "$here/programs/love" sprites "$n" 2>&1) || true
+    echo "$out" | awk '/^love_sprites_ms/ { print $2 }' >>"$scratch/love_sprites_$n"
+  done
+done
+for n in 10000 50000; do
+  if [ ! -s "$scratch/sprites_$n" ] || [ ! -s "$scratch/love_sprites_$n" ]; then
+    echo "sprites: no figures at $n (no OpenGL context here?)"
+    continue
+  fi
+  ours=$(median <"$scratch/sprites_$n")
+  peer=$(median <"$scratch/love_sprites_$n")
+  printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "$n rotated sprites, a frame" "$ours" "$peer" \
+    "$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')"
+done

@@ -1,9 +1,9 @@
 // The arguments are reduced and the arctangent worked out in double
 // precision; the sine and cosine series run in float on the reduced
-// argument, eight lanes a register where the processor has AVX2 (four
-// doubles), half that (the baseline's registers) otherwise. Both widths
-// give the same bits, since each lane's operations are the same and none
-// is fused.
+// argument, sixteen lanes a register where the processor has AVX-512 (eight
+// doubles), eight where it has AVX2, four (the baseline's registers)
+// otherwise. Every width gives the same bits, since each lane's operations
+// are the same and none is fused.
 #include "particle/Particle_Maths.h"
 
 #include <immintrin.h>
@@ -59,19 +59,36 @@ constexpr double kTanPiOver8 = 0.41421356237309504880;
 #undef LANES_TARGET
 #undef LANES_SQRT
 
-bool HasFourLanes()
+#define LANES 8
+#define LANES_NAME eight
+#define LANES_TARGET __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
+#define LANES_SQRT(v) _mm512_maskz_sqrt_ps(0xFFFF, __m512(v))
+#include "particle/Particle_MathsLanes.inc"
+#undef LANES
+#undef LANES_NAME
+#undef LANES_TARGET
+#undef LANES_SQRT
+
+bool Supports(int32_t lanes)
 {
     __builtin_cpu_init(); // it may not have run yet where statics start
-    return __builtin_cpu_supports("avx2");
+    switch (lanes) {
+    case 2: return true;
+    case 4: return __builtin_cpu_supports("avx2");
+    case 8:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    default: return false;
+    }
 }
 
-int32_t s_registerLanes = HasFourLanes() ? 4 : 2;
+int32_t s_registerLanes = Supports(8) ? 8 : Supports(4) ? 4 : 2;
 
 } // namespace
 
 bool Particle_SetMathsLanes(int32_t lanes)
 {
-    if (lanes != 2 && !(lanes == 4 && HasFourLanes())) return false;
+    if (!Supports(lanes)) return false;
     s_registerLanes = lanes;
     return true;
 }
@@ -80,20 +97,32 @@ int32_t Particle_MathsLanes() { return s_registerLanes; }
 
 void Particle_SinCos(const float* x, float* sines, float* cosines, int32_t n)
 {
-    if (s_registerLanes == 4) four::SinCos(x, sines, cosines, n);
-    else two::SinCos(x, sines, cosines, n);
+    if (s_registerLanes == 8) {
+        // Sixteen floats a register; a last group of eight takes the
+        // narrower form, which gives the same bits.
+        const int32_t whole = n & ~15;
+        eight::SinCos(x, sines, cosines, whole);
+        four::SinCos(x + whole, sines + whole, cosines + whole, n - whole);
+    } else if (s_registerLanes == 4) {
+        four::SinCos(x, sines, cosines, n);
+    } else {
+        two::SinCos(x, sines, cosines, n);
+    }
 }
 
 void Particle_Atan2(const float* y, const float* x, float* angles, int32_t n)
 {
-    if (s_registerLanes == 4) four::Atan2(y, x, angles, n);
+    if (s_registerLanes == 8) eight::Atan2(y, x, angles, n);
+    else if (s_registerLanes == 4) four::Atan2(y, x, angles, n);
     else two::Atan2(y, x, angles, n);
 }
 
 void Particle_MoveLanes(ParticleLanes& lanes, int32_t first, int32_t n, const ParticleMotion& motion)
 {
-    // Whole registers of the wider form.
-    const int32_t end = first + ((n + 7) & ~7);
-    if (s_registerLanes == 4) four::MoveLanes(lanes, first, end, motion);
+    // Whole registers of the form in use (two of them for the sines' floats).
+    const int32_t floats = 2 * s_registerLanes;
+    const int32_t end = first + (n + floats - 1) / floats * floats;
+    if (s_registerLanes == 8) eight::MoveLanes(lanes, first, end, motion);
+    else if (s_registerLanes == 4) four::MoveLanes(lanes, first, end, motion);
     else two::MoveLanes(lanes, first, end, motion);
 }

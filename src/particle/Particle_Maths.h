@@ -22,9 +22,10 @@
 void Particle_SinCos(const float* x, float* sines, float* cosines, int32_t n);
 void Particle_Atan2(const float* y, const float* x, float* angles, int32_t n);
 
-// The lanes a register the two work with: 4 where the processor has AVX2,
-// else 2. Both widths give the same results; the setter (for the tests)
-// refuses a width the processor lacks.
+// The lanes (of doubles) a register the two work with: 8 where the
+// processor has AVX-512, 4 where it has AVX2, else 2. Every width gives the
+// same results; the setter (for the tests) refuses a width the processor
+// lacks.
 int32_t Particle_MathsLanes();
 bool Particle_SetMathsLanes(int32_t lanes);
 
@@ -33,18 +34,20 @@ bool Particle_SetMathsLanes(int32_t lanes);
 inline constexpr float kParticlePi = 3.1415927f;
 inline constexpr float kParticleToRadians = kParticlePi / 180.0f;
 inline constexpr int32_t kParticleLanes = 64;
-// Room past the last lane for a run's last register.
-inline constexpr int32_t kParticleLaneRoom = kParticleLanes + 8;
+// Room past the last lane for a run's last register (16 floats).
+inline constexpr int32_t kParticleLaneRoom = kParticleLanes + 16;
+// The steps of a cycle of the direction's and the speed's wiggles.
+inline constexpr uint32_t kParticleDirectionWiggleSteps = 24;
+inline constexpr uint32_t kParticleSpeedWiggleSteps = 20;
 
-// Runs of particles, each of one type, a field to an array. Lanes past a
-// run hold what was there before; their results are never read.
-struct ParticleLanes {
+// Runs of particles, each of one type, a field to an array (each array
+// starts a cache line, as the widest registers like). Lanes past a run hold
+// what was there before; their results are never read.
+struct alignas(64) ParticleLanes {
     float x[kParticleLaneRoom], y[kParticleLaneRoom];
     float speed[kParticleLaneRoom], direction[kParticleLaneRoom], angle[kParticleLaneRoom];
-    // The two triangle waves' values this step.
-    float directionWave[kParticleLaneRoom], speedWave[kParticleLaneRoom];
     float xsize[kParticleLaneRoom], ysize[kParticleLaneRoom];
-    float age[kParticleLaneRoom], life[kParticleLaneRoom];
+    int32_t age[kParticleLaneRoom], life[kParticleLaneRoom], seed[kParticleLaneRoom];
     float alpha[kParticleLaneRoom];
     // Lanes whose direction the gravity left outside [0, 360) (NaN too),
     // for the caller to bring in with a floor: 1 where set.
@@ -68,6 +71,7 @@ struct ParticleMotion {
 // gravity's pull, the wiggled move, the sizes and the alpha over the life,
 // each worked out as the particle update does it for one particle. The
 // work goes on to the end of the run's last register, so the lanes past
-// the run up to 7 further may change: runs that share the lanes are moved
-// from the last.
+// the run up to 15 further may change: runs that share the lanes are moved
+// from the last. The wiggles' waves are those Particle_Wiggle tables, at the
+// phases the age and the seed give.
 void Particle_MoveLanes(ParticleLanes& lanes, int32_t first, int32_t n, const ParticleMotion& motion);

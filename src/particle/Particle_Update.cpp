@@ -202,7 +202,7 @@ void LookUp(MoveLook& look, int32_t index)
 ParticleLanes s_batch;
 int32_t s_batchTypes[kParticleLanes];
 
-// A particle into its lane, with the wiggles' waves at its age.
+// A particle into its lane.
 void Gather(const CParticle* p, int32_t k)
 {
     ParticleLanes& l = s_batch;
@@ -212,12 +212,11 @@ void Gather(const CParticle* p, int32_t k)
     l.speed[k] = p->speed;
     l.direction[k] = p->direction;
     l.angle[k] = p->angle;
-    l.directionWave[k] = Particle_Wiggle<24>(uint32_t(p->age) + 3 * uint32_t(p->seed));
-    l.speedWave[k] = Particle_Wiggle<20>(uint32_t(p->age) + 4 * uint32_t(p->seed));
     l.xsize[k] = p->xsize;
     l.ysize[k] = p->ysize;
-    l.age[k] = float(p->age);
-    l.life[k] = float(p->life);
+    l.age[k] = p->age;
+    l.life[k] = p->life;
+    l.seed[k] = p->seed;
 }
 
 // v - 360 floor(v / 360), for the headings the lanes left outside [0, 360).

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "particle/Particle_Main.h"
 #include "particle/Particle_Maths.h"
 
 namespace particle_maths_test {
@@ -75,7 +77,7 @@ protected:
     std::vector<int32_t> Widths() const
     {
         std::vector<int32_t> widths;
-        for (const int32_t lanes : {2, 4}) {
+        for (const int32_t lanes : {2, 4, 8}) {
             if (Particle_SetMathsLanes(lanes)) widths.push_back(lanes);
         }
         return widths;
@@ -168,6 +170,56 @@ TEST_F(ParticleMaths, ArctangentsAreWithinAUnitOfTheTrueValue)
         const float truth = float(std::atan2(double(y[k]), double(x[k])));
         ASSERT_LE(UnitsApart(a[k], truth), 1) << "atan2(" << y[k] << ", " << x[k] << ")";
         ASSERT_EQ(std::signbit(a[k]), std::signbit(truth)) << "atan2(" << y[k] << ", " << x[k] << ")";
+    }
+}
+
+// The waves the moves work out from each lane's age and seed are the
+// tabled ones, at every phase's remainder and at the far ends of the
+// unsigned phase (a seed's multiple added to an age near its limit): with
+// no speed but a speed wiggle of 1 the step along 0 degrees is the speed
+// wave itself, and with a speed of 1 and a direction wiggle of 1 degree it
+// is the cosine of the direction wave's radians.
+TEST_F(ParticleMaths, TheMovesWiggleByTheTabledWaves)
+{
+    const int32_t ages[] = {0, 1, 2, 3, 5, 7, 11, 13, 19, 23, 24, 59, 60, 119, 1000003, 16777215, 16777217, 0x7FFFFF00, 0x7FFFFFFE, 0x7FFFFFFF};
+    const int32_t seeds[] = {0, 1, 6, 99999, 54321};
+    std::vector<int32_t> age, seed;
+    for (const int32_t a : ages) {
+        for (const int32_t s : seeds) {
+            age.push_back(a);
+            seed.push_back(s);
+        }
+    }
+    age.resize(kParticleLanes, 9);
+    seed.resize(kParticleLanes, 9);
+    auto moved = [&](float speed, float directionWiggle, float speedWiggle) {
+        auto lanes = std::make_unique<ParticleLanes>();
+        for (int32_t k = 0; k < kParticleLanes; ++k) {
+            lanes->x[k] = lanes->y[k] = lanes->direction[k] = lanes->angle[k] = 0;
+            lanes->speed[k] = speed;
+            lanes->xsize[k] = lanes->ysize[k] = 1;
+            lanes->age[k] = age[size_t(k)];
+            lanes->life[k] = 0x7FFFFFFF;
+            lanes->seed[k] = seed[size_t(k)];
+        }
+        const ParticleMotion motion = {0, 0, 0, false, 0, 0, directionWiggle, speedWiggle, 0, 0, 1, 1, 1};
+        Particle_MoveLanes(*lanes, 0, kParticleLanes, motion);
+        return std::vector<float>(lanes->x, lanes->x + kParticleLanes);
+    };
+    for (const int32_t lanes : Widths()) {
+        SCOPED_TRACE(lanes);
+        ASSERT_TRUE(Particle_SetMathsLanes(lanes));
+        const std::vector<float> speedWaves = moved(0, 0, 1), directionWaves = moved(1, 1, 0);
+        std::vector<float> radians(kParticleLanes), sines(kParticleLanes), cosines(kParticleLanes);
+        for (int32_t k = 0; k < kParticleLanes; ++k)
+            radians[size_t(k)] = Particle_Wiggle<24>(uint32_t(age[size_t(k)]) + 3 * uint32_t(seed[size_t(k)])) * kParticleToRadians;
+        Particle_SinCos(radians.data(), sines.data(), cosines.data(), kParticleLanes);
+        for (int32_t k = 0; k < kParticleLanes; ++k) {
+            SCOPED_TRACE(testing::Message() << "age " << age[size_t(k)] << ", seed " << seed[size_t(k)]);
+            const float speedWave = Particle_Wiggle<20>(uint32_t(age[size_t(k)]) + 4 * uint32_t(seed[size_t(k)]));
+            EXPECT_TRUE(SameBits(speedWaves[size_t(k)], speedWave)) << speedWaves[size_t(k)] << " for " << speedWave;
+            EXPECT_TRUE(SameBits(directionWaves[size_t(k)], cosines[size_t(k)])) << directionWaves[size_t(k)] << " for " << cosines[size_t(k)];
+        }
     }
 }
 

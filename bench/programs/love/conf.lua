@@ -1,4 +1,4 @@
--- The yardstick of bench/compare.sh's particle figures: a 640 x 480
+-- The yardstick of bench/compare.sh's particle and sprite figures: a 640 x 480
 -- window without sound or vertical sync.
 function love.conf(t)
     t.window.width = 640
