@@ -14,6 +14,7 @@
 #include "function/Function_Clone.h"
 #include "function/Function_Platform.h"
 #include "function/Function_Shared.h"
+#include "function/Function_File_Json.h"
 #include "uilayer/FlexPanel_Functions.h"
 
 namespace {
@@ -140,6 +141,6 @@ const BuiltinRow kMiscBuiltins[] = {
 
 void Misc_InitFunctions()
 {
-    FlexPanel_InitFunctions();
+    FlexPanel_InitFunctions(Json_ParseText);
     Function_AddRows(kMiscBuiltins);
 }

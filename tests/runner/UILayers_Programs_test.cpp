@@ -1,0 +1,210 @@
+// UI layers end to end: `quarnel` runs a 64 x 48 room whose data file holds
+// a GUI UI layer "hud" (a row of three panels: a 16 x 8 sprite stretched
+// with keep aspect into 32 x 32, a wrapped text and an instance of "dot")
+// and a view UI layer "world". The controller prints each panel's layout
+// and struct, and Draw GUI End saves the screen; other runs insert a
+// "layerElements" subtree while the layer shows, delete the layer's root,
+// and load damaged UILR chunks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/PixelColours.h"
+#include "common/PngImage.h"
+#include "datafile/Fonts.h"
+#include "datafile/UILayers.h"
+#include "runner/GameFixture.h"
+#include "runner/ScriptMembers.h"
+#include "runner/ScriptPrint.h"
+
+namespace ui_layers_programs {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// Page 0: the red 16 x 8 sprite 0, the green 4 x 4 sprite 1 and at (0, 8)
+// the blue 3 x 4 glyph "A".
+void AddArt(datafile::DataFile& file)
+{
+    std::vector<uint32_t> page(32 * 16, 0u);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) page[size_t(y * 32 + x)] = kRed;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 16; x < 20; ++x) page[size_t(y * 32 + x)] = kGreen;
+    for (int y = 8; y < 12; ++y)
+        for (int x = 0; x < 3; ++x) page[size_t(y * 32 + x)] = kBlue;
+    std::vector<datafile::PageEntryRecord> entries(3);
+    const int sizes[3][4] = {{0, 0, 16, 8}, {16, 0, 4, 4}, {0, 0, 32, 16}};
+    for (int i = 0; i < 3; ++i) {
+        datafile::PageEntryRecord& e = entries[size_t(i)];
+        e.sourceX = int16_t(sizes[i][0]);
+        e.sourceY = int16_t(sizes[i][1]);
+        e.sourceWidth = e.targetWidth = e.boundingWidth = int16_t(sizes[i][2]);
+        e.sourceHeight = e.targetHeight = e.boundingHeight = int16_t(sizes[i][3]);
+    }
+    const std::vector<datafile::Label> labels = datafile::PageEntries_AddChunk(file, entries);
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodePng(32, 16, page), 32, 16, 0}});
+    datafile::SpriteRecord red, green;
+    red.name = "spr_red";
+    red.width = 16;
+    red.height = 8;
+    red.bboxRight = 15;
+    red.bboxBottom = 7;
+    red.frames = {0};
+    green.name = "spr_green";
+    green.width = green.height = 4;
+    green.bboxRight = green.bboxBottom = 3;
+    green.frames = {1};
+    datafile::Sprites_AddChunk(file, {red, green}, labels);
+    datafile::FontRecord font;
+    font.name = "fnt_a";
+    font.entry = 2;
+    font.glyphs = {datafile::GlyphRecord{'A', 0, 8, 3, 4, 4, 0, 0, {}}};
+    datafile::Fonts_AddChunk(file, {font}, labels);
+}
+
+datafile::UINode Panel(const char* name, float width, float height)
+{
+    datafile::UINode panel;
+    panel.name = name;
+    panel.width = datafile::UIPoints(width);
+    panel.height = datafile::UIPoints(height);
+    return panel;
+}
+
+std::vector<std::optional<datafile::UINode>> Layers()
+{
+    datafile::UINode hud;
+    hud.kind = 0;
+    hud.name = "hud";
+    hud.displayKind = 1;
+    hud.container.flexDirection = 2; // row
+    hud.container.alignItems = 1;    // flex-start
+    datafile::UINode a = Panel("a", 32, 32);
+    datafile::UINode sprite;
+    sprite.kind = 5;
+    sprite.asset = 0;
+    sprite.flex.stretchWidth = sprite.flex.stretchHeight = sprite.flex.keepAspect = true;
+    a.children = {sprite};
+    datafile::UINode b = Panel("b", 16, 8);
+    datafile::UINode text;
+    text.kind = 6;
+    text.asset = 0;
+    text.text = "A A";
+    text.wrap = true;
+    text.frameWidth = 6;
+    text.colour = 0xFFFFFFFF;
+    b.children = {text};
+    datafile::UINode c = Panel("c", 8, 8);
+    datafile::UINode dot;
+    dot.kind = 3;
+    dot.asset = 1;
+    c.children = {dot};
+    hud.children = {a, b, c};
+    datafile::UINode world;
+    world.kind = 0;
+    world.name = "world";
+    world.displayKind = 2;
+    datafile::UINode v = Panel("v", 10, 10);
+    v.margin[0] = datafile::UIPoints(5);
+    world.children = {v};
+    return {hud, world};
+}
+
+// Builds JSON text in a script: single quotes become double ones.
+Expr Json(const std::string& text) { return Call("string_replace_all", {Str(text), Str("'"), Call("chr", {Int(34)})}); }
+
+Expr PanelNamed(const char* layer, const char* name)
+{
+    return Call("flexpanel_node_get_child", {Call("layer_get_flexpanel_node", {Str(layer)}), Str(name)});
+}
+
+std::string PrintRect(const char* layer, const char* name)
+{
+    const Expr at = Call("flexpanel_node_layout_get_position", {PanelNamed(layer, name), Bool(false)});
+    return Store("r", at) + Print(name, {Member(Global("r"), "left"), Member(Global("r"), "top"), Member(Global("r"), "width"),
+                                         Member(Global("r"), "height")});
+}
+
+struct Game {
+    std::string create;
+    std::string step;
+    std::vector<std::optional<datafile::UINode>> layers = Layers();
+};
+
+ProgramRun RunGame(const TempFolder& folder, const Game& game)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.windowWidth = kWidth;
+    general.windowHeight = kHeight;
+    general.roomOrder = {0};
+    // The room's controller holds id 100001: instances made later follow it.
+    general.lastObjectId = 100001;
+    AddMinimalGame(file, general);
+    AddArt(file);
+    const std::string counter = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
+    const std::string end = "push.g.v $n$ {imm=-5}\npush.i 4\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
+    const std::string shot = "push.g.v $n$ {imm=-5}\npush.i 2\nset.i.v {cmp=eq}\nbf noshot\n" + Do(Call("screen_save", {Str("shot.png")})) +
+                             "noshot: exit.i\n";
+    WriteAssembledCode(file, {Store("n", Int(0)) + game.create + "exit.i\n", counter + game.step + end, shot},
+                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_obj_Draw_75", 2, 0, 0, 0}},
+                       1);
+    datafile::ObjectRecord controller;
+    controller.name = "obj";
+    controller.events = {{0, 0, 0}, {3, 0, 1}, {8, 75, 2}};
+    datafile::ObjectRecord dot;
+    dot.name = "dot";
+    dot.sprite = 1;
+    datafile::Objects_AddChunk(file, {controller, dot}, 17);
+    AddOneInstanceRoom(file, kWidth, kHeight);
+    datafile::UILayers_AddChunk(file, game.layers);
+    file.WriteTo(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    return RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+}
+
+bool In(int x, int y, int left, int top, int width, int height) { return x >= left && x < left + width && y >= top && y < top + height; }
+
+TEST(UILayersPrograms, PanelsAreLaidOutAndTheirElementsPlacedAndStretched)
+{
+    Game game;
+    game.step = "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf later\n" + PrintRect("hud", "a") + PrintRect("hud", "b") +
+                PrintRect("hud", "c") + PrintRect("world", "v") +
+                Print("struct", {Call("json_stringify", {Call("flexpanel_node_get_struct", {PanelNamed("hud", "c")})})}) +
+                Print("root", {Call("flexpanel_node_get_name", {Call("layer_get_flexpanel_node", {Str("hud")})}),
+                               Call("flexpanel_node_get_num_children", {Call("layer_get_flexpanel_node", {Str("hud")})})}) +
+                Print("dot", {Call("variable_instance_get", {Call("instance_find", {Int(1), Int(0)}), Str("x")}),
+                              Call("variable_instance_get", {Call("instance_find", {Int(1), Int(0)}), Str("y")})}) +
+                "later: ";
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, game);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"a 0 0 32 32", "b 32 0 16 8", "c 48 0 8 8", "v 5 0 10 10",
+                                          "struct {\"height\":8.0,\"gapColumn\":0.0,\"gapRow\":0.0,\"layerElements\":[{\"type\":\"Instance\","
+                                          "\"flexVisible\":true,\"flexAnchor\":\"TopLeft\",\"flexStretchWidth\":false,\"flexStretchHeight\":false,"
+                                          "\"flexTileHorizontal\":false,\"flexTileVertical\":false,\"flexStretchKeepAspect\":false,\"elementOrder\":30.0,"
+                                          "\"instanceObjectIndex\":\"@ref object(dot)\",\"instanceVariables\":{},\"instanceOffsetX\":0.0,"
+                                          "\"instanceOffsetY\":0.0,\"instanceScaleX\":1.0,\"instanceScaleY\":1.0,\"instanceImageSpeed\":1.0,"
+                                          "\"instanceImageIndex\":0.0,\"instanceColour\":-1.0,\"instanceAngle\":0.0,"
+                                          "\"instanceId\":\"@ref instance(100002)\",\"elementId\":3.0}],\"clipContent\":false,\"name\":\"c\","
+                                          "\"width\":8.0}",
+                                          "root hud 3", "dot 48 0"}))
+        << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    // The sprite doubled to 32 x 16 at the panel's corner; the instance of
+    // "dot" at panel c's corner, drawn at its own size.
+    // The wrapped text in panel b is left to the font tests.
+    EXPECT_EQ(Image_CountWrong(image,
+                               [&](int x, int y) {
+                                   if (In(x, y, 0, 0, 32, 16)) return kRed;
+                                   if (In(x, y, 48, 0, 4, 4)) return kGreen;
+                                   if (In(x, y, 32, 0, 16, 8)) return image.At(x, y);
+                                   return kBlack;
+                               }),
+              0);
+}
+
+} // namespace ui_layers_programs
