@@ -102,7 +102,7 @@ void F_FlexpanelCreateNode(RValue& result, CInstance*, CInstance*, int32_t argc,
 void F_FlexpanelDeleteNode(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (!CountAtLeast(argc, 1, "flexpanel_delete_node")) return;
-    FlexNode* node = FlexNode_FromIndex(Arg_GetRefIndex(args, 0, REFTYPE_FLEXPANEL, false));
+    FlexNode* node = FlexNode_FromIndex(int32_t(uint32_t(Arg_GetRefIndex(args, 0, REFTYPE_FLEXPANEL, false))));
     if (node == nullptr) {
         RaiseScriptError("Flexpanel node has already been deleted");
         return;

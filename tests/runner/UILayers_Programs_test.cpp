@@ -208,3 +208,83 @@ TEST(UILayersPrograms, PanelsAreLaidOutAndTheirElementsPlacedAndStretched)
 }
 
 } // namespace ui_layers_programs
+
+namespace ui_layers_programs {
+
+std::string AtStep(int frame, const std::string& code)
+{
+    const std::string skip = "notstep" + std::to_string(frame);
+    return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + skip + "\n" + code + skip + ": ";
+}
+
+TEST(UILayersPrograms, ASubtreeInsertedIntoAShownLayerIsLaidOutAtOnceBelowThePanelAbove)
+{
+    Game game;
+    // A green 4 x 4 sprite in an 8 x 8 panel appended to the row, and a
+    // second one inserted into panel "a", whose sprite has order 10.
+    const Expr panel = Json("{'width':8,'height':8,'layerElements':[{'type':'Sprite','spriteIndex':1}]}");
+    game.step = AtStep(1, Store("p", Call("flexpanel_create_node", {panel})) +
+                              Do(Call("flexpanel_node_insert_child", {Call("layer_get_flexpanel_node", {Str("hud")}), Global("p"), Int(3)})) +
+                              Store("r", Call("flexpanel_node_layout_get_position", {Global("p"), Bool(false)})) +
+                              Print("appended", {Member(Global("r"), "left"), Member(Global("r"), "top")}) +
+                              Store("q", Call("flexpanel_create_node", {panel})) +
+                              Do(Call("flexpanel_node_insert_child", {PanelNamed("hud", "a"), Global("q"), Int(0)})) +
+                              Store("s", Call("flexpanel_node_get_struct", {Global("q")})) +
+                              Print("order", {Member(Element(Global("s"), "layerElements", 0), "elementOrder")}));
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, game);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"appended 56 0", "order 9"})) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+    EXPECT_EQ(image.At(56, 0), kGreen);
+    EXPECT_EQ(image.At(59, 3), kGreen);
+    EXPECT_EQ(image.At(60, 0), kBlack);
+}
+
+TEST(UILayersPrograms, DeletingALayersRootEndsTheRunWithItsMessage)
+{
+    Game game;
+    game.create = Do(Call("flexpanel_delete_node", {Call("layer_get_flexpanel_node", {Str("hud")})}));
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, game);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("The root node of a UI layer cannot be deleted"), std::string::npos) << run.output;
+}
+
+TEST(UILayersPrograms, TheChunkIsCheckedAndOddRecordsSkipped)
+{
+    datafile::UINode odd;
+    odd.kind = 0;
+    odd.name = "odd";
+    datafile::UINode unknown;
+    unknown.kind = 9;
+    odd.children = {unknown};
+    datafile::UINode looped = odd;
+    looped.children = {Panel("x", 4, 4)};
+    looped.children[0].containsItself = true;
+    const struct {
+        const char* name;
+        std::vector<std::optional<datafile::UINode>> layers;
+        int exitCode;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no layers", {}, 0, {"hud undefined"}},
+        {"an absent entry and an unknown kind", {std::nullopt, odd}, 0, {"Unexpected node type 9 in UILR chunk", "hud undefined", "odd 0"}},
+        {"a record inside itself", {looped}, 1, {"ERROR!!! :: Error on load", "UILR: layer entry 0: a node record contains itself"}},
+    };
+    for (const auto& c : cases) {
+        Game game;
+        game.layers = c.layers;
+        game.create = Print("hud", {Call("layer_get_flexpanel_node", {Str("hud")})}) +
+                      (c.exitCode == 0 && c.layers.size() > 1
+                           ? Print("odd", {Call("flexpanel_node_get_num_children", {Call("layer_get_flexpanel_node", {Str("odd")})})})
+                           : std::string());
+        TempFolder folder;
+        const ProgramRun run = RunGame(folder, game);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
+        EXPECT_TRUE(LinesInOrder(run.output, c.lines)) << c.name << "\n" << run.output;
+    }
+}
+
+} // namespace ui_layers_programs
