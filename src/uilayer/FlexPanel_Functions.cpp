@@ -28,10 +28,11 @@ namespace {
 
 FlexPanelJsonParser s_parseJson = nullptr;
 
-bool CountAtLeast(int32_t argc, int32_t need, const char* name)
+// The style built-ins are named by their family and property.
+bool CountAtLeast(int32_t argc, int32_t need, const char* name, const char* property = "")
 {
     if (argc >= need) return true;
-    RaiseScriptError("%s: expected at least %d arguments, got %d", name, need, argc);
+    RaiseScriptError("%s%s: expected at least %d arguments, got %d", name, property, need, argc);
     return false;
 }
 
@@ -46,10 +47,13 @@ FlexNode* NodeArg(const RValue* args, int32_t n)
 }
 
 // The node of argument 0 after the count check; null with the error raised.
-FlexNode* FirstNode(int32_t argc, int32_t need, const RValue* args, const char* name)
+FlexNode* FirstNode(int32_t argc, int32_t need, const RValue* args, const char* name, const char* property = "")
 {
-    return CountAtLeast(argc, need, name) ? NodeArg(args, 0) : nullptr;
+    return CountAtLeast(argc, need, name, property) ? NodeArg(args, 0) : nullptr;
 }
+
+constexpr const char* kGetter = "flexpanel_node_style_get_";
+constexpr const char* kSetter = "flexpanel_node_style_set_";
 
 void SetNodeResult(RValue& result, const FlexNode* node) { FlexNode_SetRef(&result, node); }
 
@@ -378,12 +382,12 @@ constexpr int kDisplayRow = 8;
 
 template <int Row> void F_GetInteger(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    if (FlexNode* node = FirstNode(argc, 1, args, kIntegerNames[Row])) Result_SetReal(result, node->GetStyle().*kIntegerStyles[Row]);
+    if (FlexNode* node = FirstNode(argc, 1, args, kGetter, kIntegerNames[Row])) Result_SetReal(result, node->GetStyle().*kIntegerStyles[Row]);
 }
 
 template <int Row> void F_SetInteger(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    FlexNode* node = FirstNode(argc, 2, args, kIntegerNames[Row]);
+    FlexNode* node = FirstNode(argc, 2, args, kSetter, kIntegerNames[Row]);
     if (node == nullptr) return;
     const int32_t value = Arg_GetInt32(args, 1);
     node->EditStyle().*kIntegerStyles[Row] = value;
@@ -398,7 +402,7 @@ const char* const kNumberNames[] = {"aspect_ratio", "flex", "flex_grow", "flex_s
 
 template <int Row> void F_GetNumber(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    FlexNode* node = FirstNode(argc, 1, args, kNumberNames[Row]);
+    FlexNode* node = FirstNode(argc, 1, args, kGetter, kNumberNames[Row]);
     if (node == nullptr) return;
     const float v = node->GetStyle().*kNumberStyles[Row];
     Result_SetReal(result, Row >= 2 && IsUndefined(v) ? 0.0 : double(v));
@@ -406,7 +410,7 @@ template <int Row> void F_GetNumber(RValue& result, CInstance*, CInstance*, int3
 
 template <int Row> void F_SetNumber(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    if (FlexNode* node = FirstNode(argc, 2, args, kNumberNames[Row])) node->EditStyle().*kNumberStyles[Row] = float(Arg_GetReal(args, 1));
+    if (FlexNode* node = FirstNode(argc, 2, args, kSetter, kNumberNames[Row])) node->EditStyle().*kNumberStyles[Row] = float(Arg_GetReal(args, 1));
 }
 
 bool InRange(int32_t v, int32_t count) { return v >= 0 && v < count; }
@@ -459,7 +463,7 @@ const UnitStyle kUnitStyles[] = {
 
 template <int Row> void F_GetUnit(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    FlexNode* node = FirstNode(argc, 1, args, kUnitStyles[Row].name);
+    FlexNode* node = FirstNode(argc, 1, args, kGetter, kUnitStyles[Row].name);
     if (node == nullptr) return;
     Style copy = node->GetStyle();
     SetValueStruct(result, *kUnitStyles[Row].field(copy));
@@ -468,7 +472,7 @@ template <int Row> void F_GetUnit(RValue& result, CInstance*, CInstance*, int32_
 template <int Row> void F_SetUnit(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     const UnitStyle& row = kUnitStyles[Row];
-    FlexNode* node = FirstNode(argc, 3, args, row.name);
+    FlexNode* node = FirstNode(argc, 3, args, kSetter, row.name);
     if (node == nullptr) return;
     const float value = float(Arg_GetReal(args, 1));
     // An undefined unit reads as 0.
@@ -481,11 +485,6 @@ template <int Row> void F_SetUnit(RValue&, CInstance*, CInstance*, int32_t argc,
 }
 
 // Edge styles with a unit.
-struct EdgeStyle {
-    const char* getter;
-    const char* setter;
-    Value Style::*edges; // first of EDGE_COUNT
-};
 Value* EdgesOf(Style& s, int Row)
 {
     Value* const all[3] = {s.margin, s.padding, s.position};

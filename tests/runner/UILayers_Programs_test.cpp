@@ -17,6 +17,7 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptMembers.h"
 #include "runner/ScriptPrint.h"
+#include "runner/ScriptTry.h"
 
 namespace ui_layers_programs {
 
@@ -285,6 +286,119 @@ TEST(UILayersPrograms, TheChunkIsCheckedAndOddRecordsSkipped)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, c.lines)) << c.name << "\n" << run.output;
     }
+}
+
+} // namespace ui_layers_programs
+
+
+namespace ui_layers_programs {
+
+// Each row runs its body in a try and prints its label with "none" or the
+// message it raised; the rows share the globals n1, n2 and the layer root.
+TEST(UILayersPrograms, FlexPanelBuiltinsRefuseBadRequestsWithTheirMessages)
+{
+    const Expr n1 = Global("n1"), n2 = Global("n2");
+    const Expr root = Call("layer_get_flexpanel_node", {Str("hud")});
+    const struct {
+        const char* label;
+        std::string body;
+    } rows[] = {
+        {"past", Do(Call("flexpanel_node_insert_child", {n1, n2, Int(1)}))},
+        {"append", Do(Call("flexpanel_node_insert_child", {n1, n2, Int(0)}))},
+        {"again", Do(Call("flexpanel_node_insert_child", {n1, n2, Int(0)}))},
+        {"cycle", Do(Call("flexpanel_node_insert_child", {n2, n1, Int(0)}))},
+        {"self", Do(Call("flexpanel_node_insert_child", {n1, n1, Int(0)}))},
+        {"layer root", Do(Call("flexpanel_node_insert_child", {n2, root, Int(0)}))},
+        {"margin edge", Do(Call("flexpanel_node_style_set_margin", {n1, Int(9), Int(5)}))},
+        {"padding unit", Do(Call("flexpanel_node_style_set_padding", {n1, Int(0), Int(5), Int(3)}))},
+        {"scale", Do(Call("flexpanel_set_rounding_scale", {Int(-1)}))},
+        {"short call", Do(Call("flexpanel_node_style_set_width", {n1}))},
+        {"delete", Do(Call("flexpanel_delete_node", {n2}))},
+        {"delete again", Do(Call("flexpanel_delete_node", {n2}))},
+        {"misspelt", Do(Call("flexpanel_create_node", {Json("{'widht':100}")}))},
+        {"not json", Do(Call("flexpanel_create_node", {Str("{oops")}))},
+        {"calculate", Do(Call("flexpanel_calculate_layout", {}))},
+        {"measure", Do(Call("flexpanel_node_set_measure_function", {n1, Str("f")}))},
+    };
+    // The try records count from the start of the Create code, which sets n
+    // first.
+    const std::string start = Store("n", Int(0));
+    std::string code = start + Store("n1", Call("flexpanel_create_node", {})) + Store("n2", Call("flexpanel_create_node", {}));
+    int i = 0;
+    for (const auto& row : rows) code = PrintCaughtMessage(code, row.body, row.label, "end" + std::to_string(i++));
+    code = code.substr(start.size()) + Print("children", {Call("flexpanel_node_get_num_children", {n1}), Call("flexpanel_get_rounding_scale", {})});
+    Game game;
+    game.create = code;
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, game);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"past cannot insert child at index 1, only 0 children in this node",
+                                          "append none",
+                                          "again cannot insert child that is already added to another flexpanel node",
+                                          "cycle cannot insert a flexpanel node into itself or its own subtree",
+                                          "self cannot insert a flexpanel node into itself or its own subtree",
+                                          "layer root cannot insert the root node of a UI layer into another flexpanel node",
+                                          "margin edge flexpanel_node_style_set_margin() - invalid edge parameter value",
+                                          "padding unit flexpanel_node_style_set_padding() - invalid unit parameter value",
+                                          "scale rounding scale factor must be a finite non-negative number",
+                                          "short call flexpanel_node_style_set_width: expected at least 3 arguments, got 1",
+                                          "delete none",
+                                          "delete again Flexpanel node has already been deleted",
+                                          "misspelt unknown flexpanel style key widht",
+                                          "calculate flexpanel_calculate_layout:: Insufficient arguments, requires at least a node to be passed in ",
+                                          "measure Unable to set measure function on flexpanel node",
+                                          "children 0 1"}))
+        << run.output;
+    EXPECT_NE(run.output.find("not json json parsing error - "), std::string::npos) << run.output;
+}
+
+// Styles read from struct members and written back; layouts read relative
+// to the parent or to the root.
+TEST(UILayersPrograms, StylesAndPositionsReadBackAsWorkedOutByHand)
+{
+    const Expr n = Global("s");
+    const Expr tree = Global("t");
+    const auto member = [](const Expr& e, const char* name) { return Member(e, name); };
+    std::string code =
+        Store("s", Call("flexpanel_create_node", {Json("{'width':'auto','minWidth':'auto','height':'12px','maxHeight':12,"
+                                                       "'marginLeft':'10%','flexWrap':'initial','alignItems':'initial',"
+                                                       "'position':'absolute','alignContent':'center'}")})) +
+        Store("w", Call("flexpanel_node_style_get_width", {n})) + Store("mw", Call("flexpanel_node_style_get_min_width", {n})) +
+        Store("h", Call("flexpanel_node_style_get_height", {n})) + Store("ml", Call("flexpanel_node_style_get_margin", {n, Int(0)})) +
+        Print("styles", {member(Global("w"), "unit"), member(Global("mw"), "value"), member(Global("mw"), "unit"), member(Global("h"), "value"),
+                         member(Global("h"), "unit"), member(Global("ml"), "value"), member(Global("ml"), "unit"),
+                         Call("flexpanel_node_style_get_flex_wrap", {n}), Call("flexpanel_node_style_get_align_items", {n}),
+                         Call("flexpanel_node_style_get_position_type", {n})}) +
+        Do(Call("flexpanel_node_style_set_align_items", {n, Int(5)})) + Store("st", Call("flexpanel_node_get_struct", {n})) +
+        Print("written", {member(Global("st"), "alignItems"), member(Global("st"), "alignContent"), member(Global("st"), "width"),
+                          member(Global("st"), "marginLeft"), member(Global("st"), "positionType"),
+                          Call("variable_struct_exists", {Global("st"), Str("flexWrap")})}) +
+        Print("fresh", {Call("json_stringify", {Call("flexpanel_node_get_struct", {Call("flexpanel_create_node", {})})})}) +
+        Store("t", Call("flexpanel_create_node", {Json("{'width':100,'height':100,'padding':10,'nodes':[{'width':50,'height':50,"
+                                                       "'padding':5,'nodes':[{'width':10,'height':10}]}]}")})) +
+        Do(Call("flexpanel_calculate_layout", {tree})) +
+        Store("g", Call("flexpanel_node_get_child", {Call("flexpanel_node_get_child", {tree, Int(0)}), Int(0)})) +
+        Store("abs", Call("flexpanel_node_layout_get_position", {Global("g"), Bool(false)})) +
+        Store("rel", Call("flexpanel_node_layout_get_position", {Global("g")})) +
+        Print("grandchild", {member(Global("abs"), "left"), member(Global("abs"), "top"), member(Global("rel"), "left"),
+                             member(Global("rel"), "top"), member(Global("rel"), "right")}) +
+        Store("sample", Call("flexpanel_create_node", {Json("{'width':250,'height':475,'padding':10,'nodes':[{'flex':1,'rowGap':10,"
+                                                            "'nodes':[{'height':60},{'flex':1,'marginInline':10},{'flex':2,'marginInline':10},"
+                                                            "{'position':'absolute','width':'100%','bottom':0,'height':64,"
+                                                            "'flexDirection':'row','alignItems':'center','justifyContent':'space-around',"
+                                                            "'nodes':[{'width':40,'height':40},{'width':40,'height':40}]}]}]}")})) +
+        Do(Call("flexpanel_calculate_layout", {Global("sample")})) +
+        Store("bar", Call("flexpanel_node_get_child", {Call("flexpanel_node_get_child", {Global("sample"), Int(0)}), Int(3)})) +
+        Store("box", Call("flexpanel_node_layout_get_position", {Call("flexpanel_node_get_child", {Global("bar"), Int(1)}), Bool(false)})) +
+        Print("sample box", {member(Global("box"), "left"), member(Global("box"), "top")});
+    Game game;
+    game.create = code;
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, game);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"styles 3 0 1 12 1 10 2 0 4 2", "written  center auto 10% absolute 0", "fresh {}",
+                                          "grandchild 15 15 5 5 35", "sample box 163 413"}))
+        << run.output;
 }
 
 } // namespace ui_layers_programs
