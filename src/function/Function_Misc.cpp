@@ -16,6 +16,7 @@
 #include "function/Function_Clone.h"
 #include "function/Function_Platform.h"
 #include "function/Function_Shared.h"
+#include "function/Function_File_Json.h"
 #include "platform/Timing.h"
 #include "uilayer/FlexPanel_Functions.h"
 
@@ -160,6 +161,6 @@ const BuiltinRow kMiscBuiltins[] = {
 
 void Misc_InitFunctions()
 {
-    FlexPanel_InitFunctions();
+    FlexPanel_InitFunctions(Json_ParseText);
     Function_AddRows(kMiscBuiltins);
 }

@@ -31,6 +31,7 @@
 #include "shader/Shader_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "variable/Variable_BuiltIn.h"
+#include "uilayer/UILayer_Main.h"
 
 namespace {
 
@@ -372,6 +373,8 @@ void DrawView(const CView& view)
     }
     g_CameraManager.SetActive(view.cameraId);
     BeginCamera(&width, &height);
+    // UI layers of views fill the view being drawn.
+    UILayer_RelayoutAll({0, 0, width, height}, LAYER_KIND_UI);
     DrawTheRoom(Rect2{g_VisibleArea.left, g_VisibleArea.top, g_VisibleArea.right, g_VisibleArea.bottom}, width, height);
     EndCamera(g_CameraManager.SetActive(view.cameraId));
     if (targetTexture >= 0) Surface_ResetTarget();
@@ -401,6 +404,7 @@ void DrawWholeRoom(const CRoom* room)
     float width = float(g_ApplicationSurfaceWidth);
     float height = float(g_ApplicationSurfaceHeight);
     BeginCamera(&width, &height);
+    UILayer_RelayoutAll({0, 0, width, height}, LAYER_KIND_UI);
     DrawTheRoom(Rect2{g_VisibleArea.left, g_VisibleArea.top, g_VisibleArea.right, g_VisibleArea.bottom}, width, height);
     CCamera* fallback = g_CameraManager.GetCamera(g_DefaultCameraId);
     EndCamera(fallback != nullptr ? fallback : g_CameraManager.GetDefault());
@@ -411,6 +415,7 @@ void DrawGuiPass()
     g_DrawingGui = true;
     Render_RestoreGuiView();
     const Rect gui{g_VisibleArea.left, g_VisibleArea.top, g_VisibleArea.right, g_VisibleArea.bottom};
+    UILayer_RelayoutAll({gui.left, gui.top, gui.right, gui.bottom}, LAYER_KIND_UI_SCREEN);
     const struct {
         int32_t number;
         int32_t mask;

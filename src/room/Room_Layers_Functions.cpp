@@ -253,7 +253,7 @@ void F_LayerGetFlexpanelNode(RValue& result, CInstance*, CInstance*, int32_t arg
     if (!CountIs(argc, 1, "layer_get_flexpanel_node")) return;
     // UI layers by their own names, whatever room is targeted.
     const CUILayer* ui = UILayer_FindByName(Arg_GetString(args, 0));
-    if (ui != nullptr) Value_AssignRef(&result, kRefFlexPanel, ui->m_flexRoot);
+    if (ui != nullptr) Value_AssignRef(&result, kRefFlexPanel, ui->RootIndex());
 }
 
 struct ScriptSlot {

@@ -25,6 +25,7 @@
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Views.h"
+#include "uilayer/UILayer_Main.h"
 
 bool g_RoomStarted = false;
 
@@ -176,6 +177,7 @@ void Run_RoomStart(int32_t index, bool first)
     g_CameraManager.RoomStart();
     ApplicationSurface_ResizeForRoom();
     Layer_AttachPendingLayers(room);
+    UILayer_AttachAllToRoom();
     CarryPersistentInstancesIn(room);
     SimpleEffect_Clear();
     ParticleSystem_RoomStart();

@@ -80,6 +80,8 @@
 #include "support/Support_Data_Structures.h"
 #include "script/Script_Main.h"
 #include "variable/Variable_BuiltIn.h"
+#include "uilayer/FlexPanel_Node.h"
+#include "uilayer/UILayer_Main.h"
 
 namespace {
 
@@ -545,6 +547,8 @@ bool Run_StartPlay(bool restarting)
     GR_Text_Reset();
     g_OutputConsole.Output("Done Extension_Initialize\n");
     Run_ReleasePersistentInstances(restarting);
+    // The first start uses the UI layers built while loading.
+    if (restarting) UILayer_CreateAll();
     if (g_WaitingForDebugger) return true;
     if (g_NewRoom == kNewRoomEndGame || g_NewRoom == kNewRoomQuit) {
         g_DebugConsole.Output("Game ended before loading first room\n");
@@ -584,6 +588,7 @@ void Run_GameEnd()
 {
     g_RunStarted = false;
     try {
+        UILayer_DetachAll();
         Run_RoomEnd(true);
         File_CloseAllBinaryFiles();
         Run_FreeRunningRooms();
@@ -606,6 +611,7 @@ void Run_Shutdown()
     HighScore_Save();
     Function_Clear();
     Run_FreeRunningRooms();
+    FlexNode_DeleteAll();
     Run_ReleasePersistentInstances(false);
     Particle_Shutdown();
     ObjectLists_Free();

@@ -61,6 +61,7 @@
 #include "sound/Audio_StaticState.h"
 #include "tags/TagManager.h"
 #include "variable/Variable_BuiltIn.h"
+#include "uilayer/UILayer_Main.h"
 
 IniFile* g_pOptionsIni = nullptr;
 bool g_DebugFlag = false;
@@ -437,10 +438,6 @@ bool KeepForReader(uint32_t tag, const uint8_t* data, uint32_t length)
     return true;
 }
 
-const uint32_t kKeptForReaders[] = {
-    Form_Tag("UILR"),
-};
-
 const uint32_t kTakenElsewhere[] = {
     Form_Tag("STRG"), Form_Tag("VARI"), Form_Tag("DAFL"), Form_Tag("EXTN"),
     Form_Tag("HELP"), Form_Tag("RASP"), Form_Tag("PSPS"), Form_Tag("STAT"),
@@ -469,6 +466,8 @@ const ReaderRow kReaders[] = {
          return true;
      }},
     {Form_Tag("QNEN"), [](uint8_t* d, uint32_t n) { return ReadCodeList("QNEN", d, n, &g_GameEndList); }},
+    {Form_Tag("UILR"),
+     [](uint8_t* d, uint32_t n) { return KeepForReader(Form_Tag("UILR"), d, n) && UILayer_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("FEAT"), [](uint8_t* d, uint32_t n) { return ReadList("FEAT", d, n, &g_FeatureList); }},
     {Form_Tag("TPAG"), [](uint8_t* d, uint32_t) { return g_pTexturePageChunk = d, true; }},
     {Form_Tag("TXTR"), [](uint8_t* d, uint32_t n) { return Texture_Load(d, n); }},
@@ -522,9 +521,6 @@ bool DispatchChunk(uint32_t tag, uint8_t* data, uint32_t length, bool* readerOk)
         if (row.tag == tag) return *readerOk = row.read(data, length), true;
     }
     if (std::find(std::begin(kTakenElsewhere), std::end(kTakenElsewhere), tag) != std::end(kTakenElsewhere)) return true;
-    if (std::find(std::begin(kKeptForReaders), std::end(kKeptForReaders), tag) != std::end(kKeptForReaders)) {
-        return KeepForReader(tag, data, length);
-    }
     return false;
 }
 
