@@ -22,13 +22,18 @@
     X(scr_spawn_spike_from_pool) X(set_sprites) X(shake_decay) X(shake_intensity) X(shake_timer) X(spike_pool)                    \
     X(spike_pool_index) X(spike_pool_size) X(spikes_tilemap) X(spr_player_attack_combo) X(spr_player_cursed_attack_combo)         \
     X(sprite) X(sprite_active) X(sprite_inactive) X(start_x) X(start_y) X(state) X(state_timer) X(take_damage) X(target_room)     \
-    X(time) X(type) X(vsp) X(wall_jump_spd) X(xscale)
+    X(time) X(type) X(vsp) X(wall_jump_spd) X(xscale)                                                                                \
+    X(hit_flash) X(juice_xscale) X(juice_yscale) X(juice_power) X(flash_power) X(trigger_hit_juice) X(hp) X(gravity_force)        \
+    X(dir) X(damage_cooldown) X(spr_walk) X(spr_hit) X(spr_dead) X(spr_attack_1) X(spr_attack_2) X(current_attack_spr)            \
+    X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
+    X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
 #define WENDRAKE_INSTANCE_BUILTINS(X)                                                                                              \
     X(x) X(y) X(depth) X(sprite_index) X(image_index) X(image_number) X(image_xscale) X(image_yscale) X(image_alpha)              \
-    X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom)
+    X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom) \
+    X(image_angle)
 #define WENDRAKE_GLOBAL_BUILTINS(X) X(room) X(room_width) X(room_height) X(current_time)
 
 // The built-in functions the code calls, by the index the load binds.
@@ -41,7 +46,9 @@
     X(point_direction) X(lengthdir_x) X(lengthdir_y) X(variable_instance_exists) X(audio_play_sound) X(ds_list_create)            \
     X(ds_list_add) X(ds_list_size) X(ds_list_find_value) X(ds_list_destroy) X(collision_rectangle_list) X(part_particles_burst)   \
     X(part_particles_create) X(part_type_sprite) X(part_type_subimage) X(part_type_scale) X(part_type_orientation) X(room_goto)              \
-    X(variable_struct_get_names) X(variable_struct_get) X(variable_instance_set)
+    X(variable_struct_get_names) X(variable_struct_get) X(variable_instance_set)                                                   \
+    X(gpu_set_fog) X(draw_sprite_ext) X(draw_self) X(draw_rectangle) X(draw_get_color) X(draw_get_alpha) X(draw_set_color)        \
+    X(draw_set_alpha) X(collision_rectangle) X(irandom) X(lerp)
 
 namespace wendrake {
 

@@ -21,7 +21,7 @@ namespace wendrakeprobe {
 namespace standin {
 inline constexpr int32_t kSwordFly = 16; // a child of obj_cursed_sword, flying
 inline constexpr int32_t kEnemy = 27;    // a child of obj_enemy_parrent
-inline constexpr int32_t kBossPart = 28; // a child of obj_boss
+inline constexpr int32_t kBossPart = 47; // a child of obj_boss
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kObjectCount = 62;
 } // namespace standin

@@ -234,6 +234,8 @@ RValue* EnemyTakeDamage(CInstance* self, CInstance*, RValue& result, int32_t arg
 void EnemyCreate(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kEnemyCreate], 1);
+    // The enemy parent's feedback variables, which its Step and Draw read.
+    Call(self, self, fn::event_inherited);
     Value text;
     Value_InitStringCopy(&text.v, "idle");
     Set(self, var::state, text);

@@ -32,7 +32,7 @@ enum ProbeCode : int32_t {
     kSpikeAlarm,         // its arming: active, alpha 1
     kSwordCreate,        // a cursed sword: state "AIM", damage 10
     kSwordFlyCreate,     // a cursed sword that flies: state "FLY", damage 10
-    kEnemyCreate,        // an enemy: state "idle", dmg 10, hits 0, take_damage
+    kEnemyCreate,        // an enemy: its parent's Create, state "idle", dmg 10, hits 0, take_damage
     kEnemyTakeDamage,    // qnl_Script_probe_take_damage(n): hits += n
     kUncursed,           // pre-creation code: is_cursed = false
     kProbeCodeCount,

@@ -1,0 +1,185 @@
+// The enemies: the parent's hit feedback, the walkers, the wizard and its
+// bolt, run by wendrake_probe on rooms written here; the printed values are
+// the ones the enemies' rules give for each case.
+#include <gtest/gtest.h>
+
+#include "game/WendrakeProbeRun.h"
+
+namespace wendrake_enemies {
+
+using namespace wendrake_probe_run;
+
+constexpr int32_t kPlayer = 49, kWalker = 29, kUnbreak = 31, kWizard = 32, kBolt = 28, kStandIn = 27;
+
+class EnemyProbe : public ProbeGameRun, public testing::Test {};
+
+// "<frame> print <target> <variables>" for each frame of the range.
+std::string PrintEach(int first, int last, const std::string& what)
+{
+    std::string plan;
+    for (int f = first; f <= last; ++f) plan += std::to_string(f) + " print " + what + "\n";
+    return plan;
+}
+
+// A floor of columns [0, columns) along row 20 (its top at y 320).
+std::vector<Cell> Floor(int32_t columns)
+{
+    std::vector<Cell> floor;
+    for (int32_t c = 0; c < columns; ++c) floor.push_back({c, 20});
+    return floor;
+}
+
+// A hit with the defaults, one Step after it, the fade to the remainder that
+// never goes below 0, a second hit, the boss's strength, and a pause that
+// freezes the values while the animation goes on.
+TEST_F(EnemyProbe, AHitFlashesAndSquashesTheParentAndEachStepRelaxesIt)
+{
+    ProbeRoom room;
+    room.instances = {Placed(kStandIn, 100001, 200, 100), Placed(kStandIn, 100002, 300, 100)};
+    const std::string values = "27:0 hit_flash juice_xscale juice_yscale";
+    std::string plan = "1 call 27:0 trigger_hit_juice\n1 set 27:1 flash_power 0.4\n1 set 27:1 juice_power 0.12\n1 call 27:1 trigger_hit_juice\n" +
+                       PrintEach(1, 2, values) + "1 print 27:1 hit_flash juice_xscale juice_yscale\n" + PrintEach(10, 13, values) +
+                       "13 call 27:0 trigger_hit_juice\n14 print " + values + "\n14 set global pause 1\n" +
+                       "15 print 27:0 hit_flash juice_xscale image_index\n16 print 27:0 hit_flash juice_xscale image_index\n16 end\n";
+    const ProbeOutcome run = Play({room}, plan);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const struct {
+        int frame;
+        const char* expected;
+    } rows[] = {{1, "hit_flash=1 juice_xscale=1.40 juice_yscale=0.60"},  {2, "hit_flash=0.90 juice_xscale=1.34 juice_yscale=0.66"},
+                {10, "hit_flash=0.10 juice_xscale=1.09 juice_yscale=0.91"}, {11, "hit_flash=0.00 juice_xscale=1.08 juice_yscale=0.92"},
+                {13, "hit_flash=0.00 juice_xscale=1.06 juice_yscale=0.94"}, {14, "hit_flash=0.90 juice_xscale=1.34 juice_yscale=0.66"}};
+    for (const auto& row : rows) EXPECT_EQ(run.At(row.frame, "27:0"), row.expected) << "frame " << row.frame;
+    EXPECT_EQ(run.At(1, "27:1"), "hit_flash=0.40 juice_xscale=1.05 juice_yscale=0.95");
+    // Paused: the feedback stands, the sprite's animation goes on.
+    EXPECT_EQ(run.At(15, "27:0"), "hit_flash=0.90 juice_xscale=1.34 image_index=3.50");
+    EXPECT_EQ(run.At(16, "27:0"), "hit_flash=0.90 juice_xscale=1.34 image_index=0");
+}
+
+// Falling it turns every step (no ground ahead); on the floor it walks left
+// to the wall 8 ahead and right to the ledge 16 ahead, the step of the turn
+// still moving the old way. A new walker is drawn 0.7 by 0.7 until its
+// first Step.
+TEST_F(EnemyProbe, AWalkerTurnsAtWallsAndBeforeLedges)
+{
+    ProbeRoom room;
+    room.collision = Floor(16);
+    room.collision.push_back({3, 19});
+    room.collision.push_back({3, 18});
+    room.instances = {Placed(kWalker, 100001, 100, 290)};
+    const ProbeOutcome run = Play({room}, "1 create 29 400 100\n1 print 29:1 image_xscale image_yscale\n2 print 29:1 image_xscale image_yscale dir\n" +
+                                              PrintEach(1, 200, "29:0 x dir") + "200 end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.At(1, "29:1"), "image_xscale=0.70 image_yscale=0.70");
+    EXPECT_EQ(run.At(2, "29:1"), "image_xscale=1 image_yscale=0.70 dir=-1");
+    std::vector<std::string> turns;
+    std::string before = "dir=1";
+    for (int f = 1; f <= 200; ++f) {
+        const std::string now = run.At(f, "29:0");
+        const std::string dir = now.substr(now.find("dir="));
+        if (dir != before) turns.push_back(std::to_string(f) + " " + now);
+        before = dir;
+    }
+    EXPECT_EQ(turns, (std::vector<std::string>{"1 x=101 dir=-1", "2 x=100 dir=1", "3 x=101 dir=-1", "4 x=100 dir=1", "5 x=101 dir=-1",
+                                               "20 x=86 dir=1", "175 x=241 dir=-1"}));
+}
+
+// A player 35 ahead draws a swing that lands on frames 4 to 6, on each
+// step of them (with the player's own cooldown cleared: 6 blows); three hits of 1 at least 20
+// steps apart stagger twice and kill, and a hit within 20 steps is ignored;
+// the killed walker hangs where it is until its death animation ends.
+TEST_F(EnemyProbe, AWalkerSwingsAtAPlayerInReachAndDiesAtTheThirdHit)
+{
+    ProbeRoom room;
+    room.collision = FloorRow();
+    room.instances = {Placed(kWalker, 100001, 100, 297), Placed(kPlayer, 100002, 65, 288), Placed(kWalker, 100003, 400, 100)};
+    std::string plan = PrintEach(1, 14, "29:0 state image_index") + PrintEach(1, 14, "49 player_hp") + "15 print 49 player_hp\n" + "20 call 29:0 take_damage 1\n20 print 29:0 hp state image_index\n" +
+                       "30 call 29:0 take_damage 1\n30 print 29:0 hp state\n41 call 29:0 take_damage 1\n41 print 29:0 hp state\n" +
+                       "62 call 29:0 take_damage 1\n62 print 29:0 hp state\n" + "1 call 29:1 take_damage 3\n" + PrintEach(2, 4, "29:1 y vsp state") +
+                       "62 end\n";
+    for (int f = 9; f <= 15; ++f) plan += std::to_string(f) + " set 49 player_hurt_cooldown 0\n";
+    const ProbeOutcome run = Play({room}, plan);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.At(1, "29:0"), "state=attack image_index=0");
+    EXPECT_EQ(run.At(8, "29:0"), "state=attack image_index=3.50");
+    EXPECT_EQ(run.At(8, "49"), "player_hp=100");
+    EXPECT_EQ(run.At(9, "29:0"), "state=attack image_index=4");
+    EXPECT_EQ(run.At(9, "49"), "player_hp=90");
+    EXPECT_EQ(run.At(14, "49"), "player_hp=40");
+    EXPECT_EQ(run.At(15, "49"), "player_hp=40");
+    EXPECT_EQ(run.At(20, "29:0"), "hp=2 state=hurt image_index=0");
+    // Ignored: the stagger is over and a new swing has begun.
+    EXPECT_EQ(run.At(30, "29:0"), "hp=2 state=attack");
+    EXPECT_EQ(run.At(41, "29:0"), "hp=1 state=hurt");
+    EXPECT_EQ(run.At(62, "29:0"), "hp=0 state=death");
+    EXPECT_EQ(run.At(2, "29:1"), "y=100.50 vsp=0 state=death");
+    EXPECT_EQ(run.At(4, "29:1"), "y=100.50 vsp=0 state=death");
+}
+
+// Created with player_check_timer 0 it looks on its first Step and then
+// every fifth; it falls 0.5 faster a step up to 12 and lands flush; a hit
+// leaves the swing going, and one swing hurts the player once.
+TEST_F(EnemyProbe, TheUnstaggerableWalkerLooksEveryFifthStepFallsToTwelveAndHurtsOnceASwing)
+{
+    ProbeRoom room;
+    room.collision = FloorRow();
+    room.instances = {Placed(kUnbreak, 100001, 500, 0), Placed(kPlayer, 100002, 135, 288)};
+    std::string plan = "1 create 31 100 298\n1 set 31:1 player_check_timer 0\n" + PrintEach(2, 8, "31:1 player_check_timer state") +
+                       PrintEach(23, 26, "31:0 vsp") + PrintEach(35, 38, "31:0 y vsp") + PrintEach(2, 20, "49 player_hp") +
+                       "8 call 31:1 take_damage 1\n8 print 31:1 hp state\n38 end\n";
+    for (int f = 2; f <= 20; ++f) plan += std::to_string(f) + " set 49 player_hurt_cooldown 0\n";
+    const ProbeOutcome run = Play({room}, plan);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.At(2, "31:1"), "player_check_timer=5 state=2");
+    EXPECT_EQ(run.At(6, "31:1"), "player_check_timer=1 state=2");
+    EXPECT_EQ(run.At(7, "31:1"), "player_check_timer=5 state=2");
+    EXPECT_EQ(run.At(8, "31:1"), "hp=2 state=2");
+    EXPECT_EQ(run.At(23, "31:0"), "vsp=11.50");
+    EXPECT_EQ(run.At(24, "31:0"), "vsp=12");
+    EXPECT_EQ(run.At(26, "31:0"), "vsp=12");
+    EXPECT_EQ(run.At(36, "31:0"), "y=294 vsp=12");
+    EXPECT_EQ(run.At(37, "31:0"), "y=298 vsp=0");
+    EXPECT_EQ(run.At(20, "49"), "player_hp=90");
+}
+
+// Placed mirrored it faces left for good and is drawn at -0.7 by 0.7, placed
+// at scale 0 it faces right; each casts on its 121st Step and the bolt
+// leaves 10 ahead and 10 up on frame 9. The left one flies 2 a step for 800
+// pixels; the right one meets the player, hurts once and bursts where it
+// is; one made inside a tile bursts on its first Step. A burst ends with
+// the impact animation.
+TEST_F(EnemyProbe, AWizardsBoltFliesTwoAStepAndBurstsAtItsEndInATileOrOnThePlayer)
+{
+    ProbeRoom room;
+    room.width = 1000;
+    room.collision = FloorRow(63);
+    room.instances = {Placed(kWizard, 100001, 900, 297), Placed(kWizard, 100002, 300, 297), Placed(kPlayer, 100003, 950, 288)};
+    room.instances[0].xscale = -1;
+    room.instances[1].xscale = 0;
+    std::string plan = "1 print 32:0 dir image_xscale image_yscale\n1 print 32:1 dir image_xscale\n" + PrintEach(120, 121, "32:0 state") +
+                       "1 create 28 100 330\n1 set 28:0 dir 1\n2 print 28:0 x state sprite_index\n" + "141 call 32:0 take_damage 2\n141 call 32:1 take_damage 2\n" +
+                       PrintEach(139, 141, "28:0 x y dir state") + PrintEach(139, 141, "28:1 x y dir state") + PrintEach(449, 452, "28:1 x state") +
+                       "150 count 32\n452 print 49 player_hp\n538 print 28:0 x state\n539 print 28:0 x state sprite_index\n560 count 28\n560 end\n";
+    for (int f = 445; f <= 452; ++f) plan += std::to_string(f) + " set 49 player_hurt_cooldown 0\n";
+    const ProbeOutcome run = Play({room}, plan);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.At(1, "32:0"), "dir=-1 image_xscale=-0.70 image_yscale=0.70");
+    EXPECT_EQ(run.At(1, "32:1"), "dir=1 image_xscale=0.70");
+    EXPECT_EQ(run.At(2, "28:0"), "x=102 state=hit sprite_index=ref sprite 42");
+    EXPECT_EQ(run.At(120, "32:0"), "state=idle");
+    EXPECT_EQ(run.At(121, "32:0"), "state=attack");
+    const struct {
+        int frame;
+        const char* bolt;
+        const char* expected;
+    } rows[] = {{139, "28:0", "x=890 y=287.50 dir=-1 state=fly"}, {140, "28:0", "x=888 y=287.50 dir=-1 state=fly"},
+                {139, "28:1", "x=310 y=287.50 dir=1 state=fly"},  {451, "28:1", "x=934 state=fly"},
+                {452, "28:1", "x=936 state=hit"},                 {538, "28:0", "x=92 state=fly"},
+                {539, "28:0", "x=90 state=hit sprite_index=ref sprite 42"}};
+    for (const auto& row : rows) EXPECT_EQ(run.At(row.frame, row.bolt), row.expected) << "frame " << row.frame;
+    EXPECT_EQ(run.At(452, "49"), "player_hp=90");
+    EXPECT_EQ(run.At(150, "count"), "32=0");
+    EXPECT_EQ(run.At(560, "count"), "28=0");
+}
+
+} // namespace wendrake_enemies
