@@ -19,6 +19,8 @@ inline constexpr int32_t player_death_shatter = 46;
 inline constexpr int32_t player = 49;
 inline constexpr int32_t solid_rect = 57;
 inline constexpr int32_t transition = 60;
+inline constexpr int32_t enemy_fly_proj = 24;
+inline constexpr int32_t enemy_fly = 25; // also what the boss spawns as it weakens
 inline constexpr int32_t enemy_wizard_proj = 28;
 // The enemies' own indices are the game's choice: they only have to
 // descend from enemy_parent.
@@ -52,6 +54,10 @@ inline constexpr int32_t wizard_cast = 39; // the bolt leaves on frame 9
 inline constexpr int32_t wizard_death = 40;
 inline constexpr int32_t wizard_idle = 41;
 inline constexpr int32_t wizard_bolt_impact = 42;
+inline constexpr int32_t fly_attack = 43; // the shot leaves on frame 3
+inline constexpr int32_t fly_death = 44;
+inline constexpr int32_t fly_flight = 45;
+inline constexpr int32_t fly_shot_impact = 46;
 inline constexpr int32_t enemy_attack_1 = 82; // the blow lands on frames 4 to 6
 inline constexpr int32_t enemy_attack_2 = 83;
 inline constexpr int32_t enemy_death = 84;
@@ -62,6 +68,8 @@ inline constexpr int32_t enemy_walk = 87;
 namespace snd {
 inline constexpr int32_t checkpoint = 7;
 inline constexpr int32_t death = 16;
+inline constexpr int32_t fly_shot[] = {21, 22, 23, 24, 25};
+inline constexpr int32_t fly_death = 26;
 inline constexpr int32_t dash[] = {8, 9};
 inline constexpr int32_t cursed_dash[] = {10, 11, 12, 13, 14, 15};
 inline constexpr int32_t jump[] = {27, 28, 29, 30, 31}; // also the footsteps

@@ -17,6 +17,8 @@ Value Enemy_CollisionTiles(CInstance* self, CInstance* other);
 // with (target) scr_player_get_damage(other.dmg): the player's method, with
 // the caller's dmg.
 void Enemy_StrikePlayer(CInstance* self, CInstance* other, const Value& target);
+// The same for a touch, which hurts only a player that has the method.
+void Enemy_TouchPlayer(CInstance* self, CInstance* other, const Value& target);
 // The player in the blow's box, on frames 4 to 6 of a swing; noone else.
 Value Enemy_BlowTarget(CInstance* self, CInstance* other);
 // The walk's facing and turn: x scale = dir, and dir reversed when a solid

@@ -79,6 +79,14 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_enemy_wizard_proj_Create_0", Compiled_FromEvent(WizardBolt_Create), nullptr},
     {"qnl_Object_obj_enemy_wizard_proj_Step_0", Compiled_FromEvent(WizardBolt_Step), nullptr},
     {"qnl_Object_obj_enemy_wizard_proj_Other_7", Compiled_FromEvent(WizardBolt_AnimationEnd), nullptr},
+    {"qnl_Object_obj_enemy_fly_PreCreate_0", Compiled_FromEvent(EnemyFly_PreCreate), nullptr},
+    {"qnl_Object_obj_enemy_fly_Create_0", Compiled_FromEvent(EnemyFly_Create), nullptr},
+    {"qnl_Object_obj_enemy_fly_Step_0", Compiled_FromEvent(EnemyFly_Step), nullptr},
+    {"qnl_Object_obj_enemy_fly_Other_7", Compiled_FromEvent(EnemyFly_AnimationEnd), nullptr},
+    {"qnl_Script_anon@482@qnl_Object_obj_enemy_fly_Create_0", Compiled_FromScript(EnemyFly_TakeDamage), nullptr},
+    {"qnl_Object_obj_enemy_fly_proj_Create_0", Compiled_FromEvent(FlyShot_Create), nullptr},
+    {"qnl_Object_obj_enemy_fly_proj_Step_0", Compiled_FromEvent(FlyShot_Step), nullptr},
+    {"qnl_Object_obj_enemy_fly_proj_Other_7", Compiled_FromEvent(FlyShot_AnimationEnd), nullptr},
 };
 
 #define WENDRAKE_VARIABLE(name) &var::name,

@@ -26,14 +26,15 @@
     X(hit_flash) X(juice_xscale) X(juice_yscale) X(juice_power) X(flash_power) X(trigger_hit_juice) X(hp) X(gravity_force)        \
     X(dir) X(damage_cooldown) X(spr_walk) X(spr_hit) X(spr_dead) X(spr_attack_1) X(spr_attack_2) X(current_attack_spr)            \
     X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
-    X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player)
+    X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
+    X(hover_height) X(snd_choice_fly)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
 #define WENDRAKE_INSTANCE_BUILTINS(X)                                                                                              \
     X(x) X(y) X(depth) X(sprite_index) X(image_index) X(image_number) X(image_xscale) X(image_yscale) X(image_alpha)              \
     X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom) \
-    X(image_angle)
+    X(image_angle) X(direction) X(speed)
 #define WENDRAKE_GLOBAL_BUILTINS(X) X(room) X(room_width) X(room_height) X(current_time)
 
 // The built-in functions the code calls, by the index the load binds.
@@ -48,7 +49,7 @@
     X(part_particles_create) X(part_type_sprite) X(part_type_subimage) X(part_type_scale) X(part_type_orientation) X(room_goto)              \
     X(variable_struct_get_names) X(variable_struct_get) X(variable_instance_set)                                                   \
     X(gpu_set_fog) X(draw_sprite_ext) X(draw_self) X(draw_rectangle) X(draw_get_color) X(draw_get_alpha) X(draw_set_color)        \
-    X(draw_set_alpha) X(collision_rectangle) X(irandom) X(lerp)
+    X(draw_set_alpha) X(collision_rectangle) X(irandom) X(lerp) X(point_distance) X(randomise)
 
 namespace wendrake {
 

@@ -83,6 +83,16 @@ WENDRAKE_EVENT(EnemyWizard_Step);
 WENDRAKE_EVENT(EnemyWizard_AnimationEnd);
 WENDRAKE_SCRIPT(EnemyWizard_TakeDamage);
 
+// obj_enemy_fly: take_damage(amount); obj_enemy_fly_proj, its shot.
+WENDRAKE_EVENT(EnemyFly_PreCreate);
+WENDRAKE_EVENT(EnemyFly_Create);
+WENDRAKE_EVENT(EnemyFly_Step);
+WENDRAKE_EVENT(EnemyFly_AnimationEnd);
+WENDRAKE_SCRIPT(EnemyFly_TakeDamage);
+WENDRAKE_EVENT(FlyShot_Create);
+WENDRAKE_EVENT(FlyShot_Step);
+WENDRAKE_EVENT(FlyShot_AnimationEnd);
+
 // obj_enemy_wizard_proj: the wizard's bolt.
 WENDRAKE_EVENT(WizardBolt_Create);
 WENDRAKE_EVENT(WizardBolt_Step);

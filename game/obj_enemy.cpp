@@ -37,10 +37,7 @@ void WalkerContact(CInstance* self, CInstance* other)
     if (Same(state, str::death) || Same(state, str::hurt)) return;
     const Value player = Call(self, other, fn::instance_place, {Get(self, var::x), Get(self, var::y), obj::player});
     if (IsNoone(player)) return;
-    With(self, other, player, [&] {
-        if (Call(self, other, fn::variable_instance_exists, {Get(self, var::id), str::scr_player_get_damage}).Truth())
-            CallMethod(self, other, Get(self, var::scr_player_get_damage), {Get(other, var::dmg)});
-    });
+    Enemy_TouchPlayer(self, other, player);
 }
 
 // The area of the blow, yellow while the swing winds up and red on frames 2

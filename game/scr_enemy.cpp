@@ -26,6 +26,14 @@ void Enemy_StrikePlayer(CInstance* self, CInstance* other, const Value& target)
     With(self, other, target, [&] { CallMethod(self, other, Get(self, var::scr_player_get_damage), {Get(other, var::dmg)}); });
 }
 
+void Enemy_TouchPlayer(CInstance* self, CInstance* other, const Value& target)
+{
+    With(self, other, target, [&] {
+        if (Call(self, other, fn::variable_instance_exists, {Get(self, var::id), str::scr_player_get_damage}).Truth())
+            CallMethod(self, other, Get(self, var::scr_player_get_damage), {Get(other, var::dmg)});
+    });
+}
+
 Value Enemy_BlowTarget(CInstance* self, CInstance* other)
 {
     const double f = std::floor(Real(self, var::image_index));

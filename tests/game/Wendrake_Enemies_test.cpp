@@ -9,7 +9,7 @@ namespace wendrake_enemies {
 
 using namespace wendrake_probe_run;
 
-constexpr int32_t kPlayer = 49, kWalker = 29, kUnbreak = 31, kWizard = 32, kBolt = 28, kStandIn = 27;
+constexpr int32_t kPlayer = 49, kFlyer = 25, kShot = 24, kWalker = 29, kUnbreak = 31, kWizard = 32, kBolt = 28, kStandIn = 27;
 
 class EnemyProbe : public ProbeGameRun, public testing::Test {};
 
@@ -180,6 +180,82 @@ TEST_F(EnemyProbe, AWizardsBoltFliesTwoAStepAndBurstsAtItsEndInATileOrOnThePlaye
     EXPECT_EQ(run.At(452, "49"), "player_hp=90");
     EXPECT_EQ(run.At(150, "count"), "32=0");
     EXPECT_EQ(run.At(560, "count"), "28=0");
+}
+
+// A player exactly 250 away leaves it asleep, 249.9 wakes it for good.
+TEST_F(EnemyProbe, AFlyerWakesBelowItsSightRangeAndStaysAwake)
+{
+    ProbeRoom room;
+    room.collision = FloorRow();
+    room.instances = {Placed(kPlayer, 100001, 150, 288), Placed(kFlyer, 100002, 400, 288)};
+    const ProbeOutcome run = Play({room}, "1 print 25 activated x y\n1 set 49 x 150.1\n2 print 25 activated\n2 set 49 x 0\n3 print 25 activated\n3 end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.At(1, "25"), "activated=0 x=400 y=288");
+    EXPECT_EQ(run.At(2, "25"), "activated=1");
+    EXPECT_EQ(run.At(3, "25"), "activated=1");
+}
+
+// Straight above the player, on or over the hover line: at 150 and 158 it
+// attacks, at 158.1 it first closes 1.5, at 100 it backs off 1.5; with the
+// cooldown running it closes from 200 but holds at 100. The shot leaves
+// once, on the step the frame floors to 3, straight at the player at 2 a
+// step with one of the launch sounds.
+TEST_F(EnemyProbe, AFlyerKeepsItsRangeAndShootsOnceAnAttack)
+{
+    ProbeRoom room;
+    room.collision = FloorRow();
+    room.instances = {Placed(kPlayer, 100001, 100, 300)}; // at rest on the floor
+    for (int32_t i = 0; i < 6; ++i) room.instances.push_back(Placed(kFlyer, 100002 + i, 100, 100));
+    const double heights[] = {150, 158, 158.1, 100, 200, 100};
+    std::string plan;
+    for (int i = 0; i < 6; ++i) plan += "1 set 25:" + std::to_string(i) + " y " + std::to_string(300 - heights[i]) + "\n";
+    plan += "1 set 25:4 attack_cooldown_timer 100\n1 set 25:5 attack_cooldown_timer 100\n";
+    for (int i = 0; i < 6; ++i) plan += "2 print 25:" + std::to_string(i) + " state y\n";
+    plan += PrintEach(6, 9, "25:0 image_index shot_fired") + "8 count 24\n8 print 24:0 x y direction speed image_angle lifetime\n8 playing 21 22 23 24 25\n" +
+            "9 count 24\n9 print 24:0 y\n" + "12 end\n";
+    const ProbeOutcome run = Play({room}, plan);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const char* afterOneStep[] = {"state=attack y=150", "state=attack y=142", "state=fly y=143.40",
+                                  "state=fly y=198.50", "state=fly y=101.50", "state=fly y=200"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(run.At(2, "25:" + std::to_string(i)), afterOneStep[i]) << "flyer " << i;
+    EXPECT_EQ(run.At(7, "25:0"), "image_index=2.50 shot_fired=0");
+    EXPECT_EQ(run.At(8, "25:0"), "image_index=3 shot_fired=1");
+    EXPECT_EQ(run.At(8, "24:0"), "x=100 y=152 direction=270 speed=2 image_angle=270 lifetime=400");
+    // The two flyers in the band each fire, each shot with a sound of its own choice.
+    EXPECT_EQ(run.At(8, "count"), "24=2");
+    std::istringstream sounds(run.At(8, "playing"));
+    int heard = 0;
+    for (int sound; sounds >> sound; ++heard) EXPECT_TRUE(sound >= 21 && sound <= 25) << sound;
+    EXPECT_GE(heard, 1);
+    EXPECT_EQ(run.At(9, "24:0"), "y=154");
+    EXPECT_EQ(run.At(9, "25:0"), "image_index=3.50 shot_fired=1");
+}
+
+// take_damage(5) on a fresh flyer kills it at once; sound 26 plays at the
+// end of its death animation. Paused, a shot moves on while its lifetime
+// stands. With the player removed mid-attack the shot is not fired, yet
+// counted as fired, and nothing fails.
+TEST_F(EnemyProbe, AFlyerDiesWithItsSoundAPausedShotMovesAndAMissingPlayerIsNotShotAt)
+{
+    ProbeRoom room;
+    room.collision = FloorRow();
+    room.instances = {Placed(kPlayer, 100001, 100, 300), Placed(kFlyer, 100002, 100, 150), Placed(kFlyer, 100003, 500, 100)};
+    const ProbeOutcome run = Play({room}, "1 call 25:1 take_damage 5\n1 print 25:1 hp state\n" + PrintEach(8, 9, "25:1 state") + "9 playing 26\n" +
+                                              "8 set global pause 1\n9 print 24:0 y lifetime\n10 print 24:0 y lifetime\n10 end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.At(1, "25:1"), "hp=-2 state=death");
+    EXPECT_EQ(run.At(8, "25:1"), "state=death");
+    EXPECT_EQ(run.At(9, "25:1"), "state=undefined");
+    EXPECT_EQ(run.At(9, "playing"), "26");
+    EXPECT_EQ(run.At(9, "24:0"), "y=156 lifetime=399");
+    EXPECT_EQ(run.At(10, "24:0"), "y=158 lifetime=399");
+
+    const ProbeOutcome gone = Play({room}, "1 print 25:0 state\n4 builtin instance_destroy 49\n" + PrintEach(7, 8, "25:0 state image_index shot_fired") +
+                                               "8 count 24 49\n8 end\n");
+    ASSERT_EQ(gone.exitCode, 0) << gone.output;
+    EXPECT_EQ(gone.At(1, "25:0"), "state=attack");
+    EXPECT_EQ(gone.At(7, "25:0"), "state=attack image_index=3 shot_fired=1");
+    EXPECT_EQ(gone.At(8, "count"), "24=0 49=0");
 }
 
 } // namespace wendrake_enemies

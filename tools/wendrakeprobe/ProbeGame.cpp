@@ -213,6 +213,16 @@ void WriteObjects(datafile::DataFile& file)
                                          {3, 0, Code("qnl_Object_obj_enemy_wizard_Step_0")},
                                          {7, 7, Code("qnl_Object_obj_enemy_wizard_Other_7")}},
                                         obj::enemy_parent);
+    objects[obj::enemy_fly] = Object("obj_enemy_fly", spr::fly_flight,
+                                     {{14, 0, Code("qnl_Object_obj_enemy_fly_PreCreate_0")},
+                                      {0, 0, Code("qnl_Object_obj_enemy_fly_Create_0")},
+                                      {3, 0, Code("qnl_Object_obj_enemy_fly_Step_0")},
+                                      {7, 7, Code("qnl_Object_obj_enemy_fly_Other_7")}},
+                                     obj::enemy_parent);
+    objects[obj::enemy_fly_proj] = Object("obj_enemy_fly_proj", 1,
+                                          {{0, 0, Code("qnl_Object_obj_enemy_fly_proj_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_enemy_fly_proj_Step_0")},
+                                           {7, 7, Code("qnl_Object_obj_enemy_fly_proj_Other_7")}});
     objects[obj::enemy_wizard_proj] = Object("obj_enemy_wizard_proj", 1,
                                              {{0, 0, Code("qnl_Object_obj_enemy_wizard_proj_Create_0")},
                                               {3, 0, Code("qnl_Object_obj_enemy_wizard_proj_Step_0")},
