@@ -34,5 +34,9 @@ void Enemy_SetWalkerAttack(CInstance* self);
 // The common start of a hit: false when dying or still immune; else the hit
 // taken (hp, a cooldown of 20, the hit feedback).
 bool Enemy_AcceptHit(CInstance* self, CInstance* other, const Value& deathState, const RValue& amount);
+// The whole hit of an enemy that no hit staggers: a hit that does not kill
+// leaves its state (a walk, a swing, a cast) going on; one that kills
+// starts the death animation from its first frame.
+void Enemy_TakeDamageUnstaggered(CInstance* self, CInstance* other, const Value& deathState, const RValue& amount);
 
 } // namespace wendrake

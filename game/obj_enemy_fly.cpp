@@ -102,11 +102,7 @@ RValue* EnemyFly_TakeDamage(CInstance* self, CInstance* other, RValue& result, i
 {
     StackFrameGuard frame("qnl_Script_anon@482@qnl_Object_obj_enemy_fly_Create_0", 1);
     ResultUndefined(result);
-    if (!Enemy_AcceptHit(self, other, str::death, Arg(argc, argv, 0))) return &result;
-    frame.Line(6);
-    if (!LessEqual(Real(self, var::hp), 0)) return &result;
-    Set(self, var::state, str::death);
-    Set(self, var::image_index, 0);
+    Enemy_TakeDamageUnstaggered(self, other, str::death, Arg(argc, argv, 0));
     return &result;
 }
 

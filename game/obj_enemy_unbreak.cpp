@@ -90,12 +90,7 @@ RValue* EnemyUnbreak_TakeDamage(CInstance* self, CInstance* other, RValue& resul
 {
     StackFrameGuard frame("qnl_Script_anon@1150@qnl_Object_obj_enemy_unbreak_Create_0", 1);
     ResultUndefined(result);
-    if (!Enemy_AcceptHit(self, other, Value::Int64(kUnbreakDead), Arg(argc, argv, 0))) return &result;
-    frame.Line(6);
-    // A hit that does not kill leaves the walk or the swing going on.
-    if (!LessEqual(Real(self, var::hp), 0)) return &result;
-    Set(self, var::state, Value::Int64(kUnbreakDead));
-    Set(self, var::image_index, 0);
+    Enemy_TakeDamageUnstaggered(self, other, Value::Int64(kUnbreakDead), Arg(argc, argv, 0));
     return &result;
 }
 

@@ -63,12 +63,7 @@ RValue* EnemyWizard_TakeDamage(CInstance* self, CInstance* other, RValue& result
 {
     StackFrameGuard frame("qnl_Script_anon@540@qnl_Object_obj_enemy_wizard_Create_0", 1);
     ResultUndefined(result);
-    if (!Enemy_AcceptHit(self, other, str::death, Arg(argc, argv, 0))) return &result;
-    frame.Line(6);
-    // A hit that does not kill lets a cast go on.
-    if (!LessEqual(Real(self, var::hp), 0)) return &result;
-    Set(self, var::state, str::death);
-    Set(self, var::image_index, 0);
+    Enemy_TakeDamageUnstaggered(self, other, str::death, Arg(argc, argv, 0));
     return &result;
 }
 

@@ -62,6 +62,13 @@ bool Enemy_AcceptHit(CInstance* self, CInstance* other, const Value& deathState,
     return true;
 }
 
+void Enemy_TakeDamageUnstaggered(CInstance* self, CInstance* other, const Value& deathState, const RValue& amount)
+{
+    if (!Enemy_AcceptHit(self, other, deathState, amount) || !LessEqual(Real(self, var::hp), 0)) return;
+    Set(self, var::state, deathState);
+    Set(self, var::image_index, 0);
+}
+
 void Enemy_SetWalkerMotion(CInstance* self)
 {
     Set(self, var::hp, 3);
