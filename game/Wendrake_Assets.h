@@ -15,6 +15,7 @@ inline constexpr int32_t cursed_sword = 14;
 inline constexpr int32_t dialogue_manager = 22;
 inline constexpr int32_t enemy_parent = 26; // every enemy descends from it
 inline constexpr int32_t light_checkpoint = 35;
+inline constexpr int32_t light_parent = 36; // what makes an instance a light
 inline constexpr int32_t player_death_shatter = 46;
 inline constexpr int32_t player = 49;
 inline constexpr int32_t solid_rect = 57;

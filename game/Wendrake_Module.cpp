@@ -87,6 +87,10 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_enemy_fly_proj_Create_0", Compiled_FromEvent(FlyShot_Create), nullptr},
     {"qnl_Object_obj_enemy_fly_proj_Step_0", Compiled_FromEvent(FlyShot_Step), nullptr},
     {"qnl_Object_obj_enemy_fly_proj_Other_7", Compiled_FromEvent(FlyShot_AnimationEnd), nullptr},
+    {"qnl_Object_obj_cursed_spike_PreCreate_0", Compiled_FromEvent(CursedSpike_PreCreate), nullptr},
+    {"qnl_Object_obj_cursed_spike_Create_0", Compiled_FromEvent(CursedSpike_Create), nullptr},
+    {"qnl_Object_obj_cursed_spike_Alarm_0", Compiled_FromEvent(CursedSpike_Alarm), nullptr},
+    {"qnl_Object_obj_cursed_spike_Step_0", Compiled_FromEvent(CursedSpike_Step), nullptr},
 };
 
 #define WENDRAKE_VARIABLE(name) &var::name,

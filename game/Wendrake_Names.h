@@ -27,7 +27,7 @@
     X(dir) X(damage_cooldown) X(spr_walk) X(spr_hit) X(spr_dead) X(spr_attack_1) X(spr_attack_2) X(current_attack_spr)            \
     X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
     X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
-    X(hover_height) X(snd_choice_fly)
+    X(hover_height) X(snd_choice_fly) X(light_color) X(light_radius) X(light_ignore_walls)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).

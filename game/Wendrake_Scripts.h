@@ -93,6 +93,12 @@ WENDRAKE_EVENT(FlyShot_Create);
 WENDRAKE_EVENT(FlyShot_Step);
 WENDRAKE_EVENT(FlyShot_AnimationEnd);
 
+// obj_cursed_spike: a light that arms on alarm 0.
+WENDRAKE_EVENT(CursedSpike_PreCreate);
+WENDRAKE_EVENT(CursedSpike_Create);
+WENDRAKE_EVENT(CursedSpike_Alarm);
+WENDRAKE_EVENT(CursedSpike_Step);
+
 // obj_enemy_wizard_proj: the wizard's bolt.
 WENDRAKE_EVENT(WizardBolt_Create);
 WENDRAKE_EVENT(WizardBolt_Step);

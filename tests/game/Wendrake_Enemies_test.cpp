@@ -9,7 +9,7 @@ namespace wendrake_enemies {
 
 using namespace wendrake_probe_run;
 
-constexpr int32_t kPlayer = 49, kFlyer = 25, kShot = 24, kWalker = 29, kUnbreak = 31, kWizard = 32, kBolt = 28, kStandIn = 27;
+constexpr int32_t kPlayer = 49, kFlyer = 25, kShot = 24, kWalker = 29, kUnbreak = 31, kWizard = 32, kBolt = 28, kStandIn = 27, kSpike = 13;
 
 class EnemyProbe : public ProbeGameRun, public testing::Test {};
 
@@ -256,6 +256,33 @@ TEST_F(EnemyProbe, AFlyerDiesWithItsSoundAPausedShotMovesAndAMissingPlayerIsNotS
     EXPECT_EQ(gone.At(1, "25:0"), "state=attack");
     EXPECT_EQ(gone.At(7, "25:0"), "state=attack image_index=3 shot_fired=1");
     EXPECT_EQ(gone.At(8, "count"), "24=0 49=0");
+}
+
+// The cursed player's pool places a spike 15 above the point, faded and
+// harmless; it turns 2 degrees a step (not while paused) and arms on its
+// 60th step, during a pause too. The eleventh placement takes the first
+// spike away again.
+TEST_F(EnemyProbe, APlacedSpikeTurnsAndArmsOnItsSixtiethStepEvenPaused)
+{
+    ProbeRoom room;
+    room.collision = FloorRow();
+    room.instances = {Placed(kPlayer, 100001, 400, 300)};
+    std::string plan = "1 print 13:1 light_color light_radius light_ignore_walls is_active damage is_in_pool\n1 call 49 scr_spawn_spike_from_pool 100 200\n" +
+                       PrintEach(1, 2, "13:0 x y image_alpha is_active image_angle") + "30 set global pause 1\n" +
+                       PrintEach(59, 61, "13:0 image_alpha is_active image_angle") + "61 set global pause 0\n";
+    for (int i = 0; i < 10; ++i) plan += "62 call 49 scr_spawn_spike_from_pool " + std::to_string(10 * i) + " 100\n";
+    plan += "62 print 13:0 x y image_alpha is_active\n62 print 13:1 x y\n62 print 49 spike_pool_index\n62 end\n";
+    const ProbeOutcome run = Play({room}, plan);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.At(1, "13:1"), "light_color=4294967295 light_radius=50 light_ignore_walls=1 is_active=0 damage=10 is_in_pool=1");
+    EXPECT_EQ(run.At(1, "13:0"), "x=100 y=185 image_alpha=0.40 is_active=0 image_angle=2");
+    EXPECT_EQ(run.At(2, "13:0"), "x=100 y=185 image_alpha=0.40 is_active=0 image_angle=4");
+    // Paused from frame 30: the angle stands at 58 + 2, the alarm runs on.
+    EXPECT_EQ(run.At(60, "13:0"), "image_alpha=0.40 is_active=0 image_angle=60");
+    EXPECT_EQ(run.At(61, "13:0"), "image_alpha=1 is_active=1 image_angle=60");
+    EXPECT_EQ(run.At(62, "13:1"), "x=0 y=85");
+    EXPECT_EQ(run.At(62, "49"), "spike_pool_index=1");
+    EXPECT_EQ(run.At(62, "13:0"), "x=90 y=85 image_alpha=0.40 is_active=0");
 }
 
 } // namespace wendrake_enemies

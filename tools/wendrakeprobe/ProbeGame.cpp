@@ -191,7 +191,10 @@ void WriteObjects(datafile::DataFile& file)
                                       {{0, 0, Code("qnl_Object_obj_checkpoint_Create_0")},
                                        {4, obj::player, Code("qnl_Object_obj_checkpoint_Collision_obj_player")}});
     objects[obj::cursed_spike] =
-        Object("obj_cursed_spike", 1, {{0, 0, ProbeCodeIndex(kSpikeCreate)}, {2, 0, ProbeCodeIndex(kSpikeAlarm)}});
+        Object("obj_cursed_spike", 1,
+               {{14, 0, Code("qnl_Object_obj_cursed_spike_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_spike_Create_0")},
+                {2, 0, Code("qnl_Object_obj_cursed_spike_Alarm_0")}, {3, 0, Code("qnl_Object_obj_cursed_spike_Step_0")}},
+               obj::light_parent);
     objects[obj::cursed_sword] = Object("obj_cursed_sword", 1, {{0, 0, ProbeCodeIndex(kSwordCreate)}});
     objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
     objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
@@ -230,6 +233,7 @@ void WriteObjects(datafile::DataFile& file)
     objects[standin::kEnemy] = Object("stand_in_enemy", 1, {enemyCreate}, obj::enemy_parent);
     objects[standin::kBossPart] = Object("stand_in_boss_part", 1, {enemyCreate}, obj::boss);
     objects[obj::light_checkpoint] = Object("obj_light_checkpoint", -1, {});
+    objects[obj::light_parent] = Object("obj_light_par", -1, {});
     objects[obj::player_death_shatter] = Object("obj_player_death_shatter", -1, {});
     objects[obj::player] = Object("obj_player", spr::player_idle,
                                   {{14, 0, Code("qnl_Object_obj_player_PreCreate_0")},
