@@ -5,22 +5,14 @@
 // of them within 1 ms a step on one core.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "code/CompiledModule.h"
 #include "code/Code_VariableAccess.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Code.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
-#include "platform/Console.h"
-#include "platform/Main_Thread.h"
-#include "platform/MemoryManager.h"
-#include "run/Run_Main.h"
-#include "runner/Quarnel.h"
-#include "runner/Runner_Form.h"
+#include "WendrakeBenchGame.h"
 #include "wendrakeprobe/ProbeGame.h"
 
 namespace {
@@ -88,17 +80,7 @@ void KeepFlying(CInstance* self, int32_t projectile)
 
 void BM_EnemiesStep(benchmark::State& state)
 {
-    Main_SetMainThread();
-    Console_SetStdoutEnabled(false);
-    g_Headless = true;
-    g_NoErrors = true;
-    Run_Init();
-    CompiledModule_Load(&WendrakeProbe_FillModule);
-    const std::vector<uint8_t> image = EnemyRoomGame();
-    g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(image.size()));
-    std::memcpy(g_pGameFileBuffer, image.data(), image.size());
-    g_GameFileLength = int64_t(image.size());
-    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) || !Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
+    WendrakeBench_Start(EnemyRoomGame());
     CInstance* player = Instance_Resolve(obj::player);
     if (player == nullptr) {
         state.SkipWithError("no player in the room");
@@ -115,8 +97,7 @@ void BM_EnemiesStep(benchmark::State& state)
             for (CInstance* enemy : enemies) PerformEvent(enemy, enemy, enemy->i_objectindex, kEventStep, 0, false);
         state.SetItemsProcessed(state.iterations() * int64_t(enemies.size()));
     }
-    Run_Shutdown();
-    Console_SetStdoutEnabled(true);
+    WendrakeBench_Stop();
 }
 BENCHMARK(BM_EnemiesStep)->Unit(benchmark::kMicrosecond);
 

@@ -5,21 +5,13 @@
 // least 20,000 steps a second on one core.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "code/CompiledModule.h"
 #include "code/Code_VariableAccess.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Code.h"
 #include "game/Wendrake_Scripts.h"
-#include "platform/Console.h"
-#include "platform/Main_Thread.h"
-#include "platform/MemoryManager.h"
-#include "run/Run_Main.h"
-#include "runner/Quarnel.h"
-#include "runner/Runner_Form.h"
+#include "WendrakeBenchGame.h"
 #include "wendrakeprobe/ProbeGame.h"
 
 namespace {
@@ -53,18 +45,7 @@ std::vector<uint8_t> PlayerRoomGame()
 
 void BM_PlayerStep(benchmark::State& state)
 {
-    Main_SetMainThread();
-    Console_SetStdoutEnabled(false);
-    g_Headless = true;
-    g_NoErrors = true;
-    Run_Init();
-    // As the program's load does, before the pre-pass reads the data.
-    CompiledModule_Load(&WendrakeProbe_FillModule);
-    const std::vector<uint8_t> image = PlayerRoomGame();
-    g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(image.size()));
-    std::memcpy(g_pGameFileBuffer, image.data(), image.size());
-    g_GameFileLength = int64_t(image.size());
-    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) || !Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
+    WendrakeBench_Start(PlayerRoomGame());
     CInstance* player = Instance_Resolve(wendrake::obj::player);
     if (player == nullptr) {
         state.SkipWithError("no player in the room");
@@ -76,8 +57,7 @@ void BM_PlayerStep(benchmark::State& state)
         if (wendrake::Real(player, wendrake::var::state_timer) - before != double(state.iterations()))
             state.SkipWithError("the player's step did not reach its state step");
     }
-    Run_Shutdown();
-    Console_SetStdoutEnabled(true);
+    WendrakeBench_Stop();
 }
 BENCHMARK(BM_PlayerStep)->Unit(benchmark::kMicrosecond);
 
