@@ -3,6 +3,10 @@
 // the ones the enemies' rules give for each case.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "common/PngImage.h"
+
 #include "game/WendrakeProbeRun.h"
 
 namespace wendrake_enemies {
@@ -283,6 +287,37 @@ TEST_F(EnemyProbe, APlacedSpikeTurnsAndArmsOnItsSixtiethStepEvenPaused)
     EXPECT_EQ(run.At(62, "13:1"), "x=0 y=85");
     EXPECT_EQ(run.At(62, "49"), "spike_pool_index=1");
     EXPECT_EQ(run.At(62, "13:0"), "x=90 y=85 image_alpha=0.40 is_active=0");
+}
+
+// Where the game saved a file of that name, wherever its save area is.
+std::string SavedFile(const std::string& folder, const std::string& name)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename() == name) return entry.path().string();
+    return "";
+}
+
+// Drawn red, the enemy that was hit comes out near white while its flash
+// lasts (the white copy over the red sprite), the other stays red; once
+// the flash is over both are red again.
+TEST_F(EnemyProbe, AHitEnemyIsDrawnWhiteWhileItsFlashLasts)
+{
+    ProbeRoom room;
+    room.instances = {Placed(kStandIn, 100001, 100, 100), Placed(kStandIn, 100002, 200, 100)};
+    const ProbeOutcome run = Play({room}, "1 set 27:0 image_blend 255\n1 set 27:1 image_blend 255\n1 call 27:0 trigger_hit_juice\n"
+                                          "2 shot flash.png\n20 shot after.png\n20 end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image flash, after;
+    ASSERT_TRUE(ReadPng(SavedFile(folder.Path(), "flash.png"), &flash)) << run.output;
+    ASSERT_TRUE(ReadPng(SavedFile(folder.Path(), "after.png"), &after)) << run.output;
+    const auto rgb = [](uint32_t pixel) { return pixel & 0xFFFFFFu; };
+    const uint32_t hit = flash.At(108, 116);
+    EXPECT_EQ(hit & 0xFFu, 0xFFu);
+    EXPECT_GE((hit >> 8) & 0xFFu, 200u) << std::hex << hit;
+    EXPECT_GE((hit >> 16) & 0xFFu, 200u) << std::hex << hit;
+    EXPECT_EQ(rgb(flash.At(208, 116)), 0x0000FFu);
+    EXPECT_EQ(rgb(after.At(108, 116)), 0x0000FFu);
+    EXPECT_EQ(rgb(after.At(208, 116)), 0x0000FFu);
 }
 
 } // namespace wendrake_enemies
