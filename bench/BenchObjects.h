@@ -1,15 +1,24 @@
-// The object table of a benchmark, loaded from an OBJT chunk, with the
-// per-event lists built; the returned bytes must outlive the table.
+// What several benchmarks set up alike: the object table loaded from an
+// OBJT chunk, and the offscreen driver's device with a sprite page.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "datafile/Objects.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics_api/opengl/TexturesM.h"
+#include "linux/window/PlatformWindow.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
+#include "platform/RunState.h"
 #include "runner/Runner_Form.h"
 
+// The per-event lists are built; the returned bytes must outlive the table.
 inline std::vector<uint8_t> Bench_LoadObjects(const std::vector<std::optional<datafile::ObjectRecord>>& records)
 {
     datafile::DataFile file;
@@ -22,3 +31,39 @@ inline std::vector<uint8_t> Bench_LoadObjects(const std::vector<std::optional<da
     ObjectLists_Build();
     return bytes;
 }
+
+// A 640 x 480 window on the offscreen driver with its device, presenting
+// without pacing, and a 16 x 16 RGBA page of one colour (0xAABBGGRR). Open
+// it after compiling shader blobs: the compiler leaves no context current.
+class BenchDevice {
+public:
+    BenchDevice() = default;
+    // False, the benchmark skipped, when there is no context.
+    bool Open(benchmark::State& state, uint32_t pageColour)
+    {
+        m_window = PlatformWindow_Create(0, 0, 640, 480, false, false);
+        if (m_window == nullptr || !GR_D3D_Init(m_window, 640, 480, 0)) {
+            state.SkipWithError("no OpenGL context");
+            return false;
+        }
+        ok = true;
+        g_TimingMethod = 0;
+        std::vector<uint32_t> pixels(16 * 16, pageColour);
+        page = TexturePage_CreateFromPixels(16, 16, pixels.data(), int32_t(pixels.size() * sizeof(uint32_t)), SURFACE_RGBA8, 0);
+        return true;
+    }
+    ~BenchDevice()
+    {
+        if (ok) GR_D3D_Shutdown();
+        PlatformWindow_Destroy(m_window);
+        g_TimingMethod = 1;
+    }
+    BenchDevice(const BenchDevice&) = delete;
+    BenchDevice& operator=(const BenchDevice&) = delete;
+
+    bool ok = false;
+    int32_t page = -1;
+
+private:
+    PlatformWindow* m_window = nullptr;
+};

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchObjects.h"
 #include "code/GC.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
@@ -24,7 +25,6 @@
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
-#include "linux/window/PlatformWindow.h"
 #include "object/Object_Main.h"
 #include "platform/MemoryManager.h"
 #include "run/Run_Main.h"
@@ -64,16 +64,8 @@ public:
             state.SkipWithError(error.c_str());
             return;
         }
-        m_window = PlatformWindow_Create(0, 0, 640, 480, false, false);
-        if (m_window == nullptr || !GR_D3D_Init(m_window, 640, 480, 0)) {
-            state.SkipWithError("no OpenGL context");
-            return;
-        }
-        ok = true;
-        g_TimingMethod = 0; // present without pacing
-        uint32_t pixels[16 * 16];
-        for (uint32_t& p : pixels) p = 0xC080C0FFu;
-        m_page = TexturePage_CreateFromPixels(16, 16, pixels, sizeof(pixels), SURFACE_RGBA8, 0);
+        ok = m_device.Open(state, 0xC080C0FFu);
+        if (!ok) return;
         target = Surface_Create(kTargetWidth, kTargetHeight, -1, SURFACE_RGBA8);
         copy = Surface_Create(kTargetWidth, kTargetHeight, -1, SURFACE_RGBA8);
         shader.name = "bench_pass_shader";
@@ -88,9 +80,6 @@ public:
     ~EffectScene()
     {
         g_EffectsManager.Shutdown();
-        if (ok) GR_D3D_Shutdown();
-        PlatformWindow_Destroy(m_window);
-        g_TimingMethod = 1;
         g_pAppliedShader = g_pRequestedShader = nullptr;
         g_ShaderDirty = false;
     }
@@ -102,7 +91,7 @@ public:
         for (int i = 0; i < kSprites; ++i) {
             const float x = float((i * 37 + frame) % kTargetWidth);
             const float y = float((i * 53) % kTargetHeight);
-            GR_TexturePage_DrawExt(m_page, 8, 8, x, y, 2, 2, 0, 0xFFFFFF, 1);
+            GR_TexturePage_DrawExt(m_device.page, 8, 8, x, y, 2, 2, 0, 0xFFFFFF, 1);
         }
     }
 
@@ -112,9 +101,8 @@ public:
     Shader shader{};
 
 private:
+    BenchDevice m_device;
     shaderblob::Pair m_blobs;
-    PlatformWindow* m_window = nullptr;
-    int32_t m_page = -1;
 };
 
 void BeginTarget(const EffectScene& scene)

@@ -16,7 +16,6 @@
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
-#include "linux/window/PlatformWindow.h"
 #include "object/Instance.h"
 #include "room/Room_Main.h"
 #include "run/Run_Main.h"
@@ -33,15 +32,9 @@ struct Vertex24 {
 void BM_RotatedSprites(benchmark::State& state)
 {
     const int sprites = int(state.range(0));
-    PlatformWindow* window = PlatformWindow_Create(0, 0, 640, 480, false, false);
-    if (window == nullptr || !GR_D3D_Init(window, 640, 480, 0)) {
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    g_TimingMethod = 0; // present without pacing
-    uint32_t pixels[16 * 16];
-    for (uint32_t& p : pixels) p = 0xFF80C0FFu;
-    GRTexture* page = TexturePage_GetTexture(TexturePage_CreateFromPixels(16, 16, pixels, sizeof(pixels), 6, 0));
+    BenchDevice device;
+    if (!device.Open(state, 0xFF80C0FFu)) return;
+    GRTexture* page = TexturePage_GetTexture(device.page);
     const int perBatch = VertexBuilder_MaxBatchVertices() / 6;
     float angle = 0.0f;
     for (auto _ : state) {
@@ -68,9 +61,6 @@ void BM_RotatedSprites(benchmark::State& state)
     }
     state.counters["sprites_per_16.7ms"] =
         benchmark::Counter(double(sprites) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
-    GR_D3D_Shutdown();
-    PlatformWindow_Destroy(window);
-    g_TimingMethod = 1;
 }
 BENCHMARK(BM_RotatedSprites)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -84,16 +74,9 @@ class SpriteScene {
 public:
     explicit SpriteScene(benchmark::State& state)
     {
-        m_window = PlatformWindow_Create(0, 0, 640, 480, false, false);
-        if (m_window == nullptr || !GR_D3D_Init(m_window, 640, 480, 0)) {
-            state.SkipWithError("no OpenGL context");
-            return;
-        }
-        ok = true;
-        g_TimingMethod = 0; // present without pacing
-        uint32_t pixels[16 * 16];
-        for (uint32_t& p : pixels) p = 0xFF80C0FFu;
-        m_entry = {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(TexturePage_CreateFromPixels(16, 16, pixels, sizeof(pixels), 6, 0))};
+        ok = m_device.Open(state, 0xFF80C0FFu);
+        if (!ok) return;
+        m_entry = {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(m_device.page)};
         m_frames[0] = &m_entry;
         sprite.m_name = "bench";
         sprite.m_numb = 1;
@@ -104,13 +87,7 @@ public:
         sprite.m_frameEntryCount = 1;
         GR_SetView2D(0, 0, 640, 480, 0);
     }
-    ~SpriteScene()
-    {
-        sprite.m_frameEntries = nullptr;
-        if (ok) GR_D3D_Shutdown();
-        PlatformWindow_Destroy(m_window);
-        g_TimingMethod = 1;
-    }
+    ~SpriteScene() { sprite.m_frameEntries = nullptr; }
     SpriteScene(const SpriteScene&) = delete;
     SpriteScene& operator=(const SpriteScene&) = delete;
 
@@ -119,7 +96,7 @@ public:
     TexturePageEntry* Entry() { return &m_entry; }
 
 private:
-    PlatformWindow* m_window = nullptr;
+    BenchDevice m_device;
     TexturePageEntry m_entry{};
     const TexturePageEntry* m_frames[1] = {};
 };

@@ -31,7 +31,15 @@ namespace {
 
 using namespace wendrake;
 
+// The blend-effect package leads the table: the data file's code follows it.
 CompiledFunctionEntry s_functions[] = {
+    {"qnl_GlobalScript_io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_Global), nullptr},
+    {"qnl_Script__effect_blend", Compiled_FromScript(EffectBlend_Construct), nullptr},
+    {"qnl_Script_CloneCurrCam@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_CloneCurrCam), nullptr},
+    {"qnl_Script_cleanup@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_Cleanup), nullptr},
+    {"qnl_Script_room_end@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_RoomEnd), nullptr},
+    {"qnl_Script_layer_begin@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_LayerBegin), nullptr},
+    {"qnl_Script_layer_end@_effect_blend@io_quarnel_qn_effect_blend_1_0_0__effect_blend_script", Compiled_FromScript(EffectBlend_LayerEnd), nullptr},
     {"qnl_Object_obj_player_PreCreate_0", Compiled_FromEvent(Player_PreCreate), nullptr},
     {"qnl_Object_obj_player_Create_0", Compiled_FromEvent(Player_Create), nullptr},
     {"qnl_Object_obj_player_Step_0", Compiled_FromEvent(Player_Step), nullptr},

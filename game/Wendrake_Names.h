@@ -9,6 +9,8 @@
 // The game's own variables, instance and global alike (the module sorts
 // them ignoring case: they take the first slots).
 #define WENDRAKE_GAME_VARIABLES(X)                                                                                                  \
+    X(_effect_blend) X(g_Blend) X(surf_blend) X(surf_width) X(surf_height) X(clonedcam) X(tempcam) X(CloneCurrCam) X(cleanup)      \
+    X(room_end) X(layer_begin) X(layer_end) X(qnAffectsSingleLayerOnly)                                                            \
     X(all_collisions) X(attack_combo_index) X(can_dash) X(can_double_jump) X(checkpoint_living_destructibles)                      \
     X(checkpoint_living_enemies) X(checkpoint_room) X(checkpoint_x) X(checkpoint_y) X(circle_angle) X(circle_angle_spd)            \
     X(circle_center_x) X(circle_center_y) X(circle_radius) X(circle_start_angle) X(collision_tilemap) X(coyote_time_max)            \
@@ -35,7 +37,7 @@
     X(x) X(y) X(depth) X(sprite_index) X(image_index) X(image_number) X(image_xscale) X(image_yscale) X(image_alpha)              \
     X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom) \
     X(image_angle) X(direction) X(speed)
-#define WENDRAKE_GLOBAL_BUILTINS(X) X(room) X(room_width) X(room_height) X(current_time)
+#define WENDRAKE_GLOBAL_BUILTINS(X) X(room) X(room_width) X(room_height) X(current_time) X(event_type) X(event_number)
 
 // The built-in functions the code calls, by the index the load binds.
 #define WENDRAKE_BUILTIN_FUNCTIONS(X)                                                                                              \
@@ -47,7 +49,11 @@
     X(point_direction) X(lengthdir_x) X(lengthdir_y) X(variable_instance_exists) X(audio_play_sound) X(ds_list_create)            \
     X(ds_list_add) X(ds_list_size) X(ds_list_find_value) X(ds_list_destroy) X(collision_rectangle_list) X(part_particles_burst)   \
     X(part_particles_create) X(part_type_sprite) X(part_type_subimage) X(part_type_scale) X(part_type_orientation) X(room_goto)              \
-    X(variable_struct_get_names) X(variable_struct_get) X(variable_instance_set)                                                   \
+    X(variable_struct_get_names) X(variable_struct_get) X(variable_instance_set)                                                 \
+    X(camera_create) X(camera_create_view) X(camera_destroy) X(camera_apply) X(camera_copy_transforms) X(camera_get_active)        \
+    X(camera_set_view_size) X(surface_create) X(surface_exists) X(surface_free) X(surface_resize) X(surface_get_target)           \
+    X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
+    X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode)                                                                        \
     X(gpu_set_fog) X(draw_sprite_ext) X(draw_self) X(draw_rectangle) X(draw_get_color) X(draw_get_alpha) X(draw_set_color)        \
     X(draw_set_alpha) X(collision_rectangle) X(irandom) X(lerp) X(point_distance) X(randomise)
 

@@ -11,6 +11,16 @@ namespace wendrake {
 #define WENDRAKE_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue** argv)
 #define WENDRAKE_EVENT(name) void name(CInstance* self, CInstance* other)
 
+// The blend-effect package: its global script binds the constructor
+// `_effect_blend`, whose struct carries the five hook methods.
+WENDRAKE_SCRIPT(EffectBlend_Global);
+WENDRAKE_SCRIPT(EffectBlend_Construct);
+WENDRAKE_SCRIPT(EffectBlend_CloneCurrCam);
+WENDRAKE_SCRIPT(EffectBlend_Cleanup);
+WENDRAKE_SCRIPT(EffectBlend_RoomEnd);
+WENDRAKE_SCRIPT(EffectBlend_LayerBegin);
+WENDRAKE_SCRIPT(EffectBlend_LayerEnd);
+
 // obj_player
 WENDRAKE_EVENT(Player_PreCreate);
 WENDRAKE_EVENT(Player_Create);

@@ -6,6 +6,7 @@
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
+#include "code/Code_Main.h"
 #include "code/GC.h"
 #include "function/Function_Resource_Builtins.h"
 #include "room/Room_Layers.h"

@@ -556,6 +556,8 @@ bool Run_StartPlay(bool restarting)
     const int32_t first = Room_First();
     if (Room_Exists(first)) {
         g_OutputConsole.Output("About to startroom\n");
+        // Dispose methods run only while the game plays.
+        g_RunStarted = true;
         Run_RoomStart(first, true);
         if (g_NewRoom >= 0) Run_ApplyRoomChange();
     }
@@ -580,6 +582,7 @@ void Run_Start()
 
 void Run_GameEnd()
 {
+    g_RunStarted = false;
     try {
         Run_RoomEnd(true);
         File_CloseAllBinaryFiles();

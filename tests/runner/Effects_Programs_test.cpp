@@ -87,15 +87,16 @@ void AddSprites(datafile::DataFile& file)
 }
 
 // Code entries and scripts: the controller's two events, the probe's
-// constructor and one script per hook.
-enum Code { kCreate, kStep, kProbe, kHookStep, kHookRoomStart, kHookRoomEnd, kHookLayerBegin, kHookLayerEnd, kNothing };
+// constructor and one script per hook ("cleanup" the one its dispose calls).
+enum Code { kCreate, kStep, kProbe, kHookStep, kHookRoomStart, kHookRoomEnd, kHookLayerBegin, kHookLayerEnd, kHookCleanup, kNothing };
 constexpr int32_t kConstructorBit = int32_t(0x80000000u);
 struct Script {
     const char* name;
     int32_t code;
 };
 const Script kScripts[] = {{"effect_probe", kProbe | kConstructorBit}, {"scr_step", kHookStep},          {"scr_room_start", kHookRoomStart},
-                           {"scr_room_end", kHookRoomEnd},            {"scr_layer_begin", kHookLayerBegin}, {"scr_layer_end", kHookLayerEnd}};
+                           {"scr_room_end", kHookRoomEnd},            {"scr_layer_begin", kHookLayerBegin}, {"scr_layer_end", kHookLayerEnd},
+                           {"scr_cleanup", kHookCleanup}};
 
 Expr EventVariable(const char* name) { return {std::string("push.v $") + name + "$ {imm=-6 noindex}\n"}; }
 Expr Fx() { return Global("fx"); }
@@ -103,8 +104,8 @@ Expr Fx() { return Global("fx"); }
 std::string ProbeConstructor()
 {
     std::string code = Print("hook construct", {});
-    const char* members[] = {"step", "room_start", "room_end", "layer_begin", "layer_end"};
-    for (int i = 0; i < 5; ++i) {
+    const char* members[] = {"step", "room_start", "room_end", "layer_begin", "layer_end", "cleanup"};
+    for (int i = 0; i < 6; ++i) {
         code += Call("method", {Call("@@This@@", {}), Int(100001 + i)}).code + "pop.v.v $" + members[i] + "$ {imm=-1 noindex}\n";
     }
     return code + "exit.i\n";
@@ -154,8 +155,9 @@ std::string ControllerCreate()
     return code + Store("n", Int(0)) + "exit.i\n";
 }
 
-// Frame counter n: the screen at 2, room 1 at 3, the probe switched off at
-// 5 and the end at 7.
+// Frame counter n: the screen at 2, room 1 at 3, the controller's probe
+// dropped and collected at 4, the layers' probe switched off at 5 and the
+// end at 7.
 std::string ControllerStep()
 {
     const auto at = [](int frame, const std::string& body) {
@@ -165,6 +167,7 @@ std::string ControllerStep()
     std::string code = Store("n", {Global("n").code + "push.i 1\nadd.i.v\n"});
     code += at(2, Do(Call("screen_save", {Str("shot.png")})));
     code += at(3, Do(Call("room_goto", {Int(1)})));
+    code += at(4, Print("drop", {}) + Store("probe", Int(0)) + Do(Call("gc_collect", {})));
     code += at(5, Print("disable", {}) + Do(Call("layer_enable_fx", {Str("Probe"), Bool(false)})));
     code += at(7, Do(Call("game_end", {})));
     return code + "exit.i\n";
@@ -172,7 +175,7 @@ std::string ControllerStep()
 
 std::vector<std::string> Codes()
 {
-    std::vector<std::string> codes(9);
+    std::vector<std::string> codes(10);
     codes[kCreate] = ControllerCreate();
     codes[kStep] = ControllerStep();
     codes[kProbe] = ProbeConstructor();
@@ -181,6 +184,7 @@ std::vector<std::string> Codes()
     codes[kHookRoomEnd] = Print("hook room_end", {}) + "exit.i\n";
     codes[kHookLayerBegin] = Print("hook layer_begin", {EventVariable("event_type"), EventVariable("event_number")}) + "exit.i\n";
     codes[kHookLayerEnd] = Print("hook layer_end", {EventVariable("event_type"), EventVariable("event_number")}) + "exit.i\n";
+    codes[kHookCleanup] = Print("hook cleanup", {}) + "exit.i\n";
     codes[kNothing] = "exit.i\n";
     return codes;
 }
@@ -322,11 +326,13 @@ TEST_F(EffectsProgram, TheFxBuiltInsAnswerAndRaiseTheirErrors)
 // Draw, Draw End in room 0, the Draw alone in room 1, where no instance
 // has the other events); room end before room 1 starts; switched off in
 // a step, the effect still draws in that step's frame and not after it,
-// yet it still hears the room end at the game's end.
+// yet it still hears the room end at the game's end. The controller's own
+// probe, dropped in room 1, has its "cleanup" called by the collection
+// that finds it dead; the layers' probes are not disposed at the game's end.
 TEST_F(EffectsProgram, HooksRunOncePerStepAroundEachLayerAndAcrossTheRoomChange)
 {
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::vector<std::string> hooks = LinesStartingWith(run.output, {"hook ", "disable"});
+    const std::vector<std::string> hooks = LinesStartingWith(run.output, {"hook ", "disable", "drop"});
     std::vector<std::string> frame = {"hook step"};
     for (const char* pass : {"8 72", "8 0", "8 73"}) {
         for (int layer = 0; layer < 2; ++layer) frame.insert(frame.end(), {std::string("hook layer_begin ") + pass, std::string("hook layer_end ") + pass});
@@ -341,8 +347,8 @@ TEST_F(EffectsProgram, HooksRunOncePerStepAroundEachLayerAndAcrossTheRoomChange)
     ASSERT_GE(hooks.size(), expected.size()) << run.output;
     EXPECT_EQ(std::vector<std::string>(hooks.begin(), hooks.begin() + std::ptrdiff_t(expected.size())), expected) << run.output;
     const std::vector<std::string> rest(hooks.begin() + std::ptrdiff_t(expected.size()), hooks.end());
-    EXPECT_EQ(rest, (std::vector<std::string>{"hook room_start", "hook step", "hook layer_begin 8 0", "hook layer_end 8 0", "hook step", "disable",
-                                              "hook layer_begin 8 0", "hook layer_end 8 0", "hook room_end"}))
+    EXPECT_EQ(rest, (std::vector<std::string>{"hook room_start", "hook step", "drop", "hook layer_begin 8 0", "hook layer_end 8 0", "hook cleanup",
+                                              "hook step", "disable", "hook layer_begin 8 0", "hook layer_end 8 0", "hook room_end"}))
         << run.output;
 }
 

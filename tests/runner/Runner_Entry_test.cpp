@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "code/Code_Error.h"
+#include "game/Wendrake_Module.h"
 #include "common/ConsoleCapture.h"
 #include "option/Option_Main.h"
 #include "run/Run_Globals.h"
@@ -59,8 +60,9 @@ TEST_F(Programs, StartUpAndReleaseConsoleLinesComeInOrder)
     ASSERT_NE(mainLoop, std::string::npos) << release;
     EXPECT_LT(reading, lookup);
     EXPECT_LT(lookup, mainLoop);
-    // The game's compiled module is bound: its 25 code entries, and the built-in and variable names it uses.
-    EXPECT_TRUE(std::regex_search(release, std::regex(" ms with 25 userfuncs [1-9][0-9]* patched funcs [1-9][0-9]* vars\n"))) << release;
+    // The game's compiled module is bound: every code entry of its table, and the built-in and variable names it uses.
+    const std::string entries = std::to_string(Wendrake_GetModule().functionCount);
+    EXPECT_TRUE(std::regex_search(release, std::regex(" ms with " + entries + " userfuncs [1-9][0-9]* patched funcs [1-9][0-9]* vars\n"))) << release;
     // The detailed loading log is the start-up console's: not in the release log.
     EXPECT_EQ(release.find("LoadGameData()"), std::string::npos);
 }

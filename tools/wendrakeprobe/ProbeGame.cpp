@@ -44,6 +44,12 @@ int32_t FrameCount(int32_t sprite)
     return 4;
 }
 
+// The game's constructors: its struct literals and the blend-effect package's.
+bool IsConstructor(const std::string& name)
+{
+    return name.find("___struct___") != std::string::npos || name == "qnl_Script__effect_blend";
+}
+
 std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
 {
     std::vector<uint8_t> rgba(size_t(width * height) * 4, 0xFF);
@@ -61,7 +67,7 @@ std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
 }
 
 // Every function of the table as a code entry with an empty body; the
-// scripts among them in the script chunk, struct literals as constructors.
+// scripts among them in the script chunk, the constructors marked.
 void WriteCode(datafile::DataFile& file)
 {
     const WendrakeModule& module = Wendrake_GetModule();
@@ -78,7 +84,7 @@ void WriteCode(datafile::DataFile& file)
     for (size_t i = 0; i < scriptCodes.size(); ++i) scripts.Offset(labels.emplace_back(file.NewLabel()));
     for (size_t i = 0; i < scriptCodes.size(); ++i) {
         const std::string& name = names[size_t(scriptCodes[i])];
-        const uint32_t constructor = name.find("___struct___") != std::string::npos ? kConstructorBit : 0;
+        const uint32_t constructor = IsConstructor(name) ? kConstructorBit : 0;
         scripts.Mark(labels[i]).String(name).U32(uint32_t(scriptCodes[i]) | constructor);
     }
 
@@ -292,6 +298,7 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
     room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision),
                    TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
     if (layout.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, layout, layout.spikes));
+    room.layers.insert(room.layers.end(), layout.layers.begin(), layout.layers.end());
     return room;
 }
 

@@ -38,6 +38,7 @@ struct ProbeRoom {
     std::vector<Cell> collision, collision2, spikes;
     bool spikesLayer = true;
     std::vector<datafile::RoomInstance> instances; // the probe is added at id 100000
+    std::vector<datafile::LayerRecord> layers;     // after the game's, from id 5
 };
 
 // The code index of one of the probe's entries (after the game's).

@@ -16,6 +16,7 @@
 #include "game/Wendrake_Code.h"
 #include "game/Wendrake_Module.h"
 #include "platform/Console.h"
+#include "shader/Effect_Instance.h"
 #include "variable/Variable_BuiltIn.h"
 
 namespace {
@@ -77,8 +78,17 @@ std::vector<PlanLine> ReadPlan()
     return plan;
 }
 
-// "global", "<object>" or "<object>:<n>".
+// "global", "fx:<layer>" (the struct of the layer's effect), "<object>" or
+// "<object>:<n>".
 bool IsGlobal(const std::string& target) { return target == "global"; }
+bool IsEffect(const std::string& target) { return target.starts_with("fx:"); }
+Value EffectStruct(CInstance* self, const std::string& target)
+{
+    const Value effect = CallNamed(self, "layer_get_fx", {Word(target.substr(3))});
+    Value host;
+    if (ZBObjectBase* object = EffectInstance_GetHost(effect.v)) Value_InitObject(&host.v, object);
+    return host;
+}
 Value Instance(CInstance* self, const std::string& target)
 {
     const size_t colon = target.find(':');
@@ -91,6 +101,7 @@ Value ReadVariable(CInstance* self, const std::string& target, const std::string
 {
     const Value key = Word(name);
     if (IsGlobal(target)) return CallNamed(self, "variable_global_get", {key});
+    if (IsEffect(target)) return CallNamed(self, "variable_struct_get", {EffectStruct(self, target), key});
     return CallNamed(self, "variable_instance_get", {Instance(self, target), key});
 }
 
@@ -105,6 +116,7 @@ void SetVariable(CInstance* self, const PlanLine& line)
 {
     const Value key = Word(line.words[1]), value = Word(line.words[2]);
     if (IsGlobal(line.words[0])) CallNamed(self, "variable_global_set", {key, value});
+    else if (IsEffect(line.words[0])) CallNamed(self, "variable_struct_set", {EffectStruct(self, line.words[0]), key, value});
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
 }
 

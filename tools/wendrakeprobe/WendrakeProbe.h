@@ -5,7 +5,8 @@
 //
 // The plan: one command a line, "<frame> <command> <arguments>", the frame
 // counted by the probe's End Step from 1; a target is an object index (its
-// first instance), "<object>:<n>" (its n-th) or "global".
+// first instance), "<object>:<n>" (its n-th), "global" or "fx:<layer>" (the
+// struct of the script effect on that layer of the room).
 //   print <target> <variable>...    "probe <frame> <target> <variable>=<value> ..."
 //   set <target> <variable> <value> a number, or else a text
 //   call <target> <method> <number>...  the target's method, else the game's
