@@ -5,8 +5,6 @@
 // least 20,000 steps a second on one core.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "code/Code_VariableAccess.h"

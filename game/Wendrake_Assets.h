@@ -22,6 +22,14 @@ inline constexpr int32_t player = 49;
 inline constexpr int32_t point_of_interest = 50;
 inline constexpr int32_t solid_rect = 57;
 inline constexpr int32_t transition = 60;
+inline constexpr int32_t enemy_fly_proj = 24;
+inline constexpr int32_t enemy_fly = 25; // also what the boss spawns as it weakens
+inline constexpr int32_t enemy_wizard_proj = 28;
+// The enemies' own indices are the game's choice: they only have to
+// descend from enemy_parent.
+inline constexpr int32_t enemy = 29;
+inline constexpr int32_t enemy_unbreak = 31;
+inline constexpr int32_t enemy_wizard = 32;
 } // namespace obj
 
 namespace spr {
@@ -46,11 +54,26 @@ inline constexpr int32_t player_dash = 73;
 inline constexpr int32_t player_idle = 74;
 inline constexpr int32_t player_jump = 75;
 inline constexpr int32_t player_run = 76;
+inline constexpr int32_t wizard_cast = 39; // the bolt leaves on frame 9
+inline constexpr int32_t wizard_death = 40;
+inline constexpr int32_t wizard_idle = 41;
+inline constexpr int32_t wizard_bolt_impact = 42;
+inline constexpr int32_t fly_attack = 43; // the shot leaves on frame 3
+inline constexpr int32_t fly_death = 44;
+inline constexpr int32_t fly_flight = 45;
+inline constexpr int32_t fly_shot_impact = 46;
+inline constexpr int32_t enemy_attack_1 = 82; // the blow lands on frames 4 to 6
+inline constexpr int32_t enemy_attack_2 = 83;
+inline constexpr int32_t enemy_death = 84;
+inline constexpr int32_t enemy_hit = 85;
+inline constexpr int32_t enemy_walk = 87;
 } // namespace spr
 
 namespace snd {
 inline constexpr int32_t checkpoint = 7;
 inline constexpr int32_t death = 16;
+inline constexpr int32_t fly_shot[] = {21, 22, 23, 24, 25};
+inline constexpr int32_t fly_death = 26;
 inline constexpr int32_t dash[] = {8, 9};
 inline constexpr int32_t cursed_dash[] = {10, 11, 12, 13, 14, 15};
 inline constexpr int32_t jump[] = {27, 28, 29, 30, 31}; // also the footsteps

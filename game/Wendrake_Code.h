@@ -33,6 +33,14 @@ public:
     Value(double d) { Value_InitReal(&v, d); }
     Value(int32_t i) { Value_InitReal(&v, double(i)); }
     Value(bool b) { Value_InitBool(&v, b); }
+    // The 64-bit integer kind, which compares by numeric value.
+    static Value Int64(int64_t i)
+    {
+        Value out;
+        out.v.i64 = i;
+        out.v.kind = VALUE_INT64;
+        return out;
+    }
     Value(const RValue& source) { Value_CopyConstruct(&v, &source); }
     Value(const Value& source) : Value(source.v) {}
     Value(Value&& source) noexcept : v(source.v) { Value_InitUndefined(&source.v); }

@@ -24,13 +24,19 @@
     X(scr_spawn_spike_from_pool) X(set_sprites) X(shake_decay) X(shake_intensity) X(shake_timer) X(spike_pool)                    \
     X(spike_pool_index) X(spike_pool_size) X(spikes_tilemap) X(spr_player_attack_combo) X(spr_player_cursed_attack_combo)         \
     X(sprite) X(sprite_active) X(sprite_inactive) X(start_x) X(start_y) X(state) X(state_timer) X(take_damage) X(target_room)     \
-    X(time) X(type) X(vsp) X(wall_jump_spd) X(xscale) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)
+    X(time) X(type) X(vsp) X(wall_jump_spd) X(xscale)                                                                                \
+    X(hit_flash) X(juice_xscale) X(juice_yscale) X(juice_power) X(flash_power) X(trigger_hit_juice) X(hp) X(gravity_force)        \
+    X(dir) X(damage_cooldown) X(spr_walk) X(spr_hit) X(spr_dead) X(spr_attack_1) X(spr_attack_2) X(current_attack_spr)            \
+    X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
+    X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
+    X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
 #define WENDRAKE_INSTANCE_BUILTINS(X)                                                                                              \
     X(x) X(y) X(depth) X(sprite_index) X(image_index) X(image_number) X(image_xscale) X(image_yscale) X(image_alpha)              \
-    X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom) X(image_angle)
+    X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom) X(image_angle)         \
+    X(direction) X(speed)
 #define WENDRAKE_GLOBAL_BUILTINS(X)                                                                                                \
     X(room) X(room_width) X(room_height) X(current_time) X(application_surface) X(view_camera) X(view_enabled) X(view_visible) X(delta_time)              \
     X(event_type) X(event_number)
@@ -49,7 +55,8 @@
     X(camera_create) X(camera_create_view) X(camera_destroy) X(camera_apply) X(camera_copy_transforms) X(camera_get_active)        \
     X(camera_set_view_size) X(surface_create) X(surface_exists) X(surface_free) X(surface_resize) X(surface_get_target)           \
     X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
-    X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X)
+    X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) X(gpu_set_fog) X(draw_self) X(draw_get_color) X(draw_get_alpha)      \
+    X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
 #define WENDRAKE_LIGHTING_VARIABLES(X)                                                                                             \

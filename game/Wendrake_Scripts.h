@@ -123,6 +123,51 @@ WENDRAKE_EVENT(CrtShader_Create);
 WENDRAKE_EVENT(CrtShader_DrawGui);
 WENDRAKE_EVENT(BackgroundAct2_Draw);
 WENDRAKE_EVENT(BackgroundRenderer_Draw);
+// obj_enemy_parrent: hit feedback; trigger_hit_juice() starts it.
+WENDRAKE_EVENT(EnemyParent_Create);
+WENDRAKE_EVENT(EnemyParent_Step);
+WENDRAKE_EVENT(EnemyParent_Draw);
+WENDRAKE_SCRIPT(EnemyParent_TriggerHitJuice);
+
+// scr_enemy: scr_enemy_check_for_player(), the walkers' attack trigger.
+WENDRAKE_SCRIPT(ScrEnemy_Global);
+WENDRAKE_SCRIPT(EnemyCheckForPlayer);
+
+// obj_enemy, obj_enemy_unbreak, obj_enemy_wizard: take_damage(amount) each.
+WENDRAKE_EVENT(Enemy_Create);
+WENDRAKE_EVENT(Enemy_Step);
+WENDRAKE_EVENT(Enemy_AnimationEnd);
+WENDRAKE_EVENT(Enemy_Draw);
+WENDRAKE_SCRIPT(Enemy_TakeDamage);
+WENDRAKE_EVENT(EnemyUnbreak_Create);
+WENDRAKE_EVENT(EnemyUnbreak_Step);
+WENDRAKE_EVENT(EnemyUnbreak_AnimationEnd);
+WENDRAKE_SCRIPT(EnemyUnbreak_TakeDamage);
+WENDRAKE_EVENT(EnemyWizard_Create);
+WENDRAKE_EVENT(EnemyWizard_Step);
+WENDRAKE_EVENT(EnemyWizard_AnimationEnd);
+WENDRAKE_SCRIPT(EnemyWizard_TakeDamage);
+
+// obj_enemy_fly: take_damage(amount); obj_enemy_fly_proj, its shot.
+WENDRAKE_EVENT(EnemyFly_PreCreate);
+WENDRAKE_EVENT(EnemyFly_Create);
+WENDRAKE_EVENT(EnemyFly_Step);
+WENDRAKE_EVENT(EnemyFly_AnimationEnd);
+WENDRAKE_SCRIPT(EnemyFly_TakeDamage);
+WENDRAKE_EVENT(FlyShot_Create);
+WENDRAKE_EVENT(FlyShot_Step);
+WENDRAKE_EVENT(FlyShot_AnimationEnd);
+
+// obj_cursed_spike: a light that arms on alarm 0.
+WENDRAKE_EVENT(CursedSpike_PreCreate);
+WENDRAKE_EVENT(CursedSpike_Create);
+WENDRAKE_EVENT(CursedSpike_Alarm);
+WENDRAKE_EVENT(CursedSpike_Step);
+
+// obj_enemy_wizard_proj: the wizard's bolt.
+WENDRAKE_EVENT(WizardBolt_Create);
+WENDRAKE_EVENT(WizardBolt_Step);
+WENDRAKE_EVENT(WizardBolt_AnimationEnd);
 
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT

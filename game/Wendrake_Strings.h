@@ -11,7 +11,8 @@
     X(LAND, "LAND") X(WALL_SLIDE, "WALL_SLIDE") X(WALL_CLING, "WALL_CLING") X(WALL_JUMP, "WALL_JUMP") X(ATTACK, "ATTACK")           \
     X(AIR_ATTACK, "AIR_ATTACK") X(DASH, "DASH") X(Instances, "Instances") X(Tiles_Collision_2, "Tiles_Collision_2")                \
     X(Tiles_Collision, "Tiles_Collision") X(Tiles_Spikes, "Tiles_Spikes") X(FLY, "FLY") X(death, "death") X(hurt, "hurt")          \
-    X(shatter, "shatter") X(player_hp, "player_hp") X(player_hp_max, "player_hp_max") X(take_damage, "take_damage") X(spike_pool, "spike_pool")
+    X(shatter, "shatter") X(player_hp, "player_hp") X(player_hp_max, "player_hp_max") X(take_damage, "take_damage") X(spike_pool, "spike_pool")    \
+    X(fly, "fly") X(hit, "hit") X(idle, "idle") X(walk, "walk") X(attack, "attack") X(scr_player_get_damage, "scr_player_get_damage")
 
 namespace wendrake::str {
 #define WENDRAKE_DECLARE_STRING(name, text) extern const Value name;

@@ -52,7 +52,9 @@ public:
         wendrakeprobe::WriteProbeGame(file, rooms, objects);
         file.WriteTo(folder.File("game.win"));
         folder.Write("plan.txt", plan);
-        std::vector<std::string> arguments = {"WENDRAKE_PROBE_PLAN=" + folder.File("plan.txt"), "XDG_DATA_HOME=" + folder.File("save"), "timeout", "60", WENDRAKE_PROBE_EXECUTABLE,
+        // The save area (screen_save's pictures) inside the run's folder.
+        std::vector<std::string> arguments = {"WENDRAKE_PROBE_PLAN=" + folder.File("plan.txt"), "XDG_DATA_HOME=" + folder.File("save"), "timeout", "60",
+                                              WENDRAKE_PROBE_EXECUTABLE,
                                               "-game", folder.File("game.win"), "-jsonErrors"};
         if (!input.empty()) {
             const std::vector<uint8_t> bytes = wendrakeprobe::PlaybackFile(input);

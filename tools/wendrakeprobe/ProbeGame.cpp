@@ -28,13 +28,23 @@ namespace {
 using datafile::ObjectEvent;
 using datafile::ObjectRecord;
 
-constexpr int32_t kSpriteCount = 77;
+constexpr int32_t kSpriteCount = 88;
 constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
 constexpr uint32_t kConstructorBit = 0x80000000u;
 
 int32_t Code(const char* name) { return Wendrake_FindCode(name); }
+
+// Four frames, but as many as the enemies' swings and casts need to reach
+// the frames they act on.
+int32_t FrameCount(int32_t sprite)
+{
+    using namespace wendrake;
+    if (sprite == spr::enemy_attack_1 || sprite == spr::enemy_attack_2) return 7;
+    if (sprite == spr::wizard_cast) return 10;
+    return 4;
+}
 
 std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
 {
@@ -117,7 +127,7 @@ void WriteAssets(datafile::DataFile& file)
         sprite.height = platform || tiles ? 16 : 32;
         sprite.bboxRight = sprite.width - 1;
         sprite.bboxBottom = sprite.height - 1;
-        sprite.frames = platform ? std::vector<int>{1} : tiles ? std::vector<int>{2} : std::vector<int>{0, 0, 0, 0};
+        sprite.frames = platform ? std::vector<int>{1} : tiles ? std::vector<int>{2} : std::vector<int>(size_t(FrameCount(i)), 0);
         sprites.push_back(sprite);
     }
     datafile::Sprites_AddChunk(file, sprites, entries);
@@ -200,11 +210,45 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                       {{0, 0, Code("qnl_Object_obj_checkpoint_Create_0")},
                                        {4, obj::player, Code("qnl_Object_obj_checkpoint_Collision_obj_player")}});
     objects[obj::cursed_spike] =
-        Object("obj_cursed_spike", 1, {{0, 0, ProbeCodeIndex(kSpikeCreate)}, {2, 0, ProbeCodeIndex(kSpikeAlarm)}});
+        Object("obj_cursed_spike", 1,
+               {{14, 0, Code("qnl_Object_obj_cursed_spike_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_spike_Create_0")},
+                {2, 0, Code("qnl_Object_obj_cursed_spike_Alarm_0")}, {3, 0, Code("qnl_Object_obj_cursed_spike_Step_0")}},
+               obj::light_par);
     objects[obj::cursed_sword] = Object("obj_cursed_sword", 1, {{0, 0, ProbeCodeIndex(kSwordCreate)}});
     objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
     objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
-    objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1, {});
+    objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1,
+                                        {{0, 0, Code("qnl_Object_obj_enemy_parrent_Create_0")},
+                                         {3, 0, Code("qnl_Object_obj_enemy_parrent_Step_0")},
+                                         {8, 0, Code("qnl_Object_obj_enemy_parrent_Draw_0")}});
+    objects[obj::enemy] = Object("obj_enemy", spr::enemy_walk,
+                                 {{0, 0, Code("qnl_Object_obj_enemy_Create_0")}, {3, 0, Code("qnl_Object_obj_enemy_Step_0")},
+                                  {7, 7, Code("qnl_Object_obj_enemy_Other_7")}, {8, 0, Code("qnl_Object_obj_enemy_Draw_0")}},
+                                 obj::enemy_parent);
+    objects[obj::enemy_unbreak] = Object("obj_enemy_unbreak", spr::enemy_walk,
+                                         {{0, 0, Code("qnl_Object_obj_enemy_unbreak_Create_0")},
+                                          {3, 0, Code("qnl_Object_obj_enemy_unbreak_Step_0")},
+                                          {7, 7, Code("qnl_Object_obj_enemy_unbreak_Other_7")}},
+                                         obj::enemy_parent);
+    objects[obj::enemy_wizard] = Object("obj_enemy_wizard", spr::wizard_idle,
+                                        {{0, 0, Code("qnl_Object_obj_enemy_wizard_Create_0")},
+                                         {3, 0, Code("qnl_Object_obj_enemy_wizard_Step_0")},
+                                         {7, 7, Code("qnl_Object_obj_enemy_wizard_Other_7")}},
+                                        obj::enemy_parent);
+    objects[obj::enemy_fly] = Object("obj_enemy_fly", spr::fly_flight,
+                                     {{14, 0, Code("qnl_Object_obj_enemy_fly_PreCreate_0")},
+                                      {0, 0, Code("qnl_Object_obj_enemy_fly_Create_0")},
+                                      {3, 0, Code("qnl_Object_obj_enemy_fly_Step_0")},
+                                      {7, 7, Code("qnl_Object_obj_enemy_fly_Other_7")}},
+                                     obj::enemy_parent);
+    objects[obj::enemy_fly_proj] = Object("obj_enemy_fly_proj", 1,
+                                          {{0, 0, Code("qnl_Object_obj_enemy_fly_proj_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_enemy_fly_proj_Step_0")},
+                                           {7, 7, Code("qnl_Object_obj_enemy_fly_proj_Other_7")}});
+    objects[obj::enemy_wizard_proj] = Object("obj_enemy_wizard_proj", 1,
+                                             {{0, 0, Code("qnl_Object_obj_enemy_wizard_proj_Create_0")},
+                                              {3, 0, Code("qnl_Object_obj_enemy_wizard_proj_Step_0")},
+                                              {7, 7, Code("qnl_Object_obj_enemy_wizard_proj_Other_7")}});
     objects[standin::kEnemy] = Object("stand_in_enemy", 1, {enemyCreate}, obj::enemy_parent);
     objects[standin::kBossPart] = Object("stand_in_boss_part", 1, {enemyCreate}, obj::boss);
     objects[obj::player_death_shatter] = Object("obj_player_death_shatter", -1, {});

@@ -21,7 +21,7 @@ namespace wendrakeprobe {
 namespace standin {
 inline constexpr int32_t kSwordFly = 16; // a child of obj_cursed_sword, flying
 inline constexpr int32_t kEnemy = 27;    // a child of obj_enemy_parrent
-inline constexpr int32_t kBossPart = 28; // a child of obj_boss
+inline constexpr int32_t kBossPart = 48; // a child of obj_boss
 inline constexpr int32_t kLightingSystem = 40; // obj_lighting_system
 inline constexpr int32_t kPlayerLight = 41;    // obj_player_light
 inline constexpr int32_t kMenuCamera = 42;     // obj_menu_camera

@@ -231,21 +231,6 @@ void CameraCreate(CInstance* self, CInstance*)
     Set(self, var::shake_timer, 0);
 }
 
-void SpikeCreate(CInstance* self, CInstance*)
-{
-    StackFrameGuard frame(kProbeCodeNames[kSpikeCreate], 1);
-    Set(self, var::is_active, false);
-    Set(self, var::damage, 10);
-    Set(self, var::is_in_pool, false);
-}
-
-void SpikeAlarm(CInstance* self, CInstance*)
-{
-    StackFrameGuard frame(kProbeCodeNames[kSpikeAlarm], 1);
-    Set(self, var::is_active, true);
-    Set(self, var::image_alpha, 1);
-}
-
 void SwordWith(CInstance* self, const char* state)
 {
     Value text;
@@ -275,6 +260,8 @@ RValue* EnemyTakeDamage(CInstance* self, CInstance*, RValue& result, int32_t arg
 void EnemyCreate(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kEnemyCreate], 1);
+    // The enemy parent's feedback variables, which its Step and Draw read.
+    Call(self, self, fn::event_inherited);
     Value text;
     Value_InitStringCopy(&text.v, "idle");
     Set(self, var::state, text);
@@ -310,8 +297,7 @@ void PlayerCreate(CInstance* self, CInstance*)
 }
 
 const CompiledCode kProbeCode[kProbeCodeCount] = {
-    Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate),   Compiled_FromEvent(SpikeCreate),
-    Compiled_FromEvent(SpikeAlarm),   Compiled_FromEvent(SwordCreate),    Compiled_FromEvent(SwordFlyCreate),
+    Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordCreate), Compiled_FromEvent(SwordFlyCreate),
     Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
     Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),
 };

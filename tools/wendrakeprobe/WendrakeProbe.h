@@ -33,11 +33,9 @@ namespace wendrakeprobe {
 enum ProbeCode : int32_t {
     kProbeEndStep,       // qnl_Object_probe_EndStep_0: the plan follower
     kCameraCreate,       // a camera: cam_id view 0's, zooms 1, shake decay 0.88, at rest
-    kSpikeCreate,        // a cursed spike: inactive, damage 10, not pooled
-    kSpikeAlarm,         // its arming: active, alpha 1
     kSwordCreate,        // a cursed sword: state "AIM", damage 10
     kSwordFlyCreate,     // a cursed sword that flies: state "FLY", damage 10
-    kEnemyCreate,        // an enemy: state "idle", dmg 10, hits 0, take_damage
+    kEnemyCreate,        // an enemy: its parent's Create, state "idle", dmg 10, hits 0, take_damage
     kEnemyTakeDamage,    // qnl_Script_probe_take_damage(n): hits += n
     kUncursed,           // pre-creation code: is_cursed = false
     kWallCreate,         // a shadow-casting wall: static, "rect", radius 8
@@ -48,8 +46,6 @@ enum ProbeCode : int32_t {
 inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_Object_probe_EndStep_0",
     "qnl_Object_stand_in_camera_Create_0",
-    "qnl_Object_stand_in_spike_Create_0",
-    "qnl_Object_stand_in_spike_Alarm_0",
     "qnl_Object_stand_in_sword_Create_0",
     "qnl_Object_stand_in_sword_fly_Create_0",
     "qnl_Object_stand_in_enemy_Create_0",
