@@ -68,7 +68,9 @@ protected:
 };
 
 // The optional gain, offset, pitch and mask are read only by their exact
-// count; a gain not above 0 (NaN too) plays at 0, an offset of -0.5 at 0.
+// count; a gain not above 0 (NaN too) plays at 0, an offset of -0.5 at 0
+// (read in whole seconds: the mixer may have moved the voice on a little
+// by the time the script reads it).
 TEST_F(AudioScripts, OptionalPlayArgumentsAreReadByTheirExactCountAndClamped)
 {
     const Expr s = Global("s");
@@ -85,7 +87,7 @@ TEST_F(AudioScripts, OptionalPlayArgumentsAreReadByTheirExactCountAndClamped)
         Print("at10", {Call("audio_sound_get_gain", {Global("v1")})}) +
         Print("at14", {Call("audio_sound_get_gain", {Global("v2")}), Call("audio_sound_get_pitch", {Global("v2")})}) +
         Print("nan", {Call("audio_sound_get_gain", {Global("v3")})}) +
-        Print("low", {Call("audio_sound_get_gain", {Global("v4")}), Call("audio_sound_get_track_position", {Global("v4")}),
+        Print("low", {Call("audio_sound_get_gain", {Global("v4")}), Call("floor", {Call("audio_sound_get_track_position", {Global("v4")})}),
                       Call("audio_sound_get_pitch", {Global("v4")})}) +
         Print("eight", {Call("audio_sound_get_gain", {Global("v5")}), Call("audio_sound_get_pitch", {Global("v5")})});
     WriteAudioGame(folder.File("game.win"), create, "");
