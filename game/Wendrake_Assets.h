@@ -30,6 +30,11 @@ inline constexpr int32_t enemy_wizard_proj = 28;
 inline constexpr int32_t enemy = 29;
 inline constexpr int32_t enemy_unbreak = 31;
 inline constexpr int32_t enemy_wizard = 32;
+// Indices the scripts name that the objects above leave open.
+inline constexpr int32_t boss_hand = 2;
+inline constexpr int32_t boss_barrier = 16; // destroyed by the boss fight
+inline constexpr int32_t player_menu = 48;
+inline constexpr int32_t shadow_enemy = 54;
 } // namespace obj
 
 namespace spr {
@@ -67,6 +72,9 @@ inline constexpr int32_t enemy_attack_2 = 83;
 inline constexpr int32_t enemy_death = 84;
 inline constexpr int32_t enemy_hit = 85;
 inline constexpr int32_t enemy_walk = 87;
+inline constexpr int32_t menu_figure_stand = 52;
+inline constexpr int32_t menu_figure_walk = 53;
+inline constexpr int32_t noise = 78; // tiles seamlessly: sampled with repeat
 } // namespace spr
 
 namespace snd {

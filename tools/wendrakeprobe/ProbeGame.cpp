@@ -8,7 +8,6 @@
 
 #include "datafile/Audio.h"
 #include "datafile/Backgrounds.h"
-#include "datafile/Code.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
 #include "datafile/Particles.h"
@@ -16,9 +15,9 @@
 #include "datafile/Textures.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Module.h"
-#include "io/IO_Main.h"
-#include "io/IO_Record.h"
-#include "qnlasm/QnlAsm.h"
+#include "wendrake/Generator.h"
+#include "wendrake/Playback.h"
+#include "wendrake/Rooms.h"
 #include "wendrakeshaders/GameShaders.h"
 
 namespace wendrakeprobe {
@@ -32,7 +31,6 @@ constexpr int32_t kSpriteCount = 88;
 constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
-constexpr uint32_t kConstructorBit = 0x80000000u;
 
 int32_t Code(const char* name) { return Wendrake_FindCode(name); }
 
@@ -62,43 +60,14 @@ std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
     return out;
 }
 
-// Every function of the table as a code entry with an empty body; the
-// scripts among them in the script chunk, the constructors marked.
+// Every function of the table, then the probe's, as code entries.
 void WriteCode(datafile::DataFile& file)
 {
     const WendrakeModule& module = Wendrake_GetModule();
     std::vector<std::string> names;
     for (int32_t i = 0; i < module.functionCount; ++i) names.push_back(module.functions[i].name);
     for (const char* name : kProbeCodeNames) names.push_back(name);
-
-    datafile::Chunk& scripts = file.Add("SCPT");
-    std::vector<int32_t> scriptCodes;
-    for (int32_t i = 0; i < int32_t(names.size()); ++i)
-        if (names[i].starts_with("qnl_Script_")) scriptCodes.push_back(i);
-    scripts.U32(uint32_t(scriptCodes.size()));
-    std::vector<datafile::Label> labels;
-    for (size_t i = 0; i < scriptCodes.size(); ++i) scripts.Offset(labels.emplace_back(file.NewLabel()));
-    for (size_t i = 0; i < scriptCodes.size(); ++i) {
-        const std::string& name = names[size_t(scriptCodes[i])];
-        const uint32_t constructor = Wendrake_IsConstructor(name.c_str()) ? kConstructorBit : 0;
-        scripts.Mark(labels[i]).String(name).U32(uint32_t(scriptCodes[i]) | constructor);
-    }
-
-    qnlasm::Names asmNames;
-    asmNames.bindAtLoad = true;
-    asmNames.stringPool = [&file](const std::string& text) { return file.StringIndex(text); };
-    const qnlasm::Program empty = qnlasm::Assemble("exit.i\n", asmNames);
-    std::vector<std::vector<uint8_t>> blocks(names.size(), empty.code);
-    std::vector<datafile::CodeEntry> entries;
-    for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], int(i), 0, 0, 0});
-    datafile::WriteBoundCode(file, blocks, entries, std::vector<std::vector<datafile::CodeReference>>(names.size()), 1);
-
-    datafile::Chunk& glob = file.Add("GLOB");
-    std::vector<int32_t> bodies;
-    for (int32_t i = 0; i < int32_t(names.size()); ++i)
-        if (names[i].starts_with("qnl_GlobalScript_")) bodies.push_back(i);
-    glob.U32(uint32_t(bodies.size()));
-    for (int32_t code : bodies) glob.I32(code);
+    wendrakegen::Code_Write(file, names);
 }
 
 void WriteAssets(datafile::DataFile& file)
@@ -284,19 +253,6 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     datafile::Objects_AddChunk(file, objects, 17);
 }
 
-// Literal runs of at most 127 cells.
-std::vector<uint8_t> PackCells(const std::vector<uint32_t>& cells)
-{
-    std::vector<uint8_t> packed;
-    for (size_t at = 0; at < cells.size(); at += 127) {
-        const size_t n = std::min<size_t>(127, cells.size() - at);
-        packed.push_back(uint8_t(n));
-        for (size_t i = 0; i < n; ++i)
-            for (int b = 0; b < 4; ++b) packed.push_back(uint8_t(cells[at + i] >> (8 * b)));
-    }
-    return packed;
-}
-
 datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, const ProbeRoom& room, const std::vector<Cell>& solid)
 {
     datafile::LayerRecord layer = datafile::LayerOf(name, id, 4, depth);
@@ -305,7 +261,7 @@ datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, con
     layer.tilemapHeight = (room.height + kTileSize - 1) / kTileSize;
     std::vector<uint32_t> cells(size_t(layer.tilemapWidth * layer.tilemapHeight), 0);
     for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = 1;
-    layer.packedCells = PackCells(cells);
+    layer.packedCells = wendrakegen::Rooms_PackCells(cells);
     return layer;
 }
 
@@ -368,24 +324,9 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
 
 std::vector<uint8_t> PlaybackFile(const std::vector<PlaybackFrame>& frames)
 {
-    using S = InputState;
-    constexpr size_t kKeyDownAt = sizeof(S::lastChar) + sizeof(S::keyboardString) + sizeof(S::lastKey) + sizeof(S::currentKey);
-    constexpr size_t kKeyPressedAt = kKeyDownAt + sizeof(S::keyDown) + sizeof(S::keyReleased);
-    constexpr size_t kKeyReleasedAt = kKeyDownAt + sizeof(S::keyDown);
-    std::vector<uint8_t> bytes;
-    std::vector<int32_t> before;
-    for (const PlaybackFrame& frame : frames) {
-        std::vector<uint8_t> record(kRecordFrameSize, 0);
-        for (int32_t key : frame.held) {
-            record[kKeyDownAt + size_t(key)] = 1;
-            if (std::find(before.begin(), before.end(), key) == before.end()) record[kKeyPressedAt + size_t(key)] = 1;
-        }
-        for (int32_t key : before)
-            if (std::find(frame.held.begin(), frame.held.end(), key) == frame.held.end()) record[kKeyReleasedAt + size_t(key)] = 1;
-        bytes.insert(bytes.end(), record.begin(), record.end());
-        before = frame.held;
-    }
-    return bytes;
+    std::vector<std::vector<int32_t>> held;
+    for (const PlaybackFrame& frame : frames) held.push_back(frame.held);
+    return wendrakegen::Playback_Record(held);
 }
 
 } // namespace wendrakeprobe
