@@ -78,16 +78,15 @@ std::vector<uint8_t> Generate(const GenerateOptions& options)
     const std::vector<std::optional<datafile::RoomRecord>> rooms = Rooms_Read(options.roomsDir, objects, &lastId);
     Images images;
     const std::vector<std::optional<datafile::FontRecord>> fonts = Fonts_Draw(images, options.fontFile);
-    const std::vector<std::optional<datafile::SpriteRecord>> sprites = Sprites_Draw(images);
-    int32_t tileEntry = 0;
-    datafile::TileSetRecord tiles = Tiles_Draw(images, &tileEntry);
+    TileAssets tiles = Tiles_Draw(images);
+    const std::vector<std::optional<datafile::SpriteRecord>> sprites = Sprites_Draw(images, tiles);
 
     datafile::DataFile file;
     WriteGeneral(file, lastId);
     images.Write(file);
     datafile::Sprites_AddChunk(file, sprites, images.Labels());
-    tiles.pageEntry = images.Labels()[size_t(tileEntry)];
-    datafile::Backgrounds_AddChunk(file, {tiles});
+    tiles.tiles.pageEntry = images.Labels()[size_t(tiles.entry)];
+    datafile::Backgrounds_AddChunk(file, {tiles.tiles});
     datafile::Fonts_AddChunk(file, fonts, images.Labels());
     Sounds_Write(file);
     Particles_Write(file);

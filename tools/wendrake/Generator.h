@@ -67,10 +67,19 @@ int32_t Code_Require(const std::string& name, const std::string& user);
 void Code_Write(datafile::DataFile& file, const std::vector<std::string>& names);
 
 // Records whose frames, glyph sheets and tiles are page entries of the images.
-std::vector<std::optional<datafile::SpriteRecord>> Sprites_Draw(Images& images);
 std::vector<std::optional<datafile::FontRecord>> Fonts_Draw(Images& images, const std::string& fontFile);
-// The tile set the rooms' grids draw with; its page entry's index in the images.
-datafile::TileSetRecord Tiles_Draw(Images& images, int32_t* entry);
+// The tile set the rooms' grids draw with, and its collision sprite (the
+// same strip: tile maps collide through it). The tile set's page entry is
+// the images' entry given.
+struct TileAssets {
+    datafile::TileSetRecord tiles;
+    int32_t entry;
+    int32_t spriteIndex;
+    datafile::SpriteRecord sprite;
+};
+TileAssets Tiles_Draw(Images& images);
+// Every sprite, the tiles' collision sprite among them.
+std::vector<std::optional<datafile::SpriteRecord>> Sprites_Draw(Images& images, const TileAssets& tiles);
 
 void Sounds_Write(datafile::DataFile& file);
 void Particles_Write(datafile::DataFile& file);

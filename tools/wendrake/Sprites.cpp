@@ -196,9 +196,10 @@ datafile::SpriteRecord Record(const SpriteRow& row, Images& images)
 
 } // namespace
 
-std::vector<std::optional<datafile::SpriteRecord>> Sprites_Draw(Images& images)
+std::vector<std::optional<datafile::SpriteRecord>> Sprites_Draw(Images& images, const TileAssets& tiles)
 {
     std::vector<std::optional<datafile::SpriteRecord>> sprites(kCount);
+    sprites[size_t(tiles.spriteIndex)] = tiles.sprite;
     for (const SpriteRow& row : kSprites) sprites[size_t(row.index)] = Record(row, images);
     for (int32_t i = 0; i < kCount; ++i)
         if (!sprites[size_t(i)]) {

@@ -8,6 +8,7 @@ namespace {
 
 constexpr int32_t kTile = 16;
 constexpr int32_t kTiles = 4; // empty, stone, grass-topped stone, spikes
+constexpr int32_t kCollisionSprite = 88; // an index no script names
 
 void DrawTile(Canvas& c, int32_t x, int32_t tile)
 {
@@ -34,18 +35,24 @@ void DrawTile(Canvas& c, int32_t x, int32_t tile)
 
 } // namespace
 
-datafile::TileSetRecord Tiles_Draw(Images& images, int32_t* entry)
+TileAssets Tiles_Draw(Images& images)
 {
     Canvas strip(kTile * kTiles, kTile);
     for (int32_t tile = 0; tile < kTiles; ++tile) DrawTile(strip, tile * kTile, tile);
-    *entry = images.Add(strip);
-    datafile::TileSetRecord tiles;
+    TileAssets assets{{}, images.Add(strip), kCollisionSprite, {}};
+    datafile::SpriteRecord& sprite = assets.sprite;
+    sprite.name = "spr_tiles_world";
+    sprite.width = strip.Width(), sprite.height = strip.Height();
+    sprite.bboxRight = sprite.width - 1, sprite.bboxBottom = sprite.height - 1;
+    sprite.frames = {assets.entry};
+    datafile::TileSetRecord& tiles = assets.tiles;
     tiles.name = "ts_world";
     tiles.tileWidth = tiles.tileHeight = kTile;
     tiles.columns = kTiles;
     tiles.tileCount = kTiles;
     for (uint32_t tile = 0; tile < kTiles; ++tile) tiles.frameTable.push_back(tile);
-    return tiles;
+    tiles.spriteIndex = kCollisionSprite;
+    return assets;
 }
 
 } // namespace wendrakegen
