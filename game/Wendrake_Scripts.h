@@ -169,6 +169,22 @@ WENDRAKE_EVENT(WizardBolt_Create);
 WENDRAKE_EVENT(WizardBolt_Step);
 WENDRAKE_EVENT(WizardBolt_AnimationEnd);
 
+// obj_cave_renderer_new_2, obj_cave_renderer_old, obj_level_renderer (and
+// the level's left edge of a cut: function(x, offset, width)).
+WENDRAKE_EVENT(CaveRendererNew_Create);
+WENDRAKE_EVENT(CaveRendererNew_Step);
+WENDRAKE_EVENT(CaveRendererNew_Draw);
+WENDRAKE_EVENT(CaveRendererNew_CleanUp);
+WENDRAKE_EVENT(CaveRendererOld_Create);
+WENDRAKE_EVENT(CaveRendererOld_Step);
+WENDRAKE_EVENT(CaveRendererOld_Draw);
+WENDRAKE_EVENT(CaveRendererOld_CleanUp);
+WENDRAKE_EVENT(LevelRenderer_Create);
+WENDRAKE_EVENT(LevelRenderer_Step);
+WENDRAKE_EVENT(LevelRenderer_Draw);
+WENDRAKE_EVENT(LevelRenderer_CleanUp);
+WENDRAKE_SCRIPT(LevelRenderer_CutLeftEdge);
+
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT
 

@@ -29,6 +29,9 @@ inline constexpr int32_t kEndingCamera = 43;   // obj_ending_camera
 inline constexpr int32_t kBackgroundAct2 = 44; // obj_background_act2
 inline constexpr int32_t kBackground = 45;     // obj_background_renderer
 inline constexpr int32_t kCrtShader = 47;      // obj_crt_shader
+inline constexpr int32_t kCaveRendererNew = 51; // obj_cave_renderer_new_2
+inline constexpr int32_t kCaveRendererOld = 52; // obj_cave_renderer_old
+inline constexpr int32_t kLevelRenderer = 53;   // obj_level_renderer
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kObjectCount = 62;
 } // namespace standin
@@ -44,6 +47,7 @@ struct ProbeRoom {
     int32_t width = 640, height = 360;
     std::vector<Cell> collision, collision2, spikes;
     bool spikesLayer = true;
+    bool collisionLayer = true; // "Tiles_Collision" (without it a room has no solid tiles)
     uint32_t background = 0; // a colour layer behind everything when not 0 (0xAABBGGRR)
     std::vector<datafile::RoomInstance> instances; // the probe is added at id 100000
     std::vector<datafile::LayerRecord> layers;     // after the game's, from id 5
