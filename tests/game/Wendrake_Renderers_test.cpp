@@ -204,4 +204,44 @@ TEST_F(RendererProbe, WithoutTheCollisionLayerTheRenderersDrawNothing)
     }
 }
 
+// Every uniform and sampler the scripts look up is live in its program: a
+// name the GLSL compiler dropped would read -1 and its value go nowhere.
+TEST_F(RendererProbe, EveryInputTheScriptsLookUpIsLiveInItsShader)
+{
+    struct Lookup {
+        int32_t shader;
+        const char* kind;
+        const char* name;
+    };
+    const Lookup lookups[] = {
+        {17, "shader_get_uniform", "iTime"},       {17, "shader_get_uniform", "u_camPos"},     {17, "shader_get_uniform", "u_camSize"},
+        {17, "shader_get_uniform", "u_mapSize"},   {17, "shader_get_uniform", "u_tileSize"},   {17, "shader_get_uniform", "u_playerPos"},
+        {17, "shader_get_uniform", "u_revealDiv"}, {17, "shader_get_uniform", "u_revealSize"}, {17, "shader_get_sampler_index", "u_maskTex"},
+        {17, "shader_get_sampler_index", "u_revealTex"},
+        {18, "shader_get_uniform", "iTime"},       {18, "shader_get_uniform", "u_camPos"},     {18, "shader_get_uniform", "u_camSize"},
+        {18, "shader_get_uniform", "u_mapSize"},   {18, "shader_get_uniform", "u_tileSize"},   {18, "shader_get_uniform", "u_playerPos"},
+        {18, "shader_get_uniform", "u_revealDiv"}, {18, "shader_get_uniform", "u_revealSize"}, {18, "shader_get_sampler_index", "u_maskTex"},
+        {18, "shader_get_sampler_index", "u_revealTex"},
+        {27, "shader_get_uniform", "iTime"},       {27, "shader_get_uniform", "u_camPos"},     {27, "shader_get_uniform", "u_mapSize"},
+        {27, "shader_get_uniform", "u_camSize"},   {27, "shader_get_uniform", "u_playerPos"},  {27, "shader_get_sampler_index", "u_maskTex"},
+        {27, "shader_get_sampler_index", "u_grassTex"},
+        {25, "shader_get_uniform", "u_resolution"}, {25, "shader_get_uniform", "u_time"},      {25, "shader_get_uniform", "u_appear"},
+        {55, "shader_get_uniform", "u_time"},       {55, "shader_get_uniform", "u_dissolve_progress"},
+    };
+    // One lookup a frame: the probe prints each under its frame.
+    std::string plan;
+    int frame = 0;
+    for (const Lookup& l : lookups) plan += std::to_string(++frame) + " builtin " + l.kind + " " + std::to_string(l.shader) + " " + l.name + "\n";
+    plan += std::to_string(frame) + " end\n";
+    const ProbeOutcome run = Play({GreyRoom({})}, plan);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    frame = 0;
+    for (const Lookup& l : lookups) {
+        const std::string answer = run.At(++frame, "builtin");
+        const std::string prefix = std::string(l.kind) + "=";
+        ASSERT_TRUE(answer.starts_with(prefix)) << answer;
+        EXPECT_GE(std::atoi(answer.substr(prefix.size()).c_str()), 0) << "shader " << l.shader << " " << l.name;
+    }
+}
+
 } // namespace wendrake_renderers
