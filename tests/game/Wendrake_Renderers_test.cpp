@@ -186,6 +186,45 @@ TEST_F(RendererProbe, ZCutsTheGrassOnItsPressStepOnly)
     for (const Expect& e : expected) EXPECT_EQ(texel(e.frame), e.abgr) << "frame " << e.frame << "\n" << run.output;
 }
 
+// The reveal surface covers the room at a texel per 4 pixels, at least one;
+// one fade every 6 steps leaves 5 % after 3 seconds at the room's speed,
+// the opacity never below 0.02.
+TEST_F(RendererProbe, TheRevealFadeFollowsTheRoomSpeed)
+{
+    struct Case {
+        int32_t speed, width, height;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {60, 640, 360, "reveal_w=160 reveal_h=90 reveal_decay_alpha=0.10"},
+        {2, 640, 360, "reveal_w=160 reveal_h=90 reveal_decay_alpha=0.95"},
+        {600, 640, 360, "reveal_w=160 reveal_h=90 reveal_decay_alpha=0.02"},
+        {60, 1, 1, "reveal_w=1 reveal_h=1 reveal_decay_alpha=0.10"},
+    };
+    for (const Case& c : cases) {
+        ProbeRoom room;
+        room.width = c.width;
+        room.height = c.height;
+        // The renderer is made after the game's speed is set.
+        const ProbeOutcome run = Play({room}, "1 builtin game_set_speed " + std::to_string(c.speed) +
+                                                  " 0\n1 create 51 0 0\n2 print 51 reveal_w reveal_h reveal_decay_alpha\n2 end\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.At(2, "51"), c.expected) << c.speed << " " << c.width;
+    }
+}
+
+// Z in a level without a player is the engine's missing-instance error,
+// as the renderer reads the player's position unchecked.
+TEST_F(RendererProbe, ZWithoutAPlayerIsTheMissingInstanceError)
+{
+    ProbeRoom room = GroundRoom(standin::kLevelRenderer);
+    room.instances.erase(room.instances.begin());
+    const ProbeOutcome run = Play({room}, "5 end\n", {{}, {{90}}});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Unable to find any instance for object index '49' name 'obj_player'"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("qnl_Object_obj_level_renderer_Step_0"), std::string::npos) << run.output;
+}
+
 // A room without the collision layer: the renderers make no surface and
 // draw nothing; the background shows everywhere.
 TEST_F(RendererProbe, WithoutTheCollisionLayerTheRenderersDrawNothing)
