@@ -67,8 +67,9 @@ TEST_F(RendererProbe, ShaderBackgroundsCoverTheView)
     }
 }
 
-// A block of ground, 10 x 4 tiles at (160, 224), and the stand-in player
-// high up on the right, away from it.
+// A block of ground, 10 x 4 tiles at (160, 224), every other tile mirrored,
+// flipped or turned (still solid), and the stand-in player high up on the
+// right, away from it.
 constexpr int32_t kBlockLeft = 160, kBlockTop = 224, kBlockRight = 320, kBlockBottom = 288;
 constexpr int32_t kPlayerX = 480, kPlayerY = 100;
 
@@ -77,7 +78,10 @@ ProbeRoom GroundRoom(int32_t renderer)
     ProbeRoom room;
     room.background = 0xFF808080;
     for (int32_t column = kBlockLeft / 16; column < kBlockRight / 16; ++column)
-        for (int32_t row = kBlockTop / 16; row < kBlockBottom / 16; ++row) room.collision.push_back({column, row});
+        for (int32_t row = kBlockTop / 16; row < kBlockBottom / 16; ++row) {
+            const uint32_t flags[] = {0, 0x10000000u, 0x20000000u, 0x40000000u};
+            room.collision.push_back({column, row, 1 | flags[(column + row) % 4]});
+        }
     room.instances = {Placed(49, 100001, kPlayerX, kPlayerY), Placed(renderer, 100002, 0, 0)};
     return room;
 }

@@ -40,6 +40,7 @@ inline constexpr int32_t kTileSize = 16;
 
 struct Cell {
     int32_t column, row;
+    uint32_t word = 1; // tile 1, solid; the high bits mirror, flip and turn it
 };
 
 struct ProbeRoom {
