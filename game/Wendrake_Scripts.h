@@ -169,6 +169,13 @@ WENDRAKE_EVENT(WizardBolt_Create);
 WENDRAKE_EVENT(WizardBolt_Step);
 WENDRAKE_EVENT(WizardBolt_AnimationEnd);
 
+// scr_draw_text_stroke: the four outlined forms of the text built-ins.
+WENDRAKE_SCRIPT(ScrDrawTextStroke_Global);
+WENDRAKE_SCRIPT(DrawTextStroke);               // (x, y, text, text colour, outline colour, width)
+WENDRAKE_SCRIPT(DrawTextExtStroke);            // (x, y, text, separation, max width, colours, width)
+WENDRAKE_SCRIPT(DrawTextTransformedStroke);    // (x, y, text, colours, width, xscale, yscale, angle)
+WENDRAKE_SCRIPT(DrawTextExtTransformedStroke); // (x, y, text, separation, max width, colours, width, scales, angle)
+
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT
 

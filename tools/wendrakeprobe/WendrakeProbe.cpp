@@ -127,24 +127,35 @@ void SetVariable(CInstance* self, const PlanLine& line)
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
 }
 
+// The game's script "qnl_Script_<name>" with the words as arguments.
+void CallScriptNamed(CInstance* self, const std::string& name, const std::vector<std::string>& words, size_t first)
+{
+    const int32_t code = Wendrake_FindCode(("qnl_Script_" + name).c_str());
+    if (code < 0) return;
+    std::vector<Value> args;
+    for (size_t i = first; i < words.size(); ++i) args.push_back(Word(words[i]));
+    std::vector<RValue*> argv;
+    for (Value& arg : args) argv.push_back(&arg.v);
+    Value result;
+    Compiled_AsScript(Wendrake_GetModule().functions[code].code)(self, self, result.v, int32_t(argv.size()), argv.data());
+}
+
 // The target's method of that name, else the game's script "qnl_Script_<name>".
 void CallFunction(CInstance* self, const PlanLine& line)
 {
     const Value target = Instance(self, line.words[0]);
     CInstance* as = Value_Kind(&target.v) == VALUE_OBJECT ? AsInstance(target.v.obj) : AsInstance(Value_GetInstance(&target.v));
+    const Value method = ReadVariable(self, line.words[0], line.words[1]);
+    if (Method_FromValue(method.v) == nullptr) {
+        CallScriptNamed(as, line.words[1], line.words, 2);
+        return;
+    }
     std::vector<Value> args;
     for (size_t i = 2; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
     std::vector<RValue*> argv;
     for (Value& arg : args) argv.push_back(&arg.v);
     Value result;
-    const Value method = ReadVariable(self, line.words[0], line.words[1]);
-    if (Method_FromValue(method.v) != nullptr) {
-        Method_CallValue(as, as, result.v, int32_t(argv.size()), method.v, argv.data());
-        return;
-    }
-    const int32_t code = Wendrake_FindCode(("qnl_Script_" + line.words[1]).c_str());
-    if (code < 0) return;
-    Compiled_AsScript(Wendrake_GetModule().functions[code].code)(as, as, result.v, int32_t(argv.size()), argv.data());
+    Method_CallValue(as, as, result.v, int32_t(argv.size()), method.v, argv.data());
 }
 
 void Count(CInstance* self, int32_t frame, const PlanLine& line)
@@ -195,13 +206,26 @@ void Playing(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
+const std::vector<PlanLine>& Plan()
+{
+    static const std::vector<PlanLine> s_plan = ReadPlan();
+    return s_plan;
+}
+// The frame the probe's End Step counts; its Draw runs in the same frame.
+int32_t s_frame = 0;
+
+void ProbeDraw(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kProbeDraw], 1);
+    for (const PlanLine& line : Plan())
+        if (line.frame == s_frame && line.command == "draw" && !line.words.empty()) CallScriptNamed(self, line.words[0], line.words, 1);
+}
+
 void ProbeEndStep(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kProbeEndStep], 1);
-    static const std::vector<PlanLine> s_plan = ReadPlan();
-    static int32_t s_frame = 0;
     ++s_frame;
-    for (const PlanLine& line : s_plan) {
+    for (const PlanLine& line : Plan()) {
         if (line.frame != s_frame) continue;
         if (line.command == "print" && !line.words.empty()) Print(self, s_frame, line);
         else if (line.command == "set" && line.words.size() == 3) SetVariable(self, line);
@@ -299,7 +323,7 @@ void PlayerCreate(CInstance* self, CInstance*)
 const CompiledCode kProbeCode[kProbeCodeCount] = {
     Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordCreate), Compiled_FromEvent(SwordFlyCreate),
     Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
-    Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),
+    Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),      Compiled_FromEvent(ProbeDraw),
 };
 
 // The game's table and records with the probe's after them.

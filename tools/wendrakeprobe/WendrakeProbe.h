@@ -21,6 +21,8 @@
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   shot <file>                     screen_save
 //   end                             game_end
+//   draw <script> <argument>...     in the probe's Draw event of that frame: the
+//                                   game's script of that name, the probe as self
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,7 @@ enum ProbeCode : int32_t {
     kUncursed,           // pre-creation code: is_cursed = false
     kWallCreate,         // a shadow-casting wall: static, "rect", radius 8
     kPlayerCreate,       // a stand-in player the plan moves: move_dir 0, vsp 0, state "IDLE"
+    kProbeDraw,          // qnl_Object_probe_Draw_0: the plan's draw lines
     kProbeCodeCount,
 };
 
@@ -53,6 +56,7 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_RoomCC_probe_uncursed_PreCreate",
     "qnl_Object_stand_in_wall_Create_0",
     "qnl_Object_stand_in_player_Create_0",
+    "qnl_Object_probe_Draw_0",
 };
 
 } // namespace wendrakeprobe
