@@ -176,6 +176,11 @@ WENDRAKE_SCRIPT(DrawTextExtStroke);            // (x, y, text, separation, max w
 WENDRAKE_SCRIPT(DrawTextTransformedStroke);    // (x, y, text, colours, width, xscale, yscale, angle)
 WENDRAKE_SCRIPT(DrawTextExtTransformedStroke); // (x, y, text, separation, max width, colours, width, scales, angle)
 
+// obj_interactable: the prompt, and X starting its conversation or script.
+WENDRAKE_EVENT(Interactable_Create);
+WENDRAKE_EVENT(Interactable_Step);
+WENDRAKE_EVENT(Interactable_Draw);
+
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT
 

@@ -8,6 +8,7 @@
 namespace wendrake_dialogue {
 
 using namespace wendrake_probe_run;
+namespace standin = wendrakeprobe::standin;
 
 constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kRed = 0xFF0000FFu;
 
@@ -97,6 +98,89 @@ TEST_F(DialogueProbe, TheOutlineKeepsTheDrawColourAndNeedsItsColours)
     EXPECT_EQ(missing.exitCode, 1) << missing.output;
     EXPECT_NE(missing.output.find("I64 argument is undefined"), std::string::npos) << missing.output;
     EXPECT_NE(missing.output.find("qnl_Script_draw_text_stroke"), std::string::npos) << missing.output;
+}
+
+// ---- interactables ------------------------------------------------------------------------
+
+constexpr int32_t kPlayer = 49, kManager = 22, kKeyX = 88;
+constexpr const char* kTwoNodes = "[{\"text\":\"Привет\"},{\"text\":\"Пока\"}]";
+
+class InteractableProbe : public DialogueProbe {
+protected:
+    InteractableProbe() { objects.standInPlayer = true; }
+    // A talker at (100, 100), its box 16 x 32, and the player beside it to the right.
+    static ProbeRoom Room(bool player = true)
+    {
+        std::vector<datafile::RoomInstance> instances = {Placed(standin::kTalker, 100001, 100, 100)};
+        if (player) instances.push_back(Placed(kPlayer, 100002, 160, 100));
+        return BlackRoom(instances);
+    }
+    // X held in the given frames.
+    static std::vector<PlaybackFrame> PressX(std::initializer_list<int> frames)
+    {
+        std::vector<PlaybackFrame> input(12);
+        for (int f : frames) input[size_t(f - 1)].held = {kKeyX};
+        return input;
+    }
+};
+
+// The reach is the gap between the boxes, the radius included.
+TEST_F(InteractableProbe, ThePromptShowsWithinTheRadius)
+{
+    struct Case {
+        const char* playerX;
+        const char* prompt;
+    };
+    for (const Case& c : {Case{"138", "1"}, Case{"138.5", "0"}, Case{"105", "1"}, Case{"80", "1"}, Case{"50", "0"}}) {
+        const ProbeOutcome run = Play({Room()}, std::string("1 set 49 x ") + c.playerX + "\n2 print 63 show_prompt\n2 end\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.At(2, "63"), std::string("show_prompt=") + c.prompt) << c.playerX;
+    }
+    const ProbeOutcome alone = Play({Room(false)}, "1 set 63 show_prompt 1\n2 print 63 show_prompt\n2 end\n");
+    EXPECT_EQ(alone.At(2, "63"), "show_prompt=0");
+}
+
+TEST_F(InteractableProbe, XStartsTheConversationElseTheScript)
+{
+    const std::string nearby = "1 set 49 x 130\n";
+    const ProbeOutcome talk = Play({Room()}, nearby + "1 json 63 my_dialogue_data " + kTwoNodes + "\n1 set 63 start_node 1\n" +
+                                                 "4 count 22\n4 print 63 show_prompt uses\n4 print 22 current_node\n4 end\n",
+                                   PressX({3}));
+    ASSERT_EQ(talk.exitCode, 0) << talk.output;
+    EXPECT_EQ(talk.At(4, "count"), "22=1");
+    EXPECT_EQ(talk.At(4, "63"), "show_prompt=0 uses=0");
+    EXPECT_EQ(talk.At(4, "22"), "current_node=1");
+
+    const ProbeOutcome use = Play({Room()}, nearby + "4 count 22\n4 print 63 show_prompt uses\n4 end\n", PressX({3}));
+    ASSERT_EQ(use.exitCode, 0) << use.output;
+    EXPECT_EQ(use.At(4, "count"), "22=0");
+    EXPECT_EQ(use.At(4, "63"), "show_prompt=1 uses=1");
+
+    const ProbeOutcome paused = Play({Room()}, nearby + "1 set global pause 1\n4 print 63 uses\n4 end\n", PressX({3}));
+    EXPECT_EQ(paused.At(4, "63"), "uses=0");
+    const ProbeOutcome away = Play({Room()}, "4 print 63 uses\n4 end\n", PressX({3}));
+    EXPECT_EQ(away.At(4, "63"), "uses=0");
+}
+
+// The prompt: the bubble (sprite 17, 16 x 32 here) at (x - 28, y - 44) and
+// "[ X ]" centred on x with its bottom at y - 10, in font 1.
+TEST_F(InteractableProbe, ThePromptIsTheBubbleAndTheKeyAboveTheObject)
+{
+    auto inked = [](const Image& image, int left, int top, int right, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += image.At(x, y) != kBlack;
+        return n;
+    };
+    const Image near = Shot(Room(), "1 set 49 x 130\n", 3);
+    const Image far = Shot(Room(), "", 3);
+    ASSERT_EQ(near.width, 640);
+    EXPECT_EQ(inked(near, 72, 56, 88, 88), 16 * 32);
+    EXPECT_EQ(inked(far, 72, 56, 88, 88), 0);
+    EXPECT_GT(inked(near, 88, 74, 116, 90), 20);          // the text's right part, beside the bubble
+    EXPECT_EQ(inked(near, 60, 90, 100, 100), 0);           // nothing below its bottom
+    EXPECT_EQ(inked(near, 118, 56, 128, 100), 0);          // its right end within 18 of x
+    EXPECT_EQ(inked(near, 100, 100, 116, 132), 16 * 32);   // the object's own sprite
 }
 
 } // namespace wendrake_dialogue

@@ -299,6 +299,11 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     objects[standin::kBackground] = Object("obj_background_renderer", -1, {{8, 0, Code("qnl_Object_obj_background_renderer_Draw_0")}});
     objects[standin::kCrtShader] = Object("obj_crt_shader", -1,
                                           {{0, 0, Code("qnl_Object_obj_crt_shader_Create_0")}, {8, 64, Code("qnl_Object_obj_crt_shader_Draw_64")}});
+    objects[standin::kInteractable] = Object("obj_interactable", -1,
+                                             {{0, 0, Code("qnl_Object_obj_interactable_Create_0")},
+                                              {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
+                                              {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
+    objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
     objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}, {8, 0, ProbeCodeIndex(kProbeDraw)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }

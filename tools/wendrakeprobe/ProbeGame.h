@@ -31,7 +31,9 @@ inline constexpr int32_t kBackgroundAct2 = 44; // obj_background_act2
 inline constexpr int32_t kBackground = 45;     // obj_background_renderer
 inline constexpr int32_t kCrtShader = 47;      // obj_crt_shader
 inline constexpr int32_t kProbe = 61;
-inline constexpr int32_t kObjectCount = 62;
+inline constexpr int32_t kInteractable = 62;   // obj_interactable
+inline constexpr int32_t kTalker = 63;         // a child of it the plan gives a conversation
+inline constexpr int32_t kObjectCount = 70;
 } // namespace standin
 
 inline constexpr int32_t kTileSize = 16;
