@@ -102,7 +102,10 @@ inline constexpr int32_t modifier = 9;
 inline constexpr int32_t background = 10;
 inline constexpr int32_t blur = 15;
 inline constexpr int32_t background_act2 = 16;
+inline constexpr int32_t cave_fog = 17;
+inline constexpr int32_t cave_tiles = 18;
 inline constexpr int32_t crt = 23;
+inline constexpr int32_t earth = 27;
 inline constexpr int32_t light = 38;
 inline constexpr int32_t shadow = 50;
 } // namespace shd

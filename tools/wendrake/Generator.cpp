@@ -25,11 +25,23 @@ int32_t Images::Add(const Canvas& canvas)
     return int32_t(m_entries.size()) - 1;
 }
 
+int32_t Images::AddPage(datafile::PageEntryRecord entry, datafile::TexturePageRecord page)
+{
+    entry.page = int16_t(-1 - int32_t(m_ownPages.size()));
+    m_ownPages.push_back(std::move(page));
+    m_entries.push_back(entry);
+    return int32_t(m_entries.size()) - 1;
+}
+
 void Images::Write(datafile::DataFile& file)
 {
-    m_labels = datafile::PageEntries_AddChunk(file, m_entries);
     std::vector<datafile::TexturePageRecord> pages;
     for (std::vector<uint8_t>& png : m_atlas.Pages()) pages.push_back({0, 0, std::move(png), m_atlas.PageSize(), m_atlas.PageSize(), 0});
+    const int32_t atlasPages = int32_t(pages.size());
+    for (datafile::PageEntryRecord& entry : m_entries)
+        if (entry.page < 0) entry.page = int16_t(atlasPages - 1 - entry.page);
+    pages.insert(pages.end(), m_ownPages.begin(), m_ownPages.end());
+    m_labels = datafile::PageEntries_AddChunk(file, m_entries);
     datafile::TexturePages_AddChunk(file, pages);
 }
 

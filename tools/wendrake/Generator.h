@@ -43,12 +43,18 @@ class Images {
 public:
     // The index of the new page entry.
     int32_t Add(const Canvas& canvas);
+    // A page of its own (a font's glyph page) with its one entry; the index
+    // of the entry.
+    int32_t AddPage(datafile::PageEntryRecord entry, datafile::TexturePageRecord page);
     void Write(datafile::DataFile& file);
     const std::vector<datafile::Label>& Labels() const { return m_labels; }
 
 private:
     Atlas m_atlas{2048};
     std::vector<datafile::PageEntryRecord> m_entries;
+    // Pages of their own, after the atlas's: their entries' page words count
+    // down from -1 until the atlas's page count is known.
+    std::vector<datafile::TexturePageRecord> m_ownPages;
     std::vector<datafile::Label> m_labels;
 };
 
