@@ -22,7 +22,7 @@ namespace wendrakegen {
 
 namespace {
 
-constexpr int32_t kTile = 16;
+constexpr int32_t kCellPixels = 16;
 constexpr uint32_t kFirstInstanceId = 100001;
 
 uint32_t TileOf(char c)
@@ -124,8 +124,8 @@ private:
         words >> name >> depth;
         datafile::LayerRecord layer = datafile::LayerOf(name.c_str(), NextLayerId(), 4, depth);
         layer.tileset = 0;
-        layer.tilemapWidth = (m_room.width + kTile - 1) / kTile;
-        layer.tilemapHeight = (m_room.height + kTile - 1) / kTile;
+        layer.tilemapWidth = (m_room.width + kCellPixels - 1) / kCellPixels;
+        layer.tilemapHeight = (m_room.height + kCellPixels - 1) / kCellPixels;
         if (layer.tilemapWidth <= 0) Fail("tiles come before the size");
         std::vector<uint32_t> cells(size_t(layer.tilemapWidth * layer.tilemapHeight), 0);
         const std::vector<std::pair<int32_t, std::string>> rows = Block();

@@ -13,7 +13,7 @@ namespace wendrakegen {
 namespace {
 
 constexpr uint32_t kRate = 22050;
-constexpr int32_t kCount = 75;
+constexpr int32_t kSoundCount = 75;
 constexpr double kTau = 6.283185307179586;
 
 enum class Voice { Tone, Noise, Sweep, Music };
@@ -97,8 +97,8 @@ std::vector<uint8_t> Wav(const SoundRow& row, int32_t variant)
 
 void Sounds_Write(datafile::DataFile& file)
 {
-    std::vector<std::optional<datafile::SoundRecord>> sounds(kCount);
-    std::vector<datafile::AudioImage> images(kCount);
+    std::vector<std::optional<datafile::SoundRecord>> sounds(kSoundCount);
+    std::vector<datafile::AudioImage> images(kSoundCount);
     for (const SoundRow& row : kSounds)
         for (int32_t index = row.first; index <= row.last; ++index) {
             datafile::SoundRecord sound;
@@ -108,7 +108,7 @@ void Sounds_Write(datafile::DataFile& file)
             sounds[size_t(index)] = sound;
             images[size_t(index)] = Wav(row, index - row.first);
         }
-    for (int32_t index = 0; index < kCount; ++index)
+    for (int32_t index = 0; index < kSoundCount; ++index)
         if (!sounds[size_t(index)]) throw GenerateError("sound " + std::to_string(index) + " has no row");
     datafile::Sounds_AddChunk(file, sounds);
     datafile::AudioGroups_AddChunk(file, {datafile::AudioGroupRecord{}});

@@ -22,7 +22,7 @@ struct SpriteRow {
 };
 
 using namespace wendrake::spr;
-constexpr int32_t kCount = 90;
+constexpr int32_t kSpriteCount = 90;
 
 // The player is 20 x 32 with its origin at its feet; its sheets leave room
 // for the swing in front of it.
@@ -198,10 +198,10 @@ datafile::SpriteRecord Record(const SpriteRow& row, Images& images)
 
 std::vector<std::optional<datafile::SpriteRecord>> Sprites_Draw(Images& images, const TileAssets& tiles)
 {
-    std::vector<std::optional<datafile::SpriteRecord>> sprites(kCount);
+    std::vector<std::optional<datafile::SpriteRecord>> sprites(kSpriteCount);
     sprites[size_t(tiles.spriteIndex)] = tiles.sprite;
     for (const SpriteRow& row : kSprites) sprites[size_t(row.index)] = Record(row, images);
-    for (int32_t i = 0; i < kCount; ++i)
+    for (int32_t i = 0; i < kSpriteCount; ++i)
         if (!sprites[size_t(i)]) {
             const std::string name = "spr_marker_" + std::to_string(i);
             sprites[size_t(i)] = Record({i, name.c_str(), 16, 16, 8, 8, 1, Look::Marker, kGold}, images);
