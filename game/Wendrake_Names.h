@@ -29,7 +29,8 @@
     X(dir) X(damage_cooldown) X(spr_walk) X(spr_hit) X(spr_dead) X(spr_attack_1) X(spr_attack_2) X(current_attack_spr)            \
     X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
     X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
-    X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)
+    X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)                            \
+    WENDRAKE_SCREEN_EFFECT_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
@@ -56,7 +57,8 @@
     X(camera_set_view_size) X(surface_create) X(surface_exists) X(surface_free) X(surface_resize) X(surface_get_target)           \
     X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
     X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) X(gpu_set_fog) X(draw_self) X(draw_get_color) X(draw_get_alpha)      \
-    X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X)
+    X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X)  \
+    WENDRAKE_SCREEN_EFFECT_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
 #define WENDRAKE_LIGHTING_VARIABLES(X)                                                                                             \
@@ -105,6 +107,23 @@
     X(point_distance) X(draw_set_alpha) X(draw_circle_colour) X(draw_circle) X(draw_set_colour) X(draw_line)                   \
     X(application_surface_draw_enable) X(display_get_gui_width) X(display_get_gui_height) X(draw_sprite_ext)                   \
     X(draw_sprite_stretched)
+
+// The transition, the curse banner, the smoke text and the comics.
+#define WENDRAKE_SCREEN_EFFECT_VARIABLES(X)                                                                                        \
+    X(progress) X(surf_screenshot) X(capture_gui) X(surf_live) X(live_w) X(live_h) X(gui_objects) X(u_resolution_handle)          \
+    X(u_time_handle) X(u_appear_handle) X(shader_time) X(shader_appear) X(delay_timer) X(my_sprite) X(my_sprite_index)            \
+    X(font_title) X(font_desc) X(font_hint) X(color_title) X(color_desc) X(color_hint) X(text) X(dissolve_progress)               \
+    X(target_progress) X(wobble_time) X(u_time) X(u_dissolve_progress) X(v_format) X(v_buffer) X(comic_sprites) X(current_frame)  \
+    X(total_frames) X(current_alpha) X(is_fading) X(hold_duration) X(hold_timer) X(comic_finished) X(start_delay)
+
+// The built-ins they call.
+#define WENDRAKE_SCREEN_EFFECT_BUILTINS(X)                                                                                         \
+    X(room_exists) X(gpu_get_ztestenable) X(gpu_get_zwriteenable) X(gpu_set_blendenable) X(gpu_set_colorwriteenable)          \
+    X(draw_rectangle_color) X(event_perform) X(draw_sprite) X(draw_set_halign) X(draw_set_valign) X(draw_set_font)               \
+    X(string_width) X(string_height) X(string_height_ext) X(show_debug_message) X(log2) X(draw_text_color) X(draw_text)          \
+    X(buffer_create) X(buffer_get_surface) X(buffer_seek) X(buffer_read) X(buffer_delete) X(vertex_format_add_color)            \
+    X(vertex_format_add_texcoord) X(vertex_format_add_custom) X(vertex_format_delete) X(vertex_colour) X(vertex_texcoord)        \
+    X(vertex_float2) X(vertex_freeze) X(random) X(game_end)
 
 namespace wendrake {
 

@@ -9,6 +9,7 @@
 #include "datafile/Audio.h"
 #include "datafile/Backgrounds.h"
 #include "datafile/Code.h"
+#include "datafile/Fonts.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
 #include "datafile/Particles.h"
@@ -28,7 +29,7 @@ namespace {
 using datafile::ObjectEvent;
 using datafile::ObjectRecord;
 
-constexpr int32_t kSpriteCount = 88;
+constexpr int32_t kSpriteCount = 90;
 constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
@@ -101,7 +102,28 @@ void WriteCode(datafile::DataFile& file)
     for (int32_t code : bodies) glob.I32(code);
 }
 
-void WriteAssets(datafile::DataFile& file)
+// Box glyphs for ASCII, Cyrillic and the few marks the game's texts use;
+// each maps the white page's top-left 8 x 16.
+void WriteBoxFonts(datafile::DataFile& file, const std::vector<datafile::Label>& entries)
+{
+    datafile::FontRecord font;
+    font.family = "Boxes";
+    font.size = 12;
+    font.entry = 4;
+    font.lineHeight = 16;
+    font.last = 0x2026;
+    auto add = [&font](uint16_t ch) { font.glyphs.push_back({ch, 0, 0, ch == ' ' ? int16_t(0) : int16_t(8), 16, ch == ' ' ? int16_t(5) : int16_t(8), 0, 0, {}}); };
+    for (uint16_t ch = 32; ch <= 126; ++ch) add(ch);
+    for (uint16_t ch : {0xAB, 0xBB}) add(ch);
+    for (uint16_t ch = 0x400; ch <= 0x45F; ++ch) add(ch);
+    add(0x2026);
+    datafile::FontRecord title = font;
+    font.name = "fnt_text";
+    title.name = "fnt_title";
+    datafile::Fonts_AddChunk(file, {font, title}, entries);
+}
+
+void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
 {
     auto entry = [](int16_t w, int16_t h) {
         datafile::PageEntryRecord e;
@@ -110,7 +132,7 @@ void WriteAssets(datafile::DataFile& file)
         return e;
     };
     const std::vector<datafile::Label> entries =
-        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)});
+        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1), entry(8, 16)});
     datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(64, 32), 64, 32, 0}});
     std::vector<std::optional<datafile::SpriteRecord>> sprites;
     for (int32_t i = 0; i < kSpriteCount; ++i) {
@@ -131,6 +153,7 @@ void WriteAssets(datafile::DataFile& file)
         sprites.push_back(sprite);
     }
     datafile::Sprites_AddChunk(file, sprites, entries);
+    if (which.boxFonts) WriteBoxFonts(file, entries);
 
     datafile::TileSetRecord tiles;
     tiles.pageEntry = entries[2];
@@ -259,7 +282,31 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     if (which.standInPlayer) objects[obj::player] = Object("obj_player", spr::player_idle, {{0, 0, ProbeCodeIndex(kPlayerCreate)}});
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
-    objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
+    objects[obj::transition] = Object("obj_transition", -1,
+                                      {{0, 0, Code("qnl_Object_obj_transition_Create_0")}, {2, 0, Code("qnl_Object_obj_transition_Alarm_0")},
+                                       {3, 0, Code("qnl_Object_obj_transition_Step_0")}, {8, 73, Code("qnl_Object_obj_transition_Draw_73")},
+                                       {12, 0, Code("qnl_Object_obj_transition_CleanUp_0")}});
+    objects[obj::transition]->persistent = true;
+    objects[standin::kCurseBanner] = Object("obj_curse_banner", -1,
+                                            {{0, 0, Code("qnl_Object_obj_curse_banner_Create_0")}, {3, 0, Code("qnl_Object_obj_curse_banner_Step_0")},
+                                             {8, 0, Code("qnl_Object_obj_curse_banner_Draw_0")}, {2, 0, Code("qnl_Object_obj_curse_banner_Alarm_0")}});
+    objects[standin::kSmokeText] = Object("obj_smoke_text", -1,
+                                          {{14, 0, Code("qnl_Object_obj_smoke_text_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_smoke_text_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_smoke_text_Step_0")}, {8, 0, Code("qnl_Object_obj_smoke_text_Draw_0")},
+                                           {12, 0, Code("qnl_Object_obj_smoke_text_CleanUp_0")}});
+    objects[standin::kSmokeTextLine] = Object("obj_smoke_text_with_line", -1,
+                                              {{0, 0, Code("qnl_Object_obj_smoke_text_with_line_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_smoke_text_with_line_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_smoke_text_with_line_Draw_0")},
+                                               {12, 0, Code("qnl_Object_obj_smoke_text_with_line_CleanUp_0")}});
+    objects[standin::kComicMarry] = Object("obj_comic_controller_marry", -1,
+                                           {{0, 0, Code("qnl_Object_obj_comic_controller_marry_Create_0")},
+                                            {3, 0, Code("qnl_Object_obj_comic_controller_marry_Step_0")},
+                                            {8, 0, Code("qnl_Object_obj_comic_controller_marry_Draw_0")}});
+    objects[standin::kComicTogether] = Object("obj_comic_controller_together", -1,
+                                              {{0, 0, Code("qnl_Object_obj_comic_controller_together_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_comic_controller_together_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_comic_controller_together_Draw_0")}});
     objects[obj::wall] = Object("obj_wall", 1, {{0, 0, ProbeCodeIndex(kWallCreate)}});
     objects[obj::light_par] = Object("obj_light_par", -1,
                                      {{14, 0, Code("qnl_Object_obj_light_par_PreCreate_0")},
@@ -315,6 +362,7 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
     room.name = layout.name;
     room.width = layout.width;
     room.height = layout.height;
+    room.speed = layout.speed;
     room.flags = 1;
     room.views[0].visible = true;
     room.views[0].width = room.views[0].portWidth = layout.width;
@@ -354,7 +402,7 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
         for (const datafile::RoomInstance& placed : room.instances) general.lastObjectId = std::max(general.lastObjectId, uint32_t(placed.id));
     datafile::WriteGeneralChunk(file, general);
     datafile::WriteOptionChunk(file, {});
-    WriteAssets(file);
+    WriteAssets(file, objects);
     WriteCode(file);
     WriteObjects(file, objects);
     std::vector<datafile::ShaderRecord> shaders;

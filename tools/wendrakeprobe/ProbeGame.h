@@ -29,6 +29,11 @@ inline constexpr int32_t kEndingCamera = 43;   // obj_ending_camera
 inline constexpr int32_t kBackgroundAct2 = 44; // obj_background_act2
 inline constexpr int32_t kBackground = 45;     // obj_background_renderer
 inline constexpr int32_t kCrtShader = 47;      // obj_crt_shader
+inline constexpr int32_t kCurseBanner = 33;    // obj_curse_banner
+inline constexpr int32_t kSmokeText = 34;      // obj_smoke_text
+inline constexpr int32_t kSmokeTextLine = 37;  // obj_smoke_text_with_line
+inline constexpr int32_t kComicMarry = 38;     // obj_comic_controller_marry
+inline constexpr int32_t kComicTogether = 39;  // obj_comic_controller_together
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kObjectCount = 62;
 } // namespace standin
@@ -42,6 +47,7 @@ struct Cell {
 struct ProbeRoom {
     std::string name = "rm_probe";
     int32_t width = 640, height = 360;
+    int32_t speed = 60; // the game speed while the room runs
     std::vector<Cell> collision, collision2, spikes;
     bool spikesLayer = true;
     uint32_t background = 0; // a colour layer behind everything when not 0 (0xAABBGGRR)
@@ -56,6 +62,9 @@ int32_t ProbeCodeIndex(ProbeCode code);
 struct ProbeObjects {
     bool realCamera = false;    // object 4 the game's obj_camera, else one that only holds what others read
     bool standInPlayer = false; // object 49 a player the plan moves, else the game's obj_player
+    // Fonts 0 and 1 of solid boxes: every glyph 8 x 16 and 8 apart, a blank
+    // 5 apart, so texts measure exactly.
+    bool boxFonts = false;
 };
 void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects = {});
 

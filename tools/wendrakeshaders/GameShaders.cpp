@@ -25,8 +25,10 @@ const GameShader kShaders[] = {
     {15, "shd_blur", "shd_sprite.vert", "shd_15_blur.frag", kSpriteInputs},
     {16, "shd_background_act2", "shd_sprite.vert", "shd_16_background_act2.frag", kSpriteInputs},
     {23, "shd_crt", "shd_sprite.vert", "shd_23_crt.frag", kSpriteInputs},
+    {25, "shd_curse_banner", "shd_sprite.vert", "shd_25_curse_banner.frag", kSpriteInputs},
     {38, "shd_light", "shd_38_light.vert", "shd_38_light.frag", kSpriteInputs},
     {50, "shd_shadow", "shd_50_shadow.vert", "shd_50_shadow.frag", {"in_Position"}},
+    {55, "shd_smoke_text", "shd_55_smoke_text.vert", "shd_55_smoke_text.frag", {"in_Position", "in_Colour", "in_TextureCoord", "in_TextureCoord1"}},
 };
 
 bool ReadText(const std::string& file, std::string* text, std::string* error)
