@@ -102,8 +102,9 @@ void WriteCode(datafile::DataFile& file)
     for (int32_t code : bodies) glob.I32(code);
 }
 
-// Box glyphs for ASCII, Cyrillic and the few marks the game's texts use;
-// each maps the white page's top-left 8 x 16.
+// Box glyphs for ASCII, Cyrillic and the few marks the game's texts use,
+// each a solid part of the white page's top-left 8 x 16: 8 wide and 8
+// apart, "." 5 and 5, a blank nothing and 5 apart, "~" nothing at all.
 void WriteBoxFonts(datafile::DataFile& file, const std::vector<datafile::Label>& entries)
 {
     datafile::FontRecord font;
@@ -112,7 +113,11 @@ void WriteBoxFonts(datafile::DataFile& file, const std::vector<datafile::Label>&
     font.entry = 4;
     font.lineHeight = 16;
     font.last = 0x2026;
-    auto add = [&font](uint16_t ch) { font.glyphs.push_back({ch, 0, 0, ch == ' ' ? int16_t(0) : int16_t(8), 16, ch == ' ' ? int16_t(5) : int16_t(8), 0, 0, {}}); };
+    auto add = [&font](uint16_t ch) {
+        const int16_t w = ch == ' ' || ch == '~' ? 0 : ch == '.' ? 5 : 8;
+        const int16_t shift = ch == '~' ? 0 : ch == ' ' ? 5 : w;
+        font.glyphs.push_back({ch, 0, 0, w, 16, shift, 0, 0, {}});
+    };
     for (uint16_t ch = 32; ch <= 126; ++ch) add(ch);
     for (uint16_t ch : {0xAB, 0xBB}) add(ch);
     for (uint16_t ch = 0x400; ch <= 0x45F; ++ch) add(ch);
@@ -362,7 +367,6 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
     room.name = layout.name;
     room.width = layout.width;
     room.height = layout.height;
-    room.speed = layout.speed;
     room.flags = 1;
     room.views[0].visible = true;
     room.views[0].width = room.views[0].portWidth = layout.width;
@@ -396,6 +400,7 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
     datafile::GeneralChunk general;
     general.windowWidth = 640;
     general.windowHeight = 360;
+    general.gameSpeed = objects.gameSpeed;
     for (uint32_t i = 0; i < rooms.size(); ++i) general.roomOrder.push_back(i);
     // Instances made while the game runs take ids after the placed ones.
     for (const ProbeRoom& room : rooms)

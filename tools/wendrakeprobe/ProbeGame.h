@@ -47,7 +47,6 @@ struct Cell {
 struct ProbeRoom {
     std::string name = "rm_probe";
     int32_t width = 640, height = 360;
-    int32_t speed = 60; // the game speed while the room runs
     std::vector<Cell> collision, collision2, spikes;
     bool spikesLayer = true;
     uint32_t background = 0; // a colour layer behind everything when not 0 (0xAABBGGRR)
@@ -62,9 +61,10 @@ int32_t ProbeCodeIndex(ProbeCode code);
 struct ProbeObjects {
     bool realCamera = false;    // object 4 the game's obj_camera, else one that only holds what others read
     bool standInPlayer = false; // object 49 a player the plan moves, else the game's obj_player
-    // Fonts 0 and 1 of solid boxes: every glyph 8 x 16 and 8 apart, a blank
-    // 5 apart, so texts measure exactly.
+    // Fonts 0 and 1 of solid boxes 16 high, so texts measure exactly: a
+    // glyph 8 wide and 8 apart, "." 5 and 5, a blank 5 apart, "~" nothing.
     bool boxFonts = false;
+    float gameSpeed = 60; // frames a second
 };
 void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects = {});
 
