@@ -3,8 +3,9 @@
 // as the global scripts, placeholder assets at every index the game names
 // (16 x 32 sprites of four frames, the platform 64 x 16, half-second silent
 // sounds, particle systems 0 to 2 of one burst each, a 16 x 16 tile set
-// whose tile 1 is solid), the game's objects with
-// stand-ins where the real ones are not built, and the rooms given.
+// whose tile 1 is solid, fonts 0 and 1 of DejaVu Sans with Cyrillic), the
+// game's objects with stand-ins where the real ones are not built, and the
+// rooms given.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,9 @@ inline constexpr int32_t kSmokeTextLine = 37;  // obj_smoke_text_with_line
 inline constexpr int32_t kComicMarry = 38;     // obj_comic_controller_marry
 inline constexpr int32_t kComicTogether = 39;  // obj_comic_controller_together
 inline constexpr int32_t kProbe = 61;
-inline constexpr int32_t kObjectCount = 62;
+inline constexpr int32_t kInteractable = 62;   // obj_interactable
+inline constexpr int32_t kTalker = 63;         // a child of it the plan gives a conversation
+inline constexpr int32_t kObjectCount = 70;
 } // namespace standin
 
 inline constexpr int32_t kTileSize = 16;
@@ -63,7 +66,7 @@ struct ProbeObjects {
     bool standInPlayer = false; // object 49 a player the plan moves, else the game's obj_player
     // Fonts 0 and 1 of solid boxes 16 high, so texts measure exactly: a
     // glyph 8 wide and 8 apart, "." 5 and 5, a blank 5 apart, "~" nothing.
-    bool boxFonts = false;
+    bool boxFonts = false; // in place of the DejaVu fonts
     float gameSpeed = 60; // frames a second
 };
 void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects = {});

@@ -10,6 +10,7 @@
 // (the struct of the script effect on that layer of the room).
 //   print <target> <variable>...    "probe <frame> <target> <variable>=<value> ..."
 //   set <target> <variable> <value> a number, or else a text
+//   json <target> <variable> <text> the value json_parse makes of the rest of the line
 //   call <target> <method> <argument>...  the target's method, else the game's
 //                                   script of that name, with the target as self;
 //                                   an argument "{a=1,b=x}" is a struct
@@ -24,6 +25,8 @@
 //   shot <file>                     screen_save
 //   surface <target> <variable> <file>  surface_save of the surface the variable holds
 //   end                             game_end
+//   draw <script> <argument>...     in the probe's Draw event of that frame: the
+//                                   game's script of that name, the probe as self
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,9 @@ enum ProbeCode : int32_t {
     kUncursed,           // pre-creation code: is_cursed = false
     kWallCreate,         // a shadow-casting wall: static, "rect", radius 8
     kPlayerCreate,       // a stand-in player the plan moves: move_dir 0, vsp 0, state "IDLE"
+    kProbeDraw,          // qnl_Object_probe_Draw_0: the plan's draw lines
+    kTalkerCreate,       // an interactable child: uses 0, my_script the method below
+    kTalkerUse,          // qnl_Script_probe_use(): uses += 1
     kProbeCodeCount,
 };
 
@@ -56,6 +62,9 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_RoomCC_probe_uncursed_PreCreate",
     "qnl_Object_stand_in_wall_Create_0",
     "qnl_Object_stand_in_player_Create_0",
+    "qnl_Object_probe_Draw_0",
+    "qnl_Object_stand_in_talker_Create_0",
+    "qnl_Script_probe_use",
 };
 
 } // namespace wendrakeprobe
