@@ -91,4 +91,15 @@ TEST_F(TransitionProbe, AMissingRoomMakesNoneAndANegativeDurationEndsAtOnce)
     }
 }
 
+// The live capture is made at the GUI size once it reaches the target room,
+// and made again when the GUI size changes.
+TEST_F(TransitionProbe, TheLiveCaptureFollowsTheGuiSize)
+{
+    const ProbeOutcome run = Run("1 call 61 room_goto_transition 1 none_such 20\n1 print 60 live_w live_h\n3 print 60 live_w live_h\n"
+                                 "4 builtin display_set_gui_size 320 180\n6 print 60 live_w live_h\n6 end\n");
+    EXPECT_EQ(run.At(1, "60"), "live_w=0 live_h=0");
+    EXPECT_EQ(run.At(3, "60"), "live_w=640 live_h=360");
+    EXPECT_EQ(run.At(6, "60"), "live_w=320 live_h=180");
+}
+
 } // namespace wendrake_transition
