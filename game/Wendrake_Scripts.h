@@ -184,6 +184,21 @@ WENDRAKE_SCRIPT(DrawTextExtTransformedStroke); // (x, y, text, separation, max w
 WENDRAKE_EVENT(Interactable_Create);
 WENDRAKE_EVENT(Interactable_Step);
 WENDRAKE_EVENT(Interactable_Draw);
+// obj_cave_renderer_new_2, obj_cave_renderer_old, obj_level_renderer (and
+// the level's left edge of a cut: function(x, offset, width)).
+WENDRAKE_EVENT(CaveRendererNew_Create);
+WENDRAKE_EVENT(CaveRendererNew_Step);
+WENDRAKE_EVENT(CaveRendererNew_Draw);
+WENDRAKE_EVENT(CaveRendererNew_CleanUp);
+WENDRAKE_EVENT(CaveRendererOld_Create);
+WENDRAKE_EVENT(CaveRendererOld_Step);
+WENDRAKE_EVENT(CaveRendererOld_Draw);
+WENDRAKE_EVENT(CaveRendererOld_CleanUp);
+WENDRAKE_EVENT(LevelRenderer_Create);
+WENDRAKE_EVENT(LevelRenderer_Step);
+WENDRAKE_EVENT(LevelRenderer_Draw);
+WENDRAKE_EVENT(LevelRenderer_CleanUp);
+WENDRAKE_SCRIPT(LevelRenderer_CutLeftEdge);
 
 // obj_curse_banner: the cursed armour's announcement, X leads to room 3.
 WENDRAKE_EVENT(CurseBanner_Create);

@@ -1,6 +1,4 @@
 #version 330 core
-// The quad's texel tinted by its vertex colour, whose alpha the vertex
-// stage lowers as the quad leaves.
 in vec2 v_uv;
 in vec4 v_colour;
 out vec4 o_Colour;

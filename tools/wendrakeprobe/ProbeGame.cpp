@@ -357,6 +357,14 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                               {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
                                               {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
     objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
+    auto renderer = [&](const std::string& name) {
+        return Object(name.c_str(), -1,
+                      {{0, 0, Code(("qnl_Object_" + name + "_Create_0").c_str())}, {3, 0, Code(("qnl_Object_" + name + "_Step_0").c_str())},
+                       {8, 0, Code(("qnl_Object_" + name + "_Draw_0").c_str())}, {12, 0, Code(("qnl_Object_" + name + "_CleanUp_0").c_str())}});
+    };
+    objects[standin::kCaveRendererNew] = renderer("obj_cave_renderer_new_2");
+    objects[standin::kCaveRendererOld] = renderer("obj_cave_renderer_old");
+    objects[standin::kLevelRenderer] = renderer("obj_level_renderer");
     objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}, {8, 0, ProbeCodeIndex(kProbeDraw)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }
@@ -381,7 +389,7 @@ datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, con
     layer.tilemapWidth = (room.width + kTileSize - 1) / kTileSize;
     layer.tilemapHeight = (room.height + kTileSize - 1) / kTileSize;
     std::vector<uint32_t> cells(size_t(layer.tilemapWidth * layer.tilemapHeight), 0);
-    for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = 1;
+    for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = cell.word;
     layer.packedCells = PackCells(cells);
     return layer;
 }
@@ -404,8 +412,8 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
     datafile::LayerRecord instances = datafile::LayerOf("Instances", 1, 2, 0);
     for (const datafile::RoomInstance& placed : room.instances) instances.instances.push_back(placed.id);
     room.layerList = true;
-    room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision),
-                   TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
+    room.layers = {instances, TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
+    if (layout.collisionLayer) room.layers.insert(room.layers.begin() + 1, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision));
     if (layout.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, layout, layout.spikes));
     if (layout.background != 0) {
         datafile::LayerRecord back = datafile::LayerOf("Background", 5, 1, 1000);

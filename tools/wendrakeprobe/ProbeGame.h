@@ -35,6 +35,9 @@ inline constexpr int32_t kSmokeText = 34;      // obj_smoke_text
 inline constexpr int32_t kSmokeTextLine = 37;  // obj_smoke_text_with_line
 inline constexpr int32_t kComicMarry = 38;     // obj_comic_controller_marry
 inline constexpr int32_t kComicTogether = 39;  // obj_comic_controller_together
+inline constexpr int32_t kCaveRendererNew = 51; // obj_cave_renderer_new_2
+inline constexpr int32_t kCaveRendererOld = 52; // obj_cave_renderer_old
+inline constexpr int32_t kLevelRenderer = 53;   // obj_level_renderer
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kInteractable = 62;   // obj_interactable
 inline constexpr int32_t kTalker = 63;         // a child of it the plan gives a conversation
@@ -45,6 +48,7 @@ inline constexpr int32_t kTileSize = 16;
 
 struct Cell {
     int32_t column, row;
+    uint32_t word = 1; // tile 1, solid; the high bits mirror, flip and turn it
 };
 
 struct ProbeRoom {
@@ -52,6 +56,7 @@ struct ProbeRoom {
     int32_t width = 640, height = 360;
     std::vector<Cell> collision, collision2, spikes;
     bool spikesLayer = true;
+    bool collisionLayer = true; // "Tiles_Collision" (without it a room has no solid tiles)
     uint32_t background = 0; // a colour layer behind everything when not 0 (0xAABBGGRR)
     std::vector<datafile::RoomInstance> instances; // the probe is added at id 100000
     std::vector<datafile::LayerRecord> layers;     // after the game's, from id 5

@@ -209,6 +209,15 @@ void Vertices(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
+// A texel of the surface a member holds, as surface_getpixel_ext gives it
+// (alpha, blue, green, red from the high byte down).
+void Pixel(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    const Value surface = ReadVariable(self, line.words[0], line.words[1]);
+    const Value texel = CallNamed(self, "surface_getpixel_ext", {surface, Word(line.words[2]), Word(line.words[3])});
+    g_OutputConsole.Output("probe %d pixel %s=%s\n", frame, line.words[1].c_str(), Text(self, texel).c_str());
+}
+
 // View 0's camera: "probe <frame> view x=.. y=.. w=.. h=.. angle=..".
 void View(CInstance* self, int32_t frame)
 {
@@ -271,6 +280,7 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "playing") Playing(self, s_frame, line);
         else if (line.command == "vertices" && !line.words.empty()) Vertices(self, s_frame, line);
         else if (line.command == "view") View(self, s_frame);
+        else if (line.command == "pixel" && line.words.size() == 4) Pixel(self, s_frame, line);
         else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
         else if (line.command == "create" && (line.words.size() == 3 || line.words.size() == 5)) Create(self, line);
         else if (line.command == "shot" && line.words.size() == 1) CallNamed(self, "screen_save", {Word(line.words[0])});

@@ -21,6 +21,8 @@
 //                                   vertex count of the buffers the members hold
 //   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"
 //   view                            "probe <frame> view x=.. y=.. w=.. h=.. angle=..": view 0's camera
+//   pixel <target> <member> <x> <y> "probe <frame> pixel <member>=<abgr>": a texel of the
+//                                   surface the member holds
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   shot <file>                     screen_save
 //   surface <target> <variable> <file>  surface_save of the surface the variable holds
