@@ -32,21 +32,13 @@ std::vector<uint8_t> EnemyRoomGame()
         room.collision.push_back({column, 48});
         if (column % 10 == 0) room.collision.push_back({column, 47}); // walls to turn at
     }
-    auto place = [&room](int32_t object, int32_t x, int32_t y) {
-        datafile::RoomInstance placed;
-        placed.objectIndex = object;
-        placed.id = 100001 + int32_t(room.instances.size());
-        placed.x = x;
-        placed.y = y;
-        room.instances.push_back(placed);
-    };
-    place(obj::player, 675, 736);
-    for (int32_t i = 0; i < 50; ++i) place(obj::enemy, 20 + 26 * i, 745);
-    for (int32_t i = 0; i < 20; ++i) place(obj::enemy_unbreak, 40 + 64 * i, 746);
-    for (int32_t i = 0; i < 10; ++i) place(obj::enemy_wizard, 60 + 128 * i, 745);
-    for (int32_t i = 0; i < 10; ++i) place(obj::enemy_fly, 500 + 40 * i, 560);
-    for (int32_t i = 0; i < 10; ++i) place(obj::enemy_wizard_proj, 70 + 128 * i, 735);
-    for (int32_t i = 0; i < 10; ++i) place(obj::enemy_fly_proj, 500 + 40 * i, 600);
+    BenchProbe_Place(room, obj::player, 675, 736);
+    for (int32_t i = 0; i < 50; ++i) BenchProbe_Place(room, obj::enemy, 20 + 26 * i, 745);
+    for (int32_t i = 0; i < 20; ++i) BenchProbe_Place(room, obj::enemy_unbreak, 40 + 64 * i, 746);
+    for (int32_t i = 0; i < 10; ++i) BenchProbe_Place(room, obj::enemy_wizard, 60 + 128 * i, 745);
+    for (int32_t i = 0; i < 10; ++i) BenchProbe_Place(room, obj::enemy_fly, 500 + 40 * i, 560);
+    for (int32_t i = 0; i < 10; ++i) BenchProbe_Place(room, obj::enemy_wizard_proj, 70 + 128 * i, 735);
+    for (int32_t i = 0; i < 10; ++i) BenchProbe_Place(room, obj::enemy_fly_proj, 500 + 40 * i, 600);
     datafile::DataFile file;
     wendrakeprobe::WriteProbeGame(file, {room});
     return file.Build();
