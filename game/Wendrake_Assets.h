@@ -30,6 +30,9 @@ inline constexpr int32_t enemy_wizard_proj = 28;
 inline constexpr int32_t enemy = 29;
 inline constexpr int32_t enemy_unbreak = 31;
 inline constexpr int32_t enemy_wizard = 32;
+inline constexpr int32_t boss_hand = 2;
+inline constexpr int32_t shadow_enemy = 54;
+inline constexpr int32_t trigger_column = 55; // the game's choice, as the enemies'
 } // namespace obj
 
 namespace spr {
@@ -67,6 +70,8 @@ inline constexpr int32_t enemy_attack_2 = 83;
 inline constexpr int32_t enemy_death = 84;
 inline constexpr int32_t enemy_hit = 85;
 inline constexpr int32_t enemy_walk = 87;
+inline constexpr int32_t boss_risen = 12; // the boss from its rise on
+inline constexpr int32_t boss_arm = 14;
 } // namespace spr
 
 namespace snd {
@@ -82,6 +87,8 @@ inline constexpr int32_t land[] = {38, 39, 40, 41, 42, 43};
 inline constexpr int32_t attack[] = {55, 56, 57, 58, 59, 60}; // also the air attack's hits
 inline constexpr int32_t hurt[] = {61, 62, 63, 64, 65, 66};
 inline constexpr int32_t wall_cling[] = {72, 73, 74};
+inline constexpr int32_t boss_rise = 2;
+inline constexpr int32_t boss_loop = 3; // looped from the rise to the room's end
 } // namespace snd
 
 namespace psys {
@@ -97,7 +104,13 @@ inline constexpr int32_t background_act2 = 16;
 inline constexpr int32_t crt = 23;
 inline constexpr int32_t light = 38;
 inline constexpr int32_t shadow = 50;
+inline constexpr int32_t beam = 12; // the trigger column's
+inline constexpr int32_t glow = 57; // the cursed sword's
 } // namespace shd
+
+namespace rm {
+inline constexpr int32_t after_boss = 10; // entered when the boss dies
+} // namespace rm
 
 // Built-in effect kinds of effect_create_depth.
 inline constexpr int32_t kEffectRing = 1;

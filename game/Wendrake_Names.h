@@ -29,7 +29,8 @@
     X(dir) X(damage_cooldown) X(spr_walk) X(spr_hit) X(spr_dead) X(spr_attack_1) X(spr_attack_2) X(current_attack_spr)            \
     X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
     X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
-    X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)
+    X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)             \
+    WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
@@ -56,7 +57,8 @@
     X(camera_set_view_size) X(surface_create) X(surface_exists) X(surface_free) X(surface_resize) X(surface_get_target)           \
     X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
     X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) X(gpu_set_fog) X(draw_self) X(draw_get_color) X(draw_get_alpha)      \
-    X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X)
+    X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X) \
+    WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
 #define WENDRAKE_LIGHTING_VARIABLES(X)                                                                                             \
@@ -106,6 +108,17 @@
     X(application_surface_draw_enable) X(display_get_gui_width) X(display_get_gui_height) X(draw_sprite_ext)                   \
     X(draw_sprite_stretched)
 
+// The boss and its hands, the trigger column and its shadow, the cursed
+// sword.
+#define WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X)                                                                                      \
+    X(jump_force) X(max_boss_hp) X(boss_hp) X(arm_left_x) X(arm_right_x) X(arm_y) X(arm_angle) X(arm_offset) X(sound_came)      \
+    X(jumped) X(hands_spawned) X(is_vulnerable) X(hp_thresholds_passed) X(pattern) X(current_step) X(wait_timer) X(spd) X(wait) \
+    X(player_inside) X(entry_side) X(entry_x) X(entry_y) X(entry_sprite) X(entry_image) X(entry_xscale) X(is_moving)            \
+    X(spawn_safe_timer) X(laser_progress) X(u_progress) X(u_time) X(shader_time) X(part_sys) X(part_type)
+#define WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X)                                                                                       \
+    X(draw_healthbar) X(audio_is_playing) X(audio_stop_sound) X(object_exists) X(random) X(array_delete) X(angle_difference)    \
+    X(part_type_destroy) X(part_system_destroy)
+
 namespace wendrake {
 
 #define WENDRAKE_DECLARE_RECORD(name) extern NameSlotRecord name;
@@ -117,6 +130,7 @@ WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_DECLARE_RECORD)
 namespace fn {
 WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_DECLARE_RECORD)
 extern NameSlotRecord new_object; // "@@NewQNLObject@@": the struct a literal builds
+extern NameSlotRecord new_array;  // "@@NewQNLArray@@": the array a literal builds
 } // namespace fn
 #undef WENDRAKE_DECLARE_RECORD
 

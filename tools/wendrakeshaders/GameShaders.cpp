@@ -22,11 +22,13 @@ const std::vector<std::string> kSpriteInputs = {"in_Position", "in_Colour", "in_
 const GameShader kShaders[] = {
     {9, "shd_modifier", "shd_sprite.vert", "shd_9_modifier.frag", kSpriteInputs},
     {10, "shd_background", "shd_sprite.vert", "shd_10_background.frag", kSpriteInputs},
+    {12, "shd_beam", "shd_38_light.vert", "shd_12_beam.frag", kSpriteInputs},
     {15, "shd_blur", "shd_sprite.vert", "shd_15_blur.frag", kSpriteInputs},
     {16, "shd_background_act2", "shd_sprite.vert", "shd_16_background_act2.frag", kSpriteInputs},
     {23, "shd_crt", "shd_sprite.vert", "shd_23_crt.frag", kSpriteInputs},
     {38, "shd_light", "shd_38_light.vert", "shd_38_light.frag", kSpriteInputs},
     {50, "shd_shadow", "shd_50_shadow.vert", "shd_50_shadow.frag", {"in_Position"}},
+    {57, "shd_glow", "shd_sprite.vert", "shd_57_glow.frag", kSpriteInputs},
 };
 
 bool ReadText(const std::string& file, std::string* text, std::string* error)
