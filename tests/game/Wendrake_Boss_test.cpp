@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "common/PngImage.h"
 
@@ -93,7 +92,9 @@ TEST_F(BossProbe, TheBossJumpsOutRisesPushesItsArmsOutAndHandsOver)
         EXPECT_EQ(Number(line, "x"), 675) << "frame " << frame << ": " << line;
         EXPECT_NEAR(Number(line, "arm_left_x"), left, kPrinted) << "frame " << frame << ": " << line;
         EXPECT_NEAR(Number(line, "arm_right_x"), right, kPrinted) << "frame " << frame << ": " << line;
-        if (state >= 2) EXPECT_NE(line.find("sprite_index=ref sprite 12 "), std::string::npos) << "frame " << frame << ": " << line;
+        if (state >= 2) {
+            EXPECT_NE(line.find("sprite_index=ref sprite 12 "), std::string::npos) << "frame " << frame << ": " << line;
+        }
     };
     // The model: one jump, then gravity, until below the room by 100.
     double y = kStartY, vsp = -8;
@@ -234,10 +235,7 @@ TEST_F(BossProbe, TheHealthBarKeepsItsScreenSizeAtTheCameraZoom)
         const ProbeOutcome run = Play({room}, plan);
         ASSERT_EQ(run.exitCode, 0) << c.name << run.output;
         Image shot;
-        std::string file;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
-            if (entry.path().filename() == "bar.png") file = entry.path().string();
-        ASSERT_TRUE(ReadPng(file, &shot)) << c.name << run.output;
+        ASSERT_TRUE(ReadPng(Saved("bar.png"), &shot)) << c.name << run.output;
         ASSERT_EQ(shot.width, 640) << c.name;
         ASSERT_EQ(shot.height, 360) << c.name;
         const auto red = [&shot](int x, int y) { return (shot.At(x, y) & 0xFFFFFFu) == 0x0000FFu; };
@@ -251,8 +249,12 @@ TEST_F(BossProbe, TheHealthBarKeepsItsScreenSizeAtTheCameraZoom)
         EXPECT_TRUE(red(right, c.bottom - 3)) << c.name;
         EXPECT_FALSE(red(320, c.top - 3)) << c.name;
         EXPECT_FALSE(red(320, c.bottom + 3)) << c.name;
-        if (c.left > 0) EXPECT_FALSE(red(c.left - 3, c.top + 3)) << c.name;
-        if (c.right < 640) EXPECT_FALSE(red(c.right + 3, c.top + 3)) << c.name;
+        if (c.left > 0) {
+            EXPECT_FALSE(red(c.left - 3, c.top + 3)) << c.name;
+        }
+        if (c.right < 640) {
+            EXPECT_FALSE(red(c.right + 3, c.top + 3)) << c.name;
+        }
     }
 }
 
@@ -320,7 +322,9 @@ TEST_F(BossProbe, AHandCarriesThePlayerOnTopAndPushesOneInFront)
                                  std::to_string(c.py) + "\n3 print 2:0 x y\n4 print 2:0 bbox_right\n4 print 49 x y bbox_left\n4 end\n";
         const ProbeOutcome run = Play(Arena({Placed(kBoss, 100001, 675, 300), Placed(kPlayer, 100002, 600, 100)}), plan);
         ASSERT_EQ(run.exitCode, 0) << c.name << run.output;
-        if (*c.hand == 0) EXPECT_EQ(run.At(3, "2:0"), "x=5 y=400") << c.name;
+        if (*c.hand == 0) {
+            EXPECT_EQ(run.At(3, "2:0"), "x=5 y=400") << c.name;
+        }
         const std::string player = run.At(4, "49");
         if (std::string(c.expected) == "flush") {
             EXPECT_EQ(Number(player, "bbox_left"), Number(run.At(4, "2:0"), "bbox_right")) << c.name << ": " << player;
