@@ -52,12 +52,6 @@ std::vector<PlaybackFrame> Input()
     return frames;
 }
 
-double Number(const std::string& line, const std::string& name)
-{
-    const size_t at = (" " + line).find(" " + name + "=");
-    return at == std::string::npos ? NAN : std::strtod(line.c_str() + at + name.size() + 1, nullptr);
-}
-
 struct Colours {
     int beam = 0, box = 0, red = 0;
 };
@@ -97,30 +91,30 @@ TEST_F(ArenaProbe, TheCastPlaysTogetherThroughOneRun)
         y += vsp;
         const std::string boss = run.At(f, "3");
         if (y > 910) {
-            EXPECT_EQ(Number(boss, "state"), 2) << f << ": " << boss;
+            EXPECT_EQ(ProbeNumber(boss, "state"), 2) << f << ": " << boss;
             break;
         }
-        EXPECT_NEAR(Number(boss, "y"), y, 0.006) << f << ": " << boss;
-        EXPECT_NEAR(Number(boss, "vsp"), vsp, 0.006) << f << ": " << boss;
-        EXPECT_EQ(Number(boss, "state"), 1) << f;
+        EXPECT_NEAR(ProbeNumber(boss, "y"), y, 0.006) << f << ": " << boss;
+        EXPECT_NEAR(ProbeNumber(boss, "vsp"), vsp, 0.006) << f << ": " << boss;
+        EXPECT_EQ(ProbeNumber(boss, "state"), 1) << f;
     }
     // The walker patrols a step of 1 at a time, turning only at the wall
     // or the ledge; the unstaggerable walker's state stays a walk (1)
     // while nobody is near.
     for (int f = 2; f < 90; ++f) {
-        const double step = Number(run.At(f, "29"), "x") - Number(run.At(f - 1, "29"), "x");
+        const double step = ProbeNumber(run.At(f, "29"), "x") - ProbeNumber(run.At(f - 1, "29"), "x");
         EXPECT_EQ(std::fabs(step), 1) << f << ": " << run.At(f, "29");
         EXPECT_EQ(run.At(f, "31").substr(run.At(f, "31").find("state")), "state=1") << f;
     }
     // The player walks through the column: one shadow once it is past; its
-    // cursed dash leaves a sword, aiming; the wizard casts its bolt.
+    // cursed dash leaves a sword.
     const int crossed = [&run] {
         for (int f = 1; f <= kFrames; ++f)
             if (run.At(f, "count").starts_with("54=1")) return f;
         return -1;
     }();
     ASSERT_GT(crossed, 0) << run.At(kFrames, "count");
-    EXPECT_GT(Number(run.At(crossed, "49"), "x"), 168) << "past the middle: " << run.At(crossed, "49");
+    EXPECT_GT(ProbeNumber(run.At(crossed, "49"), "x"), 168) << "past the middle: " << run.At(crossed, "49");
     EXPECT_NE(run.At(55, "count").find("14=1"), std::string::npos) << run.At(55, "count");
     EXPECT_NE(run.At(kFrames, "count").find("54=1"), std::string::npos) << run.At(kFrames, "count");
 

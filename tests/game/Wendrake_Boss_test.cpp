@@ -60,14 +60,6 @@ int FirstWith(const ProbeOutcome& run, int first, int last, const std::string& w
     return -1;
 }
 
-// The number printed after "<name>=" in a probe line; NaN when absent.
-double Number(const std::string& line, const std::string& name)
-{
-    const size_t at = line.find(" " + name + "=");
-    const size_t from = at == std::string::npos ? (line.starts_with(name + "=") ? name.size() + 1 : std::string::npos) : at + name.size() + 2;
-    return from == std::string::npos ? NAN : std::strtod(line.c_str() + from, nullptr);
-}
-
 // The probe prints two decimals.
 constexpr double kPrinted = 0.006;
 
@@ -86,12 +78,12 @@ TEST_F(BossProbe, TheBossJumpsOutRisesPushesItsArmsOutAndHandsOver)
     EXPECT_EQ(run.At(1, "3"), "x=675 y=300 vsp=0 state=1 sprite_index=ref sprite 1 arm_left_x=675 arm_right_x=675 arm_y=300");
     const auto expectStep = [&run](int frame, double y, double vsp, int state, double left, double right) {
         const std::string line = run.At(frame, "3");
-        EXPECT_NEAR(Number(line, "y"), y, kPrinted) << "frame " << frame << ": " << line;
-        EXPECT_NEAR(Number(line, "vsp"), vsp, kPrinted) << "frame " << frame << ": " << line;
-        EXPECT_EQ(Number(line, "state"), state) << "frame " << frame << ": " << line;
-        EXPECT_EQ(Number(line, "x"), 675) << "frame " << frame << ": " << line;
-        EXPECT_NEAR(Number(line, "arm_left_x"), left, kPrinted) << "frame " << frame << ": " << line;
-        EXPECT_NEAR(Number(line, "arm_right_x"), right, kPrinted) << "frame " << frame << ": " << line;
+        EXPECT_NEAR(ProbeNumber(line, "y"), y, kPrinted) << "frame " << frame << ": " << line;
+        EXPECT_NEAR(ProbeNumber(line, "vsp"), vsp, kPrinted) << "frame " << frame << ": " << line;
+        EXPECT_EQ(ProbeNumber(line, "state"), state) << "frame " << frame << ": " << line;
+        EXPECT_EQ(ProbeNumber(line, "x"), 675) << "frame " << frame << ": " << line;
+        EXPECT_NEAR(ProbeNumber(line, "arm_left_x"), left, kPrinted) << "frame " << frame << ": " << line;
+        EXPECT_NEAR(ProbeNumber(line, "arm_right_x"), right, kPrinted) << "frame " << frame << ": " << line;
         if (state >= 2) {
             EXPECT_NE(line.find("sprite_index=ref sprite 12 "), std::string::npos) << "frame " << frame << ": " << line;
         }
@@ -113,12 +105,12 @@ TEST_F(BossProbe, TheBossJumpsOutRisesPushesItsArmsOutAndHandsOver)
         y += (kStartY - y) * 0.05;
         if (std::fabs(y - kStartY) < 2) break;
         expectStep(frame, y, 0, 2, 525, 825);
-        EXPECT_NEAR(Number(run.At(frame, "3"), "arm_y"), y, kPrinted) << frame;
+        EXPECT_NEAR(ProbeNumber(run.At(frame, "3"), "arm_y"), y, kPrinted) << frame;
     }
     const int vulnerable = frame;
     expectStep(vulnerable, kStartY, 0, 3, 525, 825);
     // The arms keep the last rising step's height, within 2 of the start.
-    EXPECT_LT(std::fabs(Number(run.At(vulnerable, "3"), "arm_y") - kStartY), 2);
+    EXPECT_LT(std::fabs(ProbeNumber(run.At(vulnerable, "3"), "arm_y") - kStartY), 2);
     // 79 steps of 8 take the arms past -100 and 1450.
     expectStep(vulnerable + 78, kStartY, 0, 3, -99, 1449);
     expectStep(vulnerable + 79, kStartY, 0, 4, -107, 1457);
@@ -327,8 +319,8 @@ TEST_F(BossProbe, AHandCarriesThePlayerOnTopAndPushesOneInFront)
         }
         const std::string player = run.At(4, "49");
         if (std::string(c.expected) == "flush") {
-            EXPECT_EQ(Number(player, "bbox_left"), Number(run.At(4, "2:0"), "bbox_right")) << c.name << ": " << player;
-            EXPECT_GT(Number(player, "x"), c.px) << c.name;
+            EXPECT_EQ(ProbeNumber(player, "bbox_left"), ProbeNumber(run.At(4, "2:0"), "bbox_right")) << c.name << ": " << player;
+            EXPECT_GT(ProbeNumber(player, "x"), c.px) << c.name;
         } else {
             EXPECT_EQ(player.substr(0, player.find(" bbox_left")), c.expected) << c.name;
         }
