@@ -183,8 +183,9 @@ TEST_F(HazardProbe, TheBeamCoversItsRectangleAndGlowsAtThePlayer)
         ProbeRoom room;
         room.instances = {Placed(kColumn, 100002, 300, 100)};
         if (player) room.instances.push_back(Placed(kPlayer, 100001, 332, 250));
-        const ProbeOutcome run = Play({room}, "3 shot beam.png\n3 end\n");
+        const ProbeOutcome run = Play({room}, "1 builtin shader_is_compiled 12\n3 shot beam.png\n3 end\n");
         ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.At(1, "builtin"), "shader_is_compiled=1");
         Image shot;
         ASSERT_TRUE(ReadPng(Saved("beam.png"), &shot)) << run.output;
         // In the beam, off its edge, above its top.
@@ -248,8 +249,9 @@ TEST_F(HazardProbe, AFlyingSwordLeavesOneAfterImageAStepAndItsCleanUpFreesTheTra
     objects.standInPlayer = true;
     ProbeRoom room;
     room.instances = {Placed(kPlayer, 100001, 600, 100), Placed(kSword, 100002, 100, 100)};
-    const ProbeOutcome look = Play({room}, "1 print 14 part_sys part_type\n1 end\n");
+    const ProbeOutcome look = Play({room}, "1 print 14 part_sys part_type\n1 builtin shader_is_compiled 57\n1 end\n");
     ASSERT_EQ(look.exitCode, 0) << look.output;
+    EXPECT_EQ(look.At(1, "builtin"), "shader_is_compiled=1");
     int system = -1, type = -1;
     ASSERT_EQ(std::sscanf(look.At(1, "14").c_str(), "part_sys=ref particle_system_instance %d part_type=ref particle_type %d", &system, &type), 2) << look.At(1, "14");
     const std::string sys = std::to_string(system), typ = std::to_string(type);
