@@ -22,6 +22,7 @@ WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_DEFINE_VARIABLE)
 namespace fn {
 WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_DEFINE_BUILTIN)
 NameSlotRecord new_object = {"@@NewQNLObject@@", 0};
+NameSlotRecord new_array = {"@@NewQNLArray@@", 0};
 } // namespace fn
 #undef WENDRAKE_DEFINE_VARIABLE
 #undef WENDRAKE_DEFINE_BUILTIN
@@ -190,6 +191,44 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_comic_controller_together_Create_0", Compiled_FromEvent(ComicTogether_Create), nullptr},
     {"qnl_Object_obj_comic_controller_together_Step_0", Compiled_FromEvent(ComicTogether_Step), nullptr},
     {"qnl_Object_obj_comic_controller_together_Draw_0", Compiled_FromEvent(ComicTogether_Draw), nullptr},
+    // The boss and its hands, the column and its shadow, the cursed sword.
+    {"qnl_Object_obj_boss_Create_0", Compiled_FromEvent(Boss_Create), nullptr},
+    {"qnl_Object_obj_boss_Step_0", Compiled_FromEvent(Boss_Step), nullptr},
+    {"qnl_Object_obj_boss_Other_5", Compiled_FromEvent(Boss_RoomEnd), nullptr},
+    {"qnl_Object_obj_boss_Draw_0", Compiled_FromEvent(Boss_Draw), nullptr},
+    {"qnl_Object_obj_boss_Draw_73", Compiled_FromEvent(Boss_DrawEnd), nullptr},
+    {"qnl_Script_anon@1116@qnl_Object_obj_boss_Create_0", Compiled_FromScript(Boss_TakeDamage), nullptr},
+    {"qnl_Script____struct___7@anon@1116@qnl_Object_obj_boss_Create_0", Compiled_FromScript(Boss_SpawnStruct), nullptr},
+    {"qnl_Script____struct___8@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<8>), nullptr},
+    {"qnl_Script____struct___9@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<9>), nullptr},
+    {"qnl_Script____struct___10@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<10>), nullptr},
+    {"qnl_Script____struct___11@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<11>), nullptr},
+    {"qnl_Script____struct___12@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<12>), nullptr},
+    {"qnl_Script____struct___13@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<13>), nullptr},
+    {"qnl_Script____struct___14@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<14>), nullptr},
+    {"qnl_Script____struct___15@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<15>), nullptr},
+    {"qnl_Script____struct___16@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<16>), nullptr},
+    {"qnl_Script____struct___17@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<17>), nullptr},
+    {"qnl_Script____struct___18@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<18>), nullptr},
+    {"qnl_Script____struct___19@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<19>), nullptr},
+    {"qnl_Script____struct___20@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<20>), nullptr},
+    {"qnl_Script____struct___21@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<21>), nullptr},
+    {"qnl_Script____struct___22@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<22>), nullptr},
+    {"qnl_Script____struct___23@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<23>), nullptr},
+    {"qnl_Object_obj_boss_hand_Create_0", Compiled_FromEvent(BossHand_Create), nullptr},
+    {"qnl_Object_obj_boss_hand_Step_0", Compiled_FromEvent(BossHand_Step), nullptr},
+    {"qnl_Object_obj_trigger_column_Create_0", Compiled_FromEvent(TriggerColumn_Create), nullptr},
+    {"qnl_Object_obj_trigger_column_Step_0", Compiled_FromEvent(TriggerColumn_Step), nullptr},
+    {"qnl_Object_obj_trigger_column_Draw_0", Compiled_FromEvent(TriggerColumn_Draw), nullptr},
+    {"qnl_Script____struct___88@qnl_Object_obj_trigger_column_Step_0", Compiled_FromScript(TriggerColumn_EntrySample), nullptr},
+    {"qnl_Object_obj_shadow_enemy_Create_0", Compiled_FromEvent(ShadowEnemy_Create), nullptr},
+    {"qnl_Object_obj_shadow_enemy_Step_0", Compiled_FromEvent(ShadowEnemy_Step), nullptr},
+    {"qnl_Object_obj_shadow_enemy_Destroy_0", Compiled_FromEvent(ShadowEnemy_Destroy), nullptr},
+    {"qnl_Object_obj_cursed_sword_PreCreate_0", Compiled_FromEvent(CursedSword_PreCreate), nullptr},
+    {"qnl_Object_obj_cursed_sword_Create_0", Compiled_FromEvent(CursedSword_Create), nullptr},
+    {"qnl_Object_obj_cursed_sword_Step_0", Compiled_FromEvent(CursedSword_Step), nullptr},
+    {"qnl_Object_obj_cursed_sword_Draw_0", Compiled_FromEvent(CursedSword_Draw), nullptr},
+    {"qnl_Object_obj_cursed_sword_CleanUp_0", Compiled_FromEvent(CursedSword_CleanUp), nullptr},
 };
 
 #define WENDRAKE_VARIABLE(name) &var::name,
@@ -197,7 +236,7 @@ CompiledFunctionEntry s_functions[] = {
 NameSlotRecord* s_gameVariables[] = {WENDRAKE_GAME_VARIABLES(WENDRAKE_VARIABLE)};
 NameSlotRecord* s_variables[] = {WENDRAKE_GAME_VARIABLES(WENDRAKE_VARIABLE) WENDRAKE_INSTANCE_BUILTINS(WENDRAKE_VARIABLE)
                                      WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_VARIABLE) nullptr};
-NameSlotRecord* s_builtins[] = {WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_BUILTIN) & fn::new_object, nullptr};
+NameSlotRecord* s_builtins[] = {WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_BUILTIN) & fn::new_object, &fn::new_array, nullptr};
 #undef WENDRAKE_VARIABLE
 #undef WENDRAKE_BUILTIN
 

@@ -235,6 +235,37 @@ void Comic_SetHold(CInstance* self, CInstance* other);
 void Comic_StepPages(CInstance* self, CInstance* other);
 void Comic_DrawPages(CInstance* self, CInstance* other);
 
+// obj_boss: take_damage(amount); its spawn struct {hp: 1}; the hands'
+// pattern steps {x, y, spd, wait}, struct literals 8 to 23 of its Step
+// (the steps at y -100 take it as their argument). obj_boss_hand walks them.
+WENDRAKE_EVENT(Boss_Create);
+WENDRAKE_EVENT(Boss_Step);
+WENDRAKE_EVENT(Boss_RoomEnd);
+WENDRAKE_EVENT(Boss_Draw);
+WENDRAKE_EVENT(Boss_DrawEnd);
+WENDRAKE_SCRIPT(Boss_TakeDamage);
+WENDRAKE_SCRIPT(Boss_SpawnStruct);
+template <int32_t N> WENDRAKE_SCRIPT(Boss_PatternStep);
+WENDRAKE_EVENT(BossHand_Create);
+WENDRAKE_EVENT(BossHand_Step);
+
+// obj_trigger_column and the entry sample it builds {x, y, sprite, image,
+// xscale, time}; obj_shadow_enemy, which replays the player's samples.
+WENDRAKE_EVENT(TriggerColumn_Create);
+WENDRAKE_EVENT(TriggerColumn_Step);
+WENDRAKE_EVENT(TriggerColumn_Draw);
+WENDRAKE_SCRIPT(TriggerColumn_EntrySample);
+WENDRAKE_EVENT(ShadowEnemy_Create);
+WENDRAKE_EVENT(ShadowEnemy_Step);
+WENDRAKE_EVENT(ShadowEnemy_Destroy);
+
+// obj_cursed_sword: a light that aims, then flies.
+WENDRAKE_EVENT(CursedSword_PreCreate);
+WENDRAKE_EVENT(CursedSword_Create);
+WENDRAKE_EVENT(CursedSword_Step);
+WENDRAKE_EVENT(CursedSword_Draw);
+WENDRAKE_EVENT(CursedSword_CleanUp);
+
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT
 

@@ -241,7 +241,21 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     std::vector<std::optional<ObjectRecord>> objects;
     for (int32_t i = 0; i < standin::kObjectCount; ++i) objects.push_back(Object(("obj_" + std::to_string(i)).c_str(), -1, {}));
     const ObjectEvent enemyCreate = {0, 0, ProbeCodeIndex(kEnemyCreate)};
-    objects[obj::boss] = Object("obj_boss", 1, {enemyCreate}, obj::enemy_parent);
+    objects[obj::boss] = Object("obj_boss", 1,
+                                {{0, 0, Code("qnl_Object_obj_boss_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_Step_0")},
+                                 {7, 5, Code("qnl_Object_obj_boss_Other_5")}, {8, 0, Code("qnl_Object_obj_boss_Draw_0")},
+                                 {8, 73, Code("qnl_Object_obj_boss_Draw_73")}},
+                                obj::enemy_parent);
+    objects[obj::boss_hand] =
+        Object("obj_boss_hand", kPlatformSprite, {{0, 0, Code("qnl_Object_obj_boss_hand_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_hand_Step_0")}});
+    objects[obj::trigger_column] = Object("obj_trigger_column", 1,
+                                          {{0, 0, Code("qnl_Object_obj_trigger_column_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_trigger_column_Step_0")},
+                                           {8, 0, Code("qnl_Object_obj_trigger_column_Draw_0")}});
+    objects[obj::shadow_enemy] = Object("obj_shadow_enemy", spr::player_idle,
+                                        {{0, 0, Code("qnl_Object_obj_shadow_enemy_Create_0")},
+                                         {3, 0, Code("qnl_Object_obj_shadow_enemy_Step_0")},
+                                         {1, 0, Code("qnl_Object_obj_shadow_enemy_Destroy_0")}});
     objects[obj::camera] = which.realCamera ? Object("obj_camera", -1,
                                                {{0, 0, Code("qnl_Object_obj_camera_Create_0")},
                                                 {3, 0, Code("qnl_Object_obj_camera_Step_0")},
@@ -262,7 +276,12 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                {{14, 0, Code("qnl_Object_obj_cursed_spike_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_spike_Create_0")},
                 {2, 0, Code("qnl_Object_obj_cursed_spike_Alarm_0")}, {3, 0, Code("qnl_Object_obj_cursed_spike_Step_0")}},
                obj::light_par);
-    objects[obj::cursed_sword] = Object("obj_cursed_sword", 1, {{0, 0, ProbeCodeIndex(kSwordCreate)}});
+    objects[obj::cursed_sword] =
+        Object("obj_cursed_sword", 1,
+               {{14, 0, Code("qnl_Object_obj_cursed_sword_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_sword_Create_0")},
+                {3, 0, Code("qnl_Object_obj_cursed_sword_Step_0")}, {8, 0, Code("qnl_Object_obj_cursed_sword_Draw_0")},
+                {12, 0, Code("qnl_Object_obj_cursed_sword_CleanUp_0")}},
+               obj::light_par);
     objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
     objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
     objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1,
