@@ -153,6 +153,10 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_interactable_Create_0", Compiled_FromEvent(Interactable_Create), nullptr},
     {"qnl_Object_obj_interactable_Step_0", Compiled_FromEvent(Interactable_Step), nullptr},
     {"qnl_Object_obj_interactable_Draw_0", Compiled_FromEvent(Interactable_Draw), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Create_0", Compiled_FromEvent(DialogueManager_Create), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Step_0", Compiled_FromEvent(DialogueManager_Step), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Other_10", Compiled_FromEvent(DialogueManager_LoadNode), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Draw_73", Compiled_FromEvent(DialogueManager_DrawEnd), nullptr},
 };
 
 #define WENDRAKE_VARIABLE(name) &var::name,

@@ -181,6 +181,12 @@ WENDRAKE_EVENT(Interactable_Create);
 WENDRAKE_EVENT(Interactable_Step);
 WENDRAKE_EVENT(Interactable_Draw);
 
+// obj_dialogue_manager: user event 0 loads the node at current_node.
+WENDRAKE_EVENT(DialogueManager_Create);
+WENDRAKE_EVENT(DialogueManager_Step);
+WENDRAKE_EVENT(DialogueManager_LoadNode);
+WENDRAKE_EVENT(DialogueManager_DrawEnd);
+
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT
 

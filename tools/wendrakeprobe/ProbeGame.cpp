@@ -235,7 +235,11 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                obj::light_par);
     objects[obj::cursed_sword] = Object("obj_cursed_sword", 1, {{0, 0, ProbeCodeIndex(kSwordCreate)}});
     objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
-    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
+    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1,
+                                            {{0, 0, Code("qnl_Object_obj_dialogue_manager_Create_0")},
+                                             {3, 0, Code("qnl_Object_obj_dialogue_manager_Step_0")},
+                                             {7, 10, Code("qnl_Object_obj_dialogue_manager_Other_10")},
+                                             {8, 73, Code("qnl_Object_obj_dialogue_manager_Draw_73")}});
     objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1,
                                         {{0, 0, Code("qnl_Object_obj_enemy_parrent_Create_0")},
                                          {3, 0, Code("qnl_Object_obj_enemy_parrent_Step_0")},

@@ -25,6 +25,7 @@ const GameShader kShaders[] = {
     {15, "shd_blur", "shd_sprite.vert", "shd_15_blur.frag", kSpriteInputs},
     {16, "shd_background_act2", "shd_sprite.vert", "shd_16_background_act2.frag", kSpriteInputs},
     {23, "shd_crt", "shd_sprite.vert", "shd_23_crt.frag", kSpriteInputs},
+    {33, "shd_dialogue_box", "shd_sprite.vert", "shd_33_dialogue_box.frag", kSpriteInputs},
     {38, "shd_light", "shd_38_light.vert", "shd_38_light.frag", kSpriteInputs},
     {50, "shd_shadow", "shd_50_shadow.vert", "shd_50_shadow.frag", {"in_Position"}},
 };
