@@ -15,7 +15,7 @@ namespace standin = wendrakeprobe::standin;
 constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kRed = 0xFF0000FFu;
 
 class DialogueProbe : public ProbeGameRun, public testing::Test {
-protected:
+public:
     static ProbeRoom BlackRoom(std::vector<datafile::RoomInstance> instances = {})
     {
         ProbeRoom room;
@@ -24,6 +24,8 @@ protected:
         room.instances = std::move(instances);
         return room;
     }
+
+protected:
     Image Shot(const ProbeRoom& room, const std::string& plan, int frame)
     {
         const ProbeOutcome run = Play({room}, plan + std::to_string(frame) + " shot shot.png\n" + std::to_string(frame) + " end\n");
@@ -380,6 +382,166 @@ TEST_F(ManagerProbe, TheHintFollowsTheState)
     EXPECT_LT(lefts[0], lefts[1]);
     EXPECT_LT(lefts[1], lefts[2]);
     EXPECT_LT(lefts[2], 560);
+}
+
+// ---- conversations -------------------------------------------------------------------------
+
+// A dialogue object at (100, 100) with the player beside it; the keys are a
+// token every second frame from frame 3: X, D (Down) or nothing (.).
+class ConversationProbe : public InteractableProbe {
+protected:
+    struct Talk {
+        std::vector<int> path; // the nodes shown, in order, a -1 where the manager went
+        std::map<int, std::string> portraits; // speaker_sprite by node
+        ProbeOutcome run;
+    };
+    Talk Converse(std::vector<ProbeRoom> rooms, const std::string& keys, const std::string& plan = "")
+    {
+        const int last = 3 + 2 * int(keys.size()) + 4;
+        std::vector<PlaybackFrame> input(static_cast<size_t>(last));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == 'X') input[2 + 2 * i].held = {kKeyX};
+            if (keys[i] == 'D') input[2 + 2 * i].held = {40};
+        }
+        std::string prints;
+        for (int f = 2; f <= last; ++f) prints += std::to_string(f) + " print 22 current_node speaker_sprite\n";
+        Talk talk{{}, {}, Play(rooms, "1 set 49 x 130\n" + plan + prints + std::to_string(last) + " end\n", input)};
+        EXPECT_EQ(talk.run.exitCode, 0) << talk.run.output;
+        for (int f = 2; f <= last; ++f) {
+            const std::string at = talk.run.At(f, "22");
+            const int node = at.starts_with("current_node=") && !at.starts_with("current_node=undefined") ? std::stoi(at.substr(13)) : -1;
+            if (talk.path.empty() ? node != -1 : node != talk.path.back()) talk.path.push_back(node);
+            if (node != -1) talk.portraits[node] = at.substr(at.find("speaker_sprite=") + 15);
+        }
+        return talk;
+    }
+    static ProbeRoom With(int32_t object, std::vector<datafile::RoomInstance> more = {})
+    {
+        ProbeRoom room = BlackRoom({Placed(object, 100001, 100, 100), Placed(kPlayer, 100002, 160, 100)});
+        room.instances.insert(room.instances.end(), more.begin(), more.end());
+        return room;
+    }
+    static std::string Twice(int nodes) { return std::string(size_t(2 * nodes), 'X'); }
+};
+
+using Path = std::vector<int>;
+
+// Each node with text takes two presses (skip, go on), an empty one one.
+TEST_F(ConversationProbe, ThePathsOfTheShipsConversations)
+{
+    struct Case {
+        int32_t object;
+        std::string keys;
+        Path path;
+    };
+    const Case cases[] = {
+        {standin::kDialogTree, "X" + Twice(2), {0, 1, -1}},
+        {standin::kDialogShturval, "X" + Twice(1), {0, -1}},
+        {standin::kDialogGirl, "X" + Twice(1) + "XX" + Twice(3), {0, 1, 2, 3, 4, -1}},
+        {standin::kDialogGirl, "X" + Twice(1) + "XDX" + Twice(2), {0, 1, 5, 6, -1}}, // past the last node
+        {standin::kDialogSkrip, "X" + Twice(1) + "XX" + Twice(4) + "XX", {0, 1, 2, 3, 4, 5, 6, -1}},
+        {standin::kDialogSkrip, "X" + Twice(1) + "XX" + Twice(4) + "XDX" + Twice(1), {0, 1, 2, 3, 4, 5, 6, 17, -1}},
+        {standin::kDialogSkrip, "X" + Twice(1) + "XDX" + Twice(5), {0, 1, 7, 8, 9, 10, 11, -1}},
+        {standin::kDialogSkrip, "X" + Twice(1) + "XDDX" + Twice(5), {0, 1, 12, 13, 14, 15, 16, -1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Converse({With(c.object)}, c.keys).path, c.path) << c.object << " " << c.keys;
+}
+
+// The poster shows as the portrait of the tree's second node; the
+// violinist's narration carries his portrait except on nodes 0 and 12.
+TEST_F(ConversationProbe, PortraitsByNode)
+{
+    const Talk tree = Converse({With(standin::kDialogTree)}, "X" + Twice(2));
+    EXPECT_EQ(tree.portraits, (std::map<int, std::string>{{0, "-1"}, {1, "7"}}));
+    const Talk skrip = Converse({With(standin::kDialogSkrip)}, "X" + Twice(1) + "XDDX" + Twice(2));
+    EXPECT_EQ(skrip.portraits, (std::map<int, std::string>{{0, "-1"}, {1, "9"}, {12, "-1"}, {13, "11"}, {14, "11"}}));
+}
+
+// Rooms 0 to 9, the scene in room 0: the throne's blade leads to room 7,
+// the boss's offer to room 9.
+std::vector<ProbeRoom> Rooms(const ProbeRoom& scene)
+{
+    std::vector<ProbeRoom> rooms(10, DialogueProbe::BlackRoom());
+    rooms[0] = scene;
+    for (size_t i = 1; i < rooms.size(); ++i) rooms[i].name = "rm_" + std::to_string(i);
+    return rooms;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The skull falls as node 7 starts typing and X closes; the next talk starts
+// at node 6 and offers the blade alone.
+TEST_F(ConversationProbe, TheThronesSkullStaysDown)
+{
+    const Talk talk = Converse(Rooms(With(standin::kDialogThrone)), "X" + Twice(6) + "XX" + "XX" + "X",
+                               "29 print 64 image_speed skull_rubbed\n31 print 64 image_index image_speed skull_rubbed\n31 print 22:0 is_typing\n37 print 22:0 choices\n");
+    EXPECT_EQ(talk.path, (Path{0, 1, 2, 3, 4, 5, 6, 7, -1, 6}));
+    EXPECT_EQ(talk.run.At(29, "64"), "image_speed=1 skull_rubbed=0");
+    EXPECT_EQ(talk.run.At(31, "64"), "image_index=1 image_speed=0 skull_rubbed=1");
+    EXPECT_EQ(talk.run.At(31, "22:0"), "is_typing=1");
+    const std::string choices = talk.run.At(37, "22:0");
+    EXPECT_EQ(CountOf(choices, "next_node"), 1u) << choices;
+    EXPECT_NE(choices.find("next_node : 8"), std::string::npos) << choices;
+}
+
+// The blade: nodes 8 to 10, then node 11's action leaves for room 7 and the
+// throne's room end plays sound 71.
+TEST_F(ConversationProbe, TheThronesBladeLeavesForRoomSeven)
+{
+    std::string plan = "1 set 64 skull_rubbed 1\n";
+    for (int f = 19; f <= 27; ++f) plan += std::to_string(f) + " playing 71\n";
+    const Talk talk = Converse(Rooms(With(standin::kDialogThrone)), "X" + std::string("XX") + Twice(3) + "....", plan + "27 count 64\n");
+    EXPECT_EQ(talk.path, (Path{6, 8, 9, 10, 11, -1}));
+    EXPECT_EQ(talk.run.At(27, "count"), "64=0");
+    int heard = 0;
+    for (int f = 19; f <= 27; ++f) heard += talk.run.At(f, "playing") == "71";
+    EXPECT_GT(heard, 0) << talk.run.output;
+}
+
+// The refusal is choice 0, highlighted as node 4 opens; node 8 starts the
+// fight: every obj_boss to state 1, the manager and object 16 gone. Without
+// a boss node 8 waits for X. The offer leaves for room 9.
+TEST_F(ConversationProbe, TheBossesTwoEndings)
+{
+    const std::vector<datafile::RoomInstance> fight = {Placed(3, 100003, 400, 100), Placed(3, 100004, 450, 100), Placed(16, 100005, 500, 100)};
+    const std::string refuse = "X" + Twice(4) + "XX" + Twice(1);
+    const Talk fought = Converse(Rooms(With(standin::kDialogBoss, fight)), refuse, "31 print 3:0 state\n31 print 3:1 state\n31 count 16 22\n");
+    EXPECT_EQ(fought.path, (Path{0, 1, 2, 3, 4, 7, -1}));
+    EXPECT_EQ(fought.run.At(31, "3:0"), "state=1");
+    EXPECT_EQ(fought.run.At(31, "3:1"), "state=1");
+    EXPECT_EQ(fought.run.At(31, "count"), "16=0 22=0");
+
+    const Talk alone = Converse(Rooms(With(standin::kDialogBoss)), refuse + "X");
+    EXPECT_EQ(alone.path, (Path{0, 1, 2, 3, 4, 7, 8, -1}));
+
+    const Talk accepted = Converse(Rooms(With(standin::kDialogBoss, fight)), "X" + Twice(4) + "XDX" + Twice(1) + "....", "35 count 66 3\n");
+    EXPECT_EQ(accepted.path, (Path{0, 1, 2, 3, 4, 5, 6, -1}));
+    EXPECT_EQ(accepted.run.At(35, "count"), "66=0 3=0");
+}
+
+// Rebuilding the boss's tree leaves the same nine nodes (and two choices);
+// its prompt sits 20 pixels above the parent's.
+TEST_F(ConversationProbe, TheBossesTreeAndPrompt)
+{
+    const ProbeOutcome run = Play({With(standin::kDialogBoss)}, "1 call 66 update_boss_dialogue\n2 call 66 update_boss_dialogue\n"
+                                                                "3 print 66 my_dialogue_data\n3 end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.At(3, "66"), "text :"), 11u) << run.At(3, "66");
+
+    const Image shot = Shot(With(standin::kDialogBoss), "1 set 49 x 130\n", 3);
+    ASSERT_EQ(shot.width, 640);
+    int bubble = 0, below = 0;
+    for (int y = 36; y < 68; ++y)
+        for (int x = 72; x < 88; ++x) bubble += shot.At(x, y) == kWhite;
+    for (int y = 68; y < 88; ++y)
+        for (int x = 72; x < 80; ++x) below += shot.At(x, y) != kBlack;
+    EXPECT_EQ(bubble, 16 * 32);
+    EXPECT_EQ(below, 0);
 }
 
 } // namespace wendrake_dialogue

@@ -308,6 +308,19 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                               {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
                                               {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
     objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
+    auto dialog = [&](int32_t index, const char* name, std::vector<ObjectEvent> events) {
+        objects[size_t(index)] = Object(name, 1, std::move(events), standin::kInteractable);
+    };
+    auto create = [](const char* name) { return ObjectEvent{0, 0, Code(name)}; };
+    dialog(standin::kDialogThrone, "obj_dialog_throne",
+           {create("qnl_Object_obj_dialog_throne_Create_0"), {7, 5, Code("qnl_Object_obj_dialog_throne_Other_5")},
+            {12, 0, Code("qnl_Object_obj_dialog_throne_CleanUp_0")}});
+    dialog(standin::kDialogTree, "obj_dialog_tree", {create("qnl_Object_obj_dialog_tree_Create_0")});
+    dialog(standin::kDialogBoss, "obj_dialog_boss",
+           {create("qnl_Object_obj_dialog_boss_Create_0"), {8, 0, Code("qnl_Object_obj_dialog_boss_Draw_0")}});
+    dialog(standin::kDialogGirl, "obj_dialog_girl", {create("qnl_Object_obj_dialog_girl_Create_0")});
+    dialog(standin::kDialogShturval, "obj_dialog_shturval", {create("qnl_Object_obj_dialog_shturval_Create_0")});
+    dialog(standin::kDialogSkrip, "obj_dialog_skrip", {create("qnl_Object_obj_dialog_skrip_Create_0")});
     objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}, {8, 0, ProbeCodeIndex(kProbeDraw)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }
