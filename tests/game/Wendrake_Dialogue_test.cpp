@@ -544,4 +544,43 @@ TEST_F(ConversationProbe, TheBossesTreeAndPrompt)
     EXPECT_EQ(below, 0);
 }
 
+// The tree's first line typing: the box over the lower half, the hint at
+// its top right, and the line growing from the box's left edge, a letter
+// at a time; above the box the room is untouched.
+TEST_F(ManagerProbe, TheBoxShowsTheLineAsItTypes)
+{
+    ProbeRoom room = BlackRoom({Placed(standin::kDialogTree, 100001, 100, 100), Placed(kPlayer, 100002, 130, 100)});
+    auto inkedColumns = [](const Image& shot, int top, int bottom, int from, int to) {
+        const uint32_t box = shot.At(320, 355);
+        int last = -1;
+        for (int x = from; x < to; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (shot.At(x, y) != box) last = x;
+        return last;
+    };
+    struct Case {
+        int frame;
+        const char* typed; // 0.4 characters in each step since frame 3
+    };
+    int previous = -1;
+    for (const auto& [frame, typed] : {Case{10, "На"}, Case{20, "На дер"}, Case{30, "На дереве "}}) {
+        std::vector<PlaybackFrame> input(static_cast<size_t>(frame));
+        input[2].held = {kKeyX};
+        const std::string at = std::to_string(frame);
+        const ProbeOutcome run = Play({room}, at + " shot line.png\n" + at + " print 22 text_current\n" + at + " end\n", input);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image shot;
+        ASSERT_TRUE(ReadPng(Saved("line.png"), &shot));
+        int above = 0;
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 640; ++x) above += shot.At(x, y) != kBlack && !(x >= 100 && x < 146 && y >= 100 && y < 132);
+        EXPECT_EQ(above, 0) << frame;
+        EXPECT_GT(inkedColumns(shot, 180, 199, 500, 640), 590) << frame; // the hint, right-aligned at 600
+        const int lineEnd = inkedColumns(shot, 200, 225, 0, 500);
+        EXPECT_GT(lineEnd, previous) << frame << " " << run.At(frame, "22");
+        previous = lineEnd;
+        EXPECT_EQ(run.At(frame, "22"), std::string("text_current=") + typed);
+    }
+}
+
 } // namespace wendrake_dialogue
