@@ -495,8 +495,10 @@ TEST_F(ConversationProbe, TheThronesBladeLeavesForRoomSeven)
 {
     std::string plan = "1 set 64 skull_rubbed 1\n";
     for (int f = 19; f <= 27; ++f) plan += std::to_string(f) + " playing 71\n";
-    const Talk talk = Converse(Rooms(With(standin::kDialogThrone)), "X" + std::string("XX") + Twice(3) + "....", plan + "27 count 64\n");
+    const Talk talk = Converse(Rooms(With(standin::kDialogThrone)), "X" + std::string("XX") + Twice(3) + "....",
+                               plan + "19 print 60 target_room type fade_speed\n27 count 64\n");
     EXPECT_EQ(talk.path, (Path{6, 8, 9, 10, 11, -1}));
+    EXPECT_EQ(talk.run.At(19, "60"), "target_room=7 type=crt_collapse fade_speed=0.01"); // 1 / 120
     EXPECT_EQ(talk.run.At(27, "count"), "64=0");
     int heard = 0;
     for (int f = 19; f <= 27; ++f) heard += talk.run.At(f, "playing") == "71";
@@ -519,8 +521,10 @@ TEST_F(ConversationProbe, TheBossesTwoEndings)
     const Talk alone = Converse(Rooms(With(standin::kDialogBoss)), refuse + "X");
     EXPECT_EQ(alone.path, (Path{0, 1, 2, 3, 4, 7, 8, -1}));
 
-    const Talk accepted = Converse(Rooms(With(standin::kDialogBoss, fight)), "X" + Twice(4) + "XDX" + Twice(1) + "....", "35 count 66 3\n");
+    const Talk accepted = Converse(Rooms(With(standin::kDialogBoss, fight)), "X" + Twice(4) + "XDX" + Twice(1) + "....",
+                                   "29 print 60 target_room type fade_speed\n35 count 66 3\n");
     EXPECT_EQ(accepted.path, (Path{0, 1, 2, 3, 4, 5, 6, -1}));
+    EXPECT_EQ(accepted.run.At(29, "60"), "target_room=9 type=wave fade_speed=0.01");
     EXPECT_EQ(accepted.run.At(35, "count"), "66=0 3=0");
 }
 
