@@ -15,7 +15,9 @@
 #include "runner/Runner_Form.h"
 #include "wendrakeprobe/WendrakeProbe.h"
 
-inline void BenchProbe_Start(const std::vector<uint8_t>& image)
+// `graphics` (none: no device) starts a device between the pre-pass and
+// the load, as the program does.
+inline void BenchProbe_Start(const std::vector<uint8_t>& image, bool (*graphics)() = nullptr)
 {
     Main_SetMainThread();
     Console_SetStdoutEnabled(false);
@@ -27,7 +29,9 @@ inline void BenchProbe_Start(const std::vector<uint8_t>& image)
     g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(image.size()));
     std::memcpy(g_pGameFileBuffer, image.data(), image.size());
     g_GameFileLength = int64_t(image.size());
-    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) || !Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
+    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) || (graphics != nullptr && !graphics()) || !Run_LoadAndPrepareGame() ||
+        !Run_StartPlay(false))
+        std::abort();
 }
 
 inline void BenchProbe_Stop()

@@ -62,11 +62,15 @@ WENDRAKE_EVENT(SolidRect_Step);
 WENDRAKE_SCRIPT(ScrCamera_Global);
 WENDRAKE_SCRIPT(CameraShake);
 
-// scr_room_transition: room_goto_transition(room, type, duration [, params]),
-// and the transition object it creates.
+// scr_transition_room: room_goto_transition(room, type, duration [, params]),
+// and obj_transition, the transition object it creates.
 WENDRAKE_SCRIPT(ScrRoomTransition_Global);
 WENDRAKE_SCRIPT(RoomGotoTransition);
+WENDRAKE_EVENT(Transition_Create);
+WENDRAKE_EVENT(Transition_Alarm);
 WENDRAKE_EVENT(Transition_Step);
+WENDRAKE_EVENT(Transition_DrawEnd);
+WENDRAKE_EVENT(Transition_CleanUp);
 
 // scr_lighting_system: the constructors LightingSystem(render_scale,
 // blur_amount) and AmbientLight(colour, alpha), their methods, and the
@@ -249,6 +253,56 @@ WENDRAKE_DIALOGUE_TREE(SkripTree, 46)
     X(67) X(68)
 #define WENDRAKE_SKRIP_OWNER "qnl_Object_obj_dialog_skrip_Create_0"
 WENDRAKE_EVENT(Skrip_Create);
+// obj_cave_renderer_new_2, obj_cave_renderer_old, obj_level_renderer (and
+// the level's left edge of a cut: function(x, offset, width)).
+WENDRAKE_EVENT(CaveRendererNew_Create);
+WENDRAKE_EVENT(CaveRendererNew_Step);
+WENDRAKE_EVENT(CaveRendererNew_Draw);
+WENDRAKE_EVENT(CaveRendererNew_CleanUp);
+WENDRAKE_EVENT(CaveRendererOld_Create);
+WENDRAKE_EVENT(CaveRendererOld_Step);
+WENDRAKE_EVENT(CaveRendererOld_Draw);
+WENDRAKE_EVENT(CaveRendererOld_CleanUp);
+WENDRAKE_EVENT(LevelRenderer_Create);
+WENDRAKE_EVENT(LevelRenderer_Step);
+WENDRAKE_EVENT(LevelRenderer_Draw);
+WENDRAKE_EVENT(LevelRenderer_CleanUp);
+WENDRAKE_SCRIPT(LevelRenderer_CutLeftEdge);
+
+// obj_curse_banner: the cursed armour's announcement, X leads to room 3.
+WENDRAKE_EVENT(CurseBanner_Create);
+WENDRAKE_EVENT(CurseBanner_Step);
+WENDRAKE_EVENT(CurseBanner_Draw);
+WENDRAKE_EVENT(CurseBanner_Alarm);
+
+// obj_smoke_text and obj_smoke_text_with_line: hints built once into a cloud
+// of quads that dissolves as the player comes near.
+WENDRAKE_EVENT(SmokeText_PreCreate);
+WENDRAKE_EVENT(SmokeText_Create);
+WENDRAKE_EVENT(SmokeText_Step);
+WENDRAKE_EVENT(SmokeText_Draw);
+WENDRAKE_EVENT(SmokeText_CleanUp);
+WENDRAKE_EVENT(SmokeTextWithLine_Create);
+WENDRAKE_EVENT(SmokeTextWithLine_Step);
+WENDRAKE_EVENT(SmokeTextWithLine_Draw);
+WENDRAKE_EVENT(SmokeTextWithLine_CleanUp);
+
+// obj_comic_controller_marry and obj_comic_controller_together: the two
+// closing slideshows; both draw alike.
+WENDRAKE_EVENT(ComicMarry_Create);
+WENDRAKE_EVENT(ComicMarry_Step);
+WENDRAKE_EVENT(ComicTogether_Create);
+WENDRAKE_EVENT(ComicTogether_Step);
+WENDRAKE_EVENT(ComicMarry_Draw);
+WENDRAKE_EVENT(ComicTogether_Draw);
+// What both controllers share: Create's variables from the pages to
+// is_fading (the first page's alpha given) and those after the start delay,
+// the stages of Step after the delay, and the drawing.
+using ComicPages = int32_t[5];
+void Comic_SetPages(CInstance* self, CInstance* other, const ComicPages& pages, double firstAlpha);
+void Comic_SetHold(CInstance* self, CInstance* other);
+void Comic_StepPages(CInstance* self, CInstance* other);
+void Comic_DrawPages(CInstance* self, CInstance* other);
 
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT

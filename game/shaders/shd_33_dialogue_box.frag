@@ -1,7 +1,10 @@
 #version 330 core
-// The dialogue box: a dark, slightly translucent panel, tinted by the
-// rectangle's corner colours.
-in vec2 v_uv;
+// The dialogue box: a deep blue panel, mostly opaque, with faint lines
+// every fourth screen row; the rectangle's colour (white) tints it.
 in vec4 v_colour;
 out vec4 o_Colour;
-void main() { o_Colour = v_colour * vec4(0.08, 0.06, 0.12, 0.9); }
+void main()
+{
+    float line = mod(floor(gl_FragCoord.y), 4.0) < 1.0 ? 0.9 : 1.0;
+    o_Colour = vec4(vec3(0.05, 0.06, 0.14) * line, 0.88) * v_colour;
+}

@@ -345,10 +345,9 @@ TEST_F(ManagerProbe, ThePortraitIsASquareOfTheBoxLessItsMargins)
         const Image shot = TalkShot(room, R"([{"text":"","sprite":9}])", c.camera ? "1 set 4 poi_zoom_current 1.5\n" : "", 6);
         ASSERT_EQ(shot.width, 640);
         const uint32_t kGrey = 0xFFC0C0C0u;
-        const uint32_t box = shot.At(320, 350);
-        EXPECT_NE(box, kBlack);
+        EXPECT_NE(shot.At(320, 350), kBlack);
         EXPECT_EQ(shot.At(320, 170), kBlack);
-        EXPECT_EQ(shot.At(5, 181), box);
+        EXPECT_EQ(shot.At(5, 181), shot.At(320, 181));
         EXPECT_EQ(Image_CountWrong(shot,
                                    [&](int x, int y) {
                                        const bool inside = x >= c.left && x < c.left + c.side && y >= c.top && y < c.top + c.side;
@@ -371,12 +370,12 @@ TEST_F(ManagerProbe, TheHintFollowsTheState)
     for (int k = 0; k < 3; ++k) {
         const Image shot = TalkShot(Room(), nodes[k], "", 7);
         ASSERT_EQ(shot.width, 640);
-        const uint32_t box = shot.At(320, 350);
         lefts[k] = 640;
         int right = 0;
+        // The box's own look may change from row to row, not along one.
         for (int y = 180; y < 200; ++y)
             for (int x = 300; x < 640; ++x)
-                if (shot.At(x, y) != box) lefts[k] = std::min(lefts[k], x), right = std::max(right, x);
+                if (shot.At(x, y) != shot.At(635, y)) lefts[k] = std::min(lefts[k], x), right = std::max(right, x);
         EXPECT_NEAR(right, 600, 3) << k;
     }
     EXPECT_LT(lefts[0], lefts[1]);
@@ -555,11 +554,10 @@ TEST_F(ManagerProbe, TheBoxShowsTheLineAsItTypes)
 {
     ProbeRoom room = BlackRoom({Placed(standin::kDialogTree, 100001, 100, 100), Placed(kPlayer, 100002, 130, 100)});
     auto inkedColumns = [](const Image& shot, int top, int bottom, int from, int to) {
-        const uint32_t box = shot.At(320, 355);
         int last = -1;
         for (int x = from; x < to; ++x)
             for (int y = top; y < bottom; ++y)
-                if (shot.At(x, y) != box) last = x;
+                if (shot.At(x, y) != shot.At(635, y)) last = x; // the box's look may change from row to row
         return last;
     };
     struct Case {

@@ -29,7 +29,7 @@ namespace {
 using datafile::ObjectEvent;
 using datafile::ObjectRecord;
 
-constexpr int32_t kSpriteCount = 88;
+constexpr int32_t kSpriteCount = 90;
 constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
@@ -116,7 +116,35 @@ void WriteCode(datafile::DataFile& file)
     for (int32_t code : bodies) glob.I32(code);
 }
 
-void WriteAssets(datafile::DataFile& file)
+// Box glyphs for ASCII, Cyrillic and the few marks the game's texts use,
+// each a solid part of the white page's top-left 8 x 16 (the entry given,
+// added to the list): 8 wide and 8 apart, "." 5 and 5, a blank nothing and
+// 5 apart, "~" nothing at all.
+std::vector<std::optional<datafile::FontRecord>> BoxFonts(std::vector<datafile::PageEntryRecord>& pageEntries, const datafile::PageEntryRecord& glyphs)
+{
+    datafile::FontRecord font;
+    font.family = "Boxes";
+    font.size = 12;
+    font.entry = int(pageEntries.size());
+    pageEntries.push_back(glyphs);
+    font.lineHeight = 16;
+    font.last = 0x2026;
+    auto add = [&font](uint16_t ch) {
+        const int16_t w = ch == ' ' || ch == '~' ? 0 : ch == '.' ? 5 : 8;
+        const int16_t shift = ch == '~' ? 0 : ch == ' ' ? 5 : w;
+        font.glyphs.push_back({ch, 0, 0, w, 16, shift, 0, 0, {}});
+    };
+    for (uint16_t ch = 32; ch <= 126; ++ch) add(ch);
+    for (uint16_t ch : {0xAB, 0xBB}) add(ch);
+    for (uint16_t ch = 0x400; ch <= 0x45F; ++ch) add(ch);
+    add(0x2026);
+    datafile::FontRecord title = font;
+    font.name = "fnt_text";
+    title.name = "fnt_title";
+    return {font, title};
+}
+
+void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
 {
     auto entry = [](int16_t w, int16_t h) {
         datafile::PageEntryRecord e;
@@ -126,8 +154,9 @@ void WriteAssets(datafile::DataFile& file)
     };
     std::vector<datafile::PageEntryRecord> pageEntries = {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)};
     std::vector<datafile::TexturePageRecord> pages = {{0, 0, FlatPng(64, 32), 64, 32, 0}};
-    const std::vector<std::optional<datafile::FontRecord>> fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages),
-                                                                    BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages)};
+    std::vector<std::optional<datafile::FontRecord>> fonts;
+    if (which.boxFonts) fonts = BoxFonts(pageEntries, entry(8, 16));
+    else fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages), BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages)};
     const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, pageEntries);
     datafile::TexturePages_AddChunk(file, pages);
     datafile::Fonts_AddChunk(file, fonts, entries);
@@ -282,7 +311,31 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     if (which.standInPlayer) objects[obj::player] = Object("obj_player", spr::player_idle, {{0, 0, ProbeCodeIndex(kPlayerCreate)}});
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
-    objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
+    objects[obj::transition] = Object("obj_transition", -1,
+                                      {{0, 0, Code("qnl_Object_obj_transition_Create_0")}, {2, 0, Code("qnl_Object_obj_transition_Alarm_0")},
+                                       {3, 0, Code("qnl_Object_obj_transition_Step_0")}, {8, 73, Code("qnl_Object_obj_transition_Draw_73")},
+                                       {12, 0, Code("qnl_Object_obj_transition_CleanUp_0")}});
+    objects[obj::transition]->persistent = true;
+    objects[standin::kCurseBanner] = Object("obj_curse_banner", -1,
+                                            {{0, 0, Code("qnl_Object_obj_curse_banner_Create_0")}, {3, 0, Code("qnl_Object_obj_curse_banner_Step_0")},
+                                             {8, 0, Code("qnl_Object_obj_curse_banner_Draw_0")}, {2, 0, Code("qnl_Object_obj_curse_banner_Alarm_0")}});
+    objects[standin::kSmokeText] = Object("obj_smoke_text", -1,
+                                          {{14, 0, Code("qnl_Object_obj_smoke_text_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_smoke_text_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_smoke_text_Step_0")}, {8, 0, Code("qnl_Object_obj_smoke_text_Draw_0")},
+                                           {12, 0, Code("qnl_Object_obj_smoke_text_CleanUp_0")}});
+    objects[standin::kSmokeTextLine] = Object("obj_smoke_text_with_line", -1,
+                                              {{0, 0, Code("qnl_Object_obj_smoke_text_with_line_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_smoke_text_with_line_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_smoke_text_with_line_Draw_0")},
+                                               {12, 0, Code("qnl_Object_obj_smoke_text_with_line_CleanUp_0")}});
+    objects[standin::kComicMarry] = Object("obj_comic_controller_marry", -1,
+                                           {{0, 0, Code("qnl_Object_obj_comic_controller_marry_Create_0")},
+                                            {3, 0, Code("qnl_Object_obj_comic_controller_marry_Step_0")},
+                                            {8, 0, Code("qnl_Object_obj_comic_controller_marry_Draw_0")}});
+    objects[standin::kComicTogether] = Object("obj_comic_controller_together", -1,
+                                              {{0, 0, Code("qnl_Object_obj_comic_controller_together_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_comic_controller_together_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_comic_controller_together_Draw_0")}});
     objects[obj::wall] = Object("obj_wall", 1, {{0, 0, ProbeCodeIndex(kWallCreate)}});
     objects[obj::light_par] = Object("obj_light_par", -1,
                                      {{14, 0, Code("qnl_Object_obj_light_par_PreCreate_0")},
@@ -321,6 +374,14 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     dialog(standin::kDialogGirl, "obj_dialog_girl", {create("qnl_Object_obj_dialog_girl_Create_0")});
     dialog(standin::kDialogShturval, "obj_dialog_shturval", {create("qnl_Object_obj_dialog_shturval_Create_0")});
     dialog(standin::kDialogSkrip, "obj_dialog_skrip", {create("qnl_Object_obj_dialog_skrip_Create_0")});
+    auto renderer = [&](const std::string& name) {
+        return Object(name.c_str(), -1,
+                      {{0, 0, Code(("qnl_Object_" + name + "_Create_0").c_str())}, {3, 0, Code(("qnl_Object_" + name + "_Step_0").c_str())},
+                       {8, 0, Code(("qnl_Object_" + name + "_Draw_0").c_str())}, {12, 0, Code(("qnl_Object_" + name + "_CleanUp_0").c_str())}});
+    };
+    objects[standin::kCaveRendererNew] = renderer("obj_cave_renderer_new_2");
+    objects[standin::kCaveRendererOld] = renderer("obj_cave_renderer_old");
+    objects[standin::kLevelRenderer] = renderer("obj_level_renderer");
     objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}, {8, 0, ProbeCodeIndex(kProbeDraw)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }
@@ -345,7 +406,7 @@ datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, con
     layer.tilemapWidth = (room.width + kTileSize - 1) / kTileSize;
     layer.tilemapHeight = (room.height + kTileSize - 1) / kTileSize;
     std::vector<uint32_t> cells(size_t(layer.tilemapWidth * layer.tilemapHeight), 0);
-    for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = 1;
+    for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = cell.word;
     layer.packedCells = PackCells(cells);
     return layer;
 }
@@ -368,8 +429,8 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
     datafile::LayerRecord instances = datafile::LayerOf("Instances", 1, 2, 0);
     for (const datafile::RoomInstance& placed : room.instances) instances.instances.push_back(placed.id);
     room.layerList = true;
-    room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision),
-                   TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
+    room.layers = {instances, TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
+    if (layout.collisionLayer) room.layers.insert(room.layers.begin() + 1, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision));
     if (layout.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, layout, layout.spikes));
     if (layout.background != 0) {
         datafile::LayerRecord back = datafile::LayerOf("Background", 5, 1, 1000);
@@ -389,13 +450,14 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
     datafile::GeneralChunk general;
     general.windowWidth = 640;
     general.windowHeight = 360;
+    general.gameSpeed = objects.gameSpeed;
     for (uint32_t i = 0; i < rooms.size(); ++i) general.roomOrder.push_back(i);
     // Instances made while the game runs take ids after the placed ones.
     for (const ProbeRoom& room : rooms)
         for (const datafile::RoomInstance& placed : room.instances) general.lastObjectId = std::max(general.lastObjectId, uint32_t(placed.id));
     datafile::WriteGeneralChunk(file, general);
     datafile::WriteOptionChunk(file, {});
-    WriteAssets(file);
+    WriteAssets(file, objects);
     WriteCode(file);
     WriteObjects(file, objects);
     std::vector<datafile::ShaderRecord> shaders;
