@@ -28,7 +28,7 @@ namespace {
 using datafile::ObjectEvent;
 using datafile::ObjectRecord;
 
-constexpr int32_t kSpriteCount = 88;
+constexpr int32_t kSpriteCount = 90;
 constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
@@ -85,7 +85,35 @@ void WriteCode(datafile::DataFile& file)
     wendrakegen::Code_Write(file, names);
 }
 
-void WriteAssets(datafile::DataFile& file)
+// Box glyphs for ASCII, Cyrillic and the few marks the game's texts use,
+// each a solid part of the white page's top-left 8 x 16 (the entry given,
+// added to the list): 8 wide and 8 apart, "." 5 and 5, a blank nothing and
+// 5 apart, "~" nothing at all.
+std::vector<std::optional<datafile::FontRecord>> BoxFonts(std::vector<datafile::PageEntryRecord>& pageEntries, const datafile::PageEntryRecord& glyphs)
+{
+    datafile::FontRecord font;
+    font.family = "Boxes";
+    font.size = 12;
+    font.entry = int(pageEntries.size());
+    pageEntries.push_back(glyphs);
+    font.lineHeight = 16;
+    font.last = 0x2026;
+    auto add = [&font](uint16_t ch) {
+        const int16_t w = ch == ' ' || ch == '~' ? 0 : ch == '.' ? 5 : 8;
+        const int16_t shift = ch == '~' ? 0 : ch == ' ' ? 5 : w;
+        font.glyphs.push_back({ch, 0, 0, w, 16, shift, 0, 0, {}});
+    };
+    for (uint16_t ch = 32; ch <= 126; ++ch) add(ch);
+    for (uint16_t ch : {0xAB, 0xBB}) add(ch);
+    for (uint16_t ch = 0x400; ch <= 0x45F; ++ch) add(ch);
+    add(0x2026);
+    datafile::FontRecord title = font;
+    font.name = "fnt_text";
+    title.name = "fnt_title";
+    return {font, title};
+}
+
+void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
 {
     auto entry = [](int16_t w, int16_t h) {
         datafile::PageEntryRecord e;
@@ -95,8 +123,9 @@ void WriteAssets(datafile::DataFile& file)
     };
     std::vector<datafile::PageEntryRecord> pageEntries = {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)};
     std::vector<datafile::TexturePageRecord> pages = {{0, 0, FlatPng(64, 32), 64, 32, 0}};
-    const std::vector<std::optional<datafile::FontRecord>> fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages),
-                                                                    BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages)};
+    std::vector<std::optional<datafile::FontRecord>> fonts;
+    if (which.boxFonts) fonts = BoxFonts(pageEntries, entry(8, 16));
+    else fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages), BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages)};
     const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, pageEntries);
     datafile::TexturePages_AddChunk(file, pages);
     datafile::Fonts_AddChunk(file, fonts, entries);
@@ -181,7 +210,21 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     std::vector<std::optional<ObjectRecord>> objects;
     for (int32_t i = 0; i < standin::kObjectCount; ++i) objects.push_back(Object(("obj_" + std::to_string(i)).c_str(), -1, {}));
     const ObjectEvent enemyCreate = {0, 0, ProbeCodeIndex(kEnemyCreate)};
-    objects[obj::boss] = Object("obj_boss", 1, {enemyCreate}, obj::enemy_parent);
+    objects[obj::boss] = Object("obj_boss", 1,
+                                {{0, 0, Code("qnl_Object_obj_boss_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_Step_0")},
+                                 {7, 5, Code("qnl_Object_obj_boss_Other_5")}, {8, 0, Code("qnl_Object_obj_boss_Draw_0")},
+                                 {8, 73, Code("qnl_Object_obj_boss_Draw_73")}},
+                                obj::enemy_parent);
+    objects[obj::boss_hand] =
+        Object("obj_boss_hand", kPlatformSprite, {{0, 0, Code("qnl_Object_obj_boss_hand_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_hand_Step_0")}});
+    objects[obj::trigger_column] = Object("obj_trigger_column", 1,
+                                          {{0, 0, Code("qnl_Object_obj_trigger_column_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_trigger_column_Step_0")},
+                                           {8, 0, Code("qnl_Object_obj_trigger_column_Draw_0")}});
+    objects[obj::shadow_enemy] = Object("obj_shadow_enemy", spr::player_idle,
+                                        {{0, 0, Code("qnl_Object_obj_shadow_enemy_Create_0")},
+                                         {3, 0, Code("qnl_Object_obj_shadow_enemy_Step_0")},
+                                         {1, 0, Code("qnl_Object_obj_shadow_enemy_Destroy_0")}});
     objects[obj::camera] = which.realCamera ? Object("obj_camera", -1,
                                                {{0, 0, Code("qnl_Object_obj_camera_Create_0")},
                                                 {3, 0, Code("qnl_Object_obj_camera_Step_0")},
@@ -202,9 +245,18 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                {{14, 0, Code("qnl_Object_obj_cursed_spike_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_spike_Create_0")},
                 {2, 0, Code("qnl_Object_obj_cursed_spike_Alarm_0")}, {3, 0, Code("qnl_Object_obj_cursed_spike_Step_0")}},
                obj::light_par);
-    objects[obj::cursed_sword] = Object("obj_cursed_sword", 1, {{0, 0, ProbeCodeIndex(kSwordCreate)}});
+    objects[obj::cursed_sword] =
+        Object("obj_cursed_sword", 1,
+               {{14, 0, Code("qnl_Object_obj_cursed_sword_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_sword_Create_0")},
+                {3, 0, Code("qnl_Object_obj_cursed_sword_Step_0")}, {8, 0, Code("qnl_Object_obj_cursed_sword_Draw_0")},
+                {12, 0, Code("qnl_Object_obj_cursed_sword_CleanUp_0")}},
+               obj::light_par);
     objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
-    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
+    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1,
+                                            {{0, 0, Code("qnl_Object_obj_dialogue_manager_Create_0")},
+                                             {3, 0, Code("qnl_Object_obj_dialogue_manager_Step_0")},
+                                             {7, 10, Code("qnl_Object_obj_dialogue_manager_Other_10")},
+                                             {8, 73, Code("qnl_Object_obj_dialogue_manager_Draw_73")}});
     objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1,
                                         {{0, 0, Code("qnl_Object_obj_enemy_parrent_Create_0")},
                                          {3, 0, Code("qnl_Object_obj_enemy_parrent_Step_0")},
@@ -247,7 +299,31 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     if (which.standInPlayer) objects[obj::player] = Object("obj_player", spr::player_idle, {{0, 0, ProbeCodeIndex(kPlayerCreate)}});
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
-    objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
+    objects[obj::transition] = Object("obj_transition", -1,
+                                      {{0, 0, Code("qnl_Object_obj_transition_Create_0")}, {2, 0, Code("qnl_Object_obj_transition_Alarm_0")},
+                                       {3, 0, Code("qnl_Object_obj_transition_Step_0")}, {8, 73, Code("qnl_Object_obj_transition_Draw_73")},
+                                       {12, 0, Code("qnl_Object_obj_transition_CleanUp_0")}});
+    objects[obj::transition]->persistent = true;
+    objects[standin::kCurseBanner] = Object("obj_curse_banner", -1,
+                                            {{0, 0, Code("qnl_Object_obj_curse_banner_Create_0")}, {3, 0, Code("qnl_Object_obj_curse_banner_Step_0")},
+                                             {8, 0, Code("qnl_Object_obj_curse_banner_Draw_0")}, {2, 0, Code("qnl_Object_obj_curse_banner_Alarm_0")}});
+    objects[standin::kSmokeText] = Object("obj_smoke_text", -1,
+                                          {{14, 0, Code("qnl_Object_obj_smoke_text_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_smoke_text_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_smoke_text_Step_0")}, {8, 0, Code("qnl_Object_obj_smoke_text_Draw_0")},
+                                           {12, 0, Code("qnl_Object_obj_smoke_text_CleanUp_0")}});
+    objects[standin::kSmokeTextLine] = Object("obj_smoke_text_with_line", -1,
+                                              {{0, 0, Code("qnl_Object_obj_smoke_text_with_line_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_smoke_text_with_line_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_smoke_text_with_line_Draw_0")},
+                                               {12, 0, Code("qnl_Object_obj_smoke_text_with_line_CleanUp_0")}});
+    objects[standin::kComicMarry] = Object("obj_comic_controller_marry", -1,
+                                           {{0, 0, Code("qnl_Object_obj_comic_controller_marry_Create_0")},
+                                            {3, 0, Code("qnl_Object_obj_comic_controller_marry_Step_0")},
+                                            {8, 0, Code("qnl_Object_obj_comic_controller_marry_Draw_0")}});
+    objects[standin::kComicTogether] = Object("obj_comic_controller_together", -1,
+                                              {{0, 0, Code("qnl_Object_obj_comic_controller_together_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_comic_controller_together_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_comic_controller_together_Draw_0")}});
     objects[obj::wall] = Object("obj_wall", 1, {{0, 0, ProbeCodeIndex(kWallCreate)}});
     objects[obj::light_par] = Object("obj_light_par", -1,
                                      {{14, 0, Code("qnl_Object_obj_light_par_PreCreate_0")},
@@ -273,6 +349,19 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                               {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
                                               {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
     objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
+    auto dialog = [&](int32_t index, const char* name, std::vector<ObjectEvent> events) {
+        objects[size_t(index)] = Object(name, 1, std::move(events), standin::kInteractable);
+    };
+    auto create = [](const char* name) { return ObjectEvent{0, 0, Code(name)}; };
+    dialog(standin::kDialogThrone, "obj_dialog_throne",
+           {create("qnl_Object_obj_dialog_throne_Create_0"), {7, 5, Code("qnl_Object_obj_dialog_throne_Other_5")},
+            {12, 0, Code("qnl_Object_obj_dialog_throne_CleanUp_0")}});
+    dialog(standin::kDialogTree, "obj_dialog_tree", {create("qnl_Object_obj_dialog_tree_Create_0")});
+    dialog(standin::kDialogBoss, "obj_dialog_boss",
+           {create("qnl_Object_obj_dialog_boss_Create_0"), {8, 0, Code("qnl_Object_obj_dialog_boss_Draw_0")}});
+    dialog(standin::kDialogGirl, "obj_dialog_girl", {create("qnl_Object_obj_dialog_girl_Create_0")});
+    dialog(standin::kDialogShturval, "obj_dialog_shturval", {create("qnl_Object_obj_dialog_shturval_Create_0")});
+    dialog(standin::kDialogSkrip, "obj_dialog_skrip", {create("qnl_Object_obj_dialog_skrip_Create_0")});
     auto renderer = [&](const std::string& name) {
         return Object(name.c_str(), -1,
                       {{0, 0, Code(("qnl_Object_" + name + "_Create_0").c_str())}, {3, 0, Code(("qnl_Object_" + name + "_Step_0").c_str())},
@@ -336,13 +425,14 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
     datafile::GeneralChunk general;
     general.windowWidth = 640;
     general.windowHeight = 360;
+    general.gameSpeed = objects.gameSpeed;
     for (uint32_t i = 0; i < rooms.size(); ++i) general.roomOrder.push_back(i);
     // Instances made while the game runs take ids after the placed ones.
     for (const ProbeRoom& room : rooms)
         for (const datafile::RoomInstance& placed : room.instances) general.lastObjectId = std::max(general.lastObjectId, uint32_t(placed.id));
     datafile::WriteGeneralChunk(file, general);
     datafile::WriteOptionChunk(file, {});
-    WriteAssets(file);
+    WriteAssets(file, objects);
     WriteCode(file);
     WriteObjects(file, objects);
     std::vector<datafile::ShaderRecord> shaders;
