@@ -3,9 +3,11 @@
 # build-sanitized.sh: clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # for a bounded time: fuzz.sh [SECONDS per target, default 60] [TARGET...]
 # (load, bytecode, audio; default all three). The load target starts from
-# the data files the tests write, the audio target from their WAV and Ogg
-# Vorbis images. A finding (crash,
-# sanitizer report, leak, time-out) fails the script and leaves its input as
+# the games fuzz_seeds writes and from the data files the end-to-end tests
+# handed the programs in the last sanitize.sh run (<build>/corpus-load; none
+# before the first), the audio target from the WAV and Ogg Vorbis images
+# fuzz_audio_seeds writes. A finding (crash, sanitizer report, leak,
+# time-out) fails the script and leaves its input as
 # <build>/finding-<target>-*.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,8 +33,12 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # 300). LeakSanitizer still checks the whole process when the run ends.
 # A script may build a string of up to 2147483647 bytes: the 2 GiB that
 # libFuzzer allows an input by default is what such a string alone takes.
+# New inputs go into the first folder; the tests' data files are only read.
+tested="$build/corpus-load"
 for target in "${targets[@]}"; do
+  folders=("$corpus/$target")
+  [ "$target" != load ] || [ ! -d "$tested" ] || folders+=("$tested")
   echo "fuzz_$target: ${seconds}s"
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 -detect_leaks=0 -print_final_stats=1 \
-    -artifact_prefix="$build/finding-$target-" "$corpus/$target"
+    -artifact_prefix="$build/finding-$target-" "${folders[@]}"
 done
