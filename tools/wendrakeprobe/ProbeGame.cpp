@@ -1,7 +1,5 @@
 #include "wendrakeprobe/ProbeGame.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +7,14 @@
 #include "datafile/Audio.h"
 #include "datafile/Backgrounds.h"
 #include "datafile/Code.h"
+#include "datafile/FontBuilder.h"
+#include "datafile/Fonts.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
 #include "datafile/Particles.h"
 #include "datafile/Sprites.h"
 #include "datafile/Textures.h"
+#include "fontraster/FontRaster.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Module.h"
 #include "io/IO_Main.h"
@@ -28,11 +29,15 @@ namespace {
 using datafile::ObjectEvent;
 using datafile::ObjectRecord;
 
-constexpr int32_t kSpriteCount = 88;
+constexpr int32_t kSpriteCount = 90;
 constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
 constexpr uint32_t kConstructorBit = 0x80000000u;
+// Fonts 0 (the dialogue's) and 1 (the prompts'), from the face the
+// dependencies install.
+constexpr const char* kFontFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int32_t kDialoguePixels = 16, kPromptPixels = 12;
 
 int32_t Code(const char* name) { return Wendrake_FindCode(name); }
 
@@ -46,20 +51,30 @@ int32_t FrameCount(int32_t sprite)
     return 4;
 }
 
+// An opaque white page.
 std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
 {
-    std::vector<uint8_t> rgba(size_t(width * height) * 4, 0xFF);
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(width);
-    png.height = png_uint_32(height);
-    png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    fontraster::RgbaPage page(width, height);
+    for (size_t i = 3; i < page.rgba.size(); i += 4) page.rgba[i] = 255;
+    return page.EncodePng();
+}
+
+// A font of the game's characters in DejaVu Sans, its page and entry
+// appended to the lists; none when the face is missing.
+std::optional<datafile::FontRecord> BuiltFont(const char* name, int32_t pixels, std::vector<datafile::PageEntryRecord>& entries,
+                                              std::vector<datafile::TexturePageRecord>& pages)
+{
+    datafile::BuiltFont font;
+    std::string error;
+    if (!datafile::Fonts_Build({kFontFace, pixels, name, datafile::Fonts_GameCharacters()}, &font, &error)) {
+        std::fprintf(stderr, "probe fonts: %s\n", error.c_str());
+        return std::nullopt;
+    }
+    font.entry.page = int16_t(pages.size());
+    font.record.entry = int(entries.size());
+    entries.push_back(font.entry);
+    pages.push_back(font.page);
+    return font.record;
 }
 
 // Every function of the table as a code entry with an empty body; the
@@ -101,7 +116,35 @@ void WriteCode(datafile::DataFile& file)
     for (int32_t code : bodies) glob.I32(code);
 }
 
-void WriteAssets(datafile::DataFile& file)
+// Box glyphs for ASCII, Cyrillic and the few marks the game's texts use,
+// each a solid part of the white page's top-left 8 x 16 (the entry given,
+// added to the list): 8 wide and 8 apart, "." 5 and 5, a blank nothing and
+// 5 apart, "~" nothing at all.
+std::vector<std::optional<datafile::FontRecord>> BoxFonts(std::vector<datafile::PageEntryRecord>& pageEntries, const datafile::PageEntryRecord& glyphs)
+{
+    datafile::FontRecord font;
+    font.family = "Boxes";
+    font.size = 12;
+    font.entry = int(pageEntries.size());
+    pageEntries.push_back(glyphs);
+    font.lineHeight = 16;
+    font.last = 0x2026;
+    auto add = [&font](uint16_t ch) {
+        const int16_t w = ch == ' ' || ch == '~' ? 0 : ch == '.' ? 5 : 8;
+        const int16_t shift = ch == '~' ? 0 : ch == ' ' ? 5 : w;
+        font.glyphs.push_back({ch, 0, 0, w, 16, shift, 0, 0, {}});
+    };
+    for (uint16_t ch = 32; ch <= 126; ++ch) add(ch);
+    for (uint16_t ch : {0xAB, 0xBB}) add(ch);
+    for (uint16_t ch = 0x400; ch <= 0x45F; ++ch) add(ch);
+    add(0x2026);
+    datafile::FontRecord title = font;
+    font.name = "fnt_text";
+    title.name = "fnt_title";
+    return {font, title};
+}
+
+void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
 {
     auto entry = [](int16_t w, int16_t h) {
         datafile::PageEntryRecord e;
@@ -109,9 +152,14 @@ void WriteAssets(datafile::DataFile& file)
         e.sourceHeight = e.targetHeight = e.boundingHeight = h;
         return e;
     };
-    const std::vector<datafile::Label> entries =
-        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)});
-    datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(64, 32), 64, 32, 0}});
+    std::vector<datafile::PageEntryRecord> pageEntries = {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)};
+    std::vector<datafile::TexturePageRecord> pages = {{0, 0, FlatPng(64, 32), 64, 32, 0}};
+    std::vector<std::optional<datafile::FontRecord>> fonts;
+    if (which.boxFonts) fonts = BoxFonts(pageEntries, entry(8, 16));
+    else fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages), BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages)};
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, pageEntries);
+    datafile::TexturePages_AddChunk(file, pages);
+    datafile::Fonts_AddChunk(file, fonts, entries);
     std::vector<std::optional<datafile::SpriteRecord>> sprites;
     for (int32_t i = 0; i < kSpriteCount; ++i) {
         datafile::SpriteRecord sprite;
@@ -193,7 +241,21 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     std::vector<std::optional<ObjectRecord>> objects;
     for (int32_t i = 0; i < standin::kObjectCount; ++i) objects.push_back(Object(("obj_" + std::to_string(i)).c_str(), -1, {}));
     const ObjectEvent enemyCreate = {0, 0, ProbeCodeIndex(kEnemyCreate)};
-    objects[obj::boss] = Object("obj_boss", 1, {enemyCreate}, obj::enemy_parent);
+    objects[obj::boss] = Object("obj_boss", 1,
+                                {{0, 0, Code("qnl_Object_obj_boss_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_Step_0")},
+                                 {7, 5, Code("qnl_Object_obj_boss_Other_5")}, {8, 0, Code("qnl_Object_obj_boss_Draw_0")},
+                                 {8, 73, Code("qnl_Object_obj_boss_Draw_73")}},
+                                obj::enemy_parent);
+    objects[obj::boss_hand] =
+        Object("obj_boss_hand", kPlatformSprite, {{0, 0, Code("qnl_Object_obj_boss_hand_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_hand_Step_0")}});
+    objects[obj::trigger_column] = Object("obj_trigger_column", 1,
+                                          {{0, 0, Code("qnl_Object_obj_trigger_column_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_trigger_column_Step_0")},
+                                           {8, 0, Code("qnl_Object_obj_trigger_column_Draw_0")}});
+    objects[obj::shadow_enemy] = Object("obj_shadow_enemy", spr::player_idle,
+                                        {{0, 0, Code("qnl_Object_obj_shadow_enemy_Create_0")},
+                                         {3, 0, Code("qnl_Object_obj_shadow_enemy_Step_0")},
+                                         {1, 0, Code("qnl_Object_obj_shadow_enemy_Destroy_0")}});
     objects[obj::camera] = which.realCamera ? Object("obj_camera", -1,
                                                {{0, 0, Code("qnl_Object_obj_camera_Create_0")},
                                                 {3, 0, Code("qnl_Object_obj_camera_Step_0")},
@@ -214,9 +276,18 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                {{14, 0, Code("qnl_Object_obj_cursed_spike_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_spike_Create_0")},
                 {2, 0, Code("qnl_Object_obj_cursed_spike_Alarm_0")}, {3, 0, Code("qnl_Object_obj_cursed_spike_Step_0")}},
                obj::light_par);
-    objects[obj::cursed_sword] = Object("obj_cursed_sword", 1, {{0, 0, ProbeCodeIndex(kSwordCreate)}});
+    objects[obj::cursed_sword] =
+        Object("obj_cursed_sword", 1,
+               {{14, 0, Code("qnl_Object_obj_cursed_sword_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_sword_Create_0")},
+                {3, 0, Code("qnl_Object_obj_cursed_sword_Step_0")}, {8, 0, Code("qnl_Object_obj_cursed_sword_Draw_0")},
+                {12, 0, Code("qnl_Object_obj_cursed_sword_CleanUp_0")}},
+               obj::light_par);
     objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
-    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
+    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1,
+                                            {{0, 0, Code("qnl_Object_obj_dialogue_manager_Create_0")},
+                                             {3, 0, Code("qnl_Object_obj_dialogue_manager_Step_0")},
+                                             {7, 10, Code("qnl_Object_obj_dialogue_manager_Other_10")},
+                                             {8, 73, Code("qnl_Object_obj_dialogue_manager_Draw_73")}});
     objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1,
                                         {{0, 0, Code("qnl_Object_obj_enemy_parrent_Create_0")},
                                          {3, 0, Code("qnl_Object_obj_enemy_parrent_Step_0")},
@@ -259,7 +330,31 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     if (which.standInPlayer) objects[obj::player] = Object("obj_player", spr::player_idle, {{0, 0, ProbeCodeIndex(kPlayerCreate)}});
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
-    objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
+    objects[obj::transition] = Object("obj_transition", -1,
+                                      {{0, 0, Code("qnl_Object_obj_transition_Create_0")}, {2, 0, Code("qnl_Object_obj_transition_Alarm_0")},
+                                       {3, 0, Code("qnl_Object_obj_transition_Step_0")}, {8, 73, Code("qnl_Object_obj_transition_Draw_73")},
+                                       {12, 0, Code("qnl_Object_obj_transition_CleanUp_0")}});
+    objects[obj::transition]->persistent = true;
+    objects[standin::kCurseBanner] = Object("obj_curse_banner", -1,
+                                            {{0, 0, Code("qnl_Object_obj_curse_banner_Create_0")}, {3, 0, Code("qnl_Object_obj_curse_banner_Step_0")},
+                                             {8, 0, Code("qnl_Object_obj_curse_banner_Draw_0")}, {2, 0, Code("qnl_Object_obj_curse_banner_Alarm_0")}});
+    objects[standin::kSmokeText] = Object("obj_smoke_text", -1,
+                                          {{14, 0, Code("qnl_Object_obj_smoke_text_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_smoke_text_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_smoke_text_Step_0")}, {8, 0, Code("qnl_Object_obj_smoke_text_Draw_0")},
+                                           {12, 0, Code("qnl_Object_obj_smoke_text_CleanUp_0")}});
+    objects[standin::kSmokeTextLine] = Object("obj_smoke_text_with_line", -1,
+                                              {{0, 0, Code("qnl_Object_obj_smoke_text_with_line_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_smoke_text_with_line_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_smoke_text_with_line_Draw_0")},
+                                               {12, 0, Code("qnl_Object_obj_smoke_text_with_line_CleanUp_0")}});
+    objects[standin::kComicMarry] = Object("obj_comic_controller_marry", -1,
+                                           {{0, 0, Code("qnl_Object_obj_comic_controller_marry_Create_0")},
+                                            {3, 0, Code("qnl_Object_obj_comic_controller_marry_Step_0")},
+                                            {8, 0, Code("qnl_Object_obj_comic_controller_marry_Draw_0")}});
+    objects[standin::kComicTogether] = Object("obj_comic_controller_together", -1,
+                                              {{0, 0, Code("qnl_Object_obj_comic_controller_together_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_comic_controller_together_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_comic_controller_together_Draw_0")}});
     objects[obj::wall] = Object("obj_wall", 1, {{0, 0, ProbeCodeIndex(kWallCreate)}});
     objects[obj::light_par] = Object("obj_light_par", -1,
                                      {{14, 0, Code("qnl_Object_obj_light_par_PreCreate_0")},
@@ -280,7 +375,33 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     objects[standin::kBackground] = Object("obj_background_renderer", -1, {{8, 0, Code("qnl_Object_obj_background_renderer_Draw_0")}});
     objects[standin::kCrtShader] = Object("obj_crt_shader", -1,
                                           {{0, 0, Code("qnl_Object_obj_crt_shader_Create_0")}, {8, 64, Code("qnl_Object_obj_crt_shader_Draw_64")}});
-    objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}});
+    objects[standin::kInteractable] = Object("obj_interactable", -1,
+                                             {{0, 0, Code("qnl_Object_obj_interactable_Create_0")},
+                                              {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
+                                              {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
+    objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
+    auto dialog = [&](int32_t index, const char* name, std::vector<ObjectEvent> events) {
+        objects[size_t(index)] = Object(name, 1, std::move(events), standin::kInteractable);
+    };
+    auto create = [](const char* name) { return ObjectEvent{0, 0, Code(name)}; };
+    dialog(standin::kDialogThrone, "obj_dialog_throne",
+           {create("qnl_Object_obj_dialog_throne_Create_0"), {7, 5, Code("qnl_Object_obj_dialog_throne_Other_5")},
+            {12, 0, Code("qnl_Object_obj_dialog_throne_CleanUp_0")}});
+    dialog(standin::kDialogTree, "obj_dialog_tree", {create("qnl_Object_obj_dialog_tree_Create_0")});
+    dialog(standin::kDialogBoss, "obj_dialog_boss",
+           {create("qnl_Object_obj_dialog_boss_Create_0"), {8, 0, Code("qnl_Object_obj_dialog_boss_Draw_0")}});
+    dialog(standin::kDialogGirl, "obj_dialog_girl", {create("qnl_Object_obj_dialog_girl_Create_0")});
+    dialog(standin::kDialogShturval, "obj_dialog_shturval", {create("qnl_Object_obj_dialog_shturval_Create_0")});
+    dialog(standin::kDialogSkrip, "obj_dialog_skrip", {create("qnl_Object_obj_dialog_skrip_Create_0")});
+    auto renderer = [&](const std::string& name) {
+        return Object(name.c_str(), -1,
+                      {{0, 0, Code(("qnl_Object_" + name + "_Create_0").c_str())}, {3, 0, Code(("qnl_Object_" + name + "_Step_0").c_str())},
+                       {8, 0, Code(("qnl_Object_" + name + "_Draw_0").c_str())}, {12, 0, Code(("qnl_Object_" + name + "_CleanUp_0").c_str())}});
+    };
+    objects[standin::kCaveRendererNew] = renderer("obj_cave_renderer_new_2");
+    objects[standin::kCaveRendererOld] = renderer("obj_cave_renderer_old");
+    objects[standin::kLevelRenderer] = renderer("obj_level_renderer");
+    objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}, {8, 0, ProbeCodeIndex(kProbeDraw)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }
 
@@ -304,7 +425,7 @@ datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, con
     layer.tilemapWidth = (room.width + kTileSize - 1) / kTileSize;
     layer.tilemapHeight = (room.height + kTileSize - 1) / kTileSize;
     std::vector<uint32_t> cells(size_t(layer.tilemapWidth * layer.tilemapHeight), 0);
-    for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = 1;
+    for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = cell.word;
     layer.packedCells = PackCells(cells);
     return layer;
 }
@@ -327,8 +448,8 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
     datafile::LayerRecord instances = datafile::LayerOf("Instances", 1, 2, 0);
     for (const datafile::RoomInstance& placed : room.instances) instances.instances.push_back(placed.id);
     room.layerList = true;
-    room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision),
-                   TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
+    room.layers = {instances, TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
+    if (layout.collisionLayer) room.layers.insert(room.layers.begin() + 1, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision));
     if (layout.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, layout, layout.spikes));
     if (layout.background != 0) {
         datafile::LayerRecord back = datafile::LayerOf("Background", 5, 1, 1000);
@@ -348,13 +469,14 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
     datafile::GeneralChunk general;
     general.windowWidth = 640;
     general.windowHeight = 360;
+    general.gameSpeed = objects.gameSpeed;
     for (uint32_t i = 0; i < rooms.size(); ++i) general.roomOrder.push_back(i);
     // Instances made while the game runs take ids after the placed ones.
     for (const ProbeRoom& room : rooms)
         for (const datafile::RoomInstance& placed : room.instances) general.lastObjectId = std::max(general.lastObjectId, uint32_t(placed.id));
     datafile::WriteGeneralChunk(file, general);
     datafile::WriteOptionChunk(file, {});
-    WriteAssets(file);
+    WriteAssets(file, objects);
     WriteCode(file);
     WriteObjects(file, objects);
     std::vector<datafile::ShaderRecord> shaders;
