@@ -1,17 +1,28 @@
-// The grid search scripts run for motion planning: a shortest cell path
-// corner to corner over 256 x 256 cells with 30% blocked, beside a plain
-// breadth-first wave over a std::vector<int> (the floor: no queue reuse, no
-// path written).
+// Motion planning as scripts run it: a shortest cell path corner to corner
+// over 256 x 256 cells with 30% blocked, beside a plain breadth-first wave
+// over a std::vector<int> (the floor: no queue reuse, no path written); and
+// a thousand instances taking a potential-field step among solid walls.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "BenchObjects.h"
+#include "collision/Collision_Main.h"
 #include "motion/Motion_Grid.h"
+#include "motion/Motion_Planning.h"
+#include "object/Instance.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
 #include "path/Path_Class.h"
+#include "platform/Main_Thread.h"
+#include "room/Room_Main.h"
+#include "sprite/Sprite_Main.h"
 
 namespace {
+
+const bool g_MainThreadMarked = (Main_SetMainThread(), true);
 
 constexpr int32_t kSide = 256;
 constexpr int32_t kCell = 4;
@@ -109,5 +120,77 @@ void BM_MpGridPathFloor(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(PlainWave(cells, diagonal));
 }
 BENCHMARK(BM_MpGridPathFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Object 0 the solid wall, object 1 the mover, both a 16 x 16 box: 200
+// walls on a lattice over 1000 x 1000, a thousand movers around them, and,
+// when all are blocked, one more wall over the whole field.
+class WallField {
+public:
+    explicit WallField(bool allBlocked) : m_data(LoadObjects())
+    {
+        m_sprite.m_numb = 1;
+        m_sprite.m_bbox = {0, 0, 15, 15};
+        m_table = &m_sprite;
+        g_SpriteTable = {&m_table, 1};
+        g_RunRoom = &m_room;
+        for (int32_t i = 0; i < 200; ++i) Add(float(50 + (i % 20) * 48), float(40 + (i / 20) * 96), 0);
+        if (allBlocked) {
+            CInstance* cover = Add(-100, -100, 0);
+            cover->SetImageXScale(80);
+            cover->SetImageYScale(80);
+        }
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> position(0, 1000);
+        for (int32_t i = 0; i < 1000; ++i) movers.push_back(Add(position(random), position(random), 1));
+    }
+    ~WallField() { Bench_ReleaseRoom(m_room, m_instances); }
+    WallField(const WallField&) = delete;
+    WallField& operator=(const WallField&) = delete;
+
+    std::vector<CInstance*> movers;
+
+private:
+    static std::vector<uint8_t> LoadObjects()
+    {
+        datafile::ObjectRecord wall, mover;
+        wall.name = "wall";
+        wall.solid = true;
+        mover.name = "mover";
+        return Bench_LoadObjects({wall, mover});
+    }
+    CInstance* Add(float x, float y, int32_t object)
+    {
+        auto* instance = new CInstance(x, y, 100000 + int32_t(m_instances.size()), object, true);
+        instance->SetSprite(0);
+        m_room.m_Active.Append(instance);
+        m_instances.push_back(instance);
+        return instance;
+    }
+    std::vector<uint8_t> m_data;
+    CSprite m_sprite;
+    CSprite* m_table = nullptr;
+    CRoom m_room;
+    std::vector<CInstance*> m_instances;
+};
+
+// Every mover takes one step of 4 px toward a goal beyond the field, which
+// moves to the other side every 200 steps so that the movers keep crossing
+// the walls; with everything blocked each one tries all 36 directions and
+// turns on the spot.
+void BM_MpPotentialStep(benchmark::State& state)
+{
+    WallField field(state.range(0) != 0);
+    int64_t steps = 0, moved = 0;
+    for (auto _ : state) {
+        const float goal = (steps++ / 200) % 2 == 0 ? 1500.0f : -500.0f;
+        for (CInstance* mover : field.movers) {
+            const float x = mover->i_x, y = mover->i_y;
+            Motion_PotentialStep(mover, goal, 500, 4, MOTION_ANY_SOLID, false);
+            moved += mover->i_x != x || mover->i_y != y ? 1 : 0;
+        }
+    }
+    state.counters["moved/step"] = benchmark::Counter(double(moved) / double(state.iterations()));
+}
+BENCHMARK(BM_MpPotentialStep)->ArgName("allBlocked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

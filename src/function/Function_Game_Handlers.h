@@ -83,3 +83,14 @@ void F_MpGridAddInstances(RValue& result, CInstance* self, CInstance* other, int
 void F_MpGridPath(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_MpGridDraw(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_MpGridToDsGrid(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+// The linear and potential-field planners (Function_Game_Motion.cpp).
+void F_MpLinearStep(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MpLinearPath(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MpLinearStepObject(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MpLinearPathObject(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MpPotentialSettings(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MpPotentialStep(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MpPotentialPath(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MpPotentialStepObject(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_MpPotentialPathObject(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

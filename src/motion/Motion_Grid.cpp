@@ -11,6 +11,7 @@
 #include "code/Code_Value.h"
 #include "collision/Collision_Main.h"
 #include "graphics/Graphics_Shapes.h"
+#include "motion/Motion_Planning.h"
 #include "object/Instance.h"
 #include "path/Path_Class.h"
 #include "sprite/Sprite_Main.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr float kPointSpeed = 100;
 constexpr int32_t kColourBlocked = 255;
 constexpr int32_t kColourFree = 0x8000;
 
@@ -253,9 +253,9 @@ bool CGrid::FindPath(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal,
         // path computes its points a single time.
         std::vector<PathPoint> points;
         points.reserve(centres.size() / 2 + 2);
-        points.push_back({float(xgoal), float(ygoal), kPointSpeed});
-        for (size_t i = 0; i < centres.size(); i += 2) points.push_back({centres[i], centres[i + 1], kPointSpeed});
-        points.push_back({float(xstart), float(ystart), kPointSpeed});
+        points.push_back({float(xgoal), float(ygoal), MOTION_POINT_SPEED});
+        for (size_t i = 0; i < centres.size(); i += 2) points.push_back({centres[i], centres[i + 1], MOTION_POINT_SPEED});
+        points.push_back({float(xstart), float(ystart), MOTION_POINT_SPEED});
         std::reverse(points.begin(), points.end());
         path->LoadFromChunk(PATH_KIND_STRAIGHT, false, path->GetPrecision(), points.data(), int32_t(points.size()));
     }
