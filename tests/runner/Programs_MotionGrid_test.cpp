@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/PngImage.h"
+#include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
 
 namespace programs_motion_grid {
@@ -184,6 +187,33 @@ TEST(MotionGridProgram, DsGridCopiesStopAtTheirErrors)
         ThrowingGame game{c.setup + ThrowValues({c.call}), {kBlockAbove5, kDestroyGrid}, {}, {}, {}};
         const std::string message = MessageOf(ReportOf(RunThrowingGame(game)));
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.what;
+    }
+}
+
+// The grid drawn into a surface the game saves: 3 x 2 cells of 10 px with
+// cell (1, 0) blocked, each a filled rectangle, red blocked and green free.
+TEST(MotionGridProgram, DrawingFillsBlockedCellsRedAndFreeCellsGreen)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    const Expr surface = Global("s");
+    const std::string create = Store("g", Ints("mp_grid_create", {0, 0, 3, 2, 10, 10})) + Do(Ints("mp_grid_add_cell", {0, 1, 0})) + "exit.i\n";
+    const std::string draw = Store("s", Ints("surface_create", {30, 20})) + Do(Call("surface_set_target", {surface})) +
+                             Do(Ints("draw_clear_alpha", {0, 0})) + Do(Call("mp_grid_draw", {kGrid})) + Do(Call("surface_reset_target", {})) +
+                             Do(Call("surface_save", {surface, Str("grid.png")})) + Do(Call("game_end", {})) + "exit.i\n";
+    AddOneObjectRoom(file, {create, draw, "exit.i\n"}, 64, 64);
+    file.WriteTo(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Image image;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/grid.png"), &image)) << run.output;
+    ASSERT_EQ(image.width, 30);
+    ASSERT_EQ(image.height, 20);
+    constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF008000u;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) EXPECT_EQ(image.At(x, y), x / 10 == 1 && y < 10 ? kRed : kGreen) << x << ", " << y;
     }
 }
 
