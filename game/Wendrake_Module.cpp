@@ -144,6 +144,15 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_cursed_spike_Create_0", Compiled_FromEvent(CursedSpike_Create), nullptr},
     {"qnl_Object_obj_cursed_spike_Alarm_0", Compiled_FromEvent(CursedSpike_Alarm), nullptr},
     {"qnl_Object_obj_cursed_spike_Step_0", Compiled_FromEvent(CursedSpike_Step), nullptr},
+    // The outlined text, the dialogue and the interactables.
+    {"qnl_GlobalScript_scr_draw_text_stroke", Compiled_FromScript(ScrDrawTextStroke_Global), nullptr},
+    {"qnl_Script_draw_text_stroke", Compiled_FromScript(DrawTextStroke), nullptr},
+    {"qnl_Script_draw_text_ext_stroke", Compiled_FromScript(DrawTextExtStroke), nullptr},
+    {"qnl_Script_draw_text_transformed_stroke", Compiled_FromScript(DrawTextTransformedStroke), nullptr},
+    {"qnl_Script_draw_text_ext_transformed_stroke", Compiled_FromScript(DrawTextExtTransformedStroke), nullptr},
+    {"qnl_Object_obj_interactable_Create_0", Compiled_FromEvent(Interactable_Create), nullptr},
+    {"qnl_Object_obj_interactable_Step_0", Compiled_FromEvent(Interactable_Step), nullptr},
+    {"qnl_Object_obj_interactable_Draw_0", Compiled_FromEvent(Interactable_Draw), nullptr},
 };
 
 #define WENDRAKE_VARIABLE(name) &var::name,

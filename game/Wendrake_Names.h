@@ -29,14 +29,15 @@
     X(dir) X(damage_cooldown) X(spr_walk) X(spr_hit) X(spr_dead) X(spr_attack_1) X(spr_attack_2) X(current_attack_spr)            \
     X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
     X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
-    X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)
+    X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)                  \
+    WENDRAKE_DIALOGUE_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
 #define WENDRAKE_INSTANCE_BUILTINS(X)                                                                                              \
     X(x) X(y) X(depth) X(sprite_index) X(image_index) X(image_number) X(image_xscale) X(image_yscale) X(image_alpha)              \
     X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom) X(image_angle)         \
-    X(direction) X(speed)
+    X(direction) X(speed) WENDRAKE_DIALOGUE_INSTANCE_BUILTINS(X)
 #define WENDRAKE_GLOBAL_BUILTINS(X)                                                                                                \
     X(room) X(room_width) X(room_height) X(current_time) X(application_surface) X(view_camera) X(view_enabled) X(view_visible) X(delta_time)              \
     X(event_type) X(event_number)
@@ -56,7 +57,8 @@
     X(camera_set_view_size) X(surface_create) X(surface_exists) X(surface_free) X(surface_resize) X(surface_get_target)           \
     X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
     X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) X(gpu_set_fog) X(draw_self) X(draw_get_color) X(draw_get_alpha)      \
-    X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X)
+    X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X) \
+    WENDRAKE_DIALOGUE_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
 #define WENDRAKE_LIGHTING_VARIABLES(X)                                                                                             \
@@ -105,6 +107,21 @@
     X(point_distance) X(draw_set_alpha) X(draw_circle_colour) X(draw_circle) X(draw_set_colour) X(draw_line)                   \
     X(application_surface_draw_enable) X(display_get_gui_width) X(display_get_gui_height) X(draw_sprite_ext)                   \
     X(draw_sprite_stretched)
+
+// The outlined text, the dialogue manager, the interactables and their
+// conversations: the functions' globals, the managers' and interactables'
+// variables, and the members of dialogue nodes and choices.
+#define WENDRAKE_DIALOGUE_VARIABLES(X)                                                                                             \
+    X(draw_text_stroke) X(draw_text_ext_stroke) X(draw_text_transformed_stroke) X(draw_text_ext_transformed_stroke)              \
+    X(interaction_radius) X(show_prompt) X(my_dialogue_data) X(my_script) X(start_node) X(update_skeleton_dialogue)               \
+    X(dialogue_nodes) X(current_node) X(text_full) X(text_current) X(char_index) X(char_speed) X(is_typing) X(speaker_sprite)    \
+    X(choices) X(current_choice) X(text) X(next_node) X(action) X(is_end) X(skull_rubbed) X(inst) X(update_boss_dialogue)
+#define WENDRAKE_DIALOGUE_INSTANCE_BUILTINS(X) X(image_speed)
+#define WENDRAKE_DIALOGUE_BUILTINS(X)                                                                                              \
+    X(draw_text) X(draw_text_ext) X(draw_text_transformed) X(draw_text_ext_transformed) X(draw_set_font) X(draw_set_halign)       \
+    X(draw_set_valign) X(draw_sprite) X(draw_rectangle_color) X(keyboard_clear) X(string_length) X(string_char_at) X(string_copy) \
+    X(string_height_ext) X(variable_struct_exists) X(is_method) X(method) X(script_exists) X(script_execute)                      \
+    X(distance_to_object) X(event_user)
 
 namespace wendrake {
 

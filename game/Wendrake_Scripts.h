@@ -169,6 +169,18 @@ WENDRAKE_EVENT(WizardBolt_Create);
 WENDRAKE_EVENT(WizardBolt_Step);
 WENDRAKE_EVENT(WizardBolt_AnimationEnd);
 
+// scr_draw_text_stroke: the four outlined forms of the text built-ins.
+WENDRAKE_SCRIPT(ScrDrawTextStroke_Global);
+WENDRAKE_SCRIPT(DrawTextStroke);               // (x, y, text, text colour, outline colour, width)
+WENDRAKE_SCRIPT(DrawTextExtStroke);            // (x, y, text, separation, max width, colours, width)
+WENDRAKE_SCRIPT(DrawTextTransformedStroke);    // (x, y, text, colours, width, xscale, yscale, angle)
+WENDRAKE_SCRIPT(DrawTextExtTransformedStroke); // (x, y, text, separation, max width, colours, width, scales, angle)
+
+// obj_interactable: the prompt, and X starting its conversation or script.
+WENDRAKE_EVENT(Interactable_Create);
+WENDRAKE_EVENT(Interactable_Step);
+WENDRAKE_EVENT(Interactable_Draw);
+
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT
 

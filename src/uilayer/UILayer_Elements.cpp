@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "code/Code_Args.h"
 #include "code/Code_Array.h"
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"

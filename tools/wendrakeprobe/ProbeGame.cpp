@@ -1,7 +1,5 @@
 #include "wendrakeprobe/ProbeGame.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +7,14 @@
 #include "datafile/Audio.h"
 #include "datafile/Backgrounds.h"
 #include "datafile/Code.h"
+#include "datafile/FontBuilder.h"
+#include "datafile/Fonts.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
 #include "datafile/Particles.h"
 #include "datafile/Sprites.h"
 #include "datafile/Textures.h"
+#include "fontraster/FontRaster.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Module.h"
 #include "io/IO_Main.h"
@@ -33,6 +34,10 @@ constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
 constexpr uint32_t kConstructorBit = 0x80000000u;
+// Fonts 0 (the dialogue's) and 1 (the prompts'), from the face the
+// dependencies install.
+constexpr const char* kFontFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int32_t kDialoguePixels = 16, kPromptPixels = 12;
 
 int32_t Code(const char* name) { return Wendrake_FindCode(name); }
 
@@ -46,20 +51,30 @@ int32_t FrameCount(int32_t sprite)
     return 4;
 }
 
+// An opaque white page.
 std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
 {
-    std::vector<uint8_t> rgba(size_t(width * height) * 4, 0xFF);
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(width);
-    png.height = png_uint_32(height);
-    png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    fontraster::RgbaPage page(width, height);
+    for (size_t i = 3; i < page.rgba.size(); i += 4) page.rgba[i] = 255;
+    return page.EncodePng();
+}
+
+// A font of the game's characters in DejaVu Sans, its page and entry
+// appended to the lists; none when the face is missing.
+std::optional<datafile::FontRecord> BuiltFont(const char* name, int32_t pixels, std::vector<datafile::PageEntryRecord>& entries,
+                                              std::vector<datafile::TexturePageRecord>& pages)
+{
+    datafile::BuiltFont font;
+    std::string error;
+    if (!datafile::Fonts_Build({kFontFace, pixels, name, datafile::Fonts_GameCharacters()}, &font, &error)) {
+        std::fprintf(stderr, "probe fonts: %s\n", error.c_str());
+        return std::nullopt;
+    }
+    font.entry.page = int16_t(pages.size());
+    font.record.entry = int(entries.size());
+    entries.push_back(font.entry);
+    pages.push_back(font.page);
+    return font.record;
 }
 
 // Every function of the table as a code entry with an empty body; the
@@ -109,9 +124,13 @@ void WriteAssets(datafile::DataFile& file)
         e.sourceHeight = e.targetHeight = e.boundingHeight = h;
         return e;
     };
-    const std::vector<datafile::Label> entries =
-        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)});
-    datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(64, 32), 64, 32, 0}});
+    std::vector<datafile::PageEntryRecord> pageEntries = {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)};
+    std::vector<datafile::TexturePageRecord> pages = {{0, 0, FlatPng(64, 32), 64, 32, 0}};
+    const std::vector<std::optional<datafile::FontRecord>> fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages),
+                                                                    BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages)};
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, pageEntries);
+    datafile::TexturePages_AddChunk(file, pages);
+    datafile::Fonts_AddChunk(file, fonts, entries);
     std::vector<std::optional<datafile::SpriteRecord>> sprites;
     for (int32_t i = 0; i < kSpriteCount; ++i) {
         datafile::SpriteRecord sprite;
@@ -280,7 +299,12 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     objects[standin::kBackground] = Object("obj_background_renderer", -1, {{8, 0, Code("qnl_Object_obj_background_renderer_Draw_0")}});
     objects[standin::kCrtShader] = Object("obj_crt_shader", -1,
                                           {{0, 0, Code("qnl_Object_obj_crt_shader_Create_0")}, {8, 64, Code("qnl_Object_obj_crt_shader_Draw_64")}});
-    objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}});
+    objects[standin::kInteractable] = Object("obj_interactable", -1,
+                                             {{0, 0, Code("qnl_Object_obj_interactable_Create_0")},
+                                              {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
+                                              {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
+    objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
+    objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}, {8, 0, ProbeCodeIndex(kProbeDraw)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }
 

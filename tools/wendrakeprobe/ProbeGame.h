@@ -3,8 +3,9 @@
 // as the global scripts, placeholder assets at every index the game names
 // (16 x 32 sprites of four frames, the platform 64 x 16, half-second silent
 // sounds, particle systems 0 to 2 of one burst each, a 16 x 16 tile set
-// whose tile 1 is solid), the game's objects with
-// stand-ins where the real ones are not built, and the rooms given.
+// whose tile 1 is solid, fonts 0 and 1 of DejaVu Sans with Cyrillic), the
+// game's objects with stand-ins where the real ones are not built, and the
+// rooms given.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,9 @@ inline constexpr int32_t kBackgroundAct2 = 44; // obj_background_act2
 inline constexpr int32_t kBackground = 45;     // obj_background_renderer
 inline constexpr int32_t kCrtShader = 47;      // obj_crt_shader
 inline constexpr int32_t kProbe = 61;
-inline constexpr int32_t kObjectCount = 62;
+inline constexpr int32_t kInteractable = 62;   // obj_interactable
+inline constexpr int32_t kTalker = 63;         // a child of it the plan gives a conversation
+inline constexpr int32_t kObjectCount = 70;
 } // namespace standin
 
 inline constexpr int32_t kTileSize = 16;

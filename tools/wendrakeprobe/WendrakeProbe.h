@@ -10,6 +10,7 @@
 // (the struct of the script effect on that layer of the room).
 //   print <target> <variable>...    "probe <frame> <target> <variable>=<value> ..."
 //   set <target> <variable> <value> a number, or else a text
+//   json <target> <variable> <text> the value json_parse makes of the rest of the line
 //   call <target> <method> <number>...  the target's method, else the game's
 //                                   script of that name, with the target as self
 //   create <object> <x> <y>         on the "Instances" layer
@@ -21,6 +22,8 @@
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   shot <file>                     screen_save
 //   end                             game_end
+//   draw <script> <argument>...     in the probe's Draw event of that frame: the
+//                                   game's script of that name, the probe as self
 #pragma once
 
 #include <cstdint>
@@ -40,6 +43,9 @@ enum ProbeCode : int32_t {
     kUncursed,           // pre-creation code: is_cursed = false
     kWallCreate,         // a shadow-casting wall: static, "rect", radius 8
     kPlayerCreate,       // a stand-in player the plan moves: move_dir 0, vsp 0, state "IDLE"
+    kProbeDraw,          // qnl_Object_probe_Draw_0: the plan's draw lines
+    kTalkerCreate,       // an interactable child: uses 0, my_script the method below
+    kTalkerUse,          // qnl_Script_probe_use(): uses += 1
     kProbeCodeCount,
 };
 
@@ -53,6 +59,9 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_RoomCC_probe_uncursed_PreCreate",
     "qnl_Object_stand_in_wall_Create_0",
     "qnl_Object_stand_in_player_Create_0",
+    "qnl_Object_probe_Draw_0",
+    "qnl_Object_stand_in_talker_Create_0",
+    "qnl_Script_probe_use",
 };
 
 } // namespace wendrakeprobe

@@ -172,6 +172,8 @@ constexpr QuadOrder kQuadOrders[] = {{{0, 1, 2, 2, 4, 0}}, {{0, 1, 2, 1, 4, 2}}}
 constexpr int32_t kQuadOrderCount = int32_t(std::size(kQuadOrders));
 // Quads whose four vertices a 16-bit index reaches.
 constexpr int32_t kMaxIndexedQuads = 0x10000 / 4;
+// Quads a software driver gathers before it is flushed (see HandOverQuads).
+constexpr int32_t kQuadsPerHandOver = 4000;
 
 GLenum Topology(int32_t kind)
 {
@@ -718,6 +720,19 @@ public:
             glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, runs);
         else
             glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        HandOverQuads(quads);
+    }
+
+    // A software driver rasterises what it has gathered only when it is
+    // flushed; handing each few thousand quads over lets its threads fill
+    // pixels while this thread goes on, instead of all at the frame's end.
+    void HandOverQuads(int32_t quads)
+    {
+        if (!m_software) return;
+        m_quadsGathered += quads;
+        if (m_quadsGathered < kQuadsPerHandOver) return;
+        m_quadsGathered = 0;
+        glFlush();
     }
 
     uint32_t CreateShader(int32_t stage, const void* code, int32_t bytes) override
@@ -1159,6 +1174,7 @@ private:
     PlatformWindow* m_window = nullptr;
     void* m_context = nullptr;
     bool m_software = false;
+    int32_t m_quadsGathered = 0; // since the software driver was last flushed
     char m_adapter[256] = "";
     bool m_overlayReady = false;
     bool m_anisotropic = false;
