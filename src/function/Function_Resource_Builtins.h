@@ -181,4 +181,14 @@ RESOURCE_BUILTIN(F_AnimCurveGetChannelIndex);
 RESOURCE_BUILTIN(F_AnimCurveChannelEvaluate);
 RESOURCE_BUILTIN(F_AnimCurveChannelNew);
 RESOURCE_BUILTIN(F_AnimCurvePointNew);
+// Time lines.
+RESOURCE_BUILTIN(F_TimeLineAdd);
+RESOURCE_BUILTIN(F_TimeLineExists);
+RESOURCE_BUILTIN(F_TimeLineGetName);
+RESOURCE_BUILTIN(F_TimeLineSize);
+RESOURCE_BUILTIN(F_TimeLineMaxMoment);
+RESOURCE_BUILTIN(F_TimeLineMomentAddScript);
+RESOURCE_BUILTIN(F_TimeLineMomentClear);
+RESOURCE_BUILTIN(F_TimeLineClear);
+RESOURCE_BUILTIN(F_TimeLineDelete);
 #undef RESOURCE_BUILTIN
