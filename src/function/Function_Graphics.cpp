@@ -426,7 +426,7 @@ void Graphics_InitFunctions()
         {"font_cache_glyph", F_FontCacheGlyph, 2},
         // Sprite textures and convex hulls.
         {"sprite_get_texture", F_SpriteGetTexture, 2},
-        {"sprite_get_info", kTodo, 1},
+        {"sprite_get_info", F_SpriteGetInfo, 1},
         {"sprite_get_convex_hull", F_SpriteGetConvexHull, -1},
         // Font textures and distance fields.
         {"font_get_texture", F_FontGetTexture, 1},
