@@ -30,7 +30,8 @@
     X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
     X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
     X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)                  \
-    WENDRAKE_DIALOGUE_VARIABLES(X)
+    WENDRAKE_DIALOGUE_VARIABLES(X) WENDRAKE_RENDERER_VARIABLES(X) WENDRAKE_SCREEN_EFFECT_VARIABLES(X)                           \
+    WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
@@ -40,7 +41,7 @@
     X(direction) X(speed) WENDRAKE_DIALOGUE_INSTANCE_BUILTINS(X)
 #define WENDRAKE_GLOBAL_BUILTINS(X)                                                                                                \
     X(room) X(room_width) X(room_height) X(current_time) X(application_surface) X(view_camera) X(view_enabled) X(view_visible) X(delta_time)              \
-    X(event_type) X(event_number)
+    X(event_type) X(event_number) X(room_speed)
 
 // The built-in functions the code calls, by the index the load binds.
 #define WENDRAKE_BUILTIN_FUNCTIONS(X)                                                                                              \
@@ -58,7 +59,8 @@
     X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
     X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) X(gpu_set_fog) X(draw_self) X(draw_get_color) X(draw_get_alpha)      \
     X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X) \
-    WENDRAKE_DIALOGUE_BUILTINS(X)
+    WENDRAKE_DIALOGUE_BUILTINS(X) WENDRAKE_RENDERER_BUILTINS(X) WENDRAKE_SCREEN_EFFECT_BUILTINS(X)                              \
+    WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
 #define WENDRAKE_LIGHTING_VARIABLES(X)                                                                                             \
@@ -123,6 +125,47 @@
     X(string_height_ext) X(variable_struct_exists) X(is_method) X(method) X(script_exists) X(script_execute)                      \
     X(distance_to_object) X(event_user)
 
+// The cave and level renderers' variables.
+#define WENDRAKE_RENDERER_VARIABLES(X)                                                                                             \
+    X(tile_size) X(map_width) X(map_height) X(collision_surf) X(shd_tile) X(u_tile_time) X(u_tile_cam_pos) X(u_tile_cam_size)     \
+    X(u_tile_map_size) X(u_tile_tile_size) X(u_tile_mask_tex) X(shd_fog) X(u_fog_time) X(u_fog_cam_pos) X(u_fog_cam_size)         \
+    X(u_fog_map_size) X(u_fog_tile_size) X(u_fog_mask_tex) X(u_fog_player_pos) X(u_fog_reveal_tex) X(u_fog_reveal_div)            \
+    X(u_fog_reveal_size) X(reveal_div) X(reveal_w) X(reveal_h) X(reveal_surf) X(reveal_radius) X(reveal_forget_time)              \
+    X(reveal_decay_interval) X(reveal_decay_timer) X(reveal_decay_alpha) X(shd_cave) X(u_time) X(u_cam_pos) X(u_map_size)         \
+    X(u_tile_size) X(u_reveal_div) X(u_reveal_size) X(u_mask_tex) X(u_reveal_tex) X(shd_earth) X(u_grass_tex)                     \
+    X(grass_surf_width) X(grass_surf_height) X(grass_surf)
+
+// The built-ins the renderers call.
+#define WENDRAKE_RENDERER_BUILTINS(X)                                                                                              \
+    X(draw_primitive_begin_texture) X(draw_vertex_texture) X(draw_primitive_end) X(gpu_set_texfilter_ext)                      \
+    X(gpu_set_blendequation) X(gpu_set_blendmode_ext_sepalpha) X(draw_point_colour)
+
+// The transition, the curse banner, the smoke text and the comics.
+#define WENDRAKE_SCREEN_EFFECT_VARIABLES(X)                                                                                        \
+    X(progress) X(surf_screenshot) X(capture_gui) X(surf_live) X(live_w) X(live_h) X(gui_objects) X(u_resolution_handle)          \
+    X(u_time_handle) X(u_appear_handle) X(shader_time) X(shader_appear) X(delay_timer) X(my_sprite) X(my_sprite_index)            \
+    X(font_title) X(font_desc) X(font_hint) X(color_title) X(color_desc) X(color_hint) X(dissolve_progress)               \
+    X(target_progress) X(wobble_time) X(u_dissolve_progress) X(v_format) X(v_buffer) X(comic_sprites) X(current_frame)  \
+    X(total_frames) X(current_alpha) X(is_fading) X(hold_duration) X(hold_timer) X(comic_finished) X(start_delay)
+
+// The built-ins they call.
+#define WENDRAKE_SCREEN_EFFECT_BUILTINS(X)                                                                                         \
+    X(room_exists) X(gpu_get_ztestenable) X(gpu_get_zwriteenable) X(gpu_set_blendenable) X(gpu_set_colorwriteenable)          \
+    X(event_perform) X(string_width) X(string_height) X(show_debug_message) X(log2) X(draw_text_color)                           \
+    X(buffer_create) X(buffer_get_surface) X(buffer_seek) X(buffer_read) X(buffer_delete) X(vertex_format_add_color)            \
+    X(vertex_format_add_texcoord) X(vertex_format_add_custom) X(vertex_format_delete) X(vertex_colour) X(vertex_texcoord)        \
+    X(vertex_float2) X(vertex_freeze) X(random) X(game_end)
+// The boss and its hands, the trigger column and its shadow, the cursed
+// sword.
+#define WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X)                                                                                      \
+    X(jump_force) X(max_boss_hp) X(boss_hp) X(arm_left_x) X(arm_right_x) X(arm_y) X(arm_angle) X(arm_offset) X(sound_came)      \
+    X(jumped) X(hands_spawned) X(is_vulnerable) X(hp_thresholds_passed) X(pattern) X(current_step) X(wait_timer) X(spd) X(wait) \
+    X(player_inside) X(entry_side) X(entry_x) X(entry_y) X(entry_sprite) X(entry_image) X(entry_xscale) X(is_moving)            \
+    X(spawn_safe_timer) X(laser_progress) X(u_progress) X(part_sys) X(part_type)
+#define WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X)                                                                                       \
+    X(draw_healthbar) X(audio_is_playing) X(audio_stop_sound) X(object_exists) X(array_delete) X(angle_difference)    \
+    X(part_type_destroy) X(part_system_destroy)
+
 namespace wendrake {
 
 #define WENDRAKE_DECLARE_RECORD(name) extern NameSlotRecord name;
@@ -134,6 +177,7 @@ WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_DECLARE_RECORD)
 namespace fn {
 WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_DECLARE_RECORD)
 extern NameSlotRecord new_object; // "@@NewQNLObject@@": the struct a literal builds
+extern NameSlotRecord new_array;  // "@@NewQNLArray@@": the array a literal builds
 } // namespace fn
 #undef WENDRAKE_DECLARE_RECORD
 

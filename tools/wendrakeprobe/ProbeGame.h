@@ -30,9 +30,20 @@ inline constexpr int32_t kEndingCamera = 43;   // obj_ending_camera
 inline constexpr int32_t kBackgroundAct2 = 44; // obj_background_act2
 inline constexpr int32_t kBackground = 45;     // obj_background_renderer
 inline constexpr int32_t kCrtShader = 47;      // obj_crt_shader
+inline constexpr int32_t kCurseBanner = 33;    // obj_curse_banner
+inline constexpr int32_t kSmokeText = 34;      // obj_smoke_text
+inline constexpr int32_t kSmokeTextLine = 37;  // obj_smoke_text_with_line
+inline constexpr int32_t kComicMarry = 38;     // obj_comic_controller_marry
+inline constexpr int32_t kComicTogether = 39;  // obj_comic_controller_together
+inline constexpr int32_t kCaveRendererNew = 51; // obj_cave_renderer_new_2
+inline constexpr int32_t kCaveRendererOld = 52; // obj_cave_renderer_old
+inline constexpr int32_t kLevelRenderer = 53;   // obj_level_renderer
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kInteractable = 62;   // obj_interactable
 inline constexpr int32_t kTalker = 63;         // a child of it the plan gives a conversation
+// The conversations, children of obj_interactable.
+inline constexpr int32_t kDialogThrone = 64, kDialogTree = 65, kDialogBoss = 66;
+inline constexpr int32_t kDialogGirl = 67, kDialogShturval = 68, kDialogSkrip = 69;
 inline constexpr int32_t kObjectCount = 70;
 } // namespace standin
 
@@ -40,6 +51,7 @@ inline constexpr int32_t kTileSize = 16;
 
 struct Cell {
     int32_t column, row;
+    uint32_t word = 1; // tile 1, solid; the high bits mirror, flip and turn it
 };
 
 struct ProbeRoom {
@@ -47,6 +59,7 @@ struct ProbeRoom {
     int32_t width = 640, height = 360;
     std::vector<Cell> collision, collision2, spikes;
     bool spikesLayer = true;
+    bool collisionLayer = true; // "Tiles_Collision" (without it a room has no solid tiles)
     uint32_t background = 0; // a colour layer behind everything when not 0 (0xAABBGGRR)
     std::vector<datafile::RoomInstance> instances; // the probe is added at id 100000
     std::vector<datafile::LayerRecord> layers;     // after the game's, from id 5
@@ -59,6 +72,10 @@ int32_t ProbeCodeIndex(ProbeCode code);
 struct ProbeObjects {
     bool realCamera = false;    // object 4 the game's obj_camera, else one that only holds what others read
     bool standInPlayer = false; // object 49 a player the plan moves, else the game's obj_player
+    // Fonts 0 and 1 of solid boxes 16 high, so texts measure exactly: a
+    // glyph 8 wide and 8 apart, "." 5 and 5, a blank 5 apart, "~" nothing.
+    bool boxFonts = false; // in place of the DejaVu fonts
+    float gameSpeed = 60; // frames a second
 };
 void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects = {});
 

@@ -138,13 +138,26 @@ void SetVariable(CInstance* self, const PlanLine& line, const Value& value)
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
 }
 
+// "{<name>=<value>,...}" is a struct of those members, any other word as Word reads it.
+Value Argument(CInstance* self, const std::string& word)
+{
+    if (word.size() < 2 || word.front() != '{' || word.back() != '}') return Word(word);
+    const Value members = CallNamed(self, "@@NewQNLObject@@", {});
+    std::istringstream list(word.substr(1, word.size() - 2));
+    for (std::string member; std::getline(list, member, ',');) {
+        const size_t equals = member.find('=');
+        if (equals != std::string::npos) CallNamed(self, "variable_struct_set", {members, Word(member.substr(0, equals)), Word(member.substr(equals + 1))});
+    }
+    return members;
+}
+
 // The game's script "qnl_Script_<name>" with the words as arguments.
 void CallScriptNamed(CInstance* self, const std::string& name, const std::vector<std::string>& words, size_t first)
 {
     const int32_t code = Wendrake_FindCode(("qnl_Script_" + name).c_str());
     if (code < 0) return;
     std::vector<Value> args;
-    for (size_t i = first; i < words.size(); ++i) args.push_back(Word(words[i]));
+    for (size_t i = first; i < words.size(); ++i) args.push_back(Argument(self, words[i]));
     std::vector<RValue*> argv;
     for (Value& arg : args) argv.push_back(&arg.v);
     Value result;
@@ -162,7 +175,7 @@ void CallFunction(CInstance* self, const PlanLine& line)
         return;
     }
     std::vector<Value> args;
-    for (size_t i = 2; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
+    for (size_t i = 2; i < line.words.size(); ++i) args.push_back(Argument(self, line.words[i]));
     std::vector<RValue*> argv;
     for (Value& arg : args) argv.push_back(&arg.v);
     Value result;
@@ -196,6 +209,15 @@ void Vertices(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
+// A texel of the surface a member holds, as surface_getpixel_ext gives it
+// (alpha, blue, green, red from the high byte down).
+void Pixel(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    const Value surface = ReadVariable(self, line.words[0], line.words[1]);
+    const Value texel = CallNamed(self, "surface_getpixel_ext", {surface, Word(line.words[2]), Word(line.words[3])});
+    g_OutputConsole.Output("probe %d pixel %s=%s\n", frame, line.words[1].c_str(), Text(self, texel).c_str());
+}
+
 // View 0's camera: "probe <frame> view x=.. y=.. w=.. h=.. angle=..".
 void View(CInstance* self, int32_t frame)
 {
@@ -215,6 +237,18 @@ void Playing(CInstance* self, int32_t frame, const PlanLine& line)
     for (const std::string& sound : line.words)
         if (CallNamed(self, "audio_is_playing", {Word(sound)}).Truth()) out += " " + sound;
     g_OutputConsole.Output("%s\n", out.c_str());
+}
+
+// "create <object> <x> <y> [<variable> <value>]": on the "Instances" layer,
+// the variable set before its Create runs.
+void Create(CInstance* self, const PlanLine& line)
+{
+    Value variables;
+    if (line.words.size() == 5) {
+        variables = CallNamed(self, "@@NewQNLObject@@", {});
+        CallNamed(self, "variable_struct_set", {variables, Word(line.words[3]), Word(line.words[4])});
+    }
+    CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0]), variables});
 }
 
 const std::vector<PlanLine>& Plan()
@@ -246,10 +280,12 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "playing") Playing(self, s_frame, line);
         else if (line.command == "vertices" && !line.words.empty()) Vertices(self, s_frame, line);
         else if (line.command == "view") View(self, s_frame);
+        else if (line.command == "pixel" && line.words.size() == 4) Pixel(self, s_frame, line);
         else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
-        else if (line.command == "create" && line.words.size() == 3)
-            CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0])});
+        else if (line.command == "create" && (line.words.size() == 3 || line.words.size() == 5)) Create(self, line);
         else if (line.command == "shot" && line.words.size() == 1) CallNamed(self, "screen_save", {Word(line.words[0])});
+        else if (line.command == "surface" && line.words.size() == 3)
+            CallNamed(self, "surface_save", {ReadVariable(self, line.words[0], line.words[1]), Word(line.words[2])});
         else if (line.command == "end") CallNamed(self, "game_end", {});
     }
 }
@@ -267,22 +303,13 @@ void CameraCreate(CInstance* self, CInstance*)
     Set(self, var::shake_timer, 0);
 }
 
-void SwordWith(CInstance* self, const char* state)
-{
-    Value text;
-    Value_InitStringCopy(&text.v, state);
-    Set(self, var::state, text);
-    Set(self, var::damage, 10);
-}
-void SwordCreate(CInstance* self, CInstance*)
-{
-    StackFrameGuard frame(kProbeCodeNames[kSwordCreate], 1);
-    SwordWith(self, "AIM");
-}
 void SwordFlyCreate(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kSwordFlyCreate], 1);
-    SwordWith(self, "FLY");
+    Call(self, self, fn::event_inherited);
+    Value text;
+    Value_InitStringCopy(&text.v, "FLY");
+    Set(self, var::state, text);
 }
 
 RValue* EnemyTakeDamage(CInstance* self, CInstance*, RValue& result, int32_t argc, RValue** argv)
@@ -349,7 +376,7 @@ void PlayerCreate(CInstance* self, CInstance*)
 }
 
 const CompiledCode kProbeCode[kProbeCodeCount] = {
-    Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordCreate), Compiled_FromEvent(SwordFlyCreate),
+    Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordFlyCreate),
     Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
     Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),      Compiled_FromEvent(ProbeDraw),
     Compiled_FromEvent(TalkerCreate), Compiled_FromScript(TalkerUse),
