@@ -29,6 +29,11 @@
 //   end                             game_end
 //   draw <script> <argument>...     in the probe's Draw event of that frame: the
 //                                   game's script of that name, the probe as self
+//   shade <shader> <old|new> <input>...  in the probe's Draw: a tiny old/new pair's
+//                                   new picture over the room (640 x 360), then the
+//                                   base picture named through the shader (-1: none);
+//                                   an input is "<uniform>=<v>[,<v>...]", "#<uniform>=<n>"
+//                                   (an integer) or "@<sampler>=old|new|none|<sprite>"
 #pragma once
 
 #include <cstdint>
