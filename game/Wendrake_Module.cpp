@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "code/Code_Main.h"
+#include "game/Wendrake_Dialogue.h"
 #include "game/Wendrake_Names.h"
 #include "game/Wendrake_Scripts.h"
 
@@ -158,6 +159,46 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_interactable_Create_0", Compiled_FromEvent(Interactable_Create), nullptr},
     {"qnl_Object_obj_interactable_Step_0", Compiled_FromEvent(Interactable_Step), nullptr},
     {"qnl_Object_obj_interactable_Draw_0", Compiled_FromEvent(Interactable_Draw), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Create_0", Compiled_FromEvent(DialogueManager_Create), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Step_0", Compiled_FromEvent(DialogueManager_Step), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Other_10", Compiled_FromEvent(DialogueManager_LoadNode), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Draw_73", Compiled_FromEvent(DialogueManager_DrawEnd), nullptr},
+    // The conversations: each object's code, then its literals.
+#define WENDRAKE_LITERAL_ROW(tree, owner, n) {WENDRAKE_LITERAL_NAME(n, owner), Compiled_FromScript(dialogue::LiteralConstructor<tree, n>), nullptr},
+#define THRONE_ROW(n) WENDRAKE_LITERAL_ROW(ThroneTree, WENDRAKE_THRONE_OWNER, n)
+#define TREE_ROW(n) WENDRAKE_LITERAL_ROW(TreeTree, WENDRAKE_TREE_OWNER, n)
+#define BOSS_ROW(n) WENDRAKE_LITERAL_ROW(BossTree, WENDRAKE_BOSS_OWNER, n)
+#define GIRL_ROW(n) WENDRAKE_LITERAL_ROW(GirlTree, WENDRAKE_GIRL_OWNER, n)
+#define SHTURVAL_ROW(n) WENDRAKE_LITERAL_ROW(ShturvalTree, WENDRAKE_SHTURVAL_OWNER, n)
+#define SKRIP_ROW(n) WENDRAKE_LITERAL_ROW(SkripTree, WENDRAKE_SKRIP_OWNER, n)
+    {"qnl_Object_obj_dialog_throne_Create_0", Compiled_FromEvent(Throne_Create), nullptr},
+    {"qnl_Object_obj_dialog_throne_Other_5", Compiled_FromEvent(Throne_RoomEnd), nullptr},
+    {"qnl_Object_obj_dialog_throne_CleanUp_0", Compiled_FromEvent(Throne_CleanUp), nullptr},
+    {"qnl_Script_anon@323@qnl_Object_obj_dialog_throne_Create_0", Compiled_FromScript(Throne_UpdateDialogue), nullptr},
+    {"qnl_Script_anon@2139@anon@323@qnl_Object_obj_dialog_throne_Create_0", Compiled_FromScript(Throne_SkullAction), nullptr},
+    {"qnl_Script_anon@3177@___struct___83@anon@323@qnl_Object_obj_dialog_throne_Create_0", Compiled_FromScript(Throne_CollapseAction), nullptr},
+    WENDRAKE_THRONE_LITERALS(THRONE_ROW)
+    {"qnl_Object_obj_dialog_tree_Create_0", Compiled_FromEvent(Tree_Create), nullptr},
+    WENDRAKE_TREE_LITERALS(TREE_ROW)
+    {"qnl_Object_obj_dialog_boss_Create_0", Compiled_FromEvent(DialogBoss_Create), nullptr},
+    {"qnl_Object_obj_dialog_boss_Draw_0", Compiled_FromEvent(DialogBoss_Draw), nullptr},
+    {"qnl_Script_anon@111@qnl_Object_obj_dialog_boss_Create_0", Compiled_FromScript(DialogBoss_UpdateDialogue), nullptr},
+    {"qnl_Script_anon@1869@___struct___33@anon@111@qnl_Object_obj_dialog_boss_Create_0", Compiled_FromScript(DialogBoss_AcceptAction), nullptr},
+    {"qnl_Script_anon@2371@___struct___35@anon@111@qnl_Object_obj_dialog_boss_Create_0", Compiled_FromScript(DialogBoss_FightAction), nullptr},
+    WENDRAKE_BOSS_LITERALS(BOSS_ROW)
+    {"qnl_Object_obj_dialog_girl_Create_0", Compiled_FromEvent(Girl_Create), nullptr},
+    WENDRAKE_GIRL_LITERALS(GIRL_ROW)
+    {"qnl_Object_obj_dialog_shturval_Create_0", Compiled_FromEvent(Shturval_Create), nullptr},
+    WENDRAKE_SHTURVAL_LITERALS(SHTURVAL_ROW)
+    {"qnl_Object_obj_dialog_skrip_Create_0", Compiled_FromEvent(Skrip_Create), nullptr},
+    WENDRAKE_SKRIP_LITERALS(SKRIP_ROW)
+#undef THRONE_ROW
+#undef TREE_ROW
+#undef BOSS_ROW
+#undef GIRL_ROW
+#undef SHTURVAL_ROW
+#undef SKRIP_ROW
+#undef WENDRAKE_LITERAL_ROW
     {"qnl_Object_obj_cave_renderer_new_2_Create_0", Compiled_FromEvent(CaveRendererNew_Create), nullptr},
     {"qnl_Object_obj_cave_renderer_new_2_Step_0", Compiled_FromEvent(CaveRendererNew_Step), nullptr},
     {"qnl_Object_obj_cave_renderer_new_2_Draw_0", Compiled_FromEvent(CaveRendererNew_Draw), nullptr},
@@ -267,7 +308,8 @@ int32_t Wendrake_FindCode(const char* name)
 bool Wendrake_IsConstructor(const char* name)
 {
     static const char* const kConstructors[] = {"qnl_Script__effect_blend", "qnl_Script_LightingSystem", "qnl_Script_AmbientLight"};
-    if (std::strstr(name, "___struct___") != nullptr) return true;
+    // A literal's own code, not the methods declared inside one.
+    if (std::strncmp(name, "qnl_Script____struct___", 23) == 0) return true;
     return std::any_of(std::begin(kConstructors), std::end(kConstructors), [name](const char* c) { return std::strcmp(c, name) == 0; });
 }
 

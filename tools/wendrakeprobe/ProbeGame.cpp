@@ -283,7 +283,11 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                 {12, 0, Code("qnl_Object_obj_cursed_sword_CleanUp_0")}},
                obj::light_par);
     objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
-    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
+    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1,
+                                            {{0, 0, Code("qnl_Object_obj_dialogue_manager_Create_0")},
+                                             {3, 0, Code("qnl_Object_obj_dialogue_manager_Step_0")},
+                                             {7, 10, Code("qnl_Object_obj_dialogue_manager_Other_10")},
+                                             {8, 73, Code("qnl_Object_obj_dialogue_manager_Draw_73")}});
     objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1,
                                         {{0, 0, Code("qnl_Object_obj_enemy_parrent_Create_0")},
                                          {3, 0, Code("qnl_Object_obj_enemy_parrent_Step_0")},
@@ -376,6 +380,19 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                               {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
                                               {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
     objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
+    auto dialog = [&](int32_t index, const char* name, std::vector<ObjectEvent> events) {
+        objects[size_t(index)] = Object(name, 1, std::move(events), standin::kInteractable);
+    };
+    auto create = [](const char* name) { return ObjectEvent{0, 0, Code(name)}; };
+    dialog(standin::kDialogThrone, "obj_dialog_throne",
+           {create("qnl_Object_obj_dialog_throne_Create_0"), {7, 5, Code("qnl_Object_obj_dialog_throne_Other_5")},
+            {12, 0, Code("qnl_Object_obj_dialog_throne_CleanUp_0")}});
+    dialog(standin::kDialogTree, "obj_dialog_tree", {create("qnl_Object_obj_dialog_tree_Create_0")});
+    dialog(standin::kDialogBoss, "obj_dialog_boss",
+           {create("qnl_Object_obj_dialog_boss_Create_0"), {8, 0, Code("qnl_Object_obj_dialog_boss_Draw_0")}});
+    dialog(standin::kDialogGirl, "obj_dialog_girl", {create("qnl_Object_obj_dialog_girl_Create_0")});
+    dialog(standin::kDialogShturval, "obj_dialog_shturval", {create("qnl_Object_obj_dialog_shturval_Create_0")});
+    dialog(standin::kDialogSkrip, "obj_dialog_skrip", {create("qnl_Object_obj_dialog_skrip_Create_0")});
     auto renderer = [&](const std::string& name) {
         return Object(name.c_str(), -1,
                       {{0, 0, Code(("qnl_Object_" + name + "_Create_0").c_str())}, {3, 0, Code(("qnl_Object_" + name + "_Step_0").c_str())},
