@@ -256,10 +256,11 @@ void Create(CInstance* self, const PlanLine& line)
 // (so a picture turned over shows it elsewhere).
 constexpr int32_t kPairWidth = 32, kPairHeight = 18;
 
+Value s_pair[2] = {Value(-1.0), Value(-1.0)};
+
 Value PairSurface(CInstance* self, bool newRoom)
 {
-    static Value s_surfaces[2] = {Value(-1.0), Value(-1.0)};
-    Value& surface = s_surfaces[newRoom ? 1 : 0];
+    Value& surface = s_pair[newRoom ? 1 : 0];
     if (CallNamed(self, "surface_exists", {surface}).Truth()) return surface;
     surface = CallNamed(self, "surface_create", {Value(kPairWidth), Value(kPairHeight)});
     CallNamed(self, "surface_set_target", {surface});
@@ -309,21 +310,6 @@ void ShadeInput(CInstance* self, const Value& shader, const std::string& input)
     CallNamedList(self, integer ? "shader_set_uniform_i" : "shader_set_uniform_f", args);
 }
 
-// "shade <shader> <old|new> <input>...": a transition's frame straight
-// through its program, over the new picture stretched across the room, as
-// the transition draws its capture over the new room's world.
-void Shade(CInstance* self, const PlanLine& line)
-{
-    const Value room[2] = {Value(kPairWidth * 20), Value(kPairHeight * 20)};
-    CallNamed(self, "draw_surface_stretched", {PairSurface(self, true), Value(0), Value(0), room[0], room[1]});
-    const Value shader = Word(line.words[0]);
-    const bool plain = shader.Real() < 0;
-    if (!plain) CallNamed(self, "shader_set", {shader});
-    for (size_t i = 2; i < line.words.size() && !plain; ++i) ShadeInput(self, shader, line.words[i]);
-    CallNamed(self, "draw_surface_stretched", {PairSurface(self, line.words[1] == "new"), Value(0), Value(0), room[0], room[1]});
-    if (!plain) CallNamed(self, "shader_reset", {});
-}
-
 const std::vector<PlanLine>& Plan()
 {
     static const std::vector<PlanLine> s_plan = ReadPlan();
@@ -338,7 +324,7 @@ void ProbeDraw(CInstance* self, CInstance*)
     for (const PlanLine& line : Plan()) {
         if (line.frame != s_frame) continue;
         if (line.command == "draw" && !line.words.empty()) CallScriptNamed(self, line.words[0], line.words, 1);
-        else if (line.command == "shade" && line.words.size() >= 2) Shade(self, line);
+        else if (line.command == "shade" && line.words.size() >= 2) WendrakeProbe_Shade(self, line.words);
     }
 }
 
@@ -488,4 +474,27 @@ bool WendrakeProbe_FillModule(CompiledModuleInfo* info)
     static const WendrakeModule s_module = MakeProbeModule();
     Wendrake_FillFrom(info, s_module);
     return true;
+}
+
+// A transition's frame straight through its program, over the new picture
+// stretched across the GUI, as the transition draws its capture over the
+// new room's world.
+void WendrakeProbe_Shade(CInstance* self, const std::vector<std::string>& words)
+{
+    const Value size[2] = {CallNamed(self, "display_get_gui_width", {}), CallNamed(self, "display_get_gui_height", {})};
+    CallNamed(self, "draw_surface_stretched", {PairSurface(self, true), Value(0), Value(0), size[0], size[1]});
+    const Value shader = Word(words[0]);
+    const bool plain = shader.Real() < 0;
+    if (!plain) CallNamed(self, "shader_set", {shader});
+    for (size_t i = 2; i < words.size() && !plain; ++i) ShadeInput(self, shader, words[i]);
+    CallNamed(self, "draw_surface_stretched", {PairSurface(self, words[1] == "new"), Value(0), Value(0), size[0], size[1]});
+    if (!plain) CallNamed(self, "shader_reset", {});
+}
+
+void WendrakeProbe_FreePair(CInstance* self)
+{
+    for (Value& surface : s_pair) {
+        if (CallNamed(self, "surface_exists", {surface}).Truth()) CallNamed(self, "surface_free", {surface});
+        surface = Value(-1.0);
+    }
 }
