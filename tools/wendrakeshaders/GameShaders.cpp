@@ -19,6 +19,8 @@ struct GameShader {
 };
 
 const std::vector<std::string> kSpriteInputs = {"in_Position", "in_Colour", "in_TextureCoord"};
+// The rule every transition program keeps at its ends, and its guards.
+const char* const kTransitionRule = "shd_transition_rule.glsl";
 
 const GameShader kShaders[] = {
     {9, "shd_modifier", "shd_sprite.vert", "shd_9_modifier.frag", kSpriteInputs},
@@ -36,7 +38,26 @@ const GameShader kShaders[] = {
     {50, "shd_shadow", "shd_50_shadow.vert", "shd_50_shadow.frag", {"in_Position"}},
     {55, "shd_smoke_text", "shd_55_smoke_text.vert", "shd_55_smoke_text.frag",
      {"in_Position", "in_Colour", "in_TextureCoord", "in_TextureCoord1"}},
-    {57, "shd_glow", "shd_sprite.vert", "shd_57_glow.frag", kSpriteInputs},
+    {57, "shd_glow", "shd_sprite.vert", "shd_57_glow.frag", kSpriteInputs},    // The transitions from "laser" to "portal"; "page_peel" plays 44 backwards.
+    {13, "shd_black_hole", "shd_sprite.vert", "shd_13_black_hole.frag", kSpriteInputs, kTransitionRule},
+    {14, "shd_blizzard", "shd_sprite.vert", "shd_14_blizzard.frag", kSpriteInputs, kTransitionRule},
+    {20, "shd_cinema_bokeh", "shd_sprite.vert", "shd_20_cinema_bokeh.frag", kSpriteInputs, kTransitionRule},
+    {22, "shd_crt_collapse", "shd_sprite.vert", "shd_22_crt_collapse.frag", kSpriteInputs, kTransitionRule},
+    {24, "shd_shards", "shd_sprite.vert", "shd_24_shards.frag", kSpriteInputs, kTransitionRule},
+    {26, "shd_dither_wave", "shd_sprite.vert", "shd_26_dither_wave.frag", kSpriteInputs, kTransitionRule},
+    {28, "shd_fire_tornado", "shd_sprite.vert", "shd_28_fire_tornado.frag", kSpriteInputs, kTransitionRule},
+    {31, "shd_gears_mesh", "shd_sprite.vert", "shd_31_gears_mesh.frag", kSpriteInputs, kTransitionRule},
+    {34, "shd_hole", "shd_sprite.vert", "shd_34_hole.frag", kSpriteInputs, kTransitionRule},
+    {35, "shd_hollow_purple", "shd_sprite.vert", "shd_35_hollow_purple.frag", kSpriteInputs, kTransitionRule},
+    {37, "shd_laser", "shd_sprite.vert", "shd_37_laser.frag", kSpriteInputs, kTransitionRule},
+    {40, "shd_zoom_blur", "shd_sprite.vert", "shd_40_zoom_blur.frag", kSpriteInputs, kTransitionRule},
+    {41, "shd_neon_gate", "shd_sprite.vert", "shd_41_neon_gate.frag", kSpriteInputs, kTransitionRule},
+    {42, "shd_neon_zatvor", "shd_sprite.vert", "shd_42_neon_zatvor.frag", kSpriteInputs, kTransitionRule},
+    {43, "shd_organic_roots", "shd_sprite.vert", "shd_43_organic_roots.frag", kSpriteInputs, kTransitionRule},
+    {44, "shd_page_flip", "shd_sprite.vert", "shd_44_page_flip.frag", kSpriteInputs, kTransitionRule},
+    {48, "shd_plasma_lightning", "shd_sprite.vert", "shd_48_plasma_lightning.frag", kSpriteInputs, kTransitionRule},
+    {49, "shd_portal", "shd_sprite.vert", "shd_49_portal.frag", kSpriteInputs, kTransitionRule},
+    {54, "shd_shredder_snap", "shd_sprite.vert", "shd_54_shredder_snap.frag", kSpriteInputs, kTransitionRule},
 };
 
 bool ReadText(const std::string& file, std::string* text, std::string* error)
