@@ -2,13 +2,15 @@
 // with the default group (an embedded page) and a dynamic group "level"
 // whose page is a file beside the data file. The instance loads the group,
 // prints its status each frame, flushes it and asks again; a global script
-// throws what the group queries answer.
+// throws what the group queries answer. Sprites move the pages of their
+// frames the same way.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "datafile/Sprites.h"
 #include "datafile/Textures.h"
 #include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
@@ -35,6 +37,15 @@ void WritePageFile(const TempFolder& folder)
     std::ofstream(folder.File("level_0.png"), std::ios::binary).write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
 }
 
+// Builds the game, writes the level page beside it and runs it.
+ProgramRun RunGame(const TempFolder& folder, datafile::DataFile& file)
+{
+    file.WriteTo(folder.File("game.win"));
+    WritePageFile(folder);
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
+}
+
 std::string Print(const std::vector<Expr>& values)
 {
     std::string code;
@@ -58,10 +69,7 @@ TEST(TextureResidencyProgram, ADynamicGroupLoadsStepByStepAndAFlushTakesItOffThe
                              Print({Str("flushed"), Call("texture_is_ready", {level}), Call("texture_is_ready", {Int(2)})}) +
                              Do(Call("game_end", {})) + "done: exit.i\n";
     AddOneObjectRoom(file, {create, "exit.i\n", step}, 64, 64);
-    file.WriteTo(folder.File("game.win"));
-    WritePageFile(folder);
-    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
-    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
+    const ProgramRun run = RunGame(folder, file);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("before 0 \nload 0 \n"), std::string::npos) << run.output;
     // The statuses frame by frame, each change once: loading, loaded, then
@@ -98,6 +106,75 @@ TEST(TextureResidencyProgram, GroupQueriesAnswerByName)
     const std::string needsName = MessageOf(ReportOf(RunThrowingGame({ThrowValues({Call("texturegroup_get_sprites", {})}), {}, {}, {}, AddGroups})));
     const std::string expected = "texturegroup_get_sprites() - needs the name of the texture group";
     EXPECT_EQ(needsName.substr(0, expected.size()), expected);
+}
+
+// Sprite 0: one frame on the embedded page; sprite 1: a vector sprite,
+// whose pages are not its frames'.
+void AddSprites(datafile::DataFile& file)
+{
+    AddGroups(file);
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {datafile::PageEntryRecord{}});
+    datafile::SpriteRecord level;
+    level.name = "spr_level";
+    level.frames = {0};
+    datafile::SpriteRecord vector;
+    vector.name = "spr_vector";
+    vector.version = 1;
+    vector.kind = 3;
+    datafile::Sprites_AddChunk(file, {level, vector}, entries);
+}
+
+TEST(TextureResidencyProgram, ASpriteFlushesThePageOfItsFrameAndFetchesItAgain)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    AddSprites(file);
+    const Expr info = Call("sprite_get_info", {Int(0)});
+    const Expr page = Call("variable_struct_get", {Call("array_get", {Call("variable_struct_get", {info, Str("frames")}), Int(0)}), Str("texture")});
+    const Expr n = Global("n");
+    const std::string create = Store("n", Int(0)) + "exit.i\n";
+    // The first frames draw the sprite, which puts its page on the device;
+    // frame 5 flushes, frame 10 fetches again, frame 30 ends the game.
+    const std::string draw = n.code + "push.i 5\nset.i.v {cmp=lt}\nbf skip\n" + Do(Call("draw_sprite", {Int(0), Int(0), Int(0), Int(0)})) + "skip: exit.i\n";
+    auto atFrame = [&](int frame, const std::string& label) { return n.code + "push.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + label + "\n"; };
+    const std::string step = n.code + "push.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + Print({Str("ready"), Call("texture_is_ready", {page})}) +
+                             atFrame(5, "fetch") + Print({Str("flush"), Call("sprite_flush", {Int(0)}), Call("texture_is_ready", {page})}) +
+                             Print({Str("flush_multi"), Call("sprite_flush_multi", {Call("array_create", {Int(1), Int(0)})})}) + "fetch: " +
+                             atFrame(10, "end") + Print({Str("prefetch"), Call("sprite_prefetch_multi", {Call("array_create", {Int(1), Int(0)})}),
+                                                         Call("sprite_prefetch", {Int(0)})}) +
+                             "end: " + atFrame(30, "done") + Do(Call("game_end", {})) + "done: exit.i\n";
+    AddOneObjectRoom(file, {create, draw, step}, 64, 64);
+    const ProgramRun run = RunGame(folder, file);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Off the device at once and until the fetch, on it again from there.
+    const size_t flushed = run.output.find("ready 1 \nflush 0 0 \nflush_multi 0 \nready 0 \n");
+    const size_t fetched = run.output.find("ready 0 \nprefetch 0 0 \nready 1 \n");
+    ASSERT_NE(flushed, std::string::npos) << run.output;
+    ASSERT_NE(fetched, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("ready 1 \n", flushed + 9), fetched + 23) << run.output;
+}
+
+TEST(TextureResidencyProgram, SpriteResidencyRefusesVectorSpritesAndValuesThatAreNoArray)
+{
+    const Expr justVector = Call("array_create", {Int(1), Int(1)});
+    const ProgramRun run = RunThrowingGame({ThrowValues({Call("sprite_flush", {Int(0)}), Call("sprite_flush", {Int(1)}), Call("sprite_prefetch", {Int(1)}),
+                                                         Call("sprite_prefetch_multi", {Int(0)}), Call("sprite_flush_multi", {Str("spr_level")}),
+                                                         Call("sprite_flush_multi", {justVector}), Call("sprite_prefetch_multi", {justVector})}),
+                                            {}, {}, {}, AddSprites});
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("0,-1,-1,-1,-1,-1,-1"));
+    for (const char* line : {"sprite_flush: not supported for vector sprites (sprite id 1)\n",
+                             "sprite_prefetch: not supported for vector sprites (sprite id 1)\n",
+                             "sprite_prefetch_multi: parameter should be array of sprite indices\n",
+                             "sprite_flush_multi: parameter should be array of sprite indices\n",
+                             "sprite_flush_multi: not supported for vector sprites (sprite id 1)\n",
+                             "sprite_prefetch_multi: not supported for vector sprites (sprite id 1)\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    // An element that names no sprite is the argument error of a sprite.
+    const std::string missing = MessageOf(ReportOf(RunThrowingGame({ThrowValues({Call("sprite_flush_multi", {Call("array_create", {Int(2), Int(7)})})}),
+                                                                    {}, {}, {}, AddSprites})));
+    const std::string refused = "sprite_flush_multi argument 1 invalid reference to (sprite) - requested 7 max is 2";
+    EXPECT_EQ(missing.substr(0, refused.size()), refused) << missing;
 }
 
 } // namespace programs_texture_residency
