@@ -59,11 +59,17 @@ void PrefetchPage(int32_t page)
 }
 
 // Render targets keep their device textures, as a draw flush leaves them:
-// a surface keeps its pixels.
+// a surface keeps its pixels. A texture with neither a pixel copy nor an
+// image to rebuild from is one: its pixels live on the device alone.
+bool KeptOnFlush(const GRTexture* texture)
+{
+    return (texture->flags & TEXTURE_KEEP_ON_FLUSH) != 0 || (texture->pixels == nullptr && texture->imageData == nullptr);
+}
+
 void FlushPage(int32_t page)
 {
     const TexturePage* record = OwnPage(page);
-    if (record == nullptr || record->texture == nullptr || (record->texture->flags & TEXTURE_KEEP_ON_FLUSH) != 0) return;
+    if (record == nullptr || record->texture == nullptr || KeptOnFlush(record->texture)) return;
     GR_Texture_Unbind(record->texture);
 }
 
