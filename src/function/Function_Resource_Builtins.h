@@ -206,4 +206,9 @@ RESOURCE_BUILTIN(F_TextureGroupGetStatus);
 RESOURCE_BUILTIN(F_TextureGroupLoad);
 RESOURCE_BUILTIN(F_TextureGroupUnload);
 RESOURCE_BUILTIN(F_TextureGroupSetMode);
+// Sprite residency.
+RESOURCE_BUILTIN(F_SpritePrefetch);
+RESOURCE_BUILTIN(F_SpriteFlush);
+RESOURCE_BUILTIN(F_SpritePrefetchMulti);
+RESOURCE_BUILTIN(F_SpriteFlushMulti);
 #undef RESOURCE_BUILTIN

@@ -21,13 +21,6 @@ namespace {
 // sprite_collision_mask's kinds beyond the mask shapes.
 constexpr int32_t kKindSkeleton = 4;
 
-CSprite* SpriteArg(const RValue* args, int32_t n)
-{
-    const int32_t index = Arg_GetRef(args, n, REFTYPE_SPRITE, g_SpriteTable.count, reinterpret_cast<void* const*>(g_SpriteTable.items), false,
-                                     false);
-    return Sprite_Get(index);
-}
-
 // The collision kind a mask kind gives: rectangles test boxes only.
 int32_t CollisionKindOf(int32_t maskKind, bool skeleton)
 {

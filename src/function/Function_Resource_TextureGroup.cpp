@@ -1,6 +1,7 @@
 // The texture residency and texture-group built-ins: a texture argument is
 // a group name or a page (an index or a handle the runtime gave out);
 // borrowed pages, which show another page's texture, are never touched.
+// Sprites move the pages of their frames the same way.
 #include <cstring>
 #include <vector>
 
@@ -10,10 +11,12 @@
 #include "code/Code_Value.h"
 #include "font/Font_Main.h"
 #include "function/Function_Resource_Builtins.h"
+#include "function/Function_Shared.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics/TextureLoadManager.h"
 #include "graphics_api/opengl/TexturesM.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
 #include "platform/Console.h"
 #include "sprite/Sprite_Main.h"
 
@@ -56,11 +59,17 @@ void PrefetchPage(int32_t page)
 }
 
 // Render targets keep their device textures, as a draw flush leaves them:
-// a surface keeps its pixels.
+// a surface keeps its pixels. A texture with neither a pixel copy nor an
+// image to rebuild from is one: its pixels live on the device alone.
+bool KeptOnFlush(const GRTexture* texture)
+{
+    return (texture->flags & TEXTURE_KEEP_ON_FLUSH) != 0 || (texture->pixels == nullptr && texture->imageData == nullptr);
+}
+
 void FlushPage(int32_t page)
 {
     const TexturePage* record = OwnPage(page);
-    if (record == nullptr || record->texture == nullptr || (record->texture->flags & TEXTURE_KEEP_ON_FLUSH) != 0) return;
+    if (record == nullptr || record->texture == nullptr || KeptOnFlush(record->texture)) return;
     GR_Texture_Unbind(record->texture);
 }
 
@@ -102,6 +111,84 @@ void GroupListBuiltin(RValue& result, int32_t argc, RValue* args, GroupList whic
         }
         Array_StoreElement(&result, &item, nullptr, i);
     }
+}
+
+// ---- sprites ----
+
+enum class Residency { Prefetch, Flush };
+
+// The page of a sprite's frame: its entry's page, else the page the frame
+// names; -1 for none.
+int32_t FramePage(const CSprite* sprite, int32_t frame)
+{
+    if (sprite->m_frameEntries != nullptr) {
+        const TexturePageEntry* entry = frame < sprite->m_frameEntryCount ? sprite->m_frameEntries[frame] : nullptr;
+        return entry != nullptr ? entry->page : -1;
+    }
+    return sprite->m_framePages != nullptr && frame < sprite->m_framePageCount ? sprite->m_framePages[frame] : -1;
+}
+
+// Every frame's page on or off the device; a fetch brings the group of the
+// last page fetched up to date once.
+void MoveFramePages(const CSprite* sprite, Residency what)
+{
+    int32_t group = -1;
+    for (int32_t frame = 0; frame < sprite->m_numb; ++frame) {
+        const int32_t page = FramePage(sprite, frame);
+        if (what == Residency::Flush) {
+            FlushPage(page);
+            continue;
+        }
+        PrefetchPage(page);
+        if (const TexturePage* record = TexturePage_GetRecord(page)) group = record->group;
+    }
+    if (what == Residency::Prefetch) TextureGroup_UpdateState(group);
+}
+
+// One sprite's pages moved; false, after the console line in the
+// built-in's words, for a kind whose pages are not the frames'. Skeleton
+// data is not read by this engine yet, so a skeleton sprite never has any.
+bool MoveSpritePages(const CSprite* sprite, Residency what, const char* name)
+{
+    if (sprite->m_kind == SPRITE_KIND_SHAPE || sprite->m_kind == SPRITE_KIND_VECTOR) {
+        g_OutputConsole.Output("%s: not supported for vector sprites (sprite id %d)\n", name, sprite->m_index);
+        return false;
+    }
+    if (sprite->m_kind == SPRITE_KIND_SKELETON) {
+        g_OutputConsole.Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, sprite->m_index);
+        return false;
+    }
+    MoveFramePages(sprite, what);
+    return true;
+}
+
+void SpriteResidency(RValue& result, const RValue* args, Residency what, const char* name)
+{
+    Value_AssignReal(&result, -1);
+    if (what == Residency::Flush) VertexBuilder_Flush();
+    const CSprite* sprite = SpriteArg(args, 0);
+    if (sprite != nullptr && MoveSpritePages(sprite, what, name)) Value_AssignReal(&result, 0);
+}
+
+// The array forms stop at the first sprite they cannot handle.
+void SpriteListResidency(RValue& result, const RValue* args, Residency what, const char* name)
+{
+    Value_AssignReal(&result, -1);
+    if (Value_Kind(&args[0]) != VALUE_ARRAY) {
+        g_OutputConsole.Output("%s: parameter should be array of sprite indices\n", name);
+        return;
+    }
+    const RefArray* array = args[0].arr;
+    if (array == nullptr || array->items == nullptr) {
+        g_OutputConsole.Output("%s: array parameter invalid\n", name);
+        return;
+    }
+    if (what == Residency::Flush) VertexBuilder_Flush();
+    for (int32_t i = 0; i < array->length; ++i) {
+        const CSprite* sprite = SpriteArg(array->items, i);
+        if (sprite == nullptr || !MoveSpritePages(sprite, what, name)) return;
+    }
+    Value_AssignReal(&result, 0);
 }
 
 } // namespace
@@ -235,4 +322,21 @@ void F_TextureGroupSetMode(RValue& result, CInstance*, CInstance*, int32_t argc,
         g_TextureLoadManager.m_defaultSprite = Sprite_Exists(sprite) ? sprite : -1;
         if (!Sprite_Exists(sprite)) g_OutputConsole.Output("texturegroup_mode: Specified sprite %d does not exist, switching back to default\n", sprite);
     }
+}
+
+void F_SpritePrefetch(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SpriteResidency(result, args, Residency::Prefetch, "sprite_prefetch");
+}
+
+void F_SpriteFlush(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SpriteResidency(result, args, Residency::Flush, "sprite_flush"); }
+
+void F_SpritePrefetchMulti(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SpriteListResidency(result, args, Residency::Prefetch, "sprite_prefetch_multi");
+}
+
+void F_SpriteFlushMulti(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SpriteListResidency(result, args, Residency::Flush, "sprite_flush_multi");
 }

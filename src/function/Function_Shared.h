@@ -14,6 +14,7 @@
 #include "font/Font_Main.h"
 #include "function/Function_Math.h"
 #include "object/Object_Lists.h"
+#include "sprite/Sprite_Main.h"
 
 // Rows whose family is not built yet raise "<name>: not implemented", so
 // the table's order (and with it every built-in index) is fixed already.
@@ -51,3 +52,11 @@ inline bool IsInstance(const ZBObjectBase* object) { return object != nullptr &&
 // A font argument checked against the slot count only: an empty slot below
 // it passes, so callers that need a font test the slot themselves.
 inline int32_t FontArg(const RValue* args, int32_t n) { return Arg_GetRef(args, n, REFTYPE_FONT, Font_Count(), nullptr, false, false); }
+
+// A sprite argument checked for type, range and a live slot.
+inline CSprite* SpriteArg(const RValue* args, int32_t n)
+{
+    const int32_t index = Arg_GetRef(args, n, REFTYPE_SPRITE, g_SpriteTable.count, reinterpret_cast<void* const*>(g_SpriteTable.items), false,
+                                     false);
+    return Sprite_Get(index);
+}

@@ -222,15 +222,16 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
     uint32_t sequenceAt = 0;
     bool countFollows = frames == 0;
     if (frames == kVersionedFrameCount) {
-        if (!holds(record, 84)) return "its versioned head lies outside its chunk";
+        if (!holds(record, 64)) return "its versioned head lies outside its chunk";
         const int32_t version = Read<int32_t>(record + 60);
+        // The sequence (76) and nine-slice (80) offsets push the kind data on.
+        kindData = record + (version <= 1 ? 76 : version == 2 ? 80 : 84);
+        if (!holds(record, kindData - record)) return "its versioned head lies outside its chunk";
         if (version >= 2) sequenceAt = Read<uint32_t>(record + 76);
         if (version >= 3) nineSliceAt = Read<uint32_t>(record + 80);
         m_kind = Read<int32_t>(record + 64);
         m_playbackSpeed = Read<float>(record + 68);
         m_playbackSpeedType = Read<int32_t>(record + 72);
-        // The sequence (76) and nine-slice (80) offsets push the kind data on.
-        kindData = record + (version <= 1 ? 76 : version == 2 ? 80 : 84);
         countFollows = true;
     }
     // A version 3 head ends where its count begins: the count is checked

@@ -15,8 +15,8 @@
 
 namespace programs_texture_queries {
 
-// Sprite 1: one 20 x 20 frame whose 16 x 16 trimmed image sits at (2, 3)
-// and lies at (32, 0) on a 64 x 32 page; sprite 0 has no frames. Tile set 0: six tiles of three
+// Sprite 0: one 20 x 20 frame whose 16 x 16 trimmed image sits at (2, 3)
+// and lies at (32, 0) on a 64 x 32 page; sprite 1 has no frames. Tile set 0: six tiles of three
 // frames each; tiles 3 and 4 are animated.
 void AddTextures(datafile::DataFile& file)
 {
@@ -37,9 +37,7 @@ void AddTextures(datafile::DataFile& file)
     datafile::SpriteRecord empty;
     empty.name = "spr_empty";
     empty.width = empty.height = 8;
-    // The frameless sprite goes first: as the chunk's last record its empty
-    // frame list would end the chunk.
-    datafile::Sprites_AddChunk(file, {empty, sprite}, entries);
+    datafile::Sprites_AddChunk(file, {sprite, empty}, entries);
     datafile::TileSetRecord tiles;
     tiles.name = "ts_animated";
     tiles.tileWidth = tiles.tileHeight = 8;
@@ -57,8 +55,8 @@ Expr Field(const Expr& s, const std::string& key) { return Call("variable_struct
 
 TEST(TextureQueriesProgram, FramesAndTexturesTellWhereTheyLieOnTheirPage)
 {
-    const Expr handle = Call("sprite_get_texture", {Int(1), Int(0)});
-    EXPECT_EQ(RunQueries({Call("sprite_get_uvs", {Int(1), Int(0)}), Call("texture_get_uvs", {handle}),
+    const Expr handle = Call("sprite_get_texture", {Int(0), Int(0)});
+    EXPECT_EQ(RunQueries({Call("sprite_get_uvs", {Int(0), Int(0)}), Call("texture_get_uvs", {handle}),
                    // A page index is no entry; -1 and a number the runtime
                    // never handed out name no texture.
                    Call("texture_get_uvs", {Int(0)}), Call("texture_get_uvs", {Int(123456)}), Call("texture_get_width", {Int(-1)}),
@@ -73,7 +71,7 @@ TEST(TextureQueriesProgram, SpriteInfoListsTheKeysInOrderWithTheFramesPlacement)
     // Every key of the table, in its order (the struct's own order is not
     // visible to scripts); the data file's defaults give speed 30 and
     // precise masks, and the first page is texture 1.
-    const Expr info = Call("sprite_get_info", {Int(1)});
+    const Expr info = Call("sprite_get_info", {Int(0)});
     std::vector<Expr> values;
     for (const char* key : {"width", "height", "xoffset", "yoffset", "transparent", "smooth", "preload", "type", "bbox_left", "bbox_top",
                             "bbox_right", "bbox_bottom", "name", "num_subimages", "frame_speed", "frame_type", "use_mask", "rotated_bounds",
@@ -83,10 +81,10 @@ TEST(TextureQueriesProgram, SpriteInfoListsTheKeysInOrderWithTheFramesPlacement)
                                          "y_offset : 3, crop_width : 16, crop_height : 16, original_width : 20, original_height : 20, texture : 1 } ],"
                                          "undefined,undefined,undefined"));
     // A bitmap sprite without frames: no frame structs, the real 0.
-    const Expr empty = Call("sprite_get_info", {Int(0)});
+    const Expr empty = Call("sprite_get_info", {Int(1)});
     EXPECT_EQ(RunQueries({Field(empty, "num_subimages"), Field(empty, "frames"), Field(empty, "messages")}), Report("0,0,undefined"));
     // A sprite made at run time and deleted again.
-    const std::string deleted = Do(Call("sprite_duplicate", {Int(1)})) + Do(Call("sprite_delete", {Int(2)})) + ThrowValues({Call("sprite_get_info", {Int(2)})});
+    const std::string deleted = Do(Call("sprite_duplicate", {Int(0)})) + Do(Call("sprite_delete", {Int(2)})) + ThrowValues({Call("sprite_get_info", {Int(2)})});
     const std::string refused = "sprite_get_info argument 1 invalid reference to (sprite) - requested 2 max is 3";
     EXPECT_EQ(MessageOf(ReportOf(RunThrowingGame({deleted, {}, {}, {}, AddTextures}))).substr(0, refused.size()), refused);
 }

@@ -2,13 +2,15 @@
 // with the default group (an embedded page) and a dynamic group "level"
 // whose page is a file beside the data file. The instance loads the group,
 // prints its status each frame, flushes it and asks again; a global script
-// throws what the group queries answer.
+// throws what the group queries answer. Sprites move the pages of their
+// frames the same way.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "datafile/Sprites.h"
 #include "datafile/Textures.h"
 #include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
@@ -16,7 +18,7 @@
 namespace programs_texture_residency {
 
 // Pages: 0 embedded in group "Default", 1 the file level_0.png of "level".
-void AddGroups(datafile::DataFile& file)
+void AddGroupsWith(datafile::DataFile& file, const std::vector<uint8_t>& embedded)
 {
     datafile::TextureGroupRecord defaults;
     defaults.pages = {0};
@@ -26,13 +28,33 @@ void AddGroups(datafile::DataFile& file)
     level.loadType = 1;
     level.pages = {1};
     datafile::TextureGroups_AddChunk(file, {defaults, level});
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 4, 0xFF0000FFu), 4, 4, 0}, {0, 0, {}, 4, 4, 0}});
+    datafile::TexturePages_AddChunk(file, {{0, 0, embedded, 4, 4, 0}, {0, 0, {}, 4, 4, 0}});
 }
 
-void WritePageFile(const TempFolder& folder)
+void AddGroups(datafile::DataFile& file) { AddGroupsWith(file, EncodeFlatPng(4, 4, 0xFF0000FFu)); }
+
+void WritePageFile(const TempFolder& folder, const std::vector<uint8_t>& page)
 {
-    const std::vector<uint8_t> page = EncodeFlatPng(4, 4, 0xFF00FF00u);
     std::ofstream(folder.File("level_0.png"), std::ios::binary).write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
+}
+
+// Builds the game, writes the level page beside it and runs it.
+ProgramRun RunGame(const TempFolder& folder, datafile::DataFile& file, const std::vector<uint8_t>& page = EncodeFlatPng(4, 4, 0xFF00FF00u))
+{
+    file.WriteTo(folder.File("game.win"));
+    WritePageFile(folder, page);
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
+}
+
+// The Step event's count of frames, in the global n.
+const Expr kFrame = Global("n");
+const std::string kCountFrame = kFrame.code + "push.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
+
+// Jumps to label unless this is the given frame.
+std::string AtFrame(int frame, const std::string& label)
+{
+    return kFrame.code + "push.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\nbf " + label + "\n";
 }
 
 std::string Print(const std::vector<Expr>& values)
@@ -52,16 +74,13 @@ TEST(TextureResidencyProgram, ADynamicGroupLoadsStepByStepAndAFlushTakesItOffThe
     const Expr n = Global("n");
     const std::string create = Print({Str("before"), Call("texturegroup_get_status", {level})}) + Store("n", Int(0)) +
                                Print({Str("load"), Call("texturegroup_load", {level})}) + "exit.i\n";
-    const std::string step = n.code + "push.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" +
+    const std::string step = kCountFrame +
                              Print({Str("status"), Call("texturegroup_get_status", {level}), Call("texture_is_ready", {level})}) + n.code +
                              "push.i 20\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("texture_flush", {level})) +
                              Print({Str("flushed"), Call("texture_is_ready", {level}), Call("texture_is_ready", {Int(2)})}) +
                              Do(Call("game_end", {})) + "done: exit.i\n";
     AddOneObjectRoom(file, {create, "exit.i\n", step}, 64, 64);
-    file.WriteTo(folder.File("game.win"));
-    WritePageFile(folder);
-    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
-    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio"});
+    const ProgramRun run = RunGame(folder, file);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("before 0 \nload 0 \n"), std::string::npos) << run.output;
     // The statuses frame by frame, each change once: loading, loaded, then
@@ -98,6 +117,156 @@ TEST(TextureResidencyProgram, GroupQueriesAnswerByName)
     const std::string needsName = MessageOf(ReportOf(RunThrowingGame({ThrowValues({Call("texturegroup_get_sprites", {})}), {}, {}, {}, AddGroups})));
     const std::string expected = "texturegroup_get_sprites() - needs the name of the texture group";
     EXPECT_EQ(needsName.substr(0, expected.size()), expected);
+}
+
+// Sprite 0: one frame on the embedded page; sprite 1: a vector sprite,
+// whose pages are not its frames'.
+void AddSprites(datafile::DataFile& file)
+{
+    // The entries come before the pages, as in a game's file, so the pages
+    // renumber them.
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {datafile::PageEntryRecord{}});
+    AddGroups(file);
+    datafile::SpriteRecord level;
+    level.name = "spr_level";
+    level.frames = {0};
+    datafile::SpriteRecord vector;
+    vector.name = "spr_vector";
+    vector.version = 1;
+    vector.kind = 3;
+    datafile::Sprites_AddChunk(file, {level, vector}, entries);
+}
+
+TEST(TextureResidencyProgram, ASpriteFlushesThePageOfItsFrameAndFetchesItAgain)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    AddSprites(file);
+    const Expr info = Call("sprite_get_info", {Int(0)});
+    const Expr page = Call("variable_struct_get", {Call("array_get", {Call("variable_struct_get", {info, Str("frames")}), Int(0)}), Str("texture")});
+    const std::string create = Store("n", Int(0)) + "exit.i\n";
+    // The first frames draw the sprite, which puts its page on the device;
+    // frame 5 flushes, frame 10 fetches again, frame 30 ends the game.
+    const std::string draw = kFrame.code + "push.i 5\nset.i.v {cmp=lt}\nbf skip\n" + Do(Call("draw_sprite", {Int(0), Int(0), Int(0), Int(0)})) + "skip: exit.i\n";
+    const std::string step = kCountFrame + Print({Str("ready"), Call("texture_is_ready", {page})}) +
+                             AtFrame(5, "fetch") + Print({Str("flush"), Call("sprite_flush", {Int(0)}), Call("texture_is_ready", {page})}) +
+                             Print({Str("flush_multi"), Call("sprite_flush_multi", {Call("array_create", {Int(1), Int(0)})})}) + "fetch: " +
+                             AtFrame(10, "end") + Print({Str("prefetch"), Call("sprite_prefetch_multi", {Call("array_create", {Int(1), Int(0)})}),
+                                                         Call("sprite_prefetch", {Int(0)})}) +
+                             "end: " + AtFrame(30, "done") + Do(Call("game_end", {})) + "done: exit.i\n";
+    AddOneObjectRoom(file, {create, draw, step}, 64, 64);
+    const ProgramRun run = RunGame(folder, file);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Off the device at once and until the fetch, on it again from there.
+    const size_t flushed = run.output.find("ready 1 \nflush 0 0 \nflush_multi 0 \nready 0 \n");
+    const size_t fetched = run.output.find("ready 0 \nprefetch 0 0 \nready 1 \n");
+    ASSERT_NE(flushed, std::string::npos) << run.output;
+    ASSERT_NE(fetched, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("ready 1 \n", flushed + 9), fetched + 23) << run.output;
+}
+
+TEST(TextureResidencyProgram, SpriteResidencyRefusesVectorSpritesAndValuesThatAreNoArray)
+{
+    const Expr justVector = Call("array_create", {Int(1), Int(1)});
+    const ProgramRun run = RunThrowingGame({ThrowValues({Call("sprite_flush", {Int(0)}), Call("sprite_flush", {Int(1)}), Call("sprite_prefetch", {Int(1)}),
+                                                         Call("sprite_prefetch_multi", {Int(0)}), Call("sprite_flush_multi", {Str("spr_level")}),
+                                                         Call("sprite_flush_multi", {justVector}), Call("sprite_prefetch_multi", {justVector})}),
+                                            {}, {}, {}, AddSprites});
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("0,-1,-1,-1,-1,-1,-1"));
+    for (const char* line : {"sprite_flush: not supported for vector sprites (sprite id 1)\n",
+                             "sprite_prefetch: not supported for vector sprites (sprite id 1)\n",
+                             "sprite_prefetch_multi: parameter should be array of sprite indices\n",
+                             "sprite_flush_multi: parameter should be array of sprite indices\n",
+                             "sprite_flush_multi: not supported for vector sprites (sprite id 1)\n",
+                             "sprite_prefetch_multi: not supported for vector sprites (sprite id 1)\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    // An element that names no sprite is the argument error of a sprite.
+    const std::string missing = MessageOf(ReportOf(RunThrowingGame({ThrowValues({Call("sprite_flush_multi", {Call("array_create", {Int(2), Int(7)})})}),
+                                                                    {}, {}, {}, AddSprites})));
+    const std::string refused = "sprite_flush_multi argument 1 invalid reference to (sprite) - requested 7 max is 2";
+    EXPECT_EQ(missing.substr(0, refused.size()), refused) << missing;
+}
+
+// Render targets stay on the device through a flush of their page.
+TEST(TextureResidencyProgram, ATextureFlushLeavesASurfaceItsPixels)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    AddGroups(file);
+    const Expr surface = Global("s");
+    const Expr page = Call("surface_get_texture", {surface});
+    const std::string draw = Store("s", Call("surface_create", {Int(4), Int(4)})) + Do(Call("surface_set_target", {surface})) +
+                             Do(Call("draw_clear", {Int(255)})) + Do(Call("surface_reset_target", {})) +
+                             Print({Str("before"), Call("surface_getpixel", {surface, Int(1), Int(1)}), Call("texture_is_ready", {page})}) +
+                             Do(Call("texture_flush", {page})) +
+                             Print({Str("after"), Call("surface_getpixel", {surface, Int(1), Int(1)}), Call("texture_is_ready", {page})}) +
+                             Do(Call("game_end", {})) + "exit.i\n";
+    AddOneObjectRoom(file, {"exit.i\n", draw, "exit.i\n"}, 64, 64);
+    const ProgramRun run = RunGame(folder, file);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("before 255 1 \nafter 255 1 \n"), std::string::npos) << run.output;
+}
+
+// A 4 x 4 checker of red and blue, red at the top left.
+std::vector<uint8_t> CheckerPng()
+{
+    std::vector<uint32_t> checker(16);
+    for (size_t i = 0; i < checker.size(); ++i) checker[i] = (i + i / 4) % 2 == 0 ? 0xFF0000FFu : 0xFFFF0000u;
+    return EncodePng(4, 4, checker);
+}
+
+// Sprite 0 lies on the embedded page, sprite 1 on the level page; both
+// pages are the checker.
+void AddCheckerSprites(datafile::DataFile& file)
+{
+    datafile::PageEntryRecord frame;
+    frame.sourceWidth = frame.sourceHeight = frame.targetWidth = frame.targetHeight = frame.boundingWidth = frame.boundingHeight = 4;
+    datafile::PageEntryRecord late = frame;
+    late.page = 1;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame, late});
+    AddGroupsWith(file, CheckerPng());
+    datafile::SpriteRecord early;
+    early.name = "spr_early";
+    early.width = early.height = 4;
+    early.frames = {0};
+    datafile::SpriteRecord scaled = early;
+    scaled.name = "spr_late";
+    scaled.frames = {1};
+    datafile::Sprites_AddChunk(file, {early, scaled}, entries);
+}
+
+// A page decoded after texture_global_scale(4) holds a quarter of the
+// pixels each way: the 4 x 4 checker becomes one texel of both colours,
+// while the page decoded before keeps every texel.
+TEST(TextureResidencyProgram, APageDecodedAfterTheGlobalScaleIsAQuarterAsWideAndHigh)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    AddCheckerSprites(file);
+    // Draws a sprite into a new 4 x 4 surface and prints its first two pixels.
+    auto drawn = [&](const std::string& label, int sprite) {
+        const Expr surface = Global("s");
+        return Store("s", Call("surface_create", {Int(4), Int(4)})) + Do(Call("surface_set_target", {surface})) +
+               Do(Call("draw_clear_alpha", {Int(0), Int(0)})) + Do(Call("draw_sprite", {Int(sprite), Int(0), Int(0), Int(0)})) +
+               Do(Call("surface_reset_target", {})) +
+               Print({Str(label), Call("surface_getpixel", {surface, Int(0), Int(0)}), Call("surface_getpixel", {surface, Int(1), Int(0)})});
+    };
+    const std::string create = Store("n", Int(0)) + "exit.i\n";
+    const std::string step = kCountFrame + AtFrame(3, "wait") +
+                             Do(Call("texture_global_scale", {Int(4)})) + Do(Call("texturegroup_load", {Str("level")})) + "wait: " + AtFrame(30, "done") +
+                             Do(Call("game_end", {})) + "done: exit.i\n";
+    const std::string draw = AtFrame(1, "later") + drawn("early", 0) + "later: " + AtFrame(29, "done") + drawn("late", 1) + drawn("again", 0) +
+                             "done: exit.i\n";
+    AddOneObjectRoom(file, {create, draw, step}, 64, 64);
+    const ProgramRun run = RunGame(folder, file, CheckerPng());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("early 255 16711680 \n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("again 255 16711680 \n"), std::string::npos) << run.output;
+    // The one texel left of the later page is the mean of red and blue.
+    EXPECT_NE(run.output.find("late 8323199 8323199 \n"), std::string::npos) << run.output;
 }
 
 } // namespace programs_texture_residency

@@ -81,6 +81,38 @@ TEST_F(SpriteLoad, EveryLayoutFindsItsFrameEntries)
     }
 }
 
+// A record whose frame list is empty, or whose short versioned head ends
+// the chunk, loads first or last alike; a frameless record reads nothing
+// of the record after it.
+TEST_F(SpriteLoad, RecordsWithoutFramesLoadFirstOrLast)
+{
+    datafile::SpriteRecord frameless;
+    datafile::SpriteRecord vector;
+    vector.version = 1;
+    vector.kind = 3;
+    struct Case {
+        const char* what;
+        datafile::SpriteRecord record;
+        int32_t kind;
+    };
+    const Case cases[] = {{"plain, no frames", frameless, 0}, {"version 1 vector, head of 76 bytes", vector, 3}};
+    for (const Case& c : cases) {
+        for (const bool last : {false, true}) {
+            const int32_t at = last ? 1 : 0;
+            Build(last ? std::vector<std::optional<datafile::SpriteRecord>>{ThreeFrames(), c.record}
+                       : std::vector<std::optional<datafile::SpriteRecord>>{c.record, ThreeFrames()});
+            const std::string report = ScriptError_Capture([&] { EXPECT_TRUE(ReadSprites()) << c.what << (last ? " last" : " first"); });
+            EXPECT_EQ(report, "") << c.what;
+            ASSERT_NE(Sprite_Get(at), nullptr) << c.what;
+            EXPECT_EQ(Sprite_Get(at)->m_kind, c.kind) << c.what;
+            EXPECT_EQ(Sprite_Get(at)->m_numb, 0) << c.what;
+            EXPECT_EQ(Sprite_Get(at)->GetStoredMask(0), nullptr) << c.what;
+            EXPECT_EQ(Sprite_Get(1 - at)->m_numb, 3) << c.what;
+            Sprite_Init();
+        }
+    }
+}
+
 TEST_F(SpriteLoad, StoredMasksCoverTheBoxRowByRow)
 {
     datafile::SpriteRecord s = ThreeFrames();

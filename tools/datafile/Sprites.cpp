@@ -70,7 +70,8 @@ void WriteRecord(DataFile& file, Chunk& chunk, const SpriteRecord& s, const std:
             if (s.nineSlice) chunk.Offset(nineSlice);
             else chunk.U32(0);
         }
-    } else if (s.plainCountAt60) {
+    } else if (s.plainCountAt60 || s.frames.empty()) {
+        // A count of 0 at offset 56 means the count follows it.
         chunk.I32(0);
     } else {
         chunk.I32(static_cast<int32_t>(s.frames.size()));
