@@ -30,6 +30,7 @@ inline constexpr int32_t enemy_wizard_proj = 28;
 inline constexpr int32_t enemy = 29;
 inline constexpr int32_t enemy_unbreak = 31;
 inline constexpr int32_t enemy_wizard = 32;
+inline constexpr int32_t player_menu = 48; // the menu items find the figure by this index
 } // namespace obj
 
 namespace spr {
@@ -67,6 +68,8 @@ inline constexpr int32_t enemy_attack_2 = 83;
 inline constexpr int32_t enemy_death = 84;
 inline constexpr int32_t enemy_hit = 85;
 inline constexpr int32_t enemy_walk = 87;
+inline constexpr int32_t player_menu_stand = 52;
+inline constexpr int32_t player_menu_walk = 53;
 } // namespace spr
 
 namespace snd {
@@ -82,7 +85,25 @@ inline constexpr int32_t land[] = {38, 39, 40, 41, 42, 43};
 inline constexpr int32_t attack[] = {55, 56, 57, 58, 59, 60}; // also the air attack's hits
 inline constexpr int32_t hurt[] = {61, 62, 63, 64, 65, 66};
 inline constexpr int32_t wall_cling[] = {72, 73, 74};
+inline constexpr int32_t potion = 4;
+inline constexpr int32_t cave_entrance = 6;
+inline constexpr int32_t room_trigger = 20;
+inline constexpr int32_t menu_start = 44;
 } // namespace snd
+
+namespace rm {
+inline constexpr int32_t act1 = 0;     // where the menu's start leads
+inline constexpr int32_t cave = 1;     // its triggers start their transitions silently
+inline constexpr int32_t curse = 7;
+inline constexpr int32_t ending_1 = 9;
+inline constexpr int32_t ending_2 = 10;
+inline constexpr int32_t menu = 12;
+} // namespace rm
+
+namespace fnt {
+inline constexpr int32_t pause = 2;
+inline constexpr int32_t menu = 3;
+} // namespace fnt
 
 namespace psys {
 inline constexpr int32_t footstep_dust = 1;
@@ -97,6 +118,9 @@ inline constexpr int32_t background_act2 = 16;
 inline constexpr int32_t crt = 23;
 inline constexpr int32_t light = 38;
 inline constexpr int32_t shadow = 50;
+inline constexpr int32_t rain = 11;
+inline constexpr int32_t portal = 25;
+inline constexpr int32_t shatter = 53;
 } // namespace shd
 
 // Built-in effect kinds of effect_create_depth.

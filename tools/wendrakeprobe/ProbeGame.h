@@ -21,7 +21,7 @@ namespace wendrakeprobe {
 namespace standin {
 inline constexpr int32_t kSwordFly = 16; // a child of obj_cursed_sword, flying
 inline constexpr int32_t kEnemy = 27;    // a child of obj_enemy_parrent
-inline constexpr int32_t kBossPart = 48; // a child of obj_boss
+inline constexpr int32_t kBossPart = 33; // a child of obj_boss
 inline constexpr int32_t kLightingSystem = 40; // obj_lighting_system
 inline constexpr int32_t kPlayerLight = 41;    // obj_player_light
 inline constexpr int32_t kMenuCamera = 42;     // obj_menu_camera
@@ -29,6 +29,19 @@ inline constexpr int32_t kEndingCamera = 43;   // obj_ending_camera
 inline constexpr int32_t kBackgroundAct2 = 44; // obj_background_act2
 inline constexpr int32_t kBackground = 45;     // obj_background_renderer
 inline constexpr int32_t kCrtShader = 47;      // obj_crt_shader
+inline constexpr int32_t kSmokeText = 8;       // obj_smoke_text, its least: the default text
+inline constexpr int32_t kMenuBackground = 9;  // obj_menu_background
+inline constexpr int32_t kMenuStart = 10;      // obj_menu_start
+inline constexpr int32_t kMenuExit = 11;       // obj_menu_exit
+inline constexpr int32_t kMenuVolume = 12;     // obj_menu_volume
+inline constexpr int32_t kPortal = 51;         // obj_portal
+inline constexpr int32_t kPotion = 52;         // obj_potion, a light
+inline constexpr int32_t kRoomTrigger = 53;    // obj_room_triger
+inline constexpr int32_t kPause = 54;          // obj_pause
+inline constexpr int32_t kMusicController = 55; // obj_music_controller
+inline constexpr int32_t kInitTr = 56;         // obj_init_tr
+inline constexpr int32_t kEnterCave = 58;      // obj_enter_cave, a child of the interactable
+inline constexpr int32_t kInteractable = 59;   // obj_interactable, its least: X near the player runs my_script
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kObjectCount = 62;
 } // namespace standin

@@ -154,16 +154,49 @@ void Count(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
-// A built-in by name with number or text arguments, and what it gives.
+// "=<target>/<variable>" is what the variable holds, else the word's number or text.
+Value Argument(CInstance* self, const std::string& word)
+{
+    const size_t slash = word.find('/');
+    if (!word.starts_with("=") || slash == std::string::npos) return Word(word);
+    return ReadVariable(self, word.substr(1, slash - 1), word.substr(slash + 1));
+}
+
+// A built-in by name with its arguments, and what it gives.
 void CallBuiltin(CInstance* self, int32_t frame, const PlanLine& line)
 {
     std::vector<Value> args;
-    for (size_t i = 1; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
+    for (size_t i = 1; i < line.words.size(); ++i) args.push_back(Argument(self, line.words[i]));
     std::vector<RValue*> argv;
     for (Value& arg : args) argv.push_back(&arg.v);
     Value result;
     CallBuiltinByIndex(self, self, result.v, int32_t(argv.size()), Function_Find(line.words[0].c_str()), argv.data());
     g_OutputConsole.Output("probe %d builtin %s=%s\n", frame, line.words[0].c_str(), Text(self, result).c_str());
+}
+
+// identity <target>/<variable>...: each struct's number and its static
+// object's number, numbered in order of first appearance from 0.
+void Identity(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    std::vector<const void*> seen;
+    auto number = [&seen](const void* object) {
+        const auto at = std::find(seen.begin(), seen.end(), object);
+        if (at != seen.end()) return int(at - seen.begin());
+        seen.push_back(object);
+        return int(seen.size() - 1);
+    };
+    std::string out = "probe " + std::to_string(frame) + " identity";
+    for (const std::string& word : line.words) {
+        const Value value = Argument(self, "=" + word), statics = CallNamed(self, "static_get", {value});
+        const bool structs = Value_Kind(&value.v) == VALUE_OBJECT && Value_Kind(&statics.v) == VALUE_OBJECT;
+        if (!structs) {
+            out += " " + word + "=none";
+            continue;
+        }
+        const int own = number(value.v.obj);
+        out += " " + word + "=" + std::to_string(own) + "/" + std::to_string(number(statics.v.obj));
+    }
+    g_OutputConsole.Output("%s\n", out.c_str());
 }
 
 void Vertices(CInstance* self, int32_t frame, const PlanLine& line)
@@ -195,6 +228,16 @@ void Playing(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
+// array <target> <variable> <value>...: a new array of the values.
+void SetArray(CInstance* self, const PlanLine& line)
+{
+    Value array = CallNamed(self, "array_create", {0});
+    for (size_t i = 2; i < line.words.size(); ++i) CallNamed(self, "array_push", {array, Word(line.words[i])});
+    const Value key = Word(line.words[1]);
+    if (IsGlobal(line.words[0])) CallNamed(self, "variable_global_set", {key, array});
+    else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, array});
+}
+
 void ProbeEndStep(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kProbeEndStep], 1);
@@ -213,6 +256,8 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
         else if (line.command == "create" && line.words.size() == 3)
             CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0])});
+        else if (line.command == "array" && line.words.size() >= 2) SetArray(self, line);
+        else if (line.command == "identity") Identity(self, s_frame, line);
         else if (line.command == "shot" && line.words.size() == 1) CallNamed(self, "screen_save", {Word(line.words[0])});
         else if (line.command == "end") CallNamed(self, "game_end", {});
     }
@@ -296,10 +341,62 @@ void PlayerCreate(CInstance* self, CInstance*)
     Set(self, var::state, state);
 }
 
+NameSlotRecord s_showPrompt = {"show_prompt", -1}, s_dialogueData = {"my_dialogue_data", -1};
+
+void InteractableCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kInteractableCreate], 1);
+    Set(self, var::interaction_radius, 22);
+    Set(self, s_showPrompt, false);
+    Set(self, s_dialogueData, Array({}));
+    Set(self, var::my_script, -1);
+}
+
+void InteractableStep(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kInteractableStep], 1);
+    if (GetGlobal(var::pause).Truth() || !CallNamed(self, "instance_exists", {49}).Truth()) return;
+    const bool near = !Greater(CallNamed(self, "distance_to_object", {49}).Real(), Get(self, var::interaction_radius).Real());
+    Set(self, s_showPrompt, near);
+    if (near && CallNamed(self, "keyboard_check_pressed", {88}).Truth()) CallNamed(self, "script_execute", {Get(self, var::my_script)});
+}
+
+void SmokeTextPreCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kSmokeTextPreCreate], 1);
+    Set(self, var::text, Value(StaticText{"[Space] Прыжок"}));
+}
+
+RValue* Stroke(CInstance* self, CInstance*, RValue& result, int32_t argc, RValue** argv)
+{
+    StackFrameGuard frame(kProbeCodeNames[kStroke], 1);
+    ResultUndefined(result);
+    const Value colour = CallNamed(self, "draw_get_colour", {});
+    const double x = Value(Arg(argc, argv, 0)).Real(), y = Value(Arg(argc, argv, 1)).Real(), w = Value(Arg(argc, argv, 5)).Real();
+    const Value text(Arg(argc, argv, 2)), xscale(Arg(argc, argv, 6)), yscale(Arg(argc, argv, 7)), angle(Arg(argc, argv, 8));
+    CallNamed(self, "draw_set_colour", {Value(Arg(argc, argv, 4))});
+    const double offsets[8][2] = {{w, 0}, {-w, 0}, {0, w}, {0, -w}, {w, w}, {-w, -w}, {w, -w}, {-w, w}};
+    for (const auto& at : offsets) CallNamed(self, "draw_text_transformed", {x + at[0], y + at[1], text, xscale, yscale, angle});
+    CallNamed(self, "draw_set_colour", {Value(Arg(argc, argv, 3))});
+    CallNamed(self, "draw_text_transformed", {x, y, text, xscale, yscale, angle});
+    CallNamed(self, "draw_set_colour", {colour});
+    return &result;
+}
+
+RValue* StrokeGlobal(CInstance* self, CInstance*, RValue& result, int32_t, RValue**)
+{
+    StackFrameGuard frame(kProbeCodeNames[kStrokeGlobal], 1);
+    ResultUndefined(result);
+    if (!CallNamed(self, "variable_global_exists", {Word("draw_text_transformed_stroke")}).Truth()) SetGlobal(var::draw_text_transformed_stroke, Method(Stroke, nullptr));
+    return &result;
+}
+
 const CompiledCode kProbeCode[kProbeCodeCount] = {
     Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordCreate), Compiled_FromEvent(SwordFlyCreate),
     Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
-    Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),
+    Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),     Compiled_FromEvent(InteractableCreate),
+    Compiled_FromEvent(InteractableStep), Compiled_FromEvent(SmokeTextPreCreate), Compiled_FromScript(StrokeGlobal),
+    Compiled_FromScript(Stroke),
 };
 
 // The game's table and records with the probe's after them.
@@ -311,7 +408,7 @@ WendrakeModule MakeProbeModule()
     // The stand-ins' own variables are instance variables like the game's:
     // they join its sorted names, ahead of the engine's.
     static std::vector<NameSlotRecord*> s_variables(game.variables, game.variables + game.instanceVariableCount);
-    s_variables.push_back(&s_hits);
+    for (NameSlotRecord* own : {&s_hits, &s_showPrompt, &s_dialogueData}) s_variables.push_back(own);
     std::sort(s_variables.begin(), s_variables.end(), [](const NameSlotRecord* a, const NameSlotRecord* b) { return strcasecmp(a->name, b->name) < 0; });
     const int32_t instanceCount = int32_t(s_variables.size());
     for (NameSlotRecord** r = game.variables + game.instanceVariableCount; *r != nullptr; ++r) s_variables.push_back(*r);

@@ -16,9 +16,13 @@
 //   count <object>...               "probe <frame> count <object>=<n> ..."
 //   vertices <target> <member>...   "probe <frame> vertices <member>=<n> ...": the
 //                                   vertex count of the buffers the members hold
-//   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"
+//   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"; an argument
+//                                   "=<target>/<variable>" passes what the variable holds
+//   identity <target>/<variable>... "probe <frame> identity <t>/<v>=<struct>/<static>": the
+//                                   numbers of each struct and of its static object
 //   view                            "probe <frame> view x=.. y=.. w=.. h=.. angle=..": view 0's camera
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
+//   array <target> <variable> <value>...  sets the variable to a new array of the values
 //   shot <file>                     screen_save
 //   end                             game_end
 #pragma once
@@ -40,6 +44,11 @@ enum ProbeCode : int32_t {
     kUncursed,           // pre-creation code: is_cursed = false
     kWallCreate,         // a shadow-casting wall: static, "rect", radius 8
     kPlayerCreate,       // a stand-in player the plan moves: move_dir 0, vsp 0, state "IDLE"
+    kInteractableCreate, // obj_interactable's least: radius 22, no prompt, no dialogue, my_script -1
+    kInteractableStep,   // runs my_script on X while the player is within the radius, unpaused
+    kSmokeTextPreCreate, // obj_smoke_text's least: text "[Space] Прыжок"
+    kStrokeGlobal,       // binds draw_text_transformed_stroke to the least stroke below, unless bound
+    kStroke,             // draw_text_transformed_stroke: eight outline draws, then the text
     kProbeCodeCount,
 };
 
@@ -53,6 +62,11 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_RoomCC_probe_uncursed_PreCreate",
     "qnl_Object_stand_in_wall_Create_0",
     "qnl_Object_stand_in_player_Create_0",
+    "qnl_Object_stand_in_interactable_Create_0",
+    "qnl_Object_stand_in_interactable_Step_0",
+    "qnl_Object_stand_in_smoke_text_PreCreate_0",
+    "qnl_GlobalScript_stand_in_text_stroke",
+    "qnl_Script_stand_in_text_stroke",
 };
 
 } // namespace wendrakeprobe

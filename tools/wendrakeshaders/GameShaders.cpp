@@ -27,6 +27,9 @@ const GameShader kShaders[] = {
     {23, "shd_crt", "shd_sprite.vert", "shd_23_crt.frag", kSpriteInputs},
     {38, "shd_light", "shd_38_light.vert", "shd_38_light.frag", kSpriteInputs},
     {50, "shd_shadow", "shd_50_shadow.vert", "shd_50_shadow.frag", {"in_Position"}},
+    {11, "shd_rain", "shd_sprite.vert", "shd_11_rain.frag", kSpriteInputs},
+    {25, "shd_portal", "shd_sprite.vert", "shd_25_portal.frag", kSpriteInputs},
+    {53, "shd_shatter", "shd_sprite.vert", "shd_53_shatter.frag", kSpriteInputs},
 };
 
 bool ReadText(const std::string& file, std::string* text, std::string* error)
