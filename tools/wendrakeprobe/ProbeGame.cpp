@@ -9,6 +9,7 @@
 #include "datafile/Audio.h"
 #include "datafile/Backgrounds.h"
 #include "datafile/Code.h"
+#include "datafile/Fonts.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
 #include "datafile/Particles.h"
@@ -172,6 +173,11 @@ void WriteAssets(datafile::DataFile& file)
     datafile::ParticleSystemRecord system;
     system.emitters = {0};
     datafile::ParticleSystems_AddChunk(file, {system, system, system});
+    // Fonts 2 (the pause menu) and 3 (the menu labels): no glyphs.
+    datafile::FontRecord pauseFont, menuFont;
+    pauseFont.name = "fnt_pause";
+    menuFont.name = "fnt_menu";
+    datafile::Fonts_AddChunk(file, {std::nullopt, std::nullopt, pauseFont, menuFont}, entries);
     datafile::Sounds_AddChunk(file, sounds);
     datafile::AudioGroups_AddChunk(file, {datafile::AudioGroupRecord{}});
     datafile::AudioData_AddChunk(file, images);
@@ -226,6 +232,7 @@ void WriteRoomObjects(std::vector<std::optional<ObjectRecord>>& objects)
     objects[standin::kMusicController] = Object("obj_music_controller", -1,
                                                 {{0, 0, Code("qnl_Object_obj_music_controller_Create_0")},
                                                  {7, 4, Code("qnl_Object_obj_music_controller_Other_4")}});
+    objects[standin::kMusicController]->persistent = true; // one controller carries the music across rooms
     objects[standin::kInitTr] =
         Object("obj_init_tr", -1, {{0, 0, Code("qnl_Object_obj_init_tr_Create_0")}, {2, 0, Code("qnl_Object_obj_init_tr_Alarm_0")}});
     objects[standin::kInteractable] = Object("obj_interactable", -1,
