@@ -320,6 +320,7 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
     objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
+    if (which.heldTransition) objects[obj::transition] = Object("obj_transition", -1, {});
     objects[obj::wall] = Object("obj_wall", 1, {{0, 0, ProbeCodeIndex(kWallCreate)}});
     objects[obj::light_par] = Object("obj_light_par", -1,
                                      {{14, 0, Code("qnl_Object_obj_light_par_PreCreate_0")},

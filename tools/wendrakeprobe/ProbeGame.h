@@ -69,6 +69,7 @@ int32_t ProbeCodeIndex(ProbeCode code);
 struct ProbeObjects {
     bool realCamera = false;    // object 4 the game's obj_camera, else one that only holds what others read
     bool standInPlayer = false; // object 49 a player the plan moves, else the game's obj_player
+    bool heldTransition = false; // object 60 without its step: a transition stays to be read, the room stays
 };
 void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects = {});
 
