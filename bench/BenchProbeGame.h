@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "code/CompiledModule.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Window.h"
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "run/Run_Main.h"
+#include "run/Run_Step.h"
 #include "runner/Quarnel.h"
 #include "runner/Runner_Form.h"
 #include "wendrakeprobe/WendrakeProbe.h"
@@ -28,6 +31,39 @@ inline void BenchProbe_Start(const std::vector<uint8_t>& image)
     std::memcpy(g_pGameFileBuffer, image.data(), image.size());
     g_GameFileLength = int64_t(image.size());
     if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) || !Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
+}
+
+// As BenchProbe_Start, with a window of the game's size on the offscreen
+// driver and its device, presenting without pacing, so that frames draw;
+// false when there is no context.
+inline bool BenchProbe_StartDrawn(const std::vector<uint8_t>& image, int32_t width, int32_t height)
+{
+    Main_SetMainThread();
+    Console_SetStdoutEnabled(false);
+    g_NoErrors = true;
+    Run_Init();
+    CompiledModule_Load(&WendrakeProbe_FillModule);
+    g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(image.size()));
+    std::memcpy(g_pGameFileBuffer, image.data(), image.size());
+    g_GameFileLength = int64_t(image.size());
+    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) std::abort();
+    Window_Create(width, height, WindowSettings{});
+    if (!GR_D3D_Init(Window_GetMain(), width, height, 0)) return false;
+    g_TimingMethod = 0;
+    // Headless as the other benchmarks: no collector, no error dialogs; the
+    // frames below are driven here, so the flag stops none of them.
+    g_Headless = true;
+    GR_D3D_BeginFrame();
+    if (!Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
+    return true;
+}
+
+// One frame as the loop runs it, without the wait: step, draw, present.
+inline void BenchProbe_Frame()
+{
+    GR_D3D_BeginFrame();
+    Run_FrameBody();
+    GR_D3D_EndFrame(true);
 }
 
 inline void BenchProbe_Stop()
