@@ -18,11 +18,12 @@
 #include "runner/Runner_Form.h"
 #include "wendrakeprobe/WendrakeProbe.h"
 
-inline void BenchProbe_Start(const std::vector<uint8_t>& image)
+// The start both forms share: the runtime, the probe's module and the
+// game's image in memory, read by the pre-pass.
+inline void BenchProbe_Prepare(const std::vector<uint8_t>& image)
 {
     Main_SetMainThread();
     Console_SetStdoutEnabled(false);
-    g_Headless = true;
     g_NoErrors = true;
     Run_Init();
     // As the program's load does, before the pre-pass reads the data.
@@ -30,7 +31,14 @@ inline void BenchProbe_Start(const std::vector<uint8_t>& image)
     g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(image.size()));
     std::memcpy(g_pGameFileBuffer, image.data(), image.size());
     g_GameFileLength = int64_t(image.size());
-    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) || !Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
+    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) std::abort();
+}
+
+inline void BenchProbe_Start(const std::vector<uint8_t>& image)
+{
+    g_Headless = true;
+    BenchProbe_Prepare(image);
+    if (!Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
 }
 
 // As BenchProbe_Start, with a window of the game's size on the offscreen
@@ -38,15 +46,7 @@ inline void BenchProbe_Start(const std::vector<uint8_t>& image)
 // false when there is no context.
 inline bool BenchProbe_StartDrawn(const std::vector<uint8_t>& image, int32_t width, int32_t height)
 {
-    Main_SetMainThread();
-    Console_SetStdoutEnabled(false);
-    g_NoErrors = true;
-    Run_Init();
-    CompiledModule_Load(&WendrakeProbe_FillModule);
-    g_pGameFileBuffer = static_cast<uint8_t*>(MEM_ALLOC(image.size()));
-    std::memcpy(g_pGameFileBuffer, image.data(), image.size());
-    g_GameFileLength = int64_t(image.size());
-    if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) std::abort();
+    BenchProbe_Prepare(image);
     Window_Create(width, height, WindowSettings{});
     if (!GR_D3D_Init(Window_GetMain(), width, height, 0)) return false;
     g_TimingMethod = 0;
