@@ -1,8 +1,10 @@
-// The menu scene (the figure, the three items, the rain background), the
-// pause menu, the music and the room changes of the opening and the cave,
-// run by wendrake_probe with keys from -playback files.
+// The menu scene (the figure, the three items, the rain background), run
+// by wendrake_probe with keys from -playback files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "common/PngImage.h"
 #include "game/WendrakeProbeRun.h"
 
 namespace wendrake_menu {
@@ -129,6 +131,65 @@ TEST_F(MenuProbe, AFadedItemStillSelectsItsFont)
         EXPECT_EQ(run.At(3, std::to_string(item)), "alpha=0");
         EXPECT_EQ(run.At(3, "builtin"), "draw_get_font=ref font fnt_menu") << item;
     }
+}
+
+} // namespace wendrake_menu
+
+namespace wendrake_menu {
+
+// Pixels of a box of the picture near a colour, each channel within 40.
+int CountNear(const Image& image, int x0, int y0, int x1, int y1, uint32_t colour)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = image.At(x, y);
+            bool near = true;
+            for (int shift : {0, 8, 16}) near = near && std::abs(int((p >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) <= 40;
+            count += near;
+        }
+    return count;
+}
+
+// The whole menu: the rain, the figure on a row of platforms, the three
+// items; the figure lowers the volume by four presses, walks to the start
+// item and presses X. The labels are drawn in font 3 at their GUI points
+// (GUI 720 x 405 over the 640 x 360 window, so 8/9 of them on the picture).
+TEST_F(MenuProbe, TheMenuSceneLowersTheVolumeAndStartsTheGame)
+{
+    objects.heldTransition = true;
+    ProbeRoom room = MenuRoom({}, false);
+    room.instances = {Placed(standin::kMenuBackground, 100001, 0, 0)};
+    for (int i = 0; i < 5; ++i) room.instances.push_back(Placed(kPlatform, 100010 + i, 150 + 64 * i, 200));
+    room.instances.insert(room.instances.end(), {Placed(standin::kMenuVolume, 100002, 170, 168), Placed(standin::kMenuExit, 100003, 50, 168),
+                                                 Placed(standin::kMenuStart, 100004, 300, 168), Placed(kFigure, 100005, 160, 168)});
+    std::string plan = "1 builtin display_set_gui_size 720 405\n";
+    for (int i = 0; i < 5; ++i) plan += "1 set 57:" + std::to_string(i) + " move_type 9\n";
+    plan += "30 print 12 alpha\n30 print global master_volume\n30 shot volume.png\n"
+            "330 print 10 alpha\n330 print 12 alpha\n330 shot start.png\n332 print 60 target_room type\n332 playing 44\n332 end\n";
+    std::vector<PlaybackFrame> input = Repeat(18);
+    for (int i = 0; i < 4; ++i) input = Then(input, {{{kDown}}, {{}}});
+    input = Then(Then(input, Repeat(280, {kRight})), Repeat(20));
+    input = Then(input, {{{kX}}});
+    const ProbeOutcome run = Run({room}, plan, input);
+    EXPECT_EQ(run.At(30, "12"), "alpha=1");
+    EXPECT_EQ(run.At(30, "global"), "master_volume=0.80");
+    EXPECT_EQ(run.At(330, "10"), "alpha=1");
+    EXPECT_EQ(run.At(330, "12"), "alpha=0");
+    EXPECT_EQ(run.At(332, "60"), "target_room=0 type=cinema_bokeh");
+    EXPECT_EQ(run.At(332, "playing"), "44");
+
+    const uint32_t black = 0xFF000000, orange = 0xFF40A0FF;
+    Image volume, start;
+    ASSERT_TRUE(ReadPng(Saved("volume.png"), &volume));
+    ASSERT_TRUE(ReadPng(Saved("start.png"), &start));
+    // "Звук: 80%" centred on (455, 175); "X - Начать игру" centred over (600, 250).
+    EXPECT_GT(CountNear(volume, 350, 145, 460, 170, black), 40);
+    EXPECT_GT(CountNear(volume, 350, 145, 460, 170, orange), 40);
+    EXPECT_GT(CountNear(start, 470, 200, 600, 225, black), 40);
+    EXPECT_GT(CountNear(start, 470, 200, 600, 225, orange), 40);
+    // The start label is not shown while the figure stands at the volume.
+    EXPECT_EQ(CountNear(volume, 470, 200, 600, 225, orange), 0);
 }
 
 } // namespace wendrake_menu

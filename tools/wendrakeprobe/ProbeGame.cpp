@@ -20,6 +20,7 @@
 #include "io/IO_Main.h"
 #include "io/IO_Record.h"
 #include "qnlasm/QnlAsm.h"
+#include "wendrakeprobe/ProbeFont.h"
 #include "wendrakeshaders/GameShaders.h"
 
 namespace wendrakeprobe {
@@ -34,6 +35,8 @@ constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
 constexpr uint32_t kConstructorBit = 0x80000000u;
+constexpr const char* kMenuFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int32_t kMenuFontSize = 14;
 
 int32_t Code(const char* name) { return Wendrake_FindCode(name); }
 
@@ -110,9 +113,13 @@ void WriteAssets(datafile::DataFile& file)
         e.sourceHeight = e.targetHeight = e.boundingHeight = h;
         return e;
     };
+    FontAtlas atlas;
+    if (!ProbeFont_Rasterise(kMenuFace, kMenuFontSize, &atlas)) std::fprintf(stderr, "wendrake probe: no font face %s\n", kMenuFace);
+    datafile::PageEntryRecord fontEntry = entry(int16_t(atlas.width), int16_t(atlas.height));
+    fontEntry.page = 1;
     const std::vector<datafile::Label> entries =
-        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)});
-    datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(64, 32), 64, 32, 0}});
+        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1), fontEntry});
+    datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(64, 32), 64, 32, 0}, {0, 0, atlas.png, atlas.width, atlas.height, 0}});
     std::vector<std::optional<datafile::SpriteRecord>> sprites;
     for (int32_t i = 0; i < kSpriteCount; ++i) {
         datafile::SpriteRecord sprite;
@@ -173,8 +180,15 @@ void WriteAssets(datafile::DataFile& file)
     datafile::ParticleSystemRecord system;
     system.emitters = {0};
     datafile::ParticleSystems_AddChunk(file, {system, system, system});
-    // Fonts 2 (the pause menu) and 3 (the menu labels): no glyphs.
-    datafile::FontRecord pauseFont, menuFont;
+    // Fonts 2 (the pause menu) and 3 (the menu labels), Latin and Cyrillic.
+    datafile::FontRecord menuFont;
+    menuFont.family = "DejaVu Sans";
+    menuFont.size = float(kMenuFontSize);
+    menuFont.last = 0x451;
+    menuFont.entry = 4;
+    menuFont.lineHeight = atlas.lineHeight;
+    menuFont.glyphs = atlas.glyphs;
+    datafile::FontRecord pauseFont = menuFont;
     pauseFont.name = "fnt_pause";
     menuFont.name = "fnt_menu";
     datafile::Fonts_AddChunk(file, {std::nullopt, std::nullopt, pauseFont, menuFont}, entries);
