@@ -22,7 +22,9 @@ std::vector<uint32_t> Characters()
     return chars;
 }
 
-std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
+} // namespace
+
+std::vector<uint8_t> ProbePng_Encode(const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -36,8 +38,6 @@ std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int32_t width, 
     png.resize(size);
     return png;
 }
-
-} // namespace
 
 bool ProbeFont_Rasterise(const char* facePath, int32_t pixelSize, FontAtlas* atlas)
 {
@@ -80,7 +80,7 @@ bool ProbeFont_Rasterise(const char* facePath, int32_t pixelSize, FontAtlas* atl
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    atlas->png = EncodePng(rgba, atlas->width, atlas->height);
+    atlas->png = ProbePng_Encode(rgba, atlas->width, atlas->height);
     return !atlas->png.empty();
 }
 

@@ -19,6 +19,9 @@ struct FontAtlas {
     std::vector<datafile::GlyphRecord> glyphs; // ascending by character
 };
 
+// An RGBA image as a PNG; empty when it cannot be encoded.
+std::vector<uint8_t> ProbePng_Encode(const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
+
 // False when the face cannot be read.
 bool ProbeFont_Rasterise(const char* facePath, int32_t pixelSize, FontAtlas* atlas);
 

@@ -1,7 +1,5 @@
 #include "wendrakeprobe/ProbeGame.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -52,18 +50,7 @@ int32_t FrameCount(int32_t sprite)
 
 std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
 {
-    std::vector<uint8_t> rgba(size_t(width * height) * 4, 0xFF);
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(width);
-    png.height = png_uint_32(height);
-    png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    return ProbePng_Encode(std::vector<uint8_t>(size_t(width * height) * 4, 0xFF), width, height);
 }
 
 // Every function of the table as a code entry with an empty body; the
