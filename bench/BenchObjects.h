@@ -32,17 +32,18 @@ inline std::vector<uint8_t> Bench_LoadObjects(const std::vector<std::optional<da
     return bytes;
 }
 
-// A 640 x 480 window on the offscreen driver with its device, presenting
-// without pacing, and a 16 x 16 RGBA page of one colour (0xAABBGGRR). Open
-// it after compiling shader blobs: the compiler leaves no context current.
+// A window on the offscreen driver (640 x 480 unless sized) with its
+// device, presenting without pacing, and a 16 x 16 RGBA page of one colour
+// (0xAABBGGRR). Open it after compiling shader blobs: the compiler leaves no
+// context current.
 class BenchDevice {
 public:
     BenchDevice() = default;
     // False, the benchmark skipped, when there is no context.
-    bool Open(benchmark::State& state, uint32_t pageColour)
+    bool Open(benchmark::State& state, uint32_t pageColour, int32_t width = 640, int32_t height = 480)
     {
-        m_window = PlatformWindow_Create(0, 0, 640, 480, false, false);
-        if (m_window == nullptr || !GR_D3D_Init(m_window, 640, 480, 0)) {
+        m_window = PlatformWindow_Create(0, 0, width, height, false, false);
+        if (m_window == nullptr || !GR_D3D_Init(m_window, width, height, 0)) {
             state.SkipWithError("no OpenGL context");
             return false;
         }

@@ -29,7 +29,8 @@
     X(dir) X(damage_cooldown) X(spr_walk) X(spr_hit) X(spr_dead) X(spr_attack_1) X(spr_attack_2) X(current_attack_spr)            \
     X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
     X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
-    X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)           \
+    X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)                  \
+    WENDRAKE_DIALOGUE_VARIABLES(X) WENDRAKE_RENDERER_VARIABLES(X) \
     WENDRAKE_ROOM_OBJECT_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
@@ -37,7 +38,7 @@
 #define WENDRAKE_INSTANCE_BUILTINS(X)                                                                                              \
     X(x) X(y) X(depth) X(sprite_index) X(image_index) X(image_number) X(image_xscale) X(image_yscale) X(image_alpha)              \
     X(image_blend) X(alarm) X(object_index) X(id) X(bbox_left) X(bbox_top) X(bbox_right) X(bbox_bottom) X(image_angle)         \
-    X(direction) X(speed)
+    X(direction) X(speed) WENDRAKE_DIALOGUE_INSTANCE_BUILTINS(X)
 #define WENDRAKE_GLOBAL_BUILTINS(X)                                                                                                \
     X(room) X(room_width) X(room_height) X(current_time) X(application_surface) X(view_camera) X(view_enabled) X(view_visible) X(delta_time)              \
     X(event_type) X(event_number) X(room_speed) X(mouse_x) X(mouse_y)
@@ -57,7 +58,8 @@
     X(camera_set_view_size) X(surface_create) X(surface_exists) X(surface_free) X(surface_resize) X(surface_get_target)           \
     X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
     X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) X(gpu_set_fog) X(draw_self) X(draw_get_color) X(draw_get_alpha)      \
-    X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X)              \
+    X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X) \
+    WENDRAKE_DIALOGUE_BUILTINS(X) WENDRAKE_RENDERER_BUILTINS(X) \
     WENDRAKE_ROOM_OBJECT_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
@@ -114,19 +116,48 @@
     X(progress) X(surf_screenshot) X(capture_frame) X(u_shat_progress) X(u_shat_res) X(u_shat_grid) X(u_shat_epicenter)          \
     X(u_shat_physics) X(u_shat_crack) X(u_shat_highlight) X(u_shat_angles) X(p_shatter_grid) X(p_shatter_epicenter)               \
     X(p_shatter_force) X(p_shatter_gravity) X(p_shatter_rot_speed) X(p_shatter_jump_angle_deg) X(p_shatter_gravity_angle_deg)     \
-    X(p_shatter_crack_w) X(p_shatter_highlight) X(gui_objects) X(text) X(transition_type) X(transition_duration)                 \
+    X(p_shatter_crack_w) X(p_shatter_highlight) X(gui_objects) X(transition_type) X(transition_duration)                 \
     X(transition_params) X(p_vortex_mode) X(p_vortex_angle) X(___struct___3) X(___struct___4) X(___struct___5) X(___struct___6)   \
-    X(___struct___87) X(u_resolution) X(u_time) X(u_appear) X(shader_time) X(portal_appear) X(portal_speed) X(base_angle)         \
+    X(___struct___87) X(u_resolution) X(u_appear) X(shader_time) X(portal_appear) X(portal_speed) X(base_angle)         \
     X(swing_speed) X(swing_amount) X(grav) X(v_speed) X(uni_time) X(uni_res) X(samp_wipe) X(uni_rain_amount) X(uni_rain_speed)    \
-    X(uni_drop_scale) X(uni_refraction) X(wipe_surface) X(interaction_radius) X(no_pause_rooms) X(menu) X(menu_exit)              \
-    X(current_menu) X(menu_index) X(current_music) X(music_map) X(my_script) X(draw_text_transformed_stroke)
+    X(uni_drop_scale) X(uni_refraction) X(wipe_surface) X(no_pause_rooms) X(menu) X(menu_exit)              \
+    X(current_menu) X(menu_index) X(current_music) X(music_map)
 
 #define WENDRAKE_ROOM_OBJECT_BUILTINS(X)                                                                                           \
     X(draw_healthbar) X(draw_ellipse) X(gpu_set_colorwriteenable) X(gpu_get_ztestenable) X(gpu_get_zwriteenable)              \
-    X(draw_rectangle_colour) X(shader_set_uniform_f_array) X(draw_vertex_texture) X(draw_primitive_begin) X(draw_primitive_end) \
+    X(draw_rectangle_colour) X(shader_set_uniform_f_array) X(draw_primitive_begin) \
     X(event_perform) X(audio_set_master_gain) X(audio_is_playing) X(audio_stop_sound) X(room_restart) X(instance_activate_all)  \
-    X(game_end) X(draw_text) X(string) X(round) X(variable_global_exists) X(gpu_set_tex_filter) X(gpu_set_blendenable)   \
-    X(draw_set_font) X(draw_set_halign) X(draw_set_valign)
+    X(game_end) X(string) X(round) X(variable_global_exists) X(gpu_set_tex_filter) X(gpu_set_blendenable)
+
+// The outlined text, the dialogue manager, the interactables and their
+// conversations: the functions' globals, the managers' and interactables'
+// variables, and the members of dialogue nodes and choices.
+#define WENDRAKE_DIALOGUE_VARIABLES(X)                                                                                             \
+    X(draw_text_stroke) X(draw_text_ext_stroke) X(draw_text_transformed_stroke) X(draw_text_ext_transformed_stroke)              \
+    X(interaction_radius) X(show_prompt) X(my_dialogue_data) X(my_script) X(start_node) X(update_skeleton_dialogue)               \
+    X(dialogue_nodes) X(current_node) X(text_full) X(text_current) X(char_index) X(char_speed) X(is_typing) X(speaker_sprite)    \
+    X(choices) X(current_choice) X(text) X(next_node) X(action) X(is_end) X(skull_rubbed) X(inst) X(update_boss_dialogue)
+#define WENDRAKE_DIALOGUE_INSTANCE_BUILTINS(X) X(image_speed)
+#define WENDRAKE_DIALOGUE_BUILTINS(X)                                                                                              \
+    X(draw_text) X(draw_text_ext) X(draw_text_transformed) X(draw_text_ext_transformed) X(draw_set_font) X(draw_set_halign)       \
+    X(draw_set_valign) X(draw_sprite) X(draw_rectangle_color) X(keyboard_clear) X(string_length) X(string_char_at) X(string_copy) \
+    X(string_height_ext) X(variable_struct_exists) X(is_method) X(method) X(script_exists) X(script_execute)                      \
+    X(distance_to_object) X(event_user)
+
+// The cave and level renderers' variables.
+#define WENDRAKE_RENDERER_VARIABLES(X)                                                                                             \
+    X(tile_size) X(map_width) X(map_height) X(collision_surf) X(shd_tile) X(u_tile_time) X(u_tile_cam_pos) X(u_tile_cam_size)     \
+    X(u_tile_map_size) X(u_tile_tile_size) X(u_tile_mask_tex) X(shd_fog) X(u_fog_time) X(u_fog_cam_pos) X(u_fog_cam_size)         \
+    X(u_fog_map_size) X(u_fog_tile_size) X(u_fog_mask_tex) X(u_fog_player_pos) X(u_fog_reveal_tex) X(u_fog_reveal_div)            \
+    X(u_fog_reveal_size) X(reveal_div) X(reveal_w) X(reveal_h) X(reveal_surf) X(reveal_radius) X(reveal_forget_time)              \
+    X(reveal_decay_interval) X(reveal_decay_timer) X(reveal_decay_alpha) X(shd_cave) X(u_time) X(u_cam_pos) X(u_map_size)         \
+    X(u_tile_size) X(u_reveal_div) X(u_reveal_size) X(u_mask_tex) X(u_reveal_tex) X(shd_earth) X(u_grass_tex)                     \
+    X(grass_surf_width) X(grass_surf_height) X(grass_surf)
+
+// The built-ins the renderers call.
+#define WENDRAKE_RENDERER_BUILTINS(X)                                                                                              \
+    X(draw_primitive_begin_texture) X(draw_vertex_texture) X(draw_primitive_end) X(gpu_set_texfilter_ext)                      \
+    X(gpu_set_blendequation) X(gpu_set_blendmode_ext_sepalpha) X(draw_point_colour)
 
 namespace wendrake {
 

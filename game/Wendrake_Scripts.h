@@ -252,6 +252,32 @@ WENDRAKE_EVENT(InitTr_Create);
 WENDRAKE_EVENT(InitTr_Alarm);
 WENDRAKE_EVENT(EnterCave_Create);
 WENDRAKE_SCRIPT(EnterCave_Script);
+// scr_draw_text_stroke: the four outlined forms of the text built-ins.
+WENDRAKE_SCRIPT(ScrDrawTextStroke_Global);
+WENDRAKE_SCRIPT(DrawTextStroke);               // (x, y, text, text colour, outline colour, width)
+WENDRAKE_SCRIPT(DrawTextExtStroke);            // (x, y, text, separation, max width, colours, width)
+WENDRAKE_SCRIPT(DrawTextTransformedStroke);    // (x, y, text, colours, width, xscale, yscale, angle)
+WENDRAKE_SCRIPT(DrawTextExtTransformedStroke); // (x, y, text, separation, max width, colours, width, scales, angle)
+
+// obj_interactable: the prompt, and X starting its conversation or script.
+WENDRAKE_EVENT(Interactable_Create);
+WENDRAKE_EVENT(Interactable_Step);
+WENDRAKE_EVENT(Interactable_Draw);
+// obj_cave_renderer_new_2, obj_cave_renderer_old, obj_level_renderer (and
+// the level's left edge of a cut: function(x, offset, width)).
+WENDRAKE_EVENT(CaveRendererNew_Create);
+WENDRAKE_EVENT(CaveRendererNew_Step);
+WENDRAKE_EVENT(CaveRendererNew_Draw);
+WENDRAKE_EVENT(CaveRendererNew_CleanUp);
+WENDRAKE_EVENT(CaveRendererOld_Create);
+WENDRAKE_EVENT(CaveRendererOld_Step);
+WENDRAKE_EVENT(CaveRendererOld_Draw);
+WENDRAKE_EVENT(CaveRendererOld_CleanUp);
+WENDRAKE_EVENT(LevelRenderer_Create);
+WENDRAKE_EVENT(LevelRenderer_Step);
+WENDRAKE_EVENT(LevelRenderer_Draw);
+WENDRAKE_EVENT(LevelRenderer_CleanUp);
+WENDRAKE_SCRIPT(LevelRenderer_CutLeftEdge);
 
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT

@@ -1,7 +1,7 @@
 #version 330 core
 layout(location = 0) in vec3 in_Position;
 layout(location = 1) in vec4 in_Colour;
-layout(location = 2) in vec2 in_TextureCoord;
+layout(location = 3) in vec2 in_TextureCoord;
 layout(std140) uniform VertexConstants { mat4 qn_Matrices[5]; };
 out vec2 v_world;
 void main()

@@ -5,7 +5,6 @@
 // modifier is shed, fully at full light with reveal 1. Modifier 0 changes
 // nothing, so it gives scene x light; the output is opaque.
 in vec2 v_uv;
-in vec4 v_colour;
 out vec4 o_Colour;
 uniform sampler2D qn_BaseTexture;
 uniform sampler2D u_color_surface;
@@ -32,6 +31,5 @@ void main()
     float lit = clamp((Luma(light) - u_ambient_level) / max(1.0 - u_ambient_level, 1e-5), 0.0, 1.0);
     vec3 modified = mix(scene, Modify(scene, int(u_modifier_type + 0.5)), clamp(u_modifier_intensity, 0.0, 1.0));
     vec3 shown = mix(modified, scene, lit * clamp(u_modifier_reveal, 0.0, 1.0));
-    // The vertex colour (white in the game's draw) keeps every input live.
-    o_Colour = vec4(shown * light * v_colour.rgb, 1.0);
+    o_Colour = vec4(shown * light, 1.0);
 }

@@ -514,6 +514,18 @@ CCode* Code_Get(int32_t tableIndex)
     return g_CodeTable.entries[tableIndex];
 }
 
+CCode* Code_FindByIndex(int32_t codeIndex)
+{
+    CCode* found = nullptr;
+    // The list runs from the newest code object back to the first.
+    for (CCode* code = g_CodeList; code != nullptr; code = code->m_next) {
+        if (code->m_codeIndex == codeIndex) found = code;
+    }
+    return found;
+}
+
+uint64_t Code_Identity(const CCode* code) { return code != nullptr ? uint64_t(reinterpret_cast<uintptr_t>(code->m_bytecode)) : 0; }
+
 void Code_FreeTable()
 {
     for (int32_t i = 0; i < g_CodeTable.count; ++i) delete g_CodeTable.entries[i];

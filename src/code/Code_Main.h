@@ -293,6 +293,11 @@ bool Code_CheckRecordIndexV(int32_t codeIndex, const char* record, va_list args)
 // index. The caller has checked the index.
 int32_t Code_Add(int32_t index, uint32_t type);
 CCode* Code_Get(int32_t tableIndex);
+// The first code object made for a code index; null for none.
+CCode* Code_FindByIndex(int32_t codeIndex);
+// What the debugger link knows a code object by: the address of its
+// bytecode words, 0 when it has none (compiled code).
+uint64_t Code_Identity(const CCode* code);
 // Empties the code table (its code objects belong to it).
 void Code_FreeTable();
 // Interpreted mode: a code object over a bytecode buffer, which it then

@@ -169,6 +169,15 @@ bool Variable_SetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex
     return true;
 }
 
+void Variable_CopyMembers(ZBObjectBase* target, const ZBObjectBase* source)
+{
+    if (source == nullptr || source->m_members == nullptr) return;
+    for (int32_t i = 0; i < source->m_members->Capacity(); ++i) {
+        const SlotMap::Element& entry = source->m_members->Entries()[i];
+        if (entry.IsUsed()) Variable_SetOnObject(target, entry.key, ARRAY_INDEX_NONE, entry.value);
+    }
+}
+
 void Variable_SetGlobal(int32_t slot, int32_t arrayIndex, const RValue* value)
 {
     ZBObjectBase* global = g_GlobalObject;

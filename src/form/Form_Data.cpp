@@ -70,13 +70,25 @@ bool Runner_GetDebugTable(int32_t codeIndex, const uint8_t** words, uint32_t* by
     return true;
 }
 
-const char* Runner_GetDebugSource(int32_t codeIndex)
+namespace {
+
+// Entry n of a debug list of text offsets, when the text ends inside the
+// debug file.
+const char* DebugListText(const uint8_t* list, uint32_t count, uint32_t n)
 {
-    if (g_FormDebugInfo.scripts == nullptr || codeIndex < 0 || uint32_t(codeIndex) >= g_FormDebugInfo.scriptCount) return nullptr;
-    const uint32_t offset = ReadU32(g_FormDebugInfo.scripts + 4 * codeIndex);
+    if (list == nullptr || n >= count) return nullptr;
+    const uint32_t offset = ReadU32(list + 4 * size_t(n));
     if (offset == 0 || int64_t(offset) >= g_FormDebugInfo.size) return nullptr;
     const char* text = reinterpret_cast<const char*>(g_FormDebugInfo.block + offset);
     return std::memchr(text, 0, size_t(g_FormDebugInfo.size - offset)) != nullptr ? text : nullptr;
 }
 
-const uint8_t* Runner_GetDebugInstances() { return g_FormDebugInfo.instances; }
+} // namespace
+
+const char* Runner_GetDebugSource(int32_t codeIndex)
+{
+    if (codeIndex < 0) return nullptr;
+    return DebugListText(g_FormDebugInfo.scripts, g_FormDebugInfo.scriptCount, uint32_t(codeIndex));
+}
+
+const char* Runner_GetDebugInstanceName(uint32_t n) { return DebugListText(g_FormDebugInfo.instances, g_FormDebugInfo.instanceCount, n); }

@@ -99,6 +99,7 @@ struct FormDebugInfo {
     const uint8_t* recordOffsets = nullptr;
     uint32_t scriptCount = 0;
     const uint8_t* scripts = nullptr;
+    uint32_t instanceCount = 0;
     const uint8_t* instances = nullptr;
 };
 extern FormDebugInfo g_FormDebugInfo;
@@ -112,5 +113,7 @@ bool Runner_GetDebugTable(int32_t codeIndex, const uint8_t** words, uint32_t* by
 // The source text of a code index: the debug script list is a u32 count and
 // one u32 text offset per code index. Null for none.
 const char* Runner_GetDebugSource(int32_t codeIndex);
-// The debug information's instance records; null for none.
-const uint8_t* Runner_GetDebugInstances();
+// The name of the debug information's instance n: the instance list is a
+// u32 count and one u32 text offset per placed instance, in the order the
+// debugger numbers them. Null for none.
+const char* Runner_GetDebugInstanceName(uint32_t n);

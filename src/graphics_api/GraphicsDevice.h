@@ -234,7 +234,8 @@ public:
     virtual uint32_t LinkProgram(uint32_t vertex, uint32_t pixel, const DeviceProgramBinding* blocks, int32_t blockCount,
                                  const DeviceProgramBinding* samplers, int32_t samplerCount) = 0;
     virtual void DestroyProgram(uint32_t program) = 0;
-    // Bit i set when the program reads an input at location i.
+    // Bit i set when the program reads signature input i (its inputs in
+    // location order, whatever locations its text gives them).
     virtual uint32_t ProgramInputMask(uint32_t program) = 0;
     virtual uint32_t CreateConstantBuffer(int32_t bytes) = 0;
     virtual void DestroyConstantBuffer(uint32_t buffer) = 0;

@@ -588,10 +588,10 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, int32_t depth, int32_t
     return instance;
 }
 
-CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t object)
+CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t object, int32_t id)
 {
     if (layer == nullptr) return nullptr;
-    auto* instance = new CInstance(x, y, ++g_LastInstanceId, object, true);
+    auto* instance = new CInstance(x, y, id >= 0 ? id : ++g_LastInstanceId, object, true);
     instance->i_depth = float(layer->m_depth);
     Layer_AddInstanceToLayer(this, layer, instance, 0);
     GC_AddToRootContainer(instance);

@@ -193,7 +193,8 @@ public:
     // depth, linked into the room and placed on a layer of its depth.
     CInstance* CreateInstanceAtDepth(float x, float y, int32_t depth, int32_t object);
     // As CreateInstanceAtDepth, on that layer at its depth; null without one.
-    CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t object);
+    // An id of 0 or more is given to the instance instead of the next one.
+    CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t object, int32_t id = -1);
     // The common linking steps of an instance made elsewhere: the root
     // container, the end of the active list, the id map, a layer.
     void AddInstance(CInstance* instance);

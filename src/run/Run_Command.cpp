@@ -176,14 +176,7 @@ CInstance* Command_CopyInstance(CInstance* source, bool performEvents)
     return copy;
 }
 
-void Instance_ApplyVarStruct(CInstance* instance, ZBObjectBase* vars)
-{
-    if (vars == nullptr || vars->m_members == nullptr) return;
-    for (int32_t i = 0; i < vars->m_members->Capacity(); ++i) {
-        const SlotMap::Element& entry = vars->m_members->Entries()[i];
-        if (entry.IsUsed()) Variable_SetOnObject(instance, entry.key, ARRAY_INDEX_NONE, entry.value);
-    }
-}
+void Instance_ApplyVarStruct(CInstance* instance, ZBObjectBase* vars) { Variable_CopyMembers(instance, vars); }
 
 // ---- destruction ---------------------------------------------------------------------------
 

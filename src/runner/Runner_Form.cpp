@@ -300,7 +300,7 @@ bool ReadDebugChunk(uint32_t tag, const uint8_t* data, uint32_t length)
     } else if (tag == Form_Tag("SCPT") && length >= 4) {
         return ReadDebugList("SCPT", data, length, 0, &g_FormDebugInfo.scriptCount, &g_FormDebugInfo.scripts);
     } else if (tag == Form_Tag("INST") && length >= 4) {
-        g_FormDebugInfo.instances = data;
+        return ReadDebugList("INST", data, length, 0, &g_FormDebugInfo.instanceCount, &g_FormDebugInfo.instances);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "code/Code_Property.h"
+#include "code/Code_Prototypes.h"
 #include "code/Code_Value.h"
 #include "code/Code_ValueText.h"
 #include "code/Code_Variable.h"

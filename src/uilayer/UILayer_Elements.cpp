@@ -6,12 +6,15 @@
 #include <set>
 #include <string>
 
+#include "code/Code_Args.h"
 #include "code/Code_Array.h"
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
+#include "code/Code_Main.h"
 #include "code/Code_Property.h"
 #include "code/Code_Prototypes.h"
 #include "code/Code_Variable.h"
+#include "code/Code_VariableAccess.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
@@ -19,9 +22,9 @@
 #include "graphics/Graphics_Text.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
+#include "object/Object_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "room/Room_Hooks.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
 #include "sprite/Sprite_Main.h"
@@ -538,6 +541,8 @@ public:
 class UILayerInstance : public UILayerElement {
 public:
     int32_t objectIndex = -1, instanceId = -1;
+    ZBObjectBase* variables = nullptr; // a root of the collector while kept
+    int32_t variablesCode = -1, creationCode = -1; // code-table slots
     float offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1, imageSpeed = 1, imageIndex = 1, angle = 0;
     uint32_t colour = 0;
     int32_t createdInstanceId = -1;
@@ -545,6 +550,18 @@ public:
     ~UILayerInstance() override
     {
         if (CLayerElement* e = RoomElement(elementId)) Layer_RemoveElement(Layer_GetTargetRoom(), e->m_id, false, true, false);
+        if (variables != nullptr) GC_ReleaseObject(variables);
+    }
+    // Keeps a copy of a script's variables struct for every instance made.
+    void KeepVariables(const RValue* given)
+    {
+        if (given == nullptr || !Value_IsStruct(given)) return;
+        RValue copy;
+        Value_InitUnset(&copy);
+        variables = NewStructValue(&copy);
+        GC_AddToRootContainer(variables);
+        Value_Free(&copy);
+        Variable_CopyMembers(variables, given->obj);
     }
     CInstance* Instance() const { return createdInstanceId == -1 ? nullptr : CInstance::FindById(createdInstanceId); }
     static int32_t ElementOf(int32_t instance)
@@ -556,11 +573,13 @@ public:
     {
         if (MoveExisting(elementId, layer)) return;
         if (g_RunRoom == nullptr || !Object_Exists(objectIndex)) return;
-        CInstance* made = runEvents ? Room_GetRunHooks().createInstanceOnLayer(objectIndex, offsetX, offsetY, layer->m_id, nullptr, nullptr)
-                                    : g_RunRoom->CreateInstanceOnLayer(offsetX, offsetY, layer, objectIndex);
+        CInstance* made = g_RunRoom->CreateInstanceOnLayer(offsetX, offsetY, layer, objectIndex, instanceId);
         if (made == nullptr) return;
-        // Made without its events, the instance takes its object's sprite here.
-        if (!runEvents && made->i_spriteindex < 0) made->SetSprite(Object_Get(objectIndex)->m_spriteIndex);
+        if (made->i_spriteindex < 0) made->SetSprite(Object_Get(objectIndex)->m_spriteIndex);
+        // Kept for the instance as a room's placed instances keep theirs; the
+        // element runs neither.
+        made->m_creationCode = Code_Get(creationCode);
+        made->m_preCreationCode = Code_Get(variablesCode);
         made->SetImageXScale(scaleX);
         made->SetImageYScale(scaleY);
         made->i_imagespeed = imageSpeed;
@@ -574,7 +593,16 @@ public:
             e->m_order = layerOrder;
             e->m_owner = this;
         }
+        RunCreation(made, runEvents);
         if (!layer->m_visible) made->Deactivate();
+    }
+    void RunCreation(CInstance* made, bool runEvents) const
+    {
+        if (runEvents && !PerformEvent_Safe(made, made, EVENT_PRECREATE, 0)) return;
+        Variable_CopyMembers(made, variables);
+        if (!runEvents) return;
+        made->m_Instflags |= INSTANCE_CREATED;
+        PerformEvent_Safe(made, made, EVENT_CREATE, 0);
     }
     Size Measure(CNode* node, float aw, float ah) override
     {
@@ -633,7 +661,7 @@ public:
         s->SetMemberRef("instanceObjectIndex", (int64_t(REFTYPE_OBJECT) << 32) | uint32_t(objectIndex), VALUE_FLAGS_ALL);
         RValue vars;
         Value_InitUnset(&vars);
-        NewStructValue(&vars);
+        VariablesStruct(&vars);
         s->SetMemberValue("instanceVariables", &vars, VALUE_FLAGS_ALL);
         Value_Free(&vars);
         PutFloat(s, "instanceOffsetX", offsetX);
@@ -646,6 +674,24 @@ public:
         PutFloat(s, "instanceAngle", angle);
         s->SetMemberRef("instanceId", (int64_t(REFTYPE_INSTANCE) << 32) | uint32_t(createdInstanceId), VALUE_FLAGS_ALL);
         s->SetMemberInt("elementId", elementId, VALUE_FLAGS_ALL);
+    }
+    // A copy of the kept variables, else what the variables code sets on a
+    // new struct.
+    void VariablesStruct(RValue* out) const
+    {
+        ZBObjectBase* made = NewStructValue(out);
+        if (variables != nullptr) {
+            Variable_CopyMembers(made, variables);
+            return;
+        }
+        CCode* code = Code_Get(variablesCode);
+        if (code == nullptr) return;
+        const GCRootGuard root(made);
+        auto* self = reinterpret_cast<CInstance*>(made);
+        RValue result;
+        Value_InitUnset(&result);
+        Code_ExecuteChecked(self, self, code, result, 0);
+        Value_Free(&result);
     }
 };
 
@@ -713,7 +759,7 @@ UILayerElement* ReadStructEntry(StructReader& r, const char* type)
     e->layerOrder = r.Integer("elementOrder", 0);
     e->objectIndex = r.Asset("instanceObjectIndex", ObjectExists);
     r.Find("instanceId");
-    r.Find("instanceVariables");
+    e->KeepVariables(r.Find("instanceVariables"));
     e->offsetX = r.Number("instanceOffsetX", 0);
     e->offsetY = r.Number("instanceOffsetY", 0);
     e->scaleX = r.Number("instanceScaleX", 1);
@@ -788,6 +834,8 @@ UILayerElement* qn::uilayer::ReadElementRecord(int32_t kind, const uint8_t* r, i
         e->offsetY = float(int32_t(WordAt(r, 4)));
         e->objectIndex = int32_t(WordAt(r, 5));
         e->instanceId = int32_t(WordAt(r, 6));
+        e->creationCode = Code_Add(int32_t(WordAt(r, 7)), 0);
+        e->variablesCode = Code_Add(int32_t(WordAt(r, 14)), 0);
         e->scaleX = FloatAt(r, 8);
         e->scaleY = FloatAt(r, 9);
         e->imageSpeed = FloatAt(r, 10);

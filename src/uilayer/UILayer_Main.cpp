@@ -4,8 +4,11 @@
 #include <cstring>
 #include <set>
 
+#include "buffer/IBuffer.h"
 #include "code/Code_Error.h"
+#include "code/Code_Main.h"
 #include "extension/Extension_GuiSize.h"
+#include "form/Form_Data.h"
 #include "graphics/Graphics_Support.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Views.h"
@@ -64,6 +67,7 @@ int32_t ElementWords(uint32_t kind)
 struct ChunkCheck {
     std::set<uint32_t> path; // the records on the way down
     const char* problem = nullptr;
+    bool reported = false; // the code check has said what is wrong
 
     bool Fits(uint32_t offset, int64_t bytes)
     {
@@ -101,9 +105,17 @@ struct ChunkCheck {
     bool Element(const uint8_t* record, uint32_t kind, uint32_t offset)
     {
         if (!Fits(offset, 4 * int64_t(ElementWords(kind)))) return false;
-        if (kind == 3) return true;
+        if (kind == 3) return Codes(record, offset);
         if (!Text(Word(record, 3))) return false;
         return kind != 6 || Text(Word(record, 13));
+    }
+    bool Codes(const uint8_t* record, uint32_t offset)
+    {
+        if (Code_CheckRecordIndex(IntWord(record, 7), "UILR: instance element at %u creation code", offset) &&
+            Code_CheckRecordIndex(IntWord(record, 14), "UILR: instance element at %u variables code", offset))
+            return true;
+        reported = true;
+        return false;
     }
 };
 
@@ -429,7 +441,7 @@ bool UILayer_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* dat
     for (uint32_t i = 0; i < Word(chunk, 0); ++i) {
         const uint32_t offset = Word(chunk, 1 + int32_t(i));
         if (offset != 0 && !check.Record(offset, true)) {
-            Error_FailLoad("Error on load\nUILR: layer entry %u: %s\n", i, check.problem);
+            if (!check.reported) Error_FailLoad("Error on load\nUILR: layer entry %u: %s\n", i, check.problem);
             return false;
         }
     }
@@ -536,4 +548,52 @@ void UILayer_LayoutForKind(CUILayer* layer)
 {
     if (layer->m_displayKind == 1) layer->Layout(UILayer_GetGuiRect(), LAYER_KIND_UI_SCREEN);
     else if (layer->m_displayKind == 2) layer->Layout(UILayer_GetViewRect(), LAYER_KIND_UI);
+}
+
+namespace {
+
+// The instance records of a record's subtree whose creation code the
+// debugger can show, depth first through the panels.
+void WriteInstanceCodes(IBuffer* buffer, const uint8_t* record, int32_t firstName, uint32_t* written)
+{
+    for (uint32_t i = 0; i < Word(record, 2); ++i) {
+        const uint32_t offset = Word(record, 3 + int32_t(i));
+        if (offset == 0) continue;
+        const uint8_t* child = s_dataFile + offset;
+        const uint32_t kind = Word(child, 0);
+        if (kind == 1) WriteInstanceCodes(buffer, child, firstName, written);
+        if (kind != 3 || IntWord(child, 5) < 0) continue;
+        const CCode* code = Code_FindByIndex(IntWord(child, 7));
+        if (code == nullptr) continue;
+        Buffer_WriteU32(buffer, uint32_t(Code_GetIndex(code)));
+        Buffer_WriteU64(buffer, Code_Identity(code));
+        const char* name = Runner_GetDebugInstanceName(uint32_t(firstName) + *written);
+        if (name == nullptr) name = "<null>";
+        const uint32_t length = uint32_t(std::strlen(name));
+        Buffer_WriteU32(buffer, length + 1);
+        buffer->WriteBlock(name, 1, int32_t(length + 1));
+        Buffer_WriteU32(buffer, Word(child, 5));
+        ++*written;
+    }
+}
+
+} // namespace
+
+void UILayer_WriteCreationCodes(IBuffer* buffer, int32_t firstName)
+{
+    if (g_UILayerChunk == nullptr) {
+        Buffer_WriteU32(buffer, 0);
+        return;
+    }
+    const uint32_t countAt = buffer->m_Position;
+    Buffer_WriteU32(buffer, 0);
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < Word(g_UILayerChunk, 0); ++i) {
+        const uint32_t offset = Word(g_UILayerChunk, 1 + int32_t(i));
+        if (offset != 0 && Word(s_dataFile + offset, 0) == 0) WriteInstanceCodes(buffer, s_dataFile + offset, firstName, &written);
+    }
+    const uint32_t end = buffer->m_Position;
+    buffer->m_Position = countAt;
+    Buffer_WriteU32(buffer, written);
+    buffer->m_Position = end;
 }

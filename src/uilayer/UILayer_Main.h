@@ -22,6 +22,7 @@
 #include "platform/cArray.h"
 
 struct CLayer;
+class IBuffer;
 
 // Left, top, right, bottom.
 struct UILayerRect {
@@ -178,6 +179,10 @@ bool UILayer_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* dat
 void UILayer_CreateAll();
 void UILayer_AttachAllToRoom();
 void UILayer_DetachAll();
+// The debugger's list of the UI layers' placed instances that have creation
+// code: a count, then per instance its code index, code identity, name
+// (the debug information's instance names from firstName on) and object.
+void UILayer_WriteCreationCodes(IBuffer* buffer, int32_t firstName);
 void UILayer_RelayoutAll(const UILayerRect& rect, int32_t mode);
 // Exact comparison of names.
 CUILayer* UILayer_FindByName(const char* name);

@@ -70,10 +70,10 @@ TEST_F(RoomCodeProbe, LiteralsBuildDistinctStructsOverOneStaticObject)
                                   Placed(standin::kRoomTrigger, 100002, 300, 100, Code(RoomCode("rm_act3_2", 0))),
                                   Placed(standin::kRoomTrigger, 100003, 400, 100, Code(RoomCode("rm_act3_2", 0))),
                                   Placed(standin::kRoomTrigger, 100004, 500, 100)},
-                                 "1 builtin typeof =36/light_color\n1 identity 53:0/transition_params 53:1/transition_params 53:2/transition_params\n"
+                                 "1 builtin typeof =36/light_color\n1 identity 66:0/transition_params 66:1/transition_params 66:2/transition_params\n"
                                  "1 end\n");
     EXPECT_EQ(run.At(1, "builtin"), "typeof=int64");
-    EXPECT_EQ(run.At(1, "identity"), "53:0/transition_params=0/1 53:1/transition_params=2/1 53:2/transition_params=3/4");
+    EXPECT_EQ(run.At(1, "identity"), "66:0/transition_params=0/1 66:1/transition_params=2/1 66:2/transition_params=3/4");
 }
 
 // A potion heals only a hurt player: then it restores the maximum, plays
@@ -81,12 +81,12 @@ TEST_F(RoomCodeProbe, LiteralsBuildDistinctStructsOverOneStaticObject)
 TEST_F(RoomCodeProbe, APotionHealsOnlyAHurtPlayer)
 {
     const ProbeOutcome run = Run({Placed(kPlayer, 100001, 64, 288), Placed(standin::kPotion, 100002, 64, 288)},
-                                 "2 count 52\n2 playing 4\n2 print 52 light_color light_radius light_ignore_walls swing_amount\n"
-                                 "2 set 49 player_hp 99\n3 count 52\n3 print 49 player_hp\n3 playing 4\n3 end\n");
-    EXPECT_EQ(run.At(2, "count"), "52=1");
+                                 "2 count 65\n2 playing 4\n2 print 65 light_color light_radius light_ignore_walls swing_amount\n"
+                                 "2 set 49 player_hp 99\n3 count 65\n3 print 49 player_hp\n3 playing 4\n3 end\n");
+    EXPECT_EQ(run.At(2, "count"), "65=1");
     EXPECT_EQ(run.At(2, "playing"), "");
-    EXPECT_EQ(run.At(2, "52"), "light_color=4292598747 light_radius=20 light_ignore_walls=1 swing_amount=15");
-    EXPECT_EQ(run.At(3, "count"), "52=0");
+    EXPECT_EQ(run.At(2, "65"), "light_color=4292598747 light_radius=20 light_ignore_walls=1 swing_amount=15");
+    EXPECT_EQ(run.At(3, "count"), "65=0");
     EXPECT_EQ(run.At(3, "49"), "player_hp=100");
     EXPECT_EQ(run.At(3, "playing"), "4");
 }
@@ -94,8 +94,8 @@ TEST_F(RoomCodeProbe, APotionHealsOnlyAHurtPlayer)
 // The potion rocks by the sine of its phase, 0.05 a step, 15 degrees wide.
 TEST_F(RoomCodeProbe, APotionRocksFifteenDegreesEachWay)
 {
-    const ProbeOutcome run = Run({Placed(standin::kPotion, 100001, 200, 100)}, "10 print 52 time image_angle\n10 end\n");
-    EXPECT_EQ(run.At(10, "52"), "time=0.50 image_angle=7.19"); // 15 sin 0.5
+    const ProbeOutcome run = Run({Placed(standin::kPotion, 100001, 200, 100)}, "10 print 65 time image_angle\n10 end\n");
+    EXPECT_EQ(run.At(10, "65"), "time=0.50 image_angle=7.19"); // 15 sin 0.5
 }
 
 // A trigger sounds every step of contact but in room 1 and hands the
@@ -121,12 +121,12 @@ TEST_F(RoomCodeProbe, ATriggerStartsItsTransitionAndSoundsButInTheCave)
 // The portal appears by 0.007 a step and holds at exactly 1 from step 143.
 TEST_F(RoomCodeProbe, APortalAppearsInOneHundredFortyThreeSteps)
 {
-    const ProbeOutcome run = Run({Placed(standin::kPortal, 100001, 100, 0)}, "142 print 51 portal_appear\n143 print 51 portal_appear\n"
-                                                                            "143 builtin frac =51/portal_appear\n150 print 51 portal_appear\n150 end\n");
-    EXPECT_EQ(run.At(142, "51"), "portal_appear=0.99");
-    EXPECT_EQ(run.At(143, "51"), "portal_appear=1");
+    const ProbeOutcome run = Run({Placed(standin::kPortal, 100001, 100, 0)}, "142 print 64 portal_appear\n143 print 64 portal_appear\n"
+                                                                            "143 builtin frac =64/portal_appear\n150 print 64 portal_appear\n150 end\n");
+    EXPECT_EQ(run.At(142, "64"), "portal_appear=0.99");
+    EXPECT_EQ(run.At(143, "64"), "portal_appear=1");
     EXPECT_EQ(run.At(143, "builtin"), "frac=0");
-    EXPECT_EQ(run.At(150, "51"), "portal_appear=1");
+    EXPECT_EQ(run.At(150, "64"), "portal_appear=1");
 }
 
 } // namespace wendrake_room_code

@@ -294,11 +294,13 @@ TEST_F(JobSystem, MainThreadJobsStopAtTheDeadline)
     EXPECT_EQ(s_runs.load(), 3);
 }
 
+// These give their jobs to worker 0 itself: with more workers than a submit
+// samples, the manager picks among them at random.
 TEST_F(JobSystem, IdleWorkerEndsAfterTenSecondsAndTheNextJobStartsANewThread)
 {
     Counter counter;
-    manager.Submit(Complete, &counter, -1, nullptr, 0, false);
     JobWorker* worker = manager.workers[0];
+    worker->Enqueue(Complete, &counter, -1, nullptr, 0);
     ASSERT_TRUE(WaitFor([&] { return counter.completed.load(); }));
     ASSERT_TRUE(WaitFor([&] { return worker->state.load() == kJobWorkerIdle && worker->thread->sleeping.load() == 1; }));
     Thread* first = worker->thread;
@@ -318,7 +320,7 @@ TEST_F(JobSystem, IdleWorkerEndsAfterTenSecondsAndTheNextJobStartsANewThread)
     EXPECT_EQ(worker->thread, nullptr);
 
     Counter again;
-    manager.Submit(Complete, &again, -1, nullptr, 0, false);
+    worker->Enqueue(Complete, &again, -1, nullptr, 0);
     EXPECT_NE(worker->thread, nullptr);
     ASSERT_TRUE(WaitFor([&] { return again.completed.load(); }));
 }
@@ -326,8 +328,8 @@ TEST_F(JobSystem, IdleWorkerEndsAfterTenSecondsAndTheNextJobStartsANewThread)
 TEST_F(JobSystem, FinishedThreadIsReapedByTheNextSubmit)
 {
     Counter counter;
-    manager.Submit(Complete, &counter, -1, nullptr, 0, false);
     JobWorker* worker = manager.workers[0];
+    worker->Enqueue(Complete, &counter, -1, nullptr, 0);
     ASSERT_TRUE(WaitFor([&] { return worker->state.load() == kJobWorkerIdle && worker->thread->sleeping.load() == 1; }));
     g_FakeNow += kJobWorkerIdleTimeout;
     Thread_Wake(worker->thread);
@@ -335,7 +337,7 @@ TEST_F(JobSystem, FinishedThreadIsReapedByTheNextSubmit)
 
     Counter again;
     ConsoleCapture capture;
-    manager.Submit(Complete, &again, -1, nullptr, 0, false);
+    worker->Enqueue(Complete, &again, -1, nullptr, 0);
     ASSERT_TRUE(WaitFor([&] { return again.completed.load(); }));
     EXPECT_EQ(capture.Debug(), "") << "a reaped thread is no incorrect restart";
 }

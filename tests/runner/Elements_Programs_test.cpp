@@ -266,25 +266,33 @@ TEST(ElementsProgram, SpriteElementsMadeByScriptsAnswerAndDrawAsSet)
     EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return In(x, y, 4, 2, 12, 6) ? kGreen : kSky; }), 0);
 }
 
-// Under a layer shader the flat colour goes through the shader as a
-// textured strip on the white page: a shader that multiplies its texture by
-// the vertex colour shows the background's colour over the whole view.
-TEST(ElementsProgram, ABackgroundColourUnderALayerShaderIsDrawnThroughIt)
+// A layer shader that draws its texture times the vertex colour, its
+// texture coordinates at the location given; without the colour read, GL
+// drops the colour input and the coordinates come second of the inputs.
+datafile::ShaderRecord TexturedShader(int texcoordLocation, bool readsColour)
 {
     const std::string vertexText = "#version 330 core\n"
                                    "layout(location = 0) in vec3 in_Position;\n"
                                    "layout(location = 1) in vec4 in_Colour;\n"
-                                   "layout(location = 2) in vec2 in_TextureCoord;\n"
+                                   "layout(location = " + std::to_string(texcoordLocation) + ") in vec2 in_TextureCoord;\n"
                                    "layout(std140) uniform VertexConstants { mat4 qn_Matrices[5]; };\n"
                                    "out vec4 v_colour;\nout vec2 v_uv;\n"
-                                   "void main() { v_colour = in_Colour; v_uv = in_TextureCoord;"
+                                   "void main() { v_colour = " + (readsColour ? "in_Colour" : "vec4(1.0)") + "; v_uv = in_TextureCoord;"
                                    " gl_Position = vec4(in_Position, 1.0) * qn_Matrices[4]; }\n";
     const std::string pixelText = "#version 330 core\nuniform sampler2D qn_BaseTexture;\nin vec4 v_colour;\nin vec2 v_uv;\n"
                                   "out vec4 o_Colour;\nvoid main() { o_Colour = texture(qn_BaseTexture, v_uv) * v_colour; }\n";
     shaderblob::Pair pair;
     std::string error;
-    ASSERT_TRUE(shaderblob::Blob_FromGLSL(vertexText, pixelText, &pair, &error)) << error;
-    const datafile::ShaderRecord shader{false, "sh_tinted", 1, pair.vertex, pair.pixel, {"in_Position", "in_Colour", "in_TextureCoord"}};
+    EXPECT_TRUE(shaderblob::Blob_FromGLSL(vertexText, pixelText, &pair, &error)) << error;
+    return {false, "sh_textured", 1, pair.vertex, pair.pixel, {"in_Position", "in_Colour", "in_TextureCoord"}};
+}
+
+// Under a layer shader the flat colour goes through the shader as a
+// textured strip on the white page: a shader that multiplies its texture by
+// the vertex colour shows the background's colour over the whole view.
+TEST(ElementsProgram, ABackgroundColourUnderALayerShaderIsDrawnThroughIt)
+{
+    const datafile::ShaderRecord shader = TexturedShader(2, true);
     TempFolder folder;
     const ProgramRun run = RunRoom(folder, {SkyLayer()}, false, Do(Call("layer_shader", {Str("Sky"), Int(0)})), {shader});
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -292,6 +300,31 @@ TEST(ElementsProgram, ABackgroundColourUnderALayerShaderIsDrawnThroughIt)
     Image image;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
     EXPECT_EQ(Image_CountWrong(image, [](int, int) { return kSky; }), 0);
+}
+
+// A game shader's inputs are fed in the order of their locations, wherever
+// its text puts them: texture coordinates at the built-in pipelines'
+// location 3, or at 2 with no colour read (GL then drops the colour input),
+// still sample each tile texel.
+TEST(ElementsProgram, TilesUnderALayerShaderSampleTheirOwnTexels)
+{
+    struct Case {
+        const char* name;
+        int texcoordLocation;
+        bool readsColour;
+    };
+    const Case cases[] = {{"colour and texcoord 3", 3, true}, {"texcoord 3 alone", 3, false}, {"texcoord 2 alone", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const datafile::ShaderRecord shader = TexturedShader(c.texcoordLocation, c.readsColour);
+        TempFolder folder;
+        const ProgramRun run = RunRoom(folder, {TileLayer(), SkyLayer()}, false, Do(Call("layer_shader", {Str("Tiles"), Int(0)})), {shader});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("Could not generate input layout"), std::string::npos) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+        EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return y < 4 ? ShownTexel(kWords[x / 4], x % 4, y) : kSky; }), 0);
+    }
 }
 
 TEST(ElementsProgram, ASpriteElementOnAMissingLayerIsAnError)

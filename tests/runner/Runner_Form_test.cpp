@@ -6,12 +6,14 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "buffer/IBuffer.h"
 #include "code/Code_Main.h"
 #include "code/Code_NumberText.h"
 #include "code/Code_Value.h"
 #include "code/Code_Variable.h"
 #include "common/ConsoleCapture.h"
 #include "common/ScriptErrorCapture.h"
+#include "datafile/UILayers.h"
 #include "option/Option_Main.h"
 #include "platform/MemoryManager.h"
 #include "run/Run_Globals.h"
@@ -21,6 +23,7 @@
 #include "runner/Runner_Form.h"
 #include "script/Script_Main.h"
 #include "sound/Audio_StaticState.h"
+#include "uilayer/UILayer_Main.h"
 
 namespace runner_form {
 
@@ -416,15 +419,77 @@ TEST_F(GameFiles, DebugInformationBesideTheGameIsWalked)
     DataFile debug;
     debug.Add("DBGI").U32(2).U32(5).U32(0).U32(1).U32(40);
     debug.Add("NONE");
-    debug.Add("INST").U32(0);
+    // Two placed instances, the second without a name.
+    const datafile::Label door = debug.NewLabel();
+    debug.Add("INST").U32(2).Offset(door).U32(0).Mark(door).Bytes("inst_door", 10).Align(4);
     ASSERT_TRUE(debug.WriteTo(folder.File("game.zbdebug")));
     ConsoleCapture console;
     LoadFromDisk();
-    EXPECT_TRUE(LinesInOrder(console.Debug(), {"Process Chunk: DBGI   20", "Process Chunk: NONE   0", "Process Chunk: INST   4"}));
+    EXPECT_TRUE(LinesInOrder(console.Debug(), {"Process Chunk: DBGI   20", "Process Chunk: NONE   0", "Process Chunk: INST   24"}));
     ASSERT_NE(Runner_GetDebugRecord(1), nullptr);
     EXPECT_EQ(Runner_GetDebugRecord(0), nullptr); // map entry 5 names no record
     EXPECT_EQ(Runner_GetDebugRecord(2), nullptr);
-    EXPECT_NE(Runner_GetDebugInstances(), nullptr);
+    ASSERT_NE(Runner_GetDebugInstanceName(0), nullptr);
+    EXPECT_STREQ(Runner_GetDebugInstanceName(0), "inst_door");
+    EXPECT_EQ(Runner_GetDebugInstanceName(1), nullptr);
+    EXPECT_EQ(Runner_GetDebugInstanceName(2), nullptr);
+}
+
+// The debugger's list of UI-layer instances with creation code: only
+// instance records of an object with an existing code, depth first through
+// the panels, named from the debug information's instance names onwards.
+TEST_F(GameFiles, UILayerInstancesWithCreationCodeAreListedForTheDebugger)
+{
+    DataFile file;
+    AddMinimalGame(file);
+    WriteAssembledCode(file, {"exit.i\n", "exit.i\n"}, {{"qnl_Object_dot_Create_0", 0, 0, 0, 0}, {"qnl_UILayer_code_1", 1, 0, 0, 0}}, 1);
+    datafile::ObjectRecord dot;
+    dot.name = "dot";
+    datafile::Objects_AddChunk(file, {dot}, 17);
+    const auto instance = [](int32_t object, int32_t code) {
+        datafile::UINode node;
+        node.kind = 3;
+        node.asset = object;
+        node.creationCode = code;
+        return node;
+    };
+    datafile::UINode root;
+    root.kind = 0;
+    root.name = "hud";
+    datafile::UINode panel;
+    panel.kind = 1;
+    panel.children = {instance(0, 1), instance(-1, 1)};
+    root.children = {instance(0, -1), panel, instance(0, 0)};
+    datafile::UILayers_AddChunk(file, {root});
+    Write(file);
+    DataFile debug;
+    const datafile::Label second = debug.NewLabel();
+    debug.Add("INST").U32(3).U32(0).U32(0).Offset(second).Mark(second).Bytes("inst_second", 12);
+    ASSERT_TRUE(debug.WriteTo(folder.File("game.zbdebug")));
+    LoadFromDisk();
+    ASSERT_TRUE(PrePass() && LoadGameData(g_pGameFileBuffer, g_GameFileLength));
+    IBuffer buffer(64, BUFFER_GROW, 1);
+    UILayer_WriteCreationCodes(&buffer, 1);
+    const uint32_t size = buffer.m_Position;
+    buffer.m_Position = 0;
+    ASSERT_EQ(Buffer_ReadU32(&buffer), 2u);
+    const struct {
+        uint32_t code;
+        const char* name;
+    } expected[] = {{1, "<null>"}, {0, "inst_second"}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(Buffer_ReadU32(&buffer), e.code);
+        EXPECT_EQ(Buffer_ReadU64(&buffer), Code_Identity(Code_FindByIndex(int32_t(e.code))));
+        EXPECT_NE(Code_Identity(Code_FindByIndex(int32_t(e.code))), 0u);
+        ASSERT_EQ(Buffer_ReadU32(&buffer), std::strlen(e.name) + 1);
+        std::vector<char> name(std::strlen(e.name) + 1);
+        buffer.ReadBlock(name.data(), 1, int32_t(name.size()));
+        EXPECT_STREQ(name.data(), e.name);
+        EXPECT_EQ(Buffer_ReadU32(&buffer), 0u); // the object
+    }
+    EXPECT_EQ(buffer.m_Position, size);
+    UILayer_DetachAll();
+    g_UILayerChunk = nullptr;
 }
 
 } // namespace runner_form

@@ -132,6 +132,8 @@ struct Game {
     std::string create;
     std::string step;
     std::vector<std::optional<datafile::UINode>> layers = Layers();
+    std::string dotCreate;           // the Create event of "dot", none when empty
+    std::vector<std::string> spareCodes; // code entries 3 onwards, for the layers to name
 };
 
 ProgramRun RunGame(const TempFolder& folder, const Game& game)
@@ -149,15 +151,25 @@ ProgramRun RunGame(const TempFolder& folder, const Game& game)
     const std::string end = "push.g.v $n$ {imm=-5}\npush.i 4\nset.i.v {cmp=eq}\nbf done\ncall.i game_end {imm=0}\npopz.v\ndone: exit.i\n";
     const std::string shot = "push.g.v $n$ {imm=-5}\npush.i 2\nset.i.v {cmp=eq}\nbf noshot\n" + Do(Call("screen_save", {Str("shot.png")})) +
                              "noshot: exit.i\n";
-    WriteAssembledCode(file, {Store("n", Int(0)) + game.create + "exit.i\n", counter + game.step + end, shot},
-                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_obj_Draw_75", 2, 0, 0, 0}},
-                       1);
-    datafile::ObjectRecord controller;
-    controller.name = "obj";
-    controller.events = {{0, 0, 0}, {3, 0, 1}, {8, 75, 2}};
+    std::vector<std::string> codes = {Store("n", Int(0)) + game.create + "exit.i\n", counter + game.step + end, shot};
+    std::vector<datafile::CodeEntry> entries = {
+        {"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}, {"qnl_Object_obj_Draw_75", 2, 0, 0, 0}};
+    for (const std::string& code : game.spareCodes) {
+        entries.push_back({"qnl_UILayer_code_" + std::to_string(codes.size()), int(codes.size()), 0, 0, 0});
+        codes.push_back(code + "exit.i\n");
+    }
     datafile::ObjectRecord dot;
     dot.name = "dot";
     dot.sprite = 1;
+    if (!game.dotCreate.empty()) {
+        dot.events = {{0, 0, int32_t(codes.size())}};
+        entries.push_back({"qnl_Object_dot_Create_0", int(codes.size()), 0, 0, 0});
+        codes.push_back(game.dotCreate + "exit.i\n");
+    }
+    WriteAssembledCode(file, codes, entries, 1);
+    datafile::ObjectRecord controller;
+    controller.name = "obj";
+    controller.events = {{0, 0, 0}, {3, 0, 1}, {8, 75, 2}};
     datafile::Objects_AddChunk(file, {controller, dot}, 17);
     AddOneInstanceRoom(file, kWidth, kHeight);
     datafile::UILayers_AddChunk(file, game.layers);
@@ -264,15 +276,21 @@ TEST(UILayersPrograms, TheChunkIsCheckedAndOddRecordsSkipped)
     datafile::UINode looped = odd;
     looped.children = {Panel("x", 4, 4)};
     looped.children[0].containsItself = true;
+    std::vector<std::optional<datafile::UINode>> badCode = Layers(), badVariables = Layers();
+    badCode[0]->children[2].children[0].creationCode = 99;
+    badVariables[0]->children[2].children[0].variablesCode = 99;
     const struct {
         const char* name;
         std::vector<std::optional<datafile::UINode>> layers;
         int exitCode;
         std::vector<std::string> lines;
+        const char* named = ""; // text the output holds besides the lines
     } cases[] = {
         {"no layers", {}, 0, {"hud undefined"}},
         {"an absent entry and an unknown kind", {std::nullopt, odd}, 0, {"Unexpected node type 9 in UILR chunk", "hud undefined", "odd 0"}},
         {"a record inside itself", {looped}, 1, {"ERROR!!! :: Error on load", "UILR: layer entry 0: a node record contains itself"}},
+        {"a creation code outside the table", badCode, 1, {"ERROR!!! :: Error on load"}, "creation code names code entry 99 of 3"},
+        {"a variables code outside the table", badVariables, 1, {"ERROR!!! :: Error on load"}, "variables code names code entry 99 of 3"},
     };
     for (const auto& c : cases) {
         Game game;
@@ -285,7 +303,38 @@ TEST(UILayersPrograms, TheChunkIsCheckedAndOddRecordsSkipped)
         const ProgramRun run = RunGame(folder, game);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, c.lines)) << c.name << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << c.name << "\n" << run.output;
     }
+}
+
+// A placed instance takes the record's id and keeps its codes without
+// running them; its element's struct runs the variables code on a new
+// struct. An inserted instance gets its variables before its create event.
+TEST(UILayersPrograms, InstanceElementsKeepTheirIdCodesAndVariables)
+{
+    Game game;
+    datafile::UINode& dot = game.layers[0]->children[2].children[0];
+    dot.instanceId = 100050;
+    dot.creationCode = 3;
+    dot.variablesCode = 4;
+    game.spareCodes = {Print("creation code ran", {}), Int(3).code + "pop.v.v $hp$ {imm=-1 noindex}\n"};
+    const Expr hp{"push.v $hp$ {imm=-1 noindex}\n"};
+    game.dotCreate = Print("dot create", {hp});
+    const Expr panel = Json("{'width':8,'height':8,'layerElements':[{'type':'Instance','instanceObjectIndex':1,'instanceVariables':{'hp':7}}]}");
+    const Expr placed = Member(Element(Call("flexpanel_node_get_struct", {PanelNamed("hud", "c")}), "layerElements", 0), "instanceVariables");
+    game.step = AtStep(1, Print("placed", {Call("instance_exists", {Int(100050)}),
+                                           Call("variable_instance_exists", {Int(100050), Str("hp")})}) +
+                              Print("vars", {Call("json_stringify", {placed})}) +
+                              Store("p", Call("flexpanel_create_node", {panel})) +
+                              Do(Call("flexpanel_node_insert_child", {Call("layer_get_flexpanel_node", {Str("hud")}), Global("p"), Int(3)})) +
+                              Print("kept", {Call("json_stringify", {Member(Element(Call("flexpanel_node_get_struct", {Global("p")}),
+                                                                                    "layerElements", 0),
+                                                                            "instanceVariables")})}));
+    TempFolder folder;
+    const ProgramRun run = RunGame(folder, game);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"placed 1 0", "vars {\"hp\":3.0}", "dot create 7", "kept {\"hp\":7.0}"})) << run.output;
+    EXPECT_EQ(run.output.find("creation code ran"), std::string::npos) << run.output;
 }
 
 } // namespace ui_layers_programs

@@ -6,15 +6,13 @@
 // left so that the one-texel border a glyph quad samples stays empty.
 //
 // Usage: builtinfont_gen FONT.ttf OUT.cpp
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "fontraster/FontRaster.h"
 
 namespace {
 
@@ -27,48 +25,26 @@ struct Glyph {
     int ch, x, y, w, h, shift, offset;
 };
 
-bool Rasterise(const char* fontPath, std::vector<uint8_t>& rgba, std::vector<Glyph>& glyphs)
+bool Rasterise(const char* fontPath, std::vector<uint8_t>& png, std::vector<Glyph>& glyphs)
 {
-    FT_Library library;
-    FT_Face face;
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, fontPath, 0, &face) != 0) return false;
-    if (FT_Set_Pixel_Sizes(face, 0, kPixelSize) != 0) return false;
-    rgba.assign(size_t(kWidth) * kHeight * 4, 0);
-    for (int i = 0; i < kWidth * kHeight; ++i) rgba[size_t(i) * 4] = rgba[size_t(i) * 4 + 1] = rgba[size_t(i) * 4 + 2] = 255;
+    fontraster::Face face;
+    std::string error;
+    if (!face.Open(fontPath, kPixelSize, &error)) return false;
+    fontraster::RgbaPage page(kWidth, kHeight);
     for (int j = 0; j < kCount; ++j) {
         const int ch = kFirst + j;
         const int cellX = (j % kColumns) * kCellWidth, cellY = (j / kColumns) * kCellHeight;
         Glyph g{ch, cellX + kInkLeft, cellY, 0, kCellHeight, kShift, 0};
-        if (FT_Load_Char(face, FT_ULong(ch), FT_LOAD_RENDER) == 0) {
-            const FT_Bitmap& bitmap = face->glyph->bitmap;
-            g.w = std::min<int>(int(bitmap.width), kCellWidth - kInkLeft - 1);
-            g.offset = face->glyph->bitmap_left;
-            for (int r = 0; r < int(bitmap.rows); ++r) {
-                const int y = cellY + kBaseline - face->glyph->bitmap_top + r;
-                if (y < cellY || y >= cellY + kCellHeight) continue;
-                for (int c = 0; c < g.w; ++c) rgba[(size_t(y) * kWidth + size_t(g.x + c)) * 4 + 3] = bitmap.buffer[r * bitmap.pitch + c];
-            }
+        fontraster::GlyphBitmap bitmap;
+        if (face.Render(uint32_t(ch), &bitmap)) {
+            g.w = std::min(bitmap.width, kCellWidth - kInkLeft - 1);
+            g.offset = bitmap.left;
+            page.Draw(bitmap, g.x, cellY + kBaseline - bitmap.top, g.x, cellY, g.x + g.w, cellY + kCellHeight);
         }
         glyphs.push_back(g);
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    png = page.EncodePng();
     return true;
-}
-
-std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<uint8_t> png(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr)) return {};
-    png.resize(size);
-    return png;
 }
 
 } // namespace
@@ -79,13 +55,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: builtinfont_gen FONT.ttf OUT.cpp\n");
         return 2;
     }
-    std::vector<uint8_t> rgba;
+    std::vector<uint8_t> png;
     std::vector<Glyph> glyphs;
-    if (!Rasterise(argv[1], rgba, glyphs)) {
+    if (!Rasterise(argv[1], png, glyphs)) {
         std::fprintf(stderr, "builtinfont_gen: cannot rasterise %s\n", argv[1]);
         return 1;
     }
-    const std::vector<uint8_t> png = EncodePng(rgba);
     FILE* out = png.empty() ? nullptr : std::fopen(argv[2], "w");
     if (out == nullptr) {
         std::fprintf(stderr, "builtinfont_gen: cannot write %s\n", argv[2]);

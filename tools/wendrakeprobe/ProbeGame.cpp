@@ -7,18 +7,19 @@
 #include "datafile/Audio.h"
 #include "datafile/Backgrounds.h"
 #include "datafile/Code.h"
+#include "datafile/FontBuilder.h"
 #include "datafile/Fonts.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
 #include "datafile/Particles.h"
 #include "datafile/Sprites.h"
 #include "datafile/Textures.h"
+#include "fontraster/FontRaster.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Module.h"
 #include "io/IO_Main.h"
 #include "io/IO_Record.h"
 #include "qnlasm/QnlAsm.h"
-#include "wendrakeprobe/ProbeFont.h"
 #include "wendrakeshaders/GameShaders.h"
 
 namespace wendrakeprobe {
@@ -33,8 +34,12 @@ constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
 constexpr uint32_t kConstructorBit = 0x80000000u;
-constexpr const char* kMenuFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int32_t kMenuFontSize = 14;
+// Fonts 0 (the dialogue's) and 1 (the prompts'), from the face the
+// dependencies install.
+constexpr const char* kFontFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int32_t kDialoguePixels = 16, kPromptPixels = 12;
+// Fonts 2 (the pause menu's) and 3 (the menu labels').
+constexpr int32_t kPausePixels = 16, kMenuPixels = 14;
 
 int32_t Code(const char* name) { return Wendrake_FindCode(name); }
 
@@ -48,9 +53,30 @@ int32_t FrameCount(int32_t sprite)
     return 4;
 }
 
+// An opaque white page.
 std::vector<uint8_t> FlatPng(int32_t width, int32_t height)
 {
-    return ProbePng_Encode(std::vector<uint8_t>(size_t(width * height) * 4, 0xFF), width, height);
+    fontraster::RgbaPage page(width, height);
+    for (size_t i = 3; i < page.rgba.size(); i += 4) page.rgba[i] = 255;
+    return page.EncodePng();
+}
+
+// A font of the game's characters in DejaVu Sans, its page and entry
+// appended to the lists; none when the face is missing.
+std::optional<datafile::FontRecord> BuiltFont(const char* name, int32_t pixels, std::vector<datafile::PageEntryRecord>& entries,
+                                              std::vector<datafile::TexturePageRecord>& pages)
+{
+    datafile::BuiltFont font;
+    std::string error;
+    if (!datafile::Fonts_Build({kFontFace, pixels, name, datafile::Fonts_GameCharacters()}, &font, &error)) {
+        std::fprintf(stderr, "probe fonts: %s\n", error.c_str());
+        return std::nullopt;
+    }
+    font.entry.page = int16_t(pages.size());
+    font.record.entry = int(entries.size());
+    entries.push_back(font.entry);
+    pages.push_back(font.page);
+    return font.record;
 }
 
 // Every function of the table as a code entry with an empty body; the
@@ -100,13 +126,15 @@ void WriteAssets(datafile::DataFile& file)
         e.sourceHeight = e.targetHeight = e.boundingHeight = h;
         return e;
     };
-    FontAtlas atlas;
-    if (!ProbeFont_Rasterise(kMenuFace, kMenuFontSize, &atlas)) std::fprintf(stderr, "wendrake probe: no font face %s\n", kMenuFace);
-    datafile::PageEntryRecord fontEntry = entry(int16_t(atlas.width), int16_t(atlas.height));
-    fontEntry.page = 1;
-    const std::vector<datafile::Label> entries =
-        datafile::PageEntries_AddChunk(file, {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1), fontEntry});
-    datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(64, 32), 64, 32, 0}, {0, 0, atlas.png, atlas.width, atlas.height, 0}});
+    std::vector<datafile::PageEntryRecord> pageEntries = {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)};
+    std::vector<datafile::TexturePageRecord> pages = {{0, 0, FlatPng(64, 32), 64, 32, 0}};
+    const std::vector<std::optional<datafile::FontRecord>> fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages),
+                                                                    BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages),
+                                                                    BuiltFont("fnt_pause", kPausePixels, pageEntries, pages),
+                                                                    BuiltFont("fnt_menu", kMenuPixels, pageEntries, pages)};
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, pageEntries);
+    datafile::TexturePages_AddChunk(file, pages);
+    datafile::Fonts_AddChunk(file, fonts, entries);
     std::vector<std::optional<datafile::SpriteRecord>> sprites;
     for (int32_t i = 0; i < kSpriteCount; ++i) {
         datafile::SpriteRecord sprite;
@@ -167,18 +195,6 @@ void WriteAssets(datafile::DataFile& file)
     datafile::ParticleSystemRecord system;
     system.emitters = {0};
     datafile::ParticleSystems_AddChunk(file, {system, system, system});
-    // Fonts 2 (the pause menu) and 3 (the menu labels), Latin and Cyrillic.
-    datafile::FontRecord menuFont;
-    menuFont.family = "DejaVu Sans";
-    menuFont.size = float(kMenuFontSize);
-    menuFont.last = 0x451;
-    menuFont.entry = 4;
-    menuFont.lineHeight = atlas.lineHeight;
-    menuFont.glyphs = atlas.glyphs;
-    datafile::FontRecord pauseFont = menuFont;
-    pauseFont.name = "fnt_pause";
-    menuFont.name = "fnt_menu";
-    datafile::Fonts_AddChunk(file, {std::nullopt, std::nullopt, pauseFont, menuFont}, entries);
     datafile::Sounds_AddChunk(file, sounds);
     datafile::AudioGroups_AddChunk(file, {datafile::AudioGroupRecord{}});
     datafile::AudioData_AddChunk(file, images);
@@ -236,8 +252,6 @@ void WriteRoomObjects(std::vector<std::optional<ObjectRecord>>& objects)
     objects[standin::kMusicController]->persistent = true; // one controller carries the music across rooms
     objects[standin::kInitTr] =
         Object("obj_init_tr", -1, {{0, 0, Code("qnl_Object_obj_init_tr_Create_0")}, {2, 0, Code("qnl_Object_obj_init_tr_Alarm_0")}});
-    objects[standin::kInteractable] = Object("obj_interactable", -1,
-                                             {{0, 0, ProbeCodeIndex(kInteractableCreate)}, {3, 0, ProbeCodeIndex(kInteractableStep)}});
     objects[standin::kEnterCave] = Object("obj_enter_cave", -1, {{0, 0, Code("qnl_Object_obj_enter_cave_Create_0")}}, standin::kInteractable);
     objects[standin::kSmokeText] = Object("obj_smoke_text", -1, {{14, 0, ProbeCodeIndex(kSmokeTextPreCreate)}});
 }
@@ -342,8 +356,21 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     objects[standin::kBackground] = Object("obj_background_renderer", -1, {{8, 0, Code("qnl_Object_obj_background_renderer_Draw_0")}});
     objects[standin::kCrtShader] = Object("obj_crt_shader", -1,
                                           {{0, 0, Code("qnl_Object_obj_crt_shader_Create_0")}, {8, 64, Code("qnl_Object_obj_crt_shader_Draw_64")}});
+    objects[standin::kInteractable] = Object("obj_interactable", -1,
+                                             {{0, 0, Code("qnl_Object_obj_interactable_Create_0")},
+                                              {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
+                                              {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
+    objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
+    auto renderer = [&](const std::string& name) {
+        return Object(name.c_str(), -1,
+                      {{0, 0, Code(("qnl_Object_" + name + "_Create_0").c_str())}, {3, 0, Code(("qnl_Object_" + name + "_Step_0").c_str())},
+                       {8, 0, Code(("qnl_Object_" + name + "_Draw_0").c_str())}, {12, 0, Code(("qnl_Object_" + name + "_CleanUp_0").c_str())}});
+    };
+    objects[standin::kCaveRendererNew] = renderer("obj_cave_renderer_new_2");
+    objects[standin::kCaveRendererOld] = renderer("obj_cave_renderer_old");
+    objects[standin::kLevelRenderer] = renderer("obj_level_renderer");
     WriteRoomObjects(objects);
-    objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}});
+    objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}, {8, 0, ProbeCodeIndex(kProbeDraw)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }
 
@@ -367,7 +394,7 @@ datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, con
     layer.tilemapWidth = (room.width + kTileSize - 1) / kTileSize;
     layer.tilemapHeight = (room.height + kTileSize - 1) / kTileSize;
     std::vector<uint32_t> cells(size_t(layer.tilemapWidth * layer.tilemapHeight), 0);
-    for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = 1;
+    for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = cell.word;
     layer.packedCells = PackCells(cells);
     return layer;
 }
@@ -390,8 +417,8 @@ datafile::RoomRecord Room(const ProbeRoom& layout)
     datafile::LayerRecord instances = datafile::LayerOf("Instances", 1, 2, 0);
     for (const datafile::RoomInstance& placed : room.instances) instances.instances.push_back(placed.id);
     room.layerList = true;
-    room.layers = {instances, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision),
-                   TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
+    room.layers = {instances, TileLayer("Tiles_Collision_2", 3, 110, layout, layout.collision2)};
+    if (layout.collisionLayer) room.layers.insert(room.layers.begin() + 1, TileLayer("Tiles_Collision", 2, 100, layout, layout.collision));
     if (layout.spikesLayer) room.layers.push_back(TileLayer("Tiles_Spikes", 4, 120, layout, layout.spikes));
     if (layout.background != 0) {
         datafile::LayerRecord back = datafile::LayerOf("Background", 5, 1, 1000);

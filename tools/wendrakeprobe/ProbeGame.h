@@ -3,8 +3,9 @@
 // as the global scripts, placeholder assets at every index the game names
 // (16 x 32 sprites of four frames, the platform 64 x 16, half-second silent
 // sounds, particle systems 0 to 2 of one burst each, a 16 x 16 tile set
-// whose tile 1 is solid), the game's objects with
-// stand-ins where the real ones are not built, and the rooms given.
+// whose tile 1 is solid, fonts 0 and 1 of DejaVu Sans with Cyrillic), the
+// game's objects with stand-ins where the real ones are not built, and the
+// rooms given.
 #pragma once
 
 #include <cstdint>
@@ -29,27 +30,32 @@ inline constexpr int32_t kEndingCamera = 43;   // obj_ending_camera
 inline constexpr int32_t kBackgroundAct2 = 44; // obj_background_act2
 inline constexpr int32_t kBackground = 45;     // obj_background_renderer
 inline constexpr int32_t kCrtShader = 47;      // obj_crt_shader
+inline constexpr int32_t kCaveRendererNew = 51; // obj_cave_renderer_new_2
+inline constexpr int32_t kCaveRendererOld = 52; // obj_cave_renderer_old
+inline constexpr int32_t kLevelRenderer = 53;   // obj_level_renderer
 inline constexpr int32_t kSmokeText = 8;       // obj_smoke_text, its least: the default text
 inline constexpr int32_t kMenuBackground = 9;  // obj_menu_background
 inline constexpr int32_t kMenuStart = 10;      // obj_menu_start
 inline constexpr int32_t kMenuExit = 11;       // obj_menu_exit
 inline constexpr int32_t kMenuVolume = 12;     // obj_menu_volume
-inline constexpr int32_t kPortal = 51;         // obj_portal
-inline constexpr int32_t kPotion = 52;         // obj_potion, a light
-inline constexpr int32_t kRoomTrigger = 53;    // obj_room_triger
-inline constexpr int32_t kPause = 54;          // obj_pause
-inline constexpr int32_t kMusicController = 55; // obj_music_controller
-inline constexpr int32_t kInitTr = 56;         // obj_init_tr
 inline constexpr int32_t kEnterCave = 58;      // obj_enter_cave, a child of the interactable
-inline constexpr int32_t kInteractable = 59;   // obj_interactable, its least: X near the player runs my_script
+inline constexpr int32_t kPortal = 64;         // obj_portal
+inline constexpr int32_t kPotion = 65;         // obj_potion, a light
+inline constexpr int32_t kRoomTrigger = 66;    // obj_room_triger
+inline constexpr int32_t kPause = 67;          // obj_pause
+inline constexpr int32_t kMusicController = 68; // obj_music_controller
+inline constexpr int32_t kInitTr = 69;         // obj_init_tr
 inline constexpr int32_t kProbe = 61;
-inline constexpr int32_t kObjectCount = 62;
+inline constexpr int32_t kInteractable = 62;   // obj_interactable
+inline constexpr int32_t kTalker = 63;         // a child of it the plan gives a conversation
+inline constexpr int32_t kObjectCount = 70;
 } // namespace standin
 
 inline constexpr int32_t kTileSize = 16;
 
 struct Cell {
     int32_t column, row;
+    uint32_t word = 1; // tile 1, solid; the high bits mirror, flip and turn it
 };
 
 struct ProbeRoom {
@@ -57,6 +63,7 @@ struct ProbeRoom {
     int32_t width = 640, height = 360;
     std::vector<Cell> collision, collision2, spikes;
     bool spikesLayer = true;
+    bool collisionLayer = true; // "Tiles_Collision" (without it a room has no solid tiles)
     uint32_t background = 0; // a colour layer behind everything when not 0 (0xAABBGGRR)
     std::vector<datafile::RoomInstance> instances; // the probe is added at id 100000
     std::vector<datafile::LayerRecord> layers;     // after the game's, from id 5

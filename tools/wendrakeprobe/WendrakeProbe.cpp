@@ -25,6 +25,7 @@ using namespace wendrake;
 using namespace wendrakeprobe;
 
 NameSlotRecord s_hits = {"hits", -1};
+NameSlotRecord s_uses = {"uses", -1};
 
 // A built-in by name, as the plan names them.
 Value CallNamed(CInstance* self, const char* name, std::initializer_list<Value> args)
@@ -118,13 +119,36 @@ void Print(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
-void SetVariable(CInstance* self, const PlanLine& line)
+// The words from the third on as one text, a blank between each two.
+Value JsonValue(CInstance* self, const PlanLine& line)
 {
-    const Value key = Word(line.words[1]), value = Word(line.words[2]);
+    std::string text;
+    for (size_t i = 2; i < line.words.size(); ++i) text += (i > 2 ? " " : "") + line.words[i];
+    Value json;
+    Value_InitStringCopy(&json.v, text.c_str());
+    return CallNamed(self, "json_parse", {json});
+}
+
+void SetVariable(CInstance* self, const PlanLine& line, const Value& value)
+{
+    const Value key = Word(line.words[1]);
     if (IsGlobal(line.words[0])) CallNamed(self, "variable_global_set", {key, value});
     else if (line.words[0].starts_with("global.")) CallNamed(self, "variable_struct_set", {Instance(self, line.words[0]), key, value});
     else if (IsEffect(line.words[0])) CallNamed(self, "variable_struct_set", {EffectStruct(self, line.words[0]), key, value});
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
+}
+
+// The game's script "qnl_Script_<name>" with the words as arguments.
+void CallScriptNamed(CInstance* self, const std::string& name, const std::vector<std::string>& words, size_t first)
+{
+    const int32_t code = Wendrake_FindCode(("qnl_Script_" + name).c_str());
+    if (code < 0) return;
+    std::vector<Value> args;
+    for (size_t i = first; i < words.size(); ++i) args.push_back(Word(words[i]));
+    std::vector<RValue*> argv;
+    for (Value& arg : args) argv.push_back(&arg.v);
+    Value result;
+    Compiled_AsScript(Wendrake_GetModule().functions[code].code)(self, self, result.v, int32_t(argv.size()), argv.data());
 }
 
 // The target's method of that name, else the game's script "qnl_Script_<name>".
@@ -132,19 +156,17 @@ void CallFunction(CInstance* self, const PlanLine& line)
 {
     const Value target = Instance(self, line.words[0]);
     CInstance* as = Value_Kind(&target.v) == VALUE_OBJECT ? AsInstance(target.v.obj) : AsInstance(Value_GetInstance(&target.v));
+    const Value method = ReadVariable(self, line.words[0], line.words[1]);
+    if (Method_FromValue(method.v) == nullptr) {
+        CallScriptNamed(as, line.words[1], line.words, 2);
+        return;
+    }
     std::vector<Value> args;
     for (size_t i = 2; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
     std::vector<RValue*> argv;
     for (Value& arg : args) argv.push_back(&arg.v);
     Value result;
-    const Value method = ReadVariable(self, line.words[0], line.words[1]);
-    if (Method_FromValue(method.v) != nullptr) {
-        Method_CallValue(as, as, result.v, int32_t(argv.size()), method.v, argv.data());
-        return;
-    }
-    const int32_t code = Wendrake_FindCode(("qnl_Script_" + line.words[1]).c_str());
-    if (code < 0) return;
-    Compiled_AsScript(Wendrake_GetModule().functions[code].code)(as, as, result.v, int32_t(argv.size()), argv.data());
+    Method_CallValue(as, as, result.v, int32_t(argv.size()), method.v, argv.data());
 }
 
 void Count(CInstance* self, int32_t frame, const PlanLine& line)
@@ -207,6 +229,15 @@ void Vertices(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
+// A texel of the surface a member holds, as surface_getpixel_ext gives it
+// (alpha, blue, green, red from the high byte down).
+void Pixel(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    const Value surface = ReadVariable(self, line.words[0], line.words[1]);
+    const Value texel = CallNamed(self, "surface_getpixel_ext", {surface, Word(line.words[2]), Word(line.words[3])});
+    g_OutputConsole.Output("probe %d pixel %s=%s\n", frame, line.words[1].c_str(), Text(self, texel).c_str());
+}
+
 // View 0's camera: "probe <frame> view x=.. y=.. w=.. h=.. angle=..".
 void View(CInstance* self, int32_t frame)
 {
@@ -238,21 +269,36 @@ void SetArray(CInstance* self, const PlanLine& line)
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, array});
 }
 
+const std::vector<PlanLine>& Plan()
+{
+    static const std::vector<PlanLine> s_plan = ReadPlan();
+    return s_plan;
+}
+// The frame the probe's End Step counts; its Draw runs in the same frame.
+int32_t s_frame = 0;
+
+void ProbeDraw(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kProbeDraw], 1);
+    for (const PlanLine& line : Plan())
+        if (line.frame == s_frame && line.command == "draw" && !line.words.empty()) CallScriptNamed(self, line.words[0], line.words, 1);
+}
+
 void ProbeEndStep(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kProbeEndStep], 1);
-    static const std::vector<PlanLine> s_plan = ReadPlan();
-    static int32_t s_frame = 0;
     ++s_frame;
-    for (const PlanLine& line : s_plan) {
+    for (const PlanLine& line : Plan()) {
         if (line.frame != s_frame) continue;
         if (line.command == "print" && !line.words.empty()) Print(self, s_frame, line);
-        else if (line.command == "set" && line.words.size() == 3) SetVariable(self, line);
+        else if (line.command == "set" && line.words.size() == 3) SetVariable(self, line, Word(line.words[2]));
+        else if (line.command == "json" && line.words.size() >= 3) SetVariable(self, line, JsonValue(self, line));
         else if (line.command == "call" && line.words.size() >= 2) CallFunction(self, line);
         else if (line.command == "count") Count(self, s_frame, line);
         else if (line.command == "playing") Playing(self, s_frame, line);
         else if (line.command == "vertices" && !line.words.empty()) Vertices(self, s_frame, line);
         else if (line.command == "view") View(self, s_frame);
+        else if (line.command == "pixel" && line.words.size() == 4) Pixel(self, s_frame, line);
         else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
         else if (line.command == "create" && line.words.size() == 3)
             CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0])});
@@ -331,6 +377,22 @@ void WallCreate(CInstance* self, CInstance*)
     Set(self, var::wall_radius, 8);
 }
 
+RValue* TalkerUse(CInstance* self, CInstance*, RValue& result, int32_t, RValue**)
+{
+    StackFrameGuard frame(kProbeCodeNames[kTalkerUse], 1);
+    ResultUndefined(result);
+    Add(self, s_uses, 1);
+    return &result;
+}
+
+void TalkerCreate(CInstance* self, CInstance*)
+{
+    StackFrameGuard frame(kProbeCodeNames[kTalkerCreate], 1);
+    Call(self, self, fn::event_inherited);
+    Set(self, s_uses, 0);
+    Set(self, var::my_script, Method(TalkerUse, self));
+}
+
 void PlayerCreate(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kPlayerCreate], 1);
@@ -341,62 +403,17 @@ void PlayerCreate(CInstance* self, CInstance*)
     Set(self, var::state, state);
 }
 
-NameSlotRecord s_showPrompt = {"show_prompt", -1}, s_dialogueData = {"my_dialogue_data", -1};
-
-void InteractableCreate(CInstance* self, CInstance*)
-{
-    StackFrameGuard frame(kProbeCodeNames[kInteractableCreate], 1);
-    Set(self, var::interaction_radius, 22);
-    Set(self, s_showPrompt, false);
-    Set(self, s_dialogueData, Array({}));
-    Set(self, var::my_script, -1);
-}
-
-void InteractableStep(CInstance* self, CInstance*)
-{
-    StackFrameGuard frame(kProbeCodeNames[kInteractableStep], 1);
-    if (GetGlobal(var::pause).Truth() || !CallNamed(self, "instance_exists", {49}).Truth()) return;
-    const bool near = !Greater(CallNamed(self, "distance_to_object", {49}).Real(), Get(self, var::interaction_radius).Real());
-    Set(self, s_showPrompt, near);
-    if (near && CallNamed(self, "keyboard_check_pressed", {88}).Truth()) CallNamed(self, "script_execute", {Get(self, var::my_script)});
-}
-
 void SmokeTextPreCreate(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kSmokeTextPreCreate], 1);
     Set(self, var::text, Value(StaticText{"[Space] Прыжок"}));
 }
 
-RValue* Stroke(CInstance* self, CInstance*, RValue& result, int32_t argc, RValue** argv)
-{
-    StackFrameGuard frame(kProbeCodeNames[kStroke], 1);
-    ResultUndefined(result);
-    const Value colour = CallNamed(self, "draw_get_colour", {});
-    const double x = Value(Arg(argc, argv, 0)).Real(), y = Value(Arg(argc, argv, 1)).Real(), w = Value(Arg(argc, argv, 5)).Real();
-    const Value text(Arg(argc, argv, 2)), xscale(Arg(argc, argv, 6)), yscale(Arg(argc, argv, 7)), angle(Arg(argc, argv, 8));
-    CallNamed(self, "draw_set_colour", {Value(Arg(argc, argv, 4))});
-    const double offsets[8][2] = {{w, 0}, {-w, 0}, {0, w}, {0, -w}, {w, w}, {-w, -w}, {w, -w}, {-w, w}};
-    for (const auto& at : offsets) CallNamed(self, "draw_text_transformed", {x + at[0], y + at[1], text, xscale, yscale, angle});
-    CallNamed(self, "draw_set_colour", {Value(Arg(argc, argv, 3))});
-    CallNamed(self, "draw_text_transformed", {x, y, text, xscale, yscale, angle});
-    CallNamed(self, "draw_set_colour", {colour});
-    return &result;
-}
-
-RValue* StrokeGlobal(CInstance* self, CInstance*, RValue& result, int32_t, RValue**)
-{
-    StackFrameGuard frame(kProbeCodeNames[kStrokeGlobal], 1);
-    ResultUndefined(result);
-    if (!CallNamed(self, "variable_global_exists", {Word("draw_text_transformed_stroke")}).Truth()) SetGlobal(var::draw_text_transformed_stroke, Method(Stroke, nullptr));
-    return &result;
-}
-
 const CompiledCode kProbeCode[kProbeCodeCount] = {
     Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordCreate), Compiled_FromEvent(SwordFlyCreate),
     Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
-    Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),     Compiled_FromEvent(InteractableCreate),
-    Compiled_FromEvent(InteractableStep), Compiled_FromEvent(SmokeTextPreCreate), Compiled_FromScript(StrokeGlobal),
-    Compiled_FromScript(Stroke),
+    Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),      Compiled_FromEvent(ProbeDraw),
+    Compiled_FromEvent(TalkerCreate), Compiled_FromScript(TalkerUse), Compiled_FromEvent(SmokeTextPreCreate),
 };
 
 // The game's table and records with the probe's after them.
@@ -408,7 +425,8 @@ WendrakeModule MakeProbeModule()
     // The stand-ins' own variables are instance variables like the game's:
     // they join its sorted names, ahead of the engine's.
     static std::vector<NameSlotRecord*> s_variables(game.variables, game.variables + game.instanceVariableCount);
-    for (NameSlotRecord* own : {&s_hits, &s_showPrompt, &s_dialogueData}) s_variables.push_back(own);
+    s_variables.push_back(&s_hits);
+    s_variables.push_back(&s_uses);
     std::sort(s_variables.begin(), s_variables.end(), [](const NameSlotRecord* a, const NameSlotRecord* b) { return strcasecmp(a->name, b->name) < 0; });
     const int32_t instanceCount = int32_t(s_variables.size());
     for (NameSlotRecord** r = game.variables + game.instanceVariableCount; *r != nullptr; ++r) s_variables.push_back(*r);

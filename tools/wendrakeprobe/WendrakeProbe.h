@@ -10,6 +10,7 @@
 // (the struct of the script effect on that layer of the room).
 //   print <target> <variable>...    "probe <frame> <target> <variable>=<value> ..."
 //   set <target> <variable> <value> a number, or else a text
+//   json <target> <variable> <text> the value json_parse makes of the rest of the line
 //   call <target> <method> <number>...  the target's method, else the game's
 //                                   script of that name, with the target as self
 //   create <object> <x> <y>         on the "Instances" layer
@@ -21,10 +22,14 @@
 //   identity <target>/<variable>... "probe <frame> identity <t>/<v>=<struct>/<static>": the
 //                                   numbers of each struct and of its static object
 //   view                            "probe <frame> view x=.. y=.. w=.. h=.. angle=..": view 0's camera
+//   pixel <target> <member> <x> <y> "probe <frame> pixel <member>=<abgr>": a texel of the
+//                                   surface the member holds
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   array <target> <variable> <value>...  sets the variable to a new array of the values
 //   shot <file>                     screen_save
 //   end                             game_end
+//   draw <script> <argument>...     in the probe's Draw event of that frame: the
+//                                   game's script of that name, the probe as self
 #pragma once
 
 #include <cstdint>
@@ -44,11 +49,10 @@ enum ProbeCode : int32_t {
     kUncursed,           // pre-creation code: is_cursed = false
     kWallCreate,         // a shadow-casting wall: static, "rect", radius 8
     kPlayerCreate,       // a stand-in player the plan moves: move_dir 0, vsp 0, state "IDLE"
-    kInteractableCreate, // obj_interactable's least: radius 22, no prompt, no dialogue, my_script -1
-    kInteractableStep,   // runs my_script on X while the player is within the radius, unpaused
+    kProbeDraw,          // qnl_Object_probe_Draw_0: the plan's draw lines
+    kTalkerCreate,       // an interactable child: uses 0, my_script the method below
+    kTalkerUse,          // qnl_Script_probe_use(): uses += 1
     kSmokeTextPreCreate, // obj_smoke_text's least: text "[Space] Прыжок"
-    kStrokeGlobal,       // binds draw_text_transformed_stroke to the least stroke below, unless bound
-    kStroke,             // draw_text_transformed_stroke: eight outline draws, then the text
     kProbeCodeCount,
 };
 
@@ -62,11 +66,10 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_RoomCC_probe_uncursed_PreCreate",
     "qnl_Object_stand_in_wall_Create_0",
     "qnl_Object_stand_in_player_Create_0",
-    "qnl_Object_stand_in_interactable_Create_0",
-    "qnl_Object_stand_in_interactable_Step_0",
+    "qnl_Object_probe_Draw_0",
+    "qnl_Object_stand_in_talker_Create_0",
+    "qnl_Script_probe_use",
     "qnl_Object_stand_in_smoke_text_PreCreate_0",
-    "qnl_GlobalScript_stand_in_text_stroke",
-    "qnl_Script_stand_in_text_stroke",
 };
 
 } // namespace wendrakeprobe

@@ -172,6 +172,8 @@ constexpr QuadOrder kQuadOrders[] = {{{0, 1, 2, 2, 4, 0}}, {{0, 1, 2, 1, 4, 2}}}
 constexpr int32_t kQuadOrderCount = int32_t(std::size(kQuadOrders));
 // Quads whose four vertices a 16-bit index reaches.
 constexpr int32_t kMaxIndexedQuads = 0x10000 / 4;
+// Quads a software driver gathers before it is flushed (see HandOverQuads).
+constexpr int32_t kQuadsPerHandOver = 4000;
 
 GLenum Topology(int32_t kind)
 {
@@ -718,6 +720,19 @@ public:
             glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, runs);
         else
             glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        HandOverQuads(quads);
+    }
+
+    // A software driver rasterises what it has gathered only when it is
+    // flushed; handing each few thousand quads over lets its threads fill
+    // pixels while this thread goes on, instead of all at the frame's end.
+    void HandOverQuads(int32_t quads)
+    {
+        if (!m_software) return;
+        m_quadsGathered += quads;
+        if (m_quadsGathered < kQuadsPerHandOver) return;
+        m_quadsGathered = 0;
+        glFlush();
     }
 
     uint32_t CreateShader(int32_t stage, const void* code, int32_t bytes) override
@@ -776,7 +791,7 @@ public:
             if (location >= 0) glUniform1i(location, samplers[i].slot);
         }
         m_gamePrograms[handle] = program;
-        m_programInputs[handle] = ActiveInputs(program);
+        m_programInputs[handle] = ActiveInputs(program, m_inputLocations[handle]);
         return handle;
     }
 
@@ -838,20 +853,27 @@ private:
         return 0;
     }
 
-    static uint32_t ActiveInputs(GLuint program)
+    // The signature of a program is its active inputs in location order
+    // (the blob writer's rule): input i of a layout feeds the i-th of them,
+    // wherever the text placed it. GL drops inputs the program never reads,
+    // so that location can lie past i. Returns the mask of inputs 0..n-1.
+    static uint32_t ActiveInputs(GLuint program, GLint (&locations)[DEVICE_MAX_ATTRIBUTES])
     {
         GLint count = 0;
         glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
-        uint32_t mask = 0;
+        uint32_t present = 0;
         for (GLint i = 0; i < count; ++i) {
             char name[256];
             GLint size = 0;
             GLenum type = 0;
             glGetActiveAttrib(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
             const GLint location = glGetAttribLocation(program, name);
-            if (location >= 0 && location < DEVICE_MAX_ATTRIBUTES) mask |= 1u << location;
+            if (location >= 0 && location < DEVICE_MAX_ATTRIBUTES) present |= 1u << location;
         }
-        return mask;
+        int32_t inputs = 0;
+        for (GLint location = 0; location < DEVICE_MAX_ATTRIBUTES; ++location)
+            if ((present & (1u << location)) != 0) locations[inputs++] = location;
+        return (1u << inputs) - 1u;
     }
 
     // Room for bytes at offset of a vertex buffer, bound; unmap when written.
@@ -959,11 +981,27 @@ private:
         MEM_FREE(elements);
     }
 
+    // The attribute each location takes: a built-in pipeline's as the call
+    // gives them, a game program's input i at that input's own location.
+    void FedLocations(const DeviceDrawCall& call, DeviceVertexAttribute (&fed)[DEVICE_MAX_ATTRIBUTES]) const
+    {
+        const bool game = call.program != 0 && call.program < uint32_t(kMaxHandles) && m_gamePrograms[call.program] != 0;
+        if (!game) {
+            std::copy(std::begin(call.attributes), std::end(call.attributes), fed);
+            return;
+        }
+        std::fill(std::begin(fed), std::end(fed), DeviceVertexAttribute{0, 0});
+        const uint32_t inputs = m_programInputs[call.program];
+        for (int32_t i = 0; i < DEVICE_MAX_ATTRIBUTES && (inputs & (1u << i)) != 0; ++i) fed[m_inputLocations[call.program][i]] = call.attributes[i];
+    }
+
     void BindAttributes(const DeviceDrawCall& call)
     {
         glBindBuffer(GL_ARRAY_BUFFER, m_buffers[call.buffer]);
+        DeviceVertexAttribute fed[DEVICE_MAX_ATTRIBUTES];
+        FedLocations(call, fed);
         for (int32_t location = 0; location < DEVICE_MAX_ATTRIBUTES; ++location) {
-            const DeviceVertexAttribute& a = call.attributes[location];
+            const DeviceVertexAttribute& a = fed[location];
             if (a.type == 0) {
                 glDisableVertexAttribArray(GLuint(location));
                 continue;
@@ -976,8 +1014,8 @@ private:
                 glVertexAttribPointer(GLuint(location), 4, GL_UNSIGNED_BYTE, a.type == 5 ? GL_TRUE : GL_FALSE, call.stride, at);
         }
         // Unfed inputs read (0, 0, 0, 1), as a missing Direct3D element does.
-        if (call.attributes[DEVICE_ATTRIBUTE_NORMAL].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_NORMAL, 0, 0, 0, 1);
-        if (call.attributes[DEVICE_ATTRIBUTE_TEXCOORD].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_TEXCOORD, 0, 0, 0, 1);
+        if (fed[DEVICE_ATTRIBUTE_NORMAL].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_NORMAL, 0, 0, 0, 1);
+        if (fed[DEVICE_ATTRIBUTE_TEXCOORD].type == 0) glVertexAttrib4f(DEVICE_ATTRIBUTE_TEXCOORD, 0, 0, 0, 1);
     }
 
     void UseProgram(const DeviceDrawCall& call, int32_t drawSwitches = 0)
@@ -1159,6 +1197,7 @@ private:
     PlatformWindow* m_window = nullptr;
     void* m_context = nullptr;
     bool m_software = false;
+    int32_t m_quadsGathered = 0; // since the software driver was last flushed
     char m_adapter[256] = "";
     bool m_overlayReady = false;
     bool m_anisotropic = false;
@@ -1194,6 +1233,7 @@ private:
     GLuint m_shaders[kMaxHandles] = {};
     GLuint m_gamePrograms[kMaxHandles] = {};
     uint32_t m_programInputs[kMaxHandles] = {};
+    GLint m_inputLocations[kMaxHandles][DEVICE_MAX_ATTRIBUTES] = {};
     GLuint m_uniformBuffers[kMaxHandles] = {};
     int32_t m_uniformBufferSizes[kMaxHandles] = {};
     bool m_builtinBindingsLost = false;
