@@ -10,7 +10,7 @@ namespace wendrake_effects {
 using namespace wendrake_probe_run;
 namespace standin = wendrakeprobe::standin;
 
-constexpr int32_t kPlayer = 49, kCamera = 4, kShatter = 46;
+constexpr int32_t kPlayer = 49, kCamera = 4;
 constexpr uint32_t kBlack = 0xFF000000;
 
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r); }

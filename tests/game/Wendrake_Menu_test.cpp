@@ -13,7 +13,7 @@ using namespace wendrake_probe_run;
 namespace standin = wendrakeprobe::standin;
 
 constexpr int32_t kFigure = 48, kPlatform = 57;
-constexpr int32_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kX = 88, kEscape = 27, kEnter = 13;
+constexpr int32_t kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kX = 88;
 
 // The platform's box is 64 x 16 from its origin; the figure (16 x 32)
 // stands on it with its feet one pixel above.

@@ -73,12 +73,14 @@ TEST_F(PauseProbe, EscapePausesAndTheKeysMoveThroughTheLists)
     EXPECT_EQ(run.At(20, "67"), "current_menu=0 menu_index=0");
 }
 
-// "Да" of the confirmation ends the game.
+// In the confirmation Up wraps from "Да" to "Нет"; "Да" ends the game.
 TEST_F(PauseProbe, YesEndsTheGame)
 {
-    const ProbeOutcome run = Keys({{kEscape}, {kUp}, {kEnter}, {kUp}, {kEnter}, {}});
+    const ProbeOutcome run = Keys({{kEscape}, {kUp}, {kEnter}, {kUp}, {kUp}, {kUp}, {kEnter}, {}});
     EXPECT_EQ(run.At(8, "67"), "current_menu=1 menu_index=0");
-    EXPECT_EQ(run.At(12, "67"), "<none>");
+    EXPECT_EQ(run.At(10, "67"), "current_menu=1 menu_index=1"); // Up on entry 0 wraps to the confirmation's last
+    EXPECT_EQ(run.At(12, "67"), "current_menu=1 menu_index=0");
+    EXPECT_EQ(run.At(16, "67"), "<none>");
 }
 
 // Left and Right act on entry 1 only; ten Left presses from 1.0 leave a
