@@ -11,7 +11,13 @@ uniform sampler2D wipeTexture;
 layout(std140) uniform PixelConstants {
     float iTime; vec2 iResolution; float u_rainAmount; float u_rainSpeed; float u_dropScale; float u_refraction;
 };
-float Hash(float n) { return fract(sin(n * 127.1) * 43758.5453); }
+// A column's random value from an integer hash (PCG): no sine per pixel.
+float Hash(float n)
+{
+    uint h = uint(n) * 747796405u + 2891336453u;
+    h = ((h >> ((h >> 28u) + 4u)) ^ h) * 277803737u;
+    return float((h >> 22u) ^ h) / 4294967295.0;
+}
 void main()
 {
     vec2 pixel = v_uv * iResolution;
