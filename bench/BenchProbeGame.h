@@ -16,7 +16,20 @@
 #include "run/Run_Step.h"
 #include "runner/Quarnel.h"
 #include "runner/Runner_Form.h"
+#include "wendrakeprobe/ProbeGame.h"
 #include "wendrakeprobe/WendrakeProbe.h"
+
+// Places an instance of the object at (x, y), its id the next after the
+// room's placed ones.
+inline void BenchProbe_Place(wendrakeprobe::ProbeRoom& room, int32_t object, int32_t x, int32_t y)
+{
+    datafile::RoomInstance placed;
+    placed.objectIndex = object;
+    placed.id = 100001 + int32_t(room.instances.size());
+    placed.x = x;
+    placed.y = y;
+    room.instances.push_back(placed);
+}
 
 // The start both forms share: the runtime, the probe's module and the
 // game's image in memory, read by the pre-pass.
@@ -34,11 +47,13 @@ inline void BenchProbe_Prepare(const std::vector<uint8_t>& image)
     if (!Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) std::abort();
 }
 
-inline void BenchProbe_Start(const std::vector<uint8_t>& image)
+// `graphics` (none: no device) starts a device between the pre-pass and
+// the load, as the program does.
+inline void BenchProbe_Start(const std::vector<uint8_t>& image, bool (*graphics)() = nullptr)
 {
     g_Headless = true;
     BenchProbe_Prepare(image);
-    if (!Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
+    if ((graphics != nullptr && !graphics()) || !Run_LoadAndPrepareGame() || !Run_StartPlay(false)) std::abort();
 }
 
 // As BenchProbe_Start, with a window of the game's size on the offscreen

@@ -30,7 +30,12 @@ inline constexpr int32_t enemy_wizard_proj = 28;
 inline constexpr int32_t enemy = 29;
 inline constexpr int32_t enemy_unbreak = 31;
 inline constexpr int32_t enemy_wizard = 32;
-inline constexpr int32_t player_menu = 48; // the menu items find the figure by this index
+inline constexpr int32_t boss_hand = 2;
+inline constexpr int32_t shadow_enemy = 54;
+inline constexpr int32_t trigger_column = 55; // the game's choice, as the enemies'
+// Indices the scripts name that the objects above leave open.
+inline constexpr int32_t boss_barrier = 16; // destroyed by the boss fight
+inline constexpr int32_t player_menu = 48;
 } // namespace obj
 
 namespace spr {
@@ -68,8 +73,15 @@ inline constexpr int32_t enemy_attack_2 = 83;
 inline constexpr int32_t enemy_death = 84;
 inline constexpr int32_t enemy_hit = 85;
 inline constexpr int32_t enemy_walk = 87;
-inline constexpr int32_t player_menu_stand = 52;
-inline constexpr int32_t player_menu_walk = 53;
+inline constexpr int32_t banner = 22;
+inline constexpr int32_t smoke_line_uvs = 89; // the lined smoke text's quads map its frame
+inline constexpr int32_t comic_marry[] = {25, 26, 27, 28, 29};
+inline constexpr int32_t comic_together[] = {31, 32, 33, 34, 35};
+inline constexpr int32_t boss_risen = 12; // the boss from its rise on
+inline constexpr int32_t boss_arm = 14;
+inline constexpr int32_t menu_figure_stand = 52;
+inline constexpr int32_t menu_figure_walk = 53;
+inline constexpr int32_t noise = 78; // tiles seamlessly: sampled with repeat
 } // namespace spr
 
 namespace snd {
@@ -85,25 +97,14 @@ inline constexpr int32_t land[] = {38, 39, 40, 41, 42, 43};
 inline constexpr int32_t attack[] = {55, 56, 57, 58, 59, 60}; // also the air attack's hits
 inline constexpr int32_t hurt[] = {61, 62, 63, 64, 65, 66};
 inline constexpr int32_t wall_cling[] = {72, 73, 74};
+inline constexpr int32_t banner = 0;
+inline constexpr int32_t boss_rise = 2;
+inline constexpr int32_t boss_loop = 3; // looped from the rise to the room's end
 inline constexpr int32_t potion = 4;
 inline constexpr int32_t cave_entrance = 6;
 inline constexpr int32_t room_trigger = 20;
 inline constexpr int32_t menu_start = 44;
 } // namespace snd
-
-namespace rm {
-inline constexpr int32_t act1 = 0;     // where the menu's start leads
-inline constexpr int32_t cave = 1;     // its triggers start their transitions silently
-inline constexpr int32_t curse = 7;
-inline constexpr int32_t ending_1 = 9;
-inline constexpr int32_t ending_2 = 10;
-inline constexpr int32_t menu = 12;
-} // namespace rm
-
-namespace fnt {
-inline constexpr int32_t pause = 2;
-inline constexpr int32_t menu = 3;
-} // namespace fnt
 
 namespace psys {
 inline constexpr int32_t footstep_dust = 1;
@@ -121,10 +122,32 @@ inline constexpr int32_t crt = 23;
 inline constexpr int32_t earth = 27;
 inline constexpr int32_t light = 38;
 inline constexpr int32_t shadow = 50;
+inline constexpr int32_t curse_banner = 25;
+inline constexpr int32_t smoke_text = 55;
+inline constexpr int32_t beam = 12; // the trigger column's
+inline constexpr int32_t glow = 57; // the cursed sword's
 inline constexpr int32_t rain = 11;
-inline constexpr int32_t portal = 25;
+inline constexpr int32_t portal = 25; // the banner's program serves the portal too
 inline constexpr int32_t shatter = 53;
 } // namespace shd
+
+namespace fnt {
+inline constexpr int32_t text = 0; // dialogue, banner description and hint
+inline constexpr int32_t title = 1; // prompt, banner title, smoke text
+inline constexpr int32_t pause = 2;
+inline constexpr int32_t menu = 3;
+} // namespace fnt
+
+namespace rm {
+inline constexpr int32_t after_banner = 3;
+inline constexpr int32_t after_boss = 10; // entered when the boss dies
+inline constexpr int32_t act1 = 0;     // where the menu's start leads
+inline constexpr int32_t cave = 1;     // its triggers start their transitions silently
+inline constexpr int32_t curse = 7;
+inline constexpr int32_t ending_1 = 9;
+inline constexpr int32_t ending_2 = 10;
+inline constexpr int32_t menu = 12;
+} // namespace rm
 
 // Built-in effect kinds of effect_create_depth.
 inline constexpr int32_t kEffectRing = 1;

@@ -30,7 +30,8 @@
     X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
     X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
     X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)                  \
-    WENDRAKE_DIALOGUE_VARIABLES(X) WENDRAKE_RENDERER_VARIABLES(X) \
+    WENDRAKE_DIALOGUE_VARIABLES(X) WENDRAKE_RENDERER_VARIABLES(X) WENDRAKE_SCREEN_EFFECT_VARIABLES(X)                           \
+    WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X) \
     WENDRAKE_ROOM_OBJECT_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
@@ -59,7 +60,8 @@
     X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
     X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) X(gpu_set_fog) X(draw_self) X(draw_get_color) X(draw_get_alpha)      \
     X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X) \
-    WENDRAKE_DIALOGUE_BUILTINS(X) WENDRAKE_RENDERER_BUILTINS(X) \
+    WENDRAKE_DIALOGUE_BUILTINS(X) WENDRAKE_RENDERER_BUILTINS(X) WENDRAKE_SCREEN_EFFECT_BUILTINS(X)                              \
+    WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X) \
     WENDRAKE_ROOM_OBJECT_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
@@ -113,21 +115,21 @@
 // The player's drawing, its death effect, the rooms' own code, portals,
 // potions, triggers, the menu scene, the pause menu and the music.
 #define WENDRAKE_ROOM_OBJECT_VARIABLES(X)                                                                                          \
-    X(progress) X(surf_screenshot) X(capture_frame) X(u_shat_progress) X(u_shat_res) X(u_shat_grid) X(u_shat_epicenter)          \
+    X(capture_frame) X(u_shat_progress) X(u_shat_res) X(u_shat_grid) X(u_shat_epicenter)          \
     X(u_shat_physics) X(u_shat_crack) X(u_shat_highlight) X(u_shat_angles) X(p_shatter_grid) X(p_shatter_epicenter)               \
     X(p_shatter_force) X(p_shatter_gravity) X(p_shatter_rot_speed) X(p_shatter_jump_angle_deg) X(p_shatter_gravity_angle_deg)     \
-    X(p_shatter_crack_w) X(p_shatter_highlight) X(gui_objects) X(transition_type) X(transition_duration)                 \
+    X(p_shatter_crack_w) X(p_shatter_highlight) X(transition_type) X(transition_duration)                 \
     X(transition_params) X(p_vortex_mode) X(p_vortex_angle) X(___struct___3) X(___struct___4) X(___struct___5) X(___struct___6)   \
-    X(___struct___87) X(u_resolution) X(u_appear) X(shader_time) X(portal_appear) X(portal_speed) X(base_angle)         \
+    X(___struct___87) X(u_resolution) X(u_appear) X(portal_appear) X(portal_speed) X(base_angle)         \
     X(swing_speed) X(swing_amount) X(grav) X(v_speed) X(uni_time) X(uni_res) X(samp_wipe) X(uni_rain_amount) X(uni_rain_speed)    \
     X(uni_drop_scale) X(uni_refraction) X(wipe_surface) X(no_pause_rooms) X(menu) X(menu_exit)              \
     X(current_menu) X(menu_index) X(current_music) X(music_map)
 
 #define WENDRAKE_ROOM_OBJECT_BUILTINS(X)                                                                                           \
-    X(draw_healthbar) X(draw_ellipse) X(gpu_set_colorwriteenable) X(gpu_get_ztestenable) X(gpu_get_zwriteenable)              \
+    X(draw_ellipse)              \
     X(draw_rectangle_colour) X(shader_set_uniform_f_array) X(draw_primitive_begin) \
-    X(event_perform) X(audio_set_master_gain) X(audio_is_playing) X(audio_stop_sound) X(room_restart) X(instance_activate_all)  \
-    X(game_end) X(string) X(round) X(variable_global_exists) X(gpu_set_tex_filter) X(gpu_set_blendenable)
+    X(audio_set_master_gain) X(room_restart) X(instance_activate_all)  \
+    X(string) X(round) X(variable_global_exists) X(gpu_set_tex_filter)
 
 // The outlined text, the dialogue manager, the interactables and their
 // conversations: the functions' globals, the managers' and interactables'
@@ -159,6 +161,32 @@
     X(draw_primitive_begin_texture) X(draw_vertex_texture) X(draw_primitive_end) X(gpu_set_texfilter_ext)                      \
     X(gpu_set_blendequation) X(gpu_set_blendmode_ext_sepalpha) X(draw_point_colour)
 
+// The transition, the curse banner, the smoke text and the comics.
+#define WENDRAKE_SCREEN_EFFECT_VARIABLES(X)                                                                                        \
+    X(progress) X(surf_screenshot) X(capture_gui) X(surf_live) X(live_w) X(live_h) X(gui_objects) X(u_resolution_handle)          \
+    X(u_time_handle) X(u_appear_handle) X(shader_time) X(shader_appear) X(delay_timer) X(my_sprite) X(my_sprite_index)            \
+    X(font_title) X(font_desc) X(font_hint) X(color_title) X(color_desc) X(color_hint) X(dissolve_progress)               \
+    X(target_progress) X(wobble_time) X(u_dissolve_progress) X(v_format) X(v_buffer) X(comic_sprites) X(current_frame)  \
+    X(total_frames) X(current_alpha) X(is_fading) X(hold_duration) X(hold_timer) X(comic_finished) X(start_delay)
+
+// The built-ins they call.
+#define WENDRAKE_SCREEN_EFFECT_BUILTINS(X)                                                                                         \
+    X(room_exists) X(gpu_get_ztestenable) X(gpu_get_zwriteenable) X(gpu_set_blendenable) X(gpu_set_colorwriteenable)          \
+    X(event_perform) X(string_width) X(string_height) X(show_debug_message) X(log2) X(draw_text_color)                           \
+    X(buffer_create) X(buffer_get_surface) X(buffer_seek) X(buffer_read) X(buffer_delete) X(vertex_format_add_color)            \
+    X(vertex_format_add_texcoord) X(vertex_format_add_custom) X(vertex_format_delete) X(vertex_colour) X(vertex_texcoord)        \
+    X(vertex_float2) X(vertex_freeze) X(random) X(game_end)
+// The boss and its hands, the trigger column and its shadow, the cursed
+// sword.
+#define WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X)                                                                                      \
+    X(jump_force) X(max_boss_hp) X(boss_hp) X(arm_left_x) X(arm_right_x) X(arm_y) X(arm_angle) X(arm_offset) X(sound_came)      \
+    X(jumped) X(hands_spawned) X(is_vulnerable) X(hp_thresholds_passed) X(pattern) X(current_step) X(wait_timer) X(spd) X(wait) \
+    X(player_inside) X(entry_side) X(entry_x) X(entry_y) X(entry_sprite) X(entry_image) X(entry_xscale) X(is_moving)            \
+    X(spawn_safe_timer) X(laser_progress) X(u_progress) X(part_sys) X(part_type)
+#define WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X)                                                                                       \
+    X(draw_healthbar) X(audio_is_playing) X(audio_stop_sound) X(object_exists) X(array_delete) X(angle_difference)    \
+    X(part_type_destroy) X(part_system_destroy)
+
 namespace wendrake {
 
 #define WENDRAKE_DECLARE_RECORD(name) extern NameSlotRecord name;
@@ -170,6 +198,7 @@ WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_DECLARE_RECORD)
 namespace fn {
 WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_DECLARE_RECORD)
 extern NameSlotRecord new_object; // "@@NewQNLObject@@": the struct a literal builds
+extern NameSlotRecord new_array;  // "@@NewQNLArray@@": the array a literal builds
 } // namespace fn
 #undef WENDRAKE_DECLARE_RECORD
 

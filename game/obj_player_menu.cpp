@@ -29,7 +29,7 @@ void PlayerMenu_Step(CInstance* self, CInstance* other)
     Call(self, other, fn::move_and_collide, {h, Get(self, var::v_speed), obj::solid_rect});
     frame.Line(8);
     if (!Equal(h, 0)) Set(self, var::image_xscale, Call(self, other, fn::sign, {h}));
-    if (grounded) Set(self, var::sprite_index, Equal(h, 0) ? spr::player_menu_stand : spr::player_menu_walk);
+    if (grounded) Set(self, var::sprite_index, Equal(h, 0) ? spr::menu_figure_stand : spr::menu_figure_walk);
 }
 
 // A soft shadow under the figure, then the figure; the state is left at

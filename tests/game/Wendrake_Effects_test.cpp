@@ -27,7 +27,7 @@ ProbeRoom PlayerRoom(bool camera)
     return room;
 }
 
-class EffectsProbe : public ProbeGameRun, public testing::Test {
+class PlayerEffectsProbe : public ProbeGameRun, public testing::Test {
 protected:
     Image Shot(const ProbeRoom& room, const std::string& plan)
     {
@@ -48,7 +48,7 @@ protected:
 
 // Grey, never untinted; red at 0.75 over black while hurt, but not in the
 // last four steps of the protection nor during a dash's protection.
-TEST_F(EffectsProbe, ThePlayersTintFollowsTheHurtCooldown)
+TEST_F(PlayerEffectsProbe, ThePlayersTintFollowsTheHurtCooldown)
 {
     struct Case {
         const char* sets;
@@ -68,7 +68,7 @@ TEST_F(EffectsProbe, ThePlayersTintFollowsTheHurtCooldown)
 // A dash turns the sprite along its direction: straight left while
 // mirrored is no turn at all, up and right is 45 degrees; outside "DASH"
 // the direction turns nothing.
-TEST_F(EffectsProbe, ADashTurnsTheSpriteAlongItsDirection)
+TEST_F(PlayerEffectsProbe, ADashTurnsTheSpriteAlongItsDirection)
 {
     const Image mirrored = Shot(PlayerRoom(false), Sets("image_xscale -1"));
     const Image left = Shot(PlayerRoom(false), Sets("image_xscale -1 state DASH dash_dir_x -1 dash_dir_y 0"));
@@ -86,7 +86,7 @@ TEST_F(EffectsProbe, ADashTurnsTheSpriteAlongItsDirection)
 
 // The health bar over view 0: (25, 45) to (145, 60) at zoom 1, 1.5 times
 // that at a zoom of 1.5, filled in proportion, none without a camera.
-TEST_F(EffectsProbe, TheHealthBarScalesWithTheZoomAndFollowsTheHealth)
+TEST_F(PlayerEffectsProbe, TheHealthBarScalesWithTheZoomAndFollowsTheHealth)
 {
     struct Case {
         const char* plan;
@@ -120,7 +120,7 @@ TEST_F(EffectsProbe, TheHealthBarScalesWithTheZoomAndFollowsTheHealth)
 // The effect counts 0.01 a step while unpaused and, on its 100th such step,
 // frees its picture, respawns the player (here through the room's shatter
 // transition) and ends.
-TEST_F(EffectsProbe, TheShatterRunsAHundredUnpausedStepsThenRespawns)
+TEST_F(PlayerEffectsProbe, TheShatterRunsAHundredUnpausedStepsThenRespawns)
 {
     objects.heldTransition = true;
     ProbeRoom room = PlayerRoom(false);
@@ -139,7 +139,7 @@ TEST_F(EffectsProbe, TheShatterRunsAHundredUnpausedStepsThenRespawns)
 // The break starts where the player stands in the view, else at the
 // middle; the capture is opaque; the depth settings come back as they were;
 // a listed GUI object that is no instance is skipped.
-TEST_F(EffectsProbe, TheShatterStartsAtThePlayerAndCapturesOpaquely)
+TEST_F(PlayerEffectsProbe, TheShatterStartsAtThePlayerAndCapturesOpaquely)
 {
     ProbeRoom room = PlayerRoom(false);
     room.instances = {Placed(kPlayer, 100001, 160, 270)};
@@ -164,7 +164,7 @@ TEST_F(EffectsProbe, TheShatterStartsAtThePlayerAndCapturesOpaquely)
 }
 
 // A grid that is no array ends the game at the draw with the index error.
-TEST_F(EffectsProbe, AShatterGridThatIsNoArrayIsAFatalError)
+TEST_F(PlayerEffectsProbe, AShatterGridThatIsNoArrayIsAFatalError)
 {
     const ProbeOutcome run = Play({PlayerRoom(false)}, "1 create 46 0 0\n1 set 46 p_shatter_grid 3\n5 end\n");
     EXPECT_EQ(run.exitCode, 1);
@@ -175,7 +175,7 @@ TEST_F(EffectsProbe, AShatterGridThatIsNoArrayIsAFatalError)
 // The rain's clock counts seconds at the room speed; the mask starts black
 // and holds only this frame's brush (the subtract pass of white clears it),
 // and a lost mask comes back black.
-TEST_F(EffectsProbe, TheRainMaskHoldsOnlyTheCurrentBrush)
+TEST_F(PlayerEffectsProbe, TheRainMaskHoldsOnlyTheCurrentBrush)
 {
     ProbeRoom room;
     room.instances = {Placed(standin::kMenuBackground, 100001, 0, 0)};

@@ -27,7 +27,7 @@ TEST_F(LevelProbe, APauseAPotionAndADeathInOneRoom)
                        Placed(standin::kPotion, 100005, 400, 288),      Placed(standin::kRoomTrigger, 100006, 600, 288),
                        Placed(standin::kPortal, 100007, 200, 40)};
     const std::string plan = "4 print global pause\n8 print global master_volume\n10 print global pause\n"
-                             "12 set 49 player_hp 50\n12 set 49 x 400\n14 count 65\n14 print 49 player_hp\n14 playing 1 4\n"
+                             "12 set 49 player_hp 50\n12 set 49 x 400\n14 count 71\n14 print 49 player_hp\n14 playing 1 4\n"
                              "16 set 49 x 64\n20 call 49 scr_player_get_damage 500\n21 count 46\n21 print 49 x player_hp\n"
                              "24 shot shatter.png\n26 end\n";
     std::vector<PlaybackFrame> input(2);
@@ -37,7 +37,7 @@ TEST_F(LevelProbe, APauseAPotionAndADeathInOneRoom)
     EXPECT_EQ(run.At(4, "global"), "pause=1");
     EXPECT_EQ(run.At(8, "global"), "master_volume=0.90");
     EXPECT_EQ(run.At(10, "global"), "pause=0");
-    EXPECT_EQ(run.At(14, "count"), "65=0");
+    EXPECT_EQ(run.At(14, "count"), "71=0");
     EXPECT_EQ(run.At(14, "49"), "player_hp=100");
     EXPECT_EQ(run.At(14, "playing"), "1 4");
     EXPECT_EQ(run.At(21, "count"), "46=1");

@@ -48,7 +48,7 @@ protected:
     ProbeOutcome Keys(const std::vector<std::vector<int32_t>>& keys, const std::string& plan = "")
     {
         std::string prints;
-        for (size_t i = 0; i < keys.size(); ++i) prints += std::to_string(2 * i + 2) + " print 67 current_menu menu_index\n" + std::to_string(2 * i + 2) +
+        for (size_t i = 0; i < keys.size(); ++i) prints += std::to_string(2 * i + 2) + " print 73 current_menu menu_index\n" + std::to_string(2 * i + 2) +
                                                            " print global pause master_volume\n";
         return Run({PauseRoom()}, plan + prints + std::to_string(2 * keys.size() + 2) + " end\n", Presses(keys));
     }
@@ -60,27 +60,27 @@ TEST_F(PauseProbe, EscapePausesAndTheKeysMoveThroughTheLists)
 {
     const ProbeOutcome run = Keys({{kEscape}, {kUp}, {kEnter}, {kUp}, {kDown}, {kDown}, {kDown}, {kEnter}, {kEscape}, {kEscape, kEnter}});
     EXPECT_EQ(run.At(2, "global"), "pause=1 master_volume=1");
-    EXPECT_EQ(run.At(2, "67"), "current_menu=0 menu_index=0");
-    EXPECT_EQ(run.At(4, "67"), "current_menu=0 menu_index=3");
-    EXPECT_EQ(run.At(6, "67"), "current_menu=1 menu_index=1"); // "Выход" opens the confirmation on "Нет"
-    EXPECT_EQ(run.At(8, "67"), "current_menu=1 menu_index=0");
-    EXPECT_EQ(run.At(10, "67"), "current_menu=1 menu_index=1");
-    EXPECT_EQ(run.At(12, "67"), "current_menu=1 menu_index=0"); // Down on the last entry wraps
-    EXPECT_EQ(run.At(16, "67"), "current_menu=0 menu_index=3"); // "Нет" goes back to "Выход"
+    EXPECT_EQ(run.At(2, "73"), "current_menu=0 menu_index=0");
+    EXPECT_EQ(run.At(4, "73"), "current_menu=0 menu_index=3");
+    EXPECT_EQ(run.At(6, "73"), "current_menu=1 menu_index=1"); // "Выход" opens the confirmation on "Нет"
+    EXPECT_EQ(run.At(8, "73"), "current_menu=1 menu_index=0");
+    EXPECT_EQ(run.At(10, "73"), "current_menu=1 menu_index=1");
+    EXPECT_EQ(run.At(12, "73"), "current_menu=1 menu_index=0"); // Down on the last entry wraps
+    EXPECT_EQ(run.At(16, "73"), "current_menu=0 menu_index=3"); // "Нет" goes back to "Выход"
     EXPECT_EQ(run.At(16, "global"), "pause=1 master_volume=1");
     EXPECT_EQ(run.At(18, "global"), "pause=0 master_volume=1");
     EXPECT_EQ(run.At(20, "global"), "pause=0 master_volume=1");
-    EXPECT_EQ(run.At(20, "67"), "current_menu=0 menu_index=0");
+    EXPECT_EQ(run.At(20, "73"), "current_menu=0 menu_index=0");
 }
 
 // In the confirmation Up wraps from "Да" to "Нет"; "Да" ends the game.
 TEST_F(PauseProbe, YesEndsTheGame)
 {
     const ProbeOutcome run = Keys({{kEscape}, {kUp}, {kEnter}, {kUp}, {kUp}, {kUp}, {kEnter}, {}});
-    EXPECT_EQ(run.At(8, "67"), "current_menu=1 menu_index=0");
-    EXPECT_EQ(run.At(10, "67"), "current_menu=1 menu_index=1"); // Up on entry 0 wraps to the confirmation's last
-    EXPECT_EQ(run.At(12, "67"), "current_menu=1 menu_index=0");
-    EXPECT_EQ(run.At(16, "67"), "<none>");
+    EXPECT_EQ(run.At(8, "73"), "current_menu=1 menu_index=0");
+    EXPECT_EQ(run.At(10, "73"), "current_menu=1 menu_index=1"); // Up on entry 0 wraps to the confirmation's last
+    EXPECT_EQ(run.At(12, "73"), "current_menu=1 menu_index=0");
+    EXPECT_EQ(run.At(16, "73"), "<none>");
 }
 
 // Left and Right act on entry 1 only; ten Left presses from 1.0 leave a
@@ -103,9 +103,9 @@ TEST_F(PauseProbe, LeftAndRightChangeTheVolumeOnTheSoundEntryOnly)
 TEST_F(PauseProbe, RestartUnpausesRestartsTheRoomAndKeepsTheVolume)
 {
     const ProbeOutcome run = Run({PauseRoom({Placed(standin::kPortal, 100002, 0, 0)})},
-                                 "1 set global master_volume 0.35\n8 print 64 portal_appear\n8 print global pause master_volume\n8 end\n",
+                                 "1 set global master_volume 0.35\n8 print 70 portal_appear\n8 print global pause master_volume\n8 end\n",
                                  Presses({{kEscape}, {kDown}, {kDown}, {kEnter}}));
-    EXPECT_EQ(run.At(8, "64"), "portal_appear=0.01");
+    EXPECT_EQ(run.At(8, "70"), "portal_appear=0.01");
     EXPECT_EQ(run.At(8, "global"), "pause=0 master_volume=0.35");
 }
 
@@ -132,10 +132,10 @@ TEST_F(PauseProbe, TheMusicFollowsTheRooms)
                           {1, 8, "5", "current_music=5"},  {2, 11, "", "current_music=-4"}, {2, 7, "", "current_music=-4"},
                           {4, 9, "45", "current_music=45"}};
     for (const Case& c : cases) {
-        const std::string plan = "1 builtin room_goto " + std::to_string(c.from) + "\n5 builtin room_goto " + std::to_string(c.to) + "\n7 print 68 current_music\n7 playing 1 5 17 18 19 45 46\n7 end\n";
+        const std::string plan = "1 builtin room_goto " + std::to_string(c.from) + "\n5 builtin room_goto " + std::to_string(c.to) + "\n7 print 74 current_music\n7 playing 1 5 17 18 19 45 46\n7 end\n";
         const ProbeOutcome run = Run(Rooms({Placed(standin::kMusicController, 100001, 0, 0)}), plan);
         EXPECT_EQ(run.At(7, "playing"), c.playing) << c.from << " to " << c.to;
-        EXPECT_EQ(run.At(7, "68"), c.music) << c.from << " to " << c.to;
+        EXPECT_EQ(run.At(7, "74"), c.music) << c.from << " to " << c.to;
     }
 }
 

@@ -206,7 +206,8 @@ TEST_F(PlayerProbe, DeathWithACheckpointHereRespawnsAtItAtOnce)
 }
 
 // Death without one: the checkpoint is forgotten and one "shatter"
-// transition of 120 steps restarts the room at the next step, unpaused.
+// transition of 120 steps restarts the room at the next step; the game is
+// unpaused when its 120 steps have run.
 TEST_F(PlayerProbe, DeathWithoutACheckpointRestartsTheRoomThroughOneTransition)
 {
     const ProbeOutcome run = Play({RoomWithPlayer()}, "1 set global checkpoint_room 3\n1 set global checkpoint_x 9\n1 set global pause 1\n"
@@ -214,15 +215,19 @@ TEST_F(PlayerProbe, DeathWithoutACheckpointRestartsTheRoomThroughOneTransition)
                                                       "1 print global checkpoint_room checkpoint_x checkpoint_y checkpoint_living_enemies\n"
                                                       "1 print 49 player_hp\n1 count 60\n1 print 60 depth target_room type fade_speed\n"
                                                       "1 set 49 player_hurt_cooldown 0\n1 call 49 scr_player_get_damage 10\n1 count 60\n"
-                                                      "3 count 60\n3 print 49 player_hp\n3 print global pause\n3 end\n");
+                                                      "3 count 60\n3 print 49 player_hp\n120 count 60\n120 print global pause\n"
+                                                      "121 count 60\n121 print global pause\n121 end\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.At(1, "global"), "checkpoint_room=-4 checkpoint_x=0 checkpoint_y=0 checkpoint_living_enemies=undefined");
     EXPECT_EQ(run.At(1, "49"), "player_hp=0");
     EXPECT_EQ(run.At(1, "60"), "depth=-9999 target_room=ref room rm_probe type=shatter fade_speed=0.01");
     EXPECT_EQ(run.At(1, "count"), "60=1");
-    EXPECT_EQ(run.At(3, "count"), "60=0");
+    EXPECT_EQ(run.At(3, "count"), "60=1");
     EXPECT_EQ(run.At(3, "49"), "player_hp=100");
-    EXPECT_EQ(run.At(3, "global"), "pause=0");
+    EXPECT_EQ(run.At(120, "count"), "60=1");
+    EXPECT_EQ(run.At(120, "global"), "pause=1");
+    EXPECT_EQ(run.At(121, "count"), "60=0");
+    EXPECT_EQ(run.At(121, "global"), "pause=0");
 }
 
 TEST_F(PlayerProbe, HealingStopsAtTheMaximum)
@@ -283,7 +288,8 @@ TEST_F(PlayerProbe, AFlyingSwordHurtsThroughTheDashProtectionAndAnAimingOneNever
         ProbeRoom room = RoomWithPlayer();
         room.instances.push_back(Placed(c.sword, 100002, 300, 0));
         const std::string sword = std::to_string(c.sword);
-        const ProbeOutcome run = Play({room}, "1 set " + sword + " x 64\n1 set " + sword + " y 290\n1 set 49 dash_invul_timer " +
+        // Moved onto the player unturned: its aim from where it was placed does not matter here.
+        const ProbeOutcome run = Play({room}, "1 set " + sword + " x 64\n1 set " + sword + " y 290\n1 set " + sword + " image_angle 0\n1 set 49 dash_invul_timer " +
                                                   std::to_string(c.protection) + "\n2 print 49 player_hp\n2 end\n");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.At(2, "49"), c.health) << c.sword << " " << c.protection;

@@ -70,10 +70,10 @@ TEST_F(RoomCodeProbe, LiteralsBuildDistinctStructsOverOneStaticObject)
                                   Placed(standin::kRoomTrigger, 100002, 300, 100, Code(RoomCode("rm_act3_2", 0))),
                                   Placed(standin::kRoomTrigger, 100003, 400, 100, Code(RoomCode("rm_act3_2", 0))),
                                   Placed(standin::kRoomTrigger, 100004, 500, 100)},
-                                 "1 builtin typeof =36/light_color\n1 identity 66:0/transition_params 66:1/transition_params 66:2/transition_params\n"
+                                 "1 builtin typeof =36/light_color\n1 identity 72:0/transition_params 72:1/transition_params 72:2/transition_params\n"
                                  "1 end\n");
     EXPECT_EQ(run.At(1, "builtin"), "typeof=int64");
-    EXPECT_EQ(run.At(1, "identity"), "66:0/transition_params=0/1 66:1/transition_params=2/1 66:2/transition_params=3/4");
+    EXPECT_EQ(run.At(1, "identity"), "72:0/transition_params=0/1 72:1/transition_params=2/1 72:2/transition_params=3/4");
 }
 
 // A potion heals only a hurt player: then it restores the maximum, plays
@@ -81,12 +81,12 @@ TEST_F(RoomCodeProbe, LiteralsBuildDistinctStructsOverOneStaticObject)
 TEST_F(RoomCodeProbe, APotionHealsOnlyAHurtPlayer)
 {
     const ProbeOutcome run = Run({Placed(kPlayer, 100001, 64, 288), Placed(standin::kPotion, 100002, 64, 288)},
-                                 "2 count 65\n2 playing 4\n2 print 65 light_color light_radius light_ignore_walls swing_amount\n"
-                                 "2 set 49 player_hp 99\n3 count 65\n3 print 49 player_hp\n3 playing 4\n3 end\n");
-    EXPECT_EQ(run.At(2, "count"), "65=1");
+                                 "2 count 71\n2 playing 4\n2 print 71 light_color light_radius light_ignore_walls swing_amount\n"
+                                 "2 set 49 player_hp 99\n3 count 71\n3 print 49 player_hp\n3 playing 4\n3 end\n");
+    EXPECT_EQ(run.At(2, "count"), "71=1");
     EXPECT_EQ(run.At(2, "playing"), "");
-    EXPECT_EQ(run.At(2, "65"), "light_color=4292598747 light_radius=20 light_ignore_walls=1 swing_amount=15");
-    EXPECT_EQ(run.At(3, "count"), "65=0");
+    EXPECT_EQ(run.At(2, "71"), "light_color=4292598747 light_radius=20 light_ignore_walls=1 swing_amount=15");
+    EXPECT_EQ(run.At(3, "count"), "71=0");
     EXPECT_EQ(run.At(3, "49"), "player_hp=100");
     EXPECT_EQ(run.At(3, "playing"), "4");
 }
@@ -94,8 +94,8 @@ TEST_F(RoomCodeProbe, APotionHealsOnlyAHurtPlayer)
 // The potion rocks by the sine of its phase, 0.05 a step, 15 degrees wide.
 TEST_F(RoomCodeProbe, APotionRocksFifteenDegreesEachWay)
 {
-    const ProbeOutcome run = Run({Placed(standin::kPotion, 100001, 200, 100)}, "10 print 65 time image_angle\n10 end\n");
-    EXPECT_EQ(run.At(10, "65"), "time=0.50 image_angle=7.19"); // 15 sin 0.5
+    const ProbeOutcome run = Run({Placed(standin::kPotion, 100001, 200, 100)}, "10 print 71 time image_angle\n10 end\n");
+    EXPECT_EQ(run.At(10, "71"), "time=0.50 image_angle=7.19"); // 15 sin 0.5
 }
 
 // A trigger sounds every step of contact but in room 1 and hands the
@@ -106,13 +106,18 @@ TEST_F(RoomCodeProbe, ATriggerStartsItsTransitionAndSoundsButInTheCave)
     room.collision = FloorRow();
     room.instances = {Placed(kPlayer, 100001, 64, 288), Placed(standin::kRoomTrigger, 100002, 64, 288, Code(RoomCode("rm_act3_4", 0)))};
     const std::string plan = "1 print 60 target_room type fade_speed p_vortex_angle p_vortex_mode\n1 playing 20\n1 end\n";
-    const ProbeOutcome act3 = Play({room}, plan);
+    // Room 8, the target, exists: a transition towards no room is not started.
+    std::vector<ProbeRoom> rooms(9);
+    rooms[0] = room;
+    rooms[8].name = "rm_target";
+    const ProbeOutcome act3 = Play(rooms, plan);
     ASSERT_EQ(act3.exitCode, 0) << act3.output;
-    EXPECT_EQ(act3.At(1, "60"), "target_room=ref room 8 type=fire_vortex fade_speed=0.01 p_vortex_angle=270 p_vortex_mode=1");
+    EXPECT_EQ(act3.At(1, "60"), "target_room=ref room rm_target type=fire_vortex fade_speed=0.01 p_vortex_angle=270 p_vortex_mode=1");
     EXPECT_EQ(act3.At(1, "playing"), "20");
 
-    ProbeRoom start;
-    const ProbeOutcome cave = Play({start, room}, "1 builtin room_goto 1\n2 print 60 type\n2 playing 20\n2 end\n");
+    rooms[0] = ProbeRoom{};
+    rooms[1] = room;
+    const ProbeOutcome cave = Play(rooms, "1 builtin room_goto 1\n2 print 60 type\n2 playing 20\n2 end\n");
     ASSERT_EQ(cave.exitCode, 0) << cave.output;
     EXPECT_EQ(cave.At(2, "60"), "type=fire_vortex");
     EXPECT_EQ(cave.At(2, "playing"), "");
@@ -121,12 +126,12 @@ TEST_F(RoomCodeProbe, ATriggerStartsItsTransitionAndSoundsButInTheCave)
 // The portal appears by 0.007 a step and holds at exactly 1 from step 143.
 TEST_F(RoomCodeProbe, APortalAppearsInOneHundredFortyThreeSteps)
 {
-    const ProbeOutcome run = Run({Placed(standin::kPortal, 100001, 100, 0)}, "142 print 64 portal_appear\n143 print 64 portal_appear\n"
-                                                                            "143 builtin frac =64/portal_appear\n150 print 64 portal_appear\n150 end\n");
-    EXPECT_EQ(run.At(142, "64"), "portal_appear=0.99");
-    EXPECT_EQ(run.At(143, "64"), "portal_appear=1");
+    const ProbeOutcome run = Run({Placed(standin::kPortal, 100001, 100, 0)}, "142 print 70 portal_appear\n143 print 70 portal_appear\n"
+                                                                            "143 builtin frac =70/portal_appear\n150 print 70 portal_appear\n150 end\n");
+    EXPECT_EQ(run.At(142, "70"), "portal_appear=0.99");
+    EXPECT_EQ(run.At(143, "70"), "portal_appear=1");
     EXPECT_EQ(run.At(143, "builtin"), "frac=0");
-    EXPECT_EQ(run.At(150, "64"), "portal_appear=1");
+    EXPECT_EQ(run.At(150, "70"), "portal_appear=1");
 }
 
 } // namespace wendrake_room_code

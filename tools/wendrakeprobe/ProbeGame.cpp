@@ -6,7 +6,6 @@
 
 #include "datafile/Audio.h"
 #include "datafile/Backgrounds.h"
-#include "datafile/Code.h"
 #include "datafile/FontBuilder.h"
 #include "datafile/Fonts.h"
 #include "datafile/General.h"
@@ -17,9 +16,9 @@
 #include "fontraster/FontRaster.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Module.h"
-#include "io/IO_Main.h"
-#include "io/IO_Record.h"
-#include "qnlasm/QnlAsm.h"
+#include "wendrake/Generator.h"
+#include "wendrake/Playback.h"
+#include "wendrake/Rooms.h"
 #include "wendrakeshaders/GameShaders.h"
 
 namespace wendrakeprobe {
@@ -29,11 +28,10 @@ namespace {
 using datafile::ObjectEvent;
 using datafile::ObjectRecord;
 
-constexpr int32_t kSpriteCount = 88;
+constexpr int32_t kSpriteCount = 90;
 constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
-constexpr uint32_t kConstructorBit = 0x80000000u;
 // Fonts 0 (the dialogue's) and 1 (the prompts'), from the face the
 // dependencies install.
 constexpr const char* kFontFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -79,46 +77,45 @@ std::optional<datafile::FontRecord> BuiltFont(const char* name, int32_t pixels, 
     return font.record;
 }
 
-// Every function of the table as a code entry with an empty body; the
-// scripts among them in the script chunk, the constructors marked.
+// Every function of the table, then the probe's, as code entries.
 void WriteCode(datafile::DataFile& file)
 {
     const WendrakeModule& module = Wendrake_GetModule();
     std::vector<std::string> names;
     for (int32_t i = 0; i < module.functionCount; ++i) names.push_back(module.functions[i].name);
     for (const char* name : kProbeCodeNames) names.push_back(name);
-
-    datafile::Chunk& scripts = file.Add("SCPT");
-    std::vector<int32_t> scriptCodes;
-    for (int32_t i = 0; i < int32_t(names.size()); ++i)
-        if (names[i].starts_with("qnl_Script_")) scriptCodes.push_back(i);
-    scripts.U32(uint32_t(scriptCodes.size()));
-    std::vector<datafile::Label> labels;
-    for (size_t i = 0; i < scriptCodes.size(); ++i) scripts.Offset(labels.emplace_back(file.NewLabel()));
-    for (size_t i = 0; i < scriptCodes.size(); ++i) {
-        const std::string& name = names[size_t(scriptCodes[i])];
-        const uint32_t constructor = Wendrake_IsConstructor(name.c_str()) ? kConstructorBit : 0;
-        scripts.Mark(labels[i]).String(name).U32(uint32_t(scriptCodes[i]) | constructor);
-    }
-
-    qnlasm::Names asmNames;
-    asmNames.bindAtLoad = true;
-    asmNames.stringPool = [&file](const std::string& text) { return file.StringIndex(text); };
-    const qnlasm::Program empty = qnlasm::Assemble("exit.i\n", asmNames);
-    std::vector<std::vector<uint8_t>> blocks(names.size(), empty.code);
-    std::vector<datafile::CodeEntry> entries;
-    for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], int(i), 0, 0, 0});
-    datafile::WriteBoundCode(file, blocks, entries, std::vector<std::vector<datafile::CodeReference>>(names.size()), 1);
-
-    datafile::Chunk& glob = file.Add("GLOB");
-    std::vector<int32_t> bodies;
-    for (int32_t i = 0; i < int32_t(names.size()); ++i)
-        if (names[i].starts_with("qnl_GlobalScript_")) bodies.push_back(i);
-    glob.U32(uint32_t(bodies.size()));
-    for (int32_t code : bodies) glob.I32(code);
+    wendrakegen::Code_Write(file, names);
 }
 
-void WriteAssets(datafile::DataFile& file)
+// Box glyphs for ASCII, Cyrillic and the few marks the game's texts use,
+// each a solid part of the white page's top-left 8 x 16 (the entry given,
+// added to the list): 8 wide and 8 apart, "." 5 and 5, a blank nothing and
+// 5 apart, "~" nothing at all.
+std::vector<std::optional<datafile::FontRecord>> BoxFonts(std::vector<datafile::PageEntryRecord>& pageEntries, const datafile::PageEntryRecord& glyphs)
+{
+    datafile::FontRecord font;
+    font.family = "Boxes";
+    font.size = 12;
+    font.entry = int(pageEntries.size());
+    pageEntries.push_back(glyphs);
+    font.lineHeight = 16;
+    font.last = 0x2026;
+    auto add = [&font](uint16_t ch) {
+        const int16_t w = ch == ' ' || ch == '~' ? 0 : ch == '.' ? 5 : 8;
+        const int16_t shift = ch == '~' ? 0 : ch == ' ' ? 5 : w;
+        font.glyphs.push_back({ch, 0, 0, w, 16, shift, 0, 0, {}});
+    };
+    for (uint16_t ch = 32; ch <= 126; ++ch) add(ch);
+    for (uint16_t ch : {0xAB, 0xBB}) add(ch);
+    for (uint16_t ch = 0x400; ch <= 0x45F; ++ch) add(ch);
+    add(0x2026);
+    datafile::FontRecord title = font;
+    font.name = "fnt_text";
+    title.name = "fnt_title";
+    return {font, title};
+}
+
+void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
 {
     auto entry = [](int16_t w, int16_t h) {
         datafile::PageEntryRecord e;
@@ -128,10 +125,11 @@ void WriteAssets(datafile::DataFile& file)
     };
     std::vector<datafile::PageEntryRecord> pageEntries = {entry(16, 32), entry(64, 16), entry(2 * kTileSize, kTileSize), entry(1, 1)};
     std::vector<datafile::TexturePageRecord> pages = {{0, 0, FlatPng(64, 32), 64, 32, 0}};
-    const std::vector<std::optional<datafile::FontRecord>> fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages),
-                                                                    BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages),
-                                                                    BuiltFont("fnt_pause", kPausePixels, pageEntries, pages),
-                                                                    BuiltFont("fnt_menu", kMenuPixels, pageEntries, pages)};
+    std::vector<std::optional<datafile::FontRecord>> fonts;
+    if (which.boxFonts) fonts = BoxFonts(pageEntries, entry(8, 16));
+    else
+        fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages), BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages),
+                 BuiltFont("fnt_pause", kPausePixels, pageEntries, pages), BuiltFont("fnt_menu", kMenuPixels, pageEntries, pages)};
     const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, pageEntries);
     datafile::TexturePages_AddChunk(file, pages);
     datafile::Fonts_AddChunk(file, fonts, entries);
@@ -215,7 +213,7 @@ ObjectRecord Object(const char* name, int32_t sprite, std::vector<ObjectEvent> e
 void WriteRoomObjects(std::vector<std::optional<ObjectRecord>>& objects)
 {
     using namespace wendrake;
-    objects[obj::player_menu] = Object("obj_player_menu", spr::player_menu_stand,
+    objects[obj::player_menu] = Object("obj_player_menu", spr::menu_figure_stand,
                                        {{0, 0, Code("qnl_Object_obj_player_menu_Create_0")},
                                         {3, 0, Code("qnl_Object_obj_player_menu_Step_0")},
                                         {8, 0, Code("qnl_Object_obj_player_menu_Draw_0")}});
@@ -253,7 +251,6 @@ void WriteRoomObjects(std::vector<std::optional<ObjectRecord>>& objects)
     objects[standin::kInitTr] =
         Object("obj_init_tr", -1, {{0, 0, Code("qnl_Object_obj_init_tr_Create_0")}, {2, 0, Code("qnl_Object_obj_init_tr_Alarm_0")}});
     objects[standin::kEnterCave] = Object("obj_enter_cave", -1, {{0, 0, Code("qnl_Object_obj_enter_cave_Create_0")}}, standin::kInteractable);
-    objects[standin::kSmokeText] = Object("obj_smoke_text", -1, {{14, 0, ProbeCodeIndex(kSmokeTextPreCreate)}});
 }
 
 void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
@@ -262,7 +259,21 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     std::vector<std::optional<ObjectRecord>> objects;
     for (int32_t i = 0; i < standin::kObjectCount; ++i) objects.push_back(Object(("obj_" + std::to_string(i)).c_str(), -1, {}));
     const ObjectEvent enemyCreate = {0, 0, ProbeCodeIndex(kEnemyCreate)};
-    objects[obj::boss] = Object("obj_boss", 1, {enemyCreate}, obj::enemy_parent);
+    objects[obj::boss] = Object("obj_boss", 1,
+                                {{0, 0, Code("qnl_Object_obj_boss_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_Step_0")},
+                                 {7, 5, Code("qnl_Object_obj_boss_Other_5")}, {8, 0, Code("qnl_Object_obj_boss_Draw_0")},
+                                 {8, 73, Code("qnl_Object_obj_boss_Draw_73")}},
+                                obj::enemy_parent);
+    objects[obj::boss_hand] =
+        Object("obj_boss_hand", kPlatformSprite, {{0, 0, Code("qnl_Object_obj_boss_hand_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_hand_Step_0")}});
+    objects[obj::trigger_column] = Object("obj_trigger_column", 1,
+                                          {{0, 0, Code("qnl_Object_obj_trigger_column_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_trigger_column_Step_0")},
+                                           {8, 0, Code("qnl_Object_obj_trigger_column_Draw_0")}});
+    objects[obj::shadow_enemy] = Object("obj_shadow_enemy", spr::player_idle,
+                                        {{0, 0, Code("qnl_Object_obj_shadow_enemy_Create_0")},
+                                         {3, 0, Code("qnl_Object_obj_shadow_enemy_Step_0")},
+                                         {1, 0, Code("qnl_Object_obj_shadow_enemy_Destroy_0")}});
     objects[obj::camera] = which.realCamera ? Object("obj_camera", -1,
                                                {{0, 0, Code("qnl_Object_obj_camera_Create_0")},
                                                 {3, 0, Code("qnl_Object_obj_camera_Step_0")},
@@ -283,9 +294,18 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                {{14, 0, Code("qnl_Object_obj_cursed_spike_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_spike_Create_0")},
                 {2, 0, Code("qnl_Object_obj_cursed_spike_Alarm_0")}, {3, 0, Code("qnl_Object_obj_cursed_spike_Step_0")}},
                obj::light_par);
-    objects[obj::cursed_sword] = Object("obj_cursed_sword", 1, {{0, 0, ProbeCodeIndex(kSwordCreate)}});
+    objects[obj::cursed_sword] =
+        Object("obj_cursed_sword", 1,
+               {{14, 0, Code("qnl_Object_obj_cursed_sword_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_sword_Create_0")},
+                {3, 0, Code("qnl_Object_obj_cursed_sword_Step_0")}, {8, 0, Code("qnl_Object_obj_cursed_sword_Draw_0")},
+                {12, 0, Code("qnl_Object_obj_cursed_sword_CleanUp_0")}},
+               obj::light_par);
     objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
-    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
+    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1,
+                                            {{0, 0, Code("qnl_Object_obj_dialogue_manager_Create_0")},
+                                             {3, 0, Code("qnl_Object_obj_dialogue_manager_Step_0")},
+                                             {7, 10, Code("qnl_Object_obj_dialogue_manager_Other_10")},
+                                             {8, 73, Code("qnl_Object_obj_dialogue_manager_Draw_73")}});
     objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1,
                                         {{0, 0, Code("qnl_Object_obj_enemy_parrent_Create_0")},
                                          {3, 0, Code("qnl_Object_obj_enemy_parrent_Step_0")},
@@ -334,8 +354,32 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     if (which.standInPlayer) objects[obj::player] = Object("obj_player", spr::player_idle, {{0, 0, ProbeCodeIndex(kPlayerCreate)}});
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
-    objects[obj::transition] = Object("obj_transition", -1, {{3, 0, Code("qnl_Object_obj_transition_Step_0")}});
+    objects[obj::transition] = Object("obj_transition", -1,
+                                      {{0, 0, Code("qnl_Object_obj_transition_Create_0")}, {2, 0, Code("qnl_Object_obj_transition_Alarm_0")},
+                                       {3, 0, Code("qnl_Object_obj_transition_Step_0")}, {8, 73, Code("qnl_Object_obj_transition_Draw_73")},
+                                       {12, 0, Code("qnl_Object_obj_transition_CleanUp_0")}});
     if (which.heldTransition) objects[obj::transition] = Object("obj_transition", -1, {});
+    objects[obj::transition]->persistent = true;
+    objects[standin::kCurseBanner] = Object("obj_curse_banner", -1,
+                                            {{0, 0, Code("qnl_Object_obj_curse_banner_Create_0")}, {3, 0, Code("qnl_Object_obj_curse_banner_Step_0")},
+                                             {8, 0, Code("qnl_Object_obj_curse_banner_Draw_0")}, {2, 0, Code("qnl_Object_obj_curse_banner_Alarm_0")}});
+    objects[standin::kSmokeText] = Object("obj_smoke_text", -1,
+                                          {{14, 0, Code("qnl_Object_obj_smoke_text_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_smoke_text_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_smoke_text_Step_0")}, {8, 0, Code("qnl_Object_obj_smoke_text_Draw_0")},
+                                           {12, 0, Code("qnl_Object_obj_smoke_text_CleanUp_0")}});
+    objects[standin::kSmokeTextLine] = Object("obj_smoke_text_with_line", -1,
+                                              {{0, 0, Code("qnl_Object_obj_smoke_text_with_line_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_smoke_text_with_line_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_smoke_text_with_line_Draw_0")},
+                                               {12, 0, Code("qnl_Object_obj_smoke_text_with_line_CleanUp_0")}});
+    objects[standin::kComicMarry] = Object("obj_comic_controller_marry", -1,
+                                           {{0, 0, Code("qnl_Object_obj_comic_controller_marry_Create_0")},
+                                            {3, 0, Code("qnl_Object_obj_comic_controller_marry_Step_0")},
+                                            {8, 0, Code("qnl_Object_obj_comic_controller_marry_Draw_0")}});
+    objects[standin::kComicTogether] = Object("obj_comic_controller_together", -1,
+                                              {{0, 0, Code("qnl_Object_obj_comic_controller_together_Create_0")},
+                                               {3, 0, Code("qnl_Object_obj_comic_controller_together_Step_0")},
+                                               {8, 0, Code("qnl_Object_obj_comic_controller_together_Draw_0")}});
     objects[obj::wall] = Object("obj_wall", 1, {{0, 0, ProbeCodeIndex(kWallCreate)}});
     objects[obj::light_par] = Object("obj_light_par", -1,
                                      {{14, 0, Code("qnl_Object_obj_light_par_PreCreate_0")},
@@ -361,6 +405,19 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                               {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
                                               {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
     objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
+    auto dialog = [&](int32_t index, const char* name, std::vector<ObjectEvent> events) {
+        objects[size_t(index)] = Object(name, 1, std::move(events), standin::kInteractable);
+    };
+    auto create = [](const char* name) { return ObjectEvent{0, 0, Code(name)}; };
+    dialog(standin::kDialogThrone, "obj_dialog_throne",
+           {create("qnl_Object_obj_dialog_throne_Create_0"), {7, 5, Code("qnl_Object_obj_dialog_throne_Other_5")},
+            {12, 0, Code("qnl_Object_obj_dialog_throne_CleanUp_0")}});
+    dialog(standin::kDialogTree, "obj_dialog_tree", {create("qnl_Object_obj_dialog_tree_Create_0")});
+    dialog(standin::kDialogBoss, "obj_dialog_boss",
+           {create("qnl_Object_obj_dialog_boss_Create_0"), {8, 0, Code("qnl_Object_obj_dialog_boss_Draw_0")}});
+    dialog(standin::kDialogGirl, "obj_dialog_girl", {create("qnl_Object_obj_dialog_girl_Create_0")});
+    dialog(standin::kDialogShturval, "obj_dialog_shturval", {create("qnl_Object_obj_dialog_shturval_Create_0")});
+    dialog(standin::kDialogSkrip, "obj_dialog_skrip", {create("qnl_Object_obj_dialog_skrip_Create_0")});
     auto renderer = [&](const std::string& name) {
         return Object(name.c_str(), -1,
                       {{0, 0, Code(("qnl_Object_" + name + "_Create_0").c_str())}, {3, 0, Code(("qnl_Object_" + name + "_Step_0").c_str())},
@@ -374,19 +431,6 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     datafile::Objects_AddChunk(file, objects, 17);
 }
 
-// Literal runs of at most 127 cells.
-std::vector<uint8_t> PackCells(const std::vector<uint32_t>& cells)
-{
-    std::vector<uint8_t> packed;
-    for (size_t at = 0; at < cells.size(); at += 127) {
-        const size_t n = std::min<size_t>(127, cells.size() - at);
-        packed.push_back(uint8_t(n));
-        for (size_t i = 0; i < n; ++i)
-            for (int b = 0; b < 4; ++b) packed.push_back(uint8_t(cells[at + i] >> (8 * b)));
-    }
-    return packed;
-}
-
 datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, const ProbeRoom& room, const std::vector<Cell>& solid)
 {
     datafile::LayerRecord layer = datafile::LayerOf(name, id, 4, depth);
@@ -395,7 +439,7 @@ datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, con
     layer.tilemapHeight = (room.height + kTileSize - 1) / kTileSize;
     std::vector<uint32_t> cells(size_t(layer.tilemapWidth * layer.tilemapHeight), 0);
     for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = cell.word;
-    layer.packedCells = PackCells(cells);
+    layer.packedCells = wendrakegen::Rooms_PackCells(cells);
     return layer;
 }
 
@@ -438,13 +482,14 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
     datafile::GeneralChunk general;
     general.windowWidth = 640;
     general.windowHeight = 360;
+    general.gameSpeed = objects.gameSpeed;
     for (uint32_t i = 0; i < rooms.size(); ++i) general.roomOrder.push_back(i);
     // Instances made while the game runs take ids after the placed ones.
     for (const ProbeRoom& room : rooms)
         for (const datafile::RoomInstance& placed : room.instances) general.lastObjectId = std::max(general.lastObjectId, uint32_t(placed.id));
     datafile::WriteGeneralChunk(file, general);
     datafile::WriteOptionChunk(file, {});
-    WriteAssets(file);
+    WriteAssets(file, objects);
     WriteCode(file);
     WriteObjects(file, objects);
     std::vector<datafile::ShaderRecord> shaders;
@@ -458,24 +503,9 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
 
 std::vector<uint8_t> PlaybackFile(const std::vector<PlaybackFrame>& frames)
 {
-    using S = InputState;
-    constexpr size_t kKeyDownAt = sizeof(S::lastChar) + sizeof(S::keyboardString) + sizeof(S::lastKey) + sizeof(S::currentKey);
-    constexpr size_t kKeyPressedAt = kKeyDownAt + sizeof(S::keyDown) + sizeof(S::keyReleased);
-    constexpr size_t kKeyReleasedAt = kKeyDownAt + sizeof(S::keyDown);
-    std::vector<uint8_t> bytes;
-    std::vector<int32_t> before;
-    for (const PlaybackFrame& frame : frames) {
-        std::vector<uint8_t> record(kRecordFrameSize, 0);
-        for (int32_t key : frame.held) {
-            record[kKeyDownAt + size_t(key)] = 1;
-            if (std::find(before.begin(), before.end(), key) == before.end()) record[kKeyPressedAt + size_t(key)] = 1;
-        }
-        for (int32_t key : before)
-            if (std::find(frame.held.begin(), frame.held.end(), key) == frame.held.end()) record[kKeyReleasedAt + size_t(key)] = 1;
-        bytes.insert(bytes.end(), record.begin(), record.end());
-        before = frame.held;
-    }
-    return bytes;
+    std::vector<std::vector<int32_t>> held;
+    for (const PlaybackFrame& frame : frames) held.push_back(frame.held);
+    return wendrakegen::Playback_Record(held);
 }
 
 } // namespace wendrakeprobe

@@ -138,13 +138,29 @@ void SetVariable(CInstance* self, const PlanLine& line, const Value& value)
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
 }
 
+// "{<name>=<value>,...}" is a struct of those members, "=<target>/<variable>"
+// what the variable holds, any other word as Word reads it.
+Value Argument(CInstance* self, const std::string& word)
+{
+    const size_t slash = word.find('/');
+    if (word.starts_with("=") && slash != std::string::npos) return ReadVariable(self, word.substr(1, slash - 1), word.substr(slash + 1));
+    if (word.size() < 2 || word.front() != '{' || word.back() != '}') return Word(word);
+    const Value members = CallNamed(self, "@@NewQNLObject@@", {});
+    std::istringstream list(word.substr(1, word.size() - 2));
+    for (std::string member; std::getline(list, member, ',');) {
+        const size_t equals = member.find('=');
+        if (equals != std::string::npos) CallNamed(self, "variable_struct_set", {members, Word(member.substr(0, equals)), Word(member.substr(equals + 1))});
+    }
+    return members;
+}
+
 // The game's script "qnl_Script_<name>" with the words as arguments.
 void CallScriptNamed(CInstance* self, const std::string& name, const std::vector<std::string>& words, size_t first)
 {
     const int32_t code = Wendrake_FindCode(("qnl_Script_" + name).c_str());
     if (code < 0) return;
     std::vector<Value> args;
-    for (size_t i = first; i < words.size(); ++i) args.push_back(Word(words[i]));
+    for (size_t i = first; i < words.size(); ++i) args.push_back(Argument(self, words[i]));
     std::vector<RValue*> argv;
     for (Value& arg : args) argv.push_back(&arg.v);
     Value result;
@@ -162,7 +178,7 @@ void CallFunction(CInstance* self, const PlanLine& line)
         return;
     }
     std::vector<Value> args;
-    for (size_t i = 2; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
+    for (size_t i = 2; i < line.words.size(); ++i) args.push_back(Argument(self, line.words[i]));
     std::vector<RValue*> argv;
     for (Value& arg : args) argv.push_back(&arg.v);
     Value result;
@@ -174,14 +190,6 @@ void Count(CInstance* self, int32_t frame, const PlanLine& line)
     std::string out = "probe " + std::to_string(frame) + " count";
     for (const std::string& object : line.words) out += " " + object + "=" + Text(self, CallNamed(self, "instance_number", {Word(object)}));
     g_OutputConsole.Output("%s\n", out.c_str());
-}
-
-// "=<target>/<variable>" is what the variable holds, else the word's number or text.
-Value Argument(CInstance* self, const std::string& word)
-{
-    const size_t slash = word.find('/');
-    if (!word.starts_with("=") || slash == std::string::npos) return Word(word);
-    return ReadVariable(self, word.substr(1, slash - 1), word.substr(slash + 1));
 }
 
 // A built-in by name with its arguments, and what it gives.
@@ -269,6 +277,18 @@ void SetArray(CInstance* self, const PlanLine& line)
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, array});
 }
 
+// "create <object> <x> <y> [<variable> <value>]": on the "Instances" layer,
+// the variable set before its Create runs.
+void Create(CInstance* self, const PlanLine& line)
+{
+    Value variables;
+    if (line.words.size() == 5) {
+        variables = CallNamed(self, "@@NewQNLObject@@", {});
+        CallNamed(self, "variable_struct_set", {variables, Word(line.words[3]), Word(line.words[4])});
+    }
+    CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0]), variables});
+}
+
 const std::vector<PlanLine>& Plan()
 {
     static const std::vector<PlanLine> s_plan = ReadPlan();
@@ -300,11 +320,12 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "view") View(self, s_frame);
         else if (line.command == "pixel" && line.words.size() == 4) Pixel(self, s_frame, line);
         else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
-        else if (line.command == "create" && line.words.size() == 3)
-            CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0])});
+        else if (line.command == "create" && (line.words.size() == 3 || line.words.size() == 5)) Create(self, line);
         else if (line.command == "array" && line.words.size() >= 2) SetArray(self, line);
         else if (line.command == "identity") Identity(self, s_frame, line);
         else if (line.command == "shot" && line.words.size() == 1) CallNamed(self, "screen_save", {Word(line.words[0])});
+        else if (line.command == "surface" && line.words.size() == 3)
+            CallNamed(self, "surface_save", {ReadVariable(self, line.words[0], line.words[1]), Word(line.words[2])});
         else if (line.command == "end") CallNamed(self, "game_end", {});
     }
 }
@@ -322,22 +343,13 @@ void CameraCreate(CInstance* self, CInstance*)
     Set(self, var::shake_timer, 0);
 }
 
-void SwordWith(CInstance* self, const char* state)
-{
-    Value text;
-    Value_InitStringCopy(&text.v, state);
-    Set(self, var::state, text);
-    Set(self, var::damage, 10);
-}
-void SwordCreate(CInstance* self, CInstance*)
-{
-    StackFrameGuard frame(kProbeCodeNames[kSwordCreate], 1);
-    SwordWith(self, "AIM");
-}
 void SwordFlyCreate(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kSwordFlyCreate], 1);
-    SwordWith(self, "FLY");
+    Call(self, self, fn::event_inherited);
+    Value text;
+    Value_InitStringCopy(&text.v, "FLY");
+    Set(self, var::state, text);
 }
 
 RValue* EnemyTakeDamage(CInstance* self, CInstance*, RValue& result, int32_t argc, RValue** argv)
@@ -403,17 +415,11 @@ void PlayerCreate(CInstance* self, CInstance*)
     Set(self, var::state, state);
 }
 
-void SmokeTextPreCreate(CInstance* self, CInstance*)
-{
-    StackFrameGuard frame(kProbeCodeNames[kSmokeTextPreCreate], 1);
-    Set(self, var::text, Value(StaticText{"[Space] Прыжок"}));
-}
-
 const CompiledCode kProbeCode[kProbeCodeCount] = {
-    Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordCreate), Compiled_FromEvent(SwordFlyCreate),
+    Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordFlyCreate),
     Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
     Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),      Compiled_FromEvent(ProbeDraw),
-    Compiled_FromEvent(TalkerCreate), Compiled_FromScript(TalkerUse), Compiled_FromEvent(SmokeTextPreCreate),
+    Compiled_FromEvent(TalkerCreate), Compiled_FromScript(TalkerUse),
 };
 
 // The game's table and records with the probe's after them.

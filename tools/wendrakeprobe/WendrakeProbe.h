@@ -11,9 +11,11 @@
 //   print <target> <variable>...    "probe <frame> <target> <variable>=<value> ..."
 //   set <target> <variable> <value> a number, or else a text
 //   json <target> <variable> <text> the value json_parse makes of the rest of the line
-//   call <target> <method> <number>...  the target's method, else the game's
-//                                   script of that name, with the target as self
-//   create <object> <x> <y>         on the "Instances" layer
+//   call <target> <method> <argument>...  the target's method, else the game's
+//                                   script of that name, with the target as self;
+//                                   an argument "{a=1,b=x}" is a struct
+//   create <object> <x> <y> [<variable> <value>]  on the "Instances" layer,
+//                                   the variable set before its Create
 //   count <object>...               "probe <frame> count <object>=<n> ..."
 //   vertices <target> <member>...   "probe <frame> vertices <member>=<n> ...": the
 //                                   vertex count of the buffers the members hold
@@ -27,6 +29,7 @@
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
 //   array <target> <variable> <value>...  sets the variable to a new array of the values
 //   shot <file>                     screen_save
+//   surface <target> <variable> <file>  surface_save of the surface the variable holds
 //   end                             game_end
 //   draw <script> <argument>...     in the probe's Draw event of that frame: the
 //                                   game's script of that name, the probe as self
@@ -42,8 +45,7 @@ namespace wendrakeprobe {
 enum ProbeCode : int32_t {
     kProbeEndStep,       // qnl_Object_probe_EndStep_0: the plan follower
     kCameraCreate,       // a camera: cam_id view 0's, zooms 1, shake decay 0.88, at rest
-    kSwordCreate,        // a cursed sword: state "AIM", damage 10
-    kSwordFlyCreate,     // a cursed sword that flies: state "FLY", damage 10
+    kSwordFlyCreate,     // a cursed sword that flies: the sword's Create, then state "FLY"
     kEnemyCreate,        // an enemy: its parent's Create, state "idle", dmg 10, hits 0, take_damage
     kEnemyTakeDamage,    // qnl_Script_probe_take_damage(n): hits += n
     kUncursed,           // pre-creation code: is_cursed = false
@@ -52,14 +54,12 @@ enum ProbeCode : int32_t {
     kProbeDraw,          // qnl_Object_probe_Draw_0: the plan's draw lines
     kTalkerCreate,       // an interactable child: uses 0, my_script the method below
     kTalkerUse,          // qnl_Script_probe_use(): uses += 1
-    kSmokeTextPreCreate, // obj_smoke_text's least: text "[Space] Прыжок"
     kProbeCodeCount,
 };
 
 inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_Object_probe_EndStep_0",
     "qnl_Object_stand_in_camera_Create_0",
-    "qnl_Object_stand_in_sword_Create_0",
     "qnl_Object_stand_in_sword_fly_Create_0",
     "qnl_Object_stand_in_enemy_Create_0",
     "qnl_Script_probe_take_damage",
@@ -69,7 +69,6 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_Object_probe_Draw_0",
     "qnl_Object_stand_in_talker_Create_0",
     "qnl_Script_probe_use",
-    "qnl_Object_stand_in_smoke_text_PreCreate_0",
 };
 
 } // namespace wendrakeprobe

@@ -1,0 +1,105 @@
+// room_goto_transition and obj_transition through wendrake_probe: the call,
+// the room change one step later, the captures, the end in the target room.
+#include <gtest/gtest.h>
+
+#include "common/PngImage.h"
+#include "game/WendrakeProbeRun.h"
+
+namespace wendrake_transition {
+
+using namespace wendrake_probe_run;
+
+constexpr uint32_t kRed = 0xFF0000FF, kBlue = 0xFFFF0000; // colour layers, 0xAABBGGRR
+
+class TransitionProbe : public ProbeGameRun, public testing::Test {
+protected:
+    // Room 0 red, its background half transparent; room 1 blue.
+    ProbeOutcome Run(const std::string& plan)
+    {
+        ProbeRoom a, b;
+        a.background = 0x800000FF;
+        b.name = "rm_probe_b";
+        b.background = kBlue;
+        const ProbeOutcome run = Play({a, b}, plan);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run;
+    }
+};
+
+// The first capture holds room 0's last frame, opaque everywhere; the room
+// changes at the next step, which ends there (the probe's frames skip it);
+// after ten steps in room 1 the transition is gone and the game unpaused.
+// An unknown type draws nothing over room 1.
+TEST_F(TransitionProbe, AnUnknownTypeChangesTheRoomAndDrawsNothing)
+{
+    const ProbeOutcome run = Run("1 set global pause 1\n1 call 61 room_goto_transition 1 none_such 10\n1 print 60 progress capture_gui\n"
+                                 "2 surface 60 surf_screenshot first.png\n2 shot old.png\n2 print 60 progress\n5 shot new.png\n"
+                                 "10 count 60\n10 print global pause\n11 count 60\n11 print global pause\n11 end\n");
+    EXPECT_EQ(run.At(1, "60"), "progress=0 capture_gui=1");
+    EXPECT_EQ(run.At(2, "60"), "progress=0.10");
+    EXPECT_EQ(run.At(10, "count"), "60=1");
+    EXPECT_EQ(run.At(10, "global"), "pause=1");
+    EXPECT_EQ(run.At(11, "count"), "60=0");
+    EXPECT_EQ(run.At(11, "global"), "pause=0");
+
+    Image first, old, now;
+    ASSERT_TRUE(ReadPng(Saved("first.png"), &first)) << run.output;
+    ASSERT_TRUE(ReadPng(Saved("old.png"), &old));
+    ASSERT_TRUE(ReadPng(Saved("new.png"), &now));
+    ASSERT_EQ(first.width, 640);
+    ASSERT_EQ(first.height, 360);
+    EXPECT_EQ(Image_CountWrong(first, [&](int x, int y) { return old.At(x, y) | 0xFF000000u; }), 0);
+    EXPECT_NE(first.At(0, 0) & 0xFFFFFFu, kBlue & 0xFFFFFFu);
+    EXPECT_EQ(Image_CountWrong(now, [](int, int) { return kBlue; }), 0);
+}
+
+// One transition at a time: a second call in the same step changes
+// nothing; a member of the parameter struct overrides the speed the
+// duration gives, and one no type uses still becomes a variable.
+TEST_F(TransitionProbe, ASecondCallIsIgnoredAndTheParametersOverride)
+{
+    const ProbeOutcome run = Run("1 call 61 room_goto_transition 1 shatter 10 {fade_speed=0.5,p_unused=7}\n"
+                                 "1 call 61 room_goto_transition 0 wave 20\n1 count 60\n1 print 60 target_room type fade_speed p_unused\n"
+                                 "2 print 60 progress\n3 count 60\n3 end\n");
+    EXPECT_EQ(run.At(1, "count"), "60=1");
+    EXPECT_EQ(run.At(1, "60"), "target_room=1 type=shatter fade_speed=0.50 p_unused=7");
+    EXPECT_EQ(run.At(2, "60"), "progress=0.50");
+    EXPECT_EQ(run.At(3, "count"), "60=0");
+}
+
+// A room that does not exist makes no transition, which would never end and
+// never unpause; a negative duration counts as 0, ending the transition at
+// its first step in the target room.
+TEST_F(TransitionProbe, AMissingRoomMakesNoneAndANegativeDurationEndsAtOnce)
+{
+    const struct {
+        const char* call;
+        const char* afterCall;
+        const char* firstStepInRoom;
+        const char* pause;
+    } cases[] = {
+        {"-4 shatter 120", "60=0", "60=0", "pause=1"},
+        {"7 shatter 120", "60=0", "60=0", "pause=1"},
+        {"1 shatter -5", "60=1", "60=0", "pause=0"},
+    };
+    for (const auto& c : cases) {
+        const ProbeOutcome run = Run(std::string("1 set global pause 1\n1 call 61 room_goto_transition ") + c.call +
+                                     "\n1 count 60\n2 count 60\n2 print global pause\n2 end\n");
+        EXPECT_EQ(run.At(1, "count"), c.afterCall) << c.call;
+        EXPECT_EQ(run.At(2, "count"), c.firstStepInRoom) << c.call;
+        EXPECT_EQ(run.At(2, "global"), c.pause) << c.call;
+    }
+}
+
+// The live capture is made at the GUI size once it reaches the target room,
+// and made again when the GUI size changes.
+TEST_F(TransitionProbe, TheLiveCaptureFollowsTheGuiSize)
+{
+    const ProbeOutcome run = Run("1 call 61 room_goto_transition 1 none_such 20\n1 print 60 live_w live_h\n3 print 60 live_w live_h\n"
+                                 "4 builtin display_set_gui_size 320 180\n6 print 60 live_w live_h\n6 end\n");
+    EXPECT_EQ(run.At(1, "60"), "live_w=0 live_h=0");
+    EXPECT_EQ(run.At(3, "60"), "live_w=640 live_h=360");
+    EXPECT_EQ(run.At(6, "60"), "live_w=320 live_h=180");
+}
+
+} // namespace wendrake_transition
