@@ -100,6 +100,10 @@ inline constexpr int32_t wall_cling[] = {72, 73, 74};
 inline constexpr int32_t banner = 0;
 inline constexpr int32_t boss_rise = 2;
 inline constexpr int32_t boss_loop = 3; // looped from the rise to the room's end
+inline constexpr int32_t potion = 4;
+inline constexpr int32_t cave_entrance = 6;
+inline constexpr int32_t room_trigger = 20;
+inline constexpr int32_t menu_start = 44;
 } // namespace snd
 
 namespace psys {
@@ -122,16 +126,27 @@ inline constexpr int32_t curse_banner = 25;
 inline constexpr int32_t smoke_text = 55;
 inline constexpr int32_t beam = 12; // the trigger column's
 inline constexpr int32_t glow = 57; // the cursed sword's
+inline constexpr int32_t rain = 11;
+inline constexpr int32_t portal = 25; // the banner's program serves the portal too
+inline constexpr int32_t shatter = 53;
 } // namespace shd
 
 namespace fnt {
 inline constexpr int32_t text = 0; // dialogue, banner description and hint
 inline constexpr int32_t title = 1; // prompt, banner title, smoke text
+inline constexpr int32_t pause = 2;
+inline constexpr int32_t menu = 3;
 } // namespace fnt
 
 namespace rm {
 inline constexpr int32_t after_banner = 3;
 inline constexpr int32_t after_boss = 10; // entered when the boss dies
+inline constexpr int32_t act1 = 0;     // where the menu's start leads
+inline constexpr int32_t cave = 1;     // its triggers start their transitions silently
+inline constexpr int32_t curse = 7;
+inline constexpr int32_t ending_1 = 9;
+inline constexpr int32_t ending_2 = 10;
+inline constexpr int32_t menu = 12;
 } // namespace rm
 
 // Built-in effect kinds of effect_create_depth.

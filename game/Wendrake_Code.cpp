@@ -113,6 +113,14 @@ Value Construct(CompiledScriptFunction constructor, CInstance* self, CInstance* 
     return result;
 }
 
+Value NewObject(CInstance* self, CInstance* other, std::initializer_list<Value> args) { return Call(self, other, fn::new_object, args); }
+
+ZBObjectBase* LiteralStatic::Get()
+{
+    std::call_once(m_once, [this] { m_object = Constructor_GetStaticObject(m_record.id); });
+    return m_object;
+}
+
 Value Method(CompiledScriptFunction function, CInstance* self)
 {
     Value method;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 
 #include "code/Code_Conversions.h"
 #include "code/Code_Main.h"
@@ -119,6 +120,22 @@ Value CallMethod(CInstance* self, CInstance* other, const Value& callee, std::in
 Value CallScript(CompiledScriptFunction script, CInstance* self, CInstance* other, std::initializer_list<Value> args = {});
 // `new` of a compiled constructor (a struct literal's) with its arguments.
 Value Construct(CompiledScriptFunction constructor, CInstance* self, CInstance* other, std::initializer_list<Value> args = {});
+// @@NewQNLObject@@ with its arguments: with none an empty struct, with a
+// constructor's method value the struct that constructor builds.
+Value NewObject(CInstance* self, CInstance* other, std::initializer_list<Value> args = {});
+// The static object a struct literal's constructor links its structs to:
+// looked up once in the program by the function's name record (whose id
+// the load binds), safely against other threads.
+class LiteralStatic {
+public:
+    explicit LiteralStatic(const NameSlotRecord& record) : m_record(record) {}
+    ZBObjectBase* Get();
+
+private:
+    const NameSlotRecord& m_record;
+    std::once_flag m_once;
+    ZBObjectBase* m_object = nullptr;
+};
 // A new method value over a compiled function, bound to self.
 Value Method(CompiledScriptFunction function, CInstance* self);
 // A new array of the values.

@@ -31,7 +31,8 @@
     X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
     X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)                  \
     WENDRAKE_DIALOGUE_VARIABLES(X) WENDRAKE_RENDERER_VARIABLES(X) WENDRAKE_SCREEN_EFFECT_VARIABLES(X)                           \
-    WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X)
+    WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X) \
+    WENDRAKE_ROOM_OBJECT_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
@@ -41,7 +42,7 @@
     X(direction) X(speed) WENDRAKE_DIALOGUE_INSTANCE_BUILTINS(X)
 #define WENDRAKE_GLOBAL_BUILTINS(X)                                                                                                \
     X(room) X(room_width) X(room_height) X(current_time) X(application_surface) X(view_camera) X(view_enabled) X(view_visible) X(delta_time)              \
-    X(event_type) X(event_number) X(room_speed)
+    X(event_type) X(event_number) X(room_speed) X(mouse_x) X(mouse_y)
 
 // The built-in functions the code calls, by the index the load binds.
 #define WENDRAKE_BUILTIN_FUNCTIONS(X)                                                                                              \
@@ -60,7 +61,8 @@
     X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) X(gpu_set_fog) X(draw_self) X(draw_get_color) X(draw_get_alpha)      \
     X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X) \
     WENDRAKE_DIALOGUE_BUILTINS(X) WENDRAKE_RENDERER_BUILTINS(X) WENDRAKE_SCREEN_EFFECT_BUILTINS(X)                              \
-    WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X)
+    WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X) \
+    WENDRAKE_ROOM_OBJECT_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
 #define WENDRAKE_LIGHTING_VARIABLES(X)                                                                                             \
@@ -109,6 +111,25 @@
     X(point_distance) X(draw_set_alpha) X(draw_circle_colour) X(draw_circle) X(draw_set_colour) X(draw_line)                   \
     X(application_surface_draw_enable) X(display_get_gui_width) X(display_get_gui_height) X(draw_sprite_ext)                   \
     X(draw_sprite_stretched)
+
+// The player's drawing, its death effect, the rooms' own code, portals,
+// potions, triggers, the menu scene, the pause menu and the music.
+#define WENDRAKE_ROOM_OBJECT_VARIABLES(X)                                                                                          \
+    X(capture_frame) X(u_shat_progress) X(u_shat_res) X(u_shat_grid) X(u_shat_epicenter)          \
+    X(u_shat_physics) X(u_shat_crack) X(u_shat_highlight) X(u_shat_angles) X(p_shatter_grid) X(p_shatter_epicenter)               \
+    X(p_shatter_force) X(p_shatter_gravity) X(p_shatter_rot_speed) X(p_shatter_jump_angle_deg) X(p_shatter_gravity_angle_deg)     \
+    X(p_shatter_crack_w) X(p_shatter_highlight) X(transition_type) X(transition_duration)                 \
+    X(transition_params) X(p_vortex_mode) X(p_vortex_angle) X(___struct___3) X(___struct___4) X(___struct___5) X(___struct___6)   \
+    X(___struct___87) X(u_resolution) X(u_appear) X(portal_appear) X(portal_speed) X(base_angle)         \
+    X(swing_speed) X(swing_amount) X(grav) X(v_speed) X(uni_time) X(uni_res) X(samp_wipe) X(uni_rain_amount) X(uni_rain_speed)    \
+    X(uni_drop_scale) X(uni_refraction) X(wipe_surface) X(no_pause_rooms) X(menu) X(menu_exit)              \
+    X(current_menu) X(menu_index) X(current_music) X(music_map)
+
+#define WENDRAKE_ROOM_OBJECT_BUILTINS(X)                                                                                           \
+    X(draw_ellipse)              \
+    X(draw_rectangle_colour) X(shader_set_uniform_f_array) X(draw_primitive_begin) \
+    X(audio_set_master_gain) X(room_restart) X(instance_activate_all)  \
+    X(string) X(round) X(variable_global_exists) X(gpu_set_tex_filter)
 
 // The outlined text, the dialogue manager, the interactables and their
 // conversations: the functions' globals, the managers' and interactables'

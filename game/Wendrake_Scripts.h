@@ -173,6 +173,89 @@ WENDRAKE_EVENT(WizardBolt_Create);
 WENDRAKE_EVENT(WizardBolt_Step);
 WENDRAKE_EVENT(WizardBolt_AnimationEnd);
 
+// obj_player's drawing: the sprite (Draw) and the health bar (Draw End).
+WENDRAKE_EVENT(Player_Draw);
+WENDRAKE_EVENT(Player_DrawEnd);
+// obj_player_death_shatter: the screen captured once and broken apart.
+WENDRAKE_EVENT(DeathShatter_Create);
+WENDRAKE_EVENT(DeathShatter_Step);
+WENDRAKE_EVENT(DeathShatter_Draw);
+WENDRAKE_EVENT(DeathShatter_CleanUp);
+
+// The rooms' instance pre-creation codes, qnl_RoomCC_<room>_<n>_PreCreate,
+// and the struct literals 3 to 6 they build (a trigger's vortex parameters).
+WENDRAKE_EVENT(RoomCC_Act1_1_0);
+WENDRAKE_EVENT(RoomCC_Act1_1_1);
+WENDRAKE_EVENT(RoomCC_Act1_1_2);
+WENDRAKE_EVENT(RoomCC_Act1_1_3);
+WENDRAKE_EVENT(RoomCC_Act1_1_4);
+WENDRAKE_EVENT(RoomCC_Act2_1_0);
+WENDRAKE_EVENT(RoomCC_Act2_1_1);
+WENDRAKE_EVENT(RoomCC_Act2_1_2);
+WENDRAKE_EVENT(RoomCC_Act2_1_3);
+WENDRAKE_EVENT(RoomCC_Act2_1_4);
+WENDRAKE_EVENT(RoomCC_Act2_1_5);
+WENDRAKE_EVENT(RoomCC_Act2_1_6);
+WENDRAKE_EVENT(RoomCC_Act2_1_7);
+WENDRAKE_EVENT(RoomCC_Act2_1_8);
+WENDRAKE_EVENT(RoomCC_Act2_1_9);
+WENDRAKE_EVENT(RoomCC_Act2_2_0);
+WENDRAKE_EVENT(RoomCC_Act2_2_1);
+WENDRAKE_EVENT(RoomCC_Act3_1_0);
+WENDRAKE_EVENT(RoomCC_Act3_2_0);
+WENDRAKE_EVENT(RoomCC_Act3_3_0);
+WENDRAKE_EVENT(RoomCC_Act3_4_0);
+WENDRAKE_SCRIPT(Struct_Vortex3);
+WENDRAKE_SCRIPT(Struct_Vortex4);
+WENDRAKE_SCRIPT(Struct_Vortex5);
+WENDRAKE_SCRIPT(Struct_Vortex6);
+// The name records of struct literals 3 to 6 and 87: the load gives each
+// its script's id, which finds the literal's shared static object.
+namespace rec {
+extern NameSlotRecord struct3, struct4, struct5, struct6, struct87;
+} // namespace rec
+
+// obj_portal, obj_potion, obj_room_triger (and its default parameters,
+// struct literal 87).
+WENDRAKE_EVENT(Portal_Create);
+WENDRAKE_EVENT(Portal_Step);
+WENDRAKE_EVENT(Portal_Draw);
+WENDRAKE_EVENT(Potion_PreCreate);
+WENDRAKE_EVENT(Potion_Create);
+WENDRAKE_EVENT(Potion_Step);
+WENDRAKE_EVENT(Potion_CollisionPlayer);
+WENDRAKE_EVENT(RoomTrigger_PreCreate);
+WENDRAKE_EVENT(RoomTrigger_CollisionPlayer);
+WENDRAKE_SCRIPT(Struct_TriggerParams);
+
+// The menu scene: obj_player_menu, obj_menu_background and the three items.
+WENDRAKE_EVENT(PlayerMenu_Create);
+WENDRAKE_EVENT(PlayerMenu_Step);
+WENDRAKE_EVENT(PlayerMenu_Draw);
+WENDRAKE_EVENT(MenuBackground_Create);
+WENDRAKE_EVENT(MenuBackground_Draw);
+WENDRAKE_EVENT(MenuStart_Create);
+WENDRAKE_EVENT(MenuStart_Step);
+WENDRAKE_EVENT(MenuStart_DrawGuiEnd);
+WENDRAKE_EVENT(MenuExit_Create);
+WENDRAKE_EVENT(MenuExit_Step);
+WENDRAKE_EVENT(MenuExit_DrawGuiEnd);
+WENDRAKE_EVENT(MenuVolume_Create);
+WENDRAKE_EVENT(MenuVolume_Step);
+WENDRAKE_EVENT(MenuVolume_Draw);
+WENDRAKE_EVENT(MenuVolume_DrawGuiEnd);
+
+// obj_pause, obj_music_controller, obj_init_tr, obj_enter_cave (whose
+// my_script is the method below).
+WENDRAKE_EVENT(Pause_Create);
+WENDRAKE_EVENT(Pause_Step);
+WENDRAKE_EVENT(Pause_DrawEnd);
+WENDRAKE_EVENT(MusicController_Create);
+WENDRAKE_EVENT(MusicController_RoomStart);
+WENDRAKE_EVENT(InitTr_Create);
+WENDRAKE_EVENT(InitTr_Alarm);
+WENDRAKE_EVENT(EnterCave_Create);
+WENDRAKE_SCRIPT(EnterCave_Script);
 // scr_draw_text_stroke: the four outlined forms of the text built-ins.
 WENDRAKE_SCRIPT(ScrDrawTextStroke_Global);
 WENDRAKE_SCRIPT(DrawTextStroke);               // (x, y, text, text colour, outline colour, width)

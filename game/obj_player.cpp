@@ -2,6 +2,7 @@
 // its create event binds to it.
 #include <cmath>
 
+#include "function/Function_Graphics_Sprite.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Code.h"
 #include "game/Wendrake_Scripts.h"
@@ -285,6 +286,55 @@ void Player_Step(CInstance* self, CInstance* other)
         if (!Same(Get(self, var::state), str::IDLE)) CallScript(PlayerChangeState, self, other, {str::IDLE});
         MoveCameraTo(self, other, Get(self, var::room_start_x), Get(self, var::room_start_y));
     }
+}
+
+// ---- drawing -----------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kTint = 12632256; // light grey: the player is never drawn untinted
+constexpr uint32_t kHurtTint = 255;
+constexpr double kHurtAlpha = 0.75;
+constexpr double kHurtShownAbove = 4; // the protection's last steps show no red
+
+// A mirrored sprite turns by the opposite direction, so its front follows
+// the dash in both facings.
+double DashAngle(CInstance* self, CInstance* other)
+{
+    const double dx = Real(self, var::dash_dir_x), dy = Real(self, var::dash_dir_y);
+    if (!Same(Get(self, var::state), str::DASH) || (Equal(dx, 0) && Equal(dy, 0))) return 0;
+    const double dir = Call(self, other, fn::point_direction, {0, 0, dx, dy}).Real();
+    return Equal(Real(self, var::image_xscale), -1) ? dir - 180 : dir;
+}
+
+} // namespace
+
+void Player_Draw(CInstance* self, CInstance* other)
+{
+    StackFrameGuard frame("qnl_Object_obj_player_Draw_0", 1);
+    const double angle = DashAngle(self, other);
+    frame.Line(10);
+    const double cooldown = Real(self, var::player_hurt_cooldown);
+    const bool hurt = Greater(cooldown, 0) && !Truth(self, var::is_dashing_invulnerable) && Greater(cooldown, kHurtShownAbove);
+    F_DrawSpriteExt_Direct(self, int32_t(Real(self, var::sprite_index)), float(Real(self, var::image_index)), float(Real(self, var::x)),
+                           float(Real(self, var::y)), float(Real(self, var::image_xscale)), float(Real(self, var::image_yscale)), float(angle),
+                           hurt ? kHurtTint : kTint, float(hurt ? kHurtAlpha : 1.0));
+}
+
+// The bar sits in the view's top-left corner; its offsets and size grow
+// with the zoom, as the view does, so it keeps its place on the screen.
+void Player_DrawEnd(CInstance* self, CInstance* other)
+{
+    StackFrameGuard frame("qnl_Object_obj_player_Draw_73", 1);
+    const Value camera = Call(self, other, fn::instance_find, {obj::camera, 0});
+    if (!Exists(self, other, camera)) return;
+    frame.Line(3);
+    const Value view = GetOn(camera, var::cam_id, self, other);
+    const double vx = Call(self, other, fn::camera_get_view_x, {view}).Real(), vy = Call(self, other, fn::camera_get_view_y, {view}).Real();
+    const double zoom = GetOn(camera, var::poi_zoom_current, self, other).Real() * GetOn(camera, var::run_zoom_current, self, other).Real();
+    const double x1 = vx + 25 * zoom, y1 = vy + 45 * zoom;
+    const double amount = Real(self, var::player_hp) / Real(self, var::player_hp_max) * 100;
+    Call(self, other, fn::draw_healthbar, {x1, y1, x1 + 120 * zoom, y1 + 15 * zoom, amount, 128, 0, 32768, 0, true, true});
 }
 
 // ---- the methods: self is the player whoever calls them ----------------------------

@@ -36,6 +36,8 @@ constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two t
 // dependencies install.
 constexpr const char* kFontFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int32_t kDialoguePixels = 16, kPromptPixels = 12;
+// Fonts 2 (the pause menu's) and 3 (the menu labels').
+constexpr int32_t kPausePixels = 16, kMenuPixels = 14;
 
 int32_t Code(const char* name) { return Wendrake_FindCode(name); }
 
@@ -125,7 +127,9 @@ void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
     std::vector<datafile::TexturePageRecord> pages = {{0, 0, FlatPng(64, 32), 64, 32, 0}};
     std::vector<std::optional<datafile::FontRecord>> fonts;
     if (which.boxFonts) fonts = BoxFonts(pageEntries, entry(8, 16));
-    else fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages), BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages)};
+    else
+        fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages), BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages),
+                 BuiltFont("fnt_pause", kPausePixels, pageEntries, pages), BuiltFont("fnt_menu", kMenuPixels, pageEntries, pages)};
     const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, pageEntries);
     datafile::TexturePages_AddChunk(file, pages);
     datafile::Fonts_AddChunk(file, fonts, entries);
@@ -202,6 +206,51 @@ ObjectRecord Object(const char* name, int32_t sprite, std::vector<ObjectEvent> e
     object.parent = parent;
     object.events = std::move(events);
     return object;
+}
+
+// The player's drawing and the room objects: portals, potions, triggers,
+// the menu scene, the pause menu, the music and the room changes.
+void WriteRoomObjects(std::vector<std::optional<ObjectRecord>>& objects)
+{
+    using namespace wendrake;
+    objects[obj::player_menu] = Object("obj_player_menu", spr::menu_figure_stand,
+                                       {{0, 0, Code("qnl_Object_obj_player_menu_Create_0")},
+                                        {3, 0, Code("qnl_Object_obj_player_menu_Step_0")},
+                                        {8, 0, Code("qnl_Object_obj_player_menu_Draw_0")}});
+    objects[standin::kMenuBackground] = Object("obj_menu_background", -1,
+                                               {{0, 0, Code("qnl_Object_obj_menu_background_Create_0")},
+                                                {8, 0, Code("qnl_Object_obj_menu_background_Draw_0")}});
+    objects[standin::kMenuStart] = Object("obj_menu_start", -1,
+                                          {{0, 0, Code("qnl_Object_obj_menu_start_Create_0")}, {3, 0, Code("qnl_Object_obj_menu_start_Step_0")},
+                                           {8, 75, Code("qnl_Object_obj_menu_start_Draw_75")}});
+    objects[standin::kMenuExit] = Object("obj_menu_exit", -1,
+                                         {{0, 0, Code("qnl_Object_obj_menu_exit_Create_0")}, {3, 0, Code("qnl_Object_obj_menu_exit_Step_0")},
+                                          {8, 75, Code("qnl_Object_obj_menu_exit_Draw_75")}});
+    objects[standin::kMenuVolume] = Object("obj_menu_volume", 1,
+                                           {{0, 0, Code("qnl_Object_obj_menu_volume_Create_0")}, {3, 0, Code("qnl_Object_obj_menu_volume_Step_0")},
+                                            {8, 0, Code("qnl_Object_obj_menu_volume_Draw_0")},
+                                            {8, 75, Code("qnl_Object_obj_menu_volume_Draw_75")}});
+    objects[standin::kPortal] = Object("obj_portal", -1,
+                                       {{0, 0, Code("qnl_Object_obj_portal_Create_0")}, {3, 0, Code("qnl_Object_obj_portal_Step_0")},
+                                        {8, 0, Code("qnl_Object_obj_portal_Draw_0")}});
+    objects[standin::kPotion] = Object("obj_potion", 1,
+                                       {{14, 0, Code("qnl_Object_obj_potion_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_potion_Create_0")},
+                                        {3, 0, Code("qnl_Object_obj_potion_Step_0")},
+                                        {4, obj::player, Code("qnl_Object_obj_potion_Collision_obj_player")}},
+                                       obj::light_par);
+    objects[standin::kRoomTrigger] = Object("obj_room_triger", 1,
+                                            {{14, 0, Code("qnl_Object_obj_room_triger_PreCreate_0")},
+                                             {4, obj::player, Code("qnl_Object_obj_room_triger_Collision_obj_player")}});
+    objects[standin::kPause] = Object("obj_pause", -1,
+                                      {{0, 0, Code("qnl_Object_obj_pause_Create_0")}, {3, 0, Code("qnl_Object_obj_pause_Step_0")},
+                                       {8, 73, Code("qnl_Object_obj_pause_Draw_73")}});
+    objects[standin::kMusicController] = Object("obj_music_controller", -1,
+                                                {{0, 0, Code("qnl_Object_obj_music_controller_Create_0")},
+                                                 {7, 4, Code("qnl_Object_obj_music_controller_Other_4")}});
+    objects[standin::kMusicController]->persistent = true; // one controller carries the music across rooms
+    objects[standin::kInitTr] =
+        Object("obj_init_tr", -1, {{0, 0, Code("qnl_Object_obj_init_tr_Create_0")}, {2, 0, Code("qnl_Object_obj_init_tr_Alarm_0")}});
+    objects[standin::kEnterCave] = Object("obj_enter_cave", -1, {{0, 0, Code("qnl_Object_obj_enter_cave_Create_0")}}, standin::kInteractable);
 }
 
 void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
@@ -291,11 +340,17 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                               {7, 7, Code("qnl_Object_obj_enemy_wizard_proj_Other_7")}});
     objects[standin::kEnemy] = Object("stand_in_enemy", 1, {enemyCreate}, obj::enemy_parent);
     objects[standin::kBossPart] = Object("stand_in_boss_part", 1, {enemyCreate}, obj::boss);
-    objects[obj::player_death_shatter] = Object("obj_player_death_shatter", -1, {});
+    objects[obj::player_death_shatter] = Object("obj_player_death_shatter", -1,
+                                                {{0, 0, Code("qnl_Object_obj_player_death_shatter_Create_0")},
+                                                 {3, 0, Code("qnl_Object_obj_player_death_shatter_Step_0")},
+                                                 {8, 0, Code("qnl_Object_obj_player_death_shatter_Draw_0")},
+                                                 {12, 0, Code("qnl_Object_obj_player_death_shatter_CleanUp_0")}});
     objects[obj::player] = Object("obj_player", spr::player_idle,
                                   {{14, 0, Code("qnl_Object_obj_player_PreCreate_0")},
                                    {0, 0, Code("qnl_Object_obj_player_Create_0")},
-                                   {3, 0, Code("qnl_Object_obj_player_Step_0")}});
+                                   {3, 0, Code("qnl_Object_obj_player_Step_0")},
+                                   {8, 0, Code("qnl_Object_obj_player_Draw_0")},
+                                   {8, 73, Code("qnl_Object_obj_player_Draw_73")}});
     if (which.standInPlayer) objects[obj::player] = Object("obj_player", spr::player_idle, {{0, 0, ProbeCodeIndex(kPlayerCreate)}});
     objects[obj::solid_rect] = Object("obj_solid_rect", kPlatformSprite,
                                       {{0, 0, Code("qnl_Object_obj_solid_rect_Create_0")}, {3, 0, Code("qnl_Object_obj_solid_rect_Step_0")}});
@@ -303,6 +358,7 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                       {{0, 0, Code("qnl_Object_obj_transition_Create_0")}, {2, 0, Code("qnl_Object_obj_transition_Alarm_0")},
                                        {3, 0, Code("qnl_Object_obj_transition_Step_0")}, {8, 73, Code("qnl_Object_obj_transition_Draw_73")},
                                        {12, 0, Code("qnl_Object_obj_transition_CleanUp_0")}});
+    if (which.heldTransition) objects[obj::transition] = Object("obj_transition", -1, {});
     objects[obj::transition]->persistent = true;
     objects[standin::kCurseBanner] = Object("obj_curse_banner", -1,
                                             {{0, 0, Code("qnl_Object_obj_curse_banner_Create_0")}, {3, 0, Code("qnl_Object_obj_curse_banner_Step_0")},
@@ -370,6 +426,7 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     objects[standin::kCaveRendererNew] = renderer("obj_cave_renderer_new_2");
     objects[standin::kCaveRendererOld] = renderer("obj_cave_renderer_old");
     objects[standin::kLevelRenderer] = renderer("obj_level_renderer");
+    WriteRoomObjects(objects);
     objects[standin::kProbe] = Object("probe", -1, {{3, 2, ProbeCodeIndex(kProbeEndStep)}, {8, 0, ProbeCodeIndex(kProbeDraw)}});
     datafile::Objects_AddChunk(file, objects, 17);
 }

@@ -22,7 +22,6 @@ namespace wendrakeprobe {
 namespace standin {
 inline constexpr int32_t kSwordFly = 16; // a child of obj_cursed_sword, flying
 inline constexpr int32_t kEnemy = 27;    // a child of obj_enemy_parrent
-inline constexpr int32_t kBossPart = 48; // a child of obj_boss
 inline constexpr int32_t kLightingSystem = 40; // obj_lighting_system
 inline constexpr int32_t kPlayerLight = 41;    // obj_player_light
 inline constexpr int32_t kMenuCamera = 42;     // obj_menu_camera
@@ -38,13 +37,25 @@ inline constexpr int32_t kComicTogether = 39;  // obj_comic_controller_together
 inline constexpr int32_t kCaveRendererNew = 51; // obj_cave_renderer_new_2
 inline constexpr int32_t kCaveRendererOld = 52; // obj_cave_renderer_old
 inline constexpr int32_t kLevelRenderer = 53;   // obj_level_renderer
+inline constexpr int32_t kMenuBackground = 9;  // obj_menu_background
+inline constexpr int32_t kMenuStart = 10;      // obj_menu_start
+inline constexpr int32_t kMenuExit = 11;       // obj_menu_exit
+inline constexpr int32_t kMenuVolume = 12;     // obj_menu_volume
+inline constexpr int32_t kEnterCave = 58;      // obj_enter_cave, a child of the interactable
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kInteractable = 62;   // obj_interactable
 inline constexpr int32_t kTalker = 63;         // a child of it the plan gives a conversation
 // The conversations, children of obj_interactable.
 inline constexpr int32_t kDialogThrone = 64, kDialogTree = 65, kDialogBoss = 66;
 inline constexpr int32_t kDialogGirl = 67, kDialogShturval = 68, kDialogSkrip = 69;
-inline constexpr int32_t kObjectCount = 70;
+inline constexpr int32_t kPortal = 70;         // obj_portal
+inline constexpr int32_t kPotion = 71;         // obj_potion, a light
+inline constexpr int32_t kRoomTrigger = 72;    // obj_room_triger
+inline constexpr int32_t kPause = 73;          // obj_pause
+inline constexpr int32_t kMusicController = 74; // obj_music_controller
+inline constexpr int32_t kInitTr = 75;         // obj_init_tr
+inline constexpr int32_t kBossPart = 76;       // a child of obj_boss (48 is obj_player_menu)
+inline constexpr int32_t kObjectCount = 77;
 } // namespace standin
 
 inline constexpr int32_t kTileSize = 16;
@@ -72,6 +83,7 @@ int32_t ProbeCodeIndex(ProbeCode code);
 struct ProbeObjects {
     bool realCamera = false;    // object 4 the game's obj_camera, else one that only holds what others read
     bool standInPlayer = false; // object 49 a player the plan moves, else the game's obj_player
+    bool heldTransition = false; // object 60 without its events: a transition stays to be read, the room stays
     // Fonts 0 and 1 of solid boxes 16 high, so texts measure exactly: a
     // glyph 8 wide and 8 apart, "." 5 and 5, a blank 5 apart, "~" nothing.
     bool boxFonts = false; // in place of the DejaVu fonts

@@ -138,9 +138,12 @@ void SetVariable(CInstance* self, const PlanLine& line, const Value& value)
     else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, value});
 }
 
-// "{<name>=<value>,...}" is a struct of those members, any other word as Word reads it.
+// "{<name>=<value>,...}" is a struct of those members, "=<target>/<variable>"
+// what the variable holds, any other word as Word reads it.
 Value Argument(CInstance* self, const std::string& word)
 {
+    const size_t slash = word.find('/');
+    if (word.starts_with("=") && slash != std::string::npos) return ReadVariable(self, word.substr(1, slash - 1), word.substr(slash + 1));
     if (word.size() < 2 || word.front() != '{' || word.back() != '}') return Word(word);
     const Value members = CallNamed(self, "@@NewQNLObject@@", {});
     std::istringstream list(word.substr(1, word.size() - 2));
@@ -189,16 +192,41 @@ void Count(CInstance* self, int32_t frame, const PlanLine& line)
     g_OutputConsole.Output("%s\n", out.c_str());
 }
 
-// A built-in by name with number or text arguments, and what it gives.
+// A built-in by name with its arguments, and what it gives.
 void CallBuiltin(CInstance* self, int32_t frame, const PlanLine& line)
 {
     std::vector<Value> args;
-    for (size_t i = 1; i < line.words.size(); ++i) args.push_back(Word(line.words[i]));
+    for (size_t i = 1; i < line.words.size(); ++i) args.push_back(Argument(self, line.words[i]));
     std::vector<RValue*> argv;
     for (Value& arg : args) argv.push_back(&arg.v);
     Value result;
     CallBuiltinByIndex(self, self, result.v, int32_t(argv.size()), Function_Find(line.words[0].c_str()), argv.data());
     g_OutputConsole.Output("probe %d builtin %s=%s\n", frame, line.words[0].c_str(), Text(self, result).c_str());
+}
+
+// identity <target>/<variable>...: each struct's number and its static
+// object's number, numbered in order of first appearance from 0.
+void Identity(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    std::vector<const void*> seen;
+    auto number = [&seen](const void* object) {
+        const auto at = std::find(seen.begin(), seen.end(), object);
+        if (at != seen.end()) return int(at - seen.begin());
+        seen.push_back(object);
+        return int(seen.size() - 1);
+    };
+    std::string out = "probe " + std::to_string(frame) + " identity";
+    for (const std::string& word : line.words) {
+        const Value value = Argument(self, "=" + word), statics = CallNamed(self, "static_get", {value});
+        const bool structs = Value_Kind(&value.v) == VALUE_OBJECT && Value_Kind(&statics.v) == VALUE_OBJECT;
+        if (!structs) {
+            out += " " + word + "=none";
+            continue;
+        }
+        const int own = number(value.v.obj);
+        out += " " + word + "=" + std::to_string(own) + "/" + std::to_string(number(statics.v.obj));
+    }
+    g_OutputConsole.Output("%s\n", out.c_str());
 }
 
 void Vertices(CInstance* self, int32_t frame, const PlanLine& line)
@@ -237,6 +265,16 @@ void Playing(CInstance* self, int32_t frame, const PlanLine& line)
     for (const std::string& sound : line.words)
         if (CallNamed(self, "audio_is_playing", {Word(sound)}).Truth()) out += " " + sound;
     g_OutputConsole.Output("%s\n", out.c_str());
+}
+
+// array <target> <variable> <value>...: a new array of the values.
+void SetArray(CInstance* self, const PlanLine& line)
+{
+    Value array = CallNamed(self, "array_create", {0});
+    for (size_t i = 2; i < line.words.size(); ++i) CallNamed(self, "array_push", {array, Word(line.words[i])});
+    const Value key = Word(line.words[1]);
+    if (IsGlobal(line.words[0])) CallNamed(self, "variable_global_set", {key, array});
+    else CallNamed(self, "variable_instance_set", {Instance(self, line.words[0]), key, array});
 }
 
 // "create <object> <x> <y> [<variable> <value>]": on the "Instances" layer,
@@ -345,6 +383,8 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "pixel" && line.words.size() == 4) Pixel(self, s_frame, line);
         else if (line.command == "builtin" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) CallBuiltin(self, s_frame, line);
         else if (line.command == "create" && (line.words.size() == 3 || line.words.size() == 5)) Create(self, line);
+        else if (line.command == "array" && line.words.size() >= 2) SetArray(self, line);
+        else if (line.command == "identity") Identity(self, s_frame, line);
         else if (line.command == "shot" && line.words.size() == 1) CallNamed(self, "screen_save", {Word(line.words[0])});
         else if (line.command == "surface" && line.words.size() == 3)
             CallNamed(self, "surface_save", {ReadVariable(self, line.words[0], line.words[1]), Word(line.words[2])});

@@ -19,11 +19,15 @@
 //   count <object>...               "probe <frame> count <object>=<n> ..."
 //   vertices <target> <member>...   "probe <frame> vertices <member>=<n> ...": the
 //                                   vertex count of the buffers the members hold
-//   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"
+//   builtin <name> <argument>...    "probe <frame> builtin <name>=<result>"; an argument
+//                                   "=<target>/<variable>" passes what the variable holds
+//   identity <target>/<variable>... "probe <frame> identity <t>/<v>=<struct>/<static>": the
+//                                   numbers of each struct and of its static object
 //   view                            "probe <frame> view x=.. y=.. w=.. h=.. angle=..": view 0's camera
 //   pixel <target> <member> <x> <y> "probe <frame> pixel <member>=<abgr>": a texel of the
 //                                   surface the member holds
 //   playing <sound>...              "probe <frame> playing <the sounds playing now>"
+//   array <target> <variable> <value>...  sets the variable to a new array of the values
 //   shot <file>                     screen_save
 //   surface <target> <variable> <file>  surface_save of the surface the variable holds
 //   end                             game_end

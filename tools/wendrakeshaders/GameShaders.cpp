@@ -36,6 +36,8 @@ const GameShader kShaders[] = {
     {33, "shd_dialogue_box", "shd_33_dialogue_box.vert", "shd_33_dialogue_box.frag", {"in_Position", "in_Colour"}},
     {38, "shd_light", "shd_38_light.vert", "shd_38_light.frag", kSpriteInputs},
     {50, "shd_shadow", "shd_50_shadow.vert", "shd_50_shadow.frag", {"in_Position"}},
+    {11, "shd_rain", "shd_sprite.vert", "shd_11_rain.frag", kSpriteInputs},
+    {53, "shd_shatter", "shd_sprite.vert", "shd_53_shatter.frag", kSpriteInputs},
     {55, "shd_smoke_text", "shd_55_smoke_text.vert", "shd_55_smoke_text.frag",
      {"in_Position", "in_Colour", "in_TextureCoord", "in_TextureCoord1"}},
     {57, "shd_glow", "shd_sprite.vert", "shd_57_glow.frag", kSpriteInputs},    // The transitions from "laser" to "portal"; "page_peel" plays 44 backwards.
