@@ -234,9 +234,9 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
 {
     if (n >= count) return 0;
     const VMFastEntry& entry = fast[n];
-    *operand = {VM_SOURCE_INT, 0, -1, 0, 0.0};
+    *operand = {VM_SOURCE_INT, 0, 0, 0.0};
     if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
-        *operand = {VM_SOURCE_ARGUMENT, argument, -1, 0, 0.0};
+        *operand = {VM_SOURCE_ARGUMENT, argument, 0, 0.0};
         *type = VM_TYPE_VARIABLE;
         return 2;
     }
@@ -247,12 +247,12 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
     const uint32_t word = VM_ReadWord(words + entry.at);
     const uint8_t* after = words + entry.at + 4;
     if (entry.single == VM_FAST_PUSH_ARGUMENT_IMMEDIATE) {
-        *operand = {VM_SOURCE_ARGUMENT, int32_t(VM_ReadWord(after) & 0xFF), -1, 0, 0.0};
+        *operand = {VM_SOURCE_ARGUMENT, int32_t(VM_ReadWord(after) & 0xFF), 0, 0.0};
         *type = VM_TYPE_VARIABLE;
         return 1;
     }
     if (entry.single == VM_FAST_PUSH_LOCAL) {
-        *operand = {VM_SOURCE_LOCAL, int32_t(VM_ReadWord(after) & VM_VARREF_ID_MASK), entry.cache, 0, 0.0};
+        *operand = {VM_SOURCE_LOCAL, int32_t(VM_ReadWord(after) & VM_VARREF_ID_MASK), 0, 0.0};
         *type = VM_TYPE_VARIABLE;
         return 1;
     }
@@ -291,7 +291,6 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     if (operation->op != VM_FAST_SET && valueResult && next == VM_FAST_POP_LOCAL) {
         operation->place = VM_RESULT_LOCAL;
         operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
-        operation->storeCache = fast[at + 1].cache;
         ++operation->count;
     } else if (operation->op == VM_FAST_SET && (next == VM_FAST_BRANCH_TRUE || next == VM_FAST_BRANCH_FALSE)) {
         operation->place = next == VM_FAST_BRANCH_TRUE ? VM_RESULT_BRANCH_TRUE : VM_RESULT_BRANCH_FALSE;

@@ -105,7 +105,7 @@ struct VMFastEntry {
 
 // An operand of a grouped operation, with the stack entry it would have had.
 enum VMOperandSource : uint8_t {
-    VM_SOURCE_LOCAL,    // push.l.v of a local (id, cache)
+    VM_SOURCE_LOCAL,    // push.l.v of a local (id)
     VM_SOURCE_ARGUMENT, // push.i -13, push.v of argument number id
     VM_SOURCE_INT,      // push.i or push of an .i operand
     VM_SOURCE_REAL,     // push of a .d operand
@@ -113,16 +113,25 @@ enum VMOperandSource : uint8_t {
 struct VMOperand {
     VMOperandSource source;
     int32_t id;
-    int32_t cache;
     int32_t integer;
     double real;
 };
 // Where a grouped operation's result goes.
 enum VMResultPlace : uint8_t {
     VM_RESULT_STACK,        // pushed, as the operator pushes it
-    VM_RESULT_LOCAL,        // then pop.v.v to a local (the store's id, cache)
+    VM_RESULT_LOCAL,        // then pop.v.v to a local (the store's id)
     VM_RESULT_BRANCH_TRUE,  // a comparison, then bt
     VM_RESULT_BRANCH_FALSE, // a comparison, then bf
+};
+// The cells of a group's locals that a run found (null where the operand or
+// the result is no local): right on the same terms as a VMLocalCache, so one
+// check covers the whole group.
+struct VMGroupCells {
+    const ZBObjectBase* locals;
+    uint64_t registrations;
+    RValue* left;
+    RValue* right;
+    RValue* store;
 };
 struct VMOperation {
     VMOperand left;
@@ -132,8 +141,8 @@ struct VMOperation {
     uint32_t word;        // the operator's word
     int32_t count;        // instructions the group covers
     int32_t storeId;      // VM_RESULT_LOCAL
-    int32_t storeCache;
     int32_t branchIndex;  // the branches: the branch's instruction number
+    VMGroupCells cells;   // left zero at preparation: no locals object matches
 };
 // The member cell a local access found last: right while the locals object
 // is the same and no object has been registered since (only a registration

@@ -349,16 +349,42 @@ inline __attribute__((always_inline)) bool ReadFastNumber(uint32_t type, const u
     }
 }
 
+// The cell of a group's local operand, or null when it is none (also when
+// the local does not exist: *missing is set then).
+RValue* FindOperandCell(const VMOperand& operand, ZBObjectBase* locals, bool* missing)
+{
+    if (operand.source != VM_SOURCE_LOCAL) return nullptr;
+    RValue* cell = locals != nullptr ? locals->FindSlot(operand.id) : nullptr;
+    if (cell == nullptr) *missing = true;
+    return cell;
+}
+
+// The cells of the group's locals, looked up once per locals object; null
+// while one of them does not exist (the handlers make it or raise the error).
+inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation& operation, ZBObjectBase* locals)
+{
+    VMGroupCells& cells = operation.cells;
+    const uint64_t registrations = g_ObjectRegistrations.load(std::memory_order_relaxed);
+    if (cells.locals == locals && cells.registrations == registrations) return &cells;
+    bool missing = false;
+    RValue* left = FindOperandCell(operation.left, locals, &missing);
+    RValue* right = FindOperandCell(operation.right, locals, &missing);
+    RValue* store = nullptr;
+    if (operation.place == VM_RESULT_LOCAL) {
+        store = locals != nullptr ? locals->FindSlot(operation.storeId) : nullptr;
+        missing = missing || store == nullptr;
+    }
+    if (missing) return nullptr;
+    cells = {locals, registrations, left, right, store};
+    return &cells;
+}
+
 // What the pushes of a grouped operand would have pushed, when that is a
-// number the fast forms take.
-inline __attribute__((always_inline)) bool ReadOperand(const VMOperand& operand, ZBObjectBase* locals, VMLocalCache* caches, FastNumber* n)
+// number the fast forms take; cell: a local operand's.
+inline __attribute__((always_inline)) bool ReadOperand(const VMOperand& operand, const RValue* cell, FastNumber* n)
 {
     switch (operand.source) {
-    case VM_SOURCE_LOCAL: {
-        if (locals == nullptr) return false;
-        const RValue* cell = CachedLocal(caches[operand.cache], locals, operand.id);
-        return cell != nullptr && ReadFastValue(cell, n);
-    }
+    case VM_SOURCE_LOCAL: return ReadFastValue(cell, n);
     case VM_SOURCE_ARGUMENT: return operand.id < g_CurrentArgCount && ReadFastValue(&g_CurrentArgs[operand.id], n);
     case VM_SOURCE_INT: *n = {false, 0, operand.integer}; return true;
     case VM_SOURCE_REAL: *n = {true, operand.real, 0}; return true;
@@ -421,15 +447,21 @@ inline __attribute__((always_inline)) uint8_t* PushOperatorResult(VMFastOp op, u
     return PushArithmetic(op, left, right, HasValueOperand(word), sp);
 }
 
+// Whether a store of a number may overwrite the cell as plain bits: it holds
+// nothing or a number.
+inline bool HoldsNoObject(const RValue* cell)
+{
+    const uint32_t kind = cell->kind & kKindMask;
+    return kind == VALUE_UNDEFINED || kind == VALUE_UNSET || IsPlainNumber(cell);
+}
+
 // The cell a store of a number into a local may overwrite as plain bits:
 // one that holds nothing or a number. Null when the handler must store.
 inline __attribute__((always_inline)) RValue* PlainLocalCell(ZBObjectBase* locals, VMLocalCache& cache, int32_t id)
 {
     if (locals == nullptr) return nullptr;
     RValue* cell = CachedLocal(cache, locals, id);
-    if (cell == nullptr) return nullptr;
-    const uint32_t kind = cell->kind & kKindMask;
-    return kind == VALUE_UNDEFINED || kind == VALUE_UNSET || IsPlainNumber(cell) ? cell : nullptr;
+    return cell != nullptr && HoldsNoObject(cell) ? cell : nullptr;
 }
 
 // The record of a local's array (no property), or null.
@@ -601,7 +633,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     VMHandler* handlers;
     const VMFastEntry* fast;
     VMLocalCache* caches;
-    const VMOperation* operations;
+    VMOperation* operations;
     const uint8_t* headroom;
     const uint8_t* floor;
     const VMFastEntry* entry;
@@ -911,19 +943,20 @@ branch_if: {
 }
 
 operation: {
-    const VMOperation& operation = operations[entry->aux];
-    ZBObjectBase* locals = context->locals;
+    VMOperation& operation = operations[entry->aux];
+    const VMGroupCells* cells = GroupCells(operation, context->locals);
+    if (cells == nullptr) VM_SINGLE();
     FastNumber left;
     FastNumber right;
-    if (!ReadOperand(operation.left, locals, caches, &left) || !ReadOperand(operation.right, locals, caches, &right)) VM_SINGLE();
+    if (!ReadOperand(operation.left, cells->left, &left) || !ReadOperand(operation.right, cells->right, &right)) VM_SINGLE();
     switch (operation.place) {
     case VM_RESULT_STACK:
         sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
         index += operation.count;
         VM_NEXT();
     case VM_RESULT_LOCAL: {
-        RValue* cell = PlainLocalCell(locals, caches[operation.storeCache], operation.storeId);
-        if (cell == nullptr) VM_SINGLE();
+        RValue* cell = cells->store;
+        if (!HoldsNoObject(cell)) VM_SINGLE();
         // The result is made where the operator would push it, then stored.
         PushArithmetic(operation.op, left, right, true, sp);
         std::memcpy(cell, sp - sizeof(RValue), sizeof(RValue));

@@ -337,6 +337,25 @@ TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
     EXPECT_EQ(fast, handled);
 }
 
+TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
+{
+    // f(a): z = 0; if (a) x = 5 else y = 7; z = x + 1; return z. The first
+    // call's group finds the cells of x and z; the second call's locals
+    // object takes the first one's place, its y the cell that x had, and
+    // its own x was never set.
+    const std::string f = "push.i 0\nconv.i.v\npop.v.v $z$ {imm=-7 noindex}\n" + kArgument +
+                          "conv.v.b\nbf other\npush.d 5.000000\nconv.d.v\npop.v.v $x$ {imm=-7 noindex}\nb read\n"
+                          "other: push.d 7.000000\nconv.d.v\npop.v.v $y$ {imm=-7 noindex}\n"
+                          "read: push.l.v $x$ {imm=-7}\npush.i 1\nadd.i.v\npop.v.v $z$ {imm=-7 noindex}\npush.l.v $z$ {imm=-7}\nret.v\n";
+    const std::vector<VMScript> first = {{"main", CallWith("1.000000", "f")}, {"f", f, 1, 3}};
+    EXPECT_EQ(BothWays(first).first, "real 6");
+    const std::vector<VMScript> scripts = {
+        {"main", "push.d 1.000000\nconv.d.v\ncall.i f {imm=1}\npopz.v\n" + CallWith("0.000000", "f")}, {"f", f, 1, 3}};
+    const auto [fast, handled] = BothWays(scripts);
+    EXPECT_TRUE(fast.starts_with("error: local variable x(") && fast.ends_with(") not set before reading it.")) << fast;
+    EXPECT_EQ(fast, handled);
+}
+
 TEST_F(RunLoopForms, EveryBranchCountsTowardsTheMessagePump)
 {
     // 5000 rounds of a loop with one conditional branch each, taken or not.
