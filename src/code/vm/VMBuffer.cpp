@@ -200,6 +200,7 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (handler == VM_DoBranch) return VM_FAST_BRANCH;
     if (handler == VM_DoBranchTrue) return VM_FAST_BRANCH_TRUE;
     if (handler == VM_DoBranchFalse) return VM_FAST_BRANCH_FALSE;
+    if (handler == VM_DoPopz && VM_OpcodeByte(word) == VM_OP_BREAK && (VM_Immediate(word) == VM_BREAK_PUSHAC || VM_Immediate(word) == VM_BREAK_PUSHAF)) return VM_FAST_ARRAY_BREAK;
     if (handler == VM_DoCallScript) return VM_FAST_CALL_SCRIPT;
     if (handler == VM_DoRet && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_RET_VALUE;
     return VM_FAST_NONE;
@@ -302,6 +303,24 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
 
 } // namespace
 
+namespace {
+
+bool IsArrayBreak(const VMFastEntry& entry, const uint8_t* words, int32_t kind)
+{
+    return entry.single == VM_FAST_ARRAY_BREAK && VM_Immediate(VM_ReadWord(words + entry.at)) == kind;
+}
+
+// push.v of a local, push of a local and conv.v.i, pushac, the same again
+// and pushaf, at fast[n].
+bool IsGridRead(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words)
+{
+    if (n + 6 >= count || fast[n].single != VM_FAST_PUSH_LOCAL || VM_OpcodeByte(VM_ReadWord(words + fast[n].at)) != VM_OP_PUSH) return false;
+    const auto index = [&](int32_t at) { return fast[at].single == VM_FAST_PUSH_LOCAL && fast[at + 1].single == VM_FAST_CONV_VALUE_INT; };
+    return index(n + 1) && IsArrayBreak(fast[n + 3], words, VM_BREAK_PUSHAC) && index(n + 4) && IsArrayBreak(fast[n + 6], words, VM_BREAK_PUSHAF);
+}
+
+} // namespace
+
 int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, VMOperation* operations)
 {
     int32_t used = 0;
@@ -312,6 +331,8 @@ int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, 
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
             fast[n].op = VM_FAST_PUSH_ARGUMENT_PAIR;
             fast[n].aux = argument;
+        } else if (IsGridRead(fast, n, count, words)) {
+            fast[n].op = VM_FAST_LOCAL_GRID_READ;
         } else if (fast[n].single == VM_FAST_PUSH_LOCAL && n + 1 < count && fast[n + 1].single == VM_FAST_PUSH_STACK_MEMBER) {
             fast[n].op = VM_FAST_LOCAL_MEMBER_PAIR;
             fast[n].aux = int32_t(VM_ReadWord(words + fast[n + 1].at + 4) & VM_VARREF_ID_MASK);

@@ -76,11 +76,17 @@ enum VMFastOp : uint8_t {
     // in the word): a number read, or a number stored over a number, in place.
     VM_FAST_PUSH_LOCAL_ELEMENT,
     VM_FAST_POP_LOCAL_ELEMENT,
+    // pushac and pushaf: the handler runs (the loop's 2-D read starts a group
+    // only where these have the interpreter's handler).
+    VM_FAST_ARRAY_BREAK,
     // Forms over a run of instructions, chosen by VM_ChooseGroups. The loop
     // runs the whole run at once when every operand is of the common kinds,
     // else the first instruction's own form and goes on one by one.
     VM_FAST_PUSH_ARGUMENT_PAIR, // push.i -13, then push.v of an argument
     VM_FAST_LOCAL_MEMBER_PAIR,  // a local holding a struct or instance, then push.v of its member (-9)
+    // push.v of a local's array, two indices read from locals, each by conv.v.i,
+    // pushac and pushaf between: an element of a 2-D array read.
+    VM_FAST_LOCAL_GRID_READ,
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     VM_FAST_END,                // the end of the code
     // The loop calls the handler once the frame is found to hold what the

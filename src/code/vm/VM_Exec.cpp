@@ -472,6 +472,20 @@ inline __attribute__((always_inline)) RefArray* LocalArray(ZBObjectBase* locals,
     return cell != nullptr && (cell->kind & kKindMask) == VALUE_ARRAY && !Value_IsProperty(cell) ? cell->arr : nullptr;
 }
 
+// A value holding an array record, no property.
+inline bool IsArrayRecord(const RValue* v) { return (v->kind & kKindMask) == VALUE_ARRAY && !Value_IsProperty(v) && v->arr != nullptr; }
+
+// The index conv.v.i makes of the value, where it is an int32 or a whole
+// real in range (the rest is the handler's).
+inline bool WholeIndex(const RValue* v, int32_t* index)
+{
+    const uint32_t kind = v->kind & kKindMask;
+    if (kind == VALUE_INT32) *index = v->i32;
+    else if (kind == VALUE_REAL && v->real >= -2147483648.0 && v->real <= 2147483647.0 && v->real == double(int32_t(v->real))) *index = int32_t(v->real);
+    else return false;
+    return true;
+}
+
 inline void StampArrayOwner(RefArray* record)
 {
     if (record->owner == 0) record->owner = g_ArrayOwner;
@@ -624,7 +638,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&conv_int,   &&conv_value_int, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&push_argument_immediate, &&push_global,
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_local_element,
-        &&pop_local_element, &&argument_pair, &&local_member_pair,
+        &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_grid_read,
         &&operation,  &&end,            &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -888,6 +902,40 @@ local_member_pair:
     }
     VM_SINGLE();
 
+// a[i][j] of a local a: what the seven instructions do when a holds a
+// record that pushac writes to as it is (no private copy, no growth), its
+// row is an array and the element a number; anything else runs them one by one.
+local_grid_read: {
+    ZBObjectBase* locals = context->locals;
+    if (locals == nullptr) VM_SINGLE();
+    const auto cell = [&](const VMFastEntry& at) {
+        return CachedLocal(caches[at.cache], locals, int32_t(VM_ReadWord(words + at.at + 4) & VM_VARREF_ID_MASK));
+    };
+    const RValue* grid = cell(entry[0]);
+    const RValue* rowCell = cell(entry[1]);
+    const RValue* columnCell = cell(entry[4]);
+    int32_t row = 0;
+    int32_t column = 0;
+    if (grid == nullptr || rowCell == nullptr || columnCell == nullptr || !WholeIndex(rowCell, &row) || !WholeIndex(columnCell, &column))
+        VM_SINGLE();
+    RefArray* record = IsArrayRecord(grid) ? grid->arr : nullptr;
+    if (record == nullptr) VM_SINGLE();
+    // push.v of the array stamps its owner where arrays copy on write.
+    if (g_ArrayCopyOnWrite) StampArrayOwner(record);
+    if ((g_ArrayCopyOnWrite && record->owner != g_ArrayOwner) || (record->flags & REFARRAY_IMMUTABLE) != 0 || row < 0 || row >= record->length)
+        VM_SINGLE();
+    RefArray* line = IsArrayRecord(&record->items[row]) ? record->items[row].arr : nullptr;
+    if (line == nullptr || column < 0 || column >= line->length || !IsPlainNumber(&line->items[column])) VM_SINGLE();
+    StampArrayOwner(record);
+    VM_NoteArrayHolder(record->holder);
+    StampArrayOwner(line);
+    g_IndexError.pending = false;
+    g_IndexError.instanceMissing = false;
+    g_ElementRefContainer = nullptr;
+    index += 6;
+    VM_PUSH_COPY(&line->items[column]);
+}
+
 conv_int: {
     VM_TAKE();
     const int32_t n = VMStack_Read<int32_t>(sp);
@@ -905,9 +953,8 @@ conv_int: {
 conv_value_int: {
     VM_TAKE();
     const RValue v = VMStack_Read<RValue>(sp);
-    const uint32_t kind = v.kind & kKindMask;
-    if (kind == VALUE_INT32 || (kind == VALUE_REAL && v.real >= -2147483648.0 && v.real <= 2147483647.0 && v.real == double(int32_t(v.real)))) {
-        sp = VMStack_Push<int32_t>(sp + sizeof(RValue), kind == VALUE_INT32 ? v.i32 : int32_t(v.real));
+    if (int32_t n = 0; WholeIndex(&v, &n)) {
+        sp = VMStack_Push<int32_t>(sp + sizeof(RValue), n);
         ++index;
         VM_NEXT();
     }

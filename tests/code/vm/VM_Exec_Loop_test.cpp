@@ -322,6 +322,43 @@ TEST_F(RunLoopForms, ArrayElementsInPlaceGiveWhatTheHandlersGive)
     g_ArrayCopyOnWrite = copyOnWrite;
 }
 
+// r[2] = 5; r[0] = "ab"; a[1] = r; a[0] = 3; then a[i][j] for i and j as given.
+std::string GridRead(const std::string& i, const std::string& j)
+{
+    return "push.i 5\nconv.i.v\npush.i 2\npop.v.v $r$ {imm=-7}\npush.s \"ab\"\nconv.s.v\npush.i 0\npop.v.v $r$ {imm=-7}\n"
+           "push.v $r$ {imm=-7 noindex}\npush.i 1\npop.v.v $a$ {imm=-7}\npush.i 3\nconv.i.v\npush.i 0\npop.v.v $a$ {imm=-7}\n"
+           "push.d " + i + "\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\npush.d " + j + "\nconv.d.v\npop.v.v $j$ {imm=-7 noindex}\n"
+           "push.v $a$ {imm=-7 noindex}\npush.v $i$ {imm=-7 noindex}\nconv.v.i\npushac -4\n"
+           "push.v $j$ {imm=-7 noindex}\nconv.v.i\npushaf -2\nret.v\n";
+}
+
+TEST_F(RunLoopForms, TwoDimensionalReadsGiveWhatTheHandlersGive)
+{
+    const struct {
+        const char* title;
+        std::string program;
+        std::string outcome;
+    } cases[] = {
+        {"a number", GridRead("1.000000", "2.000000"), "real 5"},
+        {"a string", GridRead("1.000000", "0.000000"), "string ab"},
+        {"a fraction of an index", GridRead("1.400000", "2.000000"), "real 5"},
+        {"past the end of the row", GridRead("1.000000", "3.000000"), "error: Variable Index [3] out of range [3]"},
+        {"a row that is a number", GridRead("0.000000", "0.000000"), "error: Variable Index [0] out of range [0]"},
+        {"a row past the end", GridRead("4.000000", "0.000000"), "error: Variable Index [0] out of range [0]"},
+        {"a shared row under another owner", "push.i 7\nsetowner -5\n" + GridRead("1.000000", "2.000000"), "real 5"},
+    };
+    const bool copyOnWrite = g_ArrayCopyOnWrite;
+    for (const bool copies : {false, true}) {
+        g_ArrayCopyOnWrite = copies;
+        for (const auto& c : cases) {
+            const auto [fast, handled] = BothWays({{"main", c.program}});
+            EXPECT_EQ(fast, handled) << c.title << " " << copies;
+            EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title << " " << copies;
+        }
+    }
+    g_ArrayCopyOnWrite = copyOnWrite;
+}
+
 TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
 {
     // f(a): if (a) x = 5 else y = 7; return x. The second call's locals
