@@ -503,12 +503,20 @@ inline __attribute__((always_inline)) RValue* GlobalNumber(int32_t id)
 
 // The own cell of a script variable of an object while it holds a number:
 // the handlers read it, and overwrite it with a number, as it is.
+inline __attribute__((always_inline)) RValue* OwnCell(ZBObjectBase* object, int32_t id)
+{
+    return object == nullptr || object->m_members == nullptr ? nullptr : object->FindSlot(id);
+}
+
 inline __attribute__((always_inline)) RValue* OwnNumber(ZBObjectBase* object, int32_t id)
 {
-    if (object == nullptr || object->m_members == nullptr) return nullptr;
-    RValue* cell = object->FindSlot(id);
+    RValue* cell = OwnCell(object, id);
     return cell != nullptr && IsPlainNumber(cell) ? cell : nullptr;
 }
+
+// A struct or instance held without a property: copied as the handlers copy
+// it, through the collector's write barrier.
+inline bool IsPlainObject(const RValue* v) { return (v->kind & kKindMask) == VALUE_OBJECT && !Value_IsProperty(v); }
 
 inline __attribute__((always_inline)) RValue* MemberNumber(const VMContext* context, int32_t target, int32_t id)
 {
@@ -743,9 +751,7 @@ push_local:
     if (ZBObjectBase* locals = context->locals) {
         const RValue* cell = CachedLocal(caches[entry->cache], locals, VM_ID());
         if (cell != nullptr && IsPlainNumber(cell)) VM_PUSH_COPY(cell);
-        // A struct or instance (no property) is copied as both handlers copy
-        // it, through the collector's write barrier.
-        if (cell != nullptr && (cell->kind & kKindMask) == VALUE_OBJECT && !Value_IsProperty(cell)) {
+        if (cell != nullptr && IsPlainObject(cell)) {
             RValue out;
             Value_CopyConstruct(&out, cell);
             sp -= sizeof(RValue);
@@ -887,17 +893,21 @@ argument_pair: {
 }
 
 // The member is read straight from the local's struct or instance: the
-// copy the two pushes would make and let go again holds nothing else.
+// copy the two pushes would make and let go again holds nothing else. A
+// member that is itself a struct, instance or method is copied as the
+// handler copies it.
 local_member_pair:
     if (ZBObjectBase* locals = context->locals) {
         const RValue* cell = CachedLocal(caches[entry->cache], locals, VM_ID());
-        if (cell != nullptr && (cell->kind & kKindMask) == VALUE_OBJECT && !Value_IsProperty(cell)) {
-            if (const RValue* member = OwnNumber(cell->obj, entry->aux)) {
-                sp -= sizeof(RValue);
-                std::memcpy(sp, member, sizeof(RValue));
-                index += 2;
-                VM_NEXT();
-            }
+        const RValue* member = cell != nullptr && IsPlainObject(cell) ? OwnCell(cell->obj, entry->aux) : nullptr;
+        if (member != nullptr && (IsPlainNumber(member) || IsPlainObject(member))) {
+            RValue out;
+            if (IsPlainNumber(member)) std::memcpy(&out, member, sizeof out);
+            else Value_CopyConstruct(&out, member);
+            sp -= sizeof(RValue);
+            VMStack_Write(sp, out);
+            index += 2;
+            VM_NEXT();
         }
     }
     VM_SINGLE();

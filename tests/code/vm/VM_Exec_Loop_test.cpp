@@ -247,6 +247,12 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
          {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "push.s \"ab\"\nconv.s.v\npop.v.v $s$ {imm=-9 noindex}\n" +
                        kStructLocal + "push.v $s$ {imm=-9 noindex}\nret.v\n"}},
          "string ab"},
+        // st = {}; st.in = {}; st.in.s = 4; return st.in.s
+        {"a struct member of a struct in a local",
+         {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "call.i test_struct {imm=0}\npop.v.v $in$ {imm=-9 noindex}\n" +
+                       kStructLocal + "push.v $in$ {imm=-9 noindex}\npush.i 4\nconv.i.v\npop.v.v $s$ {imm=-9 noindex}\n" + kStructLocal +
+                       "push.v $in$ {imm=-9 noindex}\npush.v $s$ {imm=-9 noindex}\nret.v\n"}},
+         "real 4"},
     };
     // Both ways an error's text must be the same to the end.
     for (const LoopCase& c : cases) {
