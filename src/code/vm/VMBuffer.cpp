@@ -298,6 +298,8 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
         operation->branchIndex = at + 1;
         ++operation->count;
     }
+    operation->usesLocals =
+        operation->left.source == VM_SOURCE_LOCAL || operation->right.source == VM_SOURCE_LOCAL || operation->place == VM_RESULT_LOCAL;
     return true;
 }
 

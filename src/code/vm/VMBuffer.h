@@ -148,6 +148,7 @@ struct VMOperation {
     int32_t count;        // instructions the group covers
     int32_t storeId;      // VM_RESULT_LOCAL
     int32_t branchIndex;  // the branches: the branch's instruction number
+    bool usesLocals;      // an operand or the result is a local
     VMGroupCells cells;   // left zero at preparation: no locals object matches
 };
 // The member cell a local access found last: right while the locals object

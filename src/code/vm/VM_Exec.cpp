@@ -1001,7 +1001,8 @@ branch_if: {
 
 operation: {
     VMOperation& operation = operations[entry->aux];
-    const VMGroupCells* cells = GroupCells(operation, context->locals);
+    // A group without locals keeps its cells null.
+    const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
     if (cells == nullptr) VM_SINGLE();
     FastNumber left;
     FastNumber right;
