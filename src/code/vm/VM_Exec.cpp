@@ -472,6 +472,12 @@ inline __attribute__((always_inline)) RefArray* LocalArray(ZBObjectBase* locals,
     return cell != nullptr && (cell->kind & kKindMask) == VALUE_ARRAY && !Value_IsProperty(cell) ? cell->arr : nullptr;
 }
 
+// The cell of the local that the push at entry reads, through its cache.
+inline RValue* PushedLocal(const VMFastEntry& entry, const uint8_t* words, VMLocalCache* caches, ZBObjectBase* locals)
+{
+    return CachedLocal(caches[entry.cache], locals, int32_t(VM_ReadWord(words + entry.at + 4) & VM_VARREF_ID_MASK));
+}
+
 // A value holding an array record, no property.
 inline bool IsArrayRecord(const RValue* v) { return (v->kind & kKindMask) == VALUE_ARRAY && !Value_IsProperty(v) && v->arr != nullptr; }
 
@@ -489,6 +495,39 @@ inline bool WholeIndex(const RValue* v, int32_t* index)
 inline void StampArrayOwner(RefArray* record)
 {
     if (record->owner == 0) record->owner = g_ArrayOwner;
+}
+
+// The element a[i][j] of a local a, with i and j in locals, doing to the
+// records what the seven instructions do, when a holds a record that pushac
+// writes to as it is (no private copy, no growth), its row is an array and
+// the element a number; else null, the instructions run one by one. Kept
+// out of the loop, whose dispatch the compiler keeps threaded only while
+// the loop stays small.
+__attribute__((noinline)) const RValue* GridElement(const VMFastEntry* entry, const uint8_t* words, VMLocalCache* caches, ZBObjectBase* locals)
+{
+    if (locals == nullptr) return nullptr;
+    const RValue* grid = PushedLocal(entry[0], words, caches, locals);
+    const RValue* rowCell = PushedLocal(entry[1], words, caches, locals);
+    const RValue* columnCell = PushedLocal(entry[4], words, caches, locals);
+    int32_t row = 0;
+    int32_t column = 0;
+    if (grid == nullptr || rowCell == nullptr || columnCell == nullptr || !WholeIndex(rowCell, &row) || !WholeIndex(columnCell, &column))
+        return nullptr;
+    RefArray* record = IsArrayRecord(grid) ? grid->arr : nullptr;
+    if (record == nullptr) return nullptr;
+    // push.v of the array stamps its owner where arrays copy on write.
+    if (g_ArrayCopyOnWrite) StampArrayOwner(record);
+    if ((g_ArrayCopyOnWrite && record->owner != g_ArrayOwner) || (record->flags & REFARRAY_IMMUTABLE) != 0 || row < 0 || row >= record->length)
+        return nullptr;
+    RefArray* line = IsArrayRecord(&record->items[row]) ? record->items[row].arr : nullptr;
+    if (line == nullptr || column < 0 || column >= line->length || !IsPlainNumber(&line->items[column])) return nullptr;
+    StampArrayOwner(record);
+    VM_NoteArrayHolder(record->holder);
+    StampArrayOwner(line);
+    g_IndexError.pending = false;
+    g_IndexError.instanceMissing = false;
+    g_ElementRefContainer = nullptr;
+    return &line->items[column];
 }
 
 // The global's cell while it holds a number: what the handlers read and
@@ -912,39 +951,13 @@ local_member_pair:
     }
     VM_SINGLE();
 
-// a[i][j] of a local a: what the seven instructions do when a holds a
-// record that pushac writes to as it is (no private copy, no growth), its
-// row is an array and the element a number; anything else runs them one by one.
-local_grid_read: {
-    ZBObjectBase* locals = context->locals;
-    if (locals == nullptr) VM_SINGLE();
-    const auto cell = [&](const VMFastEntry& at) {
-        return CachedLocal(caches[at.cache], locals, int32_t(VM_ReadWord(words + at.at + 4) & VM_VARREF_ID_MASK));
-    };
-    const RValue* grid = cell(entry[0]);
-    const RValue* rowCell = cell(entry[1]);
-    const RValue* columnCell = cell(entry[4]);
-    int32_t row = 0;
-    int32_t column = 0;
-    if (grid == nullptr || rowCell == nullptr || columnCell == nullptr || !WholeIndex(rowCell, &row) || !WholeIndex(columnCell, &column))
-        VM_SINGLE();
-    RefArray* record = IsArrayRecord(grid) ? grid->arr : nullptr;
-    if (record == nullptr) VM_SINGLE();
-    // push.v of the array stamps its owner where arrays copy on write.
-    if (g_ArrayCopyOnWrite) StampArrayOwner(record);
-    if ((g_ArrayCopyOnWrite && record->owner != g_ArrayOwner) || (record->flags & REFARRAY_IMMUTABLE) != 0 || row < 0 || row >= record->length)
-        VM_SINGLE();
-    RefArray* line = IsArrayRecord(&record->items[row]) ? record->items[row].arr : nullptr;
-    if (line == nullptr || column < 0 || column >= line->length || !IsPlainNumber(&line->items[column])) VM_SINGLE();
-    StampArrayOwner(record);
-    VM_NoteArrayHolder(record->holder);
-    StampArrayOwner(line);
-    g_IndexError.pending = false;
-    g_IndexError.instanceMissing = false;
-    g_ElementRefContainer = nullptr;
-    index += 6;
-    VM_PUSH_COPY(&line->items[column]);
-}
+// a[i][j] of a local a (GridElement), or the seven instructions one by one.
+local_grid_read:
+    if (const RValue* element = GridElement(entry, words, caches, context->locals)) {
+        index += 6;
+        VM_PUSH_COPY(element);
+    }
+    VM_SINGLE();
 
 conv_int: {
     VM_TAKE();
