@@ -23,7 +23,8 @@ quarnel=$build/quarnel
 compiled=$build/tools/wendrake_fixture
 for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
   "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/grid.win" \
-  "$games/method.win" "$games/empty.win"; do
+  "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/with.win" \
+  "$games/empty.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
 command -v lua5.4 >/dev/null || { echo "compare.sh: lua5.4 is missing (scripts/deps.sh installs it)" >&2; exit 1; }
@@ -57,6 +58,13 @@ programs=(
   "lua_grid|499500000|lua5.4 $here/programs/grid.lua"
   "method|499999500000|$quarnel -headless -game $games/method.win"
   "lua_method|499999500000|lua5.4 $here/programs/method.lua"
+  "other_members|12499997500000|$quarnel -headless -game $games/other_members.win"
+  "instance_id|12499997500000|$quarnel -headless -game $games/instance_id.win"
+  "pushglb|12499997500000|$quarnel -headless -game $games/pushglb.win"
+  "builtin|exception 5e06|$quarnel -headless -game $games/builtin.win"
+  "lua_builtin|5000000|lua5.4 $here/programs/builtin.lua"
+  "with|exception 1e06|$quarnel -headless -game $games/with.win"
+  "lua_with|1000000|lua5.4 $here/programs/with.lua"
   "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
   "compiled_fib|832040|$compiled -headless -game $games/fib.win"
 )
@@ -117,6 +125,14 @@ access_row "2 M array elements set and summed" array lua_array 2.0
 access_row "a string grown to 100,000 chars" concat lua_concat 2.0
 access_row "1 M reads of a 2-D array" grid lua_grid 2.0
 access_row "1 M calls of a struct's method" method lua_method 2.0
+# The same loops over other's variables, over an instance named by its id
+# (the target on the stack) and over globals read by push.g have the
+# yardsticks of the loops over self's and over globals.
+access_row "5 M rounds over other's, net" other_members lua_members 2.0
+access_row "5 M rounds over 100001's, net" instance_id lua_members 2.0
+access_row "5 M rounds over push.g globals" pushglb lua_globals 2.0
+access_row "5 M rounds of x = x + 1, net" builtin lua_builtin 2.0
+access_row "with over 1,000 instances, 1,000 x" with lua_with 2.0
 
 # The mix pass beside OpenAL Soft rendering the same scene (bench_mixer.cpp),
 # in one run of the benchmarks so both see the same machine.

@@ -7,6 +7,9 @@
 // code entry and a script named after the file (its name without folder and
 // extension), the first INPUT being the global initialisation script. Names
 // are bound when the game loads, so the listings call each other by name.
+// An INPUT named qnl_RoomCreation_* is instead the room's creation code,
+// which runs once the room is there to hold instances; the game has one
+// object without events (index 0) for the instances listings make.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "datafile/Code.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
+#include "datafile/Objects.h"
 #include "datafile/Rooms.h"
 #include "qnlasm/QnlAsm.h"
 
@@ -73,13 +77,20 @@ void WriteGame(const char* output, const std::vector<const char*>& inputs)
         for (const qnlasm::Reference& r : program.references) refs.push_back({uint32_t(r.offset), r.name, r.isFunction});
         maxLocals = std::max<uint32_t>(maxLocals, program.locals);
     }
+    datafile::RoomRecord room;
+    const auto roomCode = std::find_if(scriptNames.begin(), scriptNames.end(), [](const std::string& name) { return name.starts_with("qnl_RoomCreation_"); });
+    if (roomCode != scriptNames.end()) room.creationCode = int32_t(roomCode - scriptNames.begin());
     // Scripts come before the code: binding a call needs its script's name.
     if (!inputs.empty()) {
         datafile::WriteScriptChunk(file, scriptNames);
-        file.Add("GLOB").U32(1).U32(0);
+        if (room.creationCode == 0) file.Add("GLOB").U32(0);
+        else file.Add("GLOB").U32(1).U32(0);
         datafile::WriteBoundCode(file, blocks, entries, references, maxLocals);
     }
-    datafile::Rooms_AddChunk(file, {datafile::RoomRecord{}});
+    datafile::ObjectRecord plain;
+    plain.name = "obj_plain";
+    datafile::Objects_AddChunk(file, {plain}, general.bytecodeVersion);
+    datafile::Rooms_AddChunk(file, {room});
     if (!file.WriteTo(output)) throw std::runtime_error(std::string("cannot write ") + output);
 }
 

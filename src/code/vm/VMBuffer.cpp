@@ -200,6 +200,7 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (handler == VM_DoBranch) return VM_FAST_BRANCH;
     if (handler == VM_DoBranchTrue) return VM_FAST_BRANCH_TRUE;
     if (handler == VM_DoBranchFalse) return VM_FAST_BRANCH_FALSE;
+    if (handler == VM_DoPopz && VM_OpcodeByte(word) == VM_OP_BREAK && (VM_Immediate(word) == VM_BREAK_PUSHAC || VM_Immediate(word) == VM_BREAK_PUSHAF)) return VM_FAST_ARRAY_BREAK;
     if (handler == VM_DoCallScript) return VM_FAST_CALL_SCRIPT;
     if (handler == VM_DoRet && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_RET_VALUE;
     return VM_FAST_NONE;
@@ -234,9 +235,9 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
 {
     if (n >= count) return 0;
     const VMFastEntry& entry = fast[n];
-    *operand = {VM_SOURCE_INT, 0, -1, 0, 0.0};
+    *operand = {VM_SOURCE_INT, 0, 0, 0.0};
     if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
-        *operand = {VM_SOURCE_ARGUMENT, argument, -1, 0, 0.0};
+        *operand = {VM_SOURCE_ARGUMENT, argument, 0, 0.0};
         *type = VM_TYPE_VARIABLE;
         return 2;
     }
@@ -247,12 +248,12 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
     const uint32_t word = VM_ReadWord(words + entry.at);
     const uint8_t* after = words + entry.at + 4;
     if (entry.single == VM_FAST_PUSH_ARGUMENT_IMMEDIATE) {
-        *operand = {VM_SOURCE_ARGUMENT, int32_t(VM_ReadWord(after) & 0xFF), -1, 0, 0.0};
+        *operand = {VM_SOURCE_ARGUMENT, int32_t(VM_ReadWord(after) & 0xFF), 0, 0.0};
         *type = VM_TYPE_VARIABLE;
         return 1;
     }
     if (entry.single == VM_FAST_PUSH_LOCAL) {
-        *operand = {VM_SOURCE_LOCAL, int32_t(VM_ReadWord(after) & VM_VARREF_ID_MASK), entry.cache, 0, 0.0};
+        *operand = {VM_SOURCE_LOCAL, int32_t(VM_ReadWord(after) & VM_VARREF_ID_MASK), 0, 0.0};
         *type = VM_TYPE_VARIABLE;
         return 1;
     }
@@ -291,14 +292,33 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     if (operation->op != VM_FAST_SET && valueResult && next == VM_FAST_POP_LOCAL) {
         operation->place = VM_RESULT_LOCAL;
         operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
-        operation->storeCache = fast[at + 1].cache;
         ++operation->count;
     } else if (operation->op == VM_FAST_SET && (next == VM_FAST_BRANCH_TRUE || next == VM_FAST_BRANCH_FALSE)) {
         operation->place = next == VM_FAST_BRANCH_TRUE ? VM_RESULT_BRANCH_TRUE : VM_RESULT_BRANCH_FALSE;
         operation->branchIndex = at + 1;
         ++operation->count;
     }
+    operation->usesLocals =
+        operation->left.source == VM_SOURCE_LOCAL || operation->right.source == VM_SOURCE_LOCAL || operation->place == VM_RESULT_LOCAL;
     return true;
+}
+
+} // namespace
+
+namespace {
+
+bool IsArrayBreak(const VMFastEntry& entry, const uint8_t* words, int32_t kind)
+{
+    return entry.single == VM_FAST_ARRAY_BREAK && VM_Immediate(VM_ReadWord(words + entry.at)) == kind;
+}
+
+// push.v of a local, push of a local and conv.v.i, pushac, the same again
+// and pushaf, at fast[n].
+bool IsGridRead(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words)
+{
+    if (n + 6 >= count || fast[n].single != VM_FAST_PUSH_LOCAL || VM_OpcodeByte(VM_ReadWord(words + fast[n].at)) != VM_OP_PUSH) return false;
+    const auto index = [&](int32_t at) { return fast[at].single == VM_FAST_PUSH_LOCAL && fast[at + 1].single == VM_FAST_CONV_VALUE_INT; };
+    return index(n + 1) && IsArrayBreak(fast[n + 3], words, VM_BREAK_PUSHAC) && index(n + 4) && IsArrayBreak(fast[n + 6], words, VM_BREAK_PUSHAF);
 }
 
 } // namespace
@@ -313,6 +333,8 @@ int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, 
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
             fast[n].op = VM_FAST_PUSH_ARGUMENT_PAIR;
             fast[n].aux = argument;
+        } else if (IsGridRead(fast, n, count, words)) {
+            fast[n].op = VM_FAST_LOCAL_GRID_READ;
         } else if (fast[n].single == VM_FAST_PUSH_LOCAL && n + 1 < count && fast[n + 1].single == VM_FAST_PUSH_STACK_MEMBER) {
             fast[n].op = VM_FAST_LOCAL_MEMBER_PAIR;
             fast[n].aux = int32_t(VM_ReadWord(words + fast[n + 1].at + 4) & VM_VARREF_ID_MASK);

@@ -76,11 +76,17 @@ enum VMFastOp : uint8_t {
     // in the word): a number read, or a number stored over a number, in place.
     VM_FAST_PUSH_LOCAL_ELEMENT,
     VM_FAST_POP_LOCAL_ELEMENT,
+    // pushac and pushaf: the handler runs (the loop's 2-D read starts a group
+    // only where these have the interpreter's handler).
+    VM_FAST_ARRAY_BREAK,
     // Forms over a run of instructions, chosen by VM_ChooseGroups. The loop
     // runs the whole run at once when every operand is of the common kinds,
     // else the first instruction's own form and goes on one by one.
     VM_FAST_PUSH_ARGUMENT_PAIR, // push.i -13, then push.v of an argument
     VM_FAST_LOCAL_MEMBER_PAIR,  // a local holding a struct or instance, then push.v of its member (-9)
+    // push.v of a local's array, two indices read from locals, each by conv.v.i,
+    // pushac and pushaf between: an element of a 2-D array read.
+    VM_FAST_LOCAL_GRID_READ,
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     VM_FAST_END,                // the end of the code
     // The loop calls the handler once the frame is found to hold what the
@@ -105,7 +111,7 @@ struct VMFastEntry {
 
 // An operand of a grouped operation, with the stack entry it would have had.
 enum VMOperandSource : uint8_t {
-    VM_SOURCE_LOCAL,    // push.l.v of a local (id, cache)
+    VM_SOURCE_LOCAL,    // push.l.v of a local (id)
     VM_SOURCE_ARGUMENT, // push.i -13, push.v of argument number id
     VM_SOURCE_INT,      // push.i or push of an .i operand
     VM_SOURCE_REAL,     // push of a .d operand
@@ -113,16 +119,25 @@ enum VMOperandSource : uint8_t {
 struct VMOperand {
     VMOperandSource source;
     int32_t id;
-    int32_t cache;
     int32_t integer;
     double real;
 };
 // Where a grouped operation's result goes.
 enum VMResultPlace : uint8_t {
     VM_RESULT_STACK,        // pushed, as the operator pushes it
-    VM_RESULT_LOCAL,        // then pop.v.v to a local (the store's id, cache)
+    VM_RESULT_LOCAL,        // then pop.v.v to a local (the store's id)
     VM_RESULT_BRANCH_TRUE,  // a comparison, then bt
     VM_RESULT_BRANCH_FALSE, // a comparison, then bf
+};
+// The cells of a group's locals that a run found (null where the operand or
+// the result is no local): right on the same terms as a VMLocalCache, so one
+// check covers the whole group.
+struct VMGroupCells {
+    const ZBObjectBase* locals;
+    uint64_t registrations;
+    RValue* left;
+    RValue* right;
+    RValue* store;
 };
 struct VMOperation {
     VMOperand left;
@@ -132,8 +147,9 @@ struct VMOperation {
     uint32_t word;        // the operator's word
     int32_t count;        // instructions the group covers
     int32_t storeId;      // VM_RESULT_LOCAL
-    int32_t storeCache;
     int32_t branchIndex;  // the branches: the branch's instruction number
+    bool usesLocals;      // an operand or the result is a local
+    VMGroupCells cells;   // left zero at preparation: no locals object matches
 };
 // The member cell a local access found last: right while the locals object
 // is the same and no object has been registered since (only a registration

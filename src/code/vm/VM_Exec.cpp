@@ -349,16 +349,42 @@ inline __attribute__((always_inline)) bool ReadFastNumber(uint32_t type, const u
     }
 }
 
+// The cell of a group's local operand, or null when it is none (also when
+// the local does not exist: *missing is set then).
+RValue* FindOperandCell(const VMOperand& operand, ZBObjectBase* locals, bool* missing)
+{
+    if (operand.source != VM_SOURCE_LOCAL) return nullptr;
+    RValue* cell = locals != nullptr ? locals->FindSlot(operand.id) : nullptr;
+    if (cell == nullptr) *missing = true;
+    return cell;
+}
+
+// The cells of the group's locals, looked up once per locals object; null
+// while one of them does not exist (the handlers make it or raise the error).
+inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation& operation, ZBObjectBase* locals)
+{
+    VMGroupCells& cells = operation.cells;
+    const uint64_t registrations = g_ObjectRegistrations.load(std::memory_order_relaxed);
+    if (cells.locals == locals && cells.registrations == registrations) return &cells;
+    bool missing = false;
+    RValue* left = FindOperandCell(operation.left, locals, &missing);
+    RValue* right = FindOperandCell(operation.right, locals, &missing);
+    RValue* store = nullptr;
+    if (operation.place == VM_RESULT_LOCAL) {
+        store = locals != nullptr ? locals->FindSlot(operation.storeId) : nullptr;
+        missing = missing || store == nullptr;
+    }
+    if (missing) return nullptr;
+    cells = {locals, registrations, left, right, store};
+    return &cells;
+}
+
 // What the pushes of a grouped operand would have pushed, when that is a
-// number the fast forms take.
-inline __attribute__((always_inline)) bool ReadOperand(const VMOperand& operand, ZBObjectBase* locals, VMLocalCache* caches, FastNumber* n)
+// number the fast forms take; cell: a local operand's.
+inline __attribute__((always_inline)) bool ReadOperand(const VMOperand& operand, const RValue* cell, FastNumber* n)
 {
     switch (operand.source) {
-    case VM_SOURCE_LOCAL: {
-        if (locals == nullptr) return false;
-        const RValue* cell = CachedLocal(caches[operand.cache], locals, operand.id);
-        return cell != nullptr && ReadFastValue(cell, n);
-    }
+    case VM_SOURCE_LOCAL: return ReadFastValue(cell, n);
     case VM_SOURCE_ARGUMENT: return operand.id < g_CurrentArgCount && ReadFastValue(&g_CurrentArgs[operand.id], n);
     case VM_SOURCE_INT: *n = {false, 0, operand.integer}; return true;
     case VM_SOURCE_REAL: *n = {true, operand.real, 0}; return true;
@@ -421,15 +447,21 @@ inline __attribute__((always_inline)) uint8_t* PushOperatorResult(VMFastOp op, u
     return PushArithmetic(op, left, right, HasValueOperand(word), sp);
 }
 
+// Whether a store of a number may overwrite the cell as plain bits: it holds
+// nothing or a number.
+inline bool HoldsNoObject(const RValue* cell)
+{
+    const uint32_t kind = cell->kind & kKindMask;
+    return kind == VALUE_UNDEFINED || kind == VALUE_UNSET || IsPlainNumber(cell);
+}
+
 // The cell a store of a number into a local may overwrite as plain bits:
 // one that holds nothing or a number. Null when the handler must store.
 inline __attribute__((always_inline)) RValue* PlainLocalCell(ZBObjectBase* locals, VMLocalCache& cache, int32_t id)
 {
     if (locals == nullptr) return nullptr;
     RValue* cell = CachedLocal(cache, locals, id);
-    if (cell == nullptr) return nullptr;
-    const uint32_t kind = cell->kind & kKindMask;
-    return kind == VALUE_UNDEFINED || kind == VALUE_UNSET || IsPlainNumber(cell) ? cell : nullptr;
+    return cell != nullptr && HoldsNoObject(cell) ? cell : nullptr;
 }
 
 // The record of a local's array (no property), or null.
@@ -440,9 +472,62 @@ inline __attribute__((always_inline)) RefArray* LocalArray(ZBObjectBase* locals,
     return cell != nullptr && (cell->kind & kKindMask) == VALUE_ARRAY && !Value_IsProperty(cell) ? cell->arr : nullptr;
 }
 
+// The cell of the local that the push at entry reads, through its cache.
+inline RValue* PushedLocal(const VMFastEntry& entry, const uint8_t* words, VMLocalCache* caches, ZBObjectBase* locals)
+{
+    return CachedLocal(caches[entry.cache], locals, int32_t(VM_ReadWord(words + entry.at + 4) & VM_VARREF_ID_MASK));
+}
+
+// A value holding an array record, no property.
+inline bool IsArrayRecord(const RValue* v) { return (v->kind & kKindMask) == VALUE_ARRAY && !Value_IsProperty(v) && v->arr != nullptr; }
+
+// The index conv.v.i makes of the value, where it is an int32 or a whole
+// real in range (the rest is the handler's).
+inline bool WholeIndex(const RValue* v, int32_t* index)
+{
+    const uint32_t kind = v->kind & kKindMask;
+    if (kind == VALUE_INT32) *index = v->i32;
+    else if (kind == VALUE_REAL && v->real >= -2147483648.0 && v->real <= 2147483647.0 && v->real == double(int32_t(v->real))) *index = int32_t(v->real);
+    else return false;
+    return true;
+}
+
 inline void StampArrayOwner(RefArray* record)
 {
     if (record->owner == 0) record->owner = g_ArrayOwner;
+}
+
+// The element a[i][j] of a local a, with i and j in locals, doing to the
+// records what the seven instructions do, when a holds a record that pushac
+// writes to as it is (no private copy, no growth), its row is an array and
+// the element a number; else null, the instructions run one by one. Kept
+// out of the loop, whose dispatch the compiler keeps threaded only while
+// the loop stays small.
+__attribute__((noinline)) const RValue* GridElement(const VMFastEntry* entry, const uint8_t* words, VMLocalCache* caches, ZBObjectBase* locals)
+{
+    if (locals == nullptr) return nullptr;
+    const RValue* grid = PushedLocal(entry[0], words, caches, locals);
+    const RValue* rowCell = PushedLocal(entry[1], words, caches, locals);
+    const RValue* columnCell = PushedLocal(entry[4], words, caches, locals);
+    int32_t row = 0;
+    int32_t column = 0;
+    if (grid == nullptr || rowCell == nullptr || columnCell == nullptr || !WholeIndex(rowCell, &row) || !WholeIndex(columnCell, &column))
+        return nullptr;
+    RefArray* record = IsArrayRecord(grid) ? grid->arr : nullptr;
+    if (record == nullptr) return nullptr;
+    // push.v of the array stamps its owner where arrays copy on write.
+    if (g_ArrayCopyOnWrite) StampArrayOwner(record);
+    if ((g_ArrayCopyOnWrite && record->owner != g_ArrayOwner) || (record->flags & REFARRAY_IMMUTABLE) != 0 || row < 0 || row >= record->length)
+        return nullptr;
+    RefArray* line = IsArrayRecord(&record->items[row]) ? record->items[row].arr : nullptr;
+    if (line == nullptr || column < 0 || column >= line->length || !IsPlainNumber(&line->items[column])) return nullptr;
+    StampArrayOwner(record);
+    VM_NoteArrayHolder(record->holder);
+    StampArrayOwner(line);
+    g_IndexError.pending = false;
+    g_IndexError.instanceMissing = false;
+    g_ElementRefContainer = nullptr;
+    return &line->items[column];
 }
 
 // The global's cell while it holds a number: what the handlers read and
@@ -457,12 +542,20 @@ inline __attribute__((always_inline)) RValue* GlobalNumber(int32_t id)
 
 // The own cell of a script variable of an object while it holds a number:
 // the handlers read it, and overwrite it with a number, as it is.
+inline __attribute__((always_inline)) RValue* OwnCell(ZBObjectBase* object, int32_t id)
+{
+    return object == nullptr || object->m_members == nullptr ? nullptr : object->FindSlot(id);
+}
+
 inline __attribute__((always_inline)) RValue* OwnNumber(ZBObjectBase* object, int32_t id)
 {
-    if (object == nullptr || object->m_members == nullptr) return nullptr;
-    RValue* cell = object->FindSlot(id);
+    RValue* cell = OwnCell(object, id);
     return cell != nullptr && IsPlainNumber(cell) ? cell : nullptr;
 }
+
+// A struct or instance held without a property: copied as the handlers copy
+// it, through the collector's write barrier.
+inline bool IsPlainObject(const RValue* v) { return (v->kind & kKindMask) == VALUE_OBJECT && !Value_IsProperty(v); }
 
 inline __attribute__((always_inline)) RValue* MemberNumber(const VMContext* context, int32_t target, int32_t id)
 {
@@ -592,7 +685,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&conv_int,   &&conv_value_int, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&push_argument_immediate, &&push_global,
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_local_element,
-        &&pop_local_element, &&argument_pair, &&local_member_pair,
+        &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_grid_read,
         &&operation,  &&end,            &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -601,7 +694,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     VMHandler* handlers;
     const VMFastEntry* fast;
     VMLocalCache* caches;
-    const VMOperation* operations;
+    VMOperation* operations;
     const uint8_t* headroom;
     const uint8_t* floor;
     const VMFastEntry* entry;
@@ -697,9 +790,7 @@ push_local:
     if (ZBObjectBase* locals = context->locals) {
         const RValue* cell = CachedLocal(caches[entry->cache], locals, VM_ID());
         if (cell != nullptr && IsPlainNumber(cell)) VM_PUSH_COPY(cell);
-        // A struct or instance (no property) is copied as both handlers copy
-        // it, through the collector's write barrier.
-        if (cell != nullptr && (cell->kind & kKindMask) == VALUE_OBJECT && !Value_IsProperty(cell)) {
+        if (cell != nullptr && IsPlainObject(cell)) {
             RValue out;
             Value_CopyConstruct(&out, cell);
             sp -= sizeof(RValue);
@@ -841,18 +932,30 @@ argument_pair: {
 }
 
 // The member is read straight from the local's struct or instance: the
-// copy the two pushes would make and let go again holds nothing else.
+// copy the two pushes would make and let go again holds nothing else. A
+// member that is itself a struct, instance or method is copied as the
+// handler copies it.
 local_member_pair:
     if (ZBObjectBase* locals = context->locals) {
         const RValue* cell = CachedLocal(caches[entry->cache], locals, VM_ID());
-        if (cell != nullptr && (cell->kind & kKindMask) == VALUE_OBJECT && !Value_IsProperty(cell)) {
-            if (const RValue* member = OwnNumber(cell->obj, entry->aux)) {
-                sp -= sizeof(RValue);
-                std::memcpy(sp, member, sizeof(RValue));
-                index += 2;
-                VM_NEXT();
-            }
+        const RValue* member = cell != nullptr && IsPlainObject(cell) ? OwnCell(cell->obj, entry->aux) : nullptr;
+        if (member != nullptr && (IsPlainNumber(member) || IsPlainObject(member))) {
+            RValue out;
+            if (IsPlainNumber(member)) std::memcpy(&out, member, sizeof out);
+            else Value_CopyConstruct(&out, member);
+            sp -= sizeof(RValue);
+            VMStack_Write(sp, out);
+            index += 2;
+            VM_NEXT();
         }
+    }
+    VM_SINGLE();
+
+// a[i][j] of a local a (GridElement), or the seven instructions one by one.
+local_grid_read:
+    if (const RValue* element = GridElement(entry, words, caches, context->locals)) {
+        index += 6;
+        VM_PUSH_COPY(element);
     }
     VM_SINGLE();
 
@@ -873,9 +976,8 @@ conv_int: {
 conv_value_int: {
     VM_TAKE();
     const RValue v = VMStack_Read<RValue>(sp);
-    const uint32_t kind = v.kind & kKindMask;
-    if (kind == VALUE_INT32 || (kind == VALUE_REAL && v.real >= -2147483648.0 && v.real <= 2147483647.0 && v.real == double(int32_t(v.real)))) {
-        sp = VMStack_Push<int32_t>(sp + sizeof(RValue), kind == VALUE_INT32 ? v.i32 : int32_t(v.real));
+    if (int32_t n = 0; WholeIndex(&v, &n)) {
+        sp = VMStack_Push<int32_t>(sp + sizeof(RValue), n);
         ++index;
         VM_NEXT();
     }
@@ -911,19 +1013,21 @@ branch_if: {
 }
 
 operation: {
-    const VMOperation& operation = operations[entry->aux];
-    ZBObjectBase* locals = context->locals;
+    VMOperation& operation = operations[entry->aux];
+    // A group without locals keeps its cells null.
+    const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
+    if (cells == nullptr) VM_SINGLE();
     FastNumber left;
     FastNumber right;
-    if (!ReadOperand(operation.left, locals, caches, &left) || !ReadOperand(operation.right, locals, caches, &right)) VM_SINGLE();
+    if (!ReadOperand(operation.left, cells->left, &left) || !ReadOperand(operation.right, cells->right, &right)) VM_SINGLE();
     switch (operation.place) {
     case VM_RESULT_STACK:
         sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
         index += operation.count;
         VM_NEXT();
     case VM_RESULT_LOCAL: {
-        RValue* cell = PlainLocalCell(locals, caches[operation.storeCache], operation.storeId);
-        if (cell == nullptr) VM_SINGLE();
+        RValue* cell = cells->store;
+        if (!HoldsNoObject(cell)) VM_SINGLE();
         // The result is made where the operator would push it, then stored.
         PushArithmetic(operation.op, left, right, true, sp);
         std::memcpy(cell, sp - sizeof(RValue), sizeof(RValue));

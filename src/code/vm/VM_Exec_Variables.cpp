@@ -115,6 +115,8 @@ ZBObjectBase* VM_ObjectFromPointer(const RValue* v)
     return nullptr;
 }
 
+void VM_NoteArrayHolder(ZBObjectBase* holder) { s_arrayOwner = holder; }
+
 namespace {
 
 ZBObjectBase* ObjectFromId(const RValue* v)
@@ -952,7 +954,7 @@ uint8_t* PushArrayContainer(uint8_t* sp)
     RefArray* record = array->arr;
     if (Value_Kind(element) != VALUE_ARRAY) Array_MakeEmptyValue(element, record->holder);
     if (record->owner == 0) record->owner = g_ArrayOwner;
-    s_arrayOwner = record->holder;
+    VM_NoteArrayHolder(record->holder);
     // The entry gives up its share of the array when it held the value
     // itself: the element now lives in the array's record.
     if (array == &entry) Value_Free(&entry);

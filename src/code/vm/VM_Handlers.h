@@ -180,6 +180,10 @@ extern uint8_t* g_VMCallArguments;
 // callv self: only a live element reference holding an object; any other
 // pointer raises "Unable to get object for index %d\n" and gives null.
 ZBObjectBase* VM_ObjectFromPointer(const RValue* v);
+// Notes the holder of the array whose element "pushac" referenced, for the
+// store that follows, as "pushac" notes it (the run loop's own form of a
+// 2-D read).
+void VM_NoteArrayHolder(ZBObjectBase* holder);
 
 // Branches since start; every 4096th pumps the window messages.
 extern uint32_t g_VMBranchCount;

@@ -247,6 +247,12 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
          {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "push.s \"ab\"\nconv.s.v\npop.v.v $s$ {imm=-9 noindex}\n" +
                        kStructLocal + "push.v $s$ {imm=-9 noindex}\nret.v\n"}},
          "string ab"},
+        // st = {}; st.in = {}; st.in.s = 4; return st.in.s
+        {"a struct member of a struct in a local",
+         {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "call.i test_struct {imm=0}\npop.v.v $in$ {imm=-9 noindex}\n" +
+                       kStructLocal + "push.v $in$ {imm=-9 noindex}\npush.i 4\nconv.i.v\npop.v.v $s$ {imm=-9 noindex}\n" + kStructLocal +
+                       "push.v $in$ {imm=-9 noindex}\npush.v $s$ {imm=-9 noindex}\nret.v\n"}},
+         "real 4"},
     };
     // Both ways an error's text must be the same to the end.
     for (const LoopCase& c : cases) {
@@ -322,6 +328,43 @@ TEST_F(RunLoopForms, ArrayElementsInPlaceGiveWhatTheHandlersGive)
     g_ArrayCopyOnWrite = copyOnWrite;
 }
 
+// r[2] = 5; r[0] = "ab"; a[1] = r; a[0] = 3; then a[i][j] for i and j as given.
+std::string GridRead(const std::string& i, const std::string& j)
+{
+    return "push.i 5\nconv.i.v\npush.i 2\npop.v.v $r$ {imm=-7}\npush.s \"ab\"\nconv.s.v\npush.i 0\npop.v.v $r$ {imm=-7}\n"
+           "push.v $r$ {imm=-7 noindex}\npush.i 1\npop.v.v $a$ {imm=-7}\npush.i 3\nconv.i.v\npush.i 0\npop.v.v $a$ {imm=-7}\n"
+           "push.d " + i + "\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\npush.d " + j + "\nconv.d.v\npop.v.v $j$ {imm=-7 noindex}\n"
+           "push.v $a$ {imm=-7 noindex}\npush.v $i$ {imm=-7 noindex}\nconv.v.i\npushac -4\n"
+           "push.v $j$ {imm=-7 noindex}\nconv.v.i\npushaf -2\nret.v\n";
+}
+
+TEST_F(RunLoopForms, TwoDimensionalReadsGiveWhatTheHandlersGive)
+{
+    const struct {
+        const char* title;
+        std::string program;
+        std::string outcome;
+    } cases[] = {
+        {"a number", GridRead("1.000000", "2.000000"), "real 5"},
+        {"a string", GridRead("1.000000", "0.000000"), "string ab"},
+        {"a fraction of an index", GridRead("1.400000", "2.000000"), "real 5"},
+        {"past the end of the row", GridRead("1.000000", "3.000000"), "error: Variable Index [3] out of range [3]"},
+        {"a row that is a number", GridRead("0.000000", "0.000000"), "error: Variable Index [0] out of range [0]"},
+        {"a row past the end", GridRead("4.000000", "0.000000"), "error: Variable Index [0] out of range [0]"},
+        {"a shared row under another owner", "push.i 7\nsetowner -5\n" + GridRead("1.000000", "2.000000"), "real 5"},
+    };
+    const bool copyOnWrite = g_ArrayCopyOnWrite;
+    for (const bool copies : {false, true}) {
+        g_ArrayCopyOnWrite = copies;
+        for (const auto& c : cases) {
+            const auto [fast, handled] = BothWays({{"main", c.program}});
+            EXPECT_EQ(fast, handled) << c.title << " " << copies;
+            EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title << " " << copies;
+        }
+    }
+    g_ArrayCopyOnWrite = copyOnWrite;
+}
+
 TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
 {
     // f(a): if (a) x = 5 else y = 7; return x. The second call's locals
@@ -332,6 +375,25 @@ TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
                                       "read: push.l.v $x$ {imm=-7}\nret.v\n";
     const std::vector<VMScript> scripts = {
         {"main", "push.d 1.000000\nconv.d.v\ncall.i f {imm=1}\npopz.v\n" + CallWith("0.000000", "f")}, {"f", f, 1, 2}};
+    const auto [fast, handled] = BothWays(scripts);
+    EXPECT_TRUE(fast.starts_with("error: local variable x(") && fast.ends_with(") not set before reading it.")) << fast;
+    EXPECT_EQ(fast, handled);
+}
+
+TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
+{
+    // f(a): z = 0; if (a) x = 5 else y = 7; z = x + 1; return z. The first
+    // call's group finds the cells of x and z; the second call's locals
+    // object takes the first one's place, its y the cell that x had, and
+    // its own x was never set.
+    const std::string f = "push.i 0\nconv.i.v\npop.v.v $z$ {imm=-7 noindex}\n" + kArgument +
+                          "conv.v.b\nbf other\npush.d 5.000000\nconv.d.v\npop.v.v $x$ {imm=-7 noindex}\nb read\n"
+                          "other: push.d 7.000000\nconv.d.v\npop.v.v $y$ {imm=-7 noindex}\n"
+                          "read: push.l.v $x$ {imm=-7}\npush.i 1\nadd.i.v\npop.v.v $z$ {imm=-7 noindex}\npush.l.v $z$ {imm=-7}\nret.v\n";
+    const std::vector<VMScript> first = {{"main", CallWith("1.000000", "f")}, {"f", f, 1, 3}};
+    EXPECT_EQ(BothWays(first).first, "real 6");
+    const std::vector<VMScript> scripts = {
+        {"main", "push.d 1.000000\nconv.d.v\ncall.i f {imm=1}\npopz.v\n" + CallWith("0.000000", "f")}, {"f", f, 1, 3}};
     const auto [fast, handled] = BothWays(scripts);
     EXPECT_TRUE(fast.starts_with("error: local variable x(") && fast.ends_with(") not set before reading it.")) << fast;
     EXPECT_EQ(fast, handled);
