@@ -2,6 +2,9 @@
 // the room change one step later, the captures, the end in the target room.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "common/PngImage.h"
 #include "game/WendrakeProbeRun.h"
 
@@ -10,6 +13,22 @@ namespace wendrake_transition {
 using namespace wendrake_probe_run;
 
 constexpr uint32_t kRed = 0xFF0000FF, kBlue = 0xFFFF0000; // colour layers, 0xAABBGGRR
+
+// Pixels more than two levels away from the other picture in any channel.
+int CountDiffering(const Image& image, const std::function<uint32_t(int, int)>& other)
+{
+    int differing = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t a = image.At(x, y), b = other(x, y);
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
+                    ++differing;
+                    break;
+                }
+        }
+    return differing;
+}
 
 class TransitionProbe : public ProbeGameRun, public testing::Test {
 protected:
@@ -100,6 +119,34 @@ TEST_F(TransitionProbe, TheLiveCaptureFollowsTheGuiSize)
     EXPECT_EQ(run.At(1, "60"), "live_w=0 live_h=0");
     EXPECT_EQ(run.At(3, "60"), "live_w=640 live_h=360");
     EXPECT_EQ(run.At(6, "60"), "live_w=320 live_h=180");
+}
+
+// Every type of the catalogue through room_goto_transition, from a red
+// room to a blue one: the old room at the first capture, a picture that is
+// neither room in the middle, the new room alone after the end, and the
+// pause held until then.
+TEST_F(TransitionProbe, EveryTypePlaysFromTheOldRoomToTheNewOne)
+{
+    const char* types[] = {"wave", "shatter", "spiral", "fire_vortex", "matrix", "glitch", "ink", "pixel_blur", "pattern_wave",
+                           "classic_fade", "laser", "zoom_blur", "shards", "page_flip", "page_peel", "cinema_bokeh", "dither_wave",
+                           "black_hole", "hollow_purple", "fire_tornado", "plasma_lightning", "neon_zatvor", "neon_gate", "blizzard",
+                           "hole", "organic_roots", "crt_collapse", "shredder_snap", "gears_mesh", "portal"};
+    for (const char* type : types) {
+        const ProbeOutcome run = Run(std::string("1 set global pause 1\n5 call 61 room_goto_transition 1 ") + type +
+                                     " 20\n6 shot first.png\n15 print 60 progress\n16 shot middle.png\n30 shot last.png\n30 print global pause\n"
+                                     "30 count 60\n30 end\n");
+        EXPECT_EQ(run.At(15, "60"), "progress=0.50") << type;
+        EXPECT_EQ(run.At(30, "global"), "pause=0") << type;
+        EXPECT_EQ(run.At(30, "count"), "60=0") << type;
+        Image first, middle, last;
+        ASSERT_TRUE(ReadPng(Saved("first.png"), &first)) << type << run.output;
+        ASSERT_TRUE(ReadPng(Saved("middle.png"), &middle)) << type;
+        ASSERT_TRUE(ReadPng(Saved("last.png"), &last)) << type;
+        const int tenth = middle.width * middle.height / 10;
+        EXPECT_EQ(Image_CountWrong(last, [](int, int) { return kBlue; }), 0) << type;
+        EXPECT_GE(CountDiffering(middle, [](int, int) { return kBlue; }), tenth) << type;
+        EXPECT_GE(CountDiffering(middle, [&](int x, int y) { return first.At(x, y); }), tenth) << type;
+    }
 }
 
 } // namespace wendrake_transition
