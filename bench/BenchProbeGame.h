@@ -13,7 +13,20 @@
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
 #include "runner/Runner_Form.h"
+#include "wendrakeprobe/ProbeGame.h"
 #include "wendrakeprobe/WendrakeProbe.h"
+
+// Places an instance of the object at (x, y), its id the next after the
+// room's placed ones.
+inline void BenchProbe_Place(wendrakeprobe::ProbeRoom& room, int32_t object, int32_t x, int32_t y)
+{
+    datafile::RoomInstance placed;
+    placed.objectIndex = object;
+    placed.id = 100001 + int32_t(room.instances.size());
+    placed.x = x;
+    placed.y = y;
+    room.instances.push_back(placed);
+}
 
 // `graphics` (none: no device) starts a device between the pre-pass and
 // the load, as the program does.

@@ -1,8 +1,9 @@
 // One step of every enemy of a busy 1350 x 810 room around Wendrake's
 // player: 50 walkers, 20 unstaggerable walkers, 10 wizards with a bolt each
-// in flight, and 10 flyers with a shot each: the Step events of them all,
-// with their tile probes, player queries and parent feedback. Target: all
-// of them within 1 ms a step on one core.
+// in flight, 10 flyers with a shot each and the boss's two hands on their
+// patterns: the Step events of them all, with their tile probes, player
+// queries, parent feedback and platform pushes. Target: all of them within
+// 1 ms a step on one core.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -32,21 +33,14 @@ std::vector<uint8_t> EnemyRoomGame()
         room.collision.push_back({column, 48});
         if (column % 10 == 0) room.collision.push_back({column, 47}); // walls to turn at
     }
-    auto place = [&room](int32_t object, int32_t x, int32_t y) {
-        datafile::RoomInstance placed;
-        placed.objectIndex = object;
-        placed.id = 100001 + int32_t(room.instances.size());
-        placed.x = x;
-        placed.y = y;
-        room.instances.push_back(placed);
-    };
-    place(obj::player, 675, 736);
-    for (int32_t i = 0; i < 50; ++i) place(obj::enemy, 20 + 26 * i, 745);
-    for (int32_t i = 0; i < 20; ++i) place(obj::enemy_unbreak, 40 + 64 * i, 746);
-    for (int32_t i = 0; i < 10; ++i) place(obj::enemy_wizard, 60 + 128 * i, 745);
-    for (int32_t i = 0; i < 10; ++i) place(obj::enemy_fly, 500 + 40 * i, 560);
-    for (int32_t i = 0; i < 10; ++i) place(obj::enemy_wizard_proj, 70 + 128 * i, 735);
-    for (int32_t i = 0; i < 10; ++i) place(obj::enemy_fly_proj, 500 + 40 * i, 600);
+    BenchProbe_Place(room, obj::player, 675, 736);
+    for (int32_t i = 0; i < 50; ++i) BenchProbe_Place(room, obj::enemy, 20 + 26 * i, 745);
+    for (int32_t i = 0; i < 20; ++i) BenchProbe_Place(room, obj::enemy_unbreak, 40 + 64 * i, 746);
+    for (int32_t i = 0; i < 10; ++i) BenchProbe_Place(room, obj::enemy_wizard, 60 + 128 * i, 745);
+    for (int32_t i = 0; i < 10; ++i) BenchProbe_Place(room, obj::enemy_fly, 500 + 40 * i, 560);
+    for (int32_t i = 0; i < 10; ++i) BenchProbe_Place(room, obj::enemy_wizard_proj, 70 + 128 * i, 735);
+    for (int32_t i = 0; i < 10; ++i) BenchProbe_Place(room, obj::enemy_fly_proj, 500 + 40 * i, 600);
+    BenchProbe_Place(room, obj::boss, 675, 300);
     datafile::DataFile file;
     wendrakeprobe::WriteProbeGame(file, {room});
     return file.Build();
@@ -87,10 +81,15 @@ void BM_EnemiesStep(benchmark::State& state)
     } else {
         KeepFlying(player, obj::enemy_wizard_proj);
         KeepFlying(player, obj::enemy_fly_proj);
+        // The boss's last state makes the two hands with their patterns.
+        CInstance* boss = Instance_Resolve(obj::boss);
+        Set(boss, var::state, 4);
+        PerformEvent(boss, boss, obj::boss, kEventStep, 0, false);
         std::vector<CInstance*> enemies;
-        for (int32_t object : {obj::enemy, obj::enemy_unbreak, obj::enemy_wizard, obj::enemy_wizard_proj, obj::enemy_fly, obj::enemy_fly_proj})
+        for (int32_t object :
+             {obj::enemy, obj::enemy_unbreak, obj::enemy_wizard, obj::enemy_wizard_proj, obj::enemy_fly, obj::enemy_fly_proj, obj::boss_hand})
             AddAll(enemies, player, object);
-        if (enemies.size() != 50 + 20 + 10 + 10 + 10 + 10) state.SkipWithError("the room does not hold the enemies it places");
+        if (enemies.size() != 50 + 20 + 10 + 10 + 10 + 10 + 2) state.SkipWithError("the room does not hold the enemies it places");
         // Through the event dispatcher, as the step pass runs them: the
         // children's inherited Steps need the event it sets.
         for (auto _ : state)

@@ -27,17 +27,9 @@ std::vector<uint8_t> PlayerRoomGame()
         if (column % 4 == 0) room.collision2.push_back({column, 2});
     }
     room.spikes = {{38, 19}};
-    auto place = [&room](int32_t object, int32_t x, int32_t y) {
-        datafile::RoomInstance placed;
-        placed.objectIndex = object;
-        placed.id = 100001 + int32_t(room.instances.size());
-        placed.x = x;
-        placed.y = y;
-        room.instances.push_back(placed);
-    };
-    place(wendrake::obj::player, 64, 288);
-    for (int32_t i = 0; i < 20; ++i) place(wendrake::obj::solid_rect, 160 + 20 * (i % 10), 100 + 40 * (i / 10));
-    for (int32_t i = 0; i < 30; ++i) place(wendrakeprobe::standin::kEnemy, 300 + 10 * i, 260);
+    BenchProbe_Place(room, wendrake::obj::player, 64, 288);
+    for (int32_t i = 0; i < 20; ++i) BenchProbe_Place(room, wendrake::obj::solid_rect, 160 + 20 * (i % 10), 100 + 40 * (i / 10));
+    for (int32_t i = 0; i < 30; ++i) BenchProbe_Place(room, wendrakeprobe::standin::kEnemy, 300 + 10 * i, 260);
     datafile::DataFile file;
     wendrakeprobe::WriteProbeGame(file, {room});
     return file.Build();

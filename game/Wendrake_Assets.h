@@ -30,6 +30,12 @@ inline constexpr int32_t enemy_wizard_proj = 28;
 inline constexpr int32_t enemy = 29;
 inline constexpr int32_t enemy_unbreak = 31;
 inline constexpr int32_t enemy_wizard = 32;
+inline constexpr int32_t boss_hand = 2;
+inline constexpr int32_t shadow_enemy = 54;
+inline constexpr int32_t trigger_column = 55; // the game's choice, as the enemies'
+// Indices the scripts name that the objects above leave open.
+inline constexpr int32_t boss_barrier = 16; // destroyed by the boss fight
+inline constexpr int32_t player_menu = 48;
 } // namespace obj
 
 namespace spr {
@@ -71,9 +77,13 @@ inline constexpr int32_t banner = 22;
 inline constexpr int32_t smoke_line_uvs = 89; // the lined smoke text's quads map its frame
 inline constexpr int32_t comic_marry[] = {25, 26, 27, 28, 29};
 inline constexpr int32_t comic_together[] = {31, 32, 33, 34, 35};
+inline constexpr int32_t boss_risen = 12; // the boss from its rise on
+inline constexpr int32_t boss_arm = 14;
+inline constexpr int32_t menu_figure_stand = 52;
+inline constexpr int32_t menu_figure_walk = 53;
 inline constexpr int32_t matrix_font = 49; // the "matrix" transition's glyphs
 inline constexpr int32_t gears_metal = 55;
-inline constexpr int32_t noise = 78; // sampled with repeat: a texture page of its own
+inline constexpr int32_t noise = 78; // tiles seamlessly: sampled with repeat
 } // namespace spr
 
 namespace snd {
@@ -90,6 +100,8 @@ inline constexpr int32_t attack[] = {55, 56, 57, 58, 59, 60}; // also the air at
 inline constexpr int32_t hurt[] = {61, 62, 63, 64, 65, 66};
 inline constexpr int32_t wall_cling[] = {72, 73, 74};
 inline constexpr int32_t banner = 0;
+inline constexpr int32_t boss_rise = 2;
+inline constexpr int32_t boss_loop = 3; // looped from the rise to the room's end
 } // namespace snd
 
 namespace psys {
@@ -110,6 +122,8 @@ inline constexpr int32_t light = 38;
 inline constexpr int32_t shadow = 50;
 inline constexpr int32_t curse_banner = 25;
 inline constexpr int32_t smoke_text = 55;
+inline constexpr int32_t beam = 12; // the trigger column's
+inline constexpr int32_t glow = 57; // the cursed sword's
 // The room transitions' programs.
 inline constexpr int32_t tr_wave = 59, tr_shatter = 53, tr_spiral = 56, tr_fire_vortex = 29, tr_matrix = 39, tr_glitch = 32;
 inline constexpr int32_t tr_ink = 36, tr_pixel_blur = 47, tr_pattern_wave = 46, tr_classic_fade = 21, tr_laser = 37;
@@ -126,6 +140,7 @@ inline constexpr int32_t title = 1; // prompt, banner title, smoke text
 
 namespace rm {
 inline constexpr int32_t after_banner = 3;
+inline constexpr int32_t after_boss = 10; // entered when the boss dies
 } // namespace rm
 
 // Built-in effect kinds of effect_create_depth.

@@ -124,6 +124,16 @@ Value Array(std::initializer_list<Value> elements)
 
 Value Element(const Value& array, int32_t index) { return Value(*Value_ArrayElement(const_cast<RValue*>(&array.v), index)); }
 
+RValue* BuildStruct(CInstance* self, RValue& result, int32_t argc, RValue** argv, std::initializer_list<const NameSlotRecord*> members)
+{
+    ResultUndefined(result);
+    ZBObjectBase* object = AsObject(self);
+    Constructor_Enter(object, object->m_prototype);
+    int32_t i = 0;
+    for (const NameSlotRecord* member : members) Set(self, *member, Value(Arg(argc, argv, i++)));
+    return &result;
+}
+
 void PlayOneOf(CInstance* self, CInstance* other, const int32_t* sounds, int32_t count)
 {
     Value choices[kMaxArgs];

@@ -144,6 +144,9 @@ template <size_t N> void PlayOneOf(CInstance* self, CInstance* other, const int3
 // nothing when it holds none.
 void ForgetGlobalList(const NameSlotRecord& global, CInstance* self, CInstance* other);
 
+// A struct literal's constructor: its members, in order, from the arguments.
+RValue* BuildStruct(CInstance* self, RValue& result, int32_t argc, RValue** argv, std::initializer_list<const NameSlotRecord*> members);
+
 // The instance queries' answer for "nothing found".
 inline constexpr double kNoone = -4;
 inline bool IsNoone(const Value& found) { return Equal(found.Real(), kNoone); }

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "code/Code_Main.h"
+#include "game/Wendrake_Dialogue.h"
 #include "game/Wendrake_Names.h"
 #include "game/Wendrake_Scripts.h"
 
@@ -22,6 +23,7 @@ WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_DEFINE_VARIABLE)
 namespace fn {
 WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_DEFINE_BUILTIN)
 NameSlotRecord new_object = {"@@NewQNLObject@@", 0};
+NameSlotRecord new_array = {"@@NewQNLArray@@", 0};
 } // namespace fn
 #undef WENDRAKE_DEFINE_VARIABLE
 #undef WENDRAKE_DEFINE_BUILTIN
@@ -157,6 +159,46 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_interactable_Create_0", Compiled_FromEvent(Interactable_Create), nullptr},
     {"qnl_Object_obj_interactable_Step_0", Compiled_FromEvent(Interactable_Step), nullptr},
     {"qnl_Object_obj_interactable_Draw_0", Compiled_FromEvent(Interactable_Draw), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Create_0", Compiled_FromEvent(DialogueManager_Create), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Step_0", Compiled_FromEvent(DialogueManager_Step), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Other_10", Compiled_FromEvent(DialogueManager_LoadNode), nullptr},
+    {"qnl_Object_obj_dialogue_manager_Draw_73", Compiled_FromEvent(DialogueManager_DrawEnd), nullptr},
+    // The conversations: each object's code, then its literals.
+#define WENDRAKE_LITERAL_ROW(tree, owner, n) {WENDRAKE_LITERAL_NAME(n, owner), Compiled_FromScript(dialogue::LiteralConstructor<tree, n>), nullptr},
+#define THRONE_ROW(n) WENDRAKE_LITERAL_ROW(ThroneTree, WENDRAKE_THRONE_OWNER, n)
+#define TREE_ROW(n) WENDRAKE_LITERAL_ROW(TreeTree, WENDRAKE_TREE_OWNER, n)
+#define BOSS_ROW(n) WENDRAKE_LITERAL_ROW(BossTree, WENDRAKE_BOSS_OWNER, n)
+#define GIRL_ROW(n) WENDRAKE_LITERAL_ROW(GirlTree, WENDRAKE_GIRL_OWNER, n)
+#define SHTURVAL_ROW(n) WENDRAKE_LITERAL_ROW(ShturvalTree, WENDRAKE_SHTURVAL_OWNER, n)
+#define SKRIP_ROW(n) WENDRAKE_LITERAL_ROW(SkripTree, WENDRAKE_SKRIP_OWNER, n)
+    {"qnl_Object_obj_dialog_throne_Create_0", Compiled_FromEvent(Throne_Create), nullptr},
+    {"qnl_Object_obj_dialog_throne_Other_5", Compiled_FromEvent(Throne_RoomEnd), nullptr},
+    {"qnl_Object_obj_dialog_throne_CleanUp_0", Compiled_FromEvent(Throne_CleanUp), nullptr},
+    {"qnl_Script_anon@323@qnl_Object_obj_dialog_throne_Create_0", Compiled_FromScript(Throne_UpdateDialogue), nullptr},
+    {"qnl_Script_anon@2139@anon@323@qnl_Object_obj_dialog_throne_Create_0", Compiled_FromScript(Throne_SkullAction), nullptr},
+    {"qnl_Script_anon@3177@___struct___83@anon@323@qnl_Object_obj_dialog_throne_Create_0", Compiled_FromScript(Throne_CollapseAction), nullptr},
+    WENDRAKE_THRONE_LITERALS(THRONE_ROW)
+    {"qnl_Object_obj_dialog_tree_Create_0", Compiled_FromEvent(Tree_Create), nullptr},
+    WENDRAKE_TREE_LITERALS(TREE_ROW)
+    {"qnl_Object_obj_dialog_boss_Create_0", Compiled_FromEvent(DialogBoss_Create), nullptr},
+    {"qnl_Object_obj_dialog_boss_Draw_0", Compiled_FromEvent(DialogBoss_Draw), nullptr},
+    {"qnl_Script_anon@111@qnl_Object_obj_dialog_boss_Create_0", Compiled_FromScript(DialogBoss_UpdateDialogue), nullptr},
+    {"qnl_Script_anon@1869@___struct___33@anon@111@qnl_Object_obj_dialog_boss_Create_0", Compiled_FromScript(DialogBoss_AcceptAction), nullptr},
+    {"qnl_Script_anon@2371@___struct___35@anon@111@qnl_Object_obj_dialog_boss_Create_0", Compiled_FromScript(DialogBoss_FightAction), nullptr},
+    WENDRAKE_BOSS_LITERALS(BOSS_ROW)
+    {"qnl_Object_obj_dialog_girl_Create_0", Compiled_FromEvent(Girl_Create), nullptr},
+    WENDRAKE_GIRL_LITERALS(GIRL_ROW)
+    {"qnl_Object_obj_dialog_shturval_Create_0", Compiled_FromEvent(Shturval_Create), nullptr},
+    WENDRAKE_SHTURVAL_LITERALS(SHTURVAL_ROW)
+    {"qnl_Object_obj_dialog_skrip_Create_0", Compiled_FromEvent(Skrip_Create), nullptr},
+    WENDRAKE_SKRIP_LITERALS(SKRIP_ROW)
+#undef THRONE_ROW
+#undef TREE_ROW
+#undef BOSS_ROW
+#undef GIRL_ROW
+#undef SHTURVAL_ROW
+#undef SKRIP_ROW
+#undef WENDRAKE_LITERAL_ROW
     {"qnl_Object_obj_cave_renderer_new_2_Create_0", Compiled_FromEvent(CaveRendererNew_Create), nullptr},
     {"qnl_Object_obj_cave_renderer_new_2_Step_0", Compiled_FromEvent(CaveRendererNew_Step), nullptr},
     {"qnl_Object_obj_cave_renderer_new_2_Draw_0", Compiled_FromEvent(CaveRendererNew_Draw), nullptr},
@@ -190,6 +232,44 @@ CompiledFunctionEntry s_functions[] = {
     {"qnl_Object_obj_comic_controller_together_Create_0", Compiled_FromEvent(ComicTogether_Create), nullptr},
     {"qnl_Object_obj_comic_controller_together_Step_0", Compiled_FromEvent(ComicTogether_Step), nullptr},
     {"qnl_Object_obj_comic_controller_together_Draw_0", Compiled_FromEvent(ComicTogether_Draw), nullptr},
+    // The boss and its hands, the column and its shadow, the cursed sword.
+    {"qnl_Object_obj_boss_Create_0", Compiled_FromEvent(Boss_Create), nullptr},
+    {"qnl_Object_obj_boss_Step_0", Compiled_FromEvent(Boss_Step), nullptr},
+    {"qnl_Object_obj_boss_Other_5", Compiled_FromEvent(Boss_RoomEnd), nullptr},
+    {"qnl_Object_obj_boss_Draw_0", Compiled_FromEvent(Boss_Draw), nullptr},
+    {"qnl_Object_obj_boss_Draw_73", Compiled_FromEvent(Boss_DrawEnd), nullptr},
+    {"qnl_Script_anon@1116@qnl_Object_obj_boss_Create_0", Compiled_FromScript(Boss_TakeDamage), nullptr},
+    {"qnl_Script____struct___7@anon@1116@qnl_Object_obj_boss_Create_0", Compiled_FromScript(Boss_SpawnStruct), nullptr},
+    {"qnl_Script____struct___8@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<8>), nullptr},
+    {"qnl_Script____struct___9@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<9>), nullptr},
+    {"qnl_Script____struct___10@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<10>), nullptr},
+    {"qnl_Script____struct___11@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<11>), nullptr},
+    {"qnl_Script____struct___12@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<12>), nullptr},
+    {"qnl_Script____struct___13@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<13>), nullptr},
+    {"qnl_Script____struct___14@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<14>), nullptr},
+    {"qnl_Script____struct___15@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<15>), nullptr},
+    {"qnl_Script____struct___16@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<16>), nullptr},
+    {"qnl_Script____struct___17@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<17>), nullptr},
+    {"qnl_Script____struct___18@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<18>), nullptr},
+    {"qnl_Script____struct___19@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<19>), nullptr},
+    {"qnl_Script____struct___20@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<20>), nullptr},
+    {"qnl_Script____struct___21@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<21>), nullptr},
+    {"qnl_Script____struct___22@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<22>), nullptr},
+    {"qnl_Script____struct___23@qnl_Object_obj_boss_Step_0", Compiled_FromScript(Boss_PatternStep<23>), nullptr},
+    {"qnl_Object_obj_boss_hand_Create_0", Compiled_FromEvent(BossHand_Create), nullptr},
+    {"qnl_Object_obj_boss_hand_Step_0", Compiled_FromEvent(BossHand_Step), nullptr},
+    {"qnl_Object_obj_trigger_column_Create_0", Compiled_FromEvent(TriggerColumn_Create), nullptr},
+    {"qnl_Object_obj_trigger_column_Step_0", Compiled_FromEvent(TriggerColumn_Step), nullptr},
+    {"qnl_Object_obj_trigger_column_Draw_0", Compiled_FromEvent(TriggerColumn_Draw), nullptr},
+    {"qnl_Script____struct___88@qnl_Object_obj_trigger_column_Step_0", Compiled_FromScript(TriggerColumn_EntrySample), nullptr},
+    {"qnl_Object_obj_shadow_enemy_Create_0", Compiled_FromEvent(ShadowEnemy_Create), nullptr},
+    {"qnl_Object_obj_shadow_enemy_Step_0", Compiled_FromEvent(ShadowEnemy_Step), nullptr},
+    {"qnl_Object_obj_shadow_enemy_Destroy_0", Compiled_FromEvent(ShadowEnemy_Destroy), nullptr},
+    {"qnl_Object_obj_cursed_sword_PreCreate_0", Compiled_FromEvent(CursedSword_PreCreate), nullptr},
+    {"qnl_Object_obj_cursed_sword_Create_0", Compiled_FromEvent(CursedSword_Create), nullptr},
+    {"qnl_Object_obj_cursed_sword_Step_0", Compiled_FromEvent(CursedSword_Step), nullptr},
+    {"qnl_Object_obj_cursed_sword_Draw_0", Compiled_FromEvent(CursedSword_Draw), nullptr},
+    {"qnl_Object_obj_cursed_sword_CleanUp_0", Compiled_FromEvent(CursedSword_CleanUp), nullptr},
 };
 
 #define WENDRAKE_VARIABLE(name) &var::name,
@@ -197,7 +277,7 @@ CompiledFunctionEntry s_functions[] = {
 NameSlotRecord* s_gameVariables[] = {WENDRAKE_GAME_VARIABLES(WENDRAKE_VARIABLE)};
 NameSlotRecord* s_variables[] = {WENDRAKE_GAME_VARIABLES(WENDRAKE_VARIABLE) WENDRAKE_INSTANCE_BUILTINS(WENDRAKE_VARIABLE)
                                      WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_VARIABLE) nullptr};
-NameSlotRecord* s_builtins[] = {WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_BUILTIN) & fn::new_object, nullptr};
+NameSlotRecord* s_builtins[] = {WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_BUILTIN) & fn::new_object, &fn::new_array, nullptr};
 #undef WENDRAKE_VARIABLE
 #undef WENDRAKE_BUILTIN
 
@@ -228,7 +308,8 @@ int32_t Wendrake_FindCode(const char* name)
 bool Wendrake_IsConstructor(const char* name)
 {
     static const char* const kConstructors[] = {"qnl_Script__effect_blend", "qnl_Script_LightingSystem", "qnl_Script_AmbientLight"};
-    if (std::strstr(name, "___struct___") != nullptr) return true;
+    // A literal's own code, not the methods declared inside one.
+    if (std::strncmp(name, "qnl_Script____struct___", 23) == 0) return true;
     return std::any_of(std::begin(kConstructors), std::end(kConstructors), [name](const char* c) { return std::strcmp(c, name) == 0; });
 }
 

@@ -30,7 +30,8 @@
     X(attack_distance) X(attack_hit_done) X(max_fall_speed) X(wall_layer) X(player_check_timer) X(shot_fired) X(shoot_delay)        \
     X(attack_cooldown_timer) X(lifetime) X(scr_enemy_check_for_player) X(sight_range) X(attack_range) X(activated)        \
     X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)                  \
-    WENDRAKE_DIALOGUE_VARIABLES(X) WENDRAKE_RENDERER_VARIABLES(X) WENDRAKE_SCREEN_EFFECT_VARIABLES(X)     \
+    WENDRAKE_DIALOGUE_VARIABLES(X) WENDRAKE_RENDERER_VARIABLES(X) WENDRAKE_SCREEN_EFFECT_VARIABLES(X)                           \
+    WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X)    \
     WENDRAKE_TRANSITION_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
@@ -59,7 +60,8 @@
     X(surface_get_width) X(surface_get_height) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_surface)   \
     X(gpu_push_state) X(gpu_pop_state) X(gpu_set_blendmode) X(gpu_set_fog) X(draw_self) X(draw_get_color) X(draw_get_alpha)      \
     X(draw_set_color) X(collision_rectangle) X(irandom) X(lerp) X(randomise) WENDRAKE_LIGHTING_BUILTINS(X) WENDRAKE_CAMERA_BUILTINS(X) \
-    WENDRAKE_DIALOGUE_BUILTINS(X) WENDRAKE_RENDERER_BUILTINS(X) WENDRAKE_SCREEN_EFFECT_BUILTINS(X)
+    WENDRAKE_DIALOGUE_BUILTINS(X) WENDRAKE_RENDERER_BUILTINS(X) WENDRAKE_SCREEN_EFFECT_BUILTINS(X)                              \
+    WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X)
 
 // The lighting's struct members, wall and light variables and globals.
 #define WENDRAKE_LIGHTING_VARIABLES(X)                                                                                             \
@@ -219,7 +221,7 @@
     X(u_shredder_progress) X(u_shredder_res) X(u_shredder_wind) X(u_shredder_mode) X(u_shredder_angle) X(u_shredder_strips)    \
     X(u_shredder_new_room) X(u_gears_progress) X(u_gears_res) X(u_gears_mode) X(u_gears_teeth) X(u_gears_metal_col)            \
     X(u_gears_metal_dark) X(u_gears_echo_width) X(u_gears_body_style) X(u_gears_use_custom) X(u_gears_heat_int)                \
-    X(u_gears_heat_rad) X(u_gears_metal_tex) X(u_gears_texture_scale) X(u_gears_new_room) X(u_progress) X(u_resolution)        \
+    X(u_gears_heat_rad) X(u_gears_metal_tex) X(u_gears_texture_scale) X(u_gears_new_room) X(u_resolution)        \
     X(u_color_edge) X(u_color_inner) X(u_movement_type) X(u_movement_angle) X(u_texture_new) X(u_noise_texture)                \
     X(p_plasma_mode) X(p_plasma_angle) X(p_plasma_color) X(p_zatvor_count) X(p_zatvor_spin) X(p_zatvor_color)                  \
     X(p_zatvor_metal_color) X(p_neon_gate_blades) X(p_neon_gate_metal_color) X(p_neon_gate_neon_mode)                          \
@@ -242,6 +244,16 @@
     X(buffer_create) X(buffer_get_surface) X(buffer_seek) X(buffer_read) X(buffer_delete) X(vertex_format_add_color)            \
     X(vertex_format_add_texcoord) X(vertex_format_add_custom) X(vertex_format_delete) X(vertex_colour) X(vertex_texcoord)        \
     X(vertex_float2) X(vertex_freeze) X(random) X(game_end) WENDRAKE_TRANSITION_BUILTINS(X)
+// The boss and its hands, the trigger column and its shadow, the cursed
+// sword.
+#define WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X)                                                                                      \
+    X(jump_force) X(max_boss_hp) X(boss_hp) X(arm_left_x) X(arm_right_x) X(arm_y) X(arm_angle) X(arm_offset) X(sound_came)      \
+    X(jumped) X(hands_spawned) X(is_vulnerable) X(hp_thresholds_passed) X(pattern) X(current_step) X(wait_timer) X(spd) X(wait) \
+    X(player_inside) X(entry_side) X(entry_x) X(entry_y) X(entry_sprite) X(entry_image) X(entry_xscale) X(is_moving)            \
+    X(spawn_safe_timer) X(laser_progress) X(u_progress) X(part_sys) X(part_type)
+#define WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X)                                                                                       \
+    X(draw_healthbar) X(audio_is_playing) X(audio_stop_sound) X(object_exists) X(array_delete) X(angle_difference)    \
+    X(part_type_destroy) X(part_system_destroy)
 
 // The built-ins the transition catalogue calls.
 #define WENDRAKE_TRANSITION_BUILTINS(X)                                                                                            \
@@ -259,6 +271,7 @@ WENDRAKE_GLOBAL_BUILTINS(WENDRAKE_DECLARE_RECORD)
 namespace fn {
 WENDRAKE_BUILTIN_FUNCTIONS(WENDRAKE_DECLARE_RECORD)
 extern NameSlotRecord new_object; // "@@NewQNLObject@@": the struct a literal builds
+extern NameSlotRecord new_array;  // "@@NewQNLArray@@": the array a literal builds
 } // namespace fn
 #undef WENDRAKE_DECLARE_RECORD
 

@@ -184,6 +184,75 @@ WENDRAKE_SCRIPT(DrawTextExtTransformedStroke); // (x, y, text, separation, max w
 WENDRAKE_EVENT(Interactable_Create);
 WENDRAKE_EVENT(Interactable_Step);
 WENDRAKE_EVENT(Interactable_Draw);
+// The prompt: the bubble and "[ X ]" above the instance, raised by `raise`,
+// in the current font.
+void Interactable_DrawPrompt(CInstance* self, CInstance* other, double raise);
+
+// obj_dialogue_manager: user event 0 loads the node at current_node.
+WENDRAKE_EVENT(DialogueManager_Create);
+WENDRAKE_EVENT(DialogueManager_Step);
+WENDRAKE_EVENT(DialogueManager_LoadNode);
+WENDRAKE_EVENT(DialogueManager_DrawEnd);
+
+// The conversations' trees: each names its struct literals' constructors
+// dialogue::LiteralConstructor<Tree, N> (Wendrake_Dialogue.h), N from
+// kFirst on, one per number of its list.
+namespace dialogue {
+struct Literal;
+}
+#define WENDRAKE_DIALOGUE_TREE(name, first)                                                                                        \
+    struct name {                                                                                                                  \
+        static constexpr int32_t kFirst = first;                                                                                   \
+        static const char* const kNames[];                                                                                         \
+        static const dialogue::Literal kLiterals[];                                                                                \
+        static const CompiledScriptFunction kConstructors[];                                                                       \
+    };
+#define WENDRAKE_LITERAL_NAME(n, owner) "qnl_Script____struct___" #n "@" owner
+
+// obj_dialog_throne: update_skeleton_dialogue rebuilds the tree from
+// skull_rubbed; the skull's action (self its context struct) and node 11's.
+WENDRAKE_DIALOGUE_TREE(ThroneTree, 69)
+#define WENDRAKE_THRONE_LITERALS(X) X(69) X(70) X(71) X(72) X(73) X(74) X(75) X(76) X(77) X(78) X(79) X(80) X(81) X(82) X(83)
+#define WENDRAKE_THRONE_OWNER "anon@323@qnl_Object_obj_dialog_throne_Create_0"
+WENDRAKE_EVENT(Throne_Create);
+WENDRAKE_EVENT(Throne_RoomEnd);
+WENDRAKE_EVENT(Throne_CleanUp);
+WENDRAKE_SCRIPT(Throne_UpdateDialogue);
+WENDRAKE_SCRIPT(Throne_SkullAction);
+WENDRAKE_SCRIPT(Throne_CollapseAction);
+
+// obj_dialog_tree
+WENDRAKE_DIALOGUE_TREE(TreeTree, 84)
+#define WENDRAKE_TREE_LITERALS(X) X(84) X(85)
+#define WENDRAKE_TREE_OWNER "qnl_Object_obj_dialog_tree_Create_0"
+WENDRAKE_EVENT(Tree_Create);
+
+// obj_dialog_boss: update_boss_dialogue builds the tree; node 6's action
+// accepts the offer, node 8's starts the fight.
+WENDRAKE_DIALOGUE_TREE(BossTree, 25)
+#define WENDRAKE_BOSS_LITERALS(X) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35)
+#define WENDRAKE_BOSS_OWNER "anon@111@qnl_Object_obj_dialog_boss_Create_0"
+WENDRAKE_EVENT(DialogBoss_Create);
+WENDRAKE_EVENT(DialogBoss_Draw);
+WENDRAKE_SCRIPT(DialogBoss_UpdateDialogue);
+WENDRAKE_SCRIPT(DialogBoss_AcceptAction);
+WENDRAKE_SCRIPT(DialogBoss_FightAction);
+
+// obj_dialog_girl, obj_dialog_shturval, obj_dialog_skrip
+WENDRAKE_DIALOGUE_TREE(GirlTree, 36)
+#define WENDRAKE_GIRL_LITERALS(X) X(36) X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44)
+#define WENDRAKE_GIRL_OWNER "qnl_Object_obj_dialog_girl_Create_0"
+WENDRAKE_EVENT(Girl_Create);
+WENDRAKE_DIALOGUE_TREE(ShturvalTree, 45)
+#define WENDRAKE_SHTURVAL_LITERALS(X) X(45)
+#define WENDRAKE_SHTURVAL_OWNER "qnl_Object_obj_dialog_shturval_Create_0"
+WENDRAKE_EVENT(Shturval_Create);
+WENDRAKE_DIALOGUE_TREE(SkripTree, 46)
+#define WENDRAKE_SKRIP_LITERALS(X)                                                                                                 \
+    X(46) X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(60) X(61) X(62) X(63) X(64) X(65) X(66) \
+    X(67) X(68)
+#define WENDRAKE_SKRIP_OWNER "qnl_Object_obj_dialog_skrip_Create_0"
+WENDRAKE_EVENT(Skrip_Create);
 // obj_cave_renderer_new_2, obj_cave_renderer_old, obj_level_renderer (and
 // the level's left edge of a cut: function(x, offset, width)).
 WENDRAKE_EVENT(CaveRendererNew_Create);
@@ -234,6 +303,37 @@ void Comic_SetPages(CInstance* self, CInstance* other, const ComicPages& pages, 
 void Comic_SetHold(CInstance* self, CInstance* other);
 void Comic_StepPages(CInstance* self, CInstance* other);
 void Comic_DrawPages(CInstance* self, CInstance* other);
+
+// obj_boss: take_damage(amount); its spawn struct {hp: 1}; the hands'
+// pattern steps {x, y, spd, wait}, struct literals 8 to 23 of its Step
+// (the steps at y -100 take it as their argument). obj_boss_hand walks them.
+WENDRAKE_EVENT(Boss_Create);
+WENDRAKE_EVENT(Boss_Step);
+WENDRAKE_EVENT(Boss_RoomEnd);
+WENDRAKE_EVENT(Boss_Draw);
+WENDRAKE_EVENT(Boss_DrawEnd);
+WENDRAKE_SCRIPT(Boss_TakeDamage);
+WENDRAKE_SCRIPT(Boss_SpawnStruct);
+template <int32_t N> WENDRAKE_SCRIPT(Boss_PatternStep);
+WENDRAKE_EVENT(BossHand_Create);
+WENDRAKE_EVENT(BossHand_Step);
+
+// obj_trigger_column and the entry sample it builds {x, y, sprite, image,
+// xscale, time}; obj_shadow_enemy, which replays the player's samples.
+WENDRAKE_EVENT(TriggerColumn_Create);
+WENDRAKE_EVENT(TriggerColumn_Step);
+WENDRAKE_EVENT(TriggerColumn_Draw);
+WENDRAKE_SCRIPT(TriggerColumn_EntrySample);
+WENDRAKE_EVENT(ShadowEnemy_Create);
+WENDRAKE_EVENT(ShadowEnemy_Step);
+WENDRAKE_EVENT(ShadowEnemy_Destroy);
+
+// obj_cursed_sword: a light that aims, then flies.
+WENDRAKE_EVENT(CursedSword_PreCreate);
+WENDRAKE_EVENT(CursedSword_Create);
+WENDRAKE_EVENT(CursedSword_Step);
+WENDRAKE_EVENT(CursedSword_Draw);
+WENDRAKE_EVENT(CursedSword_CleanUp);
 
 #undef WENDRAKE_SCRIPT
 #undef WENDRAKE_EVENT

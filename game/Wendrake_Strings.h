@@ -12,7 +12,12 @@
     X(AIR_ATTACK, "AIR_ATTACK") X(DASH, "DASH") X(Instances, "Instances") X(Tiles_Collision_2, "Tiles_Collision_2")                \
     X(Tiles_Collision, "Tiles_Collision") X(Tiles_Spikes, "Tiles_Spikes") X(FLY, "FLY") X(death, "death") X(hurt, "hurt")          \
     X(shatter, "shatter") X(player_hp, "player_hp") X(player_hp_max, "player_hp_max") X(take_damage, "take_damage") X(spike_pool, "spike_pool")    \
-    X(fly, "fly") X(hit, "hit") X(idle, "idle") X(walk, "walk") X(attack, "attack") X(scr_player_get_damage, "scr_player_get_damage")
+    X(fly, "fly") X(hit, "hit") X(idle, "idle") X(walk, "walk") X(attack, "attack") X(scr_player_get_damage, "scr_player_get_damage")     \
+    WENDRAKE_BOSS_AND_HAZARD_STRINGS(X)
+
+#define WENDRAKE_BOSS_AND_HAZARD_STRINGS(X)                                                                                        \
+    X(text, "text") X(AIM, "AIM") X(Instances_1, "Instances_1") X(u_time, "u_time") X(u_rect, "u_rect")                          \
+    X(u_pix_size, "u_pix_size") X(u_player_pos, "u_player_pos") X(u_progress, "u_progress")
 
 namespace wendrake::str {
 #define WENDRAKE_DECLARE_STRING(name, text) extern const Value name;

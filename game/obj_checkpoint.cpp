@@ -9,17 +9,6 @@ namespace wendrake {
 
 namespace {
 
-// A struct literal's constructor: its members, in order, from the arguments.
-RValue* BuildStruct(CInstance* self, RValue& result, int32_t argc, RValue** argv, std::initializer_list<const NameSlotRecord*> members)
-{
-    ResultUndefined(result);
-    ZBObjectBase* object = AsObject(self);
-    Constructor_Enter(object, object->m_prototype);
-    int32_t i = 0;
-    for (const NameSlotRecord* member : members) Set(self, *member, Value(Arg(argc, argv, i++)));
-    return &result;
-}
-
 void ReplaceList(const NameSlotRecord& global, CInstance* self, CInstance* other)
 {
     const Value old = GetGlobal(global);

@@ -73,19 +73,24 @@ void Interactable_Step(CInstance* self, CInstance* other)
         Call(self, other, fn::script_execute, {script});
 }
 
+void Interactable_DrawPrompt(CInstance* self, CInstance* other, double raise)
+{
+    Call(self, other, fn::draw_set_halign, {1});
+    Call(self, other, fn::draw_set_valign, {2});
+    Call(self, other, fn::draw_set_colour, {16777215});
+    const double x = Real(self, var::x), y = Real(self, var::y) - raise;
+    Call(self, other, fn::draw_sprite, {kPromptBubble, 0, x - 28, y - 44});
+    Call(self, other, fn::draw_text, {x, y - 10, Value(StaticText{"[ X ]"})});
+}
+
 void Interactable_Draw(CInstance* self, CInstance* other)
 {
     StackFrameGuard frame("qnl_Object_obj_interactable_Draw_0", 1);
     Call(self, other, fn::draw_self);
     if (!Truth(self, var::show_prompt)) return;
     frame.Line(4);
-    Call(self, other, fn::draw_set_halign, {1});
-    Call(self, other, fn::draw_set_valign, {2});
-    Call(self, other, fn::draw_set_colour, {16777215});
     Call(self, other, fn::draw_set_font, {kPromptFont});
-    const double x = Real(self, var::x), y = Real(self, var::y);
-    Call(self, other, fn::draw_sprite, {kPromptBubble, 0, x - 28, y - 44});
-    Call(self, other, fn::draw_text, {x, y - 10, Value(StaticText{"[ X ]"})});
+    Interactable_DrawPrompt(self, other, 0);
 }
 
 } // namespace wendrake

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Builds and runs the game with the options given, e.g.
-#   bash scripts/run.sh -game path/to/data.win
+#   bash scripts/run.sh                         the game's own data file
+#   bash scripts/run.sh -game path/to/data.win  another one
 # A relative "-game" path is taken from the folder the command was run in.
+# Without "-game" the game's data file, build/data.win beside wendrake, is
+# generated when it is missing or older than the generator (which links the
+# game's code table, so a rebuilt module makes a new one): a data file
+# whose code indices come from another build is never started.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARNEL_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/build.sh" -DQUARNEL_BENCHMARKS=OFF
+
+data="$build/data.win"
+generator="$build/tools/wendrake_gen"
+if [[ " $* " != *" -game "* ]] && { [[ ! -f "$data" ]] || [[ "$generator" -nt "$data" ]]; }; then
+  echo "Generating $data"
+  # The shaders link on an offscreen context: no display needed.
+  SDL_VIDEODRIVER=offscreen "$generator" "$data"
+fi
 exec "$build/wendrake" "$@"

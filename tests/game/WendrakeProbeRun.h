@@ -2,6 +2,8 @@
 // optional -playback file, for the game's tests.
 #pragma once
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,6 +30,13 @@ struct ProbeOutcome {
         return found == probed.end() ? "<none>" : found->second;
     }
 };
+
+// The number printed after "<name>=" in a probe line; NaN when absent.
+inline double ProbeNumber(const std::string& line, const std::string& name)
+{
+    const size_t at = (" " + line).find(" " + name + "=");
+    return at == std::string::npos ? NAN : std::strtod(line.c_str() + at + name.size() + 1, nullptr);
+}
 
 inline datafile::RoomInstance Placed(int32_t object, int32_t id, int32_t x, int32_t y, int32_t preCreationCode = -1)
 {

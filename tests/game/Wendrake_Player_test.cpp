@@ -288,7 +288,8 @@ TEST_F(PlayerProbe, AFlyingSwordHurtsThroughTheDashProtectionAndAnAimingOneNever
         ProbeRoom room = RoomWithPlayer();
         room.instances.push_back(Placed(c.sword, 100002, 300, 0));
         const std::string sword = std::to_string(c.sword);
-        const ProbeOutcome run = Play({room}, "1 set " + sword + " x 64\n1 set " + sword + " y 290\n1 set 49 dash_invul_timer " +
+        // Moved onto the player unturned: its aim from where it was placed does not matter here.
+        const ProbeOutcome run = Play({room}, "1 set " + sword + " x 64\n1 set " + sword + " y 290\n1 set " + sword + " image_angle 0\n1 set 49 dash_invul_timer " +
                                                   std::to_string(c.protection) + "\n2 print 49 player_hp\n2 end\n");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.At(2, "49"), c.health) << c.sword << " " << c.protection;

@@ -78,7 +78,9 @@ TEST_F(Programs, WithoutDebugOutputTheLoadingLogIsSilent)
 
 TEST_F(Programs, NoGameFileIsReportedAndEndsWithExitCodeOne)
 {
-    const ProgramRun none = RunWendrake(folder, {"-headless"});
+    // A copy of the program, away from the game's data file beside the built one.
+    std::filesystem::copy_file(WENDRAKE_EXECUTABLE, folder.File("wendrake"));
+    const ProgramRun none = RunProgram(folder.File("wendrake"), folder.Path(), {"-headless"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.output.find("Unable to find game!!: "), std::string::npos);
 

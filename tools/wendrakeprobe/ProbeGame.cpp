@@ -6,7 +6,6 @@
 
 #include "datafile/Audio.h"
 #include "datafile/Backgrounds.h"
-#include "datafile/Code.h"
 #include "datafile/FontBuilder.h"
 #include "datafile/Fonts.h"
 #include "datafile/General.h"
@@ -17,9 +16,9 @@
 #include "fontraster/FontRaster.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Module.h"
-#include "io/IO_Main.h"
-#include "io/IO_Record.h"
-#include "qnlasm/QnlAsm.h"
+#include "wendrake/Generator.h"
+#include "wendrake/Playback.h"
+#include "wendrake/Rooms.h"
 #include "wendrakeshaders/GameShaders.h"
 
 namespace wendrakeprobe {
@@ -33,7 +32,6 @@ constexpr int32_t kSpriteCount = 90;
 constexpr int32_t kSoundCount = 75;
 constexpr int32_t kPlatformSprite = 2;
 constexpr int32_t kTileSprite = 3; // the tile set's collision sprite: its two tiles side by side
-constexpr uint32_t kConstructorBit = 0x80000000u;
 // Fonts 0 (the dialogue's) and 1 (the prompts'), from the face the
 // dependencies install.
 constexpr const char* kFontFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -77,43 +75,14 @@ std::optional<datafile::FontRecord> BuiltFont(const char* name, int32_t pixels, 
     return font.record;
 }
 
-// Every function of the table as a code entry with an empty body; the
-// scripts among them in the script chunk, the constructors marked.
+// Every function of the table, then the probe's, as code entries.
 void WriteCode(datafile::DataFile& file)
 {
     const WendrakeModule& module = Wendrake_GetModule();
     std::vector<std::string> names;
     for (int32_t i = 0; i < module.functionCount; ++i) names.push_back(module.functions[i].name);
     for (const char* name : kProbeCodeNames) names.push_back(name);
-
-    datafile::Chunk& scripts = file.Add("SCPT");
-    std::vector<int32_t> scriptCodes;
-    for (int32_t i = 0; i < int32_t(names.size()); ++i)
-        if (names[i].starts_with("qnl_Script_")) scriptCodes.push_back(i);
-    scripts.U32(uint32_t(scriptCodes.size()));
-    std::vector<datafile::Label> labels;
-    for (size_t i = 0; i < scriptCodes.size(); ++i) scripts.Offset(labels.emplace_back(file.NewLabel()));
-    for (size_t i = 0; i < scriptCodes.size(); ++i) {
-        const std::string& name = names[size_t(scriptCodes[i])];
-        const uint32_t constructor = Wendrake_IsConstructor(name.c_str()) ? kConstructorBit : 0;
-        scripts.Mark(labels[i]).String(name).U32(uint32_t(scriptCodes[i]) | constructor);
-    }
-
-    qnlasm::Names asmNames;
-    asmNames.bindAtLoad = true;
-    asmNames.stringPool = [&file](const std::string& text) { return file.StringIndex(text); };
-    const qnlasm::Program empty = qnlasm::Assemble("exit.i\n", asmNames);
-    std::vector<std::vector<uint8_t>> blocks(names.size(), empty.code);
-    std::vector<datafile::CodeEntry> entries;
-    for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], int(i), 0, 0, 0});
-    datafile::WriteBoundCode(file, blocks, entries, std::vector<std::vector<datafile::CodeReference>>(names.size()), 1);
-
-    datafile::Chunk& glob = file.Add("GLOB");
-    std::vector<int32_t> bodies;
-    for (int32_t i = 0; i < int32_t(names.size()); ++i)
-        if (names[i].starts_with("qnl_GlobalScript_")) bodies.push_back(i);
-    glob.U32(uint32_t(bodies.size()));
-    for (int32_t code : bodies) glob.I32(code);
+    wendrakegen::Code_Write(file, names);
 }
 
 // Box glyphs for ASCII, Cyrillic and the few marks the game's texts use,
@@ -241,7 +210,21 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     std::vector<std::optional<ObjectRecord>> objects;
     for (int32_t i = 0; i < standin::kObjectCount; ++i) objects.push_back(Object(("obj_" + std::to_string(i)).c_str(), -1, {}));
     const ObjectEvent enemyCreate = {0, 0, ProbeCodeIndex(kEnemyCreate)};
-    objects[obj::boss] = Object("obj_boss", 1, {enemyCreate}, obj::enemy_parent);
+    objects[obj::boss] = Object("obj_boss", 1,
+                                {{0, 0, Code("qnl_Object_obj_boss_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_Step_0")},
+                                 {7, 5, Code("qnl_Object_obj_boss_Other_5")}, {8, 0, Code("qnl_Object_obj_boss_Draw_0")},
+                                 {8, 73, Code("qnl_Object_obj_boss_Draw_73")}},
+                                obj::enemy_parent);
+    objects[obj::boss_hand] =
+        Object("obj_boss_hand", kPlatformSprite, {{0, 0, Code("qnl_Object_obj_boss_hand_Create_0")}, {3, 0, Code("qnl_Object_obj_boss_hand_Step_0")}});
+    objects[obj::trigger_column] = Object("obj_trigger_column", 1,
+                                          {{0, 0, Code("qnl_Object_obj_trigger_column_Create_0")},
+                                           {3, 0, Code("qnl_Object_obj_trigger_column_Step_0")},
+                                           {8, 0, Code("qnl_Object_obj_trigger_column_Draw_0")}});
+    objects[obj::shadow_enemy] = Object("obj_shadow_enemy", spr::player_idle,
+                                        {{0, 0, Code("qnl_Object_obj_shadow_enemy_Create_0")},
+                                         {3, 0, Code("qnl_Object_obj_shadow_enemy_Step_0")},
+                                         {1, 0, Code("qnl_Object_obj_shadow_enemy_Destroy_0")}});
     objects[obj::camera] = which.realCamera ? Object("obj_camera", -1,
                                                {{0, 0, Code("qnl_Object_obj_camera_Create_0")},
                                                 {3, 0, Code("qnl_Object_obj_camera_Step_0")},
@@ -262,9 +245,18 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                {{14, 0, Code("qnl_Object_obj_cursed_spike_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_spike_Create_0")},
                 {2, 0, Code("qnl_Object_obj_cursed_spike_Alarm_0")}, {3, 0, Code("qnl_Object_obj_cursed_spike_Step_0")}},
                obj::light_par);
-    objects[obj::cursed_sword] = Object("obj_cursed_sword", 1, {{0, 0, ProbeCodeIndex(kSwordCreate)}});
+    objects[obj::cursed_sword] =
+        Object("obj_cursed_sword", 1,
+               {{14, 0, Code("qnl_Object_obj_cursed_sword_PreCreate_0")}, {0, 0, Code("qnl_Object_obj_cursed_sword_Create_0")},
+                {3, 0, Code("qnl_Object_obj_cursed_sword_Step_0")}, {8, 0, Code("qnl_Object_obj_cursed_sword_Draw_0")},
+                {12, 0, Code("qnl_Object_obj_cursed_sword_CleanUp_0")}},
+               obj::light_par);
     objects[standin::kSwordFly] = Object("stand_in_sword_fly", 1, {{0, 0, ProbeCodeIndex(kSwordFlyCreate)}}, obj::cursed_sword);
-    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1, {});
+    objects[obj::dialogue_manager] = Object("obj_dialogue_manager", -1,
+                                            {{0, 0, Code("qnl_Object_obj_dialogue_manager_Create_0")},
+                                             {3, 0, Code("qnl_Object_obj_dialogue_manager_Step_0")},
+                                             {7, 10, Code("qnl_Object_obj_dialogue_manager_Other_10")},
+                                             {8, 73, Code("qnl_Object_obj_dialogue_manager_Draw_73")}});
     objects[obj::enemy_parent] = Object("obj_enemy_parrent", 1,
                                         {{0, 0, Code("qnl_Object_obj_enemy_parrent_Create_0")},
                                          {3, 0, Code("qnl_Object_obj_enemy_parrent_Step_0")},
@@ -357,6 +349,19 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
                                               {3, 0, Code("qnl_Object_obj_interactable_Step_0")},
                                               {8, 0, Code("qnl_Object_obj_interactable_Draw_0")}});
     objects[standin::kTalker] = Object("stand_in_talker", 1, {{0, 0, ProbeCodeIndex(kTalkerCreate)}}, standin::kInteractable);
+    auto dialog = [&](int32_t index, const char* name, std::vector<ObjectEvent> events) {
+        objects[size_t(index)] = Object(name, 1, std::move(events), standin::kInteractable);
+    };
+    auto create = [](const char* name) { return ObjectEvent{0, 0, Code(name)}; };
+    dialog(standin::kDialogThrone, "obj_dialog_throne",
+           {create("qnl_Object_obj_dialog_throne_Create_0"), {7, 5, Code("qnl_Object_obj_dialog_throne_Other_5")},
+            {12, 0, Code("qnl_Object_obj_dialog_throne_CleanUp_0")}});
+    dialog(standin::kDialogTree, "obj_dialog_tree", {create("qnl_Object_obj_dialog_tree_Create_0")});
+    dialog(standin::kDialogBoss, "obj_dialog_boss",
+           {create("qnl_Object_obj_dialog_boss_Create_0"), {8, 0, Code("qnl_Object_obj_dialog_boss_Draw_0")}});
+    dialog(standin::kDialogGirl, "obj_dialog_girl", {create("qnl_Object_obj_dialog_girl_Create_0")});
+    dialog(standin::kDialogShturval, "obj_dialog_shturval", {create("qnl_Object_obj_dialog_shturval_Create_0")});
+    dialog(standin::kDialogSkrip, "obj_dialog_skrip", {create("qnl_Object_obj_dialog_skrip_Create_0")});
     auto renderer = [&](const std::string& name) {
         return Object(name.c_str(), -1,
                       {{0, 0, Code(("qnl_Object_" + name + "_Create_0").c_str())}, {3, 0, Code(("qnl_Object_" + name + "_Step_0").c_str())},
@@ -369,19 +374,6 @@ void WriteObjects(datafile::DataFile& file, const ProbeObjects& which)
     datafile::Objects_AddChunk(file, objects, 17);
 }
 
-// Literal runs of at most 127 cells.
-std::vector<uint8_t> PackCells(const std::vector<uint32_t>& cells)
-{
-    std::vector<uint8_t> packed;
-    for (size_t at = 0; at < cells.size(); at += 127) {
-        const size_t n = std::min<size_t>(127, cells.size() - at);
-        packed.push_back(uint8_t(n));
-        for (size_t i = 0; i < n; ++i)
-            for (int b = 0; b < 4; ++b) packed.push_back(uint8_t(cells[at + i] >> (8 * b)));
-    }
-    return packed;
-}
-
 datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, const ProbeRoom& room, const std::vector<Cell>& solid)
 {
     datafile::LayerRecord layer = datafile::LayerOf(name, id, 4, depth);
@@ -390,7 +382,7 @@ datafile::LayerRecord TileLayer(const char* name, int32_t id, int32_t depth, con
     layer.tilemapHeight = (room.height + kTileSize - 1) / kTileSize;
     std::vector<uint32_t> cells(size_t(layer.tilemapWidth * layer.tilemapHeight), 0);
     for (const Cell& cell : solid) cells[size_t(cell.row * layer.tilemapWidth + cell.column)] = cell.word;
-    layer.packedCells = PackCells(cells);
+    layer.packedCells = wendrakegen::Rooms_PackCells(cells);
     return layer;
 }
 
@@ -454,24 +446,9 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
 
 std::vector<uint8_t> PlaybackFile(const std::vector<PlaybackFrame>& frames)
 {
-    using S = InputState;
-    constexpr size_t kKeyDownAt = sizeof(S::lastChar) + sizeof(S::keyboardString) + sizeof(S::lastKey) + sizeof(S::currentKey);
-    constexpr size_t kKeyPressedAt = kKeyDownAt + sizeof(S::keyDown) + sizeof(S::keyReleased);
-    constexpr size_t kKeyReleasedAt = kKeyDownAt + sizeof(S::keyDown);
-    std::vector<uint8_t> bytes;
-    std::vector<int32_t> before;
-    for (const PlaybackFrame& frame : frames) {
-        std::vector<uint8_t> record(kRecordFrameSize, 0);
-        for (int32_t key : frame.held) {
-            record[kKeyDownAt + size_t(key)] = 1;
-            if (std::find(before.begin(), before.end(), key) == before.end()) record[kKeyPressedAt + size_t(key)] = 1;
-        }
-        for (int32_t key : before)
-            if (std::find(frame.held.begin(), frame.held.end(), key) == frame.held.end()) record[kKeyReleasedAt + size_t(key)] = 1;
-        bytes.insert(bytes.end(), record.begin(), record.end());
-        before = frame.held;
-    }
-    return bytes;
+    std::vector<std::vector<int32_t>> held;
+    for (const PlaybackFrame& frame : frames) held.push_back(frame.held);
+    return wendrakegen::Playback_Record(held);
 }
 
 } // namespace wendrakeprobe

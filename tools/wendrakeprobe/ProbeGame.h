@@ -41,6 +41,9 @@ inline constexpr int32_t kLevelRenderer = 53;   // obj_level_renderer
 inline constexpr int32_t kProbe = 61;
 inline constexpr int32_t kInteractable = 62;   // obj_interactable
 inline constexpr int32_t kTalker = 63;         // a child of it the plan gives a conversation
+// The conversations, children of obj_interactable.
+inline constexpr int32_t kDialogThrone = 64, kDialogTree = 65, kDialogBoss = 66;
+inline constexpr int32_t kDialogGirl = 67, kDialogShturval = 68, kDialogSkrip = 69;
 inline constexpr int32_t kObjectCount = 70;
 } // namespace standin
 

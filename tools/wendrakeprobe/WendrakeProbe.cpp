@@ -303,22 +303,13 @@ void CameraCreate(CInstance* self, CInstance*)
     Set(self, var::shake_timer, 0);
 }
 
-void SwordWith(CInstance* self, const char* state)
-{
-    Value text;
-    Value_InitStringCopy(&text.v, state);
-    Set(self, var::state, text);
-    Set(self, var::damage, 10);
-}
-void SwordCreate(CInstance* self, CInstance*)
-{
-    StackFrameGuard frame(kProbeCodeNames[kSwordCreate], 1);
-    SwordWith(self, "AIM");
-}
 void SwordFlyCreate(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kSwordFlyCreate], 1);
-    SwordWith(self, "FLY");
+    Call(self, self, fn::event_inherited);
+    Value text;
+    Value_InitStringCopy(&text.v, "FLY");
+    Set(self, var::state, text);
 }
 
 RValue* EnemyTakeDamage(CInstance* self, CInstance*, RValue& result, int32_t argc, RValue** argv)
@@ -385,7 +376,7 @@ void PlayerCreate(CInstance* self, CInstance*)
 }
 
 const CompiledCode kProbeCode[kProbeCodeCount] = {
-    Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordCreate), Compiled_FromEvent(SwordFlyCreate),
+    Compiled_FromEvent(ProbeEndStep), Compiled_FromEvent(CameraCreate), Compiled_FromEvent(SwordFlyCreate),
     Compiled_FromEvent(EnemyCreate),  Compiled_FromScript(EnemyTakeDamage), Compiled_FromEvent(Uncursed),
     Compiled_FromEvent(WallCreate),   Compiled_FromEvent(PlayerCreate),      Compiled_FromEvent(ProbeDraw),
     Compiled_FromEvent(TalkerCreate), Compiled_FromScript(TalkerUse),

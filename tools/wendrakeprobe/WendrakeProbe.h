@@ -41,8 +41,7 @@ namespace wendrakeprobe {
 enum ProbeCode : int32_t {
     kProbeEndStep,       // qnl_Object_probe_EndStep_0: the plan follower
     kCameraCreate,       // a camera: cam_id view 0's, zooms 1, shake decay 0.88, at rest
-    kSwordCreate,        // a cursed sword: state "AIM", damage 10
-    kSwordFlyCreate,     // a cursed sword that flies: state "FLY", damage 10
+    kSwordFlyCreate,     // a cursed sword that flies: the sword's Create, then state "FLY"
     kEnemyCreate,        // an enemy: its parent's Create, state "idle", dmg 10, hits 0, take_damage
     kEnemyTakeDamage,    // qnl_Script_probe_take_damage(n): hits += n
     kUncursed,           // pre-creation code: is_cursed = false
@@ -57,7 +56,6 @@ enum ProbeCode : int32_t {
 inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
     "qnl_Object_probe_EndStep_0",
     "qnl_Object_stand_in_camera_Create_0",
-    "qnl_Object_stand_in_sword_Create_0",
     "qnl_Object_stand_in_sword_fly_Create_0",
     "qnl_Object_stand_in_enemy_Create_0",
     "qnl_Script_probe_take_damage",

@@ -23,6 +23,7 @@ const std::vector<std::string> kSpriteInputs = {"in_Position", "in_Colour", "in_
 const GameShader kShaders[] = {
     {9, "shd_modifier", "shd_sprite.vert", "shd_9_modifier.frag", kSpriteInputs},
     {10, "shd_background", "shd_sprite.vert", "shd_10_background.frag", kSpriteInputs},
+    {12, "shd_beam", "shd_38_light.vert", "shd_12_beam.frag", kSpriteInputs},
     {15, "shd_blur", "shd_sprite.vert", "shd_15_blur.frag", kSpriteInputs},
     {16, "shd_background_act2", "shd_sprite.vert", "shd_16_background_act2.frag", kSpriteInputs},
     {17, "shd_cave_fog", "shd_sprite.vert", "shd_17_cave_fog.frag", kSpriteInputs, "shd_cave.glsl"},
@@ -34,7 +35,9 @@ const GameShader kShaders[] = {
     {38, "shd_light", "shd_38_light.vert", "shd_38_light.frag", kSpriteInputs},
     {50, "shd_shadow", "shd_50_shadow.vert", "shd_50_shadow.frag", {"in_Position"}},
     {55, "shd_smoke_text", "shd_55_smoke_text.vert", "shd_55_smoke_text.frag",
-     {"in_Position", "in_Colour", "in_TextureCoord", "in_TextureCoord1"}},    // The room transitions.
+     {"in_Position", "in_Colour", "in_TextureCoord", "in_TextureCoord1"}},
+    {57, "shd_glow", "shd_sprite.vert", "shd_57_glow.frag", kSpriteInputs},
+    // The room transitions.
     {13, "shd_tr_black_hole", "shd_sprite.vert", "shd_13_black_hole.frag", kSpriteInputs, "shd_transition.glsl"},
     {14, "shd_tr_blizzard", "shd_sprite.vert", "shd_14_blizzard.frag", kSpriteInputs, "shd_transition.glsl"},
     {20, "shd_tr_cinema_bokeh", "shd_sprite.vert", "shd_20_cinema_bokeh.frag", kSpriteInputs, "shd_transition.glsl"},
