@@ -1,6 +1,7 @@
 #version 330 core
 // "classic_fade": the picture (the old screen, from the middle on the new
-// room) fades to black by the middle and back.
+// room) fades almost to black by the middle and back: a tenth of it still
+// shows which half it is in.
 in vec2 v_uv;
 in vec4 v_colour;
 out vec4 o_Colour;
@@ -12,5 +13,5 @@ void main()
 {
     vec4 old = texture(qn_BaseTexture, v_uv);
     float amount = 1.0 - abs(clamp(u_progress, 0.0, 1.0) * 2.0 - 1.0);
-    o_Colour = vec4(old.rgb * (1.0 - amount), old.a) * v_colour;
+    o_Colour = vec4(old.rgb * (1.0 - 0.9 * amount), old.a) * v_colour;
 }
