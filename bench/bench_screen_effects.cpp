@@ -134,7 +134,8 @@ void BM_SmokeTextDraw(benchmark::State& state)
 }
 BENCHMARK(BM_SmokeTextDraw)->Unit(benchmark::kMillisecond);
 
-void BM_TransitionCapture(benchmark::State& state)
+// A transition of the type towards the room it is in, its first capture made.
+CInstance* StartTransition(const char* type)
 {
     Start();
     CInstance* none = nullptr;
@@ -142,7 +143,14 @@ void BM_TransitionCapture(benchmark::State& state)
     const Value made = Call(none, none, fn::instance_create_depth, {0, 0, -9999, obj::transition});
     CInstance* transition = AsInstance(Value_GetInstance(&made.v));
     Set(transition, var::target_room, GetBuiltin(transition, var::room));
-    Transition_DrawEnd(transition, transition); // the first capture
+    Set(transition, var::type, Value(StaticText{type}));
+    Transition_DrawEnd(transition, transition);
+    return transition;
+}
+
+void BM_TransitionCapture(benchmark::State& state)
+{
+    CInstance* transition = StartTransition("none_such");
     const Value screenshot = Get(transition, var::surf_screenshot);
     for (auto _ : state) {
         Transition_DrawEnd(transition, transition);
@@ -158,14 +166,7 @@ BENCHMARK(BM_TransitionCapture)->Unit(benchmark::kMillisecond);
 // One type's frame at its middle: the live capture and the effect over it.
 void BM_TransitionFrame(benchmark::State& state, const char* type)
 {
-    Start();
-    CInstance* none = nullptr;
-    Call(none, none, fn::display_set_gui_size, {720, 405});
-    const Value made = Call(none, none, fn::instance_create_depth, {0, 0, -9999, obj::transition});
-    CInstance* transition = AsInstance(Value_GetInstance(&made.v));
-    Set(transition, var::target_room, GetBuiltin(transition, var::room));
-    Set(transition, var::type, Value(StaticText{type}));
-    Transition_DrawEnd(transition, transition); // the first capture
+    CInstance* transition = StartTransition(type);
     Set(transition, var::progress, 0.5);
     for (auto _ : state) {
         Transition_DrawEnd(transition, transition);
