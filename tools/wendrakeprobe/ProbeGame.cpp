@@ -126,6 +126,12 @@ void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
     std::vector<std::optional<datafile::FontRecord>> fonts;
     if (which.boxFonts) fonts = BoxFonts(pageEntries, entry(8, 16));
     else fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages), BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages)};
+    // The noise sprite is sampled with repeat: its frame fills a page of its own.
+    datafile::PageEntryRecord noise = entry(16, 16);
+    noise.page = int16_t(pages.size());
+    pages.push_back({0, 0, FlatPng(16, 16), 16, 16, 0});
+    const int32_t noiseEntry = int32_t(pageEntries.size());
+    pageEntries.push_back(noise);
     const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, pageEntries);
     datafile::TexturePages_AddChunk(file, pages);
     datafile::Fonts_AddChunk(file, fonts, entries);
@@ -134,9 +140,9 @@ void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
         datafile::SpriteRecord sprite;
         sprite.name = "spr_" + std::to_string(i);
         const bool platform = i == kPlatformSprite, tiles = i == kTileSprite;
-        if (i == wendrake::spr::pixel) {
-            sprite.width = sprite.height = 1;
-            sprite.frames = {3};
+        if (i == wendrake::spr::pixel || i == wendrake::spr::noise) {
+            sprite.width = sprite.height = i == wendrake::spr::pixel ? 1 : 16;
+            sprite.frames = {i == wendrake::spr::pixel ? 3 : noiseEntry};
             sprites.push_back(sprite);
             continue;
         }
