@@ -8,15 +8,19 @@
 #include <optional>
 #include <vector>
 
+#include "collision/Collision_Main.h"
 #include "datafile/Objects.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "linux/window/PlatformWindow.h"
+#include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "platform/RunState.h"
+#include "room/Room_Main.h"
 #include "runner/Runner_Form.h"
+#include "sprite/Sprite_Main.h"
 
 // The per-event lists are built; the returned bytes must outlive the table.
 inline std::vector<uint8_t> Bench_LoadObjects(const std::vector<std::optional<datafile::ObjectRecord>>& records)
@@ -30,6 +34,22 @@ inline std::vector<uint8_t> Bench_LoadObjects(const std::vector<std::optional<da
     Object_Load(bytes.data() + 16, datafile::ReadU32(bytes, 12), bytes.data(), int64_t(bytes.size()));
     ObjectLists_Build();
     return bytes;
+}
+
+// Takes the instances out of the room and the collision trees and deletes
+// them, then the room, sprite and object tables a benchmark set up.
+inline void Bench_ReleaseRoom(CRoom& room, const std::vector<CInstance*>& instances)
+{
+    for (CInstance* instance : instances) {
+        room.m_Active.Remove(instance);
+        instance->RemoveFromCollision();
+        delete instance;
+    }
+    Collision_ResetTrees();
+    g_RunRoom = nullptr;
+    g_SpriteTable = {nullptr, 0};
+    ObjectLists_Free();
+    Object_Free();
 }
 
 // A window on the offscreen driver (640 x 480 unless sized) with its

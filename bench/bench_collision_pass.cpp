@@ -65,16 +65,7 @@ void BM_HandleCollision_MovingInstances(benchmark::State& state)
         benchmark::DoNotOptimize(Collision_PairCount());
     }
     state.counters["pairs"] = Collision_PairCount();
-    for (CInstance* instance : instances) {
-        room.m_Active.Remove(instance);
-        instance->RemoveFromCollision();
-        delete instance;
-    }
-    Collision_ResetTrees();
-    g_RunRoom = nullptr;
-    g_SpriteTable = {nullptr, 0};
-    ObjectLists_Free();
-    Object_Free();
+    Bench_ReleaseRoom(room, instances);
 }
 
 bool CountHit(intptr_t, void* context)

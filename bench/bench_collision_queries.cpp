@@ -62,17 +62,8 @@ public:
     }
     ~Crowd()
     {
-        for (CInstance* instance : m_instances) {
-            m_room.m_Active.Remove(instance);
-            instance->RemoveFromCollision();
-            delete instance;
-        }
-        Collision_ResetTrees();
+        Bench_ReleaseRoom(m_room, m_instances);
         g_CollisionAllQueried = false;
-        g_RunRoom = nullptr;
-        g_SpriteTable = {nullptr, 0};
-        ObjectLists_Free();
-        Object_Free();
     }
     Crowd(const Crowd&) = delete;
     Crowd& operator=(const Crowd&) = delete;

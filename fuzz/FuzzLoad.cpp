@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "code/Code_Error.h"
+#include "code/Code_Function.h"
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Handlers.h"
 #include "platform/Console.h"
@@ -27,6 +28,19 @@ int s_pumps = 0;
 void SpendBudget()
 {
     if (++s_pumps > kPumpBudget) RaiseScriptError("fuzz: instruction budget spent");
+}
+
+// game_change starts this program again as a child and ends this one: in
+// the fuzz target the child is the fuzzer, which takes the game's arguments
+// for corpus folders, and the run ends without a finding. The data files
+// the end-to-end tests write call it, so here it ends the input like an
+// uncaught error instead.
+void RefuseGameChange(RValue&, CInstance*, CInstance*, int32_t, RValue*) { RaiseScriptError("fuzz: game_change starts no process"); }
+
+void StartNoChildProcess()
+{
+    const int32_t index = Function_Find("game_change");
+    if (index >= 0) g_BuiltinFunctions[index].handler = &RefuseGameChange;
 }
 
 // Each turn makes its temporary folder under the system's and removes it at
@@ -83,7 +97,11 @@ void Fuzz_LoadImage(const uint8_t* data, size_t size)
     if (size > 0) std::memcpy(g_pGameFileBuffer, data, size);
     g_GameFileLength = int64_t(size);
     try {
-        if (Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) Run_LoadAndPrepareGame();
+        // The pre-pass registers the built-ins.
+        if (Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) {
+            StartNoChildProcess();
+            Run_LoadAndPrepareGame();
+        }
     } catch (const ZBQNLException&) {
         // An uncaught script error ends the start like any failed load.
     }

@@ -1,5 +1,7 @@
 #include "game/Wendrake_Code.h"
 
+#include <type_traits>
+
 #include "code/Code_Array.h"
 #include "code/Code_VariableAccess.h"
 #include "variable/Variable_BuiltIn.h"
@@ -21,6 +23,11 @@ struct ArgPointers {
     RValue* items[kMaxArgs];
     int32_t count = 0;
 };
+
+// The list's own values as the flat array a built-in reads: a Value is
+// its RValue alone, and the list keeps them alive until the call is over.
+static_assert(sizeof(Value) == sizeof(RValue) && std::is_standard_layout_v<Value>);
+RValue* FlatValues(std::initializer_list<Value> args) { return args.size() == 0 ? nullptr : const_cast<RValue*>(&args.begin()->v); }
 
 } // namespace
 
@@ -73,9 +80,8 @@ Value GetBuiltin(CInstance* self, const NameSlotRecord& variable, int32_t index)
 
 Value Call(CInstance* self, CInstance* other, const NameSlotRecord& builtin, std::initializer_list<Value> args)
 {
-    ArgPointers argv(args);
     Value result;
-    CallBuiltinByIndex(self, other, result.v, argv.count, builtin.id, argv.items);
+    CallBuiltinFlat(self, other, result.v, int32_t(args.size()), builtin.id, FlatValues(args));
     return result;
 }
 

@@ -30,8 +30,10 @@ public:
     Value() { Value_InitUndefined(&v); }
     // A string constant: its record marks the text static, never freed.
     explicit Value(StaticText literal) { Value_SetStaticString(&v, literal.text); }
-    Value(double d) { Value_InitReal(&v, d); }
-    Value(int32_t i) { Value_InitReal(&v, double(i)); }
+    // Numbers and plain copies are built in place: every argument of every
+    // call the game makes passes through here.
+    Value(double d) { InitReal(d); }
+    Value(int32_t i) { InitReal(double(i)); }
     Value(bool b) { Value_InitBool(&v, b); }
     // The 64-bit integer kind, which compares by numeric value.
     static Value Int64(int64_t i)
@@ -41,7 +43,16 @@ public:
         out.v.kind = VALUE_INT64;
         return out;
     }
-    Value(const RValue& source) { Value_CopyConstruct(&v, &source); }
+    Value(const RValue& source)
+    {
+        if (Value_IsOwningKind(Value_Kind(&source))) {
+            Value_CopyConstruct(&v, &source);
+            return;
+        }
+        v.payload = source.payload;
+        v.flags = source.flags;
+        v.kind = source.kind;
+    }
     Value(const Value& source) : Value(source.v) {}
     Value(Value&& source) noexcept : v(source.v) { Value_InitUndefined(&source.v); }
     Value& operator=(const Value& source)
@@ -56,6 +67,14 @@ public:
     bool IsUndefined() const { return Value_Kind(&v) == VALUE_UNDEFINED; }
 
     RValue v;
+
+private:
+    void InitReal(double d)
+    {
+        v.real = d;
+        v.flags = 0;
+        v.kind = VALUE_REAL;
+    }
 };
 
 // A 64-bit integer literal (the colours the scripts write as FFxxxxxx).

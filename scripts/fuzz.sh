@@ -3,9 +3,11 @@
 # build-sanitized.sh: clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # for a bounded time: fuzz.sh [SECONDS per target, default 60] [TARGET...]
 # (load, bytecode, audio; default all three). The load target starts from
-# the data files the tests write, the audio target from their WAV and Ogg
-# Vorbis images. A finding (crash,
-# sanitizer report, leak, time-out) fails the script and leaves its input as
+# the games fuzz_seeds writes and from the data files the end-to-end tests
+# handed the programs in the last sanitize.sh run (<build>/corpus-load; none
+# before the first), merged in below; the audio target from the WAV and Ogg
+# Vorbis images fuzz_audio_seeds writes. A finding (crash, sanitizer report, leak,
+# time-out) fails the script and leaves its input as
 # <build>/finding-<target>-*.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,8 +33,23 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # 300). LeakSanitizer still checks the whole process when the run ends.
 # A script may build a string of up to 2147483647 bytes: the 2 GiB that
 # libFuzzer allows an input by default is what such a string alone takes.
+options=(-max_len=65536 -timeout=10 -rss_limit_mb=4096 -detect_leaks=0)
+# The tests' data files join the load corpus through a merge, which runs
+# each in a child process and goes on past one that ends it: some tests
+# end the program on purpose (a script's stack overflow, which the engine
+# reports and exits on), which would end the fuzz run itself without a
+# finding. Only the files that reach code the corpus does not are kept.
+tested="$build/corpus-load"
+if [[ " ${targets[*]} " == *" load "* ]] && [ -d "$tested" ]; then
+  echo "fuzz_load: merging the tests' data files"
+  "$build/fuzz/fuzz_load" -merge=1 "${options[@]}" "$corpus/load" "$tested" >"$build/merge-load.log" 2>&1 || {
+    cat "$build/merge-load.log"
+    exit 1
+  }
+  grep -a 'MERGE-OUTER: .* new files' "$build/merge-load.log" || true
+fi
 for target in "${targets[@]}"; do
   echo "fuzz_$target: ${seconds}s"
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 -detect_leaks=0 -print_final_stats=1 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" "${options[@]}" -print_final_stats=1 \
     -artifact_prefix="$build/finding-$target-" "$corpus/$target"
 done

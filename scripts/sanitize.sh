@@ -4,11 +4,17 @@
 # undefined-behaviour report fails its test. The tests' environment points
 # LeakSanitizer at tests/lsan.supp, which names only system libraries (the GL
 # driver, SDL). Extra arguments go to ctest (e.g. -R to pick tests).
+# Every data file an end-to-end test hands a program is kept in
+# <build>/corpus-load, where fuzz.sh seeds the load target from it; a run of
+# the whole suite starts that folder afresh, so it holds today's files.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(bash "$root/scripts/build-sanitized.sh")"
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
+export QUARNEL_FUZZ_CORPUS="$build/corpus-load"
+[ $# -gt 0 ] || rm -rf "$QUARNEL_FUZZ_CORPUS"
+mkdir -p "$QUARNEL_FUZZ_CORPUS"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -1,6 +1,9 @@
 #version 330 core
-// "black_hole": the old screen falls into u_center (GUI pixels), the
-// nearest first, the new room from u_texture_new left behind.
+// A black hole at u_center (GUI pixels) swallows the old room: the picture
+// swirls round it by u_swirl and falls in by u_force, the new room
+// (u_texture_new) opening from the hole outwards behind a ring of plasma in
+// u_color_plasma (its alpha the ring's strength), which flickers with
+// u_time.
 in vec2 v_uv;
 in vec4 v_colour;
 out vec4 o_Colour;
@@ -11,9 +14,21 @@ layout(std140) uniform PixelConstants {
 };
 void main()
 {
-    vec4 old = texture(qn_BaseTexture, v_uv);
-    vec2 size = vec2(TransitionAtLeast(u_resolution.x, 1.0), TransitionAtLeast(u_resolution.y, 1.0));
-    float d = TransitionRadius(v_uv, clamp(u_center / size, 0.0, 1.0));
-    vec4 nw = texture(u_texture_new, v_uv);
-    o_Colour = TransitionShow(old, nw, TransitionTurned(u_progress, d), u_color_plasma.rgb * u_color_plasma.a * 0.5) * v_colour;
+    vec2 size = TransitionSize(u_resolution);
+    float aspect = size.x / size.y;
+    vec2 centre = Centred(u_center / size, size);
+    vec2 d = Centred(v_uv, size) - centre;
+    float r = length(d);
+    float reach = CornerReach(centre, size);
+    float order = clamp(r / reach, 0.0, 1.0);
+    const float kEdge = 0.08;
+    float reveal = TransitionReveal(u_progress, order, kEdge);
+    float swell = TransitionSwell(u_progress);
+    float pull = 1.0 - clamp(max(u_force, 0.0) * 0.3 * swell / (r + 0.3), 0.0, 0.9);
+    vec2 bent = centre + Rotated(d * pull, u_swirl * 0.2 * swell / (r + 0.2));
+    vec2 uv = bent / vec2(aspect, 1.0) + 0.5;
+    vec4 old = texture(qn_BaseTexture, uv);
+    vec4 colour = mix(old, texture(u_texture_new, v_uv), reveal);
+    float ring = reveal * (1.0 - reveal) * 4.0 * swell * (0.85 + 0.15 * sin(u_time * 6.0 + AngleOf(d) * 5.0));
+    o_Colour = vec4(mix(colour.rgb, u_color_plasma.rgb, clamp(ring * u_color_plasma.a, 0.0, 1.0)), colour.a) * v_colour;
 }

@@ -1,19 +1,23 @@
 #version 330 core
-// "zoom_blur": the drawn picture smears outwards from u_blur_center and
-// brightens, most at the middle of the transition; the new room is faded
-// in over it.
+// A zoom blur of the base picture towards u_blur_center (0..1 of the view):
+// it swells to u_max_blur and a u_zoom_power magnification halfway and is
+// gone at both ends. The transition draws the old room through it and then
+// the new room's capture fading in over it, so each half blurs its own.
 in vec2 v_uv;
 in vec4 v_colour;
 out vec4 o_Colour;
 uniform sampler2D qn_BaseTexture;
-layout(std140) uniform PixelConstants {
-    float u_progress; vec2 u_resolution; float u_max_blur; float u_zoom_power; vec2 u_blur_center;
-};
+layout(std140) uniform PixelConstants { float u_progress; vec2 u_resolution; float u_max_blur; float u_zoom_power; vec2 u_blur_center; };
 void main()
 {
-    float amount = (1.0 - abs(clamp(u_progress, 0.0, 1.0) * 2.0 - 1.0)) * u_max_blur;
-    vec2 towards = v_uv - u_blur_center;
+    float swell = TransitionSwell(u_progress);
+    vec2 centre = clamp(u_blur_center, vec2(0.0), vec2(1.0));
+    vec2 zoomed = centre + (v_uv - centre) / (1.0 + max(u_zoom_power, 0.0) * swell);
+    // Texels along the ray to the centre: zoomed in, the ray stays inside
+    // the picture.
+    vec2 ray = (zoomed - centre) * clamp(u_max_blur, 0.0, 1.0) * swell;
     vec4 sum = vec4(0.0);
-    for (int i = 0; i < 8; ++i) sum += texture(qn_BaseTexture, u_blur_center + towards * (1.0 - amount * float(i) / 8.0));
-    o_Colour = vec4(sum.rgb / 8.0 + vec3(amount), sum.a / 8.0) * v_colour;
+    const int kTaps = 12;
+    for (int i = 0; i < kTaps; ++i) sum += texture(qn_BaseTexture, zoomed - ray * (float(i) / float(kTaps)));
+    o_Colour = (swell > 0.0 ? sum / float(kTaps) : texture(qn_BaseTexture, v_uv)) * v_colour;
 }

@@ -68,6 +68,14 @@ void EndVertex(VertexBuffer* vb, uint32_t stride)
     vb->length += stride;
 }
 
+// An element's bytes, a whole number of 4-byte words: copied word by word
+// in place, where a copy of any length would be a library call per element.
+void CopyWords(uint8_t* to, const void* from, int32_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(from);
+    for (int32_t i = 0; i < size; i += 4) std::memcpy(to + i, bytes + i, 4);
+}
+
 // The validating write of one element; byType looks by type alone.
 void WriteChecked(const char* name, int32_t argc, int32_t wantArgc, const RValue* args, int32_t usage, int32_t type, bool byType,
                   const void* value, int32_t size)
@@ -102,7 +110,7 @@ void WriteChecked(const char* name, int32_t argc, int32_t wantArgc, const RValue
                                        name);
         }
     }
-    std::memcpy(vb->data + vb->length + uint32_t(element.offset), value, size_t(size));
+    CopyWords(vb->data + vb->length + uint32_t(element.offset), value, size);
     if (vb->writtenMask == format->allMask) EndVertex(vb, uint32_t(format->stride));
 }
 
@@ -112,7 +120,7 @@ void WriteFast(int32_t index, const void* value, int32_t size)
     VertexBuffer* vb = LiveUnfrozen(index);
     if (vb == nullptr || vb->buildingFormat == nullptr) return;
     GrowForVertex(vb, uint32_t(vb->buildingFormat->stride));
-    std::memcpy(vb->data + vb->length, value, size_t(size));
+    CopyWords(vb->data + vb->length, value, size);
     vb->length += uint32_t(size);
     if (++vb->elementCounter >= vb->elementsPerVertex) {
         ++vb->vertexCount;

@@ -96,6 +96,8 @@ double Arg_GetReal(const RValue* args, int32_t n)
 float Arg_GetFloat(const RValue* args, int32_t n)
 {
     const RValue* v = &args[n];
+    // Nearly every argument is a real: it skips the text test below.
+    if (Value_Kind(v) == VALUE_REAL) return float(v->real);
     const char* text = Value_Kind(v) == VALUE_STRING ? StringText(v) : "";
     const bool acceptsString = IsDigit(text[0]) || (text[0] == '-' && IsDigit(text[1]) && std::strlen(text) >= 2);
     return ReadNumber<float>(args, n, acceptsString, false, "Number (DIZI)", [](const RValue* v, float* out) {

@@ -178,10 +178,15 @@ bool RunScript(int32_t scriptIndex, CInstance* self, CInstance* other, int32_t a
 RValue* CallBuiltinByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** argv)
 {
     FlatArgs args(argv, argc);
+    return CallBuiltinFlat(self, other, result, argc, index, args.Get());
+}
+
+RValue* CallBuiltinFlat(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue* args)
+{
     Value_SetUndefined(result);
     BuiltinFunctionEntry& entry = g_BuiltinFunctions[index];
     CurrentBuiltinScope current(&entry);
-    Function_CallHandler(entry.handler, entry.argc, result, self, other, argc, args.Get());
+    Function_CallHandler(entry.handler, entry.argc, result, self, other, argc, args);
     return &result;
 }
 

@@ -142,6 +142,10 @@ private:
 // Compiled code's call of a built-in, by the index resolved at load. Neither
 // the index nor the argument count is checked: both come from the binding.
 RValue* CallBuiltinByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** argv);
+// The same over a flat array of arguments that the caller keeps alive and
+// releases: nothing is copied, so the game's scripts, which build their
+// arguments in place, pay for none.
+RValue* CallBuiltinFlat(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue* args);
 // Runs a script (id >= 100000) or a built-in (0 <= id < count); false for
 // any other id or a missing script.
 bool Script_PerformByIndex(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue& result, RValue* args);

@@ -11,6 +11,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/GC.h"
+#include "motion/Motion_Grid.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -518,9 +519,14 @@ DS_BUILTIN(F_DsMapRead)
     if (!map->ReadText(text, &fault)) Ds_WarnCorruptText("ds_map_read", fault);
 }
 
-// Rows whose subsystems are not built yet: the name is registered so the
-// built-in numbering holds, and a call says so.
-DS_BUILTIN(F_DsNotImplemented) { RaiseScriptError("%s: not implemented", Builtin_GetName(g_CurrentBuiltin)); }
+// The motion-planning grid tests both indexes and the sizes itself.
+DS_BUILTIN(F_DsGridToMpGrid)
+{
+    const int32_t dsGrid = int32_t(Arg_GetReal(args, 0)), mpGrid = int32_t(Arg_GetReal(args, 1));
+    const RValue* function = argc >= 3 ? Arg_GetMethod(args, 2, self, other) : nullptr;
+    if (argc >= 3 && function == nullptr) return;
+    MPGrid_FromDsGrid(mpGrid, dsGrid, function);
+}
 
 const DsBuiltinRow kListBuiltins[] = {
     {"ds_list_create", F_DsListCreate, 0},
@@ -619,7 +625,7 @@ void DataStructures_InitFunctions()
         {"ds_exists", F_DsExists, 2},
     };
     static const DsBuiltinRow kLast[] = {
-        {"ds_grid_to_mp_grid", F_DsNotImplemented, -1},
+        {"ds_grid_to_mp_grid", F_DsGridToMpGrid, -1},
     };
     const DsBuiltinFamily families[] = {
         {kCommon, int32_t(std::size(kCommon))},

@@ -1,7 +1,5 @@
 #include "function/Function_Game.h"
 
-#include <cstddef>
-
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
@@ -24,20 +22,6 @@
 #include "runner/Runner_Entry.h"
 
 namespace {
-
-// The name of a built-in whose family has not landed yet, as a template argument.
-template <size_t N> struct Name {
-    constexpr Name(const char (&text)[N])
-    {
-        for (size_t i = 0; i < N; ++i) value[i] = text[i];
-    }
-    char value[N];
-};
-
-template <Name name> void F_NotImplementedNamed(RValue&, CInstance*, CInstance*, int32_t, RValue*)
-{
-    RaiseScriptError("%s: not implemented", name.value);
-}
 
 void SetInstanceRef(RValue& result, const CInstance* instance)
 {
@@ -333,27 +317,27 @@ void Game_InitFunctions()
         {"sphere_is_visible", F_SphereIsVisible, 4},
         {"path_start", F_PathStart, 4},
         {"path_end", F_PathEnd, 0},
-        {"mp_linear_step", F_NotImplementedNamed<"mp_linear_step">, 4},
-        {"mp_linear_path", F_NotImplementedNamed<"mp_linear_path">, 5},
-        {"mp_linear_step_object", F_NotImplementedNamed<"mp_linear_step_object">, 4},
-        {"mp_linear_path_object", F_NotImplementedNamed<"mp_linear_path_object">, 5},
-        {"mp_potential_settings", F_NotImplementedNamed<"mp_potential_settings">, 4},
-        {"mp_potential_step", F_NotImplementedNamed<"mp_potential_step">, 4},
-        {"mp_potential_path", F_NotImplementedNamed<"mp_potential_path">, 6},
-        {"mp_potential_step_object", F_NotImplementedNamed<"mp_potential_step_object">, 4},
-        {"mp_potential_path_object", F_NotImplementedNamed<"mp_potential_path_object">, 6},
-        {"mp_grid_create", F_NotImplementedNamed<"mp_grid_create">, 6},
-        {"mp_grid_destroy", F_NotImplementedNamed<"mp_grid_destroy">, 1},
-        {"mp_grid_clear_all", F_NotImplementedNamed<"mp_grid_clear_all">, 1},
-        {"mp_grid_clear_cell", F_NotImplementedNamed<"mp_grid_clear_cell">, 3},
-        {"mp_grid_clear_rectangle", F_NotImplementedNamed<"mp_grid_clear_rectangle">, 5},
-        {"mp_grid_add_cell", F_NotImplementedNamed<"mp_grid_add_cell">, 3},
-        {"mp_grid_get_cell", F_NotImplementedNamed<"mp_grid_get_cell">, 3},
-        {"mp_grid_add_rectangle", F_NotImplementedNamed<"mp_grid_add_rectangle">, 5},
-        {"mp_grid_add_instances", F_NotImplementedNamed<"mp_grid_add_instances">, 3},
-        {"mp_grid_path", F_NotImplementedNamed<"mp_grid_path">, 7},
-        {"mp_grid_draw", F_NotImplementedNamed<"mp_grid_draw">, 1},
-        {"mp_grid_to_ds_grid", F_NotImplementedNamed<"mp_grid_to_ds_grid">, 1},
+        {"mp_linear_step", F_MpLinearStep, 4},
+        {"mp_linear_path", F_MpLinearPath, 5},
+        {"mp_linear_step_object", F_MpLinearStepObject, 4},
+        {"mp_linear_path_object", F_MpLinearPathObject, 5},
+        {"mp_potential_settings", F_MpPotentialSettings, 4},
+        {"mp_potential_step", F_MpPotentialStep, 4},
+        {"mp_potential_path", F_MpPotentialPath, 6},
+        {"mp_potential_step_object", F_MpPotentialStepObject, 4},
+        {"mp_potential_path_object", F_MpPotentialPathObject, 6},
+        {"mp_grid_create", F_MpGridCreate, 6},
+        {"mp_grid_destroy", F_MpGridDestroy, 1},
+        {"mp_grid_clear_all", F_MpGridClearAll, 1},
+        {"mp_grid_clear_cell", F_MpGridClearCell, 3},
+        {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5},
+        {"mp_grid_add_cell", F_MpGridAddCell, 3},
+        {"mp_grid_get_cell", F_MpGridGetCell, 3},
+        {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5},
+        {"mp_grid_add_instances", F_MpGridAddInstances, 3},
+        {"mp_grid_path", F_MpGridPath, 7},
+        {"mp_grid_draw", F_MpGridDraw, 1},
+        {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 1},
         {"collision_point", F_CollisionPoint, 5},
         {"collision_point_list", F_CollisionPointList, 7},
         {"collision_rectangle", F_CollisionRectangle, 7},

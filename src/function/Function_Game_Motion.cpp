@@ -7,6 +7,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Value.h"
 #include "function/Function_Game_Handlers.h"
+#include "motion/Motion_Planning.h"
 #include "object/Instance.h"
 #include "path/Path_Main.h"
 #include "room/Room_Main.h"
@@ -107,4 +108,88 @@ void F_PathEnd(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
 {
     if (!RequireInstance(self, "path_end :: function cannot be called from outside the scope of an instance")) return;
     self->StartPath(-1, 0, 1, 0, true, 0);
+}
+
+// ---- motion planning ----
+
+namespace {
+
+// The planners move self: anything else is refused before an argument is read.
+void PlanStep(RValue& result, CInstance* self, RValue* args, bool potential, int32_t target, bool checkAll)
+{
+    const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1), step = Arg_GetFloat(args, 2);
+    const bool reached = potential ? Motion_PotentialStep(self, x, y, step, target, checkAll) : Motion_LinearStep(self, x, y, step, target, checkAll);
+    Value_AssignReal(&result, reached ? 1 : 0);
+}
+
+// The path argument names a path or the call stops with its error.
+CPath* PlanPath(RValue* args)
+{
+    CPath* path = Path_Get(Arg_GetInt32(args, 0));
+    if (path == nullptr) RaiseScriptError("Trying to assign to a non-existing path.");
+    return path;
+}
+
+void LinearPath(RValue& result, CInstance* self, RValue* args, int32_t target, bool checkAll)
+{
+    CPath* path = PlanPath(args);
+    if (path == nullptr) return;
+    const bool reached = Motion_LinearPath(self, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), target, checkAll);
+    Value_AssignReal(&result, reached ? 1 : 0);
+}
+
+void PotentialPath(RValue& result, CInstance* self, RValue* args, int32_t target, bool checkAll)
+{
+    CPath* path = PlanPath(args);
+    if (path == nullptr) return;
+    const bool reached = Motion_PotentialPath(self, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                                              Arg_GetFloat(args, 4), target, checkAll);
+    Value_AssignReal(&result, reached ? 1 : 0);
+}
+
+} // namespace
+
+void F_MpLinearStep(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Command_CheckSelfInstance(self)) PlanStep(result, self, args, false, MOTION_ANY_SOLID, Arg_GetBool(args, 3));
+}
+
+void F_MpLinearStepObject(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Command_CheckSelfInstance(self)) PlanStep(result, self, args, false, Arg_GetInt32(args, 3), false);
+}
+
+void F_MpPotentialStep(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Command_CheckSelfInstance(self)) PlanStep(result, self, args, true, MOTION_ANY_SOLID, Arg_GetBool(args, 3));
+}
+
+void F_MpPotentialStepObject(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Command_CheckSelfInstance(self)) PlanStep(result, self, args, true, Arg_GetInt32(args, 3), false);
+}
+
+void F_MpLinearPath(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Command_CheckSelfInstance(self)) LinearPath(result, self, args, MOTION_ANY_SOLID, Arg_GetBool(args, 4));
+}
+
+void F_MpLinearPathObject(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Command_CheckSelfInstance(self)) LinearPath(result, self, args, Arg_GetInt32(args, 4), false);
+}
+
+void F_MpPotentialPath(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Command_CheckSelfInstance(self)) PotentialPath(result, self, args, MOTION_ANY_SOLID, Arg_GetBool(args, 5));
+}
+
+void F_MpPotentialPathObject(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Command_CheckSelfInstance(self)) PotentialPath(result, self, args, Arg_GetInt32(args, 5), false);
+}
+
+void F_MpPotentialSettings(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Motion_PotentialSettings(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetBool(args, 3));
 }

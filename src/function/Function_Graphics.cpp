@@ -7,6 +7,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "function/Function_Graphics_Sprite.h"
+#include "function/Function_Graphics_Texture.h"
 #include "function/Function_Graphics_TextureGroup.h"
 #include "function/Function_Graphics_Surface.h"
 #include "function/Function_Graphics_Text.h"
@@ -425,7 +426,7 @@ void Graphics_InitFunctions()
         {"font_cache_glyph", F_FontCacheGlyph, 2},
         // Sprite textures and convex hulls.
         {"sprite_get_texture", F_SpriteGetTexture, 2},
-        {"sprite_get_info", kTodo, 1},
+        {"sprite_get_info", F_SpriteGetInfo, 1},
         {"sprite_get_convex_hull", F_SpriteGetConvexHull, -1},
         // Font textures and distance fields.
         {"font_get_texture", F_FontGetTexture, 1},
@@ -435,12 +436,12 @@ void Graphics_InitFunctions()
         {"font_get_sdf_spread", F_FontGetSDFSpread, 1},
         {"font_enable_effects", F_FontEnableEffects, 2},
         // Textures and texture groups.
-        {"texture_get_width", kTodo, 1},
-        {"texture_get_height", kTodo, 1},
-        {"texture_preload", kTodo, 1},
-        {"texture_set_priority", kTodo, 2},
-        {"texture_global_scale", kTodo, 1},
-        {"texture_get_uvs", kTodo, 1},
+        {"texture_get_width", F_TextureGetWidth, 1},
+        {"texture_get_height", F_TextureGetHeight, 1},
+        {"texture_preload", F_TexturePreload, 1},
+        {"texture_set_priority", F_TextureSetPriority, 2},
+        {"texture_global_scale", F_TextureGlobalScale, 1},
+        {"texture_get_uvs", F_TextureGetUVs, 1},
         {"texturegroup_add", F_TextureGroupAdd, 3},
         {"texturegroup_delete", F_TextureGroupDelete, 1},
         // Text.

@@ -268,24 +268,14 @@ void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance*, int32_t, RValue
     const CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return RaiseScriptErrorText("Trying to get texture from non-existing sprite.");
     if (sprite->m_kind != 0) return RaiseScriptErrorText("sprite_get_uvs: not supported for non-bitmap sprites");
-    double uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    const TexturePageEntry* entry = nullptr;
     if (sprite->m_numb > 0 && sprite->m_frameEntries != nullptr) {
         int32_t frame = int32_t(subImage) % sprite->m_numb;
         if (frame < 0) frame += sprite->m_numb;
-        const TexturePageEntry* e = sprite->m_frameEntries[frame];
-        const TexturePage* page = e != nullptr ? TexturePage_GetRecord(e->page) : nullptr;
-        if (page != nullptr && page->width != 0 && page->height != 0) {
-            const float du = 1.0f / float(page->width), dv = 1.0f / float(page->height);
-            uvs[0] = double(float(e->sourceX) * du);
-            uvs[1] = double(float(e->sourceY) * dv);
-            uvs[2] = double(float(e->sourceX + e->sourceWidth) * du);
-            uvs[3] = double(float(e->sourceY + e->sourceHeight) * dv);
-            uvs[4] = e->targetX;
-            uvs[5] = e->targetY;
-            uvs[6] = double(e->targetWidth) / double(e->boundingWidth);
-            uvs[7] = double(e->targetHeight) / double(e->boundingHeight);
-        }
+        entry = sprite->m_frameEntries[frame];
     }
+    double uvs[8];
+    TexturePage_EntryUVs(entry, uvs);
     Array_CreateFromReals(&result, uvs, 8);
 }
 

@@ -37,5 +37,7 @@ void F_DrawSpriteExt_Direct(CInstance* self, int32_t index, float subImage, floa
 void F_SpriteGetTexture_Direct(RValue& result, int32_t index, float subImage);
 void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// Function_Graphics_SpriteInfo.cpp.
+void F_SpriteGetInfo(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // A depth id of -1 takes the colour surface's own depth.
 bool F_SurfaceSetTarget_Direct(int32_t id, int32_t depthId);

@@ -22,6 +22,7 @@
 #include "function/Function_Data_Structures.h"
 #include "function/Function_Time.h"
 #include "graphics/Graphics_Window.h"
+#include "motion/Motion_Grid.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
@@ -128,8 +129,7 @@ void ResourceCounts(const EventRequest& request)
 {
     const bool quiet = request.argc == 2 && Arg_GetBool(request.args, 1);
     if (!quiet) g_DebugConsole.Output("Resource Counts\n");
-    // Buffers, grids of the motion planner and audio emitters have no
-    // tables yet: they report empty ones.
+    // Buffers and audio emitters have no tables yet: they report empty ones.
     static const TableCount kTables[] = {
         {"list", "DS Lists: %d (Max Index %d Allocated Size %d)\n", DsList_CountLive},
         {"map", "DS Maps: %d (Max Index %d Allocated Size %d)\n", DsMap_CountLive},
@@ -137,7 +137,7 @@ void ResourceCounts(const EventRequest& request)
         {"grid", "DS Grids: %d (Max Index %d Allocated Size %d)\n", DsGrid_CountLive},
         {"priority", "DS Priority: %d (Max Index %d Allocated Size %d)\n", DsPriority_CountLive},
         {"stack", "DS Stacks: %d (Max Index %d Allocated Size %d)\n", DsStack_CountLive},
-        {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", NoTable},
+        {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", MPGrid_GetStats},
         {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", NoTable},
         {"vertexBuffer", "VertexBuffers : %d (Max Index %d Allocated Size %d)\n", VertexBufferCounts},
         {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", NoTable},

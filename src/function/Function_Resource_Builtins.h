@@ -181,4 +181,29 @@ RESOURCE_BUILTIN(F_AnimCurveGetChannelIndex);
 RESOURCE_BUILTIN(F_AnimCurveChannelEvaluate);
 RESOURCE_BUILTIN(F_AnimCurveChannelNew);
 RESOURCE_BUILTIN(F_AnimCurvePointNew);
+// Time lines.
+RESOURCE_BUILTIN(F_TimeLineAdd);
+RESOURCE_BUILTIN(F_TimeLineExists);
+RESOURCE_BUILTIN(F_TimeLineGetName);
+RESOURCE_BUILTIN(F_TimeLineSize);
+RESOURCE_BUILTIN(F_TimeLineMaxMoment);
+RESOURCE_BUILTIN(F_TimeLineMomentAddScript);
+RESOURCE_BUILTIN(F_TimeLineMomentClear);
+RESOURCE_BUILTIN(F_TimeLineClear);
+RESOURCE_BUILTIN(F_TimeLineDelete);
+// Texture residency and texture groups.
+RESOURCE_BUILTIN(F_TextureIsReady);
+RESOURCE_BUILTIN(F_TexturePrefetch);
+RESOURCE_BUILTIN(F_TextureFlush);
+RESOURCE_BUILTIN(F_TextureDebugMessages);
+RESOURCE_BUILTIN(F_TextureGroupExists);
+RESOURCE_BUILTIN(F_TextureGroupGetNames);
+RESOURCE_BUILTIN(F_TextureGroupGetTextures);
+RESOURCE_BUILTIN(F_TextureGroupGetSprites);
+RESOURCE_BUILTIN(F_TextureGroupGetFonts);
+RESOURCE_BUILTIN(F_TextureGroupGetTileSets);
+RESOURCE_BUILTIN(F_TextureGroupGetStatus);
+RESOURCE_BUILTIN(F_TextureGroupLoad);
+RESOURCE_BUILTIN(F_TextureGroupUnload);
+RESOURCE_BUILTIN(F_TextureGroupSetMode);
 #undef RESOURCE_BUILTIN

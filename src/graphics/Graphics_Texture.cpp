@@ -1,5 +1,6 @@
 #include "graphics/Graphics_Texture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/DataSpan.h"
@@ -399,6 +400,23 @@ double UVSize(int64_t value, bool width)
 }
 
 } // namespace
+
+void TexturePage_EntryUVs(const TexturePageEntry* entry, double uvs[8])
+{
+    const double fallback[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    std::copy(fallback, fallback + 8, uvs);
+    const TexturePage* page = entry != nullptr ? TexturePage_GetRecord(entry->page) : nullptr;
+    if (page == nullptr || page->width == 0 || page->height == 0) return;
+    const float du = 1.0f / float(page->width), dv = 1.0f / float(page->height);
+    uvs[0] = double(float(entry->sourceX) * du);
+    uvs[1] = double(float(entry->sourceY) * dv);
+    uvs[2] = double(float(entry->sourceX + entry->sourceWidth) * du);
+    uvs[3] = double(float(entry->sourceY + entry->sourceHeight) * dv);
+    uvs[4] = entry->targetX;
+    uvs[5] = entry->targetY;
+    uvs[6] = double(entry->targetWidth) / double(entry->boundingWidth);
+    uvs[7] = double(entry->targetHeight) / double(entry->boundingHeight);
+}
 
 double Texture_GetUVWidth(int64_t value) { return UVSize(value, true); }
 

@@ -86,6 +86,10 @@ int32_t TexturePage_PageOfValue(int64_t value);
 // The entry a texture handle names: null for a page index or a number the
 // runtime never gave out.
 const TexturePageEntry* TexturePage_EntryOfValue(int64_t value);
+// Where an entry lies on its page: the u and v of its edges (single
+// precision), its target x and y, and its target size as fractions of the
+// untrimmed frame; [0, 0, 1, 1, 0, 0, 1, 1] without an entry or a page.
+void TexturePage_EntryUVs(const TexturePageEntry* entry, double uvs[8]);
 // The page index of a texture argument: -1 without arguments; a handle's
 // page; a number at or above the page count that is no handle gives -1;
 // any other value unchanged.

@@ -123,6 +123,8 @@ void TextureGroup_AssignPages()
 
 TextureGroup* TextureGroup_Get(int32_t group) { return group >= 0 && group < s_capacity && s_groups[group].valid ? &s_groups[group] : nullptr; }
 
+int32_t TextureGroup_SlotCount() { return s_capacity; }
+
 TextureGroup* TextureGroup_FindByName(const char* name, int32_t* index)
 {
     for (int32_t g = 0; name != nullptr && g < s_capacity; ++g) {

@@ -41,6 +41,8 @@ bool TextureGroup_Load(const uint8_t* data, uint32_t length);
 void TextureGroup_RemapPages();
 void TextureGroup_AssignPages();
 TextureGroup* TextureGroup_Get(int32_t group);
+// The slots of the group table, empty ones included.
+int32_t TextureGroup_SlotCount();
 TextureGroup* TextureGroup_FindByName(const char* name, int32_t* index);
 TextureGroup* TextureGroup_FindByPage(int32_t page);
 void TextureGroup_UpdateState(int32_t group);

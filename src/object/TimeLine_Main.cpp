@@ -46,6 +46,54 @@ void FreeNames()
     s_names = nullptr;
 }
 
+// The event moments running now, innermost first. A moment's code may clear
+// or delete its own time line: the event it runs is then taken out of the
+// time line at once but freed only when the code has returned.
+struct RunningMoment {
+    CEvent* entry;
+    bool released;
+    RunningMoment* outer;
+};
+
+RunningMoment* s_running = nullptr;
+
+// True, with the entry marked to be freed after it returns, while it runs.
+bool ReleaseWhenDone(const CEvent* entry)
+{
+    for (RunningMoment* moment = s_running; moment != nullptr; moment = moment->outer) {
+        if (moment->entry != entry) continue;
+        moment->released = true;
+        return true;
+    }
+    return false;
+}
+
+void FreeMomentCode(CEvent* entry)
+{
+    // A moment's code belongs to its event.
+    delete entry->m_code;
+    entry->m_code = nullptr;
+}
+
+// Runs an event moment with the entry on the running list, and frees it
+// afterwards when its code took it out of its time line.
+class RunningMomentScope {
+public:
+    explicit RunningMomentScope(CEvent* entry) : m_moment{entry, false, s_running} { s_running = &m_moment; }
+    ~RunningMomentScope()
+    {
+        s_running = m_moment.outer;
+        if (!m_moment.released) return;
+        FreeMomentCode(m_moment.entry);
+        delete m_moment.entry;
+    }
+    RunningMomentScope(const RunningMomentScope&) = delete;
+    RunningMomentScope& operator=(const RunningMomentScope&) = delete;
+
+private:
+    RunningMoment m_moment;
+};
+
 } // namespace
 
 // ---- the time line ------------------------------------------------------------
@@ -56,13 +104,11 @@ void CTimeLine::ForgetScriptEntry(int64_t index)
 {
     CEvent*& entry = m_events[index];
     if (entry == nullptr) return;
-    if (IsScriptEntry(entry)) {
+    if (IsScriptEntry(entry) || ReleaseWhenDone(entry)) {
         entry = nullptr;
         return;
     }
-    // A moment's code belongs to its event.
-    delete entry->m_code;
-    entry->m_code = nullptr;
+    FreeMomentCode(entry);
 }
 
 void CTimeLine::Clear()
@@ -318,6 +364,7 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeLineI
     g_EventObject = timeLineIndex;
     g_EventNumber = timeLine->GetMomentTime(moment);
     if (!CTimeLine::IsScriptEntry(entry)) {
+        const RunningMomentScope running(entry);
         entry->Execute(self, other);
         return;
     }

@@ -41,3 +41,9 @@ void Layer_AddTileWordFunctions();
 void Layer_AddTileFunctions();
 void Layer_AddSequenceFunctions();
 void Layer_AddTextFunctions();
+
+// The tile-set queries (Room_Layers_TileSets.cpp).
+void F_TilesetGetTexture(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_TilesetGetUVs(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_TilesetGetName(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_TilesetGetInfo(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

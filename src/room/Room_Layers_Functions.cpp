@@ -1067,15 +1067,14 @@ const BuiltinRow kLayerBuiltins[] = {
     {"instance_deactivate_layer", F_InstanceActivationLayer<false>, 1},
 };
 
-// After the tile-map rows: the two draws and the tile-set queries of other
-// families, which raise "not implemented" until those are built.
+// After the tile-map rows: the two draws and the tile-set queries.
 const BuiltinRow kTileDrawBuiltins[] = {
     {"draw_tilemap", F_DrawTilemap, 3},
     {"draw_tile", F_DrawTile, 5},
-    {"tileset_get_texture", F_NotImplemented, 1},
-    {"tileset_get_uvs", F_NotImplemented, 1},
-    {"tileset_get_name", F_NotImplemented, 1},
-    {"tileset_get_info", F_NotImplemented, 1},
+    {"tileset_get_texture", F_TilesetGetTexture, 1},
+    {"tileset_get_uvs", F_TilesetGetUVs, 1},
+    {"tileset_get_name", F_TilesetGetName, 1},
+    {"tileset_get_info", F_TilesetGetInfo, 1},
 };
 
 const BuiltinRow kInstanceElementBuiltins[] = {

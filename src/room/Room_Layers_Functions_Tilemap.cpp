@@ -29,7 +29,11 @@ enum TilemapNeeds : uint32_t {
     kTmPlaced = 2,      // a map without a layer is not found
 };
 
-CLayerTilemapElement* TilemapArgument(const char* name, const RValue* args, uint32_t needs)
+// The helpers on the path of a cell member are inline: a script sets or
+// reads cells a whole map at a time, and their calls, one after another
+// for every cell, with the general reader's for each coordinate, took more
+// than a quarter of a pixel setter's time.
+inline CLayerTilemapElement* TilemapArgument(const char* name, const RValue* args, uint32_t needs)
 {
     CRoom* room = Layer_GetTargetRoom();
     const int32_t id = Arg_GetInt32(args, 0);
@@ -43,21 +47,21 @@ CLayerTilemapElement* TilemapArgument(const char* name, const RValue* args, uint
 
 // A map of no cells (zero or negative width or height) has nothing to read
 // or write, whatever block it holds.
-bool TilemapHasCells(CLayerTilemapElement* map)
+inline bool TilemapHasCells(CLayerTilemapElement* map)
 {
     Tilemap_EnsureUnpacked(map);
     return map->m_cells != nullptr && map->m_width > 0 && map->m_height > 0;
 }
 
 // `end` is the line end the member's messages carry.
-bool CellsOrError(CLayerTilemapElement* map, const char* name, const char* end = "")
+inline bool CellsOrError(CLayerTilemapElement* map, const char* name, const char* end = "")
 {
     if (TilemapHasCells(map)) return true;
     RaiseScriptError("%s() - tilemap element corrupted%s", name, end);
     return false;
 }
 
-const CBackground* TilesetOrError(const CLayerTilemapElement* map, const char* name, const char* end = "")
+inline const CBackground* TilesetOrError(const CLayerTilemapElement* map, const char* name, const char* end = "")
 {
     const CBackground* tileset = Background_Get(map->m_tilesetIndex);
     if (tileset == nullptr) RaiseScriptError("%s() - could not find tileset for this map%s", name, end);
@@ -66,7 +70,7 @@ const CBackground* TilesetOrError(const CLayerTilemapElement* map, const char* n
 
 // The map's cells checked and its tile set found, for the members that
 // place it in the room; null after the member's message.
-const CBackground* PlacedTilemap(CLayerTilemapElement** out, const char* name, const RValue* args, const char* end = "")
+inline const CBackground* PlacedTilemap(CLayerTilemapElement** out, const char* name, const RValue* args, const char* end = "")
 {
     CLayerTilemapElement* map = TilemapArgument(name, args, kTmWarnMissing | kTmPlaced);
     if (map == nullptr || !CellsOrError(map, name, end)) return nullptr;
@@ -82,7 +86,7 @@ struct PixelCell {
 // Room pixel to cell, in single precision as drawing and collision place
 // the cells: origin at the map's position plus its layer's, extent the
 // tile size times the cells as 32-bit integers.
-PixelCell CellAtPixel(const CLayerTilemapElement* map, const CBackground* tileset, float px, float py)
+inline PixelCell CellAtPixel(const CLayerTilemapElement* map, const CBackground* tileset, float px, float py)
 {
     const float ox = map->m_x + map->m_layer->m_xOffset;
     const float oy = map->m_y + map->m_layer->m_yOffset;
@@ -97,9 +101,16 @@ PixelCell CellAtPixel(const CLayerTilemapElement* map, const CBackground* tilese
     return {true, int32_t(dx * rx), int32_t(dy * ry)};
 }
 
+// A pixel coordinate. Scripts pass reals, read here in line; other kinds go
+// through the general reader, which looks for a number in a string first.
+inline float PixelArgument(const RValue* args, int32_t n)
+{
+    return Value_Kind(&args[n]) == VALUE_REAL ? float(args[n].real) : Arg_GetFloat(args, n);
+}
+
 // The cell a setter or reader of a pixel uses: a product that rounds up to
 // the full count lands on the last column or row.
-uint32_t& ClampedCell(CLayerTilemapElement* map, PixelCell cell)
+inline uint32_t& ClampedCell(CLayerTilemapElement* map, PixelCell cell)
 {
     const int32_t cx = std::clamp(cell.cx, 0, map->m_width - 1);
     const int32_t cy = std::clamp(cell.cy, 0, map->m_height - 1);
@@ -327,7 +338,7 @@ template <int Row> void F_TilemapGetAtPixel(RValue& result, CInstance*, CInstanc
     CLayerTilemapElement* map = nullptr;
     const CBackground* tileset = PlacedTilemap(&map, name, args);
     if (tileset == nullptr) return;
-    const PixelCell cell = CellAtPixel(map, tileset, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+    const PixelCell cell = CellAtPixel(map, tileset, PixelArgument(args, 1), PixelArgument(args, 2));
     if (!cell.inside) return;
     switch (Row) {
     case kTmAtPixelWord: return Result_SetReal(result, ClampedCell(map, cell));
@@ -344,7 +355,7 @@ void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int32_t argc, R
     const CBackground* tileset = PlacedTilemap(&map, "tilemap_set_at_pixel", args, "\n");
     if (tileset == nullptr) return;
     const uint32_t word = uint32_t(Arg_GetInt32(args, 1));
-    const PixelCell cell = CellAtPixel(map, tileset, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+    const PixelCell cell = CellAtPixel(map, tileset, PixelArgument(args, 2), PixelArgument(args, 3));
     if (!cell.inside) return;
     if (int64_t(MaskedIndex(map, word)) >= int64_t(tileset->m_tileCount))
         return RaiseScriptWarning("tilemap_set_at_pixel() - tile index outside tile set count\n");

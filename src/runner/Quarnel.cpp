@@ -51,6 +51,7 @@
 #include "io/LoadSaveFOpen.h"
 #include "linux/gamepad/Gamepad.h"
 #include "linux/window/PlatformInteraction.h"
+#include "motion/Motion_Grid.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
@@ -605,6 +606,8 @@ void Run_GameEnd()
 
 void Run_Shutdown()
 {
+    // The grids hold nothing of the runtime's, so they go before anything else.
+    MPGrid_FreeAll();
     IO_Shutdown();
     Gesture_Shutdown();
     Sequence_Shutdown();

@@ -24,10 +24,13 @@ inline bool Property_IsObjectOfKind(const RValue* value, int32_t kind)
 }
 
 // Raises "trying to index a property which is not an array" when the
-// script gave an index.
+// script gave an index. A read passes the index as a 64-bit integer, taken
+// here in line, which saves every property read the general conversion's
+// call.
 inline bool Property_RefusesIndex(const RValue* index)
 {
-    if (Value_ToInt32(index) == ARRAY_INDEX_NONE) return false;
+    const int32_t given = Value_Kind(index) == VALUE_INT64 ? Value_Low32(index) : Value_ToInt32(index);
+    if (given == ARRAY_INDEX_NONE) return false;
     RaiseScriptError("trying to index a property which is not an array");
     return true;
 }

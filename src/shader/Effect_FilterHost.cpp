@@ -164,6 +164,17 @@ void ScissorToView()
                       int32_t(float(view.hport) * g_PortScaleY));
 }
 
+// The temporary surface takes the layer on transparent black. Its depth and
+// stencil are cleared too only when the layer starts with their tests on:
+// otherwise nothing reads them, and filling them took a tenth of the
+// software rasteriser's work for the filtered layer.
+void ClearForLayer()
+{
+    const bool depth = RSM().GetRenderState(RS_ZTESTENABLE) != 0;
+    const bool stencil = RSM().GetRenderState(RS_STENCILENABLE) != 0;
+    Draw_ClearExt(true, 0, depth, 1.0f, stencil, 0);
+}
+
 int32_t SpriteOfValue(const RValue& value)
 {
     if (Value_Kind(&value) == VALUE_REF) return Value_RefIndex(&value);
@@ -236,7 +247,7 @@ void FilterHost::LayerBegin()
     GR_Matrix_Get(MATRIX_PROJECTION, projection.m);
     m_savedProjection = Unflipped(projection);
     Surface_SetTarget(0, m_tempSurface, -1);
-    Draw_ClearAlpha(0, 0);
+    ClearForLayer();
     GR_Matrix_Set(MATRIX_WORLD, m_savedWorld.m);
     GiveCamera(g_CameraManager.GetActive(), m_savedView, m_savedProjection);
     RSM().PushState();

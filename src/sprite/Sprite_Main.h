@@ -28,7 +28,8 @@ enum : int32_t {
     SPRITE_COLLISION_ROTATED = 2,
     SPRITE_COLLISION_SKELETON = 3,
 };
-// The sprite kind of a skeleton sprite.
+// Sprite kinds.
+inline constexpr int32_t SPRITE_KIND_BITMAP = 0;
 inline constexpr int32_t SPRITE_KIND_SHAPE = 1;
 inline constexpr int32_t SPRITE_KIND_SKELETON = 2;
 inline constexpr int32_t SPRITE_KIND_VECTOR = 3;

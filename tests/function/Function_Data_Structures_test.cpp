@@ -21,7 +21,7 @@ TEST_F(DsTest, RegistrationPutsAllNamesInTheirOrderBehindTheSetPrecisionRow)
     for (const auto& row : rows) EXPECT_EQ(Function_Find(row.name), first + row.offset) << row.name;
     EXPECT_EQ(std::string(g_BuiltinFunctions[first + 137 - 1].name), "ds_grid_to_mp_grid");
     EXPECT_EQ(Error("ds_map_secure_save", {Num(0), Str("f")}), "ds_map_secure_save argument 1 invalid reference to (ds_map) - requested 0 max is 0");
-    EXPECT_EQ(Error("ds_grid_to_mp_grid", {Num(0), Num(0)}), "ds_grid_to_mp_grid: not implemented");
+    EXPECT_EQ(Error("ds_grid_to_mp_grid", {Num(0), Num(0)}), "ds_grid_to_mp_grid :: Invalid source or destination grid");
 }
 
 TEST_F(DsTest, TheLowestFreeIndexIsReusedAndATableOnlyGrows)

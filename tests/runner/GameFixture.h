@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -243,11 +244,38 @@ struct ProgramRun {
     std::string output; // standard output and error
 };
 
+// When QUARNEL_FUZZ_CORPUS names a folder (scripts/sanitize.sh sets it), the
+// data file a run is given joins the load fuzz target's seeds there, so the
+// fuzzer starts from every game the tests play. The name is the content's
+// hash: the many runs of one file keep one copy. A temporary name renamed
+// into place keeps parallel tests from leaving half a file. game: a path
+// relative to the run's working folder, or absolute.
+inline void AddToFuzzCorpus(const std::string& folder, const std::string& game)
+{
+    const char* corpus = std::getenv("QUARNEL_FUZZ_CORPUS");
+    if (corpus == nullptr || *corpus == '\0') return;
+    const std::filesystem::path path = std::filesystem::path(folder) / game;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(bytes));
+    const std::filesystem::path seed = std::filesystem::path(corpus) / name;
+    const std::filesystem::path partial = seed.string() + "." + std::to_string(getpid());
+    std::error_code error;
+    std::filesystem::create_directories(corpus, error);
+    std::ofstream(partial, std::ios::binary) << bytes;
+    std::filesystem::rename(partial, seed, error);
+    if (error) std::filesystem::remove(partial, error);
+}
+
 // Runs the program with the arguments in the folder (as its working folder).
 // errorFile: where the error stream goes; empty: into the output.
 inline ProgramRun RunProgram(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
                              const std::string& errorFile = "")
 {
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "-game") AddToFuzzCorpus(folder, arguments[i + 1]);
     std::string command = "cd '" + folder + "' && '" + program + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     command += errorFile.empty() ? " 2>&1" : " 2>'" + errorFile + "'";

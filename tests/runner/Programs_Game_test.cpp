@@ -65,7 +65,6 @@ TEST(GameProgram, CreatorsRefuseWithTheirMessages)
         {Call("instance_create_layer", {Int(0), Int(0), Str("nowhere"), kObject}), "instance_create_layer :: specified layer \"nowhere\" does not exist"},
         {Call("room_goto_next", {}), "Moving to next room after the last room."},
         {Call("instance_change", {kObject, Bool(true)}), "Calling instance_change when it is marked as deprecated"},
-        {Call("mp_grid_destroy", {Int(0)}), "mp_grid_destroy: not implemented"},
     };
     for (const auto& row : rows) {
         const std::string message = MessageOf(ReportOf(RunInRoom(row.call.code + "popz.v\nexit.i\n")));

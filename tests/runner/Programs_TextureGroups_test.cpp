@@ -1,8 +1,10 @@
 // Texture groups added at run time end to end: `quarnel` runs a data file
 // whose Create event adds a group from a PNG in the save area (or from a
 // buffer) with a JSON or struct definition, and whose Draw event draws the
-// new sprite's two frames into a surface that is saved as a PNG; other runs
-// read the definition's settings back or end with the built-in's errors.
+// new sprite's two frames into a surface that is saved as a PNG; another run
+// gives an instance an added sprite and reads its collisions and animation
+// step by step; other runs read the definition's settings back or end with
+// the built-in's errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "common/PngImage.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
+#include "runner/ScriptPrint.h"
 #include "runner/ThrowingGame.h"
 
 namespace programs_texture_groups {
@@ -81,6 +84,63 @@ TEST(TextureGroupsProgram, AddedSpritesDrawFromTheGroupsTexture)
         ASSERT_TRUE(ReadPng(folder.File("save/TestGame/out.png"), &out)) << run.output;
         ASSERT_EQ(out.width, 8);
         EXPECT_EQ(Image_CountWrong(out, &ExpectedFrames), 0) << run.output;
+    }
+}
+
+// Three frames whose timing runs backwards: frame 0 shows image 2 for two
+// frames, blending towards image 0, which frame 2 shows. The box is columns
+// 1 and 2 of the 4 x 4 frame only. One frame a game frame.
+const std::string kBackwardsTimed = "{\"sprites\": {\"spr_timed\": {\"width\": 4, \"height\": 4, \"bbox_left\": 1, \"bbox_right\": 2,"
+                                    " \"frame_type\": 1, \"frame_speed\": 1, \"frames\": [{}, {}, {}], \"frame_info\": ["
+                                    "{\"frame\": 0, \"duration\": 2, \"image_index\": 2}, {\"frame\": 2, \"duration\": 1, \"image_index\": 0}]}}}";
+
+// The instance at (0, 0) takes the added sprite as its sprite or as its mask;
+// each step prints the step, its image index and what collision_point finds
+// at columns 0 to 3 of row 1, and the game ends at the fifth step. Nothing
+// draws, so the group's (empty) image is never loaded.
+ProgramRun RunTimedInstance(const TempFolder& folder, const char* variable)
+{
+    const Expr self{"push.v $id$ {imm=-1 noindex}\n"};
+    const std::string create = Store("n", Int(0)) + Do(Call("texturegroup_add", {Str("grp"), Call("buffer_create", {Int(4), Int(1), Int(1)}), Str(kBackwardsTimed)})) +
+                               Int(0).code + "pop.v.v $" + variable + "$ {imm=-1 noindex}\nexit.i\n";
+    std::vector<Expr> printed = {Global("n"), {"push.v $image_index$ {imm=-1 noindex}\n"}};
+    for (int x = 0; x < 4; ++x) printed.push_back(Call("collision_point", {Int(x), Int(1), Int(0), Bool(false), Bool(false)}));
+    const std::string step = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + Print("step", printed) +
+                             "push.g.v $n$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
+    datafile::DataFile file;
+    AddOneRoomGame(file, 32, 32);
+    AddOneObjectRoom(file, {create, "exit.i\n", step}, 32, 32);
+    file.WriteTo(folder.File("game.win"));
+    return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors", "-noaudio"});
+}
+
+// An added sprite collides by its definition's box, as a sprite and as a
+// mask, and animates by its frame timing while the game runs. The step
+// events print after each step's animation. As a sprite: the first move
+// takes the head from 0 to 1, halfway from image 2 to 0; the third reaches
+// the sequence's end, where its play-once head stops and no key holds, so
+// the image stays; the next step finds the image away from the head's and
+// starts it again from the image's place, frame 0. As a mask only, the image
+// index counts steps, as without a sprite.
+TEST(TextureGroupsProgram, AddedSpritesCollideByTheirBoxAndAnimateByTheirFrameTiming)
+{
+    const struct {
+        const char* variable;
+        std::vector<int> images; // after steps 1 to 5
+    } cases[] = {
+        {"sprite_index", {1, 0, 0, 1, 0}},
+        {"mask_index", {1, 2, 3, 4, 5}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.variable);
+        TempFolder folder;
+        const ProgramRun run = RunTimedInstance(folder, row.variable);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<std::string> expected;
+        for (size_t step = 0; step < row.images.size(); ++step)
+            expected.push_back("step " + std::to_string(step + 1) + " " + std::to_string(row.images[step]) +
+                               " ref instance -4 ref instance 100001 ref instance 100001 ref instance -4");
+        EXPECT_EQ(LinesStartingWith(run.output, {"step "}), expected) << run.output;
     }
 }
 

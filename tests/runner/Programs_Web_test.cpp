@@ -398,6 +398,7 @@ TEST_F(ProgramsWeb, ASavedGameComesBackAtTheNextFrame)
 // Starts the game in the background with its output thrown away.
 pid_t StartGame(const std::string& cwd, const std::string& dataHome, const std::string& game)
 {
+    AddToFuzzCorpus(cwd, game);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);

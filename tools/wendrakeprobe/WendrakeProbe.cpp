@@ -251,6 +251,65 @@ void Create(CInstance* self, const PlanLine& line)
     CallNamed(self, "instance_create_layer", {Word(line.words[1]), Word(line.words[2]), Word("Instances"), Word(line.words[0]), variables});
 }
 
+// The tiny old/new pair a "shade" line draws: old red and yellow columns,
+// new blue and cyan rows, each with a white 4 x 4 marker at its top left
+// (so a picture turned over shows it elsewhere).
+constexpr int32_t kPairWidth = 32, kPairHeight = 18;
+
+Value s_pair[2] = {Value(-1.0), Value(-1.0)};
+
+Value PairSurface(CInstance* self, bool newRoom)
+{
+    Value& surface = s_pair[newRoom ? 1 : 0];
+    if (CallNamed(self, "surface_exists", {surface}).Truth()) return surface;
+    surface = CallNamed(self, "surface_create", {Value(kPairWidth), Value(kPairHeight)});
+    CallNamed(self, "surface_set_target", {surface});
+    const double kRed = 0x0000FF, kYellow = 0x00FFFF, kBlue = 0xFF0000, kCyan = 0xFFFF00, kWhite = 0xFFFFFF;
+    CallNamed(self, "draw_clear", {Value(newRoom ? kBlue : kRed)});
+    for (int32_t at = 8; at < (newRoom ? kPairHeight : kPairWidth); at += 16) {
+        const Value colour(newRoom ? kCyan : kYellow);
+        const double x1 = newRoom ? 0 : at, y1 = newRoom ? at : 0;
+        // A filled rectangle takes the pixels whose centres lie inside it.
+        const double x2 = newRoom ? kPairWidth : at + 8, y2 = newRoom ? at + 6 : kPairHeight;
+        CallNamed(self, "draw_rectangle_colour", {Value(x1), Value(y1), Value(x2), Value(y2), colour, colour, colour, colour, Value(false)});
+    }
+    const Value white(kWhite);
+    CallNamed(self, "draw_rectangle_colour", {Value(0), Value(0), Value(4), Value(4), white, white, white, white, Value(false)});
+    CallNamed(self, "surface_reset_target", {});
+    return surface;
+}
+
+Value CallNamedList(CInstance* self, const char* name, std::vector<Value>& args)
+{
+    std::vector<RValue*> argv;
+    for (Value& arg : args) argv.push_back(&arg.v);
+    Value result;
+    CallBuiltinByIndex(self, self, result.v, int32_t(argv.size()), Function_Find(name), argv.data());
+    return result;
+}
+
+// One "<uniform>=<v>[,<v>...]", "#<uniform>=<n>" or
+// "@<sampler>=old|new|none|<sprite>" (none: the stage left empty).
+void ShadeInput(CInstance* self, const Value& shader, const std::string& input)
+{
+    const size_t equals = input.find('=');
+    if (equals == std::string::npos) return;
+    const std::string value = input.substr(equals + 1);
+    if (input[0] == '@') {
+        const Value stage = CallNamed(self, "shader_get_sampler_index", {shader, Word(input.substr(1, equals - 1))});
+        const Value texture = value == "none"                   ? Value(-1.0)
+                              : value == "old" || value == "new" ? CallNamed(self, "surface_get_texture", {PairSurface(self, value == "new")})
+                                                                 : CallNamed(self, "sprite_get_texture", {Word(value), Value(0)});
+        CallNamed(self, "texture_set_stage", {stage, texture});
+        return;
+    }
+    const bool integer = input[0] == '#';
+    std::vector<Value> args = {CallNamed(self, "shader_get_uniform", {shader, Word(input.substr(integer ? 1 : 0, equals - (integer ? 1 : 0)))})};
+    std::istringstream numbers(value);
+    for (std::string number; std::getline(numbers, number, ',');) args.push_back(Word(number));
+    CallNamedList(self, integer ? "shader_set_uniform_i" : "shader_set_uniform_f", args);
+}
+
 const std::vector<PlanLine>& Plan()
 {
     static const std::vector<PlanLine> s_plan = ReadPlan();
@@ -262,8 +321,11 @@ int32_t s_frame = 0;
 void ProbeDraw(CInstance* self, CInstance*)
 {
     StackFrameGuard frame(kProbeCodeNames[kProbeDraw], 1);
-    for (const PlanLine& line : Plan())
-        if (line.frame == s_frame && line.command == "draw" && !line.words.empty()) CallScriptNamed(self, line.words[0], line.words, 1);
+    for (const PlanLine& line : Plan()) {
+        if (line.frame != s_frame) continue;
+        if (line.command == "draw" && !line.words.empty()) CallScriptNamed(self, line.words[0], line.words, 1);
+        else if (line.command == "shade" && line.words.size() >= 2) WendrakeProbe_Shade(self, line.words);
+    }
 }
 
 void ProbeEndStep(CInstance* self, CInstance*)
@@ -412,4 +474,27 @@ bool WendrakeProbe_FillModule(CompiledModuleInfo* info)
     static const WendrakeModule s_module = MakeProbeModule();
     Wendrake_FillFrom(info, s_module);
     return true;
+}
+
+// A transition's frame straight through its program, over the new picture
+// stretched across the GUI, as the transition draws its capture over the
+// new room's world.
+void WendrakeProbe_Shade(CInstance* self, const std::vector<std::string>& words)
+{
+    const Value size[2] = {CallNamed(self, "display_get_gui_width", {}), CallNamed(self, "display_get_gui_height", {})};
+    CallNamed(self, "draw_surface_stretched", {PairSurface(self, true), Value(0), Value(0), size[0], size[1]});
+    const Value shader = Word(words[0]);
+    const bool plain = shader.Real() < 0;
+    if (!plain) CallNamed(self, "shader_set", {shader});
+    for (size_t i = 2; i < words.size() && !plain; ++i) ShadeInput(self, shader, words[i]);
+    CallNamed(self, "draw_surface_stretched", {PairSurface(self, words[1] == "new"), Value(0), Value(0), size[0], size[1]});
+    if (!plain) CallNamed(self, "shader_reset", {});
+}
+
+void WendrakeProbe_FreePair(CInstance* self)
+{
+    for (Value& surface : s_pair) {
+        if (CallNamed(self, "surface_exists", {surface}).Truth()) CallNamed(self, "surface_free", {surface});
+        surface = Value(-1.0);
+    }
 }

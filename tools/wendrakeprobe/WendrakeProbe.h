@@ -29,9 +29,16 @@
 //   end                             game_end
 //   draw <script> <argument>...     in the probe's Draw event of that frame: the
 //                                   game's script of that name, the probe as self
+//   shade <shader> <old|new> <input>...  in the probe's Draw: a tiny old/new pair's
+//                                   new picture over the GUI's size, then the
+//                                   base picture named through the shader (-1: none);
+//                                   an input is "<uniform>=<v>[,<v>...]", "#<uniform>=<n>"
+//                                   (an integer) or "@<sampler>=old|new|none|<sprite>"
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "code/CompiledModule.h"
 
@@ -72,3 +79,11 @@ inline constexpr const char* kProbeCodeNames[kProbeCodeCount] = {
 // Fills the record with the game's table and records and the probe's after
 // them (the probe program's module; the benchmarks load games with it).
 bool WendrakeProbe_FillModule(CompiledModuleInfo* info);
+
+// A "shade" line's words (<shader> <old|new> <input>...), drawn now, with
+// self as the caller: the pair (old red and yellow columns, new blue and
+// cyan rows, a white 4 x 4 marker at the top left of both, 32 x 18) made
+// on first use.
+void WendrakeProbe_Shade(CInstance* self, const std::vector<std::string>& words);
+// Frees the pair, for a caller that ends the game and starts another.
+void WendrakeProbe_FreePair(CInstance* self);

@@ -19,6 +19,8 @@ struct GameShader {
 };
 
 const std::vector<std::string> kSpriteInputs = {"in_Position", "in_Colour", "in_TextureCoord"};
+// The rule every transition program keeps at its ends, and its guards.
+const char* const kTransitionRule = "shd_transition_rule.glsl";
 
 const GameShader kShaders[] = {
     {9, "shd_modifier", "shd_sprite.vert", "shd_9_modifier.frag", kSpriteInputs},
@@ -37,36 +39,37 @@ const GameShader kShaders[] = {
     {55, "shd_smoke_text", "shd_55_smoke_text.vert", "shd_55_smoke_text.frag",
      {"in_Position", "in_Colour", "in_TextureCoord", "in_TextureCoord1"}},
     {57, "shd_glow", "shd_sprite.vert", "shd_57_glow.frag", kSpriteInputs},
-    // The room transitions.
-    {13, "shd_tr_black_hole", "shd_sprite.vert", "shd_13_black_hole.frag", kSpriteInputs, "shd_transition.glsl"},
-    {14, "shd_tr_blizzard", "shd_sprite.vert", "shd_14_blizzard.frag", kSpriteInputs, "shd_transition.glsl"},
-    {20, "shd_tr_cinema_bokeh", "shd_sprite.vert", "shd_20_cinema_bokeh.frag", kSpriteInputs, "shd_transition.glsl"},
-    {21, "shd_tr_classic_fade", "shd_sprite.vert", "shd_21_classic_fade.frag", kSpriteInputs, "shd_transition.glsl"},
-    {22, "shd_tr_crt_collapse", "shd_sprite.vert", "shd_22_crt_collapse.frag", kSpriteInputs, "shd_transition.glsl"},
-    {24, "shd_tr_shards", "shd_sprite.vert", "shd_24_shards.frag", kSpriteInputs, "shd_transition.glsl"},
-    {26, "shd_tr_dither_wave", "shd_sprite.vert", "shd_26_dither_wave.frag", kSpriteInputs, "shd_transition.glsl"},
-    {28, "shd_tr_fire_tornado", "shd_sprite.vert", "shd_28_fire_tornado.frag", kSpriteInputs, "shd_transition.glsl"},
-    {29, "shd_tr_fire_vortex", "shd_sprite.vert", "shd_29_fire_vortex.frag", kSpriteInputs, "shd_transition.glsl"},
-    {31, "shd_tr_gears_mesh", "shd_sprite.vert", "shd_31_gears_mesh.frag", kSpriteInputs, "shd_transition.glsl"},
-    {32, "shd_tr_glitch", "shd_sprite.vert", "shd_32_glitch.frag", kSpriteInputs, "shd_transition.glsl"},
-    {34, "shd_tr_hole", "shd_sprite.vert", "shd_34_hole.frag", kSpriteInputs, "shd_transition.glsl"},
-    {35, "shd_tr_hollow_purple", "shd_sprite.vert", "shd_35_hollow_purple.frag", kSpriteInputs, "shd_transition.glsl"},
-    {36, "shd_tr_ink", "shd_sprite.vert", "shd_36_ink.frag", kSpriteInputs, "shd_transition.glsl"},
-    {37, "shd_tr_laser", "shd_sprite.vert", "shd_37_laser.frag", kSpriteInputs, "shd_transition.glsl"},
-    {39, "shd_tr_matrix", "shd_sprite.vert", "shd_39_matrix.frag", kSpriteInputs, "shd_transition.glsl"},
-    {40, "shd_tr_zoom_blur", "shd_sprite.vert", "shd_40_zoom_blur.frag", kSpriteInputs, "shd_transition.glsl"},
-    {41, "shd_tr_neon_gate", "shd_sprite.vert", "shd_41_neon_gate.frag", kSpriteInputs, "shd_transition.glsl"},
-    {42, "shd_tr_neon_zatvor", "shd_sprite.vert", "shd_42_neon_zatvor.frag", kSpriteInputs, "shd_transition.glsl"},
-    {43, "shd_tr_organic_roots", "shd_sprite.vert", "shd_43_organic_roots.frag", kSpriteInputs, "shd_transition.glsl"},
-    {44, "shd_tr_page", "shd_sprite.vert", "shd_44_page.frag", kSpriteInputs, "shd_transition.glsl"},
-    {46, "shd_tr_pattern_wave", "shd_sprite.vert", "shd_46_pattern_wave.frag", kSpriteInputs, "shd_transition.glsl"},
-    {47, "shd_tr_pixel_blur", "shd_sprite.vert", "shd_47_pixel_blur.frag", kSpriteInputs, "shd_transition.glsl"},
-    {48, "shd_tr_plasma_lightning", "shd_sprite.vert", "shd_48_plasma_lightning.frag", kSpriteInputs, "shd_transition.glsl"},
-    {49, "shd_tr_portal", "shd_sprite.vert", "shd_49_portal.frag", kSpriteInputs, "shd_transition.glsl"},
-    {53, "shd_tr_shatter", "shd_sprite.vert", "shd_53_shatter.frag", kSpriteInputs, "shd_transition.glsl"},
-    {54, "shd_tr_shredder_snap", "shd_sprite.vert", "shd_54_shredder_snap.frag", kSpriteInputs, "shd_transition.glsl"},
-    {56, "shd_tr_spiral", "shd_sprite.vert", "shd_56_spiral.frag", kSpriteInputs, "shd_transition.glsl"},
-    {59, "shd_tr_wave", "shd_sprite.vert", "shd_59_wave.frag", kSpriteInputs, "shd_transition.glsl"},
+    // The transitions from "laser" to "portal"; "page_peel" plays 44 backwards.
+    {13, "shd_black_hole", "shd_sprite.vert", "shd_13_black_hole.frag", kSpriteInputs, kTransitionRule},
+    {14, "shd_blizzard", "shd_sprite.vert", "shd_14_blizzard.frag", kSpriteInputs, kTransitionRule},
+    {20, "shd_cinema_bokeh", "shd_sprite.vert", "shd_20_cinema_bokeh.frag", kSpriteInputs, kTransitionRule},
+    {22, "shd_crt_collapse", "shd_sprite.vert", "shd_22_crt_collapse.frag", kSpriteInputs, kTransitionRule},
+    {24, "shd_shards", "shd_sprite.vert", "shd_24_shards.frag", kSpriteInputs, kTransitionRule},
+    {26, "shd_dither_wave", "shd_sprite.vert", "shd_26_dither_wave.frag", kSpriteInputs, kTransitionRule},
+    {28, "shd_fire_tornado", "shd_sprite.vert", "shd_28_fire_tornado.frag", kSpriteInputs, kTransitionRule},
+    {31, "shd_gears_mesh", "shd_sprite.vert", "shd_31_gears_mesh.frag", kSpriteInputs, kTransitionRule},
+    {34, "shd_hole", "shd_sprite.vert", "shd_34_hole.frag", kSpriteInputs, kTransitionRule},
+    {35, "shd_hollow_purple", "shd_sprite.vert", "shd_35_hollow_purple.frag", kSpriteInputs, kTransitionRule},
+    {37, "shd_laser", "shd_sprite.vert", "shd_37_laser.frag", kSpriteInputs, kTransitionRule},
+    {40, "shd_zoom_blur", "shd_sprite.vert", "shd_40_zoom_blur.frag", kSpriteInputs, kTransitionRule},
+    {41, "shd_neon_gate", "shd_sprite.vert", "shd_41_neon_gate.frag", kSpriteInputs, kTransitionRule},
+    {42, "shd_neon_zatvor", "shd_sprite.vert", "shd_42_neon_zatvor.frag", kSpriteInputs, kTransitionRule},
+    {43, "shd_organic_roots", "shd_sprite.vert", "shd_43_organic_roots.frag", kSpriteInputs, kTransitionRule},
+    {44, "shd_page_flip", "shd_sprite.vert", "shd_44_page_flip.frag", kSpriteInputs, kTransitionRule},
+    {48, "shd_plasma_lightning", "shd_sprite.vert", "shd_48_plasma_lightning.frag", kSpriteInputs, kTransitionRule},
+    {49, "shd_portal", "shd_sprite.vert", "shd_49_portal.frag", kSpriteInputs, kTransitionRule},
+    {54, "shd_shredder_snap", "shd_sprite.vert", "shd_54_shredder_snap.frag", kSpriteInputs, kTransitionRule},
+    // The transitions from "wave" to "classic_fade"; 53 is also the player's death effect.
+    {21, "shd_classic_fade", "shd_sprite.vert", "shd_21_classic_fade.frag", kSpriteInputs, "shd_transition.glsl"},
+    {29, "shd_fire_vortex", "shd_sprite.vert", "shd_29_fire_vortex.frag", kSpriteInputs, "shd_transition.glsl"},
+    {32, "shd_glitch", "shd_sprite.vert", "shd_32_glitch.frag", kSpriteInputs, "shd_transition.glsl"},
+    {36, "shd_ink", "shd_sprite.vert", "shd_36_ink.frag", kSpriteInputs, "shd_transition.glsl"},
+    {39, "shd_matrix", "shd_sprite.vert", "shd_39_matrix.frag", kSpriteInputs, "shd_transition.glsl"},
+    {46, "shd_pattern_wave", "shd_sprite.vert", "shd_46_pattern_wave.frag", kSpriteInputs, "shd_transition.glsl"},
+    {47, "shd_pixel_blur", "shd_sprite.vert", "shd_47_pixel_blur.frag", kSpriteInputs, "shd_transition.glsl"},
+    {53, "shd_shatter", "shd_sprite.vert", "shd_53_shatter.frag", kSpriteInputs, "shd_transition.glsl"},
+    {56, "shd_spiral", "shd_sprite.vert", "shd_56_spiral.frag", kSpriteInputs, "shd_transition.glsl"},
+    {59, "shd_wave", "shd_sprite.vert", "shd_59_wave.frag", kSpriteInputs, "shd_transition.glsl"},
 };
 
 bool ReadText(const std::string& file, std::string* text, std::string* error)
