@@ -2,7 +2,8 @@
 // probe game: the smoke text's Create for a 300 x 32 text (render, read
 // back, one quad a pixel, freeze), the Draw of ten clouds of about 5,000
 // quads each, and the transition's live capture with the fallback draw at
-// a GUI of 720 x 405. Targets: 5 ms, 2 ms and 3 ms. The drawing benchmarks
+// a GUI of 720 x 405, and each transition type's middle frame (live
+// capture and effect) at that size. Targets: 5 ms, 2 ms, 3 ms and 16.6 ms. The drawing benchmarks
 // flush the batch and wait for the device in every iteration.
 #include <benchmark/benchmark.h>
 
@@ -133,7 +134,8 @@ void BM_SmokeTextDraw(benchmark::State& state)
 }
 BENCHMARK(BM_SmokeTextDraw)->Unit(benchmark::kMillisecond);
 
-void BM_TransitionCapture(benchmark::State& state)
+// A transition of the type towards the room it is in, its first capture made.
+CInstance* StartTransition(const char* type)
 {
     Start();
     CInstance* none = nullptr;
@@ -141,7 +143,14 @@ void BM_TransitionCapture(benchmark::State& state)
     const Value made = Call(none, none, fn::instance_create_depth, {0, 0, -9999, obj::transition});
     CInstance* transition = AsInstance(Value_GetInstance(&made.v));
     Set(transition, var::target_room, GetBuiltin(transition, var::room));
-    Transition_DrawEnd(transition, transition); // the first capture
+    Set(transition, var::type, Value(StaticText{type}));
+    Transition_DrawEnd(transition, transition);
+    return transition;
+}
+
+void BM_TransitionCapture(benchmark::State& state)
+{
+    CInstance* transition = StartTransition("none_such");
     const Value screenshot = Get(transition, var::surf_screenshot);
     for (auto _ : state) {
         Transition_DrawEnd(transition, transition);
@@ -153,5 +162,26 @@ void BM_TransitionCapture(benchmark::State& state)
     Stop();
 }
 BENCHMARK(BM_TransitionCapture)->Unit(benchmark::kMillisecond);
+
+// One type's frame at its middle: the live capture and the effect over it.
+void BM_TransitionFrame(benchmark::State& state, const char* type)
+{
+    CInstance* transition = StartTransition(type);
+    Set(transition, var::progress, 0.5);
+    for (auto _ : state) {
+        Transition_DrawEnd(transition, transition);
+        WaitForDevice();
+    }
+    Stop();
+}
+const bool s_transitionFrames = [] {
+    for (const char* type : {"wave", "shatter", "spiral", "fire_vortex", "matrix", "glitch", "ink", "pixel_blur", "pattern_wave",
+                             "classic_fade", "laser", "zoom_blur", "shards", "page_flip", "page_peel", "cinema_bokeh", "dither_wave",
+                             "black_hole", "hollow_purple", "fire_tornado", "plasma_lightning", "neon_zatvor", "neon_gate", "blizzard",
+                             "hole", "organic_roots", "crt_collapse", "shredder_snap", "gears_mesh", "portal"})
+        benchmark::RegisterBenchmark((std::string("BM_TransitionFrame/") + type).c_str(), BM_TransitionFrame, type)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace

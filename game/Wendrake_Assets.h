@@ -81,6 +81,8 @@ inline constexpr int32_t boss_risen = 12; // the boss from its rise on
 inline constexpr int32_t boss_arm = 14;
 inline constexpr int32_t menu_figure_stand = 52;
 inline constexpr int32_t menu_figure_walk = 53;
+inline constexpr int32_t matrix_font = 49; // the "matrix" transition's glyphs
+inline constexpr int32_t gears_metal = 55;
 inline constexpr int32_t noise = 78; // tiles seamlessly: sampled with repeat
 } // namespace spr
 
@@ -129,6 +131,13 @@ inline constexpr int32_t glow = 57; // the cursed sword's
 inline constexpr int32_t rain = 11;
 inline constexpr int32_t portal = 25; // the banner's program serves the portal too
 inline constexpr int32_t shatter = 53;
+// The room transitions' programs.
+inline constexpr int32_t tr_wave = 59, tr_shatter = 53, tr_spiral = 56, tr_fire_vortex = 29, tr_matrix = 39, tr_glitch = 32;
+inline constexpr int32_t tr_ink = 36, tr_pixel_blur = 47, tr_pattern_wave = 46, tr_classic_fade = 21, tr_laser = 37;
+inline constexpr int32_t tr_zoom_blur = 40, tr_shards = 24, tr_page = 44, tr_cinema_bokeh = 20, tr_dither_wave = 26;
+inline constexpr int32_t tr_black_hole = 13, tr_hollow_purple = 35, tr_fire_tornado = 28, tr_plasma_lightning = 48;
+inline constexpr int32_t tr_neon_zatvor = 42, tr_neon_gate = 41, tr_blizzard = 14, tr_hole = 34, tr_organic_roots = 43;
+inline constexpr int32_t tr_crt_collapse = 22, tr_shredder_snap = 54, tr_gears_mesh = 31, tr_portal = 49;
 } // namespace shd
 
 namespace fnt {

@@ -32,7 +32,8 @@
     X(hover_height) X(snd_choice_fly) WENDRAKE_LIGHTING_VARIABLES(X) WENDRAKE_CAMERA_VARIABLES(X)                  \
     WENDRAKE_DIALOGUE_VARIABLES(X) WENDRAKE_RENDERER_VARIABLES(X) WENDRAKE_SCREEN_EFFECT_VARIABLES(X)                           \
     WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X) \
-    WENDRAKE_ROOM_OBJECT_VARIABLES(X)
+    WENDRAKE_ROOM_OBJECT_VARIABLES(X) \
+    WENDRAKE_TRANSITION_VARIABLES(X)
 
 // The engine's built-in variables the code uses; the first group is the
 // instance's own, the second the game's (read with Variable_BuiltIn_Get).
@@ -169,13 +170,101 @@
     X(target_progress) X(wobble_time) X(u_dissolve_progress) X(v_format) X(v_buffer) X(comic_sprites) X(current_frame)  \
     X(total_frames) X(current_alpha) X(is_fading) X(hold_duration) X(hold_timer) X(comic_finished) X(start_delay)
 
+// The transition catalogue's uniform handles and parameters.
+#define WENDRAKE_TRANSITION_VARIABLES(X) \
+    X(u_wave_progress) X(u_wave_resolution) X(u_wave_pixel_size) X(u_wave_mode_wave) X(u_wave_angle_wave) X(u_wave_time)       \
+    X(u_wave_aberration) X(u_wave_water_dist) X(u_wave_lens_strength) X(u_wave_tex_new) X(u_wave_splash_type)                  \
+    X(u_wave_glow_col)                   \
+    X(u_sp_progress) X(u_sp_time) X(u_sp_resolution) X(u_sp_base_color)   \
+    X(u_sp_edge_color) X(u_sp_wave_width) X(u_sp_turns) X(u_sp_side_distort) X(u_sp_angle_factor) X(u_sp_use_tex_noise)        \
+    X(u_sp_noise_tex) X(u_vor_time) X(u_vor_progress) X(u_vor_resolution) X(u_vor_mode) X(u_vor_angle) X(u_vor_trail_length)   \
+    X(u_vor_fire_scale) X(u_vor_fire_speed) X(u_vor_haze_strength) X(u_vor_char_width) X(u_vor_color_core)                     \
+    X(u_vor_color_mid) X(u_vor_color_edge) X(u_mat_progress) X(u_mat_resolution) X(u_mat_time) X(u_mat_grid_scale)             \
+    X(u_mat_trail_length) X(u_mat_matrix_color) X(u_mat_glow_color) X(u_bg_fade_color) X(u_mat_direction)                      \
+    X(u_mat_font_atlas) X(u_gli_time) X(u_gli_progress) X(u_gli_resolution) X(u_gli_direction) X(u_ink_progress)               \
+    X(u_ink_time) X(u_ink_resolution) X(u_ink_mode) X(u_ink_angle) X(u_ink_scale) X(u_ink_color) X(u_pix_progress)             \
+    X(u_pix_resolution) X(u_pix_direction) X(u_pix_max_pixel_size) X(u_pix_max_blur_amount) X(u_pix_flash_intensity)           \
+    X(u_pix_flash_color) X(u_pix_rgb_split) X(u_pat_progress) X(u_pat_direction) X(u_pat_angle) X(u_pat_unfold_mode)           \
+    X(u_pat_pattern_scale) X(u_pat_use_sprite) X(u_pat_mode) X(u_pat_pattern_texture) X(u_pat_tex_new) X(u_fad_progress)       \
+    X(u_fad_mod_type) X(p_wave_wave_mode) X(p_wave_wave_angle) X(p_wave_splash_type) X(p_wave_pixel_size) X(p_wave_lens_str)   \
+    X(p_wave_enable_aberration) X(p_wave_water_distort) X(p_wave_glow_color)          \
+                                    \
+    X(p_spiral_base_color) X(p_spiral_edge_color)   \
+    X(p_spiral_wave_width) X(p_spiral_turns) X(p_spiral_side_distort) X(p_spiral_angle_factor) X(p_spiral_use_tex_noise)       \
+    X(p_spiral_noise_sprite) X(p_vortex_trail_length) X(p_vortex_fire_scale)                \
+    X(p_vortex_fire_speed) X(p_vortex_haze_strength) X(p_vortex_char_width) X(p_vortex_core_rgb) X(p_vortex_mid_rgb)           \
+    X(p_vortex_edge_rgb) X(p_matrix_grid_scale) X(p_matrix_trail_length) X(p_matrix_color_rgb) X(p_matrix_glow_rgb)            \
+    X(p_matrix_bg_rgb) X(p_matrix_dir_index) X(p_matrix_font_texture) X(p_glitch_dir) X(p_ink_mode) X(p_ink_angle)             \
+    X(p_ink_scale) X(p_ink_color) X(p_max_size) X(p_max_blur) X(p_flash_int) X(p_flash_rgb) X(p_rgb_split) X(blur_dir)         \
+    X(p_pattern_use_custom) X(p_pattern_sprite) X(p_pattern_mode) X(p_pattern_dir) X(p_pattern_angle)                          \
+    X(p_pattern_unfold_mode) X(p_pattern_scale_x) X(p_pattern_scale_y) X(p_fade_mod) X(u_las_progress) X(u_las_resolution)     \
+    X(u_las_time) X(u_las_angle) X(u_las_laser_color) X(u_las_shape_mode) X(u_las_glow_intensity) X(u_las_glow_pos)            \
+    X(u_las_direction) X(u_mblur_progress) X(u_mblur_res) X(u_mblur_max) X(u_mblur_zoom) X(u_mblur_center) X(u_cry_progress)   \
+    X(u_cry_res) X(u_cry_mode) X(u_cry_angle) X(u_cry_strip_width) X(u_cry_type) X(u_cry_scale) X(u_cry_refract)               \
+    X(u_cry_glow) X(u_cry_color) X(u_tex_new_room) X(u_page_progress) X(u_page_resolution) X(u_page_corner)                    \
+    X(u_page_pattern) X(u_page_pat_scale) X(u_page_shd_back_w) X(u_page_shd_back_a) X(u_page_shd_frnt_w)                       \
+    X(u_page_shd_frnt_a) X(u_page_col1) X(u_page_col2) X(u_page_new_room) X(u_bokeh_progress) X(u_bokeh_resolution)            \
+    X(u_bokeh_max_radius) X(u_bokeh_threshold) X(u_bokeh_boost) X(u_bokeh_distortion) X(u_bokeh_bias)                          \
+    X(u_bokeh_flash_brightness) X(u_bokeh_flash_color) X(u_bokeh_lens_phase_1) X(u_bokeh_new_room) X(u_dither_progress)        \
+    X(u_dither_resolution) X(u_dither_width) X(u_dither_glow_power) X(u_dither_scale) X(u_dither_pattern) X(u_dither_mode)     \
+    X(u_dither_angle) X(u_dither_glow_color) X(u_dither_new_room) X(u_bh_progress) X(u_bh_resolution) X(u_bh_center)           \
+    X(u_bh_force) X(u_bh_swirl) X(u_bh_time) X(u_bh_color) X(u_purple_progress) X(u_purple_resolution) X(u_purple_time)        \
+    X(u_purple_shake_strength) X(u_purple_orbit_speed) X(u_purple_distort) X(u_purple_wave_width) X(u_purple_ball_size)        \
+    X(u_purple_color_a) X(u_purple_color_b) X(u_purple_color_merge) X(u_purple_orbit_count) X(u_purple_orbit_size)             \
+    X(u_purple_orbit_radius) X(u_purple_spiral_mode) X(u_purple_spiral_turns) X(u_purple_trail_width) X(u_purple_fog)          \
+    X(u_purple_noise_tex) X(u_purple_noise_ball) X(u_purple_noise_fog) X(u_purple_new_room) X(u_torn_progress)                 \
+    X(u_torn_resolution) X(u_torn_time) X(u_torn_new_room) X(p_laser_angle) X(p_laser_rgb) X(p_laser_shape) X(p_laser_glow)    \
+    X(p_laser_pos) X(p_laser_dir) X(p_blur_max_strength) X(p_blur_zoom_power) X(p_blur_center_x) X(p_blur_center_y)            \
+    X(p_crystal_mode) X(p_crystal_angle) X(p_crystal_type) X(p_crystal_color) X(p_crystal_strip_width) X(p_crystal_scale)      \
+    X(p_crystal_refract) X(p_crystal_glow) X(p_page_start_corner) X(p_page_back_pattern) X(p_page_pattern_scale)               \
+    X(p_page_back_color_1) X(p_page_back_color_2) X(p_page_shadow_back_w) X(p_page_shadow_back_a) X(p_page_shadow_front_w)     \
+    X(p_page_shadow_front_a) X(p_peel_start_corner) X(p_peel_pattern_scale) X(p_peel_back_pattern) X(p_peel_back_color_1)      \
+    X(p_peel_back_color_2) X(p_peel_shadow_back_w) X(p_peel_shadow_back_a) X(p_peel_shadow_front_w) X(p_peel_shadow_front_a)   \
+    X(p_bokeh_max_radius) X(p_bokeh_threshold) X(p_bokeh_boost) X(p_bokeh_distortion) X(p_bokeh_bias) X(p_bokeh_flash_color)   \
+    X(p_bokeh_flash_brightness) X(p_bokeh_lens_phase_1) X(p_dither_width) X(p_dither_glow_color) X(p_dither_glow_power)        \
+    X(p_dither_scale) X(p_dither_mode) X(p_dither_angle) X(p_dither_pattern) X(p_bh_center_x) X(p_bh_center_y) X(p_bh_swirl)   \
+    X(p_bh_force) X(p_bh_color) X(p_purple_ball_size) X(p_purple_a) X(p_purple_b) X(p_purple_merge) X(p_purple_orbit_count)    \
+    X(p_purple_orbit_size) X(p_purple_orbit_radius) X(p_purple_orbit_speed) X(p_purple_shake_strength)                         \
+    X(p_purple_spiral_mode) X(p_purple_spiral_turns) X(p_purple_trail_width) X(p_purple_distort) X(p_purple_wave_width)        \
+    X(p_purple_fog) X(p_purple_ball_freq) X(p_purple_ball_boost) X(p_purple_ball_contrast) X(p_purple_fog_freq)                \
+    X(p_purple_fog_boost) X(p_purple_fog_contrast) X(p_purple_texture) X(u_plasma_progress) X(u_plasma_resolution)             \
+    X(u_plasma_time) X(u_plasma_mode) X(u_plasma_angle) X(u_plasma_color) X(u_plasma_new_room) X(u_zatvor_progress)            \
+    X(u_zatvor_resolution) X(u_zatvor_time) X(u_zatvor_count) X(u_zatvor_spin) X(u_zatvor_color) X(u_zatvor_metal_color)       \
+    X(u_zatvor_new_room) X(u_neon_gate_progress) X(u_neon_gate_resolution) X(u_neon_gate_time) X(u_neon_gate_blades)           \
+    X(u_neon_gate_metal_clr) X(u_neon_gate_grooves) X(u_neon_gate_delay) X(u_neon_gate_timings) X(u_neon_gate_steps)           \
+    X(u_neon_gate_neon) X(u_neon_gate_smoke) X(u_neon_gate_neon_mode) X(u_neon_gate_neon_clr) X(u_neon_gate_new_room)          \
+    X(u_snow_progress) X(u_snow_resolution) X(u_snow_time) X(u_snow_wind_angle) X(u_snow_density) X(u_snow_flake_scale)        \
+    X(u_snow_whiteout_power) X(u_snow_color) X(u_snow_crossfade_w) X(u_snow_new_room) X(u_tunnel_progress) X(u_tunnel_time)    \
+    X(u_tunnel_res) X(u_tunnel_col_wall) X(u_tunnel_col_edges) X(u_tunnel_col_glow) X(u_tunnel_col_bg) X(u_tunnel_params)      \
+    X(u_tunnel_phases) X(u_tunnel_styles) X(u_tex_live) X(u_roots_progress) X(u_roots_res) X(u_roots_time) X(u_roots_mode)     \
+    X(u_roots_angle) X(u_roots_scale) X(u_roots_distort) X(u_roots_color) X(u_roots_glow) X(u_roots_new_room)                  \
+    X(u_crt_progress) X(u_crt_res) X(u_crt_scanlines) X(u_crt_aberration) X(u_crt_bend) X(u_crt_new_room)                      \
+    X(u_shredder_progress) X(u_shredder_res) X(u_shredder_wind) X(u_shredder_mode) X(u_shredder_angle) X(u_shredder_strips)    \
+    X(u_shredder_new_room) X(u_gears_progress) X(u_gears_res) X(u_gears_mode) X(u_gears_teeth) X(u_gears_metal_col)            \
+    X(u_gears_metal_dark) X(u_gears_echo_width) X(u_gears_body_style) X(u_gears_use_custom) X(u_gears_heat_int)                \
+    X(u_gears_heat_rad) X(u_gears_metal_tex) X(u_gears_texture_scale) X(u_gears_new_room)        \
+    X(u_color_edge) X(u_color_inner) X(u_movement_type) X(u_movement_angle) X(u_texture_new) X(u_noise_texture)                \
+    X(p_plasma_mode) X(p_plasma_angle) X(p_plasma_color) X(p_zatvor_count) X(p_zatvor_spin) X(p_zatvor_color)                  \
+    X(p_zatvor_metal_color) X(p_neon_gate_blades) X(p_neon_gate_metal_color) X(p_neon_gate_neon_mode)                          \
+    X(p_neon_gate_neon_rgb) X(p_neon_gate_grooves) X(p_neon_gate_max_delay) X(p_neon_gate_close_end)                           \
+    X(p_neon_gate_open_start) X(p_neon_gate_close_steps) X(p_neon_gate_open_steps) X(p_neon_gate_neon_power)                   \
+    X(p_neon_gate_smoke_power) X(p_snow_wind_angle) X(p_snow_density) X(p_snow_flake_scale) X(p_snow_whiteout_power)           \
+    X(p_snow_color) X(p_snow_crossfade_width) X(p_hole_color_wall) X(p_hole_color_edges) X(p_hole_color_glow)                  \
+    X(p_hole_color_bg) X(p_hole_max_radius) X(p_hole_distort) X(p_hole_phases) X(p_hole_tunnel_style) X(p_hole_part_shape)     \
+    X(p_roots_mode) X(p_roots_angle) X(p_roots_color) X(p_roots_glow_color) X(p_roots_scale) X(p_roots_distortion)             \
+    X(p_crt_scanlines) X(p_crt_aberration) X(p_crt_bend) X(p_shredder_wind) X(p_shredder_mode) X(p_shredder_angle)             \
+    X(p_shredder_strips) X(p_gears_mode) X(p_gears_teeth) X(p_gears_body_style) X(p_gears_echo_width) X(p_gears_use_custom)    \
+    X(p_gears_sprite) X(p_gears_sprite_scale) X(p_gears_heat_int) X(p_gears_heat_rad) X(p_gears_metal_col)                     \
+    X(p_gears_metal_dark) X(noise_tex_id) X(portal_color_edge) X(portal_color_inner) X(portal_move_type)                       \
+    X(portal_move_angle)
+
 // The built-ins they call.
 #define WENDRAKE_SCREEN_EFFECT_BUILTINS(X)                                                                                         \
     X(room_exists) X(gpu_get_ztestenable) X(gpu_get_zwriteenable) X(gpu_set_blendenable) X(gpu_set_colorwriteenable)          \
     X(event_perform) X(string_width) X(string_height) X(show_debug_message) X(log2) X(draw_text_color)                           \
     X(buffer_create) X(buffer_get_surface) X(buffer_seek) X(buffer_read) X(buffer_delete) X(vertex_format_add_color)            \
     X(vertex_format_add_texcoord) X(vertex_format_add_custom) X(vertex_format_delete) X(vertex_colour) X(vertex_texcoord)        \
-    X(vertex_float2) X(vertex_freeze) X(random) X(game_end)
+    X(vertex_float2) X(vertex_freeze) X(random) X(game_end) WENDRAKE_TRANSITION_BUILTINS(X)
 // The boss and its hands, the trigger column and its shadow, the cursed
 // sword.
 #define WENDRAKE_BOSS_AND_HAZARD_VARIABLES(X)                                                                                      \
@@ -186,6 +275,11 @@
 #define WENDRAKE_BOSS_AND_HAZARD_BUILTINS(X)                                                                                       \
     X(draw_healthbar) X(audio_is_playing) X(audio_stop_sound) X(object_exists) X(array_delete) X(angle_difference)    \
     X(part_type_destroy) X(part_system_destroy)
+
+// The built-ins the transition catalogue calls.
+#define WENDRAKE_TRANSITION_BUILTINS(X)                                                                                            \
+    X(shader_set_uniform_i) X(gpu_set_texrepeat_ext) X(gpu_set_tex_filter_ext)                 \
+    X(draw_surface_stretched_ext)
 
 namespace wendrake {
 

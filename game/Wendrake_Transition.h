@@ -14,9 +14,6 @@ struct TransitionView {
     double x, y, w, h;
 };
 
-// One type's drawing, named as `type` names it.
-using TransitionBranch = void (*)(CInstance* self, CInstance* other, const TransitionView& view);
-
 // A surface stretched over the view, without a shader of its own.
 void Transition_DrawStretched(CInstance* self, CInstance* other, const Value& surface, const TransitionView& view);
 // The new room's picture: surf_live, else the application surface; -1 when

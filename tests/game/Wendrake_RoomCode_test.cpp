@@ -46,13 +46,13 @@ TEST_F(RoomCodeProbe, PreCreationCodesOverrideTheDefaultsOfTheirInstance)
          "light_color=4294967295 light_radius=500 light_direction=-45 light_fov=360 light_intensity=10 light_falloff=1"},
         {kLight, RoomCode("rm_act2_2", 1), "light_radius light_direction light_fov light_intensity", "light_radius=1100 light_direction=-35 light_fov=35 light_intensity=1"},
         {standin::kRoomTrigger, "", "target_room transition_type transition_duration transition_params",
-         "target_room=-4 transition_type=ink transition_duration=120 transition_params={ p_vortex_angle : 180, p_vortex_mode : 1 }"},
+         "target_room=-4 transition_type=ink transition_duration=120 transition_params={ p_vortex_mode : 1, p_vortex_angle : 180 }"},
         {standin::kRoomTrigger, RoomCode("rm_act2_1", 8), "target_room transition_type transition_duration transition_params",
          "target_room=ref room 2 transition_type=pattern_wave transition_duration=120 transition_params={  }"},
         {standin::kRoomTrigger, RoomCode("rm_act3_1", 0), "target_room transition_type transition_duration transition_params",
-         "target_room=ref room 4 transition_type=fire_vortex transition_duration=120 transition_params={ p_vortex_angle : 0, p_vortex_mode : 1 }"},
-        {standin::kRoomTrigger, RoomCode("rm_act3_3", 0), "target_room transition_params", "target_room=ref room 6 transition_params={ p_vortex_angle : 180, p_vortex_mode : 1 }"},
-        {standin::kRoomTrigger, RoomCode("rm_act3_4", 0), "target_room transition_params", "target_room=ref room 8 transition_params={ p_vortex_angle : 270, p_vortex_mode : 1 }"},
+         "target_room=ref room 4 transition_type=fire_vortex transition_duration=120 transition_params={ p_vortex_mode : 1, p_vortex_angle : 0 }"},
+        {standin::kRoomTrigger, RoomCode("rm_act3_3", 0), "target_room transition_params", "target_room=ref room 6 transition_params={ p_vortex_mode : 1, p_vortex_angle : 180 }"},
+        {standin::kRoomTrigger, RoomCode("rm_act3_4", 0), "target_room transition_params", "target_room=ref room 8 transition_params={ p_vortex_mode : 1, p_vortex_angle : 270 }"},
     };
     for (const Case& c : cases) {
         const int32_t code = c.code.empty() ? -1 : Code(c.code);

@@ -130,6 +130,12 @@ void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
     else
         fonts = {BuiltFont("fnt_dialogue", kDialoguePixels, pageEntries, pages), BuiltFont("fnt_prompt", kPromptPixels, pageEntries, pages),
                  BuiltFont("fnt_pause", kPausePixels, pageEntries, pages), BuiltFont("fnt_menu", kMenuPixels, pageEntries, pages)};
+    // The noise sprite is sampled with repeat: its frame fills a page of its own.
+    datafile::PageEntryRecord noise = entry(16, 16);
+    noise.page = int16_t(pages.size());
+    pages.push_back({0, 0, FlatPng(16, 16), 16, 16, 0});
+    const int32_t noiseEntry = int32_t(pageEntries.size());
+    pageEntries.push_back(noise);
     const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, pageEntries);
     datafile::TexturePages_AddChunk(file, pages);
     datafile::Fonts_AddChunk(file, fonts, entries);
@@ -138,9 +144,9 @@ void WriteAssets(datafile::DataFile& file, const ProbeObjects& which)
         datafile::SpriteRecord sprite;
         sprite.name = "spr_" + std::to_string(i);
         const bool platform = i == kPlatformSprite, tiles = i == kTileSprite;
-        if (i == wendrake::spr::pixel) {
-            sprite.width = sprite.height = 1;
-            sprite.frames = {3};
+        if (i == wendrake::spr::pixel || i == wendrake::spr::noise) {
+            sprite.width = sprite.height = i == wendrake::spr::pixel ? 1 : 16;
+            sprite.frames = {i == wendrake::spr::pixel ? 3 : noiseEntry};
             sprites.push_back(sprite);
             continue;
         }

@@ -1,7 +1,8 @@
 // The data file wendrake_probe runs: the game's code table as code entries
 // and scripts (the struct literals as constructors), its script-file bodies
 // as the global scripts, placeholder assets at every index the game names
-// (16 x 32 sprites of four frames, the platform 64 x 16, half-second silent
+// (16 x 32 sprites of four frames, the platform 64 x 16, the noise sprite
+// 78 one 16 x 16 frame on a texture page of its own, half-second silent
 // sounds, particle systems 0 to 2 of one burst each, a 16 x 16 tile set
 // whose tile 1 is solid, fonts 0 and 1 of DejaVu Sans with Cyrillic), the
 // game's objects with stand-ins where the real ones are not built, and the

@@ -37,10 +37,10 @@ const GameShader kShaders[] = {
     {38, "shd_light", "shd_38_light.vert", "shd_38_light.frag", kSpriteInputs},
     {50, "shd_shadow", "shd_50_shadow.vert", "shd_50_shadow.frag", {"in_Position"}},
     {11, "shd_rain", "shd_sprite.vert", "shd_11_rain.frag", kSpriteInputs},
-    {53, "shd_shatter", "shd_sprite.vert", "shd_53_shatter.frag", kSpriteInputs},
     {55, "shd_smoke_text", "shd_55_smoke_text.vert", "shd_55_smoke_text.frag",
      {"in_Position", "in_Colour", "in_TextureCoord", "in_TextureCoord1"}},
-    {57, "shd_glow", "shd_sprite.vert", "shd_57_glow.frag", kSpriteInputs},    // The transitions from "laser" to "portal"; "page_peel" plays 44 backwards.
+    {57, "shd_glow", "shd_sprite.vert", "shd_57_glow.frag", kSpriteInputs},
+    // The transitions from "laser" to "portal"; "page_peel" plays 44 backwards.
     {13, "shd_black_hole", "shd_sprite.vert", "shd_13_black_hole.frag", kSpriteInputs, kTransitionRule},
     {14, "shd_blizzard", "shd_sprite.vert", "shd_14_blizzard.frag", kSpriteInputs, kTransitionRule},
     {20, "shd_cinema_bokeh", "shd_sprite.vert", "shd_20_cinema_bokeh.frag", kSpriteInputs, kTransitionRule},
@@ -60,6 +60,17 @@ const GameShader kShaders[] = {
     {48, "shd_plasma_lightning", "shd_sprite.vert", "shd_48_plasma_lightning.frag", kSpriteInputs, kTransitionRule},
     {49, "shd_portal", "shd_sprite.vert", "shd_49_portal.frag", kSpriteInputs, kTransitionRule},
     {54, "shd_shredder_snap", "shd_sprite.vert", "shd_54_shredder_snap.frag", kSpriteInputs, kTransitionRule},
+    // The transitions from "wave" to "classic_fade"; 53 is also the player's death effect.
+    {21, "shd_classic_fade", "shd_sprite.vert", "shd_21_classic_fade.frag", kSpriteInputs, "shd_transition.glsl"},
+    {29, "shd_fire_vortex", "shd_sprite.vert", "shd_29_fire_vortex.frag", kSpriteInputs, "shd_transition.glsl"},
+    {32, "shd_glitch", "shd_sprite.vert", "shd_32_glitch.frag", kSpriteInputs, "shd_transition.glsl"},
+    {36, "shd_ink", "shd_sprite.vert", "shd_36_ink.frag", kSpriteInputs, "shd_transition.glsl"},
+    {39, "shd_matrix", "shd_sprite.vert", "shd_39_matrix.frag", kSpriteInputs, "shd_transition.glsl"},
+    {46, "shd_pattern_wave", "shd_sprite.vert", "shd_46_pattern_wave.frag", kSpriteInputs, "shd_transition.glsl"},
+    {47, "shd_pixel_blur", "shd_sprite.vert", "shd_47_pixel_blur.frag", kSpriteInputs, "shd_transition.glsl"},
+    {53, "shd_shatter", "shd_sprite.vert", "shd_53_shatter.frag", kSpriteInputs, "shd_transition.glsl"},
+    {56, "shd_spiral", "shd_sprite.vert", "shd_56_spiral.frag", kSpriteInputs, "shd_transition.glsl"},
+    {59, "shd_wave", "shd_sprite.vert", "shd_59_wave.frag", kSpriteInputs, "shd_transition.glsl"},
 };
 
 bool ReadText(const std::string& file, std::string* text, std::string* error)
