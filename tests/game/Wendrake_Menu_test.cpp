@@ -31,7 +31,12 @@ ProbeRoom MenuRoom(std::vector<datafile::RoomInstance> more = {}, bool figure = 
 // The platform stands still from the first step on.
 const std::string kStill = "1 set 57 move_type 9\n";
 
-std::vector<PlaybackFrame> Hold(std::vector<std::vector<int32_t>> frames) { return {frames.begin(), frames.end()}; }
+std::vector<PlaybackFrame> Hold(const std::vector<std::vector<int32_t>>& frames)
+{
+    std::vector<PlaybackFrame> held;
+    for (const std::vector<int32_t>& keys : frames) held.push_back({keys});
+    return held;
+}
 std::vector<PlaybackFrame> Repeat(int count, std::vector<int32_t> keys = {}) { return std::vector<PlaybackFrame>(size_t(count), {keys}); }
 std::vector<PlaybackFrame> Then(std::vector<PlaybackFrame> a, const std::vector<PlaybackFrame>& b)
 {
