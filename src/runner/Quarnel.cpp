@@ -613,6 +613,9 @@ void Run_Shutdown()
     Sequence_Shutdown();
     HighScore_Save();
     Function_Clear();
+    // A start that failed, or one that never reached the game's end, still
+    // holds its UI layers; their flex nodes go next, so the layers go first.
+    UILayer_DetachAll();
     Run_FreeRunningRooms();
     FlexNode_DeleteAll();
     Run_ReleasePersistentInstances(false);
