@@ -26,9 +26,12 @@ namespace {
 
 // The fewest bytes one item of a list can take: counts are checked against
 // them before anything is allocated.
-constexpr uint32_t kMinValueBytes = 4;                        // a kind word
-constexpr uint32_t kMinMemberBytes = 1 + 4;                   // an empty name and a kind word
-constexpr uint32_t kMinRecordBytes = 4 * 34 + 4 * 13 + 6 + 4; // an instance record without path or members
+constexpr uint32_t kMinValueBytes = 4;      // a kind word
+constexpr uint32_t kMinMemberBytes = 1 + 4; // an empty name and a kind word
+// An instance record without path or members: flags, object and sprite,
+// nine floats, blend and mask, eighteen floats, persistent, twelve alarms,
+// path present, mouse-over (s16), last image number, member count.
+constexpr uint32_t kMinRecordBytes = 4 * 3 + 4 * 9 + 4 * 2 + 4 * 18 + 4 + 4 * 12 + 4 + 2 + 4 + 4;
 constexpr uint32_t kMinChannelBytes = 1 + 4 * 3;
 constexpr uint32_t kPointBytes = 4 * 6;
 constexpr int32_t kSelfInstanceTarget = -1;
