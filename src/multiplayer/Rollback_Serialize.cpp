@@ -18,13 +18,20 @@
 
 namespace {
 
+// A state of a few instances already takes kilobytes: the first growth of
+// the listener's small buffer goes straight to this.
+constexpr uint64_t kFirstGrowth = 64 * 1024;
+
 // Written fields go straight into the buffer's bytes, which grow by
-// doubling; the buffer's own growth is to the exact end.
+// doubling; the buffer's own growth is to the exact end, and its typed
+// writes cost more than the copy of a field.
 void WriteRaw(IBuffer* buffer, const void* data, int32_t size)
 {
     const uint64_t end = uint64_t(buffer->m_Position) + uint64_t(size);
-    if (end > buffer->m_Size) buffer->Resize(int32_t(std::max<uint64_t>(end, uint64_t(buffer->m_Size) * 2)));
-    buffer->WriteBlock(data, 1, size);
+    if (end > buffer->m_Size) buffer->Resize(int32_t(std::max({end, uint64_t(buffer->m_Size) * 2, kFirstGrowth})));
+    std::memcpy(buffer->m_pAlignedData + buffer->m_Position, data, size_t(size));
+    buffer->m_Position = uint32_t(end);
+    if (end > buffer->m_UsedSize) buffer->m_UsedSize = uint32_t(end);
 }
 
 template <typename T> void Put(IBuffer* buffer, T value) { WriteRaw(buffer, &value, int32_t(sizeof value)); }
