@@ -360,4 +360,30 @@ TEST_F(RollbackReader, AnInstanceThatNeverComesRaisesItsError)
               "Couldn't find instance " + std::to_string(coinId) + " of object 1 (obj_coin) referenced in rollback data.");
 }
 
+TEST_F(RollbackReader, EveryCutOfAStateEndsInAReportedErrorOrALoad)
+{
+    CInstance* hero = Make(0);
+    ZBObjectBase* bag = NewStruct();
+    bag->SetMemberString("rb_label", "bag", VALUE_FLAGS_ALL);
+    SetObject(hero, "rb_bag", bag);
+    SetObject(hero, "rb_again", bag);
+    const double reals[] = {4, 5};
+    RValue array;
+    Value_InitUndefined(&array);
+    Array_CreateFromReals(&array, reals, 2);
+    hero->SetMemberValue("rb_list", &array, VALUE_FLAGS_ALL);
+    Value_Free(&array);
+    const SavedState whole = Save();
+    // Each cut is copied into a block of exactly its size, so a read past
+    // the end would leave it (the sanitized build reports that).
+    for (size_t cut = 0; cut < whole.bytes.size(); ++cut) {
+        SavedState part = whole;
+        part.bytes.resize(cut);
+        bool loaded = true;
+        const std::string error = Rollback_ErrorText([&] { loaded = Load(part); });
+        EXPECT_TRUE(!loaded && error.find("(malformed input?)") != std::string::npos) << "cut at " << cut << ": " << error;
+    }
+    EXPECT_TRUE(Load(whole));
+}
+
 } // namespace
