@@ -109,8 +109,8 @@ TEST_F(RollbackDiffReport, EqualMapsInAnotherStorageOrderReportVariableIds)
     ConsoleCapture console;
     RollbackDiff context;
     RollbackDiff_CompareVarMaps(&context, 0, "obj_hero", "varMap", a->m_members, b->m_members);
-    EXPECT_NE(console.Debug().find("Instance 0 (obj_hero) diff in variable ids varMap.rb_order_low: " + std::to_string(low) + " " +
-                                   std::to_string(low + capacity) + "\n"),
+    EXPECT_NE(console.Debug().find("Instance 0 (obj_hero) diff in variable ids varMap.rb_order_low: " + std::to_string(low) +
+                                   " " + std::to_string(low + capacity) + "\n"),
               std::string::npos)
         << console.Debug();
 }

@@ -313,10 +313,16 @@ TEST_F(RollbackReader, MalformedValuesAreReported)
          "Count 1000000 does not fit in the rollback data left (malformed input?)."},
         {StreamBuilder().Put<uint32_t>(VALUE_ARRAY).Put<uint8_t>(REFERENCE_FRESH).Put<int32_t>(-2),
          "Count -2 does not fit in the rollback data left (malformed input?)."},
-        {StreamBuilder().Put<uint32_t>(VALUE_STRING).Put<char>('a'), "Rollback data ends before its contents (malformed input?)."},
+        {StreamBuilder().Put<uint32_t>(VALUE_STRING).Put<char>('a'),
+         "Rollback data ends before its contents (malformed input?)."},
         {StreamBuilder().Put<uint32_t>(VALUE_REAL).Put<int32_t>(0), "Rollback data ends before its contents (malformed input?)."},
         {StreamBuilder().Put<uint32_t>(VALUE_VEC4), "Invalid RValue in deserialisation."},
-        {StreamBuilder().Put<uint32_t>(VALUE_OBJECT).Put<int32_t>(0).Put<int32_t>(OBJECT_KIND_WEAKREF).Put<uint8_t>(REFERENCE_NEW).Put<int32_t>(0),
+        {StreamBuilder()
+             .Put<uint32_t>(VALUE_OBJECT)
+             .Put<int32_t>(0)
+             .Put<int32_t>(OBJECT_KIND_WEAKREF)
+             .Put<uint8_t>(REFERENCE_NEW)
+             .Put<int32_t>(0),
          "No idea how to create OBJECT_KIND=6."},
     };
     for (const auto& c : cases) {
