@@ -1,0 +1,201 @@
+// Physics end to end: `quarnel` runs rooms with a physics world. A ball
+// with a circle shape from the game data falls onto a floor box; its step
+// prints its y, and both collision events print the frame and the contact's
+// point count. A world built on Box2D here, alike, gives the expected lines.
+#include <gtest/gtest.h>
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/AssembledCode.h"
+#include "common/PngImage.h"
+#include "datafile/Objects.h"
+#include "datafile/Rooms.h"
+#include "datafile/Sprites.h"
+#include "runner/GameFixture.h"
+#include "runner/ScriptExpr.h"
+#include "runner/ScriptPrint.h"
+
+namespace programs_physics {
+
+constexpr float kScale = 0.1f;
+constexpr int kFrames = 150;
+constexpr int kBallX = 24, kBallY = 20, kFloorY = 100;
+
+Expr Self(const std::string& name) { return {"push.v $" + name + "$ {imm=-1 noindex}\n"}; }
+Expr Thousandths(const Expr& e) { return Call("floor", {{e.code + "push.i 1000\nmul.i.v\n"}}); }
+Expr Steps() { return Global("steps"); }
+
+// Counts frames in the global steps and ends the game at `end`.
+std::string ControllerEndStep(int end, const std::string& atEnd = "")
+{
+    return Store("steps", {Steps().code + "push.i 1\nadd.i.v\n"}) + Steps().code + "push.i " + std::to_string(end) +
+           "\nset.i.v {cmp=eq}\nbf done\n" + atEnd + Do(Call("game_end", {})) + "done: exit.i\n";
+}
+
+datafile::ObjectPhysics CirclePhysics()
+{
+    datafile::ObjectPhysics physics;
+    physics.usesPhysics = true;
+    physics.shape = 0;
+    physics.vertices = {{8, 8}, {8, 0}}; // centre, then the radius
+    return physics;
+}
+
+datafile::ObjectPhysics FloorPhysics()
+{
+    datafile::ObjectPhysics physics;
+    physics.usesPhysics = true;
+    physics.shape = 1;
+    physics.density = 0; // static
+    physics.vertices = {{0, 0}, {64, 0}, {64, 16}, {0, 16}};
+    return physics;
+}
+
+void AddPhysicsRoom(datafile::DataFile& file, const std::vector<datafile::RoomInstance>& instances)
+{
+    datafile::RoomRecord room;
+    room.width = 64;
+    room.height = 128;
+    room.physics = {true, 0, 10, kScale};
+    room.instances = instances;
+    datafile::Rooms_AddChunk(file, {room});
+}
+
+void AddGame(datafile::DataFile& file)
+{
+    datafile::GeneralChunk general;
+    general.windowWidth = 64;
+    general.windowHeight = 128;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_box";
+    AddSquareSprite(file, sprite, 16, 0xFF0000FFu);
+}
+
+// Objects: 0 ball, 1 floor, 2 controller.
+void WriteFallingBall(const std::string& path)
+{
+    datafile::DataFile file;
+    AddGame(file);
+    const std::vector<std::string> codes = {
+        Print("y", {Steps(), Thousandths(Self("y"))}) + "exit.i\n",
+        Print("ball", {Steps(), Self("phy_collision_points")}) + "exit.i\n",
+        Print("floor", {Steps(), Self("phy_collision_points")}) + "exit.i\n",
+        Store("steps", Int(0)) + "exit.i\n",
+        ControllerEndStep(kFrames),
+    };
+    WriteAssembledCode(file, codes,
+                       {{"qnl_Object_ball_Step_0", 0, 0, 0, 0},
+                        {"qnl_Object_ball_Collision_floor", 1, 0, 0, 0},
+                        {"qnl_Object_floor_Collision_ball", 2, 0, 0, 0},
+                        {"qnl_Object_ctl_Create_0", 3, 0, 0, 0},
+                        {"qnl_Object_ctl_Step_2", 4, 0, 0, 0}},
+                       1);
+    datafile::ObjectRecord ball, floor, controller;
+    ball.name = "ball";
+    ball.sprite = 0;
+    ball.physics = CirclePhysics();
+    ball.events = {{3, 0, 0}, {4, 1, 1}};
+    floor.name = "floor";
+    floor.sprite = 0;
+    floor.physics = FloorPhysics();
+    floor.events = {{4, 0, 2}};
+    controller.name = "ctl";
+    controller.events = {{0, 0, 3}, {3, 2, 4}};
+    datafile::Objects_AddChunk(file, {ball, floor, controller}, 17);
+    AddPhysicsRoom(file, {PlacedInstance(0, 100001, kBallX, kBallY), PlacedInstance(1, 100002, 0, kFloorY), PlacedInstance(2, 100003, 0)});
+    file.WriteTo(path);
+}
+
+// The contacts of one step, summed per fixture pair as the engine keeps
+// them: the pair as first reported, and the points of every solve.
+class PairPoints : public b2ContactListener {
+public:
+    void PostSolve(b2Contact* contact, const b2ContactImpulse*) override
+    {
+        if (first == nullptr) first = contact->GetFixtureA();
+        if (manifolds < 8) points += contact->GetManifold()->pointCount;
+        ++manifolds;
+    }
+    b2Fixture* first = nullptr;
+    int points = 0;
+    int manifolds = 0;
+};
+
+std::string Line(const std::string& label, int frame, double value)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %d %.0f", label.c_str(), frame, value);
+    return text;
+}
+
+// The same two bodies on Box2D, made as the engine makes them from the
+// object data: the ball's body on the circle's centre, the instance 8
+// pixels up and left of it.
+std::vector<std::string> ReferenceLines()
+{
+    b2World world({0, 10});
+    b2BodyDef ballDef;
+    ballDef.type = b2_dynamicBody;
+    ballDef.angle = -0.0f;
+    ballDef.position.Set((float(kBallX) + 8.0f) * kScale, (float(kBallY) + 8.0f) * kScale);
+    ballDef.linearDamping = 0.1f;
+    ballDef.angularDamping = 0.1f;
+    b2Body* ball = world.CreateBody(&ballDef);
+    b2CircleShape circle;
+    circle.m_radius = kScale * 8.0f * 1.0f;
+    b2FixtureDef fixture;
+    fixture.shape = &circle;
+    fixture.density = 0.5f;
+    fixture.friction = 0.2f;
+    fixture.restitution = 0.1f;
+    b2Fixture* ballFixture = ball->CreateFixture(&fixture);
+    b2BodyDef floorDef;
+    floorDef.angle = -0.0f;
+    floorDef.position.Set(0, float(kFloorY) * kScale);
+    b2Body* floor = world.CreateBody(&floorDef);
+    const b2Vec2 corners[4] = {{0, 0}, {kScale * 64.0f, 0}, {kScale * 64.0f, kScale * 16.0f}, {0, kScale * 16.0f}};
+    b2PolygonShape box;
+    box.Set(corners, 4);
+    fixture.shape = &box;
+    fixture.density = 0;
+    floor->CreateFixture(&fixture);
+
+    std::vector<std::string> lines;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const float a = ball->GetAngle();
+        const float offsetY = -8.0f * std::sin(a) + -8.0f * std::cos(a);
+        lines.push_back(Line("y", frame, std::floor(double(ball->GetPosition().y / kScale + offsetY) * 1000)));
+        PairPoints pair;
+        world.SetContactListener(&pair);
+        world.Step(1.0f / 60.0f, 10, 10);
+        world.ClearForces();
+        if (pair.first == nullptr) continue;
+        const bool ballFirst = pair.first == ballFixture;
+        lines.push_back(Line(ballFirst ? "ball" : "floor", frame, pair.points));
+        lines.push_back(Line(ballFirst ? "floor" : "ball", frame, pair.points));
+    }
+    return lines;
+}
+
+TEST(PhysicsProgram, ABallFallsOntoAFloorAsBox2DHasItWithOneEventPerInstancePerTouchingStep)
+{
+    TempFolder folder;
+    WriteFallingBall(folder.File("game.win"));
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> expected = ReferenceLines();
+    EXPECT_EQ(LinesStartingWith(run.output, {"y ", "ball ", "floor "}), expected) << run.output;
+    // The run holds each phase: a fall, contacts, and rest (asleep, so no
+    // more events).
+    EXPECT_EQ(expected.front(), "y 0 20000");
+    EXPECT_GT(expected.size(), size_t(kFrames + 20));
+    EXPECT_EQ(expected.back().rfind("y ", 0), 0u);
+}
+
+} // namespace programs_physics
