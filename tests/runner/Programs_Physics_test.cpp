@@ -198,4 +198,99 @@ TEST(PhysicsProgram, ABallFallsOntoAFloorAsBox2DHasItWithOneEventPerInstancePerT
     EXPECT_EQ(expected.back().rfind("y ", 0), 0u);
 }
 
+// Objects: 0 ground (no physics data), 1 controller. The controller's
+// create gives the ground a 64 x 16 box from script and casts a ray down
+// through it; its draw draws the world's shapes.
+void WriteScriptedFixtures(const std::string& path)
+{
+    datafile::DataFile file;
+    AddGame(file);
+    const Expr fixture = Global("f");
+    const Expr hit = Call("array_get", {Global("hits"), Int(0)});
+    const std::vector<std::string> codes = {
+        Store("n", Int(0)) + Store("f", Call("physics_fixture_create", {})) +
+            Do(Call("physics_fixture_set_box_shape", {fixture, Int(32), Int(8)})) +
+            Print("bind", {Call("physics_fixture_bind", {fixture, Int(0)})}) +
+            Store("hits", Call("physics_raycast", {Int(32), Int(0), Int(32), Int(200), Int(0)})) +
+            Print("ray", {Call("round", {{Call("variable_struct_get", {hit, Str("fraction")}).code + "push.i 1000\nmul.i.v\n"}}),
+                          Call("variable_struct_get", {hit, Str("instance")}), Call("variable_struct_get", {hit, Str("normalY")})}) +
+            "exit.i\n",
+        Do(Call("physics_world_draw_debug", {Int(1)})) + "exit.i\n",
+        ShotThenEndStep(2, 3),
+    };
+    WriteAssembledCode(file, codes,
+                       {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}, {"qnl_Object_ctl_Draw_0", 1, 0, 0, 0}, {"qnl_Object_ctl_Step_2", 2, 0, 0, 0}},
+                       1);
+    datafile::ObjectRecord ground, controller;
+    ground.name = "ground";
+    controller.name = "ctl";
+    controller.events = {{0, 0, 0}, {8, 0, 1}, {3, 2, 2}};
+    datafile::Objects_AddChunk(file, {ground, controller}, 17);
+    AddPhysicsRoom(file, {PlacedInstance(0, 100001, 0, kFloorY), PlacedInstance(1, 100002, 0)});
+    file.WriteTo(path);
+}
+
+TEST(PhysicsProgram, ScriptsBindFixturesCastRaysAndDrawTheWorldInBox2DsColours)
+{
+    TempFolder folder;
+    WriteScriptedFixtures(folder.File("game.win"));
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The box's top is 8 pixels above the ground's origin, at 92 of the
+    // ray's 200; the normal points up, against the ray.
+    EXPECT_EQ(LinesStartingWith(run.output, {"bind ", "ray "}), (std::vector<std::string>{"bind 0", "ray 460 100001 -1"})) << run.output;
+    Image shot;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &shot)) << run.output;
+    // A static body is Box2D's (0.5, 0.9, 0.5): 128, 230, 128 here.
+    // The box covers x -32 to 32 and y 92 to 108; its edges are left out.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (x < 31 && y > 92 && y < 107) inside += shot.At(x, y) == 0xFF80E680u ? 0 : 1;
+            if (x > 33 || y < 91 || y > 109) outside += shot.At(x, y) == 0xFF000000u ? 0 : 1;
+        }
+    EXPECT_EQ(inside, 0) << "pixels of the box not in the static colour";
+    EXPECT_EQ(outside, 0) << "pixels drawn beside the box";
+}
+
+// 33 objects that each collide with their own kind need 33 categories.
+void WriteTooManyCategories(const std::string& path)
+{
+    datafile::DataFile file;
+    AddGame(file);
+    std::string create = Store("f", Call("physics_fixture_create", {})) + Do(Call("physics_fixture_set_circle_shape", {Global("f"), Int(4)}));
+    for (int object = 0; object < 33; ++object) create += Do(Call("physics_fixture_bind", {Global("f"), Int(object)}));
+    WriteAssembledCode(file, {create + "exit.i\n"}, {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}}, 1);
+    std::vector<datafile::ObjectRecord> objects;
+    std::vector<datafile::RoomInstance> instances;
+    for (int object = 0; object < 33; ++object) {
+        datafile::ObjectRecord record;
+        record.name = "obj_" + std::to_string(object);
+        record.events = {{4, object, -1}};
+        objects.push_back(record);
+        instances.push_back(PlacedInstance(object, 100001 + object, 0));
+    }
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    controller.events = {{0, 0, 0}};
+    objects.push_back(controller);
+    instances.push_back(PlacedInstance(33, 100100, 0));
+    datafile::Objects_AddChunk(file, std::vector<std::optional<datafile::ObjectRecord>>(objects.begin(), objects.end()), 17);
+    AddPhysicsRoom(file, instances);
+    file.WriteTo(path);
+}
+
+TEST(PhysicsProgram, TheThirtyThirdCategoryEndsTheGameWithItsMessage)
+{
+    TempFolder folder;
+    WriteTooManyCategories(folder.File("game.win"));
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Unable to assign a collision category for object obj_32.\\nConsider using parenting to reduce collision "
+                              "overheads where possible."),
+              std::string::npos)
+        << run.output;
+}
+
 } // namespace programs_physics
