@@ -337,6 +337,210 @@ void F_SetFriction(RValue& result, CInstance* self, CInstance*, int32_t, RValue*
     if (CPhysicsObject* object = BodyOrRaise(self)) object->SetFixtureFriction(Arg_GetInt32(args, 0), std::max(0.0f, Arg_GetFloat(args, 1)));
 }
 
+// ---- joints ------------------------------------------------------------------------------
+
+constexpr const char* kNoJoint = "A joint does not exist";
+constexpr int32_t kFirstInstanceId = 100000;
+
+CInstance* Physics_FindJointTarget(int32_t target, CInstance* self, CInstance* other)
+{
+    if (target == -1) return self;
+    if (target == -2) return other;
+    if (target >= kFirstInstanceId) return CInstance::FindById(target);
+    if (target < 0) return nullptr;
+    WithIterator iterator;
+    WithIterator_Init(&iterator, target, self, other, false);
+    return WithIterator_Current(&iterator);
+}
+
+// The two bodies, or null after the message.
+CPhysicsWorld* JointBodies(const RValue* args, CInstance* self, CInstance* other, const char* noBody, qnphys::JointDef* def)
+{
+    CInstance* instances[2];
+    for (int32_t n = 0; n < 2; ++n) {
+        instances[n] = Physics_FindJointTarget(Arg_GetInt32(args, n), self, other);
+        if (instances[n] == nullptr) {
+            RaiseScriptError("Unable to find instance: %d", Arg_GetInt32(args, n));
+            return nullptr;
+        }
+    }
+    CPhysicsWorld* world = Physics_CurrentWorld();
+    if (instances[0]->m_physicsObject == nullptr || instances[1]->m_physicsObject == nullptr) {
+        RaiseScriptError("%s", world != nullptr ? noBody : kNoWorld);
+        return nullptr;
+    }
+    def->a = instances[0]->m_physicsObject->m_body;
+    def->b = instances[1]->m_physicsObject->m_body;
+    return world;
+}
+
+// The steps every creator shares; read fills the kind's fields.
+template <typename Read>
+void CreateJoint(RValue& result, CInstance* self, CInstance* other, const RValue* args, qnphys::JointKind kind, const char* noBody, Read read)
+{
+    Result_SetReal(result, -1);
+    qnphys::JointDef def;
+    def.kind = kind;
+    if (JointBodies(args, self, other, noBody, &def) == nullptr) return;
+    CPhysicsWorld* world = WorldOrRaise(kNoWorld);
+    if (world == nullptr) return;
+    read(world->m_scale, def);
+    Result_SetReal(result, world->CreateJoint(def));
+}
+
+qnphys::Vec PointAt(const RValue* args, int32_t n, float s) { return {Arg_GetFloat(args, n) * s, Arg_GetFloat(args, n + 1) * s}; }
+qnphys::Vec VectorAt(const RValue* args, int32_t n) { return {Arg_GetFloat(args, n), Arg_GetFloat(args, n + 1)}; }
+float Radians(float degrees) { return degrees * kPiF / 180.0f; }
+
+void F_JointDistanceCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    CreateJoint(result, self, other, args, qnphys::JOINT_DISTANCE,
+                "physics_joint_distance_create: An instance does not have an associated physics representation", [&](float s, qnphys::JointDef& d) {
+                    d.anchorA = PointAt(args, 2, s);
+                    d.anchorB = PointAt(args, 4, s);
+                    d.collide = Arg_GetBool(args, 6);
+                });
+}
+
+void F_JointRopeCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    CreateJoint(result, self, other, args, qnphys::JOINT_ROPE,
+                "physics_rope_distance_create: An instance does not have an associated physics representation", [&](float s, qnphys::JointDef& d) {
+                    d.anchorA = PointAt(args, 2, s);
+                    d.anchorB = PointAt(args, 4, s);
+                    d.maxLength = Arg_GetFloat(args, 6) * s;
+                    d.collide = Arg_GetBool(args, 7);
+                });
+}
+
+void F_JointRevoluteCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    CreateJoint(result, self, other, args, qnphys::JOINT_REVOLUTE,
+                "physics_joint_revolute_create: An instance does not have an associated physics representation", [&](float s, qnphys::JointDef& d) {
+                    d.anchorA = PointAt(args, 2, s);
+                    d.lower = Radians(Arg_GetFloat(args, 4));
+                    d.upper = Radians(Arg_GetFloat(args, 5));
+                    d.enableLimit = Arg_GetBool(args, 6);
+                    d.maxMotor = Arg_GetFloat(args, 7);
+                    d.motorSpeed = Arg_GetFloat(args, 8);
+                    d.enableMotor = Arg_GetBool(args, 9);
+                    d.collide = Arg_GetBool(args, 10);
+                });
+}
+
+void F_JointPrismaticCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    CreateJoint(result, self, other, args, qnphys::JOINT_PRISMATIC,
+                "physics_joint_prismatic_create: An instance does not have an associated physics representation", [&](float s, qnphys::JointDef& d) {
+                    d.anchorA = PointAt(args, 2, s);
+                    d.axis = VectorAt(args, 4);
+                    d.lower = Arg_GetFloat(args, 6) * s;
+                    d.upper = Arg_GetFloat(args, 7) * s;
+                    d.enableLimit = Arg_GetBool(args, 8);
+                    d.maxMotor = Arg_GetFloat(args, 9);
+                    d.motorSpeed = Arg_GetFloat(args, 10);
+                    d.enableMotor = Arg_GetBool(args, 11);
+                    d.collide = Arg_GetBool(args, 12);
+                });
+}
+
+// The wheel, weld and friction creators share the pulley's message.
+constexpr const char* kPulleyNoBody = "physics_joint_pulley_create: An instance does not have an associated physics representation";
+
+void F_JointPulleyCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    CreateJoint(result, self, other, args, qnphys::JOINT_PULLEY, kPulleyNoBody, [&](float s, qnphys::JointDef& d) {
+        d.groundA = PointAt(args, 2, s);
+        d.groundB = PointAt(args, 4, s);
+        // The local points are metres as given.
+        d.anchorA = d.a->WorldPoint(VectorAt(args, 6));
+        d.anchorB = d.b->WorldPoint(VectorAt(args, 8));
+        d.ratio = Arg_GetFloat(args, 10);
+        d.collide = Arg_GetBool(args, 11);
+    });
+}
+
+void F_JointWheelCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    CreateJoint(result, self, other, args, qnphys::JOINT_WHEEL, kPulleyNoBody, [&](float s, qnphys::JointDef& d) {
+        d.anchorA = PointAt(args, 2, s);
+        d.axis = VectorAt(args, 4);
+        d.enableMotor = Arg_GetBool(args, 6);
+        d.maxMotor = Arg_GetFloat(args, 7);
+        d.motorSpeed = Arg_GetFloat(args, 8);
+        d.frequency = Arg_GetFloat(args, 9);
+        d.dampingRatio = Arg_GetFloat(args, 10);
+        d.collide = Arg_GetBool(args, 11);
+    });
+}
+
+void F_JointWeldCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    CreateJoint(result, self, other, args, qnphys::JOINT_WELD, kPulleyNoBody, [&](float s, qnphys::JointDef& d) {
+        d.anchorA = PointAt(args, 2, s);
+        d.referenceAngle = -Radians(Arg_GetFloat(args, 4));
+        d.frequency = Arg_GetFloat(args, 5);
+        d.dampingRatio = Arg_GetFloat(args, 6);
+        d.collide = Arg_GetBool(args, 7);
+    });
+}
+
+void F_JointFrictionCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    CreateJoint(result, self, other, args, qnphys::JOINT_FRICTION, kPulleyNoBody, [&](float s, qnphys::JointDef& d) {
+        d.anchorA = PointAt(args, 2, s);
+        d.maxForce = Arg_GetFloat(args, 4);
+        d.maxTorque = Arg_GetFloat(args, 5);
+        d.collide = Arg_GetBool(args, 6);
+    });
+}
+
+void F_JointGearCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    Result_SetReal(result, -1);
+    qnphys::JointDef def;
+    def.kind = qnphys::JOINT_GEAR;
+    if (JointBodies(args, self, other, "physics_joint_gear_create: An instance does not have an associated physics representation", &def) == nullptr)
+        return;
+    const CPhysicsJoint* first = CPhysicsJoint::Find(Arg_GetInt32(args, 2));
+    const CPhysicsJoint* second = CPhysicsJoint::Find(Arg_GetInt32(args, 3));
+    if (first == nullptr || second == nullptr) return RaiseScriptError("%s", kNoJoint);
+    CPhysicsWorld* world = WorldOrRaise(kNoWorld);
+    if (world == nullptr) return;
+    def.jointA = first->m_joint;
+    def.jointB = second->m_joint;
+    def.ratio = Arg_GetFloat(args, 4);
+    Result_SetReal(result, world->CreateJoint(def));
+}
+
+CPhysicsJoint* JointOrRaise(const RValue* args)
+{
+    CPhysicsJoint* joint = CPhysicsJoint::Find(Arg_GetInt32(args, 0));
+    if (joint == nullptr) RaiseScriptError("%s", kNoJoint);
+    return joint;
+}
+
+void F_JointEnableMotor(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CPhysicsJoint* joint = JointOrRaise(args)) joint->EnableMotor(Arg_GetBool(args, 1));
+}
+
+void F_JointGetValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Result_SetReal(result, 0);
+    if (const CPhysicsJoint* joint = JointOrRaise(args)) Result_SetReal(result, double(joint->GetValue(Arg_GetInt32(args, 1))));
+}
+
+void F_JointSetValue(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CPhysicsJoint* joint = JointOrRaise(args)) joint->SetValue(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2));
+}
+
+void F_JointDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CPhysicsWorld* world = WorldOrRaise(kNoWorld)) world->DeleteJoint(Arg_GetInt32(args, 0));
+}
+
 // ---- ray cast ----------------------------------------------------------------------------
 
 struct RaycastQuery {
@@ -446,6 +650,19 @@ const BuiltinRow kPhysicsBuiltins[] = {
     Row<F_SetFriction, 2>("physics_set_friction"),
     Row<F_SetMaterial<&O::SetFixtureDensity>, 2>("physics_set_density"),
     Row<F_SetMaterial<&O::SetFixtureRestitution>, 2>("physics_set_restitution"),
+    Row<F_JointDistanceCreate, 7>("physics_joint_distance_create"),
+    Row<F_JointRopeCreate, 8>("physics_joint_rope_create"),
+    Row<F_JointRevoluteCreate, 11>("physics_joint_revolute_create"),
+    Row<F_JointPrismaticCreate, 13>("physics_joint_prismatic_create"),
+    Row<F_JointPulleyCreate, 12>("physics_joint_pulley_create"),
+    Row<F_JointWheelCreate, 12>("physics_joint_wheel_create"),
+    Row<F_JointGearCreate, 5>("physics_joint_gear_create"),
+    Row<F_JointWeldCreate, 8>("physics_joint_weld_create"),
+    Row<F_JointFrictionCreate, 7>("physics_joint_friction_create"),
+    Row<F_JointEnableMotor, 2>("physics_joint_enable_motor"),
+    Row<F_JointGetValue, 2>("physics_joint_get_value"),
+    Row<F_JointSetValue, 3>("physics_joint_set_value"),
+    Row<F_JointDelete, 1>("physics_joint_delete"),
     // physics_raycast reads its own count: fewer than five has its message.
     {"physics_raycast", F_Raycast, 5},
     Row<F_Debug, 1>("physics_debug"),

@@ -18,6 +18,8 @@ namespace {
 
 std::map<int32_t, CPhysicsFixture*> s_fixtures;
 int32_t s_nextFixtureId = 1;
+std::map<int32_t, CPhysicsJoint*> s_joints;
+int32_t s_nextJointId = 1;
 
 constexpr int32_t kContactGrowth = 10;
 constexpr int32_t kOtherPathEnd = 8;
@@ -180,6 +182,8 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, qnphys::Body* body, float o
 CPhysicsObject::~CPhysicsObject()
 {
     for (auto& [id, fixture] : m_fixtures) m_world->ForgetFixtureContacts(fixture);
+    for (qnphys::Joint* joint : m_body->Joints())
+        if (const CPhysicsJoint* record = CPhysicsJoint::FindByKitJoint(joint)) m_world->DeleteJoint(record->m_id);
     m_world->DestroyBody(this);
 }
 
@@ -302,6 +306,36 @@ void CPhysicsObject::ApplyAngularImpulse(float impulse)
     if (m_body->GetType() == qnphys::BODY_DYNAMIC) m_body->ApplyAngularImpulse(impulse);
 }
 
+// Joints are drawn from their anchors, in pixels.
+static void DrawJoint(const qnphys::Joint& joint, const qnphys::Body* body, float k)
+{
+    const qnphys::Vec a = joint.GetAnchorA(), b = joint.GetAnchorB();
+    switch (joint.GetKind()) {
+    case qnphys::JOINT_REVOLUTE:
+        Draw_Line(a.x * k - 2, a.y * k - 2, a.x * k + 2, a.y * k + 2);
+        Draw_Line(a.x * k - 2, a.y * k + 2, a.x * k + 2, a.y * k - 2);
+        break;
+    case qnphys::JOINT_PRISMATIC: {
+        const qnphys::Vec origin = body->GetTransform().p;
+        Draw_Line(a.x * k, a.y * k, origin.x * k, origin.y * k);
+        break;
+    }
+    case qnphys::JOINT_DISTANCE:
+        Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
+        break;
+    case qnphys::JOINT_PULLEY: {
+        const qnphys::Vec ga = joint.GetGroundAnchorA(), gb = joint.GetGroundAnchorB();
+        const bool isA = joint.GetBodyA() == body;
+        const qnphys::Vec mine = isA ? a : b, ground = isA ? ga : gb;
+        Draw_Line(mine.x * k, mine.y * k, ground.x * k, ground.y * k);
+        Draw_Line(ga.x * k, ga.y * k, gb.x * k, gb.y * k);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void CPhysicsObject::DrawDebug(float k) const
 {
     for (const qnphys::Fixture* fixture : m_body->Fixtures()) {
@@ -317,6 +351,7 @@ void CPhysicsObject::DrawDebug(float k) const
             }
         }
     }
+    for (const qnphys::Joint* joint : m_body->Joints()) DrawJoint(*joint, m_body, k);
 }
 
 bool CPhysicsObject::Raycast(qnphys::Vec p1, qnphys::Vec p2, float maxFraction, qnphys::RayHit* hit) const
@@ -440,6 +475,8 @@ CPhysicsWorld::~CPhysicsWorld()
         delete instance->m_physicsObject;
         instance->m_physicsObject = nullptr;
     }
+    CPhysicsJoint::ForgetWorld(this);
+    m_world->SetJointSink(nullptr);
     m_world->SetContactSink(nullptr);
     delete m_world;
     delete m_debugRender;
@@ -450,6 +487,7 @@ void CPhysicsWorld::AttachCallbacks()
     m_paused = false;
     m_currentContact = nullptr;
     m_world->SetContactSink(this);
+    m_world->SetJointSink(this);
     for (int32_t i = 0; i < 32; ++i) m_slots[i] = {};
     delete m_debugRender;
     m_debugRender = new CPhysicsDebugRender(this);
@@ -726,5 +764,66 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
 }
 
 void CPhysicsWorld::DestroyBody(CPhysicsObject* object) { m_world->DestroyBody(object->m_body); }
+
+// ---- joints ----------------------------------------------------------------------
+
+CPhysicsJoint* CPhysicsJoint::Find(int32_t id)
+{
+    auto found = s_joints.find(id);
+    return found != s_joints.end() ? found->second : nullptr;
+}
+
+CPhysicsJoint* CPhysicsJoint::FindByKitJoint(const qnphys::Joint* joint)
+{
+    for (auto& [id, record] : s_joints)
+        if (record->m_joint == joint) return record;
+    return nullptr;
+}
+
+void CPhysicsJoint::ForgetWorld(const CPhysicsWorld* world)
+{
+    std::erase_if(s_joints, [world](const auto& entry) {
+        if (entry.second->m_world != world) return false;
+        delete entry.second;
+        return true;
+    });
+}
+
+float CPhysicsJoint::GetValue(int32_t code) const
+{
+    const CPhysicsWorld* world = Physics_CurrentWorld();
+    const float scale = world != nullptr ? world->m_scale : m_world->m_scale;
+    return m_joint->GetValue(code, scale, 1.0f / float(m_world->m_updateSpeed));
+}
+
+int32_t CPhysicsWorld::CreateJoint(const qnphys::JointDef& def)
+{
+    Wake(def.a);
+    Wake(def.b);
+    qnphys::Joint* joint = m_world->CreateJoint(def);
+    if (joint == nullptr) return -1;
+    const int32_t id = s_nextJointId++;
+    s_joints[id] = new CPhysicsJoint{this, joint, id};
+    return id;
+}
+
+bool CPhysicsWorld::DeleteJoint(int32_t id)
+{
+    CPhysicsJoint* record = CPhysicsJoint::Find(id);
+    if (record == nullptr) return false;
+    s_joints.erase(id);
+    // The record's own world: a joint lives where its bodies are.
+    record->m_world->m_world->DestroyJoint(record->m_joint);
+    delete record;
+    return true;
+}
+
+void CPhysicsWorld::JointGone(qnphys::Joint* joint)
+{
+    CPhysicsJoint* record = CPhysicsJoint::FindByKitJoint(joint);
+    if (record == nullptr) return;
+    s_joints.erase(record->m_id);
+    delete record;
+}
 
 CPhysicsWorld* Physics_CurrentWorld() { return g_RunRoom != nullptr ? g_RunRoom->m_physicsWorld : nullptr; }

@@ -62,6 +62,24 @@ void Shape_Translate(qnphys::Shape* shape, qnphys::Vec offset);
 
 class CPhysicsWorld;
 
+// A joint the engine made, under an id from 1 that is never reused; one
+// table for every world.
+class CPhysicsJoint {
+public:
+    static CPhysicsJoint* Find(int32_t id);
+    static CPhysicsJoint* FindByKitJoint(const qnphys::Joint* joint);
+    // Every joint of the world leaves the table (the world is going).
+    static void ForgetWorld(const CPhysicsWorld* world);
+
+    void EnableMotor(bool on) { m_joint->EnableMotor(on); }
+    float GetValue(int32_t code) const;
+    void SetValue(int32_t code, float value) { m_joint->SetValue(code, value); }
+
+    CPhysicsWorld* m_world;
+    qnphys::Joint* m_joint;
+    int32_t m_id;
+};
+
 // The body of one instance and the fixtures bound to it under per-instance
 // ids (from 0).
 class CPhysicsObject {
@@ -148,7 +166,7 @@ private:
 // component, so 1.0 is full.
 uint32_t Physics_KitColour(qnphys::Colour colour);
 
-class CPhysicsWorld : public qnphys::IContactSink {
+class CPhysicsWorld : public qnphys::IContactSink, public qnphys::IJointSink {
 public:
     // A room's world: metres per pixel and the steps per second.
     CPhysicsWorld(float scale, int32_t updateSpeed);
@@ -180,6 +198,11 @@ public:
     // The per-instance id of the new fixture, or -1.
     int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY, bool keepOffset);
     void DestroyBody(CPhysicsObject* object);
+
+    // The joint's id, or -1 when the kit refuses it (a gear over other kinds).
+    int32_t CreateJoint(const qnphys::JointDef& def);
+    bool DeleteJoint(int32_t id);
+    void JointGone(qnphys::Joint* joint) override;
 
     std::vector<PhysicsContactEntry> m_contacts;
     int32_t m_contactCount = 0;

@@ -103,11 +103,30 @@ private:
     }
 };
 
+// Joints Box2D destroys with a body leave our records and the engine's.
+class JointFarewell : public b2DestructionListener {
+public:
+    IJointSink* sink = nullptr;
+    std::vector<Joint*> joints; // every joint of the world
+    void SayGoodbye(b2Joint* joint) override;
+    void SayGoodbye(b2Fixture*) override {}
+};
+
 struct World::Impl {
     b2World world;
     FilterWords filter;
     ContactForwarder contacts;
+    JointFarewell farewell;
     explicit Impl(Vec gravity) : world(B2(gravity)) {}
+};
+
+struct Joint::Impl {
+    b2Joint* joint;
+    JointKind kind;
+    float frequency;
+    float dampingRatio;
+    Joint* gearA;
+    Joint* gearB;
 };
 
 struct Body::Impl {
@@ -145,6 +164,7 @@ World::World(Vec gravity) : m_impl(new Impl(gravity))
 {
     m_impl->world.SetContactFilter(&m_impl->filter);
     m_impl->world.SetContactListener(&m_impl->contacts);
+    m_impl->world.SetDestructionListener(&m_impl->farewell);
 }
 
 World::~World()
@@ -184,6 +204,8 @@ Body* World::CreateBody(const BodyDef& def)
 void World::DestroyBody(Body* body)
 {
     if (body == nullptr || !Check(!IsLocked(), L"IsLocked() == false")) return;
+    // A gear over one of these joints would keep pointing at it.
+    for (Joint* joint : body->Joints()) DestroyGearsOver(joint);
     for (Fixture* fixture : body->m_impl->fixtures) {
         delete fixture->m_impl;
         delete fixture;
@@ -267,6 +289,353 @@ void World::DrawDebug(uint32_t bits, IDebugSink* sink)
             }
         }
         if ((bits & DRAW_CENTRES) != 0) sink->DrawTransform({Ours(b->GetWorldCenter()), b->GetAngle()});
+    }
+}
+
+void World::SetJointSink(IJointSink* sink) { m_impl->farewell.sink = sink; }
+
+// ---- joints -------------------------------------------------------------------
+
+namespace {
+
+Joint* OwnerOf(b2Joint* joint) { return reinterpret_cast<Joint*>(joint->GetUserData().pointer); }
+
+void SpringOf(const JointDef& def, const b2Body* a, const b2Body* b, bool angular, float* stiffness, float* damping)
+{
+    if (angular)
+        b2AngularStiffness(*stiffness, *damping, def.frequency, def.dampingRatio, a, b);
+    else
+        b2LinearStiffness(*stiffness, *damping, def.frequency, def.dampingRatio, a, b);
+}
+
+// A distance joint that stays rigid: the length, minimum and maximum move
+// together, in the order the clamps allow.
+void SetRigidLength(b2DistanceJoint* joint, float length)
+{
+    if (length >= joint->GetMaxLength()) {
+        joint->SetMaxLength(length);
+        joint->SetMinLength(length);
+    } else {
+        joint->SetMinLength(length);
+        joint->SetMaxLength(length);
+    }
+    joint->SetLength(length);
+}
+
+b2Vec2 LocalPoint(const b2Body* body, Vec world) { return body->GetLocalPoint(B2(world)); }
+
+} // namespace
+
+void JointFarewell::SayGoodbye(b2Joint* joint)
+{
+    Joint* ours = OwnerOf(joint);
+    if (sink != nullptr) sink->JointGone(ours);
+    std::erase(joints, ours);
+    delete ours->m_impl;
+    delete ours;
+}
+
+Joint* World::CreateJoint(const JointDef& def)
+{
+    if (!Check(!IsLocked(), L"IsLocked() == false")) return nullptr;
+    b2Body* a = def.a->m_impl->body;
+    b2Body* b = def.b->m_impl->body;
+    Joint* joint = new Joint();
+    joint->m_impl = new Joint::Impl{nullptr, def.kind, def.frequency, def.dampingRatio, def.jointA, def.jointB};
+    auto make = [&](b2JointDef& kit) {
+        kit.collideConnected = def.collide;
+        kit.userData.pointer = reinterpret_cast<uintptr_t>(joint);
+        joint->m_impl->joint = m_impl->world.CreateJoint(&kit);
+    };
+    switch (def.kind) {
+    case JOINT_DISTANCE: {
+        b2DistanceJointDef kit;
+        kit.Initialize(a, b, B2(def.anchorA), B2(def.anchorB));
+        SpringOf(def, a, b, false, &kit.stiffness, &kit.damping);
+        make(kit);
+        break;
+    }
+    case JOINT_ROPE: {
+        // A distance joint slack up to its maximum and without a spring.
+        b2DistanceJointDef kit;
+        kit.bodyA = a;
+        kit.bodyB = b;
+        kit.localAnchorA = LocalPoint(a, def.anchorA);
+        kit.localAnchorB = LocalPoint(b, def.anchorB);
+        kit.minLength = b2_linearSlop;
+        kit.maxLength = std::max(def.maxLength, b2_linearSlop);
+        kit.length = std::clamp(b2Distance(B2(def.anchorA), B2(def.anchorB)), kit.minLength, kit.maxLength);
+        kit.stiffness = 0;
+        kit.damping = 0;
+        make(kit);
+        break;
+    }
+    case JOINT_REVOLUTE: {
+        b2RevoluteJointDef kit;
+        kit.Initialize(a, b, B2(def.anchorA));
+        kit.enableLimit = def.enableLimit;
+        kit.lowerAngle = def.lower;
+        kit.upperAngle = def.upper;
+        kit.enableMotor = def.enableMotor;
+        kit.motorSpeed = def.motorSpeed;
+        kit.maxMotorTorque = def.maxMotor;
+        make(kit);
+        break;
+    }
+    case JOINT_PRISMATIC: {
+        b2PrismaticJointDef kit;
+        kit.Initialize(a, b, B2(def.anchorA), B2(def.axis));
+        kit.enableLimit = def.enableLimit;
+        kit.lowerTranslation = def.lower;
+        kit.upperTranslation = def.upper;
+        kit.enableMotor = def.enableMotor;
+        kit.maxMotorForce = def.maxMotor;
+        kit.motorSpeed = def.motorSpeed;
+        make(kit);
+        break;
+    }
+    case JOINT_PULLEY: {
+        b2PulleyJointDef kit;
+        kit.Initialize(a, b, B2(def.groundA), B2(def.groundB), B2(def.anchorA), B2(def.anchorB), def.ratio);
+        make(kit);
+        break;
+    }
+    case JOINT_WHEEL: {
+        b2WheelJointDef kit;
+        kit.Initialize(a, b, B2(def.anchorA), B2(def.axis));
+        kit.enableMotor = def.enableMotor;
+        kit.maxMotorTorque = def.maxMotor;
+        kit.motorSpeed = def.motorSpeed;
+        SpringOf(def, a, b, false, &kit.stiffness, &kit.damping);
+        make(kit);
+        break;
+    }
+    case JOINT_WELD: {
+        b2WeldJointDef kit;
+        kit.Initialize(a, b, B2(def.anchorA));
+        kit.referenceAngle = def.referenceAngle;
+        SpringOf(def, a, b, true, &kit.stiffness, &kit.damping);
+        make(kit);
+        break;
+    }
+    case JOINT_FRICTION: {
+        b2FrictionJointDef kit;
+        kit.Initialize(a, b, B2(def.anchorA));
+        kit.maxForce = def.maxForce;
+        kit.maxTorque = def.maxTorque;
+        make(kit);
+        break;
+    }
+    case JOINT_GEAR: {
+        auto geared = [](const Joint* j) { return j != nullptr && (j->GetKind() == JOINT_REVOLUTE || j->GetKind() == JOINT_PRISMATIC); };
+        if (!geared(def.jointA) || !geared(def.jointB)) break;
+        b2GearJointDef kit;
+        kit.bodyA = a;
+        kit.bodyB = b;
+        kit.joint1 = def.jointA->m_impl->joint;
+        kit.joint2 = def.jointB->m_impl->joint;
+        kit.ratio = def.ratio;
+        make(kit);
+        break;
+    }
+    }
+    if (joint->m_impl->joint != nullptr) {
+        m_impl->farewell.joints.push_back(joint);
+        return joint;
+    }
+    delete joint->m_impl;
+    delete joint;
+    return nullptr;
+}
+
+void World::DestroyGearsOver(Joint* joint)
+{
+    for (Joint* gear : std::vector<Joint*>(m_impl->farewell.joints)) {
+        if (gear->m_impl->gearA != joint && gear->m_impl->gearB != joint) continue;
+        if (m_impl->farewell.sink != nullptr) m_impl->farewell.sink->JointGone(gear);
+        ForgetJoint(gear);
+    }
+}
+
+void World::ForgetJoint(Joint* joint)
+{
+    std::erase(m_impl->farewell.joints, joint);
+    m_impl->world.DestroyJoint(joint->m_impl->joint);
+    delete joint->m_impl;
+    delete joint;
+}
+
+void World::DestroyJoint(Joint* joint)
+{
+    if (!Check(!IsLocked(), L"IsLocked() == false")) return;
+    DestroyGearsOver(joint);
+    ForgetJoint(joint);
+}
+
+JointKind Joint::GetKind() const { return m_impl->kind; }
+Body* Joint::GetBodyA() const { return Owner(m_impl->joint->GetBodyA()); }
+Body* Joint::GetBodyB() const { return Owner(m_impl->joint->GetBodyB()); }
+Vec Joint::GetAnchorA() const { return Ours(m_impl->joint->GetAnchorA()); }
+Vec Joint::GetAnchorB() const { return Ours(m_impl->joint->GetAnchorB()); }
+Vec Joint::GetGroundAnchorA() const
+{
+    return m_impl->kind == JOINT_PULLEY ? Ours(static_cast<b2PulleyJoint*>(m_impl->joint)->GetGroundAnchorA()) : Vec{};
+}
+Vec Joint::GetGroundAnchorB() const
+{
+    return m_impl->kind == JOINT_PULLEY ? Ours(static_cast<b2PulleyJoint*>(m_impl->joint)->GetGroundAnchorB()) : Vec{};
+}
+
+void Joint::EnableMotor(bool on)
+{
+    b2Joint* joint = m_impl->joint;
+    switch (m_impl->kind) {
+    case JOINT_REVOLUTE: static_cast<b2RevoluteJoint*>(joint)->EnableMotor(on); break;
+    case JOINT_PRISMATIC: static_cast<b2PrismaticJoint*>(joint)->EnableMotor(on); break;
+    case JOINT_WHEEL: static_cast<b2WheelJoint*>(joint)->EnableMotor(on); break;
+    default: return;
+    }
+    joint->GetBodyA()->SetAwake(true);
+    joint->GetBodyB()->SetAwake(true);
+}
+
+float Joint::GetValue(int32_t code, float s, float inverseStep) const
+{
+    b2Joint* j = m_impl->joint;
+    const JointKind kind = m_impl->kind;
+    auto* revolute = static_cast<b2RevoluteJoint*>(j);
+    auto* prismatic = static_cast<b2PrismaticJoint*>(j);
+    auto* wheel = static_cast<b2WheelJoint*>(j);
+    switch (code) {
+    case 0: return j->GetAnchorA().x / s;
+    case 1: return j->GetAnchorA().y / s;
+    case 2: return j->GetAnchorB().x / s;
+    case 3: return j->GetAnchorB().y / s;
+    case 4: return j->GetReactionForce(inverseStep).x;
+    case 5: return j->GetReactionForce(inverseStep).y;
+    case 6: return j->GetReactionTorque(inverseStep);
+    case 7:
+        if (kind == JOINT_REVOLUTE) return revolute->GetMotorSpeed();
+        if (kind == JOINT_PRISMATIC) return prismatic->GetMotorSpeed();
+        if (kind == JOINT_WHEEL) return wheel->GetMotorSpeed();
+        return 0;
+    case 8:
+        if (kind == JOINT_REVOLUTE) return revolute->GetJointAngle();
+        if (kind == JOINT_WELD) return static_cast<b2WeldJoint*>(j)->GetReferenceAngle();
+        return 0;
+    case 9:
+        if (kind == JOINT_REVOLUTE) return revolute->GetMotorTorque(inverseStep);
+        if (kind == JOINT_WHEEL) return wheel->GetMotorTorque(inverseStep);
+        return 0;
+    case 10:
+        if (kind == JOINT_REVOLUTE) return revolute->GetMaxMotorTorque();
+        if (kind == JOINT_WHEEL) return wheel->GetMaxMotorTorque();
+        return 0;
+    case 11:
+        if (kind == JOINT_PRISMATIC) return prismatic->GetJointTranslation() / s;
+        if (kind == JOINT_WHEEL) return wheel->GetJointTranslation() / s;
+        return 0;
+    case 12:
+        if (kind == JOINT_PRISMATIC) return prismatic->GetJointSpeed();
+        if (kind == JOINT_WHEEL) return wheel->GetJointLinearSpeed();
+        return 0;
+    case 13: return kind == JOINT_PRISMATIC ? prismatic->GetMotorForce(inverseStep) : 0;
+    case 14: return kind == JOINT_PRISMATIC ? prismatic->GetMaxMotorForce() : 0;
+    case 15:
+        if (kind == JOINT_DISTANCE) return static_cast<b2DistanceJoint*>(j)->GetLength() / s;
+        if (kind == JOINT_PULLEY) return static_cast<b2PulleyJoint*>(j)->GetLengthA() / s;
+        return 0;
+    case 16: return kind == JOINT_PULLEY ? static_cast<b2PulleyJoint*>(j)->GetLengthB() / s : 0;
+    case 17: return kind == JOINT_DISTANCE || kind == JOINT_WHEEL || kind == JOINT_WELD ? m_impl->dampingRatio : 0;
+    case 18: return kind == JOINT_DISTANCE || kind == JOINT_WHEEL || kind == JOINT_WELD ? m_impl->frequency : 0;
+    case 19: return kind == JOINT_REVOLUTE ? revolute->GetLowerLimit() * 180.0f / b2_pi : 0;
+    case 20: return kind == JOINT_REVOLUTE ? revolute->GetUpperLimit() * 180.0f / b2_pi : 0;
+    case 21: return kind == JOINT_REVOLUTE && revolute->IsLimitEnabled() ? 1.0f : 0.0f;
+    case 22: return kind == JOINT_ROPE ? static_cast<b2DistanceJoint*>(j)->GetMaxLength() / s : 0;
+    case 23: return kind == JOINT_FRICTION ? static_cast<b2FrictionJoint*>(j)->GetMaxTorque() : 0;
+    case 24: return kind == JOINT_FRICTION ? static_cast<b2FrictionJoint*>(j)->GetMaxForce() : 0;
+    default: return 0;
+    }
+}
+
+// The spring settings are kept as given and converted for Box2D.
+void Joint::SetSpring()
+{
+    b2Joint* j = m_impl->joint;
+    JointDef def;
+    def.frequency = m_impl->frequency;
+    def.dampingRatio = m_impl->dampingRatio;
+    float stiffness = 0, damping = 0;
+    SpringOf(def, j->GetBodyA(), j->GetBodyB(), m_impl->kind == JOINT_WELD, &stiffness, &damping);
+    switch (m_impl->kind) {
+    case JOINT_DISTANCE:
+        static_cast<b2DistanceJoint*>(j)->SetStiffness(stiffness);
+        static_cast<b2DistanceJoint*>(j)->SetDamping(damping);
+        break;
+    case JOINT_WHEEL:
+        static_cast<b2WheelJoint*>(j)->SetStiffness(stiffness);
+        static_cast<b2WheelJoint*>(j)->SetDamping(damping);
+        break;
+    case JOINT_WELD:
+        static_cast<b2WeldJoint*>(j)->SetStiffness(stiffness);
+        static_cast<b2WeldJoint*>(j)->SetDamping(damping);
+        break;
+    default:
+        break;
+    }
+}
+
+void Joint::SetValue(int32_t code, float value)
+{
+    b2Joint* j = m_impl->joint;
+    const JointKind kind = m_impl->kind;
+    auto* revolute = static_cast<b2RevoluteJoint*>(j);
+    const bool sprung = kind == JOINT_DISTANCE || kind == JOINT_WHEEL || kind == JOINT_WELD;
+    switch (code) {
+    case 7:
+        if (kind != JOINT_REVOLUTE && kind != JOINT_PRISMATIC && kind != JOINT_WHEEL) return;
+        j->GetBodyA()->SetAwake(true);
+        j->GetBodyB()->SetAwake(true);
+        if (kind == JOINT_REVOLUTE) revolute->SetMotorSpeed(value);
+        if (kind == JOINT_PRISMATIC) static_cast<b2PrismaticJoint*>(j)->SetMotorSpeed(value);
+        if (kind == JOINT_WHEEL) static_cast<b2WheelJoint*>(j)->SetMotorSpeed(value);
+        return;
+    case 10:
+        if (kind == JOINT_REVOLUTE) revolute->SetMaxMotorTorque(value);
+        if (kind == JOINT_WHEEL) static_cast<b2WheelJoint*>(j)->SetMaxMotorTorque(value);
+        return;
+    case 14:
+        if (kind == JOINT_PRISMATIC) static_cast<b2PrismaticJoint*>(j)->SetMaxMotorForce(value);
+        return;
+    case 15:
+        if (kind == JOINT_DISTANCE) SetRigidLength(static_cast<b2DistanceJoint*>(j), value);
+        return;
+    case 17:
+    case 18:
+        if (!sprung) return;
+        (code == 17 ? m_impl->dampingRatio : m_impl->frequency) = value;
+        SetSpring();
+        return;
+    case 19:
+        if (kind == JOINT_REVOLUTE) revolute->SetLimits(value * b2_pi / 180.0f, revolute->GetUpperLimit());
+        return;
+    case 20:
+        if (kind == JOINT_REVOLUTE) revolute->SetLimits(revolute->GetLowerLimit(), value * b2_pi / 180.0f);
+        return;
+    case 21:
+        if (kind == JOINT_REVOLUTE) revolute->EnableLimit(value > 0.5f);
+        return;
+    case 22:
+        if (kind == JOINT_ROPE) static_cast<b2DistanceJoint*>(j)->SetMaxLength(value);
+        return;
+    case 23:
+        if (kind == JOINT_FRICTION) static_cast<b2FrictionJoint*>(j)->SetMaxTorque(value);
+        return;
+    case 24:
+        if (kind == JOINT_FRICTION) static_cast<b2FrictionJoint*>(j)->SetMaxForce(value);
+        return;
+    default:
+        return;
     }
 }
 
@@ -375,6 +744,13 @@ void Body::ApplyForce(Vec force, Vec point) { m_impl->body->ApplyForce(B2(force)
 void Body::ApplyImpulse(Vec impulse, Vec point) { m_impl->body->ApplyLinearImpulse(B2(impulse), B2(point), true); }
 void Body::ApplyTorque(float torque) { m_impl->body->ApplyTorque(torque, true); }
 void Body::ApplyAngularImpulse(float impulse) { m_impl->body->ApplyAngularImpulse(impulse, true); }
+
+std::vector<Joint*> Body::Joints() const
+{
+    std::vector<Joint*> joints;
+    for (b2JointEdge* edge = m_impl->body->GetJointList(); edge != nullptr; edge = edge->next) joints.push_back(OwnerOf(edge->joint));
+    return joints;
+}
 
 // ---- fixture ----------------------------------------------------------------
 

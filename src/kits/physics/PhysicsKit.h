@@ -90,6 +90,44 @@ struct RayHit {
 
 class Fixture;
 class Body;
+class Joint;
+
+// Joint kinds with the engine's numbers.
+enum JointKind : int32_t {
+    JOINT_REVOLUTE = 1, JOINT_PRISMATIC = 2, JOINT_DISTANCE = 3, JOINT_PULLEY = 4, JOINT_GEAR = 6,
+    JOINT_WHEEL = 7, JOINT_WELD = 8, JOINT_FRICTION = 9, JOINT_ROPE = 10,
+};
+
+// What a joint is made from; anchors and ground points are world points in
+// metres, angles in radians. Springs are a frequency and a damping ratio.
+struct JointDef {
+    JointKind kind = JOINT_DISTANCE;
+    Body* a = nullptr;
+    Body* b = nullptr;
+    bool collide = false;
+    Vec anchorA, anchorB; // the one anchor of single-anchor kinds is anchorA
+    Vec axis;
+    Vec groundA, groundB;
+    bool enableLimit = false;
+    float lower = 0, upper = 0;
+    bool enableMotor = false;
+    float motorSpeed = 0, maxMotor = 0; // torque, or force for a prismatic joint
+    float frequency = 0, dampingRatio = 0;
+    float ratio = 1;
+    float referenceAngle = 0;
+    float maxLength = 0;
+    float maxForce = 0, maxTorque = 0;
+    Joint* jointA = nullptr; // a gear's two joints
+    Joint* jointB = nullptr;
+};
+
+// Told of every joint the kit destroys on its own: with a body, or a gear
+// that used a joint being deleted.
+class IJointSink {
+public:
+    virtual ~IJointSink() = default;
+    virtual void JointGone(Joint* joint) = 0;
+};
 
 // Receives the contacts Box2D reports inside a step.
 class IContactSink {
@@ -139,6 +177,13 @@ public:
     void SetContactSink(IContactSink* sink);
     void DrawDebug(uint32_t bits, IDebugSink* sink);
 
+    void SetJointSink(IJointSink* sink);
+    // Null in a locked world, or for a gear over joints that are not
+    // revolute or prismatic.
+    Joint* CreateJoint(const JointDef& def);
+    // The gears over it first (told to the sink), then the joint.
+    void DestroyJoint(Joint* joint);
+
     // Null in a locked world (after the check handler).
     Body* CreateBody(const BodyDef& def);
     void DestroyBody(Body* body);
@@ -149,6 +194,10 @@ public:
 
     struct Impl;
     Impl* m_impl;
+
+private:
+    void DestroyGearsOver(Joint* joint);
+    void ForgetJoint(Joint* joint);
 };
 
 class Body {
@@ -196,9 +245,33 @@ public:
     void ApplyImpulse(Vec impulse, Vec point);
     void ApplyTorque(float torque);
     void ApplyAngularImpulse(float impulse);
+    std::vector<Joint*> Joints() const;
 
     struct Impl;
     Impl* m_impl;
+};
+
+class Joint {
+public:
+    JointKind GetKind() const;
+    Body* GetBodyA() const;
+    Body* GetBodyB() const;
+    Vec GetAnchorA() const;
+    Vec GetAnchorB() const;
+    Vec GetGroundAnchorA() const;
+    Vec GetGroundAnchorB() const;
+    // Revolute, prismatic and wheel joints; others are left alone.
+    void EnableMotor(bool on);
+    // The engine's value codes 0 to 24 (lengths in metres over scale);
+    // 0 and nothing for a code the kind does not have.
+    float GetValue(int32_t code, float scale, float inverseStep) const;
+    void SetValue(int32_t code, float value);
+
+    struct Impl;
+    Impl* m_impl;
+
+private:
+    void SetSpring();
 };
 
 class Fixture {
