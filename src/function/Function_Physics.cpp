@@ -663,6 +663,10 @@ const BuiltinRow kPhysicsBuiltins[] = {
     Row<F_JointGetValue, 2>("physics_joint_get_value"),
     Row<F_JointSetValue, 3>("physics_joint_set_value"),
     Row<F_JointDelete, 1>("physics_joint_delete"),
+};
+
+// After the particles' rows.
+const BuiltinRow kPhysicsQueryBuiltins[] = {
     // physics_raycast reads its own count: fewer than five has its message.
     {"physics_raycast", F_Raycast, 5},
     Row<F_Debug, 1>("physics_debug"),
@@ -670,4 +674,9 @@ const BuiltinRow kPhysicsBuiltins[] = {
 
 } // namespace
 
-void Physics_InitFunctions() { Function_AddRows(kPhysicsBuiltins); }
+void Physics_InitFunctions()
+{
+    Function_AddRows(kPhysicsBuiltins);
+    Physics_AddParticleFunctions();
+    Function_AddRows(kPhysicsQueryBuiltins);
+}

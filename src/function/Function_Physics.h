@@ -2,3 +2,5 @@
 #pragma once
 
 void Physics_InitFunctions();
+// The particle rows, registered in their place by Physics_InitFunctions.
+void Physics_AddParticleFunctions();

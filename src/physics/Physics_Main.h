@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "kits/physics/PhysicsKit.h"
+#include "kits/physics/PhysicsParticles.h"
 
 class CInstance;
+class CSprite;
+class IBuffer;
 
 // A fixture definition, entered in the fixture table by Create; ids run
 // from 1 and are never reused.
@@ -204,6 +207,35 @@ public:
     bool DeleteJoint(int32_t id);
     void JointGone(qnphys::Joint* joint) override;
 
+    // Particles, in room units (see the kit for their rules).
+    qnphys::Particles& Particles() { return m_world->GetParticles(); }
+    int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, int32_t colour, float alpha, int64_t category);
+    void DeleteParticle(int32_t index);
+    int32_t DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    int32_t DeleteParticlesInCircle(float x, float y, float radius);
+    int32_t DeleteParticlesInPolygon(const float* points, int32_t n);
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx, float vy, float angularVelocity,
+                            int32_t colour, float alpha, float strength, int64_t category);
+    void SetGroupBoxShape(float halfWidth, float halfHeight);
+    void SetGroupCircleShape(float radius);
+    void SetGroupPolygonShape();
+    void AddGroupPoint(float x, float y);
+    int32_t EndParticleGroup();
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void DeleteParticleGroup(int32_t index);
+    // Null for an index outside the table or a free slot.
+    qnphys::ParticleGroup* ParticleGroupAt(int32_t index) const;
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    void SetParticleFlagsByCategory(int64_t category, uint32_t flags);
+    void WriteParticleData(IBuffer* buffer, uint32_t fields, int32_t first, int32_t end);
+    void DrawParticles(uint32_t typeMask, int64_t category, CSprite* sprite, int32_t frame);
+    void DrawParticlesExt(uint32_t typeMask, int64_t category, CSprite* sprite, int32_t frame, float xscale, float yscale, float angle,
+                          int32_t colour, float alpha);
+
+    qnphys::ParticleGroupDef m_pendingGroup;
+    qnphys::Shape m_pendingShape;
+    std::vector<qnphys::ParticleGroup*> m_groupTable;
+
     std::vector<PhysicsContactEntry> m_contacts;
     int32_t m_contactCount = 0;
     PhysicsContactEntry* m_currentContact = nullptr;
@@ -221,6 +253,8 @@ private:
     void MoveInstances();
     void DispatchContacts();
     void RefreshFilters();
+    struct ParticleQuad;
+    void DrawParticleQuads(uint32_t typeMask, int64_t category, CSprite* sprite, int32_t frame, const ParticleQuad& quad);
     // The entry's manifold holding point index and the point's place in it.
     const qnphys::Manifold* ContactManifold(const CInstance* instance, int32_t index, int32_t* place) const;
 };

@@ -214,8 +214,16 @@ void WriteScriptedFixtures(const std::string& path)
             Store("hits", Call("physics_raycast", {Int(32), Int(0), Int(32), Int(200), Int(0)})) +
             Print("ray", {Call("round", {{Call("variable_struct_get", {hit, Str("fraction")}).code + "push.i 1000\nmul.i.v\n"}}),
                           Call("variable_struct_get", {hit, Str("instance")}), Call("variable_struct_get", {hit, Str("normalY")})}) +
+            // Two white particles of category 7; their five fields go to a
+            // grow buffer from its position 0, which stays where it was.
+            Do(Call("physics_particle_create", {Int(0), Int(40), Int(20), Int(0), Int(0), Int(0xFFFFFF), Int(1), Int(7)})) +
+            Do(Call("physics_particle_create", {Int(0), Int(30), Int(60), Int(0), Int(0), Int(0xFFFFFF), Int(1), Int(7)})) +
+            Store("b", Call("buffer_create", {Int(1), Int(1), Int(1)})) + Do(Call("physics_particle_get_data", {Global("b"), Int(0x1F)})) +
+            Print("data", {Call("buffer_tell", {Global("b")}), Call("buffer_peek", {Global("b"), Int(4), Int(8)}),
+                           Call("buffer_peek", {Global("b"), Int(28 + 8), Int(8)}), Call("buffer_peek", {Global("b"), Int(52), Int(6)}),
+                           Call("physics_particle_count", {})}) +
             "exit.i\n",
-        Do(Call("physics_world_draw_debug", {Int(1)})) + "exit.i\n",
+        Do(Call("physics_world_draw_debug", {Int(1)})) + Do(Call("physics_particle_draw", {Int(0), Int(0), Int(0), Int(0)})) + "exit.i\n",
         ShotThenEndStep(2, 3),
     };
     WriteAssembledCode(file, codes,
@@ -239,19 +247,28 @@ TEST(PhysicsProgram, ScriptsBindFixturesCastRaysAndDrawTheWorldInBox2DsColours)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The box's top is 8 pixels above the ground's origin, at 92 of the
     // ray's 200; the normal points up, against the ray.
-    EXPECT_EQ(LinesStartingWith(run.output, {"bind ", "ray "}), (std::vector<std::string>{"bind 0", "ray 460 100001 -1"})) << run.output;
+    // Each particle record is 28 bytes: flags, x, y, vx, vy, colour, category.
+    EXPECT_EQ(LinesStartingWith(run.output, {"bind ", "ray ", "data "}),
+              (std::vector<std::string>{"bind 0", "ray 460 100001 -1", "data 0 40 60 7 2"}))
+        << run.output;
     Image shot;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &shot)) << run.output;
     // A static body is Box2D's (0.5, 0.9, 0.5): 128, 230, 128 here.
-    // The box covers x -32 to 32 and y 92 to 108; its edges are left out.
-    int inside = 0, outside = 0;
+    // The box covers x -32 to 32 and y 92 to 108; the particles' 16 x 16
+    // sprites hang from (40, 20) and (30, 60), a frame's fall lower; edges
+    // are left out.
+    const auto inParticle = [](int x, int y, int px, int py) { return x >= px - 1 && x <= px + 17 && y >= py - 1 && y <= py + 17; };
+    int inside = 0, outside = 0, sprites = 0;
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
+            const bool particle = inParticle(x, y, 40, 20) || inParticle(x, y, 30, 60);
             if (x < 31 && y > 92 && y < 107) inside += shot.At(x, y) == 0xFF80E680u ? 0 : 1;
-            if (x > 33 || y < 91 || y > 109) outside += shot.At(x, y) == 0xFF000000u ? 0 : 1;
+            if ((x > 33 || y < 91 || y > 109) && !particle) outside += shot.At(x, y) == 0xFF000000u ? 0 : 1;
+            if ((x > 41 && x < 55 && y > 21 && y < 35) || (x > 31 && x < 45 && y > 61 && y < 75)) sprites += shot.At(x, y) == 0xFF0000FFu ? 0 : 1;
         }
     EXPECT_EQ(inside, 0) << "pixels of the box not in the static colour";
-    EXPECT_EQ(outside, 0) << "pixels drawn beside the box";
+    EXPECT_EQ(outside, 0) << "pixels drawn beside the box and the particles";
+    EXPECT_EQ(sprites, 0) << "pixels of the particles not their sprite's";
 }
 
 // 33 objects that each collide with their own kind need 33 categories.

@@ -4,6 +4,8 @@
 
 #include <box2d/box2d.h>
 
+#include "kits/physics/PhysicsParticles.h"
+
 namespace qnphys {
 
 namespace {
@@ -17,10 +19,12 @@ Vec Ours(const b2Vec2& v) { return {v.x, v.y}; }
 Fixture* Owner(b2Fixture* piece) { return reinterpret_cast<Fixture*>(piece->GetUserData().pointer); }
 Body* Owner(b2Body* body) { return reinterpret_cast<Body*>(body->GetUserData().pointer); }
 
-// Andrew's monotone chain; counter-clockwise in Box2D's axes, collinear
-// points dropped.
-std::vector<Vec> ConvexHull(std::vector<Vec> points)
+} // namespace
+
+// Andrew's monotone chain.
+std::vector<Vec> Shape_Hull(const std::vector<Vec>& input)
 {
+    std::vector<Vec> points = input;
     std::sort(points.begin(), points.end(), [](Vec a, Vec b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     if (points.size() < 3) return points;
     auto cross = [](Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
@@ -38,11 +42,13 @@ std::vector<Vec> ConvexHull(std::vector<Vec> points)
     return hull;
 }
 
+namespace {
+
 // Box2D polygons of at most 8 vertices: one, or a fan around vertex 0.
 std::vector<b2PolygonShape> PolygonPieces(const Shape& shape)
 {
     std::vector<b2PolygonShape> pieces;
-    const std::vector<Vec> hull = ConvexHull(shape.points);
+    const std::vector<Vec> hull = Shape_Hull(shape.points);
     if (hull.size() < 3) return pieces;
     const size_t n = hull.size();
     for (size_t first = 1; first + 1 < n; first += b2_maxPolygonVertices - 2) {
@@ -117,6 +123,7 @@ struct World::Impl {
     FilterWords filter;
     ContactForwarder contacts;
     JointFarewell farewell;
+    Particles* particles = nullptr;
     explicit Impl(Vec gravity) : world(B2(gravity)) {}
 };
 
@@ -165,18 +172,23 @@ World::World(Vec gravity) : m_impl(new Impl(gravity))
     m_impl->world.SetContactFilter(&m_impl->filter);
     m_impl->world.SetContactListener(&m_impl->contacts);
     m_impl->world.SetDestructionListener(&m_impl->farewell);
+    m_impl->particles = new Particles(this);
 }
 
 World::~World()
 {
     for (Body* body : Bodies()) DestroyBody(body);
+    delete m_impl->particles;
     delete m_impl;
 }
 
 void World::Step(float dt, int32_t velocityIterations, int32_t positionIterations)
 {
     m_impl->world.Step(dt, velocityIterations, positionIterations);
+    m_impl->particles->Step(dt);
 }
+
+Particles& World::GetParticles() { return *m_impl->particles; }
 
 void World::ClearForces() { m_impl->world.ClearForces(); }
 Vec World::GetGravity() const { return Ours(m_impl->world.GetGravity()); }
@@ -266,7 +278,7 @@ void World::DrawDebug(uint32_t bits, IDebugSink* sink)
                 case SHAPE_BOX:
                 case SHAPE_POLYGON: {
                     // The hull is what collides; in Box2D's winding.
-                    std::vector<Vec> hull = ConvexHull(shape.points);
+                    std::vector<Vec> hull = Shape_Hull(shape.points);
                     for (Vec& p : hull) p = Ours(b2Mul(xf, B2(p)));
                     sink->DrawSolidPolygon(hull.data(), int32_t(hull.size()), colour);
                     break;

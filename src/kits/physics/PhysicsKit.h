@@ -91,6 +91,7 @@ struct RayHit {
 class Fixture;
 class Body;
 class Joint;
+class Particles;
 
 // Joint kinds with the engine's numbers.
 enum JointKind : int32_t {
@@ -168,7 +169,9 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // Box2D's step, then the particles'.
     void Step(float dt, int32_t velocityIterations, int32_t positionIterations);
+    Particles& GetParticles();
     void ClearForces();
     Vec GetGravity() const;
     void SetGravity(Vec gravity);
@@ -297,6 +300,10 @@ public:
     struct Impl;
     Impl* m_impl;
 };
+
+// The convex hull, counter-clockwise in the kit's axes (clockwise on a
+// y-down screen), collinear points dropped.
+std::vector<Vec> Shape_Hull(const std::vector<Vec>& points);
 
 // Box2D's collision rule over our 32-bit words.
 bool Filter_ShouldCollide(const Filter& a, const Filter& b);
