@@ -30,7 +30,7 @@ constexpr uint32_t kSkipped = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTAN
 
 // The registered count is not enforced by the call; each handler reads
 // only what it was given.
-template <BuiltinHandler kHandler, int32_t kCount> void Counted(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+template <BuiltinHandler kHandler, int32_t kCount> void PhysicsCounted(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     if (argc < kCount) {
         RaiseScriptError("%s() :: expects %d arguments, got %d", Builtin_GetName(g_CurrentBuiltin), kCount, argc);
@@ -388,16 +388,16 @@ void CreateJoint(RValue& result, CInstance* self, CInstance* other, const RValue
     Result_SetReal(result, world->CreateJoint(def));
 }
 
-qnphys::Vec PointAt(const RValue* args, int32_t n, float s) { return {Arg_GetFloat(args, n) * s, Arg_GetFloat(args, n + 1) * s}; }
-qnphys::Vec VectorAt(const RValue* args, int32_t n) { return {Arg_GetFloat(args, n), Arg_GetFloat(args, n + 1)}; }
-float Radians(float degrees) { return degrees * kPiF / 180.0f; }
+qnphys::Vec JointPointAt(const RValue* args, int32_t n, float s) { return {Arg_GetFloat(args, n) * s, Arg_GetFloat(args, n + 1) * s}; }
+qnphys::Vec JointVectorAt(const RValue* args, int32_t n) { return {Arg_GetFloat(args, n), Arg_GetFloat(args, n + 1)}; }
+float JointRadians(float degrees) { return degrees * kPiF / 180.0f; }
 
 void F_JointDistanceCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     CreateJoint(result, self, other, args, qnphys::JOINT_DISTANCE,
                 "physics_joint_distance_create: An instance does not have an associated physics representation", [&](float s, qnphys::JointDef& d) {
-                    d.anchorA = PointAt(args, 2, s);
-                    d.anchorB = PointAt(args, 4, s);
+                    d.anchorA = JointPointAt(args, 2, s);
+                    d.anchorB = JointPointAt(args, 4, s);
                     d.collide = Arg_GetBool(args, 6);
                 });
 }
@@ -406,8 +406,8 @@ void F_JointRopeCreate(RValue& result, CInstance* self, CInstance* other, int32_
 {
     CreateJoint(result, self, other, args, qnphys::JOINT_ROPE,
                 "physics_rope_distance_create: An instance does not have an associated physics representation", [&](float s, qnphys::JointDef& d) {
-                    d.anchorA = PointAt(args, 2, s);
-                    d.anchorB = PointAt(args, 4, s);
+                    d.anchorA = JointPointAt(args, 2, s);
+                    d.anchorB = JointPointAt(args, 4, s);
                     d.maxLength = Arg_GetFloat(args, 6) * s;
                     d.collide = Arg_GetBool(args, 7);
                 });
@@ -417,9 +417,9 @@ void F_JointRevoluteCreate(RValue& result, CInstance* self, CInstance* other, in
 {
     CreateJoint(result, self, other, args, qnphys::JOINT_REVOLUTE,
                 "physics_joint_revolute_create: An instance does not have an associated physics representation", [&](float s, qnphys::JointDef& d) {
-                    d.anchorA = PointAt(args, 2, s);
-                    d.lower = Radians(Arg_GetFloat(args, 4));
-                    d.upper = Radians(Arg_GetFloat(args, 5));
+                    d.anchorA = JointPointAt(args, 2, s);
+                    d.lower = JointRadians(Arg_GetFloat(args, 4));
+                    d.upper = JointRadians(Arg_GetFloat(args, 5));
                     d.enableLimit = Arg_GetBool(args, 6);
                     d.maxMotor = Arg_GetFloat(args, 7);
                     d.motorSpeed = Arg_GetFloat(args, 8);
@@ -432,8 +432,8 @@ void F_JointPrismaticCreate(RValue& result, CInstance* self, CInstance* other, i
 {
     CreateJoint(result, self, other, args, qnphys::JOINT_PRISMATIC,
                 "physics_joint_prismatic_create: An instance does not have an associated physics representation", [&](float s, qnphys::JointDef& d) {
-                    d.anchorA = PointAt(args, 2, s);
-                    d.axis = VectorAt(args, 4);
+                    d.anchorA = JointPointAt(args, 2, s);
+                    d.axis = JointVectorAt(args, 4);
                     d.lower = Arg_GetFloat(args, 6) * s;
                     d.upper = Arg_GetFloat(args, 7) * s;
                     d.enableLimit = Arg_GetBool(args, 8);
@@ -450,11 +450,11 @@ constexpr const char* kPulleyNoBody = "physics_joint_pulley_create: An instance 
 void F_JointPulleyCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     CreateJoint(result, self, other, args, qnphys::JOINT_PULLEY, kPulleyNoBody, [&](float s, qnphys::JointDef& d) {
-        d.groundA = PointAt(args, 2, s);
-        d.groundB = PointAt(args, 4, s);
+        d.groundA = JointPointAt(args, 2, s);
+        d.groundB = JointPointAt(args, 4, s);
         // The local points are metres as given.
-        d.anchorA = d.a->WorldPoint(VectorAt(args, 6));
-        d.anchorB = d.b->WorldPoint(VectorAt(args, 8));
+        d.anchorA = d.a->WorldPoint(JointVectorAt(args, 6));
+        d.anchorB = d.b->WorldPoint(JointVectorAt(args, 8));
         d.ratio = Arg_GetFloat(args, 10);
         d.collide = Arg_GetBool(args, 11);
     });
@@ -463,8 +463,8 @@ void F_JointPulleyCreate(RValue& result, CInstance* self, CInstance* other, int3
 void F_JointWheelCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     CreateJoint(result, self, other, args, qnphys::JOINT_WHEEL, kPulleyNoBody, [&](float s, qnphys::JointDef& d) {
-        d.anchorA = PointAt(args, 2, s);
-        d.axis = VectorAt(args, 4);
+        d.anchorA = JointPointAt(args, 2, s);
+        d.axis = JointVectorAt(args, 4);
         d.enableMotor = Arg_GetBool(args, 6);
         d.maxMotor = Arg_GetFloat(args, 7);
         d.motorSpeed = Arg_GetFloat(args, 8);
@@ -477,8 +477,8 @@ void F_JointWheelCreate(RValue& result, CInstance* self, CInstance* other, int32
 void F_JointWeldCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     CreateJoint(result, self, other, args, qnphys::JOINT_WELD, kPulleyNoBody, [&](float s, qnphys::JointDef& d) {
-        d.anchorA = PointAt(args, 2, s);
-        d.referenceAngle = -Radians(Arg_GetFloat(args, 4));
+        d.anchorA = JointPointAt(args, 2, s);
+        d.referenceAngle = -JointRadians(Arg_GetFloat(args, 4));
         d.frequency = Arg_GetFloat(args, 5);
         d.dampingRatio = Arg_GetFloat(args, 6);
         d.collide = Arg_GetBool(args, 7);
@@ -488,7 +488,7 @@ void F_JointWeldCreate(RValue& result, CInstance* self, CInstance* other, int32_
 void F_JointFrictionCreate(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     CreateJoint(result, self, other, args, qnphys::JOINT_FRICTION, kPulleyNoBody, [&](float s, qnphys::JointDef& d) {
-        d.anchorA = PointAt(args, 2, s);
+        d.anchorA = JointPointAt(args, 2, s);
         d.maxForce = Arg_GetFloat(args, 4);
         d.maxTorque = Arg_GetFloat(args, 5);
         d.collide = Arg_GetBool(args, 6);
@@ -603,73 +603,73 @@ void F_Raycast(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue
     if (bestInstance != nullptr) AppendHit(result, q, best, bestInstance);
 }
 
-template <BuiltinHandler kHandler, int32_t kCount> constexpr BuiltinRow Row(const char* name) { return {name, Counted<kHandler, kCount>, kCount}; }
+template <BuiltinHandler kHandler, int32_t kCount> constexpr BuiltinRow PhysicsRow(const char* name) { return {name, PhysicsCounted<kHandler, kCount>, kCount}; }
 
-using F = CPhysicsFixture;
-using O = CPhysicsObject;
+using PhysFixture = CPhysicsFixture;
+using PhysObject = CPhysicsObject;
 
 const BuiltinRow kPhysicsBuiltins[] = {
-    Row<F_WorldCreate, 1>("physics_world_create"),
-    Row<F_WorldGravity, 2>("physics_world_gravity"),
-    Row<F_WorldUpdateSpeed, 1>("physics_world_update_speed"),
-    Row<F_WorldUpdateIterations, 1>("physics_world_update_iterations"),
-    Row<F_WorldDrawDebug, 1>("physics_world_draw_debug"),
-    Row<F_PauseEnable, 1>("physics_pause_enable"),
-    Row<F_FixtureCreate, 0>("physics_fixture_create"),
-    Row<F_FixtureSetKinematic, 1>("physics_fixture_set_kinematic"),
-    Row<F_FixtureSetSwitch<&F::m_awake>, 2>("physics_fixture_set_awake"),
-    Row<F_FixtureSetFloat<&F::m_density>, 2>("physics_fixture_set_density"),
-    Row<F_FixtureSetFloat<&F::m_restitution>, 2>("physics_fixture_set_restitution"),
-    Row<F_FixtureSetFriction, 2>("physics_fixture_set_friction"),
-    Row<F_FixtureSetCollisionGroup, 2>("physics_fixture_set_collision_group"),
-    Row<F_FixtureSetSwitch<&F::m_sensor>, 2>("physics_fixture_set_sensor"),
-    Row<F_FixtureSetFloat<&F::m_linearDamping>, 2>("physics_fixture_set_linear_damping"),
-    Row<F_FixtureSetFloat<&F::m_angularDamping>, 2>("physics_fixture_set_angular_damping"),
-    Row<F_FixtureSetCircleShape, 2>("physics_fixture_set_circle_shape"),
-    Row<F_FixtureSetBoxShape, 3>("physics_fixture_set_box_shape"),
-    Row<F_FixtureSetEdgeShape, 5>("physics_fixture_set_edge_shape"),
-    Row<F_FixtureSetPolygonShape, 1>("physics_fixture_set_polygon_shape"),
-    Row<F_FixtureSetChainShape, 2>("physics_fixture_set_chain_shape"),
-    Row<F_FixtureAddPoint, 3>("physics_fixture_add_point"),
-    Row<F_FixtureBind, 2>("physics_fixture_bind"),
-    Row<F_FixtureBindExt, 4>("physics_fixture_bind_ext"),
-    Row<F_FixtureDelete, 1>("physics_fixture_delete"),
-    Row<F_ApplyAtPoint<&O::ApplyForce>, 4>("physics_apply_force"),
-    Row<F_ApplyAtPoint<&O::ApplyImpulse>, 4>("physics_apply_impulse"),
-    Row<F_ApplyAngularImpulse, 1>("physics_apply_angular_impulse"),
-    Row<F_ApplyAtPoint<&O::ApplyLocalForce>, 4>("physics_apply_local_force"),
-    Row<F_ApplyAtPoint<&O::ApplyLocalImpulse>, 4>("physics_apply_local_impulse"),
-    Row<F_ApplyTorque, 1>("physics_apply_torque"),
-    Row<F_MassProperties, 4>("physics_mass_properties"),
-    Row<F_DrawDebug, 0>("physics_draw_debug"),
-    Row<F_TestOverlap, 4>("physics_test_overlap"),
-    Row<F_RemoveFixture, 2>("physics_remove_fixture"),
-    Row<F_GetMaterial<&O::GetFixtureFriction>, 1>("physics_get_friction"),
-    Row<F_GetMaterial<&O::GetFixtureDensity>, 1>("physics_get_density"),
-    Row<F_GetMaterial<&O::GetFixtureRestitution>, 1>("physics_get_restitution"),
-    Row<F_SetFriction, 2>("physics_set_friction"),
-    Row<F_SetMaterial<&O::SetFixtureDensity>, 2>("physics_set_density"),
-    Row<F_SetMaterial<&O::SetFixtureRestitution>, 2>("physics_set_restitution"),
-    Row<F_JointDistanceCreate, 7>("physics_joint_distance_create"),
-    Row<F_JointRopeCreate, 8>("physics_joint_rope_create"),
-    Row<F_JointRevoluteCreate, 11>("physics_joint_revolute_create"),
-    Row<F_JointPrismaticCreate, 13>("physics_joint_prismatic_create"),
-    Row<F_JointPulleyCreate, 12>("physics_joint_pulley_create"),
-    Row<F_JointWheelCreate, 12>("physics_joint_wheel_create"),
-    Row<F_JointGearCreate, 5>("physics_joint_gear_create"),
-    Row<F_JointWeldCreate, 8>("physics_joint_weld_create"),
-    Row<F_JointFrictionCreate, 7>("physics_joint_friction_create"),
-    Row<F_JointEnableMotor, 2>("physics_joint_enable_motor"),
-    Row<F_JointGetValue, 2>("physics_joint_get_value"),
-    Row<F_JointSetValue, 3>("physics_joint_set_value"),
-    Row<F_JointDelete, 1>("physics_joint_delete"),
+    PhysicsRow<F_WorldCreate, 1>("physics_world_create"),
+    PhysicsRow<F_WorldGravity, 2>("physics_world_gravity"),
+    PhysicsRow<F_WorldUpdateSpeed, 1>("physics_world_update_speed"),
+    PhysicsRow<F_WorldUpdateIterations, 1>("physics_world_update_iterations"),
+    PhysicsRow<F_WorldDrawDebug, 1>("physics_world_draw_debug"),
+    PhysicsRow<F_PauseEnable, 1>("physics_pause_enable"),
+    PhysicsRow<F_FixtureCreate, 0>("physics_fixture_create"),
+    PhysicsRow<F_FixtureSetKinematic, 1>("physics_fixture_set_kinematic"),
+    PhysicsRow<F_FixtureSetSwitch<&PhysFixture::m_awake>, 2>("physics_fixture_set_awake"),
+    PhysicsRow<F_FixtureSetFloat<&PhysFixture::m_density>, 2>("physics_fixture_set_density"),
+    PhysicsRow<F_FixtureSetFloat<&PhysFixture::m_restitution>, 2>("physics_fixture_set_restitution"),
+    PhysicsRow<F_FixtureSetFriction, 2>("physics_fixture_set_friction"),
+    PhysicsRow<F_FixtureSetCollisionGroup, 2>("physics_fixture_set_collision_group"),
+    PhysicsRow<F_FixtureSetSwitch<&PhysFixture::m_sensor>, 2>("physics_fixture_set_sensor"),
+    PhysicsRow<F_FixtureSetFloat<&PhysFixture::m_linearDamping>, 2>("physics_fixture_set_linear_damping"),
+    PhysicsRow<F_FixtureSetFloat<&PhysFixture::m_angularDamping>, 2>("physics_fixture_set_angular_damping"),
+    PhysicsRow<F_FixtureSetCircleShape, 2>("physics_fixture_set_circle_shape"),
+    PhysicsRow<F_FixtureSetBoxShape, 3>("physics_fixture_set_box_shape"),
+    PhysicsRow<F_FixtureSetEdgeShape, 5>("physics_fixture_set_edge_shape"),
+    PhysicsRow<F_FixtureSetPolygonShape, 1>("physics_fixture_set_polygon_shape"),
+    PhysicsRow<F_FixtureSetChainShape, 2>("physics_fixture_set_chain_shape"),
+    PhysicsRow<F_FixtureAddPoint, 3>("physics_fixture_add_point"),
+    PhysicsRow<F_FixtureBind, 2>("physics_fixture_bind"),
+    PhysicsRow<F_FixtureBindExt, 4>("physics_fixture_bind_ext"),
+    PhysicsRow<F_FixtureDelete, 1>("physics_fixture_delete"),
+    PhysicsRow<F_ApplyAtPoint<&PhysObject::ApplyForce>, 4>("physics_apply_force"),
+    PhysicsRow<F_ApplyAtPoint<&PhysObject::ApplyImpulse>, 4>("physics_apply_impulse"),
+    PhysicsRow<F_ApplyAngularImpulse, 1>("physics_apply_angular_impulse"),
+    PhysicsRow<F_ApplyAtPoint<&PhysObject::ApplyLocalForce>, 4>("physics_apply_local_force"),
+    PhysicsRow<F_ApplyAtPoint<&PhysObject::ApplyLocalImpulse>, 4>("physics_apply_local_impulse"),
+    PhysicsRow<F_ApplyTorque, 1>("physics_apply_torque"),
+    PhysicsRow<F_MassProperties, 4>("physics_mass_properties"),
+    PhysicsRow<F_DrawDebug, 0>("physics_draw_debug"),
+    PhysicsRow<F_TestOverlap, 4>("physics_test_overlap"),
+    PhysicsRow<F_RemoveFixture, 2>("physics_remove_fixture"),
+    PhysicsRow<F_GetMaterial<&PhysObject::GetFixtureFriction>, 1>("physics_get_friction"),
+    PhysicsRow<F_GetMaterial<&PhysObject::GetFixtureDensity>, 1>("physics_get_density"),
+    PhysicsRow<F_GetMaterial<&PhysObject::GetFixtureRestitution>, 1>("physics_get_restitution"),
+    PhysicsRow<F_SetFriction, 2>("physics_set_friction"),
+    PhysicsRow<F_SetMaterial<&PhysObject::SetFixtureDensity>, 2>("physics_set_density"),
+    PhysicsRow<F_SetMaterial<&PhysObject::SetFixtureRestitution>, 2>("physics_set_restitution"),
+    PhysicsRow<F_JointDistanceCreate, 7>("physics_joint_distance_create"),
+    PhysicsRow<F_JointRopeCreate, 8>("physics_joint_rope_create"),
+    PhysicsRow<F_JointRevoluteCreate, 11>("physics_joint_revolute_create"),
+    PhysicsRow<F_JointPrismaticCreate, 13>("physics_joint_prismatic_create"),
+    PhysicsRow<F_JointPulleyCreate, 12>("physics_joint_pulley_create"),
+    PhysicsRow<F_JointWheelCreate, 12>("physics_joint_wheel_create"),
+    PhysicsRow<F_JointGearCreate, 5>("physics_joint_gear_create"),
+    PhysicsRow<F_JointWeldCreate, 8>("physics_joint_weld_create"),
+    PhysicsRow<F_JointFrictionCreate, 7>("physics_joint_friction_create"),
+    PhysicsRow<F_JointEnableMotor, 2>("physics_joint_enable_motor"),
+    PhysicsRow<F_JointGetValue, 2>("physics_joint_get_value"),
+    PhysicsRow<F_JointSetValue, 3>("physics_joint_set_value"),
+    PhysicsRow<F_JointDelete, 1>("physics_joint_delete"),
 };
 
 // After the particles' rows.
 const BuiltinRow kPhysicsQueryBuiltins[] = {
     // physics_raycast reads its own count: fewer than five has its message.
     {"physics_raycast", F_Raycast, 5},
-    Row<F_Debug, 1>("physics_debug"),
+    PhysicsRow<F_Debug, 1>("physics_debug"),
 };
 
 } // namespace

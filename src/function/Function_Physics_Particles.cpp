@@ -26,7 +26,7 @@ CPhysicsWorld* ParticleWorld(const char* name)
     return world;
 }
 
-template <BuiltinHandler kHandler, int32_t kReads> void Reading(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+template <BuiltinHandler kHandler, int32_t kReads> void ParticleCounted(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     if (argc < kReads) {
         RaiseScriptError("%s() :: expects %d arguments, got %d", Builtin_GetName(g_CurrentBuiltin), kReads, argc);
@@ -87,7 +87,7 @@ void F_ParticleSetCategoryFlags(RValue&, CInstance*, CInstance*, int32_t, RValue
 }
 
 // A sprite reference that may no longer name a sprite: null then.
-CSprite* DrawnSprite(const RValue* args, int32_t n)
+CSprite* ParticleSprite(const RValue* args, int32_t n)
 {
     const int32_t index = Arg_GetRef(args, n, REFTYPE_SPRITE, g_SpriteTable.count, reinterpret_cast<void* const*>(g_SpriteTable.items), true, true);
     return Sprite_Get(index);
@@ -96,13 +96,13 @@ CSprite* DrawnSprite(const RValue* args, int32_t n)
 void F_ParticleDraw(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (CPhysicsWorld* world = ParticleWorld("physics_particles_draw"))
-        world->DrawParticles(Arg_GetUInt32(args, 0), Arg_GetInt64(args, 1), DrawnSprite(args, 2), Arg_GetInt32(args, 3));
+        world->DrawParticles(Arg_GetUInt32(args, 0), Arg_GetInt64(args, 1), ParticleSprite(args, 2), Arg_GetInt32(args, 3));
 }
 
 void F_ParticleDrawExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (CPhysicsWorld* world = ParticleWorld("physics_particles_draw"))
-        world->DrawParticlesExt(Arg_GetUInt32(args, 0), Arg_GetInt64(args, 1), DrawnSprite(args, 2), Arg_GetInt32(args, 3), Arg_GetFloat(args, 4),
+        world->DrawParticlesExt(Arg_GetUInt32(args, 0), Arg_GetInt64(args, 1), ParticleSprite(args, 2), Arg_GetInt32(args, 3), Arg_GetFloat(args, 4),
                                 Arg_GetFloat(args, 5), Arg_GetFloat(args, 6) * kPiF / 180.0f, Arg_GetInt32(args, 7), Arg_GetFloat(args, 8));
 }
 
@@ -112,7 +112,7 @@ void F_ParticleCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     if (CPhysicsWorld* world = ParticleWorld("physics_particle_count")) Result_SetInt32(result, world->Particles().Count());
 }
 
-IBuffer* DataBuffer(const RValue* args, int32_t n)
+IBuffer* ParticleDataBuffer(const RValue* args, int32_t n)
 {
     IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, n));
     if (buffer == nullptr) RaiseScriptError("Illegal Buffer Index");
@@ -124,7 +124,7 @@ void F_ParticleGetData(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     Result_SetReal(result, -1);
     CPhysicsWorld* world = ParticleWorld("physics_particle_data");
     if (world == nullptr) return;
-    if (IBuffer* buffer = DataBuffer(args, 0)) world->WriteParticleData(buffer, Arg_GetUInt32(args, 1), 0, world->Particles().Count());
+    if (IBuffer* buffer = ParticleDataBuffer(args, 0)) world->WriteParticleData(buffer, Arg_GetUInt32(args, 1), 0, world->Particles().Count());
 }
 
 void F_ParticleGetDataParticle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -133,7 +133,7 @@ void F_ParticleGetDataParticle(RValue& result, CInstance*, CInstance*, int32_t, 
     CPhysicsWorld* world = ParticleWorld("physics_particle_get_data_particle");
     if (world == nullptr) return;
     const int32_t index = Arg_GetInt32(args, 0);
-    if (IBuffer* buffer = DataBuffer(args, 1)) world->WriteParticleData(buffer, Arg_GetUInt32(args, 2), index, index + 1);
+    if (IBuffer* buffer = ParticleDataBuffer(args, 1)) world->WriteParticleData(buffer, Arg_GetUInt32(args, 2), index, index + 1);
 }
 
 void F_GroupGetData(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -141,7 +141,7 @@ void F_GroupGetData(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     Result_SetReal(result, -1);
     CPhysicsWorld* world = ParticleWorld("physics_particle_group_get_data");
     if (world == nullptr) return;
-    IBuffer* buffer = DataBuffer(args, 1);
+    IBuffer* buffer = ParticleDataBuffer(args, 1);
     const qnphys::ParticleGroup* group = world->ParticleGroupAt(Arg_GetInt32(args, 0));
     if (buffer != nullptr && group != nullptr) world->WriteParticleData(buffer, Arg_GetUInt32(args, 2), group->First(), group->First() + group->Count());
 }
@@ -207,24 +207,24 @@ struct GroupReadingRow {
     GroupReading read;
 };
 
-float DegreesOf(float radians) { return radians * 180.0f / kPiF; }
-float Mass(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupMass(&g); }
-float Inertia(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupInertia(&g); }
-float CentreX(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupCentre(&g).x / w.m_scale; }
-float CentreY(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupCentre(&g).y / w.m_scale; }
-float VelX(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupVelocity(&g).x / w.m_scale; }
-float VelY(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupVelocity(&g).y / w.m_scale; }
-float AngVel(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return DegreesOf(w.Particles().GroupAngularVelocity(&g)); }
-float PosX(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return g.GetTransform().p.x / w.m_scale; }
-float PosY(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return g.GetTransform().p.y / w.m_scale; }
-float Angle(CPhysicsWorld&, const qnphys::ParticleGroup& g) { return DegreesOf(g.GetTransform().angle); }
+float GroupDegrees(float radians) { return radians * 180.0f / kPiF; }
+float GroupMass(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupMass(&g); }
+float GroupInertia(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupInertia(&g); }
+float GroupCentreX(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupCentre(&g).x / w.m_scale; }
+float GroupCentreY(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupCentre(&g).y / w.m_scale; }
+float GroupVelX(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupVelocity(&g).x / w.m_scale; }
+float GroupVelY(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return w.Particles().GroupVelocity(&g).y / w.m_scale; }
+float GroupAngVel(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return GroupDegrees(w.Particles().GroupAngularVelocity(&g)); }
+float GroupPosX(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return g.GetTransform().p.x / w.m_scale; }
+float GroupPosY(CPhysicsWorld& w, const qnphys::ParticleGroup& g) { return g.GetTransform().p.y / w.m_scale; }
+float GroupAngle(CPhysicsWorld&, const qnphys::ParticleGroup& g) { return GroupDegrees(g.GetTransform().angle); }
 
 constexpr GroupReadingRow kGroupReadings[] = {
-    {"physics_particle_group_get_mass", Mass},       {"physics_particle_group_get_inertia", Inertia},
-    {"physics_particle_group_get_centre_x", CentreX}, {"physics_particle_group_get_centre_y", CentreY},
-    {"physics_particle_group_get_vel_x", VelX},       {"physics_particle_group_get_vel_y", VelY},
-    {"physics_particle_group_get_x", AngVel},         {"physics_particle_group_get_x", PosX},
-    {"physics_particle_group_get_y", PosY},           {"physics_particle_group_get_angle", Angle},
+    {"physics_particle_group_get_mass", GroupMass},       {"physics_particle_group_get_inertia", GroupInertia},
+    {"physics_particle_group_get_centre_x", GroupCentreX}, {"physics_particle_group_get_centre_y", GroupCentreY},
+    {"physics_particle_group_get_vel_x", GroupVelX},       {"physics_particle_group_get_vel_y", GroupVelY},
+    {"physics_particle_group_get_x", GroupAngVel},         {"physics_particle_group_get_x", GroupPosX},
+    {"physics_particle_group_get_y", GroupPosY},           {"physics_particle_group_get_angle", GroupAngle},
 };
 
 template <int32_t kRow> void F_GroupRead(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -313,56 +313,56 @@ void F_SetGravityScale(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 }
 
 // Each row: the handler with the count it reads, and the registered count.
-template <BuiltinHandler kHandler, int32_t kReads> constexpr BuiltinRow Row(const char* name, int32_t registered)
+template <BuiltinHandler kHandler, int32_t kReads> constexpr BuiltinRow ParticleRow(const char* name, int32_t registered)
 {
-    return {name, Reading<kHandler, kReads>, registered};
+    return {name, ParticleCounted<kHandler, kReads>, registered};
 }
 
 const BuiltinRow kParticleBuiltins[] = {
-    Row<F_ParticleCreate, 8>("physics_particle_create", 8),
-    Row<F_ParticleDelete, 1>("physics_particle_delete", 1),
-    Row<F_ParticleDeleteRegionCircle, 3>("physics_particle_delete_region_circle", 3),
-    Row<F_ParticleDeleteRegionBox, 4>("physics_particle_delete_region_box", 4),
-    Row<F_ParticleDeleteRegionPoly, 1>("physics_particle_delete_region_poly", 1),
-    Row<F_ParticleSetFlags, 2>("physics_particle_set_flags", 2),
-    Row<F_ParticleSetCategoryFlags, 2>("physics_particle_set_category_flags", 2),
-    Row<F_ParticleDraw, 4>("physics_particle_draw", 4),
-    Row<F_ParticleDrawExt, 9>("physics_particle_draw_ext", 9),
-    Row<F_ParticleCount, 0>("physics_particle_count", 0),
-    Row<F_ParticleGetData, 2>("physics_particle_get_data", 2),
-    Row<F_ParticleGetDataParticle, 3>("physics_particle_get_data_particle", 2),
-    Row<F_GroupBegin, 12>("physics_particle_group_begin", 12),
-    Row<F_GroupCircle, 1>("physics_particle_group_circle", 2),
-    Row<F_GroupBox, 2>("physics_particle_group_box", 3),
-    Row<F_GroupPolygon, 0>("physics_particle_group_polygon", 1),
-    Row<F_GroupAddPoint, 2>("physics_particle_group_add_point", 3),
-    Row<F_GroupEnd, 0>("physics_particle_group_end", 0),
-    Row<F_GroupJoin, 2>("physics_particle_group_join", 2),
-    Row<F_GroupDelete, 1>("physics_particle_group_delete", 1),
-    Row<F_GroupCount, 1>("physics_particle_group_count", 1),
-    Row<F_GroupGetData, 3>("physics_particle_group_get_data", 3),
-    Row<F_GroupRead<0>, 1>("physics_particle_group_get_mass", 1),
-    Row<F_GroupRead<1>, 1>("physics_particle_group_get_inertia", 1),
-    Row<F_GroupRead<2>, 1>("physics_particle_group_get_centre_x", 1),
-    Row<F_GroupRead<3>, 1>("physics_particle_group_get_centre_y", 1),
-    Row<F_GroupRead<4>, 1>("physics_particle_group_get_vel_x", 1),
-    Row<F_GroupRead<5>, 1>("physics_particle_group_get_vel_y", 1),
-    Row<F_GroupRead<6>, 1>("physics_particle_group_get_ang_vel", 1),
-    Row<F_GroupRead<7>, 1>("physics_particle_group_get_x", 1),
-    Row<F_GroupRead<8>, 1>("physics_particle_group_get_y", 1),
-    Row<F_GroupRead<9>, 1>("physics_particle_group_get_angle", 1),
-    Row<F_SetGroupFlags, 2>("physics_particle_set_group_flags", 2),
-    Row<F_GetGroupFlags, 1>("physics_particle_get_group_flags", 1),
-    Row<F_GetMaxCount, 0>("physics_particle_get_max_count", 0),
-    Row<F_GetRadius, 0>("physics_particle_get_radius", 0),
-    Row<F_GetDensity, 0>("physics_particle_get_density", 0),
-    Row<F_GetDamping, 0>("physics_particle_get_damping", 0),
-    Row<F_GetGravityScale, 0>("physics_particle_get_gravity_scale", 0),
-    Row<F_SetMaxCount, 1>("physics_particle_set_max_count", 1),
-    Row<F_SetRadius, 1>("physics_particle_set_radius", 1),
-    Row<F_SetDensity, 1>("physics_particle_set_density", 1),
-    Row<F_SetDamping, 1>("physics_particle_set_damping", 1),
-    Row<F_SetGravityScale, 1>("physics_particle_set_gravity_scale", 1),
+    ParticleRow<F_ParticleCreate, 8>("physics_particle_create", 8),
+    ParticleRow<F_ParticleDelete, 1>("physics_particle_delete", 1),
+    ParticleRow<F_ParticleDeleteRegionCircle, 3>("physics_particle_delete_region_circle", 3),
+    ParticleRow<F_ParticleDeleteRegionBox, 4>("physics_particle_delete_region_box", 4),
+    ParticleRow<F_ParticleDeleteRegionPoly, 1>("physics_particle_delete_region_poly", 1),
+    ParticleRow<F_ParticleSetFlags, 2>("physics_particle_set_flags", 2),
+    ParticleRow<F_ParticleSetCategoryFlags, 2>("physics_particle_set_category_flags", 2),
+    ParticleRow<F_ParticleDraw, 4>("physics_particle_draw", 4),
+    ParticleRow<F_ParticleDrawExt, 9>("physics_particle_draw_ext", 9),
+    ParticleRow<F_ParticleCount, 0>("physics_particle_count", 0),
+    ParticleRow<F_ParticleGetData, 2>("physics_particle_get_data", 2),
+    ParticleRow<F_ParticleGetDataParticle, 3>("physics_particle_get_data_particle", 2),
+    ParticleRow<F_GroupBegin, 12>("physics_particle_group_begin", 12),
+    ParticleRow<F_GroupCircle, 1>("physics_particle_group_circle", 2),
+    ParticleRow<F_GroupBox, 2>("physics_particle_group_box", 3),
+    ParticleRow<F_GroupPolygon, 0>("physics_particle_group_polygon", 1),
+    ParticleRow<F_GroupAddPoint, 2>("physics_particle_group_add_point", 3),
+    ParticleRow<F_GroupEnd, 0>("physics_particle_group_end", 0),
+    ParticleRow<F_GroupJoin, 2>("physics_particle_group_join", 2),
+    ParticleRow<F_GroupDelete, 1>("physics_particle_group_delete", 1),
+    ParticleRow<F_GroupCount, 1>("physics_particle_group_count", 1),
+    ParticleRow<F_GroupGetData, 3>("physics_particle_group_get_data", 3),
+    ParticleRow<F_GroupRead<0>, 1>("physics_particle_group_get_mass", 1),
+    ParticleRow<F_GroupRead<1>, 1>("physics_particle_group_get_inertia", 1),
+    ParticleRow<F_GroupRead<2>, 1>("physics_particle_group_get_centre_x", 1),
+    ParticleRow<F_GroupRead<3>, 1>("physics_particle_group_get_centre_y", 1),
+    ParticleRow<F_GroupRead<4>, 1>("physics_particle_group_get_vel_x", 1),
+    ParticleRow<F_GroupRead<5>, 1>("physics_particle_group_get_vel_y", 1),
+    ParticleRow<F_GroupRead<6>, 1>("physics_particle_group_get_ang_vel", 1),
+    ParticleRow<F_GroupRead<7>, 1>("physics_particle_group_get_x", 1),
+    ParticleRow<F_GroupRead<8>, 1>("physics_particle_group_get_y", 1),
+    ParticleRow<F_GroupRead<9>, 1>("physics_particle_group_get_angle", 1),
+    ParticleRow<F_SetGroupFlags, 2>("physics_particle_set_group_flags", 2),
+    ParticleRow<F_GetGroupFlags, 1>("physics_particle_get_group_flags", 1),
+    ParticleRow<F_GetMaxCount, 0>("physics_particle_get_max_count", 0),
+    ParticleRow<F_GetRadius, 0>("physics_particle_get_radius", 0),
+    ParticleRow<F_GetDensity, 0>("physics_particle_get_density", 0),
+    ParticleRow<F_GetDamping, 0>("physics_particle_get_damping", 0),
+    ParticleRow<F_GetGravityScale, 0>("physics_particle_get_gravity_scale", 0),
+    ParticleRow<F_SetMaxCount, 1>("physics_particle_set_max_count", 1),
+    ParticleRow<F_SetRadius, 1>("physics_particle_set_radius", 1),
+    ParticleRow<F_SetDensity, 1>("physics_particle_set_density", 1),
+    ParticleRow<F_SetDamping, 1>("physics_particle_set_damping", 1),
+    ParticleRow<F_SetGravityScale, 1>("physics_particle_set_gravity_scale", 1),
 };
 
 } // namespace

@@ -7,6 +7,8 @@ namespace qnphys {
 
 namespace {
 
+constexpr float kSurfaceGap = 0.005f; // metres
+
 Vec Plus(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
 Vec Minus(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
 Vec Times(Vec a, float k) { return {a.x * k, a.y * k}; }
@@ -311,7 +313,10 @@ void Particles::Collide(float dt)
             m_positions[size_t(i)] = to;
             continue;
         }
-        m_positions[size_t(i)] = Plus(from, Times(Minus(to, from), nearest.fraction * 0.9f));
+        // Left a little off the surface along its normal: a ray that starts
+        // on the surface would not see it.
+        const Vec at = Plus(from, Times(Minus(to, from), nearest.fraction));
+        m_positions[size_t(i)] = Plus(at, Times(nearest.normal, kSurfaceGap));
         const float into = Dot(v, nearest.normal);
         if (into < 0) v = Minus(v, Times(nearest.normal, into));
     }
