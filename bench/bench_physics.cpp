@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "object/Instance.h"
+#include "kits/physics/PhysicsParticles.h"
 #include "physics/Physics_Main.h"
 #include "platform/Main_Thread.h"
 
@@ -83,5 +84,23 @@ void BM_Box2DBareStep(benchmark::State& state)
     for (auto _ : state) world.Step(1.0f / 60, 10, 10);
 }
 BENCHMARK(BM_Box2DBareStep)->Arg(250)->Arg(1000)->Arg(4000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// 5,000 particles poured as a block onto a floor, one world step each
+// (Box2D's and the particles'); after ten steps they are touching.
+void BM_PhysicsParticles(benchmark::State& state)
+{
+    CPhysicsWorld world(kScale, 60);
+    CInstance floor(0, 400, 100000, -1, false);
+    CPhysicsFixture* box = CPhysicsFixture::Create();
+    box->SetBoxShape(50, 0.5f);
+    world.BindFixture(box, &floor, 0, 0, false);
+    CPhysicsFixture::DeleteAll();
+    world.Particles().m_radius = 0.1f;
+    for (int32_t i = 0; i < 5000; ++i) world.CreateParticle(0, float(i % 100) * 1.5f, 390.0f - float(i / 100) * 1.5f, 0, 0, 0xFFFFFF, 1, 0);
+    for (int32_t i = 0; i < 10; ++i) world.m_world->Step(1.0f / 60, 10, 10);
+    for (auto _ : state) world.m_world->Step(1.0f / 60, 10, 10);
+    state.counters["particles"] = double(world.Particles().Count());
+}
+BENCHMARK(BM_PhysicsParticles)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "code/TestModule.h"
 #include "object/ObjectWorld.h"
@@ -129,6 +130,45 @@ TEST_F(PhysicsJoints, JointsLeaveTheTableWithTheirBody)
     owner->m_physicsObject = nullptr;
     EXPECT_EQ(CPhysicsJoint::Find(id), nullptr);
     world.m_world->Step(1.0f / 60, 10, 10);
+}
+
+// Records only the segments the debug drawing gives.
+class Segments : public qnphys::IDebugSink {
+public:
+    void DrawPolygon(const qnphys::Vec*, int32_t, qnphys::Colour) override {}
+    void DrawSolidPolygon(const qnphys::Vec*, int32_t, qnphys::Colour) override {}
+    void DrawCircle(qnphys::Vec, float, qnphys::Colour) override {}
+    void DrawSolidCircle(qnphys::Vec, float, qnphys::Vec, qnphys::Colour) override {}
+    void DrawSegment(qnphys::Vec p1, qnphys::Vec p2, qnphys::Colour colour) override { lines.push_back({p1, p2, colour}); }
+    void DrawTransform(const qnphys::Transform&) override {}
+    struct Line {
+        qnphys::Vec p1, p2;
+        qnphys::Colour colour;
+    };
+    std::vector<Line> lines;
+};
+
+TEST_F(PhysicsJoints, AJointIsDrawnFromEachBodyToItsAnchorAndAcrossOnlyWithItsBit)
+{
+    qnphys::JointDef def = Def(qnphys::JOINT_REVOLUTE, Linked(0, 0), Linked(64, 0));
+    def.anchorA = def.anchorB = {3.2f, 1};
+    ASSERT_GT(world.CreateJoint(def), 0);
+    Segments sink;
+    world.m_world->DrawDebug(qnphys::DRAW_SHAPES, &sink);
+    EXPECT_TRUE(sink.lines.empty());
+    world.m_world->DrawDebug(qnphys::DRAW_JOINTS, &sink);
+    ASSERT_EQ(sink.lines.size(), 3u);
+    const float expected[3][4] = {{0, 0, 3.2f, 1}, {3.2f, 1, 3.2f, 1}, {6.4f, 0, 3.2f, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const Segments::Line& line = sink.lines[i];
+        EXPECT_NEAR(line.p1.x, expected[i][0], 1e-5) << i;
+        EXPECT_NEAR(line.p1.y, expected[i][1], 1e-5) << i;
+        EXPECT_NEAR(line.p2.x, expected[i][2], 1e-5) << i;
+        EXPECT_NEAR(line.p2.y, expected[i][3], 1e-5) << i;
+        EXPECT_FLOAT_EQ(line.colour.r, 0.5f);
+        EXPECT_FLOAT_EQ(line.colour.g, 0.8f);
+        EXPECT_FLOAT_EQ(line.colour.b, 0.8f);
+    }
 }
 
 } // namespace

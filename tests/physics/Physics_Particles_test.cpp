@@ -1,6 +1,7 @@
 // The world's particles and the physics built-in table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +93,25 @@ TEST_F(PhysicsParticles, GroupsFillTheirShapeTakeFreeSlotsAndStayOneRange)
     world.DeleteParticleGroup(0);
     world.m_world->Step(1.0f / 60, 10, 10);
     EXPECT_EQ(world.Particles().Count(), 2 + each);
+}
+
+TEST_F(PhysicsParticles, ARadiusOfZeroOrATinyOneOnAHugeShapeFillsNothingAndStepsOn)
+{
+    Particle(0, 0);
+    Particle(0, 0);
+    world.Particles().m_radius = 0;
+    world.BeginParticleGroup(0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF, 1, 0, 0);
+    world.SetGroupCircleShape(20);
+    ASSERT_EQ(world.EndParticleGroup(), 0);
+    EXPECT_EQ(world.ParticleGroupAt(0)->Count(), 0);
+    world.m_world->Step(1.0f / 60, 10, 10);
+    EXPECT_TRUE(std::isfinite(world.Particles().GetPosition(0).x)) << "two particles at one place with no radius";
+    EXPECT_TRUE(std::isfinite(world.Particles().GetPosition(1).y));
+    world.Particles().m_radius = 1e-6f;
+    world.SetGroupCircleShape(1e6f);
+    ASSERT_EQ(world.EndParticleGroup(), 1);
+    EXPECT_EQ(world.ParticleGroupAt(1)->Count(), 0) << "past the fill's limit";
+    EXPECT_EQ(world.Particles().Count(), 2);
 }
 
 TEST_F(PhysicsParticles, ParticlesFallAndStopOnAStaticBox)

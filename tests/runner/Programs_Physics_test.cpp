@@ -310,4 +310,67 @@ TEST(PhysicsProgram, TheThirtyThirdCategoryEndsTheGameWithItsMessage)
         << run.output;
 }
 
+// One controller whose create runs the code; the room has a world or not.
+void WriteOneCall(const std::string& path, const std::string& create, bool world)
+{
+    datafile::DataFile file;
+    AddGame(file);
+    WriteAssembledCode(file, {create + "exit.i\n"}, {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0}}, 1);
+    datafile::ObjectRecord controller;
+    controller.name = "ctl";
+    controller.events = {{0, 0, 0}};
+    datafile::Objects_AddChunk(file, {controller}, 17);
+    datafile::RoomRecord room;
+    room.width = 64;
+    room.height = 128;
+    room.physics = {world, 0, 10, kScale};
+    room.instances = {PlacedInstance(0, 100001, 0)};
+    datafile::Rooms_AddChunk(file, {room});
+    file.WriteTo(path);
+}
+
+TEST(PhysicsProgram, BuiltInsRaiseTheirOwnMessages)
+{
+    const Expr self = Int(-1);
+    const struct {
+        std::string create;
+        bool world;
+        std::string message;
+    } cases[] = {
+        {Do(Call("physics_raycast", {Int(0), Int(0), Int(10), Int(10)})), true, "physics_raycast() :: must have at least 5 parameters"},
+        {Do(Call("physics_particle_set_density", {Int(1)})), false,
+         "physics_particle_set_radius() The current room does not have a physics world representation"},
+        {Do(Call("physics_joint_wheel_create", {self, self, Int(0), Int(0), Int(0), Int(1), Bool(false), Int(0), Int(0), Int(0), Int(0), Bool(false)})),
+         true, "physics_joint_pulley_create: An instance does not have an associated physics representation"},
+        {Do(Call("physics_joint_weld_create", {self, self, Int(0), Int(0), Int(0), Int(0), Int(0), Bool(false)})), true,
+         "physics_joint_pulley_create: An instance does not have an associated physics representation"},
+        {Do(Call("physics_joint_friction_create", {self, self, Int(0), Int(0), Int(0), Int(0), Bool(false)})), true,
+         "physics_joint_pulley_create: An instance does not have an associated physics representation"},
+        {Do(Call("physics_fixture_bind", {Int(12345), self})), true, "The physics fixture does not exist"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteOneCall(folder.File("game.win"), c.create, c.world);
+        const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
+        EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.output;
+        EXPECT_NE(run.output.find("\"message\":\"" + c.message + "\""), std::string::npos) << run.output;
+    }
+}
+
+TEST(PhysicsProgram, AFrictionBelowZeroIsStoredAsZero)
+{
+    TempFolder folder;
+    const Expr fixture = Global("f");
+    const std::string create = Store("f", Call("physics_fixture_create", {})) + Do(Call("physics_fixture_set_circle_shape", {fixture, Int(4)})) +
+                               Do(Call("physics_fixture_set_friction", {fixture, Real(-0.5)})) +
+                               Print("bound", {Call("physics_fixture_bind", {fixture, Int(-1)})}) +
+                               Print("friction", {Call("physics_get_friction", {Int(0)})}) + Do(Call("physics_set_friction", {Int(0), Real(-2)})) +
+                               Print("friction", {Call("physics_get_friction", {Int(0)})}) + Do(Call("game_end", {}));
+    WriteOneCall(folder.File("game.win"), create, true);
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-jsonErrors"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, {"bound ", "friction "}), (std::vector<std::string>{"bound 0", "friction 0", "friction 0"}))
+        << run.output;
+}
+
 } // namespace programs_physics

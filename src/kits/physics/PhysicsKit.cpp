@@ -302,6 +302,15 @@ void World::DrawDebug(uint32_t bits, IDebugSink* sink)
         }
         if ((bits & DRAW_CENTRES) != 0) sink->DrawTransform({Ours(b->GetWorldCenter()), b->GetAngle()});
     }
+    // Box2D's joint lines: each body's origin to its anchor, and anchor to anchor.
+    if ((bits & DRAW_JOINTS) == 0) return;
+    for (b2Joint* j = m_impl->world.GetJointList(); j != nullptr; j = j->GetNext()) {
+        const Colour colour{0.5f, 0.8f, 0.8f};
+        const Vec a = Ours(j->GetAnchorA()), b = Ours(j->GetAnchorB());
+        sink->DrawSegment(Ours(j->GetBodyA()->GetPosition()), a, colour);
+        sink->DrawSegment(a, b, colour);
+        sink->DrawSegment(Ours(j->GetBodyB()->GetPosition()), b, colour);
+    }
 }
 
 void World::SetJointSink(IJointSink* sink) { m_impl->farewell.sink = sink; }

@@ -8,6 +8,7 @@ namespace qnphys {
 namespace {
 
 constexpr float kSurfaceGap = 0.005f; // metres
+constexpr int64_t kMaxFill = 1 << 22; // grid points one group may test
 
 Vec Plus(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
 Vec Minus(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
@@ -112,13 +113,21 @@ ParticleGroup* Particles::CreateGroup(const ParticleGroupDef& def)
     group->m_flags = def.groupFlags;
     group->m_transform = {def.position, def.angle};
     m_groups.push_back(group);
-    if (def.shape == nullptr) return group;
-    // A grid of 0.75 diameters in the group's own axes, inside the shape.
+    // A grid of 0.75 diameters in the group's own axes, inside the shape; a
+    // radius that is not positive fills nothing.
     const float stride = 1.5f * m_radius;
+    if (def.shape == nullptr || !(stride > 0)) return group;
     Vec lower, upper;
     ShapeBounds(*def.shape, &lower, &upper);
-    for (float y = std::ceil(lower.y / stride) * stride; y <= upper.y; y += stride) {
-        for (float x = std::ceil(lower.x / stride) * stride; x <= upper.x; x += stride) {
+    // Whole grid steps, so that a tiny stride on a far shape cannot stall a
+    // float loop; past kMaxFill particles the fill stops.
+    const double rows = std::floor(double(upper.y) / stride) - std::ceil(double(lower.y) / stride) + 1;
+    const double columns = std::floor(double(upper.x) / stride) - std::ceil(double(lower.x) / stride) + 1;
+    if (!(rows * columns <= double(kMaxFill))) return group;
+    const int64_t row0 = int64_t(std::ceil(double(lower.y) / stride)), column0 = int64_t(std::ceil(double(lower.x) / stride));
+    for (int64_t r = 0; r < int64_t(rows); ++r) {
+        for (int64_t c = 0; c < int64_t(columns); ++c) {
+            const float x = float(double(column0 + c) * stride), y = float(double(row0 + r) * stride);
             if (!ShapeHolds(*def.shape, {x, y})) continue;
             if (m_maxCount > 0 && Count() >= m_maxCount) break;
             const Vec offset = Rotate({x, y}, def.angle);
@@ -264,6 +273,7 @@ void Particles::RemoveZombies()
 void Particles::ApplyPressure(float dt)
 {
     const float diameter = 2 * m_radius;
+    if (!(diameter > 0)) return;
     std::vector<CellEntry> cells;
     cells.reserve(m_positions.size());
     for (int32_t i = 0; i < Count(); ++i) {
