@@ -23,6 +23,7 @@
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
 #include "object/Instance.h"
+#include "platform/RunState.h"
 #include "sprite/Sprite_Main.h"
 #include "wendrakeprobe/ProbeGame.h"
 
@@ -62,6 +63,7 @@ bool OffscreenGraphics()
     if (s_window == nullptr || !GR_D3D_Init(s_window, 720, 405, 0)) return false;
     Tileset_InitTextures();
     Sprite_InitTextures();
+    g_TimingMethod = 0; // the frames present without pacing
     return true;
 }
 void Start() { BenchProbe_Start(EffectsGame(), &OffscreenGraphics); }
@@ -74,6 +76,7 @@ void Stop()
     BenchProbe_Stop();
     PlatformWindow_Destroy(s_window);
     s_window = nullptr;
+    g_TimingMethod = 1;
 }
 
 CInstance* Cloud(int32_t n)
@@ -163,14 +166,18 @@ void BM_TransitionCapture(benchmark::State& state)
 }
 BENCHMARK(BM_TransitionCapture)->Unit(benchmark::kMillisecond);
 
-// One type's frame at its middle: the live capture and the effect over it.
+// One type's frame at its middle: the live capture and the effect over it,
+// in a frame begun and ended as the game's are, so that a run of every type
+// in one process keeps nothing of the frames before.
 void BM_TransitionFrame(benchmark::State& state, const char* type)
 {
     CInstance* transition = StartTransition(type);
     Set(transition, var::progress, 0.5);
     for (auto _ : state) {
+        GR_D3D_BeginFrame();
         Transition_DrawEnd(transition, transition);
-        WaitForDevice();
+        GR_D3D_EndFrame(true);
+        g_pGraphicsDevice->Finish();
     }
     Stop();
 }

@@ -3,8 +3,9 @@
 // GUI of 720 x 405 (the new picture stretched under it, the old one
 // through the program, the inputs at the catalogue's defaults). That is
 // the program's share of a transition frame, whose whole budget is
-// 16.6 ms. The batch is flushed and the device waited for in every
-// iteration.
+// 16.6 ms. Each iteration is a frame of its own, begun and ended (with its
+// present) as the game's are, so nothing a draw leaves builds up over a run
+// of every type in one process; the device is waited for at its end.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -17,9 +18,9 @@
 #include "game/Wendrake_Code.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics_api/GraphicsDevice.h"
-#include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
 #include "object/Instance.h"
+#include "platform/RunState.h"
 #include "sprite/Sprite_Main.h"
 #include "wendrakeprobe/ProbeGame.h"
 #include "wendrakeprobe/TransitionInputs.h"
@@ -38,6 +39,7 @@ bool GuiSizedGraphics()
     if (s_window == nullptr || !GR_D3D_Init(s_window, kGuiWidth, kGuiHeight, 0)) return false;
     Tileset_InitTextures();
     Sprite_InitTextures();
+    g_TimingMethod = 0; // the frames present without pacing
     return true;
 }
 
@@ -71,14 +73,16 @@ void BM_TransitionProgram(benchmark::State& state, const TransitionProgram* prog
     CInstance* probe = AsInstance(Value_GetInstance(&found.v));
     const std::vector<std::string> words = MidpointWords(*program);
     for (auto _ : state) {
+        GR_D3D_BeginFrame();
         WendrakeProbe_Shade(probe, words);
-        VertexBuilder_Flush();
+        GR_D3D_EndFrame(true);
         g_pGraphicsDevice->Finish();
     }
     WendrakeProbe_FreePair(probe);
     BenchProbe_Stop();
     PlatformWindow_Destroy(s_window);
     s_window = nullptr;
+    g_TimingMethod = 1;
 }
 
 const bool s_registered = [] {

@@ -13,5 +13,8 @@ void main()
 {
     vec4 old = texture(qn_BaseTexture, v_uv);
     float amount = 1.0 - abs(clamp(u_progress, 0.0, 1.0) * 2.0 - 1.0);
+    // Squared, so that the last frames (0.99) are the new room within a
+    // level or two and the first ones the old room.
+    amount *= amount;
     o_Colour = vec4(old.rgb * (1.0 - 0.9 * amount), old.a) * v_colour;
 }

@@ -32,10 +32,17 @@ void CCaptureDevice::Release()
     MEM_FREE(m_spares);
     m_spares = nullptr;
     m_spareCount = m_spareCapacity = 0;
-    for (int32_t i = 0; i < m_bufferCount; ++i) MEM_FREE(m_buffers[i].data);
-    MEM_FREE(m_buffers);
-    m_buffers = nullptr;
-    m_bufferCount = 0;
+    FreeBuffers(m_buffers, m_bufferCount);
+    FreeBuffers(m_constants, m_constantCount);
+    std::memset(m_bindings, 0, sizeof(m_bindings));
+}
+
+void CCaptureDevice::FreeBuffers(Buffer*& buffers, int32_t& count)
+{
+    for (int32_t i = 0; i < count; ++i) MEM_FREE(buffers[i].data);
+    MEM_FREE(buffers);
+    buffers = nullptr;
+    count = 0;
 }
 
 bool CCaptureDevice::SetSwapInterval(int32_t interval)
@@ -77,6 +84,78 @@ void CCaptureDevice::SetRasterizerState(const DeviceRasterizerState& state)
     ++m_stateCalls;
 }
 
+void CCaptureDevice::BindTexture(int32_t stage, uint32_t texture)
+{
+    if (stage >= 0 && stage < CAPTURE_STAGES) m_stages[stage].texture = texture;
+}
+
+void CCaptureDevice::SetSamplerState(int32_t stage, const DeviceSamplerState& state)
+{
+    if (stage >= 0 && stage < CAPTURE_STAGES) m_stages[stage].sampler = state;
+    ++m_stateCalls;
+}
+
+uint32_t CCaptureDevice::CreateConstantBuffer(int32_t bytes)
+{
+    m_constants = static_cast<Buffer*>(MEM_REALLOC(m_constants, sizeof(Buffer) * size_t(m_constantCount + 1)));
+    const int32_t size = bytes > 0 ? bytes : 0;
+    m_constants[m_constantCount] = Buffer{static_cast<uint8_t*>(MEM_ALLOC(size_t(size > 0 ? size : 1))), size};
+    std::memset(m_constants[m_constantCount].data, 0, size_t(size > 0 ? size : 1));
+    return uint32_t(++m_constantCount);
+}
+
+void CCaptureDevice::DestroyConstantBuffer(uint32_t buffer)
+{
+    if (buffer == 0 || int32_t(buffer) > m_constantCount) return;
+    MEM_FREE(m_constants[buffer - 1].data);
+    m_constants[buffer - 1] = Buffer{nullptr, 0};
+    for (uint32_t& bound : m_bindings)
+        if (bound == buffer) bound = 0;
+}
+
+void CCaptureDevice::UpdateConstantBuffer(uint32_t buffer, const void* data, int32_t bytes)
+{
+    ++m_constantUploads;
+    if (buffer == 0 || int32_t(buffer) > m_constantCount) return;
+    Buffer& b = m_constants[buffer - 1];
+    if (b.data != nullptr && bytes > 0) std::memcpy(b.data, data, size_t(bytes < b.size ? bytes : b.size));
+}
+
+void CCaptureDevice::BindConstantBuffer(int32_t binding, uint32_t buffer)
+{
+    ++m_stateCalls;
+    if (binding >= 0 && binding < CAPTURE_BINDINGS) m_bindings[binding] = buffer;
+}
+
+const CCaptureDevice::Buffer* CCaptureDevice::BoundConstants(int32_t binding) const
+{
+    const uint32_t buffer = m_bindings[binding];
+    if (buffer == 0 || int32_t(buffer) > m_constantCount || m_constants[buffer - 1].data == nullptr) return nullptr;
+    return &m_constants[buffer - 1];
+}
+
+int32_t CCaptureDevice::BoundConstantBytes() const
+{
+    int32_t bytes = 0;
+    for (int32_t binding = 0; binding < CAPTURE_BINDINGS; ++binding)
+        if (const Buffer* b = BoundConstants(binding)) bytes += b->size;
+    return bytes;
+}
+
+void CCaptureDevice::CopyConstants(CaptureBatch& batch, uint8_t* to) const
+{
+    batch.constants = to;
+    int32_t offset = 0;
+    for (int32_t binding = 0; binding < CAPTURE_BINDINGS; ++binding) {
+        const Buffer* b = BoundConstants(binding);
+        if (b == nullptr) continue;
+        std::memcpy(to + offset, b->data, size_t(b->size));
+        batch.constantOffset[binding] = offset;
+        batch.constantBytes[binding] = b->size;
+        offset += b->size;
+    }
+}
+
 uint32_t CCaptureDevice::CreateVertexBuffer(int32_t bytes, bool)
 {
     m_buffers = static_cast<Buffer*>(MEM_REALLOC(m_buffers, sizeof(Buffer) * size_t(m_bufferCount + 1)));
@@ -110,11 +189,15 @@ void CCaptureDevice::Draw(const DeviceDrawCall& call)
     b.program = call.program;
     b.vertexCount = call.vertexCount;
     b.bytes = call.vertexCount * call.stride;
-    b.vertices = TakeCopyBlock(b.bytes, &b.room);
+    // Only a game program reads the bound constant buffers.
+    const int32_t constantBytes = call.program != 0 ? BoundConstantBytes() : 0;
+    b.vertices = TakeCopyBlock(b.bytes + constantBytes, &b.room);
     if (call.buffer != 0 && int32_t(call.buffer) <= m_bufferCount && m_buffers[call.buffer - 1].data != nullptr)
         std::memcpy(b.vertices, m_buffers[call.buffer - 1].data + call.byteOffset, size_t(b.bytes));
     else
         std::memset(b.vertices, 0, size_t(b.room));
+    if (call.program != 0) CopyConstants(b, b.vertices + b.bytes);
+    std::memcpy(b.stages, m_stages, sizeof(b.stages));
     b.target = m_target;
     std::memcpy(b.scissor, m_scissor, sizeof(b.scissor));
     for (int32_t i = 0; i < MATRIX_STORE_COUNT; ++i) GR_Matrix_Get(i, b.matrices[i]);

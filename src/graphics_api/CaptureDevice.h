@@ -1,6 +1,8 @@
 // The capture back end: no context and no pixels; every clear and every
 // batch is recorded (what was drawn, with which texture page, format,
-// vertices, target and matrices) so drawing can be checked exactly.
+// vertices, target and matrices; for a game program also the contents of
+// its bound constant buffers and each stage's texture and sampler) so
+// drawing and uploads can be checked exactly.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,14 @@ struct CaptureClear {
     uint32_t flags;
     float colour[4];
     uint32_t target;
+};
+
+inline constexpr int32_t CAPTURE_STAGES = 8;
+inline constexpr int32_t CAPTURE_BINDINGS = 2 * DEVICE_PIXEL_BINDING_BASE;
+
+struct CaptureStage {
+    uint32_t texture; // as last bound, 0 none
+    DeviceSamplerState sampler;
 };
 
 struct CaptureBatch {
@@ -28,6 +38,13 @@ struct CaptureBatch {
     float matrices[5][16];
     DeviceBlendState blend;
     DeviceRasterizerState rasterizer;
+    CaptureStage stages[CAPTURE_STAGES];
+    // With a game program: binding i's buffer as it was at the draw,
+    // constantBytes[i] bytes at constants + constantOffset[i] (0: unbound).
+    // They share the vertex copy's block.
+    const uint8_t* constants;
+    int32_t constantOffset[CAPTURE_BINDINGS];
+    int32_t constantBytes[CAPTURE_BINDINGS];
 };
 
 struct CaptureEvent {
@@ -53,7 +70,7 @@ public:
     uint32_t CreateTexture(const DeviceTextureDesc&) override { return ++m_textures; }
     void DestroyTexture(uint32_t) override {}
     void UpdateTexture(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const void*, int32_t) override { ++m_uploads; }
-    void BindTexture(int32_t, uint32_t) override {}
+    void BindTexture(int32_t stage, uint32_t texture) override;
     void SetRenderTargets(const uint32_t colour[4], uint32_t) override { m_target = colour[0]; }
     void ResolveTexture(uint32_t) override {}
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override { SetScissor(x, y, width, height); }
@@ -69,7 +86,7 @@ public:
     void SetBlendState(const DeviceBlendState& state) override;
     void SetDepthStencilState(const DeviceDepthStencilState&) override { ++m_stateCalls; }
     void SetRasterizerState(const DeviceRasterizerState& state) override;
-    void SetSamplerState(int32_t, const DeviceSamplerState&) override { ++m_stateCalls; }
+    void SetSamplerState(int32_t stage, const DeviceSamplerState& state) override;
     void UploadConstants(int32_t, const void*, int32_t) override { ++m_stateCalls; }
     uint32_t CreateVertexBuffer(int32_t bytes, bool dynamic) override;
     void DestroyVertexBuffer(uint32_t buffer) override;
@@ -86,10 +103,10 @@ public:
     }
     void DestroyProgram(uint32_t) override {}
     uint32_t ProgramInputMask(uint32_t) override { return 0; }
-    uint32_t CreateConstantBuffer(int32_t) override { return ++m_constantBuffers; }
-    void DestroyConstantBuffer(uint32_t) override {}
-    void UpdateConstantBuffer(uint32_t, const void*, int32_t) override { ++m_constantUploads; }
-    void BindConstantBuffer(int32_t, uint32_t) override { ++m_stateCalls; }
+    uint32_t CreateConstantBuffer(int32_t bytes) override;
+    void DestroyConstantBuffer(uint32_t buffer) override;
+    void UpdateConstantBuffer(uint32_t buffer, const void* data, int32_t bytes) override;
+    void BindConstantBuffer(int32_t binding, uint32_t buffer) override;
 
     int32_t EventCount() const { return m_count; }
     const CaptureEvent& Event(int32_t i) const { return m_events[i]; }
@@ -120,6 +137,10 @@ private:
 
     CaptureEvent& Append();
     uint8_t* TakeCopyBlock(int32_t bytes, int32_t* room);
+    const Buffer* BoundConstants(int32_t binding) const;
+    int32_t BoundConstantBytes() const;
+    void CopyConstants(CaptureBatch& batch, uint8_t* to) const;
+    static void FreeBuffers(Buffer*& buffers, int32_t& count);
 
     CaptureEvent* m_events = nullptr;
     int32_t m_count = 0;
@@ -132,9 +153,13 @@ private:
     int32_t m_spareCapacity = 0;
     Buffer* m_buffers = nullptr;
     int32_t m_bufferCount = 0;
+    // Constant buffers by handle - 1, with their last upload.
+    Buffer* m_constants = nullptr;
+    int32_t m_constantCount = 0;
+    uint32_t m_bindings[CAPTURE_BINDINGS] = {};
+    CaptureStage m_stages[CAPTURE_STAGES] = {};
     uint32_t m_textures = 0;
     uint32_t m_shaders = 0;
     uint32_t m_programs = 0;
-    uint32_t m_constantBuffers = 0;
     uint32_t m_target = 0;
 };

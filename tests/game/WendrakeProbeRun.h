@@ -65,6 +65,7 @@ public:
         std::vector<std::string> arguments = {"WENDRAKE_PROBE_PLAN=" + folder.File("plan.txt"), "XDG_DATA_HOME=" + folder.File("save"), "timeout", "60",
                                               WENDRAKE_PROBE_EXECUTABLE,
                                               "-game", folder.File("game.win"), "-jsonErrors"};
+        arguments.insert(arguments.begin() + 2, environment.begin(), environment.end());
         if (!input.empty()) {
             const std::vector<uint8_t> bytes = wendrakeprobe::PlaybackFile(input);
             folder.Write("input.rec", std::string(bytes.begin(), bytes.end()));
@@ -87,6 +88,8 @@ public:
     std::string Saved(const std::string& name) const { return folder.File("save/TestGame/" + name); }
     TempFolder folder;
     wendrakeprobe::ProbeObjects objects;
+    // "NAME=value" settings the run adds to the probe's environment.
+    std::vector<std::string> environment;
 };
 
 } // namespace wendrake_probe_run

@@ -1,4 +1,4 @@
-// The transition programs from "laser" to "portal", driven straight through
+// The transition programs of the catalogue, driven straight through
 // wendrake_probe's "shade" lines: each draws a tiny old/new pair (old red
 // and yellow columns, new blue and cyan rows, a white marker at the top
 // left of both) stretched over the 640 x 360 room, the new picture first as

@@ -188,21 +188,29 @@ TEST_F(TransitionProbe, ParametersTakeTheirDefaultsAtCreateAndTheStructOverrides
 }
 
 // An array parameter replaced by a number or by an empty array stops the
-// upload with the built-in's error.
-TEST_F(TransitionProbe, ABadArrayParameterRaisesTheUploadsError)
+// upload with the built-in's error. A data file whose programs end before
+// "wave"'s 59 stops the game at Create, whose look-ups meet the missing
+// shader before any shader_set could; shader_set itself raises "Illegal
+// shader handle" for it.
+TEST_F(TransitionProbe, ABadArrayParameterOrAMissingShaderRaisesTheBuiltinsError)
 {
     const struct {
-        const char* set;
+        const char* plan;
+        int32_t shaderCount;
         const char* message;
     } cases[] = {
-        {"1 set 60 p_shatter_highlight 5\n", "Illegal argument type"},
-        {"1 json 60 p_shatter_highlight []\n", "Illegal array count"},
+        {"1 call 61 room_goto_transition 1 shatter 20\n1 set 60 p_shatter_highlight 5\n", -1, "Illegal argument type"},
+        {"1 call 61 room_goto_transition 1 shatter 20\n1 json 60 p_shatter_highlight []\n", -1, "Illegal array count"},
+        {"1 call 61 room_goto_transition 1 wave 20\n", 59,
+         "of Create Event for object obj_transition:\\nshader_get_uniform argument 1 invalid reference to (shader) - requested 59 max is 59"},
+        {"1 builtin shader_set 59\n", 59, "Illegal shader handle"},
     };
     for (const auto& c : cases) {
         ProbeRoom a, b;
         b.name = "rm_probe_b";
-        const ProbeOutcome run = Play({a, b}, std::string("1 call 61 room_goto_transition 1 shatter 20\n") + c.set + "3 end\n");
-        EXPECT_NE(run.exitCode, 0) << c.set;
+        objects.shaderCount = c.shaderCount;
+        const ProbeOutcome run = Play({a, b}, std::string(c.plan) + "3 end\n");
+        EXPECT_NE(run.exitCode, 0) << c.message;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
 }

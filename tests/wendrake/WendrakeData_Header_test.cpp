@@ -13,6 +13,7 @@
 #include "font/Font_Main.h"
 #include "game/Wendrake_Assets.h"
 #include "game/Wendrake_Module.h"
+#include "graphics/Graphics_Texture.h"
 #include "object/Object_Class.h"
 #include "particle/Particle_Assets.h"
 #include "platform/Console.h"
@@ -229,6 +230,28 @@ TEST_F(GeneratedGame, SoundsFontsShadersParticlesAndRoomsExist)
         EXPECT_EQ(Room_Get(room)->m_name, rooms[room]);
     }
     EXPECT_EQ(Room_First(), 11);
+}
+
+// The noise is sampled with repeat (spiral, hollow_purple, portal): its
+// frame is the whole of a page no other frame shares, or the wrap would
+// read the neighbours on a shared page.
+TEST_F(GeneratedGame, TheNoiseSpriteFillsATexturePageOfItsOwn)
+{
+    const TexturePageEntry* noise = Sprite_Get(spr::noise)->GetTexture(0);
+    ASSERT_NE(noise, nullptr);
+    const TexturePage* page = TexturePage_Get(noise->page, true, false, false, false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(noise->sourceX, 0);
+    EXPECT_EQ(noise->sourceY, 0);
+    EXPECT_EQ(page->width, noise->sourceWidth);
+    EXPECT_EQ(page->height, noise->sourceHeight);
+    for (int32_t index = 0; index < Sprite_LoadedCount(); ++index) {
+        const CSprite* sprite = Sprite_Get(index);
+        for (int32_t frame = 0; sprite != nullptr && frame < sprite->m_numb && index != spr::noise; ++frame)
+            if (const TexturePageEntry* entry = sprite->GetTexture(frame)) {
+                EXPECT_NE(entry->page, noise->page) << index << " " << frame;
+            }
+    }
 }
 
 } // namespace wendrake_data_header

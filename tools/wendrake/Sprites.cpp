@@ -172,6 +172,17 @@ void Draw(Canvas& c, const SpriteRow& row, int32_t frame)
     if (row.look != Look::Pixel && row.look != Look::Noise && row.look != Look::Panel && row.look != Look::Portrait) c.Outline();
 }
 
+// The noise is sampled with repeat: a wrap on a shared page would read its
+// neighbours, so its frame fills a page of its own.
+int32_t AddFrame(const SpriteRow& row, const Canvas& canvas, Images& images)
+{
+    if (row.index != noise) return images.Add(canvas);
+    datafile::PageEntryRecord entry;
+    entry.sourceWidth = entry.targetWidth = entry.boundingWidth = int16_t(canvas.Width());
+    entry.sourceHeight = entry.targetHeight = entry.boundingHeight = int16_t(canvas.Height());
+    return images.AddPage(entry, {0, 0, Art_EncodePng(canvas), canvas.Width(), canvas.Height(), 0});
+}
+
 datafile::SpriteRecord Record(const SpriteRow& row, Images& images)
 {
     datafile::SpriteRecord sprite;
@@ -188,7 +199,7 @@ datafile::SpriteRecord Record(const SpriteRow& row, Images& images)
         canvas.Bounds(&left, &top, &right, &bottom);
         sprite.bboxLeft = std::min(sprite.bboxLeft, left), sprite.bboxTop = std::min(sprite.bboxTop, top);
         sprite.bboxRight = std::max(sprite.bboxRight, right), sprite.bboxBottom = std::max(sprite.bboxBottom, bottom);
-        sprite.frames.push_back(images.Add(canvas));
+        sprite.frames.push_back(AddFrame(row, canvas, images));
     }
     // The collision box is what the frames draw, over all of them.
     return sprite;

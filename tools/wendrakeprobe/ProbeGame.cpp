@@ -500,8 +500,12 @@ void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& room
     WriteObjects(file, objects);
     std::vector<datafile::ShaderRecord> shaders;
     std::string error;
-    if (wendrakeshaders::GameShaders_Records(&shaders, &error)) datafile::Shaders_AddChunk(file, shaders);
-    else std::fprintf(stderr, "wendrake shaders: %s\n", error.c_str());
+    if (wendrakeshaders::GameShaders_Records(&shaders, &error)) {
+        if (objects.shaderCount >= 0 && shaders.size() > size_t(objects.shaderCount)) shaders.resize(size_t(objects.shaderCount));
+        datafile::Shaders_AddChunk(file, shaders);
+    } else {
+        std::fprintf(stderr, "wendrake shaders: %s\n", error.c_str());
+    }
     std::vector<std::optional<datafile::RoomRecord>> records;
     for (const ProbeRoom& room : rooms) records.push_back(Room(room));
     datafile::Rooms_AddChunk(file, records);

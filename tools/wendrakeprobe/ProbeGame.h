@@ -89,6 +89,7 @@ struct ProbeObjects {
     // glyph 8 wide and 8 apart, "." 5 and 5, a blank 5 apart, "~" nothing.
     bool boxFonts = false; // in place of the DejaVu fonts
     float gameSpeed = 60; // frames a second
+    int32_t shaderCount = -1; // the game's programs up to this index only (a missing shader); -1 all
 };
 void WriteProbeGame(datafile::DataFile& file, const std::vector<ProbeRoom>& rooms, const ProbeObjects& objects = {});
 

@@ -1,6 +1,7 @@
-// The transition programs from "laser" to "portal" with the inputs the
-// catalogue gives them by default, as words of the probe's "shade" line:
-// the tests and the benchmarks drive the programs straight with them.
+// The transition programs of the catalogue, in its dispatch order, with the
+// inputs it gives them by default, as words of the probe's "shade" line: the
+// tests and the benchmarks drive the programs straight with them, and the
+// upload tests expect them in what the transition draws with.
 #pragma once
 
 #include <sstream>
@@ -22,9 +23,38 @@ struct TransitionProgram {
     // "zoom_blur": past the middle the transition draws the new room's
     // capture through the program too, all but opaque at the end.
     bool liveBaseAtEnd = false;
+    // "pixel_blur", "classic_fade": from the middle on the program draws the
+    // new room's capture in place of the old one.
+    bool halves = false;
 };
 
 inline const TransitionProgram kTransitionPrograms[] = {
+    {"wave", 59,
+     "u_resolution=640,360 u_pixel_size=30 u_mode=1 u_angle=0.785398 u_time=1.5 u_enable_aberration=1 u_water_distort=5 u_lens_strength=0.05 "
+     "u_splash_type=1 u_glow_color=0.1,0.45,0.9",
+     "u_texture_new"},
+    {"shatter", 53,
+     "u_resolution=640,360 u_grid=7,7 u_epicenter=0.5,0.5 u_physics=1.4,5.5,1 u_angles=1.5708,4.71239 u_crack_width=0.003 u_highlight=0.5,0,0",
+     nullptr},
+    {"spiral", 56,
+     "u_time=1.5 u_resolution=640,360 u_base_color=0,0.6,0.8,1 u_edge_color=1,1,1,1 u_wave_width=0.5 u_turns=3 u_side_distort=0.03 "
+     "u_angle_factor=2 u_use_texture_noise=0",
+     nullptr},
+    {"fire_vortex", 29,
+     "u_time=1.5 u_resolution=640,360 u_vortex_mode=0 u_angle=0.785398 u_trail_length=0.3 u_fire_scale=5 u_fire_speed=0.1 u_haze_strength=0.8 "
+     "u_char_width=0.01 u_color_core=0.4,0,0 u_color_mid=0.2,0.03,0 u_color_edge=0,0,0",
+     nullptr},
+    {"matrix", 39,
+     "u_resolution=640,360 u_time=1.5 u_grid_scale=30 u_trail_length=1 u_matrix_color=0.1,0.5,0 u_glow_color=1,1,1 u_bg_fade_color=0,0,0 "
+     "u_direction=2 @u_font_atlas=49",
+     nullptr},
+    {"glitch", 32, "u_time=1.5 u_resolution=640,360 u_direction=1", nullptr},
+    {"ink", 36, "u_time=1.5 u_resolution=640,360 u_mode=3 u_angle=45 u_ink_scale=6.5 u_ink_color=0.1,0.08,0.2,0.9", nullptr},
+    {"pixel_blur", 47,
+     "u_resolution=640,360 u_direction=0 u_max_pixel_size=10 u_max_blur_amount=0.05 u_flash_intensity=0.1 u_flash_color=1,1,1 u_rgb_split=0.1",
+     nullptr, false, false, true},
+    {"pattern_wave", 46, "u_direction=0 u_angle=3.14159 u_unfold_mode=2 u_pattern_scale=3,2 u_use_sprite=1 @u_pattern_texture=78", "u_texture_new"},
+    {"classic_fade", 21, "u_mod_type=5", nullptr, false, false, true},
     {"laser", 37,
      "u_resolution=640,360 u_time=1.5 u_angle=55 u_laser_color=1.5,0.5,1.1 u_shape_mode=0 u_glow_intensity=2 u_glow_pos=0 u_direction=0",
      nullptr},
@@ -98,7 +128,7 @@ inline std::string TransitionProgressText(double progress)
 inline std::string TransitionShade(const TransitionProgram& p, double progress, const std::string& newRoom, const std::string& inputs)
 {
     const double uploaded = p.reversed ? 1 - progress : progress;
-    const bool newBase = p.reversed || (p.liveBaseAtEnd && progress > 0.5);
+    const bool newBase = p.reversed || (p.liveBaseAtEnd && progress > 0.5) || (p.halves && progress >= 0.5);
     std::string line = std::to_string(p.shader) + (newBase ? " new " : " old ") + "u_progress=" + TransitionProgressText(uploaded) + " " + inputs;
     if (p.newRoom != nullptr) line += std::string(" @") + p.newRoom + "=" + newRoom;
     return line;

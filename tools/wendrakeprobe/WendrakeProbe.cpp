@@ -3,7 +3,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,8 +17,12 @@
 #include "code/Code_VariableAccess.h"
 #include "game/Wendrake_Code.h"
 #include "game/Wendrake_Module.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics_api/CaptureDevice.h"
 #include "platform/Console.h"
 #include "shader/Effect_Instance.h"
+#include "shader/Shader_Main.h"
+#include "shader/Shader_Native.h"
 #include "variable/Variable_BuiltIn.h"
 
 namespace {
@@ -348,6 +354,87 @@ void ShadeInput(CInstance* self, const Value& shader, const std::string& input)
     CallNamedList(self, integer ? "shader_set_uniform_i" : "shader_set_uniform_f", args);
 }
 
+// The capture back end, when the run draws with it.
+CCaptureDevice* Capture() { return dynamic_cast<CCaptureDevice*>(g_pGraphicsDevice); }
+
+std::string Numbers(const uint8_t* data, int32_t count, bool integers)
+{
+    std::string out;
+    for (int32_t i = 0; i < count; ++i) {
+        char text[32];
+        int32_t word;
+        float real;
+        std::memcpy(&word, data + 4 * i, 4);
+        std::memcpy(&real, data + 4 * i, 4);
+        if (integers) std::snprintf(text, sizeof text, "%d", word);
+        else std::snprintf(text, sizeof text, "%g", double(real));
+        out += (i > 0 ? "," : "") + std::string(text);
+    }
+    return out;
+}
+
+// A uniform's value in the batch's copy of its constant buffer; "unbound"
+// when the draw bound none there.
+std::string UniformInBatch(const CaptureBatch& batch, const NativeShader& pair, const ShaderUniform& u)
+{
+    const ShaderConstantBuffer& buffer = pair.buffers[u.buffer];
+    const int32_t binding = buffer.slot + (buffer.stage == 1 ? DEVICE_PIXEL_BINDING_BASE : 0);
+    if (binding < 0 || binding >= CAPTURE_BINDINGS || u.offset + 4 * u.columns > batch.constantBytes[binding]) return "unbound";
+    return Numbers(batch.constants + batch.constantOffset[binding] + u.offset, u.columns, u.type == 1 || u.type == 2);
+}
+
+// A stage as the batch found it: "<device texture>/<linear|point>/<repeat|clamp>",
+// the texture "white" where a cleared stage samples the white texture.
+std::string StageInBatch(const CaptureBatch& batch, int32_t stage)
+{
+    if (stage < 0 || stage >= CAPTURE_STAGES) return "none";
+    const CaptureStage& s = batch.stages[stage];
+    const bool white = g_WhiteTexture != nullptr && g_WhiteTexture->device != nullptr && s.texture == g_WhiteTexture->device->texture;
+    const bool linear = (s.sampler.filter & 0x14) != 0, repeat = s.sampler.addressU == DEVICE_ADDRESS_WRAP;
+    return (white ? std::string("white") : std::to_string(s.texture)) + (linear ? "/linear" : "/point") + (repeat ? "/repeat" : "/clamp");
+}
+
+// uniforms <shader>[:<n>] <uniform|@sampler>...: the n-th (from 0) batch the
+// shader's program drew since the last End Step, what its uniforms held and
+// its samplers' stages.
+void Uniforms(int32_t frame, const PlanLine& line)
+{
+    const size_t colon = line.words[0].find(':');
+    Shader* shader = Shader_Get(std::atoi(line.words[0].c_str()));
+    int32_t wanted = colon == std::string::npos ? 0 : std::atoi(line.words[0].c_str() + colon + 1);
+    const NativeShader* pair = shader != nullptr ? NativeShader_Get(shader->nativeIndex) : nullptr;
+    const CCaptureDevice* device = Capture();
+    const CaptureBatch* batch = nullptr;
+    int32_t batches = 0;
+    for (int32_t i = 0; device != nullptr && pair != nullptr && i < device->BatchCount(); ++i) {
+        if (device->Batch(i).program != pair->program) continue;
+        if (batches++ == wanted) batch = &device->Batch(i);
+    }
+    std::string out = "probe " + std::to_string(frame) + " uniforms batches=" + std::to_string(batches);
+    for (size_t w = 1; w < line.words.size(); ++w) {
+        const std::string& name = line.words[w];
+        std::string value = "none";
+        if (batch != nullptr && name[0] == '@') value = StageInBatch(*batch, Shader_GetSamplerIndex(shader, name.c_str() + 1));
+        for (int32_t u = 0; batch != nullptr && name[0] != '@' && u < pair->uniformCount; ++u)
+            if (name == pair->uniforms[u].name) value = UniformInBatch(*batch, *pair, pair->uniforms[u]);
+        out += " " + name + "=" + value;
+    }
+    g_OutputConsole.Output("%s\n", out.c_str());
+}
+
+// devtex <builtin> <argument>...: the device texture of the texture the
+// built-in gives, 0 when it names none on the device.
+void DeviceTexture(CInstance* self, int32_t frame, const PlanLine& line)
+{
+    std::vector<Value> args;
+    for (size_t i = 1; i < line.words.size(); ++i) args.push_back(Argument(self, line.words[i]));
+    const Value texture = CallNamedList(self, line.words[0].c_str(), args);
+    GRTexture* found = nullptr;
+    uint32_t handle = 0;
+    if (GR_Texture_FromValue(Arg_GetPointerOrNumber(&texture.v, 0), &found) && found != nullptr && found->device != nullptr) handle = found->device->texture;
+    g_OutputConsole.Output("probe %d devtex %s=%u\n", frame, line.words[0].c_str(), handle);
+}
+
 const std::vector<PlanLine>& Plan()
 {
     static const std::vector<PlanLine> s_plan = ReadPlan();
@@ -388,8 +475,12 @@ void ProbeEndStep(CInstance* self, CInstance*)
         else if (line.command == "shot" && line.words.size() == 1) CallNamed(self, "screen_save", {Word(line.words[0])});
         else if (line.command == "surface" && line.words.size() == 3)
             CallNamed(self, "surface_save", {ReadVariable(self, line.words[0], line.words[1]), Word(line.words[2])});
+        else if (line.command == "uniforms" && !line.words.empty()) Uniforms(s_frame, line);
+        else if (line.command == "devtex" && !line.words.empty() && Function_Find(line.words[0].c_str()) >= 0) DeviceTexture(self, s_frame, line);
         else if (line.command == "end") CallNamed(self, "game_end", {});
     }
+    // A capture keeps only what was drawn since the last End Step.
+    if (CCaptureDevice* device = Capture()) device->ClearEvents();
 }
 
 void CameraCreate(CInstance* self, CInstance*)
