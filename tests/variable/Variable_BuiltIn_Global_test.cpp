@@ -515,7 +515,7 @@ TEST_F(GlobalVariables, FrameAndEventState)
     EXPECT_EQ(Real(nullptr, "current_time"), 123456) << "milliseconds, truncated";
     Timing_SetClockSource(nullptr);
     g_FPS = 58;
-    g_FpsReal = 312.5f;
+    g_DebugOverlay.fpsReal = 312.5f;
     g_StepDeltaTime = 16667;
     g_MultisampleLevels = 2 | 4;
     EXPECT_EQ(Real(nullptr, "fps"), 58);
