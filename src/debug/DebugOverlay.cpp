@@ -69,6 +69,18 @@ void TrimLog()
 ConsoleHook s_previousHook = nullptr;
 void* s_previousHookUser = nullptr;
 
+// The overlay's context while in scope; the dialogs' (or none) again after.
+class OverlayContext {
+public:
+    OverlayContext() : m_previous(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(g_DebugOverlay.context); }
+    ~OverlayContext() { ImGui::SetCurrentContext(m_previous); }
+    OverlayContext(const OverlayContext&) = delete;
+    OverlayContext& operator=(const OverlayContext&) = delete;
+
+private:
+    ImGuiContext* m_previous;
+};
+
 void ConsoleToLog(ConsoleLog log, const char* text, void*)
 {
     DebugOverlay_LogAppend(text);
@@ -99,8 +111,12 @@ void SaveIniSettingsWhenAsked()
 void CreateImGui()
 {
     IMGUI_CHECKVERSION();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
     S().context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(S().context);
+    // A context made while none was current became current; it must not
+    // stay so for the dialogs.
+    ImGui::SetCurrentContext(previous);
+    OverlayContext scope;
     ImGui::StyleColorsDark();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -151,7 +167,7 @@ void MergeQueuedFonts()
 
 void BeginImGuiFrame()
 {
-    ImGui::SetCurrentContext(S().context);
+    OverlayContext scope;
     MergeQueuedFonts();
     ImGui_ImplQN_NewFrame();
     if (!ImGui_ImplQNGfx_HasFontsTexture()) ImGui_ImplQNGfx_CreateFontsTexture();
@@ -307,7 +323,7 @@ void DebugOverlay_EndFrame()
     const TimingMarker& total = s.markers[0];
     s.fpsReal = 1000000.0f / float(total.end - total.start);
     if (s.imguiReady && (s.openMask & kOverlayShown) != 0 && g_DrawEventsEnabled) {
-        ImGui::SetCurrentContext(s.context);
+        OverlayContext scope;
         DrawOverlay();
     }
     s.frameBegun = false;
@@ -337,14 +353,23 @@ void DebugOverlay_EndTiming()
 
 bool DebugOverlay_WantsKeyboard()
 {
-    return S().imguiReady && (S().openMask & kOverlayShown) != 0 && ImGui::GetIO().WantCaptureKeyboard;
+    if (!S().imguiReady || (S().openMask & kOverlayShown) == 0) return false;
+    OverlayContext scope;
+    return ImGui::GetIO().WantCaptureKeyboard;
 }
 
-bool DebugOverlay_WantsMouse() { return S().imguiReady && (S().openMask & kOverlayShown) != 0 && ImGui::GetIO().WantCaptureMouse; }
+bool DebugOverlay_WantsMouse()
+{
+    if (!S().imguiReady || (S().openMask & kOverlayShown) == 0) return false;
+    OverlayContext scope;
+    return ImGui::GetIO().WantCaptureMouse;
+}
 
 void DebugOverlay_AddInputCharacter(uint32_t character)
 {
-    if (S().imguiReady) ImGui::GetIO().AddInputCharacter(character);
+    if (!S().imguiReady) return;
+    OverlayContext scope;
+    ImGui::GetIO().AddInputCharacter(character);
 }
 
 void DebugOverlay_QueueFont(void* data, int32_t size, int32_t pixelSize, int32_t rangeKind)

@@ -85,10 +85,13 @@ void QNFlexPanelView::Parse()
     error = nullptr;
     json_tokener* tokener = json_tokener_new();
     json_object* json = json_tokener_parse_ex(tokener, source, int(std::strlen(source)));
-    const json_tokener_error code = json_tokener_get_error(tokener);
+    // A text that stops inside a value leaves the reader waiting for more:
+    // for the bench that is the end of the data.
+    json_tokener_error code = json_tokener_get_error(tokener);
+    if (code == json_tokener_continue) code = json_tokener_error_parse_eof;
     json_tokener_free(tokener);
     if (json == nullptr || code != json_tokener_success) {
-        error = json_tokener_error_desc(code != json_tokener_success ? code : json_tokener_error_parse_eof);
+        error = json_tokener_error_desc(code);
         json_object_put(json);
         return;
     }
