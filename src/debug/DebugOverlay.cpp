@@ -8,8 +8,6 @@
 #include "debug/DebugViews.h"
 #include "extension/Extension_EmbeddedImages.h"
 #include "form/Form_Data.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -396,19 +394,4 @@ void DebugOverlay_ClearLog()
 {
     MutexGuard lock(&s_logMutex);
     if (s_logText != nullptr) s_logText->clear();
-}
-
-void DebugOverlay_BeginScreenDraw()
-{
-    g_RenderStateManager.PushState();
-    ImGui_ImplQNGfx_SaveStates();
-    ImGui_ImplQNGfx_SetupRenderState();
-    g_RenderStateManager.SetTexture(0, S().whiteTexture);
-}
-
-void DebugOverlay_EndScreenDraw()
-{
-    g_RenderStateManager.SetTexture(0, nullptr);
-    ImGui_ImplQNGfx_RestoreStates();
-    g_RenderStateManager.PopState(false);
 }

@@ -88,9 +88,6 @@ void DebugOverlay_QueueFont(void* data, int32_t size, int32_t pixelSize, int32_t
 // Every console line; the log keeps its newest whole lines within 10240
 // characters.
 void DebugOverlay_LogAppend(const char* text);
-// Engine quads in window pixels over the frame, with the white texture bound.
-void DebugOverlay_BeginScreenDraw();
-void DebugOverlay_EndScreenDraw();
 
 // The log text under its mutex (the Log window draws and clears it).
 void DebugOverlay_LockLog();

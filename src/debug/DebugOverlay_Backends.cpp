@@ -147,7 +147,10 @@ void ImGui_ImplQN_Init()
     ImGuiIO& io = ImGui::GetIO();
     io.BackendPlatformName = "imgui_impl_QN";
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
-    for (const KeyRow& row : kKeyRows) io.KeyMap[row.key] = row.vk;
+    for (int32_t vk = 0; vk < 256; ++vk) {
+        const int32_t key = ImGui_ImplQN_KeyFromVirtualKey(vk);
+        if (key >= 0) io.KeyMap[key] = vk;
+    }
 }
 
 int32_t ImGui_ImplQN_KeyFromVirtualKey(int32_t vk)

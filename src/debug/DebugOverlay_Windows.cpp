@@ -14,6 +14,7 @@
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
+#include "graphics/RenderStateManager.h"
 #include "graphics/TextureLoadManager.h"
 #include "kits/plot/Plot.h"
 #include "platform/Debug_Memory.h"
@@ -340,6 +341,80 @@ void QNTextureView::PageFacts(const TexturePage* page)
     row("num mips", "%d", 1);
 }
 
+namespace {
+
+constexpr int32_t kBlendStates[4] = {RS_SRCBLEND, RS_SRCBLENDALPHA, RS_DESTBLEND, RS_DESTBLENDALPHA};
+
+QNTextureView* ViewOf(const ImDrawCmd* cmd) { return static_cast<QNTextureView*>(cmd->UserCallbackData); }
+
+void TextureView_SaveSampler(const ImDrawList*, const ImDrawCmd* cmd)
+{
+    for (int32_t i = 0; i < 2; ++i) {
+        ViewOf(cmd)->savedSampler[i] = g_RenderStateManager.GetSamplerState(0, i);
+        g_RenderStateManager.SetSamplerState(0, i, 0);
+    }
+}
+
+void TextureView_SaveBlend(const ImDrawList*, const ImDrawCmd* cmd)
+{
+    for (int32_t i = 0; i < 4; ++i) ViewOf(cmd)->savedBlend[i] = g_RenderStateManager.GetRenderState(kBlendStates[i]);
+}
+
+// The image's alpha as grey over the white rectangle below it.
+void TextureView_SetAlphaBlend(const ImDrawList*, const ImDrawCmd*)
+{
+    const int32_t factors[4] = {1, 1, 5, 2};
+    for (int32_t i = 0; i < 4; ++i) g_RenderStateManager.SetRenderState(kBlendStates[i], factors[i]);
+}
+
+void TextureView_RestoreBlend(const ImDrawList*, const ImDrawCmd* cmd)
+{
+    for (int32_t i = 0; i < 4; ++i) g_RenderStateManager.SetRenderState(kBlendStates[i], ViewOf(cmd)->savedBlend[i]);
+}
+
+void TextureView_RestoreSampler(const ImDrawList*, const ImDrawCmd* cmd)
+{
+    for (int32_t i = 0; i < 2; ++i) g_RenderStateManager.SetSamplerState(0, i, ViewOf(cmd)->savedSampler[i]);
+}
+
+} // namespace
+
+void QNTextureView::DrawPage(ImDrawList* list, const TexturePage* page, ImVec2 p, ImVec2 size, float square, ImVec2 uv0, ImVec2 uv1)
+{
+    list->AddCallback(TextureView_SaveSampler, this);
+    list->AddCallback(TextureView_SaveBlend, this);
+    if (grid) {
+        const ImU32 colours[2] = {ImGui::GetColorU32(ImVec4(dark[0], dark[1], dark[2], 1)), ImGui::GetColorU32(ImVec4(light[0], light[1], light[2], 1))};
+        for (float y = 0; y < size.y; y += square) {
+            for (float x = 0; x < size.x; x += square)
+                list->AddRectFilled(ImVec2(p.x + x, p.y + y), ImVec2(p.x + std::fmin(x + square, size.x), p.y + std::fmin(y + square, size.y)),
+                                    colours[(int32_t(x / square) + int32_t(y / square)) & 1]);
+        }
+    }
+    if (drawAlpha) {
+        list->AddRectFilled(p, ImVec2(p.x + size.x, p.y + size.y), kWhite);
+        list->AddCallback(TextureView_SetAlphaBlend, this);
+    }
+    list->AddImage(page->texture, p, ImVec2(p.x + size.x, p.y + size.y), uv0, uv1, kWhite);
+    list->AddCallback(TextureView_RestoreBlend, this);
+    list->AddCallback(TextureView_RestoreSampler, this);
+}
+
+void QNTextureView::Tooltip(const TexturePage* page, float d, float h, ImVec2 origin)
+{
+    const float v = float(1 << zoom);
+    const float w = 128 / v;
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const float left = std::fmax(0.0f, std::fmin(mouse.x - origin.x - w / 2, d - w));
+    const float top = std::fmax(0.0f, std::fmin(mouse.y - origin.y - w / 2, h - w));
+    const float s = std::fmin(64 * v, 256.0f);
+    ImGui::BeginTooltip();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    DrawPage(ImGui::GetWindowDrawList(), page, p, ImVec2(s, s), 16, ImVec2(left / d, top / h), ImVec2((left + w) / d, (top + w) / h));
+    ImGui::Dummy(ImVec2(s, s));
+    ImGui::EndTooltip();
+}
+
 void QNTextureView::Image(const TexturePage* page)
 {
     const float contentWidth = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
@@ -347,16 +422,10 @@ void QNTextureView::Image(const TexturePage* page)
     while (d * 2 < contentWidth) d *= 2;
     const float h = page->width > 0 ? float(page->height) * d / float(page->width) : 0;
     const ImVec2 p = ImGui::GetCursorScreenPos();
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    if (grid) {
-        const ImU32 colours[2] = {ImGui::GetColorU32(ImVec4(dark[0], dark[1], dark[2], 1)), ImGui::GetColorU32(ImVec4(light[0], light[1], light[2], 1))};
-        for (float y = 0; y < h; y += 32) {
-            for (float x = 0; x < d; x += 32)
-                list->AddRectFilled(ImVec2(p.x + x, p.y + y), ImVec2(p.x + std::fmin(x + 32, d), p.y + std::fmin(y + 32, h)), colours[(int32_t(x / 32) + int32_t(y / 32)) & 1]);
-        }
-    }
-    list->AddImage(page->texture, p, ImVec2(p.x + d, p.y + h), ImVec2(0, 0), ImVec2(1, 1), kWhite);
+    DrawPage(ImGui::GetWindowDrawList(), page, p, ImVec2(d, h), 32, ImVec2(0, 0), ImVec2(1, 1));
     ImGui::Dummy(ImVec2(d, h));
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    if (tooltipZoom && h > 0 && mouse.x >= p.x && mouse.y >= p.y && mouse.x < p.x + d && mouse.y < p.y + h) Tooltip(page, d, h, p);
 }
 
 void QNTextureView::Draw()

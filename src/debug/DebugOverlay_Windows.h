@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <imgui.h>
 
 #include "debug/DebugOverlay.h"
 #include "kits/plot/Plot.h"
@@ -133,10 +134,17 @@ public:
     float dark[3] = {0.125f, 0.125f, 0.125f};
     float light[3] = {0.5f, 0.5f, 0.5f};
     int32_t zoom = 1;
+    // What the draw callbacks keep while the page is drawn point-sampled.
+    int32_t savedSampler[2] = {};
+    int32_t savedBlend[4] = {};
 
 private:
     void PageFacts(const TexturePage* page);
     void Image(const TexturePage* page);
+    // The page (or the tooltip's part of it) into the draw list, between the
+    // callbacks that switch the sampler and blend states.
+    void DrawPage(ImDrawList* list, const TexturePage* page, ImVec2 p, ImVec2 size, float square, ImVec2 uv0, ImVec2 uv1);
+    void Tooltip(const TexturePage* page, float d, float h, ImVec2 origin);
 };
 
 // The flex-panel bench (DebugOverlay_FlexPanel.cpp).

@@ -10,6 +10,7 @@
 #include "BuiltinWorld.h"
 #include "code/Code_Main.h"
 #include "common/ConsoleCapture.h"
+#include "debug/DebugOverlay.h"
 #include "debug/Debug_Main.h"
 #include "font/Font_Main.h"
 #include "function/Function_Date.h"
