@@ -1,6 +1,7 @@
 #include "debug/DebugOverlay_Backends.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "debug/DebugOverlay.h"
 #include "graphics/Graphics_Matrix.h"

@@ -4,6 +4,8 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <cstdio>
 #include <strings.h>
 

@@ -4,6 +4,7 @@
 #include <json-c/json.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,7 +154,6 @@ int32_t DebugRef_CreateIndexed(DebugRef* array, DebugRef* index)
 }
 
 DebugRef* DebugRef_Get(int32_t index) { return index >= 0 && index < s_refCount ? s_refs[index] : nullptr; }
-int32_t DebugRef_Count() { return s_refCount; }
 int32_t DebugRef_Capacity() { return s_refCapacity; }
 
 bool DebugRef_Read(const DebugRef* ref, RValue* out)

@@ -38,7 +38,6 @@ int32_t DebugRef_CreateMember(DebugRef* parent, int32_t slot, int32_t index);
 int32_t DebugRef_CreateIndexed(DebugRef* array, DebugRef* index);
 // Null outside 0..count-1.
 DebugRef* DebugRef_Get(int32_t index);
-int32_t DebugRef_Count();
 int32_t DebugRef_Capacity();
 bool DebugRef_Read(const DebugRef* ref, RValue* out);
 bool DebugRef_Write(const DebugRef* ref, const RValue* value);

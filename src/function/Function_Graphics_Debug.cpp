@@ -18,6 +18,7 @@
 #include "function/Function_File_Json.h"
 #include "function/Function_Resource.h"
 #include "io/LoadSave.h"
+#include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "platform/MemoryManager.h"
 

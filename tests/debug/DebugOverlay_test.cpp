@@ -85,8 +85,9 @@ TEST_F(OverlayTest, HiddenItDrawsNothingWhileFpsRealFollowsEveryFrame)
         DebugOverlay_EndFrame();
         VertexBuilder_Flush();
         EXPECT_EQ(device->BatchCount(), 0);
-        EXPECT_LT(g_DebugOverlay.fpsReal, previous) << ms;
-        EXPECT_GT(g_DebugOverlay.fpsReal, 0.0f);
+        const TimingMarker& total = g_DebugOverlay.markers[0];
+        EXPECT_EQ(g_DebugOverlay.fpsReal, 1000000.0f / float(total.end - total.start)) << ms;
+        EXPECT_NE(g_DebugOverlay.fpsReal, previous) << ms;
         previous = g_DebugOverlay.fpsReal;
     }
     g_DebugOverlay.openMask = kOverlayShown | kOverlayFPS;
@@ -214,15 +215,15 @@ TEST_F(OverlayTest, TheFpsWindowWaitsFiveFramesThenTitlesItselfAndItsScaleOnlyGr
     g_DebugOverlay.openMask = kOverlayShown | kOverlayFPS;
     fps->skipFrames = 5;
     fps->title[0] = 0;
-    for (int i = 0; i < 5; ++i) Frame(500);
+    for (int i = 0; i < 5; ++i) Frame(5000);
     EXPECT_EQ(fps->title[0], 0);
-    Frame(500);
+    Frame(5000);
     EXPECT_EQ(std::string(fps->title).rfind("FPS - tswaps=", 0), 0u) << fps->title;
     EXPECT_NE(std::string(fps->title).find("###FPS"), std::string::npos) << fps->title;
-    // A half-millisecond phase scales the plot to a power of ten; a shorter one
+    // A 5 ms phase scales the plot to a power of ten; a much shorter one
     // later does not shrink it, nor does a frame longer than a 30-per-second one.
     const double grown = fps->yMax;
-    EXPECT_GE(grown, 0.001);
+    EXPECT_GT(grown, 0.005); // 10^-2 in single precision
     for (int us : {50, 40000}) {
         Frame(us);
         EXPECT_EQ(fps->yMax, grown) << us;
