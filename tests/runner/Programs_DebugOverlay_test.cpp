@@ -114,22 +114,23 @@ std::string AtFrame(int frame, const std::string& code, const std::string& label
 
 class TuningPanelProgram : public testing::Test {
 protected:
-    // Create: two globals, dbgrefs on them, a view at (10, 40) with a
-    // section, a button, a check box and a slider; the overlay shown
-    // expanded. Step: print [n, flag, speed]; a picture at frame 30.
+    // Create: globals, dbgrefs on them, a view at (10, 40) with a section,
+    // a button, a check box, a slider and a drop-down; the overlay shown
+    // expanded. Step: print [n, flag, speed, level]; a picture at frame 36.
     ProgramRun Run(const std::vector<Click>& clicks)
     {
         const std::string create =
-            Store("n", Int(0)) + Store("flag", Bool(false)) + Store("speed", Int(4)) +
+            Store("n", Int(0)) + Store("flag", Bool(false)) + Store("speed", Int(4)) + Store("level", Int(0)) +
             Store("rf", Call("ref_create", {Global(), Str("flag")})) + Store("rs", Call("ref_create", {Global(), Str("speed")})) +
             Do(Call("dbg_view", {Str("Tuning"), Bool(true), Int(10), Int(40), Int(300), Int(200)})) + Do(Call("dbg_section", {Str("Main")})) +
             Do(Call("dbg_button", {Str("Press"), Real(100000)})) + Do(Call("dbg_checkbox", {Global("rf")})) +
             Do(Call("dbg_slider", {Global("rs"), Int(0), Int(10), Undefined(), Int(2)})) +
+            Do(Call("dbg_drop_down", {Call("ref_create", {Global(), Str("level")}), Str("low,mid:10,high")})) +
             Do(Call("show_debug_overlay", {Bool(true), Bool(false)})) + "exit.i\n";
         std::string stepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
-        stepCode += Do(Call("show_debug_message", {Array({kFrame, Global("flag"), Global("speed")})}));
-        stepCode += AtFrame(30, Do(Call("screen_save", {Str("shot.png")})), "shot");
-        stepCode += AtFrame(32, Do(Call("game_end", {})), "end");
+        stepCode += Do(Call("show_debug_message", {Array({kFrame, Global("flag"), Global("speed"), Global("level")})}));
+        stepCode += AtFrame(36, Do(Call("screen_save", {Str("shot.png")})), "shot");
+        stepCode += AtFrame(38, Do(Call("game_end", {})), "end");
         stepCode += "exit.i\n";
         datafile::DataFile file;
         datafile::GeneralChunk general;
@@ -164,12 +165,16 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(TuningPanelProgram, ClicksReachTheBoundGlobalAndTheButtonsScriptAndThePictureShowsThePanel)
+TEST_F(TuningPanelProgram, ClicksReachTheBoundGlobalsAndTheButtonsScriptAndThePictureShowsThePanel)
 {
     // Both before the FPS window shows (after five frames) over the view.
-    const ProgramRun run = Run({{2, 176, 127}, {8, 30, 103}});
+    // Then the drop-down "low,mid:10,high": opened and "high" chosen (11),
+    // opened again and "mid" chosen (10).
+    const ProgramRun run = Run({{2, 176, 127}, {8, 30, 103}, {14, 200, 173}, {20, 190, 233}, {26, 200, 173}, {32, 190, 216}});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LinesInOrder(run.output, {"[ 1,0,4 ]", "[ 9,1,4 ]", "[ 12,1,4 ]", "button pressed", "[ 13,1,4 ]"})) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"[ 1,0,4,0 ]", "[ 9,1,4,0 ]", "[ 12,1,4,0 ]", "button pressed", "[ 13,1,4,0 ]", "[ 30,1,4,11 ]",
+                                          "[ 37,1,4,10 ]"}))
+        << run.output;
     Image shot;
     ASSERT_TRUE(ReadPng(Saved("shot.png"), &shot)) << run.output;
     ASSERT_EQ(shot.width, kWidth);
