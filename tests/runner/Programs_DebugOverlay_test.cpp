@@ -116,7 +116,7 @@ class TuningPanelProgram : public testing::Test {
 protected:
     // Create: globals, dbgrefs on them, a view at (10, 40) with a section,
     // a button, a check box, a slider and a drop-down; the overlay shown
-    // expanded. Step: print [n, flag, speed, level]; a picture at frame 36.
+    // expanded. Step: print [n, flag, speed, level]; a picture at frame 44.
     ProgramRun Run(const std::vector<Click>& clicks)
     {
         const std::string create =
@@ -129,8 +129,8 @@ protected:
             Do(Call("show_debug_overlay", {Bool(true), Bool(false)})) + "exit.i\n";
         std::string stepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
         stepCode += Do(Call("show_debug_message", {Array({kFrame, Global("flag"), Global("speed"), Global("level")})}));
-        stepCode += AtFrame(36, Do(Call("screen_save", {Str("shot.png")})), "shot");
-        stepCode += AtFrame(38, Do(Call("game_end", {})), "end");
+        stepCode += AtFrame(44, Do(Call("screen_save", {Str("shot.png")})), "shot");
+        stepCode += AtFrame(46, Do(Call("game_end", {})), "end");
         stepCode += "exit.i\n";
         datafile::DataFile file;
         datafile::GeneralChunk general;
@@ -157,7 +157,7 @@ protected:
         room.instances = {placed};
         datafile::Rooms_AddChunk(file, {room});
         file.WriteTo(folder.File("game.win"));
-        std::ofstream(folder.File("input.bin"), std::ios::binary) << RecordFile(40, clicks);
+        std::ofstream(folder.File("input.bin"), std::ios::binary) << RecordFile(48, clicks);
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio", "-playback", "input.bin", "-jsonErrors"});
     }
@@ -170,10 +170,13 @@ TEST_F(TuningPanelProgram, ClicksReachTheBoundGlobalsAndTheButtonsScriptAndThePi
     // Both before the FPS window shows (after five frames) over the view.
     // Then the drop-down "low,mid:10,high": opened and "high" chosen (11),
     // opened again and "mid" chosen (10).
-    const ProgramRun run = Run({{2, 176, 127}, {8, 30, 103}, {14, 200, 173}, {20, 190, 233}, {26, 200, 173}, {32, 190, 216}});
+    // Last the stepped slider (0 to 10 by 2) at its right end: the sixth
+    // position, 10.
+    const ProgramRun run =
+        Run({{2, 176, 127}, {8, 30, 103}, {14, 200, 173}, {20, 190, 233}, {26, 200, 173}, {32, 190, 216}, {38, 258, 150}});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"[ 1,0,4,0 ]", "[ 9,1,4,0 ]", "[ 12,1,4,0 ]", "button pressed", "[ 13,1,4,0 ]", "[ 30,1,4,11 ]",
-                                          "[ 37,1,4,10 ]"}))
+                                          "[ 37,1,4,10 ]", "[ 43,1,10,10 ]"}))
         << run.output;
     Image shot;
     ASSERT_TRUE(ReadPng(Saved("shot.png"), &shot)) << run.output;
