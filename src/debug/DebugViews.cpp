@@ -713,7 +713,7 @@ public:
         if (!PlatformClipboard_HasText()) return;
         char* text = PlatformClipboard_GetText();
         json_object* json = text != nullptr ? json_tokener_parse(text) : nullptr;
-        std::free(text);
+        MEM_FREE(text);
         if (json == nullptr) return;
         if (json_object_is_type(json, json_type_object)) {
             json_object_object_foreach(json, key, value)

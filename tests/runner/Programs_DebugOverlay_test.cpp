@@ -116,7 +116,7 @@ class TuningPanelProgram : public testing::Test {
 protected:
     // Create: globals, dbgrefs on them, a view at (10, 40) with a section,
     // a button, a check box, a slider and a drop-down; the overlay shown
-    // expanded. Step: print [n, flag, speed, level]; a picture at frame 44.
+    // expanded. Step: print [n, flag, speed, level]; a picture at frame 60.
     ProgramRun Run(const std::vector<Click>& clicks)
     {
         const std::string create =
@@ -129,8 +129,10 @@ protected:
             Do(Call("show_debug_overlay", {Bool(true), Bool(false)})) + "exit.i\n";
         std::string stepCode = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n";
         stepCode += Do(Call("show_debug_message", {Array({kFrame, Global("flag"), Global("speed"), Global("level")})}));
-        stepCode += AtFrame(44, Do(Call("screen_save", {Str("shot.png")})), "shot");
-        stepCode += AtFrame(46, Do(Call("game_end", {})), "end");
+        stepCode += AtFrame(50, Do(Call("show_debug_message", {Call("clipboard_get_text", {})})) + Store("speed", Int(3)) + Store("flag", Bool(false)),
+                            "copied");
+        stepCode += AtFrame(60, Do(Call("screen_save", {Str("shot.png")})), "shot");
+        stepCode += AtFrame(62, Do(Call("game_end", {})), "end");
         stepCode += "exit.i\n";
         datafile::DataFile file;
         datafile::GeneralChunk general;
@@ -157,7 +159,7 @@ protected:
         room.instances = {placed};
         datafile::Rooms_AddChunk(file, {room});
         file.WriteTo(folder.File("game.win"));
-        std::ofstream(folder.File("input.bin"), std::ios::binary) << RecordFile(48, clicks);
+        std::ofstream(folder.File("input.bin"), std::ios::binary) << RecordFile(64, clicks);
         setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
         return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-noaudio", "-playback", "input.bin", "-jsonErrors"});
     }
@@ -172,12 +174,17 @@ TEST_F(TuningPanelProgram, ClicksReachTheBoundGlobalsAndTheButtonsScriptAndThePi
     // opened again and "mid" chosen (10).
     // Last the stepped slider (0 to 10 by 2) at its right end: the sixth
     // position, 10.
-    const ProgramRun run =
-        Run({{2, 176, 127}, {8, 30, 103}, {14, 200, 173}, {20, 190, 233}, {26, 200, 173}, {32, 190, 216}, {38, 258, 150}});
+    // Then Copy; the script prints the clipboard and changes two globals;
+    // Paste writes the copied values back.
+    const ProgramRun run = Run({{2, 176, 127}, {8, 30, 103}, {14, 200, 173}, {20, 190, 233}, {26, 200, 173}, {32, 190, 216}, {38, 258, 150},
+                                {44, 210, 77}, {56, 270, 77}});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(LinesInOrder(run.output, {"[ 1,0,4,0 ]", "[ 9,1,4,0 ]", "[ 12,1,4,0 ]", "button pressed", "[ 13,1,4,0 ]", "[ 30,1,4,11 ]",
-                                          "[ 37,1,4,10 ]", "[ 43,1,10,10 ]"}))
+                                          "[ 37,1,4,10 ]", "[ 43,1,10,10 ]", "[ 51,0,3,10 ]", "[ 61,1,10,10 ]"}))
         << run.output;
+    // The clipboard held the view's controls as JSON.
+    EXPECT_NE(run.output.find("\"flag\":true"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"speed\":10"), std::string::npos) << run.output;
     Image shot;
     ASSERT_TRUE(ReadPng(Saved("shot.png"), &shot)) << run.output;
     ASSERT_EQ(shot.width, kWidth);
