@@ -9,7 +9,6 @@ bool Debug_IsConnected() { return false; }
 
 CInstance* Debug_WatchInstance = nullptr;
 
-float g_FpsReal = 0;
 
 bool g_Profiling = false;
 bool g_DebuggerRestartPending = false;

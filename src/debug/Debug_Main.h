@@ -10,10 +10,6 @@ class CInstance;
 // The scratch instance of the debugger's watch evaluation; null until made.
 extern CInstance* Debug_WatchInstance;
 
-// 1000000 / the microseconds of the last frame's work, stored at the end of
-// every frame (fps_real). Least form: the overlay's frame timing sets it.
-extern float g_FpsReal;
-
 // The profiler's markers around engine work; nothing is recorded while
 // g_Profiling is off (the profiler is never started here, so always).
 extern bool g_Profiling;

@@ -12,6 +12,8 @@
 #include "function/Function_Graphics_Surface.h"
 #include "function/Function_Graphics_Text.h"
 #include "function/Function_Math.h"
+#include "debug/DebugOverlay.h"
+#include "function/Function_Graphics_Debug.h"
 #include "function/Function_Misc_Debug.h"
 #include "function/Function_Shared.h"
 #include "function/Function_Window.h"
@@ -596,36 +598,37 @@ void Graphics_InitFunctions()
         {"vector_sprite_cache_get_max_used", kTodo, 0},
         {"vector_sprite_cache_get_oldest_entry_age", kTodo, 0},
         // Debug-overlay controls.
-        {"ref_create", kTodo, -1},
-        {"dbg_view", kTodo, -1},
-        {"dbg_section", kTodo, -1},
-        {"dbg_slider", kTodo, -1},
-        {"dbg_drop_down", kTodo, -1},
-        {"dbg_watch", kTodo, -1},
-        {"dbg_same_line", kTodo, 0},
-        {"dbg_button", kTodo, -1},
-        {"dbg_text_input", kTodo, -1},
-        {"dbg_checkbox", kTodo, -1},
-        {"dbg_colour", kTodo, -1},
-        {"dbg_color", kTodo, -1},
-        {"dbg_text", kTodo, 1},
-        {"dbg_text_separator", kTodo, -1},
-        {"dbg_sprite", kTodo, -1},
-        {"dbg_view_delete", kTodo, 1},
-        {"dbg_view_exists", kTodo, 1},
-        {"dbg_section_delete", kTodo, 1},
-        {"dbg_section_exists", kTodo, 1},
-        {"dbg_slider_int", kTodo, -1},
-        {"dbg_add_font_glyphs", kTodo, -1},
-        {"dbg_sprite_button", kTodo, -1},
-        {"dbg_set_view", kTodo, 1},
-        {"dbg_set_section", kTodo, 1},
-        {"dbg_control_delete", kTodo, 1},
-        {"dbg_control_exists", kTodo, 1},
-        {"dbg_get_gamepad_input", kTodo, 0},
+        {"ref_create", F_RefCreate, -1},
+        {"dbg_view", F_DbgView, -1},
+        {"dbg_section", F_DbgSection, -1},
+        {"dbg_slider", F_DbgSlider, -1},
+        {"dbg_drop_down", F_DbgDropDown, -1},
+        {"dbg_watch", F_DbgWatch, -1},
+        {"dbg_same_line", F_DbgSameLine, 0},
+        {"dbg_button", F_DbgButton, -1},
+        {"dbg_text_input", F_DbgTextInput, -1},
+        {"dbg_checkbox", F_DbgCheckbox, -1},
+        {"dbg_colour", F_DbgColour, -1},
+        {"dbg_color", F_DbgColour, -1},
+        {"dbg_text", F_DbgText, 1},
+        {"dbg_text_separator", F_DbgTextSeparator, -1},
+        {"dbg_sprite", F_DbgSprite, -1},
+        {"dbg_view_delete", F_DbgViewDelete, 1},
+        {"dbg_view_exists", F_DbgViewExists, 1},
+        {"dbg_section_delete", F_DbgSectionDelete, 1},
+        {"dbg_section_exists", F_DbgSectionExists, 1},
+        {"dbg_slider_int", F_DbgSliderInt, -1},
+        {"dbg_add_font_glyphs", F_DbgAddFontGlyphs, -1},
+        {"dbg_sprite_button", F_DbgSpriteButton, -1},
+        {"dbg_set_view", F_DbgSetView, 1},
+        {"dbg_set_section", F_DbgSetSection, 1},
+        {"dbg_control_delete", F_DbgControlDelete, 1},
+        {"dbg_control_exists", F_DbgControlExists, 1},
+        {"dbg_get_gamepad_input", F_DbgGetGamepadInput, 0},
         // Debug-overlay focus.
         {"is_mouse_over_debug_overlay", F_IsMouseOverDebugOverlay, -1},
         {"is_keyboard_used_debug_overlay", F_IsKeyboardUsedDebugOverlay, -1},
     };
     Function_AddRows(kBuiltins);
+    DebugControls_InstallServices();
 }

@@ -2,6 +2,8 @@
 // debug overlay's switches.
 #include "function/Function_Misc_Debug.h"
 
+#include "debug/DebugOverlay.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,14 +35,10 @@
 #include "room/Room_Main.h"
 #include "sprite/Sprite_Main.h"
 
-DebugOverlayState g_DebugOverlay;
 DebugSwitches g_DebugSwitches;
 
 namespace {
 
-constexpr int32_t kOverlayOpen = 1 << 30;
-constexpr int32_t kOverlayMain = 1 << 1;
-constexpr int32_t kOverlayLog = 1 << 2;
 constexpr size_t kPiece = 1023;
 
 void PrintText(const char* text)
@@ -343,29 +341,26 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a
     DebugOverlayState& overlay = g_DebugOverlay;
     if (argc < 1) return;
     if (Arg_GetBool(args, 0)) {
-        overlay.flags |= kOverlayOpen | kOverlayMain;
-        overlay.collapsed |= kOverlayOpen | kOverlayMain;
+        overlay.openMask |= kOverlayShown | kOverlayFPS;
+        overlay.collapsedMask |= kOverlayShown | kOverlayFPS;
     } else {
-        overlay.flags &= ~kOverlayOpen;
+        overlay.openMask &= ~kOverlayShown;
     }
     if (Present(argc, args, 1)) {
-        if (Arg_GetBool(args, 1)) overlay.collapsed |= kOverlayOpen | kOverlayMain;
-        else overlay.collapsed &= ~kOverlayMain;
+        if (Arg_GetBool(args, 1)) overlay.collapsedMask |= kOverlayFPS;
+        else overlay.collapsedMask &= ~kOverlayFPS;
     }
     if (Present(argc, args, 2)) overlay.scale = Clamp(float(Arg_GetReal(args, 2)), 0.5f, 4.0f);
-    if (Present(argc, args, 3)) overlay.opacity = Clamp(float(Arg_GetReal(args, 3)), 0.0f, 1.0f);
-    overlay.gamepadInput = Present(argc, args, 4) ? Arg_GetBool(args, 4) : true;
+    if (Present(argc, args, 3)) overlay.alpha = Clamp(float(Arg_GetReal(args, 3)), 0.0f, 1.0f);
+    overlay.gamepadEnabled = Present(argc, args, 4) ? Arg_GetBool(args, 4) : true;
     overlay.gamepadIndex = Present(argc, args, 5) ? Arg_GetInt32(args, 5) : -1;
 }
 
-void F_ShowDebugLog(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+void F_ShowDebugLog(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    if (Arg_GetBool(args, 0)) g_DebugOverlay.flags |= kOverlayOpen | kOverlayLog;
-    else g_DebugOverlay.flags &= ~(kOverlayOpen | kOverlayLog);
+    if (argc < 1) return;
+    if (Arg_GetBool(args, 0)) g_DebugOverlay.openMask |= kOverlayShown | kOverlayLog;
+    else g_DebugOverlay.openMask &= ~(kOverlayShown | kOverlayLog);
 }
 
-bool DebugOverlay_WantsMouse() { return (g_DebugOverlay.flags & kOverlayOpen) != 0 && g_DebugOverlay.mouseOver; }
-
-bool DebugOverlay_WantsKeyboard() { return (g_DebugOverlay.flags & kOverlayOpen) != 0 && g_DebugOverlay.keyboardWanted; }
-
-void F_IsDebugOverlayOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, (g_DebugOverlay.flags & kOverlayOpen) != 0); }
+void F_IsDebugOverlayOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, (g_DebugOverlay.openMask & kOverlayShown) != 0); }

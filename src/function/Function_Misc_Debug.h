@@ -6,27 +6,6 @@
 
 #include "code/Code_Value.h"
 
-// The overlay's state as scripts set it; the overlay reads it when drawn.
-// Flag word: bit 30 open, bit 1 the main window, bit 2 the log window; the
-// collapsed mask has one bit per window (bit 30 is never a window).
-struct DebugOverlayState {
-    int32_t flags = 0;
-    int32_t collapsed = 0;
-    float scale = 1.0f;
-    float opacity = 0.8f;
-    bool gamepadInput = true;
-    int32_t gamepadIndex = -1;
-    // Written by the overlay's windows as they are laid out each frame.
-    bool mouseOver = false;
-    bool keyboardWanted = false;
-};
-extern DebugOverlayState g_DebugOverlay;
-
-// The overlay is open and has the mouse over one of its windows,
-// respectively wants the keyboard.
-bool DebugOverlay_WantsMouse();
-bool DebugOverlay_WantsKeyboard();
-
 // Switches of debug_event that the error dialog and the present path read.
 struct DebugSwitches {
     bool outputDebug = false;

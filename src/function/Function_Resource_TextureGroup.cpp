@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "code/Code_Args.h"
+#include "debug/DebugOverlay.h"
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
 #include "code/Code_Value.h"
@@ -316,7 +317,11 @@ void F_TextureGroupSetMode(RValue& result, CInstance*, CInstance*, int32_t argc,
 {
     Value_AssignReal(&result, -1);
     if (argc >= 1) g_TextureLoadManager.m_automatic = !Arg_GetBool(args, 0);
-    if (argc >= 2) g_TextureLoadManager.m_debug = Arg_GetBool(args, 1);
+    if (argc >= 2) {
+        g_TextureLoadManager.m_debug = Arg_GetBool(args, 1);
+        if (g_TextureLoadManager.m_debug) g_DebugOverlay.openMask |= kOverlayShown | kOverlayTextureGroups;
+        else g_DebugOverlay.openMask &= ~kOverlayTextureGroups;
+    }
     if (argc >= 3) {
         const int32_t sprite = Arg_GetInt32(args, 2);
         g_TextureLoadManager.m_defaultSprite = Sprite_Exists(sprite) ? sprite : -1;

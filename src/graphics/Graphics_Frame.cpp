@@ -9,6 +9,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "buffer/Buffer_Vertex.h"
+#include "debug/DebugOverlay.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
@@ -65,6 +66,7 @@ bool GR_D3D_Init(PlatformWindow* window, int32_t width, int32_t height, int32_t 
     GR_Viewport_Set(0, 0, g_BackBufferWidth, g_BackBufferHeight);
     GR_SetView2D(0, 0, float(g_BackBufferWidth), float(g_BackBufferHeight), 0);
     GR_D3D_FinishDisplaySetup();
+    DebugOverlay_OnGraphicsInit();
     if (g_WhiteTexturePage < 0) {
         const uint32_t white = 0xFFFFFFFFu;
         g_WhiteTexturePage = TexturePage_CreateFromPixels(1, 1, &white, 4, SURFACE_RGBA8, 0);
@@ -77,11 +79,17 @@ bool GR_D3D_BeginFrame()
 {
     if (g_pGraphicsDevice == nullptr) return false;
     GR_D3D_BeginDeviceFrame();
+    // A frame-loop marker opened before the device frame (the pacing wait)
+    // has begun the overlay frame already.
+    if (!g_DebugOverlay.frameBegun) DebugOverlay_BeginFrame();
     return true;
 }
 
 bool GR_D3D_EndFrame(bool drawn)
 {
+    // fps_real is kept with or without a device; the overlay draws only
+    // with one.
+    DebugOverlay_EndFrame();
     if (g_pGraphicsDevice == nullptr) {
         g_GR_FrameEndTime = Timing_GetTime();
         return false;
@@ -108,6 +116,7 @@ void GR_D3D_Shutdown()
     VertexBuffer_ReleaseDeviceBuffers();
     VertexBuilder_ReleaseAll();
     GR_D3D_ReleaseDisplay();
+    DebugOverlay_OnGraphicsShutdown();
 }
 
 bool GR_D3D_ResetDisplay()

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "debug/DebugOverlay.h"
 #include "io/Gamepad_Class.h"
 #include "io/IO_Main.h"
 #include "linux/SharedMemory.h"
@@ -560,7 +561,10 @@ void Window_HandleEvent(uint32_t event, uint64_t wparam, int64_t lparam)
         IO_ClearKeyboard();
         IO_ClearMouseDevice(0);
         break;
-    case Char: IO_RecordChar(uint32_t(wparam)); break;
+    case Char:
+        IO_RecordChar(uint32_t(wparam));
+        DebugOverlay_AddInputCharacter(uint32_t(wparam));
+        break;
     case MouseMove:
         g_PendingInput.mouseX = LowWord(lparam);
         g_PendingInput.mouseY = HighWord(lparam);

@@ -1,12 +1,11 @@
 #include "io/IO_EventPasses.h"
 
+#include "debug/DebugOverlay.h"
 #include "graphics/Graphics_Window.h"
 #include "io/IO_Gesture.h"
 #include "io/IO_Main.h"
 
 namespace {
-
-bool NoOverlay() { return false; }
 
 // Without a running room a device's room position is its window position.
 void WindowPositionAsRoom(float* x, float* y)
@@ -16,7 +15,7 @@ void WindowPositionAsRoom(float* x, float* y)
 }
 
 IInputEventDispatch* s_dispatch = nullptr;
-InputPassEnvironment s_environment = {Window_IsVisible, NoOverlay, NoOverlay, WindowPositionAsRoom};
+InputPassEnvironment s_environment = {Window_IsVisible, DebugOverlay_WantsKeyboard, DebugOverlay_WantsMouse, WindowPositionAsRoom};
 
 struct EventWalk {
     IInputEventDispatch* dispatch;

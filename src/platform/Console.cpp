@@ -113,6 +113,12 @@ void Console_SetHook(ConsoleHook hook, void* user)
     s_hook.store(hook, std::memory_order_release);
 }
 
+ConsoleHook Console_GetHook(void** user)
+{
+    *user = s_hookUser.load();
+    return s_hook.load(std::memory_order_acquire);
+}
+
 void Console_DebugOutput(const char* format, ...)
 {
     char text[kDebugOutputSize];

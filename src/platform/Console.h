@@ -72,6 +72,9 @@ void Console_SetDebuggerMirror(bool on);
 // (the debug overlay's log window; tests capture through it).
 using ConsoleHook = void (*)(ConsoleLog log, const char* text, void* user);
 void Console_SetHook(ConsoleHook hook, void* user);
+// The installed hook (null for none) and its user value, for a hook that
+// passes every line on to the one before it.
+ConsoleHook Console_GetHook(void** user);
 
 // Printf-style text to the debug console, truncated to 1024 bytes.
 void Console_DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "code/Code_Error.h"
+#include "debug/DebugOverlay.h"
 #include "code/Code_Nursery.h"
 #include "code/ObjectBase.h"
 #include "option/Option_Main.h"
@@ -38,6 +39,7 @@ bool g_WaitingForDebugger = false;
 namespace {
 
 constexpr int32_t kIdleFrameRate = 60;
+constexpr uint32_t kTimingWait = 0xFF804040;
 constexpr int64_t kMaxWait = 1'000'000;
 constexpr int32_t kMaxVBlankInterval = 5;
 
@@ -165,7 +167,9 @@ int32_t Run_Frame()
     int64_t wait = ComputeWait(rateLimited, target, now - s_frameStart);
     if (g_FramePacing && g_TimingMethod != 2) {
         wait = LeaveWaitToVBlanks(rateLimited, target, wait);
+        DebugOverlay_BeginTiming(kTimingWait, "TimingWait");
         SpendWait(wait);
+        DebugOverlay_EndTiming();
     }
     if (!g_Running) return kIdleFrameRate;
 

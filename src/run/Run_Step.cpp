@@ -5,6 +5,7 @@
 
 #include "collision/Collision_Main.h"
 #include "code/GC.h"
+#include "debug/DebugOverlay.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/TextureLoadManager.h"
 #include "graphics/VideoPlayer.h"
@@ -159,16 +160,31 @@ void Run_Step()
     ParticleSystem_UpdateAll();
 }
 
+namespace {
+
+// The overlay's colours of the frame's phases (red in the low byte).
+constexpr uint32_t kTimingCollector = 0xFFFF0000;
+constexpr uint32_t kTimingIO = 0xFF00FF00;
+constexpr uint32_t kTimingUpdate = 0xFF0000FF;
+constexpr uint32_t kTimingDraw = 0xFF00FFFF;
+
+} // namespace
+
 void Run_FrameBody()
 {
     if (s_frameBodyHook != nullptr) return s_frameBodyHook(s_frameBodyArgument);
     g_RenderStateManager.FlushAll();
     SaveGame_ProcessQueuedLoad();
+    DebugOverlay_BeginTiming(kTimingIO, "IO&Zebbo");
     IO_Update();
+    DebugOverlay_EndTiming();
     Run_UpdatePauseEvent();
     if (FrozenWhileInactive()) return;
+    DebugOverlay_BeginTiming(kTimingUpdate, "Update");
     Run_Step();
+    DebugOverlay_EndTiming();
     if (g_NewRoom != kNewRoomNone) return;
+    DebugOverlay_BeginTiming(kTimingDraw, "Draw");
     // Draw: the texture loads advance first, so pages that finished loading
     // draw this frame.
     g_TextureLoadManager.Update();
@@ -181,6 +197,10 @@ void Run_FrameBody()
     }
     VideoPlayer_Update();
     UpdateActiveLists();
+    DebugOverlay_EndTiming();
     ++g_DrawCounter;
-    if (g_NewRoom == kNewRoomNone) GC_RunCollection(-1);
+    if (g_NewRoom != kNewRoomNone) return;
+    DebugOverlay_BeginTiming(kTimingCollector, "Garbage Collector");
+    GC_RunCollection(-1);
+    DebugOverlay_EndTiming();
 }

@@ -31,6 +31,7 @@
 #include "code/Code_Variable.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "debug/DebugOverlay.h"
 #include "function/Function_Time.h"
 #include "buffer/Buffer_Async.h"
 #include "buffer/Buffer_Table.h"
@@ -87,7 +88,7 @@
 
 namespace {
 
-constexpr int32_t kVersion[4] = {2026, 0, 0, 23};
+constexpr const int32_t (&kVersion)[4] = kQuarnelVersion;
 
 char s_tokenBuffer[kTokenBufferSize];
 char* s_arguments[kMaxArguments];
@@ -313,6 +314,9 @@ void Run_ParseCommandLine(const char* commandLine)
     while (const char* token = reader.Next()) {
         if (const OptionRow* option = FindOption(token)) option->apply(reader);
     }
+    // "-debug" shows the FPS window collapsed; "-audiodebug" the Audio one.
+    g_DebugOverlay.openMask = g_Options.debugOverlayFlags;
+    if (g_Options.debug) g_DebugOverlay.collapsedMask = kDebugOverlayFlags;
 }
 
 int32_t Param_GetCount() { return s_argumentCount; }

@@ -1,4 +1,5 @@
 #include "base/DataSpan.h"
+#include "debug/DebugOverlay.h"
 #include "debug/Debug_Main.h"
 #include "runner/Runner_Form.h"
 
@@ -253,7 +254,10 @@ void ReadOptionsIni(const IniFile& file)
     for (int i = 0; i < 4; ++i) g_OrientationFlags[i] = ReadOrientation(ini, kOrientationKeys[i]);
     const char* debug = ini.FindKey("DEFAULT", "Debug");
     g_DebugFlag = debug != nullptr && Option_ReadInteger(debug) != 0;
-    if (g_DebugFlag) g_AudioDebugFlags = kAudioDebugFlags;
+    if (g_DebugFlag) {
+        g_AudioDebugFlags = kAudioDebugFlags;
+        g_DebugOverlay.openMask = kDebugOverlayFlags;
+    }
     if (const char* trace = ini.FindKey("DEFAULT", "Trace")) g_Options.trace = Option_ReadInteger(trace) != 0;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Console.h"
 #include "sound/Audio_Assets.h"
 #include "sound/Audio_Bus.h"
+#include "debug/DebugOverlay.h"
 #include "sound/Audio_Groups.h"
 #include "sound/Audio_Main.h"
 #include "sound/Audio_Play.h"
@@ -277,7 +278,13 @@ void F_AudioSystemIsAvailable(RValue& result, CInstance*, CInstance*, int32_t, R
 
 void F_AudioSystemIsInitialised(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetBool(result, true); }
 
-void F_AudioDebug(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Audio_EngineSetDebugMode(Arg_GetBool(args, 0)); }
+// The overlay then shows the Audio window alone.
+void F_AudioDebug(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const bool on = Arg_GetBool(args, 0);
+    Audio_EngineSetDebugMode(on);
+    g_DebugOverlay.openMask = on ? kOverlayShown | kOverlayAudio : 0;
+}
 
 void F_AudioThrowOnError(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Audio_SetThrowOnError(Arg_GetBool(args, 0)); }
 

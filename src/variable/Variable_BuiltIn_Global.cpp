@@ -10,6 +10,7 @@
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
+#include "debug/DebugOverlay.h"
 #include "debug/Debug_Main.h"
 #include "font/Font_Main.h"
 #include "base/DateClock.h"
@@ -588,7 +589,7 @@ bool SV_CaptionHealth(CInstance*, int32_t, RValue* value) { return SetShared(&g_
 // ---- time and frame --------------------------------------------------------------------------------------------
 
 bool GV_Fps(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, double(g_FPS)); }
-bool GV_FpsReal(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, double(g_FpsReal)); }
+bool GV_FpsReal(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, double(g_DebugOverlay.fpsReal)); }
 bool GV_CurrentTime(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, double(Timing_GetTime() / 1000)); }
 bool GV_CurrentYear(CInstance*, int32_t, RValue* out) { return ResultDate(out, &std::tm::tm_year, 1900); }
 bool GV_CurrentMonth(CInstance*, int32_t, RValue* out) { return ResultDate(out, &std::tm::tm_mon, 1); }

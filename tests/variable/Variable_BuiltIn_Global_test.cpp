@@ -10,6 +10,7 @@
 #include "BuiltinWorld.h"
 #include "code/Code_Main.h"
 #include "common/ConsoleCapture.h"
+#include "debug/DebugOverlay.h"
 #include "debug/Debug_Main.h"
 #include "font/Font_Main.h"
 #include "function/Function_Date.h"
@@ -515,7 +516,7 @@ TEST_F(GlobalVariables, FrameAndEventState)
     EXPECT_EQ(Real(nullptr, "current_time"), 123456) << "milliseconds, truncated";
     Timing_SetClockSource(nullptr);
     g_FPS = 58;
-    g_FpsReal = 312.5f;
+    g_DebugOverlay.fpsReal = 312.5f;
     g_StepDeltaTime = 16667;
     g_MultisampleLevels = 2 | 4;
     EXPECT_EQ(Real(nullptr, "fps"), 58);

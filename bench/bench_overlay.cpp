@@ -1,0 +1,91 @@
+// The debug overlay's cost: a hidden overlay's frame start and end around
+// six phase markers (what every frame pays), on the capture back end; and
+// our renderer back end drawing one shown frame's draw data (the FPS
+// window, a full Log and a view of 50 controls) on the offscreen driver's
+// OpenGL device (llvmpipe).
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "debug/DebugOverlay.h"
+#include "debug/DebugOverlay_Backends.h"
+#include "debug/DebugViews.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "linux/window/PlatformWindow.h"
+
+namespace {
+
+constexpr const char* kPhases[] = {"TimingWait", "IO&Zebbo", "Update", "Draw", "Garbage Collector", "Extra"};
+
+void BM_OverlayHidden(benchmark::State& state)
+{
+    GraphicsDevice_SetFactory(&GraphicsDevice_CreateCapture);
+    if (!GR_D3D_Init(nullptr, 640, 480, 0)) return state.SkipWithError("no capture device");
+    g_DebugOverlay.openMask = 0;
+    for (auto _ : state) {
+        DebugOverlay_BeginFrame();
+        for (const char* phase : kPhases) {
+            DebugOverlay_BeginTiming(0xFF00FF00, phase);
+            DebugOverlay_EndTiming();
+        }
+        DebugOverlay_EndFrame();
+    }
+    GR_D3D_Shutdown();
+    GraphicsDevice_SetFactory(nullptr);
+}
+BENCHMARK(BM_OverlayHidden);
+
+// One shown frame (FPS window, a full Log, a view of 50 controls) drawn by
+// the overlay on the offscreen device; its draw data stays for the timing.
+ImDrawData* ShownFrame(benchmark::State& state, PlatformWindow** window)
+{
+    *window = PlatformWindow_Create(0, 0, 1280, 720, false, false);
+    if (*window == nullptr || !GR_D3D_Init(*window, 1280, 720, 0)) {
+        state.SkipWithError("no OpenGL context");
+        return nullptr;
+    }
+    const std::string line(100, 'x');
+    for (int i = 0; i < 100; ++i) DebugOverlay_LogAppend((line + "\n").c_str());
+    static DBGView* view = nullptr;
+    if (view == nullptr) {
+        view = DebugView_Create("Bench", true, 10, 40, 400, 600);
+        for (int i = 0; i < 50; ++i) DebugControl_CreateText(("control " + std::to_string(i)).c_str(), -1);
+    }
+    g_DebugOverlay.openMask = kOverlayShown | kOverlayFPS | kOverlayLog | kOverlayDebugView;
+    for (int i = 0; i < 8; ++i) {
+        GR_D3D_BeginFrame();
+        GR_D3D_EndFrame(false);
+    }
+    ImGui::SetCurrentContext(g_DebugOverlay.context);
+    return ImGui::GetDrawData();
+}
+
+void EndShownFrame(PlatformWindow* window)
+{
+    ImGui::SetCurrentContext(nullptr);
+    g_DebugOverlay.openMask = 0;
+    GR_D3D_Shutdown();
+    PlatformWindow_Destroy(window);
+}
+
+// Our renderer on that draw data, waiting for the device each time.
+void BM_OverlayRender(benchmark::State& state)
+{
+    PlatformWindow* window = nullptr;
+    ImDrawData* data = ShownFrame(state, &window);
+    if (data == nullptr) return;
+    for (auto _ : state) {
+        ImGui_ImplQNGfx_RenderDrawData(data);
+        VertexBuilder_Flush();
+        glFinish();
+    }
+    EndShownFrame(window);
+}
+BENCHMARK(BM_OverlayRender)->Unit(benchmark::kMicrosecond);
+
+} // namespace
