@@ -61,6 +61,10 @@ zbServer::~zbServer() { Destroy(); }
 
 void zbServer::Destroy()
 {
+    // Clients without a table entry (the debugger's) are the server's alone.
+    for (int32_t i = 0; m_watch != nullptr && i < m_watch->Count(); ++i) {
+        if (m_watch->Get(i) != m_main) delete m_watch->Get(i);
+    }
     delete m_main;
     m_main = nullptr;
     delete m_watch;
