@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "buffer/Buffer_Table.h"
 #include "code/Code_Value.h"
 #include "io/LoadSaveFOpen.h"
 #include "networking/Network_Reliable.h"
