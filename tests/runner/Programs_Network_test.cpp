@@ -105,17 +105,26 @@ void WriteNetGame(const std::string& path, const NetGame& game)
     file.WriteTo(path);
 }
 
+// The loopback address at a port (0: the kernel chooses).
+sockaddr_in Loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
 // A port no one listens on now, chosen by the kernel.
 int FreePort(int type)
 {
-    const int handle = socket(AF_INET6, type == kTcp ? SOCK_STREAM : SOCK_DGRAM, 0);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
+    const int handle = socket(AF_INET, type == kTcp ? SOCK_STREAM : SOCK_DGRAM, 0);
+    sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;
     bind(handle, reinterpret_cast<sockaddr*>(&address), length);
     getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
     close(handle);
-    return ntohs(address.sin6_port);
+    return ntohs(address.sin_port);
 }
 
 // Whether lines beginning with these texts occur in this order: the parts of
@@ -356,18 +365,13 @@ class GreetingPeer {
 public:
     explicit GreetingPeer(std::string greeting) : m_greeting(std::move(greeting))
     {
-        m_listener = socket(AF_INET6, SOCK_STREAM, 0);
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_loopback;
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = Loopback(0);
         socklen_t length = sizeof address;
-        const int off = 0;
-        setsockopt(m_listener, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-        address.sin6_addr = in6addr_any;
         bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
         listen(m_listener, 1);
         getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin6_port);
+        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] {
             const int client = accept(m_listener, nullptr, nullptr);
             if (client < 0) return;
@@ -489,6 +493,57 @@ TEST_F(ProgramsNetwork, PacketServerChecksLoginsAndCutsTheStream)
     // next one arrives.
     EXPECT_EQ(count("WARNING: Discarding 4194305 byte message on socket"), 1u) << run.output;
     EXPECT_TRUE(StartsInOrder(run.output, {"WARNING: Discarding 4194305 byte message on socket", "data 2 "})) << run.output;
+}
+
+// A plain client of the test: connects and reads what the server sends
+// first, up to `size` bytes or the server's close.
+std::string FirstBytes(int port, size_t size, int* handle)
+{
+    *handle = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(port);
+    if (connect(*handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no connect";
+    const timeval wait{10, 0};
+    setsockopt(*handle, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string bytes;
+    char chunk[64];
+    for (ssize_t n; bytes.size() < size && (n = recv(*handle, chunk, size - bytes.size(), 0)) > 0;) bytes.append(chunk, size_t(n));
+    return bytes;
+}
+
+TEST_F(ProgramsNetwork, AFullTableRefusesArrivingClientsWithoutCountingThem)
+{
+    const int port = FreePort(kTcp);
+    NetGame game;
+    // The server and 1022 sockets leave one entry free.
+    game.create = Do(Call("network_create_server", {Int(kTcp), PortArgument(), Int(2)})) +
+                  Repeat(Do(Call("network_create_socket", {Int(kTcp)})), 1022) + Ready();
+    game.step = "push.s \"done\"\nconv.s.v\ncall.i file_exists {imm=1}\nconv.v.b\nbf going\n" + End() + "going: ";
+    game.endFrame = 3000;
+    std::future<ProgramRun> run = Start("game", game, {std::to_string(port)});
+    ASSERT_TRUE(WaitForFile("ready")) << Errors("game");
+    const std::string greeting = std::string("QNS-PACKETS-v0001") + '\0';
+    int first = -1, refused = -1, later = -1;
+    EXPECT_EQ(FirstBytes(port, 18, &first), greeting);
+    EXPECT_EQ(FirstBytes(port, 18, &refused), "QN:BYE");
+    close(refused);
+    close(first);
+    // Once the first client's entry is free again a new one is accepted:
+    // the refused one was never counted against the maximum of 2.
+    std::string answer;
+    for (int attempt = 0; attempt < 100 && answer != greeting; ++attempt) {
+        if (later >= 0) close(later);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answer = FirstBytes(port, 18, &later);
+    }
+    EXPECT_EQ(answer, greeting);
+    close(later);
+    folder.Write("data/TestGame/done", "1");
+    const ProgramRun done = run.get();
+    EXPECT_EQ(done.exitCode, 0) << done.output << Errors("game");
+    EXPECT_TRUE(StartsInOrder(done.output, {"Client(1023) Connected: ::ffff:127.0.0.1", "Client Refused: ::ffff:127.0.0.1",
+                                            "Client(1023) Disconnected: ", "Client(1023) Connected: "}))
+        << done.output;
+    EXPECT_EQ(done.output.find("frame limit"), std::string::npos) << done.output;
 }
 
 }  // namespace programs_network
