@@ -287,6 +287,8 @@ TEST_F(ProgramsNetwork, MisuseRaisesTheTableAndArgumentErrors)
 {
     const std::string sockets = Repeat(Do(Call("network_create_socket", {Int(kTcp)})), 1024);
     const std::string server = Store("s", Call("network_create_server", {Int(kTcp), Int(0), Int(1)}));
+    const std::string tcpAndBuffer =
+        Store("t", Call("network_create_socket", {Int(kTcp)})) + Store("b", Call("buffer_create", {Int(4), Int(kGrowBuffer), Int(1)}));
     const ErrorCase cases[] = {
         {"1025th socket", sockets + Do(Call("network_create_socket", {Int(kUdp)})), "Cannot allocate any more sockets"},
         {"1025th server", sockets + Do(Call("network_create_server", {Int(kTcp), Int(0), Int(1)})), "Cannot allocate anymore sockets"},
@@ -299,6 +301,12 @@ TEST_F(ProgramsNetwork, MisuseRaisesTheTableAndArgumentErrors)
          "unable to enable reliable UDP on a server it must be a socket"},
         {"unknown option", Do(Call("network_set_config", {Int(9), Int(0)})), "network_set_config : unknown parameter"},
         {"connect on a server", server + Do(Call("network_connect", {Global("s"), Str("127.0.0.1"), Int(1)})), "Illegal socket index"},
+        {"broadcast without a buffer", Do(Call("network_send_broadcast", {Int(0), Int(1), Int(99), Int(4)})), "Illegal Buffer ID"},
+        {"binary and text at once", Do(Call("network_send_raw", {Int(0), Int(0), Int(1), Int(3)})),
+         "network_send_raw() - Invalid combined use of network_send_binary and network_send_text"},
+        {"an unknown send option", Do(Call("network_send_raw", {Int(0), Int(0), Int(1), Int(4)})), "network_send_raw() - Invalid 'options' parameter"},
+        {"binary on TCP", tcpAndBuffer + Do(Call("network_send_raw", {Global("t"), Global("b"), Int(1), Int(1)})),
+         "network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket"},
     };
     for (const ErrorCase& c : cases) {
         NetGame game;
@@ -344,6 +352,12 @@ TEST_F(ProgramsNetwork, WrongUsesAreLoggedAndAnswered)
               Print("udp", {Call("network_send_udp", {u, Str("127.0.0.1"), PortArgument(), b, Int(10)})}) +
               Do(Call("network_destroy", {Int(5000)})) +
               Print("resolve", {Call("network_resolve", {Str("localhost")}), Call("string_length", {Call("network_resolve", {Str("no-such-host.invalid")})})}) +
+              Do(Call("network_send_broadcast", {Int(77), Int(1), b, Int(4)})) + Do(Call("network_send_broadcast", {t, Int(1), b, Int(4)})) +
+              // WebSocket clients are not built: their connects fail.
+              Store("w", Call("network_create_socket", {Int(7)})) +
+              Store("r", Call("network_connect", {Global("w"), Str("ws://127.0.0.1"), PortArgument()})) + Print("wss", {Global("r")}) +
+              Store("r", Call("network_connect", {Global("w"), Str("http://127.0.0.1"), PortArgument()})) + Print("http", {Global("r")}) +
+              Do(Call("network_destroy", {Global("w")})) +
               Store("r", Call("network_connect_raw", {a, Str("127.0.0.1"), PortArgument()})) + Print("raw connect", {Global("r")});
     game.create = create;
     // The raw server posts its client at accept; destroying the server then
@@ -355,7 +369,11 @@ TEST_F(ProgramsNetwork, WrongUsesAreLoggedAndAnswered)
     EXPECT_TRUE(LinesInOrder(run.output, {"ids 0 1 2 3", "network_send_packet() - can only be used on TCP sockets (not servers)", "packet on server -1",
                                           "network_send_packet() - can only be used on TCP sockets", "packet on udp -1",
                                           "network_send_udp() - can only send UDP on UDP sockets", "udp on tcp -1", "udp 22",
-                                          "FreeSocket: Specified socket 5000 invalid", "resolve 127.0.0.1 0", "raw connect 0"}))
+                                          "FreeSocket: Specified socket 5000 invalid", "resolve 127.0.0.1 0",
+                                          "network_send_broadcast - invalid socket ID specified (77)",
+                                          "network_send_broadcast - can only send broadcast on UDP sockets",
+                                          "Socket type is eSocketType_wss, but URL (ws://127.0.0.1) is insecure - upgrading to wss://", "wss -1",
+                                          "Unable to parse WebSocket URL 'http://127.0.0.1'", "http -1", "raw connect 0"}))
         << run.output;
     EXPECT_TRUE(StartsInOrder(run.output, {"ev 1 0 4 " + port + " ", "reuse 0 4"})) << run.output;
 }
@@ -470,9 +488,11 @@ TEST_F(ProgramsNetwork, PacketServerChecksLoginsAndCutsTheStream)
                 IfEquals(Global("frames"), 11, Do(Call("network_send_raw", {good, Global("big"), Call("buffer_get_size", {Global("big")})})));
     game.network = PrintEvent() + IfEquals(Field("type"), 3, Print("data", {Field("size"), Global("frames")})) +
                    IfEquals(Field("size"), 2, Do(Call("network_destroy", {good}))) + IfEquals(Field("type"), 2, End());
-    const ProgramRun run = Run("game", game, {port});
+    const ProgramRun run = Run("game", game, {"-networkdebug", port});
     EXPECT_EQ(run.exitCode, 0) << run.output << Errors("game");
     EXPECT_TRUE(LinesInOrder(run.output, {"ERROR: login failed"})) << run.output;
+    // "-networkdebug" dumps every delivered message.
+    EXPECT_TRUE(LinesInOrder(run.output, {"RCV : 00000000 ::  68 65 6c 6c 6f\t h e l l o", "RCV : 00000000 ::  61 62 63\t a b c"})) << run.output;
     // Only the client that logged in posts, connecting and leaving.
     const auto count = [&](const std::string& text) {
         size_t n = 0;
