@@ -197,8 +197,15 @@ bool zbSocket::FlushUnsent()
 {
     while (m_unsent.length > 0) {
         const int64_t sent = Net_Send(m_handle, m_unsent.data, size_t(m_unsent.length));
-        if (sent < 0) return Net_WouldBlock(Net_LastError());
-        m_unsent.Consume(sent);
+        if (sent >= 0) {
+            m_unsent.Consume(sent);
+            continue;
+        }
+        if (Net_WouldBlock(Net_LastError())) return true;
+        // The connection is gone: what waited cannot arrive, and keeping it
+        // would report the failure again at every poll.
+        m_unsent.length = 0;
+        return false;
     }
     return true;
 }

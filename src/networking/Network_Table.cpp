@@ -142,7 +142,7 @@ void Network_Update()
         zbSocket* socket = entry.socket;
         if (socket == nullptr) continue;
         if (rebuilt && socket->m_multicast) socket->UpdateMulticast(Network_Interfaces());
-        if (socket->IsOpen() && !socket->FlushUnsent()) g_DebugConsole.Output("send error");
+        if (socket->IsOpen() && !socket->FlushUnsent()) g_DebugConsole.Output("Socket(%d): send error, unsent data dropped\n", id);
         if (entry.owner != nullptr) continue;
         socket->StepConnection();
         if (socket->m_receive == nullptr || socket->ConnectionBusy() || !socket->IsOpen()) continue;
