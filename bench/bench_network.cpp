@@ -100,8 +100,8 @@ void NetworkPoll()
         int32_t map = -1;
         event->m_pProcess(event, event->m_pUserData, &map);
         DestroyDsMap(map, true);
-        Http_Unlink(event);
         event->m_pCleanup(event);
+        // Unlinks the head.
         delete event;
         ++s_delivered;
     }
