@@ -19,6 +19,8 @@
 #include "object/Object_Main.h"
 #include "option/Option_Main.h"
 #include "particle/Particle_Main.h"
+#include "physics/Physics_Main.h"
+#include "code/Code_Conversions.h"
 #include "room/Room_Main.h"
 #include "run/Run_Async.h"
 #include "run/Run_FrameServices.h"
@@ -82,6 +84,13 @@ void MoveInstances(CRoom* room)
     }
 }
 
+bool AnyOnPath(const CRoom* room)
+{
+    for (const CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext)
+        if (instance->pPath != nullptr && instance->pPath->i_pathindex >= 0) return true;
+    return false;
+}
+
 bool FrozenWhileInactive()
 {
     return (g_OptionChunk.flags & kOptionFreezeOnLostFocus) != 0 && !g_SharedRunnerBlock->hasFocus;
@@ -133,7 +142,10 @@ void Run_Step()
     // The sprite messages of this step's animation, after the step events.
     Sprite_DispatchMessages();
     Sprite_ClearMessages();
-    if (room->m_physicsWorld == nullptr) MoveInstances(room);
+    if (room->m_physicsWorld == nullptr)
+        MoveInstances(room);
+    else
+        room->m_physicsWorld->Update(Real_TruncInt32(Timing_GetFPS(&g_GameTiming)), AnyOnPath(room));
     if (FlushEndsStep()) return;
     HandleOther();
     if (FlushEndsStep()) return;
