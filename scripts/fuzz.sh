@@ -2,25 +2,30 @@
 # Runs each libFuzzer target of the sanitized build (scripts/
 # build-sanitized.sh: clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # for a bounded time: fuzz.sh [SECONDS per target, default 60] [TARGET...]
-# (load, bytecode, audio, rollback; default all four). The load target starts from
+# (load, bytecode, audio, rollback, network; default all five). The load target starts from
 # the games fuzz_seeds writes and from the data files the end-to-end tests
 # handed the programs in the last sanitize.sh run (<build>/corpus-load; none
 # before the first), merged in below; the audio target from the WAV and Ogg
-# Vorbis images fuzz_audio_seeds writes. A finding (crash, sanitizer report, leak,
-# time-out) fails the script and leaves its input as
+# Vorbis images fuzz_audio_seeds writes; the network target from a framed
+# packet, a debugger packet and a login record written below. A finding
+# (crash, sanitizer report, leak, time-out) fails the script and leaves its input as
 # <build>/finding-<target>-*.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load bytecode audio rollback)
+[ ${#targets[@]} -gt 0 ] || targets=(load bytecode audio rollback network)
 build="$(bash "$root/scripts/build-sanitized.sh")"
 
 corpus="$build/corpus"
-mkdir -p "$corpus/load" "$corpus/bytecode" "$corpus/audio" "$corpus/rollback"
+mkdir -p "$corpus/load" "$corpus/bytecode" "$corpus/audio" "$corpus/rollback" "$corpus/network"
 "$build/fuzz/fuzz_seeds" "$corpus/load"
 "$build/fuzz/fuzz_audio_seeds" "$corpus/audio"
+# Network inputs: the socket-shape byte, the read-size byte, then the bytes.
+printf '\x00\x05\xde\xc0\xad\xde\x0c\x00\x00\x00\x03\x00\x00\x00abc' >"$corpus/network/packet"
+printf '\x01\xff\xde\xc0\x11\xbe\x2c\x00\x00\x00\x10\x00\x00\x00wxyz' >"$corpus/network/debugger"
+printf '\x04\x07LSNQNIGO\x10\x00\x00\x00\x00\x00\x00\x00' >"$corpus/network/login"
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy

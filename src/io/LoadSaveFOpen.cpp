@@ -13,6 +13,10 @@ Mutex* g_pHttpMutex = nullptr;
 namespace {
 
 int32_t s_nextRequestId = 0;
+// The link that the next entry is stored in (the last entry's m_pNext, or
+// the head), so posting an event does not walk the list: a step's network
+// poll can post a thousand.
+HTTP_REQ_CONTEXT** s_pHttpTail = &g_pHttpHead;
 
 struct AsyncEventRecord {
     int32_t map;
@@ -60,9 +64,8 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t id, HttpProcessCallb
     if (g_pHttpMutex == nullptr) Mutex_Init(&g_pHttpMutex, "HttpMutex");
     MutexGuard lock(g_pHttpMutex);
     if (m_id < 0) m_id = s_nextRequestId++;
-    HTTP_REQ_CONTEXT** tail = &g_pHttpHead;
-    while (*tail != nullptr) tail = &(*tail)->m_pNext;
-    *tail = this;
+    *s_pHttpTail = this;
+    s_pHttpTail = &m_pNext;
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
@@ -78,6 +81,7 @@ void Http_Unlink(HTTP_REQ_CONTEXT* entry)
     for (HTTP_REQ_CONTEXT** link = &g_pHttpHead; *link != nullptr; link = &(*link)->m_pNext) {
         if (*link == entry) {
             *link = entry->m_pNext;
+            if (s_pHttpTail == &entry->m_pNext) s_pHttpTail = link;
             entry->m_pNext = nullptr;
             return;
         }

@@ -11,6 +11,7 @@
 #include "function/Function_Interaction.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc.h"
+#include "function/Function_Network.h"
 #include "function/Function_Physics.h"
 #include "function/Function_Resource.h"
 #include "function/Function_Time.h"
@@ -50,7 +51,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Physics..", {Physics_InitFunctions}},
     {"Gamepad..", {Gamepad_InitFunctions}},
     {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
-    {"Networking..", {}},
+    {"Networking..", {Network_RegisterFunctions}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
     {"Zebbo..", {Platform_InitFunctions, Function_AddInternals, Layer_InitFunctions}},
     {"Multiplayer..", {}},

@@ -1,6 +1,8 @@
 #include "run/Run_Step.h"
 #include "run/Run_SaveGame.h"
 
+#include "networking/Network_Table.h"
+
 #include "graphics/Graphics_Support.h"
 
 #include "collision/Collision_Main.h"
@@ -113,7 +115,7 @@ void Run_Step()
     room->UpdateLayerElements();
     PerformRoomEvent(room, EVENT_STEP, 1);
     HandleStep(1);
-    // The sockets' pass joins here with networking.
+    Network_Update();
     if (FlushEndsStep()) return;
     if (notes.timelineRunning) {
         Run_TimelineStep();

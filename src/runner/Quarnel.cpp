@@ -53,6 +53,7 @@
 #include "linux/gamepad/Gamepad.h"
 #include "linux/window/PlatformInteraction.h"
 #include "motion/Motion_Grid.h"
+#include "networking/Network_Table.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
@@ -613,6 +614,8 @@ void Run_Shutdown()
 {
     // The grids hold nothing of the runtime's, so they go before anything else.
     MPGrid_FreeAll();
+    // Sockets go while the buffers and maps their events would use still live.
+    Network_CloseAll();
     IO_Shutdown();
     Gesture_Shutdown();
     Sequence_Shutdown();
