@@ -140,6 +140,15 @@ public:
     float GetImageIndex();
     float GetImageNumber();
     float GetSkeletonFrame(bool consumeCarry);
+    // Skeleton states, made on demand (Instance_Skeleton.cpp). The sprite's
+    // is kept while the sprite is a skeleton sprite; the mask's while the
+    // mask is of skeleton collision kind and has the data it was made from.
+    bool ValidateSkeletonAnimation();
+    CSkeletonInstance* GetSkeletonAnimation();
+    CSkeletonInstance* GetMaskSkeletonAnimation();
+    CSkeletonInstance* GetCollisionSkeleton();
+    bool UsesSkeletonMask();
+    void FreeSkeletons();
     // Solid instances join the collision structures; a non-solid one leaves
     // them unless its object takes part in collision pairs or queries.
     void SetSolid(bool solid);

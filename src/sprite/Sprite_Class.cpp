@@ -501,14 +501,30 @@ bool CSprite::LoadFromFile(const char* text, int32_t frames, int32_t collisionKi
                            int32_t yorigin, bool keepAlpha)
 {
     // Skeleton data that is not valid is discarded and the text goes on as
-    // an image; without the skeleton runtime none is valid.
-    if (Sprite_IsSkeletonFile(text)) CSkeletonSprite().LoadFromFile(text, -1);
+    // an image.
+    if (Sprite_IsSkeletonFile(text) && LoadSkeletonFile(text, -1)) return true;
     int32_t size = 0;
     uint8_t* bytes = StartsWith(text, "data:") ? DecodeDataText(text, &size) : Sprite_ReadAreaFile(text, &size);
     if (bytes == nullptr) return false;
     const bool loaded = LoadFromImageData(bytes, size, frames, collisionKind, removeBackground, smooth, xorigin, yorigin, keepAlpha);
     MEM_FREE(bytes);
     return loaded;
+}
+
+bool CSprite::LoadSkeletonFile(const char* path, int32_t asyncId)
+{
+    auto* skeleton = new CSkeletonSprite;
+    if (!skeleton->LoadFromFile(path, asyncId)) {
+        delete skeleton;
+        return false;
+    }
+    Clear();
+    m_kind = SPRITE_KIND_SKELETON;
+    m_skeletonSprite = skeleton;
+    m_numb = 0x7FFFFFFF;
+    m_collisionKind = SPRITE_COLLISION_SKELETON;
+    m_bboxMode = SPRITE_BBOX_FULL_IMAGE;
+    return true;
 }
 
 bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth,
