@@ -218,6 +218,8 @@ public:
     // The ellipse inscribed in the rectangle.
     bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    // This instance's collision skeleton against other's skeleton, per-pixel mask or box.
+    bool CollisionSkeletonInstance(CInstance* other, bool precise);
     // Moves the instance's entry in its collision tree (src/collision).
     void UpdateCollisionTree(const float* oldBox);
     void BuildPhysicsFixture(CRoom* room);

@@ -245,11 +245,16 @@ void AnimationState::ApplyEntry(Skeleton& skeleton, TrackEntry& entry, float alp
         ApplyEntry(skeleton, *entry.mixingFrom, 1, false);
         const PoseSnapshot from(skeleton);
         below.Restore(skeleton);
-        ApplyEntry(skeleton, entry, 1, fireEvents);
+        ApplyOwn(skeleton, entry, fireEvents);
         const float mixAlpha = entry.mixDuration > 0 ? std::min(entry.mixTime / entry.mixDuration, 1.0f) : 1.0f;
         Blend(skeleton, from, mixAlpha * alpha);
         return;
     }
+    ApplyOwn(skeleton, entry, fireEvents);
+}
+
+void AnimationState::ApplyOwn(Skeleton& skeleton, TrackEntry& entry, bool fireEvents)
+{
     if (entry.animation != nullptr) {
         const float time = AnimationTime(entry);
         for (const Timeline& t : entry.animation->timelines) ApplyTimeline(skeleton, t, time);

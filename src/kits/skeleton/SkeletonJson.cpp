@@ -474,7 +474,9 @@ std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, size_t length, 
     const json_tokener_error parseError = json_tokener_get_error(tokener);
     json_tokener_free(tokener);
     if (root == nullptr || parseError != json_tokener_success) {
-        *error = std::string("JSON: ") + json_tokener_error_desc(parseError == json_tokener_success ? json_tokener_continue : parseError);
+        // Input that stops inside a value leaves the tokener waiting for more.
+        const bool early = parseError == json_tokener_success || parseError == json_tokener_continue;
+        *error = std::string("JSON: ") + (early ? "unexpected end of data" : json_tokener_error_desc(parseError));
         json_object_put(root);
         return nullptr;
     }

@@ -325,7 +325,9 @@ public:
 
 private:
     TrackEntry* Start(int32_t track, const Animation* animation, bool loop, float mix);
+    // An entry with what it mixes from; its own timelines alone.
     void ApplyEntry(Skeleton& skeleton, TrackEntry& entry, float alpha, bool fireEvents);
+    void ApplyOwn(Skeleton& skeleton, TrackEntry& entry, bool fireEvents);
 };
 
 // ---- bounds and clipping -----------------------------------------------
