@@ -70,6 +70,14 @@ float CSkeletonInstance::GetAnimationLength(const CSprite* sprite, int32_t track
     return float(e->Duration() / Skeleton_SecondsPerFrame(sprite));
 }
 
+float CSkeletonInstance::GetFrame(int32_t track) const
+{
+    const qnskel::TrackEntry* e = m_state != nullptr ? m_state->GetCurrent(track) : nullptr;
+    const float fps = float(int32_t(Timing_GetFPS(&g_GameTiming)));
+    if (e == nullptr || fps <= 0 || e->Duration() <= 0) return 0;
+    return std::fmod(fps * e->trackTime, fps * e->Duration());
+}
+
 void CSkeletonInstance::Step(float a, double seconds, float length)
 {
     const float m = m_frame;

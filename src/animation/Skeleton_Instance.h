@@ -47,6 +47,9 @@ public:
     void ResetSlots();
     void SetMix(const char* from, const char* to, float seconds);
     float GetAnimationLength(const CSprite* sprite, int32_t track) const;
+    // The track's time in game frames within its animation; 0 for a bad
+    // track, an empty one or no game speed.
+    float GetFrame(int32_t track) const;
     const char* GetAnimationName(int32_t track) const;
     const char* GetSkinName() const;
 
