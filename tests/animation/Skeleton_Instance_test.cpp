@@ -16,6 +16,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/CaptureDevice.h"
+#include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "platform/Timing.h"
 #include "sprite/Sprite_Main.h"
@@ -210,6 +211,108 @@ TEST_F(SkeletonSprites, AnAngleAloneReposesWithoutTimeAndNaNIsNoStep)
     record.Update(std::nanf(""), 1, 1, 45, nullptr, &m_sprite);
     EXPECT_FLOAT_EQ(record.GetFrame(0), frame);
     Timing_SetFPS(&g_GameTiming, 0);
+}
+
+// Drawn into the capture device: the skeleton's pages are one white 4 x 4
+// texture page.
+class SkeletonDrawing : public SkeletonSprites {
+protected:
+    void SetUp() override
+    {
+        SkeletonSprites::SetUp();
+        GraphicsDevice_SetFactory(&GraphicsDevice_CreateCapture);
+        ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
+        const std::vector<uint8_t> white(64, 0xFF);
+        const int32_t page = TexturePage_CreateFromPixels(4, 4, white.data(), 64, SURFACE_RGBA8, 0);
+        for (TexturePageEntry& e : m_entries) {
+            e = {};
+            e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 4;
+            e.page = int16_t(page);
+        }
+        Load(m_skeleton);
+        m_device = static_cast<CCaptureDevice*>(g_pGraphicsDevice);
+        GR_D3D_BeginFrame();
+    }
+    void TearDown() override
+    {
+        g_SkeletonBlendModes = false;
+        g_SkeletonBlendOverride = true;
+        m_skeleton.Free();
+        GR_D3D_Shutdown();
+        GraphicsDevice_SetFactory(nullptr);
+        SkeletonSprites::TearDown();
+    }
+    // The batches of one draw of the skeleton at (32, 24), as its slots show.
+    std::vector<CaptureBatch> Draw(const char* clip = nullptr)
+    {
+        m_device->ClearEvents();
+        CSkeletonInstance record(&m_skeleton);
+        record.Update(0, 1, 1, 0, nullptr, &m_sprite);
+        if (clip != nullptr) {
+            // The clipping slot shows its attachment and comes first.
+            auto& skeleton = const_cast<qnskel::Skeleton&>(*record.Skeleton());
+            skeleton.slots[1].attachment = skeleton.GetAttachment(1, clip);
+            skeleton.drawOrder = {1, 0};
+        }
+        m_skeleton.DrawSkeleton(*record.Skeleton(), 32, 24, 0xFFFFFF, 1, 0);
+        VertexBuilder_Flush();
+        std::vector<CaptureBatch> batches;
+        for (int32_t i = 0; i < m_device->BatchCount(); ++i) batches.push_back(m_device->Batch(i));
+        return batches;
+    }
+    static uint32_t Colour(const CaptureBatch& b, int32_t vertex)
+    {
+        uint32_t word;
+        std::memcpy(&word, b.vertices + 24 * vertex + 8, 4);
+        return word;
+    }
+    CSkeletonSprite m_skeleton;
+    CCaptureDevice* m_device = nullptr;
+};
+
+TEST_F(SkeletonDrawing, ARegionIsSixVerticesColouredBySlotAndAttachmentAndAClippedOneItsClippedTriangles)
+{
+    const std::vector<CaptureBatch> plain = Draw();
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].vertexCount, 6);
+    // Slot red (1, 0, 0, 1) times attachment grey (128 / 255): red 128 × 255 / 255, truncated.
+    EXPECT_EQ(Colour(plain[0], 0), 0xFF000080u);
+    // The clip triangle keeps the lower left half of the 16 x 16 region
+    // (y up): triangles of 128 square pixels in all, each vertex on its side
+    // of the diagonal.
+    const std::vector<CaptureBatch> clipped = Draw("c");
+    ASSERT_EQ(clipped.size(), 1u);
+    const CaptureBatch& b = clipped[0];
+    ASSERT_EQ(b.vertexCount % 3, 0);
+    EXPECT_GE(b.vertexCount, 6);
+    float area = 0;
+    for (int32_t i = 0; i < b.vertexCount; i += 3) {
+        float p[3][2];
+        for (int32_t k = 0; k < 3; ++k) {
+            std::memcpy(p[k], b.vertices + 24 * (i + k) + 12, 8);
+            EXPECT_LE((p[k][0] - 32) - (p[k][1] - 24), 1e-3) << i + k;
+        }
+        area += std::fabs((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0])) / 2;
+    }
+    EXPECT_NEAR(area, 128, 1e-2);
+}
+
+TEST_F(SkeletonDrawing, BlendModesSetTheSlotsFactorsAndTheOverrideLeavesStraightPagesAlone)
+{
+    g_SkeletonBlendModes = true;
+    std::vector<CaptureBatch> batches = Draw();
+    ASSERT_EQ(batches.size(), 1u);
+    // Additive on a straight page: source alpha, one.
+    EXPECT_EQ(batches[0].blend.srcColour, 5);
+    EXPECT_EQ(batches[0].blend.dstColour, 2);
+    EXPECT_EQ(batches[0].blend.dstAlpha, 2);
+    // Put back after the pass.
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(7), 6);
+    g_SkeletonBlendModes = false;
+    batches = Draw();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].blend.srcColour, 5);
+    EXPECT_EQ(batches[0].blend.dstColour, 6);
 }
 
 } // namespace
