@@ -524,6 +524,10 @@ bool CSprite::LoadSkeletonFile(const char* path, int32_t asyncId)
     m_numb = 0x7FFFFFFF;
     m_collisionKind = SPRITE_COLLISION_SKELETON;
     m_bboxMode = SPRITE_BBOX_FULL_IMAGE;
+    CalcBoundingBox();
+    // The size is the pose's box, rounded.
+    m_width = std::max(1, int32_t(m_bbox.right - m_bbox.left + 0.5f));
+    m_height = std::max(1, int32_t(m_bbox.bottom - m_bbox.top + 0.5f));
     return true;
 }
 

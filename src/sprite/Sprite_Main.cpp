@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/Skeleton_Instance.h"
 #include "code/Code_Error.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Matrix.h"
@@ -568,8 +569,11 @@ int32_t Sprite_GetLoopFrameCount(int32_t spriteIndex)
 {
     const CSprite* sprite = Sprite_Get(spriteIndex);
     if (sprite == nullptr) return 0;
-    // Without the skeleton kit no skeleton sprite has skeleton data.
-    if (sprite->m_kind == SPRITE_KIND_SKELETON) return 1;
-    return sprite->m_numb;
+    if (sprite->m_kind != SPRITE_KIND_SKELETON) return sprite->m_numb;
+    if (sprite->m_skeletonSprite == nullptr || sprite->m_skeletonSprite->Data() == nullptr) return 1;
+    // The first animation's length, measured on a temporary record.
+    CSkeletonInstance measure(sprite->m_skeletonSprite);
+    measure.SetAnimation(nullptr, true, nullptr);
+    return int32_t(measure.GetAnimationLength(sprite, 0));
 }
 

@@ -75,6 +75,9 @@ enum : int32_t {
 uint8_t* Sprite_ReadAreaFile(const char* name, int32_t* size);
 
 class CSkeletonSprite;
+namespace qnskel {
+class Skeleton;
+}
 
 class CSprite {
 public:
@@ -132,6 +135,10 @@ public:
 
     // ---- masks and precise tests (Sprite_Collision.cpp) ----
     void CalcBoundingBox();
+    // The box of the skeleton's attachments in its pose, or of the first
+    // skin that shows any; false when nothing shows.
+    static bool CalcSkeletonBoundingBox(qnskel::Skeleton& skeleton, float box[4]);
+    void CalcSkeletonBox();
     void CalcBoundingRadius();
     // tolerance is the alpha byte shifted left by 24.
     void BuildCollisionMasks(bool separate, int32_t bboxMode, SpriteRect manual, int32_t shape, uint32_t tolerance);
