@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "animation/Skeleton_Instance.h"
+#include "common/ConsoleCapture.h"
+#include "common/PngImage.h"
 #include "datafile/Sprites.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Frame.h"
@@ -19,6 +23,7 @@
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "platform/Timing.h"
+#include "runner/Paths.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_Skeleton.h"
 
@@ -313,6 +318,99 @@ TEST_F(SkeletonDrawing, BlendModesSetTheSlotsFactorsAndTheOverrideLeavesStraight
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0].blend.srcColour, 5);
     EXPECT_EQ(batches[0].blend.dstColour, 6);
+}
+
+// Pairs read from the save area: pages chosen by their first bytes, the
+// texture taking the decoded size; a page of unknown magic has no texture
+// and draws nothing; a text the kit refuses prints its message.
+class SkeletonFiles : public SkeletonDrawing {
+protected:
+    void SetUp() override
+    {
+        SkeletonDrawing::SetUp();
+        char pattern[] = "/tmp/quarnel-skeleton-XXXXXX";
+        m_root = mkdtemp(pattern);
+        std::filesystem::create_directories(m_root + "/data/Skel");
+        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+        File_ResetSavePrePend();
+        File_SetGameName("Skel");
+        m_game = m_root + "/game.win";
+        File_ReleaseBundleDirectory();
+        Runner_SetGameFilePath(m_game.c_str());
+    }
+    void TearDown() override
+    {
+        File_ResetSavePrePend();
+        File_ReleaseBundleDirectory();
+        std::filesystem::remove_all(m_root);
+        SkeletonDrawing::TearDown();
+    }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(m_root + "/data/Skel/" + name, std::ios::binary) << bytes;
+    }
+    // A one-region pair whose atlas says the page is 64 x 64.
+    void WritePair(const std::string& name, const std::string& page)
+    {
+        Write(name + ".atlas", name + ".png\nsize: 64, 64\nred\n  xy: 0, 0\n  size: 2, 2\n");
+        Write(name + ".json", R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "red"}],
+            "skins": [{"name": "default", "attachments": {"s": {"red": {"width": 8, "height": 8}}}}]})");
+        Write(name + ".png", page);
+    }
+    int32_t DrawnVertices(CSkeletonSprite& skeleton)
+    {
+        m_device->ClearEvents();
+        CSkeletonInstance record(&skeleton);
+        record.Update(0, 1, 1, 0, nullptr, nullptr);
+        skeleton.DrawSkeleton(*record.Skeleton(), 8, 8, 0xFFFFFF, 1, 0);
+        VertexBuilder_Flush();
+        int32_t count = 0;
+        for (int32_t i = 0; i < m_device->BatchCount(); ++i) count += m_device->Batch(i).vertexCount;
+        return count;
+    }
+    std::string m_root;
+    std::string m_game;
+};
+
+TEST_F(SkeletonFiles, PagesDecodeByMagicAndUnknownOnesDrawNothing)
+{
+    const std::vector<uint8_t> png = EncodeFlatPng(2, 2, 0xFF0000FFu);
+    WritePair("good", std::string(png.begin(), png.end()));
+    WritePair("odd", std::string("WHAT") + std::string(60, '\0'));
+    // A RAW header claiming more pixels than follow.
+    const uint32_t raw[4] = {0x20574152u, 16, 16, 0};
+    WritePair("short", std::string(reinterpret_cast<const char*>(raw), sizeof raw) + std::string(8, '\xff'));
+    const std::vector<std::pair<std::string, int32_t>> cases = {{"good", 6}, {"odd", 0}, {"short", 0}};
+    for (const auto& [name, vertices] : cases) {
+        ConsoleCapture console;
+        CSkeletonSprite skeleton;
+        ASSERT_TRUE(skeleton.LoadFromFile((name + ".json").c_str(), -1)) << name << console.Debug();
+        EXPECT_NE(console.Debug().find("First region name: red, x: 0, y: 0\n"), std::string::npos) << name;
+        EXPECT_NE(console.Debug().find("Default skin name: default\n"), std::string::npos) << name;
+        EXPECT_EQ(DrawnVertices(skeleton), vertices) << name;
+        if (vertices > 0) {
+            // The page takes the decoded image's size, not the atlas's 64.
+            const TexturePage* page = TexturePage_GetRecord(skeleton.GetAtlasTexture(0));
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->width, 2);
+        } else {
+            EXPECT_EQ(skeleton.GetAtlasTexture(0), -1) << name;
+        }
+    }
+}
+
+TEST_F(SkeletonFiles, ARefusedTextPrintsTheKitsMessageAndLeavesTheSpriteInvalid)
+{
+    Write("bad.atlas", "bad.png\nsize: 4, 4\n");
+    Write("bad.json", R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "nope"}]})");
+    ConsoleCapture console;
+    CSkeletonSprite skeleton;
+    EXPECT_FALSE(skeleton.LoadFromFile("bad.json", -1));
+    EXPECT_FALSE(skeleton.IsValid());
+    EXPECT_NE(console.Debug().find("Error: slot bone not found: nope\n"), std::string::npos) << console.Debug();
+    // Without its atlas nothing is read at all.
+    Write("lone.json", "{}");
+    EXPECT_FALSE(CSkeletonSprite().LoadFromFile("lone.json", -1));
 }
 
 } // namespace
