@@ -18,6 +18,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "code/ObjectKinds.h"
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
