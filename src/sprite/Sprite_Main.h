@@ -248,7 +248,9 @@ public:
                         bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
     void LoadStrip(IBitmap* image, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
     // A skeleton from the path's atlas and JSON pair; on success the sprite is kind 2.
-    bool LoadSkeletonFile(const char* path, int32_t asyncId);
+    bool LoadSkeletonFile(const char* path);
+    // Makes the sprite kind 2 around valid skeleton data, which it takes.
+    void AdoptSkeleton(CSkeletonSprite* skeleton);
     // The whole file (save area first, then the bundle) as shape data; on
     // success the sprite is kind 1.
     bool LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin);

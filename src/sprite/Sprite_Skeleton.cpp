@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "graphics/Graphics_Texture.h"
+#include "graphics/TextureLoadManager.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "sprite/Image_Load.h"
@@ -32,41 +33,6 @@ uint32_t ReadWord(const uint8_t* p)
 // 24-bit little-endian.
 int32_t Read24(const uint8_t* p) { return int32_t(p[0] | (p[1] << 8) | (p[2] << 16)); }
 
-// The page image by its first word; false for an unknown magic or a failed decode.
-bool DecodePage(const uint8_t* bytes, int32_t size, uint8_t** pixels, int32_t* width, int32_t* height)
-{
-    if (size < 4) return false;
-    if (std::memcmp(bytes, "RAW ", 4) == 0) {
-        if (size < 16) return false;
-        const int32_t w = int32_t(ReadWord(bytes + 4)), h = int32_t(ReadWord(bytes + 8));
-        if (w <= 0 || h <= 0 || int64_t(w) * h * 4 > int64_t(size) - 16) return false;
-        *pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(w) * size_t(h) * 4));
-        std::memcpy(*pixels, bytes + 16, size_t(w) * size_t(h) * 4);
-        *width = w;
-        *height = h;
-        return true;
-    }
-    const uint8_t astc[4] = {0x13, 0xAB, 0xA1, 0x5C};
-    if (std::memcmp(bytes, astc, 4) == 0) {
-        // Sized only: its blocks have no RGBA texture path here. The size
-        // is read only when the 16-byte header is all there.
-        if (size >= 16) g_DebugConsole.Output("Skeleton page: ASTC page of %d x %d is not supported\n", Read24(bytes + 7), Read24(bytes + 10));
-        return false;
-    }
-    const bool known = std::memcmp(bytes, "\x89PNG", 4) == 0 || std::memcmp(bytes, "GIF8", 4) == 0 || std::memcmp(bytes, "fioq", 4) == 0 ||
-                       std::memcmp(bytes, "2zoq", 4) == 0 || (bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF);
-    if (!known) return false;
-    uint8_t* decoded = Image_Decode(bytes, size, width, height);
-    if (decoded == nullptr || *width <= 0 || *height <= 0) {
-        Image_Free(decoded);
-        return false;
-    }
-    *pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(*width) * size_t(*height) * 4));
-    std::memcpy(*pixels, decoded, size_t(*width) * size_t(*height) * 4);
-    Image_Free(decoded);
-    return true;
-}
-
 void PageFromFile(qnskel::AtlasPage& page, const std::string& path)
 {
     int32_t size = 0;
@@ -74,7 +40,7 @@ void PageFromFile(qnskel::AtlasPage& page, const std::string& path)
     if (bytes == nullptr) return;
     uint8_t* pixels = nullptr;
     int32_t width = 0, height = 0;
-    if (DecodePage(bytes, size, &pixels, &width, &height)) {
+    if (SkeletonPage_Decode(bytes, size, &pixels, &width, &height)) {
         // The texture takes the decoded size: the atlas's stated one could
         // be larger than the pixels there are.
         auto* record = new SkeletonPageTexture;
@@ -87,8 +53,23 @@ void PageFromFile(qnskel::AtlasPage& page, const std::string& path)
     MEM_FREE(bytes);
 }
 
-void CreatePageTexture(qnskel::Atlas&, qnskel::AtlasPage& page, const std::string& path)
+// An asynchronous load's atlas (read on a worker, under the loader's
+// lock) only collects its pages: their images are read later and their
+// textures made on the main thread.
+void CollectPage(SpriteLoadRequest* r, const qnskel::Atlas& atlas, const std::string& path)
 {
+    SkeletonLoadPage page;
+    page.path = path;
+    page.page = atlas.pages.size() - 1;
+    r->skeleton->pages.push_back(std::move(page));
+}
+
+void CreatePageTexture(qnskel::Atlas& atlas, qnskel::AtlasPage& page, const std::string& path)
+{
+    if (atlas.rendererObject != nullptr) {
+        CollectPage(static_cast<SpriteLoadRequest*>(atlas.rendererObject), atlas, path);
+        return;
+    }
     SkeletonPageList& list = g_SkeletonPageList;
     if (list.count <= 0) {
         PageFromFile(page, path);
@@ -143,6 +124,40 @@ template <typename Each> void AppendNames(int32_t list, const std::vector<Each>&
 }
 
 } // namespace
+
+bool SkeletonPage_Decode(const uint8_t* bytes, int32_t size, uint8_t** pixels, int32_t* width, int32_t* height)
+{
+    if (size < 4) return false;
+    if (std::memcmp(bytes, "RAW ", 4) == 0) {
+        if (size < 16) return false;
+        const int32_t w = int32_t(ReadWord(bytes + 4)), h = int32_t(ReadWord(bytes + 8));
+        if (w <= 0 || h <= 0 || int64_t(w) * h * 4 > int64_t(size) - 16) return false;
+        *pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(w) * size_t(h) * 4));
+        std::memcpy(*pixels, bytes + 16, size_t(w) * size_t(h) * 4);
+        *width = w;
+        *height = h;
+        return true;
+    }
+    const uint8_t astc[4] = {0x13, 0xAB, 0xA1, 0x5C};
+    if (std::memcmp(bytes, astc, 4) == 0) {
+        // Sized only: its blocks have no RGBA texture path here. The size
+        // is read only when the 16-byte header is all there.
+        if (size >= 16) g_DebugConsole.Output("Skeleton page: ASTC page of %d x %d is not supported\n", Read24(bytes + 7), Read24(bytes + 10));
+        return false;
+    }
+    const bool known = std::memcmp(bytes, "\x89PNG", 4) == 0 || std::memcmp(bytes, "GIF8", 4) == 0 || std::memcmp(bytes, "fioq", 4) == 0 ||
+                       std::memcmp(bytes, "2zoq", 4) == 0 || (bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF);
+    if (!known) return false;
+    uint8_t* decoded = Image_Decode(bytes, size, width, height);
+    if (decoded == nullptr || *width <= 0 || *height <= 0) {
+        Image_Free(decoded);
+        return false;
+    }
+    *pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(*width) * size_t(*height) * 4));
+    std::memcpy(*pixels, decoded, size_t(*width) * size_t(*height) * 4);
+    Image_Free(decoded);
+    return true;
+}
 
 void Skeleton_Unscramble(uint8_t* text, size_t length)
 {
@@ -219,14 +234,14 @@ bool CSkeletonSprite::LoadFromChunkV1(uint8_t* text, uint32_t jsonLength, uint32
     return made;
 }
 
-bool CSkeletonSprite::LoadFromFile(const char* path, int32_t)
+bool CSkeletonSprite::LoadFromFile(const char* path, int32_t asyncId)
 {
     std::string folder, name;
     Skeleton_SplitPath(path, &folder, &name);
     g_SkeletonPageList.count = 0;
-    // The worker-side read of the asynchronous path is not built: an
-    // asynchronous load reads its texts as a synchronous one does.
-    return LoadFiles(folder, name);
+    if (asyncId < 0) return LoadFiles(folder, name);
+    SkeletonSprite_LoadFilesAsync(folder, name, asyncId);
+    return true;
 }
 
 bool CSkeletonSprite::LoadFiles(const std::string& folder, const std::string& name)

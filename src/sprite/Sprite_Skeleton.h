@@ -9,6 +9,7 @@
 // here); the data's regions point into the atlas, so the atlas is disposed
 // last. Every atlas page's renderer object is a
 // SkeletonPageTexture or null (no texture: its attachments draw nothing).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 class CSprite;
 class CSkeletonInstance;
+struct SpriteLoadRequest;
 struct TexturePageEntry;
 
 // The host texture record of one atlas page.
@@ -57,8 +59,13 @@ public:
     bool LoadFromChunk(uint8_t* text, uint32_t jsonLength, uint32_t atlasLength, uint32_t pageCount, const CSprite* sprite);
     // Versions 0 and 1: one page, its image after the texts.
     bool LoadFromChunkV1(uint8_t* text, uint32_t jsonLength, uint32_t atlasLength, const uint32_t words[3]);
-    // The folder's atlas and JSON files of the path's base name.
+    // The folder's atlas and JSON files of the path's base name; with an
+    // asynchronous load's id (>= 0) the texts are only asked for, and the
+    // request finishes the load.
     bool LoadFromFile(const char* path, int32_t asyncId);
+    // The atlas (its pages' hook collects them into `renderer` when that is
+    // a load request) and the skeleton data from the two texts.
+    bool CreateFromTexts(const char* atlas, size_t atlasLength, const char* json, size_t jsonLength, const std::string& folder, void* renderer);
     void Free();
     bool IsValid() const { return m_data != nullptr && m_atlas != nullptr; }
 
@@ -66,6 +73,7 @@ public:
     int32_t GetAtlasPageCount() const;
     bool IsPremultiplied() const { return m_premultiplied; }
     const qnskel::SkeletonData* Data() const { return m_data.get(); }
+    qnskel::Atlas* GetAtlas() const { return m_atlas.get(); }
     const char* LastError() const { return m_error.c_str(); }
 
     void ListAnimations(int32_t list) const;
@@ -83,7 +91,6 @@ public:
     static void DrawBounds(const qnskel::SkeletonBounds& bounds, float x, float y);
 
 private:
-    bool CreateFromTexts(const char* atlas, size_t atlasLength, const char* json, size_t jsonLength, const std::string& folder, void* renderer);
     bool LoadFiles(const std::string& folder, const std::string& name);
 
     std::unique_ptr<qnskel::SkeletonData> m_data;
@@ -99,3 +106,57 @@ bool Sprite_IsSkeletonFile(const char* path);
 // Splits a path as the file loads do: the first "." from the end ends the
 // base name, the first "\" or "/" from the end ends the folder (kept).
 void Skeleton_SplitPath(const std::string& path, std::string* folder, std::string* name);
+
+// ---- the asynchronous file load (Sprite_SkeletonAsync.cpp) ----
+//
+// A sprite load request of a ".json" carries this: the skeleton being made,
+// the two texts as they arrive, and the atlas's page images, collected
+// while the atlas is read on a worker and read (and, with prefetch,
+// decoded) before the main thread turns them into textures. Everything in
+// it is touched under the texture loader's lock only, by whoever found the
+// request by its id.
+struct SkeletonLoadPage {
+    std::string path;
+    size_t page = 0; // its index in the atlas
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+struct SkeletonLoad {
+    SkeletonLoad();
+    ~SkeletonLoad();
+    SkeletonLoad(const SkeletonLoad&) = delete;
+    SkeletonLoad& operator=(const SkeletonLoad&) = delete;
+    std::unique_ptr<CSkeletonSprite> sprite;
+    std::string folder;
+    std::atomic<int32_t> pending{0};
+    uint8_t* atlas = nullptr;
+    int32_t atlasLength = 0;
+    uint8_t* json = nullptr;
+    int32_t jsonLength = 0;
+    std::vector<SkeletonLoadPage> pages;
+};
+void SkeletonLoad_Delete(SkeletonLoad* load);
+
+// Asks for the pair of the request `id`: each text from the save area at
+// once, else read from the bundle on a worker; then the parse job.
+void SkeletonSprite_LoadFilesAsync(const std::string& folder, const std::string& name, int32_t id);
+void SkeletonSprite_OnAtlasRead(uint8_t* data, int32_t length, int32_t id);
+void SkeletonSprite_OnJsonRead(uint8_t* data, int32_t length, int32_t id);
+void SkeletonSprite_ParseJob(void* id);
+// The loader's steps for a parsed request (main thread, lock held): read
+// the collected pages on a worker; decode them on a worker.
+void SkeletonSprite_ReadPages(SpriteLoadRequest* r);
+void SkeletonSprite_DecodePages(SpriteLoadRequest* r);
+void SkeletonSprite_OnPageRead(int32_t id, size_t k, uint8_t* data, int32_t length);
+void SkeletonSprite_OnPageDecoded(int32_t id, size_t k, uint8_t* pixels, int32_t width, int32_t height);
+void SkeletonSprite_FinishJob(void* id);
+void SkeletonSprite_MarkDone(int32_t id);
+// Main thread: the collected pages become the atlas pages' textures, when
+// the request's skeleton's atlas still names the request. False otherwise.
+bool SkeletonSprite_CreatePageTextures(int32_t id);
+// The page image decoded by its first word (also the file loads' decoder):
+// false for an unknown magic or a failed decode. The pixels are MEM_ALLOCed.
+bool SkeletonPage_Decode(const uint8_t* bytes, int32_t size, uint8_t** pixels, int32_t* width, int32_t* height);

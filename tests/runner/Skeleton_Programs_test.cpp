@@ -5,8 +5,10 @@
 // out by hand; the event, the collision answers inside, outside and on the
 // box's edge, and the lines of a sprite_add of a .json pair are printed.
 // A record whose JSON length runs past the chunk prints the failure lines.
+// Pairs loaded asynchronously end in the sprite-loaded event and draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,6 +219,79 @@ TEST_F(SkeletonPrograms, AJsonLengthPastTheChunkPrintsTheFailureAndUnscramblesNo
     const ProgramRun run = Run();
     EXPECT_NE(run.output.find("Spine Error Detected: spr_skel - the skeleton payload lies outside its chunk"), std::string::npos) << run.output;
     EXPECT_EQ(LinesStartingWith(run.output, {"event"}), std::vector<std::string>()) << run.output;
+}
+
+// An 8 x 8 square on one bone, its page one flat 8 x 8 image.
+const char kSquareAtlas[] =
+    "square.png\n"
+    "size: 8, 8\n"
+    "all\n"
+    "  xy: 0, 0\n"
+    "  size: 8, 8\n";
+const char kSquareJson[] = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "all"}],
+  "skins": [{"name": "default", "attachments": {"s": {"all": {"width": 8, "height": 8}}}}]})";
+
+class SkeletonAsyncPrograms : public testing::Test {
+protected:
+    ProgramRun Run(const std::string& create, const std::string& draw, const std::string& loaded, const std::string& step)
+    {
+        datafile::DataFile file;
+        AddOneRoomGame(file, kSide, kSide / 4);
+        AddEventObjectRoom(file, {{0, 0, create + "exit.i\n"}, {8, 0, draw + "exit.i\n"}, {3, 0, step}, {7, 60, loaded + "exit.i\n"}}, kSide,
+                           kSide / 4);
+        file.WriteTo(folder.File("game.win"));
+        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+        return RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-jsonErrors"},
+                          folder.File("errors.txt"));
+    }
+    void WriteSave(const std::string& name, const std::string& text) { folder.Write("save/TestGame/" + name, text); }
+    TempFolder folder;
+};
+
+Expr Loaded(const char* key) { return Call("ds_map_find_value", {AsyncLoad(), Str(key)}); }
+Expr AddAsync(const std::string& file, bool prefetch) { return Call("sprite_add_ext", {Str(file), Int(0), Int(0), Int(0), Bool(prefetch)}); }
+
+TEST_F(SkeletonAsyncPrograms, PairsLoadOnTheWorkersEndInTheLoadedEventAndDraw)
+{
+    std::filesystem::create_directories(folder.File("save/TestGame"));
+    const std::vector<uint8_t> png = EncodeFlatPng(8, 8, kGreen);
+    WriteSave("square.png", std::string(png.begin(), png.end()));
+    for (const char* name : {"plain", "fetched", "bad"}) WriteSave(std::string(name) + ".atlas", kSquareAtlas);
+    WriteSave("plain.json", kSquareJson);
+    WriteSave("fetched.json", kSquareJson);
+    // Its atlas is in neither area: the load must end, not wait for it.
+    WriteSave("lost.json", kSquareJson);
+    WriteSave("bad.json", R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "x"}]})");
+    // Indices 0 to 3 in the order of the calls; once the four events have
+    // come, n counts from 0 and the screen is saved at 3.
+    const std::string create = Store("n", Int(-1000000)) + Store("seen", Int(0)) + Store("plain", AddAsync("plain.json", false)) +
+                               Store("fetched", AddAsync("fetched.json", true)) + Do(AddAsync("lost.json", false)) +
+                               Do(AddAsync("bad.json", false));
+    const std::string loaded = Print("loaded", {Loaded("filename"), Loaded("id"), Loaded("status")}) +
+                               Store("seen", {Global("seen").code + "push.i 1\nadd.i.v\n"}) + Global("seen").code +
+                               "push.i 4\nset.i.v {cmp=eq}\nbf notall\n" + Store("n", Int(0)) + "notall: ";
+    const std::string draw = Do(Call("draw_clear", {Int(0)})) + Do(Call("draw_sprite", {Global("plain"), Int(0), Int(16), Int(8)})) +
+                             Do(Call("draw_sprite", {Global("fetched"), Int(0), Int(48), Int(8)}));
+    const std::string sizes = When(4, Print("sizes", {Call("sprite_get_number", {Global("plain")}), Call("sprite_get_width", {Global("plain")}),
+                                                      Call("sprite_get_height", {Global("fetched")})}));
+    const ProgramRun run = Run(create, draw, loaded, sizes + ShotThenEndStep(3, 5));
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    std::vector<std::string> events = LinesStartingWith(run.output, {"loaded "});
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"loaded bad.json 3 -4", "loaded fetched.json 1 0", "loaded lost.json 2 -4", "loaded plain.json 0 0"}))
+        << run.output;
+    EXPECT_NE(run.output.find("Error: slot bone not found: x"), std::string::npos) << run.output;
+    EXPECT_EQ(LinesStartingWith(run.output, {"sizes"}), std::vector<std::string>({"sizes 2147483647 8 8"})) << run.output;
+    // Both squares (y up, centred on the bone) in the page's green; the one
+    // drawn with prefetch from the pixels decoded on a worker.
+    Image shot;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &shot)) << run.output;
+    for (int y = 0; y < kSide / 4; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const bool inside = y >= 4 && y < 12 && ((x >= 12 && x < 20) || (x >= 44 && x < 52));
+            ASSERT_EQ(shot.At(x, y), inside ? kGreen : kBlack) << x << "," << y << "\n" << run.output;
+        }
+    }
 }
 
 } // namespace skeleton_programs
