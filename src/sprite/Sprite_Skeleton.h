@@ -17,6 +17,7 @@
 
 #include "kits/skeleton/SkeletonKit.h"
 
+class CInstance;
 class CSprite;
 class CSkeletonInstance;
 struct SpriteLoadRequest;

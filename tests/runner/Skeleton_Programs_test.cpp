@@ -218,6 +218,9 @@ TEST_F(SkeletonPrograms, AJsonLengthPastTheChunkPrintsTheFailureAndUnscramblesNo
     WriteGame(p);
     const ProgramRun run = Run();
     EXPECT_NE(run.output.find("Spine Error Detected: spr_skel - the skeleton payload lies outside its chunk"), std::string::npos) << run.output;
+    // The start-up then ends with one error that counts the failures.
+    EXPECT_NE(run.output.find("Spine Errors Detected: 1 errors found - last error:\nSpine Error Detected: spr_skel"), std::string::npos)
+        << run.output;
     EXPECT_EQ(LinesStartingWith(run.output, {"event"}), std::vector<std::string>()) << run.output;
 }
 
