@@ -13,6 +13,7 @@
 #include "platform/Mutex.h"
 #include "sprite/Image_Load.h"
 #include "sprite/Sprite_Main.h"
+#include "sprite/Sprite_Skeleton.h"
 #include "io/LoadSaveFOpen.h"
 
 TextureLoadManager g_TextureLoadManager;
@@ -82,6 +83,7 @@ void DeleteSpriteRequest(SpriteLoadRequest* r)
     MEM_FREE(r->data);
     Image_Free(r->pixels);
     MEM_FREE(r->entries);
+    SkeletonLoad_Delete(r->skeleton);
     r->~SpriteLoadRequest();
     MEM_FREE(r);
 }
@@ -91,6 +93,7 @@ int32_t SpriteStatus(SpriteLoadRequest* r)
 {
     if (r->cancelled) return -2;
     switch (r->state.load()) {
+    case SPRITE_REQUEST_NO_SPRITE: return -3;
     case SPRITE_REQUEST_DOWNLOAD_FAILED: return -4;
     case SPRITE_REQUEST_DECODE_FAILED: return -5;
     default: break;
@@ -404,14 +407,18 @@ void TextureLoadManager::Update()
 }
 
 // Each request in a final state becomes one event 60 and is dropped; the
-// sprite itself is changed only here, on the main thread.
+// sprite itself is changed only here, on the main thread. A parsed
+// skeleton's pages are sent to be read, then (prefetch) decoded.
 void TextureLoadManager::FinishSprites()
 {
     MutexGuard lock(Lock());
     for (SpriteLoadRequest* r = m_spriteHead; r != nullptr;) {
         SpriteLoadRequest* next = r->next;
         const int32_t state = r->state.load();
-        if (state == SPRITE_REQUEST_DOWNLOAD_FAILED || state == SPRITE_REQUEST_DECODED || state == SPRITE_REQUEST_DECODE_FAILED) {
+        if (state == SPRITE_REQUEST_READ_PAGES) SkeletonSprite_ReadPages(r);
+        if (state == SPRITE_REQUEST_DECODE_PAGES) SkeletonSprite_DecodePages(r);
+        if (state == SPRITE_REQUEST_DOWNLOAD_FAILED || state == SPRITE_REQUEST_DECODED || state == SPRITE_REQUEST_DECODE_FAILED ||
+            state == SPRITE_REQUEST_NO_SPRITE) {
             const int32_t status = SpriteStatus(r);
             r->state = SPRITE_REQUEST_FINISHED;
             Async_CreateEventWithDSMap(Sprite_LoadedEventMap(r->fileName, r->sprite, r->httpStatus, status), kSpriteLoadedEvent);

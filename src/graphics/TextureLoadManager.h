@@ -16,6 +16,7 @@
 #include <cstdint>
 
 struct Mutex;
+struct SkeletonLoad;
 struct TexturePage;
 struct TexturePageEntry;
 
@@ -67,19 +68,27 @@ struct SpriteLoadRequest {
     TexturePageEntry* entries; // one a frame, made by the decode
     int32_t box[4];            // trimmed: left, right, top, bottom
     int32_t httpStatus;
+    SkeletonLoad* skeleton; // a ".json" source's load, owned
     uint8_t cancelled;
     std::atomic<int32_t> state;
     SpriteLoadRequest* next;
     SpriteLoadRequest* previous;
 };
 
-// Sprite request states; the last three each end in one event.
+// Sprite request states. A skeleton source goes from queued through the
+// page steps (2 to 5) to decoded; decoded, no sprite, download failed and
+// decode failed each end in one event.
 enum : int32_t {
     SPRITE_REQUEST_QUEUED = 0,
-    SPRITE_REQUEST_DOWNLOAD_FAILED = 1,
-    SPRITE_REQUEST_DECODED = 2,
-    SPRITE_REQUEST_DECODE_FAILED = 3,
-    SPRITE_REQUEST_FINISHED = 4,
+    SPRITE_REQUEST_READ_PAGES = 2,
+    SPRITE_REQUEST_READING_PAGES = 3,
+    SPRITE_REQUEST_DECODE_PAGES = 4,
+    SPRITE_REQUEST_DECODING_PAGES = 5,
+    SPRITE_REQUEST_DECODED = 6,
+    SPRITE_REQUEST_FINISHED = 11,
+    SPRITE_REQUEST_NO_SPRITE = 12,
+    SPRITE_REQUEST_DOWNLOAD_FAILED = 13,
+    SPRITE_REQUEST_DECODE_FAILED = 14,
 };
 
 // Page request states.

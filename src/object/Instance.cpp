@@ -1,4 +1,6 @@
 #include "object/Instance.h"
+
+#include "animation/Skeleton_Instance.h"
 #include "run/Run_Command.h"
 
 #include <cmath>
@@ -152,6 +154,7 @@ CInstance::~CInstance()
     pPath = nullptr;
     RemoveFromCollision();
     LeaveObjectLists();
+    FreeSkeletons();
     m_sequenceOwner = nullptr;
     ObjectRegistry_Remove(this);
     RemoveFromCollision();
@@ -295,6 +298,8 @@ void CInstance::SetSprite(int32_t index)
     if (index == i_spriteindex) return;
     i_lastImageNumber = -1;
     i_spriteindex = index;
+    delete m_skeletonAnim;
+    m_skeletonAnim = nullptr;
     const CSprite* sprite = Sprite_Get(index);
     const int32_t frames = sprite != nullptr ? sprite->m_numb : 0;
     if (int32_t(i_imageindex) >= frames) {
@@ -317,13 +322,23 @@ void CInstance::SetMaskIndex(int32_t index)
 float CInstance::GetImageIndex()
 {
     if (m_kind != OBJECT_KIND_INSTANCE) return 0;
+    const CSprite* sprite = Sprite_Get(i_spriteindex);
+    if (sprite == nullptr || !ValidateSkeletonAnimation()) return i_imageindex;
+    const float n = sprite->m_kind == SPRITE_KIND_SKELETON ? m_skeletonAnim->GetAnimationLength(sprite, 0) : float(sprite->m_numb);
+    if (n <= 0) return i_imageindex;
+    // A new animation length keeps the place in the animation.
+    if (i_lastImageNumber > 0 && i_lastImageNumber != n) i_imageindex *= n / i_lastImageNumber;
+    i_lastImageNumber = n;
     return i_imageindex;
 }
 
 float CInstance::GetImageNumber()
 {
     const CSprite* sprite = Sprite_Get(i_spriteindex);
-    return sprite != nullptr ? float(sprite->m_numb) : 0;
+    if (sprite == nullptr) return 0;
+    if (sprite->m_kind != SPRITE_KIND_SKELETON) return float(sprite->m_numb);
+    const CSkeletonInstance* state = GetSkeletonAnimation();
+    return state != nullptr ? state->GetAnimationLength(sprite, 0) : 0;
 }
 
 float CInstance::GetSkeletonFrame(bool consumeCarry)

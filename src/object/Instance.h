@@ -140,6 +140,15 @@ public:
     float GetImageIndex();
     float GetImageNumber();
     float GetSkeletonFrame(bool consumeCarry);
+    // Skeleton states, made on demand (Instance_Skeleton.cpp). The sprite's
+    // is kept while the sprite is a skeleton sprite; the mask's while the
+    // mask is of skeleton collision kind and has the data it was made from.
+    bool ValidateSkeletonAnimation();
+    CSkeletonInstance* GetSkeletonAnimation();
+    CSkeletonInstance* GetMaskSkeletonAnimation();
+    CSkeletonInstance* GetCollisionSkeleton();
+    bool UsesSkeletonMask();
+    void FreeSkeletons();
     // Solid instances join the collision structures; a non-solid one leaves
     // them unless its object takes part in collision pairs or queries.
     void SetSolid(bool solid);
@@ -209,6 +218,8 @@ public:
     // The ellipse inscribed in the rectangle.
     bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    // This instance's collision skeleton against other's skeleton, per-pixel mask or box.
+    bool CollisionSkeletonInstance(CInstance* other, bool precise);
     // Moves the instance's entry in its collision tree (src/collision).
     void UpdateCollisionTree(const float* oldBox);
     void BuildPhysicsFixture(CRoom* room);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/Skeleton_Instance.h"
 #include "code/Code_Error.h"
 #include "base/MathConstants.h"
 #include "collision/Collision_Main.h"
@@ -222,6 +223,41 @@ bool RotatedBox::ContainsPoint(float x, float y) const
 
 // ---- the box ------------------------------------------------------------------------------
 
+namespace {
+
+// The skeleton's frame: the mask's own skeleton is measured at frame 0
+// with no instance's playback speed; the sprite's at the instance's frame.
+float CollisionSkeletonFrame(CInstance* instance, CInstance** context)
+{
+    const bool maskOwn = instance->i_maskindex >= 0;
+    *context = maskOwn ? nullptr : instance;
+    return instance->GetSkeletonFrame(!maskOwn);
+}
+
+// False leaves the box the instance's point.
+bool ComputeSkeletonBox(CInstance* instance)
+{
+    CSkeletonInstance* skeleton = instance->GetCollisionSkeleton();
+    float box[4];
+    CInstance* context = nullptr;
+    const float frame = skeleton != nullptr ? CollisionSkeletonFrame(instance, &context) : 0;
+    CInstance* previous = g_SkeletonDrawInstance;
+    g_SkeletonDrawInstance = context;
+    const bool found = skeleton != nullptr &&
+                       skeleton->GetBounds(box, frame, instance->i_x, instance->i_y, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle);
+    g_SkeletonDrawInstance = previous;
+    if (!found) {
+        SetBox(instance, instance->i_x, instance->i_y, instance->i_x, instance->i_y);
+        instance->m_Instflags &= ~INSTANCE_PRECISE;
+        return false;
+    }
+    SetBox(instance, box[0], box[1], box[2], box[3]);
+    instance->m_Instflags |= INSTANCE_PRECISE;
+    return true;
+}
+
+} // namespace
+
 void Compute_BoundingBox(CInstance* instance, bool updateTree)
 {
     float oldBox[4];
@@ -231,6 +267,8 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
         SetBox(instance, instance->i_x, instance->i_y, instance->i_x, instance->i_y);
         instance->m_Instflags &= ~INSTANCE_PRECISE;
         updateTree = false;
+    } else if (instance->UsesSkeletonMask()) {
+        if (!ComputeSkeletonBox(instance)) updateTree = false;
     } else {
         if (instance->i_imageangle == 0)
             ComputeUnrotatedBox(instance, mask);
@@ -262,7 +300,19 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
 
 void CInstance::EnsureBoundingBox(bool updateTree)
 {
-    if ((m_Instflags & INSTANCE_BBOX_DIRTY) != 0) Compute_BoundingBox(this, updateTree);
+    GetMaskSkeletonAnimation();
+    if ((m_Instflags & INSTANCE_BBOX_DIRTY) != 0) return Compute_BoundingBox(this, updateTree);
+    if (!UsesSkeletonMask()) return;
+    // A pose that moved since the box was made makes a new box.
+    CSkeletonInstance* skeleton = GetCollisionSkeleton();
+    if (skeleton == nullptr) return;
+    CInstance* context = nullptr;
+    const float frame = CollisionSkeletonFrame(this, &context);
+    CInstance* previous = g_SkeletonDrawInstance;
+    g_SkeletonDrawInstance = context;
+    const bool changed = skeleton->Update(frame, i_imagescalex, i_imagescaley, i_imageangle, nullptr, nullptr);
+    g_SkeletonDrawInstance = previous;
+    if (changed) Compute_BoundingBox(this, updateTree);
 }
 
 CSprite* CInstance::GetMaskSprite() const { return Sprite_Get(i_maskindex >= 0 ? i_maskindex : i_spriteindex); }
@@ -321,7 +371,10 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
     const CSprite* mask = TestableMask(this);
     if (mask == nullptr) return false;
     if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) return TurnedBox(this).ContainsPoint(px, py);
-    if (!precise || mask->m_collisionKind != SPRITE_COLLISION_PRECISE) return true;
+    if (!precise) return true;
+    if (CSkeletonInstance* skeleton = GetCollisionSkeleton())
+        return skeleton->CollidePoint(GetSkeletonFrame(true), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, px, py);
+    if (mask->m_collisionKind != SPRITE_COLLISION_PRECISE) return true;
     const int32_t frame = int32_t(i_imageindex);
     if (g_CollisionCompatMode) {
         return mask->PrecisePointCompat(frame, RoundEven(i_x), RoundEven(i_y), i_imagescalex, i_imagescaley, i_imageangle, RoundEven(px),
@@ -338,6 +391,10 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     if (mask == nullptr) return false;
     if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) return TurnedBox(this).IntersectsBox(RectangleBox(x1, y1, x2, y2));
     if (precise && (m_Instflags & INSTANCE_PRECISE) != 0) {
+        if (CSkeletonInstance* skeleton = GetCollisionSkeleton()) {
+            return skeleton->CollideRect(GetSkeletonFrame(true), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, MaybeRound(x1),
+                                         MaybeRound(y1), MaybeRound(x2), MaybeRound(y2));
+        }
         const SpriteRect rect = {MaybeRound(std::min(x1, x2)), MaybeRound(std::min(y1, y2)), MaybeRound(std::max(x1, x2)),
                                  MaybeRound(std::max(y1, y2))};
         if (g_CollisionCompatMode) {
@@ -385,6 +442,10 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED)
         return TurnedBox(this).IntersectsEllipse((x1 + x2) / 2, (y1 + y2) / 2, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2);
     if (precise && (m_Instflags & INSTANCE_PRECISE) != 0) {
+        if (CSkeletonInstance* skeleton = GetCollisionSkeleton()) {
+            const float box[4] = {std::min(rx1, rx2), std::min(ry1, ry2), std::max(rx1, rx2), std::max(ry1, ry2)};
+            return skeleton->CollideEllipse(GetSkeletonFrame(true), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, box);
+        }
         const SpriteRect ellipse = {RoundEven(std::min(x1, x2)), RoundEven(std::min(y1, y2)), RoundEven(std::max(x1, x2)),
                                     RoundEven(std::max(y1, y2))};
         return mask->PreciseEllipse(int32_t(i_imageindex), i_bbox, RoundEven(i_x), RoundEven(i_y), i_imagescalex, i_imagescaley,
@@ -428,6 +489,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 
     if (mask->m_collisionKind == SPRITE_COLLISION_ROTATED) return TurnedBox(this).IntersectsLine(cx1, cy1, cx2, cy2);
     if (precise && (m_Instflags & INSTANCE_PRECISE) != 0) {
+        if (CSkeletonInstance* skeleton = GetCollisionSkeleton())
+            return skeleton->CollideLine(GetSkeletonFrame(true), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, x1, y1, x2, y2);
         if (g_CollisionCompatMode) {
             return mask->PreciseLineCompat(int32_t(i_imageindex), i_bbox, RoundEven(i_x), RoundEven(i_y), i_imagescalex, i_imagescaley,
                                            i_imageangle, RoundEven(cx1), RoundEven(cy1), RoundEven(cx2), RoundEven(cy2));
@@ -437,9 +500,36 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     return true;
 }
 
+bool CInstance::CollisionSkeletonInstance(CInstance* other, bool precise)
+{
+    EnsureBoundingBox(true);
+    other->EnsureBoundingBox(true);
+    const float t = g_CollisionCompatMode ? 1.0f : -0.00001f;
+    const float* a = i_bbox;
+    const float* b = other->i_bbox;
+    if (b[BBOX_LEFT] >= a[BBOX_RIGHT] + t || a[BBOX_LEFT] >= b[BBOX_RIGHT] + t || b[BBOX_TOP] >= a[BBOX_BOTTOM] + t ||
+        a[BBOX_TOP] >= b[BBOX_BOTTOM] + t)
+        return false;
+    const CSprite* otherMask = other->GetMaskSprite();
+    if (!HasFrames(otherMask)) return false;
+    if (!precise) return true;
+    CSkeletonInstance* mine = GetCollisionSkeleton();
+    if (mine == nullptr) return false;
+    const float frame = GetSkeletonFrame(true);
+    if (CSkeletonInstance* theirs = other->GetCollisionSkeleton()) {
+        return mine->CollideSkeleton(frame, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, theirs, other->GetSkeletonFrame(true),
+                                     other->i_x, other->i_y, other->i_imagescalex, other->i_imagescaley, other->i_imageangle);
+    }
+    if (otherMask->m_collisionKind != SPRITE_COLLISION_PRECISE) return true;
+    return mine->CollideSprite(frame, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, otherMask, other->i_bbox, other->i_imageindex,
+                               other->i_x, other->i_y, other->i_imagescalex, other->i_imagescaley, other->i_imageangle);
+}
+
 bool Collision_Instance(CInstance* self, CInstance* other, bool refreshBoxes)
 {
     if (self == other || IsGone(self) || IsGone(other)) return false;
+    if (self->UsesSkeletonMask()) return self->CollisionSkeletonInstance(other, true);
+    if (other->UsesSkeletonMask()) return other->CollisionSkeletonInstance(self, true);
     if (refreshBoxes) {
         if ((other->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) Compute_BoundingBox(other, true);
         if ((self->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) Compute_BoundingBox(self, true);

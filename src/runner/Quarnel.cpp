@@ -409,6 +409,17 @@ WindowSettings WindowSettingsOfGame()
     return settings;
 }
 
+// Skeleton sprites the data file could not load, each already printed,
+// end the start-up with one error naming their count and the last one.
+void ReportSkeletonErrors()
+{
+    if (Sprite_SkeletonErrorCount() <= 0) return;
+    char text[1024];
+    std::snprintf(text, sizeof text, "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                  Sprite_SkeletonErrorCount(), Sprite_SkeletonLastError());
+    Error_Report(text, true, true);
+}
+
 // The start-up sequence after the data file's settings are known; false
 // when the turn must go on to shutdown without playing.
 bool StartUpSequence()
@@ -433,11 +444,14 @@ bool StartUpSequence()
     g_LoaderConsole.Output("Create Load Form\n");
     g_LoaderConsole.Output("Do The Work\n");
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    if (!Run_LoadAndPrepareGame()) return FailStart();
-    g_LoaderConsole.Output("Run_Start\n");
-    Run_Start();
-    Audio_PostSystemStatusEvent();
-    return true;
+    const bool prepared = Run_LoadAndPrepareGame();
+    if (prepared) {
+        g_LoaderConsole.Output("Run_Start\n");
+        Run_Start();
+        Audio_PostSystemStatusEvent();
+    }
+    ReportSkeletonErrors();
+    return prepared || FailStart();
 }
 
 } // namespace

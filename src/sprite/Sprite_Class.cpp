@@ -501,14 +501,39 @@ bool CSprite::LoadFromFile(const char* text, int32_t frames, int32_t collisionKi
                            int32_t yorigin, bool keepAlpha)
 {
     // Skeleton data that is not valid is discarded and the text goes on as
-    // an image; without the skeleton runtime none is valid.
-    if (Sprite_IsSkeletonFile(text)) CSkeletonSprite().LoadFromFile(text, -1);
+    // an image.
+    if (Sprite_IsSkeletonFile(text) && LoadSkeletonFile(text)) return true;
     int32_t size = 0;
     uint8_t* bytes = StartsWith(text, "data:") ? DecodeDataText(text, &size) : Sprite_ReadAreaFile(text, &size);
     if (bytes == nullptr) return false;
     const bool loaded = LoadFromImageData(bytes, size, frames, collisionKind, removeBackground, smooth, xorigin, yorigin, keepAlpha);
     MEM_FREE(bytes);
     return loaded;
+}
+
+bool CSprite::LoadSkeletonFile(const char* path)
+{
+    auto* skeleton = new CSkeletonSprite;
+    if (!skeleton->LoadFromFile(path, -1)) {
+        delete skeleton;
+        return false;
+    }
+    Clear();
+    AdoptSkeleton(skeleton);
+    return true;
+}
+
+void CSprite::AdoptSkeleton(CSkeletonSprite* skeleton)
+{
+    m_kind = SPRITE_KIND_SKELETON;
+    m_skeletonSprite = skeleton;
+    m_numb = 0x7FFFFFFF;
+    m_collisionKind = SPRITE_COLLISION_SKELETON;
+    m_bboxMode = SPRITE_BBOX_FULL_IMAGE;
+    CalcBoundingBox();
+    // The size is the pose's box, rounded.
+    m_width = std::max(1, int32_t(m_bbox.right - m_bbox.left + 0.5f));
+    m_height = std::max(1, int32_t(m_bbox.bottom - m_bbox.top + 0.5f));
 }
 
 bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth,
@@ -624,11 +649,35 @@ void CSprite::LoadStrip(IBitmap* image, bool removeBackground, bool smooth, int3
     for (int32_t i = 0; i < m_numb; ++i) AppendBitmap(new CBitmap32(whole, i * frameWidth, 0, frameWidth, m_height));
 }
 
+namespace {
+
+// The request takes the skeleton being made; its texts are then asked for.
+void StartSkeletonLoad(int32_t id, const char* path)
+{
+    auto* load = new SkeletonLoad;
+    CSkeletonSprite* skeleton = load->sprite.get();
+    {
+        MutexGuard lock(g_TextureLoadManager.Lock());
+        SpriteLoadRequest* r = g_TextureLoadManager.FindSpriteRequest(id);
+        if (r == nullptr) {
+            delete load;
+            return;
+        }
+        r->skeleton = load;
+    }
+    skeleton->LoadFromFile(path, id);
+}
+
+} // namespace
+
 bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch, bool fromBundle)
 {
     const SpriteLoadRequest* r = g_TextureLoadManager.AddSpriteRequest(m_index, frames, xorigin, yorigin, prefetch, name);
     const int32_t id = r->id;
-    if (Sprite_IsSkeletonFile(name)) CSkeletonSprite().LoadFromFile(name, id);
+    if (Sprite_IsSkeletonFile(name)) {
+        StartSkeletonLoad(id, name);
+        return true;
+    }
     if (fromBundle) {
         if (!LoadSave_ReadBundleFileAsync(name, &SpriteAsync_OnFileLoaded, id)) SpriteAsync_OnFileLoaded(nullptr, 0, id);
         return true;
@@ -642,6 +691,12 @@ bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xorigi
 bool CSprite::FinishAsyncLoad(SpriteLoadRequest* r)
 {
     Clear();
+    if (r->skeleton != nullptr) {
+        if (!SkeletonSprite_CreatePageTextures(r->id) || !r->skeleton->sprite->IsValid()) return false;
+        AdoptSkeleton(r->skeleton->sprite.release());
+        RefreshSprite(r->sprite);
+        return true;
+    }
     m_transparent = false;
     m_smooth = false;
     m_numb = r->frames;

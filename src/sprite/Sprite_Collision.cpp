@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "code/Code_Operators.h"
 #include "base/MathConstants.h"
@@ -17,6 +18,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "platform/MemoryManager.h"
 #include "sprite/Sprite_Main.h"
+#include "sprite/Sprite_Skeleton.h"
 #include "sprite/Sprite_NineSlice.h"
 
 namespace {
@@ -370,8 +372,7 @@ void CSprite::CalcBoundingBox()
     CalcBoundingRadius();
     if (m_bboxMode == SPRITE_BBOX_MANUAL) return;
     if (!m_transparent || m_bboxMode == SPRITE_BBOX_FULL_IMAGE) {
-        // Without the skeleton kit a skeleton has no bounds: its box stays.
-        if (m_kind == SPRITE_KIND_SKELETON) return;
+        if (m_kind == SPRITE_KIND_SKELETON) return CalcSkeletonBox();
         m_bbox = {0, 0, float(m_width - 1), float(m_height - 1)};
     }
     if (m_numb == 0) {
@@ -392,6 +393,73 @@ void CSprite::CalcBoundingBox()
         box = {std::min(box.left, r[0]), std::min(box.top, r[1]), std::max(box.right, r[2]), std::max(box.bottom, r[3])};
     }
     m_bbox = box;
+}
+
+namespace {
+
+// The box of what the pose shows: region corners and mesh vertices.
+bool AttachmentBounds(const qnskel::Skeleton& skeleton, float box[4])
+{
+    float left = 2147483648.0f, top = 2147483648.0f, right = -2147483648.0f, bottom = -2147483648.0f;
+    std::vector<float> world;
+    for (int32_t index : skeleton.drawOrder) {
+        const qnskel::Slot& slot = skeleton.slots[size_t(index)];
+        const qnskel::Attachment* a = slot.attachment;
+        if (a == nullptr) continue;
+        if (a->type == qnskel::ATTACHMENT_REGION) {
+            world.resize(8);
+            static_cast<const qnskel::RegionAttachment*>(a)->ComputeWorldVertices(slot, world.data());
+        } else if (a->type == qnskel::ATTACHMENT_MESH) {
+            const auto* mesh = static_cast<const qnskel::MeshAttachment*>(a);
+            world.resize(size_t(mesh->worldVerticesLength));
+            mesh->ComputeWorldVertices(skeleton, slot, world.data());
+        } else {
+            continue;
+        }
+        for (size_t i = 0; i + 1 < world.size(); i += 2) {
+            left = std::min(left, world[i]);
+            right = std::max(right, world[i]);
+            top = std::min(top, world[i + 1]);
+            bottom = std::max(bottom, world[i + 1]);
+        }
+    }
+    if (left > right) return false;
+    box[0] = left, box[1] = top, box[2] = right, box[3] = bottom;
+    return true;
+}
+
+} // namespace
+
+bool CSprite::CalcSkeletonBoundingBox(qnskel::Skeleton& skeleton, float box[4])
+{
+    skeleton.UpdateWorldTransform();
+    if (AttachmentBounds(skeleton, box)) return true;
+    // Nothing shows in the setup pose: the first skin that shows something.
+    for (const auto& skin : skeleton.data.skins) {
+        skeleton.SetSkin(skin.get());
+        skeleton.SetSlotsToSetupPose();
+        skeleton.UpdateWorldTransform();
+        if (AttachmentBounds(skeleton, box)) return true;
+    }
+    return false;
+}
+
+void CSprite::CalcSkeletonBox()
+{
+    const qnskel::SkeletonData* data = m_skeletonSprite != nullptr ? m_skeletonSprite->Data() : nullptr;
+    if (data == nullptr) return;
+    qnskel::Skeleton skeleton(*data);
+    skeleton.SetSkin(data->defaultSkin);
+    skeleton.SetSlotsToSetupPose();
+    float box[4];
+    if (!CalcSkeletonBoundingBox(skeleton, box)) return;
+    // The texts are y up: without the y-down switch the box turns over.
+    if (!qnskel::YDown()) {
+        const float top = box[1];
+        box[1] = -box[3];
+        box[3] = -top;
+    }
+    m_bbox = {box[0], box[1], box[2], box[3]};
 }
 
 SpriteRect CSprite::ComputeBoundingBox(float xscale, float yscale) const

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "code/Code_Error.h"
+#include "animation/Skeleton_Instance.h"
 #include "base/MathConstants.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Texture.h"
@@ -11,6 +12,7 @@
 #include "object/Instance.h"
 #include "platform/Console.h"
 #include "sprite/Sprite_Main.h"
+#include "sprite/Sprite_Skeleton.h"
 #include "sprite/Sprite_NineSlice.h"
 
 namespace {
@@ -69,6 +71,26 @@ bool RefusesNineSlice(const CSprite* sprite)
     return true;
 }
 
+// Kind 2 draws from the sub-image itself; an instance's draw hands over
+// its pending frame advance and is the instance its skeleton's events go to.
+bool DrawSkeletonKind(CSprite* sprite, float subImage, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha,
+                      CInstance* instance)
+{
+    if (sprite->m_kind != SPRITE_KIND_SKELETON) return false;
+    if (sprite->m_skeletonSprite == nullptr) return true;
+    if (instance == nullptr) {
+        sprite->m_skeletonSprite->Draw(subImage, x, y, xscale, yscale, angle, colour, alpha, sprite);
+        return true;
+    }
+    const float frame = instance->GetImageIndex() + instance->i_imageWrapCarry;
+    instance->i_imageWrapCarry = 0;
+    CInstance* previous = g_SkeletonDrawInstance;
+    g_SkeletonDrawInstance = instance;
+    sprite->m_skeletonSprite->Draw(frame, x, y, xscale, yscale, angle, colour, alpha, sprite);
+    g_SkeletonDrawInstance = previous;
+    return true;
+}
+
 } // namespace
 
 void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
@@ -76,6 +98,7 @@ void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale,
     if (m_numb < 1 || SequenceHidesNegative(this, subImage)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
     const float radius = std::fmax(std::fabs(float(m_boundingRadius) * xscale), std::fabs(float(m_boundingRadius) * yscale));
+    if (DrawSkeletonKind(this, subImage, x, y, xscale, yscale, angle, colour, alpha, nullptr)) return;
     if (Culled(this, x, y, radius) || !IsBitmapKind(this)) return;
     if (NineSliceEnabled()) {
         m_nineSlice->Draw(x, y, float(m_width) * xscale, float(m_height) * yscale, angle, colour, alpha, frame, this, false);
@@ -91,6 +114,9 @@ void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale,
 void CSprite::DrawInstance(CInstance* instance)
 {
     if (m_numb < 1) return;
+    if (DrawSkeletonKind(this, 0, instance->i_x, instance->i_y, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle,
+                         instance->i_imageblend, instance->i_imagealpha, instance))
+        return;
     const int32_t frame = FrameOf(instance->GetImageIndex(), m_numb);
     const float x = instance->i_x, y = instance->i_y;
     const float xscale = instance->i_imagescalex, yscale = instance->i_imagescaley;
@@ -113,6 +139,7 @@ void CSprite::DrawInstance(CInstance* instance)
 void CSprite::DrawSimple(float subImage, float x, float y)
 {
     if (m_numb < 1 || SequenceHidesNegative(this, subImage)) return;
+    if (DrawSkeletonKind(this, subImage, x, y, 1, 1, 0, 0xFFFFFFFF, 1, nullptr)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
     if (Culled(this, x, y, float(m_boundingRadius)) || !IsBitmapKind(this)) return;
     if (NineSliceEnabled()) {
@@ -128,6 +155,7 @@ void CSprite::DrawSimple(float subImage, float x, float y)
 void CSprite::DrawInstanceSimple(CInstance* instance)
 {
     const float x = instance->i_x, y = instance->i_y;
+    if (DrawSkeletonKind(this, 0, x, y, 1, 1, 0, 0xFFFFFFFF, 1, instance)) return;
     // The identity transform: the image index is truncated, not floored.
     if (Culled(this, x, y, float(m_boundingRadius)) || m_numb < 1 || !IsBitmapKind(this)) return;
     const int32_t frame = Sprite_WrapFrame(int32_t(instance->GetImageIndex()), m_numb);

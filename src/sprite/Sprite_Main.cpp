@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/Skeleton_Instance.h"
 #include "code/Code_Error.h"
 #include "graphics/Graphics_Bitmap32.h"
 #include "graphics/Graphics_Matrix.h"
@@ -20,6 +21,7 @@
 #include "sequence/Sequence_Load.h"
 #include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_NineSlice.h"
+#include "sprite/Sprite_Skeleton.h"
 
 SpriteTable g_SpriteTable = {nullptr, 0};
 
@@ -119,6 +121,8 @@ void CSprite::Clear()
     if (m_ownsEntries) FreeOwnEntries();
     else if (m_fromData) MemoryManager_Free(const_cast<TexturePageEntry**>(m_frameEntries));
     ReleaseTextures();
+    delete m_skeletonSprite;
+    m_skeletonSprite = nullptr;
     MemoryManager_Free(m_frameTextures);
     m_frameTextures = nullptr;
     m_frameTextureCount = 0;
@@ -274,9 +278,9 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
         // where the count of kind 0 stands.
         LoadShapeData(kindData - 4, dataFile, chunkEnd, m_kind == SPRITE_KIND_SHAPE ? 8 : 1);
     } else if (m_kind == SPRITE_KIND_SKELETON) {
+        LoadSkeleton(kindData, count, dataFile, chunkEnd);
         m_numb = kSkeletonFrameCount;
-        // No skeleton kit yet: every skeleton takes the failure path.
-        ReportSkeletonFailure(Runner_GetString(Read<uint32_t>(record)));
+        if (m_skeletonSprite == nullptr || !m_skeletonSprite->IsValid()) ReportSkeletonFailure(Runner_GetString(Read<uint32_t>(record)));
     }
     if (sequenceAt != 0 && !LoadSequence(sequenceAt, dataFile, fileEnd)) {
         static std::string problem;
@@ -285,6 +289,45 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
     }
     if (nineSliceAt != 0) LoadNineSlice(dataFile + nineSliceAt, chunkEnd, Runner_GetString(Read<uint32_t>(record)));
     return nullptr;
+}
+
+// The payload after the frame count: entries, version, a reserved word, J,
+// A, then the page count (versions 2, 3) or three words (0, 1), the texts
+// and the page records. Every length is checked against the chunk before a
+// text is unscrambled in place.
+void CSprite::LoadSkeleton(const uint8_t* at, int32_t count, const uint8_t* dataFile, const uint8_t* chunkEnd)
+{
+    const int64_t room = chunkEnd - at;
+    const int64_t entryBytes = 4 * int64_t(std::max(count, 0));
+    s_skeletonLastError = "the skeleton payload lies outside its chunk";
+    if (count < 0 || entryBytes + 16 > room) return;
+    auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(count, 1))));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t offset = Read<uint32_t>(at + 4 * i);
+        entries[i] = offset != 0 ? reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(dataFile) + offset) : nullptr;
+    }
+    m_frameEntries = entries;
+    m_frameEntryCount = count;
+    const uint8_t* p = at + entryBytes;
+    const uint32_t version = Read<uint32_t>(p);
+    const uint32_t jsonLength = Read<uint32_t>(p + 8);
+    const uint32_t atlasLength = Read<uint32_t>(p + 12);
+    p += 16;
+    const int64_t left = chunkEnd - p;
+    if (version > 3) {
+        s_skeletonLastError = "unknown skeleton version";
+        return;
+    }
+    const int64_t wordBytes = version >= 2 ? 4 : 12;
+    if (wordBytes > left) return;
+    const uint32_t pageCount = version >= 2 ? Read<uint32_t>(p) : 1;
+    const int64_t pageBytes = version >= 2 ? 12 * int64_t(pageCount) : 0;
+    if (int64_t(jsonLength) + int64_t(atlasLength) + pageBytes > left - wordBytes) return;
+    uint8_t* text = const_cast<uint8_t*>(p + wordBytes);
+    m_skeletonSprite = new CSkeletonSprite;
+    const bool made = version >= 2 ? m_skeletonSprite->LoadFromChunk(text, jsonLength, atlasLength, pageCount, this)
+                                   : m_skeletonSprite->LoadFromChunkV1(text, jsonLength, atlasLength, reinterpret_cast<const uint32_t*>(p));
+    s_skeletonLastError = made ? "" : m_skeletonSprite->LastError();
 }
 
 // Shape data has no reader yet (vector sprites are still to come): every
@@ -526,8 +569,11 @@ int32_t Sprite_GetLoopFrameCount(int32_t spriteIndex)
 {
     const CSprite* sprite = Sprite_Get(spriteIndex);
     if (sprite == nullptr) return 0;
-    // Without the skeleton kit no skeleton sprite has skeleton data.
-    if (sprite->m_kind == SPRITE_KIND_SKELETON) return 1;
-    return sprite->m_numb;
+    if (sprite->m_kind != SPRITE_KIND_SKELETON) return sprite->m_numb;
+    if (sprite->m_skeletonSprite == nullptr || sprite->m_skeletonSprite->Data() == nullptr) return 1;
+    // The first animation's length, measured on a temporary record.
+    CSkeletonInstance measure(sprite->m_skeletonSprite);
+    measure.SetAnimation(nullptr, true, nullptr);
+    return int32_t(measure.GetAnimationLength(sprite, 0));
 }
 

@@ -74,6 +74,11 @@ enum : int32_t {
 // when neither has it.
 uint8_t* Sprite_ReadAreaFile(const char* name, int32_t* size);
 
+class CSkeletonSprite;
+namespace qnskel {
+class Skeleton;
+}
+
 class CSprite {
 public:
     CSprite() = default;
@@ -97,6 +102,8 @@ public:
     // stores them (from 8 for shapes, from 1 for vectors), then the data.
     void LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries);
     bool LoadSequence(uint32_t at, const uint8_t* dataFile, const uint8_t* fileEnd);
+    // Kind 2: the skeleton payload after the frame count (Sprite_Main.cpp).
+    void LoadSkeleton(const uint8_t* at, int32_t count, const uint8_t* dataFile, const uint8_t* chunkEnd);
     // The stored mask of a frame, or null.
     const uint8_t* GetStoredMask(int32_t frame) const;
     int32_t MaskRowBytes() const;
@@ -128,6 +135,10 @@ public:
 
     // ---- masks and precise tests (Sprite_Collision.cpp) ----
     void CalcBoundingBox();
+    // The box of the skeleton's attachments in its pose, or of the first
+    // skin that shows any; false when nothing shows.
+    static bool CalcSkeletonBoundingBox(qnskel::Skeleton& skeleton, float box[4]);
+    void CalcSkeletonBox();
     void CalcBoundingRadius();
     // tolerance is the alpha byte shifted left by 24.
     void BuildCollisionMasks(bool separate, int32_t bboxMode, SpriteRect manual, int32_t shape, uint32_t tolerance);
@@ -179,6 +190,7 @@ public:
     int32_t m_width = 0;
     int32_t m_height = 0;
     CNineSliceData* m_nineSlice = nullptr;
+    CSkeletonSprite* m_skeletonSprite = nullptr; // kind 2; owned
     // Keeps m_nineSlice alive for the collector while the sprite holds it.
     ZBObjectBase* m_gcProxy = nullptr;
     // The frames' placements on texture pages, or, for sprites without
@@ -235,6 +247,10 @@ public:
     bool LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t frames, int32_t collisionKind, bool removeBackground,
                         bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
     void LoadStrip(IBitmap* image, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
+    // A skeleton from the path's atlas and JSON pair; on success the sprite is kind 2.
+    bool LoadSkeletonFile(const char* path);
+    // Makes the sprite kind 2 around valid skeleton data, which it takes.
+    void AdoptSkeleton(CSkeletonSprite* skeleton);
     // The whole file (save area first, then the bundle) as shape data; on
     // success the sprite is kind 1.
     bool LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin);

@@ -755,6 +755,27 @@ void DsList_AddInt64(int32_t list, int64_t value)
     target->Add(&v);
 }
 
+void DsList_AddString(int32_t list, const char* text)
+{
+    DsLock lock;
+    CDS_List* target = ResolveIndex(list, REFTYPE_DS_LIST, g_DsLists);
+    if (target == nullptr) return;
+    RValue v;
+    Value_InitStringCopy(&v, text);
+    target->Add(&v);
+    Value_Free(&v);
+}
+
+void DsList_AddReal(int32_t list, double value)
+{
+    DsLock lock;
+    CDS_List* target = ResolveIndex(list, REFTYPE_DS_LIST, g_DsLists);
+    if (target == nullptr) return;
+    RValue v;
+    Value_InitReal(&v, value);
+    target->Add(&v);
+}
+
 void DsList_Clear(int32_t list)
 {
     DsLock lock;

@@ -411,6 +411,9 @@ void DsMap_Clear(int32_t index);
 int32_t DsList_Create();
 void DsList_AddMap(int32_t list, int32_t map);
 void DsList_AddInt64(int32_t list, int64_t value);
+// A copy of the text; a real (not marked as a map).
+void DsList_AddString(int32_t list, const char* text);
+void DsList_AddReal(int32_t list, double value);
 void DsList_Clear(int32_t list);
 // Destroys every structure of every table (shutdown and game_change) and
 // forgets the asynchronous event map.

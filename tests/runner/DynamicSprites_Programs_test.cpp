@@ -608,17 +608,17 @@ TEST_F(DynamicSprites, BuiltinsThatReadPixelsRefuseBlocksWithoutADecoder)
 }
 
 // Shape files go to the shape reader, which refuses every payload until
-// vector sprites exist; skeleton files, without the skeleton kit, go on as
-// images that do not decode.
-TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailToLoadUntilTheirReadersExist)
+// vector sprites exist; a skeleton file without its atlas, or whose text
+// the kit refuses, goes on as an image that does not decode.
+TEST_F(DynamicSprites, ShapeFilesAndBrokenSkeletonFilesFailToLoad)
 {
     folder.Write("shape.zbs", std::string(64, '\x01'));
     folder.Write("SHAPE.ZBS", std::string(64, '\x01'));
     folder.Write("skeleton.json", "{\"skeleton\":{},\"bones\":[]}");
     // With its atlas beside it the skeleton's texts are read, and the
-    // missing runtime is the reader's error.
+    // slot's missing bone is the reader's error.
     folder.Write("hero.atlas", "hero.png\nsize: 4,4\n");
-    folder.Write("hero.json", "{\"skeleton\":{},\"bones\":[]}");
+    folder.Write("hero.json", "{\"bones\":[],\"slots\":[{\"name\":\"s\",\"bone\":\"x\"}]}");
     const std::string create =
         Print("shape", {Add("shape.zbs", 1)}) + Print("upper case", {Add("SHAPE.ZBS", 1)}) + Print("skeleton", {Add("skeleton.json", 1)}) +
         Print("with atlas", {Add("hero.json", 1)}) +
@@ -630,7 +630,7 @@ TEST_F(DynamicSprites, ShapeAndSkeletonFilesFailToLoadUntilTheirReadersExist)
     EXPECT_TRUE(LinesInOrder(run.output, {"shape ref sprite -1", "upper case ref sprite -1", "skeleton ref sprite -1", "shape ext ref sprite -1",
                                           "next ref sprite 1", "loaded shape.zbs -1 0 -4 -1 -1"}))
         << run.output;
-    const std::string error = "Error: no skeleton runtime to read the atlas and skeleton texts\n";
+    const std::string error = "Error: slot bone not found: x\n";
     const size_t at = run.output.find(error);
     EXPECT_NE(at, std::string::npos) << run.output;
     EXPECT_EQ(at, run.output.rfind(error)) << "only the skeleton with its atlas gets as far as the reader";

@@ -93,7 +93,7 @@ TEST_F(SpriteProgram, ASkeletonSpriteThatCannotLoadIsReportedBetweenFramingLines
     const ProgramRun run = Run({"-headless"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string bang(77, '!');
-    const std::string framed = bang + "\n" + bang + "\nSpine Error Detected: spr_block - \n" + bang + "\n" + bang + "\n";
+    const std::string framed = bang + "\n" + bang + "\nSpine Error Detected: spr_block - JSON: unexpected end of data\n" + bang + "\n" + bang + "\n";
     EXPECT_NE(run.output.find(framed), std::string::npos) << run.output;
 }
 

@@ -55,6 +55,22 @@ SequenceAsset AsAsset(const SequenceRecord& q)
 
 void WriteSequence(Chunk& chunk, const SequenceRecord& q) { Sequences_WriteRecord(chunk, AsAsset(q)); }
 
+void WriteSkeleton(Chunk& chunk, const SkeletonPayload& k)
+{
+    const std::vector<uint8_t> json = Skeleton_Scramble(k.json);
+    const std::vector<uint8_t> atlas = Skeleton_Scramble(k.atlas);
+    chunk.U32(k.version).U32(0).U32(k.jsonLength.value_or(uint32_t(json.size()))).U32(uint32_t(atlas.size()));
+    const bool paged = k.version >= 2;
+    if (paged) chunk.U32(uint32_t(k.pages.size()));
+    else chunk.U32(k.words[0]).U32(k.words[1]).U32(k.words[2]);
+    chunk.Bytes(json.data(), json.size()).Bytes(atlas.data(), atlas.size());
+    if (!paged) {
+        chunk.Bytes(k.pageImage.data(), k.pageImage.size());
+        return;
+    }
+    for (const auto& page : k.pages) chunk.U32(page[0]).U32(page[1]).U32(page[2]);
+}
+
 void WriteRecord(DataFile& file, Chunk& chunk, const SpriteRecord& s, const std::vector<Label>& entries)
 {
     const Label nineSlice = s.nineSlice ? file.NewLabel() : -1;
@@ -85,7 +101,7 @@ void WriteRecord(DataFile& file, Chunk& chunk, const SpriteRecord& s, const std:
     }
     WriteFrames(chunk, s, entries, withCount);
     if (s.kind == 2) {
-        chunk.U32(0).U32(0).U32(0).U32(0); // format, a word, no texts
+        WriteSkeleton(chunk, s.skeleton.value_or(SkeletonPayload{}));
         return;
     }
     chunk.U32(s.maskCount);
@@ -103,6 +119,18 @@ void WriteRecord(DataFile& file, Chunk& chunk, const SpriteRecord& s, const std:
 }
 
 } // namespace
+
+std::vector<uint8_t> Skeleton_Scramble(const std::string& text)
+{
+    // The engine's seed (kSkeletonTextSeed): a format constant.
+    uint8_t key = 0x2B;
+    std::vector<uint8_t> out;
+    for (char c : text) {
+        out.push_back(uint8_t(uint8_t(c) + key));
+        key = uint8_t(key * (key + 1));
+    }
+    return out;
+}
 
 Chunk& Sprites_AddChunk(DataFile& file, const std::vector<std::optional<SpriteRecord>>& sprites, const std::vector<Label>& entries)
 {

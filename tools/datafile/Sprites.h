@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,25 @@ struct NineSliceRecord {
     int32_t tileModes[5] = {0, 0, 0, 0, 0}; // left, top, right, bottom, centre
 };
 
+// A skeleton sprite's payload: version 2 and 3 write the page count and
+// one {width, height, third word} record per page after the texts;
+// versions 0 and 1 write three words ({third word, width, height} of the
+// one page) and the page image after the texts. jsonLength, when set, is
+// written in place of the JSON text's length (to make records that lie).
+struct SkeletonPayload {
+    uint32_t version = 3;
+    std::string json;
+    std::string atlas;
+    std::vector<std::array<uint32_t, 3>> pages;
+    std::array<uint32_t, 3> words = {0, 0, 0};
+    std::vector<uint8_t> pageImage;
+    std::optional<uint32_t> jsonLength;
+};
+
+// The stored texts' scrambling: each byte plus a running key that starts
+// at the engine's seed and after each byte becomes key × (key + 1) mod 256.
+std::vector<uint8_t> Skeleton_Scramble(const std::string& text);
+
 struct SpriteRecord {
     std::string name = "spr";
     int32_t width = 1, height = 1;
@@ -76,6 +96,8 @@ struct SpriteRecord {
     // from 1) the frame entries with their count, then these bytes.
     int32_t shapeVersion = 0;
     std::vector<uint8_t> shapeBytes;
+    // Kind 2: the skeleton payload after the frame entries, texts scrambled.
+    std::optional<SkeletonPayload> skeleton;
 };
 
 Chunk& Sprites_AddChunk(DataFile& file, const std::vector<std::optional<SpriteRecord>>& sprites, const std::vector<Label>& entries);
