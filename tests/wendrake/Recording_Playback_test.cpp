@@ -1,11 +1,11 @@
 // The recording of tests/wendrake/menu_to_first_level.txt played through
 // wendrake's turn in this process on the generated data file, the engine
-// clock moved one frame per frame: from the opening through the menu into
-// the first level and out through the pause menu. Screenshots at listed
-// frames match the references in tests/wendrake/references (downscaled
-// 4 x 4, a per-channel tolerance, a small share of pixels allowed off), two
-// runs give identical pictures, and the same recording run by the wendrake
-// program ends the game cleanly. A failure writes the actual picture and the
+// clock moved one frame per frame: from the opening through the menu and
+// the first level into the cave, and out through the pause menu.
+// Screenshots at listed frames match the references in
+// tests/wendrake/references (downscaled 4 x 4, a per-channel tolerance, a
+// small share of pixels allowed off), two runs give identical pictures, and
+// the same recording run by the wendrake program ends the game cleanly. A failure writes the actual picture and the
 // difference into the test's working folder.
 #include <gtest/gtest.h>
 
@@ -23,20 +23,20 @@
 
 namespace recording_playback {
 
-constexpr int32_t kOpening = 11, kMenu = 12, kFirstLevel = 0;
+constexpr int32_t kOpening = 11, kMenu = 12, kFirstLevel = 0, kCave = 1;
 
 struct Shot {
     int32_t frame;
     const char* what; // the reference's name
 };
 constexpr Shot kShots[] = {
-    {40, "opening"},    {75, "ink"},      {110, "menu_exit"}, {260, "menu_volume"}, {415, "menu_start"},   {445, "cinema_bokeh"},
-    {600, "run"},       {660, "jumps"},   {775, "attack"},    {790, "hint"},        {850, "pit"},          {1000, "step"},
-    {1185, "checkpoint"}, {1220, "pause"}, {1230, "exit_confirm"},
+    {40, "opening"},      {75, "ink"},           {110, "menu_exit"},    {260, "menu_volume"}, {415, "menu_start"},   {445, "cinema_bokeh"},
+    {600, "run"},         {660, "jumps"},        {775, "attack"},       {790, "hint"},        {850, "pit"},          {1000, "step"},
+    {1185, "checkpoint"}, {1350, "cave_entrance"}, {1420, "pattern_wave"}, {1620, "cave"},     {1656, "pause"},       {1666, "exit_confirm"},
 };
-// The recording ends the game near frame 1240 (of its 1,268 frames); a play
+// The recording ends the game near frame 1675 (of its 1,704 frames); a play
 // still going here did not leave through the pause menu.
-constexpr int32_t kLastFrame = 1400;
+constexpr int32_t kLastFrame = 1850;
 constexpr int kScale = 4;
 constexpr int kTolerance = 24;        // per channel, of 255
 constexpr double kAllowedShare = 0.01; // of the downscaled pixels
@@ -166,20 +166,29 @@ void ExpectMatchesReferences(const std::string& shots)
     }
 }
 
-// The recording played twice, once for all the tests of the suite.
+// The recording played once for all the tests of the suite, and a second
+// time only for the one that compares two runs (ctest runs each test in a
+// process of its own).
 class RecordingPlayback : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         s_first = new TempFolder;
-        s_second = new TempFolder;
         s_firstShots = Play(*s_first);
-        s_secondShots = Play(*s_second);
     }
     static void TearDownTestSuite()
     {
         delete s_first;
         delete s_second;
+        s_second = nullptr;
+    }
+    static std::string SecondShots()
+    {
+        if (s_second == nullptr) {
+            s_second = new TempFolder;
+            s_secondShots = Play(*s_second);
+        }
+        return s_secondShots;
     }
     static TempFolder *s_first, *s_second;
     static std::string s_firstShots, s_secondShots;
@@ -187,9 +196,10 @@ protected:
 TempFolder *RecordingPlayback::s_first = nullptr, *RecordingPlayback::s_second = nullptr;
 std::string RecordingPlayback::s_firstShots, RecordingPlayback::s_secondShots;
 
-// The opening hands over to the menu only after its "ink" transition, and
-// the menu to the first level after "cinema_bokeh".
-TEST_F(RecordingPlayback, GoesFromTheOpeningThroughTheMenuIntoTheFirstLevel)
+// The opening hands over to the menu through its "ink" transition, the menu
+// to the first level through "cinema_bokeh", the cave entrance to the cave
+// through "pattern_wave".
+TEST_F(RecordingPlayback, GoesFromTheOpeningThroughTheMenuAndTheFirstLevelIntoTheCave)
 {
     const std::string log = ReadAll(s_first->File("rooms.txt"));
     std::istringstream lines(log);
@@ -199,12 +209,14 @@ TEST_F(RecordingPlayback, GoesFromTheOpeningThroughTheMenuIntoTheFirstLevel)
     std::string last;
     lines >> last;
     EXPECT_EQ(last, "ended") << "the game did not end by the pause menu within " << kLastFrame << " frames";
-    ASSERT_EQ(changes.size(), 3u) << log;
+    ASSERT_EQ(changes.size(), 4u) << log;
     EXPECT_EQ(changes[0], std::make_pair(0, kOpening));
     EXPECT_EQ(changes[1].second, kMenu);
     EXPECT_GE(changes[1].first, 60) << "the opening's 60 steps come first";
     EXPECT_EQ(changes[2].second, kFirstLevel);
     EXPECT_GT(changes[2].first, 420) << "the start item was chosen at frame 420";
+    EXPECT_EQ(changes[3].second, kCave);
+    EXPECT_GT(changes[3].first, 1356) << "the cave entrance was taken at frame 1356";
 }
 
 TEST_F(RecordingPlayback, ScreenshotsMatchTheReferences) { ExpectMatchesReferences(s_firstShots); }
@@ -213,10 +225,11 @@ TEST_F(RecordingPlayback, ScreenshotsMatchTheReferences) { ExpectMatchesReferenc
 // of the machine or the moment reaches the pictures.
 TEST_F(RecordingPlayback, TwoRunsGiveIdenticalPictures)
 {
+    const std::string secondShots = SecondShots();
     for (const Shot& shot : kShots) {
         Image first, second;
         ASSERT_TRUE(ReadPng(s_firstShots + "/" + ShotName(shot), &first)) << ShotName(shot);
-        ASSERT_TRUE(ReadPng(s_secondShots + "/" + ShotName(shot), &second)) << ShotName(shot);
+        ASSERT_TRUE(ReadPng(secondShots + "/" + ShotName(shot), &second)) << ShotName(shot);
         EXPECT_EQ(first.width, second.width);
         EXPECT_TRUE(first.rgba == second.rgba) << ShotName(shot) << " differs between the runs";
     }
