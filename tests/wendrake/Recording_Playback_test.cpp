@@ -25,14 +25,35 @@ namespace recording_playback {
 
 constexpr int32_t kOpening = 11, kMenu = 12, kFirstLevel = 0, kCave = 1;
 
+// A box of the downscaled picture where no pixel may be off: a label whose
+// text must read as in its reference, too small for the overall share.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
 struct Shot {
     int32_t frame;
     const char* what; // the reference's name
+    Box exact = {};
 };
 constexpr Shot kShots[] = {
-    {40, "opening"},      {75, "ink"},           {110, "menu_exit"},    {260, "menu_volume"}, {415, "menu_start"},   {445, "cinema_bokeh"},
-    {600, "run"},         {660, "jumps"},        {775, "attack"},       {790, "hint"},        {850, "pit"},          {1000, "step"},
-    {1185, "checkpoint"}, {1350, "cave_entrance"}, {1420, "pattern_wave"}, {1620, "cave"},     {1656, "pause"},       {1666, "exit_confirm"},
+    {40, "opening"},
+    {75, "ink"},
+    {110, "menu_exit", {30, 180, 104, 204}},
+    {260, "menu_volume", {264, 104, 344, 128}},
+    {415, "menu_start", {348, 148, 452, 172}},
+    {445, "cinema_bokeh"},
+    {600, "run"},
+    {660, "jumps"},
+    {775, "attack"},
+    {790, "hint"},
+    {850, "pit"},
+    {1000, "step"},
+    {1185, "checkpoint"},
+    {1350, "cave_entrance"},
+    {1420, "pattern_wave"},
+    {1620, "cave"},
+    {1656, "pause"},
+    {1666, "exit_confirm"},
 };
 // The recording ends the game near frame 1675 (of its 1,704 frames); a play
 // still going here did not leave through the pause menu.
@@ -132,6 +153,15 @@ int CountOff(const Image& actual, const Image& reference, Image* difference)
     return off;
 }
 
+// The pixels marked off in the difference within the box.
+int CountOffIn(const Image& difference, const Box& box)
+{
+    int off = 0;
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) off += difference.rgba[size_t((y * difference.width + x) * 4)] != 0 ? 1 : 0;
+    return off;
+}
+
 void WritePng(const std::string& path, const Image& image)
 {
     std::vector<uint32_t> pixels(size_t(image.width * image.height));
@@ -160,7 +190,9 @@ void ExpectMatchesReferences(const std::string& shots)
         const int off = CountOff(small, reference, &difference);
         const int allowed = int(kAllowedShare * small.width * small.height);
         EXPECT_LE(off, allowed) << name << ": " << off << " pixels off";
-        if (off <= allowed) continue;
+        const int offInBox = CountOffIn(difference, shot.exact);
+        EXPECT_EQ(offInBox, 0) << name << ": its label differs";
+        if (off <= allowed && offInBox == 0) continue;
         WritePng(actualPath, small);
         WritePng("wendrake-difference-" + name, difference);
     }
