@@ -33,6 +33,9 @@ void Timing_StartClock() { s_start.store(MonotonicMicroseconds()); }
 
 int64_t Timing_GetStartCounter()
 {
+    // A replaced source is the whole counter: nothing of the real clock may
+    // reach what is seeded from it, or a replay would not repeat.
+    if (s_source.load(std::memory_order_acquire) != nullptr) return 0;
     Timing_GetTime();
     return s_start.load(std::memory_order_relaxed);
 }

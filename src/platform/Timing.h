@@ -12,7 +12,8 @@ int64_t Timing_GetTime();
 // Restarts the clock at zero (part of the runtime's initialisation).
 void Timing_StartClock();
 // The monotonic counter (microseconds) at which the clock started; the
-// clock value plus it is the counter now.
+// clock value plus it is the counter now. 0 while a replacement source runs
+// the clock.
 int64_t Timing_GetStartCounter();
 // Sleeps the calling thread; at most 3 s per call.
 void Timing_Sleep(int64_t microseconds);

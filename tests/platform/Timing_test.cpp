@@ -41,6 +41,19 @@ TEST(Timing, ReplacedSourceDrivesTheClock)
     EXPECT_GE(Timing_GetTime(), 0) << "the real clock is back";
 }
 
+// randomise seeds from the clock plus its start counter: under a replaced
+// source the sum must be the source's value alone, or a replay's seed
+// would carry the real start of the process.
+TEST(Timing, ReplacedSourceHasNoRealStartCounter)
+{
+    Timing_GetTime();
+    EXPECT_GT(Timing_GetStartCounter(), 0) << "the real clock started somewhere on the monotonic counter";
+    Timing_SetClockSource(&FakeClock);
+    EXPECT_EQ(Timing_GetStartCounter(), 0);
+    Timing_SetClockSource(nullptr);
+    EXPECT_GT(Timing_GetStartCounter(), 0);
+}
+
 } // namespace
 
 namespace {

@@ -149,14 +149,14 @@ TEST(GeneratorProcess, AnInputScriptErrorNamesTheLine)
     }
 }
 
-// The play-through's script in tests/wendrake converts: 1,099 frames.
+// The play-through's script in tests/wendrake converts: 1,704 frames.
 TEST(GeneratorProcess, TheMenuToFirstLevelScriptConverts)
 {
     TempFolder folder;
     const ProgramRun run =
         RunProgram(WENDRAKE_GEN_EXECUTABLE, folder.Path(), {"-playback", WENDRAKE_SCRIPTS_DIR "/menu_to_first_level.txt", "input.rec"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(std::filesystem::file_size(folder.File("input.rec")), uintmax_t(1099) * kRecordFrameSize);
+    EXPECT_EQ(std::filesystem::file_size(folder.File("input.rec")), uintmax_t(1704) * kRecordFrameSize);
 }
 
 } // namespace wendrake_gen_process

@@ -78,7 +78,7 @@ constexpr ObjectRow kObjects[] = {
     {kFree, "obj_menu_background", nullptr, -1},
     {kFree, "obj_menu_start", nullptr, -1},
     {kFree, "obj_menu_exit", nullptr, -1},
-    {kFree, "obj_menu_volume", nullptr, -1},
+    {kFree, "obj_menu_volume", nullptr, 50}, // its Draw draws its own sprite
     {kFree, "obj_pause", nullptr, -1},
     {kFree, "obj_music_controller", nullptr, -1},
     {kFree, "obj_init_tr", nullptr, -1},

@@ -64,6 +64,7 @@ constexpr SpriteRow kSprites[] = {
     {fly_flight, "spr_fly_flight", 24, 20, 12, 10, 4, Look::Flyer, kEmber},
     {fly_shot_impact, "spr_fly_shot_impact", 16, 16, 8, 8, 4, Look::Orb, kEmber},
     {49, "spr_matrix_font", 128, 128, 0, 0, 1, Look::Noise, kLeaf},
+    {50, "spr_menu_volume", 24, 24, 12, 12, 1, Look::Marker, kGold},
     {menu_figure_stand, "spr_menu_figure_stand", 20, 32, 10, 32, 4, Look::Figure, kSky},
     {menu_figure_walk, "spr_menu_figure_walk", 20, 32, 10, 32, 6, Look::Figure, kSky},
     {55, "spr_gears_metal", 64, 64, 0, 0, 1, Look::Noise, kSlate},

@@ -14,7 +14,9 @@ using TurnFrameFn = std::function<bool(int32_t frame)>;
 
 // Runs "wendrake <commandLine>" until the game ends or atFrame answers
 // false; with unpaced, frames follow each other without waiting for the
-// game's speed. False when the game does not start.
+// game's speed and the engine clock moves one frame of that speed per frame
+// (so two unpaced turns of one recording play alike). False when the game
+// does not start.
 bool Turn_Run(const std::string& commandLine, bool unpaced, const TurnFrameFn& atFrame);
 // Sends the game to a room at the end of the coming frame.
 void Turn_GotoRoom(int32_t room);
