@@ -14,12 +14,6 @@ extern CInstance* Debug_WatchInstance;
 // every frame (fps_real). Least form: the overlay's frame timing sets it.
 extern float g_FpsReal;
 
-// The profiler's markers around engine work; nothing is recorded while
-// g_Profiling is off (the profiler is never started here, so always).
-extern bool g_Profiling;
-void Profiler_PushMarker(const char* name);
-void Profiler_PopMarker();
-
 // A restart asked for through the debugger link is pending (never, without a link).
 extern bool g_DebuggerRestartPending;
 // The debugger's event list; switched off unless a link asks for it.

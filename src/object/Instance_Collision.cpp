@@ -5,6 +5,7 @@
 // collision compatibility mode boxes are whole pixels with right and bottom
 // inclusive, so overlap tests widen by one pixel.
 #include <algorithm>
+#include "debug/Profiler.h"
 #include <cmath>
 
 #include "code/Code_Error.h"
@@ -224,6 +225,7 @@ bool RotatedBox::ContainsPoint(float x, float y) const
 
 void Compute_BoundingBox(CInstance* instance, bool updateTree)
 {
+    const ProfilerScope profile(PROFILE_COMPUTE_BOUNDING_BOX);
     float oldBox[4];
     std::copy(instance->i_bbox, instance->i_bbox + 4, oldBox);
     const CSprite* mask = instance->GetMaskSprite();
@@ -439,6 +441,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 
 bool Collision_Instance(CInstance* self, CInstance* other, bool refreshBoxes)
 {
+    const ProfilerScope profile(PROFILE_COLLISION_INSTANCE);
     if (self == other || IsGone(self) || IsGone(other)) return false;
     if (refreshBoxes) {
         if ((other->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) Compute_BoundingBox(other, true);

@@ -4,6 +4,7 @@
 #include "graphics/Graphics_Support.h"
 
 #include "collision/Collision_Main.h"
+#include "debug/Profiler.h"
 #include "code/GC.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/TextureLoadManager.h"
@@ -131,7 +132,10 @@ void Run_Step()
     // The sprite messages of this step's animation, after the step events.
     Sprite_DispatchMessages();
     Sprite_ClearMessages();
-    if (room->m_physicsWorld == nullptr) MoveInstances(room);
+    {
+        const ProfilerScope profile(PROFILE_HANDLE_INSTANCE_MOVEMENT);
+        if (room->m_physicsWorld == nullptr) MoveInstances(room);
+    }
     if (FlushEndsStep()) return;
     HandleOther();
     if (FlushEndsStep()) return;

@@ -15,6 +15,9 @@
 
 #include "base/Checksum.h"
 #include "collision/Collision_Main.h"
+#include "debug/Profiler.h"
+#include "form/Form_Data.h"
+#include "extension/Extension_EmbeddedImages.h"
 #include "code/Code_Conversions.h"
 #include "background/Background_Main.h"
 #include "sequence/Sequence_Instance.h"
@@ -484,6 +487,7 @@ void ResetRunState()
 
 bool Run_Init()
 {
+    EmbeddedImage_Register(g_EmbeddedImageTable);
     Timing_StartClock();
     CRC32_InitTable();
     MemoryManager_Init();
@@ -583,6 +587,7 @@ void Run_Start()
     g_OutputConsole.Output("**********************************.\n");
     g_OutputConsole.Output("Entering main loop.\n");
     g_OutputConsole.Output("**********************************.\n");
+    if (g_GeneralInfo.debugOff == 0) Profiler_Init(g_Options.profileDumpFile, g_Options.profileDumpSetting);
 }
 
 void Run_GameEnd()
@@ -609,6 +614,8 @@ void Run_Shutdown()
     // The grids hold nothing of the runtime's, so they go before anything else.
     MPGrid_FreeAll();
     IO_Shutdown();
+    // The dump names built-ins and scripts, so it goes before their tables.
+    Profiler_DumpAtExit();
     Gesture_Shutdown();
     Sequence_Shutdown();
     HighScore_Save();
@@ -645,6 +652,7 @@ void Run_Shutdown()
     Options_FreeChunk();
     Http_FreeAll();
     Buffer_AsyncReset();
+    Profiler_Shutdown();
     Audio_Quit();
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();

@@ -2,6 +2,7 @@
 // and hands the frame to the texture-page quads. Failures are debug-console
 // lines; drawing goes on with the next call.
 #include <cmath>
+#include "debug/Profiler.h"
 
 #include "code/Code_Error.h"
 #include "base/MathConstants.h"
@@ -90,6 +91,7 @@ void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale,
 
 void CSprite::DrawInstance(CInstance* instance)
 {
+    const ProfilerScope profile(PROFILE_SPRITE_DRAW);
     if (m_numb < 1) return;
     const int32_t frame = FrameOf(instance->GetImageIndex(), m_numb);
     const float x = instance->i_x, y = instance->i_y;
@@ -127,6 +129,7 @@ void CSprite::DrawSimple(float subImage, float x, float y)
 
 void CSprite::DrawInstanceSimple(CInstance* instance)
 {
+    const ProfilerScope profile(PROFILE_SPRITE_DRAW_SIMPLE);
     const float x = instance->i_x, y = instance->i_y;
     // The identity transform: the image index is truncated, not floored.
     if (Culled(this, x, y, float(m_boundingRadius)) || m_numb < 1 || !IsBitmapKind(this)) return;
