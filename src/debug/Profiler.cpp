@@ -7,8 +7,10 @@
 #include <string>
 
 #include "buffer/IBuffer.h"
+#include "code/Code_Chunk.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "code/CompiledModule.h"
 #include "io/LoadSave.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -132,19 +134,23 @@ void FreeScriptNames()
     s_profiler.scriptNames.Free();
 }
 
-// One slot per code index that has a code entry, each holding its name.
+// The code indexes the data file or the compiled module has entries for.
+int32_t CodeEntryCount()
+{
+    if (g_CompiledModule != nullptr) return g_CompiledModule->functionCount;
+    return Code_HasChunk() ? Code_ChunkEntryCount() : 0;
+}
+
+// One slot per code entry, holding the name of the entry's code object.
 void BuildScriptNames()
 {
-    int32_t count = 0;
-    for (int32_t i = 0; i < g_CodeTable.count; ++i)
-        if (g_CodeTable.entries[i] != nullptr) count = std::max(count, Code_GetIndex(g_CodeTable.entries[i]) + 1);
+    const int32_t count = CodeEntryCount();
     s_profiler.scriptNames.Reserve(std::max(count, 1));
     s_profiler.scriptNames.count = count;
     std::fill_n(s_profiler.scriptNames.items, count, nullptr);
-    for (int32_t i = 0; i < g_CodeTable.count; ++i) {
-        const CCode* code = g_CodeTable.entries[i];
-        if (code == nullptr || code->m_name == nullptr || code->m_codeIndex < 0) continue;
-        char*& slot = s_profiler.scriptNames.items[code->m_codeIndex];
+    for (const CCode* code = g_CodeList; code != nullptr; code = code->m_next) {
+        if (Code_GetIndex(code) >= count || code->m_name == nullptr) continue;
+        char*& slot = s_profiler.scriptNames.items[Code_GetIndex(code)];
         if (slot == nullptr) slot = MemoryManager_StrDup(code->m_name);
     }
 }
@@ -262,6 +268,8 @@ void Profiler_Init(const char* dumpFile, int32_t seconds)
     }
     char path[1024];
     LoadSave_SavePath(path, int32_t(sizeof path), dumpFile);
+    // A game that never saved has no save folder yet.
+    File_CreatePathDirectories(path);
     p.dumpFileName = MemoryManager_StrDup(path);
 }
 
