@@ -18,6 +18,7 @@
 #include "debug/Profiler.h"
 #include "form/Form_Data.h"
 #include "extension/Extension_EmbeddedImages.h"
+#include "extension/Extension_Main.h"
 #include "code/Code_Conversions.h"
 #include "background/Background_Main.h"
 #include "sequence/Sequence_Instance.h"
@@ -641,6 +642,7 @@ void Run_Shutdown()
     TexturePage_FreeAll();
     TextureGroup_FreeAll();
     EmbeddedImage_FreeAll();
+    Extension_FreePackages();
     g_CameraManager.Free();
     Script_Free();
     File_DeleteTempDirectory();

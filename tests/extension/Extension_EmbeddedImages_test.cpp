@@ -27,7 +27,9 @@ TEST_F(EmbeddedImages, TheTableHoldsSeventeenImagesFromOffset256)
     for (uint32_t index = 0; index < 17; ++index) {
         const uint32_t offset = Word(8 + 8 * index);
         const uint32_t size = Word(4 + 8 * index);
-        if (index > 0) EXPECT_EQ(offset, Word(8 * index) + Word(4 + 8 * (index - 1))) << "images follow one another: " << index;
+        if (index > 0) {
+            EXPECT_EQ(offset, Word(8 * index) + Word(4 + 8 * (index - 1))) << "images follow one another: " << index;
+        }
         EXPECT_LE(offset + size, g_EmbeddedImageTableSize) << index;
     }
     for (uint32_t at = 4 + 17 * 8; at < 256; ++at) EXPECT_EQ(g_EmbeddedImageTable[at], 0) << at;
