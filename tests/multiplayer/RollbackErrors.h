@@ -1,0 +1,20 @@
+// The message of the runtime error a call raises, without the report's
+// heading; "" when it raised none. The error state is reset for the next.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "code/Code_Error.h"
+#include "common/ScriptErrorCapture.h"
+
+inline std::string Rollback_ErrorText(const std::function<void()>& code)
+{
+    std::string error = ScriptError_Capture(code);
+    g_ErrorQuitting = g_ErrorReportActive = g_ErrorPending = false;
+    const std::string head = "<undefined>:\n";
+    const size_t at = error.find(head);
+    if (at != std::string::npos) error = error.substr(at + head.size());
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    return error;
+}
