@@ -12,6 +12,7 @@
 #include "function/Function_Math.h"
 #include "function/Function_Misc.h"
 #include "function/Function_Resource.h"
+#include "function/Function_Rollback.h"
 #include "function/Function_Time.h"
 #include "function/Zebbo_Functions.h"
 #include "graphics/Graphics_VertexFormat.h"
@@ -52,7 +53,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Networking..", {}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
     {"Zebbo..", {Platform_InitFunctions, Function_AddInternals, Layer_InitFunctions}},
-    {"Multiplayer..", {}},
+    {"Multiplayer..", {Rollback_RegisterFunctions}},
 };
 
 } // namespace

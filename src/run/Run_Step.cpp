@@ -151,18 +151,22 @@ void Run_Step()
     ParticleSystem_UpdateAll();
 }
 
-void Run_FrameBody()
+void Run_FrameStart() { g_RenderStateManager.FlushAll(); }
+
+void Run_IOStep(void*)
 {
-    if (s_frameBodyHook != nullptr) return s_frameBodyHook(s_frameBodyArgument);
-    g_RenderStateManager.FlushAll();
-    SaveGame_ProcessQueuedLoad();
     IO_Update();
     Run_UpdatePauseEvent();
-    if (FrozenWhileInactive()) return;
-    Run_Step();
+}
+
+// The step ends itself early when one of its passes asks for a room change.
+void Run_StepGame(void*) { Run_Step(); }
+
+void Run_Draw(void*)
+{
     if (g_NewRoom != kNewRoomNone) return;
-    // Draw: the texture loads advance first, so pages that finished loading
-    // draw this frame.
+    // The texture loads advance first, so pages that finished loading draw
+    // this frame.
     g_TextureLoadManager.Update();
     if (g_RunRoom != nullptr) g_RunRoom->RemoveMarkedInstances(RemoveMode::AfterPass);
     // The cameras follow and set their matrices before the room is drawn.
@@ -174,5 +178,21 @@ void Run_FrameBody()
     VideoPlayer_Update();
     UpdateActiveLists();
     ++g_DrawCounter;
+}
+
+void Run_Collect(void*)
+{
     if (g_NewRoom == kNewRoomNone) GC_RunCollection(-1);
+}
+
+void Run_FrameBody()
+{
+    if (s_frameBodyHook != nullptr) return s_frameBodyHook(s_frameBodyArgument);
+    Run_FrameStart();
+    SaveGame_ProcessQueuedLoad();
+    Run_IOStep(s_frameBodyArgument);
+    if (FrozenWhileInactive()) return;
+    Run_StepGame(s_frameBodyArgument);
+    Run_Draw(s_frameBodyArgument);
+    Run_Collect(s_frameBodyArgument);
 }
