@@ -31,6 +31,8 @@ struct RollbackGameSpec {
     std::string controlStep;  // the controller's step
     std::string playerStep;   // the managed player's step
     std::string playerCreate = "exit.i\n";
+    std::string playerDraw = "exit.i\n";
+    bool secondRoom = false; // room 1: an empty "Instances" layer
 };
 
 // Object 0 the controller (unmanaged, placed on "Instances"), object 1 the
@@ -38,15 +40,21 @@ struct RollbackGameSpec {
 void WriteRollbackGame(const std::string& path, const RollbackGameSpec& spec)
 {
     datafile::DataFile file;
-    AddOneRoomGame(file, 64, 48);
+    datafile::GeneralChunk general;
+    general.windowWidth = 64;
+    general.windowHeight = 48;
+    general.roomOrder = spec.secondRoom ? std::vector<uint32_t>{0, 1} : std::vector<uint32_t>{0};
+    general.lastObjectId = 100001; // the placed controller's
+    AddMinimalGame(file, general);
     const std::string start = Show(Str("rollback start")) + Show(Member(kEventParam, "first_start")) + "exit.i\n";
-    WriteAssembledCode(file, {spec.create, spec.controlStep, start, spec.playerCreate, spec.playerStep, start},
+    WriteAssembledCode(file, {spec.create, spec.controlStep, start, spec.playerCreate, spec.playerStep, start, spec.playerDraw},
                        {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0},
                         {"qnl_Object_ctl_Step_0", 1, 0, 0, 0},
                         {"qnl_Object_ctl_Other_77", 2, 0, 0, 0},
                         {"qnl_Object_player_Create_0", 3, 0, 0, 0},
                         {"qnl_Object_player_Step_0", 4, 0, 0, 0},
-                        {"qnl_Object_player_Other_77", 5, 0, 0, 0}},
+                        {"qnl_Object_player_Other_77", 5, 0, 0, 0},
+                        {"qnl_Object_player_Draw_0", 6, 0, 0, 0}},
                        1);
     datafile::ObjectRecord controller;
     controller.name = "ctl";
@@ -54,7 +62,7 @@ void WriteRollbackGame(const std::string& path, const RollbackGameSpec& spec)
     datafile::ObjectRecord player;
     player.name = "player";
     player.managed = true;
-    player.events = {{0, 0, 3}, {3, 0, 4}, {7, 77, 5}};
+    player.events = {{0, 0, 3}, {3, 0, 4}, {7, 77, 5}, {8, 0, 6}};
     datafile::Objects_AddChunk(file, {controller, player}, 17);
     datafile::RoomRecord room;
     room.width = 64;
@@ -70,7 +78,12 @@ void WriteRollbackGame(const std::string& path, const RollbackGameSpec& spec)
     placed.objectIndex = 0;
     placed.id = 100001;
     room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
+    datafile::RoomRecord next = room;
+    next.layers[0].instances.clear();
+    next.instances.clear();
+    std::vector<std::optional<datafile::RoomRecord>> rooms = {room};
+    if (spec.secondRoom) rooms.push_back(next);
+    datafile::Rooms_AddChunk(file, rooms);
     file.WriteTo(path);
 }
 
@@ -200,6 +213,46 @@ TEST_F(RollbackProgram, DefiningTheSamePlayerObjectAfterCreationIsAccepted)
                                "exit.i\n";
     const ProgramRun run = Run({create, EndAtFrame(3), "exit.i\n"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+// At frame 5 a player asks for room 1: the session agrees, the players are
+// made again there and the start event runs with first_start false.
+TEST_F(RollbackProgram, ARoomChangeWaitsForTheSessionAndStartsThePlayersAgain)
+{
+    const std::string step = kCurrentFrame.code + "push.i 5\nset.i.v {cmp=eq}\nbf stay\n" + Do(Call("room_goto", {Int(1)})) + "stay: " + EndAtFrame(12);
+    RollbackGameSpec spec{CreateGame({Int(1)}), "exit.i\n", step};
+    spec.secondRoom = true;
+    const ProgramRun run = Run(spec);
+    ASSERT_EQ(run.exitCode, 0) << run.output << Errors();
+    const size_t change = run.output.find("Success sync_on_frame: 5, change room to 1.\n");
+    ASSERT_NE(change, std::string::npos) << run.output;
+    const size_t again = run.output.find("Creating 1 player objects in room.\n", change);
+    ASSERT_NE(again, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("rollback start\n0\n", again), std::string::npos) << run.output.substr(change);
+    EXPECT_EQ(Errors().find("Checksum for frame"), std::string::npos) << Errors();
+}
+
+TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeManaged)
+{
+    struct Case {
+        RollbackGameSpec spec;
+        const char* message;
+    };
+    RollbackGameSpec drawing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+    // Written through the player object's index, the checked path of every
+    // target.
+    drawing.playerDraw = Int(5).code + "pop.v.v $drift$ {imm=1 noindex}\nexit.i\n";
+    RollbackGameSpec unmanaged{Do(Call("rollback_define_player", {Int(0)})) + Do(Call("rollback_create_game", {Int(1)})) + "exit.i\n", EndAtFrame(5),
+                               "exit.i\n"};
+    const Case cases[] = {
+        {drawing, "Managed object can't be changed during the draw event"},
+        {unmanaged, "Player objects must be managed when running multiplayer games."},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Run(c.spec);
+        EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.output;
+        EXPECT_NE(Errors().find(c.message), std::string::npos) << run.output << Errors();
+    }
 }
 
 } // namespace rollback_programs
