@@ -3,8 +3,14 @@
 // player object per player moves, and the sync test re-runs every frame and
 // compares its states.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/GameFixture.h"
@@ -253,6 +259,50 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
         EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.output;
         EXPECT_NE(Errors().find(c.message), std::string::npos) << run.output << Errors();
     }
+}
+
+// The lines of the session's log that name saved frames, without the
+// time each line starts with.
+std::vector<std::string> SavedFrameLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (const size_t at = line.find("=== Saved frame info"); at != std::string::npos) lines.push_back(line.substr(at));
+    return lines;
+}
+
+pid_t StartLogged(const std::string& game, const std::string& folder, const std::string& log)
+{
+    const std::string command = "cd '" + folder + "' && exec env ggpo_log=1 XDG_DATA_HOME='" + folder + "/save' '" + QUARNEL_EXECUTABLE +
+                                "' -game '" + game + "' > '" + log + "' 2>&1";
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    return pid;
+}
+
+// The states a sync test saves depend on the game alone: a run held up for
+// 200 ms logs the same frames as one that was not.
+TEST_F(RollbackProgram, TwoRunsSaveTheSameFramesWhenOneIsHeldUp)
+{
+    WriteRollbackGame(folder.File("game.win"), {CreateGame({Int(2)}), EndAtFrame(120), kMovingPlayer});
+    const pid_t steady = StartLogged(folder.File("game.win"), folder.Path(), folder.File("steady.log"));
+    const pid_t held = StartLogged(folder.File("game.win"), folder.Path(), folder.File("held.log"));
+    ASSERT_GT(steady, 0);
+    ASSERT_GT(held, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(held, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(held, SIGCONT);
+    int status = 0;
+    for (pid_t pid : {steady, held}) {
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << folder.Read(pid == steady ? "steady.log" : "held.log");
+    }
+    const std::vector<std::string> expected = SavedFrameLines(folder.Read("steady.log"));
+    EXPECT_GT(expected.size(), 100u) << folder.Read("steady.log");
+    EXPECT_EQ(SavedFrameLines(folder.Read("held.log")), expected);
 }
 
 } // namespace rollback_programs
