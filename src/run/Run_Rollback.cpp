@@ -22,6 +22,7 @@
 #include "object/Object_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/RunState.h"
 #include "platform/Timing.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
@@ -526,11 +527,6 @@ void Rollback_RequestReset()
     g_RollbackGame.gameRunning = false;
 }
 
-void Rollback_SetPlayerStatus(int32_t player, const char* status)
-{
-    if (auto found = g_RollbackGame.playerInfos.find(player); found != g_RollbackGame.playerInfos.end()) found->second.status = status;
-}
-
 void Rollback_Notify(const char*) {}
 
 void Rollback_SetManagedMode(bool on)
@@ -577,7 +573,6 @@ void Rollback_AddPlayerInfo(int32_t player, bool guest)
     RollbackPlayerInfo& info = g_RollbackGame.playerInfos[player];
     info.name = "player " + std::to_string(player);
     info.avatarUrl.clear();
-    info.status = "JOINED";
     info.guest = guest;
     info.userId.clear();
     info.avatarSprite = Sprite_CreateNew(nullptr, false);

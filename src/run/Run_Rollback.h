@@ -32,7 +32,6 @@ struct RollbackPlayerInfo {
     std::string name;
     std::string avatarUrl;
     int32_t avatarSprite = -1;
-    std::string status;
     bool guest = false;
     std::string userId;
 };
@@ -83,7 +82,6 @@ void Rollback_FrameDriver(void* context);
 // One frame of game logic; true when the frame advanced.
 bool Rollback_SyncAndAdvance();
 void Rollback_RequestReset();
-void Rollback_SetPlayerStatus(int32_t player, const char* status);
 // The user notification hook: nothing is shown.
 void Rollback_Notify(const char* text);
 // Managed mode: the instances' managed rules and the collision exclusion.

@@ -1,5 +1,4 @@
 #include "code/vm/VM_Exec.h"
-#include "debug/Profiler.h"
 
 #include <unistd.h>
 
@@ -19,9 +18,11 @@
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
+#include "code/ObjectKinds.h"
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "debug/Profiler.h"
 #include "linux/MessageBox.h"
 #include "linux/StackGuard.h"
 #include "platform/Console.h"
