@@ -2,7 +2,7 @@
 # Runs each libFuzzer target of the sanitized build (scripts/
 # build-sanitized.sh: clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # for a bounded time: fuzz.sh [SECONDS per target, default 60] [TARGET...]
-# (load, bytecode, audio; default all three). The load target starts from
+# (load, bytecode, audio, rollback; default all four). The load target starts from
 # the games fuzz_seeds writes and from the data files the end-to-end tests
 # handed the programs in the last sanitize.sh run (<build>/corpus-load; none
 # before the first), merged in below; the audio target from the WAV and Ogg
@@ -14,11 +14,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load bytecode audio)
+[ ${#targets[@]} -gt 0 ] || targets=(load bytecode audio rollback)
 build="$(bash "$root/scripts/build-sanitized.sh")"
 
 corpus="$build/corpus"
-mkdir -p "$corpus/load" "$corpus/bytecode" "$corpus/audio"
+mkdir -p "$corpus/load" "$corpus/bytecode" "$corpus/audio" "$corpus/rollback"
 "$build/fuzz/fuzz_seeds" "$corpus/load"
 "$build/fuzz/fuzz_audio_seeds" "$corpus/audio"
 

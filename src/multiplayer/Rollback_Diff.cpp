@@ -342,6 +342,12 @@ int32_t FirstDifference(const uint8_t* a, int32_t aLength, const uint8_t* b, int
 
 } // namespace
 
+void RollbackDiff_CompareVarMaps(RollbackDiff* context, int32_t instance, const char* objectName, const char* path, SlotMap* base,
+                                 SlotMap* rollback)
+{
+    CompareVarMaps(context, DiffPlace{instance, objectName, path}, base, rollback);
+}
+
 void RollbackState_Diff(RollbackDiff* context, const uint8_t* base, int32_t baseLength, const uint8_t* rollback,
                         int32_t rollbackLength)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "code/ObjectBase.h"
 #include "multiplayer/Rollback_Serialize.h"
 
 struct RollbackDiff {
@@ -12,5 +13,9 @@ struct RollbackDiff {
     CHashMap<const void*, bool, RollbackAddressTraits> seen;
 };
 
+// Two member maps walked side by side in storage order: equal maps whose
+// entries sit in another order report their slot ids.
+void RollbackDiff_CompareVarMaps(RollbackDiff* context, int32_t instance, const char* objectName, const char* path, SlotMap* base,
+                                 SlotMap* rollback);
 void RollbackState_Diff(RollbackDiff* context, const uint8_t* base, int32_t baseLength, const uint8_t* rollback,
                         int32_t rollbackLength);

@@ -18,13 +18,20 @@
 
 namespace {
 
+// A state of a few instances already takes kilobytes: the first growth of
+// the listener's small buffer goes straight to this.
+constexpr uint64_t kFirstGrowth = 64 * 1024;
+
 // Written fields go straight into the buffer's bytes, which grow by
-// doubling; the buffer's own growth is to the exact end.
+// doubling; the buffer's own growth is to the exact end, and its typed
+// writes cost more than the copy of a field.
 void WriteRaw(IBuffer* buffer, const void* data, int32_t size)
 {
     const uint64_t end = uint64_t(buffer->m_Position) + uint64_t(size);
-    if (end > buffer->m_Size) buffer->Resize(int32_t(std::max<uint64_t>(end, uint64_t(buffer->m_Size) * 2)));
-    buffer->WriteBlock(data, 1, size);
+    if (end > buffer->m_Size) buffer->Resize(int32_t(std::max({end, uint64_t(buffer->m_Size) * 2, kFirstGrowth})));
+    std::memcpy(buffer->m_pAlignedData + buffer->m_Position, data, size_t(size));
+    buffer->m_Position = uint32_t(end);
+    if (end > buffer->m_UsedSize) buffer->m_UsedSize = uint32_t(end);
 }
 
 template <typename T> void Put(IBuffer* buffer, T value) { WriteRaw(buffer, &value, int32_t(sizeof value)); }
@@ -36,20 +43,29 @@ void PutString(IBuffer* buffer, const char* text)
     WriteRaw(buffer, text, int32_t(std::strlen(text) + 1));
 }
 
-// Unset cells are skipped; the rest in ascending slot id order.
-std::vector<std::pair<int32_t, const RValue*>> SortedMembers(ZBObjectBase* owner)
+using MemberEntry = std::pair<int32_t, const RValue*>;
+
+// Unset cells are skipped; the rest in ascending slot id order. Most maps
+// are small: their entries stay in the caller's array, without an
+// allocation per map.
+template <size_t N>
+const MemberEntry* SortedMembers(ZBObjectBase* owner, MemberEntry (&small)[N], std::vector<MemberEntry>* large, size_t* count)
 {
-    std::vector<std::pair<int32_t, const RValue*>> members;
+    *count = 0;
     SlotMap* map = owner != nullptr ? owner->m_members : nullptr;
-    if (map == nullptr) return members;
-    members.reserve(size_t(map->Used()));
+    if (map == nullptr) return small;
+    MemberEntry* out = small;
+    if (size_t(map->Used()) > N) {
+        large->resize(size_t(map->Used()));
+        out = large->data();
+    }
     for (int32_t i = 0; i < map->Capacity(); ++i) {
         const auto& entry = map->Entries()[i];
         if (entry.IsUsed() && entry.value != nullptr && Value_Kind(entry.value) != VALUE_UNSET)
-            members.emplace_back(entry.key, entry.value);
+            out[(*count)++] = {entry.key, entry.value};
     }
-    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return members;
+    std::stable_sort(out, out + *count, [](const MemberEntry& a, const MemberEntry& b) { return a.first < b.first; });
+    return out;
 }
 
 // Members after a "new" header: a count, then name and value of each.
@@ -240,9 +256,13 @@ bool RollbackState_WriteInstance(RollbackSerializer* context, IBuffer* buffer, C
 bool RollbackState_WriteVariables(RollbackSerializer* context, IBuffer* buffer, CInstance* self, ZBObjectBase* owner,
                                   int32_t* count)
 {
-    for (const auto& [slot, value] : SortedMembers(owner)) {
-        PutString(buffer, Variable_GetName(slot));
-        if (!RollbackState_WriteValue(context, buffer, self, value)) return false;
+    MemberEntry small[32];
+    std::vector<MemberEntry> large;
+    size_t n = 0;
+    const MemberEntry* members = SortedMembers(owner, small, &large, &n);
+    for (size_t i = 0; i < n; ++i) {
+        PutString(buffer, Variable_GetName(members[i].first));
+        if (!RollbackState_WriteValue(context, buffer, self, members[i].second)) return false;
         ++*count;
     }
     return true;

@@ -15,11 +15,11 @@
 #include "multiplayer/Rollback_StateFormat.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
+#include "object/Object_Main.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Layers.h"
 #include "room/Room_Main.h"
-#include "run/Run_Command.h"
-#include "run/Run_RollbackFrame.h"
+#include "object/Instance_RollbackFrame.h"
 #include "sequence/AnimCurve.h"
 
 namespace {
@@ -34,7 +34,6 @@ constexpr uint32_t kMinMemberBytes = 1 + 4; // an empty name and a kind word
 constexpr uint32_t kMinRecordBytes = 4 * 3 + 4 * 9 + 4 * 2 + 4 * 18 + 4 + 4 * 12 + 4 + 2 + 4 + 4;
 constexpr uint32_t kMinChannelBytes = 1 + 4 * 3;
 constexpr uint32_t kPointBytes = 4 * 6;
-constexpr int32_t kSelfInstanceTarget = -1;
 
 uint32_t BytesLeft(const IBuffer* buffer)
 {
@@ -462,6 +461,15 @@ CInstance* CreateRoomInstance()
     return instance;
 }
 
+// The forced destruction of an instance the state does not name: its
+// clean-up event runs, its destroy event does not.
+void DestroyWithoutDestroyEvent(CInstance* instance)
+{
+    if ((instance->m_Instflags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) != 0) return;
+    PerformEvent_Safe(instance, instance, EVENT_CLEANUP, 0);
+    instance->m_Instflags |= INSTANCE_DESTROYED;
+}
+
 // Instances the state does not name go, except those already queued for
 // destruction at or before the loaded frame; the others are kept by id.
 std::unordered_map<int32_t, CInstance*> MatchRoomInstances(const std::unordered_set<int32_t>& named)
@@ -478,7 +486,7 @@ std::unordered_map<int32_t, CInstance*> MatchRoomInstances(const std::unordered_
                                    uint64_t(int64_t(instance->m_destroyFrame)) <= Run_GetRollbackFrame();
         if (!queuedEarlier) unnamed.push_back(instance);
     }
-    for (CInstance* instance : unnamed) Instance_Destroy(instance, instance, kSelfInstanceTarget, false, true);
+    for (CInstance* instance : unnamed) DestroyWithoutDestroyEvent(instance);
     return kept;
 }
 

@@ -7,10 +7,15 @@
 
 #include "code/Code_Error.h"
 #include "common/ScriptErrorCapture.h"
+#include "platform/RunState.h"
 
 inline std::string Rollback_ErrorText(const std::function<void()>& code)
 {
+    // No error dialog: the report's text is all a test reads.
+    const bool noErrors = g_NoErrors;
+    g_NoErrors = true;
     std::string error = ScriptError_Capture(code);
+    g_NoErrors = noErrors;
     g_ErrorQuitting = g_ErrorReportActive = g_ErrorPending = false;
     const std::string head = "<undefined>:\n";
     const size_t at = error.find(head);

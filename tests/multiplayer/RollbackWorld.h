@@ -18,7 +18,7 @@
 #include "object/Object_Class.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
-#include "run/Run_RollbackFrame.h"
+#include "object/Instance_RollbackFrame.h"
 
 struct SavedState {
     std::vector<uint8_t> bytes;

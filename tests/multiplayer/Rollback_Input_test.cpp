@@ -173,7 +173,8 @@ TEST_F(RollbackInput, DefinitionErrors)
         {{{"a", {65}}, {"b", {66, 65}}}, "Input definition contains constant 65 twice which is not allowed."},
         {{{"a", {65.9}}, {"again", {65}}}, "Input definition contains constant 65 twice which is not allowed."},
     };
-    for (const auto& c : cases) EXPECT_EQ(Rollback_ErrorText([&] { Rollback_DefineInput(Definition(c.members).object); }), c.message);
+    for (const auto& c : cases)
+        EXPECT_EQ(Rollback_ErrorText([&] { Rollback_DefineInput(Definition(c.members).object); }), c.message);
 
     ZBObjectBase* text = ObjectBase_Allocate(8, int32_t(VALUE_UNSET), OBJECT_KIND_STRUCT);
     text->SetMemberString("name", "w", VALUE_FLAGS_ALL);

@@ -33,7 +33,8 @@ TEST(SyncChecksum, KnownBlocks)
         std::vector<uint8_t> bytes;
         uint32_t expected;
     } cases[] = {{{}, 0xFFFFFFFFu}, {{'a', 'b', 'c'}, 0xC52562C4u}, {{0xFF, 0xFF}, 0xFFFEFFFEu}};
-    for (const auto& c : cases) EXPECT_EQ(Sync_Checksum(c.bytes.data(), c.bytes.size()), c.expected) << c.bytes.size() << " bytes";
+    for (const auto& c : cases)
+        EXPECT_EQ(Sync_Checksum(c.bytes.data(), c.bytes.size()), c.expected) << c.bytes.size() << " bytes";
 }
 
 TEST(SyncChecksum, FoldsLongBlocksWithoutLosingBytes)
@@ -118,8 +119,8 @@ TEST(SyncTestBackend, MismatchReportsBothStatesAndGoesOnChecking)
     session.listener.RunFrame();
     session.listener.RunFrame();
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(session.listener.logged, (std::vector<std::string>{"state-original.log", "state-rollback.log", "state-original.log",
-                                                                 "state-rollback.log"}));
+    EXPECT_EQ(session.listener.logged,
+              (std::vector<std::string>{"state-original.log", "state-rollback.log", "state-original.log", "state-rollback.log"}));
     ASSERT_EQ(session.listener.compared.size(), 2u);
     // The first run of frame 2 saved 2 + noise 2; its re-run 2 + noise 4.
     EXPECT_EQ(session.listener.compared[0], std::make_pair(4, 6));
@@ -137,11 +138,16 @@ TEST(Backends, AddPlayerTakesOnlyNumbersInRange)
         int32_t number;
         int32_t result;
         int32_t handle;
-    } cases[] = {{false, 1, ROLLBACK_OK, 0}, {false, 2, ROLLBACK_PLAYER_OUT_OF_RANGE, -1}, {true, 0, ROLLBACK_PLAYER_OUT_OF_RANGE, -1},
-                 {true, 3, ROLLBACK_OK, 2},  {true, 4, ROLLBACK_PLAYER_OUT_OF_RANGE, -1}};
+    } cases[] = {{false, 1, ROLLBACK_OK, 0},
+                 {false, 2, ROLLBACK_PLAYER_OUT_OF_RANGE, -1},
+                 {true, 0, ROLLBACK_PLAYER_OUT_OF_RANGE, -1},
+                 {true, 3, ROLLBACK_OK, 2},
+                 {true, 4, ROLLBACK_PLAYER_OUT_OF_RANGE, -1}};
     for (const auto& c : cases) {
-        if (c.syncTest) RollbackSession_StartSyncTest(&listener, 3, 2, false, false);
-        else RollbackSession_StartSinglePlayer(&listener, false, false);
+        if (c.syncTest)
+            RollbackSession_StartSyncTest(&listener, 3, 2, false, false);
+        else
+            RollbackSession_StartSinglePlayer(&listener, false, false);
         const PlayerDescriptor player{0, c.number};
         int32_t handle = -1;
         EXPECT_EQ(RollbackSession_AddPlayer(&player, &handle), c.result) << c.syncTest << " " << c.number;
@@ -154,8 +160,10 @@ TEST(Backends, LocalInputWaitsForTheGameAndCombinesWithinAFrame)
     for (bool syncTest : {false, true}) {
         RecordingListener listener;
         SessionScope scope;
-        if (syncTest) RollbackSession_StartSyncTest(&listener, 1, 1, false, false);
-        else RollbackSession_StartSinglePlayer(&listener, false, false);
+        if (syncTest)
+            RollbackSession_StartSyncTest(&listener, 1, 1, false, false);
+        else
+            RollbackSession_StartSinglePlayer(&listener, false, false);
         const uint8_t one = 0x01, two = 0x02;
         EXPECT_EQ(RollbackSession_AddLocalInput(0, &one, 1), ROLLBACK_NOT_RUNNING);
         RollbackSession_Poll();
@@ -180,8 +188,10 @@ TEST(Backends, ManualStartAndPreferencesGateTheStart)
         RecordingListener listener;
         SessionScope scope;
         auto start = [&](bool manual, bool prefs) {
-            if (syncTest) RollbackSession_StartSyncTest(&listener, 1, 1, manual, prefs);
-            else RollbackSession_StartSinglePlayer(&listener, manual, prefs);
+            if (syncTest)
+                RollbackSession_StartSyncTest(&listener, 1, 1, manual, prefs);
+            else
+                RollbackSession_StartSinglePlayer(&listener, manual, prefs);
         };
         start(true, false);
         RollbackSession_Poll();
@@ -267,11 +277,13 @@ TEST(RollbackConfigFlag, ReadsNumbersAndTrue)
     const struct {
         const char* value; // null: unset
         bool expected;
-    } cases[] = {{"1", true},      {"true", true}, {"TRUE", true}, {"2x", true}, {"0", false},
+    } cases[] = {{"1", true},      {"true", true}, {"TRUE", true}, {"2x", true},    {"0", false},
                  {"false", false}, {"yes", false}, {"", false},    {nullptr, false}};
     for (const auto& c : cases) {
-        if (c.value != nullptr) setenv("rb_test_flag", c.value, 1);
-        else unsetenv("rb_test_flag");
+        if (c.value != nullptr)
+            setenv("rb_test_flag", c.value, 1);
+        else
+            unsetenv("rb_test_flag");
         EXPECT_EQ(Rollback_ConfigFlag("rb_test_flag"), c.expected) << (c.value ? c.value : "(unset)");
     }
     unsetenv("rb_test_flag");
@@ -323,13 +335,15 @@ TEST(RollbackAssertDeathTest, LoadingAFrameNeverSavedEndsTheProcessWithFailure)
             Sync sync(&listener);
             sync.LoadFrame(5);
         },
-        testing::ExitedWithCode(EXIT_FAILURE), "Assertion: state->frame == frame @ multiplayer/lib/sync.cpp:[0-9]+ \\(pid:[0-9]+\\)");
+        testing::ExitedWithCode(EXIT_FAILURE),
+        "Assertion: state->frame == frame @ multiplayer/lib/sync.cpp:[0-9]+ \\(pid:[0-9]+\\)");
     EXPECT_EXIT(
         {
             GameInput input;
             input.Init(nullptr, GAMEINPUT_RECORD_BYTES + 1);
         },
-        testing::ExitedWithCode(EXIT_FAILURE), "Assertion: new_size <= GAMEINPUT_MAX_BYTES \\* GAMEINPUT_MAX_PLAYERS @ multiplayer/lib/game_input.cpp");
+        testing::ExitedWithCode(EXIT_FAILURE),
+        "Assertion: new_size <= GAMEINPUT_MAX_BYTES \\* GAMEINPUT_MAX_PLAYERS @ multiplayer/lib/game_input.cpp");
 }
 
 } // namespace

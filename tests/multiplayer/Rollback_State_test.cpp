@@ -313,10 +313,16 @@ TEST_F(RollbackReader, MalformedValuesAreReported)
          "Count 1000000 does not fit in the rollback data left (malformed input?)."},
         {StreamBuilder().Put<uint32_t>(VALUE_ARRAY).Put<uint8_t>(REFERENCE_FRESH).Put<int32_t>(-2),
          "Count -2 does not fit in the rollback data left (malformed input?)."},
-        {StreamBuilder().Put<uint32_t>(VALUE_STRING).Put<char>('a'), "Rollback data ends before its contents (malformed input?)."},
+        {StreamBuilder().Put<uint32_t>(VALUE_STRING).Put<char>('a'),
+         "Rollback data ends before its contents (malformed input?)."},
         {StreamBuilder().Put<uint32_t>(VALUE_REAL).Put<int32_t>(0), "Rollback data ends before its contents (malformed input?)."},
         {StreamBuilder().Put<uint32_t>(VALUE_VEC4), "Invalid RValue in deserialisation."},
-        {StreamBuilder().Put<uint32_t>(VALUE_OBJECT).Put<int32_t>(0).Put<int32_t>(OBJECT_KIND_WEAKREF).Put<uint8_t>(REFERENCE_NEW).Put<int32_t>(0),
+        {StreamBuilder()
+             .Put<uint32_t>(VALUE_OBJECT)
+             .Put<int32_t>(0)
+             .Put<int32_t>(OBJECT_KIND_WEAKREF)
+             .Put<uint8_t>(REFERENCE_NEW)
+             .Put<int32_t>(0),
          "No idea how to create OBJECT_KIND=6."},
     };
     for (const auto& c : cases) {
@@ -358,6 +364,32 @@ TEST_F(RollbackReader, AnInstanceThatNeverComesRaisesItsError)
     g_LastInstanceId = coinId + 10;
     EXPECT_EQ(Rollback_ErrorText([&] { Load(state); }),
               "Couldn't find instance " + std::to_string(coinId) + " of object 1 (obj_coin) referenced in rollback data.");
+}
+
+TEST_F(RollbackReader, EveryCutOfAStateEndsInAReportedErrorOrALoad)
+{
+    CInstance* hero = Make(0);
+    ZBObjectBase* bag = NewStruct();
+    bag->SetMemberString("rb_label", "bag", VALUE_FLAGS_ALL);
+    SetObject(hero, "rb_bag", bag);
+    SetObject(hero, "rb_again", bag);
+    const double reals[] = {4, 5};
+    RValue array;
+    Value_InitUndefined(&array);
+    Array_CreateFromReals(&array, reals, 2);
+    hero->SetMemberValue("rb_list", &array, VALUE_FLAGS_ALL);
+    Value_Free(&array);
+    const SavedState whole = Save();
+    // Each cut is copied into a block of exactly its size, so a read past
+    // the end would leave it (the sanitized build reports that).
+    for (size_t cut = 0; cut < whole.bytes.size(); ++cut) {
+        SavedState part = whole;
+        part.bytes.resize(cut);
+        bool loaded = true;
+        const std::string error = Rollback_ErrorText([&] { loaded = Load(part); });
+        EXPECT_TRUE(!loaded && error.find("(malformed input?)") != std::string::npos) << "cut at " << cut << ": " << error;
+    }
+    EXPECT_TRUE(Load(whole));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "run/Run_RollbackFrame.h"
+#include "object/Instance_RollbackFrame.h"
 
 namespace {
 uint64_t s_rollbackFrame = 0;
