@@ -18,9 +18,9 @@
 #include "multiplayer/Rollback_Serialize.h"
 #include "multiplayer/rollback_deserialize.h"
 #include "object/Instance.h"
+#include "object/Instance_RollbackFrame.h"
 #include "platform/MemoryManager.h"
 #include "qnlasm/QnlAsm.h"
-#include "run/Run_RollbackFrame.h"
 
 namespace {
 
