@@ -209,3 +209,20 @@ for n in 10000 50000; do
   printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "$n rotated sprites, a frame" "$ours" "$peer" \
     "$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')"
 done
+
+# A room's physics world beside bare Box2D on the same pile of N boxes
+# (bench_physics.cpp): the world's update over the bare step, A B A B.
+for ((r = 0; r < rounds; ++r)); do
+  for n in 250 1000 4000; do
+    for side in BM_PhysicsWorldUpdate BM_Box2DBareStep; do
+      "$bench" --benchmark_filter="^$side/$n/" --benchmark_format=csv 2>/dev/null |
+        awk -F, -v name="\"$side/$n/iterations:10\"" '$1 == name { printf "%.3f\n", $3 }' >>"$scratch/${side}_$n"
+    done
+  done
+done
+for n in 250 1000 4000; do
+  ours=$(median <"$scratch/BM_PhysicsWorldUpdate_$n")
+  bare=$(median <"$scratch/BM_Box2DBareStep_$n")
+  printf '%-34s %6s ms   Box2D %9s ms   ratio %s (goal 1.2 at most at 1000)\n' "$n boxes, a physics update" "$ours" "$bare" \
+    "$(awk -v a="$ours" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')"
+done

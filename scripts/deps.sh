@@ -21,6 +21,7 @@ packages=(
   libjpeg62-turbo-dev  # JPEG images (libjpeg's version-62 interface)
   libbz2-dev  # the bzip2 form of the compact image format
   libopenal-dev  # only bench/: OpenAL Soft renders the mix pass's scene beside ours
+  libbox2d-dev  # rigid-body physics under the physics kit (Box2D 2.4.1)
   libvorbis-dev libogg-dev  # Ogg Vorbis sounds (libvorbisfile), and the test images' encoder (libvorbisenc)
 )
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "collision/Collision_RTree.h"
 #include "object/Instance.h"
@@ -98,6 +99,9 @@ void ColPairs_Clear();
 // The pair set holds the objects' key.
 bool ColPairs_Contains(int32_t a, int32_t b);
 int32_t ColPairs_Count();
+// The other object of every pair holding the object (both of a pair with
+// itself), in no set order.
+std::vector<int32_t> ColPairs_PartnersOf(int32_t object);
 
 struct CollisionPair {
     CInstance* a;

@@ -16,6 +16,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "room/Room_Main.h"
 #include "form/Form_Data.h"
 #include "sprite/Sprite_Main.h"
 
@@ -151,6 +152,11 @@ bool PairSetNeeded()
         const CObject* object = Object_Get(i);
         if (object != nullptr && object->m_usesPhysics) return true;
     }
+    // A room with a world binds fixtures from scripts too.
+    for (int32_t i = 0; i < Room_Count(); ++i) {
+        const CRoom* room = Room_Get(i);
+        if (room != nullptr && room->m_physicsEnabled) return true;
+    }
     return false;
 }
 
@@ -221,3 +227,14 @@ void ColPairs_Clear() { s_colPairs.clear(); }
 bool ColPairs_Contains(int32_t a, int32_t b) { return s_colPairs.count(PairKey(a, b)) != 0; }
 
 int32_t ColPairs_Count() { return int32_t(s_colPairs.size()); }
+
+std::vector<int32_t> ColPairs_PartnersOf(int32_t object)
+{
+    std::vector<int32_t> partners;
+    for (uint64_t key : s_colPairs) {
+        const int32_t low = int32_t(uint32_t(key)), high = int32_t(uint32_t(key >> 32));
+        if (low == object) partners.push_back(high);
+        else if (high == object) partners.push_back(low);
+    }
+    return partners;
+}

@@ -188,7 +188,7 @@ void CInstance::ReleaseWeakRefs()
 void CInstance::ReleasePhysicsBody()
 {
     if (m_physicsObject == nullptr) return;
-    if (g_RunRoom != nullptr && g_RunRoom->m_physicsWorld != nullptr) g_RunRoom->m_physicsWorld->DestroyBody(m_physicsObject);
+    // The body goes with its record, in the world that holds it.
     delete m_physicsObject;
     m_physicsObject = nullptr;
 }

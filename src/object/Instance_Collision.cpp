@@ -489,28 +489,31 @@ void CInstance::BuildPhysicsFixture(CRoom* room)
     }
     const float* points = object->m_physicsVertices;
     const int32_t count = object->m_vertexCount;
-    // The fixture goes before an error is raised: the reporter may not return.
-    CPhysicsFixture* fixture = CPhysicsFixture::Create();
+    // The definition is only for this bind: it goes on every exit, an error
+    // raised by the shape checks or the bind included.
+    struct TemporaryFixture {
+        CPhysicsFixture* fixture = CPhysicsFixture::Create();
+        ~TemporaryFixture() { CPhysicsFixture::Delete(fixture->m_id); }
+    } temporary;
+    CPhysicsFixture* fixture = temporary.fixture;
     float offsetX = 0, offsetY = 0;
     switch (object->m_shape) {
     case 0:
         if (count < 2) {
-            CPhysicsFixture::Delete(fixture->m_id);
             RaiseScriptError("Corrupt shape data for %s\n", TextOrEmpty(object->m_name));
             return;
         }
         if (std::fabs(i_imagescalex - i_imagescaley) >= 0.0001f) {
-            CPhysicsFixture::Delete(fixture->m_id);
             RaiseScriptError("Image scale for physics object using circle collision should not vary across axes: %s\n", TextOrEmpty(object->m_name));
             return;
         }
-        fixture->SetCircle(s * points[2] * i_imagescalex);
+        fixture->SetCircleShape(s * points[2] * i_imagescalex);
         offsetX = -points[0] * i_imagescalex;
         offsetY = -points[1] * i_imagescalex;
         break;
     case 1:
     case 2: {
-        fixture->BeginPolygon();
+        fixture->SetPolygonShape();
         // A mirrored shape keeps its winding.
         const bool mirrored = i_imagescalex * i_imagescaley < 0;
         for (int32_t n = 0; n < count; ++n) {
@@ -532,15 +535,11 @@ void CInstance::BuildPhysicsFixture(CRoom* room)
     fixture->m_friction = object->m_friction;
     if (object->m_kinematic) fixture->m_kinematic = true;
     world->BindFixture(fixture, this, offsetX, offsetY, true);
-    CPhysicsFixture::Delete(fixture->m_id);
 }
 
 void CInstance::RebuildPhysicsBody(CRoom* room)
 {
-    if (m_physicsObject != nullptr) {
-        if (room != nullptr && room->m_physicsWorld != nullptr) room->m_physicsWorld->DestroyBody(m_physicsObject);
-        delete m_physicsObject;
-        m_physicsObject = nullptr;
-    }
+    delete m_physicsObject;
+    m_physicsObject = nullptr;
     if (m_object != nullptr && m_object->m_usesPhysics) BuildPhysicsFixture(room);
 }

@@ -1,80 +1,51 @@
-// Physics: the part the instances and the physics built-in variables use.
+// Physics: a room's world over the physics kit, the fixture definitions the
+// scripts describe, and the instances' bodies.
 //
-// Least form until the physics world runs over the physics kit: fixture
-// definitions in their table; the instance's physics record with what was
-// bound to it and, in place of the kit's body, the plain fields the kit's
-// body has; the world calls that bind a fixture and destroy a body; the
-// world's scale and the contact it is reporting. The body setters do what
-// the world does to a body (set, wake, make kinematic); nothing is
-// simulated.
-//
-// Units: body positions in metres, angles in radians, velocities per
-// second; the world's scale is metres per pixel.
+// Units: the kit works in metres, radians and seconds; the world's scale is
+// metres per pixel, and every room coordinate is multiplied by it on the way
+// in and divided by it on the way out.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "kits/physics/PhysicsKit.h"
+#include "kits/physics/PhysicsParticles.h"
+
 class CInstance;
+class CSprite;
+class IBuffer;
 
-enum PhysicsShapeKind : int32_t {
-    PHYSICS_SHAPE_NONE = 0,
-    PHYSICS_SHAPE_CIRCLE = 1,
-    PHYSICS_SHAPE_POLYGON = 2,
-};
-
-inline constexpr int32_t PHYSICS_MAX_POLYGON_POINTS = 32;
-
-struct PhysicsPoint {
-    float x;
-    float y;
-};
-
-enum PhysicsBodyType : int32_t {
-    PHYSICS_BODY_STATIC = 0,
-    PHYSICS_BODY_KINEMATIC = 1,
-    PHYSICS_BODY_DYNAMIC = 2,
-};
-
-struct PhysicsBody {
-    PhysicsBodyType type = PHYSICS_BODY_DYNAMIC;
-    bool awake = true;
-    bool bullet = false;
-    bool fixedRotation = false;
-    bool active = true;
-    PhysicsPoint position = {0, 0}; // the transform's origin
-    float angle = 0;
-    PhysicsPoint worldCenter = {0, 0};
-    PhysicsPoint localCenter = {0, 0};
-    PhysicsPoint linearVelocity = {0, 0};
-    float angularVelocity = 0;
-    float linearDamping = 0;
-    float angularDamping = 0;
-    float mass = 0;
-    float inertia = 0; // about the centre of mass
-
-    // The kit's setters of the two flags that change the simulation.
-    void SetActive(bool value) { active = value; }
-    void SetFixedRotation(bool value) { fixedRotation = value; }
-};
-
-// A fixture definition, entered in the fixture table by Create.
+// A fixture definition, entered in the fixture table by Create; ids run
+// from 1 and are never reused.
 class CPhysicsFixture {
 public:
     static CPhysicsFixture* Create();
-    // Removes the fixture from the table and frees it; false for an unknown id.
+    static CPhysicsFixture* Find(int32_t id);
+    // Removes the definition from the table and frees it; false for an
+    // unknown id. Bodies made from it keep their fixtures.
     static bool Delete(int32_t id);
     static int32_t LiveCount();
+    // Program exit: every remaining definition.
+    static void DeleteAll();
 
-    void SetCircle(float radius);
-    void BeginPolygon();
-    // False past the polygon's point limit.
+    // Lengths in metres. Setting a shape drops the old one and its points.
+    void SetCircleShape(float radius);
+    void SetBoxShape(float halfWidth, float halfHeight);
+    void SetEdgeShape(float x1, float y1, float x2, float y2);
+    void SetChainShape(bool loop);
+    void SetPolygonShape();
+    // False when the point is not taken or the outline is not convex and
+    // clockwise on the screen (the point stays then); raises its errors.
     bool AddPoint(float x, float y);
+    void ReservePoints(int32_t n);
+    // The collected points checked before a bind; false after the error.
+    bool BuildShape(CInstance* instance);
+    int32_t PointCapacity() const { return m_pointCapacity; }
 
-    int32_t m_id = -1;
-    PhysicsShapeKind m_shapeKind = PHYSICS_SHAPE_NONE;
-    float m_radius = 0;
-    std::vector<PhysicsPoint> m_points;
+    int32_t m_id = 0;
+    qnphys::Shape m_shape;
     float m_linearDamping = 0;
     float m_angularDamping = 0;
     bool m_awake = true;
@@ -84,74 +55,209 @@ public:
     float m_restitution = 0;
     float m_density = 0;
     int16_t m_group = 0;
-    uint16_t m_category = 1;
-    uint16_t m_mask = 0xFFFF;
+
+private:
+    int32_t m_pointCapacity = 0;
 };
 
-// A fixture as bound to a body, with the body offset it was bound at.
-struct PhysicsBoundFixture {
-    CPhysicsFixture definition;
-    float offsetX;
-    float offsetY;
+// Moves a shape by the offset (metres); a polygon's stored centre stays.
+void Shape_Translate(qnphys::Shape* shape, qnphys::Vec offset);
+
+class CPhysicsWorld;
+
+// A joint the engine made, under an id from 1 that is never reused; one
+// table for every world.
+class CPhysicsJoint {
+public:
+    static CPhysicsJoint* Find(int32_t id);
+    static CPhysicsJoint* FindByKitJoint(const qnphys::Joint* joint);
+    // Every joint of the world leaves the table (the world is going).
+    static void ForgetWorld(const CPhysicsWorld* world);
+
+    void EnableMotor(bool on) { m_joint->EnableMotor(on); }
+    float GetValue(int32_t code) const;
+    void SetValue(int32_t code, float value) { m_joint->SetValue(code, value); }
+
+    CPhysicsWorld* m_world;
+    qnphys::Joint* m_joint;
+    int32_t m_id;
 };
 
+// The body of one instance and the fixtures bound to it under per-instance
+// ids (from 0).
 class CPhysicsObject {
 public:
-    virtual ~CPhysicsObject() = default;
+    CPhysicsObject(CPhysicsWorld* world, qnphys::Body* body, float offsetX, float offsetY, int32_t categorySlot);
+    // Destroys the body and its joints in the body's own world.
+    ~CPhysicsObject();
+    CPhysicsObject(const CPhysicsObject&) = delete;
+    CPhysicsObject& operator=(const CPhysicsObject&) = delete;
 
-    void SetRotation(float degrees);
-    void SetPosition(float x, float y);
-    void SetAngularVelocity(float degreesPerSecond);
+    int32_t AddFixture(qnphys::Fixture* fixture);
+    bool OwnsFixture(const qnphys::Fixture* fixture) const;
+    bool RemoveFixture(int32_t id);
+    qnphys::Fixture* FindFixture(int32_t id) const;
+    float GetFixtureDensity(int32_t id) const;
+    float GetFixtureFriction(int32_t id) const;
+    float GetFixtureRestitution(int32_t id) const;
+    void SetFixtureDensity(int32_t id, float value);
+    void SetFixtureFriction(int32_t id, float value);
+    void SetFixtureRestitution(int32_t id, float value);
+
+    // Metres, degrees, per second; each wakes the body.
     void SetLinearVelocity(float vx, float vy);
+    void SetAngularVelocity(float degreesPerSecond);
+    void SetPosition(float x, float y);
+    void SetRotation(float degrees);
+    void SetMassProperties(float mass, float centreX, float centreY, float inertia);
 
-    std::vector<PhysicsBoundFixture> m_fixtures;
-    PhysicsBody m_body;
-    float m_previousX = 0; // metres
-    float m_previousY = 0;
+    // Dynamic bodies only; points in metres.
+    void ApplyForce(qnphys::Vec point, qnphys::Vec force);
+    void ApplyImpulse(qnphys::Vec point, qnphys::Vec impulse);
+    void ApplyLocalForce(qnphys::Vec point, qnphys::Vec force);
+    void ApplyLocalImpulse(qnphys::Vec point, qnphys::Vec impulse);
+    void ApplyTorque(float torque);
+    void ApplyAngularImpulse(float impulse);
+    // Outlines in the current colour, coordinates times k.
+    void DrawDebug(float k) const;
+    // The nearest hit over the fixtures (metres).
+    bool Raycast(qnphys::Vec p1, qnphys::Vec p2, float maxFraction, qnphys::RayHit* hit) const;
+    // Any fixture of this body placed at the transform against any of other.
+    bool Overlaps(const qnphys::Transform& placed, const CPhysicsObject& other) const;
+
+    CPhysicsWorld* m_world;
+    qnphys::Body* m_body;
+    float m_offsetX, m_offsetY; // pixels
+    float m_previousX, m_previousY; // metres
+    int32_t m_categorySlot;
+    int32_t m_nextFixtureId = 0;
+    std::map<int32_t, qnphys::Fixture*> m_fixtures;
 };
 
-// One manifold of a contact: its normal and its points (pixels).
-struct PhysicsManifold {
-    PhysicsPoint normal;
-    int32_t pointCount;
-    PhysicsPoint points[2];
+struct CollisionCategorySlot {
+    int32_t object = -1;
+    uint32_t category = 0;
+    uint32_t mask = 0;
 };
 
-// The contact being reported during a collision event; no instances when
-// none.
-struct PhysicsContact {
-    CInstance* instanceA = nullptr;
-    CInstance* instanceB = nullptr;
-    int32_t manifoldCount = 0;
-    PhysicsManifold manifolds[4] = {};
+inline constexpr int32_t kPhysicsManifoldsPerEntry = 8;
+
+// The manifolds one fixture pair gathered in one update.
+struct PhysicsContactEntry {
+    int32_t count = 0;
+    qnphys::Fixture* fixtureA = nullptr;
+    qnphys::Fixture* fixtureB = nullptr;
+    qnphys::Manifold manifolds[kPhysicsManifoldsPerEntry];
 };
 
-class CPhysicsWorld {
+// The engine's debug draw over the drawing primitives, in pixels.
+class CPhysicsDebugRender : public qnphys::IDebugSink {
 public:
-    CPhysicsWorld() = default;
-    // A room's world: metres per pixel and the updates per second.
-    CPhysicsWorld(float scale, int32_t updateSpeed) : m_scale(scale), m_updateSpeed(updateSpeed) {}
-    // Wakes the sleeping bodies when the gravity is not zero.
-    void SetGravity(float x, float y);
+    explicit CPhysicsDebugRender(const CPhysicsWorld* world) : m_world(world) {}
+    void DrawPolygon(const qnphys::Vec* vertices, int32_t count, qnphys::Colour colour) override;
+    void DrawSolidPolygon(const qnphys::Vec* vertices, int32_t count, qnphys::Colour colour) override;
+    void DrawCircle(qnphys::Vec centre, float radius, qnphys::Colour colour) override;
+    void DrawSolidCircle(qnphys::Vec centre, float radius, qnphys::Vec axis, qnphys::Colour colour) override;
+    void DrawSegment(qnphys::Vec p1, qnphys::Vec p2, qnphys::Colour colour) override;
+    void DrawTransform(const qnphys::Transform& transform) override;
 
-    // Makes the instance's body on its first bind and attaches a copy of
-    // the fixture; the fixture's id.
-    int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY, bool updateMass);
-    // Destroys the body in the world; the record stays for its owner to free.
+private:
+    const CPhysicsWorld* m_world;
+};
+
+// A kit colour as the engine's word: min(255, trunc(c x 256)) per
+// component, so 1.0 is full.
+uint32_t Physics_KitColour(qnphys::Colour colour);
+
+class CPhysicsWorld : public qnphys::IContactSink, public qnphys::IJointSink {
+public:
+    // A room's world: metres per pixel and the steps per second.
+    CPhysicsWorld(float scale, int32_t updateSpeed);
+    // A copied room's world: the settings and the gravity, no bodies.
+    CPhysicsWorld(const CPhysicsWorld& source);
+    ~CPhysicsWorld() override;
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+
+    void AttachCallbacks();
+    // One game step of the world at the game speed fps.
+    void Update(int32_t fps, bool anyOnPath);
+    // Metres per second squared; a gravity other than zero wakes every
+    // dynamic body.
+    void SetGravity(float x, float y);
+    // The slot of the object (keyed by the parent that shares its partners),
+    // -1 for none; raises when all 32 are taken.
+    int32_t AssignCollisionCategory(int32_t objectIndex);
+
+    void RecordContact(qnphys::Fixture* a, qnphys::Fixture* b, const qnphys::Manifold& manifold) override;
+    PhysicsContactEntry* PopContact();
+    // Clears the fixture from every entry, the one being dispatched too.
+    void ForgetFixtureContacts(const qnphys::Fixture* fixture);
+
+    int32_t GetContactPointCount(const CInstance* instance) const;
+    bool GetContactPoint(const CInstance* instance, int32_t index, float* x, float* y) const;
+    bool GetContactNormal(const CInstance* instance, int32_t index, float* nx, float* ny) const;
+    void DrawDebug(uint32_t flags);
+
+    // The per-instance id of the new fixture, or -1.
+    int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY, bool keepOffset);
     void DestroyBody(CPhysicsObject* object);
 
-    float m_scale = 0.1f; // metres per pixel
-    int32_t m_updateSpeed = 30;
-    float m_gravityX = 0, m_gravityY = 0;
-    PhysicsContact m_contact;
-    int m_destroyedBodies = 0;
+    // The joint's id, or -1 when the kit refuses it (a gear over other kinds).
+    int32_t CreateJoint(const qnphys::JointDef& def);
+    bool DeleteJoint(int32_t id);
+    void JointGone(qnphys::Joint* joint) override;
+
+    // Particles, in room units (see the kit for their rules).
+    qnphys::Particles& Particles() { return m_world->GetParticles(); }
+    int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, int32_t colour, float alpha, int64_t category);
+    void DeleteParticle(int32_t index);
+    int32_t DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    int32_t DeleteParticlesInCircle(float x, float y, float radius);
+    int32_t DeleteParticlesInPolygon(const float* points, int32_t n);
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx, float vy, float angularVelocity,
+                            int32_t colour, float alpha, float strength, int64_t category);
+    void SetGroupBoxShape(float halfWidth, float halfHeight);
+    void SetGroupCircleShape(float radius);
+    void SetGroupPolygonShape();
+    void AddGroupPoint(float x, float y);
+    int32_t EndParticleGroup();
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void DeleteParticleGroup(int32_t index);
+    // Null for an index outside the table or a free slot.
+    qnphys::ParticleGroup* ParticleGroupAt(int32_t index) const;
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    void SetParticleFlagsByCategory(int64_t category, uint32_t flags);
+    void WriteParticleData(IBuffer* buffer, uint32_t fields, int32_t first, int32_t end);
+    void DrawParticles(uint32_t typeMask, int64_t category, CSprite* sprite, int32_t frame);
+    void DrawParticlesExt(uint32_t typeMask, int64_t category, CSprite* sprite, int32_t frame, float xscale, float yscale, float angle,
+                          int32_t colour, float alpha);
+
+    qnphys::ParticleGroupDef m_pendingGroup;
+    qnphys::Shape m_pendingShape;
+    std::vector<qnphys::ParticleGroup*> m_groupTable;
+
+    std::vector<PhysicsContactEntry> m_contacts;
+    int32_t m_contactCount = 0;
+    PhysicsContactEntry* m_currentContact = nullptr;
+    qnphys::World* m_world;
+    CPhysicsDebugRender* m_debugRender = nullptr;
+    int32_t m_updateSpeed;
+    int32_t m_iterations = 10;
+    float m_scale;
+    bool m_paused = false;
+    CollisionCategorySlot m_slots[32];
+
+private:
+    void MovePathBodies();
+    void ForgetDestroyedBodies();
+    void MoveInstances();
+    void DispatchContacts();
+    void RefreshFilters();
+    struct ParticleQuad;
+    void DrawParticleQuads(uint32_t typeMask, int64_t category, CSprite* sprite, int32_t frame, const ParticleQuad& quad);
+    // The entry's manifold holding point index and the point's place in it.
+    const qnphys::Manifold* ContactManifold(const CInstance* instance, int32_t index, int32_t* place) const;
 };
 
-// The current contact of the running room's world: its point count for the
-// instance (0 when the instance is not one of its two), and its point or
-// normal i counted over the manifolds in order; false when the instance is
-// not part of the contact or i is not below the point count. The normal
-// points away from the instance (negated for the contact's second).
-int32_t PhysicsWorld_GetContactPointCount(CInstance* instance);
-bool PhysicsWorld_GetContactPoint(CInstance* instance, int32_t index, float* x, float* y);
-bool PhysicsWorld_GetContactNormal(CInstance* instance, int32_t index, float* x, float* y);
+// The running room's world; null without one.
+CPhysicsWorld* Physics_CurrentWorld();

@@ -527,6 +527,7 @@ void CRoom::CreateRecordInstances()
         InstanceIdMap_Insert(instance);
         if (layer == nullptr) Layer_AddInstance(this, instance);
         instance->MarkBBoxDirty();
+        instance->BuildPhysicsFixture(this);
         if (!orderGiven) AddCreationOrderId(record->id, m_instanceRecordCount);
     }
 }
@@ -585,6 +586,7 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, int32_t depth, int32_t
     instance->i_depth = float(depth);
     AddInstance(instance);
     instance->RefreshCollision();
+    instance->BuildPhysicsFixture(this);
     return instance;
 }
 
@@ -598,6 +600,7 @@ CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t
     m_Active.Append(instance);
     InstanceIdMap_Insert(instance);
     instance->RefreshCollision();
+    instance->BuildPhysicsFixture(this);
     return instance;
 }
 
@@ -741,6 +744,7 @@ void CRoom::ReenterInstances()
         InstanceIdMap_Insert(instance);
         instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
         instance->MarkBBoxDirty();
+        instance->RebuildPhysicsBody(this);
     }
     for (CInstance* instance = m_Deactive.m_first; instance != nullptr; instance = instance->m_roomNext)
         instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;

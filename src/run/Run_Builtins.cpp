@@ -11,6 +11,7 @@
 #include "function/Function_Interaction.h"
 #include "function/Function_Math.h"
 #include "function/Function_Misc.h"
+#include "function/Function_Physics.h"
 #include "function/Function_Resource.h"
 #include "function/Function_Rollback.h"
 #include "function/Function_Time.h"
@@ -47,7 +48,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Time..", {Function_Time_Init}},
     {"DS..", {DataStructures_InitFunctions}},
     {"Sound..", {Sound_InitFunctions}},
-    {"Physics..", {}},
+    {"Physics..", {Physics_InitFunctions}},
     {"Gamepad..", {Gamepad_InitFunctions}},
     {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
     {"Networking..", {}},

@@ -66,6 +66,7 @@ void TakeOverCarried(CRoom* room, CInstance* existing, CInstance* carried)
     existing->m_Instflags = (existing->m_Instflags & ~kTakeOverCleared) | INSTANCE_CARRIED_OVER;
     Layer_AddInstance(room, existing);
     existing->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
+    existing->RebuildPhysicsBody(room);
     GC_ReleaseObject(carried);
 }
 
@@ -87,6 +88,7 @@ void CarryInstanceIn(CRoom* room, CInstance* instance)
     }
     instance->m_Instflags &= ~INSTANCE_IN_COLLISION_TREE;
     instance->m_Instflags |= INSTANCE_CARRIED_OVER;
+    instance->RebuildPhysicsBody(room);
 }
 
 void CarryPersistentInstancesIn(CRoom* room)

@@ -18,6 +18,8 @@
 #include "object/Object_Main.h"
 #include "option/Option_Main.h"
 #include "particle/Particle_Main.h"
+#include "physics/Physics_Main.h"
+#include "code/Code_Conversions.h"
 #include "room/Room_Main.h"
 #include "run/Run_Async.h"
 #include "run/Run_FrameServices.h"
@@ -81,6 +83,13 @@ void MoveInstances(CRoom* room)
     }
 }
 
+bool AnyOnPath(const CRoom* room)
+{
+    for (const CInstance* instance = room->m_Active.m_first; instance != nullptr; instance = instance->m_roomNext)
+        if (instance->pPath != nullptr && instance->pPath->i_pathindex >= 0) return true;
+    return false;
+}
+
 bool FrozenWhileInactive()
 {
     return (g_OptionChunk.flags & kOptionFreezeOnLostFocus) != 0 && !g_SharedRunnerBlock->hasFocus;
@@ -134,7 +143,10 @@ void Run_Step()
     Sprite_ClearMessages();
     {
         const ProfilerScope profile(PROFILE_HANDLE_INSTANCE_MOVEMENT);
-        if (room->m_physicsWorld == nullptr) MoveInstances(room);
+        if (room->m_physicsWorld == nullptr)
+            MoveInstances(room);
+        else
+            room->m_physicsWorld->Update(Real_TruncInt32(Timing_GetFPS(&g_GameTiming)), AnyOnPath(room));
     }
     if (FlushEndsStep()) return;
     HandleOther();

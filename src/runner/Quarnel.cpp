@@ -66,6 +66,7 @@
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "physics/Physics_Main.h"
 #include "particle/Particle_Main.h"
 #include "path/Path_Main.h"
 #include "run/Run_Globals.h"
@@ -631,6 +632,8 @@ void Run_Shutdown()
     ObjectLists_Free();
     TimeLine_FreeAll();
     Room_FreeAll();
+    // The fixture definitions scripts left; the worlds went with the rooms.
+    CPhysicsFixture::DeleteAll();
     Background_Free();
     Path_FreeAll();
     // The video frame lives on a texture page and in a buffer.

@@ -71,11 +71,11 @@ bool RefuseWithoutWorld(CInstance* self, CPhysicsWorld** world, CPhysicsObject**
 
 bool ResultFloat(RValue* out, float value) { return Variable_ResultReal(out, double(value)); }
 
-bool ResultBody(CInstance* self, RValue* out, float (*read)(const PhysicsBody&))
+bool ResultBody(CInstance* self, RValue* out, float (*read)(const qnphys::Body&))
 {
     CPhysicsObject* object;
     if (!NeedsObject(self, out, &object)) return true;
-    return ResultFloat(out, read(object->m_body));
+    return ResultFloat(out, read(*object->m_body));
 }
 
 // A pixel measure: metres over the world's scale.
@@ -89,12 +89,12 @@ bool ResultScaled(CInstance* self, RValue* out, float (*read)(const CPhysicsObje
 
 // Pixels per step: metres per second over the scale (in float), then over
 // the game speed (in double).
-bool ResultPerStep(CInstance* self, RValue* out, float PhysicsPoint::*axis)
+bool ResultPerStep(CInstance* self, RValue* out, float qnphys::Vec::*axis)
 {
     CPhysicsWorld* world;
     CPhysicsObject* object;
     if (!NeedsWorldAndObject(self, out, &world, &object)) return true;
-    const float perSecond = object->m_body.linearVelocity.*axis / world->m_scale;
+    const float perSecond = object->m_body->GetLinearVelocity().*axis / world->m_scale;
     return Variable_ResultReal(out, double(perSecond) / Timing_GetFPS(&g_GameTiming));
 }
 
@@ -102,7 +102,7 @@ bool ResultPerStep(CInstance* self, RValue* out, float PhysicsPoint::*axis)
 // value is in pixels (per second, or per step with perStep).
 enum class BodyVector { Position, Velocity };
 
-bool SetBodyAxis(CInstance* self, const RValue* value, BodyVector vector, float PhysicsPoint::*axis, bool perStep)
+bool SetBodyAxis(CInstance* self, const RValue* value, BodyVector vector, float qnphys::Vec::*axis, bool perStep)
 {
     CPhysicsWorld* world = nullptr;
     CPhysicsObject* object = nullptr;
@@ -110,7 +110,7 @@ bool SetBodyAxis(CInstance* self, const RValue* value, BodyVector vector, float 
     if (RefuseWithoutWorld(self, &world, &object, &result)) return result;
     float metres = Variable_Float(value) * world->m_scale;
     if (perStep) metres = float(double(metres) * Timing_GetFPS(&g_GameTiming));
-    PhysicsPoint target = vector == BodyVector::Position ? object->m_body.position : object->m_body.linearVelocity;
+    qnphys::Vec target = vector == BodyVector::Position ? object->m_body->GetTransform().p : object->m_body->GetLinearVelocity();
     target.*axis = metres;
     if (vector == BodyVector::Position)
         object->SetPosition(target.x, target.y);
@@ -119,19 +119,19 @@ bool SetBodyAxis(CInstance* self, const RValue* value, BodyVector vector, float 
     return true;
 }
 
-bool SetBodyFlag(CInstance* self, const RValue* value, void (*apply)(PhysicsBody&, bool))
+bool SetBodyFlag(CInstance* self, const RValue* value, void (*apply)(qnphys::Body&, bool))
 {
     CPhysicsObject* object;
     if (RefuseWithoutObject(self, &object)) return false;
-    apply(object->m_body, Variable_AboveHalf(value));
+    apply(*object->m_body, Variable_AboveHalf(value));
     return true;
 }
 
-bool SetBodyFloat(CInstance* self, const RValue* value, float PhysicsBody::*field)
+bool SetBodyFloat(CInstance* self, const RValue* value, void (qnphys::Body::*set)(float))
 {
     CPhysicsObject* object;
     if (RefuseWithoutObject(self, &object)) return false;
-    object->m_body.*field = Variable_Float(value);
+    (object->m_body->*set)(Variable_Float(value));
     return true;
 }
 
@@ -145,7 +145,7 @@ bool ResultContact(CInstance* self, int32_t index, RValue* out, const char* name
     }
     float x, y;
     CInstance* instance = Variable_SelfInstance(self);
-    const bool found = normal ? PhysicsWorld_GetContactNormal(instance, index, &x, &y) : PhysicsWorld_GetContactPoint(instance, index, &x, &y);
+    const bool found = normal ? World()->GetContactNormal(instance, index, &x, &y) : World()->GetContactPoint(instance, index, &x, &y);
     // Beyond the contact's points the result is left as it was (unset).
     if (found) Variable_ResultReal(out, double(wantX ? x : y));
     return true;
@@ -157,7 +157,7 @@ bool ResultContact(CInstance* self, int32_t index, RValue* out, const char* name
 
 bool GV_PhyRotation(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return Degrees(body.angle); });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return Degrees(body.GetTransform().angle); });
 }
 
 bool SV_PhyRotation(CInstance* self, int32_t, RValue* value)
@@ -170,24 +170,24 @@ bool SV_PhyRotation(CInstance* self, int32_t, RValue* value)
 
 bool GV_PhyPositionX(CInstance* self, int32_t, RValue* out)
 {
-    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body.position.x; });
+    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body->GetTransform().p.x; });
 }
 bool SV_PhyPositionX(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Position, &PhysicsPoint::x, false);
+    return SetBodyAxis(self, value, BodyVector::Position, &qnphys::Vec::x, false);
 }
 bool GV_PhyPositionY(CInstance* self, int32_t, RValue* out)
 {
-    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body.position.y; });
+    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body->GetTransform().p.y; });
 }
 bool SV_PhyPositionY(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Position, &PhysicsPoint::y, false);
+    return SetBodyAxis(self, value, BodyVector::Position, &qnphys::Vec::y, false);
 }
 
 bool GV_PhyAngularVelocity(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return Degrees(body.angularVelocity); });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return Degrees(body.GetAngularVelocity()); });
 }
 
 bool SV_PhyAngularVelocity(CInstance* self, int32_t, RValue* value)
@@ -200,93 +200,89 @@ bool SV_PhyAngularVelocity(CInstance* self, int32_t, RValue* value)
 
 bool GV_PhyLinearVelocityX(CInstance* self, int32_t, RValue* out)
 {
-    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body.linearVelocity.x; });
+    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body->GetLinearVelocity().x; });
 }
 bool SV_PhyLinearVelocityX(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsPoint::x, false);
+    return SetBodyAxis(self, value, BodyVector::Velocity, &qnphys::Vec::x, false);
 }
 bool GV_PhyLinearVelocityY(CInstance* self, int32_t, RValue* out)
 {
-    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body.linearVelocity.y; });
+    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body->GetLinearVelocity().y; });
 }
 bool SV_PhyLinearVelocityY(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsPoint::y, false);
+    return SetBodyAxis(self, value, BodyVector::Velocity, &qnphys::Vec::y, false);
 }
-bool GV_PhySpeedX(CInstance* self, int32_t, RValue* out) { return ResultPerStep(self, out, &PhysicsPoint::x); }
+bool GV_PhySpeedX(CInstance* self, int32_t, RValue* out) { return ResultPerStep(self, out, &qnphys::Vec::x); }
 bool SV_PhySpeedX(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsPoint::x, true);
+    return SetBodyAxis(self, value, BodyVector::Velocity, &qnphys::Vec::x, true);
 }
-bool GV_PhySpeedY(CInstance* self, int32_t, RValue* out) { return ResultPerStep(self, out, &PhysicsPoint::y); }
+bool GV_PhySpeedY(CInstance* self, int32_t, RValue* out) { return ResultPerStep(self, out, &qnphys::Vec::y); }
 bool SV_PhySpeedY(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyAxis(self, value, BodyVector::Velocity, &PhysicsPoint::y, true);
+    return SetBodyAxis(self, value, BodyVector::Velocity, &qnphys::Vec::y, true);
 }
 
 // ---- body settings ------------------------------------------------------------------------------
 
 bool GV_PhyAngularDamping(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return body.angularDamping; });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.GetAngularDamping(); });
 }
-bool SV_PhyAngularDamping(CInstance* self, int32_t, RValue* value) { return SetBodyFloat(self, value, &PhysicsBody::angularDamping); }
+bool SV_PhyAngularDamping(CInstance* self, int32_t, RValue* value) { return SetBodyFloat(self, value, &qnphys::Body::SetAngularDamping); }
 bool GV_PhyLinearDamping(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return body.linearDamping; });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.GetLinearDamping(); });
 }
-bool SV_PhyLinearDamping(CInstance* self, int32_t, RValue* value) { return SetBodyFloat(self, value, &PhysicsBody::linearDamping); }
+bool SV_PhyLinearDamping(CInstance* self, int32_t, RValue* value) { return SetBodyFloat(self, value, &qnphys::Body::SetLinearDamping); }
 
 bool GV_PhyBullet(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return body.bullet ? 1.0f : 0.0f; });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.IsBullet() ? 1.0f : 0.0f; });
 }
 bool SV_PhyBullet(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyFlag(self, value, [](PhysicsBody& body, bool on) { body.bullet = on; });
+    return SetBodyFlag(self, value, [](qnphys::Body& body, bool on) { body.SetBullet(on); });
 }
 bool GV_PhyFixedRotation(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return body.fixedRotation ? 1.0f : 0.0f; });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.IsFixedRotation() ? 1.0f : 0.0f; });
 }
 bool SV_PhyFixedRotation(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyFlag(self, value, [](PhysicsBody& body, bool on) { body.SetFixedRotation(on); });
+    return SetBodyFlag(self, value, [](qnphys::Body& body, bool on) { body.SetFixedRotation(on); });
 }
 bool GV_PhyActive(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return body.active ? 1.0f : 0.0f; });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.IsEnabled() ? 1.0f : 0.0f; });
 }
 bool SV_PhyActive(CInstance* self, int32_t, RValue* value)
 {
-    return SetBodyFlag(self, value, [](PhysicsBody& body, bool on) { body.SetActive(on); });
+    return SetBodyFlag(self, value, [](qnphys::Body& body, bool on) { body.SetEnabled(on); });
 }
 
 // ---- read-only body state ------------------------------------------------------------------------
 
 bool GV_PhyMass(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return body.mass; });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.GetMass(); });
 }
 
-// About the body's origin: the parallel-axis shift of the inertia about the
-// centre of mass.
+// About the body's origin, as the kit keeps it.
 bool GV_PhyInertia(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) {
-        const PhysicsPoint c = body.localCenter;
-        return body.inertia + body.mass * (c.x * c.x + c.y * c.y);
-    });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.GetInertia(); });
 }
 
 bool GV_PhyComX(CInstance* self, int32_t, RValue* out)
 {
-    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body.worldCenter.x; });
+    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body->GetWorldCentre().x; });
 }
 bool GV_PhyComY(CInstance* self, int32_t, RValue* out)
 {
-    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body.worldCenter.y; });
+    return ResultScaled(self, out, [](const CPhysicsObject& object) { return object.m_body->GetWorldCentre().y; });
 }
 
 bool GV_PhySpeed(CInstance* self, int32_t, RValue* out)
@@ -295,22 +291,22 @@ bool GV_PhySpeed(CInstance* self, int32_t, RValue* out)
     CPhysicsObject* object;
     if (!NeedsWorldAndObject(self, out, &world, &object)) return true;
     const double fps = Timing_GetFPS(&g_GameTiming);
-    const float ax = float(double(object->m_body.linearVelocity.x / world->m_scale) / fps);
-    const float ay = float(double(object->m_body.linearVelocity.y / world->m_scale) / fps);
+    const float ax = float(double(object->m_body->GetLinearVelocity().x / world->m_scale) / fps);
+    const float ay = float(double(object->m_body->GetLinearVelocity().y / world->m_scale) / fps);
     return ResultFloat(out, std::sqrt(ax * ax + ay * ay));
 }
 
 bool GV_PhyDynamic(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return body.type == PHYSICS_BODY_DYNAMIC ? 1.0f : 0.0f; });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.GetType() == qnphys::BODY_DYNAMIC ? 1.0f : 0.0f; });
 }
 bool GV_PhyKinematic(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return body.type == PHYSICS_BODY_KINEMATIC ? 1.0f : 0.0f; });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.GetType() == qnphys::BODY_KINEMATIC ? 1.0f : 0.0f; });
 }
 bool GV_PhySleeping(CInstance* self, int32_t, RValue* out)
 {
-    return ResultBody(self, out, [](const PhysicsBody& body) { return body.awake ? 0.0f : 1.0f; });
+    return ResultBody(self, out, [](const qnphys::Body& body) { return body.IsAwake() ? 0.0f : 1.0f; });
 }
 
 bool GV_PhyPositionXprevious(CInstance* self, int32_t, RValue* out)
@@ -327,7 +323,7 @@ bool GV_PhyPositionYprevious(CInstance* self, int32_t, RValue* out)
 bool GV_PhyCollisionPoints(CInstance* self, int32_t, RValue* out)
 {
     if (World() == nullptr) return Variable_ResultUndefined(out);
-    return Variable_ResultReal(out, double(PhysicsWorld_GetContactPointCount(Variable_SelfInstance(self))));
+    return Variable_ResultReal(out, double(World()->GetContactPointCount(Variable_SelfInstance(self))));
 }
 
 bool GV_PhyCollisionX(CInstance* self, int32_t i, RValue* out) { return ResultContact(self, i, out, "phy_collision_x", false, true); }

@@ -289,7 +289,6 @@ protected:
         MotionWorld::SetUp();
         TestRun_Reset(true);
         Variable_InitNames(0, 0);
-        world.m_scale = 0.5f;
         room.m_physicsWorld = &world;
     }
     void TearDown() override
@@ -309,7 +308,12 @@ protected:
         body.physics.vertices = std::move(vertices);
         ASSERT_TRUE(ObjectTable_Load({body}));
     }
-    CPhysicsWorld world;
+    static const qnphys::Fixture& OnlyFixture(const CInstance* i)
+    {
+        EXPECT_EQ(i->m_physicsObject->m_body->Fixtures().size(), 1u);
+        return *i->m_physicsObject->m_body->Fixtures().front();
+    }
+    CPhysicsWorld world{0.5f, 60};
 };
 
 TEST_F(InstancePhysics, CircleShapeTakesItsRadiusAndOffsetFromTheFirstTwoPoints)
@@ -320,14 +324,16 @@ TEST_F(InstancePhysics, CircleShapeTakesItsRadiusAndOffsetFromTheFirstTwoPoints)
     i->SetImageYScale(2);
     i->BuildPhysicsFixture(&room);
     ASSERT_NE(i->m_physicsObject, nullptr);
-    ASSERT_EQ(i->m_physicsObject->m_fixtures.size(), 1u);
-    const PhysicsBoundFixture& bound = i->m_physicsObject->m_fixtures[0];
-    EXPECT_EQ(bound.definition.m_shapeKind, PHYSICS_SHAPE_CIRCLE);
-    EXPECT_EQ(bound.definition.m_radius, 4);
-    EXPECT_EQ(bound.offsetX, -16);
-    EXPECT_EQ(bound.offsetY, -12);
-    EXPECT_FLOAT_EQ(bound.definition.m_density, 0.7f);
-    EXPECT_TRUE(bound.definition.m_kinematic);
+    const qnphys::Fixture& fixture = OnlyFixture(i);
+    EXPECT_EQ(fixture.GetShape().kind, qnphys::SHAPE_CIRCLE);
+    EXPECT_EQ(fixture.GetShape().radius, 4);
+    EXPECT_EQ(i->m_physicsObject->m_offsetX, -16);
+    EXPECT_EQ(i->m_physicsObject->m_offsetY, -12);
+    // The body sits on the circle's centre: the instance less the offset.
+    EXPECT_EQ(i->m_physicsObject->m_body->GetTransform().p.x, 13);
+    EXPECT_EQ(i->m_physicsObject->m_body->GetTransform().p.y, 11);
+    EXPECT_FLOAT_EQ(fixture.GetDensity(), 0.7f);
+    EXPECT_EQ(i->m_physicsObject->m_body->GetType(), qnphys::BODY_DYNAMIC) << "a density makes it dynamic, kinematic flag or not";
     EXPECT_EQ(CPhysicsFixture::LiveCount(), 0);
 }
 
@@ -359,11 +365,20 @@ TEST_F(InstancePhysics, MirroredPolygonsKeepTheirWinding)
     i->SetImageXScale(-1);
     i->BuildPhysicsFixture(&room);
     ASSERT_NE(i->m_physicsObject, nullptr);
-    const std::vector<PhysicsPoint>& points = i->m_physicsObject->m_fixtures[0].definition.m_points;
+    const std::vector<qnphys::Vec>& points = OnlyFixture(i).GetShape().points;
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].x, -2);
     EXPECT_EQ(points[0].y, 1);
     EXPECT_EQ(points[2].x, 0);
+    EXPECT_EQ(CPhysicsFixture::LiveCount(), 0);
+}
+
+TEST_F(InstancePhysics, AConcaveOutlineRaisesAndLeavesNoDefinitionBehind)
+{
+    LoadShape(1, {{0, 0}, {0, 4}, {4, 4}});
+    CInstance* i = Make(0, 10, 10);
+    EXPECT_EQ(ScriptError_Capture([&] { i->BuildPhysicsFixture(&room); }).rfind("ERROR: The polygon shape for fixture", 0), 0u);
+    EXPECT_EQ(CPhysicsFixture::LiveCount(), 0);
 }
 
 TEST_F(InstancePhysics, NoVerticesIsLogged)
@@ -381,10 +396,12 @@ TEST_F(InstancePhysics, RebuildReplacesTheBody)
     LoadShape(2, {{0, 0}, {4, 0}, {4, 2}});
     CInstance* body = Make(0, 10, 10);
     body->BuildPhysicsFixture(&room);
+    const CPhysicsObject* first = body->m_physicsObject;
     body->RebuildPhysicsBody(&room);
-    EXPECT_EQ(world.m_destroyedBodies, 1);
     ASSERT_NE(body->m_physicsObject, nullptr);
-    EXPECT_EQ(body->m_physicsObject->m_fixtures.size(), 1u);
+    EXPECT_NE(body->m_physicsObject, first);
+    EXPECT_EQ(world.m_world->Bodies().size(), 1u) << "the old body left the world";
+    EXPECT_EQ(body->m_physicsObject->m_body->Fixtures().size(), 1u);
 }
 
 } // namespace

@@ -22,7 +22,6 @@ protected:
         BuiltinWorld::SetUp();
         ObjectTable_LoadNames({"obj_crate"});
         self = Make(0);
-        world.m_scale = 0.1f;
         Timing_SetFPS(&g_GameTiming, 60);
     }
     void TearDown() override
@@ -35,15 +34,21 @@ protected:
         Timing_SetFPS(&g_GameTiming, 30);
         BuiltinWorld::TearDown();
     }
-    // Gives self a body in the room's world.
-    PhysicsBody& WithBody()
+    // Gives the instance a body of a 1 x 1 metre box in the room's world:
+    // dynamic with a density, else static.
+    qnphys::Body& WithBody(float density = 1, CInstance* instance = nullptr)
     {
         room.m_physicsWorld = &world;
-        self->m_physicsObject = new CPhysicsObject();
-        return self->m_physicsObject->m_body;
+        CPhysicsFixture* fixture = CPhysicsFixture::Create();
+        fixture->SetBoxShape(0.5f, 0.5f);
+        fixture->m_density = density;
+        CInstance* target = instance != nullptr ? instance : self;
+        world.BindFixture(fixture, target, 0, 0, false);
+        CPhysicsFixture::Delete(fixture->m_id);
+        return *target->m_physicsObject->m_body;
     }
 
-    CPhysicsWorld world;
+    CPhysicsWorld world{0.1f, 60};
     CInstance* self = nullptr;
 };
 
@@ -111,31 +116,28 @@ TEST_F(PhysicsVariables, SettersReportAMissingWorldOrBody)
 
 TEST_F(PhysicsVariables, PositionsAreScaledToPixelsAndWritesKeepTheOtherAxis)
 {
-    PhysicsBody& body = WithBody();
-    body.position = {3, 2};
-    body.angle = 0.5f;
-    body.awake = false;
+    qnphys::Body& body = WithBody();
+    body.SetTransform({3, 2}, 0.5f);
     EXPECT_NEAR(Real(self, "phy_position_x"), 30, 1e-4);
     EXPECT_NEAR(Real(self, "phy_position_y"), 20, 1e-4);
     EXPECT_TRUE(SetReal(self, "phy_position_x", 50));
-    EXPECT_NEAR(body.position.x, 5, 1e-6);
-    EXPECT_EQ(body.position.y, 2);
-    EXPECT_EQ(body.angle, 0.5f);
-    EXPECT_TRUE(body.awake) << "moving wakes the body";
+    EXPECT_NEAR(body.GetTransform().p.x, 5, 1e-6);
+    EXPECT_EQ(body.GetTransform().p.y, 2);
+    EXPECT_EQ(body.GetTransform().angle, 0.5f);
 
     self->m_physicsObject->m_previousX = 1;
     self->m_physicsObject->m_previousY = 1.5f;
-    body.worldCenter = {0.25f, 0.5f};
     EXPECT_NEAR(Real(self, "phy_position_xprevious"), 10, 1e-4);
     EXPECT_NEAR(Real(self, "phy_position_yprevious"), 15, 1e-4);
-    EXPECT_NEAR(Real(self, "phy_com_x"), 2.5, 1e-5);
-    EXPECT_NEAR(Real(self, "phy_com_y"), 5, 1e-5);
+    // The box's centre of mass is its origin.
+    EXPECT_NEAR(Real(self, "phy_com_x"), 50, 1e-4);
+    EXPECT_NEAR(Real(self, "phy_com_y"), 20, 1e-4);
 }
 
 TEST_F(PhysicsVariables, VelocitiesReadPerSecondAndPerStep)
 {
-    PhysicsBody& body = WithBody();
-    body.linearVelocity = {6, 8};
+    qnphys::Body& body = WithBody();
+    body.SetLinearVelocity({6, 8});
     EXPECT_NEAR(Real(self, "phy_linear_velocity_x"), 60, 1e-4);
     EXPECT_NEAR(Real(self, "phy_linear_velocity_y"), 80, 1e-4);
     EXPECT_NEAR(Real(self, "phy_speed_x"), 1, 1e-6);
@@ -143,88 +145,90 @@ TEST_F(PhysicsVariables, VelocitiesReadPerSecondAndPerStep)
     EXPECT_NEAR(Real(self, "phy_speed"), 5.0 / 3.0, 1e-6);
 
     EXPECT_TRUE(SetReal(self, "phy_speed_y", 2));
-    EXPECT_NEAR(body.linearVelocity.y, 12, 1e-5) << "pixels per step times scale times speed";
-    EXPECT_EQ(body.linearVelocity.x, 6);
+    EXPECT_NEAR(body.GetLinearVelocity().y, 12, 1e-5) << "pixels per step times scale times speed";
+    EXPECT_EQ(body.GetLinearVelocity().x, 6);
     EXPECT_TRUE(SetReal(self, "phy_linear_velocity_x", 10));
-    EXPECT_NEAR(body.linearVelocity.x, 1, 1e-6);
+    EXPECT_NEAR(body.GetLinearVelocity().x, 1, 1e-6);
 }
 
 TEST_F(PhysicsVariables, AStaticBodyGivenASpeedBecomesKinematic)
 {
-    PhysicsBody& body = WithBody();
-    body.type = PHYSICS_BODY_STATIC;
+    qnphys::Body& body = WithBody(0);
     EXPECT_EQ(Real(self, "phy_kinematic"), 0);
     EXPECT_TRUE(SetReal(self, "phy_speed_x", 0));
-    EXPECT_EQ(body.type, PHYSICS_BODY_STATIC) << "a zero speed keeps it static";
-    EXPECT_TRUE(SetReal(self, "phy_speed_x", 1));
-    EXPECT_EQ(body.type, PHYSICS_BODY_KINEMATIC);
+    EXPECT_EQ(body.GetType(), qnphys::BODY_STATIC) << "a zero speed keeps it static";
+    EXPECT_TRUE(SetReal(self, "phy_linear_velocity_x", 1));
+    EXPECT_EQ(body.GetType(), qnphys::BODY_KINEMATIC);
+    EXPECT_NEAR(body.GetLinearVelocity().x, 0.1, 1e-7);
     EXPECT_EQ(Real(self, "phy_kinematic"), 1);
     EXPECT_EQ(Real(self, "phy_dynamic"), 0);
 }
 
 TEST_F(PhysicsVariables, AnglesAreDegreesOverRadians)
 {
-    PhysicsBody& body = WithBody();
-    body.position = {1, 2};
+    qnphys::Body& body = WithBody();
+    body.SetTransform({1, 2}, 0);
     EXPECT_TRUE(SetReal(self, "phy_rotation", 90));
-    EXPECT_NEAR(body.angle, 3.14159265 / 2, 1e-6);
-    EXPECT_EQ(body.position.x, 1) << "the position is kept";
+    EXPECT_NEAR(body.GetTransform().angle, 3.14159265 / 2, 1e-6);
+    EXPECT_EQ(body.GetTransform().p.x, 1) << "the position is kept";
     EXPECT_NEAR(Real(self, "phy_rotation"), 90, 1e-4);
 
     EXPECT_TRUE(SetReal(self, "phy_angular_velocity", 180));
-    EXPECT_NEAR(body.angularVelocity, 3.14159265, 1e-6);
+    EXPECT_NEAR(body.GetAngularVelocity(), 3.14159265, 1e-6);
     EXPECT_NEAR(Real(self, "phy_angular_velocity"), 180, 1e-4);
-    body.type = PHYSICS_BODY_STATIC;
-    body.awake = false;
-    EXPECT_TRUE(SetReal(self, "phy_angular_velocity", 45));
-    EXPECT_NEAR(body.angularVelocity, 3.14159265, 1e-6) << "a static body does not turn";
-    EXPECT_TRUE(body.awake) << "but is woken";
+
+    CInstance* still = Make(0);
+    qnphys::Body& fixed = WithBody(0, still);
+    EXPECT_TRUE(SetReal(still, "phy_angular_velocity", 45));
+    EXPECT_EQ(fixed.GetAngularVelocity(), 0) << "a static body does not turn";
 }
 
 TEST_F(PhysicsVariables, FlagsAreSetAboveOneHalf)
 {
-    PhysicsBody& body = WithBody();
+    qnphys::Body& body = WithBody();
     const struct {
         const char* name;
-        bool PhysicsBody::*flag;
+        bool (qnphys::Body::*flag)() const;
         double value;
         bool set;
-    } rows[] = {{"phy_bullet", &PhysicsBody::bullet, 0.51, true},         {"phy_bullet", &PhysicsBody::bullet, 0.5, false},
-                {"phy_fixed_rotation", &PhysicsBody::fixedRotation, 1, true}, {"phy_fixed_rotation", &PhysicsBody::fixedRotation, -1, false},
-                {"phy_active", &PhysicsBody::active, 0, false},           {"phy_active", &PhysicsBody::active, 0.75, true}};
+    } rows[] = {{"phy_bullet", &qnphys::Body::IsBullet, 0.51, true},
+                {"phy_bullet", &qnphys::Body::IsBullet, 0.5, false},
+                {"phy_fixed_rotation", &qnphys::Body::IsFixedRotation, 1, true},
+                {"phy_fixed_rotation", &qnphys::Body::IsFixedRotation, -1, false},
+                {"phy_active", &qnphys::Body::IsEnabled, 0, false},
+                {"phy_active", &qnphys::Body::IsEnabled, 0.75, true}};
     for (const auto& row : rows) {
         EXPECT_TRUE(SetReal(self, row.name, row.value));
-        EXPECT_EQ(body.*row.flag, row.set) << row.name << " = " << row.value;
+        EXPECT_EQ((body.*row.flag)(), row.set) << row.name << " = " << row.value;
         EXPECT_EQ(Real(self, row.name), row.set ? 1 : 0) << row.name;
     }
-    body.awake = false;
-    EXPECT_EQ(Real(self, "phy_sleeping"), 1);
+    EXPECT_EQ(Real(self, "phy_sleeping"), 0);
     EXPECT_TRUE(SetReal(self, "phy_linear_damping", 0.1));
-    EXPECT_EQ(body.linearDamping, 0.1f);
+    EXPECT_EQ(body.GetLinearDamping(), 0.1f);
     EXPECT_TRUE(SetReal(self, "phy_angular_damping", 0.2));
     EXPECT_EQ(Real(self, "phy_angular_damping"), double(0.2f));
 }
 
-TEST_F(PhysicsVariables, InertiaIsAboutTheBodyOrigin)
+TEST_F(PhysicsVariables, InertiaIsAboutTheBodyOriginAsGiven)
 {
-    PhysicsBody& body = WithBody();
-    body.mass = 2;
-    body.inertia = 0.5f;
-    body.localCenter = {3, 4};
+    WithBody();
+    self->m_physicsObject->SetMassProperties(2, 3, 4, 60.5f);
     EXPECT_EQ(Real(self, "phy_mass"), 2);
-    EXPECT_EQ(Real(self, "phy_inertia"), 50.5);
+    EXPECT_EQ(Real(self, "phy_inertia"), 60.5) << "no second parallel-axis term";
 }
 
 TEST_F(PhysicsVariables, ContactPointsCountAcrossManifoldsAndNormalsPointAwayFromSelf)
 {
     WithBody();
     CInstance* other = Make(0);
-    PhysicsContact& contact = world.m_contact;
-    contact.instanceA = self;
-    contact.instanceB = other;
-    contact.manifoldCount = 2;
-    contact.manifolds[0] = {{1, 0}, 1, {{10, 20}, {0, 0}}};
-    contact.manifolds[1] = {{0, -1}, 2, {{30, 40}, {50, 60}}};
+    WithBody(1, other);
+    PhysicsContactEntry entry;
+    entry.count = 2;
+    entry.fixtureA = self->m_physicsObject->m_body->Fixtures().front();
+    entry.fixtureB = other->m_physicsObject->m_body->Fixtures().front();
+    entry.manifolds[0] = {1, {1, 0}, {{1, 2}, {0, 0}}};
+    entry.manifolds[1] = {2, {0, -1}, {{3, 4}, {5, 6}}};
+    world.m_currentContact = &entry;
 
     EXPECT_EQ(Real(self, "phy_collision_points"), 3);
     EXPECT_EQ(Real(other, "phy_collision_points"), 3);
@@ -233,17 +237,25 @@ TEST_F(PhysicsVariables, ContactPointsCountAcrossManifoldsAndNormalsPointAwayFro
         double x, y, nx, ny;
     } rows[] = {{0, 10, 20, 1, 0}, {1, 30, 40, 0, -1}, {2, 50, 60, 0, -1}};
     for (const auto& row : rows) {
-        EXPECT_EQ(Real(self, "phy_collision_x", row.index), row.x) << row.index;
-        EXPECT_EQ(Real(self, "phy_collision_y", row.index), row.y) << row.index;
+        EXPECT_NEAR(Real(self, "phy_collision_x", row.index), row.x, 1e-5) << row.index;
+        EXPECT_NEAR(Real(self, "phy_collision_y", row.index), row.y, 1e-5) << row.index;
         EXPECT_EQ(Real(self, "phy_col_normal_x", row.index), row.nx) << row.index;
         EXPECT_EQ(Real(self, "phy_col_normal_y", row.index), row.ny) << row.index;
-        EXPECT_EQ(Real(other, "phy_col_normal_x", row.index), -row.nx) << "negated for the second instance";
+        EXPECT_EQ(Real(other, "phy_col_normal_x", row.index), -row.nx) << "negated for the owner of fixture B";
         EXPECT_EQ(Real(other, "phy_col_normal_y", row.index), -row.ny) << row.index;
     }
     EXPECT_EQ(Get(self, "phy_collision_x", 3).kind, VALUE_UNSET) << "past the points the result is left unset";
     CInstance* stranger = Make(0);
     EXPECT_EQ(Real(stranger, "phy_collision_points"), 0);
     EXPECT_EQ(Get(stranger, "phy_col_normal_x", 0).kind, VALUE_UNSET);
+
+    // A fixture removed while its entry is dispatched leaves the entry: the
+    // queries answer nothing rather than read it.
+    EXPECT_TRUE(other->m_physicsObject->RemoveFixture(0));
+    EXPECT_EQ(entry.fixtureB, nullptr);
+    EXPECT_EQ(Real(self, "phy_collision_points"), 0);
+    EXPECT_EQ(Get(self, "phy_collision_x", 0).kind, VALUE_UNSET);
+    world.m_currentContact = nullptr;
 }
 
 TEST_F(PhysicsVariables, NegativeContactIndicesAreRuntimeErrors)
