@@ -199,7 +199,7 @@ bool Script_FindIdByName(const char* name, int32_t* id)
         *id = script + kScriptIdBase;
         return true;
     }
-    if (int32_t function = Extension_FindFunction(name); function >= 0) {
+    if (int32_t function = Extension_FindFunctionId(name); function >= 0) {
         *id = function + kExtensionIdBase;
         return true;
     }

@@ -1,4 +1,5 @@
 #include "code/Code_Main.h"
+#include "debug/Profiler.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -186,6 +187,7 @@ RValue* CallBuiltinFlat(CInstance* self, CInstance* other, RValue& result, int32
     Value_SetUndefined(result);
     BuiltinFunctionEntry& entry = g_BuiltinFunctions[index];
     CurrentBuiltinScope current(&entry);
+    const ProfilerScope profile(PROFILER_BUILTIN, index);
     Function_CallHandler(entry.handler, entry.argc, result, self, other, argc, args);
     return &result;
 }
@@ -199,6 +201,7 @@ bool Script_PerformByIndex(int32_t id, CInstance* self, CInstance* other, int32_
     BuiltinFunctionEntry& entry = g_BuiltinFunctions[id];
     CurrentBuiltinScope builtin(&entry);
     StackFrameGuard frame(entry.name, -1);
+    const ProfilerScope profile(PROFILER_BUILTIN, id);
     Function_CallHandler(entry.handler, entry.argc, result, self, other, argc, args);
     return true;
 }
@@ -324,10 +327,12 @@ void Method_CallInterpreted(CScriptRef* method, CInstance* self, CInstance* othe
     Value_InitUnset(&arguments);
     if ((code->m_flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) JS_CreateArgumentsObject(&arguments, method, padded.Count(), padded.Get(), false);
     ZBObjectBase* argumentsObject = Value_Kind(&arguments) == VALUE_OBJECT ? arguments.obj : nullptr;
-    if (g_InterpreterHooks != nullptr && g_InterpreterHooks->run != nullptr)
+    if (g_InterpreterHooks != nullptr && g_InterpreterHooks->run != nullptr) {
+        const ProfilerScope profile(PROFILER_CODE, Code_GetIndex(code));
         g_InterpreterHooks->run(code, self, other, result, locals, padded.Count(), padded.Get(), argumentsObject);
-    else
+    } else {
         Code_Execute(self, other, code, result, 0);
+    }
     if (locals != nullptr && (code->m_flags & keepLocalsFlags) == 0) GC_FreeObject(locals, false);
 }
 
@@ -544,7 +549,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue& result
     g_ErrorPending = false;
     switch (code->m_kind) {
     case CODE_KIND_RUN:
-    case CODE_KIND_RUN_ALT:
+    case CODE_KIND_RUN_ALT: {
+        const ProfilerScope profile(PROFILER_CODE, Code_GetIndex(code));
         if (code->m_compiledEntry != nullptr) {
             if (code->m_scriptForm == 1) Compiled_AsScript(code->m_compiledEntry->code)(self, other, result, 0, nullptr);
             else Compiled_AsEvent(code->m_compiledEntry->code)(self, other);
@@ -553,6 +559,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue& result
                        g_CurrentArgCount, g_CurrentArgs);
         }
         break;
+    }
     case CODE_KIND_CONSTANT:
         Value_Assign(&result, &code->m_constant);
         break;

@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "collision/Collision_Main.h"
-#include "debug/Debug_Main.h"
+#include "debug/Profiler.h"
 #include "multiplayer/Multiplayer_StaticState.h"
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
@@ -164,7 +164,7 @@ bool PairSetNeeded()
 
 void HandleCollision()
 {
-    if (g_Profiling) Profiler_PushMarker("HandleCollision");
+    const ProfilerScope profile(PROFILE_HANDLE_COLLISION);
     s_pairs.count = 0;
     Collision_FlushDirtyBoxes();
     CInstanceLinkList keep;
@@ -180,7 +180,6 @@ void HandleCollision()
     // Events may add pairs' instances to the list again; the array is read by index.
     for (int32_t i = 0; i < s_pairs.count; ++i) Collision_HandlePair(s_pairs.items[i]);
     if (g_RollbackSessionActive) HandleManagedPairs();
-    if (g_Profiling) Profiler_PopMarker();
 }
 
 void Collision_HandlePair(const CollisionPair& pair)

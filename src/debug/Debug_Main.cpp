@@ -10,14 +10,8 @@ bool Debug_IsConnected() { return false; }
 CInstance* Debug_WatchInstance = nullptr;
 
 
-bool g_Profiling = false;
 bool g_DebuggerRestartPending = false;
 bool g_DebugEventListEnabled = false;
-
-// The profiler is never started here: g_Profiling stays off and callers
-// only push and pop while it is on, so there is nothing to record.
-void Profiler_PushMarker(const char*) {}
-void Profiler_PopMarker() {}
 
 namespace {
 

@@ -10,12 +10,6 @@ class CInstance;
 // The scratch instance of the debugger's watch evaluation; null until made.
 extern CInstance* Debug_WatchInstance;
 
-// The profiler's markers around engine work; nothing is recorded while
-// g_Profiling is off (the profiler is never started here, so always).
-extern bool g_Profiling;
-void Profiler_PushMarker(const char* name);
-void Profiler_PopMarker();
-
 // A restart asked for through the debugger link is pending (never, without a link).
 extern bool g_DebuggerRestartPending;
 // The debugger's event list; switched off unless a link asks for it.

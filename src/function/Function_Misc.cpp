@@ -11,6 +11,7 @@
 #include "function/Function_Date.h"
 #include "function/Function_Event.h"
 #include "function/Function_Misc_Debug.h"
+#include "function/Function_Misc_Extension.h"
 #include "function/Function_Misc_Gif.h"
 #include "function/Function_Misc_Variable.h"
 #include "function/Function_Clone.h"
@@ -149,12 +150,12 @@ const BuiltinRow kMiscBuiltins[] = {
     {"date_get_timezone", F_DateGetTimezone, 0},
     {"game_set_speed", F_GameSetSpeed, 2},
     {"game_get_speed", F_GameGetSpeed, 2},
-    {"extension_exists", kTodo, 1},
-    {"extension_get_version", kTodo, 1},
-    {"extension_get_options", kTodo, 1},
-    {"extension_get_option_count", kTodo, 1},
-    {"extension_get_option_names", kTodo, 1},
-    {"extension_get_option_value", kTodo, 2},
+    {"extension_exists", F_ExtensionExists, 1},
+    {"extension_get_version", F_ExtensionGetVersion, 1},
+    {"extension_get_options", F_ExtensionGetOptions, 1},
+    {"extension_get_option_count", F_ExtensionGetOptionCount, 1},
+    {"extension_get_option_names", F_ExtensionGetOptionNames, 1},
+    {"extension_get_option_value", F_ExtensionGetOptionValue, 2},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "graphics/Graphics_Draw.h"
+#include "debug/Profiler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -511,6 +512,7 @@ void Render_RunLayerScript(int32_t layerId, const RValue& script, int32_t type, 
 
 void DrawTheRoom(Rect2 rect, float width, float height)
 {
+    const ProfilerScope profile(PROFILE_DRAW_THE_ROOM);
     const CRoom* room = g_RunRoom;
     SetVisible(Rect{rect.left, rect.top, rect.right, rect.bottom});
     if (room->m_clearDisplayBuffer) GR_D3D_Clear(0, 1.0f, 0, kClearDepthStencil);
@@ -526,6 +528,7 @@ void DrawTheRoom(Rect2 rect, float width, float height)
 
 void DrawRoom()
 {
+    const ProfilerScope profile(PROFILE_DRAW_ROOM);
     const CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     g_DrawingGui = false; // an error may have left the last GUI pass early

@@ -1,4 +1,5 @@
 #include "io/IO_EventPasses.h"
+#include "debug/Profiler.h"
 
 #include "debug/DebugOverlay.h"
 #include "graphics/Graphics_Window.h"
@@ -123,6 +124,7 @@ void Run_KeyboardEvents()
 
 void HandleMouse()
 {
+    const ProfilerScope profile(PROFILE_HANDLE_MOUSE);
     Gesture_Pass();
     if (!s_environment.windowVisible() || s_environment.overlayWantsMouse() || !s_dispatch)
         return;

@@ -5,6 +5,7 @@
 // collision compatibility mode boxes are whole pixels with right and bottom
 // inclusive, so overlap tests widen by one pixel.
 #include <algorithm>
+#include "debug/Profiler.h"
 #include <cmath>
 
 #include "animation/Skeleton_Instance.h"
@@ -260,6 +261,7 @@ bool ComputeSkeletonBox(CInstance* instance)
 
 void Compute_BoundingBox(CInstance* instance, bool updateTree)
 {
+    const ProfilerScope profile(PROFILE_COMPUTE_BOUNDING_BOX);
     float oldBox[4];
     std::copy(instance->i_bbox, instance->i_bbox + 4, oldBox);
     const CSprite* mask = instance->GetMaskSprite();
@@ -527,6 +529,7 @@ bool CInstance::CollisionSkeletonInstance(CInstance* other, bool precise)
 
 bool Collision_Instance(CInstance* self, CInstance* other, bool refreshBoxes)
 {
+    const ProfilerScope profile(PROFILE_COLLISION_INSTANCE);
     if (self == other || IsGone(self) || IsGone(other)) return false;
     if (self->UsesSkeletonMask()) return self->CollisionSkeletonInstance(other, true);
     if (other->UsesSkeletonMask()) return other->CollisionSkeletonInstance(self, true);

@@ -6,6 +6,7 @@
 // precision, the views' integer bounds converted to float.
 
 #include "object/Object_Lists.h"
+#include "debug/Profiler.h"
 
 #include <cmath>
 
@@ -241,6 +242,7 @@ void ViewPass(const CRoom* room, const ViewArea* areas, int32_t firstNumber, voi
 
 void HandleOther()
 {
+    const ProfilerScope profile(PROFILE_HANDLE_OTHER);
     const CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     RoomWalk walk = {room};

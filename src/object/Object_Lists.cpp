@@ -1,4 +1,5 @@
 #include "object/Object_Lists.h"
+#include "debug/Profiler.h"
 
 #include "collision/Collision_Main.h"
 #include "io/IO_EventPasses.h"
@@ -261,7 +262,11 @@ void ObjectLists_FirePass(int32_t type, int32_t number)
 
 // ---- step and alarm passes ---------------------------------------------------
 
-void HandleStep(int32_t number) { ObjectLists_FirePass(EVENT_STEP, number); }
+void HandleStep(int32_t number)
+{
+    const ProfilerScope profile(PROFILE_HANDLE_STEP);
+    ObjectLists_FirePass(EVENT_STEP, number);
+}
 
 namespace {
 
@@ -276,6 +281,7 @@ void CountDownAlarm(CInstance* instance, void* user)
 
 void HandleAlarm()
 {
+    const ProfilerScope profile(PROFILE_HANDLE_ALARM);
     for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
         ObjectLists_Walk(EVENT_ALARM, alarm, ObjectLists_BeginPass(), INSTANCE_INACTIVE_MASK, CountDownAlarm, &alarm);
     }

@@ -11,7 +11,7 @@
 #include "base/Common.h"
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
-#include "debug/Debug_Main.h"
+#include "debug/Profiler.h"
 #include "particle/Particle_Main.h"
 #include "particle/Particle_Maths.h"
 #include "platform/Console.h"
@@ -488,10 +488,9 @@ void ParticleSystem_Update(int32_t id)
 
 void ParticleSystem_UpdateAll()
 {
-    if (g_Profiling) Profiler_PushMarker("ParticleSystem_UpdateAll");
+    const ProfilerScope profile(PROFILE_PARTICLE_UPDATE_ALL);
     for (int32_t position = 0; position < ParticleSystem_TableSize(); ++position) {
         const CParticleSystem* system = ParticleSystem_SystemAt(position);
         if (system != nullptr && system->autoUpdate) ParticleSystem_Update(system->id);
     }
-    if (g_Profiling) Profiler_PopMarker();
 }

@@ -6,7 +6,7 @@
 #include "base/MathConstants.h"
 #include "code/Code_Error.h"
 #include "collision/Collision_Main.h"
-#include "debug/Debug_Main.h"
+#include "debug/Profiler.h"
 #include "graphics/Graphics_DrawState.h"
 #include "graphics/Graphics_Shapes.h"
 #include "object/Instance.h"
@@ -503,7 +503,7 @@ void CPhysicsWorld::SetGravity(float x, float y)
 
 void CPhysicsWorld::Update(int32_t fps, bool anyOnPath)
 {
-    if (g_Profiling) Profiler_PushMarker("PhysicsWorldUpdate");
+    const ProfilerScope profile(PROFILE_PHYSICS_WORLD_UPDATE);
     if (fps > 0) {
         if (anyOnPath) MovePathBodies();
         if (!m_paused) {
@@ -515,7 +515,6 @@ void CPhysicsWorld::Update(int32_t fps, bool anyOnPath)
             DispatchContacts();
         }
     }
-    if (g_Profiling) Profiler_PopMarker();
 }
 
 void CPhysicsWorld::MovePathBodies()

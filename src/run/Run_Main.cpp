@@ -1,4 +1,5 @@
 #include "run/Run_Main.h"
+#include "debug/Profiler.h"
 
 #include "object/Instance.h"
 #include "room/Room_Main.h"
@@ -9,6 +10,7 @@
 #include "debug/DebugOverlay.h"
 #include "code/Code_Nursery.h"
 #include "code/ObjectBase.h"
+#include "debug/Profiler.h"
 #include "option/Option_Main.h"
 #include "particle/Particle_Main.h"
 #include "platform/JobManager.h"
@@ -26,6 +28,7 @@ void Run_ForgetInstance(CInstance* instance)
 
 void UpdateActiveLists()
 {
+    const ProfilerScope profile(PROFILE_UPDATE_ACTIVE_LISTS);
     if (g_PendingActivations.count > 0) Room_ActivationUpdate();
     Instance_FlushObjectChanges();
     Room_FlushDepthChanges();
@@ -60,6 +63,9 @@ int32_t FrameTarget(bool rateLimited)
 
 int32_t ReportedRate() { return std::max(1, int32_t(Timing_GetFPS(&g_GameTiming))); }
 
+// The profiler's own time of the last captured frame, while profiling.
+int64_t ProfilerOverhead() { return g_ProfilerActive ? int64_t(g_ProfilerLastOverhead) : 0; }
+
 // Nearest integer, an exact half going down.
 int32_t RoundHalfDown(float value) { return int32_t(std::ceil(value - 0.5f)); }
 
@@ -85,6 +91,7 @@ int64_t LeaveWaitToVBlanks(bool rateLimited, int32_t target, int64_t wait)
 
 void SpendWait(int64_t wait)
 {
+    const ProfilerScope profile(PROFILE_ROOM_SPEED_SYNC);
     if (g_pJobManager != nullptr) wait = g_pJobManager->RunMainThreadJobs(wait);
     if (wait > 0) wait = Run_ReleasePooledObjects(wait);
     Timing_Sleep(wait, true, g_SleepMargin);
@@ -114,24 +121,46 @@ void MeasureFrameInterval(int32_t target)
     s_lastMeasurement = now;
 }
 
+void RunFrameBody()
+{
+    if (s_hooks.frameBody == nullptr) return;
+    // Only while profiling: the step's own bookkeeping is part of the profile.
+    const bool profiling = g_ProfilerActive;
+    if (profiling) Profiler_BeginStep();
+    s_hooks.frameBody();
+    if (profiling && g_ProfilerActive) Profiler_EndStep();
+}
+
+int64_t EndGraphicsFrame(bool present)
+{
+    if (s_hooks.endGraphicsFrame == nullptr) return Timing_GetTime();
+    const ProfilerScope profile(PROFILE_END_FRAME);
+    return s_hooks.endGraphicsFrame(present);
+}
+
 // Steps 12 to 23 of a frame, under the frame lock; answers the frame's rate.
 int32_t RunLockedStages(int32_t target)
 {
     MutexGuard lock(g_pBufferMutex);
     if (s_hooks.audioTick != nullptr) s_hooks.audioTick();
     if (g_WaitingForDebugger) {
+        Profiler_EndFrame();
         if (s_hooks.debugPoll != nullptr) s_hooks.debugPoll();
         return ReportedRate();
     }
     if (s_hooks.displayReset != nullptr) s_hooks.displayReset();
-    if (s_hooks.beginGraphicsFrame != nullptr) s_hooks.beginGraphicsFrame();
-    if (s_hooks.frameBody != nullptr) s_hooks.frameBody();
+    if (s_hooks.beginGraphicsFrame != nullptr) {
+        const ProfilerScope profile(PROFILE_START_FRAME);
+        s_hooks.beginGraphicsFrame();
+    }
+    RunFrameBody();
     if (s_hooks.drawVirtualKeys != nullptr) s_hooks.drawVirtualKeys();
     // A switch to a room index skips the present; the end, restart, load and
     // quit codes still present.
     const bool present = g_NewRoom < 0;
-    const int64_t end = s_hooks.endGraphicsFrame != nullptr ? s_hooks.endGraphicsFrame(present) : Timing_GetTime();
+    const int64_t end = EndGraphicsFrame(present);
     g_FrameTime = end - s_frameStart;
+    Profiler_EndFrame();
     if (s_hooks.applyNewRoom != nullptr && !s_hooks.applyNewRoom()) return kIdleFrameRate;
     if (s_hooks.debugPoll != nullptr) s_hooks.debugPoll();
     MeasureFrameInterval(target);
@@ -155,6 +184,7 @@ void Run_ResetFrameCounters()
 int32_t Run_Frame()
 {
     Nursery_Reset();
+    Profiler_StartFrame();
     int64_t now = Timing_GetTime();
     s_frameStart = std::min(s_frameStart, now);
     Run_TimeSourceFrameStart();
@@ -164,14 +194,17 @@ int32_t Run_Frame()
     const int32_t target = FrameTarget(rateLimited);
     g_FrameRateLimited = rateLimited;
     g_FrameTargetFPS = target;
-    int64_t wait = ComputeWait(rateLimited, target, now - s_frameStart);
+    int64_t wait = ComputeWait(rateLimited, target, now - s_frameStart - ProfilerOverhead());
     if (g_FramePacing && g_TimingMethod != 2) {
         wait = LeaveWaitToVBlanks(rateLimited, target, wait);
         DebugOverlay_BeginTiming(kTimingWait, "TimingWait");
         SpendWait(wait);
         DebugOverlay_EndTiming();
     }
-    if (!g_Running) return kIdleFrameRate;
+    if (!g_Running) {
+        Profiler_EndFrame();
+        return kIdleFrameRate;
+    }
 
     now = Timing_GetTime();
     s_frameStart = now;

@@ -6,6 +6,7 @@
 #include "graphics/Graphics_Support.h"
 
 #include "collision/Collision_Main.h"
+#include "debug/Profiler.h"
 #include "code/GC.h"
 #include "debug/DebugOverlay.h"
 #include "graphics/Graphics_Draw.h"
@@ -143,10 +144,13 @@ void Run_Step()
     // The sprite messages of this step's animation, after the step events.
     Sprite_DispatchMessages();
     Sprite_ClearMessages();
-    if (room->m_physicsWorld == nullptr)
-        MoveInstances(room);
-    else
-        room->m_physicsWorld->Update(Real_TruncInt32(Timing_GetFPS(&g_GameTiming)), AnyOnPath(room));
+    {
+        const ProfilerScope profile(PROFILE_HANDLE_INSTANCE_MOVEMENT);
+        if (room->m_physicsWorld == nullptr)
+            MoveInstances(room);
+        else
+            room->m_physicsWorld->Update(Real_TruncInt32(Timing_GetFPS(&g_GameTiming)), AnyOnPath(room));
+    }
     if (FlushEndsStep()) return;
     HandleOther();
     if (FlushEndsStep()) return;
@@ -172,23 +176,30 @@ constexpr uint32_t kTimingDraw = 0xFF00FFFF;
 
 } // namespace
 
-void Run_FrameBody()
+void Run_FrameStart() { g_RenderStateManager.FlushAll(); }
+
+void Run_IOStep(void*)
 {
-    if (s_frameBodyHook != nullptr) return s_frameBodyHook(s_frameBodyArgument);
-    g_RenderStateManager.FlushAll();
-    SaveGame_ProcessQueuedLoad();
     DebugOverlay_BeginTiming(kTimingIO, "IO&Zebbo");
     IO_Update();
     DebugOverlay_EndTiming();
     Run_UpdatePauseEvent();
-    if (FrozenWhileInactive()) return;
+}
+
+// The step ends itself early when one of its passes asks for a room change.
+void Run_StepGame(void*)
+{
     DebugOverlay_BeginTiming(kTimingUpdate, "Update");
     Run_Step();
     DebugOverlay_EndTiming();
+}
+
+void Run_Draw(void*)
+{
     if (g_NewRoom != kNewRoomNone) return;
     DebugOverlay_BeginTiming(kTimingDraw, "Draw");
-    // Draw: the texture loads advance first, so pages that finished loading
-    // draw this frame.
+    // The texture loads advance first, so pages that finished loading draw
+    // this frame.
     g_TextureLoadManager.Update();
     if (g_RunRoom != nullptr) g_RunRoom->RemoveMarkedInstances(RemoveMode::AfterPass);
     // The cameras follow and set their matrices before the room is drawn.
@@ -201,8 +212,24 @@ void Run_FrameBody()
     UpdateActiveLists();
     DebugOverlay_EndTiming();
     ++g_DrawCounter;
+}
+
+void Run_Collect(void*)
+{
     if (g_NewRoom != kNewRoomNone) return;
     DebugOverlay_BeginTiming(kTimingCollector, "Garbage Collector");
     GC_RunCollection(-1);
     DebugOverlay_EndTiming();
+}
+
+void Run_FrameBody()
+{
+    if (s_frameBodyHook != nullptr) return s_frameBodyHook(s_frameBodyArgument);
+    Run_FrameStart();
+    SaveGame_ProcessQueuedLoad();
+    Run_IOStep(s_frameBodyArgument);
+    if (FrozenWhileInactive()) return;
+    Run_StepGame(s_frameBodyArgument);
+    Run_Draw(s_frameBodyArgument);
+    Run_Collect(s_frameBodyArgument);
 }

@@ -21,6 +21,16 @@ extern int64_t g_PathStepCounter;
 // The frame body: input, the step, drawing and the frame's collection. With
 // the rollback hook set, the hook runs instead.
 void Run_FrameBody();
+// The frame body's parts, which a frame-body hook runs in its own order:
+// the per-frame render-state refresh; input and the pause flag; the game
+// step (which ends early when a pass asks for a room change); the frame's
+// drawing; a garbage collection. The drawing and the collection are
+// skipped while a room change is pending.
+void Run_FrameStart();
+void Run_IOStep(void* context);
+void Run_StepGame(void* context);
+void Run_Draw(void* context);
+void Run_Collect(void* context);
 // The game step.
 void Run_Step();
 

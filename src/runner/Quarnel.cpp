@@ -15,6 +15,10 @@
 
 #include "base/Checksum.h"
 #include "collision/Collision_Main.h"
+#include "debug/Profiler.h"
+#include "form/Form_Data.h"
+#include "extension/Extension_EmbeddedImages.h"
+#include "extension/Extension_Main.h"
 #include "code/Code_Conversions.h"
 #include "background/Background_Main.h"
 #include "sequence/Sequence_Instance.h"
@@ -504,6 +508,7 @@ void ResetRunState()
 
 bool Run_Init()
 {
+    EmbeddedImage_Register(g_EmbeddedImageTable);
     Timing_StartClock();
     CRC32_InitTable();
     MemoryManager_Init();
@@ -603,6 +608,7 @@ void Run_Start()
     g_OutputConsole.Output("**********************************.\n");
     g_OutputConsole.Output("Entering main loop.\n");
     g_OutputConsole.Output("**********************************.\n");
+    if (g_GeneralInfo.debugOff == 0) Profiler_Init(g_Options.profileDumpFile, g_Options.profileDumpSetting);
 }
 
 void Run_GameEnd()
@@ -631,6 +637,8 @@ void Run_Shutdown()
     // Sockets go while the buffers and maps their events would use still live.
     Network_CloseAll();
     IO_Shutdown();
+    // The dump names built-ins and scripts, so it goes before their tables.
+    Profiler_DumpAtExit();
     Gesture_Shutdown();
     Sequence_Shutdown();
     HighScore_Save();
@@ -658,6 +666,7 @@ void Run_Shutdown()
     TexturePage_FreeAll();
     TextureGroup_FreeAll();
     EmbeddedImage_FreeAll();
+    Extension_FreePackages();
     g_CameraManager.Free();
     Script_Free();
     File_DeleteTempDirectory();
@@ -669,6 +678,7 @@ void Run_Shutdown()
     Options_FreeChunk();
     Http_FreeAll();
     Buffer_AsyncReset();
+    Profiler_Shutdown();
     Audio_Quit();
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();

@@ -22,6 +22,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/Code_Value.h"
 #include "code/Code_Variable.h"
+#include "extension/Extension_Main.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
@@ -697,8 +698,9 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
             if (s_moduleFill != nullptr && !Variable_LoadChunk(chunk, length, LoadedCodeOf(data, size))) bound = false;
         } else if (IsGeneralTag(tag)) {
             PrePassGeneral(chunk, length);
+        } else if (tag == Form_Tag("EXTN")) {
+            if (!Extension_LoadChunk(chunk, length, g_FormBase, g_FormEnd - g_FormBase)) bound = false;
         }
-        // EXTN: the extension packages are read by the extension layer.
     });
     return walked && bound;
 }

@@ -7,6 +7,7 @@
 // test stops at its first hit. A frame without mask bytes is solid over its
 // box; a sprite without frames never collides.
 #include <algorithm>
+#include "debug/Profiler.h"
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -672,6 +673,7 @@ bool CSprite::PreciseCollision(int32_t frame1, const float* box1, float x1, floa
                                const CSprite* sprite2, int32_t frame2, const float* box2, float x2, float y2, float xscale2, float yscale2,
                                float angle2) const
 {
+    const ProfilerScope profile(PROFILE_PRECISE_COLLISION);
     if (sprite2 == nullptr || AnyZero(xscale1, yscale1, xscale2, yscale2)) return false;
     const PlacedFrame a(this, frame1, x1, y1, xscale1, yscale1, angle1, std::fabs(angle1) > Epsilon());
     const PlacedFrame b(sprite2, frame2, x2, y2, xscale2, yscale2, angle2, std::fabs(angle2) > Epsilon());
@@ -695,6 +697,7 @@ bool CSprite::PreciseCollisionCompat(int32_t frame1, const float* box1, float x1
                                      const CSprite* sprite2, int32_t frame2, const float* box2, float x2, float y2, float xscale2,
                                      float yscale2, float angle2) const
 {
+    const ProfilerScope profile(PROFILE_PRECISE_COLLISION);
     if (sprite2 == nullptr || m_numb <= 0 || sprite2->m_numb <= 0 || AnyZero(xscale1, yscale1, xscale2, yscale2)) return false;
     const int32_t i0 = Whole(std::max(box1[0], box2[0])), i1 = Whole(std::min(box1[2], box2[2]));
     const int32_t j0 = Whole(std::max(box1[1], box2[1])), j1 = Whole(std::min(box1[3], box2[3]));
@@ -878,6 +881,7 @@ bool CSprite::PreciseEllipse(int32_t frame, const float* box, float x, float y, 
 bool CSprite::PreciseTile(int32_t frame, const float* box, float x, float y, float xscale, float yscale, float angle, const TileQuad& room,
                           const TileQuad& source, const uint8_t* tileMask, const CSprite* tileSprite) const
 {
+    const ProfilerScope profile(PROFILE_PRECISE_COLLISION);
     const uint8_t* mask = GetMaskData(frame);
     const bool rotates = std::fabs(angle) > Epsilon();
     const Placement at(this, x, y, xscale, yscale, angle, rotates);
@@ -908,12 +912,14 @@ bool CSprite::PreciseTile(int32_t frame, const float* box, float x, float y, flo
 bool Sprite_TileMaskRect(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1, float y1,
                          float x2, float y2)
 {
+    const ProfilerScope profile(PROFILE_PRECISE_COLLISION);
     return TileGridHits(tileSprite, mask, room, source, x1, y1, x2, y2, [](float, float) { return true; });
 }
 
 bool Sprite_TileMaskEllipse(const CSprite* tileSprite, const uint8_t* mask, const TileQuad& room, const TileQuad& source, float x1,
                             float y1, float x2, float y2)
 {
+    const ProfilerScope profile(PROFILE_PRECISE_COLLISION);
     return TileGridHits(tileSprite, mask, room, source, x1, y1, x2, y2,
                         [=](float px, float py) { return InsideEllipse(px, py, x1, y1, x2, y2); });
 }
@@ -942,6 +948,7 @@ bool Sprite_TileMaskLine(const CSprite* tileSprite, const uint8_t* mask, const T
 
 bool Sprite_TileBoxEllipse(const TileQuad& room, float x1, float y1, float x2, float y2)
 {
+    const ProfilerScope profile(PROFILE_PRECISE_COLLISION);
     const int32_t i0 = int32_t(float(Sprite_FloorSample(std::max(x1, room.p[0].x))) + 0.5f);
     const int32_t i1 = Sprite_CeilSample(std::min(x2, room.p[2].x));
     const int32_t j0 = int32_t(float(Sprite_FloorSample(std::max(y1, room.p[0].y))) + 0.5f);

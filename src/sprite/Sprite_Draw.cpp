@@ -2,6 +2,7 @@
 // and hands the frame to the texture-page quads. Failures are debug-console
 // lines; drawing goes on with the next call.
 #include <cmath>
+#include "debug/Profiler.h"
 
 #include "code/Code_Error.h"
 #include "animation/Skeleton_Instance.h"
@@ -113,6 +114,7 @@ void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale,
 
 void CSprite::DrawInstance(CInstance* instance)
 {
+    const ProfilerScope profile(PROFILE_SPRITE_DRAW);
     if (m_numb < 1) return;
     if (DrawSkeletonKind(this, 0, instance->i_x, instance->i_y, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle,
                          instance->i_imageblend, instance->i_imagealpha, instance))
@@ -154,6 +156,7 @@ void CSprite::DrawSimple(float subImage, float x, float y)
 
 void CSprite::DrawInstanceSimple(CInstance* instance)
 {
+    const ProfilerScope profile(PROFILE_SPRITE_DRAW_SIMPLE);
     const float x = instance->i_x, y = instance->i_y;
     if (DrawSkeletonKind(this, 0, x, y, 1, 1, 0, 0xFFFFFFFF, 1, instance)) return;
     // The identity transform: the image index is truncated, not floored.

@@ -330,6 +330,9 @@ bool Sprite_Exists(int32_t index);
 // A new index holding an empty sprite, named as given or "__newsprite" and
 // the index; the name enters the name map unless mapName is false.
 int32_t Sprite_CreateNew(const char* name, bool mapName = true);
+// Gives the sprite one 64 x 64 frame: a filled circle of radius 32 centred
+// at (32, 32) in the current drawing colour, clear around it.
+void Sprite_MakeAvatarPlaceholder(int32_t index);
 // The sprite at an index inside the table; an empty slot first gets an
 // empty sprite and, when it has none, the name "__newsprite" and the index.
 CSprite* Sprite_EnsureSlot(int32_t index);

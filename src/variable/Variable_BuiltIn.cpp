@@ -1,4 +1,5 @@
 #include "variable/Variable_BuiltIn.h"
+#include "run/Run_Rollback.h"
 
 #include <cmath>
 
@@ -261,12 +262,10 @@ const BuiltinVariableRow kGlobalGroup[] = {
     {"os_browser", GV_Unbound, nullptr},
     {"browser_width", GV_BrowserWidth, nullptr},
     {"browser_height", GV_BrowserHeight, nullptr},
-    {"rollback_current_frame", GV_Unbound, nullptr},
-    {"rollback_confirmed_frame", GV_Unbound, nullptr},
-    {"rollback_event_id", GV_Unbound, nullptr},
-    {"rollback_event_param", GV_Unbound, nullptr},
-    {"rollback_game_running", GV_Unbound, nullptr},
-    {"rollback_api_server", GV_Unbound, nullptr},
+};
+
+// After the rollback variables.
+const BuiltinVariableRow kGlobalTail[] = {
     {"wallpaper_config", GV_Unbound, nullptr},
     {"wallpaper_subscription_data", GV_Unbound, nullptr},
 };
@@ -288,6 +287,8 @@ void Variable_BuiltIn_Init()
     AddRows(kInstanceGroup);
     g_FirstGlobalBuiltin = g_BuiltinVariableCount;
     AddRows(kGlobalGroup);
+    Rollback_RegisterVariables();
+    AddRows(kGlobalTail);
 }
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter)

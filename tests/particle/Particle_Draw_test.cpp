@@ -25,6 +25,7 @@ protected:
         CaptureGraphics::SetUp();
         g_RunRoom = &room;
         Particle_Reset();
+        EmbeddedImage_Register(g_EmbeddedImageTable);
         Particle_CreateShapeTextures();
         g_DrawDepth = 0;
         system = ParticleSystem_Create(-1, true, nullptr, -1);

@@ -22,6 +22,7 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "debug/Profiler.h"
 #include "linux/MessageBox.h"
 #include "linux/StackGuard.h"
 #include "platform/Console.h"
@@ -633,6 +634,9 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
         context->localsBorrowed = 0;
     }
     ++context->depth;
+    // A script call's section closes when its frame is popped, on a return
+    // or while unwinding.
+    if (g_ProfilerActive) Profiler_PushSection(PROFILER_CODE, Code_GetIndex(code));
     return frame;
 }
 
@@ -643,7 +647,10 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
     if (header.marker != VM_FRAME_MARKER) __builtin_trap();
     --context->depth;
     uint8_t* above = frame + VM_FRAME_BYTES;
+    // Only a run's bottom frame has no caller's buffer; every other frame
+    // was pushed by a call.
     if (header.savedBuffer == nullptr) return above;
+    Profiler_ScopeEnd();
 
     const int32_t calleeArgCount = context->argCount;
     if (header.tryRecord != nullptr) FreeTryRecords(frame);

@@ -8,6 +8,7 @@
 //   memory manager) holds a null end marker in entry 0 and the instances
 //   still to run before the cursor.
 #include <cstring>
+#include "debug/Profiler.h"
 
 #include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
@@ -299,6 +300,7 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMContext* context)
     {
         CurrentBuiltinScope scope(entry);
         StackFrameGuard frame(entry->name, -1);
+        const ProfilerScope profile(PROFILER_BUILTIN, index);
         CAlignedArguments aligned(sp, n);
         CallNative(result,
                    [&] { Function_CallHandler(entry->handler, entry->argc, result, AsInstance(context->self), AsInstance(context->other), n, aligned.Values()); });

@@ -6,6 +6,7 @@
 
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
+#include "extension/Extension_EmbeddedImages.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
@@ -426,7 +427,7 @@ void GR_Texture_Delete(GRTexture* texture)
         if (g_pGraphicsDevice != nullptr) g_pGraphicsDevice->BindTexture(stage, 0);
     }
     GR_Texture_ReleaseDevice(texture);
-    if (!GameData_IsStaticPointer(texture->imageData)) MEM_FREE(texture->imageData);
+    if (!GameData_IsStaticPointer(texture->imageData) && !EmbeddedImage_IsEmbedded(texture->imageData)) MEM_FREE(texture->imageData);
     MEM_FREE(texture->pixels);
     Unlink(texture);
     MEM_FREE(texture);

@@ -1,23 +1,29 @@
 // Writes the program's table of embedded images as a C++ source: a 32-bit
 // image count, then per image its 32-bit size and offset from the table's
-// start, zero bytes up to offset 256, then the images. Each is a raw image
-// ("RAW ", width 64, height 64, format 0, then RGBA rows from the top),
-// white, with its picture in the alpha channel. Image 0 is a plain opaque
-// square; images 1 to 14 are the particle shapes in shape order (pixel,
+// start, zero bytes up to offset 256, then the images. Images 0 to 14 are
+// raw images ("RAW ", width 64, height 64, format 0, then RGBA rows from
+// the top), white, with their picture in the alpha channel: image 0 a plain
+// opaque square, images 1 to 14 the particle shapes in shape order (pixel,
 // disk, square, line, star, circle, ring, sphere, flare, spark, explosion,
-// cloud, smoke, snow).
+// cloud, smoke, snow). Image 15 is a raw 256 x 128 opaque white image (the
+// debug overlay's), image 16 a 64 x 64 PNG of a soft white glow.
 //
-// Usage: particleshapes_gen OUT.cpp
+// Usage: embeddedimages_gen OUT.cpp
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <png.h>
 
 namespace {
 
 constexpr int kSide = 64;
-constexpr int kImageCount = 15;
+constexpr int kShapeImageCount = 15;
+constexpr int kWhiteWidth = 256;
+constexpr int kWhiteHeight = 128;
 constexpr uint32_t kFirstImageOffset = 256;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -104,12 +110,18 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v)
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-std::vector<uint8_t> RawImage(int shape)
+std::vector<uint8_t> RawHeader(int width, int height)
 {
     std::vector<uint8_t> image = {'R', 'A', 'W', ' '};
-    PutU32(image, kSide);
-    PutU32(image, kSide);
+    PutU32(image, uint32_t(width));
+    PutU32(image, uint32_t(height));
     PutU32(image, 0);
+    return image;
+}
+
+std::vector<uint8_t> RawImage(int shape)
+{
+    std::vector<uint8_t> image = RawHeader(kSide, kSide);
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
             image.insert(image.end(), {255, 255, 255});
@@ -119,13 +131,56 @@ std::vector<uint8_t> RawImage(int shape)
     return image;
 }
 
+std::vector<uint8_t> WhiteImage()
+{
+    std::vector<uint8_t> image = RawHeader(kWhiteWidth, kWhiteHeight);
+    image.resize(image.size() + size_t(kWhiteWidth) * kWhiteHeight * 4, 255);
+    return image;
+}
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// White, its alpha falling off with the square of the distance from the
+// centre.
+std::vector<uint8_t> GlowPng()
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double r = std::hypot(x + 0.5 - 32, y + 0.5 - 32) / 32;
+            pixels.insert(pixels.end(), {255, 255, 255, uint8_t(std::lround(Clamp01(1 - r * r) * 255))});
+        }
+    }
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fprintf(stderr, "embeddedimages_gen: cannot encode the PNG image\n");
+        std::exit(1);
+    }
+    png_set_write_fn(png, &out, &AppendPngBytes, nullptr);
+    png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < kSide; ++y) png_write_row(png, pixels.data() + size_t(y) * kSide * 4);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 std::vector<uint8_t> Table()
 {
     std::vector<std::vector<uint8_t>> images;
     images.push_back(RawImage(-1));
-    for (int shape = 0; shape < kImageCount - 1; ++shape) images.push_back(RawImage(shape));
+    for (int shape = 0; shape < kShapeImageCount - 1; ++shape) images.push_back(RawImage(shape));
+    images.push_back(WhiteImage());
+    images.push_back(GlowPng());
     std::vector<uint8_t> table;
-    PutU32(table, kImageCount);
+    PutU32(table, uint32_t(images.size()));
     uint32_t offset = kFirstImageOffset;
     for (const auto& image : images) {
         PutU32(table, uint32_t(image.size()));
@@ -142,16 +197,16 @@ std::vector<uint8_t> Table()
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: particleshapes_gen OUT.cpp\n");
+        std::fprintf(stderr, "usage: embeddedimages_gen OUT.cpp\n");
         return 2;
     }
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) {
-        std::fprintf(stderr, "particleshapes_gen: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "embeddedimages_gen: cannot write %s\n", argv[1]);
         return 1;
     }
     const std::vector<uint8_t> table = Table();
-    std::fprintf(out, "// Generated by particleshapes_gen.\n#include \"extension/Extension_EmbeddedImages.h\"\n\n");
+    std::fprintf(out, "// Generated by embeddedimages_gen.\n#include \"extension/Extension_EmbeddedImages.h\"\n\n");
     std::fprintf(out, "alignas(4) const uint8_t g_EmbeddedImageTable[%zu] = {", table.size());
     for (size_t i = 0; i < table.size(); ++i) std::fprintf(out, "%s%u,", i % 32 == 0 ? "\n    " : "", table[i]);
     std::fprintf(out, "\n};\n\nconst uint32_t g_EmbeddedImageTableSize = %zuu;\n", table.size());

@@ -1,0 +1,4 @@
+// The rollback built-ins' registration (the "Multiplayer.." group).
+#pragma once
+
+void Rollback_RegisterFunctions();

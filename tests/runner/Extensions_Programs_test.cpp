@@ -1,0 +1,71 @@
+// Extension packages end to end through the built `quarnel`: a data file's
+// EXTN chunk answers the extension built-ins, misuse raises their
+// messages, and a damaged chunk fails the load.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "datafile/Extensions.h"
+#include "runner/ThrowingGame.h"
+
+namespace extensions_programs {
+
+datafile::ExtensionPackageRecord Settings()
+{
+    datafile::ExtensionPackageRecord package;
+    package.internalName = "settings_internal";
+    package.name = "Settings";
+    package.version = "2.0.1";
+    package.options = {datafile::ExtensionOptionRecord{"greeting", datafile::Extensions_Base64("hello there"), 2},
+                       datafile::ExtensionOptionRecord{"volume", datafile::Extensions_Base64("12abc"), 1},
+                       datafile::ExtensionOptionRecord{"enabled", datafile::Extensions_Base64("True"), 0}};
+    return package;
+}
+
+ThrowingGame WithSettings(const std::string& global)
+{
+    return {global, {}, {}, {}, [](datafile::DataFile& file) { datafile::Extensions_AddChunk(file, {std::nullopt, Settings()}); }};
+}
+
+TEST(ExtensionsProgram, TheBuiltInsAnswerFromThePackages)
+{
+    const Expr settings = Str("Settings");
+    const std::string global =
+        Show(Call("extension_get_option_value", {settings, Str("greeting")})) +
+        ThrowValues({Call("extension_exists", {settings}), Call("extension_exists", {Str("settings_internal")}),
+                     Call("extension_get_version", {settings}), Call("extension_get_option_count", {settings}),
+                     Call("extension_get_option_names", {settings}), Call("extension_get_option_value", {settings, Str("volume")}),
+                     Call("extension_get_option_value", {settings, Str("enabled")}), Call("extension_get_version", {Str("none")})});
+    const ProgramRun run = RunThrowingGame(WithSettings(global));
+    EXPECT_NE(run.output.find("\nhello there\n"), std::string::npos) << run.output;
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("1,0,\"2.0.1\",3,[ \"greeting\",\"volume\",\"enabled\" ],12,1,undefined")) << run.output;
+}
+
+TEST(ExtensionsProgram, AWrongArgumentCountRaisesTheBuiltInsMessage)
+{
+    struct Case {
+        Expr call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Call("extension_exists", {Str("Settings"), Int(1)}), "extension_exists() - requires one argument to be passed in"},
+        {Call("extension_get_options", {}), "extension_get_options() - requires one argument to be passed in"},
+        {Call("extension_get_option_value", {Str("Settings")}), "extension_get_option_value() - requires two arguments to be passed in"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunThrowingGame(WithSettings(Do(c.call) + "exit.i\n"));
+        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+}
+
+TEST(ExtensionsProgram, APackageOutsideTheDataFileFailsTheLoad)
+{
+    ThrowingGame game{"exit.i\n", {}, {}, {}, [](datafile::DataFile& file) { file.Add("EXTN").U32(1).U32(0x7FFFFFF0); }};
+    const ProgramRun run = RunThrowingGame(game);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Error on load\nEXTN: the package record at 2147483632 lies outside the data file"), std::string::npos)
+        << run.output;
+}
+
+} // namespace extensions_programs
