@@ -11,6 +11,11 @@
 #include "code/TestModule.h"
 #include "common/ScriptErrorCapture.h"
 #include "function/Function_Physics.h"
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Shapes.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics_api/CaptureDevice.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
 #include "object/ObjectWorld.h"
 #include "physics/Physics_Main.h"
 
@@ -127,6 +132,75 @@ TEST_F(PhysicsParticles, ParticlesFallAndStopOnAStaticBox)
     const float y = world.Particles().GetPosition(0).y;
     EXPECT_GT(y, 9.0f) << "it fell";
     EXPECT_LE(y, 9.5f) << "and rests on the box's top";
+}
+
+// Particles drawn on the capture back end with a 4x4 sprite whose origin is
+// its top-left corner, so each quad starts at its particle's position.
+class PhysicsParticleDraw : public PhysicsParticles {
+protected:
+    void SetUp() override
+    {
+        PhysicsParticles::SetUp();
+        GraphicsDevice_SetFactory(&GraphicsDevice_CreateCapture);
+        ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
+        device = static_cast<CCaptureDevice*>(g_pGraphicsDevice);
+        GR_D3D_BeginFrame();
+        SetSprites({1});
+        std::vector<uint32_t> pixels(16, 0xFFFFFFFFu);
+        entry = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(TexturePage_CreateFromPixels(4, 4, pixels.data(), int32_t(pixels.size() * 4), 6, 0))};
+        frames[0] = &entry;
+        sprites[0].m_width = sprites[0].m_height = 4;
+        sprites[0].m_frameEntries = frames;
+        sprites[0].m_frameEntryCount = 1;
+        device->ClearEvents();
+    }
+    void TearDown() override
+    {
+        sprites[0].m_frameEntries = nullptr;
+        GR_D3D_Shutdown();
+        GraphicsDevice_SetFactory(nullptr);
+        PhysicsParticles::TearDown();
+    }
+    CCaptureDevice* device = nullptr;
+    TexturePageEntry entry{};
+    const TexturePageEntry* frames[1] = {};
+};
+
+// The builder joins requests of one key while they fit its storage, so the
+// device would see the particles' two requests as one draw. Filling the open
+// batch until exactly 16380 vertices fit shows each request: the first fills
+// the batch, the second must start one of its own. One request of all 18000
+// vertices would not fit and be drawn alone instead.
+TEST_F(PhysicsParticleDraw, ThreeThousandParticlesGoAsRequestsOf16380And1620Vertices)
+{
+    constexpr int32_t kCount = 3000, kWholeQuads = 16380, kRest = 1620;
+    for (int32_t i = 0; i < kCount; ++i) Particle(float(i), 0);
+    GRTexture* texture = TexturePage_Get(entry.page, false, false, false, false)->texture;
+    VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_FORMAT_TEXTURED, kWholeQuads);
+    VertexBuilder_Flush();
+    const int32_t capacity = VertexBuilder_StorageBytes() / int32_t(sizeof(Vertex24));
+    const int32_t before = capacity - kWholeQuads;
+    ASSERT_LT(capacity, kCount * 6 + before) << "all particles at once must not fit";
+    VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_FORMAT_TEXTURED, before);
+    device->ClearEvents();
+
+    world.DrawParticles(0, 0, &sprites[0], 0);
+    VertexBuilder_Flush();
+    ASSERT_EQ(device->BatchCount(), 2);
+    const CaptureBatch& full = device->Batch(0);
+    const CaptureBatch& rest = device->Batch(1);
+    EXPECT_EQ(full.vertexCount, before + kWholeQuads) << "the first request: the most whole quads up to the limit";
+    EXPECT_EQ(rest.vertexCount, kRest);
+    EXPECT_EQ(rest.kind, PRIMITIVE_TRIANGLE_LIST);
+    EXPECT_EQ(rest.formatCode, VERTEX_FORMAT_TEXTURED);
+    // Every particle once, in index order, across the split.
+    const auto* first = reinterpret_cast<const Vertex24*>(full.vertices) + before;
+    std::vector<Vertex24> drawn(first, first + kWholeQuads);
+    drawn.insert(drawn.end(), reinterpret_cast<const Vertex24*>(rest.vertices), reinterpret_cast<const Vertex24*>(rest.vertices) + kRest);
+    for (int32_t i = 0; i < kCount; ++i) {
+        ASSERT_NEAR(drawn[size_t(i) * 6].x, float(i), 1e-2) << "top-left corner of particle " << i;
+        ASSERT_NEAR(drawn[size_t(i) * 6 + 2].x, float(i) + 4, 1e-2) << "bottom-right corner of particle " << i;
+    }
 }
 
 TEST(PhysicsBuiltins, TheTableHoldsItsHundredNamesInOrder)

@@ -663,7 +663,6 @@ void Joint::SetValue(int32_t code, float value)
 // ---- body -------------------------------------------------------------------
 
 uintptr_t Body::User() const { return m_impl->user; }
-World* Body::GetWorld() const { return m_impl->world; }
 
 Fixture* Body::CreateFixture(const FixtureDef& def)
 {
@@ -725,7 +724,6 @@ void Body::SetType(BodyType type) { m_impl->body->SetType(b2BodyType(type)); }
 Transform Body::GetTransform() const { return {Ours(m_impl->body->GetPosition()), m_impl->body->GetAngle()}; }
 void Body::SetTransform(Vec position, float angle) { m_impl->body->SetTransform(B2(position), angle); }
 Vec Body::GetWorldCentre() const { return Ours(m_impl->body->GetWorldCenter()); }
-Vec Body::GetLocalCentre() const { return Ours(m_impl->body->GetLocalCenter()); }
 Vec Body::GetLinearVelocity() const { return Ours(m_impl->body->GetLinearVelocity()); }
 void Body::SetLinearVelocity(Vec velocity) { m_impl->body->SetLinearVelocity(B2(velocity)); }
 float Body::GetAngularVelocity() const { return m_impl->body->GetAngularVelocity(); }
@@ -830,13 +828,6 @@ bool Fixture::Overlaps(const Transform& a, const Fixture& other) const
     for (b2Fixture* mine : m_impl->pieces)
         for (b2Fixture* theirs : other.m_impl->pieces)
             if (b2TestOverlap(mine->GetShape(), 0, theirs->GetShape(), 0, xfA, xfB)) return true;
-    return false;
-}
-
-bool Fixture::TestPoint(Vec point) const
-{
-    for (b2Fixture* piece : m_impl->pieces)
-        if (piece->TestPoint(B2(point))) return true;
     return false;
 }
 

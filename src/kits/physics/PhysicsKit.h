@@ -206,7 +206,6 @@ private:
 class Body {
 public:
     uintptr_t User() const;
-    World* GetWorld() const;
 
     Fixture* CreateFixture(const FixtureDef& def);
     void DestroyFixture(Fixture* fixture);
@@ -218,7 +217,6 @@ public:
     Transform GetTransform() const;
     void SetTransform(Vec position, float angle);
     Vec GetWorldCentre() const;
-    Vec GetLocalCentre() const;
     Vec GetLinearVelocity() const;
     void SetLinearVelocity(Vec velocity);
     float GetAngularVelocity() const;
@@ -295,7 +293,6 @@ public:
     bool RayCast(Vec p1, Vec p2, float maxFraction, RayHit* hit) const;
     // Any piece of this at transform a against any of other at its body's.
     bool Overlaps(const Transform& a, const Fixture& other) const;
-    bool TestPoint(Vec point) const;
 
     struct Impl;
     Impl* m_impl;
