@@ -524,9 +524,10 @@ float Joint::GetValue(int32_t code, float s, float inverseStep) const
 {
     b2Joint* j = m_impl->joint;
     const JointKind kind = m_impl->kind;
-    auto* revolute = static_cast<b2RevoluteJoint*>(j);
-    auto* prismatic = static_cast<b2PrismaticJoint*>(j);
-    auto* wheel = static_cast<b2WheelJoint*>(j);
+    // Cast only once the kind is known: the joint is of one kind alone.
+    const auto revolute = [j] { return static_cast<b2RevoluteJoint*>(j); };
+    const auto prismatic = [j] { return static_cast<b2PrismaticJoint*>(j); };
+    const auto wheel = [j] { return static_cast<b2WheelJoint*>(j); };
     switch (code) {
     case 0: return j->GetAnchorA().x / s;
     case 1: return j->GetAnchorA().y / s;
@@ -536,32 +537,32 @@ float Joint::GetValue(int32_t code, float s, float inverseStep) const
     case 5: return j->GetReactionForce(inverseStep).y;
     case 6: return j->GetReactionTorque(inverseStep);
     case 7:
-        if (kind == JOINT_REVOLUTE) return revolute->GetMotorSpeed();
-        if (kind == JOINT_PRISMATIC) return prismatic->GetMotorSpeed();
-        if (kind == JOINT_WHEEL) return wheel->GetMotorSpeed();
+        if (kind == JOINT_REVOLUTE) return revolute()->GetMotorSpeed();
+        if (kind == JOINT_PRISMATIC) return prismatic()->GetMotorSpeed();
+        if (kind == JOINT_WHEEL) return wheel()->GetMotorSpeed();
         return 0;
     case 8:
-        if (kind == JOINT_REVOLUTE) return revolute->GetJointAngle();
+        if (kind == JOINT_REVOLUTE) return revolute()->GetJointAngle();
         if (kind == JOINT_WELD) return static_cast<b2WeldJoint*>(j)->GetReferenceAngle();
         return 0;
     case 9:
-        if (kind == JOINT_REVOLUTE) return revolute->GetMotorTorque(inverseStep);
-        if (kind == JOINT_WHEEL) return wheel->GetMotorTorque(inverseStep);
+        if (kind == JOINT_REVOLUTE) return revolute()->GetMotorTorque(inverseStep);
+        if (kind == JOINT_WHEEL) return wheel()->GetMotorTorque(inverseStep);
         return 0;
     case 10:
-        if (kind == JOINT_REVOLUTE) return revolute->GetMaxMotorTorque();
-        if (kind == JOINT_WHEEL) return wheel->GetMaxMotorTorque();
+        if (kind == JOINT_REVOLUTE) return revolute()->GetMaxMotorTorque();
+        if (kind == JOINT_WHEEL) return wheel()->GetMaxMotorTorque();
         return 0;
     case 11:
-        if (kind == JOINT_PRISMATIC) return prismatic->GetJointTranslation() / s;
-        if (kind == JOINT_WHEEL) return wheel->GetJointTranslation() / s;
+        if (kind == JOINT_PRISMATIC) return prismatic()->GetJointTranslation() / s;
+        if (kind == JOINT_WHEEL) return wheel()->GetJointTranslation() / s;
         return 0;
     case 12:
-        if (kind == JOINT_PRISMATIC) return prismatic->GetJointSpeed();
-        if (kind == JOINT_WHEEL) return wheel->GetJointLinearSpeed();
+        if (kind == JOINT_PRISMATIC) return prismatic()->GetJointSpeed();
+        if (kind == JOINT_WHEEL) return wheel()->GetJointLinearSpeed();
         return 0;
-    case 13: return kind == JOINT_PRISMATIC ? prismatic->GetMotorForce(inverseStep) : 0;
-    case 14: return kind == JOINT_PRISMATIC ? prismatic->GetMaxMotorForce() : 0;
+    case 13: return kind == JOINT_PRISMATIC ? prismatic()->GetMotorForce(inverseStep) : 0;
+    case 14: return kind == JOINT_PRISMATIC ? prismatic()->GetMaxMotorForce() : 0;
     case 15:
         if (kind == JOINT_DISTANCE) return static_cast<b2DistanceJoint*>(j)->GetLength() / s;
         if (kind == JOINT_PULLEY) return static_cast<b2PulleyJoint*>(j)->GetLengthA() / s;
@@ -569,9 +570,9 @@ float Joint::GetValue(int32_t code, float s, float inverseStep) const
     case 16: return kind == JOINT_PULLEY ? static_cast<b2PulleyJoint*>(j)->GetLengthB() / s : 0;
     case 17: return kind == JOINT_DISTANCE || kind == JOINT_WHEEL || kind == JOINT_WELD ? m_impl->dampingRatio : 0;
     case 18: return kind == JOINT_DISTANCE || kind == JOINT_WHEEL || kind == JOINT_WELD ? m_impl->frequency : 0;
-    case 19: return kind == JOINT_REVOLUTE ? revolute->GetLowerLimit() * 180.0f / b2_pi : 0;
-    case 20: return kind == JOINT_REVOLUTE ? revolute->GetUpperLimit() * 180.0f / b2_pi : 0;
-    case 21: return kind == JOINT_REVOLUTE && revolute->IsLimitEnabled() ? 1.0f : 0.0f;
+    case 19: return kind == JOINT_REVOLUTE ? revolute()->GetLowerLimit() * 180.0f / b2_pi : 0;
+    case 20: return kind == JOINT_REVOLUTE ? revolute()->GetUpperLimit() * 180.0f / b2_pi : 0;
+    case 21: return kind == JOINT_REVOLUTE && revolute()->IsLimitEnabled() ? 1.0f : 0.0f;
     case 22: return kind == JOINT_ROPE ? static_cast<b2DistanceJoint*>(j)->GetMaxLength() / s : 0;
     case 23: return kind == JOINT_FRICTION ? static_cast<b2FrictionJoint*>(j)->GetMaxTorque() : 0;
     case 24: return kind == JOINT_FRICTION ? static_cast<b2FrictionJoint*>(j)->GetMaxForce() : 0;
@@ -610,19 +611,20 @@ void Joint::SetValue(int32_t code, float value)
 {
     b2Joint* j = m_impl->joint;
     const JointKind kind = m_impl->kind;
-    auto* revolute = static_cast<b2RevoluteJoint*>(j);
+    // Cast only once the kind is known: the joint is of one kind alone.
+    const auto revolute = [j] { return static_cast<b2RevoluteJoint*>(j); };
     const bool sprung = kind == JOINT_DISTANCE || kind == JOINT_WHEEL || kind == JOINT_WELD;
     switch (code) {
     case 7:
         if (kind != JOINT_REVOLUTE && kind != JOINT_PRISMATIC && kind != JOINT_WHEEL) return;
         j->GetBodyA()->SetAwake(true);
         j->GetBodyB()->SetAwake(true);
-        if (kind == JOINT_REVOLUTE) revolute->SetMotorSpeed(value);
+        if (kind == JOINT_REVOLUTE) revolute()->SetMotorSpeed(value);
         if (kind == JOINT_PRISMATIC) static_cast<b2PrismaticJoint*>(j)->SetMotorSpeed(value);
         if (kind == JOINT_WHEEL) static_cast<b2WheelJoint*>(j)->SetMotorSpeed(value);
         return;
     case 10:
-        if (kind == JOINT_REVOLUTE) revolute->SetMaxMotorTorque(value);
+        if (kind == JOINT_REVOLUTE) revolute()->SetMaxMotorTorque(value);
         if (kind == JOINT_WHEEL) static_cast<b2WheelJoint*>(j)->SetMaxMotorTorque(value);
         return;
     case 14:
@@ -638,13 +640,13 @@ void Joint::SetValue(int32_t code, float value)
         SetSpring();
         return;
     case 19:
-        if (kind == JOINT_REVOLUTE) revolute->SetLimits(value * b2_pi / 180.0f, revolute->GetUpperLimit());
+        if (kind == JOINT_REVOLUTE) revolute()->SetLimits(value * b2_pi / 180.0f, revolute()->GetUpperLimit());
         return;
     case 20:
-        if (kind == JOINT_REVOLUTE) revolute->SetLimits(revolute->GetLowerLimit(), value * b2_pi / 180.0f);
+        if (kind == JOINT_REVOLUTE) revolute()->SetLimits(revolute()->GetLowerLimit(), value * b2_pi / 180.0f);
         return;
     case 21:
-        if (kind == JOINT_REVOLUTE) revolute->EnableLimit(value > 0.5f);
+        if (kind == JOINT_REVOLUTE) revolute()->EnableLimit(value > 0.5f);
         return;
     case 22:
         if (kind == JOINT_ROPE) static_cast<b2DistanceJoint*>(j)->SetMaxLength(value);
