@@ -49,10 +49,12 @@ public:
     // Frees the nodes; the values belong to whoever inserted them.
     ~CHash()
     {
-        for (int32_t b = 0; b <= m_mask; ++b) {
+        // An emptied table (a destroyed ds_map) has no bucket to walk.
+        for (int32_t b = 0; b <= m_mask && m_count > 0; ++b) {
             for (Node* node = m_buckets[b].first; node != nullptr;) {
                 Node* next = node->next;
                 MemoryManager_Free(node);
+                --m_count;
                 node = next;
             }
         }

@@ -554,14 +554,16 @@ CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const
 void CDS_Map::ReleaseEntries(bool nestedDestroy)
 {
     if (m_table == nullptr) return;
-    ForEach([nestedDestroy](CDS_MapEntry* entry) {
-        if (nestedDestroy && IsMarked(&entry->value)) Ds_DestroyNested(&entry->value);
-        Ds_ReleaseSlot(&entry->key);
-        Ds_ReleaseSlot(&entry->value);
-    });
-    for (int32_t b = m_table->BucketCount() - 1; b >= 0; --b) {
+    // One walk that stops after the last entry: event maps hold a few keys
+    // in many buckets, and walking every bucket twice cost more than the
+    // entries themselves. A nested destroy never reaches this map (it is
+    // busy), so releasing each entry as it is passed is safe.
+    for (int32_t b = 0; b < m_table->BucketCount() && m_table->Count() > 0; ++b) {
         while (Table::Node* node = m_table->FirstNode(b)) {
             CDS_MapEntry* entry = node->value;
+            if (nestedDestroy && IsMarked(&entry->value)) Ds_DestroyNested(&entry->value);
+            Ds_ReleaseSlot(&entry->key);
+            Ds_ReleaseSlot(&entry->value);
             m_table->Unlink(node);
             MEM_FREE(entry);
         }

@@ -455,6 +455,10 @@ struct DsTableBase {
     void** entries = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
+    // Every index below it is in use: the search for the lowest free index
+    // starts here, so a table that only fills (a poll posting many event
+    // maps) finds each index at once instead of walking the used ones.
+    int32_t firstFree = 0;
 
     int32_t AllocIndex();
 };
@@ -462,7 +466,11 @@ struct DsTableBase {
 template <typename T> struct DsTable : DsTableBase {
     T* At(int32_t index) const { return index >= 0 && index < count ? static_cast<T*>(entries[index]) : nullptr; }
     void Put(int32_t index, T* container) { entries[index] = container; }
-    void Empty(int32_t index) { entries[index] = nullptr; }
+    void Empty(int32_t index)
+    {
+        entries[index] = nullptr;
+        if (index < firstFree) firstFree = index;
+    }
 };
 
 extern DsTable<CDS_Map> g_DsMaps;
