@@ -11,6 +11,7 @@
 #include "io/LoadSaveFOpen.h"
 #include "networking/Network_Server.h"
 #include "networking/Network_Table.h"
+#include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "support/Support_Data_Structures.h"
 
@@ -71,6 +72,9 @@ struct TableServer {
 
     explicit TableServer(int32_t maxClients)
     {
+        // The small-block pools, as the runner turns them on at start: the
+        // event maps' nodes and strings come from them in the running game.
+        MemoryManager_Init();
         Network_StartWinsock();
         Network_ClearTable();
         if (g_pHttpMutex == nullptr) Mutex_Init(&g_pHttpMutex, "HttpMutex");

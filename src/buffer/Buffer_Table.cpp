@@ -17,6 +17,10 @@ namespace {
 // The reserved marker: a slot that a buffer is being made for.
 IBuffer* const kReserved = reinterpret_cast<IBuffer*>(uintptr_t(1));
 
+// Every index below it is in use, so the search for the lowest free index
+// starts here: a poll making a buffer per message finds each at once.
+int32_t s_firstFree = 0;
+
 Mutex* AllocLock()
 {
     if (g_pBufferAllocMutex == nullptr) Mutex_Init(&g_pBufferAllocMutex, "Buffer_Alloc");
@@ -27,6 +31,7 @@ void Store(int32_t index, IBuffer* buffer)
 {
     MutexGuard lock(AllocLock());
     g_BufferTable[index] = buffer;
+    if (buffer == nullptr && index < s_firstFree) s_firstFree = index;
 }
 
 } // namespace
@@ -34,10 +39,10 @@ void Store(int32_t index, IBuffer* buffer)
 int32_t Buffer_AllocIndex()
 {
     MutexGuard lock(AllocLock());
-    for (int32_t i = 0; i < g_BufferTableSize; ++i) {
-        if (g_BufferTable[i] == nullptr) {
-            g_BufferTable[i] = kReserved;
-            return i;
+    for (; s_firstFree < g_BufferTableSize; ++s_firstFree) {
+        if (g_BufferTable[s_firstFree] == nullptr) {
+            g_BufferTable[s_firstFree] = kReserved;
+            return s_firstFree;
         }
     }
     const int32_t index = g_BufferTableSize;
@@ -107,6 +112,7 @@ void Buffer_FreeAll()
     MEM_FREE(g_BufferTable);
     g_BufferTable = nullptr;
     g_BufferTableSize = 0;
+    s_firstFree = 0;
 }
 
 int32_t Buffer_CountLive(int32_t* lastIndex, int32_t* tableSize)

@@ -1,5 +1,6 @@
 #include "networking/Network_Table.h"
 
+#include <array>
 #include <cstring>
 
 #include "buffer/Buffer_Table.h"
@@ -52,12 +53,43 @@ void FreeEntry(int32_t id)
     ClearEntry(entry);
 }
 
+// The names of the event maps' keys, made once and shared by every event
+// instead of copied into each: a busy server posts one map per message.
+enum EventKey { kType, kId, kSocket, kSize, kServer, kBuffer, kIp, kPort, kOtherPort, kSucceeded, kMessageType, kEventKeys };
+
+const RValue& Key(EventKey key)
+{
+    static const std::array<RValue, kEventKeys> keys = [] {
+        constexpr const char* kNames[kEventKeys] = {"type", "id",   "socket",     "size",      "server",      "buffer",
+                                                    "ip",   "port", "other_port", "succeeded", "message_type"};
+        std::array<RValue, kEventKeys> made{};
+        for (int32_t i = 0; i < kEventKeys; ++i) Value_SetStaticString(&made[size_t(i)], kNames[i]);
+        return made;
+    }();
+    return keys[size_t(key)];
+}
+
+void AddReal(int32_t map, EventKey key, double value)
+{
+    RValue real;
+    Value_InitReal(&real, value);
+    DsMap_AddKeyed(map, &Key(key), &real);
+}
+
+void AddString(int32_t map, EventKey key, const char* text)
+{
+    RValue copy;
+    Value_InitStringCopy(&copy, text);
+    DsMap_AddKeyed(map, &Key(key), &copy);
+    Value_Free(&copy);
+}
+
 void AddBufferRef(int32_t map, int32_t buffer)
 {
     RValue ref;
     Value_InitUnset(&ref);
     Value_AssignRef(&ref, REFTYPE_BUFFER, buffer);
-    DsMap_AddValue(map, "buffer", &ref);
+    DsMap_AddKeyed(map, &Key(kBuffer), &ref);
 }
 
 } // namespace
@@ -168,12 +200,12 @@ void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, 
     SocketLock lock;
     DsLock ds;
     const int32_t map = CreateDsMap(0);
-    DsMap_AddReal(map, "type", connected ? 1 : 2);
-    DsMap_AddReal(map, "id", serverId);
-    DsMap_AddReal(map, "socket", socketId);
-    DsMap_AddReal(map, "port", port);
-    DsMap_AddReal(map, "other_port", otherPort);
-    DsMap_AddString(map, "ip", host);
+    AddReal(map, kType, connected ? 1 : 2);
+    AddReal(map, kId, serverId);
+    AddReal(map, kSocket, socketId);
+    AddReal(map, kPort, port);
+    AddReal(map, kOtherPort, otherPort);
+    AddString(map, kIp, host);
     Async_CreateEventWithDSMap(map, kNetworkEvent);
 }
 
@@ -184,14 +216,14 @@ void Network_PostDataEvent(int32_t socketId, int32_t buffer, int32_t size, int32
     const SocketTableEntry* entry = socketId >= 0 && socketId < kSocketTableSize ? &g_SocketTable[socketId] : nullptr;
     const zbSocket* from = entry != nullptr ? Network_EntrySocket(socketId) : nullptr;
     const int32_t map = CreateDsMap(0);
-    DsMap_AddReal(map, "type", 3);
-    DsMap_AddReal(map, "id", socketId);
-    DsMap_AddReal(map, "size", size);
-    if (entry != nullptr && entry->owner != nullptr) DsMap_AddReal(map, "server", entry->owner->m_id);
+    AddReal(map, kType, 3);
+    AddReal(map, kId, socketId);
+    AddReal(map, kSize, size);
+    if (entry != nullptr && entry->owner != nullptr) AddReal(map, kServer, entry->owner->m_id);
     AddBufferRef(map, buffer);
-    DsMap_AddString(map, "ip", from != nullptr ? from->m_host : "");
-    DsMap_AddReal(map, "port", from != nullptr ? from->m_port : 0);
-    if (messageType != 0) DsMap_AddReal(map, "message_type", messageType);
+    AddString(map, kIp, from != nullptr ? from->m_host : "");
+    AddReal(map, kPort, from != nullptr ? from->m_port : 0);
+    if (messageType != 0) AddReal(map, kMessageType, messageType);
     Async_CreateEventWithDSMapAndBuffer(map, buffer, kNetworkEvent);
 }
 
@@ -202,11 +234,11 @@ void Network_PostConnectResultEvent(int32_t socketId, bool succeeded)
     const zbSocket* socket = Network_IsLive(socketId) ? Network_EntrySocket(socketId) : nullptr;
     const bool webSocket = socket != nullptr && Socket_IsWebSocket(socket->m_type);
     const int32_t map = CreateDsMap(0);
-    DsMap_AddReal(map, "type", 4);
-    DsMap_AddReal(map, "socket", socketId);
-    DsMap_AddReal(map, "id", socketId);
-    DsMap_AddReal(map, "succeeded", succeeded ? 1 : 0);
-    DsMap_AddString(map, "ip", socket != nullptr && !webSocket ? socket->m_host : "");
-    DsMap_AddReal(map, "port", socket != nullptr && !webSocket ? socket->m_port : 0);
+    AddReal(map, kType, 4);
+    AddReal(map, kSocket, socketId);
+    AddReal(map, kId, socketId);
+    AddReal(map, kSucceeded, succeeded ? 1 : 0);
+    AddString(map, kIp, socket != nullptr && !webSocket ? socket->m_host : "");
+    AddReal(map, kPort, socket != nullptr && !webSocket ? socket->m_port : 0);
     Async_CreateEventWithDSMap(map, kNetworkEvent);
 }

@@ -5,12 +5,14 @@
 // Invariants: the bucket count is fixed at construction (a power of two
 // uses every bucket; ds_maps may ask for any count of at least 1); the
 // bucket of key k is k & mask; each bucket's first and last pointers bound a
-// list linked both ways, in insertion order. Keys are not unique: Insert
+// list linked both ways, in insertion order; a bit per bucket says whether
+// it holds a node, so walks skip empty buckets. Keys are not unique: Insert
 // never looks for an existing key, and Find and Delete reach the oldest node.
 //
 // Nodes come from the memory manager. Not thread-safe.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -40,8 +42,12 @@ public:
     explicit CHash(int32_t bucketCount)
     {
         assert(bucketCount > 0);
-        m_buckets = static_cast<Bucket*>(
-            MemoryManager_Alloc(uint64_t(bucketCount) * sizeof(Bucket), __FILE__, __LINE__, true));
+        // The used-bucket bits follow the buckets in the same block.
+        const uint64_t bucketBytes = uint64_t(bucketCount) * sizeof(Bucket);
+        auto* block = static_cast<unsigned char*>(
+            MemoryManager_Alloc(bucketBytes + UsedWords(bucketCount) * sizeof(uint64_t), __FILE__, __LINE__, true));
+        m_buckets = reinterpret_cast<Bucket*>(block);
+        m_used = reinterpret_cast<uint64_t*>(block + bucketBytes);
         m_mask = bucketCount - 1;
         m_count = 0;
     }
@@ -49,7 +55,7 @@ public:
     // Frees the nodes; the values belong to whoever inserted them.
     ~CHash()
     {
-        for (int32_t b = 0; b <= m_mask; ++b) {
+        for (int32_t b = NextUsedBucket(0); b <= m_mask; b = NextUsedBucket(b + 1)) {
             for (Node* node = m_buckets[b].first; node != nullptr;) {
                 Node* next = node->next;
                 MemoryManager_Free(node);
@@ -67,6 +73,7 @@ public:
         node->key = key;
         node->value = value;
         Bucket& bucket = BucketOf(key);
+        MarkUsed(key);
         if (bucket.last != nullptr) {
             node->previous = bucket.last;
             bucket.last->next = node;
@@ -92,6 +99,7 @@ public:
         Bucket& bucket = BucketOf(key);
         (node->previous ? node->previous->next : bucket.first) = node->next;
         (node->next ? node->next->previous : bucket.last) = node->previous;
+        if (bucket.first == nullptr) MarkEmpty(key);
         ReleaseValue(node->value, ownership);
         MemoryManager_Free(node);
         --m_count;
@@ -100,6 +108,20 @@ public:
 
     int32_t Count() const { return m_count; }
     int32_t BucketCount() const { return m_mask + 1; }
+    // The first bucket at or after `from` that holds a node; BucketCount()
+    // when none does.
+    int32_t NextUsedBucket(int32_t from) const
+    {
+        if (from > m_mask) return m_mask + 1;
+        int32_t word = from >> 6;
+        uint64_t bits = m_used[word] & (~uint64_t(0) << (from & 63));
+        const int32_t words = int32_t(UsedWords(m_mask + 1));
+        while (bits == 0) {
+            if (++word == words) return m_mask + 1;
+            bits = m_used[word];
+        }
+        return word * 64 + std::countr_zero(bits);
+    }
     // The oldest node of a bucket; walk on through Node::next.
     Node* FirstNode(int32_t bucket) const { return m_buckets[bucket].first; }
     // The newest node of a bucket; walk back through Node::previous.
@@ -113,12 +135,24 @@ public:
         Bucket& bucket = BucketOf(node->key);
         (node->previous ? node->previous->next : bucket.first) = node->next;
         (node->next ? node->next->previous : bucket.last) = node->previous;
+        if (bucket.first == nullptr) MarkEmpty(node->key);
         MemoryManager_Free(node);
         --m_count;
     }
 
 private:
+    static uint64_t UsedWords(int32_t bucketCount) { return (uint64_t(bucketCount) + 63) / 64; }
     Bucket& BucketOf(int32_t key) const { return m_buckets[uint32_t(key) & uint32_t(m_mask)]; }
+    void MarkUsed(int32_t key)
+    {
+        const uint32_t b = uint32_t(key) & uint32_t(m_mask);
+        m_used[b >> 6] |= uint64_t(1) << (b & 63);
+    }
+    void MarkEmpty(int32_t key)
+    {
+        const uint32_t b = uint32_t(key) & uint32_t(m_mask);
+        m_used[b >> 6] &= ~(uint64_t(1) << (b & 63));
+    }
 
     Node* FindNode(int32_t key) const
     {
@@ -138,6 +172,7 @@ private:
     }
 
     Bucket* m_buckets;
+    uint64_t* m_used;
     int32_t m_mask;
     int32_t m_count;
 };

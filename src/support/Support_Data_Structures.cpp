@@ -505,9 +505,8 @@ void CDS_Map::Delete(const RValue* key)
 CDS_MapEntry* CDS_Map::FindFirst() const
 {
     if (m_table == nullptr) return nullptr;
-    for (int32_t b = 0; b < m_table->BucketCount(); ++b)
-        if (Table::Node* node = m_table->FirstNode(b)) return node->value;
-    return nullptr;
+    const int32_t b = m_table->NextUsedBucket(0);
+    return b < m_table->BucketCount() ? m_table->FirstNode(b)->value : nullptr;
 }
 
 CDS_MapEntry* CDS_Map::FindLast() const
@@ -554,14 +553,16 @@ CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const
 void CDS_Map::ReleaseEntries(bool nestedDestroy)
 {
     if (m_table == nullptr) return;
-    ForEach([nestedDestroy](CDS_MapEntry* entry) {
-        if (nestedDestroy && IsMarked(&entry->value)) Ds_DestroyNested(&entry->value);
-        Ds_ReleaseSlot(&entry->key);
-        Ds_ReleaseSlot(&entry->value);
-    });
-    for (int32_t b = m_table->BucketCount() - 1; b >= 0; --b) {
+    // One walk over the used buckets: event maps hold a few keys in many
+    // buckets, and walking every bucket twice cost more than the entries
+    // themselves. A nested destroy never reaches this map (it is busy), so
+    // releasing each entry as it is passed is safe.
+    for (int32_t b = m_table->NextUsedBucket(0); b < m_table->BucketCount(); b = m_table->NextUsedBucket(b + 1)) {
         while (Table::Node* node = m_table->FirstNode(b)) {
             CDS_MapEntry* entry = node->value;
+            if (nestedDestroy && IsMarked(&entry->value)) Ds_DestroyNested(&entry->value);
+            Ds_ReleaseSlot(&entry->key);
+            Ds_ReleaseSlot(&entry->value);
             m_table->Unlink(node);
             MEM_FREE(entry);
         }
@@ -634,20 +635,27 @@ CDS_Map* DsMap_Get(int32_t index)
 
 namespace {
 
-// Adds under a new string key to the map at the index; answers whether the
-// map exists, *added whether the key was new.
+// Adds under a new key to the map at the index; answers whether the map
+// exists, *added whether the key was new.
+bool AddToLiveMap(int32_t index, const RValue* key, const RValue* value, bool* added)
+{
+    *added = false;
+    DsLock lock;
+    CDS_Map* map = g_DsMaps.At(index);
+    if (map == nullptr) return false;
+    *added = map->Add(key, value);
+    return true;
+}
+
 bool AddToLiveMap(int32_t index, const char* key, const RValue* value, bool* added)
 {
     *added = false;
     if (key == nullptr) return false;
-    DsLock lock;
-    CDS_Map* map = g_DsMaps.At(index);
-    if (map == nullptr) return false;
     RValue k;
     Value_InitStringCopy(&k, key);
-    *added = map->Add(&k, value);
+    const bool live = AddToLiveMap(index, &k, value, added);
     Value_Free(&k);
-    return true;
+    return live;
 }
 
 bool AddIfNew(int32_t index, const char* key, const RValue* value)
@@ -658,6 +666,13 @@ bool AddIfNew(int32_t index, const char* key, const RValue* value)
 }
 
 } // namespace
+
+bool DsMap_AddKeyed(int32_t index, const RValue* key, const RValue* value)
+{
+    bool added;
+    AddToLiveMap(index, key, value, &added);
+    return added;
+}
 
 bool DsMap_AddRealChecked(int32_t index, const char* key, double value)
 {

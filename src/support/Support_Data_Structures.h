@@ -199,7 +199,7 @@ public:
     template <typename Visit> void ForEach(Visit visit) const
     {
         if (m_table == nullptr) return;
-        for (int32_t b = 0; b < m_table->BucketCount(); ++b)
+        for (int32_t b = m_table->NextUsedBucket(0); b < m_table->BucketCount(); b = m_table->NextUsedBucket(b + 1))
             for (auto* node = m_table->FirstNode(b); node != nullptr; node = node->next) visit(node->value);
     }
 
@@ -403,6 +403,9 @@ bool DsMap_AddRealChecked(int32_t index, const char* key, double value);
 bool DsMap_AddBoolChecked(int32_t index, const char* key, bool value);
 // False when the key exists or no map has the index.
 bool DsMap_AddString(int32_t index, const char* key, const char* value);
+// Adds under a key value the caller keeps (a name shared by many maps, made
+// once), when the map exists and the key is new; answers whether it was added.
+bool DsMap_AddKeyed(int32_t index, const RValue* key, const RValue* value);
 bool DsMap_AddReal(int32_t index, const char* key, double value);
 bool DsMap_AddInt64(int32_t index, const char* key, int64_t value);
 void DsMap_AddValue(int32_t index, const char* key, const RValue* value);
@@ -455,6 +458,10 @@ struct DsTableBase {
     void** entries = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
+    // Every index below it is in use: the search for the lowest free index
+    // starts here, so a table that only fills (a poll posting many event
+    // maps) finds each index at once instead of walking the used ones.
+    int32_t firstFree = 0;
 
     int32_t AllocIndex();
 };
@@ -462,7 +469,11 @@ struct DsTableBase {
 template <typename T> struct DsTable : DsTableBase {
     T* At(int32_t index) const { return index >= 0 && index < count ? static_cast<T*>(entries[index]) : nullptr; }
     void Put(int32_t index, T* container) { entries[index] = container; }
-    void Empty(int32_t index) { entries[index] = nullptr; }
+    void Empty(int32_t index)
+    {
+        entries[index] = nullptr;
+        if (index < firstFree) firstFree = index;
+    }
 };
 
 extern DsTable<CDS_Map> g_DsMaps;

@@ -18,8 +18,8 @@ constexpr int32_t kTableGrowth = 16;
 
 int32_t DsTableBase::AllocIndex()
 {
-    for (int32_t i = 0; i < count; ++i)
-        if (entries[i] == nullptr) return i;
+    for (; firstFree < count; ++firstFree)
+        if (entries[firstFree] == nullptr) return firstFree;
     if (count >= capacity) {
         entries = static_cast<void**>(MEM_REALLOC(entries, sizeof(void*) * size_t(count + kTableGrowth)));
         for (int32_t i = capacity; i < count + kTableGrowth; ++i) entries[i] = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/Hash.h"
 
 namespace {
@@ -79,6 +81,41 @@ TEST(ChainedHash, DeleteFromTheMiddleRelinksBothNeighbours)
     EXPECT_EQ(first->next, nullptr);
     map.Insert(13, &b); // appended behind the new last node
     EXPECT_EQ(first->next->key, 13);
+}
+
+// The walk over used buckets must reach exactly the buckets that hold a
+// node, across the 64-bucket words, after deletes and unlinks, and for a
+// bucket count that is no power of two.
+TEST(ChainedHash, TheUsedBucketWalkReachesEveryBucketWithANode)
+{
+    struct Case {
+        int32_t buckets;
+        std::vector<int32_t> inserted;
+        std::vector<int32_t> deleted;
+    };
+    const Case cases[] = {
+        {8, {}, {}},
+        {8, {7}, {}},
+        {256, {0, 63, 64, 127, 128, 255, 64 + 256}, {63, 64}},
+        {256, {5, 5, 200}, {5}},
+        {256, {1, 300, 511}, {1, 300, 511}},
+        {200, {3, 64, 199, 250}, {64}},
+        {65, {64, 0, 128}, {}},
+    };
+    int value = 0;
+    for (const Case& c : cases) {
+        CHash<int> map(c.buckets);
+        for (int32_t key : c.inserted) map.Insert(key, &value);
+        for (int32_t key : c.deleted) map.Delete(key, HASH_OWNERSHIP_NONE);
+        // Unlinking the first node of the first used bucket also counts.
+        if (const int32_t first = map.NextUsedBucket(0); first < map.BucketCount()) map.Unlink(map.FirstNode(first));
+        std::vector<int32_t> expected, walked;
+        for (int32_t b = 0; b < map.BucketCount(); ++b)
+            if (map.FirstNode(b) != nullptr) expected.push_back(b);
+        for (int32_t b = map.NextUsedBucket(0); b < map.BucketCount(); b = map.NextUsedBucket(b + 1)) walked.push_back(b);
+        EXPECT_EQ(walked, expected) << c.buckets << " buckets, " << c.inserted.size() << " keys";
+        EXPECT_EQ(map.NextUsedBucket(map.BucketCount()), map.BucketCount());
+    }
 }
 
 TEST(ChainedHash, OwnershipDecidesHowTheValueIsReleased)
