@@ -7,8 +7,11 @@
 
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "debug/DebugOverlay.h"
 #include "debug/DebugOverlay_Backends.h"
@@ -87,5 +90,74 @@ void BM_OverlayRender(benchmark::State& state)
     EndShownFrame(window);
 }
 BENCHMARK(BM_OverlayRender)->Unit(benchmark::kMicrosecond);
+
+// The same frame's draw lists for Dear ImGui's own OpenGL3 back end: copies
+// whose commands name the peer's font texture (a GL texture name) where
+// ours name the engine's texture object.
+struct PeerDrawData {
+    std::vector<std::unique_ptr<ImDrawList>> lists;
+    std::vector<ImDrawList*> pointers;
+    ImDrawData data;
+};
+
+void CopyForPeer(const ImDrawData& source, ImTextureID peerFont, PeerDrawData* peer)
+{
+    for (int i = 0; i < source.CmdListsCount; ++i) {
+        peer->lists.emplace_back(source.CmdLists[i]->CloneOutput());
+        for (ImDrawCmd& cmd : peer->lists.back()->CmdBuffer) cmd.TextureId = peerFont;
+        peer->pointers.push_back(peer->lists.back().get());
+    }
+    peer->data = source;
+    peer->data.CmdLists = peer->pointers.data();
+}
+
+// The peer's device objects (program, buffers, font texture) in the
+// overlay's context. The peer names itself the context's renderer while it
+// lives; the atlas keeps naming our texture for our side.
+struct PeerRenderer {
+    const char* ourName;
+    ImGuiBackendFlags ourFlags;
+    ImTextureID font;
+};
+
+PeerRenderer StartPeer()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    const PeerRenderer peer{io.BackendRendererName, io.BackendFlags, nullptr};
+    const ImTextureID ours = io.Fonts->TexID;
+    io.BackendRendererName = nullptr;
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_NewFrame();
+    const ImTextureID font = io.Fonts->TexID;
+    io.Fonts->SetTexID(ours);
+    return {peer.ourName, peer.ourFlags, font};
+}
+
+void StopPeer(const PeerRenderer& peer)
+{
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendRendererName = peer.ourName;
+    io.BackendFlags = peer.ourFlags;
+}
+
+// Dear ImGui's OpenGL3 back end on the same draw data, waiting for the
+// device each time, in the same context as ours.
+void BM_OverlayRenderImGuiOpenGL3(benchmark::State& state)
+{
+    PlatformWindow* window = nullptr;
+    ImDrawData* data = ShownFrame(state, &window);
+    if (data == nullptr) return;
+    const PeerRenderer renderer = StartPeer();
+    PeerDrawData peer;
+    CopyForPeer(*data, renderer.font, &peer);
+    for (auto _ : state) {
+        ImGui_ImplOpenGL3_RenderDrawData(&peer.data);
+        glFinish();
+    }
+    StopPeer(renderer);
+    EndShownFrame(window);
+}
+BENCHMARK(BM_OverlayRenderImGuiOpenGL3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
