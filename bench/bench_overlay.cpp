@@ -76,13 +76,17 @@ void EndShownFrame(PlatformWindow* window)
     PlatformWindow_Destroy(window);
 }
 
-// Our renderer on that draw data, waiting for the device each time.
+// Our renderer on that draw data, waiting for the device each time. Each
+// draw is a frame's, as in the game: the vertex rings written in the frame
+// before are free again (without the frame's start every draw would take
+// new ones, which no frame does).
 void BM_OverlayRender(benchmark::State& state)
 {
     PlatformWindow* window = nullptr;
     ImDrawData* data = ShownFrame(state, &window);
     if (data == nullptr) return;
     for (auto _ : state) {
+        VertexBuilder_BeginFrame();
         ImGui_ImplQNGfx_RenderDrawData(data);
         VertexBuilder_Flush();
         glFinish();
