@@ -9,6 +9,8 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +147,27 @@ void StopPeer(const PeerRenderer& peer)
     io.BackendFlags = peer.ourFlags;
 }
 
+// Whether the peer's draw changes the frame at all, so that its time is
+// that of real drawing: the frame it draws into cleared, drawn once, read.
+bool PeerDraws(ImDrawData* data)
+{
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    const int width = int(data->DisplaySize.x * data->FramebufferScale.x);
+    const int height = int(data->DisplaySize.y * data->FramebufferScale.y);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(draw));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    return std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; });
+}
+
 // Dear ImGui's OpenGL3 back end on the same draw data, waiting for the
 // device each time, in the same context as ours.
 void BM_OverlayRenderImGuiOpenGL3(benchmark::State& state)
@@ -155,6 +178,7 @@ void BM_OverlayRenderImGuiOpenGL3(benchmark::State& state)
     const PeerRenderer renderer = StartPeer();
     PeerDrawData peer;
     CopyForPeer(*data, renderer.font, &peer);
+    if (!PeerDraws(&peer.data)) state.SkipWithError("Dear ImGui's OpenGL3 back end drew nothing");
     for (auto _ : state) {
         ImGui_ImplOpenGL3_RenderDrawData(&peer.data);
         glFinish();
