@@ -7,8 +7,13 @@
 
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "debug/DebugOverlay.h"
 #include "debug/DebugOverlay_Backends.h"
@@ -73,13 +78,17 @@ void EndShownFrame(PlatformWindow* window)
     PlatformWindow_Destroy(window);
 }
 
-// Our renderer on that draw data, waiting for the device each time.
+// Our renderer on that draw data, waiting for the device each time. Each
+// draw is a frame's, as in the game: the vertex rings written in the frame
+// before are free again (without the frame's start every draw would take
+// new ones, which no frame does).
 void BM_OverlayRender(benchmark::State& state)
 {
     PlatformWindow* window = nullptr;
     ImDrawData* data = ShownFrame(state, &window);
     if (data == nullptr) return;
     for (auto _ : state) {
+        VertexBuilder_BeginFrame();
         ImGui_ImplQNGfx_RenderDrawData(data);
         VertexBuilder_Flush();
         glFinish();
@@ -87,5 +96,96 @@ void BM_OverlayRender(benchmark::State& state)
     EndShownFrame(window);
 }
 BENCHMARK(BM_OverlayRender)->Unit(benchmark::kMicrosecond);
+
+// The same frame's draw lists for Dear ImGui's own OpenGL3 back end: copies
+// whose commands name the peer's font texture (a GL texture name) where
+// ours name the engine's texture object.
+struct PeerDrawData {
+    std::vector<std::unique_ptr<ImDrawList>> lists;
+    std::vector<ImDrawList*> pointers;
+    ImDrawData data;
+};
+
+void CopyForPeer(const ImDrawData& source, ImTextureID peerFont, PeerDrawData* peer)
+{
+    for (int i = 0; i < source.CmdListsCount; ++i) {
+        peer->lists.emplace_back(source.CmdLists[i]->CloneOutput());
+        for (ImDrawCmd& cmd : peer->lists.back()->CmdBuffer) cmd.TextureId = peerFont;
+        peer->pointers.push_back(peer->lists.back().get());
+    }
+    peer->data = source;
+    peer->data.CmdLists = peer->pointers.data();
+}
+
+// The peer's device objects (program, buffers, font texture) in the
+// overlay's context. The peer names itself the context's renderer while it
+// lives; the atlas keeps naming our texture for our side.
+struct PeerRenderer {
+    const char* ourName;
+    ImGuiBackendFlags ourFlags;
+    ImTextureID font;
+};
+
+PeerRenderer StartPeer()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    const PeerRenderer peer{io.BackendRendererName, io.BackendFlags, nullptr};
+    const ImTextureID ours = io.Fonts->TexID;
+    io.BackendRendererName = nullptr;
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_NewFrame();
+    const ImTextureID font = io.Fonts->TexID;
+    io.Fonts->SetTexID(ours);
+    return {peer.ourName, peer.ourFlags, font};
+}
+
+void StopPeer(const PeerRenderer& peer)
+{
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendRendererName = peer.ourName;
+    io.BackendFlags = peer.ourFlags;
+}
+
+// Whether the peer's draw changes the frame at all, so that its time is
+// that of real drawing: the frame it draws into cleared, drawn once, read.
+bool PeerDraws(ImDrawData* data)
+{
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    const int width = int(data->DisplaySize.x * data->FramebufferScale.x);
+    const int height = int(data->DisplaySize.y * data->FramebufferScale.y);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(draw));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    return std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; });
+}
+
+// Dear ImGui's OpenGL3 back end on the same draw data, waiting for the
+// device each time, in the same context as ours.
+void BM_OverlayRenderImGuiOpenGL3(benchmark::State& state)
+{
+    PlatformWindow* window = nullptr;
+    ImDrawData* data = ShownFrame(state, &window);
+    if (data == nullptr) return;
+    const PeerRenderer renderer = StartPeer();
+    PeerDrawData peer;
+    CopyForPeer(*data, renderer.font, &peer);
+    if (!PeerDraws(&peer.data)) state.SkipWithError("Dear ImGui's OpenGL3 back end drew nothing");
+    for (auto _ : state) {
+        ImGui_ImplOpenGL3_RenderDrawData(&peer.data);
+        glFinish();
+    }
+    StopPeer(renderer);
+    EndShownFrame(window);
+}
+BENCHMARK(BM_OverlayRenderImGuiOpenGL3)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -146,6 +146,28 @@ if [ -x "$bench" ]; then
   fi
 fi
 
+# The debug overlay's renderer back end beside Dear ImGui's own OpenGL3 back
+# end on the same frame's draw data (bench_overlay.cpp), both on llvmpipe in
+# the same context, A B A B: wall time to glFinish and the main thread's CPU.
+if [ -x "$bench" ]; then
+  for ((r = 0; r < rounds; ++r)); do
+    for side in BM_OverlayRender BM_OverlayRenderImGuiOpenGL3; do
+      (cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bench" --benchmark_filter="^$side\$" --benchmark_format=csv 2>/dev/null) |
+        awk -F, -v name="\"$side\"" '$1 == name { printf "%.1f %.1f\n", $3, $4 }' >>"$scratch/$side"
+    done
+  done
+  if [ -s "$scratch/BM_OverlayRender" ] && [ -s "$scratch/BM_OverlayRenderImGuiOpenGL3" ]; then
+    for column in 1 2; do
+      ours=$(cut -d' ' -f"$column" "$scratch/BM_OverlayRender" | median)
+      peer=$(cut -d' ' -f"$column" "$scratch/BM_OverlayRenderImGuiOpenGL3" | median)
+      what=$([ "$column" = 1 ] && echo "overlay frame drawn, wall" || echo "  the same, main thread CPU")
+      printf '%-34s %6s us   ImGui OpenGL3 %5s us   ratio %s (goal 1.2 at most)\n' "$what" "$ours" "$peer" "$(ratio "$ours" "$peer")"
+    done
+  else
+    echo "overlay: no figures (no OpenGL context here?)"
+  fi
+fi
+
 # The particles: 100,000 of one kind, updated and drawn by the engine
 # (bench/bench_particles.cpp: ParticleSystem_UpdateAll; ParticleSystem_Draw
 # building the quads, and the same drawn through to glFinish) and by LOVE
