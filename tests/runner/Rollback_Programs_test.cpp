@@ -244,16 +244,25 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
         RollbackGameSpec spec;
         const char* message;
     };
-    RollbackGameSpec drawing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
-    // Written through the player object's index, the checked path of every
-    // target.
-    drawing.playerDraw = Int(5).code + "pop.v.v $drift$ {imm=1 noindex}\nexit.i\n";
+    // The draw event writes a managed variable through the player object's
+    // index, through self (a number already there: the bytecode's direct
+    // store), a built-in variable of self, and through other.
+    const std::string drawStores[] = {
+        Int(5).code + "pop.v.v $drift$ {imm=1 noindex}\n",
+        SetSelf("drift", Int(5)),
+        SetSelf("x", Int(5)),
+        Int(5).code + "pop.v.v $drift$ {imm=-2 noindex}\n",
+    };
+    std::vector<Case> cases;
+    for (const std::string& store : drawStores) {
+        RollbackGameSpec drawing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+        drawing.playerCreate = SetSelf("drift", Int(0)) + "exit.i\n";
+        drawing.playerDraw = store + "exit.i\n";
+        cases.push_back({drawing, "Managed object can't be changed during the draw event"});
+    }
     RollbackGameSpec unmanaged{Do(Call("rollback_define_player", {Int(0)})) + Do(Call("rollback_create_game", {Int(1)})) + "exit.i\n", EndAtFrame(5),
                                "exit.i\n"};
-    const Case cases[] = {
-        {drawing, "Managed object can't be changed during the draw event"},
-        {unmanaged, "Player objects must be managed when running multiplayer games."},
-    };
+    cases.push_back({unmanaged, "Player objects must be managed when running multiplayer games."});
     for (const Case& c : cases) {
         const ProgramRun run = Run(c.spec);
         EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.output;
