@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/DataSpan.h"
 #include "code/Code_Conversions.h"
@@ -18,6 +19,7 @@
 #include "code/Code_Value.h"
 #include "code/ObjectBase.h"
 #include "object/Instance.h"
+#include "object/Instance_RollbackFrame.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "platform/Console.h"
@@ -628,8 +630,34 @@ void CRoom::RemoveCarriedInstance(CInstance* instance)
     if (instance->m_object != nullptr) Object_RemoveInstance(instance->m_object, instance);
 }
 
-void CRoom::RemoveMarkedInstances(RemoveMode)
+namespace {
+
+// The queued destructions of managed instances that fall due: below the
+// confirmed frame during play (no load goes back before it), up to the
+// current rollback frame when the room ends. Taken first: the events may
+// change the list.
+void DestroyDueQueuedInstances(const CInstanceList& active, RemoveMode mode)
 {
+    const int64_t due = mode == RemoveMode::RoomEnd ? int64_t(Run_GetRollbackFrame()) + 1 : Run_GetConfirmedFrame();
+    std::vector<CInstance*> dueInstances;
+    for (CInstance* instance = active.m_first; instance != nullptr; instance = instance->m_roomNext)
+        if ((instance->m_Instflags & (INSTANCE_DESTROY_QUEUED | INSTANCE_DESTROYED)) == INSTANCE_DESTROY_QUEUED && instance->m_destroyFrame < due)
+            dueInstances.push_back(instance);
+    for (CInstance* instance : dueInstances) {
+        if ((instance->m_Instflags & INSTANCE_QUEUED_DESTROY_EVENTS) != 0) {
+            Room_GetRunHooks().destroyWithEvents(instance);
+            continue;
+        }
+        PerformEvent_Safe(instance, instance, EVENT_CLEANUP, 0);
+        instance->m_Instflags |= INSTANCE_DESTROYED;
+    }
+}
+
+} // namespace
+
+void CRoom::RemoveMarkedInstances(RemoveMode mode)
+{
+    DestroyDueQueuedInstances(m_Active, mode);
     const auto countMarked = [](const CInstanceList& list) {
         int32_t n = 0;
         for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext)
@@ -658,6 +686,18 @@ void CRoom::RemoveMarkedInstances(RemoveMode)
     removeMarked(m_Active);
     if (marked > activeMarked) removeMarked(m_Deactive);
     if (rebuild) Collision_RebuildTrees(false);
+}
+
+void CRoom::RemoveManagedInstances()
+{
+    for (CInstance* instance = m_Active.m_first; instance != nullptr;) {
+        CInstance* next = instance->m_roomNext;
+        if ((instance->m_Instflags & INSTANCE_MANAGED) != 0) {
+            instance->m_Instflags &= ~INSTANCE_PERSISTENT;
+            DeleteInstance(instance, true);
+        }
+        instance = next;
+    }
 }
 
 void CRoom::CleanUpPersistentInstances()
