@@ -632,18 +632,33 @@ void CRoom::RemoveCarriedInstance(CInstance* instance)
 
 namespace {
 
-// The queued destructions of managed instances that fall due: below the
-// confirmed frame during play (no load goes back before it), up to the
-// current rollback frame when the room ends. Taken first: the events may
-// change the list.
-void DestroyDueQueuedInstances(const CInstanceList& active, RemoveMode mode)
+int32_t CountMarked(const CInstanceList& list)
 {
-    const int64_t due = mode == RemoveMode::RoomEnd ? int64_t(Run_GetRollbackFrame()) + 1 : Run_GetConfirmedFrame();
-    std::vector<CInstance*> dueInstances;
-    for (CInstance* instance = active.m_first; instance != nullptr; instance = instance->m_roomNext)
-        if ((instance->m_Instflags & (INSTANCE_DESTROY_QUEUED | INSTANCE_DESTROYED)) == INSTANCE_DESTROY_QUEUED && instance->m_destroyFrame < due)
-            dueInstances.push_back(instance);
-    for (CInstance* instance : dueInstances) {
+    int32_t n = 0;
+    for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext)
+        n += (instance->m_Instflags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
+    return n;
+}
+
+// The same walk also takes the queued destructions of managed instances
+// that fall due: below the confirmed frame during play (no load goes back
+// before it), up to the current rollback frame when the room ends.
+int32_t CountMarkedAndDue(const CInstanceList& active, RemoveMode mode, std::vector<CInstance*>* due)
+{
+    const int64_t dueBelow = mode == RemoveMode::RoomEnd ? int64_t(Run_GetRollbackFrame()) + 1 : Run_GetConfirmedFrame();
+    int32_t n = 0;
+    for (CInstance* instance = active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        const uint32_t flags = instance->m_Instflags;
+        n += (flags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
+        if ((flags & (INSTANCE_DESTROY_QUEUED | INSTANCE_DESTROYED)) == INSTANCE_DESTROY_QUEUED && instance->m_destroyFrame < dueBelow)
+            due->push_back(instance);
+    }
+    return n;
+}
+
+void DestroyQueued(const std::vector<CInstance*>& due)
+{
+    for (CInstance* instance : due) {
         if ((instance->m_Instflags & INSTANCE_QUEUED_DESTROY_EVENTS) != 0) {
             Room_GetRunHooks().destroyWithEvents(instance);
             continue;
@@ -657,17 +672,15 @@ void DestroyDueQueuedInstances(const CInstanceList& active, RemoveMode mode)
 
 void CRoom::RemoveMarkedInstances(RemoveMode mode)
 {
-    DestroyDueQueuedInstances(m_Active, mode);
-    const auto countMarked = [](const CInstanceList& list) {
-        int32_t n = 0;
-        for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext)
-            n += (instance->m_Instflags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
-        return n;
-    };
-    const int32_t activeMarked = countMarked(m_Active);
+    std::vector<CInstance*> due;
+    int32_t activeMarked = CountMarkedAndDue(m_Active, mode, &due);
+    if (!due.empty()) {
+        DestroyQueued(due);
+        activeMarked = CountMarked(m_Active); // their events may have marked or added others
+    }
     // A deactivated instance destroyed before it left the active list stays
     // marked on the inactive list; it goes the same way.
-    const int32_t marked = activeMarked + countMarked(m_Deactive);
+    const int32_t marked = activeMarked + CountMarked(m_Deactive);
     if (marked == 0) return;
     // Beyond this many, one rebuild costs less than removing each entry.
     constexpr int32_t kRebuildBeyond = 250;
