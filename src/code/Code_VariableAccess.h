@@ -68,6 +68,9 @@ void Variable_ReportGetFailure(int32_t target, int32_t slot, int32_t arrayIndex)
 // Writes report a missing target themselves. The managed-object rules of a
 // rollback session apply to instances of managed objects.
 bool Variable_SetOnObjectChecked(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value);
+// True when those rules refuse the write to the object (the error is
+// raised). Outside a rollback session it costs one flag test.
+bool Variable_ManagedWriteRefused(ZBObjectBase* object, int32_t slot, const RValue* value);
 bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value);
 bool Variable_SetByValue(const RValue* target, int32_t slot, int32_t arrayIndex, const RValue* value);
 // Plain member writes: no built-in variables, no checks, no errors.

@@ -188,7 +188,7 @@ namespace {
 
 bool IsManagedInstance(ZBObjectBase* object)
 {
-    if (!g_RollbackSessionRunning || object->m_kind != OBJECT_KIND_INSTANCE) return false;
+    if (!g_RollbackSessionRunning || object == nullptr || object->m_kind != OBJECT_KIND_INSTANCE) return false;
     const CObject* definition = static_cast<CInstance*>(object)->m_object;
     return definition != nullptr && (definition->m_flags & OBJECTDEF_MANAGED) != 0;
 }
@@ -222,9 +222,14 @@ void SetOwnMember(CInstance* instance, int32_t slot, int32_t arrayIndex, const R
 
 } // namespace
 
+bool Variable_ManagedWriteRefused(ZBObjectBase* object, int32_t slot, const RValue* value)
+{
+    return IsManagedInstance(object) && !ManagedWriteAllowed(static_cast<CInstance*>(object), slot, value);
+}
+
 bool Variable_SetOnObjectChecked(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value)
 {
-    if (IsManagedInstance(object) && !ManagedWriteAllowed(static_cast<CInstance*>(object), slot, value)) return true;
+    if (Variable_ManagedWriteRefused(object, slot, value)) return true;
     return Variable_SetOnObject(object, slot, arrayIndex, value);
 }
 

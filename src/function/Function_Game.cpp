@@ -112,7 +112,7 @@ void F_InstanceChange(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
 void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     if (argc <= 0) {
-        Instance_DestroyWithEvents(self);
+        Instance_DestroySelf(self);
         return;
     }
     const bool runEvents = argc < 2 || Arg_GetBool(args, 1);
@@ -282,7 +282,7 @@ void F_GameEnd_Direct(int32_t argc, RValue** args)
 void F_InstanceDestroy_Direct(CInstance* self, CInstance* other, int32_t argc, RValue** args)
 {
     if (argc <= 0) {
-        Instance_DestroyWithEvents(self);
+        Instance_DestroySelf(self);
         return;
     }
     const RValue* target = args[0];

@@ -13,6 +13,7 @@
 #include "multiplayer/lib/backend.h"
 #include "multiplayer/lib/session.h"
 #include "object/Instance.h"
+#include "object/Instance_RollbackFrame.h"
 #include "platform/Console.h"
 #include "run/Run_Rollback.h"
 #include "run/Run_Step.h"
@@ -165,6 +166,7 @@ void StartSyncTest()
     RollbackSession_StartSyncTest(Rollback_GetListener(), game.playerCount, Rollback_GetInputRecordSize(), game.manualStart, game.usePlayerPrefs);
     RollbackSession_SetRandomInput(game.randomInput);
     Run_SetFrameBodyHook(&Rollback_FrameDriver, nullptr);
+    Run_SetDeferManagedDestroy(true);
     game.localPlayerId = 0;
     for (int32_t i = 0; i < game.playerCount; ++i) {
         Rollback_AddPlayerInfo(i, i != 0);

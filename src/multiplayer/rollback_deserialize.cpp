@@ -483,7 +483,7 @@ std::unordered_map<int32_t, CInstance*> MatchRoomInstances(const std::unordered_
             continue;
         }
         const bool queuedEarlier = (instance->m_Instflags & INSTANCE_DESTROY_QUEUED) != 0 &&
-                                   uint64_t(int64_t(instance->m_destroyFrame)) <= Run_GetRollbackFrame();
+                                   uint64_t(instance->m_destroyFrame) <= Run_GetRollbackFrame();
         if (!queuedEarlier) unnamed.push_back(instance);
     }
     for (CInstance* instance : unnamed) DestroyWithoutDestroyEvent(instance);

@@ -275,7 +275,7 @@ public:
     float i_vspeed = 0;
     float i_bbox[4] = {0, 0, 0, 0}; // left, top, right, bottom
     int32_t timer[INSTANCE_ALARM_COUNT];
-    int32_t m_destroyFrame = -1;
+    int64_t m_destroyFrame = -1; // the rollback frame a queued destruction was stamped with
     SInstancePathTimeline* pPath = nullptr;
     CCode* m_creationCode = nullptr;
     CCode* m_preCreationCode = nullptr;

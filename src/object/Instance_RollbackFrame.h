@@ -8,3 +8,13 @@
 
 uint64_t Run_GetRollbackFrame();
 void Run_SetRollbackFrame(uint64_t frame);
+
+// The session's confirmed frame (-1 none): no load goes back before it, so a
+// queued destruction stamped below it can happen.
+int64_t Run_GetConfirmedFrame();
+void Run_SetConfirmedFrame(int64_t frame);
+
+// While set, destroying a managed instance only queues it, stamped with the
+// current rollback frame, so a load of an earlier frame can bring it back.
+bool Run_GetDeferManagedDestroy();
+void Run_SetDeferManagedDestroy(bool on);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/DataSpan.h"
 #include "code/Code_Conversions.h"
@@ -18,6 +19,7 @@
 #include "code/Code_Value.h"
 #include "code/ObjectBase.h"
 #include "object/Instance.h"
+#include "object/Instance_RollbackFrame.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "platform/Console.h"
@@ -628,18 +630,57 @@ void CRoom::RemoveCarriedInstance(CInstance* instance)
     if (instance->m_object != nullptr) Object_RemoveInstance(instance->m_object, instance);
 }
 
-void CRoom::RemoveMarkedInstances(RemoveMode)
+namespace {
+
+int32_t CountMarked(const CInstanceList& list)
 {
-    const auto countMarked = [](const CInstanceList& list) {
-        int32_t n = 0;
-        for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext)
-            n += (instance->m_Instflags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
-        return n;
-    };
-    const int32_t activeMarked = countMarked(m_Active);
+    int32_t n = 0;
+    for (CInstance* instance = list.m_first; instance != nullptr; instance = instance->m_roomNext)
+        n += (instance->m_Instflags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
+    return n;
+}
+
+// The same walk also takes the queued destructions of managed instances
+// that fall due: below the confirmed frame during play (no load goes back
+// before it), up to the current rollback frame when the room ends.
+int32_t CountMarkedAndDue(const CInstanceList& active, RemoveMode mode, std::vector<CInstance*>* due)
+{
+    const int64_t dueBelow = mode == RemoveMode::RoomEnd ? int64_t(Run_GetRollbackFrame()) + 1 : Run_GetConfirmedFrame();
+    int32_t n = 0;
+    for (CInstance* instance = active.m_first; instance != nullptr; instance = instance->m_roomNext) {
+        const uint32_t flags = instance->m_Instflags;
+        n += (flags & INSTANCE_DESTROYED) != 0 ? 1 : 0;
+        if ((flags & (INSTANCE_DESTROY_QUEUED | INSTANCE_DESTROYED)) == INSTANCE_DESTROY_QUEUED && instance->m_destroyFrame < dueBelow)
+            due->push_back(instance);
+    }
+    return n;
+}
+
+void DestroyQueued(const std::vector<CInstance*>& due)
+{
+    for (CInstance* instance : due) {
+        if ((instance->m_Instflags & INSTANCE_QUEUED_DESTROY_EVENTS) != 0) {
+            Room_GetRunHooks().destroyWithEvents(instance);
+            continue;
+        }
+        PerformEvent_Safe(instance, instance, EVENT_CLEANUP, 0);
+        instance->m_Instflags |= INSTANCE_DESTROYED;
+    }
+}
+
+} // namespace
+
+void CRoom::RemoveMarkedInstances(RemoveMode mode)
+{
+    std::vector<CInstance*> due;
+    int32_t activeMarked = CountMarkedAndDue(m_Active, mode, &due);
+    if (!due.empty()) {
+        DestroyQueued(due);
+        activeMarked = CountMarked(m_Active); // their events may have marked or added others
+    }
     // A deactivated instance destroyed before it left the active list stays
     // marked on the inactive list; it goes the same way.
-    const int32_t marked = activeMarked + countMarked(m_Deactive);
+    const int32_t marked = activeMarked + CountMarked(m_Deactive);
     if (marked == 0) return;
     // Beyond this many, one rebuild costs less than removing each entry.
     constexpr int32_t kRebuildBeyond = 250;
@@ -658,6 +699,18 @@ void CRoom::RemoveMarkedInstances(RemoveMode)
     removeMarked(m_Active);
     if (marked > activeMarked) removeMarked(m_Deactive);
     if (rebuild) Collision_RebuildTrees(false);
+}
+
+void CRoom::RemoveManagedInstances()
+{
+    for (CInstance* instance = m_Active.m_first; instance != nullptr;) {
+        CInstance* next = instance->m_roomNext;
+        if ((instance->m_Instflags & INSTANCE_MANAGED) != 0) {
+            instance->m_Instflags &= ~INSTANCE_PERSISTENT;
+            DeleteInstance(instance, true);
+        }
+        instance = next;
+    }
 }
 
 void CRoom::CleanUpPersistentInstances()

@@ -206,8 +206,12 @@ public:
     // its layer unless it is on a UI layer, out of its list, the id map and
     // its object's lists; it lives on in the carried list.
     void RemoveCarriedInstance(CInstance* instance);
-    // Destroys the instances marked destroyed (flag 1).
+    // Destroys the instances marked destroyed (flag 1), after the queued
+    // destructions of managed instances that are due.
     void RemoveMarkedInstances(RemoveMode mode);
+    // A full rollback load starts without managed instances: each active
+    // one is deleted at once, without events, its persistent flag cleared.
+    void RemoveManagedInstances();
     // The clean-up event on each persistent instance of the active list.
     void CleanUpPersistentInstances();
     // Moves the instances whose deactivated flag changed between the two

@@ -18,6 +18,7 @@
 #include "debug/Debug_Main.h"
 #include "graphics/Graphics_Window.h"
 #include "object/Instance.h"
+#include "object/Instance_RollbackFrame.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
@@ -194,16 +195,52 @@ void Instance_DestroyWithEvents(CInstance* instance)
     Instance_MarkSpaceListsStale();
 }
 
+namespace {
+
+bool IsManaged(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_MANAGED) != 0; }
+
+// Managed state is read-only in draw events and before the start event.
+bool ManagedDestroyRefused(const CInstance* instance)
+{
+    if (!IsManaged(instance) || g_ManagedLockDepth == 0) return false;
+    RaiseScriptError("Unable to destroy managed object during draw or destroy event and before the rollback start event.");
+    return true;
+}
+
+// A managed instance of a rollback game waits for the confirmed frame: a
+// load of an earlier frame brings it back. True when it was (or already is)
+// queued.
+bool QueuedForRollback(CInstance* instance, bool runEvents)
+{
+    if (!IsManaged(instance) || !Run_GetDeferManagedDestroy()) return false;
+    if ((instance->m_Instflags & INSTANCE_DESTROY_QUEUED) != 0) return true;
+    instance->m_Instflags |= INSTANCE_DESTROY_QUEUED;
+    if (runEvents) instance->m_Instflags |= INSTANCE_QUEUED_DESTROY_EVENTS;
+    else instance->m_Instflags &= ~INSTANCE_QUEUED_DESTROY_EVENTS;
+    instance->m_destroyFrame = int64_t(Run_GetRollbackFrame());
+    Instance_MarkSpaceListsStale();
+    return true;
+}
+
+} // namespace
+
+void Instance_DestroySelf(CInstance* self)
+{
+    if (self != nullptr && self->m_kind == OBJECT_KIND_INSTANCE && (ManagedDestroyRefused(self) || QueuedForRollback(self, true))) return;
+    Instance_DestroyWithEvents(self);
+}
+
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool runEvents, bool immediate)
 {
-    (void)immediate; // queued destruction belongs to rollback sessions, which never run here
     std::vector<CInstance*> targets;
     WithIterator iterator;
     WithIterator_Init(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator))
         targets.push_back(instance);
     for (CInstance* instance : targets) {
+        if (ManagedDestroyRefused(instance)) return;
         if ((instance->m_Instflags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) != 0) continue;
+        if (!immediate && QueuedForRollback(instance, runEvents)) continue;
         if (runEvents) {
             Instance_DestroyWithEvents(instance);
         } else {

@@ -51,6 +51,9 @@ CInstance* Command_CopyInstance(CInstance* source, bool performEvents);
 void Instance_ApplyVarStruct(CInstance* instance, ZBObjectBase* vars);
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool runEvents, bool immediate = false);
 void Instance_DestroyWithEvents(CInstance* instance);
+// instance_destroy without arguments: self with its events, under the
+// rollback rules of a managed instance.
+void Instance_DestroySelf(CInstance* self);
 CInstance* Command_InstanceNearest(float x, float y, int32_t target);
 CInstance* Command_InstanceFurthest(float x, float y, int32_t target);
 int32_t Command_InstanceNumber(int32_t target);

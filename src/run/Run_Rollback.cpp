@@ -13,6 +13,7 @@
 #include "multiplayer/Multiplayer_StaticState.h"
 #include "multiplayer/Rollback_Diff.h"
 #include "multiplayer/Rollback_Input.h"
+#include "multiplayer/Rollback_References.h"
 #include "multiplayer/Rollback_Serialize.h"
 #include "multiplayer/lib/backend.h"
 #include "multiplayer/lib/session.h"
@@ -212,6 +213,7 @@ void ResetGame()
     game.eventId = 0;
     SetEventParam(nullptr);
     Run_SetFrameBodyHook(nullptr, nullptr);
+    Run_SetDeferManagedDestroy(false);
     Rollback_ClearInputs();
     g_RandomSeedReadOnly = false;
 }
@@ -233,6 +235,7 @@ void RunGameLogic(void* context)
     }
     if (game.playersPending) {
         game.playersPending = false;
+        Rollback_CheckManagedReferences();
         if (!game.lateJoin) Rollback_CreatePlayerObjects();
     }
     if (game.localPlayerId == -1) {
@@ -386,10 +389,7 @@ private:
     static void LoadWholeRoom(int32_t room)
     {
         if (room != g_RoomIndex) Run_RoomSwitch(room);
-        if (g_RunRoom == nullptr) return;
-        for (CInstance* instance : RoomInstances())
-            if (Managed(instance)) instance->m_Instflags |= INSTANCE_DESTROYED;
-        g_RunRoom->RemoveMarkedInstances(RemoveMode::AfterPass);
+        if (g_RunRoom != nullptr) g_RunRoom->RemoveManagedInstances();
     }
 };
 
@@ -512,8 +512,10 @@ bool Rollback_SyncAndAdvance()
     }
     game.currentFrame += 1;
     Run_SetRollbackFrame(game.currentFrame);
+    Run_SetConfirmedFrame(RollbackSession_GetConfirmedFrame());
     if (g_NewRoom != kNewRoomNone) {
         if (Run_ApplyRoomChange()) return false;
+        Rollback_CheckManagedReferences();
         Rollback_CreatePlayerObjects();
         RunStartEvent(false, false);
     }

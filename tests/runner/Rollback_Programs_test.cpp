@@ -38,6 +38,7 @@ struct RollbackGameSpec {
     std::string playerStep;   // the managed player's step
     std::string playerCreate = "exit.i\n";
     std::string playerDraw = "exit.i\n";
+    std::string playerDestroy = "exit.i\n";
     bool secondRoom = false; // room 1: an empty "Instances" layer
 };
 
@@ -53,14 +54,15 @@ void WriteRollbackGame(const std::string& path, const RollbackGameSpec& spec)
     general.lastObjectId = 100001; // the placed controller's
     AddMinimalGame(file, general);
     const std::string start = Show(Str("rollback start")) + Show(Member(kEventParam, "first_start")) + "exit.i\n";
-    WriteAssembledCode(file, {spec.create, spec.controlStep, start, spec.playerCreate, spec.playerStep, start, spec.playerDraw},
+    WriteAssembledCode(file, {spec.create, spec.controlStep, start, spec.playerCreate, spec.playerStep, start, spec.playerDraw, spec.playerDestroy},
                        {{"qnl_Object_ctl_Create_0", 0, 0, 0, 0},
                         {"qnl_Object_ctl_Step_0", 1, 0, 0, 0},
                         {"qnl_Object_ctl_Other_77", 2, 0, 0, 0},
                         {"qnl_Object_player_Create_0", 3, 0, 0, 0},
                         {"qnl_Object_player_Step_0", 4, 0, 0, 0},
                         {"qnl_Object_player_Other_77", 5, 0, 0, 0},
-                        {"qnl_Object_player_Draw_0", 6, 0, 0, 0}},
+                        {"qnl_Object_player_Draw_0", 6, 0, 0, 0},
+                        {"qnl_Object_player_Destroy_0", 7, 0, 0, 0}},
                        1);
     datafile::ObjectRecord controller;
     controller.name = "ctl";
@@ -68,7 +70,7 @@ void WriteRollbackGame(const std::string& path, const RollbackGameSpec& spec)
     datafile::ObjectRecord player;
     player.name = "player";
     player.managed = true;
-    player.events = {{0, 0, 3}, {3, 0, 4}, {7, 77, 5}, {8, 0, 6}};
+    player.events = {{0, 0, 3}, {1, 0, 7}, {3, 0, 4}, {7, 77, 5}, {8, 0, 6}};
     datafile::Objects_AddChunk(file, {controller, player}, 17);
     datafile::RoomRecord room;
     room.width = 64;
@@ -147,6 +149,24 @@ TEST_F(RollbackProgram, AValueOutsideTheStateMakesTheSyncTestReportTheDifference
     const size_t diff = run.output.find("============= Diff =============");
     ASSERT_NE(diff, std::string::npos) << run.output;
     EXPECT_NE(run.output.find("drift", diff), std::string::npos) << run.output.substr(diff, 2000);
+}
+
+// A managed instance destroyed in a frame the sync test runs again waits,
+// queued, for the confirmed frame: the re-run finds it again, its destroy
+// event runs once, and it is gone before the game ends.
+TEST_F(RollbackProgram, ADestroyedPlayerWaitsForTheConfirmedFrameAndIsDestroyedOnce)
+{
+    const std::string destroyAtFive = kCurrentFrame.code + "push.i 5\nset.i.v {cmp=eq}\nbf stay\n" + Do(Call("instance_destroy", {})) + "stay: exit.i\n";
+    const std::string countAtEnd = kCurrentFrame.code + "push.i 12\nset.i.v {cmp=ge}\nbf go\n" +
+                                   Show(Add(Str("players left: "), Call("string", {Call("instance_number", {Int(1)})}))) +
+                                   "call.i game_end {imm=0}\npopz.v\ngo: exit.i\n";
+    RollbackGameSpec spec{CreateGame({Int(2)}), countAtEnd, destroyAtFive};
+    spec.playerDestroy = Show(Str("player destroyed")) + "exit.i\n";
+    const ProgramRun run = Run(spec);
+    ASSERT_EQ(run.exitCode, 0) << run.output << Errors();
+    EXPECT_EQ(Count(run.output, "player destroyed\n"), 2u) << run.output;
+    EXPECT_NE(run.output.find("players left: 0\n"), std::string::npos) << run.output;
+    EXPECT_EQ(Errors().find("Checksum for frame"), std::string::npos) << Errors();
 }
 
 TEST_F(RollbackProgram, ASinglePlayerGameNamesItsPlayerAndLeavingResetsTheGame)
@@ -244,16 +264,28 @@ TEST_F(RollbackProgram, ManagedObjectsAreReadOnlyInDrawEventsAndPlayersMustBeMan
         RollbackGameSpec spec;
         const char* message;
     };
-    RollbackGameSpec drawing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
-    // Written through the player object's index, the checked path of every
-    // target.
-    drawing.playerDraw = Int(5).code + "pop.v.v $drift$ {imm=1 noindex}\nexit.i\n";
+    // The draw event writes a managed variable through the player object's
+    // index, through self (a number already there: the bytecode's direct
+    // store), a built-in variable of self, and through other.
+    const std::string drawStores[] = {
+        Int(5).code + "pop.v.v $drift$ {imm=1 noindex}\n",
+        SetSelf("drift", Int(5)),
+        SetSelf("x", Int(5)),
+        Int(5).code + "pop.v.v $drift$ {imm=-2 noindex}\n",
+    };
+    std::vector<Case> cases;
+    for (const std::string& store : drawStores) {
+        RollbackGameSpec drawing{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+        drawing.playerCreate = SetSelf("drift", Int(0)) + "exit.i\n";
+        drawing.playerDraw = store + "exit.i\n";
+        cases.push_back({drawing, "Managed object can't be changed during the draw event"});
+    }
     RollbackGameSpec unmanaged{Do(Call("rollback_define_player", {Int(0)})) + Do(Call("rollback_create_game", {Int(1)})) + "exit.i\n", EndAtFrame(5),
                                "exit.i\n"};
-    const Case cases[] = {
-        {drawing, "Managed object can't be changed during the draw event"},
-        {unmanaged, "Player objects must be managed when running multiplayer games."},
-    };
+    RollbackGameSpec destroying{CreateGame({Int(1)}), EndAtFrame(5), "exit.i\n"};
+    destroying.playerDraw = Do(Call("instance_destroy", {})) + "exit.i\n";
+    cases.push_back({destroying, "Unable to destroy managed object during draw or destroy event and before the rollback start event."});
+    cases.push_back({unmanaged, "Player objects must be managed when running multiplayer games."});
     for (const Case& c : cases) {
         const ProgramRun run = Run(c.spec);
         EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.output;

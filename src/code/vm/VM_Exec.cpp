@@ -14,6 +14,7 @@
 #include "code/Code_Exception.h"
 #include "code/Code_Function.h"
 #include "code/Code_Interpreter.h"
+#include "code/Code_VariableAccess.h"
 #include "code/Code_Main.h"
 #include "code/Code_Prototypes.h"
 #include "code/GC.h"
@@ -860,6 +861,7 @@ pop_global:
 
 pop_member:
     VM_TAKE();
+    if (g_RollbackSessionRunning) goto none; // the handler applies the managed-object rules
     if (const RValue top = VMStack_Read<RValue>(sp); IsPlainNumber(&top)) {
         if (RValue* cell = MemberNumber(context, VM_Immediate(VM_WORD()), VM_ID())) {
             *cell = top;
@@ -884,7 +886,7 @@ push_stack_member:
     goto none;
 
 pop_stack_member:
-    if (floor - sp >= int32_t(2 * sizeof(RValue))) {
+    if (!g_RollbackSessionRunning && floor - sp >= int32_t(2 * sizeof(RValue))) {
         const RValue top = VMStack_Read<RValue>(sp);
         RValue instance = VMStack_Read<RValue>(sp + sizeof(RValue));
         if (IsPlainNumber(&top)) {
