@@ -36,8 +36,9 @@ void main()
     vec2 uv = 0.5 + c * (1.0 - u_distortion * 0.01 * lens * dot(c, c));
     float radius = max(u_max_radius, 0.0) * swell;
     vec4 sum = Scene(uv, reveal, swell);
-    const int kTaps = 16;
-    // A golden-angle spiral fills the disc evenly.
+    const int kTaps = 8;
+    // A golden-angle spiral fills the disc evenly. Each tap reads both
+    // pictures, so eight taps, not more: the blur's cost is in its reads.
     for (int i = 1; i < kTaps; ++i) {
         float r = sqrt(float(i) / float(kTaps)) * radius;
         float a = float(i) * 2.39996;

@@ -27,23 +27,28 @@ float NoiseOf(vec2 p, vec3 params)
     return clamp((n - 0.5) * max(params.z, 0.0) + 0.5, 0.0, 1.0);
 }
 
-// The light the sparks of one orb give at c: a glow around each, with a
-// trail behind.
-float Sparks(vec2 c, float t, float side)
+// The light the sparks of the two orbs give at c (x: u_color_a's orb,
+// y: u_color_b's): a glow around each, with a trail behind. The orbs sit
+// half a turn apart on the same orbit, so both take a spark's place from
+// one turning vector, and each spark turns the last one on by a fixed
+// step: no per-spark trigonometry.
+vec2 Sparks(vec2 c, float t)
 {
     const int kMost = 16;
     float n = clamp(floor(u_orbit_count), 0.0, float(kMost));
-    float light = 0.0;
+    float a = u_time * u_orbit_speed * 0.2 + kPi + (u_spiral_mode > 0.5 ? u_spiral_turns * 6.2831853 * t : 0.0);
+    vec2 at = vec2(cos(a), sin(a)) * max(u_orbit_radius, 0.0) * (1.0 - t);
+    float turn = 6.2831853 / max(n, 1.0);
+    mat2 next = mat2(cos(turn), sin(turn), -sin(turn), cos(turn));
+    vec2 apart = vec2(0.5 * (1.0 - t), 0.0);
+    float size = max(u_orbit_size, 0.001);
+    vec2 light = vec2(0.0);
     for (int i = 0; i < kMost; ++i) {
         if (float(i) >= n) break;
-        float a = u_time * u_orbit_speed * 0.2 + float(i) * 6.2831853 / max(n, 1.0) + side * kPi;
-        float r = max(u_orbit_radius, 0.0) * (1.0 - t);
-        if (u_spiral_mode > 0.5) a += u_spiral_turns * 6.2831853 * t;
-        vec2 at = vec2(cos(a), sin(a)) * r + vec2(side * 0.5 * (1.0 - t), 0.0);
-        float d = length(c - at);
-        light += max(u_orbit_size, 0.001) / (d + max(u_orbit_size, 0.001)) * 0.2 * (1.0 + max(u_trail_width, 0.0) * 0.2);
+        light += size / (vec2(length(c - at + apart), length(c - at - apart)) + size);
+        at = next * at;
     }
-    return light;
+    return light * 0.2 * (1.0 + max(u_trail_width, 0.0) * 0.2);
 }
 
 void main()
@@ -63,7 +68,8 @@ void main()
     vec4 old = texture(qn_BaseTexture, v_uv + shake + bend);
     vec4 colour = mix(old, texture(u_new_room, v_uv + bend), reveal);
     float ball = NoiseOf(c * 8.0 + u_time * 0.1, u_noise_ball_params);
-    vec3 light = u_color_a * Sparks(c, t, -1.0) + u_color_b * Sparks(c, t, 1.0) + u_color_merge * edge * (0.6 + 0.4 * ball);
+    vec2 sparks = Sparks(c, t);
+    vec3 light = u_color_a * sparks.x + u_color_b * sparks.y + u_color_merge * edge * (0.6 + 0.4 * ball);
     float fog = NoiseOf(c * 4.0 - u_time * 0.05, u_noise_fog_params) * max(u_fog_density, 0.0) * 0.2;
     o_Colour = vec4(colour.rgb + (light + u_color_merge * fog) * swell, colour.a) * v_colour;
 }
