@@ -649,8 +649,8 @@ public:
 
 class DBGSpriteButton : public DBGSprite {
 public:
-    DBGSpriteButton(const DebugSpriteButtonSpec& s, DebugRef* method, DebugRef* sprite, DebugRef* frame)
-        : DBGSprite(1, "", sprite, frame, s.width, s.height), methodRef(method), spec(s)
+    DBGSpriteButton(const DebugSpriteButtonLayout& s, DebugRef* method, DebugRef* sprite, DebugRef* frame)
+        : DBGSprite(1, "", sprite, frame, s.width, s.height), methodRef(method), layout(s)
     {
         char id[32];
         std::snprintf(id, sizeof id, "#%p", static_cast<void*>(this));
@@ -670,25 +670,25 @@ public:
             return;
         }
         const TexturePageEntry* e = image.entry;
-        const int32_t cx = spec.xOffset, cy = spec.yOffset;
-        int32_t cw = spec.cropWidth > 0 ? spec.cropWidth : e->sourceWidth;
-        int32_t ch = spec.cropHeight > 0 ? spec.cropHeight : e->sourceHeight;
+        const int32_t cx = layout.xOffset, cy = layout.yOffset;
+        int32_t cw = layout.cropWidth > 0 ? layout.cropWidth : e->sourceWidth;
+        int32_t ch = layout.cropHeight > 0 ? layout.cropHeight : e->sourceHeight;
         if (cx + cw > e->sourceWidth) cw = e->sourceWidth - cx;
         if (cy + ch > e->sourceHeight) ch = e->sourceHeight - cy;
         const ImVec2 full = ImVec2(image.uv1.x - image.uv0.x, image.uv1.y - image.uv0.y);
         const float sw = e->sourceWidth > 0 ? full.x / e->sourceWidth : 0, sh = e->sourceHeight > 0 ? full.y / e->sourceHeight : 0;
         const ImVec2 uv0(image.uv0.x + cx * sw, image.uv0.y + cy * sh), uv1(uv0.x + cw * sw, uv0.y + ch * sh);
-        const ImVec2 size(float(spec.width > 0 ? spec.width : cw), float(spec.height > 0 ? spec.height : ch));
+        const ImVec2 size(float(layout.width > 0 ? layout.width : cw), float(layout.height > 0 ? layout.height : ch));
         const ImVec2 start = ImGui::GetCursorPos();
         ImGui::SetCursorPos(ImVec2(start.x + e->targetX + (cx > e->sourceWidth ? 0 : cx), start.y + e->targetY + (cy > e->sourceHeight ? 0 : cy)));
         ImGui::PushID(label);
-        const bool pressed = ImGui::ImageButton(image.texture, size, uv0, uv1, -1, ImGui::ColorConvertU32ToFloat4(spec.background),
-                                                ImGui::ColorConvertU32ToFloat4(spec.tint));
+        const bool pressed = ImGui::ImageButton(image.texture, size, uv0, uv1, -1, ImGui::ColorConvertU32ToFloat4(layout.background),
+                                                ImGui::ColorConvertU32ToFloat4(layout.tint));
         ImGui::PopID();
         if (pressed) QueueMethod(method.get());
     }
     DebugRef* methodRef;
-    DebugSpriteButtonSpec spec;
+    DebugSpriteButtonLayout layout;
 };
 
 } // namespace
@@ -905,10 +905,10 @@ DBGControl* DebugControl_CreateSprite(const char* label, int32_t spriteRef, int3
     return Add(new DBGSprite(0, label, Ref(spriteRef), Ref(frameRef), width, height));
 }
 
-DBGControl* DebugControl_CreateSpriteButton(const DebugSpriteButtonSpec& spec)
+DBGControl* DebugControl_CreateSpriteButton(const DebugSpriteButtonLayout& layout)
 {
-    if (Ref(spec.method) == nullptr || Ref(spec.sprite) == nullptr || Ref(spec.frame) == nullptr) return nullptr;
-    return Add(new DBGSpriteButton(spec, Ref(spec.method), Ref(spec.sprite), Ref(spec.frame)));
+    if (Ref(layout.method) == nullptr || Ref(layout.sprite) == nullptr || Ref(layout.frame) == nullptr) return nullptr;
+    return Add(new DBGSpriteButton(layout, Ref(layout.method), Ref(layout.sprite), Ref(layout.frame)));
 }
 
 DBGControl* DebugControl_CreateText(const char* label, int32_t ref) { return Add(new DBGText(label, Ref(ref))); }

@@ -79,12 +79,12 @@ DBGControl* DebugControl_CreateSameLine();
 DBGControl* DebugControl_CreateSlider(const char* label, int32_t ref, double min, double max, double step);
 DBGControl* DebugControl_CreateSliderInt(const char* label, int32_t ref, int32_t min, int32_t max, int32_t step);
 DBGControl* DebugControl_CreateSprite(const char* label, int32_t spriteRef, int32_t frameRef, int32_t width, int32_t height);
-struct DebugSpriteButtonSpec {
+struct DebugSpriteButtonLayout {
     int32_t method, sprite, frame;
     int32_t width, height, xOffset, yOffset, cropWidth, cropHeight;
     uint32_t background, tint;
 };
-DBGControl* DebugControl_CreateSpriteButton(const DebugSpriteButtonSpec& spec);
+DBGControl* DebugControl_CreateSpriteButton(const DebugSpriteButtonLayout& layout);
 DBGControl* DebugControl_CreateText(const char* label, int32_t ref);
 DBGControl* DebugControl_CreateTextInput(const char* label, int32_t ref, const char* type);
 DBGControl* DebugControl_CreateTextSeparator(const char* label, int32_t ref, int32_t alignmentKind);

@@ -159,15 +159,15 @@ void F_DbgButton(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
 
 void F_DbgSpriteButton(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    DebugSpriteButtonSpec spec{};
-    spec.method = ButtonMethod(args, 0);
-    spec.sprite = ReadDbgRef(args, 1);
-    spec.frame = ReadDbgRef(args, 2);
-    int32_t* sizes[] = {&spec.width, &spec.height, &spec.xOffset, &spec.yOffset, &spec.cropWidth, &spec.cropHeight};
+    DebugSpriteButtonLayout layout{};
+    layout.method = ButtonMethod(args, 0);
+    layout.sprite = ReadDbgRef(args, 1);
+    layout.frame = ReadDbgRef(args, 2);
+    int32_t* sizes[] = {&layout.width, &layout.height, &layout.xOffset, &layout.yOffset, &layout.cropWidth, &layout.cropHeight};
     for (int32_t i = 0; i < 6; ++i) *sizes[i] = OptionalInt(args, argc, 3 + i, 0);
-    spec.background = uint32_t(OptionalInt(args, argc, 9, int32_t(0xFF000000u)));
-    spec.tint = uint32_t(OptionalInt(args, argc, 10, -1));
-    if (spec.method >= 0) Result_SetPointer(result, DebugControl_CreateSpriteButton(spec));
+    layout.background = uint32_t(OptionalInt(args, argc, 9, int32_t(0xFF000000u)));
+    layout.tint = uint32_t(OptionalInt(args, argc, 10, -1));
+    if (layout.method >= 0) Result_SetPointer(result, DebugControl_CreateSpriteButton(layout));
 }
 
 void F_DbgCheckbox(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
