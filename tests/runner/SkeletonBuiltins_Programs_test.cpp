@@ -160,6 +160,7 @@ std::string SkinsStep()
 {
     const std::string mixed = Store("mix", Sk("skin_create", {Str("mix"), Array({Str("alt"), Str("ghost")})}));
     return Print("skin", {Sk("skin_get", {})}) + mixed + Print("skinset", {Sk("skin_set", {Global("mix")}), Sk("skin_get", {})}) +
+           Store("mix", Int(0)) + Do(Call("gc_collect", {})) + Print("skinkept", {Sk("skin_get", {}), Sk("attachment_get", {Str("arm"), Int(0)})}) +
            Print("skinname", {Sk("skin_set", {Str("nope")}), Sk("skin_get", {}), Sk("skin_set", {Str("default")}), Sk("skin_get", {})});
 }
 
@@ -243,12 +244,15 @@ std::string SurfaceDraw()
     return Store("surf", Call("surface_create", {Int(kSide), Int(kSide)})) + draw("surface_set_target", {surface}) +
            draw("draw_clear", {Int(0)}) +
            draw("draw_skeleton_time", placed({Sprite(0), Str("walk"), Str("default"), Int(0)}, 16, 16, {Int(0xFFFFFF), Int(1)})) +
+           draw("draw_skeleton_time", placed({Sprite(0), Str("idle"), Str("default"), Int(5)}, 48, 12, {Int(0xFFFFFF), Int(1)})) +
            draw("draw_set_colour", {Int(0x00FF00)}) +
            draw("draw_skeleton_collision", placed({Sprite(0), Str("walk"), Int(0)}, 48, 48, {Int(0x0000FF)})) +
            Print("bitmapdraw", {Call("draw_skeleton", placed({Sprite(1), Str("walk"), Str("default"), Int(0)}, 48, 16, {Int(0xFFFFFF), Int(1)}))}) +
            draw("draw_skeleton_instance", placed({Int(100001), Str("run"), Str("default"), Int(0)}, 16, 48, {Int(0xFFFFFF), Int(1)})) +
            draw("draw_skeleton_instance", placed({Int(12345), Str("run"), Str("default"), Int(0)}, 16, 48, {Int(0xFFFFFF), Int(1)})) +
-           draw("surface_reset_target", {}) + draw("surface_save", {surface, Str("skel.png")});
+           draw("surface_reset_target", {}) + draw("surface_save", {surface, Str("skel.png")}) +
+           draw("draw_skeleton", placed({Sprite(0), Str("run"), Str("default"), Int(0)}, 32, 32, {Int(0xFFFFFF), Int(1)})) +
+           Print("drawn", {Sk("animation_get", {})});
 }
 
 class SkeletonBuiltinsPrograms : public testing::Test {
@@ -256,7 +260,8 @@ protected:
     // Sprite 0 the skeleton, 1 "spr_hat" a 4 x 4 blue bitmap (origin 2, 2),
     // 2 a vector sprite; object 0 shows the skeleton at (32, 32), object 1
     // the hat at (8, 8).
-    void WriteGame(const std::string& skeletonCreate, const std::string& skeletonStep, const std::string& draw, const std::string& plainCreate)
+    void WriteGame(const std::string& skeletonCreate, const std::string& skeletonStep, const std::string& draw, const std::string& plainCreate,
+                   const std::string& plainDraw = "")
     {
         datafile::DataFile file;
         AddOneRoomGame(file, kSide, kSide);
@@ -284,11 +289,12 @@ protected:
         // The given code first: the catch offsets of its tries count from the start.
         const std::string create = skeletonCreate + Store("n", Int(0)) + SetSelf("image_speed", Int(0)) +
                                    Do(Call("game_set_speed", {Int(40), Int(0)})) + "exit.i\n";
-        WriteAssembledCode(file, {create, step, draw + "exit.i\n", plainCreate + "exit.i\n"},
+        WriteAssembledCode(file, {create, step, draw + "exit.i\n", plainCreate + "exit.i\n", plainDraw + "exit.i\n"},
                            {{"qnl_Object_obj_Create_0", 0, 0, 0, 0},
                             {"qnl_Object_obj_Step_0", 1, 0, 0, 0},
                             {"qnl_Object_obj_Draw_0", 2, 0, 0, 0},
-                            {"qnl_Object_obj_plain_Create_0", 3, 0, 0, 0}},
+                            {"qnl_Object_obj_plain_Create_0", 3, 0, 0, 0},
+                            {"qnl_Object_obj_plain_Draw_0", 4, 0, 0, 0}},
                            1);
         datafile::ObjectRecord obj;
         obj.name = "obj";
@@ -297,7 +303,7 @@ protected:
         datafile::ObjectRecord plain;
         plain.name = "obj_plain";
         plain.sprite = 1;
-        plain.events = {{0, 0, 3}};
+        plain.events = {{0, 0, 3}, {8, 0, 4}};
         datafile::Objects_AddChunk(file, {obj, plain}, 17);
         datafile::RoomRecord room;
         room.width = room.height = kSide;
@@ -343,6 +349,7 @@ TEST_F(SkeletonBuiltinsPrograms, TracksAttachmentsSkinsSlotsBonesAndBoundsAnswer
         "collision 1",
         "skin default",
         "skinset -1 mix",
+        "skinkept mix green",
         "skinname 1 mix 1 default",
         "create 1 -1 -1",
         "exists 1 0",
@@ -411,8 +418,10 @@ TEST_F(SkeletonBuiltinsPrograms, ACustomAttachmentNameTakenTwiceEndsTheGame)
     EXPECT_NE(folder.Read("errors.txt").find("Custom attachment with name 'hat' already exists"), std::string::npos) << folder.Read("errors.txt");
 }
 
-// The body clears and the hat takes the arm and the spare slot in the
-// instance's step; the copy drawn at (16, 48) shows both hats and no body.
+// The skeleton by time at (16, 16), and at (48, 12) in "idle", which has no
+// length: its first frame. The body clears and the hat takes the arm and
+// the spare slot in the instance's step; the copy drawn at (16, 48) shows
+// both hats and no body.
 // Around the outlines of the box at (48, 48) only their band is left open
 // (0); so are the pixels beside the shapes' edges.
 uint32_t ExpectedPixel(int x, int y)
@@ -424,7 +433,7 @@ uint32_t ExpectedPixel(int x, int y)
         return x >= left - 1 && x <= right && y >= top - 1 && y <= bottom ? -1 : 0;
     };
     const std::pair<std::array<int, 4>, uint32_t> shapes[] = {
-        {{8, 8, 24, 24}, kRed}, {{24, 14, 32, 18}, kGreen}, {{22, 46, 26, 50}, kBlue}, {{14, 46, 18, 50}, kBlue}};
+        {{8, 8, 24, 24}, kRed}, {{24, 14, 32, 18}, kGreen}, {{40, 4, 56, 20}, kRed}, {{56, 10, 64, 14}, kGreen}, {{22, 46, 26, 50}, kBlue}, {{14, 46, 18, 50}, kBlue}};
     for (const auto& [r, colour] : shapes) {
         const int in = within(r[0], r[1], r[2], r[3]);
         if (in < 0) return 0;
@@ -435,14 +444,22 @@ uint32_t ExpectedPixel(int x, int y)
 
 TEST_F(SkeletonBuiltinsPrograms, DrawsByTimeOutlinesInTheDrawColourAndCopiesTheInstance)
 {
-    const std::string hats = Do(Sk("attachment_create", {Str("hat"), Sprite(1), Int(0), Int(2), Int(2), Int(1), Int(1), Int(0)})) +
-                             Do(Sk("attachment_set", {Str("arm"), Str("hat")})) + Do(Sk("attachment_set", {Str("extra"), Sprite(1)})) +
-                             Do(Sk("attachment_set", {Str("body"), Int(-1)}));
-    WriteGame("", When(1, hats), When(2, SurfaceDraw()), "");
+    // The arm shows the hat made at the frame's corner, then the replacement
+    // centred on the bone.
+    auto hat = [](const std::string& form, int origin) {
+        return Do(Sk(form, {Str("hat"), Sprite(1), Int(0), Int(origin), Int(origin), Int(1), Int(1), Int(0)}));
+    };
+    const std::string hats = hat("attachment_create", 0) + Do(Sk("attachment_set", {Str("arm"), Str("hat")})) + hat("attachment_replace", 2) +
+                             Do(Sk("attachment_set", {Str("extra"), Sprite(1)})) + Do(Sk("attachment_set", {Str("body"), Int(-1)}));
+    const std::string plainDraw = Do(Call("draw_skeleton", {Sprite(0), Str("run"), Str("default"), Int(0), Int(8), Int(8), Int(1), Int(1), Int(0),
+                                                            Int(0xFFFFFF), Int(1)})) +
+                                  Print("plain", {Sk("animation_get", {}), Call("sprite_get_name", {Self("sprite_index")})});
+    WriteGame("", When(1, hats), When(2, SurfaceDraw()), "", When(2, plainDraw));
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
-    EXPECT_EQ(LinesStartingWith(run.output, {"bitmapdraw", "skeleton_draw_instance"}),
-              std::vector<std::string>({"bitmapdraw -1", "skeleton_draw_instance: could not find specified instance 12345"}))
+    // The instance's own state takes the animation it was drawn with.
+    EXPECT_EQ(LinesStartingWith(run.output, {"bitmapdraw", "skeleton_draw_instance", "drawn", "plain"}),
+              std::vector<std::string>({"plain  spr_hat", "bitmapdraw -1", "skeleton_draw_instance: could not find specified instance 12345", "drawn run"}))
         << run.output;
     Image shot;
     ASSERT_TRUE(ReadPng(folder.File("save/TestGame/skel.png"), &shot)) << run.output;
