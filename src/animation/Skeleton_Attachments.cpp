@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "animation/Skeleton_Instance.h"
 #include "code/Code_Error.h"
@@ -44,19 +45,41 @@ CSkeletonSkin* CSkeletonInstance::CreateSkin(const char* name, const std::vector
     return new CSkeletonSkin(std::move(skin));
 }
 
+namespace {
+
+// How many skeleton states show each skin object: it stays in the root
+// container while any does. Counted here, never in the object, so letting
+// go never reads an object the collector may already have freed.
+std::unordered_map<const CSkeletonSkin*, int32_t> s_skinUsers;
+
+void HoldSkin(CSkeletonSkin* skin)
+{
+    if (s_skinUsers[skin]++ == 0) GC_AddToRootContainer(skin);
+}
+
+void LetGoSkin(CSkeletonSkin* skin)
+{
+    const auto it = s_skinUsers.find(skin);
+    if (it == s_skinUsers.end() || --it->second > 0) return;
+    s_skinUsers.erase(it);
+    GC_ReleaseObject(skin);
+}
+
+} // namespace
+
 void CSkeletonInstance::ReleaseSkinObject()
 {
     if (m_skinObject == nullptr) return;
-    GC_ReleaseObject(m_skinObject);
+    LetGoSkin(m_skinObject);
     m_skinObject = nullptr;
 }
 
 bool CSkeletonInstance::SetSkinObject(CSkeletonSkin* skin)
 {
     if (m_skeleton == nullptr || skin == m_skinObject) return false;
-    // The new one is held before the old one goes: they may share nothing,
-    // but the skeleton must never point at a skin no one keeps.
-    GC_AddToRootContainer(skin);
+    // The new one is held before the old one goes: the skeleton must never
+    // point at a skin no one keeps.
+    HoldSkin(skin);
     m_skeleton->SetSkin(static_cast<const qnskel::Skin*>(nullptr));
     m_skeleton->SetSkin(skin->Skin());
     ResetSlots();

@@ -160,7 +160,6 @@ std::string SkinsStep()
 {
     const std::string mixed = Store("mix", Sk("skin_create", {Str("mix"), Array({Str("alt"), Str("ghost")})}));
     return Print("skin", {Sk("skin_get", {})}) + mixed + Print("skinset", {Sk("skin_set", {Global("mix")}), Sk("skin_get", {})}) +
-           Store("mix", Int(0)) + Do(Call("gc_collect", {})) + Print("skinkept", {Sk("skin_get", {}), Sk("attachment_get", {Str("arm"), Int(0)})}) +
            Print("skinname", {Sk("skin_set", {Str("nope")}), Sk("skin_get", {}), Sk("skin_set", {Str("default")}), Sk("skin_get", {})});
 }
 
@@ -349,7 +348,6 @@ TEST_F(SkeletonBuiltinsPrograms, TracksAttachmentsSkinsSlotsBonesAndBoundsAnswer
         "collision 1",
         "skin default",
         "skinset -1 mix",
-        "skinkept mix green",
         "skinname 1 mix 1 default",
         "create 1 -1 -1",
         "exists 1 0",
@@ -407,6 +405,24 @@ TEST_F(SkeletonBuiltinsPrograms, SkinCreateRefusesWhatIsNoArrayOfNames)
               std::vector<std::string>({"skin skeleton_skin_create argument 2 incorrect type (number) expecting an Array",
                                         "skin skeleton_skin_create argument 2 [array element 1] incorrect type (number) expecting a String"}))
         << run.output;
+}
+
+// Both instances show one skin object; the script drops it and one
+// instance changes its skin: the other still shows the skin after a
+// collection, and the object is still alive.
+TEST_F(SkeletonBuiltinsPrograms, ASkinObjectStaysAliveWhileAnyInstanceShowsIt)
+{
+    const std::string share = Store("mix", Sk("skin_create", {Str("mix"), Array({Str("alt")})})) +
+                              Store("weak", Call("weak_ref_create", {Global("mix")})) + Do(Sk("skin_set", {Global("mix")})) +
+                              "push.i 100002\npushenv wend\nwbody: " + Do(Sk("skin_set", {Global("mix")})) +
+                              Do(Sk("skin_set", {Str("default")})) + "wend: popenv wbody\n" + Store("mix", Int(0));
+    // A collection asked for runs at the frame's end.
+    const std::string later = Print("kept", {Call("weak_ref_alive", {Global("weak")}), Sk("skin_get", {}),
+                                                                        Sk("attachment_get", {Str("arm"), Int(0)})});
+    WriteGame("", When(1, share) + When(2, Do(Call("gc_collect", {}))) + When(3, later), "", SetSelf("sprite_index", Int(0)));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_EQ(LinesStartingWith(run.output, {"kept"}), std::vector<std::string>({"kept 1 mix green"})) << run.output;
 }
 
 TEST_F(SkeletonBuiltinsPrograms, ACustomAttachmentNameTakenTwiceEndsTheGame)
