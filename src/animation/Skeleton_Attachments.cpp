@@ -101,7 +101,8 @@ namespace {
 // the entry's placement on its page.
 void FillFromFrame(SkeletonCustomAttachment& made, const TexturePageEntry* entry, const SkeletonAttachmentSource& source)
 {
-    made.texture.entry = entry;
+    made.entry = *entry;
+    made.texture.entry = &made.entry;
     made.page.name = made.name;
     made.page.width = entry->sourceWidth;
     made.page.height = entry->sourceHeight;
@@ -154,6 +155,10 @@ bool CSkeletonInstance::CreateAttachmentFromSprite(const char* name, const Skele
         return false;
     }
     const TexturePageEntry* entry = sprite->m_frameEntries[source.frame % sprite->m_frameEntryCount];
+    if (entry == nullptr) {
+        g_DebugConsole.Output("ERROR: Sprite '%s' is not valid for use as an attachment\n", sprite->m_name);
+        return false;
+    }
     if (entry->sourceWidth != entry->boundingWidth || entry->sourceHeight != entry->boundingHeight)
         g_DebugConsole.Output("WARNING: Sprite '%s' is cropped, sprites used by Spine must be uncropped\n", sprite->m_name);
     auto old = std::find_if(m_custom.begin(), m_custom.end(), [&](const auto& c) { return c->name == name; });

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "code/ObjectBase.h"
+#include "graphics/Graphics_Texture.h"
 #include "kits/skeleton/SkeletonKit.h"
 #include "sprite/Sprite_Skeleton.h"
 
@@ -43,8 +44,9 @@ private:
 CSkeletonSkin* SkeletonSkin_FromValue(const RValue* value);
 
 // A region attachment made from a bitmap sprite's frame, with the one-page
-// atlas data it draws from (the frame's page entry, whose placement the
-// drawing maps the region's 0..1 texture square onto).
+// atlas data it draws from: a copy of the frame's page entry (the sprite may
+// be deleted, and with it an entry it owns), whose placement the drawing
+// maps the region's 0..1 texture square onto.
 struct SkeletonCustomAttachment {
     SkeletonCustomAttachment() = default;
     SkeletonCustomAttachment(const SkeletonCustomAttachment&) = delete;
@@ -53,6 +55,7 @@ struct SkeletonCustomAttachment {
     qnskel::RegionAttachment region;
     qnskel::AtlasRegion atlasRegion;
     qnskel::AtlasPage page;
+    TexturePageEntry entry{};
     SkeletonPageTexture texture;
 };
 

@@ -369,6 +369,7 @@ void F_SkeletonBoneStateSet(RValue& result, CInstance* self, CInstance*, int32_t
     BoneAndMap found;
     if (!FindBoneAndMap(result, self, args, &found)) return;
     qnskel::Bone& b = *found.bone;
+    qnskel::SetYDown(true);
     DsLock lock;
     MapNumber(found.map, "angle", &b.rotation);
     MapNumber(found.map, "xscale", &b.scaleX);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -494,6 +495,34 @@ TEST_F(SkeletonBuiltinsPrograms, DrawsByTimeOutlinesInTheDrawColourAndCopiesTheI
     }
     // Four sides of 16 pixels at least.
     EXPECT_GE(outline, 60);
+}
+
+// A hat made from a sprite that is deleted afterwards: the arm keeps the
+// attachment, which has no page to draw from any more.
+TEST_F(SkeletonBuiltinsPrograms, AnAttachmentOfADeletedSpriteDrawsNothing)
+{
+    std::filesystem::create_directories(folder.File("save/TestGame"));
+    const std::vector<uint8_t> png = EncodeFlatPng(4, 4, kYellow);
+    folder.Write("save/TestGame/hat.png", std::string(png.begin(), png.end()));
+    const std::string step =
+        Store("added", Call("sprite_add", {Str("hat.png"), Int(1), Int(0), Int(0), Int(2), Int(2)})) +
+        Do(Sk("attachment_create", {Str("hat"), Global("added"), Int(0), Int(2), Int(2), Int(1), Int(1), Int(0)})) +
+        Do(Sk("attachment_set", {Str("arm"), Str("hat")})) + Do(Sk("attachment_set", {Str("body"), Int(-1)})) +
+        Do(Call("sprite_delete", {Global("added")})) + Print("shown", {Sk("attachment_get", {Str("arm"), Int(0)})});
+    const std::string draw = Store("surf", Call("surface_create", {Int(kSide), Int(kSide)})) + Do(Call("surface_set_target", {Global("surf")})) +
+                             Do(Call("draw_clear", {Int(0)})) +
+                             Do(Call("draw_skeleton_instance", {Int(100001), Str("walk"), Str("default"), Int(0), Int(32), Int(32), Int(1), Int(1),
+                                                                Int(0), Int(0xFFFFFF), Int(1)})) +
+                             Do(Call("surface_reset_target", {})) + Do(Call("surface_save", {Global("surf"), Str("gone.png")}));
+    WriteGame("", When(1, step), When(2, draw), "");
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_EQ(LinesStartingWith(run.output, {"shown"}), std::vector<std::string>({"shown hat"})) << run.output;
+    Image shot;
+    ASSERT_TRUE(ReadPng(folder.File("save/TestGame/gone.png"), &shot)) << run.output;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) ASSERT_EQ(shot.At(x, y), kBlack) << x << "," << y;
+    }
 }
 
 } // namespace skeleton_builtins_programs
