@@ -142,7 +142,8 @@ public:
     void SetSlotColour(const char* slot, uint32_t colour, float alpha);
     void ListSlotData(int32_t list) const;
     void SetDrawBoundsFlag(bool on) { m_drawBounds = on; }
-    // Scripts read and move bones directly; the next pose starts from what they set.
+    // Scripts read and move bones directly; a pose that applies the tracks
+    // starts again from the setup pose.
     qnskel::Skeleton* MutableSkeleton() { return m_skeleton.get(); }
 
     // The rotated bounds' box moved by (x, y): left, top, right, bottom.
