@@ -29,6 +29,7 @@
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Views.h"
+#include "graphics/Graphics_WindowViews.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/VideoPlayer.h"
 #include "io/IO_InputRecorder.h"
@@ -99,7 +100,7 @@ template <int32_t (*kRaw)(int32_t device)> void F_DeviceMouseRaw(RValue& result,
     Result_SetReal(result, kRaw(Arg_GetInt32(args, 0)));
 }
 
-template <double kValue> void F_Fixed(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, kValue); }
+template <int kValue> void F_Fixed(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, kValue); }
 
 void F_CodeIsCompiled(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, CompiledModule_IsActive() ? 1 : 0); }
 void F_OsIsPaused(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, g_PauseEventRegistered ? 1 : 0); }
@@ -459,11 +460,11 @@ const BuiltinRow kPlatformBuiltins[] = {
     {"device_mouse_x", F_DeviceMousePosition<IO_GetMouseRoomX>, 1},
     {"device_mouse_y", F_DeviceMousePosition<IO_GetMouseRoomY>, 1},
     // Nothing sets the tilt or the on-screen keypad on this platform.
-    {"device_get_tilt_x", F_Fixed<0.0>, 0},
-    {"device_get_tilt_y", F_Fixed<0.0>, 0},
-    {"device_get_tilt_z", F_Fixed<0.0>, 0},
-    {"device_is_keypad_open", F_Fixed<0.0>, 0},
-    {"Zebbo_IsKeypadOpen", F_Fixed<0.0>, 0},
+    {"device_get_tilt_x", F_Fixed<0>, 0},
+    {"device_get_tilt_y", F_Fixed<0>, 0},
+    {"device_get_tilt_z", F_Fixed<0>, 0},
+    {"device_is_keypad_open", F_Fixed<0>, 0},
+    {"Zebbo_IsKeypadOpen", F_Fixed<0>, 0},
     {"display_get_dpi_x", F_HostReal<Display_GetDpiX>, 0},
     {"display_get_dpi_y", F_HostReal<Display_GetDpiY>, 0},
     {"display_get_gui_width", F_DisplayGetGuiWidth, 0},
@@ -479,9 +480,9 @@ const BuiltinRow kPlatformBuiltins[] = {
     {"os_get_region", F_OsGetRegion, 0},
     {"os_get_info", F_OsGetInfo, 0},
     {"os_is_network_connected", F_OsIsNetworkConnected, 0},
-    {"os_request_permission", F_Fixed<0.0>, 1},
-    {"os_check_permission", F_Fixed<0.0>, 1},
-    {"os_lock_orientation", F_Fixed<0.0>, 1},
+    {"os_request_permission", F_Fixed<0>, 1},
+    {"os_check_permission", F_Fixed<0>, 1},
+    {"os_lock_orientation", F_Fixed<0>, 1},
     {"os_set_orientation_lock", F_OsSetOrientationLock, 2},
     {"os_powersave_enable", F_OsPowersaveEnable, 1},
     {"shop_leave_rating", F_ShopLeaveRating, 4},
