@@ -18,7 +18,6 @@
 #include "code/CompiledModule.h"
 #include "code/Code_Value.h"
 #include "function/Function_Data_Structures.h"
-#include "base/Digest.h"
 #include "buffer/Buffer_Vertex.h"
 #include "code/Code_Error.h"
 #include "extension/Extension_GuiSize.h"
@@ -35,7 +34,6 @@
 #include "io/IO_InputRecorder.h"
 #include "io/IO_Main.h"
 #include "io/LoadSave.h"
-#include "linux/MachineId.h"
 #include "networking/Network_Socket.h"
 #include "option/Option_Main.h"
 #include "platform/RunState.h"
@@ -70,27 +68,10 @@ template <double (*kQuery)()> void F_HostReal(RValue& result, CInstance*, CInsta
 
 void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Result_SetReal(result, Window_HasFocus() ? 1.0 : 0.0); }
 
-// A device id for this game only: the machine id is never handed to a
-// game, since every game on the machine could then follow its user.
-std::string DeviceIdForGame()
-{
-    const char* machine = OS_GetMachineGuid();
-    if (std::strcmp(machine, "NOT SUPPORTED") == 0) return machine;
-    Sha1Context context;
-    Sha1_Init(&context);
-    Sha1_Update(&context, machine, uint32_t(std::strlen(machine)));
-    Sha1_Update(&context, &g_GeneralInfo.gameId, sizeof g_GeneralInfo.gameId);
-    Sha1_Update(&context, g_GeneralInfo.identifier, sizeof g_GeneralInfo.identifier);
-    Sha1_Final(&context);
-    char text[41] = {};
-    for (int i = 0; i < 5; ++i) std::snprintf(text + 8 * i, 9, "%08x", context.hash[i]);
-    return text;
-}
-
 void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     const int32_t map = OS_GetVideoInfo();
-    DsMap_AddString(map, "udid", DeviceIdForGame().c_str());
+    DsMap_AddString(map, "udid", Platform_DeviceIdForGame().c_str());
     DsMap_AddReal(map, "is64bit", 1);
     Ds_MakeRef(&result, REFTYPE_DS_MAP, map);
 }

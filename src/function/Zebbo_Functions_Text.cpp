@@ -1,6 +1,7 @@
 // The text built-ins of the platform group: base64 of strings, MD5 and
 // SHA-1 digests of strings and files, and the cloud saves, which this
-// platform's empty cloud service never answers.
+// platform's empty cloud service never answers; and the device id that
+// os_get_info gives, a digest too.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,10 +13,12 @@
 #include "code/Code_Args.h"
 #include "code/Code_Error.h"
 #include "code/Code_Value.h"
+#include "form/Form_Data.h"
 #include "code/Code_Function.h"
 #include "function/Zebbo_Functions.h"
 #include "io/LoadSave.h"
 #include "io/LoadSaveFOpen.h"
+#include "linux/MachineId.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -174,3 +177,15 @@ const BuiltinRow kTextBuiltins[] = {
 } // namespace
 
 void Platform_AddTextFunctions() { Function_AddRows(kTextBuiltins); }
+
+std::string Platform_DeviceIdForGame()
+{
+    const char* machine = OS_GetMachineGuid();
+    if (std::strcmp(machine, "NOT SUPPORTED") == 0) return machine;
+    Sha1Digest digest;
+    digest.Begin();
+    digest.Add(machine, uint32_t(std::strlen(machine)));
+    digest.Add(&g_GeneralInfo.gameId, sizeof g_GeneralInfo.gameId);
+    digest.Add(g_GeneralInfo.identifier, sizeof g_GeneralInfo.identifier);
+    return digest.Hex();
+}

@@ -117,6 +117,19 @@ TEST_F(PlatformProgram, VirtualKeysTakeFreeRecordsUntilTheTableIsFull)
     EXPECT_EQ(MessageOf(ReportOf(Run(fill + values))), Report("128,-1,undefined,undefined,5"));
 }
 
+// The cloud service is empty on this platform: the calls answer the id the
+// next request takes (the HTTP request took 0), and no request takes it.
+TEST_F(PlatformProgram, CloudCallsAnswerTheNextRequestIdWithoutTakingIt)
+{
+    save.Write("TestGame/slot.sav", "saved");
+    const ProgramRun run = Run(ThrowValues({Call("http_get", {Str("http://127.0.0.1:9/")}), Call("cloud_synchronise", {}),
+                                            Call("cloud_string_save", {Str("text"), Str("a description")}),
+                                            Call("cloud_file_save", {Str("slot.sav"), Str("a description")}),
+                                            Call("cloud_file_save", {Str("missing.sav"), Str("a description")})}));
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("0,1,1,1,0"));
+    EXPECT_NE(run.output.find("ERROR!!! :: Failed to open file: missing.sav\n"), std::string::npos) << run.output;
+}
+
 struct ErrorCase {
     const char* title;
     Expr call;
@@ -230,8 +243,9 @@ TEST_F(PlatformProgram, TheDeviceIdIsOwnToEachGame)
     EXPECT_EQ(a.find(machine), std::string::npos) << a;
 }
 
-// A 1280 x 720 client area: the maximised GUI divides it by the scales. The
-// window takes its size in the frame after the call.
+// A 1280 x 720 client area, all of it the application surface's: the
+// maximised GUI divides it by the scales. The window takes its size in the
+// frame after the call.
 TEST(PlatformWindow, AMaximisedGuiIsTheClientAreaOverItsScales)
 {
     TempFolder folder;
@@ -239,7 +253,7 @@ TEST(PlatformWindow, AMaximisedGuiIsTheClientAreaOverItsScales)
     AddOneRoomGame(file, 1280, 720);
     const std::string create = Store("n", Int(0)) + Do(Call("window_set_size", {Int(1280), Int(720)})) + "exit.i\n";
     const std::string measure = Do(Call("display_set_gui_maximise", {Real(4), Real(2)})) +
-                                Print("gui", {Call("window_get_width", {}), Call("display_get_gui_width", {}), Call("display_get_gui_height", {})}) +
+                                Print("gui", {Call("application_get_position", {}), Call("display_get_gui_width", {}), Call("display_get_gui_height", {})}) +
                                 Do(Call("display_set_gui_size", {Int(800), Int(600)})) + Print("sized", {Call("display_get_gui_width", {})}) +
                                 Do(Call("game_end", {}));
     const std::string step = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
@@ -250,7 +264,22 @@ TEST(PlatformWindow, AMaximisedGuiIsTheClientAreaOverItsScales)
     const ProgramRun run =
         RunProgram("env", folder.Path(), {"XDG_DATA_HOME=" + folder.File("save"), QUARNEL_EXECUTABLE, "-game", folder.File("game.win")});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("gui 1280 320 360\nsized 800\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("gui [ 0,0,1280,720 ] 320 360\nsized 800\n"), std::string::npos) << run.output;
+}
+
+// Release mode takes the bounds warning out of the grid access built-ins
+// and leaving it brings the warning back.
+TEST_F(PlatformProgram, ReleaseModeSwitchesTheGridAccessToItsUncheckedForm)
+{
+    const Expr grid = Global("g");
+    const std::string code = Store("g", Call("ds_grid_create", {Int(2), Int(2)})) + Do(Call("ds_grid_get", {grid, Int(5), Int(0)})) +
+                             Do(Call("qnl_release_mode", {Bool(true)})) + Do(Call("ds_grid_get", {grid, Int(6), Int(0)})) +
+                             Do(Call("qnl_release_mode", {Bool(false)})) + Do(Call("ds_grid_get", {grid, Int(7), Int(0)}));
+    const ProgramRun run = Run(code + ThrowValues({}));
+    for (const char* line : {"index out of bounds reading [5,0]", "index out of bounds reading [7,0]"}) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    }
+    EXPECT_EQ(run.output.find("index out of bounds reading [6,0]"), std::string::npos) << run.output;
 }
 
 } // namespace programs_platform
