@@ -166,6 +166,9 @@ extern int32_t g_NetworkLastError;
 int32_t Network_StartWinsock();
 bool Network_RefreshInterfaces();
 const std::set<uint32_t>& Network_Interfaces();
+// The connectivity status that os_is_network_connected asks, whatever its
+// connection-attempt mode: 2 while the system reports a network, else 0.
+int32_t Network_ConnectionStatus();
 // The address of a host ("localhost" is 127.0.0.1), or false.
 bool Socket_Resolve(const char* host, NetAddress* out);
 bool Socket_ResolveToText(const char* host, char* text, size_t size);

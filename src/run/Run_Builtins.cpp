@@ -2,7 +2,6 @@
 
 #include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
-#include "code/Code_Internals.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_File.h"
 #include "function/Function_Game.h"
@@ -54,7 +53,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
     {"Networking..", {Network_RegisterFunctions}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
-    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals, Layer_InitFunctions}},
+    {"Zebbo..", {Platform_InitFunctions, UnsupportedPlatform_InitFunctions, Layer_InitFunctions}},
     {"Multiplayer..", {Rollback_RegisterFunctions}},
 };
 

@@ -256,10 +256,10 @@ const BuiltinVariableRow kGlobalGroup[] = {
     {"application_surface", GV_ApplicationSurface, nullptr},
     {"font_texture_page_size", GV_FontTexturePageSize, SV_FontTexturePageSize},
     {"audio_bus_main", GV_AudioBusMain, nullptr},
-    {"os_type", GV_Unbound, nullptr},
+    {"os_type", GV_OsType, nullptr},
     {"os_device", GV_OsDevice, nullptr},
     {"os_version", GV_OsVersion, nullptr},
-    {"os_browser", GV_Unbound, nullptr},
+    {"os_browser", GV_OsBrowser, nullptr},
     {"browser_width", GV_BrowserWidth, nullptr},
     {"browser_height", GV_BrowserHeight, nullptr},
 };

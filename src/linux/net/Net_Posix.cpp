@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -401,6 +402,19 @@ void Net_LinkLocalInterfaces(std::set<uint32_t>* out)
         if (IN6_IS_ADDR_LINKLOCAL(&v6->sin6_addr)) out->insert(v6->sin6_scope_id);
     }
     freeifaddrs(list);
+}
+
+bool Net_HasConnectedInterface()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool connected = false;
+    for (const ifaddrs* entry = list; entry != nullptr && !connected; entry = entry->ifa_next) {
+        const unsigned flags = entry->ifa_flags;
+        connected = entry->ifa_addr != nullptr && (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return connected;
 }
 
 bool Net_InterfacesChanged()

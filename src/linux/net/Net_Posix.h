@@ -85,6 +85,9 @@ NetAddress Net_AllNodesAddress(uint32_t interfaceIndex, int32_t port);
 
 // The indices of the interfaces that carry an IPv6 link-local address.
 void Net_LinkLocalInterfaces(std::set<uint32_t>* out);
+// True while some interface other than loopback is up and running with an
+// address.
+bool Net_HasConnectedInterface();
 // Opens the route-change listener once; true when interfaces changed since
 // the last call (messages are drained without waiting).
 bool Net_InterfacesChanged();
