@@ -22,6 +22,8 @@
 #include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 #include "sprite/Sprite_Skeleton.h"
+#include "sprite/Sprite_Vector.h"
+#include "sprite/VectorCache.h"
 
 SpriteTable g_SpriteTable = {nullptr, 0};
 
@@ -149,8 +151,8 @@ void CSprite::Clear()
     if (g_GCEnabled && m_sequence != nullptr) GC_ReleaseObject(m_sequence);
     else delete m_sequence;
     m_sequence = nullptr;
-    m_shapeData = nullptr;
-    m_shapeDataVersion = 0;
+    VectorSprite_Free(m_vector);
+    m_vector = nullptr;
     m_storedMasks = nullptr;
     m_storedMaskCount = 0;
     m_name = nullptr;
@@ -330,17 +332,12 @@ void CSprite::LoadSkeleton(const uint8_t* at, int32_t count, const uint8_t* data
     s_skeletonLastError = made ? "" : m_skeletonSprite->LastError();
 }
 
-// Shape data has no reader yet (vector sprites are still to come): every
-// payload is refused, so a shape file fails to load as an undecodable image
-// does.
-bool CSprite::LoadSWF(const uint8_t*, int32_t, int32_t) { return false; }
-
 void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries)
 {
     if (at + 4 > chunkEnd) return;
-    m_shapeDataVersion = Read<int32_t>(at);
+    const int32_t version = Read<int32_t>(at);
     at += 4;
-    if (m_shapeDataVersion >= firstVersionWithEntries) {
+    if (version >= firstVersionWithEntries) {
         const int32_t count = at + 4 <= chunkEnd ? Read<int32_t>(at) : -1;
         // Entries that do not fit the chunk would be read past it.
         if (count < 0 || int64_t(count) * 4 > chunkEnd - (at + 4)) return;
@@ -354,7 +351,9 @@ void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const ui
         m_frameEntryCount = count;
         at += 4 * size_t(count);
     }
-    m_shapeData = at;
+    // The payload has no length of its own: it may use the rest of the chunk.
+    if (m_kind == SPRITE_KIND_SHAPE) LoadSWF(at, chunkEnd - at, m_xorigin, m_yorigin);
+    else LoadVector(at, chunkEnd - at, m_xorigin, m_yorigin, version);
 }
 
 bool CSprite::LoadSequence(uint32_t at, const uint8_t* dataFile, const uint8_t* fileEnd)
@@ -458,7 +457,13 @@ void Sprite_InitTextures()
 }
 
 // Destroying the sprites releases the pages and entries of run-time ones.
-void Sprite_Free() { Sprite_Init(); }
+// Cached vector shapes outlive their sprites until evicted; at the end
+// they go with them.
+void Sprite_Free()
+{
+    Sprite_Init();
+    VectorCache_Reset();
+}
 
 int32_t Sprite_CreateNew(const char* name, bool mapName)
 {
