@@ -192,7 +192,8 @@ void CSprite::BuildMasks()
     m_masksBuilt = true;
 }
 
-const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd)
+const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd,
+                                   const uint8_t* recordEnd)
 {
     Clear();
     // Every word read lies in the chunk (the caller made sure of the plain head).
@@ -278,7 +279,7 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
     } else if (m_kind == SPRITE_KIND_SHAPE || m_kind == SPRITE_KIND_VECTOR) {
         // The kind data has no count of its own: the version word is read
         // where the count of kind 0 stands.
-        LoadShapeData(kindData - 4, dataFile, chunkEnd, m_kind == SPRITE_KIND_SHAPE ? 8 : 1);
+        LoadShapeData(kindData - 4, dataFile, recordEnd, m_kind == SPRITE_KIND_SHAPE ? 8 : 1);
     } else if (m_kind == SPRITE_KIND_SKELETON) {
         LoadSkeleton(kindData, count, dataFile, chunkEnd);
         m_numb = kSkeletonFrameCount;
@@ -424,9 +425,15 @@ bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* data
     s_sprites.assign(count, nullptr);
     s_names.assign(count, nullptr);
     const uint8_t* chunkEnd = chunk + length;
+    // Shape and vector payloads carry no length: the next record bounds them.
+    std::vector<uint32_t> starts;
+    for (uint32_t i = 0; i < count; ++i) starts.push_back(Read<uint32_t>(chunk + 4 + 4 * i));
+    std::sort(starts.begin(), starts.end());
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = Read<uint32_t>(chunk + 4 + 4 * i);
         if (at == 0) continue;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), at);
+        const uint8_t* recordEnd = next != starts.end() && dataFile + *next < chunkEnd ? dataFile + *next : chunkEnd;
         const uint8_t* record = dataFile + at;
         if (record < chunk || chunkEnd - record < kPlainHeadSize) return FailRecord(i, "its record lies outside its chunk");
         const char* name = Runner_GetString(Read<uint32_t>(record));
@@ -434,7 +441,7 @@ bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* data
         s_nameMap.emplace(s_names[i], int32_t(i));
         auto* sprite = new CSprite;
         s_sprites[i] = sprite;
-        const char* problem = sprite->LoadFromChunk(record, dataFile, chunkEnd, dataFile + fileSize);
+        const char* problem = sprite->LoadFromChunk(record, dataFile, chunkEnd, dataFile + fileSize, recordEnd);
         sprite->m_index = int32_t(i);
         sprite->m_name = s_names[i];
         if (problem != nullptr) return FailRecord(i, problem);

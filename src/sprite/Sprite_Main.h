@@ -94,9 +94,11 @@ public:
     void Clear();
     // chunkEnd bounds the stored masks, which carry no length of their own;
     // fileEnd the embedded sequence, which may lie anywhere in the file.
-    // Null once loaded; else what is wrong with the record (a part of it
-    // outside the chunk, a collision box past 2^24 pixels).
-    const char* LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd);
+    // recordEnd (the next record, or chunkEnd) bounds a shape or vector
+    // payload. Null once loaded; else what is wrong with the record (a part
+    // of it outside the chunk, a collision box past 2^24 pixels).
+    const char* LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd,
+                              const uint8_t* recordEnd);
     void FreeMasks();
     void BuildMasks();
     // The ten values of the nine-slice settings of a record.

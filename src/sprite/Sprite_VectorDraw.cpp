@@ -40,7 +40,6 @@ constexpr int32_t kMaxMaskDepth = 255;
 // The gradient square -16384..16384 maps to 0..1.
 constexpr float kGradientScale = 1.0f / 32768.0f;
 constexpr const char* kTooManyVerts = "SWF/Vector subshape has too many verts!!\n";
-constexpr const char* kTooManyFringeVerts = "SWF/Vector subshape has too many aa verts!!\n";
 
 RenderStateManager& RSM() { return g_RenderStateManager; }
 
@@ -354,6 +353,15 @@ bool FillTexture(const CSprite* sprite, const VectorFill& fill, const GRMatrix& 
     return true;
 }
 
+// A mesh part of more points than the working tables hold is left out,
+// cached or not.
+bool ShapeFits(int32_t points)
+{
+    if (points <= kMaxPoints) return true;
+    g_DebugConsole.Output("%s", kTooManyVerts);
+    return false;
+}
+
 // What VectorShape_Draw and the cache builder share of one draw.
 struct ShapeDraw {
     const CSprite* sprite;
@@ -367,14 +375,12 @@ struct ShapeDraw {
     ShapeTexture texture;
 };
 
-// Fringe vectors of a part, or null without fringe; false (after the
-// message) when there are too many.
-bool FringeVectors(const ShapeDraw& d, const VectorPoint* vectors, int32_t count, const VectorPoint** out)
+// The fringe vectors a part is drawn with: none without fringe. They are
+// as many as the points (the reader's rule), so the points' bound holds
+// them too.
+const VectorPoint* FringeVectors(const ShapeDraw& d, const VectorPoint* vectors, int32_t count)
 {
-    *out = d.fringe && count > 0 ? vectors : nullptr;
-    if (*out == nullptr || count <= kMaxPoints) return true;
-    g_DebugConsole.Output("%s", kTooManyFringeVerts);
-    return false;
+    return d.fringe && count > 0 ? vectors : nullptr;
 }
 
 // Opaque colours and their transparent twins of every point.
@@ -421,11 +427,8 @@ int32_t DrawFillImmediate(const ShapeDraw& d, const VectorFill& fill, const Vect
 bool PlaceMesh(const ShapeDraw& d, const VectorPoint* points, int32_t n, const VectorPoint* vectors, int32_t vectorCount,
                const VectorPoint** placedVectors)
 {
-    if (n > kMaxPoints) {
-        g_DebugConsole.Output("%s", kTooManyVerts);
-        return false;
-    }
-    if (!FringeVectors(d, vectors, vectorCount, placedVectors)) return false;
+    if (!ShapeFits(n)) return false;
+    *placedVectors = FringeVectors(d, vectors, vectorCount);
     Scratch& t = Tables();
     PlacePoints(points, *placedVectors, n, d.fringeWidth, t.points, t.fringePoints, [&](VectorPoint p) { return Transform(d.matrix, p); },
                 [&](VectorPoint v) { return Linear(d.matrix, v); });
@@ -468,15 +471,17 @@ int32_t DrawImmediate(const ShapeDraw& d)
 
 // ---- cached buffers ----
 
-// The parts of a subshape in shape units into the block; a part whose
-// fringe vectors are too many is left out.
+// The parts of a subshape in shape units into the block, left out as the
+// immediate drawing leaves them out.
 void BuildSubshape(const ShapeDraw& d, BlockSink& sink, const VectorStyleGroup& g, const VectorSubshape& s)
 {
     Scratch& t = Tables();
     const auto same = [](VectorPoint p) { return p; };
-    const VectorFill* fill = s.fillStyle >= 0 && s.fillStyle < g.fillCount ? g.fills[s.fillStyle] : nullptr;
-    const VectorPoint* vectors = nullptr;
-    if (fill != nullptr && s.triangleCount > 0 && s.pointCount <= kMaxPoints && FringeVectors(d, s.fringeVectors, s.fringeVectorCount, &vectors)) {
+    const bool hasFill = s.fillStyle >= 0 && s.triangleCount > 0;
+    if (hasFill && !ShapeFits(s.pointCount)) return;
+    const VectorFill* fill = hasFill && s.fillStyle < g.fillCount ? g.fills[s.fillStyle] : nullptr;
+    const VectorPoint* vectors = FringeVectors(d, s.fringeVectors, s.fringeVectorCount);
+    if (fill != nullptr) {
         MeshPart part{s.points, nullptr, nullptr, nullptr, 0, nullptr, nullptr, d.texture.uv, s.fringeEdges, s.fringeEdgeCount, s.triangles,
                       s.triangleCount};
         if (vectors != nullptr) {
@@ -492,8 +497,8 @@ void BuildSubshape(const ShapeDraw& d, BlockSink& sink, const VectorStyleGroup& 
         }
         WritePart(sink, part);
     }
-    if (s.lineStyle < 0 || s.lineTriangleCount <= 0 || s.lineStyle >= g.lineCount || s.linePointCount > kMaxPoints) return;
-    if (!FringeVectors(d, s.lineFringeVectors, s.lineFringeVectorCount, &vectors)) return;
+    if (s.lineStyle < 0 || s.lineTriangleCount <= 0 || s.lineStyle >= g.lineCount || !ShapeFits(s.linePointCount)) return;
+    vectors = FringeVectors(d, s.lineFringeVectors, s.lineFringeVectorCount);
     MeshPart line{s.linePoints, nullptr, nullptr, nullptr, d.colours.Apply(g.lineColours[s.lineStyle]), nullptr, nullptr, d.texture.uv,
                   s.lineFringeEdges, s.lineFringeEdgeCount, s.lineTriangles, s.lineTriangleCount};
     if (vectors != nullptr) {
