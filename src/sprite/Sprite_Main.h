@@ -296,8 +296,6 @@ public:
     void SetBoundingBoxMode(int32_t mode);
 
 private:
-    void AdoptVector(VectorSprite* vector, int32_t frames, int32_t width, int32_t height, SpriteRect bounds, int32_t xorigin,
-                     int32_t yorigin);
     void AppendBitmap(CBitmap32* bitmap);
     // One frame of block data in a surface format: the page from the
     // blocks, the bitmap from their decoded pixels when there is a decoder.

@@ -150,11 +150,8 @@ struct VectorSprite {
     VectorShape** shapes;
     // Every block the records use, freed together.
     VectorBlock* blocks;
-
-    void* Alloc(int64_t bytes);
 };
 
-VectorSprite* VectorSprite_Create();
 // Releases the texture pages and the owner maps, then every block.
 void VectorSprite_Free(VectorSprite* vector);
 

@@ -51,12 +51,13 @@ struct ColourTransform {
     int32_t m[4];
     int32_t a[4];
 
+    // Multipliers and adds come from files: the sums are taken wide.
     uint32_t Apply(uint32_t x) const
     {
         uint32_t out = 0;
         for (int32_t k = 0; k < 4; ++k) {
-            const int32_t v = int32_t((x >> (8 * k)) & 0xFF) * m[k] / 256 + a[k];
-            out |= uint32_t(std::clamp(v, 0, 255)) << (8 * k);
+            const int64_t v = int64_t((x >> (8 * k)) & 0xFF) * m[k] / 256 + a[k];
+            out |= uint32_t(std::clamp<int64_t>(v, 0, 255)) << (8 * k);
         }
         return out;
     }
@@ -64,7 +65,7 @@ struct ColourTransform {
     uint32_t Flat() const
     {
         uint32_t out = 0;
-        for (int32_t k = 0; k < 4; ++k) out |= uint32_t(std::clamp(m[k] + a[k], 0, 255)) << (8 * k);
+        for (int32_t k = 0; k < 4; ++k) out |= uint32_t(std::clamp<int64_t>(int64_t(m[k]) + a[k], 0, 255)) << (8 * k);
         return out;
     }
     void Key(uint16_t out[8]) const
@@ -80,7 +81,7 @@ ColourTransform MakeTransform(uint32_t colourWord, const int32_t multipliers[4],
 {
     ColourTransform t{};
     for (int32_t k = 0; k < 4; ++k) {
-        t.m[k] = ((int32_t((colourWord >> (8 * k)) & 0xFF) + 1) * multipliers[k]) >> 8;
+        t.m[k] = int32_t((int64_t((colourWord >> (8 * k)) & 0xFF) + 1) * multipliers[k] >> 8);
         t.a[k] = adds[k];
     }
     return t;
@@ -526,12 +527,26 @@ DeviceVertexBuffer* VectorShape_BuildCachedBuffer(const ShapeDraw& d, int32_t ve
     return buffer;
 }
 
+// The shape's owner of the draw's colour key, made and inserted when new.
+VectorCacheOwner* OwnerOf(const ShapeDraw& d)
+{
+    VectorCacheOwner probe{};
+    probe.textured = d.textured;
+    d.colours.Key(probe.colours);
+    probe.key = VectorCache_KeyWord(probe.textured, probe.colours);
+    probe.shape = d.shape;
+    if (d.shape->ownerMap == nullptr) d.shape->ownerMap = new VectorOwnerMap;
+    if (VectorCacheOwner* found = VectorCache_Find(d.shape->ownerMap, &probe)) return found;
+    auto* owner = static_cast<VectorCacheOwner*>(MEM_ALLOC(sizeof(VectorCacheOwner)));
+    *owner = probe;
+    VectorCache_OwnerMapInsert(d.shape->ownerMap, owner);
+    return owner;
+}
+
 // The cached draw; false when the cache cannot hold the shape.
 bool DrawCached(const ShapeDraw& d, int32_t* drawn)
 {
-    uint16_t key[8];
-    d.colours.Key(key);
-    VectorCacheOwner* owner = VectorCache_OwnerFor(d.shape, d.textured, key);
+    VectorCacheOwner* owner = OwnerOf(d);
     const float wanted = d.fringe ? d.fringeWidth : 0.0f;
     const int32_t stride = d.textured ? 24 : 16;
     VectorCacheEntry* entry = VectorCache_FindEntry(owner, wanted);

@@ -76,7 +76,23 @@ private:
     bool m_ok = true;
 };
 
-template <typename T> T* AllocArray(VectorSprite* v, int64_t n) { return static_cast<T*>(v->Alloc(int64_t(sizeof(T)) * std::max<int64_t>(n, 1))); }
+// A block of the sprite's records, freed with them.
+void* AllocIn(VectorSprite* v, int64_t bytes)
+{
+    auto* block = static_cast<VectorBlock*>(MEM_ALLOC(sizeof(VectorBlock) + size_t(bytes)));
+    block->next = v->blocks;
+    v->blocks = block;
+    return block + 1;
+}
+
+template <typename T> T* AllocArray(VectorSprite* v, int64_t n) { return static_cast<T*>(AllocIn(v, int64_t(sizeof(T)) * std::max<int64_t>(n, 1))); }
+
+VectorSprite* NewVectorSprite()
+{
+    auto* v = static_cast<VectorSprite*>(MEM_ALLOC(sizeof(VectorSprite)));
+    *v = VectorSprite{};
+    return v;
+}
 
 void ReadMatrix(PayloadReader& r, GRMatrix* out)
 {
@@ -317,6 +333,13 @@ MaskBlobs ReadMaskBlobs(PayloadReader& r, VectorSprite* v, int32_t count)
     return blobs;
 }
 
+// Whole pixels of a size or distance read from a file: held to the sizes a
+// sprite's box can have (and 0 for NaN), so the conversion is defined.
+constexpr float kPixelLimit = 16777216.0f;
+
+float HeldPixels(float v) { return std::isnan(v) ? 0 : std::clamp(v, -kPixelLimit, kPixelLimit); }
+int32_t WholePixels(float v) { return int32_t(HeldPixels(v)); }
+
 float CornerDistance(float ox, float oy, float minX, float maxX, float minY, float maxY)
 {
     const float xs[2] = {minX, maxX}, ys[2] = {minY, maxY};
@@ -326,22 +349,24 @@ float CornerDistance(float ox, float oy, float minX, float maxX, float minY, flo
     return most;
 }
 
+// A sprite read from a shape file has no box of its own: it takes the
+// records' bounds and the given origin.
+void AdoptVector(CSprite& s, VectorSprite* vector, int32_t frames, int32_t width, int32_t height, SpriteRect bounds, int32_t xorigin,
+                          int32_t yorigin)
+{
+    VectorSprite_Free(s.m_vector);
+    s.m_vector = vector;
+    s.m_numb = frames;
+    s.m_width = width;
+    s.m_height = height;
+    if (s.m_fromData) return;
+    s.m_bbox = {HeldPixels(bounds.left), HeldPixels(bounds.top), HeldPixels(bounds.right), HeldPixels(bounds.bottom)};
+    s.m_bboxMode = SPRITE_BBOX_AUTOMATIC;
+    s.m_xorigin = xorigin;
+    s.m_yorigin = yorigin;
+}
+
 } // namespace
-
-void* VectorSprite::Alloc(int64_t bytes)
-{
-    auto* block = static_cast<VectorBlock*>(MEM_ALLOC(sizeof(VectorBlock) + size_t(bytes)));
-    block->next = blocks;
-    blocks = block;
-    return block + 1;
-}
-
-VectorSprite* VectorSprite_Create()
-{
-    auto* v = static_cast<VectorSprite*>(MEM_ALLOC(sizeof(VectorSprite)));
-    *v = VectorSprite{};
-    return v;
-}
 
 namespace {
 
@@ -406,7 +431,7 @@ bool CSprite::LoadSWF(const uint8_t* payload, int64_t size, int32_t xorigin, int
     const int32_t tableSize = head < 0 ? int32_t(uint32_t(head) & 0x7FFFFFFFu) : head;
     const PayloadForm form{false, head < 0 ? r.Int() : 4};
     const uint8_t* tables = tableSize > 0 ? r.Bytes(tableSize) : nullptr;
-    VectorSprite* v = VectorSprite_Create();
+    VectorSprite* v = NewVectorSprite();
     v->itemCount = r.Int();
     if (r.Fits(v->itemCount, 2)) {
         v->items = AllocArray<SWFItem>(v, v->itemCount);
@@ -421,9 +446,9 @@ bool CSprite::LoadSWF(const uint8_t* payload, int64_t size, int32_t xorigin, int
         return false;
     }
     const SWFTimeline& t = *v->timeline;
-    AdoptVector(v, t.frameCount, masks.count > 0 ? masks.width : int32_t(t.maxX), masks.count > 0 ? masks.height : int32_t(t.maxY),
+    AdoptVector(*this, v, t.frameCount, masks.count > 0 ? masks.width : WholePixels(t.maxX), masks.count > 0 ? masks.height : WholePixels(t.maxY),
                 {t.minX, t.minY, t.maxX, t.maxY}, xorigin, yorigin);
-    m_boundingRadius = int32_t(CornerDistance(float(m_xorigin), float(m_yorigin), m_bbox.left, m_bbox.right, m_bbox.top, m_bbox.bottom));
+    m_boundingRadius = WholePixels(CornerDistance(float(m_xorigin), float(m_yorigin), m_bbox.left, m_bbox.right, m_bbox.top, m_bbox.bottom));
     DecodeShapeMasks(blobs.data, blobs.sizes, masks.count);
     return true;
 }
@@ -432,7 +457,7 @@ bool CSprite::LoadVector(const uint8_t* payload, int64_t size, int32_t xorigin, 
 {
     if (payload == nullptr) return false;
     PayloadReader r(payload, size);
-    VectorSprite* v = VectorSprite_Create();
+    VectorSprite* v = NewVectorSprite();
     v->frameCount = 1;
     v->shapeCount = 1;
     if (version >= 4) {
@@ -463,33 +488,16 @@ bool CSprite::LoadVector(const uint8_t* payload, int64_t size, int32_t xorigin, 
         width = std::max(width, s.maxX - s.minX);
         height = std::max(height, s.maxY - s.minY);
     }
-    AdoptVector(v, v->frameCount, masks.count > 0 ? masks.width : int32_t(width), masks.count > 0 ? masks.height : int32_t(height), box,
+    AdoptVector(*this, v, v->frameCount, masks.count > 0 ? masks.width : WholePixels(width), masks.count > 0 ? masks.height : WholePixels(height), box,
                 xorigin, yorigin);
     float radius = 0;
     for (int32_t i = 0; i < v->shapeCount; ++i) {
         const VectorShape& s = *v->shapes[i];
         radius = std::max(radius, std::ceil(CornerDistance(float(m_xorigin), float(m_yorigin), s.minX, s.maxX, s.minY, s.maxY)));
     }
-    m_boundingRadius = int32_t(radius);
+    m_boundingRadius = WholePixels(radius);
     DecodeShapeMasks(blobs.data, blobs.sizes, masks.count);
     return true;
-}
-
-// A sprite read from a shape file has no box of its own: it takes the
-// records' bounds and the given origin.
-void CSprite::AdoptVector(VectorSprite* vector, int32_t frames, int32_t width, int32_t height, SpriteRect bounds, int32_t xorigin,
-                          int32_t yorigin)
-{
-    VectorSprite_Free(m_vector);
-    m_vector = vector;
-    m_numb = frames;
-    m_width = width;
-    m_height = height;
-    if (m_fromData) return;
-    m_bbox = bounds;
-    m_bboxMode = SPRITE_BBOX_AUTOMATIC;
-    m_xorigin = xorigin;
-    m_yorigin = yorigin;
 }
 
 void CSprite::DecodeShapeMasks(const uint8_t* const* data, const int32_t* sizes, int32_t count)
@@ -499,6 +507,11 @@ void CSprite::DecodeShapeMasks(const uint8_t* const* data, const int32_t* sizes,
     if (m_collisionKind != SPRITE_COLLISION_PRECISE || count <= 0) return;
     const int32_t rows = std::max(MaskRows(), 0), rowBytes = std::max(MaskRowBytes(), 0);
     const int64_t bytes = int64_t(rows) * rowBytes;
+    // A run byte covers at most 128 pixels: a blob too short to cover its
+    // mask cannot be one, and masks are never made larger than their blobs
+    // could describe.
+    for (int32_t i = 0; i < count; ++i)
+        if (bytes * 8 > int64_t(sizes[i]) * 128) return;
     m_masks = static_cast<uint8_t**>(MEM_ALLOC(sizeof(uint8_t*) * size_t(count)));
     m_maskCount = count;
     for (int32_t i = 0; i < count; ++i) {

@@ -85,17 +85,6 @@ uint64_t VectorCache_KeyWord(bool textured, const uint16_t colours[8])
     return uint64_t(textured ? 1 : 0) ^ multipliers ^ rotated;
 }
 
-uint32_t VectorOwnerTraits::Hash(const VectorCacheOwner* owner)
-{
-    const uint32_t hash = uint32_t((owner->key >> 32) + owner->key) & 0x7FFFFFFFu;
-    return hash != 0 ? hash : 1;
-}
-
-bool VectorOwnerTraits::Equal(const VectorCacheOwner* a, const VectorCacheOwner* b)
-{
-    return std::equal(a->colours, a->colours + 8, b->colours);
-}
-
 VectorCacheOwner* VectorCache_Find(VectorOwnerMap* map, const VectorCacheOwner* owner)
 {
     auto* found = map->Find(const_cast<VectorCacheOwner*>(owner));
@@ -103,21 +92,6 @@ VectorCacheOwner* VectorCache_Find(VectorOwnerMap* map, const VectorCacheOwner* 
 }
 
 void VectorCache_OwnerMapInsert(VectorOwnerMap* map, VectorCacheOwner* owner) { map->Insert(owner, owner); }
-
-VectorCacheOwner* VectorCache_OwnerFor(VectorShape* shape, bool textured, const uint16_t colours[8])
-{
-    VectorCacheOwner probe{};
-    probe.textured = textured;
-    std::copy(colours, colours + 8, probe.colours);
-    probe.key = VectorCache_KeyWord(textured, colours);
-    if (shape->ownerMap == nullptr) shape->ownerMap = new VectorOwnerMap;
-    if (VectorCacheOwner* found = VectorCache_Find(shape->ownerMap, &probe)) return found;
-    auto* owner = static_cast<VectorCacheOwner*>(MEM_ALLOC(sizeof(VectorCacheOwner)));
-    *owner = probe;
-    owner->shape = shape;
-    VectorCache_OwnerMapInsert(shape->ownerMap, owner);
-    return owner;
-}
 
 VectorCacheEntry* VectorCache_FindEntry(VectorCacheOwner* owner, float fringeWidth)
 {

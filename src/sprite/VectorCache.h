@@ -49,8 +49,17 @@ struct VectorCacheEntry {
 // Owners hash by their key word; 0 marks an empty slot, so a key word
 // that would hash to 0 hashes to 1.
 struct VectorOwnerTraits {
-    static uint32_t Hash(const VectorCacheOwner* owner);
-    static bool Equal(const VectorCacheOwner* a, const VectorCacheOwner* b);
+    static uint32_t Hash(const VectorCacheOwner* owner)
+    {
+        const uint32_t hash = uint32_t((owner->key >> 32) + owner->key) & 0x7FFFFFFFu;
+        return hash != 0 ? hash : 1;
+    }
+    static bool Equal(const VectorCacheOwner* a, const VectorCacheOwner* b)
+    {
+        for (int32_t k = 0; k < 8; ++k)
+            if (a->colours[k] != b->colours[k]) return false;
+        return true;
+    }
     static constexpr bool kCompareHashOnly = false;
     static constexpr bool kLongestProbeRule = true;
 };
@@ -74,8 +83,6 @@ uint64_t VectorCache_KeyWord(bool textured, const uint16_t colours[8]);
 // The owner of the map equal to `owner` (same key and colours), or null.
 VectorCacheOwner* VectorCache_Find(VectorOwnerMap* map, const VectorCacheOwner* owner);
 void VectorCache_OwnerMapInsert(VectorOwnerMap* map, VectorCacheOwner* owner);
-// The owner of a shape for a colour key, made and inserted when new.
-VectorCacheOwner* VectorCache_OwnerFor(VectorShape* shape, bool textured, const uint16_t colours[8]);
 // An entry of the owner built for a fringe width within 0.8..1.25 of the
 // wanted one (0 only matches 0), moved to the front of the owner's list.
 VectorCacheEntry* VectorCache_FindEntry(VectorCacheOwner* owner, float fringeWidth);

@@ -3,7 +3,10 @@
 // made directly (no buffers), stamped with the frame counter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/MemoryManager.h"
 
 #include "platform/RunState.h"
 #include "sprite/Sprite_Vector.h"
@@ -20,7 +23,7 @@ protected:
     {
         VectorCache_Reset();
         g_FrameNumber = 0;
-        owner = VectorCache_OwnerFor(&shape, false, key);
+        owner = NewOwner();
     }
     void TearDown() override
     {
@@ -34,11 +37,21 @@ protected:
         g_FrameNumber = frame;
         for (int32_t i = 0; i < n; ++i) VectorCache_AddEntry(owner, 0, nullptr, 3, int32_t(bytes - VECTOR_CACHE_ENTRY_OVERHEAD));
     }
+    // The shape's owner of the key, as a cached draw makes it.
+    VectorCacheOwner* NewOwner()
+    {
+        if (shape.ownerMap == nullptr) shape.ownerMap = new VectorOwnerMap;
+        auto* made = static_cast<VectorCacheOwner*>(MEM_ALLOC(sizeof(VectorCacheOwner)));
+        *made = VectorCacheOwner{VectorCache_KeyWord(false, key), false, {}, &shape, nullptr, 0};
+        std::copy(key, key + 8, made->colours);
+        VectorCache_OwnerMapInsert(shape.ownerMap, made);
+        return made;
+    }
     // Freeing the entries takes the emptied owner with them.
     void Restart()
     {
         VectorCache_Reset();
-        owner = VectorCache_OwnerFor(&shape, false, key);
+        owner = NewOwner();
     }
     void UpkeepAt(int64_t frame)
     {
@@ -138,7 +151,9 @@ TEST_F(VectorCacheStore, ALimitBelowRecentEntriesDetachesThem)
     EXPECT_EQ(g_VectorCache.head->owner, nullptr);
     EXPECT_EQ(g_VectorCache.tail->owner, nullptr);
     EXPECT_EQ(shape.ownerMap->Used(), 0) << "the emptied owner went";
-    EXPECT_EQ(VectorCache_FindEntry(VectorCache_OwnerFor(&shape, false, key), 0), nullptr);
+    VectorCacheOwner probe{VectorCache_KeyWord(false, key), false, {}, &shape, nullptr, 0};
+    std::copy(key, key + 8, probe.colours);
+    EXPECT_EQ(VectorCache_Find(shape.ownerMap, &probe), nullptr);
     UpkeepAt(53);
     EXPECT_EQ(g_VectorCache.entryCount, 0);
 }

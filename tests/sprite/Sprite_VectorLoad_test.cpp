@@ -343,3 +343,42 @@ TEST_F(VectorLoad, AnAlphaPlaneInflatesToAtMostOneByteAPixel)
 }
 
 } // namespace sprite_vector_load
+
+namespace sprite_vector_load {
+
+// A 4 x 4 square read without a record box takes its bounds (0..4, so 5
+// rows of one byte); each blob byte is a run of (b & 0x7F) + 1 pixels of
+// value b >> 7, row after row over whole bytes.
+TEST_F(VectorLoad, MaskBlobsDecodeAsRunsOverTheBox)
+{
+    const std::vector<uint8_t> fiveOnThreeOff = {0x84, 0x02};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> blob;
+        bool built;
+        std::vector<uint8_t> rows;
+    } kCases[] = {
+        {"five on, three off, each row", {0x84, 0x02, 0x84, 0x02, 0x84, 0x02, 0x84, 0x02, 0x84, 0x02}, true, {0xF8, 0xF8, 0xF8, 0xF8, 0xF8}},
+        {"a run across rows", {0x8B, 0x7F}, true, {0xFF, 0xF0, 0x00, 0x00, 0x00}},
+        {"runs that end early leave the rest clear", fiveOnThreeOff, true, {0xF8, 0x00, 0x00, 0x00, 0x00}},
+        {"an empty blob cannot cover the mask", {}, false, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        datafile::VectorPayload p = OneSquare(Solid(~0u));
+        p.masks = {4, 4, {c.blob}};
+        const std::vector<uint8_t> bytes = datafile::Vector_PayloadBytes(p);
+        sprite.m_collisionKind = SPRITE_COLLISION_PRECISE;
+        ASSERT_TRUE(LoadVector(bytes, 4));
+        EXPECT_EQ(sprite.m_width, 4) << "the masks' width";
+        ASSERT_EQ(sprite.m_masksBuilt, c.built);
+        if (c.built) {
+            ASSERT_EQ(sprite.m_maskCount, 1);
+            ASSERT_EQ(sprite.MaskRows() * sprite.MaskRowBytes(), 5);
+            EXPECT_EQ(std::vector<uint8_t>(sprite.m_masks[0], sprite.m_masks[0] + 5), c.rows);
+        }
+        sprite.Clear();
+    }
+}
+
+} // namespace sprite_vector_load
