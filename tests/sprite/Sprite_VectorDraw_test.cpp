@@ -316,3 +316,74 @@ TEST_F(VectorDraw, AFreedSpritesEntriesWaitDetachedForTheUpkeep)
 }
 
 } // namespace sprite_vector_draw
+
+namespace sprite_vector_draw {
+
+// Fills without point colours draw textured: a kind-1 gradient on its own
+// ramp, u = x / 32768 + 0.5 (v likewise); a bitmap fill on the decoded
+// item, its points over the image's size; one flat colour; gradients
+// clamp, bitmap fills of kinds 0 and 2 repeat.
+TEST_F(VectorDraw, GradientAndBitmapFillsDrawTexturedInTheirTexturesSpace)
+{
+    VectorCache_SetLimit(0);
+    const struct {
+        const char* what;
+        VectorFillRecord fill;
+        float u2; // u of the square's corner (80, 80) twips
+        int32_t address;
+    } kCases[] = {
+        {"linear gradient", [] {
+             VectorFillRecord f;
+             f.type = 2;
+             f.stops = {{0, kRed}, {255, 0xFFFF0000u}};
+             return f;
+         }(), 80.0f / 32768 + 0.5f, DEVICE_ADDRESS_CLAMP},
+        {"bitmap fill, kind 0", [] {
+             VectorFillRecord f;
+             f.type = 3;
+             f.bitmapId = 5;
+             return f;
+         }(), 40, DEVICE_ADDRESS_WRAP},
+        {"bitmap fill, kind 1", [] {
+             VectorFillRecord f;
+             f.type = 3;
+             f.bitmapKind = 1;
+             f.bitmapId = 5;
+             return f;
+         }(), 40, DEVICE_ADDRESS_CLAMP},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        sprite.Clear();
+        datafile::SWFPayload p;
+        p.format = 7;
+        datafile::SWFItemRecord bitmap, square;
+        bitmap.type = 2;
+        bitmap.id = 5;
+        bitmap.bitmap = {6, 2, 2, -1, std::vector<uint8_t>(16, 0xFF), {}, {}};
+        square.id = 1;
+        square.shape = datafile::Vector_SquareShape(0, 0, 80, 80, c.fill);
+        p.items = {bitmap, square};
+        p.maxX = p.maxY = 80;
+        datafile::SWFDisplayObjectRecord shown = Object(1, 0);
+        shown.item = 1;
+        p.frames = {datafile::SWFFrameRecord{0, 80, 0, 80, {shown}}};
+        const std::vector<uint8_t> bytes = datafile::SWF_PayloadBytes(p);
+        ASSERT_TRUE(sprite.LoadSWF(bytes.data(), int64_t(bytes.size()), 0, 0));
+        ASSERT_TRUE(sprite.m_vector->items[1].shape->uncacheable);
+        sprite.DrawSWF(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+        VertexBuilder_Flush();
+        ASSERT_EQ(device->BatchCount(), 1);
+        const CaptureBatch& batch = device->Batch(0);
+        EXPECT_EQ(batch.formatCode, VERTEX_FORMAT_TEXTURED);
+        EXPECT_EQ(batch.stages[0].sampler.addressU, c.address);
+        const std::vector<Vertex24> v = TakeDrawnVertices<Vertex24>();
+        ASSERT_EQ(v.size(), 6u);
+        EXPECT_EQ(v[2].x, 4.0f) << "twips placed as pixels";
+        EXPECT_FLOAT_EQ(v[2].u, c.u2);
+        EXPECT_FLOAT_EQ(v[2].v, c.u2);
+        EXPECT_EQ(v[2].colour, 0xFFFFFFFFu);
+    }
+}
+
+} // namespace sprite_vector_draw
