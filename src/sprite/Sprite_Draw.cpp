@@ -101,9 +101,19 @@ bool DrawShapeKind(CSprite* sprite, int32_t frame, float xorigin, float yorigin,
     return true;
 }
 
-// Shape and vector sprites repeated over the region along the flagged
-// axes, starting from the tile that holds the position; an untiled axis
-// keeps one repetition at the position.
+// The first tile's position along one axis: the position moved back into
+// the tile before the region's start. An untiled axis keeps the position,
+// as the bitmap forms keep it.
+float FirstTile(bool tiled, float position, float regionStart, float scaledOrigin, float tile)
+{
+    if (!tiled) return position;
+    float c = position - regionStart - scaledOrigin;
+    if (tile > 0 && (c < 0 || c >= tile)) c = std::fmod(std::fmod(c, tile) + tile, tile);
+    if (c > 0) c -= tile;
+    return c + scaledOrigin + regionStart;
+}
+
+// Shape and vector sprites repeated over the region along the flagged axes.
 void DrawTiledShapes(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft,
                      float regionTop, float regionWidth, float regionHeight, uint32_t colour, float alpha)
 {
@@ -111,14 +121,7 @@ void DrawTiledShapes(CSprite* sprite, int32_t frame, float x, float y, float xsc
     const float tw = std::fabs(xscale) * float(sprite->m_width), th = std::fabs(yscale) * float(sprite->m_height);
     const float ox = float(sprite->m_xorigin) * xscale + (xscale < 0 ? tw : 0);
     const float oy = float(sprite->m_yorigin) * yscale + (yscale < 0 ? th : 0);
-    const float rx = tileH ? regionLeft : 0, ry = tileV ? regionTop : 0;
-    float cx = x - rx - ox, cy = y - ry - oy;
-    if (tw > 0 && (cx < 0 || cx >= tw)) cx = std::fmod(std::fmod(cx, tw) + tw, tw);
-    if (th > 0 && (cy < 0 || cy >= th)) cy = std::fmod(std::fmod(cy, th) + th, th);
-    if (cx > 0) cx -= tw;
-    if (cy > 0) cy -= th;
-    cx += ox + rx;
-    cy += oy + ry;
+    const float cx = FirstTile(tileH, x, regionLeft, ox, tw), cy = FirstTile(tileV, y, regionTop, oy, th);
     const int32_t columns = tileH ? int32_t(std::ceil(regionWidth / tw)) + 1 : 1;
     const int32_t rows = tileV ? int32_t(std::ceil(regionHeight / th)) + 1 : 1;
     const float originX = float(sprite->m_xorigin), originY = float(sprite->m_yorigin);

@@ -96,6 +96,8 @@ protected:
         p.frameShapes = {0};
         p.shapes = shapes;
         const std::vector<uint8_t> bytes = datafile::Vector_PayloadBytes(p);
+        // The kind is the SPRT record's; the reader leaves it.
+        sprite.m_kind = SPRITE_KIND_VECTOR;
         ASSERT_TRUE(sprite.LoadVector(bytes.data(), int64_t(bytes.size()), 0, 0, 4));
     }
     void LoadSquare(uint32_t colour) { LoadVector({datafile::Vector_SquareShape(0, 0, 4, 4, SolidFill(colour))}); }
@@ -384,6 +386,37 @@ TEST_F(VectorDraw, GradientAndBitmapFillsDrawTexturedInTheirTexturesSpace)
         EXPECT_FLOAT_EQ(v[2].v, c.u2);
         EXPECT_EQ(v[2].colour, 0xFFFFFFFFu);
     }
+}
+
+} // namespace sprite_vector_draw
+
+namespace sprite_vector_draw {
+
+// A 4 x 4 vector sprite, origin (2, 2), tiled along x over a 16-pixel
+// region from x = 1: ceil(16 / 4) + 1 tiles from the one that starts
+// before the region; stretched to 8 x 12 it is scaled from its top-left
+// corner, the origin unused.
+TEST_F(VectorDraw, TiledAndStretchedDrawsPlaceTheShapeAsBitmapsArePlaced)
+{
+    VectorCache_SetLimit(0);
+    LoadSquare(kRed);
+    sprite.m_xorigin = sprite.m_yorigin = 2;
+    sprite.DrawTiled(0, 1, 10, 1, 1, true, false, 0, 0, 16, 16, 0xFFFFFF, 1);
+    std::vector<Vertex16> v = Drawn();
+    ASSERT_EQ(v.size(), 5u * 6u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(v[size_t(i) * 6].x, -1.0f + 4.0f * float(i)) << "tile " << i;
+        EXPECT_EQ(v[size_t(i) * 6].y, 8.0f) << "the untiled axis stays at the position";
+    }
+    sprite.DrawTiled(0, 1, 10, 0, 1, true, false, 0, 0, 16, 16, 0xFFFFFF, 1);
+    EXPECT_TRUE(Drawn().empty()) << "a zero scale draws nothing";
+    sprite.DrawStretched(0, 5, 6, 8, 12, 0xFFFFFF, 1);
+    v = Drawn();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0].x, 5.0f);
+    EXPECT_EQ(v[0].y, 6.0f);
+    EXPECT_EQ(v[2].x, 13.0f);
+    EXPECT_EQ(v[2].y, 18.0f);
 }
 
 } // namespace sprite_vector_draw
