@@ -114,11 +114,15 @@ float FirstTile(bool tiled, float position, float regionStart, float scaledOrigi
 }
 
 // Shape and vector sprites repeated over the region along the flagged axes.
+// Scales below 0.0001 draw nothing, as for bitmap tiles, and so does a
+// tiled axis of no size: either would ask for numberless tiles.
 void DrawTiledShapes(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft,
                      float regionTop, float regionWidth, float regionHeight, uint32_t colour, float alpha)
 {
-    if (xscale == 0 || yscale == 0) return;
+    constexpr float kSmallestScale = 0.0001f;
+    if (!(std::fabs(xscale) >= kSmallestScale && std::fabs(yscale) >= kSmallestScale)) return;
     const float tw = std::fabs(xscale) * float(sprite->m_width), th = std::fabs(yscale) * float(sprite->m_height);
+    if ((tileH && tw <= 0) || (tileV && th <= 0)) return;
     const float ox = float(sprite->m_xorigin) * xscale + (xscale < 0 ? tw : 0);
     const float oy = float(sprite->m_yorigin) * yscale + (yscale < 0 ? th : 0);
     const float cx = FirstTile(tileH, x, regionLeft, ox, tw), cy = FirstTile(tileV, y, regionTop, oy, th);

@@ -106,8 +106,10 @@ uint32_t Gradient_ColourAt(const VectorFill* gradient, int32_t ratio)
     int32_t i = 1;
     while (i < n && stops[i].ratio < r) ++i;
     if (i == n) return stops[n - 1].colour;
-    const int32_t d = stops[i - 1].ratio, c = stops[i].ratio;
-    const uint32_t e = c == d ? 0 : uint32_t(((r - d) * 256) / (c - d));
+    // Ratios come from files: taken wide, and held to the blend's range
+    // when the stops are out of order.
+    const int64_t d = stops[i - 1].ratio, c = stops[i].ratio;
+    const uint32_t e = c == d ? 0 : uint32_t(std::clamp<int64_t>(((r - d) * 256) / (c - d), 0, 256));
     uint32_t out = 0;
     for (int32_t k = 0; k < 4; ++k) {
         const uint32_t v = ((e * Channel(stops[i].colour, k)) >> 8) + (((256 - e) * Channel(stops[i - 1].colour, k)) >> 8);

@@ -408,8 +408,10 @@ TEST_F(VectorDraw, TiledAndStretchedDrawsPlaceTheShapeAsBitmapsArePlaced)
         EXPECT_EQ(v[size_t(i) * 6].x, -1.0f + 4.0f * float(i)) << "tile " << i;
         EXPECT_EQ(v[size_t(i) * 6].y, 8.0f) << "the untiled axis stays at the position";
     }
-    sprite.DrawTiled(0, 1, 10, 0, 1, true, false, 0, 0, 16, 16, 0xFFFFFF, 1);
-    EXPECT_TRUE(Drawn().empty()) << "a zero scale draws nothing";
+    for (const float tiny : {0.0f, 0.00005f}) {
+        sprite.DrawTiled(0, 1, 10, tiny, 1, true, false, 0, 0, 16, 16, 0xFFFFFF, 1);
+        EXPECT_TRUE(Drawn().empty()) << "scale " << tiny << " draws nothing";
+    }
     sprite.DrawStretched(0, 5, 6, 8, 12, 0xFFFFFF, 1);
     v = Drawn();
     ASSERT_EQ(v.size(), 6u);
