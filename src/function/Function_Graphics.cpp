@@ -10,6 +10,7 @@
 #include "function/Function_Graphics_Sprite.h"
 #include "function/Function_Graphics_Texture.h"
 #include "function/Function_Graphics_TextureGroup.h"
+#include "function/Function_Graphics_VectorCache.h"
 #include "function/Function_Graphics_Surface.h"
 #include "function/Function_Graphics_Text.h"
 #include "function/Function_Math.h"
@@ -589,15 +590,15 @@ void Graphics_InitFunctions()
         {"draw_set_svg_aa_level", F_SetLevel<&g_SvgAALevel>, 1},
         {"draw_get_svg_aa_level", F_GetLevel<&g_SvgAALevel>, 0},
         // Vector-sprite cache.
-        {"vector_sprite_cache_limit", kTodo, 1},
-        {"vector_sprite_cache_prune_fraction", kTodo, 1},
-        {"vector_sprite_cache_prune_age", kTodo, 1},
-        {"vector_sprite_cache_get_limit", kTodo, 0},
-        {"vector_sprite_cache_get_prune_fraction", kTodo, 0},
-        {"vector_sprite_cache_get_prune_age", kTodo, 0},
-        {"vector_sprite_cache_get_used", kTodo, 0},
-        {"vector_sprite_cache_get_max_used", kTodo, 0},
-        {"vector_sprite_cache_get_oldest_entry_age", kTodo, 0},
+        {"vector_sprite_cache_limit", F_VectorSpriteCacheLimit, 1},
+        {"vector_sprite_cache_prune_fraction", F_VectorSpriteCachePruneFraction, 1},
+        {"vector_sprite_cache_prune_age", F_VectorSpriteCachePruneAge, 1},
+        {"vector_sprite_cache_get_limit", F_VectorSpriteCacheGetLimit, 0},
+        {"vector_sprite_cache_get_prune_fraction", F_VectorSpriteCacheGetPruneFraction, 0},
+        {"vector_sprite_cache_get_prune_age", F_VectorSpriteCacheGetPruneAge, 0},
+        {"vector_sprite_cache_get_used", F_VectorSpriteCacheGetUsed, 0},
+        {"vector_sprite_cache_get_max_used", F_VectorSpriteCacheGetMaxUsed, 0},
+        {"vector_sprite_cache_get_oldest_entry_age", F_VectorSpriteCacheGetOldestEntryAge, 0},
         // Debug-overlay controls.
         {"ref_create", F_RefCreate, -1},
         {"dbg_view", F_DbgView, -1},
