@@ -40,6 +40,10 @@ Recording Recording_FromList(const std::string& listName);
 Recording Recording_Prefix(const std::string& listName, size_t segments);
 // One segment file of tests/wendrake/play played alone in its "room".
 Recording Recording_Alone(const std::string& segmentName);
+// Segment files of tests/wendrake/play in order, from the first one's
+// "room" on: the last part of a recording tried without the rooms before
+// it (an ending: endsTheGame).
+Recording Recording_FromTheRoom(const std::vector<std::string>& segmentNames, bool endsTheGame);
 
 struct RoomStart {
     int32_t frame = 0, room = 0;

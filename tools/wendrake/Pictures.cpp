@@ -56,7 +56,7 @@ constexpr Page kPages[] = {
     {34, {kSky, kMist, kWhite}, kLeaf, 3,
      {{Mark::CaveMouth, 70, kFeet, 7, kNight}, {Mark::Figure, 180, kFeet, 3, kRust}, {Mark::Figure, 205, kFeet, 3, kSky}}},
     {35, {kSky, kGold, kEmber}, kLeaf, 4,
-     {{Mark::Moon, 180, 150, 40, kGold}, {Mark::Hill, 180, 200, 70, kMoss}, {Mark::Figure, 170, 132, 2, kRust}, {Mark::Figure, 186, 132, 2, kSky}}},
+     {{Mark::Moon, 280, 60, 24, kWhite}, {Mark::Hill, 180, 200, 70, kMoss}, {Mark::Figure, 170, 132, 2, kRust}, {Mark::Figure, 186, 132, 2, kSky}}},
 };
 
 void Figure(Canvas& c, int32_t x, int32_t feet, int32_t s, Ink ink)
