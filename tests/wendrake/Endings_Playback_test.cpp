@@ -21,14 +21,7 @@ const Ending kOffer = {{"boss_offer.txt", "ending_marry.txt"}, {kOpening, kArena
 
 void ExpectPlaysToTheEnd(const Ending& ending)
 {
-    TempFolder folder;
-    const playharness::Recording recording = playharness::Recording_FromTheRoom(ending.segments, true);
-    const playharness::Play play = playharness::Play_InProcess(folder, recording);
-    playharness::ExpectEndedByItself(play, recording);
-    playharness::ExpectRoomsInOrder(play, recording, ending.rooms);
-    playharness::ExpectSegmentsInTheirRooms(play, recording);
-    playharness::ExpectShotsMatchReferences(recording, play.shots);
-    playharness::ExpectCleanOutput(play.output);
+    playharness::ExpectPlaysThrough(playharness::Recording_FromTheRoom(ending.segments, true), ending.rooms);
 }
 
 TEST(EndingsPlayback, TheRefusedOfferLeadsThroughTheFightToTheSecondEnding) { ExpectPlaysToTheEnd(kFight); }

@@ -316,4 +316,15 @@ void ExpectCleanOutput(const std::string& output)
     for (std::string line; std::getline(lines, line);) EXPECT_FALSE(IsFault(line)) << "the run printed: " << line;
 }
 
+void ExpectPlaysThrough(const Recording& recording, const std::vector<int32_t>& rooms)
+{
+    TempFolder folder;
+    const Play play = Play_InProcess(folder, recording);
+    ExpectEndedByItself(play, recording);
+    ExpectRoomsInOrder(play, recording, rooms);
+    ExpectSegmentsInTheirRooms(play, recording);
+    ExpectShotsMatchReferences(recording, play.shots);
+    ExpectCleanOutput(play.output);
+}
+
 } // namespace playharness

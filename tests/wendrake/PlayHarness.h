@@ -84,5 +84,9 @@ void ExpectSegmentsInTheirRooms(const Play& play, const Recording& recording);
 void ExpectShotsMatchReferences(const Recording& recording, const std::string& shots);
 // No uncaught error, "not implemented" line or warning in the output.
 void ExpectCleanOutput(const std::string& output);
+// One play of the recording with every check above: it ended by itself,
+// started these rooms in order, each segment in its room, its shots match
+// and its output is clean.
+void ExpectPlaysThrough(const Recording& recording, const std::vector<int32_t>& rooms);
 
 } // namespace playharness
