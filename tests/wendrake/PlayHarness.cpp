@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
 #include "common/ConsoleCapture.h"
 #include "common/PngImage.h"
+#include "game/Wendrake_Code.h"
 #include "wendrake/Generator.h"
 #include "wendrake/Turn.h"
 
@@ -60,6 +63,53 @@ std::string CommandLine(const TempFolder& folder)
     return "-game \"" + folder.File("data.win") + "\" -noaudio -playback \"" + folder.File("input.rec") + "\"";
 }
 
+wendrake::Value CallNamed(const char* name, std::vector<wendrake::Value> args)
+{
+    std::vector<RValue*> argv;
+    for (wendrake::Value& arg : args) argv.push_back(&arg.v);
+    wendrake::Value result;
+    CallBuiltinByIndex(nullptr, nullptr, result.v, int32_t(argv.size()), Function_Find(name), argv.data());
+    return result;
+}
+
+wendrake::Value Text(const std::string& text)
+{
+    wendrake::Value value;
+    Value_InitStringCopy(&value.v, text.c_str());
+    return value;
+}
+
+// WENDRAKE_TRACE="OBJECT VARIABLE...": a line "FRAME ROOM VARIABLE=VALUE..."
+// of the object's first instance each frame, to design a room by.
+class Trace {
+public:
+    explicit Trace(const std::string& path)
+    {
+        const char* asked = std::getenv("WENDRAKE_TRACE");
+        if (asked == nullptr) return;
+        std::istringstream words(asked);
+        words >> m_object;
+        for (std::string name; words >> name;) m_variables.push_back(name);
+        m_out.open(path);
+    }
+    void Frame(int32_t frame)
+    {
+        if (!m_out.is_open()) return;
+        const wendrake::Value instance = CallNamed("instance_find", {CallNamed("asset_get_index", {Text(m_object)}), 0});
+        m_out << frame << " " << wendrakegen::Turn_Room();
+        for (const std::string& name : m_variables) {
+            const wendrake::Value text = CallNamed("string", {CallNamed("variable_instance_get", {instance, Text(name)})});
+            m_out << " " << name << "=" << Value_GetStringText(&text.v);
+        }
+        m_out << std::endl; // the child ends by _Exit, which flushes nothing
+    }
+
+private:
+    std::string m_object;
+    std::vector<std::string> m_variables;
+    std::ofstream m_out;
+};
+
 // The child's play: the shots saved at their frames, a line "FRAME ROOM" in
 // rooms.txt wherever the room changes, then "ended" or "cut FRAME"; what the
 // engine printed in output.txt.
@@ -70,9 +120,11 @@ std::string CommandLine(const TempFolder& folder)
     std::ofstream rooms(folder.File("rooms.txt"));
     const int32_t cap = Play_FrameCap(recording);
     const int32_t roomAlone = recording.start == Start::AtTheRoom ? recording.script.segments.front().room : -1;
+    Trace trace(folder.File("trace.txt"));
     int32_t room = -1, last = 0;
     const bool started = wendrakegen::Turn_Run(CommandLine(folder), true, [&](int32_t frame) {
         if (frame == 0 && roomAlone >= 0) wendrakegen::Turn_GotoRoom(roomAlone);
+        if (frame > 0) trace.Frame(frame);
         for (const wendrakegen::PlayShot& shot : recording.script.shots)
             if (frame == shot.frame) wendrakegen::Turn_SaveScreen(shot.name + ".png");
         if (wendrakegen::Turn_Room() != room) rooms << frame << " " << wendrakegen::Turn_Room() << std::endl;

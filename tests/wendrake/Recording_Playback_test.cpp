@@ -64,8 +64,9 @@ TEST(RecordingPlayback, TwoRunsOfTheFirstSegmentGiveIdenticalPictures)
 
 // The game starts, goes straight to the segment's room and plays its input
 // there. WENDRAKE_SEGMENT=NAME.txt plays that segment of tests/wendrake/play
-// instead, its shots copied into the working folder as alone-NAME.png: one
-// room developed without playing the rooms before it.
+// instead, its shots copied into the working folder as alone-NAME.png (and
+// WENDRAKE_TRACE's lines as alone-trace.txt): one room developed without
+// playing the rooms before it.
 TEST(PlayHarness, ASegmentPlaysAloneInItsRoom)
 {
     const char* chosen = std::getenv("WENDRAKE_SEGMENT");
@@ -78,8 +79,10 @@ TEST(PlayHarness, ASegmentPlaysAloneInItsRoom)
     EXPECT_EQ(play.rooms[1], (playharness::RoomStart{1, room})) << playharness::Play_Describe(play, recording);
     playharness::ExpectSegmentsInTheirRooms(play, recording);
     playharness::ExpectCleanOutput(play.output);
+    std::error_code error;
+    if (std::getenv("WENDRAKE_TRACE") != nullptr)
+        std::filesystem::copy_file(folder.File("trace.txt"), "alone-trace.txt", std::filesystem::copy_options::overwrite_existing, error);
     for (const wendrakegen::PlayShot& shot : recording.script.shots) {
-        std::error_code error;
         std::filesystem::copy_file(play.shots + "/" + shot.name + ".png", "alone-" + shot.name + ".png",
                                    std::filesystem::copy_options::overwrite_existing, error);
         EXPECT_FALSE(error) << "shot " << shot.name << " was not saved";
