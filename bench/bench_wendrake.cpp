@@ -33,10 +33,25 @@ BENCHMARK(BM_WendrakeGenerate)->Unit(benchmark::kMillisecond);
 constexpr int kFirstLevel = 0, kCave = 1;
 constexpr int kFrames = 600;
 
+// A turn's state does not all reset for a second turn in one process (the
+// play-through tests fork a child for each): a second turn benchmark in the
+// same run is skipped with a note instead of crashing the program.
+bool FirstTurnHere(benchmark::State& state)
+{
+    static bool s_turned = false;
+    if (s_turned) {
+        state.SkipWithError("one turn per process: run this benchmark alone (--benchmark_filter=its name)");
+        return false;
+    }
+    s_turned = true;
+    return true;
+}
+
 // The game's data file written for a turn; empty (and the benchmark
-// skipped) when it cannot be.
+// skipped) when it cannot be, or when a turn already ran here.
 std::string WriteGameFile(benchmark::State& state, const std::string& name)
 {
+    if (!FirstTurnHere(state)) return "";
     const std::string path = std::filesystem::temp_directory_path() / ("wendrake-bench-" + std::to_string(getpid()) + "-" + name);
     std::string error;
     if (wendrakegen::WriteAtomically(path, wendrakegen::Generate(GameOptions()), &error)) return path;
