@@ -85,7 +85,7 @@ constexpr ObjectRow kObjects[] = {
     {kFree, "obj_portal", nullptr, -1},
     {kFree, "obj_potion", "obj_light_par", 4},
     {kFree, "obj_room_triger", nullptr, 0},
-    {obj::trigger_column, "obj_trigger_column", nullptr, -1},
+    {obj::trigger_column, "obj_trigger_column", nullptr, 13},
 };
 
 struct EventKind {

@@ -41,6 +41,9 @@ constexpr SpriteRow kSprites[] = {
     {11, "spr_portrait_violinist", 48, 48, 0, 0, 1, Look::Portrait, kLeaf},
     {12, "spr_boss_second_form", 64, 64, 32, 64, 4, Look::Walker, kViolet},
     {14, "spr_boss_arm", 32, 16, 0, 8, 1, Look::Platform, kViolet},
+    // The trigger column's mask: it draws only its beam, but its crossings
+    // are found by its box, 64 wide from its top-left corner.
+    {13, "spr_trigger_column", 64, 64, 0, 0, 1, Look::Panel, kViolet},
     {17, "spr_prompt_bubble", 24, 16, 12, 16, 1, Look::Panel, kMist},
     {checkpoint_active, "spr_checkpoint_active", 16, 32, 8, 32, 4, Look::Flag, kGold},
     {checkpoint_inactive, "spr_checkpoint_inactive", 16, 32, 8, 32, 1, Look::Flag, kSlate},
