@@ -100,6 +100,12 @@ constexpr SpriteRow kSprites[] = {
     {86, "spr_enemy_unused", 32, 32, 16, 32, 7, Look::Walker, kMoss},
     {enemy_walk, "spr_enemy_walk", 32, 32, 16, 32, 7, Look::Walker, kMoss},
     {89, "spr_smoke_line", 64, 8, 0, 0, 1, Look::Line, kMist},
+    // The third act's talkers: the tree with its poster, the heroine, the
+    // ship's wheel and the violinist.
+    {77, "spr_tree", 32, 48, 16, 48, 1, Look::Caster, kLeaf},
+    {79, "spr_heroine", 20, 32, 10, 32, 4, Look::Figure, kViolet},
+    {80, "spr_ship_wheel", 24, 24, 12, 24, 1, Look::Marker, kGold},
+    {81, "spr_violinist", 20, 32, 10, 32, 4, Look::Figure, kLeaf},
 };
 
 // A swing of the legs and arms over the frames: -1 to 1.
