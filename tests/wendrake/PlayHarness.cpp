@@ -282,16 +282,20 @@ Recording Recording_Prefix(const std::string& listName, size_t segments)
     return FromSegments(paths);
 }
 
-Recording Recording_Alone(const std::string& segmentName)
+Recording Recording_Alone(const std::string& segmentName) { return Recording_Alone(std::vector<std::string>{segmentName}); }
+
+Recording Recording_Alone(const std::vector<std::string>& segmentNames)
 {
     Recording recording;
     // The opening's first frame runs before the game goes to the room.
     wendrakegen::Playback_AppendSegment(&recording.script, "the opening's first frame", "1 wait\n");
-    wendrakegen::Playback_AppendSegment(&recording.script, segmentName, ReadAll(kPlayFolder + segmentName));
+    for (const std::string& name : segmentNames) {
+        wendrakegen::Playback_AppendSegment(&recording.script, name, ReadAll(kPlayFolder + name));
+        recording.segmentPaths.push_back(kPlayFolder + name);
+    }
     recording.script.segments.erase(recording.script.segments.begin());
-    recording.segmentPaths = {kPlayFolder + segmentName};
     recording.start = Start::AtTheRoom;
-    if (recording.script.segments.front().room < 0) ADD_FAILURE() << segmentName << " has no \"room\" line to start in";
+    if (recording.script.segments.front().room < 0) ADD_FAILURE() << segmentNames.front() << " has no \"room\" line to start in";
     return recording;
 }
 

@@ -43,6 +43,9 @@ Recording Recording_FromList(const std::string& listName);
 Recording Recording_Prefix(const std::string& listName, size_t segments);
 // One segment file of tests/wendrake/play played alone in its "room".
 Recording Recording_Alone(const std::string& segmentName);
+// Segments of tests/wendrake/play played in turn from the first one's
+// "room", as the rooms they lead through are played in a recording.
+Recording Recording_Alone(const std::vector<std::string>& segmentNames);
 
 struct RoomStart {
     int32_t frame = 0, room = 0;
