@@ -282,8 +282,6 @@ Recording Recording_Prefix(const std::string& listName, size_t segments)
     return FromSegments(paths);
 }
 
-Recording Recording_Alone(const std::string& segmentName) { return Recording_Alone(std::vector<std::string>{segmentName}); }
-
 Recording Recording_Alone(const std::vector<std::string>& segmentNames)
 {
     Recording recording;

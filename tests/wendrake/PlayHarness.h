@@ -41,10 +41,8 @@ Recording Recording_FromList(const std::string& listName);
 // The first segments of a recording, from the opening; the play stops where
 // their input ends.
 Recording Recording_Prefix(const std::string& listName, size_t segments);
-// One segment file of tests/wendrake/play played alone in its "room".
-Recording Recording_Alone(const std::string& segmentName);
-// Segments of tests/wendrake/play played in turn from the first one's
-// "room", as the rooms they lead through are played in a recording.
+// Segment files of tests/wendrake/play played without the rooms before
+// them: the game goes straight to the first one's "room".
 Recording Recording_Alone(const std::vector<std::string>& segmentNames);
 
 struct RoomStart {
