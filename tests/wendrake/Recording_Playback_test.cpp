@@ -70,7 +70,7 @@ TEST(RecordingPlayback, TwoRunsOfTheFirstSegmentGiveIdenticalPictures)
 TEST(PlayHarness, ASegmentPlaysAloneInItsRoom)
 {
     const char* chosen = std::getenv("WENDRAKE_SEGMENT");
-    const Recording recording = playharness::Recording_Alone(chosen != nullptr ? chosen : "cave.txt");
+    const Recording recording = playharness::Recording_Alone({chosen != nullptr ? chosen : "cave.txt"});
     const int32_t room = recording.script.segments.front().room;
     TempFolder folder;
     const playharness::Play play = playharness::Play_InProcess(folder, recording);

@@ -42,6 +42,9 @@ constexpr SpriteRow kSprites[] = {
     {11, "spr_portrait_violinist", 48, 48, 0, 0, 1, Look::Portrait, kLeaf},
     {12, "spr_boss_second_form", 64, 64, 32, 64, 4, Look::Walker, kViolet},
     {14, "spr_boss_arm", 32, 16, 0, 8, 1, Look::Platform, kViolet},
+    // The trigger column's mask: it draws only its beam, but its crossings
+    // are found by its box, 64 wide from its top-left corner.
+    {13, "spr_trigger_column", 64, 64, 0, 0, 1, Look::Panel, kViolet},
     {17, "spr_prompt_bubble", 24, 16, 12, 16, 1, Look::Panel, kMist},
     {checkpoint_active, "spr_checkpoint_active", 16, 32, 8, 32, 4, Look::Flag, kGold},
     {checkpoint_inactive, "spr_checkpoint_inactive", 16, 32, 8, 32, 1, Look::Flag, kSlate},
@@ -98,6 +101,12 @@ constexpr SpriteRow kSprites[] = {
     {86, "spr_enemy_unused", 32, 32, 16, 32, 7, Look::Walker, kMoss},
     {enemy_walk, "spr_enemy_walk", 32, 32, 16, 32, 7, Look::Walker, kMoss},
     {89, "spr_smoke_line", 64, 8, 0, 0, 1, Look::Line, kMist},
+    // The third act's talkers: the tree with its poster, the heroine, the
+    // ship's wheel and the violinist.
+    {77, "spr_tree", 32, 48, 16, 48, 1, Look::Caster, kLeaf},
+    {79, "spr_heroine", 20, 32, 10, 32, 4, Look::Figure, kViolet},
+    {80, "spr_ship_wheel", 24, 24, 12, 24, 1, Look::Marker, kGold},
+    {81, "spr_violinist", 20, 32, 10, 32, 4, Look::Figure, kLeaf},
 };
 
 // A swing of the legs and arms over the frames: -1 to 1.
