@@ -15,6 +15,7 @@
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
 #include "option/Option_Main.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "variable/Variable_BuiltIn.h"
 
@@ -129,11 +130,16 @@ void SendText(const char* text)
 }
 
 // The update replaces the held "value" when that holds a struct; the
-// instances hear of it by the event.
+// instances hear of it by the event. An update that is no struct changes
+// nothing: its error is logged, since it comes from the companion, where no
+// script can catch it.
 void ApplyUpdate(const Holder& holder, const RValue* update, int32_t event)
 {
     if (holder.object == nullptr) return;
-    if (!Value_IsStruct(update)) RaiseScriptError("Error in LiveWallpaper config update. Expected object as argument.");
+    if (!Value_IsStruct(update)) {
+        g_DebugConsole.Output("Error in LiveWallpaper config update. Expected object as argument.\n");
+        return;
+    }
     if (!Value_IsStruct(holder.Value())) return;
     holder.object->SetMemberValue("value", update, VALUE_FLAGS_ALL);
     PerformEvent_All(EVENT_OTHER, event);
@@ -216,10 +222,13 @@ void Wallpaper_ApplySubscriptionData(const RValue* value) { ApplyUpdate(s_subscr
 
 void Wallpaper_ResetConfig()
 {
+    if (s_configText.text == nullptr) return;
     RValue parsed;
-    if (!Json_ParseText(&parsed, s_configText.text)) RaiseScriptError("JSON parse error of LiveWallpaper config update.");
-    if (!Value_IsStruct(&parsed)) RaiseScriptError("Error in LiveWallpaper config update. Expected object as argument.");
-    Wallpaper_ApplyConfigUpdate(&parsed);
+    if (Json_ParseText(&parsed, s_configText.text)) {
+        Wallpaper_ApplyConfigUpdate(&parsed);
+    } else {
+        g_DebugConsole.Output("JSON parse error of LiveWallpaper config update.\n");
+    }
     Value_Free(&parsed);
     Wallpaper_SendConfig();
 }

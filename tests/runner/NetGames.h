@@ -80,6 +80,8 @@ struct NetGame {
     std::string network;
     std::string step;
     int endFrame = 600;
+    // More "other" events: number and code.
+    std::vector<std::pair<int, std::string>> others;
 };
 
 inline void WriteNetGame(const std::string& path, const NetGame& game)
@@ -90,11 +92,18 @@ inline void WriteNetGame(const std::string& path, const NetGame& game)
     datafile::GeneralChunk general;
     general.roomOrder = {0};
     AddMinimalGame(file, general);
-    WriteAssembledCode(file, {Store("frames", Int(0)) + game.create + "exit.i\n", game.network + "exit.i\n", step},
-                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Other_68", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
+    std::vector<std::string> code = {Store("frames", Int(0)) + game.create + "exit.i\n", game.network + "exit.i\n", step};
+    std::vector<datafile::CodeEntry> entries = {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Other_68", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}};
     datafile::ObjectRecord object;
     object.name = "obj";
     object.events = {{0, 0, 0}, {7, 68, 1}, {3, 0, 2}};
+    for (const auto& [number, body] : game.others) {
+        const int index = int(code.size());
+        code.push_back(body + "exit.i\n");
+        entries.push_back({"qnl_Object_obj_Other_" + std::to_string(number), index, 0, 0, 0});
+        object.events.push_back({7, number, index});
+    }
+    WriteAssembledCode(file, code, entries, 1);
     datafile::Objects_AddChunk(file, {object}, 17);
     datafile::RoomRecord room;
     datafile::RoomInstance placed;
