@@ -169,11 +169,15 @@ protected:
         fs::create_directories(folder.File("cwd"));
         fs::create_directories(folder.File("data"));
     }
-    ProgramRun Run(const std::string& name, const NetGame& game, const std::vector<std::string>& extra = {})
+    // `environment` holds more NAME=value settings for the game.
+    ProgramRun Run(const std::string& name, const NetGame& game, const std::vector<std::string>& extra = {},
+                   const std::vector<std::string>& environment = {})
     {
         WriteNetGame(folder.File(name + ".win"), game);
-        std::vector<std::string> arguments = {"XDG_DATA_HOME=" + folder.File("data"), "timeout", "60", QUARNEL_EXECUTABLE, "-game",
-                                              folder.File(name + ".win"), "-noaudio", "-jsonErrors"};
+        std::vector<std::string> arguments = {"XDG_DATA_HOME=" + folder.File("data")};
+        arguments.insert(arguments.end(), environment.begin(), environment.end());
+        const std::vector<std::string> program = {"timeout", "60", QUARNEL_EXECUTABLE, "-game", folder.File(name + ".win"), "-noaudio", "-jsonErrors"};
+        arguments.insert(arguments.end(), program.begin(), program.end());
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunProgram("env", folder.File("cwd"), arguments, folder.File(name + "-errors.txt"));
     }

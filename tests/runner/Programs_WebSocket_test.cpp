@@ -395,3 +395,133 @@ TEST_F(ProgramsNetwork, WebSocketClientChecksTheServersAnswer)
 }
 
 } // namespace programs_network
+
+namespace programs_network {
+
+namespace {
+
+// Keys and certificates made for this run by the openssl tool: a test CA,
+// a certificate it signed for "localhost", one it signed for another
+// name, and a self-signed one for "localhost".
+class TestCertificates {
+public:
+    explicit TestCertificates(const std::string& folder) : m_folder(folder)
+    {
+        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1";
+        m_made = Openssl("req -x509" + ec + " -keyout ca.key -out ca.pem -subj /CN=QuarnelTestCA") && Signed("good", "localhost") &&
+                 Signed("wrong", "otherhost") &&
+                 Openssl("req -x509" + ec + " -keyout self.key -out self.pem -subj /CN=localhost -addext subjectAltName=DNS:localhost");
+    }
+    bool Made() const { return m_made; }
+    std::string File(const std::string& name) const { return m_folder + "/" + name; }
+
+private:
+    bool Openssl(const std::string& command) const
+    {
+        return std::system(("cd '" + m_folder + "' && openssl " + command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    bool Signed(const std::string& name, const std::string& host) const
+    {
+        std::ofstream(File(name + ".ext")) << "subjectAltName=DNS:" << host << "\n";
+        return Openssl("req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name + ".key -out " + name + ".csr -subj /CN=" + host) &&
+               Openssl("x509 -req -in " + name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 -out " + name + ".pem -extfile " + name + ".ext");
+    }
+    std::string m_folder;
+    bool m_made = false;
+};
+
+// A TLS front of the test for one connection: TLS with the certificate
+// outside, plain TCP to the game's own WebSocket server inside.
+class TlsFront {
+public:
+    TlsFront(const std::string& certificate, const std::string& key, int upstreamPort) : m_upstreamPort(upstreamPort)
+    {
+        m_context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_chain_file(m_context, certificate.c_str());
+        SSL_CTX_use_PrivateKey_file(m_context, key.c_str(), SSL_FILETYPE_PEM);
+        m_listener = ListenOnLoopback(&m_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~TlsFront()
+    {
+        m_stop = true;
+        shutdown(m_listener, SHUT_RDWR);
+        close(m_listener);
+        m_thread.join();
+        SSL_CTX_free(m_context);
+    }
+    int Port() const { return m_port; }
+
+private:
+    void Serve()
+    {
+        const int outside = accept(m_listener, nullptr, nullptr);
+        if (outside < 0) return;
+        SSL* tls = SSL_new(m_context);
+        SSL_set_fd(tls, outside);
+        if (SSL_accept(tls) == 1) Pump(tls, outside);
+        SSL_free(tls);
+        close(outside);
+    }
+    void Pump(SSL* tls, int outside)
+    {
+        Peer inside(m_upstreamPort);
+        char chunk[16384];
+        while (!m_stop) {
+            pollfd entries[2] = {{outside, POLLIN, 0}, {inside.Handle(), POLLIN, 0}};
+            if (SSL_pending(tls) == 0 && poll(entries, 2, 50) <= 0) continue;
+            if (SSL_pending(tls) > 0 || (entries[0].revents & (POLLIN | POLLHUP)) != 0) {
+                const int n = SSL_read(tls, chunk, sizeof chunk);
+                if (n <= 0) return;
+                inside.Send(std::string(chunk, size_t(n)));
+            }
+            if ((entries[1].revents & (POLLIN | POLLHUP)) != 0) {
+                const ssize_t n = recv(inside.Handle(), chunk, sizeof chunk, 0);
+                if (n <= 0 || SSL_write(tls, chunk, int(n)) <= 0) return;
+            }
+        }
+    }
+    SSL_CTX* m_context;
+    int m_upstreamPort;
+    int m_listener;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(ProgramsNetwork, SecureWebSocketsCheckTheServersCertificate)
+{
+    const TestCertificates certificates(folder.File(""));
+    ASSERT_TRUE(certificates.Made());
+    const int serverPort = FreePort(kTcp);
+    TlsFront good(certificates.File("good.pem"), certificates.File("good.key"), serverPort);
+    TlsFront self(certificates.File("self.pem"), certificates.File("self.key"), serverPort);
+    TlsFront wrong(certificates.File("wrong.pem"), certificates.File("wrong.key"), serverPort);
+    NetGame game;
+    std::string create;
+    const Expr text = FilledBuffer("text", 6, 's', &create);
+    create += Do(Call("network_set_config", {Int(0), Int(10000)})) + Store("s", Call("network_create_server_raw", {Int(kWs), PortArgument(4), Int(4)})) +
+              Store("w", Call("network_create_socket", {Int(kWss)})) +
+              Report("trusted", Call("network_connect_raw", {Global("w"), Str("wss://localhost/secure"), PortArgument(3)})) +
+              Report("text sent", Call("network_send_raw", {Global("w"), text, Int(6), Int(kSendText)})) +
+              Store("x", Call("network_create_socket", {Int(kWss)})) +
+              Report("self-signed", Call("network_connect_raw", {Global("x"), Str("localhost"), PortArgument(2)})) +
+              Report("wrong name", Call("network_connect_raw", {Global("x"), Str("wss://localhost"), PortArgument(1)}));
+    game.create = create;
+    game.network = PrintData() + IfEquals(Field("type"), 3, End());
+    const ProgramRun run = Run("game", game,
+                               {std::to_string(serverPort), std::to_string(good.Port()), std::to_string(self.Port()), std::to_string(wrong.Port())},
+                               {"SSL_CERT_FILE=" + certificates.File("ca.pem"), "SSL_CERT_DIR=" + folder.File("no-certificates")});
+    EXPECT_EQ(run.exitCode, 0) << run.output << Errors("game");
+    EXPECT_TRUE(LinesInOrder(run.output, {"Socket(1): WebSocket connection established", "trusted 0", "text sent 6"})) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"(\nSocket\(3\): WebSocket connection failed \(TLS handshake failed: certificate verification failed \(self.signed certificate\)\)\nself-signed -1\n)")))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"(\nSocket\(3\): WebSocket connection failed \(TLS handshake failed: certificate verification failed \(hostname mismatch\)\)\nwrong name -1\n)")))
+        << run.output;
+    // The message went through the front to the game's own server.
+    EXPECT_TRUE(StartsInOrder(run.output, {"text sent 6", "data 2 6 2 115"})) << run.output;
+}
+
+} // namespace programs_network
