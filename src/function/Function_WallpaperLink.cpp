@@ -16,9 +16,6 @@
 
 namespace {
 
-// A companion message larger than this ends the connection: no settings
-// text comes near it, and a wrong count must not make us buffer gigabytes.
-constexpr int64_t kMaxMessage = 16 * 1024 * 1024;
 constexpr char kPing[] = "{\"type\": \"ping\"}";
 
 NetworkManager* s_manager = nullptr;
@@ -31,6 +28,16 @@ const RValue* Member(ZBObjectBase* object, const char* name)
 }
 
 } // namespace
+
+int WallpaperLink_CutMessage(const uint8_t* data, int64_t length, int64_t* size)
+{
+    if (length < 4) return 0;
+    // The count is read as unsigned and compared in 64 bits: no count can
+    // wrap the sum below.
+    *size = int64_t(Wire_Word(data));
+    if (*size > kLinkMaxMessage) return -1;
+    return length - 4 >= *size ? 1 : 0;
+}
 
 void NetworkManager::Connect()
 {
@@ -127,20 +134,18 @@ void NetworkManager::ReadMessages()
         std::memcpy(m_pending + m_pendingLength, buffer, size_t(count));
         m_pendingLength += count;
         int64_t at = 0;
-        while (m_pendingLength - at >= 4) {
-            const int64_t size = int64_t(Wire_Word(m_pending + at));
-            if (size > kMaxMessage) {
+        int64_t size = 0;
+        for (int cut; (cut = WallpaperLink_CutMessage(m_pending + at, m_pendingLength - at, &size)) != 0; at += size + 4) {
+            if (cut < 0) {
                 g_DebugConsole.Output("NetworkManager::Process, a message of %lld bytes is more than %lld: closing the link.\n", (long long)size,
-                                      (long long)kMaxMessage);
+                                      (long long)kLinkMaxMessage);
                 MEM_FREE(buffer);
                 return Disconnect();
             }
-            if (m_pendingLength - at - 4 < size) break;
             char* text = static_cast<char*>(MEM_ALLOC(size_t(size) + 1));
             std::memcpy(text, m_pending + at + 4, size_t(size));
             text[size] = '\0';
             g_DebugConsole.Output("NetworkManager::Process, processing message of %i bytes: %s.\n", int32_t(size), text);
-            at += size + 4;
             HandleMessage(text);
             MEM_FREE(text);
         }

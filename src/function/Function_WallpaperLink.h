@@ -8,6 +8,15 @@
 
 class zbSocket;
 
+// A companion message larger than this ends the connection: no settings
+// text comes near it, and a wrong count must not make us buffer gigabytes.
+inline constexpr int64_t kLinkMaxMessage = 16 * 1024 * 1024;
+
+// The message at the front of the bytes: 1 when it is whole (its text's
+// size in *size), 0 when more must come, -1 when its count passes the
+// maximum.
+int WallpaperLink_CutMessage(const uint8_t* data, int64_t length, int64_t* size);
+
 class NetworkManager {
 public:
     void Connect();
