@@ -61,6 +61,7 @@ WebSocketClient::WebSocketClient(uint32_t id, const WebSocketUrl* url, const cha
 WebSocketClient::~WebSocketClient()
 {
     m_stop = true;
+    if (WaitConnect(0) == WebSocketConnect::Connected) NetStream_Wake(m_stream);
     m_worker.join();
     NetStream_Close(m_stream);
     WebSocketUrl_Free(m_url);
@@ -336,8 +337,12 @@ bool WebSocketClient::Send(const void* data, int32_t length, bool text)
         return false;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    std::lock_guard<std::recursive_mutex> lock(m_sendLock);
-    m_sendQueue.push_back(Message{std::vector<uint8_t>(bytes, bytes + length), text});
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_sendLock);
+        m_sendQueue.push_back(Message{std::vector<uint8_t>(bytes, bytes + length), text});
+    }
+    // The worker writes it now rather than after its read wait.
+    NetStream_Wake(m_stream);
     return true;
 }
 

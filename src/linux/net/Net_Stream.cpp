@@ -6,8 +6,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -22,6 +24,7 @@ struct NetStream {
     NetHandle handle;
     SSL_CTX* context;
     SSL* tls;
+    int wake; // an eventfd: another thread's NetStream_Wake
 };
 
 namespace {
@@ -131,7 +134,7 @@ bool ConnectTcp(NetStream* stream, const char* host, int32_t port, int32_t timeo
 NetStream* NetStream_Open(const char* host, int32_t port, bool tls, int32_t timeoutMs, const std::atomic<bool>* stop, char* error, size_t errorSize)
 {
     NetStream* stream = static_cast<NetStream*>(MEM_ALLOC(sizeof(NetStream)));
-    *stream = NetStream{kNetInvalid, nullptr, nullptr};
+    *stream = NetStream{kNetInvalid, nullptr, nullptr, eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
     if (!ConnectTcp(stream, host, port, timeoutMs, stop, error, errorSize) || (tls && !StartTls(stream, host, timeoutMs, stop, error, errorSize))) {
         NetStream_Close(stream);
         return nullptr;
@@ -139,21 +142,40 @@ NetStream* NetStream_Open(const char* host, int32_t port, bool tls, int32_t time
     return stream;
 }
 
+namespace {
+
+// Waits until the socket can be read or the stream is woken; true for the
+// socket.
+bool WaitReadable(NetStream* stream, int32_t waitMs)
+{
+    pollfd entries[2] = {{stream->handle, POLLIN, 0}, {stream->wake, POLLIN, 0}};
+    if (poll(entries, 2, waitMs) <= 0) return false;
+    if ((entries[1].revents & POLLIN) != 0) {
+        eventfd_t drained;
+        eventfd_read(stream->wake, &drained);
+    }
+    return (entries[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+} // namespace
+
 int64_t NetStream_Read(NetStream* stream, void* data, size_t size, int32_t waitMs)
 {
     if (stream->tls != nullptr) {
-        if (SSL_pending(stream->tls) == 0 && !WaitFor(stream->handle, POLLIN, waitMs)) return 0;
+        if (SSL_pending(stream->tls) == 0 && !WaitReadable(stream, waitMs)) return 0;
         size_t count = 0;
         if (SSL_read_ex(stream->tls, data, size, &count) == 1) return int64_t(count);
         const int reason = SSL_get_error(stream->tls, 0);
         return reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE ? 0 : -1;
     }
-    if (!WaitFor(stream->handle, POLLIN, waitMs)) return 0;
+    if (!WaitReadable(stream, waitMs)) return 0;
     const int64_t count = Net_Receive(stream->handle, data, size);
     if (count > 0) return count;
     if (count < 0 && Net_WouldBlock(Net_LastError())) return 0;
     return -1;
 }
+
+void NetStream_Wake(NetStream* stream) { eventfd_write(stream->wake, 1); }
 
 bool NetStream_WriteAll(NetStream* stream, const void* data, size_t size, int32_t timeoutMs, const std::atomic<bool>* stop)
 {
@@ -189,6 +211,7 @@ void NetStream_Close(NetStream* stream)
     if (stream->tls != nullptr) SSL_free(stream->tls);
     if (stream->context != nullptr) SSL_CTX_free(stream->context);
     if (stream->handle != kNetInvalid) Net_Close(stream->handle);
+    if (stream->wake >= 0) close(stream->wake);
     MEM_FREE(stream);
 }
 

@@ -18,8 +18,11 @@ struct NetStream;
 // timeoutMs, with TLS when `tls`; null on failure with a line in `error`.
 NetStream* NetStream_Open(const char* host, int32_t port, bool tls, int32_t timeoutMs, const std::atomic<bool>* stop, char* error, size_t errorSize);
 // Up to size bytes, waiting at most waitMs for some: the count, 0 when none
-// came in time, -1 when the peer closed the stream or it failed.
+// came in time (or the stream was woken), -1 when the peer closed the
+// stream or it failed.
 int64_t NetStream_Read(NetStream* stream, void* data, size_t size, int32_t waitMs);
+// Ends a NetStream_Read's wait early; any thread may call it.
+void NetStream_Wake(NetStream* stream);
 // Writes every byte unless the stream fails, the stop flag is set or
 // timeoutMs passes without progress.
 bool NetStream_WriteAll(NetStream* stream, const void* data, size_t size, int32_t timeoutMs, const std::atomic<bool>* stop);
