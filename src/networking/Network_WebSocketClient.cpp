@@ -1,5 +1,7 @@
 #include "networking/Network_WebSocketClient.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 

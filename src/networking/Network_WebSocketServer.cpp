@@ -1,6 +1,8 @@
 // The server side of WebSocket: a client's upgrade request, then the frames
 // it sends. The request is gathered until its head ends (a request split
 // over several reads still works) and the bytes after it are frames.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "networking/Network_Http.h"

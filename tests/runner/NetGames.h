@@ -63,6 +63,8 @@ inline std::string PrintEvent()
            IfEquals(Field("type"), 4, fields({"type", "socket", "id", "succeeded", "ip", "port"}));
 }
 inline std::string End() { return Do(Call("game_end", {})); }
+// A step that ends the game once the test wrote "done" into its save area.
+inline std::string UntilDone() { return "push.s \"done\"\nconv.s.v\ncall.i file_exists {imm=1}\nconv.v.b\nbf going\n" + End() + "going: "; }
 
 // A grow buffer of `size` bytes, each `fill`.
 inline Expr FilledBuffer(const std::string& global, int size, int fill, std::string* code)

@@ -360,7 +360,7 @@ TEST_F(ProgramsNetwork, AFullTableRefusesArrivingClientsWithoutCountingThem)
     // The server and 1022 sockets leave one entry free.
     game.create = Do(Call("network_create_server", {Int(kTcp), PortArgument(), Int(2)})) +
                   Repeat(Do(Call("network_create_socket", {Int(kTcp)})), 1022) + Ready();
-    game.step = "push.s \"done\"\nconv.s.v\ncall.i file_exists {imm=1}\nconv.v.b\nbf going\n" + End() + "going: ";
+    game.step = UntilDone();
     game.endFrame = 3000;
     std::future<ProgramRun> run = Start("game", game, {std::to_string(port)});
     ASSERT_TRUE(WaitForFile("ready")) << Errors("game");

@@ -82,8 +82,6 @@ private:
 
 constexpr int kReliableOn = 2;
 
-std::string UntilDone() { return "push.s \"done\"\nconv.s.v\ncall.i file_exists {imm=1}\nconv.v.b\nbf going\n" + End() + "going: "; }
-
 } // namespace
 
 TEST_F(ProgramsNetwork, ReliableDatagramsSurviveDamageAndRepeats)

@@ -141,11 +141,22 @@ TEST_F(ProgramsNetwork, WallpaperTalksToItsCompanion)
     const std::string split = Framed(R"({"type":"subscription_data","value":{"pad":"....................................................."}})");
     companion.Send(split.substr(0, 50));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    companion.Send(split.substr(50) + Framed(R"({"type":"subscription_data","value":{"last":1}})"));
+    companion.Send(split.substr(50) + Framed(R"({"type":"subscription_data","value":{"n":3}})"));
+    // A count past 16 MiB ends the link, not the game: the next ping time
+    // connects again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    companion.Send(std::string("\xff\xff\xff\xff{", 5));
+    const std::string afterOversize = companion.Take(1, 5000);
+    pollfd waiting{port, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 30000), 1);
+    Companion again(accept(port, nullptr, nullptr));
+    EXPECT_EQ(again.Take(20, 5000), Framed(R"({"type": "ping"})"));
+    again.Send(Framed(R"({"type":"subscription_data","value":{"last":1}})"));
     const ProgramRun done = run.get();
     close(port);
 
     EXPECT_EQ(done.exitCode, 0) << done.output << Errors("game");
+    EXPECT_EQ(done.output.find("frame limit"), std::string::npos) << done.output;
     const std::string definition = R"({"type":"config_definition","value":)" + std::string(kDefinition) + "}";
     const std::string values = R"({"look":{"bright":1.0,"tint":"red"},"speed":2.5})";
     const std::string config = R"({"type":"config","value":)" + values + "}";
@@ -167,9 +178,13 @@ TEST_F(ProgramsNetwork, WallpaperTalksToItsCompanion)
     ASSERT_TRUE(std::regex_search(done.output, first, std::regex("\nconfig (.*)\n"))) << done.output;
     EXPECT_TRUE(SameJson(first[1], values));
     EXPECT_TRUE(SameJson(reset, config));
+    EXPECT_EQ(afterOversize, "");
+    EXPECT_TRUE(LinesInOrder(done.output, {"data {\"n\":3.0}", "NetworkManager::Process, a message of 4294967295 bytes is more than 16777216: closing the link.",
+                                           "Connecting to localhost:38183...", "data {\"last\":1.0}"}))
+        << done.output;
     EXPECT_TRUE(StartsInOrder(done.output, {"config {\"speed\":9.0}", "Error in LiveWallpaper config update. Expected object as argument.", "config {",
                                            "JSON parse error of packet.", "Unsupported structure of packet.",
-                                           "data {\"n\":1.0}", "data {\"pad\":\"" + std::string(53, '.') + "\"}", "data {\"last\":1.0}"}))
+                                           "data {\"n\":1.0}", "data {\"pad\":\"" + std::string(53, '.') + "\"}", "data {\"n\":3.0}"}))
         << done.output;
 }
 

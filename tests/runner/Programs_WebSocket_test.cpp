@@ -126,7 +126,7 @@ NetGame RawWebSocketServer()
     NetGame game;
     game.create = Store("s", Call("network_create_server_raw", {Int(kWs), PortArgument(), Int(8)})) + Ready();
     game.network = PrintEvent() + PrintData();
-    game.step = "push.s \"done\"\nconv.s.v\ncall.i file_exists {imm=1}\nconv.v.b\nbf going\n" + End() + "going: ";
+    game.step = UntilDone();
     game.endFrame = 3000;
     return game;
 }
