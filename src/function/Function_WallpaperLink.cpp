@@ -19,7 +19,7 @@ namespace {
 constexpr char kPing[] = "{\"type\": \"ping\"}";
 
 NetworkManager* s_manager = nullptr;
-bool s_winsockStarted = false;
+bool s_linkStartedWinsock = false;
 
 const RValue* Member(ZBObjectBase* object, const char* name)
 {
@@ -43,9 +43,9 @@ void NetworkManager::Connect()
 {
     if (m_socket != nullptr) return;
     m_socket = new zbSocket(eSocketType_tcp, kSocketMaxMessage);
-    if (!s_winsockStarted) {
+    if (!s_linkStartedWinsock) {
         Network_StartWinsock();
-        s_winsockStarted = true;
+        s_linkStartedWinsock = true;
     }
     m_socket->AllocReceiveBuffer(m_bufferSize);
     m_socket->Create();
