@@ -261,7 +261,10 @@ TEST_F(ProgramsNetwork, WebSocketUpgradesThatFailDropTheClient)
         {"a head without end", "GET / HTTP/1.1\r\nX: " + std::string(9000, 'x'), "request head longer than 8192 bytes"},
     };
     const int port = FreePort(kTcp);
-    std::future<ProgramRun> run = Start("game", RawWebSocketServer(), {std::to_string(port)});
+    // The one client that is upgraded ends the game with its event.
+    NetGame game = RawWebSocketServer();
+    game.network += IfEquals(Field("type"), 1, End());
+    std::future<ProgramRun> run = Start("game", game, {std::to_string(port)});
     ASSERT_TRUE(WaitForFile("ready")) << Errors("game");
     std::vector<std::string> answers;
     for (const Case& c : cases) {
@@ -277,7 +280,6 @@ TEST_F(ProgramsNetwork, WebSocketUpgradesThatFailDropTheClient)
         peer.Send(Upgrade("upgrade: WebSocket\r\nconnection: upgrade\r\nsec-websocket-key: " + std::string(kSampleKey) + "\r\n"));
         lowerCase = peer.ReceiveHead();
     }
-    folder.Write("data/TestGame/done", "1");
     const ProgramRun done = run.get();
     EXPECT_EQ(done.exitCode, 0) << done.output << Errors("game");
     // Each dropped client's entry is free again when the next one comes.
