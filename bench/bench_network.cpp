@@ -406,12 +406,17 @@ private:
     std::thread m_thread;
 };
 
+std::string s_tlsFolder;
+
+void RemoveTlsFolder() { std::system(("rm -rf '" + s_tlsFolder + "'").c_str()); }
+
 // A self-signed certificate for "localhost", made once, trusted through
-// SSL_CERT_FILE.
+// SSL_CERT_FILE; its folder goes when the bench ends.
 SSL_CTX* BenchTlsContext()
 {
     static SSL_CTX* context = [] {
-        const std::string folder = "/tmp/quarnel-bench-tls-" + std::to_string(getpid());
+        const std::string folder = s_tlsFolder = "/tmp/quarnel-bench-tls-" + std::to_string(getpid());
+        std::atexit(RemoveTlsFolder);
         std::system(("mkdir -p " + folder + " && cd " + folder +
                      " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -keyout key.pem -out cert.pem"
                      " -subj /CN=localhost -addext subjectAltName=DNS:localhost >/dev/null 2>&1")
