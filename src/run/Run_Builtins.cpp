@@ -14,6 +14,7 @@
 #include "function/Function_Physics.h"
 #include "function/Function_Resource.h"
 #include "function/Function_Rollback.h"
+#include "function/Function_Wallpaper.h"
 #include "function/Function_Time.h"
 #include "function/Zebbo_Functions.h"
 #include "graphics/Graphics_VertexFormat.h"
@@ -54,7 +55,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Networking..", {Network_RegisterFunctions}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
     {"Zebbo..", {Platform_InitFunctions, UnsupportedPlatform_InitFunctions, Layer_InitFunctions}},
-    {"Multiplayer..", {Rollback_RegisterFunctions}},
+    {"Multiplayer..", {Rollback_RegisterFunctions, Wallpaper_RegisterFunctions}},
 };
 
 } // namespace

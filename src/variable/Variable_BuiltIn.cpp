@@ -308,6 +308,12 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
     ++g_BuiltinVariableCount;
 }
 
+void Variable_BuiltIn_Bind(const char* name, BuiltinVariableGetter getter)
+{
+    const int32_t index = Variable_BuiltIn_Find(name);
+    if (index >= 0) g_BuiltinVariables[index].getter = getter;
+}
+
 int32_t Variable_BuiltIn_Find(const char* name)
 {
     if (g_BuiltinVariableNames == nullptr || name == nullptr) return -1;

@@ -451,3 +451,33 @@ void Net_RaiseDescriptorLimit()
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
 }
+
+int Net_LocalListenerIsOurs(int32_t port, uint32_t* owner)
+{
+    constexpr unsigned kListen = 0x0A;
+    int result = -1;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        FILE* file = std::fopen(table, "r");
+        if (file == nullptr) continue;
+        char line[512];
+        // The first line names the columns.
+        if (std::fgets(line, sizeof line, file) == nullptr) {
+            std::fclose(file);
+            continue;
+        }
+        while (std::fgets(line, sizeof line, file) != nullptr) {
+            char local[64];
+            unsigned localPort = 0, state = 0, uid = 0;
+            if (std::sscanf(line, " %*d: %63[0-9A-Fa-f]:%x %*64[0-9A-Fa-f]:%*x %x %*x:%*x %*x:%*x %*x %u", local, &localPort, &state, &uid) != 4) continue;
+            if (localPort != unsigned(port) || state != kListen) continue;
+            if (uid != unsigned(getuid())) {
+                *owner = uid;
+                std::fclose(file);
+                return 0;
+            }
+            result = 1;
+        }
+        std::fclose(file);
+    }
+    return result;
+}

@@ -100,3 +100,9 @@ int Net_PollRead(const NetHandle* handles, uint8_t* ready, size_t count, int32_t
 
 // Raises the soft limit of open descriptors to the hard one.
 void Net_RaiseDescriptorLimit();
+
+// Who listens on a local TCP port, from the kernel's socket tables
+// (/proc/net/tcp and tcp6): 1 when every listener there belongs to this
+// process's user, 0 when one belongs to another user (its uid in *owner),
+// -1 when none was found.
+int Net_LocalListenerIsOurs(int32_t port, uint32_t* owner);
