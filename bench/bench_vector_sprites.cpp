@@ -7,7 +7,10 @@
 // Its vertex stage runs on the drawing thread and takes the same time for
 // both paths (six million vertices a frame), so it bounds the gain there.
 // Argument 1: the capture back end, which rasterises nothing but copies
-// every draw's vertices once more: the engine's own cost of the two paths.
+// every draw's vertices once more, which again costs both paths alike.
+// Argument 2: the capture back end keeping no vertices: the engine's own
+// work of the two paths, as on a GPU that draws a resident buffer without
+// the CPU.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -17,6 +20,7 @@
 #include "graphics/Graphics_Frame.h"
 #include "graphics_api/CaptureDevice.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "platform/RunState.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/VectorCache.h"
 
@@ -45,21 +49,25 @@ std::vector<uint8_t> StripPayload()
 // The device of the argument, open while it lives.
 class VectorBenchDevice {
 public:
-    VectorBenchDevice(benchmark::State& state, bool capture) : m_capture(capture)
+    VectorBenchDevice(benchmark::State& state, int64_t kind) : m_capture(kind != 0)
     {
-        if (!capture) {
+        if (!m_capture) {
             ok = m_gl.Open(state, 0xFFFFFFFFu);
             return;
         }
         GraphicsDevice_SetFactory(&GraphicsDevice_CreateCapture);
         ok = GR_D3D_Init(nullptr, 640, 480, 0);
-        if (!ok) state.SkipWithError("no capture device");
+        // Frames follow each other unpaced, as on the OpenGL bench device.
+        g_TimingMethod = 0;
+        if (ok) static_cast<CCaptureDevice*>(g_pGraphicsDevice)->m_keepVertices = kind == 1;
+        else state.SkipWithError("no capture device");
     }
     ~VectorBenchDevice()
     {
         if (!m_capture) return;
         if (ok) GR_D3D_Shutdown();
         GraphicsDevice_SetFactory(nullptr);
+        g_TimingMethod = 1;
     }
     VectorBenchDevice(const VectorBenchDevice&) = delete;
     VectorBenchDevice& operator=(const VectorBenchDevice&) = delete;
@@ -78,7 +86,7 @@ private:
 
 void DrawFrames(benchmark::State& state, int64_t cacheLimit)
 {
-    VectorBenchDevice device(state, state.range(0) == 1);
+    VectorBenchDevice device(state, state.range(0));
     if (!device.ok) return;
     GR_SetView2D(0, 0, 640, 480, 0);
     VectorCache_Reset();
@@ -99,9 +107,9 @@ void DrawFrames(benchmark::State& state, int64_t cacheLimit)
 }
 
 void BM_VectorShapeCached(benchmark::State& state) { DrawFrames(state, 33554432); }
-BENCHMARK(BM_VectorShapeCached)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VectorShapeCached)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VectorShapeImmediate(benchmark::State& state) { DrawFrames(state, 0); }
-BENCHMARK(BM_VectorShapeImmediate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VectorShapeImmediate)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

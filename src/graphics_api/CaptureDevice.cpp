@@ -188,13 +188,14 @@ void CCaptureDevice::Draw(const DeviceDrawCall& call)
     b.pipeline = call.pipeline;
     b.program = call.program;
     b.vertexCount = call.vertexCount;
-    b.bytes = call.vertexCount * call.stride;
+    b.bytes = m_keepVertices ? call.vertexCount * call.stride : 0;
     // Only a game program reads the bound constant buffers.
     const int32_t constantBytes = call.program != 0 ? BoundConstantBytes() : 0;
     b.vertices = TakeCopyBlock(b.bytes + constantBytes, &b.room);
-    if (call.buffer != 0 && int32_t(call.buffer) <= m_bufferCount && m_buffers[call.buffer - 1].data != nullptr)
+    const bool fromBuffer = call.buffer != 0 && int32_t(call.buffer) <= m_bufferCount && m_buffers[call.buffer - 1].data != nullptr;
+    if (m_keepVertices && fromBuffer)
         std::memcpy(b.vertices, m_buffers[call.buffer - 1].data + call.byteOffset, size_t(b.bytes));
-    else
+    else if (m_keepVertices)
         std::memset(b.vertices, 0, size_t(b.room));
     if (call.program != 0) CopyConstants(b, b.vertices + b.bytes);
     std::memcpy(b.stages, m_stages, sizeof(b.stages));

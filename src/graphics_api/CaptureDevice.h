@@ -134,6 +134,9 @@ public:
     DeviceBlendState m_blend{};
     DeviceRasterizerState m_rasterizer{};
     DeviceDepthStencilState m_depthStencil{};
+    // Off: draws are recorded without a copy of their vertices, so that a
+    // benchmark times the engine's own work rather than the recording's.
+    bool m_keepVertices = true;
 
 private:
     struct Buffer {
