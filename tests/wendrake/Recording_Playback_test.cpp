@@ -1,12 +1,14 @@
 // The two recordings of tests/wendrake/play (fight.list, offer.list) played
 // from the opening: each once through wendrake's turn in this process for
 // its rooms, shots and output, and once by the wendrake program. Two runs
-// of the recordings' first segment give identical pictures, and a segment
-// played alone starts in its room.
+// of the recordings' first segment give identical pictures; the throne
+// hall and the curse banner are played alone from the hall.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "PlayHarness.h"
 
@@ -14,14 +16,17 @@ namespace recording_playback {
 
 using playharness::Recording;
 
-constexpr int32_t kOpening = 11, kMenu = 12, kFirstLevel = 0, kCave = 1;
+constexpr int32_t kOpening = 11, kMenu = 12, kFirstLevel = 0, kCave = 1, kThrone = 2, kCurseBanner = 7, kActThree = 3;
+
+constexpr double kMenuVolume = 0.75; // full volume less five steps of 5 %
 
 struct WholeRecording {
     const char* list;
-    std::vector<int32_t> rooms; // started in this order
+    std::vector<int32_t> rooms;    // entered in this order
+    std::vector<int32_t> restarts; // started over after a death with no checkpoint
 };
-const WholeRecording kFight = {"fight", {kOpening, kMenu, kFirstLevel, kCave}};
-const WholeRecording kOffer = {"offer", {kOpening, kMenu, kFirstLevel, kCave}};
+const WholeRecording kFight = {"fight", {kOpening, kMenu, kFirstLevel, kCave, kThrone}, {kCave}};
+const WholeRecording kOffer = {"offer", {kOpening, kMenu, kFirstLevel, kCave, kThrone}, {kCave}};
 
 // Rooms, shots and what the engine printed, from one play.
 void ExpectPlaysThrough(const WholeRecording& whole)
@@ -31,9 +36,15 @@ void ExpectPlaysThrough(const WholeRecording& whole)
     const playharness::Play play = playharness::Play_InProcess(folder, recording);
     playharness::ExpectEndedByItself(play, recording);
     playharness::ExpectRoomsInOrder(play, recording, whole.rooms);
+    playharness::ExpectRestartsOf(play, recording, whole.restarts);
     playharness::ExpectSegmentsInTheirRooms(play, recording);
     playharness::ExpectShotsMatchReferences(recording, play.shots);
     playharness::ExpectCleanOutput(play.output);
+    // The menu's volume, five presses of Down, is what the pause menu shows
+    // (its shot) and what the mix is heard at there.
+    ASSERT_TRUE(play.gainAtShot.contains("menu_volume") && play.gainAtShot.contains("pause"));
+    EXPECT_NEAR(play.gainAtShot.at("menu_volume"), kMenuVolume, 1e-6);
+    EXPECT_NEAR(play.gainAtShot.at("pause"), kMenuVolume, 1e-6);
 }
 
 void ExpectProcessEndsTheGame(const WholeRecording& whole)
@@ -69,21 +80,40 @@ TEST(RecordingPlayback, TwoRunsOfTheFirstSegmentGiveIdenticalPictures)
     }
 }
 
-// The game starts, goes straight to the segment's room and plays its input
-// there. WENDRAKE_SEGMENT=NAME.txt plays that segment of tests/wendrake/play
-// instead, its shots copied into the working folder as alone-NAME.png (and
-// WENDRAKE_TRACE's lines as alone-trace.txt): one room developed without
-// playing the rooms before it.
-TEST(PlayHarness, ASegmentPlaysAloneInItsRoom)
+// The throne hall's talk, the skull knocked off and the blade taken, leads
+// through "crt_collapse" to the curse banner, and X there through "portal"
+// to the third act. Played alone (the game goes straight to the hall) until
+// the third act's rooms join the recordings.
+TEST(RecordingPlayback, TheThroneHallLeadsThroughTheBannerToTheThirdAct)
 {
-    const char* chosen = std::getenv("WENDRAKE_SEGMENT");
-    const Recording recording = playharness::Recording_Alone(chosen != nullptr ? chosen : "cave.txt");
-    const int32_t room = recording.script.segments.front().room;
+    const Recording recording = playharness::Recording_Alone({"throne.txt", "curse_banner.txt"});
     TempFolder folder;
     const playharness::Play play = playharness::Play_InProcess(folder, recording);
-    ASSERT_GE(play.rooms.size(), 2u) << playharness::Play_Describe(play, recording);
-    EXPECT_EQ(play.rooms[0], (playharness::RoomStart{0, kOpening}));
-    EXPECT_EQ(play.rooms[1], (playharness::RoomStart{1, room})) << playharness::Play_Describe(play, recording);
+    ASSERT_FALSE(play.rooms.empty());
+    EXPECT_EQ(play.rooms.front(), (playharness::RoomStart{0, kOpening}));
+    EXPECT_EQ(play.rooms[1], (playharness::RoomStart{1, kThrone})) << playharness::Play_Describe(play, recording);
+    playharness::ExpectRoomsInOrder(play, recording, {kOpening, kThrone, kCurseBanner, kActThree});
+    playharness::ExpectSegmentsInTheirRooms(play, recording);
+    playharness::ExpectShotsMatchReferences(recording, play.shots);
+    playharness::ExpectCleanOutput(play.output);
+}
+
+// For designing a room, run on demand (--gtest_also_run_disabled_tests):
+// WENDRAKE_SEGMENT=a.txt[,b.txt...] plays those segments of
+// tests/wendrake/play alone from the first one's room, and copies their
+// shots into the working folder as alone-NAME.png (with WENDRAKE_TRACE,
+// the trace as alone-trace.txt).
+TEST(PlayHarness, DISABLED_PlaysSegmentsAlone)
+{
+    const char* chosen = std::getenv("WENDRAKE_SEGMENT");
+    ASSERT_NE(chosen, nullptr) << "WENDRAKE_SEGMENT names no segment";
+    std::vector<std::string> names;
+    std::istringstream list(chosen);
+    for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+    const Recording recording = playharness::Recording_Alone(names);
+    TempFolder folder;
+    const playharness::Play play = playharness::Play_InProcess(folder, recording);
+    std::printf("%s", playharness::Play_Describe(play, recording).c_str());
     playharness::ExpectSegmentsInTheirRooms(play, recording);
     playharness::ExpectCleanOutput(play.output);
     std::error_code error;
