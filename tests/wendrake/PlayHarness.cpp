@@ -126,7 +126,8 @@ bool RoomStartedOver()
 }
 
 // The child's play: the shots saved at their frames with the master gain
-// then ("NAME GAIN" in gains.txt), a line "FRAME ROOM" in
+// and the music controller then ("NAME GAIN CONTROLLER COUNT SOUND" in
+// gains.txt), a line "FRAME ROOM" in
 // rooms.txt wherever the room changes ("FRAME ROOM again" where it starts
 // over), then "ended FRAME" or "cut FRAME"; what the engine printed in
 // output.txt.
@@ -145,7 +146,10 @@ bool RoomStartedOver()
         for (const wendrakegen::PlayShot& shot : recording.script.shots) {
             if (frame != shot.frame) continue;
             wendrakegen::Turn_SaveScreen(shot.name + ".png");
-            gains << shot.name << " " << CallNamed("audio_get_master_gain", {0}).Real() << std::endl;
+            const wendrake::Value music = CallNamed("instance_find", {CallNamed("asset_get_index", {Text("obj_music_controller")}), 0});
+            gains << shot.name << " " << CallNamed("audio_get_master_gain", {0}).Real() << " " << CallNamed("real", {music}).Real() << " "
+                  << CallNamed("instance_number", {CallNamed("asset_get_index", {Text("obj_music_controller")})}).Real() << " "
+                  << CallNamed("variable_instance_get", {music, Text("current_music")}).Real() << std::endl;
         }
         const bool anew = frame > 0 && RoomStartedOver();
         if (wendrakegen::Turn_Room() != room) rooms << frame << " " << wendrakegen::Turn_Room() << std::endl;
@@ -179,7 +183,11 @@ Play ReadPlay(const TempFolder& folder)
     play.output = ReadAll(folder.File("output.txt"));
     std::istringstream gains(ReadAll(folder.File("gains.txt")));
     std::string name;
-    for (double gain; gains >> name >> gain;) play.gainAtShot[name] = gain;
+    for (double gain; gains >> name >> gain;) {
+        MusicAtShot& music = play.musicAtShot[name];
+        gains >> music.controller >> music.controllers >> music.sound;
+        play.gainAtShot[name] = gain;
+    }
     play.shots = folder.File("save/Wendrake");
     return play;
 }

@@ -52,6 +52,12 @@ struct RoomStart {
     bool operator==(const RoomStart&) const = default;
 };
 
+// The music controller at a shot: its instance, how many there are, the
+// sound it plays.
+struct MusicAtShot {
+    double controller = 0, controllers = 0, sound = 0;
+};
+
 struct Play {
     std::vector<RoomStart> rooms;
     bool ended = false;  // the game ended by itself
@@ -59,6 +65,7 @@ struct Play {
     std::string output;  // what the engine printed
     std::string shots;   // the folder of the saved NAME.png shots
     std::map<std::string, double> gainAtShot; // the master gain heard at each shot
+    std::map<std::string, MusicAtShot> musicAtShot;
 };
 
 // The last frame a play of the recording may reach.

@@ -28,6 +28,25 @@ struct WholeRecording {
 const WholeRecording kFight = {"fight", {kOpening, kMenu, kFirstLevel, kCave, kThrone}, {kCave}};
 const WholeRecording kOffer = {"offer", {kOpening, kMenu, kFirstLevel, kCave, kThrone}, {kCave}};
 
+// One controller from the opening on chooses each room's music, so the
+// menu's sound plays on into the first level without a restart and changes
+// in the cave and the throne hall, which have sounds of their own.
+void ExpectOneMusicController(const playharness::Play& play)
+{
+    const struct {
+        const char* shot;
+        double sound;
+    } rows[] = {{"menu_start", 1}, {"run", 1}, {"cave_wall", 5}, {"pause", 17}};
+    const double opening = play.musicAtShot.at("opening").controller;
+    for (const auto& row : rows) {
+        ASSERT_TRUE(play.musicAtShot.contains(row.shot)) << row.shot;
+        const playharness::MusicAtShot& music = play.musicAtShot.at(row.shot);
+        EXPECT_EQ(music.controllers, 1) << row.shot;
+        EXPECT_EQ(music.controller, opening) << row.shot << ": not the opening's controller";
+        EXPECT_EQ(music.sound, row.sound) << row.shot;
+    }
+}
+
 // Rooms, shots and what the engine printed, from one play.
 void ExpectPlaysThrough(const WholeRecording& whole)
 {
@@ -45,6 +64,7 @@ void ExpectPlaysThrough(const WholeRecording& whole)
     ASSERT_TRUE(play.gainAtShot.contains("menu_volume") && play.gainAtShot.contains("pause"));
     EXPECT_NEAR(play.gainAtShot.at("menu_volume"), kMenuVolume, 1e-6);
     EXPECT_NEAR(play.gainAtShot.at("pause"), kMenuVolume, 1e-6);
+    ExpectOneMusicController(play);
 }
 
 void ExpectProcessEndsTheGame(const WholeRecording& whole)
