@@ -483,8 +483,6 @@ void Extension_LoadPreGraphicsDLL(const char* files, const char* exportName, con
 
 DLL_RFunction* Extension_GetNativeFunction(int32_t handle) { return handle >= 0 && handle < s_nativeCount ? s_natives[handle] : nullptr; }
 
-int32_t Extension_GetNativeFunctionCount() { return s_nativeCount; }
-
 int32_t Extension_GetNativeHandle(int32_t id, int32_t* kind)
 {
     if (id < 0 || id >= s_idCount) {

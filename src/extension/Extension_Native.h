@@ -55,7 +55,6 @@ bool Extension_Finalize();
 void Extension_LoadPreGraphicsDLL(const char* files, const char* exportName, const char* argument);
 // Null when the handle is not below the list's length.
 DLL_RFunction* Extension_GetNativeFunction(int32_t handle);
-int32_t Extension_GetNativeFunctionCount();
 // Forgets every record and table (the libraries stay mapped).
 void Extension_FreeNative();
 

@@ -24,6 +24,7 @@
 #include "io/LoadSave.h"
 #include "io/LoadSaveFOpen.h"
 #include "platform/Console.h"
+#include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/RunState.h"

@@ -202,6 +202,28 @@ TEST_F(NativeProgram, EachDeclarationTakesItsCallShape)
     for (const Case& c : cases) EXPECT_NE(run.output.find(std::string(c.label) + " " + c.printed + "\n"), std::string::npos) << c.label << "\n" << run.output;
 }
 
+// A method value made from the function's callable id calls it as well.
+TEST_F(NativeProgram, AMethodValueOfAnExtensionFunctionCallsIt)
+{
+    ShipExtension();
+    NativeGame game;
+    const Expr method = Call("method", {Undefined(), Int(500001)});
+    game.create = Print("method", {Call("method_call", {method, Array({Int(4), Int(5)})})});
+    const ProgramRun run = Run(game);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("method 9\n"), std::string::npos) << run.output;
+}
+
+TEST_F(NativeProgram, ALiveWallpaperLoadsNoLibrary)
+{
+    ShipExtension();
+    NativeGame game;
+    game.create = Print("add", {Call("qe_add", {Int(1), Int(2)})});
+    const ProgramRun run = Run(game, {"-wallpaper"});
+    EXPECT_NE(run.output.find("Unable to load DLL qnext.dll in Live Wallpaper\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("qe_init ran"), std::string::npos) << run.output;
+}
+
 TEST_F(NativeProgram, TheExtOptionStopsPlainAndDecoratedFormsOnly)
 {
     ShipExtension();
