@@ -21,7 +21,8 @@ bool IsWithTarget(const CInstance* instance)
 // current self.
 int32_t BuildList(WithLoopRecord* record, CInstance** self, CInstance* const* targets, int32_t n)
 {
-    record->list = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * size_t(n)));
+    // Every entry is written below: no clearing.
+    record->list = static_cast<CInstance**>(MemoryManager_Alloc(sizeof(CInstance*) * size_t(n), __FILE__, __LINE__, false));
     record->list[0] = nullptr;
     if (n > 1) std::memcpy(record->list + 1, targets, sizeof(CInstance*) * size_t(n - 1));
     record->cursor = record->list + n;
@@ -39,8 +40,9 @@ int32_t Single(WithLoopRecord* record, CInstance** self, CInstance** other, CIns
     return 1;
 }
 
-// The collected targets, each once: adding one already there moves it to
-// the end.
+// The collected targets. A target may be added more than once (an
+// instance waiting in a deferred list is also in its object's list); each
+// is visited once, where it was added last.
 struct Collection {
     CInstance** items = nullptr;
     int32_t count = 0;
@@ -48,19 +50,43 @@ struct Collection {
 
     void Add(CInstance* instance)
     {
-        for (int32_t i = 0; i < count; ++i)
-            if (items[i] == instance) {
-                std::memmove(items + i, items + i + 1, sizeof(CInstance*) * size_t(count - i - 1));
-                items[count - 1] = instance;
-                return;
-            }
         if (count == capacity) {
             capacity = capacity * 2 + 8;
             items = static_cast<CInstance**>(MEM_REALLOC(items, sizeof(CInstance*) * size_t(capacity)));
         }
         items[count++] = instance;
     }
+
+    // Drops every earlier copy of a target, keeping the order of the last
+    // copies: one pass from the end over an open-addressed set, so a with
+    // over n instances costs n, not n squared.
+    void KeepLastOfEach()
+    {
+        if (count < 2) return;
+        uint32_t slots = 16;
+        while (slots < uint32_t(count) * 2) slots *= 2;
+        auto* seen = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * slots));
+        int32_t kept = count;
+        for (int32_t i = count - 1; i >= 0; --i) {
+            CInstance* instance = items[i];
+            uint32_t at = SlotOf(instance, slots);
+            while (seen[at] != nullptr && seen[at] != instance) at = (at + 1) & (slots - 1);
+            if (seen[at] == instance) continue;
+            seen[at] = instance;
+            items[--kept] = instance;
+        }
+        MEM_FREE(seen);
+        std::memmove(items, items + kept, sizeof(CInstance*) * size_t(count - kept));
+        count -= kept;
+    }
     ~Collection() { MEM_FREE(items); }
+
+private:
+    static uint32_t SlotOf(const CInstance* instance, uint32_t slots)
+    {
+        const uint64_t bits = uint64_t(reinterpret_cast<uintptr_t>(instance)) * 0x9E3779B97F4A7C15ull;
+        return uint32_t(bits >> 32) & (slots - 1);
+    }
 };
 
 int32_t WithRoomInstances(WithLoopRecord* record, CInstance** self, CInstance** other)
@@ -69,6 +95,7 @@ int32_t WithRoomInstances(WithLoopRecord* record, CInstance** self, CInstance** 
     Collection targets;
     for (CInstance* i = g_RunRoom->m_Active.m_first; i != nullptr; i = i->m_roomNext)
         if (IsWithTarget(i)) targets.Add(i);
+    targets.KeepLastOfEach();
     if (targets.count == 0) return 0;
     *other = record->savedSelf;
     return BuildList(record, self, targets.items, targets.count);
@@ -86,6 +113,7 @@ int32_t WithLoop_AddObjectInstances(WithLoopRecord* record, CInstance** self, CI
     for (InstanceArray* deferred : {&g_DeferredObjectChanges, &g_PendingActivations})
         for (int32_t i = 0; i < deferred->count; ++i)
             if (IsWithTarget(deferred->items[i]) && Instance_IsOfObject(deferred->items[i], objectIndex)) targets.Add(deferred->items[i]);
+    targets.KeepLastOfEach();
     if (targets.count == 0) return 0;
     *other = record->savedSelf;
     return BuildList(record, self, targets.items, targets.count);

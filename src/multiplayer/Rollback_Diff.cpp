@@ -53,6 +53,16 @@ void DiffText(const DiffPlace& at, const char* field, const char* a, const char*
         Console_DebugOutput("Instance %d (%s) diff in %s: %s %s\n", at.instance, at.objectName, field, a, b);
 }
 
+// True when both sides hold the thing; when only one does, says so.
+bool BothPresent(const DiffPlace& at, const char* what, const void* a, const void* b)
+{
+    if (a != nullptr && b != nullptr) return true;
+    if (a != b)
+        Console_DebugOutput("Instance %d (%s) diff in %s %s: %d %d\n", at.instance, at.objectName, at.path.c_str(), what, a != nullptr,
+                            b != nullptr);
+    return false;
+}
+
 void CompareValues(RollbackDiff* context, const DiffPlace& at, const RValue* a, const RValue* b);
 void CompareVarMaps(RollbackDiff* context, const DiffPlace& at, SlotMap* a, SlotMap* b);
 
@@ -93,12 +103,7 @@ void CompareVarMaps(RollbackDiff* context, const DiffPlace& at, SlotMap* a, Slot
 
 void CompareArrays(RollbackDiff* context, const DiffPlace& at, const RefArray* a, const RefArray* b)
 {
-    if (a == nullptr || b == nullptr) {
-        if (a != b)
-            Console_DebugOutput("Instance %d (%s) diff in %s arrays: %d %d\n", at.instance, at.objectName, at.path.c_str(),
-                                a != nullptr, b != nullptr);
-        return;
-    }
+    if (!BothPresent(at, "arrays", a, b)) return;
     if (a->length != b->length) {
         Console_DebugOutput("Instance %d (%s) diff in %s array lengths: %d %d\n", at.instance, at.objectName, at.path.c_str(),
                             a->length, b->length);
@@ -138,12 +143,7 @@ void CompareCurves(const DiffPlace& at, const CAnimCurve* a, const CAnimCurve* b
 
 void CompareObjects(RollbackDiff* context, const DiffPlace& at, ZBObjectBase* a, ZBObjectBase* b)
 {
-    if (a == nullptr || b == nullptr) {
-        if (a != b)
-            Console_DebugOutput("Instance %d (%s) diff in %s ojbs: %d %d\n", at.instance, at.objectName, at.path.c_str(),
-                                a != nullptr, b != nullptr);
-        return;
-    }
+    if (!BothPresent(at, "ojbs", a, b)) return;
     if (a->m_kind != b->m_kind) {
         Console_DebugOutput("Instance %d (%s) diff in %s kind: %u %u\n", at.instance, at.objectName, at.path.c_str(),
                             uint32_t(a->m_kind), uint32_t(b->m_kind));

@@ -6,7 +6,9 @@
 // uses every bucket; ds_maps may ask for any count of at least 1); the
 // bucket of key k is k & mask; each bucket's first and last pointers bound a
 // list linked both ways, in insertion order; a bit per bucket says whether
-// it holds a node, so walks skip empty buckets. Keys are not unique: Insert
+// it holds a node, so walks skip empty buckets, and an empty bucket's
+// pointers are never read (a new table clears only the bits: ds_maps are
+// made per event with hundreds of buckets). Keys are not unique: Insert
 // never looks for an existing key, and Find and Delete reach the oldest node.
 //
 // Nodes come from the memory manager. Not thread-safe.
@@ -15,6 +17,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/MemoryManager.h"
 
@@ -44,10 +47,11 @@ public:
         assert(bucketCount > 0);
         // The used-bucket bits follow the buckets in the same block.
         const uint64_t bucketBytes = uint64_t(bucketCount) * sizeof(Bucket);
-        auto* block = static_cast<unsigned char*>(
-            MemoryManager_Alloc(bucketBytes + UsedWords(bucketCount) * sizeof(uint64_t), __FILE__, __LINE__, true));
+        const uint64_t usedBytes = UsedWords(bucketCount) * sizeof(uint64_t);
+        auto* block = static_cast<unsigned char*>(MemoryManager_Alloc(bucketBytes + usedBytes, __FILE__, __LINE__, false));
         m_buckets = reinterpret_cast<Bucket*>(block);
         m_used = reinterpret_cast<uint64_t*>(block + bucketBytes);
+        std::memset(m_used, 0, usedBytes);
         m_mask = bucketCount - 1;
         m_count = 0;
     }
@@ -73,13 +77,13 @@ public:
         node->key = key;
         node->value = value;
         Bucket& bucket = BucketOf(key);
-        MarkUsed(key);
-        if (bucket.last != nullptr) {
+        if (IsUsed(key)) {
             node->previous = bucket.last;
             bucket.last->next = node;
         } else {
             bucket.first = node;
             node->previous = nullptr;
+            MarkUsed(key);
         }
         bucket.last = node;
         node->next = nullptr;
@@ -123,9 +127,9 @@ public:
         return word * 64 + std::countr_zero(bits);
     }
     // The oldest node of a bucket; walk on through Node::next.
-    Node* FirstNode(int32_t bucket) const { return m_buckets[bucket].first; }
+    Node* FirstNode(int32_t bucket) const { return IsUsed(bucket) ? m_buckets[bucket].first : nullptr; }
     // The newest node of a bucket; walk back through Node::previous.
-    Node* LastNode(int32_t bucket) const { return m_buckets[bucket].last; }
+    Node* LastNode(int32_t bucket) const { return IsUsed(bucket) ? m_buckets[bucket].last : nullptr; }
 
     // Takes one node out of its bucket and frees it; its value stays with
     // the caller. For keys that share a number, where Delete would reach
@@ -143,6 +147,11 @@ public:
 private:
     static uint64_t UsedWords(int32_t bucketCount) { return (uint64_t(bucketCount) + 63) / 64; }
     Bucket& BucketOf(int32_t key) const { return m_buckets[uint32_t(key) & uint32_t(m_mask)]; }
+    bool IsUsed(int32_t key) const
+    {
+        const uint32_t b = uint32_t(key) & uint32_t(m_mask);
+        return (m_used[b >> 6] >> (b & 63) & 1) != 0;
+    }
     void MarkUsed(int32_t key)
     {
         const uint32_t b = uint32_t(key) & uint32_t(m_mask);
@@ -156,7 +165,7 @@ private:
 
     Node* FindNode(int32_t key) const
     {
-        for (Node* node = BucketOf(key).first; node != nullptr; node = node->next) {
+        for (Node* node = FirstNode(int32_t(uint32_t(key) & uint32_t(m_mask))); node != nullptr; node = node->next) {
             if (node->key == key) return node;
         }
         return nullptr;

@@ -11,7 +11,25 @@
 namespace {
 
 using RollbackWriter = RollbackWorld;
-using RollbackReader = RollbackWorld;
+class RollbackReader : public RollbackWorld {
+protected:
+    // A hero whose saved state names a coin that is gone from the room.
+    struct HeroNamingAGoneCoin {
+        CInstance* hero;
+        int32_t coinId;
+        SavedState state;
+    };
+
+    HeroNamingAGoneCoin SaveHeroNamingACoinThenRemoveIt()
+    {
+        CInstance* hero = Make(0);
+        CInstance* coin = Make(1);
+        SetObject(hero, "rb_target", coin);
+        HeroNamingAGoneCoin saved{hero, coin->i_id, Save()};
+        Remove(coin);
+        return saved;
+    }
+};
 
 // The members of the first instance record: name and kind word of each.
 std::vector<std::pair<std::string, uint32_t>> MemberKinds(const SavedState& state, StateCursor* cursor)
@@ -338,29 +356,21 @@ TEST_F(RollbackReader, MalformedValuesAreReported)
 
 TEST_F(RollbackReader, AnInstanceMadeLaterInTheSameLoadIsFilledIn)
 {
-    CInstance* hero = Make(0);
-    CInstance* coin = Make(1);
-    SetObject(hero, "rb_target", coin);
-    const SavedState state = Save();
-    const int32_t coinId = coin->i_id;
-    Remove(coin);
+    const HeroNamingAGoneCoin saved = SaveHeroNamingACoinThenRemoveIt();
     // The coin is made again after the hero's record named it; the next
     // free id is the one it had.
-    g_LastInstanceId = coinId - 1;
-    ASSERT_TRUE(Load(state));
-    CInstance* again = CInstance::FindById(coinId);
+    g_LastInstanceId = saved.coinId - 1;
+    ASSERT_TRUE(Load(saved.state));
+    CInstance* again = CInstance::FindById(saved.coinId);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(hero->FindMember("rb_target")->obj, again);
+    EXPECT_EQ(saved.hero->FindMember("rb_target")->obj, again);
 }
 
 TEST_F(RollbackReader, AnInstanceThatNeverComesRaisesItsError)
 {
-    CInstance* hero = Make(0);
-    CInstance* coin = Make(1);
-    SetObject(hero, "rb_target", coin);
-    const SavedState state = Save();
-    const int32_t coinId = coin->i_id;
-    Remove(coin);
+    const HeroNamingAGoneCoin saved = SaveHeroNamingACoinThenRemoveIt();
+    const int32_t coinId = saved.coinId;
+    const SavedState& state = saved.state;
     g_LastInstanceId = coinId + 10;
     EXPECT_EQ(Rollback_ErrorText([&] { Load(state); }),
               "Couldn't find instance " + std::to_string(coinId) + " of object 1 (obj_coin) referenced in rollback data.");

@@ -1,7 +1,7 @@
 // The generator as a process: on the repository's rooms it writes a data
 // file that wendrake loads cleanly; on a broken input it exits 1 with one
 // line naming the cause and leaves the old data file as it was; input
-// scripts become -playback recordings.
+// scripts, one segment after another, become -playback recordings.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "io/IO_Main.h"
 #include "io/IO_Record.h"
 #include "runner/GameFixture.h"
+#include "wendrake/Playback.h"
 
 namespace wendrake_gen_process {
 
@@ -106,11 +107,14 @@ struct KeyArrays {
     static constexpr size_t kPressed = kReleased + sizeof(InputState::keyReleased);
 };
 
-TEST(GeneratorProcess, AnInputScriptBecomesOneRecordPerFrame)
+// A recording's segments follow each other; "room" and "shot" lines take no
+// frame.
+TEST(GeneratorProcess, InputScriptsBecomeOneRecordPerFrameInTheirOrder)
 {
     TempFolder folder;
-    folder.Write("input.txt", "// a comment\n2 wait\n2 right+space\n1 right\n1 wait\n");
-    const ProgramRun run = RunProgram(WENDRAKE_GEN_EXECUTABLE, folder.Path(), {"-playback", "input.txt", "input.rec"});
+    folder.Write("first.txt", "// a comment\nroom 3\n2 wait\nshot here 1 2 3 4\n2 right+space\n");
+    folder.Write("second.txt", "shot there\n1 right\n1 wait\n");
+    const ProgramRun run = RunProgram(WENDRAKE_GEN_EXECUTABLE, folder.Path(), {"-playback", "first.txt", "second.txt", "input.rec"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string bytes = ReadAll(folder.File("input.rec"));
     ASSERT_EQ(bytes.size(), size_t(6 * kRecordFrameSize));
@@ -129,34 +133,70 @@ TEST(GeneratorProcess, AnInputScriptBecomesOneRecordPerFrame)
     }
 }
 
-TEST(GeneratorProcess, AnInputScriptErrorNamesTheLine)
+// Where the segments' shots and rooms fall in the whole recording.
+TEST(InputScript, ShotsAndRoomsStandAtTheirFramesOfTheRecording)
+{
+    wendrakegen::PlayScript script;
+    wendrakegen::Playback_AppendSegment(&script, "a.txt", "room 11\n3 wait\nshot menu 1 2 3 4\n2 right\n");
+    wendrakegen::Playback_AppendSegment(&script, "b.txt", "4 right\nshot cave\n1 x\nroom 1\n");
+    ASSERT_EQ(script.shots.size(), 2u);
+    EXPECT_EQ(script.shots[0].frame, 3);
+    const wendrakegen::PlayBox& box = script.shots[0].exact;
+    EXPECT_EQ(std::vector<int32_t>({box.x0, box.y0, box.x1, box.y1}), std::vector<int32_t>({1, 2, 3, 4}));
+    EXPECT_EQ(script.shots[1].name, "cave");
+    EXPECT_EQ(script.shots[1].frame, 9);
+    EXPECT_EQ(script.shots[1].exact.x1, 0) << "no box";
+    ASSERT_EQ(script.segments.size(), 2u);
+    EXPECT_EQ(script.segments[0].room, 11);
+    EXPECT_EQ(script.segments[1].room, 1);
+    EXPECT_EQ(script.segments[1].firstFrame, 5);
+    EXPECT_EQ(script.segments[1].name, "b.txt");
+}
+
+TEST(GeneratorProcess, AnInputScriptErrorNamesTheFileAndLine)
 {
     TempFolder folder;
     const struct {
-        const char* script;
+        const char* first;
+        const char* second;
         std::string message;
     } cases[] = {
-        {"10 wait\n5 jump\n", "wendrake_gen: input script line 2: unknown key \"jump\""},
-        {"right 10\n", "wendrake_gen: input script line 1 is not \"<frames> <keys>\": right 10"},
-        {"0 right\n", "wendrake_gen: input script line 1 is not \"<frames> <keys>\": 0 right"},
+        {"10 wait\n", "10 wait\n5 jump\n", "input script second.txt line 2: unknown key \"jump\""},
+        {"right 10\n", "1 wait\n", "input script first.txt line 1 is not \"<frames> <keys>\": right 10"},
+        {"0 right\n", "1 wait\n", "input script first.txt line 1 is not \"<frames> <keys>\": 0 right"},
+        {"shot\n", "1 wait\n", "input script first.txt line 1 is not \"shot NAME [X0 Y0 X1 Y1]\": shot"},
+        {"shot a 1 2 3\n", "1 wait\n", "input script first.txt line 1 is not \"shot NAME [X0 Y0 X1 Y1]\": shot a 1 2 3"},
+        {"shot a 1 2 3 4 5\n", "1 wait\n", "input script first.txt line 1 is not \"shot NAME [X0 Y0 X1 Y1]\": shot a 1 2 3 4 5"},
+        {"shot cave\n1 wait\n", "1 wait\nshot cave\n", "input script second.txt line 2: shot \"cave\" is taken twice"},
+        {"room 1\n1 wait\nroom 2\n", "1 wait\n", "input script first.txt line 3 is not the segment's one \"room N\": room 2"},
+        {"room\n", "1 wait\n", "input script first.txt line 1 is not the segment's one \"room N\": room"},
+        {"room -1\n", "1 wait\n", "input script first.txt line 1 is not the segment's one \"room N\": room -1"},
     };
     for (const auto& broken : cases) {
-        folder.Write("input.txt", broken.script);
-        const ProgramRun run = RunProgram(WENDRAKE_GEN_EXECUTABLE, folder.Path(), {"-playback", "input.txt", "input.rec"});
-        EXPECT_EQ(run.exitCode, 1) << broken.script;
-        EXPECT_EQ(run.output, broken.message + "\n");
+        folder.Write("first.txt", broken.first);
+        folder.Write("second.txt", broken.second);
+        const ProgramRun run = RunProgram(WENDRAKE_GEN_EXECUTABLE, folder.Path(), {"-playback", "first.txt", "second.txt", "input.rec"});
+        EXPECT_EQ(run.exitCode, 1) << broken.first;
+        EXPECT_EQ(run.output, "wendrake_gen: " + broken.message + "\n");
         EXPECT_FALSE(std::filesystem::exists(folder.File("input.rec")));
     }
 }
 
-// The play-through's script in tests/wendrake converts: 1,704 frames.
-TEST(GeneratorProcess, TheMenuToFirstLevelScriptConverts)
+// Every segment of both recordings converts.
+TEST(GeneratorProcess, TheRecordingsSegmentsConvert)
 {
-    TempFolder folder;
-    const ProgramRun run =
-        RunProgram(WENDRAKE_GEN_EXECUTABLE, folder.Path(), {"-playback", WENDRAKE_SCRIPTS_DIR "/menu_to_first_level.txt", "input.rec"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(std::filesystem::file_size(folder.File("input.rec")), uintmax_t(1704) * kRecordFrameSize);
+    for (const char* list : {"fight.list", "offer.list"}) {
+        TempFolder folder;
+        std::vector<std::string> arguments = {"-playback"};
+        const std::vector<std::string> segments = wendrakegen::Playback_ReadList(WENDRAKE_SCRIPTS_DIR "/play/" + std::string(list));
+        ASSERT_FALSE(segments.empty()) << list;
+        arguments.insert(arguments.end(), segments.begin(), segments.end());
+        arguments.push_back("input.rec");
+        const ProgramRun run = RunProgram(WENDRAKE_GEN_EXECUTABLE, folder.Path(), arguments);
+        ASSERT_EQ(run.exitCode, 0) << list << ": " << run.output;
+        EXPECT_EQ(std::filesystem::file_size(folder.File("input.rec")), wendrakegen::Playback_ReadSegments(segments).frames.size() * kRecordFrameSize)
+            << list;
+    }
 }
 
 } // namespace wendrake_gen_process

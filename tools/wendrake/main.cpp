@@ -2,28 +2,23 @@
 // a -playback recording.
 //
 // Usage: wendrake_gen OUT.win [-rooms FOLDER] [-font FILE]
-//        wendrake_gen -playback SCRIPT OUT.rec
+//        wendrake_gen -playback SCRIPT [SCRIPT...] OUT.rec
+// The scripts of a recording are its segments, played one after another.
 // On any error it prints one line naming the cause, leaves the output as it
 // was and exits 1.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "wendrake/Generator.h"
 #include "wendrake/Playback.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: wendrake_gen OUT.win [-rooms FOLDER] [-font FILE]\n       wendrake_gen -playback SCRIPT OUT.rec\n";
+constexpr const char* kUsage = "usage: wendrake_gen OUT.win [-rooms FOLDER] [-font FILE]\n       wendrake_gen -playback SCRIPT [SCRIPT...] OUT.rec\n";
 
-std::vector<uint8_t> Recording(const std::string& script)
+std::vector<uint8_t> Recording(int argc, char** argv)
 {
-    std::ifstream in(script);
-    if (!in) throw wendrakegen::GenerateError("input script " + script + " cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return wendrakegen::Playback_Record(wendrakegen::Playback_ReadScript(text.str()));
+    return wendrakegen::Playback_Record(wendrakegen::Playback_ReadSegments(std::vector<std::string>(argv + 2, argv + argc - 1)).frames);
 }
 
 // The data file's options; false on an argument it does not know.
@@ -42,17 +37,17 @@ bool ReadOptions(int argc, char** argv, wendrakegen::GenerateOptions* options, c
 
 int main(int argc, char** argv)
 {
-    const bool playback = argc == 4 && std::strcmp(argv[1], "-playback") == 0;
+    const bool playback = argc >= 4 && std::strcmp(argv[1], "-playback") == 0;
     wendrakegen::GenerateOptions options;
     options.roomsDir = WENDRAKE_ROOMS_DIR;
-    const char* out = playback ? argv[3] : nullptr;
+    const char* out = playback ? argv[argc - 1] : nullptr;
     if (!playback && !ReadOptions(argc, argv, &options, &out)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     try {
         std::string error;
-        const std::vector<uint8_t> bytes = playback ? Recording(argv[2]) : wendrakegen::Generate(options);
+        const std::vector<uint8_t> bytes = playback ? Recording(argc, argv) : wendrakegen::Generate(options);
         if (!wendrakegen::WriteAtomically(out, bytes, &error)) throw wendrakegen::GenerateError(error);
     } catch (const wendrakegen::GenerateError& e) {
         std::fprintf(stderr, "wendrake_gen: %s\n", e.what());
