@@ -34,6 +34,10 @@ int32_t* s_handleOfId = nullptr;
 int32_t* s_kindOfId = nullptr;
 int32_t s_idCount = 0;
 
+// Finalisation runs only for a game whose initialisation ran: a game that
+// failed to load never calls into its extensions.
+bool s_initialized = false;
+
 // The last path explained, so a library named by several packages is
 // inspected once.
 std::optional<std::string> s_lastExplainedPath;
@@ -141,10 +145,14 @@ void GrowList()
     s_natives = static_cast<DLL_RFunction**>(MEM_REALLOC(s_natives, sizeof(DLL_RFunction*) * size_t(s_nativeCapacity)));
 }
 
+// A record of a freed library is never taken again: a library defined
+// anew after external_free is a new module with new addresses.
 int32_t FindRecord(const char* libraryPath, const char* exportName)
 {
     for (int32_t i = 0; i < s_nativeCount; ++i) {
-        if (std::strcmp(s_natives[i]->libraryPath, libraryPath) == 0 && std::strcmp(s_natives[i]->exportName, exportName) == 0) return i;
+        const DLL_RFunction* record = s_natives[i];
+        if (record->module != nullptr && std::strcmp(record->libraryPath, libraryPath) == 0 && std::strcmp(record->exportName, exportName) == 0)
+            return i;
     }
     return -1;
 }
@@ -347,6 +355,7 @@ std::string Extension_ResolvePath(const char* name)
 void* Extension_LoadDLL(const char* name, char* path, int32_t size)
 {
     CopyPath(path, size, "");
+    if (name == nullptr) name = "";
     if (g_Options.wallpaper) {
         g_OutputConsole.Output("Unable to load DLL %s in Live Wallpaper\n", name);
         return nullptr;
@@ -403,6 +412,9 @@ int32_t Extension_BindFunction(void* module, const char* libraryPath, const char
 
 void Extension_InitNative()
 {
+    // A relaunched game reads its packages again.
+    MEM_FREE(s_handleOfId);
+    MEM_FREE(s_kindOfId);
     s_idCount = LargestFunctionId() + 1;
     s_handleOfId = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(s_idCount + 1)));
     s_kindOfId = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(s_idCount + 1)));
@@ -429,6 +441,7 @@ int32_t Extension_DefineExternal(const char* library, const char* function, int3
 
 void Extension_FreeExternal(const char* library)
 {
+    if (library == nullptr) return;
     std::string path;
     for (const std::string& candidate : CandidateNames(library)) {
         path = Extension_ResolvePath(candidate.c_str());
@@ -445,9 +458,18 @@ void Extension_FreeExternal(const char* library)
     if (module != nullptr) SharedLibrary_Close(module);
 }
 
-bool Extension_Initialize() { return RunFileFunctions(&CExtensionFile::GetInitFunction, "Could not locate initialization function %s"); }
+bool Extension_Initialize()
+{
+    s_initialized = true;
+    return RunFileFunctions(&CExtensionFile::GetInitFunction, "Could not locate initialization function %s");
+}
 
-bool Extension_Finalize() { return RunFileFunctions(&CExtensionFile::GetFinalFunction, "Could not locate finalization function %s"); }
+bool Extension_Finalize()
+{
+    if (!s_initialized) return true;
+    s_initialized = false;
+    return RunFileFunctions(&CExtensionFile::GetFinalFunction, "Could not locate finalization function %s");
+}
 
 void Extension_LoadPreGraphicsDLL(const char* files, const char* exportName, const char* argument)
 {
@@ -506,6 +528,7 @@ void Extension_FreeNative()
     s_natives = nullptr;
     s_handleOfId = s_kindOfId = nullptr;
     s_nativeCount = s_nativeCapacity = s_idCount = 0;
+    s_initialized = false;
     s_lastExplainedPath.reset();
     s_lastExplanation.clear();
 }

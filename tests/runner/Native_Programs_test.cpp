@@ -244,12 +244,14 @@ TEST_F(NativeProgram, ExternalDefineCallAndFree)
     game.create = Store("h", Call("external_define", {Str("libqnext.so"), Str("qe_concat"), Int(0), Int(1), Int(2), Int(1), Int(1)})) +
                   Print("called", {Call("external_call", {handle, Str("p"), Str("q")})}) +
                   Print("negative", {Call("external_call", {Int(-1)})}) + Do(Call("external_free", {Str("libqnext.so")})) +
-                  Print("freed", {Call("external_call", {handle, Str("p"), Str("q")})});
+                  Print("freed", {Call("external_call", {handle, Str("p"), Str("q")})}) +
+                  Store("h", Call("external_define", {Str("libqnext.so"), Str("qe_concat"), Int(0), Int(1), Int(2), Int(1), Int(1)})) +
+                  Print("again", {Call("external_call", {handle, Str("r"), Str("s")})});
     game.create = PrintCaughtMessage(game.create, Do(Call("external_define", {Str("libqnext.so"), Str("qe_add"), Int(0), Int(0), Int(2), Int(0)})),
                                      "six", "sixdone");
     const ProgramRun run = Run(game);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LinesInOrder(run.output, {"called p+q", "negative -1", "freed 0", "six Wrong number of arguments to external_define()"}))
+    EXPECT_TRUE(LinesInOrder(run.output, {"called p+q", "negative -1", "freed 0", "again r+s", "six Wrong number of arguments to external_define()"}))
         << run.output;
 }
 
@@ -301,6 +303,19 @@ TEST_F(NativeProgram, AMissingInitialisationFunctionStopsTheStart)
     const ProgramRun run = Run(game);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Could not locate initialization function qe_nowhere"), std::string::npos) << run.output;
+}
+
+// A game whose code fails to load never started its extensions, so their
+// finalisation is not called either.
+TEST_F(NativeProgram, AGameThatFailedToLoadIsNotFinalised)
+{
+    ShipExtension();
+    NativeGame game;
+    game.create = "push.i 1\nconv.i.v\nbf over\npush.i 1\nconv.i.v\nover: ";
+    const ProgramRun run = Run(game);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Failed to load the game"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("qe_final ran"), std::string::npos) << run.output;
 }
 
 TEST_F(NativeProgram, TheBinderRefusesDeclarationsItCannotCall)
