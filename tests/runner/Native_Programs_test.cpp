@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/LoopbackHttpServer.h"
 #include "datafile/Code.h"
 #include "datafile/Extensions.h"
 #include "datafile/Objects.h"
@@ -65,7 +66,9 @@ std::vector<std::optional<datafile::ExtensionFunctionRecord>> QnextFunctions()
             Function("qe_names", 22, {}, kReal),
             Function("qe_allow", 23, {kText}, kReal),
             Function("qe_buffer", 24, {kReal}, kReal),
-            Function("qe_add_std", 25, {kReal, kReal}, kReal, "qe_add", 11)};
+            Function("qe_add_std", 25, {kReal, kReal}, kReal, "qe_add", 11),
+            Function("qe_http_get", 26, {kText}, kReal),
+            Function("qe_http_file", 27, {kText, kText}, kReal)};
 }
 
 datafile::ExtensionFileRecord QnextFile(const std::string& fileName, int32_t firstId = 0)
@@ -94,7 +97,8 @@ struct NativeGame {
     std::string create;                  // the instance's create event (n = 0 is set after it)
     std::string asyncEvent = "exit.i\n"; // its asynchronous event 70
     std::vector<std::optional<datafile::ExtensionPackageRecord>> packages = {Package({QnextFile("qnext.dll")})};
-    std::vector<GlobalScript> scripts;   // script assets, after the events' code
+    std::vector<GlobalScript> scripts;   // script assets, before the events' code
+    int endFrame = 3;
 };
 
 // Script i is code entry i (the SCPT chunk's order), the events follow.
@@ -111,7 +115,7 @@ void WriteNativeGame(const std::string& path, const NativeGame& game)
         names.push_back(script.name);
     }
     const int first = int(texts.size());
-    texts.insert(texts.end(), {game.create + Store("n", Int(0)) + "exit.i\n", ShotsThenEndStep({}, 3), game.asyncEvent});
+    texts.insert(texts.end(), {game.create + Store("n", Int(0)) + "exit.i\n", ShotsThenEndStep({}, game.endFrame), game.asyncEvent});
     entries.insert(entries.end(), {{"qnl_Object_obj_Create_0", first, 0, 0, 0},
                                    {"qnl_Object_obj_Step_0", first + 1, 0, 0, 0},
                                    {"qnl_Object_obj_Other_70", first + 2, 0, 0, 0}});
@@ -281,6 +285,22 @@ TEST_F(NativeProgram, TheRunnerInterfaceAnswersTheExtension)
                                           "Extension allows writing directory \"/tmp/qnext-allowed\"",
                                           "Extension allows reading directory \"/tmp/qnext-allowed\"", "allowed 5"}))
         << run.output;
+}
+
+// An extension's own requests through slots 33 and 34: its callbacks make
+// the events, the file download lands in the save area first.
+TEST_F(NativeProgram, AnExtensionsRequestsComeBackThroughItsCallbacks)
+{
+    ShipExtension();
+    LoopbackHttpServer server([](const HttpTestRequest&, int socket) { LoopbackHttpServer::Send(socket, LoopbackHttpServer::Response("hello")); });
+    NativeGame game;
+    game.endFrame = 120;
+    game.create = Do(Call("qe_http_get", {Str(server.Base() + "/page")})) + Do(Call("qe_http_file", {Str(server.Base() + "/file"), Str("got.txt")}));
+    game.asyncEvent = Print("http", {Async("qe_http")}) + "exit.i\n";
+    const ProgramRun run = Run(game);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char* line : {"http get\n", "http file\n"}) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_EQ(ReadText(SaveArea() + "/got.txt"), "hello");
 }
 
 TEST_F(NativeProgram, ARaiseOutsideATryEndsTheGame)

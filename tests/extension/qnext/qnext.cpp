@@ -215,3 +215,35 @@ QE_BUILTIN void PreGraphicsInitialisation(RValue& result, CInstance*, CInstance*
 // Exports whose declarations the binder refuses: never called.
 QE_EXPORT double qe_twenty() { return -1; }
 QE_EXPORT double qe_five() { return -1; }
+
+namespace {
+
+// The extension's own request callbacks: the event is a map naming the
+// request's kind (the user data), posted as event 70.
+int HttpProcess(void*, void* user, int* map)
+{
+    *map = SlotAs<int (*)(int, ...)>(47)(1, "qe_http", 0.0, static_cast<const char*>(user));
+    return 70;
+}
+
+// The engine's own data is freed by the engine; the extension keeps none.
+void HttpCleanup(void*) {}
+
+using HttpProcessFunction = int (*)(void*, void*, int*);
+using HttpCleanupFunction = void (*)(void*);
+
+} // namespace
+
+QE_EXPORT double qe_http_get(const char* url)
+{
+    static char kind[] = "get";
+    SlotAs<void (*)(const char*, HttpProcessFunction, HttpCleanupFunction, void*)>(33)(url, HttpProcess, HttpCleanup, kind);
+    return 1;
+}
+
+QE_EXPORT double qe_http_file(const char* url, const char* file)
+{
+    static char kind[] = "file";
+    SlotAs<void (*)(const char*, const char*, HttpProcessFunction, HttpCleanupFunction, void*)>(34)(url, file, HttpProcess, HttpCleanup, kind);
+    return 1;
+}
