@@ -127,7 +127,7 @@ std::vector<std::string> CandidateNames(const char* name)
     return names;
 }
 
-void ReportLoadFailure(const char* name, const std::string& firstPath, const char* failure)
+void ReportLoadFailure(const char* name, const std::string& firstPath, const std::string& failure)
 {
     if (firstPath != s_lastExplainedPath) {
         s_lastExplainedPath = firstPath;
@@ -135,7 +135,7 @@ void ReportLoadFailure(const char* name, const std::string& firstPath, const cha
     }
     const std::string& explanation = s_lastExplanation;
     g_OutputConsole.Output("LoadLibraryW(\"%s\") failed with error code %d (\"%s\")%s%s\n", firstPath.empty() ? name : firstPath.c_str(), 0,
-                           failure != nullptr ? failure : "?", explanation.empty() ? "" : ". ", explanation.c_str());
+                           failure.c_str(), explanation.empty() ? "" : ". ", explanation.c_str());
 }
 
 void GrowList()
@@ -360,8 +360,10 @@ void* Extension_LoadDLL(const char* name, char* path, int32_t size)
         g_OutputConsole.Output("Unable to load DLL %s in Live Wallpaper\n", name);
         return nullptr;
     }
+    // The loader's text lasts only until its next call: the first failure
+    // is kept as a copy while the retries run.
     std::string first;
-    const char* firstFailure = nullptr;
+    std::string firstFailure = "?";
     bool isFirst = true;
     for (const std::string& candidate : CandidateNames(name)) {
         const std::string resolved = Extension_ResolvePath(candidate.c_str());
@@ -372,7 +374,7 @@ void* Extension_LoadDLL(const char* name, char* path, int32_t size)
         }
         if (isFirst) {
             first = resolved;
-            firstFailure = failure;
+            if (failure != nullptr) firstFailure = failure;
             isFirst = false;
         }
     }

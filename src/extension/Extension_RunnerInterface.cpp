@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
@@ -70,11 +71,10 @@ void RaiseError(const char* format, ...)
     va_start(args, format);
     char* text = FormatExact(format, args);
     va_end(args);
-    RValue message;
-    Value_InitStringCopy(&message, text);
+    // The raise unwinds: only what a destructor frees may be held over it.
+    const std::string message = text;
     MEM_FREE(text);
-    RaiseScriptErrorText(Value_GetStringText(&message));
-    Value_Free(&message);
+    RaiseScriptErrorText(message.c_str());
 }
 
 void* MemAlloc(size_t size) { return MEM_ALLOC(size); }

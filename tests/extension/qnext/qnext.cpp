@@ -14,6 +14,13 @@
 #define QE_EXPORT extern "C" __attribute__((visibility("default")))
 #define QE_BUILTIN __attribute__((visibility("default")))
 
+// The engine's types, by name only, so every call across the boundary is
+// through a pointer of the callee's own type.
+struct ZBRunnerInterface {
+    void* slots[100];
+};
+class HTTP_REQ_CONTEXT;
+
 namespace {
 
 constexpr int kSlots = 100;
@@ -43,9 +50,9 @@ void SetReal(RValue& value, double real)
 
 } // namespace
 
-QE_EXPORT void ZBExtensionInitialise(const void* table, uint64_t size)
+QE_EXPORT void ZBExtensionInitialise(const ZBRunnerInterface* table, uint64_t size)
 {
-    std::memcpy(s_table, table, sizeof s_table);
+    std::memcpy(s_table, table->slots, sizeof s_table);
     s_tableSize = size;
     SlotAs<int (*)(const char*, ...)>(0)("qnext got a table of %d bytes\n", int(size));
 }
@@ -220,17 +227,17 @@ namespace {
 
 // The extension's own request callbacks: the event is a map naming the
 // request's kind (the user data), posted as event 70.
-int HttpProcess(void*, void* user, int* map)
+int HttpProcess(HTTP_REQ_CONTEXT*, void* user, int* map)
 {
     *map = SlotAs<int (*)(int, ...)>(47)(1, "qe_http", 0.0, static_cast<const char*>(user));
     return 70;
 }
 
 // The engine's own data is freed by the engine; the extension keeps none.
-void HttpCleanup(void*) {}
+void HttpCleanup(HTTP_REQ_CONTEXT*) {}
 
-using HttpProcessFunction = int (*)(void*, void*, int*);
-using HttpCleanupFunction = void (*)(void*);
+using HttpProcessFunction = int (*)(HTTP_REQ_CONTEXT*, void*, int*);
+using HttpCleanupFunction = void (*)(HTTP_REQ_CONTEXT*);
 
 } // namespace
 
