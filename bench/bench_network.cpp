@@ -1,15 +1,28 @@
 // Sockets over loopback: a packet server polled by the per-step update
 // receiving 1 KiB packets from 16 clients, beside a plain poll and receive
-// loop over the same traffic; and 1,000 packet clients connected to one
-// server and handshaken. The clients are the bench's own, over the socket
+// loop over the same traffic; 1,000 packet clients connected to one server
+// and handshaken; a server's client reading 1 MiB of masked WebSocket
+// frames, beside a plain XOR over the same bytes; and round trips of our
+// WebSocket client with an echo peer, plain and over TLS. The clients are the bench's own, over the socket
 // layer, so the server alone runs the engine's code.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/LoadSaveFOpen.h"
+#include "networking/Network_Http.h"
 #include "networking/Network_Server.h"
+#include "networking/Network_WebSocket.h"
+#include "networking/Network_WebSocketClient.h"
 #include "networking/Network_Table.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
@@ -237,5 +250,215 @@ void BM_NetworkHandshakes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NetworkHandshakes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+// ---- WebSocket ------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kFrameBytes = 1024;
+constexpr int64_t kFramesBytes = 1 << 20;
+
+// 1 MiB of masked 1 KiB binary frames, as clients send them.
+std::vector<uint8_t> MaskedFrames()
+{
+    std::vector<uint8_t> all;
+    const std::vector<uint8_t> payload(kFrameBytes, 'f');
+    for (int64_t at = 0; at < kFramesBytes; at += kFrameBytes) {
+        int64_t size = WebSocket_FrameSize(kFrameBytes, true);
+        const size_t start = all.size();
+        all.resize(start + size_t(size));
+        WebSocket_EncodeFrame(all.data() + start, &size, payload.data(), kFrameBytes, true, false);
+    }
+    return all;
+}
+
+void BM_WebSocketUnpackFrames(benchmark::State& state)
+{
+    const std::vector<uint8_t> frames = MaskedFrames();
+    std::vector<uint8_t> work(frames.size());
+    zbSocket socket(eSocketType_ws, kServerMaxMessage);
+    zbServer owner(true);
+    socket.m_owner = &owner;
+    socket.m_state = kSocketConnected;
+    for (auto _ : state) {
+        std::copy(frames.begin(), frames.end(), work.begin());
+        uint8_t* begin = work.data();
+        uint8_t* end = begin + work.size();
+        uint8_t* message = nullptr;
+        int64_t length = 0;
+        bool text = false;
+        int64_t total = 0;
+        while (socket.UnpackWebSocketFrames(begin, end, message, length, text)) total += length;
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFramesBytes);
+}
+BENCHMARK(BM_WebSocketUnpackFrames)->Unit(benchmark::kMicrosecond);
+
+// The same bytes copied and XORed with a key per 1 KiB, without frames.
+void BM_XorUnmask(benchmark::State& state)
+{
+    const std::vector<uint8_t> frames = MaskedFrames();
+    std::vector<uint8_t> work(frames.size());
+    const uint8_t key[4] = {1, 2, 3, 4};
+    for (auto _ : state) {
+        std::copy(frames.begin(), frames.end(), work.begin());
+        for (int64_t at = 0; at < kFramesBytes; at += kFrameBytes) WebSocket_Unmask(work.data() + at, kFrameBytes, key);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFramesBytes);
+}
+BENCHMARK(BM_XorUnmask)->Unit(benchmark::kMicrosecond);
+
+// The bench's echo server for one client, plain or behind TLS: the
+// upgrade, then every message back unmasked.
+class EchoPeer {
+public:
+    explicit EchoPeer(SSL_CTX* tls) : m_tls(tls)
+    {
+        m_listener = Net_Open(NetKind::Stream);
+        Net_SetReuseAddress(m_listener);
+        Net_BindAny(m_listener, 0);
+        Net_Listen(m_listener, 1);
+        NetAddress bound{};
+        bound.length = sizeof bound.storage;
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(bound.storage), reinterpret_cast<socklen_t*>(&bound.length));
+        m_port = Net_Port(bound);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~EchoPeer()
+    {
+        m_thread.join();
+        Net_Close(m_listener);
+    }
+    int32_t Port() const { return m_port; }
+
+private:
+    int64_t Read(uint8_t* data, size_t size) { return m_session != nullptr ? SSL_read(m_session, data, int(size)) : recv(m_client, data, size, 0); }
+    void Write(const uint8_t* data, size_t size)
+    {
+        if (m_session != nullptr) {
+            SSL_write(m_session, data, int(size));
+        } else {
+            send(m_client, data, size, MSG_NOSIGNAL);
+        }
+    }
+    void Serve()
+    {
+        pollfd entry{m_listener, POLLIN, 0};
+        poll(&entry, 1, 10000);
+        m_client = accept(m_listener, nullptr, nullptr);
+        if (m_client < 0) return;
+        fcntl(m_client, F_SETFL, fcntl(m_client, F_GETFL) & ~O_NONBLOCK);
+        if (m_tls != nullptr) {
+            m_session = SSL_new(m_tls);
+            SSL_set_fd(m_session, m_client);
+            if (SSL_accept(m_session) != 1) return Close();
+        }
+        std::vector<uint8_t> bytes;
+        uint8_t chunk[16384];
+        int64_t head = -1;
+        while (head < 0) {
+            const int64_t n = Read(chunk, sizeof chunk);
+            if (n <= 0) return Close();
+            bytes.insert(bytes.end(), chunk, chunk + n);
+            head = Http_HeadSize(bytes.data(), int64_t(bytes.size()));
+        }
+        const char* key = nullptr;
+        int64_t keyLength = 0;
+        Http_FindHeader(reinterpret_cast<const char*>(bytes.data()), head, "Sec-WebSocket-Key", &key, &keyLength);
+        char accept[29];
+        WebSocket_AcceptValue(key, int32_t(keyLength), accept);
+        const std::string answer = std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ") + accept + "\r\n\r\n";
+        Write(reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
+        bytes.erase(bytes.begin(), bytes.begin() + head);
+        std::vector<uint8_t> frame;
+        for (;;) {
+            WebSocketFrame header;
+            while (WebSocket_ReadFrameHeader(bytes.data(), int64_t(bytes.size()), &header) &&
+                   int64_t(bytes.size()) >= header.headerSize + int64_t(header.length)) {
+                uint8_t* payload = bytes.data() + header.headerSize;
+                WebSocket_Unmask(payload, int64_t(header.length), header.key);
+                if (header.opcode == kWsClose) return Close();
+                int64_t size = WebSocket_FrameSize(int64_t(header.length), false);
+                frame.resize(size_t(size));
+                WebSocket_EncodeFrame(frame.data(), &size, payload, int64_t(header.length), false, header.opcode == kWsText);
+                Write(frame.data(), frame.size());
+                bytes.erase(bytes.begin(), bytes.begin() + header.headerSize + int64_t(header.length));
+            }
+            const int64_t n = Read(chunk, sizeof chunk);
+            if (n <= 0) return Close();
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        }
+    }
+    void Close()
+    {
+        if (m_session != nullptr) SSL_free(m_session);
+        close(m_client);
+    }
+    SSL_CTX* m_tls;
+    SSL* m_session = nullptr;
+    NetHandle m_listener;
+    int m_client = -1;
+    int32_t m_port = 0;
+    std::thread m_thread;
+};
+
+std::string s_tlsFolder;
+
+void RemoveTlsFolder() { std::system(("rm -rf '" + s_tlsFolder + "'").c_str()); }
+
+// A self-signed certificate for "localhost", made once, trusted through
+// SSL_CERT_FILE; its folder goes when the bench ends.
+SSL_CTX* BenchTlsContext()
+{
+    static SSL_CTX* context = [] {
+        const std::string folder = s_tlsFolder = "/tmp/quarnel-bench-tls-" + std::to_string(getpid());
+        std::atexit(RemoveTlsFolder);
+        std::system(("mkdir -p " + folder + " && cd " + folder +
+                     " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -keyout key.pem -out cert.pem"
+                     " -subj /CN=localhost -addext subjectAltName=DNS:localhost >/dev/null 2>&1")
+                        .c_str());
+        setenv("SSL_CERT_FILE", (folder + "/cert.pem").c_str(), 1);
+        SSL_CTX* made = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_chain_file(made, (folder + "/cert.pem").c_str());
+        SSL_CTX_use_PrivateKey_file(made, (folder + "/key.pem").c_str(), SSL_FILETYPE_PEM);
+        return made;
+    }();
+    return context;
+}
+
+// Round trips of a 1 KiB message through our client and the echo peer.
+void EchoRoundTrips(benchmark::State& state, bool secure)
+{
+    EchoPeer peer(secure ? BenchTlsContext() : nullptr);
+    WebSocketUrl* url = WebSocketUrl_Parse(secure ? "wss://localhost" : "ws://localhost", false);
+    url->port = peer.Port();
+    {
+        WebSocketClient client(0, url, nullptr);
+        if (client.WaitConnect(10000) != WebSocketConnect::Connected) {
+            state.SkipWithError("no connection");
+        } else {
+            const std::vector<uint8_t> message(kFrameBytes, 'e');
+            for (auto _ : state) {
+                client.Send(message.data(), int32_t(message.size()), false);
+                const uint8_t* data = nullptr;
+                int32_t length = 0;
+                bool text = false;
+                while (!client.Receive(&data, &length, &text)) std::this_thread::yield();
+            }
+            state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
+        }
+    }
+    WebSocketUrl_Free(url);
+}
+
+void BM_WsEcho(benchmark::State& state) { EchoRoundTrips(state, false); }
+BENCHMARK(BM_WsEcho)->Unit(benchmark::kMicrosecond);
+
+void BM_WssEcho(benchmark::State& state) { EchoRoundTrips(state, true); }
+BENCHMARK(BM_WssEcho)->Unit(benchmark::kMicrosecond);
 
 } // namespace

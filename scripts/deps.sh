@@ -22,6 +22,7 @@ packages=(
   libbz2-dev  # the bzip2 form of the compact image format
   libopenal-dev  # only bench/: OpenAL Soft renders the mix pass's scene beside ours
   libbox2d-dev  # rigid-body physics under the physics kit (Box2D 2.4.1)
+  libssl-dev  # TLS of the WebSocket client (wss)
   libvorbis-dev libogg-dev  # Ogg Vorbis sounds (libvorbisfile), and the test images' encoder (libvorbisenc)
 )
 

@@ -1,6 +1,7 @@
 // Skeleton drawing: slots in draw order into the vertex batch, with slot
 // colours, blend modes, clipping and the tint-black constant.
 #include <cmath>
+#include <cstring>
 
 #include "animation/Skeleton_Instance.h"
 #include "graphics/Graphics_DrawState.h"
@@ -172,7 +173,7 @@ void Skeleton_DrawLine(float x1, float y1, float x2, float y2)
 
 } // namespace
 
-void CSkeletonSprite::DrawSkeleton(const qnskel::Skeleton& skeleton, float x, float y, uint32_t colour, float alpha, float angle)
+void CSkeletonSprite::RenderSkeleton(const qnskel::Skeleton& skeleton, float x, float y, uint32_t colour, float alpha, float angle)
 {
     int32_t kept[4] = {0, 0, 0, 0};
     const bool eitherSwitch = g_SkeletonBlendModes || g_SkeletonBlendOverride;
@@ -263,30 +264,85 @@ void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float ys
     qnskel::SetYDown(true);
     CInstance* instance = g_SkeletonDrawInstance;
     CSkeletonInstance* record = instance != nullptr ? instance->GetSkeletonAnimation() : nullptr;
-    if (record == nullptr) return DrawAnimation(nullptr, nullptr, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr, sprite);
+    if (record == nullptr) return DrawSkeleton(nullptr, nullptr, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr, sprite);
     record->Update(frame, xscale, yscale, angle, instance, sprite);
     if (record->Skeleton() == nullptr) return;
-    DrawSkeleton(*record->Skeleton(), x, y, colour, alpha, angle);
+    RenderSkeleton(*record->Skeleton(), x, y, colour, alpha, angle);
     if (record->DrawBoundsFlag()) DrawBounds(record->RotatedBounds(), x, y);
 }
 
-void CSkeletonSprite::DrawAnimation(const char* animation, const char* skin, float frame, float x, float y, float xscale, float yscale,
-                                    float angle, uint32_t colour, float alpha, CInstance* instance, CSprite* sprite)
+namespace {
+
+// Track 0 takes the named animation (looping) and the skeleton the named
+// skin when they differ from what it has; unknown names change nothing.
+// Null names stand for the first animation and the default skin.
+void ChooseAnimationAndSkin(CSkeletonInstance& state, const char* animation, const char* skin, CInstance* instance)
+{
+    const qnskel::SkeletonData* data = state.Data();
+    if (data == nullptr) return;
+    const std::string before = state.GetAnimationName(0);
+    const char* wantedAnimation = animation != nullptr ? animation : !data->animations.empty() ? data->animations[0].name.c_str() : "";
+    if (before != wantedAnimation) state.SetAnimation(animation, true, instance);
+    if (skin != nullptr) state.SetSkinByName(skin);
+    else if (data->defaultSkin != nullptr) state.SetSkinByName(data->defaultSkin->name.c_str());
+    if (before != state.GetAnimationName(0)) state.MarkDirty();
+}
+
+} // namespace
+
+void CSkeletonSprite::DrawSkeleton(const char* animation, const char* skin, float frame, float x, float y, float xscale, float yscale,
+                                   float angle, uint32_t colour, float alpha, CInstance* instance, CSprite* sprite)
 {
     qnskel::SetYDown(true);
-    CSkeletonInstance* own = instance != nullptr ? instance->GetSkeletonAnimation() : nullptr;
+    const bool shows = instance != nullptr && Sprite_Get(instance->i_spriteindex) == sprite;
+    CSkeletonInstance* own = shows ? instance->GetSkeletonAnimation() : nullptr;
     std::unique_ptr<CSkeletonInstance> temporary;
     if (own == nullptr) {
         temporary = std::make_unique<CSkeletonInstance>(this);
         own = temporary.get();
     }
-    const std::string before = own->GetAnimationName(0);
-    const qnskel::SkeletonData* data = own->Data();
-    const char* wantedAnimation = animation != nullptr ? animation : data != nullptr && !data->animations.empty() ? data->animations[0].name.c_str() : "";
-    if (before != wantedAnimation) own->SetAnimation(animation, true, nullptr);
-    const char* wantedSkin = skin != nullptr ? skin : data != nullptr && data->defaultSkin != nullptr ? data->defaultSkin->name.c_str() : "";
-    if (std::string(own->GetSkinName()) != wantedSkin) own->SetSkin(skin);
-    if (before != own->GetAnimationName(0)) own->MarkDirty();
+    ChooseAnimationAndSkin(*own, animation, skin, own == temporary.get() ? nullptr : instance);
     own->Update(frame, xscale, yscale, angle, nullptr, sprite);
-    if (own->Skeleton() != nullptr) DrawSkeleton(*own->Skeleton(), x, y, colour, alpha, angle);
+    if (own->Skeleton() != nullptr) RenderSkeleton(*own->Skeleton(), x, y, colour, alpha, angle);
+}
+
+// The time becomes a frame of the chosen animation at the sprite's frame
+// rate; an animation of no length shows its first frame.
+void CSkeletonSprite::DrawSkeletonTime(const char* animation, const char* skin, float time, float x, float y, float xscale, float yscale,
+                                       float angle, uint32_t colour, float alpha, CSprite* sprite)
+{
+    qnskel::SetYDown(true);
+    CSkeletonInstance temporary(this);
+    ChooseAnimationAndSkin(temporary, animation, skin, nullptr);
+    const qnskel::Animation* chosen = m_data != nullptr ? m_data->FindAnimation(animation) : nullptr;
+    const float length = temporary.GetAnimationLength(sprite, 0);
+    const float duration = chosen != nullptr ? chosen->duration : 0;
+    const float frame = duration > 0 ? std::floor(time / duration * length + 0.5f) : 0;
+    temporary.Update(frame, xscale, yscale, angle, nullptr, sprite);
+    if (temporary.Skeleton() != nullptr) RenderSkeleton(*temporary.Skeleton(), x, y, colour, alpha, angle);
+}
+
+void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale, float angle, CSprite* sprite)
+{
+    qnskel::SetYDown(true);
+    CSkeletonInstance temporary(this);
+    if (temporary.Skeleton() == nullptr) return;
+    if (std::strcmp(animation, temporary.GetAnimationName(0)) != 0) {
+        temporary.SetAnimation(animation, true, nullptr);
+        temporary.MarkDirty();
+    }
+    temporary.Update(frame, xscale, yscale, angle, nullptr, sprite);
+    DrawBounds(temporary.RotatedBounds(), x, y);
+}
+
+void CSkeletonSprite::DrawInstanceCopy(const CSkeletonInstance& state, const char* animation, const char* skin, float frame, float x, float y,
+                                       float xscale, float yscale, float angle, uint32_t colour, float alpha, CSprite* sprite)
+{
+    qnskel::SetYDown(true);
+    std::unique_ptr<CSkeletonInstance> copy = state.MakeCopy();
+    ChooseAnimationAndSkin(*copy, animation, skin, nullptr);
+    copy->MarkDirty();
+    copy->Update(frame, xscale, yscale, angle, nullptr, sprite);
+    copy->CopySlotAttachmentsFrom(state);
+    if (copy->Skeleton() != nullptr) RenderSkeleton(*copy->Skeleton(), x, y, colour, alpha, angle);
 }

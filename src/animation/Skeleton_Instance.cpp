@@ -8,6 +8,7 @@
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
+#include "platform/Console.h"
 #include "platform/Timing.h"
 #include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
@@ -48,9 +49,10 @@ double Skeleton_SecondsPerFrame(const CSprite* sprite)
     return 1.0 / Timing_GetFPS(&g_GameTiming);
 }
 
-CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite)
+CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite) : CSkeletonInstance(sprite != nullptr ? sprite->Data() : nullptr) {}
+
+CSkeletonInstance::CSkeletonInstance(const qnskel::SkeletonData* data) : m_data(data)
 {
-    m_data = sprite != nullptr ? sprite->Data() : nullptr;
     if (m_data == nullptr) return;
     m_skeleton = std::make_unique<qnskel::Skeleton>(*m_data);
     m_mixData = std::make_unique<qnskel::AnimationStateData>(*m_data);
@@ -61,7 +63,7 @@ CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite)
     SetSkin(nullptr);
 }
 
-CSkeletonInstance::~CSkeletonInstance() = default;
+CSkeletonInstance::~CSkeletonInstance() { ReleaseSkinObject(); }
 
 float CSkeletonInstance::GetAnimationLength(const CSprite* sprite, int32_t track) const
 {
@@ -206,23 +208,100 @@ const char* CSkeletonInstance::GetSkinName() const
     return m_skeleton != nullptr && m_skeleton->skin != nullptr ? m_skeleton->skin->name.c_str() : "";
 }
 
+// A name that no skin has leaves the skin as it is; null names the data's
+// default skin.
 void CSkeletonInstance::SetSkin(const char* name)
 {
     if (m_skeleton == nullptr) return;
-    m_skeleton->SetSkin(static_cast<const qnskel::Skin*>(nullptr));
-    const qnskel::Skin* wanted = nullptr;
+    const qnskel::Skin* wanted = m_data->defaultSkin;
     if (name != nullptr) {
         const int32_t i = m_data->FindSkin(name);
         wanted = i >= 0 ? m_data->skins[size_t(i)].get() : nullptr;
-    } else {
-        wanted = m_data->defaultSkin;
     }
     if (wanted == nullptr) return;
+    m_skeleton->SetSkin(static_cast<const qnskel::Skin*>(nullptr));
     m_skeleton->SetSkin(wanted);
     ResetSlots();
+    // Only now does no slot show the held object's skin any more.
+    ReleaseSkinObject();
 }
 
 void CSkeletonInstance::ResetSlots() { m_skeleton->SetSlotsToSetupPose(); }
+
+void CSkeletonInstance::SetFrame(int32_t track, float frame)
+{
+    qnskel::TrackEntry* e = m_state != nullptr ? m_state->GetCurrent(track) : nullptr;
+    const float fps = float(int32_t(Timing_GetFPS(&g_GameTiming)));
+    if (e == nullptr || fps <= 0) return;
+    e->trackTime = std::fmod(frame, fps * e->Duration()) / fps;
+    m_dirty = true;
+}
+
+void CSkeletonInstance::ClearTrack(int32_t track, bool reset, float duration)
+{
+    if (!HasTrack(track)) return;
+    if (reset) m_state->SetEmptyAnimation(track, duration);
+    else m_state->ClearTrack(track);
+}
+
+bool CSkeletonInstance::IsFinished(int32_t track) const
+{
+    const qnskel::TrackEntry* e = m_state != nullptr ? m_state->GetCurrent(track) : nullptr;
+    return e != nullptr && !e->loop && e->trackTime >= e->Duration();
+}
+
+bool CSkeletonInstance::IsLooping(int32_t track) const
+{
+    const qnskel::TrackEntry* e = m_state != nullptr ? m_state->GetCurrent(track) : nullptr;
+    return e != nullptr && e->loop;
+}
+
+namespace {
+
+const qnskel::Animation* FindAnimationOrWarn(const qnskel::SkeletonData* data, const char* name)
+{
+    const qnskel::Animation* animation = data != nullptr ? data->FindAnimation(name) : nullptr;
+    if (animation == nullptr) g_DebugConsole.Output("WARNING: Could not find animation \"%s\"\n", name);
+    return animation;
+}
+
+} // namespace
+
+float CSkeletonInstance::GetDuration(const char* name) const
+{
+    const qnskel::Animation* animation = FindAnimationOrWarn(m_data, name);
+    return animation != nullptr ? animation->duration : 0;
+}
+
+int32_t CSkeletonInstance::GetFrames(const char* name) const
+{
+    const qnskel::Animation* animation = FindAnimationOrWarn(m_data, name);
+    if (animation == nullptr) return 0;
+    return int32_t(double(int32_t(Timing_GetFPS(&g_GameTiming))) * animation->duration + 0.5);
+}
+
+std::vector<double> CSkeletonInstance::GetEventFrames(const char* animationName, const char* eventName) const
+{
+    const qnskel::Animation* animation = FindAnimationOrWarn(m_data, animationName);
+    if (animation == nullptr) return {-1};
+    if (animation->timelines.empty()) {
+        g_DebugConsole.Output("WARNING: Animation \"%s\" has no timelines\n", animationName);
+        return {-1};
+    }
+    const qnskel::Timeline* events = animation->FirstEventTimeline();
+    if (events == nullptr) {
+        g_DebugConsole.Output("WARNING: Could not find any events in animation \"%s\"\n", animationName);
+        return {-1};
+    }
+    const float fps = float(Timing_GetFPS(&g_GameTiming));
+    std::vector<double> frames;
+    for (size_t i = 0; i < events->events.size(); ++i) {
+        if (events->events[i].data->name == eventName) frames.push_back(double(events->times[i] * fps));
+    }
+    if (!frames.empty()) return frames;
+    g_DebugConsole.Output("WARNING: Could not find event with name \"%s\" in animation \"%s\"\n", eventName, animationName);
+    return {-1};
+}
 
 // ---- events --------------------------------------------------------------------
 

@@ -9,15 +9,64 @@
 // between that and each new image_index (in seconds per frame of the
 // sprite), so image_speed and image_index assignments both steer the
 // animation. The skeleton data belongs to the sprite and outlives the record.
+// A slot shows a custom attachment only while the record (or a copy made
+// from it) lists that attachment; the skeleton's skin is the data's, or the
+// skin of the skin object the record holds in the collector's root
+// container, never the skin of an object it has let go.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "code/ObjectBase.h"
+#include "graphics/Graphics_Texture.h"
 #include "kits/skeleton/SkeletonKit.h"
+#include "sprite/Sprite_Skeleton.h"
 
 class CInstance;
 class CSprite;
 class CSkeletonSprite;
+
+// A skin made at run time from named skins of the data: a script object
+// (kind 23) that owns it.
+class CSkeletonSkin : public ZBObjectBase {
+public:
+    explicit CSkeletonSkin(std::unique_ptr<qnskel::Skin> skin);
+    ~CSkeletonSkin() override;
+    void Free(bool keepMap) override;
+    void ThreadFree(bool keepMap, GCReleaseBatch* batch) override;
+    const qnskel::Skin* Skin() const { return m_skin.get(); }
+
+private:
+    std::unique_ptr<qnskel::Skin> m_skin;
+};
+// The skin object a value holds, or null.
+CSkeletonSkin* SkeletonSkin_FromValue(const RValue* value);
+
+// A region attachment made from a bitmap sprite's frame, with the one-page
+// atlas data it draws from: a copy of the frame's page entry (the sprite may
+// be deleted, and with it an entry it owns), whose placement the drawing
+// maps the region's 0..1 texture square onto.
+struct SkeletonCustomAttachment {
+    SkeletonCustomAttachment() = default;
+    SkeletonCustomAttachment(const SkeletonCustomAttachment&) = delete;
+    SkeletonCustomAttachment& operator=(const SkeletonCustomAttachment&) = delete;
+    std::string name;
+    qnskel::RegionAttachment region;
+    qnskel::AtlasRegion atlasRegion;
+    qnskel::AtlasPage page;
+    TexturePageEntry entry{};
+    SkeletonPageTexture texture;
+};
+
+// Where a custom attachment is made from and how it sits on its bone.
+struct SkeletonAttachmentSource {
+    const CSprite* sprite = nullptr;
+    int32_t frame = 0;
+    float x = 0, y = 0, xscale = 1, yscale = 1, angle = 0;
+    uint32_t colour = 0xFFFFFF;
+    float alpha = 1;
+};
 
 // The instance whose skeleton is being synchronised, drawn or measured, or
 // none; while set, events of its updates go to it.
@@ -33,7 +82,11 @@ double Skeleton_SecondsPerFrame(const CSprite* sprite);
 class CSkeletonInstance {
 public:
     explicit CSkeletonInstance(const CSkeletonSprite* sprite);
+    explicit CSkeletonInstance(const qnskel::SkeletonData* data);
     ~CSkeletonInstance();
+    // A temporary copy: the same data with tracks set afresh, the source's
+    // skin and custom attachments (the skin object stays the source's).
+    std::unique_ptr<CSkeletonInstance> MakeCopy() const;
     CSkeletonInstance(const CSkeletonInstance&) = delete;
     CSkeletonInstance& operator=(const CSkeletonInstance&) = delete;
 
@@ -52,6 +105,46 @@ public:
     float GetFrame(int32_t track) const;
     const char* GetAnimationName(int32_t track) const;
     const char* GetSkinName() const;
+
+    // ---- tracks by the script (Skeleton_Instance.cpp) ----
+    bool HasTrack(int32_t track) const { return m_state != nullptr && m_state->GetCurrent(track) != nullptr; }
+    void SetFrame(int32_t track, float frame);
+    // With reset the track fades to the empty animation, else it ends now.
+    void ClearTrack(int32_t track, bool reset, float duration);
+    bool IsFinished(int32_t track) const;
+    bool IsLooping(int32_t track) const;
+    // Seconds; 0 and a console warning for an unknown name.
+    float GetDuration(const char* name) const;
+    int32_t GetFrames(const char* name) const;
+    // The frames of the event's keys; {-1} (after a console warning) when
+    // the animation, its events or the event is not found.
+    std::vector<double> GetEventFrames(const char* animation, const char* event) const;
+
+    // ---- attachments, skins, slots (Skeleton_Attachments.cpp) ----
+    // False (after a console line) when nothing was made; raises when the
+    // name is taken and replace is off.
+    bool CreateAttachmentFromSprite(const char* name, const SkeletonAttachmentSource& source, bool replace);
+    // The name when the slot (any slot for null) has an attachment of that
+    // name in a skin of the data (unless customOnly) or among the custom ones.
+    const char* FindAttachment(const char* slot, const char* name, bool customOnly) const;
+    // A null name clears the slot.
+    void SetAttachment(const char* slot, const char* name, bool customOnly);
+    bool DestroyAttachment(const char* name);
+    bool HasCustomAttachment(const char* name) const { return FindCustom(name) != nullptr; }
+    const char* GetSlotAttachmentName(const char* slot) const;
+    void CopySlotAttachmentsFrom(const CSkeletonInstance& source);
+    CSkeletonSkin* CreateSkin(const char* name, const std::vector<std::string>& skins) const;
+    // False when the record already shows that skin object.
+    bool SetSkinObject(CSkeletonSkin* skin);
+    void SetSkinByName(const char* name);
+    float GetSlotAlpha(const char* slot) const;
+    bool GetSlotColour(const char* slot, qnskel::Colour* colour) const;
+    void SetSlotColour(const char* slot, uint32_t colour, float alpha);
+    void ListSlotData(int32_t list) const;
+    void SetDrawBoundsFlag(bool on) { m_drawBounds = on; }
+    // Scripts read and move bones directly; a pose that applies the tracks
+    // starts again from the setup pose.
+    qnskel::Skeleton* MutableSkeleton() { return m_skeleton.get(); }
 
     // The rotated bounds' box moved by (x, y): left, top, right, bottom.
     bool GetBounds(float box[4], float frame, float x, float y, float xscale, float yscale, float angle);
@@ -74,6 +167,9 @@ public:
 
 private:
     void Step(float frame, double secondsPerFrame, float length);
+    const SkeletonCustomAttachment* FindCustom(const char* name) const;
+    qnskel::Attachment* FindSlotAttachment(int32_t slot, const std::string& name, bool customOnly) const;
+    void ReleaseSkinObject();
     static void OnEvent(qnskel::AnimationState& state, const qnskel::TrackEntry& entry, const qnskel::Event& event);
 
     float m_frame = 0;
@@ -89,4 +185,7 @@ private:
     std::unique_ptr<qnskel::AnimationStateData> m_mixData;
     std::unique_ptr<qnskel::AnimationState> m_state;
     const qnskel::SkeletonData* m_data = nullptr;
+    // Shared with the temporary copies drawn from this record.
+    std::vector<std::shared_ptr<SkeletonCustomAttachment>> m_custom;
+    CSkeletonSkin* m_skinObject = nullptr;
 };

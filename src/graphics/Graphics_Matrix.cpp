@@ -124,6 +124,20 @@ void Matrix_BuildPerspectiveFov(GRMatrix* out, float fovRadians, float aspect, f
     out->m[14] = -zNear * zFar / (zFar - zNear);
 }
 
+void Matrix_BuildTranslation(GRMatrix* out, float x, float y)
+{
+    Matrix_Identity(out);
+    out->m[12] = x;
+    out->m[13] = y;
+}
+
+void Matrix_BuildScale(GRMatrix* out, float x, float y)
+{
+    Matrix_Identity(out);
+    out->m[0] = x;
+    out->m[5] = y;
+}
+
 void Matrix_BuildRotationZ(GRMatrix* out, float degrees)
 {
     const float a = degrees * kDegreesToRadians;

@@ -35,6 +35,9 @@ void Matrix_BuildPerspective(GRMatrix* out, float width, float height, float zNe
 // degenerate.
 void Matrix_BuildPerspectiveFov(GRMatrix* out, float fovRadians, float aspect, float zNear, float zFar);
 void Matrix_BuildRotationZ(GRMatrix* out, float degrees);
+// The 2D translation and scale (z untouched).
+void Matrix_BuildTranslation(GRMatrix* out, float x, float y);
+void Matrix_BuildScale(GRMatrix* out, float x, float y);
 // Six normalised planes (a, b, c, d) of a view-projection matrix: left,
 // right, top, bottom, near, far.
 void Matrix_ExtractFrustumPlanes(float planes[6][4], const GRMatrix& m);

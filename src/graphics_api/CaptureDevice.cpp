@@ -203,6 +203,7 @@ void CCaptureDevice::Draw(const DeviceDrawCall& call)
     for (int32_t i = 0; i < MATRIX_STORE_COUNT; ++i) GR_Matrix_Get(i, b.matrices[i]);
     b.blend = m_blend;
     b.rasterizer = m_rasterizer;
+    b.depthStencil = m_depthStencil;
 }
 
 int32_t CCaptureDevice::BatchCount() const

@@ -38,6 +38,7 @@ struct CaptureBatch {
     float matrices[5][16];
     DeviceBlendState blend;
     DeviceRasterizerState rasterizer;
+    DeviceDepthStencilState depthStencil;
     CaptureStage stages[CAPTURE_STAGES];
     // With a game program: binding i's buffer as it was at the draw,
     // constantBytes[i] bytes at constants + constantOffset[i] (0: unbound).
@@ -84,7 +85,11 @@ public:
     bool WriteDepth(uint32_t, const float*) override { return false; }
     bool SupportsFormat(int32_t format) override { return format >= 1 && format <= 16 && format != 7; }
     void SetBlendState(const DeviceBlendState& state) override;
-    void SetDepthStencilState(const DeviceDepthStencilState&) override { ++m_stateCalls; }
+    void SetDepthStencilState(const DeviceDepthStencilState& state) override
+    {
+        m_depthStencil = state;
+        ++m_stateCalls;
+    }
     void SetRasterizerState(const DeviceRasterizerState& state) override;
     void SetSamplerState(int32_t stage, const DeviceSamplerState& state) override;
     void UploadConstants(int32_t, const void*, int32_t) override { ++m_stateCalls; }
@@ -128,6 +133,7 @@ public:
     int32_t m_scissor[4] = {};
     DeviceBlendState m_blend{};
     DeviceRasterizerState m_rasterizer{};
+    DeviceDepthStencilState m_depthStencil{};
 
 private:
     struct Buffer {

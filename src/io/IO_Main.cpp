@@ -589,7 +589,8 @@ VirtualKey* VirtualKey_FindFree()
 {
     InputState& s = g_InputState;
     for (int i = 0; s.virtualKeys && i < s.virtualKeyCount; ++i) {
-        if (s.virtualKeys[i].flags == 0)
+        // Free means not in use: a deleted key may still carry its shown bit.
+        if ((s.virtualKeys[i].flags & 1) == 0)
             return &s.virtualKeys[i];
     }
     return nullptr;

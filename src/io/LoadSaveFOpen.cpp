@@ -74,6 +74,8 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
     MEM_FREE(m_pURL);
 }
 
+int32_t Http_PeekNextRequestId() { return g_AsyncRequestId; }
+
 void Http_Unlink(HTTP_REQ_CONTEXT* entry)
 {
     if (g_pHttpMutex == nullptr) return;

@@ -66,6 +66,9 @@ extern Mutex* g_pHttpMutex;
 HTTP_REQ_CONTEXT* Async_CreateEventWithDSMap(int32_t map, int32_t eventNumber);
 void Async_CreateEventWithDSMapAndBuffer(int32_t map, int32_t buffer, int32_t eventNumber);
 
+// The id the next request will take, without taking it.
+int32_t Http_PeekNextRequestId();
+
 // Takes the entry off the list (not deleting it).
 void Http_Unlink(HTTP_REQ_CONTEXT* entry);
 // Shutdown: every request still on the list is cleaned up and deleted

@@ -7,6 +7,7 @@
 #include "networking/Network_Server.h"
 #include "networking/Network_Table.h"
 #include "networking/Network_WebSocket.h"
+#include "networking/Network_WebSocketClient.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
 
@@ -45,7 +46,7 @@ int32_t zbSocket::ConnectWrap(const char* text, int32_t port, bool handshake)
     m_connectStart = Timing_GetTime();
     if (webSocket) {
         DeleteWebSocketClient();
-        m_client = new WinHTTPWebSocketClient(m_id, m_url, m_protocol);
+        m_client = new WebSocketClient(m_id, m_url, m_protocol);
         m_webSocketConnectPending = true;
     } else if (const int32_t result = Connect(text, port); result != 0) {
         g_DebugConsole.Output("Socket ConnectWrap failed error:%d\n", result);

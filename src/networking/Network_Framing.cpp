@@ -11,6 +11,7 @@
 #include "networking/Network_Server.h"
 #include "networking/Network_Table.h"
 #include "networking/Network_WebSocket.h"
+#include "networking/Network_WebSocketClient.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -112,12 +113,12 @@ int32_t zbSocket::SendWebSocket(const void* data, int32_t length, bool framed, b
     }
     bool sent = false;
     if (m_owner != nullptr) {
-        int64_t frame = WebSocket_EncodeFrame(message, size, text, m_send, m_sendSize);
-        if (frame > m_sendSize) {
+        int64_t frame = m_sendSize;
+        if (!WebSocket_EncodeFrame(m_send, &frame, message, size, false, text)) {
             GrowSend(frame);
-            frame = WebSocket_EncodeFrame(message, size, text, m_send, m_sendSize);
+            WebSocket_EncodeFrame(m_send, &frame, message, size, false, text);
         }
-        sent = frame > 0 && frame <= m_sendSize && Write(m_send, frame) == frame;
+        sent = Write(m_send, frame) == frame;
     } else {
         sent = m_client->Send(message, int32_t(size), text);
     }
@@ -173,10 +174,17 @@ int64_t zbSocket::ReadWaiting()
 
 bool zbSocket::ReceiveStream(zbServer* server)
 {
+    if (m_client != nullptr) return ReceiveClientMessages(server);
     const int64_t count = ReadWaiting();
     if (count <= 0) return false;
-    if (m_owner != nullptr && m_type == eSocketType_ws && m_state != kSocketAwaitingUpgrade) {
-        UnpackWebSocketFrames(m_receive, count);
+    if (m_owner != nullptr && m_type == eSocketType_ws) {
+        // A dropped client is gone already: true keeps the server from
+        // freeing it again.
+        if (m_state == kSocketAwaitingUpgrade) {
+            ReceiveUpgrade(server, m_receive, count);
+        } else {
+            ReceiveFrames(server, m_receive, m_receive + count);
+        }
         return true;
     }
     const uint8_t* begin = m_receive;
@@ -192,6 +200,29 @@ bool zbSocket::ReceiveStream(zbServer* server)
         }
     }
     return true;
+}
+
+bool zbSocket::ReceiveClientMessages(zbServer* server)
+{
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    bool text = false;
+    bool any = false;
+    while (m_client->Receive(&data, &length, &text)) {
+        any = true;
+        const uint8_t* begin = data;
+        const uint8_t* end = data + length;
+        const uint8_t* message = nullptr;
+        int32_t size = 0;
+        if (!UnpackQNS(begin, end, message, size)) {
+            g_DebugConsole.Output("Got a WebSocket message, but UnpackQNS() didn't like it, dropping!\n");
+        } else if (server == nullptr) {
+            DeliverMessage(size, message, text ? 2 : 1);
+        } else if (!server->ProcessClientData(this, message, size, text ? 2 : 1)) {
+            return true;
+        }
+    }
+    return any;
 }
 
 void zbSocket::LogMalformed()

@@ -69,6 +69,8 @@ public:
     bool RemoveClient(zbSocket* client);
     // A client's WebSocket upgrade request (state 4).
     bool WebSocketHandshake(zbSocket* client, const uint8_t* data, int32_t length);
+    // Logs why the upgrade failed and drops the client (no event): false.
+    bool DropWebSocketClient(zbSocket* client, const char* reason);
 
     zbSocket* m_main = nullptr;
     SocketSet* m_watch = nullptr;

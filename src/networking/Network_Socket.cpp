@@ -8,6 +8,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "support/Support_FileM.h"
 
 int32_t g_NetworkLastError = 0;
 int32_t g_NetworkConnectTimeout = 50000;
@@ -365,6 +366,8 @@ bool Network_RefreshInterfaces()
 }
 
 const std::set<uint32_t>& Network_Interfaces() { return s_interfaces; }
+
+int32_t Network_ConnectionStatus() { return OS_IsNetworkConnected() ? 2 : 0; }
 
 bool Socket_Resolve(const char* host, NetAddress* out)
 {

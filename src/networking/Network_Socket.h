@@ -15,7 +15,8 @@
 #include "linux/net/Net_Posix.h"
 
 class zbServer;
-class WinHTTPWebSocketClient;
+class WebSocketClient;
+struct WebSocketFrame;
 struct WebSocketUrl;
 
 enum eSocketType : int32_t {
@@ -97,9 +98,17 @@ public:
     void ReceiveDatagrams();
     bool UnpackQNS(const uint8_t*& begin, const uint8_t*& end, const uint8_t*& message, int32_t& length);
     void DeliverMessage(int32_t length, const uint8_t* message, int32_t messageType);
-    // WebSocket frames of a server-side client; completed with the WebSocket
-    // server.
-    void UnpackWebSocketFrames(const uint8_t* data, int64_t length);
+    // WebSocket on a server's client (Network_WebSocketServer.cpp): the
+    // upgrade request gathered until its head ends, then frames, each whole
+    // message cut into packets and handed to the server; false when the
+    // server dropped this client.
+    bool ReceiveUpgrade(zbServer* server, const uint8_t* data, int64_t count);
+    bool ReceiveFrames(zbServer* server, uint8_t* begin, uint8_t* end);
+    // The next whole message of the frames read (unmasked in place);
+    // advances begin.
+    bool UnpackWebSocketFrames(uint8_t*& begin, uint8_t*& end, uint8_t*& message, int64_t& length, bool& text);
+    // Whole messages of our own WebSocket client.
+    bool ReceiveClientMessages(zbServer* server);
 
     // Connection set-up (Network_Connect.cpp).
     int32_t ConnectWrap(const char* text, int32_t port, bool handshake);
@@ -134,6 +143,14 @@ public:
     PendingBytes m_pending;
     int64_t m_skip = 0;
     PendingBytes m_unsent;
+    // A server client's WebSocket state: bytes of an incomplete frame (or
+    // of the upgrade request), payload still to drop, the message being
+    // reassembled from continuations.
+    PendingBytes m_wsPending;
+    int64_t m_wsSkip = 0;
+    PendingBytes m_wsMessage;
+    bool m_wsText = false;
+    bool m_wsDiscarding = false;
     uint32_t m_id = 0;
     char m_host[64] = {};
     int32_t m_port = 0;
@@ -143,7 +160,7 @@ public:
     char* m_protocol = nullptr;
     int32_t m_maxMessage;
     WebSocketUrl* m_url = nullptr;
-    WinHTTPWebSocketClient* m_client = nullptr;
+    WebSocketClient* m_client = nullptr;
     zbServer* m_owner = nullptr;
     std::set<uint32_t> m_joined;
 
@@ -156,6 +173,9 @@ private:
     void DropSkipped(const uint8_t*& begin, const uint8_t* end);
     void LogMalformed();
     void LogOversize(int64_t size);
+    void LogWebSocketOversize(uint64_t length);
+    bool TakeDataFrame(const WebSocketFrame& frame, uint8_t* payload, int64_t payloadLength, uint8_t*& message, int64_t& length, bool& text);
+    void SendControl(uint8_t opcode, const uint8_t* payload, int64_t length);
 };
 
 // The last name resolution's code (0 on success) or the last connect's result.
@@ -166,6 +186,9 @@ extern int32_t g_NetworkLastError;
 int32_t Network_StartWinsock();
 bool Network_RefreshInterfaces();
 const std::set<uint32_t>& Network_Interfaces();
+// The connectivity status that os_is_network_connected asks, whatever its
+// connection-attempt mode: 2 while the system reports a network, else 0.
+int32_t Network_ConnectionStatus();
 // The address of a host ("localhost" is 127.0.0.1), or false.
 bool Socket_Resolve(const char* host, NetAddress* out);
 bool Socket_ResolveToText(const char* host, char* text, size_t size);

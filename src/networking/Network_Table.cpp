@@ -148,6 +148,7 @@ void Network_CloseAll()
         SocketLock lock;
         FreeEntry(id);
     }
+    Rely_Reset();
 }
 
 bool Network_IsLive(int32_t id) { return id >= 0 && id < kSocketTableSize && g_SocketTable[id].used; }
@@ -177,7 +178,7 @@ void Network_Update()
         if (socket->IsOpen() && !socket->FlushUnsent()) g_DebugConsole.Output("Socket(%d): send error, unsent data dropped\n", id);
         if (entry.owner != nullptr) continue;
         socket->StepConnection();
-        if (socket->m_receive == nullptr || socket->ConnectionBusy() || !socket->IsOpen()) continue;
+        if (socket->m_receive == nullptr || socket->ConnectionBusy() || (!socket->IsOpen() && socket->m_client == nullptr)) continue;
         if (Socket_IsStreamKind(socket->m_type)) {
             socket->ReceiveStream(nullptr);
         } else if (Socket_IsDatagramKind(socket->m_type)) {

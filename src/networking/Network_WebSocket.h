@@ -1,9 +1,6 @@
-// WebSocket pieces the sockets call: the URL of a client, the client itself,
-// the frame encoder and a server client's upgrade. These are their least
-// forms, which the WebSocket client and server complete behind the same
-// calls: a client never connects (a connect fails, synchronous or in the
-// background), and a server client asking for the upgrade is dropped
-// without an event.
+// WebSocket (RFC 6455) pieces the sockets call: the URL of a client, the
+// frame codec shared by the server's clients and our own client, and the
+// accept value of the upgrade.
 #pragma once
 
 #include <cstdint>
@@ -13,29 +10,47 @@ class zbSocket;
 
 struct WebSocketUrl {
     bool secure;
+    bool ipv6;
     int32_t port;
     char host[256];
+    char* path; // begins with "/"; owned
 };
 
-// A new URL of "ws://" or "wss://" (or a bare host, secure when asked),
-// null when the text is no such URL.
+// A new URL: "ws://" or "wss://", or no scheme (secure when asked), a host
+// or "[IPv6]", an optional ":port" and a path; null when the text is no
+// such URL.
 WebSocketUrl* WebSocketUrl_Parse(const char* text, bool secureByDefault);
 void WebSocketUrl_Free(WebSocketUrl* url);
+WebSocketUrl* WebSocketUrl_Copy(const WebSocketUrl* url);
 
-enum class WebSocketConnect { Pending, Connected, Failed };
+enum : uint8_t { kWsContinuation = 0, kWsText = 1, kWsBinary = 2, kWsClose = 8, kWsPing = 9, kWsPong = 10 };
 
-class WinHTTPWebSocketClient {
-public:
-    WinHTTPWebSocketClient(uint32_t id, const WebSocketUrl* url, const char* protocol);
-    WebSocketConnect PollConnect();
-    WebSocketConnect WaitConnect(int32_t ms);
-    bool Send(const void* data, int32_t length, bool text);
-    // One whole message, or false when none is waiting; the bytes stay valid
-    // until the next call.
-    bool Receive(const uint8_t** data, int32_t* length, bool* text);
+// One frame's header as read from the stream.
+struct WebSocketFrame {
+    uint8_t first; // byte 0 as sent
+    uint8_t opcode;
+    bool fin;
+    bool masked;
+    uint64_t length;
+    uint8_t key[4];
+    int64_t headerSize;
 };
 
-// The frame holding the message, in `out` when `capacity` holds it; the
-// frame's size (larger than capacity: call again with room), or 0 when it
-// cannot be encoded.
-int64_t WebSocket_EncodeFrame(const void* data, int64_t length, bool text, uint8_t* out, int64_t capacity);
+// The header at the front of `available` bytes; false while it is not all
+// here.
+bool WebSocket_ReadFrameHeader(const uint8_t* data, int64_t available, WebSocketFrame* frame);
+void WebSocket_Unmask(uint8_t* payload, int64_t length, const uint8_t key[4]);
+// The bytes a frame of this payload takes.
+int64_t WebSocket_FrameSize(int64_t length, bool mask);
+// One final frame of the opcode into `destination`; when *size is smaller
+// than the frame, only stores the frame's size there and answers false. A
+// masked frame (every frame a client sends) takes an unpredictable key.
+bool WebSocket_EncodeControl(uint8_t* destination, int64_t* size, const void* data, int64_t length, bool mask, uint8_t opcode);
+// A text or binary message as one frame, as WebSocket_EncodeControl.
+bool WebSocket_EncodeFrame(uint8_t* destination, int64_t* size, const void* data, int64_t length, bool mask, bool text);
+// The Sec-WebSocket-Accept value of a key (29 characters and a zero).
+void WebSocket_AcceptValue(const char* key, int32_t keyLength, char out[29]);
+
+// Up to this much of an upgrade request (or answer) is gathered before
+// the headers must have ended.
+inline constexpr int64_t kWebSocketHeaderLimit = 8192;

@@ -2,7 +2,6 @@
 
 #include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
-#include "code/Code_Internals.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_File.h"
 #include "function/Function_Game.h"
@@ -15,6 +14,7 @@
 #include "function/Function_Physics.h"
 #include "function/Function_Resource.h"
 #include "function/Function_Rollback.h"
+#include "function/Function_Wallpaper.h"
 #include "function/Function_Time.h"
 #include "function/Zebbo_Functions.h"
 #include "graphics/Graphics_VertexFormat.h"
@@ -54,8 +54,8 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {Buffer_InitFunctions, VertexBuffer_InitFunctions}},
     {"Networking..", {Network_RegisterFunctions}},
     {"Shaders..", {Shader_InitFunctions, VertexFormat_InitFunctions}},
-    {"Zebbo..", {Platform_InitFunctions, Function_AddInternals, Layer_InitFunctions}},
-    {"Multiplayer..", {Rollback_RegisterFunctions}},
+    {"Zebbo..", {Platform_InitFunctions, UnsupportedPlatform_InitFunctions, Layer_InitFunctions}},
+    {"Multiplayer..", {Rollback_RegisterFunctions, Wallpaper_RegisterFunctions}},
 };
 
 } // namespace

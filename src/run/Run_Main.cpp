@@ -19,6 +19,7 @@
 #include "run/Run_Globals.h"
 #include "run/TimeSource.h"
 #include "sound/Audio_Main.h"
+#include "sprite/VectorCache.h"
 
 void Run_ForgetInstance(CInstance* instance)
 {
@@ -209,6 +210,8 @@ int32_t Run_Frame()
     now = Timing_GetTime();
     s_frameStart = now;
     CountFrame(now);
+    // Cached vector shapes age by the frame number just counted.
+    VectorCache_FrameUpkeep();
     if (g_pBufferMutex == nullptr) Mutex_Init(&g_pBufferMutex, "g_pBufferMutex");
     try {
         return RunLockedStages(target);

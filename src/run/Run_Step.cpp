@@ -19,6 +19,7 @@
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
+#include "function/Function_WallpaperLink.h"
 #include "option/Option_Main.h"
 #include "particle/Particle_Main.h"
 #include "physics/Physics_Main.h"
@@ -164,6 +165,9 @@ void Run_Step()
     HandleStep(2);
     if (FlushEndsStep()) return;
     ParticleSystem_UpdateAll();
+    if (g_Options.wallpaper) {
+        if (NetworkManager* link = NetworkManager_Get()) link->Process();
+    }
 }
 
 namespace {

@@ -38,6 +38,7 @@
 #include "code/ObjectBase.h"
 #include "debug/DebugOverlay.h"
 #include "function/Function_Time.h"
+#include "function/Function_WallpaperLink.h"
 #include "buffer/Buffer_Async.h"
 #include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
@@ -446,6 +447,10 @@ bool StartUpSequence()
     Particle_CreateShapeTextures();
     g_LoaderConsole.Output("Debug Init Remote Interface\n");
     g_LoaderConsole.Output("VM Init\n");
+    if (g_Options.wallpaper) {
+        g_LoaderConsole.Output("Wallpaper Network\n");
+        NetworkManager_Start();
+    }
     g_LoaderConsole.Output("Create Load Form\n");
     g_LoaderConsole.Output("Do The Work\n");
     std::srand(static_cast<unsigned>(std::time(nullptr)));

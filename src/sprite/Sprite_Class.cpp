@@ -587,7 +587,7 @@ bool CSprite::LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin)
     int32_t size = 0;
     uint8_t* bytes = Sprite_ReadAreaFile(path, &size);
     if (bytes == nullptr) return false;
-    const bool loaded = LoadSWF(bytes, xorigin, yorigin);
+    const bool loaded = LoadSWF(bytes, size, xorigin, yorigin);
     if (loaded) m_kind = SPRITE_KIND_SHAPE;
     MEM_FREE(bytes);
     return loaded;

@@ -60,8 +60,7 @@ void DrawBitmapFrame(const CSprite* sprite, int32_t frame, const DrawErrors& err
     if (!pageDraw(page)) g_DebugConsole.Output(errors.page, sprite->m_name);
 }
 
-// Kinds with their own drawing (shape, skeleton, vector sprites) have no
-// data to draw from yet: they draw nothing, as missing data does.
+// Kinds with their own drawing (shape, skeleton, vector sprites).
 bool IsBitmapKind(const CSprite* sprite) { return sprite->m_kind != SPRITE_KIND_SHAPE && sprite->m_kind != SPRITE_KIND_SKELETON && sprite->m_kind != SPRITE_KIND_VECTOR; }
 
 // The draws that place a frame by parts cannot cut it into slices.
@@ -92,6 +91,49 @@ bool DrawSkeletonKind(CSprite* sprite, float subImage, float x, float y, float x
     return true;
 }
 
+// Kinds 1 and 3 draw their shapes; false for other kinds.
+bool DrawShapeKind(CSprite* sprite, int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
+                   uint32_t colour, float alpha)
+{
+    if (sprite->m_kind == SPRITE_KIND_SHAPE) sprite->DrawSWF(frame, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha);
+    else if (sprite->m_kind == SPRITE_KIND_VECTOR) sprite->DrawVector(frame, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha);
+    else return false;
+    return true;
+}
+
+// The first tile's position along one axis: the position moved back into
+// the tile before the region's start. An untiled axis keeps the position,
+// as the bitmap forms keep it.
+float FirstTile(bool tiled, float position, float regionStart, float scaledOrigin, float tile)
+{
+    if (!tiled) return position;
+    float c = position - regionStart - scaledOrigin;
+    if (tile > 0 && (c < 0 || c >= tile)) c = std::fmod(std::fmod(c, tile) + tile, tile);
+    if (c > 0) c -= tile;
+    return c + scaledOrigin + regionStart;
+}
+
+// Shape and vector sprites repeated over the region along the flagged axes.
+// Scales below 0.0001 draw nothing, as for bitmap tiles, and so does a
+// tiled axis of no size: either would ask for numberless tiles.
+void DrawTiledShapes(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft,
+                     float regionTop, float regionWidth, float regionHeight, uint32_t colour, float alpha)
+{
+    constexpr float kSmallestScale = 0.0001f;
+    if (!(std::fabs(xscale) >= kSmallestScale && std::fabs(yscale) >= kSmallestScale)) return;
+    const float tw = std::fabs(xscale) * float(sprite->m_width), th = std::fabs(yscale) * float(sprite->m_height);
+    if ((tileH && tw <= 0) || (tileV && th <= 0)) return;
+    const float ox = float(sprite->m_xorigin) * xscale + (xscale < 0 ? tw : 0);
+    const float oy = float(sprite->m_yorigin) * yscale + (yscale < 0 ? th : 0);
+    const float cx = FirstTile(tileH, x, regionLeft, ox, tw), cy = FirstTile(tileV, y, regionTop, oy, th);
+    const int32_t columns = tileH ? int32_t(std::ceil(regionWidth / tw)) + 1 : 1;
+    const int32_t rows = tileV ? int32_t(std::ceil(regionHeight / th)) + 1 : 1;
+    const float originX = float(sprite->m_xorigin), originY = float(sprite->m_yorigin);
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < columns; ++j)
+            DrawShapeKind(sprite, frame, originX, originY, cx + float(j) * tw, cy + float(i) * th, xscale, yscale, 0, colour, alpha);
+}
+
 } // namespace
 
 void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
@@ -100,7 +142,8 @@ void CSprite::Draw(float subImage, float x, float y, float xscale, float yscale,
     const int32_t frame = FrameOf(subImage, m_numb);
     const float radius = std::fmax(std::fabs(float(m_boundingRadius) * xscale), std::fabs(float(m_boundingRadius) * yscale));
     if (DrawSkeletonKind(this, subImage, x, y, xscale, yscale, angle, colour, alpha, nullptr)) return;
-    if (Culled(this, x, y, radius) || !IsBitmapKind(this)) return;
+    if (Culled(this, x, y, radius)) return;
+    if (DrawShapeKind(this, frame, float(m_xorigin), float(m_yorigin), x, y, xscale, yscale, angle, colour, alpha)) return;
     if (NineSliceEnabled()) {
         m_nineSlice->Draw(x, y, float(m_width) * xscale, float(m_height) * yscale, angle, colour, alpha, frame, this, false);
         return;
@@ -123,9 +166,10 @@ void CSprite::DrawInstance(CInstance* instance)
     const float x = instance->i_x, y = instance->i_y;
     const float xscale = instance->i_imagescalex, yscale = instance->i_imagescaley;
     const float radius = std::fmax(std::fabs(float(m_boundingRadius) * xscale), std::fabs(float(m_boundingRadius) * yscale));
-    if (Culled(this, x, y, radius) || !IsBitmapKind(this)) return;
+    if (Culled(this, x, y, radius)) return;
     const uint32_t colour = instance->i_imageblend;
     const float alpha = instance->i_imagealpha;
+    if (DrawShapeKind(this, frame, float(m_xorigin), float(m_yorigin), x, y, xscale, yscale, instance->i_imageangle, colour, alpha)) return;
     if (NineSliceEnabled()) {
         m_nineSlice->Draw(x, y, float(m_width) * xscale, float(m_height) * yscale, instance->i_imageangle, colour, alpha, frame, this, false);
         return;
@@ -143,7 +187,8 @@ void CSprite::DrawSimple(float subImage, float x, float y)
     if (m_numb < 1 || SequenceHidesNegative(this, subImage)) return;
     if (DrawSkeletonKind(this, subImage, x, y, 1, 1, 0, 0xFFFFFFFF, 1, nullptr)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
-    if (Culled(this, x, y, float(m_boundingRadius)) || !IsBitmapKind(this)) return;
+    if (Culled(this, x, y, float(m_boundingRadius))) return;
+    if (DrawShapeKind(this, frame, float(m_xorigin), float(m_yorigin), x, y, 1, 1, 0, 0xFFFFFFFF, 1)) return;
     if (NineSliceEnabled()) {
         m_nineSlice->Draw(x, y, float(m_width), float(m_height), 0, 0xFFFFFF, 1, frame, this, false);
         return;
@@ -160,8 +205,9 @@ void CSprite::DrawInstanceSimple(CInstance* instance)
     const float x = instance->i_x, y = instance->i_y;
     if (DrawSkeletonKind(this, 0, x, y, 1, 1, 0, 0xFFFFFFFF, 1, instance)) return;
     // The identity transform: the image index is truncated, not floored.
-    if (Culled(this, x, y, float(m_boundingRadius)) || m_numb < 1 || !IsBitmapKind(this)) return;
+    if (Culled(this, x, y, float(m_boundingRadius)) || m_numb < 1) return;
     const int32_t frame = Sprite_WrapFrame(int32_t(instance->GetImageIndex()), m_numb);
+    if (DrawShapeKind(this, frame, float(m_xorigin), float(m_yorigin), x, y, 1, 1, 0, 0xFFFFFFFF, 1)) return;
     if (NineSliceEnabled()) {
         m_nineSlice->Draw(x, y, float(m_width), float(m_height), 0, 0xFFFFFF, 1, frame, this, false);
         return;
@@ -186,7 +232,13 @@ void CSprite::DrawPart(float subImage, float left, float top, float width, float
 void CSprite::DrawTiled(float subImage, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float regionLeft,
                         float regionTop, float regionWidth, float regionHeight, uint32_t colour, float alpha)
 {
-    if (m_numb < 1 || SequenceHidesNegative(this, subImage) || !IsBitmapKind(this) || RefusesNineSlice(this)) return;
+    if (m_numb < 1 || SequenceHidesNegative(this, subImage)) return;
+    if (m_kind == SPRITE_KIND_SHAPE || m_kind == SPRITE_KIND_VECTOR) {
+        // The timeline wraps a shape sprite's frame; a vector sprite's is wrapped here.
+        const int32_t frame = m_kind == SPRITE_KIND_SHAPE ? int32_t(subImage) : FrameOf(subImage, m_numb);
+        return DrawTiledShapes(this, frame, x, y, xscale, yscale, tileH, tileV, regionLeft, regionTop, regionWidth, regionHeight, colour, alpha);
+    }
+    if (!IsBitmapKind(this) || RefusesNineSlice(this)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
     const float ox = float(m_xorigin), oy = float(m_yorigin);
     DrawBitmapFrame(
@@ -202,9 +254,11 @@ void CSprite::DrawTiled(float subImage, float x, float y, float xscale, float ys
 // the origin plays no part in a stretched draw.
 void CSprite::DrawStretched(float subImage, float x, float y, float width, float height, uint32_t colour, float alpha)
 {
-    if (m_numb < 1 || width <= 0 || height <= 0 || m_width <= 0 || m_height <= 0 || SequenceHidesNegative(this, subImage) ||
-        !IsBitmapKind(this))
-        return;
+    if (m_numb < 1 || width <= 0 || height <= 0 || m_width <= 0 || m_height <= 0 || SequenceHidesNegative(this, subImage)) return;
+    const float xscale = width / float(m_width), yscale = height / float(m_height);
+    // The timeline wraps a shape sprite's frame; a vector sprite's is wrapped here.
+    const int32_t shapeFrame = m_kind == SPRITE_KIND_SHAPE ? int32_t(subImage) : FrameOf(subImage, m_numb);
+    if (DrawShapeKind(this, shapeFrame, 0, 0, x, y, xscale, yscale, 0, colour, alpha) || !IsBitmapKind(this)) return;
     const int32_t frame = FrameOf(subImage, m_numb);
     // The slices fill the target from its top-left corner, as a plain
     // stretched frame would: the origin plays no part.
@@ -212,7 +266,6 @@ void CSprite::DrawStretched(float subImage, float x, float y, float width, float
         m_nineSlice->Draw(x, y, width, height, 0, colour, alpha, frame, this, true);
         return;
     }
-    const float xscale = width / float(m_width), yscale = height / float(m_height);
     DrawBitmapFrame(
         this, frame, kDrawErrors, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, 0, 0, x, y, xscale, yscale, 0, colour, alpha); },
         [&](int32_t p) { return GR_TexturePage_DrawExt(p, 0, 0, x, y, xscale, yscale, 0, colour, alpha); });

@@ -22,6 +22,8 @@
 #include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_NineSlice.h"
 #include "sprite/Sprite_Skeleton.h"
+#include "sprite/Sprite_Vector.h"
+#include "sprite/VectorCache.h"
 
 SpriteTable g_SpriteTable = {nullptr, 0};
 
@@ -149,8 +151,8 @@ void CSprite::Clear()
     if (g_GCEnabled && m_sequence != nullptr) GC_ReleaseObject(m_sequence);
     else delete m_sequence;
     m_sequence = nullptr;
-    m_shapeData = nullptr;
-    m_shapeDataVersion = 0;
+    VectorSprite_Free(m_vector);
+    m_vector = nullptr;
     m_storedMasks = nullptr;
     m_storedMaskCount = 0;
     m_name = nullptr;
@@ -190,7 +192,8 @@ void CSprite::BuildMasks()
     m_masksBuilt = true;
 }
 
-const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd)
+const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd,
+                                   const uint8_t* recordEnd)
 {
     Clear();
     // Every word read lies in the chunk (the caller made sure of the plain head).
@@ -276,7 +279,7 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
     } else if (m_kind == SPRITE_KIND_SHAPE || m_kind == SPRITE_KIND_VECTOR) {
         // The kind data has no count of its own: the version word is read
         // where the count of kind 0 stands.
-        LoadShapeData(kindData - 4, dataFile, chunkEnd, m_kind == SPRITE_KIND_SHAPE ? 8 : 1);
+        LoadShapeData(kindData - 4, dataFile, recordEnd, m_kind == SPRITE_KIND_SHAPE ? 8 : 1);
     } else if (m_kind == SPRITE_KIND_SKELETON) {
         LoadSkeleton(kindData, count, dataFile, chunkEnd);
         m_numb = kSkeletonFrameCount;
@@ -330,17 +333,12 @@ void CSprite::LoadSkeleton(const uint8_t* at, int32_t count, const uint8_t* data
     s_skeletonLastError = made ? "" : m_skeletonSprite->LastError();
 }
 
-// Shape data has no reader yet (vector sprites are still to come): every
-// payload is refused, so a shape file fails to load as an undecodable image
-// does.
-bool CSprite::LoadSWF(const uint8_t*, int32_t, int32_t) { return false; }
-
 void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries)
 {
     if (at + 4 > chunkEnd) return;
-    m_shapeDataVersion = Read<int32_t>(at);
+    const int32_t version = Read<int32_t>(at);
     at += 4;
-    if (m_shapeDataVersion >= firstVersionWithEntries) {
+    if (version >= firstVersionWithEntries) {
         const int32_t count = at + 4 <= chunkEnd ? Read<int32_t>(at) : -1;
         // Entries that do not fit the chunk would be read past it.
         if (count < 0 || int64_t(count) * 4 > chunkEnd - (at + 4)) return;
@@ -354,7 +352,9 @@ void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const ui
         m_frameEntryCount = count;
         at += 4 * size_t(count);
     }
-    m_shapeData = at;
+    // The payload has no length of its own: it may use the rest of the chunk.
+    if (m_kind == SPRITE_KIND_SHAPE) LoadSWF(at, chunkEnd - at, m_xorigin, m_yorigin);
+    else LoadVector(at, chunkEnd - at, m_xorigin, m_yorigin, version);
 }
 
 bool CSprite::LoadSequence(uint32_t at, const uint8_t* dataFile, const uint8_t* fileEnd)
@@ -425,9 +425,15 @@ bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* data
     s_sprites.assign(count, nullptr);
     s_names.assign(count, nullptr);
     const uint8_t* chunkEnd = chunk + length;
+    // Shape and vector payloads carry no length: the next record bounds them.
+    std::vector<uint32_t> starts;
+    for (uint32_t i = 0; i < count; ++i) starts.push_back(Read<uint32_t>(chunk + 4 + 4 * i));
+    std::sort(starts.begin(), starts.end());
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = Read<uint32_t>(chunk + 4 + 4 * i);
         if (at == 0) continue;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), at);
+        const uint8_t* recordEnd = next != starts.end() && dataFile + *next < chunkEnd ? dataFile + *next : chunkEnd;
         const uint8_t* record = dataFile + at;
         if (record < chunk || chunkEnd - record < kPlainHeadSize) return FailRecord(i, "its record lies outside its chunk");
         const char* name = Runner_GetString(Read<uint32_t>(record));
@@ -435,7 +441,7 @@ bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* data
         s_nameMap.emplace(s_names[i], int32_t(i));
         auto* sprite = new CSprite;
         s_sprites[i] = sprite;
-        const char* problem = sprite->LoadFromChunk(record, dataFile, chunkEnd, dataFile + fileSize);
+        const char* problem = sprite->LoadFromChunk(record, dataFile, chunkEnd, dataFile + fileSize, recordEnd);
         sprite->m_index = int32_t(i);
         sprite->m_name = s_names[i];
         if (problem != nullptr) return FailRecord(i, problem);
@@ -458,7 +464,13 @@ void Sprite_InitTextures()
 }
 
 // Destroying the sprites releases the pages and entries of run-time ones.
-void Sprite_Free() { Sprite_Init(); }
+// Cached vector shapes outlive their sprites until evicted; at the end
+// they go with them.
+void Sprite_Free()
+{
+    Sprite_Init();
+    VectorCache_Reset();
+}
 
 int32_t Sprite_CreateNew(const char* name, bool mapName)
 {

@@ -21,6 +21,10 @@ class CNineSliceData;
 class CSequence;
 class ZBObjectBase;
 struct TexturePageEntry;
+struct GRMatrix;
+struct SWFDisplayObject;
+struct VectorShape;
+struct VectorSprite;
 
 // The sprite's collision kind (values other than these: a plain box).
 enum : int32_t {
@@ -90,9 +94,11 @@ public:
     void Clear();
     // chunkEnd bounds the stored masks, which carry no length of their own;
     // fileEnd the embedded sequence, which may lie anywhere in the file.
-    // Null once loaded; else what is wrong with the record (a part of it
-    // outside the chunk, a collision box past 2^24 pixels).
-    const char* LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd);
+    // recordEnd (the next record, or chunkEnd) bounds a shape or vector
+    // payload. Null once loaded; else what is wrong with the record (a part
+    // of it outside the chunk, a collision box past 2^24 pixels).
+    const char* LoadFromChunk(const uint8_t* record, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd,
+                              const uint8_t* recordEnd);
     void FreeMasks();
     void BuildMasks();
     // The ten values of the nine-slice settings of a record.
@@ -180,10 +186,8 @@ public:
     int32_t m_collisionKind = 0;
     int32_t m_kind = 0;
     CSequence* m_sequence = nullptr; // the sequence that drives a sequence-based sprite; owned
-    // Kinds 1 and 3: the shape or vector data as the data file holds it,
-    // with the version it was written in, for the shape readers.
-    const uint8_t* m_shapeData = nullptr;
-    int32_t m_shapeDataVersion = 0;
+    // Kinds 1 and 3: the records their readers built; owned.
+    VectorSprite* m_vector = nullptr;
     SpriteRect m_bbox = {0, 0, 0, 0}; // collision box in sprite pixels, right and bottom inclusive
     int32_t m_xorigin = 0;
     int32_t m_yorigin = 0;
@@ -254,8 +258,21 @@ public:
     // The whole file (save area first, then the bundle) as shape data; on
     // success the sprite is kind 1.
     bool LoadShapeFile(const char* path, int32_t xorigin, int32_t yorigin);
-    // The reader of kind-1 shape data; false when it cannot read it.
-    bool LoadSWF(const uint8_t* payload, int32_t xorigin, int32_t yorigin);
+    // The readers of kind-1 and kind-3 payloads of `size` bytes
+    // (Sprite_VectorLoad.cpp); false, the sprite untouched, when a payload
+    // is missing or does not hold what its counts claim.
+    bool LoadSWF(const uint8_t* payload, int64_t size, int32_t xorigin, int32_t yorigin);
+    bool LoadVector(const uint8_t* payload, int64_t size, int32_t xorigin, int32_t yorigin, int32_t version);
+    // The run-time masks of a kind-1 or kind-3 sprite from run-length blobs.
+    void DecodeShapeMasks(const uint8_t* const* data, const int32_t* sizes, int32_t count);
+    // ---- kinds 1 and 3 drawn (Sprite_VectorDraw.cpp) ----
+    void DrawSWF(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                 float alpha);
+    void DrawVector(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                    float alpha);
+    void DrawSWFObject(const SWFDisplayObject& object, const GRMatrix& frameMatrix, const GRMatrix& gradientMatrix, uint32_t colour,
+                       bool fringe);
+    void DrawVectorShape(VectorShape* shape, const GRMatrix& matrix, const GRMatrix& gradientMatrix, uint32_t colour, bool fringe);
     // An ASTC file whose header gave the size; false for blocks other than
     // 4 x 4 or data shorter than they need.
     bool LoadFromASTC(const uint8_t* data, int32_t size, int32_t width, int32_t height, int32_t collisionKind, int32_t xorigin, int32_t yorigin);

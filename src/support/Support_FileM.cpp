@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -26,6 +24,7 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "io/Zip_Unzip.h"
+#include "linux/net/Net_Posix.h"
 #include "linux/window/PlatformInteraction.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/Console.h"
@@ -361,18 +360,7 @@ void* Window_GetDevice() { return g_pGraphicsDevice; }
 void* Window_GetHandle() { return Window_GetMain(); }
 bool Window_HasFocus() { return g_SharedRunnerBlock != nullptr && g_SharedRunnerBlock->hasFocus != 0; }
 
-bool OS_IsNetworkConnected()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool connected = false;
-    for (const ifaddrs* i = list; i != nullptr && !connected; i = i->ifa_next) {
-        const unsigned flags = i->ifa_flags;
-        connected = i->ifa_addr != nullptr && (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
-    }
-    freeifaddrs(list);
-    return connected;
-}
+bool OS_IsNetworkConnected() { return Net_HasConnectedInterface(); }
 
 double OS_GetVersion()
 {

@@ -256,10 +256,10 @@ const BuiltinVariableRow kGlobalGroup[] = {
     {"application_surface", GV_ApplicationSurface, nullptr},
     {"font_texture_page_size", GV_FontTexturePageSize, SV_FontTexturePageSize},
     {"audio_bus_main", GV_AudioBusMain, nullptr},
-    {"os_type", GV_Unbound, nullptr},
+    {"os_type", GV_OsType, nullptr},
     {"os_device", GV_OsDevice, nullptr},
     {"os_version", GV_OsVersion, nullptr},
-    {"os_browser", GV_Unbound, nullptr},
+    {"os_browser", GV_OsBrowser, nullptr},
     {"browser_width", GV_BrowserWidth, nullptr},
     {"browser_height", GV_BrowserHeight, nullptr},
 };
@@ -306,6 +306,12 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
     entry.canSet = setter != nullptr;
     g_BuiltinVariableNames->Insert(entry.name, g_BuiltinVariableCount);
     ++g_BuiltinVariableCount;
+}
+
+void Variable_BuiltIn_Bind(const char* name, BuiltinVariableGetter getter)
+{
+    const int32_t index = Variable_BuiltIn_Find(name);
+    if (index >= 0) g_BuiltinVariables[index].getter = getter;
 }
 
 int32_t Variable_BuiltIn_Find(const char* name)

@@ -41,6 +41,9 @@ void Variable_BuiltIn_Init();
 // Appends one entry; the 501st shows "INTERNAL ERROR: Adding too many
 // variables" and is dropped. A name registered twice maps to the later index.
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+// Gives a read-only row that another subsystem fills (still unbound) its
+// getter.
+void Variable_BuiltIn_Bind(const char* name, BuiltinVariableGetter getter);
 // The index of that name, -1 when none.
 int32_t Variable_BuiltIn_Find(const char* name);
 // "<unknown built-in variable>" outside 0 .. count - 1.

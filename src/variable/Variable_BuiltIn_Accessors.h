@@ -228,6 +228,8 @@ bool GV_WorkingDirectory(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_TempDirectory(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_CacheDirectory(CInstance* self, int32_t arrayIndex, RValue* out);
 // The host's device kind, kernel version and window size.
+bool GV_OsType(CInstance* self, int32_t arrayIndex, RValue* out);
+bool GV_OsBrowser(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_OsDevice(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_OsVersion(CInstance* self, int32_t arrayIndex, RValue* out);
 bool GV_BrowserWidth(CInstance* self, int32_t arrayIndex, RValue* out);

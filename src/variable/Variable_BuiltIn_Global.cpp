@@ -653,6 +653,9 @@ bool GV_CacheDirectory(CInstance*, int32_t, RValue* out)
     return directory != nullptr ? Variable_ResultString(out, directory) : Variable_ResultUndefined(out);
 }
 
+// This platform's fixed answers: Windows, and no browser.
+bool GV_OsType(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, 0); }
+bool GV_OsBrowser(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, -1); }
 bool GV_OsDevice(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, OS_GetDevice()); }
 bool GV_OsVersion(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, OS_GetVersion()); }
 bool GV_BrowserWidth(CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, Browser_GetWidth()); }

@@ -7,12 +7,14 @@
 
 #include "buffer/Buffer_Table.h"
 #include "code/Code_Error.h"
+#include "code/Code_Internals.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "common/ScriptErrorCapture.h"
 #include "function/Function_Graphics.h"
 #include "function/Function_Misc.h"
 #include "function/Function_Resource.h"
+#include "function/Zebbo_Functions.h"
 #include "sound/Sound_Functions.h"
 
 namespace {
@@ -137,6 +139,76 @@ TEST(Registration, TheBufferGroupRegistersItsFortyFiveNamesInOrder)
         {42, "buffer_copy_from_vertex_buffer", 5}, {44, "buffer_decompress", 1},
     };
     ExpectGroup(Buffer_InitFunctions, 45, landmarks, std::size(landmarks));
+}
+
+int32_t CountOfInternals()
+{
+    Function_Clear();
+    Function_AddInternals();
+    const int32_t count = g_BuiltinFunctionCount;
+    Function_Clear();
+    return count;
+}
+
+// The platform list: its 79 own rows, then the names that answer 0, then
+// those that answer -1, then the function-value internals.
+TEST(Registration, ThePlatformListRegistersItsOwnRowsThenTheFixedValueNames)
+{
+    const Landmark landmarks[] = {
+        {0, "application_surface_enable", 1},  {4, "application_get_position", 0},   {5, "code_is_compiled", 0},
+        {7, "virtual_key_add", 5},             {13, "device_mouse_raw_x", 1},        {20, "device_get_tilt_x", 0},
+        {24, "Zebbo_IsKeypadOpen", 0},         {30, "display_set_gui_maximise", 2},  {39, "os_is_network_connected", 0},
+        {45, "shop_leave_rating", 4},          {47, "url_open", 1},                  {49, "url_open_full", 3},
+        {50, "base64_encode", 1},              {56, "md5_file", 1},                  {60, "cloud_synchronise", 0},
+        {61, "extension_stubfunc_string", 0},  {64, "debug_input_playback", 1},      {65, "video_open", 1},
+        {78, "video_get_format", 0},           {79, "push_local_notification", -1},  {134, "qh_share", -1},
+        {135, "ps4_share_screenshot_enable", -1}, {541, "switch_mask_profanity", -1},
+    };
+    ExpectGroup(Platform_InitFunctions, 542 + CountOfInternals(), landmarks, std::size(landmarks));
+}
+
+// What each fixed-value row answers, in table order: a name that moved from
+// one list to the other changes the run of zeros.
+std::string FixedAnswers(void (*init)(), int32_t first, int32_t count)
+{
+    Function_Clear();
+    init();
+    std::string answers;
+    for (int32_t i = first; i < first + count; ++i) {
+        RValue result{};
+        result.kind = VALUE_UNDEFINED;
+        g_BuiltinFunctions[i].handler(result, nullptr, nullptr, 0, nullptr);
+        answers += result.kind != VALUE_REAL ? '?' : result.real == 0 ? '0' : result.real == -1 ? '-' : '!';
+    }
+    Function_Clear();
+    return answers;
+}
+
+TEST(Registration, TheFixedValueNamesAnswerZeroThenMinusOne)
+{
+    EXPECT_EQ(FixedAnswers(Platform_InitFunctions, 79, 463), std::string(56, '0') + std::string(407, '-'));
+}
+
+TEST(Registration, TheWindows8AndUwpNamesFollowTheirListAndAnswerZero)
+{
+    const Landmark landmarks[] = {
+        {0, "win8_livetile_tile_notification", -1},  {22, "win8_device_touchscreen_available", -1},
+        {32, "win8_livetile_notification_end", -1},  {33, "uwp_livetile_tile_clear", -1},
+        {52, "uwp_appbar_remove_element", -1},
+    };
+    ExpectGroup(UnsupportedPlatform_InitFunctions, 53, landmarks, std::size(landmarks));
+    EXPECT_EQ(FixedAnswers(UnsupportedPlatform_InitFunctions, 0, 53), std::string(53, '0'));
+}
+
+TEST(Registration, ThePlatformGroupAddsEachNameOnce)
+{
+    Function_Clear();
+    const std::string errors = ScriptError_Capture([] {
+        Platform_InitFunctions();
+        UnsupportedPlatform_InitFunctions();
+    });
+    EXPECT_EQ(errors.find("Function_Add being called twice"), std::string::npos) << errors;
+    Function_Clear();
 }
 
 TEST(Registration, RowsOfFamiliesNotBuiltRaiseTheirName)

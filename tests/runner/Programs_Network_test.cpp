@@ -4,182 +4,11 @@
 // event (asynchronous subtype 68) as json_encode shows its map. Two games
 // talk to each other, a game talks to its own server, or a small peer of the
 // test plays the other end.
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <regex>
-#include <filesystem>
-#include <future>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "common/AssembledCode.h"
-#include "runner/GameFixture.h"
-#include "runner/ScriptPrint.h"
+#include "runner/NetGames.h"
 
 namespace programs_network {
-
-namespace fs = std::filesystem;
-
-constexpr int kTcp = 0, kUdp = 1;
-constexpr int kGrowBuffer = 1, kU32 = 5, kText = 13;
-
-// ---- games ----------------------------------------------------------------------
-
-int s_label = 0;
-std::string Label() { return "l" + std::to_string(++s_label); }
-
-// The body runs when the value equals n.
-std::string IfEquals(const Expr& value, int n, const std::string& body)
-{
-    const std::string skip = Label();
-    return value.code + "push.i " + std::to_string(n) + "\nset.i.v {cmp=eq}\nbf " + skip + "\n" + body + skip + ": ";
-}
-
-Expr Field(const std::string& key) { return Call("ds_map_find_value", {AsyncLoad(), Str(key)}); }
-// The port the test gave as the last command-line argument.
-// A port the test gave on the command line: `fromEnd` 1 is the last argument.
-Expr PortArgument(int fromEnd = 1)
-{
-    return Call("real", {Call("parameter_string", {{Call("parameter_count", {}).code + "push.i " + std::to_string(fromEnd) + "\nsub.i.v\n"}})});
-}
-// Each event's keys in the order the engine adds them, then the key count;
-// a key the map lacks prints "undefined".
-std::string PrintEvent()
-{
-    const auto fields = [](const std::vector<std::string>& keys) {
-        std::vector<Expr> values;
-        for (const std::string& key : keys) values.push_back(Field(key));
-        values.push_back(Call("ds_map_size", {AsyncLoad()}));
-        return Print("ev", values);
-    };
-    const std::vector<std::string> connection = {"type", "id", "socket", "port", "other_port", "ip"};
-    return IfEquals(Field("type"), 1, fields(connection)) + IfEquals(Field("type"), 2, fields(connection)) +
-           IfEquals(Field("type"), 3, fields({"type", "id", "size", "server", "buffer", "ip", "port"})) +
-           IfEquals(Field("type"), 4, fields({"type", "socket", "id", "succeeded", "ip", "port"}));
-}
-std::string End() { return Do(Call("game_end", {})); }
-
-// A grow buffer of `size` bytes, each `fill`.
-Expr FilledBuffer(const std::string& global, int size, int fill, std::string* code)
-{
-    *code += Store(global, Call("buffer_create", {Int(size), Int(kGrowBuffer), Int(1)})) +
-             Do(Call("buffer_fill", {Global(global), Int(0), Int(1), Int(fill), Int(size)}));
-    return Global(global);
-}
-
-// The events of the test object: Create, networking (other 68) and Step.
-// The step counts frames in "frames" and ends the game at endFrame, a bound
-// the games never reach when they work.
-struct NetGame {
-    std::string create;
-    std::string network;
-    std::string step;
-    int endFrame = 600;
-};
-
-void WriteNetGame(const std::string& path, const NetGame& game)
-{
-    const std::string step = "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\n" + game.step +
-                             IfEquals(Global("frames"), game.endFrame, Print("frame limit", {}) + End()) + "exit.i\n";
-    datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
-    WriteAssembledCode(file, {Store("frames", Int(0)) + game.create + "exit.i\n", game.network + "exit.i\n", step},
-                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Other_68", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 0}, {7, 68, 1}, {3, 0, 2}};
-    datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
-    file.WriteTo(path);
-}
-
-// The loopback address at a port (0: the kernel chooses).
-sockaddr_in Loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A port no one listens on now, chosen by the kernel.
-int FreePort(int type)
-{
-    const int handle = socket(AF_INET, type == kTcp ? SOCK_STREAM : SOCK_DGRAM, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    bind(handle, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    close(handle);
-    return ntohs(address.sin_port);
-}
-
-// Whether lines beginning with these texts occur in this order: the parts of
-// an event the test cannot know (a client's own port) end its lines.
-testing::AssertionResult StartsInOrder(const std::string& text, const std::vector<std::string>& expected)
-{
-    const std::vector<std::string> lines = Lines(text);
-    size_t at = 0;
-    for (const std::string& want : expected) {
-        while (at < lines.size() && lines[at].rfind(want, 0) != 0) ++at;
-        if (at == lines.size()) return testing::AssertionFailure() << "missing or out of order: \"" << want << "\" in\n" << text;
-        ++at;
-    }
-    return testing::AssertionSuccess();
-}
-
-class ProgramsNetwork : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        fs::create_directories(folder.File("cwd"));
-        fs::create_directories(folder.File("data"));
-    }
-    ProgramRun Run(const std::string& name, const NetGame& game, const std::vector<std::string>& extra = {})
-    {
-        WriteNetGame(folder.File(name + ".win"), game);
-        std::vector<std::string> arguments = {"XDG_DATA_HOME=" + folder.File("data"), "timeout", "60", QUARNEL_EXECUTABLE, "-game",
-                                              folder.File(name + ".win"), "-noaudio", "-jsonErrors"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return RunProgram("env", folder.File("cwd"), arguments, folder.File(name + "-errors.txt"));
-    }
-    std::future<ProgramRun> Start(const std::string& name, const NetGame& game, const std::vector<std::string>& extra)
-    {
-        WriteNetGame(folder.File(name + ".win"), game);
-        return std::async(std::launch::async, [this, name, game, extra] { return Run(name, game, extra); });
-    }
-    // Waits until the game wrote the file into its save area.
-    bool WaitForFile(const std::string& name)
-    {
-        for (int i = 0; i < 600; ++i) {
-            if (fs::exists(folder.File("data/TestGame/" + name))) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    std::string Errors(const std::string& name) { return folder.Read(name + "-errors.txt"); }
-    TempFolder folder;
-};
-
-// The server game tells the test it listens by writing "ready".
-std::string Ready()
-{
-    return Store("f", Call("file_text_open_write", {Str("ready")})) + Do(Call("file_text_write_string", {Global("f"), Str("1")})) +
-           Do(Call("file_text_close", {Global("f")}));
-}
 
 // ---- two games ------------------------------------------------------------------
 
@@ -353,10 +182,10 @@ TEST_F(ProgramsNetwork, WrongUsesAreLoggedAndAnswered)
               Do(Call("network_destroy", {Int(5000)})) +
               Print("resolve", {Call("network_resolve", {Str("localhost")}), Call("string_length", {Call("network_resolve", {Str("no-such-host.invalid")})})}) +
               Do(Call("network_send_broadcast", {Int(77), Int(1), b, Int(4)})) + Do(Call("network_send_broadcast", {t, Int(1), b, Int(4)})) +
-              // WebSocket clients are not built: their connects fail.
+              // Nobody listens at the second port: the WebSocket connect fails.
               Store("w", Call("network_create_socket", {Int(7)})) +
-              Store("r", Call("network_connect", {Global("w"), Str("ws://127.0.0.1"), PortArgument()})) + Print("wss", {Global("r")}) +
-              Store("r", Call("network_connect", {Global("w"), Str("http://127.0.0.1"), PortArgument()})) + Print("http", {Global("r")}) +
+              Store("r", Call("network_connect", {Global("w"), Str("ws://127.0.0.1"), PortArgument(2)})) + Print("wss", {Global("r")}) +
+              Store("r", Call("network_connect", {Global("w"), Str("http://127.0.0.1"), PortArgument(2)})) + Print("http", {Global("r")}) +
               Do(Call("network_destroy", {Global("w")})) +
               Store("r", Call("network_connect_raw", {a, Str("127.0.0.1"), PortArgument()})) + Print("raw connect", {Global("r")});
     game.create = create;
@@ -364,7 +193,7 @@ TEST_F(ProgramsNetwork, WrongUsesAreLoggedAndAnswered)
     // frees the client's entry with its own.
     game.network = PrintEvent() + Do(Call("network_destroy", {s})) +
                    Print("reuse", {Call("network_create_socket", {Int(kTcp)}), Call("network_create_socket", {Int(kTcp)})}) + End();
-    const ProgramRun run = Run("game", game, {port});
+    const ProgramRun run = Run("game", game, {std::to_string(FreePort(kTcp)), port});
     EXPECT_EQ(run.exitCode, 0) << run.output << Errors("game");
     EXPECT_TRUE(LinesInOrder(run.output, {"ids 0 1 2 3", "network_send_packet() - can only be used on TCP sockets (not servers)", "packet on server -1",
                                           "network_send_packet() - can only be used on TCP sockets", "packet on udp -1",
@@ -383,13 +212,7 @@ class GreetingPeer {
 public:
     explicit GreetingPeer(std::string greeting) : m_greeting(std::move(greeting))
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = Loopback(0);
-        socklen_t length = sizeof address;
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
-        listen(m_listener, 1);
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(&m_port);
         m_thread = std::thread([this] {
             const int client = accept(m_listener, nullptr, nullptr);
             if (client < 0) return;
@@ -537,7 +360,7 @@ TEST_F(ProgramsNetwork, AFullTableRefusesArrivingClientsWithoutCountingThem)
     // The server and 1022 sockets leave one entry free.
     game.create = Do(Call("network_create_server", {Int(kTcp), PortArgument(), Int(2)})) +
                   Repeat(Do(Call("network_create_socket", {Int(kTcp)})), 1022) + Ready();
-    game.step = "push.s \"done\"\nconv.s.v\ncall.i file_exists {imm=1}\nconv.v.b\nbf going\n" + End() + "going: ";
+    game.step = UntilDone();
     game.endFrame = 3000;
     std::future<ProgramRun> run = Start("game", game, {std::to_string(port)});
     ASSERT_TRUE(WaitForFile("ready")) << Errors("game");

@@ -17,21 +17,12 @@
 #include "common/PngImage.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
+#include "runner/SkeletonPage.h"
 
 namespace skeleton_programs {
 
 constexpr int kSide = 64;
 constexpr uint32_t kWallColour = 0xFFFF0000u;
-
-const char kAtlas[] =
-    "page.png\n"
-    "size: 8, 4\n"
-    "red\n"
-    "  xy: 0, 0\n"
-    "  size: 4, 4\n"
-    "green\n"
-    "  xy: 4, 0\n"
-    "  size: 4, 4\n";
 
 // y up: the body spans -8..8 on both axes, the arm 8..16 along its bone
 // and -2..2 across it; the animation holds 0 degrees until 1 s, then 90.
@@ -82,26 +73,8 @@ protected:
     {
         datafile::DataFile file;
         AddOneRoomGame(file, kSide, kSide);
-        std::vector<uint32_t> page;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 12; ++x) page.push_back(x < 4 ? kRed : x < 8 ? kGreen : kWallColour);
-        datafile::PageEntryRecord body, block;
-        body.sourceWidth = body.targetWidth = body.boundingWidth = 8;
-        body.sourceHeight = body.targetHeight = body.boundingHeight = 4;
-        block.sourceX = 8;
-        block.sourceWidth = block.targetWidth = block.boundingWidth = 4;
-        block.sourceHeight = block.targetHeight = block.boundingHeight = 4;
-        const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {body, block});
-        datafile::TexturePages_AddChunk(file, {{0, 0, EncodePng(12, 4, page), 12, 4, 0}});
-        datafile::SpriteRecord skel;
-        skel.name = "spr_skel";
-        skel.version = 3;
-        skel.kind = 2;
-        skel.playbackSpeed = 10;
-        skel.playbackSpeedType = 0;
-        skel.collisionKind = 3;
-        skel.frames = {0};
-        skel.skeleton = skeleton;
+        const std::vector<datafile::Label> entries = AddSkeletonPage(file, kWallColour);
+        const datafile::SpriteRecord skel = SkeletonSpriteRecord(skeleton, 10, 0);
         datafile::SpriteRecord wall;
         wall.name = "spr_wall";
         wall.width = wall.height = 4;
@@ -143,17 +116,12 @@ protected:
         datafile::Rooms_AddChunk(file, {room});
         file.WriteTo(folder.File("game.win"));
     }
-    ProgramRun Run()
-    {
-        setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
-        return RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-noaudio", "-jsonErrors"},
-                          folder.File("errors.txt"));
-    }
+    ProgramRun Run() { return RunSkeletonGame(folder); }
     static datafile::SkeletonPayload Payload()
     {
         datafile::SkeletonPayload p;
         p.json = kSkeleton;
-        p.atlas = kAtlas;
+        p.atlas = kSkeletonPageAtlas;
         p.pages = {{8, 4, 0}};
         return p;
     }

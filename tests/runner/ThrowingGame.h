@@ -24,10 +24,10 @@ struct ThrowingGame {
 };
 
 // Script i is code entry i; the global script is the last entry.
-inline void WriteThrowingGame(const std::string& path, const ThrowingGame& game)
+inline void WriteThrowingGame(const std::string& path, const ThrowingGame& game, const datafile::GeneralChunk& general = {})
 {
     datafile::DataFile file;
-    AddMinimalGame(file);
+    AddMinimalGame(file, general);
     std::vector<std::string> names;
     std::vector<std::string> texts;
     std::vector<datafile::CodeEntry> entries;

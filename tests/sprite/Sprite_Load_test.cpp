@@ -401,7 +401,7 @@ TEST_F(SpriteLoad, ADamagedEmbeddedSequenceFailsTheLoad)
     g_ErrorQuitting = false;
 }
 
-TEST_F(SpriteLoad, ShapeAndVectorKindsKeepTheirEntriesAndDataWhereTheyLie)
+TEST_F(SpriteLoad, ShapeAndVectorKindsKeepTheirEntriesAndRefuseAPayloadCutShort)
 {
     const struct {
         int32_t kind, dataVersion;
@@ -417,7 +417,6 @@ TEST_F(SpriteLoad, ShapeAndVectorKindsKeepTheirEntriesAndDataWhereTheyLie)
         const CSprite* sprite = Sprite_Get(0);
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", data version " << c.dataVersion);
         EXPECT_EQ(sprite->m_kind, c.kind);
-        EXPECT_EQ(sprite->m_shapeDataVersion, c.dataVersion);
         ASSERT_EQ(sprite->m_frameEntryCount, c.entries);
         if (c.entries > 0) {
             // Entries 0, 1, 2 of the page-entry chunk, one after the other.
@@ -425,9 +424,9 @@ TEST_F(SpriteLoad, ShapeAndVectorKindsKeepTheirEntriesAndDataWhereTheyLie)
             EXPECT_GT(first, m_bytes.data());
             EXPECT_EQ(reinterpret_cast<const uint8_t*>(FrameAddress(2)) - first, 2 * 22);
         }
-        ASSERT_NE(sprite->m_shapeData, nullptr);
-        EXPECT_EQ(sprite->m_shapeData[0], 0xAB) << "the data follows the version word and the entries";
-        EXPECT_EQ(sprite->m_numb, 0) << "no frames until the shapes are read";
+        // Four bytes hold no library, timeline or shape list.
+        EXPECT_EQ(sprite->m_vector, nullptr);
+        EXPECT_EQ(sprite->m_numb, 0);
     }
 }
 

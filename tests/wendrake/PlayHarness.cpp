@@ -282,16 +282,21 @@ Recording Recording_Prefix(const std::string& listName, size_t segments)
     return FromSegments(paths);
 }
 
-Recording Recording_Alone(const std::string& segmentName)
+Recording Recording_Alone(const std::string& segmentName) { return Recording_FromTheRoom({segmentName}, false); }
+
+Recording Recording_FromTheRoom(const std::vector<std::string>& segmentNames, bool endsTheGame)
 {
     Recording recording;
     // The opening's first frame runs before the game goes to the room.
     wendrakegen::Playback_AppendSegment(&recording.script, "the opening's first frame", "1 wait\n");
-    wendrakegen::Playback_AppendSegment(&recording.script, segmentName, ReadAll(kPlayFolder + segmentName));
+    for (const std::string& name : segmentNames) {
+        wendrakegen::Playback_AppendSegment(&recording.script, name, ReadAll(kPlayFolder + name));
+        recording.segmentPaths.push_back(kPlayFolder + name);
+    }
     recording.script.segments.erase(recording.script.segments.begin());
-    recording.segmentPaths = {kPlayFolder + segmentName};
     recording.start = Start::AtTheRoom;
-    if (recording.script.segments.front().room < 0) ADD_FAILURE() << segmentName << " has no \"room\" line to start in";
+    recording.endsTheGame = endsTheGame;
+    if (recording.script.segments.front().room < 0) ADD_FAILURE() << segmentNames.front() << " has no \"room\" line to start in";
     return recording;
 }
 
@@ -361,6 +366,17 @@ void ExpectCleanOutput(const std::string& output)
 {
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) EXPECT_FALSE(IsFault(line)) << "the run printed: " << line;
+}
+
+void ExpectPlaysThrough(const Recording& recording, const std::vector<int32_t>& rooms)
+{
+    TempFolder folder;
+    const Play play = Play_InProcess(folder, recording);
+    ExpectEndedByItself(play, recording);
+    ExpectRoomsInOrder(play, recording, rooms);
+    ExpectSegmentsInTheirRooms(play, recording);
+    ExpectShotsMatchReferences(recording, play.shots);
+    ExpectCleanOutput(play.output);
 }
 
 } // namespace playharness

@@ -43,6 +43,10 @@ Recording Recording_FromList(const std::string& listName);
 Recording Recording_Prefix(const std::string& listName, size_t segments);
 // One segment file of tests/wendrake/play played alone in its "room".
 Recording Recording_Alone(const std::string& segmentName);
+// Segment files of tests/wendrake/play in order, from the first one's
+// "room" on: the last part of a recording tried without the rooms before
+// it (an ending: endsTheGame).
+Recording Recording_FromTheRoom(const std::vector<std::string>& segmentNames, bool endsTheGame);
 
 struct RoomStart {
     int32_t frame = 0, room = 0;
@@ -83,5 +87,9 @@ void ExpectSegmentsInTheirRooms(const Play& play, const Recording& recording);
 void ExpectShotsMatchReferences(const Recording& recording, const std::string& shots);
 // No uncaught error, "not implemented" line or warning in the output.
 void ExpectCleanOutput(const std::string& output);
+// One play of the recording with every check above: it ended by itself,
+// started these rooms in order, each segment in its room, its shots match
+// and its output is clean.
+void ExpectPlaysThrough(const Recording& recording, const std::vector<int32_t>& rooms);
 
 } // namespace playharness

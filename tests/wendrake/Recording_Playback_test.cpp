@@ -26,14 +26,7 @@ const WholeRecording kOffer = {"offer", {kOpening, kMenu, kFirstLevel, kCave}};
 // Rooms, shots and what the engine printed, from one play.
 void ExpectPlaysThrough(const WholeRecording& whole)
 {
-    TempFolder folder;
-    const Recording recording = playharness::Recording_FromList(whole.list);
-    const playharness::Play play = playharness::Play_InProcess(folder, recording);
-    playharness::ExpectEndedByItself(play, recording);
-    playharness::ExpectRoomsInOrder(play, recording, whole.rooms);
-    playharness::ExpectSegmentsInTheirRooms(play, recording);
-    playharness::ExpectShotsMatchReferences(recording, play.shots);
-    playharness::ExpectCleanOutput(play.output);
+    playharness::ExpectPlaysThrough(playharness::Recording_FromList(whole.list), whole.rooms);
 }
 
 void ExpectProcessEndsTheGame(const WholeRecording& whole)
@@ -77,7 +70,7 @@ TEST(RecordingPlayback, TwoRunsOfTheFirstSegmentGiveIdenticalPictures)
 TEST(PlayHarness, ASegmentPlaysAloneInItsRoom)
 {
     const char* chosen = std::getenv("WENDRAKE_SEGMENT");
-    const Recording recording = playharness::Recording_Alone(chosen != nullptr ? chosen : "cave.txt");
+    const Recording recording = playharness::Recording_Alone({chosen != nullptr ? chosen : "cave.txt"});
     const int32_t room = recording.script.segments.front().room;
     TempFolder folder;
     const playharness::Play play = playharness::Play_InProcess(folder, recording);

@@ -29,7 +29,12 @@ void CopyRooms(const TempFolder& folder)
     std::filesystem::copy(WENDRAKE_ROOMS_DIR, folder.File("rooms"));
 }
 
-void AppendLine(const std::string& path, const std::string& line) { std::ofstream(path, std::ios::app) << line << "\n"; }
+// Room 9 made a one-line room followed by the lines given, so an error's
+// line number does not follow the real room's length.
+void BreakRoom9(const TempFolder& folder, const std::string& lines)
+{
+    std::ofstream(folder.File("rooms/09_rm_ending_marry.room")) << "size 720 405\n" << lines << "\n";
+}
 
 ProgramRun Generate(const TempFolder& folder, const std::vector<std::string>& extra = {})
 {
@@ -74,18 +79,18 @@ TEST(GeneratorProcess, AnErrorNamesItsCauseAndKeepsTheOldDataFile)
     const BrokenInput cases[] = {
         {"a missing font", [](const TempFolder&) {}, {"-font", "/nowhere/DejaVuSans.ttf"},
          "wendrake_gen: font file /nowhere/DejaVuSans.ttf is missing: install the package fonts-dejavu-core (bash scripts/deps.sh)"},
-        {"an unknown object", [](const TempFolder& f) { AppendLine(f.File("rooms/09_rm_ending_marry.room"), "instances Extra 0\nobj_nobody 10 20\nend"); },
-         {"-rooms", "rooms"}, "wendrake_gen: room 09_rm_ending_marry.room:6: unknown object obj_nobody"},
+        {"an unknown object", [](const TempFolder& f) { BreakRoom9(f, "instances Extra 0\nobj_nobody 10 20\nend"); },
+         {"-rooms", "rooms"}, "wendrake_gen: room 09_rm_ending_marry.room:3: unknown object obj_nobody"},
         {"pre-creation code without a handler",
-         [](const TempFolder& f) { AppendLine(f.File("rooms/09_rm_ending_marry.room"), "instances Extra 0\nobj_player 10 20 precreate=qnl_RoomCC_rm_nowhere_0_PreCreate\nend"); },
+         [](const TempFolder& f) { BreakRoom9(f, "instances Extra 0\nobj_player 10 20 precreate=qnl_RoomCC_rm_nowhere_0_PreCreate\nend"); },
          {"-rooms", "rooms"},
          "wendrake_gen: room rm_ending_marry: instance obj_player names qnl_RoomCC_rm_nowhere_0_PreCreate, which the module has no handler for"},
         {"a missing room", [](const TempFolder& f) { std::filesystem::remove(f.File("rooms/05_rm_act3_3.room")); }, {"-rooms", "rooms"},
          "wendrake_gen: room 5 has no file in rooms"},
-        {"an unknown tile", [](const TempFolder& f) { AppendLine(f.File("rooms/09_rm_ending_marry.room"), "tiles Tiles_Collision 100\n..?\nend"); },
-         {"-rooms", "rooms"}, "wendrake_gen: room 09_rm_ending_marry.room:6: layer Tiles_Collision has the unknown tile '?'"},
-        {"an unknown line", [](const TempFolder& f) { AppendLine(f.File("rooms/09_rm_ending_marry.room"), "sise 10 10"); }, {"-rooms", "rooms"},
-         "wendrake_gen: room 09_rm_ending_marry.room:5: unknown line \"sise 10 10\""},
+        {"an unknown tile", [](const TempFolder& f) { BreakRoom9(f, "tiles Tiles_Collision 100\n..?\nend"); },
+         {"-rooms", "rooms"}, "wendrake_gen: room 09_rm_ending_marry.room:3: layer Tiles_Collision has the unknown tile '?'"},
+        {"an unknown line", [](const TempFolder& f) { BreakRoom9(f, "sise 10 10"); }, {"-rooms", "rooms"},
+         "wendrake_gen: room 09_rm_ending_marry.room:2: unknown line \"sise 10 10\""},
     };
     for (const BrokenInput& broken : cases) {
         TempFolder folder;

@@ -65,11 +65,11 @@ constexpr ObjectRow kObjects[] = {
     {kFree, "obj_interactable", nullptr, 0},
     {kFree, "obj_enter_cave", "obj_interactable", 0},
     {kFree, "obj_dialog_throne", "obj_interactable", 0},
-    {kFree, "obj_dialog_tree", "obj_interactable", 0},
+    {kFree, "obj_dialog_tree", "obj_interactable", 77},
     {kFree, "obj_dialog_boss", "obj_interactable", 0},
-    {kFree, "obj_dialog_girl", "obj_interactable", 0},
-    {kFree, "obj_dialog_shturval", "obj_interactable", 0},
-    {kFree, "obj_dialog_skrip", "obj_interactable", 0},
+    {kFree, "obj_dialog_girl", "obj_interactable", 79},
+    {kFree, "obj_dialog_shturval", "obj_interactable", 80},
+    {kFree, "obj_dialog_skrip", "obj_interactable", 81},
     {kFree, "obj_curse_banner", nullptr, -1},
     {kFree, "obj_smoke_text", nullptr, -1},
     {kFree, "obj_smoke_text_with_line", nullptr, -1},
@@ -85,7 +85,7 @@ constexpr ObjectRow kObjects[] = {
     {kFree, "obj_portal", nullptr, -1},
     {kFree, "obj_potion", "obj_light_par", 4},
     {kFree, "obj_room_triger", nullptr, 0},
-    {obj::trigger_column, "obj_trigger_column", nullptr, -1},
+    {obj::trigger_column, "obj_trigger_column", nullptr, 13},
 };
 
 struct EventKind {

@@ -18,7 +18,8 @@ struct KeyName {
     int32_t code; // a virtual-key code
 };
 constexpr KeyName kKeys[] = {{"left", 37}, {"up", 38},    {"right", 39}, {"down", 40}, {"space", 32},
-                             {"enter", 13}, {"escape", 27}, {"x", 88},     {"z", 90},    {"c", 67}};
+                             {"enter", 13}, {"escape", 27}, {"x", 88},     {"z", 90},    {"c", 67},
+                             {"p", 80}};
 
 // Where a line stands, for the errors: "input script NAME line N".
 std::string Where(const std::string& name, int32_t line) { return "input script " + name + " line " + std::to_string(line); }

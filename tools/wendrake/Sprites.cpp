@@ -6,12 +6,13 @@
 
 #include "game/Wendrake_Assets.h"
 #include "wendrake/Generator.h"
+#include "wendrake/Pictures.h"
 
 namespace wendrakegen {
 
 namespace {
 
-enum class Look { Marker, Figure, Attack, Walker, Caster, Flyer, Orb, Platform, Flag, Pixel, Noise, Panel, Portrait, Line };
+enum class Look { Marker, Figure, Attack, Walker, Caster, Flyer, Orb, Platform, Flag, Pixel, Noise, Panel, Portrait, Line, Comic, Glyphs, Metal };
 
 struct SpriteRow {
     int32_t index;
@@ -41,20 +42,23 @@ constexpr SpriteRow kSprites[] = {
     {11, "spr_portrait_violinist", 48, 48, 0, 0, 1, Look::Portrait, kLeaf},
     {12, "spr_boss_second_form", 64, 64, 32, 64, 4, Look::Walker, kViolet},
     {14, "spr_boss_arm", 32, 16, 0, 8, 1, Look::Platform, kViolet},
+    // The trigger column's mask: it draws only its beam, but its crossings
+    // are found by its box, 64 wide from its top-left corner.
+    {13, "spr_trigger_column", 64, 64, 0, 0, 1, Look::Panel, kViolet},
     {17, "spr_prompt_bubble", 24, 16, 12, 16, 1, Look::Panel, kMist},
     {checkpoint_active, "spr_checkpoint_active", 16, 32, 8, 32, 4, Look::Flag, kGold},
     {checkpoint_inactive, "spr_checkpoint_inactive", 16, 32, 8, 32, 1, Look::Flag, kSlate},
     {22, "spr_banner", 320, 180, 0, 0, 4, Look::Panel, kRust},
-    {25, "spr_comic_marry_1", 360, 200, 0, 0, 1, Look::Panel, kSky},
-    {26, "spr_comic_marry_2", 360, 200, 0, 0, 1, Look::Panel, kSky},
-    {27, "spr_comic_marry_3", 360, 200, 0, 0, 1, Look::Panel, kSky},
-    {28, "spr_comic_marry_4", 360, 200, 0, 0, 1, Look::Panel, kSky},
-    {29, "spr_comic_marry_5", 360, 200, 0, 0, 1, Look::Panel, kSky},
-    {31, "spr_comic_together_1", 360, 200, 0, 0, 1, Look::Panel, kGold},
-    {32, "spr_comic_together_2", 360, 200, 0, 0, 1, Look::Panel, kGold},
-    {33, "spr_comic_together_3", 360, 200, 0, 0, 1, Look::Panel, kGold},
-    {34, "spr_comic_together_4", 360, 200, 0, 0, 1, Look::Panel, kGold},
-    {35, "spr_comic_together_5", 360, 200, 0, 0, 1, Look::Panel, kGold},
+    {25, "spr_comic_marry_1", 360, 200, 0, 0, 1, Look::Comic, kSky},
+    {26, "spr_comic_marry_2", 360, 200, 0, 0, 1, Look::Comic, kSky},
+    {27, "spr_comic_marry_3", 360, 200, 0, 0, 1, Look::Comic, kSky},
+    {28, "spr_comic_marry_4", 360, 200, 0, 0, 1, Look::Comic, kSky},
+    {29, "spr_comic_marry_5", 360, 200, 0, 0, 1, Look::Comic, kSky},
+    {31, "spr_comic_together_1", 360, 200, 0, 0, 1, Look::Comic, kGold},
+    {32, "spr_comic_together_2", 360, 200, 0, 0, 1, Look::Comic, kGold},
+    {33, "spr_comic_together_3", 360, 200, 0, 0, 1, Look::Comic, kGold},
+    {34, "spr_comic_together_4", 360, 200, 0, 0, 1, Look::Comic, kGold},
+    {35, "spr_comic_together_5", 360, 200, 0, 0, 1, Look::Comic, kGold},
     {wizard_cast, "spr_wizard_cast", 24, 32, 12, 32, 10, Look::Caster, kViolet},
     {wizard_death, "spr_wizard_death", 24, 32, 12, 32, 6, Look::Caster, kViolet},
     {wizard_idle, "spr_wizard_idle", 24, 32, 12, 32, 4, Look::Caster, kViolet},
@@ -63,11 +67,11 @@ constexpr SpriteRow kSprites[] = {
     {fly_death, "spr_fly_death", 24, 20, 12, 10, 4, Look::Flyer, kEmber},
     {fly_flight, "spr_fly_flight", 24, 20, 12, 10, 4, Look::Flyer, kEmber},
     {fly_shot_impact, "spr_fly_shot_impact", 16, 16, 8, 8, 4, Look::Orb, kEmber},
-    {49, "spr_matrix_font", 128, 128, 0, 0, 1, Look::Noise, kLeaf},
+    {49, "spr_matrix_font", 128, 128, 0, 0, 1, Look::Glyphs, kWhite},
     {50, "spr_menu_volume", 24, 24, 12, 12, 1, Look::Marker, kGold},
     {menu_figure_stand, "spr_menu_figure_stand", 20, 32, 10, 32, 4, Look::Figure, kSky},
     {menu_figure_walk, "spr_menu_figure_walk", 20, 32, 10, 32, 6, Look::Figure, kSky},
-    {55, "spr_gears_metal", 64, 64, 0, 0, 1, Look::Noise, kSlate},
+    {55, "spr_gears_metal", 64, 64, 0, 0, 1, Look::Metal, kSlate},
     {pixel, "spr_pixel", 1, 1, 0, 0, 1, Look::Pixel, kWhite},
     {player_attack_1, "spr_player_attack_1", 48, 32, 16, 32, 6, Look::Attack, kSky},
     {player_attack_2, "spr_player_attack_2", 48, 32, 16, 32, 6, Look::Attack, kSky},
@@ -97,6 +101,12 @@ constexpr SpriteRow kSprites[] = {
     {86, "spr_enemy_unused", 32, 32, 16, 32, 7, Look::Walker, kMoss},
     {enemy_walk, "spr_enemy_walk", 32, 32, 16, 32, 7, Look::Walker, kMoss},
     {89, "spr_smoke_line", 64, 8, 0, 0, 1, Look::Line, kMist},
+    // The third act's talkers: the tree with its poster, the heroine, the
+    // ship's wheel and the violinist.
+    {77, "spr_tree", 32, 48, 16, 48, 1, Look::Caster, kLeaf},
+    {79, "spr_heroine", 20, 32, 10, 32, 4, Look::Figure, kViolet},
+    {80, "spr_ship_wheel", 24, 24, 12, 24, 1, Look::Marker, kGold},
+    {81, "spr_violinist", 20, 32, 10, 32, 4, Look::Figure, kLeaf},
 };
 
 // A swing of the legs and arms over the frames: -1 to 1.
@@ -168,16 +178,21 @@ void Draw(Canvas& c, const SpriteRow& row, int32_t frame)
         break;
     case Look::Line: c.Rect(0, h / 2 - 1, w, 2, kWhite); break;
     case Look::Marker: c.Ellipse(w / 2, h / 2, w / 2 - 2, h / 2 - 2, kGold); break;
+    case Look::Comic: Pictures_DrawComicPage(c, row.index); break;
+    case Look::Glyphs: Pictures_DrawGlyphAtlas(c); break;
+    case Look::Metal: Pictures_DrawMetal(c); break;
     }
-    // A one-pixel image or a full-bleed picture has no edge to outline.
-    if (row.look != Look::Pixel && row.look != Look::Noise && row.look != Look::Panel && row.look != Look::Portrait) c.Outline();
+    // A one-pixel image or a full-bleed picture has no edge to outline, and
+    // the glyphs' ground must stay clear.
+    constexpr Look kWhole[] = {Look::Pixel, Look::Noise, Look::Panel, Look::Portrait, Look::Comic, Look::Glyphs, Look::Metal};
+    if (std::find(std::begin(kWhole), std::end(kWhole), row.look) == std::end(kWhole)) c.Outline();
 }
 
-// The noise is sampled with repeat: a wrap on a shared page would read its
-// neighbours, so its frame fills a page of its own.
+// The noise and the metal are sampled with repeat: a wrap on a shared page
+// would read their neighbours, so each frame fills a page of its own.
 int32_t AddFrame(const SpriteRow& row, const Canvas& canvas, Images& images)
 {
-    if (row.index != noise) return images.Add(canvas);
+    if (row.index != noise && row.index != gears_metal) return images.Add(canvas);
     datafile::PageEntryRecord entry;
     entry.sourceWidth = entry.targetWidth = entry.boundingWidth = int16_t(canvas.Width());
     entry.sourceHeight = entry.targetHeight = entry.boundingHeight = int16_t(canvas.Height());

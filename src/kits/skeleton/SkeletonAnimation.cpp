@@ -229,8 +229,6 @@ void AnimationState::ClearTrack(int32_t track)
     if (track >= 0 && track < TrackCount()) tracks[size_t(track)].reset();
 }
 
-void AnimationState::ClearTracks() { tracks.clear(); }
-
 void AnimationState::Update(float seconds)
 {
     for (auto& e : tracks) {

@@ -312,7 +312,6 @@ public:
     TrackEntry* SetAnimation(int32_t track, const Animation* animation, bool loop);
     TrackEntry* SetEmptyAnimation(int32_t track, float mixDuration);
     void ClearTrack(int32_t track);
-    void ClearTracks();
     void Update(float seconds);
     // Poses the skeleton; events keyed between an entry's last applied time
     // and its present time go to the listener.

@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -403,6 +404,19 @@ void Net_LinkLocalInterfaces(std::set<uint32_t>* out)
     freeifaddrs(list);
 }
 
+bool Net_HasConnectedInterface()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool connected = false;
+    for (const ifaddrs* entry = list; entry != nullptr && !connected; entry = entry->ifa_next) {
+        const unsigned flags = entry->ifa_flags;
+        connected = entry->ifa_addr != nullptr && (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return connected;
+}
+
 bool Net_InterfacesChanged()
 {
     if (!s_routeListenerTried) OpenRouteListener();
@@ -436,4 +450,34 @@ void Net_RaiseDescriptorLimit()
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+int Net_LocalListenerIsOurs(int32_t port, uint32_t* owner)
+{
+    constexpr unsigned kListen = 0x0A;
+    int result = -1;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        FILE* file = std::fopen(table, "r");
+        if (file == nullptr) continue;
+        char line[512];
+        // The first line names the columns.
+        if (std::fgets(line, sizeof line, file) == nullptr) {
+            std::fclose(file);
+            continue;
+        }
+        while (std::fgets(line, sizeof line, file) != nullptr) {
+            char local[64];
+            unsigned localPort = 0, state = 0, uid = 0;
+            if (std::sscanf(line, " %*d: %63[0-9A-Fa-f]:%x %*64[0-9A-Fa-f]:%*x %x %*x:%*x %*x:%*x %*x %u", local, &localPort, &state, &uid) != 4) continue;
+            if (localPort != unsigned(port) || state != kListen) continue;
+            if (uid != unsigned(getuid())) {
+                *owner = uid;
+                std::fclose(file);
+                return 0;
+            }
+            result = 1;
+        }
+        std::fclose(file);
+    }
+    return result;
 }

@@ -85,6 +85,9 @@ NetAddress Net_AllNodesAddress(uint32_t interfaceIndex, int32_t port);
 
 // The indices of the interfaces that carry an IPv6 link-local address.
 void Net_LinkLocalInterfaces(std::set<uint32_t>* out);
+// True while some interface other than loopback is up and running with an
+// address.
+bool Net_HasConnectedInterface();
 // Opens the route-change listener once; true when interfaces changed since
 // the last call (messages are drained without waiting).
 bool Net_InterfacesChanged();
@@ -97,3 +100,9 @@ int Net_PollRead(const NetHandle* handles, uint8_t* ready, size_t count, int32_t
 
 // Raises the soft limit of open descriptors to the hard one.
 void Net_RaiseDescriptorLimit();
+
+// Who listens on a local TCP port, from the kernel's socket tables
+// (/proc/net/tcp and tcp6): 1 when every listener there belongs to this
+// process's user, 0 when one belongs to another user (its uid in *owner),
+// -1 when none was found.
+int Net_LocalListenerIsOurs(int32_t port, uint32_t* owner);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <utility>
+#include <climits>
 
 #include "base/Text_UTF8.h"
 #include "linux/audio_device/AudioDevice.h"
@@ -278,6 +280,37 @@ int Translate(const SDL_Event& e, MessageWriter& out)
     return out.Count();
 }
 
+// The desktop mouse of a live wallpaper: sampled once a pump, as the
+// window's own mouse messages, relative to the window's origin.
+struct MouseHook {
+    bool on = false;
+    bool sampled = false;
+    int32_t x = INT32_MIN, y = INT32_MIN;
+    uint32_t buttons = 0;
+};
+MouseHook s_mouseHook;
+
+void SampleDesktopMouse(MessageWriter& out)
+{
+    int32_t x = 0, y = 0, originX = 0, originY = 0;
+    const uint32_t buttons = SDL_GetGlobalMouseState(&x, &y);
+    if (s_window != nullptr) SDL_GetWindowPosition(s_window->sdl, &originX, &originY);
+    const int64_t point = Window_PackPoint(x - originX, y - originY);
+    if (x != s_mouseHook.x || y != s_mouseHook.y) out.Window(WindowMessage::MouseMove, 0, point);
+    const struct {
+        uint32_t mask;
+        uint32_t down, up;
+    } kButtons[] = {{SDL_BUTTON_LMASK, WindowMessage::LButtonDown, WindowMessage::LButtonUp},
+                    {SDL_BUTTON_RMASK, WindowMessage::RButtonDown, WindowMessage::RButtonUp},
+                    {SDL_BUTTON_MMASK, WindowMessage::MButtonDown, WindowMessage::MButtonUp}};
+    for (const auto& button : kButtons) {
+        if ((buttons ^ s_mouseHook.buttons) & button.mask) out.Window((buttons & button.mask) ? button.down : button.up, 0, point);
+    }
+    s_mouseHook.x = x;
+    s_mouseHook.y = y;
+    s_mouseHook.buttons = buttons;
+}
+
 } // namespace
 
 PlatformWindow* PlatformWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, bool borderless, bool resizable)
@@ -398,12 +431,29 @@ int PlatformEvents_Next(PlatformMessage* out, int capacity)
     if (!SDL_WasInit(SDL_INIT_EVENTS))
         return -1;
     SDL_Event e;
-    if (!SDL_PollEvent(&e))
-        return -1;
+    MessageWriter writer(out, capacity);
+    if (!SDL_PollEvent(&e)) {
+        // With the hook on, the pump's last call hands over the desktop
+        // mouse before it ends the pump.
+        if (!s_mouseHook.on || std::exchange(s_mouseHook.sampled, false))
+            return -1;
+        s_mouseHook.sampled = true;
+        SampleDesktopMouse(writer);
+        return writer.Count();
+    }
     if (PlatformOverlay_FilterEvent(&e))
         return 0;
-    MessageWriter writer(out, capacity);
     return Translate(e, writer);
+}
+
+void Window_SetMouseHook(bool on)
+{
+    if (on == s_mouseHook.on)
+        return;
+    if (on)
+        g_OutputConsole.Output("#######!!!!!####### Hooking Mouse Input\n");
+    s_mouseHook = MouseHook{};
+    s_mouseHook.on = on;
 }
 
 bool PlatformInput_IsKeyPhysicallyDown(int32_t key) { return key >= 0 && key < kInputKeyCount && s_keyHeld[key]; }

@@ -64,6 +64,9 @@ void PlatformInput_MoveCursorTo(int32_t x, int32_t y);
 // Window services of the window built-ins. Without a window they do
 // nothing and the queries answer 0.
 void PlatformWindow_SetTitle(const char* title);
+// The desktop mouse of a live wallpaper: while on, every pump ends with the
+// desktop pointer's moves and buttons as the window's mouse messages.
+void Window_SetMouseHook(bool on);
 void PlatformWindow_GetClientPosition(int32_t* x, int32_t* y);
 // The system cursor of a kind (PlatformCursor), or none for kPlatformCursorNone.
 enum PlatformCursor : int32_t {
