@@ -19,6 +19,7 @@
 #include "form/Form_Data.h"
 #include "extension/Extension_EmbeddedImages.h"
 #include "extension/Extension_Main.h"
+#include "extension/Extension_Native.h"
 #include "code/Code_Conversions.h"
 #include "background/Background_Main.h"
 #include "sequence/Sequence_Instance.h"
@@ -576,6 +577,7 @@ bool Run_StartPlay(bool restarting)
     ObjectLists_Build();
     g_OutputConsole.Output("Done ObjectLists\n");
     GR_Text_Reset();
+    if (!Extension_Initialize()) return false;
     g_OutputConsole.Output("Done Extension_Initialize\n");
     Run_ReleasePersistentInstances(restarting);
     // The first start uses the UI layers built while loading.
@@ -622,6 +624,7 @@ void Run_GameEnd()
     try {
         UILayer_DetachAll();
         Run_RoomEnd(true);
+        if (!Extension_Finalize()) return;
         File_CloseAllBinaryFiles();
         Run_FreeRunningRooms();
         g_EffectsManager.Shutdown();
@@ -672,6 +675,7 @@ void Run_Shutdown()
     TextureGroup_FreeAll();
     EmbeddedImage_FreeAll();
     Extension_FreePackages();
+    Extension_FreeNative();
     g_CameraManager.Free();
     Script_Free();
     File_DeleteTempDirectory();

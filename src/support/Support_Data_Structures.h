@@ -22,6 +22,8 @@
 // Value_Compare with the data-structure precision as epsilon.
 #pragma once
 
+#include <cstdarg>
+
 #include <cstdint>
 
 #include "code/Code_Args.h"
@@ -394,6 +396,7 @@ char* Ds_HexStringField(const char** cursor);
 // is one, else the real; the first triple of a key wins. Answers the map's
 // index.
 int32_t CreateDsMap(int32_t count, ...);
+int32_t CreateDsMapV(int32_t count, va_list args);
 // Without a map there and with quiet off prints "DestroyDsMap Attempting to
 // destroy map that has already been destroyed %d\n".
 void DestroyDsMap(int32_t index, bool quiet);
