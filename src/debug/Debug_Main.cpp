@@ -109,7 +109,8 @@ void DeleteInterface()
     g_DebugLink.client = nullptr;
     g_DebugLink.tokenGiven = false;
     Network_SetDebuggerLink(nullptr);
-    if (Console_GetHook(nullptr) == &CaptureConsoleLine) Console_SetHook(s_linkHook, s_linkHookUser);
+    void* user = nullptr;
+    if (Console_GetHook(&user) == &CaptureConsoleLine) Console_SetHook(s_linkHook, s_linkHookUser);
 }
 
 void PollInterface()
