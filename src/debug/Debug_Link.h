@@ -54,6 +54,12 @@ void Debug_WriteStatus(IBuffer* reply, DebugRequest& request);
 void Debug_WriteString(IBuffer* reply, const char* text);
 void Debug_WriteU16(IBuffer* reply, uint16_t value);
 
+// Commands 2 and 21: the game-data description and the debug-information file.
+void Debug_SendGameData(DbgSocket* socket);
+void Debug_SendZBDebug(DbgSocket* socket);
+// Script variables at or above it are sent by name; set by the description.
+extern int32_t g_DebugNameThreshold;
+
 std::string Debug_TakeOutput();
 std::vector<float> Debug_TakeFrameSamples();
 

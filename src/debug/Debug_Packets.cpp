@@ -22,12 +22,14 @@ constexpr uint32_t kReplyStart = 128 * 1024;
 enum DebugCommand : int32_t {
     kCmdToken = 0,
     kCmdStatus = 1,
+    kCmdGameData = 2,
     kCmdPause = 3,
     kCmdResume = 4,
     kCmdRestart = 14,
     kCmdPicked = 15,
     kCmdBatch = 19,
     kCmdQuit = 20,
+    kCmdDebugInfo = 21,
 };
 
 uint32_t CommandOf(const uint8_t* data) { return Wire_Word(data + 12); }
@@ -75,10 +77,12 @@ void SendPicked(DbgSocket* socket)
 void RunCommand(DbgSocket* socket, int32_t command, const uint8_t* data, int32_t length)
 {
     switch (command) {
+    case kCmdGameData: Debug_SendGameData(socket); break;
     case kCmdPause: Debug_SetPaused(true); break;
     case kCmdResume: Resume(); break;
     case kCmdRestart: Restart(); break;
     case kCmdPicked: SendPicked(socket); break;
+    case kCmdDebugInfo: Debug_SendZBDebug(socket); break;
     case kCmdQuit:
         g_DebugLink.quit = true;
         g_DebugConsole.Output("Got Debugger quit command\n");

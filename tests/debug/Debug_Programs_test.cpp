@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,7 +52,9 @@ void WriteGame(const std::string& path, int endFrame)
     object.name = "obj";
     object.persistent = true;
     object.events = {{0, 0, 0}, {3, 0, 1}};
-    datafile::Objects_AddChunk(file, {object}, 17);
+    datafile::ObjectRecord idle;
+    idle.name = "idle";
+    datafile::Objects_AddChunk(file, {object, idle}, 17);
     datafile::RoomRecord first, second;
     first.name = "first";
     second.name = "second";
@@ -246,21 +249,59 @@ std::vector<std::pair<int, std::string>> EventLines(const std::vector<uint8_t>& 
     return lines;
 }
 
+// Reads a reply in order: words, u64s and texts.
+class ReplyReader {
+public:
+    explicit ReplyReader(const std::vector<uint8_t>& bytes, size_t at) : m_bytes(bytes), m_at(at) {}
+    uint32_t Word()
+    {
+        const uint32_t word = m_at + 4 <= m_bytes.size() ? WordAt(m_bytes, m_at) : 0;
+        m_at += 4;
+        return word;
+    }
+    uint64_t Long()
+    {
+        const uint64_t low = Word();
+        return low | uint64_t(Word()) << 32;
+    }
+    std::string Text()
+    {
+        const uint32_t n = Word();
+        if (n == 0 || m_at + n > m_bytes.size()) return "<bad text>";
+        std::string text(reinterpret_cast<const char*>(m_bytes.data() + m_at), n - 1);
+        m_at += n;
+        return text;
+    }
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_at;
+};
+
 class DebugPrograms : public ::testing::Test {
 protected:
     void SetUp() override { WriteGame(folder.Path() + "/game.qnl", 200); }
+    // A client logged in to the game's link, the token given; null when the
+    // link never listened or the login failed.
+    static std::unique_ptr<DebuggerClient> Attach(GameProcess& game, const std::string& token)
+    {
+        const int port = game.Port();
+        if (port <= 0) return nullptr;
+        auto client = std::make_unique<DebuggerClient>(port);
+        if (!client->Connected() || !client->LogIn()) return nullptr;
+        client->SendToken(token);
+        return client;
+    }
     TempFolder folder;
 };
 
 TEST_F(DebugPrograms, ADebuggerHoldsTheStartPausesResumesAndLeaves)
 {
     GameProcess game(folder, "tok-1234", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
-    const int port = game.Port();
-    ASSERT_GT(port, 0) << game.Output();
-    DebuggerClient client(port);
-    ASSERT_TRUE(client.Connected());
-    ASSERT_TRUE(client.LogIn()) << game.Output();
-    client.SendToken("tok-1234");
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok-1234");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
     ASSERT_TRUE(game.WaitFor("Debugger connected\n")) << game.Output();
 
     // Held at the start: paused, and no frame has run the step.
@@ -305,31 +346,124 @@ TEST_F(DebugPrograms, ADebuggerHoldsTheStartPausesResumesAndLeaves)
     EXPECT_NE(output.find("the end"), std::string::npos) << output;
 }
 
+// The objects section: per object its header, then 15 event types of
+// {number, code index, code identity, code name} lists.
+struct ObjectEntry {
+    std::string name;
+    std::vector<std::vector<std::string>> events; // per type, the code names
+};
+
+std::vector<ObjectEntry> ReadObjects(ReplyReader& reply)
+{
+    std::vector<ObjectEntry> objects(reply.Word());
+    for (ObjectEntry& object : objects) {
+        for (int i = 0; i < 6; ++i) reply.Word();
+        object.name = reply.Text();
+        object.events.resize(15);
+        for (std::vector<std::string>& type : object.events) {
+            type.resize(reply.Word());
+            for (std::string& name : type) {
+                reply.Word(), reply.Word();
+                EXPECT_NE(reply.Long(), 0u); // bytecode has an identity
+                name = reply.Text();
+            }
+        }
+    }
+    return objects;
+}
+
+TEST_F(DebugPrograms, TheDescriptionListsTheGamesCodeObjectsRoomsAndVariables)
+{
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    client.SendPacket(2);
+    const std::vector<uint8_t> description = client.Reply();
+    ASSERT_GT(description.size(), 12u) << game.Output();
+    EXPECT_EQ(WordAt(description, 4), uint32_t(description.size()));
+    EXPECT_EQ(WordAt(description, 8), 2u);
+    ReplyReader reply(description, 12);
+    EXPECT_EQ(reply.Word(), 0x5645525Fu);
+    EXPECT_EQ(reply.Word(), 22u);
+    EXPECT_EQ(reply.Word(), 0u);
+    ASSERT_EQ(reply.Word(), 0x434F4445u);
+    const uint32_t codeCount = reply.Word();
+    std::vector<std::string> codeNames;
+    for (uint32_t i = 0; i < codeCount; ++i) reply.Word(), codeNames.push_back(reply.Text());
+    std::sort(codeNames.begin(), codeNames.end());
+    EXPECT_EQ(codeNames, (std::vector<std::string>{"qnl_Object_obj_Create_0", "qnl_Object_obj_Step_0"}));
+    ASSERT_EQ(reply.Word(), 0x4F424A5Fu);
+    const std::vector<ObjectEntry> objects = ReadObjects(reply);
+    // The game's two, beside the engine's own internal object.
+    const auto named = [&](const std::string& name) {
+        return std::find_if(objects.begin(), objects.end(), [&](const ObjectEntry& object) { return object.name == name; });
+    };
+    ASSERT_NE(named("obj"), objects.end());
+    EXPECT_EQ(named("obj")->events[0], (std::vector<std::string>{"qnl_Object_obj_Create_0"}));
+    EXPECT_EQ(named("obj")->events[3], (std::vector<std::string>{"qnl_Object_obj_Step_0"}));
+    ASSERT_NE(named("idle"), objects.end());
+    for (const std::vector<std::string>& type : named("idle")->events) EXPECT_TRUE(type.empty());
+    ASSERT_EQ(reply.Word(), 0x53435254u);
+    EXPECT_EQ(reply.Word(), 0u); // no scripts
+    ASSERT_EQ(reply.Word(), 0x46554E43u);
+    const uint32_t builtins = reply.Word();
+    EXPECT_GT(builtins, 100u);
+    bool gameEndListed = false;
+    for (uint32_t i = 0; i < builtins; ++i) gameEndListed |= reply.Text() == "game_end";
+    EXPECT_TRUE(gameEndListed);
+    const uint32_t variables = reply.Word();
+    bool framesListed = false;
+    for (uint32_t i = 0; i < variables; ++i) {
+        const uint32_t id = reply.Word();
+        EXPECT_GE(id, 100000u);
+        framesListed |= reply.Text() == "frames";
+    }
+    EXPECT_TRUE(framesListed);
+    ASSERT_EQ(reply.Word(), 0x43434F44u);
+    ASSERT_EQ(reply.Word(), 2u);
+    for (const char* room : {"first", "second"}) {
+        EXPECT_EQ(reply.Text(), room);
+        EXPECT_EQ(reply.Word(), 0xFFFFFFFFu); // no creation code
+        EXPECT_EQ(reply.Word(), 0u);          // no instance with creation code
+    }
+    EXPECT_EQ(reply.Word(), 0x55494343u);
+    EXPECT_EQ(reply.Word(), 0u);
+    EXPECT_EQ(reply.Word(), 0x544D4C4Eu);
+    EXPECT_EQ(reply.Word(), 0u);
+    EXPECT_TRUE(reply.AtEnd());
+
+    // Without a ".zbdebug" file the debug information is the 12-byte packet.
+    client.SendPacket(21);
+    const std::vector<uint8_t> information = client.Reply();
+    ASSERT_EQ(information.size(), 12u);
+    EXPECT_EQ(WordAt(information, 4), 12u);
+    EXPECT_EQ(WordAt(information, 8), 0u);
+    client.SendPacket(4);
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    EXPECT_NE(game.Output().find("Debug_SendZBDebug: packet size 12\n"), std::string::npos);
+}
+
 TEST_F(DebugPrograms, ADisconnectResumesThePausedGame)
 {
     GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
-    const int port = game.Port();
-    ASSERT_GT(port, 0) << game.Output();
-    {
-        DebuggerClient client(port);
-        ASSERT_TRUE(client.LogIn());
-        client.SendToken("tok");
-        ASSERT_TRUE(game.WaitFor("Debugger connected\n")) << game.Output();
-    }
+    ASSERT_NE(Attach(game, "tok"), nullptr) << game.Output();
+    // The client went with the temporary: the game, held until now, runs.
     EXPECT_EQ(game.Finish(), 0) << game.Output();
-    EXPECT_NE(game.Output().find("Debugger disconnected\n"), std::string::npos);
-    EXPECT_NE(game.Output().find("the end"), std::string::npos);
+    const std::string output = game.Output();
+    const size_t connected = output.find("Debugger connected\n");
+    ASSERT_NE(connected, std::string::npos) << output;
+    EXPECT_NE(output.find("Debugger disconnected\n", connected), std::string::npos) << output;
+    EXPECT_NE(output.find("the end"), std::string::npos) << output;
 }
 
 TEST_F(DebugPrograms, AWrongTokenDropsTheClientAndTheGameRunsOn)
 {
     GameProcess game(folder, "right", {"-game", "game.qnl", "-noaudio", "-debugger", "0"});
-    const int port = game.Port();
-    ASSERT_GT(port, 0) << game.Output();
-    DebuggerClient client(port);
-    ASSERT_TRUE(client.LogIn());
-    client.SendToken("wrong");
-    EXPECT_TRUE(client.Dropped());
+    const std::unique_ptr<DebuggerClient> client = Attach(game, "wrong");
+    ASSERT_NE(client, nullptr) << game.Output();
+    EXPECT_TRUE(client->Dropped());
     EXPECT_EQ(game.Finish(), 0) << game.Output();
     const std::string output = game.Output();
     EXPECT_NE(output.find("Debugger client dropped: no valid token\n"), std::string::npos) << output;
