@@ -12,6 +12,7 @@
 #include "platform/Console.h"
 #include "platform/Debug_Memory.h"
 #include "platform/RunState.h"
+#include "run/Run_Command.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ void Resume()
 
 void Restart()
 {
-    g_NewRoom = kNewRoomRestart;
-    Debug_AddEvent(2, "Game restarted");
+    Command_GameRestart();
     if (g_DebuggerPaused) Resume();
 }
 

@@ -11,6 +11,7 @@
 #include "debug/Debug_Link.h"
 #include "debug/Debug_Main.h"
 #include "networking/Network_Server.h"
+#include "platform/RunState.h"
 
 namespace debug_link_test {
 
@@ -173,6 +174,16 @@ TEST_F(DebugLink, PauseResumeAndQuitChangeTheLinkState)
     EXPECT_TRUE(g_DebuggerPaused);
     Send(Packet(4));
     EXPECT_FALSE(g_DebuggerPaused);
+    // A restart from a paused game: the restart code, its event line, running again.
+    Send(Packet(3));
+    Send(Packet(14));
+    EXPECT_EQ(g_NewRoom, kNewRoomRestart);
+    g_NewRoom = kNewRoomNone;
+    EXPECT_FALSE(g_DebuggerPaused);
+    int32_t kind = 0;
+    ASSERT_EQ(Debug_GetEventCount(), 1);
+    EXPECT_STREQ(Debug_GetEvent(0, &kind), "Game restarted");
+    EXPECT_EQ(kind, 2);
     ConsoleCapture console;
     Send(Packet(20));
     EXPECT_TRUE(g_DebugLink.quit);
