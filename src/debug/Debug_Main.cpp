@@ -192,7 +192,7 @@ void Debug_Poll()
     if (g_DebugLink.quit && !g_DebugLink.connected) ShutDownAfterQuit();
 }
 
-bool Debug_PauseLoop()
+void Debug_PauseLoop()
 {
     g_DebuggerPaused = true;
     while (g_DebuggerPaused && !g_QuitRequested && g_DebugLink.server != nullptr) {
@@ -200,7 +200,6 @@ bool Debug_PauseLoop()
         Debug_Poll();
         std::this_thread::sleep_for(kPauseRound);
     }
-    return false;
 }
 
 void Debug_PauseForError(const char* text)

@@ -35,8 +35,9 @@ void Debug_Poll();
 void Debug_ShutdownRemoteInterface();
 
 void Debug_SetPaused(bool paused);
-// Runs while the game is stopped; true when it ends because a step was asked.
-bool Debug_PauseLoop();
+// Runs while the game is stopped, until the debugger resumes it, leaves or
+// the game quits.
+void Debug_PauseLoop();
 // A runtime error while connected: the debugger gets its text while the game waits.
 void Debug_PauseForError(const char* text);
 

@@ -131,13 +131,6 @@ uint32_t DebugRequest::U32()
     return value;
 }
 
-uint64_t DebugRequest::U64()
-{
-    const uint64_t low = U32();
-    const uint64_t high = U32();
-    return low | high << 32;
-}
-
 bool DebugRequest::Text(std::string* out)
 {
     const uint32_t n = U32();

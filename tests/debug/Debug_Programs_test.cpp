@@ -38,10 +38,10 @@ std::string AtFrame(int n, const std::string& body)
 
 // Two rooms with the counting object: the third frame prints an event line
 // and goes to the second room, the tenth prints "frame ten", the endFrame-th ends.
-void WriteGame(const std::string& path, int endFrame)
+void WriteGame(const std::string& path, int endFrame, const std::string& atFrame20 = "")
 {
     const std::string step = "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\n" +
-                             AtFrame(3, Show(Str("tick")) + Do(Call("room_goto", {Int(1)}))) + AtFrame(10, Print("frame ten", {})) +
+                             AtFrame(3, Show(Str("tick")) + Do(Call("room_goto", {Int(1)}))) + AtFrame(10, Print("frame ten", {})) + AtFrame(20, atFrame20) +
                              AtFrame(endFrame, Print("the end", {}) + Do(Call("game_end", {}))) + "exit.i\n";
     datafile::DataFile file;
     datafile::GeneralChunk general;
@@ -443,6 +443,33 @@ TEST_F(DebugPrograms, TheDescriptionListsTheGamesCodeObjectsRoomsAndVariables)
     client.Close();
     EXPECT_EQ(game.Finish(), 0) << game.Output();
     EXPECT_NE(game.Output().find("Debug_SendZBDebug: packet size 12\n"), std::string::npos);
+}
+
+TEST_F(DebugPrograms, ARuntimeErrorWhileConnectedHoldsTheGameForTheDebugger)
+{
+    WriteGame(folder.Path() + "/game.qnl", 200, Show(Global("never_set")));
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0"});
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    // The game stops at the error by itself: ask until the status says so.
+    bool paused = false;
+    for (int i = 0; i < 200 && !paused; ++i) {
+        client.SendPacket(1, {0, 0});
+        const std::vector<uint8_t> status = client.Reply();
+        ASSERT_GE(status.size(), 16u) << game.Output();
+        paused = WordAt(status, 12) == 1;
+        if (!paused) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(paused) << game.Output();
+    EXPECT_NE(game.Output().find("frame ten"), std::string::npos);
+    // Held before the error is reported; once resumed the error takes its course.
+    EXPECT_EQ(game.Output().find("ERROR!!!"), std::string::npos);
+    client.SendPacket(4);
+    EXPECT_TRUE(game.WaitFor("ERROR!!! :: ")) << game.Output();
+    client.Close();
+    game.Finish();
+    EXPECT_NE(game.Output().find("global variable name 'never_set'"), std::string::npos) << game.Output();
 }
 
 TEST_F(DebugPrograms, ADisconnectResumesThePausedGame)
