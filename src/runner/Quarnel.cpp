@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/Debug_Main.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics/Graphics_Views.h"
@@ -250,6 +251,8 @@ const OptionRow kOptionTable[] = {
     {"-intel", [](TokenReader&) {}},
     {"-audiodebug", [](TokenReader&) { O().debugOverlayFlags |= kAudioDebugOverlayFlags; }},
     {"-networkdebug", [](TokenReader&) { O().networkDebug = true; }},
+    {"-debugger", [](TokenReader& r) { O().debuggerPort = Option_ReadInteger(r.Argument()); }},
+    {"-debuggerwait", [](TokenReader&) { O().debuggerWait = true; }},
     {"-vanillaGFX", [](TokenReader&) {}},
     {"-playback", [](TokenReader& r) {
          O().playback = true;
@@ -402,7 +405,7 @@ int64_t EndGraphicsFrame(bool present)
 
 const RunFrameHooks kEngineFrameHooks = {
     &Audio_Tick,       &GR_D3D_AdvanceDisplayReset, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook,
-    nullptr,          &GR_D3D_MeasureFrameInterval,
+    &Debug_Poll,          &GR_D3D_MeasureFrameInterval,
 };
 
 // The window's messages, then what the process was sent (SIGINT, SIGTERM).
@@ -446,6 +449,7 @@ bool StartUpSequence()
     g_LoaderConsole.Output("Part Create Textures\n");
     Particle_CreateShapeTextures();
     g_LoaderConsole.Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
     g_LoaderConsole.Output("VM Init\n");
     if (g_Options.wallpaper) {
         g_LoaderConsole.Output("Wallpaper Network\n");
@@ -616,6 +620,7 @@ void Run_Start()
     g_OutputConsole.Output("Entering main loop.\n");
     g_OutputConsole.Output("**********************************.\n");
     if (g_GeneralInfo.debugOff == 0) Profiler_Init(g_Options.profileDumpFile, g_Options.profileDumpSetting);
+    Debug_EnterMainLoop();
 }
 
 void Run_GameEnd()
@@ -644,6 +649,8 @@ void Run_Shutdown()
     MPGrid_FreeAll();
     // Sockets go while the buffers and maps their events would use still live.
     Network_CloseAll();
+    // The debugger's server is the link's, closed with the other sockets.
+    Debug_ShutdownRemoteInterface();
     IO_Shutdown();
     // The dump names built-ins and scripts, so it goes before their tables.
     Profiler_DumpAtExit();
