@@ -86,7 +86,7 @@ std::vector<PlayerAt> ReadTrace(const std::string& path)
 }
 
 // In room 3: the player past the column, then at the checkpoint from one
-// frame to the next (the shadow's catch), and only later uncursed (P).
+// frame to the next (the shadow's catch), and uncursed (P) no earlier.
 void ExpectTheShadowsCatchThenTheSwitch(const std::string& tracePath)
 {
     const std::vector<PlayerAt> trace = ReadTrace(tracePath);
@@ -98,7 +98,8 @@ void ExpectTheShadowsCatchThenTheSwitch(const std::string& tracePath)
         if (uncursed < 0 && before.cursed && !now.cursed) uncursed = now.frame;
     }
     EXPECT_GE(caught, 0) << "the shadow never sent the player back to the checkpoint";
-    EXPECT_GT(uncursed, caught) << "P did not switch the curse off after the catch";
+    // The catch may fall on the very frame of the press.
+    EXPECT_GE(uncursed, caught) << "P did not switch the curse off after the catch";
 }
 
 // Rooms, shots and what the engine printed, from one play, with the
