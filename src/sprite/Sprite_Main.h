@@ -343,6 +343,11 @@ struct SpriteTable {
 };
 extern SpriteTable g_SpriteTable;
 
+// The instance on whose behalf a sprite is being drawn (draw_self, and
+// draw_sprite_ext of self's own sprite), or null: a skeleton sprite drawn
+// then shows that instance's skeleton state.
+extern CInstance* g_DrawingInstance;
+
 bool Sprite_Exists(int32_t index);
 // A new index holding an empty sprite, named as given or "__newsprite" and
 // the index; the name enters the name map unless mapName is false.
