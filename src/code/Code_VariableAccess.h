@@ -48,6 +48,8 @@ void Variable_SetGlobal(int32_t slot, int32_t arrayIndex, const RValue* value);
 // The first active instance of the object index (its own and its
 // descendants' instances, then the changed and the waiting ones).
 bool Variable_GetOnObjectIndex(int32_t objectIndex, int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
+// The instance an id names, unless it is destroyed or queued for it.
+CInstance* Variable_InstanceById(int32_t id);
 bool Variable_GetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
 // With error reports. An instance id naming no instance answers true and out
 // undefined (no error).
