@@ -936,15 +936,16 @@ pop_id_member:
     }
     goto none;
 
-// The getter or setter may end the code with a fatal error: the loop goes
-// on as after a handler.
+// The getter or setter may end the code with a fatal error or deliver an
+// exception: the loop goes on as after a handler. They run no code of this
+// run, so its tables stay as they were.
 push_builtin: {
     save();
     RValue out;
     if (VM_PushInstanceBuiltin(context, VM_Immediate(VM_WORD()), VM_ID(), &out)) {
         sp -= sizeof(RValue);
         VMStack_Write(sp, out);
-        goto resume;
+        goto after_call;
     }
     goto none;
 }
@@ -955,10 +956,15 @@ pop_builtin: {
     const RValue value = VMStack_Read<RValue>(sp);
     if (VM_StoreInstanceBuiltin(context, VM_Immediate(VM_WORD()), VM_ID(), &value)) {
         sp += sizeof(RValue);
-        goto resume;
+        goto after_call;
     }
     goto none;
 }
+
+after_call:
+    if (g_ExceptionUnwinding || context->pc >= context->codeSize || context->nextHandler != index + 1) goto resume;
+    ++index;
+    VM_NEXT();
 
 // An element read or stored in place does what the element access does
 // to the record: the first access stamps its copy-on-write owner; a store

@@ -679,7 +679,8 @@ bool VM_StoreInstanceBuiltin(VMContext* context, int32_t target, int32_t id, con
     RValue stored = *value;
     const CValueRelease release(&stored, 1);
     ClearAccessFlags();
-    if (!Variable_SetOnObjectChecked(object, id, ARRAY_INDEX_NONE, &stored)) ReportStoreFailure(context, BuiltinAccess(target, id));
+    if (Variable_ManagedWriteRefused(object, id, &stored)) return true;
+    if (!Variable_SetInstanceBuiltin(AsInstance(object), id, ARRAY_INDEX_NONE, &stored)) ReportStoreFailure(context, BuiltinAccess(target, id));
     return true;
 }
 
