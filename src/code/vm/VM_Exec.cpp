@@ -577,7 +577,7 @@ inline __attribute__((always_inline)) RValue* ObjectMemberNumber(const RValue* i
 // The same of the instance an id target names (the handlers refuse the
 // rest, or read an object index's first instance). The flags are left as
 // the handlers' successful access leaves them.
-inline __attribute__((always_inline)) RValue* IdMemberNumber(int32_t target, int32_t id)
+__attribute__((noinline)) RValue* IdMemberNumber(int32_t target, int32_t id)
 {
     if (target < TARGET_INSTANCE_ID_BASE) return nullptr;
     RValue* cell = OwnNumber(Variable_InstanceById(target), id);
@@ -586,6 +586,24 @@ inline __attribute__((always_inline)) RValue* IdMemberNumber(int32_t target, int
         g_IndexError.instanceMissing = false;
     }
     return cell;
+}
+
+// The built-in forms as handlers would take them (null: the handler's),
+// out of the loop: their values held aside would cost every other form.
+__attribute__((noinline)) uint8_t* PushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context)
+{
+    RValue out;
+    if (!VM_PushInstanceBuiltin(context, VM_Immediate(word), int32_t(VM_ReadWord(operand) & VM_VARREF_ID_MASK), &out)) return nullptr;
+    sp -= sizeof(RValue);
+    VMStack_Write(sp, out);
+    return sp;
+}
+
+__attribute__((noinline)) uint8_t* PopBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context)
+{
+    const RValue value = VMStack_Read<RValue>(sp);
+    if (!VM_StoreInstanceBuiltin(context, VM_Immediate(word), int32_t(VM_ReadWord(operand) & VM_VARREF_ID_MASK), &value)) return nullptr;
+    return sp + sizeof(RValue);
 }
 
 // A script call the loop can enter itself: one VM_CallScript would take
@@ -937,34 +955,24 @@ pop_id_member:
     goto none;
 
 // The getter or setter may end the code with a fatal error or deliver an
-// exception: the loop goes on as after a handler. They run no code of this
-// run, so its tables stay as they were.
-push_builtin: {
+// exception: the loop goes on as after a handler.
+push_builtin:
     save();
-    RValue out;
-    if (VM_PushInstanceBuiltin(context, VM_Immediate(VM_WORD()), VM_ID(), &out)) {
-        sp -= sizeof(RValue);
-        VMStack_Write(sp, out);
-        goto after_call;
+    if (uint8_t* after = PushBuiltin(VM_WORD(), sp, VM_OPERAND(), context)) {
+        sp = after;
+        goto resume;
     }
     goto none;
-}
 
-pop_builtin: {
+pop_builtin:
     VM_TAKE();
     save();
-    const RValue value = VMStack_Read<RValue>(sp);
-    if (VM_StoreInstanceBuiltin(context, VM_Immediate(VM_WORD()), VM_ID(), &value)) {
-        sp += sizeof(RValue);
-        goto after_call;
+    if (uint8_t* after = PopBuiltin(VM_WORD(), sp, VM_OPERAND(), context)) {
+        sp = after;
+        goto resume;
     }
     goto none;
-}
 
-after_call:
-    if (g_ExceptionUnwinding || context->pc >= context->codeSize || context->nextHandler != index + 1) goto resume;
-    ++index;
-    VM_NEXT();
 
 // An element read or stored in place does what the element access does
 // to the record: the first access stamps its copy-on-write owner; a store
