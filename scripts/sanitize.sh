@@ -17,4 +17,9 @@ export QUARNEL_FUZZ_CORPUS="$build/corpus-load"
 [ $# -gt 0 ] || rm -rf "$QUARNEL_FUZZ_CORPUS"
 mkdir -p "$QUARNEL_FUZZ_CORPUS"
 cd "$build"
+# The two whole recordings play once each here, as the wendrake program: that
+# runs the game's code in every room under the sanitizers. Their in-process
+# plays check pictures, which the normal suite does; here they would double
+# the longest tests, whose time is llvmpipe's, not the engine's.
+[ $# -gt 0 ] || set -- -E 'RecordingPlayback\.The(Fight|Offer)PlaysThroughItsRooms'
 ctest --output-on-failure -j "$(nproc)" "$@"
