@@ -11,10 +11,10 @@
 
 #include <cstdint>
 
+#include "buffer/IBuffer.h"
+
 class CInstance;
-class IBuffer;
 class ZBObjectBase;
-class DebugRequest;
 struct RValue;
 struct RefArray;
 struct VMContext;
@@ -36,6 +36,23 @@ enum DebugDSType : int32_t {
     DEBUG_DS_QUEUE = 3,
     DEBUG_DS_PRIORITY = 4,
     DEBUG_DS_GRID = 5,
+};
+
+// A count written now and filled in once the list after it is known.
+class DebugCount {
+public:
+    explicit DebugCount(IBuffer* buffer) : m_buffer(buffer), m_at(buffer->m_Position) { Buffer_WriteU32(buffer, 0); }
+    void Fill(uint32_t count)
+    {
+        const uint32_t end = m_buffer->m_Position;
+        m_buffer->m_Position = m_at;
+        Buffer_WriteU32(m_buffer, count);
+        m_buffer->m_Position = end;
+    }
+
+private:
+    IBuffer* m_buffer;
+    uint32_t m_at;
 };
 
 // ---- handles ----------------------------------------------------------------------
@@ -88,7 +105,3 @@ bool Debug_SetStackElement(int32_t index, int32_t position, const RValue* value)
 bool Debug_SetQueueElement(int32_t index, int32_t position, const RValue* value);
 bool Debug_SetPriorityElement(int32_t index, int32_t position, const RValue* value);
 bool Debug_SetGridElement(int32_t index, int32_t column, int32_t row, const RValue* value);
-
-// ---- requests ---------------------------------------------------------------------
-// Commands 7, 8, 11, 12, 13, 17, 18 and 22; false for any other command.
-bool Debug_ReadStateRequest(int32_t command, IBuffer* reply, DebugRequest& request);
