@@ -13,48 +13,23 @@
 #include "code/ObjectBase.h"
 #include "debug/Debug_Data.h"
 #include "debug/Debug_Link.h"
+#include "debug/DebuggerClient.h"
 #include "support/Support_Data_Structures.h"
 
 namespace debug_data_test {
 
+using debugger_client::ReplyReader;
+
 constexpr uint32_t kAbsent = 0xFFFFFFFF;
 
-// Reads what a writer appended, in order.
-class Bytes {
-public:
-    explicit Bytes(const IBuffer& buffer) : m_bytes(buffer.m_pData, buffer.m_pData + buffer.m_UsedSize) {}
-    explicit Bytes(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    uint32_t U32() { return Take<uint32_t>(); }
-    int32_t S32() { return Take<int32_t>(); }
-    uint64_t U64() { return Take<uint64_t>(); }
-    double F64() { return Take<double>(); }
-    std::string Text()
-    {
-        const uint32_t n = U32();
-        if (n == 0 || m_at + n > m_bytes.size()) return "<bad text>";
-        std::string text(reinterpret_cast<const char*>(m_bytes.data() + m_at), n - 1);
-        m_at += n;
-        return text;
-    }
-    // A real value: its kind word, then the number.
-    double Real()
-    {
-        EXPECT_EQ(U32(), 0u);
-        return F64();
-    }
-    bool AtEnd() const { return m_at == m_bytes.size(); }
+std::vector<uint8_t> BytesOf(const IBuffer& buffer) { return {buffer.m_pData, buffer.m_pData + buffer.m_UsedSize}; }
 
-private:
-    template <typename T> T Take()
-    {
-        T value{};
-        if (m_at + sizeof value <= m_bytes.size()) std::memcpy(&value, m_bytes.data() + m_at, sizeof value);
-        m_at += sizeof value;
-        return value;
-    }
-    std::vector<uint8_t> m_bytes;
-    size_t m_at = 0;
-};
+// A real value: its kind word, then the number.
+double RealOf(ReplyReader& reply)
+{
+    EXPECT_EQ(reply.Word(), 0u);
+    return reply.F64();
+}
 
 // The bytes a request carries after its 16-byte header.
 class Payload {
@@ -180,8 +155,8 @@ TEST_F(DebugData, ValuesGoAsTheirKindWordAndPayload)
     IBuffer out(64, BUFFER_GROW, 1);
     Debug_WriteValue(&out, &text);
     Value_Free(&text);
-    Bytes reply(out);
-    EXPECT_EQ(reply.U32(), kString);
+    ReplyReader reply(BytesOf(out), 0);
+    EXPECT_EQ(reply.Word(), kString);
     EXPECT_EQ(reply.Text(), "hi");
     EXPECT_TRUE(reply.AtEnd());
 }
@@ -202,9 +177,9 @@ TEST_F(DebugData, ThePageRuleSendsAtMostFiftyAndAllOfSmallStructures)
         IBuffer out(16, BUFFER_GROW, 1);
         int32_t first = -99;
         EXPECT_EQ(Debug_WriteRange(&out, c.total, c.start, &first), int32_t(c.count));
-        Bytes reply(out);
-        EXPECT_EQ(reply.U32(), uint32_t(c.total));
-        EXPECT_EQ(reply.U32(), c.count);
+        ReplyReader reply(BytesOf(out), 0);
+        EXPECT_EQ(reply.Word(), uint32_t(c.total));
+        EXPECT_EQ(reply.Word(), c.count);
         if (c.count > 0) {
             EXPECT_EQ(first, c.first);
         }
@@ -239,19 +214,19 @@ TEST_F(DebugData, PagesWalkEachStructureInItsOwnOrder)
         SCOPED_TRACE(c.name);
         IBuffer out(64, BUFFER_GROW, 1);
         c.write(&out, c.index, c.start);
-        Bytes reply(out);
-        EXPECT_EQ(reply.U32(), c.total);
-        ASSERT_EQ(reply.U32(), uint32_t(c.elements.size()));
-        for (double element : c.elements) EXPECT_EQ(reply.Real(), element);
+        ReplyReader reply(BytesOf(out), 0);
+        EXPECT_EQ(reply.Word(), c.total);
+        ASSERT_EQ(reply.Word(), uint32_t(c.elements.size()));
+        for (double element : c.elements) EXPECT_EQ(RealOf(reply), element);
         EXPECT_TRUE(reply.AtEnd());
     }
     IBuffer out(64, BUFFER_GROW, 1);
     Debug_WritePriorityPage(&out, priorityIndex, -1);
-    Bytes reply(out);
-    EXPECT_EQ(reply.U32(), 3u);
-    ASSERT_EQ(reply.U32(), 3u);
+    ReplyReader reply(BytesOf(out), 0);
+    EXPECT_EQ(reply.Word(), 3u);
+    ASSERT_EQ(reply.Word(), 3u);
     for (int i = 0; i < 3; ++i) {
-        const double value = reply.Real();
+        const double value = RealOf(reply);
         EXPECT_EQ(reply.F64() * 10, value); // each value, then its priority
     }
     EXPECT_TRUE(reply.AtEnd());
@@ -264,14 +239,14 @@ TEST_F(DebugData, AMapPageSkipsStartEntriesInIterationOrder)
     DsMap_Get(map)->ForEach([&](const CDS_MapEntry* entry) { order.push_back(entry->key.str->text); });
     IBuffer out(64, BUFFER_GROW, 1);
     Debug_WriteMapPage(&out, map, 1);
-    Bytes reply(out);
-    EXPECT_EQ(reply.U32(), 4u);
-    ASSERT_EQ(reply.U32(), 3u);
+    ReplyReader reply(BytesOf(out), 0);
+    EXPECT_EQ(reply.Word(), 4u);
+    ASSERT_EQ(reply.Word(), 3u);
     for (size_t i = 1; i < order.size(); ++i) {
-        EXPECT_EQ(reply.U32(), 1u);
+        EXPECT_EQ(reply.Word(), 1u);
         const std::string key = reply.Text();
         EXPECT_EQ(key, order[i]);
-        EXPECT_EQ(reply.Real(), double(key[0] - 'a' + 1));
+        EXPECT_EQ(RealOf(reply), double(key[0] - 'a' + 1));
     }
     EXPECT_TRUE(reply.AtEnd());
 }
@@ -295,12 +270,12 @@ TEST_F(DebugData, GridsGoOneColumnOrWholeUpTo400Cells)
         SCOPED_TRACE(c.name);
         IBuffer out(64, BUFFER_GROW, 1);
         Debug_WriteGridPage(&out, c.index, c.start);
-        Bytes reply(out);
-        EXPECT_EQ(reply.U32(), c.width);
-        EXPECT_EQ(reply.U32(), c.height);
-        ASSERT_EQ(reply.U32(), c.columns);
+        ReplyReader reply(BytesOf(out), 0);
+        EXPECT_EQ(reply.Word(), c.width);
+        EXPECT_EQ(reply.Word(), c.height);
+        ASSERT_EQ(reply.Word(), c.columns);
         for (uint32_t cell = 0; cell < c.columns * c.height; ++cell) {
-            const double value = reply.Real();
+            const double value = RealOf(reply);
             if (c.start == 3 && cell == 19) {
                 EXPECT_EQ(value, 7.0);
             }
@@ -320,8 +295,8 @@ TEST_F(DebugData, AMissingStructureIsAbsent)
             SCOPED_TRACE(index);
             IBuffer out(16, BUFFER_GROW, 1);
             write(&out, index, 0);
-            Bytes reply(out);
-            EXPECT_EQ(reply.U32(), kAbsent);
+            ReplyReader reply(BytesOf(out), 0);
+            EXPECT_EQ(reply.Word(), kAbsent);
             EXPECT_TRUE(reply.AtEnd());
         }
     }
@@ -432,8 +407,8 @@ TEST_F(DebugData, RequestsNamingNothingAreAnsweredAbsent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes reply(Answer(c.command, c.payload));
-        for (uint32_t word : c.reply) EXPECT_EQ(reply.U32(), word);
+        ReplyReader reply(Answer(c.command, c.payload), 0);
+        for (uint32_t word : c.reply) EXPECT_EQ(reply.Word(), word);
         EXPECT_TRUE(reply.AtEnd());
     }
     EXPECT_EQ(g_DsLists.At(list)->ItemAt(0)->real, 0.0);
@@ -442,11 +417,11 @@ TEST_F(DebugData, RequestsNamingNothingAreAnsweredAbsent)
 TEST_F(DebugData, SettingAnElementTakesARealOrAText)
 {
     const int32_t list = ListOf(3);
-    Bytes real(Answer(17, Payload().Words({0, uint32_t(list), 1, 0, 0}).Real(4.5)));
-    EXPECT_EQ(real.U32(), 1u);
+    ReplyReader real(Answer(17, Payload().Words({0, uint32_t(list), 1, 0, 0}).Real(4.5)), 0);
+    EXPECT_EQ(real.Word(), 1u);
     EXPECT_EQ(g_DsLists.At(list)->ItemAt(1)->real, 4.5);
-    Bytes text(Answer(17, Payload().Words({0, uint32_t(list), 2, 0, 1}).Text("set by the debugger")));
-    EXPECT_EQ(text.U32(), 1u);
+    ReplyReader text(Answer(17, Payload().Words({0, uint32_t(list), 2, 0, 1}).Text("set by the debugger")), 0);
+    EXPECT_EQ(text.Word(), 1u);
     const RValue* element = g_DsLists.At(list)->ItemAt(2);
     ASSERT_EQ(Value_Kind(element), VALUE_STRING);
     EXPECT_STREQ(element->str->text, "set by the debugger");

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runner/GameFixture.h"
@@ -191,7 +192,7 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
 // Reads a reply in order: words, u64s and texts.
 class ReplyReader {
 public:
-    explicit ReplyReader(const std::vector<uint8_t>& bytes, size_t at) : m_bytes(bytes), m_at(at) {}
+    ReplyReader(std::vector<uint8_t> bytes, size_t at) : m_bytes(std::move(bytes)), m_at(at) {}
     uint32_t Word()
     {
         const uint32_t word = m_at + 4 <= m_bytes.size() ? WordAt(m_bytes, m_at) : 0;
@@ -202,6 +203,32 @@ public:
     {
         const uint64_t low = Word();
         return low | uint64_t(Word()) << 32;
+    }
+    int32_t S32() { return int32_t(Word()); }
+    float F32()
+    {
+        const uint32_t bits = Word();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    double F64()
+    {
+        const uint64_t bits = Long();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // Raw bytes (a buffer page, texture pixels); empty past the end.
+    std::vector<uint8_t> Block(size_t n)
+    {
+        if (m_at + n > m_bytes.size()) {
+            m_at = m_bytes.size() + 1;
+            return {};
+        }
+        std::vector<uint8_t> block(m_bytes.begin() + long(m_at), m_bytes.begin() + long(m_at + n));
+        m_at += n;
+        return block;
     }
     std::string Text()
     {
@@ -214,7 +241,7 @@ public:
     bool AtEnd() const { return m_at == m_bytes.size(); }
 
 private:
-    const std::vector<uint8_t>& m_bytes;
+    std::vector<uint8_t> m_bytes;
     size_t m_at;
 };
 
