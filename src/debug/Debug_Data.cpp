@@ -148,6 +148,20 @@ bool IsSkippedGlobal(const RValue* value)
 
 // ---- instance record ----------------------------------------------------------------
 
+// The error-report flag holds while the state is read: a read that raises
+// an error only marks it pending.
+class QuietErrors {
+public:
+    QuietErrors() : m_was(g_ErrorReportActive) { g_ErrorReportActive = true; }
+    ~QuietErrors() { g_ErrorReportActive = m_was; }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    bool m_was;
+};
+
+
 // A built-in variable's number, 0 when it yields none.
 float BuiltinNumber(CInstance* instance, const char* name)
 {
@@ -205,9 +219,14 @@ void WritePath(IBuffer* out, const CInstance* i)
     WriteF32s(out, {p->i_pathscale, p->i_pathspeed, p->i_pathorientation});
 }
 
+// A box that cannot be computed raises an error: the debugger's read only
+// marks it pending, whichever request asked.
 void WriteBox(IBuffer* out, CInstance* i)
 {
-    if ((i->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) i->EnsureBoundingBox(true);
+    if ((i->m_Instflags & INSTANCE_BBOX_DIRTY) != 0) {
+        QuietErrors quiet;
+        i->EnsureBoundingBox(true);
+    }
     WriteF32s(out, {i->i_bbox[BBOX_TOP], i->i_bbox[BBOX_BOTTOM], i->i_bbox[BBOX_LEFT], i->i_bbox[BBOX_RIGHT]});
     WriteF32s(out, {BuiltinNumber(i, "sprite_width"), BuiltinNumber(i, "sprite_height"), BuiltinNumber(i, "sprite_xoffset"),
                     BuiltinNumber(i, "sprite_yoffset")});
@@ -315,19 +334,6 @@ void WriteRenderBlock(IBuffer* out, bool enabled)
     Buffer_WriteU32(out, uint32_t(g_DrawAlpha));
     Buffer_WriteU32(out, 0);
 }
-
-// The error-report flag holds while the state is read: a read that raises
-// an error only marks it pending.
-class QuietErrors {
-public:
-    QuietErrors() : m_was(g_ErrorReportActive) { g_ErrorReportActive = true; }
-    ~QuietErrors() { g_ErrorReportActive = m_was; }
-    QuietErrors(const QuietErrors&) = delete;
-    QuietErrors& operator=(const QuietErrors&) = delete;
-
-private:
-    bool m_was;
-};
 
 } // namespace
 

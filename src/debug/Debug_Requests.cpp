@@ -11,6 +11,7 @@
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "object/Instance.h"
 #include "platform/Debug_Memory.h"
+#include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "uilayer/FlexPanel_Node.h"
 
@@ -215,11 +216,13 @@ void WriteSetElement(IBuffer* reply, DebugRequest& request)
 // ---- texture pixels ---------------------------------------------------------------
 
 // The 8-bit RGBA texture of a page, or of a surface's colour page; null
-// when the id names none.
+// when the id names none. The device belongs to the main thread: the
+// debugger thread of a modal dialog reads no pixels.
 GRTexture* TextureOf(uint32_t id, bool page, int32_t* pageIndex, int32_t* surfaceId)
 {
     *surfaceId = -1;
     *pageIndex = -1;
+    if (!Main_IsMainThread()) return nullptr;
     if (page) {
         if (id < uint32_t(TexturePage_Count())) *pageIndex = int32_t(id);
     } else if (Surface_Exists(int32_t(id))) {
