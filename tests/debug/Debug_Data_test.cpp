@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "debug/Debug_Data.h"
 #include "debug/Debug_Link.h"
 #include "debug/DebuggerClient.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics_api/OffscreenGraphics.h"
 #include "support/Support_Data_Structures.h"
 
 namespace debug_data_test {
@@ -62,6 +65,15 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// The reply a data request gets.
+std::vector<uint8_t> Answer(int32_t command, const Payload& payload)
+{
+    IBuffer reply(256, BUFFER_GROW, 1);
+    DebugRequest request(payload.Bytes().data(), int32_t(payload.Bytes().size()));
+    EXPECT_TRUE(Debug_ReadDataRequest(command, &reply, request));
+    return std::vector<uint8_t>(reply.m_pData, reply.m_pData + reply.m_UsedSize);
+}
+
 RValue Real(double d)
 {
     RValue v;
@@ -75,14 +87,6 @@ protected:
     {
         Ds_DestroyAll();
         Debug_ClearHandles();
-    }
-    // The reply a data request gets.
-    static std::vector<uint8_t> Answer(int32_t command, const Payload& payload)
-    {
-        IBuffer reply(256, BUFFER_GROW, 1);
-        DebugRequest request(payload.Bytes().data(), int32_t(payload.Bytes().size()));
-        EXPECT_TRUE(Debug_ReadDataRequest(command, &reply, request));
-        return std::vector<uint8_t>(reply.m_pData, reply.m_pData + reply.m_UsedSize);
     }
     template <typename T> static int32_t Put(DsTable<T>& table, T* structure)
     {
@@ -425,6 +429,33 @@ TEST_F(DebugData, SettingAnElementTakesARealOrAText)
     const RValue* element = g_DsLists.At(list)->ItemAt(2);
     ASSERT_EQ(Value_Kind(element), VALUE_STRING);
     EXPECT_STREQ(element->str->text, "set by the debugger");
+}
+
+class DebugTexturePixels : public OffscreenGraphics {};
+
+// The device is the main thread's: a request served by another thread (the
+// debugger thread of a modal dialog) gets no pixels.
+TEST_F(DebugTexturePixels, PixelsAreReadOnTheMainThreadOnly)
+{
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 9};
+    const int32_t page = TexturePage_CreateFromPixels(2, 2, rgba.data(), int32_t(rgba.size()), 6, 0);
+    ASSERT_GE(page, 0);
+    const Payload request = Payload().Words({1, uint32_t(page), 1});
+    ReplyReader pixels(Answer(18, request), 0);
+    EXPECT_EQ(pixels.Word(), 1u);
+    EXPECT_EQ(pixels.S32(), page);
+    EXPECT_EQ(pixels.S32(), -1); // a page, not a surface
+    EXPECT_EQ(pixels.Word(), 2u);
+    EXPECT_EQ(pixels.Word(), 2u);
+    ASSERT_EQ(pixels.Word(), 16u);
+    EXPECT_EQ(pixels.Block(16), rgba);
+    EXPECT_TRUE(pixels.AtEnd());
+    std::vector<uint8_t> elsewhere;
+    std::thread([&] { elsewhere = Answer(18, request); }).join();
+    ReplyReader refused(elsewhere, 0);
+    EXPECT_EQ(refused.Word(), 1u);
+    EXPECT_EQ(refused.S32(), -1);
+    EXPECT_TRUE(refused.AtEnd());
 }
 
 } // namespace debug_data_test
