@@ -29,7 +29,6 @@ namespace {
 
 constexpr uint32_t kNotInstance = 0xFFFFFFFF;
 constexpr uint64_t kNoContext = 0xFFFFFFFFFFFFFFFFull;
-constexpr int32_t kScriptVariableBase = 100000;
 constexpr int32_t kMaxFramesPerContext = 100;
 // Prototype chains are short; a longer walk can only be a ring.
 constexpr int32_t kMaxPrototypeHops = 64;
@@ -439,13 +438,13 @@ void Debug_WriteGlobals(IBuffer* out, bool enabled)
     if (g_GlobalObject == nullptr || !enabled) return;
     uint32_t written = 0;
     ForEachMember(g_GlobalObject, [&](int32_t slot, const RValue* value) {
-        if (IsUnset(value) || IsSkippedGlobal(value) || slot < kScriptVariableBase) return;
+        if (IsUnset(value) || IsSkippedGlobal(value) || slot < DEBUG_SCRIPT_VARIABLE_BASE) return;
         const char* name = slot >= g_DebugNameThreshold ? Variable_FindScriptName(slot) : nullptr;
         if (name != nullptr) {
             Buffer_WriteS32(out, -1);
             Debug_WriteString(out, name);
         } else {
-            Buffer_WriteS32(out, slot - kScriptVariableBase);
+            Buffer_WriteS32(out, slot - DEBUG_SCRIPT_VARIABLE_BASE);
         }
         Debug_WriteValue(out, value);
         ++written;

@@ -19,6 +19,11 @@ struct RValue;
 struct RefArray;
 struct VMContext;
 
+// What the replies send for a structure or buffer that does not exist.
+inline constexpr uint32_t DEBUG_ABSENT = 0xFFFFFFFF;
+// Script variables' slots start here; built-in variables lie below.
+inline constexpr int32_t DEBUG_SCRIPT_VARIABLE_BASE = 100000;
+
 // Bits of the flags word of the break and run states.
 inline constexpr int32_t DEBUG_STATE_INSTANCES = 0x1;
 inline constexpr int32_t DEBUG_STATE_RENDER = 0x2;

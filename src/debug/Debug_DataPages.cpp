@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kAbsent = 0xFFFFFFFF;
 constexpr int32_t kPageElements = 50;
 // A grid goes whole only up to this many cells.
 constexpr int64_t kWholeGridCells = 400;
@@ -54,7 +53,7 @@ bool ReplaceIn(CDS_Container* container, RValue* slot, const RValue* value)
 template <typename T, typename Element> void WritePage(IBuffer* out, const T* structure, int32_t start, Element element)
 {
     if (structure == nullptr) {
-        Buffer_WriteU32(out, kAbsent);
+        Buffer_WriteU32(out, DEBUG_ABSENT);
         return;
     }
     int32_t first = 0;
@@ -89,7 +88,7 @@ void Debug_WriteMapPage(IBuffer* out, int32_t index, int32_t start)
     DsLock lock;
     const CDS_Map* map = g_DsMaps.At(index);
     if (map == nullptr) {
-        Buffer_WriteU32(out, kAbsent);
+        Buffer_WriteU32(out, DEBUG_ABSENT);
         return;
     }
     int32_t first = 0;
@@ -127,7 +126,7 @@ void Debug_WriteGridPage(IBuffer* out, int32_t index, int32_t start)
 {
     const CDS_Grid* grid = g_DsGrids.At(index);
     if (grid == nullptr) {
-        Buffer_WriteU32(out, kAbsent);
+        Buffer_WriteU32(out, DEBUG_ABSENT);
         return;
     }
     const int32_t width = grid->Width(), height = grid->Height();

@@ -28,7 +28,6 @@ constexpr uint32_t kDescriptionVersion = 22;
 constexpr uint32_t kThisPlatform = 0;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 constexpr int32_t kEventTypes = 15;
-constexpr int32_t kScriptVariableBase = 100000;
 
 void WriteCodeRef(IBuffer* out, const CCode* code)
 {
@@ -118,13 +117,13 @@ void Debug_WriteFunctions(IBuffer* out)
         Debug_WriteString(out, g_BuiltinFunctions[i].name);
     }
     const int32_t names = Variable_ScriptNameCount();
-    g_DebugNameThreshold = kScriptVariableBase + names;
+    g_DebugNameThreshold = DEBUG_SCRIPT_VARIABLE_BASE + names;
     DebugCount count(out);
     uint32_t written = 0;
     for (int32_t i = 0; i < names; ++i) {
-        const char* name = Variable_FindScriptName(kScriptVariableBase + i);
+        const char* name = Variable_FindScriptName(DEBUG_SCRIPT_VARIABLE_BASE + i);
         if (name == nullptr) continue;
-        Buffer_WriteS32(out, kScriptVariableBase + i);
+        Buffer_WriteS32(out, DEBUG_SCRIPT_VARIABLE_BASE + i);
         Debug_WriteString(out, name);
         ++written;
     }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kAbsent = 0xFFFFFFFF;
 constexpr int32_t kBufferPage = 1024;
 
 enum DataRequest : int32_t {
@@ -75,7 +74,7 @@ void WriteBufferPages(IBuffer* reply, DebugRequest& request)
         IBuffer* buffer = Buffer_Get(index);
         // The reply is no script buffer, so it is never its own page.
         if (buffer == nullptr || buffer == reply) {
-            Buffer_WriteU32(reply, kAbsent);
+            Buffer_WriteU32(reply, DEBUG_ABSENT);
         } else {
             WriteBufferPage(reply, buffer, page);
         }
