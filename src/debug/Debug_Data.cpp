@@ -280,8 +280,9 @@ void WriteFrame(IBuffer* out, const CCode* code, int32_t offset, ZBObjectBase* s
     Buffer_WriteU32(out, uint32_t(offset));
     WriteSelfOrOther(out, self);
     WriteSelfOrOther(out, other);
-    Buffer_WriteU32(out, uint32_t(argc));
-    WriteValues(out, args, args != nullptr ? argc : 0);
+    const int32_t sent = args != nullptr && argc > 0 ? argc : 0;
+    Buffer_WriteU32(out, uint32_t(sent));
+    WriteValues(out, args, sent);
     Debug_WriteLocals(out, locals, true);
 }
 
@@ -497,9 +498,9 @@ void Debug_WriteCallStack(IBuffer* out, VMContext* context, bool enabled)
         Buffer_WriteU32(out, kNotInstance);
         return;
     }
-    const int32_t argc = context != nullptr ? context->argCount : 0;
+    const int32_t argc = context != nullptr && context->arguments != nullptr && context->argCount > 0 ? context->argCount : 0;
     Buffer_WriteU32(out, uint32_t(argc));
-    if (context != nullptr) WriteValues(out, context->arguments, context->arguments != nullptr ? argc : 0);
+    if (argc > 0) WriteValues(out, context->arguments, argc);
     DebugCount count(out);
     uint32_t frames = 0;
     for (const VMContext* c = context; c != nullptr; c = c->outer) {

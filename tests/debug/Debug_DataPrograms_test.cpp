@@ -2,8 +2,8 @@
 // game with the link on; a script's runtime error holds the game, and the
 // test's client reads the break state (globals, instance list, surfaces, the
 // memory figures, the error text), the instance, a struct, an array, a
-// list, a map, a buffer and a surface's pixels, and asks for things that
-// are not there.
+// list, a map, a buffer, a surface's pixels and a flex-panel node, and asks
+// for things that are not there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +43,8 @@ void WriteGame(const std::string& path)
         Do(Call("ds_map_add", {Global("map"), Str("k"), Int(42)})) + Store("buf", Call("buffer_create", {Int(16), Int(0), Int(1)})) +
         Do(Call("buffer_write", {Global("buf"), Int(1), Int(77)})) + Store("surf", Call("surface_create", {Int(4), Int(2)})) +
         Do(Call("surface_set_target", {Global("surf")})) + Do(Call("draw_clear", {Int(255)})) + Do(Call("surface_reset_target", {})) +
-        Int(7).code + "pop.v.v $hp$ {imm=-1 noindex}\nexit.i\n";
+        Store("spec", Call("@@NewQNLObject@@", {})) + Do(SetMember(Global("spec"), "name", Str("panel"))) +
+        Store("node", Call("flexpanel_create_node", {Global("spec")})) + Int(7).code + "pop.v.v $hp$ {imm=-1 noindex}\nexit.i\n";
     const std::string step = "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\n" + Global("frames").code +
                              "push.i 5\nset.i.v {cmp=eq}\nbf later\n" + Do(Call("qnl_Script_probe", {Int(11)})) + "later: " +
                              Global("frames").code + "push.i 300\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
@@ -325,7 +326,7 @@ TEST_F(DebugDataPrograms, TheDebuggerReadsTheStateOfAGameHeldAtARuntimeError)
     EXPECT_GE(s.counts[0], 1u); // lists
     EXPECT_GE(s.counts[2], 1u); // maps
     EXPECT_NE(s.error.find("never_set"), std::string::npos) << s.error;
-    for (const char* name : {"config", "items", "list", "map", "buf", "surf"}) ASSERT_EQ(s.globals.count(name), 1u) << name;
+    for (const char* name : {"config", "items", "list", "map", "buf", "surf", "node"}) ASSERT_EQ(s.globals.count(name), 1u) << name;
     const Value& config = s.globals.at("config");
     EXPECT_EQ(config.kind, 6u);
     EXPECT_EQ(config.objectKind, 0);
@@ -428,6 +429,24 @@ TEST_F(DebugDataPrograms, TheDebuggerReadsTheStateOfAGameHeldAtARuntimeError)
     for (size_t i = 0; i < rgba.size(); i += 4) EXPECT_EQ(std::vector<uint8_t>(rgba.begin() + long(i), rgba.begin() + long(i) + 4), (std::vector<uint8_t>{255, 0, 0, 255})) << i;
     EXPECT_EQ(pixels.S32(), -1);
     EXPECT_TRUE(pixels.AtEnd());
+
+    // The flex-panel node's struct form, and an index that names no node.
+    const auto node = uint32_t(s.globals.at("node").number);
+    const std::vector<uint8_t> nodeReply = Ask(client, 22, {2, node, 0, 4321, 0});
+    ReplyReader nodes(nodeReply, 12);
+    EXPECT_EQ(nodes.Word(), 2u);
+    EXPECT_EQ(nodes.Long(), node);
+    ASSERT_EQ(nodes.Word(), 1u);
+    std::map<std::string, Value> form;
+    const uint32_t formCount = nodes.Word();
+    for (uint32_t i = 0; i < formCount; ++i) {
+        const std::string name = nodes.Text();
+        form[name] = ReadValue(nodes);
+    }
+    EXPECT_EQ(form["name"].text, "panel");
+    EXPECT_EQ(nodes.Long(), 4321u);
+    EXPECT_EQ(nodes.Word(), 0u);
+    EXPECT_TRUE(nodes.AtEnd());
 
     // Once the description is built, the debugger knows the variable by its slot.
     Ask(client, 2);
