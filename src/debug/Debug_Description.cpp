@@ -6,6 +6,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Variable.h"
+#include "debug/Debug_Data.h"
 #include "debug/Debug_Link.h"
 #include "form/Form_Data.h"
 #include "networking/Network_Server.h"
@@ -27,24 +28,6 @@ constexpr uint32_t kDescriptionVersion = 22;
 constexpr uint32_t kThisPlatform = 0;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 constexpr int32_t kEventTypes = 15;
-constexpr int32_t kScriptVariableBase = 100000;
-
-// A count written now and filled in once the list after it is known.
-class CountPlaceholder {
-public:
-    explicit CountPlaceholder(IBuffer* buffer) : m_buffer(buffer), m_at(buffer->m_Position) { Buffer_WriteU32(buffer, 0); }
-    void Fill(uint32_t count)
-    {
-        const uint32_t end = m_buffer->m_Position;
-        m_buffer->m_Position = m_at;
-        Buffer_WriteU32(m_buffer, count);
-        m_buffer->m_Position = end;
-    }
-
-private:
-    IBuffer* m_buffer;
-    uint32_t m_at;
-};
 
 void WriteCodeRef(IBuffer* out, const CCode* code)
 {
@@ -66,7 +49,7 @@ void WriteCodeList(IBuffer* out)
 
 void WriteObjectEvents(IBuffer* out, const CObject* object, int32_t type)
 {
-    CountPlaceholder count(out);
+    DebugCount count(out);
     uint32_t written = 0;
     const auto* entries = object->m_events.Entries();
     for (int32_t i = 0; i < object->m_events.Capacity(); ++i) {
@@ -96,7 +79,7 @@ void WriteObject(IBuffer* out, const CObject* object)
 
 void Debug_WriteObjects(IBuffer* out)
 {
-    CountPlaceholder count(out);
+    DebugCount count(out);
     uint32_t written = 0;
     for (int32_t i = 0; i < Object_Count(); ++i) {
         if (const CObject* object = Object_Get(i)) {
@@ -134,13 +117,13 @@ void Debug_WriteFunctions(IBuffer* out)
         Debug_WriteString(out, g_BuiltinFunctions[i].name);
     }
     const int32_t names = Variable_ScriptNameCount();
-    g_DebugNameThreshold = kScriptVariableBase + names;
-    CountPlaceholder count(out);
+    g_DebugNameThreshold = DEBUG_SCRIPT_VARIABLE_BASE + names;
+    DebugCount count(out);
     uint32_t written = 0;
     for (int32_t i = 0; i < names; ++i) {
-        const char* name = Variable_FindScriptName(kScriptVariableBase + i);
+        const char* name = Variable_FindScriptName(DEBUG_SCRIPT_VARIABLE_BASE + i);
         if (name == nullptr) continue;
-        Buffer_WriteS32(out, kScriptVariableBase + i);
+        Buffer_WriteS32(out, DEBUG_SCRIPT_VARIABLE_BASE + i);
         Debug_WriteString(out, name);
         ++written;
     }
@@ -151,7 +134,7 @@ const CCode* RoomCode(int32_t slot) { return slot >= 0 && slot < g_CodeTable.cou
 
 void WriteRoomInstances(IBuffer* out, const CRoom* room, int32_t* namesUsed)
 {
-    CountPlaceholder count(out);
+    DebugCount count(out);
     uint32_t written = 0;
     for (int32_t i = 0; i < room->m_instanceRecordCount; ++i) {
         const RoomInstanceRecord* record = room->InstanceRecord(i);

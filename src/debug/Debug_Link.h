@@ -30,6 +30,8 @@ public:
     DebugRequest(const uint8_t* data, int32_t length) : m_data(data), m_length(length) {}
     uint32_t U32();
     int32_t S32() { return int32_t(U32()); }
+    uint64_t U64();
+    double F64();
     // A text: u32 n (length + 1), then n bytes ending in zero.
     bool Text(std::string* out);
     int32_t Left() const { return m_failed ? 0 : m_length - m_at; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "debug/DebugOverlay.h"
+#include "debug/Debug_Data.h"
 #include "debug/Debug_Link.h"
 #include "debug/Profiler.h"
 #include "form/Form_Data.h"
@@ -173,6 +174,7 @@ void Debug_SetConnected(bool connected)
     g_DebugLink.connected = connected;
     g_DebugConsole.Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
     if (connected) return;
+    Debug_ClearHandles();
     g_DebuggerNoFrameWait = false;
     Profiler_SetCapture(false);
 }

@@ -131,6 +131,20 @@ uint32_t DebugRequest::U32()
     return value;
 }
 
+uint64_t DebugRequest::U64()
+{
+    const uint64_t low = U32();
+    return low | uint64_t(U32()) << 32;
+}
+
+double DebugRequest::F64()
+{
+    const uint64_t bits = U64();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 bool DebugRequest::Text(std::string* out)
 {
     const uint32_t n = U32();

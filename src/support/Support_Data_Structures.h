@@ -80,6 +80,9 @@ public:
     CDS_Container& operator=(const CDS_Container&) = delete;
 
     DS_GCProxy* Proxy() const { return m_proxy; }
+    // Replaces one of this container's slots as its own assignment does (the
+    // debugger's element setter): the old value released, the new stored.
+    void ReplaceSlot(RValue* slot, const RValue* value) { Store(slot, value); }
 
 protected:
     // Makes the proxy when `collectable` and there is none yet.
@@ -299,6 +302,8 @@ public:
     // The former top, now outside the stack: the caller takes its value.
     RValue* Pop();
     RValue* Top() const { return m_count > 0 ? &m_items[m_count - 1] : nullptr; }
+    // Element i from the bottom; null outside the stack.
+    RValue* ItemAt(int32_t i) const { return i >= 0 && i < m_count ? &m_items[i] : nullptr; }
     int32_t Size() const { return m_count; }
     int32_t Capacity() const { return m_capacity; }
     bool Empty() const { return m_count == 0; }
@@ -324,6 +329,8 @@ public:
     RValue* Dequeue();
     RValue* Head() const { return m_head != m_end ? &m_items[m_head] : nullptr; }
     RValue* Tail() const { return m_head != m_end ? &m_items[m_end - 1] : nullptr; }
+    // Element i from the head; null outside the queue.
+    RValue* ItemAt(int32_t i) const { return i >= 0 && i < Size() ? &m_items[m_head + i] : nullptr; }
     int32_t Size() const { return m_end - m_head; }
     bool Empty() const { return m_head == m_end; }
     int32_t HeadIndex() const { return m_head; }
@@ -359,6 +366,8 @@ public:
     // Entry i's value and priority (tests and the collector's walk).
     const RValue* ValueAt(int32_t i) const { return &m_values[i]; }
     const RValue* PriorityAt(int32_t i) const { return &m_priorities[i]; }
+    // Entry i's value for replacing; null outside the queue.
+    RValue* ValueSlot(int32_t i) const { return i >= 0 && i < m_count ? &m_values[i] : nullptr; }
     void Clear();
     void Assign(const CDS_Priority* source);
     char* WriteText() const;
