@@ -210,4 +210,35 @@ TEST_F(LightingProbe, TheLightMapShadowsEachLightByItsOwnWalls)
     EXPECT_NEAR(red(second, 20, 20), ambient, 2);
 }
 
+// The modifier pass over a coloured scene (red 224, green 128, blue 32)
+// under a white light at (480, 240): a name that is none of the modifiers
+// gives scene x light, "desaturate" the scene's luma (146) x light, both at
+// the unlit level 114/255 far from the light; at the light's full centre
+// reveal 1 sheds the modifier and shows the scene unchanged.
+TEST_F(LightingProbe, TheModifierRecoloursTheUnlitSceneAndFullLightRevealsIt)
+{
+    struct Case {
+        const char* modifier;
+        int unlit[3];
+    };
+    const Case cases[] = {{"Desaturate", {100, 57, 14}}, {"desaturate", {65, 65, 65}}};
+    ProbeRoom room = LitRoom();
+    room.background = 0xFF2080E0;
+    room.instances.push_back(Placed(kLightPar, 100002, 480, 240));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modifier);
+        const ProbeOutcome run = Play({room}, std::string("1 call global.lighting.ambient SetModifier ") + c.modifier +
+                                                  " 1\n1 set 36 light_color 4294967295\n3 shot lit.png\n4 end\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(Saved("lit.png"), &image)) << run.output;
+        auto channel = [&](int x, int y, int c) { return int(image.At(x, y) >> (8 * c) & 0xFF); };
+        const int scene[3] = {224, 128, 32};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(channel(40, 40, k), c.unlit[k], 2) << "channel " << k;
+            EXPECT_NEAR(channel(480, 240, k), scene[k], 2) << "channel " << k;
+        }
+    }
+}
+
 } // namespace wendrake_lighting

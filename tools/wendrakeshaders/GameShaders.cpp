@@ -23,13 +23,13 @@ const std::vector<std::string> kSpriteInputs = {"in_Position", "in_Colour", "in_
 const char* const kTransitionRule = "shd_transition_rule.glsl";
 
 const GameShader kShaders[] = {
-    {9, "shd_modifier", "shd_sprite.vert", "shd_9_modifier.frag", kSpriteInputs},
+    {9, "shd_modifier", "shd_9_modifier.vert", "shd_9_modifier.frag", kSpriteInputs},
     {10, "shd_background", "shd_sprite.vert", "shd_10_background.frag", kSpriteInputs},
     {12, "shd_beam", "shd_38_light.vert", "shd_12_beam.frag", kSpriteInputs},
     {15, "shd_blur", "shd_sprite.vert", "shd_15_blur.frag", kSpriteInputs},
     {16, "shd_background_act2", "shd_sprite.vert", "shd_16_background_act2.frag", kSpriteInputs},
-    {17, "shd_cave_fog", "shd_sprite.vert", "shd_17_cave_fog.frag", kSpriteInputs, "shd_cave.glsl"},
-    {18, "shd_cave_tiles", "shd_sprite.vert", "shd_18_cave_tiles.frag", kSpriteInputs, "shd_cave.glsl"},
+    {17, "shd_cave_fog", "shd_cave.vert", "shd_17_cave_fog.frag", kSpriteInputs, "shd_cave.glsl"},
+    {18, "shd_cave_tiles", "shd_cave.vert", "shd_18_cave_tiles.frag", kSpriteInputs, "shd_cave.glsl"},
     {23, "shd_crt", "shd_sprite.vert", "shd_23_crt.frag", kSpriteInputs},
     {25, "shd_banner", "shd_sprite.vert", "shd_25_banner.frag", kSpriteInputs},
     {27, "shd_earth", "shd_sprite.vert", "shd_27_earth.frag", kSpriteInputs},
