@@ -119,6 +119,13 @@ void NetworkManager::Process()
         }
     }
     if (m_socket == nullptr || !ConnectionSettled() || m_socket == nullptr) return;
+    // A ping written while the connect was still under way waits in the
+    // socket's queue: it must go now, not behind the next ping.
+    if (!m_socket->FlushUnsent()) {
+        g_DebugConsole.Output("Error sending packet. Error code: %i!\n", -1);
+        Disconnect();
+        return;
+    }
     if (m_socket->BytesAvailable() > 0) ReadMessages();
 }
 

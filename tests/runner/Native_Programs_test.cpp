@@ -15,6 +15,7 @@
 #include "datafile/Code.h"
 #include "datafile/Extensions.h"
 #include "datafile/Objects.h"
+#include "runner/CompanionPortLock.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 #include "runner/ScriptTry.h"
@@ -223,6 +224,7 @@ TEST_F(NativeProgram, ALiveWallpaperLoadsNoLibrary)
     ShipExtension();
     NativeGame game;
     game.create = Print("add", {Call("qe_add", {Int(1), Int(2)})});
+    const CompanionPortLock lock;
     const ProgramRun run = Run(game, {"-wallpaper"});
     EXPECT_NE(run.output.find("Unable to load DLL qnext.dll in Live Wallpaper\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("qe_init ran"), std::string::npos) << run.output;

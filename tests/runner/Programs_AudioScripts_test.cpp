@@ -11,6 +11,7 @@
 
 #include "common/AssembledCode.h"
 #include "runner/BytecodeGame.h"
+#include "runner/CompanionPortLock.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 
@@ -172,6 +173,7 @@ TEST_F(AudioScripts, BufferSoundAndQueueChecksReportInTheirOrder)
 TEST_F(AudioScripts, RecordingIsRefusedInALiveWallpaper)
 {
     WriteAudioGame(folder.File("game.win"), Do(Call("audio_start_recording", {Int(0)})), "");
+    const CompanionPortLock lock;
     const ProgramRun run = Run({"-wallpaper"});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     const std::string errors = folder.Read("errors.txt");

@@ -6,6 +6,7 @@
 // test plays the other end.
 #include <regex>
 
+#include "runner/CompanionPortLock.h"
 #include "runner/NetGames.h"
 
 namespace programs_network {
@@ -159,6 +160,7 @@ TEST_F(ProgramsNetwork, EveryBuiltInIsRefusedInALiveWallpaper)
     for (const auto& [name, count] : builtins) {
         NetGame game;
         game.create = Do(Call(name, std::vector<Expr>(size_t(count), Int(0)))) + Print("after", {});
+        const CompanionPortLock lock;
         const ProgramRun run = Run("game", game, {"-headless", "-wallpaper"});
         EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.output;
         EXPECT_NE(Errors("game").find(std::string("\"message\":\"Error :: ") + name + " invalid in a Live Wallpaper\\n\""), std::string::npos)

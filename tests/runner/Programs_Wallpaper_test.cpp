@@ -7,6 +7,7 @@
 
 #include <regex>
 
+#include "runner/CompanionPortLock.h"
 #include "runner/NetGames.h"
 
 namespace programs_network {
@@ -73,10 +74,11 @@ private:
 };
 
 // The companion's port, bound but not yet listening (connects are refused);
-// -1 when another program has it.
+// -1 when another program has it. The games the test starts must not
+// inherit it, or the port would stay held after the test.
 int BindCompanionPort()
 {
-    const int handle = socket(AF_INET, SOCK_STREAM, 0);
+    const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address = Loopback(kCompanionPort);
@@ -96,6 +98,7 @@ const char kDefinition[] = R"([{"type":"section","name":"look","children":[{"nam
 // for all the link's cases: first nobody listens, then the companion does.
 TEST_F(ProgramsNetwork, WallpaperTalksToItsCompanion)
 {
+    const CompanionPortLock lock;
     const int port = BindCompanionPort();
     if (port < 0) GTEST_SKIP() << "port 38183 is taken";
     {

@@ -18,6 +18,7 @@
 
 #include "common/AssembledCode.h"
 #include "common/LoopbackHttpServer.h"
+#include "runner/CompanionPortLock.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 
@@ -260,6 +261,7 @@ TEST_F(ProgramsWeb, HttpIsRefusedInALiveWallpaper)
 {
     WebGame game;
     game.create = Do(Call("http_get", {Str("http://127.0.0.1/")})) + Print("after", {});
+    const CompanionPortLock lock;
     const ProgramRun run = Run(game, false, {"-wallpaper"});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(run.output.find("after"), std::string::npos) << run.output;
