@@ -1,11 +1,13 @@
 #include "buffer/Buffer_Vertex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "buffer/Buffer_Table.h"
 #include "buffer/IBuffer.h"
 #include "code/Code_Args.h"
+#include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "graphics/Graphics_Texture.h"
@@ -38,6 +40,22 @@ void ResultUndefined(RValue& result)
 }
 
 int32_t BufferIndex(const RValue* args, int32_t n) { return int32_t(Arg_GetRefIndex(args, n, REFTYPE_VERTEX_BUFFER, true)); }
+
+// The element writers run once for every element of every vertex: the
+// buffer's own reference and plain reals are read in place, any other
+// value as the engine's readers take it.
+int32_t WriterBufferIndex(const RValue* args)
+{
+    const RValue* v = &args[0];
+    if (Value_Kind(v) == VALUE_REF && Value_RefType(v) == REFTYPE_VERTEX_BUFFER) return Value_Low32(v);
+    return BufferIndex(args, 0);
+}
+
+float FloatArg(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? float(args[n].real) : Arg_GetFloat(args, n); }
+
+double RealArg(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? args[n].real : Arg_GetReal(args, n); }
+
+int32_t Int32Arg(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? Real_TruncInt32(args[n].real) : Arg_GetInt32(args, n); }
 
 VertexBuffer* LiveUnfrozen(int32_t index)
 {
@@ -76,40 +94,58 @@ void CopyWords(uint8_t* to, const void* from, int32_t size)
     for (int32_t i = 0; i < size; i += 4) std::memcpy(to + i, bytes + i, 4);
 }
 
-// The validating write of one element; byType looks by type alone.
-void WriteChecked(const char* name, int32_t argc, int32_t wantArgc, const RValue* args, int32_t usage, int32_t type, bool byType,
-                  const void* value, int32_t size)
+bool Matches(const VertexFormatElement& e, int32_t usage, int32_t type, bool byType)
 {
-    if (argc != wantArgc) return RaiseScriptError("VERTEX BUILDER: Illegal argument count");
-    VertexBuffer* vb = LiveUnfrozen(BufferIndex(args, 0));
-    if (vb == nullptr) return RaiseScriptError("VERTEX BUILDER: Illegal vertex buffer specified.");
-    if (vb->buildingFormatId == -1) return RaiseScriptError("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
-    const VertexFormat* format = VertexFormat_Get(vb->buildingFormatId);
-    if (format == nullptr) return RaiseScriptError("VERTEX BUILDER: vertex format invalid\n\n");
-    if (vb->writtenMask == 0) GrowForVertex(vb, uint32_t(format->stride));
+    return e.type == type && (byType || e.usage == usage);
+}
+
+// The element a validating write fills, or -1 with the error raised. Element
+// i's bit is 1 << i, so a vertex written in the format's order so far has
+// its low bits set: when the next element is the one asked for, it is the
+// first unwritten match and none before it is missing, and the search and
+// the order warning below would find the same with nothing to say.
+int32_t FindElement(const char* name, const VertexFormat* format, uint32_t mask, int32_t usage, int32_t type, bool byType)
+{
+    const int32_t next = std::countr_one(mask);
+    if ((mask & (mask + 1)) == 0 && next < format->count && Matches(format->elements[next], usage, type, byType)) return next;
     int32_t found = -1;
     bool skipped = false;
     for (int32_t i = 0; i < format->count && found < 0; ++i) {
         const VertexFormatElement& e = format->elements[i];
-        if (e.type != type || (!byType && e.usage != usage)) continue;
-        if (vb->writtenMask & e.bit)
+        if (!Matches(e, usage, type, byType)) continue;
+        if (mask & e.bit)
             skipped = true;
         else
             found = i;
     }
     if (found < 0) {
-        return RaiseScriptError(skipped ? "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"
-                                        : "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+        RaiseScriptError(skipped ? "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"
+                                 : "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+        return -1;
     }
-    const VertexFormatElement& element = format->elements[found];
-    vb->writtenMask |= element.bit;
     if (!byType) {
         for (int32_t i = 0; i < found; ++i) {
-            if (!(vb->writtenMask & format->elements[i].bit))
+            if (!(mask & format->elements[i].bit))
                 g_OutputConsole.Output("warning - %s - vertex buffer is being filled out of order, should be filled in same order as format declaration\n",
                                        name);
         }
     }
+    return found;
+}
+
+// The validating write of one element; byType looks by type alone.
+void WriteChecked(const char* name, const RValue* args, int32_t usage, int32_t type, bool byType, const void* value, int32_t size)
+{
+    VertexBuffer* vb = LiveUnfrozen(WriterBufferIndex(args));
+    if (vb == nullptr) return RaiseScriptError("VERTEX BUILDER: Illegal vertex buffer specified.");
+    if (vb->buildingFormatId == -1) return RaiseScriptError("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
+    const VertexFormat* format = VertexFormat_Get(vb->buildingFormatId);
+    if (format == nullptr) return RaiseScriptError("VERTEX BUILDER: vertex format invalid\n\n");
+    if (vb->writtenMask == 0) GrowForVertex(vb, uint32_t(format->stride));
+    const int32_t found = FindElement(name, format, vb->writtenMask, usage, type, byType);
+    if (found < 0) return;
+    const VertexFormatElement& element = format->elements[found];
+    vb->writtenMask |= element.bit;
     CopyWords(vb->data + vb->length + uint32_t(element.offset), value, size);
     if (vb->writtenMask == format->allMask) EndVertex(vb, uint32_t(format->stride));
 }
@@ -144,7 +180,7 @@ ElementValue Floats(const RValue* args, int32_t count)
 {
     ElementValue v{};
     for (int32_t i = 0; i < count; ++i) {
-        const float f = Arg_GetFloat(args, i + 1);
+        const float f = FloatArg(args, i + 1);
         std::memcpy(v.bytes + 4 * i, &f, 4);
     }
     v.size = 4 * count;
@@ -159,12 +195,12 @@ ElementValue Word(uint32_t word)
     return v;
 }
 
-ElementValue ColourValue(const RValue* args) { return Word(PackColour(Arg_GetInt32(args, 1), Arg_GetReal(args, 2))); }
+ElementValue ColourValue(const RValue* args) { return Word(PackColour(Int32Arg(args, 1), RealArg(args, 2))); }
 
 ElementValue Ubyte4Value(const RValue* args)
 {
     ElementValue v{};
-    for (int32_t i = 0; i < 4; ++i) v.bytes[i] = uint8_t(Arg_GetInt32(args, i + 1));
+    for (int32_t i = 0; i < 4; ++i) v.bytes[i] = uint8_t(Int32Arg(args, i + 1));
     v.size = 4;
     return v;
 }
@@ -201,7 +237,7 @@ void F_WriteValidating(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     // A short call must not read arguments that are not there.
     if (argc != row.argc) return RaiseScriptError("VERTEX BUILDER: Illegal argument count");
     const ElementValue v = row.read(args);
-    WriteChecked(row.name, argc, row.argc, args, row.usage, row.type, row.usage == 0, v.bytes, v.size);
+    WriteChecked(row.name, args, row.usage, row.type, row.usage == 0, v.bytes, v.size);
 }
 
 template <int32_t Row>
@@ -210,7 +246,7 @@ void F_WriteFast(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     ResultReal(result, 0);
     if (argc != kWriters[Row].argc) return;
     const ElementValue v = kWriters[Row].read(args);
-    WriteFast(BufferIndex(args, 0), v.bytes, v.size);
+    WriteFast(WriterBufferIndex(args), v.bytes, v.size);
 }
 
 template <int32_t... Rows>

@@ -149,6 +149,45 @@ TEST_F(VertexBuilt, OutOfOrderFillingWarnsOnceAndStoresAtTheOffsets)
     EXPECT_EQ(Call("vertex_get_buffer_size", {vb}).real, 256.0 + 128.0 + 12.0);
 }
 
+// Elements of one type and usage follow each other: each write, named or by
+// type, takes the first of them not yet written, in the format's order or
+// not, and only a named write past a missing element warns.
+TEST_F(VertexBuilt, RepeatedElementsFillInTheFormatsOrder)
+{
+    Call("vertex_format_begin", {});
+    Call("vertex_format_add_position", {});
+    Call("vertex_format_add_texcoord", {});
+    Call("vertex_format_add_custom", {Real(2), Real(4)});
+    const int32_t format = Value_RefIndex(&*std::make_unique<RValue>(Call("vertex_format_end", {})));
+    const struct {
+        const char* writes[3]; // each writes (n, n) for its place n in the list
+        float stored[3];       // the first float at offsets 0, 8 and 16
+        bool warns;
+    } kCases[] = {
+        {{"vertex_position", "vertex_texcoord", "vertex_texcoord"}, {0, 1, 2}, false},
+        {{"vertex_position", "vertex_float2", "vertex_float2"}, {0, 1, 2}, false},
+        {{"vertex_float2", "vertex_float2", "vertex_float2"}, {0, 1, 2}, false},
+        {{"vertex_texcoord", "vertex_position", "vertex_texcoord"}, {1, 0, 2}, true},
+        {{"vertex_texcoord", "vertex_float2", "vertex_texcoord"}, {1, 0, 2}, true},
+    };
+    for (const auto& c : kCases) {
+        const RValue vb = Call("vertex_create_buffer", {});
+        Call("vertex_begin", {vb, Ref(REFTYPE_VERTEX_FORMAT, format)});
+        ConsoleCapture console;
+        for (int n = 0; n < 3; ++n) Call(c.writes[n], {vb, Real(n), Real(n)});
+        Call("vertex_end", {vb});
+        const VertexBuffer* buffer = VertexBuffer_Get(Value_RefIndex(&vb));
+        EXPECT_EQ(buffer->vertexCount, 1) << c.writes[0] << c.writes[1] << c.writes[2];
+        for (int i = 0; i < 3; ++i) {
+            float first;
+            std::memcpy(&first, buffer->data + 8 * i, 4);
+            EXPECT_EQ(first, c.stored[i]) << c.writes[0] << c.writes[1] << c.writes[2] << " at " << 8 * i;
+        }
+        EXPECT_EQ(console.Output().find("out of order") != std::string::npos, c.warns) << c.writes[0] << c.writes[1] << c.writes[2];
+        Call("vertex_delete_buffer", {vb});
+    }
+}
+
 TEST_F(VertexBuilt, SubmitChecksItsBuffer)
 {
     const int32_t format = Format({"vertex_format_add_position", "vertex_format_add_colour"});

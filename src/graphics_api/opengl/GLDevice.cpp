@@ -690,6 +690,8 @@ public:
         BindAttributes(call);
         UseProgram(call);
         glDrawArrays(Topology(call.kind), 0, call.vertexCount);
+        // A frozen buffer's triangles count as the batches' quads do.
+        if (call.kind == 4) HandOverQuads(call.vertexCount / 6);
     }
 
     // A triangle list of quads goes up as four vertices a quad drawn through
