@@ -116,18 +116,19 @@ struct Placement {
     float alpha;
 };
 
-inline Placement Place(const CParticle* p, const CParticleType& t, const DrawSettings& settings)
+inline Placement Place(const CParticleStore& s, size_t i, const CParticleType& t, const DrawSettings& settings)
 {
-    const float wa = Particle_Wiggle<16>(uint32_t(p->age) + 2 * uint32_t(p->seed));
-    const float ws = Particle_Wiggle<16>(uint32_t(p->age) + uint32_t(p->seed));
+    const uint32_t age = uint32_t(s.age[i]), seed = uint32_t(s.seed[i]);
+    const float wa = Particle_Wiggle<16>(age + 2 * seed);
+    const float ws = Particle_Wiggle<16>(age + seed);
     Placement at;
-    at.x = p->x + settings.offsetX;
-    at.y = p->y + settings.offsetY;
-    at.xscale = (p->xsize + ws * t.size_xwiggle) * t.xscale;
-    at.yscale = (p->ysize + ws * t.size_ywiggle) * t.yscale;
-    at.angle = p->angle + (t.ang_relative ? p->direction : 0) + wa * t.ang_wiggle;
-    at.colour = Tint(p->color, settings.colour, settings.systemColour);
-    at.alpha = settings.systemAlpha * p->alpha * settings.alpha;
+    at.x = s.x[i] + settings.offsetX;
+    at.y = s.y[i] + settings.offsetY;
+    at.xscale = (s.xsize[i] + ws * t.size_xwiggle) * t.xscale;
+    at.yscale = (s.ysize[i] + ws * t.size_ywiggle) * t.yscale;
+    at.angle = s.angle[i] + (t.ang_relative ? s.direction[i] : 0) + wa * t.ang_wiggle;
+    at.colour = Tint(s.color[i], settings.colour, settings.systemColour);
+    at.alpha = settings.systemAlpha * s.alpha[i] * settings.alpha;
     return at;
 }
 
@@ -192,10 +193,10 @@ int32_t DrawShapeRun(const CParticleEmitter* emitter, int32_t i, int32_t step, c
     const DrawSettings over = settings;
     const float depth = float(g_DrawDepth);
     const int32_t end = step > 0 ? emitter->count : -1;
-    const auto inRun = [&](int32_t at) {
-        const CParticle* p = emitter->slots[size_t(at)];
-        return p->type == look.index && p->life > 0;
-    };
+    const CParticleStore& s = emitter->particles;
+    const int32_t* types = s.type.data();
+    const int32_t* lives = s.life.data();
+    const auto inRun = [&](int32_t at) { return types[at] == look.index && lives[at] > 0; };
     while (i != end && inRun(i)) {
         int32_t given = 0;
         auto* v = static_cast<Vertex24*>(
@@ -206,19 +207,17 @@ int32_t DrawShapeRun(const CParticleEmitter* emitter, int32_t i, int32_t step, c
                 VertexBuilder_ReleaseVertices(6 * (given - k));
                 return i;
             }
-            if (const int32_t ahead = i + kParticleFetchAhead * step; ahead >= 0 && ahead < emitter->count)
-                Particle_Prefetch(emitter->slots[size_t(ahead)]);
-            WriteShapeQuad(v, Place(emitter->slots[size_t(i)], type, over), depth);
+            WriteShapeQuad(v, Place(s, size_t(i), type, over), depth);
         }
     }
     return i;
 }
 
-void DrawOne(const CParticle* p, const TypeLook& look, const DrawSettings& settings)
+void DrawOne(const CParticleStore& s, size_t i, const TypeLook& look, const DrawSettings& settings)
 {
-    const Placement at = Place(p, *look.type, settings);
+    const Placement at = Place(s, i, *look.type, settings);
     if (look.sprite != nullptr) {
-        look.sprite->Draw(p->frame, at.x, at.y, at.xscale, at.yscale, at.angle, at.colour, at.alpha);
+        look.sprite->Draw(s.frame[i], at.x, at.y, at.xscale, at.yscale, at.angle, at.colour, at.alpha);
     } else {
         GR_TPE_DrawExt(look.image->entry, kHalfShape, kHalfShape, at.x, at.y, at.xscale, at.yscale, at.angle * kDegreesToRadians, at.colour,
                        at.alpha);
@@ -232,17 +231,17 @@ void DrawEmitter(const CParticleSystem* system, const CParticleEmitter* emitter,
     const DrawSettings settings{system->globalSpace ? 0 : system->x, system->globalSpace ? 0 : system->y, colour, alpha, system->color, system->alpha};
     const int32_t step = system->oldToNew ? 1 : -1;
     TypeLook look;
+    const CParticleStore& s = emitter->particles;
     for (int32_t i = system->oldToNew ? 0 : emitter->count - 1; i >= 0 && i < emitter->count;) {
-        const CParticle* p = emitter->slots[size_t(i)];
-        if (p->life > 0) {
-            if (p->type != look.index) LookUp(look, p->type);
+        if (s.life[size_t(i)] > 0) {
+            if (s.type[size_t(i)] != look.index) LookUp(look, s.type[size_t(i)]);
             if (look.drawable) {
                 blend.Set(look.type->additive);
                 if (look.sprite == nullptr && look.image == nullptr) {
                     i = DrawShapeRun(emitter, i, step, look, settings);
                     continue;
                 }
-                DrawOne(p, look, settings);
+                DrawOne(s, size_t(i), look, settings);
             }
         }
         i += step;
