@@ -256,9 +256,6 @@ void Gather(const CParticleStore& s, size_t from, int32_t n)
     in(l.xsize, s.xsize), in(l.ysize, s.ysize), in(l.age, s.age), in(l.life, s.life), in(l.seed, s.seed);
 }
 
-// v - 360 floor(v / 360), for the headings the lanes left outside [0, 360).
-float WrapDegrees(float v) { return v - 360 * std::floor(v / 360); }
-
 // The moved lanes [first, first + n) back into their particles (lane k is
 // entry from + k), with their colours.
 void Scatter(CParticleStore& s, size_t from, int32_t first, int32_t n, bool gravity)
@@ -268,13 +265,7 @@ void Scatter(CParticleStore& s, size_t from, int32_t first, int32_t n, bool grav
     const auto out = [&](auto& array, const auto* lanes) { std::copy_n(lanes + first, n, array.data() + at); };
     out(s.x, l.x), out(s.y, l.y), out(s.speed, l.speed), out(s.angle, l.angle);
     out(s.xsize, l.xsize), out(s.ysize, l.ysize), out(s.alpha, l.alpha);
-    float* direction = s.direction.data() + at;
-    std::copy_n(l.direction + first, n, direction);
-    if (gravity) {
-        for (int32_t k = 0; k < n; ++k) {
-            if (l.wrap[first + k] != 0) direction[k] = WrapDegrees(direction[k]);
-        }
-    }
+    out(s.direction, gravity ? l.heading : l.direction);
     UpdateColours(s, at, size_t(n));
 }
 
