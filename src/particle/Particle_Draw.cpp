@@ -138,45 +138,36 @@ float Truncate(float v) { return std::fabs(v) < 8388608.0f ? std::copysign(float
 
 // The six vertices of the shape's 64 x 64 quad about the truncated centre:
 // top-left, top-right, bottom-right, then bottom-right, bottom-left,
-// top-left.
-void WriteShapeQuad(Vertex24* v, const Placement& at, float depth)
+// top-left. (Written whole, corner by corner, so that nothing of a quad
+// waits in memory before it goes to the batch.)
+inline void WriteShapeQuad(Vertex24* v, const Placement& at, float depth)
 {
     const float cx = Truncate(at.x);
     const float cy = Truncate(at.y);
     const float left = -kHalfShape * at.xscale, right = kHalfShape * at.xscale;
     const float top = -kHalfShape * at.yscale, bottom = kHalfShape * at.yscale;
-    const float dx[4] = {left, right, right, left};
-    const float dy[4] = {top, top, bottom, bottom};
-    float x[4], y[4];
+    float x0, y0, x1, y1, x2, y2, x3, y3;
     if (std::fabs(at.angle) >= kUnrotated) {
         const float a = at.angle * kDegreesToRadians;
         const float c = std::cos(a), s = std::sin(a);
-        for (int32_t i = 0; i < 4; ++i) {
-            x[i] = cx + c * dx[i] + s * dy[i];
-            y[i] = cy - s * dx[i] + c * dy[i];
-        }
+        x0 = cx + c * left + s * top, y0 = cy - s * left + c * top;
+        x1 = cx + c * right + s * top, y1 = cy - s * right + c * top;
+        x2 = cx + c * right + s * bottom, y2 = cy - s * right + c * bottom;
+        x3 = cx + c * left + s * bottom, y3 = cy - s * left + c * bottom;
     } else {
-        for (int32_t i = 0; i < 4; ++i) {
-            x[i] = cx + dx[i];
-            y[i] = cy + dy[i];
-        }
+        x0 = cx + left, y0 = cy + top;
+        x1 = cx + right, y1 = cy + top;
+        x2 = cx + right, y2 = cy + bottom;
+        x3 = cx + left, y3 = cy + bottom;
     }
     uint32_t colours[4];
     Draw_GetCornerColours(at.colour, at.alpha, colours);
-    const auto corner = [&](Vertex24& out, int32_t i, float u, float tv) {
-        out.u = u;
-        out.v = tv;
-        out.colour = colours[i];
-        out.x = x[i];
-        out.y = y[i];
-        out.z = depth;
-    };
-    corner(v[0], 0, 0, 0);
-    corner(v[1], 1, 1, 0);
-    corner(v[2], 2, 1, 1);
-    corner(v[3], 2, 1, 1);
-    corner(v[4], 3, 0, 1);
-    corner(v[5], 0, 0, 0);
+    v[0] = {0, 0, colours[0], x0, y0, depth};
+    v[1] = {1, 0, colours[1], x1, y1, depth};
+    v[2] = {1, 1, colours[2], x2, y2, depth};
+    v[3] = {1, 1, colours[2], x2, y2, depth};
+    v[4] = {0, 1, colours[3], x3, y3, depth};
+    v[5] = {0, 0, colours[0], x0, y0, depth};
 }
 
 // Draws the particles from slot i on, in drawing order, while they are of
