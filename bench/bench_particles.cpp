@@ -139,8 +139,9 @@ void BM_ParticleDrawVertices(benchmark::State& state)
         device->ClearEvents();
         state.ResumeTiming();
     }
+    // (No counter of its own: the figures' CSV wants the same counters on
+    // every row.)
     state.counters["particles"] = kParticles;
-    state.counters["vertices"] = double(vertices);
     if (vertices != 6 * int64_t(kParticles)) state.SkipWithError("the draw did not hand over six vertices a particle");
     Particle_Shutdown();
     GR_D3D_Shutdown();
