@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t kSlotHeadroom = 100;
+constexpr int32_t kEntryHeadroom = 100;
 constexpr uint32_t kStartFrames = 10000;
 constexpr uint32_t kSeeds = 100000;
 // Particles per pixel of a relative emitter's region.
@@ -78,7 +78,7 @@ int32_t PickLife(int32_t a, int32_t b)
 void GrowStore(CParticleEmitter* emitter, int32_t n)
 {
     if (size_t(emitter->count) + size_t(n) < emitter->particles.Size()) return;
-    emitter->particles.Resize(size_t(emitter->count) + size_t(n) + kSlotHeadroom);
+    emitter->particles.Resize(size_t(emitter->count) + size_t(n) + kEntryHeadroom);
 }
 
 // One child in |n| for a negative number, n children for a positive one.
@@ -368,8 +368,8 @@ struct Survivors {
 // movement and appearance read only what its own ageing wrote (children
 // are born where it stood before it moves), only the ageing draws random
 // numbers, and the children born in the walk are visited in it. The living
-// move to the front in their order; the records of the dead stay behind
-// the count as room for the next ones.
+// move to the front in their order; the entries behind the count are room
+// for the next ones.
 void UpdateParticles(CParticleSystem* system, CParticleEmitter* emitter)
 {
     const int32_t bornBefore = emitter->count;
