@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "extension/Extension_EmbeddedImages.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics_api/CaptureDevice.h"
 #include "graphics_api/GraphicsDevice.h"
@@ -76,11 +77,13 @@ void BM_ParticleSteadyStream(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleSteadyStream)->Unit(benchmark::kMillisecond);
 
-// The shape textures on the started device, and the busy system after one
-// update (its particles have their colours and alphas).
+// The shape textures on the started device (from the program's images, as
+// the runtime's start registers them), and the busy system after one update
+// (its particles have their colours and alphas).
 int32_t DrawnSystem()
 {
     const int32_t system = BusySystem(kParticles, 1 << 30);
+    EmbeddedImage_Register(g_EmbeddedImageTable);
     Particle_CreateShapeTextures();
     ParticleSystem_Update(system);
     return system;
@@ -111,26 +114,35 @@ private:
     bool m_ready = false;
 };
 
-// The vertices alone: on the capture device, which keeps each batch it is
-// handed instead of drawing it, so the driver's own vertex work is left out.
+// The vertices alone: on the capture device, which notes each batch it is
+// handed (without a copy of its vertices) instead of drawing it, so the
+// driver's own vertex work is left out. The vertices each draw handed over
+// are counted, so that a draw which built nothing is never timed as fast.
 void BM_ParticleDrawVertices(benchmark::State& state)
 {
     GraphicsDevice_SetFactory(&GraphicsDevice_CreateCapture);
     if (!GR_D3D_Init(nullptr, 640, 480, 0)) return state.SkipWithError("no capture device");
     auto* device = static_cast<CCaptureDevice*>(g_pGraphicsDevice);
+    device->m_keepVertices = false;
     const int32_t system = DrawnSystem();
+    int64_t vertices = 0;
     for (auto _ : state) {
         GR_D3D_BeginFrame();
         ParticleSystem_Draw(system, 0xFFFFFF, 1);
         VertexBuilder_Flush();
         state.PauseTiming();
+        vertices = 0;
+        for (int32_t n = 0; n < device->BatchCount(); ++n) vertices += device->Batch(n).vertexCount;
         // The frame ends as the game's frames do, so that the batcher's
         // ring buffers serve the next frame again.
         GR_D3D_EndDeviceFrame();
         device->ClearEvents();
         state.ResumeTiming();
     }
+    // (No counter of its own: the figures' CSV wants the same counters on
+    // every row.)
     state.counters["particles"] = kParticles;
+    if (vertices != 6 * int64_t(kParticles)) state.SkipWithError("the draw did not hand over six vertices a particle");
     Particle_Shutdown();
     GR_D3D_Shutdown();
     GraphicsDevice_SetFactory(nullptr);

@@ -107,27 +107,39 @@ struct DrawSettings {
     float systemAlpha;
 };
 
-// Where and how one particle draws.
+// Where and how one particle draws (its colour apart).
 struct Placement {
     float x, y;
     float xscale, yscale;
     float angle; // degrees
-    uint32_t colour;
     float alpha;
 };
 
-inline Placement Place(const CParticle* p, const CParticleType& t, const DrawSettings& settings)
+// The store's arrays a placement reads, taken out once for a run of
+// particles.
+struct PlacedFields {
+    explicit PlacedFields(const CParticleStore& s)
+        : age(s.age.data()), seed(s.seed.data()), x(s.x.data()), y(s.y.data()), xsize(s.xsize.data()), ysize(s.ysize.data()),
+          angle(s.angle.data()), direction(s.direction.data()), alpha(s.alpha.data()), color(s.color.data())
+    {
+    }
+    const int32_t *age, *seed;
+    const float *x, *y, *xsize, *ysize, *angle, *direction, *alpha;
+    const uint32_t* color;
+};
+
+inline Placement Place(const PlacedFields& s, size_t i, const CParticleType& t, const DrawSettings& settings)
 {
-    const float wa = Particle_Wiggle<16>(uint32_t(p->age) + 2 * uint32_t(p->seed));
-    const float ws = Particle_Wiggle<16>(uint32_t(p->age) + uint32_t(p->seed));
+    const uint32_t age = uint32_t(s.age[i]), seed = uint32_t(s.seed[i]);
+    const float wa = Particle_Wiggle<16>(age + 2 * seed);
+    const float ws = Particle_Wiggle<16>(age + seed);
     Placement at;
-    at.x = p->x + settings.offsetX;
-    at.y = p->y + settings.offsetY;
-    at.xscale = (p->xsize + ws * t.size_xwiggle) * t.xscale;
-    at.yscale = (p->ysize + ws * t.size_ywiggle) * t.yscale;
-    at.angle = p->angle + (t.ang_relative ? p->direction : 0) + wa * t.ang_wiggle;
-    at.colour = Tint(p->color, settings.colour, settings.systemColour);
-    at.alpha = settings.systemAlpha * p->alpha * settings.alpha;
+    at.x = s.x[i] + settings.offsetX;
+    at.y = s.y[i] + settings.offsetY;
+    at.xscale = (s.xsize[i] + ws * t.size_xwiggle) * t.xscale;
+    at.yscale = (s.ysize[i] + ws * t.size_ywiggle) * t.yscale;
+    at.angle = s.angle[i] + (t.ang_relative ? s.direction[i] : 0) + wa * t.ang_wiggle;
+    at.alpha = settings.systemAlpha * s.alpha[i] * settings.alpha;
     return at;
 }
 
@@ -137,45 +149,90 @@ float Truncate(float v) { return std::fabs(v) < 8388608.0f ? std::copysign(float
 
 // The six vertices of the shape's 64 x 64 quad about the truncated centre:
 // top-left, top-right, bottom-right, then bottom-right, bottom-left,
-// top-left.
-void WriteShapeQuad(Vertex24* v, const Placement& at, float depth)
+// top-left. (Written whole, corner by corner, so that nothing of a quad
+// waits in memory before it goes to the batch.)
+inline void WriteShapeQuad(Vertex24* v, const Placement& at, const uint32_t colours[4], float depth)
 {
     const float cx = Truncate(at.x);
     const float cy = Truncate(at.y);
     const float left = -kHalfShape * at.xscale, right = kHalfShape * at.xscale;
     const float top = -kHalfShape * at.yscale, bottom = kHalfShape * at.yscale;
-    const float dx[4] = {left, right, right, left};
-    const float dy[4] = {top, top, bottom, bottom};
-    float x[4], y[4];
+    float x0, y0, x1, y1, x2, y2, x3, y3;
     if (std::fabs(at.angle) >= kUnrotated) {
         const float a = at.angle * kDegreesToRadians;
         const float c = std::cos(a), s = std::sin(a);
-        for (int32_t i = 0; i < 4; ++i) {
-            x[i] = cx + c * dx[i] + s * dy[i];
-            y[i] = cy - s * dx[i] + c * dy[i];
-        }
+        x0 = cx + c * left + s * top, y0 = cy - s * left + c * top;
+        x1 = cx + c * right + s * top, y1 = cy - s * right + c * top;
+        x2 = cx + c * right + s * bottom, y2 = cy - s * right + c * bottom;
+        x3 = cx + c * left + s * bottom, y3 = cy - s * left + c * bottom;
     } else {
-        for (int32_t i = 0; i < 4; ++i) {
-            x[i] = cx + dx[i];
-            y[i] = cy + dy[i];
-        }
+        x0 = cx + left, y0 = cy + top;
+        x1 = cx + right, y1 = cy + top;
+        x2 = cx + right, y2 = cy + bottom;
+        x3 = cx + left, y3 = cy + bottom;
     }
-    uint32_t colours[4];
-    Draw_GetCornerColours(at.colour, at.alpha, colours);
-    const auto corner = [&](Vertex24& out, int32_t i, float u, float tv) {
-        out.u = u;
-        out.v = tv;
-        out.colour = colours[i];
-        out.x = x[i];
-        out.y = y[i];
-        out.z = depth;
-    };
-    corner(v[0], 0, 0, 0);
-    corner(v[1], 1, 1, 0);
-    corner(v[2], 2, 1, 1);
-    corner(v[3], 2, 1, 1);
-    corner(v[4], 3, 0, 1);
-    corner(v[5], 0, 0, 0);
+    v[0] = {0, 0, colours[0], x0, y0, depth};
+    v[1] = {1, 0, colours[1], x1, y1, depth};
+    v[2] = {1, 1, colours[2], x2, y2, depth};
+    v[3] = {1, 1, colours[2], x2, y2, depth};
+    v[4] = {0, 1, colours[3], x3, y3, depth};
+    v[5] = {0, 0, colours[0], x0, y0, depth};
+}
+
+// Draws the particles from slot i on, in drawing order, while they are of
+// the look's type (a built-in shape) and have a life: their quads go
+// straight into the batch, as many at a time as it holds. Room is asked for
+// only when the next particle draws, and what a run leaves over goes back,
+// so the batches break where one request per particle would break them.
+// Returns the slot after the run.
+// The corner colours of a quad of the colour and alpha, as
+// Draw_GetCornerColours gives them, with whether the corners carry their ids
+// decided once for the run.
+template <bool CornerIds>
+inline void CornerColours(uint32_t colour, float alpha, uint32_t out[4])
+{
+    const uint32_t word = Colour_MakeRGBA(colour, Colour_AlphaToByte(alpha));
+    if (!CornerIds) {
+        out[0] = out[1] = out[2] = out[3] = word;
+        return;
+    }
+    const uint32_t cleared = word & ~0x10001u;
+    out[0] = cleared;
+    out[1] = cleared | 1u;
+    out[2] = cleared | 0x10000u;
+    out[3] = word | 0x10001u;
+}
+
+// The quads of a run's particles from slot i on, `given` at most, into v;
+// returns how many were written (the run may end first). Whether colours
+// are tinted (a draw or system colour that is not white) and whether the
+// corners carry their ids are the run's, decided before it.
+template <bool Tinted, bool CornerIds>
+int32_t WriteShapeQuads(Vertex24* v, int32_t given, const CParticleStore& s, int32_t i, int32_t step, int32_t index, const CParticleType& type,
+                        const DrawSettings& over, float depth)
+{
+    const int32_t* types = s.type.data();
+    const int32_t* lives = s.life.data();
+    const PlacedFields fields(s);
+    for (int32_t k = 0; k < given; ++k, i += step, v += 6) {
+        if (types[i] != index || lives[i] <= 0) return k;
+        const Placement at = Place(fields, size_t(i), type, over);
+        const uint32_t colour = Tinted ? Tint(fields.color[i], over.colour, over.systemColour) : fields.color[i] & 0xFFFFFF;
+        uint32_t colours[4];
+        CornerColours<CornerIds>(colour, at.alpha, colours);
+        WriteShapeQuad(v, at, colours, depth);
+    }
+    return given;
+}
+
+using ShapeQuadWriter = int32_t (*)(Vertex24*, int32_t, const CParticleStore&, int32_t, int32_t, int32_t, const CParticleType&,
+                                    const DrawSettings&, float);
+
+ShapeQuadWriter ChooseShapeQuadWriter(const DrawSettings& settings)
+{
+    const bool tinted = (settings.colour & 0xFFFFFF) != 0xFFFFFF || (settings.systemColour & 0xFFFFFF) != 0xFFFFFF;
+    if (tinted) return g_CornerIdEnabled ? WriteShapeQuads<true, true> : WriteShapeQuads<true, false>;
+    return g_CornerIdEnabled ? WriteShapeQuads<false, true> : WriteShapeQuads<false, false>;
 }
 
 // Draws the particles from slot i on, in drawing order, while they are of
@@ -191,36 +248,32 @@ int32_t DrawShapeRun(const CParticleEmitter* emitter, int32_t i, int32_t step, c
     const CParticleType type = *look.type;
     const DrawSettings over = settings;
     const float depth = float(g_DrawDepth);
+    const ShapeQuadWriter write = ChooseShapeQuadWriter(over);
     const int32_t end = step > 0 ? emitter->count : -1;
-    const auto inRun = [&](int32_t at) {
-        const CParticle* p = emitter->slots[size_t(at)];
-        return p->type == look.index && p->life > 0;
-    };
-    while (i != end && inRun(i)) {
+    const CParticleStore& s = emitter->particles;
+    while (i != end && s.type[size_t(i)] == look.index && s.life[size_t(i)] > 0) {
         int32_t given = 0;
         auto* v = static_cast<Vertex24*>(
             VertexBuilder_AllocVertexGroups(PRIMITIVE_TRIANGLE_LIST, look.texture, VERTEX_FORMAT_TEXTURED, 6, (end - i) * step, &given));
         if (v == nullptr) return end;
-        for (int32_t k = 0; k < given; ++k, i += step, v += 6) {
-            if (!inRun(i)) {
-                VertexBuilder_ReleaseVertices(6 * (given - k));
-                return i;
-            }
-            if (const int32_t ahead = i + kParticleFetchAhead * step; ahead >= 0 && ahead < emitter->count)
-                Particle_Prefetch(emitter->slots[size_t(ahead)]);
-            WriteShapeQuad(v, Place(emitter->slots[size_t(i)], type, over), depth);
+        const int32_t written = write(v, given, s, i, step, look.index, type, over, depth);
+        i += written * step;
+        if (written < given) {
+            VertexBuilder_ReleaseVertices(6 * (given - written));
+            return i;
         }
     }
     return i;
 }
 
-void DrawOne(const CParticle* p, const TypeLook& look, const DrawSettings& settings)
+void DrawOne(const CParticleStore& s, size_t i, const TypeLook& look, const DrawSettings& settings)
 {
-    const Placement at = Place(p, *look.type, settings);
+    const Placement at = Place(PlacedFields(s), i, *look.type, settings);
+    const uint32_t colour = Tint(s.color[i], settings.colour, settings.systemColour);
     if (look.sprite != nullptr) {
-        look.sprite->Draw(p->frame, at.x, at.y, at.xscale, at.yscale, at.angle, at.colour, at.alpha);
+        look.sprite->Draw(s.frame[i], at.x, at.y, at.xscale, at.yscale, at.angle, colour, at.alpha);
     } else {
-        GR_TPE_DrawExt(look.image->entry, kHalfShape, kHalfShape, at.x, at.y, at.xscale, at.yscale, at.angle * kDegreesToRadians, at.colour,
+        GR_TPE_DrawExt(look.image->entry, kHalfShape, kHalfShape, at.x, at.y, at.xscale, at.yscale, at.angle * kDegreesToRadians, colour,
                        at.alpha);
     }
 }
@@ -232,17 +285,17 @@ void DrawEmitter(const CParticleSystem* system, const CParticleEmitter* emitter,
     const DrawSettings settings{system->globalSpace ? 0 : system->x, system->globalSpace ? 0 : system->y, colour, alpha, system->color, system->alpha};
     const int32_t step = system->oldToNew ? 1 : -1;
     TypeLook look;
+    const CParticleStore& s = emitter->particles;
     for (int32_t i = system->oldToNew ? 0 : emitter->count - 1; i >= 0 && i < emitter->count;) {
-        const CParticle* p = emitter->slots[size_t(i)];
-        if (p->life > 0) {
-            if (p->type != look.index) LookUp(look, p->type);
+        if (s.life[size_t(i)] > 0) {
+            if (s.type[size_t(i)] != look.index) LookUp(look, s.type[size_t(i)]);
             if (look.drawable) {
                 blend.Set(look.type->additive);
                 if (look.sprite == nullptr && look.image == nullptr) {
                     i = DrawShapeRun(emitter, i, step, look, settings);
                     continue;
                 }
-                DrawOne(p, look, settings);
+                DrawOne(s, size_t(i), look, settings);
             }
         }
         i += step;

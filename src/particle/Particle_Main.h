@@ -10,13 +10,14 @@
 //     above that (given by room data) live in a table kept ascending by id;
 //   - a system's emitter list only grows: an emitter is live (exists), then
 //     draining until its last particle is gone, then free for reuse;
-//   - an emitter's first `count` slots hold its particles, oldest first;
-//     slots past the count keep their records for the next particles, so a
+//   - an emitter's first `count` entries hold its particles, oldest first;
+//     entries past the count keep their room for the next particles, so a
 //     steady stream allocates nothing;
 //   - a system linked to an element of the running room has that element's
 //     id in elementId and the element names the system's id.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -46,24 +47,45 @@ struct CParticleType {
     bool additive;
 };
 
-struct CParticle {
-    bool alive;
-    int32_t type;
-    int32_t age;
-    int32_t life;
-    float x, y;
-    float xprevious, yprevious;
-    float speed;
-    float direction;
-    float angle;
-    int32_t color_mode;
-    uint32_t color1, color2, color3, color4, color5, color6;
-    uint32_t color;
-    float alpha;
-    float xsize, ysize;
-    int32_t startFrame;
-    float frame;
-    int32_t seed;
+// An emitter's particles, a field to an array: the update and the drawing
+// walk a field at a time over runs of particles, which then lie side by side
+// in memory. Every array has the same size; entry i of each is particle i.
+struct CParticleStore {
+    std::vector<int32_t> type, age, life, seed;
+    std::vector<float> x, y, speed, direction, angle, xsize, ysize, alpha;
+    std::vector<uint32_t> color;
+    // What the colour is worked out from, and the sprite frame.
+    std::vector<int32_t> colorMode;
+    std::vector<uint32_t> color1, color2, color3, color4, color5, color6;
+    std::vector<int32_t> startFrame;
+    std::vector<float> frame;
+
+    template <class Visit>
+    void ForEachArray(Visit visit)
+    {
+        visit(type), visit(age), visit(life), visit(seed);
+        visit(x), visit(y), visit(speed), visit(direction), visit(angle), visit(xsize), visit(ysize), visit(alpha);
+        visit(color), visit(colorMode);
+        visit(color1), visit(color2), visit(color3), visit(color4), visit(color5), visit(color6);
+        visit(startFrame), visit(frame);
+    }
+    size_t Size() const { return type.size(); }
+    void Resize(size_t n)
+    {
+        ForEachArray([n](auto& array) { array.resize(n); });
+    }
+    void Release()
+    {
+        ForEachArray([](auto& array) {
+            array.clear();
+            array.shrink_to_fit();
+        });
+    }
+    // The n particles from entry `from` into the entries from `to` (to <= from).
+    void MoveDown(size_t from, size_t n, size_t to)
+    {
+        ForEachArray([=](auto& array) { std::copy_n(array.data() + from, n, array.data() + to); });
+    }
 };
 
 inline constexpr int32_t kParticleShapeCount = 14;
@@ -75,12 +97,9 @@ inline constexpr int32_t kTimeUnitSeconds = 0;
 inline constexpr int32_t kTimeUnitFrames = 1;
 
 struct CParticleEmitter {
-    // Slots: the first `count` hold the particles; the rest keep records
-    // for reuse. Every slot points into one of the blocks, runs of records
-    // made together as the slots grew, which keeps a walk over them close
-    // in memory.
-    std::vector<CParticle*> slots;
-    std::vector<CParticle*> blocks; // owned arrays
+    // The first `count` entries hold the particles; the rest keep room for
+    // the next ones.
+    CParticleStore particles;
     int32_t count = 0;
     bool exists = true;
     bool draining = false;
@@ -255,18 +274,6 @@ void ParticleSystem_CreateParticlesColour(int32_t id, float x, float y, int32_t 
 void ParticleSystem_Update(int32_t id);
 // Every system with automatic update, in table order (the step's last pass).
 void ParticleSystem_UpdateAll();
-
-// Walks over an emitter's slots ask for the record this many slots ahead,
-// so that memory is read while they work on the ones before (the slots of
-// a steady stream do not follow their records' order in memory).
-inline constexpr int32_t kParticleFetchAhead = 16;
-
-inline void Particle_Prefetch(const CParticle* p)
-{
-    const char* record = reinterpret_cast<const char*>(p);
-    __builtin_prefetch(record);
-    __builtin_prefetch(record + sizeof(CParticle) - 1);
-}
 
 // The wiggles' triangle wave over [-1, 1] at `phase` steps into a cycle of
 // `Period` steps (a multiple of 4): tri(f) = (4 - f when f > 2, else f) - 1

@@ -43,31 +43,38 @@ constexpr double kTanPiOver8 = 0.41421356237309504880;
 #define LANES_NAME two
 #define LANES_TARGET
 #define LANES_SQRT(v) _mm_sqrt_ps(__m128(v))
+// (The baseline has no rounding instruction.)
+#define LANES_FLOOR(v) FloorEach(v)
 #include "particle/Particle_MathsLanes.inc"
 #undef LANES
 #undef LANES_NAME
 #undef LANES_TARGET
 #undef LANES_SQRT
+#undef LANES_FLOOR
 
 #define LANES 4
 #define LANES_NAME four
 #define LANES_TARGET __attribute__((target("avx2")))
 #define LANES_SQRT(v) _mm256_sqrt_ps(__m256(v))
+#define LANES_FLOOR(v) _mm256_floor_ps(__m256(v))
 #include "particle/Particle_MathsLanes.inc"
 #undef LANES
 #undef LANES_NAME
 #undef LANES_TARGET
 #undef LANES_SQRT
+#undef LANES_FLOOR
 
 #define LANES 8
 #define LANES_NAME eight
 #define LANES_TARGET __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
 #define LANES_SQRT(v) _mm512_maskz_sqrt_ps(0xFFFF, __m512(v))
+#define LANES_FLOOR(v) _mm512_maskz_roundscale_ps(0xFFFF, __m512(v), _MM_FROUND_TO_NEG_INF)
 #include "particle/Particle_MathsLanes.inc"
 #undef LANES
 #undef LANES_NAME
 #undef LANES_TARGET
 #undef LANES_SQRT
+#undef LANES_FLOOR
 
 bool Supports(int32_t lanes)
 {

@@ -49,9 +49,9 @@ struct alignas(64) ParticleLanes {
     float xsize[kParticleLaneRoom], ysize[kParticleLaneRoom];
     int32_t age[kParticleLaneRoom], life[kParticleLaneRoom], seed[kParticleLaneRoom];
     float alpha[kParticleLaneRoom];
-    // Lanes whose direction the gravity left outside [0, 360) (NaN too),
-    // for the caller to bring in with a floor: 1 where set.
-    int32_t wrap[kParticleLaneRoom];
+    // With gravity, the direction as the particle keeps it: where the pull
+    // left it outside [0, 360) (NaN too), v - 360 floor(v / 360).
+    float heading[kParticleLaneRoom];
     // Working room.
     float radians[kParticleLaneRoom], sines[kParticleLaneRoom], cosines[kParticleLaneRoom];
     float vx[kParticleLaneRoom], vy[kParticleLaneRoom], atans[kParticleLaneRoom], steps[kParticleLaneRoom];

@@ -35,11 +35,7 @@ CParticleSystem* FindSorted(int32_t id)
 
 void FreeParticles(CParticleEmitter* emitter)
 {
-    for (CParticle* block : emitter->blocks) delete[] block;
-    emitter->blocks.clear();
-    emitter->blocks.shrink_to_fit();
-    emitter->slots.clear();
-    emitter->slots.shrink_to_fit();
+    emitter->particles.Release();
     emitter->count = 0;
 }
 

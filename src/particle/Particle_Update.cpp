@@ -6,6 +6,7 @@
 // a range whose maximum is not above its minimum draws nothing.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/Colour.h"
 #include "base/Common.h"
@@ -21,11 +22,46 @@
 
 namespace {
 
-constexpr int32_t kSlotHeadroom = 100;
+constexpr int32_t kEntryHeadroom = 100;
 constexpr uint32_t kStartFrames = 10000;
 constexpr uint32_t kSeeds = 100000;
 // Particles per pixel of a relative emitter's region.
 constexpr float kRelativeDensity = 0.00003f;
+
+// Particles move and change a batch at a time: each step of the movement
+// runs over the whole batch before the next, so that the maths calls of
+// one particle need not wait for those of the one before.
+constexpr int32_t kBatch = kParticleLanes;
+
+// Four 32-bit words, the baseline's register, for the walks over whole
+// fields: a lane is all ones where a comparison holds.
+typedef int32_t Words __attribute__((vector_size(16)));
+typedef uint32_t Unsigned __attribute__((vector_size(16)));
+constexpr size_t kWords = 4;
+
+template <class T>
+inline Words LoadWords(const T* at)
+{
+    static_assert(sizeof(T) == 4);
+    Words w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+}
+
+inline bool AnyLane(Words w) { return (w[0] | w[1] | w[2] | w[3]) != 0; }
+
+// Whether any of the n words from `at` on differs from the first.
+template <class T>
+bool AnyDiffers(const T* at, size_t n)
+{
+    const size_t whole = n / kWords * kWords;
+    const Words first = Words{} + int32_t(at[0]);
+    Words differs = {};
+    for (size_t k = 0; k < whole; k += kWords) differs |= LoadWords(at + k) != first;
+    bool any = AnyLane(differs);
+    for (size_t k = whole; k < n; ++k) any |= at[k] != at[0];
+    return any;
+}
 
 float Pick(float a, float b)
 {
@@ -39,15 +75,10 @@ int32_t PickLife(int32_t a, int32_t b)
     return range > 0 ? int32_t(double(a) + Random_Real(1) * range) : a;
 }
 
-void GrowSlots(CParticleEmitter* emitter, int32_t n)
+void GrowStore(CParticleEmitter* emitter, int32_t n)
 {
-    const size_t had = emitter->slots.size();
-    if (size_t(emitter->count) + size_t(n) < had) return;
-    const size_t wanted = size_t(emitter->count) + size_t(n) + kSlotHeadroom;
-    auto* block = new CParticle[wanted - had]();
-    emitter->blocks.push_back(block);
-    emitter->slots.reserve(wanted);
-    for (size_t i = 0; i < wanted - had; ++i) emitter->slots.push_back(block + i);
+    if (size_t(emitter->count) + size_t(n) < emitter->particles.Size()) return;
+    emitter->particles.Resize(size_t(emitter->count) + size_t(n) + kEntryHeadroom);
 }
 
 // One child in |n| for a negative number, n children for a positive one.
@@ -58,45 +89,45 @@ int32_t ChildCount(int32_t n)
     return 0;
 }
 
-uint32_t BirthColour(CParticle* p)
+uint32_t BirthColour(const CParticleStore& s, size_t i)
 {
-    switch (p->color_mode) {
+    switch (s.colorMode[i]) {
     case 3: {
-        const int32_t r = Real_TruncInt32(Particle_Sample(float(p->color1), float(p->color2), 0));
-        const int32_t g = Real_TruncInt32(Particle_Sample(float(p->color3), float(p->color4), 0));
-        const int32_t b = Real_TruncInt32(Particle_Sample(float(p->color5), float(p->color6), 0));
+        const int32_t r = Real_TruncInt32(Particle_Sample(float(s.color1[i]), float(s.color2[i]), 0));
+        const int32_t g = Real_TruncInt32(Particle_Sample(float(s.color3[i]), float(s.color4[i]), 0));
+        const int32_t b = Real_TruncInt32(Particle_Sample(float(s.color5[i]), float(s.color6[i]), 0));
         return Colour_MakeRGB8(r, g, b);
     }
     case 4: {
-        const float h = float(Real_TruncInt32(Particle_Sample(float(p->color1), float(p->color2), 0)));
-        const float s = float(Real_TruncInt32(Particle_Sample(float(p->color3), float(p->color4), 0)));
-        const float v = float(Real_TruncInt32(Particle_Sample(float(p->color5), float(p->color6), 0)));
-        return HSV_ToColour(HSV_Set(h, s, v));
+        const float h = float(Real_TruncInt32(Particle_Sample(float(s.color1[i]), float(s.color2[i]), 0)));
+        const float sat = float(Real_TruncInt32(Particle_Sample(float(s.color3[i]), float(s.color4[i]), 0)));
+        const float v = float(Real_TruncInt32(Particle_Sample(float(s.color5[i]), float(s.color6[i]), 0)));
+        return HSV_ToColour(HSV_Set(h, sat, v));
     }
-    case 5: return Colour_Merge(p->color1, p->color2, float(Random_Real(1)));
+    case 5: return Colour_Merge(s.color1[i], s.color2[i], float(Random_Real(1)));
     case 0:
     case 1:
-    case 2: return p->color1;
-    default: return p->color;
+    case 2: return s.color1[i];
+    default: return s.color[i];
     }
 }
 
 // min(limit, v) as fmin gives it: NaN gives the limit.
 float AtMost(float limit, float v) { return v <= limit ? v : limit; }
 
-void UpdateColour(CParticle* p)
+void UpdateColour(CParticleStore& s, size_t i)
 {
-    if (p->age <= 0 || p->life <= 0) {
-        p->color = BirthColour(p);
+    if (s.age[i] <= 0 || s.life[i] <= 0) {
+        s.color[i] = BirthColour(s, i);
         return;
     }
-    const float lived = float(p->age) / float(p->life);
-    switch (p->color_mode) {
-    case 0: p->color = p->color1; break;
-    case 1: p->color = Colour_Merge(p->color1, p->color2, AtMost(1.0f, lived)); break;
+    const float lived = float(s.age[i]) / float(s.life[i]);
+    switch (s.colorMode[i]) {
+    case 0: s.color[i] = s.color1[i]; break;
+    case 1: s.color[i] = Colour_Merge(s.color1[i], s.color2[i], AtMost(1.0f, lived)); break;
     case 2: {
         const float t = AtMost(2.0f, 2 * lived);
-        p->color = t < 1 ? Colour_Merge(p->color1, p->color2, t) : Colour_Merge(p->color2, p->color3, t - 1);
+        s.color[i] = t < 1 ? Colour_Merge(s.color1[i], s.color2[i], t) : Colour_Merge(s.color2[i], s.color3[i], t - 1);
         break;
     }
     default: break;
@@ -112,19 +143,41 @@ struct MergeMemo {
     uint32_t colour = 0;
 };
 
-void UpdateColour(CParticle* p, MergeMemo& memo)
+void UpdateColour(CParticleStore& s, size_t i, MergeMemo& memo)
 {
-    if ((p->color_mode != 1 && p->color_mode != 2) || p->age <= 0 || p->life <= 0) {
-        UpdateColour(p);
+    const int32_t mode = s.colorMode[i], age = s.age[i], life = s.life[i];
+    if ((mode != 1 && mode != 2) || age <= 0 || life <= 0) {
+        UpdateColour(s, i);
         return;
     }
-    if (memo.mode == p->color_mode && memo.age == p->age && memo.life == p->life && memo.colour1 == p->color1 &&
-        memo.colour2 == p->color2 && memo.colour3 == p->color3) {
-        p->color = memo.colour;
+    if (memo.mode == mode && memo.age == age && memo.life == life && memo.colour1 == s.color1[i] && memo.colour2 == s.color2[i] &&
+        memo.colour3 == s.color3[i]) {
+        s.color[i] = memo.colour;
         return;
     }
-    UpdateColour(p);
-    memo = {p->color_mode, p->age, p->life, p->color1, p->color2, p->color3, p->color};
+    UpdateColour(s, i);
+    memo = {mode, age, life, s.color1[i], s.color2[i], s.color3[i], s.color[i]};
+}
+
+// Whether the n particles from entry `at` on were born together: one age,
+// life, colour mode and colours.
+bool BornTogether(const CParticleStore& s, size_t at, size_t n)
+{
+    const auto same = [&](const auto& array) { return !AnyDiffers(array.data() + at, n); };
+    return same(s.age) && same(s.life) && same(s.colorMode) && same(s.color1) && same(s.color2) && same(s.color3);
+}
+
+// The colours of the n particles from entry `at` on; particles born
+// together take the first one's.
+void UpdateColours(CParticleStore& s, size_t at, size_t n)
+{
+    MergeMemo merged;
+    if (n > 1 && (s.colorMode[at] == 1 || s.colorMode[at] == 2) && BornTogether(s, at, n)) {
+        UpdateColour(s, at, merged);
+        std::fill_n(s.color.data() + at + 1, n - 1, s.color[at]);
+        return;
+    }
+    for (size_t i = at; i < at + n; ++i) UpdateColour(s, i, merged);
 }
 
 // The type a run of particles has, looked up once per run.
@@ -146,34 +199,28 @@ const CParticleType* CachedType(TypeCache& cache, int32_t index)
 // of this pass (it is visited in it) whose death would make children of its
 // own type makes none before the next pass, so that a type that dies into
 // itself at a life of 0 or 1 cannot loop for ever.
-bool Age(CParticleSystem* system, CParticleEmitter* emitter, CParticle* p, bool bornInPass, TypeCache& types)
+// (The children go to the end of the store, which may move its arrays.)
+bool Age(CParticleSystem* system, CParticleEmitter* emitter, size_t i, bool bornInPass, TypeCache& types)
 {
-    ++p->age;
-    const CParticleType* type = CachedType(types, p->type);
-    if (p->age >= p->life) {
-        p->alive = false;
-        if (type != nullptr && !(bornInPass && type->death_type == p->type))
-            ParticleEmitter_AddParticles(system, emitter, p->x, p->y, type->death_type, ChildCount(type->death_number), false, 0);
+    CParticleStore& s = emitter->particles;
+    const int32_t own = s.type[i];
+    const CParticleType* type = CachedType(types, own);
+    if (++s.age[i] >= s.life[i]) {
+        if (type != nullptr && !(bornInPass && type->death_type == own))
+            ParticleEmitter_AddParticles(system, emitter, s.x[i], s.y[i], type->death_type, ChildCount(type->death_number), false, 0);
         return false;
     }
     if (type == nullptr) return true;
     const int32_t children = ChildCount(type->step_number);
     if (children == 0) return true;
-    if (type->step_type == p->type) {
+    if (type->step_type == own) {
         RaiseScriptError("Error: a particle cannot spawn another of the same type");
         return true;
     }
-    ParticleEmitter_AddParticles(system, emitter, p->x, p->y, type->step_type, children, false, 0);
+    ParticleEmitter_AddParticles(system, emitter, s.x[i], s.y[i], type->step_type, children, false, 0);
     return true;
 }
 
-// Particles move and change a batch at a time: each step of the movement
-// runs over the whole batch before the next, so that the maths calls of
-// one particle need not wait for those of the one before.
-constexpr int32_t kBatch = kParticleLanes;
-// The ageing asks for the records a batch ahead, which arrive while this
-// batch moves.
-constexpr int32_t kFetchAhead = kBatch;
 
 // A type as the movement and appearance read it, looked up once per run of
 // particles of one type; the gravity's direction is turned into its
@@ -197,67 +244,45 @@ void LookUp(MoveLook& look, int32_t index)
     look.sprite = sprite != nullptr && sprite->m_numb >= 1 ? sprite : nullptr;
 }
 
-// The batch being moved, as arrays, and the type of each lane (the update
-// runs on the main thread only).
+// The batch being moved (the update runs on the main thread only).
 ParticleLanes s_batch;
-int32_t s_batchTypes[kParticleLanes];
 
-// A particle into its lane.
-void Gather(const CParticle* p, int32_t k)
+// The n particles from entry `from` into the lanes.
+void Gather(const CParticleStore& s, size_t from, int32_t n)
 {
     ParticleLanes& l = s_batch;
-    s_batchTypes[k] = p->type;
-    l.x[k] = p->x;
-    l.y[k] = p->y;
-    l.speed[k] = p->speed;
-    l.direction[k] = p->direction;
-    l.angle[k] = p->angle;
-    l.xsize[k] = p->xsize;
-    l.ysize[k] = p->ysize;
-    l.age[k] = p->age;
-    l.life[k] = p->life;
-    l.seed[k] = p->seed;
+    const auto in = [&](auto* lanes, const auto& array) { std::copy_n(array.data() + from, n, lanes); };
+    in(l.x, s.x), in(l.y, s.y), in(l.speed, s.speed), in(l.direction, s.direction), in(l.angle, s.angle);
+    in(l.xsize, s.xsize), in(l.ysize, s.ysize), in(l.age, s.age), in(l.life, s.life), in(l.seed, s.seed);
 }
 
-// v - 360 floor(v / 360), for the headings the lanes left outside [0, 360).
-float WrapDegrees(float v) { return v - 360 * std::floor(v / 360); }
-
-// The moved lanes [first, first + n) back into their particles, with
-// their colours.
-void Scatter(CParticle* const* batch, int32_t first, int32_t n, bool gravity)
+// The moved lanes [first, first + n) back into their particles (lane k is
+// entry from + k), with their colours.
+void Scatter(CParticleStore& s, size_t from, int32_t first, int32_t n, bool gravity)
 {
     const ParticleLanes& l = s_batch;
-    MergeMemo merged;
-    for (int32_t k = first; k < first + n; ++k) {
-        CParticle* p = batch[k];
-        p->xprevious = p->x;
-        p->yprevious = p->y;
-        p->x = l.x[k];
-        p->y = l.y[k];
-        p->speed = l.speed[k];
-        p->direction = gravity && l.wrap[k] != 0 ? WrapDegrees(l.direction[k]) : l.direction[k];
-        p->angle = l.angle[k];
-        p->xsize = l.xsize[k];
-        p->ysize = l.ysize[k];
-        p->alpha = l.alpha[k];
-        UpdateColour(p, merged);
-    }
+    const size_t at = from + size_t(first);
+    const auto out = [&](auto& array, const auto* lanes) { std::copy_n(lanes + first, n, array.data() + at); };
+    out(s.x, l.x), out(s.y, l.y), out(s.speed, l.speed), out(s.angle, l.angle);
+    out(s.xsize, l.xsize), out(s.ysize, l.ysize), out(s.alpha, l.alpha);
+    out(s.direction, gravity ? l.heading : l.direction);
+    UpdateColours(s, at, size_t(n));
 }
 
-void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
+void AdvanceFrame(CParticleStore& s, size_t i, const CParticleType* t, const CSprite* sprite)
 {
     const bool skeleton = sprite->m_kind == SPRITE_KIND_SKELETON;
     if (!t->animate) {
-        p->frame = float(p->startFrame);
+        s.frame[i] = float(s.startFrame[i]);
     } else if (t->stretch) {
         // Skeleton sprites carry no animation of their own in this engine,
         // so their first animation lasts no time.
         const float frames = skeleton ? 0.0f : float(sprite->m_numb);
-        p->frame = float(p->startFrame) + float(p->age) * frames / float(p->life);
+        s.frame[i] = float(s.startFrame[i]) + float(s.age[i]) * frames / float(s.life[i]);
     } else if (!skeleton) {
-        p->frame += 1;
+        s.frame[i] += 1;
     } else if (const double fps = Timing_GetFPS(&g_GameTiming); fps > 0) {
-        p->frame += float(1.0 / fps);
+        s.frame[i] += float(1.0 / fps);
     }
 }
 
@@ -266,59 +291,108 @@ void AdvanceFrame(CParticle* p, const CParticleType* t, const CSprite* sprite)
 // step along the wiggled direction and speed, which are not kept) and its
 // appearance (size, colour, alpha and frame). The particles' numbers are
 // worked out a field at a time over the whole run.
-void MoveAndAppearRun(CParticle* const* batch, int32_t first, int32_t n, const MoveLook& look)
+void MoveAndAppearRun(CParticleStore& s, size_t from, int32_t first, int32_t n, const MoveLook& look)
 {
     const CParticleType& t = *look.type;
     const ParticleMotion motion = {t.speed_incr,  t.dir_incr,    t.ang_incr,    t.grav_amount != 0, look.gravityX,
                                    look.gravityY, t.dir_wiggle,  t.speed_wiggle, t.size_xincr,      t.size_yincr,
                                    t.alpha1,      t.alpha2,      t.alpha3};
     Particle_MoveLanes(s_batch, first, n, motion);
-    Scatter(batch, first, n, motion.gravity);
+    Scatter(s, from, first, n, motion.gravity);
     if (look.sprite == nullptr) return;
-    for (int32_t k = first; k < first + n; ++k) AdvanceFrame(batch[k], look.type, look.sprite);
+    for (int32_t k = first; k < first + n; ++k) AdvanceFrame(s, from + size_t(k), look.type, look.sprite);
 }
 
-// Movement and appearance of the batch's n particles, a run of one type
-// at a time, from the last run (the moves of a run may overrun into the
-// lanes after it).
-void MoveAndAppear(CParticle* const* batch, int32_t n, MoveLook& look)
+// Movement and appearance of the n particles from entry `from`, a run of
+// one type at a time, from the last run (the moves of a run may overrun into
+// the lanes after it).
+void MoveAndAppear(CParticleStore& s, size_t from, int32_t n, MoveLook& look)
 {
+    Gather(s, from, n);
+    const int32_t* types = s.type.data() + from;
     for (int32_t end = n; end > 0;) {
-        const int32_t type = s_batchTypes[end - 1];
+        const int32_t type = types[end - 1];
         int32_t first = end - 1;
-        while (first > 0 && s_batchTypes[first - 1] == type) --first;
+        while (first > 0 && types[first - 1] == type) --first;
         if (type != look.index) LookUp(look, type);
-        if (look.type != nullptr) MoveAndAppearRun(batch, first, end - first, look);
+        if (look.type != nullptr) MoveAndAppearRun(s, from, first, end - first, look);
         end = first;
     }
 }
+
+// The ageing of the particles in [from, end) when none of them dies or
+// makes a child: all of one type without step children, none at the end of
+// its life. False (and nothing done) otherwise, for the one-by-one ageing.
+bool AgeQuietly(CParticleStore& s, size_t from, size_t end, TypeCache& types)
+{
+    const int32_t own = s.type[from];
+    const CParticleType* type = CachedType(types, own);
+    if (type == nullptr || type->step_number != 0) return false;
+    const int32_t* kinds = s.type.data() + from;
+    int32_t* ages = s.age.data() + from;
+    const int32_t* lives = s.life.data() + from;
+    // Loud lanes: another type, or age + 1 reaching the life (without
+    // overflow: age >= life, or age + 1 is the life; the sum wraps).
+    const size_t n = end - from, whole = n / kWords * kWords;
+    Words loud = {};
+    for (size_t k = 0; k < whole; k += kWords) {
+        const Words age = LoadWords(ages + k), life = LoadWords(lives + k);
+        loud |= (LoadWords(kinds + k) != own) | (age >= life) | ((Words)((Unsigned)age + 1u) == life);
+    }
+    bool any = AnyLane(loud);
+    for (size_t k = whole; k < n; ++k) any |= kinds[k] != own || ages[k] >= lives[k] || uint32_t(ages[k]) + 1u == uint32_t(lives[k]);
+    if (any) return false;
+    for (size_t k = 0; k < whole; k += kWords) {
+        const Words age = LoadWords(ages + k) + 1;
+        std::memcpy(ages + k, &age, sizeof age);
+    }
+    for (size_t k = whole; k < n; ++k) ++ages[k];
+    return true;
+}
+
+// The survivors of an emitter's walk, kept in their order at the front: the
+// particles from `start` to the walk's position live, and go to `kept` on.
+struct Survivors {
+    int32_t kept = 0;
+    int32_t start = 0;
+    // Moves the run that ends at `end` down to the kept ones.
+    void Close(CParticleStore& s, int32_t end)
+    {
+        if (start != kept && end > start) s.MoveDown(size_t(start), size_t(end - start), size_t(kept));
+        kept += end - start;
+    }
+};
 
 // The ageing, movement and appearance passes of an emitter, a batch at a
 // time, with the same results as one pass after the other: a particle's
 // movement and appearance read only what its own ageing wrote (children
 // are born where it stood before it moves), only the ageing draws random
 // numbers, and the children born in the walk are visited in it. The living
-// move to the front in their order; the records of the dead stay behind
-// the count for reuse.
+// move to the front in their order; the entries behind the count are room
+// for the next ones.
 void UpdateParticles(CParticleSystem* system, CParticleEmitter* emitter)
 {
     const int32_t bornBefore = emitter->count;
     TypeCache types;
     MoveLook look;
-    int32_t kept = 0;
+    Survivors living;
     for (int32_t next = 0; next < emitter->count;) {
-        const int32_t batch = kept;
-        for (const int32_t end = std::min(next + kBatch, emitter->count); next < end; ++next) {
-            if (next + kFetchAhead < emitter->count) Particle_Prefetch(emitter->slots[size_t(next + kFetchAhead)]);
-            CParticle* p = emitter->slots[size_t(next)];
-            if (!Age(system, emitter, p, next >= bornBefore, types)) continue;
-            if (kept != next) std::swap(emitter->slots[size_t(kept)], emitter->slots[size_t(next)]);
-            Gather(p, kept - batch);
-            ++kept;
+        const int32_t batch = living.kept;
+        const int32_t end = std::min(next + kBatch, emitter->count);
+        living.start = next;
+        if (AgeQuietly(emitter->particles, size_t(next), size_t(end), types)) {
+            next = end;
+        } else {
+            for (; next < end; ++next) {
+                if (Age(system, emitter, size_t(next), next >= bornBefore, types)) continue;
+                living.Close(emitter->particles, next);
+                living.start = next + 1;
+            }
         }
-        MoveAndAppear(emitter->slots.data() + batch, kept - batch, look);
+        living.Close(emitter->particles, end);
+        MoveAndAppear(emitter->particles, size_t(batch), living.kept - batch, look);
     }
-    emitter->count = kept;
+    emitter->count = living.kept;
 }
 
 double OneStep(int32_t unit) { return unit == kTimeUnitFrames ? 1.0 : double(float(double(g_StepDeltaTime) * 0.000001)); }
@@ -359,39 +433,39 @@ void ParticleEmitter_AddParticles(CParticleSystem* system, CParticleEmitter* emi
                                   bool overrideColour, uint32_t colour)
 {
     if (n <= 0) return;
-    GrowSlots(emitter, n);
-    for (int32_t i = 0; i < n; ++i) {
+    GrowStore(emitter, n);
+    CParticleStore& s = emitter->particles;
+    for (int32_t made = 0; made < n; ++made) {
         const CParticleType* t = ParticleType_Get(type);
         if (t == nullptr) return;
-        CParticle* p = emitter->slots[size_t(emitter->count)];
-        p->x = p->xprevious = x;
-        p->y = p->yprevious = y;
-        p->alive = true;
-        p->type = type;
-        p->speed = Pick(t->speed_min, t->speed_max);
-        p->direction = Pick(t->dir_min, t->dir_max);
-        p->angle = Pick(t->ang_min, t->ang_max);
-        p->life = PickLife(t->life_min, t->life_max);
-        p->age = 0;
-        p->color_mode = t->color_mode;
-        p->color1 = t->color1;
-        p->color2 = t->color2;
-        p->color3 = t->color3;
-        p->color4 = t->color4;
-        p->color5 = t->color5;
-        p->color6 = t->color6;
-        UpdateColour(p);
-        p->alpha = t->alpha1;
+        const size_t i = size_t(emitter->count);
+        s.x[i] = x;
+        s.y[i] = y;
+        s.type[i] = type;
+        s.speed[i] = Pick(t->speed_min, t->speed_max);
+        s.direction[i] = Pick(t->dir_min, t->dir_max);
+        s.angle[i] = Pick(t->ang_min, t->ang_max);
+        s.life[i] = PickLife(t->life_min, t->life_max);
+        s.age[i] = 0;
+        s.colorMode[i] = t->color_mode;
+        s.color1[i] = t->color1;
+        s.color2[i] = t->color2;
+        s.color3[i] = t->color3;
+        s.color4[i] = t->color4;
+        s.color5[i] = t->color5;
+        s.color6[i] = t->color6;
+        UpdateColour(s, i);
+        s.alpha[i] = t->alpha1;
         const float g = float(Random_Real(1));
-        p->xsize = t->size_xmin + (t->size_xmax - t->size_xmin) * g;
-        p->ysize = t->size_ymin + (t->size_ymax - t->size_ymin) * g;
-        p->startFrame = t->random ? int32_t(Random_IntBelow(kStartFrames)) : t->frame;
-        p->frame = float(p->startFrame);
-        if (system->globalSpace) p->direction += std::atan2(system->matrix[4], system->matrix[0]) * 57.295776f;
-        p->seed = int32_t(Random_IntBelow(kSeeds));
+        s.xsize[i] = t->size_xmin + (t->size_xmax - t->size_xmin) * g;
+        s.ysize[i] = t->size_ymin + (t->size_ymax - t->size_ymin) * g;
+        s.startFrame[i] = t->random ? int32_t(Random_IntBelow(kStartFrames)) : t->frame;
+        s.frame[i] = float(s.startFrame[i]);
+        if (system->globalSpace) s.direction[i] += std::atan2(system->matrix[4], system->matrix[0]) * 57.295776f;
+        s.seed[i] = int32_t(Random_IntBelow(kSeeds));
         if (overrideColour) {
-            p->color_mode = 0;
-            p->color1 = p->color = colour;
+            s.colorMode[i] = 0;
+            s.color1[i] = s.color[i] = colour;
         }
         ++emitter->count;
     }
@@ -412,7 +486,7 @@ void ParticleEmitter_Emit(CParticleSystem* system, CParticleEmitter* emitter, fl
     const float fraction = n - float(k);
     if (fraction > 0 && Random_Real(1) <= fraction) ++k;
     if (k <= 0) return;
-    GrowSlots(emitter, k);
+    GrowStore(emitter, k);
     float ox = x0, oy = y0, ux = width, uy = 0, vx = 0, vy = height;
     if (system->globalSpace) {
         const float* m = system->matrix;

@@ -81,8 +81,18 @@ protected:
         return system;
     }
     CParticleEmitter* Emitter(int32_t system, int32_t index) { return ParticleEmitter_Get(system, index); }
-    // The particle at slot i of the system's emitter.
-    const CParticle& ParticleAt(int32_t system, int32_t emitter, int32_t i) { return *Emitter(system, emitter)->slots[size_t(i)]; }
+    // The fields of particle i of the system's emitter.
+    struct Particle {
+        int32_t type, age;
+        float x, y, speed, direction, alpha;
+        uint32_t color;
+    };
+    Particle ParticleAt(int32_t system, int32_t emitter, int32_t i)
+    {
+        const CParticleStore& s = Emitter(system, emitter)->particles;
+        const size_t at = size_t(i);
+        return {s.type[at], s.age[at], s.x[at], s.y[at], s.speed[at], s.direction[at], s.alpha[at], s.color[at]};
+    }
 
     CRoom room;
 

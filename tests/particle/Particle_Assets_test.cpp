@@ -199,10 +199,10 @@ TEST_F(ParticleAssets, AnAssetBurstEmitsEachTemplateOnceIntoTheSystem)
     ASSERT_EQ(s->emitters.size(), 2u) << "one container per template";
     EXPECT_EQ(s->emitters[0]->count, 0) << "the disabled template was listed last, so it fills emitter 0";
     ASSERT_EQ(s->emitters[1]->count, 2);
-    const CParticle* p = s->emitters[1]->slots[0];
-    EXPECT_GE(p->x, 108.0f);
-    EXPECT_LE(p->x, 112.0f);
-    EXPECT_GE(p->y, 49.0f);
+    const CParticleStore& p = s->emitters[1]->particles;
+    EXPECT_GE(p.x[0], 108.0f);
+    EXPECT_LE(p.x[0], 112.0f);
+    EXPECT_GE(p.y[0], 49.0f);
     ConsoleCapture console;
     ParticleSystem_BurstAsset(system, 0, 0, 5);
     EXPECT_EQ(console.Debug(), "part_particles_burst :: particle system asset does not exist!\n");

@@ -65,9 +65,9 @@ TEST_F(SimpleEffects, TheFirstEffectMakesTheSystemsAndTheTypesAndAnExplosionAdds
     EXPECT_EQ(ParticleSystem_Find(g_SimpleEffectSystemAbove)->depth, -15000.0f);
     const CParticleEmitter* e = ParticleSystem_Find(below)->emitters[0];
     ASSERT_EQ(e->count, 21) << "twenty pieces and one puff of smoke";
-    EXPECT_EQ(e->slots[0]->color, 0x0000FFu);
-    EXPECT_EQ(e->slots[20]->color, 0u) << "the smoke is black whatever the colour";
-    EXPECT_EQ(e->slots[0]->type, 2) << "size 5 is the medium size";
+    EXPECT_EQ(e->particles.color[0], 0x0000FFu);
+    EXPECT_EQ(e->particles.color[20], 0u) << "the smoke is black whatever the colour";
+    EXPECT_EQ(e->particles.type[0], 2) << "size 5 is the medium size";
     EXPECT_EQ(ParticleType_Create(), kSimpleEffectTypeCount) << "a script's type comes after them";
 
     const int32_t before = ParticleSystem_CountParticles(below);
@@ -85,12 +85,12 @@ TEST_F(SimpleEffects, RainAndSnowSpreadOverTheRoomWhateverThePosition)
     const CParticleEmitter* e = ParticleSystem_Find(g_SimpleEffectSystemAbove)->emitters[0];
     ASSERT_EQ(e->count, 30 * (9 + 7));
     for (int32_t i = 0; i < e->count; ++i) {
-        const CParticle* p = e->slots[size_t(i)];
-        const bool snow = p->type == 34;
-        EXPECT_GE(p->x, snow ? -60.0f : 0.0f);
-        EXPECT_LT(p->x, 240.0f - (snow ? 60 : 0));
-        EXPECT_GE(p->y, -30.0f);
-        EXPECT_LT(p->y, -10.0f);
+        const size_t at = size_t(i);
+        const bool snow = e->particles.type[at] == 34;
+        EXPECT_GE(e->particles.x[at], snow ? -60.0f : 0.0f);
+        EXPECT_LT(e->particles.x[at], 240.0f - (snow ? 60 : 0));
+        EXPECT_GE(e->particles.y[at], -30.0f);
+        EXPECT_LT(e->particles.y[at], -10.0f);
     }
     EXPECT_EQ(ParticleType_Get(33)->life_min, 20) << "rain lives a fifth of the room's height";
 }

@@ -67,12 +67,12 @@ TEST_F(ParticleUpdate, RegionShapesHoldTheirParticles)
     for (const int32_t distribution : {0, 1, 2}) {
         ParticleSystem_ClearParticles(system);
         ParticleEmitter_Emit(s, e, 0, 0, 100, 50, 3, distribution, type, 200);
-        for (int32_t i = 0; i < e->count; ++i) EXPECT_NEAR(e->slots[size_t(i)]->y, e->slots[size_t(i)]->x * 0.5f, 1e-3f) << "on the line";
+        for (int32_t i = 0; i < e->count; ++i) EXPECT_NEAR(e->particles.y[size_t(i)], e->particles.x[size_t(i)] * 0.5f, 1e-3f) << "on the line";
         ParticleSystem_ClearParticles(system);
         ParticleEmitter_Emit(s, e, 0, 0, 100, 100, 1, distribution, type, 200);
         ASSERT_EQ(e->count, 200);
         for (int32_t i = 0; i < e->count; ++i) {
-            const float dx = e->slots[size_t(i)]->x - 50, dy = e->slots[size_t(i)]->y - 50;
+            const float dx = e->particles.x[size_t(i)] - 50, dy = e->particles.y[size_t(i)] - 50;
             EXPECT_LE(dx * dx + dy * dy, 2500.5f) << "inside the ellipse";
         }
     }
@@ -117,7 +117,7 @@ TEST_F(ParticleUpdate, GravityTurnsAndSpeedsTheParticle)
     ParticleType_SetGravity(type, 0.5f, 270);
     ParticleSystem_CreateParticles(system, 0, 0, type, 1);
     ParticleSystem_Update(system);
-    const CParticle& p = ParticleAt(system, emitter, 0);
+    const Particle p = ParticleAt(system, emitter, 0);
     EXPECT_NEAR(p.speed, 2.0616f, 1e-3f);
     EXPECT_NEAR(p.direction, 345.96f, 0.01f);
     EXPECT_NEAR(p.x, 2.0f, 1e-4f);
@@ -141,11 +141,10 @@ TEST_F(ParticleUpdate, EachRunOfTypesInOneEmitterMovesByItsOwnType)
     ParticleSystem_Update(system);
     ASSERT_EQ(ParticleSystem_CountParticles(system), int32_t(types.size()));
     for (size_t i = 0; i < types.size(); ++i) {
-        const CParticle& p = ParticleAt(system, emitter, int32_t(i));
+        const Particle p = ParticleAt(system, emitter, int32_t(i));
         const float speed = types[i] == type ? 2.0f : 1.0f;
         EXPECT_EQ(p.speed, speed) << "particle " << i;
         EXPECT_EQ(p.x, speed) << "particle " << i;
-        EXPECT_EQ(p.xprevious, 0.0f) << "particle " << i;
     }
 }
 
@@ -171,11 +170,11 @@ TEST_F(ParticleUpdate, DeathChildrenAreBornWhereTheParentDiedAlreadyOneStepOld)
     ParticleSystem_Update(system);
     ASSERT_EQ(ParticleSystem_CountParticles(system), 6);
     for (int32_t i = 0; i < 6; ++i) {
-        const CParticle& p = ParticleAt(system, emitter, i);
+        const Particle p = ParticleAt(system, emitter, i);
         EXPECT_EQ(p.type, child);
         EXPECT_EQ(p.age, 1);
-        EXPECT_EQ(p.xprevious, 7.0f);
-        EXPECT_EQ(p.yprevious, 8.0f);
+        EXPECT_EQ(p.x, 7.0f) << "where the parent died (the child type does not move)";
+        EXPECT_EQ(p.y, 8.0f);
     }
 }
 
@@ -214,12 +213,13 @@ TEST_F(ParticleUpdate, ASteadyStreamReusesItsRecords)
     ParticleEmitter_SetStream(system, emitter, type, 10);
     for (int i = 0; i < 10; ++i) ParticleSystem_Update(system);
     const CParticleEmitter* e = Emitter(system, emitter);
-    std::vector<CParticle*> before = e->slots;
+    const size_t entries = e->particles.Size();
+    const float* xs = e->particles.x.data();
+    const uint32_t* colours = e->particles.color.data();
     for (int i = 0; i < 50; ++i) ParticleSystem_Update(system);
-    std::vector<CParticle*> after = e->slots;
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, before) << "no slot grew and no record was replaced";
+    EXPECT_EQ(e->particles.Size(), entries) << "the store did not grow";
+    EXPECT_EQ(e->particles.x.data(), xs) << "nor were its arrays made again";
+    EXPECT_EQ(e->particles.color.data(), colours);
     EXPECT_EQ(e->count, 50);
 }
 

@@ -3,9 +3,11 @@
 -- gravity, two colours and three alphas, 2 x 2 pixels, living for the whole
 -- run. Prints the mean milliseconds of one update over 60 updates run back
 -- to back, as the engine's benchmark runs its iterations (so that no
--- drawing of the driver's threads runs beside them), after 10 to warm up;
--- then the mean of one draw of the system (flushed to the driver) over 10
--- frames, after 2.
+-- drawing of the driver's threads runs beside them), after 10 to warm up,
+-- both of the wall clock and of the process's CPU time (which a machine
+-- loaded by other work stretches far less; with no drawing going on, it is
+-- the main thread's); then the mean of one draw of the system (flushed to
+-- the driver) over 10 frames, after 2.
 local count = 100000
 local updates, updateWarmup = 60, 10
 local frames, drawWarmup = 10, 2
@@ -33,13 +35,14 @@ function love.load()
     system:setLinearAcceleration(0, 180, 0, 180)
     system:setColors(1, 0, 0, 1, 0, 0.5, 1, 0.5, 0, 0.5, 1, 0)
     system:emit(count)
-    local times = {}
+    local times, cpuTimes = {}, {}
     for i = 1, updateWarmup + updates do
-        local start = love.timer.getTime()
+        local start, cpuStart = love.timer.getTime(), os.clock()
         system:update(1 / 60)
         times[i] = (love.timer.getTime() - start) * 1000
+        cpuTimes[i] = (os.clock() - cpuStart) * 1000
     end
-    io.write(string.format("love_update_ms %.3f\n", mean(times, updateWarmup + 1)))
+    io.write(string.format("love_update_ms %.3f\nlove_update_cpu_ms %.3f\n", mean(times, updateWarmup + 1), mean(cpuTimes, updateWarmup + 1)))
 end
 
 function love.draw()
