@@ -180,12 +180,31 @@ CDS_Container::RootScope::~RootScope()
 
 // ---- nested destroy ---------------------------------------------------------------
 
+namespace {
+
+// Keeps a map made from a shape for the shape's next map, when it still
+// holds exactly the shape's keys and the cache has room; its values go now.
+bool RecycleMap(CDS_Map* map)
+{
+    DsMapShape* shape = map->m_shape;
+    if (shape == nullptr || shape->cachedCount == DsMapShape::kMaxCached || !map->HoldsExactly(*shape)) return false;
+    map->ReleaseValues();
+    map->m_stamp = 0;
+    map->m_nextCached = shape->cached;
+    shape->cached = map;
+    ++shape->cachedCount;
+    return true;
+}
+
+} // namespace
+
 bool DsMap_DestroyAt(int32_t index)
 {
     DsLock lock;
     CDS_Map* map = g_DsMaps.At(index);
     if (map == nullptr || map->m_busy) return false;
     g_DsMaps.Empty(index);
+    if (RecycleMap(map)) return true;
     map->Destroy();
     delete map;
     return true;
@@ -569,6 +588,41 @@ void CDS_Map::ReleaseEntries(bool nestedDestroy)
     }
 }
 
+namespace {
+
+// The index of the shape's key that is this very name, or -1.
+int32_t ShapeKeyIndex(const DsMapShape& shape, const RValue* key)
+{
+    if (Value_Kind(key) != VALUE_STRING) return -1;
+    for (int32_t i = 0; i < shape.count; ++i)
+        if (shape.keys[i]->str == key->str) return i;
+    return -1;
+}
+
+} // namespace
+
+bool CDS_Map::HoldsExactly(const DsMapShape& shape) const
+{
+    if (Size() != shape.count || Proxy() != nullptr) return false;
+    // Keys are unique, so as many entries as names, each one of them, is
+    // every name once.
+    bool exact = true;
+    ForEach([&](const CDS_MapEntry* entry) {
+        if (ShapeKeyIndex(shape, &entry->key) < 0 || IsMarked(&entry->value)) exact = false;
+    });
+    return exact;
+}
+
+void CDS_Map::RefillValues(const DsMapShape& shape, const RValue* values)
+{
+    ForEach([&](CDS_MapEntry* entry) { Store(&entry->value, &values[ShapeKeyIndex(shape, &entry->key)]); });
+}
+
+void CDS_Map::ReleaseValues()
+{
+    ForEach([](CDS_MapEntry* entry) { Ds_ReleaseSlot(&entry->value); });
+}
+
 void CDS_Map::Clear()
 {
     DsLock lock;
@@ -620,6 +674,26 @@ int32_t CreateDsMap(int32_t count, ...)
     return index;
 }
 
+int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values)
+{
+    DsLock lock;
+    CDS_Map* map;
+    if (shape.cachedCount > 0) {
+        map = shape.cached;
+        shape.cached = map->m_nextCached;
+        --shape.cachedCount;
+        map->m_nextCached = nullptr;
+        map->RefillValues(shape, values);
+    } else {
+        map = new CDS_Map();
+        for (int32_t i = 0; i < shape.count; ++i) map->Add(shape.keys[i], &values[i]);
+        map->m_shape = &shape;
+    }
+    const int32_t index = DsMap_AllocIndex();
+    g_DsMaps.Put(index, map);
+    return index;
+}
+
 void DestroyDsMap(int32_t index, bool quiet)
 {
     if (!DsMap_DestroyAt(index) && !quiet)
@@ -666,13 +740,6 @@ bool AddIfNew(int32_t index, const char* key, const RValue* value)
 }
 
 } // namespace
-
-bool DsMap_AddKeyed(int32_t index, const RValue* key, const RValue* value)
-{
-    bool added;
-    AddToLiveMap(index, key, value, &added);
-    return added;
-}
 
 bool DsMap_AddRealChecked(int32_t index, const char* key, double value)
 {

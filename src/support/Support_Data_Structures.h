@@ -162,6 +162,24 @@ struct CDS_MapEntry {
 // The key hash of maps, by the key's kind (CRC-32 based).
 uint32_t DsMap_HashKey(const RValue* key);
 
+class CDS_Map;
+
+// The keys an engine event map is made with, in the order they are added
+// (names the engine keeps, shared by every map), and destroyed maps that
+// held exactly those keys, kept whole for reuse: a busy server posts one
+// such map per message, and remaking the table and its entries each time
+// cost more than the message itself. The cache holds as many maps as a
+// step of a full socket table posts at most once each, so a burst is
+// reused by the next one. Used under DsMutex.
+struct DsMapShape {
+    static constexpr int32_t kMaxKeys = 8;
+    static constexpr int32_t kMaxCached = 1024;
+    const RValue* keys[kMaxKeys] = {};
+    int32_t count = 0;
+    CDS_Map* cached = nullptr; // linked through CDS_Map::m_nextCached
+    int32_t cachedCount = 0;
+};
+
 class CDS_Map : public CDS_Container {
 public:
     CDS_Map();
@@ -203,8 +221,21 @@ public:
             for (auto* node = m_table->FirstNode(b); node != nullptr; node = node->next) visit(node->value);
     }
 
+    // True when the map holds the shape's keys and no others, still the
+    // very names it was made with, and no value it would take with it on
+    // destroy or keep alive through the collector.
+    bool HoldsExactly(const DsMapShape& shape) const;
+    // Stores values[i] under the shape's key i, for every key; the map
+    // holds exactly the shape's keys.
+    void RefillValues(const DsMapShape& shape, const RValue* values);
+    // Releases every value, keeping the keys and the table.
+    void ReleaseValues();
+
     uint32_t m_stamp = 0;
     bool m_busy = false;
+    // The shape the map was made with by DsMap_CreateShaped, else null.
+    DsMapShape* m_shape = nullptr;
+    CDS_Map* m_nextCached = nullptr;
 
 private:
     using Table = CHash<CDS_MapEntry>;
@@ -394,6 +425,11 @@ char* Ds_HexStringField(const char** cursor);
 // is one, else the real; the first triple of a key wins. Answers the map's
 // index.
 int32_t CreateDsMap(int32_t count, ...);
+// A new map of the shape's keys with values[i] under key i, answering its
+// index as CreateDsMap does; its table and entries are a cached map's when
+// the shape has one. Destroying a map that still holds exactly its shape's
+// keys returns it to the shape's cache.
+int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values);
 // Without a map there and with quiet off prints "DestroyDsMap Attempting to
 // destroy map that has already been destroyed %d\n".
 void DestroyDsMap(int32_t index, bool quiet);
@@ -403,9 +439,6 @@ bool DsMap_AddRealChecked(int32_t index, const char* key, double value);
 bool DsMap_AddBoolChecked(int32_t index, const char* key, bool value);
 // False when the key exists or no map has the index.
 bool DsMap_AddString(int32_t index, const char* key, const char* value);
-// Adds under a key value the caller keeps (a name shared by many maps, made
-// once), when the map exists and the key is new; answers whether it was added.
-bool DsMap_AddKeyed(int32_t index, const RValue* key, const RValue* value);
 bool DsMap_AddReal(int32_t index, const char* key, double value);
 bool DsMap_AddInt64(int32_t index, const char* key, int64_t value);
 void DsMap_AddValue(int32_t index, const char* key, const RValue* value);

@@ -1,6 +1,9 @@
 // The containers below the built-ins: growth, queue compaction, nested
 // marks and their rings, the collector proxy, the text forms and the
 // services other subsystems use.
+#include <functional>
+#include <utility>
+
 #include "object/Object_Lists.h"
 #include "platform/MemoryManager.h"
 #include "support/DsTestKit.h"
@@ -386,6 +389,82 @@ TEST_F(DsTest, EngineServicesFillMapsAndListsByIndex)
         EXPECT_EQ(last, -1);
     }
     EXPECT_EQ(g_AsyncLoad, -1);
+}
+
+TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
+{
+    // The entries of the map at index in iteration order, "key=value;" each.
+    const auto Contents = [](int32_t index) {
+        std::string text;
+        DsMap_Get(index)->ForEach([&](const CDS_MapEntry* entry) { text += Describe(entry->key) + "=" + Describe(entry->value) + ";"; });
+        return text;
+    };
+    // Static: maps the test leaves in the cache stay reachable from it.
+    static RValue keys[4];
+    static DsMapShape shape;
+    if (shape.count == 0) {
+        const char* names[4] = {"type", "id", "ip", "port"};
+        for (int32_t i = 0; i < 4; ++i) {
+            Value_SetStaticString(&keys[i], names[i]);
+            shape.keys[i] = &keys[i];
+        }
+        shape.count = 4;
+    }
+    const auto shaped = [](double type, const char* ip) {
+        RValue values[4] = {Num(type), Num(type + 1), Str(ip), Num(type + 2)};
+        const int32_t index = DsMap_CreateShaped(shape, values);
+        for (RValue& v : values) Value_Free(&v);
+        return index;
+    };
+    // What a map made key by key shows: the order scripts see.
+    const auto plain = [&](double type, const char* ip) {
+        const int32_t index = CreateDsMap(4, "type", type, nullptr, "id", type + 1, nullptr, "ip", 0.0, ip, "port", type + 2, nullptr);
+        std::string text = Contents(index);
+        DestroyDsMap(index, true);
+        return text;
+    };
+
+    int32_t nested = -1;
+    const struct {
+        const char* what;
+        std::function<void(int32_t)> change;
+        bool reused;
+    } cases[] = {
+        {"untouched", [](int32_t) {}, true},
+        {"a value replaced", [](int32_t m) { Call("ds_map_replace", {Map(m), Str("ip"), Num(9)}); }, true},
+        {"a key added", [](int32_t m) { Call("ds_map_add", {Map(m), Str("extra"), Num(1)}); }, false},
+        {"a key deleted", [](int32_t m) { Call("ds_map_delete", {Map(m), Str("port")}); }, false},
+        {"a key deleted and added again",
+         [](int32_t m) {
+             Call("ds_map_delete", {Map(m), Str("ip")});
+             Call("ds_map_add", {Map(m), Str("ip"), Str("c")});
+         },
+         false},
+        {"cleared", [](int32_t m) { Call("ds_map_clear", {Map(m)}); }, false},
+        {"a value marked as a nested map",
+         [&](int32_t m) {
+             nested = Create("ds_map_create");
+             Call("ds_map_replace_map", {Map(m), Str("id"), Num(nested)});
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t first = shaped(1, "a");
+        EXPECT_EQ(Contents(first), plain(1, "a"));
+        c.change(first);
+        EXPECT_EQ(shape.cachedCount, 0);
+        DestroyDsMap(first, false);
+        EXPECT_EQ(shape.cachedCount, c.reused ? 1 : 0);
+        if (nested >= 0) {
+            EXPECT_EQ(DsMap_Get(std::exchange(nested, -1)), nullptr) << "the nested map went with its holder";
+        }
+        const int32_t second = shaped(4, "b");
+        EXPECT_EQ(Contents(second), plain(4, "b")) << "the shape's keys only, in their order, with the new values";
+        DestroyDsMap(second, false);
+        EXPECT_EQ(shape.cachedCount, 1);
+        shaped(0, ""); // empties the cache for the next case; the teardown destroys it
+    }
 }
 
 } // namespace
