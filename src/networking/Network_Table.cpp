@@ -69,6 +69,20 @@ const RValue& Key(EventKey key)
     return keys[size_t(key)];
 }
 
+// The last address text an event carried, shared by the next event with
+// the same text instead of copied again: a server's messages come in runs
+// per client. Used under SocketMutex.
+const RValue& SharedText(const char* text)
+{
+    static RValue last = [] {
+        RValue made;
+        Value_InitStringCopy(&made, "");
+        return made;
+    }();
+    if (std::strcmp(Value_GetStringText(&last), text) != 0) Value_SetStringCopy(&last, text);
+    return last;
+}
+
 // One shape per distinct key list, so each kind of event reuses maps of
 // its own keys.
 DsMapShape& ShapeOf(const EventKey* keys, int32_t count)
@@ -99,7 +113,12 @@ public:
     }
 
     void Real(EventKey key, double value) { Value_InitReal(Next(key), value); }
-    void String(EventKey key, const char* text) { Value_InitStringCopy(Next(key), text); }
+    void String(EventKey key, const char* text)
+    {
+        RValue* slot = Next(key);
+        Value_InitUnset(slot);
+        Value_Assign(slot, &SharedText(text));
+    }
     void BufferRef(int32_t buffer)
     {
         RValue* ref = Next(kBuffer);
