@@ -441,6 +441,12 @@ TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
          },
          false},
         {"cleared", [](int32_t m) { Call("ds_map_clear", {Map(m)}); }, false},
+        {"an array stored, which the collector reaches through the map",
+         [](int32_t m) {
+             CWeakRef* watch = nullptr;
+             Call("ds_map_replace", {Map(m), Str("ip"), ArrayHoldingAStruct(&watch)});
+         },
+         false},
         {"a value marked as a nested map",
          [&](int32_t m) {
              nested = Create("ds_map_create");
