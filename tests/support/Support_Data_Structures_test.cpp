@@ -471,6 +471,17 @@ TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
         EXPECT_EQ(shape.cachedCount, 1);
         shaped(0, ""); // empties the cache for the next case; the teardown destroys it
     }
+
+    // A reused map given an array keeps it alive through its proxy.
+    DestroyDsMap(shaped(1, "a"), false);
+    ASSERT_EQ(shape.cachedCount, 1);
+    CWeakRef* watch = nullptr;
+    RValue values[4] = {Num(1), Num(2), ArrayHoldingAStruct(&watch), Num(3)};
+    const int32_t holder = DsMap_CreateShaped(shape, values);
+    for (RValue& v : values) Value_Free(&v);
+    EXPECT_NE(DsMap_Get(holder)->Proxy(), nullptr);
+    GC_RunCollection(GC_OLDEST_GENERATION);
+    EXPECT_TRUE(IsAlive(watch)) << "held only by the reused map";
 }
 
 } // namespace
