@@ -314,9 +314,12 @@ void Error_Fatal(const char* text, bool fatal)
 bool Error_ShowDialog(const char* text, bool canIgnore)
 {
     const std::string shown = FormatForDialog(text != nullptr ? text : "");
-    // The debugger link, when connected, takes the text instead of a dialog;
-    // it is never started, so the dialog always shows.
-    if (Debug_IsConnected()) return false;
+    // The debugger, when connected, takes the text and the game stops for it
+    // instead of a dialog; as when the box is not confirmed, nothing aborts.
+    if (Debug_IsConnected()) {
+        Debug_PauseForError(shown.c_str());
+        return false;
+    }
     g_ErrorForm.message = shown.c_str();
     g_ErrorForm.allowIgnore = canIgnore;
     const bool abort = ErrorDialog_Show(g_ErrorForm) == 1;

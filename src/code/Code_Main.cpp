@@ -18,6 +18,7 @@
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Exec.h"
 #include "code/Code_Method.h"
+#include "extension/Extension_Native.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 #include "script/Script_Main.h"
@@ -291,6 +292,8 @@ int32_t Method_CallFunctionObject(CInstance* self, CInstance* other, RValue& res
         GCRootGuard root(AsObject(self));
         ArgPointers pointers(args, argc);
         method->m_compiledFunction(self, other, result, argc, pointers.Get());
+    } else if (method->m_extensionIndex >= 0) {
+        Extension_CallFunction(self, other, method->m_extensionIndex, argc, args, &result);
     }
     return g_ExceptionUnwinding ? 2 : 0;
 }

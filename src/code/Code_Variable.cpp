@@ -214,6 +214,23 @@ const char* Variable_GetName(int32_t id)
     return "<unknown variable>";
 }
 
+int32_t Variable_ScriptNameCount()
+{
+    int32_t count = g_VariableNewFormat ? s_tables.instance.used : s_tables.global.used;
+    if (g_VariableNewFormat && s_tables.map != nullptr) {
+        const auto* entries = s_tables.map->Entries();
+        for (int32_t i = 0; i < s_tables.map->Capacity(); ++i)
+            if (entries[i].IsUsed() && entries[i].value - kVariableIdBase >= count) count = entries[i].value - kVariableIdBase + 1;
+    }
+    return count;
+}
+
+const char* Variable_FindScriptName(int32_t id)
+{
+    const char* name = Variable_GetName(id);
+    return name == nullptr || std::strcmp(name, "<unknown variable>") == 0 ? nullptr : name;
+}
+
 void Variable_FreeNames()
 {
     Tables_Rebuild(0, 0);

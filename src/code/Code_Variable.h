@@ -52,6 +52,10 @@ int32_t Variable_FindByKind(const char* name, int32_t kind);
 // The name of an id, for messages and the debugger; "<unknown variable>"
 // when none (null for an unfilled place of the instance list).
 const char* Variable_GetName(int32_t id);
+// The debugger's description: how many script-variable ids (from 100000)
+// have been handed out, and the name of one (null when it has none).
+int32_t Variable_ScriptNameCount();
+const char* Variable_FindScriptName(int32_t id);
 // Drops what the loads added and ends the loaded state; the run-time names
 // stay at their ids (shutdown; tests).
 void Variable_FreeNames();

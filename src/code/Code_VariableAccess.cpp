@@ -144,17 +144,20 @@ bool Variable_GetGlobal(int32_t slot, int32_t arrayIndex, RValue* out, bool forW
     return result;
 }
 
+bool Variable_SetInstanceBuiltin(CInstance* instance, int32_t slot, int32_t arrayIndex, const RValue* value)
+{
+    const BuiltinVariableEntry& entry = g_BuiltinVariables[slot];
+    if (!entry.canSet) {
+        Variable_BuiltIn_ReportReadOnly(slot);
+        return false;
+    }
+    return entry.setter(instance, arrayIndex, const_cast<RValue*>(value));
+}
+
 bool Variable_SetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value)
 {
     if (object == nullptr) return false;
-    if (IsInstanceBuiltin(object, slot)) {
-        const BuiltinVariableEntry& entry = g_BuiltinVariables[slot];
-        if (!entry.canSet) {
-            Variable_BuiltIn_ReportReadOnly(slot);
-            return false;
-        }
-        return entry.setter(AsInstance(object), arrayIndex, const_cast<RValue*>(value));
-    }
+    if (IsInstanceBuiltin(object, slot)) return Variable_SetInstanceBuiltin(AsInstance(object), slot, arrayIndex, value);
     RootGuard root(object);
     RValue* member = FindOwn(object, slot);
     if (member == nullptr && object->m_prototype != nullptr) {

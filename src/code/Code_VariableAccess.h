@@ -34,6 +34,9 @@ bool Variable_GetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex
 bool Variable_GetGlobal(int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
 
 bool Variable_SetOnObject(ZBObjectBase* object, int32_t slot, int32_t arrayIndex, const RValue* value);
+// The store into built-in variable slot of an instance, by its setter (a
+// read-only one is reported and refused).
+bool Variable_SetInstanceBuiltin(CInstance* instance, int32_t slot, int32_t arrayIndex, const RValue* value);
 // Sets a variable of the target for each member of the source (none for a
 // null source): a variables struct handed to a new instance or kept copied.
 void Variable_CopyMembers(ZBObjectBase* target, const ZBObjectBase* source);
@@ -48,6 +51,8 @@ void Variable_SetGlobal(int32_t slot, int32_t arrayIndex, const RValue* value);
 // The first active instance of the object index (its own and its
 // descendants' instances, then the changed and the waiting ones).
 bool Variable_GetOnObjectIndex(int32_t objectIndex, int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
+// The instance an id names, unless it is destroyed or queued for it.
+CInstance* Variable_InstanceById(int32_t id);
 bool Variable_GetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
 // With error reports. An instance id naming no instance answers true and out
 // undefined (no error).

@@ -29,12 +29,6 @@ constexpr uint32_t kRefusedById = INSTANCE_DESTROYED | INSTANCE_DESTROY_QUEUED;
 
 bool IsActive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
 
-CInstance* InstanceById(int32_t id)
-{
-    CInstance* instance = CInstance::FindById(id);
-    return instance != nullptr && (instance->m_Instflags & kRefusedById) == 0 ? instance : nullptr;
-}
-
 CInstance* FirstActiveOfRoom()
 {
     if (g_RunRoom == nullptr) return nullptr;
@@ -82,6 +76,12 @@ void SetUndefined(RValue* out)
 
 } // namespace
 
+CInstance* Variable_InstanceById(int32_t id)
+{
+    CInstance* instance = CInstance::FindById(id);
+    return instance != nullptr && (instance->m_Instflags & kRefusedById) == 0 ? instance : nullptr;
+}
+
 bool Variable_GetOnObjectIndex(int32_t index, int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow)
 {
     CInstance* instance = FirstActiveOfObjectIndex(index);
@@ -96,7 +96,7 @@ bool Variable_GetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, RVal
 {
     g_IndexError.instanceMissing = false;
     if (target >= 0 && target <= kLastObjectIndex) return Variable_GetOnObjectIndex(target, slot, arrayIndex, out, forWrite, grow);
-    CInstance* instance = target == TARGET_ALL ? FirstActiveOfRoom() : target >= TARGET_INSTANCE_ID_BASE ? InstanceById(target) : nullptr;
+    CInstance* instance = target == TARGET_ALL ? FirstActiveOfRoom() : target >= TARGET_INSTANCE_ID_BASE ? Variable_InstanceById(target) : nullptr;
     if (instance == nullptr) {
         g_IndexError.instanceMissing = true;
         return false;
@@ -122,7 +122,7 @@ bool Variable_GetOnTargetChecked(int32_t target, int32_t slot, int32_t arrayInde
     g_IndexError.instanceMissing = false;
     bool ok = false;
     if (target >= TARGET_INSTANCE_ID_BASE) {
-        CInstance* instance = InstanceById(target);
+        CInstance* instance = Variable_InstanceById(target);
         if (instance == nullptr) {
             // No error, as callers rely on; but never leave out unwritten.
             SetUndefined(out);
@@ -262,7 +262,7 @@ bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, cons
         if (!found) RaiseScriptError("Unable to find any instance for object index '%d' name '%s'", target, ObjectNameOrNull(target));
         return result;
     }
-    CInstance* instance = InstanceById(target);
+    CInstance* instance = Variable_InstanceById(target);
     if (instance == nullptr) {
         RaiseScriptError("Unable to find any instance for object index '%d'", target);
         return false;
@@ -297,7 +297,7 @@ bool Variable_SetOnTargetDirect(int32_t target, int32_t slot, int32_t arrayIndex
         }
         return true;
     }
-    if (CInstance* instance = InstanceById(target)) SetOwnMember(instance, slot, arrayIndex, value);
+    if (CInstance* instance = Variable_InstanceById(target)) SetOwnMember(instance, slot, arrayIndex, value);
     return true;
 }
 

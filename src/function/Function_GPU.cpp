@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "code/Code_Args.h"
+#include "debug/Debug_Main.h"
 #include "code/Code_Array.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
@@ -591,6 +592,7 @@ QN_BUILTIN(F_DrawTextureFlush)
     (void)argc, (void)args;
     VertexBuilder_Flush();
     GR_Texture_ReleaseAllDevice(false);
+    Debug_AddEvent(4, "Flushed all textures");
     Result_SetReal(result, 0);
 }
 

@@ -17,8 +17,6 @@
 #include "sprite/Sprite_ConvexHull.h"
 #include "sprite/Sprite_Main.h"
 
-CInstance* g_DrawingInstance = nullptr;
-
 namespace {
 
 constexpr int32_t kSpriteKindSWF = 1;

@@ -6,12 +6,9 @@
 #include <cstdint>
 
 #include "code/Code_Value.h"
+#include "sprite/Sprite_Main.h"
 
 class CInstance;
-
-// The instance whose sprite is being drawn (skeleton drawing reads its
-// pose), or null.
-extern CInstance* g_DrawingInstance;
 
 #define QN_SPRITE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 QN_SPRITE_BUILTIN(F_DrawSprite);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "code/Code_Args.h"
+#include "debug/Debug_Main.h"
 #include "code/Code_Function.h"
 #include "debug/InputQuery.h"
 #include "platform/MemoryManager.h"
@@ -88,7 +89,10 @@ template <bool (*kWheel)(int32_t device)> void F_MouseWheel(RValue& result, CIns
 
 void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    ShowMessageBox(Arg_GetString(args, 0));
+    {
+        const DebugModalScope debugger;
+        ShowMessageBox(Arg_GetString(args, 0));
+    }
     // Keys held when the box opened would otherwise stay down.
     IO_Clear();
 }
@@ -99,7 +103,12 @@ const char* const kDefaultCaption = "Made with Quarnel";
 
 void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Result_SetReal(result, Question_Modal(Window_GetCaption(), Arg_GetString(args, 0)) ? 1.0 : 0.0);
+    bool yes = false;
+    {
+        const DebugModalScope debugger;
+        yes = Question_Modal(Window_GetCaption(), Arg_GetString(args, 0));
+    }
+    Result_SetReal(result, yes ? 1.0 : 0.0);
     IO_Clear();
 }
 
@@ -110,7 +119,11 @@ template <bool kNumber> void F_GetModal(RValue& result, CInstance*, CInstance*, 
     const char* prompt = Arg_GetString(args, 0);
     const char* defaultText = Arg_GetString(args, 1);
     char* answer = nullptr;
-    const bool answered = InputQuery_Modal(Window_GetCaption(), prompt, defaultText, &answer);
+    bool answered = false;
+    {
+        const DebugModalScope debugger;
+        answered = InputQuery_Modal(Window_GetCaption(), prompt, defaultText, &answer);
+    }
     if (kNumber && answered)
         Result_SetReal(result, std::atof(answer));
     else if (!kNumber)
@@ -148,6 +161,7 @@ void F_ShowError(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const char* text = Arg_GetString(args, 0);
     // The abort flag is read for its kind check only: the error is raised either way.
     Arg_GetBool(args, 1);
+    Debug_AddEvent(1, "Show error");
     RaiseScriptErrorText(text);
 }
 

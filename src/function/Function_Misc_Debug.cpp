@@ -3,6 +3,7 @@
 #include "function/Function_Misc_Debug.h"
 
 #include "debug/DebugOverlay.h"
+#include "debug/Debug_Main.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,7 @@ constexpr size_t kPiece = 1023;
 
 void PrintText(const char* text)
 {
+    Debug_AddEvent(1, "%s", text);
     const size_t length = std::strlen(text);
     if (length <= 1024) {
         g_OutputConsole.Output("%s\n", text);
@@ -327,6 +329,7 @@ void F_DebugEvent(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     Struct_MakePlain(&result);
     if (argc < 1) return;
     const char* word = Arg_GetString(args, 0);
+    Debug_AddEvent(1, "%s", word);
     const EventRequest request{result.obj, argc == 2 && Arg_GetBool(args, 1), argc, args};
     for (const EventWord& row : kEventWords) {
         if (std::strncmp(word, row.word, row.length) == 0) {

@@ -14,3 +14,7 @@ void F_ExtensionGetOptions(RValue& result, CInstance* self, CInstance* other, in
 void F_ExtensionGetOptionCount(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_ExtensionGetOptionNames(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_ExtensionGetOptionValue(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// Native functions defined, called and released by scripts.
+void F_ExternalDefine(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ExternalCall(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ExternalFree(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

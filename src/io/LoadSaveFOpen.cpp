@@ -9,10 +9,10 @@
 
 HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
 Mutex* g_pHttpMutex = nullptr;
+int32_t g_AsyncRequestId = 0;
 
 namespace {
 
-int32_t s_nextRequestId = 0;
 // The link that the next entry is stored in (the last entry's m_pNext, or
 // the head), so posting an event does not walk the list: a step's network
 // poll can post a thousand.
@@ -63,7 +63,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t id, HttpProcessCallb
     }
     if (g_pHttpMutex == nullptr) Mutex_Init(&g_pHttpMutex, "HttpMutex");
     MutexGuard lock(g_pHttpMutex);
-    if (m_id < 0) m_id = s_nextRequestId++;
+    if (m_id < 0) m_id = g_AsyncRequestId++;
     *s_pHttpTail = this;
     s_pHttpTail = &m_pNext;
 }
@@ -74,7 +74,7 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
     MEM_FREE(m_pURL);
 }
 
-int32_t Http_PeekNextRequestId() { return s_nextRequestId; }
+int32_t Http_PeekNextRequestId() { return g_AsyncRequestId; }
 
 void Http_Unlink(HTTP_REQ_CONTEXT* entry)
 {

@@ -27,6 +27,9 @@ enum : int32_t {
 };
 
 class HTTP_REQ_CONTEXT;
+// The id the next HTTP or asynchronous request takes (native extensions
+// read it through their runner interface).
+extern int32_t g_AsyncRequestId;
 // Answers the asynchronous event number; may store a ds_map index.
 using HttpProcessCallback = int32_t (*)(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex);
 using HttpCleanupCallback = void (*)(HTTP_REQ_CONTEXT* entry);

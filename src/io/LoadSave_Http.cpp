@@ -304,6 +304,53 @@ int32_t LoadSave_HttpGetFile(const char* url, const char* fileName, int32_t time
     return id;
 }
 
+namespace {
+
+// A download to a file whose event a native extension makes itself: the
+// engine writes the body, then hands the request to the extension's
+// callbacks with the extension's own user data.
+struct FileDownload {
+    char* path;
+    HttpProcessCallback process;
+    HttpCleanupCallback cleanup;
+    void* userData;
+};
+
+int32_t ProcessFileDownload(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map)
+{
+    auto* context = static_cast<HTTP_REQ_CONTEXT_WIN32*>(entry);
+    const auto* download = static_cast<const FileDownload*>(userData);
+    if (context->m_complete) LoadSave_WriteFile(download->path, context->m_pData, context->m_bytesReceived);
+    return download->process != nullptr ? download->process(entry, download->userData, map) : HTTP_ASYNC_EVENT;
+}
+
+void FreeFileDownload(HTTP_REQ_CONTEXT* entry)
+{
+    auto* download = static_cast<FileDownload*>(entry->m_pUserData);
+    entry->m_pUserData = download->userData;
+    if (download->cleanup != nullptr) download->cleanup(entry);
+    MEM_FREE(download->path);
+    MEM_FREE(download);
+}
+
+} // namespace
+
+int32_t LoadSave_HttpGetFileWith(const char* url, const char* fileName, HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData,
+                                 int32_t timeout)
+{
+    char path[1024];
+    if (LoadSave_SavePath(path, sizeof path, fileName) != 0 || path[0] == '\0') return -1;
+    File_CreatePathDirectories(path);
+    auto* download = static_cast<FileDownload*>(MEM_ALLOC(sizeof(FileDownload)));
+    *download = FileDownload{MemoryManager_StrDup(path), process, cleanup, userData};
+    const int32_t id = LoadSave_HttpGet(url, &ProcessFileDownload, &FreeFileDownload, download, timeout);
+    if (id < 0) {
+        MEM_FREE(download->path);
+        MEM_FREE(download);
+    }
+    return id;
+}
+
 int32_t Http_ProcessToString(HTTP_REQ_CONTEXT* entry, void*, int32_t* map)
 {
     auto* context = static_cast<HTTP_REQ_CONTEXT_WIN32*>(entry);

@@ -79,6 +79,10 @@ int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* he
 // http_get_file's path: the body goes to the save-area file of that name,
 // whose missing folders are made now. -1 for a refused name.
 int32_t LoadSave_HttpGetFile(const char* url, const char* fileName, int32_t timeout);
+// The same for a caller with its own callbacks: the body is written to the
+// file first, then `process` makes the event with `userData`.
+int32_t LoadSave_HttpGetFileWith(const char* url, const char* fileName, HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData,
+                                 int32_t timeout);
 
 // The event maps of the three kinds of result.
 int32_t Http_ProcessToString(HTTP_REQ_CONTEXT* context, void* userData, int32_t* map);

@@ -26,3 +26,14 @@ bool SharedLibrary_Bind(const char* const* sonames, size_t libraryCount, const S
     }
     return true;
 }
+
+void* SharedLibrary_Open(const char* path, const char** failure)
+{
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) *failure = dlerror();
+    return module;
+}
+
+void* SharedLibrary_Symbol(void* module, const char* name) { return dlsym(module, name); }
+
+void SharedLibrary_Close(void* module) { dlclose(module); }

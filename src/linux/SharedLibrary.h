@@ -20,3 +20,12 @@ struct SharedSymbol {
 // thread.
 bool SharedLibrary_Bind(const char* const* sonames, size_t libraryCount, const SharedSymbol* symbols, size_t symbolCount,
                         const char** failure);
+
+// A game's own native module, opened by the path given (no search of the
+// loader's folders when the path holds a "/") with every symbol bound now
+// and none shared with later modules. Null on failure: *failure is then
+// the loader's text, valid until the loader's next call on this thread.
+void* SharedLibrary_Open(const char* path, const char** failure);
+// Null when the module exports no such name.
+void* SharedLibrary_Symbol(void* module, const char* name);
+void SharedLibrary_Close(void* module);

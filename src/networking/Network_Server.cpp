@@ -265,7 +265,10 @@ bool zbServer::ProcessClientData(zbSocket* client, const uint8_t* data, int32_t 
     if (client->m_debugger && length >= kPacketHeader && Wire_Word(data) == kDebuggerMagic && Wire_Word(data + 4) == uint32_t(kDebuggerHeaderWord)) {
         if (s_debuggerLink != nullptr) {
             DbgTCPServer_Socket adapter(client);
-            s_debuggerLink->packet(&adapter, data, length);
+            if (!s_debuggerLink->packet(&adapter, data, length)) {
+                LoseClient(client);
+                return false;
+            }
         }
         return true;
     }

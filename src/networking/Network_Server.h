@@ -48,7 +48,8 @@ private:
 struct DebuggerLinkHooks {
     void (*connected)(zbSocket* client);
     void (*disconnected)(zbSocket* client);
-    void (*packet)(DbgSocket* socket, const uint8_t* data, int32_t length);
+    // False drops the client (a peer that failed the link's own check).
+    bool (*packet)(DbgSocket* socket, const uint8_t* data, int32_t length);
 };
 void Network_SetDebuggerLink(const DebuggerLinkHooks* hooks);
 

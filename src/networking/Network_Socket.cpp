@@ -115,13 +115,22 @@ int32_t zbSocket::Create()
     return Net_SetTimeouts(m_handle, m_receiveTimeout, m_sendTimeout);
 }
 
+int32_t zbSocket::BindTo(int32_t port)
+{
+    // The debugger's server takes commands that read and change the game:
+    // it listens on this machine only.
+    return m_debugger ? Net_BindLoopback(m_handle, port) : Net_BindAny(m_handle, port);
+}
+
+int32_t zbSocket::LocalPort() const { return Net_LocalPort(m_handle); }
+
 int32_t zbSocket::Bind(int32_t port)
 {
-    if (Net_BindAny(m_handle, port) == 0) return 0;
+    if (BindTo(port) == 0) return 0;
     g_DebugConsole.Output("Error (0x%8x): Can't bind port\n", Net_LastError());
     g_DebugConsole.Output("Setting SO_REUSEADDR and retrying...");
     Net_SetReuseAddress(m_handle);
-    if (Net_BindAny(m_handle, port) == 0) return 0;
+    if (BindTo(port) == 0) return 0;
     g_DebugConsole.Output("Error (0x%8x): Can't bind port even with SO_REUSEADDR\n", Net_LastError());
     return -1;
 }

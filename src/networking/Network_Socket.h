@@ -67,6 +67,8 @@ public:
     void AllocReceiveBuffer(int32_t size);
     int32_t Create();
     int32_t Bind(int32_t port);
+    // The port bound (the kernel's pick for 0), -1 when unknown.
+    int32_t LocalPort() const;
     int32_t Listen(int32_t backlog);
     NetHandle Accept(NetAddress* peer);
     int32_t Connect(const char* host, int32_t port);
@@ -165,6 +167,7 @@ public:
     std::set<uint32_t> m_joined;
 
 private:
+    int32_t BindTo(int32_t port);
     void GrowSend(int64_t size);
     int64_t ReadWaiting();
     bool CutUnit(const uint8_t*& begin, const uint8_t* end, const uint8_t*& message, int32_t& length);

@@ -30,6 +30,9 @@ struct OptionSettings {
     bool outputDebugString = false;
     bool steam = false;
     bool networkDebug = false;
+    // The debugger link: "-debugger PORT" (-1 off, 0 the kernel picks) and "-debuggerwait".
+    int32_t debuggerPort = -1;
+    bool debuggerWait = false;
     bool multiVB = false;
     bool noVB = false;
     bool manualVSync = false;

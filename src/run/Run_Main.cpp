@@ -8,6 +8,7 @@
 
 #include "code/Code_Error.h"
 #include "debug/DebugOverlay.h"
+#include "debug/Debug_Main.h"
 #include "code/Code_Nursery.h"
 #include "code/ObjectBase.h"
 #include "debug/Profiler.h"
@@ -144,7 +145,7 @@ int32_t RunLockedStages(int32_t target)
 {
     MutexGuard lock(g_pBufferMutex);
     if (s_hooks.audioTick != nullptr) s_hooks.audioTick();
-    if (g_WaitingForDebugger) {
+    if (g_WaitingForDebugger || g_DebuggerPaused) {
         Profiler_EndFrame();
         if (s_hooks.debugPoll != nullptr) s_hooks.debugPoll();
         return ReportedRate();
@@ -196,7 +197,7 @@ int32_t Run_Frame()
     g_FrameRateLimited = rateLimited;
     g_FrameTargetFPS = target;
     int64_t wait = ComputeWait(rateLimited, target, now - s_frameStart - ProfilerOverhead());
-    if (g_FramePacing && g_TimingMethod != 2) {
+    if (g_FramePacing && g_TimingMethod != 2 && !g_DebuggerNoFrameWait) {
         wait = LeaveWaitToVBlanks(rateLimited, target, wait);
         DebugOverlay_BeginTiming(kTimingWait, "TimingWait");
         SpendWait(wait);

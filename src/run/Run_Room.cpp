@@ -17,6 +17,7 @@
 #include "platform/Console.h"
 #include "platform/cArray.h"
 #include "room/Room_Layers.h"
+#include "debug/Debug_Main.h"
 #include "room/Room_Main.h"
 #include "run/Run_Command.h"
 #include "run/Run_Main.h"
@@ -199,6 +200,7 @@ void Run_RoomStart(int32_t index, bool first)
 
 void Run_RoomSwitch(int32_t index)
 {
+    Debug_AddEvent(2, "Room switch from %s to %s", Room_GetName(g_RoomIndex), Room_GetName(index));
     Run_RoomEnd(false);
     Run_RoomStart(index, false);
 }

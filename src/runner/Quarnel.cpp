@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/Debug_Main.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
 #include "graphics/Graphics_Views.h"
@@ -19,6 +20,7 @@
 #include "form/Form_Data.h"
 #include "extension/Extension_EmbeddedImages.h"
 #include "extension/Extension_Main.h"
+#include "extension/Extension_Native.h"
 #include "code/Code_Conversions.h"
 #include "background/Background_Main.h"
 #include "sequence/Sequence_Instance.h"
@@ -249,6 +251,8 @@ const OptionRow kOptionTable[] = {
     {"-intel", [](TokenReader&) {}},
     {"-audiodebug", [](TokenReader&) { O().debugOverlayFlags |= kAudioDebugOverlayFlags; }},
     {"-networkdebug", [](TokenReader&) { O().networkDebug = true; }},
+    {"-debugger", [](TokenReader& r) { O().debuggerPort = Option_ReadInteger(r.Argument()); }},
+    {"-debuggerwait", [](TokenReader&) { O().debuggerWait = true; }},
     {"-vanillaGFX", [](TokenReader&) {}},
     {"-playback", [](TokenReader& r) {
          O().playback = true;
@@ -401,7 +405,7 @@ int64_t EndGraphicsFrame(bool present)
 
 const RunFrameHooks kEngineFrameHooks = {
     &Audio_Tick,       &GR_D3D_AdvanceDisplayReset, &BeginGraphicsFrame, &Run_FrameBody, nullptr, &EndGraphicsFrame, &Run_ApplyRoomChangeHook,
-    nullptr,          &GR_D3D_MeasureFrameInterval,
+    &Debug_Poll,          &GR_D3D_MeasureFrameInterval,
 };
 
 // The window's messages, then what the process was sent (SIGINT, SIGTERM).
@@ -445,6 +449,7 @@ bool StartUpSequence()
     g_LoaderConsole.Output("Part Create Textures\n");
     Particle_CreateShapeTextures();
     g_LoaderConsole.Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
     g_LoaderConsole.Output("VM Init\n");
     if (g_Options.wallpaper) {
         g_LoaderConsole.Output("Wallpaper Network\n");
@@ -576,6 +581,7 @@ bool Run_StartPlay(bool restarting)
     ObjectLists_Build();
     g_OutputConsole.Output("Done ObjectLists\n");
     GR_Text_Reset();
+    if (!Extension_Initialize()) return false;
     g_OutputConsole.Output("Done Extension_Initialize\n");
     Run_ReleasePersistentInstances(restarting);
     // The first start uses the UI layers built while loading.
@@ -614,6 +620,7 @@ void Run_Start()
     g_OutputConsole.Output("Entering main loop.\n");
     g_OutputConsole.Output("**********************************.\n");
     if (g_GeneralInfo.debugOff == 0) Profiler_Init(g_Options.profileDumpFile, g_Options.profileDumpSetting);
+    Debug_EnterMainLoop();
 }
 
 void Run_GameEnd()
@@ -622,6 +629,7 @@ void Run_GameEnd()
     try {
         UILayer_DetachAll();
         Run_RoomEnd(true);
+        if (!Extension_Finalize()) return;
         File_CloseAllBinaryFiles();
         Run_FreeRunningRooms();
         g_EffectsManager.Shutdown();
@@ -641,6 +649,8 @@ void Run_Shutdown()
     MPGrid_FreeAll();
     // Sockets go while the buffers and maps their events would use still live.
     Network_CloseAll();
+    // The debugger's server is the link's, closed with the other sockets.
+    Debug_ShutdownRemoteInterface();
     IO_Shutdown();
     // The dump names built-ins and scripts, so it goes before their tables.
     Profiler_DumpAtExit();
@@ -672,6 +682,7 @@ void Run_Shutdown()
     TextureGroup_FreeAll();
     EmbeddedImage_FreeAll();
     Extension_FreePackages();
+    Extension_FreeNative();
     g_CameraManager.Free();
     Script_Free();
     File_DeleteTempDirectory();

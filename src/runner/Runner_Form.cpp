@@ -23,6 +23,7 @@
 #include "code/Code_Value.h"
 #include "code/Code_Variable.h"
 #include "extension/Extension_Main.h"
+#include "extension/Extension_Native.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
@@ -249,8 +250,7 @@ int32_t ReadOrientation(const IOptionsIni& ini, const char* key)
 void ReadOptionsIni(const IniFile& file)
 {
     const OptionsIniView ini(file);
-    // No native library is loaded before graphics on this platform yet.
-    Option_ReadWindowsSection(ini, nullptr);
+    Option_ReadWindowsSection(ini, &Extension_LoadPreGraphicsDLL);
     static const char* const kOrientationKeys[4] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait", "OrientPortraitFlipped"};
     for (int i = 0; i < 4; ++i) g_OrientationFlags[i] = ReadOrientation(ini, kOrientationKeys[i]);
     const char* debug = ini.FindKey("DEFAULT", "Debug");
@@ -699,7 +699,8 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
         } else if (IsGeneralTag(tag)) {
             PrePassGeneral(chunk, length);
         } else if (tag == Form_Tag("EXTN")) {
-            if (!Extension_LoadChunk(chunk, length, g_FormBase, g_FormEnd - g_FormBase)) bound = false;
+            if (Extension_LoadChunk(chunk, length, g_FormBase, g_FormEnd - g_FormBase)) Extension_InitNative();
+            else bound = false;
         }
     });
     return walked && bound;

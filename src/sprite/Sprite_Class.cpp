@@ -135,22 +135,21 @@ int32_t UrlOptions(int32_t collisionKind, bool removeBackground, bool smooth, bo
            (fourth ? OPTION_FOURTH : 0);
 }
 
-int32_t OnUrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map);
-
-void FreeUrlRequest(HTTP_REQ_CONTEXT* entry) { MEM_FREE(entry->m_pUserData); }
-
 void StartUrlLoad(const char* address, int32_t sprite, int32_t frames, int32_t collisionKind, bool removeBackground, bool smooth, bool fourth,
                   int32_t xorigin, int32_t yorigin)
 {
     auto* request = static_cast<UrlRequest*>(MEM_ALLOC(sizeof(UrlRequest)));
     *request = UrlRequest{sprite, frames, xorigin, yorigin, UrlOptions(collisionKind, removeBackground, smooth, fourth)};
-    if (LoadSave_HttpGet(address, &OnUrlLoaded, &FreeUrlRequest, request, -1) < 0) MEM_FREE(request);
+    if (LoadSave_HttpGet(address, &Sprite_UrlLoaded, &Sprite_UrlRequestFree, request, -1) < 0) MEM_FREE(request);
 }
+
+} // namespace
+
 
 // A download's status for the event: 0 only when the sprite was loaded
 // from a 200 response; the codes of the asynchronous path otherwise, so a
 // failed download is never reported as a loaded sprite.
-int32_t OnUrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map)
+int32_t Sprite_UrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map)
 {
     auto* context = static_cast<HTTP_REQ_CONTEXT_WIN32*>(entry);
     const auto* request = static_cast<const UrlRequest*>(userData);
@@ -176,6 +175,19 @@ int32_t OnUrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map)
     *map = Sprite_LoadedEventMap(entry->m_pURL, request->sprite, httpStatus, status);
     return kSpriteLoadedEvent;
 }
+
+void Sprite_UrlRequestFree(HTTP_REQ_CONTEXT* entry) { MEM_FREE(entry->m_pUserData); }
+
+void* Sprite_NewUrlRequest(int32_t* sprite, int32_t xorigin, int32_t yorigin, int32_t frames, int32_t options)
+{
+    *sprite = Sprite_CreateNew(nullptr, false);
+    RefreshSprite(*sprite);
+    auto* request = static_cast<UrlRequest*>(MEM_ALLOC(sizeof(UrlRequest)));
+    *request = UrlRequest{*sprite, frames, xorigin, yorigin, options};
+    return request;
+}
+
+namespace {
 
 // Decoded pixels of the kinds a sprite file may hold, with the release
 // their decoder asks for; no pixels for other data (block-compressed frames
@@ -971,7 +983,7 @@ int32_t Sprite_AddExt(const char* text, int32_t frames, int32_t xorigin, int32_t
         const SpriteLoadRequest* r = g_TextureLoadManager.AddSpriteRequest(index, count, xorigin, yorigin, prefetch, text);
         auto* id = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t)));
         *id = r->id;
-        if (LoadSave_HttpGet(text, &SpriteAsync_OnUrlLoaded, &FreeUrlRequest, id, -1) < 0) {
+        if (LoadSave_HttpGet(text, &SpriteAsync_OnUrlLoaded, &Sprite_UrlRequestFree, id, -1) < 0) {
             MEM_FREE(id);
             MutexGuard lock(g_TextureLoadManager.Lock());
             if (SpriteLoadRequest* pending = g_TextureLoadManager.FindSpriteRequest(r->id)) pending->state = SPRITE_REQUEST_DOWNLOAD_FAILED;

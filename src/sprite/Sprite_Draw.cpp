@@ -16,6 +16,8 @@
 #include "sprite/Sprite_Skeleton.h"
 #include "sprite/Sprite_NineSlice.h"
 
+CInstance* g_DrawingInstance = nullptr;
+
 namespace {
 
 // The numbered messages of each draw: entry failed, page failed.
@@ -71,19 +73,26 @@ bool RefusesNineSlice(const CSprite* sprite)
     return true;
 }
 
-// Kind 2 draws from the sub-image itself; an instance's draw hands over
-// its pending frame advance and is the instance its skeleton's events go to.
+// Kind 2 draws from the sub-image itself, in the skeleton state of the
+// instance it is drawn for: the one passed, whose draw hands over its
+// pending frame advance and is the instance its skeleton's events go to,
+// or else the drawing instance of the built-ins.
 bool DrawSkeletonKind(CSprite* sprite, float subImage, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha,
                       CInstance* instance)
 {
     if (sprite->m_kind != SPRITE_KIND_SKELETON) return false;
     if (sprite->m_skeletonSprite == nullptr) return true;
+    float frame = subImage;
+    if (instance != nullptr) {
+        frame = instance->GetImageIndex() + instance->i_imageWrapCarry;
+        instance->i_imageWrapCarry = 0;
+    } else {
+        instance = g_DrawingInstance;
+    }
     if (instance == nullptr) {
-        sprite->m_skeletonSprite->Draw(subImage, x, y, xscale, yscale, angle, colour, alpha, sprite);
+        sprite->m_skeletonSprite->Draw(frame, x, y, xscale, yscale, angle, colour, alpha, sprite);
         return true;
     }
-    const float frame = instance->GetImageIndex() + instance->i_imageWrapCarry;
-    instance->i_imageWrapCarry = 0;
     CInstance* previous = g_SkeletonDrawInstance;
     g_SkeletonDrawInstance = instance;
     sprite->m_skeletonSprite->Draw(frame, x, y, xscale, yscale, angle, colour, alpha, sprite);

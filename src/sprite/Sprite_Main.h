@@ -343,10 +343,22 @@ struct SpriteTable {
 };
 extern SpriteTable g_SpriteTable;
 
+// The instance on whose behalf a sprite is being drawn (draw_self, and
+// draw_sprite_ext of self's own sprite), or null: a skeleton sprite drawn
+// then shows that instance's skeleton state.
+extern CInstance* g_DrawingInstance;
+
 bool Sprite_Exists(int32_t index);
 // A new index holding an empty sprite, named as given or "__newsprite" and
 // the index; the name enters the name map unless mapName is false.
 int32_t Sprite_CreateNew(const char* name, bool mapName = true);
+// A sprite loaded from a URL: the request's process callback (decodes a 200
+// response into the sprite and makes the image-loaded event's map), its
+// cleanup, and a new empty sprite with the request record the two read.
+class HTTP_REQ_CONTEXT;
+int32_t Sprite_UrlLoaded(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map);
+void Sprite_UrlRequestFree(HTTP_REQ_CONTEXT* entry);
+void* Sprite_NewUrlRequest(int32_t* sprite, int32_t xorigin, int32_t yorigin, int32_t frames, int32_t options);
 // Gives the sprite one 64 x 64 frame: a filled circle of radius 32 centred
 // at (32, 32) in the current drawing colour, clear around it.
 void Sprite_MakeAvatarPlaceholder(int32_t index);

@@ -658,16 +658,22 @@ void CDS_Map::AdoptStorage(CDS_Map& other)
 
 int32_t CreateDsMap(int32_t count, ...)
 {
-    auto* map = new CDS_Map();
     va_list args;
     va_start(args, count);
+    const int32_t index = CreateDsMapV(count, args);
+    va_end(args);
+    return index;
+}
+
+int32_t CreateDsMapV(int32_t count, va_list args)
+{
+    auto* map = new CDS_Map();
     for (int32_t i = 0; i < count; ++i) {
         const char* key = va_arg(args, const char*);
         const double real = va_arg(args, double);
         const char* text = va_arg(args, const char*);
         map->AddKeyValue(key, real, text);
     }
-    va_end(args);
     DsLock lock;
     const int32_t index = DsMap_AllocIndex();
     g_DsMaps.Put(index, map);

@@ -22,6 +22,8 @@
 // Value_Compare with the data-structure precision as epsilon.
 #pragma once
 
+#include <cstdarg>
+
 #include <cstdint>
 
 #include "code/Code_Args.h"
@@ -430,6 +432,7 @@ int32_t CreateDsMap(int32_t count, ...);
 // the shape has one. Destroying a map that still holds exactly its shape's
 // keys returns it to the shape's cache.
 int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values);
+int32_t CreateDsMapV(int32_t count, va_list args);
 // Without a map there and with quiet off prints "DestroyDsMap Attempting to
 // destroy map that has already been destroyed %d\n".
 void DestroyDsMap(int32_t index, bool quiet);

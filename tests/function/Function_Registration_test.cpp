@@ -215,7 +215,7 @@ TEST(Registration, RowsOfFamiliesNotBuiltRaiseTheirName)
 {
     Function_Clear();
     Misc_InitFunctions();
-    for (const char* name : {"window_post_message", "external_call"}) {
+    for (const char* name : {"window_post_message"}) {
         const int32_t index = Function_Find(name);
         ASSERT_GE(index, 0) << name;
         const std::string message = ScriptError_Capture([index] {

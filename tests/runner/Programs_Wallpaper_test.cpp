@@ -100,10 +100,12 @@ TEST_F(ProgramsNetwork, WallpaperTalksToItsCompanion)
     if (port < 0) GTEST_SKIP() << "port 38183 is taken";
     {
         // Without a companion the ping fails after 10 s; the game goes on.
+        // It ends 4 s later, so that a step held up on a loaded machine
+        // still tries the ping first.
         NetGame alone;
         alone.step = IfEquals(Global("frames"), 1, Print("running", {})) +
-                     Builtin("current_time").code + "push.i 11000\nset.i.v {cmp=gt}\nbf waiting\n" + End() + "waiting: ";
-        alone.endFrame = 3000;
+                     Builtin("current_time").code + "push.i 14000\nset.i.v {cmp=gt}\nbf waiting\n" + End() + "waiting: ";
+        alone.endFrame = 6000;
         const ProgramRun run = Run("alone", alone, {"-wallpaper"});
         EXPECT_EQ(run.exitCode, 0) << run.output << Errors("alone");
         EXPECT_TRUE(LinesInOrder(run.output, {"Connecting to localhost:38183...", "running",
@@ -118,7 +120,9 @@ TEST_F(ProgramsNetwork, WallpaperTalksToItsCompanion)
     game.others = {{79, Print("config", {Json(Builtin("wallpaper_config"))})},
                    {81, Print("data", {Json(Builtin("wallpaper_subscription_data"))}) +
                             IfEquals(Call("variable_struct_get", {Builtin("wallpaper_subscription_data"), Str("last")}), 1, End())}};
-    game.endFrame = 3000;
+    // The exchange takes about 25 s; the frame limit leaves room for a
+    // loaded machine's slower steps.
+    game.endFrame = 6000;
     std::future<ProgramRun> run = Start("game", game, {"-wallpaper"});
     const int handle = accept(port, nullptr, nullptr);
     ASSERT_GE(handle, 0);

@@ -26,30 +26,6 @@ namespace skeleton_builtins_programs {
 
 constexpr int kSide = 64;
 
-// y up. The body is 16 x 16 on the root, the arm 8 x 4 from 8 to 16 along
-// x (its bone sits at x 8), the box -8..8. "walk" lasts 1 s (40 frames at
-// 40 a second) with two "ping" keys, "run" 1.5 s without events, "idle"
-// has no timelines. Skin "alt" holds a red arm under the same entry name.
-const char kSkeleton[] = R"({
-  "bones": [ {"name": "root", "length": 3}, {"name": "arm", "parent": "root", "x": 8} ],
-  "slots": [ {"name": "body", "bone": "root", "attachment": "red"},
-             {"name": "arm", "bone": "arm", "attachment": "green"},
-             {"name": "hit", "bone": "root", "attachment": "box"},
-             {"name": "extra", "bone": "root"} ],
-  "skins": [ {"name": "default", "attachments": {
-      "body": {"red": {"width": 16, "height": 16}},
-      "arm": {"green": {"x": 4, "width": 8, "height": 4}},
-      "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [-8, -8, 8, -8, 8, 8, -8, 8]}} } },
-             {"name": "alt", "attachments": {"arm": {"green": {"path": "red", "x": 4, "width": 8, "height": 4}}}} ],
-  "events": {"ping": {}},
-  "animations": {
-    "walk": { "bones": {"arm": {"rotate": [ {"time": 0, "angle": 0}, {"time": 1, "angle": 0} ]}},
-              "events": [ {"time": 0.25, "name": "ping"}, {"time": 1, "name": "ping"} ] },
-    "run": { "bones": {"arm": {"rotate": [ {"time": 0, "angle": 0}, {"time": 1.5, "angle": 0} ]}} },
-    "idle": {}
-  }
-})";
-
 Expr Self(const std::string& name) { return {"push.v $" + name + "$ {imm=-1 noindex}\n"}; }
 std::string SetSelf(const std::string& name, const Expr& value) { return value.code + "pop.v.v $" + name + "$ {imm=-1 noindex}\n"; }
 Expr Sprite(int index) { return Int(index); }
@@ -266,18 +242,9 @@ protected:
         datafile::DataFile file;
         AddOneRoomGame(file, kSide, kSide);
         const std::vector<datafile::Label> entries = AddSkeletonPage(file, kBlue);
-        datafile::SkeletonPayload payload;
-        payload.json = kSkeleton;
-        payload.atlas = kSkeletonPageAtlas;
-        payload.pages = {{8, 4, 0}};
         // Its frames count at the game speed.
-        const datafile::SpriteRecord skel = SkeletonSpriteRecord(payload, 30, 1);
-        datafile::SpriteRecord hatSprite;
-        hatSprite.name = "spr_hat";
-        hatSprite.width = hatSprite.height = 4;
-        hatSprite.originX = hatSprite.originY = 2;
-        hatSprite.bboxRight = hatSprite.bboxBottom = 3;
-        hatSprite.frames = {1};
+        const datafile::SpriteRecord skel = SkeletonSpriteRecord(SkeletonOnPage(), 30, 1);
+        const datafile::SpriteRecord hatSprite = HatSpriteRecord();
         datafile::SpriteRecord vector;
         vector.name = "spr_vec";
         vector.version = 3;

@@ -117,14 +117,7 @@ protected:
         file.WriteTo(folder.File("game.win"));
     }
     ProgramRun Run() { return RunSkeletonGame(folder); }
-    static datafile::SkeletonPayload Payload()
-    {
-        datafile::SkeletonPayload p;
-        p.json = kSkeleton;
-        p.atlas = kSkeletonPageAtlas;
-        p.pages = {{8, 4, 0}};
-        return p;
-    }
+    static datafile::SkeletonPayload Payload() { return SkeletonOnPage(kSkeleton); }
     TempFolder folder;
 };
 

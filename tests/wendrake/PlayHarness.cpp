@@ -58,9 +58,11 @@ void Prepare(const TempFolder& folder, const Recording& recording)
     ASSERT_TRUE(wendrakegen::WriteAtomically(folder.File("input.rec"), wendrakegen::Playback_Record(recording.script.frames), &error)) << error;
 }
 
+// With sound, on the dummy audio driver: the volume a play sets is heard
+// in the mix's master gain.
 std::string CommandLine(const TempFolder& folder)
 {
-    return "-game \"" + folder.File("data.win") + "\" -noaudio -playback \"" + folder.File("input.rec") + "\"";
+    return "-game \"" + folder.File("data.win") + "\" -playback \"" + folder.File("input.rec") + "\"";
 }
 
 wendrake::Value CallNamed(const char* name, std::vector<wendrake::Value> args)
@@ -110,14 +112,30 @@ private:
     std::ofstream m_out;
 };
 
-// The child's play: the shots saved at their frames, a line "FRAME ROOM" in
-// rooms.txt wherever the room changes, then "ended" or "cut FRAME"; what the
-// engine printed in output.txt.
+// Whether the room started over since the last call: its instances are
+// made anew (with the ids the room file gives them), so a mark the harness
+// left on the room's camera is gone. Rooms without a camera never show it.
+bool RoomStartedOver()
+{
+    const wendrake::Value camera = CallNamed("instance_find", {CallNamed("asset_get_index", {Text("obj_camera")}), 0});
+    if (!CallNamed("instance_exists", {camera}).Truth()) return false;
+    const wendrake::Value mark = Text("play_harness_seen");
+    if (CallNamed("variable_instance_exists", {camera, mark}).Truth()) return false;
+    CallNamed("variable_instance_set", {camera, mark, true});
+    return true;
+}
+
+// The child's play: the shots saved at their frames with the master gain
+// and the music controller then ("NAME GAIN CONTROLLER COUNT SOUND" in
+// gains.txt), a line "FRAME ROOM" in
+// rooms.txt wherever the room changes ("FRAME ROOM again" where it starts
+// over), then "ended FRAME" or "cut FRAME"; what the engine printed in
+// output.txt.
 [[noreturn]] void PlayHere(const TempFolder& folder, const Recording& recording)
 {
     setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
     const ConsoleCapture console;
-    std::ofstream rooms(folder.File("rooms.txt"));
+    std::ofstream rooms(folder.File("rooms.txt")), gains(folder.File("gains.txt"));
     const int32_t cap = Play_FrameCap(recording);
     const int32_t roomAlone = recording.start == Start::AtTheRoom ? recording.script.segments.front().room : -1;
     Trace trace(folder.File("trace.txt"));
@@ -125,14 +143,22 @@ private:
     const bool started = wendrakegen::Turn_Run(CommandLine(folder), true, [&](int32_t frame) {
         if (frame == 0 && roomAlone >= 0) wendrakegen::Turn_GotoRoom(roomAlone);
         if (frame > 0) trace.Frame(frame);
-        for (const wendrakegen::PlayShot& shot : recording.script.shots)
-            if (frame == shot.frame) wendrakegen::Turn_SaveScreen(shot.name + ".png");
+        for (const wendrakegen::PlayShot& shot : recording.script.shots) {
+            if (frame != shot.frame) continue;
+            wendrakegen::Turn_SaveScreen(shot.name + ".png");
+            const wendrake::Value music = CallNamed("instance_find", {CallNamed("asset_get_index", {Text("obj_music_controller")}), 0});
+            gains << shot.name << " " << CallNamed("audio_get_master_gain", {0}).Real() << " " << CallNamed("real", {music}).Real() << " "
+                  << CallNamed("instance_number", {CallNamed("asset_get_index", {Text("obj_music_controller")})}).Real() << " "
+                  << CallNamed("variable_instance_get", {music, Text("current_music")}).Real() << std::endl;
+        }
+        const bool anew = frame > 0 && RoomStartedOver();
         if (wendrakegen::Turn_Room() != room) rooms << frame << " " << wendrakegen::Turn_Room() << std::endl;
+        else if (anew) rooms << frame << " " << room << " again" << std::endl;
         room = wendrakegen::Turn_Room();
         last = frame;
         return frame < cap;
     });
-    if (last < cap) rooms << "ended\n";
+    if (last < cap) rooms << "ended " << last << "\n";
     else rooms << "cut " << last << "\n";
     rooms.close();
     std::ofstream(folder.File("output.txt")) << console.Output() << console.Debug();
@@ -143,12 +169,25 @@ Play ReadPlay(const TempFolder& folder)
 {
     Play play;
     std::istringstream lines(ReadAll(folder.File("rooms.txt")));
-    for (RoomStart start; lines >> start.frame >> start.room;) play.rooms.push_back(start);
-    lines.clear();
-    std::string end;
-    lines >> end >> play.frames;
+    std::string line, end;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        RoomStart start;
+        if (!(words >> start.frame >> start.room)) break;
+        std::string again;
+        start.again = bool(words >> again);
+        play.rooms.push_back(start);
+    }
+    std::istringstream(line) >> end >> play.frames;
     play.ended = end == "ended";
     play.output = ReadAll(folder.File("output.txt"));
+    std::istringstream gains(ReadAll(folder.File("gains.txt")));
+    std::string name;
+    for (double gain; gains >> name >> gain;) {
+        MusicAtShot& music = play.musicAtShot[name];
+        gains >> music.controller >> music.controllers >> music.sound;
+        play.gainAtShot[name] = gain;
+    }
     play.shots = folder.File("save/Wendrake");
     return play;
 }
@@ -282,8 +321,6 @@ Recording Recording_Prefix(const std::string& listName, size_t segments)
     return FromSegments(paths);
 }
 
-Recording Recording_Alone(const std::string& segmentName) { return Recording_FromTheRoom({segmentName}, false); }
-
 Recording Recording_FromTheRoom(const std::vector<std::string>& segmentNames, bool endsTheGame)
 {
     Recording recording;
@@ -327,7 +364,8 @@ std::string Play_Describe(const Play& play, const Recording& recording)
 {
     std::ostringstream text;
     for (const RoomStart& start : play.rooms)
-        text << "frame " << start.frame << ": room " << start.room << " (input of " << SegmentAt(recording, start.frame).name << ")\n";
+        text << "frame " << start.frame << ": room " << start.room << (start.again ? " again" : "") << " (input of "
+             << SegmentAt(recording, start.frame).name << ")\n";
     text << (play.ended ? "the game ended" : "cut") << " at frame " << play.frames << " (input of " << SegmentAt(recording, play.frames).name
          << ")\n";
     return text.str();
@@ -342,9 +380,18 @@ void ExpectEndedByItself(const Play& play, const Recording& recording)
 
 void ExpectRoomsInOrder(const Play& play, const Recording& recording, const std::vector<int32_t>& rooms)
 {
-    std::vector<int32_t> started;
-    for (const RoomStart& start : play.rooms) started.push_back(start.room);
-    EXPECT_EQ(started, rooms) << Play_Describe(play, recording);
+    std::vector<int32_t> entered;
+    for (const RoomStart& start : play.rooms)
+        if (!start.again) entered.push_back(start.room);
+    EXPECT_EQ(entered, rooms) << Play_Describe(play, recording);
+}
+
+void ExpectRestartsOf(const Play& play, const Recording& recording, const std::vector<int32_t>& rooms)
+{
+    std::vector<int32_t> restarted;
+    for (const RoomStart& start : play.rooms)
+        if (start.again) restarted.push_back(start.room);
+    EXPECT_EQ(restarted, rooms) << Play_Describe(play, recording);
 }
 
 void ExpectSegmentsInTheirRooms(const Play& play, const Recording& recording)
@@ -366,17 +413,6 @@ void ExpectCleanOutput(const std::string& output)
 {
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) EXPECT_FALSE(IsFault(line)) << "the run printed: " << line;
-}
-
-void ExpectPlaysThrough(const Recording& recording, const std::vector<int32_t>& rooms)
-{
-    TempFolder folder;
-    const Play play = Play_InProcess(folder, recording);
-    ExpectEndedByItself(play, recording);
-    ExpectRoomsInOrder(play, recording, rooms);
-    ExpectSegmentsInTheirRooms(play, recording);
-    ExpectShotsMatchReferences(recording, play.shots);
-    ExpectCleanOutput(play.output);
 }
 
 } // namespace playharness

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,6 @@ Recording Recording_FromList(const std::string& listName);
 // The first segments of a recording, from the opening; the play stops where
 // their input ends.
 Recording Recording_Prefix(const std::string& listName, size_t segments);
-// One segment file of tests/wendrake/play played alone in its "room".
-Recording Recording_Alone(const std::string& segmentName);
 // Segment files of tests/wendrake/play in order, from the first one's
 // "room" on: the last part of a recording tried without the rooms before
 // it (an ending: endsTheGame).
@@ -50,7 +49,14 @@ Recording Recording_FromTheRoom(const std::vector<std::string>& segmentNames, bo
 
 struct RoomStart {
     int32_t frame = 0, room = 0;
+    bool again = false; // the room started over (its camera made anew)
     bool operator==(const RoomStart&) const = default;
+};
+
+// The music controller at a shot: its instance, how many there are, the
+// sound it plays.
+struct MusicAtShot {
+    double controller = 0, controllers = 0, sound = 0;
 };
 
 struct Play {
@@ -59,6 +65,8 @@ struct Play {
     int32_t frames = 0;  // frames played
     std::string output;  // what the engine printed
     std::string shots;   // the folder of the saved NAME.png shots
+    std::map<std::string, double> gainAtShot; // the master gain heard at each shot
+    std::map<std::string, MusicAtShot> musicAtShot;
 };
 
 // The last frame a play of the recording may reach.
@@ -75,8 +83,11 @@ ProgramRun Play_AsProcess(const TempFolder& folder, const Recording& recording);
 std::string Play_Describe(const Play& play, const Recording& recording);
 // The game ended by itself within the frame cap.
 void ExpectEndedByItself(const Play& play, const Recording& recording);
-// The rooms started in this order, and no others.
+// The rooms entered in this order, and no others (a room started over is
+// not entered again).
 void ExpectRoomsInOrder(const Play& play, const Recording& recording, const std::vector<int32_t>& rooms);
+// The rooms that started over, in this order.
+void ExpectRestartsOf(const Play& play, const Recording& recording, const std::vector<int32_t>& rooms);
 // Each segment with a "room" line began while its room was running.
 void ExpectSegmentsInTheirRooms(const Play& play, const Recording& recording);
 // Every shot of the recording against tests/wendrake/references/NAME.png.
@@ -87,9 +98,5 @@ void ExpectSegmentsInTheirRooms(const Play& play, const Recording& recording);
 void ExpectShotsMatchReferences(const Recording& recording, const std::string& shots);
 // No uncaught error, "not implemented" line or warning in the output.
 void ExpectCleanOutput(const std::string& output);
-// One play of the recording with every check above: it ended by itself,
-// started these rooms in order, each segment in its room, its shots match
-// and its output is clean.
-void ExpectPlaysThrough(const Recording& recording, const std::vector<int32_t>& rooms);
 
 } // namespace playharness

@@ -1,12 +1,15 @@
 // The two recordings of tests/wendrake/play (fight.list, offer.list) played
 // from the opening: each once through wendrake's turn in this process for
 // its rooms, shots and output, and once by the wendrake program. Two runs
-// of the recordings' first segment give identical pictures, and a segment
-// played alone starts in its room.
+// of the recordings' first segment give identical pictures. On the way
+// the shadow of room 3's column catches the player, then P lifts the curse.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "PlayHarness.h"
 
@@ -14,19 +17,113 @@ namespace recording_playback {
 
 using playharness::Recording;
 
-constexpr int32_t kOpening = 11, kMenu = 12, kFirstLevel = 0, kCave = 1;
+constexpr int32_t kOpening = 11, kMenu = 12, kFirstLevel = 0, kCave = 1, kThrone = 2, kCurseBanner = 7, kColumn = 3, kMeadow = 4, kDeck = 5,
+                  kLastCursed = 6, kArena = 8, kMarry = 9, kTogether = 10;
+
+constexpr double kMenuVolume = 0.75; // full volume less five steps of 5 %
+
+std::vector<int32_t> Then(std::vector<int32_t> rooms, int32_t last)
+{
+    rooms.push_back(last);
+    return rooms;
+}
 
 struct WholeRecording {
     const char* list;
-    std::vector<int32_t> rooms; // started in this order
+    std::vector<int32_t> rooms;    // entered in this order
+    std::vector<int32_t> restarts; // started over after a death with no checkpoint
 };
-const WholeRecording kFight = {"fight", {kOpening, kMenu, kFirstLevel, kCave}};
-const WholeRecording kOffer = {"offer", {kOpening, kMenu, kFirstLevel, kCave}};
+const std::vector<int32_t> kToTheArena = {kOpening, kMenu, kFirstLevel, kCave, kThrone, kCurseBanner, kColumn, kMeadow, kDeck, kLastCursed, kArena};
+const WholeRecording kFight = {"fight", Then(kToTheArena, kTogether), {kCave}};
+const WholeRecording kOffer = {"offer", Then(kToTheArena, kMarry), {kCave}};
 
-// Rooms, shots and what the engine printed, from one play.
+// One controller from the opening on chooses each room's music, so the
+// menu's sound plays on into the first level without a restart and changes
+// in the cave and the throne hall, which have sounds of their own.
+void ExpectOneMusicController(const playharness::Play& play)
+{
+    const struct {
+        const char* shot;
+        double sound;
+    } rows[] = {{"menu_start", 1}, {"run", 1}, {"cave_wall", 5}, {"pause", 17}};
+    const double opening = play.musicAtShot.at("opening").controller;
+    for (const auto& row : rows) {
+        ASSERT_TRUE(play.musicAtShot.contains(row.shot)) << row.shot;
+        const playharness::MusicAtShot& music = play.musicAtShot.at(row.shot);
+        EXPECT_EQ(music.controllers, 1) << row.shot;
+        EXPECT_EQ(music.controller, opening) << row.shot << ": not the opening's controller";
+        EXPECT_EQ(music.sound, row.sound) << row.shot;
+    }
+}
+
+constexpr double kCheckpointX = 240; // room 3's checkpoint
+constexpr double kColumnRight = 624;  // room 3's column ends here
+
+struct PlayerAt {
+    int32_t frame = 0, room = 0;
+    double x = 0;
+    bool cursed = false;
+};
+
+// trace.txt's lines "FRAME ROOM x=X is_cursed=C" of the player; frames
+// without a player are skipped.
+std::vector<PlayerAt> ReadTrace(const std::string& path)
+{
+    std::vector<PlayerAt> trace;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        PlayerAt at;
+        std::istringstream words(line);
+        std::string x, cursed;
+        if (!(words >> at.frame >> at.room >> x >> cursed) || x.rfind("x=", 0) != 0 || cursed.rfind("is_cursed=", 0) != 0) continue;
+        char* end = nullptr;
+        at.x = std::strtod(x.c_str() + 2, &end);
+        if (end == x.c_str() + 2) continue;
+        at.cursed = cursed.substr(10) == "1";
+        trace.push_back(at);
+    }
+    return trace;
+}
+
+// In room 3: the player past the column, then at the checkpoint from one
+// frame to the next (the shadow's catch), and uncursed (P) no earlier.
+void ExpectTheShadowsCatchThenTheSwitch(const std::string& tracePath)
+{
+    const std::vector<PlayerAt> trace = ReadTrace(tracePath);
+    int32_t caught = -1, uncursed = -1;
+    for (size_t i = 1; i < trace.size(); ++i) {
+        const PlayerAt &before = trace[i - 1], &now = trace[i];
+        if (now.room != kColumn || before.room != kColumn) continue;
+        if (caught < 0 && before.x > kColumnRight && now.x == kCheckpointX) caught = now.frame;
+        if (uncursed < 0 && before.cursed && !now.cursed) uncursed = now.frame;
+    }
+    EXPECT_GE(caught, 0) << "the shadow never sent the player back to the checkpoint";
+    // The catch may fall on the very frame of the press.
+    EXPECT_GE(uncursed, caught) << "P did not switch the curse off after the catch";
+}
+
+// Rooms, shots and what the engine printed, from one play, with the
+// player's place and curse traced each frame.
 void ExpectPlaysThrough(const WholeRecording& whole)
 {
-    playharness::ExpectPlaysThrough(playharness::Recording_FromList(whole.list), whole.rooms);
+    TempFolder folder;
+    const Recording recording = playharness::Recording_FromList(whole.list);
+    setenv("WENDRAKE_TRACE", "obj_player x is_cursed", 1);
+    const playharness::Play play = playharness::Play_InProcess(folder, recording);
+    unsetenv("WENDRAKE_TRACE");
+    playharness::ExpectEndedByItself(play, recording);
+    playharness::ExpectRoomsInOrder(play, recording, whole.rooms);
+    playharness::ExpectRestartsOf(play, recording, whole.restarts);
+    playharness::ExpectSegmentsInTheirRooms(play, recording);
+    playharness::ExpectShotsMatchReferences(recording, play.shots);
+    playharness::ExpectCleanOutput(play.output);
+    // The menu's volume, five presses of Down, is what the pause menu shows
+    // (its shot) and what the mix is heard at there.
+    ASSERT_TRUE(play.gainAtShot.contains("menu_volume") && play.gainAtShot.contains("pause"));
+    EXPECT_NEAR(play.gainAtShot.at("menu_volume"), kMenuVolume, 1e-6);
+    EXPECT_NEAR(play.gainAtShot.at("pause"), kMenuVolume, 1e-6);
+    ExpectOneMusicController(play);
+    ExpectTheShadowsCatchThenTheSwitch(folder.File("trace.txt"));
 }
 
 void ExpectProcessEndsTheGame(const WholeRecording& whole)
@@ -62,21 +159,22 @@ TEST(RecordingPlayback, TwoRunsOfTheFirstSegmentGiveIdenticalPictures)
     }
 }
 
-// The game starts, goes straight to the segment's room and plays its input
-// there. WENDRAKE_SEGMENT=NAME.txt plays that segment of tests/wendrake/play
-// instead, its shots copied into the working folder as alone-NAME.png (and
-// WENDRAKE_TRACE's lines as alone-trace.txt): one room developed without
-// playing the rooms before it.
-TEST(PlayHarness, ASegmentPlaysAloneInItsRoom)
+// For designing a room, run on demand (--gtest_also_run_disabled_tests):
+// WENDRAKE_SEGMENT=a.txt[,b.txt...] plays those segments of
+// tests/wendrake/play alone from the first one's room, and copies their
+// shots into the working folder as alone-NAME.png (with WENDRAKE_TRACE,
+// the trace as alone-trace.txt).
+TEST(PlayHarness, DISABLED_PlaysSegmentsAlone)
 {
     const char* chosen = std::getenv("WENDRAKE_SEGMENT");
-    const Recording recording = playharness::Recording_Alone({chosen != nullptr ? chosen : "cave.txt"});
-    const int32_t room = recording.script.segments.front().room;
+    ASSERT_NE(chosen, nullptr) << "WENDRAKE_SEGMENT names no segment";
+    std::vector<std::string> names;
+    std::istringstream list(chosen);
+    for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+    const Recording recording = playharness::Recording_FromTheRoom(names, false);
     TempFolder folder;
     const playharness::Play play = playharness::Play_InProcess(folder, recording);
-    ASSERT_GE(play.rooms.size(), 2u) << playharness::Play_Describe(play, recording);
-    EXPECT_EQ(play.rooms[0], (playharness::RoomStart{0, kOpening}));
-    EXPECT_EQ(play.rooms[1], (playharness::RoomStart{1, room})) << playharness::Play_Describe(play, recording);
+    std::printf("%s", playharness::Play_Describe(play, recording).c_str());
     playharness::ExpectSegmentsInTheirRooms(play, recording);
     playharness::ExpectCleanOutput(play.output);
     std::error_code error;

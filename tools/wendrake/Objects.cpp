@@ -64,7 +64,7 @@ constexpr ObjectRow kObjects[] = {
     {kFree, "obj_crt_shader", nullptr, -1},
     {kFree, "obj_interactable", nullptr, 0},
     {kFree, "obj_enter_cave", "obj_interactable", 0},
-    {kFree, "obj_dialog_throne", "obj_interactable", 0},
+    {kFree, "obj_dialog_throne", "obj_interactable", 20},
     {kFree, "obj_dialog_tree", "obj_interactable", 77},
     {kFree, "obj_dialog_boss", "obj_interactable", 0},
     {kFree, "obj_dialog_girl", "obj_interactable", 79},
@@ -80,7 +80,7 @@ constexpr ObjectRow kObjects[] = {
     {kFree, "obj_menu_exit", nullptr, -1},
     {kFree, "obj_menu_volume", nullptr, 50}, // its Draw draws its own sprite
     {kFree, "obj_pause", nullptr, -1},
-    {kFree, "obj_music_controller", nullptr, -1},
+    {kFree, "obj_music_controller", nullptr, -1, true}, // one from the opening on: rooms that share a sound keep it playing
     {kFree, "obj_init_tr", nullptr, -1},
     {kFree, "obj_portal", nullptr, -1},
     {kFree, "obj_potion", "obj_light_par", 4},

@@ -12,7 +12,7 @@ namespace wendrakegen {
 
 namespace {
 
-enum class Look { Marker, Figure, Attack, Walker, Caster, Flyer, Orb, Platform, Flag, Pixel, Noise, Panel, Portrait, Line, Comic, Glyphs, Metal };
+enum class Look { Marker, Figure, Attack, Walker, Caster, Flyer, Orb, Platform, Flag, Pixel, Noise, Panel, Portrait, Line, Comic, Glyphs, Metal, Throne, Armour };
 
 struct SpriteRow {
     int32_t index;
@@ -20,6 +20,8 @@ struct SpriteRow {
     int32_t width, height, originX, originY, frames;
     Look look;
     Ink ink;
+    float speed = 1; // frames a game frame; 0 for frames a script picks
+    int32_t speedType = 1; // 0: speed is frames a second
 };
 
 using namespace wendrake::spr;
@@ -48,7 +50,8 @@ constexpr SpriteRow kSprites[] = {
     {17, "spr_prompt_bubble", 24, 16, 12, 16, 1, Look::Panel, kMist},
     {checkpoint_active, "spr_checkpoint_active", 16, 32, 8, 32, 4, Look::Flag, kGold},
     {checkpoint_inactive, "spr_checkpoint_inactive", 16, 32, 8, 32, 1, Look::Flag, kSlate},
-    {22, "spr_banner", 320, 180, 0, 0, 4, Look::Panel, kRust},
+    {20, "spr_throne", 48, 64, 24, 64, 2, Look::Throne, kSlate, 0},
+    {22, "spr_banner", 320, 180, 160, 90, 4, Look::Armour, kRust, 4, 0},
     {25, "spr_comic_marry_1", 360, 200, 0, 0, 1, Look::Comic, kSky},
     {26, "spr_comic_marry_2", 360, 200, 0, 0, 1, Look::Comic, kSky},
     {27, "spr_comic_marry_3", 360, 200, 0, 0, 1, Look::Comic, kSky},
@@ -126,6 +129,82 @@ void DrawFigure(Canvas& c, const SpriteRow& row, int32_t frame)
     c.Rect(cx + 1, feet - 27, 2, 2, kOutline);
 }
 
+// The giant skeleton on its throne; in frame 1 its skull lies fallen at the
+// throne's foot.
+void DrawThrone(Canvas& c, const SpriteRow& row, int32_t frame)
+{
+    const int32_t w = c.Width(), h = c.Height();
+    c.Rect(4, 8, 8, h - 8, row.ink); // the back's left post
+    c.Rect(w - 12, 8, 8, h - 8, row.ink);
+    c.Rect(4, 4, w - 8, 8, kGold); // its crest
+    c.Rect(4, h - 22, w - 8, 8, row.ink); // the seat
+    c.Rect(16, 22, 16, 20, kMist); // ribs
+    for (int32_t rib = 0; rib < 4; ++rib) c.Rect(18, 25 + rib * 4, 12, 1, kOutline);
+    c.Rect(17, h - 14, 4, 14, kMist); // shins
+    c.Rect(27, h - 14, 4, 14, kMist);
+    c.Rect(12, 26, 4, 14, kMist); // arms on the rests
+    c.Rect(w - 16, 26, 4, 14, kMist);
+    const int32_t skullX = frame == 0 ? w / 2 : 10, skullY = frame == 0 ? 16 : h - 5;
+    c.Ellipse(skullX, skullY, 6, 5, kWhite);
+    c.Rect(skullX - 3, skullY - 1, 2, 2, kOutline); // the eyes
+    c.Rect(skullX + 1, skullY - 1, 2, 2, kOutline);
+}
+
+// A talker's bust for the dialogue box: shoulders in the row's ink, then
+// what tells the talkers apart.
+void DrawPortrait(Canvas& c, const SpriteRow& row)
+{
+    const int32_t w = c.Width(), h = c.Height(), cx = w / 2;
+    c.Rect(0, 0, w, h, kNight);
+    c.Rect(8, h - 12, w - 16, 12, row.ink);
+    const bool skull = row.index == 10, poster = row.index == 7;
+    if (poster) c.Rect(6, 4, w - 12, h - 8, kMist); // a sheet pinned up, the face drawn on it
+    c.Ellipse(cx, 22, 11, 13, skull ? kWhite : poster ? kStone : kSkin);
+    const Ink eyes = skull ? kOutline : row.index == 5 ? kViolet : kNight;
+    c.Rect(cx - 6, 20, skull ? 4 : 2, skull ? 4 : 2, eyes);
+    c.Rect(cx + (skull ? 2 : 4), 20, skull ? 4 : 2, skull ? 4 : 2, eyes);
+    switch (row.index) {
+    case 5: // the heroine as the boss: long dark hair and a crown
+        c.Rect(cx - 13, 12, 4, 26, kDeep);
+        c.Rect(cx + 9, 12, 4, 26, kDeep);
+        c.Rect(cx - 8, 4, 16, 4, kGold);
+        break;
+    case 6: // the heroine's long fair hair
+        c.Rect(cx - 13, 10, 4, 28, kGold);
+        c.Rect(cx + 9, 10, 4, 28, kGold);
+        c.Rect(cx - 11, 8, 22, 5, kGold);
+        break;
+    case 8: // the hero in his helmet, its nose guard
+        c.Rect(cx - 12, 6, 24, 8, kRust);
+        c.Rect(cx - 1, 14, 2, 10, kRust);
+        break;
+    case 9: c.Rect(cx - 11, 8, 22, 6, kRust); break; // the hero's short hair
+    case 10: c.Rect(cx - 4, 30, 8, 3, kOutline); break; // the skeleton's teeth
+    case 11: // the violinist's violin and bow
+        c.Rect(cx + 8, 30, 14, 6, kRust);
+        c.Rect(cx - 14, 24, 30, 1, kMist);
+        break;
+    default: break;
+    }
+}
+
+// The cursed armour "Враг" over a dark field, its eye slit glowing brighter
+// and dimmer over the frames.
+void DrawArmour(Canvas& c, const SpriteRow& row, int32_t frame)
+{
+    const int32_t w = c.Width(), h = c.Height(), cx = w / 2;
+    c.Bands({kNight, kDeep, kNight});
+    c.Ellipse(cx, h / 2, 70, 70, kDeep); // the halo
+    c.Ellipse(cx, 44, 22, 24, kSlate); // the helmet
+    c.Rect(cx - 14, 40, 28, 5, frame % 2 == 0 ? kEmber : kGold); // its eye slit
+    c.Rect(cx - 36, 70, 72, 70, row.ink); // the breastplate
+    c.Rect(cx - 54, 70, 20, 26, kSlate); // the pauldrons
+    c.Rect(cx + 34, 70, 20, 26, kSlate);
+    c.Rect(cx - 2, 76, 4, 58, kNight); // the plate's ridge
+    c.Rect(cx - 24, 100 + frame, 48, 3, kEmber); // the curse's crack, creeping
+    c.Rect(cx - 30, 140, 60, 14, kSlate); // the belt
+}
+
 void Draw(Canvas& c, const SpriteRow& row, int32_t frame)
 {
     const int32_t w = c.Width(), h = c.Height();
@@ -171,12 +250,10 @@ void Draw(Canvas& c, const SpriteRow& row, int32_t frame)
         c.Bands({kNight, kDeep, row.ink, kDeep});
         c.Rect(w / 3, h / 3, w / 3, h / 3, kMist);
         break;
-    case Look::Portrait:
-        c.Rect(0, 0, w, h, kNight);
-        c.Ellipse(w / 2, h / 2 - 4, w / 4, h / 4, kSkin);
-        c.Rect(w / 4, h - h / 4, w / 2, h / 4, row.ink);
-        break;
+    case Look::Portrait: DrawPortrait(c, row); break;
     case Look::Line: c.Rect(0, h / 2 - 1, w, 2, kWhite); break;
+    case Look::Throne: DrawThrone(c, row, frame); break;
+    case Look::Armour: DrawArmour(c, row, frame); break;
     case Look::Marker: c.Ellipse(w / 2, h / 2, w / 2 - 2, h / 2 - 2, kGold); break;
     case Look::Comic: Pictures_DrawComicPage(c, row.index); break;
     case Look::Glyphs: Pictures_DrawGlyphAtlas(c); break;
@@ -184,7 +261,7 @@ void Draw(Canvas& c, const SpriteRow& row, int32_t frame)
     }
     // A one-pixel image or a full-bleed picture has no edge to outline, and
     // the glyphs' ground must stay clear.
-    constexpr Look kWhole[] = {Look::Pixel, Look::Noise, Look::Panel, Look::Portrait, Look::Comic, Look::Glyphs, Look::Metal};
+    constexpr Look kWhole[] = {Look::Pixel, Look::Noise, Look::Panel, Look::Portrait, Look::Comic, Look::Glyphs, Look::Metal, Look::Armour};
     if (std::find(std::begin(kWhole), std::end(kWhole), row.look) == std::end(kWhole)) c.Outline();
 }
 
@@ -207,6 +284,8 @@ datafile::SpriteRecord Record(const SpriteRow& row, Images& images)
     sprite.height = row.height;
     sprite.originX = row.originX;
     sprite.originY = row.originY;
+    sprite.playbackSpeed = row.speed;
+    sprite.playbackSpeedType = row.speedType;
     sprite.bboxLeft = row.width, sprite.bboxTop = row.height, sprite.bboxRight = sprite.bboxBottom = -1;
     for (int32_t frame = 0; frame < row.frames; ++frame) {
         Canvas canvas(row.width, row.height);

@@ -160,18 +160,33 @@ VMFastOp ChooseTargetForm(uint32_t word, uint32_t reference, VMHandler handler)
     const int32_t id = int32_t(reference & VM_VARREF_ID_MASK);
     const bool member = (target == VM_TARGET_SELF || target == VM_TARGET_OTHER) && id >= kVariableIdBase;
     const bool stackMember = target == VM_TARGET_STACK && id >= kVariableIdBase;
+    const bool builtin = (target == VM_TARGET_SELF || target == VM_TARGET_OTHER) && id < kVariableIdBase;
     if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH) {
         if (target == VM_TARGET_LOCAL) return VM_FAST_PUSH_LOCAL;
         if (target == VM_TARGET_ARGUMENT && (id & 0xFF00) == 0) return VM_FAST_PUSH_ARGUMENT_IMMEDIATE;
         if (target == VM_TARGET_GLOBAL) return VM_FAST_PUSH_GLOBAL;
         if (member) return VM_FAST_PUSH_MEMBER;
         if (stackMember) return VM_FAST_PUSH_STACK_MEMBER;
+        if (builtin) return VM_FAST_PUSH_BUILTIN;
     }
     if (handler == VM_DoPop && VM_OpcodeByte(word) == VM_OP_POP && VM_SecondType(word) == VM_TYPE_VARIABLE) {
         if (target == VM_TARGET_GLOBAL) return VM_FAST_POP_GLOBAL;
         if (member) return VM_FAST_POP_MEMBER;
         if (stackMember) return VM_FAST_POP_STACK_MEMBER;
+        if (builtin) return VM_FAST_POP_BUILTIN;
     }
+    return VM_FAST_NONE;
+}
+
+// A script variable of an instance named by the id on the stack (the
+// argument form above keeps the ids it takes).
+VMFastOp ChooseIdMemberForm(uint32_t word, uint32_t reference, VMHandler handler)
+{
+    if ((reference & ~VM_VARREF_ID_MASK) != VM_VARREF_NO_INDEX || VM_FirstType(word) != VM_TYPE_VARIABLE ||
+        int32_t(reference & VM_VARREF_ID_MASK) < kVariableIdBase)
+        return VM_FAST_NONE;
+    if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH) return VM_FAST_PUSH_ID_MEMBER;
+    if (handler == VM_DoPop && VM_OpcodeByte(word) == VM_OP_POP && VM_SecondType(word) == VM_TYPE_VARIABLE) return VM_FAST_POP_ID_MEMBER;
     return VM_FAST_NONE;
 }
 
@@ -191,6 +206,7 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH && VM_FirstType(word) == VM_TYPE_VARIABLE && flags == VM_VARREF_NO_INDEX &&
         (reference & 0xFF00) == 0)
         return VM_FAST_PUSH_ARGUMENT;
+    if (const VMFastOp op = ChooseIdMemberForm(word, reference, handler); op != VM_FAST_NONE) return op;
     if (handler == VM_DoConvIntToValue) return VM_FAST_CONV_INT_VALUE;
     if (handler == VM_DoConv && VM_FirstType(word) == VM_TYPE_VARIABLE && VM_SecondType(word) == VM_TYPE_INT) return VM_FAST_CONV_VALUE_INT;
     if (handler == VM_DoAdd && IsFastPair(word)) return VM_FAST_ADD;

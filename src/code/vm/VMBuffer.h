@@ -72,6 +72,14 @@ enum VMFastOp : uint8_t {
     // The same of a struct or instance value on the stack (target -9).
     VM_FAST_PUSH_STACK_MEMBER,
     VM_FAST_POP_STACK_MEMBER,
+    // The same of an instance named by its id, the id on the stack as the
+    // target (push.v and pop.v.v with no index and no target in the word).
+    VM_FAST_PUSH_ID_MEMBER,
+    VM_FAST_POP_ID_MEMBER,
+    // A built-in variable of self or other by its getter and setter (the
+    // target in the word, no index).
+    VM_FAST_PUSH_BUILTIN,
+    VM_FAST_POP_BUILTIN,
     // An element of an array in a local, the index on the stack (target -7
     // in the word): a number read, or a number stored over a number, in place.
     VM_FAST_PUSH_LOCAL_ELEMENT,

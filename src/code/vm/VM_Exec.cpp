@@ -26,6 +26,8 @@
 #include "debug/Profiler.h"
 #include "linux/MessageBox.h"
 #include "linux/StackGuard.h"
+#include "object/Instance.h"
+#include "object/Object_Lists.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/RunState.h"
@@ -572,6 +574,38 @@ inline __attribute__((always_inline)) RValue* ObjectMemberNumber(const RValue* i
     return (instance->kind & kKindMask) == VALUE_OBJECT ? OwnNumber(instance->obj, id) : nullptr;
 }
 
+// The same of the instance an id target names (the handlers refuse the
+// rest, or read an object index's first instance). The flags are left as
+// the handlers' successful access leaves them.
+__attribute__((noinline)) RValue* IdMemberNumber(int32_t target, int32_t id)
+{
+    if (target < TARGET_INSTANCE_ID_BASE) return nullptr;
+    RValue* cell = OwnNumber(Variable_InstanceById(target), id);
+    if (cell != nullptr) {
+        g_IndexError.pending = false;
+        g_IndexError.instanceMissing = false;
+    }
+    return cell;
+}
+
+// The built-in forms as handlers would take them (null: the handler's),
+// out of the loop: their values held aside would cost every other form.
+__attribute__((noinline)) uint8_t* PushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context)
+{
+    RValue out;
+    if (!VM_PushInstanceBuiltin(context, VM_Immediate(word), int32_t(VM_ReadWord(operand) & VM_VARREF_ID_MASK), &out)) return nullptr;
+    sp -= sizeof(RValue);
+    VMStack_Write(sp, out);
+    return sp;
+}
+
+__attribute__((noinline)) uint8_t* PopBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context)
+{
+    const RValue value = VMStack_Read<RValue>(sp);
+    if (!VM_StoreInstanceBuiltin(context, VM_Immediate(word), int32_t(VM_ReadWord(operand) & VM_VARREF_ID_MASK), &value)) return nullptr;
+    return sp + sizeof(RValue);
+}
+
 // A script call the loop can enter itself: one VM_CallScript would take
 // straight to its frame push (no trace line, no constructor count).
 inline __attribute__((always_inline)) CCode* PlainScriptCode(int32_t id)
@@ -693,7 +727,8 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&none,       &&push_immediate, &&push_constant, &&push_local,    &&pop_local,      &&push_argument,
         &&conv_int,   &&conv_value_int, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&push_argument_immediate, &&push_global,
-        &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_local_element,
+        &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
+        &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_grid_read,
         &&operation,  &&end,            &&none_takes,
     };
@@ -898,6 +933,46 @@ pop_stack_member:
         }
     }
     goto none;
+
+push_id_member:
+    VM_TAKE();
+    if (const RValue* cell = IdMemberNumber(VMStack_Read<int32_t>(sp), VM_ID())) {
+        sp += 4;
+        VM_PUSH_COPY(cell);
+    }
+    goto none;
+
+// The id is on top, the number stored under it.
+pop_id_member:
+    VM_TAKE();
+    if (g_RollbackSessionRunning) goto none; // the handler applies the managed-object rules
+    if (const RValue value = VMStack_Read<RValue>(sp + 4); IsPlainNumber(&value)) {
+        if (RValue* cell = IdMemberNumber(VMStack_Read<int32_t>(sp), VM_ID())) {
+            *cell = value;
+            VM_TOOK(4 + sizeof(RValue));
+        }
+    }
+    goto none;
+
+// The getter or setter may end the code with a fatal error or deliver an
+// exception: the loop goes on as after a handler.
+push_builtin:
+    save();
+    if (uint8_t* after = PushBuiltin(VM_WORD(), sp, VM_OPERAND(), context)) {
+        sp = after;
+        goto resume;
+    }
+    goto none;
+
+pop_builtin:
+    VM_TAKE();
+    save();
+    if (uint8_t* after = PopBuiltin(VM_WORD(), sp, VM_OPERAND(), context)) {
+        sp = after;
+        goto resume;
+    }
+    goto none;
+
 
 // An element read or stored in place does what the element access does
 // to the record: the first access stamps its copy-on-write owner; a store

@@ -21,6 +21,8 @@
 #include "code/ObjectKinds.h"
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Handlers.h"
+#include "extension/Extension_Main.h"
+#include "extension/Extension_Native.h"
 #include "object/Instance.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -284,6 +286,7 @@ template <typename Call> void CallNative(RValue& result, Call&& call)
 bool IsKnownFunction(int32_t id)
 {
     if (id >= 0 && id < g_BuiltinFunctionCount) return true;
+    if (id > VM_EXTENSION_ID_BASE) return Extension_GetFunctionName(id - VM_EXTENSION_ID_BASE) != nullptr;
     return id >= VM_SCRIPT_ID_BASE && id < VM_EXTENSION_ID_BASE && Script_Exists(id);
 }
 
@@ -308,6 +311,20 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMContext* context)
     return FinishNativeCall(sp, n, result);
 }
 
+// An extension function: the result stays undefined when the id names no
+// native function.
+uint8_t* CallExtension(int32_t id, int32_t n, uint8_t* sp, VMContext* context)
+{
+    RValue result;
+    VMStack_SetUndefined(&result);
+    {
+        CAlignedArguments aligned(sp, n);
+        CallNative(result,
+                   [&] { Extension_CallFunctionById(AsInstance(context->self), AsInstance(context->other), id, n, aligned.Values(), &result); });
+    }
+    return FinishNativeCall(sp, n, result);
+}
+
 uint8_t* CallById(int32_t id, int32_t n, uint8_t* sp, VMContext* context)
 {
     if (id < VM_SCRIPT_ID_BASE) return CallBuiltin(id, n, sp, context);
@@ -323,9 +340,7 @@ uint8_t* CallById(int32_t id, int32_t n, uint8_t* sp, VMContext* context)
         return VM_CallScript(Script_GetByIndex(scriptId - VM_SCRIPT_ID_BASE), n - 1, sp + VM_VALUE_BYTES, context, nullptr);
     }
     if (id <= VM_EXTENSION_ID_BASE) return VM_CallScript(Script_GetByIndex(id - VM_SCRIPT_ID_BASE), n, sp, context, nullptr);
-    // No extension functions are linked into this runtime.
-    RaiseScriptError("attempting to call invalid function with script index %d", id);
-    return sp;
+    return CallExtension(id, n, sp, context);
 }
 
 // The object a callv self value selects.
@@ -406,7 +421,7 @@ uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
     Value_Free(&callee);
     Value_Free(&selfValue);
     if (method->m_script != nullptr) return CallMethodScript(method, n, args, context, self, other);
-    if (method->m_nativeHandler == nullptr && method->m_compiledFunction == nullptr) {
+    if (method->m_nativeHandler == nullptr && method->m_compiledFunction == nullptr && method->m_extensionIndex < 0) {
         RaiseScriptError("Invalid callv target #1");
         // A suppressed error returns: the callee and self are let go, so the
         // call ends as one whose target is no method, or later unwinding

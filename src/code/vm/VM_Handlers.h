@@ -184,6 +184,12 @@ ZBObjectBase* VM_ObjectFromPointer(const RValue* v);
 // store that follows, as "pushac" notes it (the run loop's own form of a
 // 2-D read).
 void VM_NoteArrayHolder(ZBObjectBase* holder);
+// push.v and pop.v.v of a built-in variable of self or other (the target in
+// the word, no index) by the instance's getter and setter, errors and all,
+// as their handlers do it. False, with nothing done, where no instance or
+// no instance built-in is named: the handler's.
+bool VM_PushInstanceBuiltin(VMContext* context, int32_t target, int32_t id, RValue* out);
+bool VM_StoreInstanceBuiltin(VMContext* context, int32_t target, int32_t id, const RValue* value);
 
 // Branches since start; every 4096th pumps the window messages.
 extern uint32_t g_VMBranchCount;

@@ -200,7 +200,9 @@ int Net_SetReuseAddress(NetHandle handle) { return SetInt(handle, SOL_SOCKET, SO
 
 int Net_SetBroadcast(NetHandle handle) { return SetInt(handle, SOL_SOCKET, SO_BROADCAST, 1); }
 
-int Net_BindAny(NetHandle handle, int32_t port)
+namespace {
+
+int BindAt(NetHandle handle, int32_t port, bool loopback)
 {
     sockaddr_storage address{};
     socklen_t length = 0;
@@ -209,15 +211,36 @@ int Net_BindAny(NetHandle handle, int32_t port)
         v6->sin6_family = AF_INET6;
         v6->sin6_port = htons(uint16_t(port));
         v6->sin6_addr = in6addr_any;
+        if (loopback) {
+            // The mapped form, so IPv4 clients of the dual-stack socket reach it.
+            v6->sin6_addr.s6_addr[10] = v6->sin6_addr.s6_addr[11] = 0xFF;
+            v6->sin6_addr.s6_addr[12] = 127;
+            v6->sin6_addr.s6_addr[15] = 1;
+        }
         length = sizeof *v6;
     } else {
         sockaddr_in* v4 = reinterpret_cast<sockaddr_in*>(&address);
         v4->sin_family = AF_INET;
         v4->sin_port = htons(uint16_t(port));
-        v4->sin_addr.s_addr = htonl(INADDR_ANY);
+        v4->sin_addr.s_addr = htonl(loopback ? INADDR_LOOPBACK : INADDR_ANY);
         length = sizeof *v4;
     }
     return bind(handle, reinterpret_cast<sockaddr*>(&address), length) == 0 ? 0 : -1;
+}
+
+} // namespace
+
+int Net_BindAny(NetHandle handle, int32_t port) { return BindAt(handle, port, false); }
+
+int Net_BindLoopback(NetHandle handle, int32_t port) { return BindAt(handle, port, true); }
+
+int32_t Net_LocalPort(NetHandle handle)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
 }
 
 int Net_Listen(NetHandle handle, int32_t backlog) { return listen(handle, backlog) == 0 ? 0 : -1; }

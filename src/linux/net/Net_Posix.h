@@ -42,6 +42,11 @@ int Net_SetReuseAddress(NetHandle handle);
 int Net_SetBroadcast(NetHandle handle);
 // Binds the any address of the socket's family at the port.
 int Net_BindAny(NetHandle handle, int32_t port);
+// Binds the loopback address (127.0.0.1, as ::ffff:127.0.0.1 on a dual-stack
+// socket) at the port: reachable from this machine only.
+int Net_BindLoopback(NetHandle handle, int32_t port);
+// The port the socket is bound to (the kernel's choice for port 0), -1 on failure.
+int32_t Net_LocalPort(NetHandle handle);
 int Net_Listen(NetHandle handle, int32_t backlog);
 // A non-blocking handle of the next waiting connection (kNetInvalid when
 // there is none or it failed); its address goes to `peer`.

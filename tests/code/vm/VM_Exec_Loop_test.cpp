@@ -13,6 +13,7 @@
 #include "code/Code_Prototypes.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Handlers.h"
+#include "object/Instance.h"
 #include "VMProgram.h"
 
 namespace {
@@ -53,12 +54,12 @@ protected:
         g_VMPumpMessages = nullptr;
         VMProgramTest::TearDown();
     }
-    std::string Outcome(const std::vector<VMScript>& scripts)
+    std::string Outcome(const std::vector<VMScript>& scripts, ZBObjectBase* self = nullptr)
     {
         Load(scripts);
         RValue result;
         Value_InitUnset(&result);
-        const std::string error = ScriptError_Capture([&] { result = Run(); });
+        const std::string error = ScriptError_Capture([&] { result = Run(self); });
         if (!error.empty()) return "error: " + error;
         std::string described = Describe(result);
         Value_Free(&result);
@@ -73,6 +74,23 @@ protected:
         std::string handled = Outcome(scripts);
         g_VMHandlers = kOwnHandlers;
         return {fast, handled};
+    }
+    // The same beside an instance with id 100001 and these flags, made anew
+    // for each run (each load numbers its variables anew), self if asked.
+    std::pair<std::string, std::string> BothWaysWithInstance(const std::string& program, uint32_t flags, bool asSelf = false)
+    {
+        std::string outcomes[2];
+        for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
+            auto* instance = new CInstance(0, 0, 100001, -1, false);
+            instance->m_Instflags |= flags;
+            InstanceIdMap_Insert(instance);
+            g_VMHandlers = *handlers;
+            outcomes[handlers == &kOwnHandlers ? 0 : 1] = Outcome({{"main", program}}, asSelf ? instance : nullptr);
+            g_VMHandlers = kOwnHandlers;
+            InstanceIdMap_Remove(instance);
+            delete instance;
+        }
+        return {outcomes[0], outcomes[1]};
     }
 };
 
@@ -365,6 +383,83 @@ TEST_F(RunLoopForms, TwoDimensionalReadsGiveWhatTheHandlersGive)
     g_ArrayCopyOnWrite = copyOnWrite;
 }
 
+// The push and the store of variable s, i or t of the instance with id
+// 100001, the id on the stack as the target.
+std::string IdVariable(char name) { return std::string("$unknown$ {id=") + (name == 's' ? "100500" : name == 'i' ? "100501" : "100502") + " noindex}\n"; }
+std::string IdGet(char name) { return "push.i 100001\npush.v " + IdVariable(name); }
+std::string IdSet(char name) { return "push.i 100001\npop.v.v " + IdVariable(name); }
+
+// The flags test_flag_instance gives instance 100001, mid-run.
+uint32_t s_instanceFlags = 0;
+void F_FlagInstance(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    CInstance::FindById(100001)->m_Instflags |= s_instanceFlags;
+    result.kind = VALUE_UNDEFINED;
+}
+const std::string kFlagInstance = "call.i test_flag_instance {imm=0}\npopz.v\n";
+
+TEST_F(RunLoopForms, MembersOfAnInstanceByIdGiveWhatTheHandlersGive)
+{
+    Function_Add("test_flag_instance", F_FlagInstance, 0, false);
+    const std::string zero = "push.i 0\nconv.i.v\n";
+    // s = 0; i = 0; do { s = s + i; i = i + 1 } while (i < 10); return s
+    const std::string sum = zero + IdSet('s') + zero + IdSet('i') + "loop: " + IdGet('s') + IdGet('i') + "add.v.v\n" + IdSet('s') + IdGet('i') +
+                            "push.i 1\nadd.i.v\n" + IdSet('i') + IdGet('i') + "push.d 10.000000\nset.d.v {cmp=lt}\nbt loop\n" + IdGet('s') + "ret.v\n";
+    const struct {
+        const char* title;
+        std::string program;
+        uint32_t flags; // the instance takes at test_flag_instance
+        std::string outcome;
+    } cases[] = {
+        {"numbers read and stored", sum, 0, "real 45"},
+        {"a string member", "push.s \"ab\"\nconv.s.v\n" + IdSet('t') + IdGet('t') + "ret.v\n", 0, "string ab"},
+        {"a string stored over a number", zero + IdSet('t') + "push.s \"ab\"\nconv.s.v\n" + IdSet('t') + IdGet('t') + "ret.v\n", 0, "string ab"},
+        {"a number stored over a string", "push.s \"ab\"\nconv.s.v\n" + IdSet('t') + zero + IdSet('t') + IdGet('t') + "ret.v\n", 0, "real 0"},
+        {"a member never set", IdGet('t') + "ret.v\n", 0, "error: Unable to find any instance for object index '100001'"},
+        {"a destroyed instance read", zero + IdSet('t') + kFlagInstance + IdGet('t') + "ret.v\n", INSTANCE_DESTROYED, "error: Unable to find any instance for object index '100001'"},
+        {"a destroyed instance stored to", zero + IdSet('t') + kFlagInstance + zero + IdSet('t') + "exit\n", INSTANCE_DESTROYED,
+         "error: Unable to find any instance for object index '100001'"},
+        {"an instance queued for destruction", zero + IdSet('t') + kFlagInstance + IdGet('t') + "ret.v\n", INSTANCE_DESTROY_QUEUED,
+         "error: Unable to find any instance for object index '100001'"},
+        {"an id of no instance", "push.i 100002\npush.v " + IdVariable('t') + "ret.v\n", 0, "error: Unable to find any instance for object index '100002'"},
+    };
+    for (const auto& c : cases) {
+        s_instanceFlags = c.flags;
+        const auto [fast, handled] = BothWaysWithInstance(c.program, 0);
+        EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title;
+        EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title;
+    }
+}
+
+TEST_F(RunLoopForms, BuiltInVariablesOfAnInstanceGiveWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    const std::string xToR = "push.v $x$ {imm=-1 noindex}\npop.v.v $r$ {imm=-7 noindex}\n";
+    const std::string readX = "push.v $x$ {imm=-1 noindex}\nret.v\n";
+    const struct {
+        const char* title;
+        std::string program;
+        std::string outcome;
+    } cases[] = {
+        // x = 0; do x = x + 1 while (x < 10); return x, the instance self
+        {"x counted up", "push.i 0\nconv.i.v\npop.v.v $x$ {imm=-1 noindex}\nloop: push.v $x$ {imm=-1 noindex}\npush.i 1\nadd.i.v\n"
+                         "pop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.d 10.000000\nset.d.v {cmp=lt}\nbt loop\n" + readX,
+         "real 10"},
+        {"a fraction stored in x is kept as a float", "push.d 0.100000\nconv.d.v\npop.v.v $x$ {imm=-1 noindex}\n" + readX, "real 0.1"},
+        {"a string stored in x", "push.s \"ab\"\nconv.s.v\npop.v.v $x$ {imm=-1 noindex}\n" + readX, "error: unable to convert string \"ab\" to number"},
+        {"a read-only built-in stored to", "push.i 3\nconv.i.v\npop.v.v $id$ {imm=-1 noindex}\nexit\n", "error: unable to set built in variable id"},
+        {"the id built-in read", "push.v $id$ {imm=-1 noindex}\nret.v\n", "ref "},
+        {"x of other when there is no other", "push.v $x$ {imm=-2 noindex}\nret.v\n", "error: Push :: Execution Error - Variable Get -2.x("},
+        {"x stored to other when there is no other", "push.i 1\nconv.i.v\npop.v.v $x$ {imm=-2 noindex}\nexit\n", "error: Pop :: Execution Error - Variable set failed x - read only variable?"},
+        {"x of a struct is a member of it", InStruct("push.i 4\nconv.i.v\npop.v.v $x$ {imm=-1 noindex}\n" + xToR), "real 4"},
+    };
+    for (const auto& c : cases) {
+        const auto [fast, handled] = BothWaysWithInstance(c.program, 0, true);
+        EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title;
+        EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title;
+    }
+}
+
 TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
 {
     // f(a): if (a) x = 5 else y = 7; return x. The second call's locals
@@ -520,6 +615,9 @@ TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
         return uint32_t(opcode) << 24 | source << 20 | VM_TYPE_VARIABLE << 16 | uint16_t(target);
     };
     const uint32_t builtinPlain = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE | 20;
+    const uint32_t onStack = VM_VARREF_NO_INDEX | 100500;
+    const uint32_t builtinOnStack = VM_VARREF_NO_INDEX | 4096;
+    const uint32_t indexedOnStack = 100500;
     const struct {
         uint32_t word;
         const uint32_t* reference;
@@ -532,13 +630,22 @@ TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
         {generic(VM_OP_PUSH, 0, VM_TARGET_GLOBAL), &plain, VM_FAST_PUSH_GLOBAL},
         {generic(VM_OP_PUSH, 0, VM_TARGET_SELF), &plain, VM_FAST_PUSH_MEMBER},
         {generic(VM_OP_PUSH, 0, VM_TARGET_OTHER), &plain, VM_FAST_PUSH_MEMBER},
-        {generic(VM_OP_PUSH, 0, VM_TARGET_SELF), &builtinPlain, VM_FAST_NONE},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_SELF), &builtinPlain, VM_FAST_PUSH_BUILTIN},
+        {generic(VM_OP_POP, VM_TYPE_VARIABLE, VM_TARGET_OTHER), &builtinPlain, VM_FAST_POP_BUILTIN},
+        {generic(VM_OP_PUSH, 0, VM_TARGET_GLOBAL), &builtinPlain, VM_FAST_PUSH_GLOBAL},
+        {generic(VM_OP_POP, VM_TYPE_INT, VM_TARGET_SELF), &builtinPlain, VM_FAST_NONE},
         {generic(VM_OP_PUSH, 0, VM_TARGET_ARGUMENT), &builtinPlain, VM_FAST_PUSH_ARGUMENT_IMMEDIATE},
         {generic(VM_OP_PUSH, 0, VM_TARGET_ARGUMENT), &plain, VM_FAST_NONE},
         {generic(VM_OP_POP, VM_TYPE_VARIABLE, VM_TARGET_GLOBAL), &plain, VM_FAST_POP_GLOBAL},
         {generic(VM_OP_POP, VM_TYPE_VARIABLE, VM_TARGET_SELF), &plain, VM_FAST_POP_MEMBER},
         {generic(VM_OP_POP, VM_TYPE_INT, VM_TARGET_GLOBAL), &plain, VM_FAST_NONE},
         {generic(VM_OP_POP, VM_TYPE_VARIABLE, VM_TARGET_GLOBAL), &creating, VM_FAST_NONE},
+        // The target on the stack (an instance id): script variables only.
+        {generic(VM_OP_PUSH, 0, 0), &onStack, VM_FAST_PUSH_ID_MEMBER},
+        {generic(VM_OP_POP, VM_TYPE_VARIABLE, 0), &onStack, VM_FAST_POP_ID_MEMBER},
+        {generic(VM_OP_POP, VM_TYPE_INT, 0), &onStack, VM_FAST_NONE},
+        {generic(VM_OP_PUSH, 0, 0), &builtinOnStack, VM_FAST_NONE},
+        {generic(VM_OP_PUSH, 0, 0), &indexedOnStack, VM_FAST_NONE},
     };
     for (const auto& t : targets) {
         const auto* operand = reinterpret_cast<const uint8_t*>(t.reference);

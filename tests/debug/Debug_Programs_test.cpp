@@ -1,0 +1,511 @@
+// The debugger link end to end: `quarnel` runs a bytecode game with
+// "-debugger 0" and the token in QUARNEL_DEBUGGER_TOKEN; the test's own small
+// debugger client reads the port from the game's output, logs in on
+// loopback, gives the token and drives the game.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/AssembledCode.h"
+#include "runner/GameFixture.h"
+#include "runner/ScriptPrint.h"
+
+namespace debug_programs {
+
+using namespace std::chrono_literals;
+
+int s_label = 0;
+
+// The body runs when the global counter equals n.
+std::string AtFrame(int n, const std::string& body)
+{
+    const std::string skip = "l" + std::to_string(++s_label);
+    return Global("frames").code + "push.i " + std::to_string(n) + "\nset.i.v {cmp=eq}\nbf " + skip + "\n" + body + skip + ": ";
+}
+
+// Two rooms with the counting object: the third frame prints an event line
+// and goes to the second room, the tenth prints "frame ten", the endFrame-th ends.
+void WriteGame(const std::string& path, int endFrame, const std::string& atFrame20 = "")
+{
+    const std::string step = "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\n" +
+                             AtFrame(3, Show(Str("tick")) + Do(Call("room_goto", {Int(1)}))) + AtFrame(10, Print("frame ten", {})) + AtFrame(20, atFrame20) +
+                             AtFrame(endFrame, Print("the end", {}) + Do(Call("game_end", {}))) + "exit.i\n";
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0, 1};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {Store("frames", Int(0)) + "exit.i\n", step}, {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}}, 1);
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.persistent = true;
+    object.events = {{0, 0, 0}, {3, 0, 1}};
+    datafile::ObjectRecord idle;
+    idle.name = "idle";
+    datafile::Objects_AddChunk(file, {object, idle}, 17);
+    datafile::RoomRecord first, second;
+    first.name = "first";
+    second.name = "second";
+    datafile::RoomInstance placed;
+    placed.objectIndex = 0;
+    first.instances = {placed};
+    datafile::Rooms_AddChunk(file, {first, second});
+    file.WriteTo(path);
+}
+
+// `quarnel` as a child whose output the test reads while it runs.
+class GameProcess {
+public:
+    GameProcess(const TempFolder& folder, const std::string& token, const std::vector<std::string>& arguments)
+    {
+        std::string command = "cd '" + folder.Path() + "' && QUARNEL_DEBUGGER_TOKEN='" + token + "' XDG_DATA_HOME='" + folder.Path() +
+                              "' timeout 60 '" QUARNEL_EXECUTABLE "'";
+        for (const std::string& argument : arguments) command += " '" + argument + "'";
+        m_pipe = popen((command + " 2>&1").c_str(), "r");
+        m_reader = std::thread([this] { Read(); });
+    }
+    ~GameProcess() { Finish(); }
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // True once the output holds the text (within 20 s).
+    bool WaitFor(const std::string& text)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] { return m_output.find(text) != std::string::npos || m_ended; }) &&
+               m_output.find(text) != std::string::npos;
+    }
+    int Port()
+    {
+        const std::string marker = "Debugger listening on 127.0.0.1:";
+        if (!WaitFor(marker)) return -1;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::atoi(m_output.c_str() + m_output.find(marker) + marker.size());
+    }
+    std::string Output()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_output;
+    }
+    int Finish()
+    {
+        if (m_reader.joinable()) m_reader.join();
+        if (m_pipe != nullptr) {
+            const int status = pclose(m_pipe);
+            m_pipe = nullptr;
+            m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return m_exit;
+    }
+
+private:
+    void Read()
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = read(fileno(m_pipe), buffer, sizeof buffer)) > 0;) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_output.append(buffer, size_t(n));
+            m_changed.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_all();
+    }
+    FILE* m_pipe = nullptr;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_output;
+    bool m_ended = false;
+    int m_exit = -1;
+};
+
+// The debugger side: the socket layer's login, then debugger packets.
+class DebuggerClient {
+public:
+    explicit DebuggerClient(int port)
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~DebuggerClient() { Close(); }
+    DebuggerClient(const DebuggerClient&) = delete;
+    DebuggerClient& operator=(const DebuggerClient&) = delete;
+
+    bool LogIn()
+    {
+        const std::vector<uint8_t> greeting = Receive(18);
+        if (greeting.size() != 18 || std::memcmp(greeting.data(), "QNS-PACKETS-v0001", 18) != 0) return false;
+        SendWords({0x514E534C, 0x4F47494E, 16, 0});
+        return Receive(12).size() == 12;
+    }
+    void SendToken(const std::string& token)
+    {
+        std::vector<uint32_t> words = {uint32_t(token.size() + 1)};
+        std::vector<uint8_t> text(token.begin(), token.end());
+        text.push_back(0);
+        SendPacket(0, words, text);
+    }
+    void SendPacket(uint32_t command, const std::vector<uint32_t>& payload = {}, const std::vector<uint8_t>& tail = {})
+    {
+        std::vector<uint32_t> words = {0xBE11C0DE, 44, uint32_t(16 + 4 * payload.size() + tail.size()), command};
+        words.insert(words.end(), payload.begin(), payload.end());
+        std::vector<uint8_t> bytes(words.size() * 4);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        SendBytes(bytes);
+    }
+    // One reply: the 12-byte header and its body; empty when none came.
+    std::vector<uint8_t> Reply()
+    {
+        std::vector<uint8_t> header = Receive(12);
+        if (header.size() != 12) return {};
+        uint32_t total = 0;
+        std::memcpy(&total, header.data() + 4, 4);
+        const std::vector<uint8_t> body = Receive(total - 12);
+        header.insert(header.end(), body.begin(), body.end());
+        return header;
+    }
+    // The peer closed the connection (within 10 s).
+    bool Dropped()
+    {
+        pollfd ready{m_socket, POLLIN, 0};
+        if (poll(&ready, 1, 10000) <= 0) return false;
+        char byte;
+        // The server closes a debugger client at once (a reset, or an orderly end).
+        return recv(m_socket, &byte, 1, 0) <= 0;
+    }
+    void Close()
+    {
+        if (m_socket >= 0) close(m_socket);
+        m_socket = -1;
+    }
+    bool Connected() const { return m_connected; }
+
+private:
+    void SendWords(const std::vector<uint32_t>& words)
+    {
+        std::vector<uint8_t> bytes(words.size() * 4);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        SendBytes(bytes);
+    }
+    void SendBytes(const std::vector<uint8_t>& bytes) { ASSERT_EQ(send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    std::vector<uint8_t> Receive(size_t n)
+    {
+        std::vector<uint8_t> bytes(n);
+        for (size_t got = 0; got < n;) {
+            pollfd ready{m_socket, POLLIN, 0};
+            if (poll(&ready, 1, 10000) <= 0) return {};
+            const ssize_t read = recv(m_socket, bytes.data() + got, n - got, 0);
+            if (read <= 0) return {};
+            got += size_t(read);
+        }
+        return bytes;
+    }
+    int m_socket = -1;
+    bool m_connected = false;
+};
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 4);
+    return word;
+}
+
+// The event lines of a status reply: {kind, text} in order.
+std::vector<std::pair<int, std::string>> EventLines(const std::vector<uint8_t>& reply)
+{
+    size_t at = 12 + 4 + 4;
+    at += 4 + 4 * WordAt(reply, at);
+    at += 4 + 4 + 8;
+    uint16_t count = 0;
+    std::memcpy(&count, reply.data() + at, 2);
+    at += 2;
+    std::vector<std::pair<int, std::string>> lines;
+    for (uint16_t i = 0; i < count; ++i) {
+        uint16_t kind = 0;
+        std::memcpy(&kind, reply.data() + at, 2);
+        const uint32_t n = WordAt(reply, at + 2);
+        lines.emplace_back(kind, std::string(reinterpret_cast<const char*>(reply.data() + at + 6), n - 1));
+        at += 6 + n;
+    }
+    return lines;
+}
+
+// Reads a reply in order: words, u64s and texts.
+class ReplyReader {
+public:
+    explicit ReplyReader(const std::vector<uint8_t>& bytes, size_t at) : m_bytes(bytes), m_at(at) {}
+    uint32_t Word()
+    {
+        const uint32_t word = m_at + 4 <= m_bytes.size() ? WordAt(m_bytes, m_at) : 0;
+        m_at += 4;
+        return word;
+    }
+    uint64_t Long()
+    {
+        const uint64_t low = Word();
+        return low | uint64_t(Word()) << 32;
+    }
+    std::string Text()
+    {
+        const uint32_t n = Word();
+        if (n == 0 || m_at + n > m_bytes.size()) return "<bad text>";
+        std::string text(reinterpret_cast<const char*>(m_bytes.data() + m_at), n - 1);
+        m_at += n;
+        return text;
+    }
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_at;
+};
+
+class DebugPrograms : public ::testing::Test {
+protected:
+    void SetUp() override { WriteGame(folder.Path() + "/game.qnl", 200); }
+    // A client logged in to the game's link, the token given; null when the
+    // link never listened or the login failed.
+    static std::unique_ptr<DebuggerClient> Attach(GameProcess& game, const std::string& token)
+    {
+        const int port = game.Port();
+        if (port <= 0) return nullptr;
+        auto client = std::make_unique<DebuggerClient>(port);
+        if (!client->Connected() || !client->LogIn()) return nullptr;
+        client->SendToken(token);
+        return client;
+    }
+    TempFolder folder;
+};
+
+TEST_F(DebugPrograms, ADebuggerHoldsTheStartPausesResumesAndLeaves)
+{
+    GameProcess game(folder, "tok-1234", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok-1234");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    ASSERT_TRUE(game.WaitFor("Debugger connected\n")) << game.Output();
+
+    // Held at the start: paused, and no frame has run the step.
+    client.SendPacket(1, {0x5EED, 0});
+    const std::vector<uint8_t> held = client.Reply();
+    ASSERT_GE(held.size(), 20u);
+    EXPECT_EQ(std::vector<uint8_t>(held.begin(), held.begin() + 4), (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE}));
+    EXPECT_EQ(WordAt(held, 4), uint32_t(held.size()));
+    EXPECT_EQ(WordAt(held, 8), 1u);
+    EXPECT_EQ(WordAt(held, 12), 1u);
+    EXPECT_EQ(WordAt(held, 16), 0x5EEDu);
+    EXPECT_EQ(game.Output().find("frame ten"), std::string::npos);
+
+    client.SendPacket(4);
+    ASSERT_TRUE(game.WaitFor("frame ten")) << game.Output();
+    client.SendPacket(3);
+    client.SendPacket(1, {0, 0});
+    const std::vector<uint8_t> paused = client.Reply();
+    ASSERT_GE(paused.size(), 20u);
+    EXPECT_EQ(WordAt(paused, 12), 1u);
+    // Frames ran while the game was running, at most 128 kept.
+    EXPECT_GT(WordAt(paused, 20), 0u);
+    EXPECT_LE(WordAt(paused, 20), 128u);
+    const auto lines = EventLines(paused);
+    const std::pair<int, std::string> tick{1, "tick"}, room{2, "Room switch from first to second"};
+    EXPECT_NE(std::find(lines.begin(), lines.end(), tick), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), room), lines.end());
+    // Sent once: the next status has none of them.
+    client.SendPacket(1, {0, 0});
+    EXPECT_TRUE(EventLines(client.Reply()).empty());
+
+    client.SendPacket(20);
+    ASSERT_TRUE(game.WaitFor("Got Debugger quit command\n")) << game.Output();
+    EXPECT_EQ(game.Output().find("Killing debug server\n"), std::string::npos);
+    client.SendPacket(4);
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    const std::string output = game.Output();
+    EXPECT_NE(output.find("...Waiting for debugger to connect...\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Debugger disconnected\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Killing debug server\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("the end"), std::string::npos) << output;
+}
+
+// The objects section: per object its header, then 15 event types of
+// {number, code index, code identity, code name} lists.
+struct ObjectEntry {
+    std::string name;
+    std::vector<std::vector<std::string>> events; // per type, the code names
+};
+
+std::vector<ObjectEntry> ReadObjects(ReplyReader& reply)
+{
+    std::vector<ObjectEntry> objects(reply.Word());
+    for (ObjectEntry& object : objects) {
+        for (int i = 0; i < 6; ++i) reply.Word();
+        object.name = reply.Text();
+        object.events.resize(15);
+        for (std::vector<std::string>& type : object.events) {
+            type.resize(reply.Word());
+            for (std::string& name : type) {
+                reply.Word(), reply.Word();
+                EXPECT_NE(reply.Long(), 0u); // bytecode has an identity
+                name = reply.Text();
+            }
+        }
+    }
+    return objects;
+}
+
+TEST_F(DebugPrograms, TheDescriptionListsTheGamesCodeObjectsRoomsAndVariables)
+{
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    client.SendPacket(2);
+    const std::vector<uint8_t> description = client.Reply();
+    ASSERT_GT(description.size(), 12u) << game.Output();
+    EXPECT_EQ(WordAt(description, 4), uint32_t(description.size()));
+    EXPECT_EQ(WordAt(description, 8), 2u);
+    ReplyReader reply(description, 12);
+    EXPECT_EQ(reply.Word(), 0x5645525Fu);
+    EXPECT_EQ(reply.Word(), 22u);
+    EXPECT_EQ(reply.Word(), 0u);
+    ASSERT_EQ(reply.Word(), 0x434F4445u);
+    const uint32_t codeCount = reply.Word();
+    std::vector<std::string> codeNames;
+    for (uint32_t i = 0; i < codeCount; ++i) reply.Word(), codeNames.push_back(reply.Text());
+    std::sort(codeNames.begin(), codeNames.end());
+    EXPECT_EQ(codeNames, (std::vector<std::string>{"qnl_Object_obj_Create_0", "qnl_Object_obj_Step_0"}));
+    ASSERT_EQ(reply.Word(), 0x4F424A5Fu);
+    const std::vector<ObjectEntry> objects = ReadObjects(reply);
+    // The game's two, beside the engine's own internal object.
+    const auto named = [&](const std::string& name) {
+        return std::find_if(objects.begin(), objects.end(), [&](const ObjectEntry& object) { return object.name == name; });
+    };
+    ASSERT_NE(named("obj"), objects.end());
+    EXPECT_EQ(named("obj")->events[0], (std::vector<std::string>{"qnl_Object_obj_Create_0"}));
+    EXPECT_EQ(named("obj")->events[3], (std::vector<std::string>{"qnl_Object_obj_Step_0"}));
+    ASSERT_NE(named("idle"), objects.end());
+    for (const std::vector<std::string>& type : named("idle")->events) EXPECT_TRUE(type.empty());
+    ASSERT_EQ(reply.Word(), 0x53435254u);
+    EXPECT_EQ(reply.Word(), 0u); // no scripts
+    ASSERT_EQ(reply.Word(), 0x46554E43u);
+    const uint32_t builtins = reply.Word();
+    EXPECT_GT(builtins, 100u);
+    bool gameEndListed = false;
+    for (uint32_t i = 0; i < builtins; ++i) gameEndListed |= reply.Text() == "game_end";
+    EXPECT_TRUE(gameEndListed);
+    const uint32_t variables = reply.Word();
+    bool framesListed = false;
+    for (uint32_t i = 0; i < variables; ++i) {
+        const uint32_t id = reply.Word();
+        EXPECT_GE(id, 100000u);
+        framesListed |= reply.Text() == "frames";
+    }
+    EXPECT_TRUE(framesListed);
+    ASSERT_EQ(reply.Word(), 0x43434F44u);
+    ASSERT_EQ(reply.Word(), 2u);
+    for (const char* room : {"first", "second"}) {
+        EXPECT_EQ(reply.Text(), room);
+        EXPECT_EQ(reply.Word(), 0xFFFFFFFFu); // no creation code
+        EXPECT_EQ(reply.Word(), 0u);          // no instance with creation code
+    }
+    EXPECT_EQ(reply.Word(), 0x55494343u);
+    EXPECT_EQ(reply.Word(), 0u);
+    EXPECT_EQ(reply.Word(), 0x544D4C4Eu);
+    EXPECT_EQ(reply.Word(), 0u);
+    EXPECT_TRUE(reply.AtEnd());
+
+    // Without a ".zbdebug" file the debug information is the 12-byte packet.
+    client.SendPacket(21);
+    const std::vector<uint8_t> information = client.Reply();
+    ASSERT_EQ(information.size(), 12u);
+    EXPECT_EQ(WordAt(information, 4), 12u);
+    EXPECT_EQ(WordAt(information, 8), 0u);
+    client.SendPacket(4);
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    EXPECT_NE(game.Output().find("Debug_SendZBDebug: packet size 12\n"), std::string::npos);
+}
+
+TEST_F(DebugPrograms, ARuntimeErrorWhileConnectedHoldsTheGameForTheDebugger)
+{
+    WriteGame(folder.Path() + "/game.qnl", 200, Show(Global("never_set")));
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0"});
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    // The game stops at the error by itself: ask until the status says so.
+    bool paused = false;
+    for (int i = 0; i < 200 && !paused; ++i) {
+        client.SendPacket(1, {0, 0});
+        const std::vector<uint8_t> status = client.Reply();
+        ASSERT_GE(status.size(), 16u) << game.Output();
+        paused = WordAt(status, 12) == 1;
+        if (!paused) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(paused) << game.Output();
+    EXPECT_NE(game.Output().find("frame ten"), std::string::npos);
+    // Held before the error is reported; once resumed the error takes its course.
+    EXPECT_EQ(game.Output().find("ERROR!!!"), std::string::npos);
+    client.SendPacket(4);
+    EXPECT_TRUE(game.WaitFor("ERROR!!! :: ")) << game.Output();
+    client.Close();
+    game.Finish();
+    EXPECT_NE(game.Output().find("global variable name 'never_set'"), std::string::npos) << game.Output();
+}
+
+TEST_F(DebugPrograms, ADisconnectResumesThePausedGame)
+{
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    ASSERT_NE(Attach(game, "tok"), nullptr) << game.Output();
+    // The client went with the temporary: the game, held until now, runs.
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    const std::string output = game.Output();
+    const size_t connected = output.find("Debugger connected\n");
+    ASSERT_NE(connected, std::string::npos) << output;
+    EXPECT_NE(output.find("Debugger disconnected\n", connected), std::string::npos) << output;
+    EXPECT_NE(output.find("the end"), std::string::npos) << output;
+}
+
+TEST_F(DebugPrograms, AWrongTokenDropsTheClientAndTheGameRunsOn)
+{
+    GameProcess game(folder, "right", {"-game", "game.qnl", "-noaudio", "-debugger", "0"});
+    const std::unique_ptr<DebuggerClient> client = Attach(game, "wrong");
+    ASSERT_NE(client, nullptr) << game.Output();
+    EXPECT_TRUE(client->Dropped());
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    const std::string output = game.Output();
+    EXPECT_NE(output.find("Debugger client dropped: no valid token\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Debugger connected\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("the end"), std::string::npos) << output;
+}
+
+TEST_F(DebugPrograms, WithoutATokenTheLinkDoesNotStart)
+{
+    GameProcess game(folder, "", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    const std::string output = game.Output();
+    EXPECT_NE(output.find("Debugger link not started: QUARNEL_DEBUGGER_TOKEN holds no token\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Debugger listening"), std::string::npos) << output;
+    EXPECT_NE(output.find("the end"), std::string::npos) << output;
+}
+
+} // namespace debug_programs
