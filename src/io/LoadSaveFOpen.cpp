@@ -18,40 +18,42 @@ namespace {
 // poll can post a thousand.
 HTTP_REQ_CONTEXT** s_pHttpTail = &g_pHttpHead;
 
-struct AsyncEventRecord {
-    int32_t map;
-    int32_t eventNumber;
-    int32_t buffer;
+// A posted event's map, number and buffer, kept in its list entry: a
+// poll posts one per message, and a block of their own cost each event an
+// allocation and a free more.
+class AsyncEvent final : public HTTP_REQ_CONTEXT {
+public:
+    AsyncEvent(int32_t map, int32_t buffer, int32_t eventNumber)
+        : HTTP_REQ_CONTEXT(nullptr, -1, &Process, &Cleanup, nullptr), m_map(map), m_eventNumber(eventNumber), m_buffer(buffer)
+    {
+        m_state = HTTP_STATE_COMPLETE;
+    }
+
+private:
+    static int32_t Process(HTTP_REQ_CONTEXT* context, void*, int32_t* map)
+    {
+        const auto* event = static_cast<const AsyncEvent*>(context);
+        *map = event->m_map;
+        return event->m_eventNumber;
+    }
+
+    static void Cleanup(HTTP_REQ_CONTEXT* context)
+    {
+        const auto* event = static_cast<const AsyncEvent*>(context);
+        if (event->m_buffer >= 0) Buffer_Free(event->m_buffer);
+    }
+
+    int32_t m_map;
+    int32_t m_eventNumber;
+    int32_t m_buffer;
 };
-
-int32_t Async_EventProcess(HTTP_REQ_CONTEXT*, void* userData, int32_t* map)
-{
-    const auto* record = static_cast<AsyncEventRecord*>(userData);
-    *map = record->map;
-    return record->eventNumber;
-}
-
-void Async_EventCleanup(HTTP_REQ_CONTEXT* context)
-{
-    auto* record = static_cast<AsyncEventRecord*>(context->m_pUserData);
-    if (record->buffer >= 0) Buffer_Free(record->buffer);
-    MEM_FREE(record);
-}
-
-HTTP_REQ_CONTEXT* PostEvent(int32_t map, int32_t buffer, int32_t eventNumber)
-{
-    auto* record = static_cast<AsyncEventRecord*>(MEM_ALLOC(sizeof(AsyncEventRecord)));
-    *record = {map, eventNumber, buffer};
-    auto* context = new HTTP_REQ_CONTEXT(nullptr, -1, &Async_EventProcess, &Async_EventCleanup, record);
-    context->m_state = HTTP_STATE_COMPLETE;
-    return context;
-}
 
 } // namespace
 
-HTTP_REQ_CONTEXT* Async_CreateEventWithDSMap(int32_t map, int32_t eventNumber) { return PostEvent(map, -1, eventNumber); }
+HTTP_REQ_CONTEXT* Async_CreateEventWithDSMap(int32_t map, int32_t eventNumber) { return new AsyncEvent(map, -1, eventNumber); }
 
-void Async_CreateEventWithDSMapAndBuffer(int32_t map, int32_t buffer, int32_t eventNumber) { PostEvent(map, buffer, eventNumber); }
+// The list owns the event from its making on.
+void Async_CreateEventWithDSMapAndBuffer(int32_t map, int32_t buffer, int32_t eventNumber) { new AsyncEvent(map, buffer, eventNumber); }
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t id, HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData)
     : m_pUserData(userData), m_pURL(nullptr), m_pProcess(process), m_pCleanup(cleanup), m_id(id)

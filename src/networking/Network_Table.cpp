@@ -102,23 +102,16 @@ DsMapShape& ShapeOf(const EventKey* keys, int32_t count)
 }
 
 // An event's entries in the order they are added, made into a map at once.
+// It owns none of its values: the map takes references of its own.
 class EventMap {
 public:
     EventMap() = default;
     EventMap(const EventMap&) = delete;
     EventMap& operator=(const EventMap&) = delete;
-    ~EventMap()
-    {
-        for (int32_t i = 0; i < m_count; ++i) Value_Free(&m_values[i]);
-    }
 
     void Real(EventKey key, double value) { Value_InitReal(Next(key), value); }
-    void String(EventKey key, const char* text)
-    {
-        RValue* slot = Next(key);
-        Value_InitUnset(slot);
-        Value_Assign(slot, &SharedText(text));
-    }
+    // Borrows the shared text, which stays as it is while SocketMutex is held.
+    void String(EventKey key, const char* text) { *Next(key) = SharedText(text); }
     void BufferRef(int32_t buffer)
     {
         RValue* ref = Next(kBuffer);

@@ -182,18 +182,33 @@ CDS_Container::RootScope::~RootScope()
 
 namespace {
 
+// Every shape that made a map, newest first.
+DsMapShape* s_shapes = nullptr;
+
 // Keeps a map made from a shape for the shape's next map, when it still
 // holds exactly the shape's keys and the cache has room; its values go now.
 bool RecycleMap(CDS_Map* map)
 {
     DsMapShape* shape = map->m_shape;
-    if (shape == nullptr || shape->cachedCount == DsMapShape::kMaxCached || !map->HoldsExactly(*shape)) return false;
-    map->ReleaseValues();
+    if (shape == nullptr || shape->cachedCount == DsMapShape::kMaxCached || !map->EmptyForReuse(*shape)) return false;
     map->m_stamp = 0;
     map->m_nextCached = shape->cached;
     shape->cached = map;
     ++shape->cachedCount;
     return true;
+}
+
+// The cached maps hold no values: only their keys and tables go.
+void FreeCachedMaps()
+{
+    for (DsMapShape* shape = s_shapes; shape != nullptr; shape = shape->nextShape) {
+        while (CDS_Map* map = shape->cached) {
+            shape->cached = map->m_nextCached;
+            map->Destroy();
+            delete map;
+        }
+        shape->cachedCount = 0;
+    }
 }
 
 } // namespace
@@ -588,39 +603,49 @@ void CDS_Map::ReleaseEntries(bool nestedDestroy)
     }
 }
 
-namespace {
-
-// The index of the shape's key that is this very name, or -1.
-int32_t ShapeKeyIndex(const DsMapShape& shape, const RValue* key)
+CDS_MapEntry* CDS_Map::ShapedEntry(const DsMapShape& shape, int32_t i) const
 {
-    if (Value_Kind(key) != VALUE_STRING) return -1;
-    for (int32_t i = 0; i < shape.count; ++i)
-        if (shape.keys[i]->str == key->str) return i;
-    return -1;
+    const int32_t hash = shape.hashes[i];
+    int32_t ahead = shape.ahead[i];
+    Table::Node* node = m_table->FirstNode(int32_t(uint32_t(hash) & uint32_t(m_table->BucketCount() - 1)));
+    for (; node != nullptr && ahead > 0; --ahead) node = node->next;
+    if (node == nullptr) return nullptr;
+    const RValue& key = node->value->key;
+    // The very name, not an equal one: a key a script deleted and added
+    // again is its own string.
+    return Value_Kind(&key) == VALUE_STRING && key.str == shape.keys[i]->str ? node->value : nullptr;
 }
 
-} // namespace
+void CDS_Map::TeachShape(DsMapShape& shape) const
+{
+    for (int32_t i = 0; i < shape.count; ++i) {
+        const Table::Node* wanted = FindNode(shape.keys[i]);
+        shape.hashes[i] = wanted->key;
+        int32_t ahead = 0;
+        for (const Table::Node* node = m_table->FirstNode(int32_t(uint32_t(wanted->key) & uint32_t(m_table->BucketCount() - 1)));
+             node != wanted; node = node->next)
+            ++ahead;
+        shape.ahead[i] = ahead;
+    }
+}
 
-bool CDS_Map::HoldsExactly(const DsMapShape& shape) const
+bool CDS_Map::EmptyForReuse(const DsMapShape& shape)
 {
     if (Size() != shape.count || Proxy() != nullptr) return false;
-    // Keys are unique, so as many entries as names, each one of them, is
-    // every name once.
-    bool exact = true;
-    ForEach([&](const CDS_MapEntry* entry) {
-        if (ShapeKeyIndex(shape, &entry->key) < 0 || IsMarked(&entry->value)) exact = false;
-    });
-    return exact;
+    // As many entries as names, each name where a map made from the shape
+    // holds it: the shape's keys in their order, and no other.
+    for (int32_t i = 0; i < shape.count; ++i) {
+        CDS_MapEntry* entry = ShapedEntry(shape, i);
+        if (entry == nullptr || IsMarked(&entry->value)) return false;
+        m_shapedEntries[i] = entry;
+    }
+    for (int32_t i = 0; i < shape.count; ++i) Ds_ReleaseSlot(&m_shapedEntries[i]->value);
+    return true;
 }
 
 void CDS_Map::RefillValues(const DsMapShape& shape, const RValue* values)
 {
-    ForEach([&](CDS_MapEntry* entry) { Store(&entry->value, &values[ShapeKeyIndex(shape, &entry->key)]); });
-}
-
-void CDS_Map::ReleaseValues()
-{
-    ForEach([](CDS_MapEntry* entry) { Ds_ReleaseSlot(&entry->value); });
+    for (int32_t i = 0; i < shape.count; ++i) Store(&m_shapedEntries[i]->value, &values[i]);
 }
 
 void CDS_Map::Clear()
@@ -694,6 +719,12 @@ int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values)
         map = new CDS_Map();
         for (int32_t i = 0; i < shape.count; ++i) map->Add(shape.keys[i], &values[i]);
         map->m_shape = &shape;
+        map->TeachShape(shape);
+        if (!shape.listed) {
+            shape.listed = true;
+            shape.nextShape = s_shapes;
+            s_shapes = &shape;
+        }
     }
     const int32_t index = DsMap_AllocIndex();
     g_DsMaps.Put(index, map);
@@ -890,6 +921,7 @@ void Ds_DestroyAll()
     // never adds entries, but it may empty later ones.
     for (int32_t i = 0; i < g_DsMaps.count; ++i) DsMap_DestroyAt(i);
     for (int32_t i = 0; i < g_DsLists.count; ++i) DsList_DestroyAt(i);
+    FreeCachedMaps();
     DeleteAll(g_DsStacks);
     DeleteAll(g_DsQueues);
     DeleteAll(g_DsGrids);

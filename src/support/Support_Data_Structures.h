@@ -172,7 +172,7 @@ class CDS_Map;
 // such map per message, and remaking the table and its entries each time
 // cost more than the message itself. The cache holds as many maps as a
 // step of a full socket table posts at most once each, so a burst is
-// reused by the next one. Used under DsMutex.
+// reused by the next one; Ds_DestroyAll frees them. Used under DsMutex.
 struct DsMapShape {
     static constexpr int32_t kMaxKeys = 8;
     static constexpr int32_t kMaxCached = 1024;
@@ -180,6 +180,14 @@ struct DsMapShape {
     int32_t count = 0;
     CDS_Map* cached = nullptr; // linked through CDS_Map::m_nextCached
     int32_t cachedCount = 0;
+    // Where a map made key by key holds key i: its hash, and how many
+    // entries come before it in the hash's bucket. Learnt from the first
+    // map made, so a map's entries are found without a walk of its table.
+    int32_t hashes[kMaxKeys] = {};
+    int32_t ahead[kMaxKeys] = {};
+    // The shapes that made a map, so that their caches can be freed.
+    DsMapShape* nextShape = nullptr;
+    bool listed = false;
 };
 
 class CDS_Map : public CDS_Container {
@@ -223,15 +231,17 @@ public:
             for (auto* node = m_table->FirstNode(b); node != nullptr; node = node->next) visit(node->value);
     }
 
-    // True when the map holds the shape's keys and no others, still the
-    // very names it was made with, and no value it would take with it on
-    // destroy or keep alive through the collector.
-    bool HoldsExactly(const DsMapShape& shape) const;
-    // Stores values[i] under the shape's key i, for every key; the map
-    // holds exactly the shape's keys.
+    // When the map holds the shape's keys and no others, in the order a map
+    // made from the shape holds them, still the very names it was made
+    // with, and no value it would take with it on destroy or keep alive
+    // through the collector: releases every value, keeping the keys and the
+    // table, and answers true. Otherwise changes nothing.
+    bool EmptyForReuse(const DsMapShape& shape);
+    // Stores values[i] under the shape's key i, for every key, in a map
+    // emptied for reuse.
     void RefillValues(const DsMapShape& shape, const RValue* values);
-    // Releases every value, keeping the keys and the table.
-    void ReleaseValues();
+    // Notes in the shape where this map, just made from it, holds its keys.
+    void TeachShape(DsMapShape& shape) const;
 
     uint32_t m_stamp = 0;
     bool m_busy = false;
@@ -240,8 +250,15 @@ public:
     CDS_Map* m_nextCached = nullptr;
 
 private:
+    // The entries of the shape's keys, in its order, while the map waits
+    // for reuse.
+    CDS_MapEntry* m_shapedEntries[DsMapShape::kMaxKeys] = {};
+
     using Table = CHash<CDS_MapEntry>;
     Table::Node* FindNode(const RValue* key) const;
+    // The entry of the shape's key i where a map made from the shape holds
+    // it, or null when another entry is there.
+    CDS_MapEntry* ShapedEntry(const DsMapShape& shape, int32_t i) const;
     // Appends a new entry with copies of key and value, no duplicate test.
     void AppendEntry(const RValue* key, const RValue* value);
     void ReleaseEntries(bool nestedDestroy);
