@@ -65,6 +65,8 @@ int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
     IBuffer* buffer = nullptr;
     if (type == BUFFER_FAST)
         buffer = new Buffer_Fast(uint32_t(size), uint32_t(alignment));
+    else if (type == BUFFER_FIXED)
+        buffer = Buffer_NewFixed(uint32_t(size), uint32_t(alignment));
     else if (type >= BUFFER_FIXED && type <= BUFFER_VBUFFER)
         buffer = new IBuffer(uint32_t(size), type, uint32_t(alignment));
     if (buffer == nullptr) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "code/Code_Args.h"
 #include "code/Code_Conversions.h"
@@ -170,16 +171,49 @@ float Half_ToFloat(uint16_t half)
     return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
 }
 
-IBuffer::IBuffer(uint32_t size, int32_t type, uint32_t alignment) : m_Alignment(int32_t(RoundAlignment(alignment))), m_Type(type)
+IBuffer::IBuffer(uint32_t size, int32_t type, uint32_t alignment)
+    : IBuffer(size, type, alignment,
+              size > kMaxSize ? nullptr
+                              : static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t(size) + uint64_t(RoundAlignment(alignment)), __FILE__,
+                                                                          __LINE__, true)))
+{
+    m_OwnsData = 1;
+}
+
+IBuffer::IBuffer(uint32_t size, int32_t type, uint32_t alignment, uint8_t* block)
+    : m_Alignment(int32_t(RoundAlignment(alignment))), m_Type(type), m_OwnsData(0)
 {
     Value_InitUnset(&m_Scratch);
     m_Scratch.kind = VALUE_UNDEFINED;
-    if (size > kMaxSize) return;
-    m_pData = static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t(size) + uint64_t(m_Alignment), __FILE__, __LINE__, true));
-    if (m_pData == nullptr) return;
+    if (block == nullptr) return;
+    m_pData = block;
     m_AllocSize = int32_t(size + uint32_t(m_Alignment));
     m_pAlignedData = AlignedIn(m_pData, m_Alignment);
     m_Size = size;
+}
+
+namespace {
+
+// A fixed buffer whose bytes follow the object in the same block: one
+// allocation and one free where a separate block would cost two each.
+class FixedBuffer final : public IBuffer {
+public:
+    FixedBuffer(uint32_t size, uint32_t alignment) : IBuffer(size, BUFFER_FIXED, alignment, reinterpret_cast<uint8_t*>(this + 1)) {}
+
+    // The block is the memory manager's, as the whole of it is freed.
+    static void operator delete(void* p) { MemoryManager_Free(p); }
+};
+
+} // namespace
+
+IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment)
+{
+    const uint64_t bytes = sizeof(FixedBuffer) + uint64_t(size) + RoundAlignment(alignment);
+    // Unreported: where the block cannot be had, the usual form reports
+    // the failure of its data block as it always has.
+    void* block = size > kMaxSize ? nullptr : MemoryManager_AllocRaw(bytes, __FILE__, __LINE__, true);
+    if (block == nullptr) return new IBuffer(size, BUFFER_FIXED, alignment);
+    return ::new (block) FixedBuffer(size, alignment);
 }
 
 IBuffer::IBuffer(void* data, int32_t size, int32_t type, uint32_t alignment, bool owns)
