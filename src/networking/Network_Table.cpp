@@ -1,5 +1,6 @@
 #include "networking/Network_Table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -84,19 +85,26 @@ const RValue& SharedText(const char* text)
 }
 
 // One shape per distinct key list, so each kind of event reuses maps of
-// its own keys.
+// its own keys. Lists are told apart by their key numbers, which every
+// event has at hand.
 DsMapShape& ShapeOf(const EventKey* keys, int32_t count)
 {
-    static std::array<DsMapShape, 8> shapes;
-    for (DsMapShape& shape : shapes) {
+    struct Known {
+        std::array<EventKey, DsMapShape::kMaxKeys> keys;
+        DsMapShape shape;
+    };
+    static std::array<Known, 8> known;
+    for (Known& entry : known) {
+        DsMapShape& shape = entry.shape;
         if (shape.count == 0) {
-            for (int32_t i = 0; i < count; ++i) shape.keys[i] = &Key(keys[i]);
+            for (int32_t i = 0; i < count; ++i) {
+                entry.keys[size_t(i)] = keys[i];
+                shape.keys[i] = &Key(keys[i]);
+            }
             shape.count = count;
             return shape;
         }
-        bool same = shape.count == count;
-        for (int32_t i = 0; same && i < count; ++i) same = shape.keys[i] == &Key(keys[i]);
-        if (same) return shape;
+        if (shape.count == count && std::equal(keys, keys + count, entry.keys.begin())) return shape;
     }
     __builtin_trap(); // the events have fewer key lists than shapes
 }

@@ -138,7 +138,14 @@ void CDS_Container::EnsureProxyLike(const CDS_Container& source) { EnsureProxy(s
 
 void CDS_Container::Store(RValue* slot, const RValue* value)
 {
-    EnsureProxy(IsCollectable(value));
+    const bool collectable = IsCollectable(value);
+    // Without a proxy and a value the collector sees there is nothing to
+    // make or root: the common case of numbers and strings.
+    if (m_proxy == nullptr && !collectable) {
+        Value_Assign(slot, value);
+        return;
+    }
+    EnsureProxy(collectable);
     RootScope root(*this);
     Value_Assign(slot, value);
 }
