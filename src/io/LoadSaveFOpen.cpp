@@ -1,6 +1,8 @@
 #include "io/LoadSaveFOpen.h"
 
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "buffer/Buffer_Table.h"
 #include "io/LoadSave_Http.h"
@@ -18,6 +20,46 @@ namespace {
 // poll can post a thousand.
 HTTP_REQ_CONTEXT** s_pHttpTail = &g_pHttpHead;
 
+// The blocks of delivered events, kept for the next ones: a poll posts one
+// event per message, and a round trip through the memory manager cost each
+// more than the event's own work. Bounded by what one busy step posts;
+// Http_FreeAll frees them.
+class EventBlocks {
+public:
+    constexpr EventBlocks() = default;
+    void* Take()
+    {
+        std::lock_guard guard(m_lock);
+        void* block = m_free;
+        if (block != nullptr) {
+            m_free = *static_cast<void**>(block);
+            --m_count;
+        }
+        return block;
+    }
+    bool Keep(void* block)
+    {
+        std::lock_guard guard(m_lock);
+        if (m_count == kMaxKept) return false;
+        *static_cast<void**>(block) = m_free;
+        m_free = block;
+        ++m_count;
+        return true;
+    }
+    void FreeAll()
+    {
+        while (void* block = Take()) ::operator delete(block);
+    }
+
+private:
+    static constexpr int32_t kMaxKept = 1024;
+    std::mutex m_lock;
+    void* m_free = nullptr;
+    int32_t m_count = 0;
+};
+
+constinit EventBlocks s_eventBlocks;
+
 // A posted event's map, number and buffer, kept in its list entry: a
 // poll posts one per message, and a block of their own cost each event an
 // allocation and a free more.
@@ -27,6 +69,18 @@ public:
         : HTTP_REQ_CONTEXT(nullptr, -1, &Process, &Cleanup, nullptr), m_map(map), m_eventNumber(eventNumber), m_buffer(buffer)
     {
         m_state = HTTP_STATE_COMPLETE;
+    }
+
+    // Every member is set by the constructors, so a kept block serves as a
+    // new one.
+    static void* operator new(size_t size)
+    {
+        if (void* block = s_eventBlocks.Take()) return block;
+        return ::operator new(size);
+    }
+    static void operator delete(void* block)
+    {
+        if (!s_eventBlocks.Keep(block)) ::operator delete(block);
     }
 
 private:
@@ -101,4 +155,5 @@ void Http_FreeAll()
         if (entry->m_pCleanup != nullptr) entry->m_pCleanup(entry);
         delete entry;
     }
+    s_eventBlocks.FreeAll();
 }
