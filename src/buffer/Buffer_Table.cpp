@@ -115,6 +115,7 @@ void Buffer_Free(int32_t index)
 void Buffer_FreeAll()
 {
     for (int32_t i = 0; i < g_BufferTableSize; ++i) Buffer_Free(i);
+    Buffer_FreeKeptBlocks();
     MEM_FREE(g_BufferTable);
     g_BufferTable = nullptr;
     g_BufferTableSize = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <utility>
 #include <new>
 
 #include "code/Code_Args.h"
@@ -194,27 +196,132 @@ IBuffer::IBuffer(uint32_t size, int32_t type, uint32_t alignment, uint8_t* block
 
 namespace {
 
+// The blocks of freed fixed buffers, kept for new ones of the same size: a
+// server's messages often share one, and the heap's round trip for each
+// cost more than copying the message. One size at a time, the newest (the
+// blocks of another go when one of the new size comes), at most
+// kMaxKeptBytes in all; Buffer_FreeAll frees them.
+class KeptBlocks {
+public:
+    constexpr KeptBlocks() = default;
+
+    void* Take(uint64_t bytes)
+    {
+        std::lock_guard guard(m_lock);
+        return bytes == m_bytes ? Pop() : nullptr;
+    }
+    bool Keep(void* block, uint64_t bytes)
+    {
+        void* stale = nullptr;
+        bool kept = false;
+        {
+            std::lock_guard guard(m_lock);
+            if (bytes != m_bytes) {
+                stale = std::exchange(m_first, nullptr);
+                m_count = 0;
+                m_bytes = bytes;
+            }
+            if (uint64_t(m_count + 1) * bytes <= kMaxKeptBytes) {
+                Push(block);
+                kept = true;
+            }
+        }
+        FreeList(stale);
+        return kept;
+    }
+    void FreeAll()
+    {
+        void* all;
+        {
+            std::lock_guard guard(m_lock);
+            all = std::exchange(m_first, nullptr);
+            m_count = 0;
+        }
+        FreeList(all);
+    }
+
+private:
+    static constexpr uint64_t kMaxKeptBytes = 4u << 20;
+
+    // Callers hold the lock.
+    void* Pop()
+    {
+        void* block = m_first;
+        if (block == nullptr) return nullptr;
+        m_first = *static_cast<void**>(block);
+        --m_count;
+        return block;
+    }
+    void Push(void* block)
+    {
+        *static_cast<void**>(block) = m_first;
+        m_first = block;
+        ++m_count;
+    }
+    // Blocks linked as the list links them, no longer in it.
+    static void FreeList(void* block)
+    {
+        while (block != nullptr) MemoryManager_Free(std::exchange(block, *static_cast<void**>(block)));
+    }
+
+    std::mutex m_lock;
+    void* m_first = nullptr;
+    uint64_t m_bytes = 0;
+    int32_t m_count = 0;
+};
+
+constinit KeptBlocks s_keptBlocks;
+
+// In front of a fixed buffer's object: its block's size (16 bytes, so the
+// object keeps the block's alignment).
+constexpr uint64_t kBlockHeader = 16;
+
 // A fixed buffer whose bytes follow the object in the same block: one
 // allocation and one free where a separate block would cost two each.
 class FixedBuffer final : public IBuffer {
 public:
     FixedBuffer(uint32_t size, uint32_t alignment) : IBuffer(size, BUFFER_FIXED, alignment, reinterpret_cast<uint8_t*>(this + 1)) {}
 
-    // The block is the memory manager's, as the whole of it is freed.
-    static void operator delete(void* p) { MemoryManager_Free(p); }
+    static uint64_t BlockBytes(uint32_t size, uint32_t alignment)
+    {
+        return kBlockHeader + sizeof(FixedBuffer) + uint64_t(size) + RoundAlignment(alignment);
+    }
+    // The block is the memory manager's; kept for the next buffer of its
+    // size, or freed whole.
+    static void operator delete(void* p)
+    {
+        auto* block = static_cast<unsigned char*>(p) - kBlockHeader;
+        uint64_t bytes;
+        std::memcpy(&bytes, block, sizeof bytes);
+        if (!s_keptBlocks.Keep(block, bytes)) MemoryManager_Free(block);
+    }
 };
+
+// A cleared block for a buffer of that size: a kept one, or a new one;
+// null when the heap has none.
+void* ClearedBlock(uint64_t bytes)
+{
+    if (void* block = s_keptBlocks.Take(bytes)) {
+        std::memset(block, 0, bytes);
+        return block;
+    }
+    // Unreported: where the block cannot be had, the usual form reports
+    // the failure of its data block as it always has.
+    return MemoryManager_AllocRaw(bytes, __FILE__, __LINE__, true);
+}
 
 } // namespace
 
 IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment)
 {
-    const uint64_t bytes = sizeof(FixedBuffer) + uint64_t(size) + RoundAlignment(alignment);
-    // Unreported: where the block cannot be had, the usual form reports
-    // the failure of its data block as it always has.
-    void* block = size > kMaxSize ? nullptr : MemoryManager_AllocRaw(bytes, __FILE__, __LINE__, true);
+    const uint64_t bytes = FixedBuffer::BlockBytes(size, alignment);
+    auto* block = static_cast<unsigned char*>(size > kMaxSize ? nullptr : ClearedBlock(bytes));
     if (block == nullptr) return new IBuffer(size, BUFFER_FIXED, alignment);
-    return ::new (block) FixedBuffer(size, alignment);
+    std::memcpy(block, &bytes, sizeof bytes);
+    return ::new (block + kBlockHeader) FixedBuffer(size, alignment);
 }
+
+void Buffer_FreeKeptBlocks() { s_keptBlocks.FreeAll(); }
 
 IBuffer::IBuffer(void* data, int32_t size, int32_t type, uint32_t alignment, bool owns)
     : m_pData(static_cast<uint8_t*>(data)), m_AllocSize(std::max(size, 0)), m_pAlignedData(static_cast<uint8_t*>(data)),

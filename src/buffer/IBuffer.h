@@ -156,7 +156,10 @@ public:
 
 // A new fixed buffer, as IBuffer(size, BUFFER_FIXED, alignment) makes it,
 // whose bytes follow the object in one block: a poll makes one per message.
+// The blocks of freed ones are kept for new ones of their size.
 IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment);
+// Frees the kept blocks.
+void Buffer_FreeKeptBlocks();
 
 // The byte size of a data type; 0 for strings, texts and unknown codes.
 int32_t Buffer_DataTypeSize(int32_t type);
