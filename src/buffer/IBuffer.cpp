@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <utility>
 #include <new>
+#include <utility>
 
 #include "code/Code_Args.h"
 #include "code/Code_Conversions.h"
 #include "platform/MemoryManager.h"
+#include "platform/SpinLock.h"
 
 namespace {
 
@@ -264,7 +264,7 @@ private:
         while (block != nullptr) MemoryManager_Free(std::exchange(block, *static_cast<void**>(block)));
     }
 
-    std::mutex m_lock;
+    SpinLock m_lock;
     void* m_first = nullptr;
     uint64_t m_bytes = 0;
     int32_t m_count = 0;

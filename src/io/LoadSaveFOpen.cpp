@@ -1,13 +1,13 @@
 #include "io/LoadSaveFOpen.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "buffer/Buffer_Table.h"
 #include "io/LoadSave_Http.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
+#include "platform/SpinLock.h"
 
 HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
 Mutex* g_pHttpMutex = nullptr;
@@ -53,7 +53,7 @@ public:
 
 private:
     static constexpr int32_t kMaxKept = 1024;
-    std::mutex m_lock;
+    SpinLock m_lock;
     void* m_free = nullptr;
     int32_t m_count = 0;
 };

@@ -733,7 +733,7 @@ int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values)
             s_shapes = &shape;
         }
     }
-    const int32_t index = DsMap_AllocIndex();
+    const int32_t index = g_DsMaps.AllocIndex(); // DsMutex is held
     g_DsMaps.Put(index, map);
     return index;
 }
