@@ -94,7 +94,11 @@ DsMapShape& ShapeOf(const EventKey* keys, int32_t count)
         DsMapShape shape;
     };
     static std::array<Known, 8> known;
+    // Events come in runs of one kind: the last list found is tried first.
+    static Known* last = &known[0];
+    if (last->shape.count == count && std::equal(keys, keys + count, last->keys.begin())) return last->shape;
     for (Known& entry : known) {
+        last = &entry;
         DsMapShape& shape = entry.shape;
         if (shape.count == 0) {
             for (int32_t i = 0; i < count; ++i) {

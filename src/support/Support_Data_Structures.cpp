@@ -610,19 +610,6 @@ void CDS_Map::ReleaseEntries(bool nestedDestroy)
     }
 }
 
-CDS_MapEntry* CDS_Map::ShapedEntry(const DsMapShape& shape, int32_t i) const
-{
-    const int32_t hash = shape.hashes[i];
-    int32_t ahead = shape.ahead[i];
-    Table::Node* node = m_table->FirstNode(int32_t(uint32_t(hash) & uint32_t(m_table->BucketCount() - 1)));
-    for (; node != nullptr && ahead > 0; --ahead) node = node->next;
-    if (node == nullptr) return nullptr;
-    const RValue& key = node->value->key;
-    // The very name, not an equal one: a key a script deleted and added
-    // again is its own string.
-    return Value_Kind(&key) == VALUE_STRING && key.str == shape.keys[i]->str ? node->value : nullptr;
-}
-
 void CDS_Map::TeachShape(DsMapShape& shape) const
 {
     for (int32_t i = 0; i < shape.count; ++i) {

@@ -257,8 +257,18 @@ private:
     using Table = CHash<CDS_MapEntry>;
     Table::Node* FindNode(const RValue* key) const;
     // The entry of the shape's key i where a map made from the shape holds
-    // it, or null when another entry is there.
-    CDS_MapEntry* ShapedEntry(const DsMapShape& shape, int32_t i) const;
+    // it, or null when another entry is there. Inline: the reuse check asks
+    // for each key of each event's map.
+    CDS_MapEntry* ShapedEntry(const DsMapShape& shape, int32_t i) const
+    {
+        Table::Node* node = m_table->FirstNode(int32_t(uint32_t(shape.hashes[i]) & uint32_t(m_table->BucketCount() - 1)));
+        for (int32_t ahead = shape.ahead[i]; node != nullptr && ahead > 0; --ahead) node = node->next;
+        if (node == nullptr) return nullptr;
+        const RValue& key = node->value->key;
+        // The very name, not an equal one: a key a script deleted and added
+        // again is its own string.
+        return Value_Kind(&key) == VALUE_STRING && key.str == shape.keys[i]->str ? node->value : nullptr;
+    }
     // Appends a new entry with copies of key and value, no duplicate test.
     void AppendEntry(const RValue* key, const RValue* value);
     void ReleaseEntries(bool nestedDestroy);
