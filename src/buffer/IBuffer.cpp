@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
 #include "code/Code_Args.h"
 #include "code/Code_Conversions.h"
+#include "platform/BlockList.h"
 #include "platform/MemoryManager.h"
 #include "platform/SpinLock.h"
 
@@ -208,7 +210,7 @@ public:
     void* Take(uint64_t bytes)
     {
         std::lock_guard guard(m_lock);
-        return bytes == m_bytes ? Pop() : nullptr;
+        return bytes == m_bytes ? m_blocks.Pop() : nullptr;
     }
     bool Keep(void* block, uint64_t bytes)
     {
@@ -217,57 +219,38 @@ public:
         {
             std::lock_guard guard(m_lock);
             if (bytes != m_bytes) {
-                stale = std::exchange(m_first, nullptr);
-                m_count = 0;
+                stale = m_blocks.TakeAll();
                 m_bytes = bytes;
             }
-            if (uint64_t(m_count + 1) * bytes <= kMaxKeptBytes) {
-                Push(block);
+            if (uint64_t(m_blocks.Count() + 1) * bytes <= kMaxKeptBytes) {
+                m_blocks.Push(block);
                 kept = true;
             }
         }
-        FreeList(stale);
+        FreeChain(stale);
         return kept;
     }
     void FreeAll()
     {
-        void* all;
+        void* chain;
         {
             std::lock_guard guard(m_lock);
-            all = std::exchange(m_first, nullptr);
-            m_count = 0;
+            chain = m_blocks.TakeAll();
         }
-        FreeList(all);
+        FreeChain(chain);
     }
 
 private:
     static constexpr uint64_t kMaxKeptBytes = 4u << 20;
 
-    // Callers hold the lock.
-    void* Pop()
+    static void FreeChain(void* block)
     {
-        void* block = m_first;
-        if (block == nullptr) return nullptr;
-        m_first = *static_cast<void**>(block);
-        --m_count;
-        return block;
-    }
-    void Push(void* block)
-    {
-        *static_cast<void**>(block) = m_first;
-        m_first = block;
-        ++m_count;
-    }
-    // Blocks linked as the list links them, no longer in it.
-    static void FreeList(void* block)
-    {
-        while (block != nullptr) MemoryManager_Free(std::exchange(block, *static_cast<void**>(block)));
+        while (block != nullptr) MemoryManager_Free(std::exchange(block, BlockList::Next(block)));
     }
 
     SpinLock m_lock;
-    void* m_first = nullptr;
+    BlockList m_blocks;
     uint64_t m_bytes = 0;
-    int32_t m_count = 0;
 };
 
 constinit KeptBlocks s_keptBlocks;

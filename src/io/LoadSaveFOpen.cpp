@@ -1,10 +1,13 @@
 #include "io/LoadSaveFOpen.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "buffer/Buffer_Table.h"
 #include "io/LoadSave_Http.h"
+#include "platform/BlockList.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/SpinLock.h"
@@ -30,32 +33,29 @@ public:
     void* Take()
     {
         std::lock_guard guard(m_lock);
-        void* block = m_free;
-        if (block != nullptr) {
-            m_free = *static_cast<void**>(block);
-            --m_count;
-        }
-        return block;
+        return m_blocks.Pop();
     }
     bool Keep(void* block)
     {
         std::lock_guard guard(m_lock);
-        if (m_count == kMaxKept) return false;
-        *static_cast<void**>(block) = m_free;
-        m_free = block;
-        ++m_count;
+        if (m_blocks.Count() == kMaxKept) return false;
+        m_blocks.Push(block);
         return true;
     }
     void FreeAll()
     {
-        while (void* block = Take()) ::operator delete(block);
+        void* chain;
+        {
+            std::lock_guard guard(m_lock);
+            chain = m_blocks.TakeAll();
+        }
+        while (chain != nullptr) ::operator delete(std::exchange(chain, BlockList::Next(chain)));
     }
 
 private:
     static constexpr int32_t kMaxKept = 1024;
     SpinLock m_lock;
-    void* m_free = nullptr;
-    int32_t m_count = 0;
+    BlockList m_blocks;
 };
 
 constinit EventBlocks s_eventBlocks;
