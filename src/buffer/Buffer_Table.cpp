@@ -34,14 +34,12 @@ void Store(int32_t index, IBuffer* buffer)
     if (buffer == nullptr && index < s_firstFree) s_firstFree = index;
 }
 
-} // namespace
-
-int32_t Buffer_AllocIndex()
+// The lowest free index, holding entry from now on. Callers hold the lock.
+int32_t TakeIndex(IBuffer* entry)
 {
-    MutexGuard lock(AllocLock());
     for (; s_firstFree < g_BufferTableSize; ++s_firstFree) {
         if (g_BufferTable[s_firstFree] == nullptr) {
-            g_BufferTable[s_firstFree] = kReserved;
+            g_BufferTable[s_firstFree] = entry;
             return s_firstFree;
         }
     }
@@ -50,24 +48,33 @@ int32_t Buffer_AllocIndex()
     g_BufferTable = static_cast<IBuffer**>(MEM_REALLOC(g_BufferTable, sizeof(IBuffer*) * size_t(size)));
     std::memset(g_BufferTable + index, 0, sizeof(IBuffer*) * size_t(size - index));
     g_BufferTableSize = size;
-    g_BufferTable[index] = kReserved;
+    g_BufferTable[index] = entry;
     return index;
+}
+
+} // namespace
+
+int32_t Buffer_AllocIndex()
+{
+    MutexGuard lock(AllocLock());
+    return TakeIndex(kReserved);
 }
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
 {
-    const int32_t index = Buffer_AllocIndex();
     IBuffer* buffer = nullptr;
     if (type == BUFFER_FAST)
         buffer = new Buffer_Fast(uint32_t(size), uint32_t(alignment));
+    else if (type == BUFFER_FIXED)
+        buffer = Buffer_NewFixed(uint32_t(size), uint32_t(alignment));
     else if (type >= BUFFER_FIXED && type <= BUFFER_VBUFFER)
         buffer = new IBuffer(uint32_t(size), type, uint32_t(alignment));
-    Store(index, buffer);
     if (buffer == nullptr) {
         RaiseScriptError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
         return -1;
     }
-    return index;
+    // Made first, then entered in one pass under the lock, not two.
+    return Buffer_AddToTable(buffer);
 }
 
 int32_t Buffer_CreateFromMemory(void* data, int32_t size, bool ownsData, int32_t type, int32_t alignment)
@@ -86,9 +93,8 @@ int32_t Buffer_CreateFromMemory(void* data, int32_t size, bool ownsData, int32_t
 
 int32_t Buffer_AddToTable(IBuffer* buffer)
 {
-    const int32_t index = Buffer_AllocIndex();
-    Store(index, buffer);
-    return index;
+    MutexGuard lock(AllocLock());
+    return TakeIndex(buffer);
 }
 
 IBuffer* Buffer_Get(int32_t index)
@@ -109,6 +115,7 @@ void Buffer_Free(int32_t index)
 void Buffer_FreeAll()
 {
     for (int32_t i = 0; i < g_BufferTableSize; ++i) Buffer_Free(i);
+    Buffer_FreeKeptBlocks();
     MEM_FREE(g_BufferTable);
     g_BufferTable = nullptr;
     g_BufferTableSize = 0;

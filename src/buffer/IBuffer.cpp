@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
 
 #include "code/Code_Args.h"
 #include "code/Code_Conversions.h"
+#include "platform/BlockList.h"
 #include "platform/MemoryManager.h"
+#include "platform/SpinLock.h"
 
 namespace {
 
@@ -170,17 +175,136 @@ float Half_ToFloat(uint16_t half)
     return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
 }
 
-IBuffer::IBuffer(uint32_t size, int32_t type, uint32_t alignment) : m_Alignment(int32_t(RoundAlignment(alignment))), m_Type(type)
+IBuffer::IBuffer(uint32_t size, int32_t type, uint32_t alignment)
+    : IBuffer(size, type, alignment,
+              size > kMaxSize ? nullptr
+                              : static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t(size) + uint64_t(RoundAlignment(alignment)), __FILE__,
+                                                                          __LINE__, true)))
+{
+    m_OwnsData = 1;
+}
+
+IBuffer::IBuffer(uint32_t size, int32_t type, uint32_t alignment, uint8_t* block)
+    : m_Alignment(int32_t(RoundAlignment(alignment))), m_Type(type), m_OwnsData(0)
 {
     Value_InitUnset(&m_Scratch);
     m_Scratch.kind = VALUE_UNDEFINED;
-    if (size > kMaxSize) return;
-    m_pData = static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t(size) + uint64_t(m_Alignment), __FILE__, __LINE__, true));
-    if (m_pData == nullptr) return;
+    if (block == nullptr) return;
+    m_pData = block;
     m_AllocSize = int32_t(size + uint32_t(m_Alignment));
     m_pAlignedData = AlignedIn(m_pData, m_Alignment);
     m_Size = size;
 }
+
+namespace {
+
+// The blocks of freed fixed buffers, kept for new ones of the same size: a
+// server's messages often share one, and the heap's round trip for each
+// cost more than copying the message. One size at a time, the newest (the
+// blocks of another go when one of the new size comes), at most
+// kMaxKeptBytes in all; Buffer_FreeAll frees them.
+class KeptBlocks {
+public:
+    constexpr KeptBlocks() = default;
+
+    void* Take(uint64_t bytes)
+    {
+        std::lock_guard guard(m_lock);
+        return bytes == m_bytes ? m_blocks.Pop() : nullptr;
+    }
+    bool Keep(void* block, uint64_t bytes)
+    {
+        void* stale = nullptr;
+        bool kept = false;
+        {
+            std::lock_guard guard(m_lock);
+            if (bytes != m_bytes) {
+                stale = m_blocks.TakeAll();
+                m_bytes = bytes;
+            }
+            if (uint64_t(m_blocks.Count() + 1) * bytes <= kMaxKeptBytes) {
+                m_blocks.Push(block);
+                kept = true;
+            }
+        }
+        FreeChain(stale);
+        return kept;
+    }
+    void FreeAll()
+    {
+        void* chain;
+        {
+            std::lock_guard guard(m_lock);
+            chain = m_blocks.TakeAll();
+        }
+        FreeChain(chain);
+    }
+
+private:
+    static constexpr uint64_t kMaxKeptBytes = 4u << 20;
+
+    static void FreeChain(void* block)
+    {
+        while (block != nullptr) MemoryManager_Free(std::exchange(block, BlockList::Next(block)));
+    }
+
+    SpinLock m_lock;
+    BlockList m_blocks;
+    uint64_t m_bytes = 0;
+};
+
+constinit KeptBlocks s_keptBlocks;
+
+// In front of a fixed buffer's object: its block's size (16 bytes, so the
+// object keeps the block's alignment).
+constexpr uint64_t kBlockHeader = 16;
+
+// A fixed buffer whose bytes follow the object in the same block: one
+// allocation and one free where a separate block would cost two each.
+class FixedBuffer final : public IBuffer {
+public:
+    FixedBuffer(uint32_t size, uint32_t alignment) : IBuffer(size, BUFFER_FIXED, alignment, reinterpret_cast<uint8_t*>(this + 1)) {}
+
+    static uint64_t BlockBytes(uint32_t size, uint32_t alignment)
+    {
+        return kBlockHeader + sizeof(FixedBuffer) + uint64_t(size) + RoundAlignment(alignment);
+    }
+    // The block is the memory manager's; kept for the next buffer of its
+    // size, or freed whole.
+    static void operator delete(void* p)
+    {
+        auto* block = static_cast<unsigned char*>(p) - kBlockHeader;
+        uint64_t bytes;
+        std::memcpy(&bytes, block, sizeof bytes);
+        if (!s_keptBlocks.Keep(block, bytes)) MemoryManager_Free(block);
+    }
+};
+
+// A cleared block for a buffer of that size: a kept one, or a new one;
+// null when the heap has none.
+void* ClearedBlock(uint64_t bytes)
+{
+    if (void* block = s_keptBlocks.Take(bytes)) {
+        std::memset(block, 0, bytes);
+        return block;
+    }
+    // Unreported: where the block cannot be had, the usual form reports
+    // the failure of its data block as it always has.
+    return MemoryManager_AllocRaw(bytes, __FILE__, __LINE__, true);
+}
+
+} // namespace
+
+IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment)
+{
+    const uint64_t bytes = FixedBuffer::BlockBytes(size, alignment);
+    auto* block = static_cast<unsigned char*>(size > kMaxSize ? nullptr : ClearedBlock(bytes));
+    if (block == nullptr) return new IBuffer(size, BUFFER_FIXED, alignment);
+    std::memcpy(block, &bytes, sizeof bytes);
+    return ::new (block + kBlockHeader) FixedBuffer(size, alignment);
+}
+
+void Buffer_FreeKeptBlocks() { s_keptBlocks.FreeAll(); }
 
 IBuffer::IBuffer(void* data, int32_t size, int32_t type, uint32_t alignment, bool owns)
     : m_pData(static_cast<uint8_t*>(data)), m_AllocSize(std::max(size, 0)), m_pAlignedData(static_cast<uint8_t*>(data)),

@@ -116,6 +116,10 @@ public:
     int32_t m_InUse = 0;
 
 protected:
+    // As the first form, over a cleared block of size + the rounded
+    // alignment that the buffer does not own (it lies in the buffer's own
+    // allocation).
+    IBuffer(uint32_t size, int32_t type, uint32_t alignment, uint8_t* block);
     void RaiseUsedSize(uint64_t end);
 
 private:
@@ -149,6 +153,13 @@ public:
     void Peek(int32_t offset, int32_t type, RValue* out) override;
     void Poke(int32_t offset, int32_t type, RValue* value) override;
 };
+
+// A new fixed buffer, as IBuffer(size, BUFFER_FIXED, alignment) makes it,
+// whose bytes follow the object in one block: a poll makes one per message.
+// The blocks of freed ones are kept for new ones of their size.
+IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment);
+// Frees the kept blocks.
+void Buffer_FreeKeptBlocks();
 
 // The byte size of a data type; 0 for strings, texts and unknown codes.
 int32_t Buffer_DataTypeSize(int32_t type);

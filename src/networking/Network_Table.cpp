@@ -1,5 +1,6 @@
 #include "networking/Network_Table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -69,28 +70,79 @@ const RValue& Key(EventKey key)
     return keys[size_t(key)];
 }
 
-void AddReal(int32_t map, EventKey key, double value)
+// The last address text an event carried, shared by the next event with
+// the same text instead of copied again: a server's messages come in runs
+// per client. Used under SocketMutex.
+const RValue& SharedText(const char* text)
 {
-    RValue real;
-    Value_InitReal(&real, value);
-    DsMap_AddKeyed(map, &Key(key), &real);
+    static RValue last = [] {
+        RValue made;
+        Value_InitStringCopy(&made, "");
+        return made;
+    }();
+    if (std::strcmp(Value_GetStringText(&last), text) != 0) Value_SetStringCopy(&last, text);
+    return last;
 }
 
-void AddString(int32_t map, EventKey key, const char* text)
+// One shape per distinct key list, so each kind of event reuses maps of
+// its own keys. Lists are told apart by their key numbers, which every
+// event has at hand.
+DsMapShape& ShapeOf(const EventKey* keys, int32_t count)
 {
-    RValue copy;
-    Value_InitStringCopy(&copy, text);
-    DsMap_AddKeyed(map, &Key(key), &copy);
-    Value_Free(&copy);
+    struct Known {
+        std::array<EventKey, DsMapShape::kMaxKeys> keys;
+        DsMapShape shape;
+    };
+    static std::array<Known, 8> known;
+    // Events come in runs of one kind: the last list found is tried first.
+    static Known* last = &known[0];
+    if (last->shape.count == count && std::equal(keys, keys + count, last->keys.begin())) return last->shape;
+    for (Known& entry : known) {
+        last = &entry;
+        DsMapShape& shape = entry.shape;
+        if (shape.count == 0) {
+            for (int32_t i = 0; i < count; ++i) {
+                entry.keys[size_t(i)] = keys[i];
+                shape.keys[i] = &Key(keys[i]);
+            }
+            shape.count = count;
+            return shape;
+        }
+        if (shape.count == count && std::equal(keys, keys + count, entry.keys.begin())) return shape;
+    }
+    __builtin_trap(); // the events have fewer key lists than shapes
 }
 
-void AddBufferRef(int32_t map, int32_t buffer)
-{
-    RValue ref;
-    Value_InitUnset(&ref);
-    Value_AssignRef(&ref, REFTYPE_BUFFER, buffer);
-    DsMap_AddKeyed(map, &Key(kBuffer), &ref);
-}
+// An event's entries in the order they are added, made into a map at once.
+// It owns none of its values: the map takes references of its own.
+class EventMap {
+public:
+    EventMap() = default;
+    EventMap(const EventMap&) = delete;
+    EventMap& operator=(const EventMap&) = delete;
+
+    void Real(EventKey key, double value) { Value_InitReal(Next(key), value); }
+    // Borrows the shared text, which stays as it is while SocketMutex is held.
+    void String(EventKey key, const char* text) { *Next(key) = SharedText(text); }
+    void BufferRef(int32_t buffer)
+    {
+        RValue* ref = Next(kBuffer);
+        Value_InitUnset(ref);
+        Value_AssignRef(ref, REFTYPE_BUFFER, buffer);
+    }
+    int32_t Make() { return DsMap_CreateShaped(ShapeOf(m_keys.data(), m_count), m_values.data()); }
+
+private:
+    RValue* Next(EventKey key)
+    {
+        m_keys[size_t(m_count)] = key;
+        return &m_values[size_t(m_count++)];
+    }
+
+    std::array<EventKey, DsMapShape::kMaxKeys> m_keys{};
+    std::array<RValue, DsMapShape::kMaxKeys> m_values{};
+    int32_t m_count = 0;
+};
 
 } // namespace
 
@@ -200,14 +252,14 @@ void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, 
 {
     SocketLock lock;
     DsLock ds;
-    const int32_t map = CreateDsMap(0);
-    AddReal(map, kType, connected ? 1 : 2);
-    AddReal(map, kId, serverId);
-    AddReal(map, kSocket, socketId);
-    AddReal(map, kPort, port);
-    AddReal(map, kOtherPort, otherPort);
-    AddString(map, kIp, host);
-    Async_CreateEventWithDSMap(map, kNetworkEvent);
+    EventMap event;
+    event.Real(kType, connected ? 1 : 2);
+    event.Real(kId, serverId);
+    event.Real(kSocket, socketId);
+    event.Real(kPort, port);
+    event.Real(kOtherPort, otherPort);
+    event.String(kIp, host);
+    Async_CreateEventWithDSMap(event.Make(), kNetworkEvent);
 }
 
 void Network_PostDataEvent(int32_t socketId, int32_t buffer, int32_t size, int32_t messageType)
@@ -216,16 +268,16 @@ void Network_PostDataEvent(int32_t socketId, int32_t buffer, int32_t size, int32
     DsLock ds;
     const SocketTableEntry* entry = socketId >= 0 && socketId < kSocketTableSize ? &g_SocketTable[socketId] : nullptr;
     const zbSocket* from = entry != nullptr ? Network_EntrySocket(socketId) : nullptr;
-    const int32_t map = CreateDsMap(0);
-    AddReal(map, kType, 3);
-    AddReal(map, kId, socketId);
-    AddReal(map, kSize, size);
-    if (entry != nullptr && entry->owner != nullptr) AddReal(map, kServer, entry->owner->m_id);
-    AddBufferRef(map, buffer);
-    AddString(map, kIp, from != nullptr ? from->m_host : "");
-    AddReal(map, kPort, from != nullptr ? from->m_port : 0);
-    if (messageType != 0) AddReal(map, kMessageType, messageType);
-    Async_CreateEventWithDSMapAndBuffer(map, buffer, kNetworkEvent);
+    EventMap event;
+    event.Real(kType, 3);
+    event.Real(kId, socketId);
+    event.Real(kSize, size);
+    if (entry != nullptr && entry->owner != nullptr) event.Real(kServer, entry->owner->m_id);
+    event.BufferRef(buffer);
+    event.String(kIp, from != nullptr ? from->m_host : "");
+    event.Real(kPort, from != nullptr ? from->m_port : 0);
+    if (messageType != 0) event.Real(kMessageType, messageType);
+    Async_CreateEventWithDSMapAndBuffer(event.Make(), buffer, kNetworkEvent);
 }
 
 void Network_PostConnectResultEvent(int32_t socketId, bool succeeded)
@@ -234,12 +286,12 @@ void Network_PostConnectResultEvent(int32_t socketId, bool succeeded)
     DsLock ds;
     const zbSocket* socket = Network_IsLive(socketId) ? Network_EntrySocket(socketId) : nullptr;
     const bool webSocket = socket != nullptr && Socket_IsWebSocket(socket->m_type);
-    const int32_t map = CreateDsMap(0);
-    AddReal(map, kType, 4);
-    AddReal(map, kSocket, socketId);
-    AddReal(map, kId, socketId);
-    AddReal(map, kSucceeded, succeeded ? 1 : 0);
-    AddString(map, kIp, socket != nullptr && !webSocket ? socket->m_host : "");
-    AddReal(map, kPort, socket != nullptr && !webSocket ? socket->m_port : 0);
-    Async_CreateEventWithDSMap(map, kNetworkEvent);
+    EventMap event;
+    event.Real(kType, 4);
+    event.Real(kSocket, socketId);
+    event.Real(kId, socketId);
+    event.Real(kSucceeded, succeeded ? 1 : 0);
+    event.String(kIp, socket != nullptr && !webSocket ? socket->m_host : "");
+    event.Real(kPort, socket != nullptr && !webSocket ? socket->m_port : 0);
+    Async_CreateEventWithDSMap(event.Make(), kNetworkEvent);
 }

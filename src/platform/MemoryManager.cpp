@@ -1,6 +1,7 @@
 #include "platform/MemoryManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -382,65 +383,116 @@ void MemoryManager_MarkPoolCorruption()
     g_PoolCorruption.compare_exchange_strong(clean, 1);
 }
 
-CChunkRegistry::~CChunkRegistry() { std::free(m_entries); }
+CChunkRegistry::~CChunkRegistry()
+{
+    for (Block* block = m_block.load(std::memory_order_relaxed); block != nullptr;) {
+        Block* older = block->older;
+        std::free(block);
+        block = older;
+    }
+}
+
+namespace {
+
+using EntryWord = std::atomic_ref<const unsigned char*>;
+
+const unsigned char* LoadWord(const unsigned char* const& word)
+{
+    return EntryWord(const_cast<const unsigned char*&>(word)).load(std::memory_order_relaxed);
+}
+
+void StoreWord(const unsigned char*& word, const unsigned char* value) { EntryWord(word).store(value, std::memory_order_relaxed); }
+
+} // namespace
+
+CChunkRegistry::Block* CChunkRegistry::NewBlock(int32_t capacity, Block* older, int32_t count)
+{
+    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + sizeof(Entry) * size_t(capacity)));
+    if (block == nullptr) return nullptr;
+    block->older = older;
+    block->capacity = capacity;
+    // Not yet seen by any lookup: a plain copy.
+    if (count > 0) std::memcpy(block->Entries(), older->Entries(), sizeof(Entry) * size_t(count));
+    return block;
+}
 
 bool CChunkRegistry::Register(const void* first, const void* last)
 {
     std::lock_guard guard(m_lock);
-    if (m_entries == nullptr) {
-        m_entries = static_cast<Entry*>(std::malloc(sizeof(Entry) * kRegistryFirstCapacity));
-        if (m_entries == nullptr) return false;
-        m_capacity = kRegistryFirstCapacity;
+    Block* block = m_block.load(std::memory_order_relaxed);
+    const int32_t count = m_count.load(std::memory_order_relaxed);
+    while (block == nullptr || count + 1 >= block->capacity) {
+        const int32_t capacity = block == nullptr ? kRegistryFirstCapacity : int32_t(block->capacity) * 3 / 2;
+        Block* grown = NewBlock(capacity, block, count);
+        if (grown == nullptr) return false;
+        // Holds the same entries, so a lookup may search either.
+        m_block.store(grown, std::memory_order_release);
+        block = grown;
     }
-    if (m_count + 1 >= m_capacity) {
-        const int32_t capacity = m_capacity * 3 / 2;
-        auto* entries = static_cast<Entry*>(std::realloc(m_entries, sizeof(Entry) * capacity));
-        if (entries == nullptr) return false;
-        m_entries = entries;
-        m_capacity = capacity;
-    }
-    const Entry entry{static_cast<const unsigned char*>(first), static_cast<const unsigned char*>(last)};
-    Entry* end = m_entries + m_count;
-    Entry* at = std::upper_bound(m_entries, end, entry, [](const Entry& a, const Entry& b) {
-        return reinterpret_cast<uintptr_t>(a.first) < reinterpret_cast<uintptr_t>(b.first);
+    const auto* firstByte = static_cast<const unsigned char*>(first);
+    Entry* entries = block->Entries();
+    Entry* at = std::upper_bound(entries, entries + count, firstByte, [](const unsigned char* a, const Entry& b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b.first);
     });
-    std::memmove(at + 1, at, sizeof(Entry) * (end - at));
-    *at = entry;
-    ++m_count;
+    const uint32_t sequence = m_sequence.load(std::memory_order_relaxed);
+    m_sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (Entry* move = entries + count; move > at; --move) {
+        StoreWord(move->first, move[-1].first);
+        StoreWord(move->last, move[-1].last);
+    }
+    StoreWord(at->first, firstByte);
+    StoreWord(at->last, static_cast<const unsigned char*>(last));
+    m_count.store(count + 1, std::memory_order_relaxed);
+    m_sequence.store(sequence + 2, std::memory_order_release);
     return true;
 }
 
-CBucketBase* CChunkRegistry::Find(const void* p)
+const unsigned char* CChunkRegistry::Search(uintptr_t target) const
 {
-    std::lock_guard guard(m_lock);
+    Block* block = m_block.load(std::memory_order_acquire);
+    if (block == nullptr) return nullptr;
+    // A count read during a registration may belong to a newer array.
+    const size_t count = size_t(std::min<int64_t>(m_count.load(std::memory_order_relaxed), block->capacity));
+    const Entry* entries = block->Entries();
     // The entries read as one sorted run first, last, first, last, ...: the
-    // first address not below p is a "last" exactly when p lies in a chunk.
-    const auto target = reinterpret_cast<uintptr_t>(p);
+    // first address not below the target is a "last" exactly when the
+    // target lies in a chunk.
     size_t low = 0;
-    size_t high = 2 * size_t(m_count);
+    size_t high = 2 * count;
     while (low < high) {
         const size_t mid = (low + high) / 2;
-        const Entry& e = m_entries[mid / 2];
-        const auto address = reinterpret_cast<uintptr_t>((mid & 1) != 0 ? e.last : e.first);
+        const Entry& e = entries[mid / 2];
+        const auto address = reinterpret_cast<uintptr_t>(LoadWord((mid & 1) != 0 ? e.last : e.first));
         if (address < target)
             low = mid + 1;
         else
             high = mid;
     }
     if ((low & 1) == 0) return nullptr;
-    return reinterpret_cast<CBucketBase* const*>(m_entries[low / 2].first)[1];
+    return LoadWord(entries[low / 2].first);
 }
 
-int32_t CChunkRegistry::Count()
+CBucketBase* CChunkRegistry::Find(const void* p)
 {
-    std::lock_guard guard(m_lock);
-    return m_count;
+    const auto target = reinterpret_cast<uintptr_t>(p);
+    for (;;) {
+        const uint32_t before = m_sequence.load(std::memory_order_acquire);
+        if ((before & 1) != 0) continue; // a registration is moving entries
+        const unsigned char* chunk = Search(target);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_sequence.load(std::memory_order_relaxed) != before) continue;
+        return chunk != nullptr ? reinterpret_cast<CBucketBase* const*>(chunk)[1] : nullptr;
+    }
 }
+
+int32_t CChunkRegistry::Count() { return m_count.load(std::memory_order_relaxed); }
 
 int32_t CChunkRegistry::Capacity()
 {
     std::lock_guard guard(m_lock);
-    return m_capacity;
+    const Block* block = m_block.load(std::memory_order_relaxed);
+    return block != nullptr ? int32_t(block->capacity) : 0;
 }
 
 // ---------------------------------------------------------------------------

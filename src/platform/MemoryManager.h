@@ -232,9 +232,16 @@ extern CValueCellBucket g_ValueCellBucket;
 extern CVMStackBucket g_VMStackBucket;
 
 // The chunk registry: {first byte, last byte} of every registered chunk,
-// sorted by first byte. Its array comes from the C heap directly, since the
+// sorted by first byte. Its arrays come from the C heap directly, since the
 // manager asks it about every block it frees. The process's own registry is
-// never destroyed; any other frees its array when it goes.
+// never destroyed; any other frees its arrays when it goes.
+//
+// Lookups take no lock: every free asks, and chunks are registered rarely.
+// A registration makes the sequence odd while it moves entries and even
+// again after; a lookup that saw it odd, or changed, searches again. A
+// grown registry keeps its older arrays until it goes (growth by half keeps
+// them under twice the current one), so a lookup still searching one reads
+// memory that is there.
 class CChunkRegistry {
 public:
     struct Entry {
@@ -255,8 +262,19 @@ public:
     int32_t Capacity();
 
 private:
-    std::mutex m_lock;
-    Entry* m_entries = nullptr;
-    int32_t m_count = 0;
-    int32_t m_capacity = 0;
+    // An array of entries behind its header.
+    struct Block {
+        Block* older;
+        int64_t capacity;
+        Entry* Entries() { return reinterpret_cast<Entry*>(this + 1); }
+    };
+    static Block* NewBlock(int32_t capacity, Block* older, int32_t count);
+    // The first byte of the chunk holding target, or null, from the entries
+    // as they are read; the caller checks the sequence.
+    const unsigned char* Search(uintptr_t target) const;
+
+    std::mutex m_lock; // registrations
+    std::atomic<uint32_t> m_sequence{0};
+    std::atomic<Block*> m_block{nullptr};
+    std::atomic<int32_t> m_count{0};
 };

@@ -138,7 +138,14 @@ void CDS_Container::EnsureProxyLike(const CDS_Container& source) { EnsureProxy(s
 
 void CDS_Container::Store(RValue* slot, const RValue* value)
 {
-    EnsureProxy(IsCollectable(value));
+    const bool collectable = IsCollectable(value);
+    // Without a proxy and a value the collector sees there is nothing to
+    // make or root: the common case of numbers and strings.
+    if (m_proxy == nullptr && !collectable) {
+        Value_Assign(slot, value);
+        return;
+    }
+    EnsureProxy(collectable);
     RootScope root(*this);
     Value_Assign(slot, value);
 }
@@ -180,12 +187,46 @@ CDS_Container::RootScope::~RootScope()
 
 // ---- nested destroy ---------------------------------------------------------------
 
+namespace {
+
+// Every shape that made a map, newest first.
+DsMapShape* s_shapes = nullptr;
+
+// Keeps a map made from a shape for the shape's next map, when it still
+// holds exactly the shape's keys and the cache has room; its values go now.
+bool RecycleMap(CDS_Map* map)
+{
+    DsMapShape* shape = map->m_shape;
+    if (shape == nullptr || shape->cachedCount == DsMapShape::kMaxCached || !map->EmptyForReuse(*shape)) return false;
+    map->m_stamp = 0;
+    map->m_nextCached = shape->cached;
+    shape->cached = map;
+    ++shape->cachedCount;
+    return true;
+}
+
+// The cached maps hold no values: only their keys and tables go.
+void FreeCachedMaps()
+{
+    for (DsMapShape* shape = s_shapes; shape != nullptr; shape = shape->nextShape) {
+        while (CDS_Map* map = shape->cached) {
+            shape->cached = map->m_nextCached;
+            map->Destroy();
+            delete map;
+        }
+        shape->cachedCount = 0;
+    }
+}
+
+} // namespace
+
 bool DsMap_DestroyAt(int32_t index)
 {
     DsLock lock;
     CDS_Map* map = g_DsMaps.At(index);
     if (map == nullptr || map->m_busy) return false;
     g_DsMaps.Empty(index);
+    if (RecycleMap(map)) return true;
     map->Destroy();
     delete map;
     return true;
@@ -569,6 +610,38 @@ void CDS_Map::ReleaseEntries(bool nestedDestroy)
     }
 }
 
+void CDS_Map::TeachShape(DsMapShape& shape) const
+{
+    for (int32_t i = 0; i < shape.count; ++i) {
+        const Table::Node* wanted = FindNode(shape.keys[i]);
+        shape.hashes[i] = wanted->key;
+        int32_t ahead = 0;
+        for (const Table::Node* node = m_table->FirstNode(int32_t(uint32_t(wanted->key) & uint32_t(m_table->BucketCount() - 1)));
+             node != wanted; node = node->next)
+            ++ahead;
+        shape.ahead[i] = ahead;
+    }
+}
+
+bool CDS_Map::EmptyForReuse(const DsMapShape& shape)
+{
+    if (Size() != shape.count || Proxy() != nullptr) return false;
+    // As many entries as names, each name where a map made from the shape
+    // holds it: the shape's keys in their order, and no other.
+    for (int32_t i = 0; i < shape.count; ++i) {
+        CDS_MapEntry* entry = ShapedEntry(shape, i);
+        if (entry == nullptr || IsMarked(&entry->value)) return false;
+        m_shapedEntries[i] = entry;
+    }
+    for (int32_t i = 0; i < shape.count; ++i) Ds_ReleaseSlot(&m_shapedEntries[i]->value);
+    return true;
+}
+
+void CDS_Map::RefillValues(const DsMapShape& shape, const RValue* values)
+{
+    for (int32_t i = 0; i < shape.count; ++i) Store(&m_shapedEntries[i]->value, &values[i]);
+}
+
 void CDS_Map::Clear()
 {
     DsLock lock;
@@ -626,6 +699,32 @@ int32_t CreateDsMapV(int32_t count, va_list args)
     return index;
 }
 
+int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values)
+{
+    DsLock lock;
+    CDS_Map* map;
+    if (shape.cachedCount > 0) {
+        map = shape.cached;
+        shape.cached = map->m_nextCached;
+        --shape.cachedCount;
+        map->m_nextCached = nullptr;
+        map->RefillValues(shape, values);
+    } else {
+        map = new CDS_Map();
+        for (int32_t i = 0; i < shape.count; ++i) map->Add(shape.keys[i], &values[i]);
+        map->m_shape = &shape;
+        map->TeachShape(shape);
+        if (!shape.listed) {
+            shape.listed = true;
+            shape.nextShape = s_shapes;
+            s_shapes = &shape;
+        }
+    }
+    const int32_t index = g_DsMaps.AllocIndex(); // DsMutex is held
+    g_DsMaps.Put(index, map);
+    return index;
+}
+
 void DestroyDsMap(int32_t index, bool quiet)
 {
     if (!DsMap_DestroyAt(index) && !quiet)
@@ -672,13 +771,6 @@ bool AddIfNew(int32_t index, const char* key, const RValue* value)
 }
 
 } // namespace
-
-bool DsMap_AddKeyed(int32_t index, const RValue* key, const RValue* value)
-{
-    bool added;
-    AddToLiveMap(index, key, value, &added);
-    return added;
-}
 
 bool DsMap_AddRealChecked(int32_t index, const char* key, double value)
 {
@@ -823,6 +915,7 @@ void Ds_DestroyAll()
     // never adds entries, but it may empty later ones.
     for (int32_t i = 0; i < g_DsMaps.count; ++i) DsMap_DestroyAt(i);
     for (int32_t i = 0; i < g_DsLists.count; ++i) DsList_DestroyAt(i);
+    FreeCachedMaps();
     DeleteAll(g_DsStacks);
     DeleteAll(g_DsQueues);
     DeleteAll(g_DsGrids);

@@ -167,6 +167,32 @@ struct CDS_MapEntry {
 // The key hash of maps, by the key's kind (CRC-32 based).
 uint32_t DsMap_HashKey(const RValue* key);
 
+class CDS_Map;
+
+// The keys an engine event map is made with, in the order they are added
+// (names the engine keeps, shared by every map), and destroyed maps that
+// held exactly those keys, kept whole for reuse: a busy server posts one
+// such map per message, and remaking the table and its entries each time
+// cost more than the message itself. The cache holds as many maps as a
+// step of a full socket table posts at most once each, so a burst is
+// reused by the next one; Ds_DestroyAll frees them. Used under DsMutex.
+struct DsMapShape {
+    static constexpr int32_t kMaxKeys = 8;
+    static constexpr int32_t kMaxCached = 1024;
+    const RValue* keys[kMaxKeys] = {};
+    int32_t count = 0;
+    CDS_Map* cached = nullptr; // linked through CDS_Map::m_nextCached
+    int32_t cachedCount = 0;
+    // Where a map made key by key holds key i: its hash, and how many
+    // entries come before it in the hash's bucket. Learnt from the first
+    // map made, so a map's entries are found without a walk of its table.
+    int32_t hashes[kMaxKeys] = {};
+    int32_t ahead[kMaxKeys] = {};
+    // The shapes that made a map, so that their caches can be freed.
+    DsMapShape* nextShape = nullptr;
+    bool listed = false;
+};
+
 class CDS_Map : public CDS_Container {
 public:
     CDS_Map();
@@ -208,12 +234,44 @@ public:
             for (auto* node = m_table->FirstNode(b); node != nullptr; node = node->next) visit(node->value);
     }
 
+    // When the map holds the shape's keys and no others, in the order a map
+    // made from the shape holds them, still the very names it was made
+    // with, and no value it would take with it on destroy or keep alive
+    // through the collector: releases every value, keeping the keys and the
+    // table, and answers true. Otherwise changes nothing.
+    bool EmptyForReuse(const DsMapShape& shape);
+    // Stores values[i] under the shape's key i, for every key, in a map
+    // emptied for reuse.
+    void RefillValues(const DsMapShape& shape, const RValue* values);
+    // Notes in the shape where this map, just made from it, holds its keys.
+    void TeachShape(DsMapShape& shape) const;
+
     uint32_t m_stamp = 0;
     bool m_busy = false;
+    // The shape the map was made with by DsMap_CreateShaped, else null.
+    DsMapShape* m_shape = nullptr;
+    CDS_Map* m_nextCached = nullptr;
 
 private:
+    // The entries of the shape's keys, in its order, while the map waits
+    // for reuse.
+    CDS_MapEntry* m_shapedEntries[DsMapShape::kMaxKeys] = {};
+
     using Table = CHash<CDS_MapEntry>;
     Table::Node* FindNode(const RValue* key) const;
+    // The entry of the shape's key i where a map made from the shape holds
+    // it, or null when another entry is there. Inline: the reuse check asks
+    // for each key of each event's map.
+    CDS_MapEntry* ShapedEntry(const DsMapShape& shape, int32_t i) const
+    {
+        Table::Node* node = m_table->FirstNode(int32_t(uint32_t(shape.hashes[i]) & uint32_t(m_table->BucketCount() - 1)));
+        for (int32_t ahead = shape.ahead[i]; node != nullptr && ahead > 0; --ahead) node = node->next;
+        if (node == nullptr) return nullptr;
+        const RValue& key = node->value->key;
+        // The very name, not an equal one: a key a script deleted and added
+        // again is its own string.
+        return Value_Kind(&key) == VALUE_STRING && key.str == shape.keys[i]->str ? node->value : nullptr;
+    }
     // Appends a new entry with copies of key and value, no duplicate test.
     void AppendEntry(const RValue* key, const RValue* value);
     void ReleaseEntries(bool nestedDestroy);
@@ -405,6 +463,11 @@ char* Ds_HexStringField(const char** cursor);
 // is one, else the real; the first triple of a key wins. Answers the map's
 // index.
 int32_t CreateDsMap(int32_t count, ...);
+// A new map of the shape's keys with values[i] under key i, answering its
+// index as CreateDsMap does; its table and entries are a cached map's when
+// the shape has one. Destroying a map that still holds exactly its shape's
+// keys returns it to the shape's cache.
+int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values);
 int32_t CreateDsMapV(int32_t count, va_list args);
 // Without a map there and with quiet off prints "DestroyDsMap Attempting to
 // destroy map that has already been destroyed %d\n".
@@ -415,9 +478,6 @@ bool DsMap_AddRealChecked(int32_t index, const char* key, double value);
 bool DsMap_AddBoolChecked(int32_t index, const char* key, bool value);
 // False when the key exists or no map has the index.
 bool DsMap_AddString(int32_t index, const char* key, const char* value);
-// Adds under a key value the caller keeps (a name shared by many maps, made
-// once), when the map exists and the key is new; answers whether it was added.
-bool DsMap_AddKeyed(int32_t index, const RValue* key, const RValue* value);
 bool DsMap_AddReal(int32_t index, const char* key, double value);
 bool DsMap_AddInt64(int32_t index, const char* key, int64_t value);
 void DsMap_AddValue(int32_t index, const char* key, const RValue* value);

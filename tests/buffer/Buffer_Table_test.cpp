@@ -42,4 +42,44 @@ TEST(BufferTable, MemoryBuffersAreFullAndTheFastTypeCopies)
     Buffer_FreeAll();
 }
 
+// Fixed buffers keep their bytes in the object's own block: the bytes are
+// cleared and aligned, filling all of them leaves the buffer's fields as
+// they were, and a resize moves them to a block of their own that keeps the
+// prefix and goes with the buffer. The next buffer of a size, made in the
+// block the last one left, is as cleared as a new one.
+TEST(BufferTable, FixedBuffersHoldClearedAlignedBytesOfTheirOwnThroughAResize)
+{
+    Buffer_FreeAll();
+    const struct {
+        int32_t size;
+        int32_t alignment;
+        int32_t rounded;
+    } cases[] = {{0, 1, 1}, {1, 1, 1}, {1000, 3, 4}, {1024, 64, 64}, {77, 2000, 1024}};
+    for (const auto& c : cases) {
+        for (int32_t again = 0; again < 2; ++again) {
+            SCOPED_TRACE(c.size);
+            SCOPED_TRACE(again);
+            const int32_t index = Buffer_Create(c.size, BUFFER_FIXED, c.alignment);
+            IBuffer* buffer = Buffer_Get(index);
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(buffer->m_Size, uint32_t(c.size));
+            EXPECT_EQ(buffer->m_Alignment, c.rounded);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer->m_pAlignedData) % uintptr_t(c.rounded), 0u);
+            for (int32_t i = 0; i < c.size; ++i) ASSERT_EQ(buffer->m_pAlignedData[i], 0) << i;
+            std::memset(buffer->m_pAlignedData, 0xA5, size_t(c.size));
+            EXPECT_EQ(buffer->m_Size, uint32_t(c.size));
+            EXPECT_EQ(buffer->m_Type, BUFFER_FIXED);
+            EXPECT_EQ(buffer->m_Position, 0u);
+            buffer->Resize(c.size + 8);
+            EXPECT_EQ(buffer->m_Size, uint32_t(c.size + 8));
+            for (int32_t i = 0; i < c.size; ++i) ASSERT_EQ(buffer->m_pAlignedData[i], 0xA5) << i;
+            for (int32_t i = c.size; i < c.size + 8; ++i) ASSERT_EQ(buffer->m_pAlignedData[i], 0) << i;
+            // The object's block still holds the 0xA5 bytes: the next buffer
+            // of the size, made in it, must see them cleared.
+            Buffer_Free(index);
+        }
+    }
+    Buffer_FreeAll();
+}
+
 } // namespace

@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "code/Code_Function.h"
 #include "code/GC.h"
 #include "common/ConsoleCapture.h"
+#include "buffer/Buffer_Table.h"
+#include "buffer/IBuffer.h"
 #include "io/LoadSaveFOpen.h"
 #include "run/Run_Async.h"
 #include "support/Support_Data_Structures.h"
@@ -122,6 +125,34 @@ TEST_F(AsyncPass, AFinishedRequestIsDeliveredByItsCallbacksNumberAndDeleted)
         if (mapSeen >= 0) {
             EXPECT_EQ(DsMap_Get(mapSeen), nullptr);
         }
+    }
+}
+
+// Posted events are delivered in order with their own maps and free their
+// buffers after the event; later rounds, made in the blocks of earlier
+// ones, deliver theirs just the same.
+TEST_F(AsyncPass, PostedEventsDeliverTheirOwnMapsAndBuffersRoundAfterRound)
+{
+    std::vector<std::string> seen;
+    On(EVENT_OTHER, 70, [&](CInstance*) { seen.push_back(MapText(g_AsyncLoad, {"id"})); });
+    for (int32_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        seen.clear();
+        std::vector<int32_t> buffers;
+        std::vector<std::string> expected;
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t id = round * 10 + i;
+            buffers.push_back(Buffer_Create(4, BUFFER_FIXED, 1));
+            Async_CreateEventWithDSMapAndBuffer(CreateDsMap(1, "id", double(id), nullptr), buffers.back(), 70);
+            expected.push_back("id=" + std::to_string(id) + " ");
+        }
+        Async_CreateEventWithDSMap(CreateDsMap(1, "id", double(round * 10 + 9), nullptr), 70);
+        expected.push_back("id=" + std::to_string(round * 10 + 9) + " ");
+        Run_AsyncPass();
+        EXPECT_EQ(seen, expected);
+        for (int32_t buffer : buffers) EXPECT_EQ(Buffer_Get(buffer), nullptr) << "freed after its event";
+        EXPECT_EQ(g_pHttpHead, nullptr);
+        Take();
     }
 }
 

@@ -649,4 +649,54 @@ TEST(ChunkRegistry, KeepsChunksSortedAndGrowsByHalfBeforeTheSixteenthEntry)
     }
 }
 
+// Lookups run without the registry's lock while another thread registers
+// chunks in an order that moves entries and grows the array several times:
+// a registered chunk is always found with its own pool, a chunk's first
+// byte never, and an address beyond every chunk never.
+TEST(ChunkRegistry, LookupsDuringRegistrationsAgreeWithWhatIsRegistered)
+{
+    constexpr int kChunks = 256;
+    constexpr int kReaders = 3;
+    alignas(16) static unsigned char memory[kChunks + 1][64];
+    CChunkRegistry registry;
+    std::vector<TestOwner> owners;
+    for (int i = 0; i < kChunks; ++i) owners.emplace_back(i);
+    std::vector<int> order(kChunks);
+    for (int i = 0; i < kChunks; ++i) {
+        order[size_t(i)] = (i * 97) % kChunks; // every chunk once, scattered over the run
+        reinterpret_cast<CBucketBase**>(memory[i])[1] = &owners[size_t(i)];
+    }
+    std::atomic<bool> registered[kChunks] = {};
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> wrong{0};
+    std::atomic<int64_t> found{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&, r] {
+            for (int pass = 0; !done.load(std::memory_order_acquire) || pass < 2; ++pass) {
+                for (int i = r; i < kChunks; i += kReaders) {
+                    const bool known = registered[i].load(std::memory_order_acquire);
+                    CBucketBase* inside = registry.Find(memory[i] + 40);
+                    if (inside != nullptr && inside != &owners[size_t(i)]) ++wrong;
+                    if (known && inside == nullptr) ++wrong;
+                    if (inside != nullptr) ++found;
+                    if (registry.Find(memory[i]) != nullptr) ++wrong;
+                }
+                if (registry.Find(memory[kChunks] + 40) != nullptr) ++wrong;
+            }
+        });
+    }
+    for (const int i : order) {
+        ASSERT_TRUE(registry.Register(memory[i], memory[i] + 63));
+        registered[i].store(true, std::memory_order_release);
+        std::this_thread::yield();
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(found.load(), 0);
+    EXPECT_EQ(registry.Count(), kChunks);
+    for (int i = 0; i < kChunks; ++i) ASSERT_EQ(registry.Find(memory[i] + 1), &owners[size_t(i)]) << i;
+}
+
 } // namespace

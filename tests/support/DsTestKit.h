@@ -93,6 +93,14 @@ protected:
         }
     }
 
+    // The entries of the map at index in iteration order, "key=value;" each.
+    static std::string MapContents(int32_t index)
+    {
+        std::string text;
+        DsMap_Get(index)->ForEach([&](const CDS_MapEntry* entry) { text += Describe(entry->key) + "=" + Describe(entry->value) + ";"; });
+        return text;
+    }
+
     static RValue List(int32_t index) { return kit::Ref(REFTYPE_DS_LIST, index); }
     static RValue Map(int32_t index) { return kit::Ref(REFTYPE_DS_MAP, index); }
     static RValue Grid(int32_t index) { return kit::Ref(REFTYPE_DS_GRID, index); }

@@ -1,6 +1,10 @@
 // The containers below the built-ins: growth, queue compaction, nested
 // marks and their rings, the collector proxy, the text forms and the
 // services other subsystems use.
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "object/Object_Lists.h"
 #include "platform/MemoryManager.h"
 #include "support/DsTestKit.h"
@@ -386,6 +390,144 @@ TEST_F(DsTest, EngineServicesFillMapsAndListsByIndex)
         EXPECT_EQ(last, -1);
     }
     EXPECT_EQ(g_AsyncLoad, -1);
+}
+
+TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
+{
+    // Static: maps the test leaves in the cache stay reachable from it.
+    static RValue keys[4];
+    static DsMapShape shape;
+    if (shape.count == 0) {
+        const char* names[4] = {"type", "id", "ip", "port"};
+        for (int32_t i = 0; i < 4; ++i) {
+            Value_SetStaticString(&keys[i], names[i]);
+            shape.keys[i] = &keys[i];
+        }
+        shape.count = 4;
+    }
+    const auto shaped = [](double type, const char* ip) {
+        RValue values[4] = {Num(type), Num(type + 1), Str(ip), Num(type + 2)};
+        const int32_t index = DsMap_CreateShaped(shape, values);
+        for (RValue& v : values) Value_Free(&v);
+        return index;
+    };
+    // What a map made key by key shows: the order scripts see.
+    const auto plain = [&](double type, const char* ip) {
+        const int32_t index = CreateDsMap(4, "type", type, nullptr, "id", type + 1, nullptr, "ip", 0.0, ip, "port", type + 2, nullptr);
+        std::string text = MapContents(index);
+        DestroyDsMap(index, true);
+        return text;
+    };
+
+    int32_t nested = -1;
+    const struct {
+        const char* what;
+        std::function<void(int32_t)> change;
+        bool reused;
+    } cases[] = {
+        {"untouched", [](int32_t) {}, true},
+        {"a value replaced", [](int32_t m) { Call("ds_map_replace", {Map(m), Str("ip"), Num(9)}); }, true},
+        {"a key added", [](int32_t m) { Call("ds_map_add", {Map(m), Str("extra"), Num(1)}); }, false},
+        {"a key deleted", [](int32_t m) { Call("ds_map_delete", {Map(m), Str("port")}); }, false},
+        {"a key deleted and added again",
+         [](int32_t m) {
+             Call("ds_map_delete", {Map(m), Str("ip")});
+             Call("ds_map_add", {Map(m), Str("ip"), Str("c")});
+         },
+         false},
+        {"cleared", [](int32_t m) { Call("ds_map_clear", {Map(m)}); }, false},
+        {"an array stored, which the collector reaches through the map",
+         [](int32_t m) {
+             CWeakRef* watch = nullptr;
+             Call("ds_map_replace", {Map(m), Str("ip"), ArrayHoldingAStruct(&watch)});
+         },
+         false},
+        {"a value marked as a nested map",
+         [&](int32_t m) {
+             nested = Create("ds_map_create");
+             Call("ds_map_replace_map", {Map(m), Str("id"), Num(nested)});
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t first = shaped(1, "a");
+        EXPECT_EQ(MapContents(first), plain(1, "a"));
+        c.change(first);
+        EXPECT_EQ(shape.cachedCount, 0);
+        DestroyDsMap(first, false);
+        EXPECT_EQ(shape.cachedCount, c.reused ? 1 : 0);
+        if (nested >= 0) {
+            EXPECT_EQ(DsMap_Get(std::exchange(nested, -1)), nullptr) << "the nested map went with its holder";
+        }
+        const int32_t second = shaped(4, "b");
+        EXPECT_EQ(MapContents(second), plain(4, "b")) << "the shape's keys only, in their order, with the new values";
+        DestroyDsMap(second, false);
+        EXPECT_EQ(shape.cachedCount, 1);
+        shaped(0, ""); // empties the cache for the next case; the teardown destroys it
+    }
+
+    // A reused map given an array keeps it alive through its proxy.
+    DestroyDsMap(shaped(1, "a"), false);
+    ASSERT_EQ(shape.cachedCount, 1);
+    CWeakRef* watch = nullptr;
+    RValue values[4] = {Num(1), Num(2), ArrayHoldingAStruct(&watch), Num(3)};
+    const int32_t holder = DsMap_CreateShaped(shape, values);
+    for (RValue& v : values) Value_Free(&v);
+    EXPECT_NE(DsMap_Get(holder)->Proxy(), nullptr);
+    GC_RunCollection(GC_OLDEST_GENERATION);
+    EXPECT_TRUE(IsAlive(watch)) << "held only by the reused map";
+}
+
+// Two keys of one bucket: a script that takes the first key the map gives
+// out, deletes it and adds it again holds the very names of the shape, but
+// in another order, which the next event's map must not show. And a cache
+// is freed with every structure.
+TEST_F(DsTest, ShapedMapsWithTheirKeysInAnotherOrderAreNotReusedAndTheCacheGoesWithEverything)
+{
+    static RValue keys[2];
+    static DsMapShape shape;
+    static std::string partner;
+    if (shape.count == 0) {
+        Value_SetStaticString(&keys[0], "first");
+        const uint32_t bucket = DsMap_HashKey(&keys[0]) & 255;
+        for (int32_t i = 0; partner.empty(); ++i) {
+            RValue name = Str(("k" + std::to_string(i)).c_str());
+            if ((DsMap_HashKey(&name) & 255) == bucket) partner = Value_GetStringText(&name);
+            Value_Free(&name);
+        }
+        Value_SetStaticString(&keys[1], partner.c_str());
+        shape.keys[0] = &keys[0];
+        shape.keys[1] = &keys[1];
+        shape.count = 2;
+    }
+    const auto shaped = [](double first, double second) {
+        RValue values[2] = {Num(first), Num(second)};
+        return DsMap_CreateShaped(shape, values);
+    };
+    const std::string inOrder = "\"first\"=3;\"" + partner + "\"=4;";
+
+    const int32_t map = shaped(1, 2);
+    RValue first = Call("ds_map_find_first", {Map(map)});
+    ASSERT_EQ(Describe(first), "\"first\"");
+    RValue again = kit::Undefined();
+    Value_Assign(&again, &first);
+    Value_Free(&first);
+    Call("ds_map_delete", {Map(map), Str("first")});
+    Call("ds_map_add", {Map(map), again, Num(1)});
+    EXPECT_EQ(MapContents(map), "\"" + partner + "\"=2;\"first\"=1;");
+    DestroyDsMap(map, false);
+    EXPECT_EQ(shape.cachedCount, 0);
+    const int32_t next = shaped(3, 4);
+    EXPECT_EQ(MapContents(next), inOrder);
+
+    DestroyDsMap(next, false);
+    ASSERT_EQ(shape.cachedCount, 1);
+    Ds_DestroyAll();
+    EXPECT_EQ(shape.cachedCount, 0);
+    EXPECT_EQ(shape.cached, nullptr);
+    const int32_t made = shaped(3, 4);
+    EXPECT_EQ(MapContents(made), inOrder);
 }
 
 } // namespace
