@@ -258,6 +258,7 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
         return 2;
     }
     if (ReadIntPush(entry, words, &operand->integer)) {
+        operand->real = double(operand->integer);
         *type = VM_TYPE_INT;
         return 1;
     }
@@ -316,6 +317,10 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     }
     operation->usesLocals =
         operation->left.source == VM_SOURCE_LOCAL || operation->right.source == VM_SOURCE_LOCAL || operation->place == VM_RESULT_LOCAL;
+    operation->realPair = operation->left.source == VM_SOURCE_LOCAL && operation->right.source != VM_SOURCE_ARGUMENT;
+    operation->rightReal = {};
+    operation->rightReal.real = operation->right.real;
+    operation->rightReal.kind = VALUE_REAL;
     return true;
 }
 
@@ -339,11 +344,44 @@ bool IsGridRead(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t
 
 } // namespace
 
+namespace {
+
+int32_t ReferenceId(const VMFastEntry& entry, const uint8_t* words) { return int32_t(VM_ReadWord(words + entry.at + 4) & VM_VARREF_ID_MASK); }
+
+// st.m = st.m op x at fast[n]: the local pushed for the store, the local and
+// member pair, the operand, the operator and the store of the same member.
+bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, VMOperation* operation)
+{
+    if (n + 5 >= count || fast[n].single != VM_FAST_PUSH_LOCAL || fast[n + 1].single != VM_FAST_PUSH_LOCAL ||
+        fast[n + 2].single != VM_FAST_PUSH_STACK_MEMBER || ReferenceId(fast[n], words) != ReferenceId(fast[n + 1], words))
+        return false;
+    uint32_t type = 0;
+    const int32_t operandCount = ReadOperandSource(fast, n + 3, count, words, &operation->right, &type);
+    const int32_t at = n + 3 + operandCount;
+    if (operandCount == 0 || at + 1 >= count || !IsOperator(fast[at].single) || fast[at].single == VM_FAST_SET) return false;
+    const uint32_t word = VM_ReadWord(words + fast[at].at);
+    const int32_t member = ReferenceId(fast[n + 2], words);
+    if (VM_SecondType(word) != VM_TYPE_VARIABLE || VM_FirstType(word) != type || fast[at + 1].single != VM_FAST_POP_STACK_MEMBER ||
+        ReferenceId(fast[at + 1], words) != member)
+        return false;
+    operation->left = {VM_SOURCE_LOCAL, ReferenceId(fast[n], words), 0, 0.0};
+    operation->op = fast[at].single;
+    operation->word = word;
+    operation->place = VM_RESULT_MEMBER;
+    operation->count = at + 2 - n;
+    operation->storeId = member;
+    operation->usesLocals = true;
+    operation->realPair = false;
+    return true;
+}
+
+} // namespace
+
 int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, VMOperation* operations)
 {
     int32_t used = 0;
     for (int32_t n = 0; n < count; ++n) {
-        if (ReadOperation(fast, n, count, words, &operations[used])) {
+        if (ReadMemberUpdate(fast, n, count, words, &operations[used]) || ReadOperation(fast, n, count, words, &operations[used])) {
             fast[n].op = VM_FAST_OPERATION;
             fast[n].aux = used++;
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {

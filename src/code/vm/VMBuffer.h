@@ -15,8 +15,9 @@
 
 #include <cstdint>
 
+#include "code/Code_Value.h"
+
 struct VMContext;
-struct RValue;
 class ZBObjectBase;
 
 // An opcode handler: (instruction word, stack pointer, address after the
@@ -128,7 +129,7 @@ struct VMOperand {
     VMOperandSource source;
     int32_t id;
     int32_t integer;
-    double real;
+    double real; // a constant as a real (an int32 one too: what it is beside a real)
 };
 // Where a grouped operation's result goes.
 enum VMResultPlace : uint8_t {
@@ -136,6 +137,10 @@ enum VMResultPlace : uint8_t {
     VM_RESULT_LOCAL,        // then pop.v.v to a local (the store's id)
     VM_RESULT_BRANCH_TRUE,  // a comparison, then bt
     VM_RESULT_BRANCH_FALSE, // a comparison, then bf
+    // A member of a local's struct or instance updated from itself: push.v
+    // st, push.v st, push.v m (-9), an operand, add/sub/mul, pop.v.v m (-9);
+    // left is the local, right the operand, storeId the member.
+    VM_RESULT_MEMBER,
 };
 // The cells of a group's locals that a run found (null where the operand or
 // the result is no local): right on the same terms as a VMLocalCache, so one
@@ -158,6 +163,11 @@ struct VMOperation {
     int32_t branchIndex;  // the branches: the branch's instruction number
     bool usesLocals;      // an operand or the result is a local
     VMGroupCells cells;   // left zero at preparation: no locals object matches
+    // The left operand is a local and the right one a local or a constant:
+    // the loop first tries both as reals, the right cell then pointing at
+    // rightReal for a constant (the constant as a real, what it is beside one).
+    bool realPair;
+    RValue rightReal;
 };
 // The member cell a local access found last: right while the locals object
 // is the same and no object has been registered since (only a registration

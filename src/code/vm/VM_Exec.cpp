@@ -374,6 +374,7 @@ inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation
     bool missing = false;
     RValue* left = FindOperandCell(operation.left, locals, &missing);
     RValue* right = FindOperandCell(operation.right, locals, &missing);
+    if (operation.realPair && right == nullptr) right = &operation.rightReal;
     RValue* store = nullptr;
     if (operation.place == VM_RESULT_LOCAL) {
         store = locals != nullptr ? locals->FindSlot(operation.storeId) : nullptr;
@@ -606,6 +607,53 @@ __attribute__((noinline)) uint8_t* PopBuiltin(uint32_t word, uint8_t* sp, const 
     return sp + sizeof(RValue);
 }
 
+// st.m = st.m op x of a local st in place, when the member holds a number the
+// operator takes, and so does the operand: the copy of st the two pushes
+// would make and let go again holds nothing else, and the store of a number
+// over a number is what the member store does. False: the instructions run
+// one by one.
+__attribute__((noinline)) bool UpdateLocalMember(VMOperation& operation, ZBObjectBase* locals)
+{
+    if (g_RollbackSessionRunning) return false; // the store's handler applies the managed-object rules
+    const VMGroupCells* cells = GroupCells(operation, locals);
+    if (cells == nullptr || !IsPlainObject(cells->left)) return false;
+    RValue* member = OwnNumber(cells->left->obj, operation.storeId);
+    FastNumber left;
+    FastNumber right;
+    if (member == nullptr || !ReadFastValue(member, &left) || !ReadOperand(operation.right, cells->right, &right)) return false;
+    // The value the operator would push.
+    uint8_t pushed[sizeof(RValue)];
+    PushArithmetic(operation.op, left, right, true, pushed + sizeof pushed);
+    std::memcpy(member, pushed, sizeof pushed);
+    return true;
+}
+
+// What a group whose operands hold reals (the right one perhaps a
+// constant's real) did in one step: whatever the operator, the result is a
+// real.
+enum RealPairOutcome : uint8_t { REAL_PAIR_NONE, REAL_PAIR_STORED, REAL_PAIR_FALSE, REAL_PAIR_TRUE };
+
+inline __attribute__((always_inline)) RealPairOutcome RunRealPair(VMOperation& operation, ZBObjectBase* locals)
+{
+    const VMGroupCells* cells = GroupCells(operation, locals);
+    if (cells == nullptr || ((cells->left->kind | cells->right->kind) & kKindMask) != VALUE_REAL) return REAL_PAIR_NONE;
+    const double a = cells->left->real;
+    const double b = cells->right->real;
+    switch (operation.place) {
+    case VM_RESULT_LOCAL: {
+        RValue* cell = cells->store;
+        if (cell != cells->left && !HoldsNoObject(cell)) return REAL_PAIR_NONE;
+        cell->real = ApplyReal(operation.op, a, b);
+        cell->flags = 0;
+        cell->kind = VALUE_REAL;
+        return REAL_PAIR_STORED;
+    }
+    case VM_RESULT_BRANCH_TRUE:
+    case VM_RESULT_BRANCH_FALSE: return VM_CompareReals(VM_CompareKind(operation.word), a, b) ? REAL_PAIR_TRUE : REAL_PAIR_FALSE;
+    default: return REAL_PAIR_NONE;
+    }
+}
+
 // A script call the loop can enter itself: one VM_CallScript would take
 // straight to its frame push (no trace line, no constructor count).
 inline __attribute__((always_inline)) CCode* PlainScriptCode(int32_t id)
@@ -742,7 +790,10 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     const uint8_t* headroom;
     const uint8_t* floor;
     const VMFastEntry* entry;
-    auto reload = [&] {
+    // The helpers are always inlined: once the loop is large the compiler
+    // would call them, and every variable they reach would live in memory
+    // for every form.
+    auto reload = [&]() __attribute__((always_inline)) {
         index = context->nextHandler;
         words = context->codeWords;
         handlers = context->handlers;
@@ -753,7 +804,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         floor = context->frame;
     };
     // The context as the handler of the running entry finds it.
-    auto save = [&] {
+    auto save = [&]() __attribute__((always_inline)) {
         context->pc = entry->at + entry->length;
         context->nextHandler = index + 1;
         context->currentInstruction = entry->at;
@@ -763,7 +814,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     // as the branch's handler would. A fused compare-and-branch holds its
     // condition aside (`fused`): it stands on the stack only while the pump
     // runs, so an error the pump raises unwinds from the branch's stack.
-    auto countBranch = [&](const bool* fused = nullptr) {
+    auto countBranch = [&](const bool* fused = nullptr) __attribute__((always_inline)) {
         if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
             if (fused != nullptr) sp = VMStack_Push<int32_t>(sp, *fused ? 1 : 0);
             save();
@@ -1097,39 +1148,58 @@ branch_if: {
     VM_NEXT();
 }
 
+// A grouped operation ends by one of three exits: its first instruction's
+// own form, the instruction after the group, or the branch's target.
 operation: {
     VMOperation& operation = operations[entry->aux];
-    // A group without locals keeps its cells null.
-    const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
-    if (cells == nullptr) VM_SINGLE();
-    FastNumber left;
-    FastNumber right;
-    if (!ReadOperand(operation.left, cells->left, &left) || !ReadOperand(operation.right, cells->right, &right)) VM_SINGLE();
-    switch (operation.place) {
-    case VM_RESULT_STACK:
-        sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
-        index += operation.count;
-        VM_NEXT();
-    case VM_RESULT_LOCAL: {
-        RValue* cell = cells->store;
-        if (!HoldsNoObject(cell)) VM_SINGLE();
-        // The result is made where the operator would push it, then stored.
-        PushArithmetic(operation.op, left, right, true, sp);
-        std::memcpy(cell, sp - sizeof(RValue), sizeof(RValue));
-        index += operation.count;
-        VM_NEXT();
+    bool condition;
+    if (operation.place == VM_RESULT_MEMBER) {
+        if (UpdateLocalMember(operation, context->locals)) goto operation_done;
+        goto operation_single;
     }
-    case VM_RESULT_BRANCH_TRUE:
-    case VM_RESULT_BRANCH_FALSE: {
-        const bool result = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
-        entry = &fast[operation.branchIndex];
-        index = operation.branchIndex;
-        countBranch(&result);
-        index = result == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
-        VM_NEXT();
+    if (operation.realPair) {
+        switch (RunRealPair(operation, context->locals)) {
+        case REAL_PAIR_STORED: goto operation_done;
+        case REAL_PAIR_FALSE: condition = false; goto operation_branch;
+        case REAL_PAIR_TRUE: condition = true; goto operation_branch;
+        case REAL_PAIR_NONE: break;
+        }
     }
+    {
+        // A group without locals keeps its cells null.
+        const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
+        FastNumber left;
+        FastNumber right;
+        if (cells == nullptr || !ReadOperand(operation.left, cells->left, &left) || !ReadOperand(operation.right, cells->right, &right))
+            goto operation_single;
+        switch (operation.place) {
+        case VM_RESULT_STACK:
+            sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
+            goto operation_done;
+        case VM_RESULT_LOCAL:
+            if (!HoldsNoObject(cells->store)) goto operation_single;
+            // The result is made where the operator would push it, then stored.
+            PushArithmetic(operation.op, left, right, true, sp);
+            std::memcpy(cells->store, sp - sizeof(RValue), sizeof(RValue));
+            goto operation_done;
+        case VM_RESULT_BRANCH_TRUE:
+        case VM_RESULT_BRANCH_FALSE:
+            condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
+            goto operation_branch;
+        case VM_RESULT_MEMBER: break;
+        }
     }
+operation_single:
     VM_SINGLE();
+operation_done:
+    index += operation.count;
+    VM_NEXT();
+operation_branch:
+    entry = &fast[operation.branchIndex];
+    index = operation.branchIndex;
+    countBranch(&condition);
+    index = condition == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
+    VM_NEXT();
 }
 
 call_script:
