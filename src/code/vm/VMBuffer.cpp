@@ -274,6 +274,11 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
         *type = VM_TYPE_VARIABLE;
         return 1;
     }
+    if (entry.single == VM_FAST_PUSH_BUILTIN) {
+        *operand = {VM_SOURCE_BUILTIN, int32_t(VM_ReadWord(after) & VM_VARREF_ID_MASK), VM_Immediate(word), 0.0};
+        *type = VM_TYPE_VARIABLE;
+        return 1;
+    }
     if (entry.single == VM_FAST_PUSH_CONSTANT && VM_FirstType(word) == VM_TYPE_DOUBLE) {
         operand->source = VM_SOURCE_REAL;
         const uint64_t bits = VM_ReadWord64(after);
@@ -295,7 +300,8 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     const int32_t leftCount = ReadOperandSource(fast, n, count, words, &operation->left, &leftType);
     if (leftCount == 0) return false;
     const int32_t rightCount = ReadOperandSource(fast, n + leftCount, count, words, &operation->right, &rightType);
-    if (rightCount == 0) return false;
+    // A built-in's getter runs as the group's first step, where its push stands.
+    if (rightCount == 0 || operation->right.source == VM_SOURCE_BUILTIN) return false;
     const int32_t at = n + leftCount + rightCount;
     if (at >= count || !IsOperator(fast[at].single)) return false;
     const uint32_t word = VM_ReadWord(words + fast[at].at);
@@ -306,7 +312,13 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     operation->count = at + 1 - n;
     const VMFastOp next = at + 1 < count ? fast[at + 1].single : VM_FAST_NONE;
     const bool valueResult = leftType == VM_TYPE_VARIABLE || rightType == VM_TYPE_VARIABLE;
-    if (operation->op != VM_FAST_SET && valueResult && next == VM_FAST_POP_LOCAL) {
+    const bool builtin = operation->left.source == VM_SOURCE_BUILTIN;
+    if (builtin && operation->op != VM_FAST_SET && next == VM_FAST_POP_BUILTIN &&
+        VM_Immediate(VM_ReadWord(words + fast[at + 1].at)) == operation->left.integer) {
+        operation->place = VM_RESULT_BUILTIN;
+        operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
+        ++operation->count;
+    } else if (!builtin && operation->op != VM_FAST_SET && valueResult && next == VM_FAST_POP_LOCAL) {
         operation->place = VM_RESULT_LOCAL;
         operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
         ++operation->count;
@@ -358,7 +370,7 @@ bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const u
     uint32_t type = 0;
     const int32_t operandCount = ReadOperandSource(fast, n + 3, count, words, &operation->right, &type);
     const int32_t at = n + 3 + operandCount;
-    if (operandCount == 0 || at + 1 >= count || !IsOperator(fast[at].single) || fast[at].single == VM_FAST_SET) return false;
+    if (operandCount == 0 || operation->right.source == VM_SOURCE_BUILTIN || at + 1 >= count || !IsOperator(fast[at].single) || fast[at].single == VM_FAST_SET) return false;
     const uint32_t word = VM_ReadWord(words + fast[at].at);
     const int32_t member = ReferenceId(fast[n + 2], words);
     if (VM_SecondType(word) != VM_TYPE_VARIABLE || VM_FirstType(word) != type || fast[at + 1].single != VM_FAST_POP_STACK_MEMBER ||

@@ -124,6 +124,7 @@ enum VMOperandSource : uint8_t {
     VM_SOURCE_ARGUMENT, // push.i -13, push.v of argument number id
     VM_SOURCE_INT,      // push.i or push of an .i operand
     VM_SOURCE_REAL,     // push of a .d operand
+    VM_SOURCE_BUILTIN,  // push.v of a built-in variable of self or other (id; integer: the target); a group's left only
 };
 struct VMOperand {
     VMOperandSource source;
@@ -141,6 +142,9 @@ enum VMResultPlace : uint8_t {
     // st, push.v st, push.v m (-9), an operand, add/sub/mul, pop.v.v m (-9);
     // left is the local, right the operand, storeId the member.
     VM_RESULT_MEMBER,
+    // A left built-in operand's result stored by pop.v.v into a built-in of
+    // the same target (the store's id).
+    VM_RESULT_BUILTIN,
 };
 // The cells of a group's locals that a run found (null where the operand or
 // the result is no local): right on the same terms as a VMLocalCache, so one

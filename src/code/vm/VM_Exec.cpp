@@ -394,6 +394,7 @@ inline __attribute__((always_inline)) bool ReadOperand(const VMOperand& operand,
     case VM_SOURCE_ARGUMENT: return operand.id < g_CurrentArgCount && ReadFastValue(&g_CurrentArgs[operand.id], n);
     case VM_SOURCE_INT: *n = {false, 0, operand.integer}; return true;
     case VM_SOURCE_REAL: *n = {true, operand.real, 0}; return true;
+    case VM_SOURCE_BUILTIN: return false; // read by the group's own step
     }
     return false;
 }
@@ -654,6 +655,14 @@ inline __attribute__((always_inline)) RealPairOutcome RunRealPair(VMOperation& o
     }
 }
 
+// The built-in store that ends a grouped operation, of the result on top
+// of the stack (false: the store's own form takes it).
+__attribute__((noinline)) bool StoreBuiltinResult(const VMOperation& operation, const uint8_t* sp, VMContext* context)
+{
+    const RValue value = VMStack_Read<RValue>(sp);
+    return VM_StoreInstanceBuiltin(context, operation.left.integer, operation.storeId, &value);
+}
+
 // A script call the loop can enter itself: one VM_CallScript would take
 // straight to its frame push (no trace line, no constructor count).
 inline __attribute__((always_inline)) CCode* PlainScriptCode(int32_t id)
@@ -783,7 +792,6 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     uint8_t* sp = *spOut;
     int32_t index;
     const uint8_t* words;
-    VMHandler* handlers;
     const VMFastEntry* fast;
     VMLocalCache* caches;
     VMOperation* operations;
@@ -796,7 +804,6 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     auto reload = [&]() __attribute__((always_inline)) {
         index = context->nextHandler;
         words = context->codeWords;
-        handlers = context->handlers;
         fast = context->fast;
         caches = context->localCaches;
         operations = context->operations;
@@ -1157,6 +1164,42 @@ operation: {
         if (UpdateLocalMember(operation, context->locals)) goto operation_done;
         goto operation_single;
     }
+    // A built-in's getter runs as push.v's handler would run it, then the
+    // rest of the group where the value is a number. Past an error, or for
+    // any other value, the value stands on the stack as the push left it and
+    // the loop goes on after the push as after its handler.
+    if (operation.left.source == VM_SOURCE_BUILTIN) {
+        save();
+        RValue read;
+        if (!VM_PushInstanceBuiltin(context, operation.left.integer, operation.left.id, &read)) VM_SINGLE();
+        const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
+        FastNumber left;
+        FastNumber right;
+        if (g_ExceptionUnwinding || context->pc >= context->codeSize || cells == nullptr || !ReadFastValue(&read, &left) ||
+            !ReadOperand(operation.right, cells->right, &right)) {
+            sp -= sizeof(RValue);
+            VMStack_Write(sp, read);
+            goto resume;
+        }
+        switch (operation.place) {
+        case VM_RESULT_BUILTIN:
+            // The setter runs as pop.v.v's handler would run it.
+            index += operation.count - 1;
+            entry = &fast[index];
+            sp = PushArithmetic(operation.op, left, right, true, sp);
+            save();
+            if (!StoreBuiltinResult(operation, sp, context)) VM_SINGLE();
+            sp += sizeof(RValue);
+            goto resume;
+        case VM_RESULT_BRANCH_TRUE:
+        case VM_RESULT_BRANCH_FALSE:
+            condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
+            goto operation_branch;
+        default:
+            sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
+            goto operation_done;
+        }
+    }
     if (operation.realPair) {
         switch (RunRealPair(operation, context->locals)) {
         case REAL_PAIR_STORED: goto operation_done;
@@ -1186,7 +1229,8 @@ operation: {
         case VM_RESULT_BRANCH_FALSE:
             condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
             goto operation_branch;
-        case VM_RESULT_MEMBER: break;
+        case VM_RESULT_MEMBER:
+        case VM_RESULT_BUILTIN: break;
         }
     }
 operation_single:
@@ -1228,7 +1272,7 @@ none_takes:
     VM_TAKE();
 none:
     save();
-    sp = handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
+    sp = context->handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
 resume:
     *spOut = sp;
     if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;

@@ -507,6 +507,25 @@ TEST_F(RunLoopForms, BuiltInVariablesOfAnInstanceGiveWhatTheHandlersGive)
         {"x of other when there is no other", "push.v $x$ {imm=-2 noindex}\nret.v\n", "error: Push :: Execution Error - Variable Get -2.x("},
         {"x stored to other when there is no other", "push.i 1\nconv.i.v\npop.v.v $x$ {imm=-2 noindex}\nexit\n", "error: Pop :: Execution Error - Variable set failed x - read only variable?"},
         {"x of a struct is a member of it", InStruct("push.i 4\nconv.i.v\npop.v.v $x$ {imm=-1 noindex}\n" + xToR), "real 4"},
+        // x = x + c and x < c, each one step while x holds a number.
+        {"x past a float's precision keeps the setter's rounding",
+         "push.d 16777216.000000\nconv.d.v\npop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.i 1\nadd.i.v\n"
+         "pop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.d 16777216.000000\nsub.d.v\nret.v\n",
+         "real 0"},
+        {"y set from x", "push.v $x$ {imm=-1 noindex}\npush.i 5\nadd.i.v\npop.v.v $y$ {imm=-1 noindex}\npush.v $y$ {imm=-1 noindex}\nret.v\n", "real 5"},
+        {"x counted up to a local", "push.i 3\nconv.i.v\npop.v.v $n$ {imm=-7 noindex}\nloop: push.v $x$ {imm=-1 noindex}\npush.i 1\nadd.i.v\n"
+                                    "pop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.v $n$ {imm=-7 noindex}\nset.v.v {cmp=lt}\nbt loop\n" + readX,
+         "real 3"},
+        {"x times a string local", "push.s \"ab\"\nconv.s.v\npop.v.v $t$ {imm=-7 noindex}\npush.v $x$ {imm=-1 noindex}\npush.v $t$ {imm=-7 noindex}\n"
+                                   "mul.v.v\npop.v.v $x$ {imm=-1 noindex}\n" + readX,
+         "error: "},
+        {"id (a reference) counted up", "push.v $id$ {imm=-1 noindex}\npush.i 1\nadd.i.v\npop.v.v $id$ {imm=-1 noindex}\nexit\n",
+         "error: DoAdd :2: Malformed variable"},
+        {"x of other counted up when there is no other", "push.v $x$ {imm=-2 noindex}\npush.i 1\nadd.i.v\npop.v.v $x$ {imm=-2 noindex}\nexit\n",
+         "error: Push :: Execution Error - Variable Get -2.x("},
+        {"x of a struct counted up", InStruct("push.i 4\nconv.i.v\npop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.i 1\nadd.i.v\n"
+                                              "pop.v.v $x$ {imm=-1 noindex}\n" + xToR),
+         "real 5"},
     };
     for (const auto& c : cases) {
         const auto [fast, handled] = BothWaysWithInstance(c.program, 0, true);
