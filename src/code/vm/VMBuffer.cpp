@@ -8,6 +8,7 @@
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "object/Object_Lists.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 
@@ -245,6 +246,17 @@ int32_t ReadArgumentPush(const VMFastEntry* fast, int32_t n, int32_t count, cons
     return int32_t(VM_ReadWord(words + fast[n + 1].at + 4) & 0xFF);
 }
 
+// push.i of an instance id, then push.v (or, with `form`, another access)
+// of a variable of it: the variable's id (*target: the instance id), else -1.
+int32_t ReadIdMemberPush(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, int32_t* target,
+                         VMFastOp form = VM_FAST_PUSH_ID_MEMBER)
+{
+    int32_t instance = 0;
+    if (n + 1 >= count || fast[n + 1].single != form || !ReadIntPush(fast[n], words, &instance) || instance < TARGET_INSTANCE_ID_BASE) return -1;
+    *target = instance;
+    return int32_t(VM_ReadWord(words + fast[n + 1].at + 4) & VM_VARREF_ID_MASK);
+}
+
 // The operand that the pushes at fast[n] give, and how many instructions
 // they are; 0 when they are no such pushes. *type: the stack entry's type.
 int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, VMOperand* operand, uint32_t* type)
@@ -254,6 +266,11 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
     *operand = {VM_SOURCE_INT, 0, 0, 0.0};
     if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
         *operand = {VM_SOURCE_ARGUMENT, argument, 0, 0.0};
+        *type = VM_TYPE_VARIABLE;
+        return 2;
+    }
+    if (const int32_t id = ReadIdMemberPush(fast, n, count, words, &operand->integer); id >= 0) {
+        *operand = {VM_SOURCE_ID_MEMBER, id, operand->integer, 0.0};
         *type = VM_TYPE_VARIABLE;
         return 2;
     }
@@ -318,6 +335,11 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
         operation->place = VM_RESULT_BUILTIN;
         operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
         ++operation->count;
+    } else if (int32_t target = 0; !builtin && operation->op != VM_FAST_SET && valueResult &&
+               (operation->storeId = ReadIdMemberPush(fast, at + 1, count, words, &target, VM_FAST_POP_ID_MEMBER)) >= 0) {
+        operation->place = VM_RESULT_ID_MEMBER;
+        operation->storeTarget = target;
+        operation->count += 2;
     } else if (!builtin && operation->op != VM_FAST_SET && valueResult && next == VM_FAST_POP_LOCAL) {
         operation->place = VM_RESULT_LOCAL;
         operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
@@ -329,7 +351,9 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     }
     operation->usesLocals =
         operation->left.source == VM_SOURCE_LOCAL || operation->right.source == VM_SOURCE_LOCAL || operation->place == VM_RESULT_LOCAL;
-    operation->realPair = operation->left.source == VM_SOURCE_LOCAL && operation->right.source != VM_SOURCE_ARGUMENT;
+    const VMOperandSource right = operation->right.source;
+    const bool realPair = operation->left.source == VM_SOURCE_LOCAL && (right == VM_SOURCE_LOCAL || right == VM_SOURCE_INT || right == VM_SOURCE_REAL);
+    operation->path = builtin ? VM_PATH_BUILTIN : realPair ? VM_PATH_REAL_PAIR : VM_PATH_GENERAL;
     operation->rightReal = {};
     operation->rightReal.real = operation->right.real;
     operation->rightReal.kind = VALUE_REAL;
@@ -383,7 +407,7 @@ bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const u
     operation->count = at + 2 - n;
     operation->storeId = member;
     operation->usesLocals = true;
-    operation->realPair = false;
+    operation->path = VM_PATH_MEMBER;
     return true;
 }
 

@@ -125,6 +125,7 @@ enum VMOperandSource : uint8_t {
     VM_SOURCE_INT,      // push.i or push of an .i operand
     VM_SOURCE_REAL,     // push of a .d operand
     VM_SOURCE_BUILTIN,  // push.v of a built-in variable of self or other (id; integer: the target); a group's left only
+    VM_SOURCE_ID_MEMBER, // push.i of an instance id (integer), push.v of its variable id with the target on the stack
 };
 struct VMOperand {
     VMOperandSource source;
@@ -145,6 +146,9 @@ enum VMResultPlace : uint8_t {
     // A left built-in operand's result stored by pop.v.v into a built-in of
     // the same target (the store's id).
     VM_RESULT_BUILTIN,
+    // Then push.i of an instance id (storeTarget) and pop.v.v of its
+    // variable (storeId), the target on the stack.
+    VM_RESULT_ID_MEMBER,
 };
 // The cells of a group's locals that a run found (null where the operand or
 // the result is no local): right on the same terms as a VMLocalCache, so one
@@ -156,6 +160,13 @@ struct VMGroupCells {
     RValue* right;
     RValue* store;
 };
+// The way the loop runs a group before the general one, chosen at preparation.
+enum VMGroupPath : uint8_t {
+    VM_PATH_GENERAL,
+    VM_PATH_REAL_PAIR, // left a local, right a local or a constant: both tried as reals first
+    VM_PATH_MEMBER,    // VM_RESULT_MEMBER
+    VM_PATH_BUILTIN,   // the left operand is a built-in
+};
 struct VMOperation {
     VMOperand left;
     VMOperand right;
@@ -164,13 +175,13 @@ struct VMOperation {
     uint32_t word;        // the operator's word
     int32_t count;        // instructions the group covers
     int32_t storeId;      // VM_RESULT_LOCAL
+    int32_t storeTarget;  // VM_RESULT_ID_MEMBER
     int32_t branchIndex;  // the branches: the branch's instruction number
     bool usesLocals;      // an operand or the result is a local
     VMGroupCells cells;   // left zero at preparation: no locals object matches
-    // The left operand is a local and the right one a local or a constant:
-    // the loop first tries both as reals, the right cell then pointing at
-    // rightReal for a constant (the constant as a real, what it is beside one).
-    bool realPair;
+    VMGroupPath path;
+    // VM_PATH_REAL_PAIR: the right cell of a constant points here (the
+    // constant as a real, what it is beside one).
     RValue rightReal;
 };
 // The member cell a local access found last: right while the locals object

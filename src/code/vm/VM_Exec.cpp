@@ -374,7 +374,7 @@ inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation
     bool missing = false;
     RValue* left = FindOperandCell(operation.left, locals, &missing);
     RValue* right = FindOperandCell(operation.right, locals, &missing);
-    if (operation.realPair && right == nullptr) right = &operation.rightReal;
+    if (operation.path == VM_PATH_REAL_PAIR && right == nullptr) right = &operation.rightReal;
     RValue* store = nullptr;
     if (operation.place == VM_RESULT_LOCAL) {
         store = locals != nullptr ? locals->FindSlot(operation.storeId) : nullptr;
@@ -384,6 +384,8 @@ inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation
     cells = {locals, registrations, left, right, store};
     return &cells;
 }
+
+RValue* IdMemberNumber(int32_t target, int32_t id);
 
 // What the pushes of a grouped operand would have pushed, when that is a
 // number the fast forms take; cell: a local operand's.
@@ -395,6 +397,10 @@ inline __attribute__((always_inline)) bool ReadOperand(const VMOperand& operand,
     case VM_SOURCE_INT: *n = {false, 0, operand.integer}; return true;
     case VM_SOURCE_REAL: *n = {true, operand.real, 0}; return true;
     case VM_SOURCE_BUILTIN: return false; // read by the group's own step
+    case VM_SOURCE_ID_MEMBER: {
+        const RValue* member = IdMemberNumber(operand.integer, operand.id);
+        return member != nullptr && ReadFastValue(member, n);
+    }
     }
     return false;
 }
@@ -1160,52 +1166,55 @@ branch_if: {
 operation: {
     VMOperation& operation = operations[entry->aux];
     bool condition;
-    if (operation.place == VM_RESULT_MEMBER) {
-        if (UpdateLocalMember(operation, context->locals)) goto operation_done;
-        goto operation_single;
-    }
-    // A built-in's getter runs as push.v's handler would run it, then the
-    // rest of the group where the value is a number. Past an error, or for
-    // any other value, the value stands on the stack as the push left it and
-    // the loop goes on after the push as after its handler.
-    if (operation.left.source == VM_SOURCE_BUILTIN) {
-        save();
-        RValue read;
-        if (!VM_PushInstanceBuiltin(context, operation.left.integer, operation.left.id, &read)) VM_SINGLE();
-        const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
-        FastNumber left;
-        FastNumber right;
-        if (g_ExceptionUnwinding || context->pc >= context->codeSize || cells == nullptr || !ReadFastValue(&read, &left) ||
-            !ReadOperand(operation.right, cells->right, &right)) {
-            sp -= sizeof(RValue);
-            VMStack_Write(sp, read);
-            goto resume;
+    // The other ways cost the general one a single test.
+    if (operation.path != VM_PATH_GENERAL) {
+        if (operation.path == VM_PATH_MEMBER) {
+            if (UpdateLocalMember(operation, context->locals)) goto operation_done;
+            goto operation_single;
         }
-        switch (operation.place) {
-        case VM_RESULT_BUILTIN:
-            // The setter runs as pop.v.v's handler would run it.
-            index += operation.count - 1;
-            entry = &fast[index];
-            sp = PushArithmetic(operation.op, left, right, true, sp);
+        // A built-in's getter runs as push.v's handler would run it, then the
+        // rest of the group where the value is a number. Past an error, or for
+        // any other value, the value stands on the stack as the push left it and
+        // the loop goes on after the push as after its handler.
+        if (operation.path == VM_PATH_BUILTIN) {
             save();
-            if (!StoreBuiltinResult(operation, sp, context)) VM_SINGLE();
-            sp += sizeof(RValue);
-            goto resume;
-        case VM_RESULT_BRANCH_TRUE:
-        case VM_RESULT_BRANCH_FALSE:
-            condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
-            goto operation_branch;
-        default:
-            sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
-            goto operation_done;
+            RValue read;
+            if (!VM_PushInstanceBuiltin(context, operation.left.integer, operation.left.id, &read)) VM_SINGLE();
+            const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
+            FastNumber left;
+            FastNumber right;
+            if (g_ExceptionUnwinding || context->pc >= context->codeSize || cells == nullptr || !ReadFastValue(&read, &left) ||
+                !ReadOperand(operation.right, cells->right, &right)) {
+                sp -= sizeof(RValue);
+                VMStack_Write(sp, read);
+                goto resume;
+            }
+            switch (operation.place) {
+            case VM_RESULT_BUILTIN:
+                // The setter runs as pop.v.v's handler would run it.
+                index += operation.count - 1;
+                entry = &fast[index];
+                sp = PushArithmetic(operation.op, left, right, true, sp);
+                save();
+                if (!StoreBuiltinResult(operation, sp, context)) VM_SINGLE();
+                sp += sizeof(RValue);
+                goto resume;
+            case VM_RESULT_BRANCH_TRUE:
+            case VM_RESULT_BRANCH_FALSE:
+                condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
+                goto operation_branch;
+            default:
+                sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
+                goto operation_done;
+            }
         }
-    }
-    if (operation.realPair) {
-        switch (RunRealPair(operation, context->locals)) {
-        case REAL_PAIR_STORED: goto operation_done;
-        case REAL_PAIR_FALSE: condition = false; goto operation_branch;
-        case REAL_PAIR_TRUE: condition = true; goto operation_branch;
-        case REAL_PAIR_NONE: break;
+        if (operation.path == VM_PATH_REAL_PAIR) {
+            switch (RunRealPair(operation, context->locals)) {
+            case REAL_PAIR_STORED: goto operation_done;
+            case REAL_PAIR_FALSE: condition = false; goto operation_branch;
+            case REAL_PAIR_TRUE: condition = true; goto operation_branch;
+            case REAL_PAIR_NONE: break;
+            }
         }
     }
     {
@@ -1225,6 +1234,14 @@ operation: {
             PushArithmetic(operation.op, left, right, true, sp);
             std::memcpy(cells->store, sp - sizeof(RValue), sizeof(RValue));
             goto operation_done;
+        case VM_RESULT_ID_MEMBER: {
+            if (g_RollbackSessionRunning) goto operation_single; // the store's handler applies the managed-object rules
+            RValue* member = IdMemberNumber(operation.storeTarget, operation.storeId);
+            if (member == nullptr) goto operation_single;
+            PushArithmetic(operation.op, left, right, true, sp);
+            std::memcpy(member, sp - sizeof(RValue), sizeof(RValue));
+            goto operation_done;
+        }
         case VM_RESULT_BRANCH_TRUE:
         case VM_RESULT_BRANCH_FALSE:
             condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());

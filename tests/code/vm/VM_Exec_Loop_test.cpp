@@ -477,6 +477,19 @@ TEST_F(RunLoopForms, MembersOfAnInstanceByIdGiveWhatTheHandlersGive)
         {"an instance queued for destruction", zero + IdSet('t') + kFlagInstance + IdGet('t') + "ret.v\n", INSTANCE_DESTROY_QUEUED,
          "error: Unable to find any instance for object index '100001'"},
         {"an id of no instance", "push.i 100002\npush.v " + IdVariable('t') + "ret.v\n", 0, "error: Unable to find any instance for object index '100002'"},
+        // Grouped with locals and constants.
+        {"a local plus a member", "push.i 3\nconv.i.v\n" + IdSet('s') + "push.i 2\nconv.i.v\npop.v.v $l$ {imm=-7 noindex}\n"
+                                  "push.v $l$ {imm=-7 noindex}\n" + IdGet('s') + "add.v.v\npop.v.v $l$ {imm=-7 noindex}\npush.v $l$ {imm=-7 noindex}\nret.v\n",
+         0, "real 5"},
+        {"a member compared with a local", "push.i 3\nconv.i.v\n" + IdSet('s') + "push.i 5\nconv.i.v\npop.v.v $l$ {imm=-7 noindex}\n" + IdGet('s') +
+                                               "push.v $l$ {imm=-7 noindex}\nset.v.v {cmp=lt}\nbt yes\n" + zero + "ret.v\nyes: push.i 1\nconv.i.v\nret.v\n",
+         0, "real 1"},
+        {"a member plus a string member", "push.i 1\nconv.i.v\n" + IdSet('s') + "push.s \"ab\"\nconv.s.v\n" + IdSet('t') + IdGet('s') + IdGet('t') +
+                                              "add.v.v\n" + IdSet('s') + IdGet('s') + "ret.v\n",
+         0, "error: "},
+        {"a grouped sum stored to a destroyed instance", "push.i 1\nconv.i.v\npop.v.v $l$ {imm=-7 noindex}\n" + zero + IdSet('s') + kFlagInstance +
+                                                             "push.v $l$ {imm=-7 noindex}\npush.i 1\nadd.i.v\n" + IdSet('s') + "exit\n",
+         INSTANCE_DESTROYED, "error: Unable to find any instance for object index '100001'"},
     };
     for (const auto& c : cases) {
         s_instanceFlags = c.flags;
