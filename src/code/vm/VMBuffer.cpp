@@ -330,15 +330,17 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     const VMFastOp next = at + 1 < count ? fast[at + 1].single : VM_FAST_NONE;
     const bool valueResult = leftType == VM_TYPE_VARIABLE || rightType == VM_TYPE_VARIABLE;
     const bool builtin = operation->left.source == VM_SOURCE_BUILTIN;
+    int32_t idTarget = 0;
+    const int32_t idStore = builtin ? -1 : ReadIdMemberPush(fast, at + 1, count, words, &idTarget, VM_FAST_POP_ID_MEMBER);
     if (builtin && operation->op != VM_FAST_SET && next == VM_FAST_POP_BUILTIN &&
         VM_Immediate(VM_ReadWord(words + fast[at + 1].at)) == operation->left.integer) {
         operation->place = VM_RESULT_BUILTIN;
         operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
         ++operation->count;
-    } else if (int32_t target = 0; !builtin && operation->op != VM_FAST_SET && valueResult &&
-               (operation->storeId = ReadIdMemberPush(fast, at + 1, count, words, &target, VM_FAST_POP_ID_MEMBER)) >= 0) {
+    } else if (operation->op != VM_FAST_SET && valueResult && idStore >= 0) {
         operation->place = VM_RESULT_ID_MEMBER;
-        operation->storeTarget = target;
+        operation->storeId = idStore;
+        operation->storeTarget = idTarget;
         operation->count += 2;
     } else if (!builtin && operation->op != VM_FAST_SET && valueResult && next == VM_FAST_POP_LOCAL) {
         operation->place = VM_RESULT_LOCAL;
@@ -352,7 +354,8 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     operation->usesLocals =
         operation->left.source == VM_SOURCE_LOCAL || operation->right.source == VM_SOURCE_LOCAL || operation->place == VM_RESULT_LOCAL;
     const VMOperandSource right = operation->right.source;
-    const bool realPair = operation->left.source == VM_SOURCE_LOCAL && (right == VM_SOURCE_LOCAL || right == VM_SOURCE_INT || right == VM_SOURCE_REAL);
+    const bool realPair =
+        operation->left.source == VM_SOURCE_LOCAL && (right == VM_SOURCE_LOCAL || right == VM_SOURCE_INT || right == VM_SOURCE_REAL);
     operation->path = builtin ? VM_PATH_BUILTIN : realPair ? VM_PATH_REAL_PAIR : VM_PATH_GENERAL;
     operation->rightReal = {};
     operation->rightReal.real = operation->right.real;
@@ -394,7 +397,9 @@ bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const u
     uint32_t type = 0;
     const int32_t operandCount = ReadOperandSource(fast, n + 3, count, words, &operation->right, &type);
     const int32_t at = n + 3 + operandCount;
-    if (operandCount == 0 || operation->right.source == VM_SOURCE_BUILTIN || at + 1 >= count || !IsOperator(fast[at].single) || fast[at].single == VM_FAST_SET) return false;
+    if (operandCount == 0 || operation->right.source == VM_SOURCE_BUILTIN || at + 1 >= count || !IsOperator(fast[at].single) ||
+        fast[at].single == VM_FAST_SET)
+        return false;
     const uint32_t word = VM_ReadWord(words + fast[at].at);
     const int32_t member = ReferenceId(fast[n + 2], words);
     if (VM_SecondType(word) != VM_TYPE_VARIABLE || VM_FirstType(word) != type || fast[at + 1].single != VM_FAST_POP_STACK_MEMBER ||
