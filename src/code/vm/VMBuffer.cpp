@@ -8,6 +8,7 @@
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "object/Object_Lists.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 
@@ -245,6 +246,17 @@ int32_t ReadArgumentPush(const VMFastEntry* fast, int32_t n, int32_t count, cons
     return int32_t(VM_ReadWord(words + fast[n + 1].at + 4) & 0xFF);
 }
 
+// push.i of an instance id, then push.v (or, with `form`, another access)
+// of a variable of it: the variable's id (*target: the instance id), else -1.
+int32_t ReadIdMemberPush(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, int32_t* target,
+                         VMFastOp form = VM_FAST_PUSH_ID_MEMBER)
+{
+    int32_t instance = 0;
+    if (n + 1 >= count || fast[n + 1].single != form || !ReadIntPush(fast[n], words, &instance) || instance < TARGET_INSTANCE_ID_BASE) return -1;
+    *target = instance;
+    return int32_t(VM_ReadWord(words + fast[n + 1].at + 4) & VM_VARREF_ID_MASK);
+}
+
 // The operand that the pushes at fast[n] give, and how many instructions
 // they are; 0 when they are no such pushes. *type: the stack entry's type.
 int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, VMOperand* operand, uint32_t* type)
@@ -257,7 +269,13 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
         *type = VM_TYPE_VARIABLE;
         return 2;
     }
+    if (const int32_t id = ReadIdMemberPush(fast, n, count, words, &operand->integer); id >= 0) {
+        *operand = {VM_SOURCE_ID_MEMBER, id, operand->integer, 0.0};
+        *type = VM_TYPE_VARIABLE;
+        return 2;
+    }
     if (ReadIntPush(entry, words, &operand->integer)) {
+        operand->real = double(operand->integer);
         *type = VM_TYPE_INT;
         return 1;
     }
@@ -270,6 +288,11 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
     }
     if (entry.single == VM_FAST_PUSH_LOCAL) {
         *operand = {VM_SOURCE_LOCAL, int32_t(VM_ReadWord(after) & VM_VARREF_ID_MASK), 0, 0.0};
+        *type = VM_TYPE_VARIABLE;
+        return 1;
+    }
+    if (entry.single == VM_FAST_PUSH_BUILTIN) {
+        *operand = {VM_SOURCE_BUILTIN, int32_t(VM_ReadWord(after) & VM_VARREF_ID_MASK), VM_Immediate(word), 0.0};
         *type = VM_TYPE_VARIABLE;
         return 1;
     }
@@ -294,7 +317,8 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     const int32_t leftCount = ReadOperandSource(fast, n, count, words, &operation->left, &leftType);
     if (leftCount == 0) return false;
     const int32_t rightCount = ReadOperandSource(fast, n + leftCount, count, words, &operation->right, &rightType);
-    if (rightCount == 0) return false;
+    // A built-in's getter runs as the group's first step, where its push stands.
+    if (rightCount == 0 || operation->right.source == VM_SOURCE_BUILTIN) return false;
     const int32_t at = n + leftCount + rightCount;
     if (at >= count || !IsOperator(fast[at].single)) return false;
     const uint32_t word = VM_ReadWord(words + fast[at].at);
@@ -305,7 +329,20 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     operation->count = at + 1 - n;
     const VMFastOp next = at + 1 < count ? fast[at + 1].single : VM_FAST_NONE;
     const bool valueResult = leftType == VM_TYPE_VARIABLE || rightType == VM_TYPE_VARIABLE;
-    if (operation->op != VM_FAST_SET && valueResult && next == VM_FAST_POP_LOCAL) {
+    const bool builtin = operation->left.source == VM_SOURCE_BUILTIN;
+    int32_t idTarget = 0;
+    const int32_t idStore = builtin ? -1 : ReadIdMemberPush(fast, at + 1, count, words, &idTarget, VM_FAST_POP_ID_MEMBER);
+    if (builtin && operation->op != VM_FAST_SET && next == VM_FAST_POP_BUILTIN &&
+        VM_Immediate(VM_ReadWord(words + fast[at + 1].at)) == operation->left.integer) {
+        operation->place = VM_RESULT_BUILTIN;
+        operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
+        ++operation->count;
+    } else if (operation->op != VM_FAST_SET && valueResult && idStore >= 0) {
+        operation->place = VM_RESULT_ID_MEMBER;
+        operation->storeId = idStore;
+        operation->storeTarget = idTarget;
+        operation->count += 2;
+    } else if (!builtin && operation->op != VM_FAST_SET && valueResult && next == VM_FAST_POP_LOCAL) {
         operation->place = VM_RESULT_LOCAL;
         operation->storeId = int32_t(VM_ReadWord(words + fast[at + 1].at + 4) & VM_VARREF_ID_MASK);
         ++operation->count;
@@ -316,6 +353,13 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     }
     operation->usesLocals =
         operation->left.source == VM_SOURCE_LOCAL || operation->right.source == VM_SOURCE_LOCAL || operation->place == VM_RESULT_LOCAL;
+    const VMOperandSource right = operation->right.source;
+    const bool realPair =
+        operation->left.source == VM_SOURCE_LOCAL && (right == VM_SOURCE_LOCAL || right == VM_SOURCE_INT || right == VM_SOURCE_REAL);
+    operation->path = builtin ? VM_PATH_BUILTIN : realPair ? VM_PATH_REAL_PAIR : VM_PATH_GENERAL;
+    operation->rightReal = {};
+    operation->rightReal.real = operation->right.real;
+    operation->rightReal.kind = VALUE_REAL;
     return true;
 }
 
@@ -339,11 +383,46 @@ bool IsGridRead(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t
 
 } // namespace
 
+namespace {
+
+int32_t ReferenceId(const VMFastEntry& entry, const uint8_t* words) { return int32_t(VM_ReadWord(words + entry.at + 4) & VM_VARREF_ID_MASK); }
+
+// st.m = st.m op x at fast[n]: the local pushed for the store, the local and
+// member pair, the operand, the operator and the store of the same member.
+bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, VMOperation* operation)
+{
+    if (n + 5 >= count || fast[n].single != VM_FAST_PUSH_LOCAL || fast[n + 1].single != VM_FAST_PUSH_LOCAL ||
+        fast[n + 2].single != VM_FAST_PUSH_STACK_MEMBER || ReferenceId(fast[n], words) != ReferenceId(fast[n + 1], words))
+        return false;
+    uint32_t type = 0;
+    const int32_t operandCount = ReadOperandSource(fast, n + 3, count, words, &operation->right, &type);
+    const int32_t at = n + 3 + operandCount;
+    if (operandCount == 0 || operation->right.source == VM_SOURCE_BUILTIN || at + 1 >= count || !IsOperator(fast[at].single) ||
+        fast[at].single == VM_FAST_SET)
+        return false;
+    const uint32_t word = VM_ReadWord(words + fast[at].at);
+    const int32_t member = ReferenceId(fast[n + 2], words);
+    if (VM_SecondType(word) != VM_TYPE_VARIABLE || VM_FirstType(word) != type || fast[at + 1].single != VM_FAST_POP_STACK_MEMBER ||
+        ReferenceId(fast[at + 1], words) != member)
+        return false;
+    operation->left = {VM_SOURCE_LOCAL, ReferenceId(fast[n], words), 0, 0.0};
+    operation->op = fast[at].single;
+    operation->word = word;
+    operation->place = VM_RESULT_MEMBER;
+    operation->count = at + 2 - n;
+    operation->storeId = member;
+    operation->usesLocals = true;
+    operation->path = VM_PATH_MEMBER;
+    return true;
+}
+
+} // namespace
+
 int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, VMOperation* operations)
 {
     int32_t used = 0;
     for (int32_t n = 0; n < count; ++n) {
-        if (ReadOperation(fast, n, count, words, &operations[used])) {
+        if (ReadMemberUpdate(fast, n, count, words, &operations[used]) || ReadOperation(fast, n, count, words, &operations[used])) {
             fast[n].op = VM_FAST_OPERATION;
             fast[n].aux = used++;
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {

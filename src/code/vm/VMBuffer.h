@@ -15,8 +15,9 @@
 
 #include <cstdint>
 
+#include "code/Code_Value.h"
+
 struct VMContext;
-struct RValue;
 class ZBObjectBase;
 
 // An opcode handler: (instruction word, stack pointer, address after the
@@ -123,12 +124,14 @@ enum VMOperandSource : uint8_t {
     VM_SOURCE_ARGUMENT, // push.i -13, push.v of argument number id
     VM_SOURCE_INT,      // push.i or push of an .i operand
     VM_SOURCE_REAL,     // push of a .d operand
+    VM_SOURCE_BUILTIN,  // push.v of a built-in variable of self or other (id; integer: the target); a group's left only
+    VM_SOURCE_ID_MEMBER, // push.i of an instance id (integer), push.v of its variable id with the target on the stack
 };
 struct VMOperand {
     VMOperandSource source;
     int32_t id;
     int32_t integer;
-    double real;
+    double real; // a constant as a real (an int32 one too: what it is beside a real)
 };
 // Where a grouped operation's result goes.
 enum VMResultPlace : uint8_t {
@@ -136,6 +139,16 @@ enum VMResultPlace : uint8_t {
     VM_RESULT_LOCAL,        // then pop.v.v to a local (the store's id)
     VM_RESULT_BRANCH_TRUE,  // a comparison, then bt
     VM_RESULT_BRANCH_FALSE, // a comparison, then bf
+    // A member of a local's struct or instance updated from itself: push.v
+    // st, push.v st, push.v m (-9), an operand, add/sub/mul, pop.v.v m (-9);
+    // left is the local, right the operand, storeId the member.
+    VM_RESULT_MEMBER,
+    // A left built-in operand's result stored by pop.v.v into a built-in of
+    // the same target (the store's id).
+    VM_RESULT_BUILTIN,
+    // Then push.i of an instance id (storeTarget) and pop.v.v of its
+    // variable (storeId), the target on the stack.
+    VM_RESULT_ID_MEMBER,
 };
 // The cells of a group's locals that a run found (null where the operand or
 // the result is no local): right on the same terms as a VMLocalCache, so one
@@ -147,6 +160,13 @@ struct VMGroupCells {
     RValue* right;
     RValue* store;
 };
+// The way the loop runs a group before the general one, chosen at preparation.
+enum VMGroupPath : uint8_t {
+    VM_PATH_GENERAL,
+    VM_PATH_REAL_PAIR, // left a local, right a local or a constant: both tried as reals first
+    VM_PATH_MEMBER,    // VM_RESULT_MEMBER
+    VM_PATH_BUILTIN,   // the left operand is a built-in
+};
 struct VMOperation {
     VMOperand left;
     VMOperand right;
@@ -155,9 +175,14 @@ struct VMOperation {
     uint32_t word;        // the operator's word
     int32_t count;        // instructions the group covers
     int32_t storeId;      // VM_RESULT_LOCAL
+    int32_t storeTarget;  // VM_RESULT_ID_MEMBER
     int32_t branchIndex;  // the branches: the branch's instruction number
     bool usesLocals;      // an operand or the result is a local
     VMGroupCells cells;   // left zero at preparation: no locals object matches
+    VMGroupPath path;
+    // VM_PATH_REAL_PAIR: the right cell of a constant points here (the
+    // constant as a real, what it is beside one).
+    RValue rightReal;
 };
 // The member cell a local access found last: right while the locals object
 // is the same and no object has been registered since (only a registration

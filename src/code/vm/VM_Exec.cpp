@@ -374,6 +374,7 @@ inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation
     bool missing = false;
     RValue* left = FindOperandCell(operation.left, locals, &missing);
     RValue* right = FindOperandCell(operation.right, locals, &missing);
+    if (operation.path == VM_PATH_REAL_PAIR && right == nullptr) right = &operation.rightReal;
     RValue* store = nullptr;
     if (operation.place == VM_RESULT_LOCAL) {
         store = locals != nullptr ? locals->FindSlot(operation.storeId) : nullptr;
@@ -384,6 +385,8 @@ inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation
     return &cells;
 }
 
+RValue* IdMemberNumber(int32_t target, int32_t id);
+
 // What the pushes of a grouped operand would have pushed, when that is a
 // number the fast forms take; cell: a local operand's.
 inline __attribute__((always_inline)) bool ReadOperand(const VMOperand& operand, const RValue* cell, FastNumber* n)
@@ -393,6 +396,11 @@ inline __attribute__((always_inline)) bool ReadOperand(const VMOperand& operand,
     case VM_SOURCE_ARGUMENT: return operand.id < g_CurrentArgCount && ReadFastValue(&g_CurrentArgs[operand.id], n);
     case VM_SOURCE_INT: *n = {false, 0, operand.integer}; return true;
     case VM_SOURCE_REAL: *n = {true, operand.real, 0}; return true;
+    case VM_SOURCE_BUILTIN: return false; // read by the group's own step
+    case VM_SOURCE_ID_MEMBER: {
+        const RValue* member = IdMemberNumber(operand.integer, operand.id);
+        return member != nullptr && ReadFastValue(member, n);
+    }
     }
     return false;
 }
@@ -606,6 +614,61 @@ __attribute__((noinline)) uint8_t* PopBuiltin(uint32_t word, uint8_t* sp, const 
     return sp + sizeof(RValue);
 }
 
+// st.m = st.m op x of a local st in place, when the member holds a number the
+// operator takes, and so does the operand: the copy of st the two pushes
+// would make and let go again holds nothing else, and the store of a number
+// over a number is what the member store does. False: the instructions run
+// one by one.
+__attribute__((noinline)) bool UpdateLocalMember(VMOperation& operation, ZBObjectBase* locals)
+{
+    if (g_RollbackSessionRunning) return false; // the store's handler applies the managed-object rules
+    const VMGroupCells* cells = GroupCells(operation, locals);
+    if (cells == nullptr || !IsPlainObject(cells->left)) return false;
+    RValue* member = OwnNumber(cells->left->obj, operation.storeId);
+    FastNumber left;
+    FastNumber right;
+    if (member == nullptr || !ReadFastValue(member, &left) || !ReadOperand(operation.right, cells->right, &right)) return false;
+    // The value the operator would push.
+    uint8_t pushed[sizeof(RValue)];
+    PushArithmetic(operation.op, left, right, true, pushed + sizeof pushed);
+    std::memcpy(member, pushed, sizeof pushed);
+    return true;
+}
+
+// What a group whose operands hold reals (the right one perhaps a
+// constant's real) did in one step: whatever the operator, the result is a
+// real.
+enum RealPairOutcome : uint8_t { REAL_PAIR_NONE, REAL_PAIR_STORED, REAL_PAIR_FALSE, REAL_PAIR_TRUE };
+
+inline __attribute__((always_inline)) RealPairOutcome RunRealPair(VMOperation& operation, ZBObjectBase* locals)
+{
+    const VMGroupCells* cells = GroupCells(operation, locals);
+    if (cells == nullptr || ((cells->left->kind | cells->right->kind) & kKindMask) != VALUE_REAL) return REAL_PAIR_NONE;
+    const double a = cells->left->real;
+    const double b = cells->right->real;
+    switch (operation.place) {
+    case VM_RESULT_LOCAL: {
+        RValue* cell = cells->store;
+        if (cell != cells->left && !HoldsNoObject(cell)) return REAL_PAIR_NONE;
+        cell->real = ApplyReal(operation.op, a, b);
+        cell->flags = 0;
+        cell->kind = VALUE_REAL;
+        return REAL_PAIR_STORED;
+    }
+    case VM_RESULT_BRANCH_TRUE:
+    case VM_RESULT_BRANCH_FALSE: return VM_CompareReals(VM_CompareKind(operation.word), a, b) ? REAL_PAIR_TRUE : REAL_PAIR_FALSE;
+    default: return REAL_PAIR_NONE;
+    }
+}
+
+// The built-in store that ends a grouped operation, of the result on top
+// of the stack (false: the store's own form takes it).
+__attribute__((noinline)) bool StoreBuiltinResult(const VMOperation& operation, const uint8_t* sp, VMContext* context)
+{
+    const RValue value = VMStack_Read<RValue>(sp);
+    return VM_StoreInstanceBuiltin(context, operation.left.integer, operation.storeId, &value);
+}
+
 // A script call the loop can enter itself: one VM_CallScript would take
 // straight to its frame push (no trace line, no constructor count).
 inline __attribute__((always_inline)) CCode* PlainScriptCode(int32_t id)
@@ -735,17 +798,18 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     uint8_t* sp = *spOut;
     int32_t index;
     const uint8_t* words;
-    VMHandler* handlers;
     const VMFastEntry* fast;
     VMLocalCache* caches;
     VMOperation* operations;
     const uint8_t* headroom;
     const uint8_t* floor;
     const VMFastEntry* entry;
-    auto reload = [&] {
+    // The helpers are always inlined: once the loop is large the compiler
+    // would call them, and every variable they reach would live in memory
+    // for every form.
+    auto reload = [&]() __attribute__((always_inline)) {
         index = context->nextHandler;
         words = context->codeWords;
-        handlers = context->handlers;
         fast = context->fast;
         caches = context->localCaches;
         operations = context->operations;
@@ -753,7 +817,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         floor = context->frame;
     };
     // The context as the handler of the running entry finds it.
-    auto save = [&] {
+    auto save = [&]() __attribute__((always_inline)) {
         context->pc = entry->at + entry->length;
         context->nextHandler = index + 1;
         context->currentInstruction = entry->at;
@@ -763,7 +827,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     // as the branch's handler would. A fused compare-and-branch holds its
     // condition aside (`fused`): it stands on the stack only while the pump
     // runs, so an error the pump raises unwinds from the branch's stack.
-    auto countBranch = [&](const bool* fused = nullptr) {
+    auto countBranch = [&](const bool* fused = nullptr) __attribute__((always_inline)) {
         if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
             if (fused != nullptr) sp = VMStack_Push<int32_t>(sp, *fused ? 1 : 0);
             save();
@@ -1097,39 +1161,106 @@ branch_if: {
     VM_NEXT();
 }
 
+// A grouped operation ends by one of three exits: its first instruction's
+// own form, the instruction after the group, or the branch's target.
 operation: {
     VMOperation& operation = operations[entry->aux];
-    // A group without locals keeps its cells null.
-    const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
-    if (cells == nullptr) VM_SINGLE();
-    FastNumber left;
-    FastNumber right;
-    if (!ReadOperand(operation.left, cells->left, &left) || !ReadOperand(operation.right, cells->right, &right)) VM_SINGLE();
-    switch (operation.place) {
-    case VM_RESULT_STACK:
-        sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
-        index += operation.count;
-        VM_NEXT();
-    case VM_RESULT_LOCAL: {
-        RValue* cell = cells->store;
-        if (!HoldsNoObject(cell)) VM_SINGLE();
-        // The result is made where the operator would push it, then stored.
-        PushArithmetic(operation.op, left, right, true, sp);
-        std::memcpy(cell, sp - sizeof(RValue), sizeof(RValue));
-        index += operation.count;
-        VM_NEXT();
+    bool condition;
+    // The other ways cost the general one a single test.
+    if (operation.path != VM_PATH_GENERAL) {
+        if (operation.path == VM_PATH_MEMBER) {
+            if (UpdateLocalMember(operation, context->locals)) goto operation_done;
+            goto operation_single;
+        }
+        // A built-in's getter runs as push.v's handler would run it, then the
+        // rest of the group where the value is a number. Past an error, or for
+        // any other value, the value stands on the stack as the push left it and
+        // the loop goes on after the push as after its handler.
+        if (operation.path == VM_PATH_BUILTIN) {
+            save();
+            RValue read;
+            if (!VM_PushInstanceBuiltin(context, operation.left.integer, operation.left.id, &read)) VM_SINGLE();
+            const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
+            FastNumber left;
+            FastNumber right;
+            if (g_ExceptionUnwinding || context->pc >= context->codeSize || cells == nullptr || !ReadFastValue(&read, &left) ||
+                !ReadOperand(operation.right, cells->right, &right)) {
+                sp -= sizeof(RValue);
+                VMStack_Write(sp, read);
+                goto resume;
+            }
+            switch (operation.place) {
+            case VM_RESULT_BUILTIN:
+                // The setter runs as pop.v.v's handler would run it.
+                index += operation.count - 1;
+                entry = &fast[index];
+                sp = PushArithmetic(operation.op, left, right, true, sp);
+                save();
+                if (!StoreBuiltinResult(operation, sp, context)) VM_SINGLE();
+                sp += sizeof(RValue);
+                goto resume;
+            case VM_RESULT_BRANCH_TRUE:
+            case VM_RESULT_BRANCH_FALSE:
+                condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
+                goto operation_branch;
+            default:
+                sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
+                goto operation_done;
+            }
+        }
+        if (operation.path == VM_PATH_REAL_PAIR) {
+            switch (RunRealPair(operation, context->locals)) {
+            case REAL_PAIR_STORED: goto operation_done;
+            case REAL_PAIR_FALSE: condition = false; goto operation_branch;
+            case REAL_PAIR_TRUE: condition = true; goto operation_branch;
+            case REAL_PAIR_NONE: break;
+            }
+        }
     }
-    case VM_RESULT_BRANCH_TRUE:
-    case VM_RESULT_BRANCH_FALSE: {
-        const bool result = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
-        entry = &fast[operation.branchIndex];
-        index = operation.branchIndex;
-        countBranch(&result);
-        index = result == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
-        VM_NEXT();
+    {
+        // A group without locals keeps its cells null.
+        const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
+        FastNumber left;
+        FastNumber right;
+        if (cells == nullptr || !ReadOperand(operation.left, cells->left, &left) || !ReadOperand(operation.right, cells->right, &right))
+            goto operation_single;
+        switch (operation.place) {
+        case VM_RESULT_STACK:
+            sp = PushOperatorResult(operation.op, operation.word, left, right, sp);
+            goto operation_done;
+        case VM_RESULT_LOCAL:
+            if (!HoldsNoObject(cells->store)) goto operation_single;
+            // The result is made where the operator would push it, then stored.
+            PushArithmetic(operation.op, left, right, true, sp);
+            std::memcpy(cells->store, sp - sizeof(RValue), sizeof(RValue));
+            goto operation_done;
+        case VM_RESULT_ID_MEMBER: {
+            if (g_RollbackSessionRunning) goto operation_single; // the store's handler applies the managed-object rules
+            RValue* member = IdMemberNumber(operation.storeTarget, operation.storeId);
+            if (member == nullptr) goto operation_single;
+            PushArithmetic(operation.op, left, right, true, sp);
+            std::memcpy(member, sp - sizeof(RValue), sizeof(RValue));
+            goto operation_done;
+        }
+        case VM_RESULT_BRANCH_TRUE:
+        case VM_RESULT_BRANCH_FALSE:
+            condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
+            goto operation_branch;
+        case VM_RESULT_MEMBER:
+        case VM_RESULT_BUILTIN: break;
+        }
     }
-    }
+operation_single:
     VM_SINGLE();
+operation_done:
+    index += operation.count;
+    VM_NEXT();
+operation_branch:
+    entry = &fast[operation.branchIndex];
+    index = operation.branchIndex;
+    countBranch(&condition);
+    index = condition == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
+    VM_NEXT();
 }
 
 call_script:
@@ -1158,7 +1289,7 @@ none_takes:
     VM_TAKE();
 none:
     save();
-    sp = handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
+    sp = context->handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
 resume:
     *spOut = sp;
     if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;

@@ -208,6 +208,21 @@ std::string InStruct(const std::string& body)
 
 const std::string kStructLocal = "push.v $st$ {imm=-7 noindex}\n";
 
+// st = {}; st.s = first (stored by firstStore); setup; then st.s = st.s +
+// operand, in each of ten rounds when setup is a SumLoop, else once; return
+// st.s.
+std::string MemberUpdate(const std::string& first, const std::string& setup, const std::string& operand,
+                         const std::string& firstStore = "pop.v.v")
+{
+    const std::string update = kStructLocal + kStructLocal + "push.v $s$ {imm=-9 noindex}\n" + operand +
+                               (operand.starts_with("push.i") ? "add.i.v\n" : "add.v.v\n") + "pop.v.v $s$ {imm=-9 noindex}\n";
+    std::string body = setup;
+    if (const size_t loop = body.find("loop: "); loop != std::string::npos) body.insert(loop + 6, update);
+    else body += update;
+    return "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + first + firstStore + " $s$ {imm=-9 noindex}\n" + body +
+           kStructLocal + "push.v $s$ {imm=-9 noindex}\nret.v\n";
+}
+
 // An outcome with its variable ids taken out of error texts: each load
 // numbers the variables anew.
 std::string WithoutIds(const std::string& text) { return std::regex_replace(text, std::regex(R"(\(\d+,)"), "(#,"); }
@@ -251,6 +266,46 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
         {"a member of a struct never set",
          {{"main", "call.i test_struct {imm=0}\npush.v $s$ {imm=-9 noindex}\nret.v\n"}},
          "error: Push :: Execution Error - Variable Get -9.s("},
+        // st.s = st.s + x in one step only while st holds a struct, its
+        // member a number and x a number.
+        {"a struct member summed in a loop", {{"main", MemberUpdate("push.i 0\nconv.i.v\n", SumLoop("push.v", "-7"), "push.v $i$ {imm=-7 noindex}\n")}},
+         "real 45"},
+        {"a struct member holding a string updated from itself",
+         {{"main", MemberUpdate("push.s \"ab\"\nconv.s.v\n", "push.s \"cd\"\nconv.s.v\npop.v.v $t$ {imm=-7 noindex}\n",
+                                "push.v $t$ {imm=-7 noindex}\n")}},
+         "string abcd"},
+        {"a struct member updated by a string",
+         {{"main", MemberUpdate("push.i 1\nconv.i.v\n", "push.s \"cd\"\nconv.s.v\npop.v.v $t$ {imm=-7 noindex}\n", "push.v $t$ {imm=-7 noindex}\n")}},
+         "error: unable to convert string"},
+        {"an int64 struct member updated from itself",
+         {{"main", MemberUpdate("push.l 9007199254740993\nconv.l.v\n", "", "push.i 1\n")}}, "int64 9007199254740994"},
+        {"a struct member never set updated from itself",
+         {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + kStructLocal +
+                       "push.v $s$ {imm=-9 noindex}\npush.i 1\nadd.i.v\npop.v.v $s$ {imm=-9 noindex}\npush.i 0\nconv.i.v\nret.v\n"}},
+         "error: Push :: Execution Error - Variable Get -9.s("},
+        {"a member of a local holding a number updated from itself",
+         {{"main", "push.i 3\nconv.i.v\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + kStructLocal +
+                       "push.v $s$ {imm=-9 noindex}\npush.i 1\nadd.i.v\npop.v.v $s$ {imm=-9 noindex}\npush.i 0\nconv.i.v\nret.v\n"}},
+         "error: "},
+        // Grouped sums of locals of other kinds than reals.
+        {"an int64 local in a grouped sum",
+         {{"main", "push.l 9007199254740993\nconv.l.v\npop.v.v $x$ {imm=-7 noindex}\npush.v $x$ {imm=-7 noindex}\npush.i 1\nadd.i.v\n"
+                   "pop.v.v $x$ {imm=-7 noindex}\npush.v $x$ {imm=-7 noindex}\nret.v\n"}},
+         "int64 9007199254740994"},
+        {"an int64 local beside a real local",
+         {{"main", "push.l 2\nconv.l.v\npop.v.v $x$ {imm=-7 noindex}\npush.d 0.500000\nconv.d.v\npop.v.v $y$ {imm=-7 noindex}\n"
+                   "push.v $y$ {imm=-7 noindex}\npush.v $x$ {imm=-7 noindex}\nsub.v.v\npop.v.v $s$ {imm=-7 noindex}\n"
+                   "push.v $x$ {imm=-7 noindex}\npush.v $y$ {imm=-7 noindex}\nmul.v.v\npush.v $s$ {imm=-7 noindex}\nadd.v.v\nret.v\n"}},
+         "real -0.5"},
+        {"a real local compared with an int64 local",
+         {{"main", "push.l 2\nconv.l.v\npop.v.v $x$ {imm=-7 noindex}\npush.d 2.500000\nconv.d.v\npop.v.v $y$ {imm=-7 noindex}\n"
+                   "push.v $y$ {imm=-7 noindex}\npush.v $x$ {imm=-7 noindex}\nset.v.v {cmp=gt}\nbt yes\npush.i 0\nconv.i.v\nret.v\n"
+                   "yes: push.i 1\nconv.i.v\nret.v\n"}},
+         "real 1"},
+        {"a grouped product stored over a string local",
+         {{"main", "push.s \"x\"\nconv.s.v\npop.v.v $s$ {imm=-7 noindex}\npush.d 1.500000\nconv.d.v\npop.v.v $y$ {imm=-7 noindex}\n"
+                   "push.v $y$ {imm=-7 noindex}\npush.d 2.000000\nmul.d.v\npop.v.v $s$ {imm=-7 noindex}\npush.v $s$ {imm=-7 noindex}\nret.v\n"}},
+         "real 3"},
         {"a whole real converted to an int", {{"main", "push.d -3.000000\nconv.d.v\nconv.v.i\nconv.i.v\nret.v\n"}}, "real -3"},
         {"a fraction converted to an int", {{"main", "push.d 2.500000\nconv.d.v\nconv.v.i\nconv.i.v\nret.v\n"}}, "real 2"},
         {"a real past the int range converted to an int", {{"main", "push.d 3000000000.000000\nconv.d.v\nconv.v.i\nconv.i.v\nret.v\n"}},
@@ -422,6 +477,19 @@ TEST_F(RunLoopForms, MembersOfAnInstanceByIdGiveWhatTheHandlersGive)
         {"an instance queued for destruction", zero + IdSet('t') + kFlagInstance + IdGet('t') + "ret.v\n", INSTANCE_DESTROY_QUEUED,
          "error: Unable to find any instance for object index '100001'"},
         {"an id of no instance", "push.i 100002\npush.v " + IdVariable('t') + "ret.v\n", 0, "error: Unable to find any instance for object index '100002'"},
+        // Grouped with locals and constants.
+        {"a local plus a member", "push.i 3\nconv.i.v\n" + IdSet('s') + "push.i 2\nconv.i.v\npop.v.v $l$ {imm=-7 noindex}\n"
+                                  "push.v $l$ {imm=-7 noindex}\n" + IdGet('s') + "add.v.v\npop.v.v $l$ {imm=-7 noindex}\npush.v $l$ {imm=-7 noindex}\nret.v\n",
+         0, "real 5"},
+        {"a member compared with a local", "push.i 3\nconv.i.v\n" + IdSet('s') + "push.i 5\nconv.i.v\npop.v.v $l$ {imm=-7 noindex}\n" + IdGet('s') +
+                                               "push.v $l$ {imm=-7 noindex}\nset.v.v {cmp=lt}\nbt yes\n" + zero + "ret.v\nyes: push.i 1\nconv.i.v\nret.v\n",
+         0, "real 1"},
+        {"a member plus a string member", "push.i 1\nconv.i.v\n" + IdSet('s') + "push.s \"ab\"\nconv.s.v\n" + IdSet('t') + IdGet('s') + IdGet('t') +
+                                              "add.v.v\n" + IdSet('s') + IdGet('s') + "ret.v\n",
+         0, "error: "},
+        {"a grouped sum stored to a destroyed instance", "push.i 1\nconv.i.v\npop.v.v $l$ {imm=-7 noindex}\n" + zero + IdSet('s') + kFlagInstance +
+                                                             "push.v $l$ {imm=-7 noindex}\npush.i 1\nadd.i.v\n" + IdSet('s') + "exit\n",
+         INSTANCE_DESTROYED, "error: Unable to find any instance for object index '100001'"},
     };
     for (const auto& c : cases) {
         s_instanceFlags = c.flags;
@@ -452,6 +520,25 @@ TEST_F(RunLoopForms, BuiltInVariablesOfAnInstanceGiveWhatTheHandlersGive)
         {"x of other when there is no other", "push.v $x$ {imm=-2 noindex}\nret.v\n", "error: Push :: Execution Error - Variable Get -2.x("},
         {"x stored to other when there is no other", "push.i 1\nconv.i.v\npop.v.v $x$ {imm=-2 noindex}\nexit\n", "error: Pop :: Execution Error - Variable set failed x - read only variable?"},
         {"x of a struct is a member of it", InStruct("push.i 4\nconv.i.v\npop.v.v $x$ {imm=-1 noindex}\n" + xToR), "real 4"},
+        // x = x + c and x < c, each one step while x holds a number.
+        {"x past a float's precision keeps the setter's rounding",
+         "push.d 16777216.000000\nconv.d.v\npop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.i 1\nadd.i.v\n"
+         "pop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.d 16777216.000000\nsub.d.v\nret.v\n",
+         "real 0"},
+        {"y set from x", "push.v $x$ {imm=-1 noindex}\npush.i 5\nadd.i.v\npop.v.v $y$ {imm=-1 noindex}\npush.v $y$ {imm=-1 noindex}\nret.v\n", "real 5"},
+        {"x counted up to a local", "push.i 3\nconv.i.v\npop.v.v $n$ {imm=-7 noindex}\nloop: push.v $x$ {imm=-1 noindex}\npush.i 1\nadd.i.v\n"
+                                    "pop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.v $n$ {imm=-7 noindex}\nset.v.v {cmp=lt}\nbt loop\n" + readX,
+         "real 3"},
+        {"x times a string local", "push.s \"ab\"\nconv.s.v\npop.v.v $t$ {imm=-7 noindex}\npush.v $x$ {imm=-1 noindex}\npush.v $t$ {imm=-7 noindex}\n"
+                                   "mul.v.v\npop.v.v $x$ {imm=-1 noindex}\n" + readX,
+         "error: "},
+        {"id (a reference) counted up", "push.v $id$ {imm=-1 noindex}\npush.i 1\nadd.i.v\npop.v.v $id$ {imm=-1 noindex}\nexit\n",
+         "error: DoAdd :2: Malformed variable"},
+        {"x of other counted up when there is no other", "push.v $x$ {imm=-2 noindex}\npush.i 1\nadd.i.v\npop.v.v $x$ {imm=-2 noindex}\nexit\n",
+         "error: Push :: Execution Error - Variable Get -2.x("},
+        {"x of a struct counted up", InStruct("push.i 4\nconv.i.v\npop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.i 1\nadd.i.v\n"
+                                              "pop.v.v $x$ {imm=-1 noindex}\n" + xToR),
+         "real 5"},
     };
     for (const auto& c : cases) {
         const auto [fast, handled] = BothWaysWithInstance(c.program, 0, true);
@@ -592,6 +679,41 @@ TEST(RunLoopFormChoice, ALocalThenAMemberOfItBecomeOnePair)
     EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_PUSH_STACK_MEMBER);
     EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_PUSH_STACK_MEMBER);
     buffer.Release();
+}
+
+TEST(RunLoopFormChoice, AMemberUpdatedFromItselfBecomesOneGroup)
+{
+    // push.v st, push.v st, push.v s (-9), push.v i, add.v.v, pop.v.v to
+    // member `stored` (-9), exit: one group only when stored is s.
+    const uint32_t push = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND;
+    const uint32_t pop = uint32_t(VM_OP_POP) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND;
+    const uint32_t plain = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE;
+    for (const uint32_t stored : {100001u, 100003u}) {
+        std::vector<uint32_t> code = {push | uint16_t(VM_TARGET_LOCAL), plain | 100000, push | uint16_t(VM_TARGET_LOCAL), plain | 100000,
+                                      push | uint16_t(VM_TARGET_STACK), plain | 100001, push | uint16_t(VM_TARGET_LOCAL), plain | 100002,
+                                      uint32_t(VM_OP_ADD) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16,
+                                      pop | uint16_t(VM_TARGET_STACK), plain | stored, uint32_t(VM_OP_EXIT) << 24 | VM_TYPE_INT << 16};
+        VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
+        buffer.Prepare();
+        if (stored == 100001u) {
+            ASSERT_EQ(buffer.m_fast[0].op, VM_FAST_OPERATION);
+            const VMOperation& update = buffer.m_operations[buffer.m_fast[0].aux];
+            EXPECT_EQ(update.place, VM_RESULT_MEMBER);
+            EXPECT_EQ(update.count, 6);
+            EXPECT_EQ(update.left.id, 100000);
+            EXPECT_EQ(update.right.source, VM_SOURCE_LOCAL);
+            EXPECT_EQ(update.right.id, 100002);
+            EXPECT_EQ(update.storeId, 100001);
+        } else {
+            EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_PUSH_LOCAL);
+        }
+        // The instructions inside keep their forms for entry by a branch
+        // or when a value is of another kind.
+        EXPECT_EQ(buffer.m_fast[0].single, VM_FAST_PUSH_LOCAL);
+        EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_LOCAL_MEMBER_PAIR);
+        EXPECT_EQ(buffer.m_fast[5].op, VM_FAST_POP_STACK_MEMBER);
+        buffer.Release();
+    }
 }
 
 TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
