@@ -114,7 +114,7 @@ void EnterBuffer(VMContext* context, VMBuffer* buffer)
     context->fast = buffer->m_fast;
     context->localCaches = buffer->m_localCaches;
     context->operations = buffer->m_operations;
-    context->nextHandler = context->offsetMap[context->pc / 4];
+    context->nextHandler = buffer->m_offsetMap[context->pc / 4];
 }
 
 void TakeCodeObject(VMContext* context, CCode* code)
@@ -610,9 +610,38 @@ __attribute__((noinline)) uint8_t* PopBuiltin(uint32_t word, uint8_t* sp, const 
 // straight to its frame push (no trace line, no constructor count).
 inline __attribute__((always_inline)) CCode* PlainScriptCode(int32_t id)
 {
-    const CScript* script = Script_GetByIndex(id - VM_SCRIPT_ID_BASE);
+    const int32_t at = id - VM_SCRIPT_ID_BASE;
+    const CScript* script = at >= 0 && at < g_ScriptCount ? g_ScriptTable[at] : nullptr;
     CCode* code = script != nullptr ? script->m_code : nullptr;
     if (code == nullptr || code->m_bytecode == nullptr || g_VMTraceCodeNames || (uint32_t(code->m_flags) & 0x80000000u) != 0) return nullptr;
+    return code;
+}
+
+// call.v of a method value whose script the loop can enter itself, with a
+// self value of a number (the running self) or an object: the callee and
+// self chosen as the handler chooses them (the bound self first; with
+// g_MethodCallerAsOther, other as the caller's choice). The code must make
+// no locals object for the call, which the handler sets up with the
+// method's scope. Null: the handler makes the call. Neither value owns
+// anything the call would let go (objects belong to the collector).
+inline CCode* PlainMethodCode(const uint8_t* sp, const VMContext* context, ZBObjectBase** self, ZBObjectBase** other)
+{
+    const RValue callee = VMStack_Read<RValue>(sp);
+    const RValue selfValue = VMStack_Read<RValue>(sp + sizeof(RValue));
+    const CScriptRef* method = Method_FromValue(callee);
+    if (method == nullptr || method->m_script == nullptr) return nullptr;
+    CCode* code = method->m_script->m_code;
+    if (code == nullptr || code->m_bytecode == nullptr || g_VMTraceCodeNames || (uint32_t(code->m_flags) & 0x80000000u) != 0) return nullptr;
+    if ((code->m_flags & CODE_FLAG_NO_LOCALS) == 0 && code->m_locals >= 1) return nullptr;
+    ZBObjectBase* selected;
+    switch (Value_Kind(&selfValue)) {
+    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: selected = context->self; break;
+    case VALUE_OBJECT: selected = selfValue.obj; break;
+    default: return nullptr;
+    }
+    ZBObjectBase* bound = Method_GetBoundSelf(method);
+    *self = bound != nullptr ? bound : selected;
+    *other = !g_MethodCallerAsOther ? context->other : bound != nullptr ? selected : context->self;
     return code;
 }
 
@@ -632,13 +661,14 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
         argc = code->m_args;
     }
     uint8_t* frame = sp - VM_FRAME_BYTES;
+    const uint8_t* end = BlockEnd(context);
     VMFrameHeader header;
     header.marker = VM_FRAME_MARKER;
     header.savedPc = context->pc;
     header.savedArgCount = g_CurrentArgCount;
-    header.savedFrame = context->frame != nullptr ? VMStack_OffsetOf(context, context->frame) : -1;
+    header.savedFrame = context->frame != nullptr ? int32_t(end - context->frame) : -1;
     header.savedLocalsBorrowed = context->localsBorrowed;
-    header.savedArgBase = VMStack_OffsetOf(context, context->arguments);
+    header.savedArgBase = int32_t(end - reinterpret_cast<const uint8_t*>(context->arguments));
     header.savedSelf = context->self;
     header.savedOther = context->other;
     header.savedCode = context->code;
@@ -648,7 +678,6 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
     header.savedCodeName = context->codeName;
     header.tryRecord = nullptr;
     header.savedLocals = context->locals;
-    header.selfPrototype = context->self != nullptr ? context->self->m_prototype : nullptr;
     VMFrame_Write(frame, header);
 
     context->pc = code->m_scriptForm;
@@ -675,6 +704,17 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
     return frame;
 }
 
+// The callee's argument slots lie below the result from now on: only what
+// they own is let go (and left undefined, as every release leaves it).
+inline __attribute__((always_inline)) void ReleaseArguments(uint8_t* at, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i, at += sizeof(RValue)) {
+        uint32_t kind;
+        std::memcpy(&kind, at + offsetof(RValue, kind), sizeof kind);
+        if (Value_IsOwningKind(kind & VALUE_KIND_MASK)) VMStack_ReleaseValues(at, 1);
+    }
+}
+
 inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 {
     uint8_t* frame = context->frame;
@@ -685,7 +725,7 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
     // Only a run's bottom frame has no caller's buffer; every other frame
     // was pushed by a call.
     if (header.savedBuffer == nullptr) return above;
-    Profiler_ScopeEnd();
+    if (g_ProfilerActive) Profiler_PopSection();
 
     const int32_t calleeArgCount = context->argCount;
     if (header.tryRecord != nullptr) FreeTryRecords(frame);
@@ -696,16 +736,17 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
     context->debugTable = header.savedDebugTable;
     context->sourceText = header.savedSourceText;
     context->codeName = header.savedCodeName;
-    context->frame = header.savedFrame >= 0 ? VMStack_AtOffset(context, header.savedFrame) : nullptr;
+    uint8_t* end = BlockEnd(context);
+    context->frame = header.savedFrame >= 0 ? end - header.savedFrame : nullptr;
 
     FreeOwnedLocals(context->locals, context->localsBorrowed);
     context->locals = header.savedLocals;
     context->localsBorrowed = header.savedLocalsBorrowed;
 
     EnterBuffer(context, header.savedBuffer);
-    VMStack_ReleaseValues(above, calleeArgCount);
+    ReleaseArguments(above, calleeArgCount);
 
-    context->arguments = reinterpret_cast<RValue*>(VMStack_AtOffset(context, header.savedArgBase));
+    context->arguments = reinterpret_cast<RValue*>(end - header.savedArgBase);
     g_CurrentArgs = context->arguments;
     g_CurrentArgCount = header.savedArgCount;
     context->argCount = header.savedArgCount;
@@ -735,8 +776,8 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     uint8_t* sp = *spOut;
     int32_t index;
     const uint8_t* words;
-    VMHandler* handlers;
     const VMFastEntry* fast;
+    VMHandler* handlers;
     VMLocalCache* caches;
     VMOperation* operations;
     const uint8_t* headroom;
@@ -1237,6 +1278,19 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
 }
 
 uint8_t* VM_PopFrame(VMContext* context) { return PopFrame(context); }
+
+uint8_t* VM_EnterMethod(VMContext* context, uint8_t* sp, int32_t argc)
+{
+    ZBObjectBase* self;
+    ZBObjectBase* other;
+    CCode* code = PlainMethodCode(sp, context, &self, &other);
+    if (code == nullptr) return nullptr;
+    uint8_t* frame = PushFrame(context, sp + 2 * sizeof(RValue), code, argc, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
+    context->self = self;
+    context->other = other;
+    g_ArrayOwner = reinterpret_cast<int64_t>(self);
+    return frame;
+}
 
 namespace {
 

@@ -66,7 +66,6 @@ struct VMFrameHeader {
     const char* savedCodeName;
     void* tryRecord;            // this frame's try/catch record, null for none
     ZBObjectBase* savedLocals;
-    ZBObjectBase* selfPrototype; // the callee's self's prototype at the call
 };
 static_assert(sizeof(VMFrameHeader) <= VM_FRAME_BYTES);
 
@@ -197,6 +196,13 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
 // Leaves the current bytecode call; answers the position just above the
 // callee's arguments, where the caller's result goes.
 uint8_t* VM_PopFrame(VMContext* context);
+// call.v's own entry of a method value whose script needs nothing but a
+// frame (bytecode, no constructor, no locals object to make, a self value
+// of a number or an object; no trace of calls): the callee at sp, its self
+// value above it, the argc arguments above that. Enters the call as the
+// full call.v would and answers the new stack pointer; null, with nothing
+// changed, for any other call.
+uint8_t* VM_EnterMethod(VMContext* context, uint8_t* sp, int32_t argc);
 // An error leaves the running frame: releases the strings and values it still
 // holds on the stack from `top` up to (not including) `limit` (its header, or
 // a catch's resume position), as the frame's code before `instruction` pushed

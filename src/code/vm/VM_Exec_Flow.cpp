@@ -386,6 +386,7 @@ uint8_t* CallMethodScript(CScriptRef* method, int32_t n, uint8_t* args, VMContex
 
 uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
 {
+    if (uint8_t* frame = VM_EnterMethod(context, sp, n)) return frame;
     RValue callee = VMStack_TakeValue(sp);
     RValue selfValue = VMStack_TakeValue(sp + VM_VALUE_BYTES);
     uint8_t* args = sp + 2 * VM_VALUE_BYTES;
