@@ -102,19 +102,22 @@ void FreeOwnedLocals(ZBObjectBase* locals, int32_t borrowed)
     if (locals != nullptr && borrowed == 0) GC_FreeObject(locals, false);
 }
 
-// Points the context at a buffer's code and prepared tables.
-void EnterBuffer(VMContext* context, VMBuffer* buffer)
+// Points the context at a buffer's code and prepared tables, to run on from
+// pc (never negative).
+void EnterBuffer(VMContext* context, VMBuffer* buffer, int32_t pc)
 {
     if (buffer->m_handlers == nullptr) buffer->Prepare();
+    int32_t* const offsetMap = buffer->m_offsetMap;
+    context->pc = pc;
     context->buffer = buffer;
     context->codeWords = buffer->m_words;
     context->codeSize = buffer->m_size;
     context->handlers = buffer->m_handlers;
-    context->offsetMap = buffer->m_offsetMap;
+    context->offsetMap = offsetMap;
     context->fast = buffer->m_fast;
     context->localCaches = buffer->m_localCaches;
     context->operations = buffer->m_operations;
-    context->nextHandler = buffer->m_offsetMap[context->pc / 4];
+    context->nextHandler = offsetMap[uint32_t(pc) / 4];
 }
 
 void TakeCodeObject(VMContext* context, CCode* code)
@@ -263,8 +266,7 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
 
     if (g_VMContext != nullptr) g_VMContext->inner = &context;
     g_VMContext = &context;
-    context.pc = code->m_scriptForm;
-    EnterBuffer(&context, buffer);
+    EnterBuffer(&context, buffer, code->m_scriptForm);
 
     if (locals != nullptr) {
         context.locals = locals;
@@ -680,9 +682,8 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
     header.savedLocals = context->locals;
     VMFrame_Write(frame, header);
 
-    context->pc = code->m_scriptForm;
     TakeCodeObject(context, code);
-    EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode));
+    EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode), code->m_scriptForm);
     context->frame = frame;
     context->arguments = reinterpret_cast<RValue*>(sp);
     context->argCount = argc;
@@ -743,7 +744,7 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
     context->locals = header.savedLocals;
     context->localsBorrowed = header.savedLocalsBorrowed;
 
-    EnterBuffer(context, header.savedBuffer);
+    EnterBuffer(context, header.savedBuffer, header.savedPc);
     ReleaseArguments(above, calleeArgCount);
 
     context->arguments = reinterpret_cast<RValue*>(end - header.savedArgBase);
