@@ -112,21 +112,9 @@ void EnterBuffer(VMContext* context, VMBuffer* buffer, int32_t pc)
     context->buffer = buffer;
     context->codeWords = buffer->m_words;
     context->codeSize = buffer->m_size;
-    context->handlers = buffer->m_handlers;
-    context->offsetMap = offsetMap;
-    context->fast = buffer->m_fast;
-    context->localCaches = buffer->m_localCaches;
-    context->operations = buffer->m_operations;
     context->nextHandler = offsetMap[uint32_t(pc) / 4];
 }
 
-void TakeCodeObject(VMContext* context, CCode* code)
-{
-    context->code = code;
-    context->codeName = CodeName(code);
-    context->debugTable = code->m_debugBuffer;
-    context->sourceText = code->m_codeText;
-}
 
 // What a run changes in process-wide state and puts back however it ends:
 // the frames still open (an exception passing through, or a fatal error
@@ -262,7 +250,7 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
     context.argCount = n;
     context.self = self;
     context.other = other;
-    TakeCodeObject(&context, code);
+    context.code = code;
 
     if (g_VMContext != nullptr) g_VMContext->inner = &context;
     g_VMContext = &context;
@@ -675,14 +663,11 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
     header.savedOther = context->other;
     header.savedCode = context->code;
     header.savedBuffer = context->buffer;
-    header.savedDebugTable = context->debugTable;
-    header.savedSourceText = context->sourceText;
-    header.savedCodeName = context->codeName;
     header.tryRecord = nullptr;
     header.savedLocals = context->locals;
     VMFrame_Write(frame, header);
 
-    TakeCodeObject(context, code);
+    context->code = code;
     EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode), code->m_scriptForm);
     context->frame = frame;
     context->arguments = reinterpret_cast<RValue*>(sp);
@@ -734,9 +719,6 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
     context->other = header.savedOther;
     context->code = header.savedCode;
     context->pc = header.savedPc;
-    context->debugTable = header.savedDebugTable;
-    context->sourceText = header.savedSourceText;
-    context->codeName = header.savedCodeName;
     uint8_t* end = BlockEnd(context);
     context->frame = header.savedFrame >= 0 ? end - header.savedFrame : nullptr;
 
@@ -787,10 +769,11 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     auto reload = [&] {
         index = context->nextHandler;
         words = context->codeWords;
-        handlers = context->handlers;
-        fast = context->fast;
-        caches = context->localCaches;
-        operations = context->operations;
+        const VMBuffer* buffer = context->buffer;
+        handlers = buffer->m_handlers;
+        fast = buffer->m_fast;
+        caches = buffer->m_localCaches;
+        operations = buffer->m_operations;
         headroom = context->stackBlock + VM_STACK_HEADROOM;
         floor = context->frame;
     };
@@ -1231,7 +1214,7 @@ void VM_RunLoop(VMContext* context, RValue* result)
     uint8_t*& sp = context->top;
     sp = context->frame;
     const int32_t argCount = g_CurrentArgCount;
-    context->nextHandler = context->offsetMap[context->pc / 4];
+    context->nextHandler = context->buffer->m_offsetMap[context->pc / 4];
     bool unwound = false;
     for (;;) {
         while (context->pc < context->codeSize) {
@@ -1279,6 +1262,10 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
 }
 
 uint8_t* VM_PopFrame(VMContext* context) { return PopFrame(context); }
+
+const char* VM_CodeName(const VMContext* context) { return CodeName(context->code); }
+const void* VM_DebugTable(const VMContext* context) { return context->code->m_debugBuffer; }
+const char* VM_SourceText(const VMContext* context) { return context->code->m_codeText; }
 
 uint8_t* VM_EnterMethod(VMContext* context, uint8_t* sp, int32_t argc)
 {
@@ -1354,7 +1341,7 @@ void VM_ReportStackOverflow()
     static const char kText[] = "Stack Overflow detected!!! exiting...";
     (void)!::write(STDOUT_FILENO, kText, sizeof kText);
     std::fflush(stdout);
-    const char* name = g_VMContext != nullptr && g_VMContext->codeName != nullptr ? g_VMContext->codeName : "";
+    const char* name = g_VMContext != nullptr ? VM_CodeName(g_VMContext) : "";
     if (!g_Headless) {
         ShowMessageBox(name);
     } else {
@@ -1416,7 +1403,7 @@ void Hook_WriteTryHead(TryRecord* head)
 bool IsHandlerOffset(const VMContext* context, int32_t offset)
 {
     if (offset == -1) return true;
-    return offset >= 0 && offset < context->codeSize && offset % 4 == 0 && context->offsetMap[offset / 4] >= 0;
+    return offset >= 0 && offset < context->codeSize && offset % 4 == 0 && context->buffer->m_offsetMap[offset / 4] >= 0;
 }
 
 // Only a direct call of the hook has the handler offsets that the load
@@ -1480,7 +1467,7 @@ bool Hook_UnwindToHandler()
         const auto* record = static_cast<const TryRecord*>(VMFrame_TryRecord(c->frame));
         const int32_t target = record->catchOffset != -1 ? record->catchOffset : record->finallyOffset;
         c->pc = target;
-        c->nextHandler = c->offsetMap[target / 4];
+        c->nextHandler = c->buffer->m_offsetMap[target / 4];
         s_catch = {c, record->stackOffset, record->argCount, record->argsOffset, record->rootDepth};
         g_ExceptionUnwinding = true;
         return true;

@@ -61,9 +61,6 @@ struct VMFrameHeader {
     ZBObjectBase* savedOther;
     CCode* savedCode;
     VMBuffer* savedBuffer;      // null marks the run's bottom frame
-    const void* savedDebugTable;
-    const char* savedSourceText;
-    const char* savedCodeName;
     void* tryRecord;            // this frame's try/catch record, null for none
     ZBObjectBase* savedLocals;
 };
@@ -114,25 +111,24 @@ struct VMContext {
     int32_t argCount;
     uint8_t* codeWords;
     uint8_t* frame; // the running call's header (VMFrame_Read)
+    // The running code's buffer; its prepared tables are read through it.
     VMBuffer* buffer;
-    const char* codeName;
-    const void* debugTable;
-    const char* sourceText;
     int32_t stackSize;
     int32_t pc;
     int32_t nextHandler;
     int32_t depth;
     int32_t codeSize;
     int32_t currentInstruction;
-    VMHandler* handlers;
-    int32_t* offsetMap;
-    VMFastEntry* fast;
-    VMLocalCache* localCaches;
-    VMOperation* operations;
     // The stack pointer as the loop last handed it to a handler: the top of
     // the running frame while that handler runs.
     uint8_t* top;
 };
+
+// The running code's name ("<unknown>" for a code object without one), its
+// debug table and its source text, for error reports.
+const char* VM_CodeName(const VMContext* context);
+const void* VM_DebugTable(const VMContext* context);
+const char* VM_SourceText(const VMContext* context);
 
 // The innermost run, null while no bytecode runs.
 extern VMContext* g_VMContext;

@@ -73,7 +73,7 @@ private:
 void JumpTo(VMContext* context, int32_t target)
 {
     context->pc = target;
-    context->nextHandler = context->offsetMap[target / 4];
+    context->nextHandler = context->buffer->m_offsetMap[target / 4];
 }
 
 void JumpBranch(VMContext* context, uint32_t word) { JumpTo(context, VM_BranchTarget(context->currentInstruction, word)); }
