@@ -635,6 +635,15 @@ inline CCode* PlainMethodCode(const uint8_t* sp, const VMContext* context, ZBObj
     return code;
 }
 
+// One field of the frame header at `frame`, written or read where it lies:
+// a header sits at a 4-byte offset as often as not.
+#define VM_FRAME_PUT(frame, field, value)                                                                                                 \
+    do {                                                                                                                                  \
+        const decltype(VMFrameHeader::field) put = (value);                                                                               \
+        std::memcpy((frame) + offsetof(VMFrameHeader, field), &put, sizeof put);                                                          \
+    } while (0)
+#define VM_FRAME_GET(frame, field) VMStack_Read<decltype(VMFrameHeader::field)>((frame) + offsetof(VMFrameHeader, field))
+
 // The call entry and exit of VM_PushFrame and VM_PopFrame, which the loop
 // also makes itself for the calls and returns it carries out.
 inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc, ZBObjectBase* locals, bool noLocals)
@@ -652,20 +661,18 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
     }
     uint8_t* frame = sp - VM_FRAME_BYTES;
     const uint8_t* end = BlockEnd(context);
-    VMFrameHeader header;
-    header.marker = VM_FRAME_MARKER;
-    header.savedPc = context->pc;
-    header.savedArgCount = g_CurrentArgCount;
-    header.savedFrame = context->frame != nullptr ? int32_t(end - context->frame) : -1;
-    header.savedLocalsBorrowed = context->localsBorrowed;
-    header.savedArgBase = int32_t(end - reinterpret_cast<const uint8_t*>(context->arguments));
-    header.savedSelf = context->self;
-    header.savedOther = context->other;
-    header.savedCode = context->code;
-    header.savedBuffer = context->buffer;
-    header.tryRecord = nullptr;
-    header.savedLocals = context->locals;
-    VMFrame_Write(frame, header);
+    VM_FRAME_PUT(frame, marker, VM_FRAME_MARKER);
+    VM_FRAME_PUT(frame, savedPc, context->pc);
+    VM_FRAME_PUT(frame, savedArgCount, g_CurrentArgCount);
+    VM_FRAME_PUT(frame, savedFrame, context->frame != nullptr ? int32_t(end - context->frame) : -1);
+    VM_FRAME_PUT(frame, savedLocalsBorrowed, context->localsBorrowed);
+    VM_FRAME_PUT(frame, savedArgBase, int32_t(end - reinterpret_cast<const uint8_t*>(context->arguments)));
+    VM_FRAME_PUT(frame, savedSelf, context->self);
+    VM_FRAME_PUT(frame, savedOther, context->other);
+    VM_FRAME_PUT(frame, savedCode, context->code);
+    VM_FRAME_PUT(frame, savedBuffer, context->buffer);
+    VM_FRAME_PUT(frame, tryRecord, nullptr);
+    VM_FRAME_PUT(frame, savedLocals, context->locals);
 
     context->code = code;
     EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode), code->m_scriptForm);
@@ -704,38 +711,46 @@ inline __attribute__((always_inline)) void ReleaseArguments(uint8_t* at, int32_t
 inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 {
     uint8_t* frame = context->frame;
-    const VMFrameHeader header = VMFrame_Read(frame);
-    if (header.marker != VM_FRAME_MARKER) __builtin_trap();
+    if (VM_FRAME_GET(frame, marker) != VM_FRAME_MARKER) __builtin_trap();
     --context->depth;
     uint8_t* above = frame + VM_FRAME_BYTES;
     // Only a run's bottom frame has no caller's buffer; every other frame
     // was pushed by a call.
-    if (header.savedBuffer == nullptr) return above;
+    VMBuffer* const callerBuffer = VM_FRAME_GET(frame, savedBuffer);
+    if (callerBuffer == nullptr) return above;
     if (g_ProfilerActive) Profiler_PopSection();
 
     const int32_t calleeArgCount = context->argCount;
-    if (header.tryRecord != nullptr) FreeTryRecords(frame);
-    context->self = header.savedSelf;
-    context->other = header.savedOther;
-    context->code = header.savedCode;
-    context->pc = header.savedPc;
+    const int32_t savedPc = VM_FRAME_GET(frame, savedPc);
+    const int32_t savedFrame = VM_FRAME_GET(frame, savedFrame);
+    const int32_t savedArgBase = VM_FRAME_GET(frame, savedArgBase);
+    const int32_t savedArgCount = VM_FRAME_GET(frame, savedArgCount);
+    ZBObjectBase* const savedLocals = VM_FRAME_GET(frame, savedLocals);
+    const int32_t savedLocalsBorrowed = VM_FRAME_GET(frame, savedLocalsBorrowed);
+    if (VM_FRAME_GET(frame, tryRecord) != nullptr) FreeTryRecords(frame);
+    context->self = VM_FRAME_GET(frame, savedSelf);
+    context->other = VM_FRAME_GET(frame, savedOther);
+    context->code = VM_FRAME_GET(frame, savedCode);
+    context->pc = savedPc;
     uint8_t* end = BlockEnd(context);
-    context->frame = header.savedFrame >= 0 ? end - header.savedFrame : nullptr;
+    context->frame = savedFrame >= 0 ? end - savedFrame : nullptr;
 
     FreeOwnedLocals(context->locals, context->localsBorrowed);
-    context->locals = header.savedLocals;
-    context->localsBorrowed = header.savedLocalsBorrowed;
+    context->locals = savedLocals;
+    context->localsBorrowed = savedLocalsBorrowed;
 
-    EnterBuffer(context, header.savedBuffer, header.savedPc);
+    EnterBuffer(context, callerBuffer, savedPc);
     ReleaseArguments(above, calleeArgCount);
 
-    context->arguments = reinterpret_cast<RValue*>(end - header.savedArgBase);
+    context->arguments = reinterpret_cast<RValue*>(end - savedArgBase);
     g_CurrentArgs = context->arguments;
-    g_CurrentArgCount = header.savedArgCount;
-    context->argCount = header.savedArgCount;
+    g_CurrentArgCount = savedArgCount;
+    context->argCount = savedArgCount;
     g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
     return above + VM_VALUE_BYTES * calleeArgCount;
 }
+#undef VM_FRAME_PUT
+#undef VM_FRAME_GET
 
 // The instructions of the running code until it ends or a script exception
 // is being delivered. Dispatch is threaded through the prepared forms: each
