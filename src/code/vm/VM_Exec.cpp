@@ -112,6 +112,7 @@ void EnterBuffer(VMContext* context, VMBuffer* buffer, int32_t pc)
     context->buffer = buffer;
     context->codeWords = buffer->m_words;
     context->codeSize = buffer->m_size;
+    context->fast = buffer->m_fast;
     context->nextHandler = offsetMap[uint32_t(pc) / 4];
 }
 
@@ -784,9 +785,9 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     auto reload = [&] {
         index = context->nextHandler;
         words = context->codeWords;
+        fast = context->fast;
         const VMBuffer* buffer = context->buffer;
         handlers = buffer->m_handlers;
-        fast = buffer->m_fast;
         caches = buffer->m_localCaches;
         operations = buffer->m_operations;
         headroom = context->stackBlock + VM_STACK_HEADROOM;
@@ -818,6 +819,15 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         goto* kForms[entry->op];                                                                                                          \
     } while (0)
 #define VM_SINGLE() goto* kForms[entry->single]
+// On after a handler (or a call the loop made): the run may have ended or
+// switched code.
+#define VM_RESUME()                                                                                                                       \
+    do {                                                                                                                                  \
+        *spOut = sp;                                                                                                                      \
+        if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;                                                             \
+        reload();                                                                                                                         \
+        VM_NEXT();                                                                                                                        \
+    } while (0)
 // The forms that take entries: the frame must hold what the instruction takes.
 #define VM_TAKE()                                                                                                                         \
     do {                                                                                                                                  \
@@ -1199,17 +1209,17 @@ none_takes:
 none:
     save();
     sp = handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
+    VM_RESUME();
+// After a call or return the loop made itself.
 resume:
-    *spOut = sp;
-    if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;
-    reload();
-    VM_NEXT();
+    VM_RESUME();
 
 end:
     context->pc = context->codeSize;
     context->nextHandler = index;
     *spOut = sp;
 #undef VM_NEXT
+#undef VM_RESUME
 #undef VM_SINGLE
 #undef VM_TAKE
 #undef VM_WORD

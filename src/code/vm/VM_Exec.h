@@ -111,8 +111,10 @@ struct VMContext {
     int32_t argCount;
     uint8_t* codeWords;
     uint8_t* frame; // the running call's header (VMFrame_Read)
-    // The running code's buffer; its prepared tables are read through it.
+    // The running code's buffer; its prepared tables are read through it
+    // (the fast entries kept here too: every dispatch starts from them).
     VMBuffer* buffer;
+    VMFastEntry* fast;
     int32_t stackSize;
     int32_t pc;
     int32_t nextHandler;
