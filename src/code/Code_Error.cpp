@@ -65,14 +65,14 @@ struct SourcePlace {
 SourcePlace PlaceOf(const VMContext* context)
 {
     SourcePlace place;
-    if (context == nullptr || context->debugTable == nullptr) return place;
-    const VMDebugEntry* entry = VMDebug_FindInfo(context->debugTable, context->currentInstruction);
+    if (context == nullptr || VM_DebugTable(context) == nullptr) return place;
+    const VMDebugEntry* entry = VMDebug_FindInfo(VM_DebugTable(context), context->currentInstruction);
     char* lineName = nullptr;
     place.known = true;
-    place.line = VMDebug_FindLine(entry, context->sourceText, &lineName);
-    place.name = lineName != nullptr ? lineName : (context->codeName != nullptr ? context->codeName : "");
+    place.line = VMDebug_FindLine(entry, VM_SourceText(context), &lineName);
+    place.name = lineName != nullptr ? lineName : VM_CodeName(context);
     MEM_FREE(lineName);
-    place.lineText = VMDebug_GetSourceLine(entry, context->sourceText);
+    place.lineText = VMDebug_GetSourceLine(entry, VM_SourceText(context));
     return place;
 }
 
@@ -256,14 +256,14 @@ void Error_Report(const char* text, bool fatal, bool noThrow)
     const char* script = "unknown";
     if (innermost != nullptr && innermost->functionName != nullptr) script = innermost->functionName;
     else if (place.known) script = place.name.c_str();
-    else if (interpreted != nullptr && interpreted->codeName != nullptr) script = interpreted->codeName;
+    else if (interpreted != nullptr) script = VM_CodeName(interpreted);
 
     std::vector<char> header(kHeaderSize);
     BuildHeader(header.data(), text, actionNumber);
     TErrStreamConsole report;
     report.Output("%s\n", header.data());
     if (place.known) report.Output(" at %s (line %d) - %s\n", script, place.line, place.lineText.c_str());
-    else if (interpreted != nullptr) report.Output("at %s\n", interpreted->codeName);
+    else if (interpreted != nullptr) report.Output("at %s\n", VM_CodeName(interpreted));
 
     if (!noThrow && Variable_NamesExist() && Main_IsMainThread()) {
         const std::vector<std::string> frames = StackFrameTexts();

@@ -102,28 +102,20 @@ void FreeOwnedLocals(ZBObjectBase* locals, int32_t borrowed)
     if (locals != nullptr && borrowed == 0) GC_FreeObject(locals, false);
 }
 
-// Points the context at a buffer's code and prepared tables.
-void EnterBuffer(VMContext* context, VMBuffer* buffer)
+// Points the context at a buffer's code and prepared tables, to run on from
+// pc (never negative).
+void EnterBuffer(VMContext* context, VMBuffer* buffer, int32_t pc)
 {
     if (buffer->m_handlers == nullptr) buffer->Prepare();
+    int32_t* const offsetMap = buffer->m_offsetMap;
+    context->pc = pc;
     context->buffer = buffer;
     context->codeWords = buffer->m_words;
     context->codeSize = buffer->m_size;
-    context->handlers = buffer->m_handlers;
-    context->offsetMap = buffer->m_offsetMap;
     context->fast = buffer->m_fast;
-    context->localCaches = buffer->m_localCaches;
-    context->operations = buffer->m_operations;
-    context->nextHandler = context->offsetMap[context->pc / 4];
+    context->nextHandler = offsetMap[uint32_t(pc) / 4];
 }
 
-void TakeCodeObject(VMContext* context, CCode* code)
-{
-    context->code = code;
-    context->codeName = CodeName(code);
-    context->debugTable = code->m_debugBuffer;
-    context->sourceText = code->m_codeText;
-}
 
 // What a run changes in process-wide state and puts back however it ends:
 // the frames still open (an exception passing through, or a fatal error
@@ -259,12 +251,11 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
     context.argCount = n;
     context.self = self;
     context.other = other;
-    TakeCodeObject(&context, code);
+    context.code = code;
 
     if (g_VMContext != nullptr) g_VMContext->inner = &context;
     g_VMContext = &context;
-    context.pc = code->m_scriptForm;
-    EnterBuffer(&context, buffer);
+    EnterBuffer(&context, buffer, code->m_scriptForm);
 
     if (locals != nullptr) {
         context.locals = locals;
@@ -673,11 +664,49 @@ __attribute__((noinline)) bool StoreBuiltinResult(const VMOperation& operation, 
 // straight to its frame push (no trace line, no constructor count).
 inline __attribute__((always_inline)) CCode* PlainScriptCode(int32_t id)
 {
-    const CScript* script = Script_GetByIndex(id - VM_SCRIPT_ID_BASE);
+    const int32_t at = id - VM_SCRIPT_ID_BASE;
+    const CScript* script = at >= 0 && at < g_ScriptCount ? g_ScriptTable[at] : nullptr;
     CCode* code = script != nullptr ? script->m_code : nullptr;
     if (code == nullptr || code->m_bytecode == nullptr || g_VMTraceCodeNames || (uint32_t(code->m_flags) & 0x80000000u) != 0) return nullptr;
     return code;
 }
+
+// call.v of a method value whose script the loop can enter itself, with a
+// self value of a number (the running self) or an object: the callee and
+// self chosen as the handler chooses them (the bound self first; with
+// g_MethodCallerAsOther, other as the caller's choice). The code must make
+// no locals object for the call, which the handler sets up with the
+// method's scope. Null: the handler makes the call. Neither value owns
+// anything the call would let go (objects belong to the collector).
+inline CCode* PlainMethodCode(const uint8_t* sp, const VMContext* context, ZBObjectBase** self, ZBObjectBase** other)
+{
+    const RValue callee = VMStack_Read<RValue>(sp);
+    const RValue selfValue = VMStack_Read<RValue>(sp + sizeof(RValue));
+    const CScriptRef* method = Method_FromValue(callee);
+    if (method == nullptr || method->m_script == nullptr) return nullptr;
+    CCode* code = method->m_script->m_code;
+    if (code == nullptr || code->m_bytecode == nullptr || g_VMTraceCodeNames || (uint32_t(code->m_flags) & 0x80000000u) != 0) return nullptr;
+    if ((code->m_flags & CODE_FLAG_NO_LOCALS) == 0 && code->m_locals >= 1) return nullptr;
+    ZBObjectBase* selected;
+    switch (Value_Kind(&selfValue)) {
+    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: selected = context->self; break;
+    case VALUE_OBJECT: selected = selfValue.obj; break;
+    default: return nullptr;
+    }
+    ZBObjectBase* bound = Method_GetBoundSelf(method);
+    *self = bound != nullptr ? bound : selected;
+    *other = !g_MethodCallerAsOther ? context->other : bound != nullptr ? selected : context->self;
+    return code;
+}
+
+// One field of the frame header at `frame`, written or read where it lies:
+// a header sits at a 4-byte offset as often as not.
+#define VM_FRAME_PUT(frame, field, value)                                                                                                 \
+    do {                                                                                                                                  \
+        const decltype(VMFrameHeader::field) put = (value);                                                                               \
+        std::memcpy((frame) + offsetof(VMFrameHeader, field), &put, sizeof put);                                                          \
+    } while (0)
+#define VM_FRAME_GET(frame, field) VMStack_Read<decltype(VMFrameHeader::field)>((frame) + offsetof(VMFrameHeader, field))
 
 // The call entry and exit of VM_PushFrame and VM_PopFrame, which the loop
 // also makes itself for the calls and returns it carries out.
@@ -695,28 +724,22 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
         argc = code->m_args;
     }
     uint8_t* frame = sp - VM_FRAME_BYTES;
-    VMFrameHeader header;
-    header.marker = VM_FRAME_MARKER;
-    header.savedPc = context->pc;
-    header.savedArgCount = g_CurrentArgCount;
-    header.savedFrame = context->frame != nullptr ? VMStack_OffsetOf(context, context->frame) : -1;
-    header.savedLocalsBorrowed = context->localsBorrowed;
-    header.savedArgBase = VMStack_OffsetOf(context, context->arguments);
-    header.savedSelf = context->self;
-    header.savedOther = context->other;
-    header.savedCode = context->code;
-    header.savedBuffer = context->buffer;
-    header.savedDebugTable = context->debugTable;
-    header.savedSourceText = context->sourceText;
-    header.savedCodeName = context->codeName;
-    header.tryRecord = nullptr;
-    header.savedLocals = context->locals;
-    header.selfPrototype = context->self != nullptr ? context->self->m_prototype : nullptr;
-    VMFrame_Write(frame, header);
+    const uint8_t* end = BlockEnd(context);
+    VM_FRAME_PUT(frame, marker, VM_FRAME_MARKER);
+    VM_FRAME_PUT(frame, savedPc, context->pc);
+    VM_FRAME_PUT(frame, savedArgCount, g_CurrentArgCount);
+    VM_FRAME_PUT(frame, savedFrame, context->frame != nullptr ? int32_t(end - context->frame) : -1);
+    VM_FRAME_PUT(frame, savedLocalsBorrowed, context->localsBorrowed);
+    VM_FRAME_PUT(frame, savedArgBase, int32_t(end - reinterpret_cast<const uint8_t*>(context->arguments)));
+    VM_FRAME_PUT(frame, savedSelf, context->self);
+    VM_FRAME_PUT(frame, savedOther, context->other);
+    VM_FRAME_PUT(frame, savedCode, context->code);
+    VM_FRAME_PUT(frame, savedBuffer, context->buffer);
+    VM_FRAME_PUT(frame, tryRecord, nullptr);
+    VM_FRAME_PUT(frame, savedLocals, context->locals);
 
-    context->pc = code->m_scriptForm;
-    TakeCodeObject(context, code);
-    EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode));
+    context->code = code;
+    EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode), code->m_scriptForm);
     context->frame = frame;
     context->arguments = reinterpret_cast<RValue*>(sp);
     context->argCount = argc;
@@ -738,43 +761,60 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
     return frame;
 }
 
+// The callee's argument slots lie below the result from now on: only what
+// they own is let go (and left undefined, as every release leaves it).
+inline __attribute__((always_inline)) void ReleaseArguments(uint8_t* at, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i, at += sizeof(RValue)) {
+        uint32_t kind;
+        std::memcpy(&kind, at + offsetof(RValue, kind), sizeof kind);
+        if (Value_IsOwningKind(kind & VALUE_KIND_MASK)) VMStack_ReleaseValues(at, 1);
+    }
+}
+
 inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 {
     uint8_t* frame = context->frame;
-    const VMFrameHeader header = VMFrame_Read(frame);
-    if (header.marker != VM_FRAME_MARKER) __builtin_trap();
+    if (VM_FRAME_GET(frame, marker) != VM_FRAME_MARKER) __builtin_trap();
     --context->depth;
     uint8_t* above = frame + VM_FRAME_BYTES;
     // Only a run's bottom frame has no caller's buffer; every other frame
     // was pushed by a call.
-    if (header.savedBuffer == nullptr) return above;
-    Profiler_ScopeEnd();
+    VMBuffer* const callerBuffer = VM_FRAME_GET(frame, savedBuffer);
+    if (callerBuffer == nullptr) return above;
+    if (g_ProfilerActive) Profiler_PopSection();
 
     const int32_t calleeArgCount = context->argCount;
-    if (header.tryRecord != nullptr) FreeTryRecords(frame);
-    context->self = header.savedSelf;
-    context->other = header.savedOther;
-    context->code = header.savedCode;
-    context->pc = header.savedPc;
-    context->debugTable = header.savedDebugTable;
-    context->sourceText = header.savedSourceText;
-    context->codeName = header.savedCodeName;
-    context->frame = header.savedFrame >= 0 ? VMStack_AtOffset(context, header.savedFrame) : nullptr;
+    const int32_t savedPc = VM_FRAME_GET(frame, savedPc);
+    const int32_t savedFrame = VM_FRAME_GET(frame, savedFrame);
+    const int32_t savedArgBase = VM_FRAME_GET(frame, savedArgBase);
+    const int32_t savedArgCount = VM_FRAME_GET(frame, savedArgCount);
+    ZBObjectBase* const savedLocals = VM_FRAME_GET(frame, savedLocals);
+    const int32_t savedLocalsBorrowed = VM_FRAME_GET(frame, savedLocalsBorrowed);
+    if (VM_FRAME_GET(frame, tryRecord) != nullptr) FreeTryRecords(frame);
+    context->self = VM_FRAME_GET(frame, savedSelf);
+    context->other = VM_FRAME_GET(frame, savedOther);
+    context->code = VM_FRAME_GET(frame, savedCode);
+    context->pc = savedPc;
+    uint8_t* end = BlockEnd(context);
+    context->frame = savedFrame >= 0 ? end - savedFrame : nullptr;
 
     FreeOwnedLocals(context->locals, context->localsBorrowed);
-    context->locals = header.savedLocals;
-    context->localsBorrowed = header.savedLocalsBorrowed;
+    context->locals = savedLocals;
+    context->localsBorrowed = savedLocalsBorrowed;
 
-    EnterBuffer(context, header.savedBuffer);
-    VMStack_ReleaseValues(above, calleeArgCount);
+    EnterBuffer(context, callerBuffer, savedPc);
+    ReleaseArguments(above, calleeArgCount);
 
-    context->arguments = reinterpret_cast<RValue*>(VMStack_AtOffset(context, header.savedArgBase));
+    context->arguments = reinterpret_cast<RValue*>(end - savedArgBase);
     g_CurrentArgs = context->arguments;
-    g_CurrentArgCount = header.savedArgCount;
-    context->argCount = header.savedArgCount;
+    g_CurrentArgCount = savedArgCount;
+    context->argCount = savedArgCount;
     g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
     return above + VM_VALUE_BYTES * calleeArgCount;
 }
+#undef VM_FRAME_PUT
+#undef VM_FRAME_GET
 
 // The instructions of the running code until it ends or a script exception
 // is being delivered. Dispatch is threaded through the prepared forms: each
@@ -799,6 +839,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     int32_t index;
     const uint8_t* words;
     const VMFastEntry* fast;
+    VMHandler* handlers;
     VMLocalCache* caches;
     VMOperation* operations;
     const uint8_t* headroom;
@@ -811,8 +852,10 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         index = context->nextHandler;
         words = context->codeWords;
         fast = context->fast;
-        caches = context->localCaches;
-        operations = context->operations;
+        const VMBuffer* buffer = context->buffer;
+        handlers = buffer->m_handlers;
+        caches = buffer->m_localCaches;
+        operations = buffer->m_operations;
         headroom = context->stackBlock + VM_STACK_HEADROOM;
         floor = context->frame;
     };
@@ -842,6 +885,15 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         goto* kForms[entry->op];                                                                                                          \
     } while (0)
 #define VM_SINGLE() goto* kForms[entry->single]
+// On after a handler (or a call the loop made): the run may have ended or
+// switched code.
+#define VM_RESUME()                                                                                                                       \
+    do {                                                                                                                                  \
+        *spOut = sp;                                                                                                                      \
+        if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;                                                             \
+        reload();                                                                                                                         \
+        VM_NEXT();                                                                                                                        \
+    } while (0)
 // The forms that take entries: the frame must hold what the instruction takes.
 #define VM_TAKE()                                                                                                                         \
     do {                                                                                                                                  \
@@ -1289,18 +1341,18 @@ none_takes:
     VM_TAKE();
 none:
     save();
-    sp = context->handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
+    sp = handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
+    VM_RESUME();
+// After a call or return the loop made itself.
 resume:
-    *spOut = sp;
-    if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;
-    reload();
-    VM_NEXT();
+    VM_RESUME();
 
 end:
     context->pc = context->codeSize;
     context->nextHandler = index;
     *spOut = sp;
 #undef VM_NEXT
+#undef VM_RESUME
 #undef VM_SINGLE
 #undef VM_TAKE
 #undef VM_WORD
@@ -1320,7 +1372,7 @@ void VM_RunLoop(VMContext* context, RValue* result)
     uint8_t*& sp = context->top;
     sp = context->frame;
     const int32_t argCount = g_CurrentArgCount;
-    context->nextHandler = context->offsetMap[context->pc / 4];
+    context->nextHandler = context->buffer->m_offsetMap[context->pc / 4];
     bool unwound = false;
     for (;;) {
         while (context->pc < context->codeSize) {
@@ -1368,6 +1420,23 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
 }
 
 uint8_t* VM_PopFrame(VMContext* context) { return PopFrame(context); }
+
+const char* VM_CodeName(const VMContext* context) { return CodeName(context->code); }
+const void* VM_DebugTable(const VMContext* context) { return context->code->m_debugBuffer; }
+const char* VM_SourceText(const VMContext* context) { return context->code->m_codeText; }
+
+uint8_t* VM_EnterMethod(VMContext* context, uint8_t* sp, int32_t argc)
+{
+    ZBObjectBase* self;
+    ZBObjectBase* other;
+    CCode* code = PlainMethodCode(sp, context, &self, &other);
+    if (code == nullptr) return nullptr;
+    uint8_t* frame = PushFrame(context, sp + 2 * sizeof(RValue), code, argc, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
+    context->self = self;
+    context->other = other;
+    g_ArrayOwner = reinterpret_cast<int64_t>(self);
+    return frame;
+}
 
 namespace {
 
@@ -1430,7 +1499,7 @@ void VM_ReportStackOverflow()
     static const char kText[] = "Stack Overflow detected!!! exiting...";
     (void)!::write(STDOUT_FILENO, kText, sizeof kText);
     std::fflush(stdout);
-    const char* name = g_VMContext != nullptr && g_VMContext->codeName != nullptr ? g_VMContext->codeName : "";
+    const char* name = g_VMContext != nullptr ? VM_CodeName(g_VMContext) : "";
     if (!g_Headless) {
         ShowMessageBox(name);
     } else {
@@ -1492,7 +1561,7 @@ void Hook_WriteTryHead(TryRecord* head)
 bool IsHandlerOffset(const VMContext* context, int32_t offset)
 {
     if (offset == -1) return true;
-    return offset >= 0 && offset < context->codeSize && offset % 4 == 0 && context->offsetMap[offset / 4] >= 0;
+    return offset >= 0 && offset < context->codeSize && offset % 4 == 0 && context->buffer->m_offsetMap[offset / 4] >= 0;
 }
 
 // Only a direct call of the hook has the handler offsets that the load
@@ -1556,7 +1625,7 @@ bool Hook_UnwindToHandler()
         const auto* record = static_cast<const TryRecord*>(VMFrame_TryRecord(c->frame));
         const int32_t target = record->catchOffset != -1 ? record->catchOffset : record->finallyOffset;
         c->pc = target;
-        c->nextHandler = c->offsetMap[target / 4];
+        c->nextHandler = c->buffer->m_offsetMap[target / 4];
         s_catch = {c, record->stackOffset, record->argCount, record->argsOffset, record->rootDepth};
         g_ExceptionUnwinding = true;
         return true;

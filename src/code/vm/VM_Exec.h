@@ -61,12 +61,8 @@ struct VMFrameHeader {
     ZBObjectBase* savedOther;
     CCode* savedCode;
     VMBuffer* savedBuffer;      // null marks the run's bottom frame
-    const void* savedDebugTable;
-    const char* savedSourceText;
-    const char* savedCodeName;
     void* tryRecord;            // this frame's try/catch record, null for none
     ZBObjectBase* savedLocals;
-    ZBObjectBase* selfPrototype; // the callee's self's prototype at the call
 };
 static_assert(sizeof(VMFrameHeader) <= VM_FRAME_BYTES);
 
@@ -115,25 +111,26 @@ struct VMContext {
     int32_t argCount;
     uint8_t* codeWords;
     uint8_t* frame; // the running call's header (VMFrame_Read)
+    // The running code's buffer; its prepared tables are read through it
+    // (the fast entries kept here too: every dispatch starts from them).
     VMBuffer* buffer;
-    const char* codeName;
-    const void* debugTable;
-    const char* sourceText;
+    VMFastEntry* fast;
     int32_t stackSize;
     int32_t pc;
     int32_t nextHandler;
     int32_t depth;
     int32_t codeSize;
     int32_t currentInstruction;
-    VMHandler* handlers;
-    int32_t* offsetMap;
-    VMFastEntry* fast;
-    VMLocalCache* localCaches;
-    VMOperation* operations;
     // The stack pointer as the loop last handed it to a handler: the top of
     // the running frame while that handler runs.
     uint8_t* top;
 };
+
+// The running code's name ("<unknown>" for a code object without one), its
+// debug table and its source text, for error reports.
+const char* VM_CodeName(const VMContext* context);
+const void* VM_DebugTable(const VMContext* context);
+const char* VM_SourceText(const VMContext* context);
 
 // The innermost run, null while no bytecode runs.
 extern VMContext* g_VMContext;
@@ -197,6 +194,13 @@ uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc
 // Leaves the current bytecode call; answers the position just above the
 // callee's arguments, where the caller's result goes.
 uint8_t* VM_PopFrame(VMContext* context);
+// call.v's own entry of a method value whose script needs nothing but a
+// frame (bytecode, no constructor, no locals object to make, a self value
+// of a number or an object; no trace of calls): the callee at sp, its self
+// value above it, the argc arguments above that. Enters the call as the
+// full call.v would and answers the new stack pointer; null, with nothing
+// changed, for any other call.
+uint8_t* VM_EnterMethod(VMContext* context, uint8_t* sp, int32_t argc);
 // An error leaves the running frame: releases the strings and values it still
 // holds on the stack from `top` up to (not including) `limit` (its header, or
 // a catch's resume position), as the frame's code before `instruction` pushed

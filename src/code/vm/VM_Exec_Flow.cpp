@@ -73,7 +73,7 @@ private:
 void JumpTo(VMContext* context, int32_t target)
 {
     context->pc = target;
-    context->nextHandler = context->offsetMap[target / 4];
+    context->nextHandler = context->buffer->m_offsetMap[target / 4];
 }
 
 void JumpBranch(VMContext* context, uint32_t word) { JumpTo(context, VM_BranchTarget(context->currentInstruction, word)); }
@@ -386,6 +386,7 @@ uint8_t* CallMethodScript(CScriptRef* method, int32_t n, uint8_t* args, VMContex
 
 uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* context)
 {
+    if (uint8_t* frame = VM_EnterMethod(context, sp, n)) return frame;
     RValue callee = VMStack_TakeValue(sp);
     RValue selfValue = VMStack_TakeValue(sp + VM_VALUE_BYTES);
     uint8_t* args = sp + 2 * VM_VALUE_BYTES;

@@ -70,8 +70,8 @@ void ReleaseEntry(uint8_t* at, VMEntryKind kind)
 int32_t CallingInstruction(const VMContext* context)
 {
     if (context->pc <= 0 || context->pc >= context->codeSize) return -1;
-    const int32_t index = context->offsetMap[context->pc / 4];
-    return index > 0 ? context->fast[index - 1].at : -1;
+    const int32_t index = context->buffer->m_offsetMap[context->pc / 4];
+    return index > 0 ? context->buffer->m_fast[index - 1].at : -1;
 }
 
 // The layout of the running frame's code on arrival at `instruction` (the

@@ -9,6 +9,7 @@
 #include "code/Code_Internals.h"
 #include "code/Code_Prototypes.h"
 #include "code/ObjectBase.h"
+#include "code/Code_Method.h"
 #include "code/ObjectKinds.h"
 #include "function/Function_Math.h"
 #include "function/Function_Math_String.h"
@@ -204,6 +205,62 @@ TEST_F(FlowOpcodes, ScriptIdOnTheStackAndMethodValues)
     EXPECT_EQ(Describe(Run()), "real 10");
     Load({{"main", "push.d 1.000000\nconv.d.v\npush.d 123456.000000\nconv.d.v\ncall.v {imm=0}\nret.v\n"}});
     EXPECT_EQ(ScriptError_Capture([&] { Run(); }), "attempting to call invalid function with script index 123456");
+}
+
+// call.v of a method value runs its script with the bound self first, else
+// the self value (the running self for a number); other is the caller's
+// other, or with the option the caller's self (for a bound method, the
+// self value's choice). A script that makes no locals object takes the
+// loop's own entry, one that makes one the full call: both agree.
+TEST_F(FlowOpcodes, MethodValuesRunWithTheSelfAndOtherTheirCallChooses)
+{
+    CInstance* runSelf = Created(0);
+    CInstance* runOther = Created(0);
+    CInstance* valueSelf = Created(0);
+    CInstance* bound = Created(0);
+    const bool savedOption = g_MethodCallerAsOther;
+    struct Case {
+        bool bound;
+        bool objectSelf;
+        bool callerAsOther;
+        CInstance* self;
+        CInstance* other;
+    };
+    const Case cases[] = {
+        {false, false, false, runSelf, runOther},   {false, true, false, valueSelf, runOther},
+        {false, false, true, runSelf, runSelf},     {false, true, true, valueSelf, runSelf},
+        {true, false, false, bound, runOther},      {true, true, false, bound, runOther},
+        {true, false, true, bound, runSelf},        {true, true, true, bound, valueSelf},
+    };
+    auto object = [](CInstance* instance) { return reinterpret_cast<ZBObjectBase*>(instance); };
+    auto read = [&](int id) { return "push.i -13\npush.v $unknown$ {id=" + std::to_string(id) + " noindex}\n"; };
+    for (const uint16_t locals : {uint16_t(0), uint16_t(4)}) {
+        // main(method, self value): method's script called with two arguments, their sum returned.
+        VMScript callee{"callee", "call.i test_record {imm=0}\npopz.v\n" + read(0) + read(1) + "add.v.v\nret.v\n", 2, locals};
+        Load({{"main", "push.d 2.000000\nconv.d.v\npush.d 3.000000\nconv.d.v\n" + read(1) + read(0) + "call.v {imm=2}\nret.v\n", 2}, callee});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "locals " << locals << ", bound " << c.bound << ", object self " << c.objectSelf
+                                            << ", caller as other " << c.callerAsOther);
+            g_MethodCallerAsOther = c.callerAsOther;
+            RValue method;
+            RValue made[2];
+            if (c.bound) Value_InitObject(&made[0], object(bound));
+            else Value_InitUndefined(&made[0]);
+            Value_InitReal(&made[1], 100001);
+            Value_InitUndefined(&method);
+            F_Method(method, nullptr, nullptr, 2, made);
+            RValue selfValue;
+            if (c.objectSelf) Value_InitObject(&selfValue, object(valueSelf));
+            else Value_InitReal(&selfValue, 1);
+            s_calls.clear();
+            const RValue result = Run(object(runSelf), object(runOther), {method, selfValue});
+            EXPECT_EQ(Describe(result), "real 5");
+            ASSERT_EQ(s_calls.size(), 1u);
+            EXPECT_EQ(s_calls[0].first, c.self);
+            EXPECT_EQ(s_calls[0].second, c.other);
+        }
+    }
+    g_MethodCallerAsOther = savedOption;
 }
 
 TEST_F(FlowOpcodes, ConstructorsCalledWithoutNewAreRefused)
