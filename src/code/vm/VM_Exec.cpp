@@ -23,6 +23,7 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "debug/Debug_Breakpoints.h"
 #include "debug/Profiler.h"
 #include "linux/MessageBox.h"
 #include "linux/StackGuard.h"
@@ -96,6 +97,12 @@ struct CatchState {
     int32_t rootDepth;
 };
 CatchState s_catch = {nullptr, 0, 0, 0, 0};
+
+// The debug run loop polls the debugger after this many branches and
+// handler calls, each ending a run of instructions (when enough time has
+// passed); set when the forms' count ran out.
+constexpr int32_t kDebugPollInstructions = 20000;
+bool s_pollDue = false;
 
 void FreeOwnedLocals(ZBObjectBase* locals, int32_t borrowed)
 {
@@ -272,7 +279,8 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
     } else if (code->m_locals >= 1) {
         context.locals = Locals_Create(code->m_locals);
     }
-    VM_RunLoop(&context, result);
+    if (Debug_RunLoopActive()) VM_RunLoopDebug(&context, result);
+    else VM_RunLoop(&context, result);
 }
 
 namespace {
@@ -721,6 +729,13 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 // and at the end, so handlers, errors and the collector see what they
 // always saw. *spOut follows every handler call: when one throws it holds
 // the stack as the handler found it.
+//
+// The debugger's instantiation (kDebug) also counts branches and handler
+// calls (any long run passes many): once the count runs out it leaves with
+// the context where the next instruction starts (s_pollDue set), and after
+// a handler it leaves when the debugger has asked for a step, so the run
+// loop can poll and step.
+template <bool kDebug>
 void RunInstructions(VMContext* context, uint8_t** spOut)
 {
     static void* const kForms[VM_FAST_OP_COUNT] = {
@@ -733,6 +748,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&operation,  &&end,            &&none_takes,
     };
     uint8_t* sp = *spOut;
+    [[maybe_unused]] int32_t budget = kDebugPollInstructions;
     int32_t index;
     const uint8_t* words;
     VMHandler* handlers;
@@ -776,6 +792,18 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         entry = &fast[index];                                                                                                             \
         if (sp < headroom) goto grow;                                                                                                     \
         goto* kForms[entry->op];                                                                                                          \
+    } while (0)
+// After a branch or a handler: the debugger's count goes down, and the
+// instruction about to run is where a poll finds the code.
+#define VM_NEXT_COUNTED()                                                                                                                 \
+    do {                                                                                                                                  \
+        if constexpr (kDebug) {                                                                                                           \
+            if (--budget < 0) {                                                                                                           \
+                entry = &fast[index];                                                                                                     \
+                goto yield;                                                                                                               \
+            }                                                                                                                             \
+        }                                                                                                                                 \
+        VM_NEXT();                                                                                                                        \
     } while (0)
 #define VM_SINGLE() goto* kForms[entry->single]
 // The forms that take entries: the frame must hold what the instruction takes.
@@ -1084,7 +1112,7 @@ stack_operator: {
 branch:
     countBranch();
     index = entry->aux;
-    VM_NEXT();
+    VM_NEXT_COUNTED();
 
 branch_if: {
     VM_TAKE();
@@ -1094,7 +1122,7 @@ branch_if: {
     countBranch();
     sp += 4;
     index = taken ? entry->aux : index + 1;
-    VM_NEXT();
+    VM_NEXT_COUNTED();
 }
 
 operation: {
@@ -1126,7 +1154,7 @@ operation: {
         index = operation.branchIndex;
         countBranch(&result);
         index = result == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
-        VM_NEXT();
+        VM_NEXT_COUNTED();
     }
     }
     VM_SINGLE();
@@ -1162,14 +1190,25 @@ none:
 resume:
     *spOut = sp;
     if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;
+    if constexpr (kDebug) {
+        if (g_DebuggerStep.kind >= 0) return;
+    }
     reload();
-    VM_NEXT();
+    VM_NEXT_COUNTED();
+
+yield: __attribute__((unused));
+    context->pc = entry->at;
+    context->nextHandler = index;
+    *spOut = sp;
+    s_pollDue = true;
+    return;
 
 end:
     context->pc = context->codeSize;
     context->nextHandler = index;
     *spOut = sp;
 #undef VM_NEXT
+#undef VM_NEXT_COUNTED
 #undef VM_SINGLE
 #undef VM_TAKE
 #undef VM_WORD
@@ -1182,7 +1221,13 @@ end:
 } // namespace
 
 
-void VM_RunLoop(VMContext* context, RValue* result)
+namespace {
+
+// The loop over the context's code until the run ends; run carries out
+// instructions until the code ends, an exception is being delivered, or it
+// chooses to give the loop back.
+template <void (*Run)(VMContext*, uint8_t**)>
+void RunLoop(VMContext* context, RValue* result)
 {
     ++g_VMRunCount;
     // Kept in the context: an error that unwinds the run finds the top there.
@@ -1194,7 +1239,7 @@ void VM_RunLoop(VMContext* context, RValue* result)
     for (;;) {
         while (context->pc < context->codeSize) {
             try {
-                RunInstructions(context, &sp);
+                Run(context, &sp);
             } catch (const ZBQNLException& exception) {
                 DeliverException(exception);
             }
@@ -1230,6 +1275,44 @@ void VM_RunLoop(VMContext* context, RValue* result)
         std::memcpy(result, sp, sizeof(RValue));
     }
 }
+
+// One instruction through its handler, as the loop's general path runs it.
+void RunOneInstruction(VMContext* context, uint8_t** spOut)
+{
+    uint8_t*& sp = *spOut;
+    if (sp < context->stackBlock + VM_STACK_HEADROOM) sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
+    const int32_t index = context->nextHandler;
+    const VMFastEntry& entry = context->fast[index];
+    uint8_t* at = context->codeWords + entry.at;
+    context->currentInstruction = entry.at;
+    context->pc = entry.at + entry.length;
+    context->nextHandler = index + 1;
+    if (entry.takes > context->frame - sp) {
+        VM_RaiseStackUnderflow(context, VM_ReadWord(at));
+        return;
+    }
+    sp = context->handlers[index](VM_ReadWord(at), sp, at + 4, context);
+}
+
+// While a step is asked for, instruction by instruction with the step rules;
+// else the loop's forms, polling the debugger when their count runs out.
+void RunDebugInstructions(VMContext* context, uint8_t** spOut)
+{
+    if (g_DebuggerStep.kind >= 0) {
+        if (Debug_StepStops(context)) Debug_StopHere();
+        RunOneInstruction(context, spOut);
+        return;
+    }
+    s_pollDue = false;
+    RunInstructions<true>(context, spOut);
+    if (s_pollDue) Debug_RunLoopPoll();
+}
+
+} // namespace
+
+void VM_RunLoop(VMContext* context, RValue* result) { RunLoop<&RunInstructions<false>>(context, result); }
+
+void VM_RunLoopDebug(VMContext* context, RValue* result) { RunLoop<&RunDebugInstructions>(context, result); }
 
 uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc, ZBObjectBase* locals, bool noLocals)
 {

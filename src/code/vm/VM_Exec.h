@@ -186,6 +186,9 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
                 RValue* args);
 // The normal loop over the context's code until the run ends.
 void VM_RunLoop(VMContext* context, RValue* result);
+// The loop while a debugger interface exists: the same, and it polls the
+// debugger in long runs, stops at breakpoints and follows the step rules.
+void VM_RunLoopDebug(VMContext* context, RValue* result);
 
 // Enters a bytecode call of `code`: the argc arguments lie at sp (argument 0
 // lowest). Missing declared arguments are added as undefined, the frame
