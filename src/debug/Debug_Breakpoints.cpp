@@ -22,6 +22,7 @@
 #include "extension/Extension_Main.h"
 #include "code/GC.h"
 #include "object/Instance.h"
+#include "object/Object_Class.h"
 #include "platform/MemoryManager.h"
 #include "script/Script_Main.h"
 
@@ -47,6 +48,9 @@ int32_t s_applyBlocked = 0;
 // The link is being served: a run loop inside (a watch) does not poll again.
 bool s_serving = false;
 int64_t s_lastPoll = 0;
+// Ticks come every 4096 branches: five of them pass more than 20,000 instructions.
+constexpr int32_t kTicksPerPoll = 5;
+int32_t s_ticks = 0;
 
 int64_t NowMicroseconds()
 {
@@ -217,6 +221,8 @@ void Debug_SetStep(int32_t kind)
         g_DebuggerStep.depth = 0;
     }
     g_DebuggerStep.kind = kind;
+    // Steps are followed instruction by instruction, outside the loop's forms.
+    g_VMLeaveForms = kind >= 0;
 }
 
 bool Debug_StepStops(const VMContext* context)
@@ -252,8 +258,10 @@ void Debug_ServeUnpatched(void (*serve)())
     s_serving = false;
 }
 
-void Debug_RunLoopPoll()
+void Debug_RunLoopTick()
 {
+    if (++s_ticks < kTicksPerPoll) return;
+    s_ticks = 0;
     if (!Debug_RunLoopActive() || s_serving || NowMicroseconds() - s_lastPoll < kPollMicroseconds) return;
     Debug_Poll();
     // A pause asked for while code runs stops it where it stands.
@@ -332,41 +340,44 @@ int32_t CallableId(const char* name)
     return -1;
 }
 
-void LinkVariables(DebugRequest& request, LinkedWatch& watch)
+// The references of one kind: a count, then per name its text and its uses,
+// each read by `use` (at least useBytes of them).
+template <typename Use>
+void ReadReferences(DebugRequest& request, int32_t useBytes, Use use)
 {
     int32_t count = 0;
-    // A variable is at least its name and its count.
+    // A reference is at least its name and its count of uses.
     request.Count(9, &count);
     for (int32_t i = 0; i < count && !request.Failed(); ++i) {
         std::string name;
         int32_t uses = 0;
         request.Text(&name);
-        request.Count(8, &uses);
-        for (int32_t u = 0; u < uses; ++u) {
-            const int32_t kind = request.S32();
-            uint8_t* word = WordAt(watch, int64_t(request.U32()) + 4);
-            const int32_t id = Variable_FindByKind(name.c_str(), kind);
-            if (id < 0) watch.resolved = false;
-            if (word == nullptr || id < 0) continue;
-            const uint32_t linked = (VM_ReadWord(word) & kVarRefKeptBits) | (uint32_t(id) & VM_VARREF_ID_MASK);
-            std::memcpy(word, &linked, 4);
-        }
+        request.Count(useBytes, &uses);
+        for (int32_t u = 0; u < uses; ++u) use(name.c_str());
     }
 }
 
+// A variable use: its kind and the instruction whose reference word gets the slot id.
+void LinkVariables(DebugRequest& request, LinkedWatch& watch)
+{
+    ReadReferences(request, 8, [&](const char* name) {
+        const int32_t kind = request.S32();
+        uint8_t* word = WordAt(watch, int64_t(request.U32()) + 4);
+        const int32_t id = Variable_FindByKind(name, kind);
+        if (id < 0) watch.resolved = false;
+        if (word == nullptr || id < 0) return;
+        const uint32_t linked = (VM_ReadWord(word) & kVarRefKeptBits) | (uint32_t(id) & VM_VARREF_ID_MASK);
+        std::memcpy(word, &linked, 4);
+    });
+}
+
+// A function use: the call whose operand gets the callable id.
 void LinkFunctions(DebugRequest& request, LinkedWatch& watch)
 {
-    int32_t count = 0;
-    request.Count(9, &count);
-    for (int32_t i = 0; i < count && !request.Failed(); ++i) {
-        std::string name;
-        int32_t uses = 0;
-        request.Text(&name);
-        request.Count(4, &uses);
-        const int32_t id = CallableId(name.c_str());
-        for (int32_t u = 0; u < uses; ++u)
-            if (uint8_t* word = WordAt(watch, int64_t(request.U32()) + 4)) std::memcpy(word, &id, 4);
-    }
+    ReadReferences(request, 4, [&](const char* name) {
+        const int32_t id = CallableId(name);
+        if (uint8_t* word = WordAt(watch, int64_t(request.U32()) + 4)) std::memcpy(word, &id, 4);
+    });
 }
 
 void LinkStrings(DebugRequest& request, LinkedWatch& watch)
@@ -427,7 +438,7 @@ void RunLinkedWatch(LinkedWatch& watch, RValue* out)
 
 CInstance* ScratchInstance()
 {
-    if (Debug_WatchInstance == nullptr) Debug_WatchInstance = new CInstance(0, 0, 0, -1, false);
+    if (Debug_WatchInstance == nullptr) Debug_WatchInstance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
     return Debug_WatchInstance;
 }
 
@@ -454,7 +465,9 @@ bool Debug_EvaluateWatch(CCode* code, RValue* out)
     ZBObjectBase* self = context != nullptr ? context->self : scratch;
     ZBObjectBase* other = context != nullptr ? context->other : scratch;
     ZBObjectBase* locals = context != nullptr && context->locals != nullptr ? context->locals : Locals_Create(1);
+    // A step asked for before the watch stays asked for after it.
     const int32_t stepKind = g_DebuggerStep.kind;
+    const bool leaveForms = g_VMLeaveForms;
     g_DebuggerStep.kind = -1;
     bool failed = false;
     try {
@@ -462,8 +475,8 @@ bool Debug_EvaluateWatch(CCode* code, RValue* out)
     } catch (const ZBQNLException&) {
         failed = true;
     }
-    g_VMContext = context;
     g_DebuggerStep.kind = stepKind;
+    g_VMLeaveForms = leaveForms;
     if (context == nullptr || context->locals == nullptr) GC_FreeObject(locals, false);
     failed = failed || g_ErrorPending || g_VMErrorRaised;
     g_ErrorReportActive = reportActive;

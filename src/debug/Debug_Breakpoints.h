@@ -92,9 +92,10 @@ bool Debug_EvaluateWatch(CCode* code, RValue* out);
 bool Debug_RunLoopActive();
 // The break word with sub-code 0 at the running instruction.
 uint8_t* Debug_Breakpoint(uint8_t* sp, uint8_t* operand, VMContext* context);
-// The run loop's poll, after its instruction count ran out: polls when 500 ms
-// have passed since the last poll, and stops when the debugger paused the game.
-void Debug_RunLoopPoll();
+// The run loop's tick, every 4096th branch: every fifth (past 20,000
+// instructions) polls when 500 ms have passed since the last poll, and stops
+// when the debugger paused the game.
+void Debug_RunLoopTick();
 // Whether the step rules stop at the running context's next instruction.
 bool Debug_StepStops(const VMContext* context);
 // A stop without a patch entry (a finished step): the pause loop runs.

@@ -3,6 +3,7 @@
 // through the interpreter as a game's code does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "code/vm/VM_Handlers.h"
 #include "debug/Debug_Breakpoints.h"
 #include "debug/Debug_Link.h"
+#include "debug/DebugWatchCode.h"
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "qnlasm/QnlAsm.h"
@@ -55,47 +57,7 @@ private:
     CCode* m_code;
 };
 
-// A compiled watch as the debugger sends it (without its id).
-struct Watch {
-    std::string name = "w";
-    std::vector<uint8_t> code;
-    struct Variable {
-        std::string name;
-        std::vector<std::pair<uint32_t, uint32_t>> uses; // kind, offset
-    };
-    std::vector<Variable> variables;
-    std::vector<std::string> strings;
-    std::vector<uint32_t> rewritten;
-
-    std::vector<uint8_t> Bytes() const
-    {
-        std::vector<uint8_t> out;
-        const auto word = [&](uint32_t value) { out.insert(out.end(), reinterpret_cast<uint8_t*>(&value), reinterpret_cast<uint8_t*>(&value) + 4); };
-        const auto text = [&](const std::string& s) {
-            word(uint32_t(s.size() + 1));
-            out.insert(out.end(), s.begin(), s.end());
-            out.push_back(0);
-        };
-        text(name);
-        word(uint32_t(code.size()));
-        out.insert(out.end(), code.begin(), code.end());
-        word(uint32_t(variables.size()));
-        for (const Variable& v : variables) {
-            text(v.name);
-            word(uint32_t(v.uses.size()));
-            for (const auto& [kind, offset] : v.uses) {
-                word(kind);
-                word(offset);
-            }
-        }
-        word(0); // functions
-        word(uint32_t(strings.size()));
-        for (const std::string& s : strings) text(s);
-        word(uint32_t(rewritten.size()));
-        for (uint32_t offset : rewritten) word(offset);
-        return out;
-    }
-};
+using Watch = DebugWatchCodeBytes;
 
 std::vector<uint8_t> Assembled(const std::string& text, qnlasm::Names& names) { return qnlasm::Assemble(text, names).code; }
 
@@ -111,7 +73,7 @@ protected:
     qnlasm::Names names;
 };
 
-// 300 pairs of push.i and popz.i: 600 one-word instructions.
+// 300 pairs of push.i (with its operand) and popz.i: 600 instructions.
 std::string ManyInstructions()
 {
     std::string text;
@@ -257,6 +219,59 @@ TEST_F(DebugBreakpoints, CodePreparedWhileABreakWordStandsIsReadFromItsSavedWord
     EXPECT_DOUBLE_EQ(code.Run(), 2.5);
 }
 
+// A code update packet: the header, the count, then {target, kind, size, bytes} blocks.
+struct Block {
+    uint64_t target;
+    uint32_t kind;
+    std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> CodeUpdate(uint32_t count, const std::vector<Block>& blocks)
+{
+    std::vector<uint8_t> packet(16, 0);
+    const auto word = [&](uint32_t value) { packet.insert(packet.end(), reinterpret_cast<uint8_t*>(&value), reinterpret_cast<uint8_t*>(&value) + 4); };
+    word(count);
+    for (const Block& block : blocks) {
+        word(uint32_t(block.target));
+        word(uint32_t(block.target >> 32));
+        word(block.kind);
+        word(uint32_t(block.bytes.size()));
+        packet.insert(packet.end(), block.bytes.begin(), block.bytes.end());
+    }
+    return packet;
+}
+
+TEST_F(DebugBreakpoints, CodeUpdatesSetAndClearOnlyListedTargets)
+{
+    Code code(ManyInstructions(), names);
+    const uint64_t words = uint64_t(reinterpret_cast<uintptr_t>(code.Buffer()->m_words));
+    const auto at = [&](size_t line) { return uint64_t(reinterpret_cast<uintptr_t>(code.Word(line))); };
+    // A block claiming 100 condition bytes that the packet does not carry.
+    std::vector<uint8_t> overstated = CodeUpdate(1, {{at(0), 1, {}}});
+    overstated[16 + 4 + 12] = 100;
+    const struct {
+        const char* title;
+        std::vector<uint8_t> packet;
+        std::vector<size_t> patched; // listing lines holding a patch afterwards
+    } cases[] = {
+        {"two targets set", CodeUpdate(2, {{at(0), 1, {}}, {at(2), 1, {9, 9}}}), {0, 2}},
+        {"an operand word is skipped, the next block taken", CodeUpdate(2, {{words + 4, 1, {}}, {at(1), 1, {}}}), {1}},
+        {"a target before the code", CodeUpdate(1, {{words - 8, 1, {}}}), {}},
+        {"an unaligned target", CodeUpdate(1, {{at(1) + 2, 1, {}}}), {}},
+        {"set, then cleared by kind 0", CodeUpdate(2, {{at(0), 1, {}}, {at(0), 0, {1, 2, 3}}}), {}},
+        {"a count the packet cannot hold", CodeUpdate(5, {{at(0), 1, {}}}), {}},
+        {"a condition size past the packet", overstated, {}},
+    };
+    for (const auto& c : cases) {
+        Debug_ResetPatches();
+        Debug_ProcessCodeUpdate(c.packet.data(), int32_t(c.packet.size()));
+        for (size_t line = 0; line < 4; ++line) {
+            const bool expected = std::find(c.patched.begin(), c.patched.end(), line) != c.patched.end();
+            EXPECT_EQ(Debug_FindPatch(code.Word(line)) != nullptr, expected) << c.title << ", line " << line;
+        }
+    }
+    EXPECT_TRUE(g_DebuggerCodeReceived);
+}
+
 // The reply of command 10: count, then per watch its id and its value.
 struct WatchResult {
     uint32_t id;
@@ -271,8 +286,7 @@ std::vector<WatchResult> EvaluateWatches(const std::vector<std::pair<uint32_t, W
     word(uint32_t(watches.size()));
     for (const auto& [id, watch] : watches) {
         word(id);
-        const std::vector<uint8_t> bytes = watch.Bytes();
-        packet.insert(packet.end(), bytes.begin(), bytes.end());
+        watch.AppendTo(packet);
     }
     DebugRequest request(packet.data(), int32_t(packet.size()));
     IBuffer reply(1024, BUFFER_GROW, 1);

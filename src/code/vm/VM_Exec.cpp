@@ -41,6 +41,13 @@ bool g_VMTraceCodeNames = false;
 bool g_VMDisassembleBeforeRun = false;
 bool g_VMErrorRaised = false;
 void (*g_VMPumpMessages)() = nullptr;
+bool g_VMLeaveForms = false;
+
+void VM_BranchTick()
+{
+    if (g_VMPumpMessages != nullptr) g_VMPumpMessages();
+    if (Debug_RunLoopActive()) Debug_RunLoopTick();
+}
 bool g_VMFatalKeepsProcess = false;
 
 namespace {
@@ -98,11 +105,9 @@ struct CatchState {
 };
 CatchState s_catch = {nullptr, 0, 0, 0, 0};
 
-// The debug run loop polls the debugger after this many branches and
-// handler calls, each ending a run of instructions (when enough time has
-// passed); set when the forms' count ran out.
-constexpr int32_t kDebugPollInstructions = 20000;
-bool s_pollDue = false;
+// Head-room no stack has: the next instruction goes to the grow path, which
+// leaves the loop.
+const uint8_t* const kNoHeadroom = reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
 
 void FreeOwnedLocals(ZBObjectBase* locals, int32_t borrowed)
 {
@@ -730,12 +735,10 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 // always saw. *spOut follows every handler call: when one throws it holds
 // the stack as the handler found it.
 //
-// The debugger's instantiation (kDebug) also counts branches and handler
-// calls (any long run passes many): once the count runs out it leaves with
-// the context where the next instruction starts (s_pollDue set), and after
-// a handler it leaves when the debugger has asked for a step, so the run
-// loop can poll and step.
-template <bool kDebug>
+// The loop leaves early, with the context where the next instruction
+// starts, once g_VMLeaveForms is set (the debugger asked for a step): after
+// a handler, or at the next instruction after a branch's tick, which makes
+// the head-room check fail so that the fast path pays nothing for it.
 void RunInstructions(VMContext* context, uint8_t** spOut)
 {
     static void* const kForms[VM_FAST_OP_COUNT] = {
@@ -748,7 +751,6 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&operation,  &&end,            &&none_takes,
     };
     uint8_t* sp = *spOut;
-    [[maybe_unused]] int32_t budget = kDebugPollInstructions;
     int32_t index;
     const uint8_t* words;
     VMHandler* handlers;
@@ -780,11 +782,12 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     // condition aside (`fused`): it stands on the stack only while the pump
     // runs, so an error the pump raises unwinds from the branch's stack.
     auto countBranch = [&](const bool* fused = nullptr) {
-        if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
+        if ((++g_VMBranchCount & 0xFFF) == 0) {
             if (fused != nullptr) sp = VMStack_Push<int32_t>(sp, *fused ? 1 : 0);
             save();
-            g_VMPumpMessages();
+            VM_BranchTick();
             if (fused != nullptr) sp += 4;
+            if (g_VMLeaveForms) headroom = kNoHeadroom;
         }
     };
 #define VM_NEXT()                                                                                                                         \
@@ -792,18 +795,6 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         entry = &fast[index];                                                                                                             \
         if (sp < headroom) goto grow;                                                                                                     \
         goto* kForms[entry->op];                                                                                                          \
-    } while (0)
-// After a branch or a handler: the debugger's count goes down, and the
-// instruction about to run is where a poll finds the code.
-#define VM_NEXT_COUNTED()                                                                                                                 \
-    do {                                                                                                                                  \
-        if constexpr (kDebug) {                                                                                                           \
-            if (--budget < 0) {                                                                                                           \
-                entry = &fast[index];                                                                                                     \
-                goto yield;                                                                                                               \
-            }                                                                                                                             \
-        }                                                                                                                                 \
-        VM_NEXT();                                                                                                                        \
     } while (0)
 #define VM_SINGLE() goto* kForms[entry->single]
 // The forms that take entries: the frame must hold what the instruction takes.
@@ -836,6 +827,12 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     VM_NEXT();
 
 grow:
+    if (g_VMLeaveForms) {
+        context->pc = entry->at;
+        context->nextHandler = index;
+        *spOut = sp;
+        return;
+    }
     save();
     sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
     headroom = context->stackBlock + VM_STACK_HEADROOM;
@@ -1112,7 +1109,7 @@ stack_operator: {
 branch:
     countBranch();
     index = entry->aux;
-    VM_NEXT_COUNTED();
+    VM_NEXT();
 
 branch_if: {
     VM_TAKE();
@@ -1122,7 +1119,7 @@ branch_if: {
     countBranch();
     sp += 4;
     index = taken ? entry->aux : index + 1;
-    VM_NEXT_COUNTED();
+    VM_NEXT();
 }
 
 operation: {
@@ -1154,7 +1151,7 @@ operation: {
         index = operation.branchIndex;
         countBranch(&result);
         index = result == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
-        VM_NEXT_COUNTED();
+        VM_NEXT();
     }
     }
     VM_SINGLE();
@@ -1190,25 +1187,15 @@ none:
 resume:
     *spOut = sp;
     if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;
-    if constexpr (kDebug) {
-        if (g_DebuggerStep.kind >= 0) return;
-    }
+    if (g_VMLeaveForms) return;
     reload();
-    VM_NEXT_COUNTED();
-
-yield: __attribute__((unused));
-    context->pc = entry->at;
-    context->nextHandler = index;
-    *spOut = sp;
-    s_pollDue = true;
-    return;
+    VM_NEXT();
 
 end:
     context->pc = context->codeSize;
     context->nextHandler = index;
     *spOut = sp;
 #undef VM_NEXT
-#undef VM_NEXT_COUNTED
 #undef VM_SINGLE
 #undef VM_TAKE
 #undef VM_WORD
@@ -1295,7 +1282,7 @@ void RunOneInstruction(VMContext* context, uint8_t** spOut)
 }
 
 // While a step is asked for, instruction by instruction with the step rules;
-// else the loop's forms, polling the debugger when their count runs out.
+// else the loop's forms (whose branches poll the debugger now and then).
 void RunDebugInstructions(VMContext* context, uint8_t** spOut)
 {
     if (g_DebuggerStep.kind >= 0) {
@@ -1303,14 +1290,13 @@ void RunDebugInstructions(VMContext* context, uint8_t** spOut)
         RunOneInstruction(context, spOut);
         return;
     }
-    s_pollDue = false;
-    RunInstructions<true>(context, spOut);
-    if (s_pollDue) Debug_RunLoopPoll();
+    g_VMLeaveForms = false;
+    RunInstructions(context, spOut);
 }
 
 } // namespace
 
-void VM_RunLoop(VMContext* context, RValue* result) { RunLoop<&RunInstructions<false>>(context, result); }
+void VM_RunLoop(VMContext* context, RValue* result) { RunLoop<&RunInstructions>(context, result); }
 
 void VM_RunLoopDebug(VMContext* context, RValue* result) { RunLoop<&RunDebugInstructions>(context, result); }
 

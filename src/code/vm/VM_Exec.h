@@ -148,6 +148,12 @@ extern bool g_VMErrorRaised;
 // Called on every 4096th branch: pumps the window's messages. Null until the
 // window layer sets it.
 extern void (*g_VMPumpMessages)();
+// Every 4096th branch: the message pump, and the debugger's poll while a
+// debugger interface exists.
+void VM_BranchTick();
+// Set by the debugger when it asks for a step: the run loop leaves its
+// forms at the next instruction, so the debug run loop can step.
+extern bool g_VMLeaveForms;
 // Set by a host that runs game after game in one process (the fuzz targets):
 // a fatal error the reporter does not unwind (raised before the variable
 // table exists) is then thrown as a script exception without a value,
