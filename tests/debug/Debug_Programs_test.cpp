@@ -590,6 +590,21 @@ const LinedCode kStep = Lined({
 constexpr size_t kBumpLine = 2;
 const LinedCode kCreate = Lined({{"frames = 0; total = 0;", Store("frames", Int(0)) + Store("total", Int(0)) + "exit.i\n"}});
 
+// The object obj with its create and step code, alone in the only room.
+void AddObjectInRoom(datafile::DataFile& file, int32_t createCode, int32_t stepCode)
+{
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, createCode}, {3, 0, stepCode}};
+    datafile::Objects_AddChunk(file, {object}, 17);
+    datafile::RoomRecord room;
+    room.name = "only";
+    datafile::RoomInstance placed;
+    placed.objectIndex = 0;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+}
+
 void WriteSteppingGame(const std::string& folder)
 {
     datafile::DataFile file;
@@ -599,16 +614,7 @@ void WriteSteppingGame(const std::string& folder)
     datafile::WriteScriptChunk(file, {"qnl_Script_bump"});
     WriteAssembledCode(file, {kBump.bytecode, kCreate.bytecode, kStep.bytecode},
                        {{"qnl_Script_bump", 0, 0, 0, 0}, {"qnl_Object_obj_Create_0", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 1, 0, 0}}, 1);
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 1}, {3, 0, 2}};
-    datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    room.name = "only";
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
+    AddObjectInRoom(file, 1, 2);
     file.WriteTo(folder + "/game.qnl");
     WriteLineTables(folder + "/game.zbdebug", {kBump, kCreate, kStep});
 }
@@ -818,15 +824,7 @@ void WriteSpinningGame(const std::string& path)
     AddMinimalGame(file, general);
     WriteAssembledCode(file, {Store("frames", Int(0)) + Store("spin", Int(0)) + "exit.i\n", step},
                        {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}}, 1);
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 0}, {3, 0, 1}};
-    datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
+    AddObjectInRoom(file, 0, 1);
     file.WriteTo(path);
 }
 

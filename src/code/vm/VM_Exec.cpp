@@ -735,10 +735,12 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 // always saw. *spOut follows every handler call: when one throws it holds
 // the stack as the handler found it.
 //
-// The loop leaves early, with the context where the next instruction
-// starts, once g_VMLeaveForms is set (the debugger asked for a step): after
-// a handler, or at the next instruction after a branch's tick, which makes
-// the head-room check fail so that the fast path pays nothing for it.
+// The debug run loop's instantiation (kDebug) ticks the debugger on every
+// 4096th branch, and leaves early, with the context where the next
+// instruction starts, once g_VMLeaveForms is set (the debugger asked for a
+// step): after a handler, or at the next instruction after a tick, which
+// makes the head-room check fail so that its fast path pays nothing for it.
+template <bool kDebug>
 void RunInstructions(VMContext* context, uint8_t** spOut)
 {
     static void* const kForms[VM_FAST_OP_COUNT] = {
@@ -781,15 +783,28 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     // as the branch's handler would. A fused compare-and-branch holds its
     // condition aside (`fused`): it stands on the stack only while the pump
     // runs, so an error the pump raises unwinds from the branch's stack.
+    // Answers whether the debugger asked the loop to leave.
     auto countBranch = [&](const bool* fused = nullptr) {
-        if ((++g_VMBranchCount & 0xFFF) == 0) {
+        if ((++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr)) {
             if (fused != nullptr) sp = VMStack_Push<int32_t>(sp, *fused ? 1 : 0);
             save();
-            VM_BranchTick();
+            if constexpr (kDebug) {
+                VM_BranchTick();
+            } else {
+                g_VMPumpMessages();
+            }
             if (fused != nullptr) sp += 4;
-            if (g_VMLeaveForms) headroom = kNoHeadroom;
+            return kDebug && g_VMLeaveForms;
         }
+        return false;
     };
+// A branch counted; when the debugger asks the loop to leave, the next
+// instruction's head-room check sends it to the way out (the loop's locals
+// are set here, not in the lambda, which would then hold them in memory).
+#define VM_COUNT_BRANCH(...)                                                                                                              \
+    do {                                                                                                                                  \
+        if (countBranch(__VA_ARGS__)) headroom = kNoHeadroom;                                                                             \
+    } while (0)
 #define VM_NEXT()                                                                                                                         \
     do {                                                                                                                                  \
         entry = &fast[index];                                                                                                             \
@@ -827,11 +842,13 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     VM_NEXT();
 
 grow:
-    if (g_VMLeaveForms) {
-        context->pc = entry->at;
-        context->nextHandler = index;
-        *spOut = sp;
-        return;
+    if constexpr (kDebug) {
+        if (g_VMLeaveForms) {
+            context->pc = entry->at;
+            context->nextHandler = index;
+            *spOut = sp;
+            return;
+        }
     }
     save();
     sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
@@ -1107,7 +1124,7 @@ stack_operator: {
 }
 
 branch:
-    countBranch();
+    VM_COUNT_BRANCH();
     index = entry->aux;
     VM_NEXT();
 
@@ -1116,7 +1133,7 @@ branch_if: {
     const bool taken = (VMStack_Read<int32_t>(sp) != 0) == (entry->op == VM_FAST_BRANCH_TRUE);
     // Counted while the condition is still there: an error the pump raises
     // unwinds with the stack as this branch found it.
-    countBranch();
+    VM_COUNT_BRANCH();
     sp += 4;
     index = taken ? entry->aux : index + 1;
     VM_NEXT();
@@ -1149,7 +1166,7 @@ operation: {
         const bool result = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
         entry = &fast[operation.branchIndex];
         index = operation.branchIndex;
-        countBranch(&result);
+        VM_COUNT_BRANCH(&result);
         index = result == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
         VM_NEXT();
     }
@@ -1186,8 +1203,7 @@ none:
     sp = handlers[index](VM_WORD(), sp, const_cast<uint8_t*>(VM_OPERAND()), context);
 resume:
     *spOut = sp;
-    if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;
-    if (g_VMLeaveForms) return;
+    if (g_ExceptionUnwinding || context->pc >= context->codeSize || (kDebug && __builtin_expect(g_VMLeaveForms, false))) return;
     reload();
     VM_NEXT();
 
@@ -1196,6 +1212,7 @@ end:
     context->nextHandler = index;
     *spOut = sp;
 #undef VM_NEXT
+#undef VM_COUNT_BRANCH
 #undef VM_SINGLE
 #undef VM_TAKE
 #undef VM_WORD
@@ -1291,12 +1308,12 @@ void RunDebugInstructions(VMContext* context, uint8_t** spOut)
         return;
     }
     g_VMLeaveForms = false;
-    RunInstructions(context, spOut);
+    RunInstructions<true>(context, spOut);
 }
 
 } // namespace
 
-void VM_RunLoop(VMContext* context, RValue* result) { RunLoop<&RunInstructions>(context, result); }
+void VM_RunLoop(VMContext* context, RValue* result) { RunLoop<&RunInstructions<false>>(context, result); }
 
 void VM_RunLoopDebug(VMContext* context, RValue* result) { RunLoop<&RunDebugInstructions>(context, result); }
 
