@@ -762,7 +762,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     const uint8_t* headroom;
     const uint8_t* floor;
     const VMFastEntry* entry;
-    auto reload = [&] {
+    auto reload = [&]() __attribute__((always_inline)) {
         index = context->nextHandler;
         words = context->codeWords;
         handlers = context->handlers;
@@ -773,7 +773,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         floor = context->frame;
     };
     // The context as the handler of the running entry finds it.
-    auto save = [&] {
+    auto save = [&]() __attribute__((always_inline)) {
         context->pc = entry->at + entry->length;
         context->nextHandler = index + 1;
         context->currentInstruction = entry->at;
@@ -784,7 +784,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     // condition aside (`fused`): it stands on the stack only while the pump
     // runs, so an error the pump raises unwinds from the branch's stack.
     // Answers whether the debugger asked the loop to leave.
-    auto countBranch = [&](const bool* fused = nullptr) {
+    auto countBranch = [&](const bool* fused = nullptr) __attribute__((always_inline)) {
         if ((++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr)) {
             if (fused != nullptr) sp = VMStack_Push<int32_t>(sp, *fused ? 1 : 0);
             save();
