@@ -11,6 +11,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Variable.h"
+#include "code/GC.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
@@ -20,7 +21,6 @@
 #include "debug/Debug_Main.h"
 #include "debug/Profiler.h"
 #include "extension/Extension_Main.h"
-#include "code/GC.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "platform/MemoryManager.h"
@@ -92,17 +92,17 @@ DebugPatch* Debug_FindPatch(const uint8_t* target)
 void Debug_AddPatch(uint8_t* target, int32_t size, const uint8_t* bytes)
 {
     if (target == nullptr || Debug_FindPatch(target) != nullptr) return;
-    DebugPatch* free = Debug_FindPatch(nullptr);
-    if (free == nullptr) return;
-    free->target = target;
-    free->savedWord = VM_CodeWord(target);
-    free->conditionSize = size > 0 ? size : 0;
-    free->condition = nullptr;
-    if (free->conditionSize > 0) {
-        free->condition = static_cast<uint8_t*>(MEM_ALLOC(size_t(size)));
-        std::memcpy(free->condition, bytes, size_t(size));
+    DebugPatch* entry = Debug_FindPatch(nullptr);
+    if (entry == nullptr) return;
+    entry->target = target;
+    entry->savedWord = VM_CodeWord(target);
+    entry->conditionSize = size > 0 ? size : 0;
+    entry->condition = nullptr;
+    if (entry->conditionSize > 0) {
+        entry->condition = static_cast<uint8_t*>(MEM_ALLOC(size_t(size)));
+        std::memcpy(entry->condition, bytes, size_t(size));
     }
-    VM_MarkWord(target, free->savedWord);
+    VM_MarkWord(target, entry->savedWord);
 }
 
 void Debug_RemovePatch(const uint8_t* target)
@@ -270,17 +270,18 @@ void Debug_RunLoopTick()
 
 namespace {
 
-// The condition's verdict: stop when it gives more than 0.5 or fails.
-bool ConditionHolds(const DebugPatch& patch)
+// The condition's verdict: stop when it gives more than 0.5 or fails. Its
+// bytes are the caller's copy: the debugger may clear the breakpoint while
+// the condition runs.
+bool ConditionHolds(const std::vector<uint8_t>& condition)
 {
-    DebugRequest request(patch.condition, patch.conditionSize, 0);
+    DebugRequest request(condition.data(), int32_t(condition.size()), 0);
     RValue result;
     Value_InitUnset(&result);
     ++s_applyBlocked;
-    Debug_LinkWatchCode(request, &result);
+    const bool evaluated = Debug_LinkWatchCode(request, &result);
     --s_applyBlocked;
-    bool holds = true;
-    if (Value_Kind(&result) != VALUE_STRING) holds = Value_GetReal(&result) > 0.5;
+    const bool holds = !evaluated || Value_GetReal(&result) > 0.5;
     Value_Free(&result);
     return holds;
 }
@@ -291,10 +292,13 @@ uint8_t* Debug_Breakpoint(uint8_t* sp, uint8_t* operand, VMContext* context)
 {
     uint8_t* at = context->codeWords + context->currentInstruction;
     const DebugPatch* patch = Debug_FindPatch(at);
+    // What the entry holds is taken now: the debugger may clear it meanwhile.
+    const uint32_t saved = patch != nullptr ? patch->savedWord : VM_CodeWord(at);
+    const std::vector<uint8_t> condition = patch != nullptr ? std::vector<uint8_t>(patch->condition, patch->condition + patch->conditionSize)
+                                                            : std::vector<uint8_t>();
     // The words go back before the condition runs: it may call this code.
     Debug_RestorePatches();
-    const bool stop = patch == nullptr || patch->conditionSize == 0 || ConditionHolds(*patch);
-    const uint32_t saved = patch != nullptr ? patch->savedWord : VM_CodeWord(at);
+    const bool stop = condition.empty() || ConditionHolds(condition);
     if (stop) {
         Profiler_SetSuspended(true);
         // The stop is at the instruction, not after it.
@@ -418,7 +422,8 @@ bool PassesBytecodeCheck(const LinkedWatch& watch)
     return Code_BytecodeProblem(watch.words.data(), int32_t(watch.words.size()), 0, &offset) == nullptr;
 }
 
-void RunLinkedWatch(LinkedWatch& watch, RValue* out)
+// False when it raised an error.
+bool RunLinkedWatch(LinkedWatch& watch, RValue* out)
 {
     auto* words = static_cast<uint8_t*>(MEM_ALLOC(watch.words.size()));
     std::memcpy(words, watch.words.data(), watch.words.size());
@@ -430,10 +435,11 @@ void RunLinkedWatch(LinkedWatch& watch, RValue* out)
     const int32_t savedCount = g_VMExpressionStringCount;
     g_VMExpressionStrings = strings.data();
     g_VMExpressionStringCount = int32_t(strings.size());
-    if (!Debug_EvaluateWatch(code, out)) Value_SetStringCopy(out, kUnableToEvaluate);
+    const bool evaluated = Debug_EvaluateWatch(code, out);
     g_VMExpressionStrings = savedStrings;
     g_VMExpressionStringCount = savedCount;
     delete code;
+    return evaluated;
 }
 
 CInstance* ScratchInstance()
@@ -444,11 +450,12 @@ CInstance* ScratchInstance()
 
 } // namespace
 
-void Debug_LinkWatchCode(DebugRequest& request, RValue* out)
+bool Debug_LinkWatchCode(DebugRequest& request, RValue* out)
 {
     LinkedWatch watch;
-    if (LinkWatch(request, watch) && PassesBytecodeCheck(watch)) RunLinkedWatch(watch, out);
-    else Value_SetStringCopy(out, kUnableToEvaluate);
+    if (LinkWatch(request, watch) && PassesBytecodeCheck(watch) && RunLinkedWatch(watch, out)) return true;
+    Value_SetStringCopy(out, kUnableToEvaluate);
+    return false;
 }
 
 bool Debug_EvaluateWatch(CCode* code, RValue* out)

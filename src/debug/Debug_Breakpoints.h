@@ -81,8 +81,9 @@ void Debug_EvaluateWatches(IBuffer* reply, DebugRequest& request);
 
 // ---- watches -------------------------------------------------------------------------
 // Reads one compiled watch (without its id) from the request, links it and
-// evaluates it; out holds the result or the string "Unable to evaluate".
-void Debug_LinkWatchCode(DebugRequest& request, RValue* out);
+// evaluates it; out holds the result, or the string "Unable to evaluate"
+// when it could not be linked or raised an error (then false).
+bool Debug_LinkWatchCode(DebugRequest& request, RValue* out);
 // Runs linked watch code in the current interpreter context (or on the
 // scratch instance); false when it raised an error.
 bool Debug_EvaluateWatch(CCode* code, RValue* out);

@@ -75,7 +75,9 @@ void OnGone(zbSocket* client)
     g_DebugLink.client = nullptr;
     if (!g_DebugLink.tokenGiven) return;
     g_DebugLink.tokenGiven = false;
+    // Nothing is left to stop the game for a debugger that is not there.
     Debug_ClearPatches();
+    g_DebuggerStep.kind = -1;
     Debug_SetPaused(false);
     Debug_SetConnected(false);
 }
