@@ -110,36 +110,11 @@ bool FailBytecode(uint32_t index, const CodeEntry& entry, const char* what, int3
 // along every path (its catch handlers included), and code that could take
 // more than the stack holds, or an entry of another kind, is refused.
 
-bool CheckStackLayout(uint32_t index, const CodeEntry& entry)
-{
-    VMLayoutProblem problem;
-    if (VMLayout_Check(entry.words, int32_t(entry.length), int32_t(entry.startOffset), &problem)) return true;
-    return FailBytecode(index, entry, problem.what, problem.offset);
-}
-
 bool CheckEntryBytecode(uint32_t index, const CodeEntry& entry)
 {
-    const int32_t size = int32_t(entry.length);
-    std::vector<bool> starts(size_t(size / 4) + 1, false);
-    for (int32_t at = 0; at < size;) {
-        const uint32_t word = VM_ReadWord(entry.words + at);
-        if (!IsKnownOpcode(VM_OpcodeByte(word))) return FailBytecode(index, entry, "an unknown opcode", at);
-        const int32_t length = VM_InstructionLength(word);
-        if (length > size - at) return FailBytecode(index, entry, "an instruction that runs past the end", at);
-        starts[size_t(at / 4)] = true;
-        at += length;
-    }
-    starts[size_t(size / 4)] = true;
-    if (!starts[entry.startOffset / 4]) return FailBytecode(index, entry, "a start that is not an instruction", int32_t(entry.startOffset));
-    for (int32_t at = 0; at < size;) {
-        const uint32_t word = VM_ReadWord(entry.words + at);
-        if (Jumps(word)) {
-            const int64_t target = int64_t(at) + 4 * int64_t(VM_BranchWords(word));
-            if (target < 0 || target > size || !starts[size_t(target / 4)]) return FailBytecode(index, entry, "a branch that lands outside an instruction", at);
-        }
-        at += VM_InstructionLength(word);
-    }
-    return CheckStackLayout(index, entry);
+    int32_t offset = 0;
+    const char* problem = Code_BytecodeProblem(entry.words, int32_t(entry.length), int32_t(entry.startOffset), &offset);
+    return problem == nullptr || FailBytecode(index, entry, problem, offset);
 }
 
 bool EntryAt(int32_t index, CodeEntry* out)
@@ -149,6 +124,36 @@ bool EntryAt(int32_t index, CodeEntry* out)
 }
 
 } // namespace
+
+const char* Code_BytecodeProblem(const uint8_t* words, int32_t size, int32_t start, int32_t* offset)
+{
+    std::vector<bool> starts(size_t(size / 4) + 1, false);
+    for (int32_t at = 0; at < size;) {
+        *offset = at;
+        const uint32_t word = VM_ReadWord(words + at);
+        if (!IsKnownOpcode(VM_OpcodeByte(word))) return "an unknown opcode";
+        const int32_t length = VM_InstructionLength(word);
+        if (length > size - at) return "an instruction that runs past the end";
+        starts[size_t(at / 4)] = true;
+        at += length;
+    }
+    starts[size_t(size / 4)] = true;
+    *offset = start;
+    if (!starts[size_t(start / 4)]) return "a start that is not an instruction";
+    for (int32_t at = 0; at < size;) {
+        *offset = at;
+        const uint32_t word = VM_ReadWord(words + at);
+        if (Jumps(word)) {
+            const int64_t target = int64_t(at) + 4 * int64_t(VM_BranchWords(word));
+            if (target < 0 || target > size || !starts[size_t(target / 4)]) return "a branch that lands outside an instruction";
+        }
+        at += VM_InstructionLength(word);
+    }
+    VMLayoutProblem problem;
+    if (VMLayout_Check(words, size, start, &problem)) return nullptr;
+    *offset = problem.offset;
+    return problem.what;
+}
 
 bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* file, size_t fileSize, bool newFormat)
 {

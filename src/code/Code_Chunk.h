@@ -26,6 +26,10 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* file, 
 // opcodes, branches and the start offset on instruction starts. False, with
 // the load error naming the first entry that fails, otherwise true.
 bool Code_CheckBytecode();
+// The same checks (and the stack-layout walk from start) of any block of
+// code words: the first problem found and its offset, or null when the code
+// can run.
+const char* Code_BytecodeProblem(const uint8_t* words, int32_t size, int32_t start, int32_t* offset);
 // A CODE chunk is loaded (interpreted mode).
 bool Code_HasChunk();
 int32_t Code_ChunkEntryCount();

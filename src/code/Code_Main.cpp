@@ -537,7 +537,11 @@ CCode* Code_FindByIndex(int32_t codeIndex)
     return found;
 }
 
-uint64_t Code_Identity(const CCode* code) { return code != nullptr ? uint64_t(reinterpret_cast<uintptr_t>(code->m_bytecode)) : 0; }
+uint64_t Code_Identity(const CCode* code)
+{
+    const auto* buffer = code != nullptr ? static_cast<const VMBuffer*>(code->m_bytecode) : nullptr;
+    return buffer != nullptr ? uint64_t(reinterpret_cast<uintptr_t>(buffer->m_words)) : 0;
+}
 
 void Code_FreeTable()
 {

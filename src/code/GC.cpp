@@ -228,15 +228,18 @@ void Cycle_Start(int32_t g)
 GCInstanceSource s_cameraInstance = nullptr;
 
 // The scratch instances that run layer scripts, camera callbacks and watch
-// evaluations live outside the rooms, so nothing else keeps them.
+// evaluations live outside the rooms, so nothing else keeps them. The
+// watches' one is kept from its first use on, across room changes and
+// restarts too.
 void Cycle_RebuildRoots(GCGeneration& gen)
 {
     gen.ClearRoots();
     if (g_RunRoom != nullptr) {
         CInstance* camera = s_cameraInstance != nullptr ? s_cameraInstance() : nullptr;
-        for (CInstance* scratch : {g_LayerScriptInstance, camera, Debug_WatchInstance})
+        for (CInstance* scratch : {g_LayerScriptInstance, camera})
             gen.PushRoot(reinterpret_cast<ZBObjectBase*>(scratch), true);
     }
+    gen.PushRoot(reinterpret_cast<ZBObjectBase*>(Debug_WatchInstance), true);
     for (int32_t i = 0; i < gen.rootCount; ++i) GreyList_PushForced(gen.roots[i]);
 }
 

@@ -38,12 +38,15 @@ void WriteCodeRef(IBuffer* out, const CCode* code)
 void WriteCodeList(IBuffer* out)
 {
     Buffer_WriteU32(out, kTagCode);
-    Buffer_WriteU32(out, uint32_t(g_CodeTable.count));
+    // The count is that of the list written: the code table holds only the
+    // rooms' and layers' code, which need not be all of it.
+    CountPlaceholder count(out);
     int32_t written = 0;
     for (const CCode* code = g_CodeList; code != nullptr; code = code->m_next, ++written) {
         Buffer_WriteU32(out, uint32_t(Code_GetIndex(code)));
         Debug_WriteString(out, code->m_name);
     }
+    count.Fill(uint32_t(written));
     g_DebugConsole.Output("%d code buffers added (%d)\n", written, int32_t(out->m_UsedSize));
 }
 

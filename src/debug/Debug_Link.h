@@ -27,13 +27,16 @@ extern DebugLinkState g_DebugLink;
 // a read past the end fails and leaves the reader failed.
 class DebugRequest {
 public:
-    DebugRequest(const uint8_t* data, int32_t length) : m_data(data), m_length(length) {}
+    // Reading starts after the packet header, or at `start`.
+    DebugRequest(const uint8_t* data, int32_t length, int32_t start = 16) : m_data(data), m_length(length), m_at(start) {}
     uint32_t U32();
     int32_t S32() { return int32_t(U32()); }
     uint64_t U64();
     double F64();
     // A text: u32 n (length + 1), then n bytes ending in zero.
     bool Text(std::string* out);
+    // n raw bytes, in place; null (failing the reader) when fewer are left.
+    const uint8_t* Take(int32_t n);
     int32_t Left() const { return m_failed ? 0 : m_length - m_at; }
     bool Failed() const { return m_failed; }
     // A count of items of at least itemBytes each: refused (failing the
@@ -43,7 +46,7 @@ public:
 private:
     const uint8_t* m_data;
     int32_t m_length;
-    int32_t m_at = 16;
+    int32_t m_at;
     bool m_failed = false;
 };
 

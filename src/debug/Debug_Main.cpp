@@ -11,6 +11,7 @@
 
 #include "debug/DebugOverlay.h"
 #include "debug/Debug_Data.h"
+#include "debug/Debug_Breakpoints.h"
 #include "debug/Debug_Link.h"
 #include "debug/Profiler.h"
 #include "form/Form_Data.h"
@@ -75,6 +76,9 @@ void OnGone(zbSocket* client)
     g_DebugLink.client = nullptr;
     if (!g_DebugLink.tokenGiven) return;
     g_DebugLink.tokenGiven = false;
+    // Nothing is left to stop the game for a debugger that is not there.
+    Debug_ClearPatches();
+    g_DebuggerStep.kind = -1;
     Debug_SetPaused(false);
     Debug_SetConnected(false);
 }
@@ -114,10 +118,10 @@ void DeleteInterface()
     if (Console_GetHook(&user) == &CaptureConsoleLine) Console_SetHook(s_linkHook, s_linkHookUser);
 }
 
-void PollInterface()
-{
-    g_DebugLink.server->Update();
-}
+void UpdateServer() { g_DebugLink.server->Update(); }
+
+// Packets are handled with the code unpatched, and the patches planted again after.
+void PollInterface() { Debug_ServeUnpatched(&UpdateServer); }
 
 void RecordFrameRate()
 {
@@ -183,6 +187,7 @@ void Debug_SetPaused(bool paused)
 {
     Profiler_SetSuspended(paused);
     g_DebuggerPaused = paused;
+    Debug_ForgetStepPlace();
 }
 
 void Debug_Poll()
@@ -194,19 +199,22 @@ void Debug_Poll()
     if (g_DebugLink.quit && !g_DebugLink.connected) ShutDownAfterQuit();
 }
 
-void Debug_PauseLoop()
+bool Debug_PauseLoop()
 {
     g_DebuggerPaused = true;
     while (g_DebuggerPaused && !g_QuitRequested && g_DebugLink.server != nullptr) {
         Window_PumpMessages();
         Debug_Poll();
+        if (g_DebuggerStep.kind >= 0) return true;
         std::this_thread::sleep_for(kPauseRound);
     }
+    return false;
 }
 
 void Debug_PauseForError(const char* text)
 {
     g_DebugLink.errorText = text;
+    g_DebuggerStep.kind = -1;
     Debug_PauseLoop();
     g_DebugLink.errorText.clear();
 }

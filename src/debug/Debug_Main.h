@@ -36,8 +36,8 @@ void Debug_ShutdownRemoteInterface();
 
 void Debug_SetPaused(bool paused);
 // Runs while the game is stopped, until the debugger resumes it, leaves or
-// the game quits.
-void Debug_PauseLoop();
+// the game quits; true when it ends because a step was asked for.
+bool Debug_PauseLoop();
 // A runtime error while connected: the debugger gets its text while the game waits.
 void Debug_PauseForError(const char* text);
 

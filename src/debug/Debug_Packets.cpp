@@ -3,6 +3,7 @@
 #include <string>
 
 #include "buffer/IBuffer.h"
+#include "debug/Debug_Breakpoints.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_Main.h"
 #include "debug/Profiler.h"
@@ -26,6 +27,9 @@ enum DebugCommand : int32_t {
     kCmdGameData = 2,
     kCmdPause = 3,
     kCmdResume = 4,
+    kCmdStep = 6,
+    kCmdCodeUpdate = 9,
+    kCmdWatches = 10,
     kCmdRestart = 14,
     kCmdPicked = 15,
     kCmdBatch = 19,
@@ -60,6 +64,7 @@ void Resume()
 
 void Restart()
 {
+    Debug_HoldPatchesForRestart();
     Command_GameRestart();
     if (g_DebuggerPaused) Resume();
 }
@@ -83,6 +88,13 @@ void RunCommand(DbgSocket* socket, int32_t command, const uint8_t* data, int32_t
     case kCmdRestart: Restart(); break;
     case kCmdPicked: SendPicked(socket); break;
     case kCmdDebugInfo: Debug_SendZBDebug(socket); break;
+    case kCmdStep: {
+        DebugRequest request(data, length);
+        const int32_t kind = request.S32();
+        if (!request.Failed()) Debug_SetStep(kind);
+        break;
+    }
+    case kCmdCodeUpdate: Debug_ProcessCodeUpdate(data, length); break;
     case kCmdQuit:
         g_DebugLink.quit = true;
         g_DebugConsole.Output("Got Debugger quit command\n");
@@ -155,6 +167,17 @@ bool DebugRequest::Text(std::string* out)
     out->assign(reinterpret_cast<const char*>(m_data + m_at), n - 1);
     m_at += int32_t(n);
     return true;
+}
+
+const uint8_t* DebugRequest::Take(int32_t n)
+{
+    if (m_failed || n < 0 || n > m_length - m_at) {
+        m_failed = true;
+        return nullptr;
+    }
+    const uint8_t* at = m_data + m_at;
+    m_at += n;
+    return at;
 }
 
 bool DebugRequest::Count(int32_t itemBytes, int32_t* count)
@@ -233,6 +256,7 @@ bool Debug_ReadCommand(int32_t command, IBuffer* reply, DebugRequest& request)
     switch (command) {
     case kCmdStatus: Debug_WriteStatus(reply, request); return true;
     case kCmdPicked: Buffer_WriteU32(reply, uint32_t(g_DebugLink.pickedInstance)); return true;
+    case kCmdWatches: Debug_EvaluateWatches(reply, request); return true;
     default:
         if (Debug_ReadDataRequest(command, reply, request)) return true;
         g_DebugConsole.Output("Debug_ReadCommand: unknown command %d\n", command);
@@ -240,7 +264,10 @@ bool Debug_ReadCommand(int32_t command, IBuffer* reply, DebugRequest& request)
     }
 }
 
-bool Debug_IsDataCommand(int32_t command) { return command == kCmdStatus || command == kCmdBatch || Debug_IsDataRequest(command); }
+bool Debug_IsDataCommand(int32_t command)
+{
+    return command == kCmdStatus || command == kCmdBatch || command == kCmdWatches || Debug_IsDataRequest(command);
+}
 
 bool ProcessDebugPacket(DbgSocket* socket, const uint8_t* data, int32_t length)
 {

@@ -17,6 +17,7 @@
 #include "platform/Console.h"
 #include "platform/cArray.h"
 #include "room/Room_Layers.h"
+#include "debug/Debug_Breakpoints.h"
 #include "debug/Debug_Main.h"
 #include "room/Room_Main.h"
 #include "run/Run_Command.h"
@@ -223,6 +224,7 @@ bool Run_ApplyRoomChange()
         Draw_ResetColourState();
         Gamepad_PostDiscoveredEvents();
         Run_StartPlay(true);
+        Debug_ReapplyAfterRestart();
         return false;
     default: break;
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/Debug_Breakpoints.h"
 #include "debug/Debug_Main.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureGroup.h"
@@ -610,6 +611,7 @@ void Run_Start()
 {
     if (!g_Running) {
         g_Running = true;
+        Debug_ResetPatches();
         Run_StartPlay(false);
     }
     g_WaitingForDebugger = false;

@@ -12,6 +12,7 @@
 
 #include "common/AssembledCode.h"
 #include "debug/DebuggerClient.h"
+#include "debug/DebugWatchCode.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
 
@@ -149,6 +150,7 @@ TEST_F(DebugPrograms, ADebuggerHoldsTheStartPausesResumesAndLeaves)
 struct ObjectEntry {
     std::string name;
     std::vector<std::vector<std::string>> events; // per type, the code names
+    std::vector<std::vector<uint64_t>> identities; // per type, the code identities
 };
 
 std::vector<ObjectEntry> ReadObjects(ReplyReader& reply)
@@ -158,11 +160,13 @@ std::vector<ObjectEntry> ReadObjects(ReplyReader& reply)
         for (int i = 0; i < 6; ++i) reply.Word();
         object.name = reply.Text();
         object.events.resize(15);
-        for (std::vector<std::string>& type : object.events) {
-            type.resize(reply.Word());
-            for (std::string& name : type) {
+        object.identities.resize(15);
+        for (size_t type = 0; type < 15; ++type) {
+            object.events[type].resize(reply.Word());
+            for (std::string& name : object.events[type]) {
                 reply.Word(), reply.Word();
-                EXPECT_NE(reply.Long(), 0u); // bytecode has an identity
+                object.identities[type].push_back(reply.Long());
+                EXPECT_NE(object.identities[type].back(), 0u); // bytecode has an identity
                 name = reply.Text();
             }
         }
@@ -304,6 +308,335 @@ TEST_F(DebugPrograms, WithoutATokenTheLinkDoesNotStart)
     EXPECT_NE(output.find("Debugger link not started: QUARNEL_DEBUGGER_TOKEN holds no token\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("Debugger listening"), std::string::npos) << output;
     EXPECT_NE(output.find("the end"), std::string::npos) << output;
+}
+
+
+// ---- breakpoints, steps and watches -------------------------------------------------
+
+// Code by source lines: each line's bytecode, and where its first
+// instruction and its text begin.
+struct LinedCode {
+    std::string bytecode;
+    std::string source;
+    std::vector<uint32_t> offsets;   // per line, in the code
+    std::vector<uint32_t> positions; // per line, in the source text
+};
+
+LinedCode Lined(const std::vector<std::pair<std::string, std::string>>& lines)
+{
+    LinedCode code;
+    uint32_t offset = 0;
+    for (const auto& [text, bytecode] : lines) {
+        code.offsets.push_back(offset);
+        code.positions.push_back(uint32_t(code.source.size()));
+        // Each line's labels are its own, so it assembles alone to its size.
+        qnlasm::Names names;
+        names.bindAtLoad = true;
+        offset += uint32_t(qnlasm::Assemble(bytecode, names).code.size());
+        code.bytecode += bytecode;
+        code.source += text + "\n";
+    }
+    return code;
+}
+
+// The ".zbdebug" file: per code index its source text and its table of
+// {code offset, source position}, one entry per line.
+void WriteLineTables(const std::string& path, const std::vector<LinedCode>& codes)
+{
+    datafile::DataFile debug;
+    std::vector<datafile::Label> records, texts;
+    for (size_t i = 0; i < codes.size(); ++i) records.push_back(debug.NewLabel()), texts.push_back(debug.NewLabel());
+    datafile::Chunk& map = debug.Add("DBGI").U32(uint32_t(codes.size()));
+    for (size_t i = 0; i < codes.size(); ++i) map.U32(uint32_t(i));
+    map.U32(uint32_t(codes.size()));
+    for (const datafile::Label& record : records) map.Offset(record);
+    datafile::Chunk& sources = debug.Add("SCPT").U32(uint32_t(codes.size()));
+    for (const datafile::Label& text : texts) sources.Offset(text);
+    datafile::Chunk& tables = debug.Add("DREC");
+    for (size_t i = 0; i < codes.size(); ++i) {
+        tables.Mark(records[i]).U32(uint32_t(codes[i].offsets.size() * 2));
+        for (size_t line = 0; line < codes[i].offsets.size(); ++line) tables.U32(codes[i].offsets[line]).U32(codes[i].positions[line]);
+    }
+    datafile::Chunk& textChunk = debug.Add("TEXT");
+    for (size_t i = 0; i < codes.size(); ++i) textChunk.Mark(texts[i]).Bytes(codes[i].source.c_str(), codes[i].source.size() + 1).Align(4);
+    debug.WriteTo(path);
+}
+
+// The script bump adds one to the global total; the step counts frames,
+// keeps frames * 10 in a local, calls bump, prints the local and ends the
+// game at frame 60.
+const LinedCode kBump = Lined({{"total += 1;", "push.g.v $total$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $total$ {imm=-5 noindex}\n"},
+                               {"return 0;", "push.i 0\nconv.i.v\nret.v\n"}});
+const LinedCode kStep = Lined({
+    {"frames += 1;", "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\n"},
+    {"var here = frames * 10;", "push.g.v $frames$ {imm=-5}\npush.i 10\nmul.i.v\npop.v.v $here$ {imm=-7 noindex}\n"},
+    {"bump();", Do(Call("qnl_Script_bump", {}))},
+    {"print(\"here\", here);", Print("here", {Expr{"push.l.v $here$ {imm=-7}\n"}})},
+    {"if (frames == 60) game_end();", "push.g.v $frames$ {imm=-5}\npush.i 60\nset.i.v {cmp=eq}\nbf go_on\n" + Do(Call("game_end", {})) + "go_on: exit.i\n"},
+});
+constexpr size_t kBumpLine = 2;
+const LinedCode kCreate = Lined({{"frames = 0; total = 0;", Store("frames", Int(0)) + Store("total", Int(0)) + "exit.i\n"}});
+
+// The object obj with its create and step code, alone in the only room.
+void AddObjectInRoom(datafile::DataFile& file, int32_t createCode, int32_t stepCode)
+{
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, createCode}, {3, 0, stepCode}};
+    datafile::Objects_AddChunk(file, {object}, 17);
+    datafile::RoomRecord room;
+    room.name = "only";
+    datafile::RoomInstance placed;
+    placed.objectIndex = 0;
+    room.instances = {placed};
+    datafile::Rooms_AddChunk(file, {room});
+}
+
+void WriteSteppingGame(const std::string& folder)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    datafile::WriteScriptChunk(file, {"qnl_Script_bump"});
+    WriteAssembledCode(file, {kBump.bytecode, kCreate.bytecode, kStep.bytecode},
+                       {{"qnl_Script_bump", 0, 0, 0, 0}, {"qnl_Object_obj_Create_0", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 1, 0, 0}}, 1);
+    AddObjectInRoom(file, 1, 2);
+    file.WriteTo(folder + "/game.qnl");
+    WriteLineTables(folder + "/game.zbdebug", {kBump, kCreate, kStep});
+}
+
+// A breakpoint block of a code update: kind 1 sets, kind 0 clears.
+void AppendBlock(std::vector<uint8_t>& out, uint64_t target, uint32_t kind, const std::vector<uint8_t>& condition = {})
+{
+    const uint32_t words[] = {uint32_t(target), uint32_t(target >> 32), kind, uint32_t(condition.size())};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(words);
+    out.insert(out.end(), bytes, bytes + sizeof words);
+    out.insert(out.end(), condition.begin(), condition.end());
+}
+
+std::vector<uint8_t> CodeWords(const std::string& text)
+{
+    qnlasm::Names names;
+    return qnlasm::Assemble(text, names).code;
+}
+
+// A watch of a variable by name: its bytecode's first instruction pushes it.
+DebugWatchCodeBytes VariableWatch(const std::string& name, const std::string& push)
+{
+    DebugWatchCodeBytes watch;
+    watch.name = name;
+    watch.code = CodeWords(push + "ret.v\n");
+    watch.variables = {{name, {{0, 0}}}};
+    return watch;
+}
+
+// From the description: the identity of obj's step code (0 when missing).
+uint64_t StepCodeIdentity(DebuggerClient& client)
+{
+    client.SendPacket(2);
+    const std::vector<uint8_t> description = client.Reply();
+    ReplyReader reply(description, 12 + 12);
+    if (reply.Word() != 0x434F4445u) return 0;
+    for (uint32_t n = reply.Word(), i = 0; i < n; ++i) reply.Word(), reply.Text();
+    if (reply.Word() != 0x4F424A5Fu) return 0;
+    for (const ObjectEntry& object : ReadObjects(reply))
+        if (object.name == "obj" && object.identities[3].size() == 1) return object.identities[3][0];
+    return 0;
+}
+
+class DebugStepping : public DebugPrograms {
+protected:
+    void SetUp() override { WriteSteppingGame(folder.Path()); }
+
+    // Asks the status until the game is paused (within 10 s).
+    static bool WaitPaused(DebuggerClient& client)
+    {
+        for (int i = 0; i < 200; ++i) {
+            client.SendPacket(1, {0, 0});
+            const std::vector<uint8_t> status = client.Reply();
+            if (status.size() >= 16 && WordAt(status, 12) == 1) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    // Command 10 for the watches, their ids counting from 0.
+    static std::vector<uint8_t> WatchPacket(const std::vector<DebugWatchCodeBytes>& watches)
+    {
+        std::vector<uint8_t> payload;
+        const uint32_t count = uint32_t(watches.size());
+        payload.insert(payload.end(), reinterpret_cast<const uint8_t*>(&count), reinterpret_cast<const uint8_t*>(&count) + 4);
+        for (uint32_t id = 0; id < count; ++id) {
+            payload.insert(payload.end(), reinterpret_cast<const uint8_t*>(&id), reinterpret_cast<const uint8_t*>(&id) + 4);
+            watches[id].AppendTo(payload);
+        }
+        return DebuggerClient::Packet(10, {}, payload);
+    }
+    // The watches' values: a number, or the text of a string.
+    static std::vector<std::string> Watch(DebuggerClient& client, const std::vector<DebugWatchCodeBytes>& watches)
+    {
+        client.SendTogether({WatchPacket(watches)});
+        return WatchReply(client);
+    }
+    static std::vector<std::string> WatchReply(DebuggerClient& client)
+    {
+        const std::vector<uint8_t> reply = client.Reply();
+        std::vector<std::string> values;
+        ReplyReader read(reply, 12);
+        if (reply.size() < 16 || WordAt(reply, 8) != 10) return values;
+        for (uint32_t n = read.Word(), i = 0; i < n; ++i) {
+            read.Word();
+            const uint32_t kind = read.Word() & 0xFFFFFF;
+            if (kind == 1) {
+                values.push_back(read.Text());
+            } else if (kind == 0 || kind == 13) {
+                const uint64_t bits = read.Long();
+                double real = 0;
+                std::memcpy(&real, &bits, 8);
+                values.push_back(std::to_string(int(real)));
+            } else {
+                values.push_back("kind " + std::to_string(kind));
+            }
+        }
+        return values;
+    }
+};
+
+TEST_F(DebugStepping, ABreakpointStopsTheGameStepsGoOverAndIntoAndARestartKeepsIt)
+{
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    const uint64_t step = StepCodeIdentity(client);
+    ASSERT_NE(step, 0u) << game.Output();
+    const uint64_t bumpLine = step + kStep.offsets[kBumpLine];
+
+    const DebugWatchCodeBytes frames = VariableWatch("frames", "push.g.v $frames$ {imm=-5}\n");
+    const DebugWatchCodeBytes total = VariableWatch("total", "push.g.v $total$ {imm=-5}\n");
+    const DebugWatchCodeBytes here = VariableWatch("here", "push.l.v $here$ {imm=-7}\n");
+    const DebugWatchCodeBytes unknown = VariableWatch("nobody_has_this", "push.g.v $nobody_has_this$ {imm=-5}\n");
+
+    // A conditional breakpoint on the line that calls bump: it holds in frame 5.
+    DebugWatchCodeBytes condition;
+    condition.code = CodeWords("push.g.v $frames$ {imm=-5}\npush.i 5\nset.i.v {cmp=eq}\nconv.b.v\nret.v\n");
+    condition.variables = {{"frames", {{0, 0}}}};
+    std::vector<uint8_t> update = {1, 0, 0, 0};
+    AppendBlock(update, bumpLine, 1, condition.Bytes());
+    client.SendPacket(9, {}, update);
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total, here, unknown}), (std::vector<std::string>{"5", "4", "50", "Unable to evaluate"}));
+    EXPECT_NE(game.Output().find("here 40\n"), std::string::npos) << game.Output();
+    EXPECT_EQ(game.Output().find("here 50\n"), std::string::npos) << game.Output();
+
+    // Step over: bump has run, the caller's next line has not.
+    client.SendPacket(6, {1});
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total, here}), (std::vector<std::string>{"5", "5", "50"}));
+    EXPECT_EQ(game.Output().find("here 50\n"), std::string::npos) << game.Output();
+
+    // The condition gives 0 in the frames after: they run on. An
+    // unconditional breakpoint takes its place, and step into stops at
+    // bump's first line before it adds.
+    std::vector<uint8_t> replace = {2, 0, 0, 0};
+    AppendBlock(replace, bumpLine, 0);
+    AppendBlock(replace, bumpLine, 1);
+    client.SendPacket(9, {}, replace);
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"6", "5"}));
+    EXPECT_NE(game.Output().find("here 50\n"), std::string::npos) << game.Output();
+    // A watch handled in the same poll as the step leaves the step in force.
+    client.SendTogether({DebuggerClient::Packet(6, {0}), WatchPacket({frames})});
+    EXPECT_EQ(WatchReply(client), (std::vector<std::string>{"6"}));
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"6", "5"}));
+    client.SendPacket(6, {1});
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {total}), (std::vector<std::string>{"6"}));
+
+    // A restart keeps the breakpoint: the restarted game stops at it in its first frame.
+    client.SendPacket(14);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"1", "0"}));
+
+    // Cleared, the game runs to its end.
+    std::vector<uint8_t> clear = {1, 0, 0, 0};
+    AppendBlock(clear, bumpLine, 0);
+    client.SendPacket(9, {}, clear);
+    client.SendPacket(4);
+    EXPECT_TRUE(game.WaitFor("here 600\n")) << game.Output();
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+}
+
+
+TEST_F(DebugStepping, AConditionThatRaisesAnErrorStopsTheGame)
+{
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    const uint64_t step = StepCodeIdentity(client);
+    ASSERT_NE(step, 0u) << game.Output();
+    DebugWatchCodeBytes dividing;
+    dividing.code = CodeWords("push.i 7\npush.i 0\ndiv.i.i\nconv.i.v\nret.v\n");
+    std::vector<uint8_t> update = {1, 0, 0, 0};
+    AppendBlock(update, step + kStep.offsets[kBumpLine], 1, dividing.Bytes());
+    client.SendPacket(9, {}, update);
+    client.SendPacket(4);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    EXPECT_EQ(Watch(client, {VariableWatch("frames", "push.g.v $frames$ {imm=-5}\n")}), (std::vector<std::string>{"1"}));
+    // The error stayed the condition's: nothing was reported.
+    EXPECT_EQ(game.Output().find("Divide by zero"), std::string::npos) << game.Output();
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    EXPECT_NE(game.Output().find("here 600\n"), std::string::npos) << game.Output();
+}
+
+// In its second frame the step spins for two seconds, counting in the global spin.
+void WriteSpinningGame(const std::string& path)
+{
+    const std::string step =
+        "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\n"
+        "push.g.v $frames$ {imm=-5}\npush.i 2\nset.i.v {cmp=eq}\nbf after\n" + Print("spinning", {}) +
+        "call.i get_timer {imm=0}\npop.v.v $start$ {imm=-5 noindex}\n"
+        "spin: push.g.v $spin$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $spin$ {imm=-5 noindex}\n"
+        "call.i get_timer {imm=0}\npush.g.v $start$ {imm=-5}\nsub.v.v\npush.i 2000000\nset.i.v {cmp=lt}\nbt spin\n" + Print("spun", {}) +
+        "after: push.g.v $frames$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf go_on\n" + Do(Call("game_end", {})) + "go_on: exit.i\n";
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {Store("frames", Int(0)) + Store("spin", Int(0)) + "exit.i\n", step},
+                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Step_0", 1, 0, 0, 0}}, 1);
+    AddObjectInRoom(file, 0, 1);
+    file.WriteTo(path);
+}
+
+TEST_F(DebugStepping, LongRunningCodeIsServedAndPausedWhereItRuns)
+{
+    WriteSpinningGame(folder.Path() + "/spin.qnl");
+    GameProcess game(folder, "tok", {"-game", "spin.qnl", "-noaudio", "-debugger", "0"});
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    ASSERT_TRUE(game.WaitFor("spinning\n")) << game.Output();
+    client.SendPacket(3);
+    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    // Stopped inside the loop: spin holds still, and the loop has not ended.
+    const DebugWatchCodeBytes spin = VariableWatch("spin", "push.g.v $spin$ {imm=-5}\n");
+    const std::vector<std::string> first = Watch(client, {spin});
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(Watch(client, {spin}), first);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_GT(std::stoll(first[0]), 0) << game.Output();
+    EXPECT_EQ(game.Output().find("spun\n"), std::string::npos) << game.Output();
+    client.SendPacket(4);
+    EXPECT_TRUE(game.WaitFor("spun\n")) << game.Output();
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
 }
 
 } // namespace debug_programs

@@ -122,13 +122,24 @@ public:
         text.push_back(0);
         SendPacket(0, words, text);
     }
-    void SendPacket(uint32_t command, const std::vector<uint32_t>& payload = {}, const std::vector<uint8_t>& tail = {})
+    static std::vector<uint8_t> Packet(uint32_t command, const std::vector<uint32_t>& payload = {}, const std::vector<uint8_t>& tail = {})
     {
         std::vector<uint32_t> words = {0xBE11C0DE, 44, uint32_t(16 + 4 * payload.size() + tail.size()), command};
         words.insert(words.end(), payload.begin(), payload.end());
         std::vector<uint8_t> bytes(words.size() * 4);
         std::memcpy(bytes.data(), words.data(), bytes.size());
         bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    }
+    void SendPacket(uint32_t command, const std::vector<uint32_t>& payload = {}, const std::vector<uint8_t>& tail = {})
+    {
+        SendBytes(Packet(command, payload, tail));
+    }
+    // Packets in one write: the game reads them in one poll.
+    void SendTogether(const std::vector<std::vector<uint8_t>>& packets)
+    {
+        std::vector<uint8_t> bytes;
+        for (const std::vector<uint8_t>& packet : packets) bytes.insert(bytes.end(), packet.begin(), packet.end());
         SendBytes(bytes);
     }
     // One reply: the 12-byte header and its body; empty when none came.

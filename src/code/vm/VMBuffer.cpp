@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "code/Code_Variable.h"
 #include "code/vm/VM_Exec.h"
@@ -30,6 +31,52 @@ PreparedMap& PreparedBuffers()
     return map;
 }
 
+// ---- marked words -------------------------------------------------------------
+
+std::unordered_map<const uint8_t*, uint32_t>& MarkedWords()
+{
+    static std::unordered_map<const uint8_t*, uint32_t> marked;
+    return marked;
+}
+
+// Instructions a form starting at fast[m] carries out.
+int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
+{
+    switch (tables->fast[m].op) {
+    case VM_FAST_OPERATION: return tables->operations[tables->fast[m].aux].count;
+    case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: return 2;
+    case VM_FAST_LOCAL_GRID_READ: return 7;
+    default: return 1;
+    }
+}
+constexpr int32_t kLongestForm = 7;
+
+// The instruction at the marked word runs by its handler, and no group
+// that covers it runs as a whole.
+void MarkInstruction(VMPreparedTables* tables, int32_t n)
+{
+    VMFastEntry& entry = tables->fast[n];
+    entry.op = entry.single = entry.takes > 0 ? VM_FAST_NONE_TAKES : VM_FAST_NONE;
+    tables->handlers[n] = &VM_DoMarkedWord;
+    for (int32_t m = std::max(0, n - kLongestForm + 1); m < n; ++m)
+        if (FormSpan(tables, m) > n - m) tables->fast[m].op = tables->fast[m].single;
+}
+
+// The instruction number of the word at `at` in these tables, -1 when it is
+// none of theirs (outside, or an operand).
+int32_t InstructionAt(const VMPreparedTables* tables, const uint8_t* at)
+{
+    if (at < tables->words || at >= tables->words + tables->size || (at - tables->words) % 4 != 0) return -1;
+    return tables->offsetMap[(at - tables->words) / 4];
+}
+
+void MarkWordsIn(VMPreparedTables* tables)
+{
+    if (g_VMMarkedWordCount == 0) return;
+    for (const auto& [at, saved] : MarkedWords())
+        if (const int32_t n = InstructionAt(tables, at); n >= 0) MarkInstruction(tables, n);
+}
+
 // Branch forms jump by instruction number: a target that is no
 // instruction's start (nor the end of the code) is left to the handler.
 void ResolveBranches(VMFastEntry* fast, int32_t count, const int32_t* offsetMap, int32_t size)
@@ -51,6 +98,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     const int32_t wordCount = size / 4;
     tables->words = words;
     tables->instructionCount = count;
+    tables->size = size;
     tables->users = 0;
     tables->handlers = static_cast<VMHandler*>(MEM_ALLOC(sizeof(VMHandler) * size_t(count + 1)));
     tables->offsetMap = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * size_t(wordCount + 1)));
@@ -59,7 +107,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     int32_t n = 0;
     int32_t caches = 0;
     for (int32_t offset = 0; offset < size; ++n) {
-        const uint32_t word = VM_ReadWord(words + offset);
+        const uint32_t word = VM_CodeWord(words + offset);
         tables->offsetMap[offset / 4] = n;
         tables->handlers[n] = VM_ChooseHandler(word, words + offset + 4);
         const VMFastOp op = VM_ChooseFastOp(word, words + offset + 4, tables->handlers[n]);
@@ -81,6 +129,8 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     }
     // Cleared: a null locals object never matches.
     tables->localCaches = static_cast<VMLocalCache*>(MEM_ALLOC(sizeof(VMLocalCache) * size_t(caches + 1)));
+    tables->cacheCount = caches;
+    MarkWordsIn(tables);
     return tables;
 }
 
@@ -97,11 +147,12 @@ void FreeTables(VMPreparedTables* tables)
 } // namespace
 
 VMHandlerSet g_VMHandlers = VM_MakeHandlerSet();
+int32_t g_VMMarkedWordCount = 0;
 
 int32_t VM_CountInstructions(const uint8_t* words, int32_t size)
 {
     int32_t count = 0;
-    for (int32_t offset = 0; offset < size; ++count) offset += VM_InstructionLength(VM_ReadWord(words + offset));
+    for (int32_t offset = 0; offset < size; ++count) offset += VM_InstructionLength(VM_CodeWord(words + offset));
     return count;
 }
 
@@ -559,6 +610,59 @@ int32_t VM_StackTakes(uint32_t word, const uint8_t* operand, VMHandler handler)
 }
 
 int32_t VMBuffer_PreparedCount() { return PreparedBuffers().Used(); }
+
+namespace {
+
+// The tables over every block of words that holds `at`.
+template <typename Visit>
+void ForTablesHolding(const uint8_t* at, Visit visit)
+{
+    PreparedMap& map = PreparedBuffers();
+    for (int32_t i = 0; i < map.Capacity(); ++i) {
+        PreparedMap::Element& element = map.Entries()[i];
+        if (element.IsUsed() && InstructionAt(element.value, at) >= 0) visit(element.value);
+    }
+}
+
+// Gives the tables the forms the code's words choose now, in place: runs in
+// progress keep their pointers into them.
+void Rechoose(VMPreparedTables* tables)
+{
+    VMPreparedTables* fresh = BuildTables(tables->words, tables->size);
+    const size_t count = size_t(tables->instructionCount + 1);
+    std::memcpy(tables->handlers, fresh->handlers, sizeof(VMHandler) * count);
+    std::memcpy(tables->fast, fresh->fast, sizeof(VMFastEntry) * count);
+    std::memcpy(tables->operations, fresh->operations, sizeof(VMOperation) * count);
+    std::memcpy(tables->localCaches, fresh->localCaches, sizeof(VMLocalCache) * size_t(tables->cacheCount + 1));
+    FreeTables(fresh);
+}
+
+} // namespace
+
+uint32_t VM_MarkedWord(const uint8_t* at)
+{
+    const auto found = MarkedWords().find(at);
+    return found != MarkedWords().end() ? found->second : VM_ReadWord(at);
+}
+
+void VM_MarkWord(const uint8_t* at, uint32_t savedWord)
+{
+    if (!MarkedWords().emplace(at, savedWord).second) return;
+    ++g_VMMarkedWordCount;
+    ForTablesHolding(at, [&](VMPreparedTables* tables) { MarkInstruction(tables, InstructionAt(tables, at)); });
+}
+
+void VM_UnmarkWord(const uint8_t* at)
+{
+    if (MarkedWords().erase(at) == 0) return;
+    --g_VMMarkedWordCount;
+    ForTablesHolding(at, &Rechoose);
+}
+
+uint8_t* VM_DoMarkedWord(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
+{
+    return VM_ChooseHandler(word, operand)(word, sp, operand, context);
+}
 
 VMBuffer::VMBuffer(uint8_t* words, int32_t size, bool ownsWords) : m_size(size), m_words(words), m_ownsWords(ownsWords) {}
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "code/Code_Value.h"
+#include "code/vm/VM_Format.h"
 
 struct VMContext;
 class ZBObjectBase;
@@ -202,7 +203,9 @@ struct VMPreparedTables {
     VMLocalCache* localCaches; // one per local access with a fast form
     VMOperation* operations;   // one per VM_FAST_OPERATION group
     int32_t instructionCount;
-    int32_t users; // buffers holding these tables
+    int32_t size;       // bytes of the code words
+    int32_t cacheCount; // entries of localCaches
+    int32_t users;      // buffers holding these tables
 };
 
 class VMBuffer {
@@ -252,3 +255,19 @@ int32_t VM_StackTakes(uint32_t word, const uint8_t* operand, VMHandler handler);
 int32_t VM_CountInstructions(const uint8_t* words, int32_t size);
 // Buffers over distinct code words that are prepared now (tests).
 int32_t VMBuffer_PreparedCount();
+
+// Words the debugger has replaced (its breakpoints). Tables are always built
+// from the words as the code has them, and the instruction at a marked word
+// runs by its handler, never in a loop form or inside a group, so whatever
+// word stands there (the break word, or the saved word while the debugger is
+// served) is the one that runs. Marking and unmarking keep the prepared
+// tables of every buffer over that word in step; unmarking gives them back
+// the forms they had.
+void VM_MarkWord(const uint8_t* at, uint32_t savedWord);
+void VM_UnmarkWord(const uint8_t* at);
+// The word of the code at `at`: its saved word when it is marked.
+extern int32_t g_VMMarkedWordCount;
+uint32_t VM_MarkedWord(const uint8_t* at);
+inline uint32_t VM_CodeWord(const uint8_t* at) { return g_VMMarkedWordCount == 0 ? VM_ReadWord(at) : VM_MarkedWord(at); }
+// The handler of a marked word: the handler of whatever word stands there.
+uint8_t* VM_DoMarkedWord(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context);

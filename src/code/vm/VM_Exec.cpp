@@ -23,6 +23,7 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "debug/Debug_Breakpoints.h"
 #include "debug/Profiler.h"
 #include "linux/MessageBox.h"
 #include "linux/StackGuard.h"
@@ -40,6 +41,13 @@ bool g_VMTraceCodeNames = false;
 bool g_VMDisassembleBeforeRun = false;
 bool g_VMErrorRaised = false;
 void (*g_VMPumpMessages)() = nullptr;
+bool g_VMLeaveForms = false;
+
+void VM_BranchTick()
+{
+    if (g_VMPumpMessages != nullptr) g_VMPumpMessages();
+    if (Debug_RunLoopActive()) Debug_RunLoopTick();
+}
 bool g_VMFatalKeepsProcess = false;
 
 namespace {
@@ -96,6 +104,10 @@ struct CatchState {
     int32_t rootDepth;
 };
 CatchState s_catch = {nullptr, 0, 0, 0, 0};
+
+// Head-room no stack has: the next instruction goes to the grow path, which
+// leaves the loop.
+const uint8_t* const kNoHeadroom = reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
 
 void FreeOwnedLocals(ZBObjectBase* locals, int32_t borrowed)
 {
@@ -263,7 +275,8 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
     } else if (code->m_locals >= 1) {
         context.locals = Locals_Create(code->m_locals);
     }
-    VM_RunLoop(&context, result);
+    if (Debug_RunLoopActive()) VM_RunLoopDebug(&context, result);
+    else VM_RunLoop(&context, result);
 }
 
 namespace {
@@ -824,6 +837,13 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 // and at the end, so handlers, errors and the collector see what they
 // always saw. *spOut follows every handler call: when one throws it holds
 // the stack as the handler found it.
+//
+// The debug run loop's instantiation (kDebug) ticks the debugger on every
+// 4096th branch, and leaves early, with the context where the next
+// instruction starts, once g_VMLeaveForms is set (the debugger asked for a
+// step): after a handler, or at the next instruction after a tick, which
+// makes the head-room check fail so that its fast path pays nothing for it.
+template <bool kDebug>
 void RunInstructions(VMContext* context, uint8_t** spOut)
 {
     static void* const kForms[VM_FAST_OP_COUNT] = {
@@ -870,14 +890,28 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     // as the branch's handler would. A fused compare-and-branch holds its
     // condition aside (`fused`): it stands on the stack only while the pump
     // runs, so an error the pump raises unwinds from the branch's stack.
+    // Answers whether the debugger asked the loop to leave.
     auto countBranch = [&](const bool* fused = nullptr) __attribute__((always_inline)) {
-        if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) {
+        if ((++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr)) {
             if (fused != nullptr) sp = VMStack_Push<int32_t>(sp, *fused ? 1 : 0);
             save();
-            g_VMPumpMessages();
+            if constexpr (kDebug) {
+                VM_BranchTick();
+            } else {
+                g_VMPumpMessages();
+            }
             if (fused != nullptr) sp += 4;
+            return kDebug && g_VMLeaveForms;
         }
+        return false;
     };
+// A branch counted; when the debugger asks the loop to leave, the next
+// instruction's head-room check sends it to the way out (the loop's locals
+// are set here, not in the lambda, which would then hold them in memory).
+#define VM_COUNT_BRANCH(...)                                                                                                              \
+    do {                                                                                                                                  \
+        if (countBranch(__VA_ARGS__)) headroom = kNoHeadroom;                                                                             \
+    } while (0)
 #define VM_NEXT()                                                                                                                         \
     do {                                                                                                                                  \
         entry = &fast[index];                                                                                                             \
@@ -890,7 +924,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
 #define VM_RESUME()                                                                                                                       \
     do {                                                                                                                                  \
         *spOut = sp;                                                                                                                      \
-        if (g_ExceptionUnwinding || context->pc >= context->codeSize) return;                                                             \
+        if (g_ExceptionUnwinding || context->pc >= context->codeSize || (kDebug && __builtin_expect(g_VMLeaveForms, false))) return;      \
         reload();                                                                                                                         \
         VM_NEXT();                                                                                                                        \
     } while (0)
@@ -924,6 +958,14 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     VM_NEXT();
 
 grow:
+    if constexpr (kDebug) {
+        if (g_VMLeaveForms) {
+            context->pc = entry->at;
+            context->nextHandler = index;
+            *spOut = sp;
+            return;
+        }
+    }
     save();
     sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
     headroom = context->stackBlock + VM_STACK_HEADROOM;
@@ -1198,7 +1240,7 @@ stack_operator: {
 }
 
 branch:
-    countBranch();
+    VM_COUNT_BRANCH();
     index = entry->aux;
     VM_NEXT();
 
@@ -1207,7 +1249,7 @@ branch_if: {
     const bool taken = (VMStack_Read<int32_t>(sp) != 0) == (entry->op == VM_FAST_BRANCH_TRUE);
     // Counted while the condition is still there: an error the pump raises
     // unwinds with the stack as this branch found it.
-    countBranch();
+    VM_COUNT_BRANCH();
     sp += 4;
     index = taken ? entry->aux : index + 1;
     VM_NEXT();
@@ -1310,7 +1352,7 @@ operation_done:
 operation_branch:
     entry = &fast[operation.branchIndex];
     index = operation.branchIndex;
-    countBranch(&condition);
+    VM_COUNT_BRANCH(&condition);
     index = condition == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
     VM_NEXT();
 }
@@ -1353,6 +1395,7 @@ end:
     *spOut = sp;
 #undef VM_NEXT
 #undef VM_RESUME
+#undef VM_COUNT_BRANCH
 #undef VM_SINGLE
 #undef VM_TAKE
 #undef VM_WORD
@@ -1365,7 +1408,13 @@ end:
 } // namespace
 
 
-void VM_RunLoop(VMContext* context, RValue* result)
+namespace {
+
+// The loop over the context's code until the run ends; run carries out
+// instructions until the code ends, an exception is being delivered, or it
+// chooses to give the loop back.
+template <void (*Run)(VMContext*, uint8_t**)>
+void RunLoop(VMContext* context, RValue* result)
 {
     ++g_VMRunCount;
     // Kept in the context: an error that unwinds the run finds the top there.
@@ -1377,7 +1426,7 @@ void VM_RunLoop(VMContext* context, RValue* result)
     for (;;) {
         while (context->pc < context->codeSize) {
             try {
-                RunInstructions(context, &sp);
+                Run(context, &sp);
             } catch (const ZBQNLException& exception) {
                 DeliverException(exception);
             }
@@ -1413,6 +1462,43 @@ void VM_RunLoop(VMContext* context, RValue* result)
         std::memcpy(result, sp, sizeof(RValue));
     }
 }
+
+// One instruction through its handler, as the loop's general path runs it.
+void RunOneInstruction(VMContext* context, uint8_t** spOut)
+{
+    uint8_t*& sp = *spOut;
+    if (sp < context->stackBlock + VM_STACK_HEADROOM) sp = VMStack_Grow(sp, context, VM_STACK_GROW_BYTES);
+    const int32_t index = context->nextHandler;
+    const VMFastEntry& entry = context->fast[index];
+    uint8_t* at = context->codeWords + entry.at;
+    context->currentInstruction = entry.at;
+    context->pc = entry.at + entry.length;
+    context->nextHandler = index + 1;
+    if (entry.takes > context->frame - sp) {
+        VM_RaiseStackUnderflow(context, VM_ReadWord(at));
+        return;
+    }
+    sp = context->handlers[index](VM_ReadWord(at), sp, at + 4, context);
+}
+
+// While a step is asked for, instruction by instruction with the step rules;
+// else the loop's forms (whose branches poll the debugger now and then).
+void RunDebugInstructions(VMContext* context, uint8_t** spOut)
+{
+    if (g_DebuggerStep.kind >= 0) {
+        if (Debug_StepStops(context)) Debug_StopHere();
+        RunOneInstruction(context, spOut);
+        return;
+    }
+    g_VMLeaveForms = false;
+    RunInstructions<true>(context, spOut);
+}
+
+} // namespace
+
+void VM_RunLoop(VMContext* context, RValue* result) { RunLoop<&RunInstructions<false>>(context, result); }
+
+void VM_RunLoopDebug(VMContext* context, RValue* result) { RunLoop<&RunDebugInstructions>(context, result); }
 
 uint8_t* VM_PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc, ZBObjectBase* locals, bool noLocals)
 {

@@ -145,6 +145,12 @@ extern bool g_VMErrorRaised;
 // Called on every 4096th branch: pumps the window's messages. Null until the
 // window layer sets it.
 extern void (*g_VMPumpMessages)();
+// Every 4096th branch: the message pump, and the debugger's poll while a
+// debugger interface exists.
+void VM_BranchTick();
+// Set by the debugger when it asks for a step: the run loop leaves its
+// forms at the next instruction, so the debug run loop can step.
+extern bool g_VMLeaveForms;
 // Set by a host that runs game after game in one process (the fuzz targets):
 // a fatal error the reporter does not unwind (raised before the variable
 // table exists) is then thrown as a script exception without a value,
@@ -183,6 +189,9 @@ void VM_RunCode(CCode* code, ZBObjectBase* self, ZBObjectBase* other, RValue* re
                 RValue* args);
 // The normal loop over the context's code until the run ends.
 void VM_RunLoop(VMContext* context, RValue* result);
+// The loop while a debugger interface exists: the same, and it polls the
+// debugger in long runs, stops at breakpoints and follows the step rules.
+void VM_RunLoopDebug(VMContext* context, RValue* result);
 
 // Enters a bytecode call of `code`: the argc arguments lie at sp (argument 0
 // lowest). Missing declared arguments are added as undefined, the frame

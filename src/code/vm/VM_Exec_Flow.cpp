@@ -80,7 +80,7 @@ void JumpBranch(VMContext* context, uint32_t word) { JumpTo(context, VM_BranchTa
 
 void CountBranch()
 {
-    if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMPumpMessages != nullptr) g_VMPumpMessages();
+    if ((++g_VMBranchCount & 0xFFF) == 0) VM_BranchTick();
 }
 
 } // namespace

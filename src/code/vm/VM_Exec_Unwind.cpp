@@ -118,7 +118,7 @@ void ReleaseLayout(const VMContext* context, uint8_t* top, uint8_t* limit, const
 void VM_ReleaseFrameEntries(VMContext* context, uint8_t* top, uint8_t* limit, int32_t instruction, bool callReturned)
 {
     if (instruction + 4 > context->codeSize) return;
-    const uint32_t word = VM_ReadWord(context->codeWords + instruction);
+    const uint32_t word = VM_CodeWord(context->codeWords + instruction);
     VMLayout layout;
     if (!FrameLayoutAt(context, top, instruction, &layout)) return;
     if (callReturned) {

@@ -18,6 +18,7 @@
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Handlers.h"
+#include "debug/Debug_Breakpoints.h"
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Lists.h"
@@ -1015,7 +1016,7 @@ constexpr int32_t kStaticInitialisedSlot = -2;
 uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMContext* context)
 {
     switch (VM_Immediate(word)) {
-    case VM_BREAK_BREAKPOINT: return sp; // no debugger plants breakpoints in this runtime
+    case VM_BREAK_BREAKPOINT: return Debug_Breakpoint(sp, operand, context);
     case VM_BREAK_CHKINDEX: {
         const int32_t index = VMStack_Read<int32_t>(sp);
         if (index < 0) VM_RaiseFatal(context, "Array index must be positive");

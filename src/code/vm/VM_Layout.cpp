@@ -5,6 +5,7 @@
 
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
+#include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Format.h"
 
 namespace {
@@ -737,7 +738,7 @@ public:
         m_starts.assign(slots, false);
         m_reached.assign(slots, false);
         m_at.assign(slots, kEmpty);
-        for (int32_t at = 0; at >= 0 && at < size; at += VM_InstructionLength(VM_ReadWord(words + at))) m_starts[size_t(at / 4)] = true;
+        for (int32_t at = 0; at >= 0 && at < size; at += VM_InstructionLength(VM_CodeWord(words + at))) m_starts[size_t(at / 4)] = true;
     }
 
     // Walks from `start` until every path is followed, or until `target`
@@ -818,7 +819,7 @@ bool CWalk::Arrive(int32_t offset, int32_t layout, int32_t from, const char* out
 
 bool CWalk::Follow(int32_t at)
 {
-    const uint32_t word = VM_ReadWord(m_words + at);
+    const uint32_t word = VM_CodeWord(m_words + at);
     const int32_t length = VM_InstructionLength(word);
     if (length > m_size - at) return Fail(at, kUnderflow);
     CStep step(m_nodes, m_at[size_t(at / 4)], m_tryHookId);
