@@ -127,9 +127,9 @@ public:
         return word * 64 + std::countr_zero(bits);
     }
     // The oldest node of a bucket; walk on through Node::next.
-    Node* FirstNode(int32_t bucket) const { return IsUsed(bucket) ? m_buckets[bucket].first : nullptr; }
+    Node* FirstNode(int32_t bucket) const { return BucketUsed(uint32_t(bucket)) ? m_buckets[bucket].first : nullptr; }
     // The newest node of a bucket; walk back through Node::previous.
-    Node* LastNode(int32_t bucket) const { return IsUsed(bucket) ? m_buckets[bucket].last : nullptr; }
+    Node* LastNode(int32_t bucket) const { return BucketUsed(uint32_t(bucket)) ? m_buckets[bucket].last : nullptr; }
 
     // Takes one node out of its bucket and frees it; its value stays with
     // the caller. For keys that share a number, where Delete would reach
@@ -147,11 +147,10 @@ public:
 private:
     static uint64_t UsedWords(int32_t bucketCount) { return (uint64_t(bucketCount) + 63) / 64; }
     Bucket& BucketOf(int32_t key) const { return m_buckets[uint32_t(key) & uint32_t(m_mask)]; }
-    bool IsUsed(int32_t key) const
-    {
-        const uint32_t b = uint32_t(key) & uint32_t(m_mask);
-        return (m_used[b >> 6] >> (b & 63) & 1) != 0;
-    }
+    // A bucket's own bit: with a bucket count that is no power of two, a
+    // bucket number is not a key (the mask folds several onto one bucket).
+    bool BucketUsed(uint32_t b) const { return (m_used[b >> 6] >> (b & 63) & 1) != 0; }
+    bool IsUsed(int32_t key) const { return BucketUsed(uint32_t(key) & uint32_t(m_mask)); }
     void MarkUsed(int32_t key)
     {
         const uint32_t b = uint32_t(key) & uint32_t(m_mask);

@@ -287,7 +287,13 @@ TEST_F(DebugDataPrograms, TheDebuggerReadsTheStateOfAGameHeldAtARuntimeError)
     ASSERT_EQ(WordAt(state, 12), 1u) << game.Output();
 
     ReplyReader reply(state, 16);
-    EXPECT_GT(reply.Word(), 0u); // heap bytes in use
+    // Heap bytes in use: the sanitized build's blocks are the C heap's own,
+    // which keeps no totals.
+    const uint32_t heapBytes = reply.Word();
+#if !defined(QUARNEL_SANITIZE)
+    EXPECT_GT(heapBytes, 0u);
+#endif
+    static_cast<void>(heapBytes);
     reply.Long();
     const BreakState s = ReadBreakState(reply);
     EXPECT_TRUE(reply.AtEnd());
