@@ -17,6 +17,7 @@
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "debug/Debug_Data.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_Main.h"
 #include "debug/Profiler.h"
@@ -189,7 +190,7 @@ namespace {
 
 int32_t LineAt(const VMContext* context, int32_t offset)
 {
-    return VMDebug_FindLine(VMDebug_FindInfo(context->debugTable, offset), context->sourceText, nullptr);
+    return VMDebug_FindLine(VMDebug_FindInfo(VM_DebugTable(context), offset), VM_SourceText(context), nullptr);
 }
 
 int32_t TotalDepth(const VMContext* context)

@@ -103,6 +103,3 @@ bool Debug_StepStops(const VMContext* context);
 void Debug_StopHere();
 // The poll of the link, its packets handled with the code unpatched.
 void Debug_ServeUnpatched(void (*serve)());
-
-// A value as the debugger reads it (the data encoding's writer).
-void Debug_WriteValue(IBuffer* out, const RValue* value);

@@ -40,7 +40,7 @@ void WriteCodeList(IBuffer* out)
     Buffer_WriteU32(out, kTagCode);
     // The count is that of the list written: the code table holds only the
     // rooms' and layers' code, which need not be all of it.
-    CountPlaceholder count(out);
+    DebugCount count(out);
     int32_t written = 0;
     for (const CCode* code = g_CodeList; code != nullptr; code = code->m_next, ++written) {
         Buffer_WriteU32(out, uint32_t(Code_GetIndex(code)));

@@ -1478,7 +1478,7 @@ void RunOneInstruction(VMContext* context, uint8_t** spOut)
         VM_RaiseStackUnderflow(context, VM_ReadWord(at));
         return;
     }
-    sp = context->handlers[index](VM_ReadWord(at), sp, at + 4, context);
+    sp = context->buffer->m_handlers[index](VM_ReadWord(at), sp, at + 4, context);
 }
 
 // While a step is asked for, instruction by instruction with the step rules;
