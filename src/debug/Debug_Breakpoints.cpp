@@ -114,6 +114,15 @@ void Debug_RemovePatch(const uint8_t* target)
     FreeEntry(*patch);
 }
 
+void Debug_ForgetPatchesIn(const uint8_t* words, int32_t size)
+{
+    for (DebugPatch& patch : g_DebugPatches) {
+        if (patch.target == nullptr || patch.target < words || patch.target >= words + size) continue;
+        std::memcpy(patch.target, &patch.savedWord, 4);
+        FreeEntry(patch);
+    }
+}
+
 void Debug_RestorePatches()
 {
     for (const DebugPatch& patch : g_DebugPatches)

@@ -51,6 +51,9 @@ extern DebuggerStep g_DebuggerStep;
 // changes nothing.
 void Debug_AddPatch(uint8_t* target, int32_t size, const uint8_t* bytes);
 void Debug_RemovePatch(const uint8_t* target);
+// Code going away takes its patches with it (its instructions back first):
+// a patch outliving its words would write into freed memory at the next poll.
+void Debug_ForgetPatchesIn(const uint8_t* words, int32_t size);
 // Every recorded target gets its saved word back, or the break word.
 void Debug_RestorePatches();
 void Debug_ApplyPatches();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,24 @@ TEST_F(DebugBreakpoints, ASecondPatchOfAWordKeepsTheFirstAndThe256thIsNotRecorde
     Debug_RemovePatch(code.Word(7));
     Debug_AddPatch(code.Word(255), 0, nullptr);
     EXPECT_NE(Debug_FindPatch(code.Word(255)), nullptr);
+}
+
+TEST_F(DebugBreakpoints, CodeThatGoesAwayTakesItsPatchesAndLeavesTheOthers)
+{
+    auto gone = std::make_unique<Code>(ManyInstructions(), names);
+    Code kept(ManyInstructions(), names);
+    const uint8_t* goneWord = gone->Word(2);
+    Debug_AddPatch(gone->Word(2), 0, nullptr);
+    Debug_AddPatch(kept.Word(2), 0, nullptr);
+    Debug_ApplyPatches();
+    gone.reset();
+    EXPECT_EQ(Debug_FindPatch(goneWord), nullptr);
+    ASSERT_NE(Debug_FindPatch(kept.Word(2)), nullptr);
+    // The next poll's bracket writes only into live code.
+    Debug_RestorePatches();
+    EXPECT_NE(kept.WordValue(2), VM_BREAKPOINT_WORD);
+    Debug_ApplyPatches();
+    EXPECT_EQ(kept.WordValue(2), VM_BREAKPOINT_WORD);
 }
 
 TEST_F(DebugBreakpoints, OnlyInstructionWordsOfListedCodeAreTargets)

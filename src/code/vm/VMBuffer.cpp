@@ -9,6 +9,7 @@
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "debug/Debug_Breakpoints.h"
 #include "object/Object_Lists.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
@@ -668,6 +669,7 @@ VMBuffer::VMBuffer(uint8_t* words, int32_t size, bool ownsWords) : m_size(size),
 
 VMBuffer::~VMBuffer()
 {
+    if (g_VMMarkedWordCount != 0) Debug_ForgetPatchesIn(m_words, m_size);
     Release();
     if (m_ownsWords) MEM_FREE(m_words);
 }
