@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "debug/DebugOverlay.h"
-#include "debug/Debug_Data.h"
 #include "debug/Debug_Breakpoints.h"
+#include "debug/Debug_Data.h"
 #include "debug/Debug_Link.h"
 #include "debug/Profiler.h"
 #include "form/Form_Data.h"
@@ -136,6 +136,13 @@ void ShutDownAfterQuit()
     DeleteInterface();
 }
 
+// The link's own part of a poll: its packets, and the end of a quit.
+void ServeLink()
+{
+    PollInterface();
+    if (g_DebugLink.quit && !g_DebugLink.connected) ShutDownAfterQuit();
+}
+
 } // namespace
 
 // ---- settings and lifecycle ----------------------------------------------------
@@ -154,6 +161,21 @@ void Debug_InitRemoteInterface()
     g_DebugEventListEnabled = true;
     s_linkHook = Console_GetHook(&s_linkHookUser);
     Console_SetHook(&CaptureConsoleLine, s_linkHookUser);
+}
+
+void Debug_WaitForCodeUpdate()
+{
+    if (g_DebugLink.server == nullptr || !g_DebugLink.waitForConnect) return;
+    g_DebugConsole.Output("Waiting for debugger to connect...\n");
+    bool attached = false;
+    while (g_DebugLink.server != nullptr && !g_QuitRequested && !g_DebuggerCodeReceived) {
+        // A debugger that came and went leaves nothing to wait for.
+        if (g_DebugLink.connected) attached = true;
+        else if (attached) break;
+        Window_PumpMessages();
+        ServeLink();
+        std::this_thread::sleep_for(kPauseRound);
+    }
 }
 
 void Debug_EnterMainLoop()
@@ -193,10 +215,9 @@ void Debug_SetPaused(bool paused)
 void Debug_Poll()
 {
     if (g_DebugLink.server == nullptr) return;
-    PollInterface();
+    ServeLink();
     if (g_DebugLink.waitForConnect && !g_DebuggerPaused) g_DebugLink.waitForConnect = false;
     if (!g_DebuggerPaused) RecordFrameRate();
-    if (g_DebugLink.quit && !g_DebugLink.connected) ShutDownAfterQuit();
 }
 
 bool Debug_PauseLoop()

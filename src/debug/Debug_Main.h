@@ -27,6 +27,10 @@ extern bool g_DebugEventListEnabled;
 
 // The start-up step: creates the interface when the settings ask for it.
 void Debug_InitRemoteInterface();
+// Before the script files' bodies run: with "-debuggerwait" the start-up
+// holds until a debugger has sent its code update (its breakpoints), or has
+// come and gone. The main loop's hold follows.
+void Debug_WaitForCodeUpdate();
 // On entering the main loop: with "-debuggerwait" the game starts paused.
 void Debug_EnterMainLoop();
 // The per-frame service: accepts, receives and answers the debugger.

@@ -12,6 +12,7 @@
 #include "code/Code_Main.h"
 #include "code/CompiledModule.h"
 #include "code/Code_Method.h"
+#include "debug/Debug_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "run/Run_Main.h"
@@ -200,6 +201,7 @@ bool Script_Prepare()
         CScript* script = g_ScriptTable[i];
         if (script != nullptr) script->m_compiledEntry = CompiledModule_GetEntry(script->m_codeIndex);
     }
+    Debug_WaitForCodeUpdate();
     // Script-file bodies run once, in GLOB order, until one ends the game;
     // an entry of -1 has none.
     for (int32_t codeIndex : s_globalScriptIndices) {

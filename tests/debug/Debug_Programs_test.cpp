@@ -90,6 +90,8 @@ protected:
         auto client = std::make_unique<DebuggerClient>(port);
         if (!client->Connected() || !client->LogIn()) return nullptr;
         client->SendToken(token);
+        // No breakpoints yet: what lets a waiting start-up go on.
+        client->SendPacket(9, {0});
         return client;
     }
     TempFolder folder;
@@ -101,7 +103,7 @@ TEST_F(DebugPrograms, ADebuggerHoldsTheStartPausesResumesAndLeaves)
     const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok-1234");
     ASSERT_NE(attached, nullptr) << game.Output();
     DebuggerClient& client = *attached;
-    ASSERT_TRUE(game.WaitFor("Debugger connected\n")) << game.Output();
+    ASSERT_TRUE(game.WaitFor("...Waiting for debugger to connect...\n")) << game.Output();
 
     // Held at the start: paused, and no frame has run the step.
     client.SendPacket(1, {0x5EED, 0});
@@ -143,6 +145,36 @@ TEST_F(DebugPrograms, ADebuggerHoldsTheStartPausesResumesAndLeaves)
     EXPECT_NE(output.find("Debugger disconnected\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Killing debug server\n"), std::string::npos) << output;
     EXPECT_NE(output.find("the end"), std::string::npos) << output;
+}
+
+// The start-up holds before the script files' bodies (the prepare steps
+// after them log their names) until the debugger's code update arrives;
+// then the main loop's hold follows.
+TEST_F(DebugPrograms, AWaitingStartUpHoldsUntilTheCodeUpdate)
+{
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    const int port = game.Port();
+    ASSERT_GT(port, 0) << game.Output();
+    DebuggerClient client(port);
+    ASSERT_TRUE(client.Connected() && client.LogIn()) << game.Output();
+    client.SendToken("tok");
+    ASSERT_TRUE(game.WaitFor("Debugger connected\n")) << game.Output();
+    client.SendPacket(1, {0, 0});
+    ASSERT_GE(client.Reply().size(), 20u) << game.Output();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(game.Output().find("Waiting for debugger to connect...\n"), std::string::npos) << game.Output();
+    EXPECT_EQ(game.Output().find("TimeLine_Prepare()"), std::string::npos) << game.Output();
+
+    client.SendPacket(9, {0});
+    ASSERT_TRUE(game.WaitFor("...Waiting for debugger to connect...\n")) << game.Output();
+    client.SendPacket(1, {0, 0});
+    const std::vector<uint8_t> held = client.Reply();
+    ASSERT_GE(held.size(), 20u);
+    EXPECT_EQ(WordAt(held, 12), 1u);
+    EXPECT_EQ(game.Output().find("frame ten"), std::string::npos);
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    EXPECT_NE(game.Output().find("the end"), std::string::npos) << game.Output();
 }
 
 // The objects section: per object its header, then 15 event types of
