@@ -12,6 +12,7 @@
 
 #include "common/AssembledCode.h"
 #include "debug/DebuggerClient.h"
+#include "debug/DebugBreakState.h"
 #include "debug/DebugWatchCode.h"
 #include "runner/GameFixture.h"
 #include "runner/ScriptPrint.h"
@@ -492,6 +493,20 @@ protected:
         }
         return false;
     }
+    // The break state with every part (command 11), past the paused word,
+    // the heap figure and its long.
+    static BreakState AskBreakState(DebuggerClient& client)
+    {
+        client.SendPacket(11, {kEveryPart});
+        const std::vector<uint8_t> reply = client.Reply();
+        EXPECT_GE(reply.size(), 16u);
+        if (reply.size() < 16) return {};
+        EXPECT_EQ(WordAt(reply, 12), 1u); // paused
+        ReplyReader read(reply, 16);
+        read.Word();
+        read.Long();
+        return ReadBreakState(read);
+    }
     // Command 10 for the watches, their ids counting from 0.
     static std::vector<uint8_t> WatchPacket(const std::vector<DebugWatchCodeBytes>& watches)
     {
@@ -559,6 +574,12 @@ TEST_F(DebugStepping, ABreakpointStopsTheGameStepsGoOverAndIntoAndARestartKeepsI
     client.SendPacket(4);
     ASSERT_TRUE(WaitPaused(client)) << game.Output();
     EXPECT_EQ(Watch(client, {frames, total, here, unknown}), (std::vector<std::string>{"5", "4", "50", "Unable to evaluate"}));
+    // The break state: the step's code runs, its local holds 50, no call is below it.
+    const BreakState atBreakpoint = AskBreakState(client);
+    EXPECT_EQ(atBreakpoint.code, step);
+    ASSERT_EQ(atBreakpoint.locals.size(), 1u);
+    EXPECT_EQ(atBreakpoint.locals[0].number, 50);
+    EXPECT_TRUE(atBreakpoint.stack.frames.empty());
     EXPECT_NE(game.Output().find("here 40\n"), std::string::npos) << game.Output();
     EXPECT_EQ(game.Output().find("here 50\n"), std::string::npos) << game.Output();
 
@@ -584,6 +605,11 @@ TEST_F(DebugStepping, ABreakpointStopsTheGameStepsGoOverAndIntoAndARestartKeepsI
     EXPECT_EQ(WatchReply(client), (std::vector<std::string>{"6"}));
     ASSERT_TRUE(WaitPaused(client)) << game.Output();
     EXPECT_EQ(Watch(client, {frames, total}), (std::vector<std::string>{"6", "5"}));
+    // Inside bump: the call stack holds the step's frame that called it.
+    const BreakState inBump = AskBreakState(client);
+    EXPECT_NE(inBump.code, step);
+    ASSERT_EQ(inBump.stack.frames.size(), 1u);
+    EXPECT_EQ(inBump.stack.frames[0].code, step);
     client.SendPacket(6, {1});
     ASSERT_TRUE(WaitPaused(client)) << game.Output();
     EXPECT_EQ(Watch(client, {total}), (std::vector<std::string>{"6"}));

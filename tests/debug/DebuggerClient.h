@@ -193,7 +193,7 @@ private:
     bool m_connected = false;
 };
 
-uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
+inline uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
 {
     uint32_t word = 0;
     std::memcpy(&word, bytes.data() + at, 4);
