@@ -8,6 +8,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_Interpreter.h"
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Handlers.h"
 #include "platform/Console.h"
@@ -28,6 +29,24 @@ int s_pumps = 0;
 void SpendBudget()
 {
     if (++s_pumps > kPumpBudget) RaiseScriptError("fuzz: instruction budget spent");
+}
+
+// Code that catches errors in a loop would go on for ever, and each error
+// it catches costs a walk of its code to unwind: once the budget is spent, or
+// past this many caught errors, no try region takes an error, so the error
+// leaves the interpreter as one with no handler does.
+constexpr int kCatchBudget = 64;
+int s_catches = 0;
+const InterpreterHooks* s_engineHooks = nullptr;
+InterpreterHooks s_budgetHooks;
+bool UnwindWithinBudget() { return s_pumps <= kPumpBudget && ++s_catches <= kCatchBudget && s_engineHooks->unwindToHandler(); }
+void BoundTryRegions()
+{
+    if (g_InterpreterHooks == nullptr || g_InterpreterHooks->unwindToHandler == nullptr) return;
+    s_engineHooks = g_InterpreterHooks;
+    s_budgetHooks = *s_engineHooks;
+    s_budgetHooks.unwindToHandler = &UnwindWithinBudget;
+    g_InterpreterHooks = &s_budgetHooks;
 }
 
 // game_change starts this program again as a child and ends this one: in
@@ -79,6 +98,7 @@ void Fuzz_Init()
     // does, and SDL counts the two starts apart.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     UsePrivateTempFolder();
+    BoundTryRegions();
 }
 
 void Fuzz_LoadImage(const uint8_t* data, size_t size)
@@ -86,6 +106,7 @@ void Fuzz_LoadImage(const uint8_t* data, size_t size)
     Run_Init();
     g_VMPumpMessages = &SpendBudget;
     s_pumps = 0;
+    s_catches = 0;
     // The pump comes every 4096th branch of the process: counted from 0 for
     // each input, an input spends the same budget alone as in a run, so a
     // finding replays.

@@ -271,18 +271,18 @@ template <int Row> void F_TilemapGetField(RValue& result, CInstance*, CInstance*
     if (!Layer_CheckArgCount(argc, 1, row.name)) return;
     const CLayerTilemapElement* map = TilemapArgument(row.name, args, row.needs);
     if (map == nullptr) return;
-    if (Row == kTmGetTileWidth || Row == kTmGetTileHeight) {
+    if constexpr (Row == kTmGetTileWidth || Row == kTmGetTileHeight) {
         const CBackground* tileset = TilesetOrError(map, row.name);
         if (tileset != nullptr) Result_SetReal(result, Row == kTmGetTileWidth ? tileset->m_tileWidth : tileset->m_tileHeight);
-        return;
-    }
-    switch (Row) {
-    case kTmGetWidth: return Result_SetReal(result, map->m_width);
-    case kTmGetHeight: return Result_SetReal(result, map->m_height);
-    case kTmGetX: return Result_SetReal(result, map->m_x);
-    case kTmGetY: return Result_SetReal(result, map->m_y);
-    case kTmGetMask: return Result_SetReal(result, map->m_dataMask);
-    case kTmGetFrame: return Result_SetReal(result, map->m_frame);
+    } else {
+        switch (Row) {
+        case kTmGetWidth: return Result_SetReal(result, map->m_width);
+        case kTmGetHeight: return Result_SetReal(result, map->m_height);
+        case kTmGetX: return Result_SetReal(result, map->m_x);
+        case kTmGetY: return Result_SetReal(result, map->m_y);
+        case kTmGetMask: return Result_SetReal(result, map->m_dataMask);
+        case kTmGetFrame: return Result_SetReal(result, map->m_frame);
+        }
     }
 }
 

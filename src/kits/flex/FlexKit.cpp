@@ -573,12 +573,11 @@ void LayoutPass::LayoutChildren(CNode* node, float width, int32_t widthMode, flo
     float maxLineMain = 0;
     const float ownGrow = node->ResolvedGrow();
     for (Line& line : lines) {
-        float consumed = 0, totalGrow = 0, totalShrink = 0;
+        float consumed = 0, totalGrow = 0;
         for (size_t i = line.begin; i < line.end; ++i) {
             Item& item = items[i];
             consumed += Bound(item.node, mainAxis, item.basis, innerMainOffered) + margins(item, mainAxis);
             totalGrow += item.node->ResolvedGrow();
-            totalShrink += item.node->ResolvedShrink() * item.basis;
         }
         consumed += mainGap * float(line.end - line.begin - 1);
         float available = innerMainOffered;
