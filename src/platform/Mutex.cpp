@@ -15,11 +15,21 @@ void Mutex_Destroy(Mutex* mutex) { delete mutex; }
 
 bool Mutex_Lock(Mutex* mutex)
 {
-    mutex->section.lock();
+    const std::thread::id self = std::this_thread::get_id();
+    if (mutex->holder.load(std::memory_order_relaxed) != self) {
+        mutex->section.lock();
+        mutex->holder.store(self, std::memory_order_relaxed);
+    }
+    ++mutex->depth;
     return true;
 }
 
-void Mutex_Unlock(Mutex* mutex) { mutex->section.unlock(); }
+void Mutex_Unlock(Mutex* mutex)
+{
+    if (--mutex->depth > 0) return;
+    mutex->holder.store(std::thread::id(), std::memory_order_relaxed);
+    mutex->section.unlock();
+}
 
 void SlimLock_Lock(SlimLock* lock) { lock->lock.lock(); }
 

@@ -11,11 +11,21 @@
 // state that static initialisers already touch).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 // One re-entrant lock. Made and freed by Mutex_Create / Mutex_Destroy only.
+// The holder and its depth are kept here rather than by the system's
+// recursive lock: engine code takes its locks again often (an event posted
+// from the poll that holds SocketMutex), and a take by the holder is then a
+// count, not a call into the thread library. Only the holder writes its own
+// id, so a thread that reads its id there holds the lock.
 struct Mutex {
-    std::recursive_mutex section;
+    std::mutex section;
+    std::atomic<std::thread::id> holder{};
+    int32_t depth = 0;
 };
 
 // Makes the lock, stores it through `out` and returns it.
