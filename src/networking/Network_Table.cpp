@@ -139,8 +139,9 @@ private:
         return &m_values[size_t(m_count++)];
     }
 
-    std::array<EventKey, DsMapShape::kMaxKeys> m_keys{};
-    std::array<RValue, DsMapShape::kMaxKeys> m_values{};
+    // Left unset: only the first m_count are written, then read.
+    std::array<EventKey, DsMapShape::kMaxKeys> m_keys;
+    std::array<RValue, DsMapShape::kMaxKeys> m_values;
     int32_t m_count = 0;
 };
 

@@ -639,7 +639,17 @@ bool CDS_Map::EmptyForReuse(const DsMapShape& shape)
 
 void CDS_Map::RefillValues(const DsMapShape& shape, const RValue* values)
 {
-    for (int32_t i = 0; i < shape.count; ++i) Store(&m_shapedEntries[i]->value, &values[i]);
+    // The slots were emptied for reuse and the map has no proxy, so a value
+    // that owns nothing (an event's numbers and references) is copied as it
+    // is; the others take their references through the store.
+    for (int32_t i = 0; i < shape.count; ++i) {
+        RValue* slot = &m_shapedEntries[i]->value;
+        if (Value_IsOwningKind(Value_Kind(&values[i]))) {
+            Store(slot, &values[i]);
+        } else {
+            *slot = values[i];
+        }
+    }
 }
 
 void CDS_Map::Clear()
@@ -701,7 +711,6 @@ int32_t CreateDsMapV(int32_t count, va_list args)
 
 int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values)
 {
-    DsLock lock;
     CDS_Map* map;
     if (shape.cachedCount > 0) {
         map = shape.cached;

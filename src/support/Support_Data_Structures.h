@@ -466,7 +466,8 @@ int32_t CreateDsMap(int32_t count, ...);
 // A new map of the shape's keys with values[i] under key i, answering its
 // index as CreateDsMap does; its table and entries are a cached map's when
 // the shape has one. Destroying a map that still holds exactly its shape's
-// keys returns it to the shape's cache.
+// keys returns it to the shape's cache. Callers hold DsMutex, as the
+// shape's cache asks: event posters take it anyway to fill their maps.
 int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values);
 int32_t CreateDsMapV(int32_t count, va_list args);
 // Without a map there and with quiet off prints "DestroyDsMap Attempting to

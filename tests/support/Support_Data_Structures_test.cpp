@@ -407,6 +407,7 @@ TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
     }
     const auto shaped = [](double type, const char* ip) {
         RValue values[4] = {Num(type), Num(type + 1), Str(ip), Num(type + 2)};
+        DsLock ds;
         const int32_t index = DsMap_CreateShaped(shape, values);
         for (RValue& v : values) Value_Free(&v);
         return index;
@@ -472,7 +473,10 @@ TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
     ASSERT_EQ(shape.cachedCount, 1);
     CWeakRef* watch = nullptr;
     RValue values[4] = {Num(1), Num(2), ArrayHoldingAStruct(&watch), Num(3)};
-    const int32_t holder = DsMap_CreateShaped(shape, values);
+    const int32_t holder = [&] {
+        DsLock ds;
+        return DsMap_CreateShaped(shape, values);
+    }();
     for (RValue& v : values) Value_Free(&v);
     EXPECT_NE(DsMap_Get(holder)->Proxy(), nullptr);
     GC_RunCollection(GC_OLDEST_GENERATION);
@@ -503,6 +507,7 @@ TEST_F(DsTest, ShapedMapsWithTheirKeysInAnotherOrderAreNotReusedAndTheCacheGoesW
     }
     const auto shaped = [](double first, double second) {
         RValue values[2] = {Num(first), Num(second)};
+        DsLock ds;
         return DsMap_CreateShaped(shape, values);
     };
     const std::string inOrder = "\"first\"=3;\"" + partner + "\"=4;";
