@@ -16,6 +16,39 @@
 #include <mutex>
 #include <thread>
 
+// The exclusive lock under a Mutex: a word that is 0 when free, 1 when
+// held, and 2 when held with threads asleep on it (the system's futex).
+// A take without contention is one compare-exchange of the word, where the
+// thread library's lock also ran its type and owner checks.
+class MutexSection {
+public:
+    constexpr MutexSection() = default;
+    MutexSection(const MutexSection&) = delete;
+    MutexSection& operator=(const MutexSection&) = delete;
+
+    void lock()
+    {
+        int32_t seen = 0;
+        if (!m_state.compare_exchange_strong(seen, 1, std::memory_order_acquire)) Contend(seen);
+    }
+    bool try_lock()
+    {
+        int32_t seen = 0;
+        return m_state.compare_exchange_strong(seen, 1, std::memory_order_acquire);
+    }
+    void unlock()
+    {
+        if (m_state.exchange(0, std::memory_order_release) == 2) WakeOne();
+    }
+
+private:
+    // Marks the lock wanted and sleeps until it is had.
+    void Contend(int32_t seen);
+    void WakeOne();
+
+    std::atomic<int32_t> m_state{0};
+};
+
 // One re-entrant lock. Made and freed by Mutex_Create / Mutex_Destroy only.
 // The holder and its depth are kept here rather than by the system's
 // recursive lock: engine code takes its locks again often (an event posted
@@ -23,7 +56,7 @@
 // count, not a call into the thread library. Only the holder writes its own
 // id, so a thread that reads its id there holds the lock.
 struct Mutex {
-    std::mutex section;
+    MutexSection section;
     std::atomic<std::thread::id> holder{};
     int32_t depth = 0;
 };
