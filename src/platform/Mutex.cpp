@@ -34,24 +34,6 @@ void MutexSection::Contend(int32_t seen)
 
 void MutexSection::WakeOne() { syscall(SYS_futex, reinterpret_cast<int32_t*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
 
-bool Mutex_Lock(Mutex* mutex)
-{
-    const std::thread::id self = std::this_thread::get_id();
-    if (mutex->holder.load(std::memory_order_relaxed) != self) {
-        mutex->section.lock();
-        mutex->holder.store(self, std::memory_order_relaxed);
-    }
-    ++mutex->depth;
-    return true;
-}
-
-void Mutex_Unlock(Mutex* mutex)
-{
-    if (--mutex->depth > 0) return;
-    mutex->holder.store(std::thread::id(), std::memory_order_relaxed);
-    mutex->section.unlock();
-}
-
 void SlimLock_Lock(SlimLock* lock) { lock->lock.lock(); }
 
 void SlimLock_Unlock(SlimLock* lock) { lock->lock.unlock(); }

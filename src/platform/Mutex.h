@@ -23,8 +23,6 @@
 class MutexSection {
 public:
     constexpr MutexSection() = default;
-    MutexSection(const MutexSection&) = delete;
-    MutexSection& operator=(const MutexSection&) = delete;
 
     void lock()
     {
@@ -66,9 +64,24 @@ Mutex* Mutex_Create(Mutex** out, const char* name);
 // The same without a result.
 void Mutex_Init(Mutex** out, const char* name);
 void Mutex_Destroy(Mutex* mutex);
-// Always true: the call waits until the lock is held.
-bool Mutex_Lock(Mutex* mutex);
-void Mutex_Unlock(Mutex* mutex);
+// Always true: the call waits until the lock is held. Inline: a lock
+// posting an event per message is taken a few times a message.
+inline bool Mutex_Lock(Mutex* mutex)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if (mutex->holder.load(std::memory_order_relaxed) != self) {
+        mutex->section.lock();
+        mutex->holder.store(self, std::memory_order_relaxed);
+    }
+    ++mutex->depth;
+    return true;
+}
+inline void Mutex_Unlock(Mutex* mutex)
+{
+    if (--mutex->depth > 0) return;
+    mutex->holder.store(std::thread::id(), std::memory_order_relaxed);
+    mutex->section.unlock();
+}
 
 // Holds a Mutex for a scope, so every exit (an error raised as an exception
 // included) releases it.
