@@ -636,20 +636,21 @@ bool CDS_Map::EmptyForReuse(const DsMapShape& shape)
     }
     // A text stays for the refill: the next event's is most often the very
     // same record (a run of messages from one peer), and then it is neither
-    // released nor taken again.
+    // released nor taken again. A value that owns nothing stays too: no one
+    // sees it before the refill writes over it.
     for (int32_t i = 0; i < shape.count; ++i) {
         RValue* slot = &m_shapedEntries[i]->value;
-        if (Value_Kind(slot) != VALUE_STRING) Ds_ReleaseSlot(slot);
+        const uint32_t kind = Value_Kind(slot);
+        if (kind != VALUE_STRING && Value_IsOwningKind(kind)) Ds_ReleaseSlot(slot);
     }
     return true;
 }
 
 void CDS_Map::RefillValues(const DsMapShape& shape, const RValue* values)
 {
-    // The slots were emptied for reuse but for their texts, and the map has
-    // no proxy, so a value that owns nothing (an event's numbers and
-    // references) is copied as it is into an empty slot; the others take
-    // their references through the store.
+    // The slots own nothing but their texts, and the map has no proxy, so
+    // a value that owns nothing (an event's numbers and references) is
+    // copied as it is; the others take their references through the store.
     for (int32_t i = 0; i < shape.count; ++i) {
         RValue* slot = &m_shapedEntries[i]->value;
         if (Value_Kind(slot) == VALUE_STRING) {

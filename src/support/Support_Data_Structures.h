@@ -237,10 +237,10 @@ public:
     // When the map holds the shape's keys and no others, in the order a map
     // made from the shape holds them, still the very names it was made
     // with, and no value it would take with it on destroy or keep alive
-    // through the collector: releases every value but the texts (kept for
-    // the refill, which releases them unless the new value is the same),
-    // keeping the keys and the table, and answers true. Otherwise changes
-    // nothing.
+    // through the collector: releases every value that owns something but
+    // the texts (kept for the refill, which releases them unless the new
+    // value is the same), keeping the keys and the table, and answers true.
+    // Otherwise changes nothing.
     bool EmptyForReuse(const DsMapShape& shape);
     // Stores values[i] under the shape's key i, for every key, in a map
     // emptied for reuse.
