@@ -91,6 +91,13 @@ int32_t Buffer_CreateFromMemory(void* data, int32_t size, bool ownsData, int32_t
     return Buffer_AddToTable(buffer);
 }
 
+int32_t Buffer_CreateFixedCopy(const void* bytes, int32_t size, int32_t alignment)
+{
+    IBuffer* buffer = Buffer_NewFixed(uint32_t(size), uint32_t(alignment), static_cast<const uint8_t*>(bytes));
+    buffer->m_UsedSize = buffer->m_Size;
+    return Buffer_AddToTable(buffer);
+}
+
 int32_t Buffer_AddToTable(IBuffer* buffer)
 {
     MutexGuard lock(AllocLock());

@@ -23,6 +23,8 @@ int32_t Buffer_AllocIndex();
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
 // A buffer over the given memory (the fast type copies it), used size = size.
 int32_t Buffer_CreateFromMemory(void* data, int32_t size, bool ownsData, int32_t type, int32_t alignment);
+// A fixed buffer holding a copy of size bytes, used size = size.
+int32_t Buffer_CreateFixedCopy(const void* bytes, int32_t size, int32_t alignment);
 // Gives a buffer made outside the table a slot.
 int32_t Buffer_AddToTable(IBuffer* buffer);
 // Null for an index outside the table or an empty or reserved slot.

@@ -280,28 +280,47 @@ public:
     }
 };
 
-// A cleared block for a buffer of that size: a kept one, or a new one;
-// null when the heap has none.
-void* ClearedBlock(uint64_t bytes)
+// A block for a buffer of that size: a kept one (its bytes as the last
+// buffer left them), else a new, cleared one; null when the heap has none.
+void* BlockFor(uint64_t bytes, bool& kept)
 {
-    if (void* block = s_keptBlocks.Take(bytes)) {
-        std::memset(block, 0, bytes);
-        return block;
-    }
+    void* block = s_keptBlocks.Take(bytes);
+    kept = block != nullptr;
     // Unreported: where the block cannot be had, the usual form reports
     // the failure of its data block as it always has.
-    return MemoryManager_AllocRaw(bytes, __FILE__, __LINE__, true);
+    return kept ? block : MemoryManager_AllocRaw(bytes, __FILE__, __LINE__, true);
+}
+
+void ClearSpan(uint8_t* from, uint8_t* to)
+{
+    if (to > from) std::memset(from, 0, size_t(to - from));
 }
 
 } // namespace
 
-IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment)
+IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment, const uint8_t* bytes)
 {
-    const uint64_t bytes = FixedBuffer::BlockBytes(size, alignment);
-    auto* block = static_cast<unsigned char*>(size > kMaxSize ? nullptr : ClearedBlock(bytes));
-    if (block == nullptr) return new IBuffer(size, BUFFER_FIXED, alignment);
-    std::memcpy(block, &bytes, sizeof bytes);
-    return ::new (block + kBlockHeader) FixedBuffer(size, alignment);
+    const uint64_t blockBytes = FixedBuffer::BlockBytes(size, alignment);
+    bool kept = false;
+    auto* block = static_cast<uint8_t*>(size > kMaxSize ? nullptr : BlockFor(blockBytes, kept));
+    if (block == nullptr) {
+        auto* buffer = new IBuffer(size, BUFFER_FIXED, alignment);
+        if (bytes != nullptr && size > 0 && buffer->m_pAlignedData != nullptr) std::memcpy(buffer->m_pAlignedData, bytes, size);
+        return buffer;
+    }
+    if (kept) ClearSpan(block, block + kBlockHeader + sizeof(FixedBuffer));
+    std::memcpy(block, &blockBytes, sizeof blockBytes);
+    auto* buffer = ::new (block + kBlockHeader) FixedBuffer(size, alignment);
+    uint8_t* data = buffer->m_pAlignedData;
+    const uint32_t copied = bytes != nullptr ? size : 0;
+    if (copied > 0) std::memcpy(data, bytes, copied);
+    // A kept block is cleared where the copy does not write: a message's
+    // buffer is all copy but for its alignment's slack.
+    if (kept) {
+        ClearSpan(buffer->m_pData, data);
+        ClearSpan(data + copied, block + blockBytes);
+    }
+    return buffer;
 }
 
 void Buffer_FreeKeptBlocks() { s_keptBlocks.FreeAll(); }

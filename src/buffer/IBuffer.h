@@ -156,8 +156,9 @@ public:
 
 // A new fixed buffer, as IBuffer(size, BUFFER_FIXED, alignment) makes it,
 // whose bytes follow the object in one block: a poll makes one per message.
-// The blocks of freed ones are kept for new ones of their size.
-IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment);
+// The blocks of freed ones are kept for new ones of their size. With bytes,
+// its size bytes are a copy of them instead of zeros.
+IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment, const uint8_t* bytes = nullptr);
 // Frees the kept blocks.
 void Buffer_FreeKeptBlocks();
 

@@ -377,8 +377,8 @@ void DebugOverlay_QueueFont(void* data, int32_t size, int32_t pixelSize, int32_t
     S().fontQueue = font;
 }
 
-void DebugOverlay_LockLog() { s_logMutex.section.lock(); }
-void DebugOverlay_UnlockLog() { s_logMutex.section.unlock(); }
+void DebugOverlay_LockLog() { Mutex_Lock(&s_logMutex); }
+void DebugOverlay_UnlockLog() { Mutex_Unlock(&s_logMutex); }
 
 void DebugOverlay_LogAppend(const char* text)
 {

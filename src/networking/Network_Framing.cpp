@@ -367,10 +367,7 @@ void zbSocket::DeliverMessage(int32_t length, const uint8_t* message, int32_t me
         g_DebugConsole.Output("RCV : ");
         Console_HexDump(bytes, length);
     }
-    const int32_t buffer = Buffer_Create(length, BUFFER_FIXED, 1);
-    IBuffer* target = Buffer_Get(buffer);
-    if (target == nullptr) return;
-    if (length > 0) std::memcpy(target->m_pAlignedData, bytes, size_t(length));
-    target->m_UsedSize = uint32_t(length);
+    const int32_t buffer = Buffer_CreateFixedCopy(bytes, length, 1);
+    if (Buffer_Get(buffer) == nullptr) return;
     Network_PostDataEvent(int32_t(m_id), buffer, length, messageType);
 }

@@ -1,6 +1,5 @@
 #include "networking/Network_Table.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -84,31 +83,32 @@ const RValue& SharedText(const char* text)
     return last;
 }
 
+// A key list written as one number: each key, plus one, in four bits, the
+// first key highest. Two lists are the same list when their numbers are.
+using KeyList = uint32_t;
+static_assert(kEventKeys < 16 && DsMapShape::kMaxKeys * 4 <= 32, "a key list must fit its number");
+
 // One shape per distinct key list, so each kind of event reuses maps of
-// its own keys. Lists are told apart by their key numbers, which every
-// event has at hand.
-DsMapShape& ShapeOf(const EventKey* keys, int32_t count)
+// its own keys.
+DsMapShape& ShapeOf(KeyList list, const EventKey* keys, int32_t count)
 {
     struct Known {
-        std::array<EventKey, DsMapShape::kMaxKeys> keys;
+        KeyList list = 0;
         DsMapShape shape;
     };
     static std::array<Known, 8> known;
     // Events come in runs of one kind: the last list found is tried first.
     static Known* last = &known[0];
-    if (last->shape.count == count && std::equal(keys, keys + count, last->keys.begin())) return last->shape;
+    if (last->list == list) return last->shape;
     for (Known& entry : known) {
         last = &entry;
-        DsMapShape& shape = entry.shape;
-        if (shape.count == 0) {
-            for (int32_t i = 0; i < count; ++i) {
-                entry.keys[size_t(i)] = keys[i];
-                shape.keys[i] = &Key(keys[i]);
-            }
-            shape.count = count;
-            return shape;
+        if (entry.list == 0) {
+            entry.list = list;
+            for (int32_t i = 0; i < count; ++i) entry.shape.keys[i] = &Key(keys[i]);
+            entry.shape.count = count;
+            return entry.shape;
         }
-        if (shape.count == count && std::equal(keys, keys + count, entry.keys.begin())) return shape;
+        if (entry.list == list) return entry.shape;
     }
     __builtin_trap(); // the events have fewer key lists than shapes
 }
@@ -130,18 +130,21 @@ public:
         Value_InitUnset(ref);
         Value_AssignRef(ref, REFTYPE_BUFFER, buffer);
     }
-    int32_t Make() { return DsMap_CreateShaped(ShapeOf(m_keys.data(), m_count), m_values.data()); }
+    int32_t Make() { return DsMap_CreateShaped(ShapeOf(m_list, m_keys.data(), m_count), m_values.data()); }
 
 private:
     RValue* Next(EventKey key)
     {
+        m_list = m_list << 4 | KeyList(key + 1);
         m_keys[size_t(m_count)] = key;
         return &m_values[size_t(m_count++)];
     }
 
-    std::array<EventKey, DsMapShape::kMaxKeys> m_keys{};
-    std::array<RValue, DsMapShape::kMaxKeys> m_values{};
+    // Left unset: only the first m_count are written, then read.
+    std::array<EventKey, DsMapShape::kMaxKeys> m_keys;
+    std::array<RValue, DsMapShape::kMaxKeys> m_values;
     int32_t m_count = 0;
+    KeyList m_list = 0;
 };
 
 } // namespace

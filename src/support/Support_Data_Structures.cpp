@@ -205,7 +205,8 @@ bool RecycleMap(CDS_Map* map)
     return true;
 }
 
-// The cached maps hold no values: only their keys and tables go.
+// The cached maps hold no values but texts kept for the refill: their
+// keys, tables and those texts go.
 void FreeCachedMaps()
 {
     for (DsMapShape* shape = s_shapes; shape != nullptr; shape = shape->nextShape) {
@@ -633,13 +634,35 @@ bool CDS_Map::EmptyForReuse(const DsMapShape& shape)
         if (entry == nullptr || IsMarked(&entry->value)) return false;
         m_shapedEntries[i] = entry;
     }
-    for (int32_t i = 0; i < shape.count; ++i) Ds_ReleaseSlot(&m_shapedEntries[i]->value);
+    // A text stays for the refill: the next event's is most often the very
+    // same record (a run of messages from one peer), and then it is neither
+    // released nor taken again. A value that owns nothing stays too: no one
+    // sees it before the refill writes over it.
+    for (int32_t i = 0; i < shape.count; ++i) {
+        RValue* slot = &m_shapedEntries[i]->value;
+        const uint32_t kind = Value_Kind(slot);
+        if (kind != VALUE_STRING && Value_IsOwningKind(kind)) Ds_ReleaseSlot(slot);
+    }
     return true;
 }
 
 void CDS_Map::RefillValues(const DsMapShape& shape, const RValue* values)
 {
-    for (int32_t i = 0; i < shape.count; ++i) Store(&m_shapedEntries[i]->value, &values[i]);
+    // The slots own nothing but their texts, and the map has no proxy, so
+    // a value that owns nothing (an event's numbers and references) is
+    // copied as it is; the others take their references through the store.
+    for (int32_t i = 0; i < shape.count; ++i) {
+        RValue* slot = &m_shapedEntries[i]->value;
+        if (Value_Kind(slot) == VALUE_STRING) {
+            if (std::memcmp(slot, &values[i], sizeof(RValue)) == 0) continue; // the text kept
+            Ds_ReleaseSlot(slot);
+        }
+        if (Value_IsOwningKind(Value_Kind(&values[i]))) {
+            Store(slot, &values[i]);
+        } else {
+            *slot = values[i];
+        }
+    }
 }
 
 void CDS_Map::Clear()
@@ -701,7 +724,6 @@ int32_t CreateDsMapV(int32_t count, va_list args)
 
 int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values)
 {
-    DsLock lock;
     CDS_Map* map;
     if (shape.cachedCount > 0) {
         map = shape.cached;

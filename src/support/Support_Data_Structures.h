@@ -237,8 +237,10 @@ public:
     // When the map holds the shape's keys and no others, in the order a map
     // made from the shape holds them, still the very names it was made
     // with, and no value it would take with it on destroy or keep alive
-    // through the collector: releases every value, keeping the keys and the
-    // table, and answers true. Otherwise changes nothing.
+    // through the collector: releases every value that owns something but
+    // the texts (kept for the refill, which releases them unless the new
+    // value is the same), keeping the keys and the table, and answers true.
+    // Otherwise changes nothing.
     bool EmptyForReuse(const DsMapShape& shape);
     // Stores values[i] under the shape's key i, for every key, in a map
     // emptied for reuse.
@@ -466,7 +468,8 @@ int32_t CreateDsMap(int32_t count, ...);
 // A new map of the shape's keys with values[i] under key i, answering its
 // index as CreateDsMap does; its table and entries are a cached map's when
 // the shape has one. Destroying a map that still holds exactly its shape's
-// keys returns it to the shape's cache.
+// keys returns it to the shape's cache. Callers hold DsMutex, as the
+// shape's cache asks: event posters take it anyway to fill their maps.
 int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values);
 int32_t CreateDsMapV(int32_t count, va_list args);
 // Without a map there and with quiet off prints "DestroyDsMap Attempting to

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "buffer/Buffer_Table.h"
 #include "buffer/IBuffer.h"
@@ -47,15 +48,17 @@ TEST(BufferTable, MemoryBuffersAreFullAndTheFastTypeCopies)
 // they were, and a resize moves them to a block of their own that keeps the
 // prefix and goes with the buffer. The next buffer of a size, made in the
 // block the last one left, is as cleared as a new one.
+struct FixedCase {
+    int32_t size;
+    int32_t alignment;
+    int32_t rounded;
+};
+constexpr FixedCase kFixedCases[] = {{0, 1, 1}, {1, 1, 1}, {1000, 3, 4}, {1024, 64, 64}, {77, 2000, 1024}};
+
 TEST(BufferTable, FixedBuffersHoldClearedAlignedBytesOfTheirOwnThroughAResize)
 {
     Buffer_FreeAll();
-    const struct {
-        int32_t size;
-        int32_t alignment;
-        int32_t rounded;
-    } cases[] = {{0, 1, 1}, {1, 1, 1}, {1000, 3, 4}, {1024, 64, 64}, {77, 2000, 1024}};
-    for (const auto& c : cases) {
+    for (const auto& c : kFixedCases) {
         for (int32_t again = 0; again < 2; ++again) {
             SCOPED_TRACE(c.size);
             SCOPED_TRACE(again);
@@ -76,6 +79,45 @@ TEST(BufferTable, FixedBuffersHoldClearedAlignedBytesOfTheirOwnThroughAResize)
             for (int32_t i = c.size; i < c.size + 8; ++i) ASSERT_EQ(buffer->m_pAlignedData[i], 0) << i;
             // The object's block still holds the 0xA5 bytes: the next buffer
             // of the size, made in it, must see them cleared.
+            Buffer_Free(index);
+        }
+    }
+    Buffer_FreeAll();
+}
+
+// A fixed buffer made as a copy of bytes (a received message) holds exactly
+// them, all used, and nothing else of its block: made in the block of a
+// buffer that wrote every byte it had, the bytes the copy does not cover
+// (the alignment's slack around them) are cleared as in a new buffer.
+TEST(BufferTable, FixedCopiesHoldTheirBytesAndAClearedRestInAKeptBlock)
+{
+    Buffer_FreeAll();
+    for (const auto& c : kFixedCases) {
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> source(size_t(c.size) + 1);
+        for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 7 + 1);
+        for (int32_t again = 0; again < 2; ++again) {
+            SCOPED_TRACE(again);
+            const int32_t index = Buffer_CreateFixedCopy(source.data(), c.size, c.alignment);
+            IBuffer* buffer = Buffer_Get(index);
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(buffer->m_Type, BUFFER_FIXED);
+            EXPECT_EQ(buffer->m_Size, uint32_t(c.size));
+            EXPECT_EQ(buffer->m_UsedSize, uint32_t(c.size));
+            EXPECT_EQ(buffer->m_Position, 0u);
+            EXPECT_EQ(buffer->m_Alignment, c.rounded);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer->m_pAlignedData) % uintptr_t(c.rounded), 0u);
+            ASSERT_GE(buffer->m_AllocSize, c.size);
+            const uint8_t* begin = buffer->m_pData;
+            const uint8_t* copy = buffer->m_pAlignedData;
+            for (const uint8_t* at = begin; at < begin + buffer->m_AllocSize; ++at) {
+                const bool copied = at >= copy && at < copy + c.size;
+                ASSERT_EQ(*at, copied ? source[size_t(at - copy)] : 0) << (at - begin);
+            }
+            // Every byte of the block written, for the next buffer made in it.
+            std::memset(buffer->m_pData, 0xA5, size_t(buffer->m_AllocSize));
+            EXPECT_EQ(buffer->m_Size, uint32_t(c.size));
+            EXPECT_EQ(buffer->m_UsedSize, uint32_t(c.size));
             Buffer_Free(index);
         }
     }

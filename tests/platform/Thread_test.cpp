@@ -235,6 +235,21 @@ TEST(Thread, HardwareConcurrencyIsWhatTheSystemReports)
     EXPECT_EQ(Thread_HardwareConcurrency(), static_cast<int32_t>(std::thread::hardware_concurrency()));
 }
 
+namespace {
+
+bool OtherThreadCanLock(Mutex* mutex)
+{
+    bool locked = false;
+    std::thread other([&] {
+        locked = mutex->section.try_lock();
+        if (locked) mutex->section.unlock();
+    });
+    other.join();
+    return locked;
+}
+
+} // namespace
+
 TEST(Mutex, LockedTwiceByOneThreadNeedsTwoUnlocks)
 {
     Mutex* mutex = nullptr;
@@ -242,19 +257,10 @@ TEST(Mutex, LockedTwiceByOneThreadNeedsTwoUnlocks)
     ASSERT_NE(mutex, nullptr);
     EXPECT_TRUE(Mutex_Lock(mutex));
     EXPECT_TRUE(Mutex_Lock(mutex));
-    auto otherCanLock = [&] {
-        bool locked = false;
-        std::thread other([&] {
-            locked = mutex->section.try_lock();
-            if (locked) mutex->section.unlock();
-        });
-        other.join();
-        return locked;
-    };
     Mutex_Unlock(mutex);
-    EXPECT_FALSE(otherCanLock()) << "one unlock released a lock taken twice";
+    EXPECT_FALSE(OtherThreadCanLock(mutex)) << "one unlock released a lock taken twice";
     Mutex_Unlock(mutex);
-    EXPECT_TRUE(otherCanLock());
+    EXPECT_TRUE(OtherThreadCanLock(mutex));
     Mutex_Destroy(mutex);
 }
 
@@ -265,9 +271,46 @@ TEST(Mutex, InitStoresTheLock)
     ASSERT_NE(mutex, nullptr);
     {
         MutexGuard guard(mutex);
-        EXPECT_TRUE(mutex->section.try_lock()) << "re-entrant for its holder";
-        mutex->section.unlock();
+        MutexGuard again(mutex); // re-entrant for its holder: this must not wait
+        EXPECT_FALSE(OtherThreadCanLock(mutex));
     }
+    EXPECT_TRUE(OtherThreadCanLock(mutex));
+    Mutex_Destroy(mutex);
+}
+
+// Threads that take the lock twice each, over and over: a take that
+// mistook another thread for the holder would let two in at once and lose
+// counts, and a release that left the holder behind would let the next
+// holder's take pass as a re-take.
+TEST(Mutex, ReTakesByTheirHoldersKeepOtherThreadsOut)
+{
+    Mutex* mutex = nullptr;
+    Mutex_Init(&mutex, "TestMutex");
+    constexpr int kRounds = 5000;
+    int counter = 0;
+    bool overlapped = false;
+    bool inside = false;
+    std::thread threads[4];
+    for (auto& t : threads) {
+        t = std::thread([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                MutexGuard outer(mutex);
+                if (inside) overlapped = true;
+                inside = true;
+                {
+                    MutexGuard inner(mutex);
+                    const int seen = counter;
+                    std::this_thread::yield();
+                    counter = seen + 1;
+                }
+                inside = false;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(counter, 4 * kRounds);
+    EXPECT_TRUE(OtherThreadCanLock(mutex));
     Mutex_Destroy(mutex);
 }
 

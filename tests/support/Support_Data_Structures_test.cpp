@@ -407,6 +407,7 @@ TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
     }
     const auto shaped = [](double type, const char* ip) {
         RValue values[4] = {Num(type), Num(type + 1), Str(ip), Num(type + 2)};
+        DsLock ds;
         const int32_t index = DsMap_CreateShaped(shape, values);
         for (RValue& v : values) Value_Free(&v);
         return index;
@@ -472,7 +473,10 @@ TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
     ASSERT_EQ(shape.cachedCount, 1);
     CWeakRef* watch = nullptr;
     RValue values[4] = {Num(1), Num(2), ArrayHoldingAStruct(&watch), Num(3)};
-    const int32_t holder = DsMap_CreateShaped(shape, values);
+    const int32_t holder = [&] {
+        DsLock ds;
+        return DsMap_CreateShaped(shape, values);
+    }();
     for (RValue& v : values) Value_Free(&v);
     EXPECT_NE(DsMap_Get(holder)->Proxy(), nullptr);
     GC_RunCollection(GC_OLDEST_GENERATION);
@@ -503,6 +507,7 @@ TEST_F(DsTest, ShapedMapsWithTheirKeysInAnotherOrderAreNotReusedAndTheCacheGoesW
     }
     const auto shaped = [](double first, double second) {
         RValue values[2] = {Num(first), Num(second)};
+        DsLock ds;
         return DsMap_CreateShaped(shape, values);
     };
     const std::string inOrder = "\"first\"=3;\"" + partner + "\"=4;";
@@ -528,6 +533,63 @@ TEST_F(DsTest, ShapedMapsWithTheirKeysInAnotherOrderAreNotReusedAndTheCacheGoesW
     EXPECT_EQ(shape.cached, nullptr);
     const int32_t made = shaped(3, 4);
     EXPECT_EQ(MapContents(made), inOrder);
+}
+
+// A cached map keeps its last text for the next event, whose text is most
+// often the very same record: each map holds one reference to the text it
+// shows, however the texts follow each other, and the cache's references go
+// with the cache.
+TEST_F(DsTest, ShapedMapsHoldOneReferenceToTheirTextThroughReuse)
+{
+    static RValue keys[2];
+    static DsMapShape shape;
+    if (shape.count == 0) {
+        Value_SetStaticString(&keys[0], "ip");
+        Value_SetStaticString(&keys[1], "port");
+        shape.keys[0] = &keys[0];
+        shape.keys[1] = &keys[1];
+        shape.count = 2;
+    }
+    RValue peer = Str("peer");
+    RValue other = Str("other");
+    const auto shaped = [](const RValue& text, double port) {
+        const RValue values[2] = {text, Num(port)};
+        DsLock ds;
+        return DsMap_CreateShaped(shape, values);
+    };
+    const auto references = [](const RValue& text) { return text.str->refCount; };
+
+    const int32_t first = shaped(peer, 1);
+    EXPECT_EQ(references(peer), 2);
+    DestroyDsMap(first, false);
+    ASSERT_EQ(shape.cachedCount, 1);
+    // The same text twice, another, then the first again.
+    const RValue* steps[] = {&peer, &peer, &other, &peer};
+    double port = 2;
+    for (const RValue* text : steps) {
+        SCOPED_TRACE(port);
+        const int32_t plain = CreateDsMap(2, "ip", 0.0, Value_GetStringText(text), "port", port, nullptr);
+        const int32_t map = shaped(*text, port++);
+        EXPECT_EQ(MapContents(map), MapContents(plain));
+        DestroyDsMap(plain, false);
+        EXPECT_EQ(references(*text), 2) << "ours and the map's";
+        EXPECT_EQ(references(text == &peer ? other : peer), 1) << "the other text is the caller's alone";
+        DestroyDsMap(map, false);
+        EXPECT_EQ(shape.cachedCount, 1);
+    }
+    // Two maps at once: the second is new and takes its own reference.
+    const int32_t a = shaped(peer, 6);
+    const int32_t b = shaped(peer, 7);
+    EXPECT_EQ(references(peer), 3);
+    DestroyDsMap(a, false);
+    DestroyDsMap(b, false);
+    EXPECT_EQ(references(peer), 3) << "both cached maps keep it for their refill";
+    Ds_DestroyAll();
+    EXPECT_EQ(shape.cachedCount, 0);
+    EXPECT_EQ(references(peer), 1) << "the cache's references went with it";
+    EXPECT_EQ(references(other), 1);
+    Value_Free(&peer);
+    Value_Free(&other);
 }
 
 } // namespace
