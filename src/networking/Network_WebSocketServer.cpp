@@ -2,6 +2,7 @@
 // it sends. The request is gathered until its head ends (a request split
 // over several reads still works) and the bytes after it are frames.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -131,7 +132,7 @@ bool zbSocket::ReceiveFrames(zbServer* server, uint8_t* begin, uint8_t* end)
 void zbSocket::LogWebSocketOversize(uint64_t length)
 {
     g_DebugConsole.Output("WARNING: Discarding %lld byte message on socket %d - use network_set_config() to increase message size limit\n",
-                          (long long)length, m_id);
+                          (long long)std::min<uint64_t>(length, uint64_t(INT64_MAX)), m_id);
 }
 
 bool zbSocket::UnpackWebSocketFrames(uint8_t*& begin, uint8_t*& end, uint8_t*& message, int64_t& length, bool& text)
@@ -171,7 +172,10 @@ bool zbSocket::UnpackWebSocketFrames(uint8_t*& begin, uint8_t*& end, uint8_t*& m
                 begin += frame.headerSize + int64_t(frame.length);
                 continue;
             }
-            m_wsSkip = int64_t(frame.length) - (here - frame.headerSize);
+            // A 64-bit length with its top bit set (which the protocol
+            // forbids) would wrap the count negative: the rest of the
+            // stream is skipped instead.
+            m_wsSkip = int64_t(std::min<uint64_t>(frame.length - uint64_t(here - frame.headerSize), uint64_t(INT64_MAX)));
             begin = end;
             return false;
         }

@@ -128,4 +128,19 @@ TEST(WebSocketFrames, ContinuationsStayWithinTheMaximumMessageSize)
     EXPECT_NE(console.Debug().find("WARNING: Discarding 12 byte message on socket 0"), std::string::npos) << console.Debug();
 }
 
+// A 64-bit length the protocol forbids (its top bit set) never wraps the
+// skip: the rest of the stream goes, across reads, and nothing is delivered.
+TEST(WebSocketFrames, ALengthWithItsTopBitSetSkipsTheRestOfTheStream)
+{
+    ConsoleCapture console;
+    zbServer owner(false);
+    zbSocket socket(eSocketType_ws, 10);
+    socket.m_owner = &owner;
+    socket.m_state = kSocketConnected;
+    const std::string header = std::string("\x82\x7f\xff\x5f\x80\x20\x01\x89\x8d\x31", 10);
+    const std::vector<std::string> reads = {header + "abc", Frame(0x82, "next"), std::string(100, 'x')};
+    EXPECT_TRUE(Messages(socket, reads).empty());
+    EXPECT_NE(console.Debug().find("WARNING: Discarding 9223372036854775807 byte message on socket 0"), std::string::npos) << console.Debug();
+}
+
 } // namespace
