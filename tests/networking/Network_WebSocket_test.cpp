@@ -114,13 +114,22 @@ std::vector<std::string> Messages(zbSocket& socket, const std::vector<std::strin
     return out;
 }
 
-TEST(WebSocketFrames, ContinuationsStayWithinTheMaximumMessageSize)
-{
+// A connected server client of a WebSocket server, messages of at most 10
+// bytes.
+class WebSocketFrames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        socket.m_owner = &owner;
+        socket.m_state = kSocketConnected;
+    }
     ConsoleCapture console;
-    zbServer owner(false);
-    zbSocket socket(eSocketType_ws, 10);
-    socket.m_owner = &owner;
-    socket.m_state = kSocketConnected;
+    zbServer owner{false};
+    zbSocket socket{eSocketType_ws, 10};
+};
+
+TEST_F(WebSocketFrames, ContinuationsStayWithinTheMaximumMessageSize)
+{
     // 6 + 6 bytes pass the maximum of 10: the whole message goes, its last
     // frame too; the next message arrives.
     const std::vector<std::string> reads = {Frame(0x01, "abcdef"), Frame(0x00, "ghijkl") + Frame(0x80, "mn"), Frame(0x01, "12") + Frame(0x80, "34")};
@@ -130,13 +139,8 @@ TEST(WebSocketFrames, ContinuationsStayWithinTheMaximumMessageSize)
 
 // A 64-bit length the protocol forbids (its top bit set) never wraps the
 // skip: the rest of the stream goes, across reads, and nothing is delivered.
-TEST(WebSocketFrames, ALengthWithItsTopBitSetSkipsTheRestOfTheStream)
+TEST_F(WebSocketFrames, ALengthWithItsTopBitSetSkipsTheRestOfTheStream)
 {
-    ConsoleCapture console;
-    zbServer owner(false);
-    zbSocket socket(eSocketType_ws, 10);
-    socket.m_owner = &owner;
-    socket.m_state = kSocketConnected;
     const std::string header = std::string("\x82\x7f\xff\x5f\x80\x20\x01\x89\x8d\x31", 10);
     const std::vector<std::string> reads = {header + "abc", Frame(0x82, "next"), std::string(100, 'x')};
     EXPECT_TRUE(Messages(socket, reads).empty());
