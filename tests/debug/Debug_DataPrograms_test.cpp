@@ -41,8 +41,8 @@ void WriteGame(const std::string& path)
         Do(Call("ds_map_add", {Global("map"), Str("k"), Int(42)})) + Store("buf", Call("buffer_create", {Int(16), Int(0), Int(1)})) +
         Do(Call("buffer_write", {Global("buf"), Int(1), Int(77)})) + Store("surf", Call("surface_create", {Int(4), Int(2)})) +
         Do(Call("surface_set_target", {Global("surf")})) + Do(Call("draw_clear", {Int(255)})) + Do(Call("surface_reset_target", {})) +
-        Store("spec", Call("@@NewQNLObject@@", {})) + Do(SetMember(Global("spec"), "name", Str("panel"))) +
-        Store("node", Call("flexpanel_create_node", {Global("spec")})) + Int(7).code + "pop.v.v $hp$ {imm=-1 noindex}\nexit.i\n";
+        Store("layout", Call("@@NewQNLObject@@", {})) + Do(SetMember(Global("layout"), "name", Str("panel"))) +
+        Store("node", Call("flexpanel_create_node", {Global("layout")})) + Int(7).code + "pop.v.v $hp$ {imm=-1 noindex}\nexit.i\n";
     const std::string step = "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\n" + Global("frames").code +
                              "push.i 5\nset.i.v {cmp=eq}\nbf later\n" + Do(Call("qnl_Script_probe", {Int(11)})) + "later: " +
                              Global("frames").code + "push.i 300\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
