@@ -82,17 +82,18 @@ std::vector<std::pair<int, std::string>> EventLines(const std::vector<uint8_t>& 
 class DebugPrograms : public ::testing::Test {
 protected:
     void SetUp() override { WriteGame(folder.Path() + "/game.qnl", 200); }
-    // A client logged in to the game's link, the token given; null when the
-    // link never listened or the login failed.
-    static std::unique_ptr<DebuggerClient> Attach(GameProcess& game, const std::string& token)
+    // A client logged in to the game's link, the token given, and (unless
+    // asked not to) an empty code update sent: no breakpoints yet, which is
+    // what lets a waiting start-up go on. Null when the link never listened
+    // or the login failed.
+    static std::unique_ptr<DebuggerClient> Attach(GameProcess& game, const std::string& token, bool sendCodeUpdate = true)
     {
         const int port = game.Port();
         if (port <= 0) return nullptr;
         auto client = std::make_unique<DebuggerClient>(port);
         if (!client->Connected() || !client->LogIn()) return nullptr;
         client->SendToken(token);
-        // No breakpoints yet: what lets a waiting start-up go on.
-        client->SendPacket(9, {0});
+        if (sendCodeUpdate) client->SendPacket(9, {0});
         return client;
     }
     TempFolder folder;
@@ -154,11 +155,9 @@ TEST_F(DebugPrograms, ADebuggerHoldsTheStartPausesResumesAndLeaves)
 TEST_F(DebugPrograms, AWaitingStartUpHoldsUntilTheCodeUpdate)
 {
     GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
-    const int port = game.Port();
-    ASSERT_GT(port, 0) << game.Output();
-    DebuggerClient client(port);
-    ASSERT_TRUE(client.Connected() && client.LogIn()) << game.Output();
-    client.SendToken("tok");
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok", false);
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
     ASSERT_TRUE(game.WaitFor("Debugger connected\n")) << game.Output();
     client.SendPacket(1, {0, 0});
     ASSERT_GE(client.Reply().size(), 20u) << game.Output();
