@@ -1131,7 +1131,6 @@ pop_builtin:
     }
     goto none;
 
-
 // An element read or stored in place does what the element access does
 // to the record: the first access stamps its copy-on-write owner; a store
 // that would copy the record, grow it or meet an immutable one is the
