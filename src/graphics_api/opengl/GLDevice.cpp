@@ -7,6 +7,7 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -172,6 +173,9 @@ constexpr QuadOrder kQuadOrders[] = {{{0, 1, 2, 2, 4, 0}}, {{0, 1, 2, 1, 4, 2}}}
 constexpr int32_t kQuadOrderCount = int32_t(std::size(kQuadOrders));
 // Quads whose four vertices a 16-bit index reaches.
 constexpr int32_t kMaxIndexedQuads = 0x10000 / 4;
+// The size of a vertex of the batches' textured format (texcoord, colour,
+// position): most quads drawn are of it.
+constexpr size_t kTexturedStride = 24;
 // Quads a software driver gathers before it is flushed (see HandOverQuads).
 constexpr int32_t kQuadsPerHandOver = 4000;
 
@@ -699,27 +703,30 @@ public:
     // two thirds of the vertices of the list as written.
     void DrawVertices(const DeviceDrawCall& call, const void* data, bool discard) override
     {
+        const auto* from = static_cast<const uint8_t*>(data);
         const int32_t quads = call.vertexCount / 6;
-        const QuadOrder* order = call.kind == 4 && quads <= kMaxIndexedQuads ? QuadOrderOf(static_cast<const uint8_t*>(data), call) : nullptr;
-        if (order == nullptr || call.buffer == 0 || call.buffer >= uint32_t(kMaxHandles) || m_buffers[call.buffer] == 0) {
+        const bool quadList = call.kind == 4 && call.vertexCount != 0 && call.vertexCount % 6 == 0 && quads <= kMaxIndexedQuads;
+        // Most lists that are not quads show it at their first quad: they
+        // are not mapped and copied twice.
+        if (!quadList || QuadOrders(from, size_t(call.stride)) == 0 || call.buffer == 0 || call.buffer >= uint32_t(kMaxHandles) ||
+            m_buffers[call.buffer] == 0) {
             IGraphicsDevice::DrawVertices(call, data, discard);
             return;
         }
-        const size_t stride = size_t(call.stride);
         auto* target = static_cast<uint8_t*>(MapVertices(call.buffer, call.byteOffset, quads * 4 * call.stride, discard));
         if (target == nullptr) return;
-        const auto* from = static_cast<const uint8_t*>(data);
-        for (int32_t q = 0; q < quads; ++q, from += 6 * stride, target += 4 * stride) {
-            std::memcpy(target, from, 3 * stride);
-            std::memcpy(target + 3 * stride, from + 4 * stride, stride);
-        }
+        const QuadListScan scan =
+            call.stride == kTexturedStride ? ScanQuads<kTexturedStride>(from, target, call, quads) : ScanQuads<0>(from, target, call, quads);
         glUnmapBuffer(GL_ARRAY_BUFFER);
+        if (scan.orders == 0) {
+            IGraphicsDevice::DrawVertices(call, data, discard);
+            return;
+        }
         BindAttributes(call);
-        UseProgram(call, FlatColourSwitch(static_cast<const uint8_t*>(data), call, quads));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[order - kQuadOrders]);
-        const int32_t runs = m_software ? ClipRuns(static_cast<const uint8_t*>(data), call, quads) : 0;
-        if (runs > 1)
-            glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, runs);
+        UseProgram(call, scan.flatColour ? kSwitchFlatColour : 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[std::countr_zero(scan.orders)]);
+        if (scan.runs > 1)
+            glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, scan.runs);
         else
             glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
         HandOverQuads(quads);
@@ -890,37 +897,76 @@ private:
         return glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     }
 
-    // The order of the first quad when every quad of the list follows it.
-    static const QuadOrder* QuadOrderOf(const uint8_t* v, const DeviceDrawCall& call)
+    // Bit i set when the quad at v (six vertices of stride bytes) repeats
+    // its vertices as kQuadOrders[i] names them.
+    template <size_t kStride = 0> static uint32_t QuadOrders(const uint8_t* v, size_t stride)
     {
-        const size_t stride = size_t(call.stride);
-        if (call.vertexCount == 0 || call.vertexCount % 6 != 0) return nullptr;
-        for (const QuadOrder& order : kQuadOrders) {
-            bool all = true;
-            for (int32_t q = 0; all && q < call.vertexCount / 6; ++q) {
-                const uint8_t* quad = v + size_t(q) * 6 * stride;
-                all = std::memcmp(quad + 3 * stride, quad + size_t(order.index[3]) * stride, stride) == 0 &&
-                      std::memcmp(quad + 5 * stride, quad + size_t(order.index[5]) * stride, stride) == 0;
-            }
-            if (all) return &order;
+        if constexpr (kStride != 0) stride = kStride;
+        const auto same = [&](int32_t a, int32_t b) {
+            return std::memcmp(v + size_t(a) * stride, v + size_t(b) * stride, kStride != 0 ? kStride : stride) == 0;
+        };
+        uint32_t orders = 0;
+        for (int32_t o = 0; o < kQuadOrderCount; ++o) {
+            const QuadOrder& order = kQuadOrders[o];
+            if (same(3, order.index[3]) && same(5, order.index[5])) orders |= 1u << o;
         }
-        return nullptr;
+        return orders;
     }
 
-    // kSwitchFlatColour when every quad of the list has one colour at its
-    // four corners and the draw may take it, else 0.
-    int32_t FlatColourSwitch(const uint8_t* v, const DeviceDrawCall& call, int32_t quads) const
+    // What one pass over a list of quads finds while it writes each quad's
+    // four vertices (0, 1, 2, 4) to target, each quad read once:
+    // - the quad orders every quad follows (none: the list is no list of
+    //   quads, and target holds what was written so far);
+    // - whether every quad has one colour at its four corners and the draw
+    //   may take it;
+    // - on a software driver, runs of quads in m_runStarts and m_runCounts
+    //   (0 when positions cannot be read here): llvmpipe clips a run of
+    //   vertices through its slow primitive pipeline as soon as one of them
+    //   lies outside the clip volume, the triangles wholly inside included,
+    //   so the quads go as runs of those inside and of those reaching out,
+    //   in their order, and only the latter take that way.
+    // kStride is the vertex size when known at compile time, so that the
+    // copies and comparisons of the common format are inlined.
+    struct QuadListScan {
+        uint32_t orders = 0;
+        bool flatColour = false;
+        int32_t runs = 0;
+    };
+    template <size_t kStride> QuadListScan ScanQuads(const uint8_t* from, uint8_t* target, const DeviceDrawCall& call, int32_t quads)
     {
+        const size_t stride = kStride != 0 ? kStride : size_t(call.stride);
         const DeviceVertexAttribute& colour = call.attributes[DEVICE_ATTRIBUTE_COLOUR];
-        if ((m_programSwitches & kSwitchAffine) == 0 || call.pipeline == DEVICE_PIPELINE_NORMAL_LIT || colour.type != VERTEX_TYPE_COLOUR) return 0;
-        const size_t stride = size_t(call.stride);
-        for (int32_t q = 0; q < quads; ++q) {
-            const uint8_t* corner = v + size_t(q) * 6 * stride + size_t(colour.offset);
-            for (size_t k : {1, 2, 4}) {
-                if (std::memcmp(corner, corner + k * stride, 4) != 0) return 0;
+        const DeviceVertexAttribute& position = call.attributes[DEVICE_ATTRIBUTE_POSITION];
+        const size_t colourAt = size_t(colour.offset);
+        const bool clip = m_software && call.program == 0 && position.type == VERTEX_TYPE_FLOAT3;
+        QuadListScan scan;
+        scan.orders = (1u << kQuadOrderCount) - 1u;
+        scan.flatColour = (m_programSwitches & kSwitchAffine) != 0 && call.pipeline != DEVICE_PIPELINE_NORMAL_LIT && colour.type == VERTEX_TYPE_COLOUR;
+        bool runInside = false;
+        for (int32_t q = 0; q < quads; ++q, from += 6 * stride, target += 4 * stride) {
+            scan.orders &= QuadOrders<kStride>(from, stride);
+            if (scan.orders == 0) return scan;
+            std::memcpy(target, from, 3 * stride);
+            std::memcpy(target + 3 * stride, from + 4 * stride, stride);
+            if (scan.flatColour) {
+                const uint8_t* corner = from + colourAt;
+                for (size_t k : {1, 2, 4}) scan.flatColour = scan.flatColour && std::memcmp(corner, corner + k * stride, 4) == 0;
             }
+            if (!clip) continue;
+            bool inside = true;
+            for (size_t k : {0, 1, 2, 4}) {
+                float p[3];
+                std::memcpy(p, from + k * stride + size_t(position.offset), sizeof p);
+                inside = inside && InsideClipVolume(p);
+            }
+            if (scan.runs == 0 || inside != runInside) {
+                m_runStarts[scan.runs] = reinterpret_cast<const void*>(intptr_t(q) * 6 * intptr_t(sizeof(uint16_t)));
+                m_runCounts[scan.runs++] = 0;
+                runInside = inside;
+            }
+            m_runCounts[scan.runs - 1] += 6;
         }
-        return kSwitchFlatColour;
+        return scan;
     }
 
     // Whether the position at p lies inside the clip volume of the projected
@@ -931,37 +977,6 @@ private:
         float c[4];
         for (int32_t row = 0; row < 4; ++row) c[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
         return std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3] && c[2] >= 0.0f && c[2] <= c[3];
-    }
-
-    // llvmpipe clips a run of vertices through its slow primitive pipeline
-    // as soon as one of them lies outside the clip volume, the triangles
-    // that lie wholly inside included. The quads of a list go as runs of
-    // those inside and of those reaching out, in their order, so only the
-    // latter take that way; the driver clips each triangle as before.
-    // Returns the number of runs, 0 when positions cannot be read here.
-    int32_t ClipRuns(const uint8_t* v, const DeviceDrawCall& call, int32_t quads)
-    {
-        const DeviceVertexAttribute& position = call.attributes[DEVICE_ATTRIBUTE_POSITION];
-        if (call.program != 0 || position.type != VERTEX_TYPE_FLOAT3) return 0;
-        const size_t stride = size_t(call.stride);
-        int32_t runs = 0;
-        bool runInside = false;
-        for (int32_t q = 0; q < quads; ++q) {
-            const uint8_t* quad = v + size_t(q) * 6 * stride + size_t(position.offset);
-            bool inside = true;
-            for (int32_t k : {0, 1, 2, 4}) {
-                float p[3];
-                std::memcpy(p, quad + size_t(k) * stride, sizeof p);
-                inside = inside && InsideClipVolume(p);
-            }
-            if (runs == 0 || inside != runInside) {
-                m_runStarts[runs] = reinterpret_cast<const void*>(intptr_t(q) * 6 * intptr_t(sizeof(uint16_t)));
-                m_runCounts[runs++] = 0;
-                runInside = inside;
-            }
-            m_runCounts[runs - 1] += 6;
-        }
-        return runs;
     }
 
     // The element list of every quad order for the most quads a draw takes:
