@@ -24,7 +24,7 @@ compiled=$build/tools/wendrake_fixture
 for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
   "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/grid.win" \
   "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/with.win" \
-  "$games/empty.win"; do
+  "$games/empty.win" "$games/sprites_10000.win" "$games/sprites_50000.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
 command -v lua5.4 >/dev/null || { echo "compare.sh: lua5.4 is missing (scripts/deps.sh installs it)" >&2; exit 1; }
@@ -234,6 +234,28 @@ for n in 10000 50000; do
   ours=$(median <"$scratch/sprites_$n")
   peer=$(median <"$scratch/love_sprites_$n")
   printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "$n rotated sprites, a frame" "$ours" "$peer" \
+    "$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')"
+done
+
+# The same frames as a game draws them: quarnel runs a data file whose Draw
+# event loops N times over draw_sprite_ext (tools/benchgames), timing 25
+# frames after 5 by get_timer, beside the same LOVE program. A B A B.
+for ((r = 0; r < rounds; ++r)); do
+  for n in 10000 50000; do
+    out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 "$quarnel" -game "$games/sprites_$n.win" 2>&1) || true
+    echo "$out" | awk '/^quarnel_sprites_ms/ { print $2 }' >>"$scratch/game_sprites_$n"
+    out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 love "$here/programs/love" sprites "$n" 2>&1) || true
+    echo "$out" | awk '/^love_sprites_ms/ { print $2 }' >>"$scratch/game_love_sprites_$n"
+  done
+done
+for n in 10000 50000; do
+  if [ ! -s "$scratch/game_sprites_$n" ] || [ ! -s "$scratch/game_love_sprites_$n" ]; then
+    echo "sprites game: no figures at $n (no OpenGL context here?)"
+    continue
+  fi
+  ours=$(median <"$scratch/game_sprites_$n")
+  peer=$(median <"$scratch/game_love_sprites_$n")
+  printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "$n sprites, a quarnel Draw event" "$ours" "$peer" \
     "$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')"
 done
 
