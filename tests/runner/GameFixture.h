@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/GameParts.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
@@ -81,18 +82,6 @@ inline datafile::RoomInstance PlacedInstance(int32_t object, int32_t id, int32_t
     return placed;
 }
 
-// The ROOM chunk: one room of width x height holding one instance of object 0.
-inline void AddOneInstanceRoom(datafile::DataFile& file, int32_t width, int32_t height)
-{
-    datafile::RoomRecord room;
-    room.width = width;
-    room.height = height;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
-}
-
 // A controller's step: counts frames in the global n (its create sets 0),
 // saves the screen under each name at its frame and ends the game at frame
 // `end`.
@@ -114,22 +103,6 @@ inline std::string ShotsThenEndStep(const std::vector<std::pair<int, std::string
 inline std::string ShotThenEndStep(int shot, int end) { return ShotsThenEndStep({{shot, "shot.png"}}, end); }
 
 inline const std::string kShotAtThreeEndAtFiveStep = ShotThenEndStep(3, 5);
-
-// The sprite as one side x side frame of one colour on an embedded page,
-// its box the whole frame.
-inline void AddSquareSprite(datafile::DataFile& file, datafile::SpriteRecord sprite, int32_t side, uint32_t colour)
-{
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = int16_t(side);
-    frame.targetWidth = frame.targetHeight = int16_t(side);
-    frame.boundingWidth = frame.boundingHeight = int16_t(side);
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(side, side, colour), side, side, 0}});
-    sprite.width = sprite.height = side;
-    sprite.bboxRight = sprite.bboxBottom = side - 1;
-    sprite.frames = {0};
-    datafile::Sprites_AddChunk(file, {sprite}, entries);
-}
 
 // Sprite 0, "spr_block": one 4 x 4 frame of a flat colour on an embedded
 // page; kind 0 is a bitmap sprite.

@@ -5,20 +5,16 @@
 // 480), scale 1.5, turned by (i mod 360) + frame degrees. The game runs
 // unpaced; after 5 frames to warm up it times 25 and prints
 // "quarnel_sprites_ms" and the mean milliseconds of a frame, then ends.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/GameParts.h"
 #include "datafile/DataFile.h"
 #include "datafile/General.h"
 #include "datafile/Objects.h"
-#include "datafile/Rooms.h"
-#include "datafile/Sprites.h"
-#include "datafile/Textures.h"
 
 namespace {
 
@@ -26,37 +22,14 @@ constexpr int kWarmUp = 5;
 constexpr int kTimed = 25;
 constexpr int kSide = 16;
 
-// A side x side PNG of one colour (0xAABBGGRR).
-std::vector<uint8_t> FlatPng(int side, uint32_t colour)
-{
-    const std::vector<uint32_t> pixels(size_t(side * side), colour);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = png_uint_32(side);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t bytes = 0;
-    png_image_write_to_memory(&image, nullptr, &bytes, 0, pixels.data(), 0, nullptr);
-    std::vector<uint8_t> png(bytes);
-    png_image_write_to_memory(&image, png.data(), &bytes, 0, pixels.data(), 0, nullptr);
-    return png;
-}
-
-// The page's one frame in LOVE's program's colour, (255, 192, 128), opaque.
+// The page's one frame in LOVE's program's colour, (255, 192, 128), opaque,
+// the origin at its centre.
 void AddSprite(datafile::DataFile& file)
 {
-    datafile::PageEntryRecord frame;
-    frame.sourceWidth = frame.sourceHeight = kSide;
-    frame.targetWidth = frame.targetHeight = kSide;
-    frame.boundingWidth = frame.boundingHeight = kSide;
-    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {frame});
-    datafile::TexturePages_AddChunk(file, {{0, 0, FlatPng(kSide, 0xFF80C0FFu), kSide, kSide, 0}});
     datafile::SpriteRecord sprite;
     sprite.name = "spr_bench";
-    sprite.width = sprite.height = kSide;
-    sprite.bboxRight = sprite.bboxBottom = kSide - 1;
     sprite.originX = sprite.originY = kSide / 2;
-    sprite.frames = {0};
-    datafile::Sprites_AddChunk(file, {sprite}, entries);
+    AddSquareSprite(file, sprite, kSide, 0xFF80C0FFu);
 }
 
 const char* const kCreate = "push.i 0\nconv.i.v\npush.i 100000\nconv.i.v\ncall.i game_set_speed {imm=2}\npopz.v\n"
@@ -100,11 +73,7 @@ void WriteGame(const char* path, int count)
     object.name = "obj_sprites";
     object.events = {{0, 0, 0}, {8, 0, 1}};
     datafile::Objects_AddChunk(file, {object}, 17);
-    datafile::RoomRecord room;
-    datafile::RoomInstance placed;
-    placed.objectIndex = 0;
-    room.instances = {placed};
-    datafile::Rooms_AddChunk(file, {room});
+    AddOneInstanceRoom(file, 640, 480);
     file.WriteTo(path);
 }
 
