@@ -16,6 +16,8 @@ bool g_ViewProjectionChanged = false;
 
 namespace {
 
+bool s_worldScaleChanged = true;
+
 GRMatrix s_store[MATRIX_STORE_COUNT] = {
     {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
     {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
@@ -26,6 +28,7 @@ void Store(int32_t index, const float* m)
 {
     std::memcpy(s_store[index].m, m, sizeof(GRMatrix));
     if (index == MATRIX_VIEW || index == MATRIX_PROJECTION) g_ViewProjectionChanged = true;
+    if (index == MATRIX_WORLD) s_worldScaleChanged = true;
 }
 
 void Recompute(bool worldView)
@@ -177,6 +180,18 @@ const float (*GR_GetFrustumPlanes())[4]
         g_ViewProjectionChanged = false;
     }
     return planes;
+}
+
+float GR_Matrix_WorldScale()
+{
+    static float scale = 1.0f;
+    if (s_worldScaleChanged) {
+        const float* m = s_store[MATRIX_WORLD].m;
+        scale = std::max({std::sqrt(m[0] * m[0] + m[4] * m[4] + m[8] * m[8]), std::sqrt(m[1] * m[1] + m[5] * m[5] + m[9] * m[9]),
+                          std::sqrt(m[2] * m[2] + m[6] * m[6] + m[10] * m[10])});
+        s_worldScaleChanged = false;
+    }
+    return scale;
 }
 
 bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in)

@@ -43,6 +43,9 @@ void Matrix_BuildScale(GRMatrix* out, float x, float y);
 void Matrix_ExtractFrustumPlanes(float planes[6][4], const GRMatrix& m);
 // The planes of view x projection, recomputed when they changed.
 const float (*GR_GetFrustumPlanes())[4];
+// The largest scale the world matrix gives an axis (the length of its
+// longest axis row), recomputed when the world matrix changed.
+float GR_Matrix_WorldScale();
 // False (and out unchanged) for a singular matrix.
 bool Matrix_Inverse(GRMatrix* out, const GRMatrix& in);
 

@@ -85,11 +85,8 @@ bool Sphere_IsVisible(const float* point, float radius, bool worldMatrix)
 {
     float p[3] = {0, 0, 0};
     if (worldMatrix) {
-        float m[16];
-        GR_Matrix_Get(MATRIX_WORLD, m);
-        const float scales[3] = {std::sqrt(m[0] * m[0] + m[4] * m[4] + m[8] * m[8]), std::sqrt(m[1] * m[1] + m[5] * m[5] + m[9] * m[9]),
-                                 std::sqrt(m[2] * m[2] + m[6] * m[6] + m[10] * m[10])};
-        radius *= std::max({scales[0], scales[1], scales[2]});
+        const float* m = GR_Matrix_GetPointer(MATRIX_WORLD)->m;
+        radius *= GR_Matrix_WorldScale();
         if (point != nullptr) {
             p[0] = point[0] * m[0] + point[1] * m[4] + point[2] * m[8] + m[12];
             p[1] = point[0] * m[1] + point[1] * m[5] + point[2] * m[9] + m[13];

@@ -10,6 +10,7 @@
 #include "common/ConsoleCapture.h"
 #include "function/Function_GPU.h"
 #include "function/Function_Resource_Builtins.h"
+#include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics_api/GraphicsFixture.h"
@@ -127,6 +128,25 @@ TEST_F(SpriteDraw, ASpriteOutsideTheViewIsCulledSilentlyUnlessCullingIsOff)
     g_SpriteCullDisabled = false;
     EXPECT_EQ(Drawn().size(), 6u);
     EXPECT_EQ(console.Debug(), "");
+}
+
+TEST_F(SpriteDraw, CullingFollowsEachChangeOfTheWorldMatrixScale)
+{
+    // The sprite's radius 3 at (70, 10) misses the 64-wide view unless the
+    // world matrix scales it; a scale kept from an earlier matrix would
+    // cull or draw the wrong ones.
+    const struct {
+        float scale;
+        bool drawn;
+    } kCases[] = {{1, false}, {3, true}, {1, false}, {2.5f, true}, {1.8f, false}};
+    for (const auto& c : kCases) {
+        const float world[16] = {c.scale, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 70 - 70 * c.scale, 0, 0, 1};
+        GR_Matrix_Set(MATRIX_WORLD, world);
+        sprite.Draw(0, 70, 10, 1, 1, 0, 0xFFFFFF, 1);
+        EXPECT_EQ(!Drawn().empty(), c.drawn) << "scale " << c.scale;
+    }
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    GR_Matrix_Set(MATRIX_WORLD, identity);
 }
 
 TEST_F(SpriteDraw, FailingPathsPrintTheirNumberedMessages)
