@@ -630,9 +630,9 @@ void CDS_Map::TeachShape(DsMapShape& shape)
 
 void CDS_Map::MarkUnchanged(const DsMapShape& shape, const RValue* values)
 {
-    bool reusable = Proxy() == nullptr;
-    for (int32_t i = 0; i < shape.count; ++i) reusable = reusable && !IsMarked(&values[i]);
-    m_unchanged = reusable;
+    uint32_t kinds = 0;
+    for (int32_t i = 0; i < shape.count; ++i) kinds |= values[i].kind;
+    m_unchanged = Proxy() == nullptr && (kinds & (DS_MARK_MAP | DS_MARK_LIST)) == 0;
 }
 
 bool CDS_Map::EmptyForReuse(const DsMapShape& shape)
