@@ -308,7 +308,8 @@ IBuffer* Buffer_NewFixed(uint32_t size, uint32_t alignment, const uint8_t* bytes
         if (bytes != nullptr && size > 0 && buffer->m_pAlignedData != nullptr) std::memcpy(buffer->m_pAlignedData, bytes, size);
         return buffer;
     }
-    if (kept) ClearSpan(block, block + kBlockHeader + sizeof(FixedBuffer));
+    // The header's size and the object's constructors write every field, so
+    // only the bytes of a kept block are cleared.
     std::memcpy(block, &blockBytes, sizeof blockBytes);
     auto* buffer = ::new (block + kBlockHeader) FixedBuffer(size, alignment);
     uint8_t* data = buffer->m_pAlignedData;

@@ -106,18 +106,6 @@ void Value_ReleaseIfOwning(RValue* v)
 
 } // namespace
 
-void Value_InitUnset(RValue* v)
-{
-    v->payload = 0;
-    v->kind = VALUE_UNSET;
-}
-
-void Value_InitReal(RValue* v, double d)
-{
-    v->real = d;
-    v->kind = VALUE_REAL;
-}
-
 void Value_InitRealFromInt(RValue* v, int32_t i) { Value_InitReal(v, double(i)); }
 
 void Value_InitBool(RValue* v, bool b)

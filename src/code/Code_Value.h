@@ -121,8 +121,13 @@ inline bool Value_IsNumericKind(uint32_t kind) { return Value_IsInKindClass(kind
 // The payload's low word: an int32 value, a handle.
 inline int32_t Value_Low32(const RValue* v) { return int32_t(uint32_t(v->payload)); }
 
-// Construction into raw storage: nothing is released.
-void Value_InitUnset(RValue* v);
+// Construction into raw storage: nothing is released. The unset and real
+// forms are inline: event posters and the interpreter make several a call.
+inline void Value_InitUnset(RValue* v)
+{
+    v->payload = 0;
+    v->kind = VALUE_UNSET;
+}
 // Kind undefined, payload and flags 0, as one 16-byte copy of a constant:
 // compiled code starts every call result it takes so.
 inline void Value_InitUndefined(RValue* v)
@@ -130,7 +135,11 @@ inline void Value_InitUndefined(RValue* v)
     static constexpr RValue kUndefined = {{.payload = 0}, 0, VALUE_UNDEFINED};
     std::memcpy(v, &kUndefined, sizeof *v);
 }
-void Value_InitReal(RValue* v, double d);
+inline void Value_InitReal(RValue* v, double d)
+{
+    v->real = d;
+    v->kind = VALUE_REAL;
+}
 void Value_InitRealFromInt(RValue* v, int32_t i);
 void Value_InitBool(RValue* v, bool b);
 // No write barrier; flags untouched.

@@ -68,7 +68,9 @@ public:
     AsyncEvent(int32_t map, int32_t buffer, int32_t eventNumber)
         : HTTP_REQ_CONTEXT(nullptr, -1, &Process, &Cleanup, nullptr), m_map(map), m_eventNumber(eventNumber), m_buffer(buffer)
     {
-        m_state = HTTP_STATE_COMPLETE;
+        // A release store, not the locked exchange a plain assignment is:
+        // the pass's read needs no more, and events come one per message.
+        m_state.store(HTTP_STATE_COMPLETE, std::memory_order_release);
     }
 
     // Every member is set by the constructors, so a kept block serves as a

@@ -138,6 +138,7 @@ void CDS_Container::EnsureProxyLike(const CDS_Container& source) { EnsureProxy(s
 
 void CDS_Container::Store(RValue* slot, const RValue* value)
 {
+    m_unchanged = false;
     const bool collectable = IsCollectable(value);
     // Without a proxy and a value the collector sees there is nothing to
     // make or root: the common case of numbers and strings.
@@ -537,6 +538,7 @@ void CDS_Map::Delete(const RValue* key)
 {
     Table::Node* node = FindNode(key);
     if (node == nullptr) return;
+    m_unchanged = false;
     CDS_MapEntry* entry = node->value;
     m_table->Unlink(node);
     Value_Free(&entry->key);
@@ -594,6 +596,7 @@ CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const
 
 void CDS_Map::ReleaseEntries(bool nestedDestroy)
 {
+    m_unchanged = false;
     if (m_table == nullptr) return;
     // One walk over the used buckets: event maps hold a few keys in many
     // buckets, and walking every bucket twice cost more than the entries
@@ -611,10 +614,11 @@ void CDS_Map::ReleaseEntries(bool nestedDestroy)
     }
 }
 
-void CDS_Map::TeachShape(DsMapShape& shape) const
+void CDS_Map::TeachShape(DsMapShape& shape)
 {
     for (int32_t i = 0; i < shape.count; ++i) {
         const Table::Node* wanted = FindNode(shape.keys[i]);
+        m_shapedEntries[i] = wanted->value;
         shape.hashes[i] = wanted->key;
         int32_t ahead = 0;
         for (const Table::Node* node = m_table->FirstNode(int32_t(uint32_t(wanted->key) & uint32_t(m_table->BucketCount() - 1)));
@@ -624,8 +628,20 @@ void CDS_Map::TeachShape(DsMapShape& shape) const
     }
 }
 
+void CDS_Map::MarkUnchanged(const DsMapShape& shape, const RValue* values)
+{
+    uint32_t kinds = 0;
+    for (int32_t i = 0; i < shape.count; ++i) kinds |= values[i].kind;
+    m_unchanged = Proxy() == nullptr && (kinds & (DS_MARK_MAP | DS_MARK_LIST)) == 0;
+}
+
 bool CDS_Map::EmptyForReuse(const DsMapShape& shape)
 {
+    // Nothing changed since the shape's values went in: its keys are where
+    // they were put, their entries those kept, and without a proxy no value
+    // owns anything but a text, which stays for the refill. The walk below
+    // is for maps a script changed back into their shape.
+    if (m_unchanged) return true;
     if (Size() != shape.count || Proxy() != nullptr) return false;
     // As many entries as names, each name where a map made from the shape
     // holds it: the shape's keys in their order, and no other.
@@ -742,6 +758,7 @@ int32_t DsMap_CreateShaped(DsMapShape& shape, const RValue* values)
             s_shapes = &shape;
         }
     }
+    map->MarkUnchanged(shape, values);
     const int32_t index = g_DsMaps.AllocIndex(); // DsMutex is held
     g_DsMaps.Put(index, map);
     return index;

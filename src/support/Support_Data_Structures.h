@@ -114,6 +114,10 @@ protected:
 
     DS_GCProxy* m_proxy = nullptr;
     int32_t m_kind;
+    // Set by a map's shaped creation only, while the map holds what it was
+    // made with: every store step (ReplaceSlot's too) clears it, and so do
+    // the map's removals, so no way of changing a map leaves it set.
+    bool m_unchanged = false;
 };
 
 // ---- list -----------------------------------------------------------------------
@@ -245,8 +249,15 @@ public:
     // Stores values[i] under the shape's key i, for every key, in a map
     // emptied for reuse.
     void RefillValues(const DsMapShape& shape, const RValue* values);
-    // Notes in the shape where this map, just made from it, holds its keys.
-    void TeachShape(DsMapShape& shape) const;
+    // Notes in the shape where this map, just made from it, holds its keys,
+    // and keeps their entries for the refill.
+    void TeachShape(DsMapShape& shape);
+    // After the shape's values were stored: marks the map unchanged unless
+    // it has a proxy or a marked value, which keep it from reuse.
+    void MarkUnchanged(const DsMapShape& shape, const RValue* values);
+    // True while nothing has changed the map since DsMap_CreateShaped made
+    // or refilled it.
+    bool Unchanged() const { return m_unchanged; }
 
     uint32_t m_stamp = 0;
     bool m_busy = false;

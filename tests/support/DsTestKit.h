@@ -22,6 +22,13 @@
 class DsTest : public GCTest {
 public:
     static CWeakRef* WatchObject(ZBObjectBase* object) { return Watch(object); }
+    // The entries of the map at index in iteration order, "key=value;" each.
+    static std::string MapContents(int32_t index)
+    {
+        std::string text;
+        DsMap_Get(index)->ForEach([&](const CDS_MapEntry* entry) { text += Describe(entry->key) + "=" + Describe(entry->value) + ";"; });
+        return text;
+    }
 
 protected:
     void SetUp() override
@@ -91,14 +98,6 @@ protected:
         }
         default: std::snprintf(text, sizeof text, "kind %u", Value_Kind(&v)); return text;
         }
-    }
-
-    // The entries of the map at index in iteration order, "key=value;" each.
-    static std::string MapContents(int32_t index)
-    {
-        std::string text;
-        DsMap_Get(index)->ForEach([&](const CDS_MapEntry* entry) { text += Describe(entry->key) + "=" + Describe(entry->value) + ";"; });
-        return text;
     }
 
     static RValue List(int32_t index) { return kit::Ref(REFTYPE_DS_LIST, index); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "function/Function_File_Json.h"
 #include "object/Object_Lists.h"
 #include "platform/MemoryManager.h"
 #include "support/DsTestKit.h"
@@ -392,9 +393,10 @@ TEST_F(DsTest, EngineServicesFillMapsAndListsByIndex)
     EXPECT_EQ(g_AsyncLoad, -1);
 }
 
-TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
+// The shape of an event of four keys. Static: maps a test leaves in its
+// cache stay reachable from it.
+DsMapShape& EventShape()
 {
-    // Static: maps the test leaves in the cache stay reachable from it.
     static RValue keys[4];
     static DsMapShape shape;
     if (shape.count == 0) {
@@ -405,20 +407,34 @@ TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
         }
         shape.count = 4;
     }
-    const auto shaped = [](double type, const char* ip) {
-        RValue values[4] = {Num(type), Num(type + 1), Str(ip), Num(type + 2)};
-        DsLock ds;
-        const int32_t index = DsMap_CreateShaped(shape, values);
-        for (RValue& v : values) Value_Free(&v);
-        return index;
-    };
-    // What a map made key by key shows: the order scripts see.
-    const auto plain = [&](double type, const char* ip) {
-        const int32_t index = CreateDsMap(4, "type", type, nullptr, "id", type + 1, nullptr, "ip", 0.0, ip, "port", type + 2, nullptr);
-        std::string text = MapContents(index);
-        DestroyDsMap(index, true);
-        return text;
-    };
+    return shape;
+}
+
+// A map of the event shape, as a poster makes it.
+int32_t EventMap(double type, const char* ip)
+{
+    RValue values[4] = {kit::Real(type), kit::Real(type + 1), kit::Str(ip), kit::Real(type + 2)};
+    DsLock ds;
+    const int32_t index = DsMap_CreateShaped(EventShape(), values);
+    for (RValue& v : values) Value_Free(&v);
+    return index;
+}
+
+// What a map of the event's keys made key by key shows: the order scripts
+// see.
+std::string PlainEventContents(double type, const char* ip)
+{
+    const int32_t index = CreateDsMap(4, "type", type, nullptr, "id", type + 1, nullptr, "ip", 0.0, ip, "port", type + 2, nullptr);
+    std::string text = DsTest::MapContents(index);
+    DestroyDsMap(index, true);
+    return text;
+}
+
+TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
+{
+    DsMapShape& shape = EventShape();
+    const auto shaped = &EventMap;
+    const auto plain = &PlainEventContents;
 
     int32_t nested = -1;
     const struct {
@@ -481,6 +497,116 @@ TEST_F(DsTest, ShapedMapsReuseOnlyMapsThatStillHoldExactlyTheirKeys)
     EXPECT_NE(DsMap_Get(holder)->Proxy(), nullptr);
     GC_RunCollection(GC_OLDEST_GENERATION);
     EXPECT_TRUE(IsAlive(watch)) << "held only by the reused map";
+}
+
+// A map its shape made is reused without a look at its keys as long as
+// nothing changed it: every way of changing a map must say so, or a map a
+// script changed would come back as the next event's. What only reads a
+// map, or fails to change it, leaves it to the quick reuse.
+TEST_F(DsTest, EveryChangeToAShapedMapEndsItsQuickReuse)
+{
+    DsMapShape& shape = EventShape();
+    const auto entryValue = [](int32_t m, const char* key) {
+        RValue k = Str(key);
+        RValue* value = &DsMap_Get(m)->Find(&k)->value;
+        Value_Free(&k);
+        return value;
+    };
+    const struct {
+        const char* what;
+        std::function<void(int32_t)> use;
+        bool changes;
+    } cases[] = {
+        {"ds_map_add of a new key", [](int32_t m) { Call("ds_map_add", {Map(m), Str("extra"), Num(1)}); }, true},
+        {"ds_map_set of a key it holds", [](int32_t m) { Call("ds_map_set", {Map(m), Str("id"), Num(2)}); }, true},
+        {"ds_map_set of a new key", [](int32_t m) { Call("ds_map_set", {Map(m), Str("extra"), Num(1)}); }, true},
+        {"ds_map_set_pre", [](int32_t m) { Call("ds_map_set_pre", {Map(m), Str("id"), Num(7)}); }, true},
+        {"ds_map_set_post", [](int32_t m) { Call("ds_map_set_post", {Map(m), Str("id"), Num(7)}); }, true},
+        {"ds_map_replace of a key it holds", [](int32_t m) { Call("ds_map_replace", {Map(m), Str("port"), Num(5)}); }, true},
+        {"ds_map_replace of a new key", [](int32_t m) { Call("ds_map_replace", {Map(m), Str("extra"), Num(5)}); }, true},
+        {"ds_map_add_list", [](int32_t m) { Call("ds_map_add_list", {Map(m), Str("extra"), List(Create("ds_list_create"))}); }, true},
+        {"ds_map_replace_map", [](int32_t m) { Call("ds_map_replace_map", {Map(m), Str("id"), Map(Create("ds_map_create"))}); }, true},
+        {"ds_map_delete of a key it holds", [](int32_t m) { Call("ds_map_delete", {Map(m), Str("ip")}); }, true},
+        {"ds_map_clear", [](int32_t m) { Call("ds_map_clear", {Map(m)}); }, true},
+        {"ds_map_copy into it",
+         [](int32_t m) {
+             const int32_t source = Create("ds_map_create");
+             Call("ds_map_copy", {Map(m), Map(source)});
+         },
+         true},
+        {"ds_map_read",
+         [](int32_t m) {
+             RValue text = Call("ds_map_write", {Map(m)});
+             Call("ds_map_read", {Map(m), text});
+         },
+         true},
+        {"a JSON text read into it", [](int32_t m) { DsMap_FromJsonText("{\"extra\":1}", m); }, true},
+        {"the engine's service adding a value", [](int32_t m) { DsMap_AddReal(m, "extra", 1); }, true},
+        {"the engine's service clearing it", [](int32_t m) { DsMap_Clear(m); }, true},
+        {"the debugger's element setter, the value unchanged",
+         [&](int32_t m) {
+             RValue* slot = entryValue(m, "type");
+             const RValue same = *slot;
+             DsMap_Get(m)->ReplaceSlot(slot, &same);
+         },
+         true},
+        {"ds_map_add of a key it holds", [](int32_t m) { Call("ds_map_add", {Map(m), Str("id"), Num(9)}); }, false},
+        {"ds_map_delete of a key it lacks", [](int32_t m) { Call("ds_map_delete", {Map(m), Str("extra")}); }, false},
+        {"reads",
+         [](int32_t m) {
+             for (const char* name : {"ds_map_find_first", "ds_map_find_last", "ds_map_size", "ds_map_keys_to_array", "ds_map_write"}) {
+                 RValue result = Call(name, {Map(m)});
+                 Value_Free(&result);
+             }
+             RValue found = Call("ds_map_find_value", {Map(m), Str("ip")});
+             Value_Free(&found);
+         },
+         false},
+        {"ds_map_copy from it", [](int32_t m) { Call("ds_map_copy", {Map(Create("ds_map_create")), Map(m)}); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t map = EventMap(1, "a");
+        ASSERT_TRUE(DsMap_Get(map)->Unchanged());
+        c.use(map);
+        EXPECT_EQ(DsMap_Get(map)->Unchanged(), !c.changes);
+        DestroyDsMap(map, false);
+        if (!c.changes) {
+            EXPECT_EQ(shape.cachedCount, 1);
+        }
+        const int32_t next = EventMap(4, "b");
+        EXPECT_EQ(MapContents(next), PlainEventContents(4, "b")) << "the shape's keys only, in their order, with the new values";
+        EXPECT_TRUE(DsMap_Get(next)->Unchanged()) << "a refilled map is as made";
+        DestroyDsMap(next, false);
+        EventMap(0, ""); // empties the cache for the next case; the teardown destroys it
+    }
+
+    // Values that keep a map from reuse keep it from the quick one too, in
+    // a map made anew and in a cached one refilled.
+    CWeakRef* watch = nullptr;
+    RValue array = ArrayHoldingAStruct(&watch);
+    for (const bool marked : {false, true}) {
+        for (const bool refilled : {false, true}) {
+            SCOPED_TRACE(std::string(marked ? "a marked list" : "an array") + (refilled ? ", refilled" : ", made"));
+            if (refilled) DestroyDsMap(EventMap(1, "a"), false);
+            ASSERT_EQ(shape.cachedCount, refilled ? 1 : 0);
+            RValue odd = array;
+            if (marked) {
+                odd = Num(Create("ds_list_create"));
+                odd.kind |= DS_MARK_LIST;
+            }
+            RValue values[4] = {Num(1), Num(2), Str("a"), odd};
+            const int32_t map = [&] {
+                DsLock ds;
+                return DsMap_CreateShaped(shape, values);
+            }();
+            Value_Free(&values[2]);
+            EXPECT_FALSE(DsMap_Get(map)->Unchanged());
+            DestroyDsMap(map, false);
+            EXPECT_EQ(shape.cachedCount, 0);
+        }
+    }
+    Value_Free(&array);
 }
 
 // Two keys of one bucket: a script that takes the first key the map gives
