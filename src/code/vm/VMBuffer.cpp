@@ -44,7 +44,7 @@ std::unordered_map<const uint8_t*, uint32_t>& MarkedWords()
 int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
 {
     switch (tables->fast[m].op) {
-    case VM_FAST_OPERATION: return tables->operations[tables->fast[m].aux].count;
+    case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: return 2;
     case VM_FAST_LOCAL_GRID_READ: return 7;
     default: return 1;
@@ -470,12 +470,26 @@ bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const u
 
 } // namespace
 
+namespace {
+
+VMFastOp GroupForm(const VMOperation& operation)
+{
+    if (operation.path != VM_PATH_REAL_PAIR) return VM_FAST_OPERATION;
+    switch (operation.place) {
+    case VM_RESULT_LOCAL: return VM_FAST_REAL_STORE;
+    case VM_RESULT_BRANCH_TRUE: case VM_RESULT_BRANCH_FALSE: return VM_FAST_REAL_BRANCH;
+    default: return VM_FAST_OPERATION;
+    }
+}
+
+} // namespace
+
 int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, VMOperation* operations)
 {
     int32_t used = 0;
     for (int32_t n = 0; n < count; ++n) {
         if (ReadMemberUpdate(fast, n, count, words, &operations[used]) || ReadOperation(fast, n, count, words, &operations[used])) {
-            fast[n].op = VM_FAST_OPERATION;
+            fast[n].op = GroupForm(operations[used]);
             fast[n].aux = used++;
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
             fast[n].op = VM_FAST_PUSH_ARGUMENT_PAIR;

@@ -98,6 +98,10 @@ enum VMFastOp : uint8_t {
     // pushac and pushaf between: an element of a 2-D array read.
     VM_FAST_LOCAL_GRID_READ,
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
+    // The same over two reals (VM_PATH_REAL_PAIR) stored to a local, or
+    // compared and branched on: tried as reals, else the general way.
+    VM_FAST_REAL_STORE,
+    VM_FAST_REAL_BRANCH,
     VM_FAST_END,                // the end of the code
     // The loop calls the handler once the frame is found to hold what the
     // instruction takes (VM_FAST_NONE: it takes nothing the code tells).
@@ -201,7 +205,7 @@ struct VMPreparedTables {
     int32_t* offsetMap;
     VMFastEntry* fast;         // one per instruction, then VM_FAST_END
     VMLocalCache* localCaches; // one per local access with a fast form
-    VMOperation* operations;   // one per VM_FAST_OPERATION group
+    VMOperation* operations;   // one per VM_FAST_OPERATION, _REAL_STORE or _REAL_BRANCH group
     int32_t instructionCount;
     int32_t size;       // bytes of the code words
     int32_t cacheCount; // entries of localCaches
