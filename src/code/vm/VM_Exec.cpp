@@ -660,6 +660,24 @@ inline __attribute__((always_inline)) bool StoreRealPair(const VMOperation& oper
     return true;
 }
 
+// The two reals of a group over an argument and an argument or a constant,
+// while both hold reals (false: the general way).
+inline __attribute__((always_inline)) bool ArgumentPairReals(const VMOperation& operation, double* left, double* right)
+{
+    const int32_t count = g_CurrentArgCount;
+    if (operation.left.id >= count) return false;
+    const RValue* a = &g_CurrentArgs[operation.left.id];
+    const RValue* b = &operation.rightReal;
+    if (operation.right.source == VM_SOURCE_ARGUMENT) {
+        if (operation.right.id >= count) return false;
+        b = &g_CurrentArgs[operation.right.id];
+    }
+    if (((a->kind | b->kind) & kKindMask) != VALUE_REAL) return false;
+    *left = a->real;
+    *right = b->real;
+    return true;
+}
+
 // The built-in store that ends a grouped operation, of the result on top
 // of the stack (false: the store's own form takes it).
 __attribute__((noinline)) bool StoreBuiltinResult(const VMOperation& operation, const uint8_t* sp, VMContext* context)
@@ -848,7 +866,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_grid_read,
-        &&operation,  &&real_store,     &&real_branch,   &&end,           &&none_takes,
+        &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
     int32_t index;
@@ -1365,6 +1383,30 @@ real_branch: {
     const VMGroupCells* cells = RealPairCells(operation, context->locals);
     if (cells == nullptr) goto operation;
     bool condition = VM_CompareReals(VM_CompareKind(operation.word), cells->left->real, cells->right->real);
+    VM_GROUP_BRANCH(operation, condition);
+}
+
+// The operator's value pushed as it pushes a real.
+argument_push: {
+    VMOperation& operation = operations[entry->aux];
+    double a;
+    double b;
+    if (!ArgumentPairReals(operation, &a, &b)) goto operation;
+    RValue v;
+    v.real = ApplyReal(operation.op, a, b);
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    sp = VMStack_Push(sp, v);
+    index += operation.count;
+    VM_NEXT();
+}
+
+argument_branch: {
+    VMOperation& operation = operations[entry->aux];
+    double a;
+    double b;
+    if (!ArgumentPairReals(operation, &a, &b)) goto operation;
+    bool condition = VM_CompareReals(VM_CompareKind(operation.word), a, b);
     VM_GROUP_BRANCH(operation, condition);
 }
 

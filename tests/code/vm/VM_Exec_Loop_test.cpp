@@ -121,6 +121,16 @@ std::string CompareLocal(const char* value, const char* cmp, const char* constan
            " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n";
 }
 
+// main calls f with two arguments (the pushes, first argument pushed last)
+// and returns what f returns; f's body reads them with target -13 in the
+// word.
+std::vector<VMScript> CallTwo(const std::string& pushes, const std::string& body)
+{
+    return {{"main", pushes + "call.i f {imm=2}\nret.v\n"}, {"f", body, 2}};
+}
+const std::string kFirst = "push.v $argument$ {imm=-13 id=0 noindex}\n";
+const std::string kSecond = "push.v $argument$ {imm=-13 id=1 noindex}\n";
+
 TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
 {
     const LoopCase cases[] = {
@@ -180,6 +190,28 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a local infinity above any number", {{"main", CompareLocal("inf", "gt", "1e308", "bt")}}, "real 1"},
         {"a local not-a-number is unequal", {{"main", CompareLocal("nan", "ne", "1.000000", "bf")}}, "real 0"},
         {"a local not-a-number is never at most", {{"main", CompareLocal("nan", "le", "1.000000", "bf")}}, "real 1"},
+        // Groups over an argument and an argument or a constant.
+        {"two real arguments subtracted", CallTwo("push.d 0.250000\nconv.d.v\npush.d 1.500000\nconv.d.v\n", kFirst + kSecond + "sub.v.v\nret.v\n"),
+         "real 1.25"},
+        {"an int64 argument beside a real one",
+         CallTwo("push.d 0.500000\nconv.d.v\npush.l 2\nconv.l.v\n", kFirst + kSecond + "mul.v.v\nret.v\n"), "real 1"},
+        {"an int64 argument plus a constant", CallTwo("push.i 0\nconv.i.v\npush.l 9007199254740993\nconv.l.v\n", kFirst + "push.i 1\nadd.i.v\nret.v\n"),
+         "int64 9007199254740994"},
+        {"a bool argument plus a constant", CallTwo("push.i 0\nconv.i.v\npush.b true\nconv.b.v\n", kFirst + "push.i 1\nadd.i.v\nret.v\n"), "real 2"},
+        {"an argument past those given in a grouped sum",
+         {{"main", "call.i f {imm=0}\nret.v\n"}, {"f", "push.v $argument$ {imm=-13 id=1 noindex}\npush.i 1\nadd.i.v\nret.v\n"}},
+         "error: DoAdd :2: undefined value"},
+        // The entry above the one argument given holds a real.
+        {"a second argument past those given in a grouped sum",
+         {{"main", "push.d 5.000000\nconv.d.v\npush.d 1.000000\nconv.d.v\ncall.i f {imm=1}\nret.v\n"}, {"f", kFirst + kSecond + "add.v.v\nret.v\n"}},
+         "error: DoAdd :1: undefined value"},
+        {"an argument infinity equal to an infinity",
+         CallTwo("push.i 0\nconv.i.v\npush.d inf\nconv.d.v\n", kFirst + "push.d inf\nset.d.v {cmp=eq}\nbf no\npush.i 1\nconv.i.v\nret.v\nno: push.i 0\nconv.i.v\nret.v\n"),
+         "real 1"},
+        {"an argument compared with an argument within the epsilon",
+         CallTwo("push.d 0.300000\nconv.d.v\npush.d 0.300001\nconv.d.v\n",
+                 kFirst + kSecond + "set.v.v {cmp=gt}\nbt yes\npush.i 0\nconv.i.v\nret.v\nyes: push.i 1\nconv.i.v\nret.v\n"),
+         "real 0"},
         {"a branch group to the end of a call returns real 0",
          {{"main", "call.i f {imm=0}\nret.v\n"},
           {"f", "push.d 1.000000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\npush.i 2\nset.i.v {cmp=lt}\nbt done\n"
