@@ -1016,7 +1016,7 @@ push_local:
         if (cell != nullptr && IsPlainNumber(cell)) VM_PUSH_COPY(cell);
         if (cell != nullptr && IsPlainObject(cell)) {
             RValue out;
-            Value_CopyConstruct(&out, cell);
+            Value_CopyObject(&out, cell);
             sp -= sizeof(RValue);
             VMStack_Write(sp, out);
             ++index;
@@ -1206,7 +1206,7 @@ local_member_pair:
         if (member != nullptr && (IsPlainNumber(member) || IsPlainObject(member))) {
             RValue out;
             if (IsPlainNumber(member)) std::memcpy(&out, member, sizeof out);
-            else Value_CopyConstruct(&out, member);
+            else Value_CopyObject(&out, member);
             sp -= sizeof(RValue);
             VMStack_Write(sp, out);
             index += 2;
