@@ -23,7 +23,7 @@ quarnel=$build/quarnel
 compiled=$build/tools/wendrake_fixture
 for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
   "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/grid.win" \
-  "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/with.win" \
+  "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/pushbltn.win" "$games/with.win" \
   "$games/empty.win" "$games/sprites_10000.win" "$games/sprites_50000.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
@@ -63,6 +63,8 @@ programs=(
   "pushglb|12499997500000|$quarnel -headless -game $games/pushglb.win"
   "builtin|exception 5e06|$quarnel -headless -game $games/builtin.win"
   "lua_builtin|5000000|lua5.4 $here/programs/builtin.lua"
+  "pushbltn|exception 1.5e07|$quarnel -headless -game $games/pushbltn.win"
+  "lua_pushbltn|15000000|lua5.4 $here/programs/pushbltn.lua"
   "with|exception 1e06|$quarnel -headless -game $games/with.win"
   "lua_with|1000000|lua5.4 $here/programs/with.lua"
   "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
@@ -132,6 +134,7 @@ access_row "5 M rounds over other's, net" other_members lua_members 2.0
 access_row "5 M rounds over 100001's, net" instance_id lua_members 2.0
 access_row "5 M rounds over push.g globals" pushglb lua_globals 2.0
 access_row "5 M rounds of x = x + 1, net" builtin lua_builtin 2.0
+access_row "5 M reads of x by push.b, net" pushbltn lua_pushbltn 2.0
 access_row "with over 1,000 instances, 1,000 x" with lua_with 2.0
 
 # The mix pass beside OpenAL Soft rendering the same scene (bench_mixer.cpp),

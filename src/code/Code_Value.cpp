@@ -245,7 +245,7 @@ void Value_CopyPayloadRef(RValue* dst, const RValue* src)
         if (src->arr != nullptr) Value_ShareArray(src->arr);
         break;
     case VALUE_OBJECT:
-        if (src->obj != nullptr) GC_WriteBarrier(GC_TopRoot(), src->obj);
+        if (src->obj != nullptr) GC_WriteBarrierFromTopRoot(src->obj);
         break;
     default:
         break;

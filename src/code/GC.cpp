@@ -603,11 +603,12 @@ void GCGeneration_WidenRange(int32_t generation, int32_t slot)
 
 // ---- mutator side -------------------------------------------------------------------------
 
-void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* stored)
+namespace {
+
+// The barrier's work once both objects are there; kept out of its entry so
+// the usual early exits cost no more than their tests.
+__attribute__((noinline)) void RememberStore(ZBObjectBase* container, ZBObjectBase* stored)
 {
-    if (!g_GCEnabled) return;
-    Main_CheckThread(kBarrierOffThreadText);
-    if (container == nullptr || stored == nullptr) return;
     const bool marking = g_GCCycleState == GC_STATE_MARKING;
     const bool markable = marking && !IsNewInCycle(stored) && !IsMarkedInCycle(stored) &&
                           stored->m_generation <= g_GCCycleGeneration;
@@ -633,6 +634,25 @@ void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* stored)
     if (markable && !pushed) pushGrey();
     for (int32_t g = stored->m_generation + 1; g < container->m_generation; ++g)
         g_GCGenerations[g].AddContainer(container);
+}
+
+} // namespace
+
+void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* stored)
+{
+    if (!g_GCEnabled) return;
+    Main_CheckThread(kBarrierOffThreadText);
+    if (container == nullptr || stored == nullptr) return;
+    RememberStore(container, stored);
+}
+
+void GC_WriteBarrierFromTopRoot(ZBObjectBase* stored)
+{
+    if (!g_GCEnabled) return;
+    Main_CheckThread(kBarrierOffThreadText);
+    const RootStack& s = g_GCRootStack;
+    if (s.count == 0 || s.items[s.count - 1] == nullptr || stored == nullptr) return;
+    RememberStore(s.items[s.count - 1], stored);
 }
 
 void GC_NoteOverwrite(ZBObjectBase* object)

@@ -103,6 +103,9 @@ extern GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
 // ---- mutator side (main thread) -----------------------------------------------
 
 void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* stored);
+// GC_WriteBarrier(GC_TopRoot(), stored), the barrier of a value copy, in one
+// call.
+void GC_WriteBarrierFromTopRoot(ZBObjectBase* stored);
 void GC_NoteOverwrite(ZBObjectBase* object);
 
 void GC_PushRoot(ZBObjectBase* object);

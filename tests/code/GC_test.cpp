@@ -67,6 +67,51 @@ TEST_F(GCTest, StoringYoungIntoOldRemembersBothAndKeepsTheYoungAlive)
     EXPECT_TRUE(IsAlive(watch));
 }
 
+// A value copy's barrier stores into the top of the root stack: the copy
+// made inline, the copy by kind and the barrier called with GC_TopRoot()
+// remember the same.
+TEST_F(GCTest, AValueCopysBarrierIsTheBarrierAgainstTheTopRoot)
+{
+    struct Row {
+        const char* title;
+        int32_t containerGeneration; // -1: nothing on the root stack
+        int32_t storedGeneration;
+        bool remembered;
+    };
+    const Row rows[] = {
+        {"no container on the root stack", -1, 0, false},
+        {"a young object copied into an old container", 2, 0, true},
+        {"an object as old as its container", 2, 2, false},
+        {"an old object copied into a young container", 0, 2, false},
+    };
+    using Copy = void (*)(ZBObjectBase*);
+    const Copy ways[] = {
+        [](ZBObjectBase* stored) {
+            RValue from, to;
+            Value_InitObject(&from, stored);
+            Value_CopyObject(&to, &from);
+        },
+        [](ZBObjectBase* stored) {
+            RValue from, to;
+            Value_InitObject(&from, stored);
+            Value_CopyConstruct(&to, &from);
+        },
+        [](ZBObjectBase* stored) { GC_WriteBarrier(GC_TopRoot(), stored); },
+    };
+    for (const Row& row : rows) {
+        for (const Copy way : ways) {
+            // Not held by the global object: storing them there would remember them.
+            ZBObjectBase* container = row.containerGeneration >= 0 ? NewStructOfGeneration(row.containerGeneration) : nullptr;
+            ZBObjectBase* stored = NewStructOfGeneration(row.storedGeneration);
+            if (container != nullptr) GC_PushRoot(container);
+            way(stored);
+            if (container != nullptr) GC_PopRoot();
+            EXPECT_EQ((stored->m_flags & OBJECT_FLAG_REMEMBERED) != 0, row.remembered) << row.title;
+            EXPECT_EQ(InSet(row.storedGeneration, stored), row.remembered) << row.title;
+        }
+    }
+}
+
 TEST_F(GCTest, StoringIntoAnObjectMarkedDuringAnIncrementalCycleKeepsTheStoredObject)
 {
     std::vector<ZBObjectBase*> held;

@@ -749,11 +749,16 @@ TEST_F(ObjectTest, WriteBarrierOffTheMainThreadIsReportedOnlyWithTheCollectorOn)
     g_GCEnabled = false;
     ConsoleCapture capture;
     std::thread([&] { GC_WriteBarrier(a, b); }).join();
+    std::thread([&] { GC_WriteBarrierFromTopRoot(b); }).join();
     EXPECT_EQ(capture.Output(), "");
     g_GCEnabled = true;
+    const std::string report = "THREAD SAFETY ERROR, this code can only be executed on the main thread:\n"
+                               "You are copying a struct/array to another struct/array or a data structure on a thread\n";
     std::thread([&] { GC_WriteBarrier(a, b); }).join();
-    EXPECT_EQ(capture.Output(), "THREAD SAFETY ERROR, this code can only be executed on the main thread:\n"
-                                "You are copying a struct/array to another struct/array or a data structure on a thread\n");
+    EXPECT_EQ(capture.Output(), report);
+    // A value copy's barrier reports it too, with nothing on the root stack.
+    std::thread([&] { GC_WriteBarrierFromTopRoot(b); }).join();
+    EXPECT_EQ(capture.Output(), report + report);
 }
 
 TEST_F(ObjectTest, RootContainerHoldsObjectsAndShrinksWhenSparse)

@@ -208,7 +208,8 @@ TEST_F(DebugBreakpoints, ABreakpointInsideAFusedGroupIsReachedAndRemovingItResto
     Code code(kLoop, names);
     EXPECT_DOUBLE_EQ(code.Run(), 30.0);
     const int32_t group = code.Buffer()->m_offsetMap[(code.Word(kGroupStart) - code.Buffer()->m_words) / 4];
-    ASSERT_EQ(code.Buffer()->m_fast[group].op, VM_FAST_OPERATION);
+    const VMFastOp groupForm = code.Buffer()->m_fast[group].op;
+    ASSERT_TRUE(groupForm == VM_FAST_OPERATION || groupForm == VM_FAST_REAL_STORE || groupForm == VM_FAST_REAL_BRANCH);
     const FastCopy before = CopyTables(code.Buffer());
 
     // The condition counts its runs in the stopped code's locals and gives 0.
@@ -217,7 +218,7 @@ TEST_F(DebugBreakpoints, ABreakpointInsideAFusedGroupIsReachedAndRemovingItResto
     const std::vector<uint8_t> bytes = condition.Bytes();
     Debug_AddPatch(code.Word(kInsideGroup), int32_t(bytes.size()), bytes.data());
     Debug_ApplyPatches();
-    EXPECT_NE(code.Buffer()->m_fast[group].op, VM_FAST_OPERATION);
+    EXPECT_NE(code.Buffer()->m_fast[group].op, groupForm);
     // Each of the ten rounds meets the break word and runs on after it.
     EXPECT_DOUBLE_EQ(code.Run(), 10030.0);
     EXPECT_EQ(code.WordValue(kInsideGroup), VM_BREAKPOINT_WORD);

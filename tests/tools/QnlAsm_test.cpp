@@ -10,6 +10,7 @@
 #include "datafile/Code.h"
 #include "datafile/DataFile.h"
 #include "qnlasm/QnlAsm.h"
+#include "variable/Variable_BuiltIn.h"
 #include "common/BuiltinCall.h"
 
 namespace {
@@ -116,6 +117,8 @@ protected:
             m_builtin = Function_Find("asm_test_builtin");
         }
         m_names.functions["asm_test_builtin"] = m_builtin;
+        // push.b names built-ins through the engine's own table.
+        if (Variable_BuiltIn_Find("x") < 0) Variable_BuiltIn_Init();
         // The engine's name tables name the ids, as the data file's would.
         for (const char* name : {"hp", "speed", "score", "x"}) m_names.variables[name] = Variable_FindOrAddSlot(name);
     }
@@ -212,6 +215,17 @@ TEST_F(AssemblerTest, AnIdOnANamedReferenceIsTheWordsOwn)
     EXPECT_EQ(m_names.variables.size(), known);
 }
 
+// push.b carries a built-in's index, as a compiler writes it: the loader has
+// nothing to bind, so the listing runs even where no data file names it.
+TEST_F(AssemblerTest, PushBuiltinCarriesTheBuiltinsIndex)
+{
+    const qnlasm::Program program = qnlasm::Assemble("push.b.v $image_index$ {imm=-6}\nexit.v\n", m_names);
+    ASSERT_GE(Variable_BuiltIn_Find("image_index"), 0);
+    EXPECT_EQ(VM_ReadWord(program.code.data() + 4), VM_VARREF_IMMEDIATE | uint32_t(Variable_BuiltIn_Find("image_index")));
+    EXPECT_TRUE(program.references.empty());
+    EXPECT_EQ(Squeeze(ListingOf(program, 0).substr(47)), Squeeze("push.b.v $image_index$"));
+}
+
 TEST_F(AssemblerTest, DebugPositionsFillTheDebugTable)
 {
     const qnlasm::Program program = qnlasm::Assemble(".pos 0\npush.i.e 1\npush.d 2.000000\n.pos 12\nexit.d\n", m_names);
@@ -235,6 +249,7 @@ TEST_F(AssemblerTest, BadInputNamesItsLine)
         {"b nowhere\n", "line 1: not a number: nowhere"},
         {"add.d.d 4\n", "line 1: no form of add.d.d takes an operand"},
         {"push.v $x$ {colour=red}\n", "line 1: unknown annotation colour=red"},
+        {"push.b.v $no_such_builtin$\n", "line 1: not a built-in variable: no_such_builtin"},
     };
     for (const Row& row : rows) {
         try {

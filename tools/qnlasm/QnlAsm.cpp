@@ -9,6 +9,7 @@
 
 #include "code/vm/VM_Disasm.h"
 #include "code/vm/VM_Format.h"
+#include "variable/Variable_BuiltIn.h"
 
 namespace qnlasm {
 
@@ -384,7 +385,11 @@ private:
         if (text.size() < 2 || text.front() != '$' || text.back() != '$') Fail(line.number, "not a variable: " + text);
         const std::string name = text.substr(1, text.size() - 2);
         uint32_t reference = line.notes.referenceFlags;
-        if (name == "unknown") {
+        if (VM_OpcodeByte(word) == VM_OP_PUSHBLTN && name != "unknown" && !line.notes.id) {
+            // push.b carries the built-in's index itself, as a compiler
+            // writes it: nothing for the loader to bind.
+            reference |= VM_VARREF_IMMEDIATE | (uint32_t(BuiltinIndex(line.number, name)) & VM_VARREF_ID_MASK);
+        } else if (name == "unknown") {
             reference |= uint32_t(line.notes.id.value_or(0)) & VM_VARREF_ID_MASK;
         } else if (line.notes.id) {
             // The id is the reference's own (an argument's number with
@@ -396,6 +401,14 @@ private:
         }
         m_writer.Word(word);
         m_writer.Raw(&reference, 4);
+    }
+
+    // The index the engine's registration table gives a built-in variable.
+    static int32_t BuiltinIndex(int line, const std::string& name)
+    {
+        const int32_t index = Variable_BuiltIn_Find(name.c_str());
+        if (index < 0) Fail(line, "not a built-in variable: " + name);
+        return index;
     }
 
     int32_t VariableId(const std::string& name)

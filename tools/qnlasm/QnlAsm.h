@@ -8,9 +8,12 @@
 //   - mnemonic: the listing's mnemonic with its type suffixes ("push.d",
 //     "add.i.v", "call.i", "b", "chkindex");
 //   - operand: as the listing prints it: numbers ("%d", "%f"), "true" and
-//     "false", "$name$" (a variable by name, immediate target) or
-//     "$unknown$" (target on the stack), "\"text\"" (a string-table entry, or
-//     a debugger-expression string for ".ds"; \n in it is a line end
+//     "false", "$name$" (a variable by name, immediate target; after
+//     "push.b", a built-in variable's name, written as the index the
+//     engine's registration table gives it, so Variable_BuiltIn_Init must
+//     have run) or "$unknown$" (target on the stack), "\"text\"" (a
+//     string-table entry, or a debugger-expression string for ".ds"; \n in
+//     it is a line end
 //     and \\ a backslash, both of which the listing prints as they are), a
 //     built-in's name for "call.i"; branch targets as "0x%08x" or a label;
 //   - annotations set what the listing does not show: imm=N (bits 0-15: the

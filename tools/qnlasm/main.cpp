@@ -25,6 +25,7 @@
 #include "datafile/Objects.h"
 #include "datafile/Rooms.h"
 #include "qnlasm/QnlAsm.h"
+#include "variable/Variable_BuiltIn.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        // push.b names a built-in by the index this table gives it.
+        Variable_BuiltIn_Init();
         if (game) WriteGame(argv[2], std::vector<const char*>(argv + 3, argv + argc));
         else WriteCodeWords(argv[argc - 2], argv[argc - 1], data);
     } catch (const std::exception& e) {

@@ -44,7 +44,8 @@ std::unordered_map<const uint8_t*, uint32_t>& MarkedWords()
 int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
 {
     switch (tables->fast[m].op) {
-    case VM_FAST_OPERATION: return tables->operations[tables->fast[m].aux].count;
+    case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
+        return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: return 2;
     case VM_FAST_LOCAL_GRID_READ: return 7;
     default: return 1;
@@ -406,9 +407,10 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     operation->usesLocals =
         operation->left.source == VM_SOURCE_LOCAL || operation->right.source == VM_SOURCE_LOCAL || operation->place == VM_RESULT_LOCAL;
     const VMOperandSource right = operation->right.source;
-    const bool realPair =
-        operation->left.source == VM_SOURCE_LOCAL && (right == VM_SOURCE_LOCAL || right == VM_SOURCE_INT || right == VM_SOURCE_REAL);
-    operation->path = builtin ? VM_PATH_BUILTIN : realPair ? VM_PATH_REAL_PAIR : VM_PATH_GENERAL;
+    const bool realRight = right == VM_SOURCE_INT || right == VM_SOURCE_REAL;
+    const bool realPair = operation->left.source == VM_SOURCE_LOCAL && (right == VM_SOURCE_LOCAL || realRight);
+    const bool argumentPair = operation->left.source == VM_SOURCE_ARGUMENT && (right == VM_SOURCE_ARGUMENT || realRight);
+    operation->path = builtin ? VM_PATH_BUILTIN : realPair ? VM_PATH_REAL_PAIR : argumentPair ? VM_PATH_ARGUMENT_PAIR : VM_PATH_GENERAL;
     operation->rightReal = {};
     operation->rightReal.real = operation->right.real;
     operation->rightReal.kind = VALUE_REAL;
@@ -470,12 +472,26 @@ bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const u
 
 } // namespace
 
+namespace {
+
+VMFastOp GroupForm(const VMOperation& operation)
+{
+    const bool branch = operation.place == VM_RESULT_BRANCH_TRUE || operation.place == VM_RESULT_BRANCH_FALSE;
+    if (operation.path == VM_PATH_REAL_PAIR && operation.place == VM_RESULT_LOCAL) return VM_FAST_REAL_STORE;
+    if (operation.path == VM_PATH_REAL_PAIR && branch) return VM_FAST_REAL_BRANCH;
+    if (operation.path == VM_PATH_ARGUMENT_PAIR && operation.place == VM_RESULT_STACK && operation.op != VM_FAST_SET) return VM_FAST_ARGUMENT_PUSH;
+    if (operation.path == VM_PATH_ARGUMENT_PAIR && branch) return VM_FAST_ARGUMENT_BRANCH;
+    return VM_FAST_OPERATION;
+}
+
+} // namespace
+
 int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, VMOperation* operations)
 {
     int32_t used = 0;
     for (int32_t n = 0; n < count; ++n) {
         if (ReadMemberUpdate(fast, n, count, words, &operations[used]) || ReadOperation(fast, n, count, words, &operations[used])) {
-            fast[n].op = VM_FAST_OPERATION;
+            fast[n].op = GroupForm(operations[used]);
             fast[n].aux = used++;
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
             fast[n].op = VM_FAST_PUSH_ARGUMENT_PAIR;

@@ -98,6 +98,14 @@ enum VMFastOp : uint8_t {
     // pushac and pushaf between: an element of a 2-D array read.
     VM_FAST_LOCAL_GRID_READ,
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
+    // The same over two reals (VM_PATH_REAL_PAIR) stored to a local, or
+    // compared and branched on: tried as reals, else the general way.
+    VM_FAST_REAL_STORE,
+    VM_FAST_REAL_BRANCH,
+    // The same with an argument on the left (VM_PATH_ARGUMENT_PAIR), the
+    // result of add, sub or mul pushed, or compared and branched on.
+    VM_FAST_ARGUMENT_PUSH,
+    VM_FAST_ARGUMENT_BRANCH,
     VM_FAST_END,                // the end of the code
     // The loop calls the handler once the frame is found to hold what the
     // instruction takes (VM_FAST_NONE: it takes nothing the code tells).
@@ -165,6 +173,7 @@ struct VMGroupCells {
 enum VMGroupPath : uint8_t {
     VM_PATH_GENERAL,
     VM_PATH_REAL_PAIR, // left a local, right a local or a constant: both tried as reals first
+    VM_PATH_ARGUMENT_PAIR, // left an argument, right an argument or a constant: the same
     VM_PATH_MEMBER,    // VM_RESULT_MEMBER
     VM_PATH_BUILTIN,   // the left operand is a built-in
 };
@@ -181,8 +190,8 @@ struct VMOperation {
     bool usesLocals;      // an operand or the result is a local
     VMGroupCells cells;   // left zero at preparation: no locals object matches
     VMGroupPath path;
-    // VM_PATH_REAL_PAIR: the right cell of a constant points here (the
-    // constant as a real, what it is beside one).
+    // VM_PATH_REAL_PAIR and _ARGUMENT_PAIR: the right cell of a constant
+    // points here (the constant as a real, what it is beside one).
     RValue rightReal;
 };
 // The member cell a local access found last: right while the locals object
@@ -201,7 +210,7 @@ struct VMPreparedTables {
     int32_t* offsetMap;
     VMFastEntry* fast;         // one per instruction, then VM_FAST_END
     VMLocalCache* localCaches; // one per local access with a fast form
-    VMOperation* operations;   // one per VM_FAST_OPERATION group
+    VMOperation* operations;   // one per group of VM_FAST_OPERATION and the forms after it
     int32_t instructionCount;
     int32_t size;       // bytes of the code words
     int32_t cacheCount; // entries of localCaches

@@ -639,30 +639,43 @@ __attribute__((noinline)) bool UpdateLocalMember(VMOperation& operation, ZBObjec
     return true;
 }
 
-// What a group whose operands hold reals (the right one perhaps a
-// constant's real) did in one step: whatever the operator, the result is a
-// real.
-enum RealPairOutcome : uint8_t { REAL_PAIR_NONE, REAL_PAIR_STORED, REAL_PAIR_FALSE, REAL_PAIR_TRUE };
-
-inline __attribute__((always_inline)) RealPairOutcome RunRealPair(VMOperation& operation, ZBObjectBase* locals)
+// The cells of a group over two reals (the right one perhaps a constant's
+// real) while both hold reals: whatever the operator, the result is a real.
+// Null: the group goes the general way.
+inline __attribute__((always_inline)) const VMGroupCells* RealPairCells(VMOperation& operation, ZBObjectBase* locals)
 {
     const VMGroupCells* cells = GroupCells(operation, locals);
-    if (cells == nullptr || ((cells->left->kind | cells->right->kind) & kKindMask) != VALUE_REAL) return REAL_PAIR_NONE;
-    const double a = cells->left->real;
-    const double b = cells->right->real;
-    switch (operation.place) {
-    case VM_RESULT_LOCAL: {
-        RValue* cell = cells->store;
-        if (cell != cells->left && !HoldsNoObject(cell)) return REAL_PAIR_NONE;
-        cell->real = ApplyReal(operation.op, a, b);
-        cell->flags = 0;
-        cell->kind = VALUE_REAL;
-        return REAL_PAIR_STORED;
+    return cells != nullptr && ((cells->left->kind | cells->right->kind) & kKindMask) == VALUE_REAL ? cells : nullptr;
+}
+
+// The result stored in its local, unless the local holds something a store
+// of a number must let go (false: the general way stores it).
+inline __attribute__((always_inline)) bool StoreRealPair(const VMOperation& operation, const VMGroupCells* cells)
+{
+    RValue* cell = cells->store;
+    if (cell != cells->left && !HoldsNoObject(cell)) return false;
+    cell->real = ApplyReal(operation.op, cells->left->real, cells->right->real);
+    cell->flags = 0;
+    cell->kind = VALUE_REAL;
+    return true;
+}
+
+// The two reals of a group over an argument and an argument or a constant,
+// while both hold reals (false: the general way).
+inline __attribute__((always_inline)) bool ArgumentPairReals(const VMOperation& operation, double* left, double* right)
+{
+    const int32_t count = g_CurrentArgCount;
+    if (operation.left.id >= count) return false;
+    const RValue* a = &g_CurrentArgs[operation.left.id];
+    const RValue* b = &operation.rightReal;
+    if (operation.right.source == VM_SOURCE_ARGUMENT) {
+        if (operation.right.id >= count) return false;
+        b = &g_CurrentArgs[operation.right.id];
     }
-    case VM_RESULT_BRANCH_TRUE:
-    case VM_RESULT_BRANCH_FALSE: return VM_CompareReals(VM_CompareKind(operation.word), a, b) ? REAL_PAIR_TRUE : REAL_PAIR_FALSE;
-    default: return REAL_PAIR_NONE;
-    }
+    if (((a->kind | b->kind) & kKindMask) != VALUE_REAL) return false;
+    *left = a->real;
+    *right = b->real;
+    return true;
 }
 
 // The built-in store that ends a grouped operation, of the result on top
@@ -853,7 +866,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_grid_read,
-        &&operation,  &&end,            &&none_takes,
+        &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
     int32_t index;
@@ -919,6 +932,15 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         goto* kForms[entry->op];                                                                                                          \
     } while (0)
 #define VM_SINGLE() goto* kForms[entry->single]
+// A grouped comparison's branch, counted as the branch's own form counts it.
+#define VM_GROUP_BRANCH(operation, condition)                                                                                             \
+    do {                                                                                                                                  \
+        entry = &fast[(operation).branchIndex];                                                                                           \
+        index = (operation).branchIndex;                                                                                                  \
+        VM_COUNT_BRANCH(&(condition));                                                                                                    \
+        index = (condition) == ((operation).place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;                                     \
+        VM_NEXT();                                                                                                                        \
+    } while (0)
 // On after a handler (or a call the loop made): the run may have ended or
 // switched code.
 #define VM_RESUME()                                                                                                                       \
@@ -994,7 +1016,7 @@ push_local:
         if (cell != nullptr && IsPlainNumber(cell)) VM_PUSH_COPY(cell);
         if (cell != nullptr && IsPlainObject(cell)) {
             RValue out;
-            Value_CopyConstruct(&out, cell);
+            Value_CopyObject(&out, cell);
             sp -= sizeof(RValue);
             VMStack_Write(sp, out);
             ++index;
@@ -1184,7 +1206,7 @@ local_member_pair:
         if (member != nullptr && (IsPlainNumber(member) || IsPlainObject(member))) {
             RValue out;
             if (IsPlainNumber(member)) std::memcpy(&out, member, sizeof out);
-            else Value_CopyConstruct(&out, member);
+            else Value_CopyObject(&out, member);
             sp -= sizeof(RValue);
             VMStack_Write(sp, out);
             index += 2;
@@ -1301,14 +1323,6 @@ operation: {
                 goto operation_done;
             }
         }
-        if (operation.path == VM_PATH_REAL_PAIR) {
-            switch (RunRealPair(operation, context->locals)) {
-            case REAL_PAIR_STORED: goto operation_done;
-            case REAL_PAIR_FALSE: condition = false; goto operation_branch;
-            case REAL_PAIR_TRUE: condition = true; goto operation_branch;
-            case REAL_PAIR_NONE: break;
-            }
-        }
     }
     {
         // A group without locals keeps its cells null.
@@ -1349,11 +1363,51 @@ operation_done:
     index += operation.count;
     VM_NEXT();
 operation_branch:
-    entry = &fast[operation.branchIndex];
-    index = operation.branchIndex;
-    VM_COUNT_BRANCH(&condition);
-    index = condition == (operation.place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;
+    VM_GROUP_BRANCH(operation, condition);
+}
+
+// A group over two reals stored to a local, or compared and branched on,
+// has a form of its own for its exit: none of the general way's tests of
+// path and place. Other kinds, and a store over what a number must let go,
+// go the general way.
+real_store: {
+    VMOperation& operation = operations[entry->aux];
+    const VMGroupCells* cells = RealPairCells(operation, context->locals);
+    if (cells == nullptr || !StoreRealPair(operation, cells)) goto operation;
+    index += operation.count;
     VM_NEXT();
+}
+
+real_branch: {
+    VMOperation& operation = operations[entry->aux];
+    const VMGroupCells* cells = RealPairCells(operation, context->locals);
+    if (cells == nullptr) goto operation;
+    bool condition = VM_CompareReals(VM_CompareKind(operation.word), cells->left->real, cells->right->real);
+    VM_GROUP_BRANCH(operation, condition);
+}
+
+// The operator's value pushed as it pushes a real.
+argument_push: {
+    VMOperation& operation = operations[entry->aux];
+    double a;
+    double b;
+    if (!ArgumentPairReals(operation, &a, &b)) goto operation;
+    RValue v;
+    v.real = ApplyReal(operation.op, a, b);
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    sp = VMStack_Push(sp, v);
+    index += operation.count;
+    VM_NEXT();
+}
+
+argument_branch: {
+    VMOperation& operation = operations[entry->aux];
+    double a;
+    double b;
+    if (!ArgumentPairReals(operation, &a, &b)) goto operation;
+    bool condition = VM_CompareReals(VM_CompareKind(operation.word), a, b);
+    VM_GROUP_BRANCH(operation, condition);
 }
 
 call_script:
@@ -1396,6 +1450,7 @@ end:
 #undef VM_RESUME
 #undef VM_COUNT_BRANCH
 #undef VM_SINGLE
+#undef VM_GROUP_BRANCH
 #undef VM_TAKE
 #undef VM_WORD
 #undef VM_OPERAND

@@ -110,6 +110,27 @@ std::string CallWith(const std::string& argument, const std::string& callee)
     return "push.d " + argument + "\nconv.d.v\ncall.i " + callee + " {imm=1}\nret.v\n";
 }
 
+// x = value (x = x + step when step is given); then 1 when x compared with
+// the constant by cmp takes the branch (bt or bf), else 0: a group over two
+// reals that compares and branches.
+std::string CompareLocal(const char* value, const char* cmp, const char* constant, const char* branch, const char* step = nullptr)
+{
+    std::string program = std::string("push.d ") + value + "\nconv.d.v\npop.v.v $x$ {imm=-7 noindex}\n";
+    if (step != nullptr) program += std::string("push.l.v $x$ {imm=-7}\npush.d ") + step + "\nadd.d.v\npop.v.v $x$ {imm=-7 noindex}\n";
+    return program + "push.l.v $x$ {imm=-7}\npush.d " + constant + "\nset.d.v {cmp=" + cmp + "}\n" + branch +
+           " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n";
+}
+
+// main calls f with two arguments (the pushes, first argument pushed last)
+// and returns what f returns; f's body reads them with target -13 in the
+// word.
+std::vector<VMScript> CallTwo(const std::string& pushes, const std::string& body)
+{
+    return {{"main", pushes + "call.i f {imm=2}\nret.v\n"}, {"f", body, 2}};
+}
+const std::string kFirst = "push.v $argument$ {imm=-13 id=0 noindex}\n";
+const std::string kSecond = "push.v $argument$ {imm=-13 id=1 noindex}\n";
+
 TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
 {
     const LoopCase cases[] = {
@@ -161,6 +182,36 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a string argument compared for order still raises",
          {{"main", "push.s \"abc\"\nconv.s.v\ncall.i fib {imm=1}\nret.v\n"}, {"fib", kFib, 1}},
          "error: unable to convert string \"abc\" to int64"},
+        {"a grouped sum of reals compared equal within the math epsilon",
+         {{"main", CompareLocal("0.100000", "eq", "0.300000", "bt", "0.200000")}}, "real 1"},
+        {"a local compared outside the epsilon", {{"main", CompareLocal("1.000000", "lt", "1.000001", "bt")}}, "real 0"},
+        {"a local infinity equal to an infinity", {{"main", CompareLocal("inf", "eq", "inf", "bt")}}, "real 1"},
+        {"a local minus infinity below an infinity", {{"main", CompareLocal("-inf", "ge", "inf", "bf")}}, "real 1"},
+        {"a local infinity above any number", {{"main", CompareLocal("inf", "gt", "1e308", "bt")}}, "real 1"},
+        {"a local not-a-number is unequal", {{"main", CompareLocal("nan", "ne", "1.000000", "bf")}}, "real 0"},
+        {"a local not-a-number is never at most", {{"main", CompareLocal("nan", "le", "1.000000", "bf")}}, "real 1"},
+        // Groups over an argument and an argument or a constant.
+        {"two real arguments subtracted", CallTwo("push.d 0.250000\nconv.d.v\npush.d 1.500000\nconv.d.v\n", kFirst + kSecond + "sub.v.v\nret.v\n"),
+         "real 1.25"},
+        {"an int64 argument beside a real one",
+         CallTwo("push.d 0.500000\nconv.d.v\npush.l 2\nconv.l.v\n", kFirst + kSecond + "mul.v.v\nret.v\n"), "real 1"},
+        {"an int64 argument plus a constant", CallTwo("push.i 0\nconv.i.v\npush.l 9007199254740993\nconv.l.v\n", kFirst + "push.i 1\nadd.i.v\nret.v\n"),
+         "int64 9007199254740994"},
+        {"a bool argument plus a constant", CallTwo("push.i 0\nconv.i.v\npush.b true\nconv.b.v\n", kFirst + "push.i 1\nadd.i.v\nret.v\n"), "real 2"},
+        {"an argument past those given in a grouped sum",
+         {{"main", "call.i f {imm=0}\nret.v\n"}, {"f", "push.v $argument$ {imm=-13 id=1 noindex}\npush.i 1\nadd.i.v\nret.v\n"}},
+         "error: DoAdd :2: undefined value"},
+        // The entry above the one argument given holds a real.
+        {"a second argument past those given in a grouped sum",
+         {{"main", "push.d 5.000000\nconv.d.v\npush.d 1.000000\nconv.d.v\ncall.i f {imm=1}\nret.v\n"}, {"f", kFirst + kSecond + "add.v.v\nret.v\n"}},
+         "error: DoAdd :1: undefined value"},
+        {"an argument infinity equal to an infinity",
+         CallTwo("push.i 0\nconv.i.v\npush.d inf\nconv.d.v\n", kFirst + "push.d inf\nset.d.v {cmp=eq}\nbf no\npush.i 1\nconv.i.v\nret.v\nno: push.i 0\nconv.i.v\nret.v\n"),
+         "real 1"},
+        {"an argument compared with an argument within the epsilon",
+         CallTwo("push.d 0.300000\nconv.d.v\npush.d 0.300001\nconv.d.v\n",
+                 kFirst + kSecond + "set.v.v {cmp=gt}\nbt yes\npush.i 0\nconv.i.v\nret.v\nyes: push.i 1\nconv.i.v\nret.v\n"),
+         "real 0"},
         {"a branch group to the end of a call returns real 0",
          {{"main", "call.i f {imm=0}\nret.v\n"},
           {"f", "push.d 1.000000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\npush.i 2\nset.i.v {cmp=lt}\nbt done\n"
@@ -643,14 +694,15 @@ TEST(RunLoopFormChoice, PushesWithTheirOperatorAndStoreOrBranchBecomeOneGroup)
                                   word(VM_OP_BT, 0, 0, 0) | (uint32_t(-12) & VM_BRANCH_OFFSET_MASK)};
     VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
     buffer.Prepare();
-    ASSERT_EQ(buffer.m_fast[0].op, VM_FAST_OPERATION);
+    // Both are over a local and a constant: tried as two reals first.
+    ASSERT_EQ(buffer.m_fast[0].op, VM_FAST_REAL_STORE);
     EXPECT_EQ(buffer.m_fast[0].single, VM_FAST_PUSH_LOCAL);
     const VMOperation& sum = buffer.m_operations[buffer.m_fast[0].aux];
     EXPECT_EQ(sum.place, VM_RESULT_LOCAL);
     EXPECT_EQ(sum.count, 4);
     EXPECT_EQ(sum.right.source, VM_SOURCE_INT);
     EXPECT_EQ(sum.right.integer, 1);
-    ASSERT_EQ(buffer.m_fast[4].op, VM_FAST_OPERATION);
+    ASSERT_EQ(buffer.m_fast[4].op, VM_FAST_REAL_BRANCH);
     const VMOperation& test = buffer.m_operations[buffer.m_fast[4].aux];
     EXPECT_EQ(test.place, VM_RESULT_BRANCH_TRUE);
     EXPECT_EQ(test.right.source, VM_SOURCE_REAL);
