@@ -99,15 +99,22 @@ bool Matches(const VertexFormatElement& e, int32_t usage, int32_t type, bool byT
     return e.type == type && (byType || e.usage == usage);
 }
 
-// The element a validating write fills, or -1 with the error raised. Element
-// i's bit is 1 << i, so a vertex written in the format's order so far has
-// its low bits set: when the next element is the one asked for, it is the
-// first unwritten match and none before it is missing, and the search and
-// the order warning below would find the same with nothing to say.
-int32_t FindElement(const char* name, const VertexFormat* format, uint32_t mask, int32_t usage, int32_t type, bool byType)
+// The element a validating write fills when the vertex has been written in
+// the format's order so far and the element after them is the one asked
+// for; -1 otherwise. Element i's bit is 1 << i, so such a vertex has its low
+// bits set, and that element is then the first unwritten match with none
+// before it missing: the full search and its order warning would find the
+// same with nothing to say.
+int32_t NextInOrder(const VertexFormat* format, uint32_t mask, int32_t usage, int32_t type, bool byType)
 {
     const int32_t next = std::countr_one(mask);
     if ((mask & (mask + 1)) == 0 && next < format->count && Matches(format->elements[next], usage, type, byType)) return next;
+    return -1;
+}
+
+// The element a validating write fills, or -1 with the error raised.
+int32_t FindElement(const char* name, const VertexFormat* format, uint32_t mask, int32_t usage, int32_t type, bool byType)
+{
     int32_t found = -1;
     bool skipped = false;
     for (int32_t i = 0; i < format->count && found < 0; ++i) {
@@ -133,8 +140,10 @@ int32_t FindElement(const char* name, const VertexFormat* format, uint32_t mask,
     return found;
 }
 
-// The validating write of one element; byType looks by type alone.
-void WriteChecked(const char* name, const RValue* args, int32_t usage, int32_t type, bool byType, const void* value, int32_t size)
+// The validating write of one element; byType looks by type alone. Inlined
+// into each writer, where all but the buffer are constants.
+inline __attribute__((always_inline)) void WriteChecked(const char* name, const RValue* args, int32_t usage, int32_t type, bool byType,
+                                                        const void* value, int32_t size)
 {
     VertexBuffer* vb = LiveUnfrozen(WriterBufferIndex(args));
     if (vb == nullptr) return RaiseScriptError("VERTEX BUILDER: Illegal vertex buffer specified.");
@@ -142,7 +151,8 @@ void WriteChecked(const char* name, const RValue* args, int32_t usage, int32_t t
     const VertexFormat* format = VertexFormat_Get(vb->buildingFormatId);
     if (format == nullptr) return RaiseScriptError("VERTEX BUILDER: vertex format invalid\n\n");
     if (vb->writtenMask == 0) GrowForVertex(vb, uint32_t(format->stride));
-    const int32_t found = FindElement(name, format, vb->writtenMask, usage, type, byType);
+    int32_t found = NextInOrder(format, vb->writtenMask, usage, type, byType);
+    if (found < 0) found = FindElement(name, format, vb->writtenMask, usage, type, byType);
     if (found < 0) return;
     const VertexFormatElement& element = format->elements[found];
     vb->writtenMask |= element.bit;
@@ -560,8 +570,6 @@ int32_t VertexBuffer_Create(uint32_t size)
     g_VertexBuffers[index] = vb;
     return index;
 }
-
-VertexBuffer* VertexBuffer_Get(int32_t index) { return index >= 0 && index < g_VertexBufferCount ? g_VertexBuffers[index] : nullptr; }
 
 int32_t VertexBuffer_GetCounts(int32_t* highestLive, int32_t* tableSize)
 {
