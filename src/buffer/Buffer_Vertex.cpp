@@ -41,22 +41,6 @@ void ResultUndefined(RValue& result)
 
 int32_t BufferIndex(const RValue* args, int32_t n) { return int32_t(Arg_GetRefIndex(args, n, REFTYPE_VERTEX_BUFFER, true)); }
 
-// The element writers run once for every element of every vertex: the
-// buffer's own reference and plain reals are read in place, any other
-// value as the engine's readers take it.
-int32_t WriterBufferIndex(const RValue* args)
-{
-    const RValue* v = &args[0];
-    if (Value_Kind(v) == VALUE_REF && Value_RefType(v) == REFTYPE_VERTEX_BUFFER) return Value_Low32(v);
-    return BufferIndex(args, 0);
-}
-
-float FloatArg(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? float(args[n].real) : Arg_GetFloat(args, n); }
-
-double RealArg(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? args[n].real : Arg_GetReal(args, n); }
-
-int32_t Int32Arg(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? Real_TruncInt32(args[n].real) : Arg_GetInt32(args, n); }
-
 VertexBuffer* LiveUnfrozen(int32_t index)
 {
     VertexBuffer* vb = VertexBuffer_Get(index);
@@ -145,7 +129,7 @@ int32_t FindElement(const char* name, const VertexFormat* format, uint32_t mask,
 inline __attribute__((always_inline)) void WriteChecked(const char* name, const RValue* args, int32_t usage, int32_t type, bool byType,
                                                         const void* value, int32_t size)
 {
-    VertexBuffer* vb = LiveUnfrozen(WriterBufferIndex(args));
+    VertexBuffer* vb = LiveUnfrozen(BufferIndex(args, 0));
     if (vb == nullptr) return RaiseScriptError("VERTEX BUILDER: Illegal vertex buffer specified.");
     if (vb->buildingFormatId == -1) return RaiseScriptError("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     const VertexFormat* format = VertexFormat_Get(vb->buildingFormatId);
@@ -189,8 +173,9 @@ struct ElementValue {
 ElementValue Floats(const RValue* args, int32_t count)
 {
     ElementValue v{};
+#pragma GCC unroll 4
     for (int32_t i = 0; i < count; ++i) {
-        const float f = FloatArg(args, i + 1);
+        const float f = Arg_GetFloat(args, i + 1);
         std::memcpy(v.bytes + 4 * i, &f, 4);
     }
     v.size = 4 * count;
@@ -205,12 +190,12 @@ ElementValue Word(uint32_t word)
     return v;
 }
 
-ElementValue ColourValue(const RValue* args) { return Word(PackColour(Int32Arg(args, 1), RealArg(args, 2))); }
+ElementValue ColourValue(const RValue* args) { return Word(PackColour(Arg_GetInt32(args, 1), Arg_GetReal(args, 2))); }
 
 ElementValue Ubyte4Value(const RValue* args)
 {
     ElementValue v{};
-    for (int32_t i = 0; i < 4; ++i) v.bytes[i] = uint8_t(Int32Arg(args, i + 1));
+    for (int32_t i = 0; i < 4; ++i) v.bytes[i] = uint8_t(Arg_GetInt32(args, i + 1));
     v.size = 4;
     return v;
 }
@@ -256,7 +241,7 @@ void F_WriteFast(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     ResultReal(result, 0);
     if (argc != kWriters[Row].argc) return;
     const ElementValue v = kWriters[Row].read(args);
-    WriteFast(WriterBufferIndex(args), v.bytes, v.size);
+    WriteFast(BufferIndex(args, 0), v.bytes, v.size);
 }
 
 template <int32_t... Rows>
