@@ -165,6 +165,8 @@ uint32_t PackColour(int32_t colour, double alpha)
 }
 
 // The value of one element write, read from the arguments after the buffer.
+// The readers are inlined into each writer, so that its size is a constant
+// there and the copy into the buffer a few moves.
 struct ElementValue {
     uint8_t bytes[16];
     int32_t size;
@@ -182,7 +184,7 @@ ElementValue Floats(const RValue* args, int32_t count)
     return v;
 }
 
-ElementValue Word(uint32_t word)
+inline __attribute__((always_inline)) ElementValue Word(uint32_t word)
 {
     ElementValue v{};
     std::memcpy(v.bytes, &word, 4);
@@ -190,9 +192,12 @@ ElementValue Word(uint32_t word)
     return v;
 }
 
-ElementValue ColourValue(const RValue* args) { return Word(PackColour(Arg_GetInt32(args, 1), Arg_GetReal(args, 2))); }
+inline __attribute__((always_inline)) ElementValue ColourValue(const RValue* args)
+{
+    return Word(PackColour(Arg_GetInt32(args, 1), Arg_GetReal(args, 2)));
+}
 
-ElementValue Ubyte4Value(const RValue* args)
+inline __attribute__((always_inline)) ElementValue Ubyte4Value(const RValue* args)
 {
     ElementValue v{};
     for (int32_t i = 0; i < 4; ++i) v.bytes[i] = uint8_t(Arg_GetInt32(args, i + 1));
