@@ -41,22 +41,6 @@ void ResultUndefined(RValue& result)
 
 int32_t BufferIndex(const RValue* args, int32_t n) { return int32_t(Arg_GetRefIndex(args, n, REFTYPE_VERTEX_BUFFER, true)); }
 
-// The element writers run once for every element of every vertex: the
-// buffer's own reference and plain reals are read in place, any other
-// value as the engine's readers take it.
-int32_t WriterBufferIndex(const RValue* args)
-{
-    const RValue* v = &args[0];
-    if (Value_Kind(v) == VALUE_REF && Value_RefType(v) == REFTYPE_VERTEX_BUFFER) return Value_Low32(v);
-    return BufferIndex(args, 0);
-}
-
-float FloatArg(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? float(args[n].real) : Arg_GetFloat(args, n); }
-
-double RealArg(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? args[n].real : Arg_GetReal(args, n); }
-
-int32_t Int32Arg(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? Real_TruncInt32(args[n].real) : Arg_GetInt32(args, n); }
-
 VertexBuffer* LiveUnfrozen(int32_t index)
 {
     VertexBuffer* vb = VertexBuffer_Get(index);
@@ -99,15 +83,22 @@ bool Matches(const VertexFormatElement& e, int32_t usage, int32_t type, bool byT
     return e.type == type && (byType || e.usage == usage);
 }
 
-// The element a validating write fills, or -1 with the error raised. Element
-// i's bit is 1 << i, so a vertex written in the format's order so far has
-// its low bits set: when the next element is the one asked for, it is the
-// first unwritten match and none before it is missing, and the search and
-// the order warning below would find the same with nothing to say.
-int32_t FindElement(const char* name, const VertexFormat* format, uint32_t mask, int32_t usage, int32_t type, bool byType)
+// The element a validating write fills when the vertex has been written in
+// the format's order so far and the element after them is the one asked
+// for; -1 otherwise. Element i's bit is 1 << i, so such a vertex has its low
+// bits set, and that element is then the first unwritten match with none
+// before it missing: the full search and its order warning would find the
+// same with nothing to say.
+int32_t NextInOrder(const VertexFormat* format, uint32_t mask, int32_t usage, int32_t type, bool byType)
 {
     const int32_t next = std::countr_one(mask);
     if ((mask & (mask + 1)) == 0 && next < format->count && Matches(format->elements[next], usage, type, byType)) return next;
+    return -1;
+}
+
+// The element a validating write fills, or -1 with the error raised.
+int32_t FindElement(const char* name, const VertexFormat* format, uint32_t mask, int32_t usage, int32_t type, bool byType)
+{
     int32_t found = -1;
     bool skipped = false;
     for (int32_t i = 0; i < format->count && found < 0; ++i) {
@@ -133,16 +124,19 @@ int32_t FindElement(const char* name, const VertexFormat* format, uint32_t mask,
     return found;
 }
 
-// The validating write of one element; byType looks by type alone.
-void WriteChecked(const char* name, const RValue* args, int32_t usage, int32_t type, bool byType, const void* value, int32_t size)
+// The validating write of one element; byType looks by type alone. Inlined
+// into each writer, where all but the buffer are constants.
+inline __attribute__((always_inline)) void WriteChecked(const char* name, const RValue* args, int32_t usage, int32_t type, bool byType,
+                                                        const void* value, int32_t size)
 {
-    VertexBuffer* vb = LiveUnfrozen(WriterBufferIndex(args));
+    VertexBuffer* vb = LiveUnfrozen(BufferIndex(args, 0));
     if (vb == nullptr) return RaiseScriptError("VERTEX BUILDER: Illegal vertex buffer specified.");
     if (vb->buildingFormatId == -1) return RaiseScriptError("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     const VertexFormat* format = VertexFormat_Get(vb->buildingFormatId);
     if (format == nullptr) return RaiseScriptError("VERTEX BUILDER: vertex format invalid\n\n");
     if (vb->writtenMask == 0) GrowForVertex(vb, uint32_t(format->stride));
-    const int32_t found = FindElement(name, format, vb->writtenMask, usage, type, byType);
+    int32_t found = NextInOrder(format, vb->writtenMask, usage, type, byType);
+    if (found < 0) found = FindElement(name, format, vb->writtenMask, usage, type, byType);
     if (found < 0) return;
     const VertexFormatElement& element = format->elements[found];
     vb->writtenMask |= element.bit;
@@ -171,6 +165,8 @@ uint32_t PackColour(int32_t colour, double alpha)
 }
 
 // The value of one element write, read from the arguments after the buffer.
+// The readers are inlined into each writer, so that its size is a constant
+// there and the copy into the buffer a few moves.
 struct ElementValue {
     uint8_t bytes[16];
     int32_t size;
@@ -179,15 +175,16 @@ struct ElementValue {
 ElementValue Floats(const RValue* args, int32_t count)
 {
     ElementValue v{};
+#pragma GCC unroll 4
     for (int32_t i = 0; i < count; ++i) {
-        const float f = FloatArg(args, i + 1);
+        const float f = Arg_GetFloat(args, i + 1);
         std::memcpy(v.bytes + 4 * i, &f, 4);
     }
     v.size = 4 * count;
     return v;
 }
 
-ElementValue Word(uint32_t word)
+inline __attribute__((always_inline)) ElementValue Word(uint32_t word)
 {
     ElementValue v{};
     std::memcpy(v.bytes, &word, 4);
@@ -195,12 +192,15 @@ ElementValue Word(uint32_t word)
     return v;
 }
 
-ElementValue ColourValue(const RValue* args) { return Word(PackColour(Int32Arg(args, 1), RealArg(args, 2))); }
+inline __attribute__((always_inline)) ElementValue ColourValue(const RValue* args)
+{
+    return Word(PackColour(Arg_GetInt32(args, 1), Arg_GetReal(args, 2)));
+}
 
-ElementValue Ubyte4Value(const RValue* args)
+inline __attribute__((always_inline)) ElementValue Ubyte4Value(const RValue* args)
 {
     ElementValue v{};
-    for (int32_t i = 0; i < 4; ++i) v.bytes[i] = uint8_t(Int32Arg(args, i + 1));
+    for (int32_t i = 0; i < 4; ++i) v.bytes[i] = uint8_t(Arg_GetInt32(args, i + 1));
     v.size = 4;
     return v;
 }
@@ -246,7 +246,7 @@ void F_WriteFast(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     ResultReal(result, 0);
     if (argc != kWriters[Row].argc) return;
     const ElementValue v = kWriters[Row].read(args);
-    WriteFast(WriterBufferIndex(args), v.bytes, v.size);
+    WriteFast(BufferIndex(args, 0), v.bytes, v.size);
 }
 
 template <int32_t... Rows>
@@ -560,8 +560,6 @@ int32_t VertexBuffer_Create(uint32_t size)
     g_VertexBuffers[index] = vb;
     return index;
 }
-
-VertexBuffer* VertexBuffer_Get(int32_t index) { return index >= 0 && index < g_VertexBufferCount ? g_VertexBuffers[index] : nullptr; }
 
 int32_t VertexBuffer_GetCounts(int32_t* highestLive, int32_t* tableSize)
 {

@@ -38,7 +38,7 @@ extern VertexBuffer** g_VertexBuffers;
 extern int32_t g_VertexBufferCount;
 
 int32_t VertexBuffer_Create(uint32_t size);
-VertexBuffer* VertexBuffer_Get(int32_t index);
+inline VertexBuffer* VertexBuffer_Get(int32_t index) { return index >= 0 && index < g_VertexBufferCount ? g_VertexBuffers[index] : nullptr; }
 int32_t VertexBuffer_GetCounts(int32_t* highestLive, int32_t* tableSize);
 void VertexBuffer_ReleaseDeviceBuffers();
 void VertexBuffer_Submit(int32_t index, int32_t kind, int64_t texture, int32_t first, int32_t count);

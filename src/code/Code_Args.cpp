@@ -79,7 +79,7 @@ const char* Builtin_GetName(const BuiltinFunctionEntry* entry)
     return entry != nullptr && entry->name != nullptr ? entry->name : "Unknown Function";
 }
 
-double Arg_GetReal(const RValue* args, int32_t n)
+double Arg_ReadReal(const RValue* args, int32_t n)
 {
     return ReadNumber<double>(args, n, StartsWithDigit(&args[n]), false, "Number (ZBGR)", [](const RValue* v, double* out) {
         switch (Value_Kind(v)) {
@@ -93,11 +93,9 @@ double Arg_GetReal(const RValue* args, int32_t n)
     });
 }
 
-float Arg_GetFloat(const RValue* args, int32_t n)
+float Arg_ReadFloat(const RValue* args, int32_t n)
 {
     const RValue* v = &args[n];
-    // Nearly every argument is a real: it skips the text test below.
-    if (Value_Kind(v) == VALUE_REAL) return float(v->real);
     const char* text = Value_Kind(v) == VALUE_STRING ? StringText(v) : "";
     const bool acceptsString = IsDigit(text[0]) || (text[0] == '-' && IsDigit(text[1]) && std::strlen(text) >= 2);
     return ReadNumber<float>(args, n, acceptsString, false, "Number (DIZI)", [](const RValue* v, float* out) {
@@ -116,7 +114,7 @@ float Arg_GetFloat(const RValue* args, int32_t n)
     });
 }
 
-int32_t Arg_GetInt32(const RValue* args, int32_t n)
+int32_t Arg_ReadInt32(const RValue* args, int32_t n)
 {
     return ReadNumber<int32_t>(args, n, StartsWithDigit(&args[n]), false, "Number (ZBGI32)", [](const RValue* v, int32_t* out) {
         switch (Value_Kind(v)) {
@@ -279,7 +277,7 @@ const RValue* Arg_GetMethod(const RValue* args, int32_t n, CInstance* self, CIns
     return nullptr;
 }
 
-int64_t Arg_GetRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent)
+int64_t Arg_ReadRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent)
 {
     const RValue* v = &args[n];
     const uint32_t kind = Value_Kind(v);
@@ -297,13 +295,9 @@ int64_t Arg_GetRefIndex(const RValue* args, int32_t n, int32_t refType, bool sil
     return Arg_GetInt32(args, n);
 }
 
-int32_t Arg_GetRef(const RValue* args, int32_t n, int32_t refType, int32_t max, void* const* table, bool noCheck, bool silent)
+void Arg_RaiseInvalidRef(int32_t n, int32_t refType, int32_t index, int32_t max)
 {
-    const int32_t index = int32_t(uint32_t(Arg_GetRefIndex(args, n, refType, silent)));
-    if (!noCheck && (index < 0 || index >= max || (table != nullptr && table[index] == nullptr)))
-        RaiseScriptError("%s argument %d invalid reference to (%s) - requested %d max is %d", CurrentName(), n + 1, RefTypeNameOf(refType), index,
-                         max);
-    return index;
+    RaiseScriptError("%s argument %d invalid reference to (%s) - requested %d max is %d", CurrentName(), n + 1, RefTypeNameOf(refType), index, max);
 }
 
 int32_t Arg_GetRefChecked(const RValue* args, int32_t n, int32_t refType, RefValidityCheck isValid, bool noCheck, bool silent)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "code/Code_Conversions.h"
 #include "code/Code_Value.h"
 
 struct BuiltinFunctionEntry;
@@ -23,9 +24,17 @@ extern bool g_ErrorOnWarning;
 // The entry's name, or "Unknown Function" without one.
 const char* Builtin_GetName(const BuiltinFunctionEntry* entry);
 
-double Arg_GetReal(const RValue* args, int32_t n);
-float Arg_GetFloat(const RValue* args, int32_t n);
-int32_t Arg_GetInt32(const RValue* args, int32_t n);
+// The readers of every kind; the inline forms below read a real in place,
+// as nearly every argument is one.
+double Arg_ReadReal(const RValue* args, int32_t n);
+float Arg_ReadFloat(const RValue* args, int32_t n);
+int32_t Arg_ReadInt32(const RValue* args, int32_t n);
+inline double Arg_GetReal(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? args[n].real : Arg_ReadReal(args, n); }
+inline float Arg_GetFloat(const RValue* args, int32_t n) { return Value_Kind(&args[n]) == VALUE_REAL ? float(args[n].real) : Arg_ReadFloat(args, n); }
+inline int32_t Arg_GetInt32(const RValue* args, int32_t n)
+{
+    return Value_Kind(&args[n]) == VALUE_REAL ? Real_TruncInt32(args[n].real) : Arg_ReadInt32(args, n);
+}
 uint32_t Arg_GetUInt32(const RValue* args, int32_t n);
 int64_t Arg_GetInt64(const RValue* args, int32_t n);
 bool Arg_GetBool(const RValue* args, int32_t n);
@@ -50,10 +59,24 @@ const RValue* Arg_GetMethod(const RValue* args, int32_t n, CInstance* self, CIns
 // that type gives its payload (index in the low 32 bits); a ref of another
 // type, undefined and objects give -1 (and an error unless silent); every
 // other kind is read as an int32, so a plain number is an index.
-int64_t Arg_GetRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent);
+int64_t Arg_ReadRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent);
+// Inline for a ref of the type asked for, which most calls pass.
+inline int64_t Arg_GetRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent)
+{
+    const RValue* v = &args[n];
+    if (Value_Kind(v) == VALUE_REF && Value_RefType(v) == refType) return int64_t(v->payload);
+    return Arg_ReadRefIndex(args, n, refType, silent);
+}
 // The index, checked against 0 <= index < max and, with a table, a non-null
 // slot unless noCheck.
-int32_t Arg_GetRef(const RValue* args, int32_t n, int32_t refType, int32_t max, void* const* table, bool noCheck, bool silent);
+// Inline, the message out of line: buffer readers call it once a value.
+void Arg_RaiseInvalidRef(int32_t n, int32_t refType, int32_t index, int32_t max);
+inline int32_t Arg_GetRef(const RValue* args, int32_t n, int32_t refType, int32_t max, void* const* table, bool noCheck, bool silent)
+{
+    const int32_t index = int32_t(uint32_t(Arg_GetRefIndex(args, n, refType, silent)));
+    if (!noCheck && (index < 0 || index >= max || (table != nullptr && table[index] == nullptr))) Arg_RaiseInvalidRef(n, refType, index, max);
+    return index;
+}
 using RefValidityCheck = bool (*)(int32_t index);
 // The index, checked by `isValid` unless noCheck or without a check.
 int32_t Arg_GetRefChecked(const RValue* args, int32_t n, int32_t refType, RefValidityCheck isValid, bool noCheck, bool silent);

@@ -40,12 +40,6 @@ int64_t Real_TruncInt64(double d)
     return int64_t(d);
 }
 
-int32_t Real_TruncInt32(double d)
-{
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return int32_t(d);
-}
-
 bool String_ToReal(const char* text, double* out, bool raise)
 {
     const bool ok = String_ParseNumber(text, out);

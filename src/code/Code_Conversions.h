@@ -8,6 +8,7 @@
 // number that parsed. Instances (object kind 1) convert to their id.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "code/Code_NumberText.h"
@@ -36,7 +37,11 @@ bool String_ToBool(const char* text, bool* out, bool raise);
 // the range give INT32_MIN, the result the processor's own truncating
 // conversion gives for them.
 int64_t Real_TruncInt64(double d);
-int32_t Real_TruncInt32(double d);
+inline int32_t Real_TruncInt32(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return int32_t(d);
+}
 
 // The id of the instance an object value holds; false when the value does
 // not hold an instance.

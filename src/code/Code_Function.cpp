@@ -145,19 +145,12 @@ private:
 } // namespace
 
 // Built-ins that take any count read their leading arguments without
-// comparing it too (matrix_build reads ten): a call with fewer than this
-// many hands them undefined for the rest.
-constexpr int32_t kVariadicLeadingArguments = 16;
-
-void Function_CallHandler(BuiltinHandler handler, int32_t registeredArgc, RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                          RValue* args)
+// comparing it too (matrix_build reads ten): a call with fewer than
+// kVariadicLeadingArguments hands them undefined for the rest.
+void Function_CallHandlerPadded(BuiltinHandler handler, int32_t registeredArgc, RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                RValue* args)
 {
-    const int32_t read = registeredArgc >= 0 ? registeredArgc : kVariadicLeadingArguments;
-    if (read <= argc) {
-        handler(result, self, other, argc, args);
-        return;
-    }
-    CPaddedArguments padded(args, std::max(argc, 0), read);
+    CPaddedArguments padded(args, std::max(argc, 0), registeredArgc >= 0 ? registeredArgc : kVariadicLeadingArguments);
     handler(result, self, other, argc, padded.Values());
 }
 

@@ -40,8 +40,17 @@ int32_t Function_Find(const char* name);
 // the built-in was registered with (`registeredArgc`; -1 for any, whose
 // handlers read up to 16 leading ones) hands them undefined for the rest
 // instead of whatever lies past the given ones; the handler still sees argc.
-void Function_CallHandler(BuiltinHandler handler, int32_t registeredArgc, RValue& result, CInstance* self, CInstance* other, int32_t argc,
-                          RValue* args);
+// Inline, since every built-in call passes here and nearly all bring the
+// count they were registered with; the padded call is kept out of line.
+void Function_CallHandlerPadded(BuiltinHandler handler, int32_t registeredArgc, RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                RValue* args);
+inline constexpr int32_t kVariadicLeadingArguments = 16;
+inline void Function_CallHandler(BuiltinHandler handler, int32_t registeredArgc, RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                 RValue* args)
+{
+    if ((registeredArgc >= 0 ? registeredArgc : kVariadicLeadingArguments) <= argc) return handler(result, self, other, argc, args);
+    Function_CallHandlerPadded(handler, registeredArgc, result, self, other, argc, args);
+}
 // A built-in whose family is not built yet: raises "<name>: not implemented".
 void F_NotImplemented(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 

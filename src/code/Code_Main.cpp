@@ -43,13 +43,6 @@ namespace {
 // Arguments of one call live on the caller's stack up to this many.
 constexpr int32_t kStackArgs = 16;
 
-void Value_SetUndefined(RValue& v)
-{
-    Value_Free(&v);
-    v.payload = 0;
-    v.kind = VALUE_UNDEFINED;
-}
-
 class CurrentArgsScope {
 public:
     CurrentArgsScope(RValue* args, int32_t argc) : m_args(g_CurrentArgs), m_count(g_CurrentArgCount)
@@ -181,16 +174,6 @@ RValue* CallBuiltinByIndex(CInstance* self, CInstance* other, RValue& result, in
 {
     FlatArgs args(argv, argc);
     return CallBuiltinFlat(self, other, result, argc, index, args.Get());
-}
-
-RValue* CallBuiltinFlat(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue* args)
-{
-    Value_SetUndefined(result);
-    BuiltinFunctionEntry& entry = g_BuiltinFunctions[index];
-    CurrentBuiltinScope current(&entry);
-    const ProfilerScope profile(PROFILER_BUILTIN, index);
-    Function_CallHandler(entry.handler, entry.argc, result, self, other, argc, args);
-    return &result;
 }
 
 bool Script_PerformByIndex(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue& result, RValue* args)

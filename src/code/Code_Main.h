@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "code/Code_Function.h"
 #include "code/Code_Value.h"
+#include "debug/Profiler.h"
 
 struct StackTraceFrame {
     StackTraceFrame* next;    // the caller's frame; null at the bottom
@@ -139,13 +141,29 @@ private:
     BuiltinFunctionEntry* m_saved;
 };
 
+// Releases what the value held and leaves it undefined.
+inline void Value_SetUndefined(RValue& v)
+{
+    Value_Free(&v);
+    v.payload = 0;
+    v.kind = VALUE_UNDEFINED;
+}
 // Compiled code's call of a built-in, by the index resolved at load. Neither
 // the index nor the argument count is checked: both come from the binding.
 RValue* CallBuiltinByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** argv);
 // The same over a flat array of arguments that the caller keeps alive and
 // releases: nothing is copied, so the game's scripts, which build their
-// arguments in place, pay for none.
-RValue* CallBuiltinFlat(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue* args);
+// arguments in place, pay for none. Inline, so that a caller's fresh result
+// is not released again and the handler is reached in one call.
+inline RValue* CallBuiltinFlat(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue* args)
+{
+    Value_SetUndefined(result);
+    BuiltinFunctionEntry& entry = g_BuiltinFunctions[index];
+    CurrentBuiltinScope current(&entry);
+    const ProfilerScope profile(PROFILER_BUILTIN, index);
+    Function_CallHandler(entry.handler, entry.argc, result, self, other, argc, args);
+    return &result;
+}
 // Runs a script (id >= 100000) or a built-in (0 <= id < count); false for
 // any other id or a missing script.
 bool Script_PerformByIndex(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue& result, RValue* args);

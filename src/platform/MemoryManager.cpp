@@ -113,6 +113,8 @@ uint64_t UsableSize(const void* p)
 
 bool IsHeaderBlock(const void* p) { return __sanitizer_get_ownership(p) != 0; }
 
+void* GrowHeapBlock(void* p, uint64_t size) { return size > kMemoryLargestBlock ? nullptr : std::realloc(p, size); }
+
 #else
 
 uint32_t ReadWord(const void* p)
@@ -208,6 +210,26 @@ uint64_t UsableSize(const void* p)
 
 bool IsHeaderBlock(const void* p) { return s_registry.Find(p) == nullptr && LocateHeader(p, nullptr) != nullptr; }
 
+// A header block that no alignment moved, grown by the C heap, which can
+// often extend it where it lies or move its pages instead of copying them;
+// null, the block as it was, for any other block, a size a pool would serve
+// (the copy puts it there), or when the heap has no room.
+void* GrowHeapBlock(void* p, uint64_t size)
+{
+    if (size > kMemoryLargestBlock || size <= kLargestPoolClass || size == kPageClass || s_registry.Find(p) != nullptr) return nullptr;
+    uint32_t moved = 0;
+    const BlockHeader* found = LocateHeader(p, &moved);
+    if (found == nullptr || moved != 0) return nullptr;
+    std::lock_guard guard(s_heap.lock);
+    auto* header = static_cast<BlockHeader*>(std::realloc(const_cast<BlockHeader*>(found), size + kHeaderBytes));
+    if (header == nullptr) return nullptr;
+    // The peak counts both blocks, as a copy holds them at once.
+    s_heap.peak = std::max(s_heap.peak, s_heap.headerBytes + size);
+    s_heap.headerBytes = s_heap.headerBytes - header->size + size;
+    header->size = static_cast<uint32_t>(size);
+    return header + 1;
+}
+
 #endif
 
 struct MemoryUsage {
@@ -297,7 +319,13 @@ void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line, 
         MemoryManager_Free(p, true);
         return nullptr;
     }
-    // Only the part past the old contents needs clearing: the rest is copied.
+    // Only the part past the old contents needs clearing: the rest is kept.
+    if (size > oldSize) {
+        if (auto* inPlace = static_cast<unsigned char*>(GrowHeapBlock(p, size))) {
+            if (clear) std::memset(inPlace + oldSize, 0, size - oldSize);
+            return inPlace;
+        }
+    }
     auto* grown = static_cast<unsigned char*>(MemoryManager_Alloc(size, file, line, false));
     if (grown == nullptr) return nullptr; // the old block stays as it was
     if (clear && size > oldSize) std::memset(grown + oldSize, 0, size - oldSize);

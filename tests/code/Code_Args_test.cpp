@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "code/Code_Args.h"
@@ -68,6 +70,30 @@ TEST_F(ArgReaders, NumberReadersAcceptTheirKinds)
     for (ArgNumberCase& c : cases) Value_Free(&c.v);
     Value_Free(&s);
     Value_Free(&minus);
+}
+
+// The readers take a real, and a reference of the type asked for, in place;
+// they must give what the readers of every kind give for the same value,
+// at the truncation edges too.
+TEST_F(ArgReaders, InPlaceReadsOfRealsAndReferencesMatchTheReadersOfEveryKind)
+{
+    const double reals[] = {0.0,          -0.0,          0.5,           -0.5,         3.9,
+                            -3.9,         2147483647.9,  2147483648.0,  -2147483648.9, -2147483649.0,
+                            1e300,        -1e300,        std::nan(""),  HUGE_VAL,      16777217.0};
+    for (const double d : reals) {
+        SCOPED_TRACE(d);
+        const RValue v = Real(d);
+        EXPECT_EQ(Arg_GetInt32(&v, 0), Arg_ReadInt32(&v, 0));
+        const float inPlace = Arg_GetFloat(&v, 0), general = Arg_ReadFloat(&v, 0);
+        EXPECT_EQ(std::memcmp(&inPlace, &general, sizeof inPlace), 0);
+        const double real = Arg_GetReal(&v, 0), read = Arg_ReadReal(&v, 0);
+        EXPECT_EQ(std::memcmp(&real, &read, sizeof real), 0);
+    }
+    constexpr int32_t kBuffer = 0x1000003;
+    for (const int32_t index : {0, 7, -1}) {
+        const RValue ref = Ref(kBuffer, index);
+        EXPECT_EQ(Arg_GetRefIndex(&ref, 0, kBuffer, false), Arg_ReadRefIndex(&ref, 0, kBuffer, false)) << index;
+    }
 }
 
 struct RefusedCase {

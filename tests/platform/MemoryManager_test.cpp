@@ -278,6 +278,53 @@ TEST_F(MemoryManagerTest, GrowingWithClearZeroesTheGrownBytesAndShrinkingKeepsTh
     MemoryManager_Free(shrunk);
 }
 
+// A header block grows where the C heap can extend it, a moved aligned
+// block by a copy into a new one: either way the grown block reads and
+// counts the same, the peak holding old and new at once. Each row grows
+// larger than any before it, so that its peak is its own.
+TEST_F(MemoryManagerTest, GrowingAHeaderBlockInPlaceOrByACopyGivesTheSameBlockAndCounts)
+{
+    SKIP_WITHOUT_LAYOUTS();
+    struct Row {
+        const char* name;
+        uint64_t from;
+        int alignment; // 0: an ordinary block
+        uint64_t to;
+    };
+    const Row rows[] = {
+        {"an ordinary block into a large one", 600, 0, 8u << 20},
+        {"a large block, whose pages the heap can move", 3u << 20, 0, 12u << 20},
+        {"an aligned block that moved", 600, 4096, 16u << 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MemoryCounters before = MemoryManager_GetCounters();
+        auto* p = static_cast<unsigned char*>(row.alignment == 0 ? Alloc(row.from, false) : AllocAligned(row.from, row.alignment));
+        ASSERT_NE(p, nullptr);
+        // A moved block keeps what its header block holds past the move.
+        uint64_t kept = row.from;
+        if (row.alignment != 0) {
+            ASSERT_EQ(Word(p, -8), kMarker) << "the row needs a block the alignment moved";
+            const uint32_t moved = Word(p, -4) & 0x7FFFFFFFu;
+            kept = Word(p - moved, -24) - moved;
+        }
+        std::memset(p, 0x6D, kept);
+        const MemoryCounters held = MemoryManager_GetCounters();
+        auto* grown = static_cast<unsigned char*>(Realloc(p, row.to, true));
+        ASSERT_NE(grown, nullptr);
+        EXPECT_TRUE(AllBytes(grown, kept, 0x6D));
+        EXPECT_TRUE(AllBytes(grown + kept, row.to - kept, 0));
+        EXPECT_EQ(Word(grown, -24), row.to);
+        EXPECT_EQ(Word(grown, -20), kMagic1);
+        EXPECT_EQ(Word(grown, -16), kMagic2);
+        const MemoryCounters after = MemoryManager_GetCounters();
+        EXPECT_EQ(after.headerBlocks, held.headerBlocks);
+        EXPECT_EQ(after.headerBytes, before.headerBytes + row.to);
+        EXPECT_GE(after.peak, held.headerBytes + row.to);
+        MemoryManager_Free(grown);
+    }
+}
+
 TEST_F(MemoryManagerTest, ReallocOfAnAlignedBlockGivesAnOrdinaryBlock)
 {
     SKIP_WITHOUT_LAYOUTS();
