@@ -215,51 +215,36 @@ printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most, 6 ms at mo
   "$(figure BM_ParticleDrawVertices)" "$love_draw" "$(ratio "$(figure BM_ParticleDrawVertices)" "$love_draw")"
 printf '%-34s %6s ms   (drawn on llvmpipe to glFinish, wall)\n' "  the same, drawn" "$(figure BM_ParticleDrawFrame/real_time 3)"
 
-# Rotated sprites, a frame of N draw_sprite_ext calls (bench_sprites.cpp's
-# BM_DrawSpriteExtFrames) beside LOVE drawing the same N sprites
-# (bench/programs/love/sprites.lua), both presenting frames back to back on the
-# offscreen driver, so that each frame costs the larger of the main
-# thread's work and the driver's where the two overlap. A B A B: each round
-# runs both sides at each size.
+# Rotated sprites beside LOVE drawing the same N sprites
+# (bench/programs/love/sprites.lua), both presenting frames back to back on
+# the offscreen driver, so that each frame costs the larger of the main
+# thread's work and the driver's where the two overlap: a frame of N
+# draw_sprite_ext calls (bench_sprites.cpp's BM_DrawSpriteExtFrames), and the
+# same frames as a game draws them (quarnel on a data file whose Draw event
+# loops over draw_sprite_ext, from tools/benchgames, timing 25 frames after 5
+# by get_timer). A B A B: each round runs every side at each size.
 for ((r = 0; r < rounds; ++r)); do
   for n in 10000 50000; do
     (cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bench" --benchmark_filter="BM_DrawSpriteExtFrames/$n/" \
       --benchmark_format=csv 2>/dev/null) | awk -F, -v n="\"BM_DrawSpriteExtFrames/$n/real_time\"" '$1 == n { printf "%.1f\n", $3 }' >>"$scratch/sprites_$n"
+    out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 "$quarnel" -game "$games/sprites_$n.win" 2>&1) || true
+    echo "$out" | awk '/^quarnel_sprites_ms/ { print $2 }' >>"$scratch/game_sprites_$n"
     out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 love "$here/programs/love" sprites "$n" 2>&1) || true
     echo "$out" | awk '/^love_sprites_ms/ { print $2 }' >>"$scratch/love_sprites_$n"
   done
 done
-for n in 10000 50000; do
-  if [ ! -s "$scratch/sprites_$n" ] || [ ! -s "$scratch/love_sprites_$n" ]; then
-    echo "sprites: no figures at $n (no OpenGL context here?)"
-    continue
+sprites_row() {
+  local title=$1 ours=$scratch/$2 peer=$scratch/love_sprites_$3
+  if [ ! -s "$ours" ] || [ ! -s "$peer" ]; then
+    echo "$title: no figures (no OpenGL context here?)"
+    return
   fi
-  ours=$(median <"$scratch/sprites_$n")
-  peer=$(median <"$scratch/love_sprites_$n")
-  printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "$n rotated sprites, a frame" "$ours" "$peer" \
-    "$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')"
-done
-
-# The same frames as a game draws them: quarnel runs a data file whose Draw
-# event loops N times over draw_sprite_ext (tools/benchgames), timing 25
-# frames after 5 by get_timer, beside the same LOVE program. A B A B.
-for ((r = 0; r < rounds; ++r)); do
-  for n in 10000 50000; do
-    out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 "$quarnel" -game "$games/sprites_$n.win" 2>&1) || true
-    echo "$out" | awk '/^quarnel_sprites_ms/ { print $2 }' >>"$scratch/game_sprites_$n"
-    out=$(cd "$scratch" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 love "$here/programs/love" sprites "$n" 2>&1) || true
-    echo "$out" | awk '/^love_sprites_ms/ { print $2 }' >>"$scratch/game_love_sprites_$n"
-  done
-done
+  printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "$title" "$(median <"$ours")" "$(median <"$peer")" \
+    "$(awk -v a="$(median <"$ours")" -v b="$(median <"$peer")" 'BEGIN { printf "%.2f", a / b }')"
+}
 for n in 10000 50000; do
-  if [ ! -s "$scratch/game_sprites_$n" ] || [ ! -s "$scratch/game_love_sprites_$n" ]; then
-    echo "sprites game: no figures at $n (no OpenGL context here?)"
-    continue
-  fi
-  ours=$(median <"$scratch/game_sprites_$n")
-  peer=$(median <"$scratch/game_love_sprites_$n")
-  printf '%-34s %6s ms   LOVE 11.4 %5s ms   ratio %s (goal 1.0 at most)\n' "$n sprites, a quarnel Draw event" "$ours" "$peer" \
-    "$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')"
+  sprites_row "$n rotated sprites, a frame" "sprites_$n" "$n"
+  sprites_row "  the same, a quarnel Draw event" "game_sprites_$n" "$n"
 done
 
 # A room's physics world beside bare Box2D on the same pile of N boxes
