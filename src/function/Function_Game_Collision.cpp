@@ -542,7 +542,9 @@ struct MoveAndCollide {
         if (hit == kNoHit) return false;
         if (std::find(seen.begin(), seen.end(), hit) == seen.end()) {
             seen.push_back(hit);
+            // Assigning releases the old value: the fresh one starts defined.
             RValue value;
+            Value_InitUndefined(&value);
             SetPayload(value, hit);
             Array_PushValue(result, &value);
         }

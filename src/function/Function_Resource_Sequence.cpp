@@ -178,6 +178,7 @@ void F_SequenceGetObjects(RValue& result, CInstance*, CInstance*, int32_t argc, 
     Array_MakeEmptyValue(&result, nullptr);
     for (size_t i = 0; i < objects.size(); ++i) {
         RValue entry;
+        Value_InitUndefined(&entry);
         Value_AssignRef(&entry, REFTYPE_OBJECT, objects[i]);
         Array_StoreElement(&result, &entry, nullptr, int32_t(i));
     }
