@@ -11,6 +11,10 @@ void main()
 {
     vec2 cell = floor(v_cell);
     float solid = CaveSolid(u_maskTex, cell);
+    // Without the fog an empty cell shows nothing: it leaves before the
+    // rock and the reveal are worked out, which a software rasteriser
+    // skips for a block whose every pixel has left.
+    if (solid < 0.5 && v_tile.w < 0.5) discard;
     vec3 rock = CaveRock(u_maskTex, cell);
     float fog = CaveFog(u_revealTex) * v_tile.w;
     // The rock over the background, then the fog over both, as one layer.

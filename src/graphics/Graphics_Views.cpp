@@ -127,6 +127,12 @@ void ApplicationSurface_RequestResize(int32_t width, int32_t height)
     s_resizePending = true;
 }
 
+void ApplicationSurface_StartSize(int32_t width, int32_t height)
+{
+    g_ApplicationSurfaceWidth = width;
+    g_ApplicationSurfaceHeight = height;
+}
+
 void ApplicationSurface_ResizeForRoom()
 {
     const CRoom* room = g_RunRoom;

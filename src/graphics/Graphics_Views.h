@@ -13,6 +13,11 @@ inline constexpr int32_t CAMERA_CACHE_SIZE = 16;
 // draws.
 void ApplicationSurface_RequestResize(int32_t width, int32_t height);
 
+// The application surface's record starts at the game's default window
+// size: a window the game resizes before its first frame is drawn into
+// shows the surface stretched, at the resolution the game was made for.
+void ApplicationSurface_StartSize(int32_t width, int32_t height);
+
 // Room-start screen sizing: the graphics screen takes the size the views'
 // ports span (at least 8 x 8), or the room's without views, within the
 // window's client area.

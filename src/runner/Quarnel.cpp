@@ -436,6 +436,7 @@ bool StartUpSequence()
 {
     g_LoaderConsole.Output("Create Window\n");
     Window_Create(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, WindowSettingsOfGame());
+    ApplicationSurface_StartSize(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight);
     g_LoaderConsole.Output("Init Graphics\n");
     if (!Graphics_Init()) return FailStart();
     g_LoaderConsole.Output("IO Init\n");

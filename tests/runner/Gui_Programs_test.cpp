@@ -166,6 +166,26 @@ TEST_F(GuiProgram, ADisabledSurfaceIsFreedAtTheNextFrameAndComesBackAtItsOldSize
     EXPECT_TRUE(LinesInOrder(run.output, {"32", "0", "0", "32", "1"}));
 }
 
+// A game that sizes its window in its first step still draws its rooms at
+// the size it was made for: the surface, made when the first frame draws,
+// keeps the game's window size and is stretched over the larger window.
+TEST_F(GuiProgram, AWindowSizedBeforeTheFirstFrameLeavesTheSurfaceAtTheGamesSize)
+{
+    const std::string sizes = Show(Call("surface_get_width", {kApplicationSurface})) + Show(Call("surface_get_height", {kApplicationSurface})) +
+                              Show(Call("window_get_width", {})) + Show(Call("window_get_height", {}));
+    const std::string step = "push.g.v $n$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n"
+                             "push.g.v $n$ {imm=-5}\npush.i 3\nset.i.v {cmp=eq}\nbf later\n" +
+                             sizes + Do(Call("game_end", {})) + "later: exit.i\n";
+    datafile::DataFile file;
+    AddOneRoomGame(file, kWidth, kHeight);
+    AddEventObjectRoom(file, {{0, 0, Store("n", Int(0)) + Do(Call("window_set_size", {Int(kWidth * 2), Int(kHeight * 2)})) + "exit.i\n"}, {3, 0, step}},
+                       kWidth, kHeight);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"64", "48", "128", "96"})) << run.output;
+}
+
 // The mouse stays at the window's corner: through the maximised GUI at scale
 // 2 moved by (8, 4) it is at GUI (-4, -2). Device 10 is no mouse.
 TEST_F(GuiProgram, MousePositionsMapIntoTheGuiOfTheLastGuiPass)
