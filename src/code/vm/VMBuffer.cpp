@@ -113,9 +113,10 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
         tables->offsetMap[offset / 4] = n;
         tables->handlers[n] = VM_ChooseHandler(word, words + offset + 4);
         const VMFastOp op = VM_ChooseFastOp(word, words + offset + 4, tables->handlers[n]);
-        const bool local = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL || op == VM_FAST_PUSH_LOCAL_ELEMENT || op == VM_FAST_POP_LOCAL_ELEMENT;
+        const bool cached = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL || op == VM_FAST_PUSH_LOCAL_ELEMENT || op == VM_FAST_POP_LOCAL_ELEMENT ||
+                            op == VM_FAST_PUSH_STACK_MEMBER;
         // Until the branches are resolved, aux holds a branch's word.
-        tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, local ? caches++ : -1, int32_t(word),
+        tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, cached ? caches++ : -1, int32_t(word),
                            VM_StackTakes(word, words + offset + 4, tables->handlers[n])};
         offset += VM_InstructionLength(word);
     }
@@ -273,6 +274,7 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (handler == VM_DoPopz && VM_OpcodeByte(word) == VM_OP_BREAK && (VM_Immediate(word) == VM_BREAK_PUSHAC || VM_Immediate(word) == VM_BREAK_PUSHAF)) return VM_FAST_ARRAY_BREAK;
     if (handler == VM_DoCallScript) return VM_FAST_CALL_SCRIPT;
     if (handler == VM_DoRet && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_RET_VALUE;
+    if (handler == VM_DoCall && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_CALL_VALUE;
     return VM_FAST_NONE;
 }
 

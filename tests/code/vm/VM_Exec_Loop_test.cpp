@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "code/Code_Method.h"
 #include "code/Code_Prototypes.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Handlers.h"
+#include "function/Function_Misc_Variable.h"
 #include "object/Instance.h"
 #include "VMProgram.h"
 
@@ -611,6 +613,93 @@ TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
     const auto [fast, handled] = BothWays(scripts);
     EXPECT_TRUE(fast.starts_with("error: local variable x(") && fast.ends_with(") not set before reading it.")) << fast;
     EXPECT_EQ(fast, handled);
+}
+
+// A member read, or a method fetched and called, at one instruction that
+// a loop runs three times, with the struct changed between the rounds (by a
+// script without locals: a locals object made would move the epoch of every
+// cache): the cell the instruction found last must never stand in for the
+// member the struct holds now.
+TEST_F(RunLoopForms, MembersReadThroughTheirCacheGiveWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    Function_Add("variable_struct_remove", F_VariableStructRemove, 2, false);
+    Function_Add("method", F_Method, 2, false);
+    auto number = [](int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; };
+    // object.name = value, the object pushed by `object`.
+    auto set = [&](const std::string& object, const std::string& name, const std::string& value) {
+        return object + value + "pop.v.v $" + name + "$ {imm=-9 noindex}\n";
+    };
+    // method(object, script 100000 + n): its self bound to the object.
+    auto method = [&](const std::string& object, int n) { return number(VM_SCRIPT_ID_BASE + n) + object + "call.i method {imm=2}\n"; };
+    // step(st, round): the change after round 0 and round 1, then the
+    // struct the next round reads (st unless the change answers another).
+    auto step = [&](const std::string& first, const std::string& second = "") {
+        return "push.v $argument$ {imm=-13 id=1 noindex}\npush.i 0\nset.i.v {cmp=eq}\nbf second\n" + first +
+               "b done\nsecond: push.v $argument$ {imm=-13 id=1 noindex}\npush.i 1\nset.i.v {cmp=eq}\nbf done\n" + second + "done: " + kFirst +
+               "ret.v\n";
+    };
+    const std::string remove = "push.s \"a\"\nconv.s.v\n" + kFirst + "call.i variable_struct_remove {imm=2}\npopz.v\n";
+    std::string manyMembers;
+    for (const char* name : {"b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}) manyMembers += set(kFirst, name, number(2));
+    // st.o = {}; st.o.a = 5; answered instead of st.
+    const std::string other = kFirst + "call.i test_struct {imm=0}\npop.v.v $o$ {imm=-9 noindex}\n" +
+                              set(kFirst + "push.v $o$ {imm=-9 noindex}\n", "a", number(5)) + kFirst + "push.v $o$ {imm=-9 noindex}\nret.v\n";
+    // main: st = {}; the set-up; cur = st; r = 0; then three rounds of
+    // r = r * 10 + read(cur); cur = step(st, round); and r returned.
+    auto program = [&](const std::string& setUp, const std::string& read) {
+        return "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + setUp +
+               "push.v $st$ {imm=-7 noindex}\npop.v.v $cur$ {imm=-7 noindex}\n"
+               "push.i 0\nconv.i.v\npop.v.v $r$ {imm=-7 noindex}\npush.i 0\nconv.i.v\npop.v.v $k$ {imm=-7 noindex}\n"
+               "loop: push.v $r$ {imm=-7 noindex}\npush.i 10\nmul.i.v\n" +
+               read + "add.v.v\npop.v.v $r$ {imm=-7 noindex}\n"
+                      "push.v $k$ {imm=-7 noindex}\npush.v $st$ {imm=-7 noindex}\ncall.i step {imm=2}\npop.v.v $cur$ {imm=-7 noindex}\n"
+                      "push.v $k$ {imm=-7 noindex}\npush.i 1\nadd.i.v\npop.v.v $k$ {imm=-7 noindex}\n"
+                      "push.v $k$ {imm=-7 noindex}\npush.i 3\nset.i.v {cmp=lt}\nbt loop\npush.v $r$ {imm=-7 noindex}\nret.v\n";
+    };
+    const std::string cur = "push.v $cur$ {imm=-7 noindex}\n";
+    // cur.a and cur.f() through the local (the local and member pair), or
+    // by a script that reads them off its argument (the member's own push).
+    const struct {
+        const char* way;
+        std::string member;
+        std::string call;
+    } readers[] = {{"through a local", cur + "push.v $a$ {imm=-9 noindex}\n", cur + cur + "push.v $f$ {imm=-9 noindex}\ncall.v {imm=0}\n"},
+                   {"by a script", cur + "call.i get {imm=1}\n", cur + "call.i call {imm=1}\n"}};
+    const struct {
+        const char* title;
+        bool calls;
+        std::string setUp;
+        std::string step;
+        std::string outcome;
+    } cases[] = {
+        {"a member read again once others were added", false, set(kStructLocal, "a", number(1)), step(manyMembers, set(kFirst, "a", number(3))),
+         "real 113"},
+        // The removed member's cell goes back to the pool, the next member
+        // made takes it, and a is made again in a cell of its own.
+        {"a member removed, then made again", false, set(kStructLocal, "a", number(1)),
+         step(remove + set(kFirst, "z", number(7)) + set(kFirst, "a", number(4))), "real 144"},
+        {"a member removed, then read", false, set(kStructLocal, "a", number(1)), step(remove + set(kFirst, "z", number(7))),
+         "error: Push :: Execution Error - Variable Get -9.a("},
+        {"structs of other shapes at the same instruction", false, set(kStructLocal, "a", number(1)), step(set(kFirst, "z", number(6)) + other),
+         "real 151"},
+        {"a method replaced between calls", true, set(kStructLocal, "f", method(kStructLocal, 3)), step(set(kFirst, "f", method(kFirst, 4))),
+         "real 122"},
+    };
+    for (const auto& reader : readers) {
+        for (const auto& c : cases) {
+            const std::vector<VMScript> scripts = {
+                {"main", program(c.setUp, c.calls ? reader.call : reader.member)},
+                {"get", kFirst + "push.v $a$ {imm=-9 noindex}\nret.v\n", 1, 0},
+                {"call", kFirst + kFirst + "push.v $f$ {imm=-9 noindex}\ncall.v {imm=0}\nret.v\n", 1, 0},
+                {"one", number(1) + "ret.v\n", 0, 0},
+                {"two", number(2) + "ret.v\n", 0, 0},
+                {"step", c.step, 2, 0}};
+            const auto [fast, handled] = BothWays(scripts);
+            EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title << ", " << reader.way;
+            EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title << ", " << reader.way;
+        }
+    }
 }
 
 TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
