@@ -107,6 +107,9 @@ enum VMFastOp : uint8_t {
     // result of add, sub or mul pushed, or compared and branched on.
     VM_FAST_ARGUMENT_PUSH,
     VM_FAST_ARGUMENT_BRANCH,
+    // VM_FAST_ARGUMENT_PUSH followed by ret.v: the value goes straight to
+    // the return's form, without the return's own dispatch.
+    VM_FAST_ARGUMENT_RETURN,
     VM_FAST_END,                // the end of the code
     // The loop calls the handler once the frame is found to hold what the
     // instruction takes (VM_FAST_NONE: it takes nothing the code tells).

@@ -686,6 +686,26 @@ inline __attribute__((always_inline)) bool ArgumentPairReals(const VMOperation& 
     return true;
 }
 
+// The operator's value of an argument group, while both operands hold reals.
+inline __attribute__((always_inline)) bool ArgumentPairValue(const VMOperation& operation, double* value)
+{
+    double a;
+    double b;
+    if (!ArgumentPairReals(operation, &a, &b)) return false;
+    *value = ApplyReal(operation.op, a, b);
+    return true;
+}
+
+// A real pushed as the operators push one.
+inline __attribute__((always_inline)) uint8_t* PushReal(uint8_t* sp, double value)
+{
+    RValue v;
+    v.real = value;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    return VMStack_Push(sp, v);
+}
+
 // The built-in store that ends a grouped operation, of the result on top
 // of the stack (false: the store's own form takes it).
 __attribute__((noinline)) bool StoreBuiltinResult(const VMOperation& operation, const uint8_t* sp, VMContext* context)
@@ -888,7 +908,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_grid_read,
-        &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&end, &&none_takes,
+        &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
     int32_t index;
@@ -1408,19 +1428,25 @@ real_branch: {
     VM_GROUP_BRANCH(operation, condition);
 }
 
-// The operator's value pushed as it pushes a real.
 argument_push: {
-    VMOperation& operation = operations[entry->aux];
-    double a;
-    double b;
-    if (!ArgumentPairReals(operation, &a, &b)) goto operation;
-    RValue v;
-    v.real = ApplyReal(operation.op, a, b);
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    sp = VMStack_Push(sp, v);
+    const VMOperation& operation = operations[entry->aux];
+    double value;
+    if (!ArgumentPairValue(operation, &value)) goto operation;
+    sp = PushReal(sp, value);
     index += operation.count;
     VM_NEXT();
+}
+
+// The return's form takes the value as it would after its own dispatch
+// (outside a call, the run's end, by its handler).
+argument_return: {
+    const VMOperation& operation = operations[entry->aux];
+    double value;
+    if (!ArgumentPairValue(operation, &value)) goto operation;
+    sp = PushReal(sp, value);
+    index += operation.count;
+    entry = &fast[index];
+    goto ret_value;
 }
 
 argument_branch: {

@@ -721,6 +721,31 @@ TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
     EXPECT_EQ(fast, handled);
 }
 
+// A grouped sum of arguments that is returned goes straight to the return,
+// which then runs as the return it is: at the run's own end (by its
+// handler), and from inside a with-block of a call (its record let go as
+// the return's layout says).
+TEST_F(RunLoopForms, ASumOfArgumentsReturnedGivesWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    const std::string sum = kFirst + kSecond + "add.v.v\nret.v\n";
+    const std::vector<VMScript> programs[] = {
+        {{"main", sum, 2}},
+        {{"main", "push.d 0.500000\nconv.d.v\npush.d 2.000000\nconv.d.v\ncall.i f {imm=2}\nret.v\n", 2},
+         {"f", "call.i test_struct {imm=0}\npush.i -9\npushenv end\nbody: " + sum + "end: popenv body\npush.i 0\nconv.i.v\nret.v\n", 2}},
+    };
+    for (const std::vector<VMScript>& scripts : programs) {
+        for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
+            g_VMHandlers = *handlers;
+            Load(scripts);
+            RValue args[2];
+            Value_InitReal(&args[0], 2);
+            Value_InitReal(&args[1], 0.5);
+            EXPECT_EQ(Describe(Run(nullptr, nullptr, {args[0], args[1]})), "real 2.5") << scripts.size() << " scripts";
+        }
+    }
+}
+
 TEST_F(RunLoopForms, EveryBranchCountsTowardsTheMessagePump)
 {
     // 5000 rounds of a loop with one conditional branch each, taken or not.
@@ -819,6 +844,26 @@ TEST(RunLoopFormChoice, ALocalThenAMemberOfItBecomeOnePair)
     EXPECT_EQ(buffer.m_fast[0].aux, 100001);
     EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_PUSH_STACK_MEMBER);
     EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_PUSH_STACK_MEMBER);
+    buffer.Release();
+}
+
+// A sum of two arguments and the ret.v after it are one form; a break word
+// on the return takes it apart (the return must run by its handler), and
+// taking the word away puts it back.
+TEST(RunLoopFormChoice, AReturnedSumOfArgumentsBecomesOneFormUntilItsReturnIsMarked)
+{
+    qnlasm::Names names;
+    std::vector<uint8_t> code = qnlasm::Assemble(kFirst + kSecond + "add.v.v\nret.v\n", names).code;
+    VMBuffer buffer(code.data(), int32_t(code.size()), false);
+    buffer.Prepare();
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_ARGUMENT_RETURN);
+    EXPECT_EQ(buffer.m_operations[buffer.m_fast[0].aux].count, 3);
+    EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_RET_VALUE);
+    uint8_t* ret = code.data() + buffer.m_fast[3].at;
+    VM_MarkWord(ret, VM_ReadWord(ret));
+    EXPECT_EQ(buffer.m_fast[0].op, buffer.m_fast[0].single);
+    VM_UnmarkWord(ret);
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_ARGUMENT_RETURN);
     buffer.Release();
 }
 
