@@ -19,7 +19,7 @@
 
 bool g_RunStarted = false;
 ObjectRegistry g_ObjectRegistry;
-std::atomic<uint64_t> g_ObjectRegistrations{0};
+std::atomic<uint64_t> g_ObjectCellEpoch{0};
 
 namespace {
 
@@ -234,7 +234,7 @@ int32_t ObjectRegistry_Add(ZBObjectBase* object)
     r.hint = slot;
     r.usedBits[slot >> 5] |= 1u << (slot & 31);
     ++r.liveCount;
-    g_ObjectRegistrations.fetch_add(1, std::memory_order_relaxed);
+    g_ObjectCellEpoch.fetch_add(1, std::memory_order_relaxed);
     return slot;
 }
 
@@ -369,6 +369,19 @@ RValue* Object_GetOrAddSlot(ZBObjectBase* object, int32_t slot)
     SlotMap* map = Object_EnsureMap(object);
     if (RValue* cell = SlotMap_FindCell(map, slot)) return cell;
     return Object_NewMember(object, slot);
+}
+
+void Object_RemoveSlot(ZBObjectBase* object, int32_t slot)
+{
+    if (object->m_members == nullptr || slot < 0) return;
+    SlotMap::Element* entry = object->m_members->Find(slot);
+    if (entry == nullptr) return;
+    RValue* cell = entry->value;
+    Value_Free(cell);
+    cell->kind = VALUE_UNDEFINED;
+    object->m_members->Remove(slot);
+    RValuePool_Free(cell, nullptr);
+    g_ObjectCellEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 RValue* ZBObjectBase::GetOrAddSlot(int32_t slot) { return Object_GetOrAddSlot(this, slot); }

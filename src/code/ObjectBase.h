@@ -3,9 +3,9 @@
 //
 // Invariants:
 //   - each member is its own 16-byte cell from the value cell pool, so the
-//     address a lookup returns stays valid for the life of the object;
-//     members are never removed one by one: a deleted member stays in the map
-//     as a cell of kind unset;
+//     address a lookup returns stays valid for the life of the object, or
+//     until that member is removed (Object_RemoveSlot): a deleted member
+//     otherwise stays in the map as a cell of kind unset;
 //   - a live object has a registry slot (m_slot >= 0) and its bit is set in
 //     the registry's used bitmap; a pooled or unregistered object has -1;
 //   - the object registry is updated under its lock, because a worker thread
@@ -195,6 +195,9 @@ private:
 
 // The own member for writing, made with the default member kind when absent.
 RValue* Object_GetOrAddSlot(ZBObjectBase* object, int32_t slot);
+// Takes the own member out of the map, its value released and its cell given
+// back to the pool; nothing when the object has no such member.
+void Object_RemoveSlot(ZBObjectBase* object, int32_t slot);
 
 // A plain object of the given kind, from its pool when one waits there.
 ZBObjectBase* ObjectBase_Allocate(int32_t slotCount, int32_t defaultKind, int32_t kind);
@@ -255,10 +258,12 @@ inline bool Registry_IsTaken(const ObjectRegistry& r, int32_t slot) { return (r.
 
 // Reports a registration off the main thread, then registers all the same.
 int32_t ObjectRegistry_Add(ZBObjectBase* object);
-// Registrations since start. An object's address may come back for a new
-// object only through a registration, so a cache that remembers an object
-// and one of its member cells stays right while this count stays the same.
-extern std::atomic<uint64_t> g_ObjectRegistrations;
+// Registrations and member removals since start. An object's address may
+// come back for a new object only through a registration, and a live
+// object's member cell goes back to the pool only through a removal, so a
+// cache that remembers an object and one of its member cells stays right
+// while this count stays the same.
+extern std::atomic<uint64_t> g_ObjectCellEpoch;
 // Frees the object's slot; its registry index becomes -1.
 void ObjectRegistry_Remove(ZBObjectBase* object);
 // The lock of every registry update; the collector holds it while it scans

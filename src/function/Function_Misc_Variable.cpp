@@ -145,18 +145,6 @@ bool Listed(const SlotMap::Element& entry)
     return entry.IsUsed() && IsSet(entry.value) && std::strcmp(Variable_GetName(entry.key), "<unknown variable>") != 0;
 }
 
-void RemoveSlot(ZBObjectBase* object, int32_t slot)
-{
-    if (object->m_members == nullptr || slot < 0) return;
-    SlotMap::Element* entry = object->m_members->Find(slot);
-    if (entry == nullptr) return;
-    RValue* cell = entry->value;
-    Value_Free(cell);
-    cell->kind = VALUE_UNDEFINED;
-    object->m_members->Remove(slot);
-    RValuePool_Free(cell, nullptr);
-}
-
 } // namespace
 
 void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -268,14 +256,14 @@ void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int32_t,
     if (object == nullptr || object->m_members == nullptr) return;
     const char* name = Arg_GetString(args, 1);
     const int32_t builtin = Variable_BuiltIn_Find(name);
-    if (builtin >= 0 && object->m_members->Find(builtin) != nullptr) return RemoveSlot(object, builtin);
-    RemoveSlot(object, Variable_FindSlotOrBuiltin(name));
+    if (builtin >= 0 && object->m_members->Find(builtin) != nullptr) return Object_RemoveSlot(object, builtin);
+    Object_RemoveSlot(object, Variable_FindSlotOrBuiltin(name));
 }
 
 void F_StructRemoveFromHash(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     ZBObjectBase* object = TargetOf(args, self, other);
-    if (object != nullptr) RemoveSlot(object, Arg_GetInt32(args, 1));
+    if (object != nullptr) Object_RemoveSlot(object, Arg_GetInt32(args, 1));
 }
 
 void F_VariableGetHash(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

@@ -46,6 +46,7 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
     switch (tables->fast[m].op) {
     case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
         return tables->operations[tables->fast[m].aux].count;
+    case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
     case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: return 2;
     case VM_FAST_LOCAL_GRID_READ: return 7;
     default: return 1;
@@ -113,9 +114,10 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
         tables->offsetMap[offset / 4] = n;
         tables->handlers[n] = VM_ChooseHandler(word, words + offset + 4);
         const VMFastOp op = VM_ChooseFastOp(word, words + offset + 4, tables->handlers[n]);
-        const bool local = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL || op == VM_FAST_PUSH_LOCAL_ELEMENT || op == VM_FAST_POP_LOCAL_ELEMENT;
+        const bool cached = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL || op == VM_FAST_PUSH_LOCAL_ELEMENT || op == VM_FAST_POP_LOCAL_ELEMENT ||
+                            op == VM_FAST_PUSH_STACK_MEMBER;
         // Until the branches are resolved, aux holds a branch's word.
-        tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, local ? caches++ : -1, int32_t(word),
+        tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, cached ? caches++ : -1, int32_t(word),
                            VM_StackTakes(word, words + offset + 4, tables->handlers[n])};
         offset += VM_InstructionLength(word);
     }
@@ -273,6 +275,7 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (handler == VM_DoPopz && VM_OpcodeByte(word) == VM_OP_BREAK && (VM_Immediate(word) == VM_BREAK_PUSHAC || VM_Immediate(word) == VM_BREAK_PUSHAF)) return VM_FAST_ARRAY_BREAK;
     if (handler == VM_DoCallScript) return VM_FAST_CALL_SCRIPT;
     if (handler == VM_DoRet && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_RET_VALUE;
+    if (handler == VM_DoCall && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_CALL_VALUE;
     return VM_FAST_NONE;
 }
 
@@ -474,12 +477,14 @@ bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const u
 
 namespace {
 
-VMFastOp GroupForm(const VMOperation& operation)
+// The group's form; `next` is the form of the instruction after it.
+VMFastOp GroupForm(const VMOperation& operation, VMFastOp next)
 {
     const bool branch = operation.place == VM_RESULT_BRANCH_TRUE || operation.place == VM_RESULT_BRANCH_FALSE;
     if (operation.path == VM_PATH_REAL_PAIR && operation.place == VM_RESULT_LOCAL) return VM_FAST_REAL_STORE;
     if (operation.path == VM_PATH_REAL_PAIR && branch) return VM_FAST_REAL_BRANCH;
-    if (operation.path == VM_PATH_ARGUMENT_PAIR && operation.place == VM_RESULT_STACK && operation.op != VM_FAST_SET) return VM_FAST_ARGUMENT_PUSH;
+    if (operation.path == VM_PATH_ARGUMENT_PAIR && operation.place == VM_RESULT_STACK && operation.op != VM_FAST_SET)
+        return next == VM_FAST_RET_VALUE ? VM_FAST_ARGUMENT_RETURN : VM_FAST_ARGUMENT_PUSH;
     if (operation.path == VM_PATH_ARGUMENT_PAIR && branch) return VM_FAST_ARGUMENT_BRANCH;
     return VM_FAST_OPERATION;
 }
@@ -491,7 +496,7 @@ int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, 
     int32_t used = 0;
     for (int32_t n = 0; n < count; ++n) {
         if (ReadMemberUpdate(fast, n, count, words, &operations[used]) || ReadOperation(fast, n, count, words, &operations[used])) {
-            fast[n].op = GroupForm(operations[used]);
+            fast[n].op = GroupForm(operations[used], fast[n + operations[used].count].single);
             fast[n].aux = used++;
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
             fast[n].op = VM_FAST_PUSH_ARGUMENT_PAIR;

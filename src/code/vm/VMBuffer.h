@@ -63,6 +63,7 @@ enum VMFastOp : uint8_t {
     VM_FAST_BRANCH_FALSE,
     VM_FAST_CALL_SCRIPT,    // call.i of a bytecode script that is no constructor
     VM_FAST_RET_VALUE,      // ret.v inside a call
+    VM_FAST_CALL_VALUE,     // call.v of a method value whose script needs nothing but a frame (VM_EnterMethod)
     // The generic push and store with the target in the word, no index: an
     // argument (target -13), a global (-5, and push.g), a variable of self
     // or other (-1, -2) holding a number.
@@ -106,6 +107,9 @@ enum VMFastOp : uint8_t {
     // result of add, sub or mul pushed, or compared and branched on.
     VM_FAST_ARGUMENT_PUSH,
     VM_FAST_ARGUMENT_BRANCH,
+    // VM_FAST_ARGUMENT_PUSH followed by ret.v: the value goes straight to
+    // the return's form, without the return's own dispatch.
+    VM_FAST_ARGUMENT_RETURN,
     VM_FAST_END,                // the end of the code
     // The loop calls the handler once the frame is found to hold what the
     // instruction takes (VM_FAST_NONE: it takes nothing the code tells).
@@ -117,7 +121,7 @@ struct VMFastEntry {
     VMFastOp single; // the instruction's own form (op, unless a group starts here)
     uint8_t length;  // bytes of the instruction
     int32_t at;      // its code offset
-    int32_t cache;   // the local forms: their entry in the local-cell caches
+    int32_t cache;   // the local forms and push.v of a member on the stack: their entry in the cell caches
     // Branches: the target's instruction number; an argument pair: the
     // argument's number; a local and member pair: the member's id; an
     // operation: its entry in the operation table.
@@ -164,7 +168,7 @@ enum VMResultPlace : uint8_t {
 // check covers the whole group.
 struct VMGroupCells {
     const ZBObjectBase* locals;
-    uint64_t registrations;
+    uint64_t epoch;
     RValue* left;
     RValue* right;
     RValue* store;
@@ -194,12 +198,14 @@ struct VMOperation {
     // points here (the constant as a real, what it is beside one).
     RValue rightReal;
 };
-// The member cell a local access found last: right while the locals object
-// is the same and no object has been registered since (only a registration
-// can bring a freed object's address back).
+// The member cell a local access found last (the locals object's), or a
+// member access of a struct or instance on the stack (that object's): right
+// while the object is the same and g_ObjectCellEpoch has not moved (only a
+// registration can bring a freed object's address back, only a removal
+// give a live object's cell back to the pool).
 struct VMLocalCache {
-    const ZBObjectBase* locals;
-    uint64_t registrations;
+    const ZBObjectBase* object;
+    uint64_t epoch;
     RValue* cell;
 };
 
@@ -209,7 +215,7 @@ struct VMPreparedTables {
     VMHandler* handlers;
     int32_t* offsetMap;
     VMFastEntry* fast;         // one per instruction, then VM_FAST_END
-    VMLocalCache* localCaches; // one per local access with a fast form
+    VMLocalCache* localCaches; // one per local access with a fast form, and per push.v of a member on the stack
     VMOperation* operations;   // one per group of VM_FAST_OPERATION and the forms after it
     int32_t instructionCount;
     int32_t size;       // bytes of the code words

@@ -319,12 +319,13 @@ bool IsPlainNumber(const RValue* v)
     return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
 }
 
-RValue* CachedLocal(VMLocalCache& cache, ZBObjectBase* locals, int32_t id)
+// The own cell of a member of a (non-null) object, through the access's cache.
+RValue* CachedCell(VMLocalCache& cache, ZBObjectBase* object, int32_t id)
 {
-    const uint64_t registrations = g_ObjectRegistrations.load(std::memory_order_relaxed);
-    if (cache.locals == locals && cache.registrations == registrations) return cache.cell;
-    RValue* cell = locals->FindSlot(id);
-    if (cell != nullptr) cache = {locals, registrations, cell};
+    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    if (cache.object == object && cache.epoch == epoch) return cache.cell;
+    RValue* cell = object->FindSlot(id);
+    if (cell != nullptr) cache = {object, epoch, cell};
     return cell;
 }
 
@@ -373,8 +374,8 @@ RValue* FindOperandCell(const VMOperand& operand, ZBObjectBase* locals, bool* mi
 inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation& operation, ZBObjectBase* locals)
 {
     VMGroupCells& cells = operation.cells;
-    const uint64_t registrations = g_ObjectRegistrations.load(std::memory_order_relaxed);
-    if (cells.locals == locals && cells.registrations == registrations) return &cells;
+    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    if (cells.locals == locals && cells.epoch == epoch) return &cells;
     bool missing = false;
     RValue* left = FindOperandCell(operation.left, locals, &missing);
     RValue* right = FindOperandCell(operation.right, locals, &missing);
@@ -385,7 +386,7 @@ inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation
         missing = missing || store == nullptr;
     }
     if (missing) return nullptr;
-    cells = {locals, registrations, left, right, store};
+    cells = {locals, epoch, left, right, store};
     return &cells;
 }
 
@@ -477,7 +478,7 @@ inline bool HoldsNoObject(const RValue* cell)
 inline __attribute__((always_inline)) RValue* PlainLocalCell(ZBObjectBase* locals, VMLocalCache& cache, int32_t id)
 {
     if (locals == nullptr) return nullptr;
-    RValue* cell = CachedLocal(cache, locals, id);
+    RValue* cell = CachedCell(cache, locals, id);
     return cell != nullptr && HoldsNoObject(cell) ? cell : nullptr;
 }
 
@@ -485,14 +486,14 @@ inline __attribute__((always_inline)) RValue* PlainLocalCell(ZBObjectBase* local
 inline __attribute__((always_inline)) RefArray* LocalArray(ZBObjectBase* locals, VMLocalCache& cache, int32_t id)
 {
     if (locals == nullptr) return nullptr;
-    const RValue* cell = CachedLocal(cache, locals, id);
+    const RValue* cell = CachedCell(cache, locals, id);
     return cell != nullptr && (cell->kind & kKindMask) == VALUE_ARRAY && !Value_IsProperty(cell) ? cell->arr : nullptr;
 }
 
 // The cell of the local that the push at entry reads, through its cache.
 inline RValue* PushedLocal(const VMFastEntry& entry, const uint8_t* words, VMLocalCache* caches, ZBObjectBase* locals)
 {
-    return CachedLocal(caches[entry.cache], locals, int32_t(VM_ReadWord(words + entry.at + 4) & VM_VARREF_ID_MASK));
+    return CachedCell(caches[entry.cache], locals, int32_t(VM_ReadWord(words + entry.at + 4) & VM_VARREF_ID_MASK));
 }
 
 // A value holding an array record, no property.
@@ -586,6 +587,13 @@ inline __attribute__((always_inline)) RValue* ObjectMemberNumber(const RValue* i
     return (instance->kind & kKindMask) == VALUE_OBJECT ? OwnNumber(instance->obj, id) : nullptr;
 }
 
+// The own cell of a struct's or instance's member, whatever it holds, through
+// the cache of the push that reads it.
+inline __attribute__((always_inline)) RValue* CachedMember(VMLocalCache& cache, const RValue* instance, int32_t id)
+{
+    return (instance->kind & kKindMask) == VALUE_OBJECT && instance->obj != nullptr ? CachedCell(cache, instance->obj, id) : nullptr;
+}
+
 // The same of the instance an id target names (the handlers refuse the
 // rest, or read an object index's first instance). The flags are left as
 // the handlers' successful access leaves them.
@@ -676,6 +684,26 @@ inline __attribute__((always_inline)) bool ArgumentPairReals(const VMOperation& 
     *left = a->real;
     *right = b->real;
     return true;
+}
+
+// The operator's value of an argument group, while both operands hold reals.
+inline __attribute__((always_inline)) bool ArgumentPairValue(const VMOperation& operation, double* value)
+{
+    double a;
+    double b;
+    if (!ArgumentPairReals(operation, &a, &b)) return false;
+    *value = ApplyReal(operation.op, a, b);
+    return true;
+}
+
+// A real pushed as the operators push one.
+inline __attribute__((always_inline)) uint8_t* PushReal(uint8_t* sp, double value)
+{
+    RValue v;
+    v.real = value;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    return VMStack_Push(sp, v);
 }
 
 // The built-in store that ends a grouped operation, of the result on top
@@ -842,6 +870,20 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 #undef VM_FRAME_PUT
 #undef VM_FRAME_GET
 
+// VM_EnterMethod, which the loop also makes itself for call.v.
+inline __attribute__((always_inline)) uint8_t* EnterMethod(VMContext* context, uint8_t* sp, int32_t argc)
+{
+    ZBObjectBase* self;
+    ZBObjectBase* other;
+    CCode* code = PlainMethodCode(sp, context, &self, &other);
+    if (code == nullptr) return nullptr;
+    uint8_t* frame = PushFrame(context, sp + 2 * sizeof(RValue), code, argc, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
+    context->self = self;
+    context->other = other;
+    g_ArrayOwner = reinterpret_cast<int64_t>(self);
+    return frame;
+}
+
 // The instructions of the running code until it ends or a script exception
 // is being delivered. Dispatch is threaded through the prepared forms: each
 // form ends by jumping straight to the next one's code. The instruction
@@ -862,11 +904,11 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     static void* const kForms[VM_FAST_OP_COUNT] = {
         &&none,       &&push_immediate, &&push_constant, &&push_local,    &&pop_local,      &&push_argument,
         &&conv_int,   &&conv_value_int, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
-        &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&push_argument_immediate, &&push_global,
+        &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&call_value,    &&push_argument_immediate, &&push_global,
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_grid_read,
-        &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&end, &&none_takes,
+        &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
     int32_t index;
@@ -1012,7 +1054,7 @@ push_constant:
 
 push_local:
     if (ZBObjectBase* locals = context->locals) {
-        const RValue* cell = CachedLocal(caches[entry->cache], locals, VM_ID());
+        const RValue* cell = CachedCell(caches[entry->cache], locals, VM_ID());
         if (cell != nullptr && IsPlainNumber(cell)) VM_PUSH_COPY(cell);
         if (cell != nullptr && IsPlainObject(cell)) {
             RValue out;
@@ -1090,7 +1132,7 @@ pop_member:
 push_stack_member:
     if (floor - sp >= int32_t(sizeof(RValue))) {
         RValue instance = VMStack_Read<RValue>(sp);
-        if (const RValue* cell = ObjectMemberNumber(&instance, VM_ID())) {
+        if (const RValue* cell = CachedMember(caches[entry->cache], &instance, VM_ID()); cell != nullptr && IsPlainNumber(cell)) {
             const RValue out = *cell;
             Value_Free(&instance);
             VMStack_Write(sp, out);
@@ -1201,8 +1243,8 @@ argument_pair: {
 // handler copies it.
 local_member_pair:
     if (ZBObjectBase* locals = context->locals) {
-        const RValue* cell = CachedLocal(caches[entry->cache], locals, VM_ID());
-        const RValue* member = cell != nullptr && IsPlainObject(cell) ? OwnCell(cell->obj, entry->aux) : nullptr;
+        const RValue* cell = CachedCell(caches[entry->cache], locals, VM_ID());
+        const RValue* member = cell != nullptr && IsPlainObject(cell) ? CachedMember(caches[fast[index + 1].cache], cell, entry->aux) : nullptr;
         if (member != nullptr && (IsPlainNumber(member) || IsPlainObject(member))) {
             RValue out;
             if (IsPlainNumber(member)) std::memcpy(&out, member, sizeof out);
@@ -1386,19 +1428,25 @@ real_branch: {
     VM_GROUP_BRANCH(operation, condition);
 }
 
-// The operator's value pushed as it pushes a real.
 argument_push: {
-    VMOperation& operation = operations[entry->aux];
-    double a;
-    double b;
-    if (!ArgumentPairReals(operation, &a, &b)) goto operation;
-    RValue v;
-    v.real = ApplyReal(operation.op, a, b);
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    sp = VMStack_Push(sp, v);
+    const VMOperation& operation = operations[entry->aux];
+    double value;
+    if (!ArgumentPairValue(operation, &value)) goto operation;
+    sp = PushReal(sp, value);
     index += operation.count;
     VM_NEXT();
+}
+
+// The return's form takes the value as it would after its own dispatch
+// (outside a call, the run's end, by its handler).
+argument_return: {
+    const VMOperation& operation = operations[entry->aux];
+    double value;
+    if (!ArgumentPairValue(operation, &value)) goto operation;
+    sp = PushReal(sp, value);
+    index += operation.count;
+    entry = &fast[index];
+    goto ret_value;
 }
 
 argument_branch: {
@@ -1415,6 +1463,16 @@ call_script:
     if (CCode* code = PlainScriptCode(VMStack_Read<int32_t>(VM_OPERAND()))) {
         save();
         sp = PushFrame(context, sp, code, VM_Immediate(VM_WORD()), nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
+        goto resume;
+    }
+    goto none;
+
+// The method's own frame entered, or the handler's full call.
+call_value:
+    VM_TAKE();
+    save();
+    if (uint8_t* frame = EnterMethod(context, sp, VM_Immediate(VM_WORD()))) {
+        sp = frame;
         goto resume;
     }
     goto none;
@@ -1565,18 +1623,7 @@ const char* VM_CodeName(const VMContext* context) { return CodeName(context->cod
 const void* VM_DebugTable(const VMContext* context) { return context->code->m_debugBuffer; }
 const char* VM_SourceText(const VMContext* context) { return context->code->m_codeText; }
 
-uint8_t* VM_EnterMethod(VMContext* context, uint8_t* sp, int32_t argc)
-{
-    ZBObjectBase* self;
-    ZBObjectBase* other;
-    CCode* code = PlainMethodCode(sp, context, &self, &other);
-    if (code == nullptr) return nullptr;
-    uint8_t* frame = PushFrame(context, sp + 2 * sizeof(RValue), code, argc, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
-    context->self = self;
-    context->other = other;
-    g_ArrayOwner = reinterpret_cast<int64_t>(self);
-    return frame;
-}
+uint8_t* VM_EnterMethod(VMContext* context, uint8_t* sp, int32_t argc) { return EnterMethod(context, sp, argc); }
 
 namespace {
 

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "code/Code_Method.h"
 #include "code/Code_Prototypes.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Handlers.h"
+#include "function/Function_Misc_Variable.h"
 #include "object/Instance.h"
 #include "VMProgram.h"
 
@@ -613,6 +615,93 @@ TEST_F(RunLoopForms, ALocalOfAFinishedCallIsNeverReadThroughItsCache)
     EXPECT_EQ(fast, handled);
 }
 
+// A member read, or a method fetched and called, at one instruction that
+// a loop runs three times, with the struct changed between the rounds (by a
+// script without locals: a locals object made would move the epoch of every
+// cache): the cell the instruction found last must never stand in for the
+// member the struct holds now.
+TEST_F(RunLoopForms, MembersReadThroughTheirCacheGiveWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    Function_Add("variable_struct_remove", F_VariableStructRemove, 2, false);
+    Function_Add("method", F_Method, 2, false);
+    auto number = [](int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; };
+    // object.name = value, the object pushed by `object`.
+    auto set = [&](const std::string& object, const std::string& name, const std::string& value) {
+        return object + value + "pop.v.v $" + name + "$ {imm=-9 noindex}\n";
+    };
+    // method(object, script 100000 + n): its self bound to the object.
+    auto method = [&](const std::string& object, int n) { return number(VM_SCRIPT_ID_BASE + n) + object + "call.i method {imm=2}\n"; };
+    // step(st, round): the change after round 0 and round 1, then the
+    // struct the next round reads (st unless the change answers another).
+    auto step = [&](const std::string& first, const std::string& second = "") {
+        return "push.v $argument$ {imm=-13 id=1 noindex}\npush.i 0\nset.i.v {cmp=eq}\nbf second\n" + first +
+               "b done\nsecond: push.v $argument$ {imm=-13 id=1 noindex}\npush.i 1\nset.i.v {cmp=eq}\nbf done\n" + second + "done: " + kFirst +
+               "ret.v\n";
+    };
+    const std::string remove = "push.s \"a\"\nconv.s.v\n" + kFirst + "call.i variable_struct_remove {imm=2}\npopz.v\n";
+    std::string manyMembers;
+    for (const char* name : {"b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}) manyMembers += set(kFirst, name, number(2));
+    // st.o = {}; st.o.a = 5; answered instead of st.
+    const std::string other = kFirst + "call.i test_struct {imm=0}\npop.v.v $o$ {imm=-9 noindex}\n" +
+                              set(kFirst + "push.v $o$ {imm=-9 noindex}\n", "a", number(5)) + kFirst + "push.v $o$ {imm=-9 noindex}\nret.v\n";
+    // main: st = {}; the set-up; cur = st; r = 0; then three rounds of
+    // r = r * 10 + read(cur); cur = step(st, round); and r returned.
+    auto program = [&](const std::string& setUp, const std::string& read) {
+        return "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + setUp +
+               "push.v $st$ {imm=-7 noindex}\npop.v.v $cur$ {imm=-7 noindex}\n"
+               "push.i 0\nconv.i.v\npop.v.v $r$ {imm=-7 noindex}\npush.i 0\nconv.i.v\npop.v.v $k$ {imm=-7 noindex}\n"
+               "loop: push.v $r$ {imm=-7 noindex}\npush.i 10\nmul.i.v\n" +
+               read + "add.v.v\npop.v.v $r$ {imm=-7 noindex}\n"
+                      "push.v $k$ {imm=-7 noindex}\npush.v $st$ {imm=-7 noindex}\ncall.i step {imm=2}\npop.v.v $cur$ {imm=-7 noindex}\n"
+                      "push.v $k$ {imm=-7 noindex}\npush.i 1\nadd.i.v\npop.v.v $k$ {imm=-7 noindex}\n"
+                      "push.v $k$ {imm=-7 noindex}\npush.i 3\nset.i.v {cmp=lt}\nbt loop\npush.v $r$ {imm=-7 noindex}\nret.v\n";
+    };
+    const std::string cur = "push.v $cur$ {imm=-7 noindex}\n";
+    // cur.a and cur.f() through the local (the local and member pair), or
+    // by a script that reads them off its argument (the member's own push).
+    const struct {
+        const char* way;
+        std::string member;
+        std::string call;
+    } readers[] = {{"through a local", cur + "push.v $a$ {imm=-9 noindex}\n", cur + cur + "push.v $f$ {imm=-9 noindex}\ncall.v {imm=0}\n"},
+                   {"by a script", cur + "call.i get {imm=1}\n", cur + "call.i call {imm=1}\n"}};
+    const struct {
+        const char* title;
+        bool calls;
+        std::string setUp;
+        std::string step;
+        std::string outcome;
+    } cases[] = {
+        {"a member read again once others were added", false, set(kStructLocal, "a", number(1)), step(manyMembers, set(kFirst, "a", number(3))),
+         "real 113"},
+        // The removed member's cell goes back to the pool, the next member
+        // made takes it, and a is made again in a cell of its own.
+        {"a member removed, then made again", false, set(kStructLocal, "a", number(1)),
+         step(remove + set(kFirst, "z", number(7)) + set(kFirst, "a", number(4))), "real 144"},
+        {"a member removed, then read", false, set(kStructLocal, "a", number(1)), step(remove + set(kFirst, "z", number(7))),
+         "error: Push :: Execution Error - Variable Get -9.a("},
+        {"structs of other shapes at the same instruction", false, set(kStructLocal, "a", number(1)), step(set(kFirst, "z", number(6)) + other),
+         "real 151"},
+        {"a method replaced between calls", true, set(kStructLocal, "f", method(kStructLocal, 3)), step(set(kFirst, "f", method(kFirst, 4))),
+         "real 122"},
+    };
+    for (const auto& reader : readers) {
+        for (const auto& c : cases) {
+            const std::vector<VMScript> scripts = {
+                {"main", program(c.setUp, c.calls ? reader.call : reader.member)},
+                {"get", kFirst + "push.v $a$ {imm=-9 noindex}\nret.v\n", 1, 0},
+                {"call", kFirst + kFirst + "push.v $f$ {imm=-9 noindex}\ncall.v {imm=0}\nret.v\n", 1, 0},
+                {"one", number(1) + "ret.v\n", 0, 0},
+                {"two", number(2) + "ret.v\n", 0, 0},
+                {"step", c.step, 2, 0}};
+            const auto [fast, handled] = BothWays(scripts);
+            EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title << ", " << reader.way;
+            EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title << ", " << reader.way;
+        }
+    }
+}
+
 TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
 {
     // f(a): z = 0; if (a) x = 5 else y = 7; z = x + 1; return z. The first
@@ -630,6 +719,31 @@ TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
     const auto [fast, handled] = BothWays(scripts);
     EXPECT_TRUE(fast.starts_with("error: local variable x(") && fast.ends_with(") not set before reading it.")) << fast;
     EXPECT_EQ(fast, handled);
+}
+
+// A grouped sum of arguments that is returned goes straight to the return,
+// which then runs as the return it is: at the run's own end (by its
+// handler), and from inside a with-block of a call (its record let go as
+// the return's layout says).
+TEST_F(RunLoopForms, ASumOfArgumentsReturnedGivesWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    const std::string sum = kFirst + kSecond + "add.v.v\nret.v\n";
+    const std::vector<VMScript> programs[] = {
+        {{"main", sum, 2}},
+        {{"main", "push.d 0.500000\nconv.d.v\npush.d 2.000000\nconv.d.v\ncall.i f {imm=2}\nret.v\n", 2},
+         {"f", "call.i test_struct {imm=0}\npush.i -9\npushenv end\nbody: " + sum + "end: popenv body\npush.i 0\nconv.i.v\nret.v\n", 2}},
+    };
+    for (const std::vector<VMScript>& scripts : programs) {
+        for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
+            g_VMHandlers = *handlers;
+            Load(scripts);
+            RValue args[2];
+            Value_InitReal(&args[0], 2);
+            Value_InitReal(&args[1], 0.5);
+            EXPECT_EQ(Describe(Run(nullptr, nullptr, {args[0], args[1]})), "real 2.5") << scripts.size() << " scripts";
+        }
+    }
 }
 
 TEST_F(RunLoopForms, EveryBranchCountsTowardsTheMessagePump)
@@ -730,6 +844,26 @@ TEST(RunLoopFormChoice, ALocalThenAMemberOfItBecomeOnePair)
     EXPECT_EQ(buffer.m_fast[0].aux, 100001);
     EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_PUSH_STACK_MEMBER);
     EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_PUSH_STACK_MEMBER);
+    buffer.Release();
+}
+
+// A sum of two arguments and the ret.v after it are one form; a break word
+// on the return takes it apart (the return must run by its handler), and
+// taking the word away puts it back.
+TEST(RunLoopFormChoice, AReturnedSumOfArgumentsBecomesOneFormUntilItsReturnIsMarked)
+{
+    qnlasm::Names names;
+    std::vector<uint8_t> code = qnlasm::Assemble(kFirst + kSecond + "add.v.v\nret.v\n", names).code;
+    VMBuffer buffer(code.data(), int32_t(code.size()), false);
+    buffer.Prepare();
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_ARGUMENT_RETURN);
+    EXPECT_EQ(buffer.m_operations[buffer.m_fast[0].aux].count, 3);
+    EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_RET_VALUE);
+    uint8_t* ret = code.data() + buffer.m_fast[3].at;
+    VM_MarkWord(ret, VM_ReadWord(ret));
+    EXPECT_EQ(buffer.m_fast[0].op, buffer.m_fast[0].single);
+    VM_UnmarkWord(ret);
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_ARGUMENT_RETURN);
     buffer.Release();
 }
 
