@@ -137,7 +137,7 @@ inline RValue Flat(const Value& value) { return value.v; }
 bool Owns(bool) = delete;
 RValue Flat(bool) = delete;
 } // namespace plain
-template <class... Args> Value CallPlain(CInstance* self, CInstance* other, const NameSlotRecord& builtin, const Args&... args)
+template <class... Args> inline __attribute__((always_inline)) Value CallPlain(CInstance* self, CInstance* other, const NameSlotRecord& builtin, const Args&... args)
 {
     if ((plain::Owns(args) || ...)) return Call(self, other, builtin, {Value(args)...});
     RValue flat[] = {plain::Flat(args)...};

@@ -441,7 +441,8 @@ int32_t IBuffer::Read(int32_t type, RValue* out)
 {
     Value_Free(out);
     Value_InitReal(out, 0);
-    AlignPosition();
+    // A byte-aligned stream that does not wrap is aligned wherever it stands.
+    if (m_Alignment != 1 || m_Type == BUFFER_WRAP) AlignPosition();
     if (m_Position >= m_Size) {
         out->real = -3;
         return BUFFER_BAD_TYPE;
