@@ -114,6 +114,37 @@ Value GetBuiltin(CInstance* self, const NameSlotRecord& variable, int32_t index 
 
 // A built-in by its bound index.
 Value Call(CInstance* self, CInstance* other, const NameSlotRecord& builtin, std::initializer_list<Value> args = {});
+// The same over arguments that own nothing, for the calls a script makes by
+// the hundred thousand (a cloud's vertices): a number is made in place and a
+// value that holds no string, array or object is read where it lies, so
+// there is nothing to copy before the call nor release after it. A value
+// that owns one takes Call's way, as the owner's count is the callee's to see.
+namespace plain {
+inline bool Owns(double) { return false; }
+inline bool Owns(int32_t) { return false; }
+inline bool Owns(const Value& value) { return Value_IsOwningKind(Value_Kind(&value.v)); }
+inline RValue Flat(double d)
+{
+    RValue v;
+    v.real = d;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    return v;
+}
+inline RValue Flat(int32_t i) { return Flat(double(i)); }
+inline RValue Flat(const Value& value) { return value.v; }
+// A bool is a kind of its own, not the real a conversion would make it.
+bool Owns(bool) = delete;
+RValue Flat(bool) = delete;
+} // namespace plain
+template <class... Args> inline __attribute__((always_inline)) Value CallPlain(CInstance* self, CInstance* other, const NameSlotRecord& builtin, const Args&... args)
+{
+    if ((plain::Owns(args) || ...)) return Call(self, other, builtin, {Value(args)...});
+    RValue flat[] = {plain::Flat(args)...};
+    Value result;
+    CallBuiltinFlat(self, other, result.v, int32_t(sizeof...(Args)), builtin.id, flat);
+    return result;
+}
 // A method or function value, as `callee(args)` calls it.
 Value CallMethod(CInstance* self, CInstance* other, const Value& callee, std::initializer_list<Value> args = {});
 // A compiled script function, called straight at its native entry.

@@ -53,17 +53,17 @@ struct Uvs {
 
 void Vertex(CInstance* self, CInstance* other, const Value& buffer, double x, double y, double u, double v, const Value& r1, const Value& r2)
 {
-    Call(self, other, fn::vertex_position_3d, {buffer, x, y, 0});
-    Call(self, other, fn::vertex_colour, {buffer, kWhite, 1});
-    Call(self, other, fn::vertex_texcoord, {buffer, u, v});
-    Call(self, other, fn::vertex_float2, {buffer, r1, r2});
+    CallPlain(self, other, fn::vertex_position_3d, buffer, x, y, 0);
+    CallPlain(self, other, fn::vertex_colour, buffer, kWhite, 1);
+    CallPlain(self, other, fn::vertex_texcoord, buffer, u, v);
+    CallPlain(self, other, fn::vertex_float2, buffer, r1, r2);
 }
 
 // Two triangles mapping the whole frame, r1 drawn before r2.
 void Quad(CInstance* self, CInstance* other, const Value& buffer, double px, double py, double s, const Uvs& uv)
 {
-    const Value r1 = Call(self, other, fn::random, {1});
-    const Value r2 = Call(self, other, fn::random, {1});
+    const Value r1 = CallPlain(self, other, fn::random, 1);
+    const Value r2 = CallPlain(self, other, fn::random, 1);
     Vertex(self, other, buffer, px, py, uv.left, uv.top, r1, r2);
     Vertex(self, other, buffer, px + s, py, uv.right, uv.top, r1, r2);
     Vertex(self, other, buffer, px, py + s, uv.left, uv.bottom, r1, r2);
@@ -86,9 +86,9 @@ void AddQuads(CInstance* self, CInstance* other, const SmokeCloud& cloud, const 
     const double ox = size.tw / 2, oy = size.th / 2;
     for (double row = 0; Less(row, size.th); ++row) {
         for (double col = 0; Less(col, size.tw); ++col) {
-            if (cloud.seekEachPixel) Call(self, other, fn::buffer_seek, {pixels, kSeekStart, (row * size.sw + col) * 4});
+            if (cloud.seekEachPixel) CallPlain(self, other, fn::buffer_seek, pixels, kSeekStart, (row * size.sw + col) * 4);
             double alpha = 0;
-            for (int32_t byte = 0; byte < 4; ++byte) alpha = Call(self, other, fn::buffer_read, {pixels, kBufferU8}).Real();
+            for (int32_t byte = 0; byte < 4; ++byte) alpha = CallPlain(self, other, fn::buffer_read, pixels, kBufferU8).Real();
             if (Greater(alpha, kAlphaKept)) Quad(self, other, buffer, col - ox, row - oy, cloud.quadSize, uv);
         }
         if (!cloud.seekEachPixel && Greater(size.sw, size.tw)) Call(self, other, fn::buffer_seek, {pixels, kSeekRelative, (size.sw - size.tw) * 4});

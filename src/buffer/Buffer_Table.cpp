@@ -14,9 +14,6 @@ Mutex* g_pBufferAllocMutex = nullptr;
 
 namespace {
 
-// The reserved marker: a slot that a buffer is being made for.
-IBuffer* const kReserved = reinterpret_cast<IBuffer*>(uintptr_t(1));
-
 // Every index below it is in use, so the search for the lowest free index
 // starts here: a poll making a buffer per message finds each at once.
 int32_t s_firstFree = 0;
@@ -57,7 +54,7 @@ int32_t TakeIndex(IBuffer* entry)
 int32_t Buffer_AllocIndex()
 {
     MutexGuard lock(AllocLock());
-    return TakeIndex(kReserved);
+    return TakeIndex(kBufferReserved);
 }
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
@@ -102,13 +99,6 @@ int32_t Buffer_AddToTable(IBuffer* buffer)
 {
     MutexGuard lock(AllocLock());
     return TakeIndex(buffer);
-}
-
-IBuffer* Buffer_Get(int32_t index)
-{
-    if (index < 0 || index >= g_BufferTableSize) return nullptr;
-    IBuffer* buffer = g_BufferTable[index];
-    return buffer == kReserved ? nullptr : buffer;
 }
 
 void Buffer_Free(int32_t index)

@@ -27,8 +27,16 @@ int32_t Buffer_CreateFromMemory(void* data, int32_t size, bool ownsData, int32_t
 int32_t Buffer_CreateFixedCopy(const void* bytes, int32_t size, int32_t alignment);
 // Gives a buffer made outside the table a slot.
 int32_t Buffer_AddToTable(IBuffer* buffer);
-// Null for an index outside the table or an empty or reserved slot.
-IBuffer* Buffer_Get(int32_t index);
+// The marker of a slot that a buffer is being made for.
+inline IBuffer* const kBufferReserved = reinterpret_cast<IBuffer*>(uintptr_t(1));
+// Null for an index outside the table or an empty or reserved slot. Inline:
+// every buffer built-in looks its buffer up, some once a byte.
+inline IBuffer* Buffer_Get(int32_t index)
+{
+    if (index < 0 || index >= g_BufferTableSize) return nullptr;
+    IBuffer* buffer = g_BufferTable[index];
+    return buffer == kBufferReserved ? nullptr : buffer;
+}
 void Buffer_Free(int32_t index);
 void Buffer_FreeAll();
 int32_t Buffer_CountLive(int32_t* lastIndex, int32_t* tableSize);

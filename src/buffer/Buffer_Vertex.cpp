@@ -58,7 +58,8 @@ void FreeRecord(VertexBuffer* vb)
 }
 
 // Room for one more vertex at the start of a vertex: half again plus a stride.
-void GrowForVertex(VertexBuffer* vb, uint32_t stride)
+// Inline, as every vertex asks and few grow.
+inline __attribute__((always_inline)) void GrowForVertex(VertexBuffer* vb, uint32_t stride)
 {
     if (vb->capacity < vb->length + stride) vb->Reserve(vb->capacity + vb->capacity / 2 + stride);
 }

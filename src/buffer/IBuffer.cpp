@@ -441,7 +441,8 @@ int32_t IBuffer::Read(int32_t type, RValue* out)
 {
     Value_Free(out);
     Value_InitReal(out, 0);
-    AlignPosition();
+    // A byte-aligned stream that does not wrap is aligned wherever it stands.
+    if (m_Alignment != 1 || m_Type == BUFFER_WRAP) AlignPosition();
     if (m_Position >= m_Size) {
         out->real = -3;
         return BUFFER_BAD_TYPE;
@@ -452,21 +453,22 @@ int32_t IBuffer::Read(int32_t type, RValue* out)
     }
     const uint32_t size = uint32_t(Buffer_DataTypeSize(type));
     if (size == 0) return BUFFER_BAD_TYPE;
-    uint8_t bytes[8];
     if (m_Type == BUFFER_WRAP) {
+        uint8_t bytes[8];
         for (uint32_t i = 0; i < size; ++i) {
             bytes[i] = m_pAlignedData[m_Position++];
             if (m_Position >= m_Size) WrapPosition();
         }
-    } else {
-        if (uint64_t(m_Position) + size > m_Size) {
-            out->real = -3;
-            return BUFFER_BAD_TYPE;
-        }
-        std::memcpy(bytes, m_pAlignedData + m_Position, size);
-        m_Position += size;
+        Decode(type, bytes, out);
+        return BUFFER_OK;
     }
-    Decode(type, bytes, out);
+    if (uint64_t(m_Position) + size > m_Size) {
+        out->real = -3;
+        return BUFFER_BAD_TYPE;
+    }
+    // Read where it lies: a copy of a size known only here would be a library call a value.
+    Decode(type, m_pAlignedData + m_Position, out);
+    m_Position += size;
     return BUFFER_OK;
 }
 

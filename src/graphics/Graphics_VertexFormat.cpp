@@ -13,12 +13,13 @@
 #include "platform/Hash.h"
 #include "platform/MemoryManager.h"
 
+VertexFormat* g_VertexFormatLastFound = nullptr;
+
 namespace {
 
 constexpr int32_t kMaxElements = 32;
 
 CHash<VertexFormat>* s_formatTable = nullptr;
-VertexFormat* s_formatCache = nullptr;
 int32_t s_serial = 0;
 
 VertexFormat* s_building = nullptr;
@@ -75,7 +76,7 @@ void F_VertexFormatDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args
     const int32_t id = int32_t(Arg_GetUInt32(args, 0));
     VertexFormat* format = FormatTable().Find(id);
     if (format == nullptr) return;
-    if (s_formatCache == format) s_formatCache = nullptr;
+    if (g_VertexFormatLastFound == format) g_VertexFormatLastFound = nullptr;
     FormatTable().Delete(id, HASH_OWNERSHIP_NONE);
     FreeFormat(format);
 }
@@ -204,11 +205,10 @@ const VertexInputElement* VertexFormat::FindInput(int32_t usage, int32_t semanti
     return nullptr;
 }
 
-VertexFormat* VertexFormat_Get(int32_t id)
+VertexFormat* VertexFormat_Find(int32_t id)
 {
-    if (s_formatCache != nullptr && s_formatCache->id == id) return s_formatCache;
-    s_formatCache = s_formatTable != nullptr ? s_formatTable->Find(id) : nullptr;
-    return s_formatCache;
+    g_VertexFormatLastFound = s_formatTable != nullptr ? s_formatTable->Find(id) : nullptr;
+    return g_VertexFormatLastFound;
 }
 
 int32_t VertexFormat_TypeSize(int32_t type)
@@ -243,7 +243,7 @@ void VertexFormat_FreeAll()
         MEM_FREE(s_formatTable);
         s_formatTable = nullptr;
     }
-    s_formatCache = nullptr;
+    g_VertexFormatLastFound = nullptr;
     if (s_building != nullptr) FreeFormat(s_building);
     s_building = nullptr;
     s_nextBit = 0;

@@ -61,7 +61,17 @@ public:
     uint32_t usageMask;
 };
 
-VertexFormat* VertexFormat_Get(int32_t id);
+// The format last found, kept so that a run of writes in one format finds it
+// without the table; cleared when that format or the table goes.
+extern VertexFormat* g_VertexFormatLastFound;
+// The table's format of that id (null for none), kept as the last found.
+VertexFormat* VertexFormat_Find(int32_t id);
+// Inline, since every vertex element write looks its format up.
+inline VertexFormat* VertexFormat_Get(int32_t id)
+{
+    if (g_VertexFormatLastFound != nullptr && g_VertexFormatLastFound->id == id) return g_VertexFormatLastFound;
+    return VertexFormat_Find(id);
+}
 int32_t VertexFormat_TypeSize(int32_t type);
 int32_t VertexFormat_TypeWords(int32_t type);
 int32_t VertexFormat_TypeWordSize(int32_t type);

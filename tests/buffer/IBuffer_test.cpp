@@ -80,6 +80,35 @@ TEST(BinaryBuffer, ReadsOutsideGiveMinusThreeAndKeepThePosition)
     Value_Free(&out);
 }
 
+// A read first moves to the alignment as a write does, and a wrapping
+// buffer reads on from its start; the bytes hold 1, 2, 3, ...
+TEST(BinaryBuffer, ReadsAlignAndWrapAsTheStreamDoes)
+{
+    struct Case {
+        int32_t kind, size, alignment;
+        uint32_t from;
+        int32_t type;
+        int32_t status;
+        double read; // -3 for outside
+        uint32_t to;
+    };
+    const Case cases[] = {
+        {BUFFER_FIXED, 16, 1, 3, BUFFER_U8, BUFFER_OK, 4, 4},          {BUFFER_FIXED, 16, 4, 1, BUFFER_U8, BUFFER_OK, 5, 5},
+        {BUFFER_FIXED, 16, 8, 9, BUFFER_U8, BUFFER_BAD_TYPE, -3, 16},  {BUFFER_GROW, 8, 2, 3, BUFFER_U8, BUFFER_OK, 5, 5},
+        {BUFFER_WRAP, 10, 1, 10, BUFFER_U8, BUFFER_OK, 1, 1},          {BUFFER_WRAP, 10, 1, 9, BUFFER_U16, BUFFER_OK, 10 + 256, 1},
+        {BUFFER_WRAP, 10, 4, 9, BUFFER_U8, BUFFER_OK, 3, 3},
+    };
+    for (const Case& c : cases) {
+        IBuffer buffer(c.size, c.kind, c.alignment);
+        for (int32_t i = 0; i < c.size; ++i) buffer.m_pAlignedData[i] = uint8_t(i + 1);
+        buffer.m_Position = c.from;
+        RValue out = Real(7);
+        EXPECT_EQ(buffer.Read(c.type, &out), c.status) << c.kind << " " << c.alignment << " " << c.from;
+        EXPECT_EQ(Value_Kind(&out) == VALUE_INT32 ? double(out.i32) : out.real, c.read) << c.kind << " " << c.alignment << " " << c.from;
+        EXPECT_EQ(buffer.m_Position, c.to) << c.kind << " " << c.alignment << " " << c.from;
+    }
+}
+
 TEST(BinaryBuffer, ValuesReadBackWithTheirKinds)
 {
     struct Case {
