@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "graphics/Graphics_Frame.h"
@@ -273,6 +274,44 @@ TEST_F(GLDevice, AProjectionThatVariesWInterpolatesPerspectiveCorrect)
     const uint32_t red = Pixel(16, 16) & 0xFFu;
     EXPECT_GE(red, 76u);
     EXPECT_LE(red, 84u);
+}
+
+TEST_F(GLDevice, ATriangleReachingFarOutOfTheViewportDrawsJustItsPartInside)
+{
+    // A viewport inside the screen and a scissor over all of it: a triangle
+    // whose corners lie hundreds of viewports away covers exactly the pixels
+    // of the viewport whose centres lie on its side of its long edge,
+    // world x + y = 41, and none outside the viewport. An even viewport
+    // draws through the software driver's guard band, an odd one without.
+    const uint32_t background = 0xFF000000u, colour = 0xFF0000FFu;
+    const struct {
+        int32_t at, side;
+    } cases[] = {{8, 16}, {8, 15}, {3, 26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "viewport of " << c.side << " at " << c.at);
+        GR_Viewport_Set(0, 0, kSize, kSize);
+        GR_D3D_Clear(background, 1.0f, 0, 7);
+        GR_Viewport_Set(c.at, c.at, c.side, c.side);
+        GR_D3D_SetScissor(0, 0, kSize, kSize);
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(4, nullptr, VERTEX_FORMAT_COLOUR, 3));
+        v[0] = {-9000, -9000, 0, colour};
+        v[1] = {9041, -9000, 0, colour};
+        v[2] = {-9000, 9041, 0, colour};
+        const std::vector<uint8_t> image = ScreenImage(kSize, kSize);
+        // The world's 32 units over the viewport's pixels.
+        const double scale = c.side / double(kSize), edge = 2 * c.at + 41 * scale;
+        int covered = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const bool inside = x >= c.at && y >= c.at && x < c.at + c.side && y < c.at + c.side && x + y + 1 < edge;
+                uint32_t got = 0;
+                std::memcpy(&got, &image[(size_t(y) * kSize + size_t(x)) * 4], 4);
+                covered += inside ? 1 : 0;
+                ASSERT_EQ(got, inside ? colour : background) << "pixel " << x << ", " << y;
+            }
+        }
+        EXPECT_GT(covered, 0);
+    }
 }
 
 // Each draw of one frame sees the alpha test and fog switches set before it,

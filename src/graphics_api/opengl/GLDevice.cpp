@@ -48,6 +48,7 @@ layout(location = 3) in vec2 in_TextureCoord;
 layout(std140) uniform ModelViewProjectionConstantBuffer { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };
 layout(std140) uniform MaterialConstantBuffer { int lightingenable; int fogenable; float fogstart; float rcpfogrange; };
 layout(std140) uniform LightingConstantBuffer { vec4 ambientcol; vec4 m_dirlights[16]; vec4 m_pointlights[16]; };
+layout(std140) uniform qn_GuardBand { vec2 qn_GuardScale; };
 COLOURED out vec4 v_Colour;
 INTERPOLATED out vec2 v_TextureCoord;
 INTERPOLATED out float v_Fog;
@@ -68,6 +69,7 @@ vec4 Lit(vec4 colour)
 void main()
 {
     gl_Position = worldviewprojmat * vec4(in_Position, 1.0);
+    gl_Position.xy *= qn_GuardScale;
     float depth = (worldviewmat * vec4(in_Position, 1.0)).z;
     v_Fog = fogenable != 0 ? clamp((depth - fogstart) * rcpfogrange, 0.0, 1.0) : 0.0;
     v_TextureCoord = in_TextureCoord;
@@ -124,6 +126,24 @@ constexpr int32_t kMatrixBlockFloats = 48;
 const char* kBlockNames[DEVICE_CONSTANT_SLOTS] = {"ModelViewProjectionConstantBuffer", "MaterialConstantBuffer", "LightingConstantBuffer",
                                                   "PixelMaterialConstantBuffer"};
 const int32_t kBlockSizes[DEVICE_CONSTANT_SLOTS] = {192, 16, 528, 32};
+
+// A guard band for a software driver. llvmpipe sends every run of vertices
+// through its slow clipping pipeline as soon as one vertex lies outside the
+// clip volume, which shadow edges pushed far past the view and sprites
+// reaching off screen do. So the viewport is set a power of two k times as
+// large about the same centre, every vertex stage scales its clip x and y
+// by 1/k, and the scissor keeps drawing to the viewport asked for. Scaling
+// by a power of two is exact, so every vertex lands on the very window
+// position it had; only vertices more than k viewports away are clipped.
+constexpr int32_t kGuardBinding = 2 * DEVICE_PIXEL_BINDING_BASE;
+constexpr int32_t kMaxGuardScale = 64;
+const char* kGuardBlockName = "qn_GuardBand";
+// A game vertex text runs as it is written, its main renamed, the scale
+// applied after it; its lines keep their numbers.
+const char* kGameMainRename = "#define main qn_GameMain\n#line 2\n";
+const char* kGameMainWrapper =
+    "\n#undef main\nlayout(std140) uniform qn_GuardBand { vec2 qn_GuardScale; };\n"
+    "void main() { qn_GameMain(); gl_Position.xy *= qn_GuardScale; }\n";
 
 GLenum BlendFactor(int32_t code)
 {
@@ -262,6 +282,7 @@ public:
             glBufferData(GL_UNIFORM_BUFFER, kBlockSizes[slot], nullptr, GL_DYNAMIC_DRAW);
             glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_constants[slot]);
         }
+        CreateGuardBand();
         glGenSamplers(kStages, m_samplers);
         for (int32_t s = 0; s < kStages; ++s) glBindSampler(GLuint(s), m_samplers[s]);
         for (MinFilter& filter : m_minFilters) filter = MinFilter{};
@@ -298,6 +319,8 @@ public:
         glDeleteFramebuffers(1, &m_readFramebuffer);
         m_setFramebuffer = m_readFramebuffer = 0;
         glDeleteSamplers(kStages, m_samplers);
+        glDeleteBuffers(1, &m_guardBuffer);
+        m_guardBuffer = 0;
         glDeleteBuffers(DEVICE_CONSTANT_SLOTS, m_constants);
         glDeleteBuffers(kQuadOrderCount, m_quadIndices);
         glDeleteVertexArrays(1, &m_vao);
@@ -480,12 +503,29 @@ public:
 
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override
     {
-        glViewport(x, TargetY(y, height), width, height);
+        m_viewport = {x, y, width, height};
+        const int32_t k = GuardScale(x, TargetY(y, height), width, height);
+        const int32_t growX = (k - 1) * (width / 2), growY = (k - 1) * (height / 2);
+        glViewport(x - growX, TargetY(y, height) - growY, width * k, height * k);
+        if (k != m_guardScale) {
+            m_guardScale = k;
+            const float scale[4] = {1.0f / float(k), 1.0f / float(k), 0.0f, 0.0f};
+            glBindBuffer(GL_UNIFORM_BUFFER, m_guardBuffer);
+            glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof scale, scale);
+        }
         SetScissor(x, y, width, height);
     }
 
+    // With the guard band the scissor is also kept to the viewport, which
+    // no longer bounds the drawing itself.
     void SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) override
     {
+        if (m_guardScale > 1) {
+            const int32_t right = std::min(x + width, m_viewport.x + m_viewport.width);
+            const int32_t bottom = std::min(y + height, m_viewport.y + m_viewport.height);
+            x = std::max(x, m_viewport.x), y = std::max(y, m_viewport.y);
+            width = right - x, height = bottom - y;
+        }
         glScissor(x, TargetY(y, height), std::max(0, width), std::max(0, height));
     }
 
@@ -750,9 +790,18 @@ public:
         const uint32_t handle = FreeSlot(m_shaders);
         if (handle == 0) return 0;
         const char* text = static_cast<const char*>(code);
-        const GLint length = bytes;
         const GLuint shader = glCreateShader(stage == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-        glShaderSource(shader, 1, &text, &length);
+        if (stage == 0) {
+            // The #version line stays first.
+            const char* firstLine = static_cast<const char*>(std::memchr(text, '\n', size_t(bytes)));
+            const GLint head = firstLine != nullptr ? GLint(firstLine - text + 1) : bytes;
+            const char* parts[] = {text, kGameMainRename, text + head, kGameMainWrapper};
+            const GLint lengths[] = {head, -1, bytes - head, -1};
+            glShaderSource(shader, 4, parts, lengths);
+        } else {
+            const GLint length = bytes;
+            glShaderSource(shader, 1, &text, &length);
+        }
         glCompileShader(shader);
         GLint ok = 0;
         glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -794,6 +843,7 @@ public:
             const GLuint index = glGetUniformBlockIndex(program, blocks[i].name);
             if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, GLuint(blocks[i].slot));
         }
+        BindGuardBlock(program);
         glUseProgram(program);
         for (int32_t i = 0; i < samplerCount; ++i) {
             const GLint location = glGetUniformLocation(program, samplers[i].name);
@@ -970,13 +1020,57 @@ private:
     }
 
     // Whether the position at p lies inside the clip volume of the projected
-    // matrix (column-major, as the built-in vertex stage multiplies it).
+    // matrix (column-major, as the built-in vertex stage multiplies it),
+    // widened by the guard band.
     bool InsideClipVolume(const float* p) const
     {
         const float* m = m_projected;
         float c[4];
         for (int32_t row = 0; row < 4; ++row) c[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
-        return std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3] && c[2] >= 0.0f && c[2] <= c[3];
+        const float reach = c[3] * float(m_guardScale);
+        return std::fabs(c[0]) <= reach && std::fabs(c[1]) <= reach && c[2] >= 0.0f && c[2] <= c[3];
+    }
+
+    // The scale block every vertex stage reads: 1 until a viewport takes
+    // the guard band.
+    void CreateGuardBand()
+    {
+        const float unit[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+        glGenBuffers(1, &m_guardBuffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, m_guardBuffer);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof unit, unit, GL_DYNAMIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, kGuardBinding, m_guardBuffer);
+        m_guardScale = 1;
+        GLint bindings = 0;
+        glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &bindings);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, m_maxViewport);
+        if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_viewport_array")) glGetFloatv(GL_VIEWPORT_BOUNDS_RANGE, m_viewportBounds);
+        m_guardBand = m_software && bindings > kGuardBinding && m_viewportBounds[1] > 0.0f;
+    }
+
+    void BindGuardBlock(GLuint program)
+    {
+        const GLuint index = glGetUniformBlockIndex(program, kGuardBlockName);
+        if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, kGuardBinding);
+    }
+
+    // The largest power of two (up to kMaxGuardScale) the viewport at x, y
+    // (in GL's rows) can grow by about its centre within the driver's
+    // limits; 1 without a guard band or for an odd size, whose centre no
+    // whole viewport keeps.
+    int32_t GuardScale(int32_t x, int32_t y, int32_t width, int32_t height) const
+    {
+        if (!m_guardBand || width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) return 1;
+        int32_t k = 1;
+        for (int32_t next = 2; next <= kMaxGuardScale; next *= 2) {
+            const double growX = double(next - 1) * (width / 2), growY = double(next - 1) * (height / 2);
+            const bool fits = double(width) * next <= m_maxViewport[0] && double(height) * next <= m_maxViewport[1] &&
+                              x - growX >= m_viewportBounds[0] && y - growY >= m_viewportBounds[0] &&
+                              x + width + growX <= m_viewportBounds[1] && y + height + growY <= m_viewportBounds[1];
+            if (!fits) break;
+            k = next;
+        }
+        return k;
     }
 
     // The element list of every quad order for the most quads a draw takes:
@@ -1187,6 +1281,7 @@ private:
             const GLuint index = glGetUniformBlockIndex(program, kBlockNames[slot]);
             if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, GLuint(slot));
         }
+        BindGuardBlock(program);
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "simpleTexture"), 0);
         return program;
@@ -1214,6 +1309,15 @@ private:
     PlatformWindow* m_window = nullptr;
     void* m_context = nullptr;
     bool m_software = false;
+    bool m_guardBand = false;
+    int32_t m_guardScale = 1;
+    GLuint m_guardBuffer = 0;
+    GLint m_maxViewport[2] = {};
+    GLfloat m_viewportBounds[2] = {};
+    struct Rect {
+        int32_t x, y, width, height;
+    };
+    Rect m_viewport{};
     int32_t m_quadsGathered = 0; // since the software driver was last flushed
     char m_adapter[256] = "";
     bool m_overlayReady = false;
