@@ -323,7 +323,8 @@ bool IsPlainNumber(const RValue* v)
 RValue* CachedCell(VMLocalCache& cache, ZBObjectBase* object, int32_t id)
 {
     const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
-    if (cache.object == object && cache.epoch == epoch) return cache.cell;
+    // A hit is the rule once an access has run: its way is the straight one.
+    if (__builtin_expect(cache.object == object && cache.epoch == epoch, 1)) return cache.cell;
     RValue* cell = object->FindSlot(id);
     if (cell != nullptr) cache = {object, epoch, cell};
     return cell;
@@ -375,7 +376,7 @@ inline __attribute__((always_inline)) const VMGroupCells* GroupCells(VMOperation
 {
     VMGroupCells& cells = operation.cells;
     const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
-    if (cells.locals == locals && cells.epoch == epoch) return &cells;
+    if (__builtin_expect(cells.locals == locals && cells.epoch == epoch, 1)) return &cells;
     bool missing = false;
     RValue* left = FindOperandCell(operation.left, locals, &missing);
     RValue* right = FindOperandCell(operation.right, locals, &missing);
