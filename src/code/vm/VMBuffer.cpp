@@ -48,6 +48,7 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
         return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
     case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: return 2;
+    case VM_FAST_LOCAL_METHOD_CALL: return 4;
     case VM_FAST_LOCAL_GRID_READ: return 7;
     default: return 1;
     }
@@ -477,6 +478,14 @@ bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const u
 
 namespace {
 
+// push.v of a local, then a local and its member (-9), then call.v: the
+// self value, the method value and the call of a method held by a struct.
+bool IsLocalMethodCall(const VMFastEntry* fast, int32_t n, int32_t count)
+{
+    return n + 3 < count && fast[n].single == VM_FAST_PUSH_LOCAL && fast[n + 1].single == VM_FAST_PUSH_LOCAL &&
+           fast[n + 2].single == VM_FAST_PUSH_STACK_MEMBER && fast[n + 3].single == VM_FAST_CALL_VALUE;
+}
+
 // The group's form; `next` is the form of the instruction after it.
 VMFastOp GroupForm(const VMOperation& operation, VMFastOp next)
 {
@@ -503,6 +512,9 @@ int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, 
             fast[n].aux = argument;
         } else if (IsGridRead(fast, n, count, words)) {
             fast[n].op = VM_FAST_LOCAL_GRID_READ;
+        } else if (IsLocalMethodCall(fast, n, count)) {
+            fast[n].op = VM_FAST_LOCAL_METHOD_CALL;
+            fast[n].aux = ReferenceId(fast[n + 2], words);
         } else if (fast[n].single == VM_FAST_PUSH_LOCAL && n + 1 < count && fast[n + 1].single == VM_FAST_PUSH_STACK_MEMBER) {
             fast[n].op = VM_FAST_LOCAL_MEMBER_PAIR;
             fast[n].aux = int32_t(VM_ReadWord(words + fast[n + 1].at + 4) & VM_VARREF_ID_MASK);

@@ -95,6 +95,10 @@ enum VMFastOp : uint8_t {
     // else the first instruction's own form and goes on one by one.
     VM_FAST_PUSH_ARGUMENT_PAIR, // push.i -13, then push.v of an argument
     VM_FAST_LOCAL_MEMBER_PAIR,  // a local holding a struct or instance, then push.v of its member (-9)
+    // push.v of a local (the self value), a local and member pair (the
+    // method value), then call.v: the method's frame entered (as
+    // VM_EnterMethod enters it) without the two values pushed and read back.
+    VM_FAST_LOCAL_METHOD_CALL,
     // push.v of a local's array, two indices read from locals, each by conv.v.i,
     // pushac and pushaf between: an element of a 2-D array read.
     VM_FAST_LOCAL_GRID_READ,
@@ -123,8 +127,8 @@ struct VMFastEntry {
     int32_t at;      // its code offset
     int32_t cache;   // the local forms and push.v of a member on the stack: their entry in the cell caches
     // Branches: the target's instruction number; an argument pair: the
-    // argument's number; a local and member pair: the member's id; an
-    // operation: its entry in the operation table.
+    // argument's number; a local and member pair, and a local method call:
+    // the member's id; an operation: its entry in the operation table.
     int32_t aux;
     // Bytes the instruction takes off the stack, as far as its word and
     // operand tell: the loop refuses it when its frame holds fewer.

@@ -492,7 +492,7 @@ inline __attribute__((always_inline)) RefArray* LocalArray(ZBObjectBase* locals,
 }
 
 // The cell of the local that the push at entry reads, through its cache.
-inline RValue* PushedLocal(const VMFastEntry& entry, const uint8_t* words, VMLocalCache* caches, ZBObjectBase* locals)
+inline __attribute__((always_inline)) RValue* PushedLocal(const VMFastEntry& entry, const uint8_t* words, VMLocalCache* caches, ZBObjectBase* locals)
 {
     return CachedCell(caches[entry.cache], locals, int32_t(VM_ReadWord(words + entry.at + 4) & VM_VARREF_ID_MASK));
 }
@@ -733,10 +733,9 @@ inline __attribute__((always_inline)) CCode* PlainScriptCode(int32_t id)
 // no locals object for the call, which the handler sets up with the
 // method's scope. Null: the handler makes the call. Neither value owns
 // anything the call would let go (objects belong to the collector).
-inline CCode* PlainMethodCode(const uint8_t* sp, const VMContext* context, ZBObjectBase** self, ZBObjectBase** other)
+inline __attribute__((always_inline)) CCode* PlainMethodCode(const RValue& callee, const RValue& selfValue, const VMContext* context,
+                                                              ZBObjectBase** self, ZBObjectBase** other)
 {
-    const RValue callee = VMStack_Read<RValue>(sp);
-    const RValue selfValue = VMStack_Read<RValue>(sp + sizeof(RValue));
     const CScriptRef* method = Method_FromValue(callee);
     if (method == nullptr || method->m_script == nullptr) return nullptr;
     CCode* code = method->m_script->m_code;
@@ -871,18 +870,44 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 #undef VM_FRAME_PUT
 #undef VM_FRAME_GET
 
+// The frame of a method call PlainMethodCode chose, its argc arguments at
+// `arguments`.
+inline __attribute__((always_inline)) uint8_t* EnterMethodFrame(VMContext* context, uint8_t* arguments, CCode* code, int32_t argc,
+                                                                ZBObjectBase* self, ZBObjectBase* other)
+{
+    uint8_t* frame = PushFrame(context, arguments, code, argc, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
+    context->self = self;
+    context->other = other;
+    g_ArrayOwner = reinterpret_cast<int64_t>(self);
+    return frame;
+}
+
 // VM_EnterMethod, which the loop also makes itself for call.v.
 inline __attribute__((always_inline)) uint8_t* EnterMethod(VMContext* context, uint8_t* sp, int32_t argc)
 {
     ZBObjectBase* self;
     ZBObjectBase* other;
-    CCode* code = PlainMethodCode(sp, context, &self, &other);
+    CCode* code = PlainMethodCode(VMStack_Read<RValue>(sp), VMStack_Read<RValue>(sp + sizeof(RValue)), context, &self, &other);
     if (code == nullptr) return nullptr;
-    uint8_t* frame = PushFrame(context, sp + 2 * sizeof(RValue), code, argc, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
-    context->self = self;
-    context->other = other;
-    g_ArrayOwner = reinterpret_cast<int64_t>(self);
-    return frame;
+    return EnterMethodFrame(context, sp + 2 * sizeof(RValue), code, argc, self, other);
+}
+
+// The method a local method call (VM_FAST_LOCAL_METHOD_CALL at `entry`)
+// would enter, with what its pushes would have pushed: a number or a struct
+// or instance as the self value, a method value held by a struct or
+// instance in a local. Null: the four instructions run one by one.
+inline __attribute__((always_inline)) CCode* LocalMethodCode(const VMFastEntry* entry, const uint8_t* words, VMLocalCache* caches,
+                                                             const VMContext* context, const RValue** selfValue, const RValue** callee,
+                                                             ZBObjectBase** self, ZBObjectBase** other)
+{
+    ZBObjectBase* locals = context->locals;
+    if (locals == nullptr) return nullptr;
+    *selfValue = PushedLocal(entry[0], words, caches, locals);
+    const RValue* holder = PushedLocal(entry[1], words, caches, locals);
+    *callee = holder != nullptr && IsPlainObject(holder) ? CachedMember(caches[entry[2].cache], holder, entry->aux) : nullptr;
+    if (*selfValue == nullptr || *callee == nullptr || !IsPlainObject(*callee) || !(IsPlainNumber(*selfValue) || IsPlainObject(*selfValue)))
+        return nullptr;
+    return PlainMethodCode(**callee, **selfValue, context, self, other);
 }
 
 // The instructions of the running code until it ends or a script exception
@@ -908,7 +933,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&call_value,    &&push_argument_immediate, &&push_global,
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
-        &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_grid_read,
+        &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call, &&local_grid_read,
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -1257,6 +1282,27 @@ local_member_pair:
         }
     }
     VM_SINGLE();
+
+// The call's own check of the entries it takes counts the two values as
+// pushed; each value copied runs its copy's barrier, in the order the
+// pushes copy them, before the frame is entered as call.v enters it.
+local_method_call: {
+    const VMFastEntry* call = entry + 3;
+    const RValue* selfValue;
+    const RValue* callee;
+    ZBObjectBase* self;
+    ZBObjectBase* other;
+    CCode* code = LocalMethodCode(entry, words, caches, context, &selfValue, &callee, &self, &other);
+    if (code == nullptr || call->takes > floor - sp + int32_t(2 * sizeof(RValue))) VM_SINGLE();
+    index += 3;
+    entry = call;
+    save();
+    RValue copied;
+    if (IsPlainObject(selfValue)) Value_CopyObject(&copied, selfValue);
+    Value_CopyObject(&copied, callee);
+    sp = EnterMethodFrame(context, sp, code, VM_Immediate(VM_WORD()), self, other);
+    goto resume;
+}
 
 // a[i][j] of a local a (GridElement), or the seven instructions one by one.
 local_grid_read:

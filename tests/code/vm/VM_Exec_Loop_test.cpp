@@ -702,6 +702,67 @@ TEST_F(RunLoopForms, MembersReadThroughTheirCacheGiveWhatTheHandlersGive)
     }
 }
 
+// A method held by a local's struct, called with a local as the self value
+// (push.v, push.v st, push.v f, call.v), three rounds of r = st.f(k, r)
+// over pick(a, b) = b * 10 + self.v: the self and other the call chooses,
+// a callee that needs a locals object (the full call), values that are no
+// method or no self value, and a call of more arguments than were pushed.
+TEST_F(RunLoopForms, AMethodOfALocalsStructCalledGivesWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    Function_Add("test_undefined", F_TestUndefined, 0, false);
+    Function_Add("method", F_Method, 2, false);
+    const std::string st = "push.v $st$ {imm=-7 noindex}\n";
+    const std::string peer = "push.v $peer$ {imm=-7 noindex}\n";
+    auto number = [](int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; };
+    auto store = [](const std::string& object, const std::string& name, const std::string& value) {
+        return object + value + "pop.v.v $" + name + "$ {imm=-9 noindex}\n";
+    };
+    // f = method(bind, pick): script 1, or pick_locals (script 2).
+    auto method = [&](const std::string& bind, int script) {
+        return store(st, "f", number(VM_SCRIPT_ID_BASE + script) + bind + "call.i method {imm=2}\n");
+    };
+    auto program = [&](const std::string& member, const std::string& selfValue, int argc = 2) {
+        return "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\ncall.i test_struct {imm=0}\npop.v.v $peer$ {imm=-7 noindex}\n" +
+               store(st, "v", number(1)) + store(peer, "v", number(7)) + member + number(3) + "pop.v.v $n$ {imm=-7 noindex}\n" + number(0) +
+               "pop.v.v $r$ {imm=-7 noindex}\n" + number(0) +
+               "pop.v.v $k$ {imm=-7 noindex}\n"
+               "loop: push.v $k$ {imm=-7 noindex}\npush.v $r$ {imm=-7 noindex}\n" +
+               selfValue + st + "push.v $f$ {imm=-9 noindex}\ncall.v {imm=" + std::to_string(argc) +
+               "}\npop.v.v $r$ {imm=-7 noindex}\n"
+               "push.v $k$ {imm=-7 noindex}\npush.i 1\nadd.i.v\npop.v.v $k$ {imm=-7 noindex}\n"
+               "push.v $k$ {imm=-7 noindex}\npush.i 3\nset.i.v {cmp=lt}\nbt loop\npush.v $r$ {imm=-7 noindex}\nret.v\n";
+    };
+    const std::string pick = kFirst + "push.i 10\nmul.i.v\npush.v $v$ {imm=-1 noindex}\nadd.v.v\nret.v\n";
+    const std::string unbound = "call.i test_undefined {imm=0}\n";
+    const struct {
+        const char* title;
+        std::string program;
+        std::string outcome;
+    } cases[] = {
+        {"bound to the struct", program(method(st, 1), peer), "real 111"},
+        {"unbound, a struct as the self value", program(method(unbound, 1), peer), "real 777"},
+        {"unbound, the struct itself as the self value", program(method(unbound, 1), st), "real 111"},
+        {"bound, a number as the self value", program(method(st, 1), "push.v $n$ {imm=-7 noindex}\n"), "real 111"},
+        {"unbound, a number as the self value (the running self, none)", program(method(unbound, 1), "push.v $n$ {imm=-7 noindex}\n"),
+         "error: "},
+        {"a callee that makes a locals object", program(method(st, 2), peer), "real 111"},
+        {"a number where the method would be", program(store(st, "f", number(5)), peer), "error: "},
+        {"no such member", program("", peer), "error: "},
+        {"a self value that is no number or struct", program(method(unbound, 1), "push.s \"x\"\nconv.s.v\n"), "error: "},
+    };
+    for (const auto& c : cases) {
+        const std::vector<VMScript> scripts = {{"main", c.program}, {"pick", pick, 2, 0}, {"pick_locals", pick, 2, 4}};
+        const auto [fast, handled] = BothWays(scripts);
+        EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title;
+        EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title << ": " << fast;
+    }
+    // The forwarding handlers take what the call names unchecked: only the
+    // loop's own check of the entries stands here, refusing the call as
+    // call.v's form refuses it.
+    EXPECT_EQ(Outcome({{"main", program(method(st, 1), peer, 3)}, {"pick", pick, 2, 0}}), "error: DoCall :: Execution Engine - stack underflow");
+}
+
 TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
 {
     // f(a): z = 0; if (a) x = 5 else y = 7; z = x + 1; return z. The first
@@ -844,6 +905,31 @@ TEST(RunLoopFormChoice, ALocalThenAMemberOfItBecomeOnePair)
     EXPECT_EQ(buffer.m_fast[0].aux, 100001);
     EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_PUSH_STACK_MEMBER);
     EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_PUSH_STACK_MEMBER);
+    buffer.Release();
+}
+
+// A local, a local and its member, then call.v are one form over the
+// pair; a break word on the call takes it apart, and taking the word away
+// puts it back.
+TEST(RunLoopFormChoice, AMethodOfALocalsStructCalledBecomesOneForm)
+{
+    qnlasm::Names names;
+    std::vector<uint8_t> code =
+        qnlasm::Assemble("push.v $n$ {imm=-7 noindex}\npush.v $st$ {imm=-7 noindex}\npush.v $f$ {imm=-9 noindex}\ncall.v {imm=0}\nret.v\n", names)
+            .code;
+    VMBuffer buffer(code.data(), int32_t(code.size()), false);
+    buffer.Prepare();
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_LOCAL_METHOD_CALL);
+    EXPECT_EQ(buffer.m_fast[0].single, VM_FAST_PUSH_LOCAL);
+    EXPECT_EQ(buffer.m_fast[0].aux, int32_t(VM_ReadWord(code.data() + buffer.m_fast[2].at + 4) & VM_VARREF_ID_MASK));
+    EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_LOCAL_MEMBER_PAIR);
+    EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_CALL_VALUE);
+    uint8_t* call = code.data() + buffer.m_fast[3].at;
+    VM_MarkWord(call, VM_ReadWord(call));
+    EXPECT_EQ(buffer.m_fast[0].op, buffer.m_fast[0].single);
+    EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_LOCAL_MEMBER_PAIR);
+    VM_UnmarkWord(call);
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_LOCAL_METHOD_CALL);
     buffer.Release();
 }
 
