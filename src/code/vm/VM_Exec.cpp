@@ -418,7 +418,12 @@ int32_t ApplyInt32(VMFastOp op, int32_t a, int32_t b)
     return int32_t(op == VM_FAST_ADD ? x + y : op == VM_FAST_SUB ? x - y : x * y);
 }
 
-double ApplyReal(VMFastOp op, double a, double b) { return op == VM_FAST_ADD ? a + b : op == VM_FAST_SUB ? a - b : a * b; }
+// A sum is the common operation: its way is the straight one.
+double ApplyReal(VMFastOp op, double a, double b)
+{
+    if (__builtin_expect(op == VM_FAST_ADD, 1)) return a + b;
+    return op == VM_FAST_SUB ? a - b : a * b;
+}
 
 // add, sub and mul as their handlers compute them for these operands, the
 // result pushed as a value when an operand was one, else as a raw entry.

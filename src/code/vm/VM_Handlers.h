@@ -147,7 +147,7 @@ inline bool VM_CompareOrder(int32_t kind, int32_t c)
 inline bool VM_CompareDifference(int32_t kind, double d)
 {
     const double e = g_MathEpsilon;
-    if (std::isnan(d)) return kind == VM_CMP_NE;
+    if (__builtin_expect(std::isnan(d), 0)) return kind == VM_CMP_NE;
     switch (kind) {
     case VM_CMP_LT: return d < -e;
     case VM_CMP_LE: return d <= e;
@@ -160,10 +160,11 @@ inline bool VM_CompareDifference(int32_t kind, double d)
 }
 
 // The comparison of `set` between two numbers taken as reals (the left one
-// first); two infinities compare by their order.
+// first); two infinities compare by their order. Not a number and the
+// infinities are rare: the way of two finite numbers is the straight one.
 inline bool VM_CompareReals(int32_t kind, double x, double y)
 {
-    if (std::isinf(x) && std::isinf(y)) return VM_CompareOrder(kind, x == y ? 0 : x < y ? -1 : 1);
+    if (__builtin_expect(std::isinf(x), 0) && std::isinf(y)) return VM_CompareOrder(kind, x == y ? 0 : x < y ? -1 : 1);
     return VM_CompareDifference(kind, x - y);
 }
 
