@@ -942,7 +942,8 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
-    int32_t index;
+    // Pointer-wide: every dispatch scales it to its entry without widening it first.
+    intptr_t index;
     const uint8_t* words;
     const VMFastEntry* fast;
     VMHandler* handlers;
