@@ -13,6 +13,9 @@
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_WindowViews.h"
 #include "graphics/RenderStateManager.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "shader/Shader_Main.h"
@@ -267,6 +270,38 @@ void ApplicationSurface_Upkeep()
     PublishMappingInputs();
 }
 
+namespace {
+
+// Whether a quad of the rectangle given, drawn with the states that drawing
+// the application surface resets, writes every pixel of the colour target:
+// one target under a 2D view of it whole, viewport and scissor on all of
+// it, every channel written and triangles filled.
+bool CoversTarget(float left, float top, float width, float height)
+{
+    const GRRenderTargetSet& set = GR_RenderTarget_Top();
+    const GRTexture* target = set.colour[0] != nullptr ? set.colour[0] : g_ScreenTexture;
+    if (target == nullptr || set.colour[1] != nullptr || set.colour[2] != nullptr || set.colour[3] != nullptr) return false;
+    const int32_t whole[4] = {0, 0, target->width, target->height};
+    int32_t viewport[4];
+    int32_t scissor[4];
+    GR_D3D_GetViewport(viewport);
+    GR_D3D_GetScissor(scissor);
+    if (!std::equal(whole, whole + 4, viewport) || !std::equal(whole, whole + 4, scissor)) return false;
+    if (left != 0 || top != 0 || width != float(target->width) || height != float(target->height)) return false;
+    if (g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE) != 15 || StateManager_ConvertFill(g_RenderStateManager.GetRenderState(RS_FILLMODE)) != DEVICE_FILL_SOLID) return false;
+    GRSavedTransforms now;
+    GR_Matrix_SaveTransforms(&now);
+    GRMatrix identity;
+    GRMatrix view;
+    GRMatrix projection;
+    Matrix_Identity(&identity);
+    GR_BuildView2D(0, 0, width, height, 0, &view, &projection);
+    return std::equal(now.world, now.world + 16, identity.m) && std::equal(now.view, now.view + 16, view.m) &&
+           std::equal(now.projection, now.projection + 16, projection.m);
+}
+
+} // namespace
+
 void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect, bool resetStates)
 {
     VertexBuilder_Flush();
@@ -297,6 +332,8 @@ void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t wid
             w = newWidth;
         }
     }
+    // A clear of the target still waiting is covered whole: it is dropped.
+    if (resetStates && CoversTarget(float(x) + left, float(y) + top, w, h)) g_pGraphicsDevice->DiscardColour();
     GR_TexturePage_DrawExt(page, 0, 0, float(x) + left, float(y) + top, w / sw, h / sh, 0, 0xFFFFFF, 1.0f);
     VertexBuilder_Flush();
     if (resetStates) {
