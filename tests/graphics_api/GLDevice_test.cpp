@@ -475,6 +475,32 @@ TEST_F(GLDevice, TheApplicationSurfaceCoversTheScreensClearOnlyWhereItWrites)
     Surface_Free(surface, true);
 }
 
+// The next frame's batches start the vertex ring again while the last
+// frame's draws may still be queued: every batch keeps its own vertices.
+TEST_F(GLDevice, BatchesThatStartTheRingAgainLeaveTheQueuedOnesTheirVertices)
+{
+    constexpr int kQuads = 0x3FFC / 6; // two such batches fill most of a ring
+    const uint32_t kColours[] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    const auto batch = [](int cell, uint32_t colour) {
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(4, nullptr, VERTEX_FORMAT_COLOUR, kQuads * 6));
+        const float x0 = float(cell * 8), x1 = x0 + 6;
+        for (int q = 0; q < kQuads; ++q, v += 6) {
+            const Vertex16 tl{x0, 0, 0, colour}, tr{x1, 0, 0, colour}, br{x1, 6, 0, colour}, bl{x0, 6, 0, colour};
+            v[0] = tl, v[1] = tr, v[2] = br, v[3] = br, v[4] = bl, v[5] = tl;
+        }
+        VertexBuilder_Flush();
+    };
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    VertexBuilder_BeginFrame();
+    batch(0, kColours[0]);
+    batch(1, kColours[1]);
+    const int rings = VertexBuilder_RingCount();
+    VertexBuilder_BeginFrame();
+    batch(2, kColours[2]);
+    EXPECT_EQ(VertexBuilder_RingCount(), rings) << "the third batch starts a ring of the last frame again";
+    for (int cell = 0; cell < 3; ++cell) EXPECT_EQ(Pixel(cell * 8 + 3, 3), kColours[cell]) << "cell " << cell;
+}
+
 int s_overlayFrames = 0;
 
 void WhiteOverlay()
