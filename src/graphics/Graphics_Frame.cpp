@@ -165,23 +165,18 @@ void GR_Viewport_Set(int32_t x, int32_t y, int32_t width, int32_t height)
     GR_D3D_SetViewport(x, y, width, height);
 }
 
-void GR_BuildView2D(float x, float y, float width, float height, float angle, GRMatrix* view, GRMatrix* projection)
-{
-    const float a = -angle * kDegreesToRadians;
-    const float from[3] = {x + width / 2, y + height / 2, -16000.0f};
-    const float to[3] = {x + width / 2, y + height / 2, 0.0f};
-    const float up[3] = {std::sin(a), std::cos(a), 0.0f};
-    Matrix_BuildLookAt(view, from, to, up);
-    Matrix_BuildOrtho(projection, width, -height, 1.0f, 32000.0f);
-}
-
 void GR_SetView2D(float x, float y, float width, float height, float angle)
 {
     g_ViewRect = GRViewRect{x, y, width, height, angle};
     GR_SetVisibleArea(x, y, width, height, angle);
+    const float a = -angle * kDegreesToRadians;
+    const float from[3] = {x + width / 2, y + height / 2, -16000.0f};
+    const float to[3] = {x + width / 2, y + height / 2, 0.0f};
+    const float up[3] = {std::sin(a), std::cos(a), 0.0f};
     GRMatrix view;
     GRMatrix projection;
-    GR_BuildView2D(x, y, width, height, angle, &view, &projection);
+    Matrix_BuildLookAt(&view, from, to, up);
+    Matrix_BuildOrtho(&projection, width, -height, 1.0f, 32000.0f);
     GR_Matrix_SetWorldViewProjection(nullptr, view.m, projection.m);
 }
 

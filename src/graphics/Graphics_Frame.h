@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-struct GRMatrix;
-
 struct PlatformWindow;
 
 // Graphics start for the main window; false when the display cannot be made.
@@ -25,8 +23,6 @@ void GR_D3D_AdvanceDisplayReset();
 void GR_SetScreenSize(int32_t width, int32_t height);
 void GR_GetScreenSize(int32_t* width, int32_t* height);
 void GR_Viewport_Set(int32_t x, int32_t y, int32_t width, int32_t height);
-// The view and projection matrices of GR_SetView2D, set by it.
-void GR_BuildView2D(float x, float y, float width, float height, float angle, GRMatrix* view, GRMatrix* projection);
 void GR_SetView2D(float x, float y, float width, float height, float angle);
 void GR_SetVisibleArea(float x, float y, float width, float height, float angle);
 // view and projection are 16 floats; the inverses may be null.

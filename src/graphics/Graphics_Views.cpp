@@ -272,10 +272,20 @@ void ApplicationSurface_Upkeep()
 
 namespace {
 
+// A point through one of the row-vector transforms.
+std::array<float, 4> Transform(const float (&m)[16], const std::array<float, 4>& v)
+{
+    std::array<float, 4> out;
+    for (int32_t c = 0; c < 4; ++c) out[size_t(c)] = v[0] * m[c] + v[1] * m[4 + c] + v[2] * m[8 + c] + v[3] * m[12 + c];
+    return out;
+}
+
 // Whether a quad of the rectangle given, drawn with the states that drawing
 // the application surface resets, writes every pixel of the colour target:
-// one target under a 2D view of it whole, viewport and scissor on all of
-// it, every channel written and triangles filled.
+// one target, viewport and scissor on all of it, every channel written,
+// triangles filled, and the transforms bringing each corner of the
+// rectangle within a quarter of a pixel of the target's own, so that no
+// pixel centre lies outside.
 bool CoversTarget(float left, float top, float width, float height)
 {
     const GRRenderTargetSet& set = GR_RenderTarget_Top();
@@ -287,17 +297,22 @@ bool CoversTarget(float left, float top, float width, float height)
     GR_D3D_GetViewport(viewport);
     GR_D3D_GetScissor(scissor);
     if (!std::equal(whole, whole + 4, viewport) || !std::equal(whole, whole + 4, scissor)) return false;
-    if (left != 0 || top != 0 || width != float(target->width) || height != float(target->height)) return false;
-    if (g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE) != 15 || StateManager_ConvertFill(g_RenderStateManager.GetRenderState(RS_FILLMODE)) != DEVICE_FILL_SOLID) return false;
-    GRSavedTransforms now;
-    GR_Matrix_SaveTransforms(&now);
-    GRMatrix identity;
-    GRMatrix view;
-    GRMatrix projection;
-    Matrix_Identity(&identity);
-    GR_BuildView2D(0, 0, width, height, 0, &view, &projection);
-    return std::equal(now.world, now.world + 16, identity.m) && std::equal(now.view, now.view + 16, view.m) &&
-           std::equal(now.projection, now.projection + 16, projection.m);
+    if (g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE) != 15 || StateManager_ConvertFill(g_RenderStateManager.GetRenderState(RS_FILLMODE)) != DEVICE_FILL_SOLID)
+        return false;
+    GRSavedTransforms t;
+    GR_Matrix_SaveTransforms(&t);
+    const float tw = float(target->width);
+    const float th = float(target->height);
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        const float x = (corner & 1) != 0 ? width : 0.0f;
+        const float y = (corner & 2) != 0 ? height : 0.0f;
+        const std::array<float, 4> clip = Transform(t.projection, Transform(t.view, Transform(t.world, {left + x, top + y, 0.0f, 1.0f})));
+        if (!(clip[3] > 0.0f)) return false;
+        const float px = (clip[0] / clip[3] + 1.0f) * 0.5f * tw;
+        const float py = (1.0f - clip[1] / clip[3]) * 0.5f * th;
+        if (std::fabs(px - ((corner & 1) != 0 ? tw : 0.0f)) > 0.25f || std::fabs(py - ((corner & 2) != 0 ? th : 0.0f)) > 0.25f) return false;
+    }
+    return true;
 }
 
 } // namespace
