@@ -13,6 +13,9 @@
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_WindowViews.h"
 #include "graphics/RenderStateManager.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "shader/Shader_Main.h"
@@ -267,6 +270,53 @@ void ApplicationSurface_Upkeep()
     PublishMappingInputs();
 }
 
+namespace {
+
+// A point through one of the row-vector transforms.
+std::array<float, 4> Transform(const float (&m)[16], const std::array<float, 4>& v)
+{
+    std::array<float, 4> out;
+    for (int32_t c = 0; c < 4; ++c) out[size_t(c)] = v[0] * m[c] + v[1] * m[4 + c] + v[2] * m[8 + c] + v[3] * m[12 + c];
+    return out;
+}
+
+// Whether a quad of the rectangle given, drawn with the states that drawing
+// the application surface resets, writes every pixel of the colour target:
+// one target, viewport and scissor on all of it, every channel written,
+// triangles filled, and the transforms bringing each corner of the
+// rectangle within a quarter of a pixel of the target's own, so that no
+// pixel centre lies outside.
+bool CoversTarget(float left, float top, float width, float height)
+{
+    const GRRenderTargetSet& set = GR_RenderTarget_Top();
+    const GRTexture* target = set.colour[0] != nullptr ? set.colour[0] : g_ScreenTexture;
+    if (target == nullptr || set.colour[1] != nullptr || set.colour[2] != nullptr || set.colour[3] != nullptr) return false;
+    const int32_t whole[4] = {0, 0, target->width, target->height};
+    int32_t viewport[4];
+    int32_t scissor[4];
+    GR_D3D_GetViewport(viewport);
+    GR_D3D_GetScissor(scissor);
+    if (!std::equal(whole, whole + 4, viewport) || !std::equal(whole, whole + 4, scissor)) return false;
+    if (g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE) != 15 || StateManager_ConvertFill(g_RenderStateManager.GetRenderState(RS_FILLMODE)) != DEVICE_FILL_SOLID)
+        return false;
+    GRSavedTransforms t;
+    GR_Matrix_SaveTransforms(&t);
+    const float tw = float(target->width);
+    const float th = float(target->height);
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        const float x = (corner & 1) != 0 ? width : 0.0f;
+        const float y = (corner & 2) != 0 ? height : 0.0f;
+        const std::array<float, 4> clip = Transform(t.projection, Transform(t.view, Transform(t.world, {left + x, top + y, 0.0f, 1.0f})));
+        if (!(clip[3] > 0.0f)) return false;
+        const float px = (clip[0] / clip[3] + 1.0f) * 0.5f * tw;
+        const float py = (1.0f - clip[1] / clip[3]) * 0.5f * th;
+        if (std::fabs(px - ((corner & 1) != 0 ? tw : 0.0f)) > 0.25f || std::fabs(py - ((corner & 2) != 0 ? th : 0.0f)) > 0.25f) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect, bool resetStates)
 {
     VertexBuilder_Flush();
@@ -297,6 +347,8 @@ void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t wid
             w = newWidth;
         }
     }
+    // A clear of the target still waiting is covered whole: it is dropped.
+    if (resetStates && CoversTarget(float(x) + left, float(y) + top, w, h)) g_pGraphicsDevice->DiscardColour();
     GR_TexturePage_DrawExt(page, 0, 0, float(x) + left, float(y) + top, w / sw, h / sh, 0, 0xFFFFFF, 1.0f);
     VertexBuilder_Flush();
     if (resetStates) {

@@ -194,6 +194,10 @@ public:
     virtual void SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     // Ignores the scissor and the write masks, as a Direct3D clear does.
     virtual void Clear(uint32_t flags, const float colour[4], float depth, uint8_t stencil) = 0;
+    // The bound colour targets' contents no longer matter: the next draw
+    // covers every pixel of them. A device that keeps no clear waiting has
+    // nothing to drop.
+    virtual void DiscardColour() {}
     // Texels of a box of a texture in its format, rows from the top, packed;
     // false for block-compressed and depth textures.
     virtual bool ReadTexture(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height, void* out) = 0;

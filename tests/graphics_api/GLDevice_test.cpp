@@ -13,11 +13,14 @@
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Shapes.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Views.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/OffscreenGraphics.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
 #include "platform/MemoryManager.h"
@@ -351,9 +354,152 @@ TEST_F(GLDevice, AlphaTestAndFogApplyToTheDrawsMadeWhileTheyAreOn)
     }
 }
 
-} // namespace
+// The device makes a clear only when something needs the planes it
+// clears; whatever follows finds the pixels as if it had been made at once.
+TEST_F(GLDevice, AClearLandsUnderWhateverFollowsIt)
+{
+    constexpr uint32_t kRed = 0xFF0000FFu;
+    constexpr uint32_t kGreen = 0xFF00FF00u;
+    constexpr uint32_t kBlue = 0xFFFF0000u;
+    enum Next { kRead, kDrawOverPart, kWritePixels, kOtherTarget, kFinish };
+    const struct {
+        const char* name;
+        Next next;
+        int x, y;
+        uint32_t expected;
+    } kCases[] = {
+        {"read at once", kRead, 20, 20, kRed},
+        {"a draw over part of it", kDrawOverPart, 4, 4, kGreen},
+        {"  and the part it leaves", kDrawOverPart, 28, 28, kRed},
+        {"pixels written into the target", kWritePixels, 1, 1, kBlue},
+        {"  and those around them", kWritePixels, 20, 20, kRed},
+        {"another target cleared and drawn between", kOtherTarget, 20, 20, kRed},
+        {"waiting for the driver", kFinish, 20, 20, kRed},
+    };
+    const int32_t other = Surface_Create(kSize, kSize, -1, SURFACE_RGBA8);
+    ASSERT_GE(other, 0);
+    const uint32_t blue[4] = {kBlue, kBlue, kBlue, kBlue};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GR_D3D_Clear(0, 1.0f, 0, 7);
+        ASSERT_EQ(Pixel(20, 20), 0u);
+        GR_D3D_Clear(kRed, 1.0f, 0, 7);
+        switch (c.next) {
+        case kRead: break;
+        case kDrawOverPart: ClockwiseTriangle(kGreen); break;
+        case kWritePixels: GR_Texture_WriteRect(blue, g_ScreenTexture, 0, 0, 2, 2); break;
+        case kOtherTarget:
+            Surface_SetTarget(0, other, -1);
+            GR_D3D_Clear(kGreen, 1.0f, 0, 7);
+            ClockwiseTriangle(kBlue);
+            Surface_ResetTarget();
+            break;
+        case kFinish: g_pGraphicsDevice->Finish(); break;
+        }
+        EXPECT_EQ(Pixel(c.x, c.y), c.expected);
+    }
+    Surface_Free(other, true);
+}
 
-namespace {
+// A depth clear holds for the first draw that tests depth, however late and
+// whatever other target was drawn meanwhile; a later clear replaces it.
+TEST_F(GLDevice, ADepthClearHoldsForTheFirstDrawThatTestsDepth)
+{
+    const struct {
+        const char* name;
+        std::vector<float> depths; // cleared in turn
+        bool otherTargetBetween;
+        bool drawn;
+    } kCases[] = {
+        {"nearest depth", {0.0f}, false, false},
+        {"farthest depth", {1.0f}, false, true},
+        {"nearest, another target between", {0.0f}, true, false},
+        {"nearest, then farthest", {0.0f, 1.0f}, false, true},
+        {"farthest, then nearest", {1.0f, 0.0f}, true, false},
+    };
+    const int32_t other = Surface_Create(kSize, kSize, -1, SURFACE_RGBA8);
+    ASSERT_GE(other, 0);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (float depth : c.depths) GR_D3D_Clear(0xFF000000u, depth, 0, 7);
+        ClockwiseTriangle(0xFF0000FFu); // drawn without the depth test
+        if (c.otherTargetBetween) {
+            Surface_SetTarget(0, other, -1);
+            GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+            ClockwiseTriangle(0xFF0000FFu);
+            Surface_ResetTarget();
+        }
+        g_RenderStateManager.SetRenderState(RS_ZTESTENABLE, 1);
+        ClockwiseTriangle(0xFF00FF00u);
+        VertexBuilder_Flush();
+        g_RenderStateManager.SetRenderState(RS_ZTESTENABLE, 0);
+        EXPECT_EQ(Pixel(4, 4), c.drawn ? 0xFF00FF00u : 0xFF0000FFu);
+    }
+    Surface_Free(other, true);
+}
+
+// The application surface drawn over the whole screen covers the screen's
+// clear; drawn over less of it, or writing fewer channels, it leaves the
+// clear's pixels where it does not write.
+TEST_F(GLDevice, TheApplicationSurfaceCoversTheScreensClearOnlyWhereItWrites)
+{
+    constexpr uint32_t kCleared = 0xFF0000FFu;
+    constexpr uint32_t kSurface = 0x80FF0000u;
+    const struct {
+        const char* name;
+        int32_t writeMask, scissorWidth, x;
+        uint32_t expected;
+    } kCases[] = {
+        {"whole", 15, kSize, 28, kSurface},
+        {"colour without alpha", 7, kSize, 28, 0xFFFF0000u},
+        {"left half scissored", 15, kSize / 2, 28, kCleared},
+        {"  inside the scissor", 15, kSize / 2, 4, kSurface},
+    };
+    const int32_t surface = Surface_Create(kSize, kSize, -1, SURFACE_RGBA8);
+    ASSERT_GE(surface, 0);
+    Surface_SetTarget(0, surface, -1);
+    GR_D3D_Clear(kSurface, 1.0f, 0, 7);
+    Surface_ResetTarget();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GR_D3D_Clear(0, 1.0f, 0, 7);
+        ASSERT_EQ(Pixel(c.x, 4), 0u);
+        GR_D3D_Clear(kCleared, 1.0f, 0, 7);
+        g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, c.writeMask);
+        GR_D3D_SetScissor(0, 0, c.scissorWidth, kSize);
+        Render_DrawApplicationSurface(surface, 0, 0, kSize, kSize, false, true);
+        g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
+        GR_D3D_SetScissor(0, 0, kSize, kSize);
+        EXPECT_EQ(Pixel(c.x, 4), c.expected);
+    }
+    Surface_Free(surface, true);
+}
+
+// The next frame's batches start the vertex ring again while the last
+// frame's draws may still be queued: every batch keeps its own vertices.
+TEST_F(GLDevice, BatchesThatStartTheRingAgainLeaveTheQueuedOnesTheirVertices)
+{
+    constexpr int kQuads = 0x3FFC / 6; // two such batches fill most of a ring
+    const uint32_t kColours[] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    const auto batch = [](int cell, uint32_t colour) {
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(4, nullptr, VERTEX_FORMAT_COLOUR, kQuads * 6));
+        const float x0 = float(cell * 8), x1 = x0 + 6;
+        for (int q = 0; q < kQuads; ++q, v += 6) {
+            const Vertex16 tl{x0, 0, 0, colour}, tr{x1, 0, 0, colour}, br{x1, 6, 0, colour}, bl{x0, 6, 0, colour};
+            v[0] = tl, v[1] = tr, v[2] = br, v[3] = br, v[4] = bl, v[5] = tl;
+        }
+        VertexBuilder_Flush();
+    };
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    VertexBuilder_BeginFrame();
+    batch(0, kColours[0]);
+    batch(1, kColours[1]);
+    const int rings = VertexBuilder_RingCount();
+    VertexBuilder_BeginFrame();
+    batch(2, kColours[2]);
+    EXPECT_EQ(VertexBuilder_RingCount(), rings) << "the third batch starts a ring of the last frame again";
+    for (int cell = 0; cell < 3; ++cell) EXPECT_EQ(Pixel(cell * 8 + 3, 3), kColours[cell]) << "cell " << cell;
+}
 
 int s_overlayFrames = 0;
 

@@ -247,11 +247,20 @@ bool FormatOf(int32_t code, GLFormat* out)
 
 bool IsDepthFormat(int32_t code) { return code == 7 || code == 8; }
 
+// The clear's planes as Clear's flags name them.
+constexpr uint32_t kClearColour = 1;
+constexpr uint32_t kClearDepthStencil = 2 | 4;
+
 struct TextureRecord {
     GLuint texture;
     GLuint multisample; // renderbuffer drawn into when multisampled
     GLuint depth;       // own depth-stencil renderbuffer
     int32_t width, height, format, levels;
+    // A clear of the own depth-stencil renderbuffer not yet made (see
+    // Clear): the planes, and the values they take.
+    uint32_t waitingPlanes;
+    float waitingDepth;
+    uint8_t waitingStencil;
 };
 
 class CGLDevice final : public IGraphicsDevice {
@@ -358,7 +367,7 @@ public:
         const uint32_t handle = FreeHandle(m_textureRecords);
         if (handle == 0) return 0;
         TextureRecord& r = m_textureRecords[handle];
-        r = TextureRecord{0, 0, 0, desc.width, desc.height, desc.format, desc.mipLevels > 0 ? desc.mipLevels : 1};
+        r = TextureRecord{0, 0, 0, desc.width, desc.height, desc.format, desc.mipLevels > 0 ? desc.mipLevels : 1, 0, 0.0f, 0};
         glGenTextures(1, &r.texture);
         glBindTexture(GL_TEXTURE_2D, r.texture);
         // A texture without mips sampled with a mip filter is incomplete in
@@ -416,6 +425,7 @@ public:
         TextureRecord* r = Record(texture);
         GLFormat f;
         if (r == nullptr || !FormatOf(r->format, &f) || width <= 0 || height <= 0) return;
+        MakeWaitingColourClear();
         glBindTexture(GL_TEXTURE_2D, r->texture);
         if (f.compressed) {
             glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.internal, rowPitch * ((height + 3) / 4), data);
@@ -432,6 +442,7 @@ public:
     {
         const TextureRecord* r = Record(texture);
         const GLuint name = r != nullptr ? r->texture : 0;
+        if (std::find(std::begin(m_targets), std::end(m_targets), texture) != std::end(m_targets)) MakeWaitingColourClear();
         m_boundTextures[stage] = name;
         const bool oneLevel = r == nullptr || r->levels <= 1;
         if (oneLevel != m_minFilters[stage].boundOneLevel) {
@@ -445,6 +456,7 @@ public:
 
     void SetRenderTargets(const uint32_t colour[4], uint32_t depth) override
     {
+        MakeWaitingColourClear();
         m_depthTarget = Record(depth) != nullptr ? depth : 0;
         m_onWindow = m_depthTarget == 0;
         for (int32_t slot = 0; slot < 4; ++slot) {
@@ -487,6 +499,7 @@ public:
     {
         const TextureRecord* r = Record(texture);
         if (r == nullptr || r->multisample == 0) return;
+        MakeWaitingColourClear();
         GLuint framebuffers[2];
         glGenFramebuffers(2, framebuffers);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
@@ -529,7 +542,40 @@ public:
         glScissor(x, TargetY(y, height), std::max(0, width), std::max(0, height));
     }
 
+    // A clear of a texture target waits until something needs what it
+    // clears: llvmpipe fills each cleared plane pixel by pixel, and a frame
+    // often clears a target whose colour the next draw covers whole (the
+    // screen under the application surface) or whose depth and stencil no
+    // draw tests. The colour waits while its targets stay bound; an own
+    // depth-stencil renderbuffer, which only a draw that tests it can see,
+    // keeps its clear until such a draw, or a later clear replaces it.
     void Clear(uint32_t flags, const float colour[4], float depth, uint8_t stencil) override
+    {
+        if (m_onWindow) {
+            ClearNow(flags, colour, depth, stencil);
+            return;
+        }
+        if ((flags & kClearColour) != 0) {
+            m_waitingColourClear = true;
+            std::copy_n(colour, 4, m_waitingColour);
+        }
+        TextureRecord* d = Record(m_depthTarget);
+        const uint32_t planes = flags & kClearDepthStencil;
+        if (planes == 0 || d == nullptr) return;
+        if (d->depth == 0) {
+            ClearNow(planes, colour, depth, stencil);
+            return;
+        }
+        d->waitingPlanes |= planes;
+        if ((planes & 2) != 0) d->waitingDepth = depth;
+        if ((planes & 4) != 0) d->waitingStencil = stencil;
+    }
+
+    // The bound colour targets are about to be drawn over whole: a clear
+    // of them still waiting would be covered, so it is never made.
+    void DiscardColour() override { m_waitingColourClear = false; }
+
+    void ClearNow(uint32_t flags, const float colour[4], float depth, uint8_t stencil)
     {
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -549,6 +595,7 @@ public:
         const TextureRecord* r = Record(texture);
         GLFormat f;
         if (r == nullptr || !FormatOf(r->format, &f) || f.compressed || IsDepthFormat(r->format)) return false;
+        MakeWaitingColourClear();
         return ReadAttached(r, GL_COLOR_ATTACHMENT0, x, y, width, height, f.format, f.type, out);
     }
 
@@ -731,6 +778,7 @@ public:
     void Draw(const DeviceDrawCall& call) override
     {
         if (call.buffer == 0 || call.buffer >= uint32_t(kMaxHandles) || m_buffers[call.buffer] == 0) return;
+        MakeWaitingClears();
         BindAttributes(call);
         UseProgram(call);
         glDrawArrays(Topology(call.kind), 0, call.vertexCount);
@@ -762,6 +810,7 @@ public:
             IGraphicsDevice::DrawVertices(call, data, discard);
             return;
         }
+        MakeWaitingClears();
         BindAttributes(call);
         UseProgram(call, scan.flatColour ? kSwitchFlatColour : 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[std::countr_zero(scan.orders)]);
@@ -901,7 +950,11 @@ public:
         if (binding < DEVICE_CONSTANT_SLOTS) m_builtinBindingsLost = true;
     }
 
-    void Finish() override { glFinish(); }
+    void Finish() override
+    {
+        MakeWaitingColourClear();
+        glFinish();
+    }
 
 private:
     template <size_t N> uint32_t FreeSlot(const GLuint (&table)[N])
@@ -1196,6 +1249,25 @@ private:
         return &m_textureRecords[texture];
     }
 
+    void MakeWaitingColourClear()
+    {
+        if (!m_waitingColourClear) return;
+        m_waitingColourClear = false;
+        ClearNow(kClearColour, m_waitingColour, 0.0f, 0);
+    }
+
+    // What a draw about to be made needs of the clears still waiting: the
+    // colour always, the depth and stencil when it tests either.
+    void MakeWaitingClears()
+    {
+        MakeWaitingColourClear();
+        TextureRecord* d = Record(m_depthTarget);
+        if (d == nullptr || d->waitingPlanes == 0 || (!m_depthStencil.depthEnable && !m_depthStencil.stencilEnable)) return;
+        const float unused[4] = {0, 0, 0, 0};
+        ClearNow(d->waitingPlanes, unused, d->waitingDepth, d->waitingStencil);
+        d->waitingPlanes = 0;
+    }
+
     // Rows from the top: only the window's framebuffer counts from the bottom.
     int32_t TargetY(int32_t y, int32_t height) { return m_onWindow ? WindowHeight() - y - height : y; }
 
@@ -1345,6 +1417,9 @@ private:
     uint32_t m_targets[4] = {};
     uint32_t m_depthTarget = 0;
     bool m_onWindow = true;
+    // A colour clear of the bound targets not yet made (see Clear).
+    bool m_waitingColourClear = false;
+    float m_waitingColour[4] = {};
     GLuint m_setFramebuffer = 0;
     GLuint m_readFramebuffer = 0;
     DeviceBlendState m_blend{false, 2, 1, 1, 2, 1, 1, 15};
