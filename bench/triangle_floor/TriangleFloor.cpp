@@ -5,8 +5,10 @@
 // buffers on a plain OpenGL 3.3 core context with a trivial shader, then
 // glFinish. Each benchmark is one way of calling the driver, so that what it
 // measures is the driver's setup and binning of the 100,000 triangles, not
-// one way of handing them over. Run it pinned, with LP_NUM_THREADS set or
-// not, beside BM_SmokeTextDraw.
+// one way of handing them over; with every face culled the triangles stop
+// before setup, which leaves the vertex work alone, and the game's own smoke
+// shader (read from game/shaders) shows what its vertex program adds. Run it
+// pinned, with LP_NUM_THREADS set or not, beside BM_SmokeTextDraw.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -16,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,8 +92,8 @@ Indexed IndexedVertices(const std::vector<GameVertex>& list)
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 in_Position;
 layout(location = 1) in vec4 in_Colour;
-layout(location = 2) in vec2 in_TextureCoord;
-layout(location = 3) in vec2 in_TextureCoord1;
+layout(location = 3) in vec2 in_TextureCoord;
+layout(location = 4) in vec2 in_TextureCoord1;
 uniform int u_attributes;
 out vec4 v_colour;
 void main()
@@ -125,7 +129,7 @@ GLuint Compile(GLenum kind, const char* source)
 struct Device {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    GLuint program = 0, framebuffer = 0;
+    GLuint trivialProgram = 0, smokeProgram = 0, framebuffer = 0;
     GLint attributesUniform = -1;
     GLuint listVao = 0, positionVao = 0, indexedVao = 0;
     GLuint listBuffer = 0, positionBuffer = 0, indexedBuffer = 0, indexBuffer = 0;
@@ -133,7 +137,8 @@ struct Device {
 };
 Device* s_device = nullptr;
 
-// The game's four attributes over a buffer of GameVertex.
+// The game's four attributes over a buffer of GameVertex, at the locations
+// its shaders declare.
 void GameAttributes()
 {
     const auto stride = GLsizei(sizeof(GameVertex));
@@ -141,10 +146,10 @@ void GameAttributes()
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GameVertex, x)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GameVertex, colour)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GameVertex, u)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GameVertex, r1)));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GameVertex, u)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GameVertex, r1)));
 }
 
 GLuint StaticBuffer(GLenum target, const void* data, size_t bytes)
@@ -199,6 +204,63 @@ void MakeTarget(Device& d)
     glViewport(0, 0, kWidth, kHeight);
 }
 
+GLuint Link(const char* vertexSource, const char* fragmentSource)
+{
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, Compile(GL_VERTEX_SHADER, vertexSource));
+    glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fragmentSource));
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        std::fprintf(stderr, "the program does not link\n");
+        std::exit(1);
+    }
+    return program;
+}
+
+std::string SourceFile(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The game's smoke program at rest (no time, nothing dissolved), its last
+// matrix the room's 720 x 405 projection (a row vector times the matrix, so
+// each column gives one coordinate), sampling a white pixel.
+GLuint SmokeProgram()
+{
+    const std::string vertex = SourceFile(std::string(GAME_SHADERS_DIR) + "/shd_55_smoke_text.vert");
+    const std::string fragment = SourceFile(std::string(GAME_SHADERS_DIR) + "/shd_55_smoke_text.frag");
+    const GLuint program = Link(vertex.c_str(), fragment.c_str());
+    float constants[5 * 16 + 4] = {};
+    const float projection[16] = {2.0f / kWidth, 0, 0, -1, 0, -2.0f / kHeight, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i) constants[4 * 16 + i] = projection[i];
+    GLuint block = 0;
+    glGenBuffers(1, &block);
+    glBindBuffer(GL_UNIFORM_BUFFER, block);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof constants, constants, GL_STATIC_DRAW);
+    glUniformBlockBinding(program, glGetUniformBlockIndex(program, "VertexConstants"), 0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, block);
+    GLuint texture = 0;
+    const uint32_t white = 0xFFFFFFFFu;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "qn_BaseTexture"), 1);
+    return program;
+}
+
 Device* Open()
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -215,12 +277,9 @@ Device* Open()
         std::fprintf(stderr, "no OpenGL 3.3 core context: %s\n", SDL_GetError());
         std::exit(1);
     }
-    d->program = glCreateProgram();
-    glAttachShader(d->program, Compile(GL_VERTEX_SHADER, kVertexShader));
-    glAttachShader(d->program, Compile(GL_FRAGMENT_SHADER, kFragmentShader));
-    glLinkProgram(d->program);
-    d->attributesUniform = glGetUniformLocation(d->program, "u_attributes");
-    glUseProgram(d->program);
+    d->trivialProgram = Link(kVertexShader, kFragmentShader);
+    d->attributesUniform = glGetUniformLocation(d->trivialProgram, "u_attributes");
+    d->smokeProgram = SmokeProgram();
     MakeTarget(*d);
     MakeBuffers(*d);
     return d;
@@ -240,11 +299,14 @@ double ThreadSeconds()
 }
 
 enum class Call { ArraysPerCloud, ArraysOnce, PositionOnlyPerCloud, PositionOnlyOnce, IndexedPerCloud, IndexedOnce };
-enum class Blend { Off, Normal };
+// Blended as the game draws, opaque, or every face culled (nothing drawn).
+enum class Fill { Blend, Opaque, Culled };
+enum class Program { Trivial, Smoke };
 
 struct Variant {
     Call call;
-    Blend blend;
+    Fill fill;
+    Program program;
 };
 
 void Draw(const Device& d, Call call)
@@ -290,16 +352,29 @@ int64_t CoveredPixels()
     return covered;
 }
 
+void SetFill(Fill fill)
+{
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    if (fill == Fill::Blend) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else if (fill == Fill::Culled) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT_AND_BACK);
+    }
+}
+
 void BM_FloorDraw(benchmark::State& state, Variant variant)
 {
     Device& d = TheDevice();
-    glUniform1i(d.attributesUniform, UsesGameAttributes(variant.call) ? 4 : 1);
-    if (variant.blend == Blend::Normal) {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (variant.program == Program::Smoke) {
+        glUseProgram(d.smokeProgram);
     } else {
-        glDisable(GL_BLEND);
+        glUseProgram(d.trivialProgram);
+        glUniform1i(d.attributesUniform, UsesGameAttributes(variant.call) ? 4 : 1);
     }
+    SetFill(variant.fill);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     double callingThread = 0;
@@ -312,8 +387,13 @@ void BM_FloorDraw(benchmark::State& state, Variant variant)
     state.counters["calling_thread_ms"] = benchmark::Counter(callingThread * 1e3 / double(state.iterations()));
     const int64_t covered = CoveredPixels();
     state.counters["covered_pixels"] = benchmark::Counter(double(covered));
-    if (covered == 0) state.SkipWithError("the draw covered no pixel");
+    if ((covered == 0) != (variant.fill == Fill::Culled)) state.SkipWithError("the draw covered pixels it should not, or none");
     if (glGetError() != GL_NO_ERROR) state.SkipWithError("OpenGL reported an error");
+}
+
+void Register(const char* name, Variant variant)
+{
+    benchmark::RegisterBenchmark((std::string("BM_FloorDraw/") + name).c_str(), BM_FloorDraw, variant)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 const bool s_registered = [] {
@@ -324,12 +404,16 @@ const bool s_registered = [] {
         {"arrays_per_cloud", Call::ArraysPerCloud},   {"arrays_once", Call::ArraysOnce},   {"position_only_per_cloud", Call::PositionOnlyPerCloud},
         {"position_only_once", Call::PositionOnlyOnce}, {"indexed_per_cloud", Call::IndexedPerCloud}, {"indexed_once", Call::IndexedOnce},
     };
+    const struct {
+        const char* name;
+        Fill fill;
+    } fills[] = {{"/blend", Fill::Blend}, {"/opaque", Fill::Opaque}, {"/culled", Fill::Culled}};
     for (const auto& c : calls) {
-        for (Blend blend : {Blend::Normal, Blend::Off}) {
-            const std::string name = std::string("BM_FloorDraw/") + c.name + (blend == Blend::Normal ? "/blend" : "/no_blend");
-            benchmark::RegisterBenchmark(name.c_str(), BM_FloorDraw, Variant{c.call, blend})->Unit(benchmark::kMillisecond)->UseRealTime();
-        }
+        for (const auto& f : fills) Register((std::string(c.name) + f.name).c_str(), {c.call, f.fill, Program::Trivial});
     }
+    // The game's program needs the game's attributes.
+    Register("arrays_per_cloud/blend/smoke_shader", {Call::ArraysPerCloud, Fill::Blend, Program::Smoke});
+    Register("indexed_per_cloud/blend/smoke_shader", {Call::IndexedPerCloud, Fill::Blend, Program::Smoke});
     return true;
 }();
 
