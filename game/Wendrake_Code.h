@@ -63,7 +63,14 @@ public:
     }
     ~Value() { Value_Free(&v); }
 
-    double Real() const { return Value_GetReal(&v); }
+    // A real, or the 32-bit integer a byte read gives, is read in place:
+    // a cloud's build asks once a pixel byte.
+    double Real() const
+    {
+        if (Value_Kind(&v) == VALUE_REAL) return v.real;
+        if (Value_Kind(&v) == VALUE_INT32) return double(Value_Low32(&v));
+        return Value_GetReal(&v);
+    }
     bool Truth() const { return Value_ToBool(&v); }
     bool IsUndefined() const { return Value_Kind(&v) == VALUE_UNDEFINED; }
 

@@ -97,7 +97,9 @@ void F_BufferRead(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     Result_SetReal(result, 0);
     IBuffer* buffer = BufferArg(args, 0);
-    if (buffer->Read(Arg_GetInt32(args, 1), &result) == BUFFER_BAD_TYPE && Value_Kind(&result) == VALUE_REAL && result.real == -3) {
+    const int32_t type = Arg_GetInt32(args, 1);
+    if (buffer->ReadByteInPlace(type, &result)) return;
+    if (buffer->Read(type, &result) == BUFFER_BAD_TYPE && Value_Kind(&result) == VALUE_REAL && result.real == -3) {
         Result_SetReal(result, 0);
         RaiseScriptError("Attempting to read from outside the buffer, returning 0");
     }
