@@ -35,8 +35,9 @@ int32_t BufferIndexArg(const RValue* args, int32_t n)
 }
 
 // The live buffer an argument names; raises `message` with the index for an
-// empty slot.
-IBuffer* BufferArg(const RValue* args, int32_t n, const char* message = "Illegal Buffer Index %d")
+// empty slot. Inline: a script reading a surface's pixels names its buffer
+// once a byte.
+inline __attribute__((always_inline)) IBuffer* BufferArg(const RValue* args, int32_t n, const char* message = "Illegal Buffer Index %d")
 {
     const int32_t index = BufferIndexArg(args, n);
     IBuffer* buffer = Buffer_Get(index);
