@@ -298,7 +298,13 @@ double ThreadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-enum class Call { ArraysPerCloud, ArraysOnce, PositionOnlyPerCloud, PositionOnlyOnce, IndexedPerCloud, IndexedOnce };
+// The triangles as the game's list, as positions alone, or indexed (four
+// corners a quad); drawn cloud by cloud or in one call.
+enum class Layout { Listed, PositionOnly, Indexed };
+struct Call {
+    Layout layout;
+    bool perCloud;
+};
 // Blended as the game draws, opaque, or every face culled (nothing drawn).
 enum class Fill { Blend, Opaque, Culled };
 enum class Program { Trivial, Smoke };
@@ -311,36 +317,18 @@ struct Variant {
 
 void Draw(const Device& d, Call call)
 {
-    switch (call) {
-    case Call::ArraysPerCloud:
-        glBindVertexArray(d.listVao);
-        for (int i = 0; i < kClouds; ++i) glDrawArrays(GL_TRIANGLES, i * kVerticesPerCloud, kVerticesPerCloud);
-        break;
-    case Call::ArraysOnce:
-        glBindVertexArray(d.listVao);
-        glDrawArrays(GL_TRIANGLES, 0, d.listVertices);
-        break;
-    case Call::PositionOnlyPerCloud:
-        glBindVertexArray(d.positionVao);
-        for (int i = 0; i < kClouds; ++i) glDrawArrays(GL_TRIANGLES, i * kVerticesPerCloud, kVerticesPerCloud);
-        break;
-    case Call::PositionOnlyOnce:
-        glBindVertexArray(d.positionVao);
-        glDrawArrays(GL_TRIANGLES, 0, d.listVertices);
-        break;
-    case Call::IndexedPerCloud:
-        glBindVertexArray(d.indexedVao);
-        for (int i = 0; i < kClouds; ++i)
-            glDrawElements(GL_TRIANGLES, kVerticesPerCloud, GL_UNSIGNED_INT, reinterpret_cast<void*>(sizeof(uint32_t) * size_t(i * kVerticesPerCloud)));
-        break;
-    case Call::IndexedOnce:
-        glBindVertexArray(d.indexedVao);
-        glDrawElements(GL_TRIANGLES, d.indexCount, GL_UNSIGNED_INT, nullptr);
-        break;
+    glBindVertexArray(call.layout == Layout::Indexed ? d.indexedVao : call.layout == Layout::PositionOnly ? d.positionVao : d.listVao);
+    const int pieces = call.perCloud ? kClouds : 1;
+    const GLsizei count = call.perCloud ? kVerticesPerCloud : d.listVertices; // as many indices as listed vertices
+    for (int i = 0; i < pieces; ++i) {
+        if (call.layout == Layout::Indexed)
+            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<void*>(sizeof(uint32_t) * size_t(i) * size_t(count)));
+        else
+            glDrawArrays(GL_TRIANGLES, i * count, count);
     }
 }
 
-bool UsesGameAttributes(Call call) { return call != Call::PositionOnlyPerCloud && call != Call::PositionOnlyOnce; }
+bool UsesGameAttributes(Call call) { return call.layout != Layout::PositionOnly; }
 
 // Pixels the frame covered, so that a variant drawing nothing shows.
 int64_t CoveredPixels()
@@ -401,8 +389,9 @@ const bool s_registered = [] {
         const char* name;
         Call call;
     } calls[] = {
-        {"arrays_per_cloud", Call::ArraysPerCloud},   {"arrays_once", Call::ArraysOnce},   {"position_only_per_cloud", Call::PositionOnlyPerCloud},
-        {"position_only_once", Call::PositionOnlyOnce}, {"indexed_per_cloud", Call::IndexedPerCloud}, {"indexed_once", Call::IndexedOnce},
+        {"arrays_per_cloud", {Layout::Listed, true}},           {"arrays_once", {Layout::Listed, false}},
+        {"position_only_per_cloud", {Layout::PositionOnly, true}}, {"position_only_once", {Layout::PositionOnly, false}},
+        {"indexed_per_cloud", {Layout::Indexed, true}},          {"indexed_once", {Layout::Indexed, false}},
     };
     const struct {
         const char* name;
@@ -412,8 +401,8 @@ const bool s_registered = [] {
         for (const auto& f : fills) Register((std::string(c.name) + f.name).c_str(), {c.call, f.fill, Program::Trivial});
     }
     // The game's program needs the game's attributes.
-    Register("arrays_per_cloud/blend/smoke_shader", {Call::ArraysPerCloud, Fill::Blend, Program::Smoke});
-    Register("indexed_per_cloud/blend/smoke_shader", {Call::IndexedPerCloud, Fill::Blend, Program::Smoke});
+    Register("arrays_per_cloud/blend/smoke_shader", {{Layout::Listed, true}, Fill::Blend, Program::Smoke});
+    Register("indexed_per_cloud/blend/smoke_shader", {{Layout::Indexed, true}, Fill::Blend, Program::Smoke});
     return true;
 }();
 
