@@ -63,7 +63,14 @@ public:
     }
     ~Value() { Value_Free(&v); }
 
-    double Real() const { return Value_GetReal(&v); }
+    // A real, or the 32-bit integer a byte read gives, is read in place:
+    // a cloud's build asks once a pixel byte.
+    double Real() const
+    {
+        if (Value_Kind(&v) == VALUE_REAL) return v.real;
+        if (Value_Kind(&v) == VALUE_INT32) return double(Value_Low32(&v));
+        return Value_GetReal(&v);
+    }
     bool Truth() const { return Value_ToBool(&v); }
     bool IsUndefined() const { return Value_Kind(&v) == VALUE_UNDEFINED; }
 
@@ -137,13 +144,21 @@ inline RValue Flat(const Value& value) { return value.v; }
 bool Owns(bool) = delete;
 RValue Flat(bool) = delete;
 } // namespace plain
-template <class... Args> inline __attribute__((always_inline)) Value CallPlain(CInstance* self, CInstance* other, const NameSlotRecord& builtin, const Args&... args)
+namespace plain {
+// The flat call alone, its one named result returned in place (a second
+// return beside it would make the result a move, and a release, a call).
+template <class... Args> inline __attribute__((always_inline)) Value CallFlat(CInstance* self, CInstance* other, const NameSlotRecord& builtin, const Args&... args)
 {
-    if ((plain::Owns(args) || ...)) return Call(self, other, builtin, {Value(args)...});
-    RValue flat[] = {plain::Flat(args)...};
+    RValue flat[] = {Flat(args)...};
     Value result;
     CallBuiltinFlat(self, other, result.v, int32_t(sizeof...(Args)), builtin.id, flat);
     return result;
+}
+} // namespace plain
+template <class... Args> inline __attribute__((always_inline)) Value CallPlain(CInstance* self, CInstance* other, const NameSlotRecord& builtin, const Args&... args)
+{
+    if ((plain::Owns(args) || ...)) return Call(self, other, builtin, {Value(args)...});
+    return plain::CallFlat(self, other, builtin, args...);
 }
 // A method or function value, as `callee(args)` calls it.
 Value CallMethod(CInstance* self, CInstance* other, const Value& callee, std::initializer_list<Value> args = {});

@@ -35,8 +35,9 @@ int32_t BufferIndexArg(const RValue* args, int32_t n)
 }
 
 // The live buffer an argument names; raises `message` with the index for an
-// empty slot.
-IBuffer* BufferArg(const RValue* args, int32_t n, const char* message = "Illegal Buffer Index %d")
+// empty slot. Inline: a script reading a surface's pixels names its buffer
+// once a byte.
+inline __attribute__((always_inline)) IBuffer* BufferArg(const RValue* args, int32_t n, const char* message = "Illegal Buffer Index %d")
 {
     const int32_t index = BufferIndexArg(args, n);
     IBuffer* buffer = Buffer_Get(index);
@@ -97,7 +98,9 @@ void F_BufferRead(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     Result_SetReal(result, 0);
     IBuffer* buffer = BufferArg(args, 0);
-    if (buffer->Read(Arg_GetInt32(args, 1), &result) == BUFFER_BAD_TYPE && Value_Kind(&result) == VALUE_REAL && result.real == -3) {
+    const int32_t type = Arg_GetInt32(args, 1);
+    if (buffer->ReadByteInPlace(type, &result)) return;
+    if (buffer->Read(type, &result) == BUFFER_BAD_TYPE && Value_Kind(&result) == VALUE_REAL && result.real == -3) {
         Result_SetReal(result, 0);
         RaiseScriptError("Attempting to read from outside the buffer, returning 0");
     }

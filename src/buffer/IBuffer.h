@@ -67,6 +67,20 @@ public:
     // out is a live value: released, then given the value read. Outside the
     // buffer it becomes the real -3 and the answer is -1.
     virtual int32_t Read(int32_t type, RValue* out);
+    // Read's answer for an unsigned byte at the position of a byte-aligned
+    // buffer that does not wrap and has the byte: out (a real, released
+    // already) becomes the byte and true is returned. Any other case is
+    // left to Read, with false. Inline, as a script reading a surface's
+    // pixels asks once a byte.
+    bool ReadByteInPlace(int32_t type, RValue* out)
+    {
+        if (type != BUFFER_U8 || m_Alignment != 1 || m_Position >= m_Size || (m_Type != BUFFER_FIXED && m_Type != BUFFER_GROW && m_Type != BUFFER_VBUFFER))
+            return false;
+        out->kind = VALUE_INT32;
+        out->payload = 0;
+        out->i32 = m_pAlignedData[m_Position++];
+        return true;
+    }
     // base 0 start, 1 relative, 2 from the end; the new position.
     virtual int32_t Seek(int32_t base, int32_t offset);
     virtual void Peek(int32_t offset, int32_t type, RValue* out);

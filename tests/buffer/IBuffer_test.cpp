@@ -109,6 +109,51 @@ TEST(BinaryBuffer, ReadsAlignAndWrapAsTheStreamDoes)
     }
 }
 
+// The in-place byte read takes only what the general read would answer with
+// an unsigned byte, and then answers the same, kind and position included;
+// every other case (another type, an alignment, a wrap, the fast kind, the
+// end) is left to the general read. The bytes hold 1, 2, 3, ...
+TEST(BinaryBuffer, ByteReadsInPlaceAnswerAsTheGeneralRead)
+{
+    struct Case {
+        int32_t kind, alignment;
+        uint32_t from;
+        int32_t type;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {BUFFER_FIXED, 1, 0, BUFFER_U8, true},   {BUFFER_GROW, 1, 7, BUFFER_U8, true},    {BUFFER_VBUFFER, 1, 3, BUFFER_U8, true},
+        {BUFFER_FIXED, 1, 8, BUFFER_U8, false},  {BUFFER_FIXED, 1, 20, BUFFER_U8, false}, {BUFFER_FIXED, 4, 1, BUFFER_U8, false},
+        {BUFFER_WRAP, 1, 2, BUFFER_U8, false},   {BUFFER_FAST, 1, 2, BUFFER_U8, false},   {BUFFER_FIXED, 1, 2, BUFFER_S8, false},
+        {BUFFER_FIXED, 1, 2, BUFFER_BOOL, false}, {BUFFER_FIXED, 1, 2, BUFFER_U16, false},
+    };
+    for (const Case& c : cases) {
+        const auto made = [&c] {
+            IBuffer* buffer = c.kind == BUFFER_FAST ? new Buffer_Fast(8, c.alignment) : new IBuffer(8, c.kind, c.alignment);
+            for (uint8_t i = 0; i < 8; ++i) buffer->m_pAlignedData[i] = uint8_t(i + 1);
+            buffer->m_Position = c.from;
+            return buffer;
+        };
+        IBuffer* fast = made();
+        IBuffer* general = made();
+        RValue inPlace = Real(0), read = Real(0);
+        ASSERT_EQ(fast->ReadByteInPlace(c.type, &inPlace), c.inPlace) << c.kind << " " << c.alignment << " " << c.from << " " << c.type;
+        if (c.inPlace) {
+            EXPECT_EQ(general->Read(c.type, &read), BUFFER_OK);
+            EXPECT_EQ(inPlace.kind, read.kind) << c.kind << " " << c.from;
+            EXPECT_EQ(inPlace.payload, read.payload) << c.kind << " " << c.from;
+            EXPECT_EQ(inPlace.flags, read.flags) << c.kind << " " << c.from;
+            EXPECT_EQ(fast->m_Position, general->m_Position) << c.kind << " " << c.from;
+        } else {
+            EXPECT_EQ(inPlace.kind, uint32_t(VALUE_REAL));
+            EXPECT_EQ(inPlace.real, 0);
+            EXPECT_EQ(fast->m_Position, c.from);
+        }
+        delete fast;
+        delete general;
+    }
+}
+
 TEST(BinaryBuffer, ValuesReadBackWithTheirKinds)
 {
     struct Case {

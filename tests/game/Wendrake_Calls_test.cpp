@@ -1,10 +1,13 @@
 // The game's built-in calls: the plain form, which lays its arguments flat
-// without copying them, must hand the built-in what Call hands it.
+// without copying them, must hand the built-in what Call hands it; and a
+// value read as a number, which reads reals and 32-bit integers in place,
+// must read as the runtime's conversion does.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "code/Code_Conversions.h"
 #include "code/Code_Function.h"
 #include "game/Wendrake_Code.h"
 
@@ -66,6 +69,29 @@ TEST(GameCalls, APlainCallHandsTheBuiltInWhatCallHandsIt)
     ExpectAsCall(buffer, text, 2.0);     // a string among them: Call's way, its count raised
     ExpectAsCall(text);
     EXPECT_EQ(text.v.str->refCount, 1);
+}
+
+TEST(GameCalls, AValueReadsAsANumberAsTheRuntimeConvertsIt)
+{
+    const auto make = [](uint32_t kind, uint64_t payload) {
+        RValue v;
+        v.payload = payload;
+        v.flags = 0;
+        v.kind = kind;
+        return Value(v);
+    };
+    Value text;
+    Value_InitStringCopy(&text.v, "2.5");
+    const Value cases[] = {
+        Value(-1.25),
+        make(VALUE_INT32, uint32_t(-7)),            // a signed byte read: the low word, signed
+        make(VALUE_INT32, 0xFFFFFFFF00000005ull),   // high bits that are not the value's
+        wendrake::Int64(-(1LL << 40)),
+        Value(true),
+        make(VALUE_REF, (uint64_t(REFTYPE_VERTEX_BUFFER) << 32) | 9u),
+        text,
+    };
+    for (const Value& value : cases) EXPECT_EQ(value.Real(), Value_ToReal(&value.v)) << Value_Kind(&value.v);
 }
 
 } // namespace wendrake_calls
