@@ -17,7 +17,9 @@ uniform sampler2D qn_BaseTexture;
 uniform sampler2D u_color_surface;
 void main()
 {
-    vec3 scene = texture(u_color_surface, gl_FragCoord.xy * v_texel).rgb;
+    // The scene texel under this pixel, fetched whole: filtering a texel's
+    // own centre gives the texel back, at several times the cost.
+    vec3 scene = texelFetch(u_color_surface, ivec2(gl_FragCoord.xy * v_texel * vec2(textureSize(u_color_surface, 0))), 0).rgb;
     vec3 light = texture(qn_BaseTexture, v_uv).rgb;
     float lit = clamp((dot(light, vec3(0.299, 0.587, 0.114)) - v_shade.x) * v_shade.y, 0.0, 1.0);
     vec3 modified = mix(scene, clamp(min(v_gain * scene + v_offset, v_cap * scene + v_capOffset), 0.0, 1.0), v_shade.z);

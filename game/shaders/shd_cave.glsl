@@ -1,6 +1,7 @@
 // What the cave shaders share (placed after their #version line): a tile
-// of the one-pixel-a-tile mask, the rock a solid tile shows, and the fog
-// of war over a place, from the vertex stage's grid and reveal positions.
+// of the one-pixel-a-tile mask, the rock a solid tile shows, the fog of war
+// over a place, from the vertex stage's grid and reveal positions, and the
+// rock and the fog laid as one layer.
 const vec3 kCaveFog = vec3(0.02, 0.02, 0.04);
 const vec3 kCaveFogOverRock = vec3(0.06, 0.05, 0.08);
 
@@ -37,4 +38,19 @@ float CaveFog(sampler2D reveal)
     float seen = texture(reveal, v_revealUv).r;
     float feet = 1.0 - smoothstep(6.0, 12.0, length(v_fromPlayer));
     return 1.0 - max(smoothstep(0.2, 0.5, seen), feet);
+}
+
+// The rock over the background, then the share of the fog this pass lays
+// over both, as one layer; a place where the layer would show nothing
+// leaves the background untouched.
+vec4 CaveLayer(sampler2D mask, sampler2D reveal, float fogShare)
+{
+    vec2 cell = floor(v_cell);
+    float solid = CaveSolid(mask, cell);
+    vec3 rock = CaveRock(mask, cell);
+    float fog = CaveFog(reveal) * fogShare;
+    float alpha = 1.0 - (1.0 - solid) * (1.0 - fog);
+    if (alpha < 1.0 / 512.0) discard;
+    vec3 fogColour = mix(kCaveFog, kCaveFogOverRock, solid);
+    return vec4((rock * solid * (1.0 - fog) + fogColour * fog) / alpha, alpha);
 }

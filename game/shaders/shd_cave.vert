@@ -29,5 +29,8 @@ void main()
     v_cells = floor(u_mapSize / tile);
     // A shimmer far below one colour level: the time input stays live.
     v_tile = vec4(tile, u_tileSize / tile, 1.0 + 0.001 * sin(iTime), u_revealSize.x > 0.0 ? 1.0 : 0.0);
-    gl_Position = vec4(in_Position, 1.0) * qn_Matrices[4];
+    // A pass without a reveal surface is the two-pass renderer's tile pass,
+    // whose every pixel the fog pass after it lays again: folded to a point,
+    // it covers no pixel and shades none.
+    gl_Position = u_revealSize.x > 0.0 ? vec4(in_Position, 1.0) * qn_Matrices[4] : vec4(0.0, 0.0, 0.0, 1.0);
 }

@@ -96,7 +96,8 @@ double FromBlock(int x, int y)
 // Solid cells show ground (2 pixels in from their edges); open cells two
 // tiles from the ground show the background exactly: in the level
 // everywhere, in a cave where the player has cleared the fog (around its
-// feet), while the fog covers the cave far from the player.
+// feet), while the fog covers the cave far from the player, over the
+// ground in another colour than over open cells (the rock lies under it).
 TEST_F(RendererProbe, SolidCellsShowGroundAndOpenCellsTheBackground)
 {
     struct Case {
@@ -121,6 +122,7 @@ TEST_F(RendererProbe, SolidCellsShowGroundAndOpenCellsTheBackground)
         auto onPlayer = [&](int x, int y) { return x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1; };
         const double feetX = kPlayerX, feetY = bottom;
         int ground = 0, groundWrong = 0, open = 0, openWrong = 0, fogged = 0;
+        uint32_t openFog = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
                 const bool background = image.At(x, y) == 0xFF808080u;
@@ -134,6 +136,7 @@ TEST_F(RendererProbe, SolidCellsShowGroundAndOpenCellsTheBackground)
                     openWrong += !background;
                 } else if (c.fog && FromBlock(x, y) >= 32 && std::hypot(x - feetX, y - feetY) >= 60) {
                     fogged += !background;
+                    openFog = image.At(x, y);
                 }
             }
         EXPECT_GT(ground, 0);
@@ -142,6 +145,11 @@ TEST_F(RendererProbe, SolidCellsShowGroundAndOpenCellsTheBackground)
         EXPECT_EQ(openWrong, 0);
         if (c.fog) {
             EXPECT_GT(fogged, 100000);
+            // The block's inner cells, a tile in from its sides.
+            int groundAsOpenFog = 0;
+            for (int y = kBlockTop + 16; y < kBlockBottom - 16; ++y)
+                for (int x = kBlockLeft + 16; x < kBlockRight - 16; ++x) groundAsOpenFog += image.At(x, y) == openFog;
+            EXPECT_EQ(groundAsOpenFog, 0);
         }
     }
 }
