@@ -182,7 +182,7 @@ void BM_DrawSpriteExtHandler(benchmark::State& state)
     }
     state.counters["sprites_per_16.7ms"] = benchmark::Counter(double(count) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DrawSpriteExtHandler)->Arg(37000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawSpriteExtHandler)->Arg(37000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same calls as a game's frames run them, presented back to back with
 // nothing waiting for the driver: the rasteriser's threads may draw one

@@ -216,6 +216,9 @@ TexturePage* TexturePage_Get(int32_t page, bool metadataOnly, bool force, bool s
 {
     TexturePage* p = Record(page);
     if (p == nullptr || !p->inUse) return nullptr;
+    // Every quad drawn asks for its page: one on the device with nothing to
+    // ask of its group needs no load request, whatever the flags say.
+    if (!viaGroup && Resident(p)) return p;
     if (TexturePage_EnsureResident(page, metadataOnly, force, synchronous, viaGroup)) return p;
     if (Resident(p)) {
         g_OutputConsole.Output("State error for texture %d\n", page);

@@ -47,21 +47,32 @@ void EmitQuad(const TexturePage* page, float x, float y, float left, float top, 
 {
     auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, page->texture, VERTEX_FORMAT_TEXTURED, 6));
     if (v == nullptr) return;
-    const float local[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-    const float uvs[4][2] = {{uv.u0, uv.v0}, {uv.u1, uv.v0}, {uv.u1, uv.v1}, {uv.u0, uv.v1}};
-    Vertex24 corners[4];
-    const bool turned = std::fabs(angle) >= unrotatedBelow;
-    const float c = turned ? std::cos(angle) : 1.0f;
-    const float s = turned ? std::sin(angle) : 0.0f;
-    for (int32_t i = 0; i < 4; ++i) {
-        const float px = local[i][0];
-        const float py = local[i][1];
-        const float cx = turned ? x + px * c + py * s : x + px;
-        const float cy = turned ? y - px * s + py * c : y + py;
-        corners[i] = {uvs[i][0], uvs[i][1], colours[i], cx, cy, float(g_DrawDepth)};
+    // The corners' coordinates as rows of four, so each row is worked out
+    // in one pass; the turned and plain forms each run without a branch.
+    const float px[4] = {left, right, right, left};
+    const float py[4] = {top, top, bottom, bottom};
+    float cx[4], cy[4];
+    if (std::fabs(angle) >= unrotatedBelow) {
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        for (int32_t i = 0; i < 4; ++i) cx[i] = x + px[i] * c + py[i] * s;
+        for (int32_t i = 0; i < 4; ++i) cy[i] = y - px[i] * s + py[i] * c;
+    } else {
+        for (int32_t i = 0; i < 4; ++i) cx[i] = x + px[i];
+        for (int32_t i = 0; i < 4; ++i) cy[i] = y + py[i];
     }
-    static constexpr int32_t kOrder[6] = {0, 1, 2, 2, 3, 0};
-    for (int32_t i = 0; i < 6; ++i) v[i] = corners[kOrder[i]];
+    const float z = float(g_DrawDepth);
+    const Vertex24 corners[4] = {{uv.u0, uv.v0, colours[0], cx[0], cy[0], z},
+                                 {uv.u1, uv.v0, colours[1], cx[1], cy[1], z},
+                                 {uv.u1, uv.v1, colours[2], cx[2], cy[2], z},
+                                 {uv.u0, uv.v1, colours[3], cx[3], cy[3], z}};
+    // Two triangles: corners 0 1 2 and 2 3 0.
+    v[0] = corners[0];
+    v[1] = corners[1];
+    v[2] = corners[2];
+    v[3] = corners[2];
+    v[4] = corners[3];
+    v[5] = corners[0];
 }
 
 void EmitScaled(const TexturePage* page, float x, float y, float left, float top, float width, float height, float xscale, float yscale,
