@@ -1,16 +1,18 @@
 // The driver's own floor for full-screen passes, with nothing of the engine:
 // each pass a frame of the game can make (a clear, a constant quad, one
-// texture copied by nearest, texelFetch or linear sampling, two textures
-// multiplied as the light map's modifier does, the same blended, a
-// framebuffer blit, an image copy, a 1280 x 720 texture scaled up into a
-// 1920 x 1080 window, and the window's swap after a finished frame) drawn
-// frame after frame to glFinish on a plain OpenGL 3.3 core context, into an
-// RGBA8 texture and into the window, at the game's surface sizes. The table
-// gives per frame the median wall time, the fastest, the median CPU of the
-// whole process (getrusage: the rasteriser threads with the calling one)
-// and the calling thread's own CPU. After its frames each pass is drawn once
-// over a known colour and its pixels read back, so a pass that drew nothing
-// cannot pass for a fast one. Run it pinned, as the engine's benchmarks are:
+// texture copied by nearest sampling (also blended), by texelFetch or by
+// linear sampling, two textures multiplied as the light map's modifier
+// does, the same blended, a framebuffer blit, an image copy, a 1280 x 720
+// texture scaled up into a 1920 x 1080 window, and the window's swap after
+// a finished frame) drawn frame after frame to glFinish on a plain OpenGL
+// 3.3 core context, into an RGBA8 texture and into the window, at the
+// game's surface sizes. The table gives per frame the median wall time, the
+// fastest, the median CPU of the whole process (getrusage: the rasteriser
+// threads with the calling one) and the calling thread's own CPU. After its
+// frames each pass is drawn once over a known colour and its pixels read
+// back, so a pass that drew nothing cannot pass for a fast one. Each window
+// is made at its size: one resized later keeps its first drawable on SDL's
+// offscreen driver. Run it pinned, as the engine's benchmarks are:
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 taskset -c A,B pass_floor [frames]
 #include <sched.h>
 #include <sys/resource.h>
@@ -39,7 +41,7 @@ constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}, {192, 108}};
 constexpr int kScaledFrom = 0, kScaledTo = 1;
 constexpr int kWarmUpFrames = 10;
 
-enum class Pass { Clear, ClearAll, Constant, CopyNearest, CopyFetch, CopyLinear, Modifier, ModifierBlend, Blit, CopyImage, ScaledLinear, ScaledNearest, Swap };
+enum class Pass { Clear, ClearAll, Constant, CopyNearest, CopyBlend, CopyFetch, CopyLinear, Modifier, ModifierBlend, Blit, CopyImage, ScaledLinear, ScaledNearest, Swap };
 enum class Into { Texture, Window };
 
 struct PassInfo {
@@ -53,6 +55,7 @@ constexpr PassInfo kPasses[] = {
     {Pass::ClearAll, "clear colour+depth+stencil", "clear", true, true},
     {Pass::Constant, "constant quad", "constant", true, true},
     {Pass::CopyNearest, "copy, nearest", "one texture", true, true},
+    {Pass::CopyBlend, "copy, nearest, alpha blend", "one texture + blend", true, true},
     {Pass::CopyFetch, "copy, texelFetch", "one texture", true, true},
     {Pass::CopyLinear, "copy, linear", "one texture", true, true},
     {Pass::Modifier, "fetch x linear (modifier)", "two textures", true, true},
@@ -120,9 +123,12 @@ Rgba SampleLinear(Pattern pattern, Size size, float u, float v)
     return out;
 }
 
+// Texture coordinates interpolated straight across the screen, as the
+// engine's 2D draws are on a software driver: every w is 1, and llvmpipe
+// sets that up for less than a perspective-correct one.
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 in_Position;
-out vec2 v_uv;
+noperspective out vec2 v_uv;
 void main()
 {
     v_uv = in_Position * 0.5 + 0.5;
@@ -135,7 +141,7 @@ out vec4 o_Colour;
 void main() { o_Colour = u_colour; }
 )";
 const char* kSampledShader = R"(#version 330 core
-in vec2 v_uv;
+noperspective in vec2 v_uv;
 uniform sampler2D u_scene;
 out vec4 o_Colour;
 void main() { o_Colour = texture(u_scene, v_uv); }
@@ -148,7 +154,7 @@ void main() { o_Colour = texelFetch(u_scene, ivec2(gl_FragCoord.xy), 0); }
 // As the light map's modifier reads: the scene texel under the pixel whole,
 // the light map filtered.
 const char* kModifierShader = R"(#version 330 core
-in vec2 v_uv;
+noperspective in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform sampler2D u_light;
 out vec4 o_Colour;
@@ -270,7 +276,7 @@ void Prepare(const Device& d, const Case& c)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, pass == Pass::Blit ? c.images->sceneRead : framebuffer);
     glViewport(0, 0, c.images->size.width, c.images->size.height);
     glDisable(GL_BLEND);
-    if (pass == Pass::ModifierBlend) {
+    if (pass == Pass::ModifierBlend || pass == Pass::CopyBlend) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
@@ -360,6 +366,7 @@ Rgba Expected(const Case& c, int x, int y)
     case Pass::ClearAll: return kClearColour;
     case Pass::Constant: return kConstant;
     case Pass::CopyNearest:
+    case Pass::CopyBlend: // the scene is opaque
     case Pass::ScaledNearest: return SampleNearest(SceneBytes, from, u, v);
     case Pass::CopyLinear:
     case Pass::ScaledLinear: return SampleLinear(SceneBytes, from, u, v);
