@@ -223,8 +223,10 @@ Device* Open()
     d->context = floorgl::CoreContext(d->window);
     d->trivialProgram = floorgl::Link(kVertexShader, kFragmentShader);
     d->attributesUniform = glGetUniformLocation(d->trivialProgram, "u_attributes");
-    d->smokeProgram = SmokeProgram();
+    // The target first: binding its texture after the smoke program's
+    // white texel would replace that texel on the unit the program samples.
     MakeTarget(*d);
+    d->smokeProgram = SmokeProgram();
     MakeBuffers(*d);
     return d;
 }
