@@ -9,19 +9,17 @@
 // before setup, which leaves the vertex work alone, and the game's own smoke
 // shader (read from game/shaders) shows what its vertex program adds. Run it
 // pinned, with LP_NUM_THREADS set or not, beside BM_SmokeTextDraw.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "FloorGL.h"
 
 namespace {
 
@@ -108,22 +106,6 @@ out vec4 o_Colour;
 void main() { o_Colour = v_colour; }
 )";
 
-GLuint Compile(GLenum kind, const char* source)
-{
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "shader: %s\n", log);
-        std::exit(1);
-    }
-    return shader;
-}
-
 // The window, context, program, a 720 x 405 RGBA8 target and the buffers,
 // made once for every benchmark.
 struct Device {
@@ -190,42 +172,14 @@ void MakeBuffers(Device& d)
 
 void MakeTarget(Device& d)
 {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &d.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "the target framebuffer is incomplete\n");
-        std::exit(1);
-    }
+    d.framebuffer = floorgl::RgbaTarget(kWidth, kHeight).framebuffer;
     glViewport(0, 0, kWidth, kHeight);
-}
-
-GLuint Link(const char* vertexSource, const char* fragmentSource)
-{
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, Compile(GL_VERTEX_SHADER, vertexSource));
-    glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fragmentSource));
-    glLinkProgram(program);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::fprintf(stderr, "the program does not link\n");
-        std::exit(1);
-    }
-    return program;
 }
 
 std::string SourceFile(const std::string& path)
 {
     std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
-        std::exit(1);
-    }
+    if (!in) floorgl::Fail("cannot read ", path.c_str());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -238,7 +192,7 @@ GLuint SmokeProgram()
 {
     const std::string vertex = SourceFile(std::string(GAME_SHADERS_DIR) + "/shd_55_smoke_text.vert");
     const std::string fragment = SourceFile(std::string(GAME_SHADERS_DIR) + "/shd_55_smoke_text.frag");
-    const GLuint program = Link(vertex.c_str(), fragment.c_str());
+    const GLuint program = floorgl::Link(vertex.c_str(), fragment.c_str());
     float constants[5 * 16 + 4] = {};
     const float projection[16] = {2.0f / kWidth, 0, 0, -1, 0, -2.0f / kHeight, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) constants[4 * 16 + i] = projection[i];
@@ -263,24 +217,16 @@ GLuint SmokeProgram()
 
 Device* Open()
 {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
-        std::exit(1);
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    floorgl::StartVideo();
     auto* d = new Device;
-    d->window = SDL_CreateWindow("", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    d->context = d->window != nullptr ? SDL_GL_CreateContext(d->window) : nullptr;
-    if (d->context == nullptr) {
-        std::fprintf(stderr, "no OpenGL 3.3 core context: %s\n", SDL_GetError());
-        std::exit(1);
-    }
-    d->trivialProgram = Link(kVertexShader, kFragmentShader);
+    d->window = floorgl::HiddenWindow(kWidth, kHeight);
+    d->context = floorgl::CoreContext(d->window);
+    d->trivialProgram = floorgl::Link(kVertexShader, kFragmentShader);
     d->attributesUniform = glGetUniformLocation(d->trivialProgram, "u_attributes");
-    d->smokeProgram = SmokeProgram();
+    // The target first: binding its texture after the smoke program's
+    // white texel would replace that texel on the unit the program samples.
     MakeTarget(*d);
+    d->smokeProgram = SmokeProgram();
     MakeBuffers(*d);
     return d;
 }
