@@ -36,13 +36,18 @@ trap 'rm -rf "$scratch"' EXIT
 
 # name|expected output|command...
 # The scripts' lengths: an empty game's start-up takes about 110 ms of CPU
-# and moves by some 20 to 40 ms from run to run on a shared machine, and a
-# Lua process's own time by a tenth or more, so every loop beside Lua runs
-# long enough that both sides' own time is 300 ms or more (Lua's yardsticks
-# on a quiet machine), which puts the start-up's moves under a few percent
-# of the row. fib(30) keeps its length: wendrake_fixture's module compiles
-# the same fib(30) at the same code indices. Each row prints how far its
-# ratio moved between rounds.
+# and moves by some 20 to 40 ms from run to run on a shared machine. The
+# loops of the rows near their goals run long enough that each side's own
+# time is about 300 ms or more (the calls, the 2-D reads, the with loop
+# and the built-in x rows ten or three times what they were, the push.l
+# loop and its yardstick 50 M rounds), which puts the start-up's moves
+# within a few percent of the row; the st.s and array rows, far inside
+# their goals, keep theirs, and so does fib(30): wendrake_fixture's module
+# compiles the same fib(30) at the same code indices. A Lua process's own
+# CPU time still moves by 20 to 40 % from run to run on this machine,
+# which no length takes away: each row prints how far its ratio moved
+# between rounds, and a row whose spread is wider than its distance from
+# its goal has not decided it.
 programs=(
   "start|Entering main loop.|$quarnel -headless -game $games/empty.win"
   "start_without_gl|the window has no OpenGL surface|env SDL_VIDEODRIVER=dummy $quarnel -headless -game $games/empty.win"
