@@ -8,7 +8,8 @@
 # that a machine loaded by other work slows both sides of a ratio alike; the
 # figures are medians over the rounds. Times are the CPU time (user and
 # system) of whole processes, which a machine shared with other work
-# stretches far less than the wall clock; "net"
+# stretches far less than the wall clock, read to the microsecond by
+# bench/process_time (/usr/bin/time prints hundredths of a second); "net"
 # takes away the start-up of an empty run of the same program, so the
 # ratios compare the scripts alone. Every run's output is checked for the
 # program's result, so a run that failed early is never timed as fast. The
@@ -21,9 +22,10 @@ rounds=${2:-5}
 games=$build/bench/games
 quarnel=$build/quarnel
 compiled=$build/tools/wendrake_fixture
-for tool in "$quarnel" "$compiled" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
+process_time=$build/bench/process_time
+for tool in "$quarnel" "$compiled" "$process_time" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
   "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/grid.win" \
-  "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/pushbltn.win" "$games/with.win" \
+  "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/pushbltn.win" "$games/with.win" "$games/statics.win" "$games/accessor.win" \
   "$games/empty.win" "$games/sprites_10000.win" "$games/sprites_50000.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
@@ -33,55 +35,70 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # name|expected output|command...
+# The scripts' lengths: an empty game's start-up takes about 110 ms of CPU
+# and moves by some 20 to 40 ms from run to run on a shared machine. The
+# loops of the rows near their goals run long enough that each side's own
+# time is about 300 ms or more (the calls, the 2-D reads, the with loop
+# and the built-in x rows ten or three times what they were, the push.l
+# loop and its yardstick 50 M rounds), which puts the start-up's moves
+# within a few percent of the row; the st.s and array rows, far inside
+# their goals, keep theirs, and so does fib(30): wendrake_fixture's module
+# compiles the same fib(30) at the same code indices. A Lua process's own
+# CPU time still moves by 20 to 40 % from run to run on this machine,
+# which no length takes away: each row prints how far its ratio moved
+# between rounds, and a row whose spread is wider than its distance from
+# its goal has not decided it.
 programs=(
   "start|Entering main loop.|$quarnel -headless -game $games/empty.win"
   "start_without_gl|the window has no OpenGL surface|env SDL_VIDEODRIVER=dummy $quarnel -headless -game $games/empty.win"
   "fib|832040|$quarnel -headless -game $games/fib.win"
   "lua_start||lua5.4 -e ''"
   "lua_fib|832040|lua5.4 $here/programs/fib.lua"
-  "loop|4.9999995e13|$quarnel -headless -game $games/loop.win"
-  "lua_loop|49999995000000|lua5.4 $here/programs/loop.lua"
-  "generic_locals|4.9999995e13|$quarnel -headless -game $games/generic_locals.win"
+  "loop|1.249999975e15|$quarnel -headless -game $games/loop.win"
+  "lua_loop|1249999975000000|lua5.4 $here/programs/loop.lua"
+  "generic_locals|1.249999975e15|$quarnel -headless -game $games/generic_locals.win"
   "globals|12499997500000|$quarnel -headless -game $games/globals.win"
   "lua_globals|12499997500000|lua5.4 $here/programs/globals.lua"
   "members|12499997500000|$quarnel -headless -game $games/members.win"
   "lua_members|12499997500000|lua5.4 $here/programs/members.lua"
   "struct|12499997500000|$quarnel -headless -game $games/struct.win"
   "lua_struct|12499997500000|lua5.4 $here/programs/struct.lua"
-  "calls|499999500000|$quarnel -headless -game $games/calls.win"
-  "lua_calls|499999500000|lua5.4 $here/programs/calls.lua"
+  "calls|4.9999995e13|$quarnel -headless -game $games/calls.win"
+  "lua_calls|49999995000000|lua5.4 $here/programs/calls.lua"
   "array|1.999999e12|$quarnel -headless -game $games/array.win"
   "lua_array|1999999000000|lua5.4 $here/programs/array.lua"
   "concat|100000|$quarnel -headless -game $games/concat.win"
   "lua_concat|100000|lua5.4 $here/programs/concat.lua"
-  "grid|499500000|$quarnel -headless -game $games/grid.win"
-  "lua_grid|499500000|lua5.4 $here/programs/grid.lua"
-  "method|499999500000|$quarnel -headless -game $games/method.win"
-  "lua_method|499999500000|lua5.4 $here/programs/method.lua"
+  "grid|4.995e09|$quarnel -headless -game $games/grid.win"
+  "lua_grid|4995000000|lua5.4 $here/programs/grid.lua"
+  "method|4.9999995e13|$quarnel -headless -game $games/method.win"
+  "lua_method|49999995000000|lua5.4 $here/programs/method.lua"
   "other_members|12499997500000|$quarnel -headless -game $games/other_members.win"
   "instance_id|12499997500000|$quarnel -headless -game $games/instance_id.win"
   "pushglb|12499997500000|$quarnel -headless -game $games/pushglb.win"
-  "builtin|exception 5e06|$quarnel -headless -game $games/builtin.win"
-  "lua_builtin|5000000|lua5.4 $here/programs/builtin.lua"
-  "pushbltn|exception 1.5e07|$quarnel -headless -game $games/pushbltn.win"
-  "lua_pushbltn|15000000|lua5.4 $here/programs/pushbltn.lua"
-  "with|exception 1e06|$quarnel -headless -game $games/with.win"
-  "lua_with|1000000|lua5.4 $here/programs/with.lua"
+  "builtin|exception 1.5e07|$quarnel -headless -game $games/builtin.win"
+  "lua_builtin|15000000|lua5.4 $here/programs/builtin.lua"
+  "pushbltn|exception 4.5e07|$quarnel -headless -game $games/pushbltn.win"
+  "lua_pushbltn|45000000|lua5.4 $here/programs/pushbltn.lua"
+  "with|exception 1e07|$quarnel -headless -game $games/with.win"
+  "lua_with|10000000|lua5.4 $here/programs/with.lua"
+  "statics|12499997500000|$quarnel -headless -game $games/statics.win"
+  "accessor|12499997500000|$quarnel -headless -game $games/accessor.win"
   "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
   "compiled_fib|832040|$compiled -headless -game $games/fib.win"
 )
 
 # Runs one program in the scratch folder; appends "milliseconds KiB" to its
-# figures (CPU milliseconds, user and system).
+# figures (CPU milliseconds, user and system, to the microsecond).
 run_once() {
   local name=$1 expected=$2 command=$3
-  (cd "$scratch" && /usr/bin/time -f "%U %S %M" -o "$scratch/usage" $command >"$scratch/out" 2>&1) || true
+  (cd "$scratch" && "$process_time" "$scratch/usage" $command >"$scratch/out" 2>&1) || true
   if [ -n "$expected" ] && ! grep -qaF "$expected" "$scratch/out"; then
     echo "compare.sh: $name did not print $expected:" >&2
     cat "$scratch/out" >&2
     exit 1
   fi
-  tail -n 1 "$scratch/usage" | awk '{ printf "%d %s\n", ($1 + $2) * 1000 + 0.5, $3 }' >>"$scratch/$name.runs"
+  awk '{ printf "%.3f %s\n", ($1 + $2) / 1000, $3 }' "$scratch/usage" >>"$scratch/$name.runs"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -95,8 +112,17 @@ for ((r = 0; r < rounds; ++r)); do
   done
 done
 
-net() { local t=$(( $(ms "$1") - $(ms "$2") )); echo $(( t > 1 ? t : 1 )); }
+net() { awk -v a="$(ms "$1")" -v b="$(ms "$2")" 'BEGIN { t = a - b; printf "%.1f", (t > 0.1 ? t : 0.1) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# How far one row's ratio moves between rounds: its largest less its least,
+# in percent of the median, each round's runs with the start-ups' medians
+# taken away. A spread wider than a row's distance from its goal leaves the
+# goal unmeasured.
+spread() {
+  paste -d' ' "$scratch/$1.runs" "$scratch/$3.runs" |
+    awk -v s="$(ms "$2")" -v t="$(ms "$4")" '{ print ($1 - s) / ($3 - t) }' | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.0f", (v[NR] - v[1]) / v[int((NR + 1) / 2)] * 100 }'
+}
 
 start=$(ms start)
 fib=$(net fib start)
@@ -109,33 +135,39 @@ echo "medians of $rounds rounds, milliseconds"
 printf '%-34s %6s ms, peak %s KiB\n' "start-up of an empty game" "$start" "$(kib start)"
 printf '%-34s %6s ms, peak %s KiB\n' "  the same, compiled mode" "$(ms compiled_start)" "$(kib compiled_start)"
 printf '%-34s %6s ms, peak %s KiB (the OpenGL driver stack is the rest)\n' "  the same, to the graphics start" "$(ms start_without_gl)" "$(kib start_without_gl)"
-printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "fib(30), bytecode, net" "$fib" "$lua_fib" "$(ratio "$fib" "$lua_fib")"
-printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal 3.0 at most)\n' "10,000,000-round loop, net" "$loop" "$lua_loop" "$(ratio "$loop" "$lua_loop")"
+printf '%-34s %6s ms   Lua 5.4 %6s ms   ratio %s (goal 3.0 at most; spread %s %%)\n' "fib(30), bytecode, net" "$fib" "$lua_fib" \
+  "$(ratio "$fib" "$lua_fib")" "$(spread fib start lua_fib lua_start)"
+printf '%-34s %6s ms   Lua 5.4 %6s ms   ratio %s (goal 3.0 at most; spread %s %%)\n' "50,000,000-round loop, net" "$loop" "$lua_loop" \
+  "$(ratio "$loop" "$lua_loop")" "$(spread loop start lua_loop lua_start)"
 printf '%-34s %6s ms   speed-up over bytecode %s (goal 10 at least)\n' "fib(30), compiled, net" "$compiled_fib" "$(ratio "$fib" "$compiled_fib")"
 # Every variable access form beside the same loop in Lua 5.4.
 access_row() {
   local title=$1 ours=$2 peer=$3 goal=$4
-  printf '%-34s %6s ms   Lua 5.4 %4s ms   ratio %s (goal %s at most)\n' "$title" "$(net "$ours" start)" "$(net "$peer" lua_start)" \
-    "$(ratio "$(net "$ours" start)" "$(net "$peer" lua_start)")" "$goal"
+  printf '%-34s %6s ms   Lua 5.4 %6s ms   ratio %s (goal %s at most; spread %s %%)\n' "$title" "$(net "$ours" start)" "$(net "$peer" lua_start)" \
+    "$(ratio "$(net "$ours" start)" "$(net "$peer" lua_start)")" "$goal" "$(spread "$ours" start "$peer" lua_start)"
 }
 access_row "the loop, locals by push.v, net" generic_locals lua_loop 1.5
 access_row "5 M rounds over globals, net" globals lua_globals 2.0
 access_row "5 M rounds over self's, net" members lua_members 2.0
 access_row "5 M rounds over st.s, net" struct lua_struct 2.0
-access_row "1 M calls of a 2-argument script" calls lua_calls 1.5
+access_row "10 M calls of a 2-argument script" calls lua_calls 1.5
 access_row "2 M array elements set and summed" array lua_array 2.0
 access_row "a string grown to 100,000 chars" concat lua_concat 2.0
-access_row "1 M reads of a 2-D array" grid lua_grid 2.0
-access_row "1 M calls of a struct's method" method lua_method 2.0
+access_row "10 M reads of a 2-D array" grid lua_grid 2.0
+access_row "10 M calls of a struct's method" method lua_method 2.0
 # The same loops over other's variables, over an instance named by its id
-# (the target on the stack) and over globals read by push.g have the
-# yardsticks of the loops over self's and over globals.
+# (the target on the stack), over globals read by push.g and over the
+# code's statics have the yardsticks of the loops over self's and over
+# globals; a struct's member named by a key has st.s's, which Lua compiles
+# the same as st["s"].
 access_row "5 M rounds over other's, net" other_members lua_members 2.0
 access_row "5 M rounds over 100001's, net" instance_id lua_members 2.0
 access_row "5 M rounds over push.g globals" pushglb lua_globals 2.0
-access_row "5 M rounds of x = x + 1, net" builtin lua_builtin 2.0
-access_row "5 M reads of x by push.b, net" pushbltn lua_pushbltn 2.0
-access_row "with over 1,000 instances, 1,000 x" with lua_with 2.0
+access_row "15 M rounds of x = x + 1, net" builtin lua_builtin 2.0
+access_row "15 M reads of x by push.b, net" pushbltn lua_pushbltn 2.0
+access_row "with over 1,000 instances, 10,000 x" with lua_with 2.0
+access_row "5 M rounds over statics, net" statics lua_members 2.0
+access_row "5 M rounds over st[\$ \"s\"], net" accessor lua_struct 2.0
 
 # The mix pass beside OpenAL Soft rendering the same scene (bench_mixer.cpp),
 # in one run of the benchmarks so both see the same machine.

@@ -2,5 +2,5 @@
 local t = {x = 0}
 repeat
   t.x = t.x + 1
-until not (t.x < 5000000)
+until not (t.x < 15000000)
 error(t.x)

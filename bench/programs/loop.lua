@@ -3,5 +3,5 @@ local s, i = 0, 0
 repeat
   s = s + i
   i = i + 1
-until not (i < 10000000)
+until not (i < 50000000)
 error(s)

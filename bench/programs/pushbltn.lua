@@ -5,5 +5,5 @@ local s, i = 0, 0
 repeat
   s = s + t.x
   i = i + 1
-until not (i < 5000000)
+until not (i < 15000000)
 error(s)

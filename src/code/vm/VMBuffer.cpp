@@ -197,8 +197,9 @@ bool IsFastPair(uint32_t word) { return IsFastOperand(VM_FirstType(word)) && IsF
 namespace {
 
 // push.v and pop.v.v with the target in the word and no index: the form of
-// the target, where it has one. A member of an object must be a script
-// variable (built-in ones have getters and setters).
+// the target, where it has one. A member of an object (self, other or the
+// running code's statics) must be a script variable (built-in ones have
+// getters and setters).
 // An element of a local's array, the index on the stack.
 VMFastOp ChooseElementForm(uint32_t word, uint32_t reference, VMHandler handler)
 {
@@ -215,7 +216,7 @@ VMFastOp ChooseTargetForm(uint32_t word, uint32_t reference, VMHandler handler)
     if ((reference & ~VM_VARREF_ID_MASK) != (VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE) || VM_FirstType(word) != VM_TYPE_VARIABLE) return VM_FAST_NONE;
     const int32_t target = VM_Immediate(word);
     const int32_t id = int32_t(reference & VM_VARREF_ID_MASK);
-    const bool member = (target == VM_TARGET_SELF || target == VM_TARGET_OTHER) && id >= kVariableIdBase;
+    const bool member = (target == VM_TARGET_SELF || target == VM_TARGET_OTHER || target == VM_TARGET_STATIC) && id >= kVariableIdBase;
     const bool stackMember = target == VM_TARGET_STACK && id >= kVariableIdBase;
     const bool builtin = (target == VM_TARGET_SELF || target == VM_TARGET_OTHER) && id < kVariableIdBase;
     if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH) {

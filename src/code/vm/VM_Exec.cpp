@@ -581,9 +581,11 @@ inline __attribute__((always_inline)) RValue* OwnNumber(ZBObjectBase* object, in
 // it, through the collector's write barrier.
 inline bool IsPlainObject(const RValue* v) { return (v->kind & kKindMask) == VALUE_OBJECT && !Value_IsProperty(v); }
 
+// The statics are made by the handler's first access (none yet: no cell).
 inline __attribute__((always_inline)) RValue* MemberNumber(const VMContext* context, int32_t target, int32_t id)
 {
-    return OwnNumber(target == VM_TARGET_SELF ? context->self : context->other, id);
+    ZBObjectBase* object = target == VM_TARGET_SELF ? context->self : target == VM_TARGET_OTHER ? context->other : context->code->m_staticObject;
+    return OwnNumber(object, id);
 }
 
 // The same of a struct or instance value (other values name an instance by

@@ -310,6 +310,25 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
          "error: Push :: Execution Error - Variable Get -1.t("},
         {"a variable of other when there is no other", {{"main", "push.v $t$ {imm=-2 noindex}\nret.v\n"}},
          "error: Push :: Execution Error - Variable Get -2.t("},
+        // The running code's statics are made by their first access.
+        {"statics through the generic push and store", {{"main", SumLoop("push.v", "-16") + "push.v $s$ {imm=-16 noindex}\nret.v\n"}}, "real 45"},
+        {"a static beside a variable of self of the same name",
+         {{"main", InStruct("push.i 5\nconv.i.v\npop.v.v $s$ {imm=-1 noindex}\npush.i 7\nconv.i.v\npop.v.v $s$ {imm=-16 noindex}\n"
+                            "push.v $s$ {imm=-16 noindex}\npush.v $s$ {imm=-16 noindex}\nadd.v.v\npush.v $s$ {imm=-1 noindex}\nsub.v.v\n"
+                            "pop.v.v $r$ {imm=-7 noindex}\n")}},
+         "real 9"},
+        {"a static read before the statics are made", {{"main", "push.v $t$ {imm=-16 noindex}\nret.v\n"}},
+         "error: Push :: Execution Error - Variable Get -16.t("},
+        {"a static read before it is set", {{"main", "push.i 1\nconv.i.v\npop.v.v $s$ {imm=-16 noindex}\npush.v $t$ {imm=-16 noindex}\nret.v\n"}},
+         "error: Push :: Execution Error - Variable Get -16.t("},
+        {"a string in a static goes to the handlers",
+         {{"main", "push.s \"ab\"\nconv.s.v\npop.v.v $t$ {imm=-16 noindex}\npush.v $t$ {imm=-16 noindex}\npush.s \"cd\"\nconv.s.v\nadd.v.v\n"
+                   "pop.v.v $t$ {imm=-16 noindex}\npush.v $t$ {imm=-16 noindex}\nret.v\n"}},
+         "string abcd"},
+        {"a number stored over a string in a static releases it",
+         {{"main", "push.s \"x\"\nconv.s.v\npop.v.v $t$ {imm=-16 noindex}\npush.d 1.500000\nconv.d.v\npop.v.v $t$ {imm=-16 noindex}\n"
+                   "push.v $t$ {imm=-16 noindex}\nret.v\n"}},
+         "real 1.5"},
         // st = {}; st.s = 5; st.s = st.s + 2; return st.s
         {"members of a struct on the stack",
          {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "push.i 5\nconv.i.v\npop.v.v $s$ {imm=-9 noindex}\n" +
