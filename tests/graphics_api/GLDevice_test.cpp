@@ -1,5 +1,6 @@
 // The OpenGL back end on the offscreen driver: fixture images that settle
 // the winding, blend and read-back conventions.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -15,6 +16,7 @@
 #include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_Views.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
@@ -36,6 +38,15 @@ protected:
         v[0] = {0, 0, 0, colour};
         v[1] = {float(kSize), 0, 0, colour};
         v[2] = {0, float(kSize), 0, colour};
+    }
+    // The texel at (4, 4) of a surface, red in the low byte.
+    static uint32_t SurfaceTexel(int32_t surface)
+    {
+        uint8_t* texels = GR_Texture_ReadRect(TexturePage_GetTexture(Surface_GetTexturePage(surface)), 4, 4, 1, 1);
+        uint32_t texel = 0;
+        if (texels != nullptr) std::memcpy(&texel, texels, 4);
+        MEM_FREE(texels);
+        return texel;
     }
 };
 
@@ -435,6 +446,99 @@ TEST_F(GLDevice, ADepthClearHoldsForTheFirstDrawThatTestsDepth)
         g_RenderStateManager.SetRenderState(RS_ZTESTENABLE, 0);
         EXPECT_EQ(Pixel(4, 4), c.drawn ? 0xFF00FF00u : 0xFF0000FFu);
     }
+    Surface_Free(other, true);
+}
+
+// A surface's depth texture keeps its clear until something needs the
+// depth: the texture itself is left as it was (read here past the device,
+// from the bound framebuffer), and whatever reads, writes, samples or tests
+// the depth later, on this target or after another, finds the clear made.
+TEST_F(GLDevice, ADepthTexturesClearWaitsUntilItsDepthIsNeeded)
+{
+    enum Next { kNothing, kRead, kOtherTargetThenRead, kClearAgain, kWrite, kDepthTest, kSample };
+    const struct {
+        const char* name;
+        Next next;
+        float cleared;
+        float expected; // the depth at (4, 4) then
+    } kCases[] = {
+        {"nothing needs it", kNothing, 0.25f, 1.0f},
+        {"read", kRead, 0.25f, 0.25f},
+        {"read after another target", kOtherTargetThenRead, 0.25f, 0.25f},
+        {"replaced by a later clear", kClearAgain, 0.25f, 0.75f},
+        {"written over whole, then a draw tests it", kWrite, 0.25f, 0.5f},
+        {"a draw tests it after another target", kDepthTest, 0.0f, 0.0f},
+        {"sampled", kSample, 0.25f, 0.25f},
+    };
+    const int32_t surface = Surface_Create(kSize, kSize, -1, SURFACE_RGBA8);
+    const int32_t other = Surface_Create(kSize, kSize, -1, SURFACE_RGBA8);
+    ASSERT_GE(surface, 0);
+    ASSERT_GE(other, 0);
+    GRTexture* depth = TexturePage_GetTexture(Surface_GetDepthTexturePage(surface));
+    ASSERT_NE(depth, nullptr);
+    auto readDepth = [&] {
+        float* values = GR_Texture_ReadDepth(depth);
+        const float value = values != nullptr ? values[4 * kSize + 4] : -1.0f;
+        MEM_FREE(values);
+        return value;
+    };
+    const std::vector<float> halves(size_t(kSize * kSize), 0.5f);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Surface_SetTarget(0, surface, -1);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        ASSERT_FLOAT_EQ(readDepth(), 1.0f);
+        GR_D3D_Clear(0xFF000000u, c.cleared, 0, 7);
+        float raw = -1.0f;
+        glReadPixels(4, 4, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &raw);
+        EXPECT_FLOAT_EQ(raw, 1.0f) << "the clear was made before anything needed it";
+        switch (c.next) {
+        case kNothing: EXPECT_FLOAT_EQ(raw, c.expected); break;
+        case kRead: EXPECT_NEAR(readDepth(), c.expected, 1e-6); break;
+        case kOtherTargetThenRead:
+            Surface_ResetTarget();
+            EXPECT_NEAR(readDepth(), c.expected, 1e-6);
+            Surface_SetTarget(0, surface, -1);
+            break;
+        case kClearAgain:
+            GR_D3D_Clear(0xFF000000u, 0.75f, 0, 7);
+            EXPECT_NEAR(readDepth(), c.expected, 1e-6);
+            break;
+        case kWrite:
+        case kDepthTest:
+            if (c.next == kWrite) {
+                ASSERT_TRUE(GR_Texture_WriteDepth(halves.data(), depth));
+            } else {
+                Surface_SetTarget(0, other, -1);
+                ClockwiseTriangle(0xFF0000FFu);
+                Surface_ResetTarget();
+            }
+            g_RenderStateManager.SetRenderState(RS_ZTESTENABLE, 1);
+            g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 0);
+            ClockwiseTriangle(0xFF00FF00u);
+            VertexBuilder_Flush();
+            g_RenderStateManager.SetRenderState(RS_ZTESTENABLE, 0);
+            // Nothing lies nearer than the nearest depth.
+            if (c.next == kDepthTest) {
+                EXPECT_EQ(SurfaceTexel(surface), 0xFF000000u);
+            }
+            EXPECT_NEAR(readDepth(), c.expected, 1e-6);
+            break;
+        case kSample: {
+            Surface_ResetTarget();
+            Surface_SetTarget(0, other, -1);
+            GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+            GR_TexturePage_DrawSimple(Surface_GetDepthTexturePage(surface), 0, 0);
+            VertexBuilder_Flush();
+            EXPECT_NEAR(double(SurfaceTexel(other) & 0xFFu) / 255.0, c.expected, 1.0 / 255.0);
+            Surface_ResetTarget();
+            Surface_SetTarget(0, surface, -1);
+            break;
+        }
+        }
+        Surface_ResetTarget();
+    }
+    Surface_Free(surface, true);
     Surface_Free(other, true);
 }
 

@@ -426,6 +426,7 @@ public:
         GLFormat f;
         if (r == nullptr || !FormatOf(r->format, &f) || width <= 0 || height <= 0) return;
         MakeWaitingColourClear();
+        MakeWaitingDepth(r);
         glBindTexture(GL_TEXTURE_2D, r->texture);
         if (f.compressed) {
             glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.internal, rowPitch * ((height + 3) / 4), data);
@@ -440,9 +441,10 @@ public:
 
     void BindTexture(int32_t stage, uint32_t texture) override
     {
-        const TextureRecord* r = Record(texture);
+        TextureRecord* r = Record(texture);
         const GLuint name = r != nullptr ? r->texture : 0;
         if (std::find(std::begin(m_targets), std::end(m_targets), texture) != std::end(m_targets)) MakeWaitingColourClear();
+        MakeWaitingDepth(r);
         m_boundTextures[stage] = name;
         const bool oneLevel = r == nullptr || r->levels <= 1;
         if (oneLevel != m_minFilters[stage].boundOneLevel) {
@@ -546,9 +548,11 @@ public:
     // clears: llvmpipe fills each cleared plane pixel by pixel, and a frame
     // often clears a target whose colour the next draw covers whole (the
     // screen under the application surface) or whose depth and stencil no
-    // draw tests. The colour waits while its targets stay bound; an own
-    // depth-stencil renderbuffer, which only a draw that tests it can see,
-    // keeps its clear until such a draw, or a later clear replaces it.
+    // draw tests. The colour waits while its targets stay bound. The depth
+    // and stencil of an own depth-stencil renderbuffer or of a depth
+    // texture keep their clear until a draw tests them, or a later clear
+    // replaces it; a depth texture's is also made before the texture is
+    // sampled, read or written (MakeWaitingDepth).
     void Clear(uint32_t flags, const float colour[4], float depth, uint8_t stencil) override
     {
         if (m_onWindow) {
@@ -562,7 +566,7 @@ public:
         TextureRecord* d = Record(m_depthTarget);
         const uint32_t planes = flags & kClearDepthStencil;
         if (planes == 0 || d == nullptr) return;
-        if (d->depth == 0) {
+        if (d->depth == 0 && !IsDepthFormat(d->format)) {
             ClearNow(planes, colour, depth, stencil);
             return;
         }
@@ -601,8 +605,9 @@ public:
 
     bool ReadDepth(uint32_t texture, float* out) override
     {
-        const TextureRecord* r = Record(texture);
+        TextureRecord* r = Record(texture);
         if (r == nullptr || !IsDepthFormat(r->format)) return false;
+        MakeWaitingDepth(r);
         const size_t count = size_t(r->width) * size_t(r->height);
         auto* texels = static_cast<uint32_t*>(MEM_ALLOC(count * 4));
         const bool ok = ReadAttached(r, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0, r->width, r->height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, texels);
@@ -614,8 +619,9 @@ public:
 
     bool WriteDepth(uint32_t texture, const float* values) override
     {
-        const TextureRecord* r = Record(texture);
+        TextureRecord* r = Record(texture);
         if (r == nullptr || !IsDepthFormat(r->format)) return false;
+        MakeWaitingDepth(r);
         const size_t count = size_t(r->width) * size_t(r->height);
         auto* texels = static_cast<uint32_t*>(MEM_ALLOC(count * 4));
         bool ok = ReadAttached(r, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0, r->width, r->height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, texels);
@@ -1263,9 +1269,34 @@ private:
         MakeWaitingColourClear();
         TextureRecord* d = Record(m_depthTarget);
         if (d == nullptr || d->waitingPlanes == 0 || (!m_depthStencil.depthEnable && !m_depthStencil.stencilEnable)) return;
+        ClearWaitingPlanes(d);
+    }
+
+    // The depth and stencil clear d keeps, made on the bound framebuffer.
+    void ClearWaitingPlanes(TextureRecord* d)
+    {
         const float unused[4] = {0, 0, 0, 0};
         ClearNow(d->waitingPlanes, unused, d->waitingDepth, d->waitingStencil);
         d->waitingPlanes = 0;
+    }
+
+    // A depth texture's clear still waiting, made before something other
+    // than a draw sees its texels; on a framebuffer of its own when it is
+    // not the bound depth target.
+    void MakeWaitingDepth(TextureRecord* d)
+    {
+        if (d == nullptr || d->waitingPlanes == 0 || !IsDepthFormat(d->format)) return;
+        const bool bound = d == Record(m_depthTarget);
+        if (!bound) {
+            if (m_readFramebuffer == 0) glGenFramebuffers(1, &m_readFramebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFramebuffer);
+            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, d->texture, 0);
+            glDrawBuffer(GL_NONE);
+        }
+        ClearWaitingPlanes(d);
+        if (bound) return;
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
     }
 
     // Rows from the top: only the window's framebuffer counts from the bottom.
