@@ -95,8 +95,10 @@ int CellsFromBlock(int x, int y)
     return std::max(dx, dy);
 }
 
-// Every pixel of a solid cell shows ground; every pixel of an open cell two
-// cells from the ground shows the background exactly: in the level
+// Every pixel of a solid cell shows ground, not what lies under the
+// renderer (the background, or the collision layer's own tiles where the
+// ground is missing); every pixel of an open cell two cells from the
+// ground shows the background exactly: in the level
 // everywhere, in a cave where the player has cleared the fog (around its
 // feet). Far from the player the fog covers the cave: every open cell,
 // the ground's neighbours too, in the one colour of fog over open cave,
@@ -112,6 +114,10 @@ TEST_F(RendererProbe, SolidCellsShowGroundAndOpenCellsTheBackground)
                           {"one-pass cave", standin::kCaveRendererOld, true},
                           {"level", standin::kLevelRenderer, false}};
     objects.standInPlayer = true;
+    ProbeRoom bare = GroundRoom(standin::kLevelRenderer);
+    bare.instances.pop_back();
+    const Image beneath = Shot(bare);
+    ASSERT_GT(beneath.width, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProbeOutcome run = Play({GroundRoom(c.object)}, "1 print 49 bbox_left bbox_top bbox_right bbox_bottom\n8 shot shot.png\n9 end\n");
@@ -137,7 +143,7 @@ TEST_F(RendererProbe, SolidCellsShowGroundAndOpenCellsTheBackground)
                 const int cells = CellsFromBlock(x, y);
                 if (cells == 0) {
                     ++ground;
-                    groundWrong += pixel == kBackground || (c.fog && pixel == openFog);
+                    groundWrong += pixel == beneath.At(x, y) || (c.fog && pixel == openFog);
                 } else if (onPlayer(x, y)) {
                     continue;
                 } else if (cells >= 2 && (!c.fog || fromFeet(x, y) <= 10)) {
