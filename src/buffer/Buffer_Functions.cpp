@@ -355,6 +355,7 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 struct VertexSource {
     const VertexBuffer* vb;
     int32_t vertexSize;
+    int32_t vertices;
     int32_t start;
     int32_t count;
 };
@@ -371,9 +372,11 @@ bool CheckVertexBuffer(const RValue* args, const VertexMessages& text, VertexSou
     source->vb = VertexBuffer_Get(int32_t(Arg_GetRefIndex(args, 0, REFTYPE_VERTEX_BUFFER, true)));
     if (source->vb == nullptr) return RaiseScriptError("%s", text.missing), false;
     if (source->vb->frozen) return RaiseScriptError("%s", text.frozen), false;
-    if (source->vb->vertexCount <= 0 || source->vb->contentFormatId < 0) return RaiseScriptError("%s", text.empty), false;
+    // Only the vertices that lie whole within the written bytes are read.
+    source->vertices = VertexBuffer_WholeVertices(source->vb);
+    if (source->vertices <= 0 || source->vb->contentFormatId < 0) return RaiseScriptError("%s", text.empty), false;
     source->start = 0;
-    source->count = source->vb->vertexCount;
+    source->count = source->vertices;
     const VertexFormat* format = VertexFormat_Get(source->vb->contentFormatId);
     source->vertexSize = format != nullptr ? format->stride : 0;
     return true;
@@ -383,9 +386,9 @@ bool CheckVertexBuffer(const RValue* args, const VertexMessages& text, VertexSou
 bool CheckVertexRange(const char* prefix, int32_t start, int32_t count, VertexSource* source)
 {
     if (count <= 0) return RaiseScriptError("%sSpecified number of verts invalid.", prefix), false;
-    if (start < 0 || start >= source->vb->vertexCount) return RaiseScriptError("%sSpecified start vertex out of range.", prefix), false;
+    if (start < 0 || start >= source->vertices) return RaiseScriptError("%sSpecified start vertex out of range.", prefix), false;
     source->start = start;
-    source->count = std::min(count, source->vb->vertexCount - start);
+    source->count = std::min(count, source->vertices - start);
     if (source->vertexSize == 0) return RaiseScriptError("%svertex format is invalid.", prefix), false;
     return true;
 }
@@ -450,7 +453,7 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int32_t, RVal
     if (!CheckVertexRange(kPrefix, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &source)) return;
     IBuffer* dest = Buffer_Get(BufferIndexArg(args, 3));
     if (dest == nullptr) return RaiseScriptError("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
-    Buffer_CopyFromMemory(dest, source.vb->data, source.vertexSize * source.vb->vertexCount, source.start * source.vertexSize,
+    Buffer_CopyFromMemory(dest, source.vb->data, source.vertexSize * source.vertices, source.start * source.vertexSize,
                           source.count * source.vertexSize, Arg_GetInt32(args, 4), dest->m_Type == BUFFER_GROW || dest->m_Size == 0,
                           dest->m_Type == BUFFER_WRAP, false);
 }

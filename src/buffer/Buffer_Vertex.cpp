@@ -150,7 +150,9 @@ void WriteFast(int32_t index, const void* value, int32_t size)
 {
     VertexBuffer* vb = LiveUnfrozen(index);
     if (vb == nullptr || vb->buildingFormat == nullptr) return;
-    GrowForVertex(vb, uint32_t(vb->buildingFormat->stride));
+    // A value larger than the format's stride (a float4 into a one-float
+    // format) still needs room for all its bytes.
+    GrowForVertex(vb, uint32_t(std::max(vb->buildingFormat->stride, size)));
     CopyWords(vb->data + vb->length, value, size);
     vb->length += uint32_t(size);
     if (++vb->elementCounter >= vb->elementsPerVertex) {
@@ -496,8 +498,9 @@ void F_VertexUpdateBufferFromVertex(RValue& result, CInstance*, CInstance*, int3
     const int64_t sourceVertex = argc > 3 ? Arg_GetInt64(args, 3) : 0;
     if (sourceVertex < 0) return RaiseScriptError("vertex_update_buffer_from_buffer: source vertex must be a positive number");
     const int64_t stride = format->stride;
-    const int64_t count = argc > 4 ? Arg_GetInt64(args, 4) : source->vertexCount;
-    const int64_t bytes = std::min(count * stride, source->vertexCount * stride - sourceVertex * stride);
+    const int64_t written = VertexBuffer_WholeVertices(source);
+    const int64_t count = argc > 4 ? Arg_GetInt64(args, 4) : written;
+    const int64_t bytes = std::min(count * stride, written * stride - sourceVertex * stride);
     if (bytes <= 0) return;
     CopyInto(destination, uint32_t(destinationVertex * stride), source->data + sourceVertex * stride, uint32_t(bytes), uint32_t(stride));
 }
@@ -596,13 +599,21 @@ void VertexBuffer_FreeAll()
     g_VertexBufferCount = 0;
 }
 
+int32_t VertexBuffer_WholeVertices(const VertexBuffer* vb)
+{
+    const VertexFormat* format = VertexFormat_Get(vb->contentFormatId);
+    if (format == nullptr || format->stride <= 0) return vb->vertexCount;
+    return std::min(vb->vertexCount, int32_t(vb->length / uint32_t(format->stride)));
+}
+
 void VertexBuffer_Submit(int32_t index, int32_t kind, int64_t texture, int32_t first, int32_t count)
 {
     VertexBuffer* vb = VertexBuffer_Get(index);
     if (index < 0 || index >= g_VertexBufferCount) return RaiseScriptError("Vertex Submit being passed an invalid buffer index");
     if (vb == nullptr) return;
-    int32_t vertices = count == -1 ? vb->vertexCount : count;
-    if (int64_t(first) + vertices > vb->vertexCount) vertices = vb->vertexCount - first;
+    const int32_t whole = VertexBuffer_WholeVertices(vb);
+    int32_t vertices = count == -1 ? whole : count;
+    if (int64_t(first) + vertices > whole) vertices = whole - first;
     if (vertices <= 0) return;
     GRTexture* grTexture = nullptr;
     if (!GR_Texture_FromValue(texture, &grTexture)) return RaiseScriptError("vertex_submit: trying to use a texture that does not exist");

@@ -41,6 +41,11 @@ int32_t VertexBuffer_Create(uint32_t size);
 inline VertexBuffer* VertexBuffer_Get(int32_t index) { return index >= 0 && index < g_VertexBufferCount ? g_VertexBuffers[index] : nullptr; }
 int32_t VertexBuffer_GetCounts(int32_t* highestLive, int32_t* tableSize);
 void VertexBuffer_ReleaseDeviceBuffers();
+// The vertices that lie whole within the bytes written, what every read of
+// the data counts. The fast writers count values, not bytes, so with values
+// smaller than the format's elements the vertex count runs past the data;
+// without a content format the vertex count as it is (nothing is read then).
+int32_t VertexBuffer_WholeVertices(const VertexBuffer* vb);
 void VertexBuffer_Submit(int32_t index, int32_t kind, int64_t texture, int32_t first, int32_t count);
 void VertexBuffer_InitFunctions();
 void VertexBuffer_SetReleaseMode(bool validating);

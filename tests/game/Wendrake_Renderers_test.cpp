@@ -86,18 +86,23 @@ ProbeRoom GroundRoom(int32_t renderer)
     return room;
 }
 
-// Room pixels from the block: 0 inside it.
-double FromBlock(int x, int y)
+// How many cells a room pixel's cell lies from the block's cells (0 in it).
+int CellsFromBlock(int x, int y)
 {
-    const double dx = std::max({kBlockLeft - x, 0, x - (kBlockRight - 1)}), dy = std::max({kBlockTop - y, 0, y - (kBlockBottom - 1)});
-    return std::hypot(dx, dy);
+    const int column = x / 16, row = y / 16;
+    const int dx = std::max({kBlockLeft / 16 - column, 0, column - (kBlockRight / 16 - 1)});
+    const int dy = std::max({kBlockTop / 16 - row, 0, row - (kBlockBottom / 16 - 1)});
+    return std::max(dx, dy);
 }
 
-// Solid cells show ground (2 pixels in from their edges); open cells two
-// tiles from the ground show the background exactly: in the level
+// Every pixel of a solid cell shows ground, not what lies under the
+// renderer (the background, or the collision layer's own tiles where the
+// ground is missing); every pixel of an open cell two cells from the
+// ground shows the background exactly: in the level
 // everywhere, in a cave where the player has cleared the fog (around its
-// feet), while the fog covers the cave far from the player, over the
-// ground in another colour than over open cells (the rock lies under it).
+// feet). Far from the player the fog covers the cave: every open cell,
+// the ground's neighbours too, in the one colour of fog over open cave,
+// and the ground in another (the rock lies under it).
 TEST_F(RendererProbe, SolidCellsShowGroundAndOpenCellsTheBackground)
 {
     struct Case {
@@ -109,6 +114,10 @@ TEST_F(RendererProbe, SolidCellsShowGroundAndOpenCellsTheBackground)
                           {"one-pass cave", standin::kCaveRendererOld, true},
                           {"level", standin::kLevelRenderer, false}};
     objects.standInPlayer = true;
+    ProbeRoom bare = GroundRoom(standin::kLevelRenderer);
+    bare.instances.pop_back();
+    const Image beneath = Shot(bare);
+    ASSERT_GT(beneath.width, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProbeOutcome run = Play({GroundRoom(c.object)}, "1 print 49 bbox_left bbox_top bbox_right bbox_bottom\n8 shot shot.png\n9 end\n");
@@ -120,36 +129,38 @@ TEST_F(RendererProbe, SolidCellsShowGroundAndOpenCellsTheBackground)
             << run.output;
         // The player's own sprite is drawn too.
         auto onPlayer = [&](int x, int y) { return x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1; };
-        const double feetX = kPlayerX, feetY = bottom;
-        int ground = 0, groundWrong = 0, open = 0, openWrong = 0, fogged = 0;
-        uint32_t openFog = 0;
+        auto fromFeet = [&](int x, int y) { return std::hypot(x - kPlayerX, y - bottom); };
+        constexpr uint32_t kBackground = 0xFF808080u;
+        // The room's top left corner lies in the fog, far from the player and the ground.
+        const uint32_t openFog = image.At(0, 0);
+        if (c.fog) {
+            EXPECT_NE(openFog, kBackground);
+        }
+        int ground = 0, groundWrong = 0, open = 0, openWrong = 0, fogged = 0, foggedWrong = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
-                const bool background = image.At(x, y) == 0xFF808080u;
-                if (x >= kBlockLeft + 2 && x < kBlockRight - 2 && y >= kBlockTop + 2 && y < kBlockBottom - 2) {
+                const uint32_t pixel = image.At(x, y);
+                const int cells = CellsFromBlock(x, y);
+                if (cells == 0) {
                     ++ground;
-                    groundWrong += background;
+                    groundWrong += pixel == beneath.At(x, y) || (c.fog && pixel == openFog);
                 } else if (onPlayer(x, y)) {
                     continue;
-                } else if (FromBlock(x, y) >= 32 && (!c.fog || std::hypot(x - feetX, y - feetY) <= 10)) {
+                } else if (cells >= 2 && (!c.fog || fromFeet(x, y) <= 10)) {
                     ++open;
-                    openWrong += !background;
-                } else if (c.fog && FromBlock(x, y) >= 32 && std::hypot(x - feetX, y - feetY) >= 60) {
-                    fogged += !background;
-                    openFog = image.At(x, y);
+                    openWrong += pixel != kBackground;
+                } else if (c.fog && fromFeet(x, y) >= 60) {
+                    ++fogged;
+                    foggedWrong += pixel != openFog;
                 }
             }
-        EXPECT_GT(ground, 0);
+        EXPECT_EQ(ground, 10 * 4 * 16 * 16);
         EXPECT_EQ(groundWrong, 0);
         EXPECT_GT(open, 200);
         EXPECT_EQ(openWrong, 0);
         if (c.fog) {
             EXPECT_GT(fogged, 100000);
-            // The block's inner cells, a tile in from its sides.
-            int groundAsOpenFog = 0;
-            for (int y = kBlockTop + 16; y < kBlockBottom - 16; ++y)
-                for (int x = kBlockLeft + 16; x < kBlockRight - 16; ++x) groundAsOpenFog += image.At(x, y) == openFog;
-            EXPECT_EQ(groundAsOpenFog, 0);
+            EXPECT_EQ(foggedWrong, 0);
         }
     }
 }

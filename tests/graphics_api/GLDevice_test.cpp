@@ -605,6 +605,79 @@ TEST_F(GLDevice, BatchesThatStartTheRingAgainLeaveTheQueuedOnesTheirVertices)
     for (int cell = 0; cell < 3; ++cell) EXPECT_EQ(Pixel(cell * 8 + 3, 3), kColours[cell]) << "cell " << cell;
 }
 
+// The pixels of the current target, 0xAABBGGRR, rows from the top: the
+// screen, or the surface given.
+std::vector<uint32_t> TargetPixels(int32_t surface, int32_t width, int32_t height)
+{
+    VertexBuilder_Flush();
+    uint8_t* p = surface < 0 ? GR_Screen_ReadRect(0, 0, &width, &height, nullptr)
+                             : GR_Texture_ReadRect(TexturePage_GetTexture(Surface_GetTexturePage(surface)), 0, 0, width, height);
+    EXPECT_NE(p, nullptr);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    if (p != nullptr) std::memcpy(pixels.data(), p, pixels.size() * 4);
+    MEM_FREE(p);
+    return pixels;
+}
+
+// A point lights the pixel it lies in, one on a pixel's corner the pixel
+// right of and below that corner, on the screen and on surfaces with the
+// guard band (even sizes) and without it (odd ones). Only points move:
+// triangles with edges through pixel centres drawn after a point cover
+// what they cover drawn alone.
+TEST_F(GLDevice, APointLightsThePixelItLiesIn)
+{
+    const struct {
+        const char* name;
+        int32_t width, height;
+    } kTargets[] = {{"screen", kSize, kSize}, {"even surface", 40, 22}, {"odd surface", 21, 13}};
+    const struct {
+        float x, y;
+        int32_t column, row;
+    } kPoints[] = {{3, 5, 3, 5}, {3.5f, 5.5f, 3, 5}, {3.9f, 5.9f, 3, 5}, {0, 0, 0, 0}, {12, 9, 12, 9}, {20, 12, 20, 12}};
+    constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+    auto point = [](float x, float y) {
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PRIMITIVE_POINT_LIST, nullptr, VERTEX_FORMAT_COLOUR, 1));
+        v[0] = {x, y, 0, kWhite};
+        VertexBuilder_Flush();
+    };
+    auto quad = [] {
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_FORMAT_COLOUR, 6));
+        const Vertex16 tl{4.5f, 4.5f, 0, kWhite}, tr{9.5f, 4.5f, 0, kWhite}, br{9.5f, 8.5f, 0, kWhite}, bl{4.5f, 8.5f, 0, kWhite};
+        v[0] = tl, v[1] = tr, v[2] = br, v[3] = br, v[4] = bl, v[5] = tl;
+    };
+    for (const auto& target : kTargets) {
+        SCOPED_TRACE(target.name);
+        const bool screen = target.width == kSize;
+        const int32_t surface = screen ? -1 : Surface_Create(target.width, target.height, -1, SURFACE_RGBA8);
+        if (!screen) {
+            ASSERT_TRUE(Surface_SetTarget(0, surface, -1));
+        }
+        for (const auto& p : kPoints) {
+            if (p.column >= target.width || p.row >= target.height) continue;
+            GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+            point(p.x, p.y);
+            const std::vector<uint32_t> pixels = TargetPixels(surface, target.width, target.height);
+            int32_t lit = 0;
+            for (uint32_t pixel : pixels) lit += pixel == kWhite;
+            EXPECT_EQ(lit, 1) << p.x << ", " << p.y;
+            EXPECT_EQ(pixels[size_t(p.row * target.width + p.column)], kWhite) << p.x << ", " << p.y;
+        }
+        GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+        quad();
+        const std::vector<uint32_t> alone = TargetPixels(surface, target.width, target.height);
+        GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+        point(0, 0);
+        quad();
+        std::vector<uint32_t> afterPoint = TargetPixels(surface, target.width, target.height);
+        afterPoint[0] = kBlack;
+        EXPECT_EQ(afterPoint, alone);
+        if (!screen) {
+            Surface_ResetTarget();
+            Surface_Free(surface, true);
+        }
+    }
+}
+
 int s_overlayFrames = 0;
 
 void WhiteOverlay()

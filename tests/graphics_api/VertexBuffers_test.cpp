@@ -1,6 +1,8 @@
 // Vertex formats and vertex buffers through their built-ins.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
@@ -260,5 +262,104 @@ TEST_F(VertexBuilt, VerticesCopyIntoByteBuffersUntilFrozen)
     EXPECT_EQ(Error("buffer_copy_from_vertex_buffer", {vb, Real(0), Real(1), copy, Real(0)}),
               "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer.");
 }
+
+// In release mode the writers count values, not bytes: values smaller than
+// the format's elements leave fewer bytes than the vertex count needs,
+// larger ones more (and more than the growth for one stride). Every read
+// (a submit, frozen or not, a copy into a byte buffer or another vertex
+// buffer) takes only the vertices that lie whole within the bytes written,
+// and the data hold every byte written.
+TEST_F(VertexBuilt, ReleaseModeReadsOnlyTheWholeVerticesWritten)
+{
+    Buffer_InitFunctions();
+    struct Write {
+        const char* name;
+        std::vector<double> values;
+    };
+    struct Case {
+        const char* title;
+        std::initializer_list<const char*> format;
+        std::vector<Write> vertex;
+        uint32_t bytesPerVertex;
+        int32_t written, whole;
+    };
+    const std::vector<Write> flat = {{"vertex_position", {1, 2}}, {"vertex_colour", {0xFF, 1}}};
+    const Case cases[] = {
+        {"2D positions into a 3D format", {"vertex_format_add_position_3d", "vertex_format_add_colour"}, flat, 12, 25, 300 / 16},
+        {"less than one whole vertex", {"vertex_format_add_position_3d", "vertex_format_add_colour"}, flat, 12, 1, 0},
+        {"3D positions into a 2D format",
+         {"vertex_format_add_position", "vertex_format_add_colour"},
+         {{"vertex_position_3d", {1, 2, 3}}, {"vertex_colour", {0xFF, 1}}},
+         16,
+         25,
+         25},
+        {"four floats into each element",
+         {"vertex_format_add_position", "vertex_format_add_colour"},
+         {{"vertex_float4", {1, 2, 3, 4}}, {"vertex_float4", {5, 6, 7, 8}}},
+         32,
+         25,
+         25},
+    };
+    VertexBuffer_SetReleaseMode(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const int32_t format = Format(c.format);
+        const int32_t stride = VertexFormat_Get(format)->stride;
+        const RValue vb = Call("vertex_create_buffer_ext", {Real(256)});
+        Call("vertex_begin", {vb, Ref(REFTYPE_VERTEX_FORMAT, format)});
+        for (int32_t n = 0; n < c.written; ++n)
+            for (const Write& w : c.vertex) {
+                RValue args[5] = {vb};
+                for (size_t i = 0; i < w.values.size(); ++i) args[i + 1] = Real(w.values[i]);
+                RValue result;
+                result.flags = 0;
+                g_BuiltinFunctions[Function_Find(w.name)].handler(result, nullptr, nullptr, int32_t(w.values.size() + 1), args);
+            }
+        Call("vertex_end", {vb});
+        const VertexBuffer* record = VertexBuffer_Get(Value_RefIndex(&vb));
+        EXPECT_EQ(record->length, c.bytesPerVertex * uint32_t(c.written));
+        EXPECT_GE(record->capacity, record->length);
+        // Every vertex was written alike, so each holds the first one's bytes.
+        int32_t unlike = 0;
+        for (int32_t n = 1; n < c.written; ++n) unlike += std::memcmp(record->data + n * c.bytesPerVertex, record->data, c.bytesPerVertex) != 0;
+        EXPECT_EQ(unlike, 0);
+        EXPECT_EQ(record->vertexCount, c.written);
+
+        auto drawn = [&] {
+            VertexBuilder_Flush();
+            int32_t vertices = 0;
+            for (int32_t b = 0; b < device->BatchCount(); ++b) vertices += device->Batch(b).vertexCount;
+            device->ClearEvents();
+            return vertices;
+        };
+        drawn();
+        Call("vertex_submit", {vb, Real(1), Real(-1)});
+        EXPECT_EQ(drawn(), c.whole);
+        Call("vertex_submit_ext", {vb, Real(1), Real(-1), Real(1), Real(1000)});
+        EXPECT_EQ(drawn(), std::max(c.whole - 1, 0));
+
+        if (c.whole > 0) {
+            const RValue copy = Call("buffer_create_from_vertex_buffer", {vb, Real(BUFFER_GROW), Real(1)});
+            ASSERT_NE(Buffer_Get(Value_RefIndex(&copy)), nullptr);
+            EXPECT_EQ(Buffer_Get(Value_RefIndex(&copy))->m_Size, uint32_t(c.whole * stride));
+            EXPECT_EQ(Error("buffer_create_from_vertex_buffer_ext", {vb, Real(BUFFER_GROW), Real(1), Real(c.whole), Real(1)}),
+                      "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.");
+        } else {
+            EXPECT_EQ(Error("buffer_create_from_vertex_buffer", {vb, Real(BUFFER_GROW), Real(1)}),
+                      "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.");
+        }
+        const RValue into = Call("vertex_create_buffer", {});
+        Call("vertex_update_buffer_from_vertex", {into, Real(0), vb});
+        EXPECT_EQ(Call("vertex_get_number", {into}).real, double(c.whole));
+
+        Call("vertex_freeze", {vb});
+        Call("vertex_submit", {vb, Real(1), Real(-1)});
+        EXPECT_EQ(drawn(), c.whole) << "frozen";
+        Call("vertex_delete_buffer", {vb});
+        Call("vertex_delete_buffer", {into});
+    }
+    VertexBuffer_SetReleaseMode(true);
+}
+
 
 } // namespace

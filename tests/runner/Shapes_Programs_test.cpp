@@ -1,5 +1,5 @@
 // Shapes end to end: `quarnel` runs a data file whose object draws filled
-// rectangles, a point, a line, a script-built primitive, a half-alpha
+// rectangles, two points (one on a pixel corner), a line, a script-built primitive, a half-alpha
 // rectangle, a path and a sprite in its Draw event and saves the screen and
 // a part of it in Draw GUI End; the step after ends the game. The picture is compared pixel for pixel with
 // one worked out from the shapes' coverage. Errors of the shape built-ins
@@ -25,11 +25,13 @@ constexpr int kHeight = 48;
 // One vertex of the primitive, opaque.
 std::string Vertex(double x, double y, int colour) { return Do(Call("draw_vertex_colour", {Real(x), Real(y), Int(colour), Real(1)})); }
 
-// The game has no primitive offset, so shapes cover exactly what they span.
+// The game has no primitive offset, so shapes cover exactly what they span
+// and points the pixel they lie in.
 // The room keeps the last frame's pixels: the event clears them first.
 const std::string kDrawCode =
     Do(Call("draw_clear", {Int(0)})) + Do(Call("draw_set_colour", {Int(0x0000FF)})) + Do(Call("draw_rectangle", {Real(2), Real(2), Real(10), Real(10), Bool(false)})) +
-    Do(Call("draw_point_colour", {Real(20.5), Real(5.5), Int(0x00FF00)})) + Do(Call("draw_set_colour", {Int(0xFF0000)})) +
+    Do(Call("draw_point_colour", {Real(20.5), Real(5.5), Int(0x00FF00)})) + Do(Call("draw_point_colour", {Real(24), Real(5), Int(0x00FF00)})) +
+    Do(Call("draw_set_colour", {Int(0xFF0000)})) +
     Do(Call("draw_line", {Real(30.5), Real(2.5), Real(40.5), Real(2.5)})) + Do(Call("draw_primitive_begin", {Int(4)})) +
     Vertex(44, 2, 0x00FFFF) + Vertex(60, 2, 0x00FFFF) + Vertex(60, 10, 0x00FFFF) + Vertex(60, 10, 0x00FFFF) + Vertex(44, 10, 0x00FFFF) +
     Vertex(44, 2, 0x00FFFF) + Do(Call("draw_primitive_end", {})) + Do(Call("draw_set_colour", {Int(0xFFFFFF)})) +
@@ -77,7 +79,8 @@ bool In(int x, int y, int left, int top, int right, int bottom) { return x >= le
 uint32_t Expected(int x, int y)
 {
     if (In(x, y, 2, 2, 10, 10)) return kRed;
-    if (x == 20 && y == 5) return kGreen;
+    // A point on a pixel's corner lights the pixel right of and below it.
+    if ((x == 20 || x == 24) && y == 5) return kGreen;
     if (y == 2 && (x == 30 || x == 39 || x == 40)) return 0;
     if (y == 2 && x > 30 && x < 39) return kBlue;
     if (In(x, y, 44, 2, 60, 10)) return kYellow;

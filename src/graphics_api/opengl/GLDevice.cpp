@@ -48,7 +48,7 @@ layout(location = 3) in vec2 in_TextureCoord;
 layout(std140) uniform ModelViewProjectionConstantBuffer { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };
 layout(std140) uniform MaterialConstantBuffer { int lightingenable; int fogenable; float fogstart; float rcpfogrange; };
 layout(std140) uniform LightingConstantBuffer { vec4 ambientcol; vec4 m_dirlights[16]; vec4 m_pointlights[16]; };
-layout(std140) uniform qn_GuardBand { vec2 qn_GuardScale; };
+layout(std140) uniform qn_GuardBand { vec2 qn_GuardScale; vec2 qn_PointShift; };
 COLOURED out vec4 v_Colour;
 INTERPOLATED out vec2 v_TextureCoord;
 INTERPOLATED out float v_Fog;
@@ -69,7 +69,7 @@ vec4 Lit(vec4 colour)
 void main()
 {
     gl_Position = worldviewprojmat * vec4(in_Position, 1.0);
-    gl_Position.xy *= qn_GuardScale;
+    gl_Position.xy = gl_Position.xy * qn_GuardScale + qn_PointShift * gl_Position.w;
     float depth = (worldviewmat * vec4(in_Position, 1.0)).z;
     v_Fog = fogenable != 0 ? clamp((depth - fogstart) * rcpfogrange, 0.0, 1.0) : 0.0;
     v_TextureCoord = in_TextureCoord;
@@ -135,15 +135,23 @@ const int32_t kBlockSizes[DEVICE_CONSTANT_SLOTS] = {192, 16, 528, 32};
 // by 1/k, and the scissor keeps drawing to the viewport asked for. Scaling
 // by a power of two is exact, so every vertex lands on the very window
 // position it had; only vertices more than k viewports away are clipped.
+// The same block moves point lists (kPointShift).
 constexpr int32_t kGuardBinding = 2 * DEVICE_PIXEL_BINDING_BASE;
 constexpr int32_t kMaxGuardScale = 64;
 const char* kGuardBlockName = "qn_GuardBand";
+// A point on a pixel's corner is a tie that rasterisers break each their
+// own way (llvmpipe gives the pixel left of it in x but the one after it in
+// y). A point lights the pixel it lies in, whole coordinates counting as
+// the start of their pixel: the vertex stage moves point lists this part of
+// a pixel right and down, well past the float error of the transforms and
+// within the pixel for any point not within it of the next one.
+constexpr float kPointShift = 1.0f / 16.0f;
 // A game vertex text runs as it is written, its main renamed, the scale
 // applied after it; its lines keep their numbers.
 const char* kGameMainRename = "#define main qn_GameMain\n#line 2\n";
 const char* kGameMainWrapper =
-    "\n#undef main\nlayout(std140) uniform qn_GuardBand { vec2 qn_GuardScale; };\n"
-    "void main() { qn_GameMain(); gl_Position.xy *= qn_GuardScale; }\n";
+    "\n#undef main\nlayout(std140) uniform qn_GuardBand { vec2 qn_GuardScale; vec2 qn_PointShift; };\n"
+    "void main() { qn_GameMain(); gl_Position.xy = gl_Position.xy * qn_GuardScale + qn_PointShift * gl_Position.w; }\n";
 
 GLenum BlendFactor(int32_t code)
 {
@@ -522,12 +530,8 @@ public:
         const int32_t k = GuardScale(x, TargetY(y, height), width, height);
         const int32_t growX = (k - 1) * (width / 2), growY = (k - 1) * (height / 2);
         glViewport(x - growX, TargetY(y, height) - growY, width * k, height * k);
-        if (k != m_guardScale) {
-            m_guardScale = k;
-            const float scale[4] = {1.0f / float(k), 1.0f / float(k), 0.0f, 0.0f};
-            glBindBuffer(GL_UNIFORM_BUFFER, m_guardBuffer);
-            glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof scale, scale);
-        }
+        m_guardScale = k;
+        WriteGuardBlock();
         SetScissor(x, y, width, height);
     }
 
@@ -1099,12 +1103,35 @@ private:
         glBindBuffer(GL_UNIFORM_BUFFER, m_guardBuffer);
         glBufferData(GL_UNIFORM_BUFFER, sizeof unit, unit, GL_DYNAMIC_DRAW);
         glBindBufferBase(GL_UNIFORM_BUFFER, kGuardBinding, m_guardBuffer);
+        std::memcpy(m_guardBlock, unit, sizeof unit);
         m_guardScale = 1;
         GLint bindings = 0;
         glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &bindings);
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, m_maxViewport);
         if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_viewport_array")) glGetFloatv(GL_VIEWPORT_BOUNDS_RANGE, m_viewportBounds);
         m_guardBand = m_software && bindings > kGuardBinding && m_viewportBounds[1] > 0.0f;
+    }
+
+    // The guard block for the viewport's scale and, while a point list is
+    // drawn, the point shift in clip units of the viewport as GL has it
+    // (NDC y runs up the target); written only when it changes.
+    void WriteGuardBlock()
+    {
+        const float k = float(m_guardScale);
+        const bool shift = m_shiftPoints && m_viewport.width > 0 && m_viewport.height > 0;
+        const float block[4] = {1.0f / k, 1.0f / k, shift ? 2.0f * kPointShift / (float(m_viewport.width) * k) : 0.0f,
+                                shift ? -2.0f * kPointShift / (float(m_viewport.height) * k) : 0.0f};
+        if (std::memcmp(block, m_guardBlock, sizeof block) == 0) return;
+        std::memcpy(m_guardBlock, block, sizeof block);
+        glBindBuffer(GL_UNIFORM_BUFFER, m_guardBuffer);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, block);
+    }
+
+    void ShiftPoints(bool points)
+    {
+        if (points == m_shiftPoints) return;
+        m_shiftPoints = points;
+        WriteGuardBlock();
     }
 
     void BindGuardBlock(GLuint program)
@@ -1190,6 +1217,7 @@ private:
 
     void UseProgram(const DeviceDrawCall& call, int32_t drawSwitches = 0)
     {
+        ShiftPoints(Topology(call.kind) == GL_POINTS);
         if (call.program != 0 && call.program < uint32_t(kMaxHandles) && m_gamePrograms[call.program] != 0) {
             glUseProgram(m_gamePrograms[call.program]);
             return;
@@ -1414,6 +1442,8 @@ private:
     bool m_software = false;
     bool m_guardBand = false;
     int32_t m_guardScale = 1;
+    bool m_shiftPoints = false;
+    float m_guardBlock[4] = {};
     GLuint m_guardBuffer = 0;
     GLint m_maxViewport[2] = {};
     GLfloat m_viewportBounds[2] = {};
