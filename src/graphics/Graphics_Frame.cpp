@@ -114,7 +114,7 @@ void GR_D3D_Shutdown()
     g_WhiteTexturePage = -1;
     GR_RenderTarget_Reset();
     VertexBuffer_ReleaseDeviceBuffers();
-    VertexBuilder_ReleaseAll();
+    VertexBuilder_Shutdown();
     GR_D3D_ReleaseDisplay();
     DebugOverlay_OnGraphicsShutdown();
 }

@@ -333,6 +333,18 @@ void VertexBuilder_ReleaseAll()
     s_ringCount = 0;
 }
 
+void VertexBuilder_Shutdown()
+{
+    VertexBuilder_ReleaseAll();
+    // The CPU storage has learned the largest batch of this run; a device
+    // made again starts from nothing, as the first one did.
+    MEM_FREE(s_batch.storage);
+    MEM_FREE(s_fanScratch);
+    s_batch = Batch{};
+    s_fanScratch = nullptr;
+    s_fanScratchBytes = 0;
+}
+
 void VertexBuilder_DrawStatic(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, GRTexture* texture,
                               DynamicVertexBuffer* buffer)
 {

@@ -48,6 +48,8 @@ int32_t VertexBuilder_MaxDynamicBufferBytes();
 void VertexBuilder_BeginFrame();
 void VertexBuilder_InitBuiltinShaders();
 void VertexBuilder_ReleaseAll();
+// The ring and the CPU storage, at the graphics' shutdown.
+void VertexBuilder_Shutdown();
 void VertexBuilder_DrawStatic(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, GRTexture* texture,
                               DynamicVertexBuffer* buffer);
 void GR_D3D_DrawBatch(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, uint32_t buffer, int32_t texturePage);
