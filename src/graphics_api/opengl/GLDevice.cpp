@@ -582,6 +582,9 @@ public:
     // The bound colour targets are about to be drawn over whole: a clear
     // of them still waiting would be covered, so it is never made.
     void DiscardColour() override { m_waitingColourClear = false; }
+    // llvmpipe clears a plane several times faster than it shades the same
+    // pixels, and the clear may wait to replace an earlier one (Clear).
+    bool PrefersClearToFill() override { return true; }
 
     void ClearNow(uint32_t flags, const float colour[4], float depth, uint8_t stencil)
     {
