@@ -732,7 +732,12 @@ void Composite(CInstance* self, CInstance* other, const Frame& f, const Value& a
     Uniform(self, other, var::u_modifier_type, {double(ModifierNumber(GetOn(ambient, var::modifier, self, other)))});
     Uniform(self, other, var::u_modifier_intensity, {GetOn(ambient, var::modifier_intensity, self, other).Real()});
     Uniform(self, other, var::u_modifier_reveal, {GetOn(ambient, var::modifier_reveal, self, other).Real()});
+    // The modifier's output is opaque, so blending it over the cleared
+    // surface gives its own colour: without blending a software driver
+    // skips reading the surface back for every pixel of the view.
+    Call(self, other, fn::gpu_set_blendenable, {false});
     DrawOverView(self, other, f);
+    Call(self, other, fn::gpu_set_blendenable, {true});
     Call(self, other, fn::shader_reset);
 }
 

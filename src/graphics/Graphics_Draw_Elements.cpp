@@ -32,7 +32,10 @@
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDraw.h"
+#include "graphics/Graphics_Views.h"
 #include "graphics/RenderStateManager.h"
+#include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "particle/Particle_Main.h"
 #include "room/Room_Layers.h"
@@ -267,11 +270,45 @@ GRMatrix PlacementMatrix(float x, float y, float degrees, float tx, float ty)
 // give 0xFF).
 uint32_t ColourWord(uint32_t colour, float alpha) { return Colour_AlphaToByte(alpha) << 24 | (colour & 0xFFFFFF); }
 
+// Whether the blend states write an opaque source's colour unchanged: no
+// blending, or a source taken whole (one, or its alpha of 1) added to none
+// of the target (zero, or one minus that alpha), in colour and in alpha.
+bool BlendKeepsOpaqueSource()
+{
+    if (g_RenderStateManager.GetRenderState(RS_BLENDENABLE) == 0) return true;
+    auto whole = [](int32_t state) {
+        const int32_t f = StateManager_ConvertBlend(g_RenderStateManager.GetRenderState(state));
+        return f == DEVICE_BLEND_ONE || f == DEVICE_BLEND_SRC_ALPHA;
+    };
+    auto none = [](int32_t state) {
+        const int32_t f = StateManager_ConvertBlend(g_RenderStateManager.GetRenderState(state));
+        return f == DEVICE_BLEND_ZERO || f == DEVICE_BLEND_INV_SRC_ALPHA;
+    };
+    auto adds = [](int32_t state) { return StateManager_ConvertBlendOp(g_RenderStateManager.GetRenderState(state)) == DEVICE_OP_ADD; };
+    return whole(RS_SRCBLEND) && none(RS_DESTBLEND) && adds(RS_BLENDOP) && whole(RS_SRCBLENDALPHA) && none(RS_DESTBLENDALPHA) &&
+           adds(RS_BLENDOPALPHA);
+}
+
+// Whether filling the viewport with an opaque colour word is better made
+// as the clear of the target to it, which gives the same pixels: the fill
+// writes every pixel as it is (no shader, no depth, stencil or alpha test).
+bool FillIsAClear(uint32_t word)
+{
+    return g_pGraphicsDevice->PrefersClearToFill() && (word >> 24) == 0xFF && g_pRequestedShader == nullptr && g_RenderStateManager.GetRenderState(RS_ZTESTENABLE) == 0 &&
+           g_RenderStateManager.GetRenderState(RS_STENCILENABLE) == 0 && g_RenderStateManager.GetRenderState(RS_ALPHATESTENABLE) == 0 &&
+           BlendKeepsOpaqueSource() && Render_ViewportWritesWholeTarget();
+}
+
 // A background without a sprite fills the whole viewport with its colour,
 // whatever the view: one strip in clip space, through the white page while a
-// shader is set (shaders sample a texture).
+// shader is set (shaders sample a texture); a fill that writes what a clear
+// would is made as that clear.
 void FillViewport(uint32_t colour, float alpha)
 {
+    if (const uint32_t word = ColourWord(colour, alpha); FillIsAClear(word)) {
+        GR_D3D_Clear(word, 1.0f, 0, 1);
+        return;
+    }
     GRSavedTransforms saved;
     GR_Matrix_SaveTransforms(&saved);
     GRMatrix identity;

@@ -282,23 +282,14 @@ std::array<float, 4> Transform(const float (&m)[16], const std::array<float, 4>&
 
 // Whether a quad of the rectangle given, drawn with the states that drawing
 // the application surface resets, writes every pixel of the colour target:
-// one target, viewport and scissor on all of it, every channel written,
-// triangles filled, and the transforms bringing each corner of the
-// rectangle within a quarter of a pixel of the target's own, so that no
-// pixel centre lies outside.
+// the viewport writes all of it (Render_ViewportWritesWholeTarget), and the
+// transforms bring each corner of the rectangle within a quarter of a pixel
+// of the target's own, so that no pixel centre lies outside.
 bool CoversTarget(float left, float top, float width, float height)
 {
+    if (!Render_ViewportWritesWholeTarget()) return false;
     const GRRenderTargetSet& set = GR_RenderTarget_Top();
     const GRTexture* target = set.colour[0] != nullptr ? set.colour[0] : g_ScreenTexture;
-    if (target == nullptr || set.colour[1] != nullptr || set.colour[2] != nullptr || set.colour[3] != nullptr) return false;
-    const int32_t whole[4] = {0, 0, target->width, target->height};
-    int32_t viewport[4];
-    int32_t scissor[4];
-    GR_D3D_GetViewport(viewport);
-    GR_D3D_GetScissor(scissor);
-    if (!std::equal(whole, whole + 4, viewport) || !std::equal(whole, whole + 4, scissor)) return false;
-    if (g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE) != 15 || StateManager_ConvertFill(g_RenderStateManager.GetRenderState(RS_FILLMODE)) != DEVICE_FILL_SOLID)
-        return false;
     GRSavedTransforms t;
     GR_Matrix_SaveTransforms(&t);
     const float tw = float(target->width);
@@ -316,6 +307,21 @@ bool CoversTarget(float left, float top, float width, float height)
 }
 
 } // namespace
+
+bool Render_ViewportWritesWholeTarget()
+{
+    const GRRenderTargetSet& set = GR_RenderTarget_Top();
+    const GRTexture* target = set.colour[0] != nullptr ? set.colour[0] : g_ScreenTexture;
+    if (target == nullptr || set.colour[1] != nullptr || set.colour[2] != nullptr || set.colour[3] != nullptr) return false;
+    const int32_t whole[4] = {0, 0, target->width, target->height};
+    int32_t viewport[4];
+    int32_t scissor[4];
+    GR_D3D_GetViewport(viewport);
+    GR_D3D_GetScissor(scissor);
+    if (!std::equal(whole, whole + 4, viewport) || !std::equal(whole, whole + 4, scissor)) return false;
+    return g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE) == 15 &&
+           StateManager_ConvertFill(g_RenderStateManager.GetRenderState(RS_FILLMODE)) == DEVICE_FILL_SOLID;
+}
 
 void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect, bool resetStates)
 {

@@ -47,6 +47,10 @@ extern float g_PortScaleY;
 // while enabled (a pending resize applied), is freed while disabled; the
 // viewport and default camera cover the back buffer; the port scale is 1.
 void ApplicationSurface_Upkeep();
+// Whether a filled primitive over the whole viewport writes every pixel of
+// the colour target: one target, viewport and scissor on all of it, every
+// channel written, triangles filled.
+bool Render_ViewportWritesWholeTarget();
 // Draws the surface into the window rectangle, keeping its aspect ratio by
 // centring when asked; with resetStates the blending, depth and shader
 // state are off for the copy and restored after it.

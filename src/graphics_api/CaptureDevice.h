@@ -60,6 +60,7 @@ public:
     bool Create(PlatformWindow* window) override;
     void Release() override;
     bool IsSoftware() override { return true; }
+    bool PrefersClearToFill() override { return m_prefersClearToFill; }
     int32_t MaxTextureSize() override { return 16384; }
     int32_t MaxSamples() override { return 0; }
     bool SetSwapInterval(int32_t interval) override;
@@ -126,6 +127,7 @@ public:
     int32_t m_stateCalls = 0; // every device state change and upload
     int32_t m_discards = 0;   // ring writes that restarted a buffer
     bool m_minimised = false;
+    bool m_prefersClearToFill = false; // off: every fill is recorded as drawn
     float m_refreshRate = 60.0f;
     int32_t m_display = 0;
     int32_t m_uploads = 0;

@@ -198,6 +198,13 @@ public:
     // covers every pixel of them. A device that keeps no clear waiting has
     // nothing to drop.
     virtual void DiscardColour() {}
+    // Copies a colour texture of the window's size whole onto the window's
+    // back buffer, texel for texel, its top row at the window's top; false
+    // when the device has no such copy, and the caller draws it instead.
+    virtual bool CopyToWindow(uint32_t) { return false; }
+    // Whether a draw of one opaque colour over every pixel of the bound
+    // target is better made as a clear of it to that colour.
+    virtual bool PrefersClearToFill() { return false; }
     // Texels of a box of a texture in its format, rows from the top, packed;
     // false for block-compressed and depth textures.
     virtual bool ReadTexture(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height, void* out) = 0;

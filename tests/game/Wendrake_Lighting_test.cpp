@@ -12,6 +12,7 @@ using namespace wendrake_probe_run;
 namespace standin = wendrakeprobe::standin;
 
 constexpr int32_t kWall = 30, kLightPar = 36;
+constexpr int32_t kModifierShader = 9, kLightShader = 38;
 
 ProbeRoom LitRoom()
 {
@@ -239,6 +240,26 @@ TEST_F(LightingProbe, TheModifierRecoloursTheUnlitSceneAndFullLightRevealsIt)
             EXPECT_NEAR(channel(480, 240, k), scene[k], 2) << "channel " << k;
         }
     }
+}
+
+// The modifier's pass writes the whole view opaque, so it draws without
+// blending (the pixel tests above show what it gives); the light squares
+// of the map add up blended, on the frames before and after it.
+TEST_F(LightingProbe, TheModifierPassAloneDrawsUnblended)
+{
+    struct Row {
+        int frame, shader;
+        const char* blend;
+    };
+    const Row rows[] = {{3, kLightShader, "on"}, {4, kModifierShader, "off"}, {5, kLightShader, "on"}};
+    environment.push_back("WENDRAKE_PROBE_DEVICE=capture");
+    ProbeRoom room = LitRoom();
+    room.instances.push_back(Placed(kLightPar, 100002, 480, 240));
+    std::string plan;
+    for (const Row& row : rows) plan += std::to_string(row.frame) + " uniforms " + std::to_string(row.shader) + " !blend\n";
+    const ProbeOutcome run = Play({room}, plan + "5 end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const Row& row : rows) EXPECT_EQ(run.At(row.frame, "uniforms"), std::string("batches=1 !blend=") + row.blend) << "frame " << row.frame;
 }
 
 } // namespace wendrake_lighting

@@ -704,4 +704,26 @@ TEST_F(GLDevice, TheOverlayDrawsAtThePresentAndLeavesTheScreenAndStateAsTheyWere
     EXPECT_EQ(Pixel(28, 28), 0xFF000000u);
 }
 
+// The frame's end brings the screen texture onto the window pixel for pixel,
+// its top row at the window's top (the window counts its rows from the
+// bottom), with the screen's clear still waiting under a draw.
+TEST_F(GLDevice, TheFramesEndShowsTheScreenOnTheWindowPixelForPixel)
+{
+    GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 7);
+    ClockwiseTriangle(0xFF00FF00u);
+    std::vector<uint32_t> screen(kSize * kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) screen[size_t(y * kSize + x)] = Pixel(x, y);
+    GR_D3D_EndFrame(true);
+    std::vector<uint32_t> window(kSize * kSize);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            ASSERT_EQ(window[size_t((kSize - 1 - y) * kSize + x)], screen[size_t(y * kSize + x)]) << "at " << x << ", " << y;
+    EXPECT_EQ(screen[size_t(2 * kSize + 2)], 0xFF00FF00u) << "the triangle's corner at the top left";
+    EXPECT_EQ(screen[size_t((kSize - 2) * kSize + kSize - 2)], 0xFF0000FFu);
+    GR_D3D_BeginFrame();
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 #include "graphics/Graphics_Frame.h"
 #include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/CaptureDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "object/ObjectWorld.h"
@@ -102,6 +104,60 @@ TEST_F(RoomDraw, EachVisibleInstanceWithoutADrawEventGivesOneQuadAtItsSpritesCor
             EXPECT_NEAR(quads[q][i].y, kCorners[q][i][1], 1e-4) << "quad " << q << " vertex " << i;
         }
     }
+}
+
+// A background of no sprite fills the viewport with its colour. Opaque, under
+// blend states that write it unchanged, over the whole target and with no
+// test that could drop a pixel, the fill is the target's clear to it (the
+// same pixels) on a device that prefers the clear; otherwise the strip is
+// drawn.
+TEST_F(RoomDraw, AnOpaqueBackgroundColourOverTheWholeTargetIsItsClear)
+{
+    struct Row {
+        const char* name;
+        float alpha;
+        void (*states)();
+        bool clear;
+    };
+    const Row rows[] = {
+        {"normal blending", 1.0f, [] {}, true},
+        {"no blending", 1.0f, [] { g_RenderStateManager.SetRenderState(RS_BLENDENABLE, 0); }, true},
+        {"half alpha", 0.5f, [] {}, false},
+        {"additive blending", 1.0f, [] { g_RenderStateManager.SetBlendMode(1); }, false},
+        {"alpha added to the target's", 1.0f, [] { g_RenderStateManager.SetRenderState(RS_DESTBLENDALPHA, 2); }, false},
+        {"scissor on half", 1.0f, [] { GR_D3D_SetScissor(0, 0, 32, 48); }, false},
+        {"depth test", 1.0f, [] { g_RenderStateManager.SetRenderState(RS_ZTESTENABLE, 1); }, false},
+        {"a device that draws every fill", 1.0f, [] { static_cast<CCaptureDevice*>(g_pGraphicsDevice)->m_prefersClearToFill = false; }, false},
+    };
+    CLayer* layer = Layer_Create(&room, 0, "back", LAYER_KIND_ROOM);
+    CLayerBackgroundSettings settings;
+    settings.blendColour = 0x2080E0;
+    CLayerBackgroundElement element;
+    element.m_settings = &settings;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_RenderStateManager.SetRenderState(RS_BLENDENABLE, 1);
+        g_RenderStateManager.SetBlendMode(0);
+        g_RenderStateManager.SetRenderState(RS_ZTESTENABLE, 0);
+        GR_D3D_SetScissor(0, 0, 64, 48);
+        device->m_prefersClearToFill = true;
+        row.states();
+        settings.blendAlpha = row.alpha;
+        device->ClearEvents();
+        Render_DrawBackgroundElement(layer, &element);
+        VertexBuilder_Flush();
+        ASSERT_EQ(device->EventCount(), 1);
+        const CaptureEvent& e = device->Event(0);
+        ASSERT_EQ(e.isClear, row.clear);
+        if (row.clear) {
+            EXPECT_EQ(e.clear.flags, 1u) << "the colour alone";
+            const float rgba[4] = {0xE0 / 255.0f, 0x80 / 255.0f, 0x20 / 255.0f, 1.0f};
+            for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(e.clear.colour[c], rgba[c]) << "channel " << c;
+        } else {
+            EXPECT_EQ(e.batch.vertexCount, 4) << "the viewport's strip";
+        }
+    }
+    element.m_settings = nullptr;
 }
 
 } // namespace

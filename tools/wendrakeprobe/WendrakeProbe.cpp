@@ -394,9 +394,9 @@ std::string StageInBatch(const CaptureBatch& batch, int32_t stage)
     return (white ? std::string("white") : std::to_string(s.texture)) + (linear ? "/linear" : "/point") + (repeat ? "/repeat" : "/clamp");
 }
 
-// uniforms <shader>[:<n>] <uniform|@sampler>...: the n-th (from 0) batch the
-// shader's program drew since the last End Step, what its uniforms held and
-// its samplers' stages.
+// uniforms <shader>[:<n>] <uniform|@sampler|!blend>...: the n-th (from 0)
+// batch the shader's program drew since the last End Step, what its
+// uniforms held, its samplers' stages and whether it blended ("on", "off").
 void Uniforms(int32_t frame, const PlanLine& line)
 {
     const size_t colon = line.words[0].find(':');
@@ -415,6 +415,7 @@ void Uniforms(int32_t frame, const PlanLine& line)
         const std::string& name = line.words[w];
         std::string value = "none";
         if (batch != nullptr && name[0] == '@') value = StageInBatch(*batch, Shader_GetSamplerIndex(shader, name.c_str() + 1));
+        if (batch != nullptr && name == "!blend") value = batch->blend.enable ? "on" : "off";
         for (int32_t u = 0; batch != nullptr && name[0] != '@' && u < pair->uniformCount; ++u)
             if (name == pair->uniforms[u].name) value = UniformInBatch(*batch, *pair, pair->uniforms[u]);
         out += " " + name + "=" + value;

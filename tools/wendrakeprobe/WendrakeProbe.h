@@ -38,10 +38,10 @@
 //                                   base picture named through the shader (-1: none);
 //                                   an input is "<uniform>=<v>[,<v>...]", "#<uniform>=<n>"
 //                                   (an integer) or "@<sampler>=old|new|none|<sprite>"
-//   uniforms <shader>[:<n>] <uniform|@sampler>...  with WENDRAKE_PROBE_DEVICE=capture:
+//   uniforms <shader>[:<n>] <uniform|@sampler|!blend>...  with WENDRAKE_PROBE_DEVICE=capture:
 //                                   "probe <frame> uniforms batches=<k> <uniform>=<v>[,<v>...]
-//                                   @<sampler>=<texture>/<linear|point>/<repeat|clamp>" of the
-//                                   n-th batch the shader drew since the last End Step
+//                                   @<sampler>=<texture>/<linear|point>/<repeat|clamp> !blend=<on|off>"
+//                                   of the n-th batch the shader drew since the last End Step
 //   devtex <name> <argument>...     "probe <frame> devtex <name>=<n>": the device texture of
 //                                   the texture the built-in gives (as "uniforms" names them)
 #pragma once

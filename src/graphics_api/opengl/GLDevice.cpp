@@ -524,6 +524,29 @@ public:
         CheckError("GR_D3D_Context->ResolveSubresource");
     }
 
+    // A framebuffer copy: llvmpipe moves the rows whole instead of shading
+    // each pixel of the window through a textured quad.
+    bool CopyToWindow(uint32_t texture) override
+    {
+        const TextureRecord* r = Record(texture);
+        if (r == nullptr || r->multisample != 0 || IsDepthFormat(r->format)) return false;
+        MakeWaitingColourClear();
+        if (m_readFramebuffer == 0) glGenFramebuffers(1, &m_readFramebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r->texture, 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // Textures keep their rows from the top, the window from the bottom.
+        glBlitFramebuffer(0, 0, r->width, r->height, 0, r->height, r->width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glEnable(GL_SCISSOR_TEST);
+        ApplyBlendMasks();
+        glBindFramebuffer(GL_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
+        CheckError("GR_D3D_Context->CopyResource");
+        return true;
+    }
+
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override
     {
         m_viewport = {x, y, width, height};
@@ -582,6 +605,9 @@ public:
     // The bound colour targets are about to be drawn over whole: a clear
     // of them still waiting would be covered, so it is never made.
     void DiscardColour() override { m_waitingColourClear = false; }
+    // llvmpipe clears a plane several times faster than it shades the same
+    // pixels, and the clear may wait to replace an earlier one (Clear).
+    bool PrefersClearToFill() override { return true; }
 
     void ClearNow(uint32_t flags, const float colour[4], float depth, uint8_t stencil)
     {

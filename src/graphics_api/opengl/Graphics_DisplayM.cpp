@@ -235,9 +235,9 @@ void BindBackBuffer()
     g_pGraphicsDevice->SetRenderTargets(none, 0);
 }
 
-void CopyScreenToBackBuffer()
+// The screen texture drawn over the swap chain's viewport as a quad.
+void DrawScreenToBackBuffer()
 {
-    BindBackBuffer();
     GRSavedTransforms saved;
     GR_Matrix_SaveTransforms(&saved);
     GRMatrix identity;
@@ -263,6 +263,16 @@ void CopyScreenToBackBuffer()
     GR_Texture_SetStage(0, nullptr);
     GR_Matrix_SetWorldViewProjection(saved.world, saved.view, saved.projection);
     StateManager_RestoreState();
+}
+
+// The screen texture onto the window: copied whole where it is the swap
+// chain's size, else drawn stretched over it.
+void CopyScreenToBackBuffer()
+{
+    BindBackBuffer();
+    const GRTexture* screen = g_ScreenTexture;
+    const bool sameSize = screen != nullptr && screen->device != nullptr && screen->width == g_SwapChainWidth && screen->height == g_SwapChainHeight;
+    if (!sameSize || !g_pGraphicsDevice->CopyToWindow(screen->device->texture)) DrawScreenToBackBuffer();
     StateManager_SetRenderState(RS_BLENDENABLE, 1);
     g_pGraphicsDevice->SetViewport(0, 0, g_BackBufferWidth, g_BackBufferHeight);
     GR_RenderTarget_SetScreen();
