@@ -16,7 +16,9 @@
 #include "code/Code_Interpreter.h"
 #include "code/Code_VariableAccess.h"
 #include "code/Code_Main.h"
+#include "code/Code_Property.h"
 #include "code/Code_Prototypes.h"
+#include "code/Code_VariableSlots.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
@@ -616,6 +618,117 @@ __attribute__((noinline)) RValue* IdMemberNumber(int32_t target, int32_t id)
     return cell;
 }
 
+// The first callback of a kind along the object's prototypes: the one the
+// property reads and stores call.
+template <typename Callback> Callback FirstCallback(const ZBObjectBase* object, Callback ZBObjectBase::*field)
+{
+    for (const ZBObjectBase* o = object; o != nullptr; o = o->m_prototype)
+        if (o->*field != nullptr) return o->*field;
+    return nullptr;
+}
+
+// A struct whose members a key names as its own cells: the container-key
+// handlers reach them through the default property read (and, to store,
+// the default definition); an array's elements and other callbacks are
+// the handlers'.
+bool KeysOwnCells(const ZBObjectBase* object, bool store)
+{
+    if (object->m_members == nullptr || FirstCallback(object, &ZBObjectBase::m_getOwnProperty) != Object_GetOwnPropertyDefault ||
+        Object_IsArrayClass(object))
+        return false;
+    const DefineOwnPropertyCallback define = FirstCallback(object, &ZBObjectBase::m_defineOwnProperty);
+    return !store || define == nullptr || define == Object_DefineOwnPropertyDefault;
+}
+
+// The cell of the object's member named by the key's text, through the
+// access's key cache; null when it has none.
+RValue* KeyedCell(VMKeyCache& cache, ZBObjectBase* object, const char* text, uint32_t length)
+{
+    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    if (cache.object == object && cache.epoch == epoch && cache.length == length && std::memcmp(cache.key, text, length) == 0) return cache.cell;
+    // A name never seen names no member (the handler's read would only add the name).
+    const int32_t id = Variable_FindSlotOrBuiltin(text);
+    RValue* cell = id >= 0 ? object->FindSlot(id) : nullptr;
+    if (cell != nullptr && length < sizeof cache.key) {
+        cache.object = object;
+        cache.epoch = epoch;
+        cache.cell = cell;
+        cache.length = length;
+        std::memcpy(cache.key, text, length);
+    }
+    return cell;
+}
+
+// The member cell a container and a key taken from the stack name, where
+// the container is such a struct and the key a string; else null.
+RValue* StackKeyedCell(VMKeyCache& cache, const RValue* container, const RValue* key, bool store)
+{
+    if (!IsPlainObject(container) || container->obj == nullptr || (key->kind & kKindMask) != VALUE_STRING || key->str == nullptr ||
+        key->str->text == nullptr || !KeysOwnCells(container->obj, store))
+        return nullptr;
+    return KeyedCell(cache, container->obj, key->str->text, key->str->length & REFSTRING_LENGTH_MASK);
+}
+
+// The flags as a successful access leaves them.
+inline void ClearIndexError()
+{
+    g_IndexError.pending = false;
+    g_IndexError.instanceMissing = false;
+}
+
+// push.v of a number member, the container on the key: the stack after it,
+// or null for the handler. Both entries are let go as the handler lets them go.
+__attribute__((noinline)) uint8_t* PushKeyMember(uint8_t* sp, VMKeyCache& cache)
+{
+    RValue container = VMStack_Read<RValue>(sp);
+    RValue key = VMStack_Read<RValue>(sp + sizeof(RValue));
+    const RValue* cell = StackKeyedCell(cache, &container, &key, false);
+    if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
+    const RValue out = *cell;
+    ClearIndexError();
+    Value_Free(&container);
+    Value_Free(&key);
+    sp += sizeof(RValue);
+    VMStack_Write(sp, out);
+    return sp;
+}
+
+// pop.v.v of a number over a writable number member, the value on the
+// container on the key: stored as the default definition stores it (its
+// attribute flags kept).
+__attribute__((noinline)) bool PopKeyMember(const uint8_t* sp, VMKeyCache& cache)
+{
+    const RValue value = VMStack_Read<RValue>(sp);
+    RValue container = VMStack_Read<RValue>(sp + sizeof(RValue));
+    RValue key = VMStack_Read<RValue>(sp + 2 * sizeof(RValue));
+    if (!IsPlainNumber(&value)) return false;
+    RValue* cell = StackKeyedCell(cache, &container, &key, true);
+    if (cell == nullptr || !IsPlainNumber(cell) || (cell->flags & VALUE_FLAG_WRITABLE) == 0) return false;
+    cell->payload = value.payload;
+    cell->kind = value.kind;
+    cell->flags &= VALUE_FLAGS_ALL;
+    ClearIndexError();
+    Value_Free(&container);
+    Value_Free(&key);
+    return true;
+}
+
+// The number member that push.s of a key, conv.s.v, push.v of a local's
+// struct and its key member read (at entry) give, found without making the
+// key's string; null: the instructions run one by one.
+__attribute__((noinline)) const RValue* LocalKeyMember(const VMFastEntry* entry, const uint8_t* words, VMLocalCache* caches, VMKeyCache* keyCaches,
+                                                       ZBObjectBase* locals)
+{
+    const char* text = VM_StringTableText(int32_t(VM_ReadWord(words + entry->at + 4)));
+    if (locals == nullptr || text == nullptr) return nullptr;
+    const RValue* holder = PushedLocal(entry[2], words, caches, locals);
+    if (holder == nullptr || !IsPlainObject(holder) || holder->obj == nullptr || !KeysOwnCells(holder->obj, false)) return nullptr;
+    const RValue* cell = KeyedCell(keyCaches[entry[3].cache], holder->obj, text, uint32_t(std::strlen(text)));
+    if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
+    ClearIndexError();
+    return cell;
+}
+
 // The built-in forms as handlers would take them (null: the handler's),
 // out of the loop: their values held aside would cost every other form.
 __attribute__((noinline)) uint8_t* PushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context)
@@ -936,11 +1049,12 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
 {
     static void* const kForms[VM_FAST_OP_COUNT] = {
         &&none,       &&push_immediate, &&push_constant, &&push_local,    &&pop_local,      &&push_argument,
-        &&conv_int,   &&conv_value_int, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
+        &&conv_int,   &&conv_value_int, &&conv_string_value, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&call_value,    &&push_argument_immediate, &&push_global,
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
-        &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call, &&local_grid_read,
+        &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
+        &&local_grid_read, &&local_key_member,
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -1260,6 +1374,29 @@ pop_local_element:
     }
     goto none;
 
+push_key_member:
+    if (floor - sp >= int32_t(2 * sizeof(RValue))) {
+        if (uint8_t* after = PushKeyMember(sp, context->buffer->m_keyCaches[entry->cache])) {
+            sp = after;
+            ++index;
+            VM_NEXT();
+        }
+    }
+    goto none;
+
+pop_key_member:
+    if (floor - sp >= int32_t(3 * sizeof(RValue)) && PopKeyMember(sp, context->buffer->m_keyCaches[entry->cache])) VM_TOOK(3 * sizeof(RValue));
+    goto none;
+
+local_key_member:
+    if (const RValue* member = LocalKeyMember(entry, words, caches, context->buffer->m_keyCaches, context->locals)) {
+        sp -= sizeof(RValue);
+        std::memcpy(sp, member, sizeof(RValue));
+        index += 4;
+        VM_NEXT();
+    }
+    VM_SINGLE();
+
 argument_pair: {
     const int32_t number = entry->aux;
     if (number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) {
@@ -1343,6 +1480,17 @@ conv_value_int: {
         VM_NEXT();
     }
     goto none;
+}
+
+conv_string_value: {
+    VM_TAKE();
+    RValue value{};
+    value.str = VMStack_Read<RefString*>(sp);
+    value.kind = VALUE_STRING;
+    sp -= sizeof(RValue) - sizeof(RefString*);
+    VMStack_Write(sp, value);
+    ++index;
+    VM_NEXT();
 }
 
 stack_operator: {

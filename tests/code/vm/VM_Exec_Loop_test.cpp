@@ -782,6 +782,67 @@ TEST_F(RunLoopForms, AMethodOfALocalsStructCalledGivesWhatTheHandlersGive)
     EXPECT_EQ(Outcome({{"main", program(method(st, 1), peer, 3)}, {"pick", pick, 2, 0}}), "error: DoCall :: Execution Engine - stack underflow");
 }
 
+// A member named by a string key (target -10), read and stored at the same
+// instructions over three rounds, r = r * 10 + cur[key] then cur[key] += 1,
+// with what the key or the container names changed between the rounds
+// (inline: a script's locals object would move the epoch of every cache):
+// the cell an instruction found last must never stand in for the member the
+// key names now, and whatever the handlers refuse stays their error.
+TEST_F(RunLoopForms, MembersNamedByAKeyGiveWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    Function_Add("test_undefined", F_TestUndefined, 0, false);
+    Function_Add("variable_struct_remove", F_VariableStructRemove, 2, false);
+    auto number = [](int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; };
+    auto text = [](const char* t) { return std::string("push.s \"") + t + "\"\nconv.s.v\n"; };
+    auto local = [](const char* name) { return std::string("push.v $") + name + "$ {imm=-7 noindex}\n"; };
+    auto toLocal = [](const char* name) { return std::string("pop.v.v $") + name + "$ {imm=-7 noindex}\n"; };
+    auto read = [](const std::string& key, const std::string& container) { return key + container + "push.v $m$ {imm=-10 noindex}\n"; };
+    auto store = [](const std::string& key, const std::string& container, const std::string& value) {
+        return key + container + value + "pop.v.v $m$ {imm=-10 noindex}\n";
+    };
+    const std::string st = local("st");
+    const std::string cur = local("cur");
+    // The changes run before round 1 and round 2; key: the key's pushes
+    // (a constant, or the local `key`).
+    auto program = [&](const std::string& setUp, const std::string& first, const std::string& second, const std::string& key) {
+        return "call.i test_struct {imm=0}\n" + toLocal("st") + "call.i test_struct {imm=0}\n" + toLocal("other") +
+               store(text("a"), st, number(1)) + store(text("b"), st, number(5)) + store(text("z"), local("other"), number(0)) +
+               store(text("a"), local("other"), number(7)) + text("a") + toLocal("key") + setUp + st + toLocal("cur") + number(0) + toLocal("r") +
+               number(0) + toLocal("k") + "loop: " + local("k") + "push.i 1\nset.i.v {cmp=eq}\nbf second\n" + first + "second: " + local("k") +
+               "push.i 2\nset.i.v {cmp=eq}\nbf round\n" + second + "round: " + local("r") + "push.i 10\nmul.i.v\n" + read(key, cur) +
+               "add.v.v\n" + toLocal("r") + store(key, cur, read(key, cur) + "push.i 1\nadd.i.v\n") + local("k") + "push.i 1\nadd.i.v\n" +
+               toLocal("k") + local("k") + "push.i 3\nset.i.v {cmp=lt}\nbt loop\n" + local("r") + "ret.v\n";
+    };
+    std::string others;
+    for (const char* name : {"c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}) others += store(text(name), st, number(2));
+    const std::string removeA = text("a") + st + "call.i variable_struct_remove {imm=2}\npopz.v\n";
+    const std::string keyLocal = local("key");
+    const struct {
+        const char* title;
+        std::string program;
+        std::string outcome;
+    } cases[] = {
+        {"a constant key, other members added", program("", others, "", text("a")), "real 123"},
+        {"a key that names another member in round 1", program("", text("b") + toLocal("key"), text("a") + toLocal("key"), keyLocal), "real 152"},
+        {"structs of other shapes at the same instructions", program("", local("other") + toLocal("cur"), st + toLocal("cur"), text("a")),
+         "real 172"},
+        {"a member removed, then made again in another cell", program("", removeA + store(text("y"), st, number(9)) + store(text("a"), st, number(4)), "", text("a")),
+         "real 145"},
+        {"a member removed, then read", program("", removeA, "", text("a")), "error: "},
+        {"a member that holds a string", program("", store(text("a"), st, text("x")), "", text("a")), "error: "},
+        {"a key that is a number", program("", number(1) + toLocal("key"), "", keyLocal), "error: "},
+        {"a container that is undefined", program("", "call.i test_undefined {imm=0}\n" + toLocal("cur"), "", text("a")),
+         "error: Variable undefined.m("},
+        {"a container that is a number", program("", number(100001) + toLocal("cur"), "", text("a")), "error: Unable to get object for index 0\n"},
+    };
+    for (const auto& c : cases) {
+        const auto [fast, handled] = BothWays({{"main", c.program, 0, 8}});
+        EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title;
+        EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title << ": " << fast;
+    }
+}
+
 TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
 {
     // f(a): z = 0; if (a) x = 5 else y = 7; z = x + 1; return z. The first
