@@ -47,7 +47,7 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
     case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
         return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
-    case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: return 2;
+    case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: case VM_FAST_CONSTANT_STRING: return 2;
     case VM_FAST_LOCAL_METHOD_CALL: case VM_FAST_LOCAL_KEY_MEMBER: return 4;
     case VM_FAST_LOCAL_GRID_READ: return 7;
     default: return 1;
@@ -95,22 +95,41 @@ void ResolveBranches(VMFastEntry* fast, int32_t count, const int32_t* offsetMap,
     }
 }
 
-// push.s of a string of the game's table, conv.s.v, a local pushed and its
-// key member read, at fast[n], each by the interpreter's own handler (the
-// read's form is chosen only for it).
-bool IsLocalKeyRead(const VMPreparedTables* tables, int32_t n)
+// push.s of a string of the game's table and conv.s.v, at fast[n], each by
+// the interpreter's own handler.
+bool IsConstantStringPair(const VMPreparedTables* tables, int32_t n)
 {
-    if (n + 3 >= tables->instructionCount) return false;
+    if (n + 1 >= tables->instructionCount) return false;
     const VMFastEntry* fast = tables->fast + n;
     const uint32_t push = VM_ReadWord(tables->words + fast[0].at);
     return tables->handlers[n] == VM_DoPush && VM_OpcodeByte(push) == VM_OP_PUSH && (push & VM_WORD_OPERAND) != 0 &&
-           VM_FirstType(push) == VM_TYPE_STRING && fast[1].single == VM_FAST_CONV_STRING_VALUE && fast[2].single == VM_FAST_PUSH_LOCAL && fast[3].single == VM_FAST_PUSH_KEY_MEMBER;
+           VM_FirstType(push) == VM_TYPE_STRING && fast[1].single == VM_FAST_CONV_STRING_VALUE;
 }
 
-void ChooseKeyReads(VMPreparedTables* tables)
+// Such a pair, then a local pushed and its key member read (the read's
+// form is chosen only for the interpreter's handler).
+bool IsLocalKeyRead(const VMPreparedTables* tables, int32_t n)
 {
-    for (int32_t n = 0; n < tables->instructionCount; ++n)
-        if (tables->fast[n].op == tables->fast[n].single && IsLocalKeyRead(tables, n)) tables->fast[n].op = VM_FAST_LOCAL_KEY_MEMBER;
+    return n + 3 < tables->instructionCount && IsConstantStringPair(tables, n) && tables->fast[n + 2].single == VM_FAST_PUSH_LOCAL &&
+           tables->fast[n + 3].single == VM_FAST_PUSH_KEY_MEMBER;
+}
+
+// The key reads, then the other constant string pairs, each of these given
+// its entry in the constant strings; their count.
+int32_t ChooseStringPairs(VMPreparedTables* tables)
+{
+    int32_t strings = 0;
+    for (int32_t n = 0; n < tables->instructionCount; ++n) {
+        VMFastEntry& entry = tables->fast[n];
+        if (entry.op != entry.single) continue;
+        if (IsLocalKeyRead(tables, n)) {
+            entry.op = VM_FAST_LOCAL_KEY_MEMBER;
+        } else if (IsConstantStringPair(tables, n)) {
+            entry.op = VM_FAST_CONSTANT_STRING;
+            entry.cache = strings++;
+        }
+    }
+    return strings;
 }
 
 VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
@@ -147,7 +166,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     ResolveBranches(tables->fast, count, tables->offsetMap, size);
     tables->operations = static_cast<VMOperation*>(MEM_ALLOC(sizeof(VMOperation) * size_t(count + 1)));
     VM_ChooseGroups(tables->fast, count, words, tables->operations);
-    ChooseKeyReads(tables);
+    const int32_t strings = ChooseStringPairs(tables);
     for (int32_t i = 0; i < count; ++i) {
         VMFastEntry& entry = tables->fast[i];
         if (entry.takes == 0) continue;
@@ -159,6 +178,8 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     tables->cacheCount = caches;
     tables->keyCaches = static_cast<VMKeyCache*>(MEM_ALLOC(sizeof(VMKeyCache) * size_t(keyCaches + 1)));
     tables->keyCacheCount = keyCaches;
+    tables->constantStrings = static_cast<VMConstantString*>(MEM_ALLOC(sizeof(VMConstantString) * size_t(strings + 1)));
+    tables->constantStringCount = strings;
     MarkWordsIn(tables);
     return tables;
 }
@@ -171,6 +192,9 @@ void FreeTables(VMPreparedTables* tables)
     MEM_FREE(tables->localCaches);
     MEM_FREE(tables->operations);
     MEM_FREE(tables->keyCaches);
+    for (int32_t i = 0; i < tables->constantStringCount; ++i)
+        if (tables->constantStrings[i].record != nullptr) RefString_Release(tables->constantStrings[i].record);
+    MEM_FREE(tables->constantStrings);
     MEM_FREE(tables);
 }
 
@@ -698,6 +722,8 @@ void Rechoose(VMPreparedTables* tables)
     std::memcpy(tables->operations, fresh->operations, sizeof(VMOperation) * count);
     std::memcpy(tables->localCaches, fresh->localCaches, sizeof(VMLocalCache) * size_t(tables->cacheCount + 1));
     std::memcpy(tables->keyCaches, fresh->keyCaches, sizeof(VMKeyCache) * size_t(tables->keyCacheCount + 1));
+    // The constant strings stay: the fresh pairs have the same entries, and
+    // their records are still the texts'.
     FreeTables(fresh);
 }
 
@@ -756,6 +782,7 @@ void VMBuffer::Prepare()
     m_localCaches = tables->localCaches;
     m_operations = tables->operations;
     m_keyCaches = tables->keyCaches;
+    m_constantStrings = tables->constantStrings;
 }
 
 void VMBuffer::Release()
@@ -772,4 +799,5 @@ void VMBuffer::Release()
     m_localCaches = nullptr;
     m_operations = nullptr;
     m_keyCaches = nullptr;
+    m_constantStrings = nullptr;
 }

@@ -111,6 +111,9 @@ enum VMFastOp : uint8_t {
     // push.s of a constant key, conv.s.v, push.v of a local's struct, then
     // VM_FAST_PUSH_KEY_MEMBER: the member read without the key's string.
     VM_FAST_LOCAL_KEY_MEMBER,
+    // push.s of a string of the game's table, then conv.s.v: the value
+    // shares the pair's own record of the text instead of a new one.
+    VM_FAST_CONSTANT_STRING,
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     // The same over two reals (VM_PATH_REAL_PAIR) stored to a local, or
     // compared and branched on: tried as reals, else the general way.
@@ -135,7 +138,8 @@ struct VMFastEntry {
     uint8_t length;  // bytes of the instruction
     int32_t at;      // its code offset
     // The local forms and push.v of a member on the stack: their entry in
-    // the cell caches; the key member forms: theirs in the key caches.
+    // the cell caches; the key member forms: theirs in the key caches; a
+    // constant string pair: its entry in the constant strings.
     int32_t cache;
     // Branches: the target's instruction number; an argument pair: the
     // argument's number; a local and member pair, and a local method call:
@@ -235,6 +239,14 @@ struct VMKeyCache {
     char key[20];
 };
 
+// The record a constant string pair shares out, made at its first run and
+// kept while the table's text is the one it was made from (a game loaded
+// again brings a new table).
+struct VMConstantString {
+    const char* text;
+    RefString* record;
+};
+
 // The tables over one block of code words, shared by every buffer over it.
 struct VMPreparedTables {
     const uint8_t* words;
@@ -244,10 +256,12 @@ struct VMPreparedTables {
     VMLocalCache* localCaches; // one per local access with a fast form, and per push.v of a member on the stack
     VMOperation* operations;   // one per group of VM_FAST_OPERATION and the forms after it
     VMKeyCache* keyCaches;     // one per key member form
+    VMConstantString* constantStrings; // one per constant string pair
     int32_t instructionCount;
     int32_t size;       // bytes of the code words
     int32_t cacheCount; // entries of localCaches
     int32_t keyCacheCount;
+    int32_t constantStringCount;
     int32_t users;      // buffers holding these tables
 };
 
@@ -275,6 +289,7 @@ public:
     VMLocalCache* m_localCaches = nullptr;
     VMOperation* m_operations = nullptr;
     VMKeyCache* m_keyCaches = nullptr;
+    VMConstantString* m_constantStrings = nullptr;
     VMPreparedTables* m_tables = nullptr;
 
 private:

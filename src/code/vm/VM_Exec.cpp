@@ -627,6 +627,13 @@ template <typename Callback> Callback FirstCallback(const ZBObjectBase* object, 
     return nullptr;
 }
 
+// Object_IsArrayClass without its call for the classes named otherwise
+// (a struct's, a constructor's): the key forms ask it at every access.
+inline bool IsArrayClass(const ZBObjectBase* object)
+{
+    return object->m_class != nullptr && object->m_class[0] == 'A' && Object_IsArrayClass(object);
+}
+
 // A struct whose members a key names as its own cells: the container-key
 // handlers reach them through the default property read (and, to store,
 // the default definition); an array's elements and other callbacks are
@@ -634,7 +641,7 @@ template <typename Callback> Callback FirstCallback(const ZBObjectBase* object, 
 bool KeysOwnCells(const ZBObjectBase* object, bool store)
 {
     if (object->m_members == nullptr || FirstCallback(object, &ZBObjectBase::m_getOwnProperty) != Object_GetOwnPropertyDefault ||
-        Object_IsArrayClass(object))
+        IsArrayClass(object))
         return false;
     const DefineOwnPropertyCallback define = FirstCallback(object, &ZBObjectBase::m_defineOwnProperty);
     return !store || define == nullptr || define == Object_DefineOwnPropertyDefault;
@@ -669,6 +676,15 @@ RValue* StackKeyedCell(VMKeyCache& cache, const RValue* container, const RValue*
     return KeyedCell(cache, container->obj, key->str->text, key->str->length & REFSTRING_LENGTH_MASK);
 }
 
+// Lets go of a key's string. While another holds a share of the record (a
+// constant string pair keeps one), the count drops as a copy raises it,
+// without the memory manager.
+inline void DropKey(RValue* key)
+{
+    if (key->str->refCount > 1) --key->str->refCount;
+    else Value_Free(key);
+}
+
 // The flags as a successful access leaves them.
 inline void ClearIndexError()
 {
@@ -677,17 +693,17 @@ inline void ClearIndexError()
 }
 
 // push.v of a number member, the container on the key: the stack after it,
-// or null for the handler. Both entries are let go as the handler lets them go.
+// or null for the handler. The key is let go as the handler lets it go; the
+// container, a struct, belongs to the collector.
 __attribute__((noinline)) uint8_t* PushKeyMember(uint8_t* sp, VMKeyCache& cache)
 {
-    RValue container = VMStack_Read<RValue>(sp);
+    const RValue container = VMStack_Read<RValue>(sp);
     RValue key = VMStack_Read<RValue>(sp + sizeof(RValue));
     const RValue* cell = StackKeyedCell(cache, &container, &key, false);
     if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
     const RValue out = *cell;
     ClearIndexError();
-    Value_Free(&container);
-    Value_Free(&key);
+    DropKey(&key);
     sp += sizeof(RValue);
     VMStack_Write(sp, out);
     return sp;
@@ -695,11 +711,11 @@ __attribute__((noinline)) uint8_t* PushKeyMember(uint8_t* sp, VMKeyCache& cache)
 
 // pop.v.v of a number over a writable number member, the value on the
 // container on the key: stored as the default definition stores it (its
-// attribute flags kept).
+// attribute flags kept), the key let go as in PushKeyMember.
 __attribute__((noinline)) bool PopKeyMember(const uint8_t* sp, VMKeyCache& cache)
 {
     const RValue value = VMStack_Read<RValue>(sp);
-    RValue container = VMStack_Read<RValue>(sp + sizeof(RValue));
+    const RValue container = VMStack_Read<RValue>(sp + sizeof(RValue));
     RValue key = VMStack_Read<RValue>(sp + 2 * sizeof(RValue));
     if (!IsPlainNumber(&value)) return false;
     RValue* cell = StackKeyedCell(cache, &container, &key, true);
@@ -708,8 +724,7 @@ __attribute__((noinline)) bool PopKeyMember(const uint8_t* sp, VMKeyCache& cache
     cell->kind = value.kind;
     cell->flags &= VALUE_FLAGS_ALL;
     ClearIndexError();
-    Value_Free(&container);
-    Value_Free(&key);
+    DropKey(&key);
     return true;
 }
 
@@ -727,6 +742,23 @@ __attribute__((noinline)) const RValue* LocalKeyMember(const VMFastEntry* entry,
     if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
     ClearIndexError();
     return cell;
+}
+
+// Made again for a text of another table: the old record stays with the
+// values that share it.
+__attribute__((noinline)) void RenewConstant(VMConstantString& constant, const char* text)
+{
+    if (constant.record != nullptr) RefString_Release(constant.record);
+    constant.text = text;
+    constant.record = text != nullptr ? VMStack_NewString(text) : nullptr;
+}
+
+// The record a constant string pair shares out for the table's text; null
+// where there is no text (the handlers' null string).
+inline RefString* ConstantRecord(VMConstantString& constant, const char* text)
+{
+    if (text != constant.text || constant.record == nullptr) RenewConstant(constant, text);
+    return constant.record;
 }
 
 // The built-in forms as handlers would take them (null: the handler's),
@@ -1054,7 +1086,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
-        &&local_grid_read, &&local_key_member,
+        &&local_grid_read, &&local_key_member, &&constant_string,
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -1396,6 +1428,19 @@ local_key_member:
         VM_NEXT();
     }
     VM_SINGLE();
+
+constant_string: {
+    RefString* record = ConstantRecord(context->buffer->m_constantStrings[entry->cache], VM_StringTableText(int32_t(VM_ReadWord(words + entry->at + 4))));
+    if (record == nullptr) VM_SINGLE();
+    ++record->refCount;
+    RValue value{};
+    value.str = record;
+    value.kind = VALUE_STRING;
+    sp -= sizeof(RValue);
+    VMStack_Write(sp, value);
+    index += 2;
+    VM_NEXT();
+}
 
 argument_pair: {
     const int32_t number = entry->aux;

@@ -818,6 +818,9 @@ TEST_F(RunLoopForms, MembersNamedByAKeyGiveWhatTheHandlersGive)
     for (const char* name : {"c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}) others += store(text(name), st, number(2));
     const std::string removeA = text("a") + st + "call.i variable_struct_remove {imm=2}\npopz.v\n";
     const std::string keyLocal = local("key");
+    // Longer than a key cache keeps: found by its name at every access.
+    const char* const longKey = "a_member_named_past_the_cache";
+    const std::string arrayInCur = "push.i 3\nconv.i.v\npush.i 0\npop.v.v $cur$ {imm=-7}\n";
     const struct {
         const char* title;
         std::string program;
@@ -835,6 +838,12 @@ TEST_F(RunLoopForms, MembersNamedByAKeyGiveWhatTheHandlersGive)
         {"a container that is undefined", program("", "call.i test_undefined {imm=0}\n" + toLocal("cur"), "", text("a")),
          "error: Variable undefined.m("},
         {"a container that is a number", program("", number(100001) + toLocal("cur"), "", text("a")), "error: Unable to get object for index 0\n"},
+        {"a constant key longer than a cache keeps", program(store(text(longKey), st, number(3)), "", "", text(longKey)), "real 345"},
+        {"a member the store adds in round 1, then named", program("", store(text("q"), cur, number(8)) + text("q") + toLocal("key"), "", keyLocal),
+         "real 189"},
+        {"a constant key, the container an array from round 1", program("", arrayInCur, "", text("a")), "error: "},
+        {"a constant key, the container undefined from round 2", program("", "", "call.i test_undefined {imm=0}\n" + toLocal("cur"), text("a")),
+         "error: Variable undefined.m("},
     };
     for (const auto& c : cases) {
         const auto [fast, handled] = BothWays({{"main", c.program, 0, 8}});
