@@ -47,7 +47,8 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
     case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
         return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
-    case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: case VM_FAST_CONSTANT_STRING: return 2;
+    case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: case VM_FAST_CONSTANT_STRING: case VM_FAST_LOCAL_NUMBER_PAIR:
+        return 2;
     case VM_FAST_LOCAL_METHOD_CALL: case VM_FAST_LOCAL_KEY_MEMBER: return 4;
     case VM_FAST_LOCAL_GRID_READ: return 7;
     default: return 1;
@@ -114,9 +115,19 @@ bool IsLocalKeyRead(const VMPreparedTables* tables, int32_t n)
            tables->fast[n + 3].single == VM_FAST_PUSH_KEY_MEMBER;
 }
 
-// The key reads, then the other constant string pairs, each of these given
-// its entry in the constant strings; their count.
-int32_t ChooseStringPairs(VMPreparedTables* tables)
+// Two local pushes, the second starting no group of its own (the pair would
+// jump over it).
+bool IsLocalPair(const VMPreparedTables* tables, int32_t n)
+{
+    if (n + 1 >= tables->instructionCount) return false;
+    const VMFastEntry* fast = tables->fast + n;
+    return fast[0].single == VM_FAST_PUSH_LOCAL && fast[1].single == VM_FAST_PUSH_LOCAL && fast[1].op == fast[1].single;
+}
+
+// Where no operation starts: the key reads, the other constant string pairs
+// (each of these given its entry in the constant strings), the local pairs.
+// The count of constant strings.
+int32_t ChoosePairs(VMPreparedTables* tables)
 {
     int32_t strings = 0;
     for (int32_t n = 0; n < tables->instructionCount; ++n) {
@@ -127,6 +138,8 @@ int32_t ChooseStringPairs(VMPreparedTables* tables)
         } else if (IsConstantStringPair(tables, n)) {
             entry.op = VM_FAST_CONSTANT_STRING;
             entry.cache = strings++;
+        } else if (IsLocalPair(tables, n)) {
+            entry.op = VM_FAST_LOCAL_NUMBER_PAIR;
         }
     }
     return strings;
@@ -166,7 +179,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     ResolveBranches(tables->fast, count, tables->offsetMap, size);
     tables->operations = static_cast<VMOperation*>(MEM_ALLOC(sizeof(VMOperation) * size_t(count + 1)));
     VM_ChooseGroups(tables->fast, count, words, tables->operations);
-    const int32_t strings = ChooseStringPairs(tables);
+    const int32_t strings = ChoosePairs(tables);
     for (int32_t i = 0; i < count; ++i) {
         VMFastEntry& entry = tables->fast[i];
         if (entry.takes == 0) continue;

@@ -114,6 +114,9 @@ enum VMFastOp : uint8_t {
     // push.s of a string of the game's table, then conv.s.v: the value
     // shares the pair's own record of the text instead of a new one.
     VM_FAST_CONSTANT_STRING,
+    // push.v of a local, then push.v of a local: two numbers pushed at one
+    // dispatch (a call's arguments, an operator's operands).
+    VM_FAST_LOCAL_NUMBER_PAIR,
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     // The same over two reals (VM_PATH_REAL_PAIR) stored to a local, or
     // compared and branched on: tried as reals, else the general way.

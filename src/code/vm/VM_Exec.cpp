@@ -1086,7 +1086,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
-        &&local_grid_read, &&local_key_member, &&constant_string,
+        &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair,
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -1441,6 +1441,20 @@ constant_string: {
     index += 2;
     VM_NEXT();
 }
+
+local_number_pair:
+    if (ZBObjectBase* locals = context->locals) {
+        const RValue* first = PushedLocal(entry[0], words, caches, locals);
+        const RValue* second = PushedLocal(entry[1], words, caches, locals);
+        if (first != nullptr && second != nullptr && IsPlainNumber(first) && IsPlainNumber(second)) {
+            sp -= 2 * sizeof(RValue);
+            std::memcpy(sp + sizeof(RValue), first, sizeof(RValue));
+            std::memcpy(sp, second, sizeof(RValue));
+            index += 2;
+            VM_NEXT();
+        }
+    }
+    VM_SINGLE();
 
 argument_pair: {
     const int32_t number = entry->aux;

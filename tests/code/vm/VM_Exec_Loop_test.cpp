@@ -107,6 +107,14 @@ const std::string kArgument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
 const std::string kFib = kArgument + "push.i 2\nset.i.v {cmp=lt}\nbf recurse\n" + kArgument + "ret.v\nrecurse: " + kArgument +
                          "push.i 1\nsub.i.v\ncall.i fib {imm=1}\n" + kArgument + "push.i 2\nsub.i.v\ncall.i fib {imm=1}\nadd.v.v\nret.v\n";
 
+// a = first; b = second (each a push.s or push.d, made a value); return f(a, b).
+std::string LocalsAB(const std::string& first, const std::string& second)
+{
+    auto value = [](const std::string& push) { return push + (push.starts_with("push.s") ? "conv.s.v\n" : "conv.d.v\n"); };
+    return value(first) + "pop.v.v $a$ {imm=-7 noindex}\n" + value(second) +
+           "pop.v.v $b$ {imm=-7 noindex}\npush.v $a$ {imm=-7 noindex}\npush.v $b$ {imm=-7 noindex}\ncall.i f {imm=2}\nret.v\n";
+}
+
 std::string CallWith(const std::string& argument, const std::string& callee)
 {
     return "push.d " + argument + "\nconv.d.v\ncall.i " + callee + " {imm=1}\nret.v\n";
@@ -230,6 +238,18 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a constructor called directly is refused",
          {{"main", "call.i make {imm=0}\nret.v\n"}, {"make", "exit\n", 0, 4, 0, true}},
          "error: calling a constructor directly - constructors should only be called using new"},
+        // Two locals pushed one after the other are one pair unless either
+        // holds more than a number.
+        // The last value pushed is the first argument.
+        {"two locals pushed as a call's arguments keep their order",
+         {{"main", LocalsAB("push.d 7.000000\n", "push.d 2.000000\n"), 0, 2}, {"f", kFirst + "push.i 10\nmul.i.v\n" + kSecond + "add.v.v\nret.v\n", 2}},
+         "real 27"},
+        {"a string in the second local of a pair",
+         {{"main", LocalsAB("push.d 7.000000\n", "push.s \"x\"\n"), 0, 2}, {"f", kFirst + "ret.v\n", 2}},
+         "string x"},
+        {"a string in the first local of a pair",
+         {{"main", LocalsAB("push.s \"y\"\n", "push.d 2.000000\n"), 0, 2}, {"f", kFirst + "ret.v\n", 2}},
+         "real 2"},
         {"a call as the last instruction of its caller returns to its end",
          {{"main", "push.d 4.000000\nconv.d.v\ncall.i fib {imm=1}\n"}, {"fib", kFib, 1}},
          "real 3"},
@@ -977,6 +997,32 @@ TEST(RunLoopFormChoice, PushesWithTheirOperatorAndStoreOrBranchBecomeOneGroup)
     // Inside the groups each instruction keeps its own form for entry by a
     // branch or when an operand is of another kind.
     EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_POP_LOCAL);
+    buffer.Release();
+}
+
+TEST(RunLoopFormChoice, TwoLocalsOrAStringAndItsValueBecomeOnePairUnlessTheSecondStartsAGroup)
+{
+    // push.v a, push.v b, exit; push.v a, push.v b, push.v c, add.v.v,
+    // pop.v.v d, exit; push.s, conv.s.v, exit.
+    const uint32_t push = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND | uint16_t(VM_TARGET_LOCAL);
+    const uint32_t plain = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE;
+    const uint32_t exit = uint32_t(VM_OP_EXIT) << 24 | VM_TYPE_INT << 16;
+    const uint32_t add = uint32_t(VM_OP_ADD) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16;
+    const uint32_t pop = uint32_t(VM_OP_POP) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND | uint16_t(VM_TARGET_LOCAL);
+    const uint32_t text = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_STRING << 16 | VM_WORD_OPERAND;
+    const uint32_t conv = uint32_t(VM_OP_CONV) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_STRING << 16;
+    std::vector<uint32_t> code = {push, plain | 100000, push, plain | 100001, exit, push, plain | 100000, push, plain | 100001, push, plain | 100002,
+                                  add, pop, plain | 100003, exit, text, 0, conv, exit};
+    VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
+    buffer.Prepare();
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_LOCAL_NUMBER_PAIR);
+    EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_PUSH_LOCAL);
+    // The pair would jump over the operation b + c.
+    EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_PUSH_LOCAL);
+    EXPECT_EQ(buffer.m_fast[4].op, VM_FAST_REAL_STORE);
+    EXPECT_EQ(buffer.m_fast[9].op, VM_FAST_CONSTANT_STRING);
+    EXPECT_EQ(buffer.m_fast[9].cache, 0);
+    EXPECT_EQ(buffer.m_fast[10].op, VM_FAST_CONV_STRING_VALUE);
     buffer.Release();
 }
 
