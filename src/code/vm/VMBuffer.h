@@ -239,7 +239,7 @@ struct VMKeyCache {
     uint64_t epoch;
     RValue* cell;
     uint32_t length; // of the key's text
-    char key[20];
+    char key[20];    // the text, then a zero
 };
 
 // The record a constant string pair shares out, made at its first run and

@@ -647,12 +647,31 @@ bool KeysOwnCells(const ZBObjectBase* object, bool store)
     return !store || define == nullptr || define == Object_DefineOwnPropertyDefault;
 }
 
-// The cell of the object's member named by the key's text, through the
-// access's key cache; null when it has none.
-RValue* KeyedCell(VMKeyCache& cache, ZBObjectBase* object, const char* text, uint32_t length)
+// Whether the cache holds the key of `length` bytes for the object (a loop:
+// keys are short, and memcmp's call would cost more than they do).
+inline bool HoldsKey(const VMKeyCache& cache, const ZBObjectBase* object, uint64_t epoch, const char* text, uint32_t length)
 {
-    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
-    if (cache.object == object && cache.epoch == epoch && cache.length == length && std::memcmp(cache.key, text, length) == 0) return cache.cell;
+    if (cache.object != object || cache.epoch != epoch || cache.length != length) return false;
+    for (uint32_t i = 0; i < length; ++i)
+        if (cache.key[i] != text[i]) return false;
+    return true;
+}
+
+// The same for a zero-terminated text, its end compared too, so that a hit
+// needs no strlen (a kept key ends with a zero).
+inline bool HoldsText(const VMKeyCache& cache, const ZBObjectBase* object, uint64_t epoch, const char* text)
+{
+    if (cache.object != object || cache.epoch != epoch) return false;
+    for (uint32_t i = 0;; ++i) {
+        if (cache.key[i] != text[i]) return false;
+        if (text[i] == '\0') return i == cache.length;
+    }
+}
+
+// The cell of the object's member named by the key's text, kept in the
+// access's key cache; null when it has none.
+__attribute__((noinline)) RValue* LookUpKey(VMKeyCache& cache, ZBObjectBase* object, uint64_t epoch, const char* text, uint32_t length)
+{
     // A name never seen names no member (the handler's read would only add the name).
     const int32_t id = Variable_FindSlotOrBuiltin(text);
     RValue* cell = id >= 0 ? object->FindSlot(id) : nullptr;
@@ -662,6 +681,7 @@ RValue* KeyedCell(VMKeyCache& cache, ZBObjectBase* object, const char* text, uin
         cache.cell = cell;
         cache.length = length;
         std::memcpy(cache.key, text, length);
+        cache.key[length] = '\0';
     }
     return cell;
 }
@@ -673,7 +693,10 @@ RValue* StackKeyedCell(VMKeyCache& cache, const RValue* container, const RValue*
     if (!IsPlainObject(container) || container->obj == nullptr || (key->kind & kKindMask) != VALUE_STRING || key->str == nullptr ||
         key->str->text == nullptr || !KeysOwnCells(container->obj, store))
         return nullptr;
-    return KeyedCell(cache, container->obj, key->str->text, key->str->length & REFSTRING_LENGTH_MASK);
+    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    const uint32_t length = key->str->length & REFSTRING_LENGTH_MASK;
+    if (HoldsKey(cache, container->obj, epoch, key->str->text, length)) return cache.cell;
+    return LookUpKey(cache, container->obj, epoch, key->str->text, length);
 }
 
 // Lets go of a key's string. While another holds a share of the record (a
@@ -738,7 +761,9 @@ __attribute__((noinline)) const RValue* LocalKeyMember(const VMFastEntry* entry,
     if (locals == nullptr || text == nullptr) return nullptr;
     const RValue* holder = PushedLocal(entry[2], words, caches, locals);
     if (holder == nullptr || !IsPlainObject(holder) || holder->obj == nullptr || !KeysOwnCells(holder->obj, false)) return nullptr;
-    const RValue* cell = KeyedCell(keyCaches[entry[3].cache], holder->obj, text, uint32_t(std::strlen(text)));
+    VMKeyCache& cache = keyCaches[entry[3].cache];
+    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    const RValue* cell = HoldsText(cache, holder->obj, epoch, text) ? cache.cell : LookUpKey(cache, holder->obj, epoch, text, uint32_t(std::strlen(text)));
     if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
     ClearIndexError();
     return cell;
