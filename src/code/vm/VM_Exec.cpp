@@ -638,7 +638,7 @@ inline bool IsArrayClass(const ZBObjectBase* object)
 // handlers reach them through the default property read (and, to store,
 // the default definition); an array's elements and other callbacks are
 // the handlers'.
-bool KeysOwnCells(const ZBObjectBase* object, bool store)
+inline __attribute__((always_inline)) bool KeysOwnCells(const ZBObjectBase* object, bool store)
 {
     if (object->m_members == nullptr || FirstCallback(object, &ZBObjectBase::m_getOwnProperty) != Object_GetOwnPropertyDefault ||
         IsArrayClass(object))
@@ -688,7 +688,7 @@ __attribute__((noinline)) RValue* LookUpKey(VMKeyCache& cache, ZBObjectBase* obj
 
 // The member cell a container and a key taken from the stack name, where
 // the container is such a struct and the key a string; else null.
-RValue* StackKeyedCell(VMKeyCache& cache, const RValue* container, const RValue* key, bool store)
+inline __attribute__((always_inline)) RValue* StackKeyedCell(VMKeyCache& cache, const RValue* container, const RValue* key, bool store)
 {
     if (!IsPlainObject(container) || container->obj == nullptr || (key->kind & kKindMask) != VALUE_STRING || key->str == nullptr ||
         key->str->text == nullptr || !KeysOwnCells(container->obj, store))
