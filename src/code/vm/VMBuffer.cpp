@@ -47,8 +47,9 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
     case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
         return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
-    case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: return 2;
-    case VM_FAST_LOCAL_METHOD_CALL: return 4;
+    case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: case VM_FAST_CONSTANT_STRING: case VM_FAST_LOCAL_NUMBER_PAIR:
+        return 2;
+    case VM_FAST_LOCAL_METHOD_CALL: case VM_FAST_LOCAL_KEY_MEMBER: return 4;
     case VM_FAST_LOCAL_GRID_READ: return 7;
     default: return 1;
     }
@@ -95,6 +96,55 @@ void ResolveBranches(VMFastEntry* fast, int32_t count, const int32_t* offsetMap,
     }
 }
 
+// push.s of a string of the game's table and conv.s.v, at fast[n], each by
+// the interpreter's own handler.
+bool IsConstantStringPair(const VMPreparedTables* tables, int32_t n)
+{
+    if (n + 1 >= tables->instructionCount) return false;
+    const VMFastEntry* fast = tables->fast + n;
+    const uint32_t push = VM_ReadWord(tables->words + fast[0].at);
+    return tables->handlers[n] == VM_DoPush && VM_OpcodeByte(push) == VM_OP_PUSH && (push & VM_WORD_OPERAND) != 0 &&
+           VM_FirstType(push) == VM_TYPE_STRING && fast[1].single == VM_FAST_CONV_STRING_VALUE;
+}
+
+// Such a pair, then a local pushed and its key member read (the read's
+// form is chosen only for the interpreter's handler).
+bool IsLocalKeyRead(const VMPreparedTables* tables, int32_t n)
+{
+    return n + 3 < tables->instructionCount && IsConstantStringPair(tables, n) && tables->fast[n + 2].single == VM_FAST_PUSH_LOCAL &&
+           tables->fast[n + 3].single == VM_FAST_PUSH_KEY_MEMBER;
+}
+
+// Two local pushes, the second starting no group of its own (the pair would
+// jump over it).
+bool IsLocalPair(const VMPreparedTables* tables, int32_t n)
+{
+    if (n + 1 >= tables->instructionCount) return false;
+    const VMFastEntry* fast = tables->fast + n;
+    return fast[0].single == VM_FAST_PUSH_LOCAL && fast[1].single == VM_FAST_PUSH_LOCAL && fast[1].op == fast[1].single;
+}
+
+// Where no operation starts: the key reads, the other constant string pairs
+// (each of these given its entry in the constant strings), the local pairs.
+// The count of constant strings.
+int32_t ChoosePairs(VMPreparedTables* tables)
+{
+    int32_t strings = 0;
+    for (int32_t n = 0; n < tables->instructionCount; ++n) {
+        VMFastEntry& entry = tables->fast[n];
+        if (entry.op != entry.single) continue;
+        if (IsLocalKeyRead(tables, n)) {
+            entry.op = VM_FAST_LOCAL_KEY_MEMBER;
+        } else if (IsConstantStringPair(tables, n)) {
+            entry.op = VM_FAST_CONSTANT_STRING;
+            entry.cache = strings++;
+        } else if (IsLocalPair(tables, n)) {
+            entry.op = VM_FAST_LOCAL_NUMBER_PAIR;
+        }
+    }
+    return strings;
+}
+
 VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
 {
     auto* tables = static_cast<VMPreparedTables*>(MEM_ALLOC(sizeof(VMPreparedTables)));
@@ -110,6 +160,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     for (int32_t i = 0; i < wordCount; ++i) tables->offsetMap[i] = -1;
     int32_t n = 0;
     int32_t caches = 0;
+    int32_t keyCaches = 0;
     for (int32_t offset = 0; offset < size; ++n) {
         const uint32_t word = VM_CodeWord(words + offset);
         tables->offsetMap[offset / 4] = n;
@@ -117,8 +168,10 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
         const VMFastOp op = VM_ChooseFastOp(word, words + offset + 4, tables->handlers[n]);
         const bool cached = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL || op == VM_FAST_PUSH_LOCAL_ELEMENT || op == VM_FAST_POP_LOCAL_ELEMENT ||
                             op == VM_FAST_PUSH_STACK_MEMBER;
+        const bool keyed = op == VM_FAST_PUSH_KEY_MEMBER || op == VM_FAST_POP_KEY_MEMBER;
+        const int32_t cache = cached ? caches++ : keyed ? keyCaches++ : -1;
         // Until the branches are resolved, aux holds a branch's word.
-        tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, cached ? caches++ : -1, int32_t(word),
+        tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, cache, int32_t(word),
                            VM_StackTakes(word, words + offset + 4, tables->handlers[n])};
         offset += VM_InstructionLength(word);
     }
@@ -126,6 +179,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     ResolveBranches(tables->fast, count, tables->offsetMap, size);
     tables->operations = static_cast<VMOperation*>(MEM_ALLOC(sizeof(VMOperation) * size_t(count + 1)));
     VM_ChooseGroups(tables->fast, count, words, tables->operations);
+    const int32_t strings = ChoosePairs(tables);
     for (int32_t i = 0; i < count; ++i) {
         VMFastEntry& entry = tables->fast[i];
         if (entry.takes == 0) continue;
@@ -135,6 +189,10 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     // Cleared: a null locals object never matches.
     tables->localCaches = static_cast<VMLocalCache*>(MEM_ALLOC(sizeof(VMLocalCache) * size_t(caches + 1)));
     tables->cacheCount = caches;
+    tables->keyCaches = static_cast<VMKeyCache*>(MEM_ALLOC(sizeof(VMKeyCache) * size_t(keyCaches + 1)));
+    tables->keyCacheCount = keyCaches;
+    tables->constantStrings = static_cast<VMConstantString*>(MEM_ALLOC(sizeof(VMConstantString) * size_t(strings + 1)));
+    tables->constantStringCount = strings;
     MarkWordsIn(tables);
     return tables;
 }
@@ -146,6 +204,10 @@ void FreeTables(VMPreparedTables* tables)
     MEM_FREE(tables->fast);
     MEM_FREE(tables->localCaches);
     MEM_FREE(tables->operations);
+    MEM_FREE(tables->keyCaches);
+    for (int32_t i = 0; i < tables->constantStringCount; ++i)
+        if (tables->constantStrings[i].record != nullptr) RefString_Release(tables->constantStrings[i].record);
+    MEM_FREE(tables->constantStrings);
     MEM_FREE(tables);
 }
 
@@ -221,6 +283,7 @@ VMFastOp ChooseTargetForm(uint32_t word, uint32_t reference, VMHandler handler)
     const bool builtin = (target == VM_TARGET_SELF || target == VM_TARGET_OTHER) && id < kVariableIdBase;
     if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH) {
         if (target == VM_TARGET_LOCAL) return VM_FAST_PUSH_LOCAL;
+        if (target == VM_TARGET_CONTAINER_KEY) return VM_FAST_PUSH_KEY_MEMBER;
         if (target == VM_TARGET_ARGUMENT && (id & 0xFF00) == 0) return VM_FAST_PUSH_ARGUMENT_IMMEDIATE;
         if (target == VM_TARGET_GLOBAL) return VM_FAST_PUSH_GLOBAL;
         if (member) return VM_FAST_PUSH_MEMBER;
@@ -229,6 +292,7 @@ VMFastOp ChooseTargetForm(uint32_t word, uint32_t reference, VMHandler handler)
     }
     if (handler == VM_DoPop && VM_OpcodeByte(word) == VM_OP_POP && VM_SecondType(word) == VM_TYPE_VARIABLE) {
         if (target == VM_TARGET_GLOBAL) return VM_FAST_POP_GLOBAL;
+        if (target == VM_TARGET_CONTAINER_KEY) return VM_FAST_POP_KEY_MEMBER;
         if (member) return VM_FAST_POP_MEMBER;
         if (stackMember) return VM_FAST_POP_STACK_MEMBER;
         if (builtin) return VM_FAST_POP_BUILTIN;
@@ -267,6 +331,7 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (const VMFastOp op = ChooseIdMemberForm(word, reference, handler); op != VM_FAST_NONE) return op;
     if (handler == VM_DoConvIntToValue) return VM_FAST_CONV_INT_VALUE;
     if (handler == VM_DoConv && VM_FirstType(word) == VM_TYPE_VARIABLE && VM_SecondType(word) == VM_TYPE_INT) return VM_FAST_CONV_VALUE_INT;
+    if (handler == VM_DoConv && VM_FirstType(word) == VM_TYPE_STRING && VM_SecondType(word) == VM_TYPE_VARIABLE) return VM_FAST_CONV_STRING_VALUE;
     if (handler == VM_DoAdd && IsFastPair(word)) return VM_FAST_ADD;
     if (handler == VM_DoSub && IsFastPair(word)) return VM_FAST_SUB;
     if (handler == VM_DoMul && IsFastPair(word)) return VM_FAST_MUL;
@@ -669,6 +734,9 @@ void Rechoose(VMPreparedTables* tables)
     std::memcpy(tables->fast, fresh->fast, sizeof(VMFastEntry) * count);
     std::memcpy(tables->operations, fresh->operations, sizeof(VMOperation) * count);
     std::memcpy(tables->localCaches, fresh->localCaches, sizeof(VMLocalCache) * size_t(tables->cacheCount + 1));
+    std::memcpy(tables->keyCaches, fresh->keyCaches, sizeof(VMKeyCache) * size_t(tables->keyCacheCount + 1));
+    // The constant strings stay: the fresh pairs have the same entries, and
+    // their records are still the texts'.
     FreeTables(fresh);
 }
 
@@ -726,6 +794,8 @@ void VMBuffer::Prepare()
     m_fast = tables->fast;
     m_localCaches = tables->localCaches;
     m_operations = tables->operations;
+    m_keyCaches = tables->keyCaches;
+    m_constantStrings = tables->constantStrings;
 }
 
 void VMBuffer::Release()
@@ -741,4 +811,6 @@ void VMBuffer::Release()
     m_fast = nullptr;
     m_localCaches = nullptr;
     m_operations = nullptr;
+    m_keyCaches = nullptr;
+    m_constantStrings = nullptr;
 }

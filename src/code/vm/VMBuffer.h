@@ -54,6 +54,7 @@ enum VMFastOp : uint8_t {
     VM_FAST_PUSH_ARGUMENT,  // push.v of an argument (target -13 on the stack), no index
     VM_FAST_CONV_INT_VALUE, // conv.i.v
     VM_FAST_CONV_VALUE_INT, // conv.v.i of an int32 or a whole real in range (an index)
+    VM_FAST_CONV_STRING_VALUE, // conv.s.v: the string's reference moved into a value
     VM_FAST_ADD,            // add, sub, mul of reals and int32s (.d, .i, .v)
     VM_FAST_SUB,
     VM_FAST_MUL,
@@ -87,6 +88,11 @@ enum VMFastOp : uint8_t {
     // in the word): a number read, or a number stored over a number, in place.
     VM_FAST_PUSH_LOCAL_ELEMENT,
     VM_FAST_POP_LOCAL_ELEMENT,
+    // A member of a struct named by a string key, the container on the key
+    // (target -10 in the word, no index): a number read, or a number stored
+    // over a number, through the access's key cache.
+    VM_FAST_PUSH_KEY_MEMBER,
+    VM_FAST_POP_KEY_MEMBER,
     // pushac and pushaf: the handler runs (the loop's 2-D read starts a group
     // only where these have the interpreter's handler).
     VM_FAST_ARRAY_BREAK,
@@ -102,6 +108,15 @@ enum VMFastOp : uint8_t {
     // push.v of a local's array, two indices read from locals, each by conv.v.i,
     // pushac and pushaf between: an element of a 2-D array read.
     VM_FAST_LOCAL_GRID_READ,
+    // push.s of a constant key, conv.s.v, push.v of a local's struct, then
+    // VM_FAST_PUSH_KEY_MEMBER: the member read without the key's string.
+    VM_FAST_LOCAL_KEY_MEMBER,
+    // push.s of a string of the game's table, then conv.s.v: the value
+    // shares the pair's own record of the text instead of a new one.
+    VM_FAST_CONSTANT_STRING,
+    // push.v of a local, then push.v of a local: two numbers pushed at one
+    // dispatch (a call's arguments, an operator's operands).
+    VM_FAST_LOCAL_NUMBER_PAIR,
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     // The same over two reals (VM_PATH_REAL_PAIR) stored to a local, or
     // compared and branched on: tried as reals, else the general way.
@@ -125,7 +140,10 @@ struct VMFastEntry {
     VMFastOp single; // the instruction's own form (op, unless a group starts here)
     uint8_t length;  // bytes of the instruction
     int32_t at;      // its code offset
-    int32_t cache;   // the local forms and push.v of a member on the stack: their entry in the cell caches
+    // The local forms and push.v of a member on the stack: their entry in
+    // the cell caches; the key member forms: theirs in the key caches; a
+    // constant string pair: its entry in the constant strings.
+    int32_t cache;
     // Branches: the target's instruction number; an argument pair: the
     // argument's number; a local and member pair, and a local method call:
     // the member's id; an operation: its entry in the operation table.
@@ -213,6 +231,25 @@ struct VMLocalCache {
     RValue* cell;
 };
 
+// The member cell a container-key access found last: right on the terms of
+// a VMLocalCache while the key is the same text. A key too long to keep
+// here is looked up by its name every time.
+struct VMKeyCache {
+    const ZBObjectBase* object;
+    uint64_t epoch;
+    RValue* cell;
+    uint32_t length; // of the key's text
+    char key[20];    // the text, then a zero
+};
+
+// The record a constant string pair shares out, made at its first run and
+// kept while the table's text is the one it was made from (a game loaded
+// again brings a new table).
+struct VMConstantString {
+    const char* text;
+    RefString* record;
+};
+
 // The tables over one block of code words, shared by every buffer over it.
 struct VMPreparedTables {
     const uint8_t* words;
@@ -221,9 +258,13 @@ struct VMPreparedTables {
     VMFastEntry* fast;         // one per instruction, then VM_FAST_END
     VMLocalCache* localCaches; // one per local access with a fast form, and per push.v of a member on the stack
     VMOperation* operations;   // one per group of VM_FAST_OPERATION and the forms after it
+    VMKeyCache* keyCaches;     // one per key member form
+    VMConstantString* constantStrings; // one per constant string pair
     int32_t instructionCount;
     int32_t size;       // bytes of the code words
     int32_t cacheCount; // entries of localCaches
+    int32_t keyCacheCount;
+    int32_t constantStringCount;
     int32_t users;      // buffers holding these tables
 };
 
@@ -250,6 +291,8 @@ public:
     VMFastEntry* m_fast = nullptr;
     VMLocalCache* m_localCaches = nullptr;
     VMOperation* m_operations = nullptr;
+    VMKeyCache* m_keyCaches = nullptr;
+    VMConstantString* m_constantStrings = nullptr;
     VMPreparedTables* m_tables = nullptr;
 
 private:

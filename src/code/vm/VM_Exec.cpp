@@ -16,7 +16,9 @@
 #include "code/Code_Interpreter.h"
 #include "code/Code_VariableAccess.h"
 #include "code/Code_Main.h"
+#include "code/Code_Property.h"
 #include "code/Code_Prototypes.h"
+#include "code/Code_VariableSlots.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
@@ -616,6 +618,174 @@ __attribute__((noinline)) RValue* IdMemberNumber(int32_t target, int32_t id)
     return cell;
 }
 
+// The first callback of a kind along the object's prototypes: the one the
+// property reads and stores call.
+template <typename Callback> Callback FirstCallback(const ZBObjectBase* object, Callback ZBObjectBase::*field)
+{
+    for (const ZBObjectBase* o = object; o != nullptr; o = o->m_prototype)
+        if (o->*field != nullptr) return o->*field;
+    return nullptr;
+}
+
+// Object_IsArrayClass without its call for the classes named otherwise
+// (a struct's, a constructor's): the key forms ask it at every access.
+inline bool IsArrayClass(const ZBObjectBase* object)
+{
+    return object->m_class != nullptr && object->m_class[0] == 'A' && Object_IsArrayClass(object);
+}
+
+// A struct whose members a key names as its own cells: the container-key
+// handlers reach them through the default property read (and, to store,
+// the default definition); an array's elements and other callbacks are
+// the handlers'.
+inline __attribute__((always_inline)) bool KeysOwnCells(const ZBObjectBase* object, bool store)
+{
+    if (object->m_members == nullptr || FirstCallback(object, &ZBObjectBase::m_getOwnProperty) != Object_GetOwnPropertyDefault ||
+        IsArrayClass(object))
+        return false;
+    const DefineOwnPropertyCallback define = FirstCallback(object, &ZBObjectBase::m_defineOwnProperty);
+    return !store || define == nullptr || define == Object_DefineOwnPropertyDefault;
+}
+
+// Whether the cache holds the key of `length` bytes for the object (a loop:
+// keys are short, and memcmp's call would cost more than they do).
+inline bool HoldsKey(const VMKeyCache& cache, const ZBObjectBase* object, uint64_t epoch, const char* text, uint32_t length)
+{
+    if (cache.object != object || cache.epoch != epoch || cache.length != length) return false;
+    for (uint32_t i = 0; i < length; ++i)
+        if (cache.key[i] != text[i]) return false;
+    return true;
+}
+
+// The same for a zero-terminated text, its end compared too, so that a hit
+// needs no strlen (a kept key ends with a zero).
+inline bool HoldsText(const VMKeyCache& cache, const ZBObjectBase* object, uint64_t epoch, const char* text)
+{
+    if (cache.object != object || cache.epoch != epoch) return false;
+    for (uint32_t i = 0;; ++i) {
+        if (cache.key[i] != text[i]) return false;
+        if (text[i] == '\0') return i == cache.length;
+    }
+}
+
+// The cell of the object's member named by the key's text, kept in the
+// access's key cache; null when it has none.
+__attribute__((noinline)) RValue* LookUpKey(VMKeyCache& cache, ZBObjectBase* object, uint64_t epoch, const char* text, uint32_t length)
+{
+    // A name never seen names no member (the handler's read would only add the name).
+    const int32_t id = Variable_FindSlotOrBuiltin(text);
+    RValue* cell = id >= 0 ? object->FindSlot(id) : nullptr;
+    if (cell != nullptr && length < sizeof cache.key) {
+        cache.object = object;
+        cache.epoch = epoch;
+        cache.cell = cell;
+        cache.length = length;
+        std::memcpy(cache.key, text, length);
+        cache.key[length] = '\0';
+    }
+    return cell;
+}
+
+// The member cell a container and a key taken from the stack name, where
+// the container is such a struct and the key a string; else null.
+inline __attribute__((always_inline)) RValue* StackKeyedCell(VMKeyCache& cache, const RValue* container, const RValue* key, bool store)
+{
+    if (!IsPlainObject(container) || container->obj == nullptr || (key->kind & kKindMask) != VALUE_STRING || key->str == nullptr ||
+        key->str->text == nullptr || !KeysOwnCells(container->obj, store))
+        return nullptr;
+    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    const uint32_t length = key->str->length & REFSTRING_LENGTH_MASK;
+    if (HoldsKey(cache, container->obj, epoch, key->str->text, length)) return cache.cell;
+    return LookUpKey(cache, container->obj, epoch, key->str->text, length);
+}
+
+// Lets go of a key's string. While another holds a share of the record (a
+// constant string pair keeps one), the count drops as a copy raises it,
+// without the memory manager.
+inline void DropKey(RValue* key)
+{
+    if (key->str->refCount > 1) --key->str->refCount;
+    else Value_Free(key);
+}
+
+// The flags as a successful access leaves them.
+inline void ClearIndexError()
+{
+    g_IndexError.pending = false;
+    g_IndexError.instanceMissing = false;
+}
+
+// push.v of a number member, the container on the key: the stack after it,
+// or null for the handler. The key is let go as the handler lets it go; the
+// container, a struct, belongs to the collector.
+__attribute__((noinline)) uint8_t* PushKeyMember(uint8_t* sp, VMKeyCache& cache)
+{
+    const RValue container = VMStack_Read<RValue>(sp);
+    RValue key = VMStack_Read<RValue>(sp + sizeof(RValue));
+    const RValue* cell = StackKeyedCell(cache, &container, &key, false);
+    if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
+    const RValue out = *cell;
+    ClearIndexError();
+    DropKey(&key);
+    sp += sizeof(RValue);
+    VMStack_Write(sp, out);
+    return sp;
+}
+
+// pop.v.v of a number over a writable number member, the value on the
+// container on the key: stored as the default definition stores it (its
+// attribute flags kept), the key let go as in PushKeyMember.
+__attribute__((noinline)) bool PopKeyMember(const uint8_t* sp, VMKeyCache& cache)
+{
+    const RValue value = VMStack_Read<RValue>(sp);
+    const RValue container = VMStack_Read<RValue>(sp + sizeof(RValue));
+    RValue key = VMStack_Read<RValue>(sp + 2 * sizeof(RValue));
+    if (!IsPlainNumber(&value)) return false;
+    RValue* cell = StackKeyedCell(cache, &container, &key, true);
+    if (cell == nullptr || !IsPlainNumber(cell) || (cell->flags & VALUE_FLAG_WRITABLE) == 0) return false;
+    cell->payload = value.payload;
+    cell->kind = value.kind;
+    cell->flags &= VALUE_FLAGS_ALL;
+    ClearIndexError();
+    DropKey(&key);
+    return true;
+}
+
+// The number member that push.s of a key, conv.s.v, push.v of a local's
+// struct and its key member read (at entry) give, found without making the
+// key's string; null: the instructions run one by one.
+__attribute__((noinline)) const RValue* LocalKeyMember(const VMFastEntry* entry, const uint8_t* words, VMLocalCache* caches, VMKeyCache* keyCaches,
+                                                       ZBObjectBase* locals)
+{
+    const char* text = VM_StringTableText(int32_t(VM_ReadWord(words + entry->at + 4)));
+    if (locals == nullptr || text == nullptr) return nullptr;
+    const RValue* holder = PushedLocal(entry[2], words, caches, locals);
+    if (holder == nullptr || !IsPlainObject(holder) || holder->obj == nullptr || !KeysOwnCells(holder->obj, false)) return nullptr;
+    VMKeyCache& cache = keyCaches[entry[3].cache];
+    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    const RValue* cell = HoldsText(cache, holder->obj, epoch, text) ? cache.cell : LookUpKey(cache, holder->obj, epoch, text, uint32_t(std::strlen(text)));
+    if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
+    ClearIndexError();
+    return cell;
+}
+
+// Made again for a text of another table: the old record stays with the
+// values that share it.
+__attribute__((noinline)) void RenewConstant(VMConstantString& constant, const char* text)
+{
+    if (constant.record != nullptr) RefString_Release(constant.record);
+    constant.text = text;
+    constant.record = text != nullptr ? VMStack_NewString(text) : nullptr;
+}
+
+// The record a constant string pair shares out for the table's text; null
+// where there is no text (the handlers' null string).
+inline RefString* ConstantRecord(VMConstantString& constant, const char* text)
+{
+    if (text != constant.text || constant.record == nullptr) RenewConstant(constant, text);
+    return constant.record;
+}
+
 // The built-in forms as handlers would take them (null: the handler's),
 // out of the loop: their values held aside would cost every other form.
 __attribute__((noinline)) uint8_t* PushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context)
@@ -936,11 +1106,12 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
 {
     static void* const kForms[VM_FAST_OP_COUNT] = {
         &&none,       &&push_immediate, &&push_constant, &&push_local,    &&pop_local,      &&push_argument,
-        &&conv_int,   &&conv_value_int, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
+        &&conv_int,   &&conv_value_int, &&conv_string_value, &&stack_operator, &&stack_operator, &&stack_operator, &&stack_operator, &&branch,
         &&branch_if,  &&branch_if,      &&call_script,   &&ret_value,     &&call_value,    &&push_argument_immediate, &&push_global,
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
-        &&pop_local_element, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call, &&local_grid_read,
+        &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
+        &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair,
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -1260,6 +1431,56 @@ pop_local_element:
     }
     goto none;
 
+push_key_member:
+    if (floor - sp >= int32_t(2 * sizeof(RValue))) {
+        if (uint8_t* after = PushKeyMember(sp, context->buffer->m_keyCaches[entry->cache])) {
+            sp = after;
+            ++index;
+            VM_NEXT();
+        }
+    }
+    goto none;
+
+pop_key_member:
+    if (floor - sp >= int32_t(3 * sizeof(RValue)) && PopKeyMember(sp, context->buffer->m_keyCaches[entry->cache])) VM_TOOK(3 * sizeof(RValue));
+    goto none;
+
+local_key_member:
+    if (const RValue* member = LocalKeyMember(entry, words, caches, context->buffer->m_keyCaches, context->locals)) {
+        sp -= sizeof(RValue);
+        std::memcpy(sp, member, sizeof(RValue));
+        index += 4;
+        VM_NEXT();
+    }
+    VM_SINGLE();
+
+constant_string: {
+    RefString* record = ConstantRecord(context->buffer->m_constantStrings[entry->cache], VM_StringTableText(int32_t(VM_ReadWord(words + entry->at + 4))));
+    if (record == nullptr) VM_SINGLE();
+    ++record->refCount;
+    RValue value{};
+    value.str = record;
+    value.kind = VALUE_STRING;
+    sp -= sizeof(RValue);
+    VMStack_Write(sp, value);
+    index += 2;
+    VM_NEXT();
+}
+
+local_number_pair:
+    if (ZBObjectBase* locals = context->locals) {
+        const RValue* first = PushedLocal(entry[0], words, caches, locals);
+        const RValue* second = PushedLocal(entry[1], words, caches, locals);
+        if (first != nullptr && second != nullptr && IsPlainNumber(first) && IsPlainNumber(second)) {
+            sp -= 2 * sizeof(RValue);
+            std::memcpy(sp + sizeof(RValue), first, sizeof(RValue));
+            std::memcpy(sp, second, sizeof(RValue));
+            index += 2;
+            VM_NEXT();
+        }
+    }
+    VM_SINGLE();
+
 argument_pair: {
     const int32_t number = entry->aux;
     if (number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) {
@@ -1343,6 +1564,17 @@ conv_value_int: {
         VM_NEXT();
     }
     goto none;
+}
+
+conv_string_value: {
+    VM_TAKE();
+    RValue value{};
+    value.str = VMStack_Read<RefString*>(sp);
+    value.kind = VALUE_STRING;
+    sp -= sizeof(RValue) - sizeof(RefString*);
+    VMStack_Write(sp, value);
+    ++index;
+    VM_NEXT();
 }
 
 stack_operator: {

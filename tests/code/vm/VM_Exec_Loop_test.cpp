@@ -107,6 +107,14 @@ const std::string kArgument = "push.i -13\npush.v $unknown$ {id=0 noindex}\n";
 const std::string kFib = kArgument + "push.i 2\nset.i.v {cmp=lt}\nbf recurse\n" + kArgument + "ret.v\nrecurse: " + kArgument +
                          "push.i 1\nsub.i.v\ncall.i fib {imm=1}\n" + kArgument + "push.i 2\nsub.i.v\ncall.i fib {imm=1}\nadd.v.v\nret.v\n";
 
+// a = first; b = second (each a push.s or push.d, made a value); return f(a, b).
+std::string LocalsAB(const std::string& first, const std::string& second)
+{
+    auto value = [](const std::string& push) { return push + (push.starts_with("push.s") ? "conv.s.v\n" : "conv.d.v\n"); };
+    return value(first) + "pop.v.v $a$ {imm=-7 noindex}\n" + value(second) +
+           "pop.v.v $b$ {imm=-7 noindex}\npush.v $a$ {imm=-7 noindex}\npush.v $b$ {imm=-7 noindex}\ncall.i f {imm=2}\nret.v\n";
+}
+
 std::string CallWith(const std::string& argument, const std::string& callee)
 {
     return "push.d " + argument + "\nconv.d.v\ncall.i " + callee + " {imm=1}\nret.v\n";
@@ -230,6 +238,18 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a constructor called directly is refused",
          {{"main", "call.i make {imm=0}\nret.v\n"}, {"make", "exit\n", 0, 4, 0, true}},
          "error: calling a constructor directly - constructors should only be called using new"},
+        // Two locals pushed one after the other are one pair unless either
+        // holds more than a number.
+        // The last value pushed is the first argument.
+        {"two locals pushed as a call's arguments keep their order",
+         {{"main", LocalsAB("push.d 7.000000\n", "push.d 2.000000\n"), 0, 2}, {"f", kFirst + "push.i 10\nmul.i.v\n" + kSecond + "add.v.v\nret.v\n", 2}},
+         "real 27"},
+        {"a string in the second local of a pair",
+         {{"main", LocalsAB("push.d 7.000000\n", "push.s \"x\"\n"), 0, 2}, {"f", kFirst + "ret.v\n", 2}},
+         "string x"},
+        {"a string in the first local of a pair",
+         {{"main", LocalsAB("push.s \"y\"\n", "push.d 2.000000\n"), 0, 2}, {"f", kFirst + "ret.v\n", 2}},
+         "real 2"},
         {"a call as the last instruction of its caller returns to its end",
          {{"main", "push.d 4.000000\nconv.d.v\ncall.i fib {imm=1}\n"}, {"fib", kFib, 1}},
          "real 3"},
@@ -782,6 +802,76 @@ TEST_F(RunLoopForms, AMethodOfALocalsStructCalledGivesWhatTheHandlersGive)
     EXPECT_EQ(Outcome({{"main", program(method(st, 1), peer, 3)}, {"pick", pick, 2, 0}}), "error: DoCall :: Execution Engine - stack underflow");
 }
 
+// A member named by a string key (target -10), read and stored at the same
+// instructions over three rounds, r = r * 10 + cur[key] then cur[key] += 1,
+// with what the key or the container names changed between the rounds
+// (inline: a script's locals object would move the epoch of every cache):
+// the cell an instruction found last must never stand in for the member the
+// key names now, and whatever the handlers refuse stays their error.
+TEST_F(RunLoopForms, MembersNamedByAKeyGiveWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    Function_Add("test_undefined", F_TestUndefined, 0, false);
+    Function_Add("variable_struct_remove", F_VariableStructRemove, 2, false);
+    auto number = [](int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; };
+    auto text = [](const char* t) { return std::string("push.s \"") + t + "\"\nconv.s.v\n"; };
+    auto local = [](const char* name) { return std::string("push.v $") + name + "$ {imm=-7 noindex}\n"; };
+    auto toLocal = [](const char* name) { return std::string("pop.v.v $") + name + "$ {imm=-7 noindex}\n"; };
+    auto read = [](const std::string& key, const std::string& container) { return key + container + "push.v $m$ {imm=-10 noindex}\n"; };
+    auto store = [](const std::string& key, const std::string& container, const std::string& value) {
+        return key + container + value + "pop.v.v $m$ {imm=-10 noindex}\n";
+    };
+    const std::string st = local("st");
+    const std::string cur = local("cur");
+    // The changes run before round 1 and round 2; key: the key's pushes
+    // (a constant, or the local `key`).
+    auto program = [&](const std::string& setUp, const std::string& first, const std::string& second, const std::string& key) {
+        return "call.i test_struct {imm=0}\n" + toLocal("st") + "call.i test_struct {imm=0}\n" + toLocal("other") +
+               store(text("a"), st, number(1)) + store(text("b"), st, number(5)) + store(text("z"), local("other"), number(0)) +
+               store(text("a"), local("other"), number(7)) + text("a") + toLocal("key") + setUp + st + toLocal("cur") + number(0) + toLocal("r") +
+               number(0) + toLocal("k") + "loop: " + local("k") + "push.i 1\nset.i.v {cmp=eq}\nbf second\n" + first + "second: " + local("k") +
+               "push.i 2\nset.i.v {cmp=eq}\nbf round\n" + second + "round: " + local("r") + "push.i 10\nmul.i.v\n" + read(key, cur) +
+               "add.v.v\n" + toLocal("r") + store(key, cur, read(key, cur) + "push.i 1\nadd.i.v\n") + local("k") + "push.i 1\nadd.i.v\n" +
+               toLocal("k") + local("k") + "push.i 3\nset.i.v {cmp=lt}\nbt loop\n" + local("r") + "ret.v\n";
+    };
+    std::string others;
+    for (const char* name : {"c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}) others += store(text(name), st, number(2));
+    const std::string removeA = text("a") + st + "call.i variable_struct_remove {imm=2}\npopz.v\n";
+    const std::string keyLocal = local("key");
+    // Longer than a key cache keeps: found by its name at every access.
+    const char* const longKey = "a_member_named_past_the_cache";
+    const std::string arrayInCur = "push.i 3\nconv.i.v\npush.i 0\npop.v.v $cur$ {imm=-7}\n";
+    const struct {
+        const char* title;
+        std::string program;
+        std::string outcome;
+    } cases[] = {
+        {"a constant key, other members added", program("", others, "", text("a")), "real 123"},
+        {"a key that names another member in round 1", program("", text("b") + toLocal("key"), text("a") + toLocal("key"), keyLocal), "real 152"},
+        {"structs of other shapes at the same instructions", program("", local("other") + toLocal("cur"), st + toLocal("cur"), text("a")),
+         "real 172"},
+        {"a member removed, then made again in another cell", program("", removeA + store(text("y"), st, number(9)) + store(text("a"), st, number(4)), "", text("a")),
+         "real 145"},
+        {"a member removed, then read", program("", removeA, "", text("a")), "error: "},
+        {"a member that holds a string", program("", store(text("a"), st, text("x")), "", text("a")), "error: "},
+        {"a key that is a number", program("", number(1) + toLocal("key"), "", keyLocal), "error: "},
+        {"a container that is undefined", program("", "call.i test_undefined {imm=0}\n" + toLocal("cur"), "", text("a")),
+         "error: Variable undefined.m("},
+        {"a container that is a number", program("", number(100001) + toLocal("cur"), "", text("a")), "error: Unable to get object for index 0\n"},
+        {"a constant key longer than a cache keeps", program(store(text(longKey), st, number(3)), "", "", text(longKey)), "real 345"},
+        {"a member the store adds in round 1, then named", program("", store(text("q"), cur, number(8)) + text("q") + toLocal("key"), "", keyLocal),
+         "real 189"},
+        {"a constant key, the container an array from round 1", program("", arrayInCur, "", text("a")), "error: "},
+        {"a constant key, the container undefined from round 2", program("", "", "call.i test_undefined {imm=0}\n" + toLocal("cur"), text("a")),
+         "error: Variable undefined.m("},
+    };
+    for (const auto& c : cases) {
+        const auto [fast, handled] = BothWays({{"main", c.program, 0, 8}});
+        EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title;
+        EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title << ": " << fast;
+    }
+}
+
 TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
 {
     // f(a): z = 0; if (a) x = 5 else y = 7; z = x + 1; return z. The first
@@ -907,6 +997,32 @@ TEST(RunLoopFormChoice, PushesWithTheirOperatorAndStoreOrBranchBecomeOneGroup)
     // Inside the groups each instruction keeps its own form for entry by a
     // branch or when an operand is of another kind.
     EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_POP_LOCAL);
+    buffer.Release();
+}
+
+TEST(RunLoopFormChoice, TwoLocalsOrAStringAndItsValueBecomeOnePairUnlessTheSecondStartsAGroup)
+{
+    // push.v a, push.v b, exit; push.v a, push.v b, push.v c, add.v.v,
+    // pop.v.v d, exit; push.s, conv.s.v, exit.
+    const uint32_t push = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND | uint16_t(VM_TARGET_LOCAL);
+    const uint32_t plain = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE;
+    const uint32_t exit = uint32_t(VM_OP_EXIT) << 24 | VM_TYPE_INT << 16;
+    const uint32_t add = uint32_t(VM_OP_ADD) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16;
+    const uint32_t pop = uint32_t(VM_OP_POP) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND | uint16_t(VM_TARGET_LOCAL);
+    const uint32_t text = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_STRING << 16 | VM_WORD_OPERAND;
+    const uint32_t conv = uint32_t(VM_OP_CONV) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_STRING << 16;
+    std::vector<uint32_t> code = {push, plain | 100000, push, plain | 100001, exit, push, plain | 100000, push, plain | 100001, push, plain | 100002,
+                                  add, pop, plain | 100003, exit, text, 0, conv, exit};
+    VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
+    buffer.Prepare();
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_LOCAL_NUMBER_PAIR);
+    EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_PUSH_LOCAL);
+    // The pair would jump over the operation b + c.
+    EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_PUSH_LOCAL);
+    EXPECT_EQ(buffer.m_fast[4].op, VM_FAST_REAL_STORE);
+    EXPECT_EQ(buffer.m_fast[9].op, VM_FAST_CONSTANT_STRING);
+    EXPECT_EQ(buffer.m_fast[9].cache, 0);
+    EXPECT_EQ(buffer.m_fast[10].op, VM_FAST_CONV_STRING_VALUE);
     buffer.Release();
 }
 
