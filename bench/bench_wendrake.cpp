@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -99,6 +100,38 @@ BENCHMARK(BM_WendrakeCaveFrame)->UseManualTime()->Iterations(1)->Unit(benchmark:
 // its input by more than 120 frames did not end the game.
 constexpr int32_t kEndMargin = 120;
 
+// Frames and time spent in each room of a play, so a slow room shows
+// beside the whole ("fps_room<N>" counters, one per room visited).
+class RoomPace {
+public:
+    void AtFrame(int32_t frame, int32_t room)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_room >= 0) {
+            Spent& spent = m_spent[m_room];
+            spent.frames += frame - m_frame;
+            spent.seconds += std::chrono::duration<double>(now - m_since).count();
+        }
+        m_room = room;
+        m_frame = frame;
+        m_since = now;
+    }
+    void Report(benchmark::State& state) const
+    {
+        for (const auto& [room, spent] : m_spent)
+            if (spent.seconds > 0) state.counters["fps_room" + std::to_string(room)] = spent.frames / spent.seconds;
+    }
+
+private:
+    struct Spent {
+        int32_t frames = 0;
+        double seconds = 0;
+    };
+    std::map<int32_t, Spent> m_spent;
+    int32_t m_room = -1, m_frame = 0;
+    std::chrono::steady_clock::time_point m_since;
+};
+
 void BM_WendrakePlayThrough(benchmark::State& state)
 {
     const std::string path = WriteGameFile(state, "play.win"), input = path + ".rec";
@@ -110,9 +143,11 @@ void BM_WendrakePlayThrough(benchmark::State& state)
     for (auto _ : state) {
         if (!error.empty()) break;
         int32_t frames = 0;
+        RoomPace pace;
         const auto start = std::chrono::steady_clock::now();
         wendrakegen::Turn_Run("-game \"" + path + "\" -noaudio -playback \"" + input + "\"", true, [&](int32_t frame) {
             frames = frame;
+            pace.AtFrame(frame, wendrakegen::Turn_Room());
             return frame < cap;
         });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -123,6 +158,7 @@ void BM_WendrakePlayThrough(benchmark::State& state)
         state.SetIterationTime(seconds);
         state.counters["frames"] = frames;
         state.counters["fps"] = frames / seconds;
+        pace.Report(state);
     }
     std::filesystem::remove(path);
     std::filesystem::remove(input);
