@@ -266,6 +266,41 @@ TEST(ElementsProgram, SpriteElementsMadeByScriptsAnswerAndDrawAsSet)
     EXPECT_EQ(Image_CountWrong(image, [](int x, int y) { return In(x, y, 4, 2, 12, 6) ? kGreen : kSky; }), 0);
 }
 
+// A background colour nearer than the sprites: opaque and laid as it is, it
+// covers every sprite; half transparent, or opaque but added to what lies
+// under it, it lets the white square show through.
+TEST(ElementsProgram, ABackgroundColourOverSpritesCoversThemOnlyWhenItLaysItsColourAsItIs)
+{
+    struct Case {
+        const char* name;
+        uint32_t alpha;
+        int32_t blendMode; // set in the controller's Create and kept by the frames; -1 for none
+        bool covers;
+    };
+    const Case cases[] = {
+        {"opaque", 0xFF, -1, true},
+        {"half transparent", 0x80, -1, false},
+        {"opaque, added", 0xFF, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        datafile::LayerRecord sky = SkyLayer();
+        sky.depth = 10;
+        sky.background.colour = c.alpha << 24 | kSkyColour;
+        const std::string create = c.blendMode >= 0 ? Do(Call("gpu_set_blendmode", {Int(c.blendMode)})) : "";
+        TempFolder folder;
+        const ProgramRun run = RunRoom(folder, {sky, SpriteLayer()}, false, create);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Image image;
+        ASSERT_TRUE(ReadPng(folder.File("save/TestGame/shot.png"), &image)) << run.output;
+        // (11, 11) lies in the turned white square, (1, 1) under no sprite.
+        EXPECT_EQ(image.At(11, 11) == image.At(1, 1), c.covers) << std::hex << image.At(11, 11) << " " << image.At(1, 1);
+        if (c.covers) {
+            EXPECT_EQ(image.At(1, 1), kSky);
+        }
+    }
+}
+
 // A layer shader that draws its texture times the vertex colour, its
 // texture coordinates at the location given; without the colour read, GL
 // drops the colour input and the coordinates come second of the inputs.
