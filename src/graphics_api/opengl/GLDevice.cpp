@@ -824,20 +824,18 @@ public:
     }
 
     // Corners are the four vertices a quad goes up as, in the first order:
-    // they are copied as they come, and only scanned.
+    // they are copied as they come.
     bool DrawQuads(const DeviceDrawCall& call, const void* corners, bool discard) override
     {
         const int32_t quads = call.vertexCount / 6;
         if (call.kind != 4 || quads > kMaxIndexedQuads || call.buffer == 0 || call.buffer >= uint32_t(kMaxHandles) || m_buffers[call.buffer] == 0)
             return false;
-        const int32_t bytes = quads * 4 * call.stride;
-        void* target = MapVertices(call.buffer, call.byteOffset, bytes, discard);
+        auto* target = static_cast<uint8_t*>(MapVertices(call.buffer, call.byteOffset, quads * 4 * call.stride, discard));
         if (target == nullptr) return true;
-        std::memcpy(target, corners, size_t(bytes));
-        glUnmapBuffer(GL_ARRAY_BUFFER);
         const auto* from = static_cast<const uint8_t*>(corners);
-        const QuadListScan scan = call.stride == kTexturedStride ? ScanQuads<kTexturedStride, false>(from, nullptr, call, quads)
-                                                                : ScanQuads<0, false>(from, nullptr, call, quads);
+        const QuadListScan scan = call.stride == kTexturedStride ? ScanQuads<kTexturedStride, false>(from, target, call, quads)
+                                                                : ScanQuads<0, false>(from, target, call, quads);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
         DrawIndexedQuads(call, scan, quads);
         return true;
     }
@@ -1037,10 +1035,10 @@ private:
         return orders;
     }
 
-    // What one pass over quads finds, each quad read once; kListed: they
-    // come as a triangle list, six vertices a quad, and the pass writes each
-    // quad's four vertices (0, 1, 2, 4) to target; otherwise they come as
-    // those four, already written, in the first order:
+    // What one pass over quads finds while it writes each quad's four
+    // vertices to target, each quad read once. kListed: they come as a
+    // triangle list, six vertices a quad, of which 0, 1, 2 and 4 are written;
+    // otherwise they come as those four, in the first order:
     // - the quad orders every quad follows (none: the list is no list of
     //   quads, and target holds what was written so far);
     // - whether every quad has one colour at its four corners and the draw
@@ -1060,9 +1058,9 @@ private:
     };
     template <size_t kStride, bool kListed> QuadListScan ScanQuads(const uint8_t* from, uint8_t* target, const DeviceDrawCall& call, int32_t quads)
     {
-        // Where each quad's corners lie among the vertices it comes as.
+        // A quad's corners are its vertices 0, 1, 2 and this one.
         constexpr size_t kQuadVertices = kListed ? 6 : 4;
-        constexpr size_t kCorners[4] = {0, 1, 2, kListed ? 4 : 3};
+        constexpr size_t kLastCorner = kListed ? 4 : 3;
         const size_t stride = kStride != 0 ? kStride : size_t(call.stride);
         const DeviceVertexAttribute& colour = call.attributes[DEVICE_ATTRIBUTE_COLOUR];
         const DeviceVertexAttribute& position = call.attributes[DEVICE_ATTRIBUTE_POSITION];
@@ -1079,9 +1077,11 @@ private:
                 if (scan.orders == 0) return scan;
                 std::memcpy(target, from, 3 * stride);
                 std::memcpy(target + 3 * stride, from + 4 * stride, stride);
-                target += 4 * stride;
+            } else {
+                std::memcpy(target, from, 4 * stride);
             }
-            const uint8_t* const corner[4] = {from, from + stride, from + 2 * stride, from + kCorners[3] * stride};
+            target += 4 * stride;
+            const uint8_t* const corner[4] = {from, from + stride, from + 2 * stride, from + kLastCorner * stride};
             if (scan.flatColour) scan.flatColour = OneColour(corner, colourAt);
             if (!clip) continue;
             const bool inside = InsideClipVolume(volume, corner, size_t(position.offset));
