@@ -233,6 +233,8 @@ bool PrepareDrawCall(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint
     return true;
 }
 
+// The open batch handed to the device in the form it holds: corners where
+// the device takes them, otherwise the triangle list.
 void SubmitOpenBatch(const DeviceDrawCall& call, bool discard)
 {
     if (s_batch.corners) {
