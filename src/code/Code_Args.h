@@ -35,7 +35,15 @@ inline int32_t Arg_GetInt32(const RValue* args, int32_t n)
 {
     return Value_Kind(&args[n]) == VALUE_REAL ? Real_TruncInt32(args[n].real) : Arg_ReadInt32(args, n);
 }
-uint32_t Arg_GetUInt32(const RValue* args, int32_t n);
+uint32_t Arg_ReadUInt32(const RValue* args, int32_t n);
+// A real from 0 up to 2^32 truncates to its word whichever conversion the
+// reader would pick; every other value takes the reader.
+inline uint32_t Arg_GetUInt32(const RValue* args, int32_t n)
+{
+    const RValue* v = &args[n];
+    if (Value_Kind(v) == VALUE_REAL && v->real >= 0 && v->real < 4294967296.0) return uint32_t(v->real);
+    return Arg_ReadUInt32(args, n);
+}
 int64_t Arg_GetInt64(const RValue* args, int32_t n);
 bool Arg_GetBool(const RValue* args, int32_t n);
 // The text of a string, else the text form of the value (in the nursery).

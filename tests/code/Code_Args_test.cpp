@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "code/Code_Args.h"
@@ -70,6 +71,38 @@ TEST_F(ArgReaders, NumberReadersAcceptTheirKinds)
     for (ArgNumberCase& c : cases) Value_Free(&c.v);
     Value_Free(&s);
     Value_Free(&minus);
+}
+
+TEST_F(ArgReaders, AWordFromARealTruncatesWithinItsRangeAndWrapsTheEndsBeyond)
+{
+    // Negative reals go through the 32-bit truncation (its far end is
+    // INT32_MIN), the rest through the 64-bit one (NaN 0, beyond it
+    // INT64_MAX), keeping the low 32 bits.
+    const struct {
+        double real;
+        uint32_t word;
+    } kCases[] = {
+        {0, 0},
+        {-0.0, 0},
+        {0.75, 0},
+        {0xFFFFFF, 0xFFFFFF},
+        {4294967295.0, 0xFFFFFFFFu},
+        {4294967295.9, 0xFFFFFFFFu},
+        {4294967296.0, 0},
+        {4294967298.5, 2},
+        {1e20, 0xFFFFFFFFu},
+        {std::numeric_limits<double>::infinity(), 0xFFFFFFFFu},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {-0.5, 0},
+        {-1, 0xFFFFFFFFu},
+        {-2147483648.0, 0x80000000u},
+        {-3e9, 0x80000000u},
+        {-std::numeric_limits<double>::infinity(), 0x80000000u},
+    };
+    for (const auto& c : kCases) {
+        const RValue v = Real(c.real);
+        EXPECT_EQ(Arg_GetUInt32(&v, 0), c.word) << c.real;
+    }
 }
 
 // The readers take a real, and a reference of the type asked for, in place;
