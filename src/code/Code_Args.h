@@ -68,11 +68,13 @@ const RValue* Arg_GetMethod(const RValue* args, int32_t n, CInstance* self, CIns
 // type, undefined and objects give -1 (and an error unless silent); every
 // other kind is read as an int32, so a plain number is an index.
 int64_t Arg_ReadRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent);
-// Inline for a ref of the type asked for, which most calls pass.
+// Inline for a ref of the type asked for, which most calls pass, and for
+// a plain real.
 inline int64_t Arg_GetRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent)
 {
     const RValue* v = &args[n];
     if (Value_Kind(v) == VALUE_REF && Value_RefType(v) == refType) return int64_t(v->payload);
+    if (Value_Kind(v) == VALUE_REAL) return Real_TruncInt32(v->real);
     return Arg_ReadRefIndex(args, n, refType, silent);
 }
 // The index, checked against 0 <= index < max and, with a table, a non-null

@@ -559,12 +559,6 @@ bool Sprite_Delete(int32_t index)
 
 int32_t Sprite_LoadedCount() { return int32_t(s_loaded.size()); }
 
-CSprite* Sprite_Get(int32_t index)
-{
-    if (index < 0 || index >= g_SpriteTable.count) return nullptr;
-    return g_SpriteTable.items[index];
-}
-
 bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
 
 int32_t Sprite_Find(const char* name)

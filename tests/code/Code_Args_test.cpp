@@ -113,16 +113,18 @@ TEST_F(ArgReaders, InPlaceReadsOfRealsAndReferencesMatchTheReadersOfEveryKind)
     const double reals[] = {0.0,          -0.0,          0.5,           -0.5,         3.9,
                             -3.9,         2147483647.9,  2147483648.0,  -2147483648.9, -2147483649.0,
                             1e300,        -1e300,        std::nan(""),  HUGE_VAL,      16777217.0};
+    constexpr int32_t kBuffer = 0x1000003;
     for (const double d : reals) {
         SCOPED_TRACE(d);
         const RValue v = Real(d);
         EXPECT_EQ(Arg_GetInt32(&v, 0), Arg_ReadInt32(&v, 0));
+        EXPECT_EQ(Arg_GetUInt32(&v, 0), Arg_ReadUInt32(&v, 0));
+        EXPECT_EQ(Arg_GetRefIndex(&v, 0, kBuffer, false), Arg_ReadRefIndex(&v, 0, kBuffer, false));
         const float inPlace = Arg_GetFloat(&v, 0), general = Arg_ReadFloat(&v, 0);
         EXPECT_EQ(std::memcmp(&inPlace, &general, sizeof inPlace), 0);
         const double real = Arg_GetReal(&v, 0), read = Arg_ReadReal(&v, 0);
         EXPECT_EQ(std::memcmp(&real, &read, sizeof real), 0);
     }
-    constexpr int32_t kBuffer = 0x1000003;
     for (const int32_t index : {0, 7, -1}) {
         const RValue ref = Ref(kBuffer, index);
         EXPECT_EQ(Arg_GetRefIndex(&ref, 0, kBuffer, false), Arg_ReadRefIndex(&ref, 0, kBuffer, false)) << index;
