@@ -29,32 +29,31 @@ struct Vertex24 {
     float x, y, z;
 };
 
-void BM_RotatedSprites(benchmark::State& state)
+// The four corners of sprite i of a frame turned by angle, in order about it.
+void TurnedCorners(int i, int ofBatch, float angle, Vertex24 (&corners)[4])
+{
+    const float cx = float(i * 7 % 640);
+    const float cy = float(i * 13 % 480);
+    const float c = 8.0f * std::cos(angle + float(ofBatch));
+    const float s = 8.0f * std::sin(angle + float(ofBatch));
+    corners[0] = {0, 0, 0xFFFFFFFF, cx - c + s, cy - s - c, 0};
+    corners[1] = {1, 0, 0xFFFFFFFF, cx + c + s, cy + s - c, 0};
+    corners[2] = {1, 1, 0xFFFFFFFF, cx + c - s, cy + s + c, 0};
+    corners[3] = {0, 1, 0xFFFFFFFF, cx - c - s, cy - s + c, 0};
+}
+
+// Frames of state.range(0) sprites from the page, each frame drawn by
+// draw(page, sprites, angle), presented and finished.
+template <typename DrawSprites> void RunRotatedSpriteFrames(benchmark::State& state, const DrawSprites& draw)
 {
     const int sprites = int(state.range(0));
     BenchDevice device;
     if (!device.Open(state, 0xFF80C0FFu)) return;
     GRTexture* page = TexturePage_GetTexture(device.page);
-    const int perBatch = VertexBuilder_MaxBatchVertices() / 6;
     float angle = 0.0f;
     for (auto _ : state) {
         GR_D3D_BeginFrame();
-        for (int done = 0; done < sprites;) {
-            const int n = std::min(perBatch, sprites - done);
-            auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, n * 6));
-            for (int i = 0; i < n; ++i, v += 6) {
-                const float cx = float((done + i) * 7 % 640);
-                const float cy = float((done + i) * 13 % 480);
-                const float c = 8.0f * std::cos(angle + float(i));
-                const float s = 8.0f * std::sin(angle + float(i));
-                const Vertex24 a{0, 0, 0xFFFFFFFF, cx - c + s, cy - s - c, 0};
-                const Vertex24 b{1, 0, 0xFFFFFFFF, cx + c + s, cy + s - c, 0};
-                const Vertex24 d{0, 1, 0xFFFFFFFF, cx - c - s, cy - s + c, 0};
-                const Vertex24 e{1, 1, 0xFFFFFFFF, cx + c - s, cy + s + c, 0};
-                v[0] = a, v[1] = b, v[2] = d, v[3] = b, v[4] = e, v[5] = d;
-            }
-            done += n;
-        }
+        draw(page, sprites, angle);
         GR_D3D_EndFrame(true);
         g_pGraphicsDevice->Finish();
         angle += 0.01f;
@@ -62,7 +61,41 @@ void BM_RotatedSprites(benchmark::State& state)
     state.counters["sprites_per_16.7ms"] =
         benchmark::Counter(double(sprites) * double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate);
 }
+
+// Each sprite as the six vertices of its two triangles, a batch's worth at
+// a time (as particles and tiles write theirs).
+void BM_RotatedSprites(benchmark::State& state)
+{
+    RunRotatedSpriteFrames(state, [](GRTexture* page, int sprites, float angle) {
+        const int perBatch = VertexBuilder_MaxBatchVertices() / 6;
+        for (int done = 0; done < sprites;) {
+            const int n = std::min(perBatch, sprites - done);
+            auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, n * 6));
+            for (int i = 0; i < n; ++i, v += 6) {
+                Vertex24 corners[4];
+                TurnedCorners(done + i, i, angle, corners);
+                v[0] = corners[0], v[1] = corners[1], v[2] = corners[3], v[3] = corners[1], v[4] = corners[2], v[5] = corners[3];
+            }
+            done += n;
+        }
+    });
+}
 BENCHMARK(BM_RotatedSprites)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same sprites given to the batcher by their corners, one at a time, as
+// sprites, text and page draws give theirs.
+void BM_RotatedSpritesByCorners(benchmark::State& state)
+{
+    RunRotatedSpriteFrames(state, [](GRTexture* page, int sprites, float angle) {
+        const int perBatch = VertexBuilder_MaxBatchVertices() / 6;
+        for (int i = 0; i < sprites; ++i) {
+            Vertex24 corners[4];
+            TurnedCorners(i, i % perBatch, angle, corners);
+            VertexBuilder_AddQuad(page, corners);
+        }
+    });
+}
+BENCHMARK(BM_RotatedSpritesByCorners)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -128,7 +128,7 @@ int32_t Arg_ReadInt32(const RValue* args, int32_t n)
     });
 }
 
-uint32_t Arg_GetUInt32(const RValue* args, int32_t n)
+uint32_t Arg_ReadUInt32(const RValue* args, int32_t n)
 {
     return ReadNumber<uint32_t>(args, n, StartsWithDigit(&args[n]), false, "Number (ZBGU32)", [](const RValue* v, uint32_t* out) {
         int32_t id;

@@ -35,7 +35,15 @@ inline int32_t Arg_GetInt32(const RValue* args, int32_t n)
 {
     return Value_Kind(&args[n]) == VALUE_REAL ? Real_TruncInt32(args[n].real) : Arg_ReadInt32(args, n);
 }
-uint32_t Arg_GetUInt32(const RValue* args, int32_t n);
+uint32_t Arg_ReadUInt32(const RValue* args, int32_t n);
+// A real from 0 up to 2^32 truncates to its word whichever conversion the
+// reader would pick; every other value takes the reader.
+inline uint32_t Arg_GetUInt32(const RValue* args, int32_t n)
+{
+    const RValue* v = &args[n];
+    if (Value_Kind(v) == VALUE_REAL && v->real >= 0 && v->real < 4294967296.0) return uint32_t(v->real);
+    return Arg_ReadUInt32(args, n);
+}
 int64_t Arg_GetInt64(const RValue* args, int32_t n);
 bool Arg_GetBool(const RValue* args, int32_t n);
 // The text of a string, else the text form of the value (in the nursery).
@@ -60,11 +68,13 @@ const RValue* Arg_GetMethod(const RValue* args, int32_t n, CInstance* self, CIns
 // type, undefined and objects give -1 (and an error unless silent); every
 // other kind is read as an int32, so a plain number is an index.
 int64_t Arg_ReadRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent);
-// Inline for a ref of the type asked for, which most calls pass.
+// Inline for a ref of the type asked for, which most calls pass, and for
+// a plain real.
 inline int64_t Arg_GetRefIndex(const RValue* args, int32_t n, int32_t refType, bool silent)
 {
     const RValue* v = &args[n];
     if (Value_Kind(v) == VALUE_REF && Value_RefType(v) == refType) return int64_t(v->payload);
+    if (Value_Kind(v) == VALUE_REAL) return Real_TruncInt32(v->real);
     return Arg_ReadRefIndex(args, n, refType, silent);
 }
 // The index, checked against 0 <= index < max and, with a table, a non-null

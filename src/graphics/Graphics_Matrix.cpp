@@ -170,16 +170,23 @@ void Matrix_ExtractFrustumPlanes(float planes[6][4], const GRMatrix& m)
     }
 }
 
-const float (*GR_GetFrustumPlanes())[4]
+const GRFrustumLanes& GR_GetFrustumLanes()
 {
-    static float planes[6][4];
+    static GRFrustumLanes lanes;
     if (g_ViewProjectionChanged) {
         GRMatrix viewProjection;
         Matrix_Multiply(&viewProjection, s_store[MATRIX_VIEW], s_store[MATRIX_PROJECTION]);
+        float planes[6][4];
         Matrix_ExtractFrustumPlanes(planes, viewProjection);
+        constexpr int kPlaneOfLane[2][4] = {{0, 1, 2, 3}, {4, 5, 4, 5}};
+        for (int k = 0; k < 4; ++k) {
+            for (int g = 0; g < 2; ++g) {
+                for (int l = 0; l < 4; ++l) lanes.component[k][g][l] = planes[kPlaneOfLane[g][l]][k];
+            }
+        }
         g_ViewProjectionChanged = false;
     }
-    return planes;
+    return lanes;
 }
 
 float GR_Matrix_WorldScale()

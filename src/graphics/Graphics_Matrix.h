@@ -41,8 +41,18 @@ void Matrix_BuildScale(GRMatrix* out, float x, float y);
 // Six normalised planes (a, b, c, d) of a view-projection matrix: left,
 // right, top, bottom, near, far.
 void Matrix_ExtractFrustumPlanes(float planes[6][4], const GRMatrix& m);
-// The planes of view x projection, recomputed when they changed.
-const float (*GR_GetFrustumPlanes())[4];
+// Four floats worked on at once, each lane with the operations a single
+// float would have.
+using GRLanes = float __attribute__((vector_size(16)));
+// The six planes of view x projection kept by component, so that one test
+// works on all of them: component[k][g] holds component k of the planes of
+// group g, planes 0..3 in group 0 and 4, 5, 4, 5 in group 1 (the repeats
+// give the verdicts the planes themselves give).
+struct GRFrustumLanes {
+    GRLanes component[4][2];
+};
+// Recomputed when view or projection changed.
+const GRFrustumLanes& GR_GetFrustumLanes();
 // The largest scale the world matrix gives an axis (the length of its
 // longest axis row), recomputed when the world matrix changed.
 float GR_Matrix_WorldScale();

@@ -80,16 +80,12 @@ TexturePage* GlyphPage(const CFontQN* font)
 
 void EmitGlyphQuad(const TexturePage* page, const Quad& q, const float uv[4], const uint32_t colours[4])
 {
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, page->texture, VERTEX_FORMAT_TEXTURED, 6));
-    if (v == nullptr) return;
     const float us[4] = {uv[0], uv[2], uv[2], uv[0]};
     const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
-    static constexpr int32_t kOrder[6] = {0, 1, 2, 2, 3, 0};
     const float z = float(g_DrawDepth);
-    for (int32_t i = 0; i < 6; ++i) {
-        const int32_t c = kOrder[i];
-        v[i] = {us[c], vs[c], colours[c], q.x[c], q.y[c], z};
-    }
+    Vertex24 v[4];
+    for (int32_t c = 0; c < 4; ++c) v[c] = {us[c], vs[c], colours[c], q.x[c], q.y[c], z};
+    VertexBuilder_AddQuad(page->texture, v);
 }
 
 // The texture rectangle of a glyph, widened by one texel and the inset.

@@ -45,8 +45,6 @@ void WidenEmptyTarget(TexturePageEntry* entry)
 void EmitQuad(const TexturePage* page, float x, float y, float left, float top, float right, float bottom, float angle, const QuadUV& uv,
               const uint32_t colours[4], float unrotatedBelow = kUnrotated)
 {
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, page->texture, VERTEX_FORMAT_TEXTURED, 6));
-    if (v == nullptr) return;
     // The corners' coordinates as rows of four, so each row is worked out
     // in one pass; the turned and plain forms each run without a branch.
     const float px[4] = {left, right, right, left};
@@ -66,13 +64,7 @@ void EmitQuad(const TexturePage* page, float x, float y, float left, float top, 
                                  {uv.u1, uv.v0, colours[1], cx[1], cy[1], z},
                                  {uv.u1, uv.v1, colours[2], cx[2], cy[2], z},
                                  {uv.u0, uv.v1, colours[3], cx[3], cy[3], z}};
-    // Two triangles: corners 0 1 2 and 2 3 0.
-    v[0] = corners[0];
-    v[1] = corners[1];
-    v[2] = corners[2];
-    v[3] = corners[2];
-    v[4] = corners[3];
-    v[5] = corners[0];
+    VertexBuilder_AddQuad(page->texture, corners);
 }
 
 void EmitScaled(const TexturePage* page, float x, float y, float left, float top, float width, float height, float xscale, float yscale,
@@ -299,16 +291,12 @@ bool GR_TPE_DrawCorners(TexturePageEntry* entry, const float corners[8], uint32_
 {
     TexturePage* page = PageOfEntry(entry);
     if (page == nullptr) return false;
-    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PRIMITIVE_TRIANGLE_LIST, page->texture, VERTEX_FORMAT_TEXTURED, 6));
-    if (v == nullptr) return true;
     const QuadUV uv = EntryUV(page, entry);
     const float uvs[4][2] = {{uv.u0, uv.v0}, {uv.u1, uv.v0}, {uv.u1, uv.v1}, {uv.u0, uv.v1}};
     uint32_t colours[4];
     Draw_GetCornerColours(colour, alpha, colours);
-    static constexpr int32_t kOrder[6] = {0, 1, 2, 2, 3, 0};
-    for (int32_t i = 0; i < 6; ++i) {
-        const int32_t k = kOrder[i];
-        v[i] = {uvs[k][0], uvs[k][1], colours[k], corners[2 * k], corners[2 * k + 1], float(g_DrawDepth)};
-    }
+    Vertex24 v[4];
+    for (int32_t k = 0; k < 4; ++k) v[k] = {uvs[k][0], uvs[k][1], colours[k], corners[2 * k], corners[2 * k + 1], float(g_DrawDepth)};
+    VertexBuilder_AddQuad(page->texture, v);
     return true;
 }

@@ -235,6 +235,12 @@ public:
         WriteVertexBuffer(call.buffer, call.byteOffset, data, call.vertexCount * call.stride, discard);
         Draw(call);
     }
+    // The same for a triangle list of quads given as four corners a quad,
+    // in order about it (the triangles of corners 0 1 2 and 2 3 0; the
+    // call's vertexCount counts six a quad). False when the back end takes
+    // only the list itself, which the caller then writes out for
+    // DrawVertices.
+    virtual bool DrawQuads(const DeviceDrawCall& /*call*/, const void* /*corners*/, bool /*discard*/) { return false; }
 
     // Game shaders. A program text is accepted only as GLSL source (first
     // line "#version") that compiles for its stage (0 vertex, 1 pixel); 0

@@ -100,13 +100,20 @@ bool DrawSkeletonKind(CSprite* sprite, float subImage, float x, float y, float x
     return true;
 }
 
-// Kinds 1 and 3 draw their shapes; false for other kinds.
-bool DrawShapeKind(CSprite* sprite, int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
-                   uint32_t colour, float alpha)
+void DrawShapes(CSprite* sprite, int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
+                uint32_t colour, float alpha)
 {
     if (sprite->m_kind == SPRITE_KIND_SHAPE) sprite->DrawSWF(frame, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha);
-    else if (sprite->m_kind == SPRITE_KIND_VECTOR) sprite->DrawVector(frame, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha);
-    else return false;
+    else sprite->DrawVector(frame, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha);
+}
+
+// Kinds 1 and 3 draw their shapes; false for other kinds. The kind is
+// asked where the draw is, so that a bitmap's draw hands no arguments on.
+inline bool DrawShapeKind(CSprite* sprite, int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
+                          uint32_t colour, float alpha)
+{
+    if (sprite->m_kind != SPRITE_KIND_SHAPE && sprite->m_kind != SPRITE_KIND_VECTOR) return false;
+    DrawShapes(sprite, frame, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha);
     return true;
 }
 

@@ -81,24 +81,41 @@ float Math_FModPositive(float a, float b)
     return std::fmod(std::fmod(a, b) + b, b);
 }
 
+namespace {
+
+GRLanes LoadLanes(const float* from)
+{
+    GRLanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+// The point through the world matrix, x, y and z in the first three lanes:
+// each lane sums its row's products in the order of a single float's sum.
+GRLanes ThroughWorld(const float* point)
+{
+    const float* m = GR_Matrix_GetPointer(MATRIX_WORLD)->m;
+    return point[0] * LoadLanes(m) + point[1] * LoadLanes(m + 4) + point[2] * LoadLanes(m + 8) + LoadLanes(m + 12);
+}
+
+} // namespace
+
 bool Sphere_IsVisible(const float* point, float radius, bool worldMatrix)
 {
-    float p[3] = {0, 0, 0};
+    const GRFrustumLanes& planes = GR_GetFrustumLanes();
+    GRLanes p = {0, 0, 0, 0};
     if (worldMatrix) {
-        const float* m = GR_Matrix_GetPointer(MATRIX_WORLD)->m;
         radius *= GR_Matrix_WorldScale();
-        if (point != nullptr) {
-            p[0] = point[0] * m[0] + point[1] * m[4] + point[2] * m[8] + m[12];
-            p[1] = point[0] * m[1] + point[1] * m[5] + point[2] * m[9] + m[13];
-            p[2] = point[0] * m[2] + point[1] * m[6] + point[2] * m[10] + m[14];
-        }
+        if (point != nullptr) p = ThroughWorld(point);
     } else if (point != nullptr) {
-        std::copy(point, point + 3, p);
+        p = GRLanes{point[0], point[1], point[2], 0};
     }
-    const float (*planes)[4] = GR_GetFrustumPlanes();
-    for (int32_t i = 0; i < 6; ++i)
-        if (planes[i][0] * p[0] + planes[i][1] * p[1] + planes[i][2] * p[2] + planes[i][3] < -radius) return false;
-    return true;
+    const auto distance = [&](int g) {
+        return planes.component[0][g] * p[0] + planes.component[1][g] * p[1] + planes.component[2][g] * p[2] + planes.component[3][g];
+    };
+    // A NaN distance compares false, as it would plane by plane.
+    const auto beyond = (distance(0) < -radius) | (distance(1) < -radius);
+    return (beyond[0] | beyond[1] | beyond[2] | beyond[3]) == 0;
 }
 
 CSprite::~CSprite() { Clear(); }
@@ -541,12 +558,6 @@ bool Sprite_Delete(int32_t index)
 }
 
 int32_t Sprite_LoadedCount() { return int32_t(s_loaded.size()); }
-
-CSprite* Sprite_Get(int32_t index)
-{
-    if (index < 0 || index >= g_SpriteTable.count) return nullptr;
-    return g_SpriteTable.items[index];
-}
 
 bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
 

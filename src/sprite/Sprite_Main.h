@@ -387,8 +387,9 @@ int32_t Sprite_LoadedEventMap(const char* fileName, int32_t sprite, int32_t http
 int32_t Sprite_AddExt(const char* text, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch);
 int32_t Sprite_Duplicate(int32_t index);
 bool Sprite_Assign(int32_t destination, int32_t source);
-// Null out of range or for a deleted sprite.
-CSprite* Sprite_Get(int32_t index);
+// Null out of range or for a deleted sprite. Inline: every sprite drawn
+// by index asks for it.
+inline CSprite* Sprite_Get(int32_t index) { return index >= 0 && index < g_SpriteTable.count ? g_SpriteTable.items[index] : nullptr; }
 // The start of loading: every sprite and name goes.
 void Sprite_Init();
 bool Sprite_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* dataFile, int64_t fileSize);

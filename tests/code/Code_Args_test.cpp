@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "code/Code_Args.h"
@@ -72,6 +73,38 @@ TEST_F(ArgReaders, NumberReadersAcceptTheirKinds)
     Value_Free(&minus);
 }
 
+TEST_F(ArgReaders, AWordFromARealTruncatesWithinItsRangeAndWrapsTheEndsBeyond)
+{
+    // Negative reals go through the 32-bit truncation (its far end is
+    // INT32_MIN), the rest through the 64-bit one (NaN 0, beyond it
+    // INT64_MAX), keeping the low 32 bits.
+    const struct {
+        double real;
+        uint32_t word;
+    } kCases[] = {
+        {0, 0},
+        {-0.0, 0},
+        {0.75, 0},
+        {0xFFFFFF, 0xFFFFFF},
+        {4294967295.0, 0xFFFFFFFFu},
+        {4294967295.9, 0xFFFFFFFFu},
+        {4294967296.0, 0},
+        {4294967298.5, 2},
+        {1e20, 0xFFFFFFFFu},
+        {std::numeric_limits<double>::infinity(), 0xFFFFFFFFu},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {-0.5, 0},
+        {-1, 0xFFFFFFFFu},
+        {-2147483648.0, 0x80000000u},
+        {-3e9, 0x80000000u},
+        {-std::numeric_limits<double>::infinity(), 0x80000000u},
+    };
+    for (const auto& c : kCases) {
+        const RValue v = Real(c.real);
+        EXPECT_EQ(Arg_GetUInt32(&v, 0), c.word) << c.real;
+    }
+}
+
 // The readers take a real, and a reference of the type asked for, in place;
 // they must give what the readers of every kind give for the same value,
 // at the truncation edges too.
@@ -80,16 +113,18 @@ TEST_F(ArgReaders, InPlaceReadsOfRealsAndReferencesMatchTheReadersOfEveryKind)
     const double reals[] = {0.0,          -0.0,          0.5,           -0.5,         3.9,
                             -3.9,         2147483647.9,  2147483648.0,  -2147483648.9, -2147483649.0,
                             1e300,        -1e300,        std::nan(""),  HUGE_VAL,      16777217.0};
+    constexpr int32_t kBuffer = 0x1000003;
     for (const double d : reals) {
         SCOPED_TRACE(d);
         const RValue v = Real(d);
         EXPECT_EQ(Arg_GetInt32(&v, 0), Arg_ReadInt32(&v, 0));
+        EXPECT_EQ(Arg_GetUInt32(&v, 0), Arg_ReadUInt32(&v, 0));
+        EXPECT_EQ(Arg_GetRefIndex(&v, 0, kBuffer, false), Arg_ReadRefIndex(&v, 0, kBuffer, false));
         const float inPlace = Arg_GetFloat(&v, 0), general = Arg_ReadFloat(&v, 0);
         EXPECT_EQ(std::memcmp(&inPlace, &general, sizeof inPlace), 0);
         const double real = Arg_GetReal(&v, 0), read = Arg_ReadReal(&v, 0);
         EXPECT_EQ(std::memcmp(&real, &read, sizeof real), 0);
     }
-    constexpr int32_t kBuffer = 0x1000003;
     for (const int32_t index : {0, 7, -1}) {
         const RValue ref = Ref(kBuffer, index);
         EXPECT_EQ(Arg_GetRefIndex(&ref, 0, kBuffer, false), Arg_ReadRefIndex(&ref, 0, kBuffer, false)) << index;

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -263,6 +264,75 @@ TEST_F(GLDevice, TwoDimensionalDrawsGiveThePixelsOfPerspectiveCorrectOnes)
         EXPECT_EQ(TurnedTexturedQuads(page, kSize, c.oneTint), straight) << c.title;
         GR_Matrix_SetWorldViewProjection(world, view, projection);
         EXPECT_EQ(TurnedTexturedQuads(page, kSize, c.oneTint), straight) << c.title << ", back on the 2D projection";
+    }
+}
+
+// The corners of quads over the target as TurnedTexturedQuads turns them,
+// every third reaching reach pixels past the target's right edge.
+std::vector<std::array<Vertex24, 4>> TurnedCorners(bool oneTint, float reach)
+{
+    std::vector<std::array<Vertex24, 4>> quads;
+    for (int q = 0; q < 9; ++q) {
+        const float cx = -2.0f + 5.0f * float(q);
+        const float cy = 3.0f + 3.5f * float(q);
+        const float c = 10.0f * std::cos(0.2f + 0.9f * float(q));
+        const float s = 10.0f * std::sin(0.2f + 0.9f * float(q));
+        const float far = q % 3 == 2 ? reach : 0.0f;
+        const uint32_t tint = 0xA0FFE0C0u - uint32_t(q) * 0x08182810u;
+        quads.push_back({Vertex24{0, 0, tint, cx - c + s, cy - s - c, 0}, Vertex24{1, 0, oneTint ? tint : tint ^ 0x00300000u, cx + c + s + far, cy + s - c, 0},
+                         Vertex24{1, 1, tint, cx + c - s, cy + s + c, 0}, Vertex24{0, 1, oneTint ? tint : tint ^ 0x00003000u, cx - c - s, cy - s + c, 0}});
+    }
+    return quads;
+}
+
+TEST_F(GLDevice, QuadsGivenByTheirCornersDrawThePixelsOfTheirTriangles)
+{
+    // Quads given by their corners go up as those four vertices; a list of
+    // their key in the same batch turns them back into triangles first.
+    // Either way the pixels are those of the triangles 0 1 2 and 2 3 0 of
+    // each quad drawn one at a time.
+    uint32_t texels[16 * 16];
+    for (uint32_t i = 0; i < 256; ++i) texels[i] = (i * 31u % 255u + 1u) << 24 | (i * 17u % 256u) << 16 | (255u - i) << 8 | (i * 5u % 256u);
+    GRTexture* page = TexturePage_GetTexture(TexturePage_CreateFromPixels(16, 16, texels, sizeof(texels), 6, 0));
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const char* title;
+        bool oneTint;
+        float reach;
+        bool loneTriangle;
+    } cases[] = {
+        {"one tint a quad", true, 0, false},
+        {"corners tinted apart", false, 0, false},
+        {"some reaching far past the guard band", true, 1.0e5f, false},
+        {"a lone triangle among them", false, 0, true},
+    };
+    GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+    const std::vector<uint8_t> cleared = ScreenImage(kSize, kSize);
+    for (const auto& c : cases) {
+        const std::vector<std::array<Vertex24, 4>> quads = TurnedCorners(c.oneTint, c.reach);
+        const auto lone = [&](size_t q, bool alone) {
+            if (!c.loneTriangle || q != 4) return;
+            auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, 3));
+            v[0] = quads[0][0], v[1] = quads[8][2], v[2] = quads[4][3];
+            if (alone) VertexBuilder_Flush();
+        };
+        GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+        for (size_t q = 0; q < quads.size(); ++q) {
+            for (const std::array<size_t, 3>& triangle : {std::array<size_t, 3>{0, 1, 2}, std::array<size_t, 3>{2, 3, 0}}) {
+                auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, page, VERTEX_FORMAT_TEXTURED, 3));
+                for (size_t k : triangle) *v++ = quads[q][k];
+                VertexBuilder_Flush();
+            }
+            lone(q, true);
+        }
+        const std::vector<uint8_t> oneByOne = ScreenImage(kSize, kSize);
+        EXPECT_NE(oneByOne, cleared) << c.title << ": the quads cover pixels";
+        GR_D3D_Clear(0xFF405060u, 1.0f, 0, 7);
+        for (size_t q = 0; q < quads.size(); ++q) {
+            VertexBuilder_AddQuad(page, quads[q].data());
+            lone(q, false);
+        }
+        EXPECT_EQ(ScreenImage(kSize, kSize), oneByOne) << c.title;
     }
 }
 
@@ -579,6 +649,21 @@ TEST_F(GLDevice, TheApplicationSurfaceCoversTheScreensClearOnlyWhereItWrites)
     Surface_Free(surface, true);
 }
 
+// Cells 0 and 1 drawn by batch in one frame, cell 2 in the next, which
+// starts a ring buffer of the first again; each cell shows its colour.
+template <typename DrawCell> void ExpectCellsOfTwoFramesKeepTheirColours(const DrawCell& batch, const uint32_t (&colours)[3])
+{
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    VertexBuilder_BeginFrame();
+    batch(0, colours[0]);
+    batch(1, colours[1]);
+    const int rings = VertexBuilder_RingCount();
+    VertexBuilder_BeginFrame();
+    batch(2, colours[2]);
+    EXPECT_EQ(VertexBuilder_RingCount(), rings) << "the third batch starts a ring of the last frame again";
+    for (int cell = 0; cell < 3; ++cell) EXPECT_EQ(Screen_Pixel(cell * 8 + 3, 3), colours[cell]) << "cell " << cell;
+}
+
 // The next frame's batches start the vertex ring again while the last
 // frame's draws may still be queued: every batch keeps its own vertices.
 TEST_F(GLDevice, BatchesThatStartTheRingAgainLeaveTheQueuedOnesTheirVertices)
@@ -594,15 +679,24 @@ TEST_F(GLDevice, BatchesThatStartTheRingAgainLeaveTheQueuedOnesTheirVertices)
         }
         VertexBuilder_Flush();
     };
-    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
-    VertexBuilder_BeginFrame();
-    batch(0, kColours[0]);
-    batch(1, kColours[1]);
-    const int rings = VertexBuilder_RingCount();
-    VertexBuilder_BeginFrame();
-    batch(2, kColours[2]);
-    EXPECT_EQ(VertexBuilder_RingCount(), rings) << "the third batch starts a ring of the last frame again";
-    for (int cell = 0; cell < 3; ++cell) EXPECT_EQ(Pixel(cell * 8 + 3, 3), kColours[cell]) << "cell " << cell;
+    ExpectCellsOfTwoFramesKeepTheirColours(batch, kColours);
+}
+
+// The same for quads given by their corners, which go up as four vertices
+// a quad though each counts as six in the ring.
+TEST_F(GLDevice, QuadsByCornersThatStartTheRingAgainLeaveTheQueuedOnesTheirVertices)
+{
+    constexpr int kQuads = 0x3FFC / 6;
+    const uint32_t kColours[] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    GRTexture* white = TexturePage_GetTexture(TexturePage_CreateFromPixels(1, 1, "\xff\xff\xff\xff", 4, 6, 0));
+    ASSERT_NE(white, nullptr);
+    const auto batch = [&](int cell, uint32_t colour) {
+        const float x0 = float(cell * 8), x1 = x0 + 6;
+        const Vertex24 corners[4] = {{0, 0, colour, x0, 0, 0}, {1, 0, colour, x1, 0, 0}, {1, 1, colour, x1, 6, 0}, {0, 1, colour, x0, 6, 0}};
+        for (int q = 0; q < kQuads; ++q) VertexBuilder_AddQuad(white, corners);
+        VertexBuilder_Flush();
+    };
+    ExpectCellsOfTwoFramesKeepTheirColours(batch, kColours);
 }
 
 // The pixels of the current target, 0xAABBGGRR, rows from the top: the

@@ -138,4 +138,102 @@ TEST_F(Batching, ABatchThatIsNotDrawnLeavesTheRingSoTheNextWriteRestartsIt)
     EXPECT_EQ(Xs(device->Batch(0)), (std::vector<float>{0, 1, 2}));
 }
 
+// One step of drawing: quads by their corners, a list of textured vertices
+// or a strip of four, a state change, a new frame or a flush.
+enum class Step { Quad, List, Strip, State, Frame, Flush };
+struct Stroke {
+    Step step;
+    GRTexture* texture = nullptr;
+    int count = 1; // quads or list vertices
+};
+
+// Textured vertices numbered by x from first.
+Vertex24 Numbered(int i) { return {0, 0, 0xFFFFFFFF, float(i), float(i % 7), 0}; }
+
+// What the batcher hands the device for the strokes: the quads given by
+// their corners, or (asSix) written as the six vertices of their triangles.
+struct Drawn {
+    std::vector<std::vector<uint8_t>> batches; // kind, page, count, vertices
+    int rings;
+    int discards;
+};
+Drawn DrawStrokes(CCaptureDevice* device, const std::vector<Stroke>& strokes, bool asSix)
+{
+    // Each run starts from the same blend, which its state change then changes.
+    g_RenderStateManager.SetRenderState(RS_SRCBLEND, 5);
+    VertexBuilder_Flush();
+    device->ClearEvents();
+    VertexBuilder_BeginFrame();
+    const int discardsBefore = device->m_discards;
+    int next = 0;
+    for (const Stroke& s : strokes) {
+        switch (s.step) {
+        case Step::Quad:
+            for (int q = 0; q < s.count; ++q, next += 4) {
+                const Vertex24 corners[4] = {Numbered(next), Numbered(next + 1), Numbered(next + 2), Numbered(next + 3)};
+                if (!asSix) {
+                    VertexBuilder_AddQuad(s.texture, corners);
+                    continue;
+                }
+                auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, s.texture, VERTEX_FORMAT_TEXTURED, 6));
+                for (int k : {0, 1, 2, 2, 3, 0}) *v++ = corners[k];
+            }
+            break;
+        case Step::List: {
+            auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(4, s.texture, VERTEX_FORMAT_TEXTURED, s.count));
+            for (int i = 0; i < s.count; ++i) v[i] = Numbered(next++);
+            break;
+        }
+        case Step::Strip: {
+            auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(5, s.texture, VERTEX_FORMAT_TEXTURED, 4));
+            for (int i = 0; i < 4; ++i) v[i] = Numbered(next++);
+            break;
+        }
+        case Step::State: g_RenderStateManager.SetRenderState(RS_SRCBLEND, 2); break;
+        case Step::Frame: VertexBuilder_BeginFrame(); break;
+        case Step::Flush: VertexBuilder_Flush(); break;
+        }
+    }
+    VertexBuilder_Flush();
+    Drawn drawn{{}, VertexBuilder_RingCount(), device->m_discards - discardsBefore};
+    for (int b = 0; b < device->BatchCount(); ++b) {
+        const CaptureBatch& batch = device->Batch(b);
+        std::vector<uint8_t> record(batch.vertices, batch.vertices + batch.bytes);
+        for (int32_t field : {batch.kind, batch.texturePage, batch.vertexCount}) record.insert(record.end(), {uint8_t(field), uint8_t(field >> 8)});
+        drawn.batches.push_back(record);
+    }
+    return drawn;
+}
+
+TEST_F(Batching, QuadsGivenByTheirCornersGoOutAsTheirSixVerticesWould)
+{
+    GRTexture* a = TexturePage_GetTexture(TexturePage_CreateFromPixels(1, 1, "\xff\xff\xff\xff", 4, 6, 0));
+    GRTexture* b = TexturePage_GetTexture(TexturePage_CreateFromPixels(1, 1, "\xff\xff\xff\xff", 4, 6, 0));
+    const struct {
+        const char* title;
+        std::vector<Stroke> strokes;
+    } cases[] = {
+        {"quads alone", {{Step::Quad, a, 3}}},
+        {"a list of their key after quads", {{Step::Quad, a, 3}, {Step::List, a, 3}, {Step::Quad, a, 2}}},
+        {"quads after a list of their key", {{Step::List, a, 6}, {Step::Quad, a, 2}}},
+        {"quads of two textures in turn", {{Step::Quad, a}, {Step::Quad, b}, {Step::Quad, a, 2}}},
+        {"a strip between quads", {{Step::Quad, a, 2}, {Step::Strip, a}, {Step::Quad, nullptr}, {Step::Quad, a}}},
+        {"a state change between quads", {{Step::Quad, a, 2}, {Step::State}, {Step::Quad, a, 2}}},
+        {"a new frame drops the open quads", {{Step::Quad, a, 2}, {Step::Frame}, {Step::List, a, 3}, {Step::Quad, a}}},
+        {"quads past a batch's room", {{Step::Quad, a, 4000}, {Step::List, a, 3}, {Step::Quad, a, 2000}}},
+        {"batches that fill ring buffers", {{Step::Quad, a, 3000}, {Step::Flush}, {Step::Quad, a, 3000}, {Step::Flush}, {Step::Quad, a, 3000}}},
+    };
+    // A warm store, so that both ways start from the same room.
+    VertexBuilder_AllocVertices(4, a, VERTEX_FORMAT_TEXTURED, 0x4000);
+    VertexBuilder_Flush();
+    for (const auto& c : cases) {
+        const Drawn asSix = DrawStrokes(device, c.strokes, true);
+        const Drawn byCorners = DrawStrokes(device, c.strokes, false);
+        EXPECT_FALSE(asSix.batches.empty()) << c.title;
+        EXPECT_EQ(byCorners.batches, asSix.batches) << c.title;
+        EXPECT_EQ(byCorners.rings, asSix.rings) << c.title;
+        EXPECT_EQ(byCorners.discards, asSix.discards) << c.title;
+    }
+}
+
 } // namespace

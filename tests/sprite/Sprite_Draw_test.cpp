@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "common/ConsoleCapture.h"
@@ -147,6 +148,69 @@ TEST_F(SpriteDraw, CullingFollowsEachChangeOfTheWorldMatrixScale)
     }
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     GR_Matrix_Set(MATRIX_WORLD, identity);
+}
+
+TEST_F(SpriteDraw, ASphereIsVisibleUntilItLiesWhollyBeyondOnePlaneOfTheView)
+{
+    // The 64 x 48 view looks along z from -16000, seeing depths -15999 to
+    // 16000. A sphere touching a plane from outside is still seen; any
+    // sliver beyond it is not. A NaN reaches no verdict of any plane, so
+    // nothing is culled; a negative radius culls a centre that near.
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1};
+    const float doubled[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const struct {
+        const char* name;
+        float point[3];
+        float radius;
+        const float* world; // null: the identity
+        bool visible;
+    } kCases[] = {
+        {"centre", {32, 24, 0}, 3, nullptr, true},
+        {"touching the left", {-3, 24, 0}, 3, nullptr, true},
+        {"beyond the left", {-3.25f, 24, 0}, 3, nullptr, false},
+        {"touching the right", {67, 24, 0}, 3, nullptr, true},
+        {"beyond the right", {67.25f, 24, 0}, 3, nullptr, false},
+        {"touching the top", {32, -3, 0}, 3, nullptr, true},
+        {"beyond the top", {32, -3.25f, 0}, 3, nullptr, false},
+        {"touching the bottom", {32, 51, 0}, 3, nullptr, true},
+        {"beyond the bottom", {32, 51.25f, 0}, 3, nullptr, false},
+        {"corner, outside only diagonally", {-2, -2, 0}, 3, nullptr, true},
+        {"beyond the far depth", {32, 24, 16010}, 3, nullptr, false},
+        {"inside the far depth", {32, 24, 16002}, 3, nullptr, true},
+        {"beyond the near depth", {32, 24, -16010}, 3, nullptr, false},
+        {"zero radius on the edge", {0, 0, 0}, 0, nullptr, true},
+        {"negative radius near the left", {1, 24, 0}, -2, nullptr, false},
+        {"negative radius at the centre", {32, 24, 0}, -2, nullptr, true},
+        {"NaN position", {kNaN, 24, 0}, 3, nullptr, true},
+        {"NaN radius", {-100, 24, 0}, kNaN, nullptr, true},
+        {"moved into the view", {-50, 24, 0}, 3, moved, true},
+        {"moved out of the view", {32, 24, 0}, 3, moved, false},
+        {"doubled, its radius too", {-3, 24, 0}, 3, doubled, true},
+        {"doubled, just beyond", {-3.25f, 24, 0}, 3, doubled, false},
+    };
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const auto& c : kCases) {
+        GR_Matrix_Set(MATRIX_WORLD, c.world != nullptr ? c.world : identity);
+        EXPECT_EQ(Sphere_IsVisible(c.point, c.radius, true), c.visible) << c.name;
+        // Without the world matrix the point is where it is given.
+        GR_Matrix_Set(MATRIX_WORLD, identity);
+        if (c.world == nullptr) {
+            EXPECT_EQ(Sphere_IsVisible(c.point, c.radius, false), c.visible) << c.name;
+        }
+    }
+    GR_Matrix_Set(MATRIX_WORLD, moved);
+    const float centre[3] = {32, 24, 0};
+    EXPECT_TRUE(Sphere_IsVisible(centre, 3, false)) << "the world matrix ignored";
+    GR_Matrix_Set(MATRIX_WORLD, identity);
+    EXPECT_TRUE(Sphere_IsVisible(nullptr, 0, true)) << "no point: the origin";
+    EXPECT_FALSE(Sphere_IsVisible(nullptr, -1, false)) << "no point, negative radius";
+    // Infinitely far right is beyond the right plane as given; through the
+    // world matrix its zeros times infinity make every coordinate NaN.
+    const float farRight[3] = {kInf, 24, 0};
+    EXPECT_FALSE(Sphere_IsVisible(farRight, 3, false));
+    EXPECT_TRUE(Sphere_IsVisible(farRight, 3, true));
 }
 
 TEST_F(SpriteDraw, FailingPathsPrintTheirNumberedMessages)

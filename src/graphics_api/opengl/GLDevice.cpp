@@ -839,22 +839,31 @@ public:
         }
         auto* target = static_cast<uint8_t*>(MapVertices(call.buffer, call.byteOffset, quads * 4 * call.stride, discard));
         if (target == nullptr) return;
-        const QuadListScan scan =
-            call.stride == kTexturedStride ? ScanQuads<kTexturedStride>(from, target, call, quads) : ScanQuads<0>(from, target, call, quads);
+        const QuadListScan scan = call.stride == kTexturedStride ? ScanQuads<kTexturedStride, true>(from, target, call, quads)
+                                                                : ScanQuads<0, true>(from, target, call, quads);
         glUnmapBuffer(GL_ARRAY_BUFFER);
         if (scan.orders == 0) {
             IGraphicsDevice::DrawVertices(call, data, discard);
             return;
         }
-        MakeWaitingClears();
-        BindAttributes(call);
-        UseProgram(call, scan.flatColour ? kSwitchFlatColour : 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[std::countr_zero(scan.orders)]);
-        if (scan.runs > 1)
-            glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, scan.runs);
-        else
-            glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
-        HandOverQuads(quads);
+        DrawIndexedQuads(call, scan, quads);
+    }
+
+    // Corners are the four vertices a quad goes up as, in the first order:
+    // they are copied as they come.
+    bool DrawQuads(const DeviceDrawCall& call, const void* corners, bool discard) override
+    {
+        const int32_t quads = call.vertexCount / 6;
+        if (call.kind != 4 || quads > kMaxIndexedQuads || call.buffer == 0 || call.buffer >= uint32_t(kMaxHandles) || m_buffers[call.buffer] == 0)
+            return false;
+        auto* target = static_cast<uint8_t*>(MapVertices(call.buffer, call.byteOffset, quads * 4 * call.stride, discard));
+        if (target == nullptr) return true;
+        const auto* from = static_cast<const uint8_t*>(corners);
+        const QuadListScan scan = call.stride == kTexturedStride ? ScanQuads<kTexturedStride, false>(from, target, call, quads)
+                                                                : ScanQuads<0, false>(from, target, call, quads);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        DrawIndexedQuads(call, scan, quads);
+        return true;
     }
 
     // A software driver rasterises what it has gathered only when it is
@@ -1052,8 +1061,10 @@ private:
         return orders;
     }
 
-    // What one pass over a list of quads finds while it writes each quad's
-    // four vertices (0, 1, 2, 4) to target, each quad read once:
+    // What one pass over quads finds while it writes each quad's four
+    // vertices to target, each quad read once. kListed: they come as a
+    // triangle list, six vertices a quad, of which 0, 1, 2 and 4 are written;
+    // otherwise they come as those four, in the first order:
     // - the quad orders every quad follows (none: the list is no list of
     //   quads, and target holds what was written so far);
     // - whether every quad has one colour at its four corners and the draw
@@ -1071,33 +1082,35 @@ private:
         bool flatColour = false;
         int32_t runs = 0;
     };
-    template <size_t kStride> QuadListScan ScanQuads(const uint8_t* from, uint8_t* target, const DeviceDrawCall& call, int32_t quads)
+    template <size_t kStride, bool kListed> QuadListScan ScanQuads(const uint8_t* from, uint8_t* target, const DeviceDrawCall& call, int32_t quads)
     {
+        // A quad's corners are its vertices 0, 1, 2 and this one.
+        constexpr size_t kQuadVertices = kListed ? 6 : 4;
+        constexpr size_t kLastCorner = kListed ? 4 : 3;
         const size_t stride = kStride != 0 ? kStride : size_t(call.stride);
         const DeviceVertexAttribute& colour = call.attributes[DEVICE_ATTRIBUTE_COLOUR];
         const DeviceVertexAttribute& position = call.attributes[DEVICE_ATTRIBUTE_POSITION];
         const size_t colourAt = size_t(colour.offset);
         const bool clip = m_software && call.program == 0 && position.type == VERTEX_TYPE_FLOAT3;
+        const ClipVolume volume = ProjectedClipVolume();
         QuadListScan scan;
-        scan.orders = (1u << kQuadOrderCount) - 1u;
+        scan.orders = kListed ? (1u << kQuadOrderCount) - 1u : 1u;
         scan.flatColour = (m_programSwitches & kSwitchAffine) != 0 && call.pipeline != DEVICE_PIPELINE_NORMAL_LIT && colour.type == VERTEX_TYPE_COLOUR;
         bool runInside = false;
-        for (int32_t q = 0; q < quads; ++q, from += 6 * stride, target += 4 * stride) {
-            scan.orders &= QuadOrders<kStride>(from, stride);
-            if (scan.orders == 0) return scan;
-            std::memcpy(target, from, 3 * stride);
-            std::memcpy(target + 3 * stride, from + 4 * stride, stride);
-            if (scan.flatColour) {
-                const uint8_t* corner = from + colourAt;
-                for (size_t k : {1, 2, 4}) scan.flatColour = scan.flatColour && std::memcmp(corner, corner + k * stride, 4) == 0;
+        for (int32_t q = 0; q < quads; ++q, from += kQuadVertices * stride) {
+            if constexpr (kListed) {
+                scan.orders &= QuadOrders<kStride>(from, stride);
+                if (scan.orders == 0) return scan;
+                std::memcpy(target, from, 3 * stride);
+                std::memcpy(target + 3 * stride, from + 4 * stride, stride);
+            } else {
+                std::memcpy(target, from, 4 * stride);
             }
+            target += 4 * stride;
+            const uint8_t* const corner[4] = {from, from + stride, from + 2 * stride, from + kLastCorner * stride};
+            if (scan.flatColour) scan.flatColour = OneColour(corner, colourAt);
             if (!clip) continue;
-            bool inside = true;
-            for (size_t k : {0, 1, 2, 4}) {
-                float p[3];
-                std::memcpy(p, from + k * stride + size_t(position.offset), sizeof p);
-                inside = inside && InsideClipVolume(p);
-            }
+            const bool inside = InsideClipVolume(volume, corner, size_t(position.offset));
             if (scan.runs == 0 || inside != runInside) {
                 m_runStarts[scan.runs] = reinterpret_cast<const void*>(intptr_t(q) * 6 * intptr_t(sizeof(uint16_t)));
                 m_runCounts[scan.runs++] = 0;
@@ -1108,16 +1121,81 @@ private:
         return scan;
     }
 
-    // Whether the position at p lies inside the clip volume of the projected
-    // matrix (column-major, as the built-in vertex stage multiplies it),
-    // widened by the guard band.
-    bool InsideClipVolume(const float* p) const
+    // The quads written as four vertices each, through the index list of the
+    // first order the scan found them to follow.
+    void DrawIndexedQuads(const DeviceDrawCall& call, const QuadListScan& scan, int32_t quads)
     {
-        const float* m = m_projected;
-        float c[4];
-        for (int32_t row = 0; row < 4; ++row) c[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
-        const float reach = c[3] * float(m_guardScale);
-        return std::fabs(c[0]) <= reach && std::fabs(c[1]) <= reach && c[2] >= 0.0f && c[2] <= c[3];
+        MakeWaitingClears();
+        BindAttributes(call);
+        UseProgram(call, scan.flatColour ? kSwitchFlatColour : 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[std::countr_zero(scan.orders)]);
+        if (scan.runs > 1)
+            glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, scan.runs);
+        else
+            glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        HandOverQuads(quads);
+    }
+
+    static uint32_t WordAt(const uint8_t* at)
+    {
+        uint32_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+    static float FloatAt(const uint8_t* at)
+    {
+        float value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
+    // Whether the four corners' colours (four bytes at offset in each) are
+    // one.
+    static bool OneColour(const uint8_t* const (&corner)[4], size_t offset)
+    {
+        const uint32_t first = WordAt(corner[0] + offset);
+        return (first == WordAt(corner[1] + offset)) & (first == WordAt(corner[2] + offset)) & (first == WordAt(corner[3] + offset));
+    }
+
+    // The four corners of a quad side by side, a lane each: the clip test
+    // works out all four at once, each lane with the very operations, in the
+    // same order, that one corner alone would take.
+    using CornerLanes = float __attribute__((vector_size(16)));
+    using CornerMask = int32_t __attribute__((vector_size(16)));
+
+    static CornerLanes Magnitude(CornerLanes v) { return CornerLanes(CornerMask(v) & 0x7FFFFFFF); }
+
+    // The projected matrix (column-major, as the built-in vertex stage
+    // multiplies it) and the guard band's scale, each number in every lane,
+    // taken once a draw.
+    struct ClipVolume {
+        CornerLanes m[16];
+        CornerLanes guardScale;
+    };
+    ClipVolume ProjectedClipVolume() const
+    {
+        const auto lanes = [](float x) { return CornerLanes{x, x, x, x}; };
+        ClipVolume volume;
+        for (int32_t i = 0; i < 16; ++i) volume.m[i] = lanes(m_projected[i]);
+        volume.guardScale = lanes(float(m_guardScale));
+        return volume;
+    }
+
+    // Whether the four corners' positions (three floats at offset in each)
+    // lie inside the clip volume, widened by the guard band.
+    static bool InsideClipVolume(const ClipVolume& volume, const uint8_t* const (&corner)[4], size_t offset)
+    {
+        const auto axis = [&](size_t a) {
+            const size_t at = offset + a * sizeof(float);
+            return CornerLanes{FloatAt(corner[0] + at), FloatAt(corner[1] + at), FloatAt(corner[2] + at), FloatAt(corner[3] + at)};
+        };
+        const CornerLanes x = axis(0), y = axis(1), z = axis(2);
+        const CornerLanes* m = volume.m;
+        const auto row = [&](int32_t r) { return m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r]; };
+        const CornerLanes cx = row(0), cy = row(1), cz = row(2), cw = row(3);
+        const CornerLanes reach = cw * volume.guardScale;
+        const CornerMask inside = (Magnitude(cx) <= reach) & (Magnitude(cy) <= reach) & (cz >= 0.0f) & (cz <= cw);
+        return (inside[0] & inside[1] & inside[2] & inside[3]) != 0;
     }
 
     // The scale block every vertex stage reads: 1 until a viewport takes

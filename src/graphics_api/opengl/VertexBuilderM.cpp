@@ -32,6 +32,9 @@ struct Batch {
     int32_t stride = 0;
     int32_t count = 0;
     bool pendingStrip = false;
+    // Every request so far was a quad given as its corners, kept as those
+    // four vertices; count still counts the six of its two triangles.
+    bool corners = false;
     uint8_t* storage = nullptr;
     int32_t storageBytes = 0;
     int32_t capacity = 0; // in vertices of the current stride
@@ -42,8 +45,14 @@ DynamicVertexBuffer* s_ringHead = nullptr;
 DynamicVertexBuffer* s_ringCurrent = nullptr;
 int32_t s_ringCount = 0;
 uint64_t s_frame = 0;
-uint8_t* s_fanScratch = nullptr;
-int32_t s_fanScratchBytes = 0;
+uint8_t* s_listScratch = nullptr;
+int32_t s_listScratchBytes = 0;
+
+// The corners of a quad as its triangle list names them: 0 1 2 and 2 3 0.
+constexpr int32_t kQuadCornerOrder[6] = {0, 1, 2, 2, 3, 0};
+// Quads given as corners are of the textured format, whose code is its size.
+constexpr int32_t kQuadStride = int32_t(VERTEX_FORMAT_TEXTURED);
+constexpr int32_t kTriangleList = 4;
 
 bool IsStripKind(int32_t kind) { return kind == 3 || kind == 5 || kind == 6; }
 
@@ -83,21 +92,56 @@ DynamicVertexBuffer* ChooseRingBuffer(int32_t bytes, int32_t stride)
     return s_ringCurrent;
 }
 
+uint8_t* ListScratch(int32_t bytes)
+{
+    if (bytes > s_listScratchBytes) {
+        s_listScratch = static_cast<uint8_t*>(MEM_REALLOC(s_listScratch, size_t(bytes)));
+        s_listScratchBytes = bytes;
+    }
+    return s_listScratch;
+}
+
 // The fan of n vertices as the triangles (0, i, i + 1).
 const uint8_t* FanAsTriangles(int32_t n, int32_t stride)
 {
-    const int32_t bytes = 3 * (n - 2) * stride;
-    if (bytes > s_fanScratchBytes) {
-        s_fanScratch = static_cast<uint8_t*>(MEM_REALLOC(s_fanScratch, size_t(bytes)));
-        s_fanScratchBytes = bytes;
-    }
-    uint8_t* out = s_fanScratch;
-    for (int32_t i = 1; i <= n - 2; ++i) {
+    uint8_t* out = ListScratch(3 * (n - 2) * stride);
+    for (int32_t i = 1; i <= n - 2; ++i, out += 3 * stride) {
         std::memcpy(out, s_batch.storage, size_t(stride));
         std::memcpy(out + stride, s_batch.storage + size_t(i) * stride, size_t(stride) * 2);
-        out += 3 * stride;
     }
-    return s_fanScratch;
+    return s_listScratch;
+}
+
+// A quad's four corners written out as its six triangle-list vertices.
+void WriteQuadAsTriangles(const uint8_t* corners, uint8_t* out)
+{
+    for (int32_t k : kQuadCornerOrder) {
+        std::memcpy(out, corners + size_t(k) * kQuadStride, kQuadStride);
+        out += kQuadStride;
+    }
+}
+
+int32_t CornerQuads() { return s_batch.count / 6; }
+
+// The open batch's quads as the triangle list they draw, for a back end
+// that takes only the list.
+const uint8_t* CornersAsTriangles()
+{
+    uint8_t* out = ListScratch(s_batch.count * kQuadStride);
+    for (int32_t q = 0; q < CornerQuads(); ++q) WriteQuadAsTriangles(s_batch.storage + size_t(q) * 4 * kQuadStride, out + size_t(q) * 6 * kQuadStride);
+    return s_listScratch;
+}
+
+// The open batch of corners turned into the triangle list in its own
+// storage, last quad first so that no quad is overwritten before it is read.
+void ExpandCornersInPlace()
+{
+    for (int32_t q = CornerQuads() - 1; q >= 0; --q) {
+        uint8_t corners[4 * kQuadStride];
+        std::memcpy(corners, s_batch.storage + size_t(q) * 4 * kQuadStride, sizeof corners);
+        WriteQuadAsTriangles(corners, s_batch.storage + size_t(q) * 6 * kQuadStride);
+    }
+    s_batch.corners = false;
 }
 
 void BindBatchTexture(GRTexture* texture)
@@ -189,6 +233,17 @@ bool PrepareDrawCall(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint
     return true;
 }
 
+// The open batch handed to the device in the form it holds: corners where
+// the device takes them, otherwise the triangle list.
+void SubmitOpenBatch(const DeviceDrawCall& call, bool discard)
+{
+    if (s_batch.corners) {
+        if (!g_pGraphicsDevice->DrawQuads(call, s_batch.storage, discard)) g_pGraphicsDevice->DrawVertices(call, CornersAsTriangles(), discard);
+        return;
+    }
+    g_pGraphicsDevice->DrawVertices(call, s_batch.kind == 6 ? FanAsTriangles(s_batch.count, s_batch.stride) : s_batch.storage, discard);
+}
+
 void DrawOpenBatch()
 {
     const bool fan = s_batch.kind == 6;
@@ -199,20 +254,20 @@ void DrawOpenBatch()
         const int32_t bytes = vertices * stride;
         DynamicVertexBuffer* ring = ChooseRingBuffer(bytes, stride);
         ring->lastUse = s_frame;
-        const uint8_t* data = fan ? FanAsTriangles(s_batch.count, stride) : s_batch.storage;
         BindBatchTexture(s_batch.texture);
         DeviceDrawCall call{};
         // A batch that is not drawn leaves the ring as it was, so the next
         // write at its start still restarts the buffer.
         if (PrepareDrawCall(kind, vertices, ring->offset, s_batch.formatCode, ring->buffer, s_batch.texture != nullptr ? s_batch.texture->page : -1,
                             &call)) {
-            g_pGraphicsDevice->DrawVertices(call, data, ring->offset == 0);
+            SubmitOpenBatch(call, ring->offset == 0);
             ring->offset += bytes;
         }
         ++g_VertexBatchCount;
     }
     s_batch.count = 0;
     s_batch.kind = -1;
+    s_batch.corners = false;
 }
 
 } // namespace
@@ -250,32 +305,67 @@ int32_t VertexBuilder_FormatStride(uint32_t formatCode)
     return 1;
 }
 
+namespace {
+
+// Whether count more vertices of the key join the open batch.
+bool JoinsOpenBatch(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t count)
+{
+    const Batch& b = s_batch;
+    const bool sameKey = texture == b.texture && kind == b.kind && formatCode == b.formatCode;
+    return sameKey && g_RenderStateManager.DirtySummary() == 0 && !b.pendingStrip && b.count + count <= b.capacity;
+}
+
+// The open batch drawn and a new one of the key begun, empty, with room for
+// count vertices.
+void BeginBatch(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t count)
+{
+    Batch& b = s_batch;
+    const int32_t oldCount = b.count;
+    const bool overflowed = oldCount + count > b.capacity;
+    VertexBuilder_Flush();
+    b.kind = kind;
+    b.texture = texture;
+    b.formatCode = formatCode;
+    b.stride = VertexBuilder_FormatStride(formatCode);
+    b.pendingStrip = IsStripKind(kind);
+    b.corners = false;
+    int32_t keep = overflowed ? oldCount : 0;
+    if (keep + count > kMaxBatchVertices) keep = 0;
+    const int64_t needed = int64_t(keep + count) * b.stride;
+    if (needed > b.storageBytes) {
+        const int32_t bytes = int32_t(std::bit_ceil(uint64_t(needed)));
+        b.storage = static_cast<uint8_t*>(MEM_REALLOC(b.storage, size_t(bytes)));
+        b.storageBytes = bytes;
+    }
+    b.capacity = b.storageBytes / b.stride;
+}
+
+} // namespace
+
 void* VertexBuilder_AllocVertices(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t count)
 {
     Batch& b = s_batch;
-    const bool sameKey = texture == b.texture && kind == b.kind && formatCode == b.formatCode;
-    if (!(sameKey && g_RenderStateManager.DirtySummary() == 0 && !b.pendingStrip && b.count + count <= b.capacity)) {
-        const int32_t oldCount = b.count;
-        const bool overflowed = oldCount + count > b.capacity;
-        VertexBuilder_Flush();
-        b.kind = kind;
-        b.texture = texture;
-        b.formatCode = formatCode;
-        b.stride = VertexBuilder_FormatStride(formatCode);
-        b.pendingStrip = IsStripKind(kind);
-        int32_t keep = overflowed ? oldCount : 0;
-        if (keep + count > kMaxBatchVertices) keep = 0;
-        const int64_t needed = int64_t(keep + count) * b.stride;
-        if (needed > b.storageBytes) {
-            const int32_t bytes = int32_t(std::bit_ceil(uint64_t(needed)));
-            b.storage = static_cast<uint8_t*>(MEM_REALLOC(b.storage, size_t(bytes)));
-            b.storageBytes = bytes;
-        }
-        b.capacity = b.storageBytes / b.stride;
-    }
+    if (!JoinsOpenBatch(kind, texture, formatCode, count))
+        BeginBatch(kind, texture, formatCode, count);
+    else if (b.corners)
+        ExpandCornersInPlace();
     void* room = b.storage + size_t(b.count) * size_t(b.stride);
     b.count += count;
     return room;
+}
+
+void VertexBuilder_AddQuad(GRTexture* texture, const void* corners)
+{
+    Batch& b = s_batch;
+    if (!JoinsOpenBatch(kTriangleList, texture, VERTEX_FORMAT_TEXTURED, 6)) {
+        BeginBatch(kTriangleList, texture, VERTEX_FORMAT_TEXTURED, 6);
+        b.corners = true;
+    }
+    if (b.corners)
+        std::memcpy(b.storage + size_t(CornerQuads()) * 4 * kQuadStride, corners, 4 * kQuadStride);
+    else
+        WriteQuadAsTriangles(static_cast<const uint8_t*>(corners), b.storage + size_t(b.count) * kQuadStride);
+    b.count += 6;
 }
 
 void* VertexBuilder_AllocVertexGroups(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t group, int32_t most, int32_t* given)
@@ -339,10 +429,10 @@ void VertexBuilder_Shutdown()
     // The CPU storage has learned the largest batch of this run; a device
     // made again starts from nothing, as the first one did.
     MEM_FREE(s_batch.storage);
-    MEM_FREE(s_fanScratch);
+    MEM_FREE(s_listScratch);
     s_batch = Batch{};
-    s_fanScratch = nullptr;
-    s_fanScratchBytes = 0;
+    s_listScratch = nullptr;
+    s_listScratchBytes = 0;
 }
 
 void VertexBuilder_DrawStatic(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t formatCode, GRTexture* texture,

@@ -4,7 +4,10 @@
 // Invariants: requests with the batch's key append to one batch while no
 // render state is dirty and no strip or fan is pending; a flush draws the
 // batch through one ring buffer and always ends by applying the dirty render
-// states. The CPU storage only grows (powers of two), and a ring buffer is
+// states. A batch of nothing but quads given by their corners keeps each as
+// its four corners, and any other request with its key turns the batch into
+// the triangle list first; either way a quad counts as six vertices, so
+// batches end where they would if every quad were written as six. The CPU storage only grows (powers of two), and a ring buffer is
 // restarted (discarded) only in a later frame than its last use, so the CPU
 // never waits for the GPU.
 #pragma once
@@ -34,6 +37,10 @@ struct DynamicVertexBuffer {
 };
 
 void* VertexBuilder_AllocVertices(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t count);
+// One quad of the textured format as its four corners in order about it,
+// drawn as the triangles of corners 0 1 2 and 2 3 0: batched as six
+// vertices of a triangle list of the texture would be.
+void VertexBuilder_AddQuad(GRTexture* texture, const void* corners);
 // Room for up to `most` (at least 1) groups of `group` vertices in a row:
 // the first as AllocVertices gives it, then as many more as the open batch
 // still holds, so the batch ends where `most` requests of one group each
