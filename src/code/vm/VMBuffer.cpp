@@ -46,6 +46,7 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
     switch (tables->fast[m].op) {
     case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
         return tables->operations[tables->fast[m].aux].count;
+    case VM_FAST_KEY_MEMBER_UPDATE: return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
     case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: case VM_FAST_CONSTANT_STRING: case VM_FAST_LOCAL_NUMBER_PAIR:
         return 2;
@@ -54,7 +55,8 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
     default: return 1;
     }
 }
-constexpr int32_t kLongestForm = 7;
+// A key member update over an operand of two pushes.
+constexpr int32_t kLongestForm = 11;
 
 // The instruction at the marked word runs by its handler, and no group
 // that covers it runs as a whole.
@@ -115,6 +117,11 @@ bool IsLocalKeyRead(const VMPreparedTables* tables, int32_t n)
            tables->fast[n + 3].single == VM_FAST_PUSH_KEY_MEMBER;
 }
 
+// The string table index a constant string pair at fast[n] pushes.
+int32_t PairString(const VMPreparedTables* tables, int32_t n) { return int32_t(VM_ReadWord(tables->words + tables->fast[n].at + 4)); }
+
+bool ReadKeyMemberUpdate(const VMPreparedTables* tables, int32_t n, VMOperation* operation);
+
 // Two local pushes, the second starting no group of its own (the pair would
 // jump over it).
 bool IsLocalPair(const VMPreparedTables* tables, int32_t n)
@@ -124,16 +131,21 @@ bool IsLocalPair(const VMPreparedTables* tables, int32_t n)
     return fast[0].single == VM_FAST_PUSH_LOCAL && fast[1].single == VM_FAST_PUSH_LOCAL && fast[1].op == fast[1].single;
 }
 
-// Where no operation starts: the key reads, the other constant string pairs
-// (each of these given its entry in the constant strings), the local pairs.
-// The count of constant strings.
-int32_t ChoosePairs(VMPreparedTables* tables)
+// Where no operation starts: the key member updates (each given the next
+// of the operation records after the `used` ones), the key reads, the other
+// constant string pairs (each of these and the updates given its entry in
+// the constant strings), the local pairs. The count of constant strings.
+int32_t ChoosePairs(VMPreparedTables* tables, int32_t used)
 {
     int32_t strings = 0;
     for (int32_t n = 0; n < tables->instructionCount; ++n) {
         VMFastEntry& entry = tables->fast[n];
         if (entry.op != entry.single) continue;
-        if (IsLocalKeyRead(tables, n)) {
+        if (ReadKeyMemberUpdate(tables, n, &tables->operations[used])) {
+            entry.op = VM_FAST_KEY_MEMBER_UPDATE;
+            entry.aux = used++;
+            entry.cache = strings++;
+        } else if (IsLocalKeyRead(tables, n)) {
             entry.op = VM_FAST_LOCAL_KEY_MEMBER;
         } else if (IsConstantStringPair(tables, n)) {
             entry.op = VM_FAST_CONSTANT_STRING;
@@ -178,8 +190,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     tables->fast[n] = {VM_FAST_END, VM_FAST_END, 0, size, -1, 0, 0};
     ResolveBranches(tables->fast, count, tables->offsetMap, size);
     tables->operations = static_cast<VMOperation*>(MEM_ALLOC(sizeof(VMOperation) * size_t(count + 1)));
-    VM_ChooseGroups(tables->fast, count, words, tables->operations);
-    const int32_t strings = ChoosePairs(tables);
+    const int32_t strings = ChoosePairs(tables, VM_ChooseGroups(tables->fast, count, words, tables->operations));
     for (int32_t i = 0; i < count; ++i) {
         VMFastEntry& entry = tables->fast[i];
         if (entry.takes == 0) continue;
@@ -511,6 +522,37 @@ namespace {
 
 int32_t ReferenceId(const VMFastEntry& entry, const uint8_t* words) { return int32_t(VM_ReadWord(words + entry.at + 4) & VM_VARREF_ID_MASK); }
 
+// The end of an update of a member from itself, at fast[n] after the
+// member's read: the operand, add/sub/mul of the member and the operand,
+// then the store of form `store`. Answers the store's instruction number
+// (the operation's right operand, op and word read), or -1.
+int32_t ReadUpdateEnd(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, VMFastOp store, VMOperation* operation)
+{
+    uint32_t type = 0;
+    const int32_t operandCount = ReadOperandSource(fast, n, count, words, &operation->right, &type);
+    const int32_t at = n + operandCount;
+    if (operandCount == 0 || operation->right.source == VM_SOURCE_BUILTIN || at + 1 >= count || !IsOperator(fast[at].single) ||
+        fast[at].single == VM_FAST_SET)
+        return -1;
+    const uint32_t word = VM_ReadWord(words + fast[at].at);
+    if (VM_SecondType(word) != VM_TYPE_VARIABLE || VM_FirstType(word) != type || fast[at + 1].single != store) return -1;
+    operation->op = fast[at].single;
+    operation->word = word;
+    return at + 1;
+}
+
+// The rest of an update of the member of local `local` by `place`, whose
+// store is instruction `store`.
+void SetUpdate(VMOperation* operation, int32_t local, VMResultPlace place, int32_t n, int32_t store, int32_t member)
+{
+    operation->left = {VM_SOURCE_LOCAL, local, 0, 0.0};
+    operation->place = place;
+    operation->count = store + 1 - n;
+    operation->storeId = member;
+    operation->usesLocals = true;
+    operation->path = place == VM_RESULT_MEMBER ? VM_PATH_MEMBER : VM_PATH_GENERAL;
+}
+
 // st.m = st.m op x at fast[n]: the local pushed for the store, the local and
 // member pair, the operand, the operator and the store of the same member.
 bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, VMOperation* operation)
@@ -518,25 +560,27 @@ bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const u
     if (n + 5 >= count || fast[n].single != VM_FAST_PUSH_LOCAL || fast[n + 1].single != VM_FAST_PUSH_LOCAL ||
         fast[n + 2].single != VM_FAST_PUSH_STACK_MEMBER || ReferenceId(fast[n], words) != ReferenceId(fast[n + 1], words))
         return false;
-    uint32_t type = 0;
-    const int32_t operandCount = ReadOperandSource(fast, n + 3, count, words, &operation->right, &type);
-    const int32_t at = n + 3 + operandCount;
-    if (operandCount == 0 || operation->right.source == VM_SOURCE_BUILTIN || at + 1 >= count || !IsOperator(fast[at].single) ||
-        fast[at].single == VM_FAST_SET)
-        return false;
-    const uint32_t word = VM_ReadWord(words + fast[at].at);
+    const int32_t store = ReadUpdateEnd(fast, n + 3, count, words, VM_FAST_POP_STACK_MEMBER, operation);
     const int32_t member = ReferenceId(fast[n + 2], words);
-    if (VM_SecondType(word) != VM_TYPE_VARIABLE || VM_FirstType(word) != type || fast[at + 1].single != VM_FAST_POP_STACK_MEMBER ||
-        ReferenceId(fast[at + 1], words) != member)
+    if (store < 0 || ReferenceId(fast[store], words) != member) return false;
+    SetUpdate(operation, ReferenceId(fast[n], words), VM_RESULT_MEMBER, n, store, member);
+    return true;
+}
+
+// st[$ k] = st[$ k] op x at fast[n], k a constant: the key's constant string
+// pair and the local pushed for the store, the same pair and local and the
+// key member read, the operand, the operator and the key member's store.
+// The key is the pair's string, not a member id: storeId is left -1.
+bool ReadKeyMemberUpdate(const VMPreparedTables* tables, int32_t n, VMOperation* operation)
+{
+    const VMFastEntry* fast = tables->fast;
+    if (n + 9 >= tables->instructionCount || !IsConstantStringPair(tables, n) || fast[n + 2].single != VM_FAST_PUSH_LOCAL ||
+        !IsLocalKeyRead(tables, n + 3) || PairString(tables, n) != PairString(tables, n + 3) ||
+        ReferenceId(fast[n + 2], tables->words) != ReferenceId(fast[n + 5], tables->words))
         return false;
-    operation->left = {VM_SOURCE_LOCAL, ReferenceId(fast[n], words), 0, 0.0};
-    operation->op = fast[at].single;
-    operation->word = word;
-    operation->place = VM_RESULT_MEMBER;
-    operation->count = at + 2 - n;
-    operation->storeId = member;
-    operation->usesLocals = true;
-    operation->path = VM_PATH_MEMBER;
+    const int32_t store = ReadUpdateEnd(fast, n + 7, tables->instructionCount, tables->words, VM_FAST_POP_KEY_MEMBER, operation);
+    if (store < 0) return false;
+    SetUpdate(operation, ReferenceId(fast[n + 2], tables->words), VM_RESULT_KEY_MEMBER, n, store, -1);
     return true;
 }
 

@@ -117,6 +117,12 @@ enum VMFastOp : uint8_t {
     // push.v of a local, then push.v of a local: two numbers pushed at one
     // dispatch (a call's arguments, an operator's operands).
     VM_FAST_LOCAL_NUMBER_PAIR,
+    // st[$ k] = st[$ k] op x of a local st and a constant key k: the
+    // constant string pair, push.v st, the key read (VM_FAST_LOCAL_KEY_MEMBER's
+    // four), the operand, add/sub/mul and VM_FAST_POP_KEY_MEMBER, the member
+    // found once and updated in place; else the constant string pair's form
+    // (cache: its entry in the constant strings; aux: the operation's entry).
+    VM_FAST_KEY_MEMBER_UPDATE,
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     // The same over two reals (VM_PATH_REAL_PAIR) stored to a local, or
     // compared and branched on: tried as reals, else the general way.
@@ -178,6 +184,9 @@ enum VMResultPlace : uint8_t {
     // st, push.v st, push.v m (-9), an operand, add/sub/mul, pop.v.v m (-9);
     // left is the local, right the operand, storeId the member.
     VM_RESULT_MEMBER,
+    // A member of a local's struct named by a constant key updated from
+    // itself (VM_FAST_KEY_MEMBER_UPDATE): left is the local, right the operand.
+    VM_RESULT_KEY_MEMBER,
     // A left built-in operand's result stored by pop.v.v into a built-in of
     // the same target (the store's id).
     VM_RESULT_BUILTIN,

@@ -751,6 +751,14 @@ __attribute__((noinline)) bool PopKeyMember(const uint8_t* sp, VMKeyCache& cache
     return true;
 }
 
+// The cell of the object's member named by a zero-terminated text, through
+// the access's key cache; null when it has none.
+inline RValue* KeyCell(VMKeyCache& cache, ZBObjectBase* object, const char* text)
+{
+    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    return HoldsText(cache, object, epoch, text) ? cache.cell : LookUpKey(cache, object, epoch, text, uint32_t(std::strlen(text)));
+}
+
 // The number member that push.s of a key, conv.s.v, push.v of a local's
 // struct and its key member read (at entry) give, found without making the
 // key's string; null: the instructions run one by one.
@@ -761,9 +769,7 @@ __attribute__((noinline)) const RValue* LocalKeyMember(const VMFastEntry* entry,
     if (locals == nullptr || text == nullptr) return nullptr;
     const RValue* holder = PushedLocal(entry[2], words, caches, locals);
     if (holder == nullptr || !IsPlainObject(holder) || holder->obj == nullptr || !KeysOwnCells(holder->obj, false)) return nullptr;
-    VMKeyCache& cache = keyCaches[entry[3].cache];
-    const uint64_t epoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
-    const RValue* cell = HoldsText(cache, holder->obj, epoch, text) ? cache.cell : LookUpKey(cache, holder->obj, epoch, text, uint32_t(std::strlen(text)));
+    const RValue* cell = KeyCell(keyCaches[entry[3].cache], holder->obj, text);
     if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
     ClearIndexError();
     return cell;
@@ -804,6 +810,16 @@ __attribute__((noinline)) uint8_t* PopBuiltin(uint32_t word, uint8_t* sp, const 
     return sp + sizeof(RValue);
 }
 
+// The value add, sub or mul of a value and a number pushes.
+inline RValue OperatorValue(VMFastOp op, const FastNumber& left, const FastNumber& right)
+{
+    uint8_t pushed[sizeof(RValue)];
+    PushArithmetic(op, left, right, true, pushed + sizeof pushed);
+    RValue value;
+    std::memcpy(&value, pushed, sizeof value);
+    return value;
+}
+
 // st.m = st.m op x of a local st in place, when the member holds a number the
 // operator takes, and so does the operand: the copy of st the two pushes
 // would make and let go again holds nothing else, and the store of a number
@@ -818,10 +834,35 @@ __attribute__((noinline)) bool UpdateLocalMember(VMOperation& operation, ZBObjec
     FastNumber left;
     FastNumber right;
     if (member == nullptr || !ReadFastValue(member, &left) || !ReadOperand(operation.right, cells->right, &right)) return false;
-    // The value the operator would push.
-    uint8_t pushed[sizeof(RValue)];
-    PushArithmetic(operation.op, left, right, true, pushed + sizeof pushed);
-    std::memcpy(member, pushed, sizeof pushed);
+    *member = OperatorValue(operation.op, left, right);
+    return true;
+}
+
+// st[$ k] = st[$ k] op x of a local st and a constant key k in place (the
+// group at entry, its key read through the read's key cache), when st holds
+// a struct whose own cells the key names, the member is a writable number
+// the operator takes and so is the operand: the key member read and store
+// would find the same cell and store what the operator pushes, the key's
+// string made and let go again and st's copies are nothing else. False:
+// the instructions run one by one.
+__attribute__((noinline)) bool UpdateKeyMember(VMOperation& operation, const VMFastEntry* entry, const uint8_t* words, VMKeyCache* keyCaches,
+                                               ZBObjectBase* locals)
+{
+    const char* text = VM_StringTableText(int32_t(VM_ReadWord(words + entry->at + 4)));
+    const VMGroupCells* cells = text != nullptr ? GroupCells(operation, locals) : nullptr;
+    if (cells == nullptr || !IsPlainObject(cells->left) || cells->left->obj == nullptr || !KeysOwnCells(cells->left->obj, true)) return false;
+    RValue* member = KeyCell(keyCaches[entry[6].cache], cells->left->obj, text);
+    FastNumber left;
+    FastNumber right;
+    if (member == nullptr || (member->flags & VALUE_FLAG_WRITABLE) == 0 || !ReadFastValue(member, &left) ||
+        !ReadOperand(operation.right, cells->right, &right))
+        return false;
+    const RValue value = OperatorValue(operation.op, left, right);
+    // As the key member store stores it: the member's attribute flags kept.
+    member->payload = value.payload;
+    member->kind = value.kind;
+    member->flags &= VALUE_FLAGS_ALL;
+    ClearIndexError();
     return true;
 }
 
@@ -1111,7 +1152,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&push_member, &&pop_global,    &&pop_member,    &&push_stack_member, &&pop_stack_member, &&push_id_member,
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
-        &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair,
+        &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair, &&key_member_update,
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
     };
     uint8_t* sp = *spOut;
@@ -1481,6 +1522,15 @@ local_number_pair:
     }
     VM_SINGLE();
 
+key_member_update: {
+    VMOperation& operation = operations[entry->aux];
+    if (UpdateKeyMember(operation, entry, words, context->buffer->m_keyCaches, context->locals)) {
+        index += operation.count;
+        VM_NEXT();
+    }
+    goto constant_string;
+}
+
 argument_pair: {
     const int32_t number = entry->aux;
     if (number < g_CurrentArgCount && IsPlainNumber(&g_CurrentArgs[number])) {
@@ -1683,6 +1733,7 @@ operation: {
             condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
             goto operation_branch;
         case VM_RESULT_MEMBER:
+        case VM_RESULT_KEY_MEMBER:
         case VM_RESULT_BUILTIN: break;
         }
     }

@@ -802,8 +802,16 @@ TEST_F(RunLoopForms, AMethodOfALocalsStructCalledGivesWhatTheHandlersGive)
     EXPECT_EQ(Outcome({{"main", program(method(st, 1), peer, 3)}, {"pick", pick, 2, 0}}), "error: DoCall :: Execution Engine - stack underflow");
 }
 
+// test_read_only_a(st): st's member a may no longer be stored to.
+void F_ReadOnlyA(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (RValue* cell = args[0].obj->FindSlot(Variable_FindSlot("a"))) cell->flags &= ~VALUE_FLAG_WRITABLE;
+    Value_InitUndefined(&result);
+}
+
 // A member named by a string key (target -10), read and stored at the same
-// instructions over three rounds, r = r * 10 + cur[key] then cur[key] += 1,
+// instructions over three rounds, r = r * 10 + cur[key] then cur[key] =
+// cur[key] + 1 (or by another update: with a constant key, one group),
 // with what the key or the container names changed between the rounds
 // (inline: a script's locals object would move the epoch of every cache):
 // the cell an instruction found last must never stand in for the member the
@@ -813,6 +821,7 @@ TEST_F(RunLoopForms, MembersNamedByAKeyGiveWhatTheHandlersGive)
     Function_Add("test_struct", F_LoopStruct, 0, false);
     Function_Add("test_undefined", F_TestUndefined, 0, false);
     Function_Add("variable_struct_remove", F_VariableStructRemove, 2, false);
+    Function_Add("test_read_only_a", F_ReadOnlyA, 1, false);
     auto number = [](int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; };
     auto text = [](const char* t) { return std::string("push.s \"") + t + "\"\nconv.s.v\n"; };
     auto local = [](const char* name) { return std::string("push.v $") + name + "$ {imm=-7 noindex}\n"; };
@@ -825,13 +834,14 @@ TEST_F(RunLoopForms, MembersNamedByAKeyGiveWhatTheHandlersGive)
     const std::string cur = local("cur");
     // The changes run before round 1 and round 2; key: the key's pushes
     // (a constant, or the local `key`).
-    auto program = [&](const std::string& setUp, const std::string& first, const std::string& second, const std::string& key) {
+    auto program = [&](const std::string& setUp, const std::string& first, const std::string& second, const std::string& key,
+                       const std::string& update = "push.i 1\nadd.i.v\n") {
         return "call.i test_struct {imm=0}\n" + toLocal("st") + "call.i test_struct {imm=0}\n" + toLocal("other") +
                store(text("a"), st, number(1)) + store(text("b"), st, number(5)) + store(text("z"), local("other"), number(0)) +
                store(text("a"), local("other"), number(7)) + text("a") + toLocal("key") + setUp + st + toLocal("cur") + number(0) + toLocal("r") +
                number(0) + toLocal("k") + "loop: " + local("k") + "push.i 1\nset.i.v {cmp=eq}\nbf second\n" + first + "second: " + local("k") +
                "push.i 2\nset.i.v {cmp=eq}\nbf round\n" + second + "round: " + local("r") + "push.i 10\nmul.i.v\n" + read(key, cur) +
-               "add.v.v\n" + toLocal("r") + store(key, cur, read(key, cur) + "push.i 1\nadd.i.v\n") + local("k") + "push.i 1\nadd.i.v\n" +
+               "add.v.v\n" + toLocal("r") + store(key, cur, read(key, cur) + update) + local("k") + "push.i 1\nadd.i.v\n" +
                toLocal("k") + local("k") + "push.i 3\nset.i.v {cmp=lt}\nbt loop\n" + local("r") + "ret.v\n";
     };
     std::string others;
@@ -864,6 +874,14 @@ TEST_F(RunLoopForms, MembersNamedByAKeyGiveWhatTheHandlersGive)
         {"a constant key, the container an array from round 1", program("", arrayInCur, "", text("a")), "error: "},
         {"a constant key, the container undefined from round 2", program("", "", "call.i test_undefined {imm=0}\n" + toLocal("cur"), text("a")),
          "error: Variable undefined.m("},
+        {"a constant key, the member plus a local", program("", "", "", text("a"), local("k") + "add.v.v\n"), "real 112"},
+        {"a constant key, the member times a real", program("", "", "", text("a"), "push.d 2.5\nmul.d.v\n"), "real 131.25"},
+        {"a constant key, the member less a string", program(text("x") + toLocal("t"), "", "", text("a"), local("t") + "sub.v.v\n"), "error: "},
+        {"a constant key, the member less a local never set", program("", "", "", text("a"), local("never") + "sub.v.v\n"), "error: "},
+        {"a constant key, the member an int64 from round 1", program("", store(text("a"), st, "push.l 5\nconv.l.v\n"), "", text("a")),
+         "real 156"},
+        {"a constant key, the member made read-only in round 1", program("", st + "call.i test_read_only_a {imm=1}\npopz.v\n", "", text("a")),
+         "real 122"},
     };
     for (const auto& c : cases) {
         const auto [fast, handled] = BothWays({{"main", c.program, 0, 8}});
@@ -1068,6 +1086,18 @@ TEST(RunLoopFormChoice, AMethodOfALocalsStructCalledBecomesOneForm)
     buffer.Release();
 }
 
+// A break word on instruction `marked` of the buffer's code gives the form
+// at instruction 0 back its instruction's own; taking the word away gives
+// it `form` again.
+void ExpectABreakWordTakesItApart(VMBuffer& buffer, uint8_t* code, int32_t marked, VMFastOp form)
+{
+    uint8_t* at = code + buffer.m_fast[marked].at;
+    VM_MarkWord(at, VM_ReadWord(at));
+    EXPECT_EQ(buffer.m_fast[0].op, buffer.m_fast[0].single);
+    VM_UnmarkWord(at);
+    EXPECT_EQ(buffer.m_fast[0].op, form);
+}
+
 // A sum of two arguments and the ret.v after it are one form; a break word
 // on the return takes it apart (the return must run by its handler), and
 // taking the word away puts it back.
@@ -1080,11 +1110,7 @@ TEST(RunLoopFormChoice, AReturnedSumOfArgumentsBecomesOneFormUntilItsReturnIsMar
     EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_ARGUMENT_RETURN);
     EXPECT_EQ(buffer.m_operations[buffer.m_fast[0].aux].count, 3);
     EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_RET_VALUE);
-    uint8_t* ret = code.data() + buffer.m_fast[3].at;
-    VM_MarkWord(ret, VM_ReadWord(ret));
-    EXPECT_EQ(buffer.m_fast[0].op, buffer.m_fast[0].single);
-    VM_UnmarkWord(ret);
-    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_ARGUMENT_RETURN);
+    ExpectABreakWordTakesItApart(buffer, code.data(), 3, VM_FAST_ARGUMENT_RETURN);
     buffer.Release();
 }
 
@@ -1119,6 +1145,55 @@ TEST(RunLoopFormChoice, AMemberUpdatedFromItselfBecomesOneGroup)
         EXPECT_EQ(buffer.m_fast[0].single, VM_FAST_PUSH_LOCAL);
         EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_LOCAL_MEMBER_PAIR);
         EXPECT_EQ(buffer.m_fast[5].op, VM_FAST_POP_STACK_MEMBER);
+        buffer.Release();
+    }
+}
+
+// st[$ k] = st[$ k] + i becomes one group over the ten instructions only
+// while both keys are the same constant and both containers the same local;
+// a break word on the store takes it apart, and taking the word away puts
+// it back.
+TEST(RunLoopFormChoice, AMemberNamedByAConstantKeyUpdatedFromItselfBecomesOneGroup)
+{
+    auto update = [](const char* storeKey, const char* storeIn, const char* readKey, const char* readIn) {
+        auto access = [](const char* key, const char* in) {
+            return std::string("push.s \"") + key + "\"\nconv.s.v\npush.v $" + in + "$ {imm=-7 noindex}\n";
+        };
+        return access(storeKey, storeIn) + access(readKey, readIn) +
+               "push.v $m$ {imm=-10 noindex}\npush.v $i$ {imm=-7 noindex}\nadd.v.v\npop.v.v $m$ {imm=-10 noindex}\nexit\n";
+    };
+    const struct {
+        const char* title;
+        std::string program;
+        bool grouped;
+    } cases[] = {
+        {"one key, one container", update("a", "st", "a", "st"), true},
+        {"two keys", update("a", "st", "b", "st"), false},
+        {"two containers", update("a", "st", "a", "other"), false},
+    };
+    for (const auto& c : cases) {
+        qnlasm::Names names;
+        std::vector<uint8_t> code = qnlasm::Assemble(c.program, names).code;
+        VMBuffer buffer(code.data(), int32_t(code.size()), false);
+        buffer.Prepare();
+        // The read keeps its own form inside the group, for entry by a
+        // branch or when a value is of another kind.
+        EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_LOCAL_KEY_MEMBER) << c.title;
+        if (!c.grouped) {
+            EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_CONSTANT_STRING) << c.title;
+            buffer.Release();
+            continue;
+        }
+        ASSERT_EQ(buffer.m_fast[0].op, VM_FAST_KEY_MEMBER_UPDATE) << c.title;
+        EXPECT_EQ(buffer.m_fast[0].cache, 0) << c.title;
+        const VMOperation& group = buffer.m_operations[buffer.m_fast[0].aux];
+        EXPECT_EQ(group.place, VM_RESULT_KEY_MEMBER);
+        EXPECT_EQ(group.count, 10);
+        EXPECT_EQ(group.op, VM_FAST_ADD);
+        EXPECT_EQ(group.left.id, names.variables.at("st"));
+        EXPECT_EQ(group.right.source, VM_SOURCE_LOCAL);
+        EXPECT_EQ(group.right.id, names.variables.at("i"));
+        ExpectABreakWordTakesItApart(buffer, code.data(), 9, VM_FAST_KEY_MEMBER_UPDATE);
         buffer.Release();
     }
 }
