@@ -915,15 +915,17 @@ inline __attribute__((always_inline)) bool ArgumentPairValue(const VMOperation& 
     return true;
 }
 
-// A real pushed as the operators push one.
-inline __attribute__((always_inline)) uint8_t* PushReal(uint8_t* sp, double value)
+// A real as the operators push one.
+inline __attribute__((always_inline)) RValue RealValue(double value)
 {
     RValue v;
     v.real = value;
     v.flags = 0;
     v.kind = VALUE_REAL;
-    return VMStack_Push(sp, v);
+    return v;
 }
+
+inline __attribute__((always_inline)) uint8_t* PushReal(uint8_t* sp, double value) { return VMStack_Push(sp, RealValue(value)); }
 
 // The built-in store that ends a grouped operation, of the result on top
 // of the stack (false: the store's own form takes it).
@@ -1166,6 +1168,8 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     const uint8_t* headroom;
     const uint8_t* floor;
     const VMFastEntry* entry;
+    // The value a return carries past its frame's pop.
+    RValue returned;
     // The helpers are always inlined: once the loop is large the compiler
     // would call them, and every variable they reach would live in memory
     // for every form.
@@ -1784,7 +1788,11 @@ argument_return: {
     sp = PushReal(sp, value);
     index += operation.count;
     entry = &fast[index];
-    goto ret_value;
+    if (context->depth <= 0) goto ret_value;
+    // Kept as made: read back from the stack, the value's two halves just
+    // written would cost the load a stall.
+    returned = RealValue(value);
+    goto return_value;
 }
 
 argument_branch: {
@@ -1818,15 +1826,17 @@ call_value:
 ret_value:
     VM_TAKE();
     if (context->depth > 0) {
-        RValue returned;
         std::memcpy(&returned, sp, sizeof returned);
-        save();
-        if (sp + sizeof(RValue) != floor) VM_ReleaseLeftEntries(context, sp, entry->at, int32_t(sizeof(RValue)));
-        sp = PopFrame(context) - sizeof(RValue);
-        std::memcpy(sp, &returned, sizeof returned);
-        goto resume;
+        goto return_value;
     }
     goto none;
+// A return inside a call, `returned` on top of the stack.
+return_value:
+    save();
+    if (sp + sizeof(RValue) != floor) VM_ReleaseLeftEntries(context, sp, entry->at, int32_t(sizeof(RValue)));
+    sp = PopFrame(context) - sizeof(RValue);
+    std::memcpy(sp, &returned, sizeof returned);
+    goto resume;
 
 none_takes:
     VM_TAKE();
