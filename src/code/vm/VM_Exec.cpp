@@ -839,12 +839,12 @@ __attribute__((noinline)) bool UpdateLocalMember(VMOperation& operation, ZBObjec
 }
 
 // st[$ k] = st[$ k] op x of a local st and a constant key k in place (the
-// group at entry, its key read through the read's key cache), when st holds
-// a struct whose own cells the key names, the member is a writable number
-// the operator takes and so is the operand: the key member read and store
-// would find the same cell and store what the operator pushes, the key's
-// string made and let go again and st's copies are nothing else. False:
-// the instructions run one by one.
+// group at entry; the cell found through the key cache of its read, at
+// entry[6]), when st holds a struct whose own cells the key names, the
+// member is a writable number the operator takes and so is the operand:
+// the read and the store would find that same cell and store what the
+// operator pushes, and the key's string and st's copies, made and let go
+// again, hold nothing else. False: the instructions run one by one.
 __attribute__((noinline)) bool UpdateKeyMember(VMOperation& operation, const VMFastEntry* entry, const uint8_t* words, VMKeyCache* keyCaches,
                                                ZBObjectBase* locals)
 {
