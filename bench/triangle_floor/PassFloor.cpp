@@ -2,7 +2,9 @@
 // each pass a frame of the game can make (a clear, a constant quad, one
 // texture copied by nearest sampling (also blended), by texelFetch or by
 // linear sampling, two textures multiplied as the light map's modifier
-// does, the same blended, a framebuffer blit, an image copy, a 1280 x 720
+// does, the same after a clear of the target (whether a clear that the
+// next pass covers whole costs anything there), the same blended, a
+// framebuffer blit, an image copy, a 1280 x 720
 // texture scaled up into a 1920 x 1080 window, and the window's swap after
 // a finished frame) drawn frame after frame to glFinish on a plain OpenGL
 // 3.3 core context, into an RGBA8 texture and into the window, at the
@@ -41,7 +43,7 @@ constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}, {192, 108}};
 constexpr int kScaledFrom = 0, kScaledTo = 1;
 constexpr int kWarmUpFrames = 10;
 
-enum class Pass { Clear, ClearAll, Constant, CopyNearest, CopyBlend, CopyFetch, CopyLinear, Modifier, ModifierBlend, Blit, CopyImage, ScaledLinear, ScaledNearest, Swap };
+enum class Pass { Clear, ClearAll, Constant, CopyNearest, CopyBlend, CopyFetch, CopyLinear, Modifier, ClearModifier, ModifierBlend, Blit, CopyImage, ScaledLinear, ScaledNearest, Swap };
 enum class Into { Texture, Window };
 
 struct PassInfo {
@@ -59,6 +61,7 @@ constexpr PassInfo kPasses[] = {
     {Pass::CopyFetch, "copy, texelFetch", "one texture", true, true},
     {Pass::CopyLinear, "copy, linear", "one texture", true, true},
     {Pass::Modifier, "fetch x linear (modifier)", "two textures", true, true},
+    {Pass::ClearModifier, "clear, then fetch x linear", "clear + two textures", true, true},
     {Pass::ModifierBlend, "fetch x linear, alpha blend", "two textures + blend", true, true},
     {Pass::Blit, "glBlitFramebuffer nearest", "blit", true, true},
     {Pass::CopyImage, "glCopyImageSubData", "copy", true, false},
@@ -288,7 +291,7 @@ void Prepare(const Device& d, const Case& c)
     glBindSampler(1, d.linear);
     const GLuint program = pass == Pass::Constant || pass == Pass::Swap ? d.constant
         : pass == Pass::CopyFetch                                      ? d.fetched
-        : pass == Pass::Modifier || pass == Pass::ModifierBlend        ? d.modifier
+        : pass == Pass::Modifier || pass == Pass::ModifierBlend || pass == Pass::ClearModifier ? d.modifier
                                                                        : d.sampled;
     glUseProgram(program);
     glBindVertexArray(d.quad);
@@ -309,6 +312,10 @@ void Issue(const Case& c)
         glCopyImageSubData(c.images->scene, GL_TEXTURE_2D, 0, 0, 0, 0, c.images->target.texture, GL_TEXTURE_2D, 0, 0, 0, 0, size.width, size.height, 1);
         break;
     case Pass::Swap: SDL_GL_SwapWindow(c.images->window); break;
+    case Pass::ClearModifier:
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        break;
     default: glDrawArrays(GL_TRIANGLES, 0, 6); break;
     }
 }
@@ -371,11 +378,12 @@ Rgba Expected(const Case& c, int x, int y)
     case Pass::CopyLinear:
     case Pass::ScaledLinear: return SampleLinear(SceneBytes, from, u, v);
     case Pass::Modifier:
+    case Pass::ClearModifier:
     case Pass::ModifierBlend: {
         const Rgba scene = Texel(SceneBytes, x, y), light = SampleLinear(LightBytes, from, u, v);
         Rgba lit{};
         for (int i = 0; i < 4; ++i) lit[i] = scene[i] * light[i];
-        if (c.info->pass == Pass::Modifier) return lit;
+        if (c.info->pass != Pass::ModifierBlend) return lit;
         Rgba blended{};
         for (int i = 0; i < 3; ++i) blended[i] = lit[i] * lit[3] + kBase[i] * (1 - lit[3]);
         blended[3] = lit[3] + kBase[3] * (1 - lit[3]);
