@@ -312,6 +312,15 @@ VMFastOp ChooseIdMemberForm(uint32_t word, uint32_t reference, VMHandler handler
     return VM_FAST_NONE;
 }
 
+// The forms a drawing loop's arguments and its built-in's result take.
+VMFastOp ChooseLoopStepForm(uint32_t word, VMHandler handler)
+{
+    if (handler == VM_DoMod && IsFastPair(word)) return VM_FAST_MOD;
+    if (handler == VM_DoConv && VM_FirstType(word) == VM_TYPE_DOUBLE && VM_SecondType(word) == VM_TYPE_VARIABLE) return VM_FAST_CONV_REAL_VALUE;
+    if (handler == VM_DoPopz && VM_OpcodeByte(word) == VM_OP_POPZ && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_POPZ_VALUE;
+    return VM_FAST_NONE;
+}
+
 } // namespace
 
 VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handler)
@@ -343,7 +352,7 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (handler == VM_DoCallScript) return VM_FAST_CALL_SCRIPT;
     if (handler == VM_DoRet && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_RET_VALUE;
     if (handler == VM_DoCall && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_CALL_VALUE;
-    return VM_FAST_NONE;
+    return ChooseLoopStepForm(word, handler);
 }
 
 namespace {

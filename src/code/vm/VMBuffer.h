@@ -133,6 +133,12 @@ enum VMFastOp : uint8_t {
     // The loop calls the handler once the frame is found to hold what the
     // instruction takes (VM_FAST_NONE: it takes nothing the code tells).
     VM_FAST_NONE_TAKES,
+    // A drawing loop's own steps: mod of reals and int32s (.d, .i, .v) by a
+    // divisor the handler takes; conv.d.v; popz.v of a value that owns
+    // nothing (a built-in's undefined result).
+    VM_FAST_MOD,
+    VM_FAST_CONV_REAL_VALUE,
+    VM_FAST_POPZ_VALUE,
     VM_FAST_OP_COUNT
 };
 struct VMFastEntry {
