@@ -48,6 +48,7 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
         return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
     case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: case VM_FAST_CONSTANT_STRING: case VM_FAST_LOCAL_NUMBER_PAIR:
+    case VM_FAST_INT_VALUE_PAIR: case VM_FAST_REAL_VALUE_PAIR:
         return 2;
     case VM_FAST_LOCAL_METHOD_CALL: case VM_FAST_LOCAL_KEY_MEMBER: return 4;
     case VM_FAST_LOCAL_GRID_READ: return 7;
@@ -124,8 +125,26 @@ bool IsLocalPair(const VMPreparedTables* tables, int32_t n)
     return fast[0].single == VM_FAST_PUSH_LOCAL && fast[1].single == VM_FAST_PUSH_LOCAL && fast[1].op == fast[1].single;
 }
 
+bool ReadIntPush(const VMFastEntry& entry, const uint8_t* words, int32_t* value);
+
+// A number's push and its conversion to a value at fast[n], the conversion
+// starting no group of its own: the pair's form (an int32's with the int32
+// in aux), else VM_FAST_NONE.
+VMFastOp ChooseNumberValuePair(VMPreparedTables* tables, int32_t n)
+{
+    if (n + 1 >= tables->instructionCount) return VM_FAST_NONE;
+    VMFastEntry* fast = tables->fast + n;
+    if (fast[1].op != fast[1].single) return VM_FAST_NONE;
+    const uint32_t push = VM_ReadWord(tables->words + fast[0].at);
+    if (fast[1].single == VM_FAST_CONV_INT_VALUE && ReadIntPush(fast[0], tables->words, &fast[0].aux)) return VM_FAST_INT_VALUE_PAIR;
+    if (fast[1].single == VM_FAST_CONV_REAL_VALUE && fast[0].single == VM_FAST_PUSH_CONSTANT && VM_FirstType(push) == VM_TYPE_DOUBLE)
+        return VM_FAST_REAL_VALUE_PAIR;
+    return VM_FAST_NONE;
+}
+
 // Where no operation starts: the key reads, the other constant string pairs
-// (each of these given its entry in the constant strings), the local pairs.
+// (each of these given its entry in the constant strings), the local pairs,
+// the numbers made values.
 // The count of constant strings.
 int32_t ChoosePairs(VMPreparedTables* tables)
 {
@@ -140,6 +159,8 @@ int32_t ChoosePairs(VMPreparedTables* tables)
             entry.cache = strings++;
         } else if (IsLocalPair(tables, n)) {
             entry.op = VM_FAST_LOCAL_NUMBER_PAIR;
+        } else if (const VMFastOp pair = ChooseNumberValuePair(tables, n); pair != VM_FAST_NONE) {
+            entry.op = pair;
         }
     }
     return strings;

@@ -139,6 +139,10 @@ enum VMFastOp : uint8_t {
     VM_FAST_MOD,
     VM_FAST_CONV_REAL_VALUE,
     VM_FAST_POPZ_VALUE,
+    // push.i (or push of an .i operand) then conv.i.v, and push.d then
+    // conv.d.v: the number pushed as a value at one dispatch.
+    VM_FAST_INT_VALUE_PAIR,
+    VM_FAST_REAL_VALUE_PAIR,
     VM_FAST_OP_COUNT
 };
 struct VMFastEntry {
@@ -152,7 +156,8 @@ struct VMFastEntry {
     int32_t cache;
     // Branches: the target's instruction number; an argument pair: the
     // argument's number; a local and member pair, and a local method call:
-    // the member's id; an operation: its entry in the operation table.
+    // the member's id; an operation: its entry in the operation table; an
+    // int32 pushed as a value: the int32.
     int32_t aux;
     // Bytes the instruction takes off the stack, as far as its word and
     // operand tell: the loop refuses it when its frame holds fewer.

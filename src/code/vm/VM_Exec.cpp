@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -1020,14 +1021,7 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
 
 // The callee's argument slots lie below the result from now on: only what
 // they own is let go (and left undefined, as every release leaves it).
-inline __attribute__((always_inline)) void ReleaseArguments(uint8_t* at, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i, at += sizeof(RValue)) {
-        uint32_t kind;
-        std::memcpy(&kind, at + offsetof(RValue, kind), sizeof kind);
-        if (Value_IsOwningKind(kind & VALUE_KIND_MASK)) VMStack_ReleaseValues(at, 1);
-    }
-}
+inline __attribute__((always_inline)) void ReleaseArguments(uint8_t* at, int32_t n) { VMStack_ReleaseOwnedValues(at, n); }
 
 inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 {
@@ -1139,7 +1133,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
         &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair,
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
-        &&remainder,  &&conv_real_value, &&popz_value,
+        &&remainder,  &&conv_real_value, &&popz_value, &&int_value_pair, &&real_value_pair,
     };
     uint8_t* sp = *spOut;
     // Pointer-wide: every dispatch scales it to its entry without widening it first.
@@ -1635,6 +1629,27 @@ conv_real_value: {
     v.kind = VALUE_REAL;
     sp = VMStack_Push(sp + sizeof(double), v);
     ++index;
+    VM_NEXT();
+}
+
+// The pair's number pushed as its conversion pushes it.
+int_value_pair: {
+    RValue v;
+    v.real = double(entry->aux);
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    sp = VMStack_Push(sp, v);
+    index += 2;
+    VM_NEXT();
+}
+
+real_value_pair: {
+    RValue v;
+    v.real = std::bit_cast<double>(VM_ReadWord64(VM_OPERAND()));
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    sp = VMStack_Push(sp, v);
+    index += 2;
     VM_NEXT();
 }
 

@@ -5,6 +5,7 @@
 // applies). Both runs must give the expected outcome.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <utility>
@@ -298,6 +299,12 @@ TEST_F(RunLoopForms, RemaindersConversionsAndDropsGiveWhatTheHandlersGive)
         {"an undefined operand is refused",
          {{"main", "call.i none {imm=0}\npush.i 3\nmod.i.v\nret.v\n"}, {"none", "exit\n"}}, "error: DoMod :2: undefined value"},
         {"a negative zero made a value", {{"main", "push.d -0.000000\nconv.d.v\nret.v\n"}}, "real -0"},
+        {"a not-a-number made a value", {{"main", "push.d nan\nconv.d.v\nret.v\n"}}, "real nan"},
+        {"a negative int32 made a value", {{"main", "push.i -7\nconv.i.v\nret.v\n"}}, "real -7"},
+        {"a branch to a conversion past another push",
+         {{"main", "push.i 5\nb made\npush.i 9\nmade: conv.i.v\nret.v\n"}}, "real 5"},
+        {"a branch to a real's conversion past another push",
+         {{"main", "push.d 2.500000\nb made\npush.d 9.000000\nmade: conv.d.v\nret.v\n"}}, "real 2.5"},
         {"an undefined result dropped",
          {{"main", "call.i none {imm=0}\npopz.v\npush.i 4\nconv.i.v\nret.v\n"}, {"none", "exit\n"}}, "real 4"},
         {"a string dropped", {{"main", "push.s \"x\"\nconv.s.v\npopz.v\npush.i 4\nconv.i.v\nret.v\n"}}, "real 4"},
@@ -1192,6 +1199,41 @@ TEST(RunLoopFormChoice, RemaindersRealsMadeValuesAndDroppedValuesGetTheirForms)
         EXPECT_EQ(VM_ChooseFastOp(c.word, nullptr, kOwnHandlers.general[VM_HandlerIndex(c.word)]), c.op) << std::hex << c.word;
         EXPECT_EQ(VM_ChooseFastOp(c.word, nullptr, kForwarders.general[VM_HandlerIndex(c.word)]), VM_FAST_NONE) << std::hex << c.word;
     }
+}
+
+TEST(RunLoopFormChoice, ANumberPushedAndMadeAValueBecomesOnePairUntilItsConversionIsMarked)
+{
+    // push.i -3, conv.i.v; push.d 1.5, conv.d.v; push.i 2, push.i 4,
+    // conv.i.v (its push is no conversion's); push.d 1.5, conv.i.v (not the
+    // double's conversion); exit.
+    const uint32_t pushInt = uint32_t(VM_OP_PUSHI) << 24 | VM_TYPE_IMMEDIATE << 16;
+    const uint32_t pushDouble = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_DOUBLE << 16 | VM_WORD_OPERAND;
+    const uint32_t convInt = uint32_t(VM_OP_CONV) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_INT << 16;
+    const uint32_t convDouble = uint32_t(VM_OP_CONV) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_DOUBLE << 16;
+    const uint32_t exit = uint32_t(VM_OP_EXIT) << 24 | VM_TYPE_INT << 16;
+    const double half = 1.5;
+    uint32_t halfWords[2];
+    std::memcpy(halfWords, &half, sizeof half);
+    std::vector<uint32_t> code = {pushInt | 0xFFFDu, convInt, pushDouble, halfWords[0], halfWords[1], convDouble, pushInt | 2, pushInt | 4, convInt,
+                                  pushDouble, halfWords[0], halfWords[1], convInt, exit};
+    VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
+    buffer.Prepare();
+    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_INT_VALUE_PAIR);
+    EXPECT_EQ(buffer.m_fast[0].aux, -3);
+    EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_CONV_INT_VALUE);
+    EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_REAL_VALUE_PAIR);
+    EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_CONV_REAL_VALUE);
+    EXPECT_EQ(buffer.m_fast[4].op, VM_FAST_PUSH_IMMEDIATE);
+    EXPECT_EQ(buffer.m_fast[5].op, VM_FAST_INT_VALUE_PAIR);
+    EXPECT_EQ(buffer.m_fast[7].op, VM_FAST_PUSH_CONSTANT);
+    // A mark on the conversion (a breakpoint) stops there: the pair would
+    // run past it.
+    uint8_t* conversion = reinterpret_cast<uint8_t*>(code.data()) + buffer.m_fast[3].at;
+    VM_MarkWord(conversion, VM_ReadWord(conversion));
+    EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_PUSH_CONSTANT);
+    VM_UnmarkWord(conversion);
+    EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_REAL_VALUE_PAIR);
+    buffer.Release();
 }
 
 TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
