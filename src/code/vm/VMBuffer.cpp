@@ -48,7 +48,7 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
         return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
     case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: case VM_FAST_CONSTANT_STRING: case VM_FAST_LOCAL_NUMBER_PAIR:
-    case VM_FAST_INT_VALUE_PAIR: case VM_FAST_REAL_VALUE_PAIR:
+    case VM_FAST_INT_VALUE_PAIR: case VM_FAST_REAL_VALUE_PAIR: case VM_FAST_MOD_BY_CONSTANT:
         return 2;
     case VM_FAST_LOCAL_METHOD_CALL: case VM_FAST_LOCAL_KEY_MEMBER: return 4;
     case VM_FAST_LOCAL_GRID_READ: return 7;
@@ -127,9 +127,10 @@ bool IsLocalPair(const VMPreparedTables* tables, int32_t n)
 
 bool ReadIntPush(const VMFastEntry& entry, const uint8_t* words, int32_t* value);
 
-// A number's push and its conversion to a value at fast[n], the conversion
-// starting no group of its own: the pair's form (an int32's with the int32
-// in aux), else VM_FAST_NONE.
+// A number's push and its conversion to a value, or a divisor's push and
+// the remainder of a value by it, at fast[n], the second starting no group
+// of its own: the pair's form (the int32 or the divisor in aux), else
+// VM_FAST_NONE.
 VMFastOp ChooseNumberValuePair(VMPreparedTables* tables, int32_t n)
 {
     if (n + 1 >= tables->instructionCount) return VM_FAST_NONE;
@@ -137,6 +138,13 @@ VMFastOp ChooseNumberValuePair(VMPreparedTables* tables, int32_t n)
     if (fast[1].op != fast[1].single) return VM_FAST_NONE;
     const uint32_t push = VM_ReadWord(tables->words + fast[0].at);
     if (fast[1].single == VM_FAST_CONV_INT_VALUE && ReadIntPush(fast[0], tables->words, &fast[0].aux)) return VM_FAST_INT_VALUE_PAIR;
+    const uint32_t mod = VM_ReadWord(tables->words + fast[1].at);
+    int32_t divisor = 0;
+    if (fast[1].single == VM_FAST_MOD && VM_FirstType(mod) == VM_TYPE_INT && VM_SecondType(mod) == VM_TYPE_VARIABLE &&
+        ReadIntPush(fast[0], tables->words, &divisor) && divisor != 0) {
+        fast[0].aux = divisor;
+        return VM_FAST_MOD_BY_CONSTANT;
+    }
     if (fast[1].single == VM_FAST_CONV_REAL_VALUE && fast[0].single == VM_FAST_PUSH_CONSTANT && VM_FirstType(push) == VM_TYPE_DOUBLE)
         return VM_FAST_REAL_VALUE_PAIR;
     return VM_FAST_NONE;
@@ -144,7 +152,7 @@ VMFastOp ChooseNumberValuePair(VMPreparedTables* tables, int32_t n)
 
 // Where no operation starts: the key reads, the other constant string pairs
 // (each of these given its entry in the constant strings), the local pairs,
-// the numbers made values.
+// the numbers made values and the remainders by a constant.
 // The count of constant strings.
 int32_t ChoosePairs(VMPreparedTables* tables)
 {

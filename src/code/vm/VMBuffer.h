@@ -143,6 +143,9 @@ enum VMFastOp : uint8_t {
     // conv.d.v: the number pushed as a value at one dispatch.
     VM_FAST_INT_VALUE_PAIR,
     VM_FAST_REAL_VALUE_PAIR,
+    // push.i of a divisor other than 0, then mod.i.v: the value on the stack
+    // wrapped at one dispatch (aux: the divisor).
+    VM_FAST_MOD_BY_CONSTANT,
     VM_FAST_OP_COUNT
 };
 struct VMFastEntry {
@@ -157,7 +160,8 @@ struct VMFastEntry {
     // Branches: the target's instruction number; an argument pair: the
     // argument's number; a local and member pair, and a local method call:
     // the member's id; an operation: its entry in the operation table; an
-    // int32 pushed as a value: the int32.
+    // int32 pushed as a value: the int32; a remainder by a constant: the
+    // divisor.
     int32_t aux;
     // Bytes the instruction takes off the stack, as far as its word and
     // operand tell: the loop refuses it when its frame holds fewer.

@@ -1134,6 +1134,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair,
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
         &&remainder,  &&conv_real_value, &&popz_value, &&int_value_pair, &&real_value_pair,
+        &&remainder_by_constant,
     };
     uint8_t* sp = *spOut;
     // Pointer-wide: every dispatch scales it to its entry without widening it first.
@@ -1649,6 +1650,21 @@ real_value_pair: {
     v.flags = 0;
     v.kind = VALUE_REAL;
     sp = VMStack_Push(sp, v);
+    index += 2;
+    VM_NEXT();
+}
+
+// The remainder's own check of what it takes counts the divisor as pushed.
+// A divisor of 0 never gets this form; any operand but a number goes the
+// push's and the remainder's own ways.
+remainder_by_constant: {
+    if (floor - sp < int32_t(sizeof(RValue))) VM_SINGLE();
+    const RValue top = VMStack_Read<RValue>(sp);
+    FastNumber left;
+    uint8_t* after = sp + sizeof(RValue);
+    if (!ReadFastValue(&top, &left) || !PushRemainder(VM_ReadWord(words + entry[1].at), left, FastNumber{false, 0, entry->aux}, &after))
+        VM_SINGLE();
+    sp = after;
     index += 2;
     VM_NEXT();
 }

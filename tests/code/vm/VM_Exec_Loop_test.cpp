@@ -286,6 +286,10 @@ TEST_F(RunLoopForms, RemaindersConversionsAndDropsGiveWhatTheHandlersGive)
         {"raw int32s stay raw", {{"main", Remainder("push.i -7\n", "push.i 3\n", "i.i")}}, "real -1"},
         {"the lowest int32 by minus one", {{"main", Remainder("push.i -2147483648\n", "push.i -1\n", "i.i")}}, "real 0"},
         {"an int32 divisor of zero is refused", {{"main", Remainder("push.i 5\n", "push.i 0\n", "i.i")}}, "error: DoMod :: Divide by zero"},
+        {"a value by an int32 divisor of zero is refused", {{"main", Remainder(i725, "push.i 0\n", "i.v")}}, "error: DoMod :: Divide by zero"},
+        {"a value by minus one", {{"main", Remainder(i725, "push.i -1\n", "i.v")}}, "real 0"},
+        {"a branch to a remainder past another divisor",
+         {{"main", i725 + "push.i 7\nb wrapped\npush.i 360\nwrapped: mod.i.v\nret.v\n"}}, "real 4"},
         {"a real divisor within 1e-10 of zero is refused",
          {{"main", Remainder(i725, "push.d 0.000000000010\nconv.d.v\n", "v.v")}}, "error: DoMod :: Divide by zero"},
         {"a not-a-number divisor", {{"main", Remainder(i725, "push.d nan\n", "d.v")}}, "real nan"},
@@ -1201,21 +1205,23 @@ TEST(RunLoopFormChoice, RemaindersRealsMadeValuesAndDroppedValuesGetTheirForms)
     }
 }
 
-TEST(RunLoopFormChoice, ANumberPushedAndMadeAValueBecomesOnePairUntilItsConversionIsMarked)
+TEST(RunLoopFormChoice, ANumberMadeAValueOrADivisorWithItsRemainderBecomeOnePairUntilTheSecondIsMarked)
 {
     // push.i -3, conv.i.v; push.d 1.5, conv.d.v; push.i 2, push.i 4,
     // conv.i.v (its push is no conversion's); push.d 1.5, conv.i.v (not the
-    // double's conversion); exit.
+    // double's conversion); push.i 360, mod.i.v; push.i 0, mod.i.v (the
+    // handler's refusal); exit.
     const uint32_t pushInt = uint32_t(VM_OP_PUSHI) << 24 | VM_TYPE_IMMEDIATE << 16;
     const uint32_t pushDouble = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_DOUBLE << 16 | VM_WORD_OPERAND;
     const uint32_t convInt = uint32_t(VM_OP_CONV) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_INT << 16;
     const uint32_t convDouble = uint32_t(VM_OP_CONV) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_DOUBLE << 16;
+    const uint32_t mod = uint32_t(VM_OP_MOD) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_INT << 16;
     const uint32_t exit = uint32_t(VM_OP_EXIT) << 24 | VM_TYPE_INT << 16;
     const double half = 1.5;
     uint32_t halfWords[2];
     std::memcpy(halfWords, &half, sizeof half);
     std::vector<uint32_t> code = {pushInt | 0xFFFDu, convInt, pushDouble, halfWords[0], halfWords[1], convDouble, pushInt | 2, pushInt | 4, convInt,
-                                  pushDouble, halfWords[0], halfWords[1], convInt, exit};
+                                  pushDouble, halfWords[0], halfWords[1], convInt, pushInt | 360, mod, pushInt, mod, exit};
     VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
     buffer.Prepare();
     EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_INT_VALUE_PAIR);
@@ -1226,6 +1232,10 @@ TEST(RunLoopFormChoice, ANumberPushedAndMadeAValueBecomesOnePairUntilItsConversi
     EXPECT_EQ(buffer.m_fast[4].op, VM_FAST_PUSH_IMMEDIATE);
     EXPECT_EQ(buffer.m_fast[5].op, VM_FAST_INT_VALUE_PAIR);
     EXPECT_EQ(buffer.m_fast[7].op, VM_FAST_PUSH_CONSTANT);
+    EXPECT_EQ(buffer.m_fast[9].op, VM_FAST_MOD_BY_CONSTANT);
+    EXPECT_EQ(buffer.m_fast[9].aux, 360);
+    EXPECT_EQ(buffer.m_fast[10].op, VM_FAST_MOD);
+    EXPECT_EQ(buffer.m_fast[11].op, VM_FAST_PUSH_IMMEDIATE);
     // A mark on the conversion (a breakpoint) stops there: the pair would
     // run past it.
     uint8_t* conversion = reinterpret_cast<uint8_t*>(code.data()) + buffer.m_fast[3].at;
