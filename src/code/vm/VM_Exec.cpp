@@ -1622,37 +1622,22 @@ remainder: {
     VM_NEXT();
 }
 
-conv_real_value: {
+conv_real_value:
     VM_TAKE();
-    RValue v;
-    v.real = VMStack_Read<double>(sp);
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    sp = VMStack_Push(sp + sizeof(double), v);
+    sp = PushReal(sp + sizeof(double), VMStack_Read<double>(sp));
     ++index;
     VM_NEXT();
-}
 
 // The pair's number pushed as its conversion pushes it.
-int_value_pair: {
-    RValue v;
-    v.real = double(entry->aux);
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    sp = VMStack_Push(sp, v);
+int_value_pair:
+    sp = PushReal(sp, double(entry->aux));
     index += 2;
     VM_NEXT();
-}
 
-real_value_pair: {
-    RValue v;
-    v.real = std::bit_cast<double>(VM_ReadWord64(VM_OPERAND()));
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    sp = VMStack_Push(sp, v);
+real_value_pair:
+    sp = PushReal(sp, std::bit_cast<double>(VM_ReadWord64(VM_OPERAND())));
     index += 2;
     VM_NEXT();
-}
 
 // The remainder's own check of what it takes counts the divisor as pushed.
 // A divisor of 0 never gets this form; any operand but a number goes the

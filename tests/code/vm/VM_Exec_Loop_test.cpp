@@ -1224,18 +1224,14 @@ TEST(RunLoopFormChoice, ANumberMadeAValueOrADivisorWithItsRemainderBecomeOnePair
                                   pushDouble, halfWords[0], halfWords[1], convInt, pushInt | 360, mod, pushInt, mod, exit};
     VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
     buffer.Prepare();
-    EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_INT_VALUE_PAIR);
+    // Each instruction's form; inside a pair the second keeps its own for
+    // entry by a branch.
+    const VMFastOp forms[] = {VM_FAST_INT_VALUE_PAIR,  VM_FAST_CONV_INT_VALUE, VM_FAST_REAL_VALUE_PAIR, VM_FAST_CONV_REAL_VALUE,
+                              VM_FAST_PUSH_IMMEDIATE,  VM_FAST_INT_VALUE_PAIR, VM_FAST_CONV_INT_VALUE,  VM_FAST_PUSH_CONSTANT,
+                              VM_FAST_CONV_INT_VALUE,  VM_FAST_MOD_BY_CONSTANT, VM_FAST_MOD,            VM_FAST_PUSH_IMMEDIATE};
+    for (int32_t n = 0; n < int32_t(std::size(forms)); ++n) EXPECT_EQ(buffer.m_fast[n].op, forms[n]) << "instruction " << n;
     EXPECT_EQ(buffer.m_fast[0].aux, -3);
-    EXPECT_EQ(buffer.m_fast[1].op, VM_FAST_CONV_INT_VALUE);
-    EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_REAL_VALUE_PAIR);
-    EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_CONV_REAL_VALUE);
-    EXPECT_EQ(buffer.m_fast[4].op, VM_FAST_PUSH_IMMEDIATE);
-    EXPECT_EQ(buffer.m_fast[5].op, VM_FAST_INT_VALUE_PAIR);
-    EXPECT_EQ(buffer.m_fast[7].op, VM_FAST_PUSH_CONSTANT);
-    EXPECT_EQ(buffer.m_fast[9].op, VM_FAST_MOD_BY_CONSTANT);
     EXPECT_EQ(buffer.m_fast[9].aux, 360);
-    EXPECT_EQ(buffer.m_fast[10].op, VM_FAST_MOD);
-    EXPECT_EQ(buffer.m_fast[11].op, VM_FAST_PUSH_IMMEDIATE);
     // A mark on the conversion (a breakpoint) stops there: the pair would
     // run past it.
     uint8_t* conversion = reinterpret_cast<uint8_t*>(code.data()) + buffer.m_fast[3].at;
