@@ -9,6 +9,7 @@
 #pragma once
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "code/Code_NumberText.h"
@@ -41,6 +42,25 @@ inline int32_t Real_TruncInt32(double d)
 {
     if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
     return int32_t(d);
+}
+
+// std::fmod(x, y), bit for bit. The remainder is exact, so where both are
+// whole numbers below 2^53 it is the integers' remainder, with the sign of
+// x on a zero; that way takes a few instructions where the library's takes
+// a hundred, and the loops that wrap an angle or a position by a whole
+// number take it on every round.
+inline double Real_Remainder(double x, double y)
+{
+    constexpr double kWholeLimit = 9007199254740992.0; // 2^53
+    if (std::fabs(x) < kWholeLimit && std::fabs(y) < kWholeLimit) {
+        const auto a = int64_t(x);
+        const auto b = int64_t(y);
+        if (double(a) == x && double(b) == y && b != 0) {
+            const int64_t r = a % b;
+            return r != 0 ? double(r) : std::copysign(0.0, x);
+        }
+    }
+    return std::fmod(x, y);
 }
 
 // The id of the instance an object value holds; false when the value does

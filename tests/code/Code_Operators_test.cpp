@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "code/Code_Array.h"
+#include "code/Code_Conversions.h"
 #include "code/Code_Operators.h"
 #include "code/Code_Prototypes.h"
 #include "code/ValueTestKit.h"
@@ -259,6 +262,30 @@ struct CompareCase {
         Value_Free(&b);
     }
 };
+
+// The remainder by integers where both numbers are whole, else the
+// library's: each pair gives the library's bits, the zero's sign and the
+// not-a-number included.
+TEST(RealRemainder, GivesTheLibrarysBitsForEveryPair)
+{
+    const double kTwo53 = 9007199254740992.0;
+    const double kInfinity = INFINITY;
+    const struct {
+        double x;
+        double y;
+    } pairs[] = {
+        {725, 360},   {-725, 360},  {725, -360},       {-725, -360},      {720, 360},         {-720, 360},     {0, 360},
+        {-0.0, 360},  {359, 360},   {-1, 360},         {7.5, 2},          {-7.5, 2},          {7, 2.5},        {1e300, 7},
+        {kTwo53, 3},  {-kTwo53, 3}, {kTwo53 - 1, 3},   {1 - kTwo53, 7},   {kTwo53 - 1, kTwo53 - 2}, {5, kTwo53}, {5, 0},
+        {-0.0, 0},    {kNaN, 3},    {3, kNaN},         {kInfinity, 3},    {3, kInfinity},     {-3, -kInfinity}, {1, 1e-300},
+        {2147483648.0, -1}, {-2147483648.0, -1}, {4294967297.0, 65536},
+    };
+    for (const auto& p : pairs) {
+        const double expected = std::fmod(p.x, p.y);
+        const double got = Real_Remainder(p.x, p.y);
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << p.x << " mod " << p.y << ": " << got << ", not " << expected;
+    }
+}
 
 TEST(ValueCompare, KindPairTable)
 {

@@ -49,6 +49,7 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
     case VM_FAST_KEY_MEMBER_UPDATE: return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
     case VM_FAST_PUSH_ARGUMENT_PAIR: case VM_FAST_LOCAL_MEMBER_PAIR: case VM_FAST_CONSTANT_STRING: case VM_FAST_LOCAL_NUMBER_PAIR:
+    case VM_FAST_INT_VALUE_PAIR: case VM_FAST_REAL_VALUE_PAIR: case VM_FAST_MOD_BY_CONSTANT:
         return 2;
     case VM_FAST_LOCAL_METHOD_CALL: case VM_FAST_LOCAL_KEY_MEMBER: return 4;
     case VM_FAST_LOCAL_GRID_READ: return 7;
@@ -131,10 +132,36 @@ bool IsLocalPair(const VMPreparedTables* tables, int32_t n)
     return fast[0].single == VM_FAST_PUSH_LOCAL && fast[1].single == VM_FAST_PUSH_LOCAL && fast[1].op == fast[1].single;
 }
 
+bool ReadIntPush(const VMFastEntry& entry, const uint8_t* words, int32_t* value);
+
+// A number's push and its conversion to a value, or a divisor's push and
+// the remainder of a value by it, at fast[n], the second starting no group
+// of its own: the pair's form (the int32 or the divisor in aux), else
+// VM_FAST_NONE.
+VMFastOp ChooseNumberValuePair(VMPreparedTables* tables, int32_t n)
+{
+    if (n + 1 >= tables->instructionCount) return VM_FAST_NONE;
+    VMFastEntry* fast = tables->fast + n;
+    if (fast[1].op != fast[1].single) return VM_FAST_NONE;
+    const uint32_t push = VM_ReadWord(tables->words + fast[0].at);
+    if (fast[1].single == VM_FAST_CONV_INT_VALUE && ReadIntPush(fast[0], tables->words, &fast[0].aux)) return VM_FAST_INT_VALUE_PAIR;
+    const uint32_t mod = VM_ReadWord(tables->words + fast[1].at);
+    int32_t divisor = 0;
+    if (fast[1].single == VM_FAST_MOD && VM_FirstType(mod) == VM_TYPE_INT && VM_SecondType(mod) == VM_TYPE_VARIABLE &&
+        ReadIntPush(fast[0], tables->words, &divisor) && divisor != 0) {
+        fast[0].aux = divisor;
+        return VM_FAST_MOD_BY_CONSTANT;
+    }
+    if (fast[1].single == VM_FAST_CONV_REAL_VALUE && fast[0].single == VM_FAST_PUSH_CONSTANT && VM_FirstType(push) == VM_TYPE_DOUBLE)
+        return VM_FAST_REAL_VALUE_PAIR;
+    return VM_FAST_NONE;
+}
+
 // Where no operation starts: the key member updates (each given the next
 // of the operation records after the `used` ones), the key reads, the other
 // constant string pairs (each of these and the updates given its entry in
-// the constant strings), the local pairs. The count of constant strings.
+// the constant strings), the local pairs, the numbers made values and the
+// remainders by a constant. The count of constant strings.
 int32_t ChoosePairs(VMPreparedTables* tables, int32_t used)
 {
     int32_t strings = 0;
@@ -152,6 +179,8 @@ int32_t ChoosePairs(VMPreparedTables* tables, int32_t used)
             entry.cache = strings++;
         } else if (IsLocalPair(tables, n)) {
             entry.op = VM_FAST_LOCAL_NUMBER_PAIR;
+        } else if (const VMFastOp pair = ChooseNumberValuePair(tables, n); pair != VM_FAST_NONE) {
+            entry.op = pair;
         }
     }
     return strings;
@@ -323,6 +352,15 @@ VMFastOp ChooseIdMemberForm(uint32_t word, uint32_t reference, VMHandler handler
     return VM_FAST_NONE;
 }
 
+// The forms a drawing loop's arguments and its built-in's result take.
+VMFastOp ChooseLoopStepForm(uint32_t word, VMHandler handler)
+{
+    if (handler == VM_DoMod && IsFastPair(word)) return VM_FAST_MOD;
+    if (handler == VM_DoConv && VM_FirstType(word) == VM_TYPE_DOUBLE && VM_SecondType(word) == VM_TYPE_VARIABLE) return VM_FAST_CONV_REAL_VALUE;
+    if (handler == VM_DoPopz && VM_OpcodeByte(word) == VM_OP_POPZ && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_POPZ_VALUE;
+    return VM_FAST_NONE;
+}
+
 } // namespace
 
 VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handler)
@@ -354,7 +392,7 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (handler == VM_DoCallScript) return VM_FAST_CALL_SCRIPT;
     if (handler == VM_DoRet && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_RET_VALUE;
     if (handler == VM_DoCall && VM_FirstType(word) == VM_TYPE_VARIABLE) return VM_FAST_CALL_VALUE;
-    return VM_FAST_NONE;
+    return ChooseLoopStepForm(word, handler);
 }
 
 namespace {

@@ -139,6 +139,19 @@ enum VMFastOp : uint8_t {
     // The loop calls the handler once the frame is found to hold what the
     // instruction takes (VM_FAST_NONE: it takes nothing the code tells).
     VM_FAST_NONE_TAKES,
+    // A drawing loop's own steps: mod of reals and int32s (.d, .i, .v) by a
+    // divisor the handler takes; conv.d.v; popz.v of a value that owns
+    // nothing (a built-in's undefined result).
+    VM_FAST_MOD,
+    VM_FAST_CONV_REAL_VALUE,
+    VM_FAST_POPZ_VALUE,
+    // push.i (or push of an .i operand) then conv.i.v, and push.d then
+    // conv.d.v: the number pushed as a value at one dispatch.
+    VM_FAST_INT_VALUE_PAIR,
+    VM_FAST_REAL_VALUE_PAIR,
+    // push.i of a divisor other than 0, then mod.i.v: the value on the stack
+    // wrapped at one dispatch (aux: the divisor).
+    VM_FAST_MOD_BY_CONSTANT,
     VM_FAST_OP_COUNT
 };
 struct VMFastEntry {
@@ -152,7 +165,9 @@ struct VMFastEntry {
     int32_t cache;
     // Branches: the target's instruction number; an argument pair: the
     // argument's number; a local and member pair, and a local method call:
-    // the member's id; an operation: its entry in the operation table.
+    // the member's id; an operation: its entry in the operation table; an
+    // int32 pushed as a value: the int32; a remainder by a constant: the
+    // divisor.
     int32_t aux;
     // Bytes the instruction takes off the stack, as far as its word and
     // operand tell: the loop refuses it when its frame holds fewer.

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <exception>
 
 #include "code/Code_Array.h"
+#include "code/Code_Conversions.h"
 #include "code/Code_Error.h"
 #include "code/Code_Exception.h"
 #include "code/Code_Function.h"
@@ -427,27 +430,53 @@ double ApplyReal(VMFastOp op, double a, double b)
     return op == VM_FAST_SUB ? a - b : a * b;
 }
 
-// add, sub and mul as their handlers compute them for these operands, the
-// result pushed as a value when an operand was one, else as a raw entry.
-inline __attribute__((always_inline)) uint8_t* PushArithmetic(VMFastOp op, const FastNumber& left, const FastNumber& right, bool value,
-                                                              uint8_t* sp)
+bool HasValueOperand(uint32_t word) { return VM_FirstType(word) == VM_TYPE_VARIABLE || VM_SecondType(word) == VM_TYPE_VARIABLE; }
+
+// An operator's result pushed as a value when an operand was one, else as
+// a raw entry.
+inline __attribute__((always_inline)) uint8_t* PushFastNumber(const FastNumber& result, bool value, uint8_t* sp)
 {
-    const bool real = left.real || right.real;
     if (!value) {
-        if (real) return VMStack_Push<double>(sp, ApplyReal(op, left.AsReal(), right.AsReal()));
-        return VMStack_Push<int32_t>(sp, ApplyInt32(op, left.i, right.i));
+        if (result.real) return VMStack_Push<double>(sp, result.d);
+        return VMStack_Push<int32_t>(sp, result.i);
     }
     RValue v;
     v.flags = 0;
-    if (real) {
-        v.real = ApplyReal(op, left.AsReal(), right.AsReal());
+    if (result.real) {
+        v.real = result.d;
         v.kind = VALUE_REAL;
     } else {
         v.i64 = 0;
-        v.i32 = ApplyInt32(op, left.i, right.i);
+        v.i32 = result.i;
         v.kind = VALUE_INT32;
     }
     return VMStack_Push(sp, v);
+}
+
+// add, sub and mul as their handlers compute them for these operands.
+inline __attribute__((always_inline)) uint8_t* PushArithmetic(VMFastOp op, const FastNumber& left, const FastNumber& right, bool value,
+                                                              uint8_t* sp)
+{
+    if (left.real || right.real) return PushFastNumber({true, ApplyReal(op, left.AsReal(), right.AsReal()), 0}, value, sp);
+    return PushFastNumber({false, 0, ApplyInt32(op, left.i, right.i)}, value, sp);
+}
+
+// mod as its handler computes it for these operands; false, with nothing
+// pushed, for a divisor the handler refuses (its error is the handler's).
+inline __attribute__((always_inline)) bool PushRemainder(uint32_t word, const FastNumber& left, const FastNumber& right, uint8_t** sp)
+{
+    constexpr double kSmallestDivisor = 1e-10;
+    FastNumber result;
+    if (left.real || right.real) {
+        const double divisor = right.AsReal();
+        if (std::fabs(divisor) < kSmallestDivisor) return false;
+        result = {true, Real_Remainder(left.AsReal(), divisor), 0};
+    } else {
+        if (right.i == 0) return false;
+        result = {false, 0, right.i == -1 ? 0 : left.i % right.i};
+    }
+    *sp = PushFastNumber(result, HasValueOperand(word), *sp);
+    return true;
 }
 
 // The stack operands of add, sub, mul and set; false when one is of another
@@ -461,8 +490,6 @@ inline __attribute__((always_inline)) bool ReadStackOperands(uint32_t word, uint
     *after = sp + VMStack_EntryBytes(rightType) + VMStack_EntryBytes(leftType);
     return true;
 }
-
-bool HasValueOperand(uint32_t word) { return VM_FirstType(word) == VM_TYPE_VARIABLE || VM_SecondType(word) == VM_TYPE_VARIABLE; }
 
 // What the operator of the word (add, sub, mul or set) pushes for these
 // operands.
@@ -1037,14 +1064,7 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
 
 // The callee's argument slots lie below the result from now on: only what
 // they own is let go (and left undefined, as every release leaves it).
-inline __attribute__((always_inline)) void ReleaseArguments(uint8_t* at, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i, at += sizeof(RValue)) {
-        uint32_t kind;
-        std::memcpy(&kind, at + offsetof(RValue, kind), sizeof kind);
-        if (Value_IsOwningKind(kind & VALUE_KIND_MASK)) VMStack_ReleaseValues(at, 1);
-    }
-}
+inline __attribute__((always_inline)) void ReleaseArguments(uint8_t* at, int32_t n) { VMStack_ReleaseOwnedValues(at, n); }
 
 inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 {
@@ -1156,6 +1176,8 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
         &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair, &&key_member_update,
         &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
+        &&remainder,  &&conv_real_value, &&popz_value, &&int_value_pair, &&real_value_pair,
+        &&remainder_by_constant,
     };
     uint8_t* sp = *spOut;
     // Pointer-wide: every dispatch scales it to its entry without widening it first.
@@ -1642,6 +1664,57 @@ stack_operator: {
     ++index;
     VM_NEXT();
 }
+
+remainder: {
+    VM_TAKE();
+    FastNumber left;
+    FastNumber right;
+    uint8_t* after;
+    if (!ReadStackOperands(VM_WORD(), sp, &left, &right, &after) || !PushRemainder(VM_WORD(), left, right, &after)) goto none;
+    sp = after;
+    ++index;
+    VM_NEXT();
+}
+
+conv_real_value:
+    VM_TAKE();
+    sp = PushReal(sp + sizeof(double), VMStack_Read<double>(sp));
+    ++index;
+    VM_NEXT();
+
+// The pair's number pushed as its conversion pushes it.
+int_value_pair:
+    sp = PushReal(sp, double(entry->aux));
+    index += 2;
+    VM_NEXT();
+
+real_value_pair:
+    sp = PushReal(sp, std::bit_cast<double>(VM_ReadWord64(VM_OPERAND())));
+    index += 2;
+    VM_NEXT();
+
+// The remainder's own check of what it takes counts the divisor as pushed.
+// A divisor of 0 never gets this form; any operand but a number goes the
+// push's and the remainder's own ways.
+remainder_by_constant: {
+    if (floor - sp < int32_t(sizeof(RValue))) VM_SINGLE();
+    const RValue top = VMStack_Read<RValue>(sp);
+    FastNumber left;
+    uint8_t* after = sp + sizeof(RValue);
+    if (!ReadFastValue(&top, &left) || !PushRemainder(VM_ReadWord(words + entry[1].at), left, FastNumber{false, 0, entry->aux}, &after))
+        VM_SINGLE();
+    sp = after;
+    index += 2;
+    VM_NEXT();
+}
+
+// A value that owns nothing goes without a release; unset is the handler's
+// error.
+popz_value:
+    VM_TAKE();
+    if (const RValue top = VMStack_Read<RValue>(sp); !Value_IsOwningKind(Value_Kind(&top)) && Value_Kind(&top) != VALUE_UNSET)
+        VM_TOOK(sizeof(RValue));
+    goto none;
 
 branch:
     VM_COUNT_BRANCH();

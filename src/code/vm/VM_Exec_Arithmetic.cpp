@@ -358,7 +358,7 @@ bool ModRule(VMContext* context, const OpInfo& op, Operand& a, Operand& b, Resul
             VM_RaiseFatal(context, "DoMod :: Divide by zero");
             return false;
         }
-        *out = Real(std::fmod(AsReal(a), divisor));
+        *out = Real(Real_Remainder(AsReal(a), divisor));
         return true;
     }
     if (b.l == 0) {

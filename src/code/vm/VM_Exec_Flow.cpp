@@ -256,15 +256,16 @@ uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMContext* context)
 namespace {
 
 // After a built-in or native call: while an exception is being delivered
-// the stack is left to the run loop's hand-over; otherwise the arguments are
-// released and the result takes the deepest one's place.
+// the stack is left to the run loop's hand-over; otherwise what the
+// arguments own is released and the result takes the deepest one's place
+// (the others lie above the top from now on).
 uint8_t* FinishNativeCall(uint8_t* args, int32_t n, RValue& result)
 {
     if (g_ExceptionUnwinding) {
         Value_Free(&result);
         return args;
     }
-    VMStack_ReleaseValues(args, n);
+    VMStack_ReleaseOwnedValues(args, n);
     uint8_t* at = ResultSlot(args, n);
     std::memcpy(at, &result, sizeof result);
     return at;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -59,6 +60,16 @@ inline void VMStack_ReleaseValues(uint8_t* at, int32_t n)
         if (Value_IsOwningKind(Value_Kind(&value))) Value_Free(&value);
         VMStack_SetUndefined(&value);
         VMStack_Write(at, value);
+    }
+}
+// Releases what n value entries from `at` own, leaving the others as they
+// are: for entries the stack lets go of, where nothing reads them again.
+inline __attribute__((always_inline)) void VMStack_ReleaseOwnedValues(uint8_t* at, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i, at += sizeof(RValue)) {
+        uint32_t kind;
+        std::memcpy(&kind, at + offsetof(RValue, kind), sizeof kind);
+        if (Value_IsOwningKind(kind & VALUE_KIND_MASK)) VMStack_ReleaseValues(at, 1);
     }
 }
 // Moves the value entry at `at` out, leaving it undefined: a call that lets

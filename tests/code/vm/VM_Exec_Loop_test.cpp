@@ -5,6 +5,7 @@
 // applies). Both runs must give the expected outcome.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <utility>
@@ -253,6 +254,64 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a call as the last instruction of its caller returns to its end",
          {{"main", "push.d 4.000000\nconv.d.v\ncall.i fib {imm=1}\n"}, {"fib", kFib, 1}},
          "real 3"},
+    };
+    for (const LoopCase& c : cases) {
+        const auto [fast, handled] = BothWays(c.scripts);
+        EXPECT_EQ(fast, c.outcome) << c.title;
+        EXPECT_EQ(handled, c.outcome) << c.title;
+    }
+}
+
+// (left mod right) of two pushes, made a value and returned.
+std::string Remainder(const std::string& left, const std::string& right, const char* types)
+{
+    const std::string word = std::string("mod.") + types + "\n";
+    const bool raw = types[2] != 'v';
+    const std::string made = !raw ? "" : (word.find(".i.i") != std::string::npos ? "conv.i.v\n" : "conv.d.v\n");
+    return left + right + word + made + "ret.v\n";
+}
+
+// A drawing loop's arguments: remainders of reals and int32s, reals made
+// values, and a built-in's result dropped.
+TEST_F(RunLoopForms, RemaindersConversionsAndDropsGiveWhatTheHandlersGive)
+{
+    const std::string i725 = "push.d 725.000000\nconv.d.v\n";
+    const LoopCase cases[] = {
+        {"a whole real by an int32", {{"main", Remainder(i725, "push.i 360\n", "i.v")}}, "real 5"},
+        {"a negative whole real", {{"main", Remainder("push.d -725.000000\nconv.d.v\n", "push.i 360\n", "i.v")}}, "real -5"},
+        {"a negative multiple keeps the zero's sign", {{"main", Remainder("push.d -720.000000\nconv.d.v\n", "push.i 360\n", "i.v")}}, "real -0"},
+        {"a fraction", {{"main", Remainder("push.d 7.500000\nconv.d.v\n", "push.d 2.000000\n", "d.v")}}, "real 1.5"},
+        {"a negative divisor", {{"main", Remainder(i725, "push.i -360\n", "i.v")}}, "real 5"},
+        {"raw reals stay raw", {{"main", Remainder("push.d 10.000000\n", "push.d 4.000000\n", "d.d")}}, "real 2"},
+        {"raw int32s stay raw", {{"main", Remainder("push.i -7\n", "push.i 3\n", "i.i")}}, "real -1"},
+        {"the lowest int32 by minus one", {{"main", Remainder("push.i -2147483648\n", "push.i -1\n", "i.i")}}, "real 0"},
+        {"an int32 divisor of zero is refused", {{"main", Remainder("push.i 5\n", "push.i 0\n", "i.i")}}, "error: DoMod :: Divide by zero"},
+        {"a value by an int32 divisor of zero is refused", {{"main", Remainder(i725, "push.i 0\n", "i.v")}}, "error: DoMod :: Divide by zero"},
+        {"a value by minus one", {{"main", Remainder(i725, "push.i -1\n", "i.v")}}, "real 0"},
+        {"a branch to a remainder past another divisor",
+         {{"main", i725 + "push.i 7\nb wrapped\npush.i 360\nwrapped: mod.i.v\nret.v\n"}}, "real 4"},
+        {"a real divisor within 1e-10 of zero is refused",
+         {{"main", Remainder(i725, "push.d 0.000000000010\nconv.d.v\n", "v.v")}}, "error: DoMod :: Divide by zero"},
+        {"a not-a-number divisor", {{"main", Remainder(i725, "push.d nan\n", "d.v")}}, "real nan"},
+        {"an infinity by a number", {{"main", Remainder("push.d inf\nconv.d.v\n", "push.i 3\n", "i.v")}}, "real -nan"},
+        {"a whole real beyond 2^53", {{"main", Remainder("push.d 1e300\nconv.d.v\n", "push.i 7\n", "i.v")}}, "real 1"},
+        {"a bool value by an int32", {{"main", Remainder("push.b true\nconv.b.v\n", "push.i 2\n", "i.v")}}, "real 1"},
+        {"an int64 value stays the handler's",
+         {{"main", Remainder("push.l 9007199254740993\nconv.l.v\n", "push.i 10\n", "i.v")}}, "int64 3"},
+        {"a string that reads as a number is the handler's",
+         {{"main", Remainder("push.s \"9\"\nconv.s.v\n", "push.i 4\n", "i.v")}}, "real 1"},
+        {"an undefined operand is refused",
+         {{"main", "call.i none {imm=0}\npush.i 3\nmod.i.v\nret.v\n"}, {"none", "exit\n"}}, "error: DoMod :2: undefined value"},
+        {"a negative zero made a value", {{"main", "push.d -0.000000\nconv.d.v\nret.v\n"}}, "real -0"},
+        {"a not-a-number made a value", {{"main", "push.d nan\nconv.d.v\nret.v\n"}}, "real nan"},
+        {"a negative int32 made a value", {{"main", "push.i -7\nconv.i.v\nret.v\n"}}, "real -7"},
+        {"a branch to a conversion past another push",
+         {{"main", "push.i 5\nb made\npush.i 9\nmade: conv.i.v\nret.v\n"}}, "real 5"},
+        {"a branch to a real's conversion past another push",
+         {{"main", "push.d 2.500000\nb made\npush.d 9.000000\nmade: conv.d.v\nret.v\n"}}, "real 2.5"},
+        {"an undefined result dropped",
+         {{"main", "call.i none {imm=0}\npopz.v\npush.i 4\nconv.i.v\nret.v\n"}, {"none", "exit\n"}}, "real 4"},
+        {"a string dropped", {{"main", "push.s \"x\"\nconv.s.v\npopz.v\npush.i 4\nconv.i.v\nret.v\n"}}, "real 4"},
     };
     for (const LoopCase& c : cases) {
         const auto [fast, handled] = BothWays(c.scripts);
@@ -1196,6 +1255,66 @@ TEST(RunLoopFormChoice, AMemberNamedByAConstantKeyUpdatedFromItselfBecomesOneGro
         ExpectABreakWordTakesItApart(buffer, code.data(), 9, VM_FAST_KEY_MEMBER_UPDATE);
         buffer.Release();
     }
+}
+
+TEST(RunLoopFormChoice, RemaindersRealsMadeValuesAndDroppedValuesGetTheirForms)
+{
+    const auto word = [](uint8_t opcode, uint32_t first, uint32_t second) { return uint32_t(opcode) << 24 | second << 20 | first << 16; };
+    const struct {
+        uint32_t word;
+        VMFastOp op;
+    } cases[] = {
+        {word(VM_OP_MOD, VM_TYPE_INT, VM_TYPE_VARIABLE), VM_FAST_MOD},
+        {word(VM_OP_MOD, VM_TYPE_DOUBLE, VM_TYPE_DOUBLE), VM_FAST_MOD},
+        {word(VM_OP_MOD, VM_TYPE_STRING, VM_TYPE_VARIABLE), VM_FAST_NONE},
+        {word(VM_OP_MOD, VM_TYPE_INT, VM_TYPE_LONG), VM_FAST_NONE},
+        {word(VM_OP_CONV, VM_TYPE_DOUBLE, VM_TYPE_VARIABLE), VM_FAST_CONV_REAL_VALUE},
+        {word(VM_OP_CONV, VM_TYPE_DOUBLE, VM_TYPE_INT), VM_FAST_NONE},
+        {word(VM_OP_CONV, VM_TYPE_FLOAT, VM_TYPE_VARIABLE), VM_FAST_NONE},
+        {word(VM_OP_POPZ, VM_TYPE_VARIABLE, 0), VM_FAST_POPZ_VALUE},
+        {word(VM_OP_POPZ, VM_TYPE_STRING, 0), VM_FAST_NONE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VM_ChooseFastOp(c.word, nullptr, kOwnHandlers.general[VM_HandlerIndex(c.word)]), c.op) << std::hex << c.word;
+        EXPECT_EQ(VM_ChooseFastOp(c.word, nullptr, kForwarders.general[VM_HandlerIndex(c.word)]), VM_FAST_NONE) << std::hex << c.word;
+    }
+}
+
+TEST(RunLoopFormChoice, ANumberMadeAValueOrADivisorWithItsRemainderBecomeOnePairUntilTheSecondIsMarked)
+{
+    // push.i -3, conv.i.v; push.d 1.5, conv.d.v; push.i 2, push.i 4,
+    // conv.i.v (its push is no conversion's); push.d 1.5, conv.i.v (not the
+    // double's conversion); push.i 360, mod.i.v; push.i 0, mod.i.v (the
+    // handler's refusal); exit.
+    const uint32_t pushInt = uint32_t(VM_OP_PUSHI) << 24 | VM_TYPE_IMMEDIATE << 16;
+    const uint32_t pushDouble = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_DOUBLE << 16 | VM_WORD_OPERAND;
+    const uint32_t convInt = uint32_t(VM_OP_CONV) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_INT << 16;
+    const uint32_t convDouble = uint32_t(VM_OP_CONV) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_DOUBLE << 16;
+    const uint32_t mod = uint32_t(VM_OP_MOD) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_INT << 16;
+    const uint32_t exit = uint32_t(VM_OP_EXIT) << 24 | VM_TYPE_INT << 16;
+    const double half = 1.5;
+    uint32_t halfWords[2];
+    std::memcpy(halfWords, &half, sizeof half);
+    std::vector<uint32_t> code = {pushInt | 0xFFFDu, convInt, pushDouble, halfWords[0], halfWords[1], convDouble, pushInt | 2, pushInt | 4, convInt,
+                                  pushDouble, halfWords[0], halfWords[1], convInt, pushInt | 360, mod, pushInt, mod, exit};
+    VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
+    buffer.Prepare();
+    // Each instruction's form; inside a pair the second keeps its own for
+    // entry by a branch.
+    const VMFastOp forms[] = {VM_FAST_INT_VALUE_PAIR,  VM_FAST_CONV_INT_VALUE, VM_FAST_REAL_VALUE_PAIR, VM_FAST_CONV_REAL_VALUE,
+                              VM_FAST_PUSH_IMMEDIATE,  VM_FAST_INT_VALUE_PAIR, VM_FAST_CONV_INT_VALUE,  VM_FAST_PUSH_CONSTANT,
+                              VM_FAST_CONV_INT_VALUE,  VM_FAST_MOD_BY_CONSTANT, VM_FAST_MOD,            VM_FAST_PUSH_IMMEDIATE};
+    for (int32_t n = 0; n < int32_t(std::size(forms)); ++n) EXPECT_EQ(buffer.m_fast[n].op, forms[n]) << "instruction " << n;
+    EXPECT_EQ(buffer.m_fast[0].aux, -3);
+    EXPECT_EQ(buffer.m_fast[9].aux, 360);
+    // A mark on the conversion (a breakpoint) stops there: the pair would
+    // run past it.
+    uint8_t* conversion = reinterpret_cast<uint8_t*>(code.data()) + buffer.m_fast[3].at;
+    VM_MarkWord(conversion, VM_ReadWord(conversion));
+    EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_PUSH_CONSTANT);
+    VM_UnmarkWord(conversion);
+    EXPECT_EQ(buffer.m_fast[2].op, VM_FAST_REAL_VALUE_PAIR);
+    buffer.Release();
 }
 
 TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
