@@ -699,6 +699,36 @@ TEST_F(GLDevice, QuadsByCornersThatStartTheRingAgainLeaveTheQueuedOnesTheirVerti
     ExpectCellsOfTwoFramesKeepTheirColours(batch, kColours);
 }
 
+// A software driver is handed a frame's quads a part at a time while the
+// frame is built: however many parts a frame takes, each cell shows the
+// quad drawn last over it, so no quad is dropped, moved or drawn out of
+// order at a part's edge.
+TEST_F(GLDevice, QuadsHandedOverInPartsLandInTheOrderTheyCame)
+{
+    constexpr int kCells = 16, kCellsAcross = 4, kCell = kSize / kCellsAcross;
+    GRTexture* white = TexturePage_GetTexture(TexturePage_CreateFromPixels(1, 1, "\xff\xff\xff\xff", 4, 6, 0));
+    ASSERT_NE(white, nullptr);
+    const auto colourOf = [](int q) { return 0xFF000000u | ((uint32_t(q) * 2654435761u) & 0xFFFFFFu); };
+    for (const int quads : {1, 1500, 4500, 9001}) {
+        SCOPED_TRACE(quads);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        VertexBuilder_BeginFrame();
+        for (int q = 0; q < quads; ++q) {
+            const float x0 = float(q % kCells % kCellsAcross * kCell), y0 = float(q % kCells / kCellsAcross * kCell);
+            const float x1 = x0 + kCell, y1 = y0 + kCell;
+            const uint32_t c = colourOf(q);
+            const Vertex24 corners[4] = {{0, 0, c, x0, y0, 0}, {1, 0, c, x1, y0, 0}, {1, 1, c, x1, y1, 0}, {0, 1, c, x0, y1, 0}};
+            VertexBuilder_AddQuad(white, corners);
+        }
+        VertexBuilder_Flush();
+        for (int cell = 0; cell < kCells; ++cell) {
+            const int last = quads - 1 - (quads - 1 - cell) % kCells;
+            const uint32_t expected = cell < quads ? colourOf(last) : 0xFF000000u;
+            EXPECT_EQ(Pixel(cell % kCellsAcross * kCell + kCell / 2, cell / kCellsAcross * kCell + kCell / 2), expected) << "cell " << cell;
+        }
+    }
+}
+
 // The pixels of the current target, 0xAABBGGRR, rows from the top: the
 // screen, or the surface given.
 std::vector<uint32_t> TargetPixels(int32_t surface, int32_t width, int32_t height)

@@ -205,7 +205,10 @@ constexpr int32_t kMaxIndexedQuads = 0x10000 / 4;
 // position): most quads drawn are of it.
 constexpr size_t kTexturedStride = 24;
 // Quads a software driver gathers before it is flushed (see HandOverQuads).
-constexpr int32_t kQuadsPerHandOver = 4000;
+// The frame's end waits for the rasteriser to fill what it was handed last
+// before the finished target is sampled: a thousand quads keep that wait
+// short, and each hand-over still costs little beside its quads' binning.
+constexpr int32_t kQuadsPerHandOver = 1000;
 
 GLenum Topology(int32_t kind)
 {
