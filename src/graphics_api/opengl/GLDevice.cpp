@@ -16,6 +16,7 @@
 
 #include "graphics/Graphics_VertexFormat.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/PassTimes.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformOverlay.h"
 #include "linux/window/PlatformWindow.h"
@@ -313,6 +314,7 @@ public:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         m_anisotropic = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        PassTimes_StartFromEnvironment();
         return true;
     }
 
@@ -359,7 +361,9 @@ public:
     void Present() override
     {
         DrawOverlay();
+        PassTimes_BeforeSwap();
         PlatformGL_SwapWindow(m_window);
+        PassTimes_AfterSwap();
     }
     void ShowWindow() override { PlatformWindow_Show(m_window); }
     bool IsMinimised() override { return PlatformWindow_IsMinimised(m_window); }
@@ -473,6 +477,7 @@ public:
             m_targets[slot] = Record(colour[slot]) != nullptr ? colour[slot] : 0;
             m_onWindow = m_onWindow && m_targets[slot] == 0;
         }
+        if (PassTimes_On()) BeginTimedPass();
         if (m_onWindow) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
@@ -503,6 +508,16 @@ public:
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d->depth);
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         CheckError("GR_D3D_Context->OMSetRenderTargets");
+    }
+
+    // The pass that starts with the targets just bound, named by the first.
+    void BeginTimedPass()
+    {
+        if (m_onWindow) return PassTimes_Begin("window", 0, 0);
+        const uint32_t* colour = std::find_if(std::begin(m_targets), std::end(m_targets), [this](uint32_t t) { return Record(t) != nullptr; });
+        const bool drawn = colour != std::end(m_targets);
+        const TextureRecord* named = Record(drawn ? *colour : m_depthTarget);
+        PassTimes_Begin(drawn ? "texture" : "depth target", named->width, named->height);
     }
 
     void ResolveTexture(uint32_t texture) override
@@ -538,6 +553,7 @@ public:
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        PassTimes_Begin("window copy", 0, 0);
         // Textures keep their rows from the top, the window from the bottom.
         glBlitFramebuffer(0, 0, r->width, r->height, 0, r->height, r->width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glEnable(GL_SCISSOR_TEST);
@@ -818,6 +834,7 @@ public:
         BindAttributes(call);
         UseProgram(call);
         glDrawArrays(Topology(call.kind), 0, call.vertexCount);
+        PassTimes_CountDraw();
         // A frozen buffer's triangles count as the batches' quads do.
         if (call.kind == 4) HandOverQuads(call.vertexCount / 6);
     }
@@ -1133,6 +1150,7 @@ private:
             glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, scan.runs);
         else
             glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        PassTimes_CountDraw();
         HandOverQuads(quads);
     }
 
