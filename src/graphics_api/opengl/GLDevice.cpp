@@ -2,6 +2,7 @@
 // SDL window, with ARB_clip_control so render targets keep an upper-left
 // origin and 0..1 depth; only drawing into the window's framebuffer uses
 // GL's own lower-left origin, which shows the screen copy upright.
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -559,6 +560,36 @@ public:
         glEnable(GL_SCISSOR_TEST);
         ApplyBlendMasks();
         glBindFramebuffer(GL_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
+        CheckError("GR_D3D_Context->CopyResource");
+        return true;
+    }
+
+    // The window's surface as the EGL display has it: an offscreen window
+    // made larger keeps the surface it was made with.
+    bool DrawableSize(int32_t* width, int32_t* height) override
+    {
+        if (!epoxy_has_egl()) return false;
+        const EGLDisplay display = eglGetCurrentDisplay();
+        const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+        EGLint w = 0, h = 0;
+        if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE || !eglQuerySurface(display, surface, EGL_WIDTH, &w) ||
+            !eglQuerySurface(display, surface, EGL_HEIGHT, &h))
+            return false;
+        *width = w;
+        *height = h;
+        return true;
+    }
+
+    bool CopyTexture(uint32_t from, uint32_t to) override
+    {
+        const TextureRecord* a = Record(from);
+        const TextureRecord* b = Record(to);
+        if (a == nullptr || b == nullptr || a->multisample != 0 || b->multisample != 0 || a->width != b->width || a->height != b->height ||
+            a->format != b->format || IsDepthFormat(a->format))
+            return false;
+        if (epoxy_gl_version() < 43 && !epoxy_has_gl_extension("GL_ARB_copy_image")) return false;
+        MakeWaitingColourClear();
+        glCopyImageSubData(a->texture, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture, GL_TEXTURE_2D, 0, 0, 0, 0, a->width, a->height, 1);
         CheckError("GR_D3D_Context->CopyResource");
         return true;
     }
