@@ -2,10 +2,11 @@
 // while nothing uses the screen.
 //
 // Where the window's drawable is not the screen texture's size (a window
-// asked for a size its system would not give it), the frame's end shows the
-// application surface stretched over the drawable itself, and the screen
-// texture is built only for a use of it: a draw into it, a read, a sample, a
-// clear of part of it. Until then the stretch waits with a copy of the
+// asked for a size its system would not give it, so that it shows only part
+// of the screen), the frame's end draws the application surface itself
+// where the screen would have been drawn, and the screen texture is built
+// only for a use of it: a draw into it, a read, a write, a sample, a clear
+// of part of it. Until then the stretch waits with a copy of the
 // surface and every state it draws under, so that when it is made its
 // pixels are exactly those it would have made at once. A clear of the whole
 // screen, or the screen made again, drops it.
