@@ -6,6 +6,7 @@
 
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/DeferredScreenM.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/StateManagerM.h"
@@ -340,7 +341,9 @@ void GR_D3D_Clear(uint32_t colour, float depth, int32_t stencil, uint32_t flags)
     }
     int32_t viewport[4];
     GR_D3D_GetViewport(viewport);
-    if (viewport[0] == 0 && viewport[1] == 0 && viewport[2] == width && viewport[3] == height) {
+    const bool whole = viewport[0] == 0 && viewport[1] == 0 && viewport[2] == width && viewport[3] == height;
+    DeferredScreen_BeforeClear(whole && (flags & 1u) != 0);
+    if (whole) {
         StateManager_SaveState();
         StateManager_SetRenderState(RS_COLORWRITEENABLE, 15);
         const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f, float((colour >> 16) & 0xFF) / 255.0f,

@@ -14,6 +14,7 @@
 #include "graphics/Graphics_WindowViews.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/DeferredScreenM.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/TexturesM.h"
@@ -354,9 +355,11 @@ void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t wid
         }
     }
     // A clear of the target still waiting is covered whole: it is dropped.
-    if (resetStates && CoversTarget(float(x) + left, float(y) + top, w, h)) g_pGraphicsDevice->DiscardColour();
+    const bool covers = resetStates && CoversTarget(float(x) + left, float(y) + top, w, h);
+    if (covers) g_pGraphicsDevice->DiscardColour();
     GR_TexturePage_DrawExt(page, 0, 0, float(x) + left, float(y) + top, w / sw, h / sh, 0, 0xFFFFFF, 1.0f);
-    VertexBuilder_Flush();
+    // Covering the screen, it may wait until the screen is used.
+    if (!covers || !DeferredScreen_Keep(TexturePage_GetTexture(page))) VertexBuilder_Flush();
     if (resetStates) {
         g_RenderStateManager.PopState(false);
         g_RenderStateManager.FlushAll();

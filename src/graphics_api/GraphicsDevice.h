@@ -202,6 +202,12 @@ public:
     // back buffer, texel for texel, its top row at the window's top; false
     // when the device has no such copy, and the caller draws it instead.
     virtual bool CopyToWindow(uint32_t) { return false; }
+    // The size in pixels of what the window shows, which its system may
+    // have kept from the size asked for; false when the device cannot tell.
+    virtual bool DrawableSize(int32_t* /*width*/, int32_t* /*height*/) { return false; }
+    // Copies a colour texture whole into another of its size and format,
+    // texel for texel; false when the device has no such copy.
+    virtual bool CopyTexture(uint32_t /*from*/, uint32_t /*to*/) { return false; }
     // Whether a draw of one opaque colour over every pixel of the bound
     // target is better made as a clear of it to that colour.
     virtual bool PrefersClearToFill() { return false; }

@@ -9,7 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/Graphics_Frame.h"
@@ -23,6 +28,7 @@
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/OffscreenGraphics.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "graphics_api/opengl/PassTimes.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformWindow.h"
@@ -848,6 +854,52 @@ TEST_F(GLDevice, TheFramesEndShowsTheScreenOnTheWindowPixelForPixel)
     EXPECT_EQ(screen[size_t(2 * kSize + 2)], 0xFF00FF00u) << "the triangle's corner at the top left";
     EXPECT_EQ(screen[size_t((kSize - 2) * kSize + kSize - 2)], 0xFF0000FFu);
     GR_D3D_BeginFrame();
+}
+
+// The pass log of the frames asked for: each pass named by its target and
+// the target's size, with the draws made into it and its times, in the
+// order the frame made them; frames outside the range print nothing.
+TEST_F(GLDevice, ThePassLogListsEachPassOfTheFramesAskedFor)
+{
+    char* text = nullptr;
+    size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    ASSERT_NE(out, nullptr);
+    const int32_t surface = Surface_Create(8, 4, -1, SURFACE_RGBA8);
+    PassTimes_Start(out, 2, 2);
+    for (int frame = 1; frame <= 3; ++frame) {
+        GR_D3D_BeginFrame();
+        Surface_SetTarget(0, surface, -1);
+        ClockwiseTriangle(0xFF0000FFu);
+        Surface_ResetTarget();
+        ClockwiseTriangle(0xFF00FF00u);
+        GR_D3D_EndFrame(true);
+    }
+    PassTimes_Stop();
+    Surface_Free(surface, true);
+    std::fclose(out);
+    std::istringstream lines(std::string(text, length));
+    std::free(text);
+    std::vector<std::pair<std::string, int>> passes;
+    std::vector<std::string> frames;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("frame ", 0) == 0) {
+            frames.push_back(line);
+            continue;
+        }
+        const size_t draws = line.find(" draws ");
+        ASSERT_NE(draws, std::string::npos) << line;
+        passes.emplace_back(line.substr(2, line.find_last_not_of(' ', draws) - 1), std::atoi(line.c_str() + draws + 7));
+        double wall = -1, waited = -1;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find("wall"), "wall %lf ms waited %lf ms", &wall, &waited), 2) << line;
+        EXPECT_GE(wall, waited) << line;
+        EXPECT_GE(waited, 0.0) << line;
+    }
+    EXPECT_EQ(frames, std::vector<std::string>{"frame 2"});
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"after the present", 0}, {"texture 32x32", 0}, {"texture 8x4", 1}, {"texture 32x32", 1},
+        {"window", 0},            {"window copy", 0},   {"texture 32x32", 0}, {"swap", 0}};
+    EXPECT_EQ(passes, expected);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // SDL window, with ARB_clip_control so render targets keep an upper-left
 // origin and 0..1 depth; only drawing into the window's framebuffer uses
 // GL's own lower-left origin, which shows the screen copy upright.
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -16,6 +17,7 @@
 
 #include "graphics/Graphics_VertexFormat.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/PassTimes.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "linux/window/PlatformOverlay.h"
 #include "linux/window/PlatformWindow.h"
@@ -316,6 +318,7 @@ public:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         m_anisotropic = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        PassTimes_StartFromEnvironment();
         return true;
     }
 
@@ -362,7 +365,9 @@ public:
     void Present() override
     {
         DrawOverlay();
+        PassTimes_BeforeSwap();
         PlatformGL_SwapWindow(m_window);
+        PassTimes_AfterSwap();
     }
     void ShowWindow() override { PlatformWindow_Show(m_window); }
     bool IsMinimised() override { return PlatformWindow_IsMinimised(m_window); }
@@ -476,6 +481,7 @@ public:
             m_targets[slot] = Record(colour[slot]) != nullptr ? colour[slot] : 0;
             m_onWindow = m_onWindow && m_targets[slot] == 0;
         }
+        if (PassTimes_On()) BeginTimedPass();
         if (m_onWindow) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
@@ -506,6 +512,16 @@ public:
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d->depth);
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         CheckError("GR_D3D_Context->OMSetRenderTargets");
+    }
+
+    // The pass that starts with the targets just bound, named by the first.
+    void BeginTimedPass()
+    {
+        if (m_onWindow) return PassTimes_Begin("window", 0, 0);
+        const uint32_t* colour = std::find_if(std::begin(m_targets), std::end(m_targets), [this](uint32_t t) { return Record(t) != nullptr; });
+        const bool drawn = colour != std::end(m_targets);
+        const TextureRecord* named = Record(drawn ? *colour : m_depthTarget);
+        PassTimes_Begin(drawn ? "texture" : "depth target", named->width, named->height);
     }
 
     void ResolveTexture(uint32_t texture) override
@@ -541,11 +557,42 @@ public:
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        PassTimes_Begin("window copy", 0, 0);
         // Textures keep their rows from the top, the window from the bottom.
         glBlitFramebuffer(0, 0, r->width, r->height, 0, r->height, r->width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glEnable(GL_SCISSOR_TEST);
         ApplyBlendMasks();
         glBindFramebuffer(GL_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
+        CheckError("GR_D3D_Context->CopyResource");
+        return true;
+    }
+
+    // The window's surface as the EGL display has it: an offscreen window
+    // made larger keeps the surface it was made with.
+    bool DrawableSize(int32_t* width, int32_t* height) override
+    {
+        if (!epoxy_has_egl()) return false;
+        const EGLDisplay display = eglGetCurrentDisplay();
+        const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+        EGLint w = 0, h = 0;
+        if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE || !eglQuerySurface(display, surface, EGL_WIDTH, &w) ||
+            !eglQuerySurface(display, surface, EGL_HEIGHT, &h))
+            return false;
+        *width = w;
+        *height = h;
+        return true;
+    }
+
+    bool CopyTexture(uint32_t from, uint32_t to) override
+    {
+        const TextureRecord* a = Record(from);
+        const TextureRecord* b = Record(to);
+        if (a == nullptr || b == nullptr || a->multisample != 0 || b->multisample != 0 || a->width != b->width || a->height != b->height ||
+            a->format != b->format || IsDepthFormat(a->format))
+            return false;
+        if (epoxy_gl_version() < 43 && !epoxy_has_gl_extension("GL_ARB_copy_image")) return false;
+        MakeWaitingColourClear();
+        glCopyImageSubData(a->texture, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture, GL_TEXTURE_2D, 0, 0, 0, 0, a->width, a->height, 1);
         CheckError("GR_D3D_Context->CopyResource");
         return true;
     }
@@ -821,6 +868,7 @@ public:
         BindAttributes(call);
         UseProgram(call);
         glDrawArrays(Topology(call.kind), 0, call.vertexCount);
+        PassTimes_CountDraw();
         // A frozen buffer's triangles count as the batches' quads do.
         if (call.kind == 4) HandOverQuads(call.vertexCount / 6);
     }
@@ -1136,6 +1184,7 @@ private:
             glMultiDrawElements(GL_TRIANGLES, m_runCounts, GL_UNSIGNED_SHORT, m_runStarts, scan.runs);
         else
             glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        PassTimes_CountDraw();
         HandOverQuads(quads);
     }
 

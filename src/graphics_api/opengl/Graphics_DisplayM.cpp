@@ -14,6 +14,7 @@
 #include "graphics/Graphics_WindowServices.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/DeferredScreenM.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/StateManagerM.h"
 #include "graphics_api/opengl/TexturesM.h"
@@ -235,8 +236,9 @@ void BindBackBuffer()
     g_pGraphicsDevice->SetRenderTargets(none, 0);
 }
 
-// The screen texture drawn over the swap chain's viewport as a quad.
-void DrawScreenToBackBuffer()
+// A texture (the screen's, or a surface standing for it) drawn over the
+// swap chain's viewport as a quad.
+void DrawToBackBuffer(GRTexture* source)
 {
     GRSavedTransforms saved;
     GR_Matrix_SaveTransforms(&saved);
@@ -256,7 +258,7 @@ void DrawScreenToBackBuffer()
         float x, y, z;
     };
     const Vertex quad[4] = {{0, 1, 0xFFFFFFFF, -1, -1, 0}, {0, 0, 0xFFFFFFFF, -1, 1, 0}, {1, 1, 0xFFFFFFFF, 1, -1, 0}, {1, 0, 0xFFFFFFFF, 1, 1, 0}};
-    void* room = VertexBuilder_AllocVertices(5, g_ScreenTexture, VERTEX_FORMAT_TEXTURED, 4);
+    void* room = VertexBuilder_AllocVertices(5, source, VERTEX_FORMAT_TEXTURED, 4);
     std::copy_n(reinterpret_cast<const uint8_t*>(quad), sizeof(quad), static_cast<uint8_t*>(room));
     VertexBuilder_Flush();
     // The screen texture becomes a target again: no stage may keep it.
@@ -266,13 +268,15 @@ void DrawScreenToBackBuffer()
 }
 
 // The screen texture onto the window: copied whole where it is the swap
-// chain's size, else drawn stretched over it.
+// chain's size, else drawn stretched over it; with the application
+// surface's stretch still waiting, the surface drawn over it instead.
 void CopyScreenToBackBuffer()
 {
     BindBackBuffer();
     const GRTexture* screen = g_ScreenTexture;
     const bool sameSize = screen != nullptr && screen->device != nullptr && screen->width == g_SwapChainWidth && screen->height == g_SwapChainHeight;
-    if (!sameSize || !g_pGraphicsDevice->CopyToWindow(screen->device->texture)) DrawScreenToBackBuffer();
+    if (!DeferredScreen_DrawToWindow(DrawToBackBuffer) && (!sameSize || !g_pGraphicsDevice->CopyToWindow(screen->device->texture)))
+        DrawToBackBuffer(g_ScreenTexture);
     StateManager_SetRenderState(RS_BLENDENABLE, 1);
     g_pGraphicsDevice->SetViewport(0, 0, g_BackBufferWidth, g_BackBufferHeight);
     GR_RenderTarget_SetScreen();

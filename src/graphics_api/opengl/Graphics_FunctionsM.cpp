@@ -6,6 +6,7 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Frame.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/DeferredScreenM.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "platform/MemoryManager.h"
@@ -184,6 +185,7 @@ uint8_t* GR_Texture_ReadRect(GRTexture* texture, int32_t x, int32_t y, int32_t w
     VertexBuilder_Flush();
     int32_t box[4];
     if (texture == nullptr || width <= 0 || height <= 0 || !Clip(texture, x, y, width, height, box)) return nullptr;
+    DeferredScreen_BeforeUse(texture);
     if (!GR_Texture_Prepare(texture, true, -1, nullptr, 0, 0)) return nullptr;
     const int32_t bpp = Surface_FormatPixelSize(texture->format);
     const int32_t boxWidth = box[2] - box[0];
@@ -224,6 +226,7 @@ uint8_t* GR_Screen_ReadRect(int32_t x, int32_t y, int32_t* width, int32_t* heigh
 float* GR_Texture_ReadDepth(GRTexture* depth)
 {
     if (depth == nullptr || depth->sampleCount > 1) return nullptr;
+    DeferredScreen_BeforeUse(depth);
     VertexBuilder_Flush();
     if (!GR_Texture_Prepare(depth, true, -1, nullptr, 0, 0)) return nullptr;
     auto* values = static_cast<float*>(MEM_ALLOC(size_t(depth->width) * size_t(depth->height) * sizeof(float)));
@@ -249,6 +252,7 @@ void GR_Texture_WriteRect(const void* pixels, GRTexture* texture, int32_t x, int
     VertexBuilder_Flush();
     int32_t box[4];
     if (texture == nullptr || pixels == nullptr || !Clip(texture, x, y, width, height, box)) return;
+    DeferredScreen_BeforeUse(texture);
     if (!GR_Texture_Prepare(texture, false, -1, nullptr, 0, 0)) return;
     texture->flags &= ~TEXTURE_CLEAR_ON_FIRST_USE;
     const int32_t bpp = Surface_FormatPixelSize(texture->format);

@@ -11,6 +11,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/DeferredScreenM.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/StateManagerM.h"
@@ -397,6 +398,7 @@ void GR_Texture_Unbind(GRTexture* texture)
 
 void GR_Texture_ReleaseDevice(GRTexture* texture)
 {
+    DeferredScreen_ForgetDevice(texture);
     if ((texture->flags & TEXTURE_DEVICE_MADE) != 0) {
         texture->flags &= ~TEXTURE_DEVICE_MADE;
         TexturePage_UpdateGroupState(texture->page);
@@ -413,6 +415,7 @@ void GR_Texture_ReleaseDevice(GRTexture* texture)
 void GR_Texture_Delete(GRTexture* texture)
 {
     if (texture == nullptr) return;
+    DeferredScreen_ForgetTexture(texture);
     g_RenderStateManager.ForgetTexture(texture);
     VertexBuilder_ForgetTexture(texture);
     if (texture != g_ScreenTexture && GR_RenderTarget_IsColourTarget(texture)) {
@@ -444,6 +447,7 @@ void GR_Texture_ReleaseAllDevice(bool all)
 void GR_Texture_SetStage(int32_t stage, GRTexture* texture)
 {
     if (stage < 0 || stage >= SAMPLER_STAGE_COUNT) return;
+    DeferredScreen_BeforeUse(texture);
     g_RenderStateManager.SetTexture(stage, texture);
     GR_Texture_BindStage(stage, texture, false);
 }
@@ -526,6 +530,7 @@ void GR_Texture_CreateScreen()
 
 void GR_Texture_ReleaseBuiltins()
 {
+    DeferredScreen_Release();
     GR_Texture_Delete(g_ScreenTexture);
     GR_Texture_Delete(g_WhiteTexture);
     g_ScreenTexture = g_WhiteTexture = nullptr;

@@ -9,6 +9,7 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "graphics_api/opengl/DeferredScreenM.h"
 #include "graphics_api/opengl/StateManagerM.h"
 #include "linux/MessageBox.h"
 #include "platform/Console.h"
@@ -344,6 +345,7 @@ void BeginBatch(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t c
 
 void* VertexBuilder_AllocVertices(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t count)
 {
+    DeferredScreen_BeforeDraw(texture);
     Batch& b = s_batch;
     if (!JoinsOpenBatch(kind, texture, formatCode, count))
         BeginBatch(kind, texture, formatCode, count);
@@ -356,6 +358,7 @@ void* VertexBuilder_AllocVertices(int32_t kind, GRTexture* texture, uint32_t for
 
 void VertexBuilder_AddQuad(GRTexture* texture, const void* corners)
 {
+    DeferredScreen_BeforeDraw(texture);
     Batch& b = s_batch;
     if (!JoinsOpenBatch(kTriangleList, texture, VERTEX_FORMAT_TEXTURED, 6)) {
         BeginBatch(kTriangleList, texture, VERTEX_FORMAT_TEXTURED, 6);
@@ -382,6 +385,30 @@ void VertexBuilder_Flush()
 {
     if (s_batch.kind >= 0) DrawOpenBatch();
     g_RenderStateManager.Flush();
+}
+
+void VertexBuilder_TakeOpenBatch(VertexBatchCopy* out)
+{
+    Batch& b = s_batch;
+    out->kind = b.kind;
+    out->formatCode = b.formatCode;
+    out->count = b.kind >= 0 ? b.count : 0;
+    out->corners = b.corners;
+    const int32_t bytes = out->corners ? CornerQuads() * 4 * kQuadStride : out->count * b.stride;
+    out->bytes.assign(b.storage, b.storage + bytes);
+    b.count = 0;
+    b.kind = -1;
+    b.corners = false;
+}
+
+void VertexBuilder_Replay(const VertexBatchCopy& batch, GRTexture* texture)
+{
+    if (batch.count == 0) return;
+    if (!batch.corners) {
+        std::memcpy(VertexBuilder_AllocVertices(batch.kind, texture, batch.formatCode, batch.count), batch.bytes.data(), batch.bytes.size());
+        return;
+    }
+    for (size_t at = 0; at < batch.bytes.size(); at += 4 * kQuadStride) VertexBuilder_AddQuad(texture, batch.bytes.data() + at);
 }
 
 void VertexBuilder_ForgetTexture(const GRTexture* texture)
@@ -439,6 +466,7 @@ void VertexBuilder_DrawStatic(int32_t kind, int32_t vertexCount, int32_t byteOff
                               DynamicVertexBuffer* buffer)
 {
     if (buffer == nullptr) return;
+    DeferredScreen_BeforeDraw(texture);
     VertexBuilder_Flush();
     BindBatchTexture(texture);
     GR_D3D_DrawBatch(kind, vertexCount, byteOffset, formatCode, buffer->buffer, texture != nullptr ? texture->page : -1);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct GRTexture;
 
@@ -47,6 +48,18 @@ void VertexBuilder_AddQuad(GRTexture* texture, const void* corners);
 // would have ended it. The number of groups given goes to *given.
 void* VertexBuilder_AllocVertexGroups(int32_t kind, GRTexture* texture, uint32_t formatCode, int32_t group, int32_t most, int32_t* given);
 void VertexBuilder_Flush();
+// The open batch's vertices, held to be batched again later.
+struct VertexBatchCopy {
+    int32_t kind = -1;
+    uint32_t formatCode = 0;
+    int32_t count = 0;
+    bool corners = false;
+    std::vector<uint8_t> bytes;
+};
+// The open batch taken out undrawn (the builder is left with none open).
+void VertexBuilder_TakeOpenBatch(VertexBatchCopy* out);
+// A taken batch batched again as it was requested, over the texture given.
+void VertexBuilder_Replay(const VertexBatchCopy& batch, GRTexture* texture);
 // A texture about to go: batched vertices that use it are drawn first.
 void VertexBuilder_ForgetTexture(const GRTexture* texture);
 void VertexBuilder_ReleaseVertices(int32_t count);

@@ -1,0 +1,197 @@
+// The application surface's stretch into a screen texture larger than the
+// window's drawable: kept back while nothing uses the screen, and made
+// before any use with the pixels it would have made at once.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "graphics/Graphics_Frame.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Shapes.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Views.h"
+#include "graphics/RenderStateManager.h"
+#include "graphics_api/opengl/DeferredScreenM.h"
+#include "graphics_api/opengl/Graphics_FunctionsM.h"
+#include "graphics_api/opengl/TexturesM.h"
+#include "graphics_api/opengl/VertexBuilderM.h"
+#include "linux/window/PlatformWindow.h"
+#include "platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kWindow = 32;
+
+void Triangle(float size, uint32_t colour)
+{
+    auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(4, nullptr, VERTEX_FORMAT_COLOUR, 3));
+    v[0] = {0, 0, 0, colour};
+    v[1] = {size, 0, 0, colour};
+    v[2] = {0, size, 0, colour};
+}
+
+std::vector<uint8_t> Texels(GRTexture* texture)
+{
+    uint8_t* p = GR_Texture_ReadRect(texture, 0, 0, texture->width, texture->height);
+    EXPECT_NE(p, nullptr);
+    std::vector<uint8_t> texels;
+    if (p != nullptr) texels.assign(p, p + size_t(texture->width) * size_t(texture->height) * 4);
+    MEM_FREE(p);
+    return texels;
+}
+
+// A window whose drawable is kWindow square, its screen texture `screen`
+// square (the window asked for that size keeps its drawable on this driver).
+class ScreenStretch : public testing::Test {
+protected:
+    void Open(int32_t screen)
+    {
+        window = PlatformWindow_Create(0, 0, kWindow, kWindow, false, false);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(GR_D3D_Init(window, screen, screen, 0));
+        GR_D3D_BeginFrame();
+        surface = Surface_Create(kWindow / 2, kWindow / 2, -1, SURFACE_RGBA8);
+        Paint(0xFF2040E0u);
+    }
+    void TearDown() override
+    {
+        if (window == nullptr) return;
+        Surface_Free(surface, true);
+        GR_D3D_Shutdown();
+        PlatformWindow_Destroy(window);
+    }
+    // The surface cleared to one colour with a triangle of another over it.
+    void Paint(uint32_t colour)
+    {
+        Surface_SetTarget(0, surface, -1);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        Triangle(float(kWindow / 2), colour);
+        Surface_ResetTarget();
+    }
+    // The stretch as a room's end of drawing asks for it, smoothed.
+    void Stretch()
+    {
+        const float side = float(g_ScreenTexture->width);
+        GR_D3D_SetViewport(0, 0, g_ScreenTexture->width, g_ScreenTexture->height);
+        GR_SetView2D(0, 0, side, side, 0);
+        g_RenderStateManager.SetBlendMode(0);
+        g_RenderStateManager.SetInterpolation(true);
+        Render_DrawApplicationSurface(surface, 0, 0, g_ScreenTexture->width, g_ScreenTexture->height, false, true);
+    }
+    // The stretch made as ever: with the screen set as a target by name, it
+    // is not the display's own target and nothing waits.
+    void StretchAtOnce()
+    {
+        GR_RenderTarget_Push();
+        GR_RenderTarget_Set(0, g_ScreenTexture, nullptr);
+        Stretch();
+        EXPECT_FALSE(DeferredScreen_Waiting());
+        GR_RenderTarget_Pop();
+    }
+    // States left as a GUI pass might leave them.
+    static void ChangeStates()
+    {
+        const float side = float(g_ScreenTexture->width);
+        g_RenderStateManager.SetInterpolation(false);
+        g_RenderStateManager.SetBlendMode(1);
+        GR_SetView2D(0, 0, side / 2, side / 2, 0);
+        GR_D3D_SetViewport(0, 0, g_ScreenTexture->width / 2, g_ScreenTexture->height / 2);
+    }
+    PlatformWindow* window = nullptr;
+    int32_t surface = -1;
+};
+
+// Each use of the screen after the stretch; whether it builds the screen
+// itself (else the read after it does).
+struct Use {
+    const char* name;
+    bool builds;
+    std::function<void(int32_t surface)> use;
+};
+
+const Use kUses[] = {
+    {"a draw into the screen", true, [](int32_t) { Triangle(float(kWindow), 0x80FFFFFFu); }},
+    {"a read-back", true, [](int32_t) { MEM_FREE(GR_Texture_ReadRect(g_ScreenTexture, 0, 0, 1, 1)); }},
+    {"a sample of the screen", true,
+     [](int32_t) {
+         GR_Texture_SetStage(1, g_ScreenTexture);
+         GR_Texture_SetStage(1, nullptr);
+     }},
+    {"a clear of part of it", true, [](int32_t) { GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 1); }},
+    {"a depth read", true, [](int32_t) { MEM_FREE(GR_Texture_ReadDepth(g_ScreenTexture)); }},
+    {"a write of texels", true,
+     [](int32_t) {
+         const uint32_t texel = 0xFF123456u;
+         GR_Texture_WriteRect(&texel, g_ScreenTexture, 3, 3, 1, 1);
+     }},
+    {"the surface drawn over afterwards", false,
+     [](int32_t surface) {
+         Surface_SetTarget(0, surface, -1);
+         GR_D3D_Clear(0xFFFFFFFFu, 1.0f, 0, 7);
+         Triangle(4, 0xFF00FF00u);
+         Surface_ResetTarget();
+     }},
+};
+
+// Kept back, the stretch must be made under the states it was asked with,
+// from the surface as it was then.
+TEST_F(ScreenStretch, EachUseOfTheScreenFindsTheStretchAsItWouldHaveBeenMadeAtOnce)
+{
+    Open(2 * kWindow);
+    uint32_t colour = 0xFF2040E0u;
+    for (const Use& c : kUses) {
+        // Each case paints its own surface: a copy left from another differs.
+        colour += 0x00080808u;
+        Paint(colour);
+        StretchAtOnce();
+        ChangeStates();
+        c.use(surface);
+        const std::vector<uint8_t> atOnce = Texels(g_ScreenTexture);
+        Paint(colour);
+        Stretch();
+        ChangeStates();
+        c.use(surface);
+        EXPECT_EQ(DeferredScreen_Waiting(), !c.builds) << c.name;
+        EXPECT_EQ(Texels(g_ScreenTexture), atOnce) << c.name;
+        EXPECT_FALSE(DeferredScreen_Waiting()) << c.name;
+    }
+}
+
+// A frame whose end uses nothing of the screen leaves the stretch waiting
+// (the window shows the surface); a clear of all its colour drops it
+// unmade.
+TEST_F(ScreenStretch, AFrameThatNeverUsesTheScreenNeverBuildsItAndAWholeClearDropsIt)
+{
+    Open(2 * kWindow);
+    Stretch();
+    Surface_SetTarget(0, surface, -1);
+    Triangle(4, 0xFF00FF00u);
+    Surface_ResetTarget();
+    GR_D3D_EndFrame(true);
+    GR_D3D_BeginFrame();
+    EXPECT_TRUE(DeferredScreen_Waiting());
+    GR_D3D_SetViewport(0, 0, g_ScreenTexture->width, g_ScreenTexture->height);
+    const int32_t batches = g_VertexBatchCount;
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+    EXPECT_FALSE(DeferredScreen_Waiting());
+    EXPECT_EQ(g_VertexBatchCount, batches) << "the stretch is dropped, not made under the clear";
+    const std::vector<uint8_t> cleared = Texels(g_ScreenTexture);
+    for (size_t i = 0; i < cleared.size(); i += 4)
+        ASSERT_EQ(std::vector<uint8_t>(cleared.begin() + ptrdiff_t(i), cleared.begin() + ptrdiff_t(i + 4)), (std::vector<uint8_t>{0, 0, 0, 255}))
+            << "texel " << i / 4;
+}
+
+// A screen of the drawable's own size is the window's pixel for pixel: the
+// stretch is made at once, as ever.
+TEST_F(ScreenStretch, AScreenOfTheDrawablesSizeNeverWaits)
+{
+    Open(kWindow);
+    Stretch();
+    EXPECT_FALSE(DeferredScreen_Waiting());
+}
+
+} // namespace
