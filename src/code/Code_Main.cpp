@@ -200,12 +200,6 @@ GCRootGuard::GCRootGuard(ZBObjectBase* object) { GC_PushRoot(object); }
 
 GCRootGuard::~GCRootGuard() { GC_PopRoot(); }
 
-CScriptRef* Method_FromValue(const RValue& value)
-{
-    if (Value_Kind(&value) != VALUE_OBJECT || value.obj == nullptr || value.obj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
-    return static_cast<CScriptRef*>(value.obj);
-}
-
 bool Method_IsScriptValue(const RValue& value)
 {
     switch (Value_Kind(&value)) {
@@ -217,11 +211,6 @@ bool Method_IsScriptValue(const RValue& value)
     case VALUE_REF: return Value_RefType(&value) == REFTYPE_SCRIPT;
     default: return false;
     }
-}
-
-ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method)
-{
-    return Value_Kind(&method->m_boundSelf) == VALUE_OBJECT ? method->m_boundSelf.obj : nullptr;
 }
 
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue& result, int32_t argc, const RValue& callee, RValue** argv)

@@ -15,6 +15,7 @@
 
 #include "code/Code_Function.h"
 #include "code/Code_Value.h"
+#include "code/ObjectKinds.h"
 #include "debug/Profiler.h"
 
 struct StackTraceFrame {
@@ -183,13 +184,21 @@ public:
     GCRootGuard& operator=(const GCRootGuard&) = delete;
 };
 
-// The method object a value holds, null for any other value.
-CScriptRef* Method_FromValue(const RValue& value);
+// The method object a value holds, null for any other value. Inline, as the
+// next one: the run loop's method calls ask both on every call.
+inline CScriptRef* Method_FromValue(const RValue& value)
+{
+    if (Value_Kind(&value) != VALUE_OBJECT || value.obj == nullptr || value.obj->m_kind != OBJECT_KIND_SCRIPTREF) return nullptr;
+    return static_cast<CScriptRef*>(value.obj);
+}
 // Whether a value may name a script for a callback slot: a number (a script
 // index), a method object or a script reference.
 bool Method_IsScriptValue(const RValue& value);
 // The object a method is bound to, null when unbound.
-ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method);
+inline ZBObjectBase* Method_GetBoundSelf(const CScriptRef* method)
+{
+    return Value_Kind(&method->m_boundSelf) == VALUE_OBJECT ? method->m_boundSelf.obj : nullptr;
+}
 // A script slot of a camera or layer: a method object, else a value read as
 // a script index (counted from the script base when below 100000); -1 names
 // none.

@@ -4,6 +4,7 @@
 
 #include "code/Code_ValueText.h"
 #include "code/GC.h"
+#include "code/ObjectBase.h"
 #include "code/ObjectKinds.h"
 #include "platform/MemoryManager.h"
 
@@ -245,7 +246,7 @@ void Value_CopyPayloadRef(RValue* dst, const RValue* src)
         if (src->arr != nullptr) Value_ShareArray(src->arr);
         break;
     case VALUE_OBJECT:
-        if (src->obj != nullptr) GC_WriteBarrierFromTopRoot(src->obj);
+        if (src->obj != nullptr) GC_CopyBarrier(src->obj);
         break;
     default:
         break;

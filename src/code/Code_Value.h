@@ -210,15 +210,6 @@ private:
 };
 // The share step of owning kinds: src's payload into dst, with a new reference.
 void Value_CopyPayloadRef(RValue* dst, const RValue* src);
-// The collector's barrier of a value copy (GC.h).
-void GC_WriteBarrierFromTopRoot(ZBObjectBase* stored);
-// Value_CopyConstruct of a value of kind VALUE_OBJECT without its calls, for
-// the run loop: the 16 bytes, then the barrier.
-inline void Value_CopyObject(RValue* dst, const RValue* src)
-{
-    std::memcpy(dst, src, sizeof(RValue));
-    if (src->obj != nullptr) GC_WriteBarrierFromTopRoot(src->obj);
-}
 // Drops one share of a string record, freeing it with its last holder.
 void RefString_Release(RefString* record);
 

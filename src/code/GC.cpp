@@ -31,6 +31,7 @@ int32_t g_GCMarkedCount = 0;
 bool g_GCThreadedFreeing = true;
 bool g_GCThreadedFreeingRequest = true;
 GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
+GCRootStack g_GCRootStack;
 std::mutex g_GCRememberedSetLock;
 bool g_GCStatsValid = false;
 
@@ -44,15 +45,6 @@ constexpr float kSparseRegistryRatio = 2.0f;
 constexpr float kNoRatio = 4096.0f;
 constexpr const char* kBarrierOffThreadText =
     "You are copying a struct/array to another struct/array or a data structure on a thread";
-
-// The root stack: its top is the container of the write barriers that value
-// copies perform. Doubles from 1.
-struct RootStack {
-    ZBObjectBase** items = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-};
-RootStack g_GCRootStack;
 
 // The root container's set is written from engine code that may run on a
 // worker thread (a data structure filled there); the writes are reported and
@@ -650,7 +642,7 @@ void GC_WriteBarrierFromTopRoot(ZBObjectBase* stored)
 {
     if (!g_GCEnabled) return;
     Main_CheckThread(kBarrierOffThreadText);
-    const RootStack& s = g_GCRootStack;
+    const GCRootStack& s = g_GCRootStack;
     if (s.count == 0 || s.items[s.count - 1] == nullptr || stored == nullptr) return;
     RememberStore(s.items[s.count - 1], stored);
 }
@@ -664,14 +656,14 @@ void GC_NoteOverwrite(ZBObjectBase* object)
 void GC_PushRoot(ZBObjectBase* object)
 {
     if (!g_GCEnabled) return;
-    RootStack& s = g_GCRootStack;
+    GCRootStack& s = g_GCRootStack;
     Array_GrowByDoubling(s.items, s.count, s.capacity);
     s.items[s.count++] = object;
 }
 
 void GC_PopRoots(int32_t n)
 {
-    RootStack& s = g_GCRootStack;
+    GCRootStack& s = g_GCRootStack;
     s.count = n >= s.count ? 0 : s.count - n;
 }
 
@@ -679,7 +671,7 @@ void GC_PopRoot() { GC_PopRoots(1); }
 
 ZBObjectBase* GC_TopRoot()
 {
-    const RootStack& s = g_GCRootStack;
+    const GCRootStack& s = g_GCRootStack;
     return s.count > 0 ? s.items[s.count - 1] : nullptr;
 }
 

@@ -102,9 +102,18 @@ extern GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
 
 // ---- mutator side (main thread) -----------------------------------------------
 
+// The root stack: its top is the container of the write barriers that value
+// copies perform. Doubles from 1.
+struct GCRootStack {
+    ZBObjectBase** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+extern GCRootStack g_GCRootStack;
+
 void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* stored);
 // GC_WriteBarrier(GC_TopRoot(), stored), the barrier of a value copy, in one
-// call.
+// call; value copies take it through GC_CopyBarrier (ObjectBase.h).
 void GC_WriteBarrierFromTopRoot(ZBObjectBase* stored);
 void GC_NoteOverwrite(ZBObjectBase* object);
 

@@ -19,6 +19,8 @@
 #include <mutex>
 
 #include "code/Code_Value.h"
+#include "code/GC.h"
+#include "platform/Main_Thread.h"
 
 template <typename K, typename V, typename Traits> class CHashMap;
 
@@ -232,6 +234,32 @@ void RValuePool_SpliceFree(RValue* head, RValue* tail, int64_t count);
 inline bool Value_IsProperty(const RValue* v)
 {
     return Value_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_PROPERTY;
+}
+
+// The collector's barrier of a value copy, GC_WriteBarrierFromTopRoot with
+// its usual exits inline: on the main thread, a copy with no container on the
+// root stack, or one while the collector is not marking of an object no
+// younger than the container, has nothing to remember. Every other copy, and
+// every copy off the main thread (which that barrier reports), takes the
+// whole barrier.
+inline bool GC_CopyRemembersNothing(const ZBObjectBase* stored)
+{
+    const GCRootStack& s = g_GCRootStack;
+    const ZBObjectBase* container = s.count > 0 ? s.items[s.count - 1] : nullptr;
+    return container == nullptr || stored == nullptr ||
+           (g_GCCycleState != GC_STATE_MARKING && stored->m_generation >= container->m_generation);
+}
+inline void GC_CopyBarrier(ZBObjectBase* stored)
+{
+    if (!g_GCEnabled || (Main_IsMainThread() && GC_CopyRemembersNothing(stored))) return;
+    GC_WriteBarrierFromTopRoot(stored);
+}
+// Value_CopyConstruct of a value of kind VALUE_OBJECT without its calls, for
+// the run loop: the 16 bytes, then the barrier.
+inline void Value_CopyObject(RValue* dst, const RValue* src)
+{
+    std::memcpy(dst, src, sizeof(RValue));
+    if (src->obj != nullptr) GC_CopyBarrier(src->obj);
 }
 
 // An instance seen as the script object it is, and back, where CInstance

@@ -2,13 +2,9 @@
 
 #include "platform/Console.h"
 
-namespace {
-thread_local uint32_t t_threadMarker = 0;
-}
+constinit thread_local uint32_t t_mainThreadMarker = 0;
 
-void Main_SetMainThread() { t_threadMarker = kMainThreadMarker; }
-
-bool Main_IsMainThread() { return t_threadMarker == kMainThreadMarker; }
+void Main_SetMainThread() { t_mainThreadMarker = kMainThreadMarker; }
 
 void Main_CheckThread(const char* text)
 {

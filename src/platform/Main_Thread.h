@@ -12,9 +12,14 @@
 // The value the main thread carries in its thread-local marker.
 inline constexpr uint32_t kMainThreadMarker = 0x1337c0de;
 
+// The calling thread's marker, kMainThreadMarker on the main thread only.
+// Constant-initialised, so that its reads inline to one load: the
+// collector's copy barrier asks it on every object copy.
+extern constinit thread_local uint32_t t_mainThreadMarker;
+
 // Marks the calling thread as the engine's main thread (start-up, test main).
 void Main_SetMainThread();
-bool Main_IsMainThread();
+inline bool Main_IsMainThread() { return t_mainThreadMarker == kMainThreadMarker; }
 // Off the main thread prints "THREAD SAFETY ERROR, this code can only be
 // executed on the main thread:\n%s\n" with the text; never stops the caller.
 void Main_CheckThread(const char* text);

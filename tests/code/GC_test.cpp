@@ -112,32 +112,60 @@ TEST_F(GCTest, AValueCopysBarrierIsTheBarrierAgainstTheTopRoot)
     }
 }
 
+// A value copy of the stored object into a member of the container, with the
+// container on the root stack as the interpreter's copies have it.
+template <auto Copy> void CopyIntoMember(ZBObjectBase* container, ZBObjectBase* stored)
+{
+    RValue from;
+    Value_InitObject(&from, stored);
+    GC_PushRoot(container);
+    Copy(container->GetOrAddMember("late"), &from);
+    GC_PopRoot();
+}
+
+// The stores: the member store with its barrier, and the two value copies
+// that take the copy barrier against the top root (the run loop's and the
+// copy by kind), whose inline exits must not skip the grey push of an object
+// no younger than the marked one it goes into.
 TEST_F(GCTest, StoringIntoAnObjectMarkedDuringAnIncrementalCycleKeepsTheStoredObject)
 {
-    std::vector<ZBObjectBase*> held;
-    for (int i = 0; i < 100; ++i) held.push_back(Hold("h" + std::to_string(i), NewStruct()));
-    ZBObjectBase* stored = NewStruct();
-    CWeakRef* storedWatch = Watch(stored);
-    g_GCTargetFrameTime = 0;
-    g_TestClockStep = 10;
-    GC_RunCollection(-1);
-    ASSERT_EQ(g_GCCycleState, GC_STATE_MARKING) << "the slice should stop after its first clock check";
-    ZBObjectBase* marked = nullptr;
-    for (ZBObjectBase* h : held)
-        if (h->m_markStamp == g_GCCollectionCounter) marked = h;
-    ASSERT_NE(marked, nullptr);
-    marked->SetMemberObject("late", stored, VALUE_FLAGS_ALL);
-    ZBObjectBase* madeDuringCycle = NewStruct();
-    CWeakRef* newWatch = Watch(madeDuringCycle);
+    struct Store {
+        const char* title;
+        void (*store)(ZBObjectBase* marked, ZBObjectBase* stored);
+    };
+    const Store stores[] = {
+        {"member store",
+         [](ZBObjectBase* marked, ZBObjectBase* stored) { marked->SetMemberObject("late", stored, VALUE_FLAGS_ALL); }},
+        {"run loop's copy", CopyIntoMember<Value_CopyObject>},
+        {"copy by kind", CopyIntoMember<Value_CopyConstruct>},
+    };
+    for (const Store& way : stores) {
+        std::vector<ZBObjectBase*> held;
+        for (int i = 0; i < 100; ++i) held.push_back(Hold("h" + std::to_string(i), NewStruct()));
+        ZBObjectBase* stored = NewStruct();
+        CWeakRef* storedWatch = Watch(stored);
+        g_GCTargetFrameTime = 0;
+        g_TestClockStep = 10;
+        GC_RunCollection(-1);
+        ASSERT_EQ(g_GCCycleState, GC_STATE_MARKING) << "the slice should stop after its first clock check";
+        ZBObjectBase* marked = nullptr;
+        for (ZBObjectBase* h : held)
+            if (h->m_markStamp == g_GCCollectionCounter) marked = h;
+        ASSERT_NE(marked, nullptr);
+        ASSERT_GE(stored->m_generation, marked->m_generation) << way.title;
+        way.store(marked, stored);
+        ZBObjectBase* madeDuringCycle = NewStruct();
+        CWeakRef* newWatch = Watch(madeDuringCycle);
 
-    g_GCTargetFrameTime = 1'000'000'000;
-    g_TestClockStep = 0;
-    while (g_GCCycleState == GC_STATE_MARKING) GC_RunCollection(-1);
-    EXPECT_TRUE(IsAlive(storedWatch));
-    EXPECT_TRUE(IsAlive(newWatch)) << "an object made during a cycle is never freed by it";
-    GC_RunCollection(GC_OLDEST_GENERATION);
-    EXPECT_TRUE(IsAlive(storedWatch));
-    EXPECT_FALSE(IsAlive(newWatch));
+        g_GCTargetFrameTime = 1'000'000'000;
+        g_TestClockStep = 0;
+        while (g_GCCycleState == GC_STATE_MARKING) GC_RunCollection(-1);
+        EXPECT_TRUE(IsAlive(storedWatch)) << way.title;
+        EXPECT_TRUE(IsAlive(newWatch)) << way.title << ": an object made during a cycle is never freed by it";
+        GC_RunCollection(GC_OLDEST_GENERATION);
+        EXPECT_TRUE(IsAlive(storedWatch)) << way.title;
+        EXPECT_FALSE(IsAlive(newWatch)) << way.title;
+    }
 }
 
 // ---- promotion and compaction ----------------------------------------------------------

@@ -761,6 +761,35 @@ TEST_F(ObjectTest, WriteBarrierOffTheMainThreadIsReportedOnlyWithTheCollectorOn)
     EXPECT_EQ(capture.Output(), report + report);
 }
 
+// A value copy off the main thread is reported even where, on the main
+// thread, it would have nothing to remember: no container on the root stack,
+// or an old object copied into a young container. On the main thread the
+// same copies say nothing.
+TEST_F(ObjectTest, AValueCopyOffTheMainThreadIsReported)
+{
+    const std::string report = "THREAD SAFETY ERROR, this code can only be executed on the main thread:\n"
+                               "You are copying a struct/array to another struct/array or a data structure on a thread\n";
+    using Copy = void (*)(RValue*, const RValue*);
+    const Copy copies[] = {Value_CopyObject, [](RValue* to, const RValue* from) { Value_CopyConstruct(to, from); }};
+    ZBObjectBase* young = NewStructObject();
+    ZBObjectBase* old = NewStructObject();
+    old->m_generation = 2;
+    for (ZBObjectBase* container : {static_cast<ZBObjectBase*>(nullptr), young}) {
+        for (const Copy copy : copies) {
+            for (const bool onMainThread : {true, false}) {
+                RValue from = ObjectValue(old);
+                RValue to;
+                if (container != nullptr) GC_PushRoot(container);
+                ConsoleCapture capture;
+                if (onMainThread) copy(&to, &from);
+                else std::thread([&] { copy(&to, &from); }).join();
+                if (container != nullptr) GC_PopRoot();
+                EXPECT_EQ(capture.Output(), onMainThread ? "" : report) << (container != nullptr) << onMainThread;
+            }
+        }
+    }
+}
+
 TEST_F(ObjectTest, RootContainerHoldsObjectsAndShrinksWhenSparse)
 {
     GCObjectContainer* const globalContainer = g_RootContainer;
