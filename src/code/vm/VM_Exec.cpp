@@ -943,7 +943,7 @@ inline __attribute__((always_inline)) bool ArgumentPairValue(const VMOperation& 
 }
 
 // A real as the operators push one.
-inline __attribute__((always_inline)) RValue RealValue(double value)
+inline __attribute__((always_inline)) RValue PushedRealValue(double value)
 {
     RValue v;
     v.real = value;
@@ -952,7 +952,7 @@ inline __attribute__((always_inline)) RValue RealValue(double value)
     return v;
 }
 
-inline __attribute__((always_inline)) uint8_t* PushReal(uint8_t* sp, double value) { return VMStack_Push(sp, RealValue(value)); }
+inline __attribute__((always_inline)) uint8_t* PushReal(uint8_t* sp, double value) { return VMStack_Push(sp, PushedRealValue(value)); }
 
 // The built-in store that ends a grouped operation, of the result on top
 // of the stack (false: the store's own form takes it).
@@ -1864,7 +1864,7 @@ argument_return: {
     if (context->depth <= 0) goto ret_value;
     // Kept as made: read back from the stack, the value's two halves just
     // written would cost the load a stall.
-    returned = RealValue(value);
+    returned = PushedRealValue(value);
     goto return_value;
 }
 
