@@ -10,6 +10,7 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_WindowViews.h"
 #include "graphics/RenderStateManager.h"
