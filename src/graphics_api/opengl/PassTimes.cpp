@@ -96,6 +96,8 @@ void PassTimes_AfterSwap()
     if (!PassTimes_On()) return;
     EndPass();
     PrintFrame();
-    ++s_probe.frame;
+    // Past the range nothing more is printed: the device stops waiting for
+    // the driver, so the rest of the run goes at its own speed.
+    if (++s_probe.frame > s_probe.last) return PassTimes_Stop();
     StartPass("after the present", 0, 0);
 }
