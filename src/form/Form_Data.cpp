@@ -21,7 +21,7 @@ FormList g_StringTable;
 FormList g_GlobalInitList;
 FormList g_GameEndList;
 FormList g_FeatureList;
-const uint8_t* g_pTexturePageChunk = nullptr;
+FormList g_TexturePageList;
 const uint8_t* g_pVariableChunk = nullptr;
 uint32_t g_VariableChunkWords = 0;
 bool g_DataHasCode = false;

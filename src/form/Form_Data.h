@@ -82,7 +82,7 @@ extern FormList g_StringTable;    // STRG: string offsets
 extern FormList g_GlobalInitList; // GLOB: code-entry indices
 extern FormList g_GameEndList;    // QNEN: code-entry indices
 extern FormList g_FeatureList;    // FEAT: string offsets
-extern const uint8_t* g_pTexturePageChunk; // TPAG, for the texture pages
+extern FormList g_TexturePageList; // TPAG: texture page entry offsets
 // The variable chunk and its length in 32-bit words, for the variable binding.
 extern const uint8_t* g_pVariableChunk;
 extern uint32_t g_VariableChunkWords;

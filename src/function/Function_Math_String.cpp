@@ -8,7 +8,9 @@
 // than the text holds.
 #include "function/Function_Math_String.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -200,6 +202,27 @@ void F_StringExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     SetExpanded(result, Value_GetStringText(&args[0]), texts, true);
 }
 
+// The result is cut at 255 bytes, but the C library lays out the whole field
+// before it cuts: a width or a decimal count in the billions from a script
+// would have it allocate gigabytes. So the field is laid out here, and only as
+// far as the cut. A double's exact decimal expansion ends within 1074 places,
+// so every decimal past those is a 0 the library would have printed too.
+constexpr size_t kFormatCut = 255;
+constexpr int32_t kExactDecimals = 1074;
+
+std::string FixedPointField(double value, int64_t width, int32_t decimals)
+{
+    char digits[1400]; // a sign, 309 integer digits, the point and 1074 decimals
+    const int32_t printed = std::snprintf(digits, sizeof digits, "%.*f", std::min(decimals, kExactDecimals), value);
+    const int64_t zeros = std::isfinite(value) ? std::max(0, decimals - kExactDecimals) : 0;
+    const int64_t pad = std::max<int64_t>(0, width - printed - zeros);
+    std::string field(size_t(std::min<int64_t>(pad, kFormatCut)), ' ');
+    field.append(digits, size_t(printed));
+    field.append(size_t(std::min<int64_t>(zeros, kFormatCut)), '0');
+    if (field.size() > kFormatCut) field.resize(kFormatCut);
+    return field;
+}
+
 void F_StringFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (Value_Kind(&args[0]) == VALUE_STRING) {
@@ -207,19 +230,10 @@ void F_StringFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
         return;
     }
     const double value = Arg_GetReal(args, 0);
-    int32_t total = Arg_GetInt32(args, 1);
-    int32_t decimals = Arg_GetInt32(args, 2);
-    if (total < 0) total = 0;
-    if (decimals < 0) decimals = 0;
-    const int32_t width = total + decimals + (decimals > 0 ? 1 : 0);
-    char conversion[32];
-    std::snprintf(conversion, sizeof conversion, "%%%d.%df", width, decimals);
-    char text[256];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(text, sizeof text, conversion, value);
-#pragma GCC diagnostic pop
-    Value_SetStringCopy(&result, text);
+    const int32_t total = std::max(0, Arg_GetInt32(args, 1));
+    const int32_t decimals = std::max(0, Arg_GetInt32(args, 2));
+    const int64_t width = int64_t(total) + decimals + (decimals > 0 ? 1 : 0);
+    Value_SetStringCopy(&result, FixedPointField(value, width, decimals).c_str());
 }
 
 // ---- length and search ----

@@ -334,19 +334,16 @@ bool Texture_Load(uint8_t* data, uint32_t length)
             p->texture->mipCount = p->mipCount;
         }
     }
-    if (g_pTexturePageChunk != nullptr) {
-        const uint32_t entries = ReadU32(g_pTexturePageChunk);
-        for (uint32_t e = 0; e < entries; ++e) {
-            const uint32_t offset = ReadU32(g_pTexturePageChunk + 4 + e * 4);
-            if (offset == 0 || uint64_t(offset) + sizeof(TexturePageEntry) > uint64_t(g_GameFileLength)) continue;
-            auto* entry = reinterpret_cast<TexturePageEntry*>(g_pGameFileBuffer + offset);
-            TexturePage_RegisterEntry(entry);
-            const int32_t p = entry->page;
-            if (p >= 0 && p < s_remapCount)
-                entry->page = int16_t(s_remap[p] & 0xFFFF);
-            else
-                g_OutputConsole.Output("what!!!!\n");
-        }
+    for (uint32_t e = 0; e < g_TexturePageList.count; ++e) {
+        const uint32_t offset = ReadU32(g_TexturePageList.entries + e * 4);
+        if (offset == 0 || uint64_t(offset) + sizeof(TexturePageEntry) > uint64_t(g_GameFileLength)) continue;
+        auto* entry = reinterpret_cast<TexturePageEntry*>(g_pGameFileBuffer + offset);
+        TexturePage_RegisterEntry(entry);
+        const int32_t p = entry->page;
+        if (p >= 0 && p < s_remapCount)
+            entry->page = int16_t(s_remap[p] & 0xFFFF);
+        else
+            g_OutputConsole.Output("what!!!!\n");
     }
     TextureGroup_RemapPages();
     TextureGroup_AssignPages();

@@ -474,7 +474,7 @@ const ReaderRow kReaders[] = {
     {Form_Tag("UILR"),
      [](uint8_t* d, uint32_t n) { return KeepForReader(Form_Tag("UILR"), d, n) && UILayer_LoadChunk(d, n, s_loopFile, s_loopSize); }},
     {Form_Tag("FEAT"), [](uint8_t* d, uint32_t n) { return ReadList("FEAT", d, n, &g_FeatureList); }},
-    {Form_Tag("TPAG"), [](uint8_t* d, uint32_t) { return g_pTexturePageChunk = d, true; }},
+    {Form_Tag("TPAG"), [](uint8_t* d, uint32_t n) { return ReadList("TPAG", d, n, &g_TexturePageList); }},
     {Form_Tag("TXTR"), [](uint8_t* d, uint32_t n) { return Texture_Load(d, n); }},
     {Form_Tag("TGIN"), [](uint8_t* d, uint32_t n) { return TextureGroup_Load(d, n); }},
     {Form_Tag("EMBI"),
@@ -777,8 +777,7 @@ void Runner_ReleaseGameData()
     s_loopSize = 0;
     g_GeneralInfo = GeneralInfo{};
     g_FormatVersion = 0;
-    g_StringTable = g_GlobalInitList = g_GameEndList = g_FeatureList = FormList{};
-    g_pTexturePageChunk = nullptr;
+    g_StringTable = g_GlobalInitList = g_GameEndList = g_FeatureList = g_TexturePageList = FormList{};
     g_pVariableChunk = nullptr;
     g_VariableChunkWords = 0;
     g_DataHasCode = false;

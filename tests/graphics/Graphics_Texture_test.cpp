@@ -65,7 +65,7 @@ protected:
         return reinterpret_cast<const TexturePageEntry*>(g_pGameFileBuffer + datafile::ReadU32(Bytes(), TpagBody() + 4 + size_t(i) * 4));
     }
     std::vector<uint8_t> Bytes() { return std::vector<uint8_t>(g_pGameFileBuffer, g_pGameFileBuffer + g_GameFileLength); }
-    size_t TpagBody() { return size_t(g_pTexturePageChunk - g_pGameFileBuffer); }
+    size_t TpagBody() { return size_t(g_TexturePageList.entries - 4 - g_pGameFileBuffer); }
 
     datafile::DataFile& Data() { return *m_file; }
     // A new data file and a fresh engine, for the next row of a table.

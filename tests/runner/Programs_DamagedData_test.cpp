@@ -58,7 +58,7 @@ std::vector<uint8_t> SoundGame()
     object.events = {{0, 0, 0}, {3, 0, -1}};
     datafile::Objects_AddChunk(file, {object}, 17);
     datafile::TimeLines_AddChunk(file, {datafile::TimeLineRecord{"tl_a", {{0, 0}}}});
-    for (const char* list : {"GLOB", "QNEN", "FEAT"}) file.Add(list).U32(0);
+    for (const char* list : {"GLOB", "QNEN", "FEAT", "TPAG"}) file.Add(list).U32(0);
     datafile::Paths_AddChunk(file, {datafile::PathRecord{"path_a", 0, false, 4, {{0, 0, 100}, {10, 0, 100}}}});
     return file.Build();
 }
@@ -186,7 +186,7 @@ TEST(DamagedDataFile, ACountBeyondItsChunkFailsTheLoad)
     };
     const CountCase cases[] = {
         {"GEN8", 128, "rooms of the room order"}, {"OPTN", 60, "constants"}, {"STRG", 0, "entries"},
-        {"GLOB", 0, "entries"}, {"QNEN", 0, "entries"}, {"FEAT", 0, "entries"}, {"CODE", 0, "entries"},
+        {"GLOB", 0, "entries"}, {"QNEN", 0, "entries"}, {"FEAT", 0, "entries"}, {"TPAG", 0, "entries"}, {"CODE", 0, "entries"},
         {"VARI", 0, "variables"}, {"VARI", 4, "variables"}, {"FUNC", 0, "functions"}, {"PATH", 0, "paths"},
     };
     constexpr uint32_t kCount = 100000;

@@ -26,6 +26,7 @@ Expr Concat(const std::vector<Expr>& parts) { return Call("string_concat", parts
 Expr Chr(int code) { return Call("chr", {Int(code)}); }
 Expr Ord(const Expr& text) { return Call("ord", {text}); }
 Expr Bytes(const Expr& text) { return Call("string_byte_length", {text}); }
+Expr Format(const Expr& value, int total, int decimals) { return Call("string_format", {value, Int(total), Int(decimals)}); }
 
 TEST(TextProgram, ConversionSearchAndEditing)
 {
@@ -43,6 +44,12 @@ TEST(TextProgram, ConversionSearchAndEditing)
          {Call("string_format", {Int(5), Int(3), Int(0)}), Call("string_format", {Int(-1), Int(4), Int(1)}),
           Call("string_format", {Real(1.5), Int(1), Int(2)}), Call("string_format", {Str("s"), Int(9), Int(9)})},
          Report("\"  5\",\"  -1.0\",\"1.50\",\"s\"")},
+        {"fixed-point fields are cut at 255 bytes however wide the script asks",
+         {Bytes(Format(Int(5), 255, 0)), Call("string_char_at", {Format(Int(5), 255, 0), Int(255)}),
+          Call("string_char_at", {Format(Int(5), 256, 0), Int(255)}), Bytes(Format(Int(5), 2147483647, 2147483647)),
+          Call("string_copy", {Format(Real(0.5), 0, 2000000000), Int(1), Int(5)}), Call("string_char_at", {Format(Real(0.5), 0, 2000000000), Int(255)}),
+          Call("string_copy", {Format(Real(0.1), 0, 1100), Int(1), Int(21)})},
+         Report("255,\"5\",\" \",255,\"0.500\",\"0\",\"0.1000000000000000055\"")},
         {"searches count characters and overlapping matches",
          {Call("string_count", {Str("aa"), Str("aaaa")}), Call("string_pos", {Str(""), Str("abc")}),
           Call("string_last_pos_ext", {Str("c"), Str("abc"), Int(10)}), Call("string_last_pos_ext", {Str("c"), Str("abc"), Int(0)}),
