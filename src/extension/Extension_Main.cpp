@@ -21,6 +21,11 @@ namespace {
 CExtensionPackage** s_packages = nullptr;
 int32_t s_packageCount = 0;
 
+// The native tables hold an entry for every function id up to the largest,
+// so an id is bounded: a damaged one in the billions would have the load
+// allocate and fill gigabytes. A game's ids count its extension functions.
+constexpr int32_t kLargestFunctionId = (1 << 20) - 1;
+
 // The EXTN reader: each record's words are checked before they are read.
 class CExtnReader {
 public:
@@ -74,8 +79,13 @@ private:
         const char* externalName = nullptr;
         if (!Words(at, 6 + uint64_t(args)) || !m_span.Text(m_span.U32(at), &name) || !m_span.Text(m_span.U32(at + 16), &externalName))
             return Fail("function", at);
+        const int32_t id = int32_t(m_span.U32(at + 4));
+        if (id > kLargestFunctionId) {
+            Error_FailLoad("Error on load\nEXTN: the function record at %u gives id %d, beyond %d\n", at, id, kLargestFunctionId);
+            return false;
+        }
         function->SetName(name);
-        function->SetId(int32_t(m_span.U32(at + 4)));
+        function->SetId(id);
         function->SetCallingKind(int32_t(m_span.U32(at + 8)));
         function->SetReturnType(int32_t(m_span.U32(at + 12)));
         function->SetExternalName(externalName);

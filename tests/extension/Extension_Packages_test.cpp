@@ -217,6 +217,13 @@ TEST_F(Packages, ARecordOrTextOutsideTheDataFileFailsTheLoad)
              return size_t(b.Word(files + 4)) + 16;
          },
          0x10000000},
+        {"a function id the native tables cannot hold",
+         [](const BuiltExtensions& b) {
+             const size_t files = b.Word(size_t(b.Word(b.body + 4)) + 16);
+             const size_t function = b.Word(size_t(b.Word(files + 4)) + 20);
+             return function + 4;
+         },
+         0x40000000},
     };
     for (const Case& c : cases) {
         BuiltExtensions built({package});
