@@ -46,20 +46,29 @@ int64_t SecondsIntoYear(const std::tm& parts, int32_t dayShift)
 
 int32_t Compare(double a, double b) { return a == b ? 0 : a > b ? 1 : -1; }
 
-// The date of the breakdown changed by `change`, or the fallback.
+// The date of the breakdown changed by `change`, or the fallback when there
+// is no breakdown or the change cannot be made.
 template <typename Change> void ChangeDate(RValue& result, const RValue* args, Change change)
 {
     std::tm parts{};
-    if (!BreakdownArg(args, 0, &parts)) return SetReal(result, -1);
-    change(parts);
+    if (!BreakdownArg(args, 0, &parts) || !change(parts)) return SetReal(result, -1);
     const std::time_t t = Date_Rebuild(&parts);
     SetReal(result, t < 0 ? -1 : DateFromSeconds(t));
 }
 
+bool FitsField(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+// A change the calendar field cannot hold fails, as one the rebuild cannot
+// represent does.
 template <int std::tm::*Field, int32_t Scale> void IncField(RValue& result, const RValue* args)
 {
-    const int32_t n = Arg_GetInt32(args, 1);
-    ChangeDate(result, args, [n](std::tm& parts) { parts.*Field += n * Scale; });
+    const int64_t n = Arg_GetInt32(args, 1);
+    ChangeDate(result, args, [n](std::tm& parts) {
+        const int64_t changed = parts.*Field + n * Scale;
+        if (!FitsField(changed)) return false;
+        parts.*Field = int32_t(changed);
+        return true;
+    });
 }
 
 // A field of the breakdown plus `offset`, or -1.
@@ -115,14 +124,21 @@ void F_DateCurrentDatetime(RValue& result, CInstance*, CInstance*, int32_t, RVal
 
 void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
+    // The month is folded into the year here, as the rebuild would fold it:
+    // month - 1 of the smallest int32 does not fit the month field.
+    const int64_t months = std::max<int64_t>(0, int64_t(Arg_GetInt32(args, 0)) - 1900) * 12 + Arg_GetInt32(args, 1) - 1;
+    const int64_t years = months >= 0 ? months / 12 : (months - 11) / 12;
     std::tm parts{};
-    parts.tm_year = std::max(0, Arg_GetInt32(args, 0) - 1900);
-    parts.tm_mon = Arg_GetInt32(args, 1) - 1;
+    parts.tm_mon = int32_t(months - years * 12);
     parts.tm_mday = Arg_GetInt32(args, 2);
     parts.tm_hour = Arg_GetInt32(args, 3);
     parts.tm_min = Arg_GetInt32(args, 4);
     parts.tm_sec = Arg_GetInt32(args, 5);
-    const std::time_t t = Date_Rebuild(&parts);
+    std::time_t t = -1;
+    if (FitsField(years)) {
+        parts.tm_year = int32_t(years);
+        t = Date_Rebuild(&parts);
+    }
     if (t == -1) {
         RaiseScriptError("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
         return;
@@ -200,7 +216,10 @@ void F_DateCompareTime(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 void F_DateDateOf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    ChangeDate(result, args, [](std::tm& parts) { parts.tm_hour = parts.tm_min = parts.tm_sec = 0; });
+    ChangeDate(result, args, [](std::tm& parts) {
+        parts.tm_hour = parts.tm_min = parts.tm_sec = 0;
+        return true;
+    });
 }
 
 void F_DateTimeOf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

@@ -219,15 +219,25 @@ TEST(AssetsProgram, DatesInUtc)
          {utc, Call("date_get_year", {Int(20000)}), Call("date_datetime_string", {Int(20000)}), Call("date_get_day_of_year", {Int(20000)}),
           Call("date_inc_day", {Int(20000), Int(1)})},
          Report("0,-1,\"invalid time\",0,-1")},
+        {"an increment fails only where the calendar field cannot hold it",
+         {utc, Call("date_inc_week", {Date(2024, 1, 1), Int(INT32_MAX)}), Call("date_inc_second", {Date(2024, 1, 1), Int(INT32_MAX)}),
+          Call("date_get_year", {Call("date_inc_month", {Date(2024, 1, 1), Int(-24)})})},
+         Report("0,-1,70147.13,2022")},
     };
     ExpectMessages(cases, std::size(cases));
 }
 
 TEST(AssetsProgram, DatesBeforeNineteenSeventyCannotBeMade)
 {
-    const ProgramCase utcCase[] = {{"in UTC", {Call("date_set_timezone", {Int(1)}), Date(1969, 12, 31)},
-                                    "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect"}};
-    ExpectMessages(utcCase, 1);
+    const char* refused = "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect";
+    const Expr utc = Call("date_set_timezone", {Int(1)});
+    const ProgramCase utcCases[] = {
+        {"in UTC", {utc, Date(1969, 12, 31)}, refused},
+        {"the smallest year", {utc, Date(INT32_MIN, 1, 1)}, refused},
+        {"the smallest month", {utc, Date(2024, INT32_MIN, 1)}, refused},
+        {"a year and month past the calendar's years", {utc, Date(INT32_MAX, INT32_MAX, 1)}, refused},
+    };
+    ExpectMessages(utcCases, std::size(utcCases));
     // One hour after midnight local time two hours east is before 1970 UTC:
     // refused although the C library would make it.
     const ProgramCase localCase[] = {{"two hours east", {Date(1970, 1, 1, 1)}, "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect"}};
