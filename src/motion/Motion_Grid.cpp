@@ -69,9 +69,13 @@ private:
 SearchQueue g_Queue;
 std::vector<CGrid*> g_Grids;
 
+// The cells are one block of int32: past 2 GiB of them, as past a ds_grid's
+// limit, a script's sizes are taken for a mistake rather than an allocation.
+constexpr int64_t kMostCells = INT32_MAX / int64_t(sizeof(int32_t));
+
 bool HasCells(int32_t columns, int32_t rows, int32_t cellWidth, int32_t cellHeight)
 {
-    return columns > 0 && rows > 0 && cellWidth > 0 && cellHeight > 0 && int64_t(columns) * rows <= INT32_MAX;
+    return columns > 0 && rows > 0 && cellWidth > 0 && cellHeight > 0 && int64_t(columns) * rows <= kMostCells;
 }
 
 // Truncation toward zero, kept in int32 range; a box without extent (NaN)

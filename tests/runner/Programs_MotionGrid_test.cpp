@@ -115,13 +115,14 @@ TEST(MotionGridProgram, CellsRectanglesAndTheTable)
          {Ints("mp_grid_create", {0, 0, 1, 1, 1, 1}), Ints("mp_grid_create", {0, 0, 1, 1, 1, 1})}, "0,2"},
         {"a destroyed grid answers -1 and does nothing", GridSetup(2, 2) + Do(Call("mp_grid_destroy", {kGrid})),
          {Cell(0, 0), Call("mp_grid_add_cell", {kGrid, Int(0), Int(0)}), PathFrom(5, 5, 15, 5, false)}, "-1,undefined,0"},
-        // Sizes of 0 or less, or a cell count past int32, make a grid without
-        // cells rather than a division by zero.
+        // Sizes of 0 or less, or cells past 2 GiB, make a grid without cells
+        // rather than a division by zero or an allocation of gigabytes.
         {"grids without cells", Store("g", Ints("mp_grid_create", {0, 0, 4, 4, 0, 10})) + Store("p", Call("path_add", {})),
          {Cell(0, 0), PathFrom(0, 0, 0, 0, false), Call("mp_grid_add_rectangle", {kGrid, Int(0), Int(0), Int(9), Int(9)}),
           Call("mp_grid_get_cell", {Ints("mp_grid_create", {0, 0, -1, 3, 10, 10}), Int(0), Int(0)}),
-          Call("mp_grid_get_cell", {Ints("mp_grid_create", {0, 0, 65536, 65536, 1, 1}), Int(0), Int(0)})},
-         "-1,0,undefined,-1,-1"},
+          Call("mp_grid_get_cell", {Ints("mp_grid_create", {0, 0, 65536, 65536, 1, 1}), Int(0), Int(0)}),
+          Call("mp_grid_get_cell", {Ints("mp_grid_create", {0, 0, 32768, 16385, 1, 1}), Int(0), Int(0)})},
+         "-1,0,undefined,-1,-1,-1"},
         {"the resource counts", GridSetup(1, 1) + Do(Ints("mp_grid_create", {0, 0, 1, 1, 1, 1})) + Do(Ints("mp_grid_destroy", {0})),
          {Call("variable_struct_get", {Call("debug_event", {Str("ResourceCounts"), Bool(true)}), Str("mpGridCount")}),
           Call("variable_struct_get", {Call("debug_event", {Str("ResourceCounts"), Bool(true)}), Str("mpGridMaxIndex")}),
