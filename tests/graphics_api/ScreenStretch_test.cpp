@@ -17,7 +17,9 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Views.h"
 #include "graphics/RenderStateManager.h"
+#include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/DeferredScreenM.h"
+#include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics_api/opengl/Graphics_FunctionsM.h"
 #include "graphics_api/opengl/TexturesM.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
@@ -240,6 +242,22 @@ TEST_F(ScreenStretch, OnAScreenOfTheDrawablesSizeAStretchThatMovesOrMixesTexelsI
         EXPECT_FALSE(DeferredScreen_Waiting()) << c.name;
         g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
     }
+}
+
+// A multisampled screen reaches the window by a draw of its own: a copy of
+// the surface would not show as it does, so the stretch into it is made at
+// once.
+TEST_F(ScreenStretch, AMultisampledScreenOfTheDrawablesSizeTakesTheStretchAtOnce)
+{
+    Open(kWindow, kWindow);
+    ASSERT_GE(g_pGraphicsDevice->MaxSamples(), 4);
+    g_MultisampleLevel = 4;
+    GR_Texture_Delete(g_ScreenTexture);
+    GR_Texture_CreateScreen();
+    g_MultisampleLevel = 0;
+    ASSERT_EQ(g_ScreenTexture->sampleCount, 4);
+    Stretch();
+    EXPECT_FALSE(DeferredScreen_Waiting());
 }
 
 // The window after a frame whose texel-for-texel stretch still waits shows

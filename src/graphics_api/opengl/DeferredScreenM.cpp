@@ -97,6 +97,9 @@ bool DeferredScreen_Keep(GRTexture* source, bool texelForTexel)
     if (source->sampleCount > 1 || (source->flags & TEXTURE_CLEAR_ON_FIRST_USE) != 0 || !TopIsScreen()) return false;
     const Drawable drawable = DrawableAgainstScreen();
     if (drawable == Drawable::Unknown || (drawable == Drawable::ScreenSized && !texelForTexel) || !CopySource(source)) return false;
+    // A multisampled screen or copy reaches the window by a draw of its
+    // own: the copy would not show as the screen does.
+    if (drawable == Drawable::ScreenSized && (g_ScreenTexture->sampleCount > 1 || s_stretch.copy->sampleCount > 1)) return false;
     VertexBuilder_TakeOpenBatch(&s_stretch.batch);
     s_stretch.states = CurrentStates();
     s_stretch.asScreen = drawable == Drawable::ScreenSized;
