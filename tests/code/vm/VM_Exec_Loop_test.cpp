@@ -202,6 +202,11 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a local infinity above any number", {{"main", CompareLocal("inf", "gt", "1e308", "bt")}}, "real 1"},
         {"a local not-a-number is unequal", {{"main", CompareLocal("nan", "ne", "1.000000", "bf")}}, "real 0"},
         {"a local not-a-number is never at most", {{"main", CompareLocal("nan", "le", "1.000000", "bf")}}, "real 1"},
+        {"a local not-a-number is never at least", {{"main", CompareLocal("nan", "ge", "1.000000", "bt")}}, "real 0"},
+        {"a local not-a-number is unequal to an infinity", {{"main", CompareLocal("nan", "eq", "inf", "bt")}}, "real 0"},
+        {"a local infinity not above itself", {{"main", CompareLocal("inf", "gt", "inf", "bt")}}, "real 0"},
+        {"a local infinity above minus infinity", {{"main", CompareLocal("inf", "gt", "-inf", "bt")}}, "real 1"},
+        {"a local minus infinity below minus the largest real", {{"main", CompareLocal("-inf", "lt", "-1.79769e308", "bt")}}, "real 1"},
         // Groups over an argument and an argument or a constant.
         {"two real arguments subtracted", CallTwo("push.d 0.250000\nconv.d.v\npush.d 1.500000\nconv.d.v\n", kFirst + kSecond + "sub.v.v\nret.v\n"),
          "real 1.25"},
