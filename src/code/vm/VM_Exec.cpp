@@ -1009,6 +1009,47 @@ inline __attribute__((always_inline)) CCode* PlainMethodCode(const RValue& calle
     } while (0)
 #define VM_FRAME_GET(frame, field) VMStack_Read<decltype(VMFrameHeader::field)>((frame) + offsetof(VMFrameHeader, field))
 
+// The caller's state in the header at `frame` of a call whose return
+// resumes the caller at returnPc.
+inline __attribute__((always_inline)) void SaveCaller(uint8_t* frame, const VMContext* context, int32_t returnPc)
+{
+    const uint8_t* end = BlockEnd(context);
+    VM_FRAME_PUT(frame, marker, VM_FRAME_MARKER);
+    VM_FRAME_PUT(frame, savedPc, returnPc);
+    VM_FRAME_PUT(frame, savedArgCount, g_CurrentArgCount);
+    VM_FRAME_PUT(frame, savedFrame, context->frame != nullptr ? int32_t(end - context->frame) : -1);
+    VM_FRAME_PUT(frame, savedLocalsBorrowed, context->localsBorrowed);
+    VM_FRAME_PUT(frame, savedArgBase, int32_t(end - reinterpret_cast<const uint8_t*>(context->arguments)));
+    VM_FRAME_PUT(frame, savedSelf, context->self);
+    VM_FRAME_PUT(frame, savedOther, context->other);
+    VM_FRAME_PUT(frame, savedCode, context->code);
+    VM_FRAME_PUT(frame, savedBuffer, context->buffer);
+    VM_FRAME_PUT(frame, tryRecord, nullptr);
+    VM_FRAME_PUT(frame, savedLocals, context->locals);
+}
+
+// The context on the callee's code, frame and argc arguments at `arguments`.
+inline __attribute__((always_inline)) void EnterCallee(VMContext* context, uint8_t* frame, uint8_t* arguments, CCode* code, int32_t argc)
+{
+    context->code = code;
+    EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode), code->m_scriptForm);
+    context->frame = frame;
+    context->arguments = reinterpret_cast<RValue*>(arguments);
+    context->argCount = argc;
+    g_CurrentArgCount = argc;
+    g_CurrentArgs = context->arguments;
+    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+}
+
+// The entered callee's locals object (borrowed: not its own to free), and
+// the call counted.
+inline __attribute__((always_inline)) void EnterLocals(VMContext* context, ZBObjectBase* locals, int32_t borrowed)
+{
+    context->locals = locals;
+    context->localsBorrowed = borrowed;
+    ++context->depth;
+}
+
 // The call entry and exit of VM_PushFrame and VM_PopFrame, which the loop
 // also makes itself for the calls and returns it carries out.
 inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uint8_t* sp, CCode* code, int32_t argc, ZBObjectBase* locals, bool noLocals)
@@ -1025,51 +1066,67 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
         argc = code->m_args;
     }
     uint8_t* frame = sp - VM_FRAME_BYTES;
-    const uint8_t* end = BlockEnd(context);
-    VM_FRAME_PUT(frame, marker, VM_FRAME_MARKER);
-    VM_FRAME_PUT(frame, savedPc, context->pc);
-    VM_FRAME_PUT(frame, savedArgCount, g_CurrentArgCount);
-    VM_FRAME_PUT(frame, savedFrame, context->frame != nullptr ? int32_t(end - context->frame) : -1);
-    VM_FRAME_PUT(frame, savedLocalsBorrowed, context->localsBorrowed);
-    VM_FRAME_PUT(frame, savedArgBase, int32_t(end - reinterpret_cast<const uint8_t*>(context->arguments)));
-    VM_FRAME_PUT(frame, savedSelf, context->self);
-    VM_FRAME_PUT(frame, savedOther, context->other);
-    VM_FRAME_PUT(frame, savedCode, context->code);
-    VM_FRAME_PUT(frame, savedBuffer, context->buffer);
-    VM_FRAME_PUT(frame, tryRecord, nullptr);
-    VM_FRAME_PUT(frame, savedLocals, context->locals);
-
-    context->code = code;
-    EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode), code->m_scriptForm);
-    context->frame = frame;
-    context->arguments = reinterpret_cast<RValue*>(sp);
-    context->argCount = argc;
-    g_CurrentArgCount = argc;
-    g_CurrentArgs = context->arguments;
-    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
-
-    if (noLocals || locals != nullptr) {
-        context->locals = locals;
-        context->localsBorrowed = 1;
-    } else {
-        context->locals = code->m_locals >= 1 ? Locals_Create(code->m_locals) : nullptr;
-        context->localsBorrowed = 0;
-    }
-    ++context->depth;
+    SaveCaller(frame, context, context->pc);
+    EnterCallee(context, frame, sp, code, argc);
+    if (noLocals || locals != nullptr) EnterLocals(context, locals, 1);
+    else EnterLocals(context, code->m_locals >= 1 ? Locals_Create(code->m_locals) : nullptr, 0);
     // A script call's section closes when its frame is popped, on a return
     // or while unwinding.
     if (g_ProfilerActive) Profiler_PushSection(PROFILER_CODE, Code_GetIndex(code));
     return frame;
 }
 
+// A call the loop enters without a word to the context beyond the frame's
+// own: nothing to grow, no missing argument, no locals object to make, the
+// callee's tables made and no profiler section to open. Nothing on the way
+// can raise or allocate, so the running instruction's place need not be
+// handed over first.
+inline __attribute__((always_inline)) bool IsLeanCall(const VMContext* context, const uint8_t* sp, const CCode* code, int32_t argc)
+{
+    return sp >= context->stackBlock + VM_STACK_GROW_BYTES && argc >= code->m_args &&
+           ((code->m_flags & CODE_FLAG_NO_LOCALS) != 0 || code->m_locals < 1) &&
+           static_cast<const VMBuffer*>(code->m_bytecode)->m_handlers != nullptr && !g_ProfilerActive;
+}
+
 // The callee's argument slots lie below the result from now on: only what
 // they own is let go (and left undefined, as every release leaves it).
 inline __attribute__((always_inline)) void ReleaseArguments(uint8_t* at, int32_t n) { VMStack_ReleaseOwnedValues(at, n); }
 
-inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
+// The caller's state back from the header at `frame` of the running call,
+// and its buffer (callerBuffer) entered where the call resumes it.
+inline __attribute__((always_inline)) void RestoreCaller(VMContext* context, const uint8_t* frame, VMBuffer* callerBuffer)
+{
+    const int32_t savedPc = VM_FRAME_GET(frame, savedPc);
+    const int32_t savedFrame = VM_FRAME_GET(frame, savedFrame);
+    const int32_t savedArgBase = VM_FRAME_GET(frame, savedArgBase);
+    const int32_t savedArgCount = VM_FRAME_GET(frame, savedArgCount);
+    context->self = VM_FRAME_GET(frame, savedSelf);
+    context->other = VM_FRAME_GET(frame, savedOther);
+    context->code = VM_FRAME_GET(frame, savedCode);
+    uint8_t* end = BlockEnd(context);
+    context->frame = savedFrame >= 0 ? end - savedFrame : nullptr;
+    context->locals = VM_FRAME_GET(frame, savedLocals);
+    context->localsBorrowed = VM_FRAME_GET(frame, savedLocalsBorrowed);
+    EnterBuffer(context, callerBuffer, savedPc);
+    context->arguments = reinterpret_cast<RValue*>(end - savedArgBase);
+    g_CurrentArgs = context->arguments;
+    g_CurrentArgCount = savedArgCount;
+    context->argCount = savedArgCount;
+    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+}
+
+// The running frame's header, checked: a stack written over past its
+// frame would otherwise send the run anywhere.
+inline __attribute__((always_inline)) uint8_t* CheckedFrame(const VMContext* context)
 {
     uint8_t* frame = context->frame;
     if (VM_FRAME_GET(frame, marker) != VM_FRAME_MARKER) __builtin_trap();
+    return frame;
+}
+
+inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
+{
+    uint8_t* frame = CheckedFrame(context);
     --context->depth;
     uint8_t* above = frame + VM_FRAME_BYTES;
     // Only a run's bottom frame has no caller's buffer; every other frame
@@ -1079,33 +1136,35 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
     if (g_ProfilerActive) Profiler_PopSection();
 
     const int32_t calleeArgCount = context->argCount;
-    const int32_t savedPc = VM_FRAME_GET(frame, savedPc);
-    const int32_t savedFrame = VM_FRAME_GET(frame, savedFrame);
-    const int32_t savedArgBase = VM_FRAME_GET(frame, savedArgBase);
-    const int32_t savedArgCount = VM_FRAME_GET(frame, savedArgCount);
-    ZBObjectBase* const savedLocals = VM_FRAME_GET(frame, savedLocals);
-    const int32_t savedLocalsBorrowed = VM_FRAME_GET(frame, savedLocalsBorrowed);
     if (VM_FRAME_GET(frame, tryRecord) != nullptr) FreeTryRecords(frame);
-    context->self = VM_FRAME_GET(frame, savedSelf);
-    context->other = VM_FRAME_GET(frame, savedOther);
-    context->code = VM_FRAME_GET(frame, savedCode);
-    context->pc = savedPc;
-    uint8_t* end = BlockEnd(context);
-    context->frame = savedFrame >= 0 ? end - savedFrame : nullptr;
-
     FreeOwnedLocals(context->locals, context->localsBorrowed);
-    context->locals = savedLocals;
-    context->localsBorrowed = savedLocalsBorrowed;
-
-    EnterBuffer(context, callerBuffer, savedPc);
     ReleaseArguments(above, calleeArgCount);
-
-    context->arguments = reinterpret_cast<RValue*>(end - savedArgBase);
-    g_CurrentArgs = context->arguments;
-    g_CurrentArgCount = savedArgCount;
-    context->argCount = savedArgCount;
-    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+    RestoreCaller(context, frame, callerBuffer);
     return above + VM_VALUE_BYTES * calleeArgCount;
+}
+
+// Whether none of n value entries from `at` owns anything to let go.
+inline __attribute__((always_inline)) bool OwnNothing(const uint8_t* at, int32_t n)
+{
+    uint32_t kinds = 0;
+    for (int32_t i = 0; i < n; ++i, at += sizeof(RValue)) {
+        uint32_t kind;
+        std::memcpy(&kind, at + offsetof(RValue, kind), sizeof kind);
+        kinds |= 1u << (kind & 31);
+    }
+    return (kinds & KIND_MASK_OWNING) == 0;
+}
+
+// The caller's buffer of a return from the running call (its frame at
+// `frame`) with nothing to let go but the frame itself: no try record, no
+// locals object of its own, no argument that owns a value and no profiler
+// section to close. Null: PopFrame makes the return.
+inline __attribute__((always_inline)) VMBuffer* LeanReturnBuffer(const VMContext* context, const uint8_t* frame)
+{
+    VMBuffer* const callerBuffer = VM_FRAME_GET(frame, savedBuffer);
+    const bool lean = callerBuffer != nullptr && VM_FRAME_GET(frame, tryRecord) == nullptr && !g_ProfilerActive &&
+                      (context->locals == nullptr || context->localsBorrowed != 0) && OwnNothing(frame + VM_FRAME_BYTES, context->argCount);
+    return lean ? callerBuffer : nullptr;
 }
 #undef VM_FRAME_PUT
 #undef VM_FRAME_GET
@@ -1261,6 +1320,15 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     do {                                                                                                                                  \
         *spOut = sp;                                                                                                                      \
         if (g_ExceptionUnwinding || context->pc >= context->codeSize || (kDebug && __builtin_expect(g_VMLeaveForms, false))) return;      \
+        reload();                                                                                                                         \
+        VM_NEXT();                                                                                                                        \
+    } while (0)
+// On in code a call or return the loop made itself entered, where nothing
+// but the code could have changed (the debug loop resumes as after a
+// handler).
+#define VM_ENTERED()                                                                                                                      \
+    do {                                                                                                                                  \
+        if (context->pc >= context->codeSize) goto resume;                                                                                \
         reload();                                                                                                                         \
         VM_NEXT();                                                                                                                        \
     } while (0)
@@ -1880,8 +1948,17 @@ argument_branch: {
 call_script:
     VM_TAKE();
     if (CCode* code = PlainScriptCode(VMStack_Read<int32_t>(VM_OPERAND()))) {
+        const int32_t argc = VM_Immediate(VM_WORD());
+        if (!kDebug && IsLeanCall(context, sp, code, argc)) {
+            uint8_t* frame = sp - VM_FRAME_BYTES;
+            SaveCaller(frame, context, entry->at + entry->length);
+            EnterCallee(context, frame, sp, code, argc);
+            EnterLocals(context, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0 ? 1 : 0);
+            sp = frame;
+            VM_ENTERED();
+        }
         save();
-        sp = PushFrame(context, sp, code, VM_Immediate(VM_WORD()), nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
+        sp = PushFrame(context, sp, code, argc, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0);
         goto resume;
     }
     goto none;
@@ -1905,6 +1982,16 @@ ret_value:
     goto none;
 // A return inside a call, `returned` on top of the stack.
 return_value:
+    if (!kDebug && sp + sizeof(RValue) == floor) {
+        uint8_t* frame = CheckedFrame(context);
+        if (VMBuffer* callerBuffer = LeanReturnBuffer(context, frame)) {
+            --context->depth;
+            sp = frame + VM_FRAME_BYTES + VM_VALUE_BYTES * (context->argCount - 1);
+            RestoreCaller(context, frame, callerBuffer);
+            std::memcpy(sp, &returned, sizeof returned);
+            VM_ENTERED();
+        }
+    }
     save();
     if (sp + sizeof(RValue) != floor) VM_ReleaseLeftEntries(context, sp, entry->at, int32_t(sizeof(RValue)));
     sp = PopFrame(context) - sizeof(RValue);
@@ -1927,6 +2014,7 @@ end:
     *spOut = sp;
 #undef VM_NEXT
 #undef VM_RESUME
+#undef VM_ENTERED
 #undef VM_COUNT_BRANCH
 #undef VM_SINGLE
 #undef VM_GROUP_BRANCH

@@ -173,10 +173,14 @@ inline bool VM_CompareDifference(int32_t kind, double d)
 // The comparison of `set` between two numbers taken as reals (the left one
 // first); two infinities compare by their order. Not a number and the
 // infinities are rare: the way of two finite numbers is the straight one.
+// Two infinities of opposite signs differ by an infinity of the order's
+// sign, so only a difference that is not a number (the same infinity
+// twice, or not a number in an operand) needs the operands looked at.
 inline bool VM_CompareReals(int32_t kind, double x, double y)
 {
-    if (__builtin_expect(std::isinf(x), 0) && std::isinf(y)) return VM_CompareOrder(kind, x == y ? 0 : x < y ? -1 : 1);
-    return VM_CompareDifference(kind, x - y);
+    const double d = x - y;
+    if (__builtin_expect(std::isnan(d), 0) && std::isinf(x) && std::isinf(y)) return VM_CompareOrder(kind, x == y ? 0 : x < y ? -1 : 1);
+    return VM_CompareDifference(kind, d);
 }
 
 // ---- calls -------------------------------------------------------------------

@@ -422,6 +422,12 @@ TEST_F(FlowOpcodes, TheEntriesARunOrCallLeavesBehindAreReleased)
         {"a callee's ret.v over the copy", {{"main", callee, 1}, {"callee", argument + "push.i 2\nconv.i.v\nret.v\n", 1}}},
         {"a callee's ret.d over the copy", {{"main", callee, 1}, {"callee", argument + "push.d 2.000000\nret.d\n", 1}}},
         {"a callee running off its end", {{"main", callee, 1}, {"callee", argument, 1}}},
+        {"a callee without locals returning over its argument", {{"main", callee, 1}, {"callee", "push.i 2\nconv.i.v\nret.v\n", 1, 0}}},
+        // The copy reaches the callee's locals through a global, the callee
+        // taking no argument: its locals object must go with its return.
+        {"a callee's locals object",
+         {{"main", argument + "pop.v.v $g$ {imm=-5 noindex}\ncall.i callee {imm=0}\npopz.v\npush.i 0\nconv.i.v\npop.v.v $g$ {imm=-5 noindex}\nexit.i\n", 1},
+          {"callee", "push.v $g$ {imm=-5 noindex}\npop.v.v $t$ {imm=-7 noindex}\npush.i 2\nconv.i.v\nret.v\n", 0, 4}}},
     };
     for (const Case& c : cases) {
         Load(c.scripts);

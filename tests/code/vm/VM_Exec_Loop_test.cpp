@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "code/Code_Internals.h"
 #include "code/Code_Method.h"
 #include "code/Code_Prototypes.h"
 #include "code/vm/VMBuffer.h"
@@ -201,6 +202,11 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a local infinity above any number", {{"main", CompareLocal("inf", "gt", "1e308", "bt")}}, "real 1"},
         {"a local not-a-number is unequal", {{"main", CompareLocal("nan", "ne", "1.000000", "bf")}}, "real 0"},
         {"a local not-a-number is never at most", {{"main", CompareLocal("nan", "le", "1.000000", "bf")}}, "real 1"},
+        {"a local not-a-number is never at least", {{"main", CompareLocal("nan", "ge", "1.000000", "bt")}}, "real 0"},
+        {"a local not-a-number is unequal to an infinity", {{"main", CompareLocal("nan", "eq", "inf", "bt")}}, "real 0"},
+        {"a local infinity not above itself", {{"main", CompareLocal("inf", "gt", "inf", "bt")}}, "real 0"},
+        {"a local infinity above minus infinity", {{"main", CompareLocal("inf", "gt", "-inf", "bt")}}, "real 1"},
+        {"a local minus infinity below minus the largest real", {{"main", CompareLocal("-inf", "lt", "-1.79769e308", "bt")}}, "real 1"},
         // Groups over an argument and an argument or a constant.
         {"two real arguments subtracted", CallTwo("push.d 0.250000\nconv.d.v\npush.d 1.500000\nconv.d.v\n", kFirst + kSecond + "sub.v.v\nret.v\n"),
          "real 1.25"},
@@ -966,6 +972,71 @@ TEST_F(RunLoopForms, AGroupOfAFinishedCallNeverUsesTheCellsItFound)
     const auto [fast, handled] = BothWays(scripts);
     EXPECT_TRUE(fast.starts_with("error: local variable x(") && fast.ends_with(") not set before reading it.")) << fast;
     EXPECT_EQ(fast, handled);
+}
+
+// depth(n) = n < 1 ? 0 : depth(n - 1) + 1: a thousand frames outgrow the
+// stack's first block.
+const std::string kDepth = kArgument + "push.i 1\nset.i.v {cmp=lt}\nbf more\npush.i 0\nconv.i.v\nret.v\nmore: " + kArgument +
+                           "push.i 1\nsub.i.v\ncall.i depth {imm=1}\npush.i 1\nadd.i.v\nret.v\n";
+
+// The loop enters a script that makes no locals object itself, and returns
+// from it itself when the frame holds nothing else to let go; each case runs
+// with the callees declaring no locals, asking for no locals object over
+// declared ones, and making one (the handler's full call), and all three
+// must agree with the handlers.
+TEST_F(RunLoopForms, ScriptCallsWithoutALocalsObjectGiveWhatTheHandlersGive)
+{
+    Function_Add("test_struct", F_LoopStruct, 0, false);
+    Function_AddInternals(); // the try hook and the throw
+    struct Declaration {
+        const char* what;
+        uint16_t locals;
+        uint16_t flags;
+    };
+    const Declaration declarations[] = {{"no locals", 0, 0}, {"no locals object", 4, CODE_FLAG_NO_LOCALS}, {"a locals object", 4, 0}};
+    struct CallCase {
+        const char* title;
+        std::string main;
+        std::string callee; // named f, or as main calls it
+        const char* name;
+        std::string outcome;
+    };
+    const std::string withStruct = "call.i test_struct {imm=0}\npush.i -9\npushenv end\nbody: ";
+    const CallCase cases[] = {
+        {"recursion", CallWith("10.000000", "fib"), kFib, "fib", "real 55"},
+        {"recursion past the stack's first block", CallWith("1000.000000", "depth"), kDepth, "depth", "real 1000"},
+        {"a string argument returned", "push.s \"x\"\nconv.s.v\ncall.i f {imm=1}\nret.v\n", kArgument + "ret.v\n", "f", "string x"},
+        {"a string argument let go under a number returned", "push.s \"x\"\nconv.s.v\ncall.i f {imm=1}\nret.v\n",
+         "push.d 2.000000\nconv.d.v\nret.v\n", "f", "real 2"},
+        {"an error inside the callee", "call.i f {imm=0}\nret.v\n", kArgument + "push.i 1\nadd.i.v\nret.v\n", "f",
+         "error: DoAdd :2: undefined value"},
+        {"an exit inside the callee", "call.i f {imm=0}\nret.v\n", "exit.i\n", "f", "undefined"},
+        {"a with-scope in the callee", CallWith("3.000000", "f"), withStruct + "push.i 0\npopz.i\nend: popenv body\n" + kArgument + "ret.v\n", "f", "real 3"},
+        {"a return from inside the callee's with-scope", CallWith("3.000000", "f"),
+         withStruct + kArgument + "ret.v\nend: popenv body\npush.i 0\nconv.i.v\nret.v\n", "f", "real 3"},
+        {"a try region in the callee", CallWith("3.000000", "f"), TryCatch(kArgument + "popz.v\n"), "f", "real 1"},
+        {"an exception from the callee caught by the caller", TryCatch("call.i f {imm=0}\npopz.v\n"),
+         "push.s \"thrown\"\nconv.s.v\ncall.i @@throw@@ {imm=1}\npopz.v\nexit.i\n", "f", "string thrown"},
+    };
+    for (const Declaration& d : declarations) {
+        for (const CallCase& c : cases) {
+            const auto [fast, handled] = BothWays({{"main", c.main}, {c.name, c.callee, 1, d.locals, d.flags}});
+            EXPECT_EQ(fast, c.outcome) << c.title << ", " << d.what;
+            EXPECT_EQ(handled, c.outcome) << c.title << ", " << d.what;
+        }
+        // An engine error in the callee, caught by the caller, names the
+        // code it was raised in.
+        for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
+            g_VMHandlers = *handlers;
+            Load({{"main", TryCatch("call.i f {imm=0}\npopz.v\n")}, {"f", kArgument + "push.i 1\nadd.i.v\nret.v\n", 1, d.locals, d.flags}});
+            RValue caught = Run();
+            ASSERT_EQ(Value_Kind(&caught), VALUE_OBJECT) << d.what;
+            EXPECT_STREQ(Value_GetStringText(caught.obj->FindMember("script")), "f") << d.what;
+            EXPECT_STREQ(Value_GetStringText(caught.obj->FindMember("message")), "DoAdd :2: undefined value") << d.what;
+            Value_Free(&caught);
+        }
+        g_VMHandlers = kOwnHandlers;
+    }
 }
 
 // A grouped sum of arguments that is returned goes straight to the return,
