@@ -1,5 +1,6 @@
 #include "code/Code_Array.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "code/Code_Error.h"
@@ -394,6 +395,20 @@ void Array_StoreElement(RValue* array, const RValue* source, CInstance* self, in
     }
     GC_PushRoot(record->holder);
     Value_Store(&record->items[index], source, self, index);
+    GC_PopRoot();
+}
+
+void Array_FillBelow(RValue* array, const RValue* source, int32_t count)
+{
+    RefArray* record = array->arr;
+    if (Value_Kind(source) == VALUE_REAL || Value_IsNumericKind(Value_Kind(source))) {
+        // A number is its 16 bytes alone, as its assignment over nothing
+        // writes it: an array made of a billion zeros fills as one block.
+        std::fill_n(record->items, count, *source);
+        return;
+    }
+    GC_PushRoot(record->holder);
+    for (int32_t i = count - 1; i >= 0; --i) Value_Assign(&record->items[i], source);
     GC_PopRoot();
 }
 

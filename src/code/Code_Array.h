@@ -98,6 +98,10 @@ bool Array_GetElement(RValue* out, RValue* container, CInstance* self, int32_t i
 void Array_SetElement(RValue* target, const RValue* source, CInstance* self, int32_t index);
 // Store into an array value that is already writable.
 void Array_StoreElement(RValue* array, const RValue* source, CInstance* self, int32_t index);
+// The elements below `count` of an array whose elements there hold nothing
+// yet, each given the source, from the top down as stores of them one by
+// one would be made.
+void Array_FillBelow(RValue* array, const RValue* source, int32_t count);
 
 // Read a stored value into out, evaluating a property object.
 void Value_Load(RValue* out, const RValue* source, CInstance* self, int32_t index);
