@@ -1304,16 +1304,27 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         if (sp < headroom) goto grow;                                                                                                     \
         goto* kForms[entry->op];                                                                                                          \
     } while (0)
+// On from a form that left the stack where its own dispatch checked it and
+// called nothing that could move the head room: the check could only fail
+// once a counted branch has set kNoHeadroom, which only the debug loop does.
+#define VM_NEXT_UNMOVED()                                                                                                                 \
+    do {                                                                                                                                  \
+        entry = &fast[index];                                                                                                             \
+        if (kDebug && sp < headroom) goto grow;                                                                                           \
+        goto* kForms[entry->op];                                                                                                          \
+    } while (0)
 #define VM_SINGLE() goto* kForms[entry->single]
-// A grouped comparison's branch, counted as the branch's own form counts it.
-#define VM_GROUP_BRANCH(operation, condition)                                                                                             \
+// A grouped comparison's branch, counted as the branch's own form counts it;
+// `next` is the dispatch on (VM_NEXT, or VM_NEXT_UNMOVED where it holds).
+#define VM_GROUP_BRANCH_THEN(operation, condition, next)                                                                                  \
     do {                                                                                                                                  \
         entry = &fast[(operation).branchIndex];                                                                                           \
         index = (operation).branchIndex;                                                                                                  \
         VM_COUNT_BRANCH(&(condition));                                                                                                    \
         index = (condition) == ((operation).place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;                                     \
-        VM_NEXT();                                                                                                                        \
+        next();                                                                                                                           \
     } while (0)
+#define VM_GROUP_BRANCH(operation, condition) VM_GROUP_BRANCH_THEN(operation, condition, VM_NEXT)
 // On after a handler (or a call the loop made): the run may have ended or
 // switched code.
 #define VM_RESUME()                                                                                                                       \
@@ -1900,7 +1911,7 @@ real_store: {
     const VMGroupCells* cells = RealPairCells(operation, context->locals);
     if (cells == nullptr || !StoreRealPair(operation, cells)) goto operation;
     index += operation.count;
-    VM_NEXT();
+    VM_NEXT_UNMOVED();
 }
 
 real_branch: {
@@ -1908,7 +1919,7 @@ real_branch: {
     const VMGroupCells* cells = RealPairCells(operation, context->locals);
     if (cells == nullptr) goto operation;
     bool condition = VM_CompareReals(VM_CompareKind(operation.word), cells->left->real, cells->right->real);
-    VM_GROUP_BRANCH(operation, condition);
+    VM_GROUP_BRANCH_THEN(operation, condition, VM_NEXT_UNMOVED);
 }
 
 argument_push: {
@@ -1942,7 +1953,7 @@ argument_branch: {
     double b;
     if (!ArgumentPairReals(operation, &a, &b)) goto operation;
     bool condition = VM_CompareReals(VM_CompareKind(operation.word), a, b);
-    VM_GROUP_BRANCH(operation, condition);
+    VM_GROUP_BRANCH_THEN(operation, condition, VM_NEXT_UNMOVED);
 }
 
 call_script:
@@ -2018,6 +2029,8 @@ end:
 #undef VM_COUNT_BRANCH
 #undef VM_SINGLE
 #undef VM_GROUP_BRANCH
+#undef VM_GROUP_BRANCH_THEN
+#undef VM_NEXT_UNMOVED
 #undef VM_TAKE
 #undef VM_WORD
 #undef VM_OPERAND
