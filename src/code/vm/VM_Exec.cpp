@@ -914,6 +914,19 @@ inline __attribute__((always_inline)) bool StoreRealPair(const VMOperation& oper
     return true;
 }
 
+// Whether a grouped comparison of two reals takes its branch. Within the
+// epsilon, which is never below 0, a difference is below, within or above
+// it as the comparison's kinds tell it apart; not a number, rare, is the
+// general comparison's.
+inline __attribute__((always_inline)) bool RealBranchTaken(const VMOperation& operation, double x, double y)
+{
+    const double d = x - y;
+    if (__builtin_expect(std::isnan(d), 0))
+        return VM_CompareReals(VM_CompareKind(operation.word), x, y) == (operation.place == VM_RESULT_BRANCH_TRUE);
+    const double e = g_MathEpsilon;
+    return ((operation.takenOutcomes >> (1 + int32_t(d > e) - int32_t(d < -e))) & 1) != 0;
+}
+
 // The two reals of a group over an argument and an argument or a constant,
 // while both hold reals (false: the general way).
 inline __attribute__((always_inline)) bool ArgumentPairReals(const VMOperation& operation, double* left, double* right)
@@ -1274,19 +1287,20 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     };
     // Every branch counts, taken or not; the message pump sees the context
     // as the branch's handler would. A fused compare-and-branch holds its
-    // condition aside (`fused`): it stands on the stack only while the pump
-    // runs, so an error the pump raises unwinds from the branch's stack.
-    // Answers whether the debugger asked the loop to leave.
-    auto countBranch = [&](const bool* fused = nullptr) __attribute__((always_inline)) {
+    // condition aside (whether it is `taken`, and whether it is taken on
+    // true): it stands on the stack only while the pump runs, so an error
+    // the pump raises unwinds from the branch's stack. Answers whether the
+    // debugger asked the loop to leave.
+    auto countBranch = [&](const bool* taken = nullptr, bool onTrue = true) __attribute__((always_inline)) {
         if ((++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr)) {
-            if (fused != nullptr) sp = VMStack_Push<int32_t>(sp, *fused ? 1 : 0);
+            if (taken != nullptr) sp = VMStack_Push<int32_t>(sp, *taken == onTrue ? 1 : 0);
             save();
             if constexpr (kDebug) {
                 VM_BranchTick();
             } else {
                 g_VMPumpMessages();
             }
-            if (fused != nullptr) sp += 4;
+            if (taken != nullptr) sp += 4;
             return kDebug && g_VMLeaveForms;
         }
         return false;
@@ -1314,17 +1328,19 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         goto* kForms[entry->op];                                                                                                          \
     } while (0)
 #define VM_SINGLE() goto* kForms[entry->single]
-// A grouped comparison's branch, counted as the branch's own form counts it;
+// A grouped comparison's branch, taken or not, counted as the branch's own
+// form counts it (with the comparison's result, which the pump sees);
 // `next` is the dispatch on (VM_NEXT, or VM_NEXT_UNMOVED where it holds).
-#define VM_GROUP_BRANCH_THEN(operation, condition, next)                                                                                  \
+#define VM_GROUP_TAKEN(operation, taken, next)                                                                                            \
     do {                                                                                                                                  \
+        const bool branchTaken = (taken);                                                                                                 \
         entry = &fast[(operation).branchIndex];                                                                                           \
         index = (operation).branchIndex;                                                                                                  \
-        VM_COUNT_BRANCH(&(condition));                                                                                                    \
-        index = (condition) == ((operation).place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;                                     \
+        VM_COUNT_BRANCH(&branchTaken, (operation).place == VM_RESULT_BRANCH_TRUE);                                                        \
+        index = branchTaken ? entry->aux : index + 1;                                                                                     \
         next();                                                                                                                           \
     } while (0)
-#define VM_GROUP_BRANCH(operation, condition) VM_GROUP_BRANCH_THEN(operation, condition, VM_NEXT)
+#define VM_GROUP_BRANCH(operation, condition) VM_GROUP_TAKEN(operation, (condition) == ((operation).place == VM_RESULT_BRANCH_TRUE), VM_NEXT)
 // On after a handler (or a call the loop made): the run may have ended or
 // switched code.
 #define VM_RESUME()                                                                                                                       \
@@ -1918,8 +1934,7 @@ real_branch: {
     VMOperation& operation = operations[entry->aux];
     const VMGroupCells* cells = RealPairCells(operation, context->locals);
     if (cells == nullptr) goto operation;
-    bool condition = VM_CompareReals(VM_CompareKind(operation.word), cells->left->real, cells->right->real);
-    VM_GROUP_BRANCH_THEN(operation, condition, VM_NEXT_UNMOVED);
+    VM_GROUP_TAKEN(operation, RealBranchTaken(operation, cells->left->real, cells->right->real), VM_NEXT_UNMOVED);
 }
 
 argument_push: {
@@ -1952,8 +1967,7 @@ argument_branch: {
     double a;
     double b;
     if (!ArgumentPairReals(operation, &a, &b)) goto operation;
-    bool condition = VM_CompareReals(VM_CompareKind(operation.word), a, b);
-    VM_GROUP_BRANCH_THEN(operation, condition, VM_NEXT_UNMOVED);
+    VM_GROUP_TAKEN(operation, RealBranchTaken(operation, a, b), VM_NEXT_UNMOVED);
 }
 
 call_script:
@@ -2029,7 +2043,7 @@ end:
 #undef VM_COUNT_BRANCH
 #undef VM_SINGLE
 #undef VM_GROUP_BRANCH
-#undef VM_GROUP_BRANCH_THEN
+#undef VM_GROUP_TAKEN
 #undef VM_NEXT_UNMOVED
 #undef VM_TAKE
 #undef VM_WORD

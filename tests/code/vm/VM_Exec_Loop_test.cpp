@@ -13,6 +13,7 @@
 
 #include "code/Code_Internals.h"
 #include "code/Code_Method.h"
+#include "code/Code_Operators.h"
 #include "code/Code_Prototypes.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Handlers.h"
@@ -266,6 +267,58 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         EXPECT_EQ(fast, c.outcome) << c.title;
         EXPECT_EQ(handled, c.outcome) << c.title;
     }
+}
+
+// A grouped comparison of a real with 1 by every kind, as a local's group
+// and as an argument's, taken by bt and by bf, for a value below 1, within
+// the epsilon under and over it, and above it: "1" where the branch is taken.
+TEST_F(RunLoopForms, GroupedComparisonsOfRealsTakeTheirBranchForEveryKindAndOutcome)
+{
+    const char* const values[] = {"0.500000", "0.999996", "1.000004", "1.500000"};
+    const struct {
+        const char* cmp;
+        const char* takenOnTrue; // for each value
+    } kinds[] = {{"lt", "1000"}, {"le", "1110"}, {"eq", "0110"}, {"ne", "1001"}, {"ge", "0111"}, {"gt", "0001"}};
+    for (const auto& kind : kinds) {
+        for (const char* branch : {"bt", "bf"}) {
+            std::string byLocal;
+            std::string byArgument;
+            for (const char* value : values) {
+                const std::string local = Outcome({{"main", CompareLocal(value, kind.cmp, "1.000000", branch)}});
+                const std::string argument = Outcome(CallTwo(std::string("push.i 0\nconv.i.v\npush.d ") + value + "\nconv.d.v\n",
+                                                             kFirst + "push.d 1.000000\nset.d.v {cmp=" + kind.cmp + "}\n" + branch +
+                                                                 " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n"));
+                byLocal += local == "real 1" ? '1' : local == "real 0" ? '0' : '?';
+                byArgument += argument == "real 1" ? '1' : argument == "real 0" ? '0' : '?';
+            }
+            std::string expected = kind.takenOnTrue;
+            if (std::string(branch) == "bf") {
+                for (char& c : expected) c = c == '1' ? '0' : '1';
+            }
+            EXPECT_EQ(byLocal, expected) << kind.cmp << ' ' << branch << " of a local";
+            EXPECT_EQ(byArgument, expected) << kind.cmp << ' ' << branch << " of an argument";
+        }
+    }
+}
+
+// The epsilon is read at every comparison, not taken once when the group
+// is prepared: the same program compares otherwise once it has changed.
+TEST_F(RunLoopForms, AGroupedComparisonUsesTheEpsilonOfTheMomentItRuns)
+{
+    const double saved = g_MathEpsilon;
+    const std::vector<VMScript> program = {{"main", CompareLocal("1.050000", "eq", "1.000000", "bt")}};
+    Load(program);
+    const auto run = [&] {
+        RValue result = Run(nullptr);
+        std::string described = Describe(result);
+        Value_Free(&result);
+        return described;
+    };
+    EXPECT_EQ(run(), "real 0");
+    g_MathEpsilon = 0.1;
+    EXPECT_EQ(run(), "real 1");
+    g_MathEpsilon = saved;
+    EXPECT_EQ(run(), "real 0");
 }
 
 // (left mod right) of two pushes, made a value and returned.
