@@ -1162,6 +1162,34 @@ TEST_F(RunLoopForms, TheMessagePumpSeesAGroupedBranchAsItsHandlerWould)
     EXPECT_EQ(seen[0].second, seen[0].first + 4);
 }
 
+// While the pump runs, a grouped comparison's result stands on the stack as
+// the comparison would have pushed it for its branch: true for a bt that
+// loops on "below", false for a bf that loops on "not below".
+TEST_F(RunLoopForms, TheMessagePumpSeesAGroupedComparisonsResultOnTheStack)
+{
+    static int32_t s_top;
+    const auto loop = [](const char* cmp, const char* branch) {
+        return std::string("push.d 0.000000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\nloop: push.l.v $i$ {imm=-7}\npush.i 1\nadd.i.v\n"
+                           "pop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\npush.d 5000.000000\nset.d.v {cmp=") +
+               cmp + "}\n" + branch + " loop\npush.l.v $i$ {imm=-7}\nret.v\n";
+    };
+    const struct {
+        const char* cmp;
+        const char* branch;
+        int32_t result;
+    } cases[] = {{"lt", "bt", 1}, {"ge", "bf", 0}};
+    for (const auto& c : cases) {
+        for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
+            g_VMHandlers = *handlers;
+            s_top = -1;
+            g_VMPumpMessages = [] { s_top = VMStack_Read<int32_t>(g_VMContext->top); };
+            g_VMBranchCount = 0;
+            EXPECT_EQ(Outcome({{"main", loop(c.cmp, c.branch)}}), "real 5000") << c.branch;
+            EXPECT_EQ(s_top, c.result) << c.branch << (handlers == &kOwnHandlers ? " by the loop's forms" : " by the handlers");
+        }
+    }
+}
+
 TEST(RunLoopFormChoice, PushesWithTheirOperatorAndStoreOrBranchBecomeOneGroup)
 {
     // push.l, push.i, add.i.v, pop.v.v; then push.l, push.d, set.d.v, bt.
