@@ -478,6 +478,17 @@ int32_t ReadOperandSource(const VMFastEntry* fast, int32_t n, int32_t count, con
     return 0;
 }
 
+// The outcomes of a comparison of this kind for which its branch (bt when
+// onTrue, else bf) is taken, as VMOperation::takenOutcomes holds them.
+uint8_t TakenOutcomes(int32_t kind, bool onTrue)
+{
+    uint8_t outcomes = 0;
+    for (int32_t c = -1; c <= 1; ++c) {
+        if (VM_CompareOrder(kind, c) == onTrue) outcomes = uint8_t(outcomes | 1u << (c + 1));
+    }
+    return outcomes;
+}
+
 bool IsOperator(VMFastOp op) { return op == VM_FAST_ADD || op == VM_FAST_SUB || op == VM_FAST_MUL || op == VM_FAST_SET; }
 
 // Two pushes and the operator that takes them, at fast[n]; the store or
@@ -521,6 +532,7 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
     } else if (operation->op == VM_FAST_SET && (next == VM_FAST_BRANCH_TRUE || next == VM_FAST_BRANCH_FALSE)) {
         operation->place = next == VM_FAST_BRANCH_TRUE ? VM_RESULT_BRANCH_TRUE : VM_RESULT_BRANCH_FALSE;
         operation->branchIndex = at + 1;
+        operation->takenOutcomes = TakenOutcomes(VM_CompareKind(word), operation->place == VM_RESULT_BRANCH_TRUE);
         ++operation->count;
     }
     operation->usesLocals =

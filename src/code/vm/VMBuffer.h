@@ -237,6 +237,9 @@ struct VMOperation {
     int32_t storeId;      // VM_RESULT_LOCAL
     int32_t storeTarget;  // VM_RESULT_ID_MEMBER
     int32_t branchIndex;  // the branches: the branch's instruction number
+    // The branches: bit 1 + c is set where the branch is taken when the
+    // comparison's outcome is c (-1 below, 0 within the epsilon, 1 above).
+    uint8_t takenOutcomes;
     bool usesLocals;      // an operand or the result is a local
     VMGroupCells cells;   // left zero at preparation: no locals object matches
     VMGroupPath path;

@@ -914,6 +914,19 @@ inline __attribute__((always_inline)) bool StoreRealPair(const VMOperation& oper
     return true;
 }
 
+// Whether a grouped comparison of two reals takes its branch. Within the
+// epsilon, which is never below 0, a difference is below, within or above
+// it as the comparison's kinds tell it apart; not a number, rare, is the
+// general comparison's.
+inline __attribute__((always_inline)) bool RealBranchTaken(const VMOperation& operation, double x, double y)
+{
+    const double d = x - y;
+    if (__builtin_expect(std::isnan(d), 0))
+        return VM_CompareReals(VM_CompareKind(operation.word), x, y) == (operation.place == VM_RESULT_BRANCH_TRUE);
+    const double e = g_MathEpsilon;
+    return ((operation.takenOutcomes >> (1 + int32_t(d > e) - int32_t(d < -e))) & 1) != 0;
+}
+
 // The two reals of a group over an argument and an argument or a constant,
 // while both hold reals (false: the general way).
 inline __attribute__((always_inline)) bool ArgumentPairReals(const VMOperation& operation, double* left, double* right)
@@ -1274,19 +1287,20 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     };
     // Every branch counts, taken or not; the message pump sees the context
     // as the branch's handler would. A fused compare-and-branch holds its
-    // condition aside (`fused`): it stands on the stack only while the pump
-    // runs, so an error the pump raises unwinds from the branch's stack.
-    // Answers whether the debugger asked the loop to leave.
-    auto countBranch = [&](const bool* fused = nullptr) __attribute__((always_inline)) {
+    // condition aside (whether it is `taken`, and whether it is taken on
+    // true): it stands on the stack only while the pump runs, so an error
+    // the pump raises unwinds from the branch's stack. Answers whether the
+    // debugger asked the loop to leave.
+    auto countBranch = [&](const bool* taken = nullptr, bool onTrue = true) __attribute__((always_inline)) {
         if ((++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr)) {
-            if (fused != nullptr) sp = VMStack_Push<int32_t>(sp, *fused ? 1 : 0);
+            if (taken != nullptr) sp = VMStack_Push<int32_t>(sp, *taken == onTrue ? 1 : 0);
             save();
             if constexpr (kDebug) {
                 VM_BranchTick();
             } else {
                 g_VMPumpMessages();
             }
-            if (fused != nullptr) sp += 4;
+            if (taken != nullptr) sp += 4;
             return kDebug && g_VMLeaveForms;
         }
         return false;
@@ -1304,16 +1318,29 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         if (sp < headroom) goto grow;                                                                                                     \
         goto* kForms[entry->op];                                                                                                          \
     } while (0)
-#define VM_SINGLE() goto* kForms[entry->single]
-// A grouped comparison's branch, counted as the branch's own form counts it.
-#define VM_GROUP_BRANCH(operation, condition)                                                                                             \
+// On from a form that left the stack where its own dispatch checked it and
+// called nothing that could move the head room: the check could only fail
+// once a counted branch has set kNoHeadroom, which only the debug loop does.
+#define VM_NEXT_UNMOVED()                                                                                                                 \
     do {                                                                                                                                  \
+        entry = &fast[index];                                                                                                             \
+        if (kDebug && sp < headroom) goto grow;                                                                                           \
+        goto* kForms[entry->op];                                                                                                          \
+    } while (0)
+#define VM_SINGLE() goto* kForms[entry->single]
+// A grouped comparison's branch, taken or not, counted as the branch's own
+// form counts it (with the comparison's result, which the pump sees);
+// `next` is the dispatch on (VM_NEXT, or VM_NEXT_UNMOVED where it holds).
+#define VM_GROUP_TAKEN(operation, taken, next)                                                                                            \
+    do {                                                                                                                                  \
+        const bool branchTaken = (taken);                                                                                                 \
         entry = &fast[(operation).branchIndex];                                                                                           \
         index = (operation).branchIndex;                                                                                                  \
-        VM_COUNT_BRANCH(&(condition));                                                                                                    \
-        index = (condition) == ((operation).place == VM_RESULT_BRANCH_TRUE) ? entry->aux : index + 1;                                     \
-        VM_NEXT();                                                                                                                        \
+        VM_COUNT_BRANCH(&branchTaken, (operation).place == VM_RESULT_BRANCH_TRUE);                                                        \
+        index = branchTaken ? entry->aux : index + 1;                                                                                     \
+        next();                                                                                                                           \
     } while (0)
+#define VM_GROUP_BRANCH(operation, condition) VM_GROUP_TAKEN(operation, (condition) == ((operation).place == VM_RESULT_BRANCH_TRUE), VM_NEXT)
 // On after a handler (or a call the loop made): the run may have ended or
 // switched code.
 #define VM_RESUME()                                                                                                                       \
@@ -1900,15 +1927,14 @@ real_store: {
     const VMGroupCells* cells = RealPairCells(operation, context->locals);
     if (cells == nullptr || !StoreRealPair(operation, cells)) goto operation;
     index += operation.count;
-    VM_NEXT();
+    VM_NEXT_UNMOVED();
 }
 
 real_branch: {
     VMOperation& operation = operations[entry->aux];
     const VMGroupCells* cells = RealPairCells(operation, context->locals);
     if (cells == nullptr) goto operation;
-    bool condition = VM_CompareReals(VM_CompareKind(operation.word), cells->left->real, cells->right->real);
-    VM_GROUP_BRANCH(operation, condition);
+    VM_GROUP_TAKEN(operation, RealBranchTaken(operation, cells->left->real, cells->right->real), VM_NEXT_UNMOVED);
 }
 
 argument_push: {
@@ -1941,8 +1967,7 @@ argument_branch: {
     double a;
     double b;
     if (!ArgumentPairReals(operation, &a, &b)) goto operation;
-    bool condition = VM_CompareReals(VM_CompareKind(operation.word), a, b);
-    VM_GROUP_BRANCH(operation, condition);
+    VM_GROUP_TAKEN(operation, RealBranchTaken(operation, a, b), VM_NEXT_UNMOVED);
 }
 
 call_script:
@@ -2018,6 +2043,8 @@ end:
 #undef VM_COUNT_BRANCH
 #undef VM_SINGLE
 #undef VM_GROUP_BRANCH
+#undef VM_GROUP_TAKEN
+#undef VM_NEXT_UNMOVED
 #undef VM_TAKE
 #undef VM_WORD
 #undef VM_OPERAND

@@ -13,6 +13,7 @@
 
 #include "code/Code_Internals.h"
 #include "code/Code_Method.h"
+#include "code/Code_Operators.h"
 #include "code/Code_Prototypes.h"
 #include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Handlers.h"
@@ -266,6 +267,58 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         EXPECT_EQ(fast, c.outcome) << c.title;
         EXPECT_EQ(handled, c.outcome) << c.title;
     }
+}
+
+// A grouped comparison of a real with 1 by every kind, as a local's group
+// and as an argument's, taken by bt and by bf, for a value below 1, within
+// the epsilon under and over it, and above it: "1" where the branch is taken.
+TEST_F(RunLoopForms, GroupedComparisonsOfRealsTakeTheirBranchForEveryKindAndOutcome)
+{
+    const char* const values[] = {"0.500000", "0.999996", "1.000004", "1.500000"};
+    const struct {
+        const char* cmp;
+        const char* takenOnTrue; // for each value
+    } kinds[] = {{"lt", "1000"}, {"le", "1110"}, {"eq", "0110"}, {"ne", "1001"}, {"ge", "0111"}, {"gt", "0001"}};
+    for (const auto& kind : kinds) {
+        for (const char* branch : {"bt", "bf"}) {
+            std::string byLocal;
+            std::string byArgument;
+            for (const char* value : values) {
+                const std::string local = Outcome({{"main", CompareLocal(value, kind.cmp, "1.000000", branch)}});
+                const std::string argument = Outcome(CallTwo(std::string("push.i 0\nconv.i.v\npush.d ") + value + "\nconv.d.v\n",
+                                                             kFirst + "push.d 1.000000\nset.d.v {cmp=" + kind.cmp + "}\n" + branch +
+                                                                 " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n"));
+                byLocal += local == "real 1" ? '1' : local == "real 0" ? '0' : '?';
+                byArgument += argument == "real 1" ? '1' : argument == "real 0" ? '0' : '?';
+            }
+            std::string expected = kind.takenOnTrue;
+            if (std::string(branch) == "bf") {
+                for (char& c : expected) c = c == '1' ? '0' : '1';
+            }
+            EXPECT_EQ(byLocal, expected) << kind.cmp << ' ' << branch << " of a local";
+            EXPECT_EQ(byArgument, expected) << kind.cmp << ' ' << branch << " of an argument";
+        }
+    }
+}
+
+// The epsilon is read at every comparison, not taken once when the group
+// is prepared: the same program compares otherwise once it has changed.
+TEST_F(RunLoopForms, AGroupedComparisonUsesTheEpsilonOfTheMomentItRuns)
+{
+    const double saved = g_MathEpsilon;
+    const std::vector<VMScript> program = {{"main", CompareLocal("1.050000", "eq", "1.000000", "bt")}};
+    Load(program);
+    const auto run = [&] {
+        RValue result = Run(nullptr);
+        std::string described = Describe(result);
+        Value_Free(&result);
+        return described;
+    };
+    EXPECT_EQ(run(), "real 0");
+    g_MathEpsilon = 0.1;
+    EXPECT_EQ(run(), "real 1");
+    g_MathEpsilon = saved;
+    EXPECT_EQ(run(), "real 0");
 }
 
 // (left mod right) of two pushes, made a value and returned.
@@ -1107,6 +1160,34 @@ TEST_F(RunLoopForms, TheMessagePumpSeesAGroupedBranchAsItsHandlerWould)
     }
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(seen[0].second, seen[0].first + 4);
+}
+
+// While the pump runs, a grouped comparison's result stands on the stack as
+// the comparison would have pushed it for its branch: true for a bt that
+// loops on "below", false for a bf that loops on "not below".
+TEST_F(RunLoopForms, TheMessagePumpSeesAGroupedComparisonsResultOnTheStack)
+{
+    static int32_t s_top;
+    const auto loop = [](const char* cmp, const char* branch) {
+        return std::string("push.d 0.000000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\nloop: push.l.v $i$ {imm=-7}\npush.i 1\nadd.i.v\n"
+                           "pop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\npush.d 5000.000000\nset.d.v {cmp=") +
+               cmp + "}\n" + branch + " loop\npush.l.v $i$ {imm=-7}\nret.v\n";
+    };
+    const struct {
+        const char* cmp;
+        const char* branch;
+        int32_t result;
+    } cases[] = {{"lt", "bt", 1}, {"ge", "bf", 0}};
+    for (const auto& c : cases) {
+        for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
+            g_VMHandlers = *handlers;
+            s_top = -1;
+            g_VMPumpMessages = [] { s_top = VMStack_Read<int32_t>(g_VMContext->top); };
+            g_VMBranchCount = 0;
+            EXPECT_EQ(Outcome({{"main", loop(c.cmp, c.branch)}}), "real 5000") << c.branch;
+            EXPECT_EQ(s_top, c.result) << c.branch << (handlers == &kOwnHandlers ? " by the loop's forms" : " by the handlers");
+        }
+    }
 }
 
 TEST(RunLoopFormChoice, PushesWithTheirOperatorAndStoreOrBranchBecomeOneGroup)
