@@ -227,7 +227,7 @@ void F_ArrayCreate(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
     Value_InitReal(&zero, 0);
     const RValue* fill = argc > 1 ? &args[1] : &zero;
     Array_StoreElement(&result, fill, self, size - 1);
-    if (argc > 1 && result.arr->length == size) Array_FillBelow(&result, fill, size - 1);
+    if (argc > 1) Array_FillBelow(&result, fill, size - 1);
 }
 
 void F_ArrayCreateExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)

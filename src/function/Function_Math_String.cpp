@@ -202,6 +202,8 @@ void F_StringExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     SetExpanded(result, Value_GetStringText(&args[0]), texts, true);
 }
 
+namespace {
+
 // The result is cut at 255 bytes, but the C library lays out the whole field
 // before it cuts: a width or a decimal count in the billions from a script
 // would have it allocate gigabytes. So the field is laid out here, and only as
@@ -222,6 +224,8 @@ std::string FixedPointField(double value, int64_t width, int32_t decimals)
     if (field.size() > kFormatCut) field.resize(kFormatCut);
     return field;
 }
+
+} // namespace
 
 void F_StringFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
