@@ -314,8 +314,8 @@ void CFontQN::LoadFreeType()
         *g = FontGlyph{uint16_t(e.ch), -1, -1, int16_t(Ceil26(m.width)), int16_t(Ceil26(ascender + m.height - m.horiBearingY)),
                        int16_t(Ceil26(m.horiAdvance)), int16_t(Ceil26(m.horiBearingX)), 0, int16_t(pairs.size())};
         for (size_t p = 0; p < pairs.size(); ++p) {
-            g->Pairs()[p * 2] = int16_t(pairs[p].first);
-            g->Pairs()[p * 2 + 1] = int16_t(pairs[p].second);
+            g->SetPairWord(int32_t(p * 2), int16_t(pairs[p].first));
+            g->SetPairWord(int32_t(p * 2 + 1), int16_t(pairs[p].second));
         }
         m_glyphs[i + 1] = g;
     }

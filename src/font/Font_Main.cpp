@@ -179,12 +179,11 @@ bool SpriteHasFrameEntries(const CSprite* sprite)
 
 int32_t FontGlyph::KerningAfter(int32_t preceding) const
 {
-    const int16_t* pairs = Pairs();
     int32_t lo = 0, hi = kerningCount - 1;
     while (lo <= hi) {
         const int32_t mid = lo + (hi - lo) / 2;
-        const int32_t other = pairs[mid * 2];
-        if (other == preceding) return pairs[mid * 2 + 1];
+        const int32_t other = PairWord(mid * 2);
+        if (other == preceding) return PairWord(mid * 2 + 1);
         if (preceding < other) hi = mid - 1;
         else lo = mid + 1;
     }
@@ -252,7 +251,7 @@ CFontQN::CFontQN(const BuiltinFontRecord& record)
         const BuiltinFontGlyph& from = record.glyphs[i];
         auto* g = reinterpret_cast<FontGlyph*>(at);
         *g = FontGlyph{from.ch, from.x, from.y, from.w, from.h, from.shift, from.offset, 0, from.kerningCount};
-        if (from.kerningCount > 0) std::memcpy(g->Pairs(), from.kerning, size_t(from.kerningCount) * 4);
+        if (from.kerningCount > 0) std::memcpy(g->PairBytes(), from.kerning, size_t(from.kerningCount) * 4);
         m_glyphs[i] = g;
         at += sizeof(FontGlyph) + size_t(from.kerningCount) * 4;
     }

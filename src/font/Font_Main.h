@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "code/Code_Value.h"
@@ -40,9 +41,17 @@ struct FontGlyph {
     int16_t yoffset;
     int16_t kerningCount;
 
-    // {preceding character, amount} pairs follow the record.
-    int16_t* Pairs() { return reinterpret_cast<int16_t*>(this + 1); }
-    const int16_t* Pairs() const { return reinterpret_cast<const int16_t*>(this + 1); }
+    // {preceding character, amount} pairs follow the record, word 2n the
+    // character and 2n + 1 the amount; read and written by bytes, since a
+    // record in the data file may start at any byte.
+    uint8_t* PairBytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+    int32_t PairWord(int32_t i) const
+    {
+        int16_t word;
+        std::memcpy(&word, reinterpret_cast<const uint8_t*>(this + 1) + 2 * size_t(i), sizeof word);
+        return word;
+    }
+    void SetPairWord(int32_t i, int16_t word) { std::memcpy(PairBytes() + 2 * size_t(i), &word, sizeof word); }
     // The amount to add before this glyph after `preceding`; 0 without a pair.
     int32_t KerningAfter(int32_t preceding) const;
 };

@@ -68,7 +68,7 @@ void AddGlyphMember(ZBObjectBase* glyphs, const CFontQN* font, const FontGlyph* 
             Value_InitUnset(&pairs);
             RefArray* array = Array_NewResult(pairs);
             Array_Resize(array, g->kerningCount * 2);
-            for (int32_t i = 0; i < g->kerningCount * 2; ++i) Value_AssignReal(&array->items[i], double(g->Pairs()[i]));
+            for (int32_t i = 0; i < g->kerningCount * 2; ++i) Value_AssignReal(&array->items[i], double(g->PairWord(i)));
             out->SetMemberValue("kerning", &pairs, VALUE_FLAGS_ALL);
             Value_Free(&pairs);
         }

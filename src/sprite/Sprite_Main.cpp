@@ -48,6 +48,25 @@ template <typename T> T Read(const uint8_t* p)
     return value;
 }
 
+// The entries of `count` frames, used in place in the game data, from the
+// offsets at `offsets` (0: a frame without one); null, and nothing kept,
+// where one would reach past the file's end.
+TexturePageEntry** FrameEntriesAt(const uint8_t* offsets, int32_t count, const uint8_t* dataFile, const uint8_t* fileEnd)
+{
+    auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(count, 1))));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t at = Read<uint32_t>(offsets + 4 * i);
+        if (at != 0 && int64_t(at) + int64_t(sizeof(TexturePageEntry)) > fileEnd - dataFile) {
+            MemoryManager_Free(entries);
+            return nullptr;
+        }
+        entries[i] = at != 0 ? reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(dataFile) + at) : nullptr;
+    }
+    return entries;
+}
+
+constexpr const char* kEntryOutsideTheFile = "a frame's texture entry lies outside the file";
+
 void PublishTable()
 {
     g_SpriteTable = {s_sprites.empty() ? nullptr : s_sprites.data(), int32_t(s_sprites.size())};
@@ -266,12 +285,9 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
     if (m_kind == 0) {
         // The frame entries and the mask count after them.
         if (!holds(kindData, 4 * int64_t(std::max(count, 0)) + 4)) return "its frame list lies outside its chunk";
+        TexturePageEntry** entries = FrameEntriesAt(kindData, std::max(count, 0), dataFile, fileEnd);
+        if (entries == nullptr) return kEntryOutsideTheFile;
         m_numb = std::max(count, 0);
-        auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(m_numb, 1))));
-        for (int32_t i = 0; i < m_numb; ++i) {
-            const uint32_t at = Read<uint32_t>(kindData + 4 * i);
-            entries[i] = at != 0 ? reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(dataFile) + at) : nullptr;
-        }
         m_frameEntries = entries;
         m_frameEntryCount = m_numb;
         const uint8_t* masks = kindData + 4 * size_t(m_numb);
@@ -293,9 +309,9 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
     } else if (m_kind == SPRITE_KIND_SHAPE || m_kind == SPRITE_KIND_VECTOR) {
         // The kind data has no count of its own: the version word is read
         // where the count of kind 0 stands.
-        LoadShapeData(kindData - 4, dataFile, recordEnd, m_kind == SPRITE_KIND_SHAPE ? 8 : 1);
+        LoadShapeData(kindData - 4, dataFile, recordEnd, fileEnd, m_kind == SPRITE_KIND_SHAPE ? 8 : 1);
     } else if (m_kind == SPRITE_KIND_SKELETON) {
-        LoadSkeleton(kindData, count, dataFile, chunkEnd);
+        LoadSkeleton(kindData, count, dataFile, chunkEnd, fileEnd);
         m_numb = kSkeletonFrameCount;
         if (m_skeletonSprite == nullptr || !m_skeletonSprite->IsValid()) ReportSkeletonFailure(Runner_GetString(Read<uint32_t>(record)));
     }
@@ -312,16 +328,16 @@ const char* CSprite::LoadFromChunk(const uint8_t* record, const uint8_t* dataFil
 // A, then the page count (versions 2, 3) or three words (0, 1), the texts
 // and the page records. Every length is checked against the chunk before a
 // text is unscrambled in place.
-void CSprite::LoadSkeleton(const uint8_t* at, int32_t count, const uint8_t* dataFile, const uint8_t* chunkEnd)
+void CSprite::LoadSkeleton(const uint8_t* at, int32_t count, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd)
 {
     const int64_t room = chunkEnd - at;
     const int64_t entryBytes = 4 * int64_t(std::max(count, 0));
     s_skeletonLastError = "the skeleton payload lies outside its chunk";
     if (count < 0 || entryBytes + 16 > room) return;
-    auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(count, 1))));
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t offset = Read<uint32_t>(at + 4 * i);
-        entries[i] = offset != 0 ? reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(dataFile) + offset) : nullptr;
+    TexturePageEntry** entries = FrameEntriesAt(at, count, dataFile, fileEnd);
+    if (entries == nullptr) {
+        s_skeletonLastError = kEntryOutsideTheFile;
+        return;
     }
     m_frameEntries = entries;
     m_frameEntryCount = count;
@@ -347,7 +363,8 @@ void CSprite::LoadSkeleton(const uint8_t* at, int32_t count, const uint8_t* data
     s_skeletonLastError = made ? "" : m_skeletonSprite->LastError();
 }
 
-void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries)
+void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd,
+                            int32_t firstVersionWithEntries)
 {
     if (at + 4 > chunkEnd) return;
     const int32_t version = Read<int32_t>(at);
@@ -357,11 +374,8 @@ void CSprite::LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const ui
         // Entries that do not fit the chunk would be read past it.
         if (count < 0 || int64_t(count) * 4 > chunkEnd - (at + 4)) return;
         at += 4;
-        auto** entries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(std::max(count, 1))));
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t entry = Read<uint32_t>(at + 4 * i);
-            entries[i] = entry != 0 ? reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(dataFile) + entry) : nullptr;
-        }
+        TexturePageEntry** entries = FrameEntriesAt(at, count, dataFile, fileEnd);
+        if (entries == nullptr) return;
         m_frameEntries = entries;
         m_frameEntryCount = count;
         at += 4 * size_t(count);

@@ -106,10 +106,10 @@ public:
     // The embedded sequence of a record, owned; the sprite takes its origin.
     // Kinds 1 and 3: the version word, the frame entries when that version
     // stores them (from 8 for shapes, from 1 for vectors), then the data.
-    void LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, int32_t firstVersionWithEntries);
+    void LoadShapeData(const uint8_t* at, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd, int32_t firstVersionWithEntries);
     bool LoadSequence(uint32_t at, const uint8_t* dataFile, const uint8_t* fileEnd);
     // Kind 2: the skeleton payload after the frame count (Sprite_Main.cpp).
-    void LoadSkeleton(const uint8_t* at, int32_t count, const uint8_t* dataFile, const uint8_t* chunkEnd);
+    void LoadSkeleton(const uint8_t* at, int32_t count, const uint8_t* dataFile, const uint8_t* chunkEnd, const uint8_t* fileEnd);
     // The stored mask of a frame, or null.
     const uint8_t* GetStoredMask(int32_t frame) const;
     int32_t MaskRowBytes() const;

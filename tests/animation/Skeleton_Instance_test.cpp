@@ -136,14 +136,14 @@ TEST_F(SkeletonSprites, PayloadsThatBreakTheChunkOrTheVersionLoadNothingAndUnscr
         const std::vector<uint8_t> before = chunk;
         CSprite sprite;
         sprite.m_fromData = true; // as the chunk reader marks it, so the sprite frees its entry list
-        sprite.LoadSkeleton(chunk.data() + 4, 0, chunk.data(), chunk.data() + chunk.size() - c.cut);
+        sprite.LoadSkeleton(chunk.data() + 4, 0, chunk.data(), chunk.data() + chunk.size() - c.cut, chunk.data() + chunk.size());
         EXPECT_EQ(sprite.m_skeletonSprite, nullptr) << c.version << " " << c.cut;
         EXPECT_EQ(chunk, before) << c.version << " " << c.cut;
     }
     std::vector<uint8_t> chunk = Payload(3, sizeof kSkeleton - 1, stored);
     CSprite sprite;
     sprite.m_fromData = true;
-    sprite.LoadSkeleton(chunk.data() + 4, 0, chunk.data(), chunk.data() + chunk.size());
+    sprite.LoadSkeleton(chunk.data() + 4, 0, chunk.data(), chunk.data() + chunk.size(), chunk.data() + chunk.size());
     ASSERT_NE(sprite.m_skeletonSprite, nullptr);
     EXPECT_TRUE(sprite.m_skeletonSprite->IsValid()) << sprite.m_skeletonSprite->LastError();
 }

@@ -166,6 +166,23 @@ TEST(FontGlyphs, WidthsAddKerningAndSpacingWithTruncation)
     }
 }
 
+// Found by fuzzing the load path: a glyph record in the data file may start
+// at any byte, and its kerning pairs were read as if two-byte aligned (the
+// sanitized build stops at such a read).
+TEST(FontGlyphs, TheKerningPairsOfARecordAtAnOddByte)
+{
+    // 'B' kerned 3 after 'A' and -2 after 'C', as the file stores the pairs.
+    alignas(4) uint8_t bytes[1 + sizeof(FontGlyph) + 8] = {};
+    auto* glyph = reinterpret_cast<FontGlyph*>(bytes + 1);
+    *glyph = FontGlyph{'B', 0, 0, 4, 9, 4, 0, 0, 2};
+    const uint8_t pairs[8] = {'A', 0, 3, 0, 'C', 0, 0xFE, 0xFF};
+    std::memcpy(bytes + 1 + sizeof(FontGlyph), pairs, sizeof pairs);
+    const struct {
+        int32_t preceding, amount;
+    } cases[] = {{'A', 3}, {'C', -2}, {'B', 0}, {0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(glyph->KerningAfter(c.preceding), c.amount) << c.preceding;
+}
+
 // Sprite 0: three frames 3, 5 and 4 wide (targets at x = 1), 9 high; the
 // bytes hold the file the sprite reads in place.
 void LoadGlyphSprite(std::vector<uint8_t>& bytes)

@@ -201,6 +201,9 @@ TEST_F(SpriteLoad, EmptyIndicesStayEmptyAndUndefined)
 // the load naming the sprite and what lies outside.
 TEST_F(SpriteLoad, ARecordReachingPastItsChunkFailsTheLoad)
 {
+    // A value standing for the offset of the file's last 21 bytes, one short
+    // of an entry, which only the loaded file knows.
+    constexpr uint32_t kLastBytes = 0xFFFFFFFFu;
     struct Case {
         const char* what;
         int32_t at; // from the record, or -1: the record's offset in the table
@@ -219,6 +222,9 @@ TEST_F(SpriteLoad, ARecordReachingPastItsChunkFailsTheLoad)
         {"a box left below the negative limit", 12, uint32_t(-16777217), "Sprite 0: its collision box reaches past 16777216 pixels"},
         // The frame count of a version 3 record follows its 84-byte head.
         {"a version 3 head that ends the chunk", 60, 3, "Sprite 0: its frame count lies outside its chunk", 3, 84},
+        // Found by fuzzing the load path: the entry was used in place, read past the file.
+        {"a frame's entry past the file", 60, 0x7FFFFFF0u, "Sprite 0: a frame's texture entry lies outside the file"},
+        {"a frame's entry at the last 21 bytes of the file", 60, kLastBytes, "Sprite 0: a frame's texture entry lies outside the file"},
     };
     for (const Case& c : cases) {
         datafile::SpriteRecord record = ThreeFrames();
@@ -231,7 +237,8 @@ TEST_F(SpriteLoad, ARecordReachingPastItsChunkFailsTheLoad)
         const size_t recordAt = datafile::ReadU32(m_bytes, table);
         const uint32_t length = c.chunkEndsAfter < 0 ? datafile::ReadU32(m_bytes, chunk + 4) : uint32_t(recordAt + size_t(c.chunkEndsAfter) - (chunk + 8));
         const size_t at = c.at < 0 ? table : recordAt + size_t(c.at);
-        std::memcpy(m_bytes.data() + at, &c.value, 4);
+        const uint32_t value = c.value == kLastBytes ? uint32_t(m_bytes.size() - 21) : c.value;
+        std::memcpy(m_bytes.data() + at, &value, 4);
         bool loaded = true;
         const std::string report = ScriptError_Capture(
             [&] { loaded = Sprite_LoadChunk(m_bytes.data() + chunk + 8, length, m_bytes.data(), int64_t(m_bytes.size())); });
