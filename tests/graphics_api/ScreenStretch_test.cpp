@@ -15,6 +15,7 @@
 #include "graphics/Graphics_Shapes.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_Views.h"
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/GraphicsDevice.h"
@@ -289,6 +290,71 @@ TEST_F(ScreenStretch, TheWindowShowsAWaitingTexelForTexelStretchAsTheScreenMadeA
     for (int32_t y = 0; y < kWindow; ++y)
         for (int32_t x = 0; x < kWindow; ++x)
             ASSERT_EQ(atOnce[size_t((kWindow - 1 - y) * kWindow + x)], noise[size_t(y * kWindow + x)]) << "at " << x << ", " << y;
+}
+
+// Each frame the surface is drawn over, a draw made into the screen, and
+// the surface's pixels taken: read back, or through the held copy by the
+// screen or the window; then the surface is drawn into another. That pass
+// sampling the surface is still held by the driver when the next frame
+// draws over it, and whoever takes the pixels must see that frame's draw:
+// a software driver waits only for the queued work it counts as writing
+// the texture. Both passes are drawn in layers, so that each is seldom done
+// by the time a reader that does not wait for it starts, and the frames are
+// many. The held copy is made anew each frame: while a queued pass samples
+// it, its copying waits for everything.
+TEST_F(ScreenStretch, WhoeverTakesTheSurfacesPixelsSeesTheDrawsMadeIntoItWhileAPassSamplingItIsHeld)
+{
+    Open(kWindow, kWindow);
+    const int32_t sampling = Surface_Create(kWindow, kWindow, -1, SURFACE_RGBA8);
+    const auto bottomLeft = [](GRTexture* texture) {
+        uint32_t texel = 0;
+        uint8_t* p = GR_Texture_ReadRect(texture, 0, kWindow - 1, 1, 1);
+        if (p != nullptr) std::memcpy(&texel, p, sizeof texel);
+        MEM_FREE(p);
+        return texel;
+    };
+    const struct {
+        const char* name;
+        std::function<uint32_t()> take;
+    } kReaders[] = {
+        {"a read-back", [&] { return bottomLeft(TexturePage_GetTexture(Surface_GetTexturePage(surface))); }},
+        {"the screen made from the held copy",
+         [&] {
+             Stretch();
+             EXPECT_TRUE(DeferredScreen_Waiting());
+             const uint32_t texel = bottomLeft(g_ScreenTexture);
+             DeferredScreen_Release();
+             return texel;
+         }},
+        {"the window shown from the held copy",
+         [&] {
+             Stretch();
+             EXPECT_TRUE(DeferredScreen_Waiting());
+             GR_D3D_EndFrame(true);
+             uint32_t pixel = 0;
+             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+             glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+             DeferredScreen_Release();
+             GR_D3D_BeginFrame();
+             return pixel;
+         }},
+    };
+    constexpr int32_t kLayers = 256;
+    for (const auto& reader : kReaders) {
+        for (uint32_t frame = 1; frame <= 32; ++frame) {
+            const uint32_t colour = 0xFF000000u | frame << 16 | frame;
+            Surface_SetTarget(0, surface, -1);
+            for (int32_t layer = 1; layer <= kLayers; ++layer) Triangle(float(2 * kWindow), layer == kLayers ? colour : 0xFF808080u);
+            Surface_ResetTarget();
+            Triangle(float(kWindow), 0xFF00FF00u);
+            EXPECT_EQ(reader.take(), colour) << reader.name << ", frame " << frame;
+            Surface_SetTarget(0, sampling, -1);
+            for (int32_t layer = 1; layer <= kLayers; ++layer)
+                GR_TexturePage_DrawExt(Surface_GetTexturePage(surface), 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+            Surface_ResetTarget();
+        }
+    }
+    Surface_Free(sampling, true);
 }
 
 } // namespace
