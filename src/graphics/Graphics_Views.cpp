@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "code/Code_Operators.h"
 #include "extension/Extension_GuiSize.h"
@@ -282,30 +283,54 @@ std::array<float, 4> Transform(const float (&m)[16], const std::array<float, 4>&
     return out;
 }
 
-// Whether a quad of the rectangle given, drawn with the states that drawing
-// the application surface resets, writes every pixel of the colour target:
-// the viewport writes all of it (Render_ViewportWritesWholeTarget), and the
-// transforms bring each corner of the rectangle within a quarter of a pixel
-// of the target's own, so that no pixel centre lies outside.
-bool CoversTarget(float left, float top, float width, float height)
+// How far, in pixels, the corners of a quad of the rectangle given land
+// from the colour target's own corners through the transforms (infinity
+// where one lies behind the eye).
+float CornerMiss(const GRTexture* target, float left, float top, float width, float height)
 {
-    if (!Render_ViewportWritesWholeTarget()) return false;
-    const GRRenderTargetSet& set = GR_RenderTarget_Top();
-    const GRTexture* target = set.colour[0] != nullptr ? set.colour[0] : g_ScreenTexture;
     GRSavedTransforms t;
     GR_Matrix_SaveTransforms(&t);
     const float tw = float(target->width);
     const float th = float(target->height);
+    float miss = 0.0f;
     for (int32_t corner = 0; corner < 4; ++corner) {
         const float x = (corner & 1) != 0 ? width : 0.0f;
         const float y = (corner & 2) != 0 ? height : 0.0f;
         const std::array<float, 4> clip = Transform(t.projection, Transform(t.view, Transform(t.world, {left + x, top + y, 0.0f, 1.0f})));
-        if (!(clip[3] > 0.0f)) return false;
+        if (!(clip[3] > 0.0f)) return std::numeric_limits<float>::infinity();
         const float px = (clip[0] / clip[3] + 1.0f) * 0.5f * tw;
         const float py = (1.0f - clip[1] / clip[3]) * 0.5f * th;
-        if (std::fabs(px - ((corner & 1) != 0 ? tw : 0.0f)) > 0.25f || std::fabs(py - ((corner & 2) != 0 ? th : 0.0f)) > 0.25f) return false;
+        miss = std::max({miss, std::fabs(px - ((corner & 1) != 0 ? tw : 0.0f)), std::fabs(py - ((corner & 2) != 0 ? th : 0.0f))});
     }
-    return true;
+    return miss;
+}
+
+// How a quad of the rectangle given, drawn with the states that drawing the
+// application surface resets, lies on the colour target.
+struct SurfaceFit {
+    // It writes every pixel: the viewport writes all of the target
+    // (Render_ViewportWritesWholeTarget) and each corner lands within a
+    // quarter of a pixel of the target's own, so no pixel centre lies
+    // outside.
+    bool covers = false;
+    // Besides, a texture of the target's size lands texel for texel, each
+    // corner within a thousandth of a pixel, far too little to move a
+    // filtered texel by one step of eight bits: the target takes the
+    // texture's texels as they are.
+    bool texelForTexel = false;
+};
+
+// The surface's texture page is its whole texture where the texture is the
+// surface's size.
+SurfaceFit FitOnTarget(float left, float top, float width, float height, const GRTexture* texture, float surfaceWidth, float surfaceHeight)
+{
+    if (!Render_ViewportWritesWholeTarget()) return {};
+    const GRRenderTargetSet& set = GR_RenderTarget_Top();
+    const GRTexture* target = set.colour[0] != nullptr ? set.colour[0] : g_ScreenTexture;
+    const float miss = CornerMiss(target, left, top, width, height);
+    const bool targetSized = texture != nullptr && texture->width == target->width && texture->height == target->height &&
+                             surfaceWidth == float(target->width) && surfaceHeight == float(target->height);
+    return SurfaceFit{miss <= 0.25f, targetSized && miss <= 1.0f / 1024.0f};
 }
 
 } // namespace
@@ -356,11 +381,12 @@ void Render_DrawApplicationSurface(int32_t id, int32_t x, int32_t y, int32_t wid
         }
     }
     // A clear of the target still waiting is covered whole: it is dropped.
-    const bool covers = resetStates && CoversTarget(float(x) + left, float(y) + top, w, h);
-    if (covers) g_pGraphicsDevice->DiscardColour();
+    GRTexture* texture = TexturePage_GetTexture(page);
+    const SurfaceFit fit = resetStates ? FitOnTarget(float(x) + left, float(y) + top, w, h, texture, sw, sh) : SurfaceFit{};
+    if (fit.covers) g_pGraphicsDevice->DiscardColour();
     GR_TexturePage_DrawExt(page, 0, 0, float(x) + left, float(y) + top, w / sw, h / sh, 0, 0xFFFFFF, 1.0f);
     // Covering the screen, it may wait until the screen is used.
-    if (!covers || !DeferredScreen_Keep(TexturePage_GetTexture(page))) VertexBuilder_Flush();
+    if (!fit.covers || !DeferredScreen_Keep(texture, fit.texelForTexel)) VertexBuilder_Flush();
     if (resetStates) {
         g_RenderStateManager.PopState(false);
         g_RenderStateManager.FlushAll();

@@ -47,6 +47,9 @@ void SetStates(const DrawStates& s)
 struct WaitingStretch {
     bool waiting = false;
     bool onWindow = false; // drawing it to the window: no use of the screen
+    // The stretch lands texel for texel on a screen of the drawable's size:
+    // the copy holds the screen's pixels as they would be.
+    bool asScreen = false;
     GRTexture* copy = nullptr; // the source as it was, the device's copy
     VertexBatchCopy batch;
     DrawStates states;
@@ -60,11 +63,13 @@ bool TopIsScreen()
     return top.depth == nullptr && std::all_of(std::begin(top.colour), std::end(top.colour), [](const GRTexture* t) { return t == nullptr; });
 }
 
-bool DrawableDiffersFromScreen()
+enum class Drawable { Unknown, ScreenSized, Differs };
+
+Drawable DrawableAgainstScreen()
 {
     int32_t width = 0, height = 0;
-    if (!g_pGraphicsDevice->DrawableSize(&width, &height)) return false;
-    return width != g_ScreenTexture->width || height != g_ScreenTexture->height;
+    if (!g_pGraphicsDevice->DrawableSize(&width, &height)) return Drawable::Unknown;
+    return width != g_ScreenTexture->width || height != g_ScreenTexture->height ? Drawable::Differs : Drawable::ScreenSized;
 }
 
 // The held copy made to take the source's texels, of its size and format.
@@ -86,13 +91,18 @@ bool CopySource(const GRTexture* source)
 
 } // namespace
 
-bool DeferredScreen_Keep(GRTexture* source)
+bool DeferredScreen_Keep(GRTexture* source, bool texelForTexel)
 {
     if (g_pGraphicsDevice == nullptr || g_ScreenTexture == nullptr || source == nullptr || source->device == nullptr) return false;
-    if (source->sampleCount > 1 || (source->flags & TEXTURE_CLEAR_ON_FIRST_USE) != 0) return false;
-    if (!TopIsScreen() || !DrawableDiffersFromScreen() || !CopySource(source)) return false;
+    if (source->sampleCount > 1 || (source->flags & TEXTURE_CLEAR_ON_FIRST_USE) != 0 || !TopIsScreen()) return false;
+    const Drawable drawable = DrawableAgainstScreen();
+    if (drawable == Drawable::Unknown || (drawable == Drawable::ScreenSized && !texelForTexel) || !CopySource(source)) return false;
+    // A multisampled screen or copy reaches the window by a draw of its
+    // own: the copy would not show as the screen does.
+    if (drawable == Drawable::ScreenSized && (g_ScreenTexture->sampleCount > 1 || s_stretch.copy->sampleCount > 1)) return false;
     VertexBuilder_TakeOpenBatch(&s_stretch.batch);
     s_stretch.states = CurrentStates();
+    s_stretch.asScreen = drawable == Drawable::ScreenSized;
     s_stretch.waiting = true;
     return true;
 }
@@ -116,11 +126,11 @@ void DeferredScreen_Drop() { s_stretch.waiting = false; }
 
 bool DeferredScreen_Waiting() { return s_stretch.waiting; }
 
-bool DeferredScreen_DrawToWindow(void (*draw)(GRTexture* source))
+bool DeferredScreen_DrawToWindow(void (*stretch)(GRTexture* source), void (*asScreen)(GRTexture* pixels))
 {
     if (!s_stretch.waiting) return false;
     s_stretch.onWindow = true;
-    draw(s_stretch.copy);
+    (s_stretch.asScreen ? asScreen : stretch)(s_stretch.copy);
     s_stretch.onWindow = false;
     return true;
 }

@@ -592,6 +592,7 @@ public:
             return false;
         if (epoxy_gl_version() < 43 && !epoxy_has_gl_extension("GL_ARB_copy_image")) return false;
         MakeWaitingColourClear();
+        FinishQueuedPasses();
         glCopyImageSubData(a->texture, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture, GL_TEXTURE_2D, 0, 0, 0, 0, a->width, a->height, 1);
         CheckError("GR_D3D_Context->CopyResource");
         return true;
@@ -1486,6 +1487,14 @@ private:
     // Rows from the top: only the window's framebuffer counts from the bottom.
     int32_t TargetY(int32_t y, int32_t height) { return m_onWindow ? WindowHeight() - y - height : y; }
 
+    // Before the texels of a texture are taken, by a read or as a copy's
+    // source: llvmpipe's own wait there is only for the queued work it
+    // counts as writing the texture, and while a pass that samples the
+    // texture is still held it can miss the passes drawing into it, so the
+    // texels taken are those from before those draws. Every queued pass is
+    // rasterised first.
+    static void FinishQueuedPasses() { glFinish(); }
+
     bool ReadAttached(const TextureRecord* r, GLenum attachment, int32_t x, int32_t y, int32_t width, int32_t height, GLenum format, GLenum type,
                       void* out)
     {
@@ -1493,6 +1502,7 @@ private:
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, attachment, GL_TEXTURE_2D, r->texture, 0);
         if (attachment == GL_COLOR_ATTACHMENT0) glReadBuffer(GL_COLOR_ATTACHMENT0);
+        FinishQueuedPasses();
         glReadPixels(x, y, width, height, format, type, out);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);

@@ -267,16 +267,21 @@ void DrawToBackBuffer(GRTexture* source)
     StateManager_RestoreState();
 }
 
-// The screen texture onto the window: copied whole where it is the swap
-// chain's size, else drawn stretched over it; with the application
-// surface's stretch still waiting, the surface drawn over it instead.
+// The screen's pixels onto the window: copied whole where they are the
+// swap chain's size, else drawn stretched over it.
+void ShowScreen(GRTexture* pixels)
+{
+    const bool sameSize = pixels != nullptr && pixels->device != nullptr && pixels->width == g_SwapChainWidth && pixels->height == g_SwapChainHeight;
+    if (!sameSize || !g_pGraphicsDevice->CopyToWindow(pixels->device->texture)) DrawToBackBuffer(pixels);
+}
+
+// The screen texture onto the window; with the application surface's
+// stretch still waiting, the surface drawn over it instead, or shown as the
+// screen where it holds the screen's pixels.
 void CopyScreenToBackBuffer()
 {
     BindBackBuffer();
-    const GRTexture* screen = g_ScreenTexture;
-    const bool sameSize = screen != nullptr && screen->device != nullptr && screen->width == g_SwapChainWidth && screen->height == g_SwapChainHeight;
-    if (!DeferredScreen_DrawToWindow(DrawToBackBuffer) && (!sameSize || !g_pGraphicsDevice->CopyToWindow(screen->device->texture)))
-        DrawToBackBuffer(g_ScreenTexture);
+    if (!DeferredScreen_DrawToWindow(DrawToBackBuffer, ShowScreen)) ShowScreen(g_ScreenTexture);
     StateManager_SetRenderState(RS_BLENDENABLE, 1);
     g_pGraphicsDevice->SetViewport(0, 0, g_BackBufferWidth, g_BackBufferHeight);
     GR_RenderTarget_SetScreen();
