@@ -6,6 +6,7 @@
 
 #include "base/DataSpan.h"
 #include "buffer/IBuffer.h"
+#include "code/Code_Error.h"
 #include "form/Form_Data.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TextureLoadManager.h"
@@ -79,6 +80,14 @@ bool TextureGroup_Load(const uint8_t* data, uint32_t length)
         g.directory = Runner_GetString(ReadU32(record + 4));
         g.extension = Runner_GetString(ReadU32(record + 8));
         g.loadType = int32_t(ReadU32(record + 12));
+        // Only a group made at run time owns its lists and names, and only
+        // such a group is deleted: one from the file claiming to be would
+        // have the file's own bytes freed.
+        if (g.loadType != TEXTURE_GROUP_DEFAULT && g.loadType != TEXTURE_GROUP_DYNAMIC) {
+            Error_FailLoad("Error on load\nTGIN: texture group %u has load type %d; a data file's groups are 0 (default) or 1 (dynamic)\n", i,
+                           g.loadType);
+            return false;
+        }
         g.loaded = g.loadType == TEXTURE_GROUP_DEFAULT;
         const int32_t* pages = nullptr;
         if (!ReadList(ReadU32(record + 16), &g.pageCount, &pages) ||

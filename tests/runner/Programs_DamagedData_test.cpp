@@ -12,6 +12,7 @@
 #include "datafile/Paths.h"
 #include "datafile/RoomLayers.h"
 #include "datafile/Rooms.h"
+#include "datafile/Textures.h"
 #include "datafile/TimeLines.h"
 #include "datafile/Variables.h"
 #include "runner/GameFixture.h"
@@ -60,6 +61,7 @@ std::vector<uint8_t> SoundGame()
     datafile::TimeLines_AddChunk(file, {datafile::TimeLineRecord{"tl_a", {{0, 0}}}});
     for (const char* list : {"GLOB", "QNEN", "FEAT", "TPAG"}) file.Add(list).U32(0);
     datafile::Paths_AddChunk(file, {datafile::PathRecord{"path_a", 0, false, 4, {{0, 0, 100}, {10, 0, 100}}}});
+    datafile::TextureGroups_AddChunk(file, {datafile::TextureGroupRecord{}});
     return file.Build();
 }
 
@@ -122,6 +124,11 @@ const DamageCase kCases[] = {
     {"bytecode branching out of its entry",
      [](std::vector<uint8_t>& b) { PutFirstCodeWord(b, 0xB6000400u); },
      "Code entry 0 (qnl_Object_obj_a_Create_0): a branch that lands outside an instruction at offset 0"},
+    // Found by fuzzing the load path: the group was deleted at the end of
+    // the run as if made by texturegroup_add, freeing the file's own lists.
+    {"a texture group of the run-time load type",
+     [](std::vector<uint8_t>& b) { PutU32(b, U32At(b, datafile::FindChunk(b, "TGIN").offset + 8) + 12, 3); },
+     "TGIN: texture group 0 has load type 3; a data file's groups are 0 (default) or 1 (dynamic)"},
     {"a chunk that appears twice", [](std::vector<uint8_t>& b) { AppendCopyOfChunk(b, "SCPT"); }, "SCPT: the chunk appears twice in the data file"},
     {"bytecode taking a value off an empty stack",
      // A rem as the first instruction: once the interpreter's fatal path.
