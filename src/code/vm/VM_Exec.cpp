@@ -902,29 +902,27 @@ inline __attribute__((always_inline)) const VMGroupCells* RealPairCells(VMOperat
     return cells != nullptr && ((cells->left->kind | cells->right->kind) & kKindMask) == VALUE_REAL ? cells : nullptr;
 }
 
-// The result stored in its local, unless the local holds something a store
-// of a number must let go (false: the general way stores it).
-inline __attribute__((always_inline)) bool StoreRealPair(const VMOperation& operation, const VMGroupCells* cells)
+// The result of operator kOp stored in its local, unless the local holds
+// something a store of a number must let go (false: the general way stores
+// it).
+template <VMFastOp kOp> inline __attribute__((always_inline)) bool StoreRealPair(const VMGroupCells* cells)
 {
     RValue* cell = cells->store;
     if (cell != cells->left && !HoldsNoObject(cell)) return false;
-    cell->real = ApplyReal(operation.op, cells->left->real, cells->right->real);
+    cell->real = ApplyReal(kOp, cells->left->real, cells->right->real);
     cell->flags = 0;
     cell->kind = VALUE_REAL;
     return true;
 }
 
-// Whether a grouped comparison of two reals takes its branch. Within the
-// epsilon, which is never below 0, a difference is below, within or above
-// it as the comparison's kinds tell it apart; not a number, rare, is the
-// general comparison's.
-inline __attribute__((always_inline)) bool RealBranchTaken(const VMOperation& operation, double x, double y)
+// The outcome of a grouped comparison of two reals whose difference is d,
+// a number, as VMOperation::onOutcome is indexed: 0 below the epsilon,
+// which is never below 0, 1 within it, 2 above it, as the comparison's
+// kinds tell them apart.
+inline __attribute__((always_inline)) int32_t RealOutcome(double d)
 {
-    const double d = x - y;
-    if (__builtin_expect(std::isnan(d), 0))
-        return VM_CompareReals(VM_CompareKind(operation.word), x, y) == (operation.place == VM_RESULT_BRANCH_TRUE);
     const double e = g_MathEpsilon;
-    return ((operation.takenOutcomes >> (1 + int32_t(d > e) - int32_t(d < -e))) & 1) != 0;
+    return int32_t(d > e) + int32_t(d >= -e);
 }
 
 // The two reals of a group over an argument and an argument or a constant,
@@ -1247,7 +1245,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
         &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair, &&key_member_update,
-        &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
+        &&operation,  &&real_store,     &&real_branch,   &&real_store_sub, &&real_store_mul, &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
         &&remainder,  &&conv_real_value, &&popz_value, &&int_value_pair, &&real_value_pair,
         &&remainder_by_constant,
     };
@@ -1258,7 +1256,6 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     const VMFastEntry* fast;
     VMHandler* handlers;
     VMLocalCache* caches;
-    VMOperation* operations;
     const uint8_t* headroom;
     const uint8_t* floor;
     const VMFastEntry* entry;
@@ -1274,7 +1271,6 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         const VMBuffer* buffer = context->buffer;
         handlers = buffer->m_handlers;
         caches = buffer->m_localCaches;
-        operations = buffer->m_operations;
         headroom = context->stackBlock + VM_STACK_HEADROOM;
         floor = context->frame;
     };
@@ -1291,26 +1287,38 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     // true): it stands on the stack only while the pump runs, so an error
     // the pump raises unwinds from the branch's stack. Answers whether the
     // debugger asked the loop to leave.
-    auto countBranch = [&](const bool* taken = nullptr, bool onTrue = true) __attribute__((always_inline)) {
-        if ((++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr)) {
-            if (taken != nullptr) sp = VMStack_Push<int32_t>(sp, *taken == onTrue ? 1 : 0);
-            save();
-            if constexpr (kDebug) {
-                VM_BranchTick();
-            } else {
-                g_VMPumpMessages();
-            }
-            if (taken != nullptr) sp += 4;
-            return kDebug && g_VMLeaveForms;
-        }
-        return false;
+    auto branchDue = [&]() __attribute__((always_inline)) {
+        return (++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr);
     };
+    auto pumpAtBranch = [&](const bool* taken, bool onTrue) __attribute__((always_inline)) {
+        if (taken != nullptr) sp = VMStack_Push<int32_t>(sp, *taken == onTrue ? 1 : 0);
+        save();
+        if constexpr (kDebug) {
+            VM_BranchTick();
+        } else {
+            g_VMPumpMessages();
+        }
+        if (taken != nullptr) sp += 4;
+        return kDebug && g_VMLeaveForms;
+    };
+    auto countBranch = [&]() __attribute__((always_inline)) { return branchDue() && pumpAtBranch(nullptr, true); };
 // A branch counted; when the debugger asks the loop to leave, the next
 // instruction's head-room check sends it to the way out (the loop's locals
 // are set here, not in the lambda, which would then hold them in memory).
-#define VM_COUNT_BRANCH(...)                                                                                                              \
+#define VM_COUNT_BRANCH()                                                                                                                 \
     do {                                                                                                                                  \
-        if (countBranch(__VA_ARGS__)) headroom = kNoHeadroom;                                                                             \
+        if (countBranch()) headroom = kNoHeadroom;                                                                                        \
+    } while (0)
+// A grouped comparison's branch counted: only a pump or a tick needs the
+// branch as the running instruction, and whether it is `taken`.
+#define VM_COUNT_GROUP_BRANCH(operation, taken)                                                                                           \
+    do {                                                                                                                                  \
+        if (__builtin_expect(branchDue(), 0)) {                                                                                           \
+            const bool groupTaken = (taken);                                                                                              \
+            index = (operation).branchIndex;                                                                                              \
+            entry = &fast[index];                                                                                                         \
+            if (pumpAtBranch(&groupTaken, (operation).place == VM_RESULT_BRANCH_TRUE)) headroom = kNoHeadroom;                            \
+        }                                                                                                                                 \
     } while (0)
 #define VM_NEXT()                                                                                                                         \
     do {                                                                                                                                  \
@@ -1334,13 +1342,26 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
 #define VM_GROUP_TAKEN(operation, taken, next)                                                                                            \
     do {                                                                                                                                  \
         const bool branchTaken = (taken);                                                                                                 \
-        entry = &fast[(operation).branchIndex];                                                                                           \
-        index = (operation).branchIndex;                                                                                                  \
-        VM_COUNT_BRANCH(&branchTaken, (operation).place == VM_RESULT_BRANCH_TRUE);                                                        \
-        index = branchTaken ? entry->aux : index + 1;                                                                                     \
+        VM_COUNT_GROUP_BRANCH(operation, branchTaken);                                                                                    \
+        index = branchTaken ? fast[(operation).branchIndex].aux : (operation).after;                                                      \
         next();                                                                                                                           \
     } while (0)
 #define VM_GROUP_BRANCH(operation, condition) VM_GROUP_TAKEN(operation, (condition) == ((operation).place == VM_RESULT_BRANCH_TRUE), VM_NEXT)
+// A grouped comparison of the reals x and y and its branch, on by the
+// outcome's prepared instruction; not a number, rare, is the general
+// comparison's.
+#define VM_REAL_BRANCH(operation, x, y)                                                                                                   \
+    do {                                                                                                                                  \
+        const double d = (x) - (y);                                                                                                       \
+        if (__builtin_expect(std::isnan(d), 0)) {                                                                                         \
+            const bool onTrue = (operation).place == VM_RESULT_BRANCH_TRUE;                                                               \
+            VM_GROUP_TAKEN(operation, VM_CompareReals(VM_CompareKind((operation).word), x, y) == onTrue, VM_NEXT_UNMOVED);                \
+        }                                                                                                                                 \
+        const int32_t outcome = RealOutcome(d);                                                                                           \
+        VM_COUNT_GROUP_BRANCH(operation, ((operation).takenOutcomes >> outcome & 1) != 0);                                                \
+        index = (operation).onOutcome[outcome];                                                                                           \
+        VM_NEXT_UNMOVED();                                                                                                                \
+    } while (0)
 // On after a handler (or a call the loop made): the run may have ended or
 // switched code.
 #define VM_RESUME()                                                                                                                       \
@@ -1644,7 +1665,7 @@ local_number_pair:
     VM_SINGLE();
 
 key_member_update: {
-    VMOperation& operation = operations[entry->aux];
+    VMOperation& operation = *entry->operation;
     if (UpdateKeyMember(operation, entry, words, context->buffer->m_keyCaches, context->locals)) {
         index += operation.count;
         VM_NEXT();
@@ -1830,7 +1851,7 @@ branch_if: {
 // A grouped operation ends by one of three exits: its first instruction's
 // own form, the instruction after the group, or the branch's target.
 operation: {
-    VMOperation& operation = operations[entry->aux];
+    VMOperation& operation = *entry->operation;
     bool condition;
     // The other ways cost the general one a single test.
     if (operation.path != VM_PATH_GENERAL) {
@@ -1920,25 +1941,33 @@ operation_branch:
 
 // A group over two reals stored to a local, or compared and branched on,
 // has a form of its own for its exit: none of the general way's tests of
-// path and place. Other kinds, and a store over what a number must let go,
-// go the general way.
-real_store: {
-    VMOperation& operation = operations[entry->aux];
-    const VMGroupCells* cells = RealPairCells(operation, context->locals);
-    if (cells == nullptr || !StoreRealPair(operation, cells)) goto operation;
-    index += operation.count;
-    VM_NEXT_UNMOVED();
-}
+// path and place (a store has one for each operator). Other kinds, and a
+// store over what a number must let go, go the general way.
+#define VM_REAL_STORE(op)                                                                                                                 \
+    do {                                                                                                                                  \
+        VMOperation& operation = *entry->operation;                                                                                       \
+        const VMGroupCells* cells = RealPairCells(operation, context->locals);                                                            \
+        if (cells == nullptr || !StoreRealPair<op>(cells)) goto operation;                                                                \
+        index = operation.after;                                                                                                          \
+        VM_NEXT_UNMOVED();                                                                                                                \
+    } while (0)
+real_store:
+    VM_REAL_STORE(VM_FAST_ADD);
+real_store_sub:
+    VM_REAL_STORE(VM_FAST_SUB);
+real_store_mul:
+    VM_REAL_STORE(VM_FAST_MUL);
+#undef VM_REAL_STORE
 
 real_branch: {
-    VMOperation& operation = operations[entry->aux];
+    VMOperation& operation = *entry->operation;
     const VMGroupCells* cells = RealPairCells(operation, context->locals);
     if (cells == nullptr) goto operation;
-    VM_GROUP_TAKEN(operation, RealBranchTaken(operation, cells->left->real, cells->right->real), VM_NEXT_UNMOVED);
+    VM_REAL_BRANCH(operation, cells->left->real, cells->right->real);
 }
 
 argument_push: {
-    const VMOperation& operation = operations[entry->aux];
+    const VMOperation& operation = *entry->operation;
     double value;
     if (!ArgumentPairValue(operation, &value)) goto operation;
     sp = PushReal(sp, value);
@@ -1949,7 +1978,7 @@ argument_push: {
 // The return's form takes the value as it would after its own dispatch
 // (outside a call, the run's end, by its handler).
 argument_return: {
-    const VMOperation& operation = operations[entry->aux];
+    const VMOperation& operation = *entry->operation;
     double value;
     if (!ArgumentPairValue(operation, &value)) goto operation;
     sp = PushReal(sp, value);
@@ -1963,11 +1992,11 @@ argument_return: {
 }
 
 argument_branch: {
-    VMOperation& operation = operations[entry->aux];
+    VMOperation& operation = *entry->operation;
     double a;
     double b;
     if (!ArgumentPairReals(operation, &a, &b)) goto operation;
-    VM_GROUP_TAKEN(operation, RealBranchTaken(operation, a, b), VM_NEXT_UNMOVED);
+    VM_REAL_BRANCH(operation, a, b);
 }
 
 call_script:
@@ -2044,6 +2073,8 @@ end:
 #undef VM_SINGLE
 #undef VM_GROUP_BRANCH
 #undef VM_GROUP_TAKEN
+#undef VM_COUNT_GROUP_BRANCH
+#undef VM_REAL_BRANCH
 #undef VM_NEXT_UNMOVED
 #undef VM_TAKE
 #undef VM_WORD
