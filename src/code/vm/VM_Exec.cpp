@@ -916,13 +916,16 @@ template <VMFastOp kOp> inline __attribute__((always_inline)) bool StoreRealPair
 }
 
 // The outcome of a grouped comparison of two reals whose difference is d,
-// a number, as VMOperation::onOutcome is indexed: 0 below the epsilon,
-// which is never below 0, 1 within it, 2 above it, as the comparison's
-// kinds tell them apart.
+// as VMOperation::onOutcome is indexed: 0 below the epsilon, which is never
+// below 0, 1 within it, 2 above it, as the comparison's kinds tell them
+// apart; not a number, kNotANumber. Only the last test meets not a number.
+constexpr int32_t kNotANumber = 3;
 inline __attribute__((always_inline)) int32_t RealOutcome(double d)
 {
     const double e = g_MathEpsilon;
-    return int32_t(d > e) + int32_t(d >= -e);
+    if (d < -e) return 0;
+    if (d > e) return 2;
+    return __builtin_expect(d <= e, 1) ? 1 : kNotANumber;
 }
 
 // The two reals of a group over an argument and an argument or a constant,
@@ -1352,12 +1355,11 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
 // comparison's.
 #define VM_REAL_BRANCH(operation, x, y)                                                                                                   \
     do {                                                                                                                                  \
-        const double d = (x) - (y);                                                                                                       \
-        if (__builtin_expect(std::isnan(d), 0)) {                                                                                         \
+        const int32_t outcome = RealOutcome((x) - (y));                                                                                   \
+        if (__builtin_expect(outcome == kNotANumber, 0)) {                                                                                \
             const bool onTrue = (operation).place == VM_RESULT_BRANCH_TRUE;                                                               \
             VM_GROUP_TAKEN(operation, VM_CompareReals(VM_CompareKind((operation).word), x, y) == onTrue, VM_NEXT_UNMOVED);                \
         }                                                                                                                                 \
-        const int32_t outcome = RealOutcome(d);                                                                                           \
         VM_COUNT_GROUP_BRANCH(operation, ((operation).takenOutcomes >> outcome & 1) != 0);                                                \
         index = (operation).onOutcome[outcome];                                                                                           \
         VM_NEXT_UNMOVED();                                                                                                                \
