@@ -45,7 +45,7 @@ int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
 {
     switch (tables->fast[m].op) {
     case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: case VM_FAST_REAL_STORE_SUB: case VM_FAST_REAL_STORE_MUL:
-    case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
+    case VM_FAST_REAL_LOCALS_BRANCH: case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
         return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_KEY_MEMBER_UPDATE: return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
@@ -663,7 +663,8 @@ VMFastOp GroupForm(const VMOperation& operation, VMFastOp next)
     const bool branch = operation.place == VM_RESULT_BRANCH_TRUE || operation.place == VM_RESULT_BRANCH_FALSE;
     if (operation.path == VM_PATH_REAL_PAIR && operation.place == VM_RESULT_LOCAL)
         return operation.op == VM_FAST_SUB ? VM_FAST_REAL_STORE_SUB : operation.op == VM_FAST_MUL ? VM_FAST_REAL_STORE_MUL : VM_FAST_REAL_STORE;
-    if (operation.path == VM_PATH_REAL_PAIR && branch) return VM_FAST_REAL_BRANCH;
+    if (operation.path == VM_PATH_REAL_PAIR && branch)
+        return operation.right.source == VM_SOURCE_LOCAL ? VM_FAST_REAL_LOCALS_BRANCH : VM_FAST_REAL_BRANCH;
     if (operation.path == VM_PATH_ARGUMENT_PAIR && operation.place == VM_RESULT_STACK && operation.op != VM_FAST_SET)
         return next == VM_FAST_RET_VALUE ? VM_FAST_ARGUMENT_RETURN : VM_FAST_ARGUMENT_PUSH;
     if (operation.path == VM_PATH_ARGUMENT_PAIR && branch) return VM_FAST_ARGUMENT_BRANCH;

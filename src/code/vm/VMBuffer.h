@@ -126,12 +126,14 @@ enum VMFastOp : uint8_t {
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     // The same over two reals (VM_PATH_REAL_PAIR) stored to a local, or
     // compared and branched on: tried as reals, else the general way.
-    VM_FAST_REAL_STORE, // of add
-    VM_FAST_REAL_BRANCH,
+    VM_FAST_REAL_STORE,  // of add
+    VM_FAST_REAL_BRANCH, // of a local and a constant
     // VM_FAST_REAL_STORE of sub and mul: each operator's form computes
     // without a test of the operator.
     VM_FAST_REAL_STORE_SUB,
     VM_FAST_REAL_STORE_MUL,
+    // VM_FAST_REAL_BRANCH of two locals (a constant's kind needs no test).
+    VM_FAST_REAL_LOCALS_BRANCH,
     // The same with an argument on the left (VM_PATH_ARGUMENT_PAIR), the
     // result of add, sub or mul pushed, or compared and branched on.
     VM_FAST_ARGUMENT_PUSH,

@@ -893,26 +893,36 @@ __attribute__((noinline)) bool UpdateKeyMember(VMOperation& operation, const VMF
     return true;
 }
 
-// The cells of a group over two reals (the right one perhaps a constant's
-// real) while both hold reals: whatever the operator, the result is a real.
-// Null: the group goes the general way.
+// The cells of a group over two reals (the right one a constant's real
+// unless kRightLocal) while both hold reals, and so does the store's local
+// with kStore: whatever the operator, the result is a real, and it may
+// overwrite the local as bits. Null: the group goes the general way (which
+// also stores over what a real store must let go).
+template <bool kRightLocal, bool kStore>
 inline __attribute__((always_inline)) const VMGroupCells* RealPairCells(VMOperation& operation, ZBObjectBase* locals)
 {
     const VMGroupCells* cells = GroupCells(operation, locals);
-    return cells != nullptr && ((cells->left->kind | cells->right->kind) & kKindMask) == VALUE_REAL ? cells : nullptr;
+    if (cells == nullptr) return nullptr;
+    uint32_t kinds = cells->left->kind;
+    if constexpr (kRightLocal) kinds |= cells->right->kind;
+    if constexpr (kStore) kinds |= cells->store->kind;
+    return (kinds & kKindMask) == VALUE_REAL ? cells : nullptr;
 }
 
-// The result of operator kOp stored in its local, unless the local holds
-// something a store of a number must let go (false: the general way stores
-// it).
-template <VMFastOp kOp> inline __attribute__((always_inline)) bool StoreRealPair(const VMGroupCells* cells)
+// The right operand's real of such cells: a constant's is the group's own.
+template <bool kRightLocal>
+inline __attribute__((always_inline)) double RightReal(const VMOperation& operation, const VMGroupCells* cells)
+{
+    return kRightLocal ? cells->right->real : operation.rightReal.real;
+}
+
+// The result of operator kOp stored in its local.
+template <VMFastOp kOp> inline __attribute__((always_inline)) void StoreRealPair(const VMGroupCells* cells)
 {
     RValue* cell = cells->store;
-    if (cell != cells->left && !HoldsNoObject(cell)) return false;
     cell->real = ApplyReal(kOp, cells->left->real, cells->right->real);
     cell->flags = 0;
     cell->kind = VALUE_REAL;
-    return true;
 }
 
 // The outcome of a grouped comparison of two reals whose difference is d,
@@ -1248,7 +1258,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
         &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair, &&key_member_update,
-        &&operation,  &&real_store,     &&real_branch,   &&real_store_sub, &&real_store_mul, &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
+        &&operation,  &&real_store,     &&real_branch,   &&real_store_sub, &&real_store_mul, &&real_locals_branch, &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
         &&remainder,  &&conv_real_value, &&popz_value, &&int_value_pair, &&real_value_pair,
         &&remainder_by_constant,
     };
@@ -1948,8 +1958,9 @@ operation_branch:
 #define VM_REAL_STORE(op)                                                                                                                 \
     do {                                                                                                                                  \
         VMOperation& operation = *entry->operation;                                                                                       \
-        const VMGroupCells* cells = RealPairCells(operation, context->locals);                                                            \
-        if (cells == nullptr || !StoreRealPair<op>(cells)) goto operation;                                                                \
+        const VMGroupCells* cells = RealPairCells<true, true>(operation, context->locals);                                                 \
+        if (cells == nullptr) goto operation;                                                                                             \
+        StoreRealPair<op>(cells);                                                                                                         \
         index = operation.after;                                                                                                          \
         VM_NEXT_UNMOVED();                                                                                                                \
     } while (0)
@@ -1961,12 +1972,19 @@ real_store_mul:
     VM_REAL_STORE(VM_FAST_MUL);
 #undef VM_REAL_STORE
 
-real_branch: {
-    VMOperation& operation = *entry->operation;
-    const VMGroupCells* cells = RealPairCells(operation, context->locals);
-    if (cells == nullptr) goto operation;
-    VM_REAL_BRANCH(operation, cells->left->real, cells->right->real);
-}
+// A comparison with a constant on the right tests the left's kind alone.
+#define VM_REAL_PAIR_BRANCH(rightLocal)                                                                                                   \
+    do {                                                                                                                                  \
+        VMOperation& operation = *entry->operation;                                                                                       \
+        const VMGroupCells* cells = RealPairCells<rightLocal, false>(operation, context->locals);                                         \
+        if (cells == nullptr) goto operation;                                                                                             \
+        VM_REAL_BRANCH(operation, cells->left->real, RightReal<rightLocal>(operation, cells));                                            \
+    } while (0)
+real_branch:
+    VM_REAL_PAIR_BRANCH(false);
+real_locals_branch:
+    VM_REAL_PAIR_BRANCH(true);
+#undef VM_REAL_PAIR_BRANCH
 
 argument_push: {
     const VMOperation& operation = *entry->operation;

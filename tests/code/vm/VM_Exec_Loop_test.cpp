@@ -134,6 +134,17 @@ std::string CompareLocal(const char* value, const char* cmp, const char* constan
            " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n";
 }
 
+// The same with the constant in a local y (a push.s: y holds the string):
+// a group over two locals that compares and branches.
+std::string CompareLocals(const char* value, const char* cmp, const char* constant, const char* branch)
+{
+    const std::string y = std::string(constant).starts_with("push.s") ? std::string(constant) + "\nconv.s.v\n"
+                                                                        : std::string("push.d ") + constant + "\nconv.d.v\n";
+    return std::string("push.d ") + value + "\nconv.d.v\npop.v.v $x$ {imm=-7 noindex}\n" + y +
+           "pop.v.v $y$ {imm=-7 noindex}\npush.l.v $x$ {imm=-7}\npush.l.v $y$ {imm=-7}\nset.v.v {cmp=" + cmp + "}\n" + branch +
+           " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n";
+}
+
 // main calls f with two arguments (the pushes, first argument pushed last)
 // and returns what f returns; f's body reads them with target -13 in the
 // word.
@@ -208,6 +219,10 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a local infinity not above itself", {{"main", CompareLocal("inf", "gt", "inf", "bt")}}, "real 0"},
         {"a local infinity above minus infinity", {{"main", CompareLocal("inf", "gt", "-inf", "bt")}}, "real 1"},
         {"a local minus infinity below minus the largest real", {{"main", CompareLocal("-inf", "lt", "-1.79769e308", "bt")}}, "real 1"},
+        {"two local infinities are equal", {{"main", CompareLocals("inf", "eq", "inf", "bt")}}, "real 1"},
+        {"a local not-a-number is unequal to a local", {{"main", CompareLocals("nan", "ne", "1.000000", "bf")}}, "real 0"},
+        {"a local compared with a local holding a string", {{"main", CompareLocals("1.000000", "lt", "push.s \"a\"", "bt")}},
+         "error: unable to convert string \"a\" to float"},
         // Groups over an argument and an argument or a constant.
         {"two real arguments subtracted", CallTwo("push.d 0.250000\nconv.d.v\npush.d 1.500000\nconv.d.v\n", kFirst + kSecond + "sub.v.v\nret.v\n"),
          "real 1.25"},
@@ -270,8 +285,9 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
 }
 
 // A grouped comparison of a real with 1 by every kind, as a local's group
-// and as an argument's, taken by bt and by bf, for a value below 1, within
-// the epsilon under and over it, and above it: "1" where the branch is taken.
+// (with the constant, and with a local holding it) and as an argument's,
+// taken by bt and by bf, for a value below 1, within the epsilon under and
+// over it, and above it: "1" where the branch is taken.
 TEST_F(RunLoopForms, GroupedComparisonsOfRealsTakeTheirBranchForEveryKindAndOutcome)
 {
     const char* const values[] = {"0.500000", "0.999996", "1.000004", "1.500000"};
@@ -282,13 +298,16 @@ TEST_F(RunLoopForms, GroupedComparisonsOfRealsTakeTheirBranchForEveryKindAndOutc
     for (const auto& kind : kinds) {
         for (const char* branch : {"bt", "bf"}) {
             std::string byLocal;
+            std::string byLocals;
             std::string byArgument;
             for (const char* value : values) {
                 const std::string local = Outcome({{"main", CompareLocal(value, kind.cmp, "1.000000", branch)}});
+                const std::string locals = Outcome({{"main", CompareLocals(value, kind.cmp, "1.000000", branch)}});
                 const std::string argument = Outcome(CallTwo(std::string("push.i 0\nconv.i.v\npush.d ") + value + "\nconv.d.v\n",
                                                              kFirst + "push.d 1.000000\nset.d.v {cmp=" + kind.cmp + "}\n" + branch +
                                                                  " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n"));
                 byLocal += local == "real 1" ? '1' : local == "real 0" ? '0' : '?';
+                byLocals += locals == "real 1" ? '1' : locals == "real 0" ? '0' : '?';
                 byArgument += argument == "real 1" ? '1' : argument == "real 0" ? '0' : '?';
             }
             std::string expected = kind.takenOnTrue;
@@ -296,6 +315,7 @@ TEST_F(RunLoopForms, GroupedComparisonsOfRealsTakeTheirBranchForEveryKindAndOutc
                 for (char& c : expected) c = c == '1' ? '0' : '1';
             }
             EXPECT_EQ(byLocal, expected) << kind.cmp << ' ' << branch << " of a local";
+            EXPECT_EQ(byLocals, expected) << kind.cmp << ' ' << branch << " of two locals";
             EXPECT_EQ(byArgument, expected) << kind.cmp << ' ' << branch << " of an argument";
         }
     }
@@ -1382,30 +1402,33 @@ TEST(RunLoopFormChoice, AReturnedSumOfArgumentsBecomesOneFormUntilItsReturnIsMar
 }
 
 // The store group (instruction 0) and the branch group (4) of
-// loop: a = a op b; if (a cmp 10) branch loop: each operator's store form,
-// and the instructions each group goes on at, the branch's by the outcome
-// (below, within the epsilon, above). Instruction 8 is the code's end.
+// loop: a = a op b; if (a cmp right) branch loop, right 10 or b: each
+// operator's store form, the comparison's form for a constant and for a
+// local, and the instructions each group goes on at, the branch's by the
+// outcome (below, within the epsilon, above). Instruction 8 is the code's
+// end.
 TEST(RunLoopFormChoice, AGroupKnowsItsRecordItsOperatorsFormAndWhereItGoesOn)
 {
     const struct {
         const char* op;
-        VMFastOp form;
-        const char* cmp;
-        const char* branch;
+        const char* right;
+        VMFastOp forms[2];   // the store's, the branch's
+        const char* test[2]; // the comparison's kind, its branch
         int32_t onOutcome[3];
     } cases[] = {
-        {"add", VM_FAST_REAL_STORE, "lt", "bt", {0, 8, 8}},
-        {"sub", VM_FAST_REAL_STORE_SUB, "lt", "bf", {8, 0, 0}},
-        {"mul", VM_FAST_REAL_STORE_MUL, "eq", "bt", {8, 0, 8}},
-        {"add", VM_FAST_REAL_STORE, "ne", "bf", {8, 0, 8}},
-        {"sub", VM_FAST_REAL_STORE_SUB, "ge", "bt", {8, 0, 0}},
+        {"add", "push.d 10.000000", {VM_FAST_REAL_STORE, VM_FAST_REAL_BRANCH}, {"lt", "bt"}, {0, 8, 8}},
+        {"sub", "push.d 10.000000", {VM_FAST_REAL_STORE_SUB, VM_FAST_REAL_BRANCH}, {"lt", "bf"}, {8, 0, 0}},
+        {"mul", "push.d 10.000000", {VM_FAST_REAL_STORE_MUL, VM_FAST_REAL_BRANCH}, {"eq", "bt"}, {8, 0, 8}},
+        {"add", "push.l.v $b$ {imm=-7}", {VM_FAST_REAL_STORE, VM_FAST_REAL_LOCALS_BRANCH}, {"ne", "bf"}, {8, 0, 8}},
+        {"sub", "push.l.v $b$ {imm=-7}", {VM_FAST_REAL_STORE_SUB, VM_FAST_REAL_LOCALS_BRANCH}, {"ge", "bt"}, {8, 0, 0}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.op) + " " + c.cmp + " " + c.branch);
+        SCOPED_TRACE(std::string(c.op) + " " + c.test[0] + " " + c.test[1]);
         qnlasm::Names names;
         std::vector<uint8_t> code = qnlasm::Assemble(std::string("loop: push.l.v $a$ {imm=-7}\npush.l.v $b$ {imm=-7}\n") + c.op +
-                                                         ".v.v\npop.v.v $a$ {imm=-7 noindex}\npush.l.v $a$ {imm=-7}\npush.d 10.000000\n"
-                                                         "set.d.v {cmp=" + c.cmp + "}\n" + c.branch + " loop\n",
+                                                         ".v.v\npop.v.v $a$ {imm=-7 noindex}\npush.l.v $a$ {imm=-7}\n" + c.right +
+                                                         "\nset." + (c.forms[1] == VM_FAST_REAL_BRANCH ? "d" : "v") + ".v {cmp=" + c.test[0] +
+                                                         "}\n" + c.test[1] + " loop\n",
                                                      names)
                                         .code;
         VMBuffer buffer(code.data(), int32_t(code.size()), false);
@@ -1413,8 +1436,8 @@ TEST(RunLoopFormChoice, AGroupKnowsItsRecordItsOperatorsFormAndWhereItGoesOn)
         // Each group's entry points at its own record, also once a break
         // word has taken the group apart and its removal put it back.
         const auto expectGroups = [&] {
-            ASSERT_EQ(buffer.m_fast[0].op, c.form);
-            ASSERT_EQ(buffer.m_fast[4].op, VM_FAST_REAL_BRANCH);
+            ASSERT_EQ(buffer.m_fast[0].op, c.forms[0]);
+            ASSERT_EQ(buffer.m_fast[4].op, c.forms[1]);
             for (const int32_t n : {0, 4}) EXPECT_EQ(buffer.m_fast[n].operation, &buffer.m_operations[buffer.m_fast[n].aux]) << n;
             const VMOperation& store = *buffer.m_fast[0].operation;
             const VMOperation& test = *buffer.m_fast[4].operation;
