@@ -1233,6 +1233,13 @@ inline __attribute__((always_inline)) CCode* LocalMethodCode(const VMFastEntry* 
     return PlainMethodCode(**callee, **selfValue, context, self, other);
 }
 
+// Counts a branch: whether this one is the 4096th, at which the pump runs
+// (or the debug loop's tick).
+template <bool kDebug> inline __attribute__((always_inline)) bool BranchDue()
+{
+    return (++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr);
+}
+
 // The instructions of the running code until it ends or a script exception
 // is being delivered. Dispatch is threaded through the prepared forms: each
 // form ends by jumping straight to the next one's code. The instruction
@@ -1258,7 +1265,8 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
         &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair, &&key_member_update,
-        &&operation,  &&real_store,     &&real_branch,   &&real_store_sub, &&real_store_mul, &&real_locals_branch, &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
+        &&operation,  &&real_store,     &&real_branch,   &&real_store_sub, &&real_store_mul, &&real_locals_branch,
+        &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
         &&remainder,  &&conv_real_value, &&popz_value, &&int_value_pair, &&real_value_pair,
         &&remainder_by_constant,
     };
@@ -1274,6 +1282,9 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     const VMFastEntry* entry;
     // The value a return carries past its frame's pop.
     RValue returned;
+    // A grouped branch whose count pumps, and whether it is taken.
+    const VMOperation* pumped;
+    bool pumpedTaken;
     // The helpers are always inlined: once the loop is large the compiler
     // would call them, and every variable they reach would live in memory
     // for every form.
@@ -1294,15 +1305,12 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         context->currentInstruction = entry->at;
         *spOut = sp;
     };
-    // Every branch counts, taken or not; the message pump sees the context
-    // as the branch's handler would. A fused compare-and-branch holds its
-    // condition aside (whether it is `taken`, and whether it is taken on
-    // true): it stands on the stack only while the pump runs, so an error
-    // the pump raises unwinds from the branch's stack. Answers whether the
-    // debugger asked the loop to leave.
-    auto branchDue = [&]() __attribute__((always_inline)) {
-        return (++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr);
-    };
+    // Every branch counts (BranchDue), taken or not; at its turn the message
+    // pump sees the context as the branch's handler would. A fused
+    // compare-and-branch holds its condition aside (whether it is `taken`,
+    // and whether it is taken on true): it stands on the stack only while
+    // the pump runs, so an error the pump raises unwinds from the branch's
+    // stack. Answers whether the debugger asked the loop to leave.
     auto pumpAtBranch = [&](const bool* taken, bool onTrue) __attribute__((always_inline)) {
         if (taken != nullptr) sp = VMStack_Push<int32_t>(sp, *taken == onTrue ? 1 : 0);
         save();
@@ -1314,23 +1322,24 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         if (taken != nullptr) sp += 4;
         return kDebug && g_VMLeaveForms;
     };
-    auto countBranch = [&]() __attribute__((always_inline)) { return branchDue() && pumpAtBranch(nullptr, true); };
 // A branch counted; when the debugger asks the loop to leave, the next
 // instruction's head-room check sends it to the way out (the loop's locals
-// are set here, not in the lambda, which would then hold them in memory).
+// are set here, not in the lambda, which would then hold them in memory;
+// nor does a lambda call the one that calls save(): the compiler would keep
+// the locals that save() reaches in memory for every form).
 #define VM_COUNT_BRANCH()                                                                                                                 \
     do {                                                                                                                                  \
-        if (countBranch()) headroom = kNoHeadroom;                                                                                        \
+        if (BranchDue<kDebug>() && pumpAtBranch(nullptr, true)) headroom = kNoHeadroom;                                                   \
     } while (0)
 // A grouped comparison's branch counted: only a pump or a tick needs the
-// branch as the running instruction, and whether it is `taken`.
+// branch as the running instruction, and whether it is `taken`; all the
+// groups share that way (group_branch_pump), which goes on for them.
 #define VM_COUNT_GROUP_BRANCH(operation, taken)                                                                                           \
     do {                                                                                                                                  \
-        if (__builtin_expect(branchDue(), 0)) {                                                                                           \
-            const bool groupTaken = (taken);                                                                                              \
-            index = (operation).branchIndex;                                                                                              \
-            entry = &fast[index];                                                                                                         \
-            if (pumpAtBranch(&groupTaken, (operation).place == VM_RESULT_BRANCH_TRUE)) headroom = kNoHeadroom;                            \
+        if (__builtin_expect(BranchDue<kDebug>(), 0)) {                                                                                   \
+            pumped = &(operation);                                                                                                        \
+            pumpedTaken = (taken);                                                                                                        \
+            goto group_branch_pump;                                                                                                       \
         }                                                                                                                                 \
     } while (0)
 #define VM_NEXT()                                                                                                                         \
@@ -1964,6 +1973,13 @@ operation_branch:
         index = operation.after;                                                                                                          \
         VM_NEXT_UNMOVED();                                                                                                                \
     } while (0)
+group_branch_pump:
+    index = pumped->branchIndex;
+    entry = &fast[index];
+    if (pumpAtBranch(&pumpedTaken, pumped->place == VM_RESULT_BRANCH_TRUE)) headroom = kNoHeadroom;
+    index = pumpedTaken ? entry->aux : pumped->after;
+    VM_NEXT();
+
 real_store:
     VM_REAL_STORE(VM_FAST_ADD);
 real_store_sub:
