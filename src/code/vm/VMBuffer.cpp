@@ -44,7 +44,8 @@ std::unordered_map<const uint8_t*, uint32_t>& MarkedWords()
 int32_t FormSpan(const VMPreparedTables* tables, int32_t m)
 {
     switch (tables->fast[m].op) {
-    case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
+    case VM_FAST_OPERATION: case VM_FAST_REAL_STORE: case VM_FAST_REAL_BRANCH: case VM_FAST_REAL_STORE_SUB: case VM_FAST_REAL_STORE_MUL:
+    case VM_FAST_REAL_LOCALS_BRANCH: case VM_FAST_ARGUMENT_PUSH: case VM_FAST_ARGUMENT_BRANCH:
         return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_KEY_MEMBER_UPDATE: return tables->operations[tables->fast[m].aux].count;
     case VM_FAST_ARGUMENT_RETURN: return tables->operations[tables->fast[m].aux].count + 1;
@@ -157,6 +158,15 @@ VMFastOp ChooseNumberValuePair(VMPreparedTables* tables, int32_t n)
     return VM_FAST_NONE;
 }
 
+// The group at fast[n] given operation record `used`: its entry's index and
+// pointer, and the instruction after it.
+void LinkGroup(VMFastEntry* fast, int32_t n, VMOperation* operations, int32_t used)
+{
+    fast[n].aux = used;
+    fast[n].operation = &operations[used];
+    operations[used].after = n + operations[used].count;
+}
+
 // Where no operation starts: the key member updates (each given the next
 // of the operation records after the `used` ones), the key reads, the other
 // constant string pairs (each of these and the updates given its entry in
@@ -170,7 +180,7 @@ int32_t ChoosePairs(VMPreparedTables* tables, int32_t used)
         if (entry.op != entry.single) continue;
         if (ReadKeyMemberUpdate(tables, n, &tables->operations[used])) {
             entry.op = VM_FAST_KEY_MEMBER_UPDATE;
-            entry.aux = used++;
+            LinkGroup(tables->fast, n, tables->operations, used++);
             entry.cache = strings++;
         } else if (IsLocalKeyRead(tables, n)) {
             entry.op = VM_FAST_LOCAL_KEY_MEMBER;
@@ -213,10 +223,10 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
         const int32_t cache = cached ? caches++ : keyed ? keyCaches++ : -1;
         // Until the branches are resolved, aux holds a branch's word.
         tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, cache, int32_t(word),
-                           VM_StackTakes(word, words + offset + 4, tables->handlers[n])};
+                           VM_StackTakes(word, words + offset + 4, tables->handlers[n]), nullptr};
         offset += VM_InstructionLength(word);
     }
-    tables->fast[n] = {VM_FAST_END, VM_FAST_END, 0, size, -1, 0, 0};
+    tables->fast[n] = {VM_FAST_END, VM_FAST_END, 0, size, -1, 0, 0, nullptr};
     ResolveBranches(tables->fast, count, tables->offsetMap, size);
     tables->operations = static_cast<VMOperation*>(MEM_ALLOC(sizeof(VMOperation) * size_t(count + 1)));
     const int32_t strings = ChoosePairs(tables, VM_ChooseGroups(tables->fast, count, words, tables->operations));
@@ -533,6 +543,7 @@ bool ReadOperation(const VMFastEntry* fast, int32_t n, int32_t count, const uint
         operation->place = next == VM_FAST_BRANCH_TRUE ? VM_RESULT_BRANCH_TRUE : VM_RESULT_BRANCH_FALSE;
         operation->branchIndex = at + 1;
         operation->takenOutcomes = TakenOutcomes(VM_CompareKind(word), operation->place == VM_RESULT_BRANCH_TRUE);
+        for (int32_t c = 0; c < 3; ++c) operation->onOutcome[c] = (operation->takenOutcomes >> c & 1) != 0 ? fast[at + 1].aux : at + 2;
         ++operation->count;
     }
     operation->usesLocals =
@@ -650,8 +661,10 @@ bool IsLocalMethodCall(const VMFastEntry* fast, int32_t n, int32_t count)
 VMFastOp GroupForm(const VMOperation& operation, VMFastOp next)
 {
     const bool branch = operation.place == VM_RESULT_BRANCH_TRUE || operation.place == VM_RESULT_BRANCH_FALSE;
-    if (operation.path == VM_PATH_REAL_PAIR && operation.place == VM_RESULT_LOCAL) return VM_FAST_REAL_STORE;
-    if (operation.path == VM_PATH_REAL_PAIR && branch) return VM_FAST_REAL_BRANCH;
+    if (operation.path == VM_PATH_REAL_PAIR && operation.place == VM_RESULT_LOCAL)
+        return operation.op == VM_FAST_SUB ? VM_FAST_REAL_STORE_SUB : operation.op == VM_FAST_MUL ? VM_FAST_REAL_STORE_MUL : VM_FAST_REAL_STORE;
+    if (operation.path == VM_PATH_REAL_PAIR && branch)
+        return operation.right.source == VM_SOURCE_LOCAL ? VM_FAST_REAL_LOCALS_BRANCH : VM_FAST_REAL_BRANCH;
     if (operation.path == VM_PATH_ARGUMENT_PAIR && operation.place == VM_RESULT_STACK && operation.op != VM_FAST_SET)
         return next == VM_FAST_RET_VALUE ? VM_FAST_ARGUMENT_RETURN : VM_FAST_ARGUMENT_PUSH;
     if (operation.path == VM_PATH_ARGUMENT_PAIR && branch) return VM_FAST_ARGUMENT_BRANCH;
@@ -666,7 +679,7 @@ int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, 
     for (int32_t n = 0; n < count; ++n) {
         if (ReadMemberUpdate(fast, n, count, words, &operations[used]) || ReadOperation(fast, n, count, words, &operations[used])) {
             fast[n].op = GroupForm(operations[used], fast[n + operations[used].count].single);
-            fast[n].aux = used++;
+            LinkGroup(fast, n, operations, used++);
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {
             fast[n].op = VM_FAST_PUSH_ARGUMENT_PAIR;
             fast[n].aux = argument;
@@ -827,6 +840,10 @@ void Rechoose(VMPreparedTables* tables)
     std::memcpy(tables->handlers, fresh->handlers, sizeof(VMHandler) * count);
     std::memcpy(tables->fast, fresh->fast, sizeof(VMFastEntry) * count);
     std::memcpy(tables->operations, fresh->operations, sizeof(VMOperation) * count);
+    for (size_t n = 0; n < count; ++n) {
+        VMFastEntry& entry = tables->fast[n];
+        if (entry.operation != nullptr) entry.operation = tables->operations + (entry.operation - fresh->operations);
+    }
     std::memcpy(tables->localCaches, fresh->localCaches, sizeof(VMLocalCache) * size_t(tables->cacheCount + 1));
     std::memcpy(tables->keyCaches, fresh->keyCaches, sizeof(VMKeyCache) * size_t(tables->keyCacheCount + 1));
     // The constant strings stay: the fresh pairs have the same entries, and

@@ -126,8 +126,14 @@ enum VMFastOp : uint8_t {
     VM_FAST_OPERATION,          // operands pushed, add/sub/mul/set, and maybe a store or a branch
     // The same over two reals (VM_PATH_REAL_PAIR) stored to a local, or
     // compared and branched on: tried as reals, else the general way.
-    VM_FAST_REAL_STORE,
-    VM_FAST_REAL_BRANCH,
+    VM_FAST_REAL_STORE,  // of add
+    VM_FAST_REAL_BRANCH, // of a local and a constant
+    // VM_FAST_REAL_STORE of sub and mul: each operator's form computes
+    // without a test of the operator.
+    VM_FAST_REAL_STORE_SUB,
+    VM_FAST_REAL_STORE_MUL,
+    // VM_FAST_REAL_BRANCH of two locals (a constant's kind needs no test).
+    VM_FAST_REAL_LOCALS_BRANCH,
     // The same with an argument on the left (VM_PATH_ARGUMENT_PAIR), the
     // result of add, sub or mul pushed, or compared and branched on.
     VM_FAST_ARGUMENT_PUSH,
@@ -154,6 +160,7 @@ enum VMFastOp : uint8_t {
     VM_FAST_MOD_BY_CONSTANT,
     VM_FAST_OP_COUNT
 };
+struct VMOperation;
 struct VMFastEntry {
     VMFastOp op;     // what the loop runs here
     VMFastOp single; // the instruction's own form (op, unless a group starts here)
@@ -172,6 +179,10 @@ struct VMFastEntry {
     // Bytes the instruction takes off the stack, as far as its word and
     // operand tell: the loop refuses it when its frame holds fewer.
     int32_t takes;
+    // A group with an operation record: that record (aux's entry), which
+    // the loop reaches without scaling aux by the record's size; null
+    // elsewhere.
+    VMOperation* operation;
 };
 
 // An operand of a grouped operation, with the stack entry it would have had.
@@ -237,8 +248,13 @@ struct VMOperation {
     int32_t storeId;      // VM_RESULT_LOCAL
     int32_t storeTarget;  // VM_RESULT_ID_MEMBER
     int32_t branchIndex;  // the branches: the branch's instruction number
-    // The branches: bit 1 + c is set where the branch is taken when the
-    // comparison's outcome is c (-1 below, 0 within the epsilon, 1 above).
+    // The instruction after the group (the branches: after the branch).
+    int32_t after;
+    // The branches: where the loop goes on when the comparison's outcome is
+    // c (-1 below, 0 within the epsilon, 1 above), at 1 + c: the branch's
+    // target where that takes the branch, else after; and bit 1 + c is set
+    // where it is taken.
+    int32_t onOutcome[3];
     uint8_t takenOutcomes;
     bool usesLocals;      // an operand or the result is a local
     VMGroupCells cells;   // left zero at preparation: no locals object matches

@@ -893,38 +893,49 @@ __attribute__((noinline)) bool UpdateKeyMember(VMOperation& operation, const VMF
     return true;
 }
 
-// The cells of a group over two reals (the right one perhaps a constant's
-// real) while both hold reals: whatever the operator, the result is a real.
-// Null: the group goes the general way.
+// The cells of a group over two reals (the right one a constant's real
+// unless kRightLocal) while both hold reals, and so does the store's local
+// with kStore: whatever the operator, the result is a real, and it may
+// overwrite the local as bits. Null: the group goes the general way (which
+// also stores over what a real store must let go).
+template <bool kRightLocal, bool kStore>
 inline __attribute__((always_inline)) const VMGroupCells* RealPairCells(VMOperation& operation, ZBObjectBase* locals)
 {
     const VMGroupCells* cells = GroupCells(operation, locals);
-    return cells != nullptr && ((cells->left->kind | cells->right->kind) & kKindMask) == VALUE_REAL ? cells : nullptr;
+    if (cells == nullptr) return nullptr;
+    uint32_t kinds = cells->left->kind;
+    if constexpr (kRightLocal) kinds |= cells->right->kind;
+    if constexpr (kStore) kinds |= cells->store->kind;
+    return (kinds & kKindMask) == VALUE_REAL ? cells : nullptr;
 }
 
-// The result stored in its local, unless the local holds something a store
-// of a number must let go (false: the general way stores it).
-inline __attribute__((always_inline)) bool StoreRealPair(const VMOperation& operation, const VMGroupCells* cells)
+// The right operand's real of such cells: a constant's is the group's own.
+template <bool kRightLocal>
+inline __attribute__((always_inline)) double RightReal(const VMOperation& operation, const VMGroupCells* cells)
+{
+    return kRightLocal ? cells->right->real : operation.rightReal.real;
+}
+
+// The result of operator kOp stored in its local.
+template <VMFastOp kOp> inline __attribute__((always_inline)) void StoreRealPair(const VMGroupCells* cells)
 {
     RValue* cell = cells->store;
-    if (cell != cells->left && !HoldsNoObject(cell)) return false;
-    cell->real = ApplyReal(operation.op, cells->left->real, cells->right->real);
+    cell->real = ApplyReal(kOp, cells->left->real, cells->right->real);
     cell->flags = 0;
     cell->kind = VALUE_REAL;
-    return true;
 }
 
-// Whether a grouped comparison of two reals takes its branch. Within the
-// epsilon, which is never below 0, a difference is below, within or above
-// it as the comparison's kinds tell it apart; not a number, rare, is the
-// general comparison's.
-inline __attribute__((always_inline)) bool RealBranchTaken(const VMOperation& operation, double x, double y)
+// The outcome of a grouped comparison of two reals whose difference is d,
+// as VMOperation::onOutcome is indexed: 0 below the epsilon, which is never
+// below 0, 1 within it, 2 above it, as the comparison's kinds tell them
+// apart; not a number, kNotANumber. Only the last test meets not a number.
+constexpr int32_t kNotANumber = 3;
+inline __attribute__((always_inline)) int32_t RealOutcome(double d)
 {
-    const double d = x - y;
-    if (__builtin_expect(std::isnan(d), 0))
-        return VM_CompareReals(VM_CompareKind(operation.word), x, y) == (operation.place == VM_RESULT_BRANCH_TRUE);
     const double e = g_MathEpsilon;
-    return ((operation.takenOutcomes >> (1 + int32_t(d > e) - int32_t(d < -e))) & 1) != 0;
+    if (d < -e) return 0;
+    if (d > e) return 2;
+    return __builtin_expect(d <= e, 1) ? 1 : kNotANumber;
 }
 
 // The two reals of a group over an argument and an argument or a constant,
@@ -1222,6 +1233,13 @@ inline __attribute__((always_inline)) CCode* LocalMethodCode(const VMFastEntry* 
     return PlainMethodCode(**callee, **selfValue, context, self, other);
 }
 
+// Counts a branch: whether this one is the 4096th, at which the pump runs
+// (or the debug loop's tick).
+template <bool kDebug> inline __attribute__((always_inline)) bool BranchDue()
+{
+    return (++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr);
+}
+
 // The instructions of the running code until it ends or a script exception
 // is being delivered. Dispatch is threaded through the prepared forms: each
 // form ends by jumping straight to the next one's code. The instruction
@@ -1247,7 +1265,8 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&pop_id_member, &&push_builtin, &&pop_builtin, &&push_local_element,
         &&pop_local_element, &&push_key_member, &&pop_key_member, &&none_takes, &&argument_pair, &&local_member_pair, &&local_method_call,
         &&local_grid_read, &&local_key_member, &&constant_string, &&local_number_pair, &&key_member_update,
-        &&operation,  &&real_store,     &&real_branch,   &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
+        &&operation,  &&real_store,     &&real_branch,   &&real_store_sub, &&real_store_mul, &&real_locals_branch,
+        &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
         &&remainder,  &&conv_real_value, &&popz_value, &&int_value_pair, &&real_value_pair,
         &&remainder_by_constant,
     };
@@ -1258,12 +1277,14 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
     const VMFastEntry* fast;
     VMHandler* handlers;
     VMLocalCache* caches;
-    VMOperation* operations;
     const uint8_t* headroom;
     const uint8_t* floor;
     const VMFastEntry* entry;
     // The value a return carries past its frame's pop.
     RValue returned;
+    // A grouped branch whose count pumps, and whether it is taken.
+    const VMOperation* pumped;
+    bool pumpedTaken;
     // The helpers are always inlined: once the loop is large the compiler
     // would call them, and every variable they reach would live in memory
     // for every form.
@@ -1274,7 +1295,6 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         const VMBuffer* buffer = context->buffer;
         handlers = buffer->m_handlers;
         caches = buffer->m_localCaches;
-        operations = buffer->m_operations;
         headroom = context->stackBlock + VM_STACK_HEADROOM;
         floor = context->frame;
     };
@@ -1285,32 +1305,42 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         context->currentInstruction = entry->at;
         *spOut = sp;
     };
-    // Every branch counts, taken or not; the message pump sees the context
-    // as the branch's handler would. A fused compare-and-branch holds its
-    // condition aside (whether it is `taken`, and whether it is taken on
-    // true): it stands on the stack only while the pump runs, so an error
-    // the pump raises unwinds from the branch's stack. Answers whether the
-    // debugger asked the loop to leave.
-    auto countBranch = [&](const bool* taken = nullptr, bool onTrue = true) __attribute__((always_inline)) {
-        if ((++g_VMBranchCount & 0xFFF) == 0 && (kDebug || g_VMPumpMessages != nullptr)) {
-            if (taken != nullptr) sp = VMStack_Push<int32_t>(sp, *taken == onTrue ? 1 : 0);
-            save();
-            if constexpr (kDebug) {
-                VM_BranchTick();
-            } else {
-                g_VMPumpMessages();
-            }
-            if (taken != nullptr) sp += 4;
-            return kDebug && g_VMLeaveForms;
+    // Every branch counts (BranchDue), taken or not; at its turn the message
+    // pump sees the context as the branch's handler would. A fused
+    // compare-and-branch holds its condition aside (whether it is `taken`,
+    // and whether it is taken on true): it stands on the stack only while
+    // the pump runs, so an error the pump raises unwinds from the branch's
+    // stack. Answers whether the debugger asked the loop to leave.
+    auto pumpAtBranch = [&](const bool* taken, bool onTrue) __attribute__((always_inline)) {
+        if (taken != nullptr) sp = VMStack_Push<int32_t>(sp, *taken == onTrue ? 1 : 0);
+        save();
+        if constexpr (kDebug) {
+            VM_BranchTick();
+        } else {
+            g_VMPumpMessages();
         }
-        return false;
+        if (taken != nullptr) sp += 4;
+        return kDebug && g_VMLeaveForms;
     };
 // A branch counted; when the debugger asks the loop to leave, the next
 // instruction's head-room check sends it to the way out (the loop's locals
-// are set here, not in the lambda, which would then hold them in memory).
-#define VM_COUNT_BRANCH(...)                                                                                                              \
+// are set here, not in the lambda, which would then hold them in memory;
+// nor does a lambda call the one that calls save(): the compiler would keep
+// the locals that save() reaches in memory for every form).
+#define VM_COUNT_BRANCH()                                                                                                                 \
     do {                                                                                                                                  \
-        if (countBranch(__VA_ARGS__)) headroom = kNoHeadroom;                                                                             \
+        if (BranchDue<kDebug>() && pumpAtBranch(nullptr, true)) headroom = kNoHeadroom;                                                   \
+    } while (0)
+// A grouped comparison's branch counted: only a pump or a tick needs the
+// branch as the running instruction, and whether it is `taken`; all the
+// groups share that way (group_branch_pump), which goes on for them.
+#define VM_COUNT_GROUP_BRANCH(operation, taken)                                                                                           \
+    do {                                                                                                                                  \
+        if (__builtin_expect(BranchDue<kDebug>(), 0)) {                                                                                   \
+            pumped = &(operation);                                                                                                        \
+            pumpedTaken = (taken);                                                                                                        \
+            goto group_branch_pump;                                                                                                       \
+        }                                                                                                                                 \
     } while (0)
 #define VM_NEXT()                                                                                                                         \
     do {                                                                                                                                  \
@@ -1334,13 +1364,25 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
 #define VM_GROUP_TAKEN(operation, taken, next)                                                                                            \
     do {                                                                                                                                  \
         const bool branchTaken = (taken);                                                                                                 \
-        entry = &fast[(operation).branchIndex];                                                                                           \
-        index = (operation).branchIndex;                                                                                                  \
-        VM_COUNT_BRANCH(&branchTaken, (operation).place == VM_RESULT_BRANCH_TRUE);                                                        \
-        index = branchTaken ? entry->aux : index + 1;                                                                                     \
+        VM_COUNT_GROUP_BRANCH(operation, branchTaken);                                                                                    \
+        index = branchTaken ? fast[(operation).branchIndex].aux : (operation).after;                                                      \
         next();                                                                                                                           \
     } while (0)
 #define VM_GROUP_BRANCH(operation, condition) VM_GROUP_TAKEN(operation, (condition) == ((operation).place == VM_RESULT_BRANCH_TRUE), VM_NEXT)
+// A grouped comparison of the reals x and y and its branch, on by the
+// outcome's prepared instruction; not a number, rare, is the general
+// comparison's.
+#define VM_REAL_BRANCH(operation, x, y)                                                                                                   \
+    do {                                                                                                                                  \
+        const int32_t outcome = RealOutcome((x) - (y));                                                                                   \
+        if (__builtin_expect(outcome == kNotANumber, 0)) {                                                                                \
+            const bool onTrue = (operation).place == VM_RESULT_BRANCH_TRUE;                                                               \
+            VM_GROUP_TAKEN(operation, VM_CompareReals(VM_CompareKind((operation).word), x, y) == onTrue, VM_NEXT_UNMOVED);                \
+        }                                                                                                                                 \
+        VM_COUNT_GROUP_BRANCH(operation, ((operation).takenOutcomes >> outcome & 1) != 0);                                                \
+        index = (operation).onOutcome[outcome];                                                                                           \
+        VM_NEXT_UNMOVED();                                                                                                                \
+    } while (0)
 // On after a handler (or a call the loop made): the run may have ended or
 // switched code.
 #define VM_RESUME()                                                                                                                       \
@@ -1644,7 +1686,7 @@ local_number_pair:
     VM_SINGLE();
 
 key_member_update: {
-    VMOperation& operation = operations[entry->aux];
+    VMOperation& operation = *entry->operation;
     if (UpdateKeyMember(operation, entry, words, context->buffer->m_keyCaches, context->locals)) {
         index += operation.count;
         VM_NEXT();
@@ -1830,7 +1872,7 @@ branch_if: {
 // A grouped operation ends by one of three exits: its first instruction's
 // own form, the instruction after the group, or the branch's target.
 operation: {
-    VMOperation& operation = operations[entry->aux];
+    VMOperation& operation = *entry->operation;
     bool condition;
     // The other ways cost the general one a single test.
     if (operation.path != VM_PATH_GENERAL) {
@@ -1920,25 +1962,48 @@ operation_branch:
 
 // A group over two reals stored to a local, or compared and branched on,
 // has a form of its own for its exit: none of the general way's tests of
-// path and place. Other kinds, and a store over what a number must let go,
-// go the general way.
-real_store: {
-    VMOperation& operation = operations[entry->aux];
-    const VMGroupCells* cells = RealPairCells(operation, context->locals);
-    if (cells == nullptr || !StoreRealPair(operation, cells)) goto operation;
-    index += operation.count;
-    VM_NEXT_UNMOVED();
-}
+// path and place (a store has one for each operator). Other kinds, and a
+// store over what a number must let go, go the general way.
+#define VM_REAL_STORE(op)                                                                                                                 \
+    do {                                                                                                                                  \
+        VMOperation& operation = *entry->operation;                                                                                       \
+        const VMGroupCells* cells = RealPairCells<true, true>(operation, context->locals);                                                 \
+        if (cells == nullptr) goto operation;                                                                                             \
+        StoreRealPair<op>(cells);                                                                                                         \
+        index = operation.after;                                                                                                          \
+        VM_NEXT_UNMOVED();                                                                                                                \
+    } while (0)
+group_branch_pump:
+    index = pumped->branchIndex;
+    entry = &fast[index];
+    if (pumpAtBranch(&pumpedTaken, pumped->place == VM_RESULT_BRANCH_TRUE)) headroom = kNoHeadroom;
+    index = pumpedTaken ? entry->aux : pumped->after;
+    VM_NEXT();
 
-real_branch: {
-    VMOperation& operation = operations[entry->aux];
-    const VMGroupCells* cells = RealPairCells(operation, context->locals);
-    if (cells == nullptr) goto operation;
-    VM_GROUP_TAKEN(operation, RealBranchTaken(operation, cells->left->real, cells->right->real), VM_NEXT_UNMOVED);
-}
+real_store:
+    VM_REAL_STORE(VM_FAST_ADD);
+real_store_sub:
+    VM_REAL_STORE(VM_FAST_SUB);
+real_store_mul:
+    VM_REAL_STORE(VM_FAST_MUL);
+#undef VM_REAL_STORE
+
+// A comparison with a constant on the right tests the left's kind alone.
+#define VM_REAL_PAIR_BRANCH(rightLocal)                                                                                                   \
+    do {                                                                                                                                  \
+        VMOperation& operation = *entry->operation;                                                                                       \
+        const VMGroupCells* cells = RealPairCells<rightLocal, false>(operation, context->locals);                                         \
+        if (cells == nullptr) goto operation;                                                                                             \
+        VM_REAL_BRANCH(operation, cells->left->real, RightReal<rightLocal>(operation, cells));                                            \
+    } while (0)
+real_branch:
+    VM_REAL_PAIR_BRANCH(false);
+real_locals_branch:
+    VM_REAL_PAIR_BRANCH(true);
+#undef VM_REAL_PAIR_BRANCH
 
 argument_push: {
-    const VMOperation& operation = operations[entry->aux];
+    const VMOperation& operation = *entry->operation;
     double value;
     if (!ArgumentPairValue(operation, &value)) goto operation;
     sp = PushReal(sp, value);
@@ -1949,7 +2014,7 @@ argument_push: {
 // The return's form takes the value as it would after its own dispatch
 // (outside a call, the run's end, by its handler).
 argument_return: {
-    const VMOperation& operation = operations[entry->aux];
+    const VMOperation& operation = *entry->operation;
     double value;
     if (!ArgumentPairValue(operation, &value)) goto operation;
     sp = PushReal(sp, value);
@@ -1963,11 +2028,11 @@ argument_return: {
 }
 
 argument_branch: {
-    VMOperation& operation = operations[entry->aux];
+    VMOperation& operation = *entry->operation;
     double a;
     double b;
     if (!ArgumentPairReals(operation, &a, &b)) goto operation;
-    VM_GROUP_TAKEN(operation, RealBranchTaken(operation, a, b), VM_NEXT_UNMOVED);
+    VM_REAL_BRANCH(operation, a, b);
 }
 
 call_script:
@@ -2044,6 +2109,8 @@ end:
 #undef VM_SINGLE
 #undef VM_GROUP_BRANCH
 #undef VM_GROUP_TAKEN
+#undef VM_COUNT_GROUP_BRANCH
+#undef VM_REAL_BRANCH
 #undef VM_NEXT_UNMOVED
 #undef VM_TAKE
 #undef VM_WORD

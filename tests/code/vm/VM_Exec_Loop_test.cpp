@@ -134,6 +134,17 @@ std::string CompareLocal(const char* value, const char* cmp, const char* constan
            " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n";
 }
 
+// The same with the constant in a local y (a push.s: y holds the string):
+// a group over two locals that compares and branches.
+std::string CompareLocals(const char* value, const char* cmp, const char* constant, const char* branch)
+{
+    const std::string y = std::string(constant).starts_with("push.s") ? std::string(constant) + "\nconv.s.v\n"
+                                                                        : std::string("push.d ") + constant + "\nconv.d.v\n";
+    return std::string("push.d ") + value + "\nconv.d.v\npop.v.v $x$ {imm=-7 noindex}\n" + y +
+           "pop.v.v $y$ {imm=-7 noindex}\npush.l.v $x$ {imm=-7}\npush.l.v $y$ {imm=-7}\nset.v.v {cmp=" + cmp + "}\n" + branch +
+           " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n";
+}
+
 // main calls f with two arguments (the pushes, first argument pushed last)
 // and returns what f returns; f's body reads them with target -13 in the
 // word.
@@ -208,6 +219,10 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a local infinity not above itself", {{"main", CompareLocal("inf", "gt", "inf", "bt")}}, "real 0"},
         {"a local infinity above minus infinity", {{"main", CompareLocal("inf", "gt", "-inf", "bt")}}, "real 1"},
         {"a local minus infinity below minus the largest real", {{"main", CompareLocal("-inf", "lt", "-1.79769e308", "bt")}}, "real 1"},
+        {"two local infinities are equal", {{"main", CompareLocals("inf", "eq", "inf", "bt")}}, "real 1"},
+        {"a local not-a-number is unequal to a local", {{"main", CompareLocals("nan", "ne", "1.000000", "bf")}}, "real 0"},
+        {"a local compared with a local holding a string", {{"main", CompareLocals("1.000000", "lt", "push.s \"a\"", "bt")}},
+         "error: unable to convert string \"a\" to float"},
         // Groups over an argument and an argument or a constant.
         {"two real arguments subtracted", CallTwo("push.d 0.250000\nconv.d.v\npush.d 1.500000\nconv.d.v\n", kFirst + kSecond + "sub.v.v\nret.v\n"),
          "real 1.25"},
@@ -270,8 +285,9 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
 }
 
 // A grouped comparison of a real with 1 by every kind, as a local's group
-// and as an argument's, taken by bt and by bf, for a value below 1, within
-// the epsilon under and over it, and above it: "1" where the branch is taken.
+// (with the constant, and with a local holding it) and as an argument's,
+// taken by bt and by bf, for a value below 1, within the epsilon under and
+// over it, and above it: "1" where the branch is taken.
 TEST_F(RunLoopForms, GroupedComparisonsOfRealsTakeTheirBranchForEveryKindAndOutcome)
 {
     const char* const values[] = {"0.500000", "0.999996", "1.000004", "1.500000"};
@@ -282,13 +298,16 @@ TEST_F(RunLoopForms, GroupedComparisonsOfRealsTakeTheirBranchForEveryKindAndOutc
     for (const auto& kind : kinds) {
         for (const char* branch : {"bt", "bf"}) {
             std::string byLocal;
+            std::string byLocals;
             std::string byArgument;
             for (const char* value : values) {
                 const std::string local = Outcome({{"main", CompareLocal(value, kind.cmp, "1.000000", branch)}});
+                const std::string locals = Outcome({{"main", CompareLocals(value, kind.cmp, "1.000000", branch)}});
                 const std::string argument = Outcome(CallTwo(std::string("push.i 0\nconv.i.v\npush.d ") + value + "\nconv.d.v\n",
                                                              kFirst + "push.d 1.000000\nset.d.v {cmp=" + kind.cmp + "}\n" + branch +
                                                                  " taken\npush.i 0\nconv.i.v\nret.v\ntaken: push.i 1\nconv.i.v\nret.v\n"));
                 byLocal += local == "real 1" ? '1' : local == "real 0" ? '0' : '?';
+                byLocals += locals == "real 1" ? '1' : locals == "real 0" ? '0' : '?';
                 byArgument += argument == "real 1" ? '1' : argument == "real 0" ? '0' : '?';
             }
             std::string expected = kind.takenOnTrue;
@@ -296,8 +315,64 @@ TEST_F(RunLoopForms, GroupedComparisonsOfRealsTakeTheirBranchForEveryKindAndOutc
                 for (char& c : expected) c = c == '1' ? '0' : '1';
             }
             EXPECT_EQ(byLocal, expected) << kind.cmp << ' ' << branch << " of a local";
+            EXPECT_EQ(byLocals, expected) << kind.cmp << ' ' << branch << " of two locals";
             EXPECT_EQ(byArgument, expected) << kind.cmp << ' ' << branch << " of an argument";
         }
+    }
+}
+
+// x = x op y (or d = x op y) over four rounds of a loop on i, x and y
+// set first by `init`, `change` run at the start of round 1; returns
+// `result`: a group over two reals stored to a local, by each operator's
+// form.
+std::string RealStoreRounds(const std::string& init, const std::string& store, const std::string& change = "", const char* result = "x")
+{
+    const std::string round1 = "push.l.v $i$ {imm=-7}\npush.d 1.000000\nset.d.v {cmp=eq}\nbf same\n" + change + "same: ";
+    return "push.d 0.000000\nconv.d.v\npop.v.v $i$ {imm=-7 noindex}\n" + init + "loop: " + round1 + store +
+           "push.l.v $i$ {imm=-7}\npush.i 1\nadd.i.v\npop.v.v $i$ {imm=-7 noindex}\npush.l.v $i$ {imm=-7}\npush.d 4.000000\n"
+           "set.d.v {cmp=lt}\nbt loop\npush.l.v $" + result + "$ {imm=-7}\nret.v\n";
+}
+
+std::string SetLocal(const char* name, const std::string& value)
+{
+    const std::string made = value.starts_with("push.s") ? "conv.s.v\n" : value.starts_with("push.i") ? "conv.i.v\n" : "conv.d.v\n";
+    return value + "\n" + made + "pop.v.v $" + name + "$ {imm=-7 noindex}\n";
+}
+
+std::string StoreOf(const char* op, const char* to = "x")
+{
+    return std::string("push.l.v $x$ {imm=-7}\npush.l.v $y$ {imm=-7}\n") + op + ".v.v\npop.v.v $" + to + "$ {imm=-7 noindex}\n";
+}
+
+TEST_F(RunLoopForms, RealStoresOfEveryOperatorGiveWhatTheHandlersGive)
+{
+    const std::string xy = SetLocal("x", "push.d 100.000000") + SetLocal("y", "push.d 3.000000");
+    const std::string half = SetLocal("x", "push.d 1.500000") + SetLocal("y", "push.d 2.000000");
+    // f(n) = n < 1 ? 0 : n - f(n - 1), x and y its locals: the caller's
+    // group runs on its own locals after each callee's ran on the callee's.
+    const std::string f = SetLocal("x", "push.d 0.000000") + kArgument + "push.i 1\nset.i.v {cmp=lt}\nbt done\n" + kArgument +
+                          "pop.v.v $x$ {imm=-7 noindex}\n" + kArgument +
+                          "push.i 1\nsub.i.v\ncall.i f {imm=1}\npop.v.v $y$ {imm=-7 noindex}\n" + StoreOf("sub") +
+                          "done: push.l.v $x$ {imm=-7}\nret.v\n";
+    const LoopCase cases[] = {
+        {"sums", {{"main", RealStoreRounds(SetLocal("x", "push.d 1.000000") + SetLocal("y", "push.d 0.250000"), StoreOf("add"))}}, "real 2"},
+        {"differences", {{"main", RealStoreRounds(xy, StoreOf("sub"))}}, "real 88"},
+        {"products", {{"main", RealStoreRounds(half, StoreOf("mul"))}}, "real 24"},
+        {"a difference into another local that held a string",
+         {{"main", RealStoreRounds(xy + SetLocal("d", "push.s \"d\""), StoreOf("sub", "d"), "", "d")}}, "real 97"},
+        {"a product into another local that became a string",
+         {{"main", RealStoreRounds(half, StoreOf("mul", "d"), SetLocal("d", "push.s \"d\""), "d")}}, "real 3"},
+        {"a product whose local became an int32", {{"main", RealStoreRounds(half, StoreOf("mul"), SetLocal("x", "push.i 7"))}}, "real 56"},
+        {"a sum whose operand became a string", {{"main", RealStoreRounds(half, StoreOf("add"), SetLocal("y", "push.s \"s\""))}},
+         "error: unable to convert string \"s\" to float"},
+        {"a difference whose local became a string", {{"main", RealStoreRounds(xy, StoreOf("sub"), SetLocal("x", "push.s \"s\""))}},
+         "error: unable to convert string \"s\" to float"},
+        {"a difference in each frame of a recursion", {{"main", CallWith("5.000000", "f")}, {"f", f, 1, 2}}, "real 3"},
+    };
+    for (const LoopCase& c : cases) {
+        const auto [fast, handled] = BothWays(c.scripts);
+        EXPECT_EQ(fast, c.outcome) << c.title;
+        EXPECT_EQ(handled, c.outcome) << c.title;
     }
 }
 
@@ -1164,7 +1239,8 @@ TEST_F(RunLoopForms, TheMessagePumpSeesAGroupedBranchAsItsHandlerWould)
 
 // While the pump runs, a grouped comparison's result stands on the stack as
 // the comparison would have pushed it for its branch: true for a bt that
-// loops on "below", false for a bf that loops on "not below".
+// loops on "below" or "unequal", false for a bf that loops on "not below"
+// or "not equal".
 TEST_F(RunLoopForms, TheMessagePumpSeesAGroupedComparisonsResultOnTheStack)
 {
     static int32_t s_top;
@@ -1177,7 +1253,7 @@ TEST_F(RunLoopForms, TheMessagePumpSeesAGroupedComparisonsResultOnTheStack)
         const char* cmp;
         const char* branch;
         int32_t result;
-    } cases[] = {{"lt", "bt", 1}, {"ge", "bf", 0}};
+    } cases[] = {{"lt", "bt", 1}, {"ge", "bf", 0}, {"ne", "bt", 1}, {"eq", "bf", 0}};
     for (const auto& c : cases) {
         for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
             g_VMHandlers = *handlers;
@@ -1323,6 +1399,64 @@ TEST(RunLoopFormChoice, AReturnedSumOfArgumentsBecomesOneFormUntilItsReturnIsMar
     EXPECT_EQ(buffer.m_fast[3].op, VM_FAST_RET_VALUE);
     ExpectABreakWordTakesItApart(buffer, code.data(), 3, VM_FAST_ARGUMENT_RETURN);
     buffer.Release();
+}
+
+// The store group (instruction 0) and the branch group (4) of
+// loop: a = a op b; if (a cmp right) branch loop, right 10 or b: each
+// operator's store form, the comparison's form for a constant and for a
+// local, and the instructions each group goes on at, the branch's by the
+// outcome (below, within the epsilon, above). Instruction 8 is the code's
+// end.
+TEST(RunLoopFormChoice, AGroupKnowsItsRecordItsOperatorsFormAndWhereItGoesOn)
+{
+    const struct {
+        const char* op;
+        const char* right;
+        VMFastOp forms[2];   // the store's, the branch's
+        const char* test[2]; // the comparison's kind, its branch
+        int32_t onOutcome[3];
+    } cases[] = {
+        {"add", "push.d 10.000000", {VM_FAST_REAL_STORE, VM_FAST_REAL_BRANCH}, {"lt", "bt"}, {0, 8, 8}},
+        {"sub", "push.d 10.000000", {VM_FAST_REAL_STORE_SUB, VM_FAST_REAL_BRANCH}, {"lt", "bf"}, {8, 0, 0}},
+        {"mul", "push.d 10.000000", {VM_FAST_REAL_STORE_MUL, VM_FAST_REAL_BRANCH}, {"eq", "bt"}, {8, 0, 8}},
+        {"add", "push.l.v $b$ {imm=-7}", {VM_FAST_REAL_STORE, VM_FAST_REAL_LOCALS_BRANCH}, {"ne", "bf"}, {8, 0, 8}},
+        {"sub", "push.l.v $b$ {imm=-7}", {VM_FAST_REAL_STORE_SUB, VM_FAST_REAL_LOCALS_BRANCH}, {"ge", "bt"}, {8, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.test[0] + " " + c.test[1]);
+        qnlasm::Names names;
+        std::vector<uint8_t> code = qnlasm::Assemble(std::string("loop: push.l.v $a$ {imm=-7}\npush.l.v $b$ {imm=-7}\n") + c.op +
+                                                         ".v.v\npop.v.v $a$ {imm=-7 noindex}\npush.l.v $a$ {imm=-7}\n" + c.right +
+                                                         "\nset." + (c.forms[1] == VM_FAST_REAL_BRANCH ? "d" : "v") + ".v {cmp=" + c.test[0] +
+                                                         "}\n" + c.test[1] + " loop\n",
+                                                     names)
+                                        .code;
+        VMBuffer buffer(code.data(), int32_t(code.size()), false);
+        buffer.Prepare();
+        // Each group's entry points at its own record, also once a break
+        // word has taken the group apart and its removal put it back.
+        const auto expectGroups = [&] {
+            ASSERT_EQ(buffer.m_fast[0].op, c.forms[0]);
+            ASSERT_EQ(buffer.m_fast[4].op, c.forms[1]);
+            for (const int32_t n : {0, 4}) EXPECT_EQ(buffer.m_fast[n].operation, &buffer.m_operations[buffer.m_fast[n].aux]) << n;
+            const VMOperation& store = *buffer.m_fast[0].operation;
+            const VMOperation& test = *buffer.m_fast[4].operation;
+            EXPECT_EQ(store.after, 4);
+            EXPECT_EQ(test.after, 8);
+            EXPECT_EQ(test.branchIndex, 7);
+            for (int32_t outcome = 0; outcome < 3; ++outcome) EXPECT_EQ(test.onOutcome[outcome], c.onOutcome[outcome]) << outcome;
+        };
+        expectGroups();
+        for (const int32_t marked : {2, 7}) {
+            uint8_t* at = code.data() + buffer.m_fast[marked].at;
+            VM_MarkWord(at, VM_ReadWord(at));
+            const int32_t group = marked < 4 ? 0 : 4;
+            EXPECT_EQ(buffer.m_fast[group].op, buffer.m_fast[group].single) << marked;
+            VM_UnmarkWord(at);
+            expectGroups();
+        }
+        buffer.Release();
+    }
 }
 
 TEST(RunLoopFormChoice, AMemberUpdatedFromItselfBecomesOneGroup)
