@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "code/Code_Args.h"
+#include "code/Code_Conversions.h"
 #include "code/GC.h"
 #include "sequence/AnimCurve.h"
 #include "sequence/Sequence_Instance.h"
@@ -143,7 +144,7 @@ void SetColour(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
     const int64_t index = Value_ToInt64(&args[1]);
     if (index != ARRAY_INDEX_NONE) {
         if (uint64_t(index) > 3) return RaiseScriptError("Specified array index %d out of range trying to set colour track key value", int32_t(index));
-        uint32_t byte = Value_Kind(value) == VALUE_REAL ? uint32_t(int32_t(value->real * 255)) : uint32_t(Arg_GetInt32(args, 0));
+        uint32_t byte = Value_Kind(value) == VALUE_REAL ? uint32_t(Real_TruncInt32(value->real * 255)) : uint32_t(Arg_GetInt32(args, 0));
         if (byte > 255) byte = 255;
         const int32_t shift = kShiftOf[index];
         key->m_colour = (key->m_colour & ~(0xFFu << shift)) | (byte << shift);
@@ -151,7 +152,7 @@ void SetColour(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
         if (value->arr == nullptr || value->arr->items == nullptr || value->arr->length != 4)
             return RaiseScriptError("Invalid array passed to color property");
         uint32_t colour = 0;
-        for (int32_t k = 0; k < 4; ++k) colour |= (uint32_t(int64_t(Value_ToReal(&value->arr->items[k]) * 255)) & 0xFF) << kShiftOf[k];
+        for (int32_t k = 0; k < 4; ++k) colour |= (uint32_t(Real_TruncInt64(Value_ToReal(&value->arr->items[k]) * 255)) & 0xFF) << kShiftOf[k];
         key->m_colour = colour;
         DropCurve(key);
     } else {

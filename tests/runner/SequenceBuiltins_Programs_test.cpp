@@ -5,6 +5,8 @@
 // each answers or the message of the error it raises.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -183,6 +185,12 @@ TEST(SequenceBuiltinsProgram, AScriptBuildsAndEditsASequenceThroughItsProperties
         {"colour blue", Element(Global("ck"), "colour", 3), nullptr, "0"},
         {"colour index 4", Element(Global("ck"), "colour", 4), "trying to access index 4 from an array with 4 elements"},
         {"colour short array", SetMember(Global("ck"), "colour", Array({Int(1)})), "Invalid array passed to color property"},
+        // Found by fuzzing: a channel that is not a number, or beyond any
+        // integer once scaled, was converted with undefined behaviour.
+        {"colour channel not a number", Element(Global("nk"), "colour", 0), nullptr, "0"},
+        {"colour channel far above", Element(Global("nk"), "colour", 1), nullptr, "1"},
+        {"colour channel far below", Element(Global("nk"), "colour", 2), nullptr, "0"},
+        {"colour channel set to not a number", Element(Global("nk2"), "colour", 1), nullptr, "1"},
         {"value drops curve", Member(Global("rk"), "curve"), nullptr, "-1"},
         {"value", Member(Global("rk"), "value"), nullptr, "7"},
         {"events", Call("array_length", {Member(Global("mk"), "events")}), nullptr, "3"},
@@ -216,6 +224,9 @@ TEST(SequenceBuiltinsProgram, AScriptBuildsAndEditsASequenceThroughItsProperties
     code += Store("tk", Call("sequence_keyframedata_new", {Int(17)})) + Do(SetMember(Global("tk"), "alignmentH", Int(1))) +
             Do(SetMember(Global("tk"), "alignmentV", Int(5))) + Store("ck", Call("sequence_keyframedata_new", {Int(4)})) +
             Do(SetMember(Global("ck"), "colour", Array({Int(1), Int(0), Int(1), Int(0)}))) +
+            Store("nk", Call("sequence_keyframedata_new", {Int(4)})) +
+            Do(SetMember(Global("nk"), "colour", Array({Real(std::nan("")), Real(1e30), Real(-1e30), Int(1)}))) +
+            Store("nk2", Call("sequence_keyframedata_new", {Int(4)})) + Do(SetElement(Global("nk2"), "colour", 1, Real(std::nan("")))) +
             Store("rk", Call("sequence_keyframedata_new", {Int(3)})) + Do(SetMember(Global("rk"), "curve", Call("animcurve_create", {}))) +
             Do(SetMember(Global("rk"), "value", Int(7))) +
             Store("mk", Call("sequence_keyframedata_new", {Int(15)})) + Do(SetMember(Global("mk"), "events", Array({Str("a"), Str("b")}))) +
