@@ -1203,11 +1203,11 @@ private:
     }
 
     // Whether the four corners' colours (four bytes at offset in each) are
-    // one.
+    // one: every difference from the first folded together, with no branch.
     static bool OneColour(const uint8_t* const (&corner)[4], size_t offset)
     {
         const uint32_t first = WordAt(corner[0] + offset);
-        return (first == WordAt(corner[1] + offset)) & (first == WordAt(corner[2] + offset)) & (first == WordAt(corner[3] + offset));
+        return ((first ^ WordAt(corner[1] + offset)) | (first ^ WordAt(corner[2] + offset)) | (first ^ WordAt(corner[3] + offset))) == 0;
     }
 
     // The four corners of a quad side by side, a lane each: the clip test
