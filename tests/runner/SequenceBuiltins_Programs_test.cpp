@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <string>
 #include <vector>
 
@@ -185,8 +184,8 @@ TEST(SequenceBuiltinsProgram, AScriptBuildsAndEditsASequenceThroughItsProperties
         {"colour blue", Element(Global("ck"), "colour", 3), nullptr, "0"},
         {"colour index 4", Element(Global("ck"), "colour", 4), "trying to access index 4 from an array with 4 elements"},
         {"colour short array", SetMember(Global("ck"), "colour", Array({Int(1)})), "Invalid array passed to color property"},
-        // Found by fuzzing: a channel that is not a number, or beyond any
-        // integer once scaled, was converted with undefined behaviour.
+        // A channel that is not a number, or beyond any integer once
+        // scaled, takes the saturating conversion's byte.
         {"colour channel not a number", Element(Global("nk"), "colour", 0), nullptr, "0"},
         {"colour channel far above", Element(Global("nk"), "colour", 1), nullptr, "1"},
         {"colour channel far below", Element(Global("nk"), "colour", 2), nullptr, "0"},
