@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <new>
 
@@ -45,6 +46,43 @@ constexpr uint32_t kHeaderMagic2 = 0xBAADB00B;
 constexpr uint32_t kAlignedMarker = 0x1234ABCD;
 constexpr uint32_t kMovedBit = 0x80000000;
 constexpr uint64_t kHeaderBytes = sizeof(BlockHeader);
+constexpr size_t kFirstHeaderSlots = 1024;
+#endif
+
+#if !defined(QUARNEL_SANITIZE)
+// The live header blocks by the address their owner holds: a block's data
+// address or, for an aligned block that moved, the moved address with the
+// distance it moved. Free, reallocation and validity ask it before they read
+// a header, so nothing in front of a pointer the manager never handed out is
+// ever read; the magic words then only confirm a block it knows.
+// Open addressing with linear probing, at most half full; an erased entry
+// pulls the entries after it back, so no tombstones pile up. The slots come
+// from the C heap (the manager cannot serve its own registry) and are kept
+// for the whole process. Callers hold the heap lock.
+class CHeaderBlockSet {
+public:
+    // Room for one more entry; false when the table could not grow.
+    bool Reserve();
+    // An address not yet known; Reserve made room for it.
+    void Insert(const void* held, uint32_t moved);
+    // The slot of held's entry, or -1.
+    int64_t Find(const void* held) const;
+    uint32_t Moved(int64_t slot) const { return m_slots[slot].moved; }
+    void Erase(int64_t slot);
+
+private:
+    struct Slot {
+        uintptr_t held; // 0: empty
+        uint32_t moved;
+    };
+    size_t Home(uintptr_t held) const { return size_t((held * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    size_t Next(size_t slot) const { return (slot + 1) & (m_capacity - 1); }
+
+    Slot* m_slots = nullptr;
+    size_t m_capacity = 0; // a power of two
+    int m_shift = 63;
+    size_t m_count = 0;
+};
 #endif
 
 struct HeapState {
@@ -52,6 +90,9 @@ struct HeapState {
     uint64_t headerBlocks = 0;
     uint64_t headerBytes = 0;
     uint64_t peak = 0;
+#if !defined(QUARNEL_SANITIZE)
+    CHeaderBlockSet blocks;
+#endif
 };
 
 constinit HeapState s_heap;
@@ -117,27 +158,28 @@ void* GrowHeapBlock(void* p, uint64_t size) { return size > kMemoryLargestBlock 
 
 #else
 
-uint32_t ReadWord(const void* p)
-{
-    uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
 void WriteWord(void* p, uint32_t word) { std::memcpy(p, &word, sizeof word); }
 
-// The header of a block that no pool owns, walking back over the distance an
-// aligned allocation moved it; null when the magic words are not there.
-const BlockHeader* LocateHeader(const void* p, uint32_t* moved)
+[[noreturn]] void StopOnDamagedHeader() { __builtin_trap(); }
+
+// A block the manager handed out, found by the address its owner holds.
+struct KnownBlock {
+    BlockHeader* header; // null: not a header block of the manager
+    int64_t slot;
+    uint32_t moved;
+};
+
+// Asks the registry, then reads the header of a block it knows; a known
+// block whose magic words were overwritten stops the process, as a pool
+// holding a stray block does. Callers hold the heap lock.
+KnownBlock FindKnown(const void* held)
 {
-    const auto* at = static_cast<const unsigned char*>(p);
-    const uint32_t distanceWord = ReadWord(at - 4);
-    uint32_t distance = 0;
-    if ((distanceWord & kMovedBit) != 0 && ReadWord(at - 8) == kAlignedMarker) distance = distanceWord & ~kMovedBit;
-    const auto* header = reinterpret_cast<const BlockHeader*>(at - distance - kHeaderBytes);
-    if (header->magic1 != kHeaderMagic1 || header->magic2 != kHeaderMagic2) return nullptr;
-    if (moved != nullptr) *moved = distance;
-    return header;
+    const int64_t slot = s_heap.blocks.Find(held);
+    if (slot < 0) return {nullptr, -1, 0};
+    const uint32_t moved = s_heap.blocks.Moved(slot);
+    auto* header = reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(const_cast<void*>(held)) - moved - kHeaderBytes);
+    if (header->magic1 != kHeaderMagic1 || header->magic2 != kHeaderMagic2) StopOnDamagedHeader();
+    return {header, slot, moved};
 }
 
 void* HeapAlloc(uint64_t size, bool clear)
@@ -147,6 +189,7 @@ void* HeapAlloc(uint64_t size, bool clear)
     BlockHeader* header;
     {
         std::lock_guard guard(s_heap.lock);
+        if (!s_heap.blocks.Reserve()) return nullptr;
         header = static_cast<BlockHeader*>(std::malloc(size + kHeaderBytes));
         if (header == nullptr) return nullptr;
         header->zero = 0;
@@ -154,6 +197,7 @@ void* HeapAlloc(uint64_t size, bool clear)
         header->magic1 = kHeaderMagic1;
         header->magic2 = kHeaderMagic2;
         header->zero2[0] = header->zero2[1] = 0;
+        s_heap.blocks.Insert(header + 1, 0);
         s_heap.headerBytes += size;
         s_heap.peak = std::max(s_heap.peak, s_heap.headerBytes);
         ++s_heap.headerBlocks;
@@ -169,6 +213,8 @@ void* PoolOrHeapAlloc(uint64_t size, bool clear)
     return HeapAlloc(size, clear);
 }
 
+// Only a header block can move: a pool block lies at a multiple of its
+// class, which is at least the alignment asked for.
 void* AlignedAlloc(uint64_t size, int alignment)
 {
     if (size > kMemoryLargestBlock) return nullptr;
@@ -177,8 +223,14 @@ void* AlignedAlloc(uint64_t size, int alignment)
     const uintptr_t mask = ~uintptr_t(alignment - 1);
     auto* result = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(raw) + alignment - 1) & mask);
     if (result != raw) {
+        const auto distance = static_cast<uint32_t>(result - raw);
         WriteWord(result - 8, kAlignedMarker);
-        WriteWord(result - 4, static_cast<uint32_t>(result - raw) | kMovedBit);
+        WriteWord(result - 4, distance | kMovedBit);
+        // The owner holds the moved address from here on; the erased entry
+        // leaves room for it.
+        std::lock_guard guard(s_heap.lock);
+        s_heap.blocks.Erase(s_heap.blocks.Find(raw));
+        s_heap.blocks.Insert(result, distance);
     }
     return result;
 }
@@ -187,14 +239,15 @@ void ReleaseBlock(void* p)
 {
     if (CBucketBase* bucket = s_registry.Find(p); bucket != nullptr && bucket->FreeBlock(p)) return;
     std::lock_guard guard(s_heap.lock);
-    const BlockHeader* header = LocateHeader(p, nullptr);
-    if (header == nullptr) {
+    const KnownBlock known = FindKnown(p);
+    if (known.header == nullptr) {
         std::free(p); // foreign: the C heap's own block
         return;
     }
-    s_heap.headerBytes -= header->size;
+    s_heap.blocks.Erase(known.slot);
+    s_heap.headerBytes -= known.header->size;
     --s_heap.headerBlocks;
-    std::free(const_cast<BlockHeader*>(header));
+    std::free(known.header);
 }
 
 // What a reallocation may keep of the block: a pool block's whole class, a
@@ -202,13 +255,19 @@ void ReleaseBlock(void* p)
 uint64_t UsableSize(const void* p)
 {
     if (CBucketBase* bucket = s_registry.Find(p)) return static_cast<uint64_t>(bucket->BlockSize());
-    uint32_t moved = 0;
-    const BlockHeader* header = LocateHeader(p, &moved);
-    if (header == nullptr) StopOnUnknownRealloc();
-    return header->size - moved;
+    std::unique_lock guard(s_heap.lock);
+    const KnownBlock known = FindKnown(p);
+    guard.unlock(); // the stop prints
+    if (known.header == nullptr) StopOnUnknownRealloc();
+    return known.header->size - known.moved;
 }
 
-bool IsHeaderBlock(const void* p) { return s_registry.Find(p) == nullptr && LocateHeader(p, nullptr) != nullptr; }
+// Pool blocks are never in the header registry.
+bool IsHeaderBlock(const void* p)
+{
+    std::lock_guard guard(s_heap.lock);
+    return FindKnown(p).header != nullptr;
+}
 
 // A header block that no alignment moved, grown by the C heap, which can
 // often extend it where it lies or move its pages instead of copying them;
@@ -216,18 +275,76 @@ bool IsHeaderBlock(const void* p) { return s_registry.Find(p) == nullptr && Loca
 // (the copy puts it there), or when the heap has no room.
 void* GrowHeapBlock(void* p, uint64_t size)
 {
-    if (size > kMemoryLargestBlock || size <= kLargestPoolClass || size == kPageClass || s_registry.Find(p) != nullptr) return nullptr;
-    uint32_t moved = 0;
-    const BlockHeader* found = LocateHeader(p, &moved);
-    if (found == nullptr || moved != 0) return nullptr;
+    if (size > kMemoryLargestBlock || size <= kLargestPoolClass || size == kPageClass) return nullptr;
     std::lock_guard guard(s_heap.lock);
-    auto* header = static_cast<BlockHeader*>(std::realloc(const_cast<BlockHeader*>(found), size + kHeaderBytes));
+    const KnownBlock known = FindKnown(p);
+    if (known.header == nullptr || known.moved != 0) return nullptr;
+    auto* header = static_cast<BlockHeader*>(std::realloc(known.header, size + kHeaderBytes));
     if (header == nullptr) return nullptr;
+    // The erased entry leaves room for the new address.
+    s_heap.blocks.Erase(known.slot);
+    s_heap.blocks.Insert(header + 1, 0);
     // The peak counts both blocks, as a copy holds them at once.
     s_heap.peak = std::max(s_heap.peak, s_heap.headerBytes + size);
     s_heap.headerBytes = s_heap.headerBytes - header->size + size;
     header->size = static_cast<uint32_t>(size);
     return header + 1;
+}
+
+bool CHeaderBlockSet::Reserve()
+{
+    if (2 * (m_count + 1) <= m_capacity) return true;
+    const size_t capacity = m_capacity == 0 ? kFirstHeaderSlots : 2 * m_capacity;
+    auto* slots = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
+    if (slots == nullptr) return false;
+    Slot* const older = m_slots;
+    const size_t olderCapacity = m_capacity;
+    m_slots = slots;
+    m_capacity = capacity;
+    m_shift = 64 - std::countr_zero(capacity);
+    m_count = 0;
+    for (size_t i = 0; i < olderCapacity; ++i) {
+        if (older[i].held != 0) Insert(reinterpret_cast<const void*>(older[i].held), older[i].moved);
+    }
+    std::free(older);
+    return true;
+}
+
+void CHeaderBlockSet::Insert(const void* held, uint32_t moved)
+{
+    const auto address = reinterpret_cast<uintptr_t>(held);
+    size_t slot = Home(address);
+    while (m_slots[slot].held != 0) slot = Next(slot);
+    m_slots[slot] = {address, moved};
+    ++m_count;
+}
+
+int64_t CHeaderBlockSet::Find(const void* held) const
+{
+    if (m_count == 0) return -1;
+    const auto address = reinterpret_cast<uintptr_t>(held);
+    for (size_t slot = Home(address); m_slots[slot].held != 0; slot = Next(slot)) {
+        if (m_slots[slot].held == address) return int64_t(slot);
+    }
+    return -1;
+}
+
+void CHeaderBlockSet::Erase(int64_t slot)
+{
+    size_t hole = size_t(slot);
+    // An entry after the hole moves into it unless its home lies between
+    // the hole and where it is now: probing from its home would then stop
+    // at the hole before reaching it.
+    for (size_t next = Next(hole); m_slots[next].held != 0; next = Next(next)) {
+        const size_t fromHome = (next - Home(m_slots[next].held)) & (m_capacity - 1);
+        const size_t fromHole = (next - hole) & (m_capacity - 1);
+        if (fromHome >= fromHole) {
+            m_slots[hole] = m_slots[next];
+            hole = next;
+        }
+    }
+    m_slots[hole].held = 0;
+    --m_count;
 }
 
 #endif

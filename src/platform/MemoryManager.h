@@ -12,7 +12,12 @@
 //     (sorted by address) maps back to its pool. Chunks are never freed.
 //   - Free and reallocation tell pool, header, aligned and foreign blocks
 //     apart by address alone, so blocks made before the pools were switched
-//     on can be freed at any time.
+//     on can be freed at any time: the chunk registry answers for pool
+//     blocks, the header registry (every live header block, under the heap
+//     lock) for header blocks and moved aligned blocks. Nothing in front of
+//     any other pointer is read, so a foreign text at the first byte of a
+//     mapping is safe to ask about; the magic words only confirm a block
+//     the registry knows.
 //   - Lock order: stripe -> registry (released at once) -> pool -> heap ->
 //     registry. No lock is taken while a console line is printed.
 //   - All state is constant-initialised: the manager serves the static

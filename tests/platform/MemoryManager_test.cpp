@@ -15,6 +15,7 @@
 
 #include "code/Code_Error.h"
 #include "common/ConsoleCapture.h"
+#include "platform/GuardedPage.h"
 #include "platform/MemoryManager.h"
 
 // Tests that read block layouts, pools or the replaced global operators do
@@ -169,6 +170,55 @@ TEST_F(MemoryManagerTest, FreeingAForeignBlockHandsItToTheHeapUncounted)
     const MemoryCounters after = MemoryManager_GetCounters();
     EXPECT_EQ(after.headerBlocks, before.headerBlocks);
     EXPECT_EQ(after.headerBytes, before.headerBytes);
+}
+
+// Foreign memory in front of which nothing can be read: a text at the first
+// byte of a page after an inaccessible one, and a C-heap block of its own
+// mapping (the C heap maps every block this large) with an inaccessible
+// page in front of the mapping.
+TEST_F(MemoryManagerTest, ForeignMemoryIsAnsweredWithoutReadingInFrontOfIt)
+{
+    GuardedText text("spr_player");
+    ASSERT_NE(text.Text(), nullptr);
+    EXPECT_FALSE(MemoryManager_IsValidBlock(text.Text()));
+
+    constexpr size_t kMapped = 40u << 20;
+    void* block = std::malloc(kMapped);
+    ASSERT_NE(block, nullptr);
+    GuardPageBefore guard(block);
+#if !defined(QUARNEL_SANITIZE) // the sanitizer's heap keeps its own records in front of its blocks
+    ASSERT_TRUE(guard.Placed()) << "a mapping lies in front of the block";
+#endif
+    EXPECT_FALSE(MemoryManager_IsValidBlock(block));
+    const MemoryCounters before = MemoryManager_GetCounters();
+    MemoryManager_Free(block); // the C heap frees it
+    const MemoryCounters after = MemoryManager_GetCounters();
+    EXPECT_EQ(after.headerBlocks, before.headerBlocks);
+    EXPECT_EQ(after.headerBytes, before.headerBytes);
+}
+
+// Once freed, a block is no longer the manager's, whatever its memory still
+// holds or whether it is still mapped at all.
+TEST_F(MemoryManagerTest, AFreedHeaderBlockIsNoLongerValid)
+{
+    struct Row {
+        const char* name;
+        uint64_t size;
+        int alignment; // 0: an ordinary block
+    };
+    const Row rows[] = {
+        {"an ordinary block", 600, 0},
+        {"a block of its own mapping, unmapped when freed", 40u << 20, 0},
+        {"an aligned block", 1000, 4096},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        void* p = row.alignment == 0 ? Alloc(row.size, false) : AllocAligned(row.size, row.alignment);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(MemoryManager_IsValidBlock(p));
+        MemoryManager_Free(p);
+        EXPECT_FALSE(MemoryManager_IsValidBlock(p));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -341,12 +391,32 @@ TEST_F(MemoryManagerTest, ReallocOfAnAlignedBlockGivesAnOrdinaryBlock)
 TEST(MemoryManagerDeathTest, ReallocOfABlockNeverHandedOutStops)
 {
     alignas(64) static unsigned char stranger[128] = {};
+    GuardedText atAPageStart("spr_player");
+    ASSERT_NE(atAPageStart.Text(), nullptr);
+    for (void* p : {static_cast<void*>(stranger + 64), static_cast<void*>(atAPageStart.Text())}) {
+        EXPECT_DEATH(
+            {
+                Console_SetDebuggerMirror(true); // the debug console's line reaches stderr
+                MemoryManager_Realloc(p, 100, __FILE__, __LINE__, true);
+            },
+            "Why are we reallocing a block that we didn't alloc\\?!");
+    }
+}
+
+// The magic words confirm a block the manager knows: overwritten, they
+// stop the process rather than free a damaged block.
+TEST(MemoryManagerDeathTest, FreeingAHeaderBlockWhoseHeaderWasOverwrittenStops)
+{
+    SKIP_WITHOUT_LAYOUTS();
+    auto* p = static_cast<unsigned char*>(Alloc(600));
+    ASSERT_NE(p, nullptr);
     EXPECT_DEATH(
         {
-            Console_SetDebuggerMirror(true); // the debug console's line reaches stderr
-            MemoryManager_Realloc(stranger + 64, 100, __FILE__, __LINE__, true);
+            std::memset(p - 20, 0, 8);
+            MemoryManager_Free(p);
         },
-        "Why are we reallocing a block that we didn't alloc\\?!");
+        "");
+    MemoryManager_Free(p);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/GuardedPage.h"
 #include "platform/cARRAY_MEMORY.h"
 #include "platform/cArray.h"
 
@@ -128,14 +129,19 @@ TEST(GrowableArray, EmptyArrayGrowsFromZero)
     EXPECT_EQ(array[2], 3);
 }
 
+// Also where any read in front of the text would fault.
 TEST(TextArray, TextsOutsideTheManagersBlocksAreLeftAlone)
 {
     static char gameDataText[] = "spr_player"; // as if inside the loaded data file
-    cARRAY_MEMORY<char*> names;
-    names.Append(gameDataText);
-    names.FreeElements();
-    EXPECT_EQ(names.Length(), 0);
-    EXPECT_STREQ(gameDataText, "spr_player");
+    GuardedText atAPageStart("spr_player");
+    ASSERT_NE(atAPageStart.Text(), nullptr);
+    for (char* text : {gameDataText, atAPageStart.Text()}) {
+        cARRAY_MEMORY<char*> names;
+        names.Append(text);
+        names.FreeElements();
+        EXPECT_EQ(names.Length(), 0);
+        EXPECT_STREQ(text, "spr_player");
+    }
 }
 
 } // namespace
