@@ -51,12 +51,14 @@ constexpr size_t kFirstHeaderSlots = 1024;
 
 #if !defined(QUARNEL_SANITIZE)
 // The live header blocks by the address their owner holds: a block's data
-// address or, for an aligned block that moved, the moved address with the
-// distance it moved. Free, reallocation and validity ask it before they read
-// a header, so nothing in front of a pointer the manager never handed out is
-// ever read; the magic words then only confirm a block it knows.
+// address or, for an aligned block that moved, the moved address, tagged
+// (the distance is then the block's own word in front of it). Free,
+// reallocation and validity ask it before they read a header, so nothing in
+// front of a pointer the manager never handed out is ever read; the magic
+// words then only confirm a block it knows.
 // Open addressing with linear probing, at most half full; an erased entry
-// pulls the entries after it back, so no tombstones pile up. The slots come
+// pulls the entries after it back, so no tombstones pile up. One word a
+// slot keeps the table small enough to stay in the cache. The slots come
 // from the C heap (the manager cannot serve its own registry) and are kept
 // for the whole process. Callers hold the heap lock.
 class CHeaderBlockSet {
@@ -64,21 +66,21 @@ public:
     // Room for one more entry; false when the table could not grow.
     bool Reserve();
     // An address not yet known; Reserve made room for it.
-    void Insert(const void* held, uint32_t moved);
+    void Insert(const void* held, bool moved);
     // The slot of held's entry, or -1.
     int64_t Find(const void* held) const;
-    uint32_t Moved(int64_t slot) const { return m_slots[slot].moved; }
+    bool Moved(int64_t slot) const { return (m_slots[slot] & kMovedTag) != 0; }
     void Erase(int64_t slot);
 
 private:
-    struct Slot {
-        uintptr_t held; // 0: empty
-        uint32_t moved;
-    };
-    size_t Home(uintptr_t held) const { return size_t((held * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    // Held addresses are at least 16-aligned, which leaves the low bit free.
+    static constexpr uintptr_t kMovedTag = 1;
+    static uintptr_t Address(uintptr_t slot) { return slot & ~kMovedTag; }
+    size_t Home(uintptr_t address) const { return size_t((address * 0x9E3779B97F4A7C15ull) >> m_shift); }
     size_t Next(size_t slot) const { return (slot + 1) & (m_capacity - 1); }
+    void Place(uintptr_t word);
 
-    Slot* m_slots = nullptr;
+    uintptr_t* m_slots = nullptr; // 0: empty
     size_t m_capacity = 0; // a power of two
     int m_shift = 63;
     size_t m_count = 0;
@@ -158,6 +160,13 @@ void* GrowHeapBlock(void* p, uint64_t size) { return size > kMemoryLargestBlock 
 
 #else
 
+uint32_t ReadWord(const void* p)
+{
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 void WriteWord(void* p, uint32_t word) { std::memcpy(p, &word, sizeof word); }
 
 [[noreturn]] void StopOnDamagedHeader() { __builtin_trap(); }
@@ -176,7 +185,8 @@ KnownBlock FindKnown(const void* held)
 {
     const int64_t slot = s_heap.blocks.Find(held);
     if (slot < 0) return {nullptr, -1, 0};
-    const uint32_t moved = s_heap.blocks.Moved(slot);
+    const auto* at = static_cast<const unsigned char*>(held);
+    const uint32_t moved = s_heap.blocks.Moved(slot) ? ReadWord(at - 4) & ~kMovedBit : 0;
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(const_cast<void*>(held)) - moved - kHeaderBytes);
     if (header->magic1 != kHeaderMagic1 || header->magic2 != kHeaderMagic2) StopOnDamagedHeader();
     return {header, slot, moved};
@@ -197,7 +207,7 @@ void* HeapAlloc(uint64_t size, bool clear)
         header->magic1 = kHeaderMagic1;
         header->magic2 = kHeaderMagic2;
         header->zero2[0] = header->zero2[1] = 0;
-        s_heap.blocks.Insert(header + 1, 0);
+        s_heap.blocks.Insert(header + 1, false);
         s_heap.headerBytes += size;
         s_heap.peak = std::max(s_heap.peak, s_heap.headerBytes);
         ++s_heap.headerBlocks;
@@ -230,7 +240,7 @@ void* AlignedAlloc(uint64_t size, int alignment)
         // leaves room for it.
         std::lock_guard guard(s_heap.lock);
         s_heap.blocks.Erase(s_heap.blocks.Find(raw));
-        s_heap.blocks.Insert(result, distance);
+        s_heap.blocks.Insert(result, true);
     }
     return result;
 }
@@ -283,7 +293,7 @@ void* GrowHeapBlock(void* p, uint64_t size)
     if (header == nullptr) return nullptr;
     // The erased entry leaves room for the new address.
     s_heap.blocks.Erase(known.slot);
-    s_heap.blocks.Insert(header + 1, 0);
+    s_heap.blocks.Insert(header + 1, false);
     // The peak counts both blocks, as a copy holds them at once.
     s_heap.peak = std::max(s_heap.peak, s_heap.headerBytes + size);
     s_heap.headerBytes = s_heap.headerBytes - header->size + size;
@@ -295,27 +305,30 @@ bool CHeaderBlockSet::Reserve()
 {
     if (2 * (m_count + 1) <= m_capacity) return true;
     const size_t capacity = m_capacity == 0 ? kFirstHeaderSlots : 2 * m_capacity;
-    auto* slots = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
+    auto* slots = static_cast<uintptr_t*>(std::calloc(capacity, sizeof(uintptr_t)));
     if (slots == nullptr) return false;
-    Slot* const older = m_slots;
+    uintptr_t* const older = m_slots;
     const size_t olderCapacity = m_capacity;
     m_slots = slots;
     m_capacity = capacity;
     m_shift = 64 - std::countr_zero(capacity);
-    m_count = 0;
     for (size_t i = 0; i < olderCapacity; ++i) {
-        if (older[i].held != 0) Insert(reinterpret_cast<const void*>(older[i].held), older[i].moved);
+        if (older[i] != 0) Place(older[i]);
     }
     std::free(older);
     return true;
 }
 
-void CHeaderBlockSet::Insert(const void* held, uint32_t moved)
+void CHeaderBlockSet::Place(uintptr_t word)
 {
-    const auto address = reinterpret_cast<uintptr_t>(held);
-    size_t slot = Home(address);
-    while (m_slots[slot].held != 0) slot = Next(slot);
-    m_slots[slot] = {address, moved};
+    size_t slot = Home(Address(word));
+    while (m_slots[slot] != 0) slot = Next(slot);
+    m_slots[slot] = word;
+}
+
+void CHeaderBlockSet::Insert(const void* held, bool moved)
+{
+    Place(reinterpret_cast<uintptr_t>(held) | (moved ? kMovedTag : 0));
     ++m_count;
 }
 
@@ -323,8 +336,8 @@ int64_t CHeaderBlockSet::Find(const void* held) const
 {
     if (m_count == 0) return -1;
     const auto address = reinterpret_cast<uintptr_t>(held);
-    for (size_t slot = Home(address); m_slots[slot].held != 0; slot = Next(slot)) {
-        if (m_slots[slot].held == address) return int64_t(slot);
+    for (size_t slot = Home(address); m_slots[slot] != 0; slot = Next(slot)) {
+        if (Address(m_slots[slot]) == address) return int64_t(slot);
     }
     return -1;
 }
@@ -335,15 +348,15 @@ void CHeaderBlockSet::Erase(int64_t slot)
     // An entry after the hole moves into it unless its home lies between
     // the hole and where it is now: probing from its home would then stop
     // at the hole before reaching it.
-    for (size_t next = Next(hole); m_slots[next].held != 0; next = Next(next)) {
-        const size_t fromHome = (next - Home(m_slots[next].held)) & (m_capacity - 1);
+    for (size_t next = Next(hole); m_slots[next] != 0; next = Next(next)) {
+        const size_t fromHome = (next - Home(Address(m_slots[next]))) & (m_capacity - 1);
         const size_t fromHole = (next - hole) & (m_capacity - 1);
         if (fromHome >= fromHole) {
             m_slots[hole] = m_slots[next];
             hole = next;
         }
     }
-    m_slots[hole].held = 0;
+    m_slots[hole] = 0;
     --m_count;
 }
 
