@@ -18,10 +18,27 @@ SkeletonPageList g_SkeletonPageList;
 
 namespace {
 
-// Raised by CSkeletonSprite::Free around its atlas's disposal: only then do
-// page records release their textures (the small atlases of custom
-// attachments borrow theirs).
-bool s_freeingSprite = false;
+// Raised while a sprite frees its atlas, and while it reads one, whose
+// failed read disposes the pages it made so far: only then do page records
+// release their textures (the small atlases of custom attachments borrow
+// theirs). Per thread, as asynchronous loads read their atlases on workers.
+thread_local bool s_spriteOwnsPages = false;
+
+class OwnedPagesWindow {
+public:
+    OwnedPagesWindow() { s_spriteOwnsPages = true; }
+    ~OwnedPagesWindow() { s_spriteOwnsPages = false; }
+    OwnedPagesWindow(const OwnedPagesWindow&) = delete;
+    OwnedPagesWindow& operator=(const OwnedPagesWindow&) = delete;
+};
+
+// The atlas of a sprite, or null with the reader's message: a read that
+// fails releases every page texture and record it made.
+std::unique_ptr<qnskel::Atlas> ReadOwnAtlas(const char* text, size_t length, const std::string& folder, void* renderer, std::string* error)
+{
+    OwnedPagesWindow owned;
+    return qnskel::Atlas::Read(text, length, folder, renderer, error);
+}
 
 uint32_t ReadWord(const uint8_t* p)
 {
@@ -86,7 +103,7 @@ void CreatePageTexture(qnskel::Atlas& atlas, qnskel::AtlasPage& page, const std:
 
 void DisposePageTexture(qnskel::AtlasPage& page)
 {
-    if (!s_freeingSprite) return;
+    if (!s_spriteOwnsPages) return;
     auto* record = static_cast<SkeletonPageTexture*>(page.rendererObject);
     if (record == nullptr) return;
     if (record->texture != -1 && !record->borrowed) TexturePage_Release(record->texture);
@@ -191,7 +208,7 @@ CSkeletonSprite::~CSkeletonSprite() { Free(); }
 bool CSkeletonSprite::CreateFromTexts(const char* atlas, size_t atlasLength, const char* json, size_t jsonLength, const std::string& folder,
                                       void* renderer)
 {
-    m_atlas = qnskel::Atlas::Read(atlas, atlasLength, folder, renderer, &m_error);
+    m_atlas = ReadOwnAtlas(atlas, atlasLength, folder, renderer, &m_error);
     if (m_atlas == nullptr) return false;
     for (const qnskel::AtlasPage& page : m_atlas->pages) m_premultiplied = m_premultiplied || page.premultiplied;
     m_data = qnskel::ReadSkeletonJson(json, jsonLength, *m_atlas, &m_error);
@@ -252,7 +269,7 @@ bool CSkeletonSprite::LoadFiles(const std::string& folder, const std::string& na
     uint8_t* json = Sprite_ReadAreaFile((folder + name + ".json").c_str(), &jsonSize);
     bool loaded = false;
     if (atlas != nullptr && json != nullptr) {
-        m_atlas = qnskel::Atlas::Read(reinterpret_cast<const char*>(atlas), size_t(atlasSize), folder, nullptr, &m_error);
+        m_atlas = ReadOwnAtlas(reinterpret_cast<const char*>(atlas), size_t(atlasSize), folder, nullptr, &m_error);
         if (m_atlas != nullptr) {
             if (!m_atlas->regions.empty()) {
                 const qnskel::AtlasRegion& r = m_atlas->regions.front();
@@ -278,9 +295,8 @@ void CSkeletonSprite::Free()
 {
     m_data.reset();
     m_clipper.reset();
-    s_freeingSprite = true;
+    OwnedPagesWindow owned;
     m_atlas.reset();
-    s_freeingSprite = false;
 }
 
 int32_t CSkeletonSprite::GetAtlasTexture(int32_t pageIndex) const

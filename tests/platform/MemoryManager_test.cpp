@@ -186,10 +186,10 @@ TEST_F(MemoryManagerTest, ForeignMemoryIsAnsweredWithoutReadingInFrontOfIt)
     void* block = std::malloc(kMapped);
     ASSERT_NE(block, nullptr);
     GuardPageBefore guard(block);
-#if !defined(QUARNEL_SANITIZE) // the sanitizer's heap keeps its own records in front of its blocks
+#if !defined(QUARNEL_SANITIZE) // there every C-heap block is the manager's, the heap's records in front of it
     ASSERT_TRUE(guard.Placed()) << "a mapping lies in front of the block";
-#endif
     EXPECT_FALSE(MemoryManager_IsValidBlock(block));
+#endif
     const MemoryCounters before = MemoryManager_GetCounters();
     MemoryManager_Free(block); // the C heap frees it
     const MemoryCounters after = MemoryManager_GetCounters();

@@ -185,6 +185,45 @@ TEST_F(SkeletonPrograms, AJsonLengthPastTheChunkPrintsTheFailureAndUnscramblesNo
     EXPECT_EQ(LinesStartingWith(run.output, {"event"}), std::vector<std::string>()) << run.output;
 }
 
+// A skeleton whose atlas breaks after its page was made, or whose skeleton
+// text breaks, fails with the reader's message and keeps nothing it made:
+// the sanitized suite's leak check fails the run for any page record or
+// texture left behind.
+TEST_F(SkeletonPrograms, ATextThatFailsToLoadReportsTheReadersMessageAndReleasesItsPages)
+{
+    struct Row {
+        const char* name;
+        std::string atlas;      // of the data file's sprite
+        std::string json;       // of the data file's sprite
+        std::string heroAtlas;  // of sprite_add's pair
+        std::vector<std::string> lines;
+    };
+    const std::string broken = "wrong: 1\n";
+    const Row rows[] = {
+        {"the data file's atlas", kSkeletonPageAtlas + broken, kSkeleton, kHeroAtlas,
+         {"Spine Error Detected: spr_skel - atlas line 9: not a page key"}},
+        {"the data file's skeleton text", kSkeletonPageAtlas, R"({"bones": [)", kHeroAtlas,
+         {"Spine Error Detected: spr_skel - JSON: unexpected end of data"}},
+        {"sprite_add's atlas", kSkeletonPageAtlas, kSkeleton, kHeroAtlas + broken,
+         {"Error: atlas line 6: not a page key", "hero 0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::create_directories(folder.File("save/TestGame"));
+        const std::vector<uint8_t> png = EncodeFlatPng(2, 2, kGreen);
+        folder.Write("save/TestGame/hero.atlas", row.heroAtlas);
+        folder.Write("save/TestGame/hero.json", kHeroJson);
+        folder.Write("save/TestGame/hero.png", std::string(png.begin(), png.end()));
+        datafile::SkeletonPayload payload = Payload();
+        payload.atlas = row.atlas;
+        payload.json = row.json;
+        WriteGame(payload);
+        const ProgramRun run = Run();
+        EXPECT_TRUE(LinesInOrder(run.output, row.lines)) << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
+}
+
 // An 8 x 8 square on one bone, its page one flat 8 x 8 image.
 const char kSquareAtlas[] =
     "square.png\n"
