@@ -11,6 +11,7 @@
 #include "datafile/RoomLayers.h"
 #include "datafile/Rooms.h"
 #include "datafile/Sequences.h"
+#include "datafile/Sprites.h"
 #include "datafile/TimeLines.h"
 #include "qnlasm/QnlAsm.h"
 #include "zbal/WavWriter.h"
@@ -224,6 +225,26 @@ std::vector<uint8_t> AudioGame()
     return file.Build();
 }
 
+// A skeleton sprite of one registered page: whole, and with a text that
+// breaks once the page's record is made (its failed load once kept that
+// record) or a skeleton text that stops early.
+constexpr char kSkeletonAtlas[] = "page.png\nsize: 8, 4\nbody\n  xy: 0, 0\n  size: 8, 4\n";
+constexpr char kSkeletonJson[] = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "body"}],
+  "skins": [{"name": "default", "attachments": {"s": {"body": {"width": 8, "height": 4}}}}]})";
+
+std::vector<uint8_t> SkeletonGame(const std::string& atlas, const std::string& json)
+{
+    datafile::DataFile file;
+    AddMinimalGame(file, 0);
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_skel";
+    sprite.version = 3;
+    sprite.kind = 2;
+    sprite.skeleton = datafile::SkeletonPayload{.json = json, .atlas = atlas, .pages = {{8, 4, 0}}};
+    datafile::Sprites_AddChunk(file, {sprite}, {});
+    return file.Build();
+}
+
 std::vector<uint8_t> MinimalGame()
 {
     datafile::DataFile file;
@@ -258,5 +279,8 @@ bool FuzzSeeds_Write(const std::string& folder)
     return WriteFile(folder + "/minimal.win", MinimalGame()) && WriteFile(folder + "/full.win", FullGame()) &&
            WriteFile(folder + "/audio.win", AudioGame()) && WriteFile(folder + "/code_records.win", CodeRecordsGame()) &&
            WriteFile(folder + "/callbacks.win", CallbackGame()) && WriteFile(folder + "/deep_stack_error.win", DeepStackErrorGame()) &&
-           WriteFile(folder + "/many_swaps.win", ManySwapsGame());
+           WriteFile(folder + "/many_swaps.win", ManySwapsGame()) &&
+           WriteFile(folder + "/skeleton.win", SkeletonGame(kSkeletonAtlas, kSkeletonJson)) &&
+           WriteFile(folder + "/skeleton_broken_atlas.win", SkeletonGame(std::string(kSkeletonAtlas) + "wrong: 1\n", kSkeletonJson)) &&
+           WriteFile(folder + "/skeleton_broken_json.win", SkeletonGame(kSkeletonAtlas, R"({"bones": [)"));
 }
