@@ -47,9 +47,7 @@ constexpr uint32_t kAlignedMarker = 0x1234ABCD;
 constexpr uint32_t kMovedBit = 0x80000000;
 constexpr uint64_t kHeaderBytes = sizeof(BlockHeader);
 constexpr size_t kFirstHeaderSlots = 1024;
-#endif
 
-#if !defined(QUARNEL_SANITIZE)
 // The live header blocks by the address their owner holds: a block's data
 // address or, for an aligned block that moved, the moved address, tagged
 // (the distance is then the block's own word in front of it). Free,
