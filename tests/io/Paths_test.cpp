@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/ConsoleCapture.h"
+#include "io/Paths.h"
 #include "platform/MemoryManager.h"
 #include "runner/OptionsFixture.h"
-#include "runner/Paths.h"
 
 namespace paths {
 
