@@ -18,9 +18,9 @@
 #include "extension/Extension_Main.h"
 #include "extension/Extension_Native.h"
 #include "function/Function_Math.h"
+#include "io/Paths.h"
 #include "platform/Main_Thread.h"
 #include "qnlasm/QnlAsm.h"
-#include "runner/Paths.h"
 
 namespace {
 

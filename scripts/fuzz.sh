@@ -51,16 +51,36 @@ options=(-max_len=65536 -timeout=10 -rss_limit_mb=4096 -detect_leaks=0)
 # reports and exits on), which would end the fuzz run itself without a
 # finding. Only the files that reach code the corpus does not are kept.
 tested="$build/corpus-load"
-if [[ " ${targets[*]} " == *" load "* ]] && [ -d "$tested" ]; then
+merge_tested() {
   echo "fuzz_load: merging the tests' data files"
   "$build/fuzz/fuzz_load" -merge=1 "${options[@]}" "$corpus/load" "$tested" >"$build/merge-load.log" 2>&1 || {
     cat "$build/merge-load.log"
-    exit 1
+    return 1
   }
   grep -a 'MERGE-OUTER: .* new files' "$build/merge-load.log" || true
-fi
-for target in "${targets[@]}"; do
+}
+fuzz_target() {
+  local target=$1
+  [ "$target" != load ] || [ ! -d "$tested" ] || merge_tested || return 1
   echo "fuzz_$target: ${seconds}s"
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" "${options[@]}" -print_final_stats=1 \
     -artifact_prefix="$build/finding-$target-" "$corpus/$target"
+}
+# A fuzzer is one process on one core: as many targets run at once as
+# there are cores, each for its whole time, and each one's report is
+# printed when it ends. The load target's merge goes first in its own run.
+declare -A running=()
+status=0
+finish_one() {
+  local pid=""
+  wait -n -p pid "${!running[@]}" || { echo "fuzz_${running[$pid]}: failed"; status=1; }
+  cat "$build/fuzz-${running[$pid]}.log"
+  unset "running[$pid]"
+}
+for target in "${targets[@]}"; do
+  [ ${#running[@]} -lt "$(nproc)" ] || finish_one
+  fuzz_target "$target" >"$build/fuzz-$target.log" 2>&1 &
+  running[$!]=$target
 done
+while [ ${#running[@]} -gt 0 ]; do finish_one; done
+exit $status

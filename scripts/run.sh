@@ -11,7 +11,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARNEL_BUILD_DIR:-$root/build}"
 
-bash "$root/scripts/build.sh" -DQUARNEL_BENCHMARKS=OFF
+# Only the program and the generator of its data file: the tests, the tools
+# and the benchmarks are test.sh's.
+bash "$root/scripts/build.sh" --target wendrake --target wendrake_gen
 
 data="$build/data.win"
 generator="$build/tools/wendrake_gen"

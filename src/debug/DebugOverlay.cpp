@@ -16,8 +16,8 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
+#include "platform/RunState.h"
 #include "platform/Timing.h"
-#include "run/Run_Step.h"
 
 DebugOverlayState g_DebugOverlay;
 

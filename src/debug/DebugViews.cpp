@@ -17,8 +17,8 @@
 #include "debug/DebugOverlay.h"
 #include "graphics/Graphics_Texture.h"
 #include "linux/window/PlatformInteraction.h"
+#include "object/Object_Hooks.h"
 #include "platform/MemoryManager.h"
-#include "run/Run_Async.h"
 #include "sprite/Sprite_Main.h"
 #include "support/Support_Json.h"
 
@@ -487,7 +487,7 @@ public:
 
 // Queues a call of the method in the next step's asynchronous pass, with
 // the argument real 0.
-void QueueMethod(const RValue* method) { Run_QueueScriptCall(*method, nullptr); }
+void QueueMethod(const RValue* method) { Object_GetRunHooks().queueScriptCall(*method, nullptr); }
 
 class DBGButton : public DBGControl {
 public:

@@ -10,10 +10,10 @@
 #include "graphics/Graphics_Window.h"
 #include "networking/Network_Server.h"
 #include "networking/Network_Wire.h"
+#include "object/Object_Hooks.h"
 #include "platform/Console.h"
 #include "platform/Debug_Memory.h"
 #include "platform/RunState.h"
-#include "run/Run_Command.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void Resume()
 void Restart()
 {
     Debug_HoldPatchesForRestart();
-    Command_GameRestart();
+    Object_GetRunHooks().restartGame();
     if (g_DebuggerPaused) Resume();
 }
 

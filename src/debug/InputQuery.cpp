@@ -15,8 +15,8 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
+#include "platform/RunState.h"
 #include "platform/Timing.h"
-#include "run/Run_Main.h"
 #include "support/Support_Data_Structures.h"
 
 namespace {

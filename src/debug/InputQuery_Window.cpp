@@ -7,7 +7,7 @@
 #include "graphics_api/GraphicsDevice.h"
 #include "linux/window/PlatformInteraction.h"
 #include "linux/window/PlatformOverlay.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "code/Code_Main.h"
 #include "code/CompiledModule.h"
 #include "io/LoadSave.h"
+#include "io/Paths.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "runner/Paths.h"
 
 const char* const ProfilerMarkerNames[PROFILER_MARKER_COUNT] = {
     "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep", "HandleInstanceMovement",

@@ -10,9 +10,9 @@
 #include "code/Code_Function.h"
 #include "function/Function_File.h"
 #include "io/LoadSave.h"
+#include "io/Paths.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Paths.h"
 #include "runner/Quarnel.h"
 #include "support/Support_FileM.h"
 

@@ -33,7 +33,7 @@
 #include "linux/window/PlatformWindow.h"
 #include "platform/MemoryManager.h"
 #include "platform/TBitmap.h"
-#include "run/Run_Step.h"
+#include "platform/RunState.h"
 
 namespace {
 

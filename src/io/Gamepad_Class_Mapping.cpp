@@ -11,9 +11,9 @@
 
 #include "io/Gamepad_Class.h"
 #include "io/LoadSave.h"
+#include "io/Paths.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Paths.h"
 
 namespace {
 

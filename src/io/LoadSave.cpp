@@ -13,11 +13,11 @@
 
 #include "base/Text_UTF8.h"
 #include "code/Code_Array.h"
+#include "io/Paths.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
-#include "runner/Paths.h"
 
 AllowedPath* g_AllowedReadPaths = nullptr;
 AllowedPath* g_AllowedWritePaths = nullptr;

@@ -1,7 +1,6 @@
 #include "object/Instance.h"
 
 #include "animation/Skeleton_Instance.h"
-#include "run/Run_Command.h"
 
 #include <cmath>
 
@@ -16,8 +15,8 @@
 #include "platform/Hash.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
+#include "room/Room_Hooks.h"
 #include "room/Room_Main.h"
-#include "run/Run_Main.h"
 #include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
 
@@ -30,6 +29,8 @@ bool g_ActiveListsChangedForDraw = false;
 namespace {
 
 constexpr int32_t kInstanceIdBuckets = 1024;
+
+int64_t s_activationChanges = 0;
 
 ZBObjectBase* s_instancePrototype = nullptr;
 
@@ -101,7 +102,7 @@ CInstance* CInstance::FindById(int32_t id)
 
 void CInstance::DetachFromRun(CInstance* instance)
 {
-    Run_ForgetInstance(instance);
+    Room_GetRunHooks().forgetInstance(instance);
     instance->RemoveFromCollision();
     instance->LeaveObjectLists();
 }
@@ -148,7 +149,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
 
 CInstance::~CInstance()
 {
-    Run_ForgetInstance(this);
+    Room_GetRunHooks().forgetInstance(this);
     ReleasePhysicsBody();
     delete pPath;
     pPath = nullptr;
@@ -403,8 +404,10 @@ void CInstance::SetDeactivatedFlag(bool deactivated)
     m_Instflags = deactivated ? (m_Instflags | INSTANCE_DEACTIVATED) : (m_Instflags & ~INSTANCE_DEACTIVATED);
     if (m_Instflags == before) return;
     g_ActiveListsChanged = g_ActiveListsChangedForDraw = true;
-    Instance_MarkSpaceListsStale();
+    ++s_activationChanges;
 }
+
+int64_t Instance_ActivationChanges() { return s_activationChanges; }
 
 void CInstance::Deactivate()
 {

@@ -344,6 +344,9 @@ extern InstanceArray g_DeferredObjectChanges;
 // its active lists when it sees them.
 extern bool g_ActiveListsChanged;
 extern bool g_ActiveListsChangedForDraw;
+// Changes of a deactivated flag so far: a list of instances by activation
+// made before the last one is stale.
+int64_t Instance_ActivationChanges();
 
 // Each changed instance leaves its old object's lists and joins its new
 // object's; the list is emptied.

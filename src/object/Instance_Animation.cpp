@@ -5,8 +5,7 @@
 
 #include "object/Instance.h"
 #include "object/Object_Main.h"
-#include "run/Run_Globals.h"
-#include "run/Run_Room.h"
+#include "platform/Timing.h"
 #include "sequence/Sequence_Instance.h"
 #include "sprite/Sprite_Main.h"
 

@@ -14,7 +14,6 @@
 #include "platform/Hash.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "run/Run_Main.h"
 #include "form/Form_Data.h"
 
 bool g_ObjectsManaged = false;

@@ -8,7 +8,6 @@
 #include "object/Object_Main.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
-#include "run/Run_Main.h"
 
 int64_t g_PassCounter = 0;
 int32_t g_AsyncLoad = -1;

@@ -3,8 +3,8 @@
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
 #include "object/Instance.h"
+#include "platform/RunState.h"
 #include "room/Room_Main.h"
-#include "run/Run_Main.h"
 
 int32_t g_EventType = 0;
 int32_t g_EventNumber = 0;

@@ -13,8 +13,8 @@
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "platform/MemoryManager.h"
+#include "platform/RunState.h"
 #include "room/Room_Main.h"
-#include "run/Run_Main.h"
 
 namespace {
 

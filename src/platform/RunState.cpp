@@ -27,6 +27,7 @@ int64_t g_FrameInterval = 0;
 int64_t g_FrameTime = 0;
 Mutex* g_pBufferMutex = nullptr;
 int64_t g_StepDeltaTime = 0;
+bool g_DrawEventsEnabled = true;
 
 constinit bool g_PauseEventRequested = false;
 constinit bool g_PauseEventRegistered = false;

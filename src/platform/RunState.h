@@ -73,6 +73,9 @@ extern Mutex* g_pBufferMutex;
 // The current step's interval in microseconds (what scripts read as the
 // delta time).
 extern int64_t g_StepDeltaTime;
+// Drawing enabled (draw_enable_drawevent); the frame body draws nothing
+// while it is off, nor does the debug overlay.
+extern bool g_DrawEventsEnabled;
 
 // The pause flag: a window activation change requests a pause event; the
 // next frame's input phase turns the request into the registered flag for

@@ -15,6 +15,7 @@ struct CachedList {
     InstanceSpaceList list = {nullptr, 0, 0};
     int32_t space = -1;
     bool stale = true;
+    int64_t activations = 0; // Instance_ActivationChanges when made
 };
 CachedList s_live;
 CachedList s_deactivated;
@@ -33,10 +34,12 @@ void Append(InstanceSpaceList& list, CInstance* instance)
 
 bool Restart(CachedList& cache, int32_t space, bool force)
 {
-    if (!force && !cache.stale && cache.space == space) return false;
+    const int64_t activations = Instance_ActivationChanges();
+    if (!force && !cache.stale && cache.space == space && cache.activations == activations) return false;
     cache.list.count = 0;
     cache.stale = false;
     cache.space = space;
+    cache.activations = activations;
     ++s_builds;
     return true;
 }

@@ -36,7 +36,6 @@
 #include "object/TimeLine_Main.h"
 
 int32_t g_DrawCounter = 0;
-bool g_DrawEventsEnabled = true;
 int64_t g_PathStepCounter = 0;
 
 namespace {

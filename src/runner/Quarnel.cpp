@@ -84,7 +84,7 @@
 #include "run/Run_Score.h"
 #include "run/Run_Step.h"
 #include "run/TimeSource.h"
-#include "runner/Paths.h"
+#include "io/Paths.h"
 #include "runner/Runner_Entry.h"
 #include "runner/Runner_Form.h"
 #include "sound/Audio_Main.h"

@@ -15,11 +15,11 @@
 #include "code/Code_Main.h"
 #include "code/Code_Value.h"
 #include "code/vm/VM_Exec.h"
+#include "io/Paths.h"
 #include "linux/CrashSignals.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "run/Run_Main.h"
-#include "runner/Paths.h"
 #include "sound/Audio_Main.h"
 
 namespace {

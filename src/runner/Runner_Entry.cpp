@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "io/IO_Main.h"
+#include "io/Paths.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/RunState.h"
 #include "run/Run_Main.h"
-#include "runner/Paths.h"
 #include "runner/Quarnel.h"
 #include "runner/Runner_Crash.h"
 #include "runner/Runner_Form.h"

@@ -57,7 +57,7 @@
 #include "shader/Shader_Main.h"
 #include "run/Run_Main.h"
 #include "language/Language_Manager.h"
-#include "runner/Paths.h"
+#include "io/Paths.h"
 #include "script/Script_Main.h"
 #include "sound/Audio_Assets.h"
 #include "sound/Audio_Main.h"

@@ -4,11 +4,14 @@
 #include "code/GC.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Support.h"
+#include "object/Object_Hooks.h"
 #include "platform/ErrorReport.h"
 #include "room/Room_Hooks.h"
+#include "run/Run_Async.h"
 #include "run/Run_Command.h"
 #include "run/Run_Main.h"
 #include "run/Run_Room.h"
+#include "run/Run_Rollback.h"
 #include "runner/Runner_Crash.h"
 
 namespace {
@@ -29,4 +32,5 @@ void Runner_InstallHooks()
     Draw_SetPassFlush(&UpdateActiveLists);
     Room_SetRunHooks({&Run_GetRunningRoom, &Run_IsCarriedId, &Run_ForgetInstance, &DestroyInstanceById, &Instance_DestroyWithEvents,
                       &Command_CreateInstance, &Command_CreateInstanceOnLayer});
+    Object_SetRunHooks({&Rollback_RegisterVariables, &Run_QueueScriptCall, &Command_GameRestart});
 }

@@ -15,7 +15,7 @@
 #include "debug/Debug_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "run/Run_Main.h"
+#include "platform/RunState.h"
 
 CScript** g_ScriptTable = nullptr;
 int32_t g_ScriptCount = 0;

@@ -1,5 +1,4 @@
 #include "variable/Variable_BuiltIn.h"
-#include "run/Run_Rollback.h"
 
 #include <cmath>
 
@@ -11,6 +10,7 @@
 #include "code/Code_VariableAccess.h"
 #include "linux/MessageBox.h"
 #include "object/Instance.h"
+#include "object/Object_Hooks.h"
 #include "platform/HashMap.h"
 #include "platform/MemoryManager.h"
 #include "variable/Variable_BuiltIn_Accessors.h"
@@ -287,7 +287,7 @@ void Variable_BuiltIn_Init()
     AddRows(kInstanceGroup);
     g_FirstGlobalBuiltin = g_BuiltinVariableCount;
     AddRows(kGlobalGroup);
-    Rollback_RegisterVariables();
+    Object_GetRunHooks().addRollbackVariables();
     AddRows(kGlobalTail);
 }
 

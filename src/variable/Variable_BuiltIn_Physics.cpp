@@ -8,7 +8,7 @@
 #include "object/Object_Class.h"
 #include "physics/Physics_Main.h"
 #include "room/Room_Main.h"
-#include "run/Run_Globals.h"
+#include "platform/Timing.h"
 #include "variable/Variable_BuiltIn_Accessors.h"
 
 namespace {

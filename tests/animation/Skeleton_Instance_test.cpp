@@ -22,8 +22,8 @@
 #include "graphics_api/CaptureDevice.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
+#include "io/Paths.h"
 #include "platform/Timing.h"
-#include "runner/Paths.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_Skeleton.h"
 

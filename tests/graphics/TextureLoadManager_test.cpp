@@ -27,7 +27,7 @@
 #include "graphics_api/CaptureDevice.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
-#include "runner/Paths.h"
+#include "io/Paths.h"
 #include "runner/Runner_Form.h"
 
 namespace {

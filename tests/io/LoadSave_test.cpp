@@ -13,9 +13,9 @@
 #include <string>
 
 #include "io/LoadSave.h"
+#include "io/Paths.h"
 #include "option/Option_Main.h"
 #include "platform/MemoryManager.h"
-#include "runner/Paths.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "io/Paths.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "run/Run_Main.h"
-#include "runner/Paths.h"
 
 class StartupOptions : public testing::Test {
 protected:

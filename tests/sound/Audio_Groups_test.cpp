@@ -9,7 +9,7 @@
 #include "code/Code_Variable.h"
 #include "common/ScriptErrorCapture.h"
 #include "datafile/Audio.h"
-#include "runner/Paths.h"
+#include "io/Paths.h"
 #include "sound/Audio_Groups.h"
 #include "sound/Audio_Main.h"
 #include "zbal/AudioAsset.h"

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include "io/Paths.h"
 #include "platform/MemoryManager.h"
-#include "runner/Paths.h"
 #include "runner/Runner_Form.h"
 #include "support/Support_FileM.h"
 

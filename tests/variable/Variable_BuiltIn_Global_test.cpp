@@ -20,7 +20,7 @@
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
 #include "runner/Runner_Form.h"
-#include "runner/Paths.h"
+#include "io/Paths.h"
 #include "support/Support_FileM.h"
 #include "sound/Audio_Bus.h"
 

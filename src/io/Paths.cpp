@@ -1,7 +1,6 @@
-#include "runner/Paths.h"
+#include "io/Paths.h"
 
 #include "io/LoadSave.h"
-#include "runner/Runner_Form.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,9 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "form/Form_Data.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "run/Run_Globals.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/ConsoleCapture.h"
+#include "io/Paths.h"
 #include "platform/MemoryManager.h"
 #include "runner/OptionsFixture.h"
-#include "runner/Paths.h"
 
 namespace paths {
 
@@ -38,7 +38,7 @@ using Paths = StartupOptions;
 TEST_F(Paths, ExecutablePathIsThisProgram)
 {
     const std::string path = Support_GetExecutablePath();
-    EXPECT_EQ(path.substr(path.rfind('/') + 1), "test_runner");
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), "test_io");
     EXPECT_EQ(Support_GetExecutablePath(), Support_GetExecutablePath()) << "made once";
 }
 
