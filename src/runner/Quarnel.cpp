@@ -443,11 +443,7 @@ void ReportSkeletonErrors()
 // when the turn must go on to shutdown without playing.
 bool StartUpSequence()
 {
-    g_LoaderConsole.Output("Create Window\n");
-    Window_Create(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, WindowSettingsOfGame());
-    ApplicationSurface_StartSize(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight);
-    g_LoaderConsole.Output("Init Graphics\n");
-    if (!Graphics_Init()) return FailStart();
+    if (!Run_OpenWindowAndGraphics()) return FailStart();
     g_LoaderConsole.Output("IO Init\n");
     IO_Init();
     float dpiX, dpiY;
@@ -556,6 +552,15 @@ bool Run_Init()
     Runner_SetMessagePump(&PumpWindowAndSignals);
     Window_PumpMessages();
     return true;
+}
+
+bool Run_OpenWindowAndGraphics()
+{
+    g_LoaderConsole.Output("Create Window\n");
+    Window_Create(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, WindowSettingsOfGame());
+    ApplicationSurface_StartSize(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight);
+    g_LoaderConsole.Output("Init Graphics\n");
+    return Graphics_Init();
 }
 
 bool Run_StartGame()

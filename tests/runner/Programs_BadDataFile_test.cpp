@@ -153,6 +153,8 @@ public:
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
             dup2(quiet, 2);
+            // The sanitized suite's preloaded libraries are the tests' own.
+            unsetenv("LD_PRELOAD");
             const std::string fd = std::to_string(fds[1]);
             execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24", nullptr);
             _exit(127);
