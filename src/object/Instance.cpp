@@ -148,6 +148,9 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
 
 CInstance::~CInstance()
 {
+    // An instance the collector frees may still be the one its id names
+    // (one a restart let go): no look-up may find it afterwards.
+    InstanceIdMap_Remove(this);
     Run_ForgetInstance(this);
     ReleasePhysicsBody();
     delete pPath;
