@@ -11,6 +11,8 @@
 #include "code/Code_Interpreter.h"
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Handlers.h"
+#include "debug/DebugOverlay.h"
+#include "graphics/Graphics_Frame.h"
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
@@ -79,6 +81,15 @@ void UsePrivateTempFolder()
     });
 }
 
+// One graphics frame, the overlay's shown in it: its frame begins at the
+// window's size (which the options may have changed) and is drawn.
+void RunOneFrame()
+{
+    g_DebugOverlay.openMask |= kOverlayShown;
+    GR_D3D_BeginFrame();
+    GR_D3D_EndFrame(true);
+}
+
 } // namespace
 
 void Fuzz_Init()
@@ -101,7 +112,7 @@ void Fuzz_Init()
     BoundTryRegions();
 }
 
-void Fuzz_LoadImage(const uint8_t* data, size_t size)
+void Fuzz_LoadImage(const uint8_t* data, size_t size, bool withWindow)
 {
     Run_Init();
     g_VMPumpMessages = &SpendBudget;
@@ -119,9 +130,9 @@ void Fuzz_LoadImage(const uint8_t* data, size_t size)
     g_GameFileLength = int64_t(size);
     try {
         // The pre-pass registers the built-ins.
-        if (Runner_PrePass(g_pGameFileBuffer, g_GameFileLength)) {
+        if (Runner_PrePass(g_pGameFileBuffer, g_GameFileLength) && (!withWindow || Run_OpenWindowAndGraphics())) {
             StartNoChildProcess();
-            Run_LoadAndPrepareGame();
+            if (Run_LoadAndPrepareGame() && withWindow) RunOneFrame();
         }
     } catch (const ZBQNLException&) {
         // An uncaught script error ends the start like any failed load.

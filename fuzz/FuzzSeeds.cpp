@@ -252,6 +252,19 @@ std::vector<uint8_t> MinimalGame()
     return file.Build();
 }
 
+// A one-room game whose window word (width or height) holds the value.
+std::vector<uint8_t> WindowWordGame(bool width, uint32_t value)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    (width ? general.windowWidth : general.windowHeight) = value;
+    datafile::WriteGeneralChunk(file, general);
+    datafile::WriteOptionChunk(file, {});
+    datafile::Rooms_AddChunk(file, {datafile::RoomRecord{}});
+    return file.Build();
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
@@ -274,9 +287,26 @@ std::vector<uint8_t> FuzzSeeds_GameWithGlobalScript(const std::vector<uint8_t>& 
     return file.Build();
 }
 
+namespace {
+
+// The window words at the edges a damaged file reaches: zero, -1 and the
+// largest int32.
+bool WriteWindowWordSeeds(const std::string& folder)
+{
+    for (const bool width : {true, false}) {
+        for (const uint32_t value : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+            const std::string name = folder + "/window_" + (width ? "width_" : "height_") + std::to_string(int32_t(value)) + ".win";
+            if (!WriteFile(name, WindowWordGame(width, value))) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool FuzzSeeds_Write(const std::string& folder)
 {
-    return WriteFile(folder + "/minimal.win", MinimalGame()) && WriteFile(folder + "/full.win", FullGame()) &&
+    return WriteWindowWordSeeds(folder) && WriteFile(folder + "/minimal.win", MinimalGame()) && WriteFile(folder + "/full.win", FullGame()) &&
            WriteFile(folder + "/audio.win", AudioGame()) && WriteFile(folder + "/code_records.win", CodeRecordsGame()) &&
            WriteFile(folder + "/callbacks.win", CallbackGame()) && WriteFile(folder + "/deep_stack_error.win", DeepStackErrorGame()) &&
            WriteFile(folder + "/many_swaps.win", ManySwapsGame()) &&

@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Whole words only: the entry length of a sound file is a multiple of 4.
     const std::vector<uint8_t> words(data, data + (size & ~size_t(3)));
     const std::vector<uint8_t> image = FuzzSeeds_GameWithGlobalScript(words);
-    Fuzz_LoadImage(image.data(), image.size());
+    Fuzz_LoadImage(image.data(), image.size(), false);
     return 0;
 }

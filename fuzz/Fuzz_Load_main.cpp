@@ -1,4 +1,5 @@
-// Fuzz target: any bytes as a whole game data file.
+// Fuzz target: any bytes as a whole game data file, its window and one
+// frame included.
 #include "FuzzLoad.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -9,6 +10,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Fuzz_LoadImage(data, size);
+    Fuzz_LoadImage(data, size, true);
     return 0;
 }

@@ -36,6 +36,19 @@ printf '\x04\x00\x00\x10\x00\x00\x00{"type": "ping"}' >"$corpus/network/link"
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1
+# The load target opens the GL device for each input. As in the tests,
+# Mesa's EGL library and software driver are loaded up front, so that their
+# leaks keep a module to match the suppressions against after SDL unloads
+# them.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+preload=""
+for library in /usr/lib/x86_64-linux-gnu/libEGL_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so; do
+  [ -e "$library" ] && preload="$preload$library:"
+done
+if [ -n "$preload" ]; then
+  export LD_PRELOAD="$preload"
+  export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+fi
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # libFuzzer's own leak check after each input is off: the runtime keeps
 # process-wide tables (the built-in table, the name pools) from one load to

@@ -159,6 +159,19 @@ std::string FormatForDialog(const char* text)
     return out;
 }
 
+// The dialog's text on standard error, with the line ends a terminal wants,
+// before any box opens: read even when no one answers the box, and in runs
+// that show none.
+void WriteToErrorStream(const std::string& shown)
+{
+    std::string lines;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != '\r' || i + 1 >= shown.size() || shown[i + 1] != '\n') lines += shown[i];
+    if (lines.empty() || lines.back() != '\n') lines += '\n';
+    std::fputs(lines.c_str(), stderr);
+    std::fflush(stderr);
+}
+
 bool IsMethodValue(const RValue& v)
 {
     return Value_Kind(&v) == VALUE_OBJECT && v.obj != nullptr && v.obj->m_kind == OBJECT_KIND_SCRIPTREF;
@@ -300,6 +313,7 @@ void Error_Fatal(const char* text, bool fatal)
 {
     if (g_ErrorQuitting) return;
     if (g_ErrorsAlwaysFatal) fatal = true;
+    WriteToErrorStream(FormatForDialog(text != nullptr ? text : ""));
     if (!g_Headless && !g_NoErrors) {
         if (fatal) Error_ShowDialog(text, false);
         else fatal = Error_ShowDialog(text, true);

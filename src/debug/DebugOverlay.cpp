@@ -168,6 +168,10 @@ void BeginImGuiFrame()
     OverlayContext scope;
     MergeQueuedFonts();
     ImGui_ImplQN_NewFrame();
+    // Dear ImGui stops the program on a display of no size; such a frame has
+    // nothing to show, so none is begun.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (!(display.x > 0 && display.y > 0)) return;
     if (!ImGui_ImplQNGfx_HasFontsTexture()) ImGui_ImplQNGfx_CreateFontsTexture();
     ImGui::NewFrame();
     S().imguiFrameOpen = 1;
@@ -320,7 +324,7 @@ void DebugOverlay_EndFrame()
     s.vertexBatches = g_VertexBatchCount - s_batchesAtStart;
     const TimingMarker& total = s.markers[0];
     s.fpsReal = 1000000.0f / float(total.end - total.start);
-    if (s.imguiReady && (s.openMask & kOverlayShown) != 0 && g_DrawEventsEnabled) {
+    if (s.imguiReady && s.imguiFrameOpen != 0 && (s.openMask & kOverlayShown) != 0 && g_DrawEventsEnabled) {
         OverlayContext scope;
         DrawOverlay();
     }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "linux/ModalBox.h"
+
 namespace {
 
 class CSDLErrorDialog final : public IErrorDialog {
@@ -11,16 +13,23 @@ public:
         // SDL lays the buttons out in array order; ids carry the meaning.
         SDL_MessageBoxButtonData buttons[4];
         int n = 0;
-        buttons[n++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, static_cast<int>(ErrorDialogButton::Abort), "Abort"};
+        // Escape closes the box, and closing it is Abort.
+        buttons[n++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, static_cast<int>(ErrorDialogButton::Abort),
+                        "Abort"};
         if (allowIgnore) buttons[n++] = {0, static_cast<int>(ErrorDialogButton::Ignore), "Ignore"};
         buttons[n++] = {0, static_cast<int>(ErrorDialogButton::Copy), "Copy"};
         buttons[n++] = {0, static_cast<int>(ErrorDialogButton::Clear), "Clear"};
 
         const SDL_MessageBoxData data = {SDL_MESSAGEBOX_ERROR, nullptr, "Code Error", text, n, buttons, nullptr};
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return ErrorDialogButton::Failed;
-        if (pressed < 0) return ErrorDialogButton::None;
-        return static_cast<ErrorDialogButton>(pressed);
+        switch (ModalBox_Show(data, &pressed)) {
+        case ModalOutcome::Pressed: return static_cast<ErrorDialogButton>(pressed);
+        case ModalOutcome::Closed: return ErrorDialogButton::None;
+        // A quit signal ends the program as Abort does.
+        case ModalOutcome::Interrupted: return ErrorDialogButton::Abort;
+        case ModalOutcome::NotShown: break;
+        }
+        return ErrorDialogButton::Failed;
     }
 
     void CopyToClipboard(const char* text) override

@@ -8,7 +8,7 @@ enum class ErrorDialogButton {
     Ignore,
     Copy,
     Clear,
-    None,   // closed without a button: the box is shown again
+    None,   // closed without a button: taken as Abort
     Failed, // no box could be shown at all
 };
 

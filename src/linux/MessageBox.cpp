@@ -2,25 +2,16 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
-#include <cstring>
-
+#include "linux/ModalBox.h"
 #include "platform/Console.h"
-#include "platform/RunState.h"
 
 namespace {
 
 void ShowSystemBox(const char* text)
 {
-    if (g_Headless || SDL_ShowSimpleMessageBox(0, "", text, nullptr) != 0) g_OutputConsole.Output("%s\n", text);
-}
-
-bool DisplayExists()
-{
-    if (g_Headless) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr) return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-    return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    // Text no one saw in a box still reaches the log.
+    const ModalOutcome outcome = ModalBox_ShowSimple(0, "", text);
+    if (outcome == ModalOutcome::NotShown || outcome == ModalOutcome::Interrupted) g_OutputConsole.Output("%s\n", text);
 }
 
 MessageBoxShower s_shower = ShowSystemBox;
@@ -33,5 +24,5 @@ void MessageBox_SetShower(MessageBoxShower shower) { s_shower = shower != nullpt
 
 void ShowWarningBox(const char* title, const char* text)
 {
-    if (DisplayExists()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
+    ModalBox_ShowSimple(SDL_MESSAGEBOX_WARNING, title, text);
 }

@@ -149,6 +149,9 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
 
 CInstance::~CInstance()
 {
+    // An instance the collector frees may still be the one its id names
+    // (one a restart let go): no look-up may find it afterwards.
+    InstanceIdMap_Remove(this);
     Room_GetRunHooks().forgetInstance(this);
     ReleasePhysicsBody();
     delete pPath;

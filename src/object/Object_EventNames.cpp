@@ -153,7 +153,8 @@ int ErrorDialog_Show(ErrorForm& form)
     IErrorDialog& dialog = ErrorDialog_Get();
     for (;;) {
         switch (dialog.Show(form.message != nullptr ? form.message : " ", form.allowIgnore)) {
-        case ErrorDialogButton::Abort: return 1;
+        case ErrorDialogButton::Abort:
+        case ErrorDialogButton::None: return 1;
         case ErrorDialogButton::Ignore:
             if (form.allowIgnore) return 0;
             break;
@@ -161,7 +162,6 @@ int ErrorDialog_Show(ErrorForm& form)
             if (form.message != nullptr) dialog.CopyToClipboard(form.message);
             break;
         case ErrorDialogButton::Clear: form.message = nullptr; break;
-        case ErrorDialogButton::None: break;
         case ErrorDialogButton::Failed: return form.allowIgnore ? 0 : 1;
         }
     }

@@ -50,6 +50,7 @@
 #include "graphics/Graphics_Text.h"
 #include "font/Font_Main.h"
 #include "graphics/Graphics_VertexFormat.h"
+#include "graphics_api/GraphicsDevice.h"
 #include "graphics_api/opengl/Graphics_DisplayM.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/RenderStateManager.h"
@@ -346,13 +347,21 @@ bool FailStart()
     return false;
 }
 
+// The application surface is a texture of the window's size, so a side
+// past the device's largest texture is refused before any frame runs.
+bool WindowFitsDevice()
+{
+    if (g_pGraphicsDevice == nullptr) return true;
+    return Runner_CheckWindowSize(g_pGraphicsDevice->MaxTextureSize());
+}
+
 bool Graphics_Init()
 {
     g_LoaderConsole.Output("GR_D3D_Init()\n");
     const bool started = s_graphicsInit != nullptr
                              ? s_graphicsInit()
                              : GR_D3D_Init(Window_GetMain(), g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, int32_t(g_GeneralInfo.windowFlags));
-    if (!started) return false;
+    if (!started || !WindowFitsDevice()) return false;
     g_LoaderConsole.Output("Tileset_InitTextures()\n");
     Tileset_InitTextures();
     g_LoaderConsole.Output("Sprite_InitTextures()\n");
@@ -434,11 +443,7 @@ void ReportSkeletonErrors()
 // when the turn must go on to shutdown without playing.
 bool StartUpSequence()
 {
-    g_LoaderConsole.Output("Create Window\n");
-    Window_Create(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, WindowSettingsOfGame());
-    ApplicationSurface_StartSize(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight);
-    g_LoaderConsole.Output("Init Graphics\n");
-    if (!Graphics_Init()) return FailStart();
+    if (!Run_OpenWindowAndGraphics()) return FailStart();
     g_LoaderConsole.Output("IO Init\n");
     IO_Init();
     float dpiX, dpiY;
@@ -547,6 +552,15 @@ bool Run_Init()
     Runner_SetMessagePump(&PumpWindowAndSignals);
     Window_PumpMessages();
     return true;
+}
+
+bool Run_OpenWindowAndGraphics()
+{
+    g_LoaderConsole.Output("Create Window\n");
+    Window_Create(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight, WindowSettingsOfGame());
+    ApplicationSurface_StartSize(g_GeneralInfo.windowWidth, g_GeneralInfo.windowHeight);
+    g_LoaderConsole.Output("Init Graphics\n");
+    return Graphics_Init();
 }
 
 bool Run_StartGame()

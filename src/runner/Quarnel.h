@@ -42,6 +42,10 @@ bool Run_Init();
 // when the data does not load, the game cannot be prepared or graphics
 // cannot start; the turn then goes on to shutdown without running.
 bool Run_StartGame();
+// "Create Window" and "Init Graphics": the main window at the general
+// chunk's size and the device on it. False when graphics cannot start or
+// the size is past what the device makes (the load failure is reported).
+bool Run_OpenWindowAndGraphics();
 // "Do The Work" without the window: the chunk loop over the loaded data
 // (with the binding of names and the bytecode check), the global variables'
 // flags and the game's preparation. False when the data does not load or

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "io/IO_Main.h"
 #include "io/Paths.h"
+#include "linux/QuitSignals.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -37,15 +37,12 @@ constexpr int kAboveNormalNice = -5;
 constexpr int kHighestThreadNiceStep = 2;
 
 MessagePumpFn s_pump = &Runner_TakePostedQuit;
-volatile std::sig_atomic_t s_signalledQuit = 0;
 
 int32_t s_timerPeriod = -1;
 int32_t s_savedSleepMargin = 0;
 
 std::string s_commandLine;
 bool s_relaunch = false;
-
-void OnQuitSignal(int) { s_signalledQuit = 1; }
 
 // ---- "@" files ----------------------------------------------------------------
 
@@ -181,9 +178,9 @@ void Runner_SetMessagePump(MessagePumpFn pump) { s_pump = pump != nullptr ? pump
 
 int Runner_TakePostedQuit()
 {
-    if (!g_QuitPosted && s_signalledQuit == 0) return 0;
+    const bool signalled = QuitSignals_Take();
+    if (!g_QuitPosted && !signalled) return 0;
     g_QuitPosted = false;
-    s_signalledQuit = 0;
     g_Running = false;
     g_QuitRequested = true;
     return 1;
@@ -215,8 +212,7 @@ int Runner_Main(const char* commandLine, CompiledModuleFillFn fill)
     (void)exitMarked;
     g_ExitCode = 0;
     s_commandLine = commandLine != nullptr ? commandLine : "";
-    std::signal(SIGINT, OnQuitSignal);
-    std::signal(SIGTERM, OnQuitSignal);
+    QuitSignals_Install();
     Runner_UnflattenFiles(".");
     Runner_SetCompiledModuleFill(fill);
     do {

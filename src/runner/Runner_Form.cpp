@@ -358,7 +358,8 @@ void ReadVersionByte(const uint8_t* data, uint32_t length)
 }
 
 // Before the window: what it and the save area need, then the built-ins.
-void PrePassGeneral(const uint8_t* data, uint32_t length)
+// False when the window size is damaged (the load failure is reported).
+bool PrePassGeneral(const uint8_t* data, uint32_t length)
 {
     g_LoaderConsole.Output("Get Header Information\n");
     ReadVersionByte(data, length);
@@ -381,6 +382,9 @@ void PrePassGeneral(const uint8_t* data, uint32_t length)
     info.newFormat = info.bytecodeVersion >= 15;
     g_LoaderConsole.Output("InitQNLFunctions\n");
     Run_RegisterBuiltins();
+    // A side of zero or less is damage, not a setting: no window, device or
+    // overlay is ever made of it.
+    return Runner_CheckWindowSize(0);
 }
 
 bool LoopGeneral(const uint8_t* data, uint32_t length)
@@ -697,13 +701,37 @@ bool Runner_PrePass(uint8_t* data, int64_t size)
             g_VariableNewFormat = g_GeneralInfo.newFormat;
             if (s_moduleFill != nullptr && !Variable_LoadChunk(chunk, length, LoadedCodeOf(data, size))) bound = false;
         } else if (IsGeneralTag(tag)) {
-            PrePassGeneral(chunk, length);
+            if (!PrePassGeneral(chunk, length)) bound = false;
         } else if (tag == Form_Tag("EXTN")) {
             if (Extension_LoadChunk(chunk, length, g_FormBase, g_FormEnd - g_FormBase)) Extension_InitNative();
             else bound = false;
         }
     });
     return walked && bound;
+}
+
+namespace {
+
+bool CheckWindowSide(const char* side, int32_t value, int32_t largest)
+{
+    if (value <= 0) {
+        Error_FailLoad("Error on load\nGEN8: the window %s %d is not a size a window can have\n", side, value);
+        return false;
+    }
+    if (largest > 0 && value > largest) {
+        Error_FailLoad("Error on load\nGEN8: the window %s %d is past the largest the device can make (%d)\n", side, value, largest);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Runner_CheckWindowSize(int32_t largest)
+{
+    // Before bytecode 8 the file holds no window size.
+    if (g_GeneralInfo.bytecodeVersion < 8) return true;
+    return CheckWindowSide("width", g_GeneralInfo.windowWidth, largest) && CheckWindowSide("height", g_GeneralInfo.windowHeight, largest);
 }
 
 bool LoadGameData(uint8_t* data, int64_t size)

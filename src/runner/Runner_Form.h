@@ -40,9 +40,13 @@ void RunnerLoadGame();
 // The pre-pass (start-up step "Get Resolution"): strings, the general chunk,
 // variables (bound to the code chunk's references), extensions, and the
 // registration of every built-in. False when the size check fails (the
-// runtime error is raised) or a variable does not bind: the game must not
-// start.
+// runtime error is raised), the window size is damaged or a variable does
+// not bind: the game must not start.
 bool Runner_PrePass(uint8_t* data, int64_t size);
+// The general chunk's window size: false, with the load failure reported
+// naming the side and its value, when a side is zero or less or, with
+// largest above zero, past largest.
+bool Runner_CheckWindowSize(int32_t largest);
 // The chunk loop: false when the data is missing, a chunk's tag is unknown,
 // a chunk runs past the end, or a reader or the compiled module's binding
 // failed.

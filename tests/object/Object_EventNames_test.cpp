@@ -99,13 +99,16 @@ TEST(ErrorDialog, AbortEndsWithOneAndIgnoreWithZero)
     }
 }
 
-TEST(ErrorDialog, WithoutAllowIgnoreOnlyAbortLeaves)
+// Closing the box's window is Abort, as pressing it is.
+TEST(ErrorDialog, WithoutAllowIgnoreOnlyAbortOrClosingLeaves)
 {
-    ScriptedErrorDialog dialog({ErrorDialogButton::Ignore, ErrorDialogButton::None, ErrorDialogButton::Abort});
-    ErrorForm form{"boom", false};
-    EXPECT_EQ(ErrorDialog_Show(form), 1);
-    EXPECT_EQ(dialog.shown.size(), 3u);
-    EXPECT_EQ(dialog.ignoreOffered, (std::vector<bool>{false, false, false}));
+    for (const ErrorDialogButton leaving : {ErrorDialogButton::Abort, ErrorDialogButton::None}) {
+        ScriptedErrorDialog dialog({ErrorDialogButton::Ignore, leaving, ErrorDialogButton::Ignore});
+        ErrorForm form{"boom", false};
+        EXPECT_EQ(ErrorDialog_Show(form), 1);
+        EXPECT_EQ(dialog.shown.size(), 2u);
+        EXPECT_EQ(dialog.ignoreOffered, (std::vector<bool>{false, false}));
+    }
 }
 
 TEST(ErrorDialog, CopyPutsTheMessageOnTheClipboardUntilCleared)

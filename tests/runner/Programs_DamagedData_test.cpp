@@ -3,6 +3,7 @@
 // and exits with code 1, instead of reading outside the data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -423,6 +424,43 @@ TEST(DamagedDataFile, ACodeIndexPastTheCodeTableFailsTheLoadAndMinusOneNamesNoCo
                 EXPECT_EQ(run.exitCode, 0) << field.title << " -1\n" << run.output;
                 EXPECT_EQ(run.output.find("Error on load"), std::string::npos) << field.title << " -1\n" << run.output;
             }
+        }
+    }
+}
+
+// A window side of zero or less, or past the largest texture the device
+// makes (the application surface is one of the window's size), never
+// reaches the window, the device or the overlay: the load fails naming the
+// side and its value. The sound game opens its window at 640 x 480, and
+// llvmpipe makes textures up to 16384 on a side. Both with frames and
+// without: the device starts in either.
+TEST(DamagedDataFile, AWindowSizeNoDeviceCanMakeFailsTheLoadNamingTheSide)
+{
+    const struct {
+        int32_t width, height;
+        const char* report;
+    } rows[] = {
+        {-16, 480, "GEN8: the window width -16 is not a size a window can have"},
+        {INT32_MIN, 480, "GEN8: the window width -2147483648 is not a size a window can have"},
+        {640, 0, "GEN8: the window height 0 is not a size a window can have"},
+        {640, -1, "GEN8: the window height -1 is not a size a window can have"},
+        {INT32_MAX, 480, "GEN8: the window width 2147483647 is past the largest the device can make (16384)"},
+        {640, 16385, "GEN8: the window height 16385 is past the largest the device can make (16384)"},
+    };
+    for (const auto& row : rows) {
+        for (const bool headless : {true, false}) {
+            TempFolder folder;
+            std::vector<uint8_t> bytes = SoundGame();
+            const uint32_t general = datafile::FindChunk(bytes, "GEN8").offset;
+            PutU32(bytes, general + 60, uint32_t(row.width));
+            PutU32(bytes, general + 64, uint32_t(row.height));
+            folder.Write("game.win", std::string(bytes.begin(), bytes.end()));
+            std::vector<std::string> arguments = {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win")};
+            if (headless) arguments.push_back("-headless");
+            const ProgramRun run = RunProgram("timeout", folder.Path(), arguments);
+            EXPECT_EQ(run.exitCode, 1) << row.report << "\n" << run.output;
+            EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", row.report})) << row.report << "\n" << run.output;
+            EXPECT_EQ(run.output.find("Exception detected"), std::string::npos) << row.report << "\n" << run.output;
         }
     }
 }

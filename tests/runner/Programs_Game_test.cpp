@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "datafile/Code.h"
 #include "datafile/General.h"
+#include "runner/ScriptMembers.h"
 #include "runner/ThrowingProgram.h"
 
 namespace programs_game {
@@ -105,6 +107,84 @@ TEST(GameProgram, GameChangeStartsAChildOnAnotherDataFileWithoutAShell)
     const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("parent.win"), "-headless"});
     EXPECT_NE(run.output.find("child ran"), std::string::npos) << run.output;
     EXPECT_TRUE(std::filesystem::exists(folder.File("marker")));
+}
+
+} // namespace programs_game
+
+namespace programs_game {
+
+// The step counter $n$ as an expression, and a test of it against a number.
+std::string StepCountIs(int count, const char* comparison, const std::string& otherwise)
+{
+    return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(count) + "\nset.i.v {cmp=" + comparison + "}\nbf " + otherwise + "\n";
+}
+
+// "obj" (object 0) runs the events; "pawn" (object 1) has none. Script 0,
+// scr_tick, counts its calls in $ticks$. Pawns are persistent: a restart
+// lets them go too.
+void WriteRestartGame(const std::string& path, const std::string& create, const std::string& step)
+{
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.windowWidth = 32;
+    general.windowHeight = 32;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    const std::string tick = Global("ticks").code + "push.i 1\nadd.i.v\npop.v.v $ticks$ {imm=-5 noindex}\nexit.i\n";
+    WriteAssembledCode(file, {tick, create, step},
+                       {{"qnl_Script_scr_tick", 0, 1, 0, 0}, {"qnl_Object_obj_Create_0", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
+    datafile::WriteScriptChunk(file, {"scr_tick"});
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, 1}, {3, 0, 2}};
+    datafile::ObjectRecord pawn;
+    pawn.name = "pawn";
+    pawn.persistent = true;
+    datafile::Objects_AddChunk(file, {object, pawn}, 17);
+    AddOneInstanceRoom(file, 32, 32);
+    file.WriteTo(path);
+}
+
+// Structs and pawns enough that, with no time for a slice, a collection's
+// marking spans frames, so a restart may come in the middle of one.
+std::string Crowd()
+{
+    std::string code;
+    for (int i = 0; i < 200; ++i) code += Do(Call("array_push", {Global("crowd"), Call("@@NewQNLObject@@", {})}));
+    for (int i = 0; i < 50; ++i) code += Do(Call("array_push", {Global("crowd"), Call("instance_create_depth", {Int(0), Int(0), Int(0), Int(1)})}));
+    return code;
+}
+
+// A restart frees the room's instances while globals, structs, methods
+// bound to those instances and time sources that call them live on: the
+// collections and frames after it must find nothing that was freed. Each
+// start makes its own set, so the game's end frees the second one too.
+TEST(GameProgram, TheGameRunsOnThroughCollectionsAfterARestart)
+{
+    const Expr tick = Int(100000);
+    const Expr pawn = Global("pawn");
+    const Expr bound = Method(pawn, tick);
+    const std::string create =
+        Store("pawn", Call("instance_create_depth", {Int(0), Int(0), Int(0), Int(1)})) + Store("s", Call("@@NewQNLObject@@", {})) +
+        Do(SetMember(Global("s"), "who", pawn)) + Do(SetMember(Global("s"), "call", bound)) + Store("m", bound) +
+        Store("self_method", Method(Call("@@This@@", {}), tick)) +
+        Store("game_source", Call("time_source_create", {Int(0), Int(1), Int(1), Global("m"), Array({Global("s")}), Int(-1)})) +
+        Do(Call("time_source_start", {Global("game_source")})) +
+        Store("global_source", Call("time_source_create", {Int(1), Int(1), Int(1), Global("self_method"), Array({}), Int(-1)})) +
+        Do(Call("time_source_start", {Global("global_source")})) + Do(Call("call_later", {Int(1), Int(1), Global("self_method"), Bool(true)})) +
+        Do(Call("gc_target_frame_time", {Int(0)})) + Store("crowd", Array({})) + Crowd() + "exit.i\n";
+    const std::string step = Global("n").code + "push.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + StepCountIs(30, "eq", "after") +
+                             Do(Call("game_restart", {})) + "exit.i\n" + "after: " + StepCountIs(30, "gt", "done") +
+                             Do(Call("gc_collect", {})) + StepCountIs(90, "eq", "done") + Show(Str("restarted and ran on")) +
+                             Do(Call("game_end", {})) + "done: exit.i\n";
+    TempFolder folder;
+    const std::string counters = "push.s \"n\"\nconv.s.v\ncall.i variable_global_exists {imm=1}\nconv.v.b\nbt counting\n" +
+                                 Store("n", Int(0)) + Store("ticks", Int(0)) + "counting: ";
+    WriteRestartGame(folder.File("game.win"), counters + create, step);
+    setenv("XDG_DATA_HOME", folder.File("save").c_str(), 1);
+    const ProgramRun run = RunProgram("timeout", folder.Path(), {"60", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("restarted and ran on"), std::string::npos) << run.output;
 }
 
 } // namespace programs_game

@@ -1407,7 +1407,7 @@ private:
         if (!m_overlayReady) m_overlayReady = ImGui_ImplOpenGL3_Init("#version 330 core");
         if (!m_overlayReady) return;
         ImGui_ImplOpenGL3_NewFrame();
-        PlatformOverlay_NewFrame();
+        if (!PlatformOverlay_NewFrame()) return;
         ImGui::NewFrame();
         s_overlay();
         ImGui::Render();

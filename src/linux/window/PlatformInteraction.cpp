@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "linux/ModalBox.h"
 #include "platform/MemoryManager.h"
 
 bool PlatformInput_GetNumLock() { return (SDL_GetModState() & KMOD_NUM) != 0; }
@@ -61,8 +62,13 @@ int PlatformDialog_Ask(const char* caption, const char* text, bool question)
     data.numbuttons = question ? 2 : 1;
     data.buttons = question ? yesNo : ok;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
-    return pressed == 1 ? 1 : 0;
+    switch (ModalBox_Show(data, &pressed)) {
+    case ModalOutcome::Pressed: return pressed == 1 ? 1 : 0;
+    case ModalOutcome::Closed: return 0;
+    case ModalOutcome::Interrupted:
+    case ModalOutcome::NotShown: break;
+    }
+    return -1;
 }
 
 void PlatformDisplay_GetDpi(float* dpiX, float* dpiY)

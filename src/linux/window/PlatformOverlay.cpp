@@ -104,7 +104,7 @@ bool PlatformOverlay_FilterEvent(const void* event)
     return GoesToDialogAlone(e);
 }
 
-void PlatformOverlay_NewFrame()
+bool PlatformOverlay_NewFrame()
 {
     // Releases held back at the frame before last: that frame saw the key down.
     for (const SDL_Event& e : s_dueReleases) ImGui_ImplSDL2_ProcessEvent(&e);
@@ -112,4 +112,7 @@ void PlatformOverlay_NewFrame()
     s_heldReleases.clear();
     s_pressedThisFrame.clear();
     ImGui_ImplSDL2_NewFrame();
+    // A minimised window has no size: no frame is begun on it.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    return display.x > 0 && display.y > 0;
 }

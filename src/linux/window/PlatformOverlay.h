@@ -12,5 +12,6 @@ void PlatformOverlay_TakeInput(bool on);
 // Called by the event pump with each SDL event (an `SDL_Event`): true when
 // the event went to the dialog alone.
 bool PlatformOverlay_FilterEvent(const void* event);
-// The window's size, time and mouse for the UI frame about to be built.
-void PlatformOverlay_NewFrame();
+// The window's size, time and mouse for the UI frame about to be built;
+// false when the window has no size (minimised): no frame may begin then.
+bool PlatformOverlay_NewFrame();
