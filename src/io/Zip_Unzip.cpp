@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "buffer/Buffer_Async.h"
 #include "buffer/Buffer_Table.h"
@@ -162,6 +164,18 @@ struct UnzipJob {
     bool loadDelivered = false;
 };
 
+// Stages submitted to the job workers and not yet returned: shutdown waits
+// for them before the buffers and requests they use go.
+std::atomic<int32_t> s_stagesOnWorkers{0};
+
+bool SubmitStage(JobFunction stage, UnzipJob* job)
+{
+    ++s_stagesOnWorkers;
+    if (g_pJobManager != nullptr && g_pJobManager->Submit(stage, job, -1, nullptr, 0, false) >= 0) return true;
+    --s_stagesOnWorkers;
+    return false;
+}
+
 void Unzip_FreeJob(UnzipJob* job)
 {
     MemoryManager_Free(job->archive);
@@ -238,6 +252,7 @@ void Unzip_WriteJob(void* argument)
         }
     }
     if (job->pendingWrites.fetch_sub(1) == 1) Unzip_Finish(job, false);
+    --s_stagesOnWorkers;
 }
 
 bool KeepEntry(const char* fullPath, uint8_t* data, int32_t length, void* user)
@@ -278,17 +293,19 @@ void Unzip_ExtractJob(void* argument)
     if (archive == nullptr) {
         ReleaseArchiveBuffer(job);
         g_OutputConsole.Output("Unable to open %s for decompression\n", job->archive);
-        return Unzip_Finish(job, true);
-    }
-    int32_t entries = 0;
-    const bool whole = ForEachEntry(archive, job->folder, buffer->m_UsedSize, &KeepEntry, job, &entries);
-    zip_discard(archive);
-    ReleaseArchiveBuffer(job);
-    if (!whole) job->status = -1;
-    if (g_pJobManager->Submit(&Unzip_WriteJob, job, -1, nullptr, 0, false) < 0) {
-        g_OutputConsole.Output("Unable to start job to write files from zip %s\n", job->archive);
         Unzip_Finish(job, true);
+    } else {
+        int32_t entries = 0;
+        const bool whole = ForEachEntry(archive, job->folder, buffer->m_UsedSize, &KeepEntry, job, &entries);
+        zip_discard(archive);
+        ReleaseArchiveBuffer(job);
+        if (!whole) job->status = -1;
+        if (!SubmitStage(&Unzip_WriteJob, job)) {
+            g_OutputConsole.Output("Unable to start job to write files from zip %s\n", job->archive);
+            Unzip_Finish(job, true);
+        }
     }
+    --s_stagesOnWorkers;
 }
 
 // Main thread, in the asynchronous pass: the archive is in memory.
@@ -303,7 +320,7 @@ int32_t Unzip_LoadDone(HTTP_REQ_CONTEXT* context, void* userData, int32_t*)
         g_OutputConsole.Output("Couldn't load zip file: %s, as buffer %d no longer exists\n", job->archive, job->archiveBuffer);
     } else {
         job->pendingWrites.exchange(0);
-        if (g_pJobManager != nullptr && g_pJobManager->Submit(&Unzip_ExtractJob, job, -1, nullptr, 0, false) >= 0) return 0;
+        if (SubmitStage(&Unzip_ExtractJob, job)) return 0;
     }
     ReleaseArchiveBuffer(job);
     Unzip_Finish(job, true);
@@ -360,6 +377,11 @@ int32_t Zip_UnzipAsync(const char* archiveName, const char* folder)
     job->folder = MemoryManager_StrDup(folder);
     job->archiveBuffer = Buffer_Create(0, BUFFER_GROW, 1);
     return Buffer_AsyncLoad(job->archiveBuffer, archiveName, 0, -1, &Unzip_LoadDone, job, false, "", &Unzip_LoadGone);
+}
+
+void Zip_WaitForJobs()
+{
+    while (s_stagesOnWorkers > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 int32_t Folder_RemoveTree(const char* path)
