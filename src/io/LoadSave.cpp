@@ -377,10 +377,11 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size)
 int LoadSave_OpenTargetFolder(const std::string& path, SaveTarget* target)
 {
     const size_t cut = path.find_last_of('/');
-    if (cut == std::string::npos || cut + 1 == path.size()) return -1;
+    if (path.empty() || (cut != std::string::npos && cut + 1 == path.size())) return -1;
     target->path = path;
-    target->leaf = path.substr(cut + 1);
-    const int folder = open(cut == 0 ? "/" : path.substr(0, cut).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    target->leaf = cut == std::string::npos ? path : path.substr(cut + 1);
+    const std::string name = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const int folder = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return -1;
     // Checked again on the open folder: a link swapped in since the name
     // was resolved must not carry the write out of the save area.

@@ -153,12 +153,11 @@ struct UnzipJob {
     char* archive;
     char* folder;
     int32_t archiveBuffer;
-    // Counted down by the saves' completions on the main thread; the one
-    // that takes it to 0 finishes the job.
+    // Counted down as each save's request goes (on the main thread, right
+    // after its completion); the one that takes it to 0 finishes the job.
     std::atomic<int32_t> pendingWrites{0};
     int32_t entryCount = 0;
     std::atomic<int32_t> status{0};
-    int32_t groupFlag = 0;
     UnzipEntry* entries = nullptr;
     int32_t capacity = 0;
     bool loadDelivered = false;
