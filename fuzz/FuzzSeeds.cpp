@@ -1,6 +1,10 @@
 #include "FuzzSeeds.h"
 
+#include <zip.h>
+
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "datafile/Audio.h"
 #include "datafile/Code.h"
@@ -208,6 +212,39 @@ std::vector<uint8_t> ManySwapsGame()
 // The audio chunks with each kind of slot: a WAV sound of the data file, a
 // streamed sound, a sound of a second group, empty slots and an entry
 // without an image.
+// The bytes of a small archive: a deflated entry in a folder and a stored
+// one, made where the seeds go and removed again.
+std::vector<uint8_t> SmallArchive(const std::string& folder)
+{
+    const std::string path = folder + "/.archive.zip";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) return {};
+    static const char kText[] = "unpacked unpacked unpacked";
+    zip_file_add(archive, "a/b.txt", zip_source_buffer(archive, kText, sizeof kText - 1, 0), 0);
+    const zip_int64_t stored = zip_file_add(archive, "c.bin", zip_source_buffer(archive, kText, 4, 0), 0);
+    if (stored >= 0) zip_set_file_compression(archive, zip_uint64_t(stored), ZIP_CM_STORE, 0);
+    if (zip_close(archive) != 0) zip_discard(archive);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return bytes;
+}
+
+// A global script that writes an archive into a buffer byte by byte, saves
+// it and unpacks it in both forms: the archive's fields become constants
+// of the code for the fuzzer to change.
+std::vector<uint8_t> UnzipGame(const std::vector<uint8_t>& archive)
+{
+    std::string code = "push.i 1\nconv.i.v\npush.i 1\nconv.i.v\npush.i 0\nconv.i.v\ncall.i buffer_create {imm=3}\npop.v.v $b$ {imm=-5 noindex}\n";
+    for (const uint8_t byte : archive)
+        code += "push.i " + std::to_string(byte) + "\nconv.i.v\npush.i 1\nconv.i.v\npush.g.v $b$ {imm=-5}\ncall.i buffer_write {imm=3}\npopz.v\n";
+    code += "push.s \"fuzz.zip\"\nconv.s.v\npush.g.v $b$ {imm=-5}\ncall.i buffer_save {imm=2}\npopz.v\n";
+    for (const char* call : {"zip_unzip", "zip_unzip_async"})
+        code += std::string("push.s \"unz\"\nconv.s.v\npush.s \"fuzz.zip\"\nconv.s.v\ncall.i ") + call + " {imm=2}\npopz.v\n";
+    return GlobalScriptGame(code + "exit.i\n");
+}
+
 std::vector<uint8_t> AudioGame()
 {
     datafile::DataFile file;
@@ -312,5 +349,6 @@ bool FuzzSeeds_Write(const std::string& folder)
            WriteFile(folder + "/many_swaps.win", ManySwapsGame()) &&
            WriteFile(folder + "/skeleton.win", SkeletonGame(kSkeletonAtlas, kSkeletonJson)) &&
            WriteFile(folder + "/skeleton_broken_atlas.win", SkeletonGame(std::string(kSkeletonAtlas) + "wrong: 1\n", kSkeletonJson)) &&
-           WriteFile(folder + "/skeleton_broken_json.win", SkeletonGame(kSkeletonAtlas, R"({"bones": [)"));
+           WriteFile(folder + "/skeleton_broken_json.win", SkeletonGame(kSkeletonAtlas, R"({"bones": [)")) &&
+           WriteFile(folder + "/unzip.win", UnzipGame(SmallArchive(folder)));
 }

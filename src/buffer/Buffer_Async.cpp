@@ -11,6 +11,7 @@
 #include "io/LoadSave.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
 #include "support/Support_Data_Structures.h"
 
 namespace {
@@ -112,6 +113,10 @@ int32_t Buffer_CreateAsyncRequest(bool isSave, AsyncSaveLoadEntry* entries, cons
         }
         g_DummyConsole.Output("LOAD: numFiles %d, numBundleFiles %d\n", count, 0);
     }
+    // Made whole before the pass can see it: engine code may queue a save
+    // from a job worker, and the constructor links the request first.
+    if (g_pHttpMutex == nullptr) Mutex_Init(&g_pHttpMutex, "HttpMutex");
+    MutexGuard lock(g_pHttpMutex);
     return (new ASYNC_SAVE_LOAD_REQ_CONTEXT(entries, group, isSave, groupFlag, process, cleanup))->m_id;
 }
 
@@ -202,9 +207,11 @@ bool Buffer_IsGroupOpen() { return s_groupName != nullptr; }
 bool Buffer_AsyncSucceeded(HTTP_REQ_CONTEXT* context) { return static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(context)->m_Status == 1; }
 
 int32_t Buffer_AsyncSave(int32_t index, const char* name, int32_t offset, int32_t size, HttpProcessCallback completion, void* entryData,
-                         bool joinGroup, const char* groupName)
+                         bool joinGroup, const char* groupName, HttpCleanupCallback cleanup)
 {
-    IBuffer* buffer = QueuedBuffer(index, joinGroup, s_groupLoads);
+    // The group lists belong to the main thread: a save that joins no group
+    // (an engine save, perhaps from a worker) never reads them.
+    IBuffer* buffer = QueuedBuffer(index, joinGroup, joinGroup ? s_groupLoads : nullptr);
     if (buffer == nullptr) return -1;
     const int64_t used = buffer->m_UsedSize;
     const int64_t start = std::clamp<int64_t>(offset, 0, used);
@@ -214,7 +221,7 @@ int32_t Buffer_AsyncSave(int32_t index, const char* name, int32_t offset, int32_
     entry->offset = int32_t(start);
     entry->data = static_cast<uint8_t*>(MEM_ALLOC(size_t(count) + 1));
     std::memcpy(entry->data, buffer->m_pAlignedData + start, size_t(count));
-    return Submit(true, entry, joinGroup, groupName, completion, nullptr);
+    return Submit(true, entry, joinGroup, groupName, completion, cleanup);
 }
 
 int32_t Buffer_AsyncLoad(int32_t index, const char* name, int32_t offset, int32_t size, HttpProcessCallback completion, void* entryData,

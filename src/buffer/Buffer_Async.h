@@ -17,11 +17,12 @@ class CInstance;
 inline constexpr int32_t ASYNC_EVENT_SAVE_LOAD = 72;
 
 // (context, entry data, out map) -> the event number; null means the
-// default map {"id", "status", "error"} and event 72. A load's cleanup (may
-// be null) runs when its request goes, completed or dropped at shutdown:
-// where entry data it owns is let go.
+// default map {"id", "status", "error"} and event 72. The cleanup (may be
+// null) runs when its request goes, completed or dropped at shutdown: where
+// entry data it owns is let go. Engine code may queue a save that joins no
+// group from a job worker.
 int32_t Buffer_AsyncSave(int32_t index, const char* name, int32_t offset, int32_t size, HttpProcessCallback completion, void* entryData,
-                         bool joinGroup, const char* groupName);
+                         bool joinGroup, const char* groupName, HttpCleanupCallback cleanup = nullptr);
 int32_t Buffer_AsyncLoad(int32_t index, const char* name, int32_t offset, int32_t size, HttpProcessCallback completion, void* entryData,
                          bool joinGroup, const char* groupName, HttpCleanupCallback cleanup = nullptr);
 bool Buffer_IsGroupOpen();

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "base/Common.h"
@@ -202,18 +201,6 @@ bool Inflate(const uint8_t* data, int32_t size, std::vector<uint8_t>* out)
     return status == Z_STREAM_END;
 }
 
-bool WriteSaveFile(const char* fileName, const std::vector<uint8_t>& bytes)
-{
-    const std::string path = LoadSave_SavePath(fileName);
-    if (path.empty()) return false;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && written;
-}
-
 uint8_t* ReadRecordingFile(const char* fileName, int32_t* size)
 {
     uint8_t* data = LoadSave_ReadBundleFile(fileName, size);
@@ -322,7 +309,7 @@ void InputRecorder_Save(const char* fileName)
     Buffer_WriteS32(buffer, s_recorder.framesRecorded);
     std::vector<uint8_t> compressed;
     if (Compress(buffer->m_pAlignedData, end, &compressed)) {
-        if (!WriteSaveFile(fileName, compressed)) g_DebugConsole.Output("Unable to save recording %s\n", fileName);
+        if (!LoadSave_WriteSaveFile(fileName, compressed.data(), int64_t(compressed.size()))) g_DebugConsole.Output("Unable to save recording %s\n", fileName);
     } else {
         g_DebugConsole.Output("Unable to Compress buffer\n");
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -103,28 +104,67 @@ bool WriteAll(int fd, const uint8_t* bytes, int64_t size)
     return true;
 }
 
+bool IsLink(int folder, const char* leaf)
+{
+    struct stat info{};
+    return fstatat(folder, leaf, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A link at the last step of a write leads wherever its maker chose, so it
+// is refused as an escape, whether or not its target exists yet.
+bool RefuseLink(int folder, const SaveTarget& target)
+{
+    if (!IsLink(folder, target.leaf.c_str())) return false;
+    g_OutputConsole.Output("Error! not allowing file operation with filename '%s'.\n", target.path.c_str());
+    return true;
+}
+
+// A new file beside the target, made with O_EXCL so no planted name is
+// opened in its place.
+int CreateTemporary(int folder, const std::string& leaf, std::string* name)
+{
+    static std::atomic<uint32_t> s_counter{0};
+    for (int32_t attempt = 0; attempt < 100; ++attempt) {
+        *name = "." + leaf + "." + std::to_string(getpid()) + "." + std::to_string(s_counter++) + ".tmp";
+        const int fd = openat(folder, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 // The bytes go to a new file beside the target, reach the disk, and only
 // then take the target's name: a crash or a full disk mid-write leaves the
-// previous file whole. A link planted at the target is refused.
+// previous file whole. Every step is taken inside the opened folder, and the
+// rename replaces a name, never writing through a link.
 bool WriteReplacing(const std::string& path, const uint8_t* bytes, int64_t size)
 {
-    struct stat target{};
-    if (lstat(path.c_str(), &target) == 0 && S_ISLNK(target.st_mode)) return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes, size) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
+    SaveTarget target;
+    const int folder = LoadSave_OpenTargetFolder(path, &target);
+    if (folder < 0) return false;
+    std::string temporary;
+    bool written = false;
+    if (!RefuseLink(folder, target)) {
+        const int fd = CreateTemporary(folder, target.leaf, &temporary);
+        if (fd >= 0) {
+            written = WriteAll(fd, bytes, size) && fsync(fd) == 0;
+            written = close(fd) == 0 && written && !RefuseLink(folder, target) &&
+                      renameat(folder, temporary.c_str(), folder, target.leaf.c_str()) == 0;
+            if (!written) unlinkat(folder, temporary.c_str(), 0);
+        }
     }
-    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
-    return true;
+    if (written) fsync(folder);
+    close(folder);
+    return written;
+}
+
+// The folder's real place, as the kernel sees the open descriptor.
+std::string DescriptorPath(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char real[PATH_MAX];
+    const ssize_t length = readlink(link, real, sizeof real - 1);
+    return length > 0 ? std::string(real, size_t(length)) : std::string();
 }
 
 struct ReadJob {
@@ -332,6 +372,40 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size)
     if (path.empty() || size < 0) return false;
     File_CreatePathDirectories(path.c_str());
     return LoadSave_WriteFile(path.c_str(), data, size);
+}
+
+int LoadSave_OpenTargetFolder(const std::string& path, SaveTarget* target)
+{
+    const size_t cut = path.find_last_of('/');
+    if (path.empty() || (cut != std::string::npos && cut + 1 == path.size())) return -1;
+    target->path = path;
+    target->leaf = cut == std::string::npos ? path : path.substr(cut + 1);
+    const std::string name = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const int folder = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    // Checked again on the open folder: a link swapped in since the name
+    // was resolved must not carry the write out of the save area.
+    const std::string prefix = File_GetSavePrePend();
+    if (!prefix.empty() && Path_IsInside(path, prefix) && !Path_IsInside(DescriptorPath(folder), RealPathOf(prefix))) {
+        g_OutputConsole.Output("Error! not allowing file operation with filename '%s'.\n", path.c_str());
+        close(folder);
+        return -1;
+    }
+    return folder;
+}
+
+bool LoadSave_RenameFile(const char* from, const char* to)
+{
+    SaveTarget source;
+    SaveTarget destination;
+    const int fromFolder = LoadSave_OpenTargetFolder(from, &source);
+    if (fromFolder < 0) return false;
+    const int toFolder = LoadSave_OpenTargetFolder(to, &destination);
+    const bool renamed = toFolder >= 0 && !RefuseLink(fromFolder, source) && !RefuseLink(toFolder, destination) &&
+                         renameat(fromFolder, source.leaf.c_str(), toFolder, destination.leaf.c_str()) == 0;
+    if (toFolder >= 0) close(toFolder);
+    close(fromFolder);
+    return renamed;
 }
 
 bool LoadSave_WriteFile(const char* path, const void* data, int64_t size)

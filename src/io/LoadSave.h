@@ -57,6 +57,18 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t size);
 // same folder, flushed to disk, then renamed over the file, so the old file
 // stays whole until the new one is. False (old file kept) on any failure.
 bool LoadSave_WriteFile(const char* path, const void* data, int64_t size);
+// The folder of a resolved path's file, opened to write into it (-1 when it
+// cannot be, or when a save-area path's folder turns out to lie outside the
+// save area), and the file's name in it. Every writer of the save area makes
+// its file through this folder, never following a link at the last step: a
+// link planted there, dangling or not, is refused as an escape.
+struct SaveTarget {
+    std::string path;
+    std::string leaf;
+};
+int LoadSave_OpenTargetFolder(const std::string& path, SaveTarget* target);
+// Renames within the opened folders; a link at either end is refused.
+bool LoadSave_RenameFile(const char* from, const char* to);
 bool LoadSave_DeleteSaveFile(const char* name);
 void File_CreatePathDirectories(const char* path);
 // The completion gets the data or null, its length and the user value.

@@ -4,9 +4,6 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
-#include <filesystem>
-#include <string>
 
 #include "buffer/IBuffer.h"
 #include "platform/Console.h"
@@ -24,16 +21,13 @@ void WriteToBuffer(png_structp png, png_bytep data, png_size_t length)
 void FlushNothing(png_structp) {}
 
 // The libpng steps; each failure reports its message and answers false.
-bool WritePng(png_structp png, png_infop info, FILE* file, IBuffer* buffer, const uint8_t* pixels, int32_t width, int32_t height)
+bool WritePng(png_structp png, png_infop info, IBuffer* buffer, const uint8_t* pixels, int32_t width, int32_t height)
 {
     if (setjmp(png_jmpbuf(png))) {
         g_OutputConsole.Output("[write_png_file] Error during init_io\n");
         return false;
     }
-    if (file != nullptr)
-        png_init_io(png, file);
-    else
-        png_set_write_fn(png, buffer, &WriteToBuffer, &FlushNothing);
+    png_set_write_fn(png, buffer, &WriteToBuffer, &FlushNothing);
     if (setjmp(png_jmpbuf(png))) {
         g_OutputConsole.Output("[write_png_file] Error during writing header\n");
         return false;
@@ -63,19 +57,17 @@ bool WritePng(png_structp png, png_infop info, FILE* file, IBuffer* buffer, cons
 
 } // namespace
 
+// The file form is encoded in memory first and handed to the save area's
+// one writer, so a PNG file is made as every other save file is.
 bool write_png_file(const char* fileName, const void* pixels, int32_t width, int32_t height, IBuffer* buffer)
 {
-    FILE* file = nullptr;
     if (fileName != nullptr) {
-        const std::string path = LoadSave_SavePath(fileName);
-        if (path.empty()) return false;
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) return false;
-    } else if (buffer == nullptr) {
-        return false;
+        if (LoadSave_SavePath(fileName).empty()) return false;
+        IBuffer encoded(0, BUFFER_GROW, 1);
+        return write_png_file(nullptr, pixels, width, height, &encoded) &&
+               LoadSave_WriteSaveFile(fileName, encoded.m_pAlignedData, int64_t(encoded.m_UsedSize));
     }
+    if (buffer == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     bool ok = false;
     if (png == nullptr) {
@@ -84,9 +76,8 @@ bool write_png_file(const char* fileName, const void* pixels, int32_t width, int
         g_OutputConsole.Output("[write_png_file] png_create_info_struct failed\n");
         png_destroy_write_struct(&png, nullptr);
     } else {
-        ok = WritePng(png, info, file, buffer, static_cast<const uint8_t*>(pixels), width, height);
+        ok = WritePng(png, info, buffer, static_cast<const uint8_t*>(pixels), width, height);
         png_destroy_write_struct(&png, &info);
     }
-    if (file != nullptr) std::fclose(file);
     return ok;
 }

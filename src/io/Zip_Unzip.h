@@ -11,6 +11,9 @@ int32_t Zip_Unzip(const char* archive, const char* folder);
 // the asynchronous pass; event 72 reports "id" and "status". -1 on refusal.
 int32_t Zip_UnzipAsync(const char* archiveName, const char* folder);
 bool Unzip_IsInsideFolder(const char* folder, const char* fullPath);
+// Shutdown: returns once no stage of an asynchronous unpacking is on the
+// job workers, so none outlives the buffers and requests it uses.
+void Zip_WaitForJobs();
 // Deletes the folder with everything in it, read-only entries included;
 // non-zero on success. Stops at the first entry that cannot be removed.
 // A link inside is removed itself, never followed; a folder that is itself

@@ -59,6 +59,7 @@
 #include "io/IO_Gesture.h"
 #include "io/IO_Main.h"
 #include "io/LoadSaveFOpen.h"
+#include "io/Zip_Unzip.h"
 #include "linux/gamepad/Gamepad.h"
 #include "linux/window/PlatformInteraction.h"
 #include "motion/Motion_Grid.h"
@@ -709,6 +710,7 @@ void Run_Shutdown()
     TimeSource_ShutdownRoots();
     Runner_ReleaseGameData();
     Options_FreeChunk();
+    Zip_WaitForJobs();
     Http_FreeAll();
     Buffer_AsyncReset();
     Profiler_Shutdown();

@@ -23,6 +23,7 @@
 #include "graphics/Graphics_StaticState.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics_api/GraphicsDevice.h"
+#include "io/LoadSave.h"
 #include "io/Zip_Unzip.h"
 #include "linux/net/Net_Posix.h"
 #include "linux/window/PlatformInteraction.h"
@@ -241,7 +242,7 @@ void File_DeleteDirectory(const char* path)
     if (path != nullptr && Folder_RemoveTree(path) == 0) g_DebugConsole.Output("Unable to delete directory %s (%u)\n", path, unsigned(errno));
 }
 
-int32_t File_Rename(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : -1; }
+int32_t File_Rename(const char* from, const char* to) { return LoadSave_RenameFile(from, to) ? 0 : -1; }
 
 char* File_GetDrive(const char* name)
 {

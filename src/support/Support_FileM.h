@@ -21,7 +21,7 @@ bool File_CreateDirectory(const char* path);
 bool File_DirectoryExists(const char* path);
 // null: nothing; else the folder goes with everything in it.
 void File_DeleteDirectory(const char* path);
-// 0 on success.
+// 0 on success; a link at either end is refused, never renamed.
 int32_t File_Rename(const char* from, const char* to);
 // A drive letter and its colon at the start, else "" (a new copy).
 char* File_GetDrive(const char* name);

@@ -5,10 +5,14 @@
 // XDG_DATA_HOME, the game started from a folder outside both areas.
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,43 @@ void WriteBufferGame(const std::string& path, const std::string& create, const s
     WriteObjectsAndRoom(file, {object}, 0, path);
 }
 
+// The data file: one instance whose Create event runs `create`; its
+// asynchronous event 72 prints "ev <id> <status> <frames stepped so far>"
+// and ends the game, which otherwise ends after 600 frames.
+void WriteUntilEventGame(const std::string& path, const std::string& create)
+{
+    const std::string async = Print("ev", {Call("ds_map_find_value", {AsyncLoad(), Str("id")}), Call("ds_map_find_value", {AsyncLoad(), Str("status")}),
+                                           Global("frames")}) +
+                              Do(Call("game_end", {})) + "exit.i\n";
+    const std::string step = "push.g.v $frames$ {imm=-5}\npush.i 1\nadd.i.v\npop.v.v $frames$ {imm=-5 noindex}\npush.g.v $frames$ {imm=-5}\npush.i 600\n"
+                             "set.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
+    datafile::DataFile file;
+    datafile::GeneralChunk general;
+    general.roomOrder = {0};
+    AddMinimalGame(file, general);
+    WriteAssembledCode(file, {Store("frames", Int(0)) + create + "exit.i\n", async, step},
+                       {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}, {"qnl_Object_obj_Other_72", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
+    datafile::ObjectRecord object;
+    object.name = "obj";
+    object.events = {{0, 0, 0}, {7, 72, 1}, {3, 0, 2}};
+    WriteObjectsAndRoom(file, {object}, 0, path);
+}
+
+struct UnzipEvent {
+    int id = -1;
+    int status = 1;
+    int frames = 0;
+};
+
+// The event's line of a run of WriteUntilEventGame; nullopt when none came.
+std::optional<UnzipEvent> EventOf(const std::string& output)
+{
+    // The line may follow a console text that ends without a line end.
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex("ev (\\d+) (-?\\d+) (\\d+)\n"))) return std::nullopt;
+    return UnzipEvent{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3])};
+}
+
 // An archive holding a safe entry and one that climbs out of its folder.
 void WriteEvilZip(const std::string& path)
 {
@@ -80,6 +121,92 @@ std::vector<std::string> ZipNames(const std::string& path)
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) names.push_back(zip_get_name(archive, zip_uint64_t(i), 0));
     zip_discard(archive);
     return names;
+}
+
+struct DeclaredEntry {
+    std::string name;
+    std::string data;
+    uint64_t declaredSize;
+};
+
+void PutLittle(std::string& out, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+}
+
+// A stored archive whose entries claim the sizes given, larger than what
+// they hold: the 64-bit size fields of the format's extension carry the
+// claim, as a damaged or hostile archive would. Written field by field,
+// since no archive library writes a size it was not given.
+void WriteDeclaringZip(const std::string& path, const std::vector<DeclaredEntry>& entries)
+{
+    std::string local;
+    std::string central;
+    for (const DeclaredEntry& entry : entries) {
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), uInt(entry.data.size())));
+        std::string sizes;
+        PutLittle(sizes, entry.declaredSize, 8);
+        PutLittle(sizes, entry.data.size(), 8);
+        const uint64_t offset = local.size();
+        // Version 4.5, stored, no flags, time 0, date 1980-01-01; both sizes in the extension.
+        PutLittle(local, 0x04034b50, 4);
+        PutLittle(local, 45, 2);
+        PutLittle(local, 0, 2);
+        PutLittle(local, 0, 2);
+        PutLittle(local, 0, 2);
+        PutLittle(local, 0x21, 2);
+        PutLittle(local, crc, 4);
+        PutLittle(local, 0xFFFFFFFF, 4);
+        PutLittle(local, 0xFFFFFFFF, 4);
+        PutLittle(local, entry.name.size(), 2);
+        PutLittle(local, 20, 2);
+        local += entry.name;
+        PutLittle(local, 0x0001, 2);
+        PutLittle(local, 16, 2);
+        local += sizes + entry.data;
+        PutLittle(central, 0x02014b50, 4);
+        PutLittle(central, 45, 2);
+        PutLittle(central, 45, 2);
+        PutLittle(central, 0, 2);
+        PutLittle(central, 0, 2);
+        PutLittle(central, 0, 2);
+        PutLittle(central, 0x21, 2);
+        PutLittle(central, crc, 4);
+        PutLittle(central, 0xFFFFFFFF, 4);
+        PutLittle(central, 0xFFFFFFFF, 4);
+        PutLittle(central, entry.name.size(), 2);
+        PutLittle(central, 20, 2);
+        PutLittle(central, 0, 2);
+        PutLittle(central, 0, 2);
+        PutLittle(central, 0, 2);
+        PutLittle(central, 0, 4);
+        PutLittle(central, offset, 4);
+        central += entry.name;
+        PutLittle(central, 0x0001, 2);
+        PutLittle(central, 16, 2);
+        central += sizes;
+    }
+    std::string end;
+    PutLittle(end, 0x06054b50, 4);
+    PutLittle(end, 0, 4);
+    PutLittle(end, entries.size(), 2);
+    PutLittle(end, entries.size(), 2);
+    PutLittle(end, central.size(), 4);
+    PutLittle(end, local.size(), 4);
+    PutLittle(end, 0, 2);
+    std::ofstream(path, std::ios::binary) << local << central << end;
+}
+
+// An archive of one deflated entry of `size` zero bytes: small to load,
+// long to unpack.
+void WriteLargeZip(const std::string& path, size_t size)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    const std::string zeros(size, '\0');
+    zip_file_add(archive, "large.bin", zip_source_buffer(archive, zeros.data(), zeros.size(), 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
 }
 
 class ProgramsBuffers : public testing::Test {
@@ -184,6 +311,53 @@ TEST_F(ProgramsBuffers, AnArchiveUnpacksInTheBackgroundAndAJobLeftAtTheEndIsLetG
     EXPECT_EQ(folder.Read("data/TestGame/unz/inner/ok.txt"), "safe");
 }
 
+// An entry that claims a terabyte is refused with a line of its own, and
+// the archive's other entries are still unpacked, by either form; one that
+// claims less than the cap but holds four bytes is read by what it holds.
+TEST_F(ProgramsBuffers, AnEntryClaimingMoreThanTheCapIsRefusedAndTheGameGoesOn)
+{
+    WriteDeclaringZip(folder.File("game/huge.zip"),
+                      {{"huge.bin", "abcd", uint64_t(1) << 40}, {"small.txt", "small", 5}, {"claims.bin", "wxyz", uint64_t(900) << 20}});
+    const std::string create = Store("entries", Call("zip_unzip", {Str("huge.zip"), Str("now")})) + Print("entries", {Global("entries")}) +
+                               Print("job", {Call("zip_unzip_async", {Str("huge.zip"), Str("later")})});
+    WriteUntilEventGame(folder.File("game/game.win"), create);
+    const ProgramRun run = Run(true);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    EXPECT_TRUE(LinesInOrder(run.output, {"UNZIP: Oversized zip entry file will be ignored: " + SaveArea() + "now/huge.bin",
+                                          "UNZIP: Oversized zip entry file will be ignored: " + SaveArea() + "later/huge.bin"}))
+        << run.output;
+    // After the short entry's "read underflow detected", which ends no line.
+    EXPECT_NE(run.output.find("entries 3\n"), std::string::npos) << run.output;
+    const std::optional<UnzipEvent> event = EventOf(run.output);
+    ASSERT_TRUE(event.has_value()) << run.output;
+    EXPECT_NE(run.output.find("job " + std::to_string(event->id) + "\n"), std::string::npos) << run.output;
+    EXPECT_EQ(event->status, -1) << run.output;
+    for (const std::string area : {"now", "later"}) {
+        EXPECT_EQ(folder.Read("data/TestGame/" + area + "/small.txt"), "small") << area;
+        EXPECT_FALSE(fs::exists(SaveArea() + area + "/huge.bin")) << area;
+        EXPECT_LE(fs::file_size(SaveArea() + area + "/claims.bin"), 4u) << area;
+    }
+}
+
+// The archive unpacks on the job workers while frames go on: the event
+// comes frames after the call, with the whole entry written.
+TEST_F(ProgramsBuffers, ALargeArchiveUnpacksWhileFramesGoOn)
+{
+    constexpr size_t kLarge = size_t(64) << 20;
+    WriteLargeZip(folder.File("game/large.zip"), kLarge);
+    WriteUntilEventGame(folder.File("game/game.win"), Print("job", {Call("zip_unzip_async", {Str("large.zip"), Str("unz")})}));
+    const ProgramRun run = Run(true);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    const std::optional<UnzipEvent> event = EventOf(run.output);
+    ASSERT_TRUE(event.has_value()) << run.output;
+    EXPECT_NE(run.output.find("job " + std::to_string(event->id) + "\n"), std::string::npos) << run.output;
+    EXPECT_EQ(event->status, 0) << run.output;
+    // The load is served in the first frame's pass; unpacking in a pass
+    // would report there, and a worker done at once in the second.
+    EXPECT_GT(event->frames, 2) << run.output;
+    EXPECT_EQ(fs::file_size(SaveArea() + "unz/large.bin"), kLarge);
+}
+
 TEST_F(ProgramsBuffers, NamesLeadingOutOfTheAreasAreRefusedAndWriteNothing)
 {
     fs::create_directories(SaveArea());
@@ -205,6 +379,82 @@ TEST_F(ProgramsBuffers, NamesLeadingOutOfTheAreasAreRefusedAndWriteNothing)
     EXPECT_FALSE(fs::exists(folder.File("up.txt")));
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_FALSE(fs::exists(folder.File("cwd/link.txt")));
+}
+
+// Every writer of the save area against a link planted where it writes:
+// one dangling towards a file outside, one leading to a file outside that
+// exists. Each is refused as an escape and nothing outside is made or
+// changed; the same writer writes a plain name of the save area.
+TEST_F(ProgramsBuffers, EveryWriterRefusesALinkPlantedWhereItWrites)
+{
+    struct Writer {
+        const char* name;
+        std::string (*code)(const std::string& file, int row);
+        const char* folder; // where the file lands in the save area
+        bool inStep; // needs a drawn frame: runs in the fourth frame
+    };
+    // The slot's calls run only when it opened: a refused open gives -1.
+    static const auto whenOpened = [](int row, const std::string& code) {
+        const std::string skip = "skip" + std::to_string(row);
+        return "push.g.v $f$ {imm=-5}\npush.i 0\nset.i.v {cmp=ge}\nbf " + skip + "\n" + code + skip + ": ";
+    };
+    static const Writer kWriters[] = {
+        {"surface", [](const std::string& file, int) { return Do(Call("surface_save", {Global("s"), Str(file)})); }, "", false},
+        {"screen", [](const std::string& file, int) { return Do(Call("screen_save", {Str(file)})); }, "", true},
+        {"recording",
+         [](const std::string& file, int) { return Do(Call("debug_input_record", {Int(4)})) + Do(Call("debug_input_save", {Str(file)})); }, "", false},
+        {"text",
+         [](const std::string& file, int row) {
+             return Store("f", Call("file_text_open_write", {Str(file)})) +
+                    whenOpened(row, Do(Call("file_text_write_string", {Global("f"), Str("x")})) + Do(Call("file_text_close", {Global("f")})));
+         },
+         "", false},
+        {"binary",
+         [](const std::string& file, int row) {
+             return Store("f", Call("file_bin_open", {Str(file), Int(1)})) +
+                    whenOpened(row, Do(Call("file_bin_write_byte", {Global("f"), Int(7)})) + Do(Call("file_bin_close", {Global("f")})));
+         },
+         "", false},
+        {"buffer", [](const std::string& file, int) { return Do(Call("buffer_save", {Global("b"), Str(file)})); }, "", false},
+        {"async", [](const std::string& file, int) { return Do(Call("buffer_save_async", {Global("b"), Str(file), Int(0), Int(-1)})); }, "default/", false},
+        {"ini",
+         [](const std::string& file, int) {
+             return Do(Call("ini_open", {Str(file)})) + Do(Call("ini_write_real", {Str("s"), Str("k"), Int(1)})) + Do(Call("ini_close", {}));
+         },
+         "", false},
+        {"copy", [](const std::string& file, int) { return Do(Call("file_copy", {Str("source.txt"), Str(file)})); }, "", false},
+        {"rename", [](const std::string& file, int) { return Do(Call("file_rename", {Str("from-" + file), Str(file)})); }, "", false},
+    };
+    fs::create_directories(SaveArea() + "default");
+    fs::create_directories(folder.File("outside"));
+    folder.Write("data/TestGame/source.txt", "source");
+    std::string create = Store("s", Call("surface_create", {Int(4), Int(4)})) + Store("b", Call("buffer_create", {Int(4), Int(0), Int(1)}));
+    std::string step;
+    int row = 0;
+    for (const Writer& writer : kWriters) {
+        for (const std::string kind : {"plain", "dangling", "existing"}) {
+            const std::string file = std::string(writer.name) + "-" + kind;
+            const std::string outside = folder.File("outside/" + file);
+            if (kind == "existing") folder.Write("outside/" + file, "keep");
+            if (kind != "plain") fs::create_symlink(outside, SaveArea() + writer.folder + file);
+            folder.Write("data/TestGame/from-" + file, "moved");
+            (writer.inStep ? step : create) += writer.code(file, row++);
+        }
+    }
+    WriteBufferGame(folder.File("game/game.win"), create, step);
+    const ProgramRun run = Run(true);
+    EXPECT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
+    for (const Writer& writer : kWriters) {
+        const std::string file = std::string(writer.name) + "-";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(SaveArea() + writer.folder + file + "plain"))) << writer.name;
+        EXPECT_FALSE(fs::exists(folder.File("outside/" + file + "dangling"))) << writer.name;
+        EXPECT_EQ(folder.Read("outside/" + file + "existing"), "keep") << writer.name;
+        for (const char* kind : {"dangling", "existing"}) {
+            const std::string link = SaveArea() + writer.folder + file + kind;
+            EXPECT_NE(run.output.find("Error! not allowing file operation with filename '" + link + "'."), std::string::npos) << link << "\n" << run.output;
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+        }
+    }
 }
 
 TEST_F(ProgramsBuffers, DeletingABufferInUseIsAnUncaughtError)
