@@ -25,7 +25,7 @@ compiled=$build/tools/wendrake_fixture
 process_time=$build/bench/process_time
 for tool in "$quarnel" "$compiled" "$process_time" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
   "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/grid.win" \
-  "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/pushbltn.win" "$games/with.win" "$games/statics.win" "$games/accessor.win" \
+  "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/pushbltn.win" "$games/with.win" "$games/statics.win" "$games/accessor.win" "$games/throws.win" \
   "$games/empty.win" "$games/sprites_10000.win" "$games/sprites_50000.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
@@ -84,6 +84,7 @@ programs=(
   "lua_with|10000000|lua5.4 $here/programs/with.lua"
   "statics|12499997500000|$quarnel -headless -game $games/statics.win"
   "accessor|12499997500000|$quarnel -headless -game $games/accessor.win"
+  "throws|exception 20000|$quarnel -headless -game $games/throws.win"
   "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
   "compiled_fib|832040|$compiled -headless -game $games/fib.win"
 )
@@ -168,6 +169,9 @@ access_row "15 M reads of x by push.b, net" pushbltn lua_pushbltn 2.0
 access_row "with over 1,000 instances, 10,000 x" with lua_with 2.0
 access_row "5 M rounds over statics, net" statics lua_members 2.0
 access_row "5 M rounds over st[\$ \"s\"], net" accessor lua_struct 2.0
+# Unwinding through long code: each throw releases 125 strings left by a
+# function of 1,000 instructions whose branches make 2^125 paths.
+printf '%-34s %6s ms\n' "20,000 throws out of 1,000 instr." "$(net throws start)"
 
 # The mix pass beside OpenAL Soft rendering the same scene (bench_mixer.cpp),
 # in one run of the benchmarks so both see the same machine.

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -17,7 +18,9 @@
 #include "datafile/Sequences.h"
 #include "datafile/Sprites.h"
 #include "datafile/TimeLines.h"
+#include "qnlasm/LayoutShapes.h"
 #include "qnlasm/QnlAsm.h"
+#include "code/vm/VM_Format.h"
 #include "zbal/WavWriter.h"
 
 namespace {
@@ -309,6 +312,30 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     return bool(out);
 }
 
+// The words carry no references of their own: a call.i whose operand is
+// one of these markers (as the seeds write them) calls the built-in of that
+// name, bound at load like any reference.
+constexpr const char* kMarkedBuiltins[] = {"@@try_hook@@", "@@throw@@", "@@try_unhook@@"};
+constexpr uint32_t kBuiltinMarker = 0x7E5EED00u;
+
+std::vector<datafile::CodeReference> MarkedCalls(const std::vector<uint8_t>& words)
+{
+    std::vector<datafile::CodeReference> references;
+    for (size_t at = 0; at + 4 <= words.size();) {
+        uint32_t word = 0;
+        std::memcpy(&word, &words[at], 4);
+        const size_t length = size_t(VM_InstructionLength(word));
+        if (VM_OpcodeByte(word) == VM_OP_CALL && length == 8 && at + 8 <= words.size()) {
+            uint32_t operand = 0;
+            std::memcpy(&operand, &words[at + 4], 4);
+            for (uint32_t k = 0; k < std::size(kMarkedBuiltins); ++k)
+                if (operand == kBuiltinMarker + k) references.push_back({uint32_t(at), kMarkedBuiltins[k], true});
+        }
+        at += length;
+    }
+    return references;
+}
+
 } // namespace
 
 std::vector<uint8_t> FuzzSeeds_GameWithGlobalScript(const std::vector<uint8_t>& words)
@@ -318,7 +345,7 @@ std::vector<uint8_t> FuzzSeeds_GameWithGlobalScript(const std::vector<uint8_t>& 
     // Bound code brings the variable and function chunks: with names loaded
     // an interpreter error unwinds as the script exception, which the load
     // path reports, instead of ending the process.
-    datafile::WriteBoundCode(file, {words}, {{"qnl_GlobalScript_fuzz", 0, 4, 2, 0}}, {{}}, 1);
+    datafile::WriteBoundCode(file, {words}, {{"qnl_GlobalScript_fuzz", 0, 4, 2, 0}}, {MarkedCalls(words)}, 1);
     file.Add("GLOB").U32(1).U32(0);
     file.StringIndex("fuzz string");
     return file.Build();
@@ -351,4 +378,22 @@ bool FuzzSeeds_Write(const std::string& folder)
            WriteFile(folder + "/skeleton_broken_atlas.win", SkeletonGame(std::string(kSkeletonAtlas) + "wrong: 1\n", kSkeletonJson)) &&
            WriteFile(folder + "/skeleton_broken_json.win", SkeletonGame(kSkeletonAtlas, R"({"bones": [)")) &&
            WriteFile(folder + "/unzip.win", UnzipGame(SmallArchive(folder)));
+}
+
+bool FuzzSeeds_WriteBytecode(const std::string& folder)
+{
+    qnlasm::Names names;
+    for (uint32_t k = 0; k < std::size(kMarkedBuiltins); ++k) names.functions[kMarkedBuiltins[k]] = int32_t(kBuiltinMarker + k);
+    constexpr qnlasm::LayoutShape kShapes[] = {qnlasm::LayoutShape::Diamonds, qnlasm::LayoutShape::SwappedDiamonds,
+                                               qnlasm::LayoutShape::DeepDiamonds, qnlasm::LayoutShape::BackEdges,
+                                               qnlasm::LayoutShape::NestedTries};
+    for (qnlasm::LayoutShape shape : kShapes) {
+        // Every string is the fuzz game's one string, index 0 of its table
+        // as of the assembler's own list.
+        std::string thrown = qnlasm::LayoutShapeText(shape, 40, "push.s \"fuzz string\"\nconv.s.v\n", "");
+        thrown.replace(thrown.find("\"thrown\""), 8, "\"fuzz string\"");
+        const qnlasm::Program program = qnlasm::Assemble(thrown, names);
+        if (!WriteFile(folder + "/" + qnlasm::LayoutShapeName(shape) + ".code", program.code)) return false;
+    }
+    return true;
 }

@@ -1,6 +1,9 @@
 // Fuzz target: any bytes as the bytecode of a game's one global script, in
 // an otherwise sound data file. The load checks the code; code that passes
-// runs once (within the budget) when the game is prepared.
+// runs once (within the budget) when the game is prepared. The seeds
+// (fuzz_seeds writes them) are code whose paths multiply with its length,
+// throwing inside its try regions: mutations raise errors at other
+// instructions inside them, each unwinding to a catch.
 #include <vector>
 
 #include "FuzzLoad.h"

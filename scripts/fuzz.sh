@@ -5,7 +5,8 @@
 # (load, bytecode, audio, rollback, network; default all five). The load target starts from
 # the games fuzz_seeds writes and from the data files the end-to-end tests
 # handed the programs in the last sanitize.sh run (<build>/corpus-load; none
-# before the first), merged in below; the audio target from the WAV and Ogg
+# before the first), merged in below; the bytecode target from the code
+# shapes fuzz_seeds writes (paths that multiply, throws inside tries); the audio target from the WAV and Ogg
 # Vorbis images fuzz_audio_seeds writes; the network target from a framed
 # packet, a debugger packet and a login record written below. A finding
 # (crash, sanitizer report, leak, time-out) fails the script and leaves its input as
@@ -20,7 +21,7 @@ build="$(bash "$root/scripts/build-sanitized.sh")"
 
 corpus="$build/corpus"
 mkdir -p "$corpus/load" "$corpus/bytecode" "$corpus/audio" "$corpus/rollback" "$corpus/network"
-"$build/fuzz/fuzz_seeds" "$corpus/load"
+"$build/fuzz/fuzz_seeds" "$corpus/load" "$corpus/bytecode"
 "$build/fuzz/fuzz_audio_seeds" "$corpus/audio"
 # Network inputs: the reader byte (0 packets, 1 WebSocket frames, 2 an
 # upgrade head, 3 reliable datagrams, 4 wallpaper link messages), the

@@ -164,10 +164,10 @@ TEST_F(CodeChunk, BytecodeIsCheckedOnceAtLoad)
         {"a swap no longer leaves the upper entry on top",
          {kPushIntOperand, 1, 0x07520000u, kPushIntOperand, 2, 0x8602A001u, 0x9E020000u, kExit}, 0,
          "an instruction that takes an entry of another kind at offset 24"},
-        {"swaps of thousands of values alike", SwapsOfValues(900), 0, nullptr},
-        // Each swap looks at 2062 entries: 2100 of them pass what one walk
-        // may do.
-        {"a walk that takes too many steps", SwapsOfValues(2100), 0, "code whose stack the load cannot follow to its end at offset 8184"},
+        {"swaps of thousands of values alike", SwapsOfValues(400), 0, nullptr},
+        // Each swap looks at 2062 entries: about the 570th passes what the check
+        // may do for code of this length.
+        {"a walk that takes too many steps", SwapsOfValues(2100), 0, "code whose stack the load cannot follow to its end at offset 2340"},
         // Found by fuzzing: conv.s to the delete marker read the ints' bits
         // as a string's text before it refused the destination.
         {"a conversion to no type reads its entry first", {0x8498D286u, 0x8498D286u, 0x07868486u, kExit}, 0,

@@ -9,6 +9,7 @@
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "code/vm/VM_Layout.h"
 #include "debug/Debug_Breakpoints.h"
 #include "object/Object_Lists.h"
 #include "platform/HashMap.h"
@@ -884,6 +885,7 @@ VMBuffer::~VMBuffer()
 {
     if (g_VMMarkedWordCount != 0) Debug_ForgetPatchesIn(m_words, m_size);
     Release();
+    delete m_layouts;
     if (m_ownsWords) MEM_FREE(m_words);
 }
 

@@ -20,6 +20,7 @@
 
 struct VMContext;
 class ZBObjectBase;
+class CLayoutTable;
 
 // An opcode handler: (instruction word, stack pointer, address after the
 // word, context) -> the new stack pointer. Handlers may move pc and the next
@@ -337,6 +338,10 @@ public:
     VMKeyCache* m_keyCaches = nullptr;
     VMConstantString* m_constantStrings = nullptr;
     VMPreparedTables* m_tables = nullptr;
+    // The stack layouts of the code's instructions, found by the first error
+    // that unwinds a frame of it (VM_Exec_Unwind) and kept while the buffer
+    // lives: the words do not change under a buffer.
+    CLayoutTable* m_layouts = nullptr;
 
 private:
     bool m_ownsWords;

@@ -2,10 +2,10 @@
 //
 // Only strings (8-byte records) and script values (16 bytes) own anything on
 // the value stack. So when an error unwinds a frame whose entries the normal
-// path would have consumed, the layout is worked out from the code (the walk
-// of VM_Layout, from the code's start to the instruction that was running).
-// Nothing of this runs unless an error leaves a frame, so the run loop pays
-// nothing for it.
+// path would have consumed, the layout is worked out from the code (the pass
+// of VM_Layout over the code from its start, once per buffer, then read at
+// the instruction that was running). Nothing of this runs unless an error
+// leaves a frame, so the run loop pays nothing for it.
 //
 // Invariant: an entry is released only when the layout is known along the
 // path and its total size is exactly the frame's stack in use; any doubt
@@ -19,6 +19,7 @@
 #include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
 #include "code/vm/VM_Handlers.h"
+#include "code/vm/VMBuffer.h"
 #include "code/vm/VM_Layout.h"
 
 namespace {
@@ -74,14 +75,29 @@ int32_t CallingInstruction(const VMContext* context)
     return index > 0 ? context->buffer->m_fast[index - 1].at : -1;
 }
 
+// The layouts of the running frame's code from its start, found once for
+// the buffer by the load's pass (code the load refused, or code made by the
+// run, finds none: its frames are left as they are).
+const CLayoutTable& FrameLayouts(const VMContext* context)
+{
+    VMBuffer* buffer = context->buffer;
+    const int32_t start = context->code->m_scriptForm;
+    if (buffer->m_layouts == nullptr || buffer->m_layouts->Start() != start) {
+        delete buffer->m_layouts;
+        buffer->m_layouts = new CLayoutTable;
+        buffer->m_layouts->Find(context->codeWords, context->codeSize, start);
+    }
+    return *buffer->m_layouts;
+}
+
 // The layout of the running frame's code on arrival at `instruction` (the
 // code's end included); false when the frame runs no code it can follow.
 bool FrameLayoutAt(const VMContext* context, uint8_t* top, int32_t instruction, VMLayout* layout)
 {
-    if (context->code == nullptr || context->frame == nullptr || top == nullptr || top > context->frame || instruction < 0 ||
-        instruction > context->codeSize)
+    if (context->code == nullptr || context->buffer == nullptr || context->frame == nullptr || top == nullptr || top > context->frame ||
+        instruction < 0 || instruction > context->codeSize)
         return false;
-    return VMLayout_At(context->codeWords, context->codeSize, context->code->m_scriptForm, instruction, layout);
+    return FrameLayouts(context).At(instruction, layout);
 }
 
 // The bytes of the entry at `at`: a with-record's size is in its marker.

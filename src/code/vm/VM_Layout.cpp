@@ -1,7 +1,10 @@
 #include "code/vm/VM_Layout.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <queue>
+#include <unordered_map>
 
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
@@ -143,49 +146,76 @@ Kind UnaryRawKind(uint8_t opcode, uint32_t type)
 // ---- layouts as shared stacks ------------------------------------------------
 //
 // A layout is the top node of a stack of entries that shares its lower part
-// with the layouts it grew from. Every instruction's arrival layout is kept,
-// so the walk's memory grows with the code, not with the code times the
-// depth of its stack.
+// with the layouts it grew from. Nodes are unique: the same entry over the
+// same layout is the same node, so two layouts are alike exactly when their
+// top nodes are, and the pass keeps one node per instruction, not a copy of
+// each layout.
 
 constexpr int32_t kEmpty = -1;
 // The bytes one frame's entries may hold: the largest call's arguments (32767
-// values) fit, and a file cannot make the walk (or the run) hold more.
+// values) fit, and a file cannot make the pass (or the run) hold more.
 constexpr int64_t kMaxFrameBytes = int64_t(1) << 20;
-// The steps one entry's walk may take: every entry pushed, taken or looked
-// at is one. Ordinary code takes a few an instruction; code that moves
-// thousands of entries an instruction (a call takes up to 65535 values, a
-// swap up to 2062) is stopped here, which bounds both the walk's time and
-// its nodes (64 MiB at most).
-constexpr int64_t kMaxSteps = int64_t(1) << 22;
+// The pass's budget: every entry pushed, taken, compared or looked at is one
+// step, and so is every instruction followed. Ordinary code takes a few
+// steps an instruction and follows each instruction at most a few times;
+// the floor leaves room for short code that moves thousands of entries in
+// one instruction (a call takes up to 65535 values, a swap up to 2062).
+// Code past the budget is refused, which bounds both the time and the
+// nodes of the pass by the code's length.
+constexpr int64_t kStepsPerWord = 64;
+constexpr int64_t kStepFloor = int64_t(1) << 20;
 constexpr const char* kTooDeep = "an instruction that grows the stack past its limit";
 constexpr const char* kTooLong = "code whose stack the load cannot follow to its end";
 
-struct Node {
-    VMStackEntry entry;
-    int32_t below;
-    int32_t bytes; // of this entry and every entry below it (a with-record as its larger form)
-};
+int64_t BudgetFor(int64_t words) { return kStepFloor + kStepsPerWord * words; }
 
 class CNodes {
 public:
-    const Node& operator[](int32_t n) const { return m_nodes[size_t(n)]; }
+    explicit CNodes(int64_t budget) : m_budget(budget) {}
+    const VMLayoutNode& operator[](int32_t n) const { return m_nodes[size_t(n)]; }
     // The layout `below` with `entry` on top; null problem, else why not.
-    int32_t Push(int32_t below, const VMStackEntry& entry, const char** problem)
+    int32_t Push(int32_t below, VMStackEntry entry, const char** problem)
     {
+        if (!entry.constant) entry.value = 0;
         const int64_t size = entry.kind == VMEntryKind::WithRecord ? 40 : VMLayout_EntryBytes(entry.kind);
         const int64_t bytes = (below == kEmpty ? 0 : m_nodes[size_t(below)].bytes) + size;
         if (bytes > kMaxFrameBytes) *problem = kTooDeep;
         else if (!Spend()) *problem = kTooLong;
         if (*problem != nullptr) return below;
-        m_nodes.push_back({entry, below, int32_t(bytes)});
-        return int32_t(m_nodes.size() - 1);
+        const Key key{below, entry.value, entry.kind, entry.constant};
+        const auto [found, added] = m_index.try_emplace(key, int32_t(m_nodes.size()));
+        if (added) m_nodes.push_back({entry, below, int32_t(bytes)});
+        return found->second;
     }
-    // One more step of the walk; false once it has taken too many.
-    bool Spend() { return ++m_steps <= kMaxSteps; }
+    // One more step of the pass; false once it has taken too many.
+    bool Spend() { return ++m_steps <= m_budget; }
+    bool Within() const { return m_steps <= m_budget; }
+    int64_t Steps() const { return m_steps; }
+    std::vector<VMLayoutNode> TakeNodes()
+    {
+        m_index.clear();
+        return std::move(m_nodes);
+    }
 
 private:
-    std::vector<Node> m_nodes;
+    struct Key {
+        int32_t below;
+        int32_t value;
+        VMEntryKind kind;
+        bool constant;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            const uint64_t bits = uint64_t(uint32_t(k.below)) << 32 | uint32_t(k.value);
+            return std::hash<uint64_t>()(bits * 0x9E3779B97F4A7C15ull ^ (uint64_t(k.kind) << 1 | uint64_t(k.constant)));
+        }
+    };
+    std::vector<VMLayoutNode> m_nodes;
+    std::unordered_map<Key, int32_t, KeyHash> m_index;
     int64_t m_steps = 0;
+    int64_t m_budget;
 };
 
 // ---- one instruction ------------------------------------------------------------
@@ -728,24 +758,40 @@ void CStep::Apply(uint32_t word, const uint8_t* operand)
     }
 }
 
-// ---- the walk -----------------------------------------------------------------
+// ---- the pass -----------------------------------------------------------------
 
-class CWalk {
+// Where an instruction's layout is no node.
+constexpr int32_t kUnreached = -2; // no path reaches it
+constexpr int32_t kUnknown = -3;   // the code's end, where paths bring different entries
+// Merges at one instruction that may take away constants one by one; the
+// next takes them all, and nothing is left to take after that. The pass
+// follows the code lowest offset first, so only a back edge (a loop, a
+// with-block) can take a constant from an instruction already followed:
+// compiled code needs one merge per loop around an instruction that keeps
+// a number on the stack, and the instance targets and try offsets that
+// must stay constants are taken right after they are pushed.
+constexpr int32_t kExactMerges = 8;
+
+class CPass {
 public:
-    CWalk(const uint8_t* words, int32_t size) : m_words(words), m_size(size), m_tryHookId(Function_Find("@@try_hook@@"))
+    CPass(const uint8_t* words, int32_t size)
+        : nodes(BudgetFor(size / 4)), m_words(words), m_size(size), m_tryHookId(Function_Find("@@try_hook@@"))
     {
         const size_t slots = size_t(size / 4) + 1;
+        at.assign(slots, kUnreached);
         m_starts.assign(slots, false);
-        m_reached.assign(slots, false);
-        m_at.assign(slots, kEmpty);
-        for (int32_t at = 0; at >= 0 && at < size; at += VM_InstructionLength(VM_CodeWord(words + at))) m_starts[size_t(at / 4)] = true;
+        m_queued.assign(slots, false);
+        m_merges.assign(slots, 0);
+        for (int32_t offset = 0; offset >= 0 && offset < size; offset += VM_InstructionLength(VM_CodeWord(words + offset)))
+            m_starts[size_t(offset / 4)] = true;
     }
 
-    // Walks from `start` until every path is followed, or until `target`
-    // (an instruction or the code's end) is first reached; then *out holds
-    // its layout, bottom first.
-    bool Run(int32_t start, int32_t target, VMLayout* out);
+    // Follows the code from `start` until no instruction's layout changes.
+    bool Run(int32_t start);
 
+    CNodes nodes;
+    std::vector<int32_t> at; // per code word: the node on top of the layout on arrival
+    int32_t end = kUnreached;
     VMLayoutProblem problem = {0, nullptr};
 
 private:
@@ -754,36 +800,43 @@ private:
         problem = {offset, what};
         return false;
     }
+    void Queue(size_t slot)
+    {
+        if (m_queued[slot]) return;
+        m_queued[slot] = true;
+        m_pending.push(int32_t(slot * 4));
+    }
     bool Arrive(int32_t offset, int32_t layout, int32_t from, const char* outside);
+    bool ArriveAtEnd(int32_t layout, int32_t from);
+    bool SameKinds(int32_t a, int32_t b);
     bool Meet(size_t slot, int32_t layout);
-    bool Follow(int32_t at);
-    void Copy(int32_t layout, VMLayout* out) const;
+    bool Follow(int32_t offset);
 
     const uint8_t* m_words;
     int32_t m_size;
     int32_t m_tryHookId;
-    CNodes m_nodes;
     std::vector<bool> m_starts;
-    std::vector<bool> m_reached;
-    std::vector<int32_t> m_at;
-    std::vector<int32_t> m_pending;
-    bool m_endReached = false; // some path runs off the code's end
-    int32_t m_end = kEmpty;    // with this layout, the first that did
+    std::vector<bool> m_queued;
+    std::vector<uint8_t> m_merges; // that took constants away, per instruction
+    // Lowest offset first: code runs mostly forward, so an instruction is
+    // mostly followed once every path into it has arrived.
+    std::priority_queue<int32_t, std::vector<int32_t>, std::greater<>> m_pending;
 };
 
 // Where paths meet they must bring the same kinds; a number that differs
 // between them is no constant any more, and the paths from there are
 // followed again. The two layouts are compared down to the part they share.
-bool CWalk::Meet(size_t slot, int32_t layout)
+bool CPass::Meet(size_t slot, int32_t layout)
 {
+    int32_t known = at[slot];
+    if (known == layout) return true;
     std::vector<VMStackEntry> merged; // top first, down to the shared part
     bool changed = false;
-    int32_t known = m_at[slot];
-    for (int32_t other = layout; known != other; known = m_nodes[known].below, other = m_nodes[other].below) {
+    for (int32_t other = layout; known != other; known = nodes[known].below, other = nodes[other].below) {
         if (known == kEmpty || other == kEmpty) return Fail(int32_t(slot * 4), kMeet);
-        if (!m_nodes.Spend()) return Fail(int32_t(slot * 4), kTooLong);
-        VMStackEntry entry = m_nodes[known].entry;
-        const VMStackEntry& arriving = m_nodes[other].entry;
+        if (!nodes.Spend()) return Fail(int32_t(slot * 4), kTooLong);
+        VMStackEntry entry = nodes[known].entry;
+        const VMStackEntry& arriving = nodes[other].entry;
         if (entry.kind != arriving.kind) return Fail(int32_t(slot * 4), kMeet);
         if (entry.constant && (!arriving.constant || arriving.value != entry.value)) {
             entry.constant = false;
@@ -792,72 +845,81 @@ bool CWalk::Meet(size_t slot, int32_t layout)
         merged.push_back(entry);
     }
     if (!changed) return true;
+    if (++m_merges[slot] > kExactMerges) {
+        for (; known != kEmpty; known = nodes[known].below) {
+            if (!nodes.Spend()) return Fail(int32_t(slot * 4), kTooLong);
+            merged.push_back(nodes[known].entry);
+        }
+        for (VMStackEntry& entry : merged) entry.constant = false;
+    }
     const char* limit = nullptr;
-    for (auto entry = merged.rbegin(); entry != merged.rend() && limit == nullptr; ++entry) known = m_nodes.Push(known, *entry, &limit);
+    for (auto entry = merged.rbegin(); entry != merged.rend() && limit == nullptr; ++entry) known = nodes.Push(known, *entry, &limit);
     if (limit != nullptr) return Fail(int32_t(slot * 4), limit);
-    m_at[slot] = known;
-    m_pending.push_back(int32_t(slot * 4));
+    at[slot] = known;
+    Queue(slot);
     return true;
 }
 
-bool CWalk::Arrive(int32_t offset, int32_t layout, int32_t from, const char* outside)
+// Whether two layouts hold the same kinds, whatever their numbers.
+bool CPass::SameKinds(int32_t a, int32_t b)
 {
-    if (offset == m_size) {
-        if (layout != kEmpty && m_nodes[layout].entry.kind != Kind::Value) return Fail(from, kRawEnd);
-        if (!m_endReached) m_end = layout;
-        m_endReached = true;
-        return true;
+    for (; a != b; a = nodes[a].below, b = nodes[b].below) {
+        if (a == kEmpty || b == kEmpty || nodes[a].entry.kind != nodes[b].entry.kind) return false;
+        if (!nodes.Spend()) return false;
     }
+    return true;
+}
+
+// Paths may run off the code's end with different entries (the load takes
+// such code); the end's layout is then unknown, and nothing is released
+// there.
+bool CPass::ArriveAtEnd(int32_t layout, int32_t from)
+{
+    if (layout != kEmpty && nodes[layout].entry.kind != Kind::Value) return Fail(from, kRawEnd);
+    if (end == kUnreached) end = layout;
+    else if (end != kUnknown && !SameKinds(end, layout)) end = kUnknown;
+    return true;
+}
+
+bool CPass::Arrive(int32_t offset, int32_t layout, int32_t from, const char* outside)
+{
+    if (offset == m_size) return ArriveAtEnd(layout, from);
     if (offset < 0 || offset > m_size || offset % 4 != 0 || !m_starts[size_t(offset / 4)]) return Fail(from, outside);
     const size_t slot = size_t(offset / 4);
-    if (m_reached[slot]) return Meet(slot, layout);
-    m_reached[slot] = true;
-    m_at[slot] = layout;
-    m_pending.push_back(offset);
+    if (at[slot] != kUnreached) return Meet(slot, layout);
+    at[slot] = layout;
+    Queue(slot);
     return true;
 }
 
-bool CWalk::Follow(int32_t at)
+bool CPass::Follow(int32_t offset)
 {
-    const uint32_t word = VM_CodeWord(m_words + at);
+    const uint32_t word = VM_CodeWord(m_words + offset);
     const int32_t length = VM_InstructionLength(word);
-    if (length > m_size - at) return Fail(at, kUnderflow);
-    CStep step(m_nodes, m_at[size_t(at / 4)], m_tryHookId);
-    step.Apply(word, m_words + at + 4);
-    if (step.problem != nullptr) return Fail(at, step.problem);
+    if (length > m_size - offset) return Fail(offset, kUnderflow);
+    CStep step(nodes, at[size_t(offset / 4)], m_tryHookId);
+    step.Apply(word, m_words + offset + 4);
+    if (step.problem != nullptr) return Fail(offset, step.problem);
     constexpr const char* kOutside = "a branch that lands outside an instruction";
-    if (step.jumps && !Arrive(VM_BranchTarget(at, word), step.branched, at, kOutside)) return false;
+    if (step.jumps && !Arrive(VM_BranchTarget(offset, word), step.branched, offset, kOutside)) return false;
     for (int32_t handler : step.handlers) {
-        if (handler >= m_size) return Fail(at, kTryTarget);
-        if (!Arrive(handler, step.top, at, kTryTarget)) return false;
+        if (handler >= m_size) return Fail(offset, kTryTarget);
+        if (!Arrive(handler, step.top, offset, kTryTarget)) return false;
     }
-    return !step.falls || Arrive(at + length, step.top, at, kOutside);
+    return !step.falls || Arrive(offset + length, step.top, offset, kOutside);
 }
 
-void CWalk::Copy(int32_t layout, VMLayout* out) const
-{
-    out->clear();
-    for (int32_t node = layout; node != kEmpty; node = m_nodes[node].below) out->push_back(m_nodes[node].entry);
-    std::reverse(out->begin(), out->end());
-}
-
-bool CWalk::Run(int32_t start, int32_t target, VMLayout* out)
+bool CPass::Run(int32_t start)
 {
     if (!Arrive(start, kEmpty, start, "a start that is not an instruction")) return false;
     while (!m_pending.empty()) {
-        const int32_t at = m_pending.back();
-        m_pending.pop_back();
-        if (at == target) {
-            Copy(m_at[size_t(at / 4)], out);
-            return true;
-        }
-        if (!Follow(at)) return false;
-        if (target == m_size && m_endReached) {
-            Copy(m_end, out);
-            return true;
-        }
+        const int32_t offset = m_pending.top();
+        m_pending.pop();
+        m_queued[size_t(offset / 4)] = false;
+        if (!nodes.Spend()) return Fail(offset, kTooLong);
+        if (!Follow(offset)) return false;
     }
-    return target < 0;
+    return nodes.Within() || Fail(m_size, kTooLong);
 }
 
 } // namespace
@@ -874,17 +936,47 @@ int32_t VMLayout_EntryBytes(VMEntryKind kind)
     return 0;
 }
 
+bool CLayoutTable::Find(const uint8_t* words, int32_t size, int32_t start)
+{
+    CPass pass(words, size);
+    const bool found = pass.Run(start);
+    m_start = start;
+    m_size = size;
+    m_steps = pass.nodes.Steps();
+    m_problem = pass.problem;
+    m_at.clear();
+    m_nodes.clear();
+    m_end = kUnreached;
+    if (!found) return false;
+    m_at = std::move(pass.at);
+    m_end = pass.end;
+    m_nodes = pass.nodes.TakeNodes();
+    return true;
+}
+
+bool CLayoutTable::At(int32_t offset, VMLayout* out) const
+{
+    int32_t layout = kUnreached;
+    if (offset == m_size) layout = m_end;
+    else if (offset >= 0 && offset < m_size && offset % 4 == 0 && size_t(offset / 4) < m_at.size()) layout = m_at[size_t(offset / 4)];
+    if (layout < kEmpty) return false;
+    out->clear();
+    for (int32_t node = layout; node != kEmpty; node = m_nodes[size_t(node)].below) out->push_back(m_nodes[size_t(node)].entry);
+    std::reverse(out->begin(), out->end());
+    return true;
+}
+
 bool VMLayout_Check(const uint8_t* words, int32_t size, int32_t start, VMLayoutProblem* problem)
 {
-    CWalk walk(words, size);
-    if (walk.Run(start, -1, nullptr)) return true;
-    *problem = walk.problem;
+    CLayoutTable table;
+    if (table.Find(words, size, start)) return true;
+    *problem = table.Problem();
     return false;
 }
 
 size_t VMLayout_Untouched(const VMLayout& layout, uint32_t word, const uint8_t* operand)
 {
-    CNodes nodes;
+    CNodes nodes(BudgetFor(int64_t(layout.size())));
     const char* problem = nullptr;
     int32_t top = kEmpty;
     for (const VMStackEntry& entry : layout) top = nodes.Push(top, entry, &problem);
@@ -893,11 +985,4 @@ size_t VMLayout_Untouched(const VMLayout& layout, uint32_t word, const uint8_t* 
     step.Apply(word, operand);
     if (step.problem != nullptr) return 0;
     return size_t(std::max<int64_t>(0, int64_t(layout.size()) + step.reached));
-}
-
-bool VMLayout_At(const uint8_t* words, int32_t size, int32_t start, int32_t target, VMLayout* out)
-{
-    if (target < 0) return false;
-    CWalk walk(words, size);
-    return walk.Run(start, target, out);
 }
