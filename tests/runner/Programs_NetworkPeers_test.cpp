@@ -119,6 +119,32 @@ TEST_F(ProgramsNetwork, AClientThatNeverReadsIsDroppedAtTheCapWhileTheOthersAreS
     EXPECT_EQ(done.output.find("disconnected 1"), std::string::npos) << done.output;
 }
 
+TEST_F(ProgramsNetwork, TheGamesOwnSocketFailsItsSendsOnceAPeerThatNeverReadsPassesTheCap)
+{
+    // The peer takes the connection and reads nothing.
+    int port = 0;
+    const int listener = ListenOnLoopback(&port);
+    std::atomic<int> held{-1};
+    std::thread peer([listener, &held] { held = accept(listener, nullptr, nullptr); });
+    NetGame game;
+    std::string create;
+    const Expr block = FilledBuffer("b", 1 << 20, 'm', &create);
+    const Expr c = Global("c");
+    // A 64 KiB message size: the cap is its floor, 4 MiB.
+    game.create = create + Store("c", Call("network_create_socket", {Int(kTcp)})) + Do(Call("network_set_config", {Int(8), c, Int(65536)})) +
+                  Print("connect", {Call("network_connect_raw", {c, Str("127.0.0.1"), PortArgument()})}) + Store("r", Int(0));
+    game.step = Store("r", Call("network_send_raw", {c, block, Int(1 << 20)})) + IfEquals(Global("r"), -1, Print("refused", {}) +
+                Print("then", {Call("network_send_raw", {c, block, Int(16)})}) + End());
+    const ProgramRun run = Run("game", game, {std::to_string(port)});
+    shutdown(listener, SHUT_RDWR);
+    peer.join();
+    close(listener);
+    if (held >= 0) close(held);
+    EXPECT_EQ(run.exitCode, 0) << run.output << Errors("game");
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"(\nconnect 0\n(.*\n)*Socket\(0\): \d+ bytes would wait unsent, more than the 4194304 allowed - connection dropped\nrefused\nthen -1\n)")))
+        << run.output;
+}
+
 TEST_F(ProgramsNetwork, TwoHundredConnectsAtOnceAreAllAcceptedWithinAFewFrames)
 {
     constexpr int kClients = 200;
