@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,6 +52,15 @@ inline int OpenDescriptors(int pid)
     int count = 0;
     for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end; it.increment(error)) ++count;
     return error && count == 0 ? -1 : count;
+}
+
+// The setting that makes a sanitized program's resident set its own
+// holdings: AddressSanitizer otherwise keeps freed blocks aside (up to
+// 256 MiB) before it reuses them. Other builds ignore it.
+inline std::string WithoutFreedBlocksKept()
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") + ":quarantine_size_mb=0";
 }
 
 } // namespace process_figures

@@ -360,14 +360,21 @@ TEST_F(DebugPrograms, FailedLoginsCloseTheirConnectionsAtOnce)
     ASSERT_GT(port, 0) << game.Output();
     const int pid = process_figures::FindProcess(QUARNEL_EXECUTABLE, folder.Path());
     ASSERT_GT(pid, 0);
-    const int before = process_figures::OpenDescriptors(pid);
     // Sixteen bytes that are no login record, one connection after another.
-    for (int i = 0; i < 300; ++i) {
+    const auto failLogIn = [&](int i) {
         DebuggerClient bad(port);
         ASSERT_TRUE(bad.Greeted()) << i << "\n" << game.Output();
         ASSERT_TRUE(bad.TrySend(Words({1, 2, 3, 4})));
         ASSERT_TRUE(bad.Dropped()) << i << "\n" << game.Output();
-    }
+    };
+    // The count is taken once the game runs its frames and has met a failed
+    // login: what it opens while starting (and a sanitizer beside it) is not
+    // the logins'.
+    ASSERT_NO_FATAL_FAILURE(failLogIn(0));
+    ASSERT_TRUE(game.WaitFor("frame ten")) << game.Output();
+    std::this_thread::sleep_for(200ms);
+    const int before = process_figures::OpenDescriptors(pid);
+    for (int i = 1; i < 300; ++i) ASSERT_NO_FATAL_FAILURE(failLogIn(i));
     int after = -1;
     for (int i = 0; i < 100 && after != before; ++i) {
         std::this_thread::sleep_for(20ms);

@@ -76,7 +76,7 @@ constexpr long kMarginKiB = 48 * 1024;
 TEST_F(ProgramsNetwork, AClientThatNeverReadsIsDroppedAtTheCapWhileTheOthersAreServed)
 {
     const int port = FreePort(kTcp);
-    std::future<ProgramRun> run = Start("server", EchoServer(), {std::to_string(port)});
+    std::future<ProgramRun> run = Start("server", EchoServer(), {std::to_string(port)}, {process_figures::WithoutFreedBlocksKept()});
     ASSERT_TRUE(WaitForFile("ready")) << Errors("server");
     const int pid = process_figures::FindProcess(QUARNEL_EXECUTABLE, folder.File("cwd"));
     ASSERT_GT(pid, 0);

@@ -182,7 +182,7 @@ TEST_F(ProgramsNetwork, GamesTalkThroughWebSocketServers)
 TEST_F(ProgramsNetwork, PingsThatAreNeverReadGetOnePongAtATime)
 {
     const int port = FreePort(kTcp);
-    std::future<ProgramRun> run = Start("game", RawWebSocketServer(), {std::to_string(port)});
+    std::future<ProgramRun> run = Start("game", RawWebSocketServer(), {std::to_string(port)}, {process_figures::WithoutFreedBlocksKept()});
     ASSERT_TRUE(WaitForFile("ready")) << Errors("game");
     const int pid = process_figures::FindProcess(QUARNEL_EXECUTABLE, folder.File("cwd"));
     ASSERT_GT(pid, 0);
