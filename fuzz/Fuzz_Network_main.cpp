@@ -12,8 +12,8 @@
 //   5  the send path of a server's upgraded client whose peer never reads
 //      (one end of a socket pair): the rest of a piece whose first byte is
 //      even arrives as WebSocket frames (pings are answered); after an odd
-//      one it is sent, repeated to 4096 times its size, so that the queue
-//      reaches its cap.
+//      one it is sent, repeated to 16384 times its size (a 64-byte piece
+//      sends 1 MiB), so that a few reach the queue's 4 MiB cap.
 // Then a byte tells how many bytes each read or datagram carries. Every
 // message handed out is read whole, so the sanitizers see any byte outside
 // what arrived or the socket's own stores.
@@ -148,7 +148,8 @@ void SendPath(uint8_t shape, const uint8_t* data, size_t size, size_t piece)
             return CheckUnsent(socket, largestWrite);
         }
         std::vector<uint8_t> block;
-        for (int i = 0; i < 4096; ++i) block.insert(block.end(), begin, end);
+        block.reserve(size_t(end - begin) * 16384);
+        for (int i = 0; i < 16384; ++i) block.insert(block.end(), begin, end);
         const bool wasBroken = socket.m_broken;
         largestWrite = std::max(largestWrite, int64_t(block.size()));
         const int64_t taken = socket.Write(block.data(), int64_t(block.size()));

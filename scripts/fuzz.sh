@@ -34,7 +34,7 @@ printf '\x01\x02\x04\x01\x83\x11\x22\x33\x44YtS\x80\x82\x11\x22\x33\x44Y[\x89\x8
 printf '\x02\x00\xffGET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n' >"$corpus/network/upgrade"
 printf '\x03\x00\x0f\x00\x00\x00\x00\x01\x00\x00\x00\x07\x00\x00\x00abc' >"$corpus/network/reliable"
 printf '\x04\x00\x00\x10\x00\x00\x00{"type": "ping"}' >"$corpus/network/link"
-printf '\x05\x01\x0a\x00\x89\x84\x11\x22\x33\x44YtS\x80\x01abcdefghij\x01abcdefghij\x01abcdefghij\x01abcdefghij\x01abcdefghij\x01abcdefghij\x01abcdefghij\x01abcdefghij\x00\x89\x84\x11\x22\x33\x44YtS\x80' >"$corpus/network/unread"
+printf '\x05\x01\x40\x00\x89\xba\x11\x22\x33\x44pppppppppppppppppppppppppppppppppppppppppppppppppppppppppp\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x00\x89\xba\x11\x22\x33\x44pppppppppppppppppppppppppppppppppppppppppppppppppppppppppp' >"$corpus/network/unread"
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
