@@ -443,7 +443,7 @@ void EchoRoundTrips(benchmark::State& state, bool secure)
         } else {
             const std::vector<uint8_t> message(kFrameBytes, 'e');
             for (auto _ : state) {
-                client.Send(message.data(), int32_t(message.size()), false);
+                client.Send(message.data(), int32_t(message.size()), false, kUnsentFloor);
                 const uint8_t* data = nullptr;
                 int32_t length = 0;
                 bool text = false;

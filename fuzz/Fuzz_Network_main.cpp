@@ -8,10 +8,18 @@
 //      next byte picks the maximum message size);
 //   2  the upgrade request's head: where it ends and its headers;
 //   3  Rely_ReceivePacket, each piece one datagram;
-//   4  the wallpaper link's message cutter.
+//   4  the wallpaper link's message cutter;
+//   5  the send path of a server's upgraded client whose peer never reads
+//      (one end of a socket pair): the rest of a piece whose first byte is
+//      even arrives as WebSocket frames (pings are answered); after an odd
+//      one it is sent, repeated to 16384 times its size (a 64-byte piece
+//      sends 1 MiB), so that a few reach the queue's 4 MiB cap.
 // Then a byte tells how many bytes each read or datagram carries. Every
 // message handed out is read whole, so the sanitizers see any byte outside
 // what arrived or the socket's own stores.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -114,6 +122,44 @@ void Datagrams(const uint8_t* data, size_t size, size_t piece)
     });
 }
 
+// What the queue may hold: the cap, or one larger message sent alone.
+void CheckUnsent(const zbSocket& socket, int64_t largestWrite)
+{
+    if (socket.m_unsent.length > std::max(socket.UnsentCap(), largestWrite)) std::abort();
+    if (socket.m_pongUnsent > socket.m_unsent.length) std::abort();
+    if (socket.m_broken && socket.m_unsent.capacity != 0) std::abort();
+}
+
+void SendPath(uint8_t shape, const uint8_t* data, size_t size, size_t piece)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends) != 0) return;
+    zbSocket socket(ends[0], eSocketType_ws, 16 + shape * 64, false);
+    socket.m_owner = &Owner();
+    socket.m_state = kSocketConnected;
+    int64_t largestWrite = 0;
+    ForEachPiece(data, size, piece, [&](uint8_t* begin, uint8_t* end) {
+        const bool arriving = (*begin++ & 1) == 0;
+        if (arriving) {
+            uint8_t* message = nullptr;
+            int64_t length = 0;
+            bool text = false;
+            while (socket.UnpackWebSocketFrames(begin, end, message, length, text)) ReadWhole(message, length);
+            return CheckUnsent(socket, largestWrite);
+        }
+        std::vector<uint8_t> block;
+        block.reserve(size_t(end - begin) * 16384);
+        for (int i = 0; i < 16384; ++i) block.insert(block.end(), begin, end);
+        const bool wasBroken = socket.m_broken;
+        largestWrite = std::max(largestWrite, int64_t(block.size()));
+        const int64_t taken = socket.Write(block.data(), int64_t(block.size()));
+        if (taken != int64_t(block.size()) && taken != -1) std::abort();
+        if (wasBroken && taken != -1) std::abort();
+        CheckUnsent(socket, largestWrite);
+    });
+    close(ends[1]);
+}
+
 void LinkMessages(const uint8_t* data, size_t size)
 {
     int64_t at = 0, length = 0;
@@ -129,12 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t piece = size_t(data[2]) + 1;
     data += 3;
     size -= 3;
-    switch (which % 5) {
+    switch (which % 6) {
     case 0: Packets(shape, data, size, piece); break;
     case 1: Frames(shape, data, size, piece); break;
     case 2: UpgradeHead(data, size); break;
     case 3: Datagrams(data, size, piece); break;
-    default: LinkMessages(data, size); break;
+    case 4: LinkMessages(data, size); break;
+    default: SendPath(shape, data, size, piece); break;
     }
     return 0;
 }

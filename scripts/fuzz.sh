@@ -24,8 +24,10 @@ mkdir -p "$corpus/load" "$corpus/bytecode" "$corpus/audio" "$corpus/rollback" "$
 "$build/fuzz/fuzz_seeds" "$corpus/load" "$corpus/bytecode"
 "$build/fuzz/fuzz_audio_seeds" "$corpus/audio"
 # Network inputs: the reader byte (0 packets, 1 WebSocket frames, 2 an
-# upgrade head, 3 reliable datagrams, 4 wallpaper link messages), the
-# socket-shape byte, the read-size byte, then the bytes.
+# upgrade head, 3 reliable datagrams, 4 wallpaper link messages, 5 the
+# send path: a piece after an even byte arrives as frames, after an odd
+# one it is sent to a peer that never reads), the socket-shape byte, the
+# read-size byte, then the bytes.
 printf '\x00\x00\x05\xde\xc0\xad\xde\x0c\x00\x00\x00\x03\x00\x00\x00abc' >"$corpus/network/packet"
 printf '\x00\x01\xff\xde\xc0\x11\xbe\x2c\x00\x00\x00\x10\x00\x00\x00wxyz' >"$corpus/network/debugger"
 printf '\x00\x04\x07LSNQNIGO\x10\x00\x00\x00\x00\x00\x00\x00' >"$corpus/network/login"
@@ -33,6 +35,7 @@ printf '\x01\x02\x04\x01\x83\x11\x22\x33\x44YtS\x80\x82\x11\x22\x33\x44Y[\x89\x8
 printf '\x02\x00\xffGET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n' >"$corpus/network/upgrade"
 printf '\x03\x00\x0f\x00\x00\x00\x00\x01\x00\x00\x00\x07\x00\x00\x00abc' >"$corpus/network/reliable"
 printf '\x04\x00\x00\x10\x00\x00\x00{"type": "ping"}' >"$corpus/network/link"
+printf '\x05\x01\x40\x00\x89\xba\x11\x22\x33\x44pppppppppppppppppppppppppppppppppppppppppppppppppppppppppp\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x00\x89\xba\x11\x22\x33\x44pppppppppppppppppppppppppppppppppppppppppppppppppppppppppp' >"$corpus/network/unread"
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy

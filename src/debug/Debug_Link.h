@@ -51,6 +51,8 @@ private:
 };
 
 bool ProcessDebugPacket(DbgSocket* socket, const uint8_t* data, int32_t length);
+// The size of the packet that carries the token.
+int32_t Debug_TokenPacketSize();
 void Debug_ReplyToRequest(int32_t command, DbgSocket* socket, const uint8_t* data, int32_t length);
 // False for a command it does not know (nothing is written).
 bool Debug_ReadCommand(int32_t command, IBuffer* reply, DebugRequest& request);

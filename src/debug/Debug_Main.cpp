@@ -65,9 +65,11 @@ void CaptureConsoleLine(ConsoleLog log, const char* text, void* user)
 
 void OnLogin(zbSocket* client)
 {
-    // Logged in to the socket layer; commands wait for the token.
+    // Logged in to the socket layer; commands wait for the token, and
+    // nothing longer than the token's packet is waited for until then.
     g_DebugLink.client = client;
     g_DebugLink.tokenGiven = false;
+    client->m_loginPacketMax = Debug_TokenPacketSize();
 }
 
 void OnGone(zbSocket* client)

@@ -48,6 +48,13 @@ bool SameToken(const std::string& given, const std::string& token)
     return difference == 0;
 }
 
+} // namespace
+
+// The header, the text's length word, the token and its zero.
+int32_t Debug_TokenPacketSize() { return kHeader + 4 + int32_t(g_DebugLink.token.size()) + 1; }
+
+namespace {
+
 bool CheckToken(const uint8_t* data, int32_t length)
 {
     if (length < kHeader || CommandOf(data) != kCmdToken) return false;
@@ -279,6 +286,7 @@ bool ProcessDebugPacket(DbgSocket* socket, const uint8_t* data, int32_t length)
             return false;
         }
         g_DebugLink.tokenGiven = true;
+        if (g_DebugLink.client != nullptr) g_DebugLink.client->EndLoginBounds();
         Debug_SetConnected(true);
         return true;
     }

@@ -165,7 +165,7 @@ int32_t zbSocket::ProcessQNSHandshake()
         Wire_PutWord(login + 4, kLoginSignature2);
         Wire_PutWord(login + 8, uint32_t(kLoginSize));
         if (m_client != nullptr) {
-            m_client->Send(login, kLoginSize, false);
+            m_client->Send(login, kLoginSize, false, UnsentCap());
         } else {
             Write(login, kLoginSize);
         }

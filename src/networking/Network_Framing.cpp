@@ -120,7 +120,7 @@ int32_t zbSocket::SendWebSocket(const void* data, int32_t length, bool framed, b
         }
         sent = Write(m_send, frame) == frame;
     } else {
-        sent = m_client->Send(message, int32_t(size), text);
+        sent = m_client->Send(message, int32_t(size), text, UnsentCap());
     }
     return sent ? length : -1;
 }
@@ -191,7 +191,8 @@ bool zbSocket::ReceiveStream(zbServer* server)
     const uint8_t* end = m_receive + count;
     const uint8_t* message = nullptr;
     int32_t length = 0;
-    while (UnpackQNS(begin, end, message, length)) {
+    // A client whose connection ended on the way (a reply past the cap) reads no further.
+    while (!m_broken && UnpackQNS(begin, end, message, length)) {
         if (server == nullptr) {
             DeliverMessage(length, message, 0);
         } else if (!server->ProcessClientData(this, message, length, 0)) {
@@ -248,6 +249,11 @@ bool zbSocket::CompletePending(const uint8_t*& begin, const uint8_t* end, const 
             begin = end;
             return false;
         }
+        if (PassesLoginBound(unit.total)) {
+            m_pending.length = 0;
+            begin = end;
+            return false;
+        }
         if (unit.limited > m_maxMessage) {
             LogOversize(unit.limited);
             m_skip = unit.total - m_pending.length;
@@ -274,6 +280,16 @@ void zbSocket::LogOversize(int64_t size)
 {
     g_DebugConsole.Output("WARNING: Discarding %d byte message on socket %d - use network_set_config() to increase message size limit\n", int32_t(size),
                           m_id);
+}
+
+bool zbSocket::PassesLoginBound(int64_t total)
+{
+    if (m_loginPacketMax == 0 || total <= m_loginPacketMax) return false;
+    // Before its token a debugger client has nothing to say that is longer:
+    // waiting for the bytes it announces would hold the link for it.
+    g_DebugConsole.Output("Debugger client dropped: a %lld byte packet before its token\n", (long long)total);
+    m_broken = true;
+    return true;
 }
 
 void zbSocket::DropSkipped(const uint8_t*& begin, const uint8_t* end)
@@ -332,6 +348,10 @@ bool zbSocket::CutUnit(const uint8_t*& begin, const uint8_t* end, const uint8_t*
             return false;
         }
         const int64_t here = end - begin;
+        if (PassesLoginBound(unit.total)) {
+            begin = end;
+            return false;
+        }
         if (unit.limited > m_maxMessage) {
             LogOversize(unit.limited);
             if (unit.total <= here) {

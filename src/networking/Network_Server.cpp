@@ -6,6 +6,7 @@
 #include "networking/Network_Table.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/Timing.h"
 
 namespace {
 
@@ -94,7 +95,9 @@ int32_t zbServer::Open(int32_t type, int32_t port, int32_t maxClients, bool debu
         return bound;
     }
     if (Socket_IsStreamKind(type)) {
-        if (const int32_t listening = main->Listen(5); listening != 0) {
+        // Room in the kernel's queue for every client the server may take,
+        // so that a burst of connects waits there rather than being reset.
+        if (const int32_t listening = main->Listen(std::max(maxClients, 1)); listening != 0) {
             g_DebugConsole.Output("cannot listen on selected port");
             delete main;
             return listening;
@@ -151,6 +154,7 @@ void zbServer::ReceiveDatagrams()
 void zbServer::Update()
 {
     SocketLock lock;
+    DropEndedClients();
     const int32_t ready = m_watch->Select(0);
     if (ready < 0) Socket_PrintLastError();
     if (ready <= 0) return;
@@ -158,10 +162,33 @@ void zbServer::Update()
         if (!m_watch->IsSet(i)) continue;
         zbSocket* socket = m_watch->Get(i);
         if (socket == m_main) {
-            AcceptClient();
+            AcceptWaiting();
         } else if (!socket->ReceiveStream(this)) {
             LoseClient(socket);
         }
+    }
+    // Those whose own replies ended them in this poll go now, not a frame later.
+    DropEndedClients();
+}
+
+void zbServer::DropEndedClients()
+{
+    const int64_t now = Timing_GetTime();
+    // From the end: a removal moves the last client into the place left.
+    for (int32_t i = m_watch->Count() - 1; i >= 0; --i) {
+        zbSocket* client = m_watch->Get(i);
+        if (client == m_main) continue;
+        const bool late = client->m_loginDeadline != 0 && now > client->m_loginDeadline;
+        if (late) g_DebugConsole.Output("Debugger client dropped: no token within %d s\n", int32_t(kDebuggerLoginTime / 1000000));
+        if (late || client->m_broken) LoseClient(client);
+    }
+}
+
+void zbServer::AcceptWaiting()
+{
+    // Every connection waiting is taken (or refused) now; the bound keeps
+    // connects that arrive while this runs for the next poll.
+    for (int32_t n = 0; n <= m_maxClients && AcceptClient(); ++n) {
     }
 }
 
@@ -183,6 +210,17 @@ void zbServer::LoseClient(zbSocket* client)
     if (state == kSocketConnected || state == kSocketAwaitingUpgrade) Network_PostConnectEvent(m_id, id, port, otherPort, host, false);
 }
 
+void zbServer::DropClient(zbSocket* client)
+{
+    RemoveClient(client);
+    // The debugger's clients have no table entry: theirs is the server's.
+    if (client->m_debugger) {
+        delete client;
+    } else {
+        FreeSocket(client);
+    }
+}
+
 void zbServer::Refuse(zbSocket* client)
 {
     client->ReadPeerName();
@@ -191,21 +229,30 @@ void zbServer::Refuse(zbSocket* client)
     delete client;
 }
 
-void zbServer::AcceptClient()
+bool zbServer::AcceptClient()
 {
     NetAddress peer;
     const NetHandle handle = m_main->Accept(&peer);
-    if (handle == kNetInvalid) return;
+    if (handle == kNetInvalid) return false;
     zbSocket* client = new zbSocket(handle, m_type, kServerMaxMessage, true);
     client->m_owner = this;
     client->m_raw = m_raw;
-    if (m_clientCount >= m_maxClients) return Refuse(client);
+    if (m_clientCount >= m_maxClients) {
+        Refuse(client);
+        return true;
+    }
     int32_t slot = -1;
     if (m_main->m_debugger) {
         client->m_debugger = true;
+        // A connection that holds the link's one place without logging in
+        // keeps the real debugger out: it has a few seconds.
+        client->m_loginDeadline = Timing_GetTime() + kDebuggerLoginTime;
     } else {
         slot = Network_AllocSocketSlot();
-        if (slot < 0) return Refuse(client);
+        if (slot < 0) {
+            Refuse(client);
+            return true;
+        }
         g_SocketTable[slot].socket = client;
         g_SocketTable[slot].owner = this;
     }
@@ -218,8 +265,9 @@ void zbServer::AcceptClient()
     if (!m_raw && !Socket_IsWebSocket(m_type)) {
         client->m_state = kSocketAwaitingLogin;
         if (client->Write(kHandshakeGreeting, sizeof kHandshakeGreeting) != int64_t(sizeof kHandshakeGreeting)) {
-            RemoveClient(client);
             g_DebugConsole.Output("send error");
+            DropClient(client);
+            return true;
         }
     }
     if (Socket_IsWebSocket(m_type)) {
@@ -228,14 +276,14 @@ void zbServer::AcceptClient()
         client->m_state = kSocketConnected;
         Network_PostConnectEvent(m_id, slot, client->m_port, client->m_otherPort, client->m_host, true);
     }
+    return true;
 }
 
 bool zbServer::CheckLogin(zbSocket* client, const uint8_t* data, int32_t length)
 {
     if (length < kLoginSize || Wire_Word(data) != kLoginSignature1 || Wire_Word(data + 4) != kLoginSignature2 || Wire_Word(data + 8) != uint32_t(kLoginSize)) {
         g_DebugConsole.Output("ERROR: login failed\n");
-        RemoveClient(client);
-        FreeSocket(client);
+        DropClient(client);
         return false;
     }
     uint8_t reply[kReplySize];

@@ -68,6 +68,8 @@ public:
     // False when the client was dropped (and destroyed) on the way.
     bool ProcessClientData(zbSocket* client, const uint8_t* data, int32_t length, int32_t messageType);
     bool RemoveClient(zbSocket* client);
+    // Takes the client out and destroys it, without an event.
+    void DropClient(zbSocket* client);
     // A client's WebSocket upgrade request (state 4).
     bool WebSocketHandshake(zbSocket* client, const uint8_t* data, int32_t length);
     // Logs why the upgrade failed and drops the client (no event): false.
@@ -84,7 +86,12 @@ public:
     int32_t m_clientCount = 0;
 
 private:
-    void AcceptClient();
+    // False when no connection was waiting.
+    bool AcceptClient();
+    void AcceptWaiting();
+    // Drops the clients whose connection ended (m_broken) and the debugger
+    // clients past their login deadline, as disconnects.
+    void DropEndedClients();
     void Refuse(zbSocket* client);
     void LoseClient(zbSocket* client);
     void ReceiveDatagrams();

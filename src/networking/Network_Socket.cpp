@@ -57,6 +57,14 @@ void PendingBytes::Consume(int64_t n)
     length -= n;
 }
 
+void PendingBytes::Release()
+{
+    MEM_FREE(data);
+    data = nullptr;
+    capacity = 0;
+    length = 0;
+}
+
 // ---- zbSocket -----------------------------------------------------------------
 
 zbSocket::zbSocket(int32_t type, int32_t maxMessage) : m_type(type), m_maxMessage(maxMessage) { g_NetworkLastError = 0; }
@@ -145,7 +153,8 @@ int32_t zbSocket::Listen(int32_t backlog)
 NetHandle zbSocket::Accept(NetAddress* peer)
 {
     const NetHandle handle = Net_Accept(m_handle, peer);
-    if (handle == kNetInvalid) Socket_PrintLastError();
+    // No connection waiting is the end of a server's accepts, no error.
+    if (handle == kNetInvalid && !Net_WouldBlock(Net_LastError())) Socket_PrintLastError();
     return handle;
 }
 
@@ -160,6 +169,8 @@ int32_t zbSocket::Connect(const char* host, int32_t port)
     }
     m_port = port;
     m_unsent.length = 0;
+    m_pongUnsent = 0;
+    m_broken = false;
     m_pending.length = 0;
     m_skip = 0;
     if (Create() < 0 && m_handle == kNetInvalid) return -1;
@@ -208,13 +219,14 @@ bool zbSocket::FlushUnsent()
     while (m_unsent.length > 0) {
         const int64_t sent = Net_Send(m_handle, m_unsent.data, size_t(m_unsent.length));
         if (sent >= 0) {
-            m_unsent.Consume(sent);
+            DropSent(sent);
             continue;
         }
         if (Net_WouldBlock(Net_LastError())) return true;
         // The connection is gone: what waited cannot arrive, and keeping it
         // would report the failure again at every poll.
-        m_unsent.length = 0;
+        m_unsent.Release();
+        m_pongUnsent = 0;
         return false;
     }
     return true;
@@ -228,9 +240,34 @@ void zbSocket::FlushBeforeClose()
     }
 }
 
+void zbSocket::DropSent(int64_t n)
+{
+    m_unsent.Consume(n);
+    m_pongUnsent = std::max<int64_t>(m_pongUnsent - n, 0);
+}
+
+int64_t zbSocket::UnsentCap() const { return std::max(kUnsentFloor, kUnsentMessages * int64_t(m_maxMessage)); }
+
+void Socket_LogOverflow(uint32_t id, int64_t wanted, int64_t cap)
+{
+    g_DebugConsole.Output("Socket(%d): %lld bytes would wait unsent, more than the %lld allowed - connection dropped\n", int32_t(id), (long long)wanted,
+                          (long long)cap);
+}
+
+void zbSocket::Overflow(int64_t wanted)
+{
+    Socket_LogOverflow(m_id, wanted, UnsentCap());
+    m_unsent.Release();
+    m_pongUnsent = 0;
+    m_broken = true;
+    // A server drops its client itself, with the disconnect event; the
+    // game's own socket is closed here, so that its sends fail from now on.
+    if (m_owner == nullptr) Close();
+}
+
 int64_t zbSocket::Write(const void* data, int64_t length)
 {
-    if (!FlushUnsent()) return -1;
+    if (m_broken || !FlushUnsent()) return -1;
     int64_t sent = 0;
     if (m_unsent.length == 0) {
         sent = Net_Send(m_handle, data, size_t(length));
@@ -239,7 +276,14 @@ int64_t zbSocket::Write(const void* data, int64_t length)
             sent = 0;
         }
     }
-    m_unsent.Append(static_cast<const uint8_t*>(data) + sent, length - sent);
+    const int64_t rest = length - sent;
+    // A lone message larger than the cap is the game's own and still goes;
+    // queueing behind others stops at the cap.
+    if (rest > 0 && m_unsent.length > 0 && m_unsent.length + rest > UnsentCap()) {
+        Overflow(m_unsent.length + rest);
+        return -1;
+    }
+    m_unsent.Append(static_cast<const uint8_t*>(data) + sent, rest);
     return length;
 }
 

@@ -3,7 +3,10 @@
 //
 // Invariants: a socket never loses bytes it accepted to send (what the
 // kernel does not take at once waits in `m_unsent`, flushed first by every
-// later send and by each poll); the pending store holds at most one
+// later send and by each poll) while the connection lasts; `m_unsent`
+// never passes UnsentCap() but by the one write that found it empty, and a
+// write that would pass it ends the connection instead (a peer that never
+// reads cannot make the game hold more); the pending store holds at most one
 // incomplete unit, so it never passes the maximum message size + 12; every
 // length read from the network is checked against that maximum before any
 // store grows for it.
@@ -49,12 +52,21 @@ struct PendingBytes {
     void Append(const uint8_t* bytes, int64_t n);
     // Drops the first n bytes.
     void Consume(int64_t n);
+    // Empties the store and gives its memory back.
+    void Release();
 };
 
 inline constexpr int32_t kSocketMaxMessage = 67108864;
 inline constexpr int32_t kServerMaxMessage = 4194304;
 inline constexpr int32_t kSocketScratch = 65536;
 inline constexpr int32_t kClientScratch = 4096;
+// The unsent bytes a socket may hold: four of its largest messages, and at
+// least 4 MiB (a server's client: 16 MiB).
+inline constexpr int64_t kUnsentFloor = 4194304;
+inline constexpr int64_t kUnsentMessages = 4;
+// A debugger client has this long from its connect to give its token
+// (microseconds), and may announce no larger packet before it.
+inline constexpr int64_t kDebuggerLoginTime = 5000000;
 
 class zbSocket {
 public:
@@ -73,8 +85,12 @@ public:
     NetHandle Accept(NetAddress* peer);
     int32_t Connect(const char* host, int32_t port);
     int32_t CheckConnect();
-    // Bytes taken (sent or queued behind earlier ones), or -1.
+    // Bytes taken (sent or queued behind earlier ones), or -1: also when
+    // queueing them would pass UnsentCap(), which ends the connection
+    // (m_broken; the socket's own connection is closed at once, a server's
+    // client is dropped by its server's next poll).
     int64_t Write(const void* data, int64_t length);
+    int64_t UnsentCap() const;
     // Sends what earlier writes left; false when the connection failed.
     bool FlushUnsent();
     // Before a close: what is still unsent gets up to the send time-out for
@@ -120,6 +136,12 @@ public:
     void DeleteWebSocketClient();
 
     bool IsOpen() const { return m_handle != kNetInvalid; }
+    // A debugger client has given its token: no deadline or size bound now.
+    void EndLoginBounds()
+    {
+        m_loginDeadline = 0;
+        m_loginPacketMax = 0;
+    }
     bool ConnectionBusy() const { return m_connectPending || m_webSocketConnectPending || m_handshakeRunning; }
 
     NetHandle m_handle = kNetInvalid;
@@ -145,6 +167,17 @@ public:
     PendingBytes m_pending;
     int64_t m_skip = 0;
     PendingBytes m_unsent;
+    // The leading unsent bytes that hold a pong still on its way: while
+    // there are any, a ping gets no second pong.
+    int64_t m_pongUnsent = 0;
+    // The connection is over (a send past the cap, or a debugger client
+    // that broke its login's bounds); its server drops it.
+    bool m_broken = false;
+    // A debugger client before its token: when it must have given it
+    // (Timing_GetTime; 0 for none) and the largest packet it may announce
+    // (0 for no bound beyond the maximum message size).
+    int64_t m_loginDeadline = 0;
+    int32_t m_loginPacketMax = 0;
     // A server client's WebSocket state: bytes of an incomplete frame (or
     // of the upgrade request), payload still to drop, the message being
     // reassembled from continuations.
@@ -175,10 +208,15 @@ private:
     void TakeInto(const uint8_t*& begin, const uint8_t* end, int64_t target);
     void DropSkipped(const uint8_t*& begin, const uint8_t* end);
     void LogMalformed();
+    // True (the connection ended) for a unit larger than the login allows.
+    bool PassesLoginBound(int64_t total);
     void LogOversize(int64_t size);
     void LogWebSocketOversize(uint64_t length);
     bool TakeDataFrame(const WebSocketFrame& frame, uint8_t* payload, int64_t payloadLength, uint8_t*& message, int64_t& length, bool& text);
     void SendControl(uint8_t opcode, const uint8_t* payload, int64_t length);
+    void Answer(const uint8_t* ping, int64_t length);
+    void Overflow(int64_t wanted);
+    void DropSent(int64_t n);
 };
 
 // The last name resolution's code (0 on success) or the last connect's result.
@@ -197,6 +235,8 @@ bool Socket_Resolve(const char* host, NetAddress* out);
 bool Socket_ResolveToText(const char* host, char* text, size_t size);
 bool Socket_AddressToText(const NetAddress& address, char* text, size_t size);
 void Socket_PrintLastError();
+// A socket's send that would pass its cap of unsent bytes.
+void Socket_LogOverflow(uint32_t id, int64_t wanted, int64_t cap);
 void Socket_PrintError(int code);
 // The socket-level connect time-out (ms) and background-connect switch.
 extern int32_t g_NetworkConnectTimeout;

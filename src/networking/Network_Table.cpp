@@ -36,8 +36,8 @@ void FreeEntry(int32_t id)
     if (!entry.used) return;
     entry.used = false;
     if (zbServer* server = entry.server) {
-        // Every client of the server goes, also one it no longer watches (its
-        // greeting failed): its entry would keep a pointer to the freed server.
+        // Every client of the server goes, watched or not: its entry would
+        // keep a pointer to the freed server.
         for (SocketTableEntry& other : g_SocketTable) {
             if (other.used && other.owner == server) {
                 server->RemoveClient(other.socket);

@@ -229,6 +229,7 @@ bool WebSocketClient::FlushSends()
             if (m_sendQueue.empty()) return true;
             message = std::move(m_sendQueue.front());
             m_sendQueue.pop_front();
+            m_sendQueueBytes -= int64_t(message.bytes.size());
         }
         if (!WriteFrame(message.text ? kWsText : kWsBinary, message.bytes.data(), int64_t(message.bytes.size()))) return false;
     }
@@ -328,7 +329,21 @@ bool WebSocketClient::IsClosed()
     return m_closed;
 }
 
-bool WebSocketClient::Send(const void* data, int32_t length, bool text)
+bool WebSocketClient::Enqueue(const uint8_t* bytes, int32_t length, bool text, int64_t cap)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_sendLock);
+    if (!m_sendQueue.empty() && m_sendQueueBytes + length > cap) {
+        Socket_LogOverflow(m_id, m_sendQueueBytes + length, cap);
+        m_sendQueue = {};
+        m_sendQueueBytes = 0;
+        return false;
+    }
+    m_sendQueue.push_back(Message{std::vector<uint8_t>(bytes, bytes + length), text});
+    m_sendQueueBytes += length;
+    return true;
+}
+
+bool WebSocketClient::Send(const void* data, int32_t length, bool text, int64_t cap)
 {
     {
         std::lock_guard<std::mutex> lock(m_stateLock);
@@ -338,10 +353,9 @@ bool WebSocketClient::Send(const void* data, int32_t length, bool text)
         g_DebugConsole.Output("Attempted to send packet on closed WebSocket\n");
         return false;
     }
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_sendLock);
-        m_sendQueue.push_back(Message{std::vector<uint8_t>(bytes, bytes + length), text});
+    if (!Enqueue(static_cast<const uint8_t*>(data), length, text, cap)) {
+        MarkClosed();
+        return false;
     }
     // The worker writes it now rather than after its read wait.
     NetStream_Wake(m_stream);

@@ -30,8 +30,10 @@ public:
     WebSocketConnect PollConnect();
     // Waits at most ms milliseconds (no limit when negative).
     WebSocketConnect WaitConnect(int32_t ms);
-    // Queues the message; false when not connected or closed.
-    bool Send(const void* data, int32_t length, bool text);
+    // Queues the message; false when not connected or closed. A message
+    // that would make the queue pass `cap` bytes (a server that stopped
+    // reading) closes the connection instead.
+    bool Send(const void* data, int32_t length, bool text, int64_t cap);
     // One whole message; the bytes stay valid until the next call.
     bool Receive(const uint8_t** data, int32_t* length, bool* text);
     bool IsClosed();
@@ -48,6 +50,8 @@ private:
     void LogRefusedBody(std::vector<uint8_t>& bytes, int64_t headSize);
     void Talk(std::vector<uint8_t> bytes);
     bool FlushSends();
+    // False (nothing queued) when the message would pass the cap.
+    bool Enqueue(const uint8_t* bytes, int32_t length, bool text, int64_t cap);
     // Takes the frames at the front of bytes; false when the connection ends.
     bool TakeFrames(std::vector<uint8_t>& bytes);
     bool TakeFrame(uint8_t opcode, bool fin, uint8_t* payload, int64_t length);
@@ -71,6 +75,7 @@ private:
 
     std::recursive_mutex m_sendLock;
     std::deque<Message> m_sendQueue;
+    int64_t m_sendQueueBytes = 0;
 
     // Worker-only: the message being reassembled from continuation frames.
     Message m_partial;

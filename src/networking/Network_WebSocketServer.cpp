@@ -53,8 +53,7 @@ bool LooksLikeRequest(const uint8_t* data, int64_t length) { return length >= 4 
 bool zbServer::DropWebSocketClient(zbSocket* client, const char* reason)
 {
     g_DebugConsole.Output("Socket(%d): WS handshake failed (%s).\n", client->m_id, reason);
-    RemoveClient(client);
-    FreeSocket(client);
+    DropClient(client);
     return false;
 }
 
@@ -63,8 +62,7 @@ bool zbServer::WebSocketHandshake(zbSocket* client, const uint8_t* data, int32_t
     if (!LooksLikeRequest(data, length)) {
         g_DebugConsole.Output("Socket(%d): WS handshake failed (%s).\n", client->m_id, "first packet isn't a HTTP request");
         LogRequestBytes(data, length);
-        RemoveClient(client);
-        FreeSocket(client);
+        DropClient(client);
         return false;
     }
     const char* key = nullptr;
@@ -113,7 +111,7 @@ bool zbSocket::ReceiveFrames(zbServer* server, uint8_t* begin, uint8_t* end)
     uint8_t* message = nullptr;
     int64_t length = 0;
     bool text = false;
-    while (UnpackWebSocketFrames(begin, end, message, length, text)) {
+    while (!m_broken && UnpackWebSocketFrames(begin, end, message, length, text)) {
         const uint8_t* from = message;
         const uint8_t* to = message + length;
         const uint8_t* unit = nullptr;
@@ -185,7 +183,7 @@ bool zbSocket::UnpackWebSocketFrames(uint8_t*& begin, uint8_t*& end, uint8_t*& m
         if (frame.masked) WebSocket_Unmask(payload, payloadLength, frame.key);
         begin += frame.headerSize + payloadLength;
         if (op == kWsPing) {
-            SendControl(kWsPong, payload, payloadLength);
+            Answer(payload, payloadLength);
             continue;
         }
         if (op == kWsPong) continue;
@@ -236,6 +234,15 @@ bool zbSocket::TakeDataFrame(const WebSocketFrame& frame, uint8_t* payload, int6
     text = m_wsText;
     m_wsMessage.length = 0;
     return true;
+}
+
+void zbSocket::Answer(const uint8_t* ping, int64_t length)
+{
+    // One pong waiting is enough: the peer learns it is heard, and a peer
+    // that pings without reading cannot fill the queue with answers.
+    if (m_pongUnsent > 0) return;
+    SendControl(kWsPong, ping, length);
+    m_pongUnsent = m_unsent.length;
 }
 
 void zbSocket::SendControl(uint8_t opcode, const uint8_t* payload, int64_t length)

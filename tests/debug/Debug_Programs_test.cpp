@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/AssembledCode.h"
+#include "common/ProcessFigures.h"
 #include "debug/DebuggerClient.h"
 #include "debug/DebugBreakState.h"
 #include "debug/DebugWatchCode.h"
@@ -340,6 +341,131 @@ TEST_F(DebugPrograms, WithoutATokenTheLinkDoesNotStart)
     EXPECT_NE(output.find("Debugger link not started: QUARNEL_DEBUGGER_TOKEN holds no token\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("Debugger listening"), std::string::npos) << output;
     EXPECT_NE(output.find("the end"), std::string::npos) << output;
+}
+
+// ---- peers that do not play the debugger's part ----------------------------------
+
+std::vector<uint8_t> Words(const std::vector<uint32_t>& words)
+{
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+TEST_F(DebugPrograms, FailedLoginsCloseTheirConnectionsAtOnce)
+{
+    WriteGame(folder.Path() + "/game.qnl", 1500);
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0"});
+    const int port = game.Port();
+    ASSERT_GT(port, 0) << game.Output();
+    const int pid = process_figures::FindProcess(QUARNEL_EXECUTABLE, folder.Path());
+    ASSERT_GT(pid, 0);
+    // Sixteen bytes that are no login record, one connection after another.
+    const auto failLogIn = [&](int i) {
+        DebuggerClient bad(port);
+        ASSERT_TRUE(bad.Greeted()) << i << "\n" << game.Output();
+        ASSERT_TRUE(bad.TrySend(Words({1, 2, 3, 4})));
+        ASSERT_TRUE(bad.Dropped()) << i << "\n" << game.Output();
+    };
+    // The count is taken once the game runs its frames and has met a failed
+    // login: what it opens while starting (and a sanitizer beside it) is not
+    // the logins'.
+    ASSERT_NO_FATAL_FAILURE(failLogIn(0));
+    ASSERT_TRUE(game.WaitFor("frame ten")) << game.Output();
+    std::this_thread::sleep_for(200ms);
+    const int before = process_figures::OpenDescriptors(pid);
+    for (int i = 1; i < 300; ++i) ASSERT_NO_FATAL_FAILURE(failLogIn(i));
+    int after = -1;
+    for (int i = 0; i < 100 && after != before; ++i) {
+        std::this_thread::sleep_for(20ms);
+        after = process_figures::OpenDescriptors(pid);
+    }
+    EXPECT_EQ(after, before);
+    // The link still takes its debugger.
+    const std::unique_ptr<DebuggerClient> client = Attach(game, "tok");
+    ASSERT_NE(client, nullptr) << game.Output();
+    EXPECT_TRUE(game.WaitFor("Debugger connected\n")) << game.Output();
+    client->Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    EXPECT_NE(game.Output().find("ERROR: login failed\n"), std::string::npos) << game.Output();
+}
+
+TEST_F(DebugPrograms, AConnectionThatHoldsTheLinkWithoutItsTokenIsClosed)
+{
+    struct Case {
+        const char* name;
+        bool logIn;
+        std::vector<uint8_t> sent;
+        // Closed by the 5-second deadline, or at once.
+        bool byDeadline;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"silent after the greeting", false, {}, true, "Debugger client dropped: no token within 5 s\n"},
+        {"silent after the login record", true, {}, true, "Debugger client dropped: no token within 5 s\n"},
+        {"a packet longer than the token's", true, Words({0xBE11C0DE, 44, 0x7FFFFFFF, 0}), false,
+         "Debugger client dropped: a 2147483647 byte packet before its token\n"},
+    };
+    WriteGame(folder.Path() + "/game.qnl", 1800);
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0"});
+    const int port = game.Port();
+    ASSERT_GT(port, 0) << game.Output();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The last case's debugger may still hold the place for a moment.
+        std::unique_ptr<DebuggerClient> held;
+        for (int attempt = 0; attempt < 50 && held == nullptr; ++attempt) {
+            held = std::make_unique<DebuggerClient>(port);
+            if (!(c.logIn ? held->LogIn() : held->Greeted())) held.reset();
+            if (held == nullptr) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_NE(held, nullptr) << game.Output();
+        DebuggerClient& holder = *held;
+        const auto start = std::chrono::steady_clock::now();
+        if (!c.sent.empty()) {
+            ASSERT_TRUE(holder.TrySend(c.sent));
+        }
+        // While it holds the link's one place, another is turned away.
+        if (c.byDeadline) {
+            DebuggerClient other(port);
+            const std::vector<uint8_t> answer = other.Receive(6);
+            EXPECT_EQ(std::string(answer.begin(), answer.end()), "QN:BYE");
+        }
+        ASSERT_TRUE(holder.Dropped()) << game.Output();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(waited >= 4s, c.byDeadline) << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+        EXPECT_TRUE(game.WaitFor(c.logged)) << game.Output();
+        // The place is free again: the debugger logs in.
+        const std::unique_ptr<DebuggerClient> client = Attach(game, "tok");
+        ASSERT_NE(client, nullptr) << game.Output();
+        client->SendPacket(1, {0, 0});
+        EXPECT_GT(client->Reply().size(), 16u) << game.Output();
+    }
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+}
+
+TEST_F(DebugPrograms, ADebuggerThatNeverReadsIsDroppedAndThePausedGameRunsOn)
+{
+    GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0"});
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    DebuggerClient& client = *attached;
+    client.SendPacket(3);
+    client.SendPacket(2);
+    const size_t replySize = client.Reply().size();
+    ASSERT_GT(replySize, 12u) << game.Output();
+    // Game-data requests, never read, for four times the replies' cap.
+    const std::vector<uint8_t> request = DebuggerClient::Packet(2);
+    std::vector<uint8_t> batch;
+    for (int i = 0; i < 256; ++i) batch.insert(batch.end(), request.begin(), request.end());
+    const size_t batches = (size_t(64) << 20) / (256 * replySize) + 1;
+    size_t sent = 0;
+    while (sent < batches && client.TrySend(batch)) ++sent;
+    EXPECT_TRUE(game.WaitFor("more than the 16777216 allowed - connection dropped\n")) << game.Output();
+    EXPECT_TRUE(game.WaitFor("Debugger disconnected\n")) << game.Output();
+    client.Close();
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    EXPECT_NE(game.Output().find("the end"), std::string::npos) << game.Output();
 }
 
 

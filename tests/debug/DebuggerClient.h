@@ -108,10 +108,15 @@ public:
     DebuggerClient(const DebuggerClient&) = delete;
     DebuggerClient& operator=(const DebuggerClient&) = delete;
 
-    bool LogIn()
+    // The socket layer's greeting came.
+    bool Greeted()
     {
         const std::vector<uint8_t> greeting = Receive(18);
-        if (greeting.size() != 18 || std::memcmp(greeting.data(), "QNS-PACKETS-v0001", 18) != 0) return false;
+        return greeting.size() == 18 && std::memcmp(greeting.data(), "QNS-PACKETS-v0001", 18) == 0;
+    }
+    bool LogIn()
+    {
+        if (!Greeted()) return false;
         SendWords({0x514E534C, 0x4F47494E, 16, 0});
         return Receive(12).size() == 12;
     }
@@ -162,6 +167,21 @@ public:
         // The server closes a debugger client at once (a reset, or an orderly end).
         return recv(m_socket, &byte, 1, 0) <= 0;
     }
+    // Sends the bytes; false when the connection refused them.
+    bool TrySend(const std::vector<uint8_t>& bytes) { return send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+    // n bytes, or empty when the connection ended or 10 s passed first.
+    std::vector<uint8_t> Receive(size_t n)
+    {
+        std::vector<uint8_t> bytes(n);
+        for (size_t got = 0; got < n;) {
+            pollfd ready{m_socket, POLLIN, 0};
+            if (poll(&ready, 1, 10000) <= 0) return {};
+            const ssize_t read = recv(m_socket, bytes.data() + got, n - got, 0);
+            if (read <= 0) return {};
+            got += size_t(read);
+        }
+        return bytes;
+    }
     void Close()
     {
         if (m_socket >= 0) close(m_socket);
@@ -176,19 +196,7 @@ private:
         std::memcpy(bytes.data(), words.data(), bytes.size());
         SendBytes(bytes);
     }
-    void SendBytes(const std::vector<uint8_t>& bytes) { ASSERT_EQ(send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
-    std::vector<uint8_t> Receive(size_t n)
-    {
-        std::vector<uint8_t> bytes(n);
-        for (size_t got = 0; got < n;) {
-            pollfd ready{m_socket, POLLIN, 0};
-            if (poll(&ready, 1, 10000) <= 0) return {};
-            const ssize_t read = recv(m_socket, bytes.data() + got, n - got, 0);
-            if (read <= 0) return {};
-            got += size_t(read);
-        }
-        return bytes;
-    }
+    void SendBytes(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(TrySend(bytes)); }
     int m_socket = -1;
     bool m_connected = false;
 };

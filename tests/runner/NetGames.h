@@ -183,10 +183,11 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunProgram("env", folder.File("cwd"), arguments, folder.File(name + "-errors.txt"));
     }
-    std::future<ProgramRun> Start(const std::string& name, const NetGame& game, const std::vector<std::string>& extra)
+    std::future<ProgramRun> Start(const std::string& name, const NetGame& game, const std::vector<std::string>& extra,
+                                  const std::vector<std::string>& environment = {})
     {
         WriteNetGame(folder.File(name + ".win"), game);
-        return std::async(std::launch::async, [this, name, game, extra] { return Run(name, game, extra); });
+        return std::async(std::launch::async, [this, name, game, extra, environment] { return Run(name, game, extra, environment); });
     }
     // Waits until the game wrote the file into its save area.
     bool WaitForFile(const std::string& name)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "common/ProcessFigures.h"
 #include "networking/Network_WebSocket.h"
 #include "runner/NetGames.h"
 
@@ -176,6 +177,38 @@ TEST_F(ProgramsNetwork, GamesTalkThroughWebSocketServers)
     EXPECT_TRUE(StartsInOrder(serverDone.output, {"Socket(3): WebSocket handshake completed, switching to WS protocol.", "ev 1 1 3 ", "data 3 5 2 104",
                                                   "data 3 3 1 177"}))
         << serverDone.output;
+}
+
+TEST_F(ProgramsNetwork, PingsThatAreNeverReadGetOnePongAtATime)
+{
+    const int port = FreePort(kTcp);
+    std::future<ProgramRun> run = Start("game", RawWebSocketServer(), {std::to_string(port)}, {process_figures::WithoutFreedBlocksKept()});
+    ASSERT_TRUE(WaitForFile("ready")) << Errors("game");
+    const int pid = process_figures::FindProcess(QUARNEL_EXECUTABLE, folder.File("cwd"));
+    ASSERT_GT(pid, 0);
+    Peer pinger(port);
+    ASSERT_TRUE(pinger.Connected());
+    pinger.Send(GoodUpgrade());
+    EXPECT_EQ(pinger.ReceiveHead().rfind("HTTP/1.1 101 ", 0), 0u);
+    const long baseline = process_figures::ResidentKiB(pid);
+    // 128 MiB of pings, and not one pong read.
+    const std::string ping = ClientFrame(0x89, std::string(1 << 20, 'p'));
+    long peak = baseline;
+    for (int i = 0; i < 128; ++i) {
+        pinger.Send(ping);
+        peak = std::max(peak, process_figures::ResidentKiB(pid));
+    }
+    // The answers that wait are one pong: far less than the 16 MiB cap
+    // (besides what one read and the allocator hold).
+    EXPECT_LT(peak - baseline, 32 * 1024) << "baseline " << baseline << " KiB, peak " << peak << " KiB";
+    // The client was never dropped: what it says next is read.
+    pinger.Send(ClientFrame(0x81, "still"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    folder.Write("data/TestGame/done", "1");
+    const ProgramRun done = run.get();
+    EXPECT_EQ(done.exitCode, 0) << done.output << Errors("game");
+    EXPECT_TRUE(StartsInOrder(done.output, {"ev 1 0 1 ", "data 1 5 2 115"})) << done.output;
+    EXPECT_EQ(done.output.find("connection dropped"), std::string::npos) << done.output;
 }
 
 TEST_F(ProgramsNetwork, WebSocketServerUpgradesAndReadsFrames)
