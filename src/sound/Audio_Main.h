@@ -17,6 +17,7 @@
 #include <string>
 
 #include "zbal/AudioNoise.h"
+#include "zbal/ZBAL_Engine.h"
 #include "zbal/ZBAL_Platform.h"
 
 class ZBObjectBase;
@@ -147,6 +148,16 @@ uint32_t Audio_ListenerGetGlobalMask();
 void Audio_EngineSetNumVoices(int32_t count);
 void Audio_EngineSetFalloffModel(int32_t model);
 bool Audio_EngineIsAvailable();
+// The number of active emitters, with the highest used index and the
+// table's size (-1 and 0 when blocked).
+int32_t Audio_EngineGetNumEmitters(int32_t* lastIndex, int32_t* tableSize);
+// The main mix of the last period, interleaved, valid until the release; a
+// zeroed record when blocked or while the layer's debug mode is off.
+AudioDebugSignal Audio_EngineAcquireDebugSignal();
+void Audio_EngineReleaseDebugSignal();
+// One record per voice source, from the memory manager (the caller frees
+// it), with their number in `count`; null and 0 when blocked or refused.
+AudioSourceDebugInfo* Audio_EngineGetDebugInfo(int32_t* count);
 double Audio_DbToLin(double decibels);
 double Audio_LinToDb(double gain);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "platform/MemoryManager.h"
 #include "sound/Audio_Forward.h"
 #include "support/Support_Data_Structures.h"
 #include "zbal/AudioAsset.h"
@@ -387,6 +388,36 @@ void Audio_EngineSetFalloffModel(int32_t model)
 bool Audio_EngineIsAvailable()
 {
     return Audio_QueryFlag("Audio_EngineIsAvailable", [](uint8_t* out) { return ZBAL_EngineIsAvailable(out); });
+}
+
+int32_t Audio_EngineGetNumEmitters(int32_t* lastIndex, int32_t* tableSize)
+{
+    *lastIndex = -1;
+    *tableSize = 0;
+    return Audio_Query<int32_t>("Audio_EngineGetNumEmitters", 0, [&](int32_t* out) { return ZBAL_EngineGetNumEmitters(lastIndex, tableSize, out); });
+}
+
+AudioDebugSignal Audio_EngineAcquireDebugSignal()
+{
+    return Audio_Query<AudioDebugSignal>("Audio_EngineAcquireDebugSignal", AudioDebugSignal{}, [](AudioDebugSignal* out) { return ZBAL_EngineAcquireDebugSignal(out); });
+}
+
+void Audio_EngineReleaseDebugSignal()
+{
+    Audio_Act("Audio_EngineReleaseDebugSignal", [] { return ZBAL_EngineReleaseDebugSignal(); });
+}
+
+AudioSourceDebugInfo* Audio_EngineGetDebugInfo(int32_t* count)
+{
+    *count = Audio_Query<int32_t>("Audio_EngineGetDebugInfo", 0, [](int32_t* out) { return ZBAL_EngineGetNumSources(out); });
+    if (*count <= 0) return nullptr;
+    auto* records = static_cast<AudioSourceDebugInfo*>(MemoryManager_AllocArray(size_t(*count), sizeof(AudioSourceDebugInfo)));
+    if (Audio_CheckResult(ZBAL_EngineGetDebugInfo(records)) != ZBAL_OK) {
+        MemoryManager_Free(records);
+        *count = 0;
+        return nullptr;
+    }
+    return records;
 }
 
 double Audio_DbToLin(double decibels)
