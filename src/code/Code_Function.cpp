@@ -154,11 +154,6 @@ void Function_CallHandlerPadded(BuiltinHandler handler, int32_t registeredArgc, 
     handler(result, self, other, argc, padded.Values());
 }
 
-void F_NotImplemented(RValue&, CInstance*, CInstance*, int32_t, RValue*)
-{
-    RaiseScriptError("%s: not implemented", Builtin_GetName(g_CurrentBuiltin));
-}
-
 void Function_Replace(const char* name, BuiltinHandler handler)
 {
     if (int32_t entry = Function_Find(name); entry >= 0) g_BuiltinFunctions[entry].handler = handler;

@@ -51,8 +51,6 @@ inline void Function_CallHandler(BuiltinHandler handler, int32_t registeredArgc,
     if ((registeredArgc >= 0 ? registeredArgc : kVariadicLeadingArguments) <= argc) return handler(result, self, other, argc, args);
     Function_CallHandlerPadded(handler, registeredArgc, result, self, other, argc, args);
 }
-// A built-in whose family is not built yet: raises "<name>: not implemented".
-void F_NotImplemented(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
 // Gives the built-in of that name a new handler; nothing for an unknown name.
 void Function_Replace(const char* name, BuiltinHandler handler);

@@ -3,6 +3,8 @@
 // the host of the script-made views.
 #include <imgui.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -21,6 +23,8 @@
 #include "kits/plot/Plot.h"
 #include "platform/Debug_Memory.h"
 #include "platform/MemoryManager.h"
+#include "sound/Audio_Main.h"
+#include "zbal/ZBAL_Engine.h"
 
 namespace {
 
@@ -138,20 +142,98 @@ void QNFPSWindow::Draw()
 
 QNAudioWindow::QNAudioWindow() : QNDebugWindowBase("Audio", kOverlayAudio) {}
 
-// The mixer gives the overlay no debug signal or source list yet: the
-// window shows its parts with nothing in them.
+namespace {
+
+// The legend keeps its labels' pointers until the plot ends.
+const char* ChannelLabel(int32_t channel)
+{
+    static char labels[32][16];
+    if (channel < 0 || channel >= 32) return "";
+    std::snprintf(labels[channel], sizeof labels[channel], "ch%d", channel);
+    return labels[channel];
+}
+
+struct ChannelSamples {
+    const AudioDebugSignal* signal;
+    int32_t channel;
+    QNAudioWindow* window;
+};
+
+PlotPoint ChannelSample(void* user, int32_t i)
+{
+    const ChannelSamples& c = *static_cast<const ChannelSamples*>(user);
+    const double sample = c.signal->samples[i * c.signal->channels + c.channel];
+    c.window->sampleMin = std::min(c.window->sampleMin, sample);
+    c.window->sampleMax = std::max(c.window->sampleMax, sample);
+    return PlotPoint{float(i), float(sample)};
+}
+
+// The colour of a source row by its state; sources in other states (0, not
+// yet played) have no row.
+bool SourceRowColour(int32_t state, ImVec4* colour)
+{
+    static const ImVec4 kByState[] = {ImVec4(1, 0, 1, 1), ImVec4(1, 1, 1, 1), ImVec4(1, 1, 0, 1), ImVec4(0, 1, 1, 1), ImVec4(1, 0, 0, 1)};
+    if (state < 1 || state > 5) return false;
+    *colour = kByState[state - 1];
+    return true;
+}
+
+void SourceRow(const AudioSourceDebugInfo& source, const ImVec4& colour)
+{
+    ImGui::TableNextRow();
+    const int32_t numbers[] = {source.source, source.buffer, source.syncSource, source.buffersQueued, source.gain};
+    for (int32_t n : numbers) {
+        ImGui::TableNextColumn();
+        ImGui::TextColored(colour, "%d", n);
+    }
+    ImGui::TableNextColumn();
+    ImGui::TextColored(colour, "%-10s", source.bufferLabel != nullptr ? source.bufferLabel : "");
+    ImGui::TableNextColumn();
+    ImGui::TextColored(colour, "%08x", uint32_t(source.position));
+}
+
+} // namespace
+
+// The layer's debug mode is switched on whenever the mix is shown, not only
+// the first time: a script's audio_debug(false) switches it off again, and
+// taking the signal while it is off is refused as an error.
+void QNAudioWindow::MainMix()
+{
+    if (Audio_Guard("Audio_EngineSetDebugMode")) Audio_CheckResult(ZBAL_EngineSetDebugMode(1));
+    const AudioDebugSignal signal = Audio_EngineAcquireDebugSignal();
+    const double margin = sampleMax - sampleMin > 0.000001 ? (sampleMax - sampleMin) / 2 : 0.5;
+    if (Plot_Begin("##MainMix", ImVec2(-1, 200), 0, double(signal.frames), sampleMin - margin, sampleMax + margin, DarkPlot())) {
+        for (int32_t c = 0; signal.samples != nullptr && c < signal.channels; ++c) {
+            ChannelSamples samples{&signal, c, this};
+            Plot_LineGetter(ChannelLabel(c), ChannelSample, &samples, signal.frames, Plot_SeriesColour(c));
+        }
+        Plot_End(nullptr, nullptr);
+    }
+    if (signal.samples != nullptr) Audio_EngineReleaseDebugSignal();
+}
+
+void QNAudioWindow::Sources()
+{
+    int32_t count = 0;
+    AudioSourceDebugInfo* sources = Audio_EngineGetDebugInfo(&count);
+    ImVec4 colour;
+    for (int32_t i = 0; i < count; ++i) {
+        if (SourceRowColour(sources[i].state, &colour)) SourceRow(sources[i], colour);
+    }
+    MemoryManager_Free(sources);
+}
+
 void QNAudioWindow::Draw()
 {
     ImGui::SetNextWindowPos(ImVec2(20, 40), ImGuiCond_Once);
     ImGui::SetNextWindowSize(ImVec2(520, 400), ImGuiCond_Once);
     if (ImGui::Begin("Audio", &open) && ImGui::BeginChild("##Audio", ImVec2(0, 0))) {
-        if (ImGui::CollapsingHeader("Main Mix", ImGuiTreeNodeFlags_DefaultOpen) &&
-            Plot_Begin("##MainMix", ImVec2(-1, 200), 0, 1, -0.5, 0.5, DarkPlot()))
-            Plot_End(nullptr, nullptr);
+        if (ImGui::CollapsingHeader("Main Mix", ImGuiTreeNodeFlags_DefaultOpen)) MainMix();
         if (ImGui::BeginTable("Sources", 8, 0)) {
             for (const auto& [label, width] : {std::pair{"source", 45}, {"buffer", 45}, {"syncSource", 70}, {"numQueued", 65}, {"gain", 40}, {"name", 100}, {"pos", 80}})
                 ImGui::TableSetupColumn(label, ImGuiTableColumnFlags_WidthFixed, float(width));
             ImGui::TableHeadersRow();
+            Sources();
             ImGui::EndTable();
         }
     }

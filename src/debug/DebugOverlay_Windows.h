@@ -2,6 +2,7 @@
 // menu and of drawing.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <imgui.h>
 
@@ -80,6 +81,13 @@ class QNAudioWindow : public QNDebugWindowBase {
 public:
     QNAudioWindow();
     void Draw() override;
+    // The range of every sample shown so far: the plot's scale only widens.
+    double sampleMin = DBL_MAX;
+    double sampleMax = DBL_MIN;
+
+private:
+    void MainMix();
+    void Sources();
 };
 
 inline constexpr int32_t kHistoryLength = 1000;

@@ -22,6 +22,7 @@
 #include "code/Code_Main.h"
 #include "code/Code_Function.h"
 #include "code/ObjectKinds.h"
+#include "debug/DebugViews.h"
 #include "function/Function_Data_Structures.h"
 #include "function/Function_Resource.h"
 #include "function/Function_Time.h"
@@ -276,9 +277,9 @@ bool Ref_IsValid(int32_t type, int32_t index)
     case REFTYPE_SURFACE: return index < Surface_SlotCount();
     case REFTYPE_PARTICLE_SYSTEM_INSTANCE: return index < ParticleSystem_TableSize();
     case REFTYPE_PARTICLE_TYPE: return index < ParticleType_Count();
-    // A table not built yet holds nothing: only the negative indexes pass
-    // its index-below test.
-    case 0x4000002: return index < 0;
+    // Debug references are never released: every index below their number
+    // names one.
+    case REFTYPE_DBGREF: return index < 0 || DebugRef_Get(index) != nullptr;
     default: return true;
     }
 }

@@ -40,6 +40,10 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (type == 1) Timing_SetFPS(&g_GameTiming, 1000000 / value);
 }
 
+// There is no native window message queue to post to: the call is accepted
+// and does nothing.
+void F_WindowPostMessage(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
 const BuiltinRow kMiscBuiltins[] = {
     {"event_inherited", F_EventInherited, 0},
     {"event_perform", F_EventPerform, 2},
@@ -51,7 +55,7 @@ const BuiltinRow kMiscBuiltins[] = {
     {"external_free", F_ExternalFree, 1},
     {"window_handle", F_WindowHandle, 0},
     {"window_device", F_WindowDevice, 0},
-    {"window_post_message", kTodo, 1},
+    {"window_post_message", F_WindowPostMessage, 1},
     {"show_debug_message", F_ShowDebugMessage, -1},
     {"show_debug_message_ext", F_ShowDebugMessageExt, 2},
     {"show_debug_overlay", F_ShowDebugOverlay, -1},

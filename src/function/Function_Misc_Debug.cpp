@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Text_UTF8.h"
+#include "buffer/Buffer_Table.h"
 #include "buffer/Buffer_Vertex.h"
 #include "code/Code_Args.h"
 #include "code/Code_Array.h"
@@ -23,7 +24,9 @@
 #include "code/vm/VM_Handlers.h"
 #include "platform/Debug_Memory.h"
 #include "function/Function_Data_Structures.h"
+#include "font/Font_Main.h"
 #include "function/Function_Time.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Window.h"
 #include "motion/Motion_Grid.h"
 #include "object/Instance.h"
@@ -34,6 +37,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "room/Room_Main.h"
+#include "sound/Audio_Main.h"
 #include "sprite/Sprite_Main.h"
 
 DebugSwitches g_DebugSwitches;
@@ -105,13 +109,6 @@ struct TableCount {
     int32_t (*count)(int32_t* lastLive, int32_t* size);
 };
 
-int32_t NoTable(int32_t* lastLive, int32_t* size)
-{
-    *lastLive = -1;
-    *size = 0;
-    return 0;
-}
-
 int32_t VertexBufferCounts(int32_t* lastLive, int32_t* size) { return VertexBuffer_GetCounts(lastLive, size); }
 
 int32_t LiveSprites() { return Sprite_CountExisting(); }
@@ -123,13 +120,10 @@ int32_t LiveRooms()
     return int32_t(rooms.size());
 }
 
-int32_t ZeroCount() { return 0; }
-
 void ResourceCounts(const EventRequest& request)
 {
     const bool quiet = request.argc == 2 && Arg_GetBool(request.args, 1);
     if (!quiet) g_DebugConsole.Output("Resource Counts\n");
-    // Buffers and audio emitters have no tables yet: they report empty ones.
     static const TableCount kTables[] = {
         {"list", "DS Lists: %d (Max Index %d Allocated Size %d)\n", DsList_CountLive},
         {"map", "DS Maps: %d (Max Index %d Allocated Size %d)\n", DsMap_CountLive},
@@ -138,9 +132,9 @@ void ResourceCounts(const EventRequest& request)
         {"priority", "DS Priority: %d (Max Index %d Allocated Size %d)\n", DsPriority_CountLive},
         {"stack", "DS Stacks: %d (Max Index %d Allocated Size %d)\n", DsStack_CountLive},
         {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", MPGrid_GetStats},
-        {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", NoTable},
+        {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", Buffer_CountLive},
         {"vertexBuffer", "VertexBuffers : %d (Max Index %d Allocated Size %d)\n", VertexBufferCounts},
-        {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", NoTable},
+        {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", Audio_EngineGetNumEmitters},
         {"partSystem", "Particle Systems : %d (Max Index %d Allocated Size %d)\n", ParticleSystem_Stats},
         {"partType", "Particle Types : %d (Max Index %d Allocated Size %d)\n", ParticleType_Stats},
     };
@@ -162,9 +156,9 @@ void ResourceCounts(const EventRequest& request)
         const char* line;
         int32_t (*count)();
     } plain[] = {
-        {"surfaceCount", "Surfaces: %d\n", ZeroCount},          {"partEmitterCount", "Particle Emitters: %d\n", ParticleEmitter_LiveCount},
+        {"surfaceCount", "Surfaces: %d\n", Surface_Count},          {"partEmitterCount", "Particle Emitters: %d\n", ParticleEmitter_LiveCount},
         {"timeSourceCount", "Time Sources: %d\n", TimeSource_Count}, {"spriteCount", "Sprites: %d\n", LiveSprites},
-        {"pathCount", "Paths: %d\n", Path_CountLive},         {"fontCount", "Fonts: %d\n", ZeroCount},
+        {"pathCount", "Paths: %d\n", Path_CountLive},         {"fontCount", "Fonts: %d\n", Font_CountExisting},
         {"roomCount", "Rooms: %d\n", LiveRooms},           {"timelineCount", "Timelines: %d\n", TimeLine_CountExisting},
     };
     for (const auto& row : plain) {

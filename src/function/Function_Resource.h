@@ -5,8 +5,7 @@
 // Asset type codes (stored in asset references and tag keys): 0 object,
 // 1 sprite, 2 sound, 3 room, 4 path, 5 script, 6 font, 7 time line,
 // 8 shader, 9 sequence, 10 animation curve, 11 particle system, 12 tile map
-// (references only), 13 tile set. A table that is not built yet holds no
-// assets: it finds no name and names no index.
+// (references only), 13 tile set.
 #pragma once
 
 #include <cstdint>

@@ -16,10 +16,6 @@
 #include "object/Object_Lists.h"
 #include "sprite/Sprite_Main.h"
 
-// Rows whose family is not built yet raise "<name>: not implemented", so
-// the table's order (and with it every built-in index) is fixed already.
-inline constexpr BuiltinHandler kTodo = F_NotImplemented;
-
 // The target that names no instance; an instance ref to nothing carries it
 // as its id.
 inline constexpr int32_t kNoone = TARGET_NOONE;

@@ -1,5 +1,7 @@
 #include "function/Function_Wallpaper.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "code/Code_Args.h"
@@ -82,46 +84,64 @@ bool IsText(const RValue* value, const char* text)
     return value != nullptr && Value_Kind(value) == VALUE_STRING && std::strcmp(Value_GetStringText(value), text) == 0;
 }
 
-void BuildValues(ZBObjectBase* values, RValue* descriptions);
+bool BuildValues(ZBObjectBase* values, RValue* descriptions);
 
-void SetSetting(ZBObjectBase* values, const char* name, const RValue* value)
+// A fault in one description is reported as a runtime error that does not
+// unwind, so the definition as a whole then fails with its own error.
+bool DefinitionFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool DefinitionFault(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_Report(text, false, true);
+    return false;
+}
+
+bool SetSetting(ZBObjectBase* values, const char* name, const RValue* value)
 {
     switch (Value_Kind(value)) {
-    case VALUE_REAL: values->SetMemberReal(name, value->real, VALUE_FLAGS_ALL); break;
-    case VALUE_BOOL: values->SetMemberReal(name, value->real != 0 ? 1 : 0, VALUE_FLAGS_ALL); break;
-    case VALUE_STRING: values->SetMemberString(name, Value_GetStringText(value), VALUE_FLAGS_ALL); break;
-    case VALUE_INT32: values->SetMemberInt(name, value->i32, VALUE_FLAGS_ALL); break;
-    case VALUE_INT64: values->SetMemberInt64(name, value->i64, VALUE_FLAGS_ALL); break;
+    case VALUE_REAL: values->SetMemberReal(name, value->real, VALUE_FLAGS_ALL); return true;
+    case VALUE_BOOL: values->SetMemberReal(name, value->real != 0 ? 1 : 0, VALUE_FLAGS_ALL); return true;
+    case VALUE_STRING: values->SetMemberString(name, Value_GetStringText(value), VALUE_FLAGS_ALL); return true;
+    case VALUE_INT32: values->SetMemberInt(name, value->i32, VALUE_FLAGS_ALL); return true;
+    case VALUE_INT64: values->SetMemberInt64(name, value->i64, VALUE_FLAGS_ALL); return true;
     default:
-        RaiseScriptError("Error in LiveWallpaper config definition. Unsupported value of property '%s' of kind '%i'.", name, int(Value_Kind(value)));
+        return DefinitionFault("Error in LiveWallpaper config definition. Unsupported value of property '%s' of kind '%i'.", name, int(Value_Kind(value)));
     }
 }
 
-void AddDescription(ZBObjectBase* values, RValue* element)
+bool AddDescription(ZBObjectBase* values, RValue* element)
 {
-    if (!Value_IsStruct(element)) RaiseScriptError("Error in LiveWallpaper config definition. Array members should be objects.");
+    if (!Value_IsStruct(element)) return DefinitionFault("Error in LiveWallpaper config definition. Array members should be objects.");
     ZBObjectBase* description = element->obj;
     const RValue* name = Property(description, "name");
     const RValue* value = Property(description, "value");
     RValue* children = const_cast<RValue*>(Property(description, "children"));
     const char* memberName = name != nullptr && Value_Kind(name) == VALUE_STRING ? Value_GetStringText(name) : nullptr;
     if (IsText(Property(description, "type"), "section") && children != nullptr) {
-        if (Value_Kind(children) != VALUE_ARRAY) RaiseScriptError("Error in LiveWallpaper config definition. Expected array in children property in section.");
+        if (Value_Kind(children) != VALUE_ARRAY)
+            return DefinitionFault("Error in LiveWallpaper config definition. Expected array in children property in section.");
         RValue section;
         ZBObjectBase* inner = NewStruct(&section);
         GCRootGuard guard(inner);
-        BuildValues(inner, children);
-        if (memberName != nullptr) values->SetMemberObject(memberName, inner, VALUE_FLAGS_ALL);
+        const bool built = BuildValues(inner, children);
+        if (built && memberName != nullptr) values->SetMemberObject(memberName, inner, VALUE_FLAGS_ALL);
         Value_Free(&section);
-        return;
+        return built;
     }
-    if (memberName != nullptr && value != nullptr) SetSetting(values, memberName, value);
+    return memberName == nullptr || value == nullptr || SetSetting(values, memberName, value);
 }
 
-void BuildValues(ZBObjectBase* values, RValue* descriptions)
+bool BuildValues(ZBObjectBase* values, RValue* descriptions)
 {
     const int32_t count = Array_GetLength(descriptions);
-    for (int32_t i = 0; i < count; ++i) AddDescription(values, Array_ElementForRead(descriptions, i));
+    for (int32_t i = 0; i < count; ++i) {
+        if (!AddDescription(values, Array_ElementForRead(descriptions, i))) return false;
+    }
+    return true;
 }
 
 void SendText(const char* text)
@@ -147,11 +167,14 @@ void ApplyUpdate(const Holder& holder, const RValue* update, int32_t event)
 
 void F_WallpaperSetConfig(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (Value_Kind(&args[0]) != VALUE_ARRAY) RaiseScriptError("Error in LiveWallpaper config definition. Expected array.");
+    if (Value_Kind(&args[0]) != VALUE_ARRAY) return RaiseScriptError("Error in LiveWallpaper config definition. Expected array.");
     RValue values;
     ZBObjectBase* object = NewStruct(&values);
     GCRootGuard guard(object);
-    BuildValues(object, &args[0]);
+    if (!BuildValues(object, &args[0])) {
+        Value_Free(&values);
+        return RaiseScriptError("Error parsing LiveWallpaper initial config.");
+    }
     RValue message;
     {
         GCRootGuard messageGuard(TypedStruct(&message, "config_definition", &args[0]));

@@ -299,6 +299,8 @@ bool Surface_Exists(int32_t id) { return Table().Find(id) != nullptr; }
 
 int32_t Surface_SlotCount() { return s_nextId; }
 
+int32_t Surface_Count() { return Table().Count(); }
+
 Surface* Surface_Get(int32_t id) { return Table().Find(id); }
 
 int32_t Surface_GetWidth(int32_t id)

@@ -40,6 +40,8 @@ void Surface_FreeAll();
 bool Surface_Exists(int32_t id);
 // The ids handed out so far: every id below it names a slot, live or freed.
 int32_t Surface_SlotCount();
+// The entries of the surface table: the surfaces that exist.
+int32_t Surface_Count();
 Surface* Surface_Get(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);

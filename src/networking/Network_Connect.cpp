@@ -3,6 +3,7 @@
 // that both ends speak the packet format; they prove nothing about who the
 // peer is.
 #include <cstring>
+#include <stdexcept>
 
 #include "networking/Network_Server.h"
 #include "networking/Network_Table.h"
@@ -28,8 +29,10 @@ int32_t zbSocket::ConnectWrap(const char* text, int32_t port, bool handshake)
 {
     const bool webSocket = Socket_IsWebSocket(m_type);
     if (webSocket) {
-        WebSocketUrl* url = WebSocketUrl_Parse(text, m_type == eSocketType_wss);
-        if (url == nullptr) {
+        WebSocketUrl* url = nullptr;
+        try {
+            url = WebSocketUrl_Parse(text, m_type == eSocketType_wss);
+        } catch (const std::runtime_error&) {
             g_DebugConsole.Output("Unable to parse WebSocket URL '%s'\n", text);
             return -1;
         }

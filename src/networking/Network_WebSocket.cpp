@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "base/Base64.h"
 #include "base/Digest.h"
@@ -30,7 +32,10 @@ const char* SchemeEnd(const char* text)
 
 } // namespace
 
-WebSocketUrl* WebSocketUrl_Parse(const char* text, bool secureByDefault)
+namespace {
+
+// Null when the text is no URL.
+WebSocketUrl* ParseUrl(const char* text, bool secureByDefault)
 {
     bool secure = secureByDefault;
     const char* host = text;
@@ -76,6 +81,15 @@ WebSocketUrl* WebSocketUrl_Parse(const char* text, bool secureByDefault)
     std::memcpy(url->host, host, hostLength);
     url->host[hostLength] = '\0';
     url->path = *rest == '\0' ? CopyText("/", 1) : CopyText(rest, std::strlen(rest));
+    return url;
+}
+
+} // namespace
+
+WebSocketUrl* WebSocketUrl_Parse(const char* text, bool secureByDefault)
+{
+    WebSocketUrl* url = ParseUrl(text, secureByDefault);
+    if (url == nullptr) throw std::runtime_error("Invalid WebSocket URL '" + std::string(text) + "'");
     return url;
 }
 

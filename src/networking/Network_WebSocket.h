@@ -17,8 +17,8 @@ struct WebSocketUrl {
 };
 
 // A new URL: "ws://" or "wss://", or no scheme (secure when asked), a host
-// or "[IPv6]", an optional ":port" and a path; null when the text is no
-// such URL.
+// or "[IPv6]", an optional ":port" and a path. Text that is no such URL
+// throws std::runtime_error "Invalid WebSocket URL '<text>'".
 WebSocketUrl* WebSocketUrl_Parse(const char* text, bool secureByDefault);
 void WebSocketUrl_Free(WebSocketUrl* url);
 WebSocketUrl* WebSocketUrl_Copy(const WebSocketUrl* url);

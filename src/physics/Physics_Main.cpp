@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/MathConstants.h"
 #include "code/Code_Error.h"
@@ -40,9 +41,16 @@ const char* ObjectNameOf(const CInstance* instance) { return Object_GetName(inst
 
 void Wake(qnphys::Body* body) { body->Wake(); }
 
+// The working list holds one partner per pair of the collision-event set.
 std::vector<int32_t> PartnersOf(int32_t object)
 {
-    std::vector<int32_t> partners = ColPairs_PartnersOf(object);
+    std::vector<int32_t> partners;
+    try {
+        partners = ColPairs_PartnersOf(object);
+    } catch (const std::bad_alloc&) {
+        RaiseScriptError("Unable to allocate collision set of size %d\n", ColPairs_Count());
+        return {};
+    }
     std::erase(partners, -1);
     return partners;
 }

@@ -27,8 +27,8 @@
 
 namespace {
 
-// A family's registration routine; each family joins its group's row as it
-// is built, and a group whose families are not built yet only prints its line.
+// A family's registration routine; a group prints its line, then registers
+// its families in the row's order (unused places of the row stay null).
 using RegisterFamily = void (*)();
 
 struct BuiltinGroup {

@@ -5,6 +5,7 @@
 
 #include "buffer/IBuffer.h"
 #include "code/Code_Error.h"
+#include "code/Code_Main.h"
 #include "code/Code_VariableAccess.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
@@ -443,21 +444,135 @@ void OnPrefs(const RollbackEvent* event, ZBObjectBase* param)
     param->SetMemberReal("player_id", player, VALUE_FLAGS_ALL);
 }
 
-bool QNSessionListener::OnEvent(RollbackEvent* event)
+// A text of the event record from `offset` bytes into its payload, cut at
+// the record's end when its terminator is missing.
+std::string EventText(const RollbackEvent* event, size_t offset)
 {
-    ZBObjectBase* param = Rollback_NewStruct();
-    GC_PushRoot(param);
+    const char* text = reinterpret_cast<const char*>(event->raw) + offset;
+    return std::string(text, strnlen(text, sizeof event->raw - offset));
+}
+
+void SetPlayerId(ZBObjectBase* param, int32_t player) { param->SetMemberReal("player_id", player, VALUE_FLAGS_ALL); }
+
+void OnDisconnected(int32_t player)
+{
+    g_DebugConsole.Output("Disconnected from player %u.\n", uint32_t(player));
+    auto& instances = g_RollbackGame.playerInstances;
+    if (const auto found = instances.find(player); found != instances.end()) {
+        if (found->second != -1) Instance_Destroy(nullptr, nullptr, found->second, true);
+        instances.erase(player);
+    }
+    Rollback_SetPlayerStatus(player, "DISCONNECTED");
+}
+
+void OnPlayerInfo(const RollbackEvent* event)
+{
+    RollbackGame& game = g_RollbackGame;
+    const int32_t player = event->words[0], count = event->words[1], startFrame = event->words[2];
+    g_DebugConsole.Output("Server says you are player %d of total %d players.\n", player, count);
+    Random_SetSeed(uint32_t(game.randomSeed));
+    game.currentFrame = 0;
+    if (startFrame >= 0) {
+        game.lateJoin = true;
+        game.currentFrame = uint64_t(startFrame);
+    }
+    game.localPlayerId = player;
+    game.playerCount = count;
+    game.playerInfoKnown = true;
+    RollbackSession_SetFrameDelay(game.frameDelay);
+    RollbackSession_SetExtraLatency(game.extraLatency);
+    if (game.usePlayerPrefs && game.defaultPrefs.valid != 0) RollbackSession_SetPlayerPrefs(game.defaultPrefs.data, uint32_t(game.defaultPrefs.length));
+    Rollback_ResizeInputBuffers(count);
+}
+
+// The session is over: its text is shown and the game resets at the next
+// frame, as rollback_leave_game does.
+void OnSessionEnded(const char* format, const std::string& text, bool leave)
+{
+    g_DebugConsole.Output(format, text.c_str());
+    Rollback_Notify(text.c_str());
+    if (leave) Rollback_SetManagedMode(false);
+    Rollback_RequestReset();
+}
+
+void OnPlayerJoined(int32_t player)
+{
+    g_DebugConsole.Output("Player %d joined the game.\n", player);
+    if (CLayer* layer = PlayerLayer()) Rollback_CreatePlayerObject(layer, player);
+}
+
+// Codes 1003 and 1005 run no rollback event; the rest (unknown codes too)
+// leave `param` as the event's struct.
+bool HandleEvent(const RollbackEvent* event, ZBObjectBase* param)
+{
+    const int32_t player = event->words[0];
     switch (event->code) {
+    case ROLLBACK_EVENT_CONNECTED:
+        g_DebugConsole.Output("Connected to player %d.\n", player);
+        g_RollbackGame.playerInstances[player] = -1;
+        SetPlayerId(param, player);
+        break;
+    case ROLLBACK_EVENT_SYNCHRONIZING: {
+        const int32_t count = event->words[1], total = event->words[2];
+        if (count == 1) g_DebugConsole.Output("Synchronizing with player %d, progress: %d%%\n", player, total != 0 ? 100 * count / total : 0);
+        SetPlayerId(param, player);
+        param->SetMemberReal("count", count, VALUE_FLAGS_ALL);
+        param->SetMemberReal("total", total, VALUE_FLAGS_ALL);
+        break;
+    }
+    case ROLLBACK_EVENT_SYNCHRONIZED:
+        g_DebugConsole.Output("Synchronized with player %d.\n", player);
+        SetPlayerId(param, player);
+        break;
     case ROLLBACK_EVENT_RUNNING:
         g_DebugConsole.Output("Game is running! You are player %u.\n", uint32_t(g_RollbackGame.localPlayerId));
         OnGameRunning();
-        GC_PopRoot();
-        return true;
+        return false;
+    case ROLLBACK_EVENT_DISCONNECTED:
+        OnDisconnected(player);
+        SetPlayerId(param, player);
+        break;
+    case ROLLBACK_EVENT_TIMESYNC:
+        g_RollbackGame.waitUntil = Timing_GetTime() + int64_t(double(event->words[0]) * 1000000.0 / Timing_GetFPS(&g_GameTiming));
+        return false;
+    case ROLLBACK_EVENT_INTERRUPTED:
+        g_DebugConsole.Output("Connection to player %u interrupted, timeout: %d\n", uint32_t(player), event->words[1]);
+        Rollback_SetPlayerStatus(player, "INTERRUPTED");
+        SetPlayerId(param, player);
+        param->SetMemberReal("timeout", event->words[1], VALUE_FLAGS_ALL);
+        break;
+    case ROLLBACK_EVENT_RESUMED:
+        g_DebugConsole.Output("Connection to player %u resumed.\n", uint32_t(player));
+        Rollback_SetPlayerStatus(player, "RESUMED");
+        SetPlayerId(param, player);
+        break;
+    case ROLLBACK_EVENT_GAME_FULL: g_DebugConsole.Output("Game is full!\n"); break;
+    case ROLLBACK_EVENT_PLAYER_INFO:
+        OnPlayerInfo(event);
+        SetPlayerId(param, player);
+        param->SetMemberReal("num_players", event->words[1], VALUE_FLAGS_ALL);
+        break;
+    case ROLLBACK_EVENT_VERSION_UNSUPPORTED: g_DebugConsole.Output("Client version unsupported\n"); break;
+    case ROLLBACK_EVENT_PROTOCOL_UNSUPPORTED: OnSessionEnded("Unsupported protocol version. Error: %s\n", EventText(event, 1), false); break;
+    case ROLLBACK_EVENT_GAME_ENDED: OnSessionEnded("The game has ended. Error: %s\n", EventText(event, 0), true); break;
     case ROLLBACK_EVENT_CHAT: OnChat(event, param); break;
     case ROLLBACK_EVENT_PLAYER_PREFS: OnPrefs(event, param); break;
-    default: break; // the codes of a networked peer, which no backend here raises
+    case ROLLBACK_EVENT_LATENCY_TOO_HIGH: g_DebugConsole.Output("Latency too high, not allowed to join game.\n"); break;
+    case ROLLBACK_EVENT_PLAYER_JOINED: OnPlayerJoined(player); break;
+    default: break;
     }
-    GC_PopRoot();
+    return true;
+}
+
+bool QNSessionListener::OnEvent(RollbackEvent* event)
+{
+    ZBObjectBase* param = Rollback_NewStruct();
+    bool runsEvent;
+    {
+        GCRootGuard guard(param);
+        runsEvent = HandleEvent(event, param);
+    }
+    if (!runsEvent) return true;
     g_RollbackGame.eventId = event->code;
     SetEventParam(param);
     PerformEvent_All(EVENT_OTHER, ROLLBACK_EVENT_SESSION);
@@ -531,6 +646,11 @@ void Rollback_RequestReset()
 
 void Rollback_Notify(const char*) {}
 
+void Rollback_SetPlayerStatus(int32_t player, const char* status)
+{
+    if (const auto found = g_RollbackGame.playerInfos.find(player); found != g_RollbackGame.playerInfos.end()) found->second.status = status;
+}
+
 void Rollback_SetManagedMode(bool on)
 {
     g_RollbackSessionActive = on;
@@ -575,6 +695,7 @@ void Rollback_AddPlayerInfo(int32_t player, bool guest)
     RollbackPlayerInfo& info = g_RollbackGame.playerInfos[player];
     info.name = "player " + std::to_string(player);
     info.avatarUrl.clear();
+    info.status = "JOINED";
     info.guest = guest;
     info.userId.clear();
     info.avatarSprite = Sprite_CreateNew(nullptr, false);

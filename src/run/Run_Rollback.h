@@ -32,6 +32,8 @@ struct RollbackPlayerInfo {
     std::string name;
     std::string avatarUrl;
     int32_t avatarSprite = -1;
+    // "JOINED" when made, then "DISCONNECTED", "INTERRUPTED" or "RESUMED".
+    std::string status;
     bool guest = false;
     std::string userId;
 };
@@ -84,6 +86,8 @@ bool Rollback_SyncAndAdvance();
 void Rollback_RequestReset();
 // The user notification hook: nothing is shown.
 void Rollback_Notify(const char* text);
+// The player's status text, when its info exists.
+void Rollback_SetPlayerStatus(int32_t player, const char* status);
 // Managed mode: the instances' managed rules and the collision exclusion.
 void Rollback_SetManagedMode(bool on);
 

@@ -27,10 +27,6 @@ int32_t Param_GetCount();
 const char* Param_GetString(int32_t n);
 
 // ---- the start-up and shutdown of one turn ------------------------------------
-//
-// The steps of subsystems that are not built yet (splash, effects,
-// extensions, sequences, the debugger link, the profiler) keep their place
-// and console lines and do nothing else.
 
 // The runtime's initialisation before the window: clock, shared runner
 // block, run state, time sources, the collector's switches, the frame

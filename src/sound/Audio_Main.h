@@ -15,8 +15,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zbal/AudioNoise.h"
+#include "zbal/ZBAL_Engine.h"
 #include "zbal/ZBAL_Platform.h"
 
 class ZBObjectBase;
@@ -73,8 +75,9 @@ void Audio_SoundResumeAll();
 bool Audio_SoundIsPlaying(int32_t id);
 bool Audio_SoundIsPaused(int32_t id);
 bool Audio_SoundExists(int32_t id);
-// "<undefined>" when the layer gives no name.
-std::string Audio_SoundGetName(int32_t id);
+// The layer's own text (it lives as long as the sound), "<undefined>" when
+// the layer gives no name.
+const char* Audio_SoundGetName(int32_t id);
 int32_t Audio_SoundGetType(int32_t id);
 int32_t Audio_SoundGetGroupId(int32_t id);
 float Audio_SoundGetDuration(int32_t id);
@@ -89,6 +92,9 @@ void Audio_SoundSetPlaybackPosition(int32_t id, float seconds);
 int32_t Audio_SoundGetIdFromVoice(int32_t voice);
 // -1 for a name no sound has; never reported.
 int32_t Audio_Find(const char* name);
+// Grows `ids` to the number of listed sounds (hidden slots are left out) and
+// fills it with their ids; leaves it as it was when blocked.
+void Audio_SoundList(std::vector<int32_t>& ids);
 bool Audio_LoopGetState(int32_t voice);
 void Audio_LoopSetState(int32_t voice, bool loop);
 double Audio_LoopGetStart(int32_t id);
@@ -147,6 +153,16 @@ uint32_t Audio_ListenerGetGlobalMask();
 void Audio_EngineSetNumVoices(int32_t count);
 void Audio_EngineSetFalloffModel(int32_t model);
 bool Audio_EngineIsAvailable();
+// The number of active emitters, with the highest used index and the
+// table's size (-1 and 0 when blocked).
+int32_t Audio_EngineGetNumEmitters(int32_t* lastIndex, int32_t* tableSize);
+// The main mix of the last period, interleaved, valid until the release; a
+// zeroed record when blocked or while the layer's debug mode is off.
+AudioDebugSignal Audio_EngineAcquireDebugSignal();
+void Audio_EngineReleaseDebugSignal();
+// One record per voice source, from the memory manager (the caller frees
+// it), with their number in `count`; null and 0 when blocked or refused.
+AudioSourceDebugInfo* Audio_EngineGetDebugInfo(int32_t* count);
 double Audio_DbToLin(double decibels);
 double Audio_LinToDb(double gain);
 

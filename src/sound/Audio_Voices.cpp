@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "platform/MemoryManager.h"
 #include "sound/Audio_Forward.h"
 #include "support/Support_Data_Structures.h"
 #include "zbal/AudioAsset.h"
@@ -72,7 +73,7 @@ bool Audio_SoundExists(int32_t id)
     return Audio_QueryFlag("Audio_SoundExists", [&](uint8_t* out) { return ZBAL_AudioExists(id, out); });
 }
 
-std::string Audio_SoundGetName(int32_t id)
+const char* Audio_SoundGetName(int32_t id)
 {
     const char* name = Audio_Query<const char*>("Audio_SoundGetName", nullptr, [&](const char** out) { return ZBAL_AudioGetName(id, out); });
     return name != nullptr ? name : kUndefinedName;
@@ -145,6 +146,14 @@ int32_t Audio_Find(const char* name)
     uint32_t id = uint32_t(-1);
     ZBAL_AudioFind(name, &id);
     return int32_t(id);
+}
+
+void Audio_SoundList(std::vector<int32_t>& ids)
+{
+    const int32_t count = Audio_Query<int32_t>("Audio_SoundList", 0, [](int32_t* out) { return ZBAL_AudioGetNumAssets(out); });
+    if (count <= 0) return;
+    if (ids.size() < size_t(count)) ids.resize(size_t(count), 0);
+    Audio_CheckResult(ZBAL_AudioGetAssetIds(ids.data()));
 }
 
 bool Audio_LoopGetState(int32_t voice)
@@ -387,6 +396,36 @@ void Audio_EngineSetFalloffModel(int32_t model)
 bool Audio_EngineIsAvailable()
 {
     return Audio_QueryFlag("Audio_EngineIsAvailable", [](uint8_t* out) { return ZBAL_EngineIsAvailable(out); });
+}
+
+int32_t Audio_EngineGetNumEmitters(int32_t* lastIndex, int32_t* tableSize)
+{
+    *lastIndex = -1;
+    *tableSize = 0;
+    return Audio_Query<int32_t>("Audio_EngineGetNumEmitters", 0, [&](int32_t* out) { return ZBAL_EngineGetNumEmitters(lastIndex, tableSize, out); });
+}
+
+AudioDebugSignal Audio_EngineAcquireDebugSignal()
+{
+    return Audio_Query<AudioDebugSignal>("Audio_EngineAcquireDebugSignal", AudioDebugSignal{}, [](AudioDebugSignal* out) { return ZBAL_EngineAcquireDebugSignal(out); });
+}
+
+void Audio_EngineReleaseDebugSignal()
+{
+    Audio_Act("Audio_EngineReleaseDebugSignal", [] { return ZBAL_EngineReleaseDebugSignal(); });
+}
+
+AudioSourceDebugInfo* Audio_EngineGetDebugInfo(int32_t* count)
+{
+    *count = Audio_Query<int32_t>("Audio_EngineGetDebugInfo", 0, [](int32_t* out) { return ZBAL_EngineGetNumSources(out); });
+    if (*count <= 0) return nullptr;
+    auto* records = static_cast<AudioSourceDebugInfo*>(MemoryManager_AllocArray(size_t(*count), sizeof(AudioSourceDebugInfo)));
+    if (Audio_CheckResult(ZBAL_EngineGetDebugInfo(records)) != ZBAL_OK) {
+        MemoryManager_Free(records);
+        *count = 0;
+        return nullptr;
+    }
+    return records;
 }
 
 double Audio_DbToLin(double decibels)

@@ -40,6 +40,7 @@ constexpr int32_t kMaxMaskDepth = 255;
 // The gradient square -16384..16384 maps to 0..1.
 constexpr float kGradientScale = 1.0f / 32768.0f;
 constexpr const char* kTooManyVerts = "SWF/Vector subshape has too many verts!!\n";
+constexpr const char* kTooManyAaVerts = "SWF/Vector subshape has too many aa verts!!\n";
 
 RenderStateManager& RSM() { return g_RenderStateManager; }
 
@@ -376,6 +377,15 @@ struct ShapeDraw {
     ShapeTexture texture;
 };
 
+// A mesh part drawn with more fringe vectors than the working tables hold
+// is left out like one of too many points.
+bool FringeFits(const ShapeDraw& d, int32_t vectors)
+{
+    if (!d.fringe || vectors <= kMaxPoints) return true;
+    g_DebugConsole.Output("%s", kTooManyAaVerts);
+    return false;
+}
+
 // The fringe vectors a part is drawn with: none without fringe. They are
 // as many as the points (the reader's rule), so the points' bound holds
 // them too.
@@ -428,7 +438,7 @@ int32_t DrawFillImmediate(const ShapeDraw& d, const VectorFill& fill, const Vect
 bool PlaceMesh(const ShapeDraw& d, const VectorPoint* points, int32_t n, const VectorPoint* vectors, int32_t vectorCount,
                const VectorPoint** placedVectors)
 {
-    if (!ShapeFits(n)) return false;
+    if (!ShapeFits(n) || !FringeFits(d, vectorCount)) return false;
     *placedVectors = FringeVectors(d, vectors, vectorCount);
     Scratch& t = Tables();
     PlacePoints(points, *placedVectors, n, d.fringeWidth, t.points, t.fringePoints, [&](VectorPoint p) { return Transform(d.matrix, p); },
@@ -479,7 +489,7 @@ void BuildSubshape(const ShapeDraw& d, BlockSink& sink, const VectorStyleGroup& 
     Scratch& t = Tables();
     const auto same = [](VectorPoint p) { return p; };
     const bool hasFill = s.fillStyle >= 0 && s.triangleCount > 0;
-    if (hasFill && !ShapeFits(s.pointCount)) return;
+    if (hasFill && (!ShapeFits(s.pointCount) || !FringeFits(d, s.fringeVectorCount))) return;
     const VectorFill* fill = hasFill && s.fillStyle < g.fillCount ? g.fills[s.fillStyle] : nullptr;
     const VectorPoint* vectors = FringeVectors(d, s.fringeVectors, s.fringeVectorCount);
     if (fill != nullptr) {
@@ -498,7 +508,9 @@ void BuildSubshape(const ShapeDraw& d, BlockSink& sink, const VectorStyleGroup& 
         }
         WritePart(sink, part);
     }
-    if (s.lineStyle < 0 || s.lineTriangleCount <= 0 || s.lineStyle >= g.lineCount || !ShapeFits(s.linePointCount)) return;
+    if (s.lineStyle < 0 || s.lineTriangleCount <= 0 || s.lineStyle >= g.lineCount || !ShapeFits(s.linePointCount) ||
+        !FringeFits(d, s.lineFringeVectorCount))
+        return;
     vectors = FringeVectors(d, s.lineFringeVectors, s.lineFringeVectorCount);
     MeshPart line{s.linePoints, nullptr, nullptr, nullptr, d.colours.Apply(g.lineColours[s.lineStyle]), nullptr, nullptr, d.texture.uv,
                   s.lineFringeEdges, s.lineFringeEdgeCount, s.lineTriangles, s.lineTriangleCount};

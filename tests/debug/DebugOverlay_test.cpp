@@ -3,10 +3,12 @@
 // overlay draws recorded instead of pixels.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <json-c/json.h>
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +27,12 @@
 #include "graphics_api/CaptureDevice.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "io/IO_Main.h"
+#include "kits/plot/Plot.h"
+#include "sound/Audio_Main.h"
 #include "uilayer/FlexPanel_Node.h"
+#include "zbal/ALsource.h"
+#include "zbal/AudioContext.h"
+#include "zbal/ZbalFixture.h"
 
 namespace {
 
@@ -239,6 +246,81 @@ TEST(OverlayNames, TextureGroupStatusesAndHiddenEngineGroups)
     for (const auto& s : statuses) EXPECT_STREQ(TextureGroupStatusText(s.status), s.text);
     for (const char* hidden : {"__ZB__fonts", "__zb__x", "__Zb__"}) EXPECT_TRUE(TextureGroupIsHidden(hidden)) << hidden;
     for (const char* shown : {"Default", "_ZB__x", "tg__ZB__"}) EXPECT_FALSE(TextureGroupIsHidden(shown)) << shown;
+}
+
+// How many vertices of the overlay's last frame carry each colour (alpha
+// left out: the overlay's opacity scales it).
+std::map<ImU32, int32_t> DrawnColours()
+{
+    std::map<ImU32, int32_t> colours;
+    ImGui::SetCurrentContext(g_DebugOverlay.context);
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int32_t l = 0; l < data->CmdListsCount; ++l) {
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) ++colours[v.col & 0x00FFFFFFu];
+    }
+    ImGui::SetCurrentContext(nullptr);
+    return colours;
+}
+
+ImU32 Rgb(int r, int g, int b) { return IM_COL32(r, g, b, 0); }
+
+// The height of what the Audio window's child laid out in the last frame:
+// every row of the table adds to it, drawn or clipped. ImGui measures it
+// at the next frame's Begin.
+float AudioContentHeight()
+{
+    for (ImGuiWindow* window : g_DebugOverlay.context->Windows) {
+        if (std::strncmp(window->Name, "Audio/##Audio", 13) == 0) return window->ContentSize.y;
+    }
+    return -1;
+}
+
+// The window switches the layer's debug mode on, plots each channel of the
+// mix, and lists only the sources that have played, each in its state's
+// colour (1 magenta, 5 red; the 126 initial ones have no row).
+TEST_F(OverlayTest, TheAudioWindowPlotsTheMixAndListsSourcesThatPlayedInTheirStatesColour)
+{
+    ALCdevice_struct* (*savedFactory)() = g_OutputDeviceFactory;
+    g_OutputDeviceFactory = [] { return static_cast<ALCdevice_struct*>(new zbaltest::ALCdevice_offline(0x10011, 48000)); };
+    Audio_Init();
+    AudioDebugSignal signal{};
+    EXPECT_EQ(ZBAL_EngineAcquireDebugSignal(&signal), ZBAL_INVALID_OPERATION) << "debug mode starts off";
+    auto* window = FindWindow<QNAudioWindow>("Audio");
+    ASSERT_NE(window, nullptr);
+    g_DebugOverlay.openMask = kOverlayShown | kOverlayAudio;
+    Frame();
+    ASSERT_EQ(ZBAL_EngineAcquireDebugSignal(&signal), ZBAL_OK) << "the window switched it on";
+    ZBAL_EngineReleaseDebugSignal();
+    std::vector<float> mixed(2 * 512);
+    MixDeviceBuffer(AudioContext::GetCurrent()->GetDevice(), mixed.data(), 512);
+    Frame();
+    std::map<ImU32, int32_t> colours = DrawnColours();
+    for (int32_t channel : {0, 1}) EXPECT_GE(colours[Plot_SeriesColour(channel) & 0x00FFFFFFu], 511) << "a line of 512 samples, channel " << channel;
+    EXPECT_EQ(colours[Plot_SeriesColour(2) & 0x00FFFFFFu], 0) << "two channels only";
+    EXPECT_EQ(window->sampleMin, 0.0) << "the silent mix widened the range";
+    EXPECT_EQ(colours[Rgb(255, 0, 255)], 0);
+    EXPECT_EQ(colours[Rgb(255, 0, 0)], 0);
+
+    // The table lies below the 240 lines of the display: lift the window.
+    ImGui::SetCurrentContext(g_DebugOverlay.context);
+    ImGui::SetWindowPos("Audio", ImVec2(20, -250));
+    ImGui::SetCurrentContext(nullptr);
+    Frame();
+    Frame();
+    const float idle = AudioContentHeight();
+    EXPECT_LT(idle, 400) << "128 sources, no row";
+    zbalSourcePlay(1);
+    zbalSourcePlay(2);
+    zbalSourceStop(2);
+    Frame();
+    Frame();
+    colours = DrawnColours();
+    EXPECT_GT(colours[Rgb(255, 0, 255)], 0) << "source 1 is pending";
+    EXPECT_GT(colours[Rgb(255, 0, 0)], 0) << "source 2 has stopped";
+    EXPECT_GT(AudioContentHeight(), idle);
+    EXPECT_LT(AudioContentHeight(), idle + 60) << "two rows";
+    Audio_Quit();
+    g_OutputDeviceFactory = savedFactory;
 }
 
 TEST_F(OverlayTest, TheTextureWindowShowsNoPageAndRestoresAutoload)

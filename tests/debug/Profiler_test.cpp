@@ -209,6 +209,8 @@ std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
+void NoBuiltinWork(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
 void SlowBuiltinFromTwoScriptsAndUnknownIds()
 {
     for (int32_t script : {100, 101}) {
@@ -229,7 +231,7 @@ void SlowBuiltinFromTwoScriptsAndUnknownIds()
 TEST_F(ProfileDump, OneLinePerSectionLargestFirstWithItsName)
 {
     std::filesystem::create_directories(folder);
-    if (g_BuiltinFunctionCount == 0) Function_Add("profiled_builtin", &F_NotImplemented, 0, false);
+    if (g_BuiltinFunctionCount == 0) Function_Add("profiled_builtin", &NoBuiltinWork, 0, false);
     const char* builtin = g_BuiltinFunctions[0].name;
     Profiler_Init(path.c_str(), 0);
     for (int frame = 0; frame < 2; ++frame) {

@@ -211,23 +211,26 @@ TEST(Registration, ThePlatformGroupAddsEachNameOnce)
     Function_Clear();
 }
 
-TEST(Registration, RowsOfFamiliesNotBuiltRaiseTheirName)
+TEST(Registration, WindowPostMessageTakesOneArgumentAndDoesNothing)
 {
     Function_Clear();
     Misc_InitFunctions();
-    for (const char* name : {"window_post_message"}) {
-        const int32_t index = Function_Find(name);
-        ASSERT_GE(index, 0) << name;
-        const std::string message = ScriptError_Capture([index] {
-            RValue result{};
-            result.kind = VALUE_UNDEFINED;
-            g_CurrentBuiltin = &g_BuiltinFunctions[index];
-            g_BuiltinFunctions[index].handler(result, nullptr, nullptr, 0, nullptr);
-        });
-        g_CurrentBuiltin = nullptr;
-        g_ErrorQuitting = false; // each report is shown as if it came first
-        EXPECT_NE(message.find(std::string(name) + ": not implemented"), std::string::npos) << message;
-    }
+    const int32_t index = Function_Find("window_post_message");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(g_BuiltinFunctions[index].argc, 1);
+    RValue result{};
+    result.kind = VALUE_UNDEFINED;
+    RValue message{};
+    message.kind = VALUE_REAL;
+    message.real = 16;
+    const std::string errors = ScriptError_Capture([&] {
+        g_CurrentBuiltin = &g_BuiltinFunctions[index];
+        g_BuiltinFunctions[index].handler(result, nullptr, nullptr, 1, &message);
+    });
+    g_CurrentBuiltin = nullptr;
+    g_ErrorQuitting = false;
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(result.kind, VALUE_UNDEFINED);
     Function_Clear();
 }
 

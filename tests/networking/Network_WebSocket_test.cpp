@@ -3,6 +3,7 @@
 // within the maximum message size.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,12 @@ TEST(WebSocketUrl, SchemesHostsPortsAndPaths)
     }
     for (const char* bad : {"http://h", "WS://h", "ws://", "ws://:80", "ws://h:", "ws://h:x", "ws://h:65536", "ws://h:99999999999",
                             "ws://[::1]x", "ws://[]/"}) {
-        WebSocketUrl* url = WebSocketUrl_Parse(bad, false);
-        EXPECT_EQ(url, nullptr) << bad;
-        WebSocketUrl_Free(url);
+        try {
+            WebSocketUrl_Free(WebSocketUrl_Parse(bad, false));
+            ADD_FAILURE() << bad << " was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Invalid WebSocket URL '" + std::string(bad) + "'");
+        }
     }
 }
 

@@ -52,6 +52,20 @@ TEST(DebugControlBuiltins, CreatorsQueriesAndFunctionHoldersAnswerAsScriptsSee)
     EXPECT_NE(message.find("results : [ -3,0,1,1,1,0,0,0,1,1,0,0,1," + id + ",1," + id + ",undefined ]"), std::string::npos) << message;
 }
 
+// A dbgref's text parses back while its index names an entry of the table
+// (entries are never released); past the last one it parses to -1.
+TEST(DebugControlBuiltins, ParsedDebugReferencesAreValidBelowTheTablesCount)
+{
+    const std::vector<Expr> values = {
+        Call("handle_parse", {Str("ref dbgref 0")}),
+        Call("handle_parse", {Str("ref dbgref 1")}),
+        Call("handle_parse", {Str("ref dbgref -3")}),
+    };
+    const ThrowingGame game = {kRefs + ThrowValues(values), {}, {}, {}, {}};
+    const std::string message = MessageOf(ReportOf(RunThrowingGame(game)));
+    EXPECT_NE(message.find("results : [ ref dbgref 0,ref dbgref -1,ref dbgref -3 ]"), std::string::npos) << message;
+}
+
 TEST(DebugControlBuiltins, BadTargetsAndReferencesRaiseTheirMessages)
 {
     const Expr map = Call("ds_map_create", {});

@@ -155,4 +155,20 @@ TEST(FontBuiltinsProgram, FailuresRaiseTheirOwnMessages)
               "font_get_sdf_spread() - font not found");
 }
 
+Expr Count(const char* key) { return Call("variable_struct_get", {Call("debug_event", {Str("ResourceCounts"), Bool(true)}), Str(key)}); }
+
+// The resource counts read the buffer, audio emitter, surface and font
+// tables: what exists, the highest live index and the table's slots.
+TEST(FontBuiltinsProgram, TheResourceCountsCountBuffersEmittersSurfacesAndFonts)
+{
+    const std::string code = Store("b0", Call("buffer_create", {Int(16), Int(0), Int(1)})) + Do(Call("buffer_create", {Int(16), Int(0), Int(1)})) +
+                             Do(Call("buffer_delete", {Global("b0")})) + Store("e0", Call("audio_emitter_create", {})) +
+                             Do(Call("audio_emitter_create", {})) + Do(Call("audio_emitter_create", {})) +
+                             Do(Call("audio_emitter_free", {Global("e0")})) + Do(Call("surface_create", {Int(8), Int(8)})) +
+                             Do(Call("font_add", {Str("DejaVuSans"), Int(12), Int(0), Int(0), Int(32), Int(127)})) +
+                             ThrowValues({Count("bufferCount"), Count("bufferMaxIndex"), Count("audioEmitterCount"), Count("audioEmitterMaxIndex"),
+                                          Count("audioEmitterArrayAllocatedSize"), Count("surfaceCount"), Count("fontCount")});
+    EXPECT_EQ(Message(code), "Unable to find a handler for exception { b0 : ref buffer 0, e0 : 0, results : [ 1,1,2,2,3,1,2 ] }\n");
+}
+
 } // namespace programs_fonts

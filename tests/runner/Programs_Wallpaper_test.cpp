@@ -195,19 +195,25 @@ TEST_F(ProgramsNetwork, WallpaperTalksToItsCompanion)
         << done.output;
 }
 
+// A description at fault is reported where it is met, and the definition
+// then fails as a whole; a definition that is no array fails at once.
 TEST_F(ProgramsNetwork, WallpaperConfigurationsAreChecked)
 {
+    const std::string parsing = "Error parsing LiveWallpaper initial config.";
     struct Case {
         const char* title;
         const char* definition;
+        std::string fault; // reported on the way, "" for none
         std::string message;
     };
     const Case cases[] = {
-        {"an array value", R"([{"name":"list","value":[1,2]}])", "Error in LiveWallpaper config definition. Unsupported value of property 'list' of kind '2'."},
+        {"an array value", R"([{"name":"list","value":[1,2]}])", "Error in LiveWallpaper config definition. Unsupported value of property 'list' of kind '2'.",
+         parsing},
         {"children that are no array", R"([{"type":"section","name":"s","children":5}])",
-         "Error in LiveWallpaper config definition. Expected array in children property in section."},
-        {"a member that is no struct", R"([3])", "Error in LiveWallpaper config definition. Array members should be objects."},
-        {"no array", R"({"name":"x"})", "Error in LiveWallpaper config definition. Expected array."},
+         "Error in LiveWallpaper config definition. Expected array in children property in section.", parsing},
+        {"a member that is no struct, in a section", R"([{"type":"section","name":"s","children":[3]}])",
+         "Error in LiveWallpaper config definition. Array members should be objects.", parsing},
+        {"no array", R"({"name":"x"})", "", "Error in LiveWallpaper config definition. Expected array."},
     };
     for (const Case& c : cases) {
         NetGame game;
@@ -220,6 +226,9 @@ TEST_F(ProgramsNetwork, WallpaperConfigurationsAreChecked)
         EXPECT_EQ(run.exitCode, 1) << c.title << "\n" << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, {"changed", "before {\"kept\":1.0}"})) << c.title << "\n" << run.output;
         EXPECT_EQ(run.output.find("after"), std::string::npos) << c.title << "\n" << run.output;
+        if (!c.fault.empty()) {
+            EXPECT_NE(run.output.find(c.fault), std::string::npos) << c.title << "\n" << run.output;
+        }
         EXPECT_NE(Errors("game").find("\"message\":\"" + c.message + "\""), std::string::npos) << c.title << "\n" << Errors("game");
     }
     // Outside a wallpaper the subscriptions change nothing (no hook), and

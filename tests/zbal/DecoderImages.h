@@ -1,11 +1,14 @@
 // The images the decoder tests read: WAV images from the engine's own WAV
 // writer and Ogg Vorbis images from tools/oggfile, written to files named
-// after the running test (tests of a folder run side by side).
+// after the running test (tests of a folder run side by side) in a folder
+// of the test process's own, removed with them when the process ends.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,10 +18,36 @@
 
 namespace zbaltest {
 
+class TestFileFolder {
+public:
+    TestFileFolder()
+    {
+        std::string pattern = ::testing::TempDir() + "zbal-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern + "/";
+    }
+    ~TestFileFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+    }
+    TestFileFolder(const TestFileFolder&) = delete;
+    TestFileFolder& operator=(const TestFileFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+inline const std::string& TestFilePath()
+{
+    static const TestFileFolder folder;
+    return folder.Path();
+}
+
 inline std::string WriteTestFile(const std::string& suffix, const std::vector<uint8_t>& bytes)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = ::testing::TempDir() + "zbal_" + test->test_suite_name() + "_" + test->name() + suffix;
+    const std::string path = TestFilePath() + test->test_suite_name() + "_" + test->name() + suffix;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;

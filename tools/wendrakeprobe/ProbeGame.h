@@ -5,8 +5,8 @@
 // 78 one 16 x 16 frame on a texture page of its own, half-second silent
 // sounds, particle systems 0 to 2 of one burst each, a 16 x 16 tile set
 // whose tile 1 is solid, fonts 0 and 1 of DejaVu Sans with Cyrillic), the
-// game's objects with stand-ins where the real ones are not built, and the
-// rooms given.
+// game's objects (a few replaced by stand-ins where a test asks, see
+// ProbeObjects), and the rooms given.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,8 @@
 
 namespace wendrakeprobe {
 
-// Object indices of the stand-ins and the probe beside the game's own.
+// Object indices the probe game fills in itself, and the probe's beside
+// the game's own.
 namespace standin {
 inline constexpr int32_t kSwordFly = 16; // a child of obj_cursed_sword, flying
 inline constexpr int32_t kEnemy = 27;    // a child of obj_enemy_parrent

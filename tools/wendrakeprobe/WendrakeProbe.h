@@ -1,7 +1,9 @@
 // wendrake_probe: the wendrake program whose module is the game's table
 // with probe entries after it, so the game's code keeps its indices. A probe
 // object follows a plan file (named by WENDRAKE_PROBE_PLAN) frame by frame;
-// stand-in objects take the place of game objects not built yet.
+// where a test holds a neighbour of the object it probes still, a stand-in
+// takes that object's place (a player the plan moves, a camera that only
+// holds what others read).
 //
 // The plan: one command a line, "<frame> <command> <arguments>", the frame
 // counted by the probe's End Step from 1; a target is an object index (its

@@ -18,20 +18,36 @@ enum RollbackResult : int32_t {
     ROLLBACK_PREFS_TOO_LONG = 14,
 };
 
-// Event codes the local backends raise.
+// Session event codes. The local backends raise 1003, 1013 and 1014; the
+// others come from a networked peer.
+inline constexpr int32_t ROLLBACK_EVENT_CONNECTED = 1000;
+inline constexpr int32_t ROLLBACK_EVENT_SYNCHRONIZING = 1001;
+inline constexpr int32_t ROLLBACK_EVENT_SYNCHRONIZED = 1002;
 inline constexpr int32_t ROLLBACK_EVENT_RUNNING = 1003;
+inline constexpr int32_t ROLLBACK_EVENT_DISCONNECTED = 1004;
+inline constexpr int32_t ROLLBACK_EVENT_TIMESYNC = 1005;
+inline constexpr int32_t ROLLBACK_EVENT_INTERRUPTED = 1006;
+inline constexpr int32_t ROLLBACK_EVENT_RESUMED = 1007;
+inline constexpr int32_t ROLLBACK_EVENT_GAME_FULL = 1008;
+inline constexpr int32_t ROLLBACK_EVENT_PLAYER_INFO = 1009;
+inline constexpr int32_t ROLLBACK_EVENT_VERSION_UNSUPPORTED = 1010;
+inline constexpr int32_t ROLLBACK_EVENT_PROTOCOL_UNSUPPORTED = 1011;
+inline constexpr int32_t ROLLBACK_EVENT_GAME_ENDED = 1012;
 inline constexpr int32_t ROLLBACK_EVENT_CHAT = 1013;
 inline constexpr int32_t ROLLBACK_EVENT_PLAYER_PREFS = 1014;
+inline constexpr int32_t ROLLBACK_EVENT_LATENCY_TOO_HIGH = 1015;
+inline constexpr int32_t ROLLBACK_EVENT_PLAYER_JOINED = 1016;
 
 inline constexpr int32_t ROLLBACK_CHAT_BYTES = 128;
 inline constexpr int32_t ROLLBACK_PREFS_BYTES = 800;
 
 // The record handed to SessionListener::OnEvent: the code, then a layout by
-// code. Codes other than chat and preferences come only from a networked
-// peer, which this engine does not have; their bytes stay in raw.
+// code: words for the codes that carry numbers (player first), a text from
+// byte 5 for 1011 and from byte 4 for 1012.
 struct RollbackEvent {
     int32_t code;
     union {
+        int32_t words[3];
         struct {
             int32_t player;
             int32_t target; // -1: everyone
