@@ -3,6 +3,7 @@
 // its rooms, shots and output, and once by the wendrake program. Two runs
 // of the recordings' first segment give identical pictures. On the way
 // the shadow of room 3's column catches the player, then P lifts the curse.
+// Two deaths in the first level's pit show the shatter and the death effect.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -157,6 +158,20 @@ TEST(RecordingPlayback, TwoRunsOfTheFirstSegmentGiveIdenticalPictures)
         EXPECT_EQ(a.width, b.width);
         EXPECT_TRUE(a.rgba == b.rgba) << shot.name << " differs between the runs";
     }
+}
+
+// Two deaths in room 0's spiked pit: before the checkpoint the level starts
+// over through "shatter", after it the death effect breaks the last picture
+// apart over the player put back at the checkpoint; the shots of each are
+// held against their references.
+TEST(RecordingPlayback, PitDeathsShowTheShatterAndTheDeathEffect)
+{
+    const Recording recording = playharness::Recording_FromTheRoom({"pit_deaths.txt"}, false);
+    TempFolder folder;
+    const playharness::Play play = playharness::Play_InProcess(folder, recording);
+    playharness::ExpectRestartsOf(play, recording, {kFirstLevel});
+    playharness::ExpectShotsMatchReferences(recording, play.shots);
+    playharness::ExpectCleanOutput(play.output);
 }
 
 // For designing a room, run on demand (--gtest_also_run_disabled_tests):
