@@ -3,8 +3,12 @@
 // its rooms, shots and output, and once by the wendrake program. Two runs
 // of the recordings' first segment give identical pictures. On the way
 // the shadow of room 3's column catches the player, then P lifts the curse.
+// Two deaths in the first level's pit show the shatter and the death effect;
+// the pause screen over room 0 shows the room once, dimmed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -157,6 +161,91 @@ TEST(RecordingPlayback, TwoRunsOfTheFirstSegmentGiveIdenticalPictures)
         EXPECT_EQ(a.width, b.width);
         EXPECT_TRUE(a.rgba == b.rgba) << shot.name << " differs between the runs";
     }
+}
+
+// Two deaths in room 0's spiked pit: before the checkpoint the level starts
+// over through "shatter", after it the death effect breaks the last picture
+// apart over the player put back at the checkpoint; the shots of each are
+// held against their references.
+TEST(RecordingPlayback, PitDeathsShowTheShatterAndTheDeathEffect)
+{
+    const Recording recording = playharness::Recording_FromTheRoom({"pit_deaths.txt"}, false);
+    TempFolder folder;
+    const playharness::Play play = playharness::Play_InProcess(folder, recording);
+    playharness::ExpectRestartsOf(play, recording, {kFirstLevel});
+    playharness::ExpectShotsMatchReferences(recording, play.shots);
+    playharness::ExpectCleanOutput(play.output);
+}
+
+// The pause menu's dimming: black at 0.7 over the view, so each colour
+// keeps 0.3 of itself.
+constexpr double kDimmedShare = 0.3;
+constexpr int kCell = 48;           // pixels a side of a compared region
+constexpr int kMenuBright = 100;    // no dimmed pixel of the room is brighter
+constexpr double kRegionSlack = 4;  // a camera still easing, a platform moving
+
+struct Regions {
+    int across = 0, down = 0;
+    std::vector<std::array<double, 3>> mean; // per region, its mean colour
+    std::vector<bool> bright;                // holds a pixel of the menu or the GUI
+};
+
+Regions Regions_Of(const Image& image)
+{
+    Regions regions;
+    regions.across = image.width / kCell, regions.down = image.height / kCell;
+    regions.mean.assign(size_t(regions.across * regions.down), {0, 0, 0});
+    regions.bright.assign(regions.mean.size(), false);
+    for (int y = 0; y < regions.down * kCell; ++y)
+        for (int x = 0; x < regions.across * kCell; ++x) {
+            const size_t at = size_t(y / kCell * regions.across + x / kCell);
+            const uint8_t* p = &image.rgba[size_t(y * image.width + x) * 4];
+            for (size_t c = 0; c < 3; ++c) regions.mean[at][c] += p[c] / double(kCell * kCell);
+            if (std::max({p[0], p[1], p[2]}) > kMenuBright) regions.bright[at] = true;
+        }
+    return regions;
+}
+
+// Next to a region of the menu's text its black outline reaches in.
+bool NearBright(const Regions& regions, int rx, int ry)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int x = rx + dx, y = ry + dy;
+            if (x >= 0 && y >= 0 && x < regions.across && y < regions.down && regions.bright[size_t(y * regions.across + x)]) return true;
+        }
+    return false;
+}
+
+// Room 0 paused at the checkpoint: outside the menu's text and the GUI,
+// every region of the paused picture is the unpaused one under the
+// dimming, so the figure, the flag and the hint are there once and no
+// second copy of the room shows through.
+TEST(RecordingPlayback, ThePauseScreenDimsTheRoomOnce)
+{
+    const Recording recording = playharness::Recording_FromTheRoom({"pause_at_checkpoint.txt"}, false);
+    TempFolder folder;
+    const playharness::Play play = playharness::Play_InProcess(folder, recording);
+    playharness::ExpectCleanOutput(play.output);
+    Image unpaused, paused;
+    ASSERT_TRUE(ReadPng(play.shots + "/checkpoint_unpaused.png", &unpaused));
+    ASSERT_TRUE(ReadPng(play.shots + "/checkpoint_paused.png", &paused));
+    ASSERT_EQ(unpaused.width, paused.width);
+    ASSERT_EQ(unpaused.height, paused.height);
+    const Regions before = Regions_Of(unpaused), after = Regions_Of(paused);
+    size_t compared = 0;
+    for (int ry = 0; ry < after.down; ++ry)
+        for (int rx = 0; rx < after.across; ++rx) {
+            if (NearBright(after, rx, ry)) continue;
+            ++compared;
+            const size_t at = size_t(ry * after.across + rx);
+            for (size_t c = 0; c < 3; ++c)
+                EXPECT_NEAR(after.mean[at][c], before.mean[at][c] * kDimmedShare, kRegionSlack)
+                    << "region (" << rx * kCell << ", " << ry * kCell << "), channel " << c;
+        }
+    // The menu covers the middle; the rest of the view, with the room's
+    // figures and texts beside it, is compared.
+    EXPECT_GT(compared, after.mean.size() / 2);
 }
 
 // For designing a room, run on demand (--gtest_also_run_disabled_tests):
