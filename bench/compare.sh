@@ -26,7 +26,7 @@ process_time=$build/bench/process_time
 for tool in "$quarnel" "$compiled" "$process_time" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
   "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/grid.win" \
   "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/pushbltn.win" "$games/with.win" "$games/statics.win" "$games/accessor.win" "$games/throws.win" \
-  "$games/empty.win" "$games/sprites_10000.win" "$games/sprites_50000.win"; do
+  "$games/empty.win" "$games/quit.win" "$games/sprites_10000.win" "$games/sprites_50000.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
 done
 command -v lua5.4 >/dev/null || { echo "compare.sh: lua5.4 is missing (scripts/deps.sh installs it)" >&2; exit 1; }
@@ -86,11 +86,19 @@ programs=(
   "accessor|12499997500000|$quarnel -headless -game $games/accessor.win"
   "throws|exception 20000|$quarnel -headless -game $games/throws.win"
   "compiled_start|Entering main loop.|$compiled -headless -game $games/empty.win"
+  "quit|###game_end###0|env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy $quarnel -game $games/quit.win"
   "compiled_fib|832040|$compiled -headless -game $games/fib.win"
 )
 
-# Runs one program in the scratch folder; appends "milliseconds KiB" to its
-# figures (CPU milliseconds, user and system, to the microsecond).
+# The start-up and shutdown pair: an empty game that ends as its first room
+# starts, in its 640 x 480 window, beside LOVE quitting from love.load.
+if command -v love >/dev/null; then
+  programs+=("love_quit||env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy love $here/programs/love startup")
+fi
+
+# Runs one program in the scratch folder; appends "milliseconds KiB wall" to
+# its figures (CPU milliseconds, user and system, to the microsecond; the
+# peak resident set; wall milliseconds from start to exit).
 run_once() {
   local name=$1 expected=$2 command=$3
   (cd "$scratch" && "$process_time" "$scratch/usage" $command >"$scratch/out" 2>&1) || true
@@ -99,12 +107,13 @@ run_once() {
     cat "$scratch/out" >&2
     exit 1
   fi
-  awk '{ printf "%.3f %s\n", ($1 + $2) / 1000, $3 }' "$scratch/usage" >>"$scratch/$name.runs"
+  awk '{ printf "%.3f %s %.3f\n", ($1 + $2) / 1000, $3, $4 / 1000 }' "$scratch/usage" >>"$scratch/$name.runs"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ms() { cut -d' ' -f1 "$scratch/$1.runs" | median; }
 kib() { cut -d' ' -f2 "$scratch/$1.runs" | median; }
+wall() { cut -d' ' -f3 "$scratch/$1.runs" | median; }
 
 for ((r = 0; r < rounds; ++r)); do
   for p in "${programs[@]}"; do
@@ -136,6 +145,10 @@ echo "medians of $rounds rounds, milliseconds"
 printf '%-34s %6s ms, peak %s KiB\n' "start-up of an empty game" "$start" "$(kib start)"
 printf '%-34s %6s ms, peak %s KiB\n' "  the same, compiled mode" "$(ms compiled_start)" "$(kib compiled_start)"
 printf '%-34s %6s ms, peak %s KiB (the OpenGL driver stack is the rest)\n' "  the same, to the graphics start" "$(ms start_without_gl)" "$(kib start_without_gl)"
+if [ -s "$scratch/love_quit.runs" ]; then
+  printf '%-34s %6s ms, peak %s KiB   LOVE 11.4 %6s ms, peak %s KiB   ratios %s, %s (goal 1.0 at most; wall)\n' "start to exit, in a window" \
+    "$(wall quit)" "$(kib quit)" "$(wall love_quit)" "$(kib love_quit)" "$(ratio "$(wall quit)" "$(wall love_quit)")" "$(ratio "$(kib quit)" "$(kib love_quit)")"
+fi
 printf '%-34s %6s ms   Lua 5.4 %6s ms   ratio %s (goal 3.0 at most; spread %s %%)\n' "fib(30), bytecode, net" "$fib" "$lua_fib" \
   "$(ratio "$fib" "$lua_fib")" "$(spread fib start lua_fib lua_start)"
 printf '%-34s %6s ms   Lua 5.4 %6s ms   ratio %s (goal 3.0 at most; spread %s %%)\n' "50,000,000-round loop, net" "$loop" "$lua_loop" \

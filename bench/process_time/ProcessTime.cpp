@@ -1,5 +1,6 @@
-// Runs a command and writes the CPU time it took, its threads included, and
-// its peak resident set to a file, as "user_us system_us peak_KiB":
+// Runs a command and writes the CPU time it took, its threads included, its
+// peak resident set and its wall time from start to exit to a file, as
+// "user_us system_us peak_KiB wall_us":
 //
 //   process_time OUTPUT COMMAND [ARGUMENT...]
 //
@@ -12,10 +13,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 long Microseconds(const timeval &t) { return t.tv_sec * 1000000L + t.tv_usec; }
+
+long MonotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000L + now.tv_nsec / 1000;
+}
 
 } // namespace
 
@@ -24,6 +32,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: process_time OUTPUT COMMAND [ARGUMENT...]\n");
         return 2;
     }
+    const long started = MonotonicMicroseconds();
     const pid_t child = fork();
     if (child < 0) {
         std::perror("process_time: fork");
@@ -40,12 +49,13 @@ int main(int argc, char **argv) {
         std::perror("process_time: wait4");
         return 127;
     }
+    const long wall = MonotonicMicroseconds() - started;
     FILE *out = std::fopen(argv[1], "w");
     if (!out) {
         std::perror("process_time: output");
         return 127;
     }
-    std::fprintf(out, "%ld %ld %ld\n", Microseconds(usage.ru_utime), Microseconds(usage.ru_stime), usage.ru_maxrss);
+    std::fprintf(out, "%ld %ld %ld %ld\n", Microseconds(usage.ru_utime), Microseconds(usage.ru_stime), usage.ru_maxrss, wall);
     std::fclose(out);
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
