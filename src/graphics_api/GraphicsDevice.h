@@ -171,6 +171,8 @@ public:
     // What the system information shows of the adapter: its vendor and
     // renderer names, and the native context the device draws with.
     virtual const char* AdapterDescription() { return ""; }
+    // The driver's own version text ("4.5 (Core Profile) Mesa 22.3.6").
+    virtual const char* DriverVersion() { return ""; }
     virtual void* NativeContext() { return nullptr; }
 
     // A texture of one of the engine's surface formats (codes 1..16), its

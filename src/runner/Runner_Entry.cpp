@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,24 +75,24 @@ void UnflattenFile(const std::string& folder, const std::string& name)
 
 bool SetNice(int who, int nice) { return setpriority(PRIO_PROCESS, who, nice) == 0; }
 
-// Best effort: an unprivileged process may only lower its priority, and
-// every failure is logged and ignored.
+// Best effort: an unprivileged process may only lower its priority (raise its
+// nice value), and every failure is logged and ignored.
 void RaisePriorities()
 {
     g_DebugConsole.Output("Attempting to use high process priority settings\n");
     if (SetNice(getpid(), kHighNice)) {
-        g_DebugConsole.Output("Set process priority to HIGH_PRIORITY_CLASS\n");
+        g_DebugConsole.Output("Set process nice value to %d\n", kHighNice);
     } else {
-        g_DebugConsole.Output("!!! Couldn't set priority class of process to HIGH_PRIORITY_CLASS (error: 0x%08x), trying ABOVE_NORMAL_PRIORITY_CLASS\n",
-                              unsigned(errno));
-        if (SetNice(getpid(), kAboveNormalNice)) g_DebugConsole.Output("Set process priority to ABOVE_NORMAL_PRIORITY_CLASS\n");
-        else g_DebugConsole.Output("!!! Couldn't set priority class of process to ABOVE_NORMAL_PRIORITY_CLASS (error: 0x%08x)\n", unsigned(errno));
+        g_DebugConsole.Output("!!! Couldn't set process nice value to %d (%s), trying %d\n", kHighNice, std::strerror(errno), kAboveNormalNice);
+        if (SetNice(getpid(), kAboveNormalNice)) g_DebugConsole.Output("Set process nice value to %d\n", kAboveNormalNice);
+        else g_DebugConsole.Output("!!! Couldn't set process nice value to %d (%s)\n", kAboveNormalNice, std::strerror(errno));
     }
     const int self = int(gettid());
     errno = 0;
     const int current = getpriority(PRIO_PROCESS, self);
-    if (errno == 0 && SetNice(self, current - kHighestThreadNiceStep)) g_DebugConsole.Output("Set main thread priority to HIGHEST\n");
-    else g_DebugConsole.Output("!!! Couldn't set thread priority to HIGHEST (error: 0x%08x)\n", unsigned(errno));
+    const int wanted = current - kHighestThreadNiceStep;
+    if (errno == 0 && SetNice(self, wanted)) g_DebugConsole.Output("Set main thread nice value to %d\n", wanted);
+    else g_DebugConsole.Output("!!! Couldn't set main thread nice value to %d (%s)\n", wanted, std::strerror(errno));
 }
 
 // ---- one turn -------------------------------------------------------------------

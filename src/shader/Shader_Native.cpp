@@ -182,7 +182,7 @@ void CreateDeviceBuffers(NativeShader* pair)
     for (int32_t i = 0; i < pair->bufferCount; ++i) {
         ShaderConstantBuffer& b = pair->buffers[i];
         b.buffer = g_pGraphicsDevice->CreateConstantBuffer(b.size);
-        if (b.buffer == 0) GR_D3D_CheckHResult(0x80004005u, "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+        if (b.buffer == 0) GR_D3D_CheckHResult(kDeviceNothingMade, "IGraphicsDevice::CreateConstantBuffer", __FILE__, __LINE__);
         b.dirty = true;
     }
 }

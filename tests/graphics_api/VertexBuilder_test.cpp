@@ -1,6 +1,7 @@
 // The batcher on the capture back end: what becomes one draw and what two,
 // fans, growth of the CPU storage and the ring, and the failure lines.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/ConsoleCapture.h"
@@ -9,6 +10,7 @@
 #include "graphics/RenderStateManager.h"
 #include "graphics_api/opengl/VertexBuilderM.h"
 #include "graphics_api/GraphicsFixture.h"
+#include "linux/MessageBox.h"
 
 namespace {
 
@@ -237,3 +239,44 @@ TEST_F(Batching, QuadsGivenByTheirCornersGoOutAsTheirSixVerticesWould)
 }
 
 } // namespace
+
+namespace {
+std::vector<std::string> g_FailureBoxes;
+void RecordFailureBox(const char* text) { g_FailureBoxes.emplace_back(text); }
+} // namespace
+
+// A failed device call names the OpenGL error or what the driver did not
+// make, the call and its place; a lost context is logged once, not boxed.
+TEST(DeviceFailureReport, NamesTheErrorAndTheCall)
+{
+    struct Case {
+        uint32_t code;
+        const char* call;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kDeviceFailureBit | 0x0505u, "glBufferData", "OpenGL call failed: GL_OUT_OF_MEMORY (0x80000505)\n\nCall: glBufferData at line 7 in file /Here.cpp"},
+        {kDeviceFailureBit | 0x0502u, "glBlitFramebuffer", "OpenGL call failed: GL_INVALID_OPERATION (0x80000502)\n\nCall: glBlitFramebuffer at line 7 in file /Here.cpp"},
+        {kDeviceNothingMade, "IGraphicsDevice::CreateTexture", "OpenGL call failed: the driver made no object (0x80004005)\n\nCall: IGraphicsDevice::CreateTexture at line 7 in file /Here.cpp"},
+        {kDeviceFailureBit | 0x1234u, "glTexImage2D", "OpenGL call failed: unknown error (0x80001234)\n\nCall: glTexImage2D at line 7 in file /Here.cpp"},
+    };
+    MessageBox_SetShower(RecordFailureBox);
+    for (const Case& row : cases) {
+        g_FailureBoxes.clear();
+        g_DeviceLostReported = false;
+        GR_D3D_CheckHResult(row.code, row.call, "src/There/Here.cpp", 7);
+        ASSERT_EQ(g_FailureBoxes.size(), 1u) << row.text;
+        EXPECT_EQ(g_FailureBoxes[0], row.text);
+    }
+    g_FailureBoxes.clear();
+    GR_D3D_CheckHResult(0x00000505u, "glBufferData", "Here.cpp", 7);
+    EXPECT_TRUE(g_FailureBoxes.empty()) << "a code without the failure bit is a success";
+    ConsoleCapture console;
+    GR_D3D_CheckHResult(kDeviceRemoved, "glBufferData", "Here.cpp", 7);
+    GR_D3D_CheckHResult(kDeviceFailureBit | 0x0505u, "glBufferData", "Here.cpp", 7);
+    EXPECT_TRUE(g_FailureBoxes.empty()) << "a lost device is logged, and nothing after it is boxed";
+    EXPECT_NE(console.Debug().find("OpenGL call failed: the context is lost (0x887a0005)"), std::string::npos) << console.Debug();
+    EXPECT_NE(console.Debug().find("Device lost - reason: 0x887a0005"), std::string::npos) << console.Debug();
+    MessageBox_SetShower(nullptr);
+    g_DeviceLostReported = false;
+}

@@ -179,7 +179,7 @@ TEST(DamagedDataFile, AChunkThePrePassReadsTwiceFailsBeforeItIsReadAgain)
         EXPECT_EQ(run.exitCode, 1) << row.report << "\n" << run.output;
         EXPECT_TRUE(LinesInOrder(run.output, {"ERROR!!! :: Error on load", row.report})) << row.report << "\n" << run.output;
         EXPECT_EQ(run.output.find("Function_Add being called twice"), std::string::npos) << row.report << "\n" << run.output;
-        EXPECT_EQ(run.output.find("DirectX11: Using warp device"), std::string::npos) << row.report << "\n" << run.output;
+        EXPECT_EQ(run.output.find("OpenGL: Using "), std::string::npos) << row.report << "\n" << run.output;
     }
 }
 

@@ -226,6 +226,10 @@ TEST_F(RestartLoop, NormalProcessPriorityLeavesPrioritiesAlone)
     g_Options.priorityBoost = true;
     Run("-headless");
     EXPECT_NE(console.Debug().find("Attempting to use high process priority settings"), std::string::npos);
+    // Whether the nice value may be lowered depends on the user: either way
+    // the line says what was tried in the system's own terms.
+    EXPECT_NE(console.Debug().find("process nice value to -10"), std::string::npos) << console.Debug();
+    EXPECT_NE(console.Debug().find("main thread nice value to "), std::string::npos) << console.Debug();
 }
 
 // ---- "@" files ---------------------------------------------------------------------

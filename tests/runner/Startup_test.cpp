@@ -98,6 +98,14 @@ TEST_F(Startup, StepAndReleaseLinesComeInOrderAndTheBannerIsFramedByStars)
     EXPECT_NE(release.find("**********************************.\nEntering main loop.\n**********************************.\n"), std::string::npos)
         << release;
     EXPECT_EQ(folder.Read("start.log").find("Splash!"), std::string::npos) << "no splash in the data";
+    // The offscreen driver draws on llvmpipe: the line names the renderer
+    // and the context's version, not a facility of another platform.
+    const std::string start = folder.Read("start.log");
+    const size_t device = start.find("OpenGL: Using software renderer ");
+    ASSERT_NE(device, std::string::npos) << start;
+    const std::string line = start.substr(device, start.find('\n', device) - device);
+    EXPECT_NE(line.find("llvmpipe"), std::string::npos) << line;
+    EXPECT_NE(line.find(", OpenGL 4.5 (Core Profile) Mesa"), std::string::npos) << line;
 }
 
 TEST_F(Startup, AGlobalScriptThatEndsTheGameEndsItBeforeTheFirstRoom)

@@ -292,7 +292,9 @@ public:
             return Fail("OpenGL: GL_ARB_clip_control is required and this driver does not offer it\n");
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         std::snprintf(m_adapter, sizeof m_adapter, "%s %s", vendor != nullptr ? vendor : "", renderer != nullptr ? renderer : "");
+        std::snprintf(m_version, sizeof m_version, "%s", version != nullptr ? version : "");
         m_software = renderer != nullptr && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTexture);
         glGetIntegerv(GL_MAX_SAMPLES, &m_maxSamples);
@@ -374,6 +376,7 @@ public:
     float RefreshRate() override { return PlatformWindow_GetRefreshRate(m_window); }
     int32_t DisplayIndex() override { return PlatformWindow_GetDisplayIndex(m_window); }
     const char* AdapterDescription() override { return m_adapter; }
+    const char* DriverVersion() override { return m_version; }
     void* NativeContext() override { return m_context; }
 
     uint32_t CreateTexture(const DeviceTextureDesc& desc) override
@@ -411,7 +414,7 @@ public:
                 glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
         }
         glBindTexture(GL_TEXTURE_2D, m_boundTextures[0]);
-        CheckError("GR_D3D_Device->CreateTexture2D");
+        CheckError("glTexImage2D");
         return handle;
     }
 
@@ -452,7 +455,7 @@ public:
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
         glBindTexture(GL_TEXTURE_2D, m_boundTextures[0]);
-        CheckError("GR_D3D_Context->UpdateSubresource");
+        CheckError("glTexSubImage2D");
     }
 
     void BindTexture(int32_t stage, uint32_t texture) override
@@ -511,7 +514,7 @@ public:
         else if (d != nullptr && d->depth != 0)
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d->depth);
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-        CheckError("GR_D3D_Context->OMSetRenderTargets");
+        CheckError("glFramebufferTexture2D");
     }
 
     // The pass that starts with the targets just bound, named by the first.
@@ -540,7 +543,7 @@ public:
         glEnable(GL_SCISSOR_TEST);
         glDeleteFramebuffers(2, framebuffers);
         glBindFramebuffer(GL_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
-        CheckError("GR_D3D_Context->ResolveSubresource");
+        CheckError("glBlitFramebuffer");
     }
 
     // A framebuffer copy: llvmpipe moves the rows whole instead of shading
@@ -563,7 +566,7 @@ public:
         glEnable(GL_SCISSOR_TEST);
         ApplyBlendMasks();
         glBindFramebuffer(GL_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
-        CheckError("GR_D3D_Context->CopyResource");
+        CheckError("glBlitFramebuffer");
         return true;
     }
 
@@ -594,7 +597,7 @@ public:
         MakeWaitingColourClear();
         FinishQueuedPasses();
         glCopyImageSubData(a->texture, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture, GL_TEXTURE_2D, 0, 0, 0, 0, a->width, a->height, 1);
-        CheckError("GR_D3D_Context->CopyResource");
+        CheckError("glCopyImageSubData");
         return true;
     }
 
@@ -842,7 +845,7 @@ public:
         glGenBuffers(1, &m_buffers[handle]);
         glBindBuffer(GL_ARRAY_BUFFER, m_buffers[handle]);
         glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-        CheckError("GR_D3D_Device->CreateBuffer");
+        CheckError("glBufferData");
         return handle;
     }
 
@@ -1532,7 +1535,7 @@ private:
     void CheckError(const char* call)
     {
         const GLenum error = glGetError();
-        if (error != GL_NO_ERROR) GR_D3D_CheckHResult(0x80000000u | error, call, __FILE__, __LINE__);
+        if (error != GL_NO_ERROR) GR_D3D_CheckHResult(kDeviceFailureBit | error, call, __FILE__, __LINE__);
     }
 
     GLuint Compile(GLenum kind, const char* const* parts, int count)
@@ -1619,6 +1622,7 @@ private:
     Rect m_viewport{};
     int32_t m_quadsGathered = 0; // since the software driver was last flushed
     char m_adapter[256] = "";
+    char m_version[128] = "";
     bool m_overlayReady = false;
     bool m_anisotropic = false;
     GLint m_maxTexture = 0;

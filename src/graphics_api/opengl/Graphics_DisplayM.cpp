@@ -321,7 +321,8 @@ bool GR_D3D_CreateDevice(PlatformWindow* window)
         g_pGraphicsDevice = nullptr;
         return false;
     }
-    g_DebugConsole.Output(g_pGraphicsDevice->IsSoftware() ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
+    g_DebugConsole.Output("OpenGL: Using %s renderer %s, OpenGL %s\n", g_pGraphicsDevice->IsSoftware() ? "software" : "hardware",
+                          g_pGraphicsDevice->AdapterDescription(), g_pGraphicsDevice->DriverVersion());
     return true;
 }
 

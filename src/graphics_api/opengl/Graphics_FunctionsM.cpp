@@ -192,7 +192,7 @@ uint8_t* GR_Texture_ReadRect(GRTexture* texture, int32_t x, int32_t y, int32_t w
     const int32_t boxHeight = box[3] - box[1];
     auto* staging = static_cast<uint8_t*>(MEM_ALLOC(size_t(boxWidth) * size_t(boxHeight) * size_t(bpp)));
     if (!g_pGraphicsDevice->ReadTexture(texture->device->texture, box[0], box[1], boxWidth, boxHeight, staging)) {
-        GR_D3D_CheckHResult(0x80004005u, "GR_D3D_Context->Map", "Graphics_FunctionsM", __LINE__);
+        GR_D3D_CheckHResult(kDeviceNothingMade, "IGraphicsDevice::ReadTexture", "Graphics_FunctionsM", __LINE__);
         MEM_FREE(staging);
         return nullptr;
     }
@@ -231,7 +231,7 @@ float* GR_Texture_ReadDepth(GRTexture* depth)
     if (!GR_Texture_Prepare(depth, true, -1, nullptr, 0, 0)) return nullptr;
     auto* values = static_cast<float*>(MEM_ALLOC(size_t(depth->width) * size_t(depth->height) * sizeof(float)));
     if (!g_pGraphicsDevice->ReadDepth(depth->device->texture, values)) {
-        GR_D3D_CheckHResult(0x80004005u, "GR_D3D_Context->Map", "Graphics_FunctionsM", __LINE__);
+        GR_D3D_CheckHResult(kDeviceNothingMade, "IGraphicsDevice::ReadTexture", "Graphics_FunctionsM", __LINE__);
         MEM_FREE(values);
         return nullptr;
     }

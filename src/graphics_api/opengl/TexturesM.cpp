@@ -317,7 +317,7 @@ void SetupD3DTexture(GRTexture* texture, int32_t mipMode, const void* data, int3
     }
     const uint32_t handle = g_pGraphicsDevice->CreateTexture(desc);
     if (handle == 0) {
-        GR_D3D_CheckHResult(0x80004005u, "GR_D3D_Device->CreateTexture2D", "TexturesM", __LINE__);
+        GR_D3D_CheckHResult(kDeviceNothingMade, "IGraphicsDevice::CreateTexture", "TexturesM", __LINE__);
         if (decoded) Image_Free(const_cast<uint8_t*>(source));
         return;
     }

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kMaxBatchVertices = 0x4000;
 constexpr int32_t kMinRingBytes = 0x90000;
-constexpr uint32_t kDeviceRemoved = 0x887A0005u;
 
 struct Batch {
     int32_t kind = -1;
@@ -283,7 +282,7 @@ bool DynamicVertexBuffer::Create(uint32_t code, int32_t vertexCount, int32_t cre
     offset = 0;
     lastUse = 0;
     buffer = g_pGraphicsDevice != nullptr ? g_pGraphicsDevice->CreateVertexBuffer(size, (createFlags & 2) != 0) : 0;
-    if (buffer == 0) GR_D3D_CheckHResult(0x80004005u, "GR_D3D_Device->CreateBuffer", "graphics_api/opengl/VertexBuilderM", __LINE__);
+    if (buffer == 0) GR_D3D_CheckHResult(kDeviceNothingMade, "IGraphicsDevice::CreateVertexBuffer", "graphics_api/opengl/VertexBuilderM", __LINE__);
     return true;
 }
 
@@ -479,13 +478,35 @@ void GR_D3D_DrawBatch(int32_t kind, int32_t vertexCount, int32_t byteOffset, uin
     if (PrepareDrawCall(kind, vertexCount, byteOffset, formatCode, buffer, texturePage, &call)) g_pGraphicsDevice->Draw(call);
 }
 
+namespace {
+
+// What a player's report can name: the OpenGL error, or what else failed.
+const char* DeviceFailureName(uint32_t code)
+{
+    switch (code) {
+    case kDeviceNothingMade: return "the driver made no object";
+    case kDeviceRemoved: return "the context is lost";
+    case kDeviceFailureBit | 0x0500u: return "GL_INVALID_ENUM";
+    case kDeviceFailureBit | 0x0501u: return "GL_INVALID_VALUE";
+    case kDeviceFailureBit | 0x0502u: return "GL_INVALID_OPERATION";
+    case kDeviceFailureBit | 0x0503u: return "GL_STACK_OVERFLOW";
+    case kDeviceFailureBit | 0x0504u: return "GL_STACK_UNDERFLOW";
+    case kDeviceFailureBit | 0x0505u: return "GL_OUT_OF_MEMORY";
+    case kDeviceFailureBit | 0x0506u: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    default: return "unknown error";
+    }
+}
+
+} // namespace
+
 void GR_D3D_CheckHResult(uint32_t code, const char* call, const char* sourcePath, int32_t line)
 {
-    if ((code & 0x80000000u) == 0 || g_DeviceLostReported) return;
+    if ((code & kDeviceFailureBit) == 0 || g_DeviceLostReported) return;
     const char* slash = std::strrchr(sourcePath, '/');
     const char* file = slash != nullptr ? slash : sourcePath;
     char text[1024];
-    int n = std::snprintf(text, sizeof text, "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s", code, call, line, file);
+    int n = std::snprintf(text, sizeof text, "OpenGL call failed: %s (0x%x)\n\nCall: %s at line %d in file %s", DeviceFailureName(code), code, call,
+                          line, file);
     if (code == kDeviceRemoved) {
         g_DeviceLostReported = true;
         if (n > 0 && n < int(sizeof text)) std::snprintf(text + n, sizeof text - size_t(n), "\nDevice lost - reason: 0x%x\n", code);

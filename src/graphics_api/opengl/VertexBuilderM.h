@@ -77,7 +77,12 @@ void GR_D3D_DrawBatch(int32_t kind, int32_t vertexCount, int32_t byteOffset, uin
 // "Invalid vertex format: 0x%x\n" and counts as 1.
 int32_t VertexBuilder_FormatStride(uint32_t formatCode);
 // The engine-wide reporter of failed device calls: nothing for a success or
-// after the device was reported lost.
+// after the device was reported lost. A code is an OpenGL error with the
+// failure bit set, kDeviceNothingMade where the device made no object, or
+// kDeviceRemoved where the context is gone.
+constexpr uint32_t kDeviceFailureBit = 0x80000000u;
+constexpr uint32_t kDeviceNothingMade = 0x80004005u;
+constexpr uint32_t kDeviceRemoved = 0x887A0005u;
 void GR_D3D_CheckHResult(uint32_t code, const char* call, const char* sourcePath, int32_t line);
 // Cleared when a device is created.
 extern bool g_DeviceLostReported;
