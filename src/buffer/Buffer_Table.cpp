@@ -1,6 +1,8 @@
 #include "buffer/Buffer_Table.h"
 
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "buffer/IBuffer.h"
 #include "code/Code_Error.h"
@@ -17,6 +19,9 @@ namespace {
 // Every index below it is in use, so the search for the lowest free index
 // starts here: a poll making a buffer per message finds each at once.
 int32_t s_firstFree = 0;
+// The tables the table grew out of, freed with it (their sizes sum to less
+// than its own).
+std::vector<IBuffer**> s_retired;
 
 Mutex* AllocLock()
 {
@@ -42,10 +47,17 @@ int32_t TakeIndex(IBuffer* entry)
     }
     const int32_t index = g_BufferTableSize;
     const int32_t size = index == 0 ? 32 : index * 2;
-    g_BufferTable = static_cast<IBuffer**>(MEM_REALLOC(g_BufferTable, sizeof(IBuffer*) * size_t(size)));
-    std::memset(g_BufferTable + index, 0, sizeof(IBuffer*) * size_t(size - index));
+    auto* grown = static_cast<IBuffer**>(MEM_ALLOC(sizeof(IBuffer*) * size_t(size)));
+    if (index > 0) std::memcpy(grown, g_BufferTable, sizeof(IBuffer*) * size_t(index));
+    std::memset(grown + index, 0, sizeof(IBuffer*) * size_t(size - index));
+    grown[index] = entry;
+    // Look-ups take no lock, and a job worker may grow the table while the
+    // main thread reads it: the old table stays readable until the end, and
+    // the new one is whole before its size says it may be read.
+    if (g_BufferTable != nullptr) s_retired.push_back(g_BufferTable);
+    g_BufferTable = grown;
+    std::atomic_thread_fence(std::memory_order_release);
     g_BufferTableSize = size;
-    g_BufferTable[index] = entry;
     return index;
 }
 
@@ -116,6 +128,8 @@ void Buffer_FreeAll()
     MEM_FREE(g_BufferTable);
     g_BufferTable = nullptr;
     g_BufferTableSize = 0;
+    for (IBuffer** table : s_retired) MEM_FREE(table);
+    s_retired.clear();
     s_firstFree = 0;
 }
 

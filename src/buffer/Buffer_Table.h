@@ -4,9 +4,11 @@
 // Invariants: the table starts empty, makes 32 slots on first use and
 // doubles when no slot is free; a slot is empty (null), reserved while its
 // buffer is being made, or holds a buffer. Slots are reserved and freed
-// under "Buffer_Alloc"; look-ups take no lock.
+// under "Buffer_Alloc"; look-ups take no lock, so a table the table grew out
+// of stays readable until Buffer_FreeAll.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class IBuffer;
@@ -34,6 +36,8 @@ inline IBuffer* const kBufferReserved = reinterpret_cast<IBuffer*>(uintptr_t(1))
 inline IBuffer* Buffer_Get(int32_t index)
 {
     if (index < 0 || index >= g_BufferTableSize) return nullptr;
+    // The size is read before the table it belongs to (its writer's order).
+    std::atomic_thread_fence(std::memory_order_acquire);
     IBuffer* buffer = g_BufferTable[index];
     return buffer == kBufferReserved ? nullptr : buffer;
 }

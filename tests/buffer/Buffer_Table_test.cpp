@@ -28,6 +28,24 @@ TEST(BufferTable, GrowsByDoublingAndReusesFreedSlots)
     EXPECT_EQ(g_BufferTableSize, 0);
 }
 
+// A reader that took the table before a job worker grew it still reads
+// the buffers it held (the sanitized suite sees a freed table).
+TEST(BufferTable, ATableOutgrownStaysReadableUntilTheTableIsFreed)
+{
+    Buffer_FreeAll();
+    for (int i = 0; i < 32; ++i) Buffer_Create(1, BUFFER_FIXED, 1);
+    IBuffer* const* before = g_BufferTable;
+    IBuffer* first = before[0];
+    IBuffer* last = before[31];
+    Buffer_Create(1, BUFFER_FIXED, 1);
+    ASSERT_NE(g_BufferTable, before);
+    EXPECT_EQ(before[0], first);
+    EXPECT_EQ(before[31], last);
+    EXPECT_EQ(Buffer_Get(0), first);
+    EXPECT_EQ(Buffer_Get(32), g_BufferTable[32]);
+    Buffer_FreeAll();
+}
+
 TEST(BufferTable, MemoryBuffersAreFullAndTheFastTypeCopies)
 {
     auto* block = static_cast<uint8_t*>(MEM_ALLOC(4));
