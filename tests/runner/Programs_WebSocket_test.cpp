@@ -198,9 +198,10 @@ TEST_F(ProgramsNetwork, PingsThatAreNeverReadGetOnePongAtATime)
         pinger.Send(ping);
         peak = std::max(peak, process_figures::ResidentKiB(pid));
     }
-    // The answers that wait are one pong: far less than the 16 MiB cap
-    // (besides what one read and the allocator hold).
-    EXPECT_LT(peak - baseline, 32 * 1024) << "baseline " << baseline << " KiB, peak " << peak << " KiB";
+    // The answers that wait are one pong, within the 16 MiB cap; besides it,
+    // what one read and the allocator hold, which a sanitized build's shadow
+    // memory and redzones make 37 MiB and more: 128 MiB of pings went in.
+    EXPECT_LT(peak - baseline, 64 * 1024) << "baseline " << baseline << " KiB, peak " << peak << " KiB";
     // The client was never dropped: what it says next is read.
     pinger.Send(ClientFrame(0x81, "still"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
