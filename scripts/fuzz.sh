@@ -76,12 +76,30 @@ merge_tested() {
   }
   grep -a 'MERGE-OUTER: .* new files' "$build/merge-load.log" || true
 }
+# A script that recurses without end is stopped by the engine itself: it
+# prints "Stack Overflow detected!!! exiting..." and ends the process, as it
+# must for a player. That ends one fuzzer process, not the run: the target
+# goes on from its corpus for the time left. Anything a sanitizer or
+# libFuzzer itself reports is a finding.
+designed_stop() {
+  grep -aq 'Stack Overflow detected!!! exiting' "$1" && ! grep -aqE '^==[0-9]+== ?ERROR|^SUMMARY: |runtime error:' "$1"
+}
 fuzz_target() {
-  local target=$1
+  local target=$1 left=$seconds start log="$build/fuzz-$target-process.log"
   [ "$target" != load ] || [ ! -d "$tested" ] || merge_tested || return 1
   echo "fuzz_$target: ${seconds}s"
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" "${options[@]}" -print_final_stats=1 \
-    -artifact_prefix="$build/finding-$target-" "$corpus/$target"
+  while [ "$left" -gt 0 ]; do
+    start=$SECONDS
+    if "$build/fuzz/fuzz_$target" -max_total_time="$left" "${options[@]}" -print_final_stats=1 \
+      -artifact_prefix="$build/finding-$target-" "$corpus/$target" >"$log" 2>&1; then
+      cat "$log"
+      return 0
+    fi
+    cat "$log"
+    designed_stop "$log" || return 1
+    echo "fuzz_$target: the engine's stack-overflow stop ended this process; going on"
+    left=$((left - (SECONDS - start > 0 ? SECONDS - start : 1)))
+  done
 }
 # A fuzzer is one process on one core: as many targets run at once as
 # there are cores, each for its whole time, and each one's report is
