@@ -16,6 +16,7 @@
 #include "platform/Console.h"
 #include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
+#include "platform/RunState.h"
 #include "run/Run_Main.h"
 #include "runner/Quarnel.h"
 #include "runner/Runner_Form.h"
@@ -82,9 +83,12 @@ void UsePrivateTempFolder()
 }
 
 // One graphics frame, the overlay's shown in it: its frame begins at the
-// window's size (which the options may have changed) and is drawn.
+// window's size (which the options may have changed) and is drawn. The
+// frame is not paced: the present would sleep towards the game's speed
+// from the last turn's frame, up to a whole second for a slow game.
 void RunOneFrame()
 {
+    g_FrameRateLimited = false;
     g_DebugOverlay.openMask |= kOverlayShown;
     GR_D3D_BeginFrame();
     GR_D3D_EndFrame(true);

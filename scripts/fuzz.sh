@@ -67,10 +67,21 @@ options=(-max_len=65536 -timeout=10 -rss_limit_mb=4096 -detect_leaks=0)
 # end the program on purpose (a script's stack overflow, which the engine
 # reports and exits on), which would end the fuzz run itself without a
 # finding. Only the files that reach code the corpus does not are kept.
+# Each load turn opens the window and the GL device and draws a frame, a
+# few tenths of a second under the sanitizers, and the suite hands the
+# programs over a thousand files: a merge of them all would take longer
+# than the fuzzing. So a sample of them joins, the first by name; the names
+# are the files' hashes, so which ones changes as the tests do.
 tested="$build/corpus-load"
+tested_sample=200
 merge_tested() {
-  echo "fuzz_load: merging the tests' data files"
-  "$build/fuzz/fuzz_load" -merge=1 "${options[@]}" "$corpus/load" "$tested" >"$build/merge-load.log" 2>&1 || {
+  local sample="$build/corpus-load-sample"
+  rm -rf "$sample"
+  mkdir -p "$sample"
+  find "$tested" -maxdepth 1 -type f -printf '%f\n' | sort | head -n "$tested_sample" |
+    while read -r name; do ln -s "$tested/$name" "$sample/$name"; done
+  echo "fuzz_load: merging $(find "$sample" -maxdepth 1 -type l | wc -l) of the tests' data files"
+  "$build/fuzz/fuzz_load" -merge=1 "${options[@]}" "$corpus/load" "$sample" >"$build/merge-load.log" 2>&1 || {
     cat "$build/merge-load.log"
     return 1
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "code/Code_Conversions.h"
 #include "code/GC.h"
 #include "debug/DebugOverlay.h"
 #include "debug/DebugOverlay_Windows.h"
@@ -120,8 +121,9 @@ void QNFPSWindow::Draw()
     const int32_t n = g_DebugOverlay.markerCount;
     Record(n);
     ImGui::SetNextWindowSize(ImVec2(0.8f * float(g_BackBufferWidth), -1), ImGuiCond_FirstUseEver);
+    // A frame shorter than the clock's tick has an infinite rate.
     std::snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", g_DebugOverlay.textureSwaps, g_DebugOverlay.vertexBatches,
-                  int32_t(g_DebugOverlay.fpsReal), name);
+                  Real_TruncInt32(g_DebugOverlay.fpsReal), name);
     const bool shown = ImGui::Begin(title, &open);
     Timeline(title, n);
     if (shown) {

@@ -191,17 +191,18 @@ TEST_F(ProgramsNetwork, PingsThatAreNeverReadGetOnePongAtATime)
     pinger.Send(GoodUpgrade());
     EXPECT_EQ(pinger.ReceiveHead().rfind("HTTP/1.1 101 ", 0), 0u);
     const long baseline = process_figures::ResidentKiB(pid);
-    // 128 MiB of pings, and not one pong read.
+    // 256 MiB of pings, and not one pong read.
     const std::string ping = ClientFrame(0x89, std::string(1 << 20, 'p'));
     long peak = baseline;
-    for (int i = 0; i < 128; ++i) {
+    for (int i = 0; i < 256; ++i) {
         pinger.Send(ping);
         peak = std::max(peak, process_figures::ResidentKiB(pid));
     }
     // The answers that wait are one pong, within the 16 MiB cap; besides it,
     // what one read and the allocator hold, which a sanitized build's shadow
-    // memory and redzones make 37 MiB and more: 128 MiB of pings went in.
-    EXPECT_LT(peak - baseline, 64 * 1024) << "baseline " << baseline << " KiB, peak " << peak << " KiB";
+    // memory and redzones make 37 to 70 MiB: a queue of every pong would
+    // hold the 256 MiB of pings that went in.
+    EXPECT_LT(peak - baseline, 96 * 1024) << "baseline " << baseline << " KiB, peak " << peak << " KiB";
     // The client was never dropped: what it says next is read.
     pinger.Send(ClientFrame(0x81, "still"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
