@@ -112,6 +112,13 @@ void QNFPSWindow::Plot(int32_t n)
     Plot_End(nullptr, nullptr);
 }
 
+void QNFPSWindow::WriteTitle()
+{
+    // A frame shorter than the clock's tick has an infinite rate.
+    std::snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", g_DebugOverlay.textureSwaps, g_DebugOverlay.vertexBatches,
+                  Real_TruncInt32(g_DebugOverlay.fpsReal), name);
+}
+
 void QNFPSWindow::Draw()
 {
     if (skipFrames > 0) {
@@ -121,9 +128,7 @@ void QNFPSWindow::Draw()
     const int32_t n = g_DebugOverlay.markerCount;
     Record(n);
     ImGui::SetNextWindowSize(ImVec2(0.8f * float(g_BackBufferWidth), -1), ImGuiCond_FirstUseEver);
-    // A frame shorter than the clock's tick has an infinite rate.
-    std::snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", g_DebugOverlay.textureSwaps, g_DebugOverlay.vertexBatches,
-                  Real_TruncInt32(g_DebugOverlay.fpsReal), name);
+    WriteTitle();
     const bool shown = ImGui::Begin(title, &open);
     Timeline(title, n);
     if (shown) {

@@ -30,6 +30,8 @@ class QNFPSWindow : public QNDebugWindowBase {
 public:
     QNFPSWindow();
     void Draw() override;
+    // The title of this frame: its counts, `fps_real` and the stable id.
+    void WriteTitle();
 
     TimingHistory* histories = nullptr;
     double yMax = 0;

@@ -7,6 +7,7 @@
 #include <json-c/json.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -235,6 +236,25 @@ TEST_F(OverlayTest, TheFpsWindowWaitsFiveFramesThenTitlesItselfAndItsScaleOnlyGr
         Frame(us);
         EXPECT_EQ(fps->yMax, grown) << us;
     }
+}
+
+// fps_real truncated as the processor truncates: a frame that took no
+// measurable time has an infinite rate, which no int holds.
+TEST_F(OverlayTest, TheFpsTitleTruncatesEveryRate)
+{
+    auto* fps = FindWindow<QNFPSWindow>("FPS");
+    ASSERT_NE(fps, nullptr);
+    const struct {
+        float rate;
+        const char* shown;
+    } rows[] = {{59.9f, "59fps"}, {0.5f, " 0fps"}, {INFINITY, "-2147483648fps"}, {-INFINITY, "-2147483648fps"}, {3e9f, "-2147483648fps"}};
+    const float kept = g_DebugOverlay.fpsReal;
+    for (const auto& row : rows) {
+        g_DebugOverlay.fpsReal = row.rate;
+        fps->WriteTitle();
+        EXPECT_NE(std::string(fps->title).find(std::string(row.shown) + "###FPS"), std::string::npos) << fps->title;
+    }
+    g_DebugOverlay.fpsReal = kept;
 }
 
 TEST(OverlayNames, TextureGroupStatusesAndHiddenEngineGroups)
