@@ -132,10 +132,11 @@ TEST_F(FontsProgram, DataBuiltinAndTrueTypeTextIsDrawnWhereTheFontsPlaceIt)
 void AddSdfShaders(datafile::DataFile& file)
 {
     std::vector<datafile::ShaderRecord> shaders;
+    shaderblob::Linker linker;
     for (const datafile::SdfShaderText& text : datafile::SdfShaders_Texts()) {
         shaderblob::Pair pair;
         std::string error;
-        EXPECT_TRUE(shaderblob::Blob_FromGLSL(text.vertex, text.pixel, &pair, &error)) << text.name << ": " << error;
+        EXPECT_TRUE(linker.Link(text.vertex, text.pixel, &pair, &error)) << text.name << ": " << error;
         shaders.push_back({false, text.name, 1, pair.vertex, pair.pixel, {"in_Position", "in_Colour", "in_TextureCoord"}});
     }
     datafile::Shaders_AddChunk(file, shaders);

@@ -50,6 +50,34 @@ shaderblob::Pair LinkedPair(const std::string& vertexText = kVertexText, const s
     return pair;
 }
 
+// One linker's context serves link after link: each pair's blobs are the
+// ones a context of its own gives, also after a text that fails to compile.
+TEST(ShaderLinker, PairsLinkedInOneContextMatchPairsLinkedAlone)
+{
+    const std::string otherPixel = "#version 330 core\n"
+                                   "uniform sampler2D gm_Texture;\n"
+                                   "layout(std140) uniform PixelConstants { vec2 u_Offset; float u_Scale; };\n"
+                                   "out vec4 o_Colour;\n"
+                                   "void main() { o_Colour = texture(gm_Texture, u_Offset) * u_Scale; }\n";
+    shaderblob::Linker linker;
+    const struct {
+        std::string pixel;
+        bool links;
+    } rows[] = {{kPixelText, true}, {"#version 330 core\nvoid main() { undeclared = 1; }\n", false}, {otherPixel, true}, {kPixelText, true}};
+    for (const auto& row : rows) {
+        shaderblob::Pair shared;
+        std::string error;
+        EXPECT_EQ(linker.Link(kVertexText, row.pixel, &shared, &error), row.links) << row.pixel << error;
+        if (!row.links) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        const shaderblob::Pair alone = LinkedPair(kVertexText, row.pixel);
+        EXPECT_EQ(shared.vertex, alone.vertex) << row.pixel;
+        EXPECT_EQ(shared.pixel, alone.pixel) << row.pixel;
+    }
+}
+
 // Draw: the buffer under shader 0 with u_Colour = blue, then the built-in
 // shaders again.
 const std::string kShadedDraw = Int(0) + Call("shader_set", 1) + Text("u_Colour") + Int(0) +

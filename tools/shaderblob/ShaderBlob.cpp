@@ -211,8 +211,12 @@ void Reflect(GLuint program, Tables* vertex, Tables* pixel)
     for (const auto& input : byLocation) vertex->signature.push_back(SemanticOf(input.second));
 }
 
-// An offscreen window and context for one link, made and dropped here.
-class Context {
+} // namespace
+
+// An offscreen window and context, made once for every link of a linker:
+// making one takes a tenth of a second on a software renderer, more than
+// most links.
+class Linker::Context {
 public:
     Context()
     {
@@ -232,7 +236,8 @@ public:
     }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
-    bool Ready() const { return m_context != nullptr; }
+    // Another linker's context may have been current since the last link.
+    bool MakeCurrent() const { return m_context != nullptr && SDL_GL_MakeCurrent(m_window, m_context) == 0; }
 
 private:
     bool m_video = false;
@@ -240,12 +245,13 @@ private:
     SDL_GLContext m_context = nullptr;
 };
 
-} // namespace
+Linker::Linker() : m_context(std::make_unique<Context>()) {}
 
-bool Blob_FromGLSL(const std::string& vertexText, const std::string& pixelText, Pair* out, std::string* error)
+Linker::~Linker() = default;
+
+bool Linker::Link(const std::string& vertexText, const std::string& pixelText, Pair* out, std::string* error)
 {
-    Context context;
-    if (!context.Ready()) {
+    if (!m_context->MakeCurrent()) {
         *error = std::string("no GL context: ") + SDL_GetError();
         return false;
     }
@@ -278,6 +284,11 @@ bool Blob_FromGLSL(const std::string& vertexText, const std::string& pixelText, 
     out->vertex = Blob_Build(vertex, vertexText);
     out->pixel = Blob_Build(pixel, pixelText);
     return true;
+}
+
+bool Blob_FromGLSL(const std::string& vertexText, const std::string& pixelText, Pair* out, std::string* error)
+{
+    return Linker().Link(vertexText, pixelText, out, error);
 }
 
 } // namespace shaderblob

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,23 @@ struct Pair {
     std::vector<uint8_t> pixel;
 };
 
-// False (with GL's log in error) when the texts do not compile or link, or
-// no context can be had.
+// Links pairs of texts in one offscreen context, held while it lives.
+class Linker {
+public:
+    Linker();
+    ~Linker();
+    Linker(const Linker&) = delete;
+    Linker& operator=(const Linker&) = delete;
+    // False (with GL's log in error) when the texts do not compile or link,
+    // or no context can be had.
+    bool Link(const std::string& vertexText, const std::string& pixelText, Pair* out, std::string* error);
+
+private:
+    class Context;
+    std::unique_ptr<Context> m_context;
+};
+
+// One link in a context of its own.
 bool Blob_FromGLSL(const std::string& vertexText, const std::string& pixelText, Pair* out, std::string* error);
 
 } // namespace shaderblob

@@ -97,25 +97,45 @@ bool ReadPixelText(const GameShader& shader, std::string* text, std::string* err
     return true;
 }
 
+// Every text linked: seconds on a software renderer, so a process links
+// them once.
+struct Linked {
+    bool ok = false;
+    std::vector<datafile::ShaderRecord> records;
+    std::string error;
+};
+
+Linked LinkAll()
+{
+    Linked linked;
+    datafile::ShaderRecord emptySlot;
+    emptySlot.empty = true;
+    shaderblob::Linker linker;
+    for (const GameShader& shader : kShaders) {
+        if (int(linked.records.size()) <= shader.index) linked.records.resize(size_t(shader.index) + 1, emptySlot);
+        std::string vertex, pixel;
+        if (!ReadText(shader.vertexFile, &vertex, &linked.error) || !ReadPixelText(shader, &pixel, &linked.error)) return linked;
+        shaderblob::Pair pair;
+        if (!linker.Link(vertex, pixel, &pair, &linked.error)) {
+            linked.error = std::string(shader.name) + ": " + linked.error;
+            return linked;
+        }
+        linked.records[size_t(shader.index)] = {false, shader.name, 1, pair.vertex, pair.pixel, shader.attributes};
+    }
+    linked.ok = true;
+    return linked;
+}
+
 } // namespace
 
 bool GameShaders_Records(std::vector<datafile::ShaderRecord>* out, std::string* error)
 {
-    out->clear();
-    datafile::ShaderRecord emptySlot;
-    emptySlot.empty = true;
-    for (const GameShader& shader : kShaders) {
-        if (int(out->size()) <= shader.index) out->resize(size_t(shader.index) + 1, emptySlot);
-        std::string vertex, pixel;
-        if (!ReadText(shader.vertexFile, &vertex, error) || !ReadPixelText(shader, &pixel, error)) return false;
-        shaderblob::Pair pair;
-        if (!shaderblob::Blob_FromGLSL(vertex, pixel, &pair, error)) {
-            *error = std::string(shader.name) + ": " + *error;
-            return false;
-        }
-        (*out)[size_t(shader.index)] = {false, shader.name, 1, pair.vertex, pair.pixel, shader.attributes};
-    }
-    return true;
+    // The texts do not change while the process runs; the tests write a
+    // data file for each case.
+    static const Linked linked = LinkAll();
+    *out = linked.ok ? linked.records : std::vector<datafile::ShaderRecord>{};
+    if (!linked.ok) *error = linked.error;
+    return linked.ok;
 }
 
 } // namespace wendrakeshaders
