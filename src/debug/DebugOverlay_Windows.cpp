@@ -230,21 +230,27 @@ void QNAudioWindow::Sources()
     MemoryManager_Free(sources);
 }
 
+void QNAudioWindow::Contents()
+{
+    if (ImGui::CollapsingHeader("Main Mix", ImGuiTreeNodeFlags_DefaultOpen)) MainMix();
+    if (ImGui::BeginTable("Sources", 8, 0)) {
+        for (const auto& [label, width] : {std::pair{"source", 45}, {"buffer", 45}, {"syncSource", 70}, {"numQueued", 65}, {"gain", 40}, {"name", 100}, {"pos", 80}})
+            ImGui::TableSetupColumn(label, ImGuiTableColumnFlags_WidthFixed, float(width));
+        ImGui::TableHeadersRow();
+        Sources();
+        ImGui::EndTable();
+    }
+}
+
 void QNAudioWindow::Draw()
 {
     ImGui::SetNextWindowPos(ImVec2(20, 40), ImGuiCond_Once);
     ImGui::SetNextWindowSize(ImVec2(520, 400), ImGuiCond_Once);
-    if (ImGui::Begin("Audio", &open) && ImGui::BeginChild("##Audio", ImVec2(0, 0))) {
-        if (ImGui::CollapsingHeader("Main Mix", ImGuiTreeNodeFlags_DefaultOpen)) MainMix();
-        if (ImGui::BeginTable("Sources", 8, 0)) {
-            for (const auto& [label, width] : {std::pair{"source", 45}, {"buffer", 45}, {"syncSource", 70}, {"numQueued", 65}, {"gain", 40}, {"name", 100}, {"pos", 80}})
-                ImGui::TableSetupColumn(label, ImGuiTableColumnFlags_WidthFixed, float(width));
-            ImGui::TableHeadersRow();
-            Sources();
-            ImGui::EndTable();
-        }
+    // A collapsed window begins no child, so it must end none.
+    if (ImGui::Begin("Audio", &open)) {
+        if (ImGui::BeginChild("##Audio", ImVec2(0, 0))) Contents();
+        ImGui::EndChild();
     }
-    ImGui::EndChild();
     TrackCollapsed();
     ImGui::End();
 }

@@ -88,6 +88,8 @@ public:
     double sampleMax = DBL_MIN;
 
 private:
+    // The child's plot and source table.
+    void Contents();
     void MainMix();
     void Sources();
 };

@@ -1,6 +1,9 @@
-// sprite_get_info: a struct of what the runtime knows about a sprite. The
-// skeleton keys need the skeleton kit and are not set yet.
+// sprite_get_info: a struct of what the runtime knows about a sprite: its
+// frames' page placement, or its skeleton's atlas, animations, skins,
+// bones and slots, and its embedded sequence's keys.
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "code/Code_Args.h"
@@ -12,22 +15,22 @@
 #include "function/Function_Graphics_Sprite.h"
 #include "function/Function_Shared.h"
 #include "graphics/Graphics_Texture.h"
+#include "kits/skeleton/SkeletonKit.h"
 #include "sequence/Sequence_Keyframes.h"
 #include "sequence/Sequence_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Sprite_NineSlice.h"
+#include "sprite/Sprite_Skeleton.h"
 
 namespace {
 
-// The list into out; one that ends up without elements is the real 0.
-void MakeList(RValue* out, int32_t count, const std::function<void(RValue* element, int32_t i)>& make)
+using MakeElement = std::function<void(RValue* element, int32_t i)>;
+
+// An array of count elements into out, made from the last element down so
+// that the array is sized once.
+void MakeArray(RValue* out, int32_t count, const MakeElement& make)
 {
-    if (count == 0) {
-        Value_AssignReal(out, 0);
-        return;
-    }
     Array_NewResult(*out);
-    // From the last element down, so the array is sized once.
     for (int32_t i = count - 1; i >= 0; --i) {
         RValue element;
         Value_InitUnset(&element);
@@ -35,6 +38,13 @@ void MakeList(RValue* out, int32_t count, const std::function<void(RValue* eleme
         Array_StoreElement(out, &element, nullptr, i);
         Value_Free(&element);
     }
+}
+
+// The list into out; one that ends up without elements is the real 0.
+void MakeList(RValue* out, int32_t count, const MakeElement& make)
+{
+    if (count == 0) Value_AssignReal(out, 0);
+    else MakeArray(out, count, make);
 }
 
 // The member from what make leaves in a value that starts undefined.
@@ -83,6 +93,92 @@ void MakeFrames(RValue* out, const CSprite& sprite, int32_t count)
 {
     MakeList(out, count, [&sprite](RValue* element, int32_t i) { SetFrame(element, i < sprite.m_frameEntryCount ? sprite.m_frameEntries[i] : nullptr); });
 }
+
+// ---- skeleton ------------------------------------------------------------------
+
+// Our kit reads no shear from the skeleton text and poses every bone
+// through its parent's whole transform: the normal transform mode, 0.
+constexpr double kBoneShear = 0;
+constexpr int32_t kBoneTransformNormal = 0;
+
+template <typename Items, typename Name> void MakeNames(RValue* out, const Items& items, Name name)
+{
+    MakeList(out, int32_t(items.size()), [&](RValue* element, int32_t i) { Value_SetStringCopy(element, name(items[size_t(i)]).c_str()); });
+}
+
+void SetBone(RValue* element, const qnskel::SkeletonData& data, int32_t index)
+{
+    const qnskel::BoneData& bone = data.bones[size_t(index)];
+    ZBObjectBase* out = NewStruct(element);
+    SetMember(out, "parent", [&](RValue* parent) {
+        if (bone.parent >= 0) Value_SetStringCopy(parent, data.bones[size_t(bone.parent)].name.c_str());
+    });
+    out->SetMemberString("name", bone.name.c_str(), VALUE_FLAGS_ALL);
+    out->SetMemberReal("index", index, VALUE_FLAGS_ALL);
+    const struct {
+        const char* key;
+        double value;
+    } pose[] = {
+        {"length", bone.length}, {"x", bone.x},           {"y", bone.y},           {"rotation", bone.rotation},
+        {"scale_x", bone.scaleX}, {"scale_y", bone.scaleY}, {"shear_x", kBoneShear}, {"shear_y", kBoneShear},
+    };
+    for (const auto& p : pose) out->SetMemberReal(p.key, p.value, VALUE_FLAGS_ALL);
+    out->SetMemberReal("transform_mode", kBoneTransformNormal, VALUE_FLAGS_ALL);
+}
+
+void SetColour(ZBObjectBase* out, const qnskel::Colour& colour, const char* const keys[4])
+{
+    const float channels[] = {colour.r, colour.g, colour.b, colour.a};
+    for (int32_t c = 0; c < 4; ++c) out->SetMemberReal(keys[c], double(channels[c]), VALUE_FLAGS_ALL);
+}
+
+void SetSlot(RValue* element, const CSkeletonSprite& skeleton, int32_t index)
+{
+    static const char* const kColour[] = {"red", "green", "blue", "alpha"};
+    static const char* const kDark[] = {"dark_red", "dark_green", "dark_blue", "dark_alpha"};
+    const qnskel::SkeletonData& data = *skeleton.Data();
+    const qnskel::SlotData& slot = data.slots[size_t(index)];
+    ZBObjectBase* out = NewStruct(element);
+    out->SetMemberString("name", slot.name.c_str(), VALUE_FLAGS_ALL);
+    out->SetMemberReal("index", index, VALUE_FLAGS_ALL);
+    const bool hasBone = slot.bone >= 0 && size_t(slot.bone) < data.bones.size();
+    out->SetMemberString("bone", hasBone ? data.bones[size_t(slot.bone)].name.c_str() : "(none)", VALUE_FLAGS_ALL);
+    out->SetMemberString("attachment", slot.attachment.c_str(), VALUE_FLAGS_ALL);
+    SetColour(out, slot.colour, kColour);
+    out->SetMemberReal("blend_mode", slot.blend, VALUE_FLAGS_ALL);
+    if (slot.hasDark) SetColour(out, slot.dark, kDark);
+    // Always an array, empty or not.
+    const std::vector<std::string> names = skeleton.GetSlotAttachmentNames(index);
+    SetMember(out, "attachments", [&names](RValue* list) {
+        MakeArray(list, int32_t(names.size()), [&names](RValue* element, int32_t i) { Value_SetStringCopy(element, names[size_t(i)].c_str()); });
+    });
+}
+
+void SetSkeletonKeys(ZBObjectBase* info, const CSkeletonSprite& skeleton)
+{
+    const int32_t pages = skeleton.GetAtlasPageCount();
+    info->SetMemberReal("num_atlas", pages, VALUE_FLAGS_ALL);
+    SetMember(info, "atlas_textures", [&](RValue* out) {
+        MakeList(out, pages, [&skeleton](RValue* element, int32_t i) { Value_AssignReal(element, skeleton.GetAtlasTexture(i)); });
+    });
+    info->SetMemberBool("premultiplied", skeleton.IsPremultiplied(), VALUE_FLAGS_ALL);
+    const qnskel::SkeletonData* data = skeleton.Data();
+    if (data == nullptr) return;
+    SetMember(info, "animation_names", [data](RValue* out) {
+        MakeNames(out, data->animations, [](const qnskel::Animation& a) -> const std::string& { return a.name; });
+    });
+    SetMember(info, "skin_names", [data](RValue* out) {
+        MakeNames(out, data->skins, [](const std::unique_ptr<qnskel::Skin>& s) -> const std::string& { return s->name; });
+    });
+    SetMember(info, "bones", [data](RValue* out) {
+        MakeList(out, int32_t(data->bones.size()), [data](RValue* element, int32_t i) { SetBone(element, *data, i); });
+    });
+    SetMember(info, "slots", [&skeleton, data](RValue* out) {
+        MakeList(out, int32_t(data->slots.size()), [&skeleton](RValue* element, int32_t i) { SetSlot(element, skeleton, i); });
+    });
+}
+
+// ---- sequence --------------------------------------------------------------------
 
 struct SequenceMessage {
     float frame;
@@ -166,6 +262,7 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     ZBObjectBase* info = NewStruct(&result);
     SetScalars(info, *sprite, frameCount);
     if (sprite->m_kind == SPRITE_KIND_BITMAP) SetMember(info, "frames", [&](RValue* out) { MakeFrames(out, *sprite, frameCount); });
+    if (sprite->m_kind == SPRITE_KIND_SKELETON && sprite->m_skeletonSprite != nullptr) SetSkeletonKeys(info, *sprite->m_skeletonSprite);
     SetMember(info, "nineslice", [sprite](RValue* out) {
         if (sprite->m_nineSlice != nullptr) SetObject(*out, sprite->m_nineSlice);
     });

@@ -342,14 +342,13 @@ void CSkeletonSprite::ListSlotData(int32_t list) const
     }
 }
 
-std::vector<std::string> CSkeletonSprite::GetSlotAttachmentNames(const std::string& slot) const
+std::vector<std::string> CSkeletonSprite::GetSlotAttachmentNames(int32_t slot) const
 {
     std::set<std::string> names;
-    const int32_t index = m_data != nullptr ? m_data->FindSlot(slot) : -1;
-    if (index < 0) return {};
+    if (m_data == nullptr || slot < 0 || size_t(slot) >= m_data->slots.size()) return {};
     for (const auto& skin : m_data->skins) {
         for (const qnskel::Skin::Entry& e : skin->entries) {
-            if (e.slot == index) names.insert(e.name);
+            if (e.slot == slot) names.insert(e.name);
         }
     }
     return {names.begin(), names.end()};

@@ -82,7 +82,9 @@ public:
     void ListSkins(int32_t list) const;
     void ListSlots(int32_t list) const;
     void ListSlotData(int32_t list) const;
-    std::vector<std::string> GetSlotAttachmentNames(const std::string& slot) const;
+    // The entry names that any skin holds for the slot, each once, in byte
+    // order; none for an index the data has no slot for.
+    std::vector<std::string> GetSlotAttachmentNames(int32_t slot) const;
 
     // ---- drawing (Skeleton_Draw.cpp) ----
     void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha, CSprite* sprite);

@@ -152,8 +152,8 @@ TEST_F(SkeletonSprites, SlotAttachmentNamesOfAllSkinsAreSortedWithoutRepeats)
 {
     CSkeletonSprite skeleton;
     Load(skeleton);
-    EXPECT_EQ(skeleton.GetSlotAttachmentNames("s"), std::vector<std::string>({"a", "b", "red"}));
-    EXPECT_EQ(skeleton.GetSlotAttachmentNames("none"), std::vector<std::string>());
+    EXPECT_EQ(skeleton.GetSlotAttachmentNames(skeleton.Data()->FindSlot("s")), std::vector<std::string>({"a", "b", "red"}));
+    for (int32_t none : {-1, int32_t(skeleton.Data()->slots.size())}) EXPECT_EQ(skeleton.GetSlotAttachmentNames(none), std::vector<std::string>()) << none;
 }
 
 TEST(SkeletonPaths, TheLastDotEndsTheNameAndTheLastSeparatorTheFolder)

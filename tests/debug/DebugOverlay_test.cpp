@@ -343,6 +343,19 @@ TEST_F(OverlayTest, TheAudioWindowPlotsTheMixAndListsSourcesThatPlayedInTheirSta
     g_OutputDeviceFactory = savedFactory;
 }
 
+// Collapsed, the window begins no child, so it ends none: the overlay's
+// frame stays whole and the window keeps its collapsed bit.
+TEST_F(OverlayTest, TheCollapsedAudioWindowEndsOnlyWhatItBegan)
+{
+    g_DebugOverlay.openMask = kOverlayShown | kOverlayAudio;
+    g_DebugOverlay.collapsedMask = kOverlayAudio;
+    EXPECT_GT(Frame(), 0);
+    EXPECT_EQ(g_DebugOverlay.collapsedMask & kOverlayAudio, kOverlayAudio);
+    g_DebugOverlay.collapsedMask = 0;
+    EXPECT_GT(Frame(), 0);
+    EXPECT_EQ(g_DebugOverlay.collapsedMask & kOverlayAudio, 0u);
+}
+
 TEST_F(OverlayTest, TheTextureWindowShowsNoPageAndRestoresAutoload)
 {
     g_DebugOverlay.openMask = kOverlayShown | kOverlayTexture;

@@ -1,10 +1,13 @@
 // Texture and tile-set queries end to end: a global script reads where a
 // trimmed frame lies on its page through its sprite and through its texture
 // handle, the fallbacks of values that name no texture, and a tile set's
-// description, and stops at the queries' errors.
+// description, a skeleton sprite's atlas, names, bones and slots, and stops
+// at the queries' errors.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datafile/Backgrounds.h"
@@ -87,6 +90,116 @@ TEST(TextureQueriesProgram, SpriteInfoListsTheKeysInOrderWithTheFramesPlacement)
     const std::string deleted = Do(Call("sprite_duplicate", {Int(0)})) + Do(Call("sprite_delete", {Int(2)})) + ThrowValues({Call("sprite_get_info", {Int(2)})});
     const std::string refused = "sprite_get_info argument 1 invalid reference to (sprite) - requested 2 max is 3";
     EXPECT_EQ(MessageOf(ReportOf(RunThrowingGame({deleted, {}, {}, {}, AddTextures}))).substr(0, refused.size()), refused);
+}
+
+// Sprite 0 "spr_skel": a skeleton on two atlas pages (the second
+// premultiplied), drawn from page entries on the data file's pages 1 and 0;
+// bones, slots and skins cover a root, a dark colour, a slot without a
+// setup attachment and entry names shared by two skins. Sprite 1
+// "spr_bare": one root bone and nothing else.
+constexpr char kTwoPageAtlas[] =
+    "one.png\n"
+    "size: 4, 4\n"
+    "red\n"
+    "  xy: 0, 0\n"
+    "  size: 4, 4\n"
+    "\n"
+    "two.png\n"
+    "size: 4, 4\n"
+    "pma: true\n"
+    "green\n"
+    "  xy: 0, 0\n"
+    "  size: 4, 4\n";
+
+constexpr char kInfoSkeleton[] = R"({
+  "bones": [ {"name": "root", "length": 3},
+             {"name": "arm", "parent": "root", "length": 5, "x": 8, "y": -2, "rotation": 30, "scaleX": 2, "scaleY": 0.5} ],
+  "slots": [ {"name": "body", "bone": "root", "attachment": "red", "color": "ff000080", "blend": "additive"},
+             {"name": "hand", "bone": "arm", "dark": "00ff00", "blend": "screen"},
+             {"name": "spare", "bone": "arm"} ],
+  "skins": [ {"name": "default", "attachments": {"body": {"red": {}, "blue": {"path": "red"}}, "hand": {"green": {}}}},
+             {"name": "alt", "attachments": {"body": {"red": {"path": "green"}, "Zed": {"path": "red"}}}} ],
+  "animations": { "zap": {}, "idle": {} }
+})";
+
+void AddSkeletons(datafile::DataFile& file)
+{
+    datafile::PageEntryRecord first, second;
+    first.sourceWidth = first.sourceHeight = first.targetWidth = first.targetHeight = first.boundingWidth = first.boundingHeight = 4;
+    second = first;
+    first.page = 1;
+    const std::vector<datafile::Label> entries = datafile::PageEntries_AddChunk(file, {first, second});
+    datafile::TexturePages_AddChunk(file, {{0, 0, EncodeFlatPng(4, 4, 0xFF00FF00u), 4, 4, 0},
+                                           {0, 0, EncodeFlatPng(4, 4, 0xFF0000FFu), 4, 4, 0}});
+    // Atlas page i is drawn from frame i's page entry.
+    auto skeleton = [](const char* name, const char* json, const std::string& atlas, std::vector<int32_t> frames) {
+        datafile::SpriteRecord sprite;
+        sprite.name = name;
+        sprite.version = 3;
+        sprite.kind = 2;
+        datafile::SkeletonPayload payload;
+        payload.json = json;
+        payload.atlas = atlas;
+        payload.pages.assign(frames.size(), {4, 4, 0});
+        sprite.frames = std::move(frames);
+        sprite.skeleton = payload;
+        return sprite;
+    };
+    const std::string twoPages = kTwoPageAtlas;
+    const std::string onePage = twoPages.substr(0, twoPages.find("\n\n") + 1);
+    datafile::Sprites_AddChunk(file,
+                               {skeleton("spr_skel", kInfoSkeleton, twoPages, {0, 1}),
+                                skeleton("spr_bare", R"({"bones": [{"name": "root"}]})", onePage, {1})},
+                               entries);
+}
+
+// The values of the keys, in their order, of each struct; first how many
+// keys it has (so a key set to undefined counts, and no key is extra).
+std::vector<Expr> Fields(const Expr& s, const std::vector<const char*>& keys)
+{
+    std::vector<Expr> values = {Call("variable_struct_names_count", {s})};
+    for (const char* key : keys) values.push_back(Field(s, key));
+    return values;
+}
+
+TEST(TextureQueriesProgram, SpriteInfoOfASkeletonListsItsAtlasAnimationsSkinsBonesAndSlots)
+{
+    const Expr skel = Call("sprite_get_info", {Int(0)});
+    const Expr bare = Call("sprite_get_info", {Int(1)});
+    auto element = [](const Expr& info, const char* list, int i) { return Call("array_get", {Field(info, list), Int(i)}); };
+    const std::vector<const char*> bone = {"parent", "name",    "index",   "length",  "x",       "y",
+                                           "rotation", "scale_x", "scale_y", "shear_x", "shear_y", "transform_mode"};
+    const std::vector<const char*> slot = {"name", "index", "bone", "attachment", "red", "green", "blue", "alpha", "blend_mode"};
+    const std::vector<const char*> dark = {"dark_red", "dark_green", "dark_blue", "dark_alpha", "attachments"};
+    std::vector<const char*> darkSlot = slot, plainSlot = slot;
+    darkSlot.insert(darkSlot.end(), dark.begin(), dark.end());
+    plainSlot.push_back("attachments");
+    // The whole message of an uncaught error is kept to 1 KB: one run for
+    // each part.
+    const struct {
+        const char* part;
+        std::vector<Expr> values;
+        std::string results;
+    } cases[] = {
+        {"skeleton keys",
+         {Field(skel, "type"), Field(skel, "num_subimages"), Field(skel, "frames"), Field(skel, "num_atlas"), Field(skel, "atlas_textures"),
+          Field(skel, "premultiplied"), Field(skel, "animation_names"), Field(skel, "skin_names"), Length(Field(skel, "bones")),
+          Length(Field(skel, "slots"))},
+         "2,2147483647,undefined,2,[ 2,1 ],1,[ \"zap\",\"idle\" ],[ \"default\",\"alt\" ],2,3"},
+        {"bones", Fields(element(skel, "bones", 0), bone), "12,undefined,\"root\",0,3,0,0,0,1,1,0,0,0"},
+        {"child bone", Fields(element(skel, "bones", 1), bone), "12,\"root\",\"arm\",1,5,8,-2,30,2,0.50,0,0,0"},
+        {"slot", Fields(element(skel, "slots", 0), plainSlot), "10,\"body\",0,\"root\",\"red\",1,0,0,0.50,1,[ \"Zed\",\"blue\",\"red\" ]"},
+        {"dark slot", Fields(element(skel, "slots", 1), darkSlot), "14,\"hand\",1,\"arm\",\"\",1,1,1,1,3,0,1,0,1,[ \"green\" ]"},
+        {"slot without attachments", Fields(element(skel, "slots", 2), plainSlot), "10,\"spare\",2,\"arm\",\"\",1,1,1,1,0,[  ]"},
+        {"bare skeleton",
+         {Field(bare, "num_atlas"), Field(bare, "atlas_textures"), Field(bare, "premultiplied"), Field(bare, "animation_names"),
+          Field(bare, "skin_names"), Length(Field(bare, "bones")), Field(bare, "slots"), Field(element(bare, "bones", 0), "name")},
+         "1,[ 1 ],0,0,0,1,0,\"root\""},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunThrowingGame({ThrowValues(c.values), {}, {}, {}, AddSkeletons});
+        EXPECT_EQ(MessageOf(ReportOf(run)), Report(c.results)) << c.part << "\n" << run.output;
+    }
 }
 
 TEST(TextureQueriesProgram, TileSetsDescribeTheirAnimatedTiles)
