@@ -153,10 +153,10 @@ void AppendRefText(TextCursor& out, const RValue* v)
     out.Append(RefType_GetName(type));
     out.Append(" ");
     if ((type & 0xFF000000) == REFTYPE_ASSET && index >= 0) {
-        // Assets made at run time may have no name (particle_add's): they
-        // print their index like an asset the table does not hold.
+        // An asset without a name (particle_add's, a buffer sound) prints
+        // its index like one the table does not hold.
         const char* name = Asset_GetName(index, type & 0xFFFFFF);
-        if (name != nullptr && name[0] != '\0' && std::strcmp(name, "<undefined>") != 0) {
+        if (name != nullptr && std::strcmp(name, "<undefined>") != 0) {
             out.Append(name);
             return;
         }
