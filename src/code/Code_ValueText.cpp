@@ -153,6 +153,8 @@ void AppendRefText(TextCursor& out, const RValue* v)
     out.Append(RefType_GetName(type));
     out.Append(" ");
     if ((type & 0xFF000000) == REFTYPE_ASSET && index >= 0) {
+        // An asset without a name (particle_add's, a buffer sound) prints
+        // its index like one the table does not hold.
         const char* name = Asset_GetName(index, type & 0xFFFFFF);
         if (name != nullptr && std::strcmp(name, "<undefined>") != 0) {
             out.Append(name);

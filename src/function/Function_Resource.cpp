@@ -17,12 +17,14 @@
 #include "function/Function_Shared.h"
 #include "object/Object_Class.h"
 #include "object/TimeLine_Main.h"
+#include "path/Path_Main.h"
 #include "particle/Particle_Assets.h"
 #include "room/Room_Main.h"
 #include "script/Script_Main.h"
 #include "sequence/AnimCurve.h"
 #include "sequence/Sequence_Instance.h"
 #include "shader/Shader_Main.h"
+#include "sprite/Sprite_Main.h"
 #include "sound/Audio_Main.h"
 
 namespace {
@@ -33,6 +35,9 @@ struct NamedTable {
 };
 
 int32_t FindObject(const char* name) { return Object_FindByName(name); }
+int32_t FindSprite(const char* name) { return Sprite_Find(name); }
+int32_t FindPath(const char* name) { return Path_Find(name); }
+int32_t FindShader(const char* name) { return Shader_FindByName(name); }
 int32_t FindTileSet(const char* name) { return Background_Find(name); }
 int32_t FindTimeLine(const char* name) { return TimeLine_FindByName(name); }
 int32_t FindScript(const char* name) { return Script_FindIndexByName(name); }
@@ -49,13 +54,12 @@ int32_t FindCurve(const char* name) { return AnimCurve_FindByName(name); }
 int32_t FindSound(const char* name) { return Audio_Find(name); }
 int32_t FindParticleSystem(const char* name) { return ParticleSystemAsset_Find(name); }
 
-// The search order. Sprites, paths and shaders have no named tables yet and
-// find nothing; sounds stand where they follow the sprites.
+// The search order: the first table with a match decides.
 const NamedTable kSearchOrder[] = {
-    {ASSET_OBJECT, FindObject},       {ASSET_SOUND, FindSound},     {ASSET_TILESET, FindTileSet}, {ASSET_FONT, FindFont},
-    {ASSET_TIMELINE, FindTimeLine},   {ASSET_SCRIPT, FindScript},   {ASSET_SCRIPT, FindBuiltin},
-    {ASSET_ROOM, FindRoom},           {ASSET_SEQUENCE, FindSequence}, {ASSET_ANIMCURVE, FindCurve},
-    {ASSET_PARTICLE_SYSTEM, FindParticleSystem},
+    {ASSET_OBJECT, FindObject},     {ASSET_SPRITE, FindSprite},     {ASSET_SOUND, FindSound},       {ASSET_TILESET, FindTileSet},
+    {ASSET_PATH, FindPath},         {ASSET_FONT, FindFont},         {ASSET_TIMELINE, FindTimeLine}, {ASSET_SCRIPT, FindScript},
+    {ASSET_SCRIPT, FindBuiltin},    {ASSET_ROOM, FindRoom},         {ASSET_SHADER, FindShader},     {ASSET_SEQUENCE, FindSequence},
+    {ASSET_ANIMCURVE, FindCurve},   {ASSET_PARTICLE_SYSTEM, FindParticleSystem},
 };
 
 const char* ScriptOrBuiltinName(int32_t index)
@@ -69,6 +73,9 @@ const char* NameOf(int32_t index, int32_t type)
     if (index < 0) return nullptr;
     switch (type) {
     case ASSET_OBJECT: return Object_Exists(index) ? Object_GetName(index) : nullptr;
+    case ASSET_SPRITE: return Sprite_Exists(index) ? Sprite_GetName(index) : nullptr;
+    case ASSET_SOUND: return Audio_SoundExists(index) ? Audio_SoundGetName(index) : nullptr;
+    case ASSET_PATH: return Path_Exists(index) ? Path_GetName(index) : nullptr;
     case ASSET_ROOM: return Room_Exists(index) ? Room_GetName(index) : nullptr;
     case ASSET_SCRIPT: return ScriptOrBuiltinName(index);
     case ASSET_TIMELINE: return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
@@ -88,7 +95,14 @@ void ListIds(int32_t type, std::vector<int32_t>& ids)
 {
     switch (type) {
     case ASSET_OBJECT: Object_ListIndices(ids); break;
+    case ASSET_SPRITE:
+        for (int32_t i = 0; i < g_SpriteTable.count; ++i) {
+            if (Sprite_Exists(i)) ids.push_back(i);
+        }
+        break;
+    case ASSET_SOUND: Audio_SoundList(ids); break;
     case ASSET_ROOM: Room_ListIndices(ids); break;
+    case ASSET_PATH: Path_ListIndices(&ids); break;
     case ASSET_SCRIPT: Script_ListIds(ids); break;
     case ASSET_TIMELINE: TimeLine_ListIndices(ids); break;
     case ASSET_TILESET:

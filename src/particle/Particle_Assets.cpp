@@ -210,8 +210,7 @@ int32_t ParticleSystemAsset_Count() { return int32_t(s_systemAssets.size()); }
 const char* ParticleSystemAsset_GetName(int32_t index)
 {
     const CParticleSystemAsset* asset = ParticleSystemAsset_Get(index);
-    if (asset == nullptr) return nullptr;
-    return asset->name != nullptr ? asset->name : "";
+    return asset != nullptr ? asset->name : nullptr;
 }
 
 int32_t ParticleSystemAsset_Find(const char* name)

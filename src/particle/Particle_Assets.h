@@ -42,8 +42,8 @@ void ParticleAsset_FreeAll();
 CParticleSystemAsset* ParticleSystemAsset_Get(int32_t index);
 bool ParticleSystemAsset_Exists(int32_t index);
 int32_t ParticleSystemAsset_Count();
-// The asset's name ("" for the unnamed ones particle_add makes), or null
-// when there is no such asset.
+// The asset's name, or null when there is no such asset or it has no name
+// (particle_add makes its assets without one).
 const char* ParticleSystemAsset_GetName(int32_t index);
 // The index of the first asset of that name, or -1.
 int32_t ParticleSystemAsset_Find(const char* name);

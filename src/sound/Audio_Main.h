@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zbal/AudioNoise.h"
 #include "zbal/ZBAL_Engine.h"
@@ -74,8 +75,9 @@ void Audio_SoundResumeAll();
 bool Audio_SoundIsPlaying(int32_t id);
 bool Audio_SoundIsPaused(int32_t id);
 bool Audio_SoundExists(int32_t id);
-// "<undefined>" when the layer gives no name.
-std::string Audio_SoundGetName(int32_t id);
+// The layer's own text (it lives as long as the sound), "<undefined>" when
+// the layer gives no name.
+const char* Audio_SoundGetName(int32_t id);
 int32_t Audio_SoundGetType(int32_t id);
 int32_t Audio_SoundGetGroupId(int32_t id);
 float Audio_SoundGetDuration(int32_t id);
@@ -90,6 +92,9 @@ void Audio_SoundSetPlaybackPosition(int32_t id, float seconds);
 int32_t Audio_SoundGetIdFromVoice(int32_t voice);
 // -1 for a name no sound has; never reported.
 int32_t Audio_Find(const char* name);
+// Grows `ids` to the number of listed sounds (hidden slots are left out) and
+// fills it with their ids; leaves it as it was when blocked.
+void Audio_SoundList(std::vector<int32_t>& ids);
 bool Audio_LoopGetState(int32_t voice);
 void Audio_LoopSetState(int32_t voice, bool loop);
 double Audio_LoopGetStart(int32_t id);

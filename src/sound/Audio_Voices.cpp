@@ -73,7 +73,7 @@ bool Audio_SoundExists(int32_t id)
     return Audio_QueryFlag("Audio_SoundExists", [&](uint8_t* out) { return ZBAL_AudioExists(id, out); });
 }
 
-std::string Audio_SoundGetName(int32_t id)
+const char* Audio_SoundGetName(int32_t id)
 {
     const char* name = Audio_Query<const char*>("Audio_SoundGetName", nullptr, [&](const char** out) { return ZBAL_AudioGetName(id, out); });
     return name != nullptr ? name : kUndefinedName;
@@ -146,6 +146,14 @@ int32_t Audio_Find(const char* name)
     uint32_t id = uint32_t(-1);
     ZBAL_AudioFind(name, &id);
     return int32_t(id);
+}
+
+void Audio_SoundList(std::vector<int32_t>& ids)
+{
+    const int32_t count = Audio_Query<int32_t>("Audio_SoundList", 0, [](int32_t* out) { return ZBAL_AudioGetNumAssets(out); });
+    if (count <= 0) return;
+    if (ids.size() < size_t(count)) ids.resize(size_t(count), 0);
+    Audio_CheckResult(ZBAL_AudioGetAssetIds(ids.data()));
 }
 
 bool Audio_LoopGetState(int32_t voice)

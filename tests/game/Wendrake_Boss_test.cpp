@@ -75,7 +75,7 @@ TEST_F(BossProbe, TheBossJumpsOutRisesPushesItsArmsOutAndHandsOver)
                                   "1 set 3 state 1\n" + PrintEach(1, kLast, "3 x y vsp state sprite_index arm_left_x arm_right_x arm_y") +
                                       EachFrame(1, kLast, "count 2") + "81 playing 2 3\n130 playing 2 3\n" + std::to_string(kLast) + " end\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.At(1, "3"), "x=675 y=300 vsp=0 state=1 sprite_index=ref sprite 1 arm_left_x=675 arm_right_x=675 arm_y=300");
+    EXPECT_EQ(run.At(1, "3"), "x=675 y=300 vsp=0 state=1 sprite_index=ref sprite spr_1 arm_left_x=675 arm_right_x=675 arm_y=300");
     const auto expectStep = [&run](int frame, double y, double vsp, int state, double left, double right) {
         const std::string line = run.At(frame, "3");
         EXPECT_NEAR(ProbeNumber(line, "y"), y, kPrinted) << "frame " << frame << ": " << line;
@@ -85,7 +85,7 @@ TEST_F(BossProbe, TheBossJumpsOutRisesPushesItsArmsOutAndHandsOver)
         EXPECT_NEAR(ProbeNumber(line, "arm_left_x"), left, kPrinted) << "frame " << frame << ": " << line;
         EXPECT_NEAR(ProbeNumber(line, "arm_right_x"), right, kPrinted) << "frame " << frame << ": " << line;
         if (state >= 2) {
-            EXPECT_NE(line.find("sprite_index=ref sprite 12 "), std::string::npos) << "frame " << frame << ": " << line;
+            EXPECT_NE(line.find("sprite_index=ref sprite spr_12 "), std::string::npos) << "frame " << frame << ": " << line;
         }
     };
     // The model: one jump, then gravity, until below the room by 100.

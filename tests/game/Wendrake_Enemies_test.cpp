@@ -169,7 +169,7 @@ TEST_F(EnemyProbe, AWizardsBoltFliesTwoAStepAndBurstsAtItsEndInATileOrOnThePlaye
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.At(1, "32:0"), "dir=-1 image_xscale=-0.70 image_yscale=0.70");
     EXPECT_EQ(run.At(1, "32:1"), "dir=1 image_xscale=0.70");
-    EXPECT_EQ(run.At(2, "28:0"), "x=102 state=hit sprite_index=ref sprite 42");
+    EXPECT_EQ(run.At(2, "28:0"), "x=102 state=hit sprite_index=ref sprite spr_42");
     EXPECT_EQ(run.At(120, "32:0"), "state=idle");
     EXPECT_EQ(run.At(121, "32:0"), "state=attack");
     const struct {
@@ -179,7 +179,7 @@ TEST_F(EnemyProbe, AWizardsBoltFliesTwoAStepAndBurstsAtItsEndInATileOrOnThePlaye
     } rows[] = {{139, "28:0", "x=890 y=287.50 dir=-1 state=fly"}, {140, "28:0", "x=888 y=287.50 dir=-1 state=fly"},
                 {139, "28:1", "x=310 y=287.50 dir=1 state=fly"},  {451, "28:1", "x=934 state=fly"},
                 {452, "28:1", "x=936 state=hit"},                 {538, "28:0", "x=92 state=fly"},
-                {539, "28:0", "x=90 state=hit sprite_index=ref sprite 42"}};
+                {539, "28:0", "x=90 state=hit sprite_index=ref sprite spr_42"}};
     for (const auto& row : rows) EXPECT_EQ(run.At(row.frame, row.bolt), row.expected) << "frame " << row.frame;
     EXPECT_EQ(run.At(452, "49"), "player_hp=90");
     EXPECT_EQ(run.At(150, "count"), "32=0");

@@ -62,10 +62,10 @@ TEST_F(MenuProbe, TheFigureWalksStandsAndFalls)
     const ProbeOutcome run = Run({MenuRoom()}, kStill + "20 print 48 x y v_speed sprite_index image_xscale\n40 print 48 x sprite_index image_xscale\n"
                                                         "150 print 48 sprite_index v_speed\n151 print 48 sprite_index v_speed\n151 end\n",
                                  Then(Then(Repeat(10, {kLeft}), Repeat(10, {kLeft, kRight})), Repeat(140, {kRight})));
-    EXPECT_EQ(run.At(20, "48"), "x=305 y=168 v_speed=0 sprite_index=ref sprite 52 image_xscale=-1");
-    EXPECT_EQ(run.At(40, "48"), "x=315 sprite_index=ref sprite 53 image_xscale=1");
+    EXPECT_EQ(run.At(20, "48"), "x=305 y=168 v_speed=0 sprite_index=ref sprite spr_52 image_xscale=-1");
+    EXPECT_EQ(run.At(40, "48"), "x=315 sprite_index=ref sprite spr_53 image_xscale=1");
     // Off the edge (x 366 passes the platform's right side at 365).
-    EXPECT_EQ(run.At(150, "48").substr(0, 26), "sprite_index=ref sprite 53");
+    EXPECT_EQ(run.At(150, "48").substr(0, 30), "sprite_index=ref sprite spr_53");
     const double before = std::stod(run.At(150, "48").substr(run.At(150, "48").find("v_speed=") + 8));
     const double after = std::stod(run.At(151, "48").substr(run.At(151, "48").find("v_speed=") + 8));
     EXPECT_GT(before, 0);

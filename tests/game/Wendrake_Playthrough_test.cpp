@@ -44,7 +44,7 @@ std::vector<PlaybackFrame> Input()
 std::string Line(double x, double y, const char* state, double hsp, double vsp, int hp, int sprite, int cooldown)
 {
     char text[200];
-    std::snprintf(text, sizeof text, "x=%.2f y=%.2f state=%s hsp=%.2f vsp=%.2f player_hp=%d sprite_index=ref sprite %d player_hurt_cooldown=%d", x, y,
+    std::snprintf(text, sizeof text, "x=%.2f y=%.2f state=%s hsp=%.2f vsp=%.2f player_hp=%d sprite_index=ref sprite spr_%d player_hurt_cooldown=%d", x, y,
                   state, hsp, vsp, hp, sprite, cooldown);
     std::string line = text;
     // Whole numbers print without decimals.

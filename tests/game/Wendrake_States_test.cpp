@@ -66,14 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
             "hsp vsp facing dash_timer dash_invul_timer is_dashing_invulnerable can_dash dash_cooldown",
             "hsp=0 vsp=-8 facing=1 dash_timer=12 dash_invul_timer=12 is_dashing_invulnerable=1 can_dash=0 dash_cooldown=60", "14", "14=0"},
         Row{"ACursedDashLeavesASword", true, Set("dash_dir_x", "-1") + Set("dash_dir_y", "0") + Change("DASH"),
-            "hsp facing image_xscale dash_timer sprite_index", "hsp=-8 facing=-1 image_xscale=-1 dash_timer=20 sprite_index=ref sprite 68", "14", "14=1"},
+            "hsp facing image_xscale dash_timer sprite_index", "hsp=-8 facing=-1 image_xscale=-1 dash_timer=20 sprite_index=ref sprite spr_68", "14", "14=1"},
         Row{"AWallJumpLeavesTheWall", true, Change("WALL_JUMP"), "hsp vsp facing image_xscale can_double_jump",
             "hsp=-3 vsp=-4 facing=-1 image_xscale=-1 can_double_jump=0"},
         Row{"AJumpRefillsTheDoubleJump", true, Set("coyote_timer", "9") + Change("JUMP"), "vsp coyote_timer can_double_jump sprite_index spike_pool_index",
-            "vsp=-4 coyote_timer=0 can_double_jump=1 sprite_index=ref sprite 70 spike_pool_index=1"},
+            "vsp=-4 coyote_timer=0 can_double_jump=1 sprite_index=ref sprite spr_70 spike_pool_index=1"},
         Row{"TheThirdUncursedAttackShowsTheFirstSprite", false, Set("attack_combo_index", "2") + Change("ATTACK"), "sprite_index hsp has_hit_enemy",
-            "sprite_index=ref sprite 57 hsp=0 has_hit_enemy=0"},
-        Row{"TheThirdCursedAttackShowsItsOwnSprite", true, Set("attack_combo_index", "2") + Change("ATTACK"), "sprite_index", "sprite_index=ref sprite 64"}),
+            "sprite_index=ref sprite spr_57 hsp=0 has_hit_enemy=0"},
+        Row{"TheThirdCursedAttackShowsItsOwnSprite", true, Set("attack_combo_index", "2") + Change("ATTACK"), "sprite_index", "sprite_index=ref sprite spr_64"}),
     [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(

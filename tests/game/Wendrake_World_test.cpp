@@ -39,17 +39,17 @@ TEST_F(WorldProbe, OneCheckpointIsActiveAtATimeAndEachLightsOnce)
                                           "4 print 7:0 is_active sprite_index\n4 print 7:1 is_active sprite_index\n4 count 35\n4 set 49 x 200\n"
                                           "5 print 7:0 is_active sprite_index\n5 count 35\n5 end\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.At(2, "7:0"), "is_active=1 sprite_index=ref sprite 18");
+    EXPECT_EQ(run.At(2, "7:0"), "is_active=1 sprite_index=ref sprite spr_18");
     EXPECT_EQ(run.At(2, "49"), "player_hp=100");
     EXPECT_EQ(run.At(2, "count"), "35=1");
     EXPECT_EQ(run.At(2, "global"), "checkpoint_room=ref room rm_probe checkpoint_x=200 checkpoint_y=288");
     EXPECT_EQ(run.At(2, "playing"), "7");
     EXPECT_EQ(run.At(3, "49"), "player_hp=60");
     EXPECT_EQ(run.At(3, "count"), "35=1");
-    EXPECT_EQ(run.At(4, "7:0"), "is_active=0 sprite_index=ref sprite 19");
-    EXPECT_EQ(run.At(4, "7:1"), "is_active=1 sprite_index=ref sprite 18");
+    EXPECT_EQ(run.At(4, "7:0"), "is_active=0 sprite_index=ref sprite spr_19");
+    EXPECT_EQ(run.At(4, "7:1"), "is_active=1 sprite_index=ref sprite spr_18");
     EXPECT_EQ(run.At(4, "count"), "35=2");
-    EXPECT_EQ(run.At(5, "7:0"), "is_active=1 sprite_index=ref sprite 18");
+    EXPECT_EQ(run.At(5, "7:0"), "is_active=1 sprite_index=ref sprite spr_18");
     EXPECT_EQ(run.At(5, "count"), "35=2");
 }
 

@@ -513,7 +513,7 @@ TEST_F(DynamicSprites, DdsAndAstcImagesBecomeSpritesDrawnFromTheirBlocksWithTheB
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_TRUE(LinesInOrder(run.output, {"dds 1 8 8 4 2 7 7", "copy 1 8 8 4 2 7 7", "bptc 1 8 8 0 0 7 7", "texels 1 8 8 4 2 7 7", "astc 1 8 8 0 0 7 7", "astc dds 1 8 8 0 0 7 7",
                                           "sprite_save() failed - no bitmap data available", "bptc mask 1 8 8 0 0 7 7", "dds mask 1 8 8 4 2 7 7",
-                                          "replaced ref sprite 1", "sprite 0 1 8 8 4 2 7 7", "origin 2 3"}))
+                                          "replaced ref sprite __newsprite1", "sprite 0 1 8 8 4 2 7 7", "origin 2 3"}))
         << run.output;
 
     Image drawn;
@@ -574,7 +574,7 @@ TEST_F(DynamicSprites, DamagedDdsAndUndrawableImagesAreRefusedWithTheIndexGivenB
     std::vector<std::string> expected;
     for (const auto& row : rows) expected.push_back(std::string(row.file) + " ref sprite -1");
     expected.insert(expected.end() - 1, "Sprite load :: ASTC images need blocks of 4 x 4 texels");
-    expected.insert(expected.end(), {"next ref sprite 1", "ext ref sprite 2", "loaded blocks.dds 2 200 -5 0 1"});
+    expected.insert(expected.end(), {"next ref sprite __newsprite1", "ext ref sprite __newsprite2", "loaded blocks.dds 2 200 -5 0 1"});
     EXPECT_TRUE(LinesInOrder(run.output, expected)) << run.output;
 }
 
@@ -628,7 +628,7 @@ TEST_F(DynamicSprites, ShapeFilesAndBrokenSkeletonFilesFailToLoad)
     const ProgramRun run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.output << folder.Read("errors.txt");
     EXPECT_TRUE(LinesInOrder(run.output, {"shape ref sprite -1", "upper case ref sprite -1", "skeleton ref sprite -1", "shape ext ref sprite -1",
-                                          "next ref sprite 1", "loaded shape.zbs -1 0 -4 -1 -1"}))
+                                          "next ref sprite __newsprite1", "loaded shape.zbs -1 0 -4 -1 -1"}))
         << run.output;
     const std::string error = "Error: slot bone not found: x\n";
     const size_t at = run.output.find(error);

@@ -220,7 +220,7 @@ TEST(MasksLayersProgram, CollisionsLayersAndANineSliceSurfaceInOneRun)
                   "place rectangles 1 1 1 1",
                   "point rectangles ref instance 100002 ref instance 100002 ref instance 100002 ref instance 100002",
                   "elements 4 5 3 [ ref layer 41 ] 50",
-                  "background 1 ref sprite 0 3 0",
+                  "background 1 ref sprite spr_half 3 0",
               }))
         << run.output;
     Image surface;

@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "datafile/Audio.h"
+#include "datafile/Backgrounds.h"
+#include "datafile/Fonts.h"
+#include "datafile/Particles.h"
+#include "datafile/Paths.h"
 #include "datafile/Sequences.h"
+#include "datafile/Shaders.h"
+#include "datafile/Sprites.h"
+#include "datafile/TimeLines.h"
 #include "runner/ThrowingGame.h"
 
 namespace programs_assets {
@@ -87,6 +95,92 @@ TEST(AssetsProgram, SequencesAndCurvesAreAssets)
     const ProgramRun run = RunThrowingGame(game, {}, "");
     EXPECT_EQ(MessageOf(ReportOf(run)), Report("9,ref sequence seq_b,[ ref sequence seq_a,ref sequence seq_b ],10,ref animcurve curve_a,"
                                                "[ ref animcurve curve_a ],3"))
+        << run.output;
+}
+
+// One named asset and one empty slot of every type the data file holds.
+void AddAssetOfEachType(datafile::DataFile& file)
+{
+    datafile::SpriteRecord sprite;
+    sprite.name = "spr_a";
+    datafile::Sprites_AddChunk(file, {sprite, std::nullopt}, {});
+    datafile::AudioGroups_AddChunk(file, {datafile::AudioGroupRecord{}});
+    datafile::SoundRecord sound;
+    sound.name = "snd_a";
+    datafile::Sounds_AddChunk(file, {sound, std::nullopt});
+    datafile::TileSetRecord tiles;
+    tiles.name = "ts_a";
+    datafile::Backgrounds_AddChunk(file, {tiles, std::nullopt});
+    datafile::PathRecord path;
+    path.name = "pth_a";
+    datafile::Paths_AddChunk(file, {path, std::nullopt});
+    datafile::FontRecord font;
+    font.name = "fnt_a";
+    datafile::Fonts_AddChunk(file, {font, std::nullopt}, {});
+    datafile::TimeLines_AddChunk(file, {datafile::TimeLineRecord{"tl_a", {}}, std::nullopt});
+    datafile::ShaderRecord shader, emptySlot;
+    shader.name = "sh_a";
+    emptySlot.empty = true;
+    datafile::Shaders_AddChunk(file, {shader, emptySlot});
+    datafile::SequenceAsset sequence;
+    sequence.name = "seq_a";
+    datafile::Sequences_AddChunk(file, {sequence, std::nullopt});
+    datafile::Curves_AddChunk(file, {datafile::CurveRecord{"curve_a", {}}, std::nullopt});
+    datafile::ParticleSystemRecord system;
+    system.name = "ps_a";
+    datafile::ParticleSystems_AddChunk(file, {system, std::nullopt});
+}
+
+// A reference prints its asset's name, and the name finds the asset again;
+// an asset without a name (a buffer sound, a sequence or curve made at run
+// time, particle_add's system) prints its index. Every type of the asset
+// table, in order.
+TEST(AssetsProgram, EveryAssetTypesReferencesPrintTheirNames)
+{
+    const struct {
+        int32_t type;
+        const char* refType;
+        const char* name;
+        const char* listed; // asset_get_ids of the type
+        int32_t nameless;   // the index of the type's nameless asset (its last id), or -1
+    } rows[] = {
+        {0, "object", "thing", "[ ref object thing,ref object other ]", -1},
+        {1, "sprite", "spr_a", "[ ref sprite spr_a ]", -1},
+        {2, "sound", "snd_a", "[ ref sound snd_a,ref sound 100000 ]", 100000},
+        {3, "room", "rm_a", "[ ref room rm_a ]", -1},
+        {4, "path", "pth_a", "[ ref path pth_a ]", -1},
+        {5, "script", "nothing", "[ ref script thing,ref script abs,ref script nothing ]", -1},
+        {6, "font", "fnt_a", "[ ref font fnt_a ]", -1},
+        {7, "timeline", "tl_a", "[ ref timeline tl_a ]", -1},
+        {8, "shader", "sh_a", "[ ref shader sh_a ]", -1},
+        {9, "sequence", "seq_a", "[ ref sequence seq_a,ref sequence 1 ]", 1},
+        {10, "animcurve", "curve_a", "[ ref animcurve curve_a,ref animcurve 1 ]", 1},
+        {11, "particle_system_resource", "ps_a", "[ ref particle_system_resource ps_a,ref particle_system_resource 2 ]", 2},
+        {13, "tileset", "ts_a", "[ ref tileset ts_a ]", -1},
+    };
+    const Expr samples = Recall("samples");
+    const std::string made = Do(Call("particle_add", {NewStruct()})) + Do(Call("sequence_create", {})) + Do(Call("animcurve_create", {})) +
+                             Do(Remember("samples", Call("buffer_create", {Int(64), Int(0), Int(1)}))) +
+                             Do(Call("buffer_fill", {samples, Int(0), Int(1), Int(0), Int(64)})) +
+                             Do(Call("audio_create_buffer_sound", {samples, Int(4), Int(8000), Int(0), Int(64), Int(0)}));
+    std::vector<Expr> values;
+    std::string expected;
+    for (const auto& row : rows) {
+        const Expr ids = Call("asset_get_ids", {Int(row.type)});
+        values.push_back(Index(row.name));
+        values.push_back(Call("asset_get_type", {Str(row.name)}));
+        values.push_back(ids);
+        expected += std::string(expected.empty() ? "" : ",") + "ref " + row.refType + " " + row.name + "," + std::to_string(row.type) + "," + row.listed;
+        if (row.nameless < 0) continue;
+        values.push_back(Call("string", {Call("array_last", {ids})}));
+        values.push_back(Call("asset_get_index", {Call("array_last", {ids})}));
+        expected += std::string(",\"ref ") + row.refType + " " + std::to_string(row.nameless) + "\"," + std::to_string(row.nameless);
+    }
+    ThrowingGame game = AssetGame({});
+    game.global = made + ThrowValues(values);
+    game.addChunks = AddAssetOfEachType;
+    const ProgramRun run = RunThrowingGame(game, {}, "");
+    EXPECT_EQ(MessageOf(ReportOf(run)), "Unable to find a handler for exception { samples : ref buffer 0, results : [ " + expected + " ] }\n")
         << run.output;
 }
 

@@ -131,7 +131,7 @@ TEST(AudioGroupsProgram, EmptySlotsKeepTheIdsOfLaterOnesAndGroupZeroIsAlwaysLoad
     game.loaded = kPrintLoaded;
     const ProgramRun run = RunGame(folder, game);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LinesInOrder(run.output, {"groups unused audiogroup_music <undefined>", "sounds unused snd_music 2 [ 2 ] ref sound 2",
+    EXPECT_TRUE(LinesInOrder(run.output, {"groups unused audiogroup_music <undefined>", "sounds unused snd_music 2 [ 2 ] ref sound snd_music",
                                           "default 0 1 100 0", "Failed to load unused.dat", "unused 0", "ev audiogroup_load 0"}));
     EXPECT_FALSE(Contains(run.output, "audio_group_load() ->")) << "group 0 answers false silently";
 }

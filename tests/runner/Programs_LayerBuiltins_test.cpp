@@ -254,7 +254,7 @@ TEST(LayerBuiltinsProgram, BackgroundsAreCreatedEditedAndDestroyed)
     // is false. A destroyed element waits for the end of the pass with 65536
     // added to its kind, and reads as no background meanwhile.
     EXPECT_EQ(MessageOf(ReportOf(RunInLayeredRoom(code))),
-              ReportAfter("bg : 3", "1,0,0,1,1,4294967295,0,1,ref sprite 0,-1,3.50,-1,3,-1,3,-1,0,-1,255,-1,ref sprite 5,-1,7.50,-1,ref sprite 0,"
+              ReportAfter("bg : 3", "1,0,0,1,1,4294967295,0,1,ref sprite spr_four,-1,3.50,-1,3,-1,3,-1,0,-1,255,-1,ref sprite 5,-1,7.50,-1,ref sprite spr_four,"
                                     "1,0,3,-1,65537,1,1,0,-1"));
 }
 

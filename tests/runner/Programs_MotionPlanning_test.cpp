@@ -79,7 +79,7 @@ struct PlanCase {
 // Every run keeps its path in the global p, shown before the results.
 std::string Results(const std::string& members, const std::string& globals = "")
 {
-    return "Unable to find a handler for exception { p : ref path 0, " + (globals.empty() ? "" : globals + ", ") + "results : [ " + members + " ] }\n";
+    return "Unable to find a handler for exception { p : ref path __newpath0, " + (globals.empty() ? "" : globals + ", ") + "results : [ " + members + " ] }\n";
 }
 
 TEST(MotionPlanningProgram, LinearPlannersStepAndWalkUpToWalls)
