@@ -27,6 +27,17 @@ bool OpenWith(SDL_AudioSpec* want, SDL_AudioSpec* have, int allowed, uint32_t* d
 // The channel layouts the mixer pans for.
 bool IsMixableLayout(int channels) { return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 7 || channels == 8; }
 
+// SDL's thread sleeps out one period between buffers and, once asked to
+// close, two more for the drain, none of which it can be woken from: at
+// 1024 frames that is some 60 ms on the way out. The null driver plays
+// nothing, so a short period costs no sound; a real device keeps the period
+// its output is tuned for.
+uint16_t PeriodFrames()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr && SDL_strcmp(driver, "dummy") == 0 ? 128 : 1024;
+}
+
 } // namespace
 
 bool AudioOutputStream::Open(AudioStreamLayout* obtained)
@@ -37,7 +48,7 @@ bool AudioOutputStream::Open(AudioStreamLayout* obtained)
     want.freq = 48000;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 1024;
+    want.samples = PeriodFrames();
     SDL_AudioSpec have{};
     uint32_t device = 0;
     // Never another sample format: the mix is float. A channel count the
