@@ -30,12 +30,13 @@ bool IsMixableLayout(int channels) { return channels == 1 || channels == 2 || ch
 // SDL's thread sleeps out one period between buffers and, once asked to
 // close, two more for the drain, none of which it can be woken from: at
 // 1024 frames that is some 60 ms on the way out. The null driver plays
-// nothing, so a short period costs no sound; a real device keeps the period
-// its output is tuned for.
+// nothing, so a short period costs no sound: 96 frames, 2 ms at 48 kHz, a
+// whole number of the milliseconds it sleeps, so that it takes the frames
+// at their true rate. A real device keeps the period its output is tuned for.
 uint16_t PeriodFrames()
 {
     const char* driver = SDL_GetCurrentAudioDriver();
-    return driver != nullptr && SDL_strcmp(driver, "dummy") == 0 ? 128 : 1024;
+    return driver != nullptr && SDL_strcmp(driver, "dummy") == 0 ? 96 : 1024;
 }
 
 } // namespace
