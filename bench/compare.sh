@@ -24,7 +24,7 @@ quarnel=$build/quarnel
 compiled=$build/tools/wendrake_fixture
 process_time=$build/bench/process_time
 for tool in "$quarnel" "$compiled" "$process_time" "$games/fib.win" "$games/loop.win" "$games/generic_locals.win" "$games/globals.win" "$games/members.win" \
-  "$games/struct.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/grid.win" \
+  "$games/struct.win" "$games/struct_x.win" "$games/struct_x_mirror.win" "$games/calls.win" "$games/array.win" "$games/concat.win" "$games/grid.win" \
   "$games/method.win" "$games/other_members.win" "$games/instance_id.win" "$games/pushglb.win" "$games/builtin.win" "$games/pushbltn.win" "$games/with.win" "$games/statics.win" "$games/accessor.win" "$games/throws.win" \
   "$games/empty.win" "$games/quit.win" "$games/sprites_10000.win" "$games/sprites_50000.win"; do
   [ -e "$tool" ] || { echo "compare.sh: missing $tool (build with -DQUARNEL_BENCHMARKS=ON)" >&2; exit 1; }
@@ -63,6 +63,10 @@ programs=(
   "lua_members|12499997500000|lua5.4 $here/programs/members.lua"
   "struct|12499997500000|$quarnel -headless -game $games/struct.win"
   "lua_struct|12499997500000|lua5.4 $here/programs/struct.lua"
+  "struct_x|12499997500000|$quarnel -headless -game $games/struct_x.win"
+  "lua_struct_x|12499997500000|lua5.4 $here/programs/struct_x.lua"
+  "struct_x_mirror|12499997500000|$quarnel -headless -game $games/struct_x_mirror.win"
+  "lua_struct_x_mirror|12499997500000|lua5.4 $here/programs/struct_x_mirror.lua"
   "calls|4.9999995e13|$quarnel -headless -game $games/calls.win"
   "lua_calls|49999995000000|lua5.4 $here/programs/calls.lua"
   "array|1.999999e12|$quarnel -headless -game $games/array.win"
@@ -164,6 +168,8 @@ access_row "the loop, locals by push.v, net" generic_locals lua_loop 1.5
 access_row "5 M rounds over globals, net" globals lua_globals 2.0
 access_row "5 M rounds over self's, net" members lua_members 2.0
 access_row "5 M rounds over st.s, net" struct lua_struct 2.0
+access_row "5 M of st.x = st.x + i, net" struct_x lua_struct_x 2.0
+access_row "5 M of st.x = i + st.x, net" struct_x_mirror lua_struct_x_mirror 2.0
 access_row "10 M calls of a 2-argument script" calls lua_calls 1.5
 access_row "2 M array elements set and summed" array lua_array 2.0
 access_row "a string grown to 100,000 chars" concat lua_concat 2.0

@@ -75,6 +75,18 @@ int64_t Worker_FrameMicroseconds()
     return 1'000'000 / fps;
 }
 
+// The whole milliseconds on the thread's wake record, so that a stop ends
+// the wait at once instead of after a frame's sleep; the rest on the timer.
+void Worker_Sleep(Thread* record, int64_t microseconds)
+{
+    if (microseconds >= 1000) {
+        const int32_t slept = Thread_Sleep(record, microseconds);
+        if (slept == 0) return;
+        if (slept > 0) microseconds %= 1000;
+    }
+    Timing_Sleep(microseconds);
+}
+
 int64_t GC_ThreadLoop(void* parameter)
 {
     Thread* record = static_cast<Thread*>(parameter);
@@ -104,7 +116,7 @@ int64_t GC_ThreadLoop(void* parameter)
         else
             sleepEstimate += kSleepAdaptRate * (remaining - sleepEstimate);
         sleepEstimate = std::max(sleepEstimate, 0.0);
-        Timing_Sleep(int64_t(sleepEstimate));
+        Worker_Sleep(record, int64_t(sleepEstimate));
     }
     return 0;
 }

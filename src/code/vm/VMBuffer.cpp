@@ -330,7 +330,9 @@ VMFastOp ChooseTargetForm(uint32_t word, uint32_t reference, VMHandler handler)
     const int32_t target = VM_Immediate(word);
     const int32_t id = int32_t(reference & VM_VARREF_ID_MASK);
     const bool member = (target == VM_TARGET_SELF || target == VM_TARGET_OTHER || target == VM_TARGET_STATIC) && id >= kVariableIdBase;
-    const bool stackMember = target == VM_TARGET_STACK && id >= kVariableIdBase;
+    // A struct's member may be named like a built-in: the run loop leaves
+    // an instance's built-ins to the handlers.
+    const bool stackMember = target == VM_TARGET_STACK;
     const bool builtin = (target == VM_TARGET_SELF || target == VM_TARGET_OTHER) && id < kVariableIdBase;
     if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH) {
         if (target == VM_TARGET_LOCAL) return VM_FAST_PUSH_LOCAL;
@@ -612,7 +614,7 @@ void SetUpdate(VMOperation* operation, int32_t local, VMResultPlace place, int32
     operation->count = store + 1 - n;
     operation->storeId = member;
     operation->usesLocals = true;
-    operation->path = place == VM_RESULT_MEMBER ? VM_PATH_MEMBER : VM_PATH_GENERAL;
+    operation->path = place == VM_RESULT_MEMBER || place == VM_RESULT_MEMBER_MIRRORED ? VM_PATH_MEMBER : VM_PATH_GENERAL;
 }
 
 // st.m = st.m op x at fast[n]: the local pushed for the store, the local and
@@ -626,6 +628,28 @@ bool ReadMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const u
     const int32_t member = ReferenceId(fast[n + 2], words);
     if (store < 0 || ReferenceId(fast[store], words) != member) return false;
     SetUpdate(operation, ReferenceId(fast[n], words), VM_RESULT_MEMBER, n, store, member);
+    return true;
+}
+
+// st.m = x op st.m at fast[n]: the local pushed for the store, the operand,
+// the local and member pair, the operator (the member on top) and the store
+// of the same member.
+bool ReadMirroredMemberUpdate(const VMFastEntry* fast, int32_t n, int32_t count, const uint8_t* words, VMOperation* operation)
+{
+    if (n + 5 >= count || fast[n].single != VM_FAST_PUSH_LOCAL) return false;
+    uint32_t type = 0;
+    const int32_t operandCount = ReadOperandSource(fast, n + 1, count, words, &operation->right, &type);
+    const int32_t at = n + 1 + operandCount;
+    if (operandCount == 0 || operation->right.source == VM_SOURCE_BUILTIN || at + 3 >= count || fast[at].single != VM_FAST_PUSH_LOCAL ||
+        ReferenceId(fast[at], words) != ReferenceId(fast[n], words) || fast[at + 1].single != VM_FAST_PUSH_STACK_MEMBER ||
+        !IsOperator(fast[at + 2].single) || fast[at + 2].single == VM_FAST_SET || fast[at + 3].single != VM_FAST_POP_STACK_MEMBER)
+        return false;
+    const uint32_t word = VM_ReadWord(words + fast[at + 2].at);
+    const int32_t member = ReferenceId(fast[at + 1], words);
+    if (VM_FirstType(word) != VM_TYPE_VARIABLE || VM_SecondType(word) != type || ReferenceId(fast[at + 3], words) != member) return false;
+    operation->op = fast[at + 2].single;
+    operation->word = word;
+    SetUpdate(operation, ReferenceId(fast[n], words), VM_RESULT_MEMBER_MIRRORED, n, at + 3, member);
     return true;
 }
 
@@ -678,7 +702,8 @@ int32_t VM_ChooseGroups(VMFastEntry* fast, int32_t count, const uint8_t* words, 
 {
     int32_t used = 0;
     for (int32_t n = 0; n < count; ++n) {
-        if (ReadMemberUpdate(fast, n, count, words, &operations[used]) || ReadOperation(fast, n, count, words, &operations[used])) {
+        if (ReadMemberUpdate(fast, n, count, words, &operations[used]) || ReadMirroredMemberUpdate(fast, n, count, words, &operations[used]) ||
+            ReadOperation(fast, n, count, words, &operations[used])) {
             fast[n].op = GroupForm(operations[used], fast[n + operations[used].count].single);
             LinkGroup(fast, n, operations, used++);
         } else if (const int32_t argument = ReadArgumentPush(fast, n, count, words); argument >= 0) {

@@ -211,6 +211,9 @@ enum VMResultPlace : uint8_t {
     // st, push.v st, push.v m (-9), an operand, add/sub/mul, pop.v.v m (-9);
     // left is the local, right the operand, storeId the member.
     VM_RESULT_MEMBER,
+    // The same with the member on the operator's right: push.v st, the
+    // operand, push.v st, push.v m (-9), add/sub/mul, pop.v.v m (-9).
+    VM_RESULT_MEMBER_MIRRORED,
     // A member of a local's struct named by a constant key updated from
     // itself (VM_FAST_KEY_MEMBER_UPDATE): left is the local, right the operand.
     VM_RESULT_KEY_MEMBER,
@@ -236,7 +239,7 @@ enum VMGroupPath : uint8_t {
     VM_PATH_GENERAL,
     VM_PATH_REAL_PAIR, // left a local, right a local or a constant: both tried as reals first
     VM_PATH_ARGUMENT_PAIR, // left an argument, right an argument or a constant: the same
-    VM_PATH_MEMBER,    // VM_RESULT_MEMBER
+    VM_PATH_MEMBER,    // VM_RESULT_MEMBER and VM_RESULT_MEMBER_MIRRORED
     VM_PATH_BUILTIN,   // the left operand is a built-in
 };
 struct VMOperation {

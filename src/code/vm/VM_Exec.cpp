@@ -617,18 +617,30 @@ inline __attribute__((always_inline)) RValue* MemberNumber(const VMContext* cont
     return OwnNumber(object, id);
 }
 
-// The same of a struct or instance value (other values name an instance by
-// id, or are refused, by the handlers).
+// A struct or instance value whose member `id` is a cell of its own: a
+// member named like a built-in variable is one of a struct like any other,
+// but an instance's built-in, which the handlers reach by its getter and
+// setter. Null for the rest (other values name an instance by id, or are
+// refused, by the handlers).
+inline __attribute__((always_inline)) ZBObjectBase* MemberHolder(const RValue* instance, int32_t id)
+{
+    if ((instance->kind & kKindMask) != VALUE_OBJECT || instance->obj == nullptr) return nullptr;
+    return id >= kVariableIdBase || instance->obj->m_kind != OBJECT_KIND_INSTANCE ? instance->obj : nullptr;
+}
+
+// The same of a struct or instance value.
 inline __attribute__((always_inline)) RValue* ObjectMemberNumber(const RValue* instance, int32_t id)
 {
-    return (instance->kind & kKindMask) == VALUE_OBJECT ? OwnNumber(instance->obj, id) : nullptr;
+    ZBObjectBase* holder = MemberHolder(instance, id);
+    return holder != nullptr ? OwnNumber(holder, id) : nullptr;
 }
 
 // The own cell of a struct's or instance's member, whatever it holds, through
 // the cache of the push that reads it.
 inline __attribute__((always_inline)) RValue* CachedMember(VMLocalCache& cache, const RValue* instance, int32_t id)
 {
-    return (instance->kind & kKindMask) == VALUE_OBJECT && instance->obj != nullptr ? CachedCell(cache, instance->obj, id) : nullptr;
+    ZBObjectBase* holder = MemberHolder(instance, id);
+    return holder != nullptr ? CachedCell(cache, holder, id) : nullptr;
 }
 
 // The same of the instance an id target names (the handlers refuse the
@@ -847,7 +859,7 @@ inline RValue OperatorValue(VMFastOp op, const FastNumber& left, const FastNumbe
     return value;
 }
 
-// st.m = st.m op x of a local st in place, when the member holds a number the
+// st.m = st.m op x (or x op st.m) of a local st in place, when the member holds a number the
 // operator takes, and so does the operand: the copy of st the two pushes
 // would make and let go again holds nothing else, and the store of a number
 // over a number is what the member store does. False: the instructions run
@@ -857,11 +869,11 @@ __attribute__((noinline)) bool UpdateLocalMember(VMOperation& operation, ZBObjec
     if (g_RollbackSessionRunning) return false; // the store's handler applies the managed-object rules
     const VMGroupCells* cells = GroupCells(operation, locals);
     if (cells == nullptr || !IsPlainObject(cells->left)) return false;
-    RValue* member = OwnNumber(cells->left->obj, operation.storeId);
-    FastNumber left;
-    FastNumber right;
-    if (member == nullptr || !ReadFastValue(member, &left) || !ReadOperand(operation.right, cells->right, &right)) return false;
-    *member = OperatorValue(operation.op, left, right);
+    RValue* member = ObjectMemberNumber(cells->left, operation.storeId);
+    FastNumber held;
+    FastNumber operand;
+    if (member == nullptr || !ReadFastValue(member, &held) || !ReadOperand(operation.right, cells->right, &operand)) return false;
+    *member = operation.place == VM_RESULT_MEMBER_MIRRORED ? OperatorValue(operation.op, operand, held) : OperatorValue(operation.op, held, operand);
     return true;
 }
 
@@ -1947,6 +1959,7 @@ operation: {
             condition = VM_CompareReals(VM_CompareKind(operation.word), left.AsReal(), right.AsReal());
             goto operation_branch;
         case VM_RESULT_MEMBER:
+        case VM_RESULT_MEMBER_MIRRORED:
         case VM_RESULT_KEY_MEMBER:
         case VM_RESULT_BUILTIN: break;
         }

@@ -27,6 +27,23 @@ bool OpenWith(SDL_AudioSpec* want, SDL_AudioSpec* have, int allowed, uint32_t* d
 // The channel layouts the mixer pans for.
 bool IsMixableLayout(int channels) { return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 7 || channels == 8; }
 
+// The frames the mixer renders ahead in: it keeps two periods queued.
+constexpr uint16_t kMixFrames = 1024;
+// SDL's thread sleeps out one period of its own between buffers and, once
+// asked to close, two more for the drain, none of which it can be woken
+// from: at 1024 frames that is some 60 ms on the way out. The null driver
+// plays nothing, so its period only paces that thread: 96 frames, 2 ms at
+// 48 kHz, a whole number of the milliseconds it sleeps, so that it takes the
+// frames at their true rate, while the mixer keeps its own period. A real
+// device keeps the period its output is tuned for.
+constexpr uint16_t kNullDriverFrames = 96;
+
+bool IsNullDriver()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr && SDL_strcmp(driver, "dummy") == 0;
+}
+
 } // namespace
 
 bool AudioOutputStream::Open(AudioStreamLayout* obtained)
@@ -37,7 +54,8 @@ bool AudioOutputStream::Open(AudioStreamLayout* obtained)
     want.freq = 48000;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 1024;
+    const bool nullDriver = IsNullDriver();
+    want.samples = nullDriver ? kNullDriverFrames : kMixFrames;
     SDL_AudioSpec have{};
     uint32_t device = 0;
     // Never another sample format: the mix is float. A channel count the
@@ -55,7 +73,7 @@ bool AudioOutputStream::Open(AudioStreamLayout* obtained)
     m_frameBytes = int32_t(have.channels) * int32_t(sizeof(float));
     obtained->rate = have.freq;
     obtained->channels = have.channels;
-    obtained->frames = have.samples;
+    obtained->frames = nullDriver ? kMixFrames : have.samples;
     s_outputsAtOpen = SDL_GetNumAudioDevices(0);
     s_outputInUse = device;
     return true;

@@ -12,7 +12,7 @@
 #include <vector>
 
 // What the system gave: the endpoint's own rate and channel count, and the
-// period of frames SDL works in.
+// period of frames to render in (SDL's, but for its null driver).
 struct AudioStreamLayout {
     int32_t rate = 0;
     int32_t channels = 0;

@@ -474,19 +474,26 @@ std::string InStruct(const std::string& body)
 
 const std::string kStructLocal = "push.v $st$ {imm=-7 noindex}\n";
 
-// st = {}; st.s = first (stored by firstStore); setup; then st.s = st.s +
+// st = {}; st.m = first (stored by firstStore); setup; then st.m = st.m +
 // operand, in each of ten rounds when setup is a SumLoop, else once; return
-// st.s.
+// st.m. The member is s unless named.
 std::string MemberUpdate(const std::string& first, const std::string& setup, const std::string& operand,
-                         const std::string& firstStore = "pop.v.v")
+                         const std::string& firstStore = "pop.v.v", const std::string& name = "s")
 {
-    const std::string update = kStructLocal + kStructLocal + "push.v $s$ {imm=-9 noindex}\n" + operand +
-                               (operand.starts_with("push.i") ? "add.i.v\n" : "add.v.v\n") + "pop.v.v $s$ {imm=-9 noindex}\n";
+    const std::string member = " $" + name + "$ {imm=-9 noindex}\n";
+    const std::string update = kStructLocal + kStructLocal + "push.v" + member + operand +
+                               (operand.starts_with("push.i") ? "add.i.v\n" : "add.v.v\n") + "pop.v.v" + member;
     std::string body = setup;
     if (const size_t loop = body.find("loop: "); loop != std::string::npos) body.insert(loop + 6, update);
     else body += update;
-    return "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + first + firstStore + " $s$ {imm=-9 noindex}\n" + body +
-           kStructLocal + "push.v $s$ {imm=-9 noindex}\nret.v\n";
+    return "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + first + firstStore + member + body + kStructLocal +
+           "push.v" + member + "ret.v\n";
+}
+
+// The program with every generic push of a local made a push.l.
+std::string ByPushL(const std::string& program)
+{
+    return std::regex_replace(program, std::regex(R"(push\.v (\$\w+\$) \{imm=-7 noindex\})"), "push.l.v $1 {imm=-7}");
 }
 
 // An outcome with its variable ids taken out of error texts: each load
@@ -555,6 +562,32 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
         // member a number and x a number.
         {"a struct member summed in a loop", {{"main", MemberUpdate("push.i 0\nconv.i.v\n", SumLoop("push.v", "-7"), "push.v $i$ {imm=-7 noindex}\n")}},
          "real 45"},
+        // A member named like a built-in variable is a struct's own; the
+        // locals are read by push.l, as compilers write st.x = st.x + i.
+        {"a struct member named like a built-in summed in a loop",
+         {{"main", ByPushL(MemberUpdate("push.i 0\nconv.i.v\n", SumLoop("push.v", "-7"), "push.v $i$ {imm=-7 noindex}\n", "pop.v.v", "x"))}},
+         "real 45"},
+        // st.x = i + st.x and st.x = 10 - st.x: the member on the operator's right.
+        {"a struct member summed in a loop, on the right of the sum",
+         {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "push.i 0\nconv.i.v\npop.v.v $x$ {imm=-9 noindex}\n" +
+                       std::regex_replace(SumLoop("push.v", "-7"), std::regex("loop: "),
+                                          "loop: " + kStructLocal + "push.v $i$ {imm=-7 noindex}\n" + kStructLocal +
+                                              "push.v $x$ {imm=-9 noindex}\nadd.v.v\npop.v.v $x$ {imm=-9 noindex}\n") +
+                       kStructLocal + "push.v $x$ {imm=-9 noindex}\nret.v\n"}},
+         "real 45"},
+        {"a struct member taken from a constant",
+         {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "push.i 3\nconv.i.v\npop.v.v $s$ {imm=-9 noindex}\n" +
+                       kStructLocal + "push.d 10.000000\n" + kStructLocal + "push.v $s$ {imm=-9 noindex}\nsub.v.d\npop.v.v $s$ {imm=-9 noindex}\n" +
+                       kStructLocal + "push.v $s$ {imm=-9 noindex}\nret.v\n"}},
+         "real 7"},
+        {"a struct member holding a string on the right of a sum",
+         {{"main", "call.i test_struct {imm=0}\npop.v.v $st$ {imm=-7 noindex}\n" + kStructLocal + "push.s \"cd\"\nconv.s.v\npop.v.v $s$ {imm=-9 noindex}\n" +
+                       "push.s \"ab\"\nconv.s.v\npop.v.v $t$ {imm=-7 noindex}\n" + kStructLocal + "push.v $t$ {imm=-7 noindex}\n" + kStructLocal +
+                       "push.v $s$ {imm=-9 noindex}\nadd.v.v\npop.v.v $s$ {imm=-9 noindex}\n" + kStructLocal + "push.v $s$ {imm=-9 noindex}\nret.v\n"}},
+         "string abcd"},
+        {"a struct member named like a built-in never set",
+         {{"main", "call.i test_struct {imm=0}\npush.v $y$ {imm=-9 noindex}\nret.v\n"}},
+         "error: Push :: Execution Error - Variable Get -9.y("},
         {"a struct member holding a string updated from itself",
          {{"main", MemberUpdate("push.s \"ab\"\nconv.s.v\n", "push.s \"cd\"\nconv.s.v\npop.v.v $t$ {imm=-7 noindex}\n",
                                 "push.v $t$ {imm=-7 noindex}\n")}},
@@ -621,6 +654,24 @@ TEST_F(RunLoopForms, GenericReadsAndStoresGiveWhatTheHandlersGive)
             EXPECT_EQ(fast, c.outcome) << c.title;
         }
     }
+}
+
+void F_SelfValue(RValue& result, CInstance* self, CInstance*, int32_t, RValue*) { Value_InitObject(&result, self); }
+
+// An instance held as a value keeps its built-ins behind their getter and
+// setter: in.x = 5; in.x = in.x + 2 through the value, then in.x + x, the
+// second read by self's getter.
+TEST_F(RunLoopForms, AnInstanceBuiltInThroughItsValueGivesWhatTheHandlersGive)
+{
+    Function_Add("test_self_value", F_SelfValue, 0, false);
+    const std::string instance = "push.l.v $in$ {imm=-7}\n";
+    const std::string program = "call.i test_self_value {imm=0}\npop.v.v $in$ {imm=-7 noindex}\n" + instance +
+                                "push.i 5\nconv.i.v\npop.v.v $x$ {imm=-9 noindex}\n" + instance + instance +
+                                "push.v $x$ {imm=-9 noindex}\npush.i 2\nadd.i.v\npop.v.v $x$ {imm=-9 noindex}\n" + instance +
+                                "push.v $x$ {imm=-9 noindex}\npush.v $x$ {imm=-1 noindex}\nadd.v.v\nret.v\n";
+    const auto [fast, handled] = BothWaysWithInstance(program, 0, true);
+    EXPECT_EQ(fast, handled);
+    EXPECT_EQ(fast, "real 14");
 }
 
 // a[i] = i for i < 10 (each store grows the array), then a[i] = a[i] * 2 in
@@ -1461,19 +1512,25 @@ TEST(RunLoopFormChoice, AGroupKnowsItsRecordItsOperatorsFormAndWhereItGoesOn)
 
 TEST(RunLoopFormChoice, AMemberUpdatedFromItselfBecomesOneGroup)
 {
-    // push.v st, push.v st, push.v s (-9), push.v i, add.v.v, pop.v.v to
-    // member `stored` (-9), exit: one group only when stored is s.
+    // push.v st, push.v st, push.v m (-9), push.v i, add.v.v, pop.v.v to
+    // member `stored` (-9), exit: one group only when stored is m, also
+    // when m has an id below the scripts' variables, a built-in's (a
+    // struct's x).
     const uint32_t push = uint32_t(VM_OP_PUSH) << 24 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND;
     const uint32_t pop = uint32_t(VM_OP_POP) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND;
     const uint32_t plain = VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE;
-    for (const uint32_t stored : {100001u, 100003u}) {
+    const struct {
+        uint32_t member;
+        uint32_t stored;
+    } cases[] = {{100001u, 100001u}, {100001u, 100003u}, {7u, 7u}};
+    for (const auto [member, stored] : cases) {
         std::vector<uint32_t> code = {push | uint16_t(VM_TARGET_LOCAL), plain | 100000, push | uint16_t(VM_TARGET_LOCAL), plain | 100000,
-                                      push | uint16_t(VM_TARGET_STACK), plain | 100001, push | uint16_t(VM_TARGET_LOCAL), plain | 100002,
+                                      push | uint16_t(VM_TARGET_STACK), plain | member, push | uint16_t(VM_TARGET_LOCAL), plain | 100002,
                                       uint32_t(VM_OP_ADD) << 24 | VM_TYPE_VARIABLE << 20 | VM_TYPE_VARIABLE << 16,
                                       pop | uint16_t(VM_TARGET_STACK), plain | stored, uint32_t(VM_OP_EXIT) << 24 | VM_TYPE_INT << 16};
         VMBuffer buffer(reinterpret_cast<uint8_t*>(code.data()), int32_t(code.size() * 4), false);
         buffer.Prepare();
-        if (stored == 100001u) {
+        if (stored == member) {
             ASSERT_EQ(buffer.m_fast[0].op, VM_FAST_OPERATION);
             const VMOperation& update = buffer.m_operations[buffer.m_fast[0].aux];
             EXPECT_EQ(update.place, VM_RESULT_MEMBER);
@@ -1481,7 +1538,7 @@ TEST(RunLoopFormChoice, AMemberUpdatedFromItselfBecomesOneGroup)
             EXPECT_EQ(update.left.id, 100000);
             EXPECT_EQ(update.right.source, VM_SOURCE_LOCAL);
             EXPECT_EQ(update.right.id, 100002);
-            EXPECT_EQ(update.storeId, 100001);
+            EXPECT_EQ(update.storeId, int32_t(member));
         } else {
             EXPECT_EQ(buffer.m_fast[0].op, VM_FAST_PUSH_LOCAL);
         }
