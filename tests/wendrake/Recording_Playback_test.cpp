@@ -4,7 +4,8 @@
 // of the recordings' first segment give identical pictures. On the way
 // the shadow of room 3's column catches the player, then P lifts the curse.
 // Two deaths in the first level's pit show the shatter and the death effect;
-// the pause screen over room 0 shows the room once, dimmed.
+// the pause screen over room 0 shows the room once, dimmed; the curse
+// banner's title ends above its description.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +178,19 @@ TEST(RecordingPlayback, PitDeathsShowTheShatterAndTheDeathEffect)
     playharness::ExpectCleanOutput(play.output);
 }
 
+// The named shots of one segment played from its room, whose output is
+// clean; a shot not saved is left empty.
+std::vector<Image> ShotsPlayedFromTheRoom(const std::string& segment, const std::vector<std::string>& names)
+{
+    const Recording recording = playharness::Recording_FromTheRoom({segment}, false);
+    TempFolder folder;
+    const playharness::Play play = playharness::Play_InProcess(folder, recording);
+    playharness::ExpectCleanOutput(play.output);
+    std::vector<Image> shots(names.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(ReadPng(play.shots + "/" + names[i] + ".png", &shots[i])) << names[i] << " was not saved";
+    return shots;
+}
+
 // The pause menu's dimming: black at 0.7 over the view, so each colour
 // keeps 0.3 of itself.
 constexpr double kDimmedShare = 0.3;
@@ -223,13 +237,9 @@ bool NearBright(const Regions& regions, int rx, int ry)
 // second copy of the room shows through.
 TEST(RecordingPlayback, ThePauseScreenDimsTheRoomOnce)
 {
-    const Recording recording = playharness::Recording_FromTheRoom({"pause_at_checkpoint.txt"}, false);
-    TempFolder folder;
-    const playharness::Play play = playharness::Play_InProcess(folder, recording);
-    playharness::ExpectCleanOutput(play.output);
-    Image unpaused, paused;
-    ASSERT_TRUE(ReadPng(play.shots + "/checkpoint_unpaused.png", &unpaused));
-    ASSERT_TRUE(ReadPng(play.shots + "/checkpoint_paused.png", &paused));
+    const std::vector<Image> shots = ShotsPlayedFromTheRoom("pause_at_checkpoint.txt", {"checkpoint_unpaused", "checkpoint_paused"});
+    const Image &unpaused = shots[0], &paused = shots[1];
+    ASSERT_GT(unpaused.width, 0);
     ASSERT_EQ(unpaused.width, paused.width);
     ASSERT_EQ(unpaused.height, paused.height);
     const Regions before = Regions_Of(unpaused), after = Regions_Of(paused);
@@ -246,6 +256,40 @@ TEST(RecordingPlayback, ThePauseScreenDimsTheRoomOnce)
     // The menu covers the middle; the rest of the view, with the room's
     // figures and texts beside it, is compared.
     EXPECT_GT(compared, after.mean.size() / 2);
+}
+
+// The rows that hold pixels of one colour, the text's own ink: the title's
+// red, the description's orange.
+struct Rows {
+    int first = -1, last = -1;
+};
+
+Rows RowsOfColour(const Image& image, const std::array<int, 3>& colour)
+{
+    constexpr int kInk = 12; // inside a glyph, away from its edges and its outline
+    Rows rows;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = &image.rgba[size_t(y * image.width + x) * 4];
+            bool ink = true;
+            for (size_t c = 0; c < 3; ++c) ink = ink && std::abs(int(p[c]) - colour[c]) <= kInk;
+            if (!ink) continue;
+            if (rows.first < 0) rows.first = y;
+            rows.last = y;
+        }
+    return rows;
+}
+
+// The banner whole: the title's two lines end above the description, with
+// room for both texts' black outlines between them.
+TEST(RecordingPlayback, TheBannersTitleEndsAboveItsDescription)
+{
+    const Image banner = ShotsPlayedFromTheRoom("banner_texts.txt", {"banner_whole"}).front();
+    const Rows title = RowsOfColour(banner, {172, 50, 50}), description = RowsOfColour(banner, {255, 160, 64});
+    ASSERT_GE(title.first, 0) << "no title drawn";
+    ASSERT_GE(description.first, 0) << "no description drawn";
+    EXPECT_LT(title.last + 2, description.first) << "the title's rows " << title.first << "-" << title.last << ", the description's "
+                                                 << description.first << "-" << description.last;
 }
 
 // For designing a room, run on demand (--gtest_also_run_disabled_tests):

@@ -16,7 +16,7 @@ struct FontRow {
 };
 // 0 dialogue, banner text and hints; 1 prompts, titles and smoke text;
 // 2 the pause menu; 3 the start menu's labels.
-constexpr FontRow kFonts[] = {{"fnt_dialogue", 14}, {"fnt_title", 18}, {"fnt_pause", 20}, {"fnt_menu", 16}};
+constexpr FontRow kFonts[] = {{"fnt_dialogue", 14}, {"fnt_title", 16}, {"fnt_pause", 20}, {"fnt_menu", 16}};
 
 } // namespace
 

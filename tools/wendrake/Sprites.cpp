@@ -12,7 +12,7 @@ namespace wendrakegen {
 
 namespace {
 
-enum class Look { Marker, Figure, Attack, Walker, Caster, Flyer, Orb, Platform, Flag, Pixel, Noise, Panel, Portrait, Line, Comic, Glyphs, Metal, Throne, Armour };
+enum class Look { Marker, Figure, Attack, Walker, Caster, Flyer, Orb, Platform, Flag, Pixel, Noise, Panel, Bubble, Portrait, Line, Comic, Glyphs, Metal, Throne, Armour };
 
 struct SpriteRow {
     int32_t index;
@@ -47,10 +47,13 @@ constexpr SpriteRow kSprites[] = {
     // The trigger column's mask: it draws only its beam, but its crossings
     // are found by its box, 64 wide from its top-left corner.
     {13, "spr_trigger_column", 64, 64, 0, 0, 1, Look::Panel, kViolet},
-    {17, "spr_prompt_bubble", 24, 16, 12, 16, 1, Look::Panel, kMist},
+    // The prompt's bubble is drawn from the prompter's x - 28, y - 44: from
+    // its top-left corner it holds the "[ X ]" that ends at y - 10, and the
+    // talkers' origins at their tops keep their figures under it.
+    {17, "spr_prompt_bubble", 56, 36, 0, 0, 1, Look::Bubble, kNight},
     {checkpoint_active, "spr_checkpoint_active", 16, 32, 8, 32, 4, Look::Flag, kGold},
     {checkpoint_inactive, "spr_checkpoint_inactive", 16, 32, 8, 32, 1, Look::Flag, kSlate},
-    {20, "spr_throne", 48, 64, 24, 64, 2, Look::Throne, kSlate, 0},
+    {20, "spr_throne", 48, 64, 24, 0, 2, Look::Throne, kSlate, 0},
     {22, "spr_banner", 320, 180, 160, 90, 4, Look::Armour, kRust, 4, 0},
     {25, "spr_comic_marry_1", 360, 200, 0, 0, 1, Look::Comic, kSky},
     {26, "spr_comic_marry_2", 360, 200, 0, 0, 1, Look::Comic, kSky},
@@ -106,10 +109,10 @@ constexpr SpriteRow kSprites[] = {
     {89, "spr_smoke_line", 64, 8, 0, 0, 1, Look::Line, kMist},
     // The third act's talkers: the tree with its poster, the heroine, the
     // ship's wheel and the violinist.
-    {77, "spr_tree", 32, 48, 16, 48, 1, Look::Caster, kLeaf},
-    {79, "spr_heroine", 20, 32, 10, 32, 4, Look::Figure, kViolet},
-    {80, "spr_ship_wheel", 24, 24, 12, 24, 1, Look::Marker, kGold},
-    {81, "spr_violinist", 20, 32, 10, 32, 4, Look::Figure, kLeaf},
+    {77, "spr_tree", 32, 48, 16, 0, 1, Look::Caster, kLeaf},
+    {79, "spr_heroine", 20, 32, 10, 0, 4, Look::Figure, kViolet},
+    {80, "spr_ship_wheel", 24, 24, 12, 0, 1, Look::Marker, kGold},
+    {81, "spr_violinist", 20, 32, 10, 0, 4, Look::Figure, kLeaf},
 };
 
 // A swing of the legs and arms over the frames: -1 to 1.
@@ -250,6 +253,7 @@ void Draw(Canvas& c, const SpriteRow& row, int32_t frame)
         c.Bands({kNight, kDeep, row.ink, kDeep});
         c.Rect(w / 3, h / 3, w / 3, h / 3, kMist);
         break;
+    case Look::Bubble: c.Rect(0, 0, w, h, row.ink); break;
     case Look::Portrait: DrawPortrait(c, row); break;
     case Look::Line: c.Rect(0, h / 2 - 1, w, 2, kWhite); break;
     case Look::Throne: DrawThrone(c, row, frame); break;
