@@ -91,34 +91,31 @@ const char* NameOf(int32_t index, int32_t type)
 
 bool IsAssetRef(const RValue* v) { return Value_Kind(v) == VALUE_REF && (Value_RefType(v) & REFTYPE_ASSET) != 0; }
 
+// The slots below count that hold an asset, for the tables that keep no
+// list of their own.
+void ListExisting(int32_t count, bool (*exists)(int32_t), std::vector<int32_t>& ids)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (exists(i)) ids.push_back(i);
+    }
+}
+
 void ListIds(int32_t type, std::vector<int32_t>& ids)
 {
     switch (type) {
     case ASSET_OBJECT: Object_ListIndices(ids); break;
-    case ASSET_SPRITE:
-        for (int32_t i = 0; i < g_SpriteTable.count; ++i) {
-            if (Sprite_Exists(i)) ids.push_back(i);
-        }
-        break;
+    case ASSET_SPRITE: ListExisting(g_SpriteTable.count, Sprite_Exists, ids); break;
     case ASSET_SOUND: Audio_SoundList(ids); break;
     case ASSET_ROOM: Room_ListIndices(ids); break;
     case ASSET_PATH: Path_ListIndices(&ids); break;
     case ASSET_SCRIPT: Script_ListIds(ids); break;
     case ASSET_TIMELINE: TimeLine_ListIndices(ids); break;
-    case ASSET_TILESET:
-        for (int32_t i = 0; i < Background_Count(); ++i) {
-            if (Background_Exists(i)) ids.push_back(i);
-        }
-        break;
+    case ASSET_TILESET: ListExisting(Background_Count(), Background_Exists, ids); break;
     case ASSET_SHADER: Shader_CollectIds(ids); break;
     case ASSET_FONT: Font_ListIds(ids); break;
     case ASSET_SEQUENCE: Sequence_GetIds(ids); break;
     case ASSET_ANIMCURVE: AnimCurve_GetIds(ids); break;
-    case ASSET_PARTICLE_SYSTEM:
-        for (int32_t i = 0; i < ParticleSystemAsset_Count(); ++i) {
-            if (ParticleSystemAsset_Exists(i)) ids.push_back(i);
-        }
-        break;
+    case ASSET_PARTICLE_SYSTEM: ListExisting(ParticleSystemAsset_Count(), ParticleSystemAsset_Exists, ids); break;
     default: break;
     }
 }
