@@ -167,6 +167,22 @@ TEST_F(Pacing, SpeedsNearTheCompositionRateSnapToIt)
     }
 }
 
+TEST_F(Pacing, SpeedsSoSlowThatAFrameOutlastsTheClockWaitTheLongestFrame)
+{
+    constexpr int64_t longest = int64_t(1) << 40;
+    // 1e-300 is 0 as a float speed, so its frame time is infinite.
+    for (const double speed : {1e-30, 1e-300}) {
+        GR_D3D_ResetPacing();
+        Timing_SetFPS(&g_GameTiming, speed);
+        s_now = 1'000'000;
+        GR_D3D_PaceFrame();
+        EXPECT_EQ(s_now, longest - 1) << "the first frame waits from no previous time, speed " << speed;
+        const int64_t start = s_now;
+        GR_D3D_PaceFrame();
+        EXPECT_EQ(s_now, start + longest) << "speed " << speed;
+    }
+}
+
 TEST_F(Pacing, ALateVSyncFrameDropsTheIntervalAndLogsSparingly)
 {
     ConsoleCapture console;

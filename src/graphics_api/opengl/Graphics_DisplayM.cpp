@@ -107,6 +107,13 @@ void ForgetSwapChain()
 
 float GameSpeed() { return float(Timing_GetFPS(&g_GameTiming)); }
 
+// A game speed so slow that its frame would outlast any clock (a float speed
+// of 0 gives an infinite frame) paces to this longest frame instead, so the
+// pacing sums stay inside 64 bits; it is about twelve days.
+constexpr double kLongestFrameTime = double(int64_t(1) << 40);
+
+double BoundFrameTime(double microseconds) { return std::min(microseconds, kLongestFrameTime); }
+
 // Sleep pacing towards the game speed (method 1); answers whether the
 // frame was late.
 bool PaceBySleep()
@@ -116,7 +123,7 @@ bool PaceBySleep()
     if (s_lastPace == kUnset) s_lastPace = now;
     float rate = GameSpeed();
     if (std::fabs(rate - g_CompositionRate) < 1.0f) rate = g_CompositionRate;
-    const double frameTime = 1'000'000.0 / double(rate);
+    const double frameTime = BoundFrameTime(1'000'000.0 / double(rate));
     const int64_t integral = int64_t(frameTime);
     const int64_t period = int64_t(1'000'000.0f / g_RefreshRate);
     // The first frame has no previous time, so it is late by definition.
@@ -160,7 +167,7 @@ bool PaceByVBlank()
     const int64_t now = s_clock->now();
     const int64_t previous = s_lastPace;
     if (s_lastPace == kUnset) s_lastPace = now;
-    const int64_t frame = int64_t(1'000'000.0f / GameSpeed());
+    const int64_t frame = int64_t(BoundFrameTime(1'000'000.0f / GameSpeed()));
     int64_t target = s_lastPace + s_carried + frame;
     int64_t snapped = 0;
     int64_t correction = 0;
