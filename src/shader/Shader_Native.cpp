@@ -13,6 +13,11 @@ namespace {
 
 constexpr size_t kHeaderBytes = 52;
 constexpr size_t kBufferRecord = 20, kVariableRecord = 32, kResourceRecord = 12, kSignatureRecord = 20;
+// What one stage can bind: 14 constant buffers of at most 4096 registers
+// of 16 bytes. Each buffer gets a shadow copy and a device buffer of its
+// size, so a blob that declares more is refused before either is made.
+constexpr int32_t kMaxConstantBuffers = 14;
+constexpr int32_t kMaxConstantBufferBytes = 4096 * 16;
 
 const char* const kSemanticNames[] = {"INVALID",     "POSITION", "COLOR", "NORMAL",    "TEXCOORD",  "BLENDWEIGHT", "BLENDINDICES",
                                       "PSIZE",       "TANGENT",  "BINORMAL", "TESSFACTOR", "POSITIONT", "FOG",         "DEPTH"};
@@ -380,7 +385,7 @@ ShaderBlob* NativeShader_ReadBlob(const uint8_t* data, size_t available)
     blob->bytecodeSize = std::max(0, header[6]);
     // A count is believed only once its table lies inside the blob: a damaged
     // one must not size the records allocated for it.
-    const bool tablesFit = TableFits(reader, header[7], blob->bufferCount, kBufferRecord) &&
+    const bool tablesFit = blob->bufferCount <= kMaxConstantBuffers && TableFits(reader, header[7], blob->bufferCount, kBufferRecord) &&
                            TableFits(reader, header[8], blob->variableCount, kVariableRecord) &&
                            TableFits(reader, header[9], blob->resourceCount, kResourceRecord) &&
                            TableFits(reader, header[11], blob->signatureCount, kSignatureRecord);
@@ -403,7 +408,7 @@ ShaderBlob* NativeShader_ReadBlob(const uint8_t* data, size_t available)
             std::memcpy(blob->bytecode, reader.At(uint32_t(header[12])), size_t(blob->bytecodeSize));
         }
     }
-    for (int32_t i = 0; ok && i < blob->bufferCount; ++i) ok = blob->buffers[i].size >= 0;
+    for (int32_t i = 0; ok && i < blob->bufferCount; ++i) ok = blob->buffers[i].size >= 0 && blob->buffers[i].size <= kMaxConstantBufferBytes;
     if (!ok) {
         NativeShader_FreeBlob(blob);
         return nullptr;

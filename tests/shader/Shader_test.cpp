@@ -226,6 +226,15 @@ TEST_F(Shaders, BlobsWhoseTablesDoNotFitAreRefusedAsIncompatible)
         std::memcpy(bytes.data() + at, &value, 4);
         return bytes;
     };
+    auto WithBuffers = [](int count) {
+        Tables tables;
+        for (int i = 0; i < count; ++i) tables.buffers.push_back({"B", i, 16});
+        return shaderblob::Blob_Build(tables, kProgram);
+    };
+    const std::vector<uint8_t> fourteen = WithBuffers(14);
+    ShaderBlob* mostBuffers = NativeShader_ReadBlob(fourteen.data(), fourteen.size());
+    ASSERT_NE(mostBuffers, nullptr) << "a stage binds fourteen buffers";
+    NativeShader_FreeBlob(mostBuffers);
     const struct {
         const char* name;
         std::vector<uint8_t> blob;
@@ -241,6 +250,9 @@ TEST_F(Shaders, BlobsWhoseTablesDoNotFitAreRefusedAsIncompatible)
         {"buffer table past the end", patched(28, uint32_t(good.size()))},
         {"program past the end", patched(24, uint32_t(good.size()))},
         {"negative buffer size", patched(ReadU32At(good, 28) + 16, 0xFFFFFFF0u)},
+        // Each buffer gets a shadow copy and a device buffer of its size.
+        {"buffer larger than a constant buffer holds", patched(ReadU32At(good, 28) + 16, 65537u)},
+        {"more buffers than a stage binds", WithBuffers(15)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
