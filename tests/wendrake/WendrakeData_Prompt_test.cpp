@@ -71,7 +71,7 @@ struct Figure {
 class InteractablePrompt : public ::testing::Test {
 protected:
     wendrakegen::Images images;
-    const wendrakegen::GenerateOptions options;
+    const wendrakegen::GenerateOptions options{};
     const std::vector<std::optional<datafile::FontRecord>> fonts = wendrakegen::Fonts_Draw(images, options.fontFile);
     const std::vector<std::optional<datafile::SpriteRecord>> sprites = wendrakegen::Sprites_Draw(images, wendrakegen::Tiles_Draw(images));
     const wendrakegen::ObjectTable objects = wendrakegen::Objects_Build();
