@@ -38,7 +38,9 @@ void Hurt(CInstance* self, CInstance* other, const Value& amount)
     CallMethod(self, other, Get(self, var::scr_player_get_damage), {amount});
 }
 
-// The camera's view follows its x and y.
+// The camera instance's own x and y. Its view follows cam_x and cam_y, so
+// after a respawn the view glides to the checkpoint under the death
+// effect's picture, which was taken where the player died.
 void MoveCameraTo(CInstance* self, CInstance* other, const Value& x, const Value& y)
 {
     const Value camera = Call(self, other, fn::instance_find, {obj::camera, 0});

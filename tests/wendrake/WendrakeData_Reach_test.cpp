@@ -222,7 +222,7 @@ const Breakage kBreakages[] = {
     // Without the heroine's talk, nothing reaches the first ending, and no
     // talk in the arena makes a dialogue manager.
     {"08_rm_boss.room",
-     "obj_dialog_boss 1330 416",
+     "obj_dialog_boss 1330 368",
      {"9 rm_ending_marry"},
      {"obj_dialog_boss", "obj_interactable", "obj_dialogue_manager", "obj_comic_controller_marry"}},
     // Without its comic, the second ending holds only its camera.

@@ -30,7 +30,10 @@ constexpr int32_t kSpriteCount = 90;
 // The player is 20 x 32 with its origin at its feet; its sheets leave room
 // for the swing in front of it.
 constexpr SpriteRow kSprites[] = {
-    {0, "spr_cave_entrance", 32, 48, 16, 48, 1, Look::Caster, kDeep},
+    // The cave entrance, also the boss's speaking spot and, stretched, the
+    // room triggers' mask: its origin at its top keeps the figure under the
+    // prompt drawn above it (placed its height above the floor).
+    {0, "spr_cave_entrance", 32, 48, 16, 0, 1, Look::Caster, kDeep},
     {1, "spr_cursed_spike", 12, 24, 6, 24, 1, Look::Orb, kRust},
     {2, "spr_platform", 64, 16, 0, 0, 1, Look::Platform, kStone},
     {3, "spr_cursed_sword", 32, 8, 16, 4, 1, Look::Platform, kRust},
