@@ -643,17 +643,46 @@ inline __attribute__((always_inline)) RValue* CachedMember(VMLocalCache& cache, 
     return holder != nullptr ? CachedCell(cache, holder, id) : nullptr;
 }
 
+// The members of instances named by id that were found last: the cell of
+// member `id` of the instance FindById gave for `target`. Right while no
+// instance has joined or left the id map (g_InstanceIdEpoch: the instance
+// is still the one the map gives, and alive) and the cell on a
+// VMLocalCache's terms; whether an id still reaches the instance is asked
+// at every access, since its destruction may be queued without a change of
+// the map. A loop over an instance's variables finds each of them once.
+struct IdMemberCell {
+    uint64_t idEpoch;
+    uint64_t cellEpoch;
+    CInstance* instance;
+    RValue* cell;
+    int32_t target;
+    int32_t id;
+};
+IdMemberCell s_idMemberCells[64];
+
+RValue* IdMemberCellOf(int32_t target, int32_t id)
+{
+    IdMemberCell& cached = s_idMemberCells[(uint32_t(target) * 31u + uint32_t(id)) & 63u];
+    const uint64_t idEpoch = g_InstanceIdEpoch;
+    const uint64_t cellEpoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    if (cached.target == target && cached.id == id && cached.idEpoch == idEpoch && cached.cellEpoch == cellEpoch)
+        return Instance_IsReachableById(cached.instance) ? cached.cell : nullptr;
+    CInstance* instance = Variable_InstanceById(target);
+    RValue* cell = OwnCell(instance, id);
+    if (cell != nullptr) cached = {idEpoch, cellEpoch, instance, cell, target, id};
+    return cell;
+}
+
 // The same of the instance an id target names (the handlers refuse the
 // rest, or read an object index's first instance). The flags are left as
 // the handlers' successful access leaves them.
 __attribute__((noinline)) RValue* IdMemberNumber(int32_t target, int32_t id)
 {
     if (target < TARGET_INSTANCE_ID_BASE) return nullptr;
-    RValue* cell = OwnNumber(Variable_InstanceById(target), id);
-    if (cell != nullptr) {
-        g_IndexError.pending = false;
-        g_IndexError.instanceMissing = false;
-    }
+    RValue* cell = IdMemberCellOf(target, id);
+    if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
+    g_IndexError.pending = false;
+    g_IndexError.instanceMissing = false;
     return cell;
 }
 
