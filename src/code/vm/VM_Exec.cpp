@@ -1153,6 +1153,48 @@ inline __attribute__((always_inline)) bool IsLeanCall(const VMContext* context, 
            static_cast<const VMBuffer*>(code->m_bytecode)->m_handlers != nullptr && !g_ProfilerActive;
 }
 
+// The cache of a call.i made to know `code`, called with argc arguments; a
+// code whose bytecode is not prepared yet is known at a later call.
+inline void KnowCallee(VMCallCache& call, CCode* code, int32_t argc)
+{
+    VMBuffer* buffer = static_cast<VMBuffer*>(code->m_bytecode);
+    if (buffer->m_handlers == nullptr) return;
+    const bool lean = argc >= code->m_args && ((code->m_flags & CODE_FLAG_NO_LOCALS) != 0 || code->m_locals < 1);
+    call = {g_CodeEpoch, code, buffer, code->m_scriptForm, buffer->m_offsetMap[uint32_t(code->m_scriptForm) / 4], lean};
+}
+
+// The script a call.i's cache knows, when the loop can enter it as
+// IsLeanCall says (the code's tables still there, nothing to trace or
+// profile, room on the stack); null for the way through PlainScriptCode.
+inline __attribute__((always_inline)) const VMCallCache* KnownLeanCall(const VMContext* context, const uint8_t* sp, const VMCallCache& call)
+{
+    const bool known = call.epoch == g_CodeEpoch && call.lean && call.buffer->m_handlers != nullptr && !g_VMTraceCodeNames &&
+                       !g_ProfilerActive && sp >= context->stackBlock + VM_STACK_GROW_BYTES;
+    return known ? &call : nullptr;
+}
+
+// EnterCallee and EnterLocals of a call a cache knows: the callee's buffer
+// entered at its first instruction without looking it up.
+inline __attribute__((always_inline)) void EnterKnownCallee(VMContext* context, uint8_t* frame, uint8_t* arguments, const VMCallCache& call,
+                                                            int32_t argc)
+{
+    VMBuffer* buffer = call.buffer;
+    context->code = call.code;
+    context->pc = call.pc;
+    context->buffer = buffer;
+    context->codeWords = buffer->m_words;
+    context->codeSize = buffer->m_size;
+    context->fast = buffer->m_fast;
+    context->nextHandler = call.next;
+    context->frame = frame;
+    context->arguments = reinterpret_cast<RValue*>(arguments);
+    context->argCount = argc;
+    g_CurrentArgCount = argc;
+    g_CurrentArgs = context->arguments;
+    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+    EnterLocals(context, nullptr, (call.code->m_flags & CODE_FLAG_NO_LOCALS) != 0 ? 1 : 0);
+}
+
 // The callee's argument slots lie below the result from now on: only what
 // they own is let go (and left undefined, as every release leaves it).
 inline __attribute__((always_inline)) void ReleaseArguments(uint8_t* at, int32_t n) { VMStack_ReleaseOwnedValues(at, n); }
@@ -2079,8 +2121,16 @@ argument_branch: {
 
 call_script:
     VM_TAKE();
+    if (VMCallCache& call = context->buffer->m_callCaches[entry->cache]; !kDebug && KnownLeanCall(context, sp, call) != nullptr) {
+        uint8_t* frame = sp - VM_FRAME_BYTES;
+        SaveCaller(frame, context, entry->at + entry->length);
+        EnterKnownCallee(context, frame, sp, call, VM_Immediate(VM_WORD()));
+        sp = frame;
+        VM_ENTERED();
+    }
     if (CCode* code = PlainScriptCode(VMStack_Read<int32_t>(VM_OPERAND()))) {
         const int32_t argc = VM_Immediate(VM_WORD());
+        KnowCallee(context->buffer->m_callCaches[entry->cache], code, argc);
         if (!kDebug && IsLeanCall(context, sp, code, argc)) {
             uint8_t* frame = sp - VM_FRAME_BYTES;
             SaveCaller(frame, context, entry->at + entry->length);
