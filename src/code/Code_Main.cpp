@@ -35,6 +35,7 @@ const InterpreterHooks* g_InterpreterHooks = nullptr;
 
 CCode* g_CodeList = nullptr;
 int32_t g_CodeListCount = 0;
+uint64_t g_CodeEpoch = 1;
 CodeTable g_CodeTable{nullptr, 0, 0};
 bool g_CodeExecutionOff = false;
 
@@ -407,10 +408,12 @@ CCode::CCode(int32_t index, uint32_t type) : m_kind(static_cast<int32_t>(type & 
     m_next = g_CodeList;
     g_CodeList = this;
     ++g_CodeListCount;
+    ++g_CodeEpoch;
 }
 
 CCode::~CCode()
 {
+    ++g_CodeEpoch;
     Value_Free(&m_constant);
     delete static_cast<VMBuffer*>(m_bytecode);
     delete static_cast<VMBuffer*>(m_debugBuffer);
@@ -474,6 +477,7 @@ int32_t Code_Add(int32_t index, uint32_t type)
 void Code_AttachBytecode(CCode* code, VMBuffer* buffer, const char* name, int32_t startOffset, int32_t locals, int32_t argWord)
 {
     delete static_cast<VMBuffer*>(code->m_bytecode);
+    ++g_CodeEpoch;
     code->m_compiledEntry = nullptr;
     code->m_bytecode = buffer;
     code->m_name = name;

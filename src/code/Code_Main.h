@@ -290,6 +290,11 @@ public:
     ZBObjectBase* m_staticObject = nullptr;
 };
 
+// Moves whenever a code object is made or deleted or given new bytecode
+// (never 0): what the interpreter found out about a code object stays true
+// while it holds.
+extern uint64_t g_CodeEpoch;
+
 // The list of all code objects.
 extern CCode* g_CodeList;
 extern int32_t g_CodeListCount;

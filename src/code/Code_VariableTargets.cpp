@@ -24,8 +24,6 @@ const char* g_ManagedLockReason = "No error";
 namespace {
 
 constexpr int32_t kLastObjectIndex = 99999;
-// An instance reached by id is refused when destroyed or queued for it.
-constexpr uint32_t kRefusedById = INSTANCE_DESTROYED | INSTANCE_DESTROY_QUEUED;
 
 bool IsActive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
 
@@ -79,7 +77,7 @@ void SetUndefined(RValue* out)
 CInstance* Variable_InstanceById(int32_t id)
 {
     CInstance* instance = CInstance::FindById(id);
-    return instance != nullptr && (instance->m_Instflags & kRefusedById) == 0 ? instance : nullptr;
+    return instance != nullptr && Instance_IsReachableById(instance) ? instance : nullptr;
 }
 
 bool Variable_GetOnObjectIndex(int32_t index, int32_t slot, int32_t arrayIndex, RValue* out, bool forWrite, bool grow)

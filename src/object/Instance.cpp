@@ -21,6 +21,7 @@
 #include "sprite/Sprite_Main.h"
 
 CHash<CInstance>* g_InstanceIdMap = nullptr;
+uint64_t g_InstanceIdEpoch = 1;
 InstanceArray g_PendingActivations = {nullptr, 0, 0};
 InstanceArray g_DeferredObjectChanges = {nullptr, 0, 0};
 bool g_ActiveListsChanged = false;
@@ -78,12 +79,14 @@ void InstanceIdMap_Insert(CInstance* instance)
 {
     if (g_InstanceIdMap == nullptr) g_InstanceIdMap = new CHash<CInstance>(kInstanceIdBuckets);
     g_InstanceIdMap->Insert(instance->i_id, instance);
+    ++g_InstanceIdEpoch;
 }
 
 void InstanceIdMap_Remove(CInstance* instance)
 {
     if (g_InstanceIdMap != nullptr && g_InstanceIdMap->Find(instance->i_id) == instance)
         g_InstanceIdMap->Delete(instance->i_id, HASH_OWNERSHIP_NONE);
+    ++g_InstanceIdEpoch;
 }
 
 int32_t Instance_IdOf(const ZBObjectBase* instance) { return static_cast<const CInstance*>(instance)->i_id; }

@@ -312,6 +312,11 @@ private:
 // Neither destroyed, deactivated nor queued for destruction: what passes
 // and queries take.
 inline bool Instance_IsLive(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == 0; }
+// Neither destroyed nor queued for it: what an access by id reaches.
+inline bool Instance_IsReachableById(const CInstance* instance)
+{
+    return (instance->m_Instflags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_QUEUED)) == 0;
+}
 // Whether an instance is of the object or of one of its descendants.
 bool Instance_IsOfObject(const CInstance* instance, int32_t objectIndex);
 
@@ -327,6 +332,10 @@ template <typename T> class CHash;
 extern CHash<CInstance>* g_InstanceIdMap;
 void InstanceIdMap_Insert(CInstance* instance);
 void InstanceIdMap_Remove(CInstance* instance);
+// Moves on every insertion into the map and every removal from it (never 0),
+// so that an instance found by id stays the one FindById answers, and alive,
+// while it holds.
+extern uint64_t g_InstanceIdEpoch;
 // The id of an instance seen as a script object: the conversions' reader.
 int32_t Instance_IdOf(const ZBObjectBase* instance);
 

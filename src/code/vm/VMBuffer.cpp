@@ -213,6 +213,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     int32_t n = 0;
     int32_t caches = 0;
     int32_t keyCaches = 0;
+    int32_t callCaches = 0;
     for (int32_t offset = 0; offset < size; ++n) {
         const uint32_t word = VM_CodeWord(words + offset);
         tables->offsetMap[offset / 4] = n;
@@ -221,7 +222,7 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
         const bool cached = op == VM_FAST_PUSH_LOCAL || op == VM_FAST_POP_LOCAL || op == VM_FAST_PUSH_LOCAL_ELEMENT || op == VM_FAST_POP_LOCAL_ELEMENT ||
                             op == VM_FAST_PUSH_STACK_MEMBER;
         const bool keyed = op == VM_FAST_PUSH_KEY_MEMBER || op == VM_FAST_POP_KEY_MEMBER;
-        const int32_t cache = cached ? caches++ : keyed ? keyCaches++ : -1;
+        const int32_t cache = cached ? caches++ : keyed ? keyCaches++ : op == VM_FAST_CALL_SCRIPT ? callCaches++ : -1;
         // Until the branches are resolved, aux holds a branch's word.
         tables->fast[n] = {op, op, uint8_t(VM_InstructionLength(word)), offset, cache, int32_t(word),
                            VM_StackTakes(word, words + offset + 4, tables->handlers[n]), nullptr};
@@ -244,6 +245,8 @@ VMPreparedTables* BuildTables(const uint8_t* words, int32_t size)
     tables->keyCacheCount = keyCaches;
     tables->constantStrings = static_cast<VMConstantString*>(MEM_ALLOC(sizeof(VMConstantString) * size_t(strings + 1)));
     tables->constantStringCount = strings;
+    tables->callCaches = static_cast<VMCallCache*>(MEM_ALLOC(sizeof(VMCallCache) * size_t(callCaches + 1)));
+    tables->callCacheCount = callCaches;
     MarkWordsIn(tables);
     return tables;
 }
@@ -259,6 +262,7 @@ void FreeTables(VMPreparedTables* tables)
     for (int32_t i = 0; i < tables->constantStringCount; ++i)
         if (tables->constantStrings[i].record != nullptr) RefString_Release(tables->constantStrings[i].record);
     MEM_FREE(tables->constantStrings);
+    MEM_FREE(tables->callCaches);
     MEM_FREE(tables);
 }
 
@@ -872,6 +876,7 @@ void Rechoose(VMPreparedTables* tables)
     }
     std::memcpy(tables->localCaches, fresh->localCaches, sizeof(VMLocalCache) * size_t(tables->cacheCount + 1));
     std::memcpy(tables->keyCaches, fresh->keyCaches, sizeof(VMKeyCache) * size_t(tables->keyCacheCount + 1));
+    std::memcpy(tables->callCaches, fresh->callCaches, sizeof(VMCallCache) * size_t(tables->callCacheCount + 1));
     // The constant strings stay: the fresh pairs have the same entries, and
     // their records are still the texts'.
     FreeTables(fresh);
@@ -934,6 +939,7 @@ void VMBuffer::Prepare()
     m_operations = tables->operations;
     m_keyCaches = tables->keyCaches;
     m_constantStrings = tables->constantStrings;
+    m_callCaches = tables->callCaches;
 }
 
 void VMBuffer::Release()
@@ -951,4 +957,5 @@ void VMBuffer::Release()
     m_operations = nullptr;
     m_keyCaches = nullptr;
     m_constantStrings = nullptr;
+    m_callCaches = nullptr;
 }

@@ -19,6 +19,8 @@
 #include "code/vm/VM_Format.h"
 
 struct VMContext;
+class CCode;
+class VMBuffer;
 class ZBObjectBase;
 class CLayoutTable;
 
@@ -297,6 +299,23 @@ struct VMConstantString {
     RefString* record;
 };
 
+// The script a call.i of a script id entered last by the loop's own way
+// (VM_FAST_CALL_SCRIPT): right while g_CodeEpoch is the one it was found at
+// (no code object made, given new bytecode or deleted since, so the id still
+// names that code and its fields are as they were). 0 is no epoch: a cleared
+// cache never matches.
+struct VMCallCache {
+    uint64_t epoch;
+    CCode* code;
+    VMBuffer* buffer; // the code's bytecode
+    int32_t pc;       // where the callee starts
+    int32_t next;     // its first instruction's number
+    // The call's argument count covers the code's arguments and the code
+    // makes no locals object: the loop enters it without a word to the
+    // context beyond the frame's own.
+    bool lean;
+};
+
 // The tables over one block of code words, shared by every buffer over it.
 struct VMPreparedTables {
     const uint8_t* words;
@@ -307,11 +326,13 @@ struct VMPreparedTables {
     VMOperation* operations;   // one per group of VM_FAST_OPERATION and the forms after it
     VMKeyCache* keyCaches;     // one per key member form
     VMConstantString* constantStrings; // one per constant string pair
+    VMCallCache* callCaches;   // one per VM_FAST_CALL_SCRIPT
     int32_t instructionCount;
     int32_t size;       // bytes of the code words
     int32_t cacheCount; // entries of localCaches
     int32_t keyCacheCount;
     int32_t constantStringCount;
+    int32_t callCacheCount;
     int32_t users;      // buffers holding these tables
 };
 
@@ -340,6 +361,7 @@ public:
     VMOperation* m_operations = nullptr;
     VMKeyCache* m_keyCaches = nullptr;
     VMConstantString* m_constantStrings = nullptr;
+    VMCallCache* m_callCaches = nullptr;
     VMPreparedTables* m_tables = nullptr;
     // The stack layouts of the code's instructions, found by the first error
     // that unwinds a frame of it (VM_Exec_Unwind) and kept while the buffer

@@ -643,17 +643,46 @@ inline __attribute__((always_inline)) RValue* CachedMember(VMLocalCache& cache, 
     return holder != nullptr ? CachedCell(cache, holder, id) : nullptr;
 }
 
+// The members of instances named by id that were found last: the cell of
+// member `id` of the instance FindById gave for `target`. Right while no
+// instance has joined or left the id map (g_InstanceIdEpoch: the instance
+// is still the one the map gives, and alive) and the cell on a
+// VMLocalCache's terms; whether an id still reaches the instance is asked
+// at every access, since its destruction may be queued without a change of
+// the map. A loop over an instance's variables finds each of them once.
+struct IdMemberCell {
+    uint64_t idEpoch;
+    uint64_t cellEpoch;
+    CInstance* instance;
+    RValue* cell;
+    int32_t target;
+    int32_t id;
+};
+IdMemberCell s_idMemberCells[64];
+
+RValue* IdMemberCellOf(int32_t target, int32_t id)
+{
+    IdMemberCell& cached = s_idMemberCells[(uint32_t(target) * 31u + uint32_t(id)) & 63u];
+    const uint64_t idEpoch = g_InstanceIdEpoch;
+    const uint64_t cellEpoch = g_ObjectCellEpoch.load(std::memory_order_relaxed);
+    if (cached.target == target && cached.id == id && cached.idEpoch == idEpoch && cached.cellEpoch == cellEpoch)
+        return Instance_IsReachableById(cached.instance) ? cached.cell : nullptr;
+    CInstance* instance = Variable_InstanceById(target);
+    RValue* cell = OwnCell(instance, id);
+    if (cell != nullptr) cached = {idEpoch, cellEpoch, instance, cell, target, id};
+    return cell;
+}
+
 // The same of the instance an id target names (the handlers refuse the
 // rest, or read an object index's first instance). The flags are left as
 // the handlers' successful access leaves them.
 __attribute__((noinline)) RValue* IdMemberNumber(int32_t target, int32_t id)
 {
     if (target < TARGET_INSTANCE_ID_BASE) return nullptr;
-    RValue* cell = OwnNumber(Variable_InstanceById(target), id);
-    if (cell != nullptr) {
-        g_IndexError.pending = false;
-        g_IndexError.instanceMissing = false;
-    }
+    RValue* cell = IdMemberCellOf(target, id);
+    if (cell == nullptr || !IsPlainNumber(cell)) return nullptr;
+    g_IndexError.pending = false;
+    g_IndexError.instanceMissing = false;
     return cell;
 }
 
@@ -1122,6 +1151,48 @@ inline __attribute__((always_inline)) bool IsLeanCall(const VMContext* context, 
     return sp >= context->stackBlock + VM_STACK_GROW_BYTES && argc >= code->m_args &&
            ((code->m_flags & CODE_FLAG_NO_LOCALS) != 0 || code->m_locals < 1) &&
            static_cast<const VMBuffer*>(code->m_bytecode)->m_handlers != nullptr && !g_ProfilerActive;
+}
+
+// The cache of a call.i made to know `code`, called with argc arguments; a
+// code whose bytecode is not prepared yet is known at a later call.
+inline void KnowCallee(VMCallCache& call, CCode* code, int32_t argc)
+{
+    VMBuffer* buffer = static_cast<VMBuffer*>(code->m_bytecode);
+    if (buffer->m_handlers == nullptr) return;
+    const bool lean = argc >= code->m_args && ((code->m_flags & CODE_FLAG_NO_LOCALS) != 0 || code->m_locals < 1);
+    call = {g_CodeEpoch, code, buffer, code->m_scriptForm, buffer->m_offsetMap[uint32_t(code->m_scriptForm) / 4], lean};
+}
+
+// The script a call.i's cache knows, when the loop can enter it as
+// IsLeanCall says (the code's tables still there, nothing to trace or
+// profile, room on the stack); null for the way through PlainScriptCode.
+inline __attribute__((always_inline)) const VMCallCache* KnownLeanCall(const VMContext* context, const uint8_t* sp, const VMCallCache& call)
+{
+    const bool known = call.epoch == g_CodeEpoch && call.lean && call.buffer->m_handlers != nullptr && !g_VMTraceCodeNames &&
+                       !g_ProfilerActive && sp >= context->stackBlock + VM_STACK_GROW_BYTES;
+    return known ? &call : nullptr;
+}
+
+// EnterCallee and EnterLocals of a call a cache knows: the callee's buffer
+// entered at its first instruction without looking it up.
+inline __attribute__((always_inline)) void EnterKnownCallee(VMContext* context, uint8_t* frame, uint8_t* arguments, const VMCallCache& call,
+                                                            int32_t argc)
+{
+    VMBuffer* buffer = call.buffer;
+    context->code = call.code;
+    context->pc = call.pc;
+    context->buffer = buffer;
+    context->codeWords = buffer->m_words;
+    context->codeSize = buffer->m_size;
+    context->fast = buffer->m_fast;
+    context->nextHandler = call.next;
+    context->frame = frame;
+    context->arguments = reinterpret_cast<RValue*>(arguments);
+    context->argCount = argc;
+    g_CurrentArgCount = argc;
+    g_CurrentArgs = context->arguments;
+    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+    EnterLocals(context, nullptr, (call.code->m_flags & CODE_FLAG_NO_LOCALS) != 0 ? 1 : 0);
 }
 
 // The callee's argument slots lie below the result from now on: only what
@@ -2050,8 +2121,16 @@ argument_branch: {
 
 call_script:
     VM_TAKE();
+    if (VMCallCache& call = context->buffer->m_callCaches[entry->cache]; !kDebug && KnownLeanCall(context, sp, call) != nullptr) {
+        uint8_t* frame = sp - VM_FRAME_BYTES;
+        SaveCaller(frame, context, entry->at + entry->length);
+        EnterKnownCallee(context, frame, sp, call, VM_Immediate(VM_WORD()));
+        sp = frame;
+        VM_ENTERED();
+    }
     if (CCode* code = PlainScriptCode(VMStack_Read<int32_t>(VM_OPERAND()))) {
         const int32_t argc = VM_Immediate(VM_WORD());
+        KnowCallee(context->buffer->m_callCaches[entry->cache], code, argc);
         if (!kDebug && IsLeanCall(context, sp, code, argc)) {
             uint8_t* frame = sp - VM_FRAME_BYTES;
             SaveCaller(frame, context, entry->at + entry->length);

@@ -812,6 +812,11 @@ TEST_F(RunLoopForms, MembersOfAnInstanceByIdGiveWhatTheHandlersGive)
          "error: Unable to find any instance for object index '100001'"},
         {"an instance queued for destruction", zero + IdSet('t') + kFlagInstance + IdGet('t') + "ret.v\n", INSTANCE_DESTROY_QUEUED,
          "error: Unable to find any instance for object index '100001'"},
+        // The member found by an earlier read or store of it.
+        {"a destroyed instance read again", zero + IdSet('t') + IdGet('t') + "popz.v\n" + kFlagInstance + IdGet('t') + "ret.v\n", INSTANCE_DESTROYED,
+         "error: Unable to find any instance for object index '100001'"},
+        {"an instance queued for destruction stored to again", zero + IdSet('t') + zero + IdSet('t') + kFlagInstance + zero + IdSet('t') + "exit\n",
+         INSTANCE_DESTROY_QUEUED, "error: Unable to find any instance for object index '100001'"},
         {"an id of no instance", "push.i 100002\npush.v " + IdVariable('t') + "ret.v\n", 0, "error: Unable to find any instance for object index '100002'"},
         // Grouped with locals and constants.
         {"a local plus a member", "push.i 3\nconv.i.v\n" + IdSet('s') + "push.i 2\nconv.i.v\npop.v.v $l$ {imm=-7 noindex}\n"
@@ -833,6 +838,40 @@ TEST_F(RunLoopForms, MembersOfAnInstanceByIdGiveWhatTheHandlersGive)
         EXPECT_EQ(WithoutIds(fast), WithoutIds(handled)) << c.title;
         EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title;
     }
+}
+
+// test_replace_instance: instance 100001 leaves the id map and
+// s_replacement, of the same id and with no variables, takes its place.
+CInstance* s_replacement = nullptr;
+void F_ReplaceInstance(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    InstanceIdMap_Remove(CInstance::FindById(100001));
+    InstanceIdMap_Insert(s_replacement);
+    result.kind = VALUE_UNDEFINED;
+}
+
+TEST_F(RunLoopForms, AMemberOfAnInstanceByIdIsOneOfTheInstanceTheIdNamesNow)
+{
+    Function_Add("test_replace_instance", F_ReplaceInstance, 0, false);
+    // 100001.t = 0, read back; then, the instance replaced, read again.
+    const std::string program = "push.i 0\nconv.i.v\n" + IdSet('t') + IdGet('t') + "popz.v\ncall.i test_replace_instance {imm=0}\npopz.v\n" +
+                                IdGet('t') + "ret.v\n";
+    std::string outcomes[2];
+    for (const VMHandlerSet* handlers : {&kOwnHandlers, &kForwarders}) {
+        auto* instance = new CInstance(0, 0, 100001, -1, false);
+        InstanceIdMap_Insert(instance);
+        s_replacement = new CInstance(0, 0, 100001, -1, false);
+        g_VMHandlers = *handlers;
+        outcomes[handlers == &kOwnHandlers ? 0 : 1] = Outcome({{"main", program}});
+        g_VMHandlers = kOwnHandlers;
+        InstanceIdMap_Remove(s_replacement);
+        InstanceIdMap_Remove(instance);
+        delete s_replacement;
+        delete instance;
+    }
+    EXPECT_EQ(WithoutIds(outcomes[0]), WithoutIds(outcomes[1]));
+    const std::string missing = "error: Unable to find any instance for object index '100001'";
+    EXPECT_EQ(outcomes[0].substr(0, missing.size()), missing);
 }
 
 TEST_F(RunLoopForms, BuiltInVariablesOfAnInstanceGiveWhatTheHandlersGive)
@@ -1215,6 +1254,62 @@ TEST_F(RunLoopForms, ScriptCallsWithoutALocalsObjectGiveWhatTheHandlersGive)
             Value_Free(&caught);
         }
         g_VMHandlers = kOwnHandlers;
+    }
+}
+
+// A call instruction run again enters its callee by what its first run
+// found: every round gives what the handlers give, with as many arguments
+// as the callee declares, fewer, more, and a callee that fails or throws
+// only in a later round.
+// test_argument_count: what argument_count reads, the running script's
+// argument count.
+void F_TestArgumentCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_InitReal(&result, double(g_CurrentArgCount)); }
+
+TEST_F(RunLoopForms, AScriptCallRunAgainGivesWhatTheHandlersGive)
+{
+    Function_AddInternals(); // the try hook and the throw
+    Function_Add("test_argument_count", F_TestArgumentCount, 0, false);
+    const std::string count = "call.i test_argument_count {imm=0}\nret.v\n";
+    // k = 3; do { r = f(pushes); k = k - 1 } while (k > 0), the pushes
+    // reading k; then return r.
+    const auto rounds = [](const std::string& pushes, int argc) {
+        return "push.d 3.000000\nconv.d.v\npop.v.v $k$ {imm=-7 noindex}\nloop: " + pushes + "call.i f {imm=" + std::to_string(argc) +
+               "}\npop.v.v $r$ {imm=-7 noindex}\npush.v $k$ {imm=-7 noindex}\npush.d 1.000000\nsub.d.v\npop.v.v $k$ {imm=-7 noindex}\n"
+               "push.v $k$ {imm=-7 noindex}\npush.d 0.000000\nset.d.v {cmp=gt}\nbt loop\n";
+    };
+    const std::string k = "push.v $k$ {imm=-7 noindex}\n";
+    const std::string result = "push.v $r$ {imm=-7 noindex}\nret.v\n";
+    const auto argument = [](int n) { return "push.i -13\npush.v $unknown$ {id=" + std::to_string(n) + " noindex}\n"; };
+    // The callee's argument 0, unless it is 1: then what `last` does.
+    const auto untilOne = [&](const std::string& last) {
+        return argument(0) + "push.d 1.000000\nset.d.v {cmp=eq}\nbf on\n" + last + "on: " + argument(0) + "ret.v\n";
+    };
+    const struct {
+        const char* title;
+        std::string main;
+        std::string callee;
+        uint16_t args; // the callee declares
+        std::string outcome;
+    } cases[] = {
+        {"as many arguments as declared", rounds(k, 1) + result, argument(0) + "ret.v\n", 1, "real 1"},
+        {"fewer arguments than declared", rounds(k, 1) + result, argument(1) + "ret.v\n", 2, "undefined"},
+        {"fewer arguments, the given one read", rounds(k, 1) + result, argument(0) + "ret.v\n", 2, "real 1"},
+        {"fewer arguments, counted", rounds(k, 1) + result, count, 2, "real 2"},
+        {"more arguments, counted", rounds(k + k, 2) + result, count, 1, "real 2"},
+        {"more arguments than declared", rounds(k + "push.d 5.000000\nconv.d.v\n", 2) + result, argument(1) + "ret.v\n", 1, "real 1"},
+        {"none declared, two given", rounds(k + k, 2) + result, argument(0) + argument(1) + "add.v.v\nret.v\n", 0, "real 2"},
+        {"an error in the last round", rounds(k, 1) + result, untilOne(argument(0) + "push.s \"x\"\nconv.s.v\nadd.v.v\nret.v\n"), 1, "error: "},
+        {"an exception in the last round caught by the caller", TryCatch(rounds(k, 1)),
+         untilOne("push.s \"thrown\"\nconv.s.v\ncall.i @@throw@@ {imm=1}\npopz.v\nexit.i\n"), 1, "string thrown"},
+    };
+    // The callee without locals, with locals but no locals object, and with one.
+    const uint16_t declarations[][2] = {{0, 0}, {4, CODE_FLAG_NO_LOCALS}, {4, 0}};
+    for (const auto& d : declarations) {
+        for (const auto& c : cases) {
+            const auto [fast, handled] = BothWays({{"main", c.main}, {"f", c.callee, c.args, d[0], d[1]}});
+            EXPECT_EQ(fast, handled) << c.title << ", locals " << d[0] << ", flags " << d[1];
+            EXPECT_EQ(fast.substr(0, c.outcome.size()), c.outcome) << c.title << ", locals " << d[0] << ", flags " << d[1];
+        }
     }
 }
 
