@@ -160,7 +160,14 @@ public:
     const Element* Entries() const { return m_elements; }
 
 private:
-    static int32_t StoredHash(const K& key) { return int32_t(Traits::Hash(key) & 0x7FFFFFFFu); }
+    // A stored hash of 0 marks an empty entry, so a key whose hash is 0 (the
+    // empty name's) is stored as 1: its entry would otherwise read as empty,
+    // be lost, and leak its value.
+    static int32_t StoredHash(const K& key)
+    {
+        const int32_t hash = int32_t(Traits::Hash(key) & 0x7FFFFFFFu);
+        return hash != 0 ? hash : 1;
+    }
 
     int32_t ProbeDistance(int32_t storedHash, int32_t index) const
     {

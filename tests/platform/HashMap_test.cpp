@@ -96,6 +96,30 @@ TEST(HashMap, ExistingKeyKeepsUsedAndReplacesValueAndKey)
     EXPECT_EQ(e->key, second);
 }
 
+TEST(HashMap, KeysWhoseHashIsZeroAreKeptFoundAndRemoved)
+{
+    CNameMap<int*> names;
+    names.Insert("", &g_dummy[0]);
+    names.Insert("speed", &g_dummy[1]);
+    ASSERT_NE(names.Find(""), nullptr) << "the empty name hashes to 0";
+    EXPECT_EQ(names.Find("")->value, &g_dummy[0]);
+    names.Remove("");
+    EXPECT_EQ(names.Find(""), nullptr);
+    EXPECT_EQ(names.Used(), 1);
+    // Two keys whose hashes are 0 once masked share the stored hash.
+    ChosenHashMap chosen;
+    chosen.Insert(0, &g_dummy[2]);
+    chosen.Insert(int32_t(0x80000000u), &g_dummy[3]);
+    EXPECT_EQ(chosen.Used(), 2);
+    ASSERT_NE(chosen.Find(0), nullptr);
+    EXPECT_EQ(chosen.Find(0)->value, &g_dummy[2]);
+    ASSERT_NE(chosen.Find(int32_t(0x80000000u)), nullptr);
+    EXPECT_EQ(chosen.Find(int32_t(0x80000000u))->value, &g_dummy[3]);
+    int used = 0;
+    for (int i = 0; i < chosen.Capacity(); ++i) used += chosen.Entries()[i].IsUsed() ? 1 : 0;
+    EXPECT_EQ(used, 2) << "every key has its entry";
+}
+
 TEST(HashMap, MemberMapComparesStoredHashesOnly)
 {
     CMemberMap<int*> map;
