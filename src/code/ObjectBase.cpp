@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "code/Code_Array.h"
 #include "code/Code_Nursery.h"
@@ -11,6 +12,7 @@
 #include "code/Code_Variable.h"
 #include "code/Code_VariableSlots.h"
 #include "code/GC.h"
+#include "code/GC_Internal.h"
 #include "code/ObjectKinds.h"
 #include "platform/HashMap.h"
 #include "platform/Main_Thread.h"
@@ -22,6 +24,9 @@ ObjectRegistry g_ObjectRegistry;
 std::atomic<uint64_t> g_ObjectCellEpoch{0};
 
 namespace {
+
+// The caches BindNativeMethods filled in this game.
+std::vector<ZBObjectBase**> s_nativePrototypeCaches;
 
 // ---- value cell pool ----------------------------------------------------
 
@@ -579,9 +584,16 @@ void ZBObjectBase::BindNativeMethods(ZBObjectBase** prototypeCache, const char* 
         }
         GC_AddToRootContainer(prototype);
         *prototypeCache = prototype;
+        s_nativePrototypeCaches.push_back(prototypeCache);
     }
     m_prototype = *prototypeCache;
     GC_WriteBarrier(this, m_prototype);
+}
+
+void Object_ForgetNativePrototypes()
+{
+    for (ZBObjectBase** cache : s_nativePrototypeCaches) *cache = nullptr;
+    s_nativePrototypeCaches.clear();
 }
 
 // ---- weak references -------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "debug/Profiler.h"
 #include "form/Form_Data.h"
 #include "graphics/Graphics_Window.h"
+#include "linux/QuitSignals.h"
 #include "networking/Network_Server.h"
 #include "option/Option_Main.h"
 #include "platform/Console.h"
@@ -170,7 +171,8 @@ void Debug_WaitForCodeUpdate()
     if (g_DebugLink.server == nullptr || !g_DebugLink.waitForConnect) return;
     g_DebugConsole.Output("Waiting for debugger to connect...\n");
     bool attached = false;
-    while (g_DebugLink.server != nullptr && !g_QuitRequested && !g_DebuggerCodeReceived) {
+    // A quit signal ends the wait: the frame loop then takes it and ends the game.
+    while (g_DebugLink.server != nullptr && !g_QuitRequested && !QuitSignals_Arrived() && !g_DebuggerCodeReceived) {
         // A debugger that came and went leaves nothing to wait for.
         if (g_DebugLink.connected) attached = true;
         else if (attached) break;
@@ -225,7 +227,7 @@ void Debug_Poll()
 bool Debug_PauseLoop()
 {
     g_DebuggerPaused = true;
-    while (g_DebuggerPaused && !g_QuitRequested && g_DebugLink.server != nullptr) {
+    while (g_DebuggerPaused && !g_QuitRequested && !QuitSignals_Arrived() && g_DebugLink.server != nullptr) {
         Window_PumpMessages();
         Debug_Poll();
         if (g_DebuggerStep.kind >= 0) return true;

@@ -11,6 +11,7 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics_api/GraphicsDevice.h"
 #include "io/LoadSaveFOpen.h"
+#include "linux/QuitSignals.h"
 #include "linux/window/PlatformInteraction.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -114,14 +115,14 @@ bool InWindow() { return !Answers().present && WindowDialog_Available(); }
 
 // The modal dialog in the game window: the main thread waits here, the
 // window drawn and its events taken, until the player answers; closing the
-// window cancels it.
+// window or a quit signal cancels it.
 Answer AskInWindow(DialogKind kind, const char* caption, const char* prompt, const char* startText)
 {
     WindowDialog_Open(true, WindowDialogKind(kind), caption, prompt, startText);
     Answer answer{false, ""};
     int32_t status = -1;
     while ((status = WindowDialog_TakeAnswer(true, &answer.text)) < 0) {
-        if (Window_PumpMessages() != 0 || g_pGraphicsDevice == nullptr) {
+        if (Window_PumpMessages() != 0 || QuitSignals_Arrived() || g_pGraphicsDevice == nullptr) {
             WindowDialog_Close(true);
             return {false, ""};
         }

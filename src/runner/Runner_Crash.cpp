@@ -1,7 +1,6 @@
 #include "runner/Runner_Crash.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "code/Code_Main.h"
 #include "code/Code_Value.h"
 #include "code/vm/VM_Exec.h"
+#include "io/LoadSave.h"
 #include "io/Paths.h"
 #include "linux/CrashSignals.h"
 #include "option/Option_Main.h"
@@ -74,7 +74,9 @@ std::string CreateMiniDump(int signal, void* address)
     g_DebugConsole.Output("minidump - %s\n", uuid);
     const std::string folder = g_Options.minidumpDir != nullptr ? g_Options.minidumpDir : File_GetSavePrePend();
     const std::string path = Crash_DumpPath(folder, uuid);
-    if (!folder.empty()) mkdir(folder.c_str(), 0777); // an existing folder is fine
+    // Every missing folder of the path is made, as for a save: the save area's
+    // parent ($XDG_DATA_HOME, ~/.local/share) need not exist yet.
+    File_CreatePathDirectories(path.c_str());
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         std::printf("CreateFile %s failed. Error: %u \n", path.c_str(), unsigned(errno));

@@ -3,11 +3,13 @@
 // debugger client reads the port from the game's output, logs in on
 // loopback, gives the token and drives the game.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/AssembledCode.h"
@@ -343,6 +345,21 @@ TEST_F(DebugPrograms, WithoutATokenTheLinkDoesNotStart)
     EXPECT_NE(output.find("the end"), std::string::npos) << output;
 }
 
+// SIGTERM and SIGINT end the game through its usual shutdown while the
+// start-up waits for a debugger that never comes.
+TEST_F(DebugPrograms, AQuitSignalEndsTheWaitForADebugger)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        GameProcess game(folder, "tok", {"-game", "game.qnl", "-noaudio", "-debugger", "0", "-debuggerwait"});
+        ASSERT_TRUE(game.WaitFor("Waiting for debugger to connect...\n")) << game.Output();
+        game.Signal(signal);
+        EXPECT_EQ(game.Finish(), 0) << "signal " << signal << "\n" << game.Output();
+        // The shutdown ran to the runner's last line, and the game not to its last frame.
+        EXPECT_NE(game.Output().find("Unsetting previous scheduler resolution"), std::string::npos) << game.Output();
+        EXPECT_EQ(game.Output().find("the end"), std::string::npos) << game.Output();
+    }
+}
+
 // ---- peers that do not play the debugger's part ----------------------------------
 
 std::vector<uint8_t> Words(const std::vector<uint32_t>& words)
@@ -618,6 +635,15 @@ protected:
         }
         return false;
     }
+    // A client that paused the spinning game inside its loop; null when the
+    // game was not reached there.
+    static std::unique_ptr<DebuggerClient> PausedInTheSpin(GameProcess& game)
+    {
+        std::unique_ptr<DebuggerClient> client = Attach(game, "tok");
+        if (client == nullptr || !game.WaitFor("spinning\n")) return nullptr;
+        client->SendPacket(3);
+        return WaitPaused(*client) ? std::move(client) : nullptr;
+    }
     // The break state with every part (command 11), past the paused word,
     // the heap figure and its long.
     static BreakState AskBreakState(DebuggerClient& client)
@@ -802,12 +828,9 @@ TEST_F(DebugStepping, LongRunningCodeIsServedAndPausedWhereItRuns)
 {
     WriteSpinningGame(folder.Path() + "/spin.qnl");
     GameProcess game(folder, "tok", {"-game", "spin.qnl", "-noaudio", "-debugger", "0"});
-    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
-    ASSERT_NE(attached, nullptr) << game.Output();
-    DebuggerClient& client = *attached;
-    ASSERT_TRUE(game.WaitFor("spinning\n")) << game.Output();
-    client.SendPacket(3);
-    ASSERT_TRUE(WaitPaused(client)) << game.Output();
+    const std::unique_ptr<DebuggerClient> paused = PausedInTheSpin(game);
+    ASSERT_NE(paused, nullptr) << game.Output();
+    DebuggerClient& client = *paused;
     // Stopped inside the loop: spin holds still, and the loop has not ended.
     const DebugWatchCodeBytes spin = VariableWatch("spin", "push.g.v $spin$ {imm=-5}\n");
     const std::vector<std::string> first = Watch(client, {spin});
@@ -820,6 +843,19 @@ TEST_F(DebugStepping, LongRunningCodeIsServedAndPausedWhereItRuns)
     EXPECT_TRUE(game.WaitFor("spun\n")) << game.Output();
     client.Close();
     EXPECT_EQ(game.Finish(), 0) << game.Output();
+}
+
+// A quit signal ends the game through its usual shutdown while the
+// debugger holds it paused inside its code.
+TEST_F(DebugStepping, AQuitSignalEndsTheGamePausedInItsCode)
+{
+    WriteSpinningGame(folder.Path() + "/spin.qnl");
+    GameProcess game(folder, "tok", {"-game", "spin.qnl", "-noaudio", "-debugger", "0"});
+    const std::unique_ptr<DebuggerClient> paused = PausedInTheSpin(game);
+    ASSERT_NE(paused, nullptr) << game.Output();
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    EXPECT_NE(game.Output().find("Unsetting previous scheduler resolution"), std::string::npos) << game.Output();
 }
 
 } // namespace debug_programs

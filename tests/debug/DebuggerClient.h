@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,10 +30,14 @@ using namespace std::chrono_literals;
 // `quarnel` as a child whose output the test reads while it runs.
 class GameProcess {
 public:
-    GameProcess(const TempFolder& folder, const std::string& token, const std::vector<std::string>& arguments)
+    GameProcess(const TempFolder& folder, const std::string& token, const std::vector<std::string>& arguments) : m_pidFile(folder.File("game.pid"))
     {
-        std::string command = "cd '" + folder.Path() + "' && QUARNEL_DEBUGGER_TOKEN='" + token + "' XDG_DATA_HOME='" + folder.Path() +
-                              "' timeout 60 '" QUARNEL_EXECUTABLE "'";
+        // The shell's process becomes timeout's, which passes the signals it
+        // is sent on to the game; in the foreground it passes each once, not
+        // again to its process group, where the game would take the second
+        // as the one that ends it at once.
+        std::string command = "cd '" + folder.Path() + "' && echo $$ > game.pid && exec env QUARNEL_DEBUGGER_TOKEN='" + token + "' XDG_DATA_HOME='" +
+                              folder.Path() + "' timeout --foreground -k 5 60 '" QUARNEL_EXECUTABLE "'";
         for (const std::string& argument : arguments) command += " '" + argument + "'";
         m_pipe = popen((command + " 2>&1").c_str(), "r");
         m_reader = std::thread([this] { Read(); });
@@ -59,6 +65,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_output;
     }
+    void Signal(int signal) const
+    {
+        std::ifstream in(m_pidFile);
+        if (int pid = 0; in >> pid && pid > 0) kill(pid, signal);
+    }
     int Finish()
     {
         if (m_reader.joinable()) m_reader.join();
@@ -83,6 +94,7 @@ private:
         m_ended = true;
         m_changed.notify_all();
     }
+    std::string m_pidFile;
     FILE* m_pipe = nullptr;
     std::thread m_reader;
     std::mutex m_mutex;

@@ -265,6 +265,23 @@ TEST(InterpretedProgram, ARelaunchedGameBindsItsBuiltinsByName)
     }
 }
 
+// A relaunch after a game that ran its frames with the audio layer up (its
+// main bus bound to the bus prototype): the second game builds its own
+// native prototypes rather than reaching into the first game's, which its
+// end collected, and ends normally.
+TEST(InterpretedProgram, ARelaunchAfterAGameThatRanItsFramesEndsNormally)
+{
+    TempFolder folder;
+    datafile::DataFile file;
+    AddOneRoomGame(file, 64, 64);
+    WriteAssembledCode(file, {Do(Call("game_end", {})) + "exit.i\n"}, {{"qnl_GlobalScript_end", 0, 1, 0, 0}}, 1);
+    file.Add("GLOB").U32(1).U32(0);
+    file.WriteTo(folder.File("game.win"));
+    const ProgramRun run = RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-exit", folder.File("game.win")});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"###game_end###0", "Entering main loop.", "###game_end###0"})) << run.output;
+}
+
 // A game whose script scr_filt names no code (its record's -1) and whose
 // global script runs `code`, with a room so that frames can run.
 void WriteCodelessScriptGame(const std::string& path, const std::string& code)

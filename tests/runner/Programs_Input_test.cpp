@@ -3,15 +3,20 @@
 // on its own schedule and prints what it sees each frame, with the offscreen
 // video driver when frames must run.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
+#include "common/AssembledCode.h"
+#include "runner/ChildProcess.h"
 #include "runner/GameFixture.h"
 #include "runner/ThrowingProgram.h"
 
@@ -113,6 +118,33 @@ TEST(InteractionProgram, ModalDialogsTakeTheirAnswersAtOnceOrCancelWithoutAnyone
     const ProgramRun alone = RunThrowingGame({ThrowValues({Call("get_string", {Str("name?"), Str("x")})}), {}, {}, {}, {}});
     EXPECT_EQ(MessageOf(ReportOf(alone)), Report(R"("")")) << alone.output;
     EXPECT_NE(alone.output.find("Dialog cancelled: no dialog can be shown here\n"), std::string::npos) << alone.output;
+}
+
+// With a display and no stand-in, a modal dialog waits in the game window
+// for the player; SIGTERM and SIGINT cancel it, and the game ends through its
+// usual shutdown.
+TEST(InteractionProgram, AQuitSignalCancelsAModalDialogInTheWindow)
+{
+    const child_process::VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb on this machine: the dialog needs a display";
+    const std::vector<child_process::Setting> settings = {{"SDL_VIDEODRIVER", std::nullopt}, {"DISPLAY", display.Name()}};
+    for (const int signal : {SIGTERM, SIGINT}) {
+        TempFolder folder;
+        datafile::DataFile file;
+        AddOneRoomGame(file, 64, 64);
+        const std::string ask = Show(Str("asking")) + Show(Call("get_string", {Str("name?"), Str("x")})) + "exit.i\n";
+        WriteAssembledCode(file, {ask}, {{"qnl_GlobalScript_ask", 0, 1, 0, 0}}, 1);
+        file.Add("GLOB").U32(1).U32(0);
+        file.WriteTo(folder.File("game.win"));
+        child_process::ChildRun run(folder, {"-noaudio"}, settings);
+        ASSERT_TRUE(run.WaitForOutput("asking\n", std::chrono::seconds(30))) << run.Output() << run.Errors();
+        // Held by the dialog until it is answered.
+        EXPECT_FALSE(run.WaitFor(std::chrono::milliseconds(300)).has_value()) << run.Output();
+        run.Signal(signal);
+        const std::optional<int> status = run.WaitFor(std::chrono::seconds(5));
+        ASSERT_TRUE(status.has_value()) << "signal " << signal << ": still running five seconds after it";
+        EXPECT_EQ(child_process::ExitCodeOf(*status), 0) << run.Output();
+    }
 }
 
 // The step code: count the frame in n, run each action at its frame, print

@@ -280,14 +280,20 @@ TEST_F(Startup, ClosingTheWindowEndsTheRunNormally)
     EXPECT_NE(run.output.find("###game_end###254\n"), std::string::npos) << run.output;
 }
 
+// The report goes directly into the folder given, with or without its
+// trailing "/", and the folders missing on the way to it are made.
 TEST_F(Startup, ACrashUnderHeadlessPrintsTheScriptStackWritesAReportAndExitsOne)
 {
-    for (const std::string suffix : {"", "/"}) {
+    struct Case {
+        const char* given;
+        const char* folder;
+    };
+    for (const Case c : {Case{"dumps", "dumps"}, Case{"dumps/", "dumps"}, Case{"not/yet/made", "not/yet/made"}}) {
         FixtureGame game = EndsInItsFirstStep();
         game.globalScripts = {kCrash};
-        const std::string dumps = folder.File("dumps");
+        const std::string dumps = folder.File(c.folder);
         std::filesystem::remove_all(dumps);
-        const ProgramRun run = Run(game, {"-headless", "-minidumpdir", dumps + suffix});
+        const ProgramRun run = Run(game, {"-headless", "-minidumpdir", folder.File(c.given)});
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find("\nException detected during headless!\nQNL stack frame is!\ngml_GlobalScript_fixture_crash:3\n"), std::string::npos)
             << run.output;
@@ -296,10 +302,10 @@ TEST_F(Startup, ACrashUnderHeadlessPrintsTheScriptStackWritesAReportAndExitsOne)
         EXPECT_NE(run.output.find("Exception happened code=0000000b address="), std::string::npos) << run.output;
         std::vector<std::filesystem::path> reports;
         for (const auto& entry : std::filesystem::directory_iterator(dumps)) reports.push_back(entry.path());
-        ASSERT_EQ(reports.size(), 1u) << "one report directly in the folder, given with suffix \"" << suffix << "\"";
+        ASSERT_EQ(reports.size(), 1u) << "one report directly in the folder, given as \"" << c.given << "\"";
         EXPECT_EQ(reports[0].extension(), ".dmp");
         EXPECT_EQ(reports[0].stem().string().size(), 36u) << "named by a UUID";
-        EXPECT_NE(folder.Read("dumps/" + reports[0].filename().string()).find("Signal 11"), std::string::npos);
+        EXPECT_NE(folder.Read(std::string(c.folder) + "/" + reports[0].filename().string()).find("Signal 11"), std::string::npos);
     }
 }
 
