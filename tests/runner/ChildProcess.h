@@ -138,10 +138,14 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char text[16] = {};
-        const ssize_t n = read(fds[0], text, sizeof text - 1);
+        // Xvfb writes the number and its newline apart, and ends with "Cannot
+        // write display number" when the pipe closed between the two; so the
+        // line is read whole before the pipe closes.
+        std::string line;
+        char c = 0;
+        while (line.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
         close(fds[0]);
-        if (n > 0) m_name = ":" + std::string(text, size_t(n) - (text[n - 1] == '\n' ? 1 : 0));
+        if (c == '\n' && !line.empty()) m_name = ":" + line;
     }
     ~VirtualDisplay()
     {
