@@ -21,6 +21,7 @@
 #include "code/Code_Main.h"
 #include "code/Code_Property.h"
 #include "code/Code_Prototypes.h"
+#include "code/Code_Variable.h"
 #include "code/Code_VariableSlots.h"
 #include "code/GC.h"
 #include "code/ObjectBase.h"
