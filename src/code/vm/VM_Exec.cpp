@@ -1094,17 +1094,24 @@ inline __attribute__((always_inline)) void SaveCaller(uint8_t* frame, const VMCo
     VM_FRAME_PUT(frame, savedLocals, context->locals);
 }
 
-// The context on the callee's code, frame and argc arguments at `arguments`.
-inline __attribute__((always_inline)) void EnterCallee(VMContext* context, uint8_t* frame, uint8_t* arguments, CCode* code, int32_t argc)
+// The callee's frame and its argc arguments at `arguments`, in the context
+// and where the built-ins read them.
+inline __attribute__((always_inline)) void SetCalleeFrame(VMContext* context, uint8_t* frame, uint8_t* arguments, int32_t argc)
 {
-    context->code = code;
-    EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode), code->m_scriptForm);
     context->frame = frame;
     context->arguments = reinterpret_cast<RValue*>(arguments);
     context->argCount = argc;
     g_CurrentArgCount = argc;
     g_CurrentArgs = context->arguments;
     g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+}
+
+// The context on the callee's code, frame and argc arguments at `arguments`.
+inline __attribute__((always_inline)) void EnterCallee(VMContext* context, uint8_t* frame, uint8_t* arguments, CCode* code, int32_t argc)
+{
+    context->code = code;
+    EnterBuffer(context, static_cast<VMBuffer*>(code->m_bytecode), code->m_scriptForm);
+    SetCalleeFrame(context, frame, arguments, argc);
 }
 
 // The entered callee's locals object (borrowed: not its own to free), and
@@ -1187,12 +1194,7 @@ inline __attribute__((always_inline)) void EnterKnownCallee(VMContext* context, 
     context->codeSize = buffer->m_size;
     context->fast = buffer->m_fast;
     context->nextHandler = call.next;
-    context->frame = frame;
-    context->arguments = reinterpret_cast<RValue*>(arguments);
-    context->argCount = argc;
-    g_CurrentArgCount = argc;
-    g_CurrentArgs = context->arguments;
-    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+    SetCalleeFrame(context, frame, arguments, argc);
     EnterLocals(context, nullptr, (call.code->m_flags & CODE_FLAG_NO_LOCALS) != 0 ? 1 : 0);
 }
 
