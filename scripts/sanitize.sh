@@ -22,4 +22,4 @@ cd "$build"
 # plays check pictures, which the normal suite does; here they would double
 # the longest tests, whose time is llvmpipe's, not the engine's.
 [ $# -gt 0 ] || set -- -E 'RecordingPlayback\.The(Fight|Offer)PlaysThroughItsRooms'
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "$(bash "$root/scripts/test-jobs.sh")" "$@"
