@@ -49,6 +49,11 @@ struct SharedCellList {
     CellList free;
     int64_t handedOut = 0;
     void* chunks = nullptr; // linked through their first word, never freed
+    // The newest chunk's cells not yet handed out, below unsplitEnd: they
+    // count as free and follow the free list's cells, last cell first, so a
+    // chunk's pages are touched only as its cells are used.
+    RValue* unsplitEnd = nullptr;
+    int32_t unsplit = 0;
 };
 SharedCellList& SharedCells()
 {
@@ -61,14 +66,28 @@ void SharedCells_Refill(SharedCellList& shared)
     char* chunk = static_cast<char*>(::operator new(kCellChunkBytes));
     *reinterpret_cast<void**>(chunk) = shared.chunks;
     shared.chunks = chunk;
-    std::memset(chunk + 16, kCellChunkFill, kCellChunkBytes - 16);
     const uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + 16 + 15) & ~uintptr_t(15);
-    RValue* cells = reinterpret_cast<RValue*>(first);
-    for (int32_t i = 0; i < kCellsPerChunk; ++i) {
-        CellNext(&cells[i]) = shared.free.head;
-        shared.free.head = &cells[i];
-    }
+    shared.unsplitEnd = reinterpret_cast<RValue*>(first) + kCellsPerChunk;
+    shared.unsplit = kCellsPerChunk;
     shared.free.count += kCellsPerChunk;
+}
+
+// The next cell of the shared pool: a freed one first, then the newest
+// chunk's last cell not yet handed out, filled with the chunk's marker.
+RValue* SharedCells_Take(SharedCellList& shared)
+{
+    if (shared.free.head == nullptr && shared.unsplit == 0) SharedCells_Refill(shared);
+    RValue* cell = shared.free.head;
+    if (cell != nullptr) {
+        shared.free.head = CellNext(cell);
+    } else {
+        --shared.unsplit;
+        cell = --shared.unsplitEnd;
+        std::memset(static_cast<void*>(cell), kCellChunkFill, sizeof(RValue));
+    }
+    --shared.free.count;
+    ++shared.handedOut;
+    return cell;
 }
 
 // ---- object pools -------------------------------------------------------
@@ -122,12 +141,7 @@ RValue* RValuePool_Alloc()
     }
     SharedCellList& shared = SharedCells();
     std::lock_guard guard(shared.lock);
-    if (shared.free.head == nullptr) SharedCells_Refill(shared);
-    RValue* cell = shared.free.head;
-    shared.free.head = CellNext(cell);
-    --shared.free.count;
-    ++shared.handedOut;
-    return cell;
+    return SharedCells_Take(shared);
 }
 
 void RValuePool_Free(RValue* cell, GCReleaseBatch* batch)

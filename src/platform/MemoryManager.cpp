@@ -190,6 +190,13 @@ KnownBlock FindKnown(const void* held)
     return {header, slot, moved};
 }
 
+// A cleared block of a page or more comes from calloc, which hands out pages
+// fresh from the system without writing them, so they stay out of the
+// resident set until they are used; smaller ones are cleared here, on the
+// allocator's quicker path.
+constexpr uint64_t kLargeZeroedBytes = 4096;
+bool LargeZeroed(uint64_t size, bool clear) { return clear && size >= kLargeZeroedBytes; }
+
 void* HeapAlloc(uint64_t size, bool clear)
 {
     // Recorded sizes are 32 bits wide; this also keeps size + 32 from wrapping.
@@ -198,7 +205,7 @@ void* HeapAlloc(uint64_t size, bool clear)
     {
         std::lock_guard guard(s_heap.lock);
         if (!s_heap.blocks.Reserve()) return nullptr;
-        header = static_cast<BlockHeader*>(std::malloc(size + kHeaderBytes));
+        header = static_cast<BlockHeader*>(LargeZeroed(size, clear) ? std::calloc(1, size + kHeaderBytes) : std::malloc(size + kHeaderBytes));
         if (header == nullptr) return nullptr;
         header->zero = 0;
         header->size = static_cast<uint32_t>(size);
@@ -211,7 +218,7 @@ void* HeapAlloc(uint64_t size, bool clear)
         ++s_heap.headerBlocks;
     }
     void* data = header + 1;
-    if (clear) std::memset(data, 0, size);
+    if (clear && !LargeZeroed(size, clear)) std::memset(data, 0, size);
     return data;
 }
 

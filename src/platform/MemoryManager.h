@@ -156,9 +156,10 @@ public:
     void* Alloc(bool clear)
     {
         std::lock_guard guard(lock);
-        if (freeList == nullptr && !AddChunk()) return nullptr;
+        if (freeList == nullptr && unsplit == 0 && !AddChunk()) return nullptr;
         void* block = freeList;
-        freeList = *static_cast<void**>(block);
+        if (block != nullptr) freeList = *static_cast<void**>(block);
+        else block = SplitBlock(clear);
         freeCount.fetch_sub(1, std::memory_order_relaxed);
         usedCount.fetch_add(1, std::memory_order_relaxed);
         if (clear) std::memset(block, 0, kBlockSize);
@@ -186,6 +187,12 @@ public:
 
     void* chunkList = nullptr;
     void* freeList = nullptr;
+    // The newest chunk's blocks not yet handed out, below unsplitEnd: they
+    // count as free and follow the free list's blocks, last block first,
+    // each filled as it is handed out, so a chunk's pages are touched only
+    // as its blocks are used.
+    unsigned char* unsplitEnd = nullptr;
+    int32_t unsplit = 0;
     // Written under the lock; read without it by the memory report, which
     // may run while this very lock is held by a failing chunk allocation.
     std::atomic<int32_t> usedCount{0};
@@ -206,8 +213,9 @@ private:
         // Unreported: the failure report prints and raises, and whatever it
         // allocates may need this very pool. The request that wanted the
         // block is reported once the lock is released.
-        // Only the two link words stay clear: the fill below writes every
-        // other byte, so clearing the whole chunk first would write it twice.
+        // Only the two link words are cleared: each block is filled as it
+        // is handed out (SplitBlock), and the bytes around the blocks are
+        // never read.
         auto* chunk = static_cast<unsigned char*>(MemoryManager_AllocRaw(kChunkAllocBytes, __FILE__, __LINE__, false));
         if (chunk == nullptr) return false;
         std::memset(chunk, 0, kChunkLinkBytes);
@@ -220,13 +228,22 @@ private:
             }
             reinterpret_cast<CBucketBase**>(chunk)[1] = this;
         }
-        std::memset(chunk + kChunkLinkBytes, kChunkFill, kChunkAllocBytes - kChunkLinkBytes);
         *reinterpret_cast<void**>(chunk) = chunkList;
         chunkList = chunk;
-        // In address order, so the chunk's last block is handed out first.
-        unsigned char* block = FirstBlock(chunk);
-        for (int32_t i = 0; i < kBlocksPerChunk; ++i, block += kBlockSize) PushFree(block);
+        unsplitEnd = FirstBlock(chunk) + size_t(kBlocksPerChunk) * kBlockSize;
+        unsplit = kBlocksPerChunk;
+        freeCount.fetch_add(kBlocksPerChunk, std::memory_order_relaxed);
         return true;
+    }
+
+    // The chunk's last block not yet handed out, filled unless it is about
+    // to be cleared.
+    void* SplitBlock(bool clear)
+    {
+        --unsplit;
+        unsplitEnd -= kBlockSize;
+        if (!clear) std::memset(unsplitEnd, kChunkFill, kBlockSize);
+        return unsplitEnd;
     }
 };
 

@@ -70,20 +70,25 @@ void ServiceMutexUnlock(void* handle) { Mutex_Unlock(static_cast<Mutex*>(handle)
 struct ThreadEntry {
     ZBAL_ThreadFn function;
     void* argument;
+    Thread* thread;
 };
+
+// The layer's thread the calling code runs on, or null on any other.
+thread_local Thread* s_layerThread = nullptr;
 
 int64_t RunThreadEntry(void* parameter)
 {
     const ThreadEntry entry = *static_cast<ThreadEntry*>(parameter);
     delete static_cast<ThreadEntry*>(parameter);
+    s_layerThread = entry.thread;
     entry.function(entry.argument);
     return 0;
 }
 
 void ServiceThreadCreate(void** outHandle, ZBAL_ThreadFn function, void* argument)
 {
-    auto* entry = new ThreadEntry{function, argument};
     Thread* thread = Thread_Create();
+    auto* entry = new ThreadEntry{function, argument, thread};
     thread->passSelf = 0;
     if (!Thread_Start(thread, &RunThreadEntry, entry, "", kThreadPriorityNormal)) {
         delete entry;
@@ -102,7 +107,14 @@ void ServiceThreadJoin(void* handle)
     Thread_Free(thread);
 }
 
-void ServiceSleep(int64_t milliseconds) { Thread_SleepMilliseconds(int32_t(milliseconds)); }
+// A layer thread sleeps on its wake record, so that the stop its join asks
+// for ends the sleep at once: the device's render thread waits a quarter of
+// its period between looks, which every close of the device waited out.
+void ServiceSleep(int64_t milliseconds)
+{
+    if (s_layerThread == nullptr) return Thread_SleepMilliseconds(int32_t(milliseconds));
+    Thread_Sleep(s_layerThread, milliseconds * 1000);
+}
 
 uint8_t ServiceStopRequested(void* handle)
 {

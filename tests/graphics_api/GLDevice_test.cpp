@@ -856,6 +856,54 @@ TEST_F(GLDevice, TheFramesEndShowsTheScreenOnTheWindowPixelForPixel)
     GR_D3D_BeginFrame();
 }
 
+// A screen that holds one clear colour reaches the window as a clear of its
+// own; whatever wrote the screen after its clear (a draw, texels sent up)
+// reaches the window as the copy would bring it, and so does a screen
+// texture made new, whose texels the driver gives as zeros.
+TEST_F(GLDevice, TheWindowShowsWhatTheScreenHoldsAfterItsLastClear)
+{
+    const auto sendTexels = [] {
+        const std::vector<uint32_t> red(16, 0xFF0000FFu);
+        g_pGraphicsDevice->UpdateTexture(g_ScreenTexture->device->texture, 0, 0, 0, 4, 4, red.data(), 16);
+    };
+    const auto remakeScreen = [] {
+        GR_Texture_RecreateScreen();
+        GR_RenderTarget_SetScreen();
+    };
+    struct Case {
+        const char* what;
+        bool draw;
+        void (*after)();
+        int32_t x, y;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a clear alone", false, nullptr, kSize - 2, kSize - 2, 0xFFFF0000u},
+        {"a draw after the clear", true, nullptr, 2, 2, 0xFF00FF00u},
+        {"texels sent after the clear", false, sendTexels, 1, 1, 0xFF0000FFu},
+        {"a screen made new", false, remakeScreen, 3, 3, 0x00000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GR_D3D_Clear(0xFFFF0000u, 1.0f, 0, 7);
+        if (c.draw) ClockwiseTriangle(0xFF00FF00u);
+        VertexBuilder_Flush();
+        if (c.after != nullptr) c.after();
+        std::vector<uint32_t> screen(kSize * kSize);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) screen[size_t(y * kSize + x)] = Pixel(x, y);
+        EXPECT_EQ(screen[size_t(c.y * kSize + c.x)], c.expected);
+        GR_D3D_EndFrame(true);
+        std::vector<uint32_t> window(kSize * kSize);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                ASSERT_EQ(window[size_t((kSize - 1 - y) * kSize + x)], screen[size_t(y * kSize + x)]) << "at " << x << ", " << y;
+        GR_D3D_BeginFrame();
+    }
+}
+
 // The pass log of the frames asked for: each pass named by its target and
 // the target's size, with the draws made into it and its times, in the
 // order the frame made them; frames outside the range print nothing.

@@ -683,16 +683,20 @@ TEST(MemoryPool, UnregisteredPoolTakesBackOnlyItsOwnBlocks)
 
     const int64_t checkedBefore = g_PoolBlocksChecked.load();
     mine.Check();
-    EXPECT_EQ(g_PoolBlocksChecked.load() - checkedBefore, SmallPool::kBlocksPerChunk);
+    // Only the block given back is linked; the chunk's others were never
+    // handed out and hold no links to check.
+    EXPECT_EQ(g_PoolBlocksChecked.load() - checkedBefore, 1);
     EXPECT_EQ(g_PoolCorruption.load(), 0);
     ReleaseChunks(mine);
     ReleaseChunks(other);
 }
 
 // A chunk comes from a heap block that may hold an earlier owner's bytes:
-// whatever was there, the link words read as clear and every other byte as
-// the filling, apart from the free-list links written into the blocks.
-TEST(MemoryPool, NewChunkHoldsClearLinkWordsAndTheFillingOverEarlierBytes)
+// whatever was there, the link words read as clear and every block reads as
+// the filling when it is handed out, the earlier bytes never showing. The
+// blocks are filled as they go out, so a chunk's pages stay untouched until
+// its blocks are used.
+TEST(MemoryPool, NewChunkHoldsClearLinkWordsAndHandsOutBlocksOfTheFillingOverEarlierBytes)
 {
     SmallPool pool;
     for (int round = 0; round < 4; ++round) {
@@ -706,12 +710,13 @@ TEST(MemoryPool, NewChunkHoldsClearLinkWordsAndTheFillingOverEarlierBytes)
     EXPECT_EQ(reinterpret_cast<void**>(chunk)[0], nullptr) << "no older chunk";
     EXPECT_EQ(reinterpret_cast<void**>(chunk)[1], nullptr) << "an unregistered pool names no owner";
     unsigned char* first = SmallPool::FirstBlock(chunk);
-    EXPECT_TRUE(AllBytes(chunk + 16, size_t(first - chunk - 16), 0x78)) << "before the first block";
-    for (int32_t i = 0; i < SmallPool::kBlocksPerChunk; ++i) {
-        EXPECT_TRUE(AllBytes(first + i * 32 + 8, 24, 0x78)) << "block " << i;
+    EXPECT_TRUE(AllBytes(first + (SmallPool::kBlocksPerChunk - 1) * 32, 32, 0x78)) << "the block handed out";
+    for (int32_t i = SmallPool::kBlocksPerChunk - 2; i >= 0; --i) {
+        auto* block = static_cast<unsigned char*>(pool.Alloc(false));
+        ASSERT_EQ(block, first + i * 32) << "the chunk's blocks go out from its last";
+        EXPECT_TRUE(AllBytes(block, 32, 0x78)) << "block " << i;
     }
-    unsigned char* end = first + SmallPool::kBlocksPerChunk * 32;
-    EXPECT_TRUE(AllBytes(end, size_t(chunk + SmallPool::kChunkAllocBytes - end), 0x78)) << "after the last block";
+    EXPECT_EQ(pool.chunkList, chunk) << "every block came from the one chunk";
     ReleaseChunks(pool);
 }
 

@@ -2,7 +2,9 @@
 // which only warn, and what a call says once the layer has shut down.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "code/Code_Error.h"
 #include "common/ConsoleCapture.h"
@@ -86,6 +88,28 @@ TEST_F(AudioInterface, LayerCodesRaiseOrWarnByTheirClass)
         EXPECT_EQ(console.Output(), expected);
         EXPECT_EQ(answered, c.code) << "the code is handed back unchanged";
     }
+}
+
+// The layer's threads run on the engine's: a sleep of one ends as soon as
+// its join asks it to stop, so closing a device never waits out the sleep
+// its thread was in.
+TEST_F(AudioInterface, ALayerThreadsSleepEndsWhenItsJoinAsksItToStop)
+{
+    struct Progress {
+        std::atomic<bool> sleeping{false};
+        std::atomic<bool> woke{false};
+    } progress;
+    ZBALThread thread(
+        [](void* argument) {
+            auto* p = static_cast<Progress*>(argument);
+            p->sleeping.store(true);
+            ZBALThread::SleepMs(int64_t(24) * 3600 * 1000);
+            p->woke.store(true);
+        },
+        &progress);
+    while (!progress.sleeping.load()) std::this_thread::yield();
+    thread.Join();
+    EXPECT_TRUE(progress.woke.load());
 }
 
 } // namespace

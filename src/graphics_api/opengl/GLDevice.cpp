@@ -260,6 +260,12 @@ bool FormatOf(int32_t code, GLFormat* out)
 
 bool IsDepthFormat(int32_t code) { return code == 7 || code == 8; }
 
+bool IsEightBitRgba(int32_t code)
+{
+    GLFormat f;
+    return FormatOf(code, &f) && f.internal == GL_RGBA8;
+}
+
 // The clear's planes as Clear's flags name them.
 constexpr uint32_t kClearColour = 1;
 constexpr uint32_t kClearDepthStencil = 2 | 4;
@@ -274,6 +280,11 @@ struct TextureRecord {
     uint32_t waitingPlanes;
     float waitingDepth;
     uint8_t waitingStencil;
+    // The texels are all this colour: nothing wrote them since a clear of
+    // them all (see ClearNow), or since they were made, when the driver
+    // gives them as zeros. The window takes the colour as a clear of its own.
+    bool clearOnly;
+    float clearColour[4];
 };
 
 class CGLDevice final : public IGraphicsDevice {
@@ -386,7 +397,7 @@ public:
         const uint32_t handle = FreeHandle(m_textureRecords);
         if (handle == 0) return 0;
         TextureRecord& r = m_textureRecords[handle];
-        r = TextureRecord{0, 0, 0, desc.width, desc.height, desc.format, desc.mipLevels > 0 ? desc.mipLevels : 1, 0, 0.0f, 0};
+        r = TextureRecord{0, 0, 0, desc.width, desc.height, desc.format, desc.mipLevels > 0 ? desc.mipLevels : 1, 0, 0.0f, 0, true, {}};
         glGenTextures(1, &r.texture);
         glBindTexture(GL_TEXTURE_2D, r.texture);
         // A texture without mips sampled with a mip filter is incomplete in
@@ -446,6 +457,7 @@ public:
         if (r == nullptr || !FormatOf(r->format, &f) || width <= 0 || height <= 0) return;
         MakeWaitingColourClear();
         MakeWaitingDepth(r);
+        r->clearOnly = false;
         glBindTexture(GL_TEXTURE_2D, r->texture);
         if (f.compressed) {
             glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, f.internal, rowPitch * ((height + 3) / 4), data);
@@ -529,9 +541,10 @@ public:
 
     void ResolveTexture(uint32_t texture) override
     {
-        const TextureRecord* r = Record(texture);
+        TextureRecord* r = Record(texture);
         if (r == nullptr || r->multisample == 0) return;
         MakeWaitingColourClear();
+        r->clearOnly = false;
         GLuint framebuffers[2];
         glGenFramebuffers(2, framebuffers);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
@@ -553,6 +566,7 @@ public:
         const TextureRecord* r = Record(texture);
         if (r == nullptr || r->multisample != 0 || IsDepthFormat(r->format)) return false;
         MakeWaitingColourClear();
+        if (r->clearOnly && IsEightBitRgba(r->format)) return ClearWindow(r->clearColour);
         if (m_readFramebuffer == 0) glGenFramebuffers(1, &m_readFramebuffer);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r->texture, 0);
@@ -567,6 +581,21 @@ public:
         ApplyBlendMasks();
         glBindFramebuffer(GL_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
         CheckError("glBlitFramebuffer");
+        return true;
+    }
+
+    // A texture of one clear colour reaches the window as a clear to it: the
+    // same pixels (the texture's eight-bit channels are the colour as the
+    // window's clear rounds it), without the copy's first use building the
+    // rasteriser's blit shaders, which on llvmpipe costs an empty game's
+    // first frame some 50 ms and 13 MiB.
+    bool ClearWindow(const float colour[4])
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        PassTimes_Begin("window copy", 0, 0);
+        ClearFramebuffer(kClearColour, colour, 0.0f, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_onWindow ? 0 : m_setFramebuffer);
+        CheckError("glClear");
         return true;
     }
 
@@ -589,7 +618,7 @@ public:
     bool CopyTexture(uint32_t from, uint32_t to) override
     {
         const TextureRecord* a = Record(from);
-        const TextureRecord* b = Record(to);
+        TextureRecord* b = Record(to);
         if (a == nullptr || b == nullptr || a->multisample != 0 || b->multisample != 0 || a->width != b->width || a->height != b->height ||
             a->format != b->format || IsDepthFormat(a->format))
             return false;
@@ -597,6 +626,8 @@ public:
         MakeWaitingColourClear();
         FinishQueuedPasses();
         glCopyImageSubData(a->texture, GL_TEXTURE_2D, 0, 0, 0, 0, b->texture, GL_TEXTURE_2D, 0, 0, 0, 0, a->width, a->height, 1);
+        b->clearOnly = a->clearOnly;
+        std::copy_n(a->clearColour, 4, b->clearColour);
         CheckError("glCopyImageSubData");
         return true;
     }
@@ -664,6 +695,14 @@ public:
     bool PrefersClearToFill() override { return true; }
 
     void ClearNow(uint32_t flags, const float colour[4], float depth, uint8_t stencil)
+    {
+        ClearFramebuffer(flags, colour, depth, stencil);
+        if ((flags & kClearColour) != 0) MarkTargetsCleared(colour);
+    }
+
+    // The planes of the bound draw framebuffer, whole, past the scissor and
+    // the write masks.
+    void ClearFramebuffer(uint32_t flags, const float colour[4], float depth, uint8_t stencil)
     {
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -868,7 +907,7 @@ public:
     void Draw(const DeviceDrawCall& call) override
     {
         if (call.buffer == 0 || call.buffer >= uint32_t(kMaxHandles) || m_buffers[call.buffer] == 0) return;
-        MakeWaitingClears();
+        PrepareDraw();
         BindAttributes(call);
         UseProgram(call);
         glDrawArrays(Topology(call.kind), 0, call.vertexCount);
@@ -1180,7 +1219,7 @@ private:
     // first order the scan found them to follow.
     void DrawIndexedQuads(const DeviceDrawCall& call, const QuadListScan& scan, int32_t quads)
     {
-        MakeWaitingClears();
+        PrepareDraw();
         BindAttributes(call);
         UseProgram(call, scan.flatColour ? kSwitchFlatColour : 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices[std::countr_zero(scan.orders)]);
@@ -1448,6 +1487,29 @@ private:
         if (!m_waitingColourClear) return;
         m_waitingColourClear = false;
         ClearNow(kClearColour, m_waitingColour, 0.0f, 0);
+    }
+
+    // A draw about to be made: the clears it needs are made, and its
+    // colour targets no longer hold a clear alone.
+    void PrepareDraw()
+    {
+        MakeWaitingClears();
+        for (uint32_t target : m_targets) {
+            if (TextureRecord* r = Record(target)) r->clearOnly = false;
+        }
+    }
+
+    // The bound colour targets cleared whole (ClearNow clears past the
+    // scissor) to the colour given; a multisampled target's texture keeps
+    // what its last resolve wrote.
+    void MarkTargetsCleared(const float colour[4])
+    {
+        for (uint32_t target : m_targets) {
+            TextureRecord* r = Record(target);
+            if (r == nullptr || r->multisample != 0) continue;
+            r->clearOnly = true;
+            std::copy_n(colour, 4, r->clearColour);
+        }
     }
 
     // What a draw about to be made needs of the clears still waiting: the

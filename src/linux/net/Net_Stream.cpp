@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
+#include "linux/SharedLibrary.h"
 #include "linux/net/Net_Posix.h"
 #include "platform/MemoryManager.h"
 
@@ -28,6 +30,65 @@ struct NetStream {
 };
 
 namespace {
+
+// The OpenSSL functions the streams call, bound when the first TLS stream
+// opens (see linux/SharedLibrary.h): linked in, libssl was mapped and bound
+// at every start-up (libcrypto comes in with libzip all the same).
+#define QUARNEL_TLS_FUNCTIONS(X) \
+    X(ERR_error_string_n) \
+    X(ERR_get_error) \
+    X(SSL_CTX_ctrl) \
+    X(SSL_CTX_free) \
+    X(SSL_CTX_new) \
+    X(SSL_CTX_set_default_verify_paths) \
+    X(SSL_CTX_set_verify) \
+    X(SSL_connect) \
+    X(SSL_ctrl) \
+    X(SSL_free) \
+    X(SSL_get_error) \
+    X(SSL_get_verify_result) \
+    X(SSL_new) \
+    X(SSL_pending) \
+    X(SSL_read_ex) \
+    X(SSL_set1_host) \
+    X(SSL_set_fd) \
+    X(SSL_write_ex) \
+    X(TLS_client_method) \
+    X(X509_verify_cert_error_string)
+
+struct TlsApi {
+#define QUARNEL_TLS_MEMBER(name) decltype(&::name) name = nullptr;
+    QUARNEL_TLS_FUNCTIONS(QUARNEL_TLS_MEMBER)
+#undef QUARNEL_TLS_MEMBER
+};
+TlsApi s_tls;
+
+#define QUARNEL_TLS_STRING(x) #x
+#define QUARNEL_TLS_SONAME(library, major) "lib" #library ".so." QUARNEL_TLS_STRING(major)
+
+// True once both libraries are open and every function bound; the first
+// call does it, on whichever thread opens the first TLS stream. *failure is
+// the loader's text when that failed.
+bool Tls_Bind(const char** failure)
+{
+    // The loader's text lasts only until its next call: kept whole.
+    static char s_failure[256] = "";
+    static const bool s_bound = [] {
+        static const char* const kLibraries[] = {QUARNEL_TLS_SONAME(ssl, OPENSSL_VERSION_MAJOR), QUARNEL_TLS_SONAME(crypto, OPENSSL_VERSION_MAJOR)};
+#define QUARNEL_TLS_ROW(name) {#name, reinterpret_cast<void**>(&s_tls.name)},
+        static const SharedSymbol kSymbols[] = {QUARNEL_TLS_FUNCTIONS(QUARNEL_TLS_ROW)};
+#undef QUARNEL_TLS_ROW
+        const char* text = nullptr;
+        const bool bound = SharedLibrary_Bind(kLibraries, std::size(kLibraries), kSymbols, std::size(kSymbols), &text);
+        if (!bound) std::snprintf(s_failure, sizeof s_failure, "%s", text != nullptr ? text : "unknown error");
+        return bound;
+    }();
+    *failure = s_failure;
+    return s_bound;
+}
+#undef QUARNEL_TLS_SONAME
+#undef QUARNEL_TLS_STRING
+#undef QUARNEL_TLS_FUNCTIONS
 
 constexpr int32_t kSlice = 20;
 
@@ -58,40 +119,48 @@ bool WaitUntil(NetHandle handle, short events, int32_t timeoutMs, const std::ato
 
 void TlsErrorText(char* error, size_t size, const char* what, SSL* tls)
 {
-    const long verify = tls != nullptr ? SSL_get_verify_result(tls) : X509_V_OK;
+    const long verify = tls != nullptr ? s_tls.SSL_get_verify_result(tls) : X509_V_OK;
     if (verify != X509_V_OK) {
-        std::snprintf(error, size, "%s: certificate verification failed (%s)", what, X509_verify_cert_error_string(verify));
+        std::snprintf(error, size, "%s: certificate verification failed (%s)", what, s_tls.X509_verify_cert_error_string(verify));
         return;
     }
-    const unsigned long code = ERR_get_error();
+    const unsigned long code = s_tls.ERR_get_error();
     char reason[256] = "unknown error";
-    if (code != 0) ERR_error_string_n(code, reason, sizeof reason);
+    if (code != 0) s_tls.ERR_error_string_n(code, reason, sizeof reason);
     std::snprintf(error, size, "%s: %s", what, reason);
 }
 
 bool StartTls(NetStream* stream, const char* host, int32_t timeoutMs, const std::atomic<bool>* stop, char* error, size_t errorSize)
 {
-    stream->context = SSL_CTX_new(TLS_client_method());
-    if (stream->context == nullptr || SSL_CTX_set_default_verify_paths(stream->context) != 1) {
+    const char* failure = nullptr;
+    if (!Tls_Bind(&failure)) {
+        std::snprintf(error, errorSize, "TLS set-up failed: %s", failure);
+        return false;
+    }
+    stream->context = s_tls.SSL_CTX_new(s_tls.TLS_client_method());
+    if (stream->context == nullptr || s_tls.SSL_CTX_set_default_verify_paths(stream->context) != 1) {
         TlsErrorText(error, errorSize, "TLS set-up failed", nullptr);
         return false;
     }
-    SSL_CTX_set_verify(stream->context, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_min_proto_version(stream->context, TLS1_2_VERSION);
-    stream->tls = SSL_new(stream->context);
-    if (stream->tls == nullptr || SSL_set_fd(stream->tls, stream->handle) != 1 || SSL_set1_host(stream->tls, host) != 1) {
+    s_tls.SSL_CTX_set_verify(stream->context, SSL_VERIFY_PEER, nullptr);
+    // SSL_CTX_set_min_proto_version and SSL_set_tlsext_host_name are
+    // macros over the control calls.
+    s_tls.SSL_CTX_ctrl(stream->context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+    stream->tls = s_tls.SSL_new(stream->context);
+    if (stream->tls == nullptr || s_tls.SSL_set_fd(stream->tls, stream->handle) != 1 || s_tls.SSL_set1_host(stream->tls, host) != 1) {
         TlsErrorText(error, errorSize, "TLS set-up failed", nullptr);
         return false;
     }
     // SNI carries names only, never address literals.
     in6_addr probe6;
     in_addr probe4;
-    if (inet_pton(AF_INET6, host, &probe6) != 1 && inet_pton(AF_INET, host, &probe4) != 1) SSL_set_tlsext_host_name(stream->tls, host);
+    if (inet_pton(AF_INET6, host, &probe6) != 1 && inet_pton(AF_INET, host, &probe4) != 1)
+        s_tls.SSL_ctrl(stream->tls, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host));
     const Clock::time_point start = Clock::now();
     for (;;) {
-        const int result = SSL_connect(stream->tls);
+        const int result = s_tls.SSL_connect(stream->tls);
         if (result == 1) return true;
-        const int reason = SSL_get_error(stream->tls, result);
+        const int reason = s_tls.SSL_get_error(stream->tls, result);
         const short events = reason == SSL_ERROR_WANT_READ ? POLLIN : reason == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
         const int32_t left = timeoutMs < 0 ? -1 : int32_t(timeoutMs - ElapsedMs(start));
         if (events == 0 || (timeoutMs >= 0 && left <= 0) || !WaitUntil(stream->handle, events, left, stop)) {
@@ -162,10 +231,10 @@ bool WaitReadable(NetStream* stream, int32_t waitMs)
 int64_t NetStream_Read(NetStream* stream, void* data, size_t size, int32_t waitMs)
 {
     if (stream->tls != nullptr) {
-        if (SSL_pending(stream->tls) == 0 && !WaitReadable(stream, waitMs)) return 0;
+        if (s_tls.SSL_pending(stream->tls) == 0 && !WaitReadable(stream, waitMs)) return 0;
         size_t count = 0;
-        if (SSL_read_ex(stream->tls, data, size, &count) == 1) return int64_t(count);
-        const int reason = SSL_get_error(stream->tls, 0);
+        if (s_tls.SSL_read_ex(stream->tls, data, size, &count) == 1) return int64_t(count);
+        const int reason = s_tls.SSL_get_error(stream->tls, 0);
         return reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE ? 0 : -1;
     }
     if (!WaitReadable(stream, waitMs)) return 0;
@@ -185,10 +254,10 @@ bool NetStream_WriteAll(NetStream* stream, const void* data, size_t size, int32_
         bool wait = false;
         if (stream->tls != nullptr) {
             size_t count = 0;
-            if (SSL_write_ex(stream->tls, at, size, &count) == 1) {
+            if (s_tls.SSL_write_ex(stream->tls, at, size, &count) == 1) {
                 written = int64_t(count);
             } else {
-                const int reason = SSL_get_error(stream->tls, 0);
+                const int reason = s_tls.SSL_get_error(stream->tls, 0);
                 wait = reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE;
             }
         } else {
@@ -208,8 +277,8 @@ bool NetStream_WriteAll(NetStream* stream, const void* data, size_t size, int32_
 void NetStream_Close(NetStream* stream)
 {
     if (stream == nullptr) return;
-    if (stream->tls != nullptr) SSL_free(stream->tls);
-    if (stream->context != nullptr) SSL_CTX_free(stream->context);
+    if (stream->tls != nullptr) s_tls.SSL_free(stream->tls);
+    if (stream->context != nullptr) s_tls.SSL_CTX_free(stream->context);
     if (stream->handle != kNetInvalid) Net_Close(stream->handle);
     if (stream->wake >= 0) close(stream->wake);
     MEM_FREE(stream);
