@@ -1259,16 +1259,24 @@ TEST_F(RunLoopForms, ScriptCallsWithoutALocalsObjectGiveWhatTheHandlersGive)
 
 // A call instruction run again enters its callee by what its first run
 // found: every round gives what the handlers give, with as many arguments
-// as the callee declares, fewer, more, and a callee that fails or throws
-// only in a later round.
+// as the callee declares, fewer, more, a callee that fails or throws only
+// in a later round, one whose tables were given up (and made again by the
+// call) since the last round, and one with no code at all.
 // test_argument_count: what argument_count reads, the running script's
 // argument count.
 void F_TestArgumentCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_InitReal(&result, double(g_CurrentArgCount)); }
+// test_release_callee: script 1's bytecode gives up its prepared tables.
+void F_TestReleaseCallee(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    static_cast<VMBuffer*>(g_ScriptTable[1]->m_code->m_bytecode)->Release();
+    Value_InitReal(&result, 0);
+}
 
 TEST_F(RunLoopForms, AScriptCallRunAgainGivesWhatTheHandlersGive)
 {
     Function_AddInternals(); // the try hook and the throw
     Function_Add("test_argument_count", F_TestArgumentCount, 0, false);
+    Function_Add("test_release_callee", F_TestReleaseCallee, 0, false);
     const std::string count = "call.i test_argument_count {imm=0}\nret.v\n";
     // k = 3; do { r = f(pushes); k = k - 1 } while (k > 0), the pushes
     // reading k; then return r.
@@ -1301,6 +1309,9 @@ TEST_F(RunLoopForms, AScriptCallRunAgainGivesWhatTheHandlersGive)
         {"an error in the last round", rounds(k, 1) + result, untilOne(argument(0) + "push.s \"x\"\nconv.s.v\nadd.v.v\nret.v\n"), 1, "error: "},
         {"an exception in the last round caught by the caller", TryCatch(rounds(k, 1)),
          untilOne("push.s \"thrown\"\nconv.s.v\ncall.i @@throw@@ {imm=1}\npopz.v\nexit.i\n"), 1, "string thrown"},
+        {"the callee's tables given up before each round", rounds("call.i test_release_callee {imm=0}\npopz.v\n" + k, 1) + result,
+         argument(0) + "push.d 2.000000\nmul.d.v\nret.v\n", 1, "real 2"},
+        {"a callee without code", rounds(k, 1) + result, "", 1, "real 0"},
     };
     // The callee without locals, with locals but no locals object, and with one.
     const uint16_t declarations[][2] = {{0, 0}, {4, CODE_FLAG_NO_LOCALS}, {4, 0}};
