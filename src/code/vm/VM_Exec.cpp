@@ -492,6 +492,20 @@ inline __attribute__((always_inline)) bool ReadStackOperands(uint32_t word, uint
     return true;
 }
 
+// add, sub or mul (op) of two values that both hold reals, the common case
+// of a .v.v operator: the result the general way pushes as a real; false
+// for any other operands.
+inline __attribute__((always_inline)) bool RealValuesResult(VMFastOp op, uint32_t word, const uint8_t* sp, double* result)
+{
+    constexpr uint32_t kBothValues = VM_TYPE_VARIABLE << 16 | VM_TYPE_VARIABLE << 20;
+    if ((word & 0xFF0000u) != kBothValues || op == VM_FAST_SET) return false;
+    const RValue right = VMStack_Read<RValue>(sp);
+    const RValue left = VMStack_Read<RValue>(sp + sizeof(RValue));
+    if (((left.kind | right.kind) & kKindMask) != VALUE_REAL) return false;
+    *result = ApplyReal(op, left.real, right.real);
+    return true;
+}
+
 // What the operator of the word (add, sub, mul or set) pushes for these
 // operands.
 inline __attribute__((always_inline)) uint8_t* PushOperatorResult(VMFastOp op, uint32_t word, const FastNumber& left, const FastNumber& right,
@@ -1901,6 +1915,11 @@ conv_string_value: {
 stack_operator: {
     VM_TAKE();
     const uint32_t word = VM_WORD();
+    if (double result; RealValuesResult(entry->op, word, sp, &result)) {
+        sp = PushReal(sp + 2 * sizeof(RValue), result);
+        ++index;
+        VM_NEXT();
+    }
     FastNumber left;
     FastNumber right;
     uint8_t* after;

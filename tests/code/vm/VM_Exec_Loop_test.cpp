@@ -118,6 +118,9 @@ std::string LocalsAB(const std::string& first, const std::string& second)
            "pop.v.v $b$ {imm=-7 noindex}\npush.v $a$ {imm=-7 noindex}\npush.v $b$ {imm=-7 noindex}\ncall.i f {imm=2}\nret.v\n";
 }
 
+// A real pushed and made a value.
+std::string RealValue(const std::string& real) { return "push.d " + real + "\nconv.d.v\n"; }
+
 std::string CallWith(const std::string& argument, const std::string& callee)
 {
     return "push.d " + argument + "\nconv.d.v\ncall.i " + callee + " {imm=1}\nret.v\n";
@@ -276,6 +279,18 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a call as the last instruction of its caller returns to its end",
          {{"main", "push.d 4.000000\nconv.d.v\ncall.i fib {imm=1}\n"}, {"fib", kFib, 1}},
          "real 3"},
+        // Operators over two values on the stack: two reals take the
+        // straight way, any other pair the general one.
+        {"two real values subtracted", {{"main", RealValue("5.500000") + RealValue("1.250000") + "sub.v.v\nret.v\n"}}, "real 4.25"},
+        {"two real values multiplied", {{"main", RealValue("5.500000") + RealValue("1.250000") + "mul.v.v\nret.v\n"}}, "real 6.875"},
+        {"two real values added", {{"main", RealValue("5.500000") + RealValue("1.250000") + "add.v.v\nret.v\n"}}, "real 6.75"},
+        {"a real value less an int32 value", {{"main", RealValue("5.500000") + "push.i 2\nconv.i.v\nsub.v.v\nret.v\n"}}, "real 3.5"},
+        {"an int32 value less a real value", {{"main", "push.i 2\nconv.i.v\n" + RealValue("5.500000") + "sub.v.v\nret.v\n"}}, "real -3.5"},
+        {"a real value less a bool value", {{"main", RealValue("5.500000") + "push.b true\nconv.b.v\nsub.v.v\nret.v\n"}}, "real 4.5"},
+        {"a real value times an int64 value", {{"main", RealValue("5.500000") + "push.l 2\nconv.l.v\nmul.v.v\nret.v\n"}}, "real 11"},
+        {"a string value plus a real value", {{"main", "push.s \"a\"\nconv.s.v\n" + RealValue("1.000000") + "add.v.v\nret.v\n"}},
+         "error: DoAdd :: Execution Error"},
+        {"two real values compared", {{"main", RealValue("5.500000") + RealValue("1.250000") + "set.v.v {cmp=gt}\nconv.b.v\nret.v\n"}}, "bool 1"},
     };
     for (const LoopCase& c : cases) {
         const auto [fast, handled] = BothWays(c.scripts);
