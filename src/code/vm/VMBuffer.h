@@ -303,17 +303,25 @@ struct VMConstantString {
 // (VM_FAST_CALL_SCRIPT): right while g_CodeEpoch is the one it was found at
 // (no code object made, given new bytecode or deleted since, so the id still
 // names that code and its fields are as they were). 0 is no epoch: a cleared
-// cache never matches.
+// cache never matches, and neither does one of a call the loop cannot enter
+// without a word to the context beyond the frame's own (the call's argument
+// count short of the code's arguments, a locals object to make, or the
+// code's start at its end).
+//
+// code to localsBorrowed are what the context holds while the callee runs,
+// in the context's order (VMContext): the call gives them as one block.
 struct VMCallCache {
     uint64_t epoch;
     CCode* code;
-    VMBuffer* buffer; // the code's bytecode
-    int32_t pc;       // where the callee starts
-    int32_t next;     // its first instruction's number
-    // The call's argument count covers the code's arguments and the code
-    // makes no locals object: the loop enters it without a word to the
-    // context beyond the frame's own.
-    bool lean;
+    VMBuffer* buffer;  // the code's bytecode
+    uint8_t* words;    // its words and fast entries, as prepared when found:
+    VMFastEntry* fast; // right while the buffer's are still these
+    int32_t pc;        // where the callee starts
+    int32_t next;      // its first instruction's number
+    int32_t size;      // bytes of its words
+    // The callee's locals are borrowed (it is declared without a locals
+    // object): 1, else 0, as the context holds it.
+    int32_t localsBorrowed;
 };
 
 // The tables over one block of code words, shared by every buffer over it.

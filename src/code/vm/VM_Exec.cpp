@@ -492,6 +492,20 @@ inline __attribute__((always_inline)) bool ReadStackOperands(uint32_t word, uint
     return true;
 }
 
+// add, sub or mul (op) of two values that both hold reals, the common case
+// of a .v.v operator: the result the general way pushes as a real; false
+// for any other operands.
+inline __attribute__((always_inline)) bool RealValuesResult(VMFastOp op, uint32_t word, const uint8_t* sp, double* result)
+{
+    constexpr uint32_t kBothValues = VM_TYPE_VARIABLE << 16 | VM_TYPE_VARIABLE << 20;
+    if ((word & 0xFF0000u) != kBothValues || op == VM_FAST_SET) return false;
+    const RValue right = VMStack_Read<RValue>(sp);
+    const RValue left = VMStack_Read<RValue>(sp + sizeof(RValue));
+    if (((left.kind | right.kind) & kKindMask) != VALUE_REAL) return false;
+    *result = ApplyReal(op, left.real, right.real);
+    return true;
+}
+
 // What the operator of the word (add, sub, mul or set) pushes for these
 // operands.
 inline __attribute__((always_inline)) uint8_t* PushOperatorResult(VMFastOp op, uint32_t word, const FastNumber& left, const FastNumber& right,
@@ -1075,23 +1089,38 @@ inline __attribute__((always_inline)) CCode* PlainMethodCode(const RValue& calle
     } while (0)
 #define VM_FRAME_GET(frame, field) VMStack_Read<decltype(VMFrameHeader::field)>((frame) + offsetof(VMFrameHeader, field))
 
+// The context's self to buffer, which a frame header keeps as savedSelf to
+// savedBuffer and a call saves as one block, and its code to
+// localsBorrowed, which a known call enters as one block from its cache.
+constexpr size_t kCallerBlockBytes = offsetof(VMContext, buffer) + sizeof(VMBuffer*) - offsetof(VMContext, self);
+static_assert(offsetof(VMContext, other) - offsetof(VMContext, self) == offsetof(VMFrameHeader, savedOther) - offsetof(VMFrameHeader, savedSelf));
+static_assert(offsetof(VMContext, locals) - offsetof(VMContext, self) == offsetof(VMFrameHeader, savedLocals) - offsetof(VMFrameHeader, savedSelf));
+static_assert(offsetof(VMContext, code) - offsetof(VMContext, self) == offsetof(VMFrameHeader, savedCode) - offsetof(VMFrameHeader, savedSelf));
+static_assert(offsetof(VMContext, buffer) - offsetof(VMContext, self) == offsetof(VMFrameHeader, savedBuffer) - offsetof(VMFrameHeader, savedSelf));
+constexpr size_t kCalleeBlockBytes = offsetof(VMContext, localsBorrowed) + sizeof(int32_t) - offsetof(VMContext, code);
+static_assert(offsetof(VMContext, buffer) - offsetof(VMContext, code) == offsetof(VMCallCache, buffer) - offsetof(VMCallCache, code));
+static_assert(offsetof(VMContext, codeWords) - offsetof(VMContext, code) == offsetof(VMCallCache, words) - offsetof(VMCallCache, code));
+static_assert(offsetof(VMContext, fast) - offsetof(VMContext, code) == offsetof(VMCallCache, fast) - offsetof(VMCallCache, code));
+static_assert(offsetof(VMContext, pc) - offsetof(VMContext, code) == offsetof(VMCallCache, pc) - offsetof(VMCallCache, code));
+static_assert(offsetof(VMContext, nextHandler) - offsetof(VMContext, code) == offsetof(VMCallCache, next) - offsetof(VMCallCache, code));
+static_assert(offsetof(VMContext, codeSize) - offsetof(VMContext, code) == offsetof(VMCallCache, size) - offsetof(VMCallCache, code));
+static_assert(offsetof(VMContext, localsBorrowed) - offsetof(VMContext, code) ==
+              offsetof(VMCallCache, localsBorrowed) - offsetof(VMCallCache, code));
+
 // The caller's state in the header at `frame` of a call whose return
-// resumes the caller at returnPc.
-inline __attribute__((always_inline)) void SaveCaller(uint8_t* frame, const VMContext* context, int32_t returnPc)
+// resumes the caller at returnPc; callerFrame is the context's frame (the
+// loop holds it as its floor).
+inline __attribute__((always_inline)) void SaveCaller(uint8_t* frame, const VMContext* context, int32_t returnPc, const uint8_t* callerFrame)
 {
     const uint8_t* end = BlockEnd(context);
     VM_FRAME_PUT(frame, marker, VM_FRAME_MARKER);
     VM_FRAME_PUT(frame, savedPc, returnPc);
     VM_FRAME_PUT(frame, savedArgCount, g_CurrentArgCount);
-    VM_FRAME_PUT(frame, savedFrame, context->frame != nullptr ? int32_t(end - context->frame) : -1);
+    VM_FRAME_PUT(frame, savedFrame, callerFrame != nullptr ? int32_t(end - callerFrame) : -1);
     VM_FRAME_PUT(frame, savedLocalsBorrowed, context->localsBorrowed);
     VM_FRAME_PUT(frame, savedArgBase, int32_t(end - reinterpret_cast<const uint8_t*>(context->arguments)));
-    VM_FRAME_PUT(frame, savedSelf, context->self);
-    VM_FRAME_PUT(frame, savedOther, context->other);
-    VM_FRAME_PUT(frame, savedCode, context->code);
-    VM_FRAME_PUT(frame, savedBuffer, context->buffer);
+    std::memcpy(frame + offsetof(VMFrameHeader, savedSelf), reinterpret_cast<const uint8_t*>(context) + offsetof(VMContext, self), kCallerBlockBytes);
     VM_FRAME_PUT(frame, tryRecord, nullptr);
-    VM_FRAME_PUT(frame, savedLocals, context->locals);
 }
 
 // The callee's frame and its argc arguments at `arguments`, in the context
@@ -1139,7 +1168,7 @@ inline __attribute__((always_inline)) uint8_t* PushFrame(VMContext* context, uin
         argc = code->m_args;
     }
     uint8_t* frame = sp - VM_FRAME_BYTES;
-    SaveCaller(frame, context, context->pc);
+    SaveCaller(frame, context, context->pc, context->frame);
     EnterCallee(context, frame, sp, code, argc);
     if (noLocals || locals != nullptr) EnterLocals(context, locals, 1);
     else EnterLocals(context, code->m_locals >= 1 ? Locals_Create(code->m_locals) : nullptr, 0);
@@ -1162,13 +1191,16 @@ inline __attribute__((always_inline)) bool IsLeanCall(const VMContext* context, 
 }
 
 // The cache of a call.i made to know `code`, called with argc arguments; a
-// code whose bytecode is not prepared yet is known at a later call.
+// code whose bytecode is not prepared yet is known at a later call, and
+// one the loop cannot enter as a lean call is known as none.
 inline void KnowCallee(VMCallCache& call, CCode* code, int32_t argc)
 {
     VMBuffer* buffer = static_cast<VMBuffer*>(code->m_bytecode);
     if (buffer->m_handlers == nullptr) return;
-    const bool lean = argc >= code->m_args && ((code->m_flags & CODE_FLAG_NO_LOCALS) != 0 || code->m_locals < 1);
-    call = {g_CodeEpoch, code, buffer, code->m_scriptForm, buffer->m_offsetMap[uint32_t(code->m_scriptForm) / 4], lean};
+    const bool borrowed = (code->m_flags & CODE_FLAG_NO_LOCALS) != 0;
+    const bool lean = argc >= code->m_args && (borrowed || code->m_locals < 1) && code->m_scriptForm < buffer->m_size;
+    call = {lean ? g_CodeEpoch : 0, code, buffer, buffer->m_words, buffer->m_fast, code->m_scriptForm, buffer->m_offsetMap[uint32_t(code->m_scriptForm) / 4],
+            buffer->m_size, borrowed ? 1 : 0};
 }
 
 // The script a call.i's cache knows, when the loop can enter it as
@@ -1176,26 +1208,22 @@ inline void KnowCallee(VMCallCache& call, CCode* code, int32_t argc)
 // profile, room on the stack); null for the way through PlainScriptCode.
 inline __attribute__((always_inline)) const VMCallCache* KnownLeanCall(const VMContext* context, const uint8_t* sp, const VMCallCache& call)
 {
-    const bool known = call.epoch == g_CodeEpoch && call.lean && call.buffer->m_handlers != nullptr && !g_VMTraceCodeNames &&
-                       !g_ProfilerActive && sp >= context->stackBlock + VM_STACK_GROW_BYTES;
+    const bool known = call.epoch == g_CodeEpoch && call.buffer->m_fast == call.fast && !g_VMTraceCodeNames && !g_ProfilerActive &&
+                       sp >= context->stackBlock + VM_STACK_GROW_BYTES;
     return known ? &call : nullptr;
 }
 
 // EnterCallee and EnterLocals of a call a cache knows: the callee's buffer
-// entered at its first instruction without looking it up.
+// entered at its first instruction without looking it up. Its code does
+// not start at its end (KnowCallee), so the run goes on in it.
 inline __attribute__((always_inline)) void EnterKnownCallee(VMContext* context, uint8_t* frame, uint8_t* arguments, const VMCallCache& call,
                                                             int32_t argc)
 {
-    VMBuffer* buffer = call.buffer;
-    context->code = call.code;
-    context->pc = call.pc;
-    context->buffer = buffer;
-    context->codeWords = buffer->m_words;
-    context->codeSize = buffer->m_size;
-    context->fast = buffer->m_fast;
-    context->nextHandler = call.next;
+    std::memcpy(reinterpret_cast<uint8_t*>(context) + offsetof(VMContext, code), reinterpret_cast<const uint8_t*>(&call) + offsetof(VMCallCache, code),
+                kCalleeBlockBytes);
     SetCalleeFrame(context, frame, arguments, argc);
-    EnterLocals(context, nullptr, (call.code->m_flags & CODE_FLAG_NO_LOCALS) != 0 ? 1 : 0);
+    context->locals = nullptr;
+    ++context->depth;
 }
 
 // The callee's argument slots lie below the result from now on: only what
@@ -1210,19 +1238,16 @@ inline __attribute__((always_inline)) void RestoreCaller(VMContext* context, con
     const int32_t savedFrame = VM_FRAME_GET(frame, savedFrame);
     const int32_t savedArgBase = VM_FRAME_GET(frame, savedArgBase);
     const int32_t savedArgCount = VM_FRAME_GET(frame, savedArgCount);
-    context->self = VM_FRAME_GET(frame, savedSelf);
-    context->other = VM_FRAME_GET(frame, savedOther);
-    context->code = VM_FRAME_GET(frame, savedCode);
+    std::memcpy(reinterpret_cast<uint8_t*>(context) + offsetof(VMContext, self), frame + offsetof(VMFrameHeader, savedSelf), kCallerBlockBytes);
     uint8_t* end = BlockEnd(context);
     context->frame = savedFrame >= 0 ? end - savedFrame : nullptr;
-    context->locals = VM_FRAME_GET(frame, savedLocals);
     context->localsBorrowed = VM_FRAME_GET(frame, savedLocalsBorrowed);
     EnterBuffer(context, callerBuffer, savedPc);
     context->arguments = reinterpret_cast<RValue*>(end - savedArgBase);
     g_CurrentArgs = context->arguments;
     g_CurrentArgCount = savedArgCount;
     context->argCount = savedArgCount;
-    g_ArrayOwner = reinterpret_cast<int64_t>(context->self);
+    g_ArrayOwner = reinterpret_cast<int64_t>(VM_FRAME_GET(frame, savedSelf));
 }
 
 // The running frame's header, checked: a stack written over past its
@@ -1256,13 +1281,12 @@ inline __attribute__((always_inline)) uint8_t* PopFrame(VMContext* context)
 // Whether none of n value entries from `at` owns anything to let go.
 inline __attribute__((always_inline)) bool OwnNothing(const uint8_t* at, int32_t n)
 {
-    uint32_t kinds = 0;
-    for (int32_t i = 0; i < n; ++i, at += sizeof(RValue)) {
+    for (const uint8_t* end = at + sizeof(RValue) * size_t(n); at < end; at += sizeof(RValue)) {
         uint32_t kind;
         std::memcpy(&kind, at + offsetof(RValue, kind), sizeof kind);
-        kinds |= 1u << (kind & 31);
+        if (Value_IsOwningKind(kind)) return false;
     }
-    return (kinds & KIND_MASK_OWNING) == 0;
+    return true;
 }
 
 // The caller's buffer of a return from the running call (its frame at
@@ -1383,6 +1407,18 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         caches = buffer->m_localCaches;
         headroom = context->stackBlock + VM_STACK_HEADROOM;
         floor = context->frame;
+    };
+    // What reload() would read back after a call or return the loop made
+    // itself and gave the context: the buffer now running, entered at
+    // instruction `next`, over the frame at `frame`. The stack block is the
+    // one it was (neither way grows it), so the head room stands.
+    auto enter = [&](const VMBuffer* buffer, intptr_t next, const uint8_t* frame) __attribute__((always_inline)) {
+        index = next;
+        words = buffer->m_words;
+        fast = buffer->m_fast;
+        handlers = buffer->m_handlers;
+        caches = buffer->m_localCaches;
+        floor = frame;
     };
     // The context as the handler of the running entry finds it.
     auto save = [&]() __attribute__((always_inline)) {
@@ -1879,6 +1915,11 @@ conv_string_value: {
 stack_operator: {
     VM_TAKE();
     const uint32_t word = VM_WORD();
+    if (double result; RealValuesResult(entry->op, word, sp, &result)) {
+        sp = PushReal(sp + 2 * sizeof(RValue), result);
+        ++index;
+        VM_NEXT();
+    }
     FastNumber left;
     FastNumber right;
     uint8_t* after;
@@ -2126,17 +2167,18 @@ call_script:
     VM_TAKE();
     if (VMCallCache& call = context->buffer->m_callCaches[entry->cache]; !kDebug && KnownLeanCall(context, sp, call) != nullptr) {
         uint8_t* frame = sp - VM_FRAME_BYTES;
-        SaveCaller(frame, context, entry->at + entry->length);
+        SaveCaller(frame, context, entry->at + entry->length, floor);
         EnterKnownCallee(context, frame, sp, call, VM_Immediate(VM_WORD()));
         sp = frame;
-        VM_ENTERED();
+        enter(call.buffer, call.next, frame);
+        VM_NEXT();
     }
     if (CCode* code = PlainScriptCode(VMStack_Read<int32_t>(VM_OPERAND()))) {
         const int32_t argc = VM_Immediate(VM_WORD());
         KnowCallee(context->buffer->m_callCaches[entry->cache], code, argc);
         if (!kDebug && IsLeanCall(context, sp, code, argc)) {
             uint8_t* frame = sp - VM_FRAME_BYTES;
-            SaveCaller(frame, context, entry->at + entry->length);
+            SaveCaller(frame, context, entry->at + entry->length, floor);
             EnterCallee(context, frame, sp, code, argc);
             EnterLocals(context, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0 ? 1 : 0);
             sp = frame;
@@ -2172,9 +2214,11 @@ return_value:
         if (VMBuffer* callerBuffer = LeanReturnBuffer(context, frame)) {
             --context->depth;
             sp = frame + VM_FRAME_BYTES + VM_VALUE_BYTES * (context->argCount - 1);
-            RestoreCaller(context, frame, callerBuffer);
             std::memcpy(sp, &returned, sizeof returned);
-            VM_ENTERED();
+            RestoreCaller(context, frame, callerBuffer);
+            if (context->pc >= context->codeSize) goto resume;
+            enter(callerBuffer, context->nextHandler, context->frame);
+            VM_NEXT();
         }
     }
     save();

@@ -50,6 +50,8 @@ inline constexpr int64_t VM_WITH_LIST_MARKER = -1;
 inline constexpr int32_t VM_WITH_SINGLE_RECORD_BYTES = 3 * 8;
 inline constexpr int32_t VM_WITH_LIST_RECORD_BYTES = 5 * 8;
 
+// savedSelf to savedBuffer are the context's self to buffer, in its order:
+// a call saves them and a return restores them as one block.
 struct VMFrameHeader {
     uint32_t marker;
     int32_t savedPc;
@@ -59,10 +61,10 @@ struct VMFrameHeader {
     int32_t savedArgBase;       // offset from the block's end
     ZBObjectBase* savedSelf;
     ZBObjectBase* savedOther;
+    ZBObjectBase* savedLocals;
     CCode* savedCode;
     VMBuffer* savedBuffer;      // null marks the run's bottom frame
     void* tryRecord;            // this frame's try/catch record, null for none
-    ZBObjectBase* savedLocals;
 };
 static_assert(sizeof(VMFrameHeader) <= VM_FRAME_BYTES);
 
@@ -98,28 +100,32 @@ inline int32_t VMFrame_CallerOffset(const uint8_t* at)
 }
 
 // One run of the interpreter; lives exactly as long as the run.
+//
+// self to buffer are kept in the order of a frame header's savedSelf to
+// savedBuffer, and code to localsBorrowed in that of a VMCallCache's: a
+// call and its return move each run of them as one block.
 struct VMContext {
     VMContext* inner;
     VMContext* outer;
     uint8_t* stackBlock;
-    int32_t localsBorrowed;
-    ZBObjectBase* locals;
     ZBObjectBase* self;
     ZBObjectBase* other;
+    ZBObjectBase* locals;
     CCode* code;
-    RValue* arguments;
-    int32_t argCount;
-    uint8_t* codeWords;
-    uint8_t* frame; // the running call's header (VMFrame_Read)
     // The running code's buffer; its prepared tables are read through it
     // (the fast entries kept here too: every dispatch starts from them).
     VMBuffer* buffer;
+    uint8_t* codeWords;
     VMFastEntry* fast;
-    int32_t stackSize;
     int32_t pc;
     int32_t nextHandler;
-    int32_t depth;
     int32_t codeSize;
+    int32_t localsBorrowed;
+    RValue* arguments;
+    int32_t argCount;
+    uint8_t* frame; // the running call's header (VMFrame_Read)
+    int32_t stackSize;
+    int32_t depth;
     int32_t currentInstruction;
     // The stack pointer as the loop last handed it to a handler: the top of
     // the running frame while that handler runs.

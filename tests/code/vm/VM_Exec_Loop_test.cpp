@@ -118,6 +118,9 @@ std::string LocalsAB(const std::string& first, const std::string& second)
            "pop.v.v $b$ {imm=-7 noindex}\npush.v $a$ {imm=-7 noindex}\npush.v $b$ {imm=-7 noindex}\ncall.i f {imm=2}\nret.v\n";
 }
 
+// A real pushed and made a value.
+std::string RealValue(const std::string& real) { return "push.d " + real + "\nconv.d.v\n"; }
+
 std::string CallWith(const std::string& argument, const std::string& callee)
 {
     return "push.d " + argument + "\nconv.d.v\ncall.i " + callee + " {imm=1}\nret.v\n";
@@ -276,6 +279,18 @@ TEST_F(RunLoopForms, GiveWhatTheHandlersGive)
         {"a call as the last instruction of its caller returns to its end",
          {{"main", "push.d 4.000000\nconv.d.v\ncall.i fib {imm=1}\n"}, {"fib", kFib, 1}},
          "real 3"},
+        // Operators over two values on the stack: two reals take the
+        // straight way, any other pair the general one.
+        {"two real values subtracted", {{"main", RealValue("5.500000") + RealValue("1.250000") + "sub.v.v\nret.v\n"}}, "real 4.25"},
+        {"two real values multiplied", {{"main", RealValue("5.500000") + RealValue("1.250000") + "mul.v.v\nret.v\n"}}, "real 6.875"},
+        {"two real values added", {{"main", RealValue("5.500000") + RealValue("1.250000") + "add.v.v\nret.v\n"}}, "real 6.75"},
+        {"a real value less an int32 value", {{"main", RealValue("5.500000") + "push.i 2\nconv.i.v\nsub.v.v\nret.v\n"}}, "real 3.5"},
+        {"an int32 value less a real value", {{"main", "push.i 2\nconv.i.v\n" + RealValue("5.500000") + "sub.v.v\nret.v\n"}}, "real -3.5"},
+        {"a real value less a bool value", {{"main", RealValue("5.500000") + "push.b true\nconv.b.v\nsub.v.v\nret.v\n"}}, "real 4.5"},
+        {"a real value times an int64 value", {{"main", RealValue("5.500000") + "push.l 2\nconv.l.v\nmul.v.v\nret.v\n"}}, "real 11"},
+        {"a string value plus a real value", {{"main", "push.s \"a\"\nconv.s.v\n" + RealValue("1.000000") + "add.v.v\nret.v\n"}},
+         "error: DoAdd :: Execution Error"},
+        {"two real values compared", {{"main", RealValue("5.500000") + RealValue("1.250000") + "set.v.v {cmp=gt}\nconv.b.v\nret.v\n"}}, "bool 1"},
     };
     for (const LoopCase& c : cases) {
         const auto [fast, handled] = BothWays(c.scripts);
@@ -1259,16 +1274,24 @@ TEST_F(RunLoopForms, ScriptCallsWithoutALocalsObjectGiveWhatTheHandlersGive)
 
 // A call instruction run again enters its callee by what its first run
 // found: every round gives what the handlers give, with as many arguments
-// as the callee declares, fewer, more, and a callee that fails or throws
-// only in a later round.
+// as the callee declares, fewer, more, a callee that fails or throws only
+// in a later round, one whose tables were given up (and made again by the
+// call) since the last round, and one with no code at all.
 // test_argument_count: what argument_count reads, the running script's
 // argument count.
 void F_TestArgumentCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { Value_InitReal(&result, double(g_CurrentArgCount)); }
+// test_release_callee: script 1's bytecode gives up its prepared tables.
+void F_TestReleaseCallee(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    static_cast<VMBuffer*>(g_ScriptTable[1]->m_code->m_bytecode)->Release();
+    Value_InitReal(&result, 0);
+}
 
 TEST_F(RunLoopForms, AScriptCallRunAgainGivesWhatTheHandlersGive)
 {
     Function_AddInternals(); // the try hook and the throw
     Function_Add("test_argument_count", F_TestArgumentCount, 0, false);
+    Function_Add("test_release_callee", F_TestReleaseCallee, 0, false);
     const std::string count = "call.i test_argument_count {imm=0}\nret.v\n";
     // k = 3; do { r = f(pushes); k = k - 1 } while (k > 0), the pushes
     // reading k; then return r.
@@ -1301,6 +1324,9 @@ TEST_F(RunLoopForms, AScriptCallRunAgainGivesWhatTheHandlersGive)
         {"an error in the last round", rounds(k, 1) + result, untilOne(argument(0) + "push.s \"x\"\nconv.s.v\nadd.v.v\nret.v\n"), 1, "error: "},
         {"an exception in the last round caught by the caller", TryCatch(rounds(k, 1)),
          untilOne("push.s \"thrown\"\nconv.s.v\ncall.i @@throw@@ {imm=1}\npopz.v\nexit.i\n"), 1, "string thrown"},
+        {"the callee's tables given up before each round", rounds("call.i test_release_callee {imm=0}\npopz.v\n" + k, 1) + result,
+         argument(0) + "push.d 2.000000\nmul.d.v\nret.v\n", 1, "real 2"},
+        {"a callee without code", rounds(k, 1) + result, "", 1, "real 0"},
     };
     // The callee without locals, with locals but no locals object, and with one.
     const uint16_t declarations[][2] = {{0, 0}, {4, CODE_FLAG_NO_LOCALS}, {4, 0}};
