@@ -195,17 +195,17 @@ KnownBlock FindKnown(const void* held)
 // resident set until they are used; smaller ones are cleared here, on the
 // allocator's quicker path.
 constexpr uint64_t kLargeZeroedBytes = 4096;
-bool LargeZeroed(uint64_t size, bool clear) { return clear && size >= kLargeZeroedBytes; }
 
 void* HeapAlloc(uint64_t size, bool clear)
 {
     // Recorded sizes are 32 bits wide; this also keeps size + 32 from wrapping.
     if (size > kMemoryLargestBlock) return nullptr;
+    const bool zeroed = clear && size >= kLargeZeroedBytes;
     BlockHeader* header;
     {
         std::lock_guard guard(s_heap.lock);
         if (!s_heap.blocks.Reserve()) return nullptr;
-        header = static_cast<BlockHeader*>(LargeZeroed(size, clear) ? std::calloc(1, size + kHeaderBytes) : std::malloc(size + kHeaderBytes));
+        header = static_cast<BlockHeader*>(zeroed ? std::calloc(1, size + kHeaderBytes) : std::malloc(size + kHeaderBytes));
         if (header == nullptr) return nullptr;
         header->zero = 0;
         header->size = static_cast<uint32_t>(size);
@@ -218,7 +218,7 @@ void* HeapAlloc(uint64_t size, bool clear)
         ++s_heap.headerBlocks;
     }
     void* data = header + 1;
-    if (clear && !LargeZeroed(size, clear)) std::memset(data, 0, size);
+    if (clear && !zeroed) std::memset(data, 0, size);
     return data;
 }
 

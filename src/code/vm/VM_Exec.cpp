@@ -1222,8 +1222,7 @@ inline __attribute__((always_inline)) void EnterKnownCallee(VMContext* context, 
     std::memcpy(reinterpret_cast<uint8_t*>(context) + offsetof(VMContext, code), reinterpret_cast<const uint8_t*>(&call) + offsetof(VMCallCache, code),
                 kCalleeBlockBytes);
     SetCalleeFrame(context, frame, arguments, argc);
-    context->locals = nullptr;
-    ++context->depth;
+    EnterLocals(context, nullptr, call.localsBorrowed);
 }
 
 // The callee's argument slots lie below the result from now on: only what
