@@ -19,7 +19,8 @@ mkdir -p "$QUARNEL_FUZZ_CORPUS"
 cd "$build"
 # The two whole recordings play once each here, as the wendrake program: that
 # runs the game's code in every room under the sanitizers. Their in-process
-# plays check pictures, which the normal suite does; here they would double
-# the longest tests, whose time is llvmpipe's, not the engine's.
-[ $# -gt 0 ] || set -- -E 'RecordingPlayback\.The(Fight|Offer)PlaysThroughItsRooms'
+# plays, and the two in-process runs of their first segment, check pictures,
+# which the normal suite does; here they would double the longest tests,
+# whose time is almost all llvmpipe's shading, not the engine's.
+[ $# -gt 0 ] || set -- -E 'RecordingPlayback\.(The(Fight|Offer)PlaysThroughItsRooms|TwoRunsOfTheFirstSegmentGiveIdenticalPictures)'
 ctest --output-on-failure -j "$(bash "$root/scripts/test-jobs.sh")" "$@"

@@ -39,10 +39,14 @@ TEST_F(ProgramsNetwork, PacketClientTalksToAPacketServerInAnotherGame)
         << clientRun.output;
     EXPECT_EQ(serverDone.exitCode, 0) << serverDone.output << Errors("server");
     // The accepted client's events carry its server; its port field is the
-    // server's own port.
+    // server's own port. A data event's buffer is deleted after the event,
+    // so the large packet's is buffer 1 when it came in the small one's
+    // step and buffer 0 again when it came in a later one.
     const std::string ip = "::ffff:127.0.0.1";
     EXPECT_TRUE(StartsInOrder(serverDone.output, {"server 0", "ev 1 0 1 " + port + " ", "ev 3 1 10 0 ref buffer 0 " + ip + " " + port + " 7",
-                                                 "ev 3 1 100000 0 ref buffer 1 " + ip + " " + port + " 7", "ev 2 0 1 " + port + " "}))
+                                                 "ev 3 1 100000 0 ref buffer ", "ev 2 0 1 " + port + " "}))
+        << serverDone.output;
+    EXPECT_TRUE(std::regex_search(serverDone.output, std::regex("\nev 3 1 100000 0 ref buffer [01] ::ffff:127\\.0\\.0\\.1 " + port + " 7\n")))
         << serverDone.output;
 }
 
@@ -73,10 +77,12 @@ TEST_F(ProgramsNetwork, UdpGamesExchangeFramedAndRawDatagrams)
     EXPECT_EQ(clientRun.exitCode, 0) << clientRun.output << Errors("client");
     EXPECT_EQ(serverDone.exitCode, 0) << serverDone.output << Errors("server");
     // One event per datagram, with the server's id and the sender: the
-    // framed one as its payload, the raw one whole.
-    EXPECT_TRUE(StartsInOrder(serverDone.output, {"ev 3 0 5 undefined ref buffer 0 127.0.0.1 ", "reply 16", "ev 3 0 7 undefined ref buffer 1 127.0.0.1 ",
-                                                  "reply 16"}))
+    // framed one as its payload, the raw one whole. The first event's buffer
+    // is deleted after it, and its reply made one: the second datagram's is
+    // buffer 1 when it came in the first one's step, else buffer 0 again.
+    EXPECT_TRUE(StartsInOrder(serverDone.output, {"ev 3 0 5 undefined ref buffer 0 127.0.0.1 ", "reply 16", "ev 3 0 7 undefined ref buffer ", "reply 16"}))
         << serverDone.output;
+    EXPECT_TRUE(std::regex_search(serverDone.output, std::regex(R"(\nev 3 0 7 undefined ref buffer [01] 127\.0\.0\.1 )"))) << serverDone.output;
     // Buffers 0 and 1 are the client's own.
     EXPECT_TRUE(LinesInOrder(clientRun.output, {"sent 17 7", "ev 3 0 4 undefined ref buffer 2 127.0.0.1 " + port + " 6",
                                                 "ev 3 0 4 undefined ref buffer 3 127.0.0.1 " + port + " 6"}))
