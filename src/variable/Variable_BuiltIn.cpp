@@ -1,8 +1,10 @@
 #include "variable/Variable_BuiltIn.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "code/Code_Conversions.h"
@@ -283,7 +285,7 @@ void Variable_BuiltIn_Init()
 {
     Names_Destroy();
     Names_Create();
-    std::memset(g_BuiltinVariables, 0, sizeof g_BuiltinVariables);
+    std::fill(std::begin(g_BuiltinVariables), std::end(g_BuiltinVariables), BuiltinVariableEntry{});
     AddRows(kInstanceGroup);
     g_FirstGlobalBuiltin = g_BuiltinVariableCount;
     AddRows(kGlobalGroup);
@@ -302,6 +304,7 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
     MEM_FREE(entry.name);
     entry.name = MemoryManager_StrDup(name);
     entry.getter = getter;
+    entry.floatField = Variable_FloatFieldOf(getter);
     entry.setter = setter;
     entry.canSet = setter != nullptr;
     g_BuiltinVariableNames->Insert(entry.name, g_BuiltinVariableCount);
@@ -311,7 +314,9 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
 void Variable_BuiltIn_Bind(const char* name, BuiltinVariableGetter getter)
 {
     const int32_t index = Variable_BuiltIn_Find(name);
-    if (index >= 0) g_BuiltinVariables[index].getter = getter;
+    if (index < 0) return;
+    g_BuiltinVariables[index].getter = getter;
+    g_BuiltinVariables[index].floatField = Variable_FloatFieldOf(getter);
 }
 
 int32_t Variable_BuiltIn_Find(const char* name)
@@ -352,7 +357,7 @@ void Variable_BuiltIn_ReportReadOnly(int32_t index)
 void Variable_BuiltIn_Clear()
 {
     for (BuiltinVariableEntry& entry : g_BuiltinVariables) MEM_FREE(entry.name);
-    std::memset(g_BuiltinVariables, 0, sizeof g_BuiltinVariables);
+    std::fill(std::begin(g_BuiltinVariables), std::end(g_BuiltinVariables), BuiltinVariableEntry{});
     g_BuiltinVariableCount = 0;
     g_FirstGlobalBuiltin = 0;
     Names_Destroy();

@@ -27,6 +27,9 @@ struct BuiltinVariableEntry {
     BuiltinVariableGetter getter;
     BuiltinVariableSetter setter; // null: read-only
     bool canSet;
+    // The instance field the getter reads as a real and nothing else, for
+    // the interpreter to read straight (null: any other getter).
+    float CInstance::*floatField;
 };
 
 inline constexpr int32_t kBuiltinVariableMax = 500;
@@ -84,6 +87,10 @@ bool Variable_ResultRef(RValue* out, int32_t refType, int32_t index);
 // Releases what out held first.
 bool Variable_ResultUndefined(RValue* out);
 bool Variable_ResultString(RValue* out, const char* text);
+
+// The float field of an instance that a getter reads as a real, where that
+// field is all it reads (given an instance as self); null for any other.
+float CInstance::*Variable_FloatFieldOf(BuiltinVariableGetter getter);
 
 // self when it is an instance; null for null and other script objects (the
 // instance group's getters then read undefined and its setters do nothing).

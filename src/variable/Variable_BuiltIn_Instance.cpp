@@ -505,3 +505,35 @@ bool SV_DrawnBySequence(CInstance* self, int32_t, RValue* value)
 {
     return SetFlag(self, INSTANCE_DRAWN_BY_SEQUENCE, Arg_GetBool(value, 0));
 }
+
+// The getters above that are GetFloat of one field, with that field.
+float CInstance::*Variable_FloatFieldOf(BuiltinVariableGetter getter)
+{
+    static const struct {
+        BuiltinVariableGetter getter;
+        float CInstance::*field;
+    } kFloatFields[] = {
+        {GV_X, &CInstance::i_x},
+        {GV_Y, &CInstance::i_y},
+        {GV_Xprevious, &CInstance::i_xprevious},
+        {GV_Yprevious, &CInstance::i_yprevious},
+        {GV_Xstart, &CInstance::i_xstart},
+        {GV_Ystart, &CInstance::i_ystart},
+        {GV_Hspeed, &CInstance::i_hspeed},
+        {GV_Vspeed, &CInstance::i_vspeed},
+        {GV_Direction, &CInstance::i_direction},
+        {GV_Speed, &CInstance::i_speed},
+        {GV_Friction, &CInstance::i_friction},
+        {GV_Gravity, &CInstance::i_gravity},
+        {GV_GravityDirection, &CInstance::i_gravitydir},
+        {GV_Depth, &CInstance::i_depth},
+        {GV_ImageXscale, &CInstance::i_imagescalex},
+        {GV_ImageYscale, &CInstance::i_imagescaley},
+        {GV_ImageAngle, &CInstance::i_imageangle},
+        {GV_ImageAlpha, &CInstance::i_imagealpha},
+        {GV_ImageSpeed, &CInstance::i_imagespeed},
+    };
+    for (const auto& row : kFloatFields)
+        if (row.getter == getter) return row.field;
+    return nullptr;
+}

@@ -8,6 +8,7 @@
 #include "code/ObjectKinds.h"
 #include "collision/Collision_Main.h"
 #include "room/Room_Main.h"
+#include "variable/Variable_BuiltIn_Accessors.h"
 
 namespace {
 
@@ -376,6 +377,32 @@ TEST_F(InstanceVariables, PositionWritesMarkTheBoxAndBoxReadsRecomputeIt)
     EXPECT_EQ(Real(self, "bbox_top"), 52);
     EXPECT_EQ(Real(self, "bbox_right"), 208);
     EXPECT_EQ(Real(self, "bbox_bottom"), 68);
+}
+
+// The interpreter reads a built-in with a float field straight from it:
+// each such getter must read exactly its field, and a getter bound later
+// takes the field away (or brings its own).
+TEST_F(InstanceVariables, AFloatFieldIsWhatItsGetterReads)
+{
+    int32_t withField = 0;
+    for (int32_t id = 0; id < g_FirstGlobalBuiltin; ++id) {
+        float CInstance::*field = g_BuiltinVariables[id].floatField;
+        if (field == nullptr) continue;
+        ++withField;
+        self->*field = 0.1f + float(id);
+        RValue out;
+        Value_InitUnset(&out);
+        EXPECT_TRUE(g_BuiltinVariables[id].getter(self, ARRAY_INDEX_NONE, &out)) << g_BuiltinVariables[id].name;
+        EXPECT_EQ(Value_Kind(&out), uint32_t(VALUE_REAL)) << g_BuiltinVariables[id].name;
+        EXPECT_EQ(out.real, double(0.1f + float(id))) << g_BuiltinVariables[id].name;
+    }
+    EXPECT_EQ(withField, 19);
+    const int32_t x = Variable_BuiltIn_Find("x");
+    EXPECT_EQ(g_BuiltinVariables[Variable_BuiltIn_Find("bbox_left")].floatField, nullptr);
+    Variable_BuiltIn_Bind("x", [](CInstance*, int32_t, RValue* out) { return Variable_ResultReal(out, 7); });
+    EXPECT_EQ(g_BuiltinVariables[x].floatField, nullptr);
+    Variable_BuiltIn_Bind("x", GV_X);
+    EXPECT_EQ(g_BuiltinVariables[x].floatField, &CInstance::i_x);
 }
 
 } // namespace

@@ -388,6 +388,7 @@ VMFastOp VM_ChooseFastOp(uint32_t word, const uint8_t* operand, VMHandler handle
     if (handler == VM_DoPushImmediate) return VM_FAST_PUSH_IMMEDIATE;
     if (handler == VM_DoPushLocal) return VM_FAST_PUSH_LOCAL;
     if (handler == VM_DoPushGlobal) return VM_FAST_PUSH_GLOBAL;
+    if (handler == VM_DoPushBuiltin) return VM_FAST_PUSH_SELF_BUILTIN;
     if (const VMFastOp op = ChooseTargetForm(word, reference, handler); op != VM_FAST_NONE) return op;
     if (handler == VM_DoPush && VM_OpcodeByte(word) == VM_OP_PUSH && VM_FirstType(word) <= VM_TYPE_BOOL) return VM_FAST_PUSH_CONSTANT;
     if (handler == VM_DoPopToLocal && flags == (VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE)) return VM_FAST_POP_LOCAL;

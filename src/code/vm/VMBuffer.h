@@ -161,6 +161,8 @@ enum VMFastOp : uint8_t {
     // push.i of a divisor other than 0, then mod.i.v: the value on the stack
     // wrapped at one dispatch (aux: the divisor).
     VM_FAST_MOD_BY_CONSTANT,
+    // push.b of a built-in variable of self.
+    VM_FAST_PUSH_SELF_BUILTIN,
     VM_FAST_OP_COUNT
 };
 struct VMOperation;

@@ -1034,6 +1034,34 @@ inline __attribute__((always_inline)) RValue PushedRealValue(double value)
 
 inline __attribute__((always_inline)) uint8_t* PushReal(uint8_t* sp, double value) { return VMStack_Push(sp, PushedRealValue(value)); }
 
+// A built-in of self or other read straight from its instance's field,
+// where its getter reads that field alone (the entry's floatField): the
+// access flags cleared and the real made as the getter's call would. Such a
+// read can raise nothing. False, with nothing done, for any other built-in
+// or owner: the getter's.
+inline __attribute__((always_inline)) bool ReadFloatBuiltin(const VMContext* context, int32_t target, int32_t id, RValue* out)
+{
+    ZBObjectBase* object = VM_BuiltinOwner(context, target, id);
+    float CInstance::*field = object != nullptr ? g_BuiltinVariables[id].floatField : nullptr;
+    if (field == nullptr) return false;
+    g_IndexError.pending = false;
+    g_IndexError.instanceMissing = false;
+    *out = PushedRealValue(double(AsInstance(object)->*field));
+    return true;
+}
+
+// push.b's read of the same, of self: the handler clears no flags, and
+// fills a zeroed value (flags 0) through the getter.
+inline __attribute__((always_inline)) bool ReadSelfFloatBuiltin(const VMContext* context, int32_t id, RValue* out)
+{
+    ZBObjectBase* self = context->self;
+    const bool instance = id < g_BuiltinVariableCount && self != nullptr && self->m_kind == OBJECT_KIND_INSTANCE;
+    float CInstance::*field = instance ? g_BuiltinVariables[id].floatField : nullptr;
+    if (field == nullptr) return false;
+    *out = PushedRealValue(double(AsInstance(self)->*field));
+    return true;
+}
+
 // The built-in store that ends a grouped operation, of the result on top
 // of the stack (false: the store's own form takes it).
 __attribute__((noinline)) bool StoreBuiltinResult(const VMOperation& operation, const uint8_t* sp, VMContext* context)
@@ -1314,6 +1342,23 @@ inline __attribute__((always_inline)) uint8_t* EnterMethodFrame(VMContext* conte
     return frame;
 }
 
+// EnterMethodFrame of a method IsLeanCall lets the loop enter without a
+// word to the context beyond the frame's own, at return place returnPc
+// over the caller's frame callerFrame.
+inline __attribute__((always_inline)) uint8_t* EnterLeanMethodFrame(VMContext* context, uint8_t* arguments, CCode* code, int32_t argc,
+                                                                    ZBObjectBase* self, ZBObjectBase* other, int32_t returnPc,
+                                                                    const uint8_t* callerFrame)
+{
+    uint8_t* frame = arguments - VM_FRAME_BYTES;
+    SaveCaller(frame, context, returnPc, callerFrame);
+    EnterCallee(context, frame, arguments, code, argc);
+    EnterLocals(context, nullptr, (code->m_flags & CODE_FLAG_NO_LOCALS) != 0 ? 1 : 0);
+    context->self = self;
+    context->other = other;
+    g_ArrayOwner = reinterpret_cast<int64_t>(self);
+    return frame;
+}
+
 // VM_EnterMethod, which the loop also makes itself for call.v.
 inline __attribute__((always_inline)) uint8_t* EnterMethod(VMContext* context, uint8_t* sp, int32_t argc)
 {
@@ -1377,7 +1422,7 @@ void RunInstructions(VMContext* context, uint8_t** spOut)
         &&operation,  &&real_store,     &&real_branch,   &&real_store_sub, &&real_store_mul, &&real_locals_branch,
         &&argument_push, &&argument_branch, &&argument_return, &&end, &&none_takes,
         &&remainder,  &&conv_real_value, &&popz_value, &&int_value_pair, &&real_value_pair,
-        &&remainder_by_constant,
+        &&remainder_by_constant, &&push_self_builtin,
     };
     uint8_t* sp = *spOut;
     // Pointer-wide: every dispatch scales it to its entry without widening it first.
@@ -1709,10 +1754,25 @@ pop_id_member:
 // The getter or setter may end the code with a fatal error or deliver an
 // exception: the loop goes on as after a handler.
 push_builtin:
+    if (RValue read; ReadFloatBuiltin(context, VM_Immediate(VM_WORD()), VM_ID(), &read)) {
+        sp -= sizeof(RValue);
+        VMStack_Write(sp, read);
+        ++index;
+        VM_NEXT();
+    }
     save();
     if (uint8_t* after = PushBuiltin(VM_WORD(), sp, VM_OPERAND(), context)) {
         sp = after;
         goto resume;
+    }
+    goto none;
+
+push_self_builtin:
+    if (RValue read; ReadSelfFloatBuiltin(context, VM_ID(), &read)) {
+        sp -= sizeof(RValue);
+        VMStack_Write(sp, read);
+        ++index;
+        VM_NEXT();
     }
     goto none;
 
@@ -1863,6 +1923,10 @@ local_method_call: {
     RValue copied;
     if (IsPlainObject(selfValue)) Value_CopyObject(&copied, selfValue);
     Value_CopyObject(&copied, callee);
+    if (const int32_t argc = VM_Immediate(VM_WORD()); !kDebug && IsLeanCall(context, sp, code, argc)) {
+        sp = EnterLeanMethodFrame(context, sp, code, argc, self, other, entry->at + entry->length, floor);
+        VM_ENTERED();
+    }
     sp = EnterMethodFrame(context, sp, code, VM_Immediate(VM_WORD()), self, other);
     goto resume;
 }
@@ -2011,14 +2075,19 @@ operation: {
         // any other value, the value stands on the stack as the push left it and
         // the loop goes on after the push as after its handler.
         if (operation.path == VM_PATH_BUILTIN) {
-            save();
             RValue read;
-            if (!VM_PushInstanceBuiltin(context, operation.left.integer, operation.left.id, &read)) VM_SINGLE();
+            // A getter's read saves the place first: its errors name the push.
+            const bool direct = ReadFloatBuiltin(context, operation.left.integer, operation.left.id, &read);
+            if (!direct) {
+                save();
+                if (!VM_PushInstanceBuiltin(context, operation.left.integer, operation.left.id, &read)) VM_SINGLE();
+            }
             const VMGroupCells* cells = operation.usesLocals ? GroupCells(operation, context->locals) : &operation.cells;
             FastNumber left;
             FastNumber right;
-            if (g_ExceptionUnwinding || context->pc >= context->codeSize || cells == nullptr || !ReadFastValue(&read, &left) ||
+            if ((!direct && (g_ExceptionUnwinding || context->pc >= context->codeSize)) || cells == nullptr || !ReadFastValue(&read, &left) ||
                 !ReadOperand(operation.right, cells->right, &right)) {
+                if (direct) save();
                 sp -= sizeof(RValue);
                 VMStack_Write(sp, read);
                 goto resume;
@@ -2190,14 +2259,22 @@ call_script:
     goto none;
 
 // The method's own frame entered, or the handler's full call.
-call_value:
+call_value: {
     VM_TAKE();
     save();
-    if (uint8_t* frame = EnterMethod(context, sp, VM_Immediate(VM_WORD()))) {
-        sp = frame;
-        goto resume;
+    const int32_t argc = VM_Immediate(VM_WORD());
+    ZBObjectBase* self;
+    ZBObjectBase* other;
+    CCode* code = PlainMethodCode(VMStack_Read<RValue>(sp), VMStack_Read<RValue>(sp + sizeof(RValue)), context, &self, &other);
+    if (code == nullptr) goto none;
+    uint8_t* arguments = sp + 2 * sizeof(RValue);
+    if (!kDebug && IsLeanCall(context, arguments, code, argc)) {
+        sp = EnterLeanMethodFrame(context, arguments, code, argc, self, other, entry->at + entry->length, floor);
+        VM_ENTERED();
     }
-    goto none;
+    sp = EnterMethodFrame(context, arguments, code, argc, self, other);
+    goto resume;
+}
 
 ret_value:
     VM_TAKE();

@@ -641,15 +641,6 @@ uint8_t* PopVariable(uint32_t word, uint32_t reference, uint8_t* sp, VMContext* 
     return sp;
 }
 
-// The instance whose built-in variable an access of self or other names,
-// where the object's getter and setter serve it; else null.
-ZBObjectBase* BuiltinOwner(const VMContext* context, int32_t target, int32_t id)
-{
-    ZBObjectBase* object = target == VM_TARGET_SELF ? context->self : context->other;
-    const bool builtin = id <= 9999 && id < g_FirstGlobalBuiltin;
-    return builtin && object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE ? object : nullptr;
-}
-
 VarAccess BuiltinAccess(int32_t target, int32_t id)
 {
     return {id, target, ARRAY_INDEX_NONE, VM_VARREF_NO_INDEX | VM_VARREF_IMMEDIATE | uint32_t(id)};
@@ -659,7 +650,7 @@ VarAccess BuiltinAccess(int32_t target, int32_t id)
 
 bool VM_PushInstanceBuiltin(VMContext* context, int32_t target, int32_t id, RValue* out)
 {
-    ZBObjectBase* object = BuiltinOwner(context, target, id);
+    ZBObjectBase* object = VM_BuiltinOwner(context, target, id);
     if (object == nullptr) return false;
     Value_InitUnset(out);
     ClearAccessFlags();
@@ -675,7 +666,7 @@ bool VM_PushInstanceBuiltin(VMContext* context, int32_t target, int32_t id, RVal
 
 bool VM_StoreInstanceBuiltin(VMContext* context, int32_t target, int32_t id, const RValue* value)
 {
-    ZBObjectBase* object = BuiltinOwner(context, target, id);
+    ZBObjectBase* object = VM_BuiltinOwner(context, target, id);
     if (object == nullptr) return false;
     RValue stored = *value;
     const CValueRelease release(&stored, 1);

@@ -16,8 +16,12 @@
 
 #include "code/Code_Operators.h"
 #include "code/Code_Value.h"
+#include "code/ObjectBase.h"
+#include "code/ObjectKinds.h"
 #include "code/vm/VMBuffer.h"
+#include "code/vm/VM_Exec.h"
 #include "code/vm/VM_Format.h"
+#include "variable/Variable_BuiltIn.h"
 
 struct VMContext;
 class ZBObjectBase;
@@ -205,6 +209,14 @@ void VM_NoteArrayHolder(ZBObjectBase* holder);
 // as their handlers do it. False, with nothing done, where no instance or
 // no instance built-in is named: the handler's.
 bool VM_PushInstanceBuiltin(VMContext* context, int32_t target, int32_t id, RValue* out);
+// The instance whose built-in variable an access of self or other (the
+// target) names, where the object's getter and setter serve it; else null.
+inline ZBObjectBase* VM_BuiltinOwner(const VMContext* context, int32_t target, int32_t id)
+{
+    ZBObjectBase* object = target == VM_TARGET_SELF ? context->self : context->other;
+    const bool builtin = id <= 9999 && id < g_FirstGlobalBuiltin;
+    return builtin && object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE ? object : nullptr;
+}
 bool VM_StoreInstanceBuiltin(VMContext* context, int32_t target, int32_t id, const RValue* value);
 
 // Branches since start; every 4096th pumps the window messages.

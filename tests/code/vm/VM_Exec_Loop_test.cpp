@@ -929,6 +929,21 @@ TEST_F(RunLoopForms, BuiltInVariablesOfAnInstanceGiveWhatTheHandlersGive)
         {"x of a struct counted up", InStruct("push.i 4\nconv.i.v\npop.v.v $x$ {imm=-1 noindex}\npush.v $x$ {imm=-1 noindex}\npush.i 1\nadd.i.v\n"
                                               "pop.v.v $x$ {imm=-1 noindex}\n" + xToR),
          "real 5"},
+        // Built-ins read straight from their float fields, by push.v and by
+        // push.b, beside ones whose getters do more.
+        {"fields read by both pushes", "push.d 0.100000\nconv.d.v\npop.v.v $image_angle$ {imm=-1 noindex}\npush.d 2.500000\nconv.d.v\n"
+                                       "pop.v.v $y$ {imm=-1 noindex}\npush.v $image_angle$ {imm=-1 noindex}\npush.b.v $y$\nadd.v.v\n"
+                                       "push.b.v $image_angle$\nadd.v.v\npush.v $y$ {imm=-1 noindex}\nadd.v.v\nret.v\n",
+         "real 5.2"},
+        {"image_angle compared", "push.d 0.500000\nconv.d.v\npop.v.v $image_angle$ {imm=-1 noindex}\npush.v $image_angle$ {imm=-1 noindex}\n"
+                                 "push.d 0.500000\nset.d.v {cmp=eq}\nbt same\npush.i 0\nconv.i.v\nret.v\nsame: push.i 1\nconv.i.v\nret.v\n",
+         "real 1"},
+        {"push.b of the id built-in", "push.b.v $id$\nret.v\n", "ref "},
+        {"push.b of x of a struct", InStruct("push.b.v $x$\npop.v.v $r$ {imm=-7 noindex}\n"), "undefined"},
+        {"x of other by a struct's with", InStruct("push.v $x$ {imm=-2 noindex}\npop.v.v $r$ {imm=-7 noindex}\n"), "real 0"},
+        {"x of a struct compared", InStruct("push.v $x$ {imm=-1 noindex}\npush.d 0.000000\nset.d.v {cmp=eq}\nbt same\n"
+                                            "push.i 0\nconv.i.v\npop.v.v $r$ {imm=-7 noindex}\nsame: push.i 0\nconv.i.v\npop.v.v $r$ {imm=-7 noindex}\n"),
+         "error: "},
     };
     for (const auto& c : cases) {
         const auto [fast, handled] = BothWaysWithInstance(c.program, 0, true);
@@ -1084,6 +1099,11 @@ TEST_F(RunLoopForms, AMethodOfALocalsStructCalledGivesWhatTheHandlersGive)
         {"unbound, a number as the self value (the running self, none)", program(method(unbound, 1), "push.v $n$ {imm=-7 noindex}\n"),
          "error: "},
         {"a callee that makes a locals object", program(method(st, 2), peer), "real 111"},
+        // A self value the fused form does not take: call.v's own form.
+        {"bound, a constant as the self value", program(method(st, 1), "push.i 5\nconv.i.v\n"), "real 111"},
+        {"unbound, the struct from a call as the self value", program(method(unbound, 1), "call.i test_struct {imm=0}\n"), "error: "},
+        {"bound, a constant as the self value, a callee that makes a locals object", program(method(st, 2), "push.i 5\nconv.i.v\n"),
+         "real 111"},
         {"a number where the method would be", program(store(st, "f", number(5)), peer), "error: "},
         {"no such member", program("", peer), "error: "},
         {"a self value that is no number or struct", program(method(unbound, 1), "push.s \"x\"\nconv.s.v\n"), "error: "},
@@ -1838,6 +1858,11 @@ TEST(RunLoopFormChoice, OnlyTheInterpretersOwnHandlersGetAForm)
         const auto* operand = reinterpret_cast<const uint8_t*>(t.reference);
         EXPECT_EQ(VM_ChooseFastOp(t.word | VM_WORD_OPERAND, operand, VM_ChooseHandler(t.word | VM_WORD_OPERAND, operand)), t.op) << std::hex << t.word;
     }
+    // push.b: its form with the interpreter's own handler alone.
+    const uint32_t pushBuiltin = uint32_t(VM_OP_PUSHBLTN) << 24 | VM_TYPE_VARIABLE << 16 | VM_WORD_OPERAND;
+    const auto* builtinOperand = reinterpret_cast<const uint8_t*>(&builtinPlain);
+    EXPECT_EQ(VM_ChooseFastOp(pushBuiltin, builtinOperand, kOwnHandlers.general[VM_HandlerIndex(pushBuiltin)]), VM_FAST_PUSH_SELF_BUILTIN);
+    EXPECT_EQ(VM_ChooseFastOp(pushBuiltin, builtinOperand, kForwarders.general[VM_HandlerIndex(pushBuiltin)]), VM_FAST_NONE);
     // set with a comparison kind outside 1 to 6, and add of strings.
     const uint32_t set = uint32_t(VM_OP_SET) << 24 | VM_TYPE_DOUBLE << 20 | VM_TYPE_DOUBLE << 16;
     EXPECT_EQ(VM_ChooseFastOp(set | 3 << 8, nullptr, kOwnHandlers.general[VM_HandlerIndex(set)]), VM_FAST_SET);
