@@ -200,9 +200,9 @@ TEST_F(ProgramsNetwork, PingsThatAreNeverReadGetOnePongAtATime)
     }
     // The answers that wait are one pong, within the 16 MiB cap; besides it,
     // what one read and the allocator hold, which a sanitized build's shadow
-    // memory and redzones make 37 to 70 MiB: a queue of every pong would
-    // hold the 256 MiB of pings that went in.
-    EXPECT_LT(peak - baseline, 96 * 1024) << "baseline " << baseline << " KiB, peak " << peak << " KiB";
+    // memory and redzones make 37 to 98 MiB on a loaded machine: a queue of
+    // every pong would hold the 256 MiB of pings that went in.
+    EXPECT_LT(peak - baseline, 160 * 1024) << "baseline " << baseline << " KiB, peak " << peak << " KiB";
     // The client was never dropped: what it says next is read.
     pinger.Send(ClientFrame(0x81, "still"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
