@@ -20,6 +20,9 @@ bash "$root/scripts/deps.sh"
 # relative to the checkout before they are hashed.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# The tests' units include a precompiled header, which ccache caches only
+# when told that its definitions and time macros may be trusted.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 
 cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)" "${targets[@]}"

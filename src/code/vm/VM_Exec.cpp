@@ -1038,8 +1038,10 @@ inline __attribute__((always_inline)) uint8_t* PushReal(uint8_t* sp, double valu
 // where its getter reads that field alone (the entry's floatField): the
 // access flags cleared and the real made as the getter's call would. Such a
 // read can raise nothing. False, with nothing done, for any other built-in
-// or owner: the getter's.
-inline __attribute__((always_inline)) bool ReadFloatBuiltin(const VMContext* context, int32_t target, int32_t id, RValue* out)
+// or owner: the getter's. Kept out of the loop: inlined into push.v and the
+// grouped operations, its owner lookup took registers from the local and
+// member forms, which ran 5 to 13 % slower for it.
+__attribute__((noinline)) bool ReadFloatBuiltin(const VMContext* context, int32_t target, int32_t id, RValue* out)
 {
     ZBObjectBase* object = VM_BuiltinOwner(context, target, id);
     float CInstance::*field = object != nullptr ? g_BuiltinVariables[id].floatField : nullptr;
