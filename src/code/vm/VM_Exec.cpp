@@ -1039,8 +1039,8 @@ inline __attribute__((always_inline)) uint8_t* PushReal(uint8_t* sp, double valu
 // access flags cleared and the real made as the getter's call would. Such a
 // read can raise nothing. False, with nothing done, for any other built-in
 // or owner: the getter's. Kept out of the loop: inlined into push.v and the
-// grouped operations, its owner lookup took registers from the local and
-// member forms, which ran 5 to 13 % slower for it.
+// grouped operations, its owner lookup took registers from the local forms,
+// which ran 5 to 7 % slower for it.
 __attribute__((noinline)) bool ReadFloatBuiltin(const VMContext* context, int32_t target, int32_t id, RValue* out)
 {
     ZBObjectBase* object = VM_BuiltinOwner(context, target, id);
