@@ -83,10 +83,11 @@ TEST_F(ProgramsNetwork, UdpGamesExchangeFramedAndRawDatagrams)
     EXPECT_TRUE(StartsInOrder(serverDone.output, {"ev 3 0 5 undefined ref buffer 0 127.0.0.1 ", "reply 16", "ev 3 0 7 undefined ref buffer ", "reply 16"}))
         << serverDone.output;
     EXPECT_TRUE(std::regex_search(serverDone.output, std::regex(R"(\nev 3 0 7 undefined ref buffer [01] 127\.0\.0\.1 )"))) << serverDone.output;
-    // Buffers 0 and 1 are the client's own.
-    EXPECT_TRUE(LinesInOrder(clientRun.output, {"sent 17 7", "ev 3 0 4 undefined ref buffer 2 127.0.0.1 " + port + " 6",
-                                                "ev 3 0 4 undefined ref buffer 3 127.0.0.1 " + port + " 6"}))
-        << clientRun.output;
+    // Buffers 0 and 1 are the client's own. The second reply's buffer is 3
+    // when it came in the first one's step, else buffer 2 again.
+    EXPECT_TRUE(LinesInOrder(clientRun.output, {"sent 17 7", "ev 3 0 4 undefined ref buffer 2 127.0.0.1 " + port + " 6"})) << clientRun.output;
+    const std::regex replyLine("ev 3 0 4 undefined ref buffer [23] 127\\.0\\.0\\.1 " + port + " 6(?=\n)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(clientRun.output.begin(), clientRun.output.end(), replyLine), std::sregex_iterator()), 2) << clientRun.output;
 }
 
 TEST_F(ProgramsNetwork, ABackgroundConnectWithoutAServerFails)
