@@ -10,10 +10,11 @@
 
 class ZBObjectBase;
 
-// Game end: every prototype cache ZBObjectBase::BindNativeMethods filled is
-// emptied (the collection that follows frees the prototypes), so that the
-// next game builds its own instead of reaching into freed ones.
-void Object_ForgetNativePrototypes();
+// Release of the collector's globals (shutdown): every shared prototype
+// cache filled (Prototype_KeepForGame) is emptied (the collection that
+// follows frees the prototypes), so that the next turn builds its own
+// instead of reaching into freed ones.
+void Object_ForgetSharedPrototypes();
 
 // The collector's lists grow by doubling from 1.
 template <typename T> void Array_GrowByDoubling(T*& items, int32_t count, int32_t& capacity)

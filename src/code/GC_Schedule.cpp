@@ -185,7 +185,7 @@ void GC_ReleaseGlobals()
     g_RootContainer = nullptr;
     Prototypes_Forget();
     Struct_ForgetPrototype();
-    Object_ForgetNativePrototypes();
+    Object_ForgetSharedPrototypes();
 }
 
 int64_t GC_GetSliceBudget(int64_t sliceStart)
