@@ -29,6 +29,10 @@ int32_t NextPowerOfTwoAtLeast(int32_t n);
 // to a power of two, when that is not above its capacity.
 void PointerSet_Shrink(PointerSet* set, int32_t minimumCapacity);
 
+// GC_Reset's part of the cycle: abandons it and forgets the cached slot of
+// the dispose method's name.
+void GCCycle_Reset();
+
 // Guards every remembered set and the deferred grey list.
 extern std::mutex g_GCRememberedSetLock;
 
@@ -52,5 +56,7 @@ bool GCThread_PostBatch();
 void GCTorture_Poison(ZBObjectBase* object);
 // Runs the due torture collection; true when one ran.
 bool GCTorture_CollectIfDue();
-// After every completed cycle in torture mode.
+// After every completed cycle in torture mode or with the verifier on.
 void GCTorture_AfterCycle();
+// Before a cycle starts, with the verifier on.
+void GCTorture_BeforeCycle();

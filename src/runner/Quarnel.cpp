@@ -644,6 +644,9 @@ void Run_Start()
 void Run_GameEnd()
 {
     g_RunStarted = false;
+    // A cycle spread over frames is given up before anything is freed, so
+    // the collection at the end meets nothing freed on its grey list.
+    GC_AbandonCycle();
     try {
         UILayer_DetachAll();
         Run_RoomEnd(true);

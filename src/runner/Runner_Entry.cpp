@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "code/GC.h"
 #include "io/IO_Main.h"
 #include "io/Paths.h"
 #include "linux/QuitSignals.h"
@@ -207,6 +208,9 @@ int32_t Runner_GetTimerResolution() { return s_timerPeriod; }
 int Runner_Main(const char* commandLine, CompiledModuleFillFn fill)
 {
     Runner_InstallHooks();
+    // QUARNEL_GC_VERIFY=1 (tests): the collector's verifier around every
+    // cycle, so a freed object that marking would reach ends the run at once.
+    if (const char* verify = std::getenv("QUARNEL_GC_VERIFY")) GC_SetVerifyCycles(std::atoi(verify) != 0);
     // Registered after every static table is built, so it runs before their
     // destructors do.
     static const bool exitMarked = std::atexit([] { g_ProcessExiting = true; }) == 0;
