@@ -13,6 +13,7 @@
 #include "datafile/Sequences.h"
 #include "runner/GameFixture.h"
 #include "runner/NetGames.h"
+#include "runner/RestartGame.h"
 #include "runner/ScriptExpr.h"
 #include "runner/ScriptMembers.h"
 #include "zbal/WavWriter.h"
@@ -75,9 +76,7 @@ TEST(RestartProgram, TheSmallestGameRestartsAndRunsToItsEnd)
 
 namespace programs_restart {
 
-// Objects of the table's games: 0 "obj" runs the events, 1 "pawn" is
-// persistent, 2 "mob" is not; neither has events. Script 0, scr_tick,
-// counts its calls in the global ticks.
+// The objects and the script of the table's games (RestartGame.h).
 constexpr int kPawn = 1, kMob = 2;
 const Expr kTick = Int(100000);
 
@@ -129,29 +128,7 @@ std::string FeatureCreate(const RestartFeature& feature)
 
 void WriteFeatureGame(const std::string& path, const RestartFeature& feature, const RestartSchedule& schedule)
 {
-    datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.windowWidth = general.windowHeight = 32;
-    general.roomOrder = {0};
-    // The room's instance has id 100001: instances made by script come after it.
-    general.lastObjectId = 100001;
-    AddMinimalGame(file, general);
-    const std::string tick = Global("ticks").code + "push.i 1\nadd.i.v\npop.v.v $ticks$ {imm=-5 noindex}\nexit.i\n";
-    WriteAssembledCode(file, {tick, FeatureCreate(feature), ScheduleStep(schedule)},
-                       {{"qnl_Script_scr_tick", 0, 1, 0, 0}, {"qnl_Object_obj_Create_0", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
-    datafile::WriteScriptChunk(file, {"scr_tick"});
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 1}, {3, 0, 2}};
-    datafile::ObjectRecord pawn;
-    pawn.name = "pawn";
-    pawn.persistent = true;
-    datafile::ObjectRecord mob;
-    mob.name = "mob";
-    datafile::Objects_AddChunk(file, {object, pawn, mob}, 17);
-    AddOneInstanceRoom(file, 32, 32);
-    if (feature.assets) feature.assets(file);
-    file.WriteTo(path);
+    WriteRestartGame(path, FeatureCreate(feature), ScheduleStep(schedule), feature.assets);
 }
 
 // Sound 0: a tenth of a second of a quiet square wave, which plays looped.
