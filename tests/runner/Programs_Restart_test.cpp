@@ -20,36 +20,6 @@
 
 namespace programs_restart {
 
-// Step code that counts frames in the global n and ends the game at frame
-// `end`; `restartTest` is code that leaves true on the stack on a frame
-// that restarts.
-std::string CountRestartEndStep(const std::string& restartTest, int end)
-{
-    return Global("n").code + "push.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + restartTest + "bf norestart\n" +
-           Do(Call("game_restart", {})) + "norestart: " + Global("n").code + "push.i " + std::to_string(end) +
-           "\nset.i.v {cmp=eq}\nbf done\n" + Do(Call("game_end", {})) + "done: exit.i\n";
-}
-
-// True on frame `frame` only.
-std::string FrameIs(int frame) { return Global("n").code + "push.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\n"; }
-
-// The Create code that sets n to 0 only at the first start, so the frame
-// count runs on across restarts.
-std::string CountFromFirstStart()
-{
-    return "push.s \"n\"\nconv.s.v\ncall.i variable_global_exists {imm=1}\nconv.v.b\nbt counting\n" + Store("n", Int(0)) +
-           "counting: ";
-}
-
-// One object with the Create and Step codes, one room holding one instance.
-void WriteOneObjectGame(const std::string& path, const std::string& create, const std::string& step)
-{
-    datafile::DataFile file;
-    AddOneRoomGame(file, 32, 32);
-    AddEventObjectRoom(file, {{0, 0, create}, {3, 0, step}}, 32, 32);
-    file.WriteTo(path);
-}
-
 // The collector's verifier runs around every cycle: a freed object that
 // marking would reach ends the run at once, in the plain build as in the
 // sanitized one. extra: arguments after the options, which the game reads
@@ -67,7 +37,7 @@ ProgramRun RunGame(const TempFolder& folder, const std::vector<std::string>& ext
 TEST(RestartProgram, TheSmallestGameRestartsAndRunsToItsEnd)
 {
     TempFolder folder;
-    WriteOneObjectGame(folder.File("game.win"), CountFromFirstStart() + "exit.i\n", CountRestartEndStep(FrameIs(30), 200));
+    WriteSmallestGame(folder.File("game.win"), CountFromFirstStart() + "exit.i\n", CountRestartEndStep(FrameIs(30), 200));
     const ProgramRun run = RunGame(folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
@@ -111,24 +81,19 @@ std::string RestartTest(const RestartSchedule& schedule)
     return Global("n").code + "push.i " + std::to_string(schedule.period) + "\nmod.i.v\npush.i 0\nset.i.v {cmp=eq}\n";
 }
 
-// Counts frames in n; ends the game at the schedule's end, else restarts
-// when the schedule says.
-std::string ScheduleStep(const RestartSchedule& schedule)
-{
-    return Global("n").code + "push.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + FrameIs(schedule.end) + "bf going\n" +
-           Do(Call("game_end", {})) + "exit.i\ngoing: " + RestartTest(schedule) + "bf done\n" + Do(Call("game_restart", {})) +
-           "done: exit.i\n";
-}
-
 std::string FeatureCreate(const RestartFeature& feature)
 {
-    return "push.s \"n\"\nconv.s.v\ncall.i variable_global_exists {imm=1}\nconv.v.b\nbt counting\n" + Store("n", Int(0)) +
-           Store("ticks", Int(0)) + feature.firstStart + "counting: " + Show(Str("game started")) + feature.everyStart + "exit.i\n";
+    return CountFromFirstStart(Store("ticks", Int(0)) + feature.firstStart) + Show(Str("game started")) + feature.everyStart + "exit.i\n";
 }
 
 void WriteFeatureGame(const std::string& path, const RestartFeature& feature, const RestartSchedule& schedule)
 {
-    WriteRestartGame(path, FeatureCreate(feature), ScheduleStep(schedule), feature.assets);
+    const std::string step = CountRestartEndStep(RestartTest(schedule), schedule.end);
+    // The smallest game holds nothing but its one object.
+    if (feature.firstStart.empty() && feature.everyStart.empty() && !feature.assets)
+        WriteSmallestGame(path, FeatureCreate(feature), step);
+    else
+        WriteRestartGame(path, FeatureCreate(feature), step, feature.assets);
 }
 
 // Sound 0: a tenth of a second of a quiet square wave, which plays looped.

@@ -1,8 +1,5 @@
-// The game that the restart tests write: one room holding one instance of
-// "obj" (object 0), whose Create and Step run the codes given; "pawn"
-// (object 1) is persistent, so a restart lets it go too, and "mob"
-// (object 2) is not; neither has events. Script 0, scr_tick, counts its
-// calls in the global ticks.
+// The games that the restart tests write, and the codes that count their
+// frames across restarts.
 #pragma once
 
 #include <functional>
@@ -12,6 +9,42 @@
 #include "runner/GameFixture.h"
 #include "runner/ScriptExpr.h"
 
+// True on frame `frame` only (the global n counts frames).
+inline std::string FrameIs(int frame) { return Global("n").code + "push.i " + std::to_string(frame) + "\nset.i.v {cmp=eq}\n"; }
+
+// The start of a Create code that sets n to 0 and runs `firstStart` at the
+// first start only, so the frame count runs on across restarts.
+inline std::string CountFromFirstStart(const std::string& firstStart = "")
+{
+    return "push.s \"n\"\nconv.s.v\ncall.i variable_global_exists {imm=1}\nconv.v.b\nbt counting\n" + Store("n", Int(0)) + firstStart +
+           "counting: ";
+}
+
+// A Step code that counts frames in n and ends the game by game_end at frame
+// `end`; on the other frames `restartTest` (code that leaves true on the
+// stack on a frame that restarts; empty: never) decides a restart.
+inline std::string CountRestartEndStep(const std::string& restartTest, int end)
+{
+    const std::string ending = Global("n").code + "push.i 1\nadd.i.v\npop.v.v $n$ {imm=-5 noindex}\n" + FrameIs(end) + "bf going\n" +
+                               Do(Call("game_end", {})) + "exit.i\ngoing: ";
+    if (restartTest.empty()) return ending + "exit.i\n";
+    return ending + restartTest + "bf done\n" + Do(Call("game_restart", {})) + "done: exit.i\n";
+}
+
+// The smallest game: one object, whose Create and Step run the codes, and
+// one room holding one instance of it.
+inline void WriteSmallestGame(const std::string& path, const std::string& create, const std::string& step)
+{
+    datafile::DataFile file;
+    AddOneRoomGame(file, 32, 32);
+    AddEventObjectRoom(file, {{0, 0, create}, {3, 0, step}}, 32, 32);
+    file.WriteTo(path);
+}
+
+// One room holding one instance of "obj" (object 0), whose Create and Step
+// run the codes given; "pawn" (object 1) is persistent, so a restart lets it
+// go too, and "mob" (object 2) is not; neither has events. Script 0,
+// scr_tick, counts its calls in the global ticks.
 inline void WriteRestartGame(const std::string& path, const std::string& create, const std::string& step,
                              const std::function<void(datafile::DataFile&)>& assets = nullptr)
 {
