@@ -146,6 +146,11 @@ void RunTurn()
     s_relaunch = false;
     FindDataFileBesideExecutable();
     Run_ParseCommandLine(s_commandLine.c_str());
+    if (const char* option = Run_GetOptionWithoutValue()) {
+        std::fprintf(stderr, "The option %s needs a value, and none follows it on the command line\n", option);
+        g_ExitCode = 1;
+        return;
+    }
     MakeGameFilePathFull();
     Crash_InstallWhenEnabled();
     if (!Run_Init()) return;
