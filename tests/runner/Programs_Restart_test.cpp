@@ -130,6 +130,13 @@ void AddLoopSequence(datafile::DataFile& file)
 Expr NewStruct() { return Call("@@NewQNLObject@@", {}); }
 Expr Create(int object) { return Call("instance_create_depth", {Int(0), Int(0), Int(0), Int(object)}); }
 
+std::string StructCrowd()
+{
+    std::string code;
+    for (int i = 0; i < 200; ++i) code += Do(Call("array_push", {Global("crowd"), Array({NewStruct(), Str("text")})}));
+    return code;
+}
+
 const std::vector<RestartFeature>& Features()
 {
     const Expr bound = Call("method", {Global("s"), kTick});
@@ -158,10 +165,11 @@ const std::vector<RestartFeature>& Features()
         {"a surface and a sound playing", "",
          Store("surface", Call("surface_create", {Int(16), Int(16)})) + Store("voice", Call("audio_play_sound", {Int(0), Int(1), Bool(true)})),
          AddLoopSound},
-        {"a physics world", "",
+        {"a physics world, bodies on a persistent and a non-persistent instance", "",
          Do(Call("physics_world_create", {Real(0.1)})) + Store("f", Call("physics_fixture_create", {})) +
              Do(Call("physics_fixture_set_circle_shape", {Global("f"), Int(4)})) + Do(Call("physics_fixture_set_density", {Global("f"), Int(1)})) +
-             Do(Call("physics_fixture_bind", {Global("f"), Create(kMob)})) + Do(Call("physics_fixture_delete", {Global("f")})),
+             Do(Call("physics_fixture_bind", {Global("f"), Create(kMob)})) + Do(Call("physics_fixture_bind", {Global("f"), Create(kPawn)})) +
+             Do(Call("physics_fixture_delete", {Global("f")})),
          nullptr},
         {"a sequence and a particle system running", "",
          Store("seq", Call("layer_sequence_create", {Call("layer_create", {Int(0)}), Int(0), Int(0), Int(0)})) +
@@ -170,6 +178,10 @@ const std::vector<RestartFeature>& Features()
              Do(Call("part_emitter_region", {Global("ps"), Global("em"), Int(0), Int(16), Int(0), Int(16), Int(0), Int(0)})) +
              Do(Call("part_emitter_stream", {Global("ps"), Global("em"), Global("t"), Int(2)})),
          AddLoopSequence},
+        {"a collection spread over frames", "",
+         // With no time for a slice, marking this many structs takes frames,
+         // so restarts come in the middle of a cycle.
+         Do(Call("gc_target_frame_time", {Int(0)})) + Store("crowd", Array({})) + StructCrowd(), nullptr},
         {"a TCP socket open",
          // The server outlives the restarts (sockets stay open until the
          // program ends); each start connects another client to it.
