@@ -81,9 +81,12 @@ std::string RestartTest(const RestartSchedule& schedule)
     return Global("n").code + "push.i " + std::to_string(schedule.period) + "\nmod.i.v\npush.i 0\nset.i.v {cmp=eq}\n";
 }
 
+// Frames come at 240 a second: the same frames and collections as at the
+// room's speed, in a quarter of the time.
 std::string FeatureCreate(const RestartFeature& feature)
 {
-    return CountFromFirstStart(Store("ticks", Int(0)) + feature.firstStart) + Show(Str("game started")) + feature.everyStart + "exit.i\n";
+    return CountFromFirstStart(Store("ticks", Int(0)) + feature.firstStart) + Do(Call("game_set_speed", {Int(240), Int(0)})) +
+           Show(Str("game started")) + feature.everyStart + "exit.i\n";
 }
 
 void WriteFeatureGame(const std::string& path, const RestartFeature& feature, const RestartSchedule& schedule)
