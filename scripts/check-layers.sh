@@ -20,8 +20,8 @@ cd "$root/src"
 ground="platform linux base"
 core_forbidden="run runner graphics graphics_api function"
 program="run runner"
-services="background buffer collision extension font form graphics graphics_api language multiplayer networking particle path physics
-          room sequence shader sound sprite support tags uilayer zbal"
+services="background buffer collision extension font form graphics graphics_api language motion multiplayer networking particle path
+          physics room sequence shader sound sprite support tags uilayer zbal"
 world="object variable script io option debug"
 
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' --include='*.cpp' --include='*.h' --include='*.inl' . |

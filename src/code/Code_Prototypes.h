@@ -26,6 +26,11 @@ ZBObjectBase* Method_NewStaticObject();
 // A new shared prototype: an extensible struct of kind 29 without prototype
 // and with the default own-property getter.
 ZBObjectBase* Prototype_New(const char* className);
+// A shared prototype that lives for the whole game: held in the root
+// container, since the objects that link to it may all go (between a game's
+// end and a restart none does), and stored in *cache, which the collector's
+// release of its globals empties, so the next game makes its own.
+void Prototype_KeepForGame(ZBObjectBase** cache, ZBObjectBase* prototype);
 // The struct prototype (class "struct"), made on first use.
 ZBObjectBase* Struct_CreatePrototype();
 // The method prototype (class "[[Method]]"), made on first use.

@@ -81,6 +81,31 @@ void GreyList_Append(void* pointer, bool isValue, bool forced)
     g.items[g.count++] = GreyEntry{pointer, isValue, forced};
 }
 
+// Entries not marked yet (from the resume index on) lose their grey flag and
+// the list is emptied: otherwise an object left grey is never pushed again,
+// so never marked, and a later cycle frees it while it is reachable.
+void GreyList_Abandon()
+{
+    GreyList& g = g_GreyList;
+    for (int32_t i = g.resume; i < g.count; ++i) {
+        const GreyEntry& entry = g.items[i];
+        if (!entry.isValue && entry.pointer != nullptr) static_cast<ZBObjectBase*>(entry.pointer)->m_flags &= ~OBJECT_FLAG_GREY;
+    }
+    g.count = 0;
+    g.resume = 0;
+}
+
+// An object freed while it waits on the grey list (the interpreter frees its
+// locals objects itself) leaves an empty entry, which marking skips.
+void GreyList_Forget(ZBObjectBase* object)
+{
+    if ((object->m_flags & OBJECT_FLAG_GREY) == 0) return;
+    GreyList& g = g_GreyList;
+    for (int32_t i = g.resume; i < g.count; ++i)
+        if (!g.items[i].isValue && g.items[i].pointer == object) g.items[i].pointer = nullptr;
+    object->m_flags &= ~OBJECT_FLAG_GREY;
+}
+
 void GreyList_PushForced(ZBObjectBase* object)
 {
     if ((object->m_flags & OBJECT_FLAG_GREY) != 0 || object->m_markStamp == g_GCCollectionCounter) return;
@@ -194,12 +219,7 @@ void Cycle_Start(int32_t g)
     g_RangeLow = high < 0 ? 0 : low;
     g_RangeHigh = high + 1;
 
-    // Entries an abandoned cycle left unmarked lose their grey flag.
-    GreyList& grey = g_GreyList;
-    for (int32_t i = grey.resume; i < grey.count; ++i)
-        if (!grey.items[i].isValue) static_cast<ZBObjectBase*>(grey.items[i].pointer)->m_flags &= ~OBJECT_FLAG_GREY;
-    grey.count = 0;
-    grey.resume = 0;
+    GreyList_Abandon();
 
     g_GCCycleState = GC_STATE_MARKING;
     g_GCMarkedCount = 0;
@@ -253,6 +273,7 @@ void Cycle_MarkEntry(const GreyEntry& entry)
         return;
     }
     ZBObjectBase* object = static_cast<ZBObjectBase*>(entry.pointer);
+    if (object == nullptr) return;
     if (entry.forced) g_ForceNextMark = true;
     object->Mark(g_MarkBitmap.words, g_ObjectRegistry.capacity);
     object->m_flags &= ~OBJECT_FLAG_GREY;
@@ -778,8 +799,9 @@ bool GC_MarkObject(ZBObjectBase* object, uint32_t* bitmap, int32_t bitCount)
 void GC_FreeObject(ZBObjectBase* object, bool keepMap)
 {
     // A freed object must not stay behind in a remembered set, where the
-    // next cycle would take it as a root.
+    // next cycle would take it as a root, nor on the grey list.
     Object_ForgetRemembered(object);
+    GreyList_Forget(object);
     if (object->m_kind == OBJECT_KIND_SCRIPTREF) {
         ObjectRegistry_Remove(object);
         object->ReleaseWeakRefs();
@@ -813,6 +835,7 @@ void GC_MarkAndSweep(int32_t g, int32_t frame, bool complete)
             g_GCSliceDuration = 0;
             return;
         }
+        GCTorture_BeforeCycle();
         Cycle_Start(g);
     } else {
         g = g_GCCycleGeneration;
@@ -867,6 +890,29 @@ void GC_MarkAndSweep(int32_t g, int32_t frame, bool complete)
     Cycle_Finish(gen);
 }
 
+void GC_AbandonCycle()
+{
+    if (!g_GCEnabled) return;
+    GreyList_Abandon();
+    {
+        // Barriers off the main thread never set the grey flag.
+        std::lock_guard guard(g_GCRememberedSetLock);
+        g_DeferredGrey.count = 0;
+        g_DeferredGreyWaiting.store(false, std::memory_order_release);
+    }
+    g_GCCycleState = GC_STATE_IDLE;
+    g_MarkFilterGeneration = kNoFilter;
+    g_RangeLow = 0;
+    g_RangeHigh = 0;
+}
+
+void GCCycle_Reset()
+{
+    GC_AbandonCycle();
+    // The variable names go at shutdown; the next turn interns its own.
+    g_DisposeSlot = -1;
+}
+
 // ---- verifier --------------------------------------------------------------------------------------
 
 namespace {
@@ -901,9 +947,8 @@ int32_t GC_VerifyHeap()
     const int32_t savedFilter = g_MarkFilterGeneration;
     ++g_GCCollectionCounter;
     g_MarkFilterGeneration = kNoFilter;
+    GreyList_Abandon();
     GreyList& grey = g_GreyList;
-    grey.count = 0;
-    grey.resume = 0;
     GCGeneration& oldest = g_GCGenerations[GC_OLDEST_GENERATION];
     {
         std::lock_guard guard(g_GCRememberedSetLock);
@@ -921,6 +966,7 @@ int32_t GC_VerifyHeap()
             continue;
         }
         ZBObjectBase* object = static_cast<ZBObjectBase*>(entry.pointer);
+        if (object == nullptr) continue;
         if (entry.forced) g_ForceNextMark = true;
         object->Mark(nullptr, 0);
         object->m_flags &= ~OBJECT_FLAG_GREY;

@@ -186,6 +186,10 @@ void GC_Collect();
 class CInstance;
 using GCInstanceSource = CInstance* (*)();
 void GC_SetCameraInstanceSource(GCInstanceSource source);
+// A cycle under way is given up: its grey entries lose their flag, the
+// grey lists are emptied and the state is idle. The game's end calls it
+// before it frees anything, so no cycle resumes into what it freed.
+void GC_AbandonCycle();
 // Game end and restart.
 void GC_Reset();
 void GC_ReleaseGlobals();
@@ -248,6 +252,10 @@ void GC_TortureSafePoint();
 // objects that are no longer registered, and the remembered-set entries
 // that are not; each is reported on the output console.
 int32_t GC_VerifyHeap();
+// The verifier before every cycle starts and after every cycle completes:
+// a reachable object that was freed ends the program at once (abort, the
+// count on standard error) instead of being marked.
+void GC_SetVerifyCycles(bool on);
 // True for an object that torture mode freed and poisoned.
 bool GC_IsPoisoned(const ZBObjectBase* object);
 

@@ -10,10 +10,11 @@
 
 class ZBObjectBase;
 
-// Game end: every prototype cache ZBObjectBase::BindNativeMethods filled is
-// emptied (the collection that follows frees the prototypes), so that the
-// next game builds its own instead of reaching into freed ones.
-void Object_ForgetNativePrototypes();
+// Release of the collector's globals (shutdown): every shared prototype
+// cache filled (Prototype_KeepForGame) is emptied (the collection that
+// follows frees the prototypes), so that the next turn builds its own
+// instead of reaching into freed ones.
+void Object_ForgetSharedPrototypes();
 
 // The collector's lists grow by doubling from 1.
 template <typename T> void Array_GrowByDoubling(T*& items, int32_t count, int32_t& capacity)
@@ -27,6 +28,10 @@ int32_t NextPowerOfTwoAtLeast(int32_t n);
 // Re-inserts a sparse set into max(minimum, count x 5/3) entries, rounded up
 // to a power of two, when that is not above its capacity.
 void PointerSet_Shrink(PointerSet* set, int32_t minimumCapacity);
+
+// GC_Reset's part of the cycle: abandons it and forgets the cached slot of
+// the dispose method's name.
+void GCCycle_Reset();
 
 // Guards every remembered set and the deferred grey list.
 extern std::mutex g_GCRememberedSetLock;
@@ -51,5 +56,7 @@ bool GCThread_PostBatch();
 void GCTorture_Poison(ZBObjectBase* object);
 // Runs the due torture collection; true when one ran.
 bool GCTorture_CollectIfDue();
-// After every completed cycle in torture mode.
+// After every completed cycle in torture mode or with the verifier on.
 void GCTorture_AfterCycle();
+// Before a cycle starts, with the verifier on.
+void GCTorture_BeforeCycle();

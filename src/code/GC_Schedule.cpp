@@ -171,6 +171,7 @@ void GC_Reset()
 {
     if (!g_GCEnabled) return;
     WaitForThreadIfThreaded();
+    GCCycle_Reset();
     g_GCPlannedGeneration = 0;
     g_GCCollectionFrame = 0;
     for (GCGeneration& gen : g_GCGenerations) gen.Reset();
@@ -185,7 +186,7 @@ void GC_ReleaseGlobals()
     g_RootContainer = nullptr;
     Prototypes_Forget();
     Struct_ForgetPrototype();
-    Object_ForgetNativePrototypes();
+    Object_ForgetSharedPrototypes();
 }
 
 int64_t GC_GetSliceBudget(int64_t sliceStart)

@@ -26,6 +26,15 @@ std::atomic<int32_t> g_TortureEvery{0};
 std::atomic<int64_t> g_TortureAllocations{0};
 int32_t g_TortureNextGeneration = 0;
 bool g_TortureCollecting = false;
+bool g_VerifyCycles = false;
+
+void Verify_OrAbort(const char* when)
+{
+    const int32_t failures = GC_VerifyHeap();
+    if (failures == 0) return;
+    std::fprintf(stderr, "collector verifier %s: %d reachable object(s) freed\n", when, failures);
+    std::abort();
+}
 
 } // namespace
 
@@ -74,11 +83,14 @@ void GCTorture_Poison(ZBObjectBase* object)
 
 bool GC_IsPoisoned(const ZBObjectBase* object) { return object->m_kind == kPoisonedKind; }
 
+void GC_SetVerifyCycles(bool on) { g_VerifyCycles = on; }
+
 void GCTorture_AfterCycle()
 {
-    if (GC_GetTortureMode() <= 0) return;
-    const int32_t failures = GC_VerifyHeap();
-    if (failures == 0) return;
-    std::fprintf(stderr, "collector torture: %d reachable object(s) freed\n", failures);
-    std::abort();
+    if (GC_GetTortureMode() > 0 || g_VerifyCycles) Verify_OrAbort("after a cycle");
+}
+
+void GCTorture_BeforeCycle()
+{
+    if (g_VerifyCycles) Verify_OrAbort("before a cycle");
 }

@@ -25,8 +25,8 @@ std::atomic<uint64_t> g_ObjectCellEpoch{0};
 
 namespace {
 
-// The caches BindNativeMethods filled in this game.
-std::vector<ZBObjectBase**> s_nativePrototypeCaches;
+// The shared prototype caches filled in this game (Prototype_KeepForGame).
+std::vector<ZBObjectBase**> s_sharedPrototypeCaches;
 
 // ---- value cell pool ----------------------------------------------------
 
@@ -596,18 +596,23 @@ void ZBObjectBase::BindNativeMethods(ZBObjectBase** prototypeCache, const char* 
             cell->flags = 0;
             GC_WriteBarrier(prototype, property);
         }
-        GC_AddToRootContainer(prototype);
-        *prototypeCache = prototype;
-        s_nativePrototypeCaches.push_back(prototypeCache);
+        Prototype_KeepForGame(prototypeCache, prototype);
     }
     m_prototype = *prototypeCache;
     GC_WriteBarrier(this, m_prototype);
 }
 
-void Object_ForgetNativePrototypes()
+void Prototype_KeepForGame(ZBObjectBase** cache, ZBObjectBase* prototype)
 {
-    for (ZBObjectBase** cache : s_nativePrototypeCaches) *cache = nullptr;
-    s_nativePrototypeCaches.clear();
+    GC_AddToRootContainer(prototype);
+    *cache = prototype;
+    s_sharedPrototypeCaches.push_back(cache);
+}
+
+void Object_ForgetSharedPrototypes()
+{
+    for (ZBObjectBase** cache : s_sharedPrototypeCaches) *cache = nullptr;
+    s_sharedPrototypeCaches.clear();
 }
 
 // ---- weak references -------------------------------------------------------------

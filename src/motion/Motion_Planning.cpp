@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "motion/Motion_Hooks.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "path/Path_Class.h"
-#include "run/Run_Command.h"
 
 namespace {
 
@@ -18,8 +18,9 @@ PotentialSettings g_Settings;
 
 bool PlaceFree(CInstance* self, float x, float y, int32_t target, bool checkAll)
 {
-    if (target != MOTION_ANY_SOLID) return !Command_PlaceMeeting(self, target, x, y);
-    return checkAll ? Command_PlaceEmpty(self, x, y, TARGET_ALL) : Command_PlaceFree(self, x, y);
+    const MotionPlaceHooks& place = Motion_GetPlaceHooks();
+    if (target != MOTION_ANY_SOLID) return !place.placeMeeting(self, target, x, y);
+    return checkAll ? place.placeEmpty(self, x, y, TARGET_ALL) : place.placeFree(self, x, y);
 }
 
 float Normalised(float degrees)

@@ -37,7 +37,7 @@ ZBObjectBase* s_instancePrototype = nullptr;
 
 ZBObjectBase* Instance_GetPrototype()
 {
-    if (s_instancePrototype == nullptr) s_instancePrototype = Prototype_New("[[Instance]]");
+    if (s_instancePrototype == nullptr) Prototype_KeepForGame(&s_instancePrototype, Prototype_New("[[Instance]]"));
     return s_instancePrototype;
 }
 

@@ -105,6 +105,7 @@ char s_tokenBuffer[kTokenBufferSize];
 char* s_arguments[kMaxArguments];
 int32_t s_argumentCount = 0;
 bool s_argumentsDropped = false;
+const char* s_optionWithoutValue = nullptr;
 
 void ClearArguments()
 {
@@ -172,15 +173,21 @@ public:
         m_position = NextToken(m_position, &found);
         return found ? s_tokenBuffer : nullptr;
     }
-    // An option's argument: the next token, empty at the end of the text.
+    // The option whose arguments are read next.
+    void Begin(const char* option) { m_option = option; }
+    // An option's argument: the next token, empty at the end of the text
+    // (the option is then noted as having none).
     const char* Argument()
     {
         const char* token = Next();
-        return token != nullptr ? token : "";
+        if (token != nullptr) return token;
+        if (s_optionWithoutValue == nullptr) s_optionWithoutValue = m_option;
+        return "";
     }
 
 private:
     const char* m_position;
+    const char* m_option = nullptr;
 };
 
 void SetCopy(char*& slot, const char* text)
@@ -322,15 +329,21 @@ void Run_ParseCommandLine(const char* commandLine)
                            kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
     ResetPerRunSettings();
     ClearArguments();
+    s_optionWithoutValue = nullptr;
     if (commandLine == nullptr) return;
     TokenReader reader(commandLine);
     while (const char* token = reader.Next()) {
-        if (const OptionRow* option = FindOption(token)) option->apply(reader);
+        const OptionRow* option = FindOption(token);
+        if (option == nullptr) continue;
+        reader.Begin(option->name);
+        option->apply(reader);
     }
     // "-debug" shows the FPS window collapsed; "-audiodebug" the Audio one.
     g_DebugOverlay.openMask = g_Options.debugOverlayFlags;
     if (g_Options.debug) g_DebugOverlay.collapsedMask = kDebugOverlayFlags;
 }
+
+const char* Run_GetOptionWithoutValue() { return s_optionWithoutValue; }
 
 int32_t Param_GetCount() { return s_argumentCount; }
 
@@ -644,6 +657,9 @@ void Run_Start()
 void Run_GameEnd()
 {
     g_RunStarted = false;
+    // A cycle spread over frames is given up before anything is freed, so
+    // the collection at the end meets nothing freed on its grey list.
+    GC_AbandonCycle();
     try {
         UILayer_DetachAll();
         Run_RoomEnd(true);

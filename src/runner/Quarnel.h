@@ -16,9 +16,13 @@ inline constexpr int32_t kMaxArguments = 100;
 // Prints the banner, clears the per-run settings and the argument list, and
 // parses the UTF-8 command line (null for none). Options are whole tokens,
 // compared case-sensitively; an option's argument is the next token (empty
-// at the end of the line). Other tokens, the program path first, are only
-// kept in the argument list.
+// at the end of the line, which Run_GetOptionWithoutValue then names). Other
+// tokens, the program path first, are only kept in the argument list.
 void Run_ParseCommandLine(const char* commandLine);
+// The first option of the last parsed command line that needs a value and
+// had none (it came last); null when every one had its value. The start
+// refuses such a line: "-exit" alone would relaunch with an empty path.
+const char* Run_GetOptionWithoutValue();
 
 
 // The argument list the script parameter built-ins read.

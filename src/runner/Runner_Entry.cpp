@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "code/GC.h"
 #include "io/IO_Main.h"
 #include "io/Paths.h"
 #include "linux/QuitSignals.h"
@@ -145,6 +146,11 @@ void RunTurn()
     s_relaunch = false;
     FindDataFileBesideExecutable();
     Run_ParseCommandLine(s_commandLine.c_str());
+    if (const char* option = Run_GetOptionWithoutValue()) {
+        std::fprintf(stderr, "The option %s needs a value, and none follows it on the command line\n", option);
+        g_ExitCode = 1;
+        return;
+    }
     MakeGameFilePathFull();
     Crash_InstallWhenEnabled();
     if (!Run_Init()) return;
@@ -207,6 +213,9 @@ int32_t Runner_GetTimerResolution() { return s_timerPeriod; }
 int Runner_Main(const char* commandLine, CompiledModuleFillFn fill)
 {
     Runner_InstallHooks();
+    // QUARNEL_GC_VERIFY=1 (tests): the collector's verifier around every
+    // cycle, so a freed object that marking would reach ends the run at once.
+    if (const char* verify = std::getenv("QUARNEL_GC_VERIFY")) GC_SetVerifyCycles(std::atoi(verify) != 0);
     // Registered after every static table is built, so it runs before their
     // destructors do.
     static const bool exitMarked = std::atexit([] { g_ProcessExiting = true; }) == 0;

@@ -112,12 +112,24 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool IsFolder(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // The whole file in one writable block of the memory manager; null when it
-// cannot be read.
+// cannot be read. Only a regular file is read: a folder opens too, and its
+// end lies at the largest offset there is.
 uint8_t* ReadWholeFile(const std::string& path, int64_t* size)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
     uint8_t* block = nullptr;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long length = std::ftell(file);
@@ -587,6 +599,15 @@ void ConvertInstructions(uint8_t* code, uint32_t length)
     std::exit(1);
 }
 
+// A folder named as the game: said plainly, before anything is read.
+void ExitIfFolder(const char* path)
+{
+    if (!IsFolder(path)) return;
+    g_OutputConsole.Output("The game path %s is a folder, not a data file\n", path);
+    std::fprintf(stderr, "The game path %s is a folder, not a data file\n", path);
+    std::exit(1);
+}
+
 } // namespace
 
 void Code_ConvertOldBytecode(uint8_t* chunk, uint32_t length, uint8_t* file, int64_t fileSize)
@@ -628,6 +649,7 @@ void RunnerLoadGame()
     if (module != nullptr && module->embeddedData != nullptr) {
         path = Support_GetExecutablePath();
     } else if (given != nullptr) {
+        ExitIfFolder(given);
         path = given;
         if (!FileExists(path)) {
             path = std::string(File_GetSavePrePend()) + given;
@@ -637,6 +659,7 @@ void RunnerLoadGame()
         // No open-game dialog on this platform: no file, no game.
         ExitGameNotFound("");
     }
+    ExitIfFolder(path.c_str());
     g_LoaderConsole.Output("RunnerLoadGame() - %s\n", path.c_str());
     Runner_SetGameFilePath(path.c_str());
     Variable_BuiltIn_SetWorkingDirectory(path.c_str());

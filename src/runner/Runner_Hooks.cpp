@@ -4,6 +4,7 @@
 #include "code/GC.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Support.h"
+#include "motion/Motion_Hooks.h"
 #include "object/Object_Hooks.h"
 #include "platform/ErrorReport.h"
 #include "room/Room_Hooks.h"
@@ -33,4 +34,5 @@ void Runner_InstallHooks()
     Room_SetRunHooks({&Run_GetRunningRoom, &Run_IsCarriedId, &Run_ForgetInstance, &DestroyInstanceById, &Instance_DestroyWithEvents,
                       &Command_CreateInstance, &Command_CreateInstanceOnLayer});
     Object_SetRunHooks({&Rollback_RegisterVariables, &Run_QueueScriptCall, &Command_GameRestart});
+    Motion_SetPlaceHooks({&Command_PlaceMeeting, &Command_PlaceFree, &Command_PlaceEmpty});
 }

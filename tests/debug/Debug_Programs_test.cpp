@@ -18,6 +18,7 @@
 #include "debug/DebugBreakState.h"
 #include "debug/DebugWatchCode.h"
 #include "runner/GameFixture.h"
+#include "runner/RestartGame.h"
 #include "runner/ScriptPrint.h"
 
 namespace debug_programs {
@@ -320,6 +321,24 @@ TEST_F(DebugPrograms, ADisconnectResumesThePausedGame)
     ASSERT_NE(connected, std::string::npos) << output;
     EXPECT_NE(output.find("Debugger disconnected\n", connected), std::string::npos) << output;
     EXPECT_NE(output.find("the end"), std::string::npos) << output;
+}
+
+// The debugger's restart command takes the game's own restart path: the
+// smallest game, which never restarts itself, starts again and runs on
+// through the collections after it to its game_end, with the collector's
+// verifier around every cycle.
+TEST_F(DebugPrograms, TheRestartCommandRestartsTheSmallestGameWhichRunsToItsEnd)
+{
+    WriteSmallestGame(folder.File("smallest.win"), CountFromFirstStart() + Show(Str("game started")) + "exit.i\n", CountRestartEndStep("", 200));
+    setenv("QUARNEL_GC_VERIFY", "1", 1);
+    GameProcess game(folder, "tok", {"-game", "smallest.win", "-noaudio", "-debugger", "0", "-debuggerwait"});
+    unsetenv("QUARNEL_GC_VERIFY");
+    const std::unique_ptr<DebuggerClient> attached = Attach(game, "tok");
+    ASSERT_NE(attached, nullptr) << game.Output();
+    ASSERT_TRUE(game.WaitFor("Entering main loop.")) << game.Output();
+    attached->SendPacket(14);
+    EXPECT_EQ(game.Finish(), 0) << game.Output();
+    EXPECT_EQ(LinesStartingWith(game.Output(), {"game started"}).size(), 2u) << game.Output();
 }
 
 TEST_F(DebugPrograms, AWrongTokenDropsTheClientAndTheGameRunsOn)

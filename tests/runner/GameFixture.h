@@ -228,6 +228,9 @@ inline void AddToFuzzCorpus(const std::string& folder, const std::string& game)
     const char* corpus = std::getenv("QUARNEL_FUZZ_CORPUS");
     if (corpus == nullptr || *corpus == '\0') return;
     const std::filesystem::path path = std::filesystem::path(folder) / game;
+    // Only a data file seeds the fuzzer: a folder given as the game is not read.
+    std::error_code notRegular;
+    if (!std::filesystem::is_regular_file(path, notRegular)) return;
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) return;

@@ -7,6 +7,7 @@
 
 #include "datafile/Code.h"
 #include "datafile/General.h"
+#include "runner/RestartGame.h"
 #include "runner/ScriptMembers.h"
 #include "runner/ThrowingProgram.h"
 
@@ -117,32 +118,6 @@ namespace programs_game {
 std::string StepCountIs(int count, const char* comparison, const std::string& otherwise)
 {
     return "push.g.v $n$ {imm=-5}\npush.i " + std::to_string(count) + "\nset.i.v {cmp=" + comparison + "}\nbf " + otherwise + "\n";
-}
-
-// "obj" (object 0) runs the events; "pawn" (object 1) has none. Script 0,
-// scr_tick, counts its calls in $ticks$. Pawns are persistent: a restart
-// lets them go too.
-void WriteRestartGame(const std::string& path, const std::string& create, const std::string& step)
-{
-    datafile::DataFile file;
-    datafile::GeneralChunk general;
-    general.windowWidth = 32;
-    general.windowHeight = 32;
-    general.roomOrder = {0};
-    AddMinimalGame(file, general);
-    const std::string tick = Global("ticks").code + "push.i 1\nadd.i.v\npop.v.v $ticks$ {imm=-5 noindex}\nexit.i\n";
-    WriteAssembledCode(file, {tick, create, step},
-                       {{"qnl_Script_scr_tick", 0, 1, 0, 0}, {"qnl_Object_obj_Create_0", 1, 0, 0, 0}, {"qnl_Object_obj_Step_0", 2, 0, 0, 0}}, 1);
-    datafile::WriteScriptChunk(file, {"scr_tick"});
-    datafile::ObjectRecord object;
-    object.name = "obj";
-    object.events = {{0, 0, 1}, {3, 0, 2}};
-    datafile::ObjectRecord pawn;
-    pawn.name = "pawn";
-    pawn.persistent = true;
-    datafile::Objects_AddChunk(file, {object, pawn}, 17);
-    AddOneInstanceRoom(file, 32, 32);
-    file.WriteTo(path);
 }
 
 // Structs and pawns enough that, with no time for a slice, a collection's

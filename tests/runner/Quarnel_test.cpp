@@ -137,14 +137,25 @@ TEST_F(CommandLine, OptionsWithFileArguments)
     EXPECT_EQ(Runner_GetGameFilePath(), nullptr) << "the arguments are no options";
 }
 
-TEST_F(CommandLine, OptionAtTheEndTakesAnEmptyArgument)
+// The empty argument is parsed, and the option is named as one without its
+// value, which the start refuses.
+TEST_F(CommandLine, OptionAtTheEndTakesAnEmptyArgumentAndIsNamed)
 {
     Run_ParseCommandLine("w -exit");
     ASSERT_NE(g_Options.exitFile, nullptr);
     EXPECT_STREQ(g_Options.exitFile, "");
+    EXPECT_STREQ(Run_GetOptionWithoutValue(), "-exit");
     Run_ParseCommandLine("w -sleepmargin");
     EXPECT_EQ(g_SleepMargin, 0);
     EXPECT_TRUE(g_Options.sleepMarginGiven);
+    EXPECT_STREQ(Run_GetOptionWithoutValue(), "-sleepmargin");
+    // The file name but not the number: the number is the missing value.
+    Run_ParseCommandLine("w -profiledump prof.txt");
+    EXPECT_STREQ(Run_GetOptionWithoutValue(), "-profiledump");
+    // Every value given, an empty one too: nothing is named, and the next
+    // line starts afresh.
+    Run_ParseCommandLine("w -exit \"\" -sleepmargin 2");
+    EXPECT_EQ(Run_GetOptionWithoutValue(), nullptr);
 }
 
 TEST_F(CommandLine, DebugOnlyWhileNoGameFileIsSet)

@@ -90,6 +90,37 @@ TEST_F(Programs, NoGameFileIsReportedAndEndsWithExitCodeOne)
     EXPECT_NE(missing.output.find("Unable to find game!!: "), std::string::npos);
 }
 
+// A start that cannot name a data file says why on standard error, before
+// it allocates anything for the game, and ends with exit code 1.
+TEST_F(Programs, AFolderOrAMissingOptionValueIsRefusedPlainlyAtTheStart)
+{
+    const std::string game = WriteGame("game.win");
+    const auto folderText = [](const std::string& path) { return "The game path " + path + " is a folder, not a data file\n"; };
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Row rows[] = {
+        {{"-game", folder.Path()}, folderText(folder.Path())},
+        // The path given relative to the working folder, as the full path it becomes.
+        {{"-game", "."}, folderText(folder.File("."))},
+        {{"-game", game, "-exit"}, "The option -exit needs a value, and none follows it on the command line\n"},
+        {{"-game"}, "The option -game needs a value, and none follows it on the command line\n"},
+        {{"-game", game, "-profiledump", "prof.txt"}, "The option -profiledump needs a value, and none follows it on the command line\n"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> arguments = {"10", QUARNEL_EXECUTABLE};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ProgramRun run = RunProgram("timeout", folder.Path(), arguments, folder.File("errors.txt"));
+        const std::string errors = folder.Read("errors.txt");
+        SCOPED_TRACE(row.arguments.back());
+        EXPECT_EQ(run.exitCode, 1) << run.output << errors;
+        EXPECT_NE(errors.find(row.error), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("allocate"), std::string::npos) << errors;
+        EXPECT_EQ(run.output.find("Entering main loop."), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(Programs, EveryFailedLoadEndsWithExitCodeOne)
 {
     DataFile unknown;
