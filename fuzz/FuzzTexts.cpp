@@ -5,6 +5,7 @@
 
 #include "code/GC.h"
 #include "io/IniFile.h"
+#include "platform/Main_Thread.h"
 #include "platform/MemoryManager.h"
 #include "platform/RunState.h"
 #include "support/Support_Data_Structures.h"
@@ -37,6 +38,7 @@ void ReadIni(const char* text)
 
 void FuzzTexts_Init()
 {
+    Main_SetMainThread();
     g_Headless = true;
     g_GCEnabled = true;
     // Collections free on this thread, so nothing outlives a run.
