@@ -416,6 +416,29 @@ TEST_F(ProgramsFiles, AHighScoreNameIsKeptWholeAndStoredWithinTheFileLimit)
     }
 }
 
+// A document or score table that cannot be written back says so on the
+// console, and the game goes on: here a folder stands where the file goes.
+TEST_F(ProgramsFiles, AWriteBackThatFailsIsReportedAndTheGameGoesOn)
+{
+    struct Case {
+        const char* file;
+        std::string code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"cfg.ini", Do(Call("ini_open", {Str("cfg.ini")})) + Do(Call("ini_write_real", {Str("s"), Str("k"), Int(1)})) + Do(Call("ini_close", {})),
+         "INI: could not write cfg.ini"},
+        {"hiscore.dat", Do(Call("highscore_add", {Str("ann"), Int(10)})), "Unable to write hiscore.dat"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(SaveArea() + c.file);
+        const ProgramRun run = Run(c.code + Do(Call("game_end", {})) + "exit.i\n");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+        EXPECT_TRUE(fs::is_directory(SaveArea() + c.file)) << c.file;
+    }
+}
+
 // A "hiscore.dat" of the given entries (name, score).
 std::string ScoreFile(const std::vector<std::pair<std::string, int32_t>>& entries, const std::string& magic = "HISC")
 {
