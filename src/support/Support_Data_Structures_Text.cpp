@@ -4,9 +4,9 @@
 //
 // Texts come back from files, INI entries and saved games, so a reader
 // trusts nothing. A record that stops early reads its missing fields as
-// zeros, as older engines wrote and read them; but a count no text of that
-// length could hold is refused, so a damaged text never makes a reader
-// allocate without bound. A reader builds into a fresh container that the
+// zeros (a text cut short still gives what it holds); but a count no text
+// of that length could hold is refused, so a damaged text never makes a
+// reader allocate without bound. A reader builds into a fresh container that the
 // target adopts only once the whole text has been read, so a refused text
 // leaves the target as it was.
 #include <algorithm>
