@@ -319,11 +319,13 @@ bool CDS_List::ReadText(const char* text, bool legacy, const char** fault)
     if (!reader.Count(&n, reader.MinValueBytes(layout))) return Finish(reader, false, fault);
     CDS_List fresh;
     fresh.Grow(n);
-    const bool ok = ReadValues(reader, n, layout, [&fresh](int32_t i, const RValue* v) { fresh.Store(&fresh.m_items[i], v); });
-    if (ok) {
-        fresh.m_count = n;
-        AdoptStorage(fresh);
-    }
+    // Counted as it is stored, so a text refused part way releases what it
+    // had read with the fresh list.
+    const bool ok = ReadValues(reader, n, layout, [&fresh](int32_t i, const RValue* v) {
+        fresh.Store(&fresh.m_items[i], v);
+        fresh.m_count = i + 1;
+    });
+    if (ok) AdoptStorage(fresh);
     return Finish(reader, ok, fault);
 }
 

@@ -359,6 +359,53 @@ TEST_F(DsTest, TextThatStopsEarlyReadsItsMissingBytesAsZeros)
     }
 }
 
+// The hex form of a little-endian int32.
+std::string HexInt(int32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, (value >> 24) & 0xFF);
+    return text;
+}
+
+// A text refused after its first value was read gives that value back:
+// here a long string, then an array whose count is negative. Read many
+// times, no block stays behind in the memory manager (and the sanitized
+// build's leak check sees every block).
+TEST_F(DsTest, ARefusedTextReleasesWhatItReadBeforeTheFault)
+{
+    const std::string longText(1000, 'a');
+    std::string stringValue = HexInt(1) + HexInt(int32_t(longText.size()));
+    for (char c : longText) stringValue += HexInt(c).substr(0, 2);
+    const std::string refusedArray = HexInt(2) + HexInt(-1);
+    const struct {
+        const char* kind;
+        std::string text;
+    } cases[] = {
+        {"ds_list", HexInt(303) + HexInt(2) + stringValue + refusedArray},
+        {"ds_map", HexInt(403) + HexInt(1) + stringValue + refusedArray},
+        {"ds_grid", HexInt(603) + HexInt(2) + HexInt(1) + stringValue + refusedArray},
+        {"ds_stack", HexInt(103) + HexInt(2) + stringValue + refusedArray},
+        {"ds_queue", HexInt(203) + HexInt(0) + HexInt(0) + HexInt(2) + stringValue + refusedArray},
+        {"ds_priority", HexInt(503) + HexInt(1) + stringValue + refusedArray},
+    };
+    for (const auto& c : cases) {
+        const std::string kind = c.kind;
+        const RValue ref = Call((kind + "_create").c_str(), kind == "ds_grid" ? Args{Num(1), Num(1)} : Args{});
+        ConsoleCapture capture;
+        auto read = [&] {
+            for (int i = 0; i < 20; ++i) Call((kind + "_read").c_str(), {ref, Str(c.text.c_str())});
+        };
+        // The first round may grow what the engine keeps for good.
+        read();
+        const MemoryCounters before = MemoryManager_GetCounters();
+        read();
+        EXPECT_NE(capture.Output().find("corrupt text: count -1 is negative"), std::string::npos) << kind;
+        const MemoryCounters after = MemoryManager_GetCounters();
+        // The string's text is a block of its own (it is above the pools' sizes).
+        EXPECT_EQ(after.headerBlocks, before.headerBlocks) << kind;
+    }
+}
+
 TEST_F(DsTest, EngineServicesFillMapsAndListsByIndex)
 {
     const int32_t index = CreateDsMap(3, "id", 1.0, nullptr, "id", 2.0, nullptr, "url", 0.0, "");
