@@ -2,7 +2,7 @@
 # Runs each libFuzzer target of the sanitized build (scripts/
 # build-sanitized.sh: clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # for a bounded time: fuzz.sh [SECONDS per target, default 60] [TARGET...]
-# (load, bytecode, audio, rollback, network; default all five). The load target starts from
+# (load, bytecode, audio, rollback, network, texts; default all six). The load target starts from
 # the games fuzz_seeds writes and from the data files the end-to-end tests
 # handed the programs in the last sanitize.sh run (<build>/corpus-load; none
 # before the first), merged in below; the bytecode target from the code
@@ -16,11 +16,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load bytecode audio rollback network)
+[ ${#targets[@]} -gt 0 ] || targets=(load bytecode audio rollback network texts)
 build="$(bash "$root/scripts/build-sanitized.sh")"
 
 corpus="$build/corpus"
-mkdir -p "$corpus/load" "$corpus/bytecode" "$corpus/audio" "$corpus/rollback" "$corpus/network"
+mkdir -p "$corpus/load" "$corpus/bytecode" "$corpus/audio" "$corpus/rollback" "$corpus/network" "$corpus/texts"
 "$build/fuzz/fuzz_seeds" "$corpus/load" "$corpus/bytecode"
 "$build/fuzz/fuzz_audio_seeds" "$corpus/audio"
 # Network inputs: the reader byte (0 packets, 1 WebSocket frames, 2 an
@@ -36,6 +36,20 @@ printf '\x02\x00\xffGET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: keep-ali
 printf '\x03\x00\x0f\x00\x00\x00\x00\x01\x00\x00\x00\x07\x00\x00\x00abc' >"$corpus/network/reliable"
 printf '\x04\x00\x00\x10\x00\x00\x00{"type": "ping"}' >"$corpus/network/link"
 printf '\x05\x01\x40\x00\x89\xba\x11\x22\x33\x44pppppppppppppppppppppppppppppppppppppppppppppppppppppppppp\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x01abcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefghabcdefgh\x00\x89\xba\x11\x22\x33\x44pppppppppppppppppppppppppppppppppppppppppppppppppppppppppp' >"$corpus/network/unread"
+
+# Text inputs: the reader byte (its low seven bits mod 7: list, map, grid, stack,
+# queue, priority queue, INI; its top bit the legacy layout), then a text
+# each reader accepts whole.
+printf '\x00%s' '2F0100000200000000000000000000000000F03F01000000020000006162' >"$corpus/texts/list"
+printf '\x00%s' '2F01000001000000020000000200000000000000000000000000F03F0700000001000000' >"$corpus/texts/nested"
+printf '\x80%s' '2D0100000100000000000000000000000000F03F020000006162' >"$corpus/texts/legacy"
+printf '\x01%s' '1:6162:4004000000000000,2:3FF0000000000000:6162' >"$corpus/texts/colon"
+printf '\x01%s' '92010000010000000100000002000000616202000000010000000100000000000000000000000000F03F' >"$corpus/texts/map402"
+printf '\x02%s' '5B020000020000000100000000000000000000000000144005000000' >"$corpus/texts/grid"
+printf '\x03%s' '67000000010000000700000005000000' >"$corpus/texts/stack"
+printf '\x04%s' 'CB00000001000000000000000100000000000000000000000000F03F' >"$corpus/texts/queue"
+printf '\x05%s' 'F70100000100000000000000000000000000084000000000000000000000F03F' >"$corpus/texts/priority"
+printf '\x06%s' $'\xEF\xBB\xBF[a]\r\nx=1\r\n[b]\r\ny = \' two \' ; c\r\n# note\nk="say "hi""\n[a]\nz=2\n' >"$corpus/texts/ini"
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "code/Code_Args.h"
+#include "code/Code_Array.h"
 #include "code/Code_Conversions.h"
 #include "platform/BlockList.h"
 #include "platform/MemoryManager.h"
@@ -264,6 +265,7 @@ constexpr uint64_t kBlockHeader = 16;
 class FixedBuffer final : public IBuffer {
 public:
     FixedBuffer(uint32_t size, uint32_t alignment) : IBuffer(size, BUFFER_FIXED, alignment, reinterpret_cast<uint8_t*>(this + 1)) {}
+    ~FixedBuffer() override { ScrubForWallpaper(); }
 
     static uint64_t BlockBytes(uint32_t size, uint32_t alignment)
     {
@@ -343,7 +345,16 @@ IBuffer::IBuffer()
 IBuffer::~IBuffer()
 {
     Value_Free(&m_Scratch);
-    if (m_OwnsData != 0) MemoryManager_Free(m_pData);
+    if (m_OwnsData == 0) return;
+    ScrubForWallpaper();
+    MemoryManager_Free(m_pData);
+}
+
+// A live wallpaper shares the machine with whatever the user runs next:
+// its buffers leave nothing behind in memory it gives back.
+void IBuffer::ScrubForWallpaper()
+{
+    if (g_WallpaperMode && m_pData != nullptr && m_AllocSize > 0) std::memset(m_pData, 0, size_t(m_AllocSize));
 }
 
 void IBuffer::RaiseUsedSize(uint64_t end) { m_UsedSize = uint32_t(std::min<uint64_t>(std::max<uint64_t>(m_UsedSize, end), m_Size)); }

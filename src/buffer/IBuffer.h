@@ -135,6 +135,8 @@ protected:
     // allocation).
     IBuffer(uint32_t size, int32_t type, uint32_t alignment, uint8_t* block);
     void RaiseUsedSize(uint64_t end);
+    // In live-wallpaper mode, zeroes the data block before it is given back.
+    void ScrubForWallpaper();
 
 private:
     // Aligns the position; false when a non-growing, non-wrapping buffer

@@ -63,7 +63,7 @@ void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* name = Arg_GetString(args, 0);
-    Result_SetBool(result, File_DirectoryExists(LoadSave_SavePath(name).c_str()) || File_DirectoryExists(LoadSave_BundlePath(name).c_str()));
+    Result_SetReal(result, File_DirectoryExists(LoadSave_SavePath(name).c_str()) || File_DirectoryExists(LoadSave_BundlePath(name).c_str()) ? 1 : 0);
 }
 
 

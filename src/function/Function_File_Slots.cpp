@@ -137,13 +137,14 @@ void FailedTextOpen(RValue& result, const char* name)
 }
 
 // Opens the save-area path for writing: "w" starts empty, "a+" keeps the
-
-// text. A name the sandbox refuses opens nothing.
-void OpenTextForWriting(RValue& result, const char* name, const std::string& path, const char* mode)
+// text. A name the sandbox refuses (the empty path) still gets its slot,
+// over a file with nowhere to go: the script writes as usual and only the
+// write-back at close fails.
+void OpenTextForWriting(RValue& result, const std::string& path, const char* mode)
 {
     const int32_t slot = FreeTextSlot();
     if (slot < 0) return;
-    if (path.empty()) return FailedTextOpen(result, name);
+    if (path.empty()) return Result_SetReal(result, TakeTextSlot(slot, path, LoadSave_fopenMemory(nullptr, 0), kTextWrite));
     File_CreatePathDirectories(path.c_str());
     Result_SetReal(result, TakeTextSlot(slot, path, LoadSave_fopen(path.c_str(), mode), kTextWrite));
 }
@@ -239,8 +240,7 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const char* name = Arg_GetString(args, 0);
-    OpenTextForWriting(result, name, SavePath(name), "w");
+    OpenTextForWriting(result, SavePath(Arg_GetString(args, 0)), "w");
 }
 
 void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -254,7 +254,7 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int32_t, RValu
         if (data != nullptr) LoadSave_WriteSaveFile(name, data, size);
         MemoryManager_Free(data);
     }
-    OpenTextForWriting(result, name, path, "a+");
+    OpenTextForWriting(result, path, "a+");
 }
 
 void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

@@ -205,10 +205,12 @@ bool IniFile::SetValue(const char* section, const char* key, const char* value)
     }
     if (section == nullptr || key == nullptr) return false;
     if (value == nullptr) value = "";
-    // The written form quotes values without escapes and ends names at
-    // '=' and ']': these would read back as other keys or sections.
-    if (HoldsAny(section, "[]=\r\n") || HoldsAny(key, "[]=\r\n") || HoldsAny(value, "\"\r\n")) {
-        g_OutputConsole.Output("INI: refused [%s] %s: names cannot hold '[', ']', '=' or line ends, nor values '\"' or line ends\n", section, key);
+    // The written form ends names at '=' and ']' and values at their line:
+    // these would read back as other keys or sections. A quote inside a
+    // value is kept and written as it is, though the reader ends the
+    // value at it.
+    if (HoldsAny(section, "[]=\r\n") || HoldsAny(key, "[]=\r\n") || HoldsAny(value, "\r\n")) {
+        g_OutputConsole.Output("INI: refused [%s] %s: names cannot hold '[', ']', '=' or line ends, nor values line ends\n", section, key);
         return false;
     }
     IniSection* target = nullptr;

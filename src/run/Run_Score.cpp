@@ -30,8 +30,10 @@ void SetName(HighScoreEntry* entry, const char* name, size_t length)
     entry->name[length] = '\0';
 }
 
-// The length cut to the most a stored name may hold, never inside a
-// UTF-8 character.
+// The length of a name in the file: the table keeps names whole, but the
+// file holds at most kHighScoreMaxName bytes of one (a longer length would
+// stop the next load there), cut before a UTF-8 character that would not
+// fit.
 size_t StoredLength(const char* name)
 {
     size_t length = std::strlen(name);
@@ -91,7 +93,7 @@ void HighScore_Save()
     std::string file = "HISC";
     PutS32(&file, 0);
     for (const HighScoreEntry& entry : s_entries) {
-        const int32_t length = entry.name != nullptr ? int32_t(std::strlen(entry.name)) : 0;
+        const int32_t length = entry.name != nullptr ? int32_t(StoredLength(entry.name)) : 0;
         PutS32(&file, length);
         if (length > 0) {
             file.append(entry.name, size_t(length));
@@ -112,7 +114,7 @@ void HighScore_Add(const char* name, int32_t score)
     MemoryManager_Free(s_entries[kHighScoreCount - 1].name);
     for (int32_t i = kHighScoreCount - 1; i > place; --i) s_entries[i] = s_entries[i - 1];
     s_entries[place] = {nullptr, score};
-    if (name != nullptr) SetName(&s_entries[place], name, StoredLength(name));
+    if (name != nullptr) SetName(&s_entries[place], name, std::strlen(name));
     s_changed = true;
 }
 

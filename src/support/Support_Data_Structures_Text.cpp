@@ -3,11 +3,13 @@
 // payload), and the oldest map form of colon-separated fields.
 //
 // Texts come back from files, INI entries and saved games, so a reader
-// trusts nothing: every count is bounded by the bytes left, a record that
-// stops early is refused, and a reader builds into a fresh container that
-// the target adopts only once the whole text has been read. A refused text
+// trusts nothing. A record that stops early reads its missing fields as
+// zeros (a text cut short still gives what it holds); but a count no text
+// of that length could hold is refused, so a damaged text never makes a
+// reader allocate without bound. A reader builds into a fresh container that the
+// target adopts only once the whole text has been read, so a refused text
 // leaves the target as it was.
-#include <cctype>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -88,9 +90,9 @@ int32_t LayoutOf(int32_t version, bool legacy)
 // every later read.
 class DsTextReader {
 public:
-    explicit DsTextReader(const char* text) : m_stream(0), m_text(text != nullptr ? text : "")
+    explicit DsTextReader(const char* text) : m_stream(0)
     {
-        m_stream.FromHex(m_text);
+        m_stream.FromHex(text);
         m_size = m_stream.GetSize();
     }
 
@@ -108,7 +110,8 @@ public:
     bool Int64(int64_t* out) { return Take(out, 8); }
     bool Double(double* out) { return Take(out, 8); }
 
-    // A count of items of at least minBytes each.
+    // A count of items of at least minBytes each: a count the bytes left
+    // cannot hold is refused, not read as that many zeros.
     bool Count(int32_t* out, int64_t minBytes)
     {
         if (!Int32(out)) return false;
@@ -136,29 +139,22 @@ public:
     int64_t Left() { return m_size - m_stream.Seek(0, 1); }
 
 private:
+    // The bytes past the end of the text read as zeros.
     bool Take(void* out, int n)
     {
         if (m_fault[0] != '\0') return false;
-        if (Left() < n) return CutShort();
-        m_stream.ReadBytes(out, n);
+        const int present = int(std::clamp<int64_t>(Left(), 0, n));
+        std::memset(out, 0, size_t(n));
+        m_stream.ReadBytes(out, present);
         return true;
     }
 
-    // Why the bytes ran out: the text ended, or the hex digits stopped at
-    // an odd digit or a character that is not one.
-    bool CutShort()
-    {
-        const char* stop = m_text + 2 * m_size;
-        if (*stop == '\0') return Refuse("the text ends inside the record");
-        if (std::isxdigit(static_cast<unsigned char>(*stop)) && stop[1] == '\0') return Refuse("an odd digit ends the text");
-        return Refuse("a non-hex character at offset %lld", static_cast<long long>(std::isxdigit(static_cast<unsigned char>(*stop)) ? 2 * m_size + 1
-                                                                                                                           : 2 * m_size));
-    }
-
+    // The count's bytes, or as many as the text still holds.
     bool String(RValue* out)
     {
         int32_t length;
-        if (!Count(&length, 1)) return false;
+        if (!Int32(&length)) return false;
+        length = int32_t(std::clamp<int64_t>(length, 0, Left()));
         char* text = static_cast<char*>(MEM_ALLOC(size_t(length) + 1));
         m_stream.ReadBytes(text, length);
         Value_InitStringCopy(out, text); // up to its first zero byte
@@ -267,7 +263,6 @@ private:
     }
 
     CStream m_stream;
-    const char* m_text;
     int64_t m_size = 0;
     char m_fault[96] = {};
 };
@@ -324,11 +319,13 @@ bool CDS_List::ReadText(const char* text, bool legacy, const char** fault)
     if (!reader.Count(&n, reader.MinValueBytes(layout))) return Finish(reader, false, fault);
     CDS_List fresh;
     fresh.Grow(n);
-    const bool ok = ReadValues(reader, n, layout, [&fresh](int32_t i, const RValue* v) { fresh.Store(&fresh.m_items[i], v); });
-    if (ok) {
-        fresh.m_count = n;
-        AdoptStorage(fresh);
-    }
+    // Counted as it is stored, so a text refused part way releases what it
+    // had read with the fresh list.
+    const bool ok = ReadValues(reader, n, layout, [&fresh](int32_t i, const RValue* v) {
+        fresh.Store(&fresh.m_items[i], v);
+        fresh.m_count = i + 1;
+    });
+    if (ok) AdoptStorage(fresh);
     return Finish(reader, ok, fault);
 }
 
@@ -352,13 +349,13 @@ int HexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
 bool IsFieldEnd(char c) { return c == ':' || c == ',' || c == '\0'; }
 
-// One field of the colon form; the cursor moves past its digits. Only
-// upper-case digits are hex in this form.
+// One field of the colon form; the cursor moves past its digits.
 struct ColonField {
     const char* begin;
     size_t length;
@@ -419,8 +416,9 @@ bool CDS_Map::ReadColonForm(const char* text, const char** fault)
         if (*cursor < '0' || *cursor > '9') return refuse("an entry flag is not a digit");
         const int32_t flag = *cursor++ - '0';
         for (int32_t part = 0; part < 2; ++part) {
-            if (*cursor != ':') return refuse("an entry has no value field");
-            ++cursor;
+            // A field missing at the end of its entry reads as empty.
+            if (*cursor != ':' && !IsFieldEnd(*cursor)) return refuse("an entry flag is not one digit");
+            if (*cursor == ':') ++cursor;
             const char* start = cursor;
             const ColonField field = TakeField(&cursor);
             if (!FieldIsHex(field)) return refuse("a field is not hexadecimal");
@@ -491,7 +489,10 @@ bool CDS_Grid::ReadText(const char* text, bool legacy, const char** fault)
     int32_t version, w, h;
     if (!reader.Header({601, 602, 603}, "ds_grid", &version) || !reader.Int32(&w) || !reader.Int32(&h)) return Finish(reader, false, fault);
     const int32_t layout = LayoutOf(version, legacy);
-    if (w < 0 || h < 0) return Finish(reader, reader.Refuse("size (%d, %d) is negative", w, h), fault);
+    // A negative size is a grid without cells; the size kept is never
+    // negative, as no other grid's is.
+    w = std::max(w, 0);
+    h = std::max(h, 0);
     const int64_t cells = int64_t(w) * h;
     // The cap first: past it the byte count would overflow.
     if (cells > DS_GRID_MAX_CELLS || cells * reader.MinValueBytes(layout) > reader.Left())

@@ -83,7 +83,9 @@ void FindIn(const std::string& pattern, uint32_t mask)
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = readdir(dir)) {
-        if (fnmatch(match.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
+        // A leading dot is matched like any character: hidden files are
+        // taken or left by the attribute mask, not by the pattern.
+        if (fnmatch(match.c_str(), entry->d_name, 0) != 0) continue;
         const std::string path = folder + "/" + entry->d_name;
         struct stat info{};
         if (stat(path.c_str(), &info) == 0 && Taken(AttributesOf(path, info, entry->d_name), mask)) FindAdd(entry->d_name);

@@ -76,8 +76,8 @@ TEST(IniFileWrite, RefusesWhatWouldReadBackAsOtherKeysOrSections)
         const char* value;
     };
     const Case refused[] = {
-        {"s", "k", "a\r\n[evil]"}, {"s", "k", "say \"hi\""}, {"s", "k", "line\nbreak"}, {"s[", "k", "v"},
-        {"s]", "k", "v"},         {"s", "k=v", "v"},         {"s", "k\n", "v"},          {"s\r", "k", "v"},
+        {"s", "k", "a\r\n[evil]"}, {"s", "k", "line\nbreak"}, {"s[", "k", "v"}, {"s]", "k", "v"},
+        {"s", "k=v", "v"},          {"s", "k\n", "v"},          {"s\r", "k", "v"},
     };
     for (const Case& c : refused) {
         IniFile ini(nullptr);

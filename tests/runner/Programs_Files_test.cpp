@@ -164,6 +164,65 @@ TEST_F(ProgramsFiles, FilesAndFoldersAreCopiedRenamedAndRemovedInTheSaveArea)
     EXPECT_EQ(data.Read("keep.txt"), "keep");
 }
 
+// A name the sandbox refuses still opens a text file for writing: the
+// slot takes the writes, and only its write-back at close fails.
+TEST_F(ProgramsFiles, ARefusedNameOpensATextSlotWhoseWriteBackFails)
+{
+    struct Case {
+        const char* open;
+        std::string name;
+        std::string refused; // the path the console names
+    };
+    const Case cases[] = {
+        {"file_text_open_write", "../escape.txt", data.File("escape.txt")},
+        {"file_text_open_append", "../escape.txt", data.File("escape.txt")},
+        {"file_text_open_write", data.File("abs.txt"), data.File("abs.txt")},
+    };
+    for (const Case& c : cases) {
+        const std::string code = Store("f", Call(c.open, {Str(c.name)})) + Do(Call("file_text_write_string", {f, Str("x")})) +
+                                 Do(Call("file_text_writeln", {f}));
+        const ProgramRun run = Run(code + ThrowValues({f, Call("file_text_close", {f})}));
+        EXPECT_EQ(MessageOf(ReportOf(run)), ReportAfter("f : 1", "1,0")) << c.open << " " << c.name;
+        EXPECT_NE(run.output.find("Error! not allowing file operation with filename '" + c.refused + "'."), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Failed to open file"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(c.refused)) << c.refused;
+    }
+}
+
+// A search lists hidden (dot) files as its mask takes them: mask 0 takes
+// every file, mask 2 only hidden ones; "." and ".." are never names.
+TEST_F(ProgramsFiles, FileSearchesListHiddenFilesByTheirMask)
+{
+    data.Write("TestGame/a.txt", "a");
+    data.Write("TestGame/.hidden", "h");
+    struct Case {
+        const char* pattern;
+        int mask;
+        const char* names; // the first name and the next
+    };
+    const Case cases[] = {
+        {"*", 2, R"(".hidden","")"},
+        {"*den", 0, R"(".hidden","")"},
+        {"a*", 2, R"("","")"},
+        {"*.txt", 0, R"("a.txt","")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Thrown("", {Call("file_find_first", {Str(c.pattern), Int(c.mask)}), Call("file_find_next", {})}), Report(c.names))
+            << c.pattern << " " << c.mask;
+    }
+}
+
+// directory_exists answers with a number, as file_exists does.
+TEST_F(ProgramsFiles, DirectoryExistsAnswersWithANumber)
+{
+    fs::create_directories(SaveArea() + "saved");
+    fs::create_directories(game.File("bundled"));
+    const std::vector<Expr> values = {Call("typeof", {Call("directory_exists", {Str("saved")})}), Call("directory_exists", {Str("saved")}),
+                                      Call("directory_exists", {Str("bundled")}), Call("typeof", {Call("directory_exists", {Str("none")})}),
+                                      Call("directory_exists", {Str("none")})};
+    EXPECT_EQ(Thrown("", values), Report(R"("number",1,1,"number",0)"));
+}
+
 TEST_F(ProgramsFiles, FileNamesSplitIntoTheirParts)
 {
     game.Write("here.txt", "x");
@@ -188,7 +247,8 @@ TEST_F(ProgramsFiles, NamesOutsideTheSandboxAreRefused)
                                       Call("file_bin_open", {Str(data.File("escape.bin")), Int(1)}),
                                       Call("directory_destroy", {Str("..")}), Call("file_exists", {Str("/etc/passwd")})};
     const ProgramRun run = Run(ThrowValues(values));
-    EXPECT_EQ(MessageOf(ReportOf(run)), Report("-1,0,-1,-1,undefined,0"));
+    // The text file gets a slot that writes nothing; the binary one opens nothing.
+    EXPECT_EQ(MessageOf(ReportOf(run)), Report("1,0,-1,-1,undefined,0"));
     EXPECT_NE(run.output.find("Error! not allowing file operation with filename '" + data.File("escape.txt") + "'."), std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(data.File("escape.txt")));
@@ -224,6 +284,33 @@ TEST_F(ProgramsFiles, AnIniDocumentIsWrittenBackAndReopened)
     EXPECT_EQ(Thrown(third, {Call("ini_read_string", {Str("q"), Str("k"), Str("")}), Call("string_length", {Call("ini_close", {})})}),
               Report("\"v\",19"));
     EXPECT_EQ(Saved("cfg.ini"), "[a]\r\nx=\"1\"\r\n[b]\r\n[c]\r\nr=\"0.500000\"\r\n");
+}
+
+// A quote inside a value is kept: the open document gives it back whole,
+// the file holds it as it is between the written quotes, and a reopened
+// document reads a double-quoted value up to its next quote.
+TEST_F(ProgramsFiles, AnIniValueKeepsItsQuotesAndIsWrittenAsItIs)
+{
+    struct Case {
+        const char* value;
+        const char* written; // the key's line in the file
+        const char* reread;
+    };
+    const Case cases[] = {
+        {"say \"hi\"", "k=\"say \"hi\"\"", "say "},
+        {"{\"a\":1}", "k=\"{\"a\":1}\"", "{"},
+        {"it's", "k=\"it's\"", "it's"},
+        {"\"", "k=\"\"\"", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string code = Do(Call("ini_open", {Str("q.ini")})) + Do(Call("ini_write_string", {Str("s"), Str("k"), Str(c.value)})) +
+                                 Store("g", Call("ini_read_string", {Str("s"), Str("k"), Str("none")})) + Do(Call("ini_close", {})) +
+                                 Do(Call("ini_open", {Str("q.ini")}));
+        EXPECT_EQ(Thrown(code, {Call("ini_read_string", {Str("s"), Str("k"), Str("none")})}),
+                  ReportAfter("g : " + std::string(c.value), "\"" + std::string(c.reread) + "\""))
+            << c.value;
+        EXPECT_EQ(Saved("q.ini"), "[s]\r\n" + std::string(c.written) + "\r\n") << c.value;
+    }
 }
 
 TEST_F(ProgramsFiles, ABundleDocumentIsReadThereAndWrittenToTheSaveArea)
@@ -296,6 +383,60 @@ TEST_F(ProgramsFiles, HighScoresAreKeptAcrossRuns)
         Run(Do(Call("draw_highscore", {Int(0), Int(INT32_MIN), Int(100), Int(INT32_MAX)})) + Do(Call("game_end", {})) + "exit.i\n");
     EXPECT_EQ(drawn.exitCode, 0) << drawn.output;
     EXPECT_EQ(drawn.output.find("runtime error"), std::string::npos) << drawn.output;
+}
+
+// A name is kept whole in the table; the file stores at most 256 bytes of
+// it, cut before a UTF-8 character that would not fit, so the table loads
+// again whole.
+TEST_F(ProgramsFiles, AHighScoreNameIsKeptWholeAndStoredWithinTheFileLimit)
+{
+    struct Case {
+        std::string name;
+        size_t stored; // bytes of the name in the file
+    };
+    const Case cases[] = {
+        {"ann", 3},
+        {std::string(300, 'x'), 256},
+        {std::string(255, 'y') + "\xC3\xA9", 255},
+    };
+    for (const Case& c : cases) {
+        fs::remove(SaveArea() + "hiscore.dat");
+        const std::string code = Do(Call("highscore_add", {Str(c.name), Int(10)})) +
+                                 Show(Call("string_byte_length", {Call("highscore_name", {Int(1)})})) + Do(Call("game_end", {})) + "exit.i\n";
+        const ProgramRun run = Run(code);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("\n" + std::to_string(c.name.size()) + "\n"), std::string::npos) << run.output;
+        const std::string file = Saved("hiscore.dat");
+        ASSERT_GE(file.size(), 12u);
+        EXPECT_EQ(uint8_t(file[8]) | uint8_t(file[9]) << 8, int(c.stored));
+        EXPECT_EQ(file.substr(12, c.stored), c.name.substr(0, c.stored));
+        // Loaded again, every entry is there: the first and nine defaults.
+        EXPECT_EQ(Thrown("", {Call("string_byte_length", {Call("highscore_name", {Int(1)})}), Call("highscore_name", {Int(10)})}),
+                  Report(std::to_string(c.stored) + ",\"<nobody>\""));
+    }
+}
+
+// A document or score table that cannot be written back says so on the
+// console, and the game goes on: here a folder stands where the file goes.
+TEST_F(ProgramsFiles, AWriteBackThatFailsIsReportedAndTheGameGoesOn)
+{
+    struct Case {
+        const char* file;
+        std::string code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"cfg.ini", Do(Call("ini_open", {Str("cfg.ini")})) + Do(Call("ini_write_real", {Str("s"), Str("k"), Int(1)})) + Do(Call("ini_close", {})),
+         "INI: could not write cfg.ini"},
+        {"hiscore.dat", Do(Call("highscore_add", {Str("ann"), Int(10)})), "Unable to write hiscore.dat"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(SaveArea() + c.file);
+        const ProgramRun run = Run(c.code + Do(Call("game_end", {})) + "exit.i\n");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+        EXPECT_TRUE(fs::is_directory(SaveArea() + c.file)) << c.file;
+    }
 }
 
 // A "hiscore.dat" of the given entries (name, score).

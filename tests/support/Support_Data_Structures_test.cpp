@@ -295,22 +295,19 @@ TEST_F(DsTest, CorruptTextIsRefusedWithAWarningAndOnlyAMapIsEmptied)
         const char* warning;
     } cases[] = {
         {"ds_list_read", "30010000", "ds_list_read :: corrupt text: header 304 is not a ds_list text\n"},
-        {"ds_list_read", "", "ds_list_read :: corrupt text: the text ends inside the record\n"},
+        {"ds_list_read", "", "ds_list_read :: corrupt text: header 0 is not a ds_list text\n"},
         {"ds_list_read", "2F01000070110100", "ds_list_read :: corrupt text: count 70000 exceeds the data\n"},
         {"ds_list_read", "2F010000FFFFFFFF", "ds_list_read :: corrupt text: count -1 is negative\n"},
-        {"ds_list_read", "2F01000001000000000000000000F03", "ds_list_read :: corrupt text: an odd digit ends the text\n"},
-        {"ds_list_read", "2F0100000100000000000000000000000000F0zz", "ds_list_read :: corrupt text: a non-hex character at offset 38\n"},
-        {"ds_list_read", "2F010000010000000100000009000000616263", "ds_list_read :: corrupt text: count 9 exceeds the data\n"},
+        {"ds_list_read", "2F0100000100000002000000FFFFFFFF", "ds_list_read :: corrupt text: count -1 is negative\n"},
         {"ds_map_read", "94010000", "ds_map_read :: corrupt text: header 404 is not a ds_map text\n"},
-        {"ds_map_read", "93010000010000000000000000000000000000000000", "ds_map_read :: corrupt text: the text ends inside the record\n"},
         {"ds_map_read", "0:3FX:1", "ds_map_read :: corrupt text: a field is not hexadecimal\n"},
         {"ds_map_read", "0:3FF00000000000000:1", "ds_map_read :: corrupt text: a real field has more than 16 digits\n"},
-        {"ds_map_read", "0:3ff0000000000000:1", "ds_map_read :: corrupt text: a field is not hexadecimal\n"},
+        {"ds_map_read", "0:3FF0000000000000:1:2", "ds_map_read :: corrupt text: an entry has an extra field\n"},
         {"ds_grid_read", "5B020000FFFFFF7FFFFFFF7F", "ds_grid_read :: corrupt text: size (2147483647, 2147483647) exceeds the data\n"},
         {"ds_queue_read", "CB000000050000000600000008000000", "ds_queue_read :: corrupt text: count 8 exceeds the data\n"},
         {"ds_queue_read", "CB00000001000000020000000000000000", "ds_queue_read :: corrupt text: head 2 and end 1 do not fit 0 slots\n"},
         {"ds_priority_read", "F701000002000000050000000000000000000000F03F", "ds_priority_read :: corrupt text: count 2 exceeds the data\n"},
-        {"ds_stack_read", "67000000", "ds_stack_read :: corrupt text: the text ends inside the record\n"},
+        {"ds_stack_read", "6700000000010000", "ds_stack_read :: corrupt text: count 256 exceeds the data\n"},
     };
     for (const auto& c : cases) {
         const std::string kind = std::string(c.read).substr(0, std::string(c.read).size() - 5);
@@ -332,6 +329,80 @@ TEST_F(DsTest, CorruptTextIsRefusedWithAWarningAndOnlyAMapIsEmptied)
         const std::string after = kind == "ds_map" ? "\"9301000000000000\"" : Describe(before);
         EXPECT_EQ(Result((kind + "_write").c_str(), {ref}), after) << "after " << c.text;
         Value_Free(&before);
+    }
+}
+
+// A text that stops early, at an odd digit or at a character that is no
+// digit reads the bytes it lacks as zeros; a string takes the bytes left.
+TEST_F(DsTest, TextThatStopsEarlyReadsItsMissingBytesAsZeros)
+{
+    const struct {
+        const char* kind;
+        const char* text;
+        const char* written; // the structure's text after the read
+    } cases[] = {
+        {"ds_list", "2F010000", "\"2F01000000000000\""},
+        {"ds_list", "2F01000001000000000000000000F03", "\"" "2F0100000100000000000000" "0000F00000000000" "\""},
+        {"ds_list", "2F0100000100000000000000000000000000F0zz", "\"" "2F0100000100000000000000" "000000000000F000" "\""},
+        {"ds_list", "2F010000010000000100000009000000616263", "\"" "2F0100000100000001000000" "03000000" "616263" "\""},
+        {"ds_map", "93010000010000000000000000000000000000000000",
+         "\"" "9301000001000000" "000000000000000000000000" "000000000000000000000000" "\""},
+        {"ds_stack", "67000000", "\"6700000000000000\""},
+    };
+    for (const auto& c : cases) {
+        const std::string kind = c.kind;
+        const RValue ref = Call((kind + "_create").c_str(), {});
+        ConsoleCapture capture;
+        EXPECT_EQ(Error((kind + "_read").c_str(), {ref, Str(c.text)}), "") << c.text;
+        EXPECT_EQ(capture.Output(), "") << c.text;
+        EXPECT_EQ(Result((kind + "_write").c_str(), {ref}), c.written) << c.text;
+    }
+}
+
+// The hex form of a little-endian int32.
+std::string HexInt(int32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, (value >> 24) & 0xFF);
+    return text;
+}
+
+// A text refused after its first value was read gives that value back:
+// here a long string, then an array whose count is negative. Read many
+// times, no block stays behind in the memory manager (and the sanitized
+// build's leak check sees every block).
+TEST_F(DsTest, ARefusedTextReleasesWhatItReadBeforeTheFault)
+{
+    const std::string longText(1000, 'a');
+    std::string stringValue = HexInt(1) + HexInt(int32_t(longText.size()));
+    for (char c : longText) stringValue += HexInt(c).substr(0, 2);
+    const std::string refusedArray = HexInt(2) + HexInt(-1);
+    const struct {
+        const char* kind;
+        std::string text;
+    } cases[] = {
+        {"ds_list", HexInt(303) + HexInt(2) + stringValue + refusedArray},
+        {"ds_map", HexInt(403) + HexInt(1) + stringValue + refusedArray},
+        {"ds_grid", HexInt(603) + HexInt(2) + HexInt(1) + stringValue + refusedArray},
+        {"ds_stack", HexInt(103) + HexInt(2) + stringValue + refusedArray},
+        {"ds_queue", HexInt(203) + HexInt(0) + HexInt(0) + HexInt(2) + stringValue + refusedArray},
+        {"ds_priority", HexInt(503) + HexInt(1) + stringValue + refusedArray},
+    };
+    for (const auto& c : cases) {
+        const std::string kind = c.kind;
+        const RValue ref = Call((kind + "_create").c_str(), kind == "ds_grid" ? Args{Num(1), Num(1)} : Args{});
+        ConsoleCapture capture;
+        auto read = [&] {
+            for (int i = 0; i < 20; ++i) Call((kind + "_read").c_str(), {ref, Str(c.text.c_str())});
+        };
+        // The first round may grow what the engine keeps for good.
+        read();
+        const MemoryCounters before = MemoryManager_GetCounters();
+        read();
+        EXPECT_NE(capture.Output().find("corrupt text: count -1 is negative"), std::string::npos) << kind;
+        const MemoryCounters after = MemoryManager_GetCounters();
+        // The string's text is a block of its own (it is above the pools' sizes).
+        EXPECT_EQ(after.headerBlocks, before.headerBlocks) << kind;
     }
 }
 
