@@ -242,8 +242,10 @@ void Room_SetNextRoom(int32_t index, int32_t transition)
     }
     g_TransitionKind = 0;
     if (!Room_Exists(index)) {
-        g_NewRoom = kNewRoomQuit;
+        // A script that catches the error plays on; only an error reporter
+        // that returns (errors held back) leaves the game to quit.
         RaiseScriptError("Unexisting room number: %d", index);
+        g_NewRoom = kNewRoomQuit;
         return;
     }
     g_NewRoom = index;

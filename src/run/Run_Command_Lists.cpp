@@ -153,7 +153,7 @@ void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target, 
 bool Instance_AnyLive(CInstance* self, CInstance* other, int32_t target)
 {
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, self, other, false);
+    WithIterator_InitInstances(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
         if (Instance_IsLive(instance)) return true;
     }
@@ -171,7 +171,7 @@ void Command_DeactivateAll(CInstance* self, bool notSelf, int32_t space)
 void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target, int32_t space)
 {
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, self, other, false);
+    WithIterator_InitInstances(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
         if (Instance_IsLive(instance) && Collision_InSpace(instance, space)) instance->Deactivate();
     }
