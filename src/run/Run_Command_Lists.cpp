@@ -55,7 +55,11 @@ template <typename Qualifies> void Collect(CachedList& cache, const CInstanceLis
 }
 
 bool IsOnlyDeactivated(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == INSTANCE_DEACTIVATED; }
-bool CanActivate(const CInstance* instance) { return instance != nullptr && (instance->m_Instflags & kGone) == 0; }
+// Self or other may be a struct (room creation code) or the global object.
+bool CanActivate(const CInstance* instance)
+{
+    return instance != nullptr && instance->m_kind == OBJECT_KIND_INSTANCE && (instance->m_Instflags & kGone) == 0;
+}
 
 bool IsOrDescendsFrom(const CObject* object, int32_t index)
 {
@@ -165,7 +169,7 @@ bool Instance_AnyLive(CInstance* self, CInstance* other, int32_t target)
 void Command_DeactivateAll(CInstance* self, bool notSelf, int32_t space)
 {
     ForEachCopied(Instance_GetSpaceList(space), [](CInstance* instance) { instance->Deactivate(); });
-    if (notSelf && CanActivate(self) && self->m_kind == OBJECT_KIND_INSTANCE) self->Activate();
+    if (notSelf && CanActivate(self)) self->Activate();
 }
 
 void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target, int32_t space)

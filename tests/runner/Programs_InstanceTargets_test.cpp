@@ -24,6 +24,7 @@ struct TargetsGame {
     std::vector<std::pair<std::string, int32_t>> objects; // name, parent
     uint64_t optionFlags = 0;
     int roomCount = 1;
+    std::string roomCode; // room 0's creation code, none when empty
 };
 
 ProgramRun RunTargetsGame(const TargetsGame& game)
@@ -37,7 +38,13 @@ ProgramRun RunTargetsGame(const TargetsGame& game)
     options.flags = game.optionFlags;
     AddMinimalGame(file, general, options);
     AddBlockSprite(file, 0xFF0000FFu);
-    WriteAssembledCode(file, {game.create}, {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}}, 1);
+    std::vector<std::string> texts = {game.create};
+    std::vector<datafile::CodeEntry> entries = {{"qnl_Object_obj_Create_0", 0, 0, 0, 0}};
+    if (!game.roomCode.empty()) {
+        texts.push_back(game.roomCode);
+        entries.push_back({"qnl_Script_room_code", 1, 1, 0, 0});
+    }
+    WriteAssembledCode(file, texts, entries, 1);
     std::vector<std::optional<datafile::ObjectRecord>> objects(1);
     objects[0].emplace();
     objects[0]->name = "obj";
@@ -57,6 +64,7 @@ ProgramRun RunTargetsGame(const TargetsGame& game)
         room.name = "room" + std::to_string(i);
         room.width = room.height = 32;
         if (i == 0) room.instances = {PlacedInstance(0, 100000, 0, 0)};
+        if (i == 0 && !game.roomCode.empty()) room.creationCode = 1;
         rooms.push_back(room);
     }
     datafile::Rooms_AddChunk(file, rooms);
@@ -86,14 +94,15 @@ struct TargetRow {
     std::vector<Expr> before; // arguments before the target
     std::vector<Expr> after;  // and after it
     const char* results;      // one per target, in the order of kTargets
+    bool movesSelf = false;   // self must be an instance
 };
 
-TEST(InstanceTargetsProgram, EveryTargetKindGivesItsAnswerWithoutEndingTheGame)
+std::vector<TargetRow> QueryRows()
 {
     const Expr list = Global("list");
     const Expr f = Bool(false);
     // The pawn is 100002; the point (4, 5) and the place (3, 4) meet only it.
-    const TargetRow rows[] = {
+    return {
         {"instance_nearest", {Int(0), Int(0)}, {}, "ref instance -4 ref instance -4 ref instance 100000 ref instance -4 ref instance -4 ref instance -4 ref instance -4 ref instance -4"},
         {"instance_furthest", {Int(0), Int(0)}, {}, "ref instance -4 ref instance -4 ref instance 100002 ref instance -4 ref instance -4 ref instance -4 ref instance -4 ref instance -4"},
         {"instance_exists", {}, {}, "1 1 1 0 0 1 0 0"},
@@ -105,13 +114,13 @@ TEST(InstanceTargetsProgram, EveryTargetKindGivesItsAnswerWithoutEndingTheGame)
         {"collision_line", {Int(4), Int(5), Int(6), Int(7)}, {f, f}, "ref instance -4 ref instance -4 ref instance 100002 ref instance -4 ref instance -4 ref instance -4 ref instance -4 ref instance -4"},
         {"collision_circle", {Int(5), Int(6), Int(1)}, {f, f}, "ref instance -4 ref instance -4 ref instance 100002 ref instance -4 ref instance -4 ref instance -4 ref instance -4 ref instance -4"},
         {"collision_ellipse", {Int(4), Int(5), Int(6), Int(7)}, {f, f}, "ref instance -4 ref instance -4 ref instance 100002 ref instance -4 ref instance -4 ref instance -4 ref instance -4 ref instance -4"},
-        {"instance_place", {Int(3), Int(4)}, {}, "ref instance -4 ref instance -4 ref instance 100002 ref instance -4 ref instance -4 ref instance -4 ref instance -4 ref instance -4"},
-        {"place_meeting", {Int(3), Int(4)}, {}, "0 0 1 0 0 0 0 0"},
-        {"place_empty", {Int(3), Int(4)}, {}, "1 1 0 1 1 1 1 1"},
+        {"instance_place", {Int(3), Int(4)}, {}, "ref instance -4 ref instance -4 ref instance 100002 ref instance -4 ref instance -4 ref instance -4 ref instance -4 ref instance -4", true},
+        {"place_meeting", {Int(3), Int(4)}, {}, "0 0 1 0 0 0 0 0", true},
+        {"place_empty", {Int(3), Int(4)}, {}, "1 1 0 1 1 1 1 1", true},
         {"position_meeting", {Int(4), Int(5)}, {}, "0 0 1 0 0 0 0 0"},
         {"distance_to_object", {}, {}, "1000000 1000000 0 1000000 1000000 1000000 1000000 1000000"},
-        {"mp_linear_step_object", {Int(0), Int(0), Int(1)}, {}, "1 1 1 1 1 1 1 1"},
-        {"mp_potential_step_object", {Int(0), Int(0), Int(1)}, {}, "1 1 1 1 1 1 1 1"},
+        {"mp_linear_step_object", {Int(0), Int(0), Int(1)}, {}, "1 1 1 1 1 1 1 1", true},
+        {"mp_potential_step_object", {Int(0), Int(0), Int(1)}, {}, "1 1 1 1 1 1 1 1", true},
         // The list forms answer with the number of hits; instance_position_list
         // is registered with four arguments, its ordered flag left out.
         {"instance_position_list", {Int(4), Int(5)}, {list}, "0 0 1 0 0 0 0 0"},
@@ -120,14 +129,19 @@ TEST(InstanceTargetsProgram, EveryTargetKindGivesItsAnswerWithoutEndingTheGame)
         {"collision_line_list", {Int(4), Int(5), Int(6), Int(7)}, {f, f, list, f}, "0 0 1 0 0 0 0 0"},
         {"collision_circle_list", {Int(5), Int(6), Int(1)}, {f, f, list, f}, "0 0 1 0 0 0 0 0"},
         {"collision_ellipse_list", {Int(4), Int(5), Int(6), Int(7)}, {f, f, list, f}, "0 0 1 0 0 0 0 0"},
-        {"instance_place_list", {Int(3), Int(4)}, {list, f}, "0 0 1 0 0 0 0 0"},
+        {"instance_place_list", {Int(3), Int(4)}, {list, f}, "0 0 1 0 0 0 0 0", true},
         // Only global holds "dead": -5 names the global object here.
         {"variable_instance_exists", {}, {Str("dead")}, "0 0 0 0 1 0 0 0"},
     };
-    std::string code = TargetsSetUp();
+}
+
+// Prints each row's name and its answers over the targets.
+std::string PrintRows(const std::vector<TargetRow>& rows, const std::vector<Expr>& targets)
+{
+    std::string code;
     for (const TargetRow& row : rows) {
         std::vector<Expr> results;
-        for (const Expr& target : kTargets) {
+        for (const Expr& target : targets) {
             std::vector<Expr> args = row.before;
             args.push_back(target);
             args.insert(args.end(), row.after.begin(), row.after.end());
@@ -135,13 +149,48 @@ TEST(InstanceTargetsProgram, EveryTargetKindGivesItsAnswerWithoutEndingTheGame)
         }
         code += Print(row.name, results);
     }
-    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}});
+    return code;
+}
+
+TEST(InstanceTargetsProgram, EveryTargetKindGivesItsAnswerWithoutEndingTheGame)
+{
+    const std::vector<TargetRow> rows = QueryRows();
+    const std::string code = TargetsSetUp() + PrintRows(rows, kTargets);
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}, 0, 1, ""});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const TargetRow& row : rows) EXPECT_NE(run.output.find(std::string(row.name) + " " + row.results + "\n"), std::string::npos) << row.name << "\n" << run.output;
 }
 
 // How many instances of "obj" and of the pawn are live, as an array.
 Expr LiveCounts() { return Array({Call("instance_number", {Int(0)}), Call("instance_number", {Int(1)})}); }
+
+// The room's creation code runs with a struct as self and other: there
+// self and other name no instance, and global names none either. The
+// built-ins that move self need an instance and are left out.
+TEST(InstanceTargetsProgram, SelfAndOtherThatAreNoInstanceNameNoInstance)
+{
+    std::vector<TargetRow> rows = QueryRows();
+    std::erase_if(rows, [](const TargetRow& row) { return row.movesSelf; });
+    const std::vector<Expr> targets = {Int(-1), Int(-2), Int(-5)};
+    std::string changes;
+    for (const Expr& target : targets) {
+        changes += Do(Call("instance_deactivate_object", {target})) + Do(Call("instance_activate_object", {target})) +
+                   Do(Call("instance_destroy", {target, Bool(false)})) + Do(Call("mp_grid_add_instances", {Global("grid"), target, Bool(false)}));
+    }
+    const std::string code = TargetsSetUp() + PrintRows(rows, targets) + changes +
+                             Print("after", {LiveCounts(), Call("mp_grid_get_cell", {Global("grid"), Int(0), Int(0)})});
+    TargetsGame game{"exit.i\n", {{"pawn", -1}}, 0, 1, ThenEnd(code)};
+    const ProgramRun run = RunTargetsGame(game);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const TargetRow& row : rows) {
+        const std::string name = row.name;
+        const std::string none = std::string(row.results).starts_with("ref") ? "ref instance -4" : name == "distance_to_object" ? "1000000" : "0";
+        // Only global holds "dead".
+        const std::string answers = name == "variable_instance_exists" ? "0 0 1" : none + " " + none + " " + none;
+        EXPECT_NE(run.output.find(name + " " + answers + "\n"), std::string::npos) << name << "\n" << run.output;
+    }
+    EXPECT_NE(run.output.find("after [ 1,1 ] 0\n"), std::string::npos) << run.output;
+}
 
 // The built-ins that change what they reach: each call over each target
 // comes after its preparation and is followed by a probe and then by the
@@ -176,7 +225,7 @@ TEST(InstanceTargetsProgram, EveryTargetKindChangesOnlyTheInstancesItNames)
         }
         code += Do(Call("$PRINT", {Str("\\n")}));
     }
-    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}});
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}, 0, 1, ""});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const auto& row : rows) EXPECT_NE(run.output.find(std::string(row.name) + " " + row.results + "\n"), std::string::npos) << row.name << "\n" << run.output;
 }
@@ -187,7 +236,7 @@ TEST(InstanceTargetsProgram, InstanceDestroyOverEveryTargetKindDestroysOnlyWhatI
     const char* const left[] = {"[ 0,1 ]", "[ 0,1 ]", "[ 0,0 ]", "[ 1,1 ]", "[ 1,1 ]", "[ 0,1 ]", "[ 1,1 ]", "[ 1,1 ]"};
     for (size_t i = 0; i < kTargets.size(); ++i) {
         const std::string code = TargetsSetUp() + Do(Call("instance_destroy", {kTargets[i], Bool(false)})) + Print("left", {LiveCounts()});
-        const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}});
+        const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}, 0, 1, ""});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find(std::string("left ") + left[i] + "\n"), std::string::npos) << i << "\n" << run.output;
     }
@@ -224,7 +273,7 @@ TEST(InstanceTargetsProgram, AnInstanceThatChangedObjectCountsOnceUnderItsNewObj
                 Print("counts" + n, {Call("instance_number", {Int(1)}), Call("instance_number", {Int(2)}), Call("instance_number", {Int(3)})}) +
                 Do(Call("instance_destroy", {Global("made")}));
     }
-    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"x", -1}, {"p", -1}, {"c", 2}}, kInstanceChangeAllowed});
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"x", -1}, {"p", -1}, {"c", 2}}, kInstanceChangeAllowed, 1, ""});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_NE(run.output.find("counts" + std::to_string(i) + " " + rows[i].counts + "\n"), std::string::npos) << i << "\n" << run.output;
