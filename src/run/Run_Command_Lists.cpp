@@ -123,7 +123,7 @@ template <typename Visit> void ForEachCopied(const InstanceSpaceList& list, Visi
     MEM_FREE(items);
 }
 
-void RegionVisitor(CInstance* instance, int32_t)
+void Instance_ActivateRegionVisitor(CInstance* instance, int32_t)
 {
     bool outside;
     if (instance->GetMaskSprite() != nullptr) {
@@ -206,5 +206,5 @@ void Command_ActivateRegion(float left, float top, float width, float height, bo
 {
     s_region = MakeRegion(left, top, width, height, inside);
     // The visitor activates while the list is built; the list is not read afterwards.
-    Instance_GetDeactivatedSpaceList(space, RegionVisitor);
+    Instance_GetDeactivatedSpaceList(space, Instance_ActivateRegionVisitor);
 }
