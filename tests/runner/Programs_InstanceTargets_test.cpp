@@ -55,6 +55,7 @@ ProgramRun RunTargetsGame(const TargetsGame& game)
         object.name = name;
         object.sprite = 0;
         object.parent = parent;
+        object.solid = name.starts_with("solid");
         objects.push_back(object);
     }
     datafile::Objects_AddChunk(file, objects, 17);
@@ -323,6 +324,28 @@ TEST(InstanceTargetsProgram, ACaughtRoomErrorLeavesTheGameGoing)
                                           "caught Moving to next room after the last room.", "back in room 0"}))
         << run.output;
     EXPECT_EQ(run.output.find("Unable to change room when exiting the game"), std::string::npos) << run.output;
+}
+
+} // namespace programs_instance_targets
+
+namespace programs_instance_targets {
+
+// Solid pawns (object 1) as far apart as floats go: their tree's split
+// meets areas too large for a float.
+TEST(InstanceTargetsProgram, InstancesFarApartShareTheirTreeWithTheNearOnes)
+{
+    // 10^30 and -10^31 as powers: their texts do not fit a pushed real.
+    const Expr far = Call("power", {Int(10), Int(30)}), near = Call("power", {Int(-10), Int(31)}), huge = Call("power", {Int(10), Int(38)});
+    const Expr xs[] = {far, near, far, near, Int(0), far, near, huge, Int(0)};
+    const Expr ys[] = {far, near, near, far, Int(0), Int(0), Int(0), huge, huge};
+    std::string code;
+    for (size_t i = 0; i < std::size(xs); ++i) code += Store("made" + std::to_string(i), Call("instance_create_depth", {xs[i], ys[i], Int(0), Int(1)}));
+    // The pawn at (0, 0) is made fifth: 100005.
+    code += Print("answers", {Call("place_free", {Int(0), Int(0)}), Call("place_free", {Int(16), Int(16)}), Call("instance_number", {Int(1)}),
+                              Call("collision_rectangle", {Int(-1), Int(-1), Int(1), Int(1), Int(1), Bool(false), Bool(false)})});
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"solidpawn", -1}}, 0, 1, ""});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("answers 0 1 9 ref instance 100005\n"), std::string::npos) << run.output;
 }
 
 } // namespace programs_instance_targets
