@@ -360,7 +360,8 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t object)
     RoomInstanceRecord** block = NewRecordBlock(count);
     for (int32_t i = 0; i < m_instanceRecordCount; ++i) *block[i] = *m_instanceRecords[i];
     RoomInstanceRecord& added = *block[count - 1];
-    added = RoomInstanceRecord{int32_t(x), int32_t(y), object, ++g_LastInstanceId, 0, 1, 1, 1, 0, 0xFFFFFFFF, 0, 0};
+    // No creation code: slot 0 of the code table is some other record's code.
+    added = RoomInstanceRecord{int32_t(x), int32_t(y), object, ++g_LastInstanceId, -1, 1, 1, 1, 0, 0xFFFFFFFF, 0, -1};
     FreeInstanceRecords();
     m_recordBlockOwned = true;
     m_instanceRecords = block;

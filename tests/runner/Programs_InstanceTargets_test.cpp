@@ -25,6 +25,7 @@ struct TargetsGame {
     uint64_t optionFlags = 0;
     int roomCount = 1;
     std::string roomCode; // room 0's creation code, none when empty
+    bool frames = false;  // run frames (room changes need them), not headless
 };
 
 ProgramRun RunTargetsGame(const TargetsGame& game)
@@ -70,6 +71,7 @@ ProgramRun RunTargetsGame(const TargetsGame& game)
     }
     datafile::Rooms_AddChunk(file, rooms);
     file.WriteTo(folder.File("game.win"));
+    if (game.frames) return RunProgram("timeout", folder.Path(), {"30", QUARNEL_EXECUTABLE, "-game", folder.File("game.win"), "-jsonErrors"});
     return RunProgram(QUARNEL_EXECUTABLE, folder.Path(), {"-game", folder.File("game.win"), "-headless", "-jsonErrors"});
 }
 
@@ -157,7 +159,7 @@ TEST(InstanceTargetsProgram, EveryTargetKindGivesItsAnswerWithoutEndingTheGame)
 {
     const std::vector<TargetRow> rows = QueryRows();
     const std::string code = TargetsSetUp() + PrintRows(rows, kTargets);
-    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}, 0, 1, ""});
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}, 0, 1, "", false});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const TargetRow& row : rows) EXPECT_NE(run.output.find(std::string(row.name) + " " + row.results + "\n"), std::string::npos) << row.name << "\n" << run.output;
 }
@@ -180,7 +182,7 @@ TEST(InstanceTargetsProgram, SelfAndOtherThatAreNoInstanceNameNoInstance)
     }
     const std::string code = TargetsSetUp() + PrintRows(rows, targets) + changes +
                              Print("after", {LiveCounts(), Call("mp_grid_get_cell", {Global("grid"), Int(0), Int(0)})});
-    TargetsGame game{"exit.i\n", {{"pawn", -1}}, 0, 1, ThenEnd(code)};
+    TargetsGame game{"exit.i\n", {{"pawn", -1}}, 0, 1, ThenEnd(code), false};
     const ProgramRun run = RunTargetsGame(game);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const TargetRow& row : rows) {
@@ -226,7 +228,7 @@ TEST(InstanceTargetsProgram, EveryTargetKindChangesOnlyTheInstancesItNames)
         }
         code += Do(Call("$PRINT", {Str("\\n")}));
     }
-    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}, 0, 1, ""});
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}, 0, 1, "", false});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const auto& row : rows) EXPECT_NE(run.output.find(std::string(row.name) + " " + row.results + "\n"), std::string::npos) << row.name << "\n" << run.output;
 }
@@ -237,7 +239,7 @@ TEST(InstanceTargetsProgram, InstanceDestroyOverEveryTargetKindDestroysOnlyWhatI
     const char* const left[] = {"[ 0,1 ]", "[ 0,1 ]", "[ 0,0 ]", "[ 1,1 ]", "[ 1,1 ]", "[ 0,1 ]", "[ 1,1 ]", "[ 1,1 ]"};
     for (size_t i = 0; i < kTargets.size(); ++i) {
         const std::string code = TargetsSetUp() + Do(Call("instance_destroy", {kTargets[i], Bool(false)})) + Print("left", {LiveCounts()});
-        const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}, 0, 1, ""});
+        const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"pawn", -1}}, 0, 1, "", false});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find(std::string("left ") + left[i] + "\n"), std::string::npos) << i << "\n" << run.output;
     }
@@ -274,7 +276,7 @@ TEST(InstanceTargetsProgram, AnInstanceThatChangedObjectCountsOnceUnderItsNewObj
                 Print("counts" + n, {Call("instance_number", {Int(1)}), Call("instance_number", {Int(2)}), Call("instance_number", {Int(3)})}) +
                 Do(Call("instance_destroy", {Global("made")}));
     }
-    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"x", -1}, {"p", -1}, {"c", 2}}, kInstanceChangeAllowed, 1, ""});
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"x", -1}, {"p", -1}, {"c", 2}}, kInstanceChangeAllowed, 1, "", false});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_NE(run.output.find("counts" + std::to_string(i) + " " + rows[i].counts + "\n"), std::string::npos) << i << "\n" << run.output;
@@ -343,9 +345,31 @@ TEST(InstanceTargetsProgram, InstancesFarApartShareTheirTreeWithTheNearOnes)
     // The pawn at (0, 0) is made fifth: 100005.
     code += Print("answers", {Call("place_free", {Int(0), Int(0)}), Call("place_free", {Int(16), Int(16)}), Call("instance_number", {Int(1)}),
                               Call("collision_rectangle", {Int(-1), Int(-1), Int(1), Int(1), Int(1), Bool(false), Bool(false)})});
-    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"solidpawn", -1}}, 0, 1, ""});
+    const ProgramRun run = RunTargetsGame({ThenEnd(code), {{"solidpawn", -1}}, 0, 1, "", false});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("answers 0 1 9 ref instance 100005\n"), std::string::npos) << run.output;
+}
+
+} // namespace programs_instance_targets
+
+namespace programs_instance_targets {
+
+// Room 0's creation code adds a room with records of "obj", a pawn and
+// object -1 (which makes nothing) and goes there; "obj" ends the game when
+// it is made in the added room. An added record has no creation code of
+// its own: room 0's code must not run again there.
+TEST(InstanceTargetsProgram, AnAddedInstanceRecordRunsNoCreationCode)
+{
+    const std::string create = Print("create", {Call("variable_global_exists", {Str("entered")})}) +
+                               Call("variable_global_exists", {Str("entered")}).code + "conv.v.b\nbf first\n" +
+                               Print("arrived", {Call("instance_number", {Int(-3)})}) + Do(Call("game_end", {})) + "first: exit.i\n";
+    std::string code = Store("entered", Int(1)) + Store("r", Call("room_add", {}));
+    for (int object : {0, 1, -1}) code += Do(Call("room_instance_add", {Global("r"), Int(0), Int(0), Int(object)}));
+    code += Do(Call("room_goto", {Global("r")})) + Print("went", {Global("r")}) + "exit.i\n";
+    const ProgramRun run = RunTargetsGame({create, {{"pawn", -1}}, 0, 1, code, true});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {"create 0", "went ref room __newroom1", "create 1", "arrived 2"})) << run.output;
+    EXPECT_EQ(run.output.find("went"), run.output.rfind("went")) << run.output;
 }
 
 } // namespace programs_instance_targets
