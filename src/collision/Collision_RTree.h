@@ -275,7 +275,10 @@ private:
                 const ELEMTYPEREAL d1 = Area(Combine(p.buffer[i].rect, p.cover[1])) - p.area[1];
                 const ELEMTYPEREAL diff = d1 - d0;
                 const int32_t group = diff >= 0 ? 0 : 1;
-                const ELEMTYPEREAL score = diff >= 0 ? diff : -diff;
+                // Boxes far apart overflow their areas to infinity, and an
+                // infinite enlargement less another is no number: such an
+                // entry scores 0, so some entry is always chosen.
+                const ELEMTYPEREAL score = diff >= 0 ? diff : diff < 0 ? -diff : 0;
                 if (score > biggest || (score == biggest && chosen >= 0 && p.count[group] < p.count[chosenGroup])) {
                     biggest = score;
                     chosen = i;

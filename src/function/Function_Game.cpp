@@ -132,7 +132,7 @@ void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, 
     const int32_t n = Arg_GetInt32(args, 1);
     CInstance* found = nullptr;
     WithIterator iterator;
-    WithIterator_Init(&iterator, Arg_GetInt32(args, 0), self, other, false);
+    WithIterator_InitInstances(&iterator, Arg_GetInt32(args, 0), self, other, false);
     int32_t seen = 0;
     for (CInstance* instance; n >= 0 && (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
         if (!instance->IsActive()) continue;

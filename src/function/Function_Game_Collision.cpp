@@ -86,25 +86,28 @@ void FillInto(RValue* result, const RValue* target, CDS_List* destination, bool 
     Value_AssignReal(result, double(hits.hits.size()));
 }
 
-// A list form: the ds_list first (a missing one stops the built-in).
+// A list form: the ds_list first (a missing one stops the built-in). The
+// ordered flag after the list is false when it is not given:
+// instance_position_list is registered without it.
 template <typename Tile, typename Core>
-void FillList(RValue& result, const RValue* target, const RValue* args, int32_t listArg, int32_t orderedArg, float cx, float cy,
-              const char* error, Tile tile, Core core)
+void FillList(RValue& result, const RValue* target, int32_t argc, const RValue* args, int32_t listArg, float cx, float cy, const char* error,
+              Tile tile, Core core)
 {
     CDS_List* destination = DsList_Get(Arg_GetInt32(args, listArg));
     if (destination == nullptr) return;
-    FillInto(&result, target, destination, Arg_GetBool(args, orderedArg), cx, cy, error, tile, core);
+    const bool ordered = argc > listArg + 1 && Arg_GetBool(args, listArg + 1);
+    FillInto(&result, target, destination, ordered, cx, cy, error, tile, core);
 }
 
 template <typename Tile, typename Core>
-void QueryBuiltin(RValue& result, RValue* args, int32_t targetArg, int32_t listArg, float cx, float cy, const char* error,
+void QueryBuiltin(RValue& result, int32_t argc, RValue* args, int32_t targetArg, int32_t listArg, float cx, float cy, const char* error,
                   const char* listError, Tile tile, Core core)
 {
     if (listArg < 0) {
         SetPayload(result, WalkTargetValue(&args[targetArg], error, tile, core, nullptr));
         return;
     }
-    FillList(result, &args[targetArg], args, listArg, listArg + 1, cx, cy, listError, tile, core);
+    FillList(result, &args[targetArg], argc, args, listArg, cx, cy, listError, tile, core);
 }
 
 // ---- shape queries ------------------------------------------------------------------
@@ -120,25 +123,25 @@ ShapeArgs ReadBox(CInstance* self, const RValue* args)
             Arg_GetBool(args, 6) && IsInstance(self)};
 }
 
-void CollisionPoint(RValue& result, CInstance* self, RValue* args, bool listForm)
+void CollisionPoint(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
 {
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     const bool precise = Arg_GetBool(args, 3), notSelf = Arg_GetBool(args, 4) && IsInstance(self);
     CInstance* me = SelfInstance(self);
     QueryBuiltin(
-        result, args, 2, listForm ? 5 : -1, x, y, "collision_point being called with handle that isn't a tilemap, instance or object %d\n",
+        result, argc, args, 2, listForm ? 5 : -1, x, y, "collision_point being called with handle that isn't a tilemap, instance or object %d\n",
         "collision_point_list being called with handle that isn't a tilemap, instance or object %d\n",
         [&](int32_t map, CollisionHitList* list) { return Tilemap_PointPlace(x, y, map, list); },
         [&](int32_t target, CollisionHitList* list) { return Command_CollisionPoint(me, x, y, target, precise, notSelf, list); });
 }
 
-void CollisionRectangle(RValue& result, CInstance* self, RValue* args, bool listForm)
+void CollisionRectangle(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
 {
     const ShapeArgs a = ReadBox(self, args);
     CInstance* me = SelfInstance(self);
     const int32_t space = Collision_SpaceOf(self);
     QueryBuiltin(
-        result, args, 4, listForm ? 7 : -1, (a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2,
+        result, argc, args, 4, listForm ? 7 : -1, (a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2,
         "collision_rectangle being called with handle that isn't a tilemap, instance or object %d\n",
         "collision_rectangle_list being called with handle that isn't a tilemap, instance or object %d\n",
         [&](int32_t map, CollisionHitList* list) { return Tilemap_CollisionRect(a.x1, a.y1, a.x2, a.y2, map, list, a.precise); },
@@ -147,13 +150,13 @@ void CollisionRectangle(RValue& result, CInstance* self, RValue* args, bool list
         });
 }
 
-void CollisionLine(RValue& result, CInstance* self, RValue* args, bool listForm)
+void CollisionLine(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
 {
     const ShapeArgs a = ReadBox(self, args);
     CInstance* me = SelfInstance(self);
     const int32_t space = Collision_SpaceOf(self);
     QueryBuiltin(
-        result, args, 4, listForm ? 7 : -1, a.x1, a.y1, "collision_line being called with handle that isn't a tilemap, instance or object %d\n",
+        result, argc, args, 4, listForm ? 7 : -1, a.x1, a.y1, "collision_line being called with handle that isn't a tilemap, instance or object %d\n",
         "collision_line_list being called with handle that isn't a tilemap, instance or object %d\n",
         [&](int32_t map, CollisionHitList* list) { return Tilemap_CollisionLine(a.x1, a.y1, a.x2, a.y2, map, list, a.precise); },
         [&](int32_t target, CollisionHitList* list) {
@@ -198,7 +201,8 @@ int64_t Collision_PlaceTarget(CInstance* self, float x, float y, const RValue* t
 namespace {
 
 // collision_circle and collision_ellipse: the ellipse inscribed in the box.
-void CollisionEllipseBox(RValue& result, CInstance* self, const RValue* args, int32_t targetArg, const ShapeArgs& a, bool listForm)
+void CollisionEllipseBox(RValue& result, CInstance* self, int32_t argc, const RValue* args, int32_t targetArg, const ShapeArgs& a,
+                         bool listForm)
 {
     if (!listForm) {
         Collision_TestTargetShape(self, a.x1, a.y1, a.x2, a.y2, &args[targetArg], a.precise, a.notSelf, &result);
@@ -206,28 +210,28 @@ void CollisionEllipseBox(RValue& result, CInstance* self, const RValue* args, in
     }
     CDS_List* destination = DsList_Get(Arg_GetInt32(args, targetArg + 3));
     if (destination == nullptr) return;
-    Collision_TestTargetShapeList(self, a.x1, a.y1, a.x2, a.y2, &args[targetArg], a.precise, a.notSelf, destination,
-                                  Arg_GetBool(args, targetArg + 4), &result);
+    const bool ordered = argc > targetArg + 4 && Arg_GetBool(args, targetArg + 4);
+    Collision_TestTargetShapeList(self, a.x1, a.y1, a.x2, a.y2, &args[targetArg], a.precise, a.notSelf, destination, ordered, &result);
 }
 
-void CollisionCircle(RValue& result, CInstance* self, RValue* args, bool listForm)
+void CollisionCircle(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
 {
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1), r = Arg_GetFloat(args, 2);
     const ShapeArgs a = {x - r, y - r, x + r, y + r, Arg_GetBool(args, 4), Arg_GetBool(args, 5) && IsInstance(self)};
-    CollisionEllipseBox(result, self, args, 3, a, listForm);
+    CollisionEllipseBox(result, self, argc, args, 3, a, listForm);
 }
 
-void CollisionEllipse(RValue& result, CInstance* self, RValue* args, bool listForm)
+void CollisionEllipse(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
 {
-    CollisionEllipseBox(result, self, args, 4, ReadBox(self, args), listForm);
+    CollisionEllipseBox(result, self, argc, args, 4, ReadBox(self, args), listForm);
 }
 
-void InstancePosition(RValue& result, CInstance* self, RValue* args, bool listForm)
+void InstancePosition(RValue& result, CInstance* self, int32_t argc, RValue* args, bool listForm)
 {
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     const int32_t space = Collision_SpaceOf(self);
     QueryBuiltin(
-        result, args, 2, listForm ? 3 : -1, x, y, "instance_position being called with handle that isn't a tilemap, instance or object %d\n",
+        result, argc, args, 2, listForm ? 3 : -1, x, y, "instance_position being called with handle that isn't a tilemap, instance or object %d\n",
         "instance_position_list being called with handle that isn't a tilemap, instance or object %d\n",
         [&](int32_t map, CollisionHitList* list) { return Tilemap_PointPlace(x, y, map, list); },
         [&](int32_t target, CollisionHitList* list) { return Command_InstancePosition(x, y, space, target, list); });
@@ -236,29 +240,29 @@ void InstancePosition(RValue& result, CInstance* self, RValue* args, bool listFo
 
 } // namespace
 
-void F_CollisionPoint(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionPoint(r, self, args, false); }
+void F_CollisionPoint(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionPoint(r, self, argc, args, false); }
 
-void F_CollisionPointList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionPoint(r, self, args, true); }
+void F_CollisionPointList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionPoint(r, self, argc, args, true); }
 
-void F_CollisionRectangle(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionRectangle(r, self, args, false); }
+void F_CollisionRectangle(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionRectangle(r, self, argc, args, false); }
 
-void F_CollisionRectangleList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionRectangle(r, self, args, true); }
+void F_CollisionRectangleList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionRectangle(r, self, argc, args, true); }
 
-void F_CollisionLine(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionLine(r, self, args, false); }
+void F_CollisionLine(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionLine(r, self, argc, args, false); }
 
-void F_CollisionLineList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionLine(r, self, args, true); }
+void F_CollisionLineList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionLine(r, self, argc, args, true); }
 
-void F_CollisionCircle(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionCircle(r, self, args, false); }
+void F_CollisionCircle(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionCircle(r, self, argc, args, false); }
 
-void F_CollisionCircleList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionCircle(r, self, args, true); }
+void F_CollisionCircleList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionCircle(r, self, argc, args, true); }
 
-void F_CollisionEllipse(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionEllipse(r, self, args, false); }
+void F_CollisionEllipse(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionEllipse(r, self, argc, args, false); }
 
-void F_CollisionEllipseList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { CollisionEllipse(r, self, args, true); }
+void F_CollisionEllipseList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { CollisionEllipse(r, self, argc, args, true); }
 
-void F_InstancePosition(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { InstancePosition(r, self, args, false); }
+void F_InstancePosition(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { InstancePosition(r, self, argc, args, false); }
 
-void F_InstancePositionList(RValue& r, CInstance* self, CInstance*, int32_t, RValue* args) { InstancePosition(r, self, args, true); }
+void F_InstancePositionList(RValue& r, CInstance* self, CInstance*, int32_t argc, RValue* args) { InstancePosition(r, self, argc, args, true); }
 
 namespace {
 
@@ -271,11 +275,11 @@ void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int32_t, RValu
     SetPayload(result, Collision_PlaceTarget(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &args[2]));
 }
 
-void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     FillList(
-        result, &args[2], args, 3, 4, x, y, "instance_place_list being called with handle that isn't a tilemap, instance or object %d\n",
+        result, &args[2], argc, args, 3, x, y, "instance_place_list being called with handle that isn't a tilemap, instance or object %d\n",
         [&](int32_t map, CollisionHitList* hits) { return Tilemap_InstancePlace(self, x, y, map, hits, true); },
         [&](int32_t t, CollisionHitList* hits) { return Command_InstancePlace(self, x, y, t, hits); });
 }
@@ -394,7 +398,7 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32
 {
     double nearest = kFarAway;
     WithIterator iterator;
-    WithIterator_Init(&iterator, Arg_GetInt32(args, 0), self, other, false);
+    WithIterator_InitInstances(&iterator, Arg_GetInt32(args, 0), self, other, false);
     for (CInstance* instance; IsInstance(self) && (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
         if (instance == self || !instance->IsActive()) continue;
         nearest = std::min(nearest, double(Instance_BoxDistance(instance, self)));

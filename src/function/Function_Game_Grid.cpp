@@ -57,7 +57,7 @@ void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, R
     const bool precise = Arg_GetBool(args, 2);
     if (grid == nullptr) return;
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, self, other, false);
+    WithIterator_InitInstances(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator))
         if (Instance_IsLive(instance)) grid->AddInstance(instance, precise);
 }

@@ -153,15 +153,16 @@ void F_Median(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     SetReal(result, values[size_t(argc / 2)]);
 }
 
-// The rule of max and min over values reached through `at`: the result is
-// a copy of the first argument and is replaced only by a strictly better one.
-template <typename At> void Extreme(RValue& result, int32_t count, bool greatest, At at)
+// The rule of max and min over values reached through `at` and read as
+// numbers through `read`: the result is a copy of the first argument and is
+// replaced only by a strictly better one.
+template <typename At, typename Read> void Extreme(RValue& result, int32_t count, bool greatest, At at, Read read)
 {
     if (count <= 0) return SetReal(result, 0);
     Value_Assign(&result, at(0));
-    double best = Arg_GetReal(at(0), 0);
+    double best = read(0);
     for (int32_t i = 1; i < count; ++i) {
-        const double x = Arg_GetReal(at(i), 0);
+        const double x = read(i);
         if (greatest ? x > best : x < best) {
             best = x;
             Value_Assign(&result, at(i));
@@ -177,12 +178,12 @@ int32_t DrawIndex(int32_t count)
 
 void F_Max(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    Extreme(result, argc, true, [args](int32_t i) { return &args[i]; });
+    Extreme(result, argc, true, [args](int32_t i) { return &args[i]; }, [args](int32_t i) { return Arg_GetReal(args, i); });
 }
 
 void F_Min(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    Extreme(result, argc, false, [args](int32_t i) { return &args[i]; });
+    Extreme(result, argc, false, [args](int32_t i) { return &args[i]; }, [args](int32_t i) { return Arg_GetReal(args, i); });
 }
 
 void F_Choose(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -428,13 +429,13 @@ float Math_PointDirection(float x1, float y1, float x2, float y2)
 
 RValue& Math_Max(RValue& result, int32_t count, RValue** args)
 {
-    Extreme(result, count, true, [args](int32_t i) { return args[i]; });
+    Extreme(result, count, true, [args](int32_t i) { return args[i]; }, [args](int32_t i) { return Arg_GetReal(args[i], 0); });
     return result;
 }
 
 RValue& Math_Min(RValue& result, int32_t count, RValue** args)
 {
-    Extreme(result, count, false, [args](int32_t i) { return args[i]; });
+    Extreme(result, count, false, [args](int32_t i) { return args[i]; }, [args](int32_t i) { return Arg_GetReal(args[i], 0); });
     return result;
 }
 

@@ -228,11 +228,15 @@ WALK_BUILTIN(F_ArrayContainsExt)
 {
     Walker walker(result, self, other, argc, args);
     Value_AssignBool(&result, false);
+    // The searched array is read first: no values are found in no array.
+    if (ArrayArg(args, argc, 0, false) == nullptr) return;
     const RefArray* values = ArrayArg(args, argc, 1, false);
     if (values == nullptr) return;
     const bool requireAll = argc > 2 && Arg_GetBool(args, 2);
     if (values->length == 0) return Value_AssignBool(&result, true);
     if (!walker.Begin(false, false, 3, "array_contains_ext :: index is not within the array bounds.\n")) return;
+    // With require-all an element matches every value equal to it, so a
+    // value given twice is found by one element.
     std::vector<bool> matched(size_t(values->length), false);
     int32_t matchedCount = 0;
     for (int32_t k = 0; k < walker.m_walk.count; ++k) {
@@ -244,7 +248,6 @@ WALK_BUILTIN(F_ArrayContainsExt)
                 matched[size_t(v)] = true;
                 ++matchedCount;
             }
-            break;
         }
     }
     Value_AssignBool(&result, requireAll && matchedCount == values->length);

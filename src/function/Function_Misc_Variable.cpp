@@ -82,7 +82,8 @@ template <typename Test> bool AnyInstance(const RValue* args, CInstance* self, C
     WithIterator iterator;
     WithIterator_Init(&iterator, Arg_GetInt32(args, 0), self, other, false);
     for (CInstance* instance = WithIterator_Current(&iterator); instance != nullptr; WithIterator_Next(&iterator), instance = WithIterator_Current(&iterator)) {
-        if ((instance->m_Instflags & kSkippedInstance) != 0) continue;
+        // global stands in the walk without being an instance: it has no flags.
+        if (instance->m_kind == OBJECT_KIND_INSTANCE && (instance->m_Instflags & kSkippedInstance) != 0) continue;
         if (test(reinterpret_cast<ZBObjectBase*>(instance))) return true;
     }
     return false;

@@ -75,7 +75,7 @@ CPhysicsFixture* FixtureOrRaise(const RValue* args)
 template <typename Visit> void ForEachTargetInstance(int32_t target, CInstance* self, CInstance* other, Visit visit)
 {
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, self, other, false);
+    WithIterator_InitInstances(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
         if ((instance->m_Instflags & kSkipped) != 0) continue;
         if (!visit(instance)) return;
@@ -349,7 +349,7 @@ CInstance* Physics_FindJointTarget(int32_t target, CInstance* self, CInstance* o
     if (target >= kFirstInstanceId) return CInstance::FindById(target);
     if (target < 0) return nullptr;
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, self, other, false);
+    WithIterator_InitInstances(&iterator, target, self, other, false);
     return WithIterator_Current(&iterator);
 }
 
@@ -586,7 +586,7 @@ void F_Raycast(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue
     CInstance* bestInstance = nullptr;
     for (int32_t target : targets) {
         WithIterator iterator;
-        WithIterator_Init(&iterator, target, self, self, false);
+        WithIterator_InitInstances(&iterator, target, self, self, false);
         for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
             const uint32_t gone = INSTANCE_DESTROYED | INSTANCE_DESTROY_QUEUED;
             if ((instance->m_Instflags & gone) == gone || instance->m_physicsObject == nullptr) continue;

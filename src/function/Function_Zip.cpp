@@ -276,7 +276,7 @@ void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     const std::string archive = ArchivePath(Arg_GetString(args, 0));
     char folder[kPathSize];
     LoadSave_SavePath(folder, kPathSize, Arg_GetString(args, 1));
-    Result_SetReal(result, folder[0] == '\0' ? 0 : Zip_Unzip(archive.c_str(), folder));
+    Result_SetReal(result, folder[0] == '\0' ? 0 : Command_Unzip(archive.c_str(), folder));
 }
 
 void F_ZipUnzipAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -286,5 +286,5 @@ void F_ZipUnzipAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     char folder[kPathSize];
     LoadSave_SavePath(folder, kPathSize, Arg_GetString(args, 1));
     if (folder[0] == '\0') return;
-    Result_SetReal(result, Zip_UnzipAsync(name, folder));
+    Result_SetReal(result, Command_UnzipAsync(name, folder));
 }

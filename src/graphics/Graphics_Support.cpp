@@ -72,7 +72,7 @@ CInstance* FindTarget(int32_t target)
         return instance != nullptr && Instance_IsLive(instance) ? instance : nullptr;
     }
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, nullptr, nullptr, false);
+    WithIterator_InitInstances(&iterator, target, nullptr, nullptr, false);
     for (CInstance* instance = WithIterator_Current(&iterator); instance != nullptr; WithIterator_Next(&iterator), instance = WithIterator_Current(&iterator)) {
         if (Instance_IsLive(instance)) return instance;
     }

@@ -349,7 +349,7 @@ bool Unzip_IsInsideFolder(const char* folder, const char* fullPath)
     return Path_IsInside(Path_Normalise(fullPath, "/"), Path_Normalise(folder, "/") + "/");
 }
 
-int32_t Zip_Unzip(const char* archivePath, const char* folder)
+int32_t Command_Unzip(const char* archivePath, const char* folder)
 {
     int error = 0;
     zip_t* archive = zip_open(archivePath, ZIP_RDONLY, &error);
@@ -365,7 +365,7 @@ int32_t Zip_Unzip(const char* archivePath, const char* folder)
     return entries;
 }
 
-int32_t Zip_UnzipAsync(const char* archiveName, const char* folder)
+int32_t Command_UnzipAsync(const char* archiveName, const char* folder)
 {
     if (Buffer_IsGroupOpen()) {
         RaiseScriptError("zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");

@@ -6,10 +6,10 @@
 
 // The number of entries in the archive (refused ones included), 0 when it
 // cannot be opened. `archive` and `folder` are resolved full paths.
-int32_t Zip_Unzip(const char* archive, const char* folder);
+int32_t Command_Unzip(const char* archive, const char* folder);
 // Loads the archive (a script name) in the background and unpacks it in
 // the asynchronous pass; event 72 reports "id" and "status". -1 on refusal.
-int32_t Zip_UnzipAsync(const char* archiveName, const char* folder);
+int32_t Command_UnzipAsync(const char* archiveName, const char* folder);
 bool Unzip_IsInsideFolder(const char* folder, const char* fullPath);
 // Shutdown: returns once no stage of an asynchronous unpacking is on the
 // job workers, so none outlives the buffers and requests it uses.

@@ -100,6 +100,13 @@ WithIterator* WithIterator_Init(WithIterator* it, int32_t target, CInstance* sel
     return it;
 }
 
+WithIterator* WithIterator_InitInstances(WithIterator* it, int32_t target, CInstance* self, CInstance* other, bool includeDeactivated)
+{
+    WithIterator_Init(it, target, self, other, includeDeactivated);
+    if (it->mode == WITH_MODE_SINGLE && it->single != nullptr && it->single->m_kind != OBJECT_KIND_INSTANCE) it->single = nullptr;
+    return it;
+}
+
 CInstance* WithIterator_Current(WithIterator* it)
 {
     switch (it->mode) {

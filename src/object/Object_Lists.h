@@ -67,6 +67,10 @@ struct WithIterator {
 };
 
 WithIterator* WithIterator_Init(WithIterator* iterator, int32_t target, CInstance* self, CInstance* other, bool includeDeactivated);
+// The same walk for the built-ins that act on instances: self, other or
+// global standing for something that is not an instance (the global object,
+// a struct) walks nothing.
+WithIterator* WithIterator_InitInstances(WithIterator* iterator, int32_t target, CInstance* self, CInstance* other, bool includeDeactivated);
 // Null ends the walk.
 CInstance* WithIterator_Current(WithIterator* iterator);
 void WithIterator_Next(WithIterator* iterator);

@@ -242,8 +242,10 @@ void Room_SetNextRoom(int32_t index, int32_t transition)
     }
     g_TransitionKind = 0;
     if (!Room_Exists(index)) {
-        g_NewRoom = kNewRoomQuit;
+        // A script that catches the error plays on; only an error reporter
+        // that returns (errors held back) leaves the game to quit.
         RaiseScriptError("Unexisting room number: %d", index);
+        g_NewRoom = kNewRoomQuit;
         return;
     }
     g_NewRoom = index;
@@ -358,7 +360,8 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t object)
     RoomInstanceRecord** block = NewRecordBlock(count);
     for (int32_t i = 0; i < m_instanceRecordCount; ++i) *block[i] = *m_instanceRecords[i];
     RoomInstanceRecord& added = *block[count - 1];
-    added = RoomInstanceRecord{int32_t(x), int32_t(y), object, ++g_LastInstanceId, 0, 1, 1, 1, 0, 0xFFFFFFFF, 0, 0};
+    // No creation code: slot 0 of the code table is some other record's code.
+    added = RoomInstanceRecord{int32_t(x), int32_t(y), object, ++g_LastInstanceId, -1, 1, 1, 1, 0, 0xFFFFFFFF, 0, -1};
     FreeInstanceRecords();
     m_recordBlockOwned = true;
     m_instanceRecords = block;

@@ -66,8 +66,9 @@ CInstance* CreateOnLayer(CLayer* layer, int32_t object, float x, float y, ZBObje
 
 template <typename Better> CInstance* FindExtreme(float x, float y, int32_t target, double start, Better better)
 {
-    if (g_RunRoom == nullptr || target < TARGET_ALL || target >= TARGET_INSTANCE_ID_BASE) return nullptr;
-    if (target >= 0 && !Object_Exists(target)) return nullptr;
+    // Only all and an object are walked: an id, self, other and any index
+    // that names no object find no one.
+    if (g_RunRoom == nullptr || (target != TARGET_ALL && (target < 0 || !Object_Exists(target)))) return nullptr;
     CInstance* best = nullptr;
     double bestDistance = start;
     const auto consider = [&](CInstance* instance) {
@@ -90,8 +91,9 @@ template <typename Better> CInstance* FindExtreme(float x, float y, int32_t targ
 
 void RaiseMovingPast(const char* message)
 {
-    g_NewRoom = kNewRoomQuit;
+    // Set only when the reporter returns: a caught error leaves the game going.
     RaiseScriptError("%s", message);
+    g_NewRoom = kNewRoomQuit;
 }
 
 // ---- the game-end code list --------------------------------------------------------------
@@ -234,7 +236,7 @@ void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool ru
 {
     std::vector<CInstance*> targets;
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, self, other, false);
+    WithIterator_InitInstances(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator))
         targets.push_back(instance);
     for (CInstance* instance : targets) {
@@ -292,9 +294,15 @@ int32_t Command_InstanceNumber(int32_t target)
         const CInstance* instance = CInstance::FindById(target);
         return instance != nullptr && Instance_IsLive(instance) ? 1 : 0;
     }
+    // An instance that changed object this step still sits in its old
+    // object's lists until the next list update; it counts only through the
+    // changed-object list, under its new object.
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, nullptr, nullptr, false);
-    for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) count += Instance_IsLive(instance);
+    WithIterator_InitInstances(&iterator, target, nullptr, nullptr, false);
+    for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
+        const bool changedAway = iterator.mode == WITH_MODE_RECURSIVE && (instance->m_Instflags & INSTANCE_OBJECT_CHANGE_PENDING) != 0;
+        if (!changedAway) count += Instance_IsLive(instance);
+    }
     return count;
 }
 

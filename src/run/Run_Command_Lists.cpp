@@ -55,7 +55,11 @@ template <typename Qualifies> void Collect(CachedList& cache, const CInstanceLis
 }
 
 bool IsOnlyDeactivated(const CInstance* instance) { return (instance->m_Instflags & INSTANCE_INACTIVE_MASK) == INSTANCE_DEACTIVATED; }
-bool CanActivate(const CInstance* instance) { return instance != nullptr && (instance->m_Instflags & kGone) == 0; }
+// Self or other may be a struct (room creation code) or the global object.
+bool CanActivate(const CInstance* instance)
+{
+    return instance != nullptr && instance->m_kind == OBJECT_KIND_INSTANCE && (instance->m_Instflags & kGone) == 0;
+}
 
 bool IsOrDescendsFrom(const CObject* object, int32_t index)
 {
@@ -119,7 +123,7 @@ template <typename Visit> void ForEachCopied(const InstanceSpaceList& list, Visi
     MEM_FREE(items);
 }
 
-void RegionVisitor(CInstance* instance, int32_t)
+void Instance_ActivateRegionVisitor(CInstance* instance, int32_t)
 {
     bool outside;
     if (instance->GetMaskSprite() != nullptr) {
@@ -153,7 +157,7 @@ void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target, 
 bool Instance_AnyLive(CInstance* self, CInstance* other, int32_t target)
 {
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, self, other, false);
+    WithIterator_InitInstances(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
         if (Instance_IsLive(instance)) return true;
     }
@@ -165,13 +169,13 @@ bool Instance_AnyLive(CInstance* self, CInstance* other, int32_t target)
 void Command_DeactivateAll(CInstance* self, bool notSelf, int32_t space)
 {
     ForEachCopied(Instance_GetSpaceList(space), [](CInstance* instance) { instance->Deactivate(); });
-    if (notSelf && CanActivate(self) && self->m_kind == OBJECT_KIND_INSTANCE) self->Activate();
+    if (notSelf && CanActivate(self)) self->Activate();
 }
 
 void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target, int32_t space)
 {
     WithIterator iterator;
-    WithIterator_Init(&iterator, target, self, other, false);
+    WithIterator_InitInstances(&iterator, target, self, other, false);
     for (CInstance* instance; (instance = WithIterator_Current(&iterator)) != nullptr; WithIterator_Next(&iterator)) {
         if (Instance_IsLive(instance) && Collision_InSpace(instance, space)) instance->Deactivate();
     }
@@ -202,5 +206,5 @@ void Command_ActivateRegion(float left, float top, float width, float height, bo
 {
     s_region = MakeRegion(left, top, width, height, inside);
     // The visitor activates while the list is built; the list is not read afterwards.
-    Instance_GetDeactivatedSpaceList(space, RegionVisitor);
+    Instance_GetDeactivatedSpaceList(space, Instance_ActivateRegionVisitor);
 }

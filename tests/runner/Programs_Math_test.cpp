@@ -66,6 +66,15 @@ TEST(MathProgram, BuiltinsComputeTheEnginesResults)
          {Call("array_intersection", {Array({Int(1), Int(2), Int(2), Int(3)}), Array({Int(2), Int(3), Int(4)}), Array({Int(3), Int(2)})}),
           Call("array_union", {Array({Int(1), Int(2)}), Array({Int(2), Int(3)})})},
          Report("[ 2,3 ],[ 1,2,3 ]")},
+        // With require-all every value must equal some visited element, also
+        // a value given twice; no values at all are always contained.
+        {"array_contains_ext",
+         {Call("array_contains_ext", {Array({Int(1), Int(2)}), Array({Int(1), Int(1)}), Bool(true)}),
+          Call("array_contains_ext", {Array({Int(1), Int(2)}), Array({Int(2), Int(1)}), Bool(true)}),
+          Call("array_contains_ext", {Array({Int(1), Int(2)}), Array({Int(1), Int(3)}), Bool(true)}),
+          Call("array_contains_ext", {Array({Int(1), Int(2)}), Array({Int(3), Int(2)})}),
+          Call("array_contains_ext", {Array({Int(1)}), Array({}), Bool(true)}), Call("array_contains_ext", {Array({}), Array({Int(1)})})},
+         Report("1,1,0,1,1,0")},
     };
     for (const ProgramCase& c : cases) EXPECT_EQ(MessageOf(RunThrowing(ThrowValues(c.values))), c.message) << c.title;
 }
@@ -83,6 +92,11 @@ TEST(MathProgram, ErrorsStopTheScriptWithTheirMessages)
         // The sorted copy is let go when an argument raises (the sanitized
         // suite saw it leak; found by fuzzing).
         {"median of a text", {Call("median", {Real(1), Str("x")})}, "median argument 2 incorrect type (string) expecting a Number (ZBGR)"},
+        // max and min name the argument they could not read.
+        {"max of a text third", {Call("max", {Int(1), Int(2), Str("abc")})}, "max argument 3 incorrect type (string) expecting a Number (ZBGR)"},
+        {"min of a text first", {Call("min", {Str("abc"), Int(2)})}, "min argument 1 incorrect type (string) expecting a Number (ZBGR)"},
+        // The searched array is read first, also when there are no values.
+        {"array_contains_ext of a text", {Call("array_contains_ext", {Str("x"), Array({})})}, "array_contains_ext :: argument 0 is not an array"},
         {"array_get with a negative index", {Call("array_get", {Array({Int(1), Int(2), Int(3)}), Int(-1)})},
          "array_get :: Index [2147483647] out of range [3]"},
     };
