@@ -116,6 +116,7 @@ void Run_Step()
     room->UpdateLayerElements();
     PerformRoomEvent(room, EVENT_STEP, 1);
     HandleStep(1);
+    if (FlushEndsStep()) return;
     Network_Update();
     if (FlushEndsStep()) return;
     if (notes.timelineRunning) {
@@ -135,9 +136,10 @@ void Run_Step()
     if (FlushEndsStep()) return;
     HandleMouse();
     if (FlushEndsStep()) return;
+    // A room change that the sequences' update asks for (a moment's
+    // script) still lets this step's events run: the pass ends after them.
     g_EffectsManager.StepLayerEffects(room);
     UpdateRoomSequences(room);
-    if (FlushEndsStep()) return;
     PerformRoomEvent(room, EVENT_STEP, 0);
     HandleStep(0);
     if (FlushEndsStep()) return;
