@@ -458,6 +458,12 @@ void Window_SetMouseHook(bool on)
 
 bool PlatformInput_IsKeyPhysicallyDown(int32_t key) { return key >= 0 && key < kInputKeyCount && s_keyHeld[key]; }
 
+void PlatformInput_SetKeyHeld(int32_t key, bool down)
+{
+    if (key >= 0 && key < kInputKeyCount)
+        s_keyHeld[key] = down;
+}
+
 bool PlatformInput_GetCursorClientPosition(int32_t* x, int32_t* y)
 {
     if (!s_window || !(SDL_GetWindowFlags(s_window->sdl) & SDL_WINDOW_INPUT_FOCUS))

@@ -57,6 +57,8 @@ int PlatformEvents_Next(PlatformMessage* out, int capacity);
 
 // The input poll's view of the keyboard and cursor (see InputPlatform).
 bool PlatformInput_IsKeyPhysicallyDown(int32_t key);
+// The program's own keystroke: the key counts as held (or not) from now on.
+void PlatformInput_SetKeyHeld(int32_t key, bool down);
 bool PlatformInput_GetCursorClientPosition(int32_t* x, int32_t* y);
 void PlatformInput_GetClientSize(int32_t* width, int32_t* height);
 void PlatformInput_MoveCursorTo(int32_t x, int32_t y);
