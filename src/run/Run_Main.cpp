@@ -15,6 +15,7 @@
 #include "option/Option_Main.h"
 #include "particle/Particle_Main.h"
 #include "platform/JobManager.h"
+#include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/Timing.h"
 #include "run/Run_Globals.h"
@@ -187,6 +188,7 @@ int32_t Run_Frame()
 {
     Nursery_Reset();
     Profiler_StartFrame();
+    MemoryManager_CountFrame();
     int64_t now = Timing_GetTime();
     s_frameStart = std::min(s_frameStart, now);
     Run_TimeSourceFrameStart();
