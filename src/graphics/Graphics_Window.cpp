@@ -461,6 +461,8 @@ WindowHandle Window_GetMain() { return s_mainWindow; }
 
 bool Window_IsVisible() { return s_mainWindow && PlatformWindow_IsVisible(s_mainWindow); }
 
+bool Window_IsCovered() { return s_mainWindow && PlatformWindow_IsCovered(s_mainWindow); }
+
 void Window_Uncloak()
 {
     if (s_mainWindow)

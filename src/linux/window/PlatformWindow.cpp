@@ -1,4 +1,5 @@
 #include "linux/window/PlatformWindow.h"
+#include "linux/window/PlatformWindowSdl.h"
 
 #include <SDL.h>
 
@@ -592,3 +593,5 @@ void PlatformDisplay_SetMousePosition(int32_t x, int32_t y)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
 }
+
+SDL_Window* PlatformWindow_GetSdl(PlatformWindow* window) { return window->sdl; }
